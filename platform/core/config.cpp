@@ -1,0 +1,66 @@
+// The layer's per-user state folder and its settings from the environment.
+#include "pfi/config.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <mutex>
+
+namespace pf {
+
+namespace {
+std::mutex g_configLock;
+std::string* g_home = nullptr;
+
+void MakeDirs(const std::string& path, mode_t mode) {
+  std::string cur;
+  for (size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || (path[i] == '/' && i > 0)) {
+      cur = path.substr(0, i);
+      mkdir(cur.c_str(), mode);
+    }
+  }
+}
+}  // namespace
+
+std::string Setting(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+const std::string& HomeDir() {
+  std::lock_guard<std::mutex> g(g_configLock);
+  if (!g_home) {
+    std::string home = Setting("PF_HOME");
+    if (home.empty()) {
+      std::string user = Setting("HOME");
+      if (user.empty()) {
+        if (passwd* pw = getpwuid(getuid())) user = pw->pw_dir;
+      }
+      if (user.empty()) user = "/tmp";
+      home = user + "/.pfwin";
+    }
+    while (home.size() > 1 && home.back() == '/') home.pop_back();
+    MakeDirs(home, 0700);
+    g_home = new std::string(home);
+  }
+  return *g_home;
+}
+
+std::string WindowsDirHost() {
+  std::string dir = Setting("PF_WINDIR");
+  if (dir.empty()) dir = HomeDir() + "/windows";
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  MakeDirs(dir + "/system", 0755);
+  return dir;
+}
+
+void ResetConfigForTests() {
+  std::lock_guard<std::mutex> g(g_configLock);
+  delete g_home;
+  g_home = nullptr;
+}
+
+}  // namespace pf

@@ -1,0 +1,25 @@
+// Where the layer keeps its per-user state on the host, and the settings read from the environment.
+//   PF_HOME    folder of the layer's per-user state (default: $HOME/.pfwin); holds the drive table
+//              file "drives", the Windows directory "windows" (with "windows/system"), the registry
+//              hives "registry/" and the desktop service's folder.
+//   PF_DRIVES  drive table overriding the file: "C=/;D=/srv/data" (letter=host folder, ';'-separated).
+//   PF_WINDIR  host folder of the Windows directory (default: $PF_HOME/windows).
+//   PF_WINVER  platform identity: NT (default), 95, Win32s31, Win32sWfW.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace pf {
+
+// Host folder of the layer's per-user state, created on first use with owner-only rights.
+PFAPI const std::string& HomeDir();
+// Host folder of the Windows directory (created on first use, with its "system" folder).
+PFAPI std::string WindowsDirHost();
+// Reads an environment setting; empty when unset.
+PFAPI std::string Setting(const char* name);
+// Forgets cached settings so that a test can change PF_* variables and start over.
+PFAPI void ResetConfigForTests();
+
+}  // namespace pf

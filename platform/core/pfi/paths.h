@@ -1,0 +1,74 @@
+// Windows paths over the host file system: the drive table, per-drive current directories, UNC
+// connections, case-insensitive lookup and the reverse mapping. No code outside the platform layer
+// turns a Windows path into a host path; every layer function that takes a path goes through here.
+//
+// Rules:
+//  - Drives come from the drive table (see config.h); by default C: maps the host root "/".
+//  - Both '\' and '/' separate; "X:rel" is relative to drive X's current directory, "\rel" to the
+//    current drive's root; "." and ".." fold; trailing dots and blanks of a component are dropped.
+//  - "\\server\share\rest" names a connection from the connection table.
+//  - Every existing component is looked up by exact name first, then without regard to case
+//    (ASCII and Windows-1252 letters); components that do not exist keep the case given.
+//  - Texts are Windows-1252 at the API and UTF-8 on the host.
+//  - "NUL" (any case, any extension, in any folder) is the null device.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pf {
+
+// Full Windows path for `in` (as GetFullPathNameA), or an error code (ERROR_INVALID_NAME,
+// ERROR_FILENAME_EXCED_RANGE for more than MAX_PATH-1 characters, ERROR_INVALID_DRIVE,
+// ERROR_BAD_NETPATH).
+PFAPI DWORD FullWindowsPath(std::string_view in, std::string& out);
+
+struct HostPath {
+  std::string host;     // host path (UTF-8), existing components in their host case
+  bool exists = false;  // the whole path exists on the host
+  bool parentExists = false;  // every component but the last exists (and is a directory)
+  bool isDevice = false;  // the null device
+};
+
+// Maps a Windows path (relative or full) to the host. Answers 0 or an error code as above, and
+// ERROR_PATH_NOT_FOUND when a middle component is missing (out.host is then still filled in).
+PFAPI DWORD ToHost(std::string_view winPath, HostPath& out);
+// Convenience form: the host path, or empty with the error code set by SetLastError.
+PFAPI std::string ToHostOrEmpty(std::string_view winPath);
+
+// The Windows form of a host path (the drive whose folder is the longest prefix; by default C:).
+PFAPI std::string ToWindows(std::string_view hostPath);
+
+// Drive table. Letters are 'A'..'Z'; an empty folder removes the drive.
+PFAPI void SetDrive(char letter, const std::string& hostFolder);
+PFAPI std::string DriveFolder(char letter);  // empty when the drive is not mapped
+PFAPI DWORD DriveMask();                      // bit 0 = A:
+// UNC connection table: "\\server\share" to a host folder (server and share compared without case).
+PFAPI void SetConnection(const std::string& server, const std::string& share, const std::string& hostFolder);
+PFAPI std::string ConnectionFolder(const std::string& server, const std::string& share);
+
+// Current drive and per-drive current directories (full Windows paths without trailing '\' except
+// at a root). Setting the current directory also changes the host process's directory.
+PFAPI DWORD SetCurrentDir(std::string_view winPath);
+PFAPI std::string CurrentDir();
+PFAPI std::string CurrentDirOfDrive(char letter);
+
+// Host file names for a module's Windows name, in the order to try them (see module.h for the rule):
+// "conch.DLL" gives "conch.so" then "libconch.so"; "sprout.EXE" gives "sprout". `program` says how
+// to read a name without extension. A name with a host extension (".so") is kept as it is.
+PFAPI std::vector<std::string> ModuleHostNames(std::string_view winBaseName, bool program);
+
+// Reloads the drive table from the settings and resets current directories to the host's.
+PFAPI void ResetPathsForTests();
+
+// Text conversions between Windows-1252 and UTF-8.
+PFAPI std::string AnsiToUtf8(std::string_view ansi);
+PFAPI std::string Utf8ToAnsi(std::string_view utf8);
+// Case folding used for names: Windows-1252 upper case of one byte.
+PFAPI unsigned char AnsiUpper(unsigned char c);
+PFAPI bool EqualNoCase(std::string_view a, std::string_view b);
+
+}  // namespace pf

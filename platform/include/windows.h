@@ -1,0 +1,21 @@
+// The platform layer's umbrella header: the Win32 names the system's code is written against.
+#pragma once
+
+#include "pf/export.h"
+#include "pf/types.h"
+#include "pf/winerror.h"
+#include "pf/base.h"
+#include "pf/pathapi.h"
+#include "pf/fileapi.h"
+#include "pf/profile.h"
+#include "pf/registry.h"
+#include "pf/environment.h"
+#include "pf/memory.h"
+#include "pf/atoms.h"
+#include "pf/module.h"
+#include "pf/process.h"
+#include "pf/thread.h"
+#include "pf/timeapi.h"
+#include "pf/strings.h"
+#include "pf/sysinfo.h"
+#include "pf/crt.h"
