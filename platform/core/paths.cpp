@@ -1,0 +1,684 @@
+// Windows paths over the host file system: the drive table, current directories, UNC connections,
+// case-insensitive resolution and the reverse mapping. The rules are listed in pfi/paths.h.
+#include "pfi/paths.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+
+#include "pfi/config.h"
+
+namespace pf {
+
+// ---------------------------------------------------------------------------------------------
+// Windows-1252 text.
+
+namespace {
+
+// Unicode code points of bytes 0x80..0x9F (0 where the code page leaves the byte undefined).
+constexpr std::array<char16_t, 32> kCp1252High = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+unsigned CodePointOf(unsigned char c) {
+  if (c >= 0x80 && c < 0xA0) {
+    unsigned u = kCp1252High[c - 0x80];
+    return u ? u : c;  // undefined bytes pass through as the control code points of the same value
+  }
+  return c;
+}
+
+void AppendUtf8(std::string& out, unsigned u) {
+  if (u < 0x80) {
+    out += static_cast<char>(u);
+  } else if (u < 0x800) {
+    out += static_cast<char>(0xC0 | (u >> 6));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  } else if (u < 0x10000) {
+    out += static_cast<char>(0xE0 | (u >> 12));
+    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (u >> 18));
+    out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  }
+}
+
+int AnsiOfCodePoint(unsigned u) {
+  if (u < 0x80 || (u >= 0xA0 && u < 0x100)) return static_cast<int>(u);
+  for (int i = 0; i < 32; ++i) {
+    if (kCp1252High[i] == u) return 0x80 + i;
+  }
+  if (u >= 0x80 && u < 0xA0) return static_cast<int>(u);
+  return -1;
+}
+
+}  // namespace
+
+std::string AnsiToUtf8(std::string_view ansi) {
+  std::string out;
+  out.reserve(ansi.size());
+  for (unsigned char c : ansi) AppendUtf8(out, CodePointOf(c));
+  return out;
+}
+
+std::string Utf8ToAnsi(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    unsigned u = 0;
+    size_t len = 1;
+    if (c < 0x80) {
+      u = c;
+    } else if ((c & 0xE0) == 0xC0) {
+      u = c & 0x1F;
+      len = 2;
+    } else if ((c & 0xF0) == 0xE0) {
+      u = c & 0x0F;
+      len = 3;
+    } else if ((c & 0xF8) == 0xF0) {
+      u = c & 0x07;
+      len = 4;
+    } else {
+      out += '?';
+      ++i;
+      continue;
+    }
+    bool ok = i + len <= s.size();
+    for (size_t k = 1; ok && k < len; ++k) {
+      unsigned char cc = static_cast<unsigned char>(s[i + k]);
+      if ((cc & 0xC0) != 0x80) ok = false;
+      u = (u << 6) | (cc & 0x3F);
+    }
+    if (!ok) {
+      out += '?';
+      ++i;
+      continue;
+    }
+    int a = AnsiOfCodePoint(u);
+    out += a < 0 ? '?' : static_cast<char>(a);
+    i += len;
+  }
+  return out;
+}
+
+unsigned char AnsiUpper(unsigned char c) {
+  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 0x20);
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<unsigned char>(c - 0x20);
+  switch (c) {
+    case 0x9A: return 0x8A;  // s with caron
+    case 0x9C: return 0x8C;  // oe
+    case 0x9E: return 0x8E;  // z with caron
+    case 0xFF: return 0x9F;  // y with diaeresis
+    default: return c;
+  }
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (AnsiUpper(static_cast<unsigned char>(a[i])) != AnsiUpper(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// State: drive table, connections and current directories.
+
+namespace {
+
+struct PathState {
+  std::mutex lock;
+  bool loaded = false;
+  std::array<std::string, 26> drives;   // host folder per drive letter, no trailing '/' but "/"
+  std::array<std::string, 26> driveCwd;  // per-drive current directory (Windows form), empty = root
+  std::map<std::pair<std::string, std::string>, std::string> connections;  // (SERVER, SHARE) -> host
+  std::string cwd;                       // current directory, full Windows form
+};
+
+PathState& State() {
+  static PathState* s = new PathState;
+  return *s;
+}
+
+int DriveIndex(char c) {
+  c = static_cast<char>(AnsiUpper(static_cast<unsigned char>(c)));
+  return (c >= 'A' && c <= 'Z') ? c - 'A' : -1;
+}
+
+std::string TrimHostFolder(std::string f) {
+  while (f.size() > 1 && f.back() == '/') f.pop_back();
+  return f;
+}
+
+std::string UpperAnsi(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = static_cast<char>(AnsiUpper(static_cast<unsigned char>(c)));
+  return r;
+}
+
+// Reads "X=/folder" entries separated by ';' or new lines.
+void ParseDriveList(const std::string& text, std::array<std::string, 26>& drives) {
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t end = text.find_first_of(";\n", i);
+    if (end == std::string::npos) end = text.size();
+    std::string item = text.substr(i, end - i);
+    i = end + 1;
+    while (!item.empty() && (item.back() == '\r' || item.back() == ' ')) item.pop_back();
+    size_t eq = item.find('=');
+    if (eq == std::string::npos || item.empty() || item[0] == '#') continue;
+    std::string letter = item.substr(0, eq);
+    while (!letter.empty() && letter.back() == ':') letter.pop_back();
+    if (letter.size() != 1 || DriveIndex(letter[0]) < 0) continue;
+    std::string folder = item.substr(eq + 1);
+    drives[DriveIndex(letter[0])] = folder.empty() ? std::string() : TrimHostFolder(folder);
+  }
+}
+
+std::string HostCwd() {
+  std::string buf(4096, '\0');
+  if (!getcwd(buf.data(), buf.size())) return "/";
+  return std::string(buf.c_str());
+}
+
+std::string ToWindowsLocked(PathState& s, std::string_view hostPath);
+
+void LoadLocked(PathState& s) {
+  if (s.loaded) return;
+  s.loaded = true;
+  for (auto& d : s.drives) d.clear();
+  for (auto& d : s.driveCwd) d.clear();
+  s.connections.clear();
+  std::string env = Setting("PF_DRIVES");
+  if (!env.empty()) {
+    ParseDriveList(env, s.drives);
+  } else {
+    std::ifstream f(HomeDir() + "/drives");
+    if (f) {
+      std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+      ParseDriveList(text, s.drives);
+    }
+  }
+  bool any = false;
+  for (auto& d : s.drives) any = any || !d.empty();
+  if (!any) s.drives[2] = "/";  // C: is the whole host tree
+  s.cwd = ToWindowsLocked(s, HostCwd());
+  int d = DriveIndex(s.cwd[0]);
+  if (s.cwd.size() >= 2 && s.cwd[1] == ':' && d >= 0) s.driveCwd[d] = s.cwd;
+}
+
+// Lexical normalisation of a host path: absolute, no "." or "..", single slashes.
+std::string NormalizeHost(std::string_view p) {
+  std::string in(p);
+  if (in.empty() || in[0] != '/') in = HostCwd() + "/" + in;
+  std::vector<std::string> parts;
+  size_t i = 0;
+  while (i <= in.size()) {
+    size_t end = in.find('/', i);
+    if (end == std::string::npos) end = in.size();
+    std::string comp = in.substr(i, end - i);
+    i = end + 1;
+    if (comp.empty() || comp == ".") continue;
+    if (comp == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(comp);
+  }
+  std::string out;
+  for (auto& c : parts) out += "/" + c;
+  return out.empty() ? "/" : out;
+}
+
+std::string ToWindowsLocked(PathState& s, std::string_view hostPath) {
+  std::string h = NormalizeHost(hostPath);
+  int best = -1;
+  size_t bestLen = 0;
+  for (int i = 0; i < 26; ++i) {
+    const std::string& f = s.drives[i];
+    if (f.empty()) continue;
+    bool match = f == "/" || h == f || (h.size() > f.size() && h.compare(0, f.size(), f) == 0 && h[f.size()] == '/');
+    size_t len = f == "/" ? 0 : f.size();
+    if (match && (best < 0 || len > bestLen)) {
+      best = i;
+      bestLen = len;
+    }
+  }
+  std::string rest;
+  char letter;
+  if (best < 0) {
+    letter = 'Z';  // no drive holds the host root: Z: stands for it
+    rest = h;
+  } else {
+    letter = static_cast<char>('A' + best);
+    rest = s.drives[best] == "/" ? h : h.substr(bestLen);
+  }
+  std::string out;
+  out += letter;
+  out += ':';
+  std::string ansi = Utf8ToAnsi(rest);
+  for (char c : ansi) out += c == '/' ? '\\' : c;
+  if (out.size() == 2) out += '\\';
+  return out;
+}
+
+bool IsSep(char c) { return c == '\\' || c == '/'; }
+
+// Splits the components of `rest`, folding "." and "..", dropping trailing dots and blanks.
+void FoldComponents(std::string_view rest, std::vector<std::string>& parts) {
+  size_t i = 0;
+  while (i < rest.size()) {
+    size_t end = i;
+    while (end < rest.size() && !IsSep(rest[end])) ++end;
+    std::string comp(rest.substr(i, end - i));
+    i = end + 1;
+    if (comp.empty() || comp == ".") continue;
+    if (comp == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    while (!comp.empty() && (comp.back() == '.' || comp.back() == ' ')) comp.pop_back();
+    if (comp.empty()) continue;
+    parts.push_back(comp);
+  }
+}
+
+// Root of a full Windows path: "C:" or "\\server\share"; answers the length of the root text.
+size_t RootLength(std::string_view full) {
+  if (full.size() >= 2 && full[1] == ':') return 2;
+  if (full.size() >= 2 && IsSep(full[0]) && IsSep(full[1])) {
+    size_t i = 2;
+    while (i < full.size() && !IsSep(full[i])) ++i;  // server
+    if (i < full.size()) ++i;
+    while (i < full.size() && !IsSep(full[i])) ++i;  // share
+    return i;
+  }
+  return 0;
+}
+
+DWORD FullPathLocked(PathState& s, std::string_view in, std::string& out) {
+  if (in.empty()) return ERROR_INVALID_NAME;
+  std::string path(in);
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  // "\\?\C:\..." and "\\.\C:\..." name the same file as the plain form.
+  if (path.size() >= 4 && path[0] == '\\' && path[1] == '\\' && (path[2] == '?' || path[2] == '.') &&
+      path[3] == '\\') {
+    path = path.substr(4);
+    if (path.empty()) return ERROR_INVALID_NAME;
+  }
+  bool trailingSep = IsSep(path.back());
+  std::string root;
+  std::string rest;
+  if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\') {
+    size_t r = RootLength(path);
+    root = path.substr(0, r);
+    size_t serverEnd = root.find('\\', 2);
+    if (serverEnd == std::string::npos || serverEnd == 2 || serverEnd + 1 >= root.size()) {
+      return ERROR_BAD_PATHNAME;  // "\\server" without a share
+    }
+    rest = path.substr(r);
+  } else if (path.size() >= 2 && path[1] == ':') {
+    if (DriveIndex(path[0]) < 0) return ERROR_INVALID_NAME;
+    root = path.substr(0, 2);
+    if (path.size() > 2 && IsSep(path[2])) {
+      rest = path.substr(2);
+    } else {
+      // relative to that drive's current directory
+      const std::string& dc = s.driveCwd[DriveIndex(path[0])];
+      std::string base = dc.empty() ? std::string() : dc.substr(2);
+      rest = base + "\\" + path.substr(2);
+    }
+  } else if (IsSep(path[0])) {
+    root = s.cwd.substr(0, RootLength(s.cwd));
+    rest = path;
+  } else {
+    size_t r = RootLength(s.cwd);
+    root = s.cwd.substr(0, r);
+    rest = s.cwd.substr(r) + "\\" + path;
+  }
+  std::vector<std::string> parts;
+  FoldComponents(rest, parts);
+  out = root;
+  for (auto& p : parts) out += "\\" + p;
+  if (parts.empty()) {
+    out += '\\';
+  } else if (trailingSep) {
+    out += '\\';
+  }
+  if (out.size() > MAX_PATH - 1) return ERROR_FILENAME_EXCED_RANGE;
+  return 0;
+}
+
+bool BadNameChar(unsigned char c) {
+  return c < 32 || c == '<' || c == '>' || c == '|' || c == '"' || c == '*' || c == '?' || c == ':';
+}
+
+bool IsNullDevice(const std::string& comp) {
+  std::string base = comp.substr(0, comp.find('.'));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  return EqualNoCase(base, "NUL");
+}
+
+// Finds an entry of `dir` equal to `name` (ANSI) without regard to case; the exact name first.
+bool FindNoCase(const std::string& dir, const std::string& nameUtf8, std::string& found) {
+  struct stat st;
+  std::string exact = (dir == "/" ? "" : dir) + "/" + nameUtf8;
+  if (lstat(exact.c_str(), &st) == 0) {
+    found = nameUtf8;
+    return true;
+  }
+  DIR* d = opendir(dir.c_str());
+  if (!d) return false;
+  std::string want = Utf8ToAnsi(nameUtf8);
+  std::string best;
+  bool any = false;
+  while (dirent* e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n == "." || n == "..") continue;
+    if (EqualNoCase(Utf8ToAnsi(n), want)) {
+      if (!any || n < best) best = n;  // two names differing only in case: the first in byte order
+      any = true;
+    }
+  }
+  closedir(d);
+  if (any) found = best;
+  return any;
+}
+
+}  // namespace
+
+DWORD FullWindowsPath(std::string_view in, std::string& out) {
+  PathState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  LoadLocked(s);
+  return FullPathLocked(s, in, out);
+}
+
+DWORD ToHost(std::string_view winPath, HostPath& out) {
+  out = HostPath();
+  std::string full;
+  std::string rootHost;
+  {
+    PathState& s = State();
+    std::lock_guard<std::mutex> g(s.lock);
+    LoadLocked(s);
+    if (DWORD e = FullPathLocked(s, winPath, full)) return e;
+    size_t r = RootLength(full);
+    if (full[1] == ':') {
+      rootHost = s.drives[DriveIndex(full[0])];
+      if (rootHost.empty()) return ERROR_PATH_NOT_FOUND;
+    } else {
+      std::string root = full.substr(2, r - 2);
+      size_t sep = root.find('\\');
+      auto key = std::make_pair(UpperAnsi(root.substr(0, sep)), UpperAnsi(root.substr(sep + 1)));
+      auto it = s.connections.find(key);
+      if (it == s.connections.end()) return ERROR_BAD_NETPATH;
+      rootHost = it->second;
+    }
+  }
+  std::vector<std::string> parts;
+  FoldComponents(full.substr(RootLength(full)), parts);
+  for (auto& p : parts) {
+    for (unsigned char c : p) {
+      if (BadNameChar(c)) return ERROR_INVALID_NAME;
+    }
+  }
+  if (!parts.empty() && IsNullDevice(parts.back())) {
+    out.host = "/dev/null";
+    out.exists = out.parentExists = out.isDevice = true;
+    return 0;
+  }
+  std::string host = rootHost;
+  struct stat st;
+  bool present = stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  DWORD err = 0;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    std::string comp = AnsiToUtf8(parts[i]);
+    bool last = i + 1 == parts.size();
+    std::string found;
+    if (present && FindNoCase(host, comp, found)) {
+      host = (host == "/" ? "" : host) + "/" + found;
+      if (!last) {
+        present = stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        if (!present) err = ERROR_PATH_NOT_FOUND;
+      }
+    } else {
+      if (!last) err = ERROR_PATH_NOT_FOUND;
+      if (last) out.parentExists = present;
+      present = false;
+      host = (host == "/" ? "" : host) + "/" + comp;
+    }
+    if (last && present) out.parentExists = true;
+  }
+  if (parts.empty()) {
+    out.parentExists = present;
+  }
+  out.host = host;
+  out.exists = present;
+  return err;
+}
+
+std::string ToHostOrEmpty(std::string_view winPath) {
+  HostPath hp;
+  if (DWORD e = ToHost(winPath, hp)) {
+    SetLastError(e);
+    return std::string();
+  }
+  return hp.host;
+}
+
+std::string ToWindows(std::string_view hostPath) {
+  PathState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  LoadLocked(s);
+  return ToWindowsLocked(s, hostPath);
+}
+
+void SetDrive(char letter, const std::string& hostFolder) {
+  int d = DriveIndex(letter);
+  if (d < 0) return;
+  PathState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  LoadLocked(s);
+  s.drives[d] = hostFolder.empty() ? std::string() : TrimHostFolder(hostFolder);
+  s.driveCwd[d].clear();
+}
+
+std::string DriveFolder(char letter) {
+  int d = DriveIndex(letter);
+  if (d < 0) return std::string();
+  PathState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  LoadLocked(s);
+  return s.drives[d];
+}
+
+DWORD DriveMask() {
+  PathState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  LoadLocked(s);
+  DWORD m = 0;
+  for (int i = 0; i < 26; ++i) {
+    if (!s.drives[i].empty()) m |= 1u << i;
+  }
+  return m;
+}
+
+void SetConnection(const std::string& server, const std::string& share, const std::string& hostFolder) {
+  PathState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  LoadLocked(s);
+  auto key = std::make_pair(UpperAnsi(server), UpperAnsi(share));
+  if (hostFolder.empty()) {
+    s.connections.erase(key);
+  } else {
+    s.connections[key] = TrimHostFolder(hostFolder);
+  }
+}
+
+std::string ConnectionFolder(const std::string& server, const std::string& share) {
+  PathState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  LoadLocked(s);
+  auto it = s.connections.find(std::make_pair(UpperAnsi(server), UpperAnsi(share)));
+  return it == s.connections.end() ? std::string() : it->second;
+}
+
+DWORD SetCurrentDir(std::string_view winPath) {
+  HostPath hp;
+  if (DWORD e = ToHost(winPath, hp)) return e == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : e;
+  struct stat st;
+  if (!hp.exists || stat(hp.host.c_str(), &st) != 0) return hp.parentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+  if (!S_ISDIR(st.st_mode)) return ERROR_DIRECTORY;
+  if (chdir(hp.host.c_str()) != 0) return ERROR_ACCESS_DENIED;
+  PathState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  std::string full;
+  if (DWORD e = FullPathLocked(s, winPath, full)) return e;
+  if (full.size() > RootLength(full) + 1 && full.back() == '\\') full.pop_back();
+  s.cwd = full;
+  if (full[1] == ':') s.driveCwd[DriveIndex(full[0])] = full;
+  return 0;
+}
+
+std::string CurrentDir() {
+  PathState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  LoadLocked(s);
+  return s.cwd;
+}
+
+std::string CurrentDirOfDrive(char letter) {
+  int d = DriveIndex(letter);
+  if (d < 0) return std::string();
+  PathState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  LoadLocked(s);
+  if (!s.driveCwd[d].empty()) return s.driveCwd[d];
+  return std::string(1, static_cast<char>('A' + d)) + ":\\";
+}
+
+void ResetPathsForTests() {
+  PathState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  s.loaded = false;
+  LoadLocked(s);
+}
+
+std::vector<std::string> ModuleHostNames(std::string_view winBaseName, bool program) {
+  std::string name(winBaseName);
+  size_t slash = name.find_last_of("\\/");
+  if (slash != std::string::npos) name = name.substr(slash + 1);
+  while (!name.empty() && name.back() == '.') name.pop_back();  // "name." means no extension
+  size_t dot = name.rfind('.');
+  std::string base = dot == std::string::npos ? name : name.substr(0, dot);
+  std::string ext = dot == std::string::npos ? std::string() : UpperAnsi(name.substr(dot + 1));
+  std::vector<std::string> out;
+  if (ext == "SO") {
+    out.push_back(name);
+  } else if (ext == "DLL" || ext == "DRV" || ext == "OCX" || ext == "CPL" || ext == "VXD" || ext == "386" ||
+             (ext.empty() && !program)) {
+    out.push_back(base + ".so");
+    out.push_back("lib" + base + ".so");
+  } else if (ext == "EXE" || ext == "COM") {
+    out.push_back(base);
+    out.push_back(name);
+  } else {
+    out.push_back(name);
+  }
+  return out;
+}
+
+}  // namespace pf
+
+// ---------------------------------------------------------------------------------------------
+// The public functions.
+
+namespace {
+
+// Copies `text` out with the platform's buffer rule: the length without NUL when it fits, else the
+// size needed with the NUL (and nothing written).
+DWORD CopyOut(const std::string& text, DWORD size, LPSTR buffer) {
+  if (!buffer || size <= text.size()) return static_cast<DWORD>(text.size() + 1);
+  std::memcpy(buffer, text.c_str(), text.size() + 1);
+  return static_cast<DWORD>(text.size());
+}
+
+}  // namespace
+
+extern "C" {
+
+DWORD WINAPI GetFullPathNameA(LPCSTR name, DWORD size, LPSTR buffer, LPSTR* filePart) {
+  if (!name) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::string full;
+  if (DWORD e = pf::FullWindowsPath(name, full)) {
+    SetLastError(e);
+    return 0;
+  }
+  DWORD n = CopyOut(full, size, buffer);
+  if (filePart && buffer && n < size) {
+    size_t last = full.find_last_of('\\');
+    *filePart = (last == std::string::npos || last + 1 == full.size()) ? nullptr : buffer + last + 1;
+  } else if (filePart) {
+    *filePart = nullptr;
+  }
+  return n;
+}
+
+DWORD WINAPI GetCurrentDirectoryA(DWORD size, LPSTR buffer) { return CopyOut(pf::CurrentDir(), size, buffer); }
+
+BOOL WINAPI SetCurrentDirectoryA(LPCSTR path) {
+  if (!path) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (DWORD e = pf::SetCurrentDir(path)) {
+    SetLastError(e);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// This layer has no short names (as a volume with short-name generation switched off): both
+// answer the existing path as it is given.
+static DWORD SameExistingPath(LPCSTR in, LPSTR out, DWORD size) {
+  if (!in) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  pf::HostPath hp;
+  DWORD e = pf::ToHost(in, hp);
+  if (e || !hp.exists) {
+    SetLastError(e ? e : (hp.parentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND));
+    return 0;
+  }
+  std::string text(in);
+  if (out == in) return size > text.size() ? static_cast<DWORD>(text.size()) : static_cast<DWORD>(text.size() + 1);
+  return CopyOut(text, size, out);
+}
+
+DWORD WINAPI GetShortPathNameA(LPCSTR longPath, LPSTR shortPath, DWORD size) {
+  return SameExistingPath(longPath, shortPath, size);
+}
+
+DWORD WINAPI GetLongPathNameA(LPCSTR shortPath, LPSTR longPath, DWORD size) {
+  return SameExistingPath(shortPath, longPath, size);
+}
+
+}  // extern "C"
