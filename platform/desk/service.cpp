@@ -1,0 +1,362 @@
+// The desktop service's loop: accepting user-checked peers and answering their framed requests.
+#include "service.h"
+
+// Before the system headers: <sys/socket.h> has a PF_MAX of its own, and its copy must win quietly.
+#include <windows.h>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "atom_table.h"
+#include "desktop_dir.h"
+#include "pfi/deskproto.h"
+
+namespace pf::desk {
+
+namespace {
+
+// A peer that stops reading its answers is dropped rather than let the service's memory grow.
+constexpr size_t kMaxPending = 4u << 20;
+constexpr size_t kMaxConnections = 512;
+constexpr int kStartGraceMs = 2000;
+
+volatile sig_atomic_t g_stop = 0;
+void OnStop(int) { g_stop = 1; }
+
+void Log(const char* fmt, const char* detail, long number) {
+  time_t now = time(nullptr);
+  char stamp[32];
+  struct tm tmv;
+  strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", localtime_r(&now, &tmv));
+  fprintf(stderr, "%s pfdeskd[%d]: ", stamp, static_cast<int>(getpid()));
+  fprintf(stderr, fmt, detail, number);
+  fputc('\n', stderr);
+}
+
+struct Connection {
+  int fd = -1;
+  std::string rx;
+  std::string tx;
+  bool closing = false;  // close once tx is written
+};
+
+class Service {
+ public:
+  explicit Service(const ServiceOptions& o) : opt_(o) {}
+  int Run();
+
+ private:
+  bool Setup(int& exitCode);
+  void Accept();
+  void ReadFrom(Connection& c);
+  void WriteTo(Connection& c);
+  void Handle(Connection& c, const Frame& f);
+  void Answer(Connection& c, const Frame& f, uint32_t error, uint32_t value, std::string_view text = {});
+  // Checks a name sent by a peer as the client library would have.
+  bool WireName(std::string_view text, AtomName& out, std::string& storage);
+
+  ServiceOptions opt_;
+  int lockFd_ = -1;
+  int listenFd_ = -1;
+  std::vector<Connection> conns_;
+  AtomTable table_;
+};
+
+bool Service::Setup(int& exitCode) {
+  exitCode = 2;
+  if (EnsurePrivateDir(opt_.desktopDir) != 0) {
+    Log("desktop folder %s is not private to this user", opt_.desktopDir.c_str(), 0);
+    return false;
+  }
+  std::string lockPath = ServiceLockPath(opt_.desktopDir);
+  lockFd_ = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (lockFd_ < 0) {
+    Log("cannot open %s (errno %ld)", lockPath.c_str(), errno);
+    return false;
+  }
+  // A service that is just exiting still holds the lock for a moment: wait for it a little.
+  bool locked = false;
+  for (int i = 0; i < 200 && !locked; ++i) {
+    if (flock(lockFd_, LOCK_EX | LOCK_NB) == 0) locked = true;
+    else usleep(10000);
+  }
+  if (!locked) {
+    exitCode = 3;
+    return false;
+  }
+  size_t slash = opt_.socketPath.rfind('/');
+  if (slash == std::string::npos || EnsurePrivateDir(opt_.socketPath.substr(0, slash)) != 0) {
+    Log("socket folder of %s is not private to this user", opt_.socketPath.c_str(), 0);
+    return false;
+  }
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (opt_.socketPath.size() >= sizeof addr.sun_path) return false;
+  memcpy(addr.sun_path, opt_.socketPath.c_str(), opt_.socketPath.size() + 1);
+  listenFd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (listenFd_ < 0) return false;
+  // Holding the service lock, any socket file left here belongs to a service that died.
+  unlink(opt_.socketPath.c_str());
+  if (bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      chmod(opt_.socketPath.c_str(), 0600) != 0 || listen(listenFd_, 64) != 0) {
+    Log("cannot listen on %s (errno %ld)", opt_.socketPath.c_str(), errno);
+    return false;
+  }
+  std::string pid = std::to_string(getpid()) + "\n";
+  if (ftruncate(lockFd_, 0) == 0 && write(lockFd_, pid.data(), pid.size()) < 0) {
+    // The pid in the lock file is only informative.
+  }
+  exitCode = 0;
+  return true;
+}
+
+void Service::Accept() {
+  for (;;) {
+    int fd = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) return;
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    DWORD refusal = 0;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != geteuid()) {
+      Log("refused a peer of user %s%ld", "", static_cast<long>(cred.uid));
+      refusal = ERROR_ACCESS_DENIED;
+    } else if (conns_.size() >= kMaxConnections) {
+      refusal = ERROR_TOO_MANY_OPEN_FILES;
+    }
+    if (refusal) {
+      std::string f = EncodeFrame(static_cast<uint16_t>(Kind::Refused), 0, AnswerBody(refusal, 0, {}));
+      ssize_t n = send(fd, f.data(), f.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      (void)n;
+      close(fd);
+      continue;
+    }
+    Connection c;
+    c.fd = fd;
+    conns_.push_back(std::move(c));
+  }
+}
+
+void Service::ReadFrom(Connection& c) {
+  char buf[65536];
+  for (;;) {
+    ssize_t n = recv(c.fd, buf, sizeof buf, 0);
+    if (n > 0 && c.closing) continue;  // only the pending answers are still of interest
+    if (n > 0) {
+      c.rx.append(buf, static_cast<size_t>(n));
+      Frame f;
+      Cut cut;
+      while (!c.closing && (cut = CutFrame(c.rx, f)) == Cut::Frame) Handle(c, f);
+      if (cut == Cut::Bad) c.closing = true;
+      if (c.closing) {
+        c.rx.clear();
+        return;
+      }
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n < 0 && errno == EINTR) continue;
+    c.closing = true;  // end of stream or error
+    c.tx.clear();
+    return;
+  }
+}
+
+void Service::WriteTo(Connection& c) {
+  while (!c.tx.empty()) {
+    ssize_t n = send(c.fd, c.tx.data(), c.tx.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      c.tx.erase(0, static_cast<size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      return;
+    } else {
+      c.closing = true;
+      c.tx.clear();
+      return;
+    }
+  }
+}
+
+void Service::Answer(Connection& c, const Frame& f, uint32_t error, uint32_t value, std::string_view text) {
+  c.tx += EncodeFrame(static_cast<uint16_t>(f.type | kAnswerBit), f.id, AnswerBody(error, value, text));
+  if (c.tx.size() > kMaxPending) {
+    c.closing = true;
+    c.tx.clear();
+  }
+}
+
+bool Service::WireName(std::string_view text, AtomName& out, std::string& storage) {
+  if (text.size() > kMaxAtomName) {
+    out = AtomName{ERROR_INVALID_PARAMETER, 0, {}};
+    return false;
+  }
+  storage.assign(text);
+  if (storage.find('\0') != std::string::npos) {
+    out = AtomName{ERROR_INVALID_NAME, 0, {}};
+    return false;
+  }
+  out = ParseAtomName(storage.c_str());
+  return out.error == 0;
+}
+
+void Service::Handle(Connection& c, const Frame& f) {
+  if (f.type & kAnswerBit || (f.type >= kFirstPush && f.type <= kLastPush)) {
+    c.closing = true;  // peers send requests only
+    return;
+  }
+  auto req = ParseRequest(f.body);
+  if (!req) {
+    c.closing = true;
+    return;
+  }
+  AtomName name;
+  std::string storage;
+  switch (static_cast<Kind>(f.type)) {
+    case Kind::Hello:
+      if (req->value != kProtocolVersion) {
+        Answer(c, f, ERROR_NOT_SUPPORTED, static_cast<uint32_t>(getpid()), std::to_string(kProtocolVersion));
+      } else {
+        Answer(c, f, 0, static_cast<uint32_t>(getpid()), std::to_string(kProtocolVersion));
+      }
+      return;
+    case Kind::AtomAdd:
+    case Kind::AtomFind: {
+      if (!WireName(req->text, name, storage)) return Answer(c, f, name.error, 0);
+      if (name.integer) return Answer(c, f, 0, name.integer);
+      AtomTable::Result r = static_cast<Kind>(f.type) == Kind::AtomAdd ? table_.Add(name.text) : table_.Find(name.text);
+      return Answer(c, f, r.error, r.atom);
+    }
+    case Kind::RegisterName: {
+      if (!WireName(req->text, name, storage)) return Answer(c, f, name.error, 0);
+      if (name.integer) return Answer(c, f, ERROR_INVALID_PARAMETER, 0);
+      AtomTable::Result r = table_.Register(name.text);
+      return Answer(c, f, r.error, r.atom);
+    }
+    case Kind::AtomGetName: {
+      if (req->value == 0 || req->value > 0xFFFF) return Answer(c, f, ERROR_INVALID_PARAMETER, 0);
+      ATOM atom = static_cast<ATOM>(req->value);
+      if (atom < kFirstStringAtom) return Answer(c, f, 0, atom, IntegerAtomName(atom));
+      std::string text;
+      if (!table_.Name(atom, text)) return Answer(c, f, ERROR_INVALID_HANDLE, 0);
+      return Answer(c, f, 0, atom, text);
+    }
+    case Kind::AtomDelete: {
+      if (req->value > 0xFFFF) return Answer(c, f, ERROR_INVALID_HANDLE, req->value);
+      ATOM atom = static_cast<ATOM>(req->value);
+      if (atom < kFirstStringAtom) return Answer(c, f, 0, 0);
+      DWORD err = table_.Delete(atom);
+      return Answer(c, f, err, err ? atom : 0);
+    }
+    default:
+      // A newer client asking for something this service does not know.
+      return Answer(c, f, ERROR_INVALID_FUNCTION, 0);
+  }
+}
+
+int Service::Run() {
+  int exitCode;
+  if (!Setup(exitCode)) return exitCode;
+  if (opt_.readyFd >= 0) {
+    ssize_t n = write(opt_.readyFd, "1", 1);
+    (void)n;
+    close(opt_.readyFd);
+  }
+
+  sigset_t blocked, waitMask;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGTERM);
+  sigaddset(&blocked, SIGINT);
+  sigprocmask(SIG_BLOCK, &blocked, &waitMask);
+  sigdelset(&waitMask, SIGTERM);
+  sigdelset(&waitMask, SIGINT);
+  struct sigaction sa{};
+  sa.sa_handler = OnStop;
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  using Clock = std::chrono::steady_clock;
+  // The starter connects only after it has read the ready byte: give it time even with a short
+  // idle period.
+  int startExtra = opt_.idleMs < kStartGraceMs ? kStartGraceMs - opt_.idleMs : 0;
+  Clock::time_point idleSince = Clock::now() + std::chrono::milliseconds(startExtra);
+  std::vector<pollfd> fds;
+  while (!g_stop) {
+    fds.clear();
+    fds.push_back({listenFd_, POLLIN, 0});
+    for (const Connection& c : conns_) {
+      fds.push_back({c.fd, static_cast<short>(c.tx.empty() ? POLLIN : (POLLIN | POLLOUT)), 0});
+    }
+    timespec timeout{};
+    timespec* tp = nullptr;
+    if (conns_.empty()) {
+      auto left = std::chrono::milliseconds(opt_.idleMs) -
+                  std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - idleSince);
+      if (left.count() <= 0) {
+        // Idle long enough; a peer that is just connecting keeps the service alive.
+        pollfd p{listenFd_, POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0) break;
+        left = std::chrono::milliseconds(0);
+      }
+      timeout.tv_sec = static_cast<time_t>(left.count() / 1000);
+      timeout.tv_nsec = static_cast<long>((left.count() % 1000) * 1000000);
+      tp = &timeout;
+    }
+    int n = ppoll(fds.data(), fds.size(), tp, &waitMask);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    // Connections first: fds[i + 1] is conns_[i] until Accept appends.
+    for (size_t i = 0; i < conns_.size() && i + 1 < fds.size(); ++i) {
+      Connection& c = conns_[i];
+      short ev = fds[i + 1].revents;
+      if (ev & (POLLIN | POLLHUP | POLLERR)) ReadFrom(c);
+      if (!c.tx.empty()) WriteTo(c);
+    }
+    if (fds[0].revents & POLLIN) Accept();
+    bool hadClients = !conns_.empty();
+    for (size_t i = 0; i < conns_.size();) {
+      Connection& c = conns_[i];
+      if (c.closing && c.tx.empty()) {
+        close(c.fd);
+        conns_.erase(conns_.begin() + static_cast<long>(i));
+      } else {
+        ++i;
+      }
+    }
+    if (hadClients && conns_.empty()) idleSince = Clock::now();
+  }
+
+  // Unlink while still holding the service lock, so that a successor never loses its own socket.
+  unlink(opt_.socketPath.c_str());
+  close(listenFd_);
+  for (Connection& c : conns_) close(c.fd);
+  conns_.clear();
+  close(lockFd_);
+  return 0;
+}
+
+}  // namespace
+
+int RunService(const ServiceOptions& options) {
+  Service s(options);
+  return s.Run();
+}
+
+}  // namespace pf::desk
