@@ -1,0 +1,651 @@
+// Processes this layer starts: CreateProcessA and WinExec over fork/exec, process and thread
+// handles as waitable kernel objects, exit codes, TerminateProcess, OpenProcess; and the view of
+// the process itself: GetCommandLineA, GetStartupInfoA, ExitProcess.
+//
+// Rules:
+//  - A command line never goes through a host shell. The program is found by the platform's search
+//    (see FindProgram); its arguments are the C runtime's splitting of the command line (cmdline.h)
+//    converted to UTF-8, argv[0] included as written.
+//  - The child learns the exact command line and the start-up data from PF_CMDLINE, PF_STARTFLAGS
+//    and PF_SHOWWINDOW, together with PF_PARENT_PID; a child built on this layer takes them (and
+//    removes them from its environment) only when PF_PARENT_PID is its parent, so values that leak
+//    through an unrelated program in between are not believed.
+//  - The layer's own PF_* settings always reach the child, also with an environment block that
+//    lacks them: they are the machine's configuration, not the program's environment.
+//  - Only the three standard handles cross into a child: handle values mean nothing in another
+//    process here, and every other host descriptor stays close-on-exec.
+//  - One reaper thread per child waits for that child only (waitid on its pid), so children that
+//    other code starts are never reaped here.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "childproc.h"
+#include "cmdline.h"
+#include "environment_internal.h"
+#include "pfi/config.h"
+#include "pfi/fdobject.h"
+#include "pfi/journal.h"
+#include "pfi/paths.h"
+#include "pipes.h"
+
+#include <pf/process.h>
+
+extern char** environ;
+
+namespace pf {
+
+namespace {
+
+class ProcessObject : public KObject {
+ public:
+  ProcessObject(pid_t pid, bool self) : KObject(KType::Process), pid(pid), self(self) {}
+  ~ProcessObject() override {
+    if (holdFd >= 0) close(holdFd);  // a held child that nobody resumes ends without running
+  }
+  bool waitable() const override { return true; }
+  bool signaled(DWORD) const override { return exited; }
+
+  const pid_t pid;
+  const bool self;
+  // Guarded by WaitLock().
+  bool exited = false;
+  DWORD exitCode = STILL_ACTIVE;
+  bool terminating = false;
+  DWORD terminateCode = 0;
+  int holdFd = -1;  // write end of the pipe a CREATE_SUSPENDED child waits on before it runs
+};
+
+// The primary thread of a child: signalled when the child ends. It carries the process tag (the
+// thread kind belongs to the threads library, whose functions must not take it for one of theirs).
+class ThreadObject : public KObject {
+ public:
+  explicit ThreadObject(std::shared_ptr<ProcessObject> p) : KObject(KType::Process), process(std::move(p)) {}
+  bool waitable() const override { return true; }
+  bool signaled(DWORD tid) const override { return process->signaled(tid); }
+  std::shared_ptr<ProcessObject> process;
+};
+
+std::shared_ptr<ProcessObject> LookupProcess(HANDLE h) {
+  KRef r = LookupHandle(h);
+  auto p = std::dynamic_pointer_cast<ProcessObject>(r);
+  if (!p) SetLastError(ERROR_INVALID_HANDLE);
+  return p;
+}
+
+std::shared_ptr<ProcessObject>& SelfObject() {
+  static auto* self = new std::shared_ptr<ProcessObject>(std::make_shared<ProcessObject>(getpid(), true));
+  return *self;
+}
+
+std::mutex g_childLock;
+std::map<pid_t, std::weak_ptr<ProcessObject>>& Children() {
+  static auto* m = new std::map<pid_t, std::weak_ptr<ProcessObject>>;
+  return *m;
+}
+
+// ---- what our parent told us ----
+
+struct StartData {
+  bool fromParent = false;
+  std::string cmdline;  // Windows-1252
+  DWORD flags = 0;
+  WORD show = 0;
+};
+
+StartData& Start() {
+  static StartData* s = new StartData;
+  return *s;
+}
+
+std::string HostArgsCommandLine() {
+  std::ifstream f("/proc/self/cmdline", std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  std::string raw = ss.str();
+  std::vector<std::string> args;
+  size_t pos = 0;
+  while (pos < raw.size()) {
+    size_t end = raw.find('\0', pos);
+    if (end == std::string::npos) end = raw.size();
+    args.push_back(raw.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  if (args.empty()) args.push_back("");
+  if (args[0].find('/') != std::string::npos) {
+    char exe[4096];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n > 0) args[0] = ToWindows(std::string(exe, n));
+  }
+  for (auto& a : args) a = Utf8ToAnsi(a);
+  return JoinCommandLine(args);
+}
+
+__attribute__((constructor)) void TakeStartData() {
+  StartData& s = Start();
+  const char* cmd = getenv("PF_CMDLINE");
+  const char* parent = getenv("PF_PARENT_PID");
+  if (cmd && parent && strtol(parent, nullptr, 10) == static_cast<long>(getppid())) {
+    s.fromParent = true;
+    s.cmdline = Utf8ToAnsi(cmd);
+    if (const char* f = getenv("PF_STARTFLAGS")) s.flags = static_cast<DWORD>(strtoul(f, nullptr, 10));
+    if (const char* w = getenv("PF_SHOWWINDOW")) s.show = static_cast<WORD>(strtoul(w, nullptr, 10));
+  }
+  for (const char* n : {"PF_CMDLINE", "PF_PARENT_PID", "PF_STARTFLAGS", "PF_SHOWWINDOW"}) unsetenv(n);
+  SetPseudoResolver(Pseudo::CurrentProcess, [] { return std::static_pointer_cast<KObject>(SelfObject()); });
+}
+
+// ---- finding the program ----
+
+bool IsRegularFile(const std::string& host) {
+  struct stat st;
+  return stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Host file for the Windows file `winPath` (a name with or without folder), trying the host names
+// of its base name. Answers 0, ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND.
+DWORD HostFileFor(const std::string& winPath, std::string& host) {
+  size_t slash = winPath.find_last_of("\\/:");
+  std::string dir = slash == std::string::npos ? std::string() : winPath.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? winPath : winPath.substr(slash + 1);
+  if (base.empty()) return ERROR_FILE_NOT_FOUND;
+  std::vector<std::string> names = ModuleHostNames(base, true);
+  bool listed = false;
+  for (auto& n : names) listed = listed || n == base;
+  if (!listed) names.push_back(base);
+  DWORD err = ERROR_FILE_NOT_FOUND;
+  for (auto& n : names) {
+    HostPath hp;
+    DWORD e = ToHost(dir + n, hp);
+    if (e == 0 && hp.exists && IsRegularFile(hp.host)) {
+      host = hp.host;
+      return 0;
+    }
+    if (e == ERROR_PATH_NOT_FOUND || (e == 0 && !hp.parentExists)) err = ERROR_PATH_NOT_FOUND;
+  }
+  return err;
+}
+
+std::string HostDirOfProgram() {
+  char exe[4096];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return std::string();
+  std::string p(exe, n);
+  return p.substr(0, p.rfind('/'));
+}
+
+// Folders searched for a program named without folder, in the platform's order.
+std::vector<std::string> SearchFolders() {
+  std::vector<std::string> dirs;
+  std::string mod = HostDirOfProgram();
+  if (!mod.empty()) dirs.push_back(ToWindows(mod));
+  dirs.push_back(CurrentDir());
+  dirs.push_back(ToWindows(WindowsDirHost() + "/system"));
+  dirs.push_back(ToWindows(WindowsDirHost()));
+  std::string path;
+  if (LookupEnv("PATH", path)) {
+    // A Windows list is ';'-separated. The host's own PATH ("/usr/bin:/bin") is read as host
+    // folders, so that host tools named by their Windows names are found as on any machine.
+    char sep = path.find(';') == std::string::npos && !path.empty() && path[0] == '/' ? ':' : ';';
+    size_t pos = 0;
+    while (pos <= path.size()) {
+      size_t end = path.find(sep, pos);
+      if (end == std::string::npos) end = path.size();
+      std::string entry = path.substr(pos, end - pos);
+      if (!entry.empty()) dirs.push_back(sep == ':' ? ToWindows(AnsiToUtf8(entry)) : entry);
+      pos = end + 1;
+    }
+  }
+  return dirs;
+}
+
+// The host file to run for program `name` (Windows-1252). `search` is set for a name taken from
+// the command line: ".exe" is then assumed for a bare name without extension and the search
+// folders are tried; an application name is taken as it is, relative to the current directory.
+DWORD FindProgram(std::string name, bool search, std::string& host) {
+  if (name.empty()) return ERROR_FILE_NOT_FOUND;
+  bool hasFolder = name.find_first_of("\\/:") != std::string::npos;
+  if (search && !hasFolder) {
+    if (name.find('.') == std::string::npos) name += ".exe";
+    for (const std::string& dir : SearchFolders()) {
+      std::string d = dir;
+      if (!d.empty() && d.back() != '\\' && d.back() != '/') d += '\\';
+      if (HostFileFor(d + name, host) == 0) return 0;
+    }
+    return ERROR_FILE_NOT_FOUND;
+  }
+  std::string full;
+  DWORD e = FullWindowsPath(name, full);
+  if (e != 0) return e == ERROR_INVALID_DRIVE ? ERROR_PATH_NOT_FOUND : e;
+  return HostFileFor(full, host);
+}
+
+// Whether the host can start the file: an ELF image or a script with an interpreter line.
+DWORD CheckRunnable(const std::string& host) {
+  int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
+  char magic[4] = {};
+  ssize_t n = read(fd, magic, sizeof magic);
+  close(fd);
+  bool elf = n == 4 && memcmp(magic, "\x7f" "ELF", 4) == 0;
+  bool script = n >= 2 && magic[0] == '#' && magic[1] == '!';
+  if (!elf && !script) return ERROR_BAD_EXE_FORMAT;
+  if (access(host.c_str(), X_OK) != 0) return ERROR_ACCESS_DENIED;
+  return 0;
+}
+
+DWORD ErrorFromErrno(int e) {
+  switch (e) {
+    case ENOENT: return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM: return ERROR_ACCESS_DENIED;
+    case ENOEXEC:
+    case ELIBBAD: return ERROR_BAD_EXE_FORMAT;
+    case E2BIG: return ERROR_FILENAME_EXCED_RANGE;
+    case ETXTBSY: return ERROR_SHARING_VIOLATION;
+    case ENOMEM:
+    case EAGAIN: return ERROR_NOT_ENOUGH_MEMORY;
+    default: return ERROR_ACCESS_DENIED;
+  }
+}
+
+// ---- the environment of the child (UTF-8 "NAME=value" entries) ----
+
+bool IsStartVariable(const std::string& e) {
+  for (const char* n : {"PF_CMDLINE=", "PF_PARENT_PID=", "PF_STARTFLAGS=", "PF_SHOWWINDOW="}) {
+    if (e.compare(0, strlen(n), n) == 0) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> ChildEnvironment(const char* block) {
+  std::vector<std::string> own;
+  {
+    std::lock_guard<std::mutex> g(EnvLock());
+    for (char** e = environ; e && *e; ++e) own.emplace_back(*e);
+  }
+  if (!block) return own;
+  std::vector<std::string> out;
+  for (const char* p = block; *p; p += strlen(p) + 1) out.push_back(AnsiToUtf8(p));
+  for (const std::string& e : own) {
+    if (e.compare(0, 3, "PF_") != 0) continue;
+    std::string prefix = e.substr(0, e.find('=') + 1);
+    bool given = false;
+    for (const std::string& o : out) given = given || o.compare(0, prefix.size(), prefix) == 0;
+    if (!given) out.push_back(e);
+  }
+  return out;
+}
+
+void Reap(std::shared_ptr<ProcessObject> proc) {
+  siginfo_t si;
+  for (;;) {
+    memset(&si, 0, sizeof si);
+    if (waitid(P_PID, proc->pid, &si, WEXITED | WNOWAIT) == 0 || errno != EINTR) break;
+  }
+  {
+    std::lock_guard<std::mutex> g(WaitLock());
+    bool killedByUs = proc->terminating && si.si_code == CLD_KILLED && si.si_status == SIGKILL;
+    proc->exitCode = killedByUs ? proc->terminateCode : ExitCodeFromHost(si.si_code, si.si_status);
+    proc->exited = true;
+    // Reaped only now, under the lock, so that TerminateProcess never signals a reused pid.
+    siginfo_t done;
+    while (waitid(P_PID, proc->pid, &done, WEXITED) != 0 && errno == EINTR) {
+    }
+  }
+  WaitStateChanged();
+}
+
+struct Spawn {
+  std::string host;
+  std::vector<std::string> args, env;
+  std::string cwd;  // host folder, or empty for ours
+  int std[3] = {-1, -1, -1};
+  bool suspended = false;
+  bool newGroup = false;
+};
+
+// Starts the child; answers its pid, or -1 with the error code in `err`.
+pid_t SpawnChild(const Spawn& sp, int& holdFd, DWORD& err) {
+  std::vector<char*> argv, envp;
+  for (auto& a : sp.args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  for (auto& e : sp.env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+
+  int status[2], hold[2] = {-1, -1};
+  if (pipe2(status, O_CLOEXEC) != 0) {
+    err = ErrorFromErrno(errno);
+    return -1;
+  }
+  if (sp.suspended && pipe2(hold, O_CLOEXEC) != 0) {
+    err = ErrorFromErrno(errno);
+    close(status[0]);
+    close(status[1]);
+    return -1;
+  }
+  pid_t pid = fork();
+  if (pid == 0) {
+    // Child: async-signal-safe calls only from here on.
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    signal(SIGPIPE, SIG_DFL);
+    if (sp.newGroup) setpgid(0, 0);
+    int high[3];
+    for (int i = 0; i < 3; ++i) high[i] = fcntl(sp.std[i], F_DUPFD_CLOEXEC, 10);
+    for (int i = 0; i < 3; ++i) {
+      if (high[i] < 0 || dup2(high[i], i) < 0) {
+        int e = errno;
+        (void)!write(status[1], &e, sizeof e);
+        _exit(127);
+      }
+    }
+    if (!sp.cwd.empty() && chdir(sp.cwd.c_str()) != 0) {
+      int e = errno;
+      (void)!write(status[1], &e, sizeof e);
+      _exit(127);
+    }
+    if (sp.suspended) {
+      close(hold[1]);
+      char go = 0;
+      ssize_t n;
+      while ((n = read(hold[0], &go, 1)) < 0 && errno == EINTR) {
+      }
+      if (n != 1) _exit(1);  // nobody will resume it: end without running
+    }
+#ifdef SYS_close_range
+    syscall(SYS_close_range, 3u, ~0u, 4u /* CLOSE_RANGE_CLOEXEC */);
+#endif
+    execve(sp.host.c_str(), argv.data(), envp.data());
+    int e = errno;
+    (void)!write(status[1], &e, sizeof e);
+    _exit(127);
+  }
+  close(status[1]);
+  if (hold[0] >= 0) close(hold[0]);
+  if (pid < 0) {
+    err = ErrorFromErrno(errno);
+    close(status[0]);
+    if (hold[1] >= 0) close(hold[1]);
+    return -1;
+  }
+  if (!sp.suspended) {
+    int childErr = 0;
+    ssize_t n;
+    while ((n = read(status[0], &childErr, sizeof childErr)) < 0 && errno == EINTR) {
+    }
+    if (n == sizeof childErr) {
+      close(status[0]);
+      while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+      err = ErrorFromErrno(childErr);
+      return -1;
+    }
+  }
+  // A held child reports a failed start as exit code 127 once it is resumed.
+  close(status[0]);
+  holdFd = hold[1];
+  return pid;
+}
+
+// Serialises process creation, so that the descriptors one start puts in place are not duplicated
+// into a child that another thread starts at the same moment.
+std::mutex g_spawnLock;
+
+BOOL CreateProcessImpl(LPCSTR app, LPSTR cmdline, BOOL inherit, DWORD flags, LPVOID envBlock, LPCSTR dir,
+                       LPSTARTUPINFOA si, LPPROCESS_INFORMATION pi) {
+  if ((!app && !cmdline) || !si || !pi) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (flags & (DEBUG_PROCESS | DEBUG_ONLY_THIS_PROCESS)) {
+    // FIXME: debugging a child (debug events, thread contexts, memory access) is not built yet.
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+  }
+  if (flags & CREATE_UNICODE_ENVIRONMENT) {
+    // FIXME: wide environment blocks are not supported; every caller of the system passes ANSI.
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::string line = cmdline && *cmdline ? std::string(cmdline) : std::string();
+  if (line.empty()) {
+    std::string a = app ? app : "";
+    line = a.find_first_of(" \t") == std::string::npos ? a : "\"" + a + "\"";
+  }
+
+  Spawn sp;
+  DWORD e = app ? FindProgram(app, false, sp.host) : FindProgram(ProgramName(line), true, sp.host);
+  if (e == 0) e = CheckRunnable(sp.host);
+  if (e != 0) {
+    SetLastError(e);
+    return FALSE;
+  }
+  for (auto& a : SplitCommandLine(line)) sp.args.push_back(AnsiToUtf8(a));
+
+  if (dir && *dir) {
+    HostPath hp;
+    struct stat st;
+    if (ToHost(dir, hp) != 0 || !hp.exists || stat(hp.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      SetLastError(ERROR_DIRECTORY);
+      return FALSE;
+    }
+    sp.cwd = hp.host;
+  }
+
+  std::vector<std::string> env = ChildEnvironment(static_cast<const char*>(envBlock));
+  std::erase_if(env, IsStartVariable);
+  DWORD startFlags = si->dwFlags & (STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES);
+  env.push_back("PF_CMDLINE=" + AnsiToUtf8(line));
+  env.push_back("PF_PARENT_PID=" + std::to_string(getpid()));
+  env.push_back("PF_STARTFLAGS=" + std::to_string(startFlags));
+  if (startFlags & STARTF_USESHOWWINDOW) env.push_back("PF_SHOWWINDOW=" + std::to_string(si->wShowWindow));
+  sp.env = std::move(env);
+
+  // Standard handles: those of the start-up record, or this process's current ones. The record's
+  // handles are used whether or not they were made inheritable: the layer does not track
+  // inheritance per handle (see the report of CreatePipe's flag in pipes.h).
+  std::shared_ptr<FdObject> keep[3];
+  for (int i = 0; i < 3; ++i) {
+    if (si->dwFlags & STARTF_USESTDHANDLES) {
+      HANDLE h = i == 0 ? si->hStdInput : i == 1 ? si->hStdOutput : si->hStdError;
+      if (h && h != INVALID_HANDLE_VALUE) keep[i] = LookupAs<FdObject>(h, KType::File);
+    } else {
+      keep[i] = StdHandleObject(i);
+    }
+  }
+  (void)inherit;
+  int devnull = open("/dev/null", O_RDWR | O_CLOEXEC);
+  for (int i = 0; i < 3; ++i) sp.std[i] = keep[i] ? keep[i]->fd() : devnull;
+  sp.suspended = (flags & CREATE_SUSPENDED) != 0;
+  sp.newGroup = (flags & CREATE_NEW_PROCESS_GROUP) != 0;
+  // CREATE_NEW_CONSOLE, DETACHED_PROCESS, CREATE_NO_WINDOW and the priority classes are accepted:
+  // there are no consoles to make and children run at the host's normal priority.
+
+  pid_t pid;
+  int holdFd = -1;
+  {
+    std::lock_guard<std::mutex> g(g_spawnLock);
+    pid = SpawnChild(sp, holdFd, e);
+  }
+  if (devnull >= 0) close(devnull);
+  if (pid < 0) {
+    SetLastError(e);
+    return FALSE;
+  }
+  Journal("process", line);
+
+  auto proc = std::make_shared<ProcessObject>(pid, false);
+  proc->holdFd = holdFd;
+  {
+    std::lock_guard<std::mutex> g(g_childLock);
+    auto& m = Children();
+    for (auto it = m.begin(); it != m.end();) it = it->second.expired() ? m.erase(it) : std::next(it);
+    m[pid] = proc;
+  }
+  std::thread(Reap, proc).detach();
+  pi->hProcess = AddHandle(proc);
+  pi->hThread = AddHandle(std::make_shared<ThreadObject>(proc));
+  pi->dwProcessId = static_cast<DWORD>(pid);
+  pi->dwThreadId = static_cast<DWORD>(pid);  // the host's main thread id is the process id
+  return TRUE;
+}
+
+}  // namespace
+
+DWORD ExitCodeFromHost(int siCode, int status) {
+  if (siCode == CLD_EXITED) return static_cast<DWORD>(status);
+  // A child ended by a signal reports the platform's status for the nearest cause.
+  switch (status) {
+    case SIGSEGV:
+    case SIGBUS: return 0xC0000005;  // access violation
+    case SIGILL: return 0xC000001D;  // illegal instruction
+    case SIGFPE: return 0xC0000094;  // integer divide by zero
+    case SIGINT: return 0xC000013A;  // ended by Ctrl+C
+    default: return 0xC0000000u | static_cast<DWORD>(status);
+  }
+}
+
+DWORD ResumeChildThread(HANDLE thread) {
+  auto t = std::dynamic_pointer_cast<ThreadObject>(LookupHandle(thread));
+  if (!t) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return static_cast<DWORD>(-1);
+  }
+  std::lock_guard<std::mutex> g(WaitLock());
+  int fd = t->process->holdFd;
+  if (fd < 0) return 0;
+  t->process->holdFd = -1;
+  char go = 1;
+  (void)!write(fd, &go, 1);
+  close(fd);
+  return 1;
+}
+
+}  // namespace pf
+
+extern "C" {
+
+BOOL WINAPI CreateProcessA(LPCSTR app, LPSTR cmdline, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES,
+                           BOOL inherit, DWORD flags, LPVOID env, LPCSTR dir, LPSTARTUPINFOA si,
+                           LPPROCESS_INFORMATION pi) {
+  try {
+    return pf::CreateProcessImpl(app, cmdline, inherit, flags, env, dir, si, pi);
+  } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+  }
+}
+
+UINT WINAPI WinExec(LPCSTR cmdline, UINT show) {
+  if (!cmdline) return ERROR_FILE_NOT_FOUND;
+  std::string line = cmdline;
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESHOWWINDOW;
+  si.wShowWindow = static_cast<WORD>(show);
+  PROCESS_INFORMATION pi = {};
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    switch (GetLastError()) {
+      case ERROR_FILE_NOT_FOUND: return ERROR_FILE_NOT_FOUND;
+      case ERROR_PATH_NOT_FOUND: return ERROR_PATH_NOT_FOUND;
+      case ERROR_BAD_EXE_FORMAT: return ERROR_BAD_FORMAT;
+      default: return 0;  // "out of system resources"
+    }
+  }
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return 33;  // any value above 31 means success
+}
+
+BOOL WINAPI GetExitCodeProcess(HANDLE h, LPDWORD code) {
+  auto p = pf::LookupProcess(h);
+  if (!p) return FALSE;
+  if (!code) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::lock_guard<std::mutex> g(pf::WaitLock());
+  *code = p->exited ? p->exitCode : STILL_ACTIVE;
+  return TRUE;
+}
+
+BOOL WINAPI TerminateProcess(HANDLE h, UINT code) {
+  auto p = pf::LookupProcess(h);
+  if (!p) return FALSE;
+  if (p->self) _exit(static_cast<int>(code));
+  std::lock_guard<std::mutex> g(pf::WaitLock());
+  if (p->exited) {
+    SetLastError(ERROR_ACCESS_DENIED);  // as the platform answers for a process that has ended
+    return FALSE;
+  }
+  if (!p->terminating) {
+    p->terminating = true;
+    p->terminateCode = code;
+  }
+  kill(p->pid, SIGKILL);  // not reaped before `exited` is set under this lock: the pid is still ours
+  return TRUE;
+}
+
+HANDLE WINAPI OpenProcess(DWORD, BOOL, DWORD pid) {
+  if (pid == GetCurrentProcessId()) return pf::AddHandle(pf::SelfObject());
+  {
+    std::lock_guard<std::mutex> g(pf::g_childLock);
+    auto it = pf::Children().find(static_cast<pid_t>(pid));
+    if (it != pf::Children().end()) {
+      if (auto p = it->second.lock()) return pf::AddHandle(p);
+    }
+  }
+  // FIXME: only this process and the children it started can be opened.
+  SetLastError(pid != 0 && kill(static_cast<pid_t>(pid), 0) == 0 ? ERROR_ACCESS_DENIED : ERROR_INVALID_PARAMETER);
+  return nullptr;
+}
+
+DWORD WINAPI GetProcessId(HANDLE h) {
+  auto p = pf::LookupProcess(h);
+  return p ? static_cast<DWORD>(p->pid) : 0;
+}
+
+void WINAPI ExitProcess(UINT code) {
+  // FIXME: the host keeps only the low 8 bits of an exit code; a parent sees code & 0xFF.
+  exit(static_cast<int>(code));
+}
+
+LPSTR WINAPI GetCommandLineA(void) {
+  static std::once_flag once;
+  static std::string* line = nullptr;
+  std::call_once(once, [] {
+    const pf::StartData& s = pf::Start();
+    line = new std::string(s.fromParent ? s.cmdline : pf::HostArgsCommandLine());
+  });
+  return line->data();
+}
+
+void WINAPI GetStartupInfoA(LPSTARTUPINFOA si) {
+  if (!si) return;
+  memset(si, 0, sizeof *si);
+  si->cb = sizeof *si;
+  const pf::StartData& s = pf::Start();
+  si->dwFlags = s.flags;
+  if (s.flags & STARTF_USESHOWWINDOW) si->wShowWindow = s.show;
+  if (s.flags & STARTF_USESTDHANDLES) {
+    si->hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    si->hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    si->hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  }
+}
+
+}  // extern "C"
