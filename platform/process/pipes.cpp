@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,7 +123,10 @@ BOOL WINAPI PeekNamedPipe(HANDLE h, LPVOID buffer, DWORD bufferSize, LPDWORD byt
     }
   }
   DWORD copied = 0;
-  if (buffer && bufferSize > 0 && avail > 0) {
+  if (buffer && bufferSize > 0 && avail > 0 && S_ISSOCK(st.st_mode)) {
+    ssize_t got = recv(obj->fd(), buffer, bufferSize, MSG_PEEK | MSG_DONTWAIT);
+    if (got > 0) copied = static_cast<DWORD>(got);
+  } else if (buffer && bufferSize > 0 && avail > 0) {
     // Copy without consuming: duplicate the buffered bytes into a scratch pipe and read them there.
     int scratch[2];
     if (pipe2(scratch, O_CLOEXEC | O_NONBLOCK) == 0) {

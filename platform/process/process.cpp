@@ -14,6 +14,7 @@
 //    lacks them: they are the machine's configuration, not the program's environment.
 //  - Only the three standard handles cross into a child: handle values mean nothing in another
 //    process here, and every other host descriptor stays close-on-exec.
+//  - Every start is written to the "process" journal (the command line as given).
 //  - One reaper thread per child waits for that child only (waitid on its pid), so children that
 //    other code starts are never reaped here.
 #include <fcntl.h>
@@ -401,10 +402,6 @@ pid_t SpawnChild(const Spawn& sp, int& holdFd, DWORD& err) {
   return pid;
 }
 
-// Serialises process creation, so that the descriptors one start puts in place are not duplicated
-// into a child that another thread starts at the same moment.
-std::mutex g_spawnLock;
-
 BOOL CreateProcessImpl(LPCSTR app, LPSTR cmdline, BOOL inherit, DWORD flags, LPVOID envBlock, LPCSTR dir,
                        LPSTARTUPINFOA si, LPPROCESS_INFORMATION pi) {
   if ((!app && !cmdline) || !si || !pi) {
@@ -456,8 +453,10 @@ BOOL CreateProcessImpl(LPCSTR app, LPSTR cmdline, BOOL inherit, DWORD flags, LPV
   sp.env = std::move(env);
 
   // Standard handles: those of the start-up record, or this process's current ones. The record's
-  // handles are used whether or not they were made inheritable: the layer does not track
-  // inheritance per handle (see the report of CreatePipe's flag in pipes.h).
+  // handles are used whether or not bInheritHandles is set and whether or not they were made
+  // inheritable: the handle table keeps no inheritance flag per handle, and refusing a handle whose
+  // flag was changed by SetHandleInformation or DuplicateHandle would lose a child's output.
+  // FIXME: honour per-handle inheritance once the handle table records it.
   std::shared_ptr<FdObject> keep[3];
   for (int i = 0; i < 3; ++i) {
     if (si->dwFlags & STARTF_USESTDHANDLES) {
@@ -477,10 +476,7 @@ BOOL CreateProcessImpl(LPCSTR app, LPSTR cmdline, BOOL inherit, DWORD flags, LPV
 
   pid_t pid;
   int holdFd = -1;
-  {
-    std::lock_guard<std::mutex> g(g_spawnLock);
-    pid = SpawnChild(sp, holdFd, e);
-  }
+  pid = SpawnChild(sp, holdFd, e);
   if (devnull >= 0) close(devnull);
   if (pid < 0) {
     SetLastError(e);

@@ -98,6 +98,7 @@ std::vector<std::string> EnvLines(const std::string& out) {
 }
 
 TEST(Process, ChildWritesToAPipeAndEndsWithItsExitCode) {
+  size_t handles = pf::HandleCount();
   std::string line = Quoted(ChildWin()) + "   report  7 ";
   Result r = RunChild(nullptr, line);
   ASSERT_TRUE(r.started) << r.error;
@@ -109,6 +110,7 @@ TEST(Process, ChildWritesToAPipeAndEndsWithItsExitCode) {
   Result e = RunChild(nullptr, Quoted(ChildWin()) + " exit 300");
   ASSERT_TRUE(e.started);
   EXPECT_EQ(e.exitCode, 300u & 0xFF);  // the host keeps eight bits of an exit code
+  EXPECT_EQ(pf::HandleCount(), handles);
 
   auto journal = pf::JournalEntries("process");
   ASSERT_FALSE(journal.empty());
@@ -181,6 +183,10 @@ TEST_F(Search, FindsProgramsWithAndWithoutExe) {
   for (const char* line : {"pftool", "pftool.exe", "PFTOOL.EXE a", "pftool. x", "\"pftool\" y"})
     EXPECT_EQ(Which(nullptr, line), viaPath) << line;
   EXPECT_EQ(Which(nullptr, "nosuchtool"), "error 2");
+  // The host's own PATH form (':'-separated host folders) is understood too.
+  setenv("PATH", ("/nonexistent:" + onPath_.host()).c_str(), 1);
+  EXPECT_EQ(Which(nullptr, "pftool"), viaPath);
+  SetEnvironmentVariableA("PATH", onPath_.win().c_str());
   EXPECT_EQ(Which(nullptr, "pftool.bat"), "error 2");  // only .exe and .com name bare host files
 
   // Earlier folders win: the system folder before PATH, the current folder before the system one.
@@ -366,6 +372,27 @@ TEST(Process, ChildInheritsTheStandardHandlesSetByDefault) {
   EXPECT_EQ(ReadAll(r), "done");
   EXPECT_EQ(WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
   for (HANDLE h : {r, pi.hThread, pi.hProcess}) CloseHandle(h);
+}
+
+TEST(Process, CreationFlags) {
+  struct Case {
+    DWORD flags;
+    DWORD error;  // 0: the child runs
+  } cases[] = {
+      {CREATE_NEW_CONSOLE | HIGH_PRIORITY_CLASS, 0},
+      {DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP | CREATE_DEFAULT_ERROR_MODE, 0},
+      {CREATE_NO_WINDOW | IDLE_PRIORITY_CLASS, 0},
+      {DEBUG_PROCESS, ERROR_NOT_SUPPORTED},
+      {DEBUG_ONLY_THIS_PROCESS, ERROR_NOT_SUPPORTED},
+      {CREATE_UNICODE_ENVIRONMENT, ERROR_INVALID_PARAMETER},
+  };
+  for (const Case& c : cases) {
+    Result r = RunChild(nullptr, Quoted(ChildWin()) + " exit 4", nullptr, nullptr, c.flags);
+    EXPECT_EQ(r.error, c.error) << std::hex << c.flags;
+    if (c.error == 0) {
+      EXPECT_EQ(r.exitCode, 4u) << std::hex << c.flags;
+    }
+  }
 }
 
 TEST(Process, BadRequestsFailWithTheDocumentedCodes) {
