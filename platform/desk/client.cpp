@@ -111,7 +111,7 @@ Outcome Exchange(Connection& c, uint16_t kind, uint32_t value, std::string_view 
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerTimeoutMs);
   for (;;) {
     Frame f;
-    Cut cut;
+    Cut cut = Cut::NeedMore;
     while ((cut = CutFrame(c.rx, f)) == Cut::Frame) {
       if (f.type == static_cast<uint16_t>(Kind::Refused)) {
         auto a = ParseAnswer(f.body);

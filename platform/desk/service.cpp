@@ -158,7 +158,7 @@ void Service::ReadFrom(Connection& c) {
     if (n > 0) {
       c.rx.append(buf, static_cast<size_t>(n));
       Frame f;
-      Cut cut;
+      Cut cut = Cut::NeedMore;
       while (!c.closing && (cut = CutFrame(c.rx, f)) == Cut::Frame) Handle(c, f);
       if (cut == Cut::Bad) c.closing = true;
       if (c.closing) {

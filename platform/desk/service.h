@@ -6,6 +6,11 @@
 // tables live in its memory only: when it exits, every atom and registered name goes with it, which
 // is harmless because it exits only when no process of the desktop is connected to name them.
 //
+// Leftovers: as on the platform, atoms stay when the process that added them exits (the sender of
+// an atom message deletes it; a tool that dies first leaves it behind). Nothing is tracked per
+// client; the table is bounded by the 16384 numbers of the string range (at most about 4 MB of
+// names), a full table refuses adds with ERROR_NOT_ENOUGH_MEMORY, and the idle exit empties it.
+//
 // Peers: every connection's user id is checked (SO_PEERCRED); another user's connection gets a
 // Refused frame and is closed.
 #pragma once
