@@ -1,0 +1,257 @@
+// File searches: FindFirstFileA, FindNextFileA and FindClose over one folder of the host tree.
+// The folder is listed once when the search starts; entries are sorted without regard to case
+// (the order the platform's usual file system answers in), "." and ".." come first in every
+// folder that is not a drive or share root, and each entry's data is read when it is handed out.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "pfi/fileobj.h"
+#include "pfi/wildcard.h"
+
+using namespace pf::files;
+
+namespace pf::files {
+
+namespace {
+
+// Pattern elements after the platform's translation of "*", "?" and ".".
+enum : int { kStar = 0x100, kDosStar, kDosQm, kDosDot };
+
+bool Match(const std::vector<int>& p, size_t pi, std::string_view n, size_t ni, size_t lastDot) {
+  while (pi < p.size()) {
+    int c = p[pi];
+    if (c == kStar) {
+      for (size_t k = ni; k <= n.size(); ++k) {
+        if (Match(p, pi + 1, n, k, lastDot)) return true;
+      }
+      return false;
+    }
+    if (c == kDosStar) {
+      // Up to, not past, the name's last dot (the whole rest when no dot follows).
+      size_t limit = (lastDot != std::string_view::npos && lastDot >= ni) ? lastDot : n.size();
+      for (size_t k = ni; k <= limit; ++k) {
+        if (Match(p, pi + 1, n, k, lastDot)) return true;
+      }
+      return false;
+    }
+    if (c == kDosQm) {
+      if (ni == n.size() || n[ni] == '.') {
+        while (pi < p.size() && p[pi] == kDosQm) ++pi;  // matches nothing at a dot or the end
+        continue;
+      }
+      ++pi;
+      ++ni;
+      continue;
+    }
+    if (c == kDosDot) {
+      if (ni == n.size()) {
+        ++pi;
+        continue;
+      }
+      if (n[ni] != '.') return false;
+      ++pi;
+      ++ni;
+      continue;
+    }
+    if (ni == n.size()) return false;
+    if (pf::AnsiUpper(static_cast<unsigned char>(n[ni])) != pf::AnsiUpper(static_cast<unsigned char>(c))) return false;
+    ++pi;
+    ++ni;
+  }
+  return ni == n.size();
+}
+
+}  // namespace
+
+bool MatchFileName(std::string_view pattern, std::string_view name) {
+  if (pattern == "*.*" || pattern == "*") return true;
+  std::vector<int> p;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(pattern[i]);
+    char next = i + 1 < pattern.size() ? pattern[i + 1] : '\0';
+    if (c == '*') {
+      p.push_back(next == '.' ? kDosStar : kStar);
+    } else if (c == '?') {
+      p.push_back(kDosQm);
+    } else if (c == '.' && (next == '\0' || next == '?' || next == '*')) {
+      p.push_back(kDosDot);
+    } else {
+      p.push_back(c);
+    }
+  }
+  return Match(p, 0, name, 0, name.rfind('.'));
+}
+
+}  // namespace pf::files
+
+namespace {
+
+class FindObject : public pf::KObject {
+ public:
+  FindObject() : KObject(pf::KType::Find) {}
+  std::mutex lock;
+  std::string dirHost;
+  std::vector<std::string> names;  // host names (UTF-8); "." and ".." as they are
+  size_t next = 0;
+};
+
+bool IsRoot(const std::string& fullWin) {
+  if (fullWin.size() <= 3 && fullWin.size() >= 2 && fullWin[1] == ':') return true;
+  if (fullWin.size() > 2 && fullWin[0] == '\\' && fullWin[1] == '\\') {
+    size_t server = fullWin.find('\\', 2);
+    if (server == std::string::npos) return true;
+    size_t share = fullWin.find('\\', server + 1);
+    return share == std::string::npos || share + 1 == fullWin.size();
+  }
+  return false;
+}
+
+// Fills the record for one entry; false when the entry has gone since the listing.
+bool Fill(const std::string& dirHost, const std::string& hostName, WIN32_FIND_DATAA* d) {
+  std::string path = hostName == "." ? dirHost : hostName == ".." ? dirHost + "/.." : (dirHost == "/" ? "" : dirHost) + "/" + hostName;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 && ::lstat(path.c_str(), &st) != 0) return false;
+  std::memset(d, 0, sizeof *d);
+  d->dwFileAttributes = AttributesOf(st, hostName);
+  d->ftCreationTime = ToFileTime(BirthTime(AT_FDCWD, path.c_str(), st));
+  d->ftLastAccessTime = ToFileTime(st.st_atim);
+  d->ftLastWriteTime = ToFileTime(st.st_mtim);
+  uint64_t size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+  d->nFileSizeHigh = static_cast<DWORD>(size >> 32);
+  d->nFileSizeLow = static_cast<DWORD>(size);
+  std::string ansi = pf::Utf8ToAnsi(hostName);
+  std::memcpy(d->cFileName, ansi.c_str(), std::min<size_t>(ansi.size(), MAX_PATH - 1));
+  // No short names on this layer: cAlternateFileName stays empty, as for a name that fits 8.3.
+  return true;
+}
+
+bool HandOut(FindObject& f, WIN32_FIND_DATAA* d) {
+  while (f.next < f.names.size()) {
+    if (Fill(f.dirHost, f.names[f.next++], d)) return true;
+  }
+  return false;
+}
+
+std::string UpperAnsiName(const std::string& hostName) {
+  std::string s = pf::Utf8ToAnsi(hostName);
+  for (char& c : s) c = static_cast<char>(pf::AnsiUpper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+}  // namespace
+
+extern "C" {
+
+HANDLE WINAPI FindFirstFileA(LPCSTR spec, LPWIN32_FIND_DATAA data) {
+  if (!spec || !data) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  std::string s(spec);
+  if (s.empty()) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  size_t sep = s.find_last_of("\\/");
+  std::string dir;
+  std::string pattern;
+  if (sep != std::string::npos) {
+    dir = s.substr(0, sep + 1);
+    pattern = s.substr(sep + 1);
+  } else if (s.size() >= 2 && s[1] == ':') {
+    dir = s.substr(0, 2);
+    pattern = s.substr(2);
+  } else {
+    dir = ".";
+    pattern = s;
+  }
+  while (!pattern.empty() && pattern.back() == ' ') pattern.pop_back();
+  if (pattern.empty()) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  for (unsigned char c : pattern) {
+    if (c < 32 || c == '<' || c == '>' || c == '|' || c == '"' || c == ':') {
+      SetLastError(ERROR_INVALID_NAME);
+      return INVALID_HANDLE_VALUE;
+    }
+  }
+  pf::HostPath hd;
+  DWORD e = pf::ToHost(dir, hd);
+  struct stat st;
+  if (!e && (!hd.exists || ::stat(hd.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) e = ERROR_PATH_NOT_FOUND;
+  if (e) {
+    SetLastError(e);
+    return INVALID_HANDLE_VALUE;
+  }
+  auto f = std::make_shared<FindObject>();
+  f->dirHost = hd.host;
+  if (!HasWildcards(pattern)) {
+    // A plain name: the one entry it resolves to, found without regard to case.
+    pf::HostPath hp;
+    std::string whole = (dir == "." ? std::string() : dir) + pattern;
+    if (!pf::ToHost(whole, hp) && hp.exists && !hp.isDevice) f->names.push_back(std::string(BaseName(hp.host)));
+  } else {
+    std::string full;
+    pf::FullWindowsPath(dir, full);
+    DIR* d = opendir(hd.host.c_str());
+    if (!d) {
+      SetLastError(ErrnoToWin(errno));
+      return INVALID_HANDLE_VALUE;
+    }
+    std::vector<std::pair<std::string, std::string>> found;  // upper-case ANSI key, host name
+    while (dirent* ent = readdir(d)) {
+      std::string n = ent->d_name;
+      if (n == "." || n == "..") continue;
+      if (MatchFileName(pattern, pf::Utf8ToAnsi(n))) found.emplace_back(UpperAnsiName(n), n);
+    }
+    closedir(d);
+    std::sort(found.begin(), found.end());
+    if (!IsRoot(full)) {
+      if (MatchFileName(pattern, ".")) f->names.push_back(".");
+      if (MatchFileName(pattern, "..")) f->names.push_back("..");
+    }
+    for (auto& kv : found) f->names.push_back(kv.second);
+  }
+  if (!HandOut(*f, data)) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  SetLastError(NO_ERROR);
+  return pf::AddHandle(f);
+}
+
+BOOL WINAPI FindNextFileA(HANDLE h, LPWIN32_FIND_DATAA data) {
+  auto f = pf::LookupAs<FindObject>(h, pf::KType::Find);
+  if (!f) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (!data) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::lock_guard<std::mutex> g(f->lock);
+  if (!HandOut(*f, data)) {
+    SetLastError(ERROR_NO_MORE_FILES);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL WINAPI FindClose(HANDLE h) {
+  auto f = pf::LookupAs<FindObject>(h, pf::KType::Find);
+  if (!f || !pf::CloseHandleSlot(h)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // extern "C"

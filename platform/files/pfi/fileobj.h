@@ -1,0 +1,91 @@
+// What the file functions share inside the layer: the file object behind a CreateFileA handle, the
+// table of open files used for share modes, and the error and time conversions.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <time.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pfi/fdobject.h"
+#include "pfi/paths.h"
+
+namespace pf::files {
+
+// A file opened by name. Besides the descriptor that reads and writes, it keeps a second view of
+// the same file (`lockFd`, opened read-write when the host permits) that carries the byte-range
+// locks: LockFile regions and the share-mode records other processes test (see fileobject.cpp).
+class FileObject : public FdObject {
+ public:
+  FileObject(int fd, int lockFd, bool ownLockFd);
+  ~FileObject() override;
+
+  bool canRead = false;
+  bool canWrite = false;
+  bool canDelete = false;
+  bool appendOnly = false;     // FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the end
+  bool canSetTimes = false;    // GENERIC_WRITE or FILE_WRITE_ATTRIBUTES
+  bool deleteOnClose = false;
+  bool isDirectory = false;
+  bool isDevice = false;       // the null device or the console
+  int lockFd() const { return lockFd_; }
+
+  // Regions locked through this object (LockFile); guarded by `lockMutex`.
+  std::mutex lockMutex;
+  std::vector<std::pair<uint64_t, uint64_t>> lockedRegions;  // offset, length
+
+  // Share-table registration (done by CreateFileA once the checks passed).
+  bool registered = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+
+ private:
+  int lockFd_;
+  bool ownLockFd_;
+};
+
+// The file object behind a handle, or null with ERROR_INVALID_HANDLE set.
+std::shared_ptr<FileObject> LookupFile(HANDLE h);
+// The file object behind a descriptor object, when it is one.
+FileObject* AsFile(FdObject* o);
+
+// Checks the share modes of every open of the same file against an open asking for `access`
+// bits (read/write/delete flags below) with `share`; on success registers `obj`. Answers 0 or
+// ERROR_SHARING_VIOLATION.
+constexpr unsigned kWantRead = 1, kWantWrite = 2, kWantDelete = 4;
+DWORD RegisterOpen(FileObject& obj, unsigned want, DWORD share);
+// Whether the file at `host` may be deleted or renamed now: ERROR_SHARING_VIOLATION when an open
+// of it (in this process or, through the records, in another) does not share delete access.
+DWORD CheckDeleteAllowed(const std::string& host);
+
+// Errors.
+DWORD ErrnoToWin(int err);
+int WinToErrno(DWORD code);
+// Resolves a Windows path for an operation on an existing name: 0, or the error for a missing
+// file (ERROR_FILE_NOT_FOUND) or folder (ERROR_PATH_NOT_FOUND), or the path's own error.
+DWORD ResolveExisting(const char* winPath, HostPath& out);
+
+// Times: FILETIME is 100 ns units since 1601-01-01 UTC.
+FILETIME ToFileTime(const struct timespec& ts);
+struct timespec FromFileTime(const FILETIME& ft);
+int64_t FileTimeToUnix(const FILETIME& ft);
+// Creation time of a host file (birth time when the file system keeps it, else the write time).
+struct timespec BirthTime(int dirfd, const char* path, const struct stat& st);
+
+// Attributes of a host file from its status and its name (the last component, host form).
+DWORD AttributesOf(const struct stat& st, std::string_view name);
+
+// The last component of a host path.
+std::string_view BaseName(std::string_view host);
+
+// Copies `text` with the platform's common buffer rule: the length without NUL when it fits,
+// else the size needed with the NUL (nothing written).
+DWORD CopyOut(const std::string& text, DWORD size, char* buffer);
+
+}  // namespace pf::files
