@@ -269,6 +269,10 @@ DWORD Open(Connection& c) {
 }  // namespace
 
 bool Call(uint16_t kind, uint32_t value, std::string_view text, Reply& out) {
+  if (OwnDesktop()) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return false;
+  }
   Connection& c = Conn();
   std::lock_guard<std::mutex> g(c.lock);
   if (c.fd >= 0 && c.owner != getpid()) {

@@ -105,6 +105,8 @@ TEST_F(GlobalAtoms, ADesktopOfItsOwnNeedsNoService) {
   ATOM a = GlobalAddAtomA("private");
   EXPECT_GE(a, 0xC000);
   EXPECT_EQ(pf::desk::RegisterName("private"), a);
+  EXPECT_EQ(pf::desk::ServicePid(), 0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
   struct stat st;
   EXPECT_NE(stat(desktop().c_str(), &st), 0);  // nothing was created for a service
   // Another process of its own does not see it.

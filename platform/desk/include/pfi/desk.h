@@ -38,8 +38,8 @@ struct Reply {
   std::string text;
 };
 // Sends one request of the protocol (pfi/deskproto.h) and waits for its answer. False with the error
-// set when the service cannot be reached; otherwise the answer, whose error field the caller
-// reports.
+// set when the service cannot be reached (ERROR_NOT_SUPPORTED on a desktop of its own, which has
+// no service); otherwise the answer, whose error field the caller reports.
 PFAPI bool Call(uint16_t kind, uint32_t value, std::string_view text, Reply& out);
 
 // The service's process id (connecting first if needed); 0 with the error set.
