@@ -290,20 +290,24 @@ std::vector<std::string> ChildEnvironment(const char* block) {
   return out;
 }
 
-void Reap(std::shared_ptr<ProcessObject> proc) {
+// Waits for one child. It holds the object weakly: once every handle is gone nobody can ask for
+// the exit code, and a held child whose last handle closes is let go (it ends without running).
+void Reap(pid_t pid, std::weak_ptr<ProcessObject> weak) {
   siginfo_t si;
   for (;;) {
     memset(&si, 0, sizeof si);
-    if (waitid(P_PID, proc->pid, &si, WEXITED | WNOWAIT) == 0 || errno != EINTR) break;
+    if (waitid(P_PID, pid, &si, WEXITED | WNOWAIT) == 0 || errno != EINTR) break;
   }
   {
     std::lock_guard<std::mutex> g(WaitLock());
-    bool killedByUs = proc->terminating && si.si_code == CLD_KILLED && si.si_status == SIGKILL;
-    proc->exitCode = killedByUs ? proc->terminateCode : ExitCodeFromHost(si.si_code, si.si_status);
-    proc->exited = true;
+    if (auto proc = weak.lock()) {
+      bool killedByUs = proc->terminating && si.si_code == CLD_KILLED && si.si_status == SIGKILL;
+      proc->exitCode = killedByUs ? proc->terminateCode : ExitCodeFromHost(si.si_code, si.si_status);
+      proc->exited = true;
+    }
     // Reaped only now, under the lock, so that TerminateProcess never signals a reused pid.
     siginfo_t done;
-    while (waitid(P_PID, proc->pid, &done, WEXITED) != 0 && errno == EINTR) {
+    while (waitid(P_PID, pid, &done, WEXITED) != 0 && errno == EINTR) {
     }
   }
   WaitStateChanged();
@@ -492,7 +496,7 @@ BOOL CreateProcessImpl(LPCSTR app, LPSTR cmdline, BOOL inherit, DWORD flags, LPV
     for (auto it = m.begin(); it != m.end();) it = it->second.expired() ? m.erase(it) : std::next(it);
     m[pid] = proc;
   }
-  std::thread(Reap, proc).detach();
+  std::thread(Reap, pid, std::weak_ptr<ProcessObject>(proc)).detach();
   pi->hProcess = AddHandle(proc);
   pi->hThread = AddHandle(std::make_shared<ThreadObject>(proc));
   pi->dwProcessId = static_cast<DWORD>(pid);
