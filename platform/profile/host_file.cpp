@@ -2,6 +2,7 @@
 #include "host_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -127,6 +128,27 @@ DWORD ReadWholeFile(const std::string& path, std::string& out, FileStamp& stamp)
   ::close(fd);
   stamp = StampOf(st);
   return 0;
+}
+
+void ProcessLock::Acquire(const std::string& path) {
+  if (fd_ >= 0 && pid_ != ::getpid()) Forget();
+  if (fd_ < 0) {
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    pid_ = ::getpid();
+  }
+  if (fd_ >= 0) {
+    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+}
+
+void ProcessLock::Release() {
+  if (fd_ >= 0) ::flock(fd_, LOCK_UN);
+}
+
+void ProcessLock::Forget() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
 }
 
 DWORD ReplaceFileAtomically(const std::string& path, std::string_view content, FileStamp* stamp) {

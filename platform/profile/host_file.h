@@ -47,6 +47,20 @@ DWORD ReadWholeFile(const std::string& path, std::string& out, FileStamp& stamp)
 // Answers 0 or a Win32 code; `stamp` describes the file written.
 DWORD ReplaceFileAtomically(const std::string& path, std::string_view content, FileStamp* stamp = nullptr);
 
+// An exclusive lock between processes on a lock file (flock). The caller serialises its own
+// threads around Acquire/Release; a forked child opens the file afresh rather than share its
+// parent's lock. Without a usable lock file the lock is skipped.
+class ProcessLock {
+ public:
+  void Acquire(const std::string& path);
+  void Release();
+  void Forget();  // closes the file (tests start over with another home)
+
+ private:
+  int fd_ = -1;
+  pid_t pid_ = 0;
+};
+
 // Win32 code for an errno value of a file operation.
 DWORD ErrorFromErrno(int err);
 

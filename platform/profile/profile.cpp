@@ -11,6 +11,16 @@
 //    blanks, and sets ERROR_FILE_NOT_FOUND.
 //  - one pair of matching single or double quotes around a value is removed (by the string and
 //    integer readers; GetPrivateProfileSectionA gives the lines as they are, trimmed).
+//  - key lists and section lists name each key or section once, in the spelling of its first
+//    occurrence, as only that one is ever read.
+//  - the parsed text of a file is cached by host path and checked against the file's stamp on
+//    every call (see host_file.h for why a freshly changed file is read again).
+//  - WritePrivateProfileStringA: a NULL key deletes the section (its header up to the next
+//    header), a NULL value deletes the key's line; a changed key's line becomes "key=value" with
+//    the file's spelling of the key; a new key goes after the section's last non-blank line; a new
+//    section goes at the end, after a blank line. New lines take the file's line end (CR LF for a
+//    new file). The file is replaced atomically; writers are serialised, in this process by a
+//    mutex and between processes of the user by the lock file "profile.lock" in the layer home.
 #include <windows.h>
 
 #include <memory>
@@ -40,6 +50,19 @@ struct CachedFile {
 // whole read-modify-replace so that two threads never lose each other's change.
 std::mutex g_cacheLock;
 std::mutex g_writeLock;
+ProcessLock g_writeFileLock;  // used under g_writeLock
+
+// Holds both write locks for one edit.
+class WriteSession {
+ public:
+  WriteSession() : guard_(g_writeLock) { g_writeFileLock.Acquire(HomeDir() + "/profile.lock"); }
+  ~WriteSession() { g_writeFileLock.Release(); }
+  WriteSession(const WriteSession&) = delete;
+  WriteSession& operator=(const WriteSession&) = delete;
+
+ private:
+  std::lock_guard<std::mutex> guard_;
+};
 
 std::unordered_map<std::string, CachedFile>& Cache() {
   static auto* cache = new std::unordered_map<std::string, CachedFile>();
@@ -171,7 +194,9 @@ DWORD UseDefault(LPCSTR def, LPSTR buf, DWORD size) {
 }
 
 // The integer reading of a profile value: blanks, an optional sign, then "0x" and hex digits or
-// decimal digits; reading stops at the first other character. Overflow wraps as 32-bit arithmetic.
+// decimal digits; reading stops at the first other character ("12abc" is 12, "abc" is 0). Overflow
+// wraps as 32-bit arithmetic. A negative value comes back as its 32-bit two's complement, which
+// callers read as an int: that is what the platform does, though its documentation says 0.
 UINT ParseProfileInt(std::string_view v) {
   size_t i = 0;
   while (i < v.size() && (v[i] == ' ' || v[i] == '\t')) ++i;
@@ -201,7 +226,7 @@ BOOL EditFile(LPCSTR fileName, bool createIfMissing, Edit edit) {
     return FALSE;
   }
   if (t.device) return TRUE;
-  std::lock_guard<std::mutex> w(g_writeLock);
+  WriteSession w;
   DWORD err = 0;
   std::shared_ptr<const IniDocument> current = Load(t, err);
   if (err == ERROR_FILE_NOT_FOUND) {
@@ -225,8 +250,12 @@ BOOL EditFile(LPCSTR fileName, bool createIfMissing, Edit edit) {
 }  // namespace
 
 void ClearProfileCacheForTests() {
-  std::lock_guard<std::mutex> g(g_cacheLock);
-  Cache().clear();
+  {
+    std::lock_guard<std::mutex> g(g_cacheLock);
+    Cache().clear();
+  }
+  std::lock_guard<std::mutex> w(g_writeLock);
+  g_writeFileLock.Forget();
 }
 
 }  // namespace pf::profile

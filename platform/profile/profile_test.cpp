@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <windows.h>
@@ -303,9 +304,29 @@ TEST_F(ProfileTest, ConcurrentWritersLoseNothing) {
     });
   }
   for (auto& th : threads) th.join();
+  // Two other processes at once.
+  std::vector<pid_t> children;
+  for (int p = 0; p < 2; ++p) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      bool ok = true;
+      for (int i = 0; i < 15; ++i) {
+        std::string key = "p" + std::to_string(p) + "_" + std::to_string(i);
+        ok = WritePrivateProfileStringA("s", key.c_str(), "v", f.c_str()) && ok;
+      }
+      _exit(ok ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
   char buf[4096];
   GetPrivateProfileStringA("s", nullptr, "", buf, sizeof buf, f.c_str());
-  EXPECT_EQ(SplitList(buf).size(), 80u);
+  EXPECT_EQ(SplitList(buf).size(), 110u);
 }
 
 TEST_F(ProfileTest, BareNamesAndWinIniLiveInTheWindowsDirectory) {

@@ -18,8 +18,6 @@
 //  - Subkey paths: components separated by '\'; one trailing '\' is allowed; a leading '\' or an
 //    empty component is ERROR_BAD_PATHNAME; a new component longer than 255 characters is
 //    ERROR_INVALID_PARAMETER.
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,7 +83,7 @@ struct State {
   std::unordered_map<DWORD, KeyRef> handles;
   DWORD next = 0x100;
   std::string folder;
-  int lockFd = -1;
+  ProcessLock fileLock;
 };
 
 State& S() {
@@ -106,16 +104,8 @@ std::string HivePath(State& s, int hive) { return Folder(s) + "/" + kHiveFiles[h
 // Holds the process lock and the cross-process lock file for one call.
 class Session {
  public:
-  Session() : s_(S()), guard_(s_.lock) {
-    if (s_.lockFd < 0) s_.lockFd = ::open((Folder(s_) + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (s_.lockFd >= 0) {
-      while (::flock(s_.lockFd, LOCK_EX) != 0 && errno == EINTR) {
-      }
-    }
-  }
-  ~Session() {
-    if (s_.lockFd >= 0) ::flock(s_.lockFd, LOCK_UN);
-  }
+  Session() : s_(S()), guard_(s_.lock) { s_.fileLock.Acquire(Folder(s_) + "/.lock"); }
+  ~Session() { s_.fileLock.Release(); }
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
   State& state() { return s_; }
@@ -316,8 +306,7 @@ void ResetRegistryForTests() {
   std::lock_guard<std::mutex> g(s.lock);
   s.handles.clear();
   for (Hive& h : s.hives) h = Hive();
-  if (s.lockFd >= 0) ::close(s.lockFd);
-  s.lockFd = -1;
+  s.fileLock.Forget();
   s.folder.clear();
 }
 
