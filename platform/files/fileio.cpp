@@ -127,6 +127,9 @@ HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATT
       return Fail(ERROR_FILE_EXISTS);
     }
     if (isDir && (!(flags & FILE_FLAG_BACKUP_SEMANTICS) || wantWrite)) return Fail(ERROR_ACCESS_DENIED);
+    // The read-only attribute refuses writers whoever we run as (even a host superuser).
+    const bool truncating = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
+    if (exists && !isDir && !(st.st_mode & S_IWUSR) && (wantWrite || truncating)) return Fail(ERROR_ACCESS_DENIED);
   }
 
   int oflags = O_CLOEXEC | O_NOCTTY;

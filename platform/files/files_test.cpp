@@ -1,1 +1,380 @@
+// CreateFileA and the handle functions against a real host tree: names without regard to case,
+// dispositions, share modes in and across processes, byte-range locks, pointer and size rules.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "pfi/fdobject.h"
+#include "pftest.h"
+
+namespace {
+
+HANDLE Open(const std::string& name, DWORD access, DWORD share, DWORD disposition = OPEN_EXISTING) {
+  return CreateFileA(name.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+std::string ReadAll(HANDLE h) {
+  std::string out;
+  char buf[256];
+  DWORD n = 0;
+  while (ReadFile(h, buf, sizeof buf, &n, nullptr) && n > 0) out.append(buf, n);
+  return out;
+}
+
+TEST(CreateFile, FindsHostNamesWithoutRegardToCaseAndKeepsTheCaseOfNewNames) {
+  pftest::TempDir t;
+  t.write("a/File.TXT", "hello");
+  HANDLE h = Open(t.win("A\\FILE.txt"), GENERIC_READ, FILE_SHARE_READ);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE) << GetLastError();
+  EXPECT_EQ(ReadAll(h), "hello");
+  EXPECT_TRUE(CloseHandle(h));
+
+  h = Open(t.win("A\\New.Txt"), GENERIC_WRITE, 0, CREATE_NEW);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE) << GetLastError();
+  DWORD n = 0;
+  EXPECT_TRUE(WriteFile(h, "xy", 2, &n, nullptr));
+  EXPECT_EQ(n, 2u);
+  CloseHandle(h);
+  EXPECT_EQ(t.read("a/New.Txt"), "xy");
+}
+
+TEST(CreateFile, DispositionsAndTheirLastErrors) {
+  struct Case {
+    DWORD disposition;
+    bool existsBefore;
+    bool opens;
+    DWORD error;
+    const char* contentAfter;  // null: the file does not exist afterwards
+  } cases[] = {
+      {CREATE_NEW, false, true, NO_ERROR, ""},
+      {CREATE_NEW, true, false, ERROR_FILE_EXISTS, "old"},
+      {CREATE_ALWAYS, false, true, NO_ERROR, ""},
+      {CREATE_ALWAYS, true, true, ERROR_ALREADY_EXISTS, ""},
+      {OPEN_EXISTING, false, false, ERROR_FILE_NOT_FOUND, nullptr},
+      {OPEN_EXISTING, true, true, NO_ERROR, "old"},
+      {OPEN_ALWAYS, false, true, NO_ERROR, ""},
+      {OPEN_ALWAYS, true, true, ERROR_ALREADY_EXISTS, "old"},
+      {TRUNCATE_EXISTING, false, false, ERROR_FILE_NOT_FOUND, nullptr},
+      {TRUNCATE_EXISTING, true, true, NO_ERROR, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "disposition " << c.disposition << " exists " << c.existsBefore);
+    pftest::TempDir t;
+    if (c.existsBefore) t.write("f.dat", "old");
+    SetLastError(12345);
+    HANDLE h = Open(t.win("F.DAT"), GENERIC_READ | GENERIC_WRITE, 0, c.disposition);
+    EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.opens);
+    EXPECT_EQ(GetLastError(), c.error);
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    EXPECT_EQ(t.exists("f.dat") || t.exists("F.DAT"), c.contentAfter != nullptr);
+    if (c.contentAfter) {
+      EXPECT_EQ(t.read(c.existsBefore ? "f.dat" : "F.DAT"), c.contentAfter);
+    }
+  }
+}
+
+TEST(CreateFile, ErrorsForMissingFoldersDirectoriesReadOnlyFilesAndBadArguments) {
+  pftest::TempDir t;
+  t.write("ro.txt", "r");
+  chmod(t.host("ro.txt").c_str(), 0444);
+  t.mkdir("sub");
+  struct Case {
+    std::string name;
+    DWORD access;
+    DWORD disposition;
+    DWORD error;
+  } cases[] = {
+      {t.win("missing.txt"), GENERIC_READ, OPEN_EXISTING, ERROR_FILE_NOT_FOUND},
+      {t.win("nodir\\x.txt"), GENERIC_READ, OPEN_EXISTING, ERROR_PATH_NOT_FOUND},
+      {t.win("nodir\\x.txt"), GENERIC_WRITE, CREATE_ALWAYS, ERROR_PATH_NOT_FOUND},
+      {t.win("sub"), GENERIC_READ, OPEN_EXISTING, ERROR_ACCESS_DENIED},
+      {t.win("ro.txt"), GENERIC_WRITE, OPEN_EXISTING, ERROR_ACCESS_DENIED},
+      {t.win("bad|name"), GENERIC_READ, OPEN_EXISTING, ERROR_INVALID_NAME},
+      {t.win("x.txt"), GENERIC_READ, 0, ERROR_INVALID_PARAMETER},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Open(c.name, c.access, FILE_SHARE_READ, c.disposition), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), c.error);
+  }
+  EXPECT_EQ(CreateFileA(nullptr, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+TEST(CreateFile, ShareModesBetweenHandles) {
+  const DWORD R = GENERIC_READ, W = GENERIC_WRITE, SR = FILE_SHARE_READ, SW = FILE_SHARE_WRITE;
+  struct Case {
+    DWORD access1, share1, access2, share2;
+    bool secondOpens;
+  } cases[] = {
+      {R, 0, R, SR | SW, false},       // exclusive first open
+      {R, SR, R, SR, true},            // readers sharing read
+      {R, SR, W, SR | SW, false},      // write-open while the first denies write
+      {R, SR | SW, W, SR | SW, true},  // everything shared
+      {W, SR | SW, R, SR, false},      // the second denies write that the first holds
+      {W, SR, R, SR | SW, true},       // a reader that shares write joins a writer that shares read
+      {W, SR, W, SR | SW, false},      // but a second writer does not
+      {R, SR | SW, R, 0, false},       // the second wants exclusive
+      {0, 0, R, 0, true},              // opens without data access never conflict
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.access1 << "/" << c.share1 << " then " << c.access2 << "/" << c.share2);
+    pftest::TempDir t;
+    t.write("s.txt", "data");
+    HANDLE a = Open(t.win("s.txt"), c.access1, c.share1);
+    ASSERT_NE(a, INVALID_HANDLE_VALUE);
+    HANDLE b = Open(t.win("S.TXT"), c.access2, c.share2);
+    EXPECT_EQ(b != INVALID_HANDLE_VALUE, c.secondOpens);
+    if (b == INVALID_HANDLE_VALUE) {
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    } else {
+      CloseHandle(b);
+    }
+    CloseHandle(a);
+    // Once the first handle is closed the file is free again.
+    b = Open(t.win("s.txt"), GENERIC_READ | GENERIC_WRITE, 0);
+    EXPECT_NE(b, INVALID_HANDLE_VALUE);
+    CloseHandle(b);
+  }
+}
+
+TEST(CreateFile, ShareModesHoldAcrossProcesses) {
+  pftest::TempDir t;
+  t.write("x.txt", "data");
+  int toParent[2], toChild[2];
+  ASSERT_EQ(pipe(toParent), 0);
+  ASSERT_EQ(pipe(toChild), 0);
+  std::string name = t.win("x.txt");
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // The child holds the file open for reading, denying writers, until the parent is done.
+    HANDLE h = Open(name, GENERIC_READ, FILE_SHARE_READ);
+    char c = h == INVALID_HANDLE_VALUE ? 'n' : 'y';
+    (void)!write(toParent[1], &c, 1);
+    (void)!read(toChild[0], &c, 1);
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(toParent[0], &c, 1), 1);
+  ASSERT_EQ(c, 'y');
+  HANDLE w = Open(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  EXPECT_EQ(w, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  HANDLE r = Open(name, GENERIC_READ, FILE_SHARE_READ);
+  EXPECT_NE(r, INVALID_HANDLE_VALUE);  // readers that share read still get in
+  CloseHandle(r);
+  (void)!write(toChild[1], "x", 1);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  w = Open(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  EXPECT_NE(w, INVALID_HANDLE_VALUE);
+  CloseHandle(w);
+  for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) close(fd);
+}
+
+TEST(LockFile, RegionsExcludeOtherHandles) {
+  pftest::TempDir t;
+  t.write("l.bin", std::string(100, 'x'));
+  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  HANDLE a = Open(t.win("l.bin"), GENERIC_READ | GENERIC_WRITE, share);
+  HANDLE b = Open(t.win("l.bin"), GENERIC_READ | GENERIC_WRITE, share);
+  ASSERT_NE(a, INVALID_HANDLE_VALUE);
+  ASSERT_NE(b, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(LockFile(a, 10, 0, 20, 0));
+  EXPECT_FALSE(LockFile(a, 25, 0, 10, 0));  // overlapping a region of the same handle
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_LOCK_VIOLATION));
+  EXPECT_FALSE(LockFile(b, 0, 0, 11, 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_LOCK_VIOLATION));
+
+  char buf[10];
+  DWORD n = 0;
+  SetFilePointer(b, 15, nullptr, FILE_BEGIN);
+  EXPECT_FALSE(ReadFile(b, buf, 5, &n, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_LOCK_VIOLATION));
+  EXPECT_FALSE(WriteFile(b, "zz", 2, &n, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_LOCK_VIOLATION));
+  SetFilePointer(b, 40, nullptr, FILE_BEGIN);
+  EXPECT_TRUE(ReadFile(b, buf, 5, &n, nullptr));  // outside the region
+  SetFilePointer(a, 15, nullptr, FILE_BEGIN);
+  EXPECT_TRUE(ReadFile(a, buf, 5, &n, nullptr));  // the owner reads its own region
+
+  EXPECT_FALSE(UnlockFile(a, 10, 0, 5, 0));  // not the region that was locked
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_LOCKED));
+  EXPECT_TRUE(UnlockFile(a, 10, 0, 20, 0));
+  SetFilePointer(b, 15, nullptr, FILE_BEGIN);
+  EXPECT_TRUE(ReadFile(b, buf, 5, &n, nullptr));
+  EXPECT_TRUE(LockFile(b, 0, 0, 11, 0));
+  CloseHandle(b);  // closing releases the handle's regions
+  EXPECT_TRUE(LockFile(a, 0, 0, 11, 0));
+  CloseHandle(a);
+}
+
+TEST(SetFilePointer, HighDwordAndFailureRules) {
+  pftest::TempDir t;
+  t.write("p.bin", "0123456789");
+  HANDLE h = Open(t.win("p.bin"), GENERIC_READ | GENERIC_WRITE, 0);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(SetFilePointer(h, 4, nullptr, FILE_BEGIN), 4u);
+  EXPECT_EQ(SetFilePointer(h, 2, nullptr, FILE_CURRENT), 6u);
+  EXPECT_EQ(SetFilePointer(h, -3, nullptr, FILE_END), 7u);
+  char c = 0;
+  DWORD n = 0;
+  ASSERT_TRUE(ReadFile(h, &c, 1, &n, nullptr));
+  EXPECT_EQ(c, '7');
+
+  // Before the start: fails and the pointer stays.
+  EXPECT_EQ(SetFilePointer(h, -100, nullptr, FILE_CURRENT), INVALID_SET_FILE_POINTER);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NEGATIVE_SEEK));
+  EXPECT_EQ(SetFilePointer(h, 0, nullptr, FILE_CURRENT), 8u);
+
+  // 64-bit positions through the high part; the low part 0xFFFFFFFF is a success with NO_ERROR.
+  LONG high = 1;
+  EXPECT_EQ(SetFilePointer(h, 16, &high, FILE_BEGIN), 16u);
+  EXPECT_EQ(high, 1);
+  high = 0;
+  EXPECT_EQ(SetFilePointer(h, static_cast<LONG>(0xFFFFFFFF), &high, FILE_BEGIN), INVALID_SET_FILE_POINTER);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(NO_ERROR));
+  high = -1;
+  EXPECT_EQ(SetFilePointer(h, -1, &high, FILE_CURRENT), 0xFFFFFFFEu);  // moves back by one
+  EXPECT_EQ(high, 0);
+  // Without a high part the answer must fit in 32 bits.
+  LONG beyond = 1;
+  SetFilePointer(h, 0, &beyond, FILE_BEGIN);
+  EXPECT_EQ(SetFilePointer(h, 0, nullptr, FILE_CURRENT), INVALID_SET_FILE_POINTER);
+  EXPECT_NE(GetLastError(), static_cast<DWORD>(NO_ERROR));
+
+  EXPECT_EQ(SetFilePointer(h, 3, nullptr, FILE_BEGIN), 3u);
+  EXPECT_TRUE(SetEndOfFile(h));
+  DWORD sizeHigh = 7;
+  EXPECT_EQ(GetFileSize(h, &sizeHigh), 3u);
+  EXPECT_EQ(sizeHigh, 0u);
+  CloseHandle(h);
+  EXPECT_EQ(t.read("p.bin"), "012");
+  EXPECT_EQ(SetFilePointer(h, 0, nullptr, FILE_BEGIN), INVALID_SET_FILE_POINTER);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+TEST(ReadWrite, AccessOfTheHandleAndOverlappedOffsets) {
+  pftest::TempDir t;
+  t.write("rw.txt", "abcdef");
+  HANDLE r = Open(t.win("rw.txt"), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  DWORD n = 0;
+  EXPECT_FALSE(WriteFile(r, "x", 1, &n, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  OVERLAPPED ov{};
+  ov.Offset = 3;
+  char buf[8] = {};
+  EXPECT_TRUE(ReadFile(r, buf, 2, &n, &ov));
+  EXPECT_EQ(std::string(buf, n), "de");
+  EXPECT_TRUE(ReadFile(r, buf, 8, &n, nullptr));  // continues after the overlapped read
+  EXPECT_EQ(std::string(buf, n), "f");
+  EXPECT_TRUE(ReadFile(r, buf, 8, &n, nullptr));  // end of file: success with nothing
+  EXPECT_EQ(n, 0u);
+  HANDLE w = Open(t.win("rw.txt"), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  EXPECT_FALSE(ReadFile(w, buf, 1, &n, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_FALSE(FlushFileBuffers(r));
+  EXPECT_TRUE(FlushFileBuffers(w));
+  CloseHandle(r);
+  CloseHandle(w);
+}
+
+TEST(FileType, DisksDevicesAndPipes) {
+  pftest::TempDir t;
+  t.write("f", "");
+  HANDLE f = Open(t.win("f"), GENERIC_READ, FILE_SHARE_READ);
+  EXPECT_EQ(GetFileType(f), static_cast<DWORD>(FILE_TYPE_DISK));
+  HANDLE nul = Open(t.win("nul"), GENERIC_WRITE, FILE_SHARE_WRITE);
+  ASSERT_NE(nul, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetFileType(nul), static_cast<DWORD>(FILE_TYPE_CHAR));
+  DWORD n = 0;
+  EXPECT_TRUE(WriteFile(nul, "gone", 4, &n, nullptr));
+  EXPECT_EQ(n, 4u);
+
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  auto readEnd = std::make_shared<pf::FdObject>(fds[0], false);
+  readEnd->isPipe = true;
+  auto writeEnd = std::make_shared<pf::FdObject>(fds[1], false);
+  writeEnd->isPipe = true;
+  HANDLE pr = pf::AddHandle(readEnd);
+  HANDLE pw = pf::AddHandle(writeEnd);
+  readEnd.reset();
+  writeEnd.reset();
+  EXPECT_EQ(GetFileType(pr), static_cast<DWORD>(FILE_TYPE_PIPE));
+  EXPECT_TRUE(WriteFile(pw, "hi", 2, &n, nullptr));
+  CloseHandle(pw);
+  char buf[4];
+  EXPECT_TRUE(ReadFile(pr, buf, sizeof buf, &n, nullptr));
+  EXPECT_EQ(n, 2u);
+  EXPECT_FALSE(ReadFile(pr, buf, sizeof buf, &n, nullptr));  // writer gone, all read
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BROKEN_PIPE));
+
+  // Writing into a pipe whose reader has gone fails; the process lives on.
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);
+  auto lonely = std::make_shared<pf::FdObject>(fds[1], false);
+  lonely->isPipe = true;
+  HANDLE pw2 = pf::AddHandle(lonely);
+  lonely.reset();
+  EXPECT_FALSE(WriteFile(pw2, "x", 1, &n, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_DATA));
+  for (HANDLE h : {f, nul, pr, pw2}) CloseHandle(h);
+  EXPECT_EQ(GetFileType(f), static_cast<DWORD>(FILE_TYPE_UNKNOWN));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+TEST(Attributes, ReadOnlyDirectoryHiddenAndTimesRoundTrip) {
+  pftest::TempDir t;
+  t.write("plain.txt", "abc");
+  t.write(".dot", "");
+  t.mkdir("dir");
+  EXPECT_EQ(GetFileAttributesA(t.win("PLAIN.TXT").c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
+  EXPECT_EQ(GetFileAttributesA(t.win("dir").c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+  EXPECT_TRUE(GetFileAttributesA(t.win(".dot").c_str()) & FILE_ATTRIBUTE_HIDDEN);
+
+  ASSERT_TRUE(SetFileAttributesA(t.win("plain.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(GetFileAttributesA(t.win("plain.txt").c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE));
+  struct stat st;
+  ASSERT_EQ(stat(t.host("plain.txt").c_str(), &st), 0);
+  EXPECT_FALSE(st.st_mode & S_IWUSR);
+  ASSERT_TRUE(SetFileAttributesA(t.win("plain.txt").c_str(), FILE_ATTRIBUTE_NORMAL));
+  EXPECT_FALSE(GetFileAttributesA(t.win("plain.txt").c_str()) & FILE_ATTRIBUTE_READONLY);
+
+  EXPECT_EQ(GetFileAttributesA(t.win("none").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(GetFileAttributesA(t.win("none\\x").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  EXPECT_FALSE(SetFileAttributesA(t.win("none").c_str(), 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+
+  // 2001-02-03 04:05:06.7 UTC written, read back through the handle and by name.
+  const uint64_t when = 126256467067000000ull;
+  FILETIME ft{static_cast<DWORD>(when), static_cast<DWORD>(when >> 32)};
+  HANDLE h = Open(t.win("plain.txt"), GENERIC_WRITE, 0);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(SetFileTime(h, nullptr, &ft, &ft));
+  FILETIME a{}, w{};
+  ASSERT_TRUE(GetFileTime(h, nullptr, &a, &w));
+  EXPECT_EQ(w.dwLowDateTime, ft.dwLowDateTime);
+  EXPECT_EQ(w.dwHighDateTime, ft.dwHighDateTime);
+  EXPECT_EQ(a.dwLowDateTime, ft.dwLowDateTime);
+  CloseHandle(h);
+  ASSERT_EQ(stat(t.host("plain.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, 981173106);
+  WIN32_FILE_ATTRIBUTE_DATA d{};
+  ASSERT_TRUE(GetFileAttributesExA(t.win("plain.txt").c_str(), GetFileExInfoStandard, &d));
+  EXPECT_EQ(d.ftLastWriteTime.dwLowDateTime, ft.dwLowDateTime);
+  EXPECT_EQ(d.nFileSizeLow, 3u);
+
+  h = Open(t.win("plain.txt"), GENERIC_READ, FILE_SHARE_READ);
+  EXPECT_FALSE(SetFileTime(h, nullptr, nullptr, &ft));  // needs write access
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  CloseHandle(h);
+}
+
+}  // namespace

@@ -15,8 +15,4 @@
 #define chmod _chmod
 #define mktemp _mktemp
 #define isatty _isatty
-#define filelength _filelength
-#define eof _eof
-#define tell _tell
-#define chsize _chsize
 #endif
