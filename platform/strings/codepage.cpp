@@ -1,7 +1,7 @@
 // Code-page tables (Windows-1252, 437), UTF-8, and the conversions between them and UTF-16.
 #include "pfi/codepage.h"
 
-#include <vector>
+#include <string_view>
 
 namespace pf {
 
@@ -37,7 +37,7 @@ constexpr WCHAR kOemHigh[128] = {
 
 // Near characters for Windows-1252 bytes that 437 lacks, one row of 16 per 0x10 bytes from 0x80
 // ('?' = none). Accented letters lose their accent; typographic quotes and dashes become plain.
-constexpr const char* kAnsiNear[8] = {
+constexpr std::string_view kAnsiNear[8] = {
     "E?,f\".++^%S<O?Z?",  // 80
     "?''\"\"o--~Ts>o?zY",  // 90
     " !cL?Y|?\"ca<--r-",  // A0
@@ -47,6 +47,12 @@ constexpr const char* kAnsiNear[8] = {
     "aaaaaaaceeeeiiii",  // E0
     "dnooooo/ouuuuy?y",  // F0
 };
+static_assert([] {
+  for (auto row : kAnsiNear) {
+    if (row.size() != 16) return false;
+  }
+  return true;
+}());
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 // System information, computer and user names, locale identifiers, debug output and beeps.
+#include <errno.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -22,8 +23,19 @@ std::string HostComputerName() {
   return name.empty() ? "LOCALHOST" : name;
 }
 
+// A setting arrives as UTF-8; the name is Windows-1252 text.
+std::string Utf8ToAnsiText(const std::string& utf8) {
+  if (utf8.empty()) return utf8;
+  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::u16string wide(static_cast<size_t>(n), u'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), reinterpret_cast<LPWSTR>(wide.data()), n);
+  std::string ansi(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWSTR>(wide.data()), n, ansi.data(), n, nullptr, nullptr);
+  return ansi;
+}
+
 std::string ComputerName() {
-  std::string name = pf::Setting("PF_COMPUTERNAME");
+  std::string name = Utf8ToAnsiText(pf::Setting("PF_COMPUTERNAME"));
   if (name.empty()) name = HostComputerName();
   for (char& c : name) c = static_cast<char>(pf::AnsiToUpperChar(static_cast<unsigned char>(c)));
   if (name.size() > MAX_COMPUTERNAME_LENGTH) name.resize(MAX_COMPUTERNAME_LENGTH);
@@ -111,6 +123,7 @@ void WINAPI OutputDebugStringA(LPCSTR text) {
     size_t done = 0;
     while (done < utf8.size()) {
       ssize_t n = ::write(STDERR_FILENO, utf8.data() + done, utf8.size() - done);
+      if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
       done += static_cast<size_t>(n);
     }

@@ -142,6 +142,11 @@ TEST_F(ComputerNameTest, SettingIsUpperCasedAndCut) {
   EXPECT_STREQ(exact, "ATLAS");
   EXPECT_EQ(size, 5u);
   EXPECT_FALSE(GetComputerNameA(buf, nullptr));
+
+  setenv("PF_COMPUTERNAME", "caf\xC3\xA9", 1);  // UTF-8 in the environment, 1252 at the API
+  size = sizeof(buf);
+  ASSERT_TRUE(GetComputerNameA(buf, &size));
+  EXPECT_STREQ(buf, "CAF\xC9");
 }
 
 TEST_F(ComputerNameTest, HostNameWhenNotSet) {

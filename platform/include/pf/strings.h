@@ -65,6 +65,8 @@ typedef struct _cpinfo {
 
 PF_BEGIN_C
 
+// lstrlenA(NULL) is 0; the others answer NULL for a null string. lstrcpynA copies at most
+// iMaxLength-1 characters and always ends with a null; 0 (or less) writes nothing.
 PFAPI int WINAPI lstrlenA(LPCSTR lpString);
 PFAPI LPSTR WINAPI lstrcpyA(LPSTR lpString1, LPCSTR lpString2);
 PFAPI LPSTR WINAPI lstrcpynA(LPSTR lpString1, LPCSTR lpString2, int iMaxLength);
