@@ -103,6 +103,35 @@ TEST(Named, KindsNamesAndLifetime) {
   for (HANDLE h : {other, odd, again}) CloseHandle(h);
 }
 
+TEST(Named, WaitForAllGivesBackWhatItLookedAt) {
+  // Named objects that a wait takes come first, so the wait looks at them before the empty one.
+  HANDLE sem = CreateSemaphoreA(nullptr, 1, 5, "pf-all-sem");
+  HANDLE ev = CreateEventA(nullptr, FALSE, TRUE, "pf-all-event");
+  HANDLE mx = CreateMutexA(nullptr, FALSE, "pf-all-mutex");
+  HANDLE empty = CreateSemaphoreA(nullptr, 0, 1, nullptr);
+  HANDLE hs[4] = {sem, ev, mx, empty};
+  EXPECT_EQ(WaitForMultipleObjects(4, hs, TRUE, 30), (DWORD)WAIT_TIMEOUT);
+  // Nothing stayed taken: another thread gets each of them.
+  DWORD got[3] = {};
+  std::thread([&] {
+    for (int i = 0; i < 3; ++i) got[i] = WaitForSingleObject(hs[i], 0);
+    ReleaseMutex(mx);
+    ReleaseSemaphore(sem, 1, nullptr);
+    SetEvent(ev);
+  }).join();
+  for (DWORD g : got) EXPECT_EQ(g, WAIT_OBJECT_0);
+
+  std::thread t([&] { ReleaseSemaphore(empty, 1, nullptr); });
+  EXPECT_EQ(WaitForMultipleObjects(4, hs, TRUE, 10000), WAIT_OBJECT_0);
+  t.join();
+  LONG prev = -1;
+  EXPECT_TRUE(ReleaseSemaphore(sem, 1, &prev));
+  EXPECT_EQ(prev, 0);
+  EXPECT_EQ(WaitForSingleObject(ev, 0), (DWORD)WAIT_TIMEOUT);  // auto reset: taken once
+  EXPECT_TRUE(ReleaseMutex(mx));                               // owned by the wait
+  for (HANDLE h : hs) CloseHandle(h);
+}
+
 // The other process's side of the cross-process test (run by it, skipped otherwise).
 TEST(NamedChild, DISABLED_Role) {
   if (!getenv("PF_THREAD_CHILD")) GTEST_SKIP();

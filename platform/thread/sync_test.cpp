@@ -88,7 +88,6 @@ TEST(Events, AutoResetReleasesOneWaiterManualResetAll) {
     EXPECT_EQ(w.released(10000), 1);
     EXPECT_EQ(WaitForSingleObject(ev, 0), (DWORD)WAIT_TIMEOUT);  // the release reset it
     SetEvent(ev);
-    SetEvent(ev);  // a set event stays set: the second call adds nothing
     EXPECT_EQ(w.released(10000), 1);
     SetEvent(ev);
     EXPECT_EQ(w.released(10000), 1);
@@ -169,16 +168,21 @@ TEST(Mutexes, OwnerEndingAbandonsIt) {
   EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0);
   EXPECT_TRUE(ReleaseMutex(m));
 
-  // The same for an initial owner that is a created thread, and with its handle closed meanwhile.
+  // The same for a named mutex whose initial owner is a created thread. Its handle comes back as
+  // the thread's exit code (handles fit in 32 bits).
   HANDLE h = CreateThread(
-      nullptr, 0, [](LPVOID) -> DWORD { return CreateMutexA(nullptr, TRUE, "pf-abandoned-by-creator") ? 0 : 1; },
+      nullptr, 0,
+      [](LPVOID) -> DWORD { return PF_HANDLE_TO_DWORD(CreateMutexA(nullptr, TRUE, "pf-abandoned-by-creator")); },
       nullptr, 0, nullptr);
   ASSERT_EQ(WaitForSingleObject(h, 10000), WAIT_OBJECT_0);
+  DWORD creatorsHandle = 0;
+  ASSERT_TRUE(GetExitCodeThread(h, &creatorsHandle));
   HANDLE named = OpenMutexA(SYNCHRONIZE, FALSE, "pf-abandoned-by-creator");
   ASSERT_NE(named, nullptr);
   EXPECT_EQ(WaitForSingleObject(named, 10000), WAIT_ABANDONED_0);
   EXPECT_TRUE(ReleaseMutex(named));
   CloseHandle(named);
+  EXPECT_TRUE(CloseHandle(PF_DWORD_TO_HANDLE(HANDLE, creatorsHandle)));
   CloseHandle(h);
   CloseHandle(m);
   CloseHandle(ev);

@@ -18,6 +18,7 @@
 //   at an arbitrary point (pthread_cancel or a signal) leaves its locks held and its objects half
 //   built; such threads must be asked to end.
 // - Priorities are recorded and answered; host scheduling does not change.
+#include <dlfcn.h>
 #include <linux/futex.h>
 #include <pthread.h>
 #include <sched.h>
@@ -234,9 +235,19 @@ void* ThreadMain(void* arg) {
 }
 
 std::shared_ptr<ThreadObject> LookupThread(HANDLE h) {
-  auto t = pf::LookupAs<ThreadObject>(h, pf::KType::Thread);
+  // Other libraries make thread-like objects of their own (a started process's primary thread).
+  auto t = std::dynamic_pointer_cast<ThreadObject>(pf::LookupHandle(h));
   if (!t) SetLastError(ERROR_INVALID_HANDLE);
   return t;
+}
+
+// The primary thread of a process started suspended belongs to the process library, which offers
+// pf::ResumeChildThread(HANDLE). It is found at run time so that neither library links the other.
+// FIXME: a core hook for thread operations on other libraries' objects would replace this look-up.
+using ResumeChildFn = DWORD (*)(HANDLE);
+ResumeChildFn ResumeChild() {
+  static ResumeChildFn fn = reinterpret_cast<ResumeChildFn>(dlsym(RTLD_DEFAULT, "_ZN2pf17ResumeChildThreadEPv"));
+  return fn;
 }
 
 bool ValidPriority(int p) {
@@ -398,7 +409,10 @@ DWORD WINAPI SuspendThread(HANDLE h) {
 DWORD WINAPI ResumeThread(HANDLE h) {
   pft::OutsideWait();
   auto t = pft::LookupThread(h);
-  if (!t) return static_cast<DWORD>(-1);
+  if (!t) {
+    if (pft::ResumeChildFn fn = pft::ResumeChild(); fn && pf::LookupHandle(h)) return fn(h);
+    return static_cast<DWORD>(-1);
+  }
   std::lock_guard<std::mutex> g(t->m);
   DWORD prev = t->suspendCount;
   if (prev == 0) return 0;
