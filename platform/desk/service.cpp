@@ -345,6 +345,10 @@ int Service::Run() {
 
   // Unlink while still holding the service lock, so that a successor never loses its own socket.
   unlink(opt_.socketPath.c_str());
+  // A socket folder of its own under /tmp (long desktop names) goes too; rmdir leaves it if some
+  // other file appeared in it.
+  std::string socketDir = opt_.socketPath.substr(0, opt_.socketPath.rfind('/'));
+  if (socketDir != opt_.desktopDir) rmdir(socketDir.c_str());
   close(listenFd_);
   for (Connection& c : conns_) close(c.fd);
   conns_.clear();

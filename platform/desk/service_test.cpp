@@ -106,6 +106,12 @@ TEST_F(DeskService, LongDesktopFoldersGetAShortSocket) {
   ASSERT_EQ(stat(sock.substr(0, sock.rfind('/')).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   EXPECT_EQ(RunProbe({"find", "far away"}), (Lines{std::to_string(a) + " 0"}));
+  // The short folder goes with the service.
+  DWORD pid = desk::ServicePid();
+  desk::Disconnect();
+  kill(static_cast<pid_t>(pid), SIGTERM);
+  ASSERT_TRUE(WaitForExit(static_cast<pid_t>(pid), 10000));
+  EXPECT_FALSE(Exists(sock.substr(0, sock.rfind('/'))));
 }
 
 TEST_F(DeskService, DesktopFoldersMustBePrivate) {
