@@ -1,1 +1,273 @@
+// Folders, deleting, moving and copying, temporary names, drives and volumes, SearchPathA,
+// OpenFile and the _l* family.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <regex>
+#include <string>
+
+#include "pfi/paths.h"
+#include "pftest.h"
+
+namespace {
+
+DWORD Err() { return GetLastError(); }
+
+TEST(Folders, CreateAndRemoveWithTheirErrors) {
+  pftest::TempDir t;
+  EXPECT_TRUE(CreateDirectoryA(t.win("NewDir").c_str(), nullptr));
+  EXPECT_TRUE(t.exists("NewDir"));
+  EXPECT_FALSE(CreateDirectoryA(t.win("newdir").c_str(), nullptr));
+  EXPECT_EQ(Err(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  EXPECT_FALSE(CreateDirectoryA(t.win("no\\such").c_str(), nullptr));
+  EXPECT_EQ(Err(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+
+  t.write("NewDir/f.txt", "x");
+  EXPECT_FALSE(RemoveDirectoryA(t.win("NEWDIR").c_str()));
+  EXPECT_EQ(Err(), static_cast<DWORD>(ERROR_DIR_NOT_EMPTY));
+  EXPECT_FALSE(RemoveDirectoryA(t.win("newdir\\f.txt").c_str()));
+  EXPECT_EQ(Err(), static_cast<DWORD>(ERROR_DIRECTORY));
+  EXPECT_TRUE(DeleteFileA(t.win("newdir\\F.TXT").c_str()));
+  EXPECT_TRUE(RemoveDirectoryA(t.win("newdir").c_str()));
+  EXPECT_FALSE(t.exists("NewDir"));
+  EXPECT_FALSE(RemoveDirectoryA(t.win("newdir").c_str()));
+  EXPECT_EQ(Err(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+TEST(DeleteFile, MissingReadOnlyAndOpenFiles) {
+  pftest::TempDir t;
+  t.write("ro.txt", "");
+  chmod(t.host("ro.txt").c_str(), 0444);
+  t.write("open.txt", "");
+  t.mkdir("d");
+  EXPECT_FALSE(DeleteFileA(t.win("none.txt").c_str()));
+  EXPECT_EQ(Err(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_FALSE(DeleteFileA(t.win("none\\x.txt").c_str()));
+  EXPECT_EQ(Err(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  EXPECT_FALSE(DeleteFileA(t.win("ro.txt").c_str()));
+  EXPECT_EQ(Err(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_FALSE(DeleteFileA(t.win("d").c_str()));
+  EXPECT_EQ(Err(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+
+  HANDLE h = CreateFileA(t.win("open.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_FALSE(DeleteFileA(t.win("open.txt").c_str()));
+  EXPECT_EQ(Err(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  CloseHandle(h);
+  h = CreateFileA(t.win("open.txt").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_TRUE(DeleteFileA(t.win("open.txt").c_str()));
+  CloseHandle(h);
+}
+
+TEST(MoveFile, RenamesReplacesAndChangesCase) {
+  pftest::TempDir t;
+  t.write("a.txt", "A");
+  t.write("b.txt", "B");
+  EXPECT_FALSE(MoveFileA(t.win("a.txt").c_str(), t.win("B.TXT").c_str()));
+  EXPECT_EQ(Err(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  EXPECT_TRUE(MoveFileExA(t.win("a.txt").c_str(), t.win("b.txt").c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_FALSE(t.exists("a.txt"));
+  EXPECT_EQ(t.read("b.txt"), "A");
+  EXPECT_TRUE(MoveFileA(t.win("b.txt").c_str(), t.win("B.Txt").c_str()));  // a change of case only
+  EXPECT_EQ(t.read("B.Txt"), "A");
+  EXPECT_FALSE(t.exists("b.txt"));
+  t.mkdir("dir");
+  EXPECT_TRUE(MoveFileA(t.win("dir").c_str(), t.win("Folder").c_str()));
+  EXPECT_TRUE(t.exists("Folder"));
+  EXPECT_FALSE(MoveFileA(t.win("gone.txt").c_str(), t.win("x.txt").c_str()));
+  EXPECT_EQ(Err(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_FALSE(MoveFileA(t.win("B.Txt").c_str(), t.win("nodir\\x.txt").c_str()));
+  EXPECT_EQ(Err(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+}
+
+TEST(CopyFile, FailIfExistsAndKeepsContentAndWriteTime) {
+  pftest::TempDir t;
+  t.write("src.bin", std::string(100000, 'q'));
+  t.write("old.bin", "old");
+  struct timespec ts[2] = {{1000000000, 0}, {1000000000, 0}};
+  utimensat(AT_FDCWD, t.host("src.bin").c_str(), ts, 0);
+  EXPECT_FALSE(CopyFileA(t.win("src.bin").c_str(), t.win("OLD.bin").c_str(), TRUE));
+  EXPECT_EQ(Err(), static_cast<DWORD>(ERROR_FILE_EXISTS));
+  EXPECT_EQ(t.read("old.bin"), "old");
+  EXPECT_TRUE(CopyFileA(t.win("SRC.BIN").c_str(), t.win("old.bin").c_str(), FALSE));
+  EXPECT_EQ(t.read("old.bin"), std::string(100000, 'q'));
+  EXPECT_TRUE(CopyFileA(t.win("src.bin").c_str(), t.win("New.bin").c_str(), TRUE));
+  struct stat st;
+  ASSERT_EQ(stat(t.host("New.bin").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
+  EXPECT_FALSE(CopyFileA(t.win("none").c_str(), t.win("x").c_str(), FALSE));
+  EXPECT_EQ(Err(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  HANDLE h = CreateFileA(t.win("src.bin").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_FALSE(CopyFileA(t.win("src.bin").c_str(), t.win("x").c_str(), FALSE));
+  EXPECT_EQ(Err(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  CloseHandle(h);
+}
+
+TEST(TempFiles, PathFromTheEnvironmentAndNamesThatAreClaimed) {
+  pftest::TempDir t;
+  std::string oldTmp = getenv("TMP") ? getenv("TMP") : "";
+  std::string oldTemp = getenv("TEMP") ? getenv("TEMP") : "";
+  setenv("TMP", t.win().c_str(), 1);
+  char buf[MAX_PATH];
+  DWORD n = GetTempPathA(sizeof buf, buf);
+  EXPECT_EQ(std::string(buf), t.win() + "\\");
+  EXPECT_EQ(n, t.win().size() + 1);
+  EXPECT_EQ(GetTempPathA(3, buf), n + 1);  // too small: the size needed with the NUL
+  setenv("TMP", t.host().c_str(), 1);      // a host folder is answered in its Windows form
+  GetTempPathA(sizeof buf, buf);
+  EXPECT_EQ(std::string(buf), t.win() + "\\");
+  unsetenv("TMP");
+  unsetenv("TEMP");
+  GetTempPathA(sizeof buf, buf);
+  EXPECT_EQ(std::string(buf), pf::ToWindows(pftest::LayerHome() + "/temp") + "\\");
+  if (!oldTmp.empty()) setenv("TMP", oldTmp.c_str(), 1);
+  if (!oldTemp.empty()) setenv("TEMP", oldTemp.c_str(), 1);
+
+  UINT u = GetTempFileNameA(t.win().c_str(), "ABCDEF", 0, buf);
+  ASSERT_NE(u, 0u);
+  std::string name(buf);
+  EXPECT_TRUE(std::regex_match(name.substr(t.win().size() + 1), std::regex("ABC[0-9A-F]{1,4}\\.TMP"))) << name;
+  EXPECT_NE(GetFileAttributesA(buf), INVALID_FILE_ATTRIBUTES);  // uUnique 0 creates the file
+  char second[MAX_PATH];
+  EXPECT_NE(GetTempFileNameA(t.win().c_str(), "ABC", 0, second), 0u);
+  EXPECT_STRNE(second, buf);
+  EXPECT_EQ(GetTempFileNameA(t.win().c_str(), "x", 0x12AB, buf), 0x12ABu);
+  EXPECT_EQ(std::string(buf), t.win() + "\\x12AB.TMP");
+  EXPECT_EQ(GetFileAttributesA(buf), INVALID_FILE_ATTRIBUTES);  // a given number creates nothing
+  EXPECT_EQ(GetTempFileNameA(t.win("missing").c_str(), "x", 0, buf), 0u);
+  EXPECT_EQ(Err(), static_cast<DWORD>(ERROR_DIRECTORY));
+}
+
+TEST(Drives, TypesListsAndVolumes) {
+  pftest::TempDir t;
+  pf::SetDrive('Q', t.host());
+  pf::SetConnection("srv", "pub", t.host());
+  struct Case {
+    const char* root;
+    UINT type;
+  } cases[] = {{"Q:\\", DRIVE_FIXED}, {"q:", DRIVE_FIXED}, {"C:\\", DRIVE_FIXED}, {"P:\\", DRIVE_NO_ROOT_DIR},
+               {"\\\\SRV\\PUB\\", DRIVE_REMOTE}, {"\\\\srv\\other\\", DRIVE_NO_ROOT_DIR}, {"Q:\\sub\\", DRIVE_NO_ROOT_DIR}};
+  for (const Case& c : cases) EXPECT_EQ(GetDriveTypeA(c.root), c.type) << c.root;
+  EXPECT_EQ(GetDriveTypeA(nullptr), static_cast<UINT>(DRIVE_FIXED));
+
+  DWORD mask = GetLogicalDrives();
+  EXPECT_TRUE(mask & (1u << ('Q' - 'A')));
+  char buf[200];
+  DWORD n = GetLogicalDriveStringsA(sizeof buf, buf);
+  EXPECT_EQ(n % 4, 0u);
+  EXPECT_EQ(GetLogicalDriveStringsA(2, buf), n + 1);
+  n = GetLogicalDriveStringsA(sizeof buf, buf);
+  bool sawQ = false;
+  for (const char* p = buf; *p; p += strlen(p) + 1) sawQ = sawQ || std::string(p) == "Q:\\";
+  EXPECT_TRUE(sawQ);
+
+  char label[32], fs[32];
+  DWORD serial = 0, maxLen = 0, flags = 0;
+  ASSERT_TRUE(GetVolumeInformationA("Q:\\", label, sizeof label, &serial, &maxLen, &flags, fs, sizeof fs));
+  EXPECT_STREQ(fs, "NTFS");
+  EXPECT_EQ(maxLen, 255u);
+  EXPECT_TRUE(flags & FS_CASE_IS_PRESERVED);
+  EXPECT_FALSE(flags & FS_CASE_SENSITIVE);
+  EXPECT_FALSE(GetVolumeInformationA("P:\\", label, sizeof label, nullptr, nullptr, nullptr, nullptr, 0));
+  EXPECT_EQ(Err(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+
+  DWORD spc = 0, bps = 0, freeC = 0, total = 0;
+  ASSERT_TRUE(GetDiskFreeSpaceA("Q:\\", &spc, &bps, &freeC, &total));
+  EXPECT_EQ(bps, 512u);
+  EXPECT_GT(spc, 0u);
+  EXPECT_GT(total, 0u);
+  EXPECT_LE(freeC, total);
+  pf::SetDrive('Q', "");
+  pf::SetConnection("srv", "pub", "");
+}
+
+TEST(SearchPath, GivenFoldersExtensionsAndFilePart) {
+  pftest::TempDir t;
+  t.write("one/x.txt", "");
+  t.write("two/Y.DAT", "");
+  std::string path = t.win("one") + ";" + t.win("two");
+  char buf[MAX_PATH];
+  LPSTR part = nullptr;
+  DWORD n = SearchPathA(path.c_str(), "y.dat", nullptr, sizeof buf, buf, &part);
+  ASSERT_GT(n, 0u);
+  EXPECT_EQ(std::string(buf), t.win("two\\y.dat"));
+  EXPECT_STREQ(part, "y.dat");
+  EXPECT_GT(SearchPathA(path.c_str(), "x", ".txt", sizeof buf, buf, nullptr), 0u);
+  EXPECT_EQ(std::string(buf), t.win("one\\x.txt"));
+  EXPECT_EQ(SearchPathA(path.c_str(), "x.txt", nullptr, 4, buf, nullptr), t.win("one\\x.txt").size() + 1);
+  EXPECT_EQ(SearchPathA(path.c_str(), "none.txt", nullptr, sizeof buf, buf, nullptr), 0u);
+  EXPECT_EQ(Err(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_GT(SearchPathA(nullptr, t.win("one\\X.TXT").c_str(), nullptr, sizeof buf, buf, nullptr), 0u);
+}
+
+TEST(OpenFile, ParseExistDeleteAndShareModes) {
+  pftest::TempDir t;
+  t.write("app.sym", "SYM");
+  OFSTRUCT of{};
+  ASSERT_EQ(OpenFile(t.win("sub\\..\\APP.SYM").c_str(), &of, OF_PARSE), 0);
+  EXPECT_EQ(std::string(of.szPathName), t.win("APP.SYM"));
+  EXPECT_EQ(OpenFile(t.win("*.sym").c_str(), &of, OF_PARSE), HFILE_ERROR);
+  EXPECT_NE(OpenFile(t.win("app.sym").c_str(), &of, OF_EXIST), HFILE_ERROR);
+  EXPECT_EQ(OpenFile(t.win("none.sym").c_str(), &of, OF_EXIST), HFILE_ERROR);
+  EXPECT_EQ(of.nErrCode, ERROR_FILE_NOT_FOUND);
+
+  // Deny-write, then a write-open of the same file fails with the sharing violation.
+  HFILE sym = OpenFile(t.win("app.sym").c_str(), &of, OF_READ | OF_SHARE_DENY_WRITE);
+  ASSERT_NE(sym, HFILE_ERROR);
+  char buf[8] = {};
+  EXPECT_EQ(_lread(sym, buf, sizeof buf), 3u);
+  EXPECT_STREQ(buf, "SYM");
+  OFSTRUCT of2{};
+  EXPECT_EQ(OpenFile(t.win("app.sym").c_str(), &of2, OF_WRITE), HFILE_ERROR);
+  EXPECT_EQ(of2.nErrCode, ERROR_SHARING_VIOLATION);
+  HFILE reader = OpenFile(t.win("app.sym").c_str(), &of2, OF_READ | OF_SHARE_DENY_NONE);
+  EXPECT_NE(reader, HFILE_ERROR);
+  _lclose(reader);
+  EXPECT_EQ(_lclose(sym), 0);
+  EXPECT_EQ(_lclose(sym), HFILE_ERROR);
+
+  // A name without a folder is found in the current directory.
+  char cwd[MAX_PATH];
+  GetCurrentDirectoryA(sizeof cwd, cwd);
+  ASSERT_TRUE(SetCurrentDirectoryA(t.win().c_str()));
+  HFILE found = OpenFile("APP.SYM", &of, OF_READ);
+  EXPECT_NE(found, HFILE_ERROR);
+  EXPECT_EQ(std::string(of.szPathName), t.win("APP.SYM"));
+  _lclose(found);
+  SetCurrentDirectoryA(cwd);
+
+  EXPECT_EQ(OpenFile(t.win("app.sym").c_str(), &of, OF_DELETE), 1);
+  EXPECT_FALSE(t.exists("app.sym"));
+}
+
+TEST(LFunctions, CreateWriteSeekReadAppend) {
+  pftest::TempDir t;
+  HFILE f = _lcreat(t.win("store.db").c_str(), 0);
+  ASSERT_NE(f, HFILE_ERROR);
+  EXPECT_EQ(_lwrite(f, "0123456789", 10), 10u);
+  EXPECT_EQ(_llseek(f, 2, FILE_BEGIN), 2);
+  char buf[4] = {};
+  EXPECT_EQ(_lread(f, buf, 3), 3u);
+  EXPECT_STREQ(buf, "234");
+  EXPECT_EQ(_llseek(f, 0, FILE_END), 10);
+  EXPECT_EQ(_llseek(f, -20, FILE_CURRENT), HFILE_ERROR);
+  EXPECT_EQ(_lclose(f), 0);
+
+  // Append as the block writer does: open for writing, go to the end, write.
+  OFSTRUCT of{};
+  f = OpenFile(t.win("store.db").c_str(), &of, OF_WRITE);
+  ASSERT_NE(f, HFILE_ERROR);
+  EXPECT_EQ(_llseek(f, 0, FILE_END), 10);
+  EXPECT_EQ(_lwrite(f, "ab", 2), 2u);
+  EXPECT_EQ(_lread(f, buf, 1), static_cast<UINT>(HFILE_ERROR));  // opened for writing only
+  _lclose(f);
+  EXPECT_EQ(t.read("store.db"), "0123456789ab");
+  EXPECT_EQ(_lopen(t.win("none.db").c_str(), OF_READ), HFILE_ERROR);
+  EXPECT_EQ(Err(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  f = OpenFile(t.win("store.db").c_str(), &of, OF_CREATE | OF_READWRITE);
+  _lclose(f);
+  EXPECT_EQ(t.read("store.db"), "");
+}
+
+}  // namespace

@@ -1,1 +1,122 @@
+// The platform's wildcard rules, and searches over a real folder.
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pfi/paths.h"
+#include "pfi/wildcard.h"
+#include "pftest.h"
+
+namespace {
+
+TEST(Wildcards, PlatformRules) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool matches;
+  } cases[] = {
+      {"*", "readme", true},          {"*", "a.b.c", true},
+      {"*.*", "readme", true},        {"*.*", "main.c", true},
+      {"*.", "readme", true},         {"*.", "main.c", false},
+      {"*.c", "main.c", true},        {"*.c", "MAIN.C", true},
+      {"*.c", "main.cpp", false},     {"*.c", "a.b.c", true},
+      {"*.c", "c", false},            {"*.txt", "x.txt.bak", false},
+      {"file?.txt", "file1.txt", true}, {"file?.txt", "file.txt", true},
+      {"file?.txt", "file12.txt", false}, {"??.?", "a.c", true},
+      {"??.?", "abc.c", false},       {"a?", "a", true},
+      {"a?", "ab", true},             {"a?", "abc", false},
+      {"a?c", "a.c", false},          {"*a*", "banana", true},
+      {"b*a", "banana", true},        {"b*n", "banana", false},
+      {"abc.", "abc", true},          {"readme", "README", true},
+      {"*.TXT", "notes.txt", true},   {"\xC9t\xE9.*", "\xE9T\xC9.doc", true},
+      {"*.*", ".", true},             {"*", "..", true},
+      {"*.c", ".", false},            {"a*b?.x*", "aQQb.xyz", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pf::files::MatchFileName(c.pattern, c.name), c.matches) << c.pattern << " vs " << c.name;
+  }
+}
+
+std::vector<std::string> FindAll(const std::string& spec, DWORD* error = nullptr) {
+  std::vector<std::string> out;
+  WIN32_FIND_DATAA d;
+  HANDLE h = FindFirstFileA(spec.c_str(), &d);
+  if (h == INVALID_HANDLE_VALUE) {
+    if (error) *error = GetLastError();
+    return out;
+  }
+  do {
+    out.push_back(d.cFileName);
+  } while (FindNextFileA(h, &d));
+  if (error) *error = GetLastError();
+  EXPECT_TRUE(FindClose(h));
+  return out;
+}
+
+class FindTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    t.write("a/File.TXT", "12345");
+    t.write("a/main.c", "");
+    t.write("a/README", "");
+    t.write("a/notes.txt.bak", "");
+    t.mkdir("a/Sub");
+  }
+  pftest::TempDir t;
+};
+
+TEST_F(FindTest, ListsDotsFirstThenNamesInHostCaseSortedWithoutCase) {
+  DWORD err = 0;
+  auto all = FindAll(t.win("A\\*.*"), &err);
+  EXPECT_EQ(err, static_cast<DWORD>(ERROR_NO_MORE_FILES));
+  EXPECT_EQ(all, (std::vector<std::string>{".", "..", "File.TXT", "main.c", "notes.txt.bak", "README", "Sub"}));
+  EXPECT_EQ(FindAll(t.win("a\\*.")), (std::vector<std::string>{".", "..", "README", "Sub"}));
+  EXPECT_EQ(FindAll(t.win("a\\*.txt")), (std::vector<std::string>{"File.TXT"}));
+  EXPECT_EQ(FindAll(t.win("a\\file.txt")), (std::vector<std::string>{"File.TXT"}));
+}
+
+TEST_F(FindTest, RecordsCarryAttributesSizeAndTimes) {
+  WIN32_FIND_DATAA d;
+  HANDLE h = FindFirstFileA(t.win("a\\FILE.*").c_str(), &d);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_STREQ(d.cFileName, "File.TXT");
+  EXPECT_EQ(d.nFileSizeLow, 5u);
+  EXPECT_EQ(d.dwFileAttributes, static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
+  EXPECT_NE(d.ftLastWriteTime.dwHighDateTime, 0u);
+  EXPECT_STREQ(d.cAlternateFileName, "");
+  EXPECT_FALSE(FindNextFileA(h, &d));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_FILES));
+  FindClose(h);
+  h = FindFirstFileA(t.win("a\\sub").c_str(), &d);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_STREQ(d.cFileName, "Sub");
+  EXPECT_TRUE(d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+  FindClose(h);
+}
+
+TEST_F(FindTest, DriveRootsHaveNoDotEntries) {
+  pf::SetDrive('Q', t.host("a"));
+  auto all = FindAll("Q:\\*");
+  pf::SetDrive('Q', "");
+  EXPECT_EQ(all, (std::vector<std::string>{"File.TXT", "main.c", "notes.txt.bak", "README", "Sub"}));
+}
+
+TEST_F(FindTest, Errors) {
+  DWORD err = 0;
+  EXPECT_TRUE(FindAll(t.win("a\\*.xyz"), &err).empty());
+  EXPECT_EQ(err, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_TRUE(FindAll(t.win("nope\\*.*"), &err).empty());
+  EXPECT_EQ(err, static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  EXPECT_TRUE(FindAll(t.win("a\\"), &err).empty());
+  EXPECT_EQ(err, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  WIN32_FIND_DATAA d;
+  EXPECT_EQ(FindFirstFileA(nullptr, &d), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_FALSE(FindNextFileA(INVALID_HANDLE_VALUE, &d));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_FALSE(FindClose(nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+}  // namespace
