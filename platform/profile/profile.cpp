@@ -32,6 +32,7 @@
 #include "pfi/config.h"
 #include "pfi/paths.h"
 #include "profile_internal.h"
+#include "windows_dir.h"
 
 namespace pf::profile {
 
@@ -83,7 +84,7 @@ struct Target {
 DWORD Resolve(LPCSTR fileName, Target& t) {
   std::string name = fileName ? fileName : kWinIni;
   if (name.empty()) return ERROR_INVALID_NAME;
-  if (name.find_first_of("\\/:") == std::string::npos) name = ToWindows(WindowsDirHost()) + "\\" + name;
+  if (name.find_first_of("\\/:") == std::string::npos) name = WindowsDirWin() + "\\" + name;
   HostPath hp;
   if (DWORD e = ToHost(name, hp)) return e;
   t.host = hp.host;

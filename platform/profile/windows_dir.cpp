@@ -1,11 +1,35 @@
 // The Windows directory and its system folder, in their Windows form.
 #include <windows.h>
 
+#include "windows_dir.h"
+
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "pfi/config.h"
 #include "pfi/paths.h"
+
+namespace pf::profile {
+
+std::string WindowsDirWin() {
+  // Finding the folder creates it and maps it to a drive, which costs a few system calls; the
+  // answer only changes with PF_WINDIR (or the home, which tests change).
+  static std::mutex lock;
+  static auto* setting = new std::string();
+  static auto* home = new std::string();
+  static auto* answer = new std::string();
+  std::string now = Setting("PF_WINDIR");
+  std::lock_guard<std::mutex> g(lock);
+  if (answer->empty() || now != *setting || HomeDir() != *home) {
+    *answer = ToWindows(WindowsDirHost());
+    *setting = now;
+    *home = HomeDir();
+  }
+  return *answer;
+}
+
+}  // namespace pf::profile
 
 namespace {
 
@@ -16,7 +40,7 @@ UINT CopyOut(const std::string& text, UINT size, LPSTR buffer) {
   return static_cast<UINT>(text.size());
 }
 
-std::string WindowsDir() { return pf::ToWindows(pf::WindowsDirHost()); }
+std::string WindowsDir() { return pf::profile::WindowsDirWin(); }
 
 }  // namespace
 
