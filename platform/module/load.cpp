@@ -15,7 +15,8 @@ namespace {
 constexpr DWORD kKnownFlags = DONT_RESOLVE_DLL_REFERENCES | LOAD_LIBRARY_AS_DATAFILE | LOAD_WITH_ALTERED_SEARCH_PATH |
                               LOAD_IGNORE_CODE_AUTHZ_LEVEL | LOAD_LIBRARY_AS_IMAGE_RESOURCE |
                               LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE;
-// Loads that must not run the module's entry.
+// Loads that must not run the module's entry. FIXME: they still run the module's ELF constructors
+// and attach the modules it needs; dlopen has no data-only mapping.
 constexpr DWORD kNoAttachFlags = DONT_RESOLVE_DLL_REFERENCES | LOAD_LIBRARY_AS_DATAFILE |
                                  LOAD_LIBRARY_AS_IMAGE_RESOURCE | LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE;
 

@@ -1,5 +1,6 @@
 // Tests of modules: loading by Windows names and the search order, exports by name, decorated name
 // and ordinal, module handles and file names, entry procedures, reference counts, deferred start-up.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <stdlib.h>
@@ -211,6 +212,29 @@ TEST_F(ModuleTest, ReferenceCountsAndDetachAtTheLastFree) {
   EXPECT_NE(a, again);
   EXPECT_EQ(3u, Log().size());
   EXPECT_TRUE(FreeLibrary(again));
+}
+
+// Someone else holding the file (a plain dlopen) keeps it mapped: after our last FreeLibrary it must
+// still look unloaded, and a new LoadLibraryA starts it afresh.
+TEST_F(ModuleTest, FreedModuleKeptMappedByOthersLooksUnloaded) {
+  HMODULE a = LoadLibraryA("pfmodtest_a.DLL");
+  ASSERT_NE(nullptr, a);
+  void* other = dlopen(Built("pfmodtest_a.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(nullptr, other);
+  EXPECT_TRUE(FreeLibrary(a));
+  EXPECT_EQ(nullptr, GetModuleHandleA("pfmodtest_a"));
+  EXPECT_EQ(nullptr, GetModuleHandleA(pf::ToWindows(Built("pfmodtest_a.DLL")).c_str()));
+
+  HMODULE again = LoadLibraryA("pfmodtest_a.DLL");
+  ASSERT_NE(nullptr, again);
+  EXPECT_NE(a, again);
+  EXPECT_EQ(again, GetModuleHandleA("pfmodtest_a"));
+  EXPECT_TRUE(FreeLibrary(again));
+  EXPECT_EQ((std::vector<std::string>{"a attach " + Hex(a) + " dynamic", "a detach " + Hex(a) + " dynamic",
+                                      "a attach " + Hex(again) + " dynamic", "a detach " + Hex(again) + " dynamic"}),
+            Log());
+  EXPECT_EQ(nullptr, GetModuleHandleA("pfmodtest_a"));
+  dlclose(other);
 }
 
 TEST_F(ModuleTest, LoadFlagsThatSkipTheEntry) {

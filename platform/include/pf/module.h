@@ -39,6 +39,10 @@
 //     A FALSE answer there ends the process, as it does on the platform.
 // FIXME: modules still loaded when the process exits get no DLL_PROCESS_DETACH; their ELF
 // destructors run as usual.
+// LoadLibraryExA with DONT_RESOLVE_DLL_REFERENCES or LOAD_LIBRARY_AS_DATAFILE loads the module
+// without calling its entry; a later plain LoadLibraryA attaches it. FIXME: the file is still
+// opened as code (its ELF constructors run, the modules it needs are loaded and attached), since
+// the dynamic linker cannot map a module as data only.
 //
 // Deferred start-up. A module whose static objects must not be built at load declares them with
 // PF_DEFERRED_STATIC(Type, name, args...) and may declare a start-up routine with
