@@ -15,6 +15,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <vector>
 
 #include <windows.h>
@@ -50,13 +51,13 @@ bool ReadThroughPipe(uintptr_t addr, char* out, size_t n) {
 
 // Copies the bytes at the given addresses (one region each) into `out`; false when any is unreadable.
 bool ReadSelf(const iovec* remote, size_t count, char* out, size_t total) {
-  static bool useVmRead = true;
-  if (__atomic_load_n(&useVmRead, __ATOMIC_RELAXED)) {
+  static std::atomic<bool> useVmRead{true};
+  if (useVmRead.load(std::memory_order_relaxed)) {
     iovec local{out, total};
     ssize_t r = process_vm_readv(getpid(), &local, 1, remote, count, 0);
     if (r >= 0) return size_t(r) == total;
     if (errno != ENOSYS && errno != EPERM) return false;
-    __atomic_store_n(&useVmRead, false, __ATOMIC_RELAXED);
+    useVmRead.store(false, std::memory_order_relaxed);
   }
   for (size_t i = 0; i < count; ++i) {
     if (!ReadThroughPipe(reinterpret_cast<uintptr_t>(remote[i].iov_base), out, remote[i].iov_len)) return false;
@@ -95,8 +96,9 @@ bool Writable(uintptr_t start, size_t n) {
   if (!f) return false;  // cannot tell: say bad, as the platform does for what it cannot prove
   const uintptr_t end = start + n;  // exclusive; callers ensure no wrap
   uintptr_t covered = start;
-  char line[512];
-  while (covered < end && fgets(line, sizeof line, f)) {
+  char* line = nullptr;  // whole lines: a long mapped path must not be read as a new entry
+  size_t cap = 0;
+  while (covered < end && getline(&line, &cap, f) > 0) {
     unsigned long lo = 0, hi = 0;
     char perms[5] = {};
     if (sscanf(line, "%lx-%lx %4s", &lo, &hi, perms) != 3) continue;
@@ -104,6 +106,7 @@ bool Writable(uintptr_t start, size_t n) {
     if (lo > covered || perms[1] != 'w') break;  // a hole or a read-only part
     covered = hi;
   }
+  free(line);
   fclose(f);
   return covered >= end;
 }
