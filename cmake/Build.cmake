@@ -5,7 +5,7 @@
 function(pf_add_library name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPENDS" ${ARGN})
   add_library(${name} SHARED ${A_SOURCES})
-  target_link_libraries(${name} PUBLIC ${A_DEPENDS})
+  target_link_libraries(${name} PUBLIC pfcore ${A_DEPENDS})
   target_link_libraries(${name} PRIVATE pf_internal)
   target_compile_definitions(${name} PRIVATE PF_BUILDING_LAYER=1)
 endfunction()

@@ -5,6 +5,8 @@
 //   PF_DRIVES  drive table overriding the file: "C=/;D=/srv/data" (letter=host folder, ';'-separated).
 //   PF_WINDIR  host folder of the Windows directory (default: $PF_HOME/windows).
 //   PF_WINVER  platform identity: NT (default), 95, Win32s31, Win32sWfW.
+//   PF_COMPUTERNAME  the computer name (default: the host name, upper case, at most 15 characters).
+//   PF_DEBUG_OUTPUT  "stderr" also copies OutputDebugStringA text to the standard error.
 #pragma once
 
 #include <windows.h>

@@ -19,6 +19,7 @@
 
 // Calling-convention words keep the system's declarations readable; on this target they are empty.
 #define WINAPI
+#define WINAPIV
 #define APIENTRY
 #define CALLBACK
 #define PASCAL

@@ -191,13 +191,6 @@ typedef HKEY* PHKEY;
 #define LOCALE_USER_DEFAULT MAKELCID(LANG_USER_DEFAULT, SORT_DEFAULT)
 #define LOCALE_SYSTEM_DEFAULT MAKELCID(MAKELANGID(LANG_NEUTRAL, 2), SORT_DEFAULT)
 
-#ifndef max
-#define PF_MAX(a, b) (((a) > (b)) ? (a) : (b))
-#endif
-#ifndef min
-#define PF_MIN(a, b) (((a) < (b)) ? (a) : (b))
-#endif
-
 typedef struct _FILETIME {
   DWORD dwLowDateTime;
   DWORD dwHighDateTime;
