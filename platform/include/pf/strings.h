@@ -27,9 +27,6 @@
 
 #include "pf/types.h"
 
-#ifndef WINAPIV
-#define WINAPIV
-#endif
 
 #define CP_ACP 0
 #define CP_OEMCP 1
