@@ -57,7 +57,8 @@ void IniDocument::Reindex() {
       if (!sections_.empty()) sections_.back().endLine = n;
       IniSection s;
       size_t close = t.find(']');
-      s.name = std::string(TrimBlanks(t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1)));
+      size_t len = close == std::string_view::npos ? std::string_view::npos : close - 1;
+      s.name = std::string(TrimBlanks(t.substr(1, len)));
       s.headerLine = n;
       s.endLine = lines_.size();
       firstSection_.emplace(UpperName(s.name), sections_.size());

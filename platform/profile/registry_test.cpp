@@ -182,7 +182,9 @@ TEST_F(RegistryTest, CreateAndOpenKeepTheCaseGiven) {
 TEST_F(RegistryTest, EnumerationOrder) {
   HKEY k = Create(HKEY_CURRENT_USER, "Order");
   for (const char* sub : {"beta", "Alpha", "gamma", "ALPHA2"}) RegCloseKey(Create(k, sub));
-  for (const char* val : {"zeta", "alpha", "Mu"}) RegSetValueExA(k, val, 0, REG_SZ, reinterpret_cast<const BYTE*>(""), 1);
+  for (const char* val : {"zeta", "alpha", "Mu"}) {
+    RegSetValueExA(k, val, 0, REG_SZ, reinterpret_cast<const BYTE*>(""), 1);
+  }
 
   std::vector<std::string> keys, values;
   char name[64];
