@@ -234,6 +234,8 @@ int NamedOpen(NamedKind kind, const std::string& name, bool create, bool& existe
               void (*init)(NamedEntry&, const void*), const void* initArg) {
   if (!NamedAttach()) return -1;
   NamedLock g;
+  // A name left by a process that died is gone before anyone asks for it again.
+  if (ReapDeadProcesses()) NamedChanged();
   int freeIndex = -1;
   for (int e = 0; e < kNamedSlots; ++e) {
     NamedEntry& ne = g_table->entries[e];
