@@ -4,13 +4,18 @@
 // Names. Module files keep their Linux names; a Windows name maps to host file names by
 // pf::ModuleHostNames: "conch.DLL" is looked for as "conch.so", then "libconch.so" (plug-ins are
 // CMake MODULE libraries without prefix, platform libraries are "libNAME.so"); "sprout.EXE" is
-// "sprout". A name without a path is searched in: the calling module's directory, the program's
-// directory, the Windows system directory, the Windows directory, the current directory, then
-// PATH (Windows folders separated by ';', or host folders separated by ':' as inherited from the
-// host). The calling module is the one LoadLibraryA returns to: a caller that ends in a tail call
-// `return LoadLibraryA(name);` passes for its own caller. The current directory comes after the system folders (the platform's safe search mode), so
-// that a file planted in a project folder cannot take the place of a system module. A name with a
-// path is looked for there only.
+// "sprout". An alias table (search.cpp) lets platform names stand for our libraries of other
+// names; names that are neither ours nor aliased ("msvcrt20.dll") fail with ERROR_MOD_NOT_FOUND.
+// A name without a path is searched in: the calling module's directory, the program's directory,
+// the Windows system directory, the Windows directory, the current directory, then PATH (Windows
+// folders separated by ';', or host folders separated by ':' as inherited from the host). The
+// current directory comes after the system folders (the platform's safe search mode), so that a
+// file planted in a project folder cannot take the place of a system module. The calling module is
+// the one LoadLibraryA returns to: a caller that ends in the tail call `return LoadLibraryA(name);`
+// passes for its own caller. A name with a path is looked for there only.
+// GetModuleHandleA compares base names without case and without extension: "CONCH", "conch.dll"
+// and "conch." all find "libconch.so" or "conch.so"; NULL is the program. Modules linked at build
+// time are found as well.
 //
 // Handles. HMODULE/HINSTANCE values are 32-bit numbers from pfmod's own table: the program is
 // 0x00400000, other modules count up from 0x10000000 and are never reused.
