@@ -23,7 +23,6 @@
 #include <time.h>
 #include <unistd.h>
 #ifdef __cplusplus
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -206,6 +205,7 @@ PF_END_C
 
 #if defined(PF_CRT_NAMES) && !defined(PF_BUILDING_LAYER)
 #ifdef __cplusplus
+#include <algorithm>
 namespace std {
 using ::pf_fopen;
 using ::pf_freopen;
