@@ -15,6 +15,10 @@
 //  - Only the three standard handles cross into a child: handle values mean nothing in another
 //    process here, and every other host descriptor stays close-on-exec.
 //  - Every start is written to the "process" journal (the command line as given).
+//  - CREATE_SUSPENDED: the child is forked and waits on a pipe before it execs the program; the
+//    thread handle's resume (ResumeChildThread) lets it go. The search and the file checks run
+//    before the fork, so a missing or unrunnable program still fails the call; a later exec failure
+//    shows as exit code 127.
 //  - One reaper thread per child waits for that child only (waitid on its pid), so children that
 //    other code starts are never reaped here.
 #include <fcntl.h>
