@@ -53,7 +53,14 @@ std::string WindowsDirHost() {
   std::string dir = Setting("PF_WINDIR");
   if (dir.empty()) dir = HomeDir() + "/windows";
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  MakeDirs(dir + "/system", 0755);
+  // Made once per folder: this is asked for on every profile call.
+  static std::mutex madeLock;
+  static std::string* made = new std::string;
+  std::lock_guard<std::mutex> g(madeLock);
+  if (*made != dir) {
+    MakeDirs(dir + "/system", 0755);
+    *made = dir;
+  }
   return dir;
 }
 
