@@ -12,13 +12,28 @@ namespace pf {
 
 KObject::~KObject() = default;
 
+DWORD KObject::suspendThread() {
+  SetLastError(ERROR_INVALID_HANDLE);
+  return static_cast<DWORD>(-1);
+}
+
+DWORD KObject::resumeThread() {
+  SetLastError(ERROR_INVALID_HANDLE);
+  return static_cast<DWORD>(-1);
+}
+
 namespace {
 
 constexpr uintptr_t kFirstSlotValue = 0x40;  // leaves room below for never-valid small values
 
+struct Slot {
+  KRef object;
+  DWORD flags = 0;
+};
+
 struct HandleTable {
   std::mutex lock;
-  std::vector<KRef> slots;
+  std::vector<Slot> slots;
   std::vector<size_t> freeSlots;
   size_t live = 0;
 };
@@ -39,7 +54,7 @@ bool SlotOf(HANDLE h, size_t& slot) {
 
 }  // namespace
 
-HANDLE AddHandle(KRef object) {
+HANDLE AddHandle(KRef object, DWORD flags) {
   if (!object) return nullptr;
   HandleTable& t = Table();
   std::lock_guard<std::mutex> g(t.lock);
@@ -47,10 +62,10 @@ HANDLE AddHandle(KRef object) {
   if (!t.freeSlots.empty()) {
     slot = t.freeSlots.back();
     t.freeSlots.pop_back();
-    t.slots[slot] = std::move(object);
+    t.slots[slot] = Slot{std::move(object), flags};
   } else {
     slot = t.slots.size();
-    t.slots.push_back(std::move(object));
+    t.slots.push_back(Slot{std::move(object), flags});
   }
   ++t.live;
   return reinterpret_cast<HANDLE>(kFirstSlotValue + slot * 4);
@@ -67,7 +82,28 @@ KRef LookupHandle(HANDLE h) {
   HandleTable& t = Table();
   std::lock_guard<std::mutex> g(t.lock);
   if (slot >= t.slots.size()) return nullptr;
-  return t.slots[slot];
+  return t.slots[slot].object;
+}
+
+bool GetHandleFlags(HANDLE h, DWORD& flags) {
+  size_t slot;
+  if (!SlotOf(h, slot)) return false;
+  HandleTable& t = Table();
+  std::lock_guard<std::mutex> g(t.lock);
+  if (slot >= t.slots.size() || !t.slots[slot].object) return false;
+  flags = t.slots[slot].flags;
+  return true;
+}
+
+bool SetHandleFlags(HANDLE h, DWORD mask, DWORD flags) {
+  size_t slot;
+  if (!SlotOf(h, slot)) return false;
+  HandleTable& t = Table();
+  std::lock_guard<std::mutex> g(t.lock);
+  if (slot >= t.slots.size() || !t.slots[slot].object) return false;
+  DWORD known = HANDLE_FLAG_INHERIT | HANDLE_FLAG_PROTECT_FROM_CLOSE;
+  t.slots[slot].flags = (t.slots[slot].flags & ~(mask & known)) | (flags & mask & known);
+  return true;
 }
 
 bool CloseHandleSlot(HANDLE h) {
@@ -77,9 +113,10 @@ bool CloseHandleSlot(HANDLE h) {
   {
     HandleTable& t = Table();
     std::lock_guard<std::mutex> g(t.lock);
-    if (slot >= t.slots.size() || !t.slots[slot]) return false;
-    victim = std::move(t.slots[slot]);
-    t.slots[slot] = nullptr;
+    if (slot >= t.slots.size() || !t.slots[slot].object) return false;
+    if (t.slots[slot].flags & HANDLE_FLAG_PROTECT_FROM_CLOSE) return false;
+    victim = std::move(t.slots[slot].object);
+    t.slots[slot] = Slot{};
     t.freeSlots.push_back(slot);
     --t.live;
   }
@@ -155,6 +192,7 @@ DWORD WaitForObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD mil
         }
       }
     }
+    for (auto& o : objs) o->waitPassFailed(tid);
     if (millis == 0) return WAIT_TIMEOUT;
     if (millis == INFINITE) {
       WaitCond().wait(lk);
@@ -210,22 +248,23 @@ BOOL WINAPI DuplicateHandle(HANDLE srcProcess, HANDLE src, HANDLE dstProcess, LP
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  if (dst) *dst = pf::AddHandle(obj);
+  if (dst) *dst = pf::AddHandle(obj, inherit ? HANDLE_FLAG_INHERIT : 0);
   if (options & DUPLICATE_CLOSE_SOURCE) pf::CloseHandleSlot(src);
   return TRUE;
 }
 
 BOOL WINAPI GetHandleInformation(HANDLE h, LPDWORD flags) {
-  if (!pf::LookupHandle(h)) {
-    SetLastError(ERROR_INVALID_HANDLE);
+  DWORD f = 0;
+  if (!flags || !pf::GetHandleFlags(h, f)) {
+    SetLastError(flags ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  if (flags) *flags = 0;
+  *flags = f;
   return TRUE;
 }
 
 BOOL WINAPI SetHandleInformation(HANDLE h, DWORD mask, DWORD flags) {
-  if (!pf::LookupHandle(h)) {
+  if (!pf::SetHandleFlags(h, mask, flags)) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }

@@ -86,3 +86,28 @@ TEST(Waits, WakesWhenSignalledFromAnotherThread) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Handles, ProtectedHandlesRefuseToClose) {
+  HANDLE h = pf::AddHandle(std::make_shared<Counter>(0), HANDLE_FLAG_PROTECT_FROM_CLOSE);
+  DWORD flags = 0;
+  ASSERT_TRUE(GetHandleInformation(h, &flags));
+  EXPECT_EQ(flags, static_cast<DWORD>(HANDLE_FLAG_PROTECT_FROM_CLOSE));
+  EXPECT_FALSE(CloseHandle(h));
+  EXPECT_NE(pf::LookupHandle(h), nullptr);
+  ASSERT_TRUE(SetHandleInformation(h, HANDLE_FLAG_PROTECT_FROM_CLOSE | HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT));
+  ASSERT_TRUE(GetHandleInformation(h, &flags));
+  EXPECT_EQ(flags, static_cast<DWORD>(HANDLE_FLAG_INHERIT));
+  EXPECT_TRUE(CloseHandle(h));
+  EXPECT_FALSE(GetHandleInformation(h, &flags));
+}
+
+TEST(Handles, ThreadOperationsOnOtherObjectsFail) {
+  Counter c(0);
+  SetLastError(0);
+  EXPECT_EQ(c.resumeThread(), static_cast<DWORD>(-1));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+}  // namespace

@@ -177,9 +177,8 @@ BOOL WINAPI HeapDestroy(HANDLE hHeap) {
 }
 
 HANDLE WINAPI GetProcessHeap(void) {
-  // FIXME: CloseHandle on this handle is not refused (the handle table has no protected slots);
-  // after it the process heap is gone for good.
-  static HANDLE processHeap = pf::AddHandle(std::make_shared<Heap>(0, true));
+  // Protected: a CloseHandle on the process heap is refused rather than losing the heap.
+  static HANDLE processHeap = pf::AddHandle(std::make_shared<Heap>(0, true), HANDLE_FLAG_PROTECT_FROM_CLOSE);
   return processHeap;
 }
 

@@ -95,8 +95,8 @@ BOOL WINAPI CreatePipe(PHANDLE readEnd, PHANDLE writeEnd, LPSECURITY_ATTRIBUTES 
   r->isPipe = w->isPipe = true;
   r->access = GENERIC_READ;
   w->access = GENERIC_WRITE;
-  *readEnd = pf::AddHandle(r);
-  *writeEnd = pf::AddHandle(w);
+  *readEnd = pf::AddHandle(r, inherit ? HANDLE_FLAG_INHERIT : 0);
+  *writeEnd = pf::AddHandle(w, inherit ? HANDLE_FLAG_INHERIT : 0);
   return TRUE;
 }
 

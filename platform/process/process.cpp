@@ -76,9 +76,20 @@ class ProcessObject : public KObject {
 // thread kind belongs to the threads library, whose functions must not take it for one of theirs).
 class ThreadObject : public KObject {
  public:
-  explicit ThreadObject(std::shared_ptr<ProcessObject> p) : KObject(KType::Process), process(std::move(p)) {}
+  explicit ThreadObject(std::shared_ptr<ProcessObject> p) : KObject(KType::Thread), process(std::move(p)) {}
   bool waitable() const override { return true; }
   bool signaled(DWORD tid) const override { return process->signaled(tid); }
+  // ResumeThread on the primary thread of a child started suspended lets the child go.
+  DWORD resumeThread() override {
+    std::lock_guard<std::mutex> g(WaitLock());
+    int fd = process->holdFd;
+    if (fd < 0) return 0;
+    process->holdFd = -1;
+    char go = 1;
+    (void)!write(fd, &go, 1);
+    close(fd);
+    return 1;
+  }
   std::shared_ptr<ProcessObject> process;
 };
 
@@ -529,14 +540,7 @@ DWORD ResumeChildThread(HANDLE thread) {
     SetLastError(ERROR_INVALID_HANDLE);
     return static_cast<DWORD>(-1);
   }
-  std::lock_guard<std::mutex> g(WaitLock());
-  int fd = t->process->holdFd;
-  if (fd < 0) return 0;
-  t->process->holdFd = -1;
-  char go = 1;
-  (void)!write(fd, &go, 1);
-  close(fd);
-  return 1;
+  return t->resumeThread();
 }
 
 }  // namespace pf

@@ -3,11 +3,8 @@
 //
 // Named objects that a wait takes (auto-reset events, semaphores, mutexes) are taken when the wait
 // looks at them, and the taking is only confirmed when the wait completes: another process cannot
-// take the same unit between the look and the take. A wait pass that then finds one of the layer's
-// own objects not signalled gives the reserved units back at once. FIXME: in a wait for all objects
-// that mixes such a named object with a handle of another kind (a process, say) that is not
-// signalled yet, the unit stays reserved while the thread sleeps, and a time-out leaves it reserved
-// until the thread next calls one of this library's functions or ends.
+// take the same unit between the look and the take. A wait pass that does not complete gives the
+// reserved units back at once (waitPassFailed), whatever kinds of objects the wait mixes.
 //
 // PulseEvent releases the threads seen waiting on the event when it is called (all of them for a
 // manual-reset event, one for an auto-reset event). FIXME: it reaches waiters of the calling
@@ -43,6 +40,7 @@ class SyncObject : public pf::KObject, public ThreadBound {
   bool waitable() const override { return true; }
   bool isNamed() const { return named_ >= 0; }
   NamedEntry& entry() const { return NamedAt(named_); }
+  void waitPassFailed(DWORD tid) override { UnreserveLocked(tid); }
 
  protected:
   BoundRef self() { return std::static_pointer_cast<SyncObject>(shared_from_this()); }

@@ -241,15 +241,6 @@ std::shared_ptr<ThreadObject> LookupThread(HANDLE h) {
   return t;
 }
 
-// The primary thread of a process started suspended belongs to the process library, which offers
-// pf::ResumeChildThread(HANDLE). It is found at run time so that neither library links the other.
-// FIXME: a core hook for thread operations on other libraries' objects would replace this look-up.
-using ResumeChildFn = DWORD (*)(HANDLE);
-ResumeChildFn ResumeChild() {
-  static ResumeChildFn fn = reinterpret_cast<ResumeChildFn>(dlsym(RTLD_DEFAULT, "_ZN2pf17ResumeChildThreadEPv"));
-  return fn;
-}
-
 bool ValidPriority(int p) {
   switch (p) {
     case THREAD_PRIORITY_IDLE:
@@ -367,7 +358,10 @@ DWORD WINAPI GetThreadId(HANDLE h) {
 DWORD WINAPI SuspendThread(HANDLE h) {
   pft::OutsideWait();
   auto t = pft::LookupThread(h);
-  if (!t) return static_cast<DWORD>(-1);
+  if (!t) {
+    if (pf::KRef other = pf::LookupHandle(h)) return other->suspendThread();
+    return static_cast<DWORD>(-1);
+  }
   pft::InstallSuspendHandler();
   const bool self = t->tid == GetCurrentThreadId();
   DWORD prev;
@@ -410,7 +404,8 @@ DWORD WINAPI ResumeThread(HANDLE h) {
   pft::OutsideWait();
   auto t = pft::LookupThread(h);
   if (!t) {
-    if (pft::ResumeChildFn fn = pft::ResumeChild(); fn && pf::LookupHandle(h)) return fn(h);
+    // Another library's thread (a started process's primary thread) answers for itself.
+    if (pf::KRef other = pf::LookupHandle(h)) return other->resumeThread();
     return static_cast<DWORD>(-1);
   }
   std::lock_guard<std::mutex> g(t->m);

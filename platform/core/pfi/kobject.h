@@ -41,8 +41,17 @@ class PFAPI KObject : public std::enable_shared_from_this<KObject> {
   // Answers true when the object was abandoned by its previous owner.
   virtual bool acquire(DWORD tid) { return false; }
 
+  // A pass of a wait by thread `tid` looked at the object (signaled) and then did not complete:
+  // whatever signaled() set aside for the thread goes back. Called with WaitLock() held.
+  virtual void waitPassFailed(DWORD tid) {}
+
   // Called when a handle to the object is closed (before the handle slot is freed).
   virtual void onHandleClosed() {}
+
+  // Thread operations, for every object that stands for a thread (whichever library made it).
+  // They answer the previous suspend count, or (DWORD)-1 with the last error set.
+  virtual DWORD suspendThread();
+  virtual DWORD resumeThread();
 
  private:
   KType type_;
@@ -50,10 +59,15 @@ class PFAPI KObject : public std::enable_shared_from_this<KObject> {
 
 using KRef = std::shared_ptr<KObject>;
 
-// Handle table. Values are small multiples of 4 that fit in 32 bits.
-PFAPI HANDLE AddHandle(KRef object);
+// Handle table. Values are small multiples of 4 that fit in 32 bits. Each handle carries its own
+// HANDLE_FLAG_INHERIT and HANDLE_FLAG_PROTECT_FROM_CLOSE flags.
+PFAPI HANDLE AddHandle(KRef object, DWORD flags = 0);
 PFAPI KRef LookupHandle(HANDLE h);
+// Frees a handle slot; a protected handle is not closed (answers false, ERROR_INVALID_HANDLE).
 PFAPI bool CloseHandleSlot(HANDLE h);
+// The handle's flags; false for an invalid handle.
+PFAPI bool GetHandleFlags(HANDLE h, DWORD& flags);
+PFAPI bool SetHandleFlags(HANDLE h, DWORD mask, DWORD flags);
 // Number of live handles (for tests of handle leaks).
 PFAPI size_t HandleCount();
 

@@ -3,13 +3,6 @@
 
 #include "pf/types.h"
 
-// Error numbers used only by the file functions (the others are in pf/winerror.h).
-#ifndef ERROR_NOT_LOCKED
-#define ERROR_NOT_LOCKED 158L
-#endif
-#ifndef ERROR_LABEL_TOO_LONG
-#define ERROR_LABEL_TOO_LONG 154L
-#endif
 
 #define CREATE_NEW 1
 #define CREATE_ALWAYS 2

@@ -11,13 +11,6 @@
 
 #include "pf/types.h"
 
-// Error codes this area reports (kept here until the common error header carries them).
-#ifndef ERROR_DISCARDED
-#define ERROR_DISCARDED 157L
-#endif
-#ifndef ERROR_NOT_LOCKED
-#define ERROR_NOT_LOCKED 158L
-#endif
 
 #define GMEM_FIXED 0x0000
 #define GMEM_MOVEABLE 0x0002
