@@ -17,122 +17,6 @@
 namespace pf {
 
 // ---------------------------------------------------------------------------------------------
-// Windows-1252 text.
-
-namespace {
-
-// Unicode code points of bytes 0x80..0x9F (0 where the code page leaves the byte undefined).
-constexpr std::array<char16_t, 32> kCp1252High = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-unsigned CodePointOf(unsigned char c) {
-  if (c >= 0x80 && c < 0xA0) {
-    unsigned u = kCp1252High[c - 0x80];
-    return u ? u : c;  // undefined bytes pass through as the control code points of the same value
-  }
-  return c;
-}
-
-void AppendUtf8(std::string& out, unsigned u) {
-  if (u < 0x80) {
-    out += static_cast<char>(u);
-  } else if (u < 0x800) {
-    out += static_cast<char>(0xC0 | (u >> 6));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else if (u < 0x10000) {
-    out += static_cast<char>(0xE0 | (u >> 12));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (u >> 18));
-    out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  }
-}
-
-int AnsiOfCodePoint(unsigned u) {
-  if (u < 0x80 || (u >= 0xA0 && u < 0x100)) return static_cast<int>(u);
-  for (int i = 0; i < 32; ++i) {
-    if (kCp1252High[i] == u) return 0x80 + i;
-  }
-  if (u >= 0x80 && u < 0xA0) return static_cast<int>(u);
-  return -1;
-}
-
-}  // namespace
-
-std::string AnsiToUtf8(std::string_view ansi) {
-  std::string out;
-  out.reserve(ansi.size());
-  for (unsigned char c : ansi) AppendUtf8(out, CodePointOf(c));
-  return out;
-}
-
-std::string Utf8ToAnsi(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    unsigned u = 0;
-    size_t len = 1;
-    if (c < 0x80) {
-      u = c;
-    } else if ((c & 0xE0) == 0xC0) {
-      u = c & 0x1F;
-      len = 2;
-    } else if ((c & 0xF0) == 0xE0) {
-      u = c & 0x0F;
-      len = 3;
-    } else if ((c & 0xF8) == 0xF0) {
-      u = c & 0x07;
-      len = 4;
-    } else {
-      out += '?';
-      ++i;
-      continue;
-    }
-    bool ok = i + len <= s.size();
-    for (size_t k = 1; ok && k < len; ++k) {
-      unsigned char cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) ok = false;
-      u = (u << 6) | (cc & 0x3F);
-    }
-    if (!ok) {
-      out += '?';
-      ++i;
-      continue;
-    }
-    int a = AnsiOfCodePoint(u);
-    out += a < 0 ? '?' : static_cast<char>(a);
-    i += len;
-  }
-  return out;
-}
-
-unsigned char AnsiUpper(unsigned char c) {
-  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 0x20);
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<unsigned char>(c - 0x20);
-  switch (c) {
-    case 0x9A: return 0x8A;  // s with caron
-    case 0x9C: return 0x8C;  // oe
-    case 0x9E: return 0x8E;  // z with caron
-    case 0xFF: return 0x9F;  // y with diaeresis
-    default: return c;
-  }
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (AnsiUpper(static_cast<unsigned char>(a[i])) != AnsiUpper(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
-
-// ---------------------------------------------------------------------------------------------
 // State: drive table, connections and current directories.
 
 namespace {
@@ -152,7 +36,7 @@ PathState& State() {
 }
 
 int DriveIndex(char c) {
-  c = static_cast<char>(AnsiUpper(static_cast<unsigned char>(c)));
+  c = static_cast<char>(AnsiToUpperChar(static_cast<unsigned char>(c)));
   return (c >= 'A' && c <= 'Z') ? c - 'A' : -1;
 }
 
@@ -163,7 +47,7 @@ std::string TrimHostFolder(std::string f) {
 
 std::string UpperAnsi(std::string_view s) {
   std::string r(s);
-  for (char& c : r) c = static_cast<char>(AnsiUpper(static_cast<unsigned char>(c)));
+  for (char& c : r) c = static_cast<char>(AnsiToUpperChar(static_cast<unsigned char>(c)));
   return r;
 }
 

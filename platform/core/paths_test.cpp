@@ -142,7 +142,7 @@ TEST(PathText, Cp1252AndUtf8RoundTrip) {
   EXPECT_EQ(pf::Utf8ToAnsi(utf8), ansi);
   EXPECT_EQ(pf::Utf8ToAnsi("\xE4\xB8\xAD"), "?") << "no cp1252 form";
   EXPECT_TRUE(pf::EqualNoCase("caf\xE9", "CAF\xC9"));
-  EXPECT_EQ(pf::AnsiUpper(0xDF), 0xDF);
+  EXPECT_EQ(pf::AnsiToUpperChar(0xDF), 0xDF);
 }
 
 TEST(ModuleNames, WindowsNamesMapToHostFiles) {

@@ -62,7 +62,7 @@ UINT CopyAtomName(const std::string& name, LPSTR buffer, int size) {
 
 std::string AtomTable::Key(std::string_view name) {
   std::string k(name);
-  for (char& c : k) c = static_cast<char>(pf::AnsiUpper(static_cast<unsigned char>(c)));
+  for (char& c : k) c = static_cast<char>(pf::AnsiToUpperChar(static_cast<unsigned char>(c)));
   return k;
 }
 

@@ -70,7 +70,7 @@ int _chdir(const char* path) {
 
 int _getdrive(void) {
   std::string cwd = pf::CurrentDir();
-  if (cwd.size() >= 2 && cwd[1] == ':') return pf::AnsiUpper(static_cast<unsigned char>(cwd[0])) - 'A' + 1;
+  if (cwd.size() >= 2 && cwd[1] == ':') return pf::AnsiToUpperChar(static_cast<unsigned char>(cwd[0])) - 'A' + 1;
   return 0;  // a network path has no drive
 }
 

@@ -289,7 +289,7 @@ int _stat(const char* path, struct _stat* out) {
   FillStat(st, BaseName(hp.host), out);
   std::string full;
   pf::FullWindowsPath(path, full);
-  int drive = full.size() >= 2 && full[1] == ':' ? (pf::AnsiUpper(static_cast<unsigned char>(full[0])) - 'A') : 0;
+  int drive = full.size() >= 2 && full[1] == ':' ? (pf::AnsiToUpperChar(static_cast<unsigned char>(full[0])) - 'A') : 0;
   out->st_dev = out->st_rdev = static_cast<unsigned int>(drive);
   return 0;
 }

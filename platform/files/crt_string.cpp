@@ -9,7 +9,7 @@
 namespace {
 
 unsigned char Lower(unsigned char c) {
-  unsigned char u = pf::AnsiUpper(c);
+  unsigned char u = pf::AnsiToUpperChar(c);
   if (u != c) return c;  // already lower case (or not a letter)
   if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c + 0x20);
   if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<unsigned char>(c + 0x20);
@@ -93,7 +93,7 @@ int _memicmp(const void* a, const void* b, size_t count) {
 
 char* _strupr(char* s) {
   if (!s) return nullptr;
-  for (char* p = s; *p; ++p) *p = static_cast<char>(pf::AnsiUpper(static_cast<unsigned char>(*p)));
+  for (char* p = s; *p; ++p) *p = static_cast<char>(pf::AnsiToUpperChar(static_cast<unsigned char>(*p)));
   return s;
 }
 

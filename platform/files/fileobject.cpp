@@ -9,6 +9,7 @@
 // and the test-and-take step is serialised between processes by flock() on the lock descriptor
 // (flock and fcntl locks are independent on Linux, so this never disturbs LockFile regions).
 // Files whose lock descriptor cannot be opened (no read permission) take part only in-process.
+#include "pfi/filetime.h"
 #include "pfi/fileobj.h"
 
 #include <fcntl.h>
@@ -241,24 +242,15 @@ DWORD ResolveExisting(const char* winPath, HostPath& out) {
   return 0;
 }
 
-namespace {
-constexpr int64_t kEpochDiff = 11644473600LL;  // seconds from 1601-01-01 to 1970-01-01
-}
-
 FILETIME ToFileTime(const struct timespec& ts) {
-  int64_t v = (static_cast<int64_t>(ts.tv_sec) + kEpochDiff) * 10000000LL + ts.tv_nsec / 100;
-  if (v < 0) v = 0;
-  FILETIME ft;
-  ft.dwLowDateTime = static_cast<DWORD>(static_cast<uint64_t>(v));
-  ft.dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(v) >> 32);
+  FILETIME ft = {0, 0};  // host times before 1601 read as the earliest time
+  pf::FileTimeFromTimespec(ts, ft);
   return ft;
 }
 
 struct timespec FromFileTime(const FILETIME& ft) {
-  uint64_t v = (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
   struct timespec ts;
-  ts.tv_sec = static_cast<time_t>(static_cast<int64_t>(v / 10000000ULL) - kEpochDiff);
-  ts.tv_nsec = static_cast<long>((v % 10000000ULL) * 100);
+  pf::TimespecFromFileTime(ft, ts);
   return ts;
 }
 

@@ -60,7 +60,7 @@ bool Match(const std::vector<int>& p, size_t pi, std::string_view n, size_t ni, 
       continue;
     }
     if (ni == n.size()) return false;
-    if (pf::AnsiUpper(static_cast<unsigned char>(n[ni])) != pf::AnsiUpper(static_cast<unsigned char>(c))) return false;
+    if (pf::AnsiToUpperChar(static_cast<unsigned char>(n[ni])) != pf::AnsiToUpperChar(static_cast<unsigned char>(c))) return false;
     ++pi;
     ++ni;
   }
@@ -140,7 +140,7 @@ bool HandOut(FindObject& f, WIN32_FIND_DATAA* d) {
 
 std::string UpperAnsiName(const std::string& hostName) {
   std::string s = pf::Utf8ToAnsi(hostName);
-  for (char& c : s) c = static_cast<char>(pf::AnsiUpper(static_cast<unsigned char>(c)));
+  for (char& c : s) c = static_cast<char>(pf::AnsiToUpperChar(static_cast<unsigned char>(c)));
   return s;
 }
 

@@ -91,7 +91,7 @@ void SortEnvironment(std::vector<std::string>& entries) {
   // The platform keeps its block ordered by the upper-case names.
   auto key = [](const std::string& s) {
     std::string k = s.substr(0, s.find('=', 1));
-    for (char& c : k) c = static_cast<char>(AnsiUpper(static_cast<unsigned char>(c)));
+    for (char& c : k) c = static_cast<char>(AnsiToUpperChar(static_cast<unsigned char>(c)));
     return k;
   };
   std::stable_sort(entries.begin(), entries.end(), [&](const std::string& a, const std::string& b) {

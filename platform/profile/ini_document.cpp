@@ -19,7 +19,7 @@ std::string_view TrimBlanks(std::string_view s) {
 
 std::string UpperName(std::string_view s) {
   std::string out(s);
-  for (char& c : out) c = static_cast<char>(AnsiUpper(static_cast<unsigned char>(c)));
+  for (char& c : out) c = static_cast<char>(AnsiToUpperChar(static_cast<unsigned char>(c)));
   return out;
 }
 

@@ -1,5 +1,6 @@
 // Registry keys in memory and the hive file's text form (described in reg_tree.h).
 #include "reg_tree.h"
+#include "pfi/filetime.h"
 
 #include <unistd.h>
 
@@ -106,10 +107,7 @@ bool RegKey::RemoveValue(std::string_view name) {
   return true;
 }
 
-ULONGLONG RegNow() {
-  auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch());
-  return static_cast<ULONGLONG>(ns.count() / 100) + 116444736000000000ULL;
-}
+ULONGLONG RegNow() { return pf::HostNowFileTime(); }
 
 std::string EscapeRegText(std::string_view s) {
   static const char kHex[] = "0123456789ABCDEF";

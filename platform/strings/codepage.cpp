@@ -7,13 +7,6 @@ namespace pf {
 
 namespace {
 
-// Windows-1252 0x80-0x9F; zero marks the five unassigned bytes.
-constexpr WCHAR kAnsiHigh[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,       // 88
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,  // 98
-};
 
 // Code page 437, 0x80-0xFF.
 constexpr WCHAR kOemHigh[128] = {
@@ -75,28 +68,7 @@ bool ResolveCodePage(UINT codePage, CodePage& out) {
   }
 }
 
-WCHAR AnsiToUnicode(unsigned char c, bool* defined) {
-  if (defined) *defined = true;
-  if (c < 0x80 || c >= 0xA0) return c;
-  WCHAR w = kAnsiHigh[c - 0x80];
-  if (w == 0) {
-    if (defined) *defined = false;
-    return c;
-  }
-  return w;
-}
-
 WCHAR OemToUnicode(unsigned char c) { return c < 0x80 ? c : kOemHigh[c - 0x80]; }
-
-int UnicodeToAnsi(WCHAR w) {
-  if (w < 0x80 || (w >= 0xA0 && w <= 0xFF)) return w;
-  for (int i = 0; i < 32; ++i) {
-    if (kAnsiHigh[i] == w) return 0x80 + i;
-  }
-  // The unassigned bytes travel through their control characters and back.
-  if (w == 0x81 || w == 0x8D || w == 0x8F || w == 0x90 || w == 0x9D) return w;
-  return -1;
-}
 
 int UnicodeToOem(WCHAR w) {
   if (w < 0x80) return w;
@@ -104,30 +76,6 @@ int UnicodeToOem(WCHAR w) {
     if (kOemHigh[i] == w) return 0x80 + i;
   }
   return -1;
-}
-
-unsigned char AnsiToUpperChar(unsigned char c) {
-  if (c >= 'a' && c <= 'z') return c - 32;
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 32;
-  switch (c) {
-    case 0x9A: return 0x8A;  // š
-    case 0x9C: return 0x8C;  // œ
-    case 0x9E: return 0x8E;  // ž
-    case 0xFF: return 0x9F;  // ÿ
-    default: return c;
-  }
-}
-
-unsigned char AnsiToLowerChar(unsigned char c) {
-  if (c >= 'A' && c <= 'Z') return c + 32;
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
-  switch (c) {
-    case 0x8A: return 0x9A;
-    case 0x8C: return 0x9C;
-    case 0x8E: return 0x9E;
-    case 0x9F: return 0xFF;
-    default: return c;
-  }
 }
 
 bool AnsiIsUpper(unsigned char c) { return AnsiToLowerChar(c) != c; }
@@ -183,25 +131,6 @@ unsigned char OemCharToAnsi(unsigned char c) {
     case 0x2321: return ')';
     default: return '?';
   }
-}
-
-std::string AnsiTextToUtf8(std::string_view ansi) {
-  std::string out;
-  out.reserve(ansi.size());
-  for (unsigned char c : ansi) {
-    WCHAR w = AnsiToUnicode(c);
-    if (w < 0x80) {
-      out += static_cast<char>(w);
-    } else if (w < 0x800) {
-      out += static_cast<char>(0xC0 | (w >> 6));
-      out += static_cast<char>(0x80 | (w & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (w >> 12));
-      out += static_cast<char>(0x80 | ((w >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (w & 0x3F));
-    }
-  }
-  return out;
 }
 
 }  // namespace pf

@@ -173,8 +173,8 @@ TEST(CodePages, IllFormedUtf8) {
   EXPECT_EQ(std::string(s, 4), "\xEF\xBF\xBDx");
 }
 
-TEST(CodePages, AnsiTextToUtf8) {
-  EXPECT_EQ(pf::AnsiTextToUtf8("caf\xE9 \x80"), "caf\xC3\xA9 \xE2\x82\xAC");
+TEST(CodePages, AnsiTextAsUtf8) {
+  EXPECT_EQ(pf::AnsiToUtf8("caf\xE9 \x80"), "caf\xC3\xA9 \xE2\x82\xAC");
 }
 
 }  // namespace

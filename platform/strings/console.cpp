@@ -283,7 +283,7 @@ BOOL WINAPI WriteConsoleA(HANDLE h, const VOID* buffer, DWORD count, LPDWORD wri
     std::vector<size_t> ends;
     ends.reserve(count);
     for (DWORD i = 0; i < count; ++i) {
-      utf8 += pf::AnsiTextToUtf8(std::string_view(text + i, 1));
+      utf8 += pf::AnsiToUtf8(std::string_view(text + i, 1));
       ends.push_back(utf8.size());
     }
     const size_t done = WriteAll(obj->fd(), utf8.data(), utf8.size(), err);

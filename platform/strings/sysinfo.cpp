@@ -119,7 +119,7 @@ void WINAPI OutputDebugStringA(LPCSTR text) {
   if (!text) return;
   pf::Journal("debug", text);
   if (pf::Setting("PF_DEBUG_OUTPUT") == "stderr") {
-    const std::string utf8 = pf::AnsiTextToUtf8(text);
+    const std::string utf8 = pf::AnsiToUtf8(text);
     size_t done = 0;
     while (done < utf8.size()) {
       ssize_t n = ::write(STDERR_FILENO, utf8.data() + done, utf8.size() - done);

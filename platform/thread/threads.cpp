@@ -36,6 +36,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "pfi/filetime.h"
 #include "pfi/kobject.h"
 #include "threadstate.h"
 
@@ -49,11 +50,7 @@ long Futex(std::atomic<uint32_t>* word, int op, uint32_t val, const timespec* ti
   return syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), op, val, timeout, nullptr, 0);
 }
 
-uint64_t NowFileTime() {
-  timespec ts;
-  clock_gettime(CLOCK_REALTIME, &ts);
-  return (static_cast<uint64_t>(ts.tv_sec) + 11644473600ull) * 10000000ull + static_cast<uint64_t>(ts.tv_nsec) / 100;
-}
+uint64_t NowFileTime() { return pf::HostNowFileTime(); }
 
 void ToFileTime(uint64_t v, LPFILETIME out) {
   if (!out) return;

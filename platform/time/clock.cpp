@@ -173,22 +173,6 @@ void RemoveListener(int id) {
   Listeners().erase(id);
 }
 
-bool FileTimeFromTimespec(const timespec& ts, FILETIME& out) {
-  const long long kEpochSeconds = 11644473600LL;
-  if (ts.tv_sec < -kEpochSeconds || ts.tv_nsec < 0 || ts.tv_nsec >= 1'000'000'000L) return false;
-  const ULONGLONG secs = ULONGLONG(ts.tv_sec + kEpochSeconds);
-  if (secs > 0x7FFFFFFFFFFFFFFFULL / kFileTimePerSecond) return false;
-  out = FromU64(secs * kFileTimePerSecond + ULONGLONG(ts.tv_nsec) / 100);
-  return true;
-}
-
-bool TimespecFromFileTime(const FILETIME& ft, timespec& out) {
-  const ULONGLONG v = ToU64(ft);
-  out.tv_sec = time_t((long long)(v / kFileTimePerSecond) - 11644473600LL);
-  out.tv_nsec = long(v % kFileTimePerSecond) * 100;
-  return true;
-}
-
 }  // namespace pf::clock
 
 using namespace pf::clock;

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "pfi/cp1252.h"
+
 namespace pf {
 
 // Full Windows path for `in` (as GetFullPathNameA), or an error code (ERROR_INVALID_NAME,
@@ -64,11 +66,5 @@ PFAPI std::vector<std::string> ModuleHostNames(std::string_view winBaseName, boo
 // Reloads the drive table from the settings and resets current directories to the host's.
 PFAPI void ResetPathsForTests();
 
-// Text conversions between Windows-1252 and UTF-8.
-PFAPI std::string AnsiToUtf8(std::string_view ansi);
-PFAPI std::string Utf8ToAnsi(std::string_view utf8);
-// Case folding used for names: Windows-1252 upper case of one byte.
-PFAPI unsigned char AnsiUpper(unsigned char c);
-PFAPI bool EqualNoCase(std::string_view a, std::string_view b);
 
 }  // namespace pf

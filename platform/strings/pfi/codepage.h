@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "pfi/cp1252.h"
+
 namespace pf {
 
 enum class CodePage { Ansi, Oem, Utf8 };
@@ -14,17 +16,11 @@ enum class CodePage { Ansi, Oem, Utf8 };
 // Which of our code pages a platform code page number names; false for one we do not have.
 PFAPI bool ResolveCodePage(UINT codePage, CodePage& out);
 
-// One byte to its UTF-16 unit. Windows-1252's five unassigned bytes (0x81 0x8D 0x8F 0x90 0x9D)
-// map to the control characters of the same number and are reported as not `defined`.
-PFAPI WCHAR AnsiToUnicode(unsigned char c, bool* defined = nullptr);
+// Code page 437 to and from UTF-16 (Windows-1252's are in the core's pfi/cp1252.h).
 PFAPI WCHAR OemToUnicode(unsigned char c);
-// A UTF-16 unit to a byte of the code page, or -1 when the code page has no such character.
-PFAPI int UnicodeToAnsi(WCHAR w);
 PFAPI int UnicodeToOem(WCHAR w);
 
-// Windows-1252 letter classes and case mapping (ß, µ, ƒ have no upper case here and stay).
-PFAPI unsigned char AnsiToUpperChar(unsigned char c);
-PFAPI unsigned char AnsiToLowerChar(unsigned char c);
+// Windows-1252 letter classes (ß, µ, ƒ are lower case without an upper case).
 PFAPI bool AnsiIsUpper(unsigned char c);
 PFAPI bool AnsiIsLower(unsigned char c);
 PFAPI bool AnsiIsAlpha(unsigned char c);
@@ -32,8 +28,5 @@ PFAPI bool AnsiIsAlpha(unsigned char c);
 // Windows-1252 <-> 437 for the CharToOem family: the equal character, else a near one, else '?'.
 PFAPI unsigned char AnsiCharToOem(unsigned char c);
 PFAPI unsigned char OemCharToAnsi(unsigned char c);
-
-// Windows-1252 text as UTF-8 (for terminals and the host's streams).
-PFAPI std::string AnsiTextToUtf8(std::string_view ansi);
 
 }  // namespace pf

@@ -21,6 +21,8 @@
 #include <time.h>
 #include <windows.h>
 
+#include "pfi/filetime.h"
+
 #include <functional>
 
 namespace pf::clock {
@@ -59,21 +61,12 @@ using Listener = std::function<void(ULONGLONG ticks)>;
 PFAPI int AddListener(Listener fn);
 PFAPI void RemoveListener(int id);
 
-// FILETIME <-> host time. The Unix epoch is 11644473600 seconds after the FILETIME epoch.
-constexpr ULONGLONG kUnixEpochFileTime = 116444736000000000ULL;
-constexpr ULONGLONG kFileTimePerSecond = 10'000'000ULL;
-
-inline ULONGLONG ToU64(const FILETIME& ft) {
-  return (ULONGLONG(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
-}
-inline FILETIME FromU64(ULONGLONG v) {
-  FILETIME ft;
-  ft.dwLowDateTime = DWORD(v);
-  ft.dwHighDateTime = DWORD(v >> 32);
-  return ft;
-}
-// False when the host time lies before 1601 (or the FILETIME past what a time_t can hold).
-PFAPI bool FileTimeFromTimespec(const timespec& ts, FILETIME& out);
-PFAPI bool TimespecFromFileTime(const FILETIME& ft, timespec& out);
+// FILETIME <-> host time (pfi/filetime.h of the core).
+using pf::FileTimeFromTimespec;
+using pf::kFileTimePerSecond;
+using pf::kUnixEpochFileTime;
+using pf::TimespecFromFileTime;
+inline ULONGLONG ToU64(const FILETIME& ft) { return pf::FileTimeValue(ft); }
+inline FILETIME FromU64(ULONGLONG v) { return pf::MakeFileTime(v); }
 
 }  // namespace pf::clock
