@@ -5,7 +5,6 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
-#include <regex>
 #include <string>
 
 #include "pfi/paths.h"
@@ -127,7 +126,13 @@ TEST(TempFiles, PathFromTheEnvironmentAndNamesThatAreClaimed) {
   UINT u = GetTempFileNameA(t.win().c_str(), "ABCDEF", 0, buf);
   ASSERT_NE(u, 0u);
   std::string name(buf);
-  EXPECT_TRUE(std::regex_match(name.substr(t.win().size() + 1), std::regex("ABC[0-9A-F]{1,4}\\.TMP"))) << name;
+  // "ABC" + one to four hexadecimal digits + ".TMP"
+  std::string leaf = name.substr(t.win().size() + 1);
+  size_t digits = leaf.size() >= 7 ? leaf.size() - 7 : 0;
+  EXPECT_TRUE(leaf.size() >= 8 && leaf.size() <= 11 && leaf.compare(0, 3, "ABC") == 0 &&
+              leaf.compare(leaf.size() - 4, 4, ".TMP") == 0 &&
+              leaf.find_first_not_of("0123456789ABCDEF", 3) == 3 + digits)
+      << name;
   EXPECT_NE(GetFileAttributesA(buf), INVALID_FILE_ATTRIBUTES);  // uUnique 0 creates the file
   char second[MAX_PATH];
   EXPECT_NE(GetTempFileNameA(t.win().c_str(), "ABC", 0, second), 0u);

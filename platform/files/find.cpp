@@ -168,7 +168,7 @@ HANDLE WINAPI FindFirstFileA(LPCSTR spec, LPWIN32_FIND_DATAA data) {
     dir = s.substr(0, 2);
     pattern = s.substr(2);
   } else {
-    dir = ".";
+    dir.assign(1, '.');
     pattern = s;
   }
   while (!pattern.empty() && pattern.back() == ' ') pattern.pop_back();
