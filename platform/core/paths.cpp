@@ -256,30 +256,100 @@ bool IsNullDevice(const std::string& comp) {
   return EqualNoCase(base, "NUL");
 }
 
-// Finds an entry of `dir` equal to `name` (ANSI) without regard to case; the exact name first.
-bool FindNoCase(const std::string& dir, const std::string& nameUtf8, std::string& found) {
+// Directory listings for lookups without regard to case, keyed by host folder and checked against
+// the folder's identity and modification time before each use.
+struct Listing {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  timespec mtime{};
+  struct Entry {
+    std::string name;  // the first host name in byte order among those equal without case
+    unsigned char type = DT_UNKNOWN;
+  };
+  std::map<std::string, Entry> byUpper;  // upper-case ANSI name -> entry
+};
+
+std::mutex g_listingLock;
+std::map<std::string, Listing>& Listings() {
+  static auto* m = new std::map<std::string, Listing>;
+  return *m;
+}
+constexpr size_t kMaxListings = 512;
+
+std::string UpperAnsiName(const std::string& utf8) {
+  std::string a = Utf8ToAnsi(utf8);
+  for (char& c : a) c = static_cast<char>(AnsiToUpperChar(static_cast<unsigned char>(c)));
+  return a;
+}
+
+// A listing is trusted only when its folder changed more than two seconds before it was read:
+// file systems with coarse times could otherwise hide a name added in the same tick.
+bool ListingFresh(const Listing& l, const struct stat& dirSt, const timespec& readAt) {
+  return l.dev == dirSt.st_dev && l.ino == dirSt.st_ino && l.mtime.tv_sec == dirSt.st_mtim.tv_sec &&
+         l.mtime.tv_nsec == dirSt.st_mtim.tv_nsec && readAt.tv_sec - dirSt.st_mtim.tv_sec > 2;
+}
+
+// Answers the entry's host name and its type (DT_UNKNOWN when the listing could not tell).
+bool LookupListing(const std::string& dir, const std::string& upper, std::string& found, unsigned char& type,
+                   bool rescan) {
+  struct stat dirSt;
+  if (stat(dir.c_str(), &dirSt) != 0) return false;
+  std::lock_guard<std::mutex> g(g_listingLock);
+  auto& all = Listings();
+  auto it = all.find(dir);
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  if (rescan || it == all.end() || !ListingFresh(it->second, dirSt, now)) {
+    DIR* d = opendir(dir.c_str());
+    if (!d) return false;
+    Listing l;
+    l.dev = dirSt.st_dev;
+    l.ino = dirSt.st_ino;
+    l.mtime = dirSt.st_mtim;
+    while (dirent* e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n == "." || n == "..") continue;
+      unsigned char t = e->d_type == DT_LNK ? static_cast<unsigned char>(DT_UNKNOWN) : e->d_type;  // a link: its target decides
+      auto [slot, added] = l.byUpper.emplace(UpperAnsiName(n), Listing::Entry{n, t});
+      if (!added && n < slot->second.name) slot->second = Listing::Entry{n, t};  // the first in byte order
+    }
+    closedir(d);
+    if (all.size() >= kMaxListings) all.clear();
+    it = all.insert_or_assign(dir, std::move(l)).first;
+  }
+  auto hit = it->second.byUpper.find(upper);
+  if (hit == it->second.byUpper.end()) return false;
+  found = hit->second.name;
+  type = hit->second.type;
+  return true;
+}
+
+// Finds the entry of `dir` named `nameUtf8` without regard to case, the exact name first, and
+// tells whether it is a directory.
+bool FindNoCase(const std::string& dir, const std::string& nameUtf8, std::string& found, bool& isDir) {
   struct stat st;
-  std::string exact = (dir == "/" ? "" : dir) + "/" + nameUtf8;
+  std::string prefix = dir == "/" ? std::string() : dir;
+  std::string exact = prefix + "/" + nameUtf8;
   if (lstat(exact.c_str(), &st) == 0) {
     found = nameUtf8;
+    isDir = S_ISDIR(st.st_mode) || (S_ISLNK(st.st_mode) && stat(exact.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
     return true;
   }
-  DIR* d = opendir(dir.c_str());
-  if (!d) return false;
-  std::string want = Utf8ToAnsi(nameUtf8);
-  std::string best;
-  bool any = false;
-  while (dirent* e = readdir(d)) {
-    std::string n = e->d_name;
-    if (n == "." || n == "..") continue;
-    if (EqualNoCase(Utf8ToAnsi(n), want)) {
-      if (!any || n < best) best = n;  // two names differing only in case: the first in byte order
-      any = true;
+  std::string upper = UpperAnsiName(nameUtf8);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    unsigned char type = DT_UNKNOWN;
+    if (!LookupListing(dir, upper, found, type, attempt > 0)) return false;
+    if (type != DT_UNKNOWN) {  // a listing just checked against its folder's time: no need to look again
+      isDir = type == DT_DIR;
+      return true;
+    }
+    std::string p = prefix + "/" + found;
+    if (stat(p.c_str(), &st) == 0 || lstat(p.c_str(), &st) == 0) {
+      isDir = S_ISDIR(st.st_mode);
+      return true;
     }
   }
-  closedir(d);
-  if (any) found = best;
-  return any;
+  return false;
 }
 
 }  // namespace
@@ -325,18 +395,47 @@ DWORD ToHost(std::string_view winPath, HostPath& out) {
     out.exists = out.parentExists = out.isDevice = true;
     return 0;
   }
-  std::string host = rootHost;
   struct stat st;
+  // Fast path: the name exists with the case it is given, or only its last component is new.
+  if (!parts.empty()) {
+    std::string exact = rootHost == "/" ? std::string() : rootHost;
+    size_t parentLen = 0;
+    for (auto& p : parts) {
+      parentLen = exact.size();
+      exact += "/" + AnsiToUtf8(p);
+    }
+    if (stat(exact.c_str(), &st) == 0 || lstat(exact.c_str(), &st) == 0) {
+      out.host = exact;
+      out.exists = out.parentExists = true;
+      return 0;
+    }
+    std::string parent = parentLen ? exact.substr(0, parentLen) : std::string("/");
+    if (stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      std::string found;
+      bool isDir = false;
+      std::string leaf = exact.substr(parentLen + 1);
+      out.parentExists = true;
+      if (FindNoCase(parent, leaf, found, isDir)) {
+        out.host = (parent == "/" ? std::string() : parent) + "/" + found;
+        out.exists = true;
+      } else {
+        out.host = exact;
+      }
+      return 0;
+    }
+  }
+  std::string host = rootHost;
   bool present = stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   DWORD err = 0;
   for (size_t i = 0; i < parts.size(); ++i) {
     std::string comp = AnsiToUtf8(parts[i]);
     bool last = i + 1 == parts.size();
     std::string found;
-    if (present && FindNoCase(host, comp, found)) {
+    bool isDir = false;
+    if (present && FindNoCase(host, comp, found, isDir)) {
       host = (host == "/" ? "" : host) + "/" + found;
       if (!last) {
-        present = stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        present = isDir;
         if (!present) err = ERROR_PATH_NOT_FOUND;
       }
     } else {

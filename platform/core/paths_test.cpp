@@ -2,7 +2,12 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #include "pfi/paths.h"
 #include "pftest.h"
@@ -111,6 +116,26 @@ TEST_F(Paths, TwoHostNamesDifferingInCaseResolveToTheFirst) {
   EXPECT_EQ(hp.host, tree.host("b/READ.ME"));
   ASSERT_EQ(pf::ToHost("D:\\b\\read.me", hp), 0u);
   EXPECT_EQ(hp.host, tree.host("b/read.me")) << "the exact name wins";
+}
+
+TEST_F(Paths, LookupsWithoutCaseSeeChangesToTheFolder) {
+  // Age the folder so that its listing is kept between lookups, then change it.
+  tree.write("old/Keep.TXT", "1");
+  tree.write("old/Gone.TXT", "2");
+  timespec past[2] = {{time(nullptr) - 60, 0}, {time(nullptr) - 60, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, tree.host("old").c_str(), past, 0), 0);
+  pf::HostPath hp;
+  ASSERT_EQ(pf::ToHost("D:\\OLD\\gone.txt", hp), 0u);
+  EXPECT_TRUE(hp.exists);
+  ASSERT_EQ(std::remove(tree.host("old/Gone.TXT").c_str()), 0);
+  ASSERT_EQ(pf::ToHost("D:\\OLD\\gone.txt", hp), 0u);
+  EXPECT_FALSE(hp.exists) << "a removed name is not found from an old listing";
+  tree.write("old/Fresh.TXT", "3");
+  ASSERT_EQ(pf::ToHost("D:\\old\\FRESH.txt", hp), 0u);
+  EXPECT_TRUE(hp.exists);
+  EXPECT_EQ(hp.host, tree.host("old/Fresh.TXT"));
+  ASSERT_EQ(pf::ToHost("d:\\OLD\\KEEP.txt", hp), 0u);
+  EXPECT_EQ(hp.host, tree.host("old/Keep.TXT"));
 }
 
 TEST_F(Paths, ReverseMappingPrefersTheLongestDrive) {
