@@ -25,6 +25,7 @@ struct PathState {
   std::mutex lock;
   bool loaded = false;
   std::array<std::string, 26> drives;   // host folder per drive letter, no trailing '/' but "/"
+  std::array<std::string, 26> remote;   // "\\SERVER\SHARE" for a drive that is a network connection
   std::array<std::string, 26> driveCwd;  // per-drive current directory (Windows form), empty = root
   std::map<std::pair<std::string, std::string>, std::string> connections;  // (SERVER, SHARE) -> host
   std::string cwd;                       // current directory, full Windows form
@@ -51,8 +52,22 @@ std::string UpperAnsi(std::string_view s) {
   return r;
 }
 
-// Reads "X=/folder" entries separated by ';' or new lines.
-void ParseDriveList(const std::string& text, std::array<std::string, 26>& drives) {
+// Splits "\\server\share" (either separator, nothing after the share).
+bool SplitUnc(const std::string& text, std::string& server, std::string& share) {
+  if (text.size() < 5 || (text[0] != '\\' && text[0] != '/') || (text[1] != '\\' && text[1] != '/')) return false;
+  size_t sep = text.find_first_of("\\/", 2);
+  if (sep == std::string::npos || sep == 2) return false;
+  std::string rest = text.substr(sep + 1);
+  while (!rest.empty() && (rest.back() == '\\' || rest.back() == '/')) rest.pop_back();
+  if (rest.empty() || rest.find_first_of("\\/") != std::string::npos) return false;
+  server = text.substr(2, sep - 2);
+  share = rest;
+  return true;
+}
+
+// Reads the drive table: "X=/folder" (a drive), "X=\\SERVER\SHARE" (a drive that is a network
+// connection) and "\\SERVER\SHARE=/folder" (a connection), separated by ';' or new lines.
+void ParseDriveList(const std::string& text, PathState& s) {
   size_t i = 0;
   while (i < text.size()) {
     size_t end = text.find_first_of(";\n", i);
@@ -62,12 +77,33 @@ void ParseDriveList(const std::string& text, std::array<std::string, 26>& drives
     while (!item.empty() && (item.back() == '\r' || item.back() == ' ')) item.pop_back();
     size_t eq = item.find('=');
     if (eq == std::string::npos || item.empty() || item[0] == '#') continue;
-    std::string letter = item.substr(0, eq);
-    while (!letter.empty() && letter.back() == ':') letter.pop_back();
-    if (letter.size() != 1 || DriveIndex(letter[0]) < 0) continue;
-    std::string folder = item.substr(eq + 1);
-    drives[DriveIndex(letter[0])] = folder.empty() ? std::string() : TrimHostFolder(folder);
+    std::string name = item.substr(0, eq);
+    std::string value = item.substr(eq + 1);
+    std::string server, share;
+    if (SplitUnc(name, server, share)) {  // "\\SERVER\SHARE=/folder": a connection
+      if (!value.empty()) s.connections[std::make_pair(UpperAnsi(server), UpperAnsi(share))] = TrimHostFolder(value);
+      continue;
+    }
+    while (!name.empty() && name.back() == ':') name.pop_back();
+    if (name.size() != 1 || DriveIndex(name[0]) < 0) continue;
+    int d = DriveIndex(name[0]);
+    s.drives[d].clear();
+    s.remote[d].clear();
+    if (SplitUnc(value, server, share)) {  // "N=\\SERVER\SHARE": the drive is that connection
+      s.remote[d] = "\\\\" + server + "\\" + share;
+    } else if (!value.empty()) {
+      s.drives[d] = TrimHostFolder(value);
+    }
   }
+}
+
+// The host folder of a drive: its own, or its connection's (empty when not mapped or connected).
+std::string DriveHostLocked(const PathState& s, int d) {
+  if (s.remote[d].empty()) return s.drives[d];
+  std::string server, share;
+  SplitUnc(s.remote[d], server, share);
+  auto it = s.connections.find(std::make_pair(UpperAnsi(server), UpperAnsi(share)));
+  return it == s.connections.end() ? std::string() : it->second;
 }
 
 std::string HostCwd() {
@@ -82,20 +118,21 @@ void LoadLocked(PathState& s) {
   if (s.loaded) return;
   s.loaded = true;
   for (auto& d : s.drives) d.clear();
+  for (auto& d : s.remote) d.clear();
   for (auto& d : s.driveCwd) d.clear();
   s.connections.clear();
   std::string env = Setting("PF_DRIVES");
   if (!env.empty()) {
-    ParseDriveList(env, s.drives);
+    ParseDriveList(env, s);
   } else {
     std::ifstream f(HomeDir() + "/drives");
     if (f) {
       std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-      ParseDriveList(text, s.drives);
+      ParseDriveList(text, s);
     }
   }
   bool any = false;
-  for (auto& d : s.drives) any = any || !d.empty();
+  for (int i = 0; i < 26; ++i) any = any || !s.drives[i].empty() || !s.remote[i].empty();
   if (!any) s.drives[2] = "/";  // C: is the whole host tree
   s.cwd = ToWindowsLocked(s, HostCwd());
   int d = DriveIndex(s.cwd[0]);
@@ -130,7 +167,7 @@ std::string ToWindowsLocked(PathState& s, std::string_view hostPath) {
   int best = -1;
   size_t bestLen = 0;
   for (int i = 0; i < 26; ++i) {
-    const std::string& f = s.drives[i];
+    const std::string f = DriveHostLocked(s, i);
     if (f.empty()) continue;
     bool match = f == "/" || h == f || (h.size() > f.size() && h.compare(0, f.size(), f) == 0 && h[f.size()] == '/');
     size_t len = f == "/" ? 0 : f.size();
@@ -146,7 +183,7 @@ std::string ToWindowsLocked(PathState& s, std::string_view hostPath) {
     rest = h;
   } else {
     letter = static_cast<char>('A' + best);
-    rest = s.drives[best] == "/" ? h : h.substr(bestLen);
+    rest = bestLen == 0 ? h : h.substr(bestLen);
   }
   std::string out;
   out += letter;
@@ -372,7 +409,7 @@ DWORD ToHost(std::string_view winPath, HostPath& out) {
     if (DWORD e = FullPathLocked(s, winPath, full)) return e;
     size_t r = RootLength(full);
     if (full[1] == ':') {
-      rootHost = s.drives[DriveIndex(full[0])];
+      rootHost = DriveHostLocked(s, DriveIndex(full[0]));
       if (rootHost.empty()) return ERROR_PATH_NOT_FOUND;
     } else {
       std::string root = full.substr(2, r - 2);
@@ -477,6 +514,7 @@ void SetDrive(char letter, const std::string& hostFolder) {
   std::lock_guard<std::mutex> g(s.lock);
   LoadLocked(s);
   s.drives[d] = hostFolder.empty() ? std::string() : TrimHostFolder(hostFolder);
+  s.remote[d].clear();
   s.driveCwd[d].clear();
 }
 
@@ -486,7 +524,28 @@ std::string DriveFolder(char letter) {
   PathState& s = State();
   std::lock_guard<std::mutex> g(s.lock);
   LoadLocked(s);
-  return s.drives[d];
+  return DriveHostLocked(s, d);
+}
+
+void SetRemoteDrive(char letter, const std::string& uncName) {
+  int d = DriveIndex(letter);
+  if (d < 0) return;
+  PathState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  LoadLocked(s);
+  std::string server, share;
+  s.drives[d].clear();
+  s.remote[d] = SplitUnc(uncName, server, share) ? "\\\\" + server + "\\" + share : std::string();
+  s.driveCwd[d].clear();
+}
+
+std::string DriveRemoteName(char letter) {
+  int d = DriveIndex(letter);
+  if (d < 0) return std::string();
+  PathState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  LoadLocked(s);
+  return s.remote[d];
 }
 
 DWORD DriveMask() {
@@ -495,7 +554,7 @@ DWORD DriveMask() {
   LoadLocked(s);
   DWORD m = 0;
   for (int i = 0; i < 26; ++i) {
-    if (!s.drives[i].empty()) m |= 1u << i;
+    if (!s.drives[i].empty() || !s.remote[i].empty()) m |= 1u << i;
   }
   return m;
 }

@@ -160,6 +160,24 @@ TEST_F(Paths, ConnectionsNameSharesWithoutCase) {
   EXPECT_STREQ(buf, "\\\\BuildBox\\Src\\top.c");
 }
 
+TEST_F(Paths, DrivesThatAreConnections) {
+  setenv("PF_DRIVES", ("C=/;D=" + tree.host() + ";N=\\\\Build\\Src;\\\\BUILD\\src=" + tree.host("a")).c_str(), 1);
+  pf::ResetPathsForTests();
+  EXPECT_EQ(pf::DriveRemoteName('n'), "\\\\Build\\Src");
+  EXPECT_EQ(pf::DriveRemoteName('D'), "");
+  EXPECT_EQ(pf::DriveFolder('N'), tree.host("a"));
+  pf::HostPath hp;
+  ASSERT_EQ(pf::ToHost("N:\\file.txt", hp), 0u);
+  EXPECT_EQ(hp.host, tree.host("a/File.TXT"));
+  ASSERT_EQ(pf::ToHost("\\\\build\\SRC\\file.txt", hp), 0u);
+  EXPECT_EQ(hp.host, tree.host("a/File.TXT"));
+  EXPECT_EQ(pf::ToWindows(tree.host("a/File.TXT")), "N:\\File.TXT");
+  EXPECT_NE(pf::DriveMask() & (1u << ('N' - 'A')), 0u);
+  pf::SetConnection("Build", "Src", "");
+  EXPECT_EQ(pf::DriveFolder('N'), "") << "a drive whose connection is gone has no folder";
+  EXPECT_EQ(pf::ToHost("N:\\file.txt", hp), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+}
+
 TEST(PathText, Cp1252AndUtf8RoundTrip) {
   std::string ansi = "caf\xE9 \x80 \x9A\xFF";
   std::string utf8 = pf::AnsiToUtf8(ansi);

@@ -19,7 +19,7 @@ bool RootHost(const char* root, bool needSlash, std::string& host, bool& remote)
     if (r.size() > 3 || (r.size() == 3 && r[2] != '\\' && r[2] != '/')) return false;
     if (needSlash && r.size() == 2) return false;
     host = pf::DriveFolder(r[0]);
-    remote = false;
+    remote = !pf::DriveRemoteName(r[0]).empty();
     return true;
   }
   if (r.size() > 2 && (r[0] == '\\' || r[0] == '/') && (r[1] == '\\' || r[1] == '/')) {

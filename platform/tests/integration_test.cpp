@@ -113,6 +113,34 @@ TEST(Integration, HandleFlagsAreKeptPerHandle) {
   EXPECT_TRUE(HeapFree(heap, 0, p));
 }
 
+TEST(Integration, DriveKindsFollowTheDriveTable) {
+  pftest::TempDir dir;
+  pf::SetConnection("Box", "Share", dir.host());
+  pf::SetRemoteDrive('N', "\\\\BOX\\SHARE");
+  EXPECT_EQ(GetDriveTypeA("N:\\"), static_cast<UINT>(DRIVE_REMOTE));
+  EXPECT_EQ(GetDriveTypeA("\\\\box\\share\\"), static_cast<UINT>(DRIVE_REMOTE));
+  EXPECT_EQ(GetDriveTypeA("C:\\"), static_cast<UINT>(DRIVE_FIXED));
+  EXPECT_EQ(GetDriveTypeA("Q:\\"), static_cast<UINT>(DRIVE_NO_ROOT_DIR));
+  pf::SetDrive('N', "");
+  pf::SetConnection("Box", "Share", "");
+}
+
+TEST(Integration, SettingsBesideTheProgramAreFoundThroughItsPath) {
+  // The program's own path, in Windows form, locates a settings file beside it.
+  char self[MAX_PATH];
+  DWORD n = GetModuleFileNameA(nullptr, self, sizeof self);
+  ASSERT_GT(n, 3u);
+  EXPECT_EQ(self[1], ':');
+  std::string path(self, n);
+  EXPECT_EQ(path.substr(path.rfind('\\') + 1), "platform_tests");
+  std::string ini = path.substr(0, path.rfind('\\') + 1) + "pfint_" + std::to_string(GetCurrentProcessId()) + ".ini";
+  ASSERT_TRUE(WritePrivateProfileStringA("Environment", "INCLUDE", "C:\\inc", ini.c_str()));
+  char value[32];
+  EXPECT_EQ(GetPrivateProfileStringA("environment", "include", "", value, sizeof value, ini.c_str()), 6u);
+  EXPECT_STREQ(value, "C:\\inc");
+  EXPECT_TRUE(DeleteFileA(ini.c_str()));
+}
+
 TEST(Integration, StandardFileNamesTakeWindowsPaths) {
   pftest::TempDir dir;
   dir.write("Notes.TXT", "abc");

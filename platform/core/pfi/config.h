@@ -2,7 +2,8 @@
 //   PF_HOME    folder of the layer's per-user state (default: $HOME/.pfwin); holds the drive table
 //              file "drives", the Windows directory "windows" (with "windows/system"), the registry
 //              hives "registry/" and the desktop service's folder.
-//   PF_DRIVES  drive table overriding the file: "C=/;D=/srv/data" (letter=host folder, ';'-separated).
+//   PF_DRIVES  drive table overriding the file: "C=/;D=/srv/data;N=\\BOX\SRC;\\BOX\SRC=/mnt/src"
+//              (drives, drives that are network connections, connections; see paths.h).
 //   PF_WINDIR  host folder of the Windows directory (default: $PF_HOME/windows).
 //   PF_WINVER  platform identity: NT (default), 95, Win32s31, Win32sWfW.
 //   PF_COMPUTERNAME  the computer name (default: the host name, upper case, at most 15 characters).

@@ -3,7 +3,9 @@
 // turns a Windows path into a host path; every layer function that takes a path goes through here.
 //
 // Rules:
-//  - Drives come from the drive table (see config.h); by default C: maps the host root "/".
+//  - Drives come from the drive table (see config.h): "X=/folder" for a local drive,
+//    "X=\\SERVER\SHARE" for a drive that is a network connection, "\\SERVER\SHARE=/folder" for a
+//    connection; by default C: maps the host root "/".
 //  - Both '\' and '/' separate; "X:rel" is relative to drive X's current directory, "\rel" to the
 //    current drive's root; "." and ".." fold; trailing dots and blanks of a component are dropped.
 //  - "\\server\share\rest" names a connection from the connection table.
@@ -46,7 +48,10 @@ PFAPI std::string ToWindows(std::string_view hostPath);
 
 // Drive table. Letters are 'A'..'Z'; an empty folder removes the drive.
 PFAPI void SetDrive(char letter, const std::string& hostFolder);
-PFAPI std::string DriveFolder(char letter);  // empty when the drive is not mapped
+PFAPI std::string DriveFolder(char letter);  // empty when the drive is not mapped (or not connected)
+// A drive that is a network connection ("N:" for "\\SERVER\SHARE"): its folder is the connection's.
+PFAPI void SetRemoteDrive(char letter, const std::string& uncName);
+PFAPI std::string DriveRemoteName(char letter);  // empty for a local drive
 PFAPI DWORD DriveMask();                      // bit 0 = A:
 // UNC connection table: "\\server\share" to a host folder (server and share compared without case).
 PFAPI void SetConnection(const std::string& server, const std::string& share, const std::string& hostFolder);
