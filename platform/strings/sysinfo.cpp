@@ -29,8 +29,10 @@ std::string Utf8ToAnsiText(const std::string& utf8) {
   int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
   std::u16string wide(static_cast<size_t>(n), u'\0');
   MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), reinterpret_cast<LPWSTR>(wide.data()), n);
+  // A surrogate pair is one character in 1252: the text may come out shorter than its UTF-16 form.
   std::string ansi(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWSTR>(wide.data()), n, ansi.data(), n, nullptr, nullptr);
+  int len = WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWSTR>(wide.data()), n, ansi.data(), n, nullptr, nullptr);
+  ansi.resize(static_cast<size_t>(len > 0 ? len : 0));
   return ansi;
 }
 

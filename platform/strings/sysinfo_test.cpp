@@ -147,6 +147,12 @@ TEST_F(ComputerNameTest, SettingIsUpperCasedAndCut) {
   size = sizeof(buf);
   ASSERT_TRUE(GetComputerNameA(buf, &size));
   EXPECT_STREQ(buf, "CAF\xC9");
+
+  setenv("PF_COMPUTERNAME", "pc\xF0\x9F\x98\x80", 1);  // a character beyond 16 bits
+  size = sizeof(buf);
+  ASSERT_TRUE(GetComputerNameA(buf, &size));
+  EXPECT_STREQ(buf, "PC?");
+  EXPECT_EQ(size, 3u);
 }
 
 TEST_F(ComputerNameTest, HostNameWhenNotSet) {
