@@ -131,30 +131,37 @@ void EnsurePredefinedKeys(int hive, RegKey& root) {
   }
 }
 
-// Brings the hive in memory up to date with its file.
-void Refresh(State& s, int hive) {
+// Brings the hive in memory up to date with its file. A file that exists but cannot be read
+// answers its error and leaves the hive as it was: an empty stand-in would be written over the
+// file by the next change.
+DWORD Refresh(State& s, int hive) {
   Hive& h = s.hives[hive];
   std::string path = HivePath(s, hive);
   long long seen = NowNs();
   FileStamp now = StampPath(path);
   if (h.loaded && now == h.stamp) {
-    if (!now.exists || StampSettled(now, h.seenAtNs)) return;
-    if (HiveWriteId(ReadPrefix(path, 128)) == h.writeId) return;
+    if (!now.exists || StampSettled(now, h.seenAtNs)) return 0;
+    if (HiveWriteId(ReadPrefix(path, 128)) == h.writeId) return 0;
   }
   auto root = std::make_unique<RegKey>();
   std::string id;
   if (now.exists) {
     std::string text;
     FileStamp read;
-    if (ReadWholeFile(path, text, read) == 0) {
-      if (ParseHive(text, *root, id)) {
-        now = read;
-      } else {
-        ::rename(path.c_str(), (path + ".bad").c_str());
-        root = std::make_unique<RegKey>();
-        now = FileStamp();
-        id.clear();
-      }
+    DWORD e = ReadWholeFile(path, text, read);
+    if (e != 0 && e != ERROR_FILE_NOT_FOUND) {
+      h.loaded = false;
+      return e;
+    }
+    if (e == ERROR_FILE_NOT_FOUND) {
+      now = FileStamp();  // removed since it was looked at
+    } else if (ParseHive(text, *root, id)) {
+      now = read;
+    } else {
+      ::rename(path.c_str(), (path + ".bad").c_str());
+      root = std::make_unique<RegKey>();
+      now = FileStamp();
+      id.clear();
     }
   }
   EnsurePredefinedKeys(hive, *root);
@@ -163,6 +170,7 @@ void Refresh(State& s, int hive) {
   h.seenAtNs = seen;
   h.writeId = id;
   h.loaded = true;
+  return 0;
 }
 
 DWORD Save(State& s, int hive) {
@@ -209,7 +217,7 @@ DWORD Describe(State& s, HKEY h, KeyRef& ref) {
 DWORD OpenNode(State& s, HKEY h, REGSAM need, KeyRef& ref, RegKey*& node) {
   if (DWORD e = Describe(s, h, ref)) return e;
   if ((ref.access & need) != need) return ERROR_ACCESS_DENIED;
-  Refresh(s, ref.hive);
+  if (DWORD e = Refresh(s, ref.hive)) return e;
   node = Walk(s.hives[ref.hive].root.get(), ref.path, ref.path.size());
   return node ? 0 : ERROR_KEY_DELETED;
 }

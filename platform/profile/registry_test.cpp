@@ -1,6 +1,9 @@
 // The registry: value types and size rules, keys and their case, enumeration order, deletion,
 // handles and rights, and the hive files (reload, other processes, damaged and failed writes).
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -372,6 +375,42 @@ TEST_F(RegistryTest, FailedWritesLeaveTheHiveAsItWas) {
   EXPECT_EQ(RegQueryValueExA(k, "lost", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(RegQueryValueExA(k, "kept", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
   RegCloseKey(k);
+}
+
+// Takes from this process the rights to read and write files whatever their permission bits.
+bool DropFileRightsOverride() {
+  __user_cap_header_struct head{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2] = {};
+  if (::syscall(SYS_capget, &head, data) != 0) return false;
+  const unsigned mask = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+  data[0].effective &= ~mask;
+  data[0].permitted &= ~mask;
+  return ::syscall(SYS_capset, &head, data) == 0;
+}
+
+TEST_F(RegistryTest, AHiveThatCannotBeReadIsNotWrittenOver) {
+  HKEY k = Create(HKEY_LOCAL_MACHINE, "Software\\Precious");
+  ASSERT_EQ(RegSetValueExA(k, "kept", 0, REG_SZ, reinterpret_cast<const BYTE*>("1"), 2), ERROR_SUCCESS);
+  RegCloseKey(k);
+  const std::string hive = folder_ + "/machine.reg";
+  const std::string before = ReadHost(hive);
+  ASSERT_EQ(::chmod(hive.c_str(), 0200), 0);  // writable, not readable
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (!DropFileRightsOverride()) _exit(2);
+    pf::profile::ResetRegistryForTests();
+    HKEY c = nullptr;
+    LSTATUS open = RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software", 0, KEY_ALL_ACCESS, &c);
+    LSTATUS set = RegSetValueExA(HKEY_LOCAL_MACHINE, "new", 0, REG_SZ, reinterpret_cast<const BYTE*>("2"), 2);
+    _exit(open == ERROR_ACCESS_DENIED && set == ERROR_ACCESS_DENIED ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ::chmod(hive.c_str(), 0600);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadHost(hive), before);
 }
 
 TEST_F(RegistryTest, ADamagedHiveIsSetAsideNotOverwritten) {
