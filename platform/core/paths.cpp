@@ -299,6 +299,7 @@ struct Listing {
   dev_t dev = 0;
   ino_t ino = 0;
   timespec mtime{};
+  timespec readAt{};  // when the folder was read
   struct Entry {
     std::string name;  // the first host name in byte order among those equal without case
     unsigned char type = DT_UNKNOWN;
@@ -321,9 +322,9 @@ std::string UpperAnsiName(const std::string& utf8) {
 
 // A listing is trusted only when its folder changed more than two seconds before it was read:
 // file systems with coarse times could otherwise hide a name added in the same tick.
-bool ListingFresh(const Listing& l, const struct stat& dirSt, const timespec& readAt) {
+bool ListingFresh(const Listing& l, const struct stat& dirSt) {
   return l.dev == dirSt.st_dev && l.ino == dirSt.st_ino && l.mtime.tv_sec == dirSt.st_mtim.tv_sec &&
-         l.mtime.tv_nsec == dirSt.st_mtim.tv_nsec && readAt.tv_sec - dirSt.st_mtim.tv_sec > 2;
+         l.mtime.tv_nsec == dirSt.st_mtim.tv_nsec && l.readAt.tv_sec - l.mtime.tv_sec > 2;
 }
 
 // Answers the entry's host name and its type (DT_UNKNOWN when the listing could not tell).
@@ -334,15 +335,14 @@ bool LookupListing(const std::string& dir, const std::string& upper, std::string
   std::lock_guard<std::mutex> g(g_listingLock);
   auto& all = Listings();
   auto it = all.find(dir);
-  timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
-  if (rescan || it == all.end() || !ListingFresh(it->second, dirSt, now)) {
+  if (rescan || it == all.end() || !ListingFresh(it->second, dirSt)) {
     DIR* d = opendir(dir.c_str());
     if (!d) return false;
     Listing l;
     l.dev = dirSt.st_dev;
     l.ino = dirSt.st_ino;
     l.mtime = dirSt.st_mtim;
+    clock_gettime(CLOCK_REALTIME, &l.readAt);
     while (dirent* e = readdir(d)) {
       std::string n = e->d_name;
       if (n == "." || n == "..") continue;
