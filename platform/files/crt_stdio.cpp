@@ -44,7 +44,7 @@ bool ParseStreamMode(const char* mode, StreamMode& out) {
       out.access = plus ? GENERIC_READ | GENERIC_WRITE : GENERIC_WRITE;
       out.disposition = OPEN_ALWAYS;
       out.append = true;
-      out.hostMode = plus ? "r+" : "w";
+      out.hostMode = plus ? "a+" : "a";
       break;
   }
   return true;

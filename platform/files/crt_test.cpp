@@ -33,6 +33,18 @@ TEST(Streams, OpenModesOnWindowsPathsWithErrno) {
   fclose(f);
   EXPECT_EQ(t.read("dir/Data.Bin"), "line1\r\nline2!");
 
+  // Reading in "a+" goes where the stream points; a write still goes to the end, and ftell says so
+  // before the data leaves the buffer.
+  f = fopen(t.win("dir\\data.bin").c_str(), "a+");
+  ASSERT_NE(f, nullptr);
+  rewind(f);
+  ASSERT_NE(fgets(buf, sizeof buf, f), nullptr);
+  EXPECT_EQ(fseek(f, 0, SEEK_CUR), 0);
+  fputs("?", f);
+  EXPECT_EQ(ftell(f), 14);
+  fclose(f);
+  EXPECT_EQ(t.read("dir/Data.Bin"), "line1\r\nline2!?");
+
   struct Case {
     std::string name;
     const char* mode;
