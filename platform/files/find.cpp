@@ -23,12 +23,28 @@ namespace {
 // Pattern elements after the platform's translation of "*", "?" and ".".
 enum : int { kStar = 0x100, kDosStar, kDosQm, kDosDot };
 
-bool Match(const std::vector<int>& p, size_t pi, std::string_view n, size_t ni, size_t lastDot) {
+// Answers are remembered by (pattern position, name position), so patterns with many stars stay
+// quadratic at worst instead of trying every split again.
+struct Matcher {
+  const std::vector<int>& p;
+  std::string_view n;
+  size_t lastDot;
+  std::vector<signed char> memo;  // -1 unknown, 0 no, 1 yes
+
+  bool operator()(size_t pi, size_t ni) {
+    signed char& m = memo[pi * (n.size() + 1) + ni];
+    if (m < 0) m = Match(pi, ni) ? 1 : 0;
+    return m == 1;
+  }
+  bool Match(size_t pi, size_t ni);
+};
+
+bool Matcher::Match(size_t pi, size_t ni) {
   while (pi < p.size()) {
     int c = p[pi];
     if (c == kStar) {
       for (size_t k = ni; k <= n.size(); ++k) {
-        if (Match(p, pi + 1, n, k, lastDot)) return true;
+        if ((*this)(pi + 1, k)) return true;
       }
       return false;
     }
@@ -36,7 +52,7 @@ bool Match(const std::vector<int>& p, size_t pi, std::string_view n, size_t ni, 
       // Up to, not past, the name's last dot (the whole rest when no dot follows).
       size_t limit = (lastDot != std::string_view::npos && lastDot >= ni) ? lastDot : n.size();
       for (size_t k = ni; k <= limit; ++k) {
-        if (Match(p, pi + 1, n, k, lastDot)) return true;
+        if ((*this)(pi + 1, k)) return true;
       }
       return false;
     }
@@ -85,7 +101,8 @@ bool MatchFileName(std::string_view pattern, std::string_view name) {
       p.push_back(c);
     }
   }
-  return Match(p, 0, name, 0, name.rfind('.'));
+  Matcher m{p, name, name.rfind('.'), std::vector<signed char>((p.size() + 1) * (name.size() + 1), -1)};
+  return m(0, 0);
 }
 
 }  // namespace pf::files

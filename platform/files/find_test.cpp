@@ -38,6 +38,16 @@ TEST(Wildcards, PlatformRules) {
   }
 }
 
+TEST(Wildcards, ManyStarsAgainstALongNameAnswerAtOnce) {
+  // Trying every split again for each star would take exponential time here.
+  std::string pattern;
+  for (int i = 0; i < 30; ++i) pattern += "*a";
+  pattern += "*b";
+  std::string name(200, 'a');
+  EXPECT_FALSE(pf::files::MatchFileName(pattern, name));
+  EXPECT_TRUE(pf::files::MatchFileName(pattern, name + "b"));
+}
+
 std::vector<std::string> FindAll(const std::string& spec, DWORD* error = nullptr) {
   std::vector<std::string> out;
   WIN32_FIND_DATAA d;
