@@ -107,8 +107,9 @@ DWORD ReadWholeFile(const std::string& path, std::string& out, FileStamp& stamp)
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return ErrorFromErrno(errno);
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    bool dir = S_ISDIR(st.st_mode);
+  bool statted = ::fstat(fd, &st) == 0;
+  if (!statted || !S_ISREG(st.st_mode)) {
+    bool dir = statted && S_ISDIR(st.st_mode);
     ::close(fd);
     return dir ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
   }
