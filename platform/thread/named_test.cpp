@@ -7,12 +7,15 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "pfi/kobject.h"
 #include "pftest.h"
 
 extern char** environ;
@@ -130,6 +133,52 @@ TEST(Named, WaitForAllGivesBackWhatItLookedAt) {
   EXPECT_EQ(WaitForSingleObject(ev, 0), (DWORD)WAIT_TIMEOUT);  // auto reset: taken once
   EXPECT_TRUE(ReleaseMutex(mx));                               // owned by the wait
   for (HANDLE h : hs) CloseHandle(h);
+}
+
+// A waitable object that counts the passes of each waiting thread; signalled once opened.
+class PassCounter : public pf::KObject {
+ public:
+  PassCounter() : KObject(pf::KType::Other) {}
+  bool waitable() const override { return true; }
+  bool signaled(DWORD tid) const override {  // WaitLock held
+    ++passes[tid];
+    looked.notify_all();
+    return open;
+  }
+  mutable std::map<DWORD, int> passes;
+  mutable std::condition_variable looked;  // waited on with WaitLock
+  bool open = false;
+};
+
+TEST(Named, AFailedWaitForAllWakesNoOtherWaiter) {
+  // Two threads wait for a named semaphore together with an object that is not signalled. Each
+  // failed pass gives the semaphore unit back; that must not wake the other thread, or the two
+  // wake each other for as long as they wait. Each of them looks once, then once more when opened.
+  // A new semaphore each round: a release would wake waiters, rightly, through the watcher.
+  for (int round = 0; round < 50; ++round) {
+    HANDLE sem = CreateSemaphoreA(nullptr, 2, 2, ("pf-quiet-sem-" + std::to_string(round)).c_str());
+    ASSERT_NE(sem, nullptr);
+    auto counter = std::make_shared<PassCounter>();
+    HANDLE probe = pf::AddHandle(counter);
+    HANDLE hs[2] = {sem, probe};
+    DWORD results[2] = {};
+    std::thread a([&] { results[0] = WaitForMultipleObjects(2, hs, TRUE, INFINITE); });
+    std::thread b([&] { results[1] = WaitForMultipleObjects(2, hs, TRUE, INFINITE); });
+    {
+      std::unique_lock<std::mutex> lk(pf::WaitLock());
+      counter->looked.wait(lk, [&] { return counter->passes.size() == 2; });
+      counter->open = true;
+    }
+    pf::WaitStateChanged();
+    a.join();
+    b.join();
+    EXPECT_EQ(results[0], WAIT_OBJECT_0);
+    EXPECT_EQ(results[1], WAIT_OBJECT_0);
+    for (auto& [tid, n] : counter->passes) EXPECT_EQ(n, 2) << "round " << round;
+    CloseHandle(probe);
+    CloseHandle(sem);
+    if (HasFailure()) break;
+  }
 }
 
 // The other process's side of the cross-process test (run by it, skipped otherwise).

@@ -124,9 +124,33 @@ void WakeLocalWaiters() {
   pf::WaitStateChanged();
 }
 
+// Generation bumps of this process that need no wake-up of its own waiters (see NamedGaveBack),
+// not yet accounted for by the watcher. The lock makes a bump and its count one step for the watcher.
+std::mutex g_bumpLock;
+uint32_t g_quietBumps = 0;  // guarded by g_bumpLock
+
+void Bump(bool quiet) {
+  if (!g_table) return;
+  {
+    std::lock_guard<std::mutex> g(g_bumpLock);
+    __atomic_add_fetch(&g_table->generation, 1, __ATOMIC_RELEASE);
+    if (quiet) ++g_quietBumps;
+  }
+  Futex(&g_table->generation, FUTEX_WAKE, INT_MAX, nullptr);
+}
+
+// The generation now and how many of the bumps since the last call were quiet ones of ours.
+uint32_t TakeGeneration(uint32_t& quiet) {
+  std::lock_guard<std::mutex> g(g_bumpLock);
+  quiet = g_quietBumps;
+  g_quietBumps = 0;
+  return __atomic_load_n(&g_table->generation, __ATOMIC_ACQUIRE);
+}
+
 void WatcherLoop() {
+  uint32_t quiet;
+  uint32_t seen = TakeGeneration(quiet);
   for (;;) {
-    uint32_t seen = __atomic_load_n(&g_table->generation, __ATOMIC_ACQUIRE);
     timespec limit{1, 0};
     long r = Futex(&g_table->generation, FUTEX_WAIT, seen, &limit);
     if (r != 0 && errno == ETIMEDOUT) {
@@ -135,10 +159,15 @@ void WatcherLoop() {
         NamedLock g;
         changed = ReapDeadProcesses();
       }
-      if (!changed) continue;
-      NamedChanged();
+      if (changed) NamedChanged();
     }
-    WakeLocalWaiters();
+    // `seen` moves only to a value read before the wake-up below, so a change made meanwhile ends
+    // the next futex wait at once instead of being lost.
+    const uint32_t now = TakeGeneration(quiet);
+    if (now == seen) continue;
+    const bool others = now - seen > quiet;
+    seen = now;
+    if (others) WakeLocalWaiters();
   }
 }
 
@@ -283,11 +312,8 @@ void NamedClose(int index) {
 
 NamedEntry& NamedAt(int index) { return g_table->entries[index]; }
 
-void NamedChanged() {
-  if (!g_table) return;
-  __atomic_add_fetch(&g_table->generation, 1, __ATOMIC_RELEASE);
-  Futex(&g_table->generation, FUTEX_WAKE, INT_MAX, nullptr);
-}
+void NamedChanged() { Bump(false); }
+void NamedGaveBack() { Bump(true); }
 
 bool NormaliseName(const char* name, std::string& out) {
   std::string n(name);

@@ -65,6 +65,11 @@ void NamedClose(int index);
 NamedEntry& NamedAt(int index);
 // Tells every process that named state changed (lock held or not).
 void NamedChanged();
+// Tells the other processes that a unit taken for a wait of this process went back: they may have
+// looked while it was taken. This process's own waiters are not woken through the table for it:
+// within a wait pass they cannot have looked meanwhile (the pass holds WaitLock throughout), and
+// elsewhere the caller wakes them.
+void NamedGaveBack();
 
 // This process's identity as a mutex owner.
 uint32_t SelfPid();

@@ -100,7 +100,7 @@ class EventObject : public SyncObject {
     if (!dropReservation(tid)) return;
     NamedLock g;
     entry().eventSet = 1;
-    Changed(true);
+    NamedGaveBack();  // see namedspace.h for who wakes this process's waiters
   }
 
   void stopWatching(DWORD tid) override {
@@ -204,7 +204,7 @@ class SemaphoreObject : public SyncObject {
     if (!dropReservation(tid)) return;
     NamedLock g;
     ++entry().count;
-    Changed(true);
+    NamedGaveBack();  // see namedspace.h for who wakes this process's waiters
   }
 
   // WaitLock held. Answers 0 or the error.
@@ -279,7 +279,7 @@ class MutexObject : public SyncObject {
     NamedLock g;
     NamedEntry& e = entry();
     if (ownedBy(e, tid) && e.recursion == 0) clearOwner(e);
-    Changed(true);
+    NamedGaveBack();  // see namedspace.h for who wakes this process's waiters
   }
 
   void abandonBy(DWORD tid) override {
