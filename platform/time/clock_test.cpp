@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pfi/clock.h"
+#include "time_testutil.h"
 
 extern char** environ;
 
@@ -18,17 +19,7 @@ namespace {
 
 using pf::clock::ToU64;
 
-SYSTEMTIME St(WORD y, WORD mo, WORD d, WORD h = 0, WORD mi = 0, WORD s = 0, WORD ms = 0) {
-  SYSTEMTIME st{};
-  st.wYear = y;
-  st.wMonth = mo;
-  st.wDay = d;
-  st.wHour = h;
-  st.wMinute = mi;
-  st.wSecond = s;
-  st.wMilliseconds = ms;
-  return st;
-}
+using pftest::St;
 
 class ClockTest : public testing::Test {
  protected:

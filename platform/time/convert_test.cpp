@@ -3,24 +3,14 @@
 #include <windows.h>
 
 #include "pfi/clock.h"
+#include "time_testutil.h"
 
 namespace {
 
 using pf::clock::FromU64;
 using pf::clock::ToU64;
 
-SYSTEMTIME St(WORD y, WORD mo, WORD d, WORD h = 0, WORD mi = 0, WORD s = 0, WORD ms = 0, WORD dow = 0) {
-  SYSTEMTIME st{};
-  st.wYear = y;
-  st.wMonth = mo;
-  st.wDay = d;
-  st.wHour = h;
-  st.wMinute = mi;
-  st.wSecond = s;
-  st.wMilliseconds = ms;
-  st.wDayOfWeek = dow;
-  return st;
-}
+using pftest::St;
 
 void ExpectSame(const SYSTEMTIME& a, const SYSTEMTIME& b) {
   EXPECT_EQ(a.wYear, b.wYear);

@@ -7,22 +7,14 @@
 #include <string>
 
 #include "pfi/clock.h"
+#include "time_testutil.h"
 
 namespace {
 
 using pf::clock::FromU64;
 using pf::clock::ToU64;
 
-SYSTEMTIME St(WORD y, WORD mo, WORD d, WORD h = 0, WORD mi = 0, WORD s = 0) {
-  SYSTEMTIME st{};
-  st.wYear = y;
-  st.wMonth = mo;
-  st.wDay = d;
-  st.wHour = h;
-  st.wMinute = mi;
-  st.wSecond = s;
-  return st;
-}
+using pftest::St;
 
 std::string Text(const SYSTEMTIME& st) {
   char buf[64];
