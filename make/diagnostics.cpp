@@ -1,0 +1,162 @@
+// Fatal errors, warnings and ordinary output of the make utility, formatted from one message table.
+#include "diagnostics.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+namespace tinker {
+namespace {
+
+constexpr const char* kMessages[] = {
+#define TINKER_MESSAGE_TEXT(name, text) text,
+    TINKER_MESSAGES(TINKER_MESSAGE_TEXT)
+#undef TINKER_MESSAGE_TEXT
+};
+static_assert(sizeof(kMessages) / sizeof(kMessages[0]) == 39);
+
+void WriteToStream(void* context, const char* text, size_t length) {
+  std::fwrite(text, 1, length, static_cast<FILE*>(context));
+  std::fflush(static_cast<FILE*>(context));
+}
+
+struct Sink {
+  DiagnosticWriter writer = nullptr;
+  void* context = nullptr;
+  void Write(const std::string& text, FILE* fallback) const {
+    if (writer)
+      writer(context, text.data(), text.size());
+    else
+      WriteToStream(fallback, text.data(), text.size());
+  }
+};
+
+Sink g_diagnostics;
+Sink g_output;
+ExitRoutine g_exit = nullptr;
+std::string g_makefileName;
+bool g_haveMakefile = false;
+int g_line = 0;
+
+// vsnprintf into a string of exactly the right size; messages carry free text of any length.
+std::string VFormat(const char* format, va_list args) {
+  va_list copy;
+  va_copy(copy, args);
+  char small[256];
+  int length = std::vsnprintf(small, sizeof small, format, copy);
+  va_end(copy);
+  if (length < 0) return std::string();
+  if (static_cast<size_t>(length) < sizeof small) return std::string(small, static_cast<size_t>(length));
+  std::string result(static_cast<size_t>(length) + 1, '\0');
+  std::vsnprintf(result.data(), result.size(), format, args);
+  result.resize(static_cast<size_t>(length));
+  return result;
+}
+
+std::string Compose(const char* heading, const char* ending, int number, va_list args) {
+  std::string text = heading;
+  if (g_haveMakefile && g_line != 0) {
+    text += g_makefileName;
+    text += '(';
+    text += std::to_string(g_line);
+    text += "): ";
+  }
+  text += VFormat(MessageText(number), args);
+  text += ending;
+  return text;
+}
+
+}  // namespace
+
+const char* MessageText(int number) {
+  if (number < 0 || number >= MessageCount) number = MsgUnknownError;
+  return kMessages[number];
+}
+
+void SetDiagnosticWriter(DiagnosticWriter writer, void* context) {
+  g_diagnostics.writer = writer;
+  g_diagnostics.context = context;
+}
+
+void SetOutputWriter(DiagnosticWriter writer, void* context) {
+  g_output.writer = writer;
+  g_output.context = context;
+}
+
+void WriteDiagnostic(const std::string& text) { g_diagnostics.Write(text, stderr); }
+
+void SetExitRoutine(ExitRoutine routine) { g_exit = routine; }
+
+void SetMakefileLocation(const char* name, int line) {
+  g_haveMakefile = name != nullptr;
+  g_makefileName = name ? name : "";
+  g_line = line;
+}
+
+void ClearMakefileLocation() { SetMakefileLocation(nullptr, 0); }
+
+std::string VFormatFatal(int number, va_list args) {
+  return Compose("TINKER fatal error: ", "\nStopping.\n", number, args);
+}
+
+std::string VFormatWarning(int number, va_list args) {
+  return Compose("TINKER warning: ", "\n", number, args);
+}
+
+std::string FormatFatal(int number, ...) {
+  va_list args;
+  va_start(args, number);
+  std::string text = VFormatFatal(number, args);
+  va_end(args);
+  return text;
+}
+
+std::string FormatWarning(int number, ...) {
+  va_list args;
+  va_start(args, number);
+  std::string text = VFormatWarning(number, args);
+  va_end(args);
+  return text;
+}
+
+void Fatal(int number, int exitCode, ...) {
+  try {
+    va_list args;
+    va_start(args, exitCode);
+    std::string text = VFormatFatal(number, args);
+    va_end(args);
+    WriteDiagnostic(text);
+  } catch (const std::bad_alloc&) {
+    // Reporting never fails; without memory the text is lost but the run still ends.
+  }
+  if (g_exit) g_exit(exitCode);
+  std::exit(exitCode);
+}
+
+void OutOfMemory(int exitCode) { Fatal(MsgOutOfMemory, exitCode); }
+
+void Warning(int number, ...) {
+  try {
+    va_list args;
+    va_start(args, number);
+    std::string text = VFormatWarning(number, args);
+    va_end(args);
+    WriteDiagnostic(text);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+void Print(const char* format, ...) {
+  try {
+    va_list args;
+    va_start(args, format);
+    std::string text = VFormat(format, args);
+    va_end(args);
+    g_output.Write(text, stdout);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+void PrintLine(const char* text) { Print("%s\n", text); }
+
+}  // namespace tinker

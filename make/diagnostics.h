@@ -1,0 +1,95 @@
+// The make utility's numbered messages and the routines that report fatal errors, warnings and
+// ordinary output.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+#include <string>
+
+namespace tinker {
+
+// Every message in number order: symbolic name, text (a formatted-print format).
+#define TINKER_MESSAGES(X)                                                        \
+  X(MsgText, "%s")                                                                \
+  X(MsgUnknownError, "unknown error")                                             \
+  X(MsgInvalidParameter, "invalid parameter %s")                                  \
+  X(MsgInvalidOption, "invalid option '%c' in parameter %s")                      \
+  X(MsgNeedsFilename, "parameter %s requires a filename")                         \
+  X(MsgOutOfMemory, "out of memory")                                              \
+  X(MsgNestedResponseFiles, "can't nest response files")                          \
+  X(MsgUnmatchedQuotes, "unmatched quotes in command file %s(%d)")                \
+  X(MsgConditionalNesting, "exceeded max nesting level for conditionals")         \
+  X(MsgTextAfterElse, "text found after !ELSE")                                   \
+  X(MsgUnexpectedDirective, "unexpected directive")                               \
+  X(MsgExtensionTooLong, "extension \"%s%s\" too long in rule")                   \
+  X(MsgSubstitutionSyntax, "error in macro substitution syntax: \"%s\"")          \
+  X(MsgCantCreateResponseFile, "can't create response file %s")                   \
+  X(MsgCantCreateTempFile, "can't create temporary file %s")                      \
+  X(MsgCantOpenInclude, "can't open include file %s")                             \
+  X(MsgCantOpenMakefile, "can't open makefile %s")                                \
+  X(MsgCantOpenErrorFile, "can't open error file %s")                             \
+  X(MsgCantReopen, "can't reopen %s for input")                                   \
+  X(MsgIllegalStringExpression, "illegal string expression")                      \
+  X(MsgEnvironmentProblem, "environment problem")                                 \
+  X(MsgFileNotFound, "could not find file \"%s\"")                                \
+  X(MsgDirectoryNotFound, "directory not found")                                  \
+  X(MsgAccessDenied, "access denied")                                             \
+  X(MsgNoMemoryForCommand, "not enough memory for command")                       \
+  X(MsgCantExecute, "can't execute command")                                      \
+  X(MsgUnknownExecError, "unknown error %d executing command")                    \
+  X(MsgCommandFailed, "command \"%s\" returned with error code %d")               \
+  X(MsgDontKnowHow, "don't know how to make %s")                                  \
+  X(MsgLexical, "%s ('%s')")                                                      \
+  X(MsgSyntax, "syntax error: \"%s\": %s")                                        \
+  X(MsgTooManyRules, "too many rules or blocks for target %s")                    \
+  X(MsgBadExpression, "illegal operator and/or operand in expression")            \
+  X(MsgSpecialUndefined, "special macro '%s' is undefined in this context")       \
+  X(MsgTerminated, "terminated by user")                                          \
+  X(MsgUnableToDelete, "unable to delete %s")                                     \
+  X(MsgNotAllDeleted, "one or more files could not be deleted")                   \
+  X(MsgDependencyCycle, "cycle in dependency tree for target %s")                 \
+  X(MsgMacroCycle, "cycle in macro definition %s")
+
+enum MessageNumber : int {
+#define TINKER_MESSAGE_ENUM(name, text) name,
+  TINKER_MESSAGES(TINKER_MESSAGE_ENUM)
+#undef TINKER_MESSAGE_ENUM
+  MessageCount
+};
+
+// Exit codes of fatal errors: 2 for every error, 4 for the out-of-memory cases of macros, name lists,
+// tokens and the reader's working buffers.
+constexpr int kExitFatal = 2;
+constexpr int kExitNoMemory = 4;
+
+// The text of a message; a number outside the table gives message 1.
+const char* MessageText(int number);
+
+// Where text goes. The context is handed back on each call; a writer that fails loses the text.
+using DiagnosticWriter = void (*)(void* context, const char* text, size_t length);
+void SetDiagnosticWriter(DiagnosticWriter writer, void* context);  // null: standard error
+void SetOutputWriter(DiagnosticWriter writer, void* context);      // null: standard output
+void WriteDiagnostic(const std::string& text);
+
+// How a fatal error ends the run; the default ends the process through the normal exit path.
+using ExitRoutine = void (*)(int exitCode);
+void SetExitRoutine(ExitRoutine routine);  // null: std::exit
+
+// The makefile being read and its line; a null name, or line 0, means no location prefix.
+void SetMakefileLocation(const char* name, int line);
+void ClearMakefileLocation();
+
+// Formats one message with its location prefix and ending, without writing it.
+std::string FormatFatal(int number, ...);
+std::string FormatWarning(int number, ...);
+std::string VFormatFatal(int number, va_list args);
+std::string VFormatWarning(int number, va_list args);
+
+[[noreturn]] void Fatal(int number, int exitCode, ...);
+[[noreturn]] void OutOfMemory(int exitCode);
+void Warning(int number, ...);
+
+void Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void PrintLine(const char* text);
+
+}  // namespace tinker

@@ -1,0 +1,123 @@
+// Tests of the make utility's message table and its fatal, warning and output formats.
+#include "diagnostics.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace tinker {
+namespace {
+
+void Capture(void* context, const char* text, size_t length) {
+  static_cast<std::string*>(context)->append(text, length);
+}
+
+class DiagnosticsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetDiagnosticWriter(Capture, &diagnostics);
+    SetOutputWriter(Capture, &output);
+  }
+  void TearDown() override {
+    SetDiagnosticWriter(nullptr, nullptr);
+    SetOutputWriter(nullptr, nullptr);
+    ClearMakefileLocation();
+  }
+  std::string diagnostics, output;
+};
+
+TEST(MessageTableTest, EveryNumberHasItsText) {
+  static const char* const kExpected[] = {
+      "%s",
+      "unknown error",
+      "invalid parameter %s",
+      "invalid option '%c' in parameter %s",
+      "parameter %s requires a filename",
+      "out of memory",
+      "can't nest response files",
+      "unmatched quotes in command file %s(%d)",
+      "exceeded max nesting level for conditionals",
+      "text found after !ELSE",
+      "unexpected directive",
+      "extension \"%s%s\" too long in rule",
+      "error in macro substitution syntax: \"%s\"",
+      "can't create response file %s",
+      "can't create temporary file %s",
+      "can't open include file %s",
+      "can't open makefile %s",
+      "can't open error file %s",
+      "can't reopen %s for input",
+      "illegal string expression",
+      "environment problem",
+      "could not find file \"%s\"",
+      "directory not found",
+      "access denied",
+      "not enough memory for command",
+      "can't execute command",
+      "unknown error %d executing command",
+      "command \"%s\" returned with error code %d",
+      "don't know how to make %s",
+      "%s ('%s')",
+      "syntax error: \"%s\": %s",
+      "too many rules or blocks for target %s",
+      "illegal operator and/or operand in expression",
+      "special macro '%s' is undefined in this context",
+      "terminated by user",
+      "unable to delete %s",
+      "one or more files could not be deleted",
+      "cycle in dependency tree for target %s",
+      "cycle in macro definition %s",
+  };
+  ASSERT_EQ(std::size(kExpected), static_cast<size_t>(MessageCount));
+  for (int number = 0; number < MessageCount; ++number)
+    EXPECT_STREQ(MessageText(number), kExpected[number]) << "message " << number;
+  for (int number : {-1, 39, 1000}) EXPECT_STREQ(MessageText(number), "unknown error") << number;
+}
+
+TEST_F(DiagnosticsTest, LocationPrefixOnlyWhileAMakefileLineIsKnown) {
+  struct Case {
+    const char* file;
+    int line;
+    const char* expected;
+  } cases[] = {
+      {nullptr, 0, "TINKER fatal error: can't open makefile X.MAK\nStopping.\n"},
+      {"SUB.MAK", 12, "TINKER fatal error: SUB.MAK(12): can't open makefile X.MAK\nStopping.\n"},
+      {"SUB.MAK", 0, "TINKER fatal error: can't open makefile X.MAK\nStopping.\n"},
+  };
+  for (const Case& c : cases) {
+    SetMakefileLocation(c.file, c.line);
+    EXPECT_EQ(FormatFatal(MsgCantOpenMakefile, "X.MAK"), c.expected);
+  }
+}
+
+TEST_F(DiagnosticsTest, FormatsWarningsAndArguments) {
+  SetMakefileLocation("makefile", 3);
+  EXPECT_EQ(FormatWarning(MsgSpecialUndefined, "$**"),
+            "TINKER warning: makefile(3): special macro '$**' is undefined in this context\n");
+  Warning(MsgSpecialUndefined, "$?");
+  EXPECT_EQ(diagnostics, "TINKER warning: makefile(3): special macro '$?' is undefined in this context\n");
+  ClearMakefileLocation();
+  EXPECT_EQ(FormatFatal(MsgCommandFailed, "cl x.c", 2),
+            "TINKER fatal error: command \"cl x.c\" returned with error code 2\nStopping.\n");
+  EXPECT_EQ(FormatFatal(MsgLexical, "bad token", "@@"), "TINKER fatal error: bad token ('@@')\nStopping.\n");
+  EXPECT_EQ(FormatFatal(77), "TINKER fatal error: unknown error\nStopping.\n");
+  std::string longText(5000, 'x');
+  EXPECT_EQ(FormatFatal(MsgText, longText.c_str()), "TINKER fatal error: " + longText + "\nStopping.\n");
+}
+
+TEST_F(DiagnosticsTest, PrintGoesToOutput) {
+  Print("Target %s is up to date.\n", "all");
+  PrintLine("echo hi");
+  EXPECT_EQ(output, "Target all is up to date.\necho hi\n");
+  EXPECT_EQ(diagnostics, "");
+}
+
+TEST(FatalDeathTest, EndsWithTheGivenExitCode) {
+  SetDiagnosticWriter(nullptr, nullptr);
+  EXPECT_EXIT(Fatal(MsgDontKnowHow, kExitFatal, "x.obj"), ::testing::ExitedWithCode(2),
+              "TINKER fatal error: don't know how to make x.obj\nStopping.\n");
+  EXPECT_EXIT(OutOfMemory(kExitNoMemory), ::testing::ExitedWithCode(4), "out of memory");
+}
+
+}  // namespace
+}  // namespace tinker

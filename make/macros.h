@@ -1,0 +1,87 @@
+// The make utility's macro table: definitions with their precedences, deferred references, and the
+// expansion of macro references, special macros, file-name modifiers and substitutions.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tinker {
+
+// Where a definition came from; a higher precedence wins, an equal one replaces.
+enum MacroPrecedence : uint16_t {
+  kPrecedencePredefined = 1,
+  kPrecedenceToolsIni = 2,
+  kPrecedenceEnvironment = 3,
+  kPrecedenceMakefile = 4,
+  kPrecedenceCommandLine = 5,
+};
+
+enum MacroFlags : uint16_t {
+  kMacroFromEnvironment = 1,  // left out of the /p listing
+  kMacroDeferred = 2,         // the value still holds deferred references
+};
+
+// Bytes that stand for references inside stored values: 0xFF name ")" is $(name), 0xFE c is $c.
+constexpr char kDeferredNamed = '\xFF';
+constexpr char kDeferredChar = '\xFE';
+
+struct MacroEntry {
+  std::string name;   // compared case-sensitively
+  std::string value;  // empty for none
+  uint16_t precedence = 0;
+  uint16_t flags = 0;
+};
+
+// A dependent of the current target, with whether it is newer than the target.
+struct MacroDependent {
+  std::string name;
+  bool newer = false;
+};
+
+class MacroTable {
+ public:
+  MacroEntry* DefineMacro(uint16_t flags, uint16_t precedence, std::string_view value, std::string_view name);
+  void DefineMacroText(uint16_t flags, uint16_t precedence, std::string_view text);
+  void UndefineMacro(std::string_view name);
+  MacroEntry* FindMacro(std::string_view name);
+  MacroEntry* FindMacroKeep(std::string_view name);
+  std::optional<std::string> MacroValueCopy(std::string_view name);
+  std::string ExpandNamedMacro(std::string_view name);
+  void ResolveAllDeferred();
+
+  // Expands every reference in `text` in place; answers whether the result holds a blank or tab
+  // outside double quotes (for text without any reference only when `wantBlankCheck` is set).
+  bool ExpandText(bool wantBlankCheck, bool iterating, const std::vector<MacroDependent>* dependents,
+                  const char* firstDependent, const char* target, std::string& text);
+
+  void PrintMacros() const;
+
+  const std::vector<std::unique_ptr<MacroEntry>>& Entries() const { return entries_; }
+  void Clear() { entries_.clear(); }
+
+ private:
+  struct StackEntry {
+    std::string name;
+    size_t end;
+  };
+  struct ExpandContext;
+
+  MacroEntry* Lookup(std::string_view name);
+  void Resolve(MacroEntry& entry, bool keepUndefined, std::vector<const MacroEntry*>& resolving);
+  std::string ReplaceSelfReferences(std::string_view name, std::string_view value);
+  std::string Replacement(const ExpandContext& context, std::string_view name, std::string_view referenceText,
+                          bool parenthesised);
+  std::optional<std::string> OrdinaryValue(std::string_view name);
+
+  std::vector<std::unique_ptr<MacroEntry>> entries_;
+  std::vector<StackEntry> stack_;
+};
+
+// The process-wide table of the running make utility.
+MacroTable& Macros();
+
+}  // namespace tinker

@@ -1,0 +1,42 @@
+// Case-insensitive name comparison and the binary search of the sorted name table.
+#include "name_table.h"
+
+namespace tinker {
+namespace {
+unsigned char Lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
+}  // namespace
+
+int CompareNoCase(std::string_view a, std::string_view b) {
+  size_t length = a.size() < b.size() ? a.size() : b.size();
+  for (size_t i = 0; i < length; ++i) {
+    unsigned char x = Lower(static_cast<unsigned char>(a[i]));
+    unsigned char y = Lower(static_cast<unsigned char>(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+size_t SearchPosition(const void* key, const void* array, size_t count, size_t elementSize,
+                      SearchCompare compare) {
+  if (count == 0) return 0;
+  const char* base = static_cast<const char*>(array);
+  size_t low = 0;
+  size_t high = count - 1;
+  size_t middle = 0;
+  while (low <= high) {
+    middle = (low + high) / 2;
+    int result = compare(key, base + middle * elementSize);
+    if (result < 0) {
+      if (middle == 0) break;
+      high = middle - 1;
+    } else if (result == 0) {
+      return middle;
+    } else {
+      low = middle + 1;
+    }
+  }
+  return compare(key, base + middle * elementSize) > 0 ? middle + 1 : middle;
+}
+
+}  // namespace tinker

@@ -1,0 +1,86 @@
+// Tests of the case-insensitive sorted name table and its binary search.
+#include "name_table.h"
+
+#include <gtest/gtest.h>
+
+namespace tinker {
+namespace {
+
+std::vector<std::string> Keys(const NameTable<int>& table) {
+  std::vector<std::string> keys;
+  for (size_t i = 0; i < table.Count(); ++i) keys.push_back(table.KeyAt(i));
+  return keys;
+}
+
+int CompareInt(const void* key, const void* element) {
+  int a = *static_cast<const int*>(key), b = *static_cast<const int*>(element);
+  return (a > b) - (a < b);
+}
+
+TEST(SearchPositionTest, FindsOrGivesTheInsertionPoint) {
+  const int values[] = {10, 20, 30, 40, 50};
+  struct Case {
+    int key;
+    size_t count;
+    size_t expected;
+  } cases[] = {
+      {5, 0, 0},  {5, 5, 0},  {10, 5, 0},  {15, 5, 1}, {30, 5, 2}, {35, 5, 3},
+      {50, 5, 4}, {60, 5, 5}, {60, 1, 1},  {5, 1, 0},  {20, 2, 1}, {25, 2, 2},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SearchPosition(&c.key, values, c.count, sizeof(int), CompareInt), c.expected)
+        << "key " << c.key << " count " << c.count;
+}
+
+TEST(CompareNoCaseTest, LettersCompareAsLowerCase) {
+  EXPECT_EQ(CompareNoCase("FOO", "foo"), 0);
+  EXPECT_LT(CompareNoCase("a", "B"), 0);
+  EXPECT_GT(CompareNoCase("foo", "Fo"), 0);
+  // '_' lies between the capitals and the small letters; letters compare as small ones.
+  EXPECT_GT(CompareNoCase("A", "_"), 0);
+}
+
+TEST(NameTableTest, KeepsKeysSortedWithoutRegardToCase) {
+  NameTable<int> table;
+  table.Insert(1, "B");
+  table.Insert(2, "a");
+  table.Insert(3, "C");
+  EXPECT_EQ(Keys(table), (std::vector<std::string>{"a", "B", "C"}));
+  EXPECT_TRUE(table.Contains("c"));
+  EXPECT_FALSE(table.Contains("d"));
+
+  table.Insert(7, "b");
+  EXPECT_EQ(table.Count(), 3u);
+  EXPECT_EQ(Keys(table), (std::vector<std::string>{"a", "B", "C"}));
+  ASSERT_NE(table.Find("B"), nullptr);
+  EXPECT_EQ(*table.Find("B"), 7);
+}
+
+TEST(NameTableTest, ReplacingAValueKeepsTheStoredKeyAndFreesTheOldValue) {
+  NameTable<std::shared_ptr<int>> table;
+  auto first = std::make_shared<int>(1);
+  std::weak_ptr<int> watch = first;
+  table.Insert(std::move(first), "FOO");
+  table.Insert(std::make_shared<int>(2), "Foo");
+  EXPECT_TRUE(watch.expired());
+  EXPECT_EQ(table.Count(), 1u);
+  EXPECT_EQ(table.KeyAt(0), "FOO");
+  EXPECT_EQ(*table.ValueAt(0), 2);
+}
+
+TEST(NameTableTest, GrowsByDoublingAndStaysOrdered) {
+  NameTable<int> table;
+  EXPECT_EQ(table.Capacity(), 32u);
+  for (int i = 32; i >= 0; --i) {
+    char key[8];
+    std::snprintf(key, sizeof key, i % 2 ? "K%02d" : "k%02d", i);
+    table.Insert(i, key);
+    EXPECT_EQ(table.Capacity(), table.Count() <= 32 ? 32u : 64u);
+  }
+  ASSERT_EQ(table.Count(), 33u);
+  for (size_t i = 0; i < table.Count(); ++i) EXPECT_EQ(table.ValueAt(i), static_cast<int>(i));
+  for (size_t i = 1; i < table.Count(); ++i) EXPECT_LT(CompareNoCase(table.KeyAt(i - 1), table.KeyAt(i)), 0);
+}
+
+}  // namespace
+}  // namespace tinker
