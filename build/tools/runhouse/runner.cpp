@@ -79,6 +79,7 @@ PF_BEGIN_C
 PFAPI int _GetDllReturnCode(void) { return runhouse::g_returnCode; }
 
 PFAPI int _RunDll(tToolRow* row, int argc, char** argv, tToolCallbacks* callbacks) {
+  runhouse::ReadPendingDebugSettings();
   if (callbacks->version != TOOL_CALLBACKS_VERSION) {
     Report(callbacks, eMsgFatalError, Format("Version mismatch in %s", kRunnerName));
     return RUNDLL_VERSION_MISMATCH;
@@ -132,7 +133,7 @@ PFAPI int _RunDll(tToolRow* row, int argc, char** argv, tToolCallbacks* callback
   --runhouse::g_runningCount;
 
   if (runhouse::g_debugTrace) {
-    const char* shown = havePath && argv[0] ? argv[0] : "";
+    const char* shown = !havePath ? "" : toolPath.empty() ? (callerPath ? callerPath : "") : toolPath.c_str();
     Report(callbacks, eMsgInfo, Format("Done with spawn of %s", shown));
   }
 

@@ -39,14 +39,28 @@ char* DefaultTranslate(const char* name, int) {
 
 void DefaultDispose(char* name) { std::free(name); }
 
-BOOL RunhouseEntry(HINSTANCE, DWORD, LPVOID) {
-  ReadDebugSettings();
+bool g_settingsPending = false;
+
+// Every notification re-reads the switches. A runner linked to the program is attached from the
+// program's start-up, before the program has set up the layer's folders, so its read waits for
+// the first run.
+BOOL RunhouseEntry(HINSTANCE, DWORD, LPVOID reserved) {
+  if (reserved) {
+    g_settingsPending = true;
+  } else {
+    ReadDebugSettings();
+  }
   return TRUE;
 }
 
 }  // namespace
 
+void ReadPendingDebugSettings() {
+  if (g_settingsPending) ReadDebugSettings();
+}
+
 void ReadDebugSettings() {
+  g_settingsPending = false;
   char dir[MAX_PATH];
   UINT n = GetWindowsDirectoryA(dir, sizeof dir);
   if (n == 0 || n >= sizeof dir) {

@@ -14,6 +14,8 @@ extern int g_debugTrace;
 
 // Reads the "Debug" switches from the runner's settings file in the Windows directory.
 void ReadDebugSettings();
+// Reads them now if the attach of a linked runner left the read to the first run.
+void ReadPendingDebugSettings();
 
 // Whether the row is the table's default (shell tool) row.
 bool IsDefaultRow(const tToolRow* row);
