@@ -2,6 +2,7 @@
 // expansion of macro references, special macros, file-name modifiers and substitutions.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -28,6 +29,9 @@ enum MacroFlags : uint16_t {
 // Bytes that stand for references inside stored values: 0xFF name ")" is $(name), 0xFE c is $c.
 constexpr char kDeferredNamed = '\xFF';
 constexpr char kDeferredChar = '\xFE';
+
+// The longest macro value the makefile reader may assemble; a longer one is a syntax error.
+constexpr size_t kMaxMacroValue = 65518;
 
 struct MacroEntry {
   std::string name;   // compared case-sensitively

@@ -97,6 +97,13 @@ TEST_F(MacroTest, DeferredReferencesResolveAfterReading) {
   EXPECT_EQ(table.FindMacro("W")->flags & kMacroDeferred, 0);
 }
 
+TEST_F(MacroTest, ACycleAmongDeferredReferencesIsBrokenWhereItCloses) {
+  table.DefineMacro(kMacroDeferred, kPrecedenceMakefile, "<\xFFQ)>", "P");
+  table.DefineMacro(kMacroDeferred, kPrecedenceMakefile, "(\xFFP))", "Q");
+  table.ResolveAllDeferred();
+  EXPECT_EQ(Expand("$(P) $(Q)"), "<()> (<()>)");
+}
+
 TEST_F(MacroTest, ExpandsReferencesOutsideCommands) {
   table.DefineMacro(0, kPrecedenceMakefile, "-c -W", "CFLAGS");
   table.DefineMacro(0, kPrecedenceMakefile, "v", "V");
