@@ -537,7 +537,12 @@ bool MacroTable::ExpandText(bool wantBlankCheck, bool iterating, const std::vect
 void MacroTable::PrintMacros() const {
   Print("\nTINKER macros:\n\n");
   for (const auto& entry : entries_)
-    if (!(entry->flags & kMacroFromEnvironment)) Print("%13s = %s\n", entry->name.c_str(), entry->value.c_str());
+    if (!(entry->flags & kMacroFromEnvironment)) {
+      // References still deferred are shown as the makefile wrote them.
+      std::string value = entry->value;
+      RestoreDeferred(value);
+      Print("%13s = %s\n", entry->name.c_str(), value.c_str());
+    }
   Print("\n");
 }
 

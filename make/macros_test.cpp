@@ -198,10 +198,13 @@ TEST_F(MacroTest, DefinitionTextsAndListing) {
   table.DefineMacroText(kMacroFromEnvironment, kPrecedenceEnvironment, "PATH=/bin");
   table.DefineMacroText(0, kPrecedenceToolsIni, "");
   table.DefineMacroText(0, kPrecedenceToolsIni, "EMPTY=");
+  table.DefineMacro(kMacroDeferred, kPrecedenceMakefile, "\xFFLATER) \xFE<", "D");
   EXPECT_EQ(Value("NAME"), "some value");
-  EXPECT_EQ(table.Entries().size(), 3u);
+  EXPECT_EQ(table.Entries().size(), 4u);
   table.PrintMacros();
-  EXPECT_EQ(output, "\nTINKER macros:\n\n         NAME = some value\n        EMPTY = \n\n");
+  EXPECT_EQ(output,
+            "\nTINKER macros:\n\n         NAME = some value\n        EMPTY = \n"
+            "            D = $(LATER) $<\n\n");
 }
 
 TEST_F(MacroTest, FatalErrorsInExpansion) {
