@@ -1,0 +1,371 @@
+// Tests of time stamps, the directory cache, the time-stamp tables, touch and the path search, on
+// real temporary trees with chosen time stamps.
+#include "file_times.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "macros.h"
+#include "pftest.h"
+
+namespace tinker {
+namespace {
+
+constexpr uint16_t Date(int year, int month, int day) {
+  return static_cast<uint16_t>(((year - 1980) << 9) | (month << 5) | day);
+}
+constexpr uint16_t Time(int hour, int minute, int second) {
+  return static_cast<uint16_t>((hour << 11) | (minute << 5) | (second / 2));
+}
+
+void SetStamp(const std::string& winName, uint16_t date, uint16_t time) {
+  HANDLE file = CreateFileA(winName.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE) << winName;
+  FILETIME lastWrite;
+  ASSERT_TRUE(DosDateTimeToFileTime(date, time, &lastWrite));
+  ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &lastWrite));
+  CloseHandle(file);
+}
+
+FileStamp DiskStamp(const std::string& winName) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  EXPECT_TRUE(GetFileAttributesExA(winName.c_str(), GetFileExInfoStandard, &data)) << winName;
+  FileStamp stamp;
+  WORD date = 0, time = 0;
+  FileTimeToDosDateTime(&data.ftLastWriteTime, &date, &time);
+  stamp.date = date;
+  stamp.time = time;
+  return stamp;
+}
+
+// Each test runs in a fresh tree as the current directory, with empty caches.
+class FileTimesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RememberStartDirectory();
+    ASSERT_TRUE(SetCurrentDirectoryA(tree.win().c_str()));
+    FlushDirectoryCache();
+    Stamps().Clear();
+    Macros().Clear();
+    SetProgramPath("");
+  }
+  void TearDown() override {
+    FlushDirectoryCache();
+    Stamps().Clear();
+    Macros().Clear();
+    RestoreStartDirectory();
+  }
+  void Write(const std::string& rel, uint16_t date, uint16_t time) {
+    tree.write(rel, "x");
+    SetStamp(tree.win(rel), date, time);
+  }
+
+  pftest::TempDir tree;
+};
+
+TEST(StampTest, ComparesDateFirstThenTimeUnsigned) {
+  struct Case {
+    FileStamp a, b;
+    int expected;
+  } cases[] = {
+      {{Date(1995, 3, 1), Time(10, 0, 0)}, {Date(1995, 3, 1), Time(10, 0, 0)}, 0},
+      {{Date(1995, 3, 1), Time(23, 0, 0)}, {Date(1995, 3, 2), Time(1, 0, 0)}, -1},
+      {{Date(1995, 3, 1), Time(10, 0, 2)}, {Date(1995, 3, 1), Time(10, 0, 0)}, 1},
+      {{0, 0}, {Date(1980, 1, 1), 0}, -1},
+      {{kStampBuilt, kStampBuilt}, {Date(2100, 12, 31), Time(23, 59, 58)}, 1},
+      {{0x8000, 0}, {0x7FFF, 0xFFFF}, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CompareStamps(c.a, c.b), c.expected);
+    EXPECT_EQ(CompareStamps(c.b, c.a), -c.expected);
+  }
+}
+
+TEST(StampTablesTest, ChoosesTableByExtensionAndHashesInCapitals) {
+  struct Case {
+    const char* name;
+    size_t table;
+  } tables[] = {
+      {"A.OBJ", 0}, {"a.Obj", 0}, {"a.c", 2},     {"B.CPP", 2},    {"x.cxx", 2},   {"a.h", 1},
+      {"a", 1},     {"a.objx", 1}, {"sub.c\\file", 1}, {"sub.obj\\f.c", 2}, {"a.", 1},
+  };
+  for (const Case& c : tables) EXPECT_EQ(StampTables::TableOf(c.name), c.table) << c.name;
+
+  struct HashCase {
+    const char* name;
+    size_t bucket;
+  } hashes[] = {
+      {"", 0}, {"A", 65}, {"a", 65}, {"AB", 196}, {"ab", 196}, {"ABC", (196 * 2 + 67) % 257},
+  };
+  for (const HashCase& c : hashes) EXPECT_EQ(StampTables::Bucket(c.name), c.bucket) << c.name;
+  // Long names wrap in 32 bits rather than growing.
+  std::string longName(40, 'A');
+  uint32_t hash = 0;
+  for (char ch : longName) hash = hash * 2 + static_cast<unsigned char>(ch);
+  EXPECT_EQ(StampTables::Bucket(longName), hash % 257);
+
+  StampTables tables_;
+  tables_.Add({"a.obj", 1, 2, 0});
+  tables_.Add({"A.OBJ", 3, 4, 0});  // same entry, replaced
+  tables_.Add({"b.h", 5, 6, 0});
+  tables_.Add({"c.c", 7, 8, 0});
+  EXPECT_EQ(tables_.Count(), 3u);
+  EXPECT_EQ(tables_.CountIn(0), 1u);
+  EXPECT_EQ(tables_.CountIn(1), 1u);
+  EXPECT_EQ(tables_.CountIn(2), 1u);
+  ASSERT_NE(tables_.Find("a.OBJ"), nullptr);
+  EXPECT_EQ(tables_.Find("a.OBJ")->time, 3);
+  EXPECT_EQ(tables_.Find("nope.obj"), nullptr);
+}
+
+TEST_F(FileTimesTest, DirectoryCacheListsOncePerDirectoryAndExtension) {
+  Write("SRC/A.C", Date(1994, 5, 6), Time(7, 8, 10));
+  Write("SRC/B.C", Date(1994, 5, 7), Time(1, 2, 4));
+  Write("SRC/X.H", Date(1994, 5, 8), Time(0, 0, 0));
+  DirectoryCache& cache = Directories();
+
+  EXPECT_TRUE(FileExists("SRC\\A.C"));
+  ASSERT_EQ(cache.Patterns().Count(), 1u);
+  EXPECT_EQ(cache.Patterns().KeyAt(0), "SRC\\*.C");
+  // Both C files were entered with their stamps, relative, and nothing else.
+  ASSERT_EQ(cache.Files().Count(), 2u);
+  EXPECT_EQ(cache.Files().KeyAt(0), "SRC\\A.C");
+  EXPECT_EQ(cache.Files().ValueAt(0).date, Date(1994, 5, 6));
+  EXPECT_EQ(cache.Files().ValueAt(0).time, Time(7, 8, 10));
+  EXPECT_EQ(cache.Files().ValueAt(1).date, Date(1994, 5, 7));
+
+  struct Case {
+    const char* name;
+    bool exists;
+    size_t patterns;
+  } cases[] = {
+      {"src\\a.c", true, 1},   // names differing in case share one entry
+      {"SRC\\B.C", true, 1},
+      {"SRC\\Z.C", false, 1},  // pattern read before: answered from memory
+      {"SRC\\X.H", true, 2},
+      {"SRC\\Y.H", false, 2},
+      {"A.C", false, 3},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FileExists(c.name), c.exists) << c.name;
+    EXPECT_EQ(cache.Patterns().Count(), c.patterns) << c.name;
+  }
+  EXPECT_EQ(cache.Files().Count(), 3u);
+
+  // A file created later is only seen once the caches have been dropped.
+  tree.write("SRC/Z.C", "x");
+  EXPECT_FALSE(FileExists("SRC\\Z.C"));
+  FlushDirectoryCache();
+  EXPECT_EQ(cache.Files().Count(), 0u);
+  EXPECT_EQ(cache.Patterns().Count(), 0u);
+  EXPECT_TRUE(FileExists("SRC\\Z.C"));
+}
+
+TEST_F(FileTimesTest, RefreshReadsOnlyTheTargetAgain) {
+  Write("OUT/APP.EXE", Date(1990, 1, 1), Time(1, 0, 0));
+  Write("OUT/OTHER.EXE", Date(1990, 1, 1), Time(1, 0, 0));
+  Write("MAP/APP.MAP", Date(1990, 1, 1), Time(1, 0, 0));
+  ASSERT_TRUE(FileExists("OUT\\APP.EXE"));
+  ASSERT_TRUE(FileExists("MAP\\APP.MAP"));
+  // The linker writes both files; only the target's own entry is read again.
+  SetStamp(tree.win("OUT/APP.EXE"), Date(1999, 2, 2), Time(2, 0, 0));
+  SetStamp(tree.win("OUT/OTHER.EXE"), Date(1998, 3, 3), Time(3, 0, 0));
+  SetStamp(tree.win("MAP/APP.MAP"), Date(1999, 2, 2), Time(2, 0, 0));
+  RefreshDirectoryOf("OUT\\APP.EXE");
+
+  const FileStamp* target = Directories().Known("OUT\\APP.EXE");
+  ASSERT_NE(target, nullptr);
+  EXPECT_EQ(target->date, Date(1999, 2, 2));
+  EXPECT_EQ(Directories().Known("OUT\\OTHER.EXE")->date, Date(1990, 1, 1));
+  EXPECT_EQ(Directories().Known("MAP\\APP.MAP")->date, Date(1990, 1, 1));
+
+  FlushDirectoryCache();
+  ASSERT_TRUE(FileExists("MAP\\APP.MAP"));
+  EXPECT_EQ(Directories().Known("MAP\\APP.MAP")->date, Date(1999, 2, 2));
+
+  // A target whose listing was never read gets its whole listing read.
+  Write("LIB/A.LIB", Date(1991, 1, 1), 0);
+  Write("LIB/B.LIB", Date(1991, 1, 2), 0);
+  RefreshDirectoryOf("LIB\\A.LIB");
+  EXPECT_NE(Directories().Known("LIB\\B.LIB"), nullptr);
+  EXPECT_FALSE(FileExists("LIB\\C.LIB"));  // that pattern counts as read
+}
+
+TEST_F(FileTimesTest, GetStampAndMarkBuilt) {
+  Write("A.C", Date(1993, 3, 3), Time(3, 3, 4));
+  Write("A.OBJ", Date(1993, 3, 4), Time(4, 4, 4));
+
+  StampResult source = GetStamp("a.c", false);
+  EXPECT_TRUE(source.found);
+  EXPECT_EQ(source.date, Date(1993, 3, 3));
+  EXPECT_EQ(source.time, Time(3, 3, 4));
+  EXPECT_EQ(source.kind, kStampFromDisk);
+  EXPECT_NE(Stamps().Find("A.C"), nullptr);  // remembered
+
+  StampResult object = GetStamp("A.OBJ", true);
+  EXPECT_TRUE(object.found);
+  EXPECT_EQ(object.date, Date(1993, 3, 4));
+  EXPECT_EQ(Stamps().Find("A.OBJ"), nullptr);  // a target is not remembered
+
+  StampResult missing = GetStamp("NONE.OBJ", false);
+  EXPECT_FALSE(missing.found);
+  EXPECT_EQ(missing.date, 0);
+  EXPECT_EQ(missing.time, 0);
+
+  // Built in this run, not yet seen on disk: newer than anything.
+  FlushDirectoryCache();
+  MarkBuilt("NEW.EXE");
+  StampResult built = GetStamp("NEW.EXE", true);
+  EXPECT_TRUE(built.found);
+  EXPECT_EQ(built.kind, kStampInvented);
+  EXPECT_EQ(built.date, kStampBuilt);
+  EXPECT_EQ(built.time, kStampBuilt);
+
+  // An existing entry gets bit 1; the directory cache's stamp is copied when it knows the file.
+  SetStamp(tree.win("A.C"), Date(2001, 1, 1), Time(1, 1, 2));
+  ASSERT_TRUE(FileExists("A.C"));
+  MarkBuilt("A.C");
+  const StampEntry* entry = Stamps().Find("A.C");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->kind, kStampBuiltThisRun);
+  EXPECT_EQ(entry->date, Date(2001, 1, 1));
+  EXPECT_EQ(entry->time, Time(1, 1, 2));
+}
+
+TEST_F(FileTimesTest, PreloadTakesHeadersAndSources) {
+  Write("MAIN.H", Date(1992, 1, 1), 0);
+  Write("MAIN.CPP", Date(1992, 1, 2), 0);
+  Write("UTIL.C", Date(1992, 1, 3), 0);
+  Write("MAIN.OBJ", Date(1992, 1, 4), 0);
+  Write("INC1/ONE.H", Date(1992, 1, 5), 0);
+  Write("INC2/TWO.H", Date(1992, 1, 6), 0);
+  Write("INC2/TWO.C", Date(1992, 1, 6), 0);
+  std::string include = tree.win("INC1") + "\\;.;" + tree.win("INC2");
+  Macros().DefineMacro(0, kPrecedenceMakefile, include, "INCLUDE");
+
+  PreloadStamps();
+  EXPECT_EQ(Stamps().CountIn(0), 0u);
+  EXPECT_EQ(Stamps().CountIn(1), 3u);
+  EXPECT_EQ(Stamps().CountIn(2), 2u);
+  struct Case {
+    std::string name;
+    uint16_t date;
+  } cases[] = {
+      {"MAIN.H", Date(1992, 1, 1)},
+      {"main.cpp", Date(1992, 1, 2)},
+      {"UTIL.C", Date(1992, 1, 3)},
+      {tree.win("INC1") + "\\ONE.H", Date(1992, 1, 5)},
+      {tree.win("INC2") + "\\TWO.H", Date(1992, 1, 6)},
+  };
+  for (const Case& c : cases) {
+    const StampEntry* entry = Stamps().Find(c.name);
+    ASSERT_NE(entry, nullptr) << c.name;
+    EXPECT_EQ(entry->date, c.date) << c.name;
+  }
+
+  // With more than one entry already present, nothing is read.
+  Stamps().Clear();
+  Stamps().Add({"X.OBJ", 0, 0, 0});
+  Stamps().Add({"Y.OBJ", 0, 0, 0});
+  PreloadStamps();
+  EXPECT_EQ(Stamps().Count(), 2u);
+}
+
+TEST_F(FileTimesTest, TouchSetsTheCurrentTimeInHalvedSeconds) {
+  Write("T.OBJ", Date(1985, 6, 7), Time(8, 9, 10));
+  auto now = [] {
+    SYSTEMTIME st;
+    GetSystemTime(&st);
+    return FileStamp{Date(st.wYear, st.wMonth, st.wDay), Time(st.wHour, st.wMinute, st.wSecond)};
+  };
+  FileStamp before = now();
+  ASSERT_TRUE(TouchFile(tree.win("T.OBJ")));
+  FileStamp after = now();
+  FileStamp touched = DiskStamp(tree.win("T.OBJ"));
+  EXPECT_GE(CompareStamps(touched, before), 0);
+  EXPECT_LE(CompareStamps(touched, after), 0);
+  // The last-write time itself lands on an even second.
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  ASSERT_TRUE(GetFileAttributesExA(tree.win("T.OBJ").c_str(), GetFileExInfoStandard, &data));
+  SYSTEMTIME written;
+  ASSERT_TRUE(FileTimeToSystemTime(&data.ftLastWriteTime, &written));
+  EXPECT_EQ(written.wSecond % 2, 0);
+  EXPECT_EQ(written.wMilliseconds, 0);
+
+  EXPECT_FALSE(TouchFile(tree.win("MISSING.OBJ")));
+  EXPECT_FALSE(tree.exists("MISSING.OBJ"));
+}
+
+TEST_F(FileTimesTest, FindFileOnPath) {
+  tree.write("WORK/LOCAL.INI", "x");
+  tree.write("WORK/SUB/DEEP.H", "x");
+  tree.write("INC/A.H", "x");
+  tree.write("P1/TOOLS.INI", "x");
+  tree.write("P2/TOOLS.INI", "x");
+  tree.write("P2/ONLY2.INI", "x");
+  tree.write("BIN/QN.INI", "x");
+  tree.write("BIN/LOCAL.INI", "x");
+  tree.mkdir("P1/DIRNAME.INI");
+  tree.write("P2/DIRNAME.INI", "x");
+  ASSERT_TRUE(SetCurrentDirectoryA(tree.win("WORK").c_str()));
+  std::string root = tree.win();
+  std::string work = root + "\\WORK";
+  std::string drive = root.substr(0, 2);
+  std::string rootRest = root.substr(2);
+  Macros().DefineMacro(0, kPrecedenceEnvironment, root + "\\P1;" + root + "\\P2\\", "PATH");
+  Macros().DefineMacro(0, kPrecedenceEnvironment, root + "\\INC", "INCLUDE");
+
+  struct Case {
+    const char* variable;
+    std::string name;
+    std::optional<std::string> expected;
+  } cases[] = {
+      {nullptr, "local.ini", work + "\\LOCAL.INI"},
+      {nullptr, "tools.ini", root + "\\P1\\TOOLS.INI"},
+      {"PATH", "only2.ini", root + "\\P2\\ONLY2.INI"},
+      {nullptr, "dirname.ini", root + "\\P2\\DIRNAME.INI"},  // a directory is not the file
+      {nullptr, "nowhere.ini", std::nullopt},
+      {"INCLUDE", "a.h", root + "\\INC\\A.H"},
+      {"INCLUDE", "tools.ini", std::nullopt},
+      {"UNDEFINED", "local.ini", work + "\\LOCAL.INI"},
+      {nullptr, "..\\INC\\A.H", root + "\\INC\\A.H"},
+      {nullptr, ".\\LOCAL.INI", work + "\\LOCAL.INI"},
+      {nullptr, "SUB\\DEEP.H", work + "\\SUB\\DEEP.H"},
+      {nullptr, "INC\\A.H", std::nullopt},  // not searched along the path
+      {nullptr, rootRest + "\\INC\\A.H", root + "\\INC\\A.H"},
+      {nullptr, drive + "LOCAL.INI", work + "\\LOCAL.INI"},
+      {nullptr, root + "\\P2\\ONLY2.INI", root + "\\P2\\ONLY2.INI"},
+  };
+  for (const Case& c : cases) {
+    std::optional<std::string> expected;
+    if (c.expected) {
+      expected = *c.expected;
+      for (char& ch : *expected) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    }
+    EXPECT_EQ(FindFileOnPath(c.variable, c.name), expected) << c.name;
+  }
+
+  // The program's own directory comes first, but only for an absolute program path.
+  SetProgramPath(root + "\\BIN\\TINKER.EXE");
+  std::string bin = root + "\\BIN\\LOCAL.INI";
+  for (char& ch : bin) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  EXPECT_EQ(FindFileOnPath(nullptr, "local.ini"), bin);
+  SetProgramPath("..\\BIN\\TINKER.EXE");
+  EXPECT_EQ(FindFileOnPath(nullptr, "qn.ini"), std::nullopt);
+}
+
+TEST_F(FileTimesTest, StartUpHelpers) {
+  tree.mkdir("A/B");
+  std::string root = tree.win();
+  EXPECT_EQ(CurrentDriveLetter(), std::toupper(static_cast<unsigned char>(root[0])));
+  EXPECT_EQ(CompareNoCase(CurrentDirectoryWithoutDrive(), root.substr(3)), 0);
+  RememberStartDirectory();
+  ASSERT_TRUE(SetCurrentDirectoryA(tree.win("A\\B").c_str()));
+  EXPECT_EQ(CompareNoCase(CurrentDirectoryWithoutDrive(), root.substr(3) + "\\A\\B"), 0);
+  RestoreStartDirectory();
+  EXPECT_EQ(CompareNoCase(CurrentDirectoryWithoutDrive(), root.substr(3)), 0);
+}
+
+}  // namespace
+}  // namespace tinker
