@@ -1,0 +1,522 @@
+// Target blocks, inference rules, the suffix list, the /p listings and the build walk.
+#include "targets.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "diagnostics.h"
+#include "file_times.h"
+#include "name_table.h"
+
+namespace tinker {
+namespace {
+
+std::string_view NoDot(std::string_view text) {
+  if (!text.empty() && text[0] == '.') text.remove_prefix(1);
+  return text;
+}
+
+bool SameName(std::string_view a, std::string_view b) { return CompareNoCase(a, b) == 0; }
+
+std::string_view NoTrailingSlash(std::string_view text) {
+  if (!text.empty() && text.back() == '\\') text.remove_suffix(1);
+  return text;
+}
+
+bool SameDirectory(std::string_view a, std::string_view b) {
+  return SameName(NoTrailingSlash(a), NoTrailingSlash(b));
+}
+
+struct NameParts {
+  std::string directory;  // drive and directory, with its trailing backslash
+  std::string base;
+  std::string extension;  // without the dot
+};
+
+NameParts Split(std::string_view name) {
+  NameParts parts;
+  size_t slash = name.find_last_of("\\:");
+  size_t start = slash == std::string_view::npos ? 0 : slash + 1;
+  parts.directory = std::string(name.substr(0, start));
+  std::string_view file = name.substr(start);
+  size_t dot = file.rfind('.');
+  if (dot == std::string_view::npos) {
+    parts.base = std::string(file);
+  } else {
+    parts.base = std::string(file.substr(0, dot));
+    parts.extension = std::string(file.substr(dot + 1));
+  }
+  return parts;
+}
+
+std::vector<std::string> SplitBlanks(std::string_view text) {
+  std::vector<std::string> names;
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    size_t start = i;
+    while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
+    if (i > start) names.emplace_back(text.substr(start, i - start));
+  }
+  return names;
+}
+
+// Splits at blanks and tabs outside double quotes, removing the quotes.
+std::vector<std::string> SplitDependents(std::string_view text, bool split) {
+  std::vector<std::string> names;
+  std::string current;
+  bool quoted = false, any = false;
+  for (char c : text) {
+    if (c == '"') {
+      quoted = !quoted;
+      any = true;
+    } else if (split && !quoted && (c == ' ' || c == '\t')) {
+      if (any) names.push_back(current);
+      current.clear();
+      any = false;
+    } else {
+      current += c;
+      any = true;
+    }
+  }
+  if (any) names.push_back(current);
+  return names;
+}
+
+bool HasDependent(const TargetBlock& block, std::string_view name) {
+  return std::any_of(block.dependents.begin(), block.dependents.end(),
+                     [&](const DependentEntry& d) { return SameName(d.name, name); });
+}
+
+bool SamePath(const std::optional<std::string>& a, const std::optional<std::string>& b) {
+  if (!a || !b) return !a && !b;
+  return SameName(*a, *b);
+}
+
+void PrintCommands(const std::vector<CommandEntry>& commands) {
+  for (const CommandEntry& command : commands) {
+    Print("\t%s", command.text.c_str());
+    if (command.inlineFile) {
+      const InlineFileSpec& file = *command.inlineFile;
+      Print("<<%s\n", file.name ? file.name->c_str() : "");
+      for (const std::string& line : file.lines) Print("%s\n", line.c_str());
+      Print("<<%s\n", file.deleteAtExit == 1 ? "NOKEEP" : "KEEP");
+    } else {
+      Print("\n");
+    }
+  }
+}
+
+bool HasWildcard(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
+
+std::vector<std::string> ListMatches(const std::string& pattern) {
+  std::vector<std::string> found;
+  std::string directory = Split(pattern).directory;
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA(pattern.c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return found;
+  do {
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    found.push_back(directory + data.cFileName);
+  } while (FindNextFileA(find, &data));
+  FindClose(find);
+  return found;
+}
+
+}  // namespace
+
+void TargetTables::AddCommandLineTarget(std::string_view name) { commandLineTargets_.emplace_back(name); }
+
+void TargetTables::AddTargetBlock(bool singleColon, const DependencyLine& line) {
+  for (const std::string& target : line.targets) {
+    TargetBlock block;
+    block.targets.push_back(target);
+    for (const DependentEntry& text : line.dependents) {
+      std::string expanded = text.name;
+      bool blanks = Macros().ExpandText(true, false, nullptr, nullptr, target.c_str(), expanded);
+      for (std::string& name : SplitDependents(expanded, blanks)) {
+        if (HasDependent(block, name)) continue;
+        DependentEntry entry;
+        entry.name = std::move(name);
+        entry.searchPaths = text.searchPaths;
+        block.dependents.push_back(std::move(entry));
+      }
+    }
+    block.dependentCount = static_cast<uint16_t>(block.dependents.size());
+    block.commands = line.commands;
+
+    if (commandLineTargets_.empty()) {
+      commandLineTargets_ = line.targets;
+      targetsNamed_ = false;
+    }
+
+    TargetBlock* existing = nullptr;
+    for (TargetBlock& old : blocks_) {
+      if (std::any_of(old.targets.begin(), old.targets.end(), [&](const std::string& t) { return SameName(t, target); })) {
+        existing = &old;
+        break;
+      }
+    }
+    if (!singleColon || !existing) {
+      blocks_.push_back(std::move(block));
+      continue;
+    }
+    if (!existing->commands.empty() && !block.commands.empty()) Fatal(MsgTooManyRules, kExitFatal, target.c_str());
+    existing->dependentCount = static_cast<uint16_t>(existing->dependentCount + block.dependentCount);
+    auto front = block.dependents.begin();
+    for (const DependentEntry& old : existing->dependents) {
+      while (front != block.dependents.end() && SameName(front->name, old.name)) ++front;
+    }
+    existing->dependents.insert(existing->dependents.end(), std::make_move_iterator(front),
+                                std::make_move_iterator(block.dependents.end()));
+    if (!block.commands.empty()) existing->commands = std::move(block.commands);
+  }
+}
+
+void TargetTables::AddInferenceRule(InferenceRule rule) {
+  for (InferenceRule& old : rules_) {
+    if (SameName(NoDot(old.fromExtension), NoDot(rule.fromExtension)) &&
+        SameName(NoDot(old.toExtension), NoDot(rule.toExtension)) && SamePath(old.fromPath, rule.fromPath) &&
+        SamePath(old.toPath, rule.toPath)) {
+      old.fromExtension = std::move(rule.fromExtension);
+      old.toExtension = std::move(rule.toExtension);
+      old.fromPath = std::move(rule.fromPath);
+      old.toPath = std::move(rule.toPath);
+      old.commands = std::move(rule.commands);
+      return;
+    }
+  }
+  rule.index = static_cast<uint16_t>(rules_.size());
+  rules_.push_back(std::move(rule));
+  sorted_ = false;
+}
+
+void TargetTables::SetSuffixes(std::string_view text) {
+  if (text.empty()) {
+    suffixes_.clear();
+    return;
+  }
+  for (std::string& name : SplitBlanks(text)) suffixes_.push_back(std::move(name));
+}
+
+void TargetTables::SetLongCommandTools(std::string_view text) {
+  if (text.empty()) {
+    longCommandTools_.clear();
+    return;
+  }
+  for (std::string& name : SplitBlanks(text)) longCommandTools_.push_back(std::move(name));
+}
+
+size_t TargetTables::SuffixPosition(std::string_view extension) const {
+  for (size_t i = 0; i < suffixes_.size(); ++i) {
+    if (SameName(NoDot(suffixes_[i]), NoDot(extension))) return i;
+  }
+  return 99999;
+}
+
+const std::vector<InferenceRule>& TargetTables::SortedRules() {
+  if (!sorted_) {
+    // Rules for one to-extension that all have an empty from-extension keep their table order.
+    std::sort(rules_.begin(), rules_.end(), [this](const InferenceRule& a, const InferenceRule& b) {
+      if (int c = CompareNoCase(NoDot(a.toExtension), NoDot(b.toExtension))) return c < 0;
+      bool aEmpty = NoDot(a.fromExtension).empty(), bEmpty = NoDot(b.fromExtension).empty();
+      if (aEmpty != bEmpty) return aEmpty;
+      size_t aPos = SuffixPosition(a.fromExtension), bPos = SuffixPosition(b.fromExtension);
+      if (aPos != bPos) return aPos < bPos;
+      if (a.origin != b.origin) return a.origin < b.origin;
+      bool aPath = a.fromPath || a.toPath, bPath = b.fromPath || b.toPath;
+      if (aPath != bPath) return aPath;
+      return a.index < b.index;
+    });
+    sorted_ = true;
+  }
+  return rules_;
+}
+
+std::optional<size_t> TargetTables::FirstRuleFor(std::string_view extension) {
+  const std::vector<InferenceRule>& rules = SortedRules();
+  // The key has an empty from-extension, so it sorts before every rule for its extension.
+  size_t low = 0, high = rules.size();
+  while (low < high) {
+    size_t middle = (low + high) / 2;
+    if (CompareNoCase(NoDot(rules[middle].toExtension), NoDot(extension)) < 0) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  if (low < rules.size() && SameName(NoDot(rules[low].toExtension), NoDot(extension))) return low;
+  return std::nullopt;
+}
+
+std::optional<std::string> TargetTables::SourceFor(const InferenceRule& rule, const std::string& target) {
+  NameParts parts = Split(target);
+  if (rule.toPath && !SameDirectory(*rule.toPath, parts.directory)) return std::nullopt;
+  std::string file = parts.base + "." + std::string(NoDot(rule.fromExtension));
+  if (rule.fromPath) {
+    std::string source = *rule.fromPath;
+    if (!source.empty() && source.back() != '\\') source += '\\';
+    source += file;
+    if (FileExists(source)) return source;
+    return std::nullopt;
+  }
+  if (FileExists(file)) return file;
+  if (!parts.directory.empty() && FileExists(parts.directory + file)) return parts.directory + file;
+  return std::nullopt;
+}
+
+const InferenceRule* TargetTables::RuleForCommands(const std::string& target, std::string& source) {
+  NameParts parts = Split(target);
+  std::optional<size_t> first = FirstRuleFor(parts.extension);
+  if (!first) return nullptr;
+  const std::vector<InferenceRule>& rules = rules_;
+  for (const std::string& suffix : suffixes_) {
+    for (size_t i = *first; i < rules.size() && SameName(NoDot(rules[i].toExtension), parts.extension); ++i) {
+      const InferenceRule& rule = rules[i];
+      if (!SameName(NoDot(rule.fromExtension), NoDot(suffix))) continue;
+      std::string directory;
+      if (rule.fromPath) {
+        directory = *rule.fromPath;
+      } else if (!rule.toPath) {
+        directory = parts.directory;
+      } else {
+        continue;
+      }
+      if (!directory.empty() && directory.back() != '\\') directory += '\\';
+      std::string candidate = directory + parts.base + "." + std::string(NoDot(rule.fromExtension));
+      if (!FileExists(candidate)) continue;
+      std::string candidateDirectory = Split(candidate).directory;
+      auto agrees = [](const std::optional<std::string>& path, const std::string& dir) {
+        return path ? SameDirectory(*path, dir) : dir.empty();
+      };
+      bool agree = (agrees(rule.toPath, parts.directory) && agrees(rule.fromPath, candidateDirectory)) ||
+                   (!rule.fromPath && !rule.toPath && !parts.directory.empty() && !candidateDirectory.empty() &&
+                    SameDirectory(parts.directory, candidateDirectory));
+      if (!agree) continue;
+      std::optional<std::string> found = SourceFor(rule, target);
+      if (!found) continue;
+      source = *found;
+      return &rule;
+    }
+  }
+  return nullptr;
+}
+
+void TargetTables::AddImplicitDependent(TargetBlock& block, const std::string& name) {
+  NameParts parts = Split(name);
+  std::optional<size_t> first = FirstRuleFor(parts.extension);
+  if (!first) return;
+  size_t current = *first;
+  for (const std::string& suffix : suffixes_) {
+    while (current < rules_.size() && SameName(NoDot(rules_[current].fromExtension), NoDot(suffix))) {
+      const InferenceRule& rule = rules_[current];
+      if (SameName(NoDot(rule.toExtension), parts.extension)) {
+        if (std::optional<std::string> source = SourceFor(rule, name)) {
+          if (!HasDependent(block, *source)) {
+            DependentEntry entry;
+            entry.name = *source;
+            block.dependents.push_back(std::move(entry));
+          }
+          return;
+        }
+      }
+      ++current;
+    }
+    for (const DependentEntry& dependent : block.dependents) {
+      if (SameName(Split(dependent.name).extension, NoDot(suffix))) return;
+    }
+  }
+}
+
+void TargetTables::ExpandWildcards(TargetBlock& block) {
+  for (size_t i = 0; i < block.dependents.size(); ++i) {
+    if (!HasWildcard(block.dependents[i].name)) continue;
+    std::string pattern = block.dependents[i].name;
+    auto cached = wildcardMatches_.find(pattern);
+    if (cached == wildcardMatches_.end()) {
+      std::vector<std::string> matches = ListMatches(pattern);
+      if (matches.empty()) {
+        std::string file = pattern.substr(Split(pattern).directory.size());
+        for (const std::string& path : block.dependents[i].searchPaths) {
+          std::string directory = path;
+          if (!directory.empty() && directory.back() != '\\') directory += '\\';
+          matches = ListMatches(directory + file);
+          if (!matches.empty()) break;
+        }
+      }
+      cached = wildcardMatches_.emplace(pattern, std::move(matches)).first;
+    }
+    const std::vector<std::string>& matches = cached->second;
+    if (matches.empty()) continue;
+    DependentEntry model = block.dependents[i];
+    block.dependents[i].name = matches[0];
+    for (size_t m = 1; m < matches.size(); ++m) {
+      if (HasDependent(block, matches[m])) continue;
+      DependentEntry entry = model;
+      entry.name = matches[m];
+      block.dependents.push_back(std::move(entry));
+    }
+  }
+}
+
+bool TargetTables::Compare(const DependentEntry& dependent, const std::string& target) {
+  StampResult d = GetStamp(dependent.name, false);
+  StampResult t = GetStamp(target, true);
+  if (options_->display && (dependent.flags & kDependentShow)) {
+    std::string line = "    " + dependent.name;
+    if (d.date == 0 && d.time == 0) {
+      line += "\t[does not exist]\n";
+    } else {
+      SYSTEMTIME when{};
+      if (d.date == kStampBuilt && d.time == kStampBuilt) {
+        GetLocalTime(&when);
+      } else {
+        when.wYear = static_cast<WORD>(1980 + (d.date >> 9));
+        when.wMonth = static_cast<WORD>((d.date >> 5) & 15);
+        when.wDay = static_cast<WORD>(d.date & 31);
+        when.wHour = static_cast<WORD>(d.time >> 11);
+        when.wMinute = static_cast<WORD>((d.time >> 5) & 63);
+        when.wSecond = static_cast<WORD>((d.time & 31) * 2);
+      }
+      char stamp[64];
+      std::snprintf(stamp, sizeof stamp, "\t[%02u-%02u-%02u %02u:%02u:%02u]\n", when.wMonth, when.wDay,
+                    when.wYear % 100u, when.wHour, when.wMinute, when.wSecond);
+      line += stamp;
+    }
+    Print("%s", line.c_str());
+  }
+  if (options_->all) return true;
+  bool dMissing = d.date == 0 && d.time == 0, tMissing = t.date == 0 && t.time == 0;
+  if (dMissing && tMissing) return true;
+  int order = CompareStamps({d.date, d.time}, {t.date, t.time});
+  if (order == 0) return options_->equalIsOld;
+  return order > 0;
+}
+
+bool TargetTables::UpdateBlock(TargetBlock& block, const std::string& name, bool forced, bool unknown) {
+  bool q1 = name.find('?') != std::string::npos || SameName(name, "_done") || SameName(name, "noteout");
+  bool outOfDate = forced || !FileExists(name);
+  AddImplicitDependent(block, name);
+  ExpandWildcards(block);
+  for (size_t i = 0; i < block.dependents.size(); ++i) {
+    std::string dependent = block.dependents[i].name;
+    if (BuildName(dependent, false)) outOfDate = true;
+    if (Compare(block.dependents[i], name)) {
+      block.dependents[i].flags |= kDependentNewer;
+      outOfDate = true;
+    }
+  }
+  if (!outOfDate) return false;
+  BlockRun run;
+  run.target = name;
+  run.q1Mode = q1;
+  for (const DependentEntry& dependent : block.dependents) {
+    run.dependents.push_back({dependent.name, (dependent.flags & kDependentNewer) != 0});
+  }
+  if (!block.commands.empty()) {
+    run.commands = &block.commands;
+    if (!block.dependents.empty()) run.firstDependent = block.dependents[0].name;
+  } else {
+    std::string source;
+    const InferenceRule* rule = RuleForCommands(name, source);
+    if (rule) {
+      run.commands = &rule->commands;
+      run.firstDependent = source;
+    } else if (unknown) {
+      Fatal(MsgDontKnowHow, kExitFatal, name.c_str());
+    }
+  }
+  if (run.commands && !run.commands->empty()) due_ += runner_->RunBlock(run);
+  return true;
+}
+
+bool TargetTables::BuildName(std::string name, bool forced) {
+  std::replace(name.begin(), name.end(), '/', '\\');
+  if (const StampEntry* entry = Stamps().Find(name); entry && (entry->kind & kStampBuiltThisRun)) return false;
+  for (const std::string& building : buildStack_) {
+    if (SameName(building, name)) Fatal(MsgDependencyCycle, kExitFatal, name.c_str());
+  }
+  buildStack_.push_back(name);
+  bool outOfDate = false;
+  bool any = false;
+  for (size_t i = 0; i < blocks_.size(); ++i) {
+    bool mine = std::any_of(blocks_[i].targets.begin(), blocks_[i].targets.end(),
+                            [&](const std::string& t) { return SameName(t, name); });
+    if (!mine) continue;
+    any = true;
+    // Updating may build dependents but never adds blocks, so the index stays valid.
+    if (UpdateBlock(blocks_[i], name, forced, false)) outOfDate = true;
+  }
+  if (!any) {
+    TargetBlock temporary;
+    temporary.targets.push_back(name);
+    outOfDate = UpdateBlock(temporary, name, forced, true);
+  }
+  if (outOfDate) MarkBuilt(name);
+  buildStack_.pop_back();
+  return outOfDate;
+}
+
+int TargetTables::Build(const BuildOptions& options, CommandRunner& runner) {
+  options_ = &options;
+  runner_ = &runner;
+  due_ = 0;
+  PreloadStamps();
+  for (const std::string& name : commandLineTargets_) {
+    bool rebuilt;
+    if (options.touch) {
+      TouchFile(name);
+      rebuilt = false;
+    } else {
+      rebuilt = BuildName(name, targetsNamed_);
+    }
+    if (!rebuilt && !options.all && !options.noExecute) Print("Target %s is up to date.\n", name.c_str());
+  }
+  options_ = nullptr;
+  runner_ = nullptr;
+  return due_;
+}
+
+void TargetTables::PrintRules() {
+  Print("\nTINKER inference rules:\n\n");
+  for (const InferenceRule& rule : rules_) {
+    if (rule.fromPath) Print("{%s}", rule.fromPath->c_str());
+    Print(".%s", std::string(NoDot(rule.fromExtension)).c_str());
+    if (rule.toPath) Print("{%s}", rule.toPath->c_str());
+    Print(".%s:\n", std::string(NoDot(rule.toExtension)).c_str());
+    PrintCommands(rule.commands);
+    Print("\n");
+  }
+}
+
+void TargetTables::PrintSuffixes() const {
+  Print("\nSUFFIXES: ");
+  for (const std::string& suffix : suffixes_) Print("%s ", suffix.c_str());
+  Print("\n");
+}
+
+void TargetTables::PrintTargets() const {
+  Print("\nTINKER targets:\n\n");
+  for (const TargetBlock& block : blocks_) {
+    for (size_t i = 0; i < block.targets.size(); ++i) Print(i ? " %s" : "%s", block.targets[i].c_str());
+    Print(": ");
+    for (size_t i = 0; i < block.dependents.size(); ++i) {
+      const DependentEntry& dependent = block.dependents[i];
+      if (!dependent.searchPaths.empty()) {
+        Print("{");
+        for (size_t p = 0; p < dependent.searchPaths.size(); ++p) {
+          Print(p ? ";%s" : "%s", dependent.searchPaths[p].c_str());
+        }
+        Print("}");
+      }
+      Print(i + 1 < block.dependents.size() ? "%s " : "%s", dependent.name.c_str());
+    }
+    Print("\n");
+    PrintCommands(block.commands);
+    Print("\n");
+  }
+}
+
+}  // namespace tinker

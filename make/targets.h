@@ -1,0 +1,139 @@
+// What the makefile describes (target blocks, inference rules, the suffix list) and the build walk
+// that decides what is out of date and hands each block's commands to a runner.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "macros.h"
+
+namespace tinker {
+
+struct InlineFileSpec {
+  std::optional<std::string> name;  // none: a temporary name
+  std::vector<std::string> lines;
+  uint8_t deleteAtExit = 0;  // 1: NOKEEP
+};
+
+struct CommandEntry {
+  std::string text;  // with its command prefixes left in place
+  std::optional<InlineFileSpec> inlineFile;
+};
+
+enum DependentFlags : uint16_t {
+  kDependentNewer = 1,  // newer than the target, set during the build
+  kDependentShow = 2,   // shown under /d
+  kDependentDone = 4,   // done in this pass of a once-per-dependent command
+};
+
+struct DependentEntry {
+  std::string name;
+  std::vector<std::string> searchPaths;
+  uint16_t flags = kDependentShow;
+  uint16_t date = 0;
+  uint16_t time = 0;
+};
+
+struct TargetBlock {
+  std::vector<std::string> targets;
+  std::vector<DependentEntry> dependents;
+  std::vector<CommandEntry> commands;
+  uint16_t dependentCount = 0;
+};
+
+// One dependency line as the makefile reader hands it over; dependents hold unexpanded texts.
+using DependencyLine = TargetBlock;
+
+enum RuleOrigin : uint16_t { kRuleFromMakefile = 1, kRuleFromToolsIni = 2 };
+
+struct InferenceRule {
+  std::string fromExtension;  // without the leading dot
+  std::string toExtension;
+  std::optional<std::string> fromPath;
+  std::optional<std::string> toPath;
+  std::vector<CommandEntry> commands;
+  uint16_t origin = kRuleFromMakefile;
+  uint16_t index = 0;
+};
+
+struct BuildOptions {
+  bool all = false;        // /a
+  bool noExecute = false;  // /n
+  bool touch = false;      // /t
+  bool display = false;    // /d
+  bool equalIsOld = false; // /b
+};
+
+// One block of commands that is due, with what its special macros stand for.
+struct BlockRun {
+  std::string target;
+  std::string firstDependent;  // $<
+  std::vector<MacroDependent> dependents;
+  const std::vector<CommandEntry>* commands = nullptr;
+  bool q1Mode = false;
+};
+
+// Runs a due block; answers how many of its commands were due but not run.
+class CommandRunner {
+ public:
+  virtual ~CommandRunner() = default;
+  virtual int RunBlock(const BlockRun& run) = 0;
+};
+
+class TargetTables {
+ public:
+  void AddTargetBlock(bool singleColon, const DependencyLine& line);
+  void AddInferenceRule(InferenceRule rule);
+  void SetSuffixes(std::string_view text);
+  void SetLongCommandTools(std::string_view text);
+
+  void AddCommandLineTarget(std::string_view name);
+  void SetTargetsNamed(bool named) { targetsNamed_ = named; }
+
+  int Build(const BuildOptions& options, CommandRunner& runner);
+
+  void PrintRules();
+  void PrintSuffixes() const;
+  void PrintTargets() const;
+
+  const std::vector<TargetBlock>& Blocks() const { return blocks_; }
+  const std::vector<InferenceRule>& Rules() const { return rules_; }
+  const std::vector<std::string>& Suffixes() const { return suffixes_; }
+  const std::vector<std::string>& LongCommandTools() const { return longCommandTools_; }
+  const std::vector<std::string>& CommandLineTargets() const { return commandLineTargets_; }
+  bool TargetsNamed() const { return targetsNamed_; }
+
+  // The rule table in rule order (sorted on first use).
+  const std::vector<InferenceRule>& SortedRules();
+  // Position of the first rule for a target extension in the sorted table, if any.
+  std::optional<size_t> FirstRuleFor(std::string_view extension);
+
+ private:
+  bool BuildName(std::string name, bool forced);
+  bool UpdateBlock(TargetBlock& block, const std::string& name, bool forced, bool unknown);
+  void AddImplicitDependent(TargetBlock& block, const std::string& name);
+  void ExpandWildcards(TargetBlock& block);
+  bool Compare(const DependentEntry& dependent, const std::string& target);
+  std::optional<std::string> SourceFor(const InferenceRule& rule, const std::string& target);
+  const InferenceRule* RuleForCommands(const std::string& target, std::string& source);
+  size_t SuffixPosition(std::string_view extension) const;
+
+  std::vector<TargetBlock> blocks_;
+  std::vector<InferenceRule> rules_;
+  bool sorted_ = false;
+  std::vector<std::string> suffixes_;
+  std::vector<std::string> longCommandTools_;
+  std::vector<std::string> commandLineTargets_;
+  bool targetsNamed_ = false;
+  std::vector<std::string> buildStack_;
+  std::map<std::string, std::vector<std::string>> wildcardMatches_;
+  const BuildOptions* options_ = nullptr;
+  CommandRunner* runner_ = nullptr;
+  int due_ = 0;
+};
+
+}  // namespace tinker

@@ -1,0 +1,380 @@
+// Tests of target blocks, inference rules, the suffix list, the listings and the build walk, on real
+// temporary trees with chosen time stamps and a runner that records what it is asked to run.
+#include "targets.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "diagnostics.h"
+#include "file_times.h"
+#include "macros.h"
+#include "pftest.h"
+
+namespace tinker {
+namespace {
+
+constexpr uint16_t Date(int year, int month, int day) {
+  return static_cast<uint16_t>(((year - 1980) << 9) | (month << 5) | day);
+}
+constexpr uint16_t Time(int hour, int minute, int second) {
+  return static_cast<uint16_t>((hour << 11) | (minute << 5) | (second / 2));
+}
+
+struct FatalExit {
+  int code;
+};
+void ThrowExit(int code) { throw FatalExit{code}; }
+
+void Capture(void* context, const char* text, size_t length) {
+  static_cast<std::string*>(context)->append(text, length);
+}
+
+struct Recorder : CommandRunner {
+  struct Run {
+    std::string target, first, commands, newer;
+    bool q1;
+  };
+  std::vector<Run> runs;
+  int RunBlock(const BlockRun& run) override {
+    Run r{run.target, run.firstDependent, "", "", run.q1Mode};
+    for (const CommandEntry& c : *run.commands) r.commands += c.text + ";";
+    for (const MacroDependent& d : run.dependents) {
+      if (d.newer) r.newer += d.name + " ";
+    }
+    runs.push_back(r);
+    return static_cast<int>(run.commands->size());
+  }
+  std::string Targets() const {
+    std::string all;
+    for (const Run& r : runs) all += r.target + " ";
+    return all;
+  }
+};
+
+DependencyLine Line(std::vector<std::string> targets, std::vector<std::string> dependents,
+                    std::vector<std::string> commands = {}) {
+  DependencyLine line;
+  line.targets = std::move(targets);
+  for (std::string& d : dependents) line.dependents.push_back({std::move(d), {}, kDependentShow, 0, 0});
+  for (std::string& c : commands) line.commands.push_back({std::move(c), std::nullopt});
+  return line;
+}
+
+InferenceRule Rule(std::string from, std::string to, std::string command = "cc",
+                   uint16_t origin = kRuleFromMakefile) {
+  InferenceRule rule;
+  rule.fromExtension = std::move(from);
+  rule.toExtension = std::move(to);
+  rule.commands.push_back({std::move(command), std::nullopt});
+  rule.origin = origin;
+  return rule;
+}
+
+class TargetsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RememberStartDirectory();
+    ASSERT_TRUE(SetCurrentDirectoryA(tree.win().c_str()));
+    FlushDirectoryCache();
+    Stamps().Clear();
+    Macros().Clear();
+    SetOutputWriter(Capture, &output);
+    SetDiagnosticWriter(Capture, &diagnostics);
+    SetExitRoutine(ThrowExit);
+  }
+  void TearDown() override {
+    SetExitRoutine(nullptr);
+    SetOutputWriter(nullptr, nullptr);
+    SetDiagnosticWriter(nullptr, nullptr);
+    FlushDirectoryCache();
+    Stamps().Clear();
+    Macros().Clear();
+    RestoreStartDirectory();
+  }
+  void Write(const std::string& rel, int minute) {
+    tree.write(rel, "x");
+    std::string win = tree.win(rel);
+    HANDLE file = CreateFileA(win.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << win;
+    FILETIME lastWrite;
+    ASSERT_TRUE(DosDateTimeToFileTime(Date(2020, 5, 6), Time(10, minute, 0), &lastWrite));
+    ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &lastWrite));
+    CloseHandle(file);
+  }
+  // Runs the build and answers the fatal exit code, or 0.
+  int RunBuild(const BuildOptions& options = {}) {
+    try {
+      due = tables.Build(options, recorder);
+    } catch (const FatalExit& e) {
+      return e.code;
+    }
+    return 0;
+  }
+
+  pftest::TempDir tree;
+  TargetTables tables;
+  Recorder recorder;
+  std::string output, diagnostics;
+  int due = 0;
+};
+
+TEST_F(TargetsTest, FirstLineBecomesTheDefaultTargetsAndDependentsAreExpandedAndSplit) {
+  Macros().DefineMacro(0, kPrecedenceMakefile, "a.c \"b c.c\" a.c", "SRCS");
+  tables.SetTargetsNamed(true);
+  tables.AddTargetBlock(true, Line({"x.obj", "y.obj"}, {"$(SRCS)", "$@.h", "\"q r.h\""}));
+  tables.AddTargetBlock(true, Line({"z"}, {}));
+  EXPECT_EQ(tables.CommandLineTargets(), (std::vector<std::string>{"x.obj", "y.obj"}));
+  EXPECT_FALSE(tables.TargetsNamed());
+  ASSERT_EQ(tables.Blocks().size(), 3u);
+  for (size_t b = 0; b < 2; ++b) {
+    const TargetBlock& block = tables.Blocks()[b];
+    std::string target = b ? "y.obj" : "x.obj";
+    EXPECT_EQ(block.targets, std::vector<std::string>{target});
+    std::vector<std::string> names;
+    for (const DependentEntry& d : block.dependents) {
+      names.push_back(d.name);
+      EXPECT_EQ(d.flags, kDependentShow);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"a.c", "b c.c", target + ".h", "q r.h"}));
+  }
+}
+
+TEST_F(TargetsTest, SingleColonBlocksMergeAndDoubleColonBlocksStaySeparate) {
+  tables.AddTargetBlock(true, Line({"a.obj"}, {"a.c", "a.h"}, {"one"}));
+  tables.AddTargetBlock(true, Line({"A.OBJ"}, {"A.C", "b.h", "a.h"}));
+  ASSERT_EQ(tables.Blocks().size(), 1u);
+  const TargetBlock& merged = tables.Blocks()[0];
+  std::vector<std::string> names;
+  for (const DependentEntry& d : merged.dependents) names.push_back(d.name);
+  // Only the leading "A.C" matches an existing dependent in order; "a.h" after "b.h" is kept.
+  EXPECT_EQ(names, (std::vector<std::string>{"a.c", "a.h", "b.h", "a.h"}));
+  EXPECT_EQ(merged.dependentCount, 5);
+  ASSERT_EQ(merged.commands.size(), 1u);
+  EXPECT_EQ(merged.commands[0].text, "one");
+
+  int code = 0;
+  try {
+    tables.AddTargetBlock(true, Line({"a.obj"}, {"a.c"}, {"two"}));
+  } catch (const FatalExit& e) {
+    code = e.code;
+  }
+  EXPECT_EQ(code, kExitFatal);
+  EXPECT_NE(diagnostics.find("too many rules or blocks for target a.obj"), std::string::npos) << diagnostics;
+}
+
+TEST_F(TargetsTest, DoubleColonBlocksAreEachUpdated) {
+  Write("a.c", 5);
+  tables.AddTargetBlock(false, Line({"a.obj"}, {"a.c"}, {"one"}));
+  tables.AddTargetBlock(false, Line({"a.obj"}, {"a.c"}, {"two"}));
+  ASSERT_EQ(tables.Blocks().size(), 2u);
+  ASSERT_EQ(RunBuild(), 0);
+  ASSERT_EQ(recorder.runs.size(), 2u);
+  EXPECT_EQ(recorder.runs[0].commands, "one;");
+  EXPECT_EQ(recorder.runs[1].commands, "two;");
+  EXPECT_EQ(recorder.runs[0].first, "a.c");
+  EXPECT_EQ(recorder.runs[0].newer, "a.c ");
+  EXPECT_EQ(due, 2);
+}
+
+TEST_F(TargetsTest, NamedTargetIsForcedAndDefaultTargetIsNot) {
+  Write("x.c", 1);
+  Write("x.obj", 2);
+  struct Case {
+    bool named;
+    size_t runs;
+    const char* output;
+  } cases[] = {{false, 0, "Target x.obj is up to date.\n"}, {true, 1, ""}};
+  for (const Case& c : cases) {
+    TargetTables fresh;
+    Recorder runs;
+    output.clear();
+    Stamps().Clear();
+    FlushDirectoryCache();
+    fresh.AddTargetBlock(true, Line({"x.obj"}, {"x.c"}, {"cc x.c"}));
+    fresh.SetTargetsNamed(c.named);
+    fresh.Build({}, runs);
+    EXPECT_EQ(runs.runs.size(), c.runs) << c.named;
+    EXPECT_EQ(output, c.output) << c.named;
+  }
+}
+
+TEST_F(TargetsTest, InferenceRuleMakesMissingDependent) {
+  Write("x.c", 1);
+  tables.SetSuffixes(".c .obj");
+  tables.AddInferenceRule(Rule("c", "obj", "cc $<"));
+  tables.AddTargetBlock(true, Line({"x.exe"}, {"x.obj"}, {"link"}));
+  ASSERT_EQ(RunBuild(), 0) << diagnostics;
+  EXPECT_EQ(recorder.Targets(), "x.obj x.exe ");
+  EXPECT_EQ(recorder.runs[0].first, "x.c");
+  EXPECT_EQ(recorder.runs[0].commands, "cc $<;");
+  EXPECT_EQ(recorder.runs[1].first, "x.obj");
+}
+
+TEST_F(TargetsTest, SuffixOrderChoosesTheSource) {
+  Write("x.cpp", 1);
+  Write("x.c", 1);
+  struct Case {
+    const char* suffixes;
+    const char* source;
+    const char* command;
+  } cases[] = {{".cpp .c", "x.cpp", "cpp;"}, {".c .cpp", "x.c", "c;"}};
+  for (const Case& c : cases) {
+    TargetTables fresh;
+    Recorder runs;
+    Stamps().Clear();
+    fresh.SetSuffixes(c.suffixes);
+    fresh.AddInferenceRule(Rule("c", "obj", "c"));
+    fresh.AddInferenceRule(Rule("cpp", "obj", "cpp"));
+    fresh.AddTargetBlock(true, Line({"x.obj"}, {}));
+    fresh.Build({}, runs);
+    ASSERT_EQ(runs.runs.size(), 1u) << c.suffixes;
+    EXPECT_EQ(runs.runs[0].first, c.source) << c.suffixes;
+    EXPECT_EQ(runs.runs[0].commands, c.command) << c.suffixes;
+    EXPECT_EQ(fresh.Blocks()[0].dependents.size(), 1u);
+    EXPECT_EQ(fresh.Blocks()[0].dependents[0].name, c.source);
+  }
+}
+
+TEST_F(TargetsTest, ExtensionOutsideTheSuffixListIsNotInferred) {
+  Write("x.c", 1);
+  tables.SetSuffixes(".cpp");
+  tables.AddInferenceRule(Rule("c", "obj"));
+  tables.AddTargetBlock(true, Line({"x.exe"}, {"x.obj"}, {"link"}));
+  EXPECT_EQ(RunBuild(), kExitFatal);
+  EXPECT_NE(diagnostics.find("don't know how to make x.obj"), std::string::npos) << diagnostics;
+  EXPECT_TRUE(recorder.runs.empty());
+}
+
+TEST_F(TargetsTest, ExistingFileWithoutBlockIsUpToDate) {
+  Write("x.h", 1);
+  Write("x.obj", 2);
+  tables.AddTargetBlock(true, Line({"x.obj"}, {"x.h"}, {"cc"}));
+  ASSERT_EQ(RunBuild(), 0) << diagnostics;
+  EXPECT_EQ(output, "Target x.obj is up to date.\n");
+}
+
+TEST_F(TargetsTest, CycleIsFatal) {
+  tables.AddTargetBlock(true, Line({"a"}, {"b"}, {"x"}));
+  tables.AddTargetBlock(true, Line({"b"}, {"a"}, {"y"}));
+  EXPECT_EQ(RunBuild(), kExitFatal);
+  EXPECT_NE(diagnostics.find("cycle in dependency tree for target a"), std::string::npos) << diagnostics;
+}
+
+TEST_F(TargetsTest, WildcardDependentsExpand) {
+  Write("one.c", 1);
+  Write("two.c", 1);
+  Write("src/s1.c", 1);
+  Write("src/s2.c", 1);
+  Write("all", 5);
+  DependencyLine line = Line({"all"}, {"*.c", "s?.c"}, {"x"});
+  line.dependents[1].searchPaths = {"none", "src"};
+  tables.AddTargetBlock(true, line);
+  tables.SetTargetsNamed(true);
+  ASSERT_EQ(RunBuild(), 0) << diagnostics;
+  std::vector<std::string> names;
+  for (const DependentEntry& d : tables.Blocks()[0].dependents) names.push_back(d.name);
+  ASSERT_EQ(names.size(), 4u);
+  std::vector<std::string> sorted = names;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, (std::vector<std::string>{"one.c", "src\\s1.c", "src\\s2.c", "two.c"}));
+  EXPECT_NE(names[1].find("src\\"), std::string::npos) << "the second dependent takes the first match";
+}
+
+TEST_F(TargetsTest, EqualStampsRebuildOnlyUnderB) {
+  Write("x.c", 3);
+  Write("x.obj", 3);
+  for (bool b : {false, true}) {
+    TargetTables fresh;
+    Recorder runs;
+    Stamps().Clear();
+    fresh.AddTargetBlock(true, Line({"x.obj"}, {"x.c"}, {"cc"}));
+    BuildOptions options;
+    options.equalIsOld = b;
+    fresh.Build(options, runs);
+    EXPECT_EQ(runs.runs.size(), b ? 1u : 0u) << b;
+  }
+}
+
+TEST_F(TargetsTest, TouchSetsTimeAndRunsNothing) {
+  Write("x.c", 3);
+  Write("x.obj", 1);
+  tables.AddTargetBlock(true, Line({"x.obj"}, {"x.c"}, {"cc"}));
+  tables.AddTargetBlock(true, Line({"gone"}, {}, {"cc"}));
+  tables.AddCommandLineTarget("gone");
+  BuildOptions options;
+  options.touch = true;
+  ASSERT_EQ(RunBuild(options), 0);
+  EXPECT_TRUE(recorder.runs.empty());
+  EXPECT_EQ(output, "Target x.obj is up to date.\nTarget gone is up to date.\n");
+  EXPECT_FALSE(tree.exists("gone"));
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  ASSERT_TRUE(GetFileAttributesExA(tree.win("x.obj").c_str(), GetFileExInfoStandard, &data));
+  WORD date = 0, time = 0;
+  FileTimeToDosDateTime(&data.ftLastWriteTime, &date, &time);
+  EXPECT_GT(date, Date(2020, 5, 6));
+}
+
+TEST_F(TargetsTest, DisplayShowsStamps) {
+  Write("x.c", 3);
+  tables.AddTargetBlock(true, Line({"x.obj"}, {"x.c", "x.h"}, {"cc"}));
+  tables.AddTargetBlock(true, Line({"x.h"}, {}));
+  BuildOptions options;
+  options.display = true;
+  options.noExecute = true;
+  EXPECT_EQ(RunBuild(options), 0);
+  // "x.h" was made in this run without a file on disk, so it shows the current time.
+  const std::string first = "    x.c\t[05-06-20 10:03:00]\n";
+  ASSERT_EQ(output.substr(0, first.size()), first);
+  std::string second = output.substr(first.size());
+  EXPECT_EQ(second.substr(0, 9), "    x.h\t[");
+  EXPECT_EQ(second.size(), 9u + 17u + 2u) << second;
+}
+
+TEST_F(TargetsTest, RuleOrderAndReplacement) {
+  tables.SetSuffixes(".c .cpp .asm");
+  InferenceRule withPath = Rule("c", "obj", "p");
+  withPath.fromPath = "src";
+  tables.AddInferenceRule(Rule("cpp", "obj", "1"));
+  tables.AddInferenceRule(Rule("c", "obj", "2", kRuleFromToolsIni));
+  tables.AddInferenceRule(Rule("c", "obj", "3"));  // replaces "2", keeps its origin
+  tables.AddInferenceRule(Rule("asm", "OBJ", "4"));
+  tables.AddInferenceRule(Rule("x", "obj", "5"));
+  tables.AddInferenceRule(Rule("", "obj", "6"));
+  tables.AddInferenceRule(Rule("c", ".exe", "7"));
+  tables.AddInferenceRule(withPath);
+  tables.AddInferenceRule(Rule("cpp", "obj", "9", kRuleFromMakefile));
+  std::string order;
+  for (const InferenceRule& r : tables.SortedRules()) order += r.commands[0].text;
+  EXPECT_EQ(order, "76p3945");
+  EXPECT_EQ(tables.SortedRules()[3].origin, kRuleFromToolsIni);
+  EXPECT_EQ(tables.FirstRuleFor(".OBJ"), 1u);
+  EXPECT_EQ(tables.FirstRuleFor("exe"), 0u);
+  EXPECT_EQ(tables.FirstRuleFor("lib"), std::nullopt);
+  tables.SetSuffixes("");
+  EXPECT_TRUE(tables.Suffixes().empty());
+  tables.SetLongCommandTools("a\tb  c");
+  EXPECT_EQ(tables.LongCommandTools(), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST_F(TargetsTest, Listings) {
+  tables.SetSuffixes(".c .obj");
+  InferenceRule rule = Rule("c", "obj", "cc $<");
+  rule.fromPath = "src";
+  rule.commands.push_back({"link @", InlineFileSpec{std::nullopt, {"l1", "l2"}, 1}});
+  tables.AddInferenceRule(rule);
+  DependencyLine line = Line({"x.exe"}, {"x.obj", "y.obj"}, {"link"});
+  line.dependents[1].searchPaths = {"a", "b"};
+  line.commands[0].inlineFile = InlineFileSpec{std::string("f.rsp"), {}, 0};
+  tables.AddTargetBlock(true, line);
+  tables.PrintRules();
+  tables.PrintSuffixes();
+  tables.PrintTargets();
+  EXPECT_EQ(output,
+            "\nTINKER inference rules:\n\n{src}.c.obj:\n\tcc $<\n\tlink @<<\nl1\nl2\n<<NOKEEP\n\n"
+            "\nSUFFIXES: .c .obj \n"
+            "\nTINKER targets:\n\nx.exe: x.obj {a;b}y.obj\n\tlink<<f.rsp\n<<KEEP\n\n");
+}
+
+}  // namespace
+}  // namespace tinker
