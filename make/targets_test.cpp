@@ -376,5 +376,56 @@ TEST_F(TargetsTest, Listings) {
             "\nTINKER targets:\n\nx.exe: x.obj {a;b}y.obj\n\tlink<<f.rsp\n<<KEEP\n\n");
 }
 
+TEST_F(TargetsTest, RulesWithDirectories) {
+  Write("src/x.c", 1);
+  Write("out/y.c", 1);
+  struct Case {
+    const char* fromPath;
+    const char* toPath;
+    const char* target;
+    const char* source;  // empty: no rule applies
+  } cases[] = {
+      {"src", "obj", "obj\\x.obj", "src\\x.c"},
+      {"src", "obj\\", "OBJ\\x.obj", "src\\x.c"},
+      {"src", "obj", "other\\x.obj", ""},
+      {nullptr, nullptr, "out\\y.obj", "out\\y.c"},
+      {nullptr, nullptr, "out\\x.obj", ""},
+  };
+  for (const Case& c : cases) {
+    TargetTables fresh;
+    Recorder runs;
+    Stamps().Clear();
+    fresh.SetSuffixes(".c");
+    InferenceRule rule = Rule("c", "obj", "cc");
+    if (c.fromPath) rule.fromPath = c.fromPath;
+    if (c.toPath) rule.toPath = c.toPath;
+    fresh.AddInferenceRule(rule);
+    fresh.AddTargetBlock(true, Line({c.target}, {}));
+    fresh.Build({}, runs);
+    if (*c.source) {
+      ASSERT_EQ(runs.runs.size(), 1u) << c.target;
+      EXPECT_EQ(runs.runs[0].first, c.source) << c.target;
+    } else {
+      EXPECT_TRUE(runs.runs.empty()) << c.target;
+    }
+  }
+}
+
+TEST_F(TargetsTest, AllRebuildsAndQuietNamesRunInQ1Mode) {
+  Write("a.c", 1);
+  Write("a.obj", 2);
+  Write("_DONE", 2);
+  tables.AddTargetBlock(true, Line({"a.obj"}, {"a.c"}, {"cc"}));
+  tables.AddTargetBlock(true, Line({"_DONE"}, {"a.c"}, {"echo"}));
+  tables.AddCommandLineTarget("_DONE");
+  BuildOptions options;
+  options.all = true;
+  ASSERT_EQ(RunBuild(options), 0);
+  ASSERT_EQ(recorder.runs.size(), 2u);
+  EXPECT_FALSE(recorder.runs[0].q1);
+  EXPECT_TRUE(recorder.runs[1].q1);
+  EXPECT_EQ(output, "");
+}
+
 }  // namespace
 }  // namespace tinker
