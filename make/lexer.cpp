@@ -1,0 +1,1245 @@
+// The makefile lexer. Every line end read from a file is delivered twice: the first newline ends
+// the construct of the line, the second begins the next line's token in mode 0.
+#include "lexer.h"
+
+#include <windows.h>
+
+#include <cctype>
+#include <cstring>
+#include <utility>
+
+#include "diagnostics.h"
+#include "macros.h"
+#include "name_table.h"
+
+namespace tinker {
+
+namespace {
+
+constexpr int kEof = -1;
+// A line end read from the file while it waits in the look-ahead: its line is not yet over.
+constexpr int kFileNewline = 0x100 | '\n';
+constexpr DWORD kStreamBuffer = 32768;
+
+bool IsBlank(int c) { return c == ' ' || c == '\t'; }
+bool IsAlpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+bool IsSym(int c) { return IsAlpha(c) || IsDigit(c) || c == '_'; }
+int Lower(int c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
+
+// Characters of target names: "=", ":", "#", "!", "{", "." and "$" end them, as do blanks.
+bool IsTargetChar(int c) {
+  return c > ' ' && c < 127 && !std::strchr("=:#!{.$;", c);
+}
+// Characters of dependents, which may hold paths, dots and ";".
+bool IsDependentChar(int c) { return c > ' ' && c < 127 && !std::strchr("#!{\"$", c); }
+
+// Reads a whole file as text, carriage returns removed.
+bool ReadTextFile(const std::string& name, std::string& out) {
+  HANDLE file = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  out.clear();
+  std::string buffer(kStreamBuffer, '\0');
+  DWORD got = 0;
+  bool ok = true;
+  for (;;) {
+    if (!ReadFile(file, buffer.data(), kStreamBuffer, &got, nullptr)) {
+      ok = false;
+      break;
+    }
+    if (got == 0) break;
+    for (DWORD i = 0; i < got; ++i) {
+      if (buffer[i] != '\r') out.push_back(buffer[i]);
+    }
+  }
+  CloseHandle(file);
+  return ok;
+}
+
+bool IsFile(const std::string& name) {
+  DWORD attributes = GetFileAttributesA(name.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
+
+bool Lexer::StartFile(std::string_view name) {
+  std::string text;
+  if (!ReadTextFile(std::string(name), text)) return false;
+  StartText(std::move(text), name);
+  inMemory_ = false;
+  return true;
+}
+
+void Lexer::StartText(std::string text, std::string_view name) {
+  data_ = std::move(text);
+  inMemory_ = true;
+  position_ = 0;
+  name_ = std::string(name);
+  line_ = 1;
+  startOfFile_ = true;
+  repeatNewline_ = false;
+  endNewlineGiven_ = false;
+  lookahead_.clear();
+  mode_ = 0;
+  modeStack_.clear();
+  includes_.clear();
+}
+
+int Lexer::Get() {
+  if (startOfFile_) {
+    startOfFile_ = false;
+    return '\n';
+  }
+  if (repeatNewline_) {
+    repeatNewline_ = false;
+    return '\n';
+  }
+  if (position_ < data_.size()) {
+    int c = static_cast<unsigned char>(data_[position_++]);
+    if (c == '\n') {
+      ++line_;
+      repeatNewline_ = true;
+      return kFileNewline;
+    }
+    return c;
+  }
+  if (!endNewlineGiven_) {
+    endNewlineGiven_ = true;
+    ++line_;
+    return kFileNewline;
+  }
+  return kEof;
+}
+
+int Lexer::Peek(size_t index) {
+  while (lookahead_.size() <= index) lookahead_.push_back(Get());
+  return lookahead_[index] == kFileNewline ? '\n' : lookahead_[index];
+}
+
+void Lexer::Take(Token& token, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    int c = Peek(0);
+    lookahead_.pop_front();
+    if (c != kEof && token.text.size() < kMaxTokenText) token.text.push_back(static_cast<char>(c));
+  }
+}
+
+void Lexer::Drop(size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    Peek(0);
+    lookahead_.pop_front();
+  }
+}
+
+int Lexer::Line() const {
+  int pending = 0;
+  for (int c : lookahead_) pending += c == kFileNewline;
+  return line_ - pending;
+}
+
+void Lexer::InjectNewlines(int count) {
+  for (int i = 0; i < count; ++i) lookahead_.push_front('\n');
+}
+
+void Lexer::LexicalError(const char* what, const std::string& text) {
+  SetMakefileLocation(name_.c_str(), Line());
+  Fatal(MsgLexical, kExitFatal, what, text.c_str());
+}
+
+void Lexer::PushMode(int mode) {
+  if (modeStack_.size() >= kModeStackSize) LexicalError("Mode stack overflow ", "");
+  modeStack_.push_back(mode_);
+  SetMode(mode);
+}
+
+void Lexer::PopMode() {
+  if (modeStack_.empty()) LexicalError("Mode stack underflow ", "");
+  mode_ = modeStack_.back();
+  modeStack_.pop_back();
+}
+
+void Lexer::SetMode(int mode) {
+  if (mode < 0 || mode > kMaxMode) {
+    std::string what = "Invalid automaton mode = " + std::to_string(mode) + " ";
+    LexicalError(what.c_str(), "");
+  }
+  mode_ = mode;
+}
+
+size_t Lexer::MatchWord(size_t at, std::string_view word) {
+  size_t i = at;
+  for (char w : word) {
+    if (w == ' ') {
+      if (!IsBlank(Peek(i))) return 0;
+      while (IsBlank(Peek(i))) ++i;
+      continue;
+    }
+    if (Lower(Peek(i)) != Lower(static_cast<unsigned char>(w))) return 0;
+    ++i;
+  }
+  return i - at;
+}
+
+size_t Lexer::Blanks(size_t at) {
+  size_t i = at;
+  while (IsBlank(Peek(i))) ++i;
+  return i - at;
+}
+
+bool Lexer::ReturnFromInclude() {
+  if (includes_.empty()) return false;
+  IncludeFrame frame = std::move(includes_.back());
+  includes_.pop_back();
+  std::string text;
+  if (frame.inMemory) {
+    text = std::move(frame.text);
+  } else if (!ReadTextFile(frame.name, text)) {
+    name_ = frame.name;
+    line_ = frame.line;
+    SetMakefileLocation(name_.c_str(), Line());
+    Fatal(MsgCantReopen, kExitFatal, frame.name.c_str());
+  }
+  data_ = std::move(text);
+  position_ = frame.position < data_.size() ? frame.position : data_.size();
+  name_ = std::move(frame.name);
+  line_ = frame.line;
+  inMemory_ = frame.inMemory;
+  startOfFile_ = true;
+  repeatNewline_ = false;
+  endNewlineGiven_ = false;
+  lookahead_.clear();
+  return true;
+}
+
+void Lexer::IncludeFile(std::string_view text) {
+  // The word "include" (in any case) and the blanks around the name go.
+  size_t at = 0;
+  while (at < text.size() && (text[at] == '\n' || IsBlank(text[at]))) ++at;
+  if (text.size() - at >= 7 && CompareNoCase(text.substr(at, 7), "include") == 0) at += 7;
+  std::string name(text.substr(at));
+  while (!name.empty() && IsBlank(name.front())) name.erase(name.begin());
+  while (!name.empty() && IsBlank(name.back())) name.pop_back();
+
+  std::string path;
+  if (name.size() >= 2 && name.front() == '<' && name.back() == '>') {
+    name = name.substr(1, name.size() - 2);
+    Macros().ExpandText(false, false, nullptr, nullptr, nullptr, name);
+    std::string directories = Macros().MacroValueCopy("INCLUDE").value_or("");
+    Macros().ExpandText(false, false, nullptr, nullptr, nullptr, directories);
+    size_t start = 0;
+    while (path.empty() && start <= directories.size()) {
+      size_t end = directories.find(';', start);
+      if (end == std::string::npos) end = directories.size();
+      std::string directory = directories.substr(start, end - start);
+      if (!directory.empty()) {
+        if (directory.back() != '\\' && directory.back() != '/' && directory.back() != ':') directory += '\\';
+        if (IsFile(directory + name)) path = directory + name;
+      }
+      start = end + 1;
+    }
+    if (path.empty()) {
+      SetMakefileLocation(name_.c_str(), Line());
+      Fatal(MsgCantOpenInclude, kExitFatal, name.c_str());
+    }
+  } else {
+    if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+    Macros().ExpandText(false, false, nullptr, nullptr, nullptr, name);
+    path = name;
+  }
+
+  std::string contents;
+  if (!ReadTextFile(path, contents)) {
+    SetMakefileLocation(name_.c_str(), Line());
+    Fatal(MsgCantOpenInclude, kExitFatal, path.c_str());
+  }
+  // The including file goes on after the include line's end.
+  lookahead_.clear();
+  repeatNewline_ = false;
+  IncludeFrame frame{name_, position_, line_, inMemory_, {}};
+  if (inMemory_) frame.text = std::move(data_);
+  includes_.push_back(std::move(frame));
+  inMemory_ = false;
+  data_ = std::move(contents);
+  position_ = 0;
+  name_ = path;
+  line_ = 1;
+  startOfFile_ = true;
+  endNewlineGiven_ = false;
+}
+
+Token Lexer::NextToken() {
+  Token token;
+  for (;;) {
+    token.text.clear();
+    bool deliver = false;
+    switch (mode_) {
+      case 0: deliver = Mode0(token); break;
+      case 1: deliver = Directive(token, false); break;
+      case 2: deliver = Skipping(token); break;
+      case 3: deliver = Directive(token, true); break;
+      case 5: deliver = Dollar(token, false); break;
+      case 6: deliver = Dollar(token, true); break;
+      case 7: deliver = ModeSubstitution(token); break;
+      case 8: deliver = ModeIfdefName(token); break;
+      case 9: deliver = ModeMacroValue(token); break;
+      case 10: deliver = ModeExpression(token); break;
+      case 11: deliver = ModeBrackets(token); break;
+      case 12: deliver = ModeString(token); break;
+      case 13: deliver = ModeText(token); break;
+      case 14: deliver = ModeDotDirective(token); break;
+      case 15: deliver = ModeDotArguments(token); break;
+      case 16: deliver = ModeBracePath(token); break;
+      case 17: deliver = ModeRule(token); break;
+      case 18: deliver = ModeCommand(token); break;
+      case 19: deliver = ModeInline(token); break;
+      case 20: deliver = ModeTargets(token); break;
+      case 21: deliver = ModeDependents(token); break;
+      default: LexicalError("invalid token", "");
+    }
+    if (deliver) break;
+  }
+  SetMakefileLocation(name_.c_str(), Line());
+  return token;
+}
+
+// --- shared pieces -------------------------------------------------------------------------------
+
+// "$(" and "$" in the modes that take macro references.
+bool Lexer::MacroRef(Token& token) {
+  if (Peek(0) != '$') return false;
+  if (Peek(1) == '(') {
+    Take(token, 2);
+    token.kind = Mmac2;
+    PushMode(6);
+  } else {
+    Take(token, 1);
+    token.kind = Mmac1;
+    PushMode(5);
+  }
+  return true;
+}
+
+// Backslash and line end: both newlines go, and in some modes the next line's leading blanks.
+bool Lexer::Continuation(Token& token, bool dropBlanks) {
+  if (Peek(0) != '\\' || Peek(1) != '\n') return false;
+  size_t count = 2;
+  if (Peek(2) == '\n') ++count;
+  if (dropBlanks) count += Blanks(count);
+  Take(token, count);
+  token.kind = Continue;
+  return true;
+}
+
+bool Lexer::CommentToLineEnd(Token& token) {
+  if (Peek(0) != '#') return false;
+  size_t i = 0;
+  while (Peek(i) != '\n' && Peek(i) != kEof) ++i;
+  Take(token, i);
+  token.kind = Comment;
+  return true;
+}
+
+// --- mode 0: line start --------------------------------------------------------------------------
+
+bool Lexer::Mode0(Token& token) {
+  int c0 = Peek(0);
+  if (c0 == kEof) {
+    if (ReturnFromInclude()) {
+      token.kind = NewLine;
+      return true;
+    }
+    token.kind = EndOfFile;
+    return true;
+  }
+  if (c0 != '\n') LexicalError("invalid token", std::string(1, static_cast<char>(c0)));
+  int c1 = Peek(1);
+  if (c1 == '\n' || c1 == kEof) {
+    Take(token, 1);
+    token.kind = NewLine;
+    return true;
+  }
+  if (IsBlank(c1)) {
+    size_t blanks = Blanks(1);
+    if (Peek(1 + blanks) == '\n') {
+      Take(token, 2 + blanks);
+      token.kind = NewLine;
+      token.text = "\n";
+      InjectNewlines(1);
+      return true;
+    }
+    if (size_t word = MatchWord(1 + blanks, "!error ")) {
+      Take(token, 1 + blanks + word);
+      token.kind = Error2;
+      PushMode(13);  // the text mode pops at the line end
+      return true;
+    }
+    Drop(1);
+    Take(token, blanks);
+    token.kind = Command;
+    SetMode(18);
+    return true;
+  }
+  if (c1 == '!') {
+    Take(token, 2 + Blanks(2));
+    token.kind = Bang;
+    PushMode(1);
+    return true;
+  }
+  if (c1 == '#') {
+    // The whole comment goes; the line end after it is then read as a line of its own.
+    Drop(1);
+    CommentToLineEnd(token);
+    return false;
+  }
+  if (c1 == '{') {
+    Take(token, 2);
+    token.kind = Lbrace;
+    SetMode(16);
+    return true;
+  }
+  if (c1 == '.' && Peek(2) != '\\') {
+    static const struct {
+      const char* word;
+      int kind;
+    } kDotWords[] = {{"longcommandline", LongCmdLine}, {"suffixes", Suffixes}, {"precious", Precious},
+                     {"ignore", Ignore}, {"silent", Silent}};
+    for (const auto& row : kDotWords) {
+      if (size_t word = MatchWord(2, row.word)) {
+        Take(token, 2 + word);
+        token.kind = row.kind;
+        SetMode(14);
+        return true;
+      }
+    }
+    if (Peek(2) != '\n' && Peek(2) != kEof) {
+      Take(token, 3);
+      token.kind = Rule;
+      SetMode(17);
+      return true;
+    }
+  }
+  if (size_t word = MatchWord(1, "include ")) {
+    int next = Peek(1 + word);
+    if (next != '=' && next != ':' && next != '\n') {
+      size_t i = 1 + word;
+      while (Peek(i) != '\n' && Peek(i) != kEof) ++i;
+      Take(token, i);
+      token.kind = Include2;
+      if (!regionActive || regionActive()) IncludeFile(token.text);
+      SetMode(0);
+      return true;
+    }
+  }
+  // A macro definition: a name, optional blanks, "=".
+  if (IsSym(c1) || c1 == '$' || c1 == '(' || c1 == ')') {
+    size_t i = 1;
+    while (IsSym(Peek(i)) || Peek(i) == '$' || Peek(i) == '(' || Peek(i) == ')') ++i;
+    size_t end = i + Blanks(i);
+    if (Peek(end) == '=') {
+      Take(token, end + 1);
+      token.kind = MacroName;
+      SetMode(9);
+      return true;
+    }
+  }
+  // Target names.
+  if (c1 == '"') {
+    size_t i = 2;
+    bool blank = false;
+    while (Peek(i) != '"' && Peek(i) != '\n' && Peek(i) != kEof) {
+      if (IsBlank(Peek(i))) blank = true;
+      ++i;
+    }
+    if (blank && Peek(i) == '"') {
+      Take(token, i);
+      token.kind = Targ0;
+      SetMode(20);
+      return true;
+    }
+    if (Peek(i) == '"') {
+      Take(token, i + 1);
+      token.kind = Targ1;
+      SetMode(20);
+      return true;
+    }
+  }
+  if (IsAlpha(c1) && Peek(2) == ':' && IsTargetChar(Peek(3))) {
+    size_t i = 3;
+    while (IsTargetChar(Peek(i))) ++i;
+    Take(token, i);
+    token.kind = Targ3;
+    SetMode(20);
+    return true;
+  }
+  if (c1 == '.' && Peek(2) == '\\') {
+    size_t i = 3;
+    while (IsTargetChar(Peek(i))) ++i;
+    Take(token, i);
+    token.kind = Targ2;
+    SetMode(20);
+    return true;
+  }
+  if (IsTargetChar(c1)) {
+    size_t i = 1;
+    while (IsTargetChar(Peek(i))) ++i;
+    Take(token, i);
+    token.kind = Targ1;
+    SetMode(20);
+    return true;
+  }
+  Take(token, 2);
+  LexicalError("invalid token", token.text);
+}
+
+// --- modes 1 and 3: directive keywords -----------------------------------------------------------
+
+bool Lexer::Directive(Token& token, bool skipping) {
+  // Mode change after the keyword: 10 or 8 switch, -1 pops, 13 switches, 0 marks an include.
+  static const struct {
+    const char* word;
+    int kind;
+    int mode;
+    bool conditional;
+  } kWords[] = {
+      {"if ", If, 10, true},           {"ifdef ", IfDef, 8, true},         {"ifndef ", IfNDef, 8, true},
+      {"else", Else, -1, true},        {"else if ", Else_If, 10, true},    {"elseif ", ElseIf, 10, true},
+      {"elif ", ElIf, 10, true},       {"else ifdef ", Else_IfDef, 8, true}, {"elseifdef ", ElseIfDef, 8, true},
+      {"elifdef ", ElIfDef, 8, true},  {"else ifndef ", Else_IfNDef, 8, true},
+      {"elseifndef ", ElseIfNDef, 8, true}, {"elifndef ", ElIfNDef, 8, true},
+      {"endif", EndIf, -1, true},      {"undef ", UnDef, 8, false},        {"error ", Error, 13, false},
+      {"message", Message, 13, false}, {"cmdswitches ", CmdSwitches, 13, false},
+      {"include ", Include1, 0, false},
+  };
+  size_t best = 0;
+  int chosen = -1;
+  for (int row = 0; row < static_cast<int>(sizeof kWords / sizeof kWords[0]); ++row) {
+    if (skipping && !kWords[row].conditional) continue;
+    size_t length = MatchWord(0, kWords[row].word);
+    if (length > best) {
+      best = length;
+      chosen = row;
+    }
+  }
+  if (chosen < 0) {
+    if (!skipping && Peek(0) == '#') {
+      CommentToLineEnd(token);
+      PopMode();
+      return false;
+    }
+    if (skipping) {
+      Take(token, 1);
+      token.kind = BangDud;
+      SetMode(2);
+      return true;
+    }
+    Take(token, 1);
+    LexicalError("invalid token", token.text);
+  }
+  const auto& row = kWords[chosen];
+  token.kind = row.kind;
+  if (row.mode == 0) {
+    size_t i = best;
+    while (Peek(i) != '\n' && Peek(i) != kEof) ++i;
+    Take(token, i);
+    if (!regionActive || regionActive()) IncludeFile(token.text);
+    PopMode();
+    return true;
+  }
+  Take(token, best + Blanks(best));
+  if (row.mode < 0) {
+    PopMode();
+  } else {
+    SetMode(row.mode);
+  }
+  return true;
+}
+
+// --- mode 2: an inactive region ------------------------------------------------------------------
+
+bool Lexer::Skipping(Token& token) {
+  int c = Peek(0);
+  if (c == kEof) {
+    SetMode(0);
+    if (ReturnFromInclude()) {
+      token.kind = NewLine;
+      return true;
+    }
+    token.kind = EndOfFile;
+    return true;
+  }
+  if (c == '\n' && Peek(1) == '!') {
+    Take(token, 2 + Blanks(2));
+    token.kind = Bang;
+    SetMode(3);
+    return true;
+  }
+  if (c == '\n' || c == '!') {
+    Take(token, 1);
+    token.kind = FC_Space;
+    return true;
+  }
+  size_t i = 0;
+  while (Peek(i) != '\n' && Peek(i) != '!' && Peek(i) != kEof) ++i;
+  Take(token, i);
+  token.kind = FC_NotSpace;
+  return true;
+}
+
+// --- modes 5 and 6: macro references -------------------------------------------------------------
+
+bool Lexer::Dollar(Token& token, bool inParens) {
+  int c = Peek(0);
+  if (c == '$' && Peek(1) == '@') {
+    Take(token, 2);
+    token.kind = M_Spc2;
+  } else if (c == '*' && Peek(1) == '*') {
+    Take(token, 2);
+    token.kind = M_Spc3;
+  } else if (c == '@' || c == '*' || c == '?' || c == '<') {
+    Take(token, 1);
+    token.kind = c == '@' ? M_Spc1 : c == '*' ? M_Spc4 : c == '?' ? M_Spc5 : M_Spc6;
+  } else if (inParens && std::strchr("BbDdFfRr", c) && c > 0) {
+    Take(token, 1);
+    token.kind = Mmod;
+  } else if (IsSym(c)) {
+    Take(token, 1);
+    token.kind = Msym;
+  } else if (inParens && c == ':') {
+    Take(token, 1);
+    token.kind = Msub;
+    SetMode(7);
+    return true;
+  } else if (inParens && c == ')') {
+    Take(token, 1);
+    token.kind = Mrpar;
+    PopMode();
+    return true;
+  } else {
+    if (c != kEof) Take(token, 1);
+    LexicalError("invalid token", token.text);
+  }
+  if (!inParens) PopMode();
+  return true;
+}
+
+bool Lexer::ModeSubstitution(Token& token) {
+  int c = Peek(0);
+  if (c == kEof) {
+    token.kind = EndOfFile;
+    return true;
+  }
+  if (c == '=') {
+    Take(token, 1);
+    token.kind = Mequ;
+  } else if (c == ')') {
+    Take(token, 1);
+    token.kind = Mrpar;
+    PopMode();
+  } else if (c == '^' && Peek(1) == '\n') {
+    Take(token, 2);
+    token.kind = Mchr2;
+  } else if (c == '\n') {
+    Take(token, Peek(1) == '\n' ? 2 : 1);
+    token.kind = NewLine;
+  } else {
+    Take(token, 1);
+    token.kind = Mschr;
+  }
+  return true;
+}
+
+bool Lexer::ModeIfdefName(Token& token) {
+  if (Continuation(token, false)) return false;
+  size_t i = 0;
+  while (IsSym(Peek(i)) || IsBlank(Peek(i))) ++i;
+  if (i == 0) {
+    if (Peek(0) != kEof) Take(token, 1);
+    LexicalError("invalid token", token.text);
+  }
+  Take(token, i);
+  token.kind = Msym;
+  PopMode();
+  return true;
+}
+
+// --- mode 9: a macro value -----------------------------------------------------------------------
+
+bool Lexer::ModeMacroValue(Token& token) {
+  int c = Peek(0);
+  if (c == kEof) {
+    token.kind = EndOfFile;
+    SetMode(0);
+    return true;
+  }
+  if (c == '$' && Peek(1) == '$') {
+    Take(token, 2);
+    token.kind = Mdlr;
+    return true;
+  }
+  if (MacroRef(token)) return true;
+  if (Continuation(token, true)) return false;
+  if (c == '\\') {
+    if (Peek(1) == '#') {
+      Take(token, 2);
+      token.kind = Mbsl2;
+    } else {
+      Take(token, 1);
+      token.kind = Mbsl;
+    }
+    return true;
+  }
+  if (c == '^' && Peek(1) == '#') {
+    Drop(2);
+    token.text = "#";
+    token.kind = Mchr;
+    return true;
+  }
+  if (c == '^' && Peek(1) == '\n') {
+    Take(token, 2);
+    token.kind = Mchr2;
+    return true;
+  }
+  if (c == '^' && Peek(1) == '\\' && Peek(2) == '\n') {
+    Take(token, 3);
+    token.kind = Mbsl3;
+    InjectNewlines(2);
+    return true;
+  }
+  if (c == '.' || c == '!') {
+    Take(token, 1);
+    token.kind = c == '.' ? Mdot : Mexclm;
+    return true;
+  }
+  if (c == '\n' && Peek(1) == '!') {
+    Take(token, 2 + Blanks(2));
+    token.kind = Bang;
+    PushMode(1);
+    return true;
+  }
+  if (CommentToLineEnd(token)) return false;
+  if (c == '\n') {
+    Take(token, 1);
+    token.kind = NewLine;
+    SetMode(0);
+    return true;
+  }
+  size_t i = 0;
+  for (;;) {
+    int d = Peek(i);
+    if (d == kEof || d == '\n' || d == '$' || d == '\\' || d == '.' || d == '!' || d == '#') break;
+    if (d == '^' && (Peek(i + 1) == '#' || Peek(i + 1) == '\n' || Peek(i + 1) == '\\')) break;
+    ++i;
+  }
+  Take(token, i);
+  token.kind = Mstr;
+  return true;
+}
+
+// --- modes 10 to 13: directive expressions and texts ---------------------------------------------
+
+bool Lexer::ModeExpression(Token& token) {
+  int c = Peek(0);
+  if (c == kEof) {
+    token.kind = EndOfFile;
+    return true;
+  }
+  static const struct {
+    const char* text;
+    int kind;
+  } kOperators[] = {{"==", Equ}, {"!=", Neq}, {"&&", And}, {"||", Or}, {"<<", Lsh}, {">>", Rsh},
+                    {"<=", Leq}, {">=", Geq}, {"<", Lt},   {">", Gt},  {"+", Add},  {"-", Sub},
+                    {"*", Mul},  {"/", Div},  {"!", Not},  {"&", AndB}, {"|", OrB}, {"^", XorB},
+                    {"~", Comp}, {"(", Lpar}, {")", Rpar}};
+  for (const auto& row : kOperators) {
+    size_t length = std::strlen(row.text);
+    bool match = true;
+    for (size_t i = 0; i < length && match; ++i) match = Peek(i) == row.text[i];
+    if (match) {
+      Take(token, length);
+      token.kind = row.kind;
+      return true;
+    }
+  }
+  if (c == '0' && (Peek(1) == 'x' || Peek(1) == 'X') && std::isxdigit(Peek(2))) {
+    size_t i = 2;
+    while (std::isxdigit(Peek(i))) ++i;
+    Take(token, i);
+    token.kind = Hnum;
+    return true;
+  }
+  if (IsDigit(c)) {
+    size_t i = 1;
+    if (c == '0') {
+      while (Peek(i) >= '0' && Peek(i) <= '7') ++i;
+      token.kind = Onum;
+    } else {
+      while (IsDigit(Peek(i))) ++i;
+      token.kind = Inum;
+    }
+    Take(token, i);
+    return true;
+  }
+  for (auto [word, kind] : {std::pair<const char*, int>{"defined(", Defined}, {"exist(", Exist}}) {
+    if (size_t length = MatchWord(0, word)) {
+      size_t i = length;
+      while (Peek(i) != ')' && Peek(i) != '\n' && Peek(i) != kEof) ++i;
+      if (Peek(i) == ')') {
+        Drop(length);
+        Take(token, i - length + 1);
+        token.kind = kind;
+        return true;
+      }
+    }
+  }
+  if (c == '"') {
+    Take(token, 1);
+    token.kind = StrBeg;
+    PushMode(12);
+    return true;
+  }
+  if (c == '[') {
+    Take(token, 1);
+    token.kind = Lbkt;
+    PushMode(11);
+    return true;
+  }
+  if (MacroRef(token)) return true;
+  if (IsBlank(c)) {
+    Take(token, Blanks(0));
+    return false;
+  }
+  if (Continuation(token, false)) return false;
+  if (CommentToLineEnd(token)) return false;
+  if (c == '\n') {
+    Take(token, 1);
+    token.kind = NewLine;
+    PopMode();
+    return true;
+  }
+  size_t i = 0;
+  while (IsSym(Peek(i)) || Peek(i) == '.') ++i;
+  Take(token, i ? i : 1);
+  token.kind = Text;
+  return true;
+}
+
+bool Lexer::ModeBrackets(Token& token) {
+  int c = Peek(0);
+  if (c == ']') {
+    Take(token, 1);
+    token.kind = Rbkt;
+    PopMode();
+    return true;
+  }
+  if (MacroRef(token)) return true;
+  size_t i = 0;
+  while (Peek(i) != ']' && Peek(i) != '$' && Peek(i) != '\n' && Peek(i) != kEof) ++i;
+  if (i == 0) {
+    if (c != kEof) Take(token, 1);
+    LexicalError("invalid token", token.text);
+  }
+  Take(token, i);
+  token.kind = Ctxt;
+  return true;
+}
+
+bool Lexer::ModeString(Token& token) {
+  int c = Peek(0);
+  if (c == '"') {
+    Take(token, 1);
+    token.kind = StrEnd;
+    PopMode();
+    return true;
+  }
+  if (IsBlank(c)) {
+    Take(token, Blanks(0));
+    token.kind = White;
+    return true;
+  }
+  if (MacroRef(token)) return true;
+  size_t i = 0;
+  while (Peek(i) != '"' && Peek(i) != '$' && !IsBlank(Peek(i)) && Peek(i) != '\n' && Peek(i) != kEof) ++i;
+  if (i == 0) {
+    if (c != kEof) Take(token, 1);
+    LexicalError("invalid token", token.text);
+  }
+  Take(token, i);
+  token.kind = Literal;
+  return true;
+}
+
+bool Lexer::ModeText(Token& token) {
+  int c = Peek(0);
+  if (c == kEof) {
+    token.kind = EndOfFile;
+    return true;
+  }
+  if (MacroRef(token)) return true;
+  if (Continuation(token, false)) return false;
+  if (CommentToLineEnd(token)) return false;
+  if (c == '\n') {
+    Take(token, 1);
+    token.kind = NewLine;
+    PopMode();
+    return true;
+  }
+  size_t i = 0;
+  for (;;) {
+    int d = Peek(i);
+    if (d == kEof || d == '\n' || d == '$' || d == '#' || (d == '\\' && Peek(i + 1) == '\n')) break;
+    ++i;
+  }
+  Take(token, i);
+  token.kind = Text;
+  return true;
+}
+
+// --- modes 14 to 17: dot directives and inference rules ------------------------------------------
+
+bool Lexer::ModeDotDirective(Token& token) {
+  size_t blanks = Blanks(0);
+  if (Peek(blanks) != ':') {
+    Take(token, blanks + 1);
+    LexicalError("invalid token", token.text);
+  }
+  Take(token, blanks + 1 + Blanks(blanks + 1));
+  token.kind = Semi;
+  SetMode(15);
+  return true;
+}
+
+bool Lexer::ModeDotArguments(Token& token) {
+  int c = Peek(0);
+  if (c == kEof) {
+    token.kind = EndOfFile;
+    return true;
+  }
+  if (c == '.') {
+    Take(token, 1);
+    token.kind = Dot;
+  } else if (IsSym(c)) {
+    size_t i = 0;
+    while (IsSym(Peek(i))) ++i;
+    Take(token, i);
+    token.kind = Arg;
+  } else if (IsBlank(c)) {
+    Take(token, Blanks(0));
+    token.kind = White;
+  } else if (MacroRef(token)) {
+  } else if (c == '\n') {
+    Take(token, 1);
+    token.kind = NewLine;
+    SetMode(0);
+  } else {
+    Take(token, 1);
+    LexicalError("invalid token", token.text);
+  }
+  return true;
+}
+
+bool Lexer::ModeBracePath(Token& token) {
+  int c = Peek(0);
+  if (c == '}') {
+    if (Peek(1) == '.') {
+      Take(token, 2);
+      token.kind = Rbrace2;
+      SetMode(17);
+      return true;
+    }
+    if (IsTargetChar(Peek(1))) {
+      Drop(1);
+      Take(token, 1);
+      token.kind = Rbrace1;
+      PopMode();
+      return true;
+    }
+  }
+  if (MacroRef(token)) return true;
+  size_t i = 0;
+  while (IsSym(Peek(i)) || Peek(i) == ':' || Peek(i) == ';' || Peek(i) == '\\' || Peek(i) == '.' ||
+         Peek(i) == '-')
+    ++i;
+  if (i == 0) {
+    if (c != kEof) Take(token, 1);
+    LexicalError("invalid token", token.text);
+  }
+  Take(token, i);
+  token.kind = Spath;
+  return true;
+}
+
+bool Lexer::ModeRule(Token& token) {
+  int c = Peek(0);
+  if (c == kEof) {
+    token.kind = EndOfFile;
+    return true;
+  }
+  if (c == '.') {
+    Take(token, 1);
+    token.kind = Dot;
+  } else if (IsSym(c) || c == '@') {
+    size_t i = 0;
+    while (IsSym(Peek(i)) || Peek(i) == '@') ++i;
+    Take(token, i);
+    token.kind = ExtChar;
+  } else if (c == '{') {
+    Take(token, 1);
+    token.kind = Lbrace;
+    PushMode(16);
+  } else if (c == ':') {
+    Take(token, 1 + Blanks(1));
+    token.kind = Colon;
+  } else if (MacroRef(token)) {
+  } else if (c == '\n') {
+    Take(token, 1);
+    token.kind = NewLine;
+    SetMode(0);
+  } else {
+    Take(token, 1);
+    LexicalError("invalid token", token.text);
+  }
+  return true;
+}
+
+// --- modes 18 and 19: commands and inline files --------------------------------------------------
+
+bool Lexer::ModeCommand(Token& token) {
+  int c = Peek(0);
+  if (c == kEof) {
+    token.kind = EndOfFile;
+    SetMode(0);
+    return true;
+  }
+  if (c == '<' && Peek(1) == '<') {
+    Take(token, 2 + Blanks(2));
+    token.kind = InStart;
+    PushMode(19);
+    return true;
+  }
+  if (c == '$' && Peek(1) == '$') {
+    Take(token, 2);
+    token.kind = Dlr;
+    return true;
+  }
+  if (MacroRef(token)) return true;
+  if (c == '^' && Peek(1) == '#') {
+    Drop(2);
+    token.text = "#";
+    token.kind = Mchr;
+    return true;
+  }
+  if (c == '^' && Peek(1) == '\n') {
+    Take(token, 2);
+    token.kind = Mchr2;
+    return true;
+  }
+  if (Continuation(token, false)) return false;
+  if (IsBlank(c)) {
+    Take(token, Blanks(0));
+    token.kind = CmdWhite;
+    return true;
+  }
+  if (CommentToLineEnd(token)) return false;
+  if (c == '\n' && Peek(1) == '!') {
+    Take(token, 2 + Blanks(2));
+    token.kind = Bang;
+    PushMode(1);
+    return true;
+  }
+  if (c == '\n') {
+    Take(token, 1);
+    token.kind = NewLine;
+    SetMode(0);
+    return true;
+  }
+  Take(token, 1);
+  token.kind = CmdTxt;
+  return true;
+}
+
+bool Lexer::ModeInline(Token& token) {
+  int c = Peek(0);
+  if (c == kEof) {
+    token.kind = EndOfFile;
+    return true;
+  }
+  if (c == '<' && Peek(1) == '<') {
+    Take(token, 2);
+    token.kind = InStop;
+    PopMode();
+    return true;
+  }
+  if (c == '$' && Peek(1) == '$') {
+    Take(token, 2);
+    token.kind = Dlr;
+    return true;
+  }
+  if (MacroRef(token)) return true;
+  if (c == '^' && Peek(1) == '<') {
+    Drop(2);
+    token.text = "<";
+    token.kind = Mchr;
+    return true;
+  }
+  if (c == '^' && Peek(1) == '\n') {
+    Take(token, 2);
+    token.kind = Mchr2;
+    return true;
+  }
+  if (c == '\n' && Peek(1) == '!') {
+    Take(token, 2 + Blanks(2));
+    token.kind = Bang;
+    PushMode(1);
+    return true;
+  }
+  if (c == '\n') {
+    Take(token, 1);
+    token.kind = NewLine;
+    return true;
+  }
+  size_t i = 0;
+  for (;;) {
+    int d = Peek(i);
+    if (d == kEof || d == '\n' || d == '$' || (d == '<' && Peek(i + 1) == '<') || d == '^') break;
+    ++i;
+  }
+  Take(token, i ? i : 1);
+  token.kind = InTxt;
+  return true;
+}
+
+// --- modes 20 and 21: dependency lines -----------------------------------------------------------
+
+bool Lexer::ModeTargets(Token& token) {
+  int c = Peek(0);
+  if (c == kEof) {
+    token.kind = EndOfFile;
+    SetMode(0);
+    return true;
+  }
+  if (c == ':') {
+    if (Peek(1) == ':') {
+      Take(token, 2 + Blanks(2));
+      token.kind = Colon2;
+    } else {
+      Take(token, 1 + Blanks(1));
+      token.kind = Colon;
+    }
+    SetMode(21);
+    return true;
+  }
+  if (IsAlpha(c) && Peek(1) == ':' && IsTargetChar(Peek(2))) {
+    size_t i = 2;
+    while (IsTargetChar(Peek(i))) ++i;
+    Take(token, i);
+    token.kind = TargC;
+    return true;
+  }
+  if (c == '.' && Peek(1) == '\\') {
+    size_t i = 2;
+    while (IsTargetChar(Peek(i))) ++i;
+    Take(token, i);
+    token.kind = TargB;
+    return true;
+  }
+  if (c == '.') {
+    Take(token, 1);
+    token.kind = Dot;
+    return true;
+  }
+  if (c == '{') {
+    Take(token, 1);
+    token.kind = Lbrace;
+    PushMode(16);
+    return true;
+  }
+  if (MacroRef(token)) return true;
+  if (IsBlank(c)) {
+    Take(token, Blanks(0));
+    token.kind = White;
+    return true;
+  }
+  if (Continuation(token, false)) return false;
+  if (CommentToLineEnd(token)) return false;
+  if (c == '\n') {
+    Take(token, 1);
+    token.kind = NewLine;
+    SetMode(0);
+    return true;
+  }
+  if (IsTargetChar(c) && !(c == '\\' && Peek(1) == '\n')) {
+    size_t i = 0;
+    while (IsTargetChar(Peek(i)) && !(Peek(i) == '\\' && Peek(i + 1) == '\n')) ++i;
+    Take(token, i);
+    token.kind = TargA;
+    return true;
+  }
+  Take(token, 1);
+  LexicalError("invalid token", token.text);
+}
+
+bool Lexer::ModeDependents(Token& token) {
+  int c = Peek(0);
+  if (c == kEof) {
+    token.kind = EndOfFile;
+    SetMode(0);
+    return true;
+  }
+  if (IsBlank(c)) {
+    size_t blanks = Blanks(0);
+    if (Peek(blanks) == ';') {
+      Take(token, blanks + 1);
+      token.kind = Semi;
+      SetMode(18);
+      return true;
+    }
+    Take(token, blanks);
+    token.kind = White;
+    return true;
+  }
+  if (c == '"') {
+    size_t i = 1;
+    while (Peek(i) != '"' && Peek(i) != '\t' && Peek(i) != '\n' && Peek(i) != kEof) ++i;
+    if (Peek(i) == '"') {
+      Take(token, i + 1);
+      token.kind = Dep2;
+      return true;
+    }
+  }
+  if (c == '{') {
+    Take(token, 1);
+    token.kind = Lbrace;
+    PushMode(16);
+    return true;
+  }
+  if (MacroRef(token)) return true;
+  if (c == '!') {
+    Take(token, 1);
+    token.kind = Bang;
+    PushMode(1);
+    return true;
+  }
+  if (Continuation(token, true)) return false;
+  if (CommentToLineEnd(token)) return false;
+  if (c == '\n') {
+    Take(token, 1);
+    token.kind = NewLine;
+    SetMode(0);
+    return true;
+  }
+  if (IsDependentChar(c)) {
+    size_t i = 0;
+    while (IsDependentChar(Peek(i)) && !(Peek(i) == '\\' && Peek(i + 1) == '\n')) ++i;
+    if (i) {
+      Take(token, i);
+      token.kind = Dep;
+      return true;
+    }
+  }
+  Take(token, 1);
+  LexicalError("invalid token", token.text);
+}
+
+}  // namespace tinker
