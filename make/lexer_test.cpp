@@ -186,6 +186,22 @@ TEST_F(LexerTest, IncludedFileLinesAndReturnLine) {
   EXPECT_EQ(lexer.Line(), 2);
 }
 
+TEST_F(LexerTest, InactiveRegionIncludesNothing) {
+  lexer.regionActive = [] { return false; };
+  EXPECT_EQ(Scan("include nothere.mak\n!include nothere.mak"),
+            "Include2[\\ninclude nothere.mak] NewLine Bang[\\n!] Include1[include nothere.mak] NewLine EndOfFile");
+  EXPECT_EQ(diagnostics, "");
+}
+
+TEST_F(LexerTest, TokenTextIsCutAt1999Characters) {
+  lexer.StartText("V=" + std::string(3000, 'x'), "MAKEFILE");
+  EXPECT_EQ(lexer.NextToken().kind, MacroName);
+  Token value = lexer.NextToken();
+  EXPECT_EQ(value.kind, Mstr);
+  EXPECT_EQ(value.text, std::string(1999, 'x'));
+  EXPECT_EQ(lexer.NextToken().kind, NewLine);
+}
+
 TEST_F(LexerTest, ErrorsAreFatal) {
   struct Case {
     const char* text;
