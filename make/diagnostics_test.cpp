@@ -1,4 +1,5 @@
 // Tests of the make utility's message table and its fatal, warning and output formats.
+#include "test_capture.h"
 #include "diagnostics.h"
 
 #include <gtest/gtest.h>
@@ -8,23 +9,7 @@
 namespace tinker {
 namespace {
 
-void Capture(void* context, const char* text, size_t length) {
-  static_cast<std::string*>(context)->append(text, length);
-}
-
-class DiagnosticsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    SetDiagnosticWriter(Capture, &diagnostics);
-    SetOutputWriter(Capture, &output);
-  }
-  void TearDown() override {
-    SetDiagnosticWriter(nullptr, nullptr);
-    SetOutputWriter(nullptr, nullptr);
-    ClearMakefileLocation();
-  }
-  std::string diagnostics, output;
-};
+using DiagnosticsTest = CapturedOutputTest;
 
 TEST(MessageTableTest, EveryNumberHasItsText) {
   static const char* const kExpected[] = {

@@ -1,4 +1,5 @@
 // Tests of the makefile lexer: token kinds and texts per mode, line ends, include files and errors.
+#include "test_capture.h"
 #include "lexer.h"
 
 #include <gtest/gtest.h>
@@ -13,10 +14,6 @@
 
 namespace tinker {
 namespace {
-
-void Capture(void* context, const char* text, size_t length) {
-  static_cast<std::string*>(context)->append(text, length);
-}
 
 struct FatalExit : std::runtime_error {
   explicit FatalExit(int code) : std::runtime_error("fatal"), code(code) {}

@@ -1,4 +1,5 @@
 // Tests of macro definitions, deferred references and expansion.
+#include "test_capture.h"
 #include "macros.h"
 
 #include <gtest/gtest.h>
@@ -8,20 +9,8 @@
 namespace tinker {
 namespace {
 
-void Capture(void* context, const char* text, size_t length) {
-  static_cast<std::string*>(context)->append(text, length);
-}
-
-class MacroTest : public ::testing::Test {
+class MacroTest : public CapturedOutputTest {
  protected:
-  void SetUp() override {
-    SetDiagnosticWriter(Capture, &diagnostics);
-    SetOutputWriter(Capture, &output);
-  }
-  void TearDown() override {
-    SetDiagnosticWriter(nullptr, nullptr);
-    SetOutputWriter(nullptr, nullptr);
-  }
   std::string Value(const char* name) {
     MacroEntry* entry = table.FindMacro(name);
     return entry ? entry->value : "<undefined>";
@@ -32,7 +21,6 @@ class MacroTest : public ::testing::Test {
     return text;
   }
   MacroTable table;
-  std::string diagnostics, output;
 };
 
 TEST_F(MacroTest, PrecedenceDecidesWhichDefinitionHolds) {

@@ -1,5 +1,6 @@
 // Tests of target blocks, inference rules, the suffix list, the listings and the build walk, on real
 // temporary trees with chosen time stamps and a runner that records what it is asked to run.
+#include "test_capture.h"
 #include "targets.h"
 
 #include <gtest/gtest.h>
@@ -24,10 +25,6 @@ struct FatalExit {
   int code;
 };
 void ThrowExit(int code) { throw FatalExit{code}; }
-
-void Capture(void* context, const char* text, size_t length) {
-  static_cast<std::string*>(context)->append(text, length);
-}
 
 struct Recorder : CommandRunner {
   struct Run {

@@ -1,0 +1,31 @@
+// What the make utility's tests share: diagnostics and output captured into strings.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "diagnostics.h"
+
+namespace tinker {
+
+inline void Capture(void* context, const char* text, size_t length) {
+  static_cast<std::string*>(context)->append(text, length);
+}
+
+// A fixture whose messages and output land in `diagnostics` and `output`.
+class CapturedOutputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetDiagnosticWriter(Capture, &diagnostics);
+    SetOutputWriter(Capture, &output);
+  }
+  void TearDown() override {
+    SetDiagnosticWriter(nullptr, nullptr);
+    SetOutputWriter(nullptr, nullptr);
+    ClearMakefileLocation();
+  }
+  std::string diagnostics, output;
+};
+
+}  // namespace tinker
