@@ -19,3 +19,4 @@
 #include "pf/strings.h"
 #include "pf/sysinfo.h"
 #include "pf/crt.h"
+#include "pf/msgbox.h"
