@@ -13,6 +13,7 @@
 #include "pf/memory.h"
 #include "pf/atoms.h"
 #include "pf/module.h"
+#include "pf/resource.h"
 #include "pf/process.h"
 #include "pf/thread.h"
 #include "pf/timeapi.h"
