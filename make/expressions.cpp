@@ -1,0 +1,329 @@
+// Directive expressions: one routine per precedence level, left-associative, combining values as
+// they are recognised.
+#include "expressions.h"
+
+#include <windows.h>
+
+#include <climits>
+#include <cstring>
+
+#include "diagnostics.h"
+#include "file_times.h"
+#include "macros.h"
+#include "name_table.h"
+#include "token_kinds.h"
+
+namespace tinker {
+
+const TokenSet kExpressionStart = {Mmac2, Mmac1, Sub, Not, Comp, Lpar, Onum, Inum, Hnum, StrBeg, Lbkt, Defined, Exist};
+
+namespace {
+
+const TokenSet kAtomStart = {Mmac2, Mmac1, Lpar, Onum, Inum, Hnum, StrBeg, Lbkt, Defined, Exist};
+const TokenSet kOperandStart = {Mmac2, Mmac1, Onum, Inum, Hnum, StrBeg, Lbkt};
+const TokenSet kNumberStart = {Onum, Inum, Hnum};
+const TokenSet kReferenceStart = {Mmac2, Mmac1};
+
+// Operator codes of the token attributes.
+enum Code : int32_t {
+  kEqu = 1, kNeq, kAnd, kOr, kNot, kLsh, kRsh, kLeq, kGeq, kLt, kGt, kAdd, kSub, kMul, kDiv, kAndB, kOrB, kXorB, kComp
+};
+
+[[noreturn]] void BadOperand() { Fatal(MsgBadExpression, kExitFatal); }
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string Trimmed(std::string text) {
+  size_t start = 0;
+  while (start < text.size() && IsBlank(text[start])) ++start;
+  size_t end = text.size();
+  while (end > start && IsBlank(text[end - 1])) --end;
+  return text.substr(start, end - start);
+}
+
+// The leading decimal number of a text; 0 when there is none, saturated at the 32-bit limits.
+int32_t LeadingNumber(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size() && (IsBlank(text[i]) || text[i] == '\n')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  int64_t value = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+    value = value * 10 + (text[i++] - '0');
+    if (value > int64_t{INT32_MAX} + 1) value = int64_t{INT32_MAX} + 1;
+  }
+  if (negative) value = -value;
+  if (value > INT32_MAX) value = INT32_MAX;
+  return static_cast<int32_t>(value);
+}
+
+int32_t Wrap(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value))); }
+
+int32_t CodeOf(const Token& token) {
+  TokenAttribute attribute;
+  CreateAttribute(attribute, token.kind, token.text.c_str());
+  int32_t code = attribute.kind == kAttrOperator ? attribute.payload.code : 0;
+  ReleaseAttribute(attribute);
+  return code;
+}
+
+void Combine(ExprValue& left, int32_t code, ExprValue& right) {
+  if (left.kind == ExprValue::kString || right.kind == ExprValue::kString) {
+    if (left.kind != right.kind || (code != kEqu && code != kNeq)) BadOperand();
+    bool equal = CompareNoCase(left.text, right.text) == 0;
+    left.kind = ExprValue::kNumber;
+    left.text.clear();
+    left.number = (code == kEqu) == equal;
+    return;
+  }
+  int32_t a = left.number, b = right.number;
+  int32_t result = 0;
+  switch (code) {
+    case kEqu: result = a == b; break;
+    case kNeq: result = a != b; break;
+    case kLeq: result = a <= b; break;
+    case kGeq: result = a >= b; break;
+    case kLt: result = a < b; break;
+    case kGt: result = a > b; break;
+    case kAnd: result = a != 0 && b != 0; break;
+    case kOr: result = a != 0 || b != 0; break;
+    case kAdd: result = Wrap(int64_t{a} + b); break;
+    case kSub: result = Wrap(int64_t{a} - b); break;
+    case kMul: result = Wrap(int64_t{a} * b); break;
+    case kDiv:
+      // Nothing defines these quotients; they end the run like any other bad operand.
+      if (b == 0 || (a == INT32_MIN && b == -1)) BadOperand();
+      result = a / b;
+      break;
+    case kLsh: result = Wrap(static_cast<int64_t>(static_cast<uint32_t>(a) << (b & 31))); break;
+    case kRsh: result = a >> (b & 31); break;
+    case kAndB: result = a & b; break;
+    case kOrB: result = a | b; break;
+    case kXorB: result = a ^ b; break;
+    default: BadOperand();
+  }
+  left.number = result;
+}
+
+class Evaluator {
+ public:
+  Evaluator(TokenStream& stream, ExpressionContext& context) : s_(stream), context_(context) {}
+
+  ExprValue Logical() {
+    StackFrame frame(s_, __LINE__);
+    ExprValue left = Binary(0);
+    while (s_.LA(1) == And || s_.LA(1) == Or) {
+      StackFrame group(s_, __LINE__);
+      int32_t code = CodeOf(s_.Match(s_.LA(1), "logical AND/OR expression"));
+      ExprValue right = Binary(0);
+      Combine(left, code, right);
+    }
+    return left;
+  }
+
+ private:
+  struct Level {
+    const char* name;
+    TokenSet operators;
+  };
+  static constexpr int kLevels = 8;
+  static const Level kLevelTable[kLevels];
+
+  ExprValue Binary(int level) {
+    if (level == kLevels) return Unary();
+    StackFrame frame(s_, __LINE__);
+    ExprValue left = Binary(level + 1);
+    while (kLevelTable[level].operators.Has(s_.LA(1))) {
+      StackFrame group(s_, __LINE__);
+      int32_t code = CodeOf(s_.Match(s_.LA(1), kLevelTable[level].name));
+      ExprValue right = Binary(level + 1);
+      Combine(left, code, right);
+    }
+    return left;
+  }
+
+  ExprValue Unary() {
+    StackFrame frame(s_, __LINE__);
+    if (!kExpressionStart.Has(s_.LA(1))) s_.DecisionFailed("unary expression", kExpressionStart);
+    int kind = s_.LA(1);
+    if (kind != Not && kind != Sub && kind != Comp) return Atomic();
+    s_.Match(kind, "unary expression");
+    ExprValue value = Atomic();
+    if (kind == Not) {
+      value.number = value.kind == ExprValue::kString ? 0 : value.number == 0;
+      value.kind = ExprValue::kNumber;
+      value.text.clear();
+    } else {
+      if (value.kind == ExprValue::kString) BadOperand();
+      value.number = kind == Sub ? Wrap(-int64_t{value.number}) : ~value.number;
+    }
+    return value;
+  }
+
+  ExprValue Atomic() {
+    StackFrame frame(s_, __LINE__);
+    const char* rule = "unary/atomic expression";
+    int kind = s_.LA(1);
+    if (!kAtomStart.Has(kind)) s_.DecisionFailed(rule, kAtomStart);
+    ExprValue value;
+    if (kOperandStart.Has(kind)) return Atom();
+    if (kind == Lpar) {
+      s_.Match(Lpar, rule);
+      ExprValue inner = Logical();
+      s_.Match(Rpar, rule);
+      value.number = ConditionValue(inner);
+      return value;
+    }
+    Token token = s_.Match(kind, rule);
+    std::string text = token.text;
+    if (!text.empty() && text.back() == ')') text.pop_back();
+    text = Trimmed(text);
+    if (kind == Defined) {
+      value.number = Macros().FindMacro(text) != nullptr;
+    } else {
+      Macros().ExpandText(false, false, nullptr, nullptr, nullptr, text);
+      value.number = FileExists(FileName(text));
+    }
+    return value;
+  }
+
+  // Quotes go, and the blanks outside them.
+  static std::string FileName(const std::string& text) {
+    std::string name;
+    bool quoted = false;
+    for (char c : text) {
+      if (c == '"') {
+        quoted = !quoted;
+      } else if (quoted || !IsBlank(c)) {
+        name += c;
+      }
+    }
+    return name;
+  }
+
+  ExprValue Atom() {
+    StackFrame frame(s_, __LINE__);
+    int kind = s_.LA(1);
+    ExprValue value;
+    if (kNumberStart.Has(kind)) {
+      StackFrame number(s_, __LINE__);
+      Token token = s_.Match(kind, "number");
+      TokenAttribute attribute;
+      CreateAttribute(attribute, token.kind, token.text.c_str());
+      value.number = attribute.payload.number;
+      ReleaseAttribute(attribute);
+    } else if (kind == StrBeg) {
+      value = String();
+    } else if (kind == Lbkt) {
+      value = Command();
+    } else if (kReferenceStart.Has(kind)) {
+      value.number = LeadingNumber(context_.ExpandReference(s_));
+    } else {
+      s_.DecisionFailed("expression atom", kOperandStart);
+    }
+    return value;
+  }
+
+  ExprValue String() {
+    StackFrame frame(s_, __LINE__);
+    s_.Match(StrBeg, "string");
+    ExprValue value;
+    value.kind = ExprValue::kString;
+    for (;;) {
+      int kind = s_.LA(1);
+      if (kind == Literal || kind == White) {
+        value.text += s_.Match(kind, "string").text;
+      } else if (kReferenceStart.Has(kind)) {
+        value.text += context_.ExpandReference(s_);
+      } else {
+        break;
+      }
+    }
+    s_.Match(StrEnd, "string");
+    return value;
+  }
+
+  ExprValue Command() {
+    StackFrame frame(s_, __LINE__);
+    s_.Match(Lbkt, "external command");
+    std::string text;
+    for (;;) {
+      int kind = s_.LA(1);
+      if (kind == Ctxt) {
+        text += s_.Match(kind, "external command").text;
+      } else if (kReferenceStart.Has(kind)) {
+        text += context_.ExpandReference(s_);
+      } else {
+        break;
+      }
+    }
+    s_.Match(Rbkt, "external command");
+    ExprValue value;
+    if (text.empty() || !context_.RunsPrograms()) return value;
+    size_t blank = text.find_first_of(" \t");
+    std::optional<std::string> arguments;
+    if (blank != std::string::npos) arguments = Trimmed(text.substr(blank + 1));
+    value.number = RunProgram(text.substr(0, blank), arguments);
+    return value;
+  }
+
+ public:
+  // A whole condition passes a string on as true and a number as its truth over 32 bits.
+  static int32_t ConditionValue(const ExprValue& value) {
+    if (value.kind == ExprValue::kString) return 1;
+    return value.number;
+  }
+
+ private:
+  TokenStream& s_;
+  ExpressionContext& context_;
+};
+
+const Evaluator::Level Evaluator::kLevelTable[kLevels] = {
+    {"binary OR expression", {OrB}},
+    {"binary XOR expression", {XorB}},
+    {"binary AND expression", {AndB}},
+    {"equal/not-equal expression", {Equ, Neq}},
+    {"less-than/greater-than expression", {Leq, Geq, Lt, Gt}},
+    {"left-shift/right-shift expression", {Lsh, Rsh}},
+    {"add/subtract expression", {Add, Sub}},
+    {"multiply/divide expression", {Mul, Div}},
+};
+
+int BuiltInRunner(const std::string& program, const std::optional<std::string>& arguments) {
+  // FIXME: programs in brackets are started directly; the command interpreter of the command runner
+  // is not used for them yet.
+  std::string line = program;
+  if (arguments) line += " " + *arguments;
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
+    return -1;
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  return static_cast<int16_t>(code & 0xFFFF);
+}
+
+ProgramRunner g_runner = nullptr;
+
+}  // namespace
+
+void SetProgramRunner(ProgramRunner runner) { g_runner = runner; }
+
+int RunProgram(const std::string& program, const std::optional<std::string>& arguments) {
+  return (g_runner ? g_runner : BuiltInRunner)(program, arguments);
+}
+
+uint8_t ConditionExpression(TokenStream& stream, ExpressionContext& context) {
+  Evaluator evaluator(stream, context);
+  int32_t value = Evaluator::ConditionValue(evaluator.Logical());
+  // Beyond one byte the truth is taken over all 32 bits, so 256 counts as true.
+  if (value >= 0 && value <= 255) return static_cast<uint8_t>(value);
+  return 1;
+}
+
+}  // namespace tinker

@@ -1,0 +1,106 @@
+// The makefile reader's lookahead window over the lexer, token sets, and the syntax errors built
+// when no alternative of a grammar rule accepts the next tokens.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+#include "lexer.h"
+#include "token_attribute.h"
+
+namespace tinker {
+
+// A set of token kinds: bit n of byte n / 8 stands for kind n.
+struct TokenSet {
+  uint8_t bits[16] = {};
+  constexpr TokenSet() = default;
+  constexpr TokenSet(std::initializer_list<int> kinds) {
+    for (int kind : kinds) Add(kind);
+  }
+  constexpr void Add(int kind) {
+    if (kind >= 0 && kind < 128) bits[kind / 8] = static_cast<uint8_t>(bits[kind / 8] | (1u << (kind % 8)));
+  }
+  constexpr bool Has(int kind) const { return kind >= 0 && kind < 128 && (bits[kind / 8] >> (kind % 8)) & 1u; }
+  int Size() const;
+};
+
+// " {", the member names in table order, " }"; a single member alone without braces.
+std::string SetListing(const TokenSet& set);
+
+// Quoted offending token as messages show it: "EOF" at the end, line ends and tabs escaped.
+std::string ShownToken(int kind, const std::string& text);
+
+struct ErrorDetails {
+  std::string text;
+  int kind = Invalid;
+  int expectedKind = 0;
+  const TokenSet* expectedSet = nullptr;
+  int depth = 1;
+};
+
+// The text after "syntax error: "...": " for the details and the rule's name (may be null).
+std::string SyntaxErrorText(const ErrorDetails& details, const char* rule);
+
+// The value stack of the reader holds this many entries; more is fatal with exit code -1.
+constexpr int kValueStackSize = 400;
+
+// Two tokens of lookahead, read from the lexer only when a decision or a match needs them.
+class TokenStream {
+ public:
+  explicit TokenStream(Lexer& lexer) : lexer_(lexer) {}
+
+  int LA(int i);                   // kind of lookahead token 1 or 2
+  const std::string& Text(int i);  // its text
+  int Line(int i);                 // the lexer's line once the token had been read
+  bool Read(int i) const { return count_ >= i; }
+
+  // Consumes LA1 when it is of kind `expected`; otherwise the run ends with a syntax error in `rule`.
+  Token Match(int expected, const char* rule);
+  // Consumes LA1 whatever it is (the caller has decided by its kind).
+  Token Take();
+  // Leaves the token after a directive for the skipping mode: it counts as skipped text.
+  void SkipSecond();
+  // Clears the window (start of a parse).
+  void Reset() { count_ = 0; depth_ = 0; }
+
+  // No alternative accepts the lookahead: examines `depth` tokens against the sets and reports.
+  [[noreturn]] void DecisionFailed(const char* rule, const TokenSet& first, const TokenSet* second = nullptr);
+  [[noreturn]] void Report(const ErrorDetails& details, const char* rule);
+
+  // Entries taken on the value stack by rules, groups and matched tokens.
+  void Push(const char* source, int line);
+  void Pop(int entries) { depth_ -= entries; }
+  int Depth() const { return depth_; }
+
+  Lexer& lexer() { return lexer_; }
+
+ private:
+  void Fill(int i);
+  struct Slot {
+    Token token;
+    int line = 0;
+  };
+  Lexer& lexer_;
+  Slot slots_[2];
+  int count_ = 0;
+  int depth_ = 0;
+};
+
+// One entry of the value stack for the scope of a rule or group; tokens matched inside it are
+// released with it.
+class StackFrame {
+ public:
+  StackFrame(TokenStream& stream, int line) : stream_(stream), start_(stream.Depth()) {
+    stream_.Push("src\\parser.c", line);
+  }
+  ~StackFrame() { stream_.Pop(stream_.Depth() - start_); }
+  StackFrame(const StackFrame&) = delete;
+  StackFrame& operator=(const StackFrame&) = delete;
+
+ private:
+  TokenStream& stream_;
+  int start_;
+};
+
+}  // namespace tinker
