@@ -1,0 +1,478 @@
+// Reading object files and libraries: records are walked with every length checked against the
+// area they lie in, modules are referred to by position in the paged buffer, and the publics of
+// the kept modules are collected for the dictionary.
+#include "omf_reader.h"
+
+#include <io.h>
+
+#include <cerrno>
+#include <cstring>
+#include <unordered_map>
+
+#include "toolio.h"
+#include "toolkit.h"
+
+namespace omf {
+
+// ---- paged buffer ----
+
+PagedBuffer::~PagedBuffer() {
+  for (uint8_t* page : pages_) mem_release(page);
+}
+
+uint32_t PagedBuffer::Reserve(uint32_t n) {
+  uint32_t pos = size_;
+  uint64_t end = uint64_t(size_) + n;
+  if (end > 0xFFFFFFFFull) throw ToolExit{1};  // positions are 32-bit
+  while (uint64_t(pages_.size()) * kPage < end) {
+    auto* page = static_cast<uint8_t*>(mem_get(kPage));
+    if (!page) throw ToolExit{1};
+    pages_.push_back(page);
+  }
+  size_ = uint32_t(end);
+  return pos;
+}
+
+void PagedBuffer::CopyOut(uint32_t pos, void* to, uint32_t n) const {
+  auto* out = static_cast<uint8_t*>(to);
+  while (n) {
+    uint32_t inPage = pos % kPage, piece = std::min(n, kPage - inPage);
+    std::memcpy(out, pages_[pos / kPage] + inPage, piece);
+    out += piece, pos += piece, n -= piece;
+  }
+}
+
+void PagedBuffer::CopyIn(uint32_t pos, const void* from, uint32_t n) {
+  auto* in = static_cast<const uint8_t*>(from);
+  while (n) {
+    uint32_t inPage = pos % kPage, piece = std::min(n, kPage - inPage);
+    std::memcpy(pages_[pos / kPage] + inPage, in, piece);
+    in += piece, pos += piece, n -= piece;
+  }
+}
+
+long PagedBuffer::ReadFile(int fd, uint32_t pos, uint32_t n) {
+  long total = 0;
+  while (n) {
+    uint32_t inPage = pos % kPage, piece = std::min(n, kPage - inPage);
+    int got = _read(fd, pages_[pos / kPage] + inPage, piece);
+    if (got < 0) return total ? total : -1;
+    if (got == 0) break;
+    total += got, pos += uint32_t(got), n -= uint32_t(got);
+  }
+  return total;
+}
+
+bool PagedBuffer::WriteFile(int fd, uint32_t pos, uint32_t n) const {
+  while (n) {
+    uint32_t inPage = pos % kPage, piece = std::min(n, kPage - inPage);
+    int put = _write(fd, pages_[pos / kPage] + inPage, piece);
+    if (put <= 0) return false;
+    pos += uint32_t(put), n -= uint32_t(put);
+  }
+  return true;
+}
+
+// ---- record cursor ----
+
+bool RecordCursor::Need(uint32_t n) {
+  if (!ok_ || left() < n) {
+    ok_ = false;
+    return false;
+  }
+  return true;
+}
+
+uint8_t RecordCursor::U8() {
+  if (!Need(1)) return 0;
+  return b_.Byte(pos_++);
+}
+
+uint16_t RecordCursor::U16() {
+  if (!Need(2)) return 0;
+  uint16_t v = b_.Word(pos_);
+  pos_ += 2;
+  return v;
+}
+
+uint32_t RecordCursor::U32() {
+  if (!Need(4)) return 0;
+  uint32_t v = b_.Dword(pos_);
+  pos_ += 4;
+  return v;
+}
+
+unsigned RecordCursor::Index() {
+  unsigned first = U8();
+  if (first & 0x80) return ((first & 0x7F) << 8) + U8();
+  return first;
+}
+
+std::string RecordCursor::Name() {
+  uint32_t n = U8();
+  if (n == 0xFF && ok_ && left() >= 3 && b_.Byte(pos_) == 0) {
+    ++pos_;
+    n = U16();
+  }
+  if (!Need(n)) return {};
+  std::string s(n, '\0');
+  b_.CopyOut(pos_, s.data(), n);
+  pos_ += n;
+  return s;
+}
+
+void RecordCursor::Skip(uint32_t n) {
+  if (Need(n)) pos_ += n;
+}
+
+// ---- publics table ----
+
+SymbolTable::~SymbolTable() { Clear(); }
+
+void SymbolTable::Clear() {
+  for (Entry*& head : buckets_) {
+    while (head) {
+      Entry* next = head->next;
+      delete head;
+      head = next;
+    }
+  }
+  count_ = 0;
+  current_ = nullptr;
+}
+
+uint16_t SymbolTable::Hash(const char* name) {
+  uint16_t h = 0;
+  for (const char* p = name; *p; ++p) {
+    uint16_t c = uint16_t(int16_t(static_cast<signed char>(*p))) | 0x20;
+    h = uint16_t((h << 5) | (h >> 11)) ^ c;
+  }
+  return h;
+}
+
+bool SymbolTable::Same(const Entry& e, uint8_t check, const char* name) const {
+  if (e.check != check) return false;
+  return caseSensitive_ ? e.name == name : CompareNoCase(e.name.c_str(), name) == 0;
+}
+
+SymbolTable::Entry* SymbolTable::Find(const char* name) {
+  uint16_t h = Hash(name);
+  for (Entry* e = buckets_[h & 0xFF]; e; e = e->next)
+    if (Same(*e, uint8_t(h >> 8), name)) return current_ = e;
+  return nullptr;
+}
+
+SymbolTable::Entry* SymbolTable::Insert(const char* name, bool& inserted) {
+  uint16_t h = Hash(name);
+  Entry** link = &buckets_[h & 0xFF];
+  for (; *link; link = &(*link)->next) {
+    if (Same(**link, uint8_t(h >> 8), name)) {
+      inserted = false;
+      return current_ = *link;
+    }
+  }
+  *link = new Entry{nullptr, uint8_t(h & 0xFF), uint8_t(h >> 8), nullptr, name};
+  ++count_;
+  inserted = true;
+  return current_ = *link;
+}
+
+// ---- the run's modules ----
+
+OmfState::~OmfState() {
+  while (head_) RemoveModule(head_);
+}
+
+size_t OmfState::moduleCount() const {
+  size_t n = 0;
+  for (LibModule* m = head_; m; m = m->next) ++n;
+  return n;
+}
+
+void OmfState::RemoveModule(LibModule* module) {
+  LibModule* prev = nullptr;
+  for (LibModule* m = head_; m && m != module; m = m->next) prev = m;
+  if (prev) prev->next = module->next;
+  else head_ = module->next;
+  if (tail_ == module) tail_ = prev;
+  mem_release(module->name);
+  delete module;
+}
+
+LibModule* OmfState::Append(uint32_t start, const std::string& name, uint8_t kind, uint8_t action) {
+  auto* m = new LibModule;
+  m->start = start;
+  m->kind = kind;
+  m->action = action;
+  m->name = mem_copy_text(name.c_str());
+  if (!m->name) {
+    delete m;
+    throw ToolExit{1};
+  }
+  if (tail_) tail_->next = m;
+  else head_ = m;
+  tail_ = m;
+  return m;
+}
+
+LibModule* OmfState::FindByStem(const std::string& stem) const {
+  for (LibModule* m = head_; m; m = m->next)
+    if (CompareNoCase(m->name, stem.c_str()) == 0) return m;
+  return nullptr;
+}
+
+void OmfState::AddInput(const std::string& fileName, uint8_t action) {
+  const bool read = action & (ACT_ADD | ACT_MAIN);
+  bool isLibrary = false;
+  uint32_t areaOffset = 0, areaSize = 0, dictOffset = 0;
+  uint16_t dictBlocks = 0;
+  int fd = -1;
+  struct Closer {
+    int& fd;
+    ~Closer() {
+      if (fd >= 0) _close(fd);
+    }
+  } closer{fd};
+
+  if (read) {
+    fd = _open(fileName.c_str(), _O_RDONLY | _O_BINARY);
+    if (fd < 0) host_.FatalErrno(fileName, errno);
+    uint8_t head[10];
+    if (_read(fd, head, sizeof head) != int(sizeof head))
+      host_.Fatal(Format(512, "While reading '%s'", fileName.c_str()));
+    if (head[0] == 0xF0) {
+      isLibrary = true;
+      unsigned libPage = unsigned(head[1] | head[2] << 8) + 3;
+      dictOffset = uint32_t(head[3] | head[4] << 8 | head[5] << 16) | uint32_t(head[6]) << 24;
+      dictBlocks = uint16_t(head[7] | head[8] << 8);
+      if (action & (ACT_DELETE | ACT_EXTRACT)) host_.Fatal("libraries can only be added");
+      // A page size that is no power of two, or a dictionary before the first module, cannot
+      // come from a sound library.
+      if (libPage < 16 || (libPage & (libPage - 1)) || dictOffset < libPage)
+        host_.Fatal(Format(512, "Corrupt file '%s', Typ=x%x, Len=x%x", fileName.c_str(), head[0],
+                           unsigned(head[1] | head[2] << 8)));
+      pageSize = libPage;
+      if ((action & ACT_MAIN) && !pageSizeGiven) outPageSize = libPage;
+      if ((head[9] & 1) && !caseChosen) publics_.SetCaseSensitive(true);
+      areaOffset = libPage;
+      areaSize = dictOffset - libPage;
+    } else if (std::memcmp(head, "!<arch>\n", 8) == 0) {
+      host_.Fatal("COFF libraries not supported - Use RECASTER");
+    } else {
+      pageSize = 16;
+      long length = _filelength(fd);
+      if (length < 0) host_.FatalErrno(fileName, errno);
+      areaSize = uint32_t(length);
+    }
+  }
+
+  if (!isLibrary) {
+    if (LibModule* found = FindByStem(Stem(fileName))) {
+      found->action |= action;
+      action = found->action;
+      if ((action & (ACT_DELETE | ACT_EXTRACT)) && (found->action & ACT_DELETE)) rewrite = true;
+    } else if (action & (ACT_DELETE | ACT_EXTRACT)) {
+      host_.Warning(Format(512, "'%s' not found, can't delete or extract it", fileName.c_str()));
+    }
+  }
+  if (!read) return;
+
+  if (_lseek(fd, long(areaOffset), SEEK_SET) < 0) host_.FatalErrno(fileName, errno);
+  uint32_t areaStart = buffer_.Reserve(areaSize);
+  long got = buffer_.ReadFile(fd, areaStart, areaSize);
+  if (got != long(areaSize)) host_.FatalErrno(fileName, got < 0 ? errno : EIO);
+  if (!(action & ACT_MAIN)) rewrite = true;
+  // New modules are added; the deletion or extraction of a name applies to the module it
+  // replaces, never to the one just read.
+  uint8_t newAction = action & ~(ACT_DELETE | ACT_EXTRACT);
+  LibModule* before = tail_;
+  Split(fileName, areaStart, areaSize, newAction, Stem(fileName), isLibrary);
+  if (isLibrary) RestoreNames(fd, fileName, before ? before->next : head_, dictOffset, dictBlocks);
+}
+
+void OmfState::AddBuiltModule(const uint8_t* bytes, uint32_t length, const std::string& name) {
+  uint32_t start = buffer_.Reserve(length);
+  buffer_.CopyIn(start, bytes, length);
+  Split(name, start, length, ACT_ADD, name, false);
+}
+
+void OmfState::Split(const std::string& fileName, uint32_t areaStart, uint32_t areaSize, uint8_t action,
+                     const std::string& firstName, bool isLibrary) {
+  const uint32_t end = areaStart + areaSize;
+  const unsigned page = isLibrary ? pageSize : 16;
+  bool first = !isLibrary;
+  LibModule* current = nullptr;
+  uint32_t pos = areaStart;
+  auto corrupt = [&](unsigned type, unsigned length) {
+    host_.Fatal(Format(512, "Corrupt file '%s', Typ=x%x, Len=x%x", fileName.c_str(), type, length));
+  };
+  while (pos < end) {
+    uint32_t left = end - pos;
+    unsigned type = buffer_.Byte(pos);
+    unsigned length = left >= 3 ? buffer_.Word(pos + 1) : 0;
+    if (left < 4 || uint64_t(pos) + 3 + length > end) corrupt(type, length);
+    uint32_t recordEnd = pos + 3 + length;
+    if (!current && (type == 0x80 || type == 0x82)) {
+      RecordCursor c(buffer_, pos + 3, recordEnd);
+      std::string headerName = c.Name();
+      if (!c.ok()) corrupt(type, length);
+      std::string name = first ? firstName : Stem(headerName);
+      if (name.size() > IDMAX) corrupt(type, length);
+      uint8_t kind = first ? 0 : KIND_NAME_FROM_HEADER;
+      uint32_t start = pos;
+      if (headerName == "C") {
+        kind = KIND_NEW_HEADER;
+        start = recordEnd;
+      }
+      first = false;
+      current = Append(start, name, kind, action);
+      current->page = uint16_t((pos - areaStart) / page + 1);
+    } else if (current && (type == 0x8A || type == 0x8B)) {
+      current->size = recordEnd - current->start;
+      current = nullptr;
+      uint32_t offset = recordEnd - areaStart;
+      offset = (offset + page - 1) / page * page;
+      pos = areaStart + offset;
+      continue;
+    }
+    pos = recordEnd;
+  }
+  if (current) host_.Fatal(Format(512, "missing MODEND record in file '%s'", fileName.c_str()));
+}
+
+void OmfState::RestoreNames(int fd, const std::string& fileName, LibModule* firstOfLibrary,
+                            uint32_t dictOffset, uint16_t blocks) {
+  std::unordered_map<uint16_t, LibModule*> byPage;
+  for (LibModule* m = firstOfLibrary; m; m = m->next)
+    if (m->kind & KIND_NAME_FROM_HEADER) byPage.emplace(m->page, m);
+  if (_lseek(fd, long(dictOffset), SEEK_SET) < 0) host_.Fatal("While reading library");
+  uint8_t block[512];
+  for (unsigned b = 0; b < blocks; ++b) {
+    if (_read(fd, block, sizeof block) != int(sizeof block)) host_.Fatal("While reading library");
+    for (unsigned bucket = 0; bucket < 37; ++bucket) {
+      if (!block[bucket]) continue;
+      unsigned at = 2u * block[bucket];
+      if (at >= 510) host_.Fatal("corrupt dictionary in library");
+      unsigned n = block[at], chars = at + 1;
+      if (n == 0xFF && block[at + 1] == 0 && at + 4 <= 512) {
+        n = unsigned(block[at + 2] | block[at + 3] << 8);
+        chars = at + 4;
+      }
+      if (chars + n + 2 > 512) host_.Fatal("corrupt dictionary in library");
+      if (n == 0 || block[chars + n - 1] != '!') continue;  // a public's entry
+      uint16_t entryPage = uint16_t(block[chars + n] | block[chars + n + 1] << 8);
+      auto it = byPage.find(entryPage);
+      if (it == byPage.end()) host_.Fatal("corrupt dictionary in library");
+      LibModule* m = it->second;
+      byPage.erase(it);
+      char* name = mem_copy_text(std::string(reinterpret_cast<char*>(block + chars), n - 1).c_str());
+      if (!name) throw ToolExit{1};
+      mem_release(m->name);
+      m->name = name;
+      m->kind &= uint8_t(~KIND_NAME_FROM_HEADER);
+      m->page = 0;
+    }
+  }
+  (void)fileName;
+}
+
+void OmfState::AddPublic(LibModule& module, const std::string& name) {
+  if (name.size() > IDMAX)
+    host_.Fatal(Format(512, "public name longer than %u characters in module '%s'", IDMAX, module.name));
+  bool inserted = false;
+  SymbolTable::Entry* e = publics_.Insert(name.c_str(), inserted);
+  if (inserted) e->ownerP = &module;
+  else host_.Warning(Format(512, "Public '%s' already in library, redefinition ignored.  ", name.c_str()));
+}
+
+bool OmfState::ScanModule(LibModule& module) {
+  bool marker386 = false;
+  bool ended = false;
+  lnames_.clear();
+  uint32_t pos = module.start, end = module.start + module.size;
+  while (pos + 3 <= end && !ended) {
+    unsigned type = buffer_.Byte(pos);
+    uint32_t length = buffer_.Word(pos + 1);
+    uint32_t recordEnd = pos + 3 + length;
+    if (recordEnd > end) break;
+    RecordCursor c(buffer_, pos + 3, recordEnd);
+    switch (type) {
+      case 0x96:
+      case 0xCA:
+        while (c.left() > 1 && c.ok()) {
+          std::string name = c.Name();
+          if (c.ok()) lnames_.push_back(std::move(name));
+        }
+        break;
+      case 0x90:
+      case 0x91: {
+        unsigned group = c.Index(), segment = c.Index();
+        if (group == 0 && segment == 0) c.Skip(2);
+        bool wide = type == 0x91 || marker386;
+        while (c.ok() && c.left() > 1) {
+          std::string name = c.Name();
+          c.Skip(wide ? 4 : 2);
+          c.Index();
+          if (c.ok()) AddPublic(module, name);
+        }
+        break;
+      }
+      case 0xC2:
+      case 0xC3: {
+        uint8_t flags = c.U8();
+        if (flags & 0x05) break;
+        uint8_t attributes = c.U8();
+        if (attributes >> 4) break;
+        c.U8();  // alignment
+        c.Skip(type == 0xC3 || marker386 ? 4 : 2);
+        c.Index();  // type index
+        if ((attributes & 0x0F) == 0) {
+          c.Index();
+          c.Index();
+        }
+        unsigned nameIndex = c.Index();
+        if (c.ok() && nameIndex >= 1 && nameIndex <= lnames_.size()) AddPublic(module, lnames_[nameIndex - 1]);
+        break;
+      }
+      case 0xC6:
+        while (c.ok() && c.left() > 1) {
+          std::string alias = c.Name();
+          c.Name();  // substitute
+          if (c.ok()) AddPublic(module, alias);
+        }
+        break;
+      case 0x88: {
+        uint32_t content = length ? length - 1 : 0;
+        if (content == 7) {
+          uint8_t bytes[7];
+          buffer_.CopyOut(pos + 3, bytes, 7);
+          if (std::memcmp(bytes, "\x80\xAA" "80386", 7) == 0) {
+            marker386 = true;
+            break;
+          }
+        }
+        if (content >= 7) {
+          c.U8();  // attributes
+          uint8_t cls = c.U8(), subtype = c.U8();
+          if (cls == 0xA0 && subtype == 0x01) {
+            c.U8();  // ordinal flag
+            std::string internal = c.Name();
+            if (c.ok()) AddPublic(module, internal);
+          }
+        }
+        break;
+      }
+      case 0x8A:
+      case 0x8B:
+        ended = true;
+        break;
+      default:
+        break;
+    }
+    pos = recordEnd;
+  }
+  lnames_.clear();
+  return ended;
+}
+
+}  // namespace omf
