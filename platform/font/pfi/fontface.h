@@ -99,4 +99,9 @@ PFAPI bool RemoveFontFile(const std::string& hostPath);
 PFAPI int AddFontImage(const std::string& key, const std::vector<uint8_t>& fntImage);
 PFAPI bool RemoveFontImage(const std::string& key);
 
+// The request that realises a stock font, by its GetStockObject index: OEM_FIXED_FONT 10,
+// ANSI_FIXED_FONT 11, ANSI_VAR_FONT 12, SYSTEM_FONT 13, DEVICE_DEFAULT_FONT 14,
+// SYSTEM_FIXED_FONT 16, DEFAULT_GUI_FONT 17. Any other index answers the system font's request.
+PFAPI Request StockRequest(int stockIndex);
+
 }  // namespace pf::font
