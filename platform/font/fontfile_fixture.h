@@ -2,6 +2,7 @@
 // against files built from the format's own layout rather than from our reader's structures.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
