@@ -20,4 +20,5 @@
 #include "pf/strings.h"
 #include "pf/sysinfo.h"
 #include "pf/crt.h"
+#include "pf/gdi.h"
 #include "pf/msgbox.h"
