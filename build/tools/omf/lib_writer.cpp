@@ -17,19 +17,20 @@ namespace omf {
 
 namespace {
 
-// 1 and every prime below 512.
-const std::vector<unsigned>& PrimeTable() {
-  static const std::vector<unsigned> table = [] {
-    std::vector<unsigned> t{1};
-    for (unsigned n = 2; n < 512; ++n) {
-      bool prime = true;
-      for (unsigned d = 2; d * d <= n && prime; ++d) prime = n % d != 0;
-      if (prime) t.push_back(n);
-    }
-    return t;
-  }();
-  return table;
-}
+// 1 and every prime below 512 (98 numbers), made at compile time: a tool DLL's static data is
+// put back at every run, so nothing here may be built lazily.
+constexpr std::array<unsigned, 98> kPrimeTable = [] {
+  std::array<unsigned, 98> t{};
+  size_t k = 0;
+  t[k++] = 1;
+  for (unsigned n = 2; n < 512; ++n) {
+    bool prime = true;
+    for (unsigned d = 2; d * d <= n && prime; ++d) prime = n % d != 0;
+    if (prime) t[k++] = n;
+  }
+  return t;
+}();
+static_assert(kPrimeTable[97] == 509);
 
 uint16_t Rotl2(uint16_t v) { return uint16_t((v << 2) | (v >> 14)); }
 uint16_t Rotr2(uint16_t v) { return uint16_t((v >> 2) | (v << 14)); }
@@ -50,7 +51,7 @@ void PutWord(uint8_t* p, uint32_t v) {
 
 long Dictionary::BlockCount(long count, long bytes, int slack) {
   long estimate = std::max((count + 34) / 35, std::max(0L, (bytes + 473 - 2L * slack)) / (474 - slack));
-  for (unsigned p : PrimeTable())
+  for (unsigned p : kPrimeTable)
     if (long(p) > estimate) return p;
   for (long n = (estimate + 1) | 1;; n += 2) {
     bool divisible = false;

@@ -1,6 +1,8 @@
 // The console form of the tools' reports and the small text helpers they share.
 #include "toolio.h"
 
+#include "toolkit.h"
+
 #include <cstdarg>
 
 namespace omf {
@@ -27,6 +29,8 @@ void ConsoleIo::Message(const tToolMsg& msg) {
 bool ConsoleIo::ReadStdinLine(std::string& line) { return ReadStreamLine(stdin, line); }
 
 bool ConsoleIo::StdinEnded() { return std::feof(stdin) != 0; }
+
+bool ConsoleIo::BreakRaised() { return tool_break_flag != 0; }
 
 bool ReadStreamLine(std::FILE* stream, std::string& line) {
   line.clear();

@@ -24,6 +24,8 @@ class ToolIo {
   // One line of standard input without its line end; false when none could be read.
   virtual bool ReadStdinLine(std::string& line) = 0;
   virtual bool StdinEnded() = 0;
+  // True once a console break asked the run to stop.
+  virtual bool BreakRaised() = 0;
 };
 
 // The console programs' form: output and messages on standard output, input from standard input.
@@ -39,6 +41,7 @@ class ConsoleIo : public ToolIo {
   bool Progress(long) override { return false; }
   bool ReadStdinLine(std::string& line) override;
   bool StdinEnded() override;
+  bool BreakRaised() override;
 };
 
 // Reads one line of any length from a stream, without its line end (a carriage return before it

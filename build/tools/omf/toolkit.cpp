@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 long mem_count = 0;
 long mem_scount = 0;
@@ -22,11 +21,13 @@ int startCount = 0;
 int failNext = 0;
 int (*retryHook)(void) = nullptr;
 
-// The bump area: the current chunk's next free byte and what is left in it. Chunks are kept so
-// that the end of the run can give them back.
+// The bump area: the current chunk's next free byte and what is left in it. Each chunk starts with
+// a link to the one before, so that the end of the run can give them back; all of it is plain data,
+// which a tool DLL's shell puts back to its load-time value at every run.
 char* fastNext = nullptr;
 size_t fastLeft = 0;
-std::vector<void*> fastChunks;
+void* fastChunks = nullptr;
+constexpr size_t kChunkLink = 16;
 
 // The run-time library's assertion: the check's text, then the end of the process.
 [[noreturn]] void ConsistencyFailed(const char* check) {
@@ -142,8 +143,11 @@ void mem_finish(void) {
   if (mem_scount > 0) std::fprintf(stderr, "%ld unfreed s items\n", mem_scount);
   if (!(mem_count == 0 && mem_scount == 0)) ConsistencyFailed("mem_count == 0 && mem_scount == 0");
   startCount = 0;
-  for (void* chunk : fastChunks) std::free(chunk);
-  fastChunks.clear();
+  while (fastChunks) {
+    void* previous = *static_cast<void**>(fastChunks);
+    std::free(fastChunks);
+    fastChunks = previous;
+  }
   fastNext = nullptr;
   fastLeft = 0;
 }
@@ -155,12 +159,13 @@ void* mem_fast_get(size_t n) {
     size_t chunk = n + 15360 >= 16372 ? n : n + 15360;
     char* p = nullptr;
     for (;;) {
-      p = static_cast<char*>(RawGet(chunk, false));
+      p = static_cast<char*>(RawGet(chunk + kChunkLink, false));
       if (p) break;
       if (!OnFailure()) return nullptr;
     }
-    fastChunks.push_back(p);
-    fastNext = p;
+    *reinterpret_cast<void**>(p) = fastChunks;
+    fastChunks = p;
+    fastNext = p + kChunkLink;
     fastLeft = chunk;
   }
   void* result = fastNext;

@@ -1,0 +1,549 @@
+// The librarian: its command line (arguments, prompts, response files, switches), reading the
+// library and the objects, extraction and deletion, writing the new library through a temporary
+// file, and the listing of publics.
+#include "librarian.h"
+
+#include <windows.h>
+#include <io.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "lib_writer.h"
+#include "omf_reader.h"
+#include "toolkit.h"
+
+namespace archivist {
+
+namespace {
+
+char kActivityRead[] = "LIB READ";
+char kActivityBuild[] = "LIB BUILD";
+char kTitle[] = "Vantorixland Librarian Version 7.6B3nd";
+char kCopyright[] = "Copyright (C) Vantorixland Corporation. All rights reserved.";
+
+const char kLibraryPrompt[] = "library file        (.lib) ";
+const char kCreatePrompt[] = "create new library (Y or N)? ";
+const char kActionPrompt[] = "action-object [-+*] (.obj) ";
+const char kListPrompt[] = "list file           (.lst) ";
+const char kOutputPrompt[] = "output library file (.lib) ";
+
+constexpr size_t kMaxPath = 256;
+
+struct Action {
+  uint8_t bits;
+  std::string name;
+};
+
+bool FileExists(const std::string& name) { return GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+class Librarian : public omf::OmfHost {
+ public:
+  explicit Librarian(omf::ToolIo& io) : io_(io) {}
+  int Run(int argc, char** argv);
+
+  [[noreturn]] void Fatal(const std::string& text) override {
+    Report(text, eMsgError);
+    throw omf::ToolExit{1};
+  }
+  [[noreturn]] void FatalErrno(const std::string& text, int err) override {
+    Fatal(omf::Format(512, "%s : %s", text.c_str(), std::strerror(err)));
+  }
+  void Warning(const std::string& text) override {
+    Report(text, eMsgWarning);
+    CheckBreak();
+  }
+
+  static Librarian* current;
+
+ private:
+  void Report(const std::string& text, tToolMsgType type);
+  void CheckBreak() {
+    if (io_.BreakRaised()) throw omf::ToolExit{1};
+  }
+  void Cleanup();
+
+  // Input characters and tokens.
+  int Next();
+  void Unget(int c) { pushed_.push_back(c); }
+  void ReadLine();
+  int SkipBlanks();
+  void ReadSwitch();
+  void OpenResponseFile();
+  std::string ReadPath();
+  static bool EndsPath(int c);
+  bool Separator();
+
+  void ReadCommandLine();
+  void ReadActions();
+  void ExtractModule(const omf::LibModule& m);
+  void WriteNewLibrary();
+  void WriteListing();
+
+  omf::ToolIo& io_;
+  std::unique_ptr<omf::OmfState> state_;
+
+  // Input state.
+  std::string text_;
+  size_t textPos_ = 0;
+  bool textDone_ = false;
+  std::string line_;
+  size_t linePos_ = 0;
+  std::vector<int> pushed_;
+  const char* prompt_ = kLibraryPrompt;
+  std::FILE* response_ = nullptr;
+  bool echo_ = false;
+
+  // The command line.
+  std::string libName_, listName_, outName_;
+  std::vector<Action> actions_;
+  bool batch_ = false, create_ = false, noBackup_ = false, caseChosen_ = false, caseSensitive_ = false;
+  unsigned pageSize_ = 0;
+  bool explicit_ = false;
+  bool creating_ = false;
+
+  // Files being written.
+  std::FILE* list_ = nullptr;
+  int outFd_ = -1;
+  std::string outTemp_;
+};
+
+Librarian* Librarian::current = nullptr;
+
+int OutOfMemory() {
+  Librarian::current->Fatal("Out of memory");
+  return MEM_FAIL_NULL;
+}
+
+void Librarian::Report(const std::string& text, tToolMsgType type) {
+  std::string cut = text.substr(0, 512);
+  const std::string& file = outName_.empty() ? libName_ : outName_;
+  tToolMsg msg{TOOL_MSG_VERSION, cut.data(), type, const_cast<char*>(file.c_str()), -1, -1, 0};
+  io_.Message(msg);
+}
+
+// ---- input ----
+
+int Librarian::Next() {
+  if (!pushed_.empty()) {
+    int c = pushed_.back();
+    pushed_.pop_back();
+    return c;
+  }
+  CheckBreak();
+  if (!textDone_) {
+    if (textPos_ < text_.size()) return static_cast<unsigned char>(text_[textPos_++]);
+    textDone_ = true;
+    return '\n';
+  }
+  if (linePos_ >= line_.size()) ReadLine();
+  return static_cast<unsigned char>(line_[linePos_++]);
+}
+
+void Librarian::ReadLine() {
+  io_.Output(prompt_);
+  std::string line;
+  if (response_) {
+    if (omf::ReadStreamLine(response_, line)) {
+      if (echo_) io_.Output(line + "\n");
+    } else {
+      // The response file is used up: what follows comes from standard input again.
+      std::fclose(response_);
+      response_ = nullptr;
+      echo_ = false;
+      line.clear();
+    }
+  } else if (!io_.ReadStdinLine(line)) {
+    if (io_.StdinEnded()) throw omf::ToolExit{1};
+    line.clear();
+  }
+  line_ = line + "\n";
+  linePos_ = 0;
+}
+
+int Librarian::SkipBlanks() {
+  for (;;) {
+    int c = Next();
+    if (c == ' ' || c == '\t') continue;
+    if (c == '&') {
+      int d = Next();
+      if (d == '\n') continue;
+      Unget(d);
+      return c;
+    }
+    if (c == '/') {
+      ReadSwitch();
+      continue;
+    }
+    if (c == '@') {
+      OpenResponseFile();
+      continue;
+    }
+    return c;
+  }
+}
+
+namespace {
+bool IsPrefix(const std::string& name, const char* word, size_t least) {
+  return name.size() >= least && name.size() <= std::strlen(word) && std::strncmp(word, name.c_str(), name.size()) == 0;
+}
+}  // namespace
+
+void Librarian::ReadSwitch() {
+  std::string name;
+  int c = Next();
+  while (name.size() < 15 && std::isalpha(c)) {
+    name += char(std::tolower(c));
+    c = Next();
+  }
+  if (name.empty() && c == '?') throw omf::ToolExit{0};
+  if (IsPrefix(name, "batch", 1)) batch_ = true;
+  else if (name == "c") create_ = true;
+  else if (IsPrefix(name, "help", 1)) throw omf::ToolExit{0};
+  else if (name == "n") noBackup_ = true;
+  else if (IsPrefix(name, "noextdictionary", 3) || IsPrefix(name, "nologo", 3)) {
+  } else if (IsPrefix(name, "noignorecase", 3)) {
+    caseChosen_ = true;
+    caseSensitive_ = true;
+  } else if (IsPrefix(name, "ignorecase", 1)) {
+    caseChosen_ = true;
+    caseSensitive_ = false;
+  } else if (IsPrefix(name, "pagesize", 1)) {
+    unsigned long n = 0;
+    if (c == ':') {
+      c = Next();
+      while (std::isdigit(c)) {
+        if (n < 1000000) n = n * 10 + unsigned(c - '0');
+        c = Next();
+      }
+    }
+    // Pages beyond 32,768 bytes do not fit the header's page-size word.
+    if (n < 16 || n > 32768 || (n & (n - 1))) Fatal("Pagesize must be >= 16 and a power of 2.  ");
+    pageSize_ = unsigned(n);
+  } else {
+    Warning(omf::Format(512, "Unknown switch '%s' in command line, ignored.  ", name.c_str()));
+  }
+  Unget(c);
+}
+
+void Librarian::OpenResponseFile() {
+  std::string name = ReadPath();
+  if (name.empty()) Fatal("'@' seen, expected a response-file's name.  ");
+  std::FILE* f = pf_fopen(name.c_str(), "r");
+  if (!f) FatalErrno(omf::Format(512, "Can't open '%s' for responses.  ", name.c_str()), errno);
+  if (response_) std::fclose(response_);
+  response_ = f;
+  echo_ = true;
+}
+
+bool Librarian::EndsPath(int c) {
+  return c <= ' ' || c == 0x7F || std::strchr("()*+,-/;<=?[]{|}&", c) != nullptr;
+}
+
+std::string Librarian::ReadPath() {
+  int c = SkipBlanks();
+  std::string path;
+  bool quoted = false;
+  for (;; c = Next()) {
+    if (c == '"') {
+      quoted = !quoted;
+      continue;
+    }
+    if (quoted && c == '\\') {
+      // A quote right after a backslash stays a character of the name.
+      path += '\\';
+      c = Next();
+      if (c != '"') {
+        Unget(c);
+        continue;
+      }
+    } else if (c == '\n' || (!quoted && EndsPath(c))) {
+      break;
+    }
+    path += char(c);
+    if (path.size() > kMaxPath) Fatal(omf::Format(600, "path '%s' longer than maximum of %d.", path.c_str(), int(kMaxPath)));
+  }
+  Unget(c);
+  return path;
+}
+
+bool Librarian::Separator() {
+  int c = SkipBlanks();
+  if (c == ';') return true;
+  if (c == ',' || c == '\n') return false;
+  Fatal(omf::Format(512, "Unexpected char '%c' in command line.  ", c));
+}
+
+void Librarian::ReadCommandLine() {
+  prompt_ = kLibraryPrompt;
+  int c;
+  do c = SkipBlanks();
+  while (c == '\n');
+  Unget(c);
+  std::string lib = ReadPath();
+  if (lib.empty()) Fatal("a library file must be named");
+  libName_ = omf::DefaultExt(lib, "lib");
+
+  bool exists = FileExists(libName_);
+  if (exists && create_) Fatal(omf::Format(600, "Create requested, but '%s' already exists.  ", libName_.c_str()));
+  if (!exists) {
+    if (create_ || batch_) {
+      creating_ = true;
+    } else {
+      c = SkipBlanks();
+      Unget(c);
+      if (c == '\n' || std::isalnum(c)) {
+        io_.Output(kCreatePrompt);
+        prompt_ = "";
+        do c = SkipBlanks();
+        while (c == '\n');
+        if (c == 'Y' || c == 'y') {
+          while (std::isalpha(c = Next())) {
+          }
+          Unget(c);
+        } else if (c == 'N' || c == 'n') {
+          throw omf::ToolExit{1};
+        } else {
+          Fatal(omf::Format(512, "Expecting 'Y' or 'N', not '%c'.", c));
+        }
+      }
+      creating_ = true;
+    }
+  }
+  // The end of the library's line belongs to it; the actions follow on their own line.
+  c = SkipBlanks();
+  if (c != '\n') Unget(c);
+
+  prompt_ = kActionPrompt;
+  c = SkipBlanks();
+  bool ended = c == ';';
+  if (!ended) {
+    Unget(c);
+    ReadActions();
+    ended = Separator();
+  }
+  if (!ended) {
+    prompt_ = kListPrompt;
+    std::string list = ReadPath();
+    if (!list.empty()) listName_ = omf::DefaultExt(list, "lst");
+    ended = Separator();
+  }
+  if (!ended && explicit_) {
+    prompt_ = kOutputPrompt;
+    std::string out = ReadPath();
+    if (!out.empty()) outName_ = omf::DefaultExt(out, "lib");
+    ended = Separator();
+  }
+  if (!ended) io_.Output("\n");
+}
+
+void Librarian::ReadActions() {
+  for (;;) {
+    uint8_t bits = 0;
+    int c;
+    for (;;) {
+      c = SkipBlanks();
+      if (c == '-') bits |= omf::ACT_DELETE, explicit_ = true;
+      else if (c == '+') bits |= omf::ACT_ADD, explicit_ = true;
+      else if (c == '*') bits |= omf::ACT_EXTRACT;
+      else break;
+    }
+    Unget(c);
+    if (!bits) {
+      if (c != '"' && EndsPath(c)) return;
+      bits = omf::ACT_ADD;
+    }
+    std::string name = ReadPath();
+    if (name.empty()) continue;
+    Action* entry = nullptr;
+    for (Action& a : actions_)
+      if (omf::EqualNoCase(a.name, name)) entry = &a;
+    if (entry) entry->bits |= bits;
+    else entry = &actions_.emplace_back(Action{bits, name});
+    if ((entry->bits & omf::ACT_ADD) && (entry->bits & omf::ACT_EXTRACT))
+      Fatal("The combinations '+*' or '*+' are not allowed.  ");
+  }
+}
+
+// ---- the run ----
+
+void Librarian::ExtractModule(const omf::LibModule& m) {
+  std::string name = omf::ForceExt(m.name, "obj");
+  int fd = _open(name.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+  if (fd < 0) FatalErrno(omf::Format(600, "Unable to create file '%s'.  ", name.c_str()), errno);
+  errno = 0;
+  bool ok = omf::WriteModule(fd, *state_, m);
+  int err = errno ? errno : ENOSPC;
+  if (_close(fd) != 0 && ok) ok = false, err = errno;
+  if (!ok) {
+    _unlink(name.c_str());
+    FatalErrno(omf::Format(600, "error writing file '%s' ", name.c_str()), err);
+  }
+}
+
+void Librarian::WriteNewLibrary() {
+  const std::string out = outName_.empty() ? libName_ : outName_;
+  const bool keepBackup = omf::EqualNoCase(out, libName_) && !creating_ && !noBackup_;
+  // The new library always goes to a fresh file beside its target first; the old library is only
+  // touched once the new one is complete.
+  outFd_ = omf::CreateUniqueBeside(out, omf::Stem(out), ".tmp", outTemp_);
+  if (outFd_ < 0)
+    FatalErrno(omf::Format(600, "unable to create '%s'", (omf::DirPart(out) + omf::Stem(out) + ".tmp").c_str()), errno);
+  omf::WriteLibrary(*state_, *this, outFd_, out, [this] { CheckBreak(); });
+  if (keepBackup) {
+    std::string backup = omf::ForceExt(libName_, "bak");
+    _unlink(backup.c_str());
+    if (!omf::ReplaceFile(libName_, backup))
+      FatalErrno(omf::Format(600, "trying to rename '%s' to '%s'", libName_.c_str(), backup.c_str()), errno);
+    if (!omf::ReplaceFile(outTemp_, out)) {
+      int err = errno;
+      omf::ReplaceFile(backup, libName_);
+      FatalErrno(omf::Format(600, "trying to rename '%s' to '%s'", outTemp_.c_str(), out.c_str()), err);
+    }
+  } else if (!omf::ReplaceFile(outTemp_, out)) {
+    FatalErrno(omf::Format(600, "trying to rename '%s' to '%s'", outTemp_.c_str(), out.c_str()), errno);
+  }
+  outTemp_.clear();
+}
+
+void Librarian::WriteListing() {
+  std::vector<const omf::SymbolTable::Entry*> byName = omf::SortedPublics(state_->publics());
+  auto put = [this](const std::string& text) {
+    std::fputs(text.c_str(), list_);
+    CheckBreak();
+  };
+  if (byName.empty()) {
+    put("No public symbols exist.  \n");
+  } else {
+    put("Publics by name\t\tmodule\n");
+    for (auto* e : byName) put(omf::Format(1200, "%-32s %s\n", e->name.c_str(), e->ownerP->name));
+    put("\n\nPublics by module");
+    std::vector<const omf::SymbolTable::Entry*> byModule = byName;
+    std::stable_sort(byModule.begin(), byModule.end(), [](auto* a, auto* b) {
+      return omf::CompareNoCase(a->ownerP->name, b->ownerP->name) < 0;
+    });
+    const char* module = nullptr;
+    bool half = false;
+    for (auto* e : byModule) {
+      if (!module || std::strcmp(module, e->ownerP->name) != 0) {
+        if (half) put("\n");
+        half = false;
+        module = e->ownerP->name;
+        put(omf::Format(600, "\n%s\n", module));
+      }
+      if (!half) put(omf::Format(600, "\t%-32s", e->name.c_str()));
+      else put(omf::Format(600, "  %s\n", e->name.c_str()));
+      half = !half;
+    }
+    if (half) put("\n");
+  }
+  std::FILE* f = list_;
+  list_ = nullptr;
+  bool failed = std::ferror(f) != 0;
+  if (std::fclose(f) != 0) failed = true;
+  if (failed) {
+    int err = errno ? errno : EIO;
+    pf_remove(listName_.c_str());
+    FatalErrno(omf::Format(600, "error writing file '%s' ", listName_.c_str()), err);
+  }
+}
+
+void Librarian::Cleanup() {
+  if (list_) {
+    std::fclose(list_);
+    list_ = nullptr;
+    pf_remove(listName_.c_str());
+  }
+  if (outFd_ >= 0) {
+    _close(outFd_);
+    outFd_ = -1;
+  }
+  if (!outTemp_.empty()) {
+    _unlink(outTemp_.c_str());
+    outTemp_.clear();
+  }
+}
+
+int Librarian::Run(int argc, char** argv) {
+  Librarian* outer = current;
+  current = this;
+  int result = 0;
+  try {
+    mem_start();
+    mem_set_failure(MEM_FAIL_HANDLER, OutOfMemory);
+    io_.CmdLine(argc, argv);
+    for (int i = 1; i < argc; ++i) {
+      std::string arg = argv[i];
+      if (arg.size() > 1 && arg[0] == '@') {
+        char value[4096];
+        DWORD n = GetEnvironmentVariableA(arg.c_str() + 1, value, sizeof value);
+        if (n > 0 && n < sizeof value) arg = value;
+      }
+      text_ += arg + " ";
+    }
+    ReadCommandLine();
+
+    if (!listName_.empty()) {
+      list_ = pf_fopen(listName_.c_str(), "w");
+      if (!list_) FatalErrno(listName_, errno);
+      std::fputs("\n", list_);
+    }
+
+    state_ = std::make_unique<omf::OmfState>(*this);
+    state_->caseChosen = caseChosen_;
+    state_->publics().SetCaseSensitive(caseSensitive_);
+    if (pageSize_) {
+      state_->pageSizeGiven = true;
+      state_->outPageSize = pageSize_;
+    }
+    io_.Activity(tToolData{kActivityRead, kTitle, kCopyright, 60});
+    if (!creating_) {
+      io_.File(libName_.c_str(), 1);
+      state_->AddInput(libName_, omf::ACT_MAIN);
+      CheckBreak();
+    }
+    for (const Action& a : actions_) {
+      std::string name = omf::DefaultExt(a.name, "obj");
+      io_.File(name.c_str(), 1);
+      state_->AddInput(name, a.bits);
+      CheckBreak();
+    }
+
+    io_.Activity(tToolData{kActivityBuild, kTitle, kCopyright, 60});
+    for (omf::LibModule* m = state_->modules(); m;) {
+      omf::LibModule* next = m->next;
+      if (m->action & omf::ACT_EXTRACT) ExtractModule(*m);
+      if (m->action & omf::ACT_DELETE) state_->RemoveModule(m);
+      else state_->ScanModule(*m);
+      CheckBreak();
+      m = next;
+    }
+    if (!state_->outPageSize) state_->outPageSize = state_->pageSize;
+    // A library asked to be created is written even when nothing goes into it.
+    if (state_->rewrite || creating_) WriteNewLibrary();
+    if (list_) WriteListing();
+  } catch (const omf::ToolExit& e) {
+    result = e.code;
+    Cleanup();
+  }
+  Cleanup();
+  state_.reset();
+  if (response_) {
+    std::fclose(response_);
+    response_ = nullptr;
+  }
+  current = outer;
+  return result;
+}
+
+}  // namespace
+
+int RunLibrarian(int argc, char** argv, omf::ToolIo& io) {
+  Librarian librarian(io);
+  return librarian.Run(argc, argv);
+}
+
+}  // namespace archivist

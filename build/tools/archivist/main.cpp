@@ -1,0 +1,9 @@
+// archivist as a console program: the librarian's engine on the process's own console.
+#include "librarian.h"
+#include "toolkit.h"
+
+int main(int argc, char** argv) {
+  omf::InstallBreakHandler();
+  omf::ConsoleIo io;
+  return archivist::RunLibrarian(argc, argv, io);
+}

@@ -1,0 +1,259 @@
+// The librarian's engine in process: command lines, prompts and response files, the create
+// question, add/replace/delete/extract, backups and temporary files, listings and messages.
+#include <windows.h>
+
+#include "capture_io.h"
+#include "lib_writer.h"
+#include "librarian.h"
+#include "omf_fixture.h"
+#include "pftest.h"
+
+using namespace omftest;
+
+namespace {
+
+class LibrarianTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(SetCurrentDirectoryA(dir.win().c_str()));
+    objA = Module("a.asm", {Pubdef({"_alpha", "_beta"})});
+    objB = Module("b.asm", {Pubdef({"_gamma"})});
+    WriteFile(dir.host("a.obj"), objA);
+    WriteFile(dir.host("b.obj"), objB);
+  }
+  int Lib(const std::vector<std::string>& words) { return RunWords(archivist::RunLibrarian, words, io); }
+  Bytes Read(const std::string& name) { return ReadFile(dir.host(name)); }
+  // Makes x.lib from a.obj and b.obj with a fresh capture afterwards.
+  void MakeX() {
+    ASSERT_EQ(Lib({"x.lib", "+a.obj", "+b.obj;"}), 0) << io.output;
+    io = CaptureIo();
+  }
+
+  pftest::TempDir dir;
+  CaptureIo io;
+  Bytes objA, objB;
+};
+
+TEST_F(LibrarianTest, CreatesWithoutAskingWhenAnOperatorFollows) {
+  EXPECT_EQ(Lib({"new.lib", "+a.obj", "b;"}), 0);
+  EXPECT_EQ(io.output, "");
+  EXPECT_TRUE(io.messages.empty());
+  EXPECT_EQ(io.log, (std::vector<std::string>{"cmdline new.lib +a.obj b; ", "activity LIB READ", "file a.obj 1",
+                                               "file b.obj 1", "activity LIB BUILD"}));
+  Bytes lib = Read("new.lib");
+  EXPECT_EQ(omf::LookupInLibrary(lib, "_alpha", false), 1);
+  EXPECT_EQ(omf::LookupInLibrary(lib, "a!", false), 1);
+  EXPECT_GT(omf::LookupInLibrary(lib, "_gamma", false), 1);
+  EXPECT_GT(omf::LookupInLibrary(lib, "b!", false), 1);
+  EXPECT_FALSE(dir.exists("new.tmp"));
+  EXPECT_FALSE(dir.exists("new.bak"));
+}
+
+TEST_F(LibrarianTest, TheCreateQuestion) {
+  io.input = {"y", "+a.obj", "", ""};
+  EXPECT_EQ(Lib({"new.lib"}), 0);
+  EXPECT_EQ(io.output, "create new library (Y or N)? action-object [-+*] (.obj) list file           (.lst) "
+                       "output library file (.lib) \n");
+  EXPECT_EQ(omf::LookupInLibrary(Read("new.lib"), "_beta", false), 1);
+
+  io = CaptureIo();
+  io.input = {"no"};
+  EXPECT_EQ(Lib({"other.lib"}), 1);
+  EXPECT_FALSE(dir.exists("other.lib"));
+
+  io = CaptureIo();
+  io.input = {"x"};
+  EXPECT_EQ(Lib({"other.lib"}), 1);
+  EXPECT_EQ(io.messages, (std::vector<std::string>{"error: Expecting 'Y' or 'N', not 'x'."}));
+
+  io = CaptureIo();
+  EXPECT_EQ(Lib({"/c", "new.lib;"}), 1);
+  EXPECT_EQ(io.messages, (std::vector<std::string>{"error: Create requested, but 'new.lib' already exists.  "}));
+  EXPECT_EQ(io.files, (std::vector<std::string>{"new.lib"}));
+}
+
+TEST_F(LibrarianTest, ReplaceKeepsTheOldLibraryAsBackup) {
+  MakeX();
+  Bytes before = Read("x.lib");
+  Bytes newA = Module("a2.asm", {Pubdef({"_alpha", "_delta"})});
+  WriteFile(dir.host("a.obj"), newA);
+  EXPECT_EQ(Lib({"x.lib", "-+a.obj;"}), 0) << io.output;
+  EXPECT_TRUE(io.messages.empty()) << io.messages[0];
+  EXPECT_EQ(Read("x.bak"), before);
+  Bytes after = Read("x.lib");
+  EXPECT_EQ(omf::LookupInLibrary(after, "_beta", false), -1);
+  long page = omf::LookupInLibrary(after, "_delta", false);
+  ASSERT_GT(page, 0);
+  EXPECT_EQ(Bytes(after.begin() + 16 * page, after.begin() + 16 * page + long(newA.size())), newA);
+  EXPECT_EQ(omf::LookupInLibrary(after, "a!", false), page);
+}
+
+TEST_F(LibrarianTest, NoBackupRewritesInPlace) {
+  MakeX();
+  EXPECT_EQ(Lib({"/n", "x.lib", "-a.obj;"}), 0);
+  EXPECT_FALSE(dir.exists("x.bak"));
+  Bytes lib = Read("x.lib");
+  EXPECT_EQ(omf::LookupInLibrary(lib, "a!", false), -1);
+  EXPECT_EQ(omf::LookupInLibrary(lib, "_gamma", false), 1);
+}
+
+TEST_F(LibrarianTest, ExtractGivesBackTheObject) {
+  MakeX();
+  Bytes lib = Read("x.lib");
+  dir.mkdir("out");
+  ASSERT_TRUE(SetCurrentDirectoryA(dir.win("out").c_str()));
+  EXPECT_EQ(Lib({"..\\x.lib", "*a.obj;"}), 0);
+  EXPECT_EQ(Read("out/a.obj"), objA);
+  EXPECT_EQ(Read("x.lib"), lib);
+  EXPECT_FALSE(dir.exists("x.bak"));
+
+  EXPECT_EQ(Lib({"..\\x.lib", "-*b.obj;"}), 0);
+  EXPECT_EQ(Read("out/b.obj"), objB);
+  EXPECT_EQ(omf::LookupInLibrary(Read("x.lib"), "b!", false), -1);
+  EXPECT_EQ(omf::LookupInLibrary(Read("x.lib"), "a!", false), 1);
+}
+
+TEST_F(LibrarianTest, CommandLineErrors) {
+  MakeX();
+  Bytes lib = Read("x.lib");
+  struct {
+    std::vector<std::string> words;
+    std::string message;
+  } rows[] = {
+      {{"x.lib", "+*a.obj;"}, "The combinations '+*' or '*+' are not allowed.  "},
+      {{"x.lib", "*a.obj", "+a.obj;"}, "The combinations '+*' or '*+' are not allowed.  "},
+      {{"/p:24", "x.lib;"}, "Pagesize must be >= 16 and a power of 2.  "},
+      {{"/p:8", "x.lib;"}, "Pagesize must be >= 16 and a power of 2.  "},
+      {{",", "x.lst;"}, "a library file must be named"},
+      {{"x.lib", "a.obj", "=;"}, "Unexpected char '=' in command line.  "},
+      {{"@", ";"}, "'@' seen, expected a response-file's name.  "},
+      {{"x.lib", std::string(300, 'p') + ";"}, "path '" + std::string(257, 'p') + "' longer than maximum of 256."},
+      {{"x.lib", "+missing.obj;"}, "missing.obj : No such file or directory"},
+  };
+  for (auto& r : rows) {
+    io = CaptureIo();
+    EXPECT_EQ(Lib(r.words), 1) << r.message;
+    ASSERT_EQ(io.messages.size(), 1u) << r.message;
+    EXPECT_EQ(io.messages[0], "error: " + r.message);
+  }
+  EXPECT_EQ(Read("x.lib"), lib);
+  EXPECT_FALSE(dir.exists("x.bak"));
+  EXPECT_FALSE(dir.exists("x.tmp"));
+}
+
+TEST_F(LibrarianTest, WarningsLetTheRunGoOn) {
+  MakeX();
+  EXPECT_EQ(Lib({"/zap", "x.lib", "-nothere.obj", "+a.obj;"}), 0);
+  EXPECT_EQ(io.messages, (std::vector<std::string>{
+                             "warning: Unknown switch 'zap' in command line, ignored.  ",
+                             "warning: 'nothere.obj' not found, can't delete or extract it",
+                             "warning: Public '_alpha' already in library, redefinition ignored.  ",
+                             "warning: Public '_beta' already in library, redefinition ignored.  ",
+                         }));
+  EXPECT_EQ(io.files[0], "");  // the switch came before the library was named
+  EXPECT_EQ(io.files[1], "x.lib");
+}
+
+TEST_F(LibrarianTest, ListingOnly) {
+  MakeX();
+  Bytes lib = Read("x.lib");
+  EXPECT_EQ(Lib({"x.lib,", "x.lst;"}), 0);
+  EXPECT_EQ(Read("x.lib"), lib);
+  std::string pad32 = std::string(32 - 6, ' ');
+  EXPECT_EQ(dir.read("x.lst"),
+            "\nPublics by name\t\tmodule\n"
+            "_alpha" + pad32 + " a\n"
+            "_beta " + pad32 + " a\n"
+            "_gamma" + pad32 + " b\n"
+            "\n\nPublics by module\n"
+            "a\n"
+            "\t_alpha" + pad32 + "  _beta\n"
+            "\nb\n"
+            "\t_gamma" + pad32 + "\n");
+  ASSERT_EQ(Lib({"/c", "empty.lib,", "e.lst;"}), 0);
+  EXPECT_EQ(dir.read("e.lst"), "\nNo public symbols exist.  \n");
+}
+
+TEST_F(LibrarianTest, PageSizeSwitchAndLibraryPageSize) {
+  EXPECT_EQ(Lib({"/p:32", "p.lib", "+a.obj", "+b.obj;"}), 0);
+  Bytes lib = Read("p.lib");
+  EXPECT_EQ(lib[1], 29);
+  EXPECT_EQ(omf::LookupInLibrary(lib, "a!", false), 1);
+  // A later run keeps the library's own page size.
+  EXPECT_EQ(Lib({"p.lib", "-b.obj;"}), 0);
+  EXPECT_EQ(Read("p.lib")[1], 29);
+}
+
+TEST_F(LibrarianTest, ArgumentsFromAnEnvironmentVariable) {
+  SetEnvironmentVariableA("LIBCMD", "env.lib +a.obj;");
+  EXPECT_EQ(Lib({"@LIBCMD"}), 0);
+  EXPECT_EQ(omf::LookupInLibrary(Read("env.lib"), "_alpha", false), 1);
+  SetEnvironmentVariableA("LIBCMD", nullptr);
+}
+
+TEST_F(LibrarianTest, ClosedInputEndsTheRunAfterTheFirstPrompt) {
+  MakeX();
+  EXPECT_EQ(Lib({"x.lib", "+b.obj"}), 1);
+  EXPECT_EQ(io.output, "list file           (.lst) ");
+  EXPECT_FALSE(dir.exists("x.bak"));
+}
+
+TEST_F(LibrarianTest, PromptsAndResponseFiles) {
+  io.input = {"r.lib", "+a.obj &", "+b.obj", "r.lst", "", "never read"};
+  EXPECT_EQ(Lib({"/batch"}), 0);
+  EXPECT_EQ(io.output, "library file        (.lib) action-object [-+*] (.obj) action-object [-+*] (.obj) "
+                       "list file           (.lst) output library file (.lib) \n");
+  EXPECT_GT(omf::LookupInLibrary(Read("r.lib"), "_gamma", false), 1);
+  EXPECT_NE(dir.read("r.lst").find("_gamma"), std::string::npos);
+
+  io = CaptureIo();
+  dir.write("resp.txt", "s.lib\n+a.obj &\n+b.obj;\n");
+  EXPECT_EQ(Lib({"/b", "@resp.txt"}), 0);
+  EXPECT_EQ(io.output, "library file        (.lib) s.lib\naction-object [-+*] (.obj) +a.obj &\n"
+                       "action-object [-+*] (.obj) +b.obj;\n");
+  EXPECT_GT(omf::LookupInLibrary(Read("s.lib"), "_gamma", false), 1);
+
+  io = CaptureIo();
+  EXPECT_EQ(Lib({"@nofile.txt"}), 1);
+  EXPECT_EQ(io.messages, (std::vector<std::string>{"error: Can't open 'nofile.txt' for responses.   : No such file or directory"}));
+}
+
+TEST_F(LibrarianTest, AFailedRunLeavesTheLibraryAsItWas) {
+  MakeX();
+  Bytes lib = Read("x.lib");
+  Bytes broken = Theadr("bad");
+  Append(broken, Lnames({"CODE", "DATA"}));
+  WriteFile(dir.host("bad.obj"), broken);
+  for (auto words : {std::vector<std::string>{"x.lib", "+bad.obj;"}, std::vector<std::string>{"/n", "x.lib", "+bad.obj;"}}) {
+    io = CaptureIo();
+    EXPECT_EQ(Lib(words), 1);
+    EXPECT_EQ(io.messages, (std::vector<std::string>{"error: missing MODEND record in file 'bad.obj'"}));
+    EXPECT_EQ(Read("x.lib"), lib);
+  }
+  // A break during the run: nothing written, nothing left behind.
+  io = CaptureIo();
+  io.breakRaised = true;
+  EXPECT_EQ(Lib({"x.lib", "-a.obj,", "x.lst;"}), 1);
+  EXPECT_EQ(Read("x.lib"), lib);
+  EXPECT_FALSE(dir.exists("x.lst"));
+  EXPECT_FALSE(dir.exists("x.tmp"));
+  EXPECT_FALSE(dir.exists("x.bak"));
+}
+
+TEST_F(LibrarianTest, RefusesForeignInputs) {
+  dir.write("coff.lib", "!<arch>\nxxxxxxxxxxx");
+  EXPECT_EQ(Lib({"coff.lib;"}), 1);
+  EXPECT_EQ(io.messages, (std::vector<std::string>{"error: COFF libraries not supported - Use RECASTER"}));
+  io = CaptureIo();
+  MakeX();
+  EXPECT_EQ(Lib({"x.lib", "-+x.lib;"}), 1);
+  EXPECT_EQ(io.messages, (std::vector<std::string>{"error: libraries can only be added"}));
+}
+
+TEST_F(LibrarianTest, HelpEndsAtOnce) {
+  EXPECT_EQ(Lib({"/?"}), 0);
+  EXPECT_EQ(Lib({"/help", "x.lib"}), 0);
+  EXPECT_EQ(io.output, "");
+}
+
+}  // namespace
