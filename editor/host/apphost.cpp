@@ -1,0 +1,136 @@
+// The library heap, the application object's interfaces and font descriptions.
+#include "apphost.h"
+
+#include <malloc.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "dbgutil.h"
+#include "store.h"
+
+namespace {
+
+// FIXME: one heap for every size; the pooled small-block heap over the base heap comes with the
+// host application. Blocks come from the C runtime heap so memory checkers see every block.
+class cDllHeap final : public iDllAllocator {
+ public:
+  constexpr cDllHeap() {}
+  int32_t QueryInterface(uint16_t id, void** out) override {
+    if (id == IID_IUNKNOWN) {
+      *out = static_cast<iUnknown*>(this);
+      return CT_S_OK;
+    }
+    *out = nullptr;
+    return CT_E_NOINTERFACE;
+  }
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+  void* Alloc(size_t size) override { return size ? malloc(size) : nullptr; }
+  void* Realloc(void* block, size_t size) override {
+    if (!block) return Alloc(size);
+    if (!size) {
+      free(block);
+      return nullptr;
+    }
+    return realloc(block, size);
+  }
+  void Free(void* block) override { free(block); }
+  size_t Size(void* block) override { return block ? malloc_usable_size(block) : 0; }
+};
+
+cDllHeap g_heap;
+iUnknown* g_app = nullptr;
+
+// Before the library's static constructors: the allocator must be there for them.
+__attribute__((constructor(101))) void HeapAtLoad() { InitDllHeap(); }
+
+}  // namespace
+
+int ScreenSize[2] = {640, 480};
+
+void InitDllHeap() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  SetAllocator(&g_heap);
+}
+
+void SetAppObject(iUnknown* app) { g_app = app; }
+
+void* GetAppInterface(uint16_t id) {
+  if (!g_app) return nullptr;
+  void* out = nullptr;
+  if (g_app->QueryInterface(id, &out) != CT_S_OK) return nullptr;
+  return out;
+}
+
+void OpenStartupLog(bool debuggerOutput) {
+  if (debuggerOutput) {
+    OpenLogFile("con:");
+    return;
+  }
+  // The log goes to a folder of the user's own (the folder "TEMP" of the per-user Windows
+  // directory) rather than the shared temporary folder that TMP or TEMP may name: there, an old
+  // file of the name is certainly ours to remove, and nobody else can plant one.
+  char dir[MAX_PATH];
+  UINT n = GetWindowsDirectoryA(dir, sizeof dir - 16);
+  if (n == 0 || n >= sizeof dir - 16) {
+    OpenLogFile(nullptr);
+    return;
+  }
+  cStr path(dir);
+  if (path.IsEmpty() || path[path.GetLength() - 1] != '\\') path += '\\';
+  path += "TEMP";
+  CreateDirectoryA(path, nullptr);
+  path += "\\quill.log";
+  OpenLogFile(path);
+}
+
+// ---- cFontDesc ----
+
+cFontDesc::cFontDesc() : m_kind(-1), m_size(10), m_style(0), m_reserved(0) { memset(m_face, 0, sizeof m_face); }
+
+int32_t cFontDesc::SetKind(int32_t kind) {
+  int32_t old = m_kind;
+  m_kind = kind;
+  return old;
+}
+
+void cFontDesc::SetSize(int32_t size) {
+  if (size < 1 || size > 254) AssertionFailed("Invalid font size", "fontdesc.cpp", 40);
+  m_size = size;
+}
+
+void cFontDesc::GetFace(cStr& out) const { out = m_face; }
+
+void cFontDesc::SetFace(const char* face) {
+  memset(m_face, 0, sizeof m_face);
+  if (face) strncpy(m_face, face, sizeof m_face - 1);
+}
+
+bool cFontDesc::operator==(const cFontDesc& o) const {
+  return m_kind == o.m_kind && m_size == o.m_size && m_style == o.m_style && strcmp(m_face, o.m_face) == 0;
+}
+
+// FIXME: the host application defines this store form; until then: kind, size, style and the
+// reserved word as longs, then the face as a counted string.
+int cFontDesc::Write(cOStore& store) const {
+  return store.WriteLong(m_kind) && store.WriteLong(m_size) && store.WriteLong(m_style) &&
+         store.WriteLong(m_reserved) && store.WriteString(m_face, static_cast<int>(strlen(m_face)), 1);
+}
+
+int cFontDesc::Read(cIStore& store) {
+  long kind, size, style, reserved;
+  if (!store.ReadLong(&kind) || !store.ReadLong(&size) || !store.ReadLong(&style) || !store.ReadLong(&reserved))
+    return 0;
+  char face[32] = {0};
+  if (!store.ReadString(face, 31, 1)) return 0;
+  m_kind = static_cast<int32_t>(kind);
+  m_size = static_cast<int32_t>(size);
+  m_style = static_cast<int32_t>(style);
+  m_reserved = static_cast<int32_t>(reserved);
+  memcpy(m_face, face, sizeof m_face);
+  m_face[31] = 0;
+  return 1;
+}

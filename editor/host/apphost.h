@@ -1,0 +1,62 @@
+// What the common tools library uses of the editor's host application: the library heap set-up,
+// the application object's interfaces by id, the screen size and font descriptions.
+// FIXME: the least the tools library needs until the host application itself is built here.
+#pragma once
+
+#include <cstdint>
+
+#include "str.h"
+#include "unknown.h"
+
+class cIStore;
+class cOStore;
+
+// Builds the library-wide allocator once and installs it; runs before the library's static
+// constructors (and lazily on the first allocation, whichever comes first).
+void InitDllHeap();
+
+// The application object that answers the application interfaces by id (null: none yet).
+void SetAppObject(iUnknown* app);
+// The interface with that id, with a reference added, or null; the caller releases it.
+void* GetAppInterface(uint16_t id);
+
+// Application interface ids the tools library asks for.
+enum : uint16_t {
+  kIidColorScheme = 6,
+  kIidScriptHost = 18,
+  kIidOptionManager = 24,
+  kIidAppAdviseHolder = 40,
+  kIidPlugInWindows = 44,
+  kIidStdDirs = 47,
+};
+
+// Screen width and height in pixels, kept by the display set-up.
+extern int ScreenSize[2];
+
+// Opens the editor's log at start-up: "con:" for the debugger-output switch, else "quill.log" in
+// the user's own log folder (see the definition for why not the shared temporary folder).
+void OpenStartupLog(bool debuggerOutput);
+
+// A font description value.
+class cFontDesc {
+ public:
+  cFontDesc();
+  int32_t GetKind() const { return m_kind; }
+  int32_t SetKind(int32_t kind);
+  int32_t GetSize() const { return m_size; }
+  void SetSize(int32_t size);
+  int32_t GetStyle() const { return m_style; }
+  void SetStyle(int32_t style) { m_style = style; }
+  void GetFace(cStr& out) const;
+  void SetFace(const char* face);
+  int Read(cIStore& store);
+  int Write(cOStore& store) const;
+  bool operator==(const cFontDesc& o) const;
+
+ private:
+  int32_t m_kind;
+  int32_t m_size;
+  int32_t m_style;
+  int32_t m_reserved;
+  char m_face[32];
+};
