@@ -1,0 +1,67 @@
+// The shell's state inside a tool DLL: what outlives every run (kept out of the data image) and
+// what belongs to one run (on the stack of its DllEntry).
+#pragma once
+
+#include <pf/module.h>
+#include <windows.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "runhouse.h"
+#include "tooliface.h"
+
+// Places a variable in the section that the restore of the static data never touches.
+#define PF_SHELL_KEEP __attribute__((section("pfshell_keep"))) PF_MODULE_LOCAL
+
+namespace pfshell {
+
+constexpr int kMaxRanges = 8;
+constexpr int kMaxAtexit = 32;
+
+struct Range {
+  uintptr_t begin, end;
+};
+
+// One run of the DLL; a nested run links to the run it interrupts.
+struct Run {
+  tToolCallbacks callbacks;
+  Run* outer;
+  long pendingLines;
+  bool mainEntered;
+  bool fatal;
+  bool hooksBound;
+  tTranslateCallback translate;
+  tDisposeCallback dispose;
+  void (*atexitProcs[kMaxAtexit])(void);
+  int atexitCount;
+  bool environSwapped;
+  char** savedEnviron;
+  char** environTable;
+};
+
+struct Lasting {
+  // Pristine image of the writable data, and where that data lies.
+  HGLOBAL pristine;
+  unsigned char* pristineData;
+  size_t imageSize;
+  bool located;
+  Range ranges[kMaxRanges];
+  int rangeCount;
+  int nesting;
+  // Persistent buffer.
+  HGLOBAL buffer;
+  void* bufferData;
+  unsigned bufferSize;
+  void (*unload)(void);
+  Run* current;
+  HMODULE runner;
+  std::atomic<int> breakFlag;
+};
+
+extern Lasting g_keep;
+
+Run* CurrentRun();
+
+}  // namespace pfshell

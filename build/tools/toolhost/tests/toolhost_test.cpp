@@ -1,0 +1,65 @@
+// toolhost run as a program: the printed form of every report, its exit code, and the runner's
+// answers for tools that cannot run (deliberately wrong DLLs), with the shell's fixture tool.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runprogram.h"
+
+namespace {
+
+struct Golden {
+  const char* args;
+  const char* out;
+  int code;
+};
+
+TEST(ToolhostTest, PrintsEveryReportOfAShellRun) {
+  const Golden goldens[] = {
+      {"qnc count", "output \"6 1 as loaded\\n\"\nresult 0 0\n", 0},
+      {"qnc nest", "output \"nested: 6 1 as loaded\\n\"\noutput \"after 0: 100 7 outer\\n\"\nresult 0 0\n", 0},
+      {"qnc exit 3", "result 4 3\n", 3},
+      {"qnc ret 3", "result 4 3\n", 3},
+      {"qnc fatal \"xxThread error\"", "message fatal \"\" -1 -1 0 \"Thread error (out of memory?)\"\nresult 4 -1\n", 255},
+      {"-r byfile -y never qnc progress", "progress 20\nfile \"a.c\" 0\noutput \"answers 0 0 0 0\\n\"\nresult 0 0\n", 0},
+      {"-r all -y often qnc progress",
+       "progress 10\nprogress 20\nfile \"a.c\" 0\nprogress 5\nprogress -1\noutput \"answers 0 0 0 0\\n\"\nresult 0 0\n", 0},
+      {"-k 2 qnc poll 10", "progress -1\nprogress -1\nresult 4 9\n", 9},
+      {"-y moderate -k 1 qnc poll 10", "result 0 0\n", 0},
+      {"-K qnc count", "output \"6 1 as loaded\\n\"\nresult 3 0\n", 0},
+      {"qnc writes", "output \"printf 1\\n\"\noutput \"fprintf err\\n\"\noutput \"puts\\n\"\noutput \"c\"\noutput \"d\"\n"
+                     "output \"fputs\"\noutput \"fwrite\"\nresult 0 0\n", 0},
+  };
+  for (const auto& g : goldens) {
+    goldens::Ran ran = goldens::RunProgram("toolhost", g.args);
+    EXPECT_EQ(ran.out, g.out) << g.args;
+    EXPECT_EQ(ran.code, g.code) << g.args;
+    EXPECT_EQ(ran.err, "") << g.args;
+  }
+}
+
+TEST(ToolhostTest, RunnerRefusalsAreReportedAsFatalMessages) {
+  const Golden goldens[] = {
+      {"-v 2 qnc count", "message fatal \"\" -1 -1 0 \"Version mismatch in runhouse.DLL\"\nresult 2 0\n", 2},
+      {"unasm x", "message fatal \"\" -1 -1 0 \"Version mismatch in unasm.DLL\"\nresult 2 0\n", 2},
+      {"qj x", "message fatal \"\" -1 -1 0 \"Version mismatch in qj.dll\"\nresult 2 0\n", 2},
+      {"qpp x", "message fatal \"\" -1 -1 0 \"Missing entry point in QPPND.DLL\"\nresult 5 0\n", 5},
+      {"javac x", "message fatal \"\" -1 -1 0 \"System error loading brewtool.DLL (code 0000007E)\"\nresult 1 0\n", 1},
+  };
+  for (const auto& g : goldens) {
+    goldens::Ran ran = goldens::RunProgram("toolhost", g.args);
+    EXPECT_EQ(ran.out, g.out) << g.args;
+    EXPECT_EQ(ran.code, g.code) << g.args;
+  }
+}
+
+TEST(ToolhostTest, WrongCommandLinesGiveUsage) {
+  for (const char* args : {"", "-y sometimes qnc", "-q qnc", "-k"}) {
+    goldens::Ran ran = goldens::RunProgram("toolhost", args);
+    EXPECT_EQ(ran.code, 100) << args;
+    EXPECT_EQ(ran.out, "") << args;
+    EXPECT_NE(ran.err.find("usage: toolhost"), std::string::npos) << args;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,186 @@
+// toolhost: runs one tool DLL through the tool runner with an argument vector and prints every
+// report the run makes, one line each, in the order they came. Golden tests compare its output.
+//
+// Command line:  toolhost [options] tool-word [arguments...]
+//   The tool word picks the runner's row ("lib", "qnc", anything else runs the shell tool); it is
+//   the first element of the tool's argument vector, the arguments follow.
+//   -y often|moderate|never   YieldMode of the callbacks record (default often)
+//   -r all|byfile             LineReportMode (default all)
+//   -k N                      ReportProgress answers "cancel" from its N-th call on (1 = the first)
+//   -K                        set the runner's cancel flag before the run
+//   -v N                      version word of the callbacks record (default 3)
+//   --                        ends the options
+//
+// Output lines (texts in double quotes with C escapes: \\ \" \n \r \t and \xHH for other bytes
+// below 0x20 or from 0x7F; a null pointer is printed as null without quotes):
+//   activity "<Activity>" "<Title>" "<Copyright>" <ToolVersion>
+//   message <type> "<file>" <line> <column> <number> "<text>"
+//       <type>: plain, warning, error, fatal, info, cmdline, export, or the number itself
+//   progress <lines>
+//   file "<name>" <level>
+//   target "<name>" <type>
+//   output "<text>"
+//   result <runner code> <tool code>
+// The last line is always the result: the runner's answer (0 done, 1 not loaded, 2 version
+// mismatch, 3 cancelled, 4 the tool failed, 5 no entry) and the tool's exit code (0 when the tool
+// was not entered). toolhost exits with the tool's exit code when the tool was entered (runner
+// answers 0, 3 and 4), else with the runner's answer. A wrong command line prints a usage line to
+// standard error and exits with 100.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "runhouse.h"
+
+namespace {
+
+int g_cancelFrom = 0;  // 0: never
+int g_progressCalls = 0;
+
+std::string Quote(const char* text) {
+  if (!text) return "null";
+  std::string out = "\"";
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+    switch (*p) {
+      case '\\': out += "\\\\"; break;
+      case '"': out += "\\\""; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (*p < 0x20 || *p >= 0x7F) {
+          char hex[8];
+          std::snprintf(hex, sizeof hex, "\\x%02X", *p);
+          out += hex;
+        } else {
+          out += static_cast<char>(*p);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+void Line(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+std::string TypeName(int type) {
+  switch (type) {
+    case eMsgUndefined: return "plain";
+    case eMsgWarning: return "warning";
+    case eMsgError: return "error";
+    case eMsgFatalError: return "fatal";
+    case eMsgInfo: return "info";
+    case eMsgToolCmdLine: return "cmdline";
+    case eMsgLinkerExport: return "export";
+    default: return std::to_string(type);
+  }
+}
+
+int OnProgress(LONG lines) {
+  Line("progress " + std::to_string(lines));
+  ++g_progressCalls;
+  return g_cancelFrom > 0 && g_progressCalls >= g_cancelFrom;
+}
+
+void OnOutput(const char* text) { Line("output " + Quote(text)); }
+
+void OnMessage(const tToolMsg* msg) {
+  if (!msg) {
+    Line("message null");
+    return;
+  }
+  Line("message " + TypeName(msg->msgType) + " " + Quote(msg->fileName) + " " + std::to_string(msg->lineNumber) + " " +
+       std::to_string(msg->colNumber) + " " + std::to_string(msg->msgNumber) + " " + Quote(msg->msgText));
+}
+
+void OnTarget(const char* name, tTargetType type) { Line("target " + Quote(name) + " " + std::to_string(type)); }
+
+void OnFile(const char* name, int level) { Line("file " + Quote(name) + " " + std::to_string(level)); }
+
+void OnActivity(const tToolData* data) {
+  if (!data) {
+    Line("activity null");
+    return;
+  }
+  Line("activity " + Quote(data->Activity) + " " + Quote(data->Title) + " " + Quote(data->Copyright) + " " +
+       std::to_string(data->ToolVersion));
+}
+
+[[noreturn]] void Usage(const char* why) {
+  std::fprintf(stderr, "toolhost: %s\nusage: toolhost [-y often|moderate|never] [-r all|byfile] [-k N] [-K] [-v N] tool [args...]\n",
+               why);
+  std::exit(100);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  tToolCallbacks cb{};
+  cb.version = TOOL_CALLBACKS_VERSION;
+  cb.ReportProgress = &OnProgress;
+  cb.ReportOutput = &OnOutput;
+  cb.ReportMessage = &OnMessage;
+  cb.ReportTarget = &OnTarget;
+  cb.ReportFile = &OnFile;
+  cb.ReportActivity = &OnActivity;
+  cb.StackMode = stkNormal;
+  cb.YieldMode = yieldOften;
+  cb.LineReportMode = reportAll;
+  bool setCancel = false;
+
+  int i = 1;
+  auto value = [&](const char* option) -> std::string {
+    if (i + 1 >= argc) Usage((std::string("missing value after ") + option).c_str());
+    return argv[++i];
+  };
+  for (; i < argc && argv[i][0] == '-'; ++i) {
+    std::string opt = argv[i];
+    if (opt == "--") {
+      ++i;
+      break;
+    }
+    if (opt == "-y") {
+      std::string v = value("-y");
+      if (v == "often") cb.YieldMode = yieldOften;
+      else if (v == "moderate") cb.YieldMode = yieldModerate;
+      else if (v == "never") cb.YieldMode = yieldNever;
+      else Usage("unknown yield mode");
+    } else if (opt == "-r") {
+      std::string v = value("-r");
+      if (v == "all") cb.LineReportMode = reportAll;
+      else if (v == "byfile") cb.LineReportMode = reportByFile;
+      else Usage("unknown report mode");
+    } else if (opt == "-k") {
+      g_cancelFrom = std::atoi(value("-k").c_str());
+    } else if (opt == "-K") {
+      setCancel = true;
+    } else if (opt == "-v") {
+      cb.version = std::atoi(value("-v").c_str());
+    } else {
+      Usage(("unknown option " + opt).c_str());
+    }
+  }
+  if (i >= argc) Usage("no tool named");
+
+  std::vector<std::string> words(argv + i, argv + argc);
+  std::vector<char*> toolArgv;
+  for (auto& w : words) toolArgv.push_back(w.data());
+  toolArgv.push_back(nullptr);
+
+  if (setCancel) _SetCancelFlagTrueForDLL();
+  tToolRow* row = _FindDll(words[0].c_str());
+  int rc = _RunDll(row, static_cast<int>(words.size()), toolArgv.data(), &cb);
+  bool entered = rc == RUNDLL_OK || rc == RUNDLL_CANCELLED || rc == RUNDLL_TOOL_FAILED;
+  int toolCode = entered ? _GetDllReturnCode() : 0;
+  Line("result " + std::to_string(rc) + " " + std::to_string(toolCode));
+  _SetCancelFlagFalseForDLL();
+  _FreeAllDlls();
+  return entered ? toolCode : rc;
+}
