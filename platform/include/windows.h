@@ -22,3 +22,4 @@
 #include "pf/crt.h"
 #include "pf/gdi.h"
 #include "pf/msgbox.h"
+#include "pf/winuser.h"

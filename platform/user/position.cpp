@@ -1,0 +1,305 @@
+// Showing, moving, sizing and z-order, and the windows' painting state.
+//
+// Rules:
+//  - SetWindowPos sends WM_WINDOWPOSCHANGING (unless SWP_NOSENDCHANGING; the procedure may change
+//    the record), applies it, recomputes the client area through WM_NCCALCSIZE when the size or
+//    frame changed, marks what must be painted, and sends WM_WINDOWPOSCHANGED, whose default
+//    handling sends WM_MOVE and WM_SIZE.
+//  - ShowWindow sends WM_SHOWWINDOW when the visibility changes and answers the previous
+//    visibility; minimising and maximising keep the normal rectangle for the restore.
+//    FIXME: activation and focus on show come with activation; a minimised top-level window is
+//    parked at (-32000, -32000) as with no task bar.
+//  - Update state is the union rectangle of what was invalidated, in client coordinates.
+//    FIXME: regions come with the painting glue.
+#include <algorithm>
+
+#include "pfi/window.h"
+#include "user_internal.h"
+
+using namespace pf::user;
+
+namespace {
+
+void SetNeedsPaint(const WindowRef& w, const RECT& r, bool erase) {
+  bool started = false;
+  {
+    std::lock_guard<std::recursive_mutex> g(UserLock());
+    if (r.right <= r.left || r.bottom <= r.top) return;
+    if (!w->needsPaint) {
+      w->update = r;
+      w->needsPaint = started = true;
+    } else {
+      w->update.left = std::min(w->update.left, r.left);
+      w->update.top = std::min(w->update.top, r.top);
+      w->update.right = std::max(w->update.right, r.right);
+      w->update.bottom = std::max(w->update.bottom, r.bottom);
+    }
+    if (erase) w->eraseBackground = true;
+  }
+  if (started) PaintStateChanged(w->threadId, +1);
+}
+
+void InvalidateTree(HWND hwnd, bool erase) {
+  WindowRef w = FindWindowRef(hwnd);
+  if (!w || !(w->style & WS_VISIBLE)) return;
+  RECT c;
+  GetClientRect(hwnd, &c);
+  SetNeedsPaint(w, c, erase);
+  for (HWND ch : ChildrenOf(hwnd)) InvalidateTree(ch, erase);
+}
+
+}  // namespace
+
+PF_BEGIN_C
+
+BOOL WINAPI SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags) {
+  WindowRef w = FindWindowRef(hwnd);
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  WINDOWPOS wp{hwnd, after, x, y, cx, cy, flags};
+  {
+    std::lock_guard<std::recursive_mutex> g(UserLock());
+    if (flags & SWP_NOMOVE) wp.x = w->window.left, wp.y = w->window.top;
+    if (flags & SWP_NOSIZE) wp.cx = w->window.right - w->window.left, wp.cy = w->window.bottom - w->window.top;
+  }
+  if (!(flags & SWP_NOSENDCHANGING)) SendMessageA(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&wp));
+  flags = wp.flags;
+  bool sized = false, moved = false, shown = false, hidden = false;
+  {
+    std::lock_guard<std::recursive_mutex> g(UserLock());
+    RECT old = w->window;
+    if (!(flags & SWP_NOMOVE) || !(flags & SWP_NOSIZE)) {
+      int ncx = std::max(wp.cx, 0), ncy = std::max(wp.cy, 0);
+      w->window = {wp.x, wp.y, wp.x + ncx, wp.y + ncy};
+    }
+    moved = w->window.left != old.left || w->window.top != old.top;
+    sized = (w->window.right - w->window.left) != (old.right - old.left) ||
+            (w->window.bottom - w->window.top) != (old.bottom - old.top);
+    if ((flags & SWP_SHOWWINDOW) && !(w->style & WS_VISIBLE)) {
+      w->style |= WS_VISIBLE;
+      shown = true;
+    }
+    if ((flags & SWP_HIDEWINDOW) && (w->style & WS_VISIBLE)) {
+      w->style &= ~WS_VISIBLE;
+      hidden = true;
+    }
+  }
+  if (!(flags & SWP_NOZORDER)) {
+    std::lock_guard<std::recursive_mutex> g(UserLock());
+    if (after == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
+    if (after == HWND_NOTOPMOST) w->exStyle &= ~WS_EX_TOPMOST;
+    std::vector<HWND> sib = ChildrenOf(w->parent);
+    sib.erase(std::remove(sib.begin(), sib.end(), hwnd), sib.end());
+    size_t at = 0;
+    if (after == HWND_BOTTOM) {
+      at = sib.size();
+    } else if (after == HWND_TOP || after == HWND_TOPMOST || after == HWND_NOTOPMOST) {
+      at = 0;
+    } else {
+      auto it = std::find(sib.begin(), sib.end(), after);
+      at = it == sib.end() ? 0 : static_cast<size_t>(it - sib.begin()) + 1;
+    }
+    // Top-level windows keep the topmost band above the others.
+    if (!w->parent) {
+      size_t band = 0;
+      while (band < sib.size()) {
+        WindowRef o = FindWindowRef(sib[band]);
+        if (!o || !(o->exStyle & WS_EX_TOPMOST)) break;
+        ++band;
+      }
+      if (w->exStyle & WS_EX_TOPMOST)
+        at = std::min(at, band);
+      else
+        at = std::max(at, band);
+    }
+    sib.insert(sib.begin() + static_cast<long>(std::min(at, sib.size())), hwnd);
+    if (w->parent) {
+      WindowRef p = FindWindowRef(w->parent);
+      if (p) p->children = sib;
+    } else {
+      ReplaceTopLevelOrder(sib);
+    }
+  }
+  if (sized || (flags & SWP_FRAMECHANGED)) {
+    RECT r;
+    {
+      std::lock_guard<std::recursive_mutex> g(UserLock());
+      r = w->window;
+    }
+    NCCALCSIZE_PARAMS params{};
+    params.rgrc[0] = r;
+    params.lppos = &wp;
+    SendMessageA(hwnd, WM_NCCALCSIZE, TRUE, reinterpret_cast<LPARAM>(&params));
+    RECT c = params.rgrc[0];
+    std::lock_guard<std::recursive_mutex> g(UserLock());
+    c.left = std::max(c.left, r.left);
+    c.top = std::max(c.top, r.top);
+    c.right = std::max(c.left, std::min(c.right, r.right));
+    c.bottom = std::max(c.top, std::min(c.bottom, r.bottom));
+    w->client = {c.left - r.left, c.top - r.top, c.right - r.left, c.bottom - r.top};
+  }
+  if (!(flags & SWP_NOREDRAW) && (shown || sized || (flags & SWP_FRAMECHANGED))) InvalidateTree(hwnd, true);
+  if (hidden) ValidateRect(hwnd, nullptr);
+  {
+    std::lock_guard<std::recursive_mutex> g(UserLock());
+    wp.x = w->window.left;
+    wp.y = w->window.top;
+    wp.cx = w->window.right - w->window.left;
+    wp.cy = w->window.bottom - w->window.top;
+    if (!moved) wp.flags |= SWP_NOMOVE;
+    if (!sized) wp.flags |= SWP_NOSIZE;
+  }
+  SendMessageA(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
+  return TRUE;
+}
+
+BOOL WINAPI MoveWindow(HWND hwnd, int x, int y, int cx, int cy, BOOL repaint) {
+  return SetWindowPos(hwnd, nullptr, x, y, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
+}
+
+BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
+  WindowRef w = FindWindowRef(hwnd);
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  bool wasVisible = (w->style & WS_VISIBLE) != 0;
+  UINT swp = SWP_NOZORDER | SWP_NOACTIVATE;
+  bool show = cmd != SW_HIDE;
+  if (show && !wasVisible) SendMessageA(hwnd, WM_SHOWWINDOW, TRUE, 0);
+  if (!show && wasVisible) SendMessageA(hwnd, WM_SHOWWINDOW, FALSE, 0);
+  if (!IsWindow(hwnd)) return wasVisible;
+  RECT target{};
+  bool place = false;
+  {
+    std::lock_guard<std::recursive_mutex> g(UserLock());
+    bool minimized = (w->style & WS_MINIMIZE) != 0, maximized = (w->style & WS_MAXIMIZE) != 0;
+    switch (cmd) {
+      case SW_MINIMIZE:
+      case SW_SHOWMINIMIZED:
+      case SW_SHOWMINNOACTIVE:
+      case SW_FORCEMINIMIZE:
+        if (!minimized) {
+          if (!maximized) w->normal = w->window;
+          w->style = (w->style | WS_MINIMIZE) & ~WS_MAXIMIZE;
+          target = w->parent ? RECT{0, 0, 160, 24} : RECT{-32000, -32000, -32000 + 160, -32000 + 24};
+          place = true;
+        }
+        break;
+      case SW_MAXIMIZE:
+        if (!maximized) {
+          if (!minimized) w->normal = w->window;
+          w->style = (w->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
+          if (w->parent) {
+            RECT pc;
+            GetClientRect(w->parent, &pc);
+            RECT in = NonClientInsets(w->style, w->exStyle, false);
+            target = {-in.left, -in.top, pc.right + in.right, pc.bottom + in.bottom};
+          } else {
+            target = {-4, -4, kScreenWidth + 4, kScreenHeight + 4};
+          }
+          place = true;
+        }
+        break;
+      case SW_RESTORE:
+      case SW_SHOWNORMAL:
+      case SW_SHOWDEFAULT:
+        if (minimized || maximized) {
+          w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
+          target = w->normal;
+          place = true;
+        }
+        break;
+    }
+  }
+  swp |= show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW;
+  if (place)
+    SetWindowPos(hwnd, nullptr, target.left, target.top, target.right - target.left, target.bottom - target.top,
+                 swp | SWP_FRAMECHANGED);
+  else
+    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, swp | SWP_NOMOVE | SWP_NOSIZE);
+  return wasVisible;
+}
+
+BOOL WINAPI InvalidateRect(HWND hwnd, const RECT* r, BOOL erase) {
+  if (!hwnd) {
+    for (HWND t : TopLevelWindows()) InvalidateTree(t, erase);
+    return TRUE;
+  }
+  WindowRef w = FindWindowRef(hwnd);
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  if (!IsWindowVisible(hwnd)) return TRUE;
+  RECT c;
+  GetClientRect(hwnd, &c);
+  if (r) {
+    c.left = std::max(c.left, r->left);
+    c.top = std::max(c.top, r->top);
+    c.right = std::min(c.right, r->right);
+    c.bottom = std::min(c.bottom, r->bottom);
+  }
+  SetNeedsPaint(w, c, erase);
+  return TRUE;
+}
+
+BOOL WINAPI ValidateRect(HWND hwnd, const RECT* r) {
+  WindowRef w = FindWindowRef(hwnd);
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  bool ended = false;
+  {
+    std::lock_guard<std::recursive_mutex> g(UserLock());
+    if (!w->needsPaint) return TRUE;
+    // A rectangle that covers the whole update area validates it; a part leaves the union as it
+    // is (FIXME: exact with regions).
+    const RECT& u = w->update;
+    if (!r || (r->left <= u.left && r->top <= u.top && r->right >= u.right && r->bottom >= u.bottom)) {
+      w->needsPaint = false;
+      w->eraseBackground = false;
+      w->update = {};
+      ended = true;
+    }
+  }
+  if (ended) PaintStateChanged(w->threadId, -1);
+  return TRUE;
+}
+
+BOOL WINAPI GetUpdateRect(HWND hwnd, LPRECT r, BOOL erase) {
+  WindowRef w = FindWindowRef(hwnd);
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  bool needs, doErase = false;
+  {
+    std::lock_guard<std::recursive_mutex> g(UserLock());
+    needs = w->needsPaint;
+    if (r) *r = needs ? w->update : RECT{};
+    if (needs && erase && w->eraseBackground) {
+      w->eraseBackground = false;
+      doErase = true;
+    }
+  }
+  // FIXME: the erase goes through WM_ERASEBKGND with a device context once painting is glued on.
+  (void)doErase;
+  return needs;
+}
+
+BOOL WINAPI UpdateWindow(HWND hwnd) {
+  WindowRef w = FindWindowRef(hwnd);
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  if (w->needsPaint && w->threadId == GetCurrentThreadId()) SendMessageA(hwnd, WM_PAINT, 0, 0);
+  for (HWND c : ChildrenOf(hwnd)) UpdateWindow(c);
+  return TRUE;
+}
+
+PF_END_C

@@ -1,0 +1,589 @@
+// Thread message queues: posting, sending within and between threads, retrieval with filters,
+// WM_PAINT and WM_TIMER synthesis, WM_QUIT, waits and timers on the layer's clock.
+//
+// Rules:
+//  - A thread gets its queue the first time it uses one (a post to a thread that has none fails
+//    with ERROR_INVALID_THREAD_ID).
+//  - Retrieval: messages sent from other threads are handled first, inside GetMessageA,
+//    PeekMessageA, WaitMessage, MsgWaitForMultipleObjects and a send's own wait; then posted
+//    messages in order; then WM_PAINT for a window of the thread that needs painting; then
+//    WM_TIMER for a due timer (rescheduled when retrieved); then WM_QUIT once nothing posted
+//    matches. FIXME: keyboard and mouse input come with the input queue.
+//  - Filters: a window filter takes that window and its children; (HWND)-1 takes thread messages
+//    only; a range of 0, 0 takes every message. Posted messages for a window that has gone are
+//    dropped at retrieval.
+//  - Timers run on the layer's clock: with the virtual clock nothing is due until a test advances
+//    time (each Advance wakes the waiting threads). USER_TIMER_MINIMUM applies.
+//  - A send to another thread's window waits until the receiver has answered or called
+//    ReplyMessage; if the receiver thread ends first, the send answers 0.
+#include <algorithm>
+#include <functional>
+
+#include "pfi/clock.h"
+#include "pfi/window.h"
+#include "user_internal.h"
+
+namespace pf::user {
+
+struct SentMessage : public KObject {
+  SentMessage() : KObject(KType::Other) {}
+  bool waitable() const override { return true; }
+  bool signaled(DWORD) const override { return done; }
+  HWND hwnd = nullptr;
+  UINT msg = 0;
+  WPARAM wp = 0;
+  LPARAM lp = 0;
+  LRESULT result = 0;
+  DWORD sender = 0;
+  bool notify = false;  // SendNotifyMessage: nobody waits
+  bool done = false;    // under WaitLock
+};
+
+namespace {
+
+// Wakes a waiter for the queue's state limited to a mask.
+class QueueView : public KObject {
+ public:
+  QueueView(QueueRef q, DWORD mask) : KObject(KType::Other), queue_(std::move(q)), mask_(mask) {}
+  bool waitable() const override { return true; }
+  bool signaled(DWORD) const override { return queue_->Status(mask_) != 0; }
+
+ private:
+  QueueRef queue_;
+  DWORD mask_;
+};
+
+std::mutex g_queuesLock;
+std::map<DWORD, QueueRef>& Queues() {
+  static auto* m = new std::map<DWORD, QueueRef>;
+  return *m;
+}
+
+// The calling thread's queue goes with the thread: senders waiting on it are released.
+struct QueueOwner {
+  QueueRef q;
+  ~QueueOwner() {
+    if (!q) return;
+    {
+      std::lock_guard<std::mutex> g(g_queuesLock);
+      Queues().erase(q->threadId);
+    }
+    {
+      std::lock_guard<std::mutex> w(WaitLock());
+      q->dead = true;
+      for (auto& s : q->incoming) s->done = true;
+      q->incoming.clear();
+    }
+    WaitStateChanged();
+    CloseHandleSlot(q->waitHandle);
+  }
+};
+thread_local QueueOwner t_queue;
+
+int g_clockListener = [] {
+  return pf::clock::AddListener([](ULONGLONG) { WaitStateChanged(); });
+}();
+
+UINT_PTR g_nextTimerId = 0x7FFF;
+
+bool InRange(UINT msg, UINT lo, UINT hi) { return (lo == 0 && hi == 0) || (msg >= lo && msg <= hi); }
+
+bool WindowMatches(HWND filter, HWND hwnd) {
+  if (!filter) return true;
+  if (filter == reinterpret_cast<HWND>(-1)) return hwnd == nullptr;
+  return hwnd == filter || IsChild(filter, hwnd);
+}
+
+ULONGLONG Now() { return pf::clock::Ticks(); }
+
+}  // namespace
+
+DWORD Queue::Status(DWORD mask) const {
+  DWORD s = 0;
+  if (!incoming.empty()) s |= QS_SENDMESSAGE;
+  if (!posted.empty() || quit) s |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
+  if (paintPending > 0) s |= QS_PAINT;
+  if (!timers.empty()) {
+    ULONGLONG now = Now();
+    for (const Timer& t : timers)
+      if (t.due <= now) {
+        s |= QS_TIMER;
+        break;
+      }
+  }
+  return s & mask;
+}
+
+QueueRef CurrentQueue() {
+  if (!t_queue.q) {
+    auto q = std::make_shared<Queue>(GetCurrentThreadId());
+    q->waitHandle = AddHandle(q, HANDLE_FLAG_PROTECT_FROM_CLOSE);
+    std::lock_guard<std::mutex> g(g_queuesLock);
+    Queues()[q->threadId] = q;
+    t_queue.q = q;
+  }
+  return t_queue.q;
+}
+
+QueueRef QueueOf(DWORD tid) {
+  if (tid == GetCurrentThreadId()) return CurrentQueue();
+  std::lock_guard<std::mutex> g(g_queuesLock);
+  auto it = Queues().find(tid);
+  return it == Queues().end() ? nullptr : it->second;
+}
+
+void PaintStateChanged(DWORD tid, int delta) {
+  QueueRef q = tid == GetCurrentThreadId() ? CurrentQueue() : QueueOf(tid);
+  if (!q) return;
+  {
+    std::lock_guard<std::mutex> w(WaitLock());
+    q->paintPending = std::max(0, q->paintPending + delta);
+  }
+  WaitStateChanged();
+}
+
+void KillWindowTimers(HWND hwnd) {
+  QueueRef q = CurrentQueue();
+  std::lock_guard<std::mutex> w(WaitLock());
+  auto& t = q->timers;
+  t.erase(std::remove_if(t.begin(), t.end(), [&](const Timer& x) { return x.hwnd == hwnd; }), t.end());
+}
+
+namespace {
+
+thread_local std::vector<std::shared_ptr<SentMessage>> t_serving;  // messages from other threads being handled
+
+// Handles every message other threads have sent to this one; answers whether there was any.
+bool ServeIncoming(const QueueRef& q) {
+  bool any = false;
+  while (true) {
+    std::shared_ptr<SentMessage> s;
+    {
+      std::lock_guard<std::mutex> w(WaitLock());
+      if (q->incoming.empty()) break;
+      s = q->incoming.front();
+      q->incoming.pop_front();
+    }
+    any = true;
+    WindowRef win = FindWindowRef(s->hwnd);
+    LRESULT r = 0;
+    t_serving.push_back(s);
+    if (win) r = CallProc(win, win->proc, s->msg, s->wp, s->lp);
+    t_serving.pop_back();
+    {
+      std::lock_guard<std::mutex> w(WaitLock());
+      if (!s->done) s->result = r;
+      s->done = true;
+    }
+    WaitStateChanged();
+  }
+  return any;
+}
+
+// Takes the next message for the filter, or answers false.
+bool TakeMessage(const QueueRef& q, MSG* out, HWND filter, UINT lo, UINT hi, bool remove) {
+  std::vector<MSG> dropped;
+  {
+    std::lock_guard<std::mutex> w(WaitLock());
+    for (auto it = q->posted.begin(); it != q->posted.end();) {
+      if (it->hwnd && !FindWindowRef(it->hwnd)) {
+        it = q->posted.erase(it);
+        continue;
+      }
+      if (WindowMatches(filter, it->hwnd) && InRange(it->message, lo, hi)) {
+        *out = *it;
+        if (remove) q->posted.erase(it);
+        q->lastTime = static_cast<LONG>(out->time);
+        return true;
+      }
+      ++it;
+    }
+  }
+  bool paint;
+  {
+    std::lock_guard<std::mutex> w(WaitLock());
+    paint = q->paintPending > 0;
+  }
+  if (InRange(WM_PAINT, lo, hi) && paint) {
+    std::vector<HWND> all;
+    std::function<void(HWND)> walk = [&](HWND h) {
+      all.push_back(h);
+      for (HWND c : ChildrenOf(h)) walk(c);
+    };
+    for (HWND t : TopLevelWindows()) walk(t);
+    for (HWND h : all) {
+      WindowRef win = FindWindowRef(h);
+      if (!win || win->threadId != q->threadId || !win->needsPaint || !WindowMatches(filter, h)) continue;
+      *out = MSG{h, WM_PAINT, 0, 0, static_cast<DWORD>(Now()), {0, 0}};
+      return true;
+    }
+  }
+  if (InRange(WM_TIMER, lo, hi)) {
+    std::lock_guard<std::mutex> w(WaitLock());
+    ULONGLONG now = Now();
+    for (Timer& t : q->timers) {
+      if (t.due > now || !WindowMatches(filter, t.hwnd)) continue;
+      *out = MSG{t.hwnd, WM_TIMER, t.id, reinterpret_cast<LPARAM>(t.proc), static_cast<DWORD>(now), {0, 0}};
+      if (remove) t.due = now + t.elapse;
+      return true;
+    }
+  }
+  {
+    std::lock_guard<std::mutex> w(WaitLock());
+    if (q->quit && InRange(WM_QUIT, lo, hi) && (!filter || filter == reinterpret_cast<HWND>(-1))) {
+      *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q->quitCode), 0, static_cast<DWORD>(Now()), {0, 0}};
+      if (remove) q->quit = false;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Waits until the queue has something for `mask` or a kernel object is signalled; answers
+// WaitForObjects' code, with `count` meaning the queue.
+DWORD WaitQueue(const QueueRef& q, DWORD count, const HANDLE* handles, BOOL all, DWORD millis, DWORD mask) {
+  auto view = std::make_shared<QueueView>(q, mask);
+  HANDLE vh = AddHandle(view);
+  std::vector<HANDLE> hs(handles, handles + count);
+  hs.push_back(vh);
+  DWORD timeout = millis;
+  if (!pf::clock::IsVirtual()) {
+    // A timer that falls due must end the wait.
+    std::lock_guard<std::mutex> w(WaitLock());
+    ULONGLONG now = Now();
+    for (const Timer& t : q->timers) {
+      ULONGLONG left = t.due > now ? t.due - now : 0;
+      if (left < timeout) timeout = static_cast<DWORD>(left);
+    }
+  }
+  DWORD r;
+  if (all && count > 0) {
+    // Every object, or any input: the objects as a group first, then the queue.
+    r = WaitForObjects(count, handles, TRUE, 0);
+    if (r == WAIT_TIMEOUT) r = WaitForObjects(static_cast<DWORD>(hs.size()), hs.data(), FALSE, timeout);
+    if (r == WAIT_OBJECT_0 + count) r = WAIT_OBJECT_0 + count;
+    else if (r < WAIT_OBJECT_0 + count) r = WaitForObjects(count, handles, TRUE, 0) == WAIT_TIMEOUT ? WAIT_TIMEOUT : WAIT_OBJECT_0;
+  } else {
+    r = WaitForObjects(static_cast<DWORD>(hs.size()), hs.data(), FALSE, timeout);
+  }
+  CloseHandleSlot(vh);
+  if (r == WAIT_TIMEOUT && timeout < millis && q->Status(mask)) r = WAIT_OBJECT_0 + count;
+  return r;
+}
+
+}  // namespace
+
+LRESULT CallProc(const WindowRef& w, WNDPROC proc, UINT msg, WPARAM wp, LPARAM lp) {
+  if (!proc) return 0;
+  // FIXME: WH_CALLWNDPROC hooks come with the hook chains.
+  return proc(w->handle, msg, wp, lp);
+}
+
+}  // namespace pf::user
+
+using namespace pf::user;
+using pf::WaitLock;
+using pf::WaitStateChanged;
+using pf::AddHandle;
+using pf::CloseHandleSlot;
+
+PF_BEGIN_C
+
+LRESULT WINAPI SendMessageA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  WindowRef w = FindWindowRef(hwnd);
+  if (!w) {
+    if (hwnd == HWND_BROADCAST) {
+      for (HWND t : TopLevelWindows()) SendMessageA(t, msg, wp, lp);
+      return 0;
+    }
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  if (w->threadId == GetCurrentThreadId()) return CallProc(w, w->proc, msg, wp, lp);
+  QueueRef target = QueueOf(w->threadId);
+  if (!target) return 0;
+  QueueRef self = CurrentQueue();
+  auto s = std::make_shared<SentMessage>();
+  s->hwnd = hwnd;
+  s->msg = msg;
+  s->wp = wp;
+  s->lp = lp;
+  s->sender = GetCurrentThreadId();
+  HANDLE sh = AddHandle(s);
+  {
+    std::lock_guard<std::mutex> g(WaitLock());
+    if (target->dead)
+      s->done = true;
+    else
+      target->incoming.push_back(s);
+  }
+  WaitStateChanged();
+  while (true) {
+    {
+      std::lock_guard<std::mutex> g(WaitLock());
+      if (s->done) break;
+    }
+    // While waiting, this thread answers what others send to it (the receiver may send back).
+    if (ServeIncoming(self)) continue;
+    HANDLE hs[1] = {sh};
+    WaitQueue(self, 1, hs, FALSE, INFINITE, QS_SENDMESSAGE);
+  }
+  CloseHandleSlot(sh);
+  return s->result;
+}
+
+LRESULT WINAPI SendMessageTimeoutA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT flags, UINT timeout,
+                                   PDWORD_PTR result) {
+  // FIXME: the timeout is not applied; the send waits for its answer like SendMessageA.
+  LRESULT r = SendMessageA(hwnd, msg, wp, lp);
+  if (result) *result = static_cast<DWORD_PTR>(r);
+  return IsWindow(hwnd) ? 1 : 0;
+}
+
+BOOL WINAPI SendNotifyMessageA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  WindowRef w = FindWindowRef(hwnd);
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  if (w->threadId == GetCurrentThreadId()) {
+    CallProc(w, w->proc, msg, wp, lp);
+    return TRUE;
+  }
+  QueueRef target = QueueOf(w->threadId);
+  if (!target) return FALSE;
+  auto s = std::make_shared<SentMessage>();
+  s->hwnd = hwnd;
+  s->msg = msg;
+  s->wp = wp;
+  s->lp = lp;
+  s->sender = GetCurrentThreadId();
+  s->notify = true;
+  {
+    std::lock_guard<std::mutex> g(WaitLock());
+    if (!target->dead) target->incoming.push_back(s);
+  }
+  WaitStateChanged();
+  return TRUE;
+}
+
+BOOL WINAPI PostMessageA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (!hwnd) return PostThreadMessageA(GetCurrentThreadId(), msg, wp, lp);
+  if (hwnd == HWND_BROADCAST) {
+    for (HWND t : TopLevelWindows()) PostMessageA(t, msg, wp, lp);
+    return TRUE;
+  }
+  WindowRef w = FindWindowRef(hwnd);
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  QueueRef q = QueueOf(w->threadId);
+  if (!q) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  {
+    std::lock_guard<std::mutex> g(WaitLock());
+    q->posted.push_back(MSG{hwnd, msg, wp, lp, static_cast<DWORD>(pf::clock::Ticks()), {0, 0}});
+  }
+  WaitStateChanged();
+  return TRUE;
+}
+
+BOOL WINAPI PostThreadMessageA(DWORD tid, UINT msg, WPARAM wp, LPARAM lp) {
+  QueueRef q = QueueOf(tid);
+  if (!q) {
+    SetLastError(ERROR_INVALID_THREAD_ID);
+    return FALSE;
+  }
+  {
+    std::lock_guard<std::mutex> g(WaitLock());
+    q->posted.push_back(MSG{nullptr, msg, wp, lp, static_cast<DWORD>(pf::clock::Ticks()), {0, 0}});
+  }
+  WaitStateChanged();
+  return TRUE;
+}
+
+VOID WINAPI PostQuitMessage(int code) {
+  QueueRef q = CurrentQueue();
+  {
+    std::lock_guard<std::mutex> g(WaitLock());
+    q->quit = true;
+    q->quitCode = code;
+  }
+  WaitStateChanged();
+}
+
+BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT lo, UINT hi, UINT remove) {
+  if (!msg) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  QueueRef q = CurrentQueue();
+  ServeIncoming(q);
+  return TakeMessage(q, msg, hwnd, lo, hi, (remove & PM_REMOVE) != 0);
+}
+
+BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT lo, UINT hi) {
+  if (!msg) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  if (hwnd && hwnd != reinterpret_cast<HWND>(-1) && !IsWindow(hwnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return -1;
+  }
+  QueueRef q = CurrentQueue();
+  while (true) {
+    ServeIncoming(q);
+    if (TakeMessage(q, msg, hwnd, lo, hi, true)) return msg->message != WM_QUIT;
+    WaitQueue(q, 0, nullptr, FALSE, INFINITE, QS_ALLINPUT);
+  }
+}
+
+LRESULT WINAPI DispatchMessageA(const MSG* msg) {
+  if (!msg) return 0;
+  if (msg->message == WM_TIMER && msg->lParam) {
+    reinterpret_cast<TIMERPROC>(msg->lParam)(msg->hwnd, WM_TIMER, msg->wParam, static_cast<DWORD>(pf::clock::Ticks()));
+    return 0;
+  }
+  if (!msg->hwnd) return 0;
+  WindowRef w = FindWindowRef(msg->hwnd);
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  if (w->threadId != GetCurrentThreadId()) {
+    SetLastError(ERROR_WINDOW_OF_OTHER_THREAD);
+    return 0;
+  }
+  return CallProc(w, w->proc, msg->message, msg->wParam, msg->lParam);
+}
+
+BOOL WINAPI TranslateMessage(const MSG* msg) {
+  // FIXME: WM_CHAR from key messages comes with the keyboard input.
+  return FALSE;
+}
+
+BOOL WINAPI WaitMessage(void) {
+  QueueRef q = CurrentQueue();
+  while (true) {
+    if (ServeIncoming(q)) continue;
+    if (q->Status(QS_ALLINPUT & ~QS_SENDMESSAGE)) return TRUE;
+    WaitQueue(q, 0, nullptr, FALSE, INFINITE, QS_ALLINPUT);
+  }
+}
+
+DWORD WINAPI MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD millis, DWORD mask, DWORD flags) {
+  QueueRef q = CurrentQueue();
+  ServeIncoming(q);
+  if (flags & MWMO_INPUTAVAILABLE) {
+    if (q->Status(mask)) return WAIT_OBJECT_0 + count;
+  }
+  return WaitQueue(q, count, handles, (flags & MWMO_WAITALL) != 0, millis, mask);
+}
+
+DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL all, DWORD millis, DWORD mask) {
+  return MsgWaitForMultipleObjectsEx(count, handles, millis, mask, all ? MWMO_WAITALL : 0);
+}
+
+DWORD WINAPI GetQueueStatus(UINT flags) {
+  QueueRef q = CurrentQueue();
+  std::lock_guard<std::mutex> g(WaitLock());
+  DWORD now = q->Status(flags);
+  DWORD changed = now;  // FIXME: the "new since last call" half is the current state
+  return MAKELONG(changed, now);
+}
+
+BOOL WINAPI GetInputState(void) { return FALSE; }
+
+BOOL WINAPI InSendMessage(void) { return !t_serving.empty(); }
+
+DWORD WINAPI InSendMessageEx(LPVOID) {
+  if (t_serving.empty()) return ISMEX_NOSEND;
+  const auto& s = t_serving.back();
+  DWORD r = s->notify ? ISMEX_NOTIFY : ISMEX_SEND;
+  std::lock_guard<std::mutex> g(WaitLock());
+  if (s->done && !s->notify) r |= ISMEX_REPLIED;
+  return r;
+}
+
+BOOL WINAPI ReplyMessage(LRESULT result) {
+  if (t_serving.empty()) return FALSE;
+  auto s = t_serving.back();
+  {
+    std::lock_guard<std::mutex> g(WaitLock());
+    if (s->done) return FALSE;
+    s->result = result;
+    s->done = true;
+  }
+  WaitStateChanged();
+  return TRUE;
+}
+
+LONG WINAPI GetMessageTime(void) { return CurrentQueue()->lastTime; }
+DWORD WINAPI GetMessagePos(void) { return CurrentQueue()->lastPos; }
+
+UINT WINAPI RegisterWindowMessageA(LPCSTR name) {
+  // One number per name for every program of the user: the shared atom table gives it.
+  if (!name || !*name) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  return GlobalAddAtomA(name);
+}
+
+UINT_PTR WINAPI SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
+  if (hwnd) {
+    WindowRef w = FindWindowRef(hwnd);
+    if (!w) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return 0;
+    }
+    if (w->threadId != GetCurrentThreadId()) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return 0;
+    }
+  }
+  if (elapse < USER_TIMER_MINIMUM) elapse = USER_TIMER_MINIMUM;
+  if (elapse > USER_TIMER_MAXIMUM) elapse = USER_TIMER_MAXIMUM;
+  QueueRef q = CurrentQueue();
+  {
+    std::lock_guard<std::mutex> g(WaitLock());
+    ULONGLONG due = pf::clock::Ticks() + elapse;
+    if (!hwnd) {
+      bool found = false;
+      if (id)
+        for (Timer& t : q->timers)
+          if (!t.hwnd && t.id == id) found = true;
+      if (!found) id = ++g_nextTimerId;
+    }
+    for (Timer& t : q->timers)
+      if (t.hwnd == hwnd && t.id == id) {
+        t.elapse = elapse;
+        t.proc = proc;
+        t.due = due;
+        return hwnd ? (id ? id : 1) : id;
+      }
+    q->timers.push_back(Timer{hwnd, id, elapse, proc, due});
+  }
+  WaitStateChanged();
+  return hwnd ? (id ? id : 1) : id;
+}
+
+BOOL WINAPI KillTimer(HWND hwnd, UINT_PTR id) {
+  QueueRef q = CurrentQueue();
+  std::lock_guard<std::mutex> g(WaitLock());
+  auto& ts = q->timers;
+  auto it = std::find_if(ts.begin(), ts.end(), [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
+  if (it == ts.end()) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  ts.erase(it);
+  // A WM_TIMER already posted for it stays; the platform removes it too.
+  return TRUE;
+}
+
+PF_END_C

@@ -1,0 +1,43 @@
+// Helpers shared by the user library's files.
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pfi/window.h"
+
+namespace pf::user {
+
+std::shared_ptr<WindowClass> FindClass(LPCSTR name, HINSTANCE instance, bool lenient);
+ATOM RegisterClassImpl(const WNDCLASSEXA& wc, bool system);
+std::vector<std::shared_ptr<WindowClass>> AllClasses();
+
+// Copies text into a caller's buffer of `max` bytes (max > 0): at most max - 1 characters and a
+// terminator; answers the count copied.
+int CopyText(const std::string& text, LPSTR buffer, int max);
+
+// Pointer-wide words in extra bytes (window and class): see windows.cpp.
+bool ReadExtra(const std::vector<BYTE>& bytes, const std::map<int, LONG_PTR>& high, int offset, LONG_PTR& value);
+bool WriteExtra(std::vector<BYTE>& bytes, std::map<int, LONG_PTR>& high, int offset, LONG_PTR value, LONG_PTR& old);
+
+// Calls a window procedure for a message (hooks and the per-thread send state around it).
+LRESULT CallProc(const WindowRef& w, WNDPROC proc, UINT msg, WPARAM wp, LPARAM lp);
+
+// The screen size the window system works in.
+constexpr int kScreenWidth = 1024;
+constexpr int kScreenHeight = 768;
+
+// Frame sizes by style, as the default non-client calculation uses them.
+RECT NonClientInsets(DWORD style, DWORD exStyle, bool hasMenu);
+
+// Replaces the z-order of the top-level windows (the same set, reordered).
+void ReplaceTopLevelOrder(const std::vector<HWND>& order);
+
+// Timers of a window that goes away.
+void KillWindowTimers(HWND hwnd);
+
+}  // namespace pf::user

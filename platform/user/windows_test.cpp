@@ -1,0 +1,232 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> g_log;
+
+const char* Name(UINT m) {
+  switch (m) {
+    case WM_GETMINMAXINFO: return "GETMINMAXINFO";
+    case WM_NCCREATE: return "NCCREATE";
+    case WM_NCCALCSIZE: return "NCCALCSIZE";
+    case WM_CREATE: return "CREATE";
+    case WM_SIZE: return "SIZE";
+    case WM_MOVE: return "MOVE";
+    case WM_PARENTNOTIFY: return "PARENTNOTIFY";
+    case WM_SHOWWINDOW: return "SHOWWINDOW";
+    case WM_WINDOWPOSCHANGING: return "POSCHANGING";
+    case WM_WINDOWPOSCHANGED: return "POSCHANGED";
+    case WM_DESTROY: return "DESTROY";
+    case WM_NCDESTROY: return "NCDESTROY";
+    case WM_STYLECHANGING: return "STYLECHANGING";
+    case WM_STYLECHANGED: return "STYLECHANGED";
+    case WM_SETTEXT: return "SETTEXT";
+    case WM_GETTEXT: return "GETTEXT";
+    case WM_GETTEXTLENGTH: return "GETTEXTLENGTH";
+    case WM_CLOSE: return "CLOSE";
+  }
+  return nullptr;
+}
+
+LRESULT CALLBACK LogProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  char title[64] = "";
+  if (m != WM_NCCREATE && m != WM_GETTEXT && m != WM_GETTEXTLENGTH) {
+    LRESULT n = DefWindowProcA(h, WM_GETTEXT, sizeof title, reinterpret_cast<LPARAM>(title));
+    title[n] = 0;
+  } else if (m == WM_NCCREATE) {
+    auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
+    snprintf(title, sizeof title, "%s", cs->lpszName ? cs->lpszName : "");
+  }
+  if (const char* n = Name(m)) g_log.push_back(std::string(title) + ":" + n);
+  if (m == WM_CREATE && std::string(title) == "refuse") return -1;
+  return DefWindowProcA(h, m, wp, lp);
+}
+
+class Windows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_log.clear();
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = LogProc;
+    wc.cbWndExtra = 12;
+    wc.cbClsExtra = 8;
+    wc.lpszClassName = "LogWindow";
+    atom = RegisterClassA(&wc);
+    ASSERT_NE(0, atom);
+  }
+  void TearDown() override {
+    for (HWND h : made)
+      if (IsWindow(h)) DestroyWindow(h);
+    UnregisterClassA("LogWindow", nullptr);
+  }
+  HWND Make(const char* title, DWORD style, HWND parent = nullptr, int id = 0) {
+    HWND h = CreateWindowExA(0, "LogWindow", title, style, 10, 20, 200, 100, parent,
+                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+    made.push_back(h);
+    return h;
+  }
+  ATOM atom = 0;
+  std::vector<HWND> made;
+};
+
+TEST_F(Windows, CreationSendsItsMessagesInOrder) {
+  HWND top = Make("top", WS_OVERLAPPEDWINDOW);
+  ASSERT_NE(nullptr, top);
+  EXPECT_EQ(g_log, (std::vector<std::string>{":GETMINMAXINFO", "top:NCCREATE", "top:NCCALCSIZE", "top:CREATE",
+                                             "top:SIZE", "top:MOVE"}));
+  g_log.clear();
+  HWND child = Make("kid", WS_CHILD | WS_VISIBLE, top, 7);
+  ASSERT_NE(nullptr, child);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"kid:NCCREATE", "kid:NCCALCSIZE", "kid:CREATE", "kid:SIZE", "kid:MOVE",
+                                             "top:PARENTNOTIFY", "kid:SHOWWINDOW", "kid:POSCHANGING",
+                                             "kid:POSCHANGED"}));
+  EXPECT_EQ(GetParent(child), top);
+  EXPECT_EQ(GetDlgItem(top, 7), child);
+  EXPECT_EQ(GetDlgCtrlID(child), 7);
+  EXPECT_TRUE(IsChild(top, child));
+  EXPECT_FALSE(IsWindowVisible(child)) << "its parent is hidden";
+  ShowWindow(top, SW_SHOW);
+  EXPECT_TRUE(IsWindowVisible(child));
+}
+
+TEST_F(Windows, RefusedCreationFailsAndDestroys) {
+  HWND h = Make("refuse", WS_POPUP);
+  EXPECT_EQ(nullptr, h);
+  EXPECT_EQ(g_log.back(), "refuse:NCDESTROY");
+  EXPECT_EQ(nullptr, CreateWindowExA(0, "NoSuchClass", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_CANNOT_FIND_WND_CLASS), GetLastError());
+  EXPECT_EQ(nullptr, CreateWindowExA(0, "LogWindow", "", WS_CHILD, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_TLW_WITH_WSCHILD), GetLastError());
+}
+
+TEST_F(Windows, DestructionOrderCoversChildrenAndOwnedWindows) {
+  HWND top = Make("top", WS_OVERLAPPEDWINDOW);
+  HWND a = Make("a", WS_CHILD, top, 1);
+  Make("a1", WS_CHILD, a, 2);
+  HWND owned = Make("owned", WS_POPUP, top);
+  EXPECT_EQ(GetWindow(owned, GW_OWNER), top);
+  EXPECT_EQ(GetParent(owned), top) << "a popup's parent is its owner";
+  g_log.clear();
+  ASSERT_TRUE(DestroyWindow(top));
+  EXPECT_EQ(g_log, (std::vector<std::string>{"owned:DESTROY", "owned:NCDESTROY", "top:DESTROY", "a:DESTROY",
+                                             "a1:DESTROY", "a1:NCDESTROY", "a:NCDESTROY", "top:NCDESTROY"}));
+  EXPECT_FALSE(IsWindow(top));
+  EXPECT_FALSE(IsWindow(a));
+  EXPECT_FALSE(IsWindow(owned));
+  EXPECT_TRUE(UnregisterClassA("LogWindow", nullptr));
+  ASSERT_NE(0, RegisterClassA([] {
+              static WNDCLASSA wc{};
+              wc.lpfnWndProc = LogProc;
+              wc.lpszClassName = "LogWindow";
+              return &wc;
+            }()));
+}
+
+LRESULT CALLBACK Subclass(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_GETTEXTLENGTH) return 99;
+  return CallWindowProcA(reinterpret_cast<WNDPROC>(GetPropA(h, "old")), h, m, wp, lp);
+}
+
+TEST_F(Windows, WordsTextAndSubclassing) {
+  HWND h = Make("first", WS_POPUP);
+  char buf[32];
+  EXPECT_EQ(5, GetWindowTextA(h, buf, sizeof buf));
+  EXPECT_STREQ(buf, "first");
+  EXPECT_TRUE(SetWindowTextA(h, "second title"));
+  EXPECT_EQ(6, GetWindowTextA(h, buf, 7)) << "cut to the buffer";
+  EXPECT_STREQ(buf, "second");
+
+  // Pointer-wide words at 32-bit offsets keep both pointers whole.
+  int x = 0, y = 0;
+  SetWindowLongA(h, 0, reinterpret_cast<LONG_PTR>(&x));
+  SetWindowLongA(h, 4, reinterpret_cast<LONG_PTR>(&y));
+  EXPECT_EQ(GetWindowLongA(h, 4), reinterpret_cast<LONG_PTR>(&y));
+  EXPECT_EQ(GetWindowLongA(h, 0), reinterpret_cast<LONG_PTR>(&x));
+  // A word written over the low half leaves what a 32-bit program would read.
+  SetWindowWord(h, 0, 0x5678);
+  LONG_PTR low = static_cast<int32_t>((static_cast<uint32_t>(reinterpret_cast<LONG_PTR>(&x)) & 0xFFFF0000u) | 0x5678u);
+  EXPECT_EQ(GetWindowLongA(h, 0), low);
+  SetWindowWord(h, 8, 0x1234);
+  EXPECT_EQ(GetWindowLongA(h, 8), 0x1234);
+  SetLastError(0);
+  EXPECT_EQ(0, GetWindowLongA(h, 9));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_INDEX), GetLastError());
+  SetClassLongA(h, 4, 77);
+  EXPECT_EQ(77, GetClassLongA(h, 4));
+  EXPECT_EQ(static_cast<WORD>(atom), GetClassWord(h, GCW_ATOM));
+  EXPECT_EQ(GetClassNameA(h, buf, sizeof buf), 9);
+  EXPECT_STREQ(buf, "LogWindow");
+
+  LONG_PTR old = SetWindowLongA(h, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(Subclass));
+  EXPECT_EQ(old, reinterpret_cast<LONG_PTR>(LogProc));
+  SetPropA(h, "old", reinterpret_cast<HANDLE>(old));
+  EXPECT_EQ(99, GetWindowTextLengthA(h));
+  EXPECT_EQ(12, GetWindowTextA(h, buf, sizeof buf)) << "other messages reach the old procedure";
+  EXPECT_EQ(reinterpret_cast<HANDLE>(old), RemovePropA(h, "OLD"));
+  EXPECT_EQ(nullptr, GetPropA(h, "old"));
+
+  g_log.clear();
+  SetWindowLongA(h, GWL_WNDPROC, old);
+  SetWindowLongA(h, GWL_STYLE, WS_POPUP | WS_BORDER);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"second title:STYLECHANGING", "second title:STYLECHANGED"}));
+  EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(h, GWL_STYLE)), static_cast<DWORD>(WS_POPUP | WS_BORDER));
+}
+
+TEST_F(Windows, GeometryZOrderAndFinding) {
+  HWND top = Make("frame", WS_OVERLAPPED | WS_CAPTION | WS_THICKFRAME);
+  RECT r, c;
+  GetWindowRect(top, &r);
+  GetClientRect(top, &c);
+  EXPECT_EQ(r.left, 10);
+  EXPECT_EQ(r.top, 20);
+  EXPECT_EQ(c.right, 200 - 8);
+  EXPECT_EQ(c.bottom, 100 - 8 - 19);
+  HWND child = Make("c", WS_CHILD, top, 3);
+  POINT p{0, 0};
+  ClientToScreen(child, &p);
+  EXPECT_EQ(p.x, 10 + 4 + 10);
+  EXPECT_EQ(p.y, 20 + 4 + 19 + 20);
+  POINT q{5, 5};
+  MapWindowPoints(child, top, &q, 1);
+  EXPECT_EQ(q.x, 15);
+  EXPECT_EQ(q.y, 25);
+  EXPECT_EQ(HTCAPTION, DefWindowProcA(top, WM_NCHITTEST, 0, MAKELPARAM(60, 30)));
+  EXPECT_EQ(HTCLIENT, DefWindowProcA(top, WM_NCHITTEST, 0, MAKELPARAM(60, 60)));
+  EXPECT_EQ(HTLEFT, DefWindowProcA(top, WM_NCHITTEST, 0, MAKELPARAM(11, 70)));
+
+  HWND a = Make("a", WS_POPUP);
+  HWND b = Make("b", WS_POPUP);
+  EXPECT_EQ(GetWindow(b, GW_HWNDNEXT), a) << "newer windows are on top";
+  SetWindowPos(a, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  EXPECT_EQ(GetTopWindow(nullptr), a);
+  HWND c2 = Make("c2", WS_POPUP);
+  EXPECT_EQ(GetWindow(a, GW_HWNDNEXT), c2) << "a new window stays below the topmost band";
+  EXPECT_EQ(FindWindowA("logwindow", "b"), b);
+  EXPECT_EQ(FindWindowA(nullptr, "frame"), top);
+  EXPECT_EQ(FindWindowA("LogWindow", "nobody"), nullptr);
+
+  g_log.clear();
+  ShowWindow(top, SW_MAXIMIZE);
+  EXPECT_TRUE(IsZoomed(top));
+  GetWindowRect(top, &r);
+  EXPECT_EQ(r.left, -4);
+  ShowWindow(top, SW_RESTORE);
+  GetWindowRect(top, &r);
+  EXPECT_EQ(r.left, 10);
+  EXPECT_EQ(r.right, 210);
+  EXPECT_FALSE(IsZoomed(top));
+}
+
+TEST_F(Windows, CloseDestroysByDefault) {
+  HWND h = Make("bye", WS_OVERLAPPEDWINDOW);
+  SendMessageA(h, WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_FALSE(IsWindow(h));
+  EXPECT_EQ(g_log.back(), "bye:NCDESTROY");
+}
+
+}  // namespace
