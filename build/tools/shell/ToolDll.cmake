@@ -18,12 +18,13 @@
 #    dllshell_break_flag() reads, instead of ending the process.
 # Console output of the program (C stdio on stdout, stderr and character devices) goes to the
 # run's ReportOutput callback. Every run starts with the module's static data as it was at load.
-set(PFSHELL_DIR ${CMAKE_CURRENT_LIST_DIR})
-set(PFSHELL_WRAPPED
-    exit printf vprintf fprintf vfprintf puts putchar fputs fputc putc fwrite perror
-    __printf_chk __fprintf_chk __vprintf_chk __vfprintf_chk)
-
+# The function is known everywhere once this file is included (build/tools/shell does that); an
+# include from another folder as well does no harm.
 function(pf_add_tool_dll name)
+  set(PFSHELL_DIR ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
+  set(PFSHELL_WRAPPED
+      exit printf vprintf fprintf vfprintf puts putchar fputs fputc putc fwrite perror
+      __printf_chk __fprintf_chk __vprintf_chk __vfprintf_chk)
   cmake_parse_arguments(A "CMDLINE_BETWEEN;CONSOLE_BREAK" "ENTRY_PREFIX;OUTPUT_NAME" "SOURCES;DEPENDS;EXPORTS" ${ARGN})
   if(NOT A_ENTRY_PREFIX)
     message(FATAL_ERROR "pf_add_tool_dll(${name}): ENTRY_PREFIX is required")
