@@ -29,7 +29,12 @@ enum Code : int32_t {
   kEqu = 1, kNeq, kAnd, kOr, kNot, kLsh, kRsh, kLeq, kGeq, kLt, kGt, kAdd, kSub, kMul, kDiv, kAndB, kOrB, kXorB, kComp
 };
 
-[[noreturn]] void BadOperand() { Fatal(MsgBadExpression, kExitFatal); }
+const TokenStream* g_stream = nullptr;
+
+[[noreturn]] void BadOperand() {
+  if (g_stream) g_stream->LocateLastMatch();
+  Fatal(MsgBadExpression, kExitFatal);
+}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -320,6 +325,12 @@ int RunProgram(const std::string& program, const std::optional<std::string>& arg
 
 uint8_t ConditionExpression(TokenStream& stream, ExpressionContext& context) {
   Evaluator evaluator(stream, context);
+  const TokenStream* outer = g_stream;
+  g_stream = &stream;
+  struct Restore {
+    const TokenStream* outer;
+    ~Restore() { g_stream = outer; }
+  } restore{outer};
   int32_t value = Evaluator::ConditionValue(evaluator.Logical());
   // Beyond one byte the truth is taken over all 32 bits, so 256 counts as true.
   if (value >= 0 && value <= 255) return static_cast<uint8_t>(value);

@@ -67,6 +67,8 @@ std::string SyntaxErrorText(const ErrorDetails& details, const char* rule) {
 void TokenStream::Fill(int i) {
   while (count_ < i) {
     Slot& slot = slots_[count_];
+    slot.startFile = lexer_.FileName();
+    slot.startLine = lexer_.Line();
     slot.token = lexer_.NextToken();
     slot.line = lexer_.Line();
     ++count_;
@@ -88,8 +90,19 @@ int TokenStream::Line(int i) {
   return slots_[i - 1].line;
 }
 
+void TokenStream::LocateSlot(int i) const {
+  const Slot& slot = slots_[i - 1];
+  if (slot.startLine > 0) SetMakefileLocation(slot.startFile.c_str(), slot.startLine);
+}
+
+void TokenStream::LocateLastMatch() const {
+  if (lastLine_ > 0) SetMakefileLocation(lastFile_.c_str(), lastLine_);
+}
+
 Token TokenStream::Take() {
   Fill(1);
+  lastFile_ = slots_[0].startFile;
+  lastLine_ = slots_[0].startLine;
   Token token = std::move(slots_[0].token);
   if (count_ == 2) slots_[0] = std::move(slots_[1]);
   --count_;
@@ -102,6 +115,7 @@ Token TokenStream::Match(int expected, const char* rule) {
     details.text = Text(1);
     details.kind = LA(1);
     details.expectedKind = expected;
+    LocateSlot(1);
     Report(details, rule);
   }
   Push("inc\\err.h", __LINE__);
@@ -126,6 +140,7 @@ void TokenStream::DecisionFailed(const char* rule, const TokenSet& first, const 
       // The offending text quoted in the message is the token's own.
       ErrorDetails shown = details;
       shown.text = Text(i);
+      LocateSlot(i);
       std::string built = SyntaxErrorText(shown, rule);
       Fatal(MsgSyntax, kExitFatal, details.text.c_str(), built.c_str());
     }
@@ -136,6 +151,7 @@ void TokenStream::DecisionFailed(const char* rule, const TokenSet& first, const 
   details.depth = depth;
   ErrorDetails shown = details;
   shown.text = Text(1);
+  LocateSlot(1);
   std::string built = SyntaxErrorText(shown, rule);
   Fatal(MsgSyntax, kExitFatal, details.text.c_str(), built.c_str());
 }

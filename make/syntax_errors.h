@@ -73,18 +73,27 @@ class TokenStream {
   void Pop(int entries) { depth_ -= entries; }
   int Depth() const { return depth_; }
 
+  // Messages of actions name the line of the token matched last.
+  void LocateLastMatch() const;
+
   Lexer& lexer() { return lexer_; }
 
  private:
   void Fill(int i);
+  void LocateSlot(int i) const;
   struct Slot {
     Token token;
     int line = 0;
+    // Where the token begins: errors about it name this line.
+    std::string startFile;
+    int startLine = 0;
   };
   Lexer& lexer_;
   Slot slots_[2];
   int count_ = 0;
   int depth_ = 0;
+  std::string lastFile_;
+  int lastLine_ = 0;
 };
 
 // One entry of the value stack for the scope of a rule or group; tokens matched inside it are

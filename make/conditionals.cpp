@@ -1,0 +1,123 @@
+// Conditional directives and directive actions.
+#include "conditionals.h"
+
+#include <cstring>
+
+#include "diagnostics.h"
+#include "lexer.h"
+#include "macros.h"
+#include "run_options.h"
+
+namespace tinker {
+
+namespace {
+
+constexpr int kLexerSkipping = 2;
+
+std::string Trimmed(const std::string& text) {
+  size_t start = text.find_first_not_of(" \t");
+  if (start == std::string::npos) return std::string();
+  size_t end = text.find_last_not_of(" \t");
+  return text.substr(start, end - start + 1);
+}
+
+}  // namespace
+
+void ConditionalStack::Initialise() {
+  std::memset(slots_, kActive, sizeof slots_);
+  level_ = 0;
+}
+
+bool ConditionalStack::IsActive() {
+  if (level_ < 0) Initialise();
+  return slots_[level_] == kActive;
+}
+
+bool ConditionalStack::ConditionMatters(int subKind) {
+  if (level_ < 0) Initialise();
+  if (subKind == 1 || subKind == 2 || subKind == 7) return slots_[level_] == kActive;
+  return slots_[level_] == kWaiting && ParentActive();
+}
+
+void ConditionalStack::ConditionalStep(bool value, int subKind) {
+  if (level_ < 0) Initialise();
+  uint8_t& slot = slots_[level_];
+  switch (subKind) {
+    case 1:
+    case 2:
+    case 7: {
+      bool parent = slot == kActive;
+      if (level_ + 1 >= kSlots) Fatal(MsgConditionalNesting, kExitFatal);
+      ++level_;
+      slots_[level_] = parent && value ? kActive : kWaiting;
+      break;
+    }
+    case 3:
+    case 4:
+    case 8:
+      if (slot == kActive || slot == kDone)
+        slot = kDone;
+      else if (ParentActive() && value)
+        slot = kActive;
+      break;
+    case 5:
+      if (slot == kActive || slot == kDone)
+        slot = kDone;
+      else if (ParentActive())
+        slot = kActive;
+      break;
+    case 6:
+      slot = kActive;
+      if (--level_ < 0) Initialise();
+      break;
+    default: Fatal(MsgUnexpectedDirective, kExitFatal);
+  }
+}
+
+ConditionalStack& Conditionals() {
+  static ConditionalStack stack;
+  return stack;
+}
+
+void DoDirective(int kind, int subKind, const std::string& text, bool value, Lexer* lexer) {
+  ConditionalStack& conditionals = Conditionals();
+  if (kind == kDirectiveConditional) {
+    std::string name = Trimmed(text);
+    switch (subKind) {
+      case 2:
+      case 4: value = Macros().FindMacro(name) != nullptr; break;
+      case 7:
+      case 8: value = Macros().FindMacro(name) == nullptr; break;
+      case 5:
+        if (!name.empty()) Fatal(MsgTextAfterElse, kExitFatal);
+        break;
+      default: break;
+    }
+    conditionals.ConditionalStep(value, subKind);
+    if (!conditionals.IsActive() && lexer) lexer->PushMode(kLexerSkipping);
+    return;
+  }
+  if (kind != kDirectiveBang && kind != kDirectiveDot) Fatal(MsgUnexpectedDirective, kExitFatal);
+  if (!conditionals.IsActive()) return;
+  RunOptions& options = Options();
+  if (kind == kDirectiveBang) {
+    switch (subKind) {
+      case 1: Macros().UndefineMacro(Trimmed(text)); break;
+      case 2: break;  // !CMDSWITCHES changes nothing here
+      case 3: Fatal(MsgText, kExitFatal, text.c_str());
+      case 4: Print("%s\n", text.c_str()); break;
+      default: Fatal(MsgUnexpectedDirective, kExitFatal);
+    }
+    return;
+  }
+  switch (subKind) {
+    case 1: options.flags1 |= kFlagIgnore; break;
+    case 2: break;  // .PRECIOUS
+    case 3: options.flags2 |= kFlagSilent; break;
+    case 4: Targets().SetSuffixes(text); break;
+    case 5: Targets().SetLongCommandTools(text); break;
+    default: Fatal(MsgUnexpectedDirective, kExitFatal);
+  }
+}
+
+}  // namespace tinker

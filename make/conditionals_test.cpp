@@ -1,0 +1,103 @@
+// Tests of the conditional stack and the directive actions.
+#include "conditionals.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "macros.h"
+#include "run_options.h"
+#include "test_capture.h"
+
+namespace tinker {
+namespace {
+
+struct FatalExit : std::runtime_error {
+  explicit FatalExit(int code) : std::runtime_error("fatal"), code(code) {}
+  int code;
+};
+
+class ConditionalTest : public CapturedOutputTest {
+ protected:
+  void SetUp() override {
+    CapturedOutputTest::SetUp();
+    SetExitRoutine([](int code) { throw FatalExit(code); });
+    Conditionals().Reset();
+  }
+  void TearDown() override {
+    CapturedOutputTest::TearDown();
+    SetExitRoutine(nullptr);
+    Conditionals().Reset();
+    Macros().Clear();
+    Options() = RunOptions();
+    Targets() = TargetTables();
+  }
+  // Applies conditional steps given as (value, sub-kind) and records which were active after each.
+  std::string Steps(std::initializer_list<std::pair<bool, int>> steps) {
+    std::string out;
+    for (auto [value, kind] : steps) {
+      Conditionals().ConditionalStep(value, kind);
+      out += Conditionals().IsActive() ? '1' : '0';
+    }
+    return out;
+  }
+};
+
+TEST_F(ConditionalTest, BranchesAndNesting) {
+  EXPECT_EQ(Steps({{true, 1}, {true, 3}, {true, 3}, {false, 5}, {false, 6}}), "10001");
+  EXPECT_EQ(Steps({{false, 7}, {true, 8}, {false, 5}, {false, 6}}), "0101");
+  // Inside an inactive region nothing becomes active.
+  EXPECT_EQ(Steps({{false, 1}, {true, 1}, {false, 5}, {false, 6}, {false, 5}, {false, 6}}), "000011");
+  // An !ENDIF without !IF starts again at the top level.
+  EXPECT_EQ(Steps({{false, 6}, {false, 6}}), "11");
+  EXPECT_EQ(Conditionals().Level(), 0);
+}
+
+TEST_F(ConditionalTest, ThirtyTwoLevelsAreTooMany) {
+  for (int i = 0; i < 31; ++i) Conditionals().ConditionalStep(true, 1);
+  EXPECT_TRUE(Conditionals().IsActive());
+  EXPECT_THROW(Conditionals().ConditionalStep(true, 1), FatalExit);
+  EXPECT_EQ(diagnostics, "TINKER fatal error: exceeded max nesting level for conditionals\nStopping.\n");
+}
+
+TEST_F(ConditionalTest, DirectiveActions) {
+  Macros().DefineMacro(0, kPrecedenceMakefile, "1", "X");
+  DoDirective(kDirectiveConditional, 2, "X", false, nullptr);  // !IFDEF X
+  EXPECT_TRUE(Conditionals().IsActive());
+  DoDirective(kDirectiveConditional, 5, "", false, nullptr);  // !ELSE
+  DoDirective(kDirectiveBang, 1, "X", false, nullptr);        // !UNDEF in an inactive branch
+  DoDirective(kDirectiveBang, 4, "not shown", false, nullptr);
+  DoDirective(kDirectiveConditional, 6, "", false, nullptr);
+  EXPECT_NE(Macros().FindMacro("X"), nullptr);
+  DoDirective(kDirectiveBang, 4, "hello", false, nullptr);
+  DoDirective(kDirectiveBang, 1, "X", false, nullptr);
+  EXPECT_EQ(Macros().FindMacro("X"), nullptr);
+  EXPECT_EQ(output, "hello\n");
+
+  DoDirective(kDirectiveDot, 1, "", false, nullptr);
+  DoDirective(kDirectiveDot, 3, "", false, nullptr);
+  EXPECT_EQ(Options().MakeFlags(), "IS");
+  DoDirective(kDirectiveDot, 4, ".c .obj", false, nullptr);
+  DoDirective(kDirectiveDot, 4, ".cpp", false, nullptr);
+  EXPECT_EQ(Targets().Suffixes(), (std::vector<std::string>{".c", ".obj", ".cpp"}));
+  DoDirective(kDirectiveDot, 4, "", false, nullptr);
+  EXPECT_TRUE(Targets().Suffixes().empty());
+
+  struct Case {
+    int kind, subKind;
+    const char* text;
+    const char* message;
+  } fatal[] = {
+      {kDirectiveConditional, 5, "junk", "text found after !ELSE"},
+      {kDirectiveBang, 3, "stop here", "stop here"},
+      {9, 1, "", "unexpected directive"},
+  };
+  for (const Case& c : fatal) {
+    diagnostics.clear();
+    EXPECT_THROW(DoDirective(c.kind, c.subKind, c.text, false, nullptr), FatalExit);
+    EXPECT_EQ(diagnostics, std::string("TINKER fatal error: ") + c.message + "\nStopping.\n");
+  }
+}
+
+}  // namespace
+}  // namespace tinker
