@@ -1,0 +1,804 @@
+// The makefile grammar. Rule names are the ones syntax errors print; the token sets are the ones
+// each decision accepts.
+#include "parser.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "conditionals.h"
+#include "diagnostics.h"
+#include "expressions.h"
+#include "macros.h"
+#include "name_table.h"
+#include "run_options.h"
+#include "syntax_errors.h"
+#include "targets.h"
+#include "token_attribute.h"
+#include "token_kinds.h"
+
+namespace tinker {
+
+namespace {
+
+#define DOT_KEYWORDS Ignore, Precious, Silent, Suffixes, LongCmdLine
+#define TARGET_STARTS Targ0, Targ1, Targ2, Targ3
+#define DIRECTIVES_BUT_INCLUDE                                                                            \
+  Else, EndIf, If, ElIf, ElseIf, Else_If, IfDef, IfNDef, Else_IfDef, Else_IfNDef, ElseIfDef, ElseIfNDef, \
+      ElIfDef, ElIfNDef, UnDef, Error, Message, CmdSwitches
+#define PREDEFINED M_Spc1, M_Spc2, M_Spc3, M_Spc4, M_Spc5, M_Spc6
+
+const TokenSet kDirectiveKeywords = {Include1, DIRECTIVES_BUT_INCLUDE};
+const TokenSet kDirectiveButInclude = {DIRECTIVES_BUT_INCLUDE};
+const TokenSet kDotKeywords = {DOT_KEYWORDS};
+const TokenSet kTargetStarts = {TARGET_STARTS};
+const TokenSet kSkipped = {Bang, FC_NotSpace, FC_Space, BangDud};
+const TokenSet kSkippedSingle = {FC_NotSpace, FC_Space, BangDud};
+// What may follow skipped text, at the top level and inside rules.
+const TokenSet kAfterSkippedTop = {EndOfFile, NewLine, MacroName, Include2, Error2, Bang, FC_NotSpace, FC_Space,
+                                   BangDud, DOT_KEYWORDS, Rule, TARGET_STARTS, Lbrace};
+const TokenSet kAfterSkipped = {EndOfFile, NewLine, MacroName, Include2, Error2, Bang, FC_NotSpace, FC_Space,
+                                BangDud, DOT_KEYWORDS, Rule, TARGET_STARTS, Command, Lbrace, Mchr2, Mmac2, Mmac1,
+                                Mchr, Dlr, CmdWhite, InStop, InTxt};
+const TokenSet kAfterSkippedInBlock = {EndOfFile, NewLine, MacroName, Include2, Error2, Bang, FC_NotSpace,
+                                       FC_Space, BangDud, DOT_KEYWORDS, Rule, TARGET_STARTS, Command, Lbrace,
+                                       CmdWhite};
+const TokenSet kMakefileItems = {MacroName, Error2, Bang, Include2, DOT_KEYWORDS, Rule, Lbrace, TARGET_STARTS,
+                                 NewLine, FC_NotSpace, FC_Space, BangDud, EndOfFile};
+const TokenSet kMacroText = {Bang, Mchr2, Continue, Mdlr, Mmac2, Mmac1, Mbsl, Mbsl3, Mchr, Mbsl2, Mdot, Mstr, Mexclm};
+const TokenSet kReferenceStart = {Mmac2, Mmac1};
+const TokenSet kReferenceBody = {PREDEFINED, Msym, Mmod};
+const TokenSet kPredefined = {PREDEFINED};
+const TokenSet kSubstitutionText = {Mschr, Mchr2, NewLine};
+const TokenSet kNewItemAfterText = {EndOfFile, NewLine, MacroName, Include2, Error2, Bang, FC_NotSpace, FC_Space,
+                                    BangDud, DOT_KEYWORDS, Rule, TARGET_STARTS, Lbrace, Mchr2, Continue, Mdlr,
+                                    Mmac2, Mmac1, Mbsl, Mbsl3, Mchr, Mbsl2, Mdot, Mstr, Mexclm, Text};
+const TokenSet kBangExpression3 = {Text, Mmac2, Mmac1, NewLine};
+const TokenSet kKeyword1 = {If, ElIf, ElseIf, Else_If};
+const TokenSet kKeyword2 = {IfDef, IfNDef, Else_IfDef, Else_IfNDef, ElseIfDef, ElseIfNDef, ElIfDef, ElIfNDef, UnDef};
+const TokenSet kKeyword3 = {Error, Message, CmdSwitches};
+const TokenSet kKeyword4 = {Else, EndIf};
+const TokenSet kDotArgument = {Dot, Arg, Mmac2, Mmac1, White};
+const TokenSet kCommandStart = {Bang, Command, CmdWhite};
+const TokenSet kCommandSecond = {Include1, DIRECTIVES_BUT_INCLUDE, Mchr2, Mmac2, Mmac1, Mchr, InStart, Dlr, CmdWhite,
+                                 CmdTxt};
+const TokenSet kCommandItems = {Mchr2, Mmac2, Mmac1, Mchr, InStart, Dlr, CmdWhite, CmdTxt};
+const TokenSet kRuleSource = {Rule, Lbrace};
+const TokenSet kRuleTarget = {Dot, Lbrace};
+const TokenSet kExtension = {Mmac2, Mmac1, ExtChar};
+const TokenSet kPathEnd = {Rbrace1, Rbrace2};
+const TokenSet kTargetPieces = {TargA, TargB, TargC, Dot, Mmac2, Mmac1};
+const TokenSet kColons = {Colon, Colon2};
+const TokenSet kDependentStart = {Lbrace, Continue, Mmac2, Mmac1, Dep, Dep2};
+const TokenSet kDependentSecond = {NewLine, Bang,   FC_NotSpace, FC_Space, BangDud, Lbrace, PREDEFINED, Msym,
+                                   Mmod,    Continue, Mmac2,     Mmac1,    White,   Semi,   Spath,      Rbrace1,
+                                   Rbrace2, Dep,    Dep2};
+const TokenSet kDependentPieces = {Dep, Dep2, Mmac2, Mmac1};
+const TokenSet kBlockLineEnd = {NewLine, Semi, Bang, FC_NotSpace, FC_Space, BangDud};
+const TokenSet kInlineItems = {Dlr, Mmac2, Mmac1, Mchr, Mchr2, InTxt, NewLine};
+const TokenSet kInlineBody = {Dlr, Mmac2, Mmac1, Mchr, Mchr2, InTxt, NewLine, Bang, FC_NotSpace, FC_Space, BangDud,
+                              InStop};
+
+enum class RefMode { Keep, Expand, Dependent };
+
+bool IsBlankByte(char c) { return static_cast<unsigned char>(c) >= 1 && static_cast<unsigned char>(c) <= 32; }
+
+std::string TrimBlanks(const std::string& text) {
+  size_t start = 0, end = text.size();
+  while (start < end && IsBlankByte(text[start])) ++start;
+  while (end > start && IsBlankByte(text[end - 1])) --end;
+  return text.substr(start, end - start);
+}
+
+std::string WithoutLineEnd(const std::string& text) {
+  return !text.empty() && text[0] == '\n' ? text.substr(1) : text;
+}
+
+bool HasBlankOutsideQuotes(const std::string& text) {
+  bool quoted = false;
+  for (char c : text) {
+    if (c == '"') quoted = !quoted;
+    if (!quoted && (c == ' ' || c == '\t')) return true;
+  }
+  return false;
+}
+
+// Words separated by blanks outside quotes, with their quotes removed.
+std::vector<std::string> SplitWords(const std::string& text) {
+  std::vector<std::string> words;
+  std::string word;
+  bool quoted = false, any = false;
+  for (char c : text) {
+    if (c == '"') {
+      quoted = !quoted;
+      any = true;
+    } else if (!quoted && (c == ' ' || c == '\t')) {
+      if (any) words.push_back(word);
+      word.clear();
+      any = false;
+    } else {
+      word += c;
+      any = true;
+    }
+  }
+  if (any) words.push_back(word);
+  return words;
+}
+
+std::string WithoutQuotesAndBlanks(const std::string& text) {
+  std::string out;
+  bool quoted = false;
+  for (char c : text) {
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (quoted || (c != ' ' && c != '\t')) {
+      out += c;
+    }
+  }
+  return out;
+}
+
+struct Keyword {
+  int32_t kind = 0;
+  int32_t code = 0;
+};
+
+class Parser : public ExpressionContext {
+ public:
+  explicit Parser(Lexer& lexer) : lexer_(lexer), s_(lexer) {}
+
+  void Makefile() {
+    StackFrame frame(s_, __LINE__);
+    lexer_.regionActive = [] { return Conditionals().IsActive(); };
+    for (;;) {
+      StackFrame item(s_, __LINE__);
+      int la1 = s_.LA(1);
+      if (la1 == MacroName) {
+        MacroDefinition();
+      } else if (la1 == Error2) {
+        SpecialBangDirective();
+      } else if (la1 == Bang && kDirectiveKeywords.Has(s_.LA(2))) {
+        BangDirective();
+      } else if (la1 == Include2) {
+        s_.Match(Include2, "makefile");
+      } else if (kDotKeywords.Has(la1)) {
+        DotDirective();
+      } else if (la1 == Rule || la1 == Lbrace) {
+        InferenceRuleBlock();
+      } else if (kTargetStarts.Has(la1)) {
+        TargetBlockRule();
+      } else if (la1 == NewLine) {
+        s_.Match(NewLine, "makefile");
+      } else if (kSkipped.Has(la1) && kAfterSkippedTop.Has(s_.LA(2))) {
+        Ignore(kAfterSkippedTop);
+      } else {
+        break;
+      }
+    }
+    s_.Match(EndOfFile, "makefile");
+    lexer_.regionActive = nullptr;
+    ClearMakefileLocation();
+  }
+
+  std::string ExpandReference(TokenStream&) override { return MacroInvocation(RefMode::Expand); }
+  bool RunsPrograms() override { return conditionMatters_; }
+
+ private:
+  bool Active() { return Conditionals().IsActive(); }
+
+  // An error found by a rule's action names the line of the token it concerns.
+  [[noreturn]] void ActionError(const char* first, const char* second) {
+    s_.LocateLastMatch();
+    Fatal(MsgSyntax, kExitFatal, first, second);
+  }
+
+  // Where a directive was written, for the messages its action gives.
+  void MarkDirective() {
+    directiveFile_ = lexer_.FileName();
+    directiveLine_ = s_.Line(1);
+  }
+  void Execute(const Keyword& keyword, bool value) {
+    SetMakefileLocation(directiveFile_.c_str(), directiveLine_);
+    DoDirective(keyword.kind, keyword.code, TrimLeading(argument_), value, &lexer_);
+    if (!Conditionals().IsActive()) s_.SkipSecond();
+  }
+  static std::string TrimLeading(const std::string& text) {
+    size_t start = text.find_first_not_of(" \t");
+    return start == std::string::npos ? std::string() : text.substr(start);
+  }
+
+  Keyword KeywordOf(const Token& token) {
+    TokenAttribute attribute;
+    CreateAttribute(attribute, token.kind, token.text.c_str());
+    Keyword keyword{attribute.kind, attribute.payload.code};
+    ReleaseAttribute(attribute);
+    return keyword;
+  }
+
+  // --- "ignore" ---
+  void Ignore(const TokenSet& follow) {
+    StackFrame frame(s_, __LINE__);
+    int taken = 0;
+    for (;;) {
+      StackFrame group(s_, __LINE__);
+      if (s_.LA(1) == Bang && s_.LA(2) == BangDud) {
+        s_.Match(Bang, "ignore");
+        s_.Match(BangDud, "ignore");
+      } else if (kSkippedSingle.Has(s_.LA(1)) && (kAfterSkipped.Has(s_.LA(2)) || follow.Has(s_.LA(2)))) {
+        s_.Match(s_.LA(1), "ignore");
+      } else {
+        break;
+      }
+      ++taken;
+    }
+    if (taken == 0) s_.DecisionFailed("ignore", kSkipped, &kAfterSkipped);
+  }
+
+  // --- macro definitions ---
+  void MacroDefinition() {
+    StackFrame frame(s_, __LINE__);
+    Token name = s_.Match(MacroName, "macro definition");
+    value_.clear();
+    if (kMacroText.Has(s_.LA(1))) MacroText();
+    s_.Match(NewLine, "macro definition");
+    if (!Active()) return;
+    std::string text = WithoutLineEnd(name.text);
+    text = text.substr(0, text.find_first_of("\t =")) ;
+    Macros().ExpandText(false, false, nullptr, nullptr, nullptr, text);
+    std::string value = TrimBlanks(value_);
+    uint16_t flags = value.find_first_of("\xFE\xFF") != std::string::npos ? kMacroDeferred : 0;
+    Macros().DefineMacro(flags, kPrecedenceMakefile, value, text);
+  }
+
+  void AppendValue(const std::string& text) {
+    if (value_.size() + text.size() > kMaxMacroValue) ActionError("macro definition too long", "macro text");
+    value_ += text;
+  }
+
+  void MacroText() {
+    StackFrame frame(s_, __LINE__);
+    int lastLine = s_.Line(1);
+    for (;;) {
+      StackFrame item(s_, __LINE__);
+      int la1 = s_.LA(1);
+      if (!kMacroText.Has(la1)) break;
+      // The lexer drops a backslash-newline continuation; it stands for one blank.
+      int line = s_.Line(1);
+      int newlines = static_cast<int>(std::count(s_.Text(1).begin(), s_.Text(1).end(), '\n'));
+      if (la1 != Bang && line - newlines > lastLine) AppendValue(" ");
+      lastLine = line;
+      switch (la1) {
+        case Mmac2:
+        case Mmac1: AppendValue(MacroInvocation(RefMode::Keep)); break;
+        case Mdot:
+        case Mstr:
+        case Mexclm:
+        case Mchr:
+        case Mbsl2: AppendValue(s_.Match(la1, "macro text").text); break;
+        case Mdlr:
+          s_.Match(la1, "macro text");
+          AppendValue("$$");
+          break;
+        case Mchr2:
+          s_.Match(la1, "macro text");
+          AppendValue("\n");
+          break;
+        case Mbsl:
+        case Mbsl3:
+          s_.Match(la1, "macro text");
+          AppendValue("\\");
+          break;
+        case Continue: {
+          std::string text = s_.Match(la1, "macro text").text;
+          size_t blank = text.find_first_of(" \t");
+          AppendValue(blank == std::string::npos ? " " : text.substr(blank, 1));
+          break;
+        }
+        case Bang:
+          BangDirective();
+          lastLine = s_.Line(1);
+          break;
+      }
+    }
+  }
+
+  // --- bang directives ---
+  void SpecialBangDirective() {
+    StackFrame frame(s_, __LINE__);
+    argument_.clear();
+    condition_ = 1;
+    MarkDirective();
+    Keyword keyword = KeywordOf(s_.Match(Error2, "bang keyword 3a"));
+    BangExpression3();
+    s_.Match(NewLine, "special bang directive");
+    Execute(keyword, condition_);
+  }
+
+  void BangDirective() { RestrictedOrFull(false); }
+
+  // The directive after "!"; answers its keyword, or nothing for an include.
+  std::optional<Keyword> RestrictedOrFull(bool restricted) {
+    StackFrame frame(s_, __LINE__);
+    const char* rule = restricted ? "restricted bang directive" : "bang directive";
+    argument_.clear();
+    condition_ = 1;
+    MarkDirective();
+    s_.Match(Bang, rule);
+    int la1 = s_.LA(1);
+    Keyword keyword;
+    if (kKeyword1.Has(la1)) {
+      keyword = KeywordOf(s_.Match(la1, "bang keyword 1"));
+      conditionMatters_ = Conditionals().ConditionMatters(keyword.code);
+      if (!kExpressionStart.Has(s_.LA(1))) s_.DecisionFailed("bang expression 1", kExpressionStart);
+      condition_ = ConditionExpression(s_, *this);
+      conditionMatters_ = true;
+    } else if (kKeyword2.Has(la1)) {
+      keyword = KeywordOf(s_.Match(la1, "bang keyword 2"));
+      argument_ += s_.Match(Msym, "bang expression 2").text;
+      argument_ = TrimBlanks(argument_);
+    } else if (kKeyword3.Has(la1)) {
+      keyword = KeywordOf(s_.Match(la1, "bang keyword 3"));
+      BangExpression3();
+    } else if (kKeyword4.Has(la1)) {
+      keyword = KeywordOf(s_.Match(la1, "bang keyword 4"));
+    } else if (la1 == Include1) {
+      s_.Match(Include1, rule);
+      return std::nullopt;
+    } else {
+      s_.DecisionFailed(rule, kDirectiveKeywords);
+    }
+    if (restricted) {
+      s_.Match(NewLine, rule);
+    }
+    Execute(keyword, condition_);
+    return keyword;
+  }
+
+  void BangExpression3() {
+    StackFrame frame(s_, __LINE__);
+    int taken = 0;
+    for (;;) {
+      StackFrame item(s_, __LINE__);
+      int la1 = s_.LA(1);
+      if (la1 == Text) {
+        argument_ += s_.Match(Text, "bang expression 3").text;
+      } else if (kReferenceStart.Has(la1) && kReferenceBody.Has(s_.LA(2))) {
+        argument_ += MacroInvocation(RefMode::Expand);
+      } else if (la1 == NewLine && kNewItemAfterText.Has(s_.LA(2))) {
+        s_.Match(NewLine, "bang expression 3");
+        ++taken;
+        break;
+      } else {
+        break;
+      }
+      ++taken;
+    }
+    if (taken == 0) s_.DecisionFailed("bang expression 3", kBangExpression3);
+  }
+
+  // --- dot directives ---
+  void DotDirective() {
+    StackFrame frame(s_, __LINE__);
+    argument_.clear();
+    MarkDirective();
+    Keyword keyword = KeywordOf(s_.Match(s_.LA(1), "dot-directive keyword"));
+    s_.Match(Semi, "dot directive");
+    while (kDotArgument.Has(s_.LA(1))) {
+      StackFrame item(s_, __LINE__);
+      if (kReferenceStart.Has(s_.LA(1))) {
+        argument_ += MacroInvocation(RefMode::Expand);
+      } else {
+        argument_ += s_.Match(s_.LA(1), "dot-directive argument").text;
+      }
+    }
+    s_.Match(NewLine, "dot directive");
+    argument_ = TrimBlanks(argument_);
+    Execute(keyword, true);
+  }
+
+  // --- macro references ---
+  std::string MacroInvocation(RefMode mode) {
+    StackFrame frame(s_, __LINE__);
+    const char* rule = "macro invocation";
+    Token open = s_.Match(s_.LA(1), rule);
+    bool parens = open.kind == Mmac2;
+    std::string text;
+    if (mode == RefMode::Keep) text = parens ? "$(" : "$";
+    bool predefined = false, restricted = false, modifier = false;
+    if (kPredefined.Has(s_.LA(1))) {
+      Token special = s_.Match(s_.LA(1), "predefined macro");
+      static const char* const kTexts[] = {"@", "$@", "**", "*", "?", "<"};
+      text += kTexts[special.kind - M_Spc1];
+      predefined = true;
+      restricted = special.kind == M_Spc3 || special.kind == M_Spc5 || special.kind == M_Spc6;
+      if (s_.LA(1) == Mmod) {
+        Token mod = s_.Match(Mmod, rule);
+        if (!parens) ActionError(mod.text.c_str(), "command modifiers invalid here");
+        text += mod.text;
+        modifier = true;
+      }
+    } else if (s_.LA(1) == Msym || s_.LA(1) == Mmod) {
+      while (s_.LA(1) == Msym || s_.LA(1) == Mmod) text += s_.Match(s_.LA(1), rule).text;
+    } else {
+      s_.DecisionFailed(rule, kReferenceBody);
+    }
+    if (s_.LA(1) == Msub) {
+      Token sub = s_.Match(Msub, rule);
+      if (!parens) ActionError(sub.text.c_str(), "macros substitution not allowed here");
+      if (modifier) ActionError(sub.text.c_str(), "macros substitution not allowed with modifiers");
+      text += ':';
+      if (!kSubstitutionText.Has(s_.LA(1))) s_.DecisionFailed(rule, kSubstitutionText);
+      auto substitutionText = [&] {
+        while (kSubstitutionText.Has(s_.LA(1))) {
+          Token piece = s_.Match(s_.LA(1), rule);
+          text += piece.kind == Mschr ? piece.text : std::string("\n");
+        }
+      };
+      substitutionText();
+      s_.Match(Mequ, rule);
+      text += '=';
+      substitutionText();
+    }
+    if (s_.LA(1) == Mrpar) {
+      Token close = s_.Match(Mrpar, rule);
+      if (!parens) ActionError(close.text.c_str(), "unexpected ')' in macro");
+      parens = false;
+      if (mode == RefMode::Keep) text += ')';
+    }
+    if (parens) ActionError(open.text.c_str(), "open parens in macro");
+    bool wrapped = open.kind == Mmac2;
+    if (mode == RefMode::Keep) return text;
+    if (predefined) {
+      if (restricted) ActionError(open.text.c_str(), "this predefined macro not allowed here");
+      // A dependent keeps the whole reference, parentheses included, for the target's own expansion.
+      if (mode == RefMode::Dependent) return wrapped ? "$(" + text + ")" : "$" + text;
+      return text;
+    }
+    if (mode == RefMode::Dependent) return wrapped ? "$(" + text + ")" : "$" + text;
+    std::string reference = "$(" + text + ")";
+    Macros().ExpandText(false, false, nullptr, nullptr, nullptr, reference);
+    return reference;
+  }
+
+  // --- inference rules ---
+  std::string SearchPath(std::string* nameBuffer) {
+    StackFrame frame(s_, __LINE__);
+    const char* rule = "search path";
+    s_.Match(Lbrace, rule);
+    std::string path;
+    for (;;) {
+      StackFrame item(s_, __LINE__);
+      if (s_.LA(1) == Spath) {
+        path += s_.Match(Spath, rule).text;
+      } else if (kReferenceStart.Has(s_.LA(1))) {
+        path += MacroInvocation(RefMode::Expand);
+      } else {
+        break;
+      }
+    }
+    if (!kPathEnd.Has(s_.LA(1))) s_.DecisionFailed(rule, kPathEnd);
+    Token end = s_.Match(s_.LA(1), rule);
+    if (end.kind == Rbrace1 && nameBuffer) *nameBuffer += end.text;
+    if (!path.empty() && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+    return path.empty() ? std::string(".") : path;
+  }
+
+  std::string Extension(const char* rule) {
+    if (s_.LA(1) == ExtChar) return s_.Match(ExtChar, rule).text;
+    return MacroInvocation(RefMode::Expand);
+  }
+
+  void InferenceRuleBlock() {
+    StackFrame frame(s_, __LINE__);
+    const char* rule = "inference rule";
+    bool active = Active();
+    InferenceRule result;
+    result.origin = kRuleFromMakefile;
+    std::string from, to;
+    if (s_.LA(1) == Rule) {
+      std::string text = s_.Match(Rule, rule).text;
+      from = text.size() > 2 ? text.substr(2) : std::string();
+    } else if (s_.LA(1) == Lbrace) {
+      std::string path = SearchPath(nullptr);
+      if (path != ".") result.fromPath = path;
+    } else {
+      s_.DecisionFailed(rule, kRuleSource);
+    }
+    if (s_.LA(1) == ExtChar || kReferenceStart.Has(s_.LA(1))) from += Extension(rule);
+    if (s_.LA(1) == Dot) {
+      s_.Match(Dot, rule);
+    } else if (s_.LA(1) == Lbrace) {
+      std::string path = SearchPath(nullptr);
+      if (path != ".") result.toPath = path;
+    } else {
+      s_.DecisionFailed(rule, kRuleTarget);
+    }
+    if (!kExtension.Has(s_.LA(1))) s_.DecisionFailed(rule, kExtension);
+    to = Extension(rule);
+    s_.Match(Colon, rule);
+    s_.Match(NewLine, rule);
+    int lines = 0;
+    for (;;) {
+      StackFrame item(s_, __LINE__);
+      if (kCommandStart.Has(s_.LA(1)) && kCommandSecond.Has(s_.LA(2))) {
+        std::optional<CommandEntry> command = CommandLine();
+        if (command && active) result.commands.push_back(std::move(*command));
+        ++lines;
+      } else if (lines > 0 && s_.LA(1) == NewLine && (s_.LA(2) == Command || s_.LA(2) == NewLine)) {
+        // Blank lines between the commands of a rule belong to it.
+        s_.Match(NewLine, rule);
+      } else {
+        break;
+      }
+    }
+    if (lines == 0) s_.DecisionFailed("command line", kCommandStart, &kCommandSecond);
+    if (!active) return;
+    for (const std::string* extension : {&from, &to}) {
+      if (extension->size() > 15) Fatal(MsgExtensionTooLong, kExitFatal, ".", extension->c_str());
+    }
+    result.fromExtension = from;
+    result.toExtension = to;
+    Targets().AddInferenceRule(std::move(result));
+  }
+
+  // --- commands ---
+  std::optional<CommandEntry> CommandLine() {
+    StackFrame frame(s_, __LINE__);
+    if (s_.LA(1) == Command || s_.LA(1) == CmdWhite) return CommandRule();
+    if (s_.LA(1) == Bang) {
+      RestrictedOrFull(true);
+      return std::nullopt;
+    }
+    s_.DecisionFailed("command line", kCommandStart);
+  }
+
+  CommandEntry CommandRule() {
+    StackFrame frame(s_, __LINE__);
+    const char* rule = "command";
+    CommandEntry entry;
+    std::string& text = entry.text;
+    Token first = s_.Match(s_.LA(1), rule);
+    if (first.kind == Command) {
+      size_t start = 0;
+      while (start < first.text.size() && IsBlankByte(first.text[start])) ++start;
+      text += first.text.substr(start);
+    }
+    int items = 0;
+    for (;;) {
+      StackFrame item(s_, __LINE__);
+      int la1 = s_.LA(1);
+      if (la1 == Dlr) {
+        s_.Match(Dlr, rule);
+        text += "$$";
+      } else if (kReferenceStart.Has(la1)) {
+        text += MacroInvocation(RefMode::Keep);
+      } else if (la1 == Mchr || la1 == CmdTxt || la1 == CmdWhite) {
+        text += s_.Match(la1, rule).text;
+      } else if (la1 == Mchr2) {
+        s_.Match(Mchr2, rule);
+        text += '\n';
+      } else if (la1 == InStart) {
+        entry.inlineFile = InlineFile();
+      } else {
+        break;
+      }
+      ++items;
+    }
+    if (items == 0) s_.DecisionFailed(rule, kCommandItems);
+    if (s_.LA(1) == NewLine) s_.Match(NewLine, rule);
+    return entry;
+  }
+
+  InlineFileSpec InlineFile() {
+    StackFrame frame(s_, __LINE__);
+    const char* rule = "inline file description";
+    InlineFileSpec spec;
+    spec.deleteAtExit = 1;
+    s_.Match(InStart, rule);
+    std::string line;
+    auto piece = [&](int kind) {
+      if (kind == Dlr) {
+        s_.Match(Dlr, rule);
+        line += "$$";
+      } else if (kReferenceStart.Has(kind)) {
+        line += MacroInvocation(RefMode::Keep);
+      } else if (kind == Mchr2) {
+        s_.Match(Mchr2, rule);
+        line += '\n';
+      } else {
+        line += s_.Match(kind, rule).text;
+      }
+    };
+    while (s_.LA(1) == Dlr || kReferenceStart.Has(s_.LA(1)) || s_.LA(1) == Mchr || s_.LA(1) == Mchr2 ||
+           s_.LA(1) == InTxt) {
+      StackFrame item(s_, __LINE__);
+      piece(s_.LA(1));
+    }
+    s_.Match(NewLine, rule);
+    if (!line.empty()) spec.name = line;
+    line.clear();
+    // Every line end reaches this mode twice; the second of each pair carries nothing.
+    if (s_.LA(1) == NewLine) s_.Match(NewLine, rule);
+    int items = 0;
+    for (;;) {
+      StackFrame item(s_, __LINE__);
+      int la1 = s_.LA(1);
+      if (la1 == NewLine) {
+        s_.Match(NewLine, rule);
+        spec.lines.push_back(line);
+        line.clear();
+        if (s_.LA(1) == NewLine) s_.Match(NewLine, rule);
+      } else if (la1 == Bang && kDirectiveKeywords.Has(s_.LA(2))) {
+        RestrictedOrFull(true);
+      } else if (kSkipped.Has(la1) && kAfterSkipped.Has(s_.LA(2))) {
+        Ignore(kAfterSkipped);
+      } else if (la1 == Dlr || kReferenceStart.Has(la1) || la1 == Mchr || la1 == Mchr2 || la1 == InTxt) {
+        piece(la1);
+      } else {
+        break;
+      }
+      ++items;
+    }
+    if (items == 0) s_.DecisionFailed(rule, kInlineBody);
+    if (!line.empty()) spec.lines.push_back(line);
+    s_.Match(InStop, rule);
+    std::string option;
+    while (s_.LA(1) == CmdTxt || s_.LA(1) == CmdWhite) {
+      StackFrame item(s_, __LINE__);
+      option += s_.Match(s_.LA(1), rule).text;
+    }
+    option = TrimBlanks(option);
+    if (CompareNoCase(option, "KEEP") == 0) spec.deleteAtExit = 0;
+    if (CompareNoCase(option, "NOKEEP") == 0) spec.deleteAtExit = 1;
+    return spec;
+  }
+
+  // --- target blocks ---
+  void TargetPieces(std::string& names) {
+    while (kTargetPieces.Has(s_.LA(1))) {
+      StackFrame item(s_, __LINE__);
+      int la1 = s_.LA(1);
+      if (kReferenceStart.Has(la1)) {
+        names += MacroInvocation(RefMode::Expand);
+      } else {
+        names += s_.Match(la1, "target block").text;
+      }
+    }
+  }
+
+  void TargetBlockRule() {
+    StackFrame frame(s_, __LINE__);
+    const char* rule = "target block";
+    bool active = Active();
+    DependencyLine line;
+    int startLine = s_.Line(1);
+    std::string names = WithoutLineEnd(s_.Match(s_.LA(1), rule).text);
+    TargetPieces(names);
+    while (s_.LA(1) == White) {
+      StackFrame group(s_, __LINE__);
+      s_.Match(White, rule);
+      if (!kTargetPieces.Has(s_.LA(1))) break;
+      if (!names.empty()) names += ' ';
+      TargetPieces(names);
+    }
+    if (!kColons.Has(s_.LA(1))) s_.DecisionFailed(rule, kColons);
+    bool singleColon = s_.Match(s_.LA(1), rule).kind == Colon;
+    if (!names.empty()) {
+      bool blanks = Macros().ExpandText(true, false, nullptr, nullptr, nullptr, names);
+      if (blanks && HasBlankOutsideQuotes(names)) {
+        line.targets = SplitWords(names);
+      } else {
+        line.targets.push_back(WithoutQuotesAndBlanks(names));
+      }
+    }
+    bool directiveSeen = false;
+    int lastLine = startLine;
+    for (;;) {
+      StackFrame item(s_, __LINE__);
+      int la1 = s_.LA(1);
+      if ((la1 == Bang || la1 == Continue) && (s_.LA(2) == Bang || kDirectiveButInclude.Has(s_.LA(2)))) {
+        // The lexer drops the backslash of a continued line; a later line shows it was there.
+        bool continued = s_.Line(1) > startLine;
+        if (la1 == Continue) {
+          s_.Match(Continue, rule);
+          continued = true;
+        }
+        if (!continued && !directiveSeen)
+          ActionError("! directive in command block", "no continuation character");
+        std::optional<Keyword> keyword = RestrictedOrFull(true);
+        directiveSeen = true;
+        if (keyword && keyword->kind == kDirectiveConditional && keyword->code == 6) lexer_.InjectNewlines(1);
+      } else if (kDependentStart.Has(la1) && kDependentSecond.Has(s_.LA(2))) {
+        if (la1 == Continue) s_.Match(Continue, rule);
+        std::optional<DependentEntry> dependent = Dependent();
+        if (dependent && Active()) line.dependents.push_back(std::move(*dependent));
+      } else if (la1 == White) {
+        s_.Match(White, rule);
+      } else {
+        break;
+      }
+      lastLine = s_.Line(1);
+    }
+    (void)lastLine;
+    int la1 = s_.LA(1);
+    if (la1 == NewLine || la1 == Semi) {
+      s_.Match(la1, rule);
+    } else if (kSkipped.Has(la1)) {
+      Ignore(kAfterSkippedInBlock);
+    } else {
+      s_.DecisionFailed(rule, kBlockLineEnd);
+    }
+    for (;;) {
+      StackFrame item(s_, __LINE__);
+      int first = s_.LA(1);
+      if (kCommandStart.Has(first) && kCommandSecond.Has(s_.LA(2))) {
+        std::optional<CommandEntry> command = CommandLine();
+        if (command && Active()) line.commands.push_back(std::move(*command));
+      } else if (first == NewLine) {
+        s_.Match(NewLine, rule);
+      } else if (kSkipped.Has(first) && kAfterSkippedInBlock.Has(s_.LA(2))) {
+        Ignore(kAfterSkippedInBlock);
+      } else {
+        break;
+      }
+    }
+    if (active) Targets().AddTargetBlock(singleColon, line);
+  }
+
+  std::optional<DependentEntry> Dependent() {
+    StackFrame frame(s_, __LINE__);
+    const char* rule = "dependent";
+    DependentEntry entry;
+    std::string name;
+    if (s_.LA(1) == Lbrace) {
+      std::string path = SearchPath(&name);
+      if (path.find(';') != std::string::npos) {
+        std::string directory;
+        for (char c : path + ";") {
+          if (c == ';' || c == ' ' || c == '\t') {
+            if (!directory.empty()) entry.searchPaths.push_back(directory);
+            directory.clear();
+          } else {
+            directory += c;
+          }
+        }
+      } else {
+        entry.searchPaths.push_back(path);
+      }
+    }
+    int pieces = 0;
+    while (kDependentPieces.Has(s_.LA(1))) {
+      StackFrame item(s_, __LINE__);
+      if (kReferenceStart.Has(s_.LA(1))) {
+        name += MacroInvocation(RefMode::Dependent);
+      } else {
+        name += s_.Match(s_.LA(1), rule).text;
+      }
+      ++pieces;
+    }
+    if (pieces == 0 && name.empty()) s_.DecisionFailed(rule, kDependentPieces);
+    if (name.empty()) return std::nullopt;
+    entry.name = name;
+    return entry;
+  }
+
+  Lexer& lexer_;
+  TokenStream s_;
+  uint8_t condition_ = 1;
+  bool conditionMatters_ = true;
+  std::string argument_;
+  std::string value_;
+  std::string directiveFile_;
+  int directiveLine_ = 0;
+};
+
+}  // namespace
+
+void ParseMakefile(Lexer& lexer) {
+  Parser parser(lexer);
+  parser.Makefile();
+}
+
+}  // namespace tinker

@@ -1,0 +1,197 @@
+// Tests of the makefile reader: what each construct registers, conditional skipping, and the golden
+// table of syntax errors.
+#include "parser.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "conditionals.h"
+#include "macros.h"
+#include "pftest.h"
+#include "run_options.h"
+#include "test_capture.h"
+
+namespace tinker {
+namespace {
+
+struct FatalExit : std::runtime_error {
+  explicit FatalExit(int code) : std::runtime_error("fatal"), code(code) {}
+  int code;
+};
+
+class ParserTest : public CapturedOutputTest {
+ protected:
+  void SetUp() override {
+    CapturedOutputTest::SetUp();
+    SetExitRoutine([](int code) { throw FatalExit(code); });
+    Reset();
+  }
+  void TearDown() override {
+    CapturedOutputTest::TearDown();
+    SetExitRoutine(nullptr);
+    Reset();
+  }
+  static void Reset() {
+    Conditionals().Reset();
+    Macros().Clear();
+    Options() = RunOptions();
+    Targets() = TargetTables();
+  }
+  // Parses a makefile text; answers the exit code of a fatal error, or 0.
+  int Parse(const std::string& text) {
+    Lexer lexer;
+    lexer.StartText(text, "MAKEFILE");
+    try {
+      ParseMakefile(lexer);
+    } catch (const FatalExit& exit) {
+      return exit.code;
+    }
+    return 0;
+  }
+  static std::string Value(const char* name) { return Macros().MacroValueCopy(name).value_or("<undefined>"); }
+  // "t1 t2: d1 d2 | cmd1 | cmd2" for every block.
+  static std::string Blocks() {
+    std::string out;
+    for (const TargetBlock& block : Targets().Blocks()) {
+      if (!out.empty()) out += "\n";
+      for (size_t i = 0; i < block.targets.size(); ++i) out += (i ? " " : "") + block.targets[i];
+      out += ":";
+      for (const DependentEntry& dependent : block.dependents) {
+        out += " ";
+        for (const std::string& path : dependent.searchPaths) out += "{" + path + "}";
+        out += dependent.name;
+      }
+      for (const CommandEntry& command : block.commands) {
+        out += " | " + command.text;
+        if (command.inlineFile) {
+          out += " <<" + command.inlineFile->name.value_or("") + (command.inlineFile->deleteAtExit ? "" : " KEEP");
+          for (const std::string& line : command.inlineFile->lines) out += "[" + line + "]";
+        }
+      }
+    }
+    return out;
+  }
+};
+
+TEST_F(ParserTest, MacroDefinitions) {
+  ASSERT_EQ(Parse("# only a comment\n\n"), 0) << diagnostics;
+  EXPECT_TRUE(Macros().Entries().empty());
+  ASSERT_EQ(Parse("A =   one  two  \nEMPTY=\nB = $(A) $$x \\\n    more\nC$(A)x = 1\n"
+                  "D = $(A:one=1) $(@F) $**\nE = a^#b\\#c.d!\n"),
+            0)
+      << diagnostics;
+  EXPECT_EQ(Value("A"), "one  two");
+  EXPECT_EQ(Value("EMPTY"), "");
+  // References are stored as written and expanded when used.
+  EXPECT_EQ(Macros().FindMacro("B")->value, "$(A) $$x  more");
+  EXPECT_EQ(Value("Cone  twox"), "1");
+  EXPECT_EQ(Macros().FindMacro("D")->value, "$(A:one=1) $(@F) $**");
+  EXPECT_EQ(Value("E"), "a#b\\#c.d!");
+}
+
+TEST_F(ParserTest, CommandLineDefinitionWins) {
+  Macros().DefineMacro(0, kPrecedenceCommandLine, "1", "X");
+  ASSERT_EQ(Parse("X = 2\n"), 0);
+  EXPECT_EQ(Value("X"), "1");
+}
+
+TEST_F(ParserTest, TargetBlocksDependentsAndCommands) {
+  ASSERT_EQ(Parse("O = obj\n"
+                  "all: prog.exe\n"
+                  "a b: c $(O)\\x.$(O) {src;lib}y.c \"q r.c\"\n"
+                  "\tcl /c $< $(O)\n"
+                  "\n"
+                  "\t@echo $$done\n"
+                  "x.$O :: z ; echo one\n"
+                  "S = 2\n"
+                  "t$(S): $$@.c $(@B).h\n"),
+            0)
+      << diagnostics;
+  EXPECT_EQ(Blocks(),
+            "all: prog.exe\n"
+            "a: c obj\\x.obj {src}{lib}y.c q r.c | cl /c $< $(O) | @echo $$done\n"
+            "b: c obj\\x.obj {src}{lib}y.c q r.c | cl /c $< $(O) | @echo $$done\n"
+            "x.obj: z | echo one\n"
+            "t2: t2.c t2.h");
+}
+
+TEST_F(ParserTest, InferenceRules) {
+  ASSERT_EQ(Parse(".c.obj:\n\tcl /c $<\n\n\tlink\n{src\\}.cpp{out}.obj:\n\tcc $<\n{.}.c.exe:\n\tx\n{}.c.com:\n\ty\n"),
+            0)
+      << diagnostics;
+  const auto& rules = Targets().Rules();
+  ASSERT_EQ(rules.size(), 4u);
+  EXPECT_EQ(rules[0].fromExtension, "c");
+  EXPECT_EQ(rules[0].toExtension, "obj");
+  ASSERT_EQ(rules[0].commands.size(), 2u);
+  EXPECT_EQ(rules[0].commands[0].text, "cl /c $<");
+  EXPECT_EQ(rules[1].fromPath.value_or("-"), "src");
+  EXPECT_EQ(rules[1].toPath.value_or("-"), "out");
+  EXPECT_EQ(rules[1].fromExtension, "cpp");
+  EXPECT_FALSE(rules[2].fromPath);
+  EXPECT_FALSE(rules[3].fromPath);
+}
+
+TEST_F(ParserTest, InlineFiles) {
+  ASSERT_EQ(Parse("a:\n\tlink @<<\nline one $(X)\n\nlast\n<<\n\tcl @<<resp.txt\nx\n<< keep\n\tz <<\ny\n<<NOKEEP\n"), 0)
+      << diagnostics;
+  EXPECT_EQ(Blocks(), "a: | link @ <<[line one $(X)][][last] | cl @ <<resp.txt KEEP[x] | z  <<[y]");
+}
+
+TEST_F(ParserTest, ConditionalsDecideWhatIsRead) {
+  ASSERT_EQ(Parse("X = 1\n"
+                  "!IF \"$(X)\" == \"1\"\nA = yes\n!ELSE\nA = no\n!ENDIF\n"
+                  "!IFDEF NOTDEFINED\nB = 1\nthis is skipped : text\n!ELSEIFNDEF X\nB = 2\n!ELSE\nB = 3\n!ENDIF\n"
+                  "!IF 0\n!IF 1\nC = 1\n!ELSE\nC = 2\n!ENDIF\n!UNDEF X\n!MESSAGE hidden\n!ENDIF\n"
+                  "!MESSAGE shown $(A)\n"
+                  "t: d\n!IF 1\n\tone\n!ELSE\n\ttwo\n!ENDIF\n\tthree\n"
+                  ".SUFFIXES:\n.SUFFIXES: .exe .obj\n.IGNORE:\n"),
+            0)
+      << diagnostics;
+  EXPECT_EQ(Value("A"), "yes");
+  EXPECT_EQ(Value("B"), "3");
+  EXPECT_EQ(Value("C"), "<undefined>");
+  EXPECT_EQ(Value("X"), "1");
+  EXPECT_EQ(output, "shown yes\n");
+  EXPECT_EQ(Blocks(), "t: d | one | three");
+  EXPECT_EQ(Targets().Suffixes(), (std::vector<std::string>{".exe", ".obj"}));
+  EXPECT_EQ(Options().MakeFlags(), "I");
+}
+
+TEST_F(ParserTest, DirectiveErrorsNameTheLineTheyAreOn) {
+  EXPECT_EQ(Parse("A=1\n\n!ERROR stop $(A)\nB=2\n"), 2);
+  EXPECT_EQ(diagnostics, "TINKER fatal error: MAKEFILE(3): stop 1\nStopping.\n");
+}
+
+TEST_F(ParserTest, ErrorInIncludedFileNamesThatFile) {
+  pftest::TempDir dir;
+  dir.write("sub.mak", "A=1\n\n!IF \"a\" < \"b\"\n!ENDIF\n");
+  EXPECT_EQ(Parse("X=1\n!INCLUDE " + dir.win("sub.mak") + "\n"), 2);
+  EXPECT_EQ(diagnostics, "TINKER fatal error: " + dir.win("sub.mak") +
+                             "(3): illegal operator and/or operand in expression\nStopping.\n");
+}
+
+TEST_F(ParserTest, GoldenSyntaxErrors) {
+  struct Case {
+    const char* text;
+    const char* message;  // after "TINKER fatal error: "
+  } cases[] = {
+#include "testdata/syntax_errors.inc"
+  };
+  for (const Case& c : cases) {
+    diagnostics.clear();
+    Reset();
+    EXPECT_EQ(Parse(c.text), 2) << c.text;
+    EXPECT_EQ(diagnostics, std::string("TINKER fatal error: ") + c.message + "\nStopping.\n") << c.text;
+  }
+}
+
+TEST_F(ParserTest, DeepNestingOverflowsTheValueStack) {
+  EXPECT_EQ(Parse("!IF " + std::string(300, '(') + "1" + std::string(300, ')') + "\n!ENDIF\n"), -1);
+  EXPECT_EQ(diagnostics.rfind("fatal: attrib/AST stack overflow ", 0), 0u) << diagnostics;
+}
+
+}  // namespace
+}  // namespace tinker
