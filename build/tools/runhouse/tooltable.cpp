@@ -23,6 +23,9 @@ tToolRow g_toolTable[] = {
     TOOL_ROW("tinker", "tinkertool.dll", 6, "_MakeEntry", "_MakeVersion"),
     TOOL_ROW("javac", "brewtool.DLL", 8, "_JavaCEntry", "_JavaCVersion"),
     TOOL_ROW("qj", "qj.dll", 8, "_QJEntry", "_QJVersion"),
+    // The import-library maker has no command word of its own otherwise: an unknown word would go
+    // to the shell tool, which would look for a program of that name.
+    TOOL_ROW("implib", "stubsmith.DLL", 7, "_IMPLIBEntry", "_IMPLIBVersion"),
     {nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 

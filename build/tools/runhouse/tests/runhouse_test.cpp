@@ -53,6 +53,7 @@ TEST_F(RunhouseTest, FindDllMapsWordsToRows) {
       {"qpp", "QPPND.DLL", 3},       {"link", "bindtool.DLL", 1},     {"link32", "bindtool.DLL", 1},
       {"daz", "kilntool.DLL", 0},    {"unasm", "unasm.DLL", 2},       {"lib", "archivist.DLL", 7},
       {"tinker", "tinkertool.dll", 6}, {"javac", "brewtool.DLL", 8}, {"qj", "qj.dll", 8},
+      {"implib", "stubsmith.DLL", 7}, {"IMPLIB.EXE", "stubsmith.DLL", 7},
       {"LIB", "archivist.DLL", 7},   {"Lib.exe", "archivist.DLL", 7}, {"lib.", "archivist.DLL", 7},
       {"LINK32.EXE.old", "bindtool.DLL", 1},
       {"c:\\bin\\lib", nullptr, 4},  {"bin/lib.exe", nullptr, 4},     {"libx", nullptr, 4},
