@@ -118,13 +118,16 @@ HGDIOBJ MakeStockPen(int style, COLORREF c) {
   return AddObject(p);
 }
 
-HGDIOBJ MakeStockFont(int height, int weight, BYTE pitch, const char* face, BYTE charset) {
+HGDIOBJ MakeStockFont(int index) {
+  pf::font::Request rq = pf::font::StockRequest(index);
   auto f = std::make_shared<FontObj>();
-  f->lf.lfHeight = height;
-  f->lf.lfWeight = weight;
-  f->lf.lfCharSet = charset;
-  f->lf.lfPitchAndFamily = pitch;
-  std::strncpy(f->lf.lfFaceName, face, LF_FACESIZE - 1);
+  f->lf.lfHeight = rq.height;
+  f->lf.lfWidth = rq.width;
+  f->lf.lfWeight = rq.weight;
+  f->lf.lfItalic = rq.italic;
+  f->lf.lfCharSet = rq.charSet;
+  f->lf.lfPitchAndFamily = rq.pitchAndFamily;
+  std::strncpy(f->lf.lfFaceName, rq.faceName.c_str(), LF_FACESIZE - 1);
   f->stock = true;
   return AddObject(f);
 }
@@ -141,14 +144,9 @@ Stock& stock() {
     st->h[WHITE_PEN] = MakeStockPen(PS_SOLID, RGB(255, 255, 255));
     st->h[BLACK_PEN] = MakeStockPen(PS_SOLID, RGB(0, 0, 0));
     st->h[NULL_PEN] = MakeStockPen(PS_NULL, 0);
-    // The logical fonts of the stock fonts: what GetObjectA reports and what they realise to.
-    st->h[OEM_FIXED_FONT] = MakeStockFont(12, FW_NORMAL, FIXED_PITCH | FF_MODERN, "Terminal", OEM_CHARSET);
-    st->h[ANSI_FIXED_FONT] = MakeStockFont(12, FW_NORMAL, FIXED_PITCH | FF_MODERN, "Courier", ANSI_CHARSET);
-    st->h[ANSI_VAR_FONT] = MakeStockFont(12, FW_NORMAL, VARIABLE_PITCH | FF_SWISS, "MS Sans Serif", ANSI_CHARSET);
-    st->h[SYSTEM_FONT] = MakeStockFont(16, FW_BOLD, VARIABLE_PITCH | FF_SWISS, "System", ANSI_CHARSET);
-    st->h[DEVICE_DEFAULT_FONT] = MakeStockFont(16, FW_BOLD, VARIABLE_PITCH | FF_SWISS, "System", ANSI_CHARSET);
-    st->h[SYSTEM_FIXED_FONT] = MakeStockFont(15, FW_NORMAL, FIXED_PITCH | FF_MODERN, "Fixedsys", ANSI_CHARSET);
-    st->h[DEFAULT_GUI_FONT] = MakeStockFont(-11, FW_NORMAL, VARIABLE_PITCH | FF_SWISS, "MS Sans Serif", ANSI_CHARSET);
+    for (int i : {OEM_FIXED_FONT, ANSI_FIXED_FONT, ANSI_VAR_FONT, SYSTEM_FONT, DEVICE_DEFAULT_FONT, SYSTEM_FIXED_FONT,
+                  DEFAULT_GUI_FONT})
+      st->h[i] = MakeStockFont(i);
     auto pal = std::make_shared<PaletteObj>();
     pal->stock = true;
     // The twenty static colours of a palette device.

@@ -95,8 +95,6 @@ struct BrushObj : GObject {
 struct FontObj : GObject {
   FontObj() : GObject(GType::Font) {}
   LOGFONTA lf{};
-  std::shared_ptr<const pf::font::Face> face;  // realised when first used
-  const pf::font::Face& realize();
 };
 
 struct PaletteObj : GObject {
@@ -276,8 +274,7 @@ HBITMAP DefaultBitmapHandle();  // the 1 x 1 monochrome bitmap of a new memory D
 std::shared_ptr<PaletteObj> DefaultPalette();
 HGDIOBJ StockFont(int which);
 
-// Text pieces used by DrawText and friends.
-int TextWidth(DCObj& dc, const char* s, int n);
-const pf::font::Face& DcFace(DCObj& dc);
+// The face a DC's font realises to now (fonts added or removed since change the answer).
+std::shared_ptr<const pf::font::Face> DcFace(DCObj& dc);
 
 }  // namespace pf::gdi

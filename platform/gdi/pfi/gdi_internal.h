@@ -70,6 +70,9 @@ PFAPI bool MatchesPng(HDC hdc, const std::string& referencePath, std::string* wh
 PFAPI HBITMAP ReadBmp(const std::vector<uint8_t>& bytes);
 PFAPI std::vector<uint8_t> WriteBmp(HBITMAP hbm, int bitCount);
 
+// An icon or cursor from the bytes of a .ICO or .CUR file: the image nearest to cx x cy (0: 32).
+PFAPI HICON ReadIconFile(const std::vector<uint8_t>& bytes, int cx = 0, int cy = 0);
+
 // System colours: the window system changes them (SetSysColors) through this.
 PFAPI void SetSysColorValue(int index, COLORREF color);
 
