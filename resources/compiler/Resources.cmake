@@ -1,0 +1,33 @@
+# pf_compile_resources(TARGET target SCRIPT file.rc [INCLUDES dirs...] [DEPENDS files...] OUTPUT_VAR var)
+# Compiles a resource script to a 32-bit .RES at build time with our own compiler (kilnc) and sets
+# `var` to the .RES path. The compile reruns when the script, a listed include or an extra
+# dependency changes; headers in the INCLUDES folders count as includes. Hand the result to the
+# module with pf_embed_resources(target ${var}).
+function(pf_compile_resources)
+  cmake_parse_arguments(A "" "TARGET;SCRIPT;OUTPUT_VAR" "INCLUDES;DEPENDS" ${ARGN})
+  get_filename_component(script "${A_SCRIPT}" ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  get_filename_component(base "${script}" NAME_WE)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${A_TARGET}_${base}.res)
+  get_filename_component(scriptDir "${script}" DIRECTORY)
+  set(args -32 -o${out})
+  set(deps ${script} ${A_DEPENDS})
+  foreach(dir ${A_INCLUDES})
+    get_filename_component(d "${dir}" ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND args -I${d})
+    file(GLOB headers CONFIGURE_DEPENDS ${d}/*.h ${d}/*.rh ${d}/*.ico ${d}/*.bmp ${d}/*.cur)
+    list(APPEND deps ${headers})
+  endforeach()
+  file(GLOB local CONFIGURE_DEPENDS ${scriptDir}/*.h ${scriptDir}/*.rh ${scriptDir}/*.ico ${scriptDir}/*.bmp
+       ${scriptDir}/*.cur ${scriptDir}/*.rc2)
+  list(APPEND deps ${local})
+  add_custom_command(OUTPUT ${out}
+    COMMAND $<TARGET_FILE:kilnc> ${args} ${script}
+    DEPENDS kilnc ${deps}
+    COMMENT "Compiling resources ${base}.rc"
+    VERBATIM)
+  add_custom_target(${A_TARGET}_${base}_res DEPENDS ${out})
+  if(TARGET ${A_TARGET})
+    add_dependencies(${A_TARGET} ${A_TARGET}_${base}_res)
+  endif()
+  set(${A_OUTPUT_VAR} ${out} PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,273 @@
+// Input: the block stack of files, macro expansions and inserted texts, line reading and the
+// include-file search.
+#include <cstring>
+
+#include "kiln.h"
+
+namespace kiln {
+
+void Kiln::insblk(std::string text, int kind, Macro* m, std::vector<std::string> args) {
+  auto b = std::make_unique<Block>();
+  b->kind = kind;
+  b->text = std::move(text);
+  b->macro = m;
+  b->args = std::move(args);
+  if (kind == 1 && m) m->inUse = true;
+  stack.push_back(std::move(b));
+  bl = stack.back().get();
+}
+
+bool Kiln::pushFile(const std::string& name, int kind, int flag, bool isInput) {
+  std::string data;
+  std::string qualified;
+  if (isInput && inputIsStdin) {
+    char buf[65536];
+    size_t r;
+    while ((r = fread(buf, 1, sizeof buf, stdin)) > 0) data.append(buf, r);
+    qualified = "";
+  } else {
+    qualified = isInput ? name : file_qualify(name, flag, blFile);
+    FILE* f = pf_fopen(qualified.c_str(), "rb");
+    if (!f) return false;
+    fseek(f, 0, SEEK_END);
+    long size = ftell(f);
+    fseek(f, 0, SEEK_SET);
+    if (size > 0) {
+      data.resize(static_cast<size_t>(size));
+      size_t got = fread(data.data(), 1, data.size(), f);
+      data.resize(got);
+    }
+    fclose(f);
+  }
+  auto b = std::make_unique<Block>();
+  b->kind = kind;
+  b->data = std::move(data);
+  b->filename = qualified;
+  stack.push_back(std::move(b));
+  bl = stack.back().get();
+  blFile = bl;
+  if (!quietflag) say("file '%s'\n", qualified.c_str());
+  reportFile(qualified, IncludeLevel);
+  IncludeLevel++;
+  return true;
+}
+
+Block* Kiln::getcurblk() { return blFile; }
+
+int32_t Kiln::getlinnum() const { return blFile ? blFile->linnum : lastFileLine; }
+
+uint32_t Kiln::filepos(const Block* b, size_t idx) const {
+  if (!b || b->segs.empty()) return 0;
+  size_t k = b->segs.size() - 1;
+  while (k > 0 && b->segs[k].first > idx) k--;
+  return b->segs[k].second + static_cast<uint32_t>(idx - b->segs[k].first);
+}
+
+uint32_t Kiln::xcpos() const {
+  if (!blFile) return 0;
+  return filepos(blFile, blFile->p > 0 ? blFile->p - 1 : 0);
+}
+
+void Kiln::popblk() {
+  Block* b = stack.back().get();
+  if (b->kind == 1 && b->macro) b->macro->inUse = false;
+  if (b->isFile()) lastFileLine = b->linnum;
+  stack.pop_back();
+  bl = stack.empty() ? nullptr : stack.back().get();
+  if (bl && bl->kind == 1 && bl->macro) bl->macro->inUse = true;
+  blFile = nullptr;
+  for (size_t i = stack.size(); i-- > 0;) {
+    if (stack[i]->isFile()) {
+      blFile = stack[i].get();
+      break;
+    }
+  }
+}
+
+int Kiln::egchar2() {
+  for (;;) {
+    Block* b = bl;
+    if (!b) return xc = 0;
+    unsigned char c = static_cast<unsigned char>(b->text[b->p]);
+    if (c == 0xFF) {
+      if (b->kind == 1) {
+        b->p++;
+        bool str = false;
+        if (static_cast<unsigned char>(b->text[b->p]) == 0xFE) {
+          str = true;
+          b->p++;
+        }
+        size_t n = static_cast<unsigned char>(b->text[b->p]);
+        if (b->p < b->text.size()) b->p++;
+        if (n >= 1 && n <= b->args.size()) {
+          std::string arg = b->args[n - 1];
+          if (str) {
+            insblk(stringize(arg), 2);
+          } else {
+            if (b->macro) b->macro->inUse = false;
+            insblk(arg, 5);
+          }
+        }
+        continue;
+      }
+      b->p++;
+      return xc = 0xFF;
+    }
+    if (c != 0) {
+      b->p++;
+      return xc = c;
+    }
+    if (b->isFile()) {
+      if (b->p < b->text.size()) {  // a NUL byte inside a line is dropped
+        b->p++;
+        continue;
+      }
+      if (readln(b)) continue;
+      reportFile(b->filename, -1);
+      IncludeLevel--;
+      popblk();
+      continue;
+    }
+    popblk();
+  }
+}
+
+void Kiln::putback(int c) {
+  if (!bl || c == 0) return;
+  if (bl->p > 0) {
+    bl->p--;
+    bl->text[bl->p] = static_cast<char>(c);
+  } else {
+    bl->text.insert(bl->text.begin(), static_cast<char>(c));
+    for (auto& s : bl->segs) s.first++;
+  }
+}
+
+bool Kiln::readln(Block* b) {
+  b->text.clear();
+  b->segs.clear();
+  b->p = 0;
+  if (b->eof) return false;
+  const std::string& d = b->data;
+  bool first = true;
+  for (;;) {
+    if (b->next >= d.size() || d[b->next] == 0x1A) {
+      b->eof = true;
+      if (first) return false;
+      b->text += '\n';
+      break;
+    }
+    b->linnum++;
+    if (b->linnum == 1 || b->linnum - lastReported > 20 || lastReported - b->linnum > 20) {
+      lastReported = b->linnum;
+      if (progress(b->linnum) != 0) {
+        app_exit(1);
+        throw RunEnd{1};
+      }
+    }
+    first = false;
+    b->segs.emplace_back(b->text.size(), static_cast<uint32_t>(b->next));
+    const char* start = d.data() + b->next;
+    size_t avail = d.size() - b->next;
+    const char* nl = static_cast<const char*>(memchr(start, '\n', avail));
+    size_t len = nl ? static_cast<size_t>(nl - start) : avail;
+    const char* z = static_cast<const char*>(memchr(start, 0x1A, len));
+    bool ended = false;
+    if (z) {
+      len = static_cast<size_t>(z - start);
+      ended = true;
+    } else if (!nl) {
+      ended = true;
+    }
+    b->text.append(start, len);
+    b->next += len + (ended ? 0 : 1);
+    if (ended) {
+      b->eof = true;
+      b->text += '\n';
+      break;
+    }
+    if (!b->text.empty() && b->text.back() == '\r') b->text.pop_back();
+    if (!b->text.empty() && b->text.back() == '\\') {
+      b->text.pop_back();
+      continue;
+    }
+    b->text += '\n';
+    break;
+  }
+  if (flst) {
+    std::string l;
+    for (char c : b->text) {
+      if (c == '\n' || c == '\r') continue;
+      l += ((c >= 1 && c <= 8) || (c >= 0x0E && c <= 0x1F)) ? ' ' : c;
+    }
+    fprintf(flst, "%s\n", l.c_str());
+  }
+  return true;
+}
+
+bool Kiln::fileExists(const std::string& p) {
+  DWORD a = GetFileAttributesA(p.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+static std::string joinDir(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  char last = dir.back();
+  if (last == '\\' || last == ':' || last == '/') return dir + name;
+  return dir + "\\" + name;
+}
+
+std::string Kiln::file_qualify(const std::string& p, int flag, Block* below) {
+  bool absolute = (!p.empty() && (p[0] == '\\' || p[0] == '/')) || (p.size() > 1 && p[1] == ':');
+  if (absolute && flag != 0) flag = '"';
+  if (flag == '>' && !pathinc.empty()) {
+    for (const std::string& d : pathinc) {
+      std::string c = joinDir(d, p);
+      if (fileExists(c)) return c;
+    }
+    return p;
+  }
+  std::string cand = p;
+  if (!absolute && below && !below->filename.empty()) {
+    size_t s = below->filename.find_last_of("\\/:");
+    if (s != std::string::npos) cand = below->filename.substr(0, s + 1) + p;
+  }
+  if (fileExists(cand)) return cand;
+  if (flag == 0) return cand;
+  for (const std::string& d : pathinc) {
+    std::string c = joinDir(d, p);
+    if (fileExists(c)) return c;
+  }
+  return p;
+}
+
+std::string Kiln::stringize(const std::string& text) {
+  std::string out = "\"";
+  char lit = 0;
+  for (size_t i = 0; i < text.size(); i++) {
+    char c = text[i];
+    if (lit) {
+      if (c == '\\') {
+        out += "\\\\";
+        if (i + 1 < text.size()) {
+          char n = text[++i];
+          if (n == '"') out += "\\\"";
+          else if (n == '\\') out += "\\\\";
+          else out += n;
+        }
+        continue;
+      }
+      if (c == lit) lit = 0;
+      if (c == '"') out += "\\\"";
+      else out += c;
+      continue;
+    }
+    if (c == '"' || c == '\'') lit = c;
+    if (c == '"') out += "\\\"";
+    else out += c;
+  }
+  out += '"';
+  return out;
+}
+
+}  // namespace kiln

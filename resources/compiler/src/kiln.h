@@ -1,0 +1,439 @@
+// The resource compiler's state and operations. One `Kiln` object holds everything one compile
+// needs; the entry points make a fresh one for every compile, so a library that stays loaded
+// between compiles behaves as if it had been loaded anew.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "editoriface.h"
+
+namespace kiln {
+
+// Token kinds. 0-98 are the keywords in table order.
+enum TK : int {
+  TKaccelerators, TKalt, TKascii, TKauto3state, TKautocheckbox, TKautoradiobutton, TKbegin, TKbitmap,
+  TKblock, TKbutton, TKcaption, TKcharacteristics, TKcheckbox, TKchecked, TKclass, TKcombobox,
+  TKcomments, TKcontrol, TKctext, TKcursor, TKdefpushbutton, TKdesigninfo, TKdialog, TKdialogex,
+  TKdiscardable, TKdlginit, TKedit, TKedittext, TKend, TKenumerate, TKenumresid, TKerrtable, TKexstyle,
+  TKfileflags, TKfileflagsmask, TKfileos, TKfilesubtype, TKfiletype, TKfileversion, TKfixed, TKfont,
+  TKfor, TKfrom, TKgrayed, TKgroupbox, TKguidelines, TKhelp, TKicon, TKidonly, TKimpure, TKinactive,
+  TKinternalname, TKlanguage, TKlegalcopyright, TKlegaltrademarks, TKlistbox, TKloadoncall, TKltext,
+  TKmenu, TKmenubarbreak, TKmenubreak, TKmenuex, TKmenuitem, TKmessagetable, TKmoveable, TKnoinvert,
+  TKnotstring, TKoff, TKon, TKoriginalfilename, TKoutputfile, TKownerdraw, TKpopup, TKpreload,
+  TKprivatebuild, TKproductname, TKproductversion, TKpure, TKpushbox, TKpushbutton, TKradiobutton,
+  TKrcdata, TKrtext, TKscrollbar, TKseparator, TKshift, TKspecialbuild, TKstate3, TKstatic, TKstep,
+  TKstringtable, TKstyle, TKtoolbar, TKuserbutton, TKuserdefined, TKvalue, TKversion, TKversioninfo,
+  TKvirtkey,
+  TKstar = 99, TKand, TKmin, TKnot, TKcom, TKplpl, TKlpar, TKrpar, TKques, TKcolon, TKcomma, TKmimi,
+  TKlcur, TKlbra, TKrbra, TKarrow, TKdiv, TKmod, TKxor, TKor, TKoror, TKandand, TKshl, TKshr, TKrcur,
+  TKeq, TKaddass, TKminass, TKmulass, TKdivass, TKmodass, TKshrass, TKshlass, TKandass, TKxorass,
+  TKorass, TKsemi, TKadd, TKbackslash, TKle, TKgt, TKlt, TKge, TKeqeq, TKne, TKunord, TKlg, TKleg,
+  TKule, TKul, TKuge, TKug, TKue,
+  TKint = 152, TKlong, TKstring, TKfilespec, TKpragma, TKnum, TKlnum, TKident, TKwhite, TKeol, TKeof,
+  TKrcinclude, TKnone, TKMAX
+};
+
+extern const char* const kKeywords[99];
+
+struct Token {
+  int val = TKnone;
+  std::string ident;     // identifier text as written
+  std::string str;       // string bytes, without the terminating NUL
+  int32_t num = 0;       // value of a number
+  uint32_t startpos = 0; // byte offset of the first character in the current file
+  uint32_t endpos = 0;   // byte offset of the first character after the token
+  int lenstr() const { return static_cast<int>(str.size()) + 1; }
+};
+
+struct Macro {
+  std::string name;
+  std::string body;   // stored body with argument markers
+  bool hasBody = false;
+  int nargs = -1;     // -1: no parameter list
+  bool defined = false, predefined = false, inUse = false, dynamic = false;
+};
+
+// Input blocks: 1 macro expansion, 2 generated text, 3 header file, 4 script file, 5 inserted text.
+struct Block {
+  int kind = 0;
+  std::string text;          // the text read (for a file: the current line), NUL-terminated by std::string
+  size_t p = 0;              // read index into text
+  Macro* macro = nullptr;
+  std::vector<std::string> args;
+  // File blocks.
+  std::string data;          // the whole file
+  size_t next = 0;           // offset of the next line in data
+  bool eof = false;
+  std::string filename;
+  int linnum = 0;
+  std::vector<std::pair<size_t, uint32_t>> segs;  // (index in text, file offset) of each physical line
+  bool isFile() const { return kind == 3 || kind == 4; }
+};
+
+// One resource's type or name: an ordinal or a text.
+struct IDT {
+  bool isOrd = true;
+  uint16_t ord = 0;
+  std::string text;
+  static IDT Ord(uint16_t n) { IDT i; i.ord = n; return i; }
+  static IDT Text(const std::string& s) { IDT i; i.isOrd = false; i.text = s; return i; }
+};
+
+struct ResHeader {
+  uint32_t size = 0, HeaderSize = 0, DataVersion = 0;
+  uint16_t MemoryFlags = 0, LanguageId = 0;
+  uint32_t version = 0, Characteristics = 0;
+  IDT type, name;
+};
+
+// Thrown to leave a run: `code` is what DOCOMPILE answers.
+struct RunEnd { int code; };
+// Thrown by a halt; the driver turns it into the end of the run with 1.
+struct HaltRun {};
+
+struct StringEntry { uint16_t id = 0; std::string text; };
+struct StringBlock {
+  uint16_t id = 0, count = 0, memoryFlags = 0, LanguageId = 0;
+  uint32_t version = 0, characteristics = 0;
+  std::unique_ptr<StringEntry> list[16];
+  std::string name[16];
+};
+
+struct FontDirEntry {
+  uint16_t ordinal = 0;
+  uint8_t header[113] = {};
+  std::string device, face;
+  bool hasDevice = false;
+};
+
+struct EnumRec { std::string filename; uint16_t on = 1, from = 255, step = 1, forEnum = 0, resource = 0; };
+
+class Kiln {
+ public:
+  Kiln();
+  ~Kiln();
+  int DoCompile(int argc, char** argv);
+
+  // Editor services.
+  int SvcIsSymbolDefined(const char* name);
+  int SvcQuerySymbolTable(const char* name, char** value);
+  int SvcAddSymbol(const char* name, const char* value);
+  void SvcHalt() { bHalted = true; }
+
+  IEditorInterface* pEditorInterface = nullptr;
+  tToolCallbacks* pCallbacks = nullptr;
+  bool used = false;
+  // Set by the console and tool builds: print to this stream instead of discarding.
+  FILE* console = nullptr;
+  bool toolBuild = false;
+
+ private:
+  // ---- driver
+  int xmain(int argc, char** argv);
+  int app_exit(int result);
+  [[noreturn]] void halt() { throw HaltRun{}; }
+  void getcmd(int argc, char** argv);
+  int readini(const std::string& dir, const char* ini);
+  std::string expandRefs(const std::string& line, const std::string& iniDir);
+  void addIncludeList(const std::string& value);
+  void predefine();
+  void restoreState();
+  void say(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+  void notice();
+  void usage();
+
+  // ---- reports
+  int progress(int32_t line);
+  void reportFile(const std::string& name, int depth);
+  void reportMessage(int type, int number, const std::string& text, const std::string& file, int32_t line);
+
+  // ---- diagnostics
+  int generr(const char* prefix, int errnum, const char* p1, const char* p2);
+  int synerr(int errnum, const char* p1 = nullptr, const char* p2 = nullptr);
+  int warerr(int warnum, const char* p = nullptr);
+  void lexerr(int errnum, const char* p = nullptr);
+  int preerr(int errnum, const char* p1 = nullptr, const char* p2 = nullptr);
+  [[noreturn]] void err_fatal(int errnum, const char* p = nullptr);
+  [[noreturn]] void cmderr(int errnum, const char* p = nullptr);
+  [[noreturn]] void internal(const char* what);
+  std::string format(int errnum, const char* p1, const char* p2);
+  void writePosition(std::string& out, bool withSource);
+
+  // ---- input
+  void insblk(std::string text, int kind, Macro* m = nullptr, std::vector<std::string> args = {});
+  bool pushFile(const std::string& name, int kind, int flag, bool isInput);
+  int EGCHAR() {
+    Block* b = bl;
+    if (!b) return xc = 0;
+    unsigned char c = static_cast<unsigned char>(b->text[b->p]);
+    if (c != 0 && c != 0xFF) {
+      b->p++;
+      return xc = c;
+    }
+    return egchar2();
+  }
+  int egchar2();
+  void putback(int c);
+  void popblk();
+  bool readln(Block* b);
+  Block* getcurblk();
+  uint32_t filepos(const Block* b, size_t idx) const;
+  uint32_t xcpos() const;
+  int32_t getlinnum() const;
+  std::string file_qualify(const std::string& p, int flag, Block* below);
+  bool fileExists(const std::string& p);
+  std::string curFileName() const;
+
+  // ---- lexer
+  int token();
+  int ptoken();
+  int stoken();
+  int __stoken();
+  int nexttok() { return preprocessor ? stoken() : __stoken(); }
+  void lexNumber();
+  void lexIdent();
+  void instring(int quote, bool escapes);
+  void blockComment();
+  void lineComment();
+  bool chktok(int kind, int errnum);
+  void panic(int kind);
+  std::string combinestrings();
+  std::string StringizeToken();
+
+  // ---- preprocessor
+  Macro* macfind(const std::string& name);
+  Macro* macinsert(const std::string& name);
+  Macro* defmac(const std::string& name, const char* text, bool predefined = false);
+  void undefmac(const std::string& name);
+  bool macprocess(Macro* m);
+  bool readArgs(Macro* m, std::vector<std::string>& args);
+  void directive(int which);
+  void skipLine();
+  bool restBlank();
+  void doDefine();
+  void doInclude();
+  void doLine();
+  void doPragma();
+  void doIf(bool isElif);
+  void doIfdef(bool neg);
+  void skipFalseGroup();
+  void doRcinclude();
+  static std::string stringize(const std::string& text);
+
+  // ---- expressions
+  int32_t expression();
+  int32_t expression_not(int32_t* enot);
+  int32_t exCond();
+  int32_t exBin(int level);
+  int32_t exUnary();
+  int32_t exPrimary();
+  void finishExpr(int32_t v);
+
+  // ---- writer
+  void out(const void* data, uint32_t n);
+  void out16(uint16_t v) { uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)}; out(b, 2); }
+  void out32(uint32_t v) { uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; out(b, 4); }
+  void out8(uint8_t v) { out(&v, 1); }
+  void rewrite(uint32_t pos, const void* data, uint32_t n);
+  void rewrite16(uint32_t pos, uint16_t v) { uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)}; rewrite(pos, b, 2); }
+  void rewrite32(uint32_t pos, uint32_t v) { uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; rewrite(pos, b, 4); }
+  void rewriteSize() { rewrite32(filePos, res.size); }
+  void InitializeResHeader();
+  void ResourceOutputHeader();
+  void outString(const std::string& text, uint32_t length, bool convert);
+  void outText(const std::string& text) { outString(text, static_cast<uint32_t>(text.size()) + 1, true); }
+  void outOrdOrString(const IDT& item);
+  uint32_t padBytes(uint32_t numBytes, uint16_t padOverRide);
+  void rewriteLangVerChar(int which);
+  void outStringTableList(std::vector<std::unique_ptr<StringBlock>>& list, uint16_t type);
+  void outFontDirectory();
+
+  // ---- editor interface
+  void StartResource();
+  void FirstToken(const Token& t) { edStartpos = t.startpos; }
+  void LastToken(const Token& t) { edEndpos = t.endpos; }
+  void MarkEndOfHeader() { startRes = static_cast<int64_t>(outPos); }
+  void EdAddSymbol(const std::string& s);
+  void ClearSymbol() { lastmacro.clear(); }
+  void EndResource();
+  void EndResourceNoPosition() { edStartpos = edEndpos = 0; EndResource(); }
+  void AddDefine(const std::string& name, const std::string& body);
+
+  // ---- statements
+  void CompileResource();
+  void CompileStatement();
+  void CompileLoadAndMemoryOptions();
+  int CompileSingleLine(uint16_t flags);
+  bool CompileFilename();
+  bool CompileBegin();
+  void CompileEnd();
+  void CompileUserDefined();
+  void CompileRawData();
+  int CompileMultiTokenExpression();
+  std::string glue();
+  void CompileLNumToNum();
+  void CompileLanguage(bool local);
+  void CompileVersion(bool local);
+  void CompileCharacteristics(bool local);
+  bool CompileCommonAttr(bool rewriteHeader);
+  void CompileCommaWarning(int n);
+  int CompileCommaStrip();
+  void CompileDesignInfoBody();
+  bool numExpr(int32_t& v);
+  void closeIfh();
+  void finishResource(bool pad, bool rewriteFirst);
+  void CompileMenuExItem(size_t idx);
+  void CompileMenuExComma(size_t idx, int n);
+  void CompileMenuOptionList(uint16_t& flags);
+  bool CompileMenuItem();
+  bool CompileMenuPopUp();
+  void CompileAcceleratorsBody();
+  void CompileStringTableBody();
+  void CompileFileOrProductVersion(uint32_t* ms, uint32_t* ls, int error);
+  void WriteVersionInfo();
+  bool atEndKw() const { return tok.val == TKend || tok.val == TKrcur; }
+  bool atBeginKw() const { return tok.val == TKbegin || tok.val == TKlcur; }
+
+  void CompileDialog(bool ex);
+  void CompileDialogBody(bool ex);
+  int CompileDialogCoordinates(uint16_t* xywh);
+  bool CompileDialogStyleSub(uint32_t* style, uint32_t* mask);
+  void CompileControl(bool ex, int kw);
+  bool CompileControlId(bool ex);
+  bool CompileExExtensions();
+  void WriteControl(bool ex);
+
+  void CompileMenu();
+  void CompileMenuBody();
+  void CompileMenuEx();
+  void CompileMenuExBody();
+  void CompileAccelerator();
+  void CompileStringTable();
+  void AddStringEntry(const StringEntry& e);
+  void CompileVersionInfo();
+  void CompileBitMap();
+  void CompileIconCursor(bool cursor);
+  void CompileFont();
+  void CompileMessageTable();
+  void CompileToolbar();
+  void CompileEnumerate(bool resource);
+
+  // ================= state
+  // driver
+  int switch_32 = 0;
+  bool switch_U = false, switch_X = false, quietflag = true;
+  unsigned asian_char = 0;
+  int16_t codePage = 0;
+  uint16_t currentLanguageId = 0x0409;
+  uint32_t currentVersion = 0, currentCharacteristics = 0;
+  std::string finname, foutname, flstname;
+  bool inputIsStdin = false;
+  FILE* flst = nullptr;
+  bool outOpened = false;
+  std::vector<std::string> pathinc;
+  int errcnt = 0, exit_code = 0;
+  bool bHalted = false, program_terminated = false;
+  std::string savedCwd;
+  bool cwdSaved = false;
+  std::vector<std::pair<std::string, std::string>> cmdDefines;
+  bool debugDefine = false;
+  int32_t lastline = -1;      // last error line
+  int32_t lastFileLine = 0;   // line of the last file block popped
+  int32_t lastReported = -100000;
+  uint64_t startTicks = 0;
+
+  // input
+  std::vector<std::unique_ptr<Block>> stack;
+  Block* bl = nullptr;
+  Block* blFile = nullptr;
+  int IncludeLevel = 0;
+  int xc = 0;
+  std::vector<std::string> once;
+
+  // lexer
+  Token tok, mtok;
+  std::string lastmacro;
+  bool preprocessor = false, eol_is_token = false, ininclude = false, skipping = false;
+  int directiveIndex = -1;
+
+  // preprocessor
+  std::unordered_map<std::string, Macro> macros;
+  std::vector<uint8_t> ifn;   // per open level: 0 none taken, 1 taken, 2 else met
+  std::unordered_set<std::string> symNames, tagNames;
+  RESOURCEPOSITION posDefine{};
+  std::string posDefineFile;
+  uint32_t directiveStart = 0;
+
+  // expressions
+  bool longvalue = false, optionalexpression = false, inNotExpr = false;
+  int noexpression = 0;
+  int32_t notvalue = 0;
+
+  // writer
+  std::vector<uint8_t> outbuf;
+  uint32_t outPos = 0;
+  bool resWritten = false;
+  ResHeader res;
+  uint32_t filePos = 0, langPos = 0, verPos = 0, charPos = 0;
+  bool hdrDone = false;
+  std::string curStringToken;
+  uint16_t typeOrdinal = 0;
+
+  // editor interface
+  int64_t startRes = -1;
+  uint32_t edStartpos = 0, edEndpos = 0;
+  std::string symList;
+  uint32_t numSymbols = 0;
+  std::string szFileName, szResourceName, szResourceType;
+  bool editorCalls() const { return pEditorInterface != nullptr && !toolBuild; }
+
+  // statements
+  std::string importFileName, referencedFile;
+  FILE* ifh = nullptr;
+  std::vector<std::unique_ptr<StringBlock>> stringTableList, errTableList;
+  bool errTableFlag = false;
+  uint16_t enumerateType = 8;
+  int iconCursorOrdinalCount = 0;
+  std::vector<FontDirEntry> fontDir;
+  EnumRec enumStatement[11], enumResource[11];
+  // Dialog state shared by the control readers.
+  struct Ctl {
+    uint32_t helpID = 0, exStyle = 0, style = 0, id = 0;
+    uint16_t x = 0, y = 0, cx = 0, cy = 0;
+    uint8_t classOrdinal = 0;
+    std::string className;
+    IDT text;
+  } ctl;
+  uint16_t dlgCount = 0;
+  // MENUEX items in reading order.
+  struct MenuExItem {
+    bool popup = false;
+    uint32_t type = 0, state = 0, id = 0, helpID = 0;
+    uint16_t resinfo = 0;
+    std::string text;
+  };
+  std::vector<MenuExItem> exItems;
+  // Version information being read.
+  uint32_t ffi[13] = {};
+  struct VStr { std::string key, value; };
+  struct VTable { std::string key; std::vector<VStr> strings; };
+  struct VVar { std::string key; uint16_t a = 0, b = 0; };
+  std::vector<VTable> vTables;
+  std::vector<VVar> vVars;
+  void CompileVersionInfoBlock();
+  void CompileStringFileInfo();
+  void CompileVarFileInfo();
+};
+
+// The library's current compiler object (the editor's services are plain functions).
+Kiln* Current();
+
+}  // namespace kiln

@@ -1,0 +1,569 @@
+// The statement loop, the attributes every resource shares, user-defined and raw-data resources,
+// names, types and file names.
+#include <cstring>
+
+#include "kiln.h"
+
+namespace kiln {
+
+namespace {
+bool standaloneNext(int c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v' || c == '\r' || c == '\n' || c == 0; }
+std::string upperStr(std::string s) {
+  for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+std::string extOfName(const std::string& name) {
+  size_t slash = name.find_last_of("\\/:");
+  size_t dot = name.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  return upperStr(name.substr(dot));
+}
+}  // namespace
+
+bool Kiln::numExpr(int32_t& v) {
+  optionalexpression = true;
+  v = expression();
+  return mtok.val == TKnum || mtok.val == TKlnum;
+}
+
+void Kiln::CompileLNumToNum() {
+  if (mtok.val == TKlnum) {
+    warerr(34);
+    mtok.val = TKnum;
+  }
+}
+
+void Kiln::CompileCommaWarning(int n) {
+  if (n >= 2) warerr(1);
+}
+
+int Kiln::CompileCommaStrip() {
+  int n = 0;
+  while (tok.val == TKcomma) {
+    n++;
+    nexttok();
+  }
+  CompileCommaWarning(n);
+  return n;
+}
+
+bool Kiln::CompileBegin() {
+  if (atBeginKw()) {
+    nexttok();
+    return true;
+  }
+  synerr(43);
+  return false;
+}
+
+// ---------------------------------------------------------------- names
+
+std::string Kiln::glue() {
+  std::string text = StringizeToken();
+  while (!standaloneNext(xc) && xc != 0) {
+    if (text.size() < 255) text += static_cast<char>(xc);
+    EGCHAR();
+  }
+  tok.endpos = xcpos();
+  if (text.size() > 255) text.resize(255);
+  Macro* m = macfind(text);
+  if (m && macprocess(m)) {
+    stoken();
+    if (tok.val == TKident) text = tok.ident;
+    else synerr(35);
+  }
+  return text;
+}
+
+int Kiln::CompileMultiTokenExpression() {
+  if (tok.val == TKstring) {
+    mtok.val = TKident;
+    mtok.ident = tok.str.substr(0, 255);
+  } else if ((tok.val == TKnum || tok.val == TKlnum) && standaloneNext(xc)) {
+    mtok.val = tok.val;
+    mtok.num = tok.num;
+  } else {
+    std::string text = glue();
+    mtok.val = TKident;
+    mtok.ident = text.empty() ? "NONAME" : text;
+  }
+  nexttok();
+  return mtok.val;
+}
+
+bool Kiln::CompileFilename() {
+  if (tok.val == TKeof) {
+    synerr(102);
+    return false;
+  }
+  LastToken(tok);
+  std::string name;
+  if (tok.val == TKstring) {
+    // File names keep their whole length.
+    name = tok.str;
+  } else if ((tok.val == TKnum || tok.val == TKlnum) && standaloneNext(xc)) {
+    name = std::to_string(tok.num);
+  } else {
+    name = glue();
+    if (name.empty()) name = "NOFILE";
+    std::string r;
+    for (size_t i = 0; i < name.size(); i++) {
+      r += name[i];
+      if (name[i] == '\\' && i + 1 < name.size() && name[i + 1] == '\\') i++;
+    }
+    name = r;
+  }
+  tok.val = TKeol;
+  std::string ext = extOfName(name);
+  if (res.type.isOrd) {
+    switch (res.type.ord) {
+      case 1: if (ext != ".CUR") warerr(17); break;
+      case 3: if (ext != ".ICO") warerr(18); break;
+      case 8: if (ext != ".FNT") warerr(19); break;
+      case 2: if (ext != ".BMP" && ext != ".DIB" && ext != ".DDB") warerr(20); break;
+      case 13: if (ext != ".H" && ext != ".HPP") warerr(35); break;
+      default: break;
+    }
+    if (res.type.ord == 13) {
+      importFileName = name;
+      return true;
+    }
+  }
+  importFileName = name;
+  FILE* f = pf_fopen(name.c_str(), "rb");
+  std::string opened = name;
+  bool absolute = (!name.empty() && (name[0] == '\\' || name[0] == '/')) || (name.size() > 1 && name[1] == ':');
+  if (!f && !absolute) {
+    for (const std::string& d : pathinc) {
+      std::string c = d;
+      if (!c.empty() && c.back() != '\\' && c.back() != '/' && c.back() != ':') c += '\\';
+      c += name;
+      f = pf_fopen(c.c_str(), "rb");
+      if (f) {
+        opened = c;
+        break;
+      }
+    }
+  }
+  if (!f) {
+    synerr(84, name.c_str());
+    return false;
+  }
+  ifh = f;
+  char full[4096];
+  DWORD n = GetFullPathNameA(opened.c_str(), sizeof full, full, nullptr);
+  referencedFile = (n > 0 && n < sizeof full) ? std::string(full, n) : opened;
+  return true;
+}
+
+void Kiln::closeIfh() {
+  if (ifh) {
+    fclose(ifh);
+    ifh = nullptr;
+  }
+}
+
+// ---------------------------------------------------------------- common attributes
+
+void Kiln::CompileLanguage(bool local) {
+  if (!switch_32) warerr(40);
+  int32_t prim, sub;
+  if (!numExpr(prim)) {
+    synerr(152);
+    return;
+  }
+  CompileLNumToNum();
+  while (tok.val == TKcomma) nexttok();
+  if (!numExpr(sub)) {
+    synerr(152);
+    return;
+  }
+  CompileLNumToNum();
+  res.LanguageId = static_cast<uint16_t>((static_cast<uint32_t>(sub) << 10) | static_cast<uint32_t>(prim));
+  if (!local) currentLanguageId = res.LanguageId;
+}
+
+void Kiln::CompileVersion(bool local) {
+  if (!switch_32) warerr(41);
+  int32_t v;
+  if (!numExpr(v)) synerr(152);
+  res.version = static_cast<uint32_t>(v);
+  if (!local) currentVersion = res.version;
+}
+
+void Kiln::CompileCharacteristics(bool local) {
+  if (!switch_32) warerr(42);
+  int32_t v;
+  if (!numExpr(v)) synerr(152);
+  res.Characteristics = static_cast<uint32_t>(v);
+  if (!local) currentCharacteristics = res.Characteristics;
+}
+
+// LANGUAGE, VERSION or CHARACTERISTICS inside a statement; with rewriteHeader the value also goes
+// into the header already written. Answers false when the token is none of them.
+bool Kiln::CompileCommonAttr(bool rewriteHeader) {
+  int t = tok.val;
+  if (t != TKlanguage && t != TKversion && t != TKcharacteristics) return false;
+  nexttok();
+  if (t == TKlanguage) CompileLanguage(true);
+  else if (t == TKversion) CompileVersion(true);
+  else CompileCharacteristics(true);
+  if (rewriteHeader && hdrDone) rewriteLangVerChar(t == TKlanguage ? 0 : (t == TKversion ? 1 : 2));
+  return true;
+}
+
+void Kiln::CompileLoadAndMemoryOptions() {
+  int load = 0, fixed = 0, moveable = 0, pure = 0, discardable = 0, memory = 0;
+  for (;;) {
+    switch (tok.val) {
+      case TKloadoncall: res.MemoryFlags &= ~0x0040; load++; break;
+      case TKpreload: res.MemoryFlags |= 0x0040; load++; break;
+      case TKfixed: res.MemoryFlags &= ~0x0010; fixed++; break;
+      case TKimpure: res.MemoryFlags &= ~0x0020; pure = 0; break;
+      case TKmoveable: res.MemoryFlags |= 0x0010; moveable++; memory++; break;
+      case TKpure: res.MemoryFlags |= 0x0020; pure++; memory++; break;
+      case TKdiscardable: res.MemoryFlags |= 0x1000; discardable++; memory++; break;
+      default: goto done;
+    }
+    nexttok();
+  }
+done:
+  if (load > 1) warerr(12);
+  else if (memory && fixed) warerr(13);
+  else if (moveable > 1) warerr(14);
+  else if (discardable > 1) warerr(15);
+  else if (fixed > 1) warerr(16);
+  else if (pure > 1) warerr(39);
+}
+
+int Kiln::CompileSingleLine(uint16_t flags) {
+  res.type = IDT::Ord(typeOrdinal);
+  res.MemoryFlags = flags;
+  CompileLoadAndMemoryOptions();
+  return CompileFilename() ? 1 : 0;
+}
+
+// ---------------------------------------------------------------- the loop
+
+void Kiln::CompileResource() {
+  if (switch_32) {
+    InitializeResHeader();
+    res.LanguageId = 0;
+    ResourceOutputHeader();
+  }
+  while (tok.val != TKeof) {
+    InitializeResHeader();
+    switch (tok.val) {
+      case TKeol:
+        nexttok();
+        break;
+      case TKlanguage:
+        nexttok();
+        CompileLanguage(false);
+        break;
+      case TKversion:
+        nexttok();
+        CompileVersion(false);
+        break;
+      case TKcharacteristics:
+        nexttok();
+        CompileCharacteristics(false);
+        break;
+      case TKenumerate:
+        nexttok();
+        CompileEnumerate(false);
+        break;
+      case TKenumresid:
+        nexttok();
+        CompileEnumerate(true);
+        break;
+      case TKstringtable:
+      case TKerrtable: {
+        bool err = tok.val == TKerrtable;
+        enumerateType = err ? 16 : 8;
+        errTableFlag = err;
+        res.type = IDT::Ord(err ? 11 : 6);
+        res.MemoryFlags = 0x1030;
+        FirstToken(tok);
+        nexttok();
+        StartResource();
+        MarkEndOfHeader();
+        CompileLoadAndMemoryOptions();
+        CompileStringTable();
+        EndResource();
+        LastToken(tok);
+        break;
+      }
+      case TKguidelines:
+        while (!atBeginKw() && tok.val != TKeof) nexttok();
+        if (tok.val == TKeof) break;
+        nexttok();
+        CompileDesignInfoBody();
+        break;
+      default: {
+        FirstToken(tok);
+        szResourceName = lastmacro;
+        ClearSymbol();
+        CompileMultiTokenExpression();
+        CompileLNumToNum();
+        if (mtok.val == TKnum || mtok.val == TKlnum) {
+          res.name = IDT::Ord(static_cast<uint16_t>(mtok.num));
+          szResourceType = lastmacro;
+          std::string text = std::to_string(static_cast<uint16_t>(mtok.num));
+          if (tagNames.count(text)) warerr(36, text.c_str());
+          else tagNames.insert(text);
+        } else {
+          if (symNames.count(mtok.ident)) warerr(36, mtok.ident.c_str());
+          else symNames.insert(mtok.ident);
+          res.name = IDT::Text(mtok.ident);
+        }
+        CompileStatement();
+        break;
+      }
+    }
+  }
+  if (!stringTableList.empty()) outStringTableList(stringTableList, 6);
+  if (!errTableList.empty()) outStringTableList(errTableList, 11);
+  if (!fontDir.empty()) outFontDirectory();
+}
+
+void Kiln::CompileDesignInfoBody() {
+  int depth = 0;
+  for (;;) {
+    if (tok.val == TKeof) return;
+    if (atBeginKw()) depth++;
+    if (atEndKw()) {
+      if (depth == 0) {
+        nexttok();
+        return;
+      }
+      depth--;
+    }
+    nexttok();
+  }
+}
+
+void Kiln::finishResource(bool pad, bool rewriteFirst) {
+  if (rewriteFirst && hdrDone) rewriteSize();
+  if (pad && hdrDone) padBytes(res.size, 0);
+  if (!rewriteFirst && hdrDone) rewriteSize();
+}
+
+void Kiln::CompileStatement() {
+  if (tok.val == TKeof) {
+    synerr(100);
+    return;
+  }
+  int t = tok.val;
+  switch (t) {
+    case TKmessagetable:
+      typeOrdinal = 11;
+      nexttok();
+      if (CompileSingleLine(0x30)) {
+        StartResource();
+        CompileMessageTable();
+        EndResource();
+        if (hdrDone) padBytes(res.size, 0);
+      }
+      return;
+    case TKcursor:
+    case TKicon:
+      typeOrdinal = t == TKcursor ? 1 : 3;
+      nexttok();
+      if (CompileSingleLine(0x1010)) {
+        CompileIconCursor(t == TKcursor);
+        if (hdrDone) padBytes(res.size, 0);
+      }
+      return;
+    case TKbitmap:
+      typeOrdinal = 2;
+      nexttok();
+      if (CompileSingleLine(0x30)) {
+        StartResource();
+        CompileBitMap();
+        EndResource();
+        if (hdrDone) padBytes(res.size, 0);
+      }
+      return;
+    case TKfont:
+      typeOrdinal = 8;
+      nexttok();
+      if (CompileSingleLine(0x1030)) {
+        StartResource();
+        CompileFont();
+        EndResource();
+      }
+      return;
+    case TKaccelerators: {
+      nexttok();
+      res.type = IDT::Ord(9);
+      res.MemoryFlags = 0x30;
+      uint16_t before = res.MemoryFlags;
+      CompileLoadAndMemoryOptions();
+      if (res.MemoryFlags != before) warerr(38);
+      StartResource();
+      ResourceOutputHeader();
+      CompileAccelerator();
+      EndResource();
+      rewriteSize();
+      return;
+    }
+    case TKdialogex:
+    case TKdialog:
+      nexttok();
+      res.type = IDT::Ord(5);
+      res.MemoryFlags = 0x1030;
+      CompileLoadAndMemoryOptions();
+      StartResource();
+      ResourceOutputHeader();
+      CompileDialog(t == TKdialogex);
+      EndResource();
+      rewriteSize();
+      padBytes(res.size, 0);
+      return;
+    case TKmenuex:
+    case TKmenu:
+      nexttok();
+      res.type = IDT::Ord(4);
+      res.MemoryFlags = 0x1030;
+      CompileLoadAndMemoryOptions();
+      StartResource();
+      ResourceOutputHeader();
+      if (t == TKmenuex) {
+        out16(1);
+        out16(4);
+        CompileMenuEx();
+      } else {
+        out16(0);
+        out16(0);
+        CompileMenu();
+      }
+      EndResource();
+      padBytes(res.size, 0);
+      rewriteSize();
+      return;
+    case TKtoolbar:
+      nexttok();
+      res.type = IDT::Ord(241);
+      res.MemoryFlags = 0x1030;
+      CompileLoadAndMemoryOptions();
+      ResourceOutputHeader();
+      CompileToolbar();
+      rewriteSize();
+      padBytes(res.size, 0);
+      return;
+    case TKversioninfo:
+      nexttok();
+      res.type = IDT::Ord(16);
+      res.MemoryFlags = 0x30;
+      CompileLoadAndMemoryOptions();
+      StartResource();
+      ResourceOutputHeader();
+      CompileVersionInfo();
+      EndResource();
+      padBytes(res.size, 0);
+      rewriteSize();
+      return;
+    case TKrcdata:
+    case TKdlginit:
+      nexttok();
+      res.type = IDT::Ord(t == TKrcdata ? 10 : 240);
+      break;
+    case TKlnum:
+      synerr(99);
+      nexttok();
+      return;
+    default:
+      szResourceType = lastmacro;
+      CompileMultiTokenExpression();
+      CompileLNumToNum();
+      if (mtok.val == TKnum) {
+        typeOrdinal = static_cast<uint16_t>(mtok.num);
+        res.type = IDT::Ord(typeOrdinal);
+      } else {
+        res.type = IDT::Text(mtok.ident);
+      }
+      break;
+  }
+  res.MemoryFlags = 0x30;
+  CompileLoadAndMemoryOptions();
+  StartResource();
+  CompileUserDefined();
+  if (hdrDone) {
+    EndResource();
+    padBytes(res.size, 0);
+    rewriteSize();
+  }
+}
+
+// ---------------------------------------------------------------- user-defined and raw data
+
+void Kiln::CompileUserDefined() {
+  while (CompileCommonAttr(false)) {
+  }
+  if (atBeginKw()) {
+    nexttok();
+    CompileRawData();
+    return;
+  }
+  if (res.type.isOrd && res.type.ord == 10 && !toolBuild) warerr(21);
+  if (!CompileFilename()) return;
+  ResourceOutputHeader();
+  char buf[4096];
+  size_t r;
+  while ((r = fread(buf, 1, sizeof buf, ifh)) > 0) out(buf, static_cast<uint32_t>(r));
+  closeIfh();
+}
+
+void Kiln::CompileRawData() {
+  ResourceOutputHeader();
+  static const int outOfContext[] = {
+      TKaccelerators, TKalt, TKascii, TKbegin, TKbitmap, TKcaption, TKcheckbox, TKchecked, TKclass, TKcombobox,
+      TKcontrol, TKctext, TKcursor, TKdefpushbutton, TKdialog, TKdiscardable, TKedittext, TKfileflags,
+      TKfileflagsmask, TKfileos, TKfilesubtype, TKfiletype, TKfileversion, TKfixed, TKfont, TKgrayed, TKgroupbox,
+      TKhelp, TKicon, TKinactive, TKlistbox, TKloadoncall, TKltext, TKmenu, TKmenubarbreak, TKmenubreak,
+      TKmenuitem, TKmoveable, TKnoinvert, TKownerdraw, TKpopup, TKpreload, TKproductversion, TKpure,
+      TKpushbutton, TKradiobutton, TKrcdata, TKrtext, TKscrollbar, TKseparator, TKshift, TKstringtable, TKstyle,
+      TKversioninfo, TKvirtkey, TKlcur};
+  int commas = 0;
+  while (!atEndKw()) {
+    if (tok.val == TKeof) {
+      synerr(2);
+      return;
+    }
+    if (tok.val == TKstring) {
+      outString(tok.str, static_cast<uint32_t>(tok.str.size()), false);
+      nexttok();
+      CompileCommaWarning(commas);
+      commas = 0;
+      continue;
+    }
+    if (tok.val == TKcomma) {
+      commas++;
+      nexttok();
+      continue;
+    }
+    bool kw = false;
+    for (int k : outOfContext)
+      if (tok.val == k) kw = true;
+    if (kw) {
+      synerr(103);
+      nexttok();
+      continue;
+    }
+    int32_t v;
+    if (numExpr(v)) {
+      if (mtok.val == TKnum) out16(static_cast<uint16_t>(v));
+      else out32(static_cast<uint32_t>(v));
+      CompileCommaWarning(commas);
+      commas = 0;
+    } else {
+      synerr(105);
+      nexttok();
+    }
+  }
+  LastToken(tok);
+  nexttok();
+}
+
+}  // namespace kiln
