@@ -630,9 +630,14 @@ void Kiln::directive(int which) {
       skipFalseGroup();
       break;
     case DEndif:
-      if (!restBlank()) break;
-      if (ifn.empty()) preerr(31);
-      else ifn.pop_back();
+      // The level is checked before the line end is read, so the message names this line.
+      if (ifn.empty()) {
+        preerr(31);
+        skipLine();
+        break;
+      }
+      ifn.pop_back();
+      restBlank();
       break;
     case DError: {
       while (xc == ' ' || xc == '\t') EGCHAR();
