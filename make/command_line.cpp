@@ -1,0 +1,441 @@
+// Command line and start-up of the make utility.
+#include "command_line.h"
+
+#include <windows.h>
+
+#include <cctype>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "diagnostics.h"
+#include "file_times.h"
+#include "lexer.h"
+#include "macros.h"
+#include "name_table.h"
+#include "parser.h"
+#include "run_options.h"
+#include "settings.h"
+
+#if __has_include("exec.h")
+#include "exec.h"
+#define TINKER_HAVE_EXEC 1
+#endif
+
+namespace tinker {
+
+const char* const kUsageText =
+    "Usage:  TINKER [options] [/f makefile] [/x errfile] [macros] [targets]\n        TINKER [@cmdfile]\n\nOptions:\n\n"
+    "/a        Build all targets\n/b        Build if time stamps are equal\n/c        Suppress output messages\n"
+    "/d        Display Build Information\n/e        Override environment variables\n"
+    "/help, /? Display usage information\n/i        Ignore exit codes from Commands\n"
+    "/k        Build unrelated targets on error\n/n        Display commands, but do not execute\n"
+    "/noini    Ignore environment settings in qn.ini\n/nologo   Suppress copyright message\n"
+    "/p        Display Tinker Information\n/q        Check time stamps, but do not build\n"
+    "/r        Ignore predefined rules/macros\n/s        Suppress executed commands display\n"
+    "/t        Change time stamps, but do not build\n";
+
+namespace {
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool SameWord(const std::string& text, const char* word) { return CompareNoCase(text, word) == 0; }
+
+FILE* g_errorFile = nullptr;
+bool g_errorStreamChosen = false;
+
+void WriteToFile(void* context, const char* text, size_t length) {
+  std::fwrite(text, 1, length, static_cast<FILE*>(context));
+  std::fflush(static_cast<FILE*>(context));
+}
+
+// A switch that takes a file name from the next argument.
+char g_pendingSwitch = 0;
+
+void EndOfList(const std::string& last) {
+  RunOptions& options = Options();
+  if (g_pendingSwitch) {
+    g_pendingSwitch = 0;
+    Fatal(MsgNeedsFilename, kExitFatal, last.c_str());
+  }
+  if (options.errorFileName && !g_errorStreamChosen) {
+    g_errorStreamChosen = true;
+    if (*options.errorFileName == "-") {
+      SetDiagnosticWriter(WriteToFile, stdout);
+    } else {
+      HANDLE file = CreateFileA(options.errorFileName->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (file == INVALID_HANDLE_VALUE) Fatal(MsgCantOpenErrorFile, kExitFatal, options.errorFileName->c_str());
+      CloseHandle(file);
+      // FIXME: the error file is opened through the C runtime once the layer has made it; its name
+      // is a Windows name only when the drive table maps it one to one.
+      g_errorFile = std::fopen(options.errorFileName->c_str(), "w");
+      if (!g_errorFile) Fatal(MsgCantOpenErrorFile, kExitFatal, options.errorFileName->c_str());
+      SetDiagnosticWriter(WriteToFile, g_errorFile);
+    }
+  }
+  if (options.usage) {
+    WriteDiagnostic(BannerText());
+    Print("%s", kUsageText);
+    std::exit(0);
+  }
+}
+
+// Reads a response text from an environment variable of that name, else from the file.
+void ReadResponseFile(const std::string& argument) {
+  RunOptions& options = Options();
+  if (options.responseFileName) Fatal(MsgNestedResponseFiles, kExitFatal);
+  std::string name = Upper(argument.substr(1));
+  if (name.empty()) Fatal(MsgNeedsFilename, kExitFatal, "@");
+  options.responseFileName = name;
+  std::vector<std::string> lines;
+  DWORD size = GetEnvironmentVariableA(name.c_str(), nullptr, 0);
+  if (size > 0) {
+    std::string value(size, '\0');
+    DWORD got = GetEnvironmentVariableA(name.c_str(), value.data(), size);
+    value.resize(got);
+    lines.push_back(value);
+  } else {
+    HANDLE file = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) Fatal(MsgCantCreateResponseFile, kExitFatal, name.c_str());
+    std::string text;
+    char buffer[8192];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
+    CloseHandle(file);
+    // Lines are read whole, however long; a backslash before the line end joins the next line,
+    // and an empty line ends the file.
+    std::string line;
+    size_t i = 0;
+    for (; i < text.size(); ++i) {
+      char c = text[i];
+      if (c == '\r') continue;
+      if (c == '\n') {
+        if (!line.empty() && line.back() == '\\') {
+          line.pop_back();
+          continue;
+        }
+        if (line.empty()) break;
+        lines.push_back(line);
+        line.clear();
+        continue;
+      }
+      line += c;
+    }
+    if (i >= text.size() && !line.empty()) lines.push_back(line);
+  }
+  int number = 0;
+  for (const std::string& line : lines) {
+    ++number;
+    ParseArguments(SplitResponseLine(line, name, number));
+  }
+  options.responseFileName.reset();
+}
+
+void Switches(const std::string& argument, std::vector<std::string>::const_iterator& next,
+              const std::vector<std::string>::const_iterator& end) {
+  RunOptions& options = Options();
+  for (size_t i = 1; i < argument.size(); ++i) {
+    char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(argument[i])));
+    std::string rest = argument.substr(i);
+    auto fileName = [&](std::optional<std::string>& target) {
+      std::string value = argument.substr(i + 1);
+      if (value.empty()) {
+        if (next == end) {
+          g_pendingSwitch = letter;
+          return;
+        }
+        value = *next++;
+      }
+      target = Upper(value);
+    };
+    switch (letter) {
+      case 'a': options.flags1 |= kFlagAll; break;
+      case 'b': options.flags1 |= kFlagEqualIsOld; break;
+      case 'c': options.flags1 |= kFlagC; break;
+      case 'd': options.flags1 |= kFlagDisplay; break;
+      case 'e': options.flags1 |= kFlagEnvironment; break;
+      case 'i': options.flags1 |= kFlagIgnore; break;
+      case 'k': options.flags1 |= kFlagKeepGoing; break;
+      case 'l': options.flags2 |= kFlagNoBanner; break;
+      case 'p': options.flags2 |= kFlagPrint; break;
+      case 'r': options.flags2 |= kFlagNoRules; break;
+      case 's': options.flags2 |= kFlagSilent; break;
+      case 't': options.flags2 |= kFlagTouch; break;
+      case 'f': fileName(options.makefileName); return;
+      case 'x': fileName(options.errorFileName); return;
+      case 'n':
+        if (SameWord(rest, "nologo")) {
+          options.flags2 |= kFlagNoBanner;
+          return;
+        }
+        if (SameWord(rest, "noini")) {
+          options.skipSettingsIni = true;
+          return;
+        }
+        options.flags1 |= kFlagNoExecute;
+        break;
+      case 'q':
+        options.flags1 |= kFlagNoExecute;
+        options.flags2 |= kFlagSilent | kFlagQuery;
+        if (i + 1 < argument.size() && argument[i + 1] == '1') {
+          options.flags2 |= kFlagQ1;
+          ++i;
+        }
+        break;
+      case '?': options.usage = true; return;
+      default:
+        if (SameWord(rest, "help")) {
+          options.usage = true;
+          return;
+        }
+        Fatal(MsgInvalidParameter, kExitFatal, argument.substr(i - 1).c_str());
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> SplitResponseLine(const std::string& text, const std::string& fileName, int line) {
+  std::string content = text;
+  if (!content.empty() && content.back() == '\n') content.pop_back();
+  size_t quotes = 0;
+  for (char c : content) quotes += c == '"';
+  if (quotes % 2) Fatal(MsgUnmatchedQuotes, kExitFatal, fileName.c_str(), line);
+  std::vector<std::string> arguments;
+  size_t i = 0;
+  auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  while (i < content.size()) {
+    while (i < content.size() && blank(content[i])) ++i;
+    if (i >= content.size()) break;
+    std::string argument;
+    if (content[i] == '"') {
+      size_t close = content.find('"', i + 1);
+      argument = content.substr(i + 1, close - i - 1);
+      i = close + 1;
+      while (i < content.size() && !blank(content[i])) ++i;
+    } else {
+      while (i < content.size() && !blank(content[i])) argument += content[i++];
+    }
+    arguments.push_back(argument);
+  }
+  return arguments;
+}
+
+void ParseArguments(const std::vector<std::string>& arguments) {
+  RunOptions& options = Options();
+  auto it = arguments.begin();
+  std::string last;
+  while (it != arguments.end()) {
+    const std::string& argument = *it++;
+    last = argument;
+    if (g_pendingSwitch) {
+      // Only the last argument of a list can leave a switch waiting.
+      g_pendingSwitch = 0;
+    }
+    if (argument.empty()) continue;
+    if (argument[0] == '@') {
+      ReadResponseFile(argument);
+    } else if (argument[0] == '-' || argument[0] == '/') {
+      Switches(argument, it, arguments.end());
+    } else if (argument.find('=') != std::string::npos) {
+      Macros().DefineMacroText(0, kPrecedenceCommandLine, argument);
+    } else {
+      options.targets.push_back(argument);
+      Targets().AddCommandLineTarget(argument);
+      Targets().SetTargetsNamed(true);
+    }
+  }
+  EndOfList(last);
+}
+
+std::string BannerText() {
+  if (Options().Has2(kFlagNoBanner)) return "\n";
+  return "\nTINKER  Program Maintenance Utility (Console) Version 7.50\n"
+         "Copyright (c) The Atrium developers.\n"
+         "All rights reserved.\n"
+         "\n";
+}
+
+namespace {
+
+bool g_cleanedUp = false;
+
+void CleanUp() {
+  if (g_cleanedUp) return;
+  g_cleanedUp = true;
+#ifdef TINKER_HAVE_EXEC
+  const RunOptions& options = Options();
+  Execution().DeleteInlineFiles(options.Has1(kFlagDisplay) || options.Has1(kFlagNoExecute));
+#endif
+  if (g_errorFile) {
+    SetDiagnosticWriter(nullptr, nullptr);
+    std::fclose(g_errorFile);
+    g_errorFile = nullptr;
+  }
+  RestoreStartDirectory();
+}
+
+BOOL WINAPI OnSignal(DWORD) {
+  CleanUp();
+  std::_Exit(kExitFatal);
+}
+
+#ifndef TINKER_HAVE_EXEC
+// FIXME: until command execution lands, commands are shown and started directly, without prefixes,
+// inline files, built-ins or the command interpreter.
+class DirectRunner : public CommandRunner {
+ public:
+  int RunBlock(const BlockRun& run) override {
+    const RunOptions& options = Options();
+    int due = 0;
+    for (const CommandEntry& command : *run.commands) {
+      std::string text = command.text;
+      Macros().ExpandText(false, false, &run.dependents, run.firstDependent.c_str(), run.target.c_str(), text);
+      bool silent = options.Has2(kFlagSilent), ignore = options.Has1(kFlagIgnore);
+      while (!text.empty() && (text[0] == '@' || text[0] == '-')) {
+        if (text[0] == '@') silent = true;
+        if (text[0] == '-') ignore = true;
+        text.erase(0, 1);
+      }
+      if (options.Has1(kFlagNoExecute) || !silent) Print("\t%s\n", text.c_str());
+      if (options.Has1(kFlagNoExecute)) {
+        ++due;
+        continue;
+      }
+      STARTUPINFOA startup{};
+      startup.cb = sizeof startup;
+      PROCESS_INFORMATION process{};
+      DWORD code = 0xFFFF;
+      if (CreateProcessA(nullptr, text.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+        WaitForSingleObject(process.hProcess, INFINITE);
+        GetExitCodeProcess(process.hProcess, &code);
+        CloseHandle(process.hProcess);
+        CloseHandle(process.hThread);
+      }
+      int result = static_cast<int16_t>(code & 0xFFFF);
+      if (result != 0 && !ignore) Fatal(MsgCommandFailed, kExitFatal, text.c_str(), result);
+    }
+    return due;
+  }
+};
+#endif
+
+void DefineEnvironmentMacros() {
+  uint16_t precedence = Options().Has1(kFlagEnvironment) ? kPrecedenceCommandLine : kPrecedenceEnvironment;
+  LPCH block = GetEnvironmentStringsA();
+  if (!block) return;
+  for (const char* entry = block; *entry; entry += std::strlen(entry) + 1) {
+    const char* equals = std::strchr(entry + 1, '=');
+    if (!equals || entry[0] == '=') continue;
+    Macros().DefineMacro(kMacroFromEnvironment, precedence, equals + 1, std::string_view(entry, equals - entry));
+  }
+  FreeEnvironmentStringsA(block);
+}
+
+std::string TemporaryDirectory() {
+  std::optional<std::string> value = Macros().MacroValueCopy("TEMP");
+  if (!value) value = Macros().MacroValueCopy("TMP");
+  if (!value || value->empty()) return ".\\";
+  std::string directory = *value;
+  if (directory.size() == 2 && directory[1] == ':') directory += '\\';
+  // A root or a name ending in a separator is not an entry of a parent directory's listing.
+  if (directory.back() == '\\' || directory.back() == '/') return ".\\";
+  DWORD attributes = GetFileAttributesA(directory.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return ".\\";
+  return directory + "\\";
+}
+
+std::string MakeMacro(const std::string& programPath) {
+  std::string path = programPath;
+  if (IsAbsolutePath(path)) {
+    size_t slash = path.find_last_of("\\/:");
+    if (slash != std::string::npos) path = path.substr(slash + 1);
+  }
+  size_t dot = path.find_last_of('.');
+  size_t slash = path.find_last_of("\\/:");
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) path.resize(dot);
+  return path;
+}
+
+}  // namespace
+
+int RunMake(int argc, char** argv) {
+  RunOptions& options = Options();
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
+  options.temporarySeed = static_cast<uint16_t>((GetCurrentProcessId() ^ static_cast<DWORD>(std::rand())) & 0xFFFF);
+  RememberStartDirectory();
+#ifdef TINKER_HAVE_EXEC
+  Execution();
+#endif
+  std::atexit(CleanUp);
+  SetConsoleCtrlHandler(OnSignal, TRUE);
+
+  std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  ParseArguments(arguments);
+  WriteDiagnostic(BannerText());
+
+  options.programPath = argc > 0 ? argv[0] : "tinker";
+  SetProgramPath(options.programPath);
+  if (!options.skipSettingsIni) ApplySettingsEnvironment(options.programPath, "qn.ini");
+  DefineEnvironmentMacros();
+  options.temporaryDirectory = TemporaryDirectory();
+  if (!options.Has2(kFlagNoRules)) {
+    ApplyToolsIniFiles(options.programPath, Targets());
+    Macros().DefineMacro(0, kPrecedencePredefined, MakeMacro(options.programPath), "MAKE");
+    std::string directory = CurrentDirectoryWithoutDrive();
+    Macros().DefineMacro(0, kPrecedencePredefined, std::string(1, CurrentDriveLetter()) + ":\\" + directory,
+                         "MAKEDIR");
+    Macros().DefineMacro(0, kPrecedencePredefined, options.MakeFlags(), "MAKEFLAGS");
+  }
+
+  Lexer lexer;
+  bool haveMakefile = false;
+  if (options.makefileName) {
+    if (!lexer.StartFile(*options.makefileName)) Fatal(MsgCantOpenMakefile, kExitFatal, options.makefileName->c_str());
+    haveMakefile = true;
+  } else {
+    haveMakefile = lexer.StartFile("MAKEFILE");
+  }
+  if (haveMakefile) ParseMakefile(lexer);
+  ClearMakefileLocation();
+  Macros().ResolveAllDeferred();
+
+  if (options.Has2(kFlagPrint)) {
+    Macros().PrintMacros();
+    Targets().PrintRules();
+    Targets().PrintSuffixes();
+    Targets().PrintTargets();
+  }
+
+  BuildOptions build;
+  build.all = options.Has1(kFlagAll);
+  build.noExecute = options.Has1(kFlagNoExecute);
+  build.touch = options.Has2(kFlagTouch);
+  build.display = options.Has1(kFlagDisplay);
+  build.equalIsOld = options.Has1(kFlagEqualIsOld);
+#ifdef TINKER_HAVE_EXEC
+  CommandExecution& runner = Execution();
+  ExecOptions& exec = runner.Options();
+  exec.ignoreExitCodes = options.Has1(kFlagIgnore);
+  exec.keepGoing = options.Has1(kFlagKeepGoing);
+  exec.silent = options.Has2(kFlagSilent);
+  exec.noExecute = options.Has1(kFlagNoExecute);
+  exec.q1 = options.Has2(kFlagQ1);
+  exec.temporaryDirectory = options.temporaryDirectory;
+  exec.seed = options.temporarySeed;
+  exec.longCommandTools = &Targets().LongCommandTools();
+#else
+  DirectRunner runner;
+#endif
+  int due = Targets().Build(build, runner);
+  if (due > 0 && options.Has2(kFlagQuery)) return 255;
+  return 0;
+}
+
+}  // namespace tinker
