@@ -1,1 +1,344 @@
+// Behaviour of the compiler library that golden files cannot show well: byte positions on CR LF
+// and LF copies, two compiles in one process, halting, cancelling, the host's current directory,
+// file-based resources built from generated files, and the console driver.
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+
+#include "harness.h"
+
+namespace {
+
+using kilntest::Compile;
+
+std::string Lines(const std::string& trace, const std::string& prefix) {
+  std::string out;
+  size_t i = 0;
+  while (i < trace.size()) {
+    size_t e = trace.find('\n', i);
+    std::string l = trace.substr(i, e - i);
+    if (l.rfind(prefix, 0) == 0) out += l + "\n";
+    i = e + 1;
+  }
+  return out;
+}
+
+std::vector<std::pair<unsigned, unsigned>> Spans(const std::string& trace) {
+  std::vector<std::pair<unsigned, unsigned>> v;
+  std::regex re("(?:pos=|\\|)(\\d+)-(\\d+)");
+  for (auto it = std::sregex_iterator(trace.begin(), trace.end(), re); it != std::sregex_iterator(); ++it)
+    v.emplace_back(std::stoul((*it)[1]), std::stoul((*it)[2]));
+  return v;
+}
+
+const char kScript[] =
+    "#define IDD_A 100\n"
+    "#define IDC_X 5\n"
+    "\n"
+    "IDD_A DIALOG 0, 0, 10, 10\n"
+    "CAPTION \"A\"\n"
+    "BEGIN\n"
+    "  LTEXT \"t\", IDC_X, 1, 1, 5, 5\n"
+    "END\n"
+    "; comment\n"
+    "1 MENU\n"
+    "BEGIN\n"
+    "  MENUITEM \"x\", 7\n"
+    "END\n";
+
+std::string Crlf(const std::string& s) {
+  std::string r;
+  for (char c : s) {
+    if (c == '\n') r += '\r';
+    r += c;
+  }
+  return r;
+}
+
+TEST(KilnPositions, OffsetsAreExactOnCrLfAndLfCopies) {
+  for (bool crlf : {false, true}) {
+    pftest::TempDir dir;
+    std::string text = crlf ? Crlf(kScript) : kScript;
+    dir.write("t.rc", text);
+    auto r = Compile(dir, "t.rc", {"-32"});
+    ASSERT_EQ(0, r.code) << r.trace;
+    auto spans = Spans(Lines(r.trace, "DEFINE") + Lines(r.trace, "RESOURCE"));
+    ASSERT_EQ(4u, spans.size()) << r.trace;
+    // Each span starts at the item's first byte and ends at its line end or after its END.
+    EXPECT_EQ(text.find("#define IDD_A"), spans[0].first);
+    EXPECT_EQ(text.find(crlf ? "\r\n" : "\n"), spans[0].second);
+    EXPECT_EQ(text.find("#define IDC_X"), spans[1].first);
+    EXPECT_EQ(text.find("IDD_A DIALOG"), spans[2].first);
+    EXPECT_EQ(text.find("END") + 3, spans[2].second);
+    EXPECT_EQ(text.find("1 MENU"), spans[3].first);
+    EXPECT_EQ(text.rfind("END") + 3, spans[3].second);
+    // Both copies give the same resources.
+    static std::string first;
+    if (!crlf) first = r.dump;
+    else EXPECT_EQ(first, r.dump);
+  }
+}
+
+TEST(KilnProcess, TwoCompilesInOneProcessGiveTheSameTraceAndBytes) {
+  pftest::TempDir dir;
+  dir.write("t.rc", std::string(kScript) + "STRINGTABLE BEGIN 1 \"a\" END\n#define LATE 1\n");
+  auto a = Compile(dir, "t.rc", {"-32"});
+  auto b = Compile(dir, "t.rc", {"-32"});
+  EXPECT_EQ(0, a.code);
+  EXPECT_EQ(a.trace, b.trace);
+  EXPECT_EQ(a.bytes, b.bytes);
+  // A compile with errors in between leaves nothing behind for the next one.
+  dir.write("bad.rc", "#define LATE 2\n1 RCDATA BEGIN nope END\n#if 1\n");
+  auto bad = Compile(dir, "bad.rc", {"-32"});
+  EXPECT_EQ(1, bad.code);
+  EXPECT_FALSE(bad.haveOutput);
+  auto c = Compile(dir, "t.rc", {"-32"});
+  EXPECT_EQ(a.trace, c.trace);
+}
+
+TEST(KilnProcess, HostCurrentDirectoryIsRestored) {
+  pftest::TempDir dir;
+  dir.mkdir("sub");
+  dir.write("sub/t.rc", "1 RCDATA BEGIN 1 END\n");
+  char before[4096];
+  GetCurrentDirectoryA(sizeof before, before);
+  auto r = Compile(dir, "sub\\t.rc", {"-32"}, {}, "sub/t.res");
+  char after[4096];
+  GetCurrentDirectoryA(sizeof after, after);
+  EXPECT_EQ(0, r.code);
+  EXPECT_TRUE(r.haveOutput);
+  EXPECT_STREQ(before, after);
+}
+
+TEST(KilnHalt, HaltAndCancelEndTheRunWithoutPostCompile) {
+  pftest::TempDir dir;
+  dir.write("t.rc", "#define A 1\n1 RCDATA BEGIN 1 END\n2 RCDATA BEGIN 2 END\n");
+  struct Row {
+    const char* halt;
+    int cancel;
+    int resources;
+  } rows[] = {{"RESOURCE:1", 0, 1}, {"PRECOMPILE:1", 0, 0}, {"", 1, 0}};
+  for (const Row& row : rows) {
+    kilnhost::Options o;
+    o.haltAt = row.halt;
+    o.cancelAtProgress = row.cancel;
+    auto r = Compile(dir, "t.rc", {"-32"}, o);
+    EXPECT_EQ(1, r.code) << row.halt;
+    EXPECT_EQ(std::string::npos, r.trace.find("POSTCOMPILE")) << r.trace;
+    EXPECT_FALSE(r.haveOutput);
+    int n = 0;
+    for (size_t i = 0; (i = r.trace.find("RESOURCE ", i)) != std::string::npos; i++) n++;
+    EXPECT_EQ(row.resources, n) << r.trace;
+  }
+}
+
+void Put16(std::string& s, unsigned v) {
+  s += static_cast<char>(v & 0xFF);
+  s += static_cast<char>((v >> 8) & 0xFF);
+}
+void Put32(std::string& s, unsigned v) {
+  Put16(s, v & 0xFFFF);
+  Put16(s, v >> 16);
+}
+
+std::string Bitmap(int bits, int w, int h, bool core) {
+  std::string info;
+  int table = bits == 24 ? 0 : (1 << bits) * (core ? 3 : 4);
+  if (core) {
+    Put32(info, 12), Put16(info, w), Put16(info, h), Put16(info, 1), Put16(info, bits);
+  } else {
+    Put32(info, 40), Put32(info, w), Put32(info, h), Put16(info, 1), Put16(info, bits), Put32(info, 0);
+    Put32(info, 0), Put32(info, 0), Put32(info, 0), Put32(info, 0), Put32(info, 0);
+  }
+  info += std::string(table, '\x11');
+  int row = 4 * ((w * bits + 31) / 32);
+  for (int i = 0; i < row * h; i++) info += static_cast<char>(i * 7);
+  std::string f = "BM";
+  Put32(f, 14 + info.size()), Put32(f, 0), Put32(f, 14 + (core ? 12 : 40) + table);
+  return f + info;
+}
+
+std::string IconFile(int type, int images) {
+  std::string head, data;
+  Put16(head, 0), Put16(head, type), Put16(head, images);
+  unsigned offset = 6 + 16 * images;
+  for (int i = 0; i < images; i++) {
+    std::string dib;
+    Put32(dib, 40), Put32(dib, 32), Put32(dib, 64), Put16(dib, 1), Put16(dib, 4), Put32(dib, 0);
+    Put32(dib, 0), Put32(dib, 0), Put32(dib, 0), Put32(dib, 0), Put32(dib, 0);
+    dib += std::string(64 + 16 * 32 / 2 * 2 + i, static_cast<char>(i + 1));
+    head += static_cast<char>(32), head += static_cast<char>(32), head += static_cast<char>(16), head += '\0';
+    Put16(head, type == 2 ? 3 : 1), Put16(head, type == 2 ? 4 : 4);
+    Put32(head, dib.size()), Put32(head, offset + data.size());
+    data += dib;
+  }
+  return head + data;
+}
+
+TEST(KilnFiles, BitmapsLoseOnlyTheirFileHeader) {
+  pftest::TempDir dir;
+  struct Row {
+    int bits;
+    bool core;
+  } rows[] = {{1, false}, {4, false}, {8, false}, {24, false}, {1, true}, {4, true}, {8, true}, {24, true}};
+  std::string script;
+  int n = 1;
+  for (const Row& row : rows) {
+    std::string name = "b" + std::to_string(n) + ".bmp";
+    dir.write(name, Bitmap(row.bits, 10, 3, row.core));
+    script += std::to_string(n++) + " BITMAP " + name + "\n";
+  }
+  dir.write("t.rc", script);
+  auto r = Compile(dir, "t.rc", {"-32"});
+  ASSERT_EQ(0, r.code) << r.trace;
+  std::vector<resfile::Entry> e;
+  std::string err;
+  ASSERT_TRUE(resfile::Parse(r.bytes, false, e, err)) << err;
+  ASSERT_EQ(9u, e.size());
+  for (int i = 1; i <= 8; i++) {
+    std::string f = dir.read("b" + std::to_string(i) + ".bmp");
+    EXPECT_EQ(f.substr(14), std::string(e[i].data.begin(), e[i].data.end())) << i;
+    EXPECT_EQ(0x0030, e[i].flags);
+  }
+  EXPECT_NE(std::string::npos, r.trace.find("ref=$DIR\\b1.bmp"));
+  // 16 bits per pixel is not a bitmap the compiler takes; a cut file is reported.
+  dir.write("bad.bmp", Bitmap(8, 10, 3, false).replace(28, 1, "\x10"));
+  dir.write("cut.bmp", Bitmap(8, 10, 3, false).substr(0, 100));
+  dir.write("e.rc", "1 BITMAP bad.bmp\n2 BITMAP cut.bmp\n");
+  auto bad = Compile(dir, "e.rc", {"-32"});
+  EXPECT_NE(std::string::npos, bad.trace.find("MSG 2 37 $DIR\\e.rc:1 'bad.bmp' is not a valid Windows 3.0 or OS/2 1.x bitmap"))
+      << bad.trace;
+  EXPECT_NE(std::string::npos, bad.trace.find("'cut.bmp' is not a valid")) << bad.trace;
+  EXPECT_FALSE(bad.haveOutput);
+}
+
+TEST(KilnFiles, IconsAndCursorsSplitIntoImagesAndAGroup) {
+  pftest::TempDir dir;
+  dir.write("a.ico", IconFile(1, 3));
+  dir.write("c.cur", IconFile(2, 1));
+  dir.write("t.rc", "APP ICON a.ico\n5 CURSOR c.cur\n");
+  auto r = Compile(dir, "t.rc", {"-32"});
+  ASSERT_EQ(0, r.code) << r.trace;
+  std::vector<resfile::Entry> e;
+  std::string err;
+  ASSERT_TRUE(resfile::Parse(r.bytes, false, e, err)) << err;
+  ASSERT_EQ(7u, e.size());
+  EXPECT_EQ("3", e[1].type); EXPECT_EQ("1", e[1].name); EXPECT_EQ(0x1010, e[1].flags);
+  EXPECT_EQ("2", e[2].name); EXPECT_EQ(0x1030, e[2].flags);
+  EXPECT_EQ("14", e[4].type); EXPECT_EQ("\"APP\"", e[4].name); EXPECT_EQ(0x1030, e[4].flags);
+  EXPECT_EQ(48u, e[4].data.size());
+  EXPECT_EQ("1", e[5].type); EXPECT_EQ("4", e[5].name);  // the cursor continues the numbering
+  EXPECT_EQ("12", e[6].type);
+  const auto& g = e[6].data;
+  ASSERT_EQ(20u, g.size());
+  EXPECT_EQ(0x20, g[6]); EXPECT_EQ(0, g[7]); EXPECT_EQ(0x40, g[8]); EXPECT_EQ(0, g[9]);
+  unsigned size = g[14] | g[15] << 8;
+  EXPECT_EQ(e[5].data.size(), size);
+  EXPECT_EQ(dir.read("c.cur").substr(6 + 16, 40), std::string(e[5].data.begin() + 4, e[5].data.begin() + 44));
+  // A size field larger than the file is refused before anything is read.
+  std::string bad = IconFile(1, 1);
+  bad[6 + 8] = '\xFF', bad[6 + 9] = '\xFF', bad[6 + 10] = '\xFF', bad[6 + 11] = '\x7F';
+  dir.write("bad.ico", bad);
+  dir.write("e.rc", "1 ICON bad.ico\n");
+  auto r2 = Compile(dir, "e.rc", {"-32"});
+  EXPECT_EQ(1, r2.code);
+  EXPECT_NE(std::string::npos, r2.trace.find("Premature end of icon resource file: 'bad.ico'")) << r2.trace;
+}
+
+TEST(KilnFiles, FontsAndTheFontDirectory) {
+  pftest::TempDir dir;
+  std::string fnt(113, '\0');
+  fnt[0] = 0, fnt[1] = 3;
+  fnt += "glyphs";
+  dir.write("serif.fnt", fnt);
+  dir.write("t.rc", "7 FONT serif.fnt\nNAMED FONT serif.fnt\n");
+  auto r = Compile(dir, "t.rc", {"-32"});
+  ASSERT_EQ(0, r.code) << r.trace;
+  std::vector<resfile::Entry> e;
+  std::string err;
+  ASSERT_TRUE(resfile::Parse(r.bytes, false, e, err)) << err;
+  ASSERT_EQ(4u, e.size());
+  EXPECT_EQ(fnt, std::string(e[1].data.begin(), e[1].data.end()));
+  EXPECT_EQ("7", e[3].type); EXPECT_EQ("\"FONTDIR\"", e[3].name); EXPECT_EQ(0x0050, e[3].flags);
+  const auto& d = e[3].data;
+  EXPECT_EQ(2, d[0]);
+  EXPECT_EQ(7, d[2]);
+  size_t second = 2 + 2 + 113 + 2 + 12;  // ordinal, header, no device, "SERIF" in UTF-16
+  ASSERT_GT(d.size(), second + 2);
+  EXPECT_EQ(std::string("S\0E\0R\0I\0F\0\0\0", 12), std::string(d.begin() + 2 + 2 + 113 + 2, d.begin() + second));
+  EXPECT_EQ(0x00, d[second]); EXPECT_EQ(0x80, d[second + 1]);
+}
+
+TEST(KilnData, ResourcesOver64KArriveWhole) {
+  pftest::TempDir dir;
+  std::string big(70000, 'x');
+  dir.write("big.bin", big);
+  dir.write("t.rc", "1 RCDATA big.bin\n");
+  auto r = Compile(dir, "t.rc", {"-32"});
+  EXPECT_EQ(0, r.code);
+  EXPECT_NE(std::string::npos, r.trace.find("len=70000")) << r.trace.substr(0, 400);
+  std::vector<resfile::Entry> e;
+  std::string err;
+  ASSERT_TRUE(resfile::Parse(r.bytes, false, e, err)) << err;
+  EXPECT_EQ(70000u, e[1].data.size());
+}
+
+TEST(KilnIncludes, QuotedNamesBesideTheScriptAngleNamesThroughTheIncludePath) {
+  pftest::TempDir dir;
+  dir.write("src/t.rc", "#include \"a.h\"\n#include <b.h>\n1 RCDATA BEGIN A, B END\n");
+  dir.write("src/a.h", "#define A 1\n");
+  dir.write("src/b.h", "#define B 99\n");
+  dir.write("inc/a.h", "#define A 2\n");
+  dir.write("inc/b.h", "#define B 3\n");
+  auto r = Compile(dir, "src\\t.rc", {"-32", "-I" + dir.win("inc")}, {}, "src/t.res");
+  EXPECT_EQ(0, r.code) << r.trace;
+  EXPECT_NE(std::string::npos, r.trace.find("data=01 00 03 00")) << r.trace;
+  // INCLUDE adds its folders after the -I ones.
+  SetEnvironmentVariableA("INCLUDE", dir.win("inc").c_str());
+  dir.write("src/u.rc", "#include <b.h>\n1 RCDATA BEGIN B END\n");
+  auto u = Compile(dir, "src\\u.rc", {"-32"}, {}, "src/u.res");
+  SetEnvironmentVariableA("INCLUDE", nullptr);
+  EXPECT_NE(std::string::npos, u.trace.find("data=03 00")) << u.trace;
+}
+
+TEST(KilnSettings, QnIniBesideTheLibrarySetsTheEnvironment) {
+  // The library finds its settings file in its own folder; the test writes one there for this run.
+  std::string dir = pftest::ProgramDir();
+  std::string ini = dir + "/qn.ini";
+  {
+    std::ofstream f(ini);
+    f << "[Other]\nKILNTEST_NO=1\n[ Environment ]\n ; comment\n  kilntest_a =  one  \nKILNTEST_B=%KILNTEST_A%-%@P%\n";
+  }
+  pftest::TempDir t;
+  t.write("t.rc", "1 RCDATA BEGIN 1 END\n");
+  auto r = Compile(t, "t.rc", {"-32"});
+  std::remove(ini.c_str());
+  EXPECT_EQ(0, r.code);
+  char buf[4096];
+  ASSERT_GT(GetEnvironmentVariableA("KILNTEST_A", buf, sizeof buf), 0u);
+  EXPECT_STREQ("one", buf);
+  ASSERT_GT(GetEnvironmentVariableA("KILNTEST_B", buf, sizeof buf), 0u);
+  std::string libDir = kilntest::Library();
+  libDir = libDir.substr(0, libDir.rfind('\\'));
+  EXPECT_EQ("one-" + libDir, std::string(buf));
+  EXPECT_EQ(0u, GetEnvironmentVariableA("KILNTEST_NO", buf, sizeof buf));
+}
+
+TEST(KilnConsole, DriverReportsAndAnswersTheResult) {
+  pftest::TempDir dir;
+  dir.write("ok.rc", "1 RCDATA BEGIN 1 END\n");
+  dir.write("bad.rc", "1 RCDATA BEGIN x END\n");
+  std::string kilnc = pftest::ProgramDir() + "/kilnc";
+  int ok = std::system((kilnc + " -32 '" + dir.win("ok.rc") + "'" + " 2>" + dir.host("ok.err")).c_str());
+  int bad = std::system((kilnc + " -32 '" + dir.win("bad.rc") + "'" + " 2>" + dir.host("bad.err")).c_str());
+  EXPECT_EQ(0, ok) << dir.read("ok.err");
+  EXPECT_NE(0, bad);
+  EXPECT_TRUE(dir.exists("ok.res"));
+  EXPECT_FALSE(dir.exists("bad.res"));
+  EXPECT_NE(std::string::npos, dir.read("bad.err").find("bad.rc(1) : error 150: undefined identifier: 'x'"))
+      << dir.read("bad.err");
+}
+
+}  // namespace
