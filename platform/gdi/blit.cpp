@@ -152,6 +152,50 @@ void Transfer(DCObj& dst, DeviceRect dr, DCObj* src, DeviceRect sr, DWORD rop, c
       }
       return;
     }
+    if (oneToOne && !mask) {
+      // Same size: source pixels are read where they are, converted on the way.
+      bool pat = RopUsesPattern(fore);
+      std::vector<uint32_t> sbuf, pbuf;
+      for (const Band& band : dst.effectiveClip().bands) {
+        int y0 = std::max(band.top, dr.y), y1 = std::min(band.bottom, dr.y + dr.h);
+        for (int y = y0; y < y1; ++y) {
+          int syy = sr.y + (y - dr.y);
+          if (syy < 0 || syy >= s->height) continue;
+          uint32_t* row = t->row(y);
+          const uint32_t* srow = s->row(syy) + sr.x - dr.x;
+          for (size_t i = 0; i + 1 < band.xs.size(); i += 2) {
+            int a = std::max({band.xs[i], dr.x, dr.x - sr.x});
+            int e = std::min({band.xs[i + 1], dr.x + dr.w, dr.x + (s->width - sr.x)});
+            if (a >= e) continue;
+            const uint32_t* sp = srow + a;
+            if (cv.mode != Convert::Same) {
+              sbuf.resize((size_t)(e - a));
+              for (int x = a; x < e; ++x) sbuf[(size_t)(x - a)] = cv(srow[x]);
+              sp = sbuf.data();
+            }
+            const uint32_t* pp = nullptr;
+            if (pat && !brush.null) {
+              pbuf.resize((size_t)(e - a));
+              if (brush.solid) {
+                std::fill(pbuf.begin(), pbuf.end(), brush.color);
+              } else {
+                // One row of the pattern, repeated from its place under x = a.
+                int py = ((y - brush.orgY) % brush.h + brush.h) % brush.h;
+                const uint32_t* prow = &brush.pix[(size_t)py * brush.w];
+                int px = ((a - brush.orgX) % brush.w + brush.w) % brush.w;
+                for (int x = a; x < e; ++x) {
+                  pbuf[(size_t)(x - a)] = prow[px];
+                  if (++px == brush.w) px = 0;
+                }
+              }
+              pp = pbuf.data();
+            }
+            Rop3Row(fore, row + a, sp, pp, e - a);
+          }
+        }
+      }
+      return;
+    }
     img = Sample(*s, sr, dr.w, dr.h, dst.s.stretchMode, cv);
   }
   for (const Band& band : dst.effectiveClip().bands) {

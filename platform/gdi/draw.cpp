@@ -64,7 +64,7 @@ struct Stroker {
     if (simpleClip) {
       if (x < box.left || x >= box.right || y < box.top || y >= box.bottom) return;
       uint32_t* p = t->row(y) + x;
-      *p = rop2 == R2_COPYPEN ? c : Rop2(rop2, c, *p);
+      *p = rop2 == R2_COPYPEN ? c : rop2 == R2_XORPEN ? (*p ^ c) & 0xFFFFFF : Rop2(rop2, c, *p);
       return;
     }
     PixelRop2(dc, x, y, c, rop2);

@@ -230,6 +230,8 @@ inline uint32_t Rop2(int rop2, uint32_t p, uint32_t d) {
   return r & 0xFFFFFF;
 }
 uint32_t Rop3(uint8_t code, uint32_t p, uint32_t s, uint32_t d);
+// A run of pixels: d = rop(p, s, d); p may be null when the code does not use the pattern.
+void Rop3Row(uint8_t code, uint32_t* d, const uint32_t* s, const uint32_t* p, int n);
 // The binary operation a ternary one is when it does not use the source, or 0.
 int Rop3AsRop2(uint8_t code);
 bool RopUsesSource(uint8_t code);

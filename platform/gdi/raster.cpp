@@ -1,6 +1,8 @@
 // Raster operations, brushes and pens, system colours, and the clipped span painters every
 // drawing call ends in.
 #include <algorithm>
+#include <array>
+#include <utility>
 #include <cstring>
 
 #include "objects.h"
@@ -37,6 +39,44 @@ uint32_t Rop3(uint8_t code, uint32_t p, uint32_t s, uint32_t d) {
   if (code & 0x40) r |= p & s & nd;
   if (code & 0x80) r |= p & s & d;
   return r & 0xFFFFFF;
+}
+
+namespace {
+// One loop per code, each folded by the compiler into the code's own bitwise expression.
+template <unsigned C>
+void Rop3RowFor(uint32_t* d, const uint32_t* s, const uint32_t* p, int n) {
+  for (int i = 0; i < n; ++i) {
+    uint32_t P = p[i], S = s[i], D = d[i], r = 0;
+    if constexpr ((C & 0x01) != 0) r |= ~P & ~S & ~D;
+    if constexpr ((C & 0x02) != 0) r |= ~P & ~S & D;
+    if constexpr ((C & 0x04) != 0) r |= ~P & S & ~D;
+    if constexpr ((C & 0x08) != 0) r |= ~P & S & D;
+    if constexpr ((C & 0x10) != 0) r |= P & ~S & ~D;
+    if constexpr ((C & 0x20) != 0) r |= P & ~S & D;
+    if constexpr ((C & 0x40) != 0) r |= P & S & ~D;
+    if constexpr ((C & 0x80) != 0) r |= P & S & D;
+    d[i] = r & 0xFFFFFF;
+  }
+}
+
+using RowFn = void (*)(uint32_t*, const uint32_t*, const uint32_t*, int);
+
+template <unsigned... C>
+constexpr std::array<RowFn, sizeof...(C)> MakeRowTable(std::integer_sequence<unsigned, C...>) {
+  return {&Rop3RowFor<C>...};
+}
+
+constexpr auto kRowTable = MakeRowTable(std::make_integer_sequence<unsigned, 256>{});
+}  // namespace
+
+void Rop3Row(uint8_t code, uint32_t* d, const uint32_t* s, const uint32_t* p, int n) {
+  if (!p) {
+    // The code does not look at the pattern: any pattern value gives the same answer.
+    static thread_local std::vector<uint32_t> zeros;
+    if (zeros.size() < (size_t)n) zeros.assign((size_t)n, 0);
+    p = zeros.data();
+  }
+  kRowTable[code](d, s, p, n);
 }
 
 bool RopUsesSource(uint8_t code) { return ((code >> 2) & 0x33) != (code & 0x33); }
