@@ -14,6 +14,8 @@
 //    lacks them: they are the machine's configuration, not the program's environment.
 //  - Only the three standard handles cross into a child: handle values mean nothing in another
 //    process here, and every other host descriptor stays close-on-exec.
+//  - "cmd.exe", "cmd" and "command.com", when no such program is found, start the layer's own
+//    command interpreter `pfcmd` (platform/cmd), which lies beside the layer's libraries.
 //  - Every start is written to the "process" journal (the command line as given).
 //  - CREATE_SUSPENDED: the child is forked and waits on a pipe before it execs the program; the
 //    thread handle's resume (ResumeChildThread) lets it go. The search and the file checks run
@@ -21,6 +23,7 @@
 //    shows as exit code 127.
 //  - One reaper thread per child waits for that child only (waitid on its pid), so children that
 //    other code starts are never reaped here.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -28,6 +31,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -226,10 +230,43 @@ std::vector<std::string> SearchFolders() {
   return dirs;
 }
 
+// The layer's own command interpreter, beside the layer's libraries (or beside the program), for
+// the interpreter names that programs start when the host has no such program.
+bool InterpreterFor(const std::string& name, std::string& host) {
+  size_t slash = name.find_last_of("\\/:");
+  std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+  for (char& c : base) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  if (base != "cmd" && base != "cmd.exe" && base != "command.com") return false;
+  std::vector<std::string> folders;
+  Dl_info info;
+  if (dladdr(reinterpret_cast<void*>(&InterpreterFor), &info) && info.dli_fname) {
+    std::string library = info.dli_fname;
+    if (library.find('/') != std::string::npos) folders.push_back(library.substr(0, library.rfind('/')));
+  }
+  folders.push_back(HostDirOfProgram());
+  for (const std::string& folder : folders) {
+    std::string candidate = folder + "/pfcmd";
+    if (!folder.empty() && IsRegularFile(candidate) && access(candidate.c_str(), X_OK) == 0) {
+      host = candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
+DWORD FindProgramAsNamed(std::string name, bool search, std::string& host);
+
 // The host file to run for program `name` (Windows-1252). `search` is set for a name taken from
 // the command line: ".exe" is then assumed for a bare name without extension and the search
 // folders are tried; an application name is taken as it is, relative to the current directory.
+// "cmd.exe", "cmd" and "command.com" that exist nowhere are the layer's interpreter.
 DWORD FindProgram(std::string name, bool search, std::string& host) {
+  DWORD e = FindProgramAsNamed(name, search, host);
+  if (e != 0 && InterpreterFor(name, host)) return 0;
+  return e;
+}
+
+DWORD FindProgramAsNamed(std::string name, bool search, std::string& host) {
   if (name.empty()) return ERROR_FILE_NOT_FOUND;
   bool hasFolder = name.find_first_of("\\/:") != std::string::npos;
   if (search && !hasFolder) {

@@ -408,10 +408,7 @@ TEST(Process, BadRequestsFailWithTheDocumentedCodes) {
   EXPECT_FALSE(CreateProcessA(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 
-  // The command interpreter is not there yet: a COMSPEC run fails like any missing program.
-  char comspec[] = "cmd.exe /c echo hi";
-  EXPECT_FALSE(CreateProcessA(nullptr, comspec, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  // "cmd.exe" is the layer's own interpreter when it is built (its tests are in platform/cmd).
 
   DWORD code;
   EXPECT_FALSE(GetExitCodeProcess(reinterpret_cast<HANDLE>(0x4444440), &code));
