@@ -1,0 +1,528 @@
+// Command execution of the make utility. Programs start through the platform's CreateProcessA and
+// are waited for; nothing goes through a host shell. Commands the make utility cannot run itself
+// go to the command interpreter named by COMSPEC ("cmd.exe" when it is not set).
+#include "exec.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <optional>
+#include <set>
+
+#include "diagnostics.h"
+#include "file_times.h"
+#include "macros.h"
+
+namespace tinker {
+namespace {
+
+constexpr size_t kMaxProgramName = 260;
+constexpr size_t kMaxCommandLine = 300;
+
+char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+
+std::string ToUpper(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) c = Upper(c);
+  return result;
+}
+
+bool SameText(std::string_view a, std::string_view b) { return a.size() == b.size() && ToUpper(a) == ToUpper(b); }
+
+bool StartsWithText(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && SameText(text.substr(0, prefix.size()), prefix);
+}
+
+bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view SkipBlanks(std::string_view text) {
+  while (!text.empty() && IsBlankOrTab(text.front())) text.remove_prefix(1);
+  return text;
+}
+
+// Length of the program name: up to the first blank or tab outside double quotes.
+size_t ProgramNameLength(std::string_view text) {
+  bool quoted = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '"') quoted = !quoted;
+    if (!quoted && IsBlankOrTab(text[i])) return i;
+  }
+  return text.size();
+}
+
+bool HasBlankOutsideQuotes(std::string_view text) { return ProgramNameLength(text) < text.size(); }
+
+std::string WithoutQuotes(std::string_view text) {
+  std::string result;
+  for (char c : text) {
+    if (c != '"') result += c;
+  }
+  return result;
+}
+
+// File name without folder.
+std::string_view FileOf(std::string_view name) {
+  size_t cut = name.find_last_of("\\/:");
+  return cut == std::string_view::npos ? name : name.substr(cut + 1);
+}
+
+// Extension with its dot, or nothing.
+std::string_view ExtensionOf(std::string_view name) {
+  std::string_view file = FileOf(name);
+  size_t dot = file.rfind('.');
+  return dot == std::string_view::npos ? std::string_view() : file.substr(dot);
+}
+
+// Name without folder and extension, as the tool lists compare it.
+std::string BaseOf(std::string_view name) {
+  std::string file = WithoutQuotes(FileOf(name));
+  size_t dot = file.rfind('.');
+  if (dot != std::string::npos) file.resize(dot);
+  return file;
+}
+
+bool HasFolder(std::string_view name) { return name.find_first_of("\\/:") != std::string_view::npos; }
+
+// Names the command interpreter runs itself (BREAK to VOL, as the interpreter lists them).
+constexpr const char* kInterpreterNames[] = {
+    "BREAK", "CD",   "CHDIR", "CHKDSK", "CLS",   "COPY", "CTTY",  "DEL",    "DATE",  "DIR",  "ECHO",
+    "ERASE", "EXIT", "FOR",   "IF",     "MD",    "MKDIR", "PATH", "PAUSE",  "PROMPT", "RD",  "REM",
+    "REN",   "RENAME", "RMDIR", "TIME", "TYPE",  "VERIFY", "VOL",  "ERASE",  "RD"};
+static_assert(sizeof(kInterpreterNames) / sizeof(kInterpreterNames[0]) == 31);
+
+bool IsInterpreterName(std::string_view name) {
+  for (const char* entry : kInterpreterNames) {
+    if (SameText(name, entry)) return true;
+  }
+  if (name.size() == 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':') return true;
+  return StartsWithText(name, "CD\\") || StartsWithText(name, "CHDIR\\") || StartsWithText(name, "ECHO.");
+}
+
+// "CD" or "CHDIR" with the length of the word when the command changes the directory itself.
+size_t DirectoryChangeWord(std::string_view name) {
+  if (SameText(name, "CHDIR") || StartsWithText(name, "CHDIR\\")) return 5;
+  if (SameText(name, "CD") || StartsWithText(name, "CD\\")) return 2;
+  return 0;
+}
+
+bool IsLongCommandTool(const std::vector<std::string>* tools, std::string_view program) {
+  if (!tools) return false;
+  std::string base = BaseOf(program);
+  for (const std::string& tool : *tools) {
+    if (SameText(base, tool)) return true;
+  }
+  return false;
+}
+
+std::string InterpreterPath() {
+  DWORD size = GetEnvironmentVariableA("COMSPEC", nullptr, 0);
+  if (size != 0) {
+    std::string value(size, '\0');
+    DWORD length = GetEnvironmentVariableA("COMSPEC", value.data(), size);
+    if (length > 0 && length < size) {
+      value.resize(length);
+      return value;
+    }
+  }
+  return "cmd.exe";
+}
+
+std::string QuotedIfNeeded(const std::string& name) {
+  if (name.find_first_of(" \t()") == std::string::npos || (!name.empty() && name.front() == '"')) return name;
+  return "\"" + name + "\"";
+}
+
+// Starts `line` and waits for it.
+SpawnResult Start(const std::string& line) {
+  SpawnResult result;
+  std::string buffer = line;
+  STARTUPINFOA startup;
+  std::memset(&startup, 0, sizeof startup);
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process;
+  std::memset(&process, 0, sizeof process);
+  if (!CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+    result.started = false;
+    result.systemError = GetLastError();
+    result.code = -1;
+    return result;
+  }
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD exitCode = 0;
+  if (!GetExitCodeProcess(process.hProcess, &exitCode)) exitCode = 0xFFFF;
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  result.code = static_cast<int16_t>(static_cast<uint16_t>(exitCode & 0xFFFF));
+  return result;
+}
+
+// A program file named with a folder is checked where it is; a plain name is looked for in the
+// program's folder, the current directory and along PATH.
+std::optional<std::string> FindProgramFile(const std::string& name) {
+  if (HasFolder(name)) {
+    DWORD attributes = GetFileAttributesA(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return std::nullopt;
+    return name;
+  }
+  return FindFileOnPath(nullptr, name);
+}
+
+std::string JoinArguments(const std::vector<std::string>& arguments) {
+  std::string text;
+  for (const std::string& argument : arguments) {
+    text += ' ';
+    text += argument;
+  }
+  return text;
+}
+
+[[noreturn]] void StartFailure(const SpawnResult& result, const std::string& command) {
+  switch (result.systemError) {
+    case ERROR_FILENAME_EXCED_RANGE: Fatal(MsgEnvironmentProblem, kExitFatal);
+    case ERROR_FILE_NOT_FOUND: Fatal(MsgFileNotFound, kExitFatal, command.c_str());
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_DIRECTORY: Fatal(MsgDirectoryNotFound, kExitFatal);
+    case ERROR_ACCESS_DENIED: Fatal(MsgAccessDenied, kExitFatal);
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY: Fatal(MsgNoMemoryForCommand, kExitFatal);
+    case ERROR_BAD_EXE_FORMAT: Fatal(MsgCantExecute, kExitFatal);
+    default: Fatal(MsgUnknownExecError, kExitFatal, 65535);
+  }
+}
+
+// The character of `text` where the first "$**", "$?" or "$(?" starts, for once-per-dependent
+// commands.
+struct DependentForms {
+  size_t all = std::string::npos;    // "$**"
+  size_t newer = std::string::npos;  // "$?" or "$(?"
+};
+
+DependentForms FindDependentForms(const std::string& text) {
+  DependentForms forms;
+  forms.all = text.find("$**");
+  size_t plain = text.find("$?");
+  size_t parenthesised = text.find("$(?");
+  forms.newer = std::min(plain, parenthesised);
+  return forms;
+}
+
+}  // namespace
+
+// --- starting programs ---------------------------------------------------------------------------
+
+SpawnResult SpawnProgram(std::string_view program, const std::vector<std::string>& arguments) {
+  std::string name = WithoutQuotes(program);
+  std::string argumentText = JoinArguments(arguments);
+  std::optional<std::string> found;
+  if (ExtensionOf(name).empty()) {
+    for (const char* extension : {".COM", ".EXE", ".BTM", ".BAT"}) {
+      if ((found = FindProgramFile(name + extension))) break;
+    }
+    // Host programs carry no extension: the bare name is the direct-run case here.
+    if (!found) found = FindProgramFile(name);
+  } else {
+    found = FindProgramFile(name);
+  }
+  // Not found by name: used as written, where the platform's own search (which also reads a
+  // host-style PATH) has the last word.
+  std::string file = found.value_or(name);
+  std::string extension = ToUpper(ExtensionOf(file));
+  bool batch = extension == ".BAT" || extension == ".BTM";
+  bool redirected = (name + argumentText).find_first_of("<>|") != std::string::npos;
+  if (batch || redirected) return Start(QuotedIfNeeded(InterpreterPath()) + " /C " + QuotedIfNeeded(file) + argumentText);
+  return Start(QuotedIfNeeded(file) + argumentText);
+}
+
+// --- one command ---------------------------------------------------------------------------------
+
+bool CommandExecution::RunCommand(bool q1Mark, bool runInQ1, bool longCommand, bool silent, bool ignore,
+                                  int maxCode, const std::string& text, const std::string* target) {
+  std::string command = text;
+  size_t nameLength = ProgramNameLength(command);
+  std::string program = command.substr(0, nameLength);
+  if (IsLongCommandTool(options_.longCommandTools, program)) longCommand = true;
+  if (program.size() > kMaxProgramName && !longCommand)
+    Fatal(MsgSyntax, kExitFatal, command.c_str(), "command name too long");
+  std::string_view rest = SkipBlanks(std::string_view(command).substr(nameLength));
+  bool show = options_.noExecute || !(silent || options_.silent);
+
+  if (SameText(program, "SET")) {
+    std::string assignment(rest);
+    size_t equals = assignment.find('=');
+    if (equals != std::string::npos) {
+      std::string name = assignment.substr(0, equals);
+      std::string value = assignment.substr(equals + 1);
+      SetEnvironmentVariableA(name.c_str(), value.empty() ? nullptr : value.c_str());
+    }
+    return true;
+  }
+
+  if (SameText(program, "DEL")) {
+    if (rest.substr(0, 2) == ".\\") rest.remove_prefix(2);
+    std::vector<std::string> names;
+    if (HasBlankOutsideQuotes(rest)) {
+      std::string_view remaining = rest;
+      while (!(remaining = SkipBlanks(remaining)).empty()) {
+        size_t length = ProgramNameLength(remaining);
+        names.push_back(WithoutQuotes(remaining.substr(0, length)));
+        remaining.remove_prefix(length);
+      }
+    } else {
+      names.push_back(WithoutQuotes(rest));
+    }
+    bool left = false;
+    for (const std::string& pattern : names) {
+      if (pattern.empty()) continue;
+      size_t cut = pattern.find_last_of("\\/:");
+      std::string folder = cut == std::string::npos ? std::string() : pattern.substr(0, cut + 1);
+      std::vector<std::string> matches;
+      WIN32_FIND_DATAA data;
+      HANDLE find = FindFirstFileA(pattern.c_str(), &data);
+      if (find != INVALID_HANDLE_VALUE) {
+        do {
+          if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) matches.push_back(folder + data.cFileName);
+        } while (FindNextFileA(find, &data));
+        FindClose(find);
+      }
+      for (const std::string& match : matches) {
+        if (show) Print("\tdel %s\n", match.c_str());
+        if (!options_.noExecute) DeleteFileA(match.c_str());
+      }
+      if (!options_.noExecute && !matches.empty()) {
+        HANDLE again = FindFirstFileA(pattern.c_str(), &data);
+        if (again != INVALID_HANDLE_VALUE) {
+          do {
+            if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) left = true;
+          } while (!left && FindNextFileA(again, &data));
+          FindClose(again);
+        }
+      }
+    }
+    FlushDirectoryCache();
+    if (left && !ignore && !options_.ignoreExitCodes && maxCode < 1) Fatal(MsgNotAllDeleted, kExitFatal);
+    return false;
+  }
+
+  if (command.size() > kMaxCommandLine && !longCommand)
+    Fatal(MsgSyntax, kExitFatal, command.c_str(), "command line too long");
+  if (show) Print("\t%s\n", command.c_str());
+
+  if (longCommand) {
+    std::string_view arguments = command.size() > nameLength ? std::string_view(command).substr(nameLength + 1) : "";
+    std::string value(SkipBlanks(arguments));
+    SetEnvironmentVariableA("$MAKE$", value.c_str());
+    command = program + " @$MAKE$";
+    rest = SkipBlanks(std::string_view(command).substr(nameLength));
+  }
+
+  if (options_.q1 ? !runInQ1 : options_.noExecute) {
+    ++due_;
+    return false;
+  }
+
+  SpawnResult result;
+  std::string arguments(rest);
+  if (size_t word = DirectoryChangeWord(program)) {
+    std::string folder = WithoutQuotes(SkipBlanks(std::string_view(command).substr(word)));
+    while (!folder.empty() && IsBlankOrTab(folder.back())) folder.pop_back();
+    // A change that fails is a failed command: the commands after it must not run elsewhere.
+    result.code = folder.empty() || SetCurrentDirectoryA(folder.c_str()) ? 0 : 1;
+  } else if (IsInterpreterName(program)) {
+    result = Start(QuotedIfNeeded(InterpreterPath()) + " /c " + command);
+  } else {
+    if (SameText(BaseOf(program), "TINKER")) {
+      std::string inserted;
+      if (options_.ignoreExitCodes) inserted = "-i " + inserted;
+      if (options_.keepGoing) inserted = "-k " + inserted;
+      inserted = "-noini " + inserted;
+      arguments = inserted + arguments;
+      while (!arguments.empty() && arguments.back() == ' ' && rest.empty()) arguments.pop_back();
+    }
+    std::vector<std::string> list;
+    if (!arguments.empty()) list.push_back(arguments);
+    result = SpawnProgram(program, list);
+  }
+
+  std::string base = ToUpper(BaseOf(program));
+  if (target && (base == "QN" || base == "LINK" || base == "MASM" || base == "MASM386"))
+    RefreshDirectoryOf(*target);
+  else
+    FlushDirectoryCache();
+
+  if (result.code == 0 && result.started) return false;
+  if (q1Mark && result.code == 255) {
+    ++due_;
+    return false;
+  }
+  if (ignore || options_.ignoreExitCodes || (options_.keepGoing && base == "TINKER")) return false;
+  if (!result.started) StartFailure(result, command);
+  if (result.code > maxCode) Fatal(MsgCommandFailed, kExitFatal, program.c_str(), result.code);
+  return false;
+}
+
+// --- a block of commands -------------------------------------------------------------------------
+
+std::string CommandExecution::TemporaryName() {
+  char name[32];
+  std::snprintf(name, sizeof name, "%04X%04u.TMP", static_cast<unsigned>(options_.seed),
+                static_cast<unsigned>(counter_));
+  ++counter_;
+  return options_.temporaryDirectory + name;
+}
+
+std::string CommandExecution::WriteInlineFile(const InlineFileSpec& spec, const std::vector<MacroDependent>& dependents,
+                                              const std::string& firstDependent, const std::string& target) {
+  std::string name;
+  bool temporary = !spec.name;
+  if (spec.name) {
+    name = *spec.name;
+    Macros().ExpandText(false, false, &dependents, firstDependent.c_str(), target.c_str(), name);
+  } else {
+    name = TemporaryName();
+  }
+  if (options_.noExecute) return name;
+
+  std::string path = WithoutQuotes(name);
+  HANDLE file = INVALID_HANDLE_VALUE;
+  if (temporary) {
+    // A temporary name is never reused: a file already there (planted or left over) moves the
+    // counter on, so the command never writes through somebody else's file.
+    for (unsigned tries = 0; tries <= 0xFFFF; ++tries) {
+      file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) break;
+      name = path = TemporaryName();
+    }
+  } else {
+    file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  if (file == INVALID_HANDLE_VALUE) Fatal(MsgCantCreateTempFile, kExitFatal, path.c_str());
+  if (spec.deleteAtExit) deleteList_.push_back(path);
+  for (const std::string& line : spec.lines) {
+    std::string text = line;
+    Macros().ExpandText(false, false, &dependents, firstDependent.c_str(), target.c_str(), text);
+    text += '\n';
+    DWORD written = 0;
+    if (!WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) || written != text.size()) {
+      CloseHandle(file);
+      Fatal(MsgText, kExitFatal, "Error writing to inline file");
+    }
+  }
+  CloseHandle(file);
+  return name;
+}
+
+void CommandExecution::RunCommandBlock(bool runInQ1, const std::vector<MacroDependent>& dependents,
+                                       const std::string& firstDependent, const std::string& target,
+                                       const std::vector<CommandEntry>& commands) {
+  bool q1Mark = options_.q1 && runInQ1;
+  for (const CommandEntry& entry : commands) {
+    std::string_view text = entry.text;
+    bool silent = false, ignore = false, perDependent = false, longCommand = false;
+    int maxCode = 0;
+    text = SkipBlanks(text);
+    for (;;) {
+      if (text.empty()) break;
+      char c = text.front();
+      if (c == '@') {
+        silent = true;
+        text.remove_prefix(1);
+      } else if (c == '-') {
+        text.remove_prefix(1);
+        if (!text.empty() && std::isdigit(static_cast<unsigned char>(text.front()))) {
+          int value = 0;
+          while (!text.empty() && std::isdigit(static_cast<unsigned char>(text.front()))) {
+            if (value < 100000) value = value * 10 + (text.front() - '0');
+            text.remove_prefix(1);
+          }
+          maxCode = value;
+        } else {
+          ignore = true;
+        }
+      } else if (c == '!') {
+        perDependent = true;
+        text.remove_prefix(1);
+      } else if (c == '*') {
+        longCommand = true;
+        text.remove_prefix(1);
+      } else {
+        break;
+      }
+      text = SkipBlanks(text);
+    }
+    if (options_.noExecute) silent = false;
+
+    std::string command(text);
+    DependentForms forms;
+    if (perDependent) {
+      forms = FindDependentForms(command);
+      if (forms.all != std::string::npos && forms.newer != std::string::npos)
+        Fatal(MsgSyntax, kExitFatal, command.c_str(), "can't use $** and $? together");
+      perDependent = forms.all != std::string::npos || forms.newer != std::string::npos;
+    }
+    if (!perDependent)
+      Macros().ExpandText(false, false, &dependents, firstDependent.c_str(), target.c_str(), command);
+
+    if (q1Mark && ToUpper(command).find("TINKER") != std::string::npos) {
+      size_t blank = command.find(' ');
+      if (blank == std::string::npos)
+        command += " -q1";
+      else
+        command.insert(blank, " -q1");
+      forms = perDependent ? FindDependentForms(command) : forms;
+    }
+
+    if (entry.inlineFile) command += WriteInlineFile(*entry.inlineFile, dependents, firstDependent, target);
+
+    if (!perDependent) {
+      RunCommand(q1Mark, runInQ1, longCommand, silent, ignore, maxCode, command, &target);
+      continue;
+    }
+    bool allForm = forms.all != std::string::npos;
+    if (allForm) {
+      command.erase(forms.all, 3);
+    } else {
+      command[command.find('?', forms.newer)] = '@';
+    }
+    std::set<std::string> done;
+    for (const MacroDependent& dependent : dependents) {
+      if (!allForm && !dependent.newer) continue;
+      if (!done.insert(ToUpper(dependent.name)).second) continue;
+      std::string copy = command;
+      Macros().ExpandText(false, false, &dependents, firstDependent.c_str(), dependent.name.c_str(), copy);
+      if (allForm) copy += dependent.name;
+      RunCommand(q1Mark, runInQ1, longCommand, silent, ignore, maxCode, copy, &target);
+    }
+  }
+}
+
+int CommandExecution::RunBlock(const BlockRun& run) {
+  uint16_t before = due_;
+  static const std::vector<CommandEntry> none;
+  RunCommandBlock(run.q1Mode, run.dependents, run.firstDependent, run.target, run.commands ? *run.commands : none);
+  RestoreStartDirectory();
+  return static_cast<uint16_t>(due_ - before);
+}
+
+void CommandExecution::DeleteInlineFiles(bool list) {
+  for (const std::string& name : deleteList_) {
+    if (list) Print("\tdel %s\n", name.c_str());
+    DeleteFileA(name.c_str());
+  }
+  deleteList_.clear();
+}
+
+void CommandExecution::Reset() {
+  options_ = ExecOptions();
+  deleteList_.clear();
+  counter_ = 0;
+  due_ = 0;
+}
+
+CommandExecution& Execution() {
+  static CommandExecution execution;
+  return execution;
+}
+
+}  // namespace tinker
