@@ -102,8 +102,7 @@ struct TextSet : cHashSet {
   void DestroyElements() override { RemoveAll(); }
   std::vector<cStr*> owned;
   int WriteElement(cOStore& s, const void* e) const override {
-    return static_cast<const cStr*>(static_cast<const void*>(static_cast<const char*>(e)))->GetLength() >= 0 &&
-           s.WriteString(static_cast<const char*>(e), static_cast<int>(strlen(static_cast<const char*>(e))), 1);
+    return s.WriteString(static_cast<const char*>(e), static_cast<int>(strlen(static_cast<const char*>(e))), 1);
   }
   void* ReadElement(cIStore& s) override {
     cStr* t = new cStr;
@@ -237,7 +236,10 @@ struct Node {
   explicit Node(int k = 0) : key(k) {}
 };
 struct IntTree : cAvlTree {
-  ~IntTree() { ResetNodes(m_root); }
+  ~IntTree() {
+    ResetNodes(m_root);
+    for (Node* n : made) delete n;
+  }
   int Compare(const sAvlNode* node, const void* key) const override {
     int a = reinterpret_cast<const Node*>(node)->key, b = *static_cast<const int*>(key);
     return a < b ? -1 : a > b ? 1 : 0;
@@ -270,8 +272,8 @@ struct IntTree : cAvlTree {
 }  // namespace
 
 TEST(AvlTree, InsertInOrderBalancesAtTheMiddle) {
-  IntTree t;
   Node a(1), b(2), c(3);
+  IntTree t;
   t.Insert(&a.n);
   t.Insert(&b.n);
   t.Insert(&c.n);
@@ -289,15 +291,15 @@ TEST(AvlTree, InsertInOrderBalancesAtTheMiddle) {
   t.Insert(&b.n);
   EXPECT_EQ(t.Keys(), (std::vector<int>{1, 2, 3}));
   AssertCatcher ac;
-  Node stray(9);
+  static Node stray(9);
   EXPECT_EQ(t.Remove(&stray.n), nullptr);
   EXPECT_EQ(ac.count(), 1u);
   EXPECT_EQ(t.Keys(), (std::vector<int>{1, 2, 3}));
 }
 
 TEST(AvlTree, EqualKeysRunInDescendingAddressOrder) {
-  IntTree t;
   Node nodes[4] = {Node(5), Node(5), Node(5), Node(1)};
+  IntTree t;
   t.Insert(&nodes[0].n);
   t.Insert(&nodes[3].n);
   t.Insert(&nodes[2].n);
@@ -315,8 +317,8 @@ TEST(AvlTree, EqualKeysRunInDescendingAddressOrder) {
 }
 
 TEST(AvlTree, StaysBalancedThroughRandomInsertsAndRemoves) {
-  IntTree t;
   std::vector<Node> nodes(500);
+  IntTree t;
   uint32_t seed = 12345;
   auto rnd = [&] { return seed = seed * 1103515245 + 12345, (seed >> 16) & 0x7FFF; };
   for (auto& n : nodes) {
@@ -343,8 +345,8 @@ TEST(AvlTree, RecordOnTheTextStore) {
   EXPECT_EQ(text, "AVLTREE{\n-1\n}\n");
   EXPECT_EQ(ReadTextStore(text, [&](cITextFileStore& s) { return empty.Read(s); }), 1);
   EXPECT_EQ(empty.GetFirst(), nullptr);
-  IntTree t;
   Node a(7), b(3);
+  IntTree t;
   t.Insert(&a.n);
   t.Insert(&b.n);
   text = WriteTextStore([&](cOTextFileStore& s) { EXPECT_EQ(t.Write(s), 1); });
@@ -355,9 +357,4 @@ TEST(AvlTree, RecordOnTheTextStore) {
   IntTree bad;
   EXPECT_EQ(ReadTextStore("AVLTREE{\n0\n3\n2\n7\n-1\n}\n", [&](cITextFileStore& s) { return bad.Read(s); }), 0);
   EXPECT_EQ(bad.Keys(), (std::vector<int>{3}));
-  for (IntTree* tr : {&back, &bad}) {
-    cAvlTree::ResetNodes(tr->GetRoot());
-    for (Node* n : tr->made) delete n;
-    tr->made.clear();
-  }
 }

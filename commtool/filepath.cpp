@@ -87,6 +87,8 @@ int cFilePath::FullDirectoryWithoutSeparator(cStr& out) const {
 int cFilePath::Exists() const {
   cStr dir;
   if (!FullDirectoryWithoutSeparator(dir)) return 0;
+  // A bare "X:" would name the drive's current directory, which may be gone: ask about its root.
+  if (dir.GetLength() == 2 && dir[1] == ':') dir += '\\';
   return _access(dir, 0) == 0;
 }
 
@@ -98,16 +100,18 @@ int cFilePath::Create() const {
 
 int cFilePath::SetCurrent() const {
   const char* t = GetText();
-  const char* rest = t;
-  if (t[0] && t[1] == ':') {
+  bool hasDrive = t[0] && t[1] == ':';
+  const char* rest = hasDrive ? t + 2 : t;
+  if (!*rest) {
+    if (!hasDrive) return 1;
     char letter = static_cast<char>(t[0] & ~0x20);
-    if (_chdrive(letter - 'A' + 1) != 0) return 0;
-    rest = t + 2;
+    return _chdrive(letter - 'A' + 1) == 0;
   }
-  if (!*rest) return 1;
-  cStr dir(rest);
-  if (dir.GetLength() > 1 && dir[dir.GetLength() - 1] == '\\') dir.Delete(dir.GetLength() - 1, 1);
-  return _chdir(dir) == 0;
+  // Drive and directory are entered together: selecting the drive alone would first try to
+  // return to that drive's last directory, which may be gone.
+  cStr dir(t);
+  if (dir.GetLength() > (hasDrive ? 3 : 1) && dir[dir.GetLength() - 1] == '\\') dir.Delete(dir.GetLength() - 1, 1);
+  return SetCurrentDirectoryA(dir) ? 1 : 0;
 }
 
 uint32_t cFilePath::GetVolumeFlags(const char* path) {
