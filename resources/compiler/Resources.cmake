@@ -3,17 +3,27 @@
 # `var` to the .RES path. The compile reruns when the script, a listed include or an extra
 # dependency changes; headers in the INCLUDES folders count as includes. Hand the result to the
 # module with pf_embed_resources(target ${var}).
+# The compiler takes Windows paths (an argument starting with "/" is a switch), so host paths go
+# to it as C: paths: the build runs with the layer's default drive table, where C: is the host root.
+function(_pf_windows_path out path)
+  string(REPLACE "/" "\\" p "${path}")
+  set(${out} "C:${p}" PARENT_SCOPE)
+endfunction()
+
 function(pf_compile_resources)
   cmake_parse_arguments(A "" "TARGET;SCRIPT;OUTPUT_VAR" "INCLUDES;DEPENDS" ${ARGN})
   get_filename_component(script "${A_SCRIPT}" ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   get_filename_component(base "${script}" NAME_WE)
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${A_TARGET}_${base}.res)
   get_filename_component(scriptDir "${script}" DIRECTORY)
-  set(args -32 -o${out})
+  _pf_windows_path(winOut "${out}")
+  _pf_windows_path(winScript "${script}")
+  set(args -32 -o${winOut})
   set(deps ${script} ${A_DEPENDS})
   foreach(dir ${A_INCLUDES})
     get_filename_component(d "${dir}" ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-    list(APPEND args -I${d})
+    _pf_windows_path(winDir "${d}")
+    list(APPEND args -I${winDir})
     file(GLOB headers CONFIGURE_DEPENDS ${d}/*.h ${d}/*.rh ${d}/*.ico ${d}/*.bmp ${d}/*.cur)
     list(APPEND deps ${headers})
   endforeach()
@@ -21,7 +31,7 @@ function(pf_compile_resources)
        ${scriptDir}/*.cur ${scriptDir}/*.rc2)
   list(APPEND deps ${local})
   add_custom_command(OUTPUT ${out}
-    COMMAND $<TARGET_FILE:kilnc> ${args} ${script}
+    COMMAND $<TARGET_FILE:kilnc> ${args} ${winScript}
     DEPENDS kilnc ${deps}
     COMMENT "Compiling resources ${base}.rc"
     VERBATIM)
