@@ -1,0 +1,25 @@
+#include "countptr.h"
+
+#include "dbgutil.h"
+
+static const char kSrc[] = "countptr.cpp";
+
+int32_t cCountedObject::QueryInterface(uint16_t id, void** out) {
+  if (id == IID_IUNKNOWN) {
+    *out = static_cast<iUnknown*>(this);
+    AddRef();
+    return CT_S_OK;
+  }
+  *out = nullptr;
+  return CT_E_NOINTERFACE;
+}
+
+uint32_t cCountedObject::Release() {
+  uint32_t n = --m_refs;
+  if (n == 0) delete this;
+  return n;
+}
+
+cCountedObject::~cCountedObject() { CT_ASSERT(m_refs == 0, kSrc, 40, nullptr); }
+
+void CountedAssertNull(intptr_t value) { CT_ASSERT(value == 0, kSrc, 60, nullptr); }
