@@ -288,9 +288,8 @@ int cStr::FindChar(char ch, int start) const {
     start = 0;
   }
   if (start > m_length) return -1;
-  for (int i = start; i <= m_length; ++i)
-    if (m_text[i] == ch && i < m_length) return i;
-  return -1;
+  const void* p = memchr(m_text + start, ch, static_cast<size_t>(m_length - start));
+  return p ? static_cast<int>(static_cast<const char*>(p) - m_text) : -1;
 }
 
 int cStr::FindCharRev(char ch) const {
