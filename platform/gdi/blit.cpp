@@ -53,20 +53,22 @@ struct SourceImage {
   std::vector<uint8_t> valid;
 };
 
-SourceImage Sample(const Surface& s, const DeviceRect& sr, int dw, int dh, int stretchMode, const Convert& cv) {
+// Only the window [ox, ox + vw) x [oy, oy + vh) of the destination rectangle is sampled.
+SourceImage Sample(const Surface& s, const DeviceRect& sr, int dw, int dh, int stretchMode, const Convert& cv,
+                   int ox, int oy, int vw, int vh) {
   SourceImage img;
-  img.w = dw;
-  img.h = dh;
-  img.px.assign((size_t)dw * dh, 0);
-  img.valid.assign((size_t)dw * dh, 0);
+  img.w = vw;
+  img.h = vh;
+  img.px.assign((size_t)vw * vh, 0);
+  img.valid.assign((size_t)vw * vh, 0);
   int sw = std::abs(sr.w), sh = std::abs(sr.h);
   int sx0 = sr.w < 0 ? sr.x + sr.w : sr.x, sy0 = sr.h < 0 ? sr.y + sr.h : sr.y;
   bool mirrorX = sr.w < 0, mirrorY = sr.h < 0;
   bool combine = (stretchMode == BLACKONWHITE || stretchMode == WHITEONBLACK) && (sw > dw || sh > dh);
-  for (int y = 0; y < dh; ++y) {
+  for (int y = oy; y < oy + vh; ++y) {
     int ya = (int)((long long)y * sh / dh), yb = std::max(ya + 1, (int)((long long)(y + 1) * sh / dh));
     if (!combine) yb = ya + 1;
-    for (int x = 0; x < dw; ++x) {
+    for (int x = ox; x < ox + vw; ++x) {
       int xa = (int)((long long)x * sw / dw), xb = std::max(xa + 1, (int)((long long)(x + 1) * sw / dw));
       if (!combine) xb = xa + 1;
       uint32_t acc = stretchMode == WHITEONBLACK ? 0 : 0xFFFFFF;
@@ -85,8 +87,9 @@ SourceImage Sample(const Surface& s, const DeviceRect& sr, int dw, int dh, int s
         }
       }
       if (any) {
-        img.px[(size_t)y * dw + x] = acc;
-        img.valid[(size_t)y * dw + x] = 1;
+        size_t k = (size_t)(y - oy) * vw + (size_t)(x - ox);
+        img.px[k] = acc;
+        img.valid[k] = 1;
       }
     }
   }
@@ -130,6 +133,7 @@ void Transfer(DCObj& dst, DeviceRect dr, DCObj* src, DeviceRect sr, DWORD rop, c
     return;
   }
   SourceImage img;
+  RECT vis{dr.x, dr.y, dr.x + dr.w, dr.y + dr.h};
   const Surface* s = src ? src->target() : nullptr;
   if (useSrc) {
     if (!s) return;
@@ -196,7 +200,10 @@ void Transfer(DCObj& dst, DeviceRect dr, DCObj* src, DeviceRect sr, DWORD rop, c
       }
       return;
     }
-    img = Sample(*s, sr, dr.w, dr.h, dst.s.stretchMode, cv);
+    RECT full{dr.x, dr.y, dr.x + dr.w, dr.y + dr.h}, cb = dst.effectiveClip().box();
+    if (!IntersectRect(&vis, &full, &cb)) return;
+    img = Sample(*s, sr, dr.w, dr.h, dst.s.stretchMode, cv, vis.left - dr.x, vis.top - dr.y, vis.right - vis.left,
+                 vis.bottom - vis.top);
   }
   for (const Band& band : dst.effectiveClip().bands) {
     int y0 = std::max(band.top, dr.y), y1 = std::min(band.bottom, dr.y + dr.h);
@@ -205,7 +212,7 @@ void Transfer(DCObj& dst, DeviceRect dr, DCObj* src, DeviceRect sr, DWORD rop, c
       for (size_t i = 0; i + 1 < band.xs.size(); i += 2) {
         int a = std::max(band.xs[i], dr.x), e = std::min(band.xs[i + 1], dr.x + dr.w);
         for (int x = a; x < e; ++x) {
-          size_t k = (size_t)(y - dr.y) * dr.w + (size_t)(x - dr.x);
+          size_t k = useSrc ? (size_t)(y - vis.top) * (size_t)(vis.right - vis.left) + (size_t)(x - vis.left) : 0;
           if (useSrc && !img.valid[k]) continue;
           uint8_t code = fore;
           if (mask) {

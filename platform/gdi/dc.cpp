@@ -22,7 +22,7 @@ void ScreenSize(int& w, int& h) {
     g_screenH = 768;
     if (const char* e = std::getenv("PF_SCREEN")) {
       int a = 0, b = 0;
-      if (std::sscanf(e, "%dx%d", &a, &b) == 2 && a > 0 && b > 0 && a <= 16384 && b <= 16384) {
+      if (std::sscanf(e, "%dx%d", &a, &b) == 2 && a > 0 && b > 0 && a <= 8192 && b <= 8192) {
         g_screenW = a;
         g_screenH = b;
       }

@@ -9,6 +9,9 @@
 namespace pf::gdi {
 namespace {
 
+// Bitmaps larger than this (a quarter of a gigabyte of pixels) are refused rather than tried.
+constexpr long long kMaxPixels = 64LL << 20;
+
 uint16_t Rd16(const uint8_t* p) { return (uint16_t)(p[0] | p[1] << 8); }
 uint32_t Rd32(const uint8_t* p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24; }
 void Wr16(std::vector<uint8_t>& o, uint32_t v) {
@@ -104,6 +107,7 @@ bool ParseInfo(const void* info, size_t size, UINT usage, const PaletteObj* pal,
     return false;
   }
   if (f.width <= 0 || f.height == 0 || f.width > 65536 || f.height > 65536 || f.height < -65536) return false;
+  if ((long long)f.width * f.rows() > kMaxPixels) return false;
   switch (f.bpp) {
     case 1: case 4: case 8: case 16: case 24: case 32: break;
     default: return false;
@@ -524,6 +528,10 @@ PF_BEGIN_C
 HBITMAP WINAPI CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, const void* lpBits) {
   if (nWidth < 0 || nHeight < 0 || nWidth > 65536 || nHeight > 65536 || nPlanes > 32) {
     SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if ((long long)nWidth * nHeight > kMaxPixels) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
   int bpp = (int)(nPlanes * nBitCount);

@@ -81,40 +81,103 @@ struct Stroker {
     }
   }
 
-  // One-pixel line from a to b, b itself left out.
-  void thin(POINT a, POINT b) {
-    int dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
-    int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
-    int x = a.x, y = a.y;
-    if (dx >= dy) {
-      int err = dx / 2;
-      for (int i = 0; i < dx; ++i) {
-        dot(x, y);
-        x += sx;
-        err -= dy;
-        if (err < 0) { y += sy; err += dx; }
+  // The steps [i0, i1) of an n-step line that can reach the clip box (with a margin): lines far
+  // outside the surface cost nothing.
+  void stepRange(POINT a, POINT b, int n, long long& i0, long long& i1) {
+    i0 = 0;
+    i1 = n;
+    RECT cb = dc.effectiveClip().box();
+    double t0 = 0, t1 = 1;
+    double x0 = a.x, y0 = a.y, vx = b.x - a.x, vy = b.y - a.y;
+    auto edge = [&](double p, double q) {
+      if (p == 0) return q >= 0;
+      double r = q / p;
+      if (p < 0) {
+        if (r > t1) return false;
+        if (r > t0) t0 = r;
+      } else {
+        if (r < t0) return false;
+        if (r < t1) t1 = r;
       }
+      return true;
+    };
+    double l = cb.left - 2, t = cb.top - 2, r = cb.right + 2, bt = cb.bottom + 2;
+    if (!edge(-vx, x0 - l) || !edge(vx, r - x0) || !edge(-vy, y0 - t) || !edge(vy, bt - y0)) {
+      i1 = 0;
+      return;
+    }
+    i0 = std::max<long long>(0, (long long)std::floor(t0 * n) - 2);
+    i1 = std::min<long long>(n, (long long)std::ceil(t1 * n) + 2);
+  }
+
+  void skipDashes(long long steps) {
+    if (dashes.empty() || steps <= 0) return;
+    long long period = 0;
+    for (int d : dashes) period += d;
+    steps %= period;
+    while (steps-- > 0)
+      if (--dashLeft <= 0) {
+        dashIdx = (dashIdx + 1) % (int)dashes.size();
+        dashLeft = dashes[(size_t)dashIdx];
+      }
+  }
+
+  // One-pixel line from a to b, b itself left out. Step i of the major axis moves the minor
+  // axis k(i) = ceil((i * minor - major / 2) / major) times, which lets the walk start anywhere.
+  void thin(POINT a, POINT b) {
+    long long dx = std::abs((long long)b.x - a.x), dy = std::abs((long long)b.y - a.y);
+    int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
+    bool xMajor = dx >= dy;
+    long long major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
+    if (major == 0) return;
+    long long i0, i1;
+    stepRange(a, b, (int)std::min<long long>(major, 0x7fffffff), i0, i1);
+    skipDashes(i0);
+    if (i0 >= i1) {
+      skipDashes(major - i0);
+      return;
+    }
+    auto minorSteps = [&](long long i) {
+      long long num = i * minor - major / 2;
+      return num <= 0 ? 0 : (num + major - 1) / major;
+    };
+    long long k = minorSteps(i0);
+    long long err = major / 2 - i0 * minor + k * major;
+    long long x = a.x, y = a.y;
+    if (xMajor) {
+      x += sx * i0;
+      y += sy * k;
     } else {
-      int err = dy / 2;
-      for (int i = 0; i < dy; ++i) {
-        dot(x, y);
-        y += sy;
-        err -= dx;
-        if (err < 0) { x += sx; err += dy; }
+      y += sy * i0;
+      x += sx * k;
+    }
+    for (long long i = i0; i < i1; ++i) {
+      dot((int)x, (int)y);
+      if (xMajor) x += sx; else y += sy;
+      err -= minor;
+      if (err < 0) {
+        if (xMajor) y += sy; else x += sx;
+        err += major;
       }
     }
+    skipDashes(major - i1);
   }
 
   // A wide line: the segment swept by a disc of the pen's width (round ends), each pixel once.
   void wide(POINT a, POINT b) {
     double r = width / 2.0;
     int y0 = (int)std::floor(std::min(a.y, b.y) - r), y1 = (int)std::ceil(std::max(a.y, b.y) + r);
+    RECT cb = dc.effectiveClip().box();
+    y0 = std::max<int>(y0, cb.top);
+    y1 = std::min<int>(y1, cb.bottom);
     double ax = a.x + 0.5, ay = a.y + 0.5, bx = b.x + 0.5, by = b.y + 0.5;
     double vx = bx - ax, vy = by - ay, len2 = vx * vx + vy * vy;
     for (int y = y0; y <= y1; ++y) {
       double py = y + 0.5;
       int lo = 1 << 30, hi = -(1 << 30);
       int xa = (int)std::floor(std::min(a.x, b.x) - r), xb = (int)std::ceil(std::max(a.x, b.x) + r);
+      xa = std::max<int>(xa, cb.left - 1);
+      xb = std::min<int>(xb, cb.right);
       for (int x = xa; x <= xb; ++x) {
         double px = x + 0.5;
         double tt = len2 > 0 ? ((px - ax) * vx + (py - ay) * vy) / len2 : 0;
@@ -166,12 +229,14 @@ void EllipseRow(double cx, double cy, double a, double b, int y, int& lo, int& h
   hi = (int)std::floor(cx + hw - 0.5);
 }
 
-Rows EllipseRows(const RECT& r) {
+// Rows are made only for [ylo, yhi): the part of the figure the clip lets through, plus one row
+// each way for the outline rule.
+Rows EllipseRows(const RECT& r, int ylo, int yhi) {
   Rows rows;
-  rows.top = r.top;
+  rows.top = std::max<int>(r.top, ylo);
   double cx = (r.left + r.right) / 2.0, cy = (r.top + r.bottom) / 2.0;
   double a = (r.right - r.left) / 2.0, b = (r.bottom - r.top) / 2.0;
-  for (int y = r.top; y < r.bottom; ++y) {
+  for (int y = rows.top; y < std::min<int>(r.bottom, yhi); ++y) {
     int lo, hi;
     EllipseRow(cx, cy, a, b, y, lo, hi);
     rows.lo.push_back(lo);
@@ -180,35 +245,42 @@ Rows EllipseRows(const RECT& r) {
   return rows;
 }
 
-Rows RectRows(const RECT& r) {
+Rows RectRows(const RECT& r, int ylo, int yhi) {
   Rows rows;
-  rows.top = r.top;
-  for (int y = r.top; y < r.bottom; ++y) {
+  rows.top = std::max<int>(r.top, ylo);
+  for (int y = rows.top; y < std::min<int>(r.bottom, yhi); ++y) {
     rows.lo.push_back(r.left);
     rows.hi.push_back(r.right - 1);
   }
   return rows;
 }
 
-Rows RoundRows(const RECT& r, int ew, int eh) {
+Rows RoundRows(const RECT& r, int ew, int eh, int ylo, int yhi) {
   int W = r.right - r.left, H = r.bottom - r.top;
   ew = std::min(std::abs(ew), W);
   eh = std::min(std::abs(eh), H);
-  if (ew <= 1 || eh <= 1) return RectRows(r);
+  if (ew <= 1 || eh <= 1) return RectRows(r, ylo, yhi);
   Rows rows;
-  rows.top = r.top;
-  RECT corner{r.left, r.top, r.left + ew, r.top + eh};
-  Rows c = EllipseRows(corner);
+  rows.top = std::max<int>(r.top, ylo);
+  // The corners are quarters of the ellipse in the top-left ew x eh box.
+  double ccx = r.left + ew / 2.0, ccy = r.top + eh / 2.0, ca = ew / 2.0, cb = eh / 2.0;
   int half = eh / 2;
-  for (int y = r.top; y < r.bottom; ++y) {
+  for (int y = rows.top; y < std::min<int>(r.bottom, yhi); ++y) {
     int lo = r.left, hi = r.right - 1;
     int cy = -1;
     if (y < r.top + half) cy = y;
     else if (y >= r.bottom - (eh - half)) cy = y - (r.bottom - eh) + r.top;
-    if (cy >= 0 && c.has(cy)) {
-      int inset = c.L(cy) - r.left;
-      lo = r.left + inset;
-      hi = r.right - 1 - inset;
+    if (cy >= 0) {
+      int clo, chi;
+      EllipseRow(ccx, ccy, ca, cb, cy, clo, chi);
+      if (clo <= chi) {
+        int inset = clo - r.left;
+        lo = r.left + inset;
+        hi = r.right - 1 - inset;
+      } else {
+        lo = 1;
+        hi = 0;
+      }
     }
     rows.lo.push_back(lo);
     rows.hi.push_back(hi);
@@ -270,11 +342,11 @@ ShapePen PenFor(DCObj& dc) {
 
 enum class Kind { Rect, Round, Ellipse };
 
-Rows MakeRows(Kind k, const RECT& r, int ew, int eh) {
+Rows MakeRows(Kind k, const RECT& r, int ew, int eh, int ylo, int yhi) {
   switch (k) {
-    case Kind::Rect: return RectRows(r);
-    case Kind::Round: return RoundRows(r, ew, eh);
-    default: return EllipseRows(r);
+    case Kind::Rect: return RectRows(r, ylo, yhi);
+    case Kind::Round: return RoundRows(r, ew, eh, ylo, yhi);
+    default: return EllipseRows(r, ylo, yhi);
   }
 }
 
@@ -289,6 +361,8 @@ void DrawShape(DCObj& dc, Kind kind, RECT box, int ew, int eh, bool fill, const 
   ShapePen pen = PenFor(dc);
   RealBrush brush = fill ? Realize(dc, dc.s.brush.get()) : RealBrush();
   int rop2 = dc.s.rop2;
+  RECT cb = dc.effectiveClip().box();
+  int ylo = cb.top - 1, yhi = cb.bottom + 1;
   auto fillRow = [&](int y, int a, int e) {
     if (!keepInside) return SpanBrush(dc, y, a, e, brush, rop2);
     for (int x = a; x < e; ++x)
@@ -297,7 +371,7 @@ void DrawShape(DCObj& dc, Kind kind, RECT box, int ew, int eh, bool fill, const 
   if (pen.null) {
     // Without a pen the figure is one pixel smaller to the right and below.
     RECT in{box.left, box.top, box.right - 1, box.bottom - 1};
-    if (!brush.null) PaintRows(MakeRows(kind, in, ew, eh), nullptr, fillRow);
+    if (!brush.null) PaintRows(MakeRows(kind, in, ew, eh, ylo, yhi), nullptr, fillRow);
     return;
   }
   RECT outer = box;
@@ -308,14 +382,14 @@ void DrawShape(DCObj& dc, Kind kind, RECT box, int ew, int eh, bool fill, const 
     outer.right += (w - 1) / 2;
     outer.bottom += (w - 1) / 2;
   }
-  Rows shape = MakeRows(kind, outer, ew, eh);
+  Rows shape = MakeRows(kind, outer, ew, eh, ylo, yhi);
   Rows inner;
   if (w == 1) {
     inner = InsideOf(shape);
   } else {
     RECT ib{outer.left + w, outer.top + w, outer.right - w, outer.bottom - w};
     if (ib.right <= ib.left || ib.bottom <= ib.top) inner.top = outer.top;
-    else inner = MakeRows(kind, ib, std::max(0, ew - 2 * w), std::max(0, eh - 2 * w));
+    else inner = MakeRows(kind, ib, std::max(0, ew - 2 * w), std::max(0, eh - 2 * w), ylo, yhi);
   }
   if (!brush.null) PaintRows(inner, nullptr, fillRow);
   if (pen.styled && kind == Kind::Rect) {
@@ -414,6 +488,9 @@ void FillPolygons(DCObj& dc, const std::vector<std::vector<POINT>>& polys, const
       ymin = std::min<int>(ymin, q.y);
       ymax = std::max<int>(ymax, q.y);
     }
+  RECT cb = dc.effectiveClip().box();
+  ymin = std::max<int>(ymin, cb.top);
+  ymax = std::min<int>(ymax, cb.bottom);
   bool winding = dc.s.polyFill == WINDING;
   struct Cross {
     double x;

@@ -273,6 +273,31 @@ TEST(GdiShapes, ExclusiveRightAndBottomEdgesAndInsideFrame) {
   EXPECT_EQ(c.at(19, 10), kBlack);
 }
 
+TEST(GdiShapes, HugeFiguresAndBitmapsStayCheap) {
+  Canvas c(16, 16);
+  SelectObject(c.dc, GetStockObject(BLACK_BRUSH));
+  EXPECT_TRUE(Ellipse(c.dc, -1000000000, -1000000000, 1000000000, 1000000000));
+  EXPECT_EQ(c.at(8, 8), kBlack);
+  EXPECT_TRUE(RoundRect(c.dc, -1000000000, 0, 1000000000, 1000000000, 900000000, 900000000));
+  POINT tri[3] = {{-1000000000, -1000000000}, {1000000000, 0}, {0, 1000000000}};
+  EXPECT_TRUE(Polygon(c.dc, tri, 3));
+  Canvas small(2, 2);
+  EXPECT_TRUE(StretchBlt(c.dc, -1000000000, -1000000000, 2000000000, 2000000000, small.dc, 0, 0, 2, 2, SRCCOPY));
+  EXPECT_EQ(c.at(8, 8), kWhite);
+  EXPECT_EQ(CreateBitmap(100000, 100000, 1, 32, nullptr), nullptr);
+  // A line from far outside crosses the picture on the same pixels as one walked from its start.
+  PatBlt(c.dc, 0, 0, 16, 16, WHITENESS);
+  MoveToEx(c.dc, -1000000000, -999999990, nullptr);
+  LineTo(c.dc, 1000000000, 1000000010);
+  std::vector<COLORREF> distant = c.dump(16, 16);
+  PatBlt(c.dc, 0, 0, 16, 16, WHITENESS);
+  MoveToEx(c.dc, -16, -6, nullptr);
+  LineTo(c.dc, 32, 42);
+  EXPECT_EQ(distant, c.dump(16, 16));
+  EXPECT_EQ(c.at(0, 10), kBlack);
+  SelectObject(c.dc, GetStockObject(WHITE_BRUSH));
+}
+
 TEST(GdiShapes, FillsFrameInvertAndEdge) {
   Canvas c(10, 10);
   RECT r{1, 1, 5, 5};
