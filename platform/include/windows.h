@@ -23,3 +23,4 @@
 #include "pf/gdi.h"
 #include "pf/msgbox.h"
 #include "pf/winuser.h"
+#include "pf/wininput.h"

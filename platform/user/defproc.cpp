@@ -1,8 +1,9 @@
 // The default window procedure.
 //
 // FIXME: non-client painting (frames, captions, menu bars), the system menu and its keyboard
-// loop, cursors, activation and colour messages come with the non-client area; here are the
-// creation, text, size, close and system-command defaults and the hit test by style.
+// loop, the non-client cursors and colour messages come with the non-client area; here are the
+// creation, text, size, close and system-command defaults, the hit test by style, activation
+// (focus to the window activated), the client-area cursor and Alt+F4.
 #include <algorithm>
 
 #include "pfi/window.h"
@@ -143,7 +144,42 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       // FIXME: BeginPaint/EndPaint with a device context once painting is glued on.
       ValidateRect(hwnd, nullptr);
       return 0;
+    case WM_ACTIVATE:
+      if (LOWORD(wp) != WA_INACTIVE && !HIWORD(wp)) SetFocus(hwnd);
+      return 0;
+    case WM_CANCELMODE:
+      if (GetCapture() == hwnd) ReleaseCapture();
+      return 0;
+    case WM_SETCURSOR: {
+      if ((w->style & WS_CHILD) && w->parent && SendMessageA(w->parent, WM_SETCURSOR, wp, lp)) return TRUE;
+      short hit = static_cast<short>(LOWORD(lp));
+      UINT mouse = HIWORD(lp);
+      if (hit == HTERROR) {
+        if (mouse == WM_LBUTTONDOWN || mouse == WM_RBUTTONDOWN || mouse == WM_MBUTTONDOWN) MessageBeep(0);
+        return FALSE;
+      }
+      if (hit == HTCLIENT) {
+        HCURSOR c;
+        {
+          std::lock_guard<std::recursive_mutex> g(UserLock());
+          c = w->cls->cursor;
+        }
+        if (c) {
+          SetCursor(c);
+          return TRUE;
+        }
+      }
+      // FIXME: the sizing and arrow cursors of the frame come with the layer's system cursors.
+      return FALSE;
+    }
+    case WM_SYSKEYDOWN:
+      if (wp == VK_F4 && (HIWORD(lp) & KF_ALTDOWN)) {
+        HWND top = GetAncestor(hwnd, GA_ROOT);
+        SendMessageA(top, WM_SYSCOMMAND, SC_CLOSE, 0);
+      }
+      return 0;
     case WM_SYSCOMMAND:
+      if (CallHooks(WH_CBT, HCBT_SYSCOMMAND, wp, lp)) return 0;
       switch (wp & 0xFFF0) {
         case SC_CLOSE: SendMessageA(hwnd, WM_CLOSE, 0, 0); return 0;
         case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); return 0;

@@ -7,8 +7,11 @@
 //    handling sends WM_MOVE and WM_SIZE.
 //  - ShowWindow sends WM_SHOWWINDOW when the visibility changes and answers the previous
 //    visibility; minimising and maximising keep the normal rectangle for the restore.
-//    FIXME: activation and focus on show come with activation; a minimised top-level window is
-//    parked at (-32000, -32000) as with no task bar.
+//    A top-level window shown or moved without SWP_NOACTIVATE (SW_SHOWNA, SW_SHOWNOACTIVATE,
+//    SW_SHOWMINNOACTIVE, SW_MINIMIZE do not activate) becomes active before WM_WINDOWPOSCHANGED;
+//    hiding or minimising the active window activates another one after it. HCBT_MINMAX may refuse
+//    a minimise, maximise or restore. A minimised top-level window is parked at (-32000, -32000)
+//    as with no task bar.
 //  - Update state is the union rectangle of what was invalidated, in client coordinates.
 //    FIXME: regions come with the painting glue.
 #include <algorithm>
@@ -151,7 +154,11 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UI
     if (!moved) wp.flags |= SWP_NOMOVE;
     if (!sized) wp.flags |= SWP_NOSIZE;
   }
+  if (!(flags & SWP_NOACTIVATE) && !hidden && !(w->style & WS_CHILD) && (w->style & WS_VISIBLE))
+    ActivateWindow(hwnd, WA_ACTIVE);
+  if (!IsWindow(hwnd)) return TRUE;
   SendMessageA(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
+  if (hidden) WindowHidden(hwnd);
   return TRUE;
 }
 
@@ -166,7 +173,33 @@ BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
     return FALSE;
   }
   bool wasVisible = (w->style & WS_VISIBLE) != 0;
-  UINT swp = SWP_NOZORDER | SWP_NOACTIVATE;
+  bool activate = false, minimize = false;
+  switch (cmd) {
+    case SW_SHOWNORMAL:
+    case SW_SHOW:
+    case SW_SHOWMAXIMIZED:
+    case SW_RESTORE:
+    case SW_SHOWDEFAULT:
+    case SW_SHOWMINIMIZED:
+      activate = !(w->style & WS_CHILD);
+      break;
+  }
+  switch (cmd) {
+    case SW_MINIMIZE:
+    case SW_SHOWMINIMIZED:
+    case SW_SHOWMINNOACTIVE:
+    case SW_FORCEMINIMIZE:
+      minimize = true;
+      break;
+  }
+  {
+    bool minimized = (w->style & WS_MINIMIZE) != 0, maximized = (w->style & WS_MAXIMIZE) != 0;
+    bool changes = minimize ? !minimized
+                 : cmd == SW_MAXIMIZE ? !maximized
+                 : (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL || cmd == SW_SHOWDEFAULT) && (minimized || maximized);
+    if (changes && CallHooks(WH_CBT, HCBT_MINMAX, reinterpret_cast<WPARAM>(hwnd), cmd)) return wasVisible;
+  }
+  UINT swp = SWP_NOZORDER | (activate ? 0 : SWP_NOACTIVATE);
   bool show = cmd != SW_HIDE;
   if (show && !wasVisible) SendMessageA(hwnd, WM_SHOWWINDOW, TRUE, 0);
   if (!show && wasVisible) SendMessageA(hwnd, WM_SHOWWINDOW, FALSE, 0);
@@ -220,6 +253,9 @@ BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
                  swp | SWP_FRAMECHANGED);
   else
     SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, swp | SWP_NOMOVE | SWP_NOSIZE);
+  if (minimize && !activate && IsWindow(hwnd)) ActivateOther(hwnd);
+  // A minimised window has no focus, active or not: its keys come as WM_SYSKEYDOWN.
+  if (minimize && IsWindow(hwnd)) FocusLeaves(hwnd);
   return wasVisible;
 }
 

@@ -8,7 +8,11 @@
 //    PeekMessageA, WaitMessage, MsgWaitForMultipleObjects and a send's own wait; then posted
 //    messages in order; then WM_PAINT for a window of the thread that needs painting; then
 //    WM_TIMER for a due timer (rescheduled when retrieved); then WM_QUIT once nothing posted
-//    matches. FIXME: keyboard and mouse input come with the input queue.
+//    matches. Keyboard and mouse input (input.cpp) come after the posted messages and before
+//    WM_PAINT.
+//  - WH_GETMESSAGE hooks see each message GetMessageA or PeekMessageA answers (wParam PM_REMOVE or
+//    PM_NOREMOVE) and may change it; WH_CALLWNDPROC hooks see each sent message before its
+//    procedure (wParam non-zero when this thread sent it).
 //  - Filters: a window filter takes that window and its children; (HWND)-1 takes thread messages
 //    only; a range of 0, 0 takes every message. Posted messages for a window that has gone are
 //    dropped at retrieval.
@@ -17,6 +21,7 @@
 //  - A send to another thread's window waits until the receiver has answered or called
 //    ReplyMessage; if the receiver thread ends first, the send answers 0.
 #include <algorithm>
+#include <atomic>
 #include <functional>
 
 #include "pfi/clock.h"
@@ -102,6 +107,12 @@ DWORD Queue::Status(DWORD mask) const {
   DWORD s = 0;
   if (!incoming.empty()) s |= QS_SENDMESSAGE;
   if (!posted.empty() || quit) s |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
+  for (const InputEvent& e : input) {
+    UINT m = e.msg.message;
+    s |= (m >= WM_KEYFIRST && m <= WM_KEYLAST) ? QS_KEY
+         : (m == WM_MOUSEMOVE || m == WM_NCMOUSEMOVE) ? QS_MOUSEMOVE
+                                                      : QS_MOUSEBUTTON;
+  }
   if (paintPending > 0) s |= QS_PAINT;
   if (!timers.empty()) {
     ULONGLONG now = Now();
@@ -168,7 +179,7 @@ bool ServeIncoming(const QueueRef& q) {
     WindowRef win = FindWindowRef(s->hwnd);
     LRESULT r = 0;
     t_serving.push_back(s);
-    if (win) r = CallProc(win, win->proc, s->msg, s->wp, s->lp);
+    if (win) r = CallProc(win, win->proc, s->msg, s->wp, s->lp, 2);
     t_serving.pop_back();
     {
       std::lock_guard<std::mutex> w(WaitLock());
@@ -199,6 +210,7 @@ bool TakeMessage(const QueueRef& q, MSG* out, HWND filter, UINT lo, UINT hi, boo
       ++it;
     }
   }
+  if (TakeInput(q, out, filter, lo, hi, remove)) return true;
   bool paint;
   {
     std::lock_guard<std::mutex> w(WaitLock());
@@ -273,9 +285,45 @@ DWORD WaitQueue(const QueueRef& q, DWORD count, const HANDLE* handles, BOOL all,
 
 }  // namespace
 
-LRESULT CallProc(const WindowRef& w, WNDPROC proc, UINT msg, WPARAM wp, LPARAM lp) {
+namespace {
+
+std::mutex g_observersLock;
+std::map<int, MessageObserver>& Observers() {
+  static auto* m = new std::map<int, MessageObserver>;
+  return *m;
+}
+int g_nextObserver = 0;
+std::atomic<int> g_observerCount{0};
+
+}  // namespace
+
+int AddMessageObserver(MessageObserver fn) {
+  std::lock_guard<std::mutex> g(g_observersLock);
+  Observers()[++g_nextObserver] = std::move(fn);
+  g_observerCount = static_cast<int>(Observers().size());
+  return g_nextObserver;
+}
+
+void RemoveMessageObserver(int id) {
+  std::lock_guard<std::mutex> g(g_observersLock);
+  Observers().erase(id);
+  g_observerCount = static_cast<int>(Observers().size());
+}
+
+LRESULT CallProc(const WindowRef& w, WNDPROC proc, UINT msg, WPARAM wp, LPARAM lp, int sentBy) {
   if (!proc) return 0;
-  // FIXME: WH_CALLWNDPROC hooks come with the hook chains.
+  if (sentBy && HasHooks(WH_CALLWNDPROC)) {
+    CWPSTRUCT cwp{lp, wp, msg, w->handle};
+    CallHooks(WH_CALLWNDPROC, HC_ACTION, sentBy == 1, reinterpret_cast<LPARAM>(&cwp));
+  }
+  if (g_observerCount) {
+    std::vector<MessageObserver> fns;
+    {
+      std::lock_guard<std::mutex> g(g_observersLock);
+      for (auto& [id, fn] : Observers()) fns.push_back(fn);
+    }
+    for (auto& fn : fns) fn(w->handle, msg, wp, lp);
+  }
   return proc(w->handle, msg, wp, lp);
 }
 
@@ -422,7 +470,9 @@ BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT lo, UINT hi, UINT remove) {
   }
   QueueRef q = CurrentQueue();
   ServeIncoming(q);
-  return TakeMessage(q, msg, hwnd, lo, hi, (remove & PM_REMOVE) != 0);
+  if (!TakeMessage(q, msg, hwnd, lo, hi, (remove & PM_REMOVE) != 0)) return FALSE;
+  CallHooks(WH_GETMESSAGE, HC_ACTION, remove & PM_REMOVE, reinterpret_cast<LPARAM>(msg));
+  return TRUE;
 }
 
 BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT lo, UINT hi) {
@@ -437,7 +487,10 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT lo, UINT hi) {
   QueueRef q = CurrentQueue();
   while (true) {
     ServeIncoming(q);
-    if (TakeMessage(q, msg, hwnd, lo, hi, true)) return msg->message != WM_QUIT;
+    if (TakeMessage(q, msg, hwnd, lo, hi, true)) {
+      CallHooks(WH_GETMESSAGE, HC_ACTION, PM_REMOVE, reinterpret_cast<LPARAM>(msg));
+      return msg->message != WM_QUIT;
+    }
     WaitQueue(q, 0, nullptr, FALSE, INFINITE, QS_ALLINPUT);
   }
 }
@@ -458,12 +511,7 @@ LRESULT WINAPI DispatchMessageA(const MSG* msg) {
     SetLastError(ERROR_WINDOW_OF_OTHER_THREAD);
     return 0;
   }
-  return CallProc(w, w->proc, msg->message, msg->wParam, msg->lParam);
-}
-
-BOOL WINAPI TranslateMessage(const MSG* msg) {
-  // FIXME: WM_CHAR from key messages comes with the keyboard input.
-  return FALSE;
+  return CallProc(w, w->proc, msg->message, msg->wParam, msg->lParam, 0);
 }
 
 BOOL WINAPI WaitMessage(void) {
@@ -496,7 +544,11 @@ DWORD WINAPI GetQueueStatus(UINT flags) {
   return MAKELONG(changed, now);
 }
 
-BOOL WINAPI GetInputState(void) { return FALSE; }
+BOOL WINAPI GetInputState(void) {
+  QueueRef q = CurrentQueue();
+  std::lock_guard<std::mutex> g(WaitLock());
+  return q->Status(QS_INPUT) != 0;
+}
 
 BOOL WINAPI InSendMessage(void) { return !t_serving.empty(); }
 

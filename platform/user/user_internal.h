@@ -25,7 +25,8 @@ bool ReadExtra(const std::vector<BYTE>& bytes, const std::map<int, LONG_PTR>& hi
 bool WriteExtra(std::vector<BYTE>& bytes, std::map<int, LONG_PTR>& high, int offset, LONG_PTR value, LONG_PTR& old);
 
 // Calls a window procedure for a message (hooks and the per-thread send state around it).
-LRESULT CallProc(const WindowRef& w, WNDPROC proc, UINT msg, WPARAM wp, LPARAM lp);
+// `sentBy`: 0 for a dispatched message, 1 sent by this thread, 2 sent by another thread.
+LRESULT CallProc(const WindowRef& w, WNDPROC proc, UINT msg, WPARAM wp, LPARAM lp, int sentBy = 1);
 
 // The screen size the window system works in.
 constexpr int kScreenWidth = 1024;
@@ -39,5 +40,21 @@ void ReplaceTopLevelOrder(const std::vector<HWND>& order);
 
 // Timers of a window that goes away.
 void KillWindowTimers(HWND hwnd);
+
+// Activation and focus as windows change (input.cpp).
+// Makes a top-level window active (WA_ACTIVE or WA_CLICKACTIVE); answers false when a hook refused.
+bool ActivateWindow(HWND hwnd, int how);
+// A window was hidden: activation and focus leave it and its children.
+void WindowHidden(HWND hwnd);
+// A window is being destroyed (before WM_DESTROY): capture, caret, activation and focus leave it.
+void WindowDestroying(HWND hwnd);
+// A window was disabled or minimised: the focus leaves it and its descendants.
+void FocusLeaves(HWND hwnd);
+// An active window was minimised: another window of its thread becomes active.
+void ActivateOther(HWND hwnd);
+// A window's record goes: nothing keeps pointing at it (no messages).
+void WindowGone(HWND hwnd);
+// The queue takes the next input message for the filter (input.cpp).
+bool TakeInput(const QueueRef& q, MSG* out, HWND filter, UINT lo, UINT hi, bool remove);
 
 }  // namespace pf::user

@@ -210,13 +210,14 @@ void SendDestroy(HWND hwnd) {
   for (HWND c : ChildrenOf(hwnd)) SendDestroy(c);
 }
 
-// Sends WM_NCDESTROY bottom-up and frees the windows.
-void FinishDestroy(HWND hwnd) {
-  for (HWND c : ChildrenOf(hwnd)) FinishDestroy(c);
+// Sends WM_NCDESTROY bottom-up (unless `notify` is false) and frees the windows.
+void FinishDestroy(HWND hwnd, bool notify = true) {
+  for (HWND c : ChildrenOf(hwnd)) FinishDestroy(c, notify);
   WindowRef w = FindWindowRef(hwnd);
   if (!w) return;
-  SendMessageA(hwnd, WM_NCDESTROY, 0, 0);
+  if (notify) SendMessageA(hwnd, WM_NCDESTROY, 0, 0);
   KillWindowTimers(hwnd);
+  WindowGone(hwnd);
   bool paint = false;
   {
     std::lock_guard<std::recursive_mutex> g(UserLock());
@@ -247,6 +248,8 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD
     return nullptr;
   }
   if (parent == GetDesktopWindow()) parent = nullptr;
+  // A thread that has a window has a queue: other threads can send to it from now on.
+  CurrentQueue();
   HWND owner = nullptr;
   if (style & WS_CHILD) {
     if (!parent) {
@@ -319,6 +322,12 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD
   cs.dwExStyle = exStyle;
   HWND h = w->handle;
 
+  CBT_CREATEWNDA cbt{&cs, HWND_TOP};
+  if (CallHooks(WH_CBT, HCBT_CREATEWND, reinterpret_cast<WPARAM>(h), reinterpret_cast<LPARAM>(&cbt))) {
+    FinishDestroy(h, false);
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
   if ((style & WS_THICKFRAME) || !(style & (WS_POPUP | WS_CHILD))) {
     MINMAXINFO mmi{};
     mmi.ptMaxSize = {kScreenWidth + 8, kScreenHeight + 8};
@@ -365,11 +374,17 @@ BOOL WINAPI DestroyWindow(HWND hwnd) {
   {
     std::lock_guard<std::recursive_mutex> g(UserLock());
     if (w->destroying) return TRUE;
+  }
+  if (CallHooks(WH_CBT, HCBT_DESTROYWND, reinterpret_cast<WPARAM>(hwnd), 0)) return FALSE;
+  {
+    std::lock_guard<std::recursive_mutex> g(UserLock());
+    if (w->destroying) return TRUE;
     w->destroying = true;
   }
   if (w->style & WS_VISIBLE)
     SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
                  SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  WindowDestroying(hwnd);
   if (!w->parent) {
     for (HWND o : TopLevelWindows()) {
       WindowRef ow = FindWindowRef(o);
@@ -429,8 +444,11 @@ BOOL WINAPI EnableWindow(HWND hwnd, BOOL enable) {
     { std::lock_guard<std::recursive_mutex> g(UserLock()); w->style &= ~WS_DISABLED; }
     SendMessageA(hwnd, WM_ENABLE, TRUE, 0);
   } else if (!enable && !wasDisabled) {
-    // FIXME: focus and capture leave a window that is disabled once focus and input exist.
+    // Menus, scrolling and capture end first; then the focus leaves.
+    SendMessageA(hwnd, WM_CANCELMODE, 0, 0);
+    if (!IsWindow(hwnd)) return FALSE;
     { std::lock_guard<std::recursive_mutex> g(UserLock()); w->style |= WS_DISABLED; }
+    FocusLeaves(hwnd);
     SendMessageA(hwnd, WM_ENABLE, FALSE, 0);
   }
   return wasDisabled;

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -88,6 +89,15 @@ struct Timer {
   ULONGLONG due;
 };
 
+// A keyboard or mouse message waiting in a thread's input queue, already routed to its window.
+struct InputEvent {
+  MSG msg;
+  int hit;              // the hit-test code of a mouse message (HTCLIENT under capture)
+  bool captured;        // routed to the capture window
+  BYTE sideVk;          // a shift, control or Alt key: which one of the pair (VK_LSHIFT ...)
+  ULONGLONG serial;     // tells an event from one that replaced it
+};
+
 class Queue : public KObject {
  public:
   explicit Queue(DWORD tid) : KObject(KType::Other), threadId(tid) {}
@@ -100,6 +110,7 @@ class Queue : public KObject {
   std::deque<std::shared_ptr<SentMessage>> incoming;  // sent by other threads, not yet handled
   std::vector<std::shared_ptr<SentMessage>> serving;  // being handled here, innermost last
   std::vector<Timer> timers;
+  std::deque<InputEvent> input;  // keyboard and mouse messages in the order they came
   bool dead = false;  // the thread has ended
   bool quit = false;
   int quitCode = 0;
@@ -108,6 +119,7 @@ class Queue : public KObject {
   LONG lastTime = 0;
   DWORD lastPos = 0;
   HANDLE waitHandle = nullptr;  // a handle of this queue, for the kernel waits
+  BYTE keys[256] = {};           // the thread's key state, as its retrieved key messages left it
 
   // QS_* bits of what is waiting, limited to `mask`.
   DWORD Status(DWORD mask) const;
@@ -121,5 +133,32 @@ PFAPI QueueRef QueueOf(DWORD tid);
 
 // Called by window code when a window starts or stops needing paint.
 PFAPI void PaintStateChanged(DWORD tid, int delta);
+
+// Hooks: calls the chain of `type` for the calling thread (answers 0 when there is none).
+PFAPI LRESULT CallHooks(int type, int code, WPARAM wp, LPARAM lp);
+PFAPI bool HasHooks(int type);
+
+// Input as the devices give it, through the real path: the async key state and the cursor move,
+// the message is routed (focus, capture, hit test) and queued for its window's thread.
+PFAPI void InjectKey(BYTE vk, bool down);
+// `event`: WM_MOUSEMOVE or a client button message (WM_LBUTTONDOWN ... WM_MBUTTONUP); `screen`
+// is where the cursor goes first (clipped by ClipCursor).
+PFAPI void InjectMouse(UINT event, POINT screen);
+
+// Observers see every call of a window procedure by the layer (sent and dispatched messages),
+// before the procedure runs, on the window's thread. Answers an id for RemoveMessageObserver.
+using MessageObserver = std::function<void(HWND, UINT, WPARAM, LPARAM)>;
+PFAPI int AddMessageObserver(MessageObserver fn);
+PFAPI void RemoveMessageObserver(int id);
+
+// The caret as state (drawing comes with the painting glue).
+struct CaretState {
+  HWND hwnd = nullptr;
+  HBITMAP bitmap = nullptr;
+  int width = 0, height = 0;
+  POINT pos{0, 0};
+  int hideCount = 0;  // shown when 0
+};
+PFAPI CaretState CurrentCaret();
 
 }  // namespace pf::user

@@ -1,0 +1,223 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pfi/window.h"
+
+namespace {
+
+// Records the activation and focus messages of the windows it knows by name.
+class Log {
+ public:
+  Log() {
+    id_ = pf::user::AddMessageObserver([this](HWND h, UINT m, WPARAM wp, LPARAM lp) { Add(h, m, wp, lp); });
+  }
+  ~Log() { pf::user::RemoveMessageObserver(id_); }
+  void Name(HWND h, const std::string& n) { names_[h] = n; }
+  std::vector<std::string> Take() {
+    auto r = lines_;
+    lines_.clear();
+    return r;
+  }
+  std::set<UINT> shown{WM_ACTIVATEAPP, WM_NCACTIVATE, WM_ACTIVATE, WM_SETFOCUS, WM_KILLFOCUS,
+                       WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_SHOWWINDOW, WM_ENABLE, WM_CANCELMODE};
+  std::map<UINT, LPARAM> lastLp;
+
+ private:
+  void Add(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+    auto it = names_.find(h);
+    if (it == names_.end() || !shown.count(m)) return;
+    lastLp[m] = lp;
+    std::string s = it->second + ":";
+    switch (m) {
+      case WM_ACTIVATEAPP: s += "ACTIVATEAPP " + std::to_string(wp != 0); break;
+      case WM_NCACTIVATE: s += "NCACTIVATE " + std::to_string(wp != 0); break;
+      case WM_ACTIVATE: s += "ACTIVATE " + std::to_string(LOWORD(wp)); break;
+      case WM_SETFOCUS: s += "SETFOCUS"; break;
+      case WM_KILLFOCUS: s += "KILLFOCUS"; break;
+      case WM_WINDOWPOSCHANGING: s += "POSCHANGING"; break;
+      case WM_WINDOWPOSCHANGED: s += "POSCHANGED"; break;
+      case WM_SHOWWINDOW: s += "SHOWWINDOW " + std::to_string(wp != 0); break;
+      case WM_ENABLE: s += "ENABLE " + std::to_string(wp != 0); break;
+      case WM_CANCELMODE: s += "CANCELMODE"; break;
+    }
+    lines_.push_back(s);
+  }
+  int id_;
+  std::map<HWND, std::string> names_;
+  std::vector<std::string> lines_;
+};
+
+using Lines = std::vector<std::string>;
+
+class Activation : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "ActTest";
+    ASSERT_NE(0, RegisterClassA(&wc));
+  }
+  void TearDown() override {
+    for (auto it = made.rbegin(); it != made.rend(); ++it)
+      if (IsWindow(*it)) DestroyWindow(*it);
+    UnregisterClassA("ActTest", nullptr);
+  }
+  HWND Make(const char* name, DWORD style, HWND parent = nullptr) {
+    HWND h = CreateWindowExA(0, "ActTest", name, style, 10, 10, 200, 150, parent, nullptr, nullptr, nullptr);
+    made.push_back(h);
+    log.Name(h, name);
+    return h;
+  }
+  Log log;
+  std::vector<HWND> made;
+};
+
+TEST_F(Activation, ShowingTwoWindowsAndFocusingAChildFollowTheActivationOrder) {
+  HWND a = Make("A", WS_OVERLAPPEDWINDOW);
+  HWND c = Make("C", WS_CHILD | WS_VISIBLE, a);
+  HWND b = Make("B", WS_OVERLAPPEDWINDOW);
+  log.Take();
+
+  ShowWindow(a, SW_SHOW);
+  // B, made later, is above A: activation brings A to the top inside the show.
+  EXPECT_EQ(log.Take(), (Lines{"A:SHOWWINDOW 1", "A:POSCHANGING", "A:POSCHANGING", "A:POSCHANGED", "A:ACTIVATEAPP 1", "B:ACTIVATEAPP 1",
+                               "A:NCACTIVATE 1", "A:ACTIVATE 1", "A:SETFOCUS", "A:POSCHANGED"}));
+  EXPECT_EQ(GetActiveWindow(), a);
+  EXPECT_EQ(GetForegroundWindow(), a);
+  EXPECT_EQ(GetFocus(), a);
+
+  ShowWindow(b, SW_SHOWNORMAL);
+  EXPECT_EQ(log.Take(), (Lines{"B:SHOWWINDOW 1", "B:POSCHANGING", "A:NCACTIVATE 0", "A:ACTIVATE 0", "B:POSCHANGING",
+                               "B:POSCHANGED", "B:NCACTIVATE 1",
+                               "B:ACTIVATE 1", "A:KILLFOCUS", "B:SETFOCUS", "B:POSCHANGED"}));
+  EXPECT_EQ(log.lastLp[WM_ACTIVATE], reinterpret_cast<LPARAM>(a)) << "the new window hears which one lost";
+
+  // Focus to a child of the inactive window activates its top-level window first.
+  log.shown.erase(WM_WINDOWPOSCHANGING);
+  log.shown.erase(WM_WINDOWPOSCHANGED);
+  EXPECT_EQ(SetFocus(c), b);
+  EXPECT_EQ(log.Take(), (Lines{"B:NCACTIVATE 0", "B:ACTIVATE 0", "A:NCACTIVATE 1", "A:ACTIVATE 1", "B:KILLFOCUS",
+                               "A:SETFOCUS", "A:KILLFOCUS", "C:SETFOCUS"}));
+  EXPECT_EQ(GetTopWindow(nullptr), a) << "activation brings the window to the top";
+  EXPECT_EQ(GetFocus(), c);
+  EXPECT_EQ(SetFocus(c), c) << "no messages for the same window";
+  EXPECT_TRUE(log.Take().empty());
+
+  EXPECT_EQ(SetActiveWindow(b), a);
+  EXPECT_EQ(GetFocus(), b);
+  EXPECT_EQ(SetFocus(nullptr), b);
+  EXPECT_EQ(GetFocus(), nullptr);
+  EXPECT_EQ(GetActiveWindow(), b) << "the window stays active without the focus";
+}
+
+TEST_F(Activation, WhatDoesNotActivate) {
+  HWND a = Make("A", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  ASSERT_EQ(GetActiveWindow(), a);
+  struct Case {
+    const char* what;
+    void (*act)(HWND);
+  } cases[] = {
+      {"SW_SHOWNA", [](HWND h) { ShowWindow(h, SW_SHOWNA); }},
+      {"SW_SHOWNOACTIVATE", [](HWND h) { ShowWindow(h, SW_SHOWNOACTIVATE); }},
+      {"SW_SHOWMINNOACTIVE", [](HWND h) { ShowWindow(h, SW_SHOWMINNOACTIVE); }},
+      {"SWP_NOACTIVATE", [](HWND h) { SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE); }},
+      {"MoveWindow", [](HWND h) { MoveWindow(h, 5, 5, 50, 50, TRUE); }},
+      {"hidden SetWindowPos", [](HWND h) { SetWindowPos(h, HWND_TOP, 1, 1, 0, 0, SWP_NOSIZE); }},
+  };
+  for (const Case& c : cases) {
+    HWND b = Make("B", WS_POPUP | WS_CAPTION);
+    c.act(b);
+    EXPECT_EQ(GetActiveWindow(), a) << c.what;
+    DestroyWindow(b);
+  }
+  HWND b = Make("B", WS_POPUP | WS_CAPTION);
+  SetWindowPos(b, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+  EXPECT_EQ(GetActiveWindow(), b) << "SetWindowPos activates a window it shows";
+  HWND kid = Make("K", WS_CHILD, b);
+  ShowWindow(kid, SW_SHOW);
+  EXPECT_EQ(GetActiveWindow(), b) << "child windows are never active";
+}
+
+TEST_F(Activation, HidingDestroyingAndMinimisingPassActivationOn) {
+  HWND a = Make("A", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HWND b = Make("B", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HWND owned = Make("O", WS_POPUP | WS_CAPTION, a);
+  HWND kid = Make("K", WS_CHILD | WS_VISIBLE, b);
+  ASSERT_EQ(GetActiveWindow(), b);
+  SetFocus(kid);
+  log.shown = {WM_ACTIVATEAPP, WM_NCACTIVATE, WM_ACTIVATE, WM_SETFOCUS, WM_KILLFOCUS};
+  log.Take();
+
+  // A focused child that is hidden gives the focus to its parent.
+  ShowWindow(kid, SW_HIDE);
+  EXPECT_EQ(log.Take(), (Lines{"K:KILLFOCUS", "B:SETFOCUS"}));
+
+  // The active window destroyed: the next window of the thread in z-order takes over, before
+  // the destroyed one hears WM_DESTROY.
+  DestroyWindow(b);
+  EXPECT_EQ(log.Take(), (Lines{"B:NCACTIVATE 0", "B:ACTIVATE 0", "A:NCACTIVATE 1", "A:ACTIVATE 1", "B:KILLFOCUS",
+                               "A:SETFOCUS"}));
+  EXPECT_EQ(GetActiveWindow(), a);
+
+  // An owned window hands activation back to its owner.
+  ShowWindow(owned, SW_SHOW);
+  EXPECT_EQ(GetActiveWindow(), owned);
+  ShowWindow(owned, SW_HIDE);
+  EXPECT_EQ(GetActiveWindow(), a);
+  log.Take();
+
+  // Minimising the last window leaves nothing active and tells the thread it lost activation.
+  ShowWindow(a, SW_MINIMIZE);
+  EXPECT_EQ(log.Take(), (Lines{"A:NCACTIVATE 0", "A:ACTIVATE 0", "A:ACTIVATEAPP 0", "O:ACTIVATEAPP 0", "A:KILLFOCUS"}));
+  EXPECT_EQ(GetActiveWindow(), nullptr);
+  EXPECT_EQ(GetFocus(), nullptr);
+  // A minimised window activated by SW_SHOWMINIMIZED is active without the focus.
+  ShowWindow(a, SW_RESTORE);
+  ShowWindow(a, SW_SHOWMINIMIZED);
+  EXPECT_EQ(GetActiveWindow(), a);
+  EXPECT_EQ(GetFocus(), nullptr);
+}
+
+TEST_F(Activation, DisablingTakesTheFocusButNotActivation) {
+  HWND a = Make("A", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HWND kid = Make("K", WS_CHILD | WS_VISIBLE, a);
+  SetFocus(kid);
+  log.Take();
+  EXPECT_FALSE(EnableWindow(a, FALSE));
+  EXPECT_EQ(log.Take(), (Lines{"A:CANCELMODE", "K:KILLFOCUS", "A:ENABLE 0"}));
+  EXPECT_EQ(GetFocus(), nullptr);
+  EXPECT_EQ(GetActiveWindow(), a);
+  EXPECT_TRUE(EnableWindow(a, TRUE));
+  EXPECT_EQ(log.Take(), (Lines{"A:ENABLE 1"}));
+}
+
+TEST_F(Activation, OtherThreadsSeeNoActiveWindowOrFocusOfTheirOwn) {
+  HWND a = Make("A", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  ASSERT_EQ(GetFocus(), a);
+  HWND active = a, focus = a, fore = nullptr;
+  HWND setFocus = a;
+  std::thread t([&] {
+    active = GetActiveWindow();
+    focus = GetFocus();
+    fore = GetForegroundWindow();
+    setFocus = SetFocus(a);
+  });
+  t.join();
+  EXPECT_EQ(active, nullptr);
+  EXPECT_EQ(focus, nullptr);
+  EXPECT_EQ(fore, a);
+  EXPECT_EQ(setFocus, nullptr) << "a window of another thread cannot take the focus from here";
+  EXPECT_EQ(GetFocus(), a);
+  SetLastError(0);
+  EXPECT_EQ(SetFocus(reinterpret_cast<HWND>(0x12345678)), nullptr);
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE), GetLastError());
+}
+
+}  // namespace

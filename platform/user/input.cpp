@@ -1,0 +1,1139 @@
+// Activation, keyboard focus, keyboard and mouse input, capture, the cursor and the caret.
+//
+// Rules:
+//  - One active window for the process (it is also the foreground window); the focus is that
+//    window or one of its descendants, or nothing (keys then go to the active window as
+//    WM_SYSKEYDOWN/UP). GetActiveWindow, GetFocus and GetCapture answer null to a thread that
+//    does not own the window.
+//  - Activation sends to windows of other threads without waiting (SendNotifyMessageA), so that a
+//    thread that is not pumping cannot block the one that activates.
+//  - When the active window is hidden, destroyed or minimised, its owner (visible and enabled)
+//    becomes active, else the topmost visible, enabled top-level window of the same thread, else
+//    nothing is active (WM_ACTIVATEAPP(FALSE) and the focus goes). A hidden or destroyed child
+//    that holds the focus gives it to its parent. Disabling a window that holds the focus (itself
+//    or a descendant) takes the focus away; the active window stays active.
+//  - Input is routed when it is injected (the driver's keys and clicks, SetCursorPos): the key
+//    state moves at once for GetAsyncKeyState; a key message goes to the focus window's thread, a
+//    mouse message to the capture window or to the window under the point, found by hit testing
+//    with WM_NCHITTEST (sent to windows of the injecting thread; windows of other threads answer
+//    through the default hit test: FIXME: hit testing on the receiver's thread). Disabled
+//    children pass the mouse to their parent; HTTRANSPARENT passes it to the window below.
+//  - At retrieval (GetMessageA, PeekMessageA): the WH_KEYBOARD or WH_MOUSE hook sees the message
+//    (HC_ACTION, or HC_NOREMOVE without removal) and may swallow it; on removal a button press in
+//    a window whose top-level window is not active sends WM_MOUSEACTIVATE and acts on its answer,
+//    then WM_SETCURSOR (not under capture); the thread key state (GetKeyState) moves as key and
+//    button messages are removed.
+//  - Mouse moves are coalesced: a move queued behind an unretrieved move to the same window
+//    replaces it. Double clicks: a second press of the same button on the same window within the
+//    double-click time and 4 by 4 pixels of the first becomes a WM_*BUTTONDBLCLK (client area: for
+//    classes with CS_DBLCLKS only; the non-client area always), and the press after a double click
+//    starts a new pair.
+//  - The cursor position starts at the middle of the screen; ClipCursor keeps it inside its
+//    rectangle and is journalled ("cursor": "clip <l> <t> <r> <b>" or "clip none"). Cursor handles
+//    are kept as given (nothing is drawn).
+//  - The caret belongs to a thread (one per thread), is created hidden, and is state only
+//    (FIXME: drawing and blinking come with the painting glue).
+#include <algorithm>
+#include <cstdlib>
+
+#include "pfi/clock.h"
+#include "pfi/journal.h"
+#include "pfi/window.h"
+#include "user_internal.h"
+
+namespace pf::user {
+
+namespace {
+
+struct State {
+  HWND active = nullptr;
+  HWND focus = nullptr;
+  HWND capture = nullptr;
+  BYTE async[256] = {};
+  bool pressedSince[256] = {};
+  POINT cursor{kScreenWidth / 2, kScreenHeight / 2};
+  RECT clip{0, 0, kScreenWidth, kScreenHeight};
+  HCURSOR cursorHandle = nullptr;
+  int showCount = 0;
+  UINT doubleClickTime = 500;
+  UINT blinkTime = 530;
+  // The last button press, for double clicks.
+  UINT lastDown = 0;
+  HWND lastDownWindow = nullptr;
+  POINT lastDownPoint{0, 0};
+  ULONGLONG lastDownTime = 0;
+  bool lastWasDouble = false;
+  ULONGLONG serial = 0;
+  std::map<DWORD, CaretState> carets;
+};
+
+State& S() {
+  static auto* s = new State;
+  return *s;
+}
+
+using Lock = std::lock_guard<std::recursive_mutex>;
+
+constexpr int kDoubleClickWidth = 4, kDoubleClickHeight = 4;
+
+DWORD ThreadOf(HWND h) {
+  WindowRef w = FindWindowRef(h);
+  return w ? w->threadId : 0;
+}
+
+bool Mine(HWND h) { return h && ThreadOf(h) == GetCurrentThreadId(); }
+
+// Sends to a window of this thread; posts a notification to another thread's window.
+LRESULT SendTo(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (!IsWindow(h)) return 0;
+  if (Mine(h)) return SendMessageA(h, msg, wp, lp);
+  SendNotifyMessageA(h, msg, wp, lp);
+  return 0;
+}
+
+HWND Root(HWND h) { return GetAncestor(h, GA_ROOT); }
+
+bool Within(HWND outer, HWND h) { return h && (h == outer || IsChild(outer, h)); }
+
+std::vector<HWND> TopLevelOfThread(DWORD tid) {
+  std::vector<HWND> out;
+  for (HWND t : TopLevelWindows())
+    if (ThreadOf(t) == tid) out.push_back(t);
+  return out;
+}
+
+// Focus to `hwnd` (null: nobody) without the activation step; answers the previous focus.
+HWND MoveFocus(HWND hwnd) {
+  HWND prev;
+  {
+    Lock g(UserLock());
+    prev = S().focus;
+  }
+  if (prev == hwnd) return prev;
+  if (prev) SendTo(prev, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+  if (hwnd && !IsWindow(hwnd)) return prev;
+  {
+    Lock g(UserLock());
+    S().focus = hwnd;
+  }
+  if (hwnd) SendTo(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(prev), 0);
+  return prev;
+}
+
+// Nothing is active any more.
+void Deactivate() {
+  HWND old;
+  {
+    Lock g(UserLock());
+    old = S().active;
+    S().active = nullptr;
+  }
+  if (!old) return;
+  DWORD tid = ThreadOf(old);
+  SendTo(old, WM_NCACTIVATE, FALSE, 0);
+  SendTo(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, IsIconic(old) ? 1 : 0), 0);
+  for (HWND t : TopLevelOfThread(tid)) SendTo(t, WM_ACTIVATEAPP, FALSE, 0);
+  MoveFocus(nullptr);
+}
+
+bool CanActivate(HWND h, HWND leaving) {
+  WindowRef w = FindWindowRef(h);
+  if (!w || h == leaving || w->destroying) return false;
+  if ((w->style & (WS_VISIBLE | WS_DISABLED)) != WS_VISIBLE) return false;
+  // A window owned (directly or not) by the one that goes does not take over from it.
+  for (HWND o = w->owner; o; o = GetWindow(o, GW_OWNER))
+    if (o == leaving) return false;
+  return true;
+}
+
+bool IsButtonDown(UINT m) {
+  switch (m) {
+    case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: case WM_RBUTTONDOWN: case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN: case WM_MBUTTONDBLCLK: case WM_NCLBUTTONDOWN: case WM_NCLBUTTONDBLCLK:
+    case WM_NCRBUTTONDOWN: case WM_NCRBUTTONDBLCLK: case WM_NCMBUTTONDOWN: case WM_NCMBUTTONDBLCLK:
+      return true;
+  }
+  return false;
+}
+
+// The client form of a mouse message (WM_NCLBUTTONDOWN -> WM_LBUTTONDOWN).
+UINT ClientForm(UINT m) {
+  if (m >= WM_NCMOUSEMOVE && m <= WM_NCMBUTTONDBLCLK) return m - WM_NCMOUSEMOVE + WM_MOUSEMOVE;
+  return m;
+}
+
+bool IsKeyMessage(UINT m) { return m >= WM_KEYFIRST && m <= WM_KEYLAST; }
+
+bool InRange(UINT msg, UINT lo, UINT hi) { return (lo == 0 && hi == 0) || (msg >= lo && msg <= hi); }
+
+bool WindowMatches(HWND filter, HWND hwnd) {
+  if (!filter) return true;
+  if (filter == reinterpret_cast<HWND>(-1)) return hwnd == nullptr;
+  return hwnd == filter || IsChild(filter, hwnd);
+}
+
+// The hit-test code of a window for a screen point: sent to windows of this thread, the default
+// answer for others.
+int HitTestOf(HWND h, POINT pt) {
+  LPARAM lp = MAKELPARAM(static_cast<WORD>(pt.x), static_cast<WORD>(pt.y));
+  LRESULT r = Mine(h) ? SendMessageA(h, WM_NCHITTEST, 0, lp) : DefWindowProcA(h, WM_NCHITTEST, 0, lp);
+  return static_cast<int>(r);
+}
+
+bool Contains(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+
+// The deepest window at `pt` inside `h` (which contains it), or null when everything there is
+// transparent.
+HWND SearchIn(HWND h, POINT pt, int* hit) {
+  WindowRef w = FindWindowRef(h);
+  if (!w) return nullptr;
+  POINT origin{0, 0};
+  ClientToScreen(h, &origin);
+  RECT client;
+  GetClientRect(h, &client);
+  RECT sc{origin.x + client.left, origin.y + client.top, origin.x + client.right, origin.y + client.bottom};
+  if (Contains(sc, pt) && !IsIconic(h)) {
+    for (HWND c : ChildrenOf(h)) {
+      WindowRef cw = FindWindowRef(c);
+      if (!cw || (cw->style & (WS_VISIBLE | WS_DISABLED)) != WS_VISIBLE) continue;
+      RECT r;
+      GetWindowRect(c, &r);
+      if (!Contains(r, pt)) continue;
+      if (HWND found = SearchIn(c, pt, hit)) return found;
+    }
+  }
+  int code = HitTestOf(h, pt);
+  if (code == HTTRANSPARENT) return nullptr;
+  *hit = code;
+  return h;
+}
+
+HWND HitWindow(POINT pt, int* hit) {
+  *hit = HTNOWHERE;
+  for (HWND t : TopLevelWindows()) {
+    WindowRef w = FindWindowRef(t);
+    if (!w || !(w->style & WS_VISIBLE)) continue;
+    RECT r;
+    GetWindowRect(t, &r);
+    if (!Contains(r, pt)) continue;
+    if (HWND found = SearchIn(t, pt, hit)) return found;
+  }
+  return nullptr;
+}
+
+// Left and right keys of a pair share their generic key (VK_SHIFT for VK_LSHIFT and VK_RSHIFT).
+BYTE GenericOf(BYTE vk) {
+  switch (vk) {
+    case VK_LSHIFT: case VK_RSHIFT: return VK_SHIFT;
+    case VK_LCONTROL: case VK_RCONTROL: return VK_CONTROL;
+    case VK_LMENU: case VK_RMENU: return VK_MENU;
+  }
+  return vk;
+}
+
+BYTE LeftOf(BYTE vk) {
+  switch (vk) {
+    case VK_SHIFT: return VK_LSHIFT;
+    case VK_CONTROL: return VK_LCONTROL;
+    case VK_MENU: return VK_LMENU;
+  }
+  return vk;
+}
+
+BYTE PartnerOf(BYTE side) {
+  switch (side) {
+    case VK_LSHIFT: return VK_RSHIFT;
+    case VK_RSHIFT: return VK_LSHIFT;
+    case VK_LCONTROL: return VK_RCONTROL;
+    case VK_RCONTROL: return VK_LCONTROL;
+    case VK_LMENU: return VK_RMENU;
+    case VK_RMENU: return VK_LMENU;
+  }
+  return side;
+}
+
+// Applies a press or release to a key-state table (0x80 down, 0x01 toggled on each press).
+void ApplyKey(BYTE* keys, BYTE vk, BYTE side, bool down) {
+  auto one = [&](BYTE k) {
+    if (down) {
+      if (!(keys[k] & 0x80)) keys[k] ^= 0x01;
+      keys[k] |= 0x80;
+    } else {
+      keys[k] &= static_cast<BYTE>(~0x80);
+    }
+  };
+  if (side != vk) {
+    one(side);
+    bool any = (keys[side] & 0x80) || (keys[PartnerOf(side)] & 0x80);
+    if (down) one(vk);
+    else if (!any) one(vk);
+  } else {
+    one(vk);
+  }
+}
+
+// The US keyboard: scan codes (set 1) and whether the key is an extended one.
+struct KeyInfo {
+  BYTE vk;
+  BYTE scan;
+  bool extended;
+};
+constexpr KeyInfo kKeys[] = {
+    {VK_ESCAPE, 0x01, false}, {'1', 0x02, false}, {'2', 0x03, false}, {'3', 0x04, false}, {'4', 0x05, false},
+    {'5', 0x06, false}, {'6', 0x07, false}, {'7', 0x08, false}, {'8', 0x09, false}, {'9', 0x0A, false},
+    {'0', 0x0B, false}, {VK_OEM_MINUS, 0x0C, false}, {VK_OEM_PLUS, 0x0D, false}, {VK_BACK, 0x0E, false},
+    {VK_TAB, 0x0F, false}, {'Q', 0x10, false}, {'W', 0x11, false}, {'E', 0x12, false}, {'R', 0x13, false},
+    {'T', 0x14, false}, {'Y', 0x15, false}, {'U', 0x16, false}, {'I', 0x17, false}, {'O', 0x18, false},
+    {'P', 0x19, false}, {VK_OEM_4, 0x1A, false}, {VK_OEM_6, 0x1B, false}, {VK_RETURN, 0x1C, false},
+    {VK_CONTROL, 0x1D, false}, {VK_LCONTROL, 0x1D, false}, {'A', 0x1E, false}, {'S', 0x1F, false},
+    {'D', 0x20, false}, {'F', 0x21, false}, {'G', 0x22, false}, {'H', 0x23, false}, {'J', 0x24, false},
+    {'K', 0x25, false}, {'L', 0x26, false}, {VK_OEM_1, 0x27, false}, {VK_OEM_7, 0x28, false},
+    {VK_OEM_3, 0x29, false}, {VK_SHIFT, 0x2A, false}, {VK_LSHIFT, 0x2A, false}, {VK_OEM_5, 0x2B, false},
+    {'Z', 0x2C, false}, {'X', 0x2D, false}, {'C', 0x2E, false}, {'V', 0x2F, false}, {'B', 0x30, false},
+    {'N', 0x31, false}, {'M', 0x32, false}, {VK_OEM_COMMA, 0x33, false}, {VK_OEM_PERIOD, 0x34, false},
+    {VK_OEM_2, 0x35, false}, {VK_RSHIFT, 0x36, false}, {VK_MULTIPLY, 0x37, false}, {VK_MENU, 0x38, false},
+    {VK_LMENU, 0x38, false}, {VK_SPACE, 0x39, false}, {VK_CAPITAL, 0x3A, false}, {VK_F1, 0x3B, false},
+    {VK_F2, 0x3C, false}, {VK_F3, 0x3D, false}, {VK_F4, 0x3E, false}, {VK_F5, 0x3F, false},
+    {VK_F6, 0x40, false}, {VK_F7, 0x41, false}, {VK_F8, 0x42, false}, {VK_F9, 0x43, false},
+    {VK_F10, 0x44, false}, {VK_NUMLOCK, 0x45, true}, {VK_SCROLL, 0x46, false}, {VK_HOME, 0x47, true},
+    {VK_UP, 0x48, true}, {VK_PRIOR, 0x49, true}, {VK_SUBTRACT, 0x4A, false}, {VK_LEFT, 0x4B, true},
+    {VK_CLEAR, 0x4C, false}, {VK_RIGHT, 0x4D, true}, {VK_ADD, 0x4E, false}, {VK_END, 0x4F, true},
+    {VK_DOWN, 0x50, true}, {VK_NEXT, 0x51, true}, {VK_INSERT, 0x52, true}, {VK_DELETE, 0x53, true},
+    {VK_NUMPAD7, 0x47, false}, {VK_NUMPAD8, 0x48, false}, {VK_NUMPAD9, 0x49, false},
+    {VK_NUMPAD4, 0x4B, false}, {VK_NUMPAD5, 0x4C, false}, {VK_NUMPAD6, 0x4D, false},
+    {VK_NUMPAD1, 0x4F, false}, {VK_NUMPAD2, 0x50, false}, {VK_NUMPAD3, 0x51, false},
+    {VK_NUMPAD0, 0x52, false}, {VK_DECIMAL, 0x53, false}, {VK_F11, 0x57, false}, {VK_F12, 0x58, false},
+    {VK_LWIN, 0x5B, true}, {VK_RWIN, 0x5C, true}, {VK_APPS, 0x5D, true}, {VK_DIVIDE, 0x35, true},
+    {VK_RCONTROL, 0x1D, true}, {VK_RMENU, 0x38, true}, {VK_CANCEL, 0x46, true}, {VK_PAUSE, 0x45, false},
+    {VK_SNAPSHOT, 0x37, true},
+};
+
+const KeyInfo* FindKey(BYTE vk) {
+  for (const KeyInfo& k : kKeys)
+    if (k.vk == vk) return &k;
+  return nullptr;
+}
+
+// The character a key gives on the US layout with the key state `keys`, or 0.
+char CharOf(BYTE vk, const BYTE* keys) {
+  bool shift = keys[VK_SHIFT] & 0x80, ctrl = keys[VK_CONTROL] & 0x80, alt = keys[VK_MENU] & 0x80;
+  bool caps = keys[VK_CAPITAL] & 0x01, numlock = keys[VK_NUMLOCK] & 0x01;
+  if (ctrl && alt) return 0;  // no AltGr characters on this layout
+  if (vk >= 'A' && vk <= 'Z') {
+    if (ctrl) return static_cast<char>(vk - 'A' + 1);
+    return static_cast<char>((shift != caps) ? vk : vk - 'A' + 'a');
+  }
+  if (vk >= '0' && vk <= '9') {
+    if (ctrl) return (shift && vk == '6') ? 0x1E : 0;
+    return shift ? ")!@#$%^&*("[vk - '0'] : static_cast<char>(vk);
+  }
+  if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return numlock && !ctrl ? static_cast<char>('0' + vk - VK_NUMPAD0) : 0;
+  struct Oem {
+    BYTE vk;
+    char plain, shifted, control;
+  };
+  static const Oem kOem[] = {
+      {VK_OEM_1, ';', ':', 0},     {VK_OEM_PLUS, '=', '+', 0},   {VK_OEM_COMMA, ',', '<', 0},
+      {VK_OEM_MINUS, '-', '_', 0x1F}, {VK_OEM_PERIOD, '.', '>', 0}, {VK_OEM_2, '/', '?', 0},
+      {VK_OEM_3, '`', '~', 0},     {VK_OEM_4, '[', '{', 0x1B},   {VK_OEM_5, '\\', '|', 0x1C},
+      {VK_OEM_6, ']', '}', 0x1D},  {VK_OEM_7, '\'', '"', 0},
+  };
+  for (const Oem& o : kOem)
+    if (o.vk == vk) {
+      if (ctrl) return (vk == VK_OEM_MINUS) ? (shift ? o.control : 0) : (shift ? 0 : o.control);
+      return shift ? o.shifted : o.plain;
+    }
+  switch (vk) {
+    case VK_SPACE: return ' ';
+    case VK_RETURN: return ctrl ? '\n' : '\r';
+    case VK_BACK: return ctrl ? 0x7F : 0x08;
+    case VK_TAB: return ctrl ? 0 : '\t';
+    case VK_ESCAPE: return 0x1B;
+    case VK_CANCEL: return ctrl ? 0x03 : 0;
+    case VK_MULTIPLY: return '*';
+    case VK_ADD: return '+';
+    case VK_SUBTRACT: return '-';
+    case VK_DIVIDE: return '/';
+    case VK_DECIMAL: return numlock ? '.' : 0;
+  }
+  return 0;
+}
+
+void QueueInput(DWORD tid, InputEvent ev) {
+  QueueRef q = QueueOf(tid);
+  if (!q) return;
+  {
+    std::lock_guard<std::mutex> w(pf::WaitLock());
+    {
+      Lock g(UserLock());
+      ev.serial = ++S().serial;
+    }
+    UINT m = ev.msg.message;
+    if ((m == WM_MOUSEMOVE || m == WM_NCMOUSEMOVE) && !q->input.empty()) {
+      InputEvent& last = q->input.back();
+      if ((last.msg.message == WM_MOUSEMOVE || last.msg.message == WM_NCMOUSEMOVE) && last.msg.hwnd == ev.msg.hwnd) {
+        last = ev;
+        m = 0;
+      }
+    }
+    if (m) q->input.push_back(ev);
+  }
+  pf::WaitStateChanged();
+}
+
+// The side effects of removing a mouse message: answers false when the message is swallowed.
+bool MouseArrives(const InputEvent& ev) {
+  HWND h = ev.msg.hwnd;
+  UINT m = ev.msg.message;
+  HWND root = Root(h);
+  bool disabled = false;
+  for (HWND x = h; x; x = (GetWindowLongA(x, GWL_STYLE) & WS_CHILD) ? GetParent(x) : nullptr)
+    if (!IsWindowEnabled(x)) disabled = true;
+  if (disabled) {
+    if (!ev.captured) SendMessageA(h, WM_SETCURSOR, reinterpret_cast<WPARAM>(h), MAKELPARAM(static_cast<WORD>(HTERROR), ClientForm(m)));
+    return false;
+  }
+  bool eat = false;
+  if (IsButtonDown(m) && !ev.captured) {
+    HWND active;
+    {
+      Lock g(UserLock());
+      active = S().active;
+    }
+    if (root != active) {
+      LRESULT ma = SendMessageA(h, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(root), MAKELPARAM(ev.hit, ClientForm(m)));
+      if (ma != MA_NOACTIVATE && ma != MA_NOACTIVATEANDEAT && IsWindow(root)) ActivateWindow(root, WA_CLICKACTIVE);
+      eat = ma == MA_ACTIVATEANDEAT || ma == MA_NOACTIVATEANDEAT;
+    }
+  }
+  if (!ev.captured && IsWindow(h))
+    SendMessageA(h, WM_SETCURSOR, reinterpret_cast<WPARAM>(h), MAKELPARAM(static_cast<WORD>(ev.hit), ClientForm(m)));
+  return !eat && IsWindow(h);
+}
+
+void EraseInput(const QueueRef& q, ULONGLONG serial) {
+  std::lock_guard<std::mutex> w(pf::WaitLock());
+  auto& in = q->input;
+  in.erase(std::remove_if(in.begin(), in.end(), [&](const InputEvent& e) { return e.serial == serial; }), in.end());
+}
+
+}  // namespace
+
+bool ActivateWindow(HWND hwnd, int how) {
+  WindowRef w = FindWindowRef(hwnd);
+  if (!w) return false;
+  HWND old;
+  {
+    Lock g(UserLock());
+    old = S().active;
+  }
+  if (old == hwnd) return true;
+  CBTACTIVATESTRUCT cbt{how == WA_CLICKACTIVE, old};
+  if (CallHooks(WH_CBT, HCBT_ACTIVATE, reinterpret_cast<WPARAM>(hwnd), reinterpret_cast<LPARAM>(&cbt))) return false;
+  DWORD oldTid = old ? ThreadOf(old) : 0, newTid = w->threadId;
+  if (old) {
+    SendTo(old, WM_NCACTIVATE, FALSE, reinterpret_cast<LPARAM>(hwnd));
+    SendTo(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, IsIconic(old) ? 1 : 0), reinterpret_cast<LPARAM>(hwnd));
+  }
+  if (!IsWindow(hwnd)) return false;
+  HWND oldFocus;
+  {
+    Lock g(UserLock());
+    S().active = hwnd;
+    oldFocus = S().focus;
+  }
+  if (oldTid != newTid) {
+    if (oldTid) {
+      for (HWND t : TopLevelOfThread(oldTid)) SendTo(t, WM_ACTIVATEAPP, FALSE, static_cast<LPARAM>(newTid));
+      if (oldFocus && ThreadOf(oldFocus) == oldTid) MoveFocus(nullptr);
+    }
+  }
+  // The window comes to the top of its band.
+  {
+    std::vector<HWND> order = TopLevelWindows();
+    bool top = false;
+    for (HWND t : order) {
+      WindowRef o = FindWindowRef(t);
+      if (!o) continue;
+      if ((o->exStyle & WS_EX_TOPMOST) && !(w->exStyle & WS_EX_TOPMOST)) continue;
+      top = t == hwnd;
+      break;
+    }
+    if (!top) SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
+  if (oldTid != newTid)
+    for (HWND t : TopLevelOfThread(newTid)) SendTo(t, WM_ACTIVATEAPP, TRUE, static_cast<LPARAM>(oldTid));
+  SendTo(hwnd, WM_NCACTIVATE, TRUE, 0);
+  SendTo(hwnd, WM_ACTIVATE, MAKEWPARAM(how, IsIconic(hwnd) ? 1 : 0), reinterpret_cast<LPARAM>(old));
+  // A focus left behind in a window that is no longer active goes.
+  HWND focus;
+  {
+    Lock g(UserLock());
+    focus = S().focus;
+  }
+  if (focus && Mine(hwnd) && !Within(hwnd, focus) && Root(focus) != S().active) MoveFocus(nullptr);
+  return true;
+}
+
+void ActivateOther(HWND hwnd) {
+  {
+    Lock g(UserLock());
+    if (S().active != hwnd) return;
+  }
+  WindowRef w = FindWindowRef(hwnd);
+  HWND next = nullptr;
+  if (w && w->owner && CanActivate(w->owner, hwnd) && !IsIconic(w->owner)) next = w->owner;
+  if (!next && w)
+    for (HWND t : TopLevelOfThread(w->threadId))
+      if (CanActivate(t, hwnd) && !IsIconic(t)) {
+        next = t;
+        break;
+      }
+  if (next)
+    ActivateWindow(next, WA_ACTIVE);
+  else
+    Deactivate();
+}
+
+void WindowHidden(HWND hwnd) {
+  HWND focus, active;
+  {
+    Lock g(UserLock());
+    focus = S().focus;
+    active = S().active;
+  }
+  WindowRef w = FindWindowRef(hwnd);
+  if (!w) return;
+  if (w->style & WS_CHILD) {
+    if (Within(hwnd, focus)) {
+      HWND parent = w->parent;
+      MoveFocus(parent && IsWindowVisible(parent) ? parent : nullptr);
+    }
+    return;
+  }
+  if (active == hwnd) ActivateOther(hwnd);
+  {
+    Lock g(UserLock());
+    focus = S().focus;
+  }
+  if (Within(hwnd, focus)) MoveFocus(nullptr);
+}
+
+void WindowDestroying(HWND hwnd) {
+  HWND capture;
+  {
+    Lock g(UserLock());
+    capture = S().capture;
+  }
+  if (Within(hwnd, capture)) {
+    {
+      Lock g(UserLock());
+      S().capture = nullptr;
+    }
+    SendTo(capture, WM_CAPTURECHANGED, 0, 0);
+  }
+  {
+    Lock g(UserLock());
+    for (auto it = S().carets.begin(); it != S().carets.end();)
+      if (Within(hwnd, it->second.hwnd))
+        it = S().carets.erase(it);
+      else
+        ++it;
+  }
+  WindowHidden(hwnd);
+}
+
+void FocusLeaves(HWND hwnd) {
+  HWND focus;
+  {
+    Lock g(UserLock());
+    focus = S().focus;
+  }
+  if (Within(hwnd, focus)) MoveFocus(nullptr);
+}
+
+void WindowGone(HWND hwnd) {
+  Lock g(UserLock());
+  State& s = S();
+  if (s.active == hwnd) s.active = nullptr;
+  if (s.focus == hwnd) s.focus = nullptr;
+  if (s.capture == hwnd) s.capture = nullptr;
+  if (s.lastDownWindow == hwnd) s.lastDownWindow = nullptr;
+}
+
+bool TakeInput(const QueueRef& q, MSG* out, HWND filter, UINT lo, UINT hi, bool remove) {
+  while (true) {
+    InputEvent ev{};
+    bool found = false;
+    {
+      std::lock_guard<std::mutex> w(pf::WaitLock());
+      for (auto it = q->input.begin(); it != q->input.end();) {
+        if (it->msg.hwnd && !FindWindowRef(it->msg.hwnd)) {
+          it = q->input.erase(it);
+          continue;
+        }
+        if (WindowMatches(filter, it->msg.hwnd) && InRange(it->msg.message, lo, hi)) {
+          ev = *it;
+          found = true;
+          break;
+        }
+        ++it;
+      }
+    }
+    if (!found) return false;
+    int code = remove ? HC_ACTION : HC_NOREMOVE;
+    bool key = IsKeyMessage(ev.msg.message);
+    bool eaten;
+    if (key) {
+      eaten = CallHooks(WH_KEYBOARD, code, ev.msg.wParam, ev.msg.lParam) != 0;
+    } else {
+      MOUSEHOOKSTRUCT mh{ev.msg.pt, ev.msg.hwnd, static_cast<UINT>(ev.hit), 0};
+      eaten = CallHooks(WH_MOUSE, code, ev.msg.message, reinterpret_cast<LPARAM>(&mh)) != 0;
+    }
+    if (!remove && !eaten) {
+      *out = ev.msg;
+      return true;
+    }
+    EraseInput(q, ev.serial);
+    if (eaten) continue;
+    if (key) {
+      bool down = ev.msg.message == WM_KEYDOWN || ev.msg.message == WM_SYSKEYDOWN;
+      ApplyKey(q->keys, static_cast<BYTE>(ev.msg.wParam), ev.sideVk, down);
+    } else {
+      UINT m = ClientForm(ev.msg.message);
+      BYTE button = 0;
+      bool down = true;
+      switch (m) {
+        case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: button = VK_LBUTTON; break;
+        case WM_RBUTTONDOWN: case WM_RBUTTONDBLCLK: button = VK_RBUTTON; break;
+        case WM_MBUTTONDOWN: case WM_MBUTTONDBLCLK: button = VK_MBUTTON; break;
+        case WM_LBUTTONUP: button = VK_LBUTTON, down = false; break;
+        case WM_RBUTTONUP: button = VK_RBUTTON, down = false; break;
+        case WM_MBUTTONUP: button = VK_MBUTTON, down = false; break;
+      }
+      if (button) ApplyKey(q->keys, button, button, down);
+      if (!MouseArrives(ev)) continue;
+    }
+    *out = ev.msg;
+    q->lastTime = static_cast<LONG>(ev.msg.time);
+    q->lastPos = MAKELONG(static_cast<WORD>(ev.msg.pt.x), static_cast<WORD>(ev.msg.pt.y));
+    return true;
+  }
+}
+
+void InjectKey(BYTE key, bool down) {
+  BYTE vk = GenericOf(key), side = key == vk ? LeftOf(key) : key;
+  HWND target;
+  bool sys;
+  LPARAM lp;
+  POINT pt;
+  {
+    Lock g(UserLock());
+    State& s = S();
+    bool wasDown = s.async[side] & 0x80;
+    ApplyKey(s.async, vk, side, down);
+    if (down) s.pressedSince[vk] = s.pressedSince[side] = true;
+    bool alt = s.async[VK_MENU] & 0x80, ctrl = s.async[VK_CONTROL] & 0x80;
+    target = s.focus ? s.focus : s.active;
+    sys = !s.focus || (alt && !ctrl) || vk == VK_F10 || (vk == VK_MENU && !ctrl);
+    const KeyInfo* k = FindKey(side);
+    DWORD scan = k ? k->scan : 0;
+    bool ext = k && k->extended;
+    lp = static_cast<LPARAM>(1u | scan << 16 | (ext ? 1u << 24 : 0) | (alt ? 1u << 29 : 0) |
+                             ((wasDown || !down) ? 1u << 30 : 0) | (down ? 0 : 1u << 31));
+    pt = s.cursor;
+  }
+  if (!target || !IsWindow(target)) return;
+  UINT msg = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
+  InputEvent ev{MSG{target, msg, vk, lp, static_cast<DWORD>(pf::clock::Ticks()), pt}, 0, false, side, 0};
+  QueueInput(ThreadOf(target), ev);
+}
+
+void InjectMouse(UINT event, POINT screen) {
+  BYTE button = 0;
+  bool down = false;
+  switch (event) {
+    case WM_MOUSEMOVE: break;
+    case WM_LBUTTONDOWN: button = VK_LBUTTON, down = true; break;
+    case WM_LBUTTONUP: button = VK_LBUTTON; break;
+    case WM_RBUTTONDOWN: button = VK_RBUTTON, down = true; break;
+    case WM_RBUTTONUP: button = VK_RBUTTON; break;
+    case WM_MBUTTONDOWN: button = VK_MBUTTON, down = true; break;
+    case WM_MBUTTONUP: button = VK_MBUTTON; break;
+    default: return;
+  }
+  HWND capture;
+  WPARAM keys;
+  {
+    Lock g(UserLock());
+    State& s = S();
+    screen.x = std::clamp(screen.x, s.clip.left, std::max(s.clip.left, s.clip.right - 1));
+    screen.y = std::clamp(screen.y, s.clip.top, std::max(s.clip.top, s.clip.bottom - 1));
+    s.cursor = screen;
+    if (button) {
+      ApplyKey(s.async, button, button, down);
+      if (down) s.pressedSince[button] = true;
+    }
+    capture = s.capture;
+    keys = ((s.async[VK_LBUTTON] & 0x80) ? MK_LBUTTON : 0) | ((s.async[VK_RBUTTON] & 0x80) ? MK_RBUTTON : 0) |
+           ((s.async[VK_MBUTTON] & 0x80) ? MK_MBUTTON : 0) | ((s.async[VK_SHIFT] & 0x80) ? MK_SHIFT : 0) |
+           ((s.async[VK_CONTROL] & 0x80) ? MK_CONTROL : 0);
+  }
+  HWND hwnd;
+  int hit = HTCLIENT;
+  bool captured = capture && IsWindow(capture);
+  if (captured)
+    hwnd = capture;
+  else
+    hwnd = HitWindow(screen, &hit);
+  if (!hwnd) return;
+  ULONGLONG now = pf::clock::Ticks();
+  UINT msg = event;
+  if (down) {
+    Lock g(UserLock());
+    State& s = S();
+    bool isDouble = !s.lastWasDouble && s.lastDown == event && s.lastDownWindow == hwnd &&
+                    now - s.lastDownTime <= s.doubleClickTime &&
+                    std::abs(screen.x - s.lastDownPoint.x) <= kDoubleClickWidth / 2 &&
+                    std::abs(screen.y - s.lastDownPoint.y) <= kDoubleClickHeight / 2;
+    s.lastWasDouble = isDouble;
+    s.lastDown = event;
+    s.lastDownWindow = hwnd;
+    s.lastDownPoint = screen;
+    s.lastDownTime = now;
+    if (isDouble) {
+      bool client = captured || hit == HTCLIENT;
+      WindowRef w = FindWindowRef(hwnd);
+      if (!client || (w && (w->cls->style & CS_DBLCLKS))) msg = event + 2;  // ...DOWN -> ...DBLCLK
+    }
+  }
+  MSG m{hwnd, msg, 0, 0, static_cast<DWORD>(now), screen};
+  if (captured || hit == HTCLIENT) {
+    POINT c = screen;
+    ScreenToClient(hwnd, &c);
+    m.wParam = keys;
+    m.lParam = MAKELPARAM(static_cast<WORD>(c.x), static_cast<WORD>(c.y));
+  } else {
+    m.message = msg - WM_MOUSEMOVE + WM_NCMOUSEMOVE;
+    m.wParam = static_cast<WPARAM>(hit);
+    m.lParam = MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y));
+  }
+  QueueInput(ThreadOf(hwnd), InputEvent{m, captured ? HTCLIENT : hit, captured, 0, 0});
+}
+
+CaretState CurrentCaret() {
+  Lock g(UserLock());
+  auto it = S().carets.find(GetCurrentThreadId());
+  return it == S().carets.end() ? CaretState{} : it->second;
+}
+
+}  // namespace pf::user
+
+using namespace pf::user;
+
+PF_BEGIN_C
+
+HWND WINAPI SetActiveWindow(HWND hwnd) {
+  HWND prev = GetActiveWindow();
+  if (!hwnd) {
+    if (prev) Deactivate();
+    return prev;
+  }
+  WindowRef w = FindWindowRef(hwnd);
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  if (w->threadId != GetCurrentThreadId()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  if (!ActivateWindow(Root(hwnd), WA_ACTIVE)) return nullptr;
+  return prev;
+}
+
+HWND WINAPI GetActiveWindow(void) {
+  HWND a;
+  {
+    Lock g(UserLock());
+    a = S().active;
+  }
+  return Mine(a) ? a : nullptr;
+}
+
+BOOL WINAPI SetForegroundWindow(HWND hwnd) {
+  if (!FindWindowRef(hwnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  return ActivateWindow(Root(hwnd), WA_ACTIVE) ? TRUE : FALSE;
+}
+
+HWND WINAPI GetForegroundWindow(void) {
+  Lock g(UserLock());
+  return S().active;
+}
+
+BOOL WINAPI BringWindowToTop(HWND hwnd) {
+  return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+HWND WINAPI SetFocus(HWND hwnd) {
+  HWND old = GetFocus();
+  if (!hwnd) {
+    if (old) MoveFocus(nullptr);
+    return old;
+  }
+  WindowRef w = FindWindowRef(hwnd);
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  if (w->threadId != GetCurrentThreadId()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  if (hwnd == old) return old;
+  if (CallHooks(WH_CBT, HCBT_SETFOCUS, reinterpret_cast<WPARAM>(hwnd), reinterpret_cast<LPARAM>(old))) return nullptr;
+  HWND root = Root(hwnd), active;
+  {
+    Lock g(UserLock());
+    active = S().active;
+  }
+  if (root != active && !ActivateWindow(root, WA_ACTIVE)) return nullptr;
+  if (!IsWindow(hwnd)) return nullptr;
+  MoveFocus(hwnd);
+  return old;
+}
+
+HWND WINAPI GetFocus(void) {
+  HWND f;
+  {
+    Lock g(UserLock());
+    f = S().focus;
+  }
+  return Mine(f) ? f : nullptr;
+}
+
+SHORT WINAPI GetKeyState(int vk) {
+  if (vk < 0 || vk > 255) return 0;
+  BYTE b = CurrentQueue()->keys[vk];
+  return static_cast<SHORT>(((b & 0x80) ? 0xFF80 : 0) | (b & 0x01));
+}
+
+SHORT WINAPI GetAsyncKeyState(int vk) {
+  if (vk < 0 || vk > 255) return 0;
+  Lock g(UserLock());
+  State& s = S();
+  SHORT r = static_cast<SHORT>(((s.async[vk] & 0x80) ? 0x8000 : 0) | (s.pressedSince[vk] ? 1 : 0));
+  s.pressedSince[vk] = false;
+  return r;
+}
+
+BOOL WINAPI GetKeyboardState(PBYTE keys) {
+  if (!keys) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::copy(std::begin(CurrentQueue()->keys), std::end(CurrentQueue()->keys), keys);
+  return TRUE;
+}
+
+BOOL WINAPI SetKeyboardState(PBYTE keys) {
+  if (!keys) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::copy(keys, keys + 256, CurrentQueue()->keys);
+  return TRUE;
+}
+
+SHORT WINAPI VkKeyScanA(CHAR ch) {
+  // Shift states in the order the platform prefers: none, Shift, Ctrl, Ctrl+Shift.
+  static const BYTE kStates[] = {0, 1, 2, 3};
+  for (BYTE st : kStates) {
+    BYTE keys[256] = {};
+    if (st & 1) keys[VK_SHIFT] = 0x80;
+    if (st & 2) keys[VK_CONTROL] = 0x80;
+    for (int vk = 1; vk < 256; ++vk) {
+      if (vk >= VK_NUMPAD0 && vk <= VK_DIVIDE) continue;  // the main block answers first
+      if (CharOf(static_cast<BYTE>(vk), keys) == ch) return static_cast<SHORT>(st << 8 | vk);
+    }
+  }
+  return -1;
+}
+
+UINT WINAPI MapVirtualKeyA(UINT code, UINT type) {
+  switch (type) {
+    case MAPVK_VK_TO_VSC: {
+      const KeyInfo* k = code < 256 ? FindKey(static_cast<BYTE>(code)) : nullptr;
+      return k ? k->scan : 0;
+    }
+    case MAPVK_VSC_TO_VK:
+    case MAPVK_VSC_TO_VK_EX:
+      for (const KeyInfo& k : kKeys)
+        if (k.scan == code && !(k.vk >= VK_NUMPAD0 && k.vk <= VK_NUMPAD9) && k.vk != VK_DECIMAL) {
+          BYTE vk = k.vk;
+          if (type == MAPVK_VSC_TO_VK) return GenericOf(vk);
+          return LeftOf(vk) == vk ? vk : LeftOf(vk);
+        }
+      return 0;
+    case MAPVK_VK_TO_CHAR: {
+      if (code >= 256) return 0;
+      BYTE keys[256] = {};
+      keys[VK_NUMLOCK] = 1;
+      char c = CharOf(static_cast<BYTE>(code), keys);
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      return static_cast<unsigned char>(c);
+    }
+  }
+  return 0;
+}
+
+BOOL WINAPI TranslateMessage(const MSG* msg) {
+  if (!msg) return FALSE;
+  switch (msg->message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: {
+      char c = CharOf(static_cast<BYTE>(msg->wParam), CurrentQueue()->keys);
+      if (c)
+        PostMessageA(msg->hwnd, msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR,
+                     static_cast<unsigned char>(c), msg->lParam);
+      return TRUE;
+    }
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+      return TRUE;
+  }
+  return FALSE;
+}
+
+HWND WINAPI WindowFromPoint(POINT pt) {
+  int hit;
+  return HitWindow(pt, &hit);
+}
+
+HWND WINAPI ChildWindowFromPointEx(HWND parent, POINT pt, UINT flags) {
+  if (!IsWindow(parent)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  POINT screen = pt;
+  ClientToScreen(parent, &screen);
+  RECT r;
+  GetWindowRect(parent, &r);
+  if (!Contains(r, screen)) return nullptr;
+  for (HWND c : ChildrenOf(parent)) {
+    WindowRef cw = FindWindowRef(c);
+    if (!cw) continue;
+    if ((flags & CWP_SKIPINVISIBLE) && !(cw->style & WS_VISIBLE)) continue;
+    if ((flags & CWP_SKIPDISABLED) && (cw->style & WS_DISABLED)) continue;
+    if ((flags & CWP_SKIPTRANSPARENT) && (cw->exStyle & WS_EX_TRANSPARENT)) continue;
+    GetWindowRect(c, &r);
+    if (Contains(r, screen)) return c;
+  }
+  return parent;
+}
+
+HWND WINAPI ChildWindowFromPoint(HWND parent, POINT pt) { return ChildWindowFromPointEx(parent, pt, CWP_ALL); }
+
+HWND WINAPI SetCapture(HWND hwnd) {
+  HWND old = GetCapture();
+  WindowRef w = FindWindowRef(hwnd);
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  HWND prev;
+  {
+    Lock g(UserLock());
+    prev = S().capture;
+    S().capture = hwnd;
+  }
+  if (prev && prev != hwnd) SendTo(prev, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
+  return old;
+}
+
+BOOL WINAPI ReleaseCapture(void) {
+  HWND old = GetCapture();
+  if (!old) return TRUE;
+  {
+    Lock g(UserLock());
+    S().capture = nullptr;
+  }
+  SendTo(old, WM_CAPTURECHANGED, 0, 0);
+  return TRUE;
+}
+
+HWND WINAPI GetCapture(void) {
+  HWND c;
+  {
+    Lock g(UserLock());
+    c = S().capture;
+  }
+  return Mine(c) ? c : nullptr;
+}
+
+BOOL WINAPI GetCursorPos(LPPOINT p) {
+  if (!p) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  Lock g(UserLock());
+  *p = S().cursor;
+  return TRUE;
+}
+
+BOOL WINAPI SetCursorPos(int x, int y) {
+  InjectMouse(WM_MOUSEMOVE, POINT{x, y});
+  return TRUE;
+}
+
+BOOL WINAPI ClipCursor(const RECT* r) {
+  RECT c{0, 0, kScreenWidth, kScreenHeight};
+  if (r) {
+    c.left = std::max(c.left, r->left);
+    c.top = std::max(c.top, r->top);
+    c.right = std::min(c.right, std::max(r->left, r->right));
+    c.bottom = std::min(c.bottom, std::max(r->top, r->bottom));
+    if (c.right <= c.left || c.bottom <= c.top) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+  }
+  POINT pos;
+  {
+    Lock g(UserLock());
+    S().clip = c;
+    pos = S().cursor;
+  }
+  pf::Journal("cursor", r ? "clip " + std::to_string(c.left) + " " + std::to_string(c.top) + " " +
+                                std::to_string(c.right) + " " + std::to_string(c.bottom)
+                          : std::string("clip none"));
+  POINT in{std::clamp(pos.x, c.left, c.right - 1), std::clamp(pos.y, c.top, c.bottom - 1)};
+  if (in.x != pos.x || in.y != pos.y) InjectMouse(WM_MOUSEMOVE, in);
+  return TRUE;
+}
+
+BOOL WINAPI GetClipCursor(LPRECT r) {
+  if (!r) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  Lock g(UserLock());
+  *r = S().clip;
+  return TRUE;
+}
+
+HCURSOR WINAPI SetCursor(HCURSOR c) {
+  Lock g(UserLock());
+  HCURSOR old = S().cursorHandle;
+  S().cursorHandle = c;
+  return old;
+}
+
+HCURSOR WINAPI GetCursor(void) {
+  Lock g(UserLock());
+  return S().cursorHandle;
+}
+
+int WINAPI ShowCursor(BOOL show) {
+  Lock g(UserLock());
+  return show ? ++S().showCount : --S().showCount;
+}
+
+UINT WINAPI GetDoubleClickTime(void) {
+  Lock g(UserLock());
+  return S().doubleClickTime;
+}
+
+BOOL WINAPI SetDoubleClickTime(UINT ms) {
+  Lock g(UserLock());
+  S().doubleClickTime = ms ? ms : 500;
+  return TRUE;
+}
+
+BOOL WINAPI CreateCaret(HWND hwnd, HBITMAP bitmap, int width, int height) {
+  WindowRef w = FindWindowRef(hwnd);
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  if (w->threadId != GetCurrentThreadId()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  CaretState c;
+  c.hwnd = hwnd;
+  c.bitmap = bitmap;
+  c.width = width > 0 ? width : 1;
+  c.height = height > 0 ? height : 1;
+  c.hideCount = 1;
+  Lock g(UserLock());
+  S().carets[GetCurrentThreadId()] = c;
+  return TRUE;
+}
+
+BOOL WINAPI DestroyCaret(void) {
+  Lock g(UserLock());
+  return S().carets.erase(GetCurrentThreadId()) ? TRUE : FALSE;
+}
+
+namespace {
+CaretState* CaretFor(HWND hwnd) {
+  auto it = S().carets.find(GetCurrentThreadId());
+  if (it == S().carets.end()) return nullptr;
+  if (hwnd && it->second.hwnd != hwnd) return nullptr;
+  return &it->second;
+}
+}  // namespace
+
+BOOL WINAPI ShowCaret(HWND hwnd) {
+  Lock g(UserLock());
+  CaretState* c = CaretFor(hwnd);
+  if (!c) return FALSE;
+  if (c->hideCount > 0) --c->hideCount;
+  return TRUE;
+}
+
+BOOL WINAPI HideCaret(HWND hwnd) {
+  Lock g(UserLock());
+  CaretState* c = CaretFor(hwnd);
+  if (!c) return FALSE;
+  ++c->hideCount;
+  return TRUE;
+}
+
+BOOL WINAPI SetCaretPos(int x, int y) {
+  Lock g(UserLock());
+  CaretState* c = CaretFor(nullptr);
+  if (!c) return FALSE;
+  c->pos = {x, y};
+  return TRUE;
+}
+
+BOOL WINAPI GetCaretPos(LPPOINT p) {
+  if (!p) return FALSE;
+  Lock g(UserLock());
+  CaretState* c = CaretFor(nullptr);
+  if (!c) return FALSE;
+  *p = c->pos;
+  return TRUE;
+}
+
+UINT WINAPI GetCaretBlinkTime(void) {
+  Lock g(UserLock());
+  return S().blinkTime;
+}
+
+BOOL WINAPI SetCaretBlinkTime(UINT ms) {
+  if (!ms) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  Lock g(UserLock());
+  S().blinkTime = ms;
+  return TRUE;
+}
+
+PF_END_C
