@@ -113,6 +113,7 @@ void Kiln::WriteControl(bool ex) {
   dlgCount++;
 }
 
+// FIXME: the tool build's BEGIN ... END data block after a DIALOGEX control is not read yet.
 bool Kiln::CompileExExtensions() {
   int commas = 0;
   bool afterComma = false, ok = true;
@@ -340,7 +341,9 @@ void Kiln::CompileDialog(bool ex) {
   uint16_t xywh[4] = {};
   IDT menu = IDT::Text(""), cls = IDT::Text("");
   std::string caption, font;
-  uint16_t pointSize = 0, weight = 0, italic = 0;
+  uint16_t pointSize = 0, weight = 0;
+  // The tool build writes character set 1 for a font that is not italic.
+  uint16_t italic = toolBuild ? 0x0100 : 0;
   ctl = Ctl{};
   uint16_t c[4] = {};
   int got = CompileDialogCoordinates(c);
@@ -409,7 +412,7 @@ void Kiln::CompileDialog(bool ex) {
           while (tok.val == TKcomma) nexttok();
           if (numExpr(v)) weight = static_cast<uint16_t>(v);
           while (tok.val == TKcomma) nexttok();
-          if (numExpr(v)) italic = v ? 0x0101 : 0;
+          if (numExpr(v)) italic = v ? 0x0101 : (toolBuild ? 0x0100 : 0);
         }
         break;
       }

@@ -130,6 +130,8 @@ bool Kiln::CompileFilename() {
     }
   }
   importFileName = name;
+  // FIXME: the tool build should look resource files up like included files (script folder first)
+  // and report them through the file report; it searches as the library build does.
   FILE* f = pf_fopen(name.c_str(), "rb");
   std::string opened = name;
   bool absolute = (!name.empty() && (name[0] == '\\' || name[0] == '/')) || (name.size() > 1 && name[1] == ':');
@@ -354,6 +356,7 @@ void Kiln::CompileStatement() {
     synerr(100);
     return;
   }
+  // FIXME: the tool build's yield does not yet ask the runner's progress report whether to cancel.
   int t = tok.val;
   switch (t) {
     case TKmessagetable:

@@ -342,3 +342,32 @@ TEST(KilnConsole, DriverReportsAndAnswersTheResult) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tool build through the tool runner's test program: its own banner and version macro, the
+// output in the current folder, and the completion line as an information message.
+TEST(KilnTool, RunsThroughTheToolRunner) {
+  std::string bin = pftest::ProgramDir();
+  std::ifstream probe(bin + "/toolhost"), lib(bin + "/kilntool.so");
+  if (!probe || !lib) GTEST_SKIP() << "toolhost or kilntool not built";
+  pftest::TempDir dir;
+  dir.mkdir("src");
+  dir.write("src/t.rc", "1 RCDATA BEGIN __DAZ__ END\n1 MENU BEGIN MENUITEM \"a\", 1, HELP END\n");
+  dir.write("src/x.res", "");
+  std::string cmd = "cd '" + dir.host() + "' && '" + bin + "/toolhost' daz -32 -v '" + dir.win("src\\t.rc") + "' > out.txt 2>&1";
+  int rc = std::system(cmd.c_str());
+  std::string out = dir.read("out.txt");
+  EXPECT_EQ(0, rc) << out;
+  EXPECT_NE(std::string::npos, out.find("Vantorix Resource Compiler Version 7.50B6")) << out;
+  EXPECT_NE(std::string::npos, out.find("Vantorix Resource Compiler complete. Time:")) << out;
+  ASSERT_TRUE(dir.exists("t.res")) << out;
+  std::string res = dir.read("t.res");
+  EXPECT_NE(std::string::npos, res.find(std::string("\x50\x07", 2))) << "__DAZ__ is 0x750";
+  EXPECT_NE(std::string::npos, res.find(std::string("\x80\x40\x01\x00" "a", 5))) << "HELP sets 0x4000";
+  std::string bad = "cd '" + dir.host() + "' && '" + bin + "/toolhost' daz -32 '" + dir.win("src\\x.res") + "' > bad.txt 2>&1";
+  std::system(bad.c_str());
+  EXPECT_NE(std::string::npos, dir.read("bad.txt").find("input file cannot be .res")) << dir.read("bad.txt");
+}
+
+}  // namespace
