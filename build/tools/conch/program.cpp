@@ -1,0 +1,177 @@
+// Starting other programs from the shell tool: the command line, interpreter commands, DOS and
+// Win32s refusals, the wait (which ends early when the runner's cancel flag is raised) and the
+// program's output, which goes to the run's console like the tool's own.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "conch.h"
+#include "dllshell.h"
+#include "interpcmds.h"
+#include "runhouse.h"
+
+namespace conch {
+
+namespace {
+
+// Helper limits: a command line of the system, one for the interpreter, one for DOS programs.
+constexpr size_t kMaxProgramLine = 32767;
+constexpr size_t kMaxInterpreterLine = 8191;
+constexpr size_t kMaxDosLine = 127;
+
+std::string QuoteArgument(const char* arg) {
+  std::string a = arg;
+  if (!a.empty() && a.find_first_of(" \t\"") == std::string::npos) return a;
+  std::string out = "\"";
+  for (char c : a) {
+    if (c == '"') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string JoinCommand(int argc, char** argv) {
+  std::string text;
+  for (int i = 0; i < argc && argv[i]; ++i) {
+    if (i) text += ' ';
+    text += QuoteArgument(argv[i]);
+  }
+  return text;
+}
+
+bool OnWin32s() {
+  DWORD v = GetVersion();
+  return (v & 0xFF) == 3 && ((v >> 8) & 0xFF) < 12;
+}
+
+// A program file of the DOS kind: an "MZ" image without a newer header behind it, or a ".COM".
+bool IsDosProgram(const char* word) {
+  char path[MAX_PATH];
+  char* filePart = nullptr;
+  if (!SearchPathA(nullptr, word, ".EXE", sizeof path, path, &filePart)) {
+    if (!SearchPathA(nullptr, word, ".COM", sizeof path, path, &filePart)) return false;
+  }
+  size_t n = std::strlen(path);
+  if (n > 4 && lstrcmpiA(path + n - 4, ".COM") == 0) return true;
+  HANDLE f = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return false;
+  unsigned char head[64] = {};
+  DWORD got = 0;
+  bool dos = false;
+  if (ReadFile(f, head, sizeof head, &got, nullptr) && got == sizeof head && head[0] == 'M' && head[1] == 'Z') {
+    DWORD at = head[60] | (head[61] << 8) | (head[62] << 16) | (static_cast<DWORD>(head[63]) << 24);
+    unsigned char sig[2] = {};
+    dos = true;
+    if (at >= 64 && SetFilePointer(f, static_cast<LONG>(at), nullptr, FILE_BEGIN) == at &&
+        ReadFile(f, sig, 2, &got, nullptr) && got == 2) {
+      dos = !((sig[0] == 'P' && sig[1] == 'E') || (sig[0] == 'N' && sig[1] == 'E') || (sig[0] == 'L' && sig[1] == 'E'));
+    }
+  }
+  CloseHandle(f);
+  return dos;
+}
+
+int CancelFlag() { return _GetCancelFlagFromDLL(); }
+
+void Drain(HANDLE pipe) {
+  char buffer[4096];
+  for (;;) {
+    DWORD available = 0;
+    if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) || available == 0) return;
+    DWORD got = 0;
+    DWORD want = available < sizeof buffer - 1 ? available : sizeof buffer - 1;
+    if (!ReadFile(pipe, buffer, want, &got, nullptr) || got == 0) return;
+    std::fwrite(buffer, 1, got, stdout);
+  }
+}
+
+}  // namespace
+
+bool StartAndWait(const std::string& commandLine, unsigned long* code) {
+  *code = 1;
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE readEnd = nullptr, writeEnd = nullptr;
+  if (!CreatePipe(&readEnd, &writeEnd, &sa, 0)) return false;
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  si.hStdOutput = writeEnd;
+  si.hStdError = writeEnd;
+  PROCESS_INFORMATION pi{};
+  std::string line = commandLine;
+  BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+  CloseHandle(writeEnd);
+  if (!started) {
+    CloseHandle(readEnd);
+    return false;
+  }
+  // FIXME: the platform has no message queue yet, so the wait polls the child and the cancel flag
+  // instead of pumping messages through the runner's message filter.
+  bool cancelled = false;
+  for (;;) {
+    Drain(readEnd);
+    if (WaitForSingleObject(pi.hProcess, 20) == WAIT_OBJECT_0) break;
+    if (CancelFlag()) {
+      cancelled = true;
+      break;
+    }
+  }
+  Drain(readEnd);
+  DWORD exitCode = 1;
+  if (!cancelled) GetExitCodeProcess(pi.hProcess, &exitCode);
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+  CloseHandle(readEnd);
+  *code = cancelled ? 1 : exitCode;
+  return true;
+}
+
+int RunProgram(int argc, char** argv) {
+  std::string command = JoinCommand(argc, argv);
+  if (OnWin32s()) {
+    // Programs start through the Win32s helper there, which this platform does not have.
+    char path[MAX_PATH];
+    if (!SearchPathA(nullptr, "DADOREZI.EXE", nullptr, sizeof path, path, nullptr)) {
+      ReportError("Improper Installation (missing DADOREZI.EXE)", nullptr);
+      return 1;
+    }
+    ReportError("System Error (DADOREZI.EXE is damaged)", nullptr);
+    return 1;
+  }
+  std::string line;
+  // Beside the interpreter's commands of the table, "set" and "ver" exist only in the interpreter.
+  if (interp::IsInterpreterCommand(argv[0]) || lstrcmpiA(argv[0], "set") == 0 || lstrcmpiA(argv[0], "ver") == 0) {
+    char interpreter[MAX_PATH];
+    interp::InterpreterPath(interpreter, sizeof interpreter);
+    line = std::string(interpreter) + " /C " + command;
+    if (line.size() > kMaxInterpreterLine) {
+      ReportError("Command line is too long (4)", nullptr);
+      return 1;
+    }
+  } else if (IsDosProgram(argv[0])) {
+    char path[MAX_PATH];
+    if (!SearchPathA(nullptr, "DERODAD.EXE", nullptr, sizeof path, path, nullptr)) {
+      ReportError("System error (could not locate DERODAD.EXE)", nullptr);
+      return 1;
+    }
+    if (command.size() > kMaxDosLine) {
+      ReportError("Command line is too long (5)", nullptr);
+      return 1;
+    }
+    line = std::string(path) + " " + command;
+  } else {
+    if (command.size() > kMaxProgramLine) {
+      ReportError("Command line is too long (2)", nullptr);
+      return 1;
+    }
+    line = command;
+  }
+  unsigned long code = 1;
+  if (!StartAndWait(line, &code)) return 1;
+  return static_cast<int>(code);
+}
+
+}  // namespace conch

@@ -1,0 +1,224 @@
+// The shell tool through toolhost: its internal commands with their exact reports and results,
+// programs and interpreter commands it starts, and the outside assembler, absent and faked.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "fakeprogram.h"
+#include "runprogram.h"
+
+namespace {
+
+const std::string kActivity = "\"Vantorix Command Line Emulator Version 7.00a1\" "
+                              "\"Copyright (C) Vantorix Corporation. All rights reserved.\" 1792\n";
+
+std::string Activity(const std::string& word) { return "activity \"" + word + "\" " + kActivity; }
+std::string CmdLine(const std::string& text) { return "message cmdline null -1 -1 0 \"" + text + "\"\n"; }
+std::string Error(const std::string& file, const std::string& text) {
+  return "message error \"" + file + "\" -1 -1 0 \"" + text + "\"\n";
+}
+
+class ConchTest : public testing::Test {
+ protected:
+  goldens::Ran Conch(const std::string& args) { return goldens::RunProgram("toolhost", args, dir.win()); }
+  pftest::TempDir dir;
+};
+
+struct Golden {
+  const char* args;
+  std::string out;
+  int code;
+};
+
+TEST_F(ConchTest, InternalCommandsReportExactly) {
+  dir.write("a.txt", "A");
+  dir.write("b.txt", "B");
+  dir.write("sub/x.txt", "X");
+  const Golden goldens[] = {
+      {"echo hello  world", Activity("echo") + "message info \"\" -1 -1 0 \"hello world\"\nresult 0 0\n", 0},
+      {"ECHO", Activity("ECHO") + "message info \"\" -1 -1 0 \"\"\nresult 0 0\n", 0},
+      {"ren a.txt sub\\b.txt",
+       Activity("ren") + CmdLine("ren a.txt sub\\\\b.txt") +
+           Error("sub\\\\b.txt", "Destination may not specify directory or drive") + "result 4 1\n",
+       1},
+      {"ren a.txt", Activity("ren") + CmdLine("ren a.txt") + Error("", "Parameter missing") + "result 4 1\n", 1},
+      {"rename a b c", Activity("rename") + CmdLine("rename a b c") + Error("", "Extra parameters") + "result 4 1\n", 1},
+      {"ren missing.txt c.txt",
+       Activity("ren") + CmdLine("ren missing.txt c.txt") + Error("missing.txt", "No such file") + "result 4 1\n", 1},
+      {"ren a.txt b.txt", Activity("ren") + CmdLine("ren a.txt b.txt") + Error("b.txt", "File already exists") + "result 4 1\n",
+       1},
+      {"del nomatch*.zz", Activity("del") + CmdLine("del nomatch*.zz") + "result 4 1\n", 1},
+      {"del", Activity("del") + CmdLine("del") + "result 4 1\n", 1},
+      {"rem a  b", Activity("rem") + CmdLine("rem a b") + "result 0 0\n", 0},
+      {"md", Activity("md") + CmdLine("md") + "result 0 0\n", 0},
+      {"md x y", Activity("md") + CmdLine("md x y") + "result 4 1\n", 1},
+      {"cd nosuchdir", Activity("cd") + "result 4 1\n", 1},
+      {"cd sub", Activity("cd") + "result 0 0\n", 0},
+      {"cd sub more", Activity("cd") + "result 4 1\n", 1},
+      {"averyverylongcommandword", Activity("averyverylong") + CmdLine("averyverylongcommandword") +
+                                       Error("", "Command could not be performed") + "result 4 1\n", 1},
+  };
+  for (const auto& g : goldens) {
+    goldens::Ran ran = Conch(g.args);
+    EXPECT_EQ(ran.out, g.out) << g.args;
+    EXPECT_EQ(ran.code, g.code) << g.args;
+  }
+  // Nothing of the refused commands changed a file.
+  EXPECT_EQ(dir.read("a.txt"), "A");
+  EXPECT_EQ(dir.read("b.txt"), "B");
+}
+
+TEST_F(ConchTest, RenameMkdirAndDeleteChangeFiles) {
+  dir.write("a.txt", "A");
+  dir.write("sub/x.txt", "X");
+  EXPECT_EQ(Conch("ren a.txt c.txt").code, 0);
+  EXPECT_FALSE(dir.exists("a.txt"));
+  EXPECT_EQ(dir.read("c.txt"), "A");
+  // The new name stays in the source's directory.
+  EXPECT_EQ(Conch("ren sub\\x.txt y.txt").code, 0);
+  EXPECT_EQ(dir.read("sub/y.txt"), "X");
+  EXPECT_EQ(Conch("ren .\\c.txt d.txt").code, 0);
+  EXPECT_EQ(dir.read("d.txt"), "A");
+
+  EXPECT_EQ(Conch("md newdir").code, 0);
+  EXPECT_EQ(Conch("md newdir").code, 0);  // already there
+  DWORD attrs = GetFileAttributesA(dir.win("newdir").c_str());
+  EXPECT_TRUE(attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY));
+
+  dir.write("o/a.obj", "1");
+  dir.write("o/b.obj", "2");
+  dir.write("o/keep.obj", "3");
+  dir.write("o/other.c", "4");
+  ASSERT_TRUE(SetFileAttributesA(dir.win("o\\keep.obj").c_str(), FILE_ATTRIBUTE_READONLY));
+  goldens::Ran ran = Conch("del o\\*.obj");
+  EXPECT_EQ(ran.out, Activity("del") + CmdLine("del o\\\\*.obj") + "result 0 0\n");
+  EXPECT_FALSE(dir.exists("o/a.obj"));
+  EXPECT_FALSE(dir.exists("o/b.obj"));
+  EXPECT_TRUE(dir.exists("o/keep.obj"));  // read-only files are left
+  EXPECT_TRUE(dir.exists("o/other.c"));
+  SetFileAttributesA(dir.win("o\\keep.obj").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(ConchTest, ProgramsAndInterpreterCommandsRunAndTheirOutputIsReported) {
+  dir.write("a.txt", "hello");
+  goldens::Ran ran = Conch("type a.txt");
+  EXPECT_EQ(ran.out, Activity("type") + CmdLine("type a.txt") + "output \"hello\"\nresult 0 0\n");
+  ran = Conch("copy a.txt b.txt");
+  EXPECT_EQ(ran.code, 0);
+  EXPECT_EQ(dir.read("b.txt"), "hello");
+  dir.mkdir("empty");
+  EXPECT_EQ(Conch("rd empty").code, 0);
+  EXPECT_FALSE(dir.exists("empty"));
+  ran = Conch("set");
+  EXPECT_EQ(ran.code, 0);
+  EXPECT_NE(ran.out.find("output \""), std::string::npos);
+  // A program of ours, found along the search path, with its exit code as the result.
+  ran = Conch("striker");
+  EXPECT_EQ(ran.out, Activity("striker") + CmdLine("striker") + "output \"\\nSTRIKER 1 0\\n\"\nresult 0 0\n");
+  ran = Conch("cmdbox onlyadir");
+  EXPECT_EQ(ran.out, Activity("cmdbox") + CmdLine("cmdbox onlyadir") + Error("", "Command could not be performed") +
+                         "result 4 1\n");
+  EXPECT_EQ(ran.code, 1);
+}
+
+TEST_F(ConchTest, NoAssemblerInstalled) {
+  const Golden goldens[] = {
+      {"masm a.asm;", Activity("masm") + Error("", "There is no identifiable version of MASM installed") + "result 4 1\n", 1},
+      {"masm386 a.asm;",
+       Activity("masm386") + Error("", "There is no identifiable version of either MASM 6.xx or MASM386 installed") +
+           "result 4 1\n",
+       1},
+  };
+  for (const auto& g : goldens) {
+    goldens::Ran ran = Conch(g.args);
+    EXPECT_EQ(ran.out, g.out) << g.args;
+    EXPECT_EQ(ran.code, g.code) << g.args;
+  }
+}
+
+// A stand-in for the assembler: a script on the search path that prints the banner of the version
+// it is given and diagnostics for a source named "bad", reading its arguments from MASM.
+class FakeAssemblerTest : public ConchTest {
+ protected:
+  void Install(const std::string& name, const std::string& version) {
+    fakes.Add(name, "echo \"Microsoft (R) Macro Assembler Version " + version + "\"\n"
+                    "echo \"Copyright (C) Microsoft Corp 1981-1993.  All rights reserved.\"\n"
+                    "echo \"$MASM\" > \"" + fakes.dir().host("args-" + name) + "\"\n"
+                    "case \"$MASM\" in *bad*)\n"
+                    "  echo \"bad.asm(12) : error A2008: syntax error : in instruction\"\n"
+                    "  echo \"bad.asm(14) : warning A4011: multiple .MODEL directives found\"\n"
+                    "  exit 3;;\n"
+                    "esac\n"
+                    "exit 0\n");
+  }
+  std::string Args(const std::string& name) { return fakes.dir().read("args-" + name); }
+  void SetUp() override {
+    SetEnvironmentVariableA("TEMP", temp.win().c_str());
+    SetEnvironmentVariableA("TMP", temp.win().c_str());
+  }
+  void TearDown() override {
+    // Every temporary file of the runs is gone.
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((temp.win() + "\\*").c_str(), &found);
+    int files = 0;
+    if (search != INVALID_HANDLE_VALUE) {
+      do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++files;
+      } while (FindNextFileA(search, &found));
+      FindClose(search);
+    }
+    EXPECT_EQ(files, 0);
+  }
+  goldens::FakePrograms fakes;
+  pftest::TempDir temp;
+};
+
+const std::string kBanner = "message plain \"\" -1 -1 0 \"Microsoft (R) Macro Assembler Version 6.11\"\n"
+                            "message plain \"\" -1 -1 0 \"Copyright (C) Microsoft Corp 1981-1993.  All rights reserved.\"\n";
+
+TEST_F(FakeAssemblerTest, DiagnosticsBecomeMessagesAndTheExitCodeTheResult) {
+  Install("masm", "6.11");
+  goldens::Ran ran = Conch("masm /c good.asm");
+  EXPECT_EQ(ran.out, Activity("masm") + kBanner + "result 0 0\n");
+  EXPECT_EQ(Args("masm"), "/c good.asm\n");
+  ran = Conch("masm /c bad.asm");
+  EXPECT_EQ(ran.out, Activity("masm") + kBanner +
+                         "message error \"bad.asm\" 12 -1 2008 \"syntax error : in instruction\"\n"
+                         "message warning \"bad.asm\" 14 -1 4011 \"multiple .MODEL directives found\"\n"
+                         "result 4 3\n");
+  EXPECT_EQ(ran.code, 3);
+  // masm386 without MASM386 takes a MASM of version 6.
+  ran = Conch("masm386 /c good.asm");
+  EXPECT_EQ(ran.out, Activity("masm386") + kBanner + "result 0 0\n");
+}
+
+TEST_F(FakeAssemblerTest, ArgumentLimitsFollowTheVersion) {
+  Install("masm", "5.10");
+  std::string args129(129, 'a');
+  goldens::Ran ran = Conch("masm " + args129);
+  EXPECT_EQ(ran.out, Activity("masm") +
+                         Error("", "MASM 5.xx will not accept more than 128 characters of command line parameters") +
+                         "result 4 1\n");
+  ran = Conch("masm386 x.asm");
+  EXPECT_EQ(ran.out, Activity("masm386") + Error("", "There is no identifiable version of MASM 6.xx installed") +
+                         "result 4 1\n");
+}
+
+TEST_F(FakeAssemblerTest, DebugSwitchNamesTheAssemblerUsed) {
+  Install("masm", "6.11");
+  Install("masm386", "6.11");
+  ASSERT_TRUE(WritePrivateProfileStringA("Debug", "DebugMasmCommunication", "1", "conch.INI"));
+  goldens::Ran ran = Conch("masm386 /c good.asm");
+  EXPECT_EQ(ran.out, Activity("masm386") + "message info \"\" -1 -1 0 \"Using MASM386 version 6.11\"\n" + kBanner +
+                         "result 0 0\n");
+  EXPECT_EQ(Args("masm386"), "/c good.asm\n");
+  std::string args257(257, 'a');
+  ran = Conch("masm " + args257);
+  EXPECT_EQ(ran.out, Activity("masm") + "message info \"\" -1 -1 0 \"Using MASM version 6.11\"\n" +
+                         Error("", "MASM will not accept more than 256 characters of command line parameters") +
+                         "result 4 1\n");
+  WritePrivateProfileStringA("Debug", "DebugMasmCommunication", nullptr, "conch.INI");
+}
+
+}  // namespace
