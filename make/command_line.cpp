@@ -45,8 +45,13 @@ std::string Upper(std::string text) {
 
 bool SameWord(const std::string& text, const char* word) { return CompareNoCase(text, word) == 0; }
 
-FILE* g_errorFile = nullptr;
+HANDLE g_errorFile = INVALID_HANDLE_VALUE;
 bool g_errorStreamChosen = false;
+
+void WriteToHandle(void* context, const char* text, size_t length) {
+  DWORD written = 0;
+  WriteFile(static_cast<HANDLE>(context), text, static_cast<DWORD>(length), &written, nullptr);
+}
 
 void WriteToFile(void* context, const char* text, size_t length) {
   std::fwrite(text, 1, length, static_cast<FILE*>(context));
@@ -70,12 +75,8 @@ void EndOfList(const std::string& last) {
       HANDLE file = CreateFileA(options.errorFileName->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
       if (file == INVALID_HANDLE_VALUE) Fatal(MsgCantOpenErrorFile, kExitFatal, options.errorFileName->c_str());
-      CloseHandle(file);
-      // FIXME: the error file is opened through the C runtime once the layer has made it; its name
-      // is a Windows name only when the drive table maps it one to one.
-      g_errorFile = std::fopen(options.errorFileName->c_str(), "w");
-      if (!g_errorFile) Fatal(MsgCantOpenErrorFile, kExitFatal, options.errorFileName->c_str());
-      SetDiagnosticWriter(WriteToFile, g_errorFile);
+      g_errorFile = file;
+      SetDiagnosticWriter(WriteToHandle, file);
     }
   }
   if (options.usage) {
@@ -273,10 +274,10 @@ void CleanUp() {
   const RunOptions& options = Options();
   Execution().DeleteInlineFiles(options.Has1(kFlagDisplay) || options.Has1(kFlagNoExecute));
 #endif
-  if (g_errorFile) {
+  if (g_errorFile != INVALID_HANDLE_VALUE) {
     SetDiagnosticWriter(nullptr, nullptr);
-    std::fclose(g_errorFile);
-    g_errorFile = nullptr;
+    CloseHandle(g_errorFile);
+    g_errorFile = INVALID_HANDLE_VALUE;
   }
   RestoreStartDirectory();
 }

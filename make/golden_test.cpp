@@ -119,6 +119,15 @@ TEST(TinkerGolden, Table) {
   }
 }
 
+TEST(TinkerGolden, ErrorFile) {
+  pftest::TempDir dir;
+  dir.write("MAKEFILE", "!ERROR stop\n");
+  Result result = RunTinker(dir, {"/nologo", "/xerr.txt"});
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.code, 2);
+  EXPECT_EQ(dir.read("ERR.TXT"), "\nTINKER fatal error: MAKEFILE(1): stop\nStopping.\n");
+}
+
 TEST(TinkerGolden, UsageAfterBanner) {
   pftest::TempDir dir;
   Result result = RunTinker(dir, {"/?"});
