@@ -12,10 +12,21 @@
 
 namespace {
 
+struct Answer {
+  std::string caption;  // empty: any
+  std::string text;     // a part of the text; empty: any
+  int id;
+  pf::user::MessageBoxWorker worker;  // answers instead of `id` when set
+};
+
 std::mutex g_lock;
-std::deque<int>& Answers() {
-  static auto* q = new std::deque<int>;
+std::deque<Answer>& Answers() {
+  static auto* q = new std::deque<Answer>;
   return *q;
+}
+pf::user::MessageBoxWorker& Unanswered() {
+  static auto* h = new pf::user::MessageBoxWorker;
+  return *h;
 }
 
 int DefaultAnswer(UINT type) {
@@ -40,12 +51,32 @@ namespace pf::user {
 
 void QueueMessageBoxAnswer(int id) {
   std::lock_guard<std::mutex> g(g_lock);
-  Answers().push_back(id);
+  Answers().push_back(Answer{"", "", id, nullptr});
+}
+
+void QueueMessageBoxAnswer(const std::string& caption, const std::string& text, int id) {
+  std::lock_guard<std::mutex> g(g_lock);
+  Answers().push_back(Answer{caption, text, id, nullptr});
+}
+
+void QueueMessageBoxWorker(const std::string& caption, const std::string& text, MessageBoxWorker worker) {
+  std::lock_guard<std::mutex> g(g_lock);
+  Answers().push_back(Answer{caption, text, 0, std::move(worker)});
 }
 
 void ClearMessageBoxAnswers() {
   std::lock_guard<std::mutex> g(g_lock);
   Answers().clear();
+}
+
+int PendingMessageBoxAnswers() {
+  std::lock_guard<std::mutex> g(g_lock);
+  return static_cast<int>(Answers().size());
+}
+
+void SetUnansweredMessageBoxHandler(MessageBoxWorker handler) {
+  std::lock_guard<std::mutex> g(g_lock);
+  Unanswered() = std::move(handler);
 }
 
 }  // namespace pf::user
@@ -68,12 +99,23 @@ int WINAPI MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
       fclose(f);
     }
   }
-  std::lock_guard<std::mutex> g(g_lock);
-  if (!Answers().empty()) {
-    int id = Answers().front();
-    Answers().pop_front();
-    return id;
+  pf::user::MessageBoxWorker worker;
+  {
+    std::lock_guard<std::mutex> g(g_lock);
+    auto& q = Answers();
+    for (auto it = q.begin(); it != q.end(); ++it) {
+      if (!it->caption.empty() && it->caption != c) continue;
+      if (!it->text.empty() && t.find(it->text) == std::string::npos) continue;
+      Answer a = *it;
+      q.erase(it);
+      if (!a.worker) return a.id;
+      worker = a.worker;
+      break;
+    }
+    if (!worker) worker = Unanswered();
   }
+  // Workers run without the lock: they may show boxes of their own.
+  if (worker) return worker(c, t, type);
   return DefaultAnswer(type);
 }
 
