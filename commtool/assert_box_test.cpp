@@ -30,3 +30,14 @@ TEST(InternalErrorBox, AReportFromInsideTheHookIsIgnored) {
   SetLogHook(old);
   EXPECT_EQ(g_inner, 1);
 }
+
+#include "pfi/msgbox_driver.h"
+
+TEST(FatalAssertion, AsksWhetherToTrapAndEndsWithExitCode1) {
+  EXPECT_EXIT(
+      {
+        pf::user::QueueMessageBoxAnswer(IDNO);
+        FatalAssertion("broken", "fatal.cpp", 12);
+      },
+      ::testing::ExitedWithCode(1), "");
+}

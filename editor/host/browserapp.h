@@ -1,0 +1,29 @@
+// The editor application object as far as the tools library needs it: the standard directories
+// (interface 47) and the system option manager (24), and the start-up that opens the log and
+// reads "quill.ini".
+// FIXME: the least the tools library needs until the host application is built here.
+#pragma once
+
+#include "optman.h"
+#include "stddirs.h"
+
+class cBrowserAppObject : public iUnknown {
+ public:
+  cBrowserAppObject();
+  virtual ~cBrowserAppObject();
+  int32_t QueryInterface(uint16_t id, void** out) override;
+  uint32_t AddRef() override { return ++m_refs; }
+  uint32_t Release() override { return --m_refs; }
+  cStdDirs& StdDirs() { return m_stdDirs; }
+  cSysOptMan& SysOptions() { return m_sysOptions; }
+
+ private:
+  uint32_t m_refs;
+  cStdDirs m_stdDirs;
+  cSysOptMan m_sysOptions;
+};
+
+// The application's start-up steps of the tools library: the log ("con:" with the
+// debugger-output switch), then "quill.ini" in the writable standard directory, loaded for the
+// fixed sections.
+void BrowserAppStartup(cBrowserAppObject& app, bool debuggerOutput);
