@@ -59,6 +59,9 @@ char* MemStrDup(const char* text) {
 
 // The library's allocation operators. A failed allocation is reported the C++ way (bad_alloc)
 // by the throwing forms; the nothrow forms pass the null on as the allocator gives it.
+// FIXME: the standard header gives these operators default visibility, so a shared library that
+// carries this code exports them; it should link with -Bsymbolic-functions (or a version script)
+// so that they stay its own.
 void* operator new(size_t size) {
   void* p = MemAlloc(size ? size : 1);
   if (!p) throw std::bad_alloc();
