@@ -355,13 +355,13 @@ int WINAPI GetDeviceCaps(HDC hdc, int index) {
     case VERTSIZE: return MulDiv(h, 254, 960);
     case HORZRES: case DESKTOPHORZRES: return w;
     case VERTRES: case DESKTOPVERTRES: return h;
-    case BITSPIXEL: return dc->mono() ? 1 : 32;
+    case BITSPIXEL: return 32;  // memory DCs answer for the display they belong to
     case PLANES: return 1;
     case NUMBRUSHES: return -1;
     case NUMPENS: return -1;
     case NUMMARKERS: return 0;
     case NUMFONTS: return 0;
-    case NUMCOLORS: return dc->mono() ? 2 : -1;
+    case NUMCOLORS: return -1;
     case PDEVICESIZE: return 0;
     case CURVECAPS: return 0xff;
     case LINECAPS: return 0xfe;

@@ -80,6 +80,7 @@ TEST(GdiHandles, SelectAnswersPreviousAndGetObjectDescribes) {
   EXPECT_EQ(bmp.bmWidth, 4);
   EXPECT_EQ(bmp.bmBitsPixel, 32);
   DeleteObject(pen);
+  EXPECT_FALSE(DeleteObject(c.bm));  // still selected
   // A bitmap can be selected into one DC at a time.
   HDC other = CreateCompatibleDC(nullptr);
   EXPECT_EQ(SelectObject(other, c.bm), nullptr);

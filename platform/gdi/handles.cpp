@@ -232,6 +232,11 @@ BOOL WINAPI DeleteObject(HGDIOBJ h) {
     return FALSE;
   }
   if (o->stock) return TRUE;
+  if (o->type == GType::Bitmap && static_cast<BitmapObj&>(*o).selectedIn) {
+    // A bitmap stays while a DC draws on it: the platform refuses to delete it.
+    SetLastError(ERROR_BUSY);
+    return FALSE;
+  }
   // A DC that still has the object selected keeps its own reference and goes on drawing with
   // it; the handle is gone either way. A bitmap selected into a DC stays selected.
   return RemoveObject(h) ? TRUE : FALSE;
