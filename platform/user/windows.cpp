@@ -242,6 +242,8 @@ HWND WINAPI GetDesktopWindow(void) { return reinterpret_cast<HWND>(kDesktop); }
 
 HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, int y, int cx,
                             int cy, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
+  // A thread that makes a window has a queue from then on, so that other threads can send to it.
+  CurrentQueue();
   auto cls = FindClass(className, instance, true);
   if (!cls) {
     SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
