@@ -890,7 +890,12 @@ void DefParser::Statement(const Token& t) {
       // Nested includes stop well before a file could include itself forever.
       if (files_.size() >= 16) Syntax(80, name);
       peeked_.clear();
-      if (pending_ != -2 && pending_ != EOF) std::ungetc(pending_, files_.back().stream), pending_ = -2;
+      // The character after the name goes back to its own file, to be read again after the include.
+      if (pending_ != -2 && pending_ != EOF) {
+        if (pending_ == '\n') --files_.back().line;
+        std::ungetc(pending_, files_.back().stream);
+        pending_ = -2;
+      }
       Push(name.text);
       break;
     }

@@ -3,6 +3,7 @@
 #include <io.h>
 
 #include "lib_writer.h"
+#include "omf_dump.h"
 #include "omf_fixture.h"
 #include "pftest.h"
 
@@ -174,6 +175,36 @@ TEST_F(WriterTest, ADictionaryThatLiesIsRefused) {
   } catch (const Fatal& f) {
     EXPECT_EQ(f.text, "corrupt dictionary in library");
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WriterTest, DumpOfASmallLibrary) {
+  omf::OmfState s(host);
+  s.AddInput(Put("a.obj", Module("a.asm", {Pubdef({"_alpha", "_beta"})})), omf::ACT_ADD);
+  s.AddInput(Put("bb.obj", Module("bb.asm", {Lnames({"CODE"}), Pubdef({"_gamma"})})), omf::ACT_ADD);
+  ScanAll(s);
+  EXPECT_EQ(omf::DumpOmf(Write(s, "dump.lib")),
+            "library page size 16, dictionary at 00000200, 2 blocks, flags 00h\n"
+            "module page 1\n"
+            "  00000010 THEADR length 7 \"a.asm\"\n"
+            "  0000001A PUBDEF length 22\n"
+            "  00000033 MODEND length 2\n"
+            "module page 4\n"
+            "  00000040 THEADR length 8 \"bb.asm\"\n"
+            "  0000004B LNAMES length 6 \"CODE\"\n"
+            "  00000054 PUBDEF length 13\n"
+            "  00000064 MODEND length 2\n"
+            "end record at 00000070, 397 bytes of padding\n"
+            "block 0 free 1Fh\n"
+            "  bucket 21 \"bb!\" page 4\n"
+            "  bucket 27 \"_beta\" page 1\n"
+            "  bucket 36 \"_alpha\" page 1\n"
+            "block 1 free 1Bh\n"
+            "  bucket 19 \"_gamma\" page 4\n"
+            "  bucket 24 \"a!\" page 1\n");
 }
 
 }  // namespace

@@ -143,7 +143,9 @@ TEST_F(ImplibTest, SyntaxErrors) {
       {"HEAPSIZE FIXED\n", "Error(e): Error x.def(1): error number 76, token: FIXED\n\n"},
       {"EXETYPE OS2 3.X\n", "Error(e): Error x.def(1): error number 116, token: 3\n\n"},
       {"VERSION x\n", "Error(e): Error x.def(1): error number 106, token: x\n\n"},
+      {"INCLUDE inc.def\nFROB\n", "Error(e): Error x.def(2): error number 80, token: FROB\n\n"},
   };
+  dir.write("inc.def", "EXPORTS\n  A\n  B\nSTACKSIZE 4096\n");
   for (auto& r : rows) {
     io = CaptureIo();
     dir.write("x.def", r.text);
