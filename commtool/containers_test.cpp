@@ -358,3 +358,27 @@ TEST(AvlTree, RecordOnTheTextStore) {
   EXPECT_EQ(ReadTextStore("AVLTREE{\n0\n3\n2\n7\n-1\n}\n", [&](cITextFileStore& s) { return bad.Read(s); }), 0);
   EXPECT_EQ(bad.Keys(), (std::vector<int>{3}));
 }
+
+#include "resblock.h"
+
+TEST(ResBlock, FindsLoadsAndFrees) {
+  static const char data[] = "verbs";
+  RegisterCustomResource(nullptr, 200, data, sizeof data);
+  AssertCatcher ac;
+  {
+    cResBlock b(200, nullptr);
+    EXPECT_EQ(b.GetSize(), 0u);
+    EXPECT_EQ(b.Lock(), data);
+    EXPECT_EQ(b.Lock(), data);
+    EXPECT_EQ(b.GetSize(), sizeof data);
+    EXPECT_NE(b.Release(), nullptr);
+    EXPECT_EQ(b.GetSize(), 0u);
+  }
+  EXPECT_EQ(ac.count(), 0u) << "after Release the destructor frees nothing";
+  cResBlock missing(0x10000 + 999, nullptr);
+  EXPECT_TRUE(ac.saw("resblock.cpp", 15));
+  EXPECT_EQ(missing.Lock(), nullptr);
+  EXPECT_TRUE(ac.saw("resblock.cpp", 49));
+  missing.Free();
+  EXPECT_TRUE(ac.saw("resblock.cpp", 62));
+}
