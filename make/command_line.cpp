@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "diagnostics.h"
+#include "exec.h"
 #include "file_times.h"
 #include "lexer.h"
 #include "macros.h"
@@ -18,10 +19,6 @@
 #include "run_options.h"
 #include "settings.h"
 
-#if __has_include("exec.h")
-#include "exec.h"
-#define TINKER_HAVE_EXEC 1
-#endif
 
 namespace tinker {
 
@@ -270,10 +267,8 @@ bool g_cleanedUp = false;
 void CleanUp() {
   if (g_cleanedUp) return;
   g_cleanedUp = true;
-#ifdef TINKER_HAVE_EXEC
   const RunOptions& options = Options();
   Execution().DeleteInlineFiles(options.Has1(kFlagDisplay) || options.Has1(kFlagNoExecute));
-#endif
   if (g_errorFile != INVALID_HANDLE_VALUE) {
     SetDiagnosticWriter(nullptr, nullptr);
     CloseHandle(g_errorFile);
@@ -287,45 +282,6 @@ BOOL WINAPI OnSignal(DWORD) {
   std::_Exit(kExitFatal);
 }
 
-#ifndef TINKER_HAVE_EXEC
-// FIXME: until command execution lands, commands are shown and started directly, without prefixes,
-// inline files, built-ins or the command interpreter.
-class DirectRunner : public CommandRunner {
- public:
-  int RunBlock(const BlockRun& run) override {
-    const RunOptions& options = Options();
-    int due = 0;
-    for (const CommandEntry& command : *run.commands) {
-      std::string text = command.text;
-      Macros().ExpandText(false, false, &run.dependents, run.firstDependent.c_str(), run.target.c_str(), text);
-      bool silent = options.Has2(kFlagSilent), ignore = options.Has1(kFlagIgnore);
-      while (!text.empty() && (text[0] == '@' || text[0] == '-')) {
-        if (text[0] == '@') silent = true;
-        if (text[0] == '-') ignore = true;
-        text.erase(0, 1);
-      }
-      if (options.Has1(kFlagNoExecute) || !silent) Print("\t%s\n", text.c_str());
-      if (options.Has1(kFlagNoExecute)) {
-        ++due;
-        continue;
-      }
-      STARTUPINFOA startup{};
-      startup.cb = sizeof startup;
-      PROCESS_INFORMATION process{};
-      DWORD code = 0xFFFF;
-      if (CreateProcessA(nullptr, text.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
-        WaitForSingleObject(process.hProcess, INFINITE);
-        GetExitCodeProcess(process.hProcess, &code);
-        CloseHandle(process.hProcess);
-        CloseHandle(process.hThread);
-      }
-      int result = static_cast<int16_t>(code & 0xFFFF);
-      if (result != 0 && !ignore) Fatal(MsgCommandFailed, kExitFatal, text.c_str(), result);
-    }
-    return due;
-  }
-};
-#endif
 
 void DefineEnvironmentMacros() {
   uint16_t precedence = Options().Has1(kFlagEnvironment) ? kPrecedenceCommandLine : kPrecedenceEnvironment;
@@ -371,9 +327,8 @@ int RunMake(int argc, char** argv) {
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   options.temporarySeed = static_cast<uint16_t>((GetCurrentProcessId() ^ static_cast<DWORD>(std::rand())) & 0xFFFF);
   RememberStartDirectory();
-#ifdef TINKER_HAVE_EXEC
+  // Built before the clean-up is registered, so that it outlives the clean-up at exit.
   Execution();
-#endif
   std::atexit(CleanUp);
   SetConsoleCtrlHandler(OnSignal, TRUE);
 
@@ -420,7 +375,6 @@ int RunMake(int argc, char** argv) {
   build.touch = options.Has2(kFlagTouch);
   build.display = options.Has1(kFlagDisplay);
   build.equalIsOld = options.Has1(kFlagEqualIsOld);
-#ifdef TINKER_HAVE_EXEC
   CommandExecution& runner = Execution();
   ExecOptions& exec = runner.Options();
   exec.ignoreExitCodes = options.Has1(kFlagIgnore);
@@ -431,9 +385,6 @@ int RunMake(int argc, char** argv) {
   exec.temporaryDirectory = options.temporaryDirectory;
   exec.seed = options.temporarySeed;
   exec.longCommandTools = &Targets().LongCommandTools();
-#else
-  DirectRunner runner;
-#endif
   int due = Targets().Build(build, runner);
   if (due > 0 && options.Has2(kFlagQuery)) return 255;
   return 0;

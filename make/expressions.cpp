@@ -2,12 +2,11 @@
 // they are recognised.
 #include "expressions.h"
 
-#include <windows.h>
-
 #include <climits>
 #include <cstring>
 
 #include "diagnostics.h"
+#include "exec.h"
 #include "file_times.h"
 #include "macros.h"
 #include "name_table.h"
@@ -296,21 +295,10 @@ const Evaluator::Level Evaluator::kLevelTable[kLevels] = {
 };
 
 int BuiltInRunner(const std::string& program, const std::optional<std::string>& arguments) {
-  // FIXME: programs in brackets are started directly; the command interpreter of the command runner
-  // is not used for them yet.
-  std::string line = program;
-  if (arguments) line += " " + *arguments;
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
-    return -1;
-  WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD code = 0;
-  GetExitCodeProcess(process.hProcess, &code);
-  CloseHandle(process.hProcess);
-  CloseHandle(process.hThread);
-  return static_cast<int16_t>(code & 0xFFFF);
+  std::vector<std::string> list;
+  if (arguments) list.push_back(*arguments);
+  SpawnResult result = SpawnProgram(program, list);
+  return result.started ? static_cast<int16_t>(result.code) : -1;
 }
 
 ProgramRunner g_runner = nullptr;

@@ -160,6 +160,7 @@ TEST(TinkerGolden, TimeStampsDecide) {
   EXPECT_EQ(query.code, 0);
   Result all = RunTinker(dir, {"/nologo", "/a", "/n"});
   EXPECT_EQ(all.out, "\techo building out.txt\n");
+  EXPECT_EQ(RunTinker(dir, {"/nologo", "/d"}).out, "    in.txt\t[01-01-20 01:00:00]\nTarget out.txt is up to date.\n");
   SetTime(dir, "in.txt", 180);
   EXPECT_EQ(RunTinker(dir, {"/nologo", "/q"}).code, 255);
   EXPECT_EQ(RunTinker(dir, {"/nologo", "/n"}).out, "\techo building out.txt\n");
@@ -214,6 +215,34 @@ TEST(TinkerGolden, CommandFailureStopsUnlessIgnored) {
   EXPECT_EQ(ignored.code, 0);
 }
 
+TEST(TinkerGolden, InlineFileKept) {
+  pftest::TempDir dir;
+  dir.write("MAKEFILE", "X = 1\nall:\n\tcat <<in.txt\nline $(X)\n\nlast\n<<KEEP\n");
+  Result result = RunTinker(dir, {"/nologo"});
+  EXPECT_EQ(result.out, "\tcat in.txt\nline 1\n\nlast\n") << result.err;
+  EXPECT_EQ(result.code, 0);
+  EXPECT_EQ(dir.read("in.txt"), "line 1\n\nlast\n");
+}
+
+// /k lets a failed nested make go on to the next command.
+TEST(TinkerGolden, KeepGoingPastNestedMake) {
+  pftest::TempDir dir;
+  dir.write("MAKEFILE", "all:\n\t$(MAKE) /nologo /f SUB.MAK\n\techo after\n");
+  dir.write("SUB.MAK", "x:\n\tfalse\n");
+  std::string program = TINKER_PROGRAM;
+  std::map<std::string, std::string> path = {
+      {"PATH", program.substr(0, program.rfind('/')) + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "")}};
+  Result going = RunTinker(dir, {"/nologo", "/k"}, path);
+  EXPECT_EQ(going.out, "\ttinker /nologo /f SUB.MAK\n\tfalse\n\techo after\nafter\n") << going.err;
+  EXPECT_EQ(going.code, 0);
+  Result stopped = RunTinker(dir, {"/nologo"}, path);
+  EXPECT_EQ(stopped.out, "\ttinker /nologo /f SUB.MAK\n\tfalse\n");
+  EXPECT_NE(stopped.err.find("TINKER fatal error: command \"tinker\" returned with error code 2\nStopping.\n"),
+            std::string::npos)
+      << stopped.err;
+  EXPECT_EQ(stopped.code, 2);
+}
+
 // A real build with the host's compiler: two sources compiled and linked, then rebuilt only where
 // a source changed, and a compile error stops the build.
 TEST(TinkerGolden, CompileAndLink) {
@@ -249,7 +278,7 @@ TEST(TinkerGolden, CompileAndLink) {
   Result broken = RunTinker(dir, {"/nologo"});
   EXPECT_EQ(broken.out.rfind("\tcc -c twice.c\n", 0), 0u) << broken.out;
   EXPECT_EQ(broken.out.find("cc -o prog"), std::string::npos);
-  EXPECT_NE(broken.err.find("TINKER fatal error: command \"cc -c twice.c\" returned with error code 1\nStopping.\n"),
+  EXPECT_NE(broken.err.find("TINKER fatal error: command \"cc\" returned with error code 1\nStopping.\n"),
             std::string::npos)
       << broken.err;
   EXPECT_EQ(broken.code, 2);
