@@ -225,7 +225,7 @@ void Composite(Surface& dst, int x, int y, const Surface& src, const RECT& srcRe
   for (auto& b : area.bands)
     for (int yy = b.top; yy < b.bottom; ++yy)
       for (size_t i = 0; i + 1 < b.xs.size(); i += 2)
-        std::memcpy(dst.row(yy) + b.xs[i], src.row(yy + dy) + b.xs[i] + dx,
+        std::memmove(dst.row(yy) + b.xs[i], src.row(yy + dy) + b.xs[i] + dx,
                     sizeof(uint32_t) * (size_t)(b.xs[i + 1] - b.xs[i]));
 }
 

@@ -131,6 +131,38 @@ TEST(GdiDc, NewMemoryDcIsMonochromeUntilABitmapIsSelected) {
   DeleteDC(dc);
 }
 
+TEST(GdiSurface, SurfaceDcsAndCompositing) {
+  // A window's DC: device (0, 0) at (10, 5) of the surface, visible only inside its region.
+  pf::gdi::SurfaceRef s = pf::gdi::NewSurface(40, 30, 0xFFFFFF);
+  HRGN vis = CreateRectRgn(10, 5, 30, 20);
+  HDC dc = pf::gdi::CreateSurfaceDC(s, POINT{10, 5}, vis);
+  ASSERT_NE(dc, nullptr);
+  PatBlt(dc, -100, -100, 300, 300, BLACKNESS);
+  EXPECT_EQ(s->row(5)[10], 0u);
+  EXPECT_EQ(s->row(19)[29], 0u);
+  EXPECT_EQ(s->row(4)[10], 0xFFFFFFu);
+  EXPECT_EQ(s->row(5)[30], 0xFFFFFFu);
+  EXPECT_EQ(GetPixel(dc, 0, 0), kBlack);
+  RECT box;
+  GetClipBox(dc, &box);
+  EXPECT_EQ(box.right, 20);
+  EXPECT_EQ(box.bottom, 15);
+  // Moved: the same drawing state, another place.
+  HRGN vis2 = CreateRectRgn(0, 0, 5, 5);
+  pf::gdi::SetSurfaceDCArea(dc, POINT{0, 0}, vis2);
+  SetPixel(dc, 1, 1, RGB(255, 0, 0));
+  EXPECT_EQ(s->row(1)[1], 0xFF0000u);
+  // Compositing one surface onto another inside a region.
+  pf::gdi::SurfaceRef screen = pf::gdi::NewSurface(40, 30, 0x00FF00);
+  RECT part{10, 5, 30, 20};
+  HRGN clip = CreateRectRgn(0, 0, 15, 40);
+  pf::gdi::Composite(*screen, 0, 0, *s, part, clip);
+  EXPECT_EQ(screen->row(0)[0], 0u);
+  EXPECT_EQ(screen->row(0)[15], 0x00FF00u);
+  DeleteDC(dc);
+  for (HRGN h : {vis, vis2, clip}) DeleteObject(h);
+}
+
 // Every ternary operation against its truth table, one bit pattern per plane of P, S and D.
 TEST(GdiRop, EveryTernaryOperationFollowsItsTruthTable) {
   // Pixels 0..7 carry every combination of pattern, source and destination bits (index = P*4+S*2+D)
