@@ -134,6 +134,8 @@ class Kiln {
   // Set by the console and tool builds: print to this stream instead of discarding.
   FILE* console = nullptr;
   bool toolBuild = false;
+  // The tool build's yield: a non-zero answer cancels the run.
+  int (*yieldProc)() = nullptr;
 
  private:
   // ---- driver
@@ -396,7 +398,7 @@ class Kiln {
   bool editorCalls() const { return pEditorInterface != nullptr && !toolBuild; }
 
   // statements
-  std::string importFileName, referencedFile;
+  std::string importFileName, referencedFile, ifhName;
   FILE* ifh = nullptr;
   std::vector<std::unique_ptr<StringBlock>> stringTableList, errTableList;
   bool errTableFlag = false;

@@ -130,10 +130,9 @@ bool Kiln::CompileFilename() {
     }
   }
   importFileName = name;
-  // FIXME: the tool build should look resource files up like included files (script folder first)
-  // and report them through the file report; it searches as the library build does.
-  FILE* f = pf_fopen(name.c_str(), "rb");
-  std::string opened = name;
+  // The tool build looks resource files up as included files are looked up.
+  std::string opened = toolBuild ? file_qualify(name, '"', blFile) : name;
+  FILE* f = pf_fopen(opened.c_str(), "rb");
   bool absolute = (!name.empty() && (name[0] == '\\' || name[0] == '/')) || (name.size() > 1 && name[1] == ':');
   if (!f && !absolute) {
     for (const std::string& d : pathinc) {
@@ -152,6 +151,10 @@ bool Kiln::CompileFilename() {
     return false;
   }
   ifh = f;
+  if (toolBuild) {
+    ifhName = opened;
+    reportFile(opened, IncludeLevel);
+  }
   char full[4096];
   DWORD n = GetFullPathNameA(opened.c_str(), sizeof full, full, nullptr);
   referencedFile = (n > 0 && n < sizeof full) ? std::string(full, n) : opened;
@@ -162,6 +165,7 @@ void Kiln::closeIfh() {
   if (ifh) {
     fclose(ifh);
     ifh = nullptr;
+    if (toolBuild) reportFile(ifhName, -1);
   }
 }
 
@@ -356,7 +360,10 @@ void Kiln::CompileStatement() {
     synerr(100);
     return;
   }
-  // FIXME: the tool build's yield does not yet ask the runner's progress report whether to cancel.
+  if (yieldProc && yieldProc() != 0) {
+    app_exit(1);
+    throw RunEnd{1};
+  }
   int t = tok.val;
   switch (t) {
     case TKmessagetable:

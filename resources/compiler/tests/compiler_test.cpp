@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 
 #include "harness.h"
 
@@ -25,11 +24,21 @@ std::string Lines(const std::string& trace, const std::string& prefix) {
   return out;
 }
 
+// The "start-end" spans of DEFINE and RESOURCE lines, in order.
 std::vector<std::pair<unsigned, unsigned>> Spans(const std::string& trace) {
   std::vector<std::pair<unsigned, unsigned>> v;
-  std::regex re("(?:pos=|\\|)(\\d+)-(\\d+)");
-  for (auto it = std::sregex_iterator(trace.begin(), trace.end(), re); it != std::sregex_iterator(); ++it)
-    v.emplace_back(std::stoul((*it)[1]), std::stoul((*it)[2]));
+  size_t i = 0;
+  while (i < trace.size()) {
+    size_t e = trace.find('\n', i);
+    std::string l = trace.substr(i, e - i);
+    i = e + 1;
+    size_t at = l.rfind("DEFINE", 0) == 0 ? l.find('|', l.find('|') + 1) : l.find("pos=");
+    if (l.rfind("DEFINE", 0) != 0 && l.rfind("RESOURCE", 0) != 0) continue;
+    if (at == std::string::npos) continue;
+    at += l[at] == '|' ? 1 : 4;
+    size_t dash = l.find('-', at);
+    v.emplace_back(std::stoul(l.substr(at, dash - at)), std::stoul(l.substr(dash + 1)));
+  }
   return v;
 }
 
@@ -353,7 +362,8 @@ TEST(KilnTool, RunsThroughTheToolRunner) {
   if (!probe || !lib) GTEST_SKIP() << "toolhost or kilntool not built";
   pftest::TempDir dir;
   dir.mkdir("src");
-  dir.write("src/t.rc", "1 RCDATA BEGIN __DAZ__ END\n1 MENU BEGIN MENUITEM \"a\", 1, HELP END\n");
+  dir.write("src/t.rc", "1 RCDATA BEGIN __DAZ__ END\n1 MENU BEGIN MENUITEM \"a\", 1, HELP END\n2 RCDATA d.bin\n");
+  dir.write("src/d.bin", "DATA");
   dir.write("src/x.res", "");
   std::string cmd = "cd '" + dir.host() + "' && '" + bin + "/toolhost' daz -32 -v '" + dir.win("src\\t.rc") + "' > out.txt 2>&1";
   int rc = std::system(cmd.c_str());
@@ -361,6 +371,9 @@ TEST(KilnTool, RunsThroughTheToolRunner) {
   EXPECT_EQ(0, rc) << out;
   EXPECT_NE(std::string::npos, out.find("Vantorix Resource Compiler Version 7.50B6")) << out;
   EXPECT_NE(std::string::npos, out.find("Vantorix Resource Compiler complete. Time:")) << out;
+  // A resource file is found beside the script and reported like an included file.
+  EXPECT_NE(std::string::npos, out.find("src\\\\d.bin\" 1")) << out;
+  EXPECT_NE(std::string::npos, out.find("src\\\\d.bin\" -1")) << out;
   ASSERT_TRUE(dir.exists("t.res")) << out;
   std::string res = dir.read("t.res");
   EXPECT_NE(std::string::npos, res.find(std::string("\x50\x07", 2))) << "__DAZ__ is 0x750";

@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
     compiler.toolBuild = true;
     compiler.console = stdout;
     compiler.pCallbacks = &reports;
+    compiler.yieldProc = dllshell_yield;
     kiln::SetCurrent(&compiler);
     result = compiler.DoCompile(argc, argv);
     kiln::SetCurrent(nullptr);
