@@ -471,7 +471,12 @@ bool ActivateWindow(HWND hwnd, int how) {
     Lock g(UserLock());
     focus = S().focus;
   }
-  if (focus && Mine(hwnd) && !Within(hwnd, focus) && Root(focus) != S().active) MoveFocus(nullptr);
+  HWND nowActive;
+  {
+    Lock g(UserLock());
+    nowActive = S().active;
+  }
+  if (focus && Mine(hwnd) && !Within(hwnd, focus) && Root(focus) != nowActive) MoveFocus(nullptr);
   return true;
 }
 
@@ -480,6 +485,8 @@ void ActivateOther(HWND hwnd) {
     Lock g(UserLock());
     if (S().active != hwnd) return;
   }
+  // FIXME: only windows of the same thread take over; the platform may pick another program's
+  // window, which here would need activation across threads to wait for that thread.
   WindowRef w = FindWindowRef(hwnd);
   HWND next = nullptr;
   if (w && w->owner && CanActivate(w->owner, hwnd) && !IsIconic(w->owner)) next = w->owner;

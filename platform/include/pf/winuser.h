@@ -14,9 +14,9 @@
 //    SendMessageA to another thread's window waits, while serving messages sent to the waiting
 //    thread, until the receiver has handled it inside GetMessageA, PeekMessageA, WaitMessage or a
 //    send of its own.
-//  - Retrieval order: messages sent from other threads, posted messages in order, WM_PAINT while a
-//    window of the thread needs painting, WM_TIMER when a timer is due, WM_QUIT once nothing is
-//    posted.
+//  - Retrieval order: messages sent from other threads, posted messages in order, keyboard and
+//    mouse input (pf/wininput.h), WM_PAINT while a window of the thread needs painting, WM_TIMER
+//    when a timer is due, WM_QUIT once nothing is posted.
 #pragma once
 
 #include "pf/types.h"
