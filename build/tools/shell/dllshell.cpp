@@ -295,6 +295,7 @@ extern "C" int DllShellEntry(int argc, char** argv, tToolCallbacks* callbacks) {
   if (result >= 0 && !run.fatal) result = RunTermination(&run, result);
 
   RestoreEnvironment(&run);
+  CloseRunFiles(&run);
   g_keep.current = run.outer;
   std::memset(&run.callbacks, 0, sizeof run.callbacks);
   if (saved.handle) {

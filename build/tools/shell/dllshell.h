@@ -24,6 +24,8 @@
 //    static libraries linked in with DEPENDS reach the shell through the wrapped `exit` too, but
 //    C++ frames of such code that hold destructors may then end the process, so put code that calls
 //    `exit` into SOURCES);
+//  - streams a run opens with fopen and leaves open are closed when the run ends; other resources
+//    (heap blocks, handles) that a run does not give back stay taken;
 //  - console output goes through C stdio (printf, puts, putchar, fputs, fputc, putc, fwrite,
 //    fprintf and their v-forms on stdout, stderr or a character device); iostreams are not routed.
 // Runs happen on the caller's thread only; two threads running the same DLL at once are not

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "runhouse.h"
 #include "tooliface.h"
@@ -19,6 +20,7 @@ namespace pfshell {
 
 constexpr int kMaxRanges = 8;
 constexpr int kMaxAtexit = 32;
+constexpr int kMaxOpenFiles = 64;
 
 struct Range {
   uintptr_t begin, end;
@@ -36,6 +38,9 @@ struct Run {
   tDisposeCallback dispose;
   void (*atexitProcs[kMaxAtexit])(void);
   int atexitCount;
+  // Streams the run opened and has not closed yet; closed when it ends.
+  FILE* openFiles[kMaxOpenFiles];
+  int openCount;
   bool environSwapped;
   char** savedEnviron;
   char** environTable;
@@ -63,5 +68,7 @@ struct Lasting {
 extern Lasting g_keep;
 
 Run* CurrentRun();
+// Closes the streams the run left open.
+void CloseRunFiles(Run* run);
 
 }  // namespace pfshell

@@ -53,6 +53,7 @@ TEST_F(ConchTest, InternalCommandsReportExactly) {
       {"rem a  b", Activity("rem") + CmdLine("rem a b") + "result 0 0\n", 0},
       {"md", Activity("md") + CmdLine("md") + "result 0 0\n", 0},
       {"md x y", Activity("md") + CmdLine("md x y") + "result 4 1\n", 1},
+      {"c:", Activity("c:") + "result 0 0\n", 0},
       {"cd nosuchdir", Activity("cd") + "result 4 1\n", 1},
       {"cd sub", Activity("cd") + "result 0 0\n", 0},
       {"cd sub more", Activity("cd") + "result 4 1\n", 1},

@@ -1,8 +1,8 @@
 // A console program built as a tool DLL for the shell's tests. Its first argument says what to do:
 //   count            raise two globals (one initialised, one zero) and print them
-//   nest             change globals, run "count" of this DLL nested through the runner with
-//                    callbacks of its own (which keep what the nested run wrote), then print that
-//                    and the globals
+//   nest [CMD...]    change globals, run CMD (default "count") of this DLL nested through the
+//                    runner with callbacks of its own (which keep what the nested run wrote), then
+//                    print that, the runner's answer, the nested result and the globals
 //   exit N           call exit(N) from below a frame that holds a destructor
 //   ret N            return N from main
 //   atexit [N]       register a procedure that prints "bye" (and calls exit(N) when N is given)
@@ -14,6 +14,10 @@
 //   buffer           count runs in the persistent buffer
 //   cmdline          report the command line
 //   unload           install an unload procedure that writes the file named by argv[2]
+//   translate NAME   print the name as the runner's translate hook gives it, then dispose of it
+//   flags            print the runner's compiler and shell flags as the tool reads them (twice)
+//   leak PATH        open PATH, write to it and leave it open
+//   env NAME         print the value of the environment variable NAME (or "(none)")
 #include <windows.h>
 
 #include <cstdio>
@@ -60,7 +64,7 @@ void WriteUnloadFile() {
   }
 }
 
-int Nest(char* self) {
+int Nest(int argc, char** argv) {
   g_counter = 100;
   g_zero = 7;
   std::strcpy(g_text, "outer");
@@ -73,10 +77,18 @@ int Nest(char* self) {
   cb.ReportOutput = &KeepNested;
   if (char* kept = static_cast<char*>(dllshell_buffer(kBufferSize))) kept[0] = '\0';
   char word[] = "count";
-  char* argv[] = {self, word, nullptr};
-  int rc = run(find("qnc"), 2, argv, &cb);
+  char* nestedArgv[8] = {argv[0], word, nullptr};
+  int nestedArgc = 2;
+  if (argc > 2) {
+    nestedArgc = 1;
+    for (int i = 2; i < argc && nestedArgc < 7; ++i) nestedArgv[nestedArgc++] = argv[i];
+    nestedArgv[nestedArgc] = nullptr;
+  }
+  int rc = run(find("qnc"), nestedArgc, nestedArgv, &cb);
+  auto code = reinterpret_cast<decltype(&_GetDllReturnCode)>(GetProcAddress(runner, "_GetDllReturnCode"));
   const char* kept = static_cast<const char*>(dllshell_buffer(kBufferSize));
   std::printf("nested: %s", kept ? kept : "");
+  if (argc > 2) std::printf("nested result %d\n", code ? code() : -99);
   std::printf("after %d: %d %d %s\n", rc, g_counter, g_zero, g_text);
   return 0;
 }
@@ -93,7 +105,7 @@ int main(int argc, char** argv) {
     std::strcpy(g_text, "changed");
     return 0;
   }
-  if (cmd == "nest") return Nest(argv[0]);
+  if (cmd == "nest") return Nest(argc, argv);
   if (cmd == "exit") LeaveWith(number);
   if (cmd == "ret") return number;
   if (cmd == "atexit") {
@@ -156,6 +168,33 @@ int main(int argc, char** argv) {
   if (cmd == "unload") {
     std::snprintf(g_unloadFile, sizeof g_unloadFile, "%s", argc > 2 ? argv[2] : "");
     dllshell_on_unload(&WriteUnloadFile);
+    return 0;
+  }
+  if (cmd == "translate") {
+    char* name = dllshell_translate(argc > 2 ? argv[2] : "", 0);
+    std::printf("translated %s\n", name ? name : "(null)");
+    dllshell_dispose(name);
+    return 0;
+  }
+  if (cmd == "flags") {
+    int c1 = dllshell_compiler_flags();
+    int s1 = dllshell_shell_flags();
+    int c2 = dllshell_compiler_flags();
+    int s2 = dllshell_shell_flags();
+    std::printf("flags %d %d %d %d\n", c1, s1, c2, s2);
+    return 0;
+  }
+  if (cmd == "leak") {
+    FILE* f = std::fopen(argc > 2 ? argv[2] : "", "w");
+    if (!f) return 1;
+    std::fputs("left open", f);
+    FILE* closed = std::fopen(argc > 2 ? argv[2] : "", "r");
+    if (closed) std::fclose(closed);
+    return 0;
+  }
+  if (cmd == "env") {
+    const char* value = std::getenv(argc > 2 ? argv[2] : "");
+    std::printf("env %s\n", value ? value : "(none)");
     return 0;
   }
   std::printf("unknown command %s\n", cmd.c_str());

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -91,6 +92,14 @@ TEST_F(ShellTest, NestedRunGetsFreshDataAndTheOuterRunKeepsItsOwn) {
   EXPECT_EQ(Tool({"count"}), 0);
   ASSERT_EQ(reports.output.size(), 1u);
   EXPECT_EQ(reports.output[0], "6 1 as loaded\n");
+}
+
+TEST_F(ShellTest, ExitInANestedRunEndsOnlyTheNestedRun) {
+  EXPECT_EQ(Tool({"nest", "exit", "4"}), 0);
+  EXPECT_EQ(Output(), "nested: nested result 4\nafter 4: 100 7 outer\n");
+  reports = Reports{};
+  EXPECT_EQ(Tool({"nest", "fatal", "R6Thread error"}), 0);
+  EXPECT_EQ(Output(), "nested: nested result -1\nafter 4: 100 7 outer\n");
 }
 
 TEST_F(ShellTest, ExitAndReturnBecomeTheResult) {
@@ -266,6 +275,69 @@ TEST_F(ShellTest, ExportsAndTheCallbacksVersionCheck) {
   text << in.rdbuf();
   EXPECT_NE(text.str().find("Version Control|Fatal Error: IDE Using Improper Version of DLLSHELL"), std::string::npos)
       << text.str();
+}
+
+char* Translate(const char* name, int) {
+  std::string t = std::string("X:\\") + name;
+  char* copy = static_cast<char*>(std::malloc(t.size() + 1));
+  std::memcpy(copy, t.c_str(), t.size() + 1);
+  return copy;
+}
+int g_disposed = 0;
+void Dispose(char* name) {
+  ++g_disposed;
+  std::free(name);
+}
+
+TEST_F(ShellTest, TranslationGoesThroughTheRunnersHooks) {
+  auto reg = reinterpret_cast<decltype(&_RegisterTranslateCallback)>(GetProcAddress(rh->module, "RegisterTranslateCallback"));
+  auto regDispose = reinterpret_cast<decltype(&_RegisterDisposeCallback)>(GetProcAddress(rh->module, "_RegisterDisposeCallback"));
+  ASSERT_TRUE(reg && regDispose);
+  // The runner's default hooks hand back a copy of the name.
+  EXPECT_EQ(Tool({"translate", "a.c"}), 0);
+  EXPECT_EQ(Output(), "translated a.c\n");
+  reports = Reports{};
+  reg(&Translate);
+  regDispose(&Dispose);
+  EXPECT_EQ(Tool({"translate", "a.c"}), 0);
+  EXPECT_EQ(Output(), "translated X:\\a.c\n");
+  EXPECT_EQ(g_disposed, 1);
+  reg(nullptr);
+  regDispose(nullptr);
+}
+
+TEST_F(ShellTest, FlagWordsAreReadAndTheirOneShotBitsCleared) {
+  rh->SetCompilerFlags(COMPILER_FLAG_NEW_BUILD | COMPILER_FLAG_STATE_CHANGED | 8);
+  auto setShell = reinterpret_cast<decltype(&_SetShellFlags)>(GetProcAddress(rh->module, "_SetShellFlags"));
+  ASSERT_NE(setShell, nullptr);
+  setShell(SHELL_FLAG_NEW_BUILD | 1);
+  // qnc is a compiler row: the runner itself sets bit 2 at its first run in a directory.
+  EXPECT_EQ(Tool({"flags"}), 0);
+  EXPECT_EQ(Output(), "flags 11 5 8 1\n");
+  rh->SetCompilerFlags(0);
+  setShell(0);
+}
+
+TEST_F(ShellTest, OnWin32sTheToolSeesTheRunnersEnvironmentBlock) {
+  static const char block[] = "TOOLVAR=from the block\0OTHER=1\0";
+  auto setEnv = reinterpret_cast<decltype(&_SetRTLEnvironmentVariable)>(GetProcAddress(rh->module, "SetRTLEnvironmentVariable"));
+  ASSERT_NE(setEnv, nullptr);
+  setEnv(const_cast<char*>(block));
+  EXPECT_EQ(Tool({"env", "TOOLVAR"}), 0);  // not on Win32s: the process environment
+  setenv("PF_WINVER", "Win32s31", 1);
+  EXPECT_EQ(Tool({"env", "TOOLVAR"}), 0);
+  EXPECT_EQ(Tool({"env", "HOME"}), 0);
+  unsetenv("PF_WINVER");
+  EXPECT_EQ(Tool({"env", "TOOLVAR"}), 0);
+  setEnv(nullptr);
+  EXPECT_EQ(Output(), "env (none)\nenv from the block\nenv (none)\nenv (none)\n");
+}
+
+TEST_F(ShellTest, StreamsLeftOpenAreClosedWhenTheRunEnds) {
+  pftest::TempDir dir;
+  EXPECT_EQ(Tool({"leak", dir.host("left.txt")}), 0);
+  // Closed, so its buffered text is in the file.
+  EXPECT_EQ(dir.read("left.txt"), "left open");
 }
 
 TEST_F(ShellTest, UnloadProcedureRunsWhenTheDllGoes) {
