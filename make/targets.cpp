@@ -20,6 +20,14 @@ std::string_view NoDot(std::string_view text) {
 
 bool SameName(std::string_view a, std::string_view b) { return CompareNoCase(a, b) == 0; }
 
+// The key under which SameName names meet.
+std::string NameKey(std::string_view name) {
+  std::string key(name);
+  for (char& c : key)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return key;
+}
+
 std::string_view NoTrailingSlash(std::string_view text) {
   if (!text.empty() && text.back() == '\\') text.remove_suffix(1);
   return text;
@@ -153,13 +161,10 @@ void TargetTables::AddTargetBlock(bool singleColon, const DependencyLine& line) 
     }
 
     TargetBlock* existing = nullptr;
-    for (TargetBlock& old : blocks_) {
-      if (std::any_of(old.targets.begin(), old.targets.end(), [&](const std::string& t) { return SameName(t, target); })) {
-        existing = &old;
-        break;
-      }
-    }
+    std::vector<size_t>& positions = blockIndex_[NameKey(target)];
+    if (!positions.empty()) existing = &blocks_[positions.front()];
     if (!singleColon || !existing) {
+      positions.push_back(blocks_.size());
       blocks_.push_back(std::move(block));
       continue;
     }
@@ -441,10 +446,9 @@ bool TargetTables::BuildName(std::string name, bool forced) {
   buildStack_.push_back(name);
   bool outOfDate = false;
   bool any = false;
-  for (size_t i = 0; i < blocks_.size(); ++i) {
-    bool mine = std::any_of(blocks_[i].targets.begin(), blocks_[i].targets.end(),
-                            [&](const std::string& t) { return SameName(t, name); });
-    if (!mine) continue;
+  auto found = blockIndex_.find(NameKey(name));
+  const std::vector<size_t> none;
+  for (size_t i : found == blockIndex_.end() ? none : found->second) {
     any = true;
     // Updating may build dependents but never adds blocks, so the index stays valid.
     if (UpdateBlock(blocks_[i], name, forced, false)) outOfDate = true;

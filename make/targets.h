@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "macros.h"
@@ -123,6 +124,9 @@ class TargetTables {
   size_t SuffixPosition(std::string_view extension) const;
 
   std::vector<TargetBlock> blocks_;
+  // Positions in blocks_ of each target's blocks, in makefile order, by the name folded as
+  // CompareNoCase compares it: the build looks names up instead of scanning every block.
+  std::unordered_map<std::string, std::vector<size_t>> blockIndex_;
   std::vector<InferenceRule> rules_;
   bool sorted_ = false;
   std::vector<std::string> suffixes_;
