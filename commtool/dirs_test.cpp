@@ -287,6 +287,18 @@ TEST(Rect, NormalisingOntoThe640By480Screen) {
   EXPECT_TRUE(i.IsEmpty());
   EXPECT_TRUE(a.PtInRect(POINT{0, 0}));
   EXPECT_FALSE(a.PtInRect(POINT{10, 0}));
+  // The in-place forms read this rectangle as a source while writing it.
+  cRect c = a;
+  c &= b;
+  EXPECT_TRUE(c == cRect(5, 5, 10, 10));
+  c |= cRect(0, 0, 1, 1);
+  EXPECT_TRUE(c == cRect(0, 0, 10, 10));
+  c |= cRect();
+  EXPECT_TRUE(c == cRect(0, 0, 10, 10));
+  c += POINT{3, -2};
+  c.Inflate(1, 2);
+  EXPECT_TRUE(c == cRect(2, -4, 14, 10));
+  EXPECT_TRUE(c != a);
   std::string text = WriteTextStore([](cOTextFileStore& s) { WritePoint(s, POINT{70000, -5}); });
   EXPECT_EQ(text, "4464\n-5\n");
 }

@@ -1,62 +1,30 @@
-// cRect: the Win32 rectangle rules. FIXME: computed here until the layer's window area offers
-// CopyRect, IntersectRect, UnionRect and the rest; the results are the same.
+// cRect: the rectangle value over the layer's rectangle calls.
 #include "rect.h"
 
 #include "apphost.h"
 #include "store.h"
 
-bool cRect::Assign(const RECT& r) {
-  left = r.left;
-  top = r.top;
-  right = r.right;
-  bottom = r.bottom;
-  return true;
-}
+bool cRect::Assign(const RECT& r) { return ::CopyRect(this, &r) != FALSE; }
 
-void cRect::SetRect(int l, int t, int r, int b) {
-  left = l;
-  top = t;
-  right = r;
-  bottom = b;
-}
+void cRect::SetRect(int l, int t, int r, int b) { ::SetRect(this, l, t, r, b); }
 
-void cRect::Inflate(int dx, int dy) {
-  left -= dx;
-  right += dx;
-  top -= dy;
-  bottom += dy;
-}
+void cRect::SetEmpty() { ::SetRectEmpty(this); }
 
-void cRect::Offset(POINT p) {
-  left += p.x;
-  right += p.x;
-  top += p.y;
-  bottom += p.y;
-}
+bool cRect::IsEmpty() const { return ::IsRectEmpty(this) != FALSE; }
 
-bool cRect::Intersect(const RECT& a, const RECT& b) {
-  cRect r(a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top, a.right < b.right ? a.right : b.right,
-          a.bottom < b.bottom ? a.bottom : b.bottom);
-  if (r.IsEmpty()) {
-    SetEmpty();
-    return false;
-  }
-  *this = r;
-  return true;
-}
+bool cRect::PtInRect(POINT p) const { return ::PtInRect(this, p) != FALSE; }
 
-bool cRect::Union(const RECT& a, const RECT& b) {
-  cRect ra(a), rb(b);
-  if (ra.IsEmpty() && rb.IsEmpty()) {
-    SetEmpty();
-    return false;
-  }
-  if (ra.IsEmpty()) return Assign(rb);
-  if (rb.IsEmpty()) return Assign(ra);
-  SetRect(a.left < b.left ? a.left : b.left, a.top < b.top ? a.top : b.top, a.right > b.right ? a.right : b.right,
-          a.bottom > b.bottom ? a.bottom : b.bottom);
-  return true;
-}
+void cRect::Inflate(int dx, int dy) { ::InflateRect(this, dx, dy); }
+
+void cRect::Offset(POINT p) { ::OffsetRect(this, p.x, p.y); }
+
+// The layer's calls read both sources before writing the destination, so a source may be this
+// rectangle itself (the &= and |= forms).
+bool cRect::Intersect(const RECT& a, const RECT& b) { return ::IntersectRect(this, &a, &b) != FALSE; }
+
+bool cRect::Union(const RECT& a, const RECT& b) { return ::UnionRect(this, &a, &b) != FALSE; }
+
+bool cRect::operator==(const RECT& r) const { return ::EqualRect(this, &r) != FALSE; }
 
 // Coordinates travel as the store's 16-bit integers.
 int WritePoint(cOStore& store, const POINT& p) { return store.WriteInt(p.x) && store.WriteInt(p.y); }

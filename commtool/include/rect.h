@@ -18,9 +18,9 @@ class cRect : public RECT {
   }
   bool Assign(const RECT& r);
   void SetRect(int l, int t, int r, int b);
-  void SetEmpty() { SetRect(0, 0, 0, 0); }
-  bool IsEmpty() const { return right <= left || bottom <= top; }
-  bool PtInRect(POINT p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
+  void SetEmpty();
+  bool IsEmpty() const;
+  bool PtInRect(POINT p) const;
   void Inflate(int dx, int dy);
   void Offset(POINT p);
   cRect& operator+=(POINT p) {
@@ -42,7 +42,7 @@ class cRect : public RECT {
     u.Union(*this, r);
     return u;
   }
-  bool operator==(const RECT& r) const { return left == r.left && top == r.top && right == r.right && bottom == r.bottom; }
+  bool operator==(const RECT& r) const;
   bool operator!=(const RECT& r) const { return !(*this == r); }
 };
 
