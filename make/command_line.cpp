@@ -277,10 +277,12 @@ void CleanUp() {
   RestoreStartDirectory();
 }
 
+#ifndef TINKER_IN_PROCESS
 BOOL WINAPI OnSignal(DWORD) {
   CleanUp();
   std::_Exit(kExitFatal);
 }
+#endif
 
 
 void DefineEnvironmentMacros() {
@@ -330,7 +332,11 @@ int RunMake(int argc, char** argv) {
   // Built before the clean-up is registered, so that it outlives the clean-up at exit.
   Execution();
   std::atexit(CleanUp);
+#ifndef TINKER_IN_PROCESS
+  // In process the host owns console breaks: a handler here would end the host, and would outlive
+  // the module once it is unloaded.
   SetConsoleCtrlHandler(OnSignal, TRUE);
+#endif
 
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   ParseArguments(arguments);

@@ -75,7 +75,7 @@ void ConditionalStack::ConditionalStep(bool value, int subKind) {
 }
 
 ConditionalStack& Conditionals() {
-  static ConditionalStack stack;
+  static ConditionalStack& stack = *new ConditionalStack;
   return stack;
 }
 

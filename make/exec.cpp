@@ -134,6 +134,8 @@ std::string QuotedIfNeeded(const std::string& name) {
   return "\"" + name + "\"";
 }
 
+ChildOutputSink g_childOutput = nullptr;
+
 // Starts `line` and waits for it.
 SpawnResult Start(const std::string& line) {
   SpawnResult result;
@@ -141,13 +143,38 @@ SpawnResult Start(const std::string& line) {
   STARTUPINFOA startup;
   std::memset(&startup, 0, sizeof startup);
   startup.cb = sizeof startup;
+  HANDLE readEnd = nullptr;
+  HANDLE writeEnd = nullptr;
+  if (g_childOutput) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    if (CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
+      // Only the child gets the write end; ours would keep the pipe open past the child's end.
+      SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+      startup.dwFlags = STARTF_USESTDHANDLES;
+      startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+      startup.hStdOutput = writeEnd;
+      startup.hStdError = writeEnd;
+    } else {
+      readEnd = writeEnd = nullptr;
+    }
+  }
   PROCESS_INFORMATION process;
   std::memset(&process, 0, sizeof process);
-  if (!CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+  BOOL started = CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+  DWORD startError = started ? 0 : GetLastError();
+  if (writeEnd) CloseHandle(writeEnd);
+  if (!started) {
+    if (readEnd) CloseHandle(readEnd);
     result.started = false;
-    result.systemError = GetLastError();
+    result.systemError = startError;
     result.code = -1;
     return result;
+  }
+  if (readEnd) {
+    char piece[4096];
+    DWORD got = 0;
+    while (ReadFile(readEnd, piece, sizeof piece, &got, nullptr) && got > 0) g_childOutput(piece, got);
+    CloseHandle(readEnd);
   }
   WaitForSingleObject(process.hProcess, INFINITE);
   DWORD exitCode = 0;
@@ -211,6 +238,8 @@ DependentForms FindDependentForms(const std::string& text) {
 }  // namespace
 
 // --- starting programs ---------------------------------------------------------------------------
+
+void SetChildOutputSink(ChildOutputSink sink) { g_childOutput = sink; }
 
 SpawnResult SpawnProgram(std::string_view program, const std::vector<std::string>& arguments) {
   std::string name = WithoutQuotes(program);
@@ -499,7 +528,7 @@ void CommandExecution::RunCommandBlock(bool runInQ1, const std::vector<MacroDepe
 
 int CommandExecution::RunBlock(const BlockRun& run) {
   uint16_t before = due_;
-  static const std::vector<CommandEntry> none;
+  static const std::vector<CommandEntry>& none = *new std::vector<CommandEntry>;
   RunCommandBlock(run.q1Mode, run.dependents, run.firstDependent, run.target, run.commands ? *run.commands : none);
   RestoreStartDirectory();
   return static_cast<uint16_t>(due_ - before);
@@ -521,7 +550,7 @@ void CommandExecution::Reset() {
 }
 
 CommandExecution& Execution() {
-  static CommandExecution execution;
+  static CommandExecution& execution = *new CommandExecution;
   return execution;
 }
 

@@ -38,6 +38,13 @@ struct SpawnResult {
 // and waits for it.
 SpawnResult SpawnProgram(std::string_view program, const std::vector<std::string>& arguments);
 
+// Where the output of started programs goes. Without a sink (the console program) they write to
+// the make utility's own standard handles; with one (the in-process build, whose reports go
+// through callbacks) their standard output and error are read through a pipe and handed over in
+// pieces as they come.
+using ChildOutputSink = void (*)(const char* text, size_t length);
+void SetChildOutputSink(ChildOutputSink sink);
+
 class CommandExecution : public CommandRunner {
  public:
   ExecOptions& Options() { return options_; }

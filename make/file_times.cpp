@@ -191,12 +191,12 @@ void StampTables::Clear() {
 }
 
 DirectoryCache& Directories() {
-  static DirectoryCache cache;
+  static DirectoryCache& cache = *new DirectoryCache;
   return cache;
 }
 
 StampTables& Stamps() {
-  static StampTables tables;
+  static StampTables& tables = *new StampTables;
   return tables;
 }
 

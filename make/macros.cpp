@@ -547,7 +547,7 @@ void MacroTable::PrintMacros() const {
 }
 
 MacroTable& Macros() {
-  static MacroTable table;
+  static MacroTable& table = *new MacroTable;
   return table;
 }
 

@@ -20,3 +20,34 @@ endif()
 add_executable(tinker_bench EXCLUDE_FROM_ALL ${CMAKE_CURRENT_SOURCE_DIR}/bench/tinker_bench.cpp)
 target_compile_definitions(tinker_bench PRIVATE TINKER_PROGRAM="$<TARGET_FILE:tinker>")
 add_dependencies(tinker_bench tinker)
+
+# The tool-DLL form `tinkertool` ("tinkertool.dll", the tool runner's "tinker" row), compiled from
+# the same sources under the tool-DLL shell. The build tools are configured after this folder, so
+# the shell's function is brought in here when it is not known yet.
+if(NOT COMMAND pf_add_tool_dll AND EXISTS ${CMAKE_SOURCE_DIR}/build/tools/shell/ToolDll.cmake)
+  include(${CMAKE_SOURCE_DIR}/build/tools/shell/ToolDll.cmake)
+endif()
+if(COMMAND pf_add_tool_dll)
+  pf_add_tool_dll(tinkertool ENTRY_PREFIX Make CONSOLE_BREAK
+                  SOURCES ${TINKER_SOURCES} command_line.cpp tinkertool_main.cpp DEPENDS platform)
+  target_include_directories(tinkertool PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_compile_definitions(tinkertool PRIVATE TINKER_IN_PROCESS)
+endif()
+
+# In-process runs of `tinkertool`, through toolhost and through the runner in the test itself; set
+# up at the end, once the build tools are known.
+function(tinkertool_tests_after_build_tools)
+  if(NOT TARGET tinkertool OR NOT TARGET toolhost OR NOT TARGET runhouse)
+    return()
+  endif()
+  pf_add_test(tinkertool_tests SOURCES ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/tinkertool_test.cpp
+              DEPENDS runhouse tooliface platform)
+  if(TARGET tinkertool_tests)
+    add_dependencies(tinkertool_tests tinkertool toolhost)
+    if(TARGET pfcmd)
+      add_dependencies(tinkertool_tests pfcmd)
+    endif()
+    target_compile_definitions(tinkertool_tests PRIVATE TOOLHOST_PROGRAM="$<TARGET_FILE:toolhost>")
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL tinkertool_tests_after_build_tools)

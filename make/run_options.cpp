@@ -22,13 +22,16 @@ std::string RunOptions::MakeFlags() const {
   return letters;
 }
 
+// The run's state (here and in the other units' tables) is made on first use and never destroyed:
+// nothing at exit needs its end, and a tool-DLL run, whose static data is put back to its state at
+// load every time, would otherwise register its destruction once more at every run.
 RunOptions& Options() {
-  static RunOptions options;
+  static RunOptions& options = *new RunOptions;
   return options;
 }
 
 TargetTables& Targets() {
-  static TargetTables tables;
+  static TargetTables& tables = *new TargetTables;
   return tables;
 }
 

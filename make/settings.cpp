@@ -250,7 +250,7 @@ const std::string* SectionLines::Next() {
 }
 
 SectionLines& Sections() {
-  static SectionLines sections;
+  static SectionLines& sections = *new SectionLines;
   return sections;
 }
 

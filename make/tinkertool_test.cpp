@@ -1,0 +1,114 @@
+// The make utility as a tool DLL: makefiles run in process through the tool runner, their output
+// reported through the callbacks and their exit codes as results; through toolhost and directly.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pftest.h"
+#include "runhouse.h"
+
+namespace {
+
+std::string ReadHost(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const pftest::TempDir& dir, const std::string& name, const std::string& text) {
+  std::ofstream(dir.host(name), std::ios::binary) << text;
+}
+
+// toolhost's report lines and exit code for one run in `dir`.
+struct HostRun {
+  std::string out;
+  int code = -1;
+};
+
+HostRun RunToolhost(const pftest::TempDir& dir, const std::string& arguments) {
+  HostRun run;
+  std::string command = "cd '" + dir.host() + "' && '" TOOLHOST_PROGRAM "' " + arguments + " > .out 2>&1";
+  int status = std::system(command.c_str());
+  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.out = ReadHost(dir.host(".out"));
+  std::remove(dir.host(".out").c_str());
+  return run;
+}
+
+TEST(TinkerTool, MakefileRunsThroughToolhost) {
+  pftest::TempDir dir;
+  WriteFile(dir, "a.mak", "X = one\nall: b\n\techo all $(X)\nb:\n\t@echo b done\n");
+  HostRun run = RunToolhost(dir, "tinker /nologo /f a.mak");
+  EXPECT_EQ(run.out,
+            "output \"\\n\"\n"
+            "output \"b done\\n\"\n"
+            "output \"\\techo all one\\n\"\n"
+            "output \"all one\\n\"\n"
+            "result 0 0\n")
+      << run.out;
+  EXPECT_EQ(run.code, 0);
+}
+
+TEST(TinkerTool, ExitCodesAreResults) {
+  pftest::TempDir dir;
+  WriteFile(dir, "bad.mak", "all:\n\t@exit 3\n");
+  // The whole command line as one argument, as the build client passes it.
+  HostRun run = RunToolhost(dir, "tinker '/nologo /f bad.mak'");
+  EXPECT_EQ(run.out,
+            "output \"\\n\"\n"
+            "output \"TINKER fatal error: command \\\"exit\\\" returned with error code 3\\nStopping.\\n\"\n"
+            "result 4 2\n");
+  EXPECT_EQ(run.code, 2);
+
+  run = RunToolhost(dir, "tinker /nologo /f missing.mak");
+  EXPECT_NE(run.out.find("can't open makefile MISSING.MAK"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("result 4 2\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.code, 2);
+
+  run = RunToolhost(dir, "tinker /nologo /q /f bad.mak");
+  EXPECT_EQ(run.code, 255) << run.out;
+}
+
+std::string g_reported;
+void Collect(const char* text) { g_reported += text ? text : "(null)"; }
+
+int RunInProcess(const std::vector<std::string>& words) {
+  tToolCallbacks callbacks{};
+  callbacks.version = TOOL_CALLBACKS_VERSION;
+  callbacks.ReportOutput = &Collect;
+  std::vector<std::string> copy = words;
+  std::vector<char*> argv;
+  for (std::string& word : copy) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  g_reported.clear();
+  int rc = _RunDll(_FindDll("tinker"), static_cast<int>(copy.size()), argv.data(), &callbacks);
+  return rc == RUNDLL_OK || rc == RUNDLL_TOOL_FAILED ? _GetDllReturnCode() : -100 - rc;
+}
+
+// A second run in the same process starts from the state at load: the first run's command-line
+// macro, its fatal end and its inline-file list leave nothing behind.
+TEST(TinkerTool, RunsInOneProcessStartFresh) {
+  pftest::TempDir dir;
+  WriteFile(dir, "a.mak", "all:\n\t@echo [$(X)]\n");
+  char previous[MAX_PATH];
+  GetCurrentDirectoryA(sizeof previous, previous);
+  ASSERT_TRUE(SetCurrentDirectoryA(dir.win("").c_str()));
+
+  EXPECT_EQ(RunInProcess({"tinker", "/nologo /f a.mak X=first"}), 0);
+  EXPECT_EQ(g_reported, "\n[first]\n");
+  EXPECT_EQ(RunInProcess({"tinker", "/nologo", "/f", "nothere.mak"}), 2);
+  EXPECT_EQ(g_reported, "\nTINKER fatal error: can't open makefile NOTHERE.MAK\nStopping.\n");
+  EXPECT_EQ(RunInProcess({"tinker", "/nologo", "/f", "a.mak"}), 0);
+  EXPECT_EQ(g_reported, "\n[]\n");
+
+  SetCurrentDirectoryA(previous);
+  _FreeAllDlls();
+}
+
+}  // namespace
