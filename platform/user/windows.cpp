@@ -26,6 +26,7 @@
 
 #include "pfi/cp1252.h"
 #include "pfi/window.h"
+#include "pfi/menu.h"
 #include "user_internal.h"
 
 namespace pf::user {
@@ -217,6 +218,7 @@ void FinishDestroy(HWND hwnd, bool notify = true) {
   if (!w) return;
   if (notify) SendMessageA(hwnd, WM_NCDESTROY, 0, 0);
   KillWindowTimers(hwnd);
+  DestroyWindowMenus(hwnd);
   WindowGone(hwnd);
   bool paint = false;
   {
