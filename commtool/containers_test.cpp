@@ -361,23 +361,32 @@ TEST(AvlTree, RecordOnTheTextStore) {
 
 #include "resblock.h"
 
-TEST(ResBlock, FindsLoadsAndFrees) {
-  static const char data[] = "verbs";
-  RegisterCustomResource(nullptr, 200, data, sizeof data);
+TEST(ResBlock, FindsLoadsAndFreesTheProgramsOwnBlock) {
+  // Block 200 of the test program's resources holds "verbs" and its terminator.
   AssertCatcher ac;
   {
-    cResBlock b(200, nullptr);
+    cResBlock b(0x10000 + 200, nullptr);
     EXPECT_EQ(b.GetSize(), 0u);
-    EXPECT_EQ(b.Lock(), data);
-    EXPECT_EQ(b.Lock(), data);
-    EXPECT_EQ(b.GetSize(), sizeof data);
+    const char* p = static_cast<const char*>(b.Lock());
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(b.Lock(), p) << "locking again loads nothing new";
+    EXPECT_EQ(b.GetSize(), 6u);
+    EXPECT_EQ(std::string(p, 6), std::string("verbs", 6));
     EXPECT_NE(b.Release(), nullptr);
     EXPECT_EQ(b.GetSize(), 0u);
   }
   EXPECT_EQ(ac.count(), 0u) << "after Release the destructor frees nothing";
-  cResBlock missing(0x10000 + 999, nullptr);
+  {
+    cResBlock b(200, GetModuleHandleA(nullptr));
+    EXPECT_NE(b.Lock(), nullptr);
+    b.Free();
+    EXPECT_EQ(b.GetSize(), 0u);
+  }
+  EXPECT_EQ(ac.count(), 0u);
+  cResBlock missing(999, nullptr);
   EXPECT_TRUE(ac.saw("resblock.cpp", 15));
   EXPECT_EQ(missing.Lock(), nullptr);
+  EXPECT_TRUE(ac.saw("resblock.cpp", 44));
   EXPECT_TRUE(ac.saw("resblock.cpp", 49));
   missing.Free();
   EXPECT_TRUE(ac.saw("resblock.cpp", 62));

@@ -18,19 +18,6 @@ struct Outer : iUnknown {
   uint32_t Release() override { return 1; }
 } g_outer;
 
-struct Keys {
-  Keys() {
-    SetStringResource(7101, "TabWidth");
-    SetStringResource(7102, "Tab");
-    SetStringResource(7103, "Name");
-    SetStringResource(7104, "Font");
-    SetStringResource(7105, "Pos");
-    SetStringResource(7106, "Mask");
-    SetStringResource(7108, "Small");
-    SetStringResource(7110, "Dir");
-    SetStringResource(7111, "Buffer");
-  }
-} g_keys;
 }  // namespace
 
 TEST(OptManBase, SubordinatesAndChangedFlag) {

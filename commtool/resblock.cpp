@@ -1,33 +1,27 @@
 #include "resblock.h"
 
-#include <map>
-#include <utility>
-
 #include "dbgutil.h"
 
 static const char kSrc[] = "resblock.cpp";
 
 namespace {
-struct Resource {
-  const void* data;
-  uint32_t size;
-};
-std::map<std::pair<HMODULE, uint16_t>, Resource>& Table() {
-  static std::map<std::pair<HMODULE, uint16_t>, Resource> table;
-  return table;
-}
-const Resource* FindCustom(HMODULE module, uint16_t id) {
-  auto it = Table().find({module, id});
-  return it == Table().end() ? nullptr : &it->second;
-}
+// Any object of the library: its address names the module the library is linked into.
+const char g_anchor = 0;
 }  // namespace
 
-void RegisterCustomResource(HMODULE module, uint16_t id, const void* data, uint32_t size) {
-  Table()[{module, id}] = Resource{data, size};
+HMODULE CommtoolModule() {
+  static const HMODULE self = [] {
+    HMODULE h = nullptr;
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            &g_anchor, &h))
+      h = GetModuleHandleA(nullptr);
+    return h;
+  }();
+  return self;
 }
 
 cResBlock::cResBlock(uint32_t id, HMODULE module) : m_loaded(nullptr), m_resource(nullptr), m_module(module) {
-  m_resource = FindCustom(module, static_cast<uint16_t>(id));
+  m_resource = FindResourceA(m_module ? m_module : CommtoolModule(), MAKEINTRESOURCEA(id & 0xFFFF), RT_RCDATA);
   if (!m_resource) AssertionFailed("Resource not found", kSrc, 15);
 }
 
@@ -37,14 +31,10 @@ cResBlock::~cResBlock() {
 
 const void* cResBlock::Lock() {
   if (!m_loaded) {
-    const Resource* r = static_cast<const Resource*>(m_resource);
-    if (!r) {
-      AssertionFailed("Resource not loaded", kSrc, 44);
-    } else {
-      m_loaded = r;
-    }
+    m_loaded = m_resource ? LoadResource(Module(), m_resource) : nullptr;
+    if (!m_loaded) AssertionFailed("Resource not loaded", kSrc, 44);
   }
-  const void* p = m_loaded ? static_cast<const Resource*>(m_loaded)->data : nullptr;
+  const void* p = m_loaded ? LockResource(m_loaded) : nullptr;
   if (!p) AssertionFailed("Resource not locked", kSrc, 49);
   return p;
 }
@@ -54,18 +44,22 @@ void cResBlock::Free() {
     AssertionFailed("Resource not loaded", kSrc, 62);
     return;
   }
+  // The 32-bit call answers FALSE once the data is released.
+  if (FreeResource(m_loaded)) AssertionFailed("Resource not freed", kSrc, 68);
   m_loaded = nullptr;
 }
 
 uint32_t cResBlock::GetSize() {
   if (!m_loaded) return 0;
-  uint32_t n = static_cast<const Resource*>(m_loaded)->size;
+  uint32_t n = SizeofResource(Module(), m_resource);
   if (n == 0) AssertionFailed("Empty resource", kSrc, 88);
   return n;
 }
 
-const void* cResBlock::Release() {
-  const void* h = m_loaded;
+HGLOBAL cResBlock::Release() {
+  HGLOBAL h = m_loaded;
   m_loaded = nullptr;
   return h;
 }
+
+HMODULE cResBlock::Module() const { return m_module ? m_module : CommtoolModule(); }

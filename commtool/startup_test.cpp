@@ -12,7 +12,6 @@ TEST(Startup, OpensTheLogAndReadsTheEditorSettings) {
   app.StdDirs().GetWritableDirectory(&writable);
   std::string ini = std::string(writable) + "quill.ini";
   MemFree(writable);
-  SetStringResource(7109, "UndoLevel");
   WritePrivateProfileStringA("Text Editor", "UndoLevel", "12", ini.c_str());
   int32_t undo = 0;
   app.SysOptions().RegisterIntOption(OptionId(11, 9), &undo);

@@ -160,7 +160,6 @@ TEST(Str, LoadStringFromTheTable) {
   EXPECT_TRUE(s.IsEmpty());
   EXPECT_EQ(s.LoadString(0), 0);
   EXPECT_TRUE(ac.saw("str.cpp", 763));
-  SetStringResource(9990, "Value %d");
   s = "keep";
   s.FormatResource(9991, 1);
   EXPECT_STREQ(s, "keep");

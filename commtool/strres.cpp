@@ -1,61 +1,52 @@
-// The editor library's string table: option section names (7000 + n) and key names (7100 + k).
-// FIXME: a table in code until the layer's module resources exist; then these strings move to the
-// library's string table resource and FindStringResource becomes a LoadStringA of the module.
-#include <cstring>
+// The library's string table (option section names 7000 + n, key names 7100 + k, messages), read
+// from the string table resource of the module that carries the library (commtool.rc).
 #include <map>
+#include <mutex>
 #include <string>
+#include <vector>
 
+#include "resblock.h"
 #include "str.h"
 
 namespace {
 
-struct Entry {
-  unsigned id;
-  const char* text;
+struct Cache {
+  std::mutex lock;
+  // A string once read keeps its address for the life of the process; a missing one is
+  // remembered as absent.
+  std::map<unsigned, std::pair<bool, std::string>> strings;
 };
 
-const Entry kStrings[] = {
-    {7000, "General Options"},
-    {7001, "HistoryTextFile"},
-    {7002, "HistorySearchPattern"},
-    {7003, "HistoryReplaceString"},
-    {7004, "HistoryCompareFile"},
-    {7005, "HistoryFileFindFileSpec"},
-    {7006, "HistoryFileFindDirectory"},
-    {7007, "HistoryProjAddFile"},
-    {7008, "HistoryProject"},
-    {7009, "Colors"},
-    {7010, "Font Styles"},
-    {7011, "Text Editor"},
-    {7012, "Symbolic"},
-    {7013, "Confirmation"},
-    {7014, "Backup"},
-    {7015, "Parser"},
-    {7016, "GlobalBuffer"},
-    {7017, "UntitledBuffer"},
-    {7107, "KeyBindingFile"},
-    {7109, "UndoLevel"},
-};
+Cache& TheCache() {
+  static Cache* cache = new Cache;  // outlives the static destructors that may still ask
+  return *cache;
+}
 
-std::map<unsigned, std::string>& Added() {
-  static std::map<unsigned, std::string> added;
-  return added;
+bool Load(unsigned id, std::string& out) {
+  // The call cannot tell a string that fills the buffer from a longer one: grow until it fits.
+  for (size_t size = 256; size <= 65536; size *= 4) {
+    std::vector<char> buf(size);
+    int n = LoadStringA(CommtoolModule(), id, buf.data(), static_cast<int>(size));
+    if (n <= 0) return false;
+    if (static_cast<size_t>(n) < size - 1) {
+      out.assign(buf.data(), static_cast<size_t>(n));
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
 
 const char* FindStringResource(unsigned id) {
-  auto& added = Added();
-  auto it = added.find(id);
-  if (it != added.end()) return it->second.c_str();
-  for (const Entry& e : kStrings)
-    if (e.id == id) return e.text;
-  return nullptr;
-}
-
-void SetStringResource(unsigned id, const char* text) {
-  if (text)
-    Added()[id] = text;
-  else
-    Added().erase(id);
+  if (id > 0xFFFF) return nullptr;
+  Cache& c = TheCache();
+  std::lock_guard<std::mutex> hold(c.lock);
+  auto it = c.strings.find(id);
+  if (it == c.strings.end()) {
+    std::string text;
+    bool found = Load(id, text);
+    it = c.strings.emplace(id, std::make_pair(found, std::move(text))).first;
+  }
+  return it->second.first ? it->second.second.c_str() : nullptr;
 }

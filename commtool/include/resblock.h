@@ -16,14 +16,16 @@ class cResBlock {
   const void* Lock();
   void Free();
   uint32_t GetSize();
-  const void* Release();
+  HGLOBAL Release();
 
  private:
-  const void* m_loaded;
-  const void* m_resource;
-  HMODULE m_module;
+  HMODULE Module() const;
+
+  HGLOBAL m_loaded;
+  HRSRC m_resource;
+  HMODULE m_module;  // null: the module that carries this library
 };
 
-// FIXME: custom-data resources live in a table of the library until the layer's modules carry
-// resources: a module's resources are registered at its start-up (null module: this library).
-void RegisterCustomResource(HMODULE module, uint16_t id, const void* data, uint32_t size);
+// The module this library is linked into (the editor library; for now also each test program that
+// carries it): where its own resources are looked for.
+HMODULE CommtoolModule();

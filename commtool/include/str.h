@@ -105,8 +105,7 @@ cStr operator+(const cStr& a, char b);
 cStr operator+(char a, const cStr& b);
 inline bool operator==(const cStr& a, const char* b) { return __builtin_strcmp(a.GetText(), b ? b : "") == 0; }
 
-// String resources of the editor library by id (section names 7000 + n, key names 7100 + k).
-// Answers null when there is no such string.
+// String resources of the module that carries the library, by id (section names 7000 + n, key
+// names 7100 + k). Answers null when there is no such string; an answer stays valid for the life
+// of the process.
 const char* FindStringResource(unsigned id);
-// Adds or replaces a string at run time (modules that register their option keys, and tests).
-void SetStringResource(unsigned id, const char* text);
