@@ -24,4 +24,4 @@
 #include "pf/msgbox.h"
 #include "pf/winuser.h"
 #include "pf/wininput.h"
-#include "pf/winmenu.h"
+#include "pf/uiservices.h"
