@@ -325,6 +325,28 @@ TEST(MenuResources, TemplatesLoadInBothFormsAndMalformedOnesLoadNothing) {
   EXPECT_EQ(nullptr, LoadMenuA(self, "NoSuchMenu"));
   EXPECT_EQ(static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND), GetLastError());
 
+  // A class menu: a top-level window given none loads it.
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = PlainProc;
+  wc.hInstance = self;
+  wc.lpszClassName = "MenuClassMenu";
+  wc.lpszMenuName = "MainMenu";
+  ASSERT_NE(0, RegisterClassA(&wc));
+  HWND w = CreateWindowExA(0, "MenuClassMenu", "w", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr, self,
+                           nullptr);
+  ASSERT_NE(nullptr, w);
+  HMENU classMenu = GetMenu(w);
+  EXPECT_EQ(3, GetMenuItemCount(classMenu));
+  HMENU given = CreateMenu();
+  HWND w2 = CreateWindowExA(0, "MenuClassMenu", "w", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, given, self,
+                            nullptr);
+  EXPECT_EQ(given, GetMenu(w2));
+  DestroyWindow(w);
+  DestroyWindow(w2);
+  EXPECT_FALSE(IsMenu(classMenu));
+  EXPECT_FALSE(IsMenu(given));
+  UnregisterClassA("MenuClassMenu", self);
+
   // The same template from memory.
   auto bytes = menufix::MainMenu();
   HMENU indirect = LoadMenuIndirectA(bytes.data());

@@ -268,6 +268,10 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
+  // A top-level window given no menu takes its class's menu.
+  if (!(style & WS_CHILD) && !menu && cls->menuNameArg)
+    menu = LoadMenuA(cls->instance ? cls->instance : instance,
+                     cls->menuName.empty() ? cls->menuNameArg : cls->menuName.c_str());
   // An overlapped window always has a caption; a popup or child window keeps what it was given.
   if (!(style & (WS_CHILD | WS_POPUP))) style |= WS_CAPTION | WS_CLIPSIBLINGS;
   if ((style & WS_CAPTION) == WS_CAPTION || (style & WS_THICKFRAME) || (exStyle & WS_EX_DLGMODALFRAME))
