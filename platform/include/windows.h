@@ -25,3 +25,4 @@
 #include "pf/winuser.h"
 #include "pf/wininput.h"
 #include "pf/uiservices.h"
+#include "pf/winmenu.h"
