@@ -1,5 +1,7 @@
 #include "dbgutil.h"
 
+#include "browserapp.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -104,13 +106,25 @@ TEST(StackTrace, NamesTheFunctionsOnTheStack) {
   size_t n;
   while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
   fclose(f);
-  DeleteFileA(path.c_str());
   EXPECT_EQ(text.rfind("User stack trace\n", 0), 0u) << text;
   EXPECT_NE(text.find("commtool_tests:"), std::string::npos) << text;
   EXPECT_NE(text.find("WriteStackTrace(char const*) + 0x"), std::string::npos) << text;
   EXPECT_NE(text.find("TraceFromAKnownFunction() + 0x"), std::string::npos) << text;
   EXPECT_NE(text.find("StackTrace_NamesTheFunctionsOnTheStack_Test::TestBody() + 0x"), std::string::npos) << text;
   EXPECT_EQ(text.substr(text.size() - 16), "---------------\n");
+  // The stack-trace key's message appends a user trace to the same file.
+  MSG key{};
+  key.message = StackTraceMessage();
+  EXPECT_TRUE(HandleStackTraceMessage(key));
+  f = fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  text.clear();
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  fclose(f);
+  DeleteFileA(path.c_str());
+  EXPECT_EQ(text.rfind("User stack trace\n", 0), 0u) << text;
+  EXPECT_NE(text.find("\nUser stack trace\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("HandleStackTraceMessage("), std::string::npos) << text;
 }
 
 namespace {

@@ -37,3 +37,43 @@ void BrowserAppStartup(cBrowserAppObject& app, bool debuggerOutput) {
   app.SysOptions().Load(0, nullptr);
   dirs->Release();
 }
+
+namespace {
+
+HHOOK g_stackTraceHook = nullptr;
+
+// Bits 13 to 15 of the key data's high word: Alt held, the key was already down, a release.
+constexpr DWORD kAltRepeatOrRelease = 0xE0000000u;
+
+LRESULT CALLBACK StackTraceKeyHook(int code, WPARAM key, LPARAM flags) {
+  if (code >= 0 && code != HC_NOREMOVE && key == VK_F8 &&
+      (static_cast<DWORD>(flags) & kAltRepeatOrRelease) == 0) {
+    PostThreadMessageA(GetCurrentThreadId(), StackTraceMessage(), 0, 0);
+    return 1;
+  }
+  return CallNextHookEx(g_stackTraceHook, code, key, flags);
+}
+
+}  // namespace
+
+UINT StackTraceMessage() {
+  static const UINT msg = RegisterWindowMessageA("BrowserStackTrace");
+  return msg;
+}
+
+bool InstallStackTraceKey() {
+  if (!g_stackTraceHook)
+    g_stackTraceHook = SetWindowsHookExA(WH_KEYBOARD, StackTraceKeyHook, nullptr, GetCurrentThreadId());
+  return g_stackTraceHook != nullptr;
+}
+
+void RemoveStackTraceKey() {
+  if (g_stackTraceHook) UnhookWindowsHookEx(g_stackTraceHook);
+  g_stackTraceHook = nullptr;
+}
+
+bool HandleStackTraceMessage(const MSG& msg) {
+  if (msg.message != StackTraceMessage()) return false;
+  WriteStackTrace("User stack trace");
+  return true;
+}

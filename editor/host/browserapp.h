@@ -27,3 +27,15 @@ class cBrowserAppObject : public iUnknown {
 // debugger-output switch), then "quill.ini" in the writable standard directory, loaded for the
 // fixed sections.
 void BrowserAppStartup(cBrowserAppObject& app, bool debuggerOutput);
+
+// The stack-trace key (start-up switch "/hotdump"): a keyboard hook on the calling thread turns
+// F8 pressed without Alt, and not auto-repeated, into the registered thread message
+// "BrowserStackTrace" and swallows the key. Installing twice keeps the one hook.
+bool InstallStackTraceKey();
+void RemoveStackTraceKey();
+// The registered "BrowserStackTrace" message.
+UINT StackTraceMessage();
+// The application's message pre-translation for that message: appends a "User stack trace" to
+// the stack-trace file and answers true; any other message answers false. Either way the
+// message goes on to the rest of the pre-translation.
+bool HandleStackTraceMessage(const MSG& msg);
