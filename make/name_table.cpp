@@ -17,6 +17,11 @@ int CompareNoCase(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : 1;
 }
 
+void FoldCase(std::string_view name, std::string& out) {
+  out.assign(name);
+  for (char& c : out) c = static_cast<char>(Lower(static_cast<unsigned char>(c)));
+}
+
 size_t SearchPosition(const void* key, const void* array, size_t count, size_t elementSize,
                       SearchCompare compare) {
   if (count == 0) return 0;

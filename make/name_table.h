@@ -2,10 +2,12 @@
 // binary search that also gives the insertion position.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <new>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -22,7 +24,12 @@ using SearchCompare = int (*)(const void* key, const void* element);
 size_t SearchPosition(const void* key, const void* array, size_t count, size_t elementSize,
                       SearchCompare compare);
 
-// Keys are owned copies; values are owned by the table and replaced values are destroyed.
+// Folds ASCII letters to lower case into `out`, replacing its contents.
+void FoldCase(std::string_view name, std::string& out);
+
+// Keys are owned copies; values are owned by the table and replaced values are destroyed. The
+// entries are kept in the order they came with a hash index beside them, and put in name order
+// only when they are read by position, so that filling and looking up never move the entries.
 template <typename Value>
 class NameTable {
  public:
@@ -32,25 +39,26 @@ class NameTable {
 
   void Insert(Value value, std::string_view key) {
     try {
-      if (keys_.size() == capacity_) Reserve(capacity_ * 2);
-      size_t position = Position(key);
-      if (position < keys_.size() && CompareNoCase(key, keys_[position]) == 0) {
-        values_[position] = std::move(value);
+      auto found = index_.find(Folded(key));
+      if (found != index_.end()) {
+        values_[found->second] = std::move(value);
         return;
       }
-      keys_.insert(keys_.begin() + static_cast<std::ptrdiff_t>(position), std::string(key));
-      values_.insert(values_.begin() + static_cast<std::ptrdiff_t>(position), std::move(value));
+      if (keys_.size() == capacity_) Reserve(capacity_ * 2);
+      keys_.emplace_back(key);
+      values_.push_back(std::move(value));
+      index_.emplace(folded_, keys_.size() - 1);
+      order_.clear();
     } catch (const std::bad_alloc&) {
       OutOfMemory(kExitFatal);
     }
   }
 
-  bool Contains(std::string_view key) const { return Find(key) != nullptr; }
+  bool Contains(std::string_view key) const { return index_.find(Folded(key)) != index_.end(); }
 
   const Value* Find(std::string_view key) const {
-    size_t position = Position(key);
-    if (position < keys_.size() && CompareNoCase(key, keys_[position]) == 0) return &values_[position];
-    return nullptr;
+    auto found = index_.find(Folded(key));
+    return found == index_.end() ? nullptr : &values_[found->second];
   }
   Value* Find(std::string_view key) {
     return const_cast<Value*>(static_cast<const NameTable*>(this)->Find(key));
@@ -58,21 +66,35 @@ class NameTable {
 
   size_t Count() const { return keys_.size(); }
   size_t Capacity() const { return capacity_; }
-  const std::string& KeyAt(size_t index) const { return keys_[index]; }
-  const Value& ValueAt(size_t index) const { return values_[index]; }
+  // The entries in ascending name order.
+  const std::string& KeyAt(size_t index) const { return keys_[Sorted(index)]; }
+  const Value& ValueAt(size_t index) const { return values_[Sorted(index)]; }
 
  private:
-  static int CompareKey(const void* key, const void* element) {
-    return CompareNoCase(*static_cast<const std::string_view*>(key),
-                         *static_cast<const std::string*>(element));
+  // The key folded into a buffer kept from lookup to lookup, so that lookups allocate nothing.
+  const std::string& Folded(std::string_view key) const {
+    FoldCase(key, folded_);
+    return folded_;
   }
-  size_t Position(std::string_view key) const {
-    return SearchPosition(&key, keys_.data(), keys_.size(), sizeof(std::string), CompareKey);
+  size_t Sorted(size_t index) const {
+    if (order_.size() != keys_.size()) {
+      try {
+        order_.resize(keys_.size());
+        for (size_t i = 0; i < order_.size(); ++i) order_[i] = i;
+        // Keys are unique without regard to case, so this is a total order.
+        std::sort(order_.begin(), order_.end(),
+                  [this](size_t a, size_t b) { return CompareNoCase(keys_[a], keys_[b]) < 0; });
+      } catch (const std::bad_alloc&) {
+        OutOfMemory(kExitFatal);
+      }
+    }
+    return order_[index];
   }
   void Reserve(size_t capacity) {
     try {
       keys_.reserve(capacity);
       values_.reserve(capacity);
+      index_.reserve(capacity);
       capacity_ = capacity;
     } catch (const std::bad_alloc&) {
       OutOfMemory(kExitFatal);
@@ -81,6 +103,9 @@ class NameTable {
 
   std::vector<std::string> keys_;
   std::vector<Value> values_;
+  std::unordered_map<std::string, size_t> index_;  // folded key -> position
+  mutable std::string folded_;
+  mutable std::vector<size_t> order_;  // positions in name order; empty when out of date
   size_t capacity_ = 0;
 };
 

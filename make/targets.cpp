@@ -59,6 +59,15 @@ NameParts Split(std::string_view name) {
   return parts;
 }
 
+// The extension (without its dot) of a name, as Split answers it, without copying.
+std::string_view ExtensionOf(std::string_view name) {
+  size_t start = name.size();
+  while (start > 0 && name[start - 1] != '\\' && name[start - 1] != ':') --start;
+  std::string_view file = name.substr(start);
+  size_t dot = file.rfind('.');
+  return dot == std::string_view::npos ? std::string_view() : file.substr(dot + 1);
+}
+
 std::vector<std::string> SplitBlanks(std::string_view text) {
   std::vector<std::string> names;
   size_t i = 0;
@@ -330,7 +339,7 @@ void TargetTables::AddImplicitDependent(TargetBlock& block, const std::string& n
       ++current;
     }
     for (const DependentEntry& dependent : block.dependents) {
-      if (SameName(Split(dependent.name).extension, NoDot(suffix))) return;
+      if (SameName(ExtensionOf(dependent.name), NoDot(suffix))) return;
     }
   }
 }
