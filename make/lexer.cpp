@@ -481,8 +481,9 @@ bool Lexer::Mode0(Token& token) {
     SetMode(20);
     return true;
   }
-  if (IsTargetChar(c1)) {
-    size_t i = 1;
+  // A name may also begin with a macro reference ("$(T): x"); mode 20 reads any later ones.
+  if (IsTargetChar(c1) || c1 == '$') {
+    size_t i = 2;
     while (IsTargetChar(Peek(i))) ++i;
     Take(token, i);
     token.kind = Targ1;
@@ -783,8 +784,14 @@ bool Lexer::ModeExpression(Token& token) {
   }
   for (auto [word, kind] : {std::pair<const char*, int>{"defined(", Defined}, {"exist(", Exist}}) {
     if (size_t length = MatchWord(0, word)) {
+      // The closing ")" is the one that balances the opening one, so that a macro reference
+      // inside ("EXIST($(DIR)\\x)") stays part of the text.
       size_t i = length;
-      while (Peek(i) != ')' && Peek(i) != '\n' && Peek(i) != kEof) ++i;
+      int depth = 0;
+      for (; Peek(i) != '\n' && Peek(i) != kEof; ++i) {
+        if (Peek(i) == '(') ++depth;
+        if (Peek(i) == ')' && depth-- == 0) break;
+      }
       if (Peek(i) == ')') {
         Drop(length);
         Take(token, i - length + 1);

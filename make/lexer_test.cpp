@@ -70,6 +70,9 @@ TEST_F(LexerTest, LinesSplitIntoTokensByMode) {
       {" cl /c foo.c",
        "Command[ ] CmdTxt[c] CmdTxt[l] CmdWhite[ ] CmdTxt[/] CmdTxt[c] CmdWhite[ ] CmdTxt[f] CmdTxt[o] "
        "CmdTxt[o] CmdTxt[.] CmdTxt[c] NewLine EndOfFile"},
+      {"$(T): x", "Targ1[\\n$(T)] Colon[: ] Dep[x] NewLine EndOfFile"},
+      {"!if exist($(DIR)\\x) && defined(X)",
+       "Bang[\\n!] If[if ] Exist[$(DIR)\\x)] And[&&] Defined[X)] NewLine EndOfFile"},
       {"!if 1", "Bang[\\n!] If[if ] Inum[1] NewLine EndOfFile"},
       {"!IF 1", "Bang[\\n!] If[IF ] Inum[1] NewLine EndOfFile"},
       {"!elseif 1", "Bang[\\n!] ElseIf[elseif ] Inum[1] NewLine EndOfFile"},
@@ -209,6 +212,9 @@ TEST_F(LexerTest, ErrorsAreFatal) {
       {"!include nothere.mak", 0, "can't open include file nothere.mak"},
       {"!include <nothere.mak>", 0, "can't open include file nothere.mak"},
       {"", 31, "Mode stack overflow  ('')"},
+      // Neither a macro reference nor a string goes on past the end of its line.
+      {"X = $(\nY = 1\n", 0, "invalid token ('\n')"},
+      {"!IF \"abc\n!ENDIF\n", 0, "invalid token ('\n')"},
   };
   for (const Case& c : cases) {
     diagnostics.clear();
