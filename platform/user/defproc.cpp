@@ -1,11 +1,13 @@
 // The default window procedure.
 //
-// FIXME: non-client painting (frames, captions, menu bars), the system menu and its keyboard
+// FIXME: non-client painting (frames, captions, menu bars: the area is filled with the class
+// background for now), the system menu and its keyboard
 // loop, the non-client cursors and colour messages come with the non-client area; here are the
 // creation, text, size, close and system-command defaults, the hit test by style, activation
 // (focus to the window activated), the client-area cursor and Alt+F4.
 #include <algorithm>
 
+#include "pfi/paint.h"
 #include "pfi/window.h"
 #include "user_internal.h"
 
@@ -140,10 +142,38 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       }
       return 0;
     }
-    case WM_PAINT:
-      // FIXME: BeginPaint/EndPaint with a device context once painting is glued on.
-      ValidateRect(hwnd, nullptr);
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      if (BeginPaint(hwnd, &ps)) EndPaint(hwnd, &ps);
       return 0;
+    }
+    case WM_ERASEBKGND: {
+      HBRUSH b = ClassBackground(hwnd);
+      if (!b || !wp) return 0;
+      RECT c;
+      GetClientRect(hwnd, &c);
+      FillRect(reinterpret_cast<HDC>(wp), &c, b);
+      return 1;
+    }
+    case WM_NCPAINT: {
+      // FIXME: frames, captions and menu bars; the non-client area shows the class background.
+      HBRUSH b = ClassBackground(hwnd);
+      if (!b) b = GetSysColorBrush(COLOR_WINDOW);
+      HDC dc = GetWindowDC(hwnd);
+      if (!dc) return 0;
+      RECT wr, c;
+      GetWindowRect(hwnd, &wr);
+      GetClientRect(hwnd, &c);
+      POINT o{0, 0};
+      ClientToScreen(hwnd, &o);
+      OffsetRect(&c, o.x - wr.left, o.y - wr.top);
+      ExcludeClipRect(dc, c.left, c.top, c.right, c.bottom);
+      RECT all{0, 0, wr.right - wr.left, wr.bottom - wr.top};
+      FillRect(dc, &all, b);
+      ReleaseDC(hwnd, dc);
+      return 0;
+    }
+    case WM_SETREDRAW: SetWindowRedraw(hwnd, wp != 0); return 0;
     case WM_ACTIVATE:
       if (LOWORD(wp) != WA_INACTIVE && !HIWORD(wp)) SetFocus(hwnd);
       return 0;

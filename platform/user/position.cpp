@@ -12,46 +12,14 @@
 //    hiding or minimising the active window activates another one after it. HCBT_MINMAX may refuse
 //    a minimise, maximise or restore. A minimised top-level window is parked at (-32000, -32000)
 //    as with no task bar.
-//  - Update state is the union rectangle of what was invalidated, in client coordinates.
-//    FIXME: regions come with the painting glue.
+//  - Update regions and what marks a window for painting: paint.cpp.
 #include <algorithm>
 
+#include "pfi/paint.h"
 #include "pfi/window.h"
 #include "user_internal.h"
 
 using namespace pf::user;
-
-namespace {
-
-void SetNeedsPaint(const WindowRef& w, const RECT& r, bool erase) {
-  bool started = false;
-  {
-    std::lock_guard<std::recursive_mutex> g(UserLock());
-    if (r.right <= r.left || r.bottom <= r.top) return;
-    if (!w->needsPaint) {
-      w->update = r;
-      w->needsPaint = started = true;
-    } else {
-      w->update.left = std::min(w->update.left, r.left);
-      w->update.top = std::min(w->update.top, r.top);
-      w->update.right = std::max(w->update.right, r.right);
-      w->update.bottom = std::max(w->update.bottom, r.bottom);
-    }
-    if (erase) w->eraseBackground = true;
-  }
-  if (started) PaintStateChanged(w->threadId, +1);
-}
-
-void InvalidateTree(HWND hwnd, bool erase) {
-  WindowRef w = FindWindowRef(hwnd);
-  if (!w || !(w->style & WS_VISIBLE)) return;
-  RECT c;
-  GetClientRect(hwnd, &c);
-  SetNeedsPaint(w, c, erase);
-  for (HWND ch : ChildrenOf(hwnd)) InvalidateTree(ch, erase);
-}
-
-}  // namespace
 
 PF_BEGIN_C
 
@@ -143,8 +111,8 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UI
     c.bottom = std::max(c.top, std::min(c.bottom, r.bottom));
     w->client = {c.left - r.left, c.top - r.top, c.right - r.left, c.bottom - r.top};
   }
-  if (!(flags & SWP_NOREDRAW) && (shown || sized || (flags & SWP_FRAMECHANGED))) InvalidateTree(hwnd, true);
-  if (hidden) ValidateRect(hwnd, nullptr);
+  if (!(flags & SWP_NOREDRAW) && (shown || sized || (flags & SWP_FRAMECHANGED))) InvalidateWindowTree(hwnd);
+  if (hidden) ValidateWindowTree(hwnd);
   {
     std::lock_guard<std::recursive_mutex> g(UserLock());
     wp.x = w->window.left;
@@ -257,85 +225,6 @@ BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
   // A minimised window has no focus, active or not: its keys come as WM_SYSKEYDOWN.
   if (minimize && IsWindow(hwnd)) FocusLeaves(hwnd);
   return wasVisible;
-}
-
-BOOL WINAPI InvalidateRect(HWND hwnd, const RECT* r, BOOL erase) {
-  if (!hwnd) {
-    for (HWND t : TopLevelWindows()) InvalidateTree(t, erase);
-    return TRUE;
-  }
-  WindowRef w = FindWindowRef(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
-  if (!IsWindowVisible(hwnd)) return TRUE;
-  RECT c;
-  GetClientRect(hwnd, &c);
-  if (r) {
-    c.left = std::max(c.left, r->left);
-    c.top = std::max(c.top, r->top);
-    c.right = std::min(c.right, r->right);
-    c.bottom = std::min(c.bottom, r->bottom);
-  }
-  SetNeedsPaint(w, c, erase);
-  return TRUE;
-}
-
-BOOL WINAPI ValidateRect(HWND hwnd, const RECT* r) {
-  WindowRef w = FindWindowRef(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
-  bool ended = false;
-  {
-    std::lock_guard<std::recursive_mutex> g(UserLock());
-    if (!w->needsPaint) return TRUE;
-    // A rectangle that covers the whole update area validates it; a part leaves the union as it
-    // is (FIXME: exact with regions).
-    const RECT& u = w->update;
-    if (!r || (r->left <= u.left && r->top <= u.top && r->right >= u.right && r->bottom >= u.bottom)) {
-      w->needsPaint = false;
-      w->eraseBackground = false;
-      w->update = {};
-      ended = true;
-    }
-  }
-  if (ended) PaintStateChanged(w->threadId, -1);
-  return TRUE;
-}
-
-BOOL WINAPI GetUpdateRect(HWND hwnd, LPRECT r, BOOL erase) {
-  WindowRef w = FindWindowRef(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
-  bool needs, doErase = false;
-  {
-    std::lock_guard<std::recursive_mutex> g(UserLock());
-    needs = w->needsPaint;
-    if (r) *r = needs ? w->update : RECT{};
-    if (needs && erase && w->eraseBackground) {
-      w->eraseBackground = false;
-      doErase = true;
-    }
-  }
-  // FIXME: the erase goes through WM_ERASEBKGND with a device context once painting is glued on.
-  (void)doErase;
-  return needs;
-}
-
-BOOL WINAPI UpdateWindow(HWND hwnd) {
-  WindowRef w = FindWindowRef(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
-  if (w->needsPaint && w->threadId == GetCurrentThreadId()) SendMessageA(hwnd, WM_PAINT, 0, 0);
-  for (HWND c : ChildrenOf(hwnd)) UpdateWindow(c);
-  return TRUE;
 }
 
 PF_END_C

@@ -1,0 +1,374 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "pfi/paint.h"
+#include "pftest.h"
+
+namespace {
+
+std::function<void(HWND, HDC, const PAINTSTRUCT&)> g_onPaint;
+std::function<LRESULT(HWND, UINT, WPARAM, LPARAM, bool&)> g_hook;
+
+LRESULT CALLBACK PaintProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (g_hook) {
+    bool done = false;
+    LRESULT r = g_hook(h, m, wp, lp, done);
+    if (done) return r;
+  }
+  if (m == WM_PAINT && g_onPaint) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    g_onPaint(h, dc, ps);
+    EndPaint(h, &ps);
+    return 0;
+  }
+  return DefWindowProcA(h, m, wp, lp);
+}
+
+void Pump() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+}
+
+// The colour of a client point of a window, read from the pixels its root window owns.
+COLORREF Pixel(HWND hwnd, int x, int y) {
+  RECT wr;
+  pf::gdi::SurfaceRef s = pf::user::WindowSurface(hwnd, &wr);
+  POINT o{0, 0};
+  ClientToScreen(hwnd, &o);
+  RECT screen;
+  GetWindowRect(hwnd, &screen);
+  int sx = wr.left + (o.x - screen.left) + x, sy = wr.top + (o.y - screen.top) + y;
+  if (!s || sx < 0 || sy < 0 || sx >= s->width || sy >= s->height) return CLR_INVALID;
+  uint32_t p = s->row(sy)[sx];
+  return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+}
+
+COLORREF PngPixel(const std::string& path, int x, int y, int* width = nullptr) {
+  std::ifstream f(path, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  int w = 0, h = 0;
+  std::vector<uint32_t> px;
+  if (!pf::gdi::DecodePng(bytes, w, h, px) || x >= w || y >= h) return CLR_INVALID;
+  if (width) *width = w;
+  uint32_t p = px[static_cast<size_t>(y) * w + x];
+  return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+}
+
+const COLORREF kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255), kGreen = RGB(0, 128, 0);
+
+class Paint : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    green_ = CreateSolidBrush(kGreen);
+    red_ = CreateSolidBrush(kRed);
+    blue_ = CreateSolidBrush(kBlue);
+    Register("PaintGreen", green_, 0);
+    Register("PaintSys", reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_HIGHLIGHT + 1)), 0);
+    Register("PaintNone", nullptr, 0);
+    Register("PaintOwn", green_, CS_OWNDC);
+  }
+  void TearDown() override {
+    for (HWND h : made_)
+      if (IsWindow(h)) DestroyWindow(h);
+    Pump();
+    for (const char* c : {"PaintGreen", "PaintSys", "PaintNone", "PaintOwn"}) UnregisterClassA(c, GetModuleHandleA(nullptr));
+    DeleteObject(green_);
+    DeleteObject(red_);
+    DeleteObject(blue_);
+    g_onPaint = nullptr;
+    g_hook = nullptr;
+  }
+  void Register(const char* name, HBRUSH bg, UINT style) {
+    WNDCLASSA wc{};
+    wc.style = style;
+    wc.lpfnWndProc = PaintProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hbrBackground = bg;
+    wc.lpszClassName = name;
+    ASSERT_NE(RegisterClassA(&wc), 0);
+  }
+  HWND Make(const char* cls, DWORD style, int x, int y, int cx, int cy, HWND parent = nullptr) {
+    HWND h = CreateWindowExA(0, cls, "", style, x, y, cx, cy, parent, nullptr, GetModuleHandleA(nullptr), nullptr);
+    EXPECT_NE(h, nullptr);
+    made_.push_back(h);
+    return h;
+  }
+  HBRUSH green_, red_, blue_;
+  std::vector<HWND> made_;
+};
+
+TEST_F(Paint, PaintSeesEveryInvalidatedRectangleAndValidates) {
+  HWND h = Make("PaintGreen", WS_POPUP | WS_VISIBLE, 10, 10, 200, 100);
+  Pump();
+  ASSERT_FALSE(GetUpdateRect(h, nullptr, FALSE));
+  RECT a{10, 10, 20, 20}, b{50, 40, 60, 60};
+  InvalidateRect(h, &a, FALSE);
+  InvalidateRect(h, &b, FALSE);
+  RECT box;
+  EXPECT_TRUE(GetUpdateRect(h, &box, FALSE));
+  EXPECT_EQ(box.left, 10);
+  EXPECT_EQ(box.bottom, 60);
+  int paints = 0;
+  bool inA = false, between = true;
+  RECT paintRect{};
+  g_onPaint = [&](HWND w, HDC dc, const PAINTSTRUCT& ps) {
+    ++paints;
+    paintRect = ps.rcPaint;
+    EXPECT_FALSE(GetUpdateRect(w, nullptr, FALSE));  // validated by BeginPaint
+    RECT all;
+    GetClientRect(w, &all);
+    FillRect(dc, &all, red_);  // only the update region takes it
+  };
+  g_hook = [&](HWND w, UINT m, WPARAM, LPARAM, bool&) -> LRESULT {
+    if (m == WM_PAINT) {
+      HRGN r = CreateRectRgn(0, 0, 0, 0);
+      EXPECT_EQ(GetUpdateRgn(w, r, FALSE), COMPLEXREGION);
+      inA = PtInRegion(r, 15, 15);
+      between = PtInRegion(r, 35, 30);
+      DeleteObject(r);
+    }
+    return 0;
+  };
+  Pump();
+  EXPECT_EQ(paints, 1);
+  EXPECT_TRUE(inA);
+  EXPECT_FALSE(between);
+  EXPECT_EQ(paintRect.left, 10);
+  EXPECT_EQ(paintRect.right, 60);
+  EXPECT_EQ(Pixel(h, 15, 15), kRed);
+  EXPECT_EQ(Pixel(h, 55, 45), kRed);
+  EXPECT_EQ(Pixel(h, 35, 30), kGreen);
+  EXPECT_FALSE(GetUpdateRect(h, nullptr, FALSE));
+  MSG msg;
+  EXPECT_FALSE(PeekMessageA(&msg, h, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+
+  // Validating a part leaves the rest; RedrawWindow validates exactly.
+  RECT whole{0, 0, 100, 100}, left{0, 0, 50, 100};
+  InvalidateRect(h, &whole, FALSE);
+  ValidateRect(h, &left);
+  EXPECT_TRUE(GetUpdateRect(h, &box, FALSE));
+  EXPECT_EQ(box.left, 50);
+  HRGN rest = CreateRectRgn(50, 0, 100, 100);
+  ValidateRgn(h, rest);
+  DeleteObject(rest);
+  EXPECT_FALSE(GetUpdateRect(h, nullptr, FALSE));
+  RedrawWindow(h, nullptr, nullptr, RDW_INTERNALPAINT);
+  EXPECT_TRUE(PeekMessageA(&msg, h, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+  RedrawWindow(h, nullptr, nullptr, RDW_NOINTERNALPAINT);
+  EXPECT_FALSE(PeekMessageA(&msg, h, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+}
+
+TEST_F(Paint, EraseFillsWithTheClassBrush) {
+  struct Case {
+    const char* cls;
+    COLORREF expect;
+  } cases[] = {{"PaintGreen", kGreen}, {"PaintSys", GetSysColor(COLOR_HIGHLIGHT)}};
+  for (const Case& c : cases) {
+    HWND h = Make(c.cls, WS_POPUP, 300, 300, 80, 60);
+    bool erased = true;
+    g_onPaint = [&](HWND, HDC, const PAINTSTRUCT& ps) { erased = !ps.fErase; };
+    ShowWindow(h, SW_SHOWNA);
+    UpdateWindow(h);
+    EXPECT_TRUE(erased) << c.cls;
+    EXPECT_EQ(Pixel(h, 0, 0), c.expect) << c.cls;
+    EXPECT_EQ(Pixel(h, 79, 59), c.expect) << c.cls;
+  }
+  // A class without a brush leaves the erasing to the painting: fErase says so.
+  HWND h = Make("PaintNone", WS_POPUP, 300, 300, 80, 60);
+  bool mustErase = false;
+  g_onPaint = [&](HWND, HDC, const PAINTSTRUCT& ps) { mustErase = ps.fErase; };
+  ShowWindow(h, SW_SHOWNA);
+  UpdateWindow(h);
+  EXPECT_TRUE(mustErase);
+  // GetUpdateRect with erase sends WM_ERASEBKGND now, and BeginPaint then has nothing to erase.
+  int erases = 0;
+  g_hook = [&](HWND, UINT m, WPARAM, LPARAM, bool& done) -> LRESULT {
+    if (m == WM_ERASEBKGND) ++erases, done = true;
+    return 1;
+  };
+  InvalidateRect(h, nullptr, TRUE);
+  GetUpdateRect(h, nullptr, TRUE);
+  EXPECT_EQ(erases, 1);
+  UpdateWindow(h);
+  EXPECT_EQ(erases, 1);
+  EXPECT_FALSE(mustErase);
+}
+
+TEST_F(Paint, ChildPaintingStaysInsideAndClipChildrenProtectsIt) {
+  HWND parent = Make("PaintGreen", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200);
+  HWND child = Make("PaintNone", WS_CHILD | WS_VISIBLE, 50, 50, 50, 50, parent);
+  g_onPaint = [&](HWND w, HDC dc, const PAINTSTRUCT&) {
+    if (w != child) return;
+    RECT huge{-100, -100, 300, 300};
+    FillRect(dc, &huge, blue_);
+  };
+  Pump();
+  EXPECT_EQ(Pixel(child, 0, 0), kBlue);
+  EXPECT_EQ(Pixel(child, 49, 49), kBlue);
+  EXPECT_EQ(Pixel(parent, 49, 49), kGreen);
+  EXPECT_EQ(Pixel(parent, 100, 100), kGreen);
+  EXPECT_EQ(WindowFromDC(nullptr), nullptr);
+
+  // The parent's painting covers a child unless the parent clips its children.
+  g_onPaint = [&](HWND w, HDC dc, const PAINTSTRUCT&) {
+    if (w != parent) return;
+    RECT all{0, 0, 200, 200};
+    FillRect(dc, &all, red_);
+  };
+  RedrawWindow(parent, nullptr, nullptr, RDW_INVALIDATE | RDW_NOCHILDREN | RDW_UPDATENOW);
+  EXPECT_EQ(Pixel(parent, 75, 75), kRed);
+  EXPECT_EQ(Pixel(parent, 10, 10), kRed);
+  RECT cr{0, 0, 50, 50};
+  HDC cdc = GetDC(child);
+  FillRect(cdc, &cr, blue_);
+  EXPECT_EQ(WindowFromDC(cdc), child);
+  ReleaseDC(child, cdc);
+  SetWindowLongA(parent, GWL_STYLE, GetWindowLongA(parent, GWL_STYLE) | WS_CLIPCHILDREN);
+  InvalidateRect(parent, nullptr, FALSE);
+  EXPECT_FALSE(GetUpdateRect(child, nullptr, FALSE));  // WS_CLIPCHILDREN: the child is not invalidated
+  UpdateWindow(parent);
+  EXPECT_EQ(Pixel(parent, 75, 75), kBlue);
+  EXPECT_EQ(Pixel(parent, 10, 10), kRed);
+  // Without WS_CLIPCHILDREN invalidating the parent reaches the children under the area.
+  SetWindowLongA(parent, GWL_STYLE, GetWindowLongA(parent, GWL_STYLE) & ~WS_CLIPCHILDREN);
+  RECT corner{0, 0, 20, 20}, over{40, 40, 60, 60};
+  InvalidateRect(parent, &corner, FALSE);
+  EXPECT_FALSE(GetUpdateRect(child, nullptr, FALSE));
+  InvalidateRect(parent, &over, FALSE);
+  RECT box;
+  EXPECT_TRUE(GetUpdateRect(child, &box, FALSE));
+  EXPECT_EQ(box.left, 0);
+  EXPECT_EQ(box.right, 10);
+}
+
+TEST_F(Paint, ScrollWindowExMovesPixelsAndInvalidatesTheBand) {
+  HWND h = Make("PaintGreen", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+  Pump();
+  HDC dc = GetDC(h);
+  RECT stripe{0, 0, 100, 10};
+  FillRect(dc, &stripe, red_);
+  ReleaseDC(h, dc);
+  RECT upd;
+  EXPECT_EQ(ScrollWindowEx(h, 0, 20, nullptr, nullptr, nullptr, &upd, SW_INVALIDATE), SIMPLEREGION);
+  EXPECT_EQ(upd.top, 0);
+  EXPECT_EQ(upd.bottom, 20);
+  EXPECT_EQ(upd.right, 100);
+  EXPECT_EQ(Pixel(h, 50, 25), kRed);
+  EXPECT_EQ(Pixel(h, 50, 35), kGreen);
+  RECT box;
+  EXPECT_TRUE(GetUpdateRect(h, &box, FALSE));
+  EXPECT_EQ(box.top, 0);
+  EXPECT_EQ(box.bottom, 20);
+  // A pending update inside the scrolled area moves with it; scrolling up uncovers the bottom.
+  RECT pending{0, 20, 10, 30};
+  ValidateRect(h, nullptr);
+  InvalidateRect(h, &pending, FALSE);
+  ScrollWindowEx(h, 0, -20, nullptr, nullptr, nullptr, nullptr, SW_INVALIDATE);
+  HRGN r = CreateRectRgn(0, 0, 0, 0);
+  GetUpdateRgn(h, r, FALSE);
+  EXPECT_TRUE(PtInRegion(r, 5, 5));
+  EXPECT_FALSE(PtInRegion(r, 5, 25));
+  EXPECT_TRUE(PtInRegion(r, 50, 90));
+  DeleteObject(r);
+  EXPECT_EQ(Pixel(h, 50, 5), kRed);
+  // Scrolling children moves them.
+  HWND child = Make("PaintNone", WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, h);
+  ScrollWindow(h, 5, 0, nullptr, nullptr);
+  RECT cw;
+  GetWindowRect(child, &cw);
+  EXPECT_EQ(cw.left, 15);
+}
+
+TEST_F(Paint, GetDcDrawingShowsInSnapshots) {
+  pftest::TempDir dir;
+  HWND h = Make("PaintGreen", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 160, 120);
+  Pump();
+  HDC dc = GetDC(h);
+  RECT r{10, 10, 30, 30};
+  FillRect(dc, &r, blue_);
+  EXPECT_EQ(WindowFromDC(dc), h);
+  EXPECT_EQ(ReleaseDC(h, dc), 1);
+  std::string path = dir.host("w.png");
+  ASSERT_TRUE(pf::user::SnapshotWindow(h, path));
+  POINT o{0, 0};
+  ClientToScreen(h, &o);
+  int width = 0;
+  EXPECT_EQ(PngPixel(path, o.x - 20 + 15, o.y - 20 + 15, &width), kBlue);
+  EXPECT_EQ(width, 160);
+  EXPECT_EQ(PngPixel(path, o.x - 20 + 40, o.y - 20 + 40), kGreen);
+  // The window DC reaches the non-client area, which shows the class background.
+  EXPECT_EQ(PngPixel(path, 1, 1), kGreen);
+  // A CS_OWNDC window keeps its DC and its state.
+  HWND own = Make("PaintOwn", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50);
+  HDC a = GetDC(own);
+  SetTextColor(a, kRed);
+  ReleaseDC(own, a);
+  HDC b = GetDC(own);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(GetTextColor(b), kRed);
+  ReleaseDC(own, b);
+}
+
+TEST_F(Paint, ScreenComposesTopLevelWindowsInZOrder) {
+  pftest::TempDir dir;
+  HWND back = Make("PaintGreen", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200);
+  HWND front = Make("PaintSys", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 250, 200, 300, 200);
+  g_onPaint = [&](HWND w, HDC dc, const PAINTSTRUCT&) {
+    RECT r{20, 20, 120, 80};
+    FillRect(dc, &r, w == back ? red_ : blue_);
+  };
+  Pump();
+  std::string path = dir.host("screen.png");
+  ASSERT_TRUE(pf::user::SnapshotScreen(path));
+  if (const char* keep = getenv("PF_KEEP_SNAPSHOT")) pf::user::SnapshotScreen(keep);
+  EXPECT_EQ(PngPixel(path, 5, 5), GetSysColor(COLOR_BACKGROUND));
+  EXPECT_EQ(PngPixel(path, 390, 290), GetSysColor(COLOR_HIGHLIGHT));  // the front window covers
+  EXPECT_EQ(PngPixel(path, 150, 150), kRed);
+  SetWindowPos(back, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  EXPECT_EQ(GetWindow(front, GW_HWNDPREV), back);
+  ASSERT_TRUE(pf::user::SnapshotScreen(path));
+  EXPECT_EQ(PngPixel(path, 390, 290), kGreen);
+  ShowWindow(back, SW_HIDE);
+  ASSERT_TRUE(pf::user::SnapshotScreen(path));
+  EXPECT_EQ(PngPixel(path, 150, 150), GetSysColor(COLOR_BACKGROUND));
+}
+
+TEST_F(Paint, LockAndRedrawOffKeepWindowsUntouched) {
+  HWND h = Make("PaintGreen", WS_POPUP | WS_VISIBLE, 0, 0, 60, 60);
+  HWND other = Make("PaintGreen", WS_POPUP | WS_VISIBLE, 100, 0, 60, 60);
+  Pump();
+  RECT r{0, 0, 10, 10};
+  ASSERT_TRUE(LockWindowUpdate(h));
+  EXPECT_FALSE(LockWindowUpdate(other));
+  HDC dc = GetDC(h);
+  FillRect(dc, &r, red_);
+  ReleaseDC(h, dc);
+  EXPECT_EQ(Pixel(h, 5, 5), kGreen);
+  dc = GetDCEx(h, nullptr, DCX_LOCKWINDOWUPDATE);
+  FillRect(dc, &r, blue_);
+  ReleaseDC(h, dc);
+  EXPECT_EQ(Pixel(h, 5, 5), kBlue);
+  ASSERT_TRUE(LockWindowUpdate(nullptr));
+  EXPECT_TRUE(GetUpdateRect(h, nullptr, FALSE));
+  Pump();
+
+  SendMessageA(h, WM_SETREDRAW, FALSE, 0);
+  InvalidateRect(h, nullptr, TRUE);
+  EXPECT_FALSE(GetUpdateRect(h, nullptr, FALSE));
+  SendMessageA(h, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(h, nullptr, TRUE);
+  EXPECT_TRUE(GetUpdateRect(h, nullptr, FALSE));
+  // Hiding drops what was to be painted.
+  ShowWindow(h, SW_HIDE);
+  EXPECT_FALSE(GetUpdateRect(h, nullptr, FALSE));
+}
+
+}  // namespace
