@@ -108,12 +108,19 @@ void Kiln::WriteControl(bool ex) {
     }
     writeClass();
     outOrdOrString(ctl.text);
+    uint32_t extraPos = outPos;
     out16(0);
+    // The tool build takes a block of raw data after the control; its length is the extra count.
+    if (toolBuild && atBeginKw()) {
+      nexttok();
+      uint32_t start = outPos;
+      CompileRawDataItems();
+      rewrite16(extraPos, static_cast<uint16_t>(outPos - start));
+    }
   }
   dlgCount++;
 }
 
-// FIXME: the tool build's BEGIN ... END data block after a DIALOGEX control is not read yet.
 bool Kiln::CompileExExtensions() {
   int commas = 0;
   bool afterComma = false, ok = true;

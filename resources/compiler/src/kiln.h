@@ -279,6 +279,7 @@ class Kiln {
   void CompileEnd();
   void CompileUserDefined();
   void CompileRawData();
+  void CompileRawDataItems();
   int CompileMultiTokenExpression();
   std::string glue();
   void CompileLNumToNum();

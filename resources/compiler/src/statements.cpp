@@ -527,6 +527,11 @@ void Kiln::CompileUserDefined() {
 
 void Kiln::CompileRawData() {
   ResourceOutputHeader();
+  CompileRawDataItems();
+}
+
+// The items of a BEGIN ... END block of raw data, BEGIN already read; ends after the END.
+void Kiln::CompileRawDataItems() {
   static const int outOfContext[] = {
       TKaccelerators, TKalt, TKascii, TKbegin, TKbitmap, TKcaption, TKcheckbox, TKchecked, TKclass, TKcombobox,
       TKcontrol, TKctext, TKcursor, TKdefpushbutton, TKdialog, TKdiscardable, TKedittext, TKfileflags,

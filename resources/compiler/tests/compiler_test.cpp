@@ -378,6 +378,13 @@ TEST(KilnTool, RunsThroughTheToolRunner) {
   std::string res = dir.read("t.res");
   EXPECT_NE(std::string::npos, res.find(std::string("\x50\x07", 2))) << "__DAZ__ is 0x750";
   EXPECT_NE(std::string::npos, res.find(std::string("\x80\x40\x01\x00" "a", 5))) << "HELP sets 0x4000";
+  // A DIALOGEX control may carry a block of raw data: written after it, its length the extra count.
+  dir.write("src/d.rc", "1 DIALOGEX 0, 0, 50, 20\nBEGIN\n  LTEXT \"x\", 5, 1, 1, 9, 9\n  BEGIN 0x1234, \"ab\" END\nEND\n");
+  std::string dcmd = "cd '" + dir.host() + "' && '" + bin + "/toolhost' daz -32 '" + dir.win("src\\d.rc") + "' > d.txt 2>&1";
+  EXPECT_EQ(0, std::system(dcmd.c_str())) << dir.read("d.txt");
+  ASSERT_TRUE(dir.exists("d.res")) << dir.read("d.txt");
+  EXPECT_NE(std::string::npos, dir.read("d.res").find(std::string("x\0\0\0\x04\0\x34\x12" "ab", 10)))
+      << "title, extra count 4, then the data";
   std::string bad = "cd '" + dir.host() + "' && '" + bin + "/toolhost' daz -32 '" + dir.win("src\\x.res") + "' > bad.txt 2>&1";
   std::system(bad.c_str());
   EXPECT_NE(std::string::npos, dir.read("bad.txt").find("input file cannot be .res")) << dir.read("bad.txt");
