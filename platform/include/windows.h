@@ -26,3 +26,27 @@
 #include "pf/wininput.h"
 #include "pf/uiservices.h"
 #include "pf/winmenu.h"
+
+// The areas above the window system, present as their libraries arrive: the dialog manager and the
+// standard controls, the 3-D look, MDI, printing and the common dialogs.
+#if __has_include("pf/dialog.h")
+#include "pf/dialog.h"
+#endif
+#if __has_include("pf/edit.h")
+#include "pf/edit.h"
+#endif
+#if __has_include("pf/listbox.h")
+#include "pf/listbox.h"
+#endif
+#if __has_include("pf/scrollbar.h")
+#include "pf/scrollbar.h"
+#endif
+#if __has_include("pf/mdi.h")
+#include "pf/mdi.h"
+#endif
+#if __has_include("pf/print.h")
+#include "pf/print.h"
+#endif
+#if __has_include("pf/commdlg.h")
+#include "pf/commdlg.h"
+#endif

@@ -93,6 +93,8 @@ ATOM RegisterClassImpl(const WNDCLASSEXA& wc, bool system) {
   return c->atom;
 }
 
+ATOM RegisterSystemClass(const WNDCLASSEXA& wc) { return RegisterClassImpl(wc, true); }
+
 std::vector<std::shared_ptr<WindowClass>> AllClasses() {
   std::lock_guard<std::recursive_mutex> g(UserLock());
   return Classes();

@@ -138,6 +138,11 @@ PFAPI void PaintStateChanged(DWORD tid, int delta);
 PFAPI LRESULT CallHooks(int type, int code, WPARAM wp, LPARAM lp);
 PFAPI bool HasHooks(int type);
 
+// Registers one of the system's own window classes ("Button", "#32770", ...) for the libraries of
+// the layer that supply them: found for every instance, after local and global classes, and never
+// unregistered by a program. Answers the class atom, or 0 (with the error) when it exists already.
+PFAPI ATOM RegisterSystemClass(const WNDCLASSEXA& wc);
+
 // Input as the devices give it, through the real path: the async key state and the cursor move,
 // the message is routed (focus, capture, hit test) and queued for its window's thread.
 PFAPI void InjectKey(BYTE vk, bool down);
