@@ -169,3 +169,94 @@ PFAPI BOOL WINAPI DestroyAcceleratorTable(HACCEL hAccel);
 PFAPI int WINAPI TranslateAcceleratorA(HWND hWnd, HACCEL hAccTable, LPMSG lpMsg);
 
 PF_END_C
+
+// Menu tracking: the menu bar and popup menus run a modal loop on the calling thread.
+//  - Notifications go to the owner: WM_ENTERMENULOOP, WM_INITMENU, WM_INITMENUPOPUP (the popup,
+//    MAKELPARAM(index, system-menu flag)), WM_MENUSELECT (item id, or its position for an item
+//    that opens a popup, with its MF_* flags; 0xFFFF0000 and a null menu when the menu closes),
+//    WM_ENTERIDLE (MSGF_MENU, the owner) whenever the loop's queue runs empty, WM_MENUCHAR for a
+//    letter no item has as its mnemonic, WM_EXITMENULOOP. The WH_MSGFILTER hook sees every message
+//    of the loop with MSGF_MENU and may change it or take it (answer non-zero).
+//  - A chosen item is posted to the owner as WM_COMMAND (WM_SYSCOMMAND for the system menu); with
+//    TPM_RETURNCMD TrackPopupMenu answers the id instead. TPM_NONOTIFY sends none of the
+//    notifications above but WM_ENTERMENULOOP/WM_EXITMENULOOP. Greyed and disabled items are
+//    never chosen.
+//  - Popup menus are windows of the class "#32768". Owner-drawn items get WM_MEASUREITEM once
+//    per item (the first time they are laid out) and WM_DRAWITEM whenever they are drawn.
+#define TPM_LEFTBUTTON 0x0000L
+#define TPM_RIGHTBUTTON 0x0002L
+#define TPM_LEFTALIGN 0x0000L
+#define TPM_CENTERALIGN 0x0004L
+#define TPM_RIGHTALIGN 0x0008L
+#define TPM_TOPALIGN 0x0000L
+#define TPM_VCENTERALIGN 0x0010L
+#define TPM_BOTTOMALIGN 0x0020L
+#define TPM_HORIZONTAL 0x0000L
+#define TPM_VERTICAL 0x0040L
+#define TPM_NONOTIFY 0x0080L
+#define TPM_RETURNCMD 0x0100L
+
+// WM_MENUCHAR answers (high word).
+#define MNC_IGNORE 0
+#define MNC_CLOSE 1
+#define MNC_EXECUTE 2
+#define MNC_SELECT 3
+
+#ifndef ODT_MENU
+// Owner-drawn items (menus here; the controls use the same records).
+#define ODT_MENU 1
+#define ODT_LISTBOX 2
+#define ODT_COMBOBOX 3
+#define ODT_BUTTON 4
+#define ODT_STATIC 5
+#define ODA_DRAWENTIRE 0x0001
+#define ODA_SELECT 0x0002
+#define ODA_FOCUS 0x0004
+#define ODS_SELECTED 0x0001
+#define ODS_GRAYED 0x0002
+#define ODS_DISABLED 0x0004
+#define ODS_CHECKED 0x0008
+#define ODS_FOCUS 0x0010
+#define ODS_DEFAULT 0x0020
+#define ODS_COMBOBOXEDIT 0x1000
+
+typedef struct tagMEASUREITEMSTRUCT {
+  UINT CtlType;
+  UINT CtlID;
+  UINT itemID;
+  UINT itemWidth;
+  UINT itemHeight;
+  ULONG_PTR itemData;
+} MEASUREITEMSTRUCT, *PMEASUREITEMSTRUCT, *LPMEASUREITEMSTRUCT;
+
+typedef struct tagDRAWITEMSTRUCT {
+  UINT CtlType;
+  UINT CtlID;
+  UINT itemID;
+  UINT itemAction;
+  UINT itemState;
+  HWND hwndItem;  // the menu handle for ODT_MENU
+  HDC hDC;
+  RECT rcItem;
+  ULONG_PTR itemData;
+} DRAWITEMSTRUCT, *PDRAWITEMSTRUCT, *LPDRAWITEMSTRUCT;
+#endif
+
+typedef struct tagTPMPARAMS {
+  UINT cbSize;
+  RECT rcExclude;
+} TPMPARAMS, *LPTPMPARAMS;
+
+PF_BEGIN_C
+PFAPI BOOL WINAPI TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int nReserved, HWND hWnd,
+                                 const RECT* prcRect);
+PFAPI BOOL WINAPI TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hwnd, LPTPMPARAMS lptpm);
+PFAPI BOOL WINAPI EndMenu(void);
+PFAPI BOOL WINAPI HiliteMenuItem(HWND hWnd, HMENU hMenu, UINT uIDHiliteItem, UINT uHilite);
+// The item's rectangle on the screen: an item of the window's menu bar, or of a popup menu that
+// is open now.
+PFAPI BOOL WINAPI GetMenuItemRect(HWND hWnd, HMENU hMenu, UINT uItem, LPRECT lprcItem);
+// The position of the item under a screen point (-1 for none), in the window's menu bar or an
+// open popup menu.
+PFAPI int WINAPI MenuItemFromPoint(HWND hWnd, HMENU hMenu, POINT ptScreen);
+PF_END_C

@@ -694,3 +694,25 @@ PFAPI BOOL WINAPI ScrollDC(HDC hDC, int dx, int dy, const RECT* lprcScroll, cons
 PFAPI BOOL WINAPI LockWindowUpdate(HWND hWndLock);
 
 PF_END_C
+
+// Deferred positioning: a batch of SetWindowPos calls applied together by EndDeferWindowPos.
+// Rules: every window of a batch gets its WM_WINDOWPOSCHANGING first, then all are moved, then
+// each gets its WM_WINDOWPOSCHANGED (one of each per window; a window named twice keeps one entry,
+// the later call's values overriding). An invalid window fails DeferWindowPos, which frees the
+// batch and answers null, as the batch is then unusable; EndDeferWindowPos frees it in any case.
+// The windows of one batch share a parent.
+#define WMSZ_LEFT 1
+#define WMSZ_RIGHT 2
+#define WMSZ_TOP 3
+#define WMSZ_TOPLEFT 4
+#define WMSZ_TOPRIGHT 5
+#define WMSZ_BOTTOM 6
+#define WMSZ_BOTTOMLEFT 7
+#define WMSZ_BOTTOMRIGHT 8
+
+PF_BEGIN_C
+PFAPI HDWP WINAPI BeginDeferWindowPos(int nNumWindows);
+PFAPI HDWP WINAPI DeferWindowPos(HDWP hWinPosInfo, HWND hWnd, HWND hWndInsertAfter, int x, int y, int cx, int cy,
+                                 UINT uFlags);
+PFAPI BOOL WINAPI EndDeferWindowPos(HDWP hWinPosInfo);
+PF_END_C
