@@ -174,18 +174,20 @@ void PaintBar(HDC dc, const RECT& bar, bool vertical, const Bar& b, bool enabled
   }
   const RECT* arrows[2] = {&l.lineUp, &l.lineDown};
   for (int i = 0; i < 2; ++i) {
-    bool isPressed = pressed == (i == 0 ? kLineUp : kLineDown);
     bool off = all || (b.disabled & (i == 0 ? ESB_DISABLE_LTUP : ESB_DISABLE_RTDN));
-    Button(dc, *arrows[i], isPressed && !off);
-    int dir = vertical ? i : 2 + i;
-    if (off) {
-      Arrow(dc, *arrows[i], dir, GetSysColor(COLOR_BTNHIGHLIGHT), 1);
-      Arrow(dc, *arrows[i], dir, GetSysColor(COLOR_GRAYTEXT), 0);
-    } else {
-      Arrow(dc, *arrows[i], dir, GetSysColor(COLOR_BTNTEXT), isPressed ? 1 : 0);
-    }
+    PaintArrowButton(dc, *arrows[i], vertical ? i : 2 + i, pressed == (i == 0 ? kLineUp : kLineDown) && !off, !off);
   }
   if (!IsRectEmpty(&l.thumb) && !all) Button(dc, l.thumb, false);
+}
+
+void PaintArrowButton(HDC dc, const RECT& r, int dir, bool pressed, bool enabled) {
+  Button(dc, r, pressed);
+  if (!enabled) {
+    Arrow(dc, r, dir, GetSysColor(COLOR_BTNHIGHLIGHT), 1);
+    Arrow(dc, r, dir, GetSysColor(COLOR_GRAYTEXT), 0);
+  } else {
+    Arrow(dc, r, dir, GetSysColor(COLOR_BTNTEXT), pressed ? 1 : 0);
+  }
 }
 
 void PaintSizeBox(HDC dc, const RECT& r, bool grip) {

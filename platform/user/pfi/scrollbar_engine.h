@@ -17,7 +17,7 @@ struct Bar {
 };
 
 // The highest position the values allow: max - (page - 1) when a page is set.
-int MaxPos(const Bar& b);
+PFAPI int MaxPos(const Bar& b);
 
 // Values of a window's bar (SB_HORZ, SB_VERT) or of a scroll-bar control (SB_CTL, kept by the
 // window system for the control's window). False for an unknown window.
@@ -43,6 +43,8 @@ PFAPI Part HitPart(const Layout& l, POINT p);
 // colour), `pressed` shows a part held down; `enabled` false greys the whole bar.
 PFAPI void PaintBar(HDC dc, const RECT& bar, bool vertical, const Bar& b, bool enabled, HBRUSH trackBrush,
                     Part pressed = kNone);
+// An arrow button as the bars draw theirs (dir: 0 up, 1 down, 2 left, 3 right); combo boxes use it.
+PFAPI void PaintArrowButton(HDC dc, const RECT& r, int dir, bool pressed, bool enabled);
 // The size box / size grip of a control (or the corner between a window's two bars).
 PFAPI void PaintSizeBox(HDC dc, const RECT& r, bool grip);
 
