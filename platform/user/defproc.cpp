@@ -1,12 +1,14 @@
-// The default window procedure.
+// The default window procedure: creation, text, size, close, painting and the class background,
+// activation (focus to the window activated), the client-area cursor; the non-client area, the
+// system keys and WM_SYSCOMMAND go to nonclient.cpp and menutrack.cpp.
 //
-// FIXME: non-client painting (frames, captions, menu bars: the area is filled with the class
-// background for now), the system menu and its keyboard
-// loop, the non-client cursors and colour messages come with the non-client area; here are the
-// creation, text, size, close and system-command defaults, the hit test by style, activation
-// (focus to the window activated), the client-area cursor and Alt+F4.
+// Rules: Alt pressed and released with no other key between (or F10) sends SC_KEYMENU with 0,
+// Alt with a character SC_KEYMENU with the character, to the top-level window; WM_SETTEXT and
+// WM_NCACTIVATE repaint the caption. FIXME: the frame's sizing cursors come with the layer's
+// system cursors.
 #include <algorithm>
 
+#include "pfi/nonclient.h"
 #include "pfi/paint.h"
 #include "pfi/window.h"
 #include "user_internal.h"
@@ -17,62 +19,10 @@ namespace {
 
 bool HasMenuBar(const Window& w) { return !(w.style & WS_CHILD) && w.id != 0; }
 
-LRESULT HitTest(const WindowRef& w, POINT screen) {
-  RECT wr;
-  GetWindowRect(w->handle, &wr);
-  if (screen.x < wr.left || screen.x >= wr.right || screen.y < wr.top || screen.y >= wr.bottom) return HTNOWHERE;
-  POINT p{screen.x - wr.left, screen.y - wr.top};
-  DWORD style, ex;
-  RECT client;
-  bool menu;
-  {
-    std::lock_guard<std::recursive_mutex> g(UserLock());
-    style = w->style;
-    ex = w->exStyle;
-    client = w->client;
-    menu = HasMenuBar(*w);
-  }
-  if (p.x >= client.left && p.x < client.right && p.y >= client.top && p.y < client.bottom) return HTCLIENT;
-  int width = wr.right - wr.left, height = wr.bottom - wr.top;
-  RECT frameOnly = NonClientInsets(style & ~(WS_CAPTION & ~WS_BORDER & ~WS_DLGFRAME) & ~(WS_VSCROLL | WS_HSCROLL),
-                                   ex, false);
-  int f = frameOnly.left;
-  if (style & WS_THICKFRAME) {
-    const int corner = 16;
-    bool left = p.x < f, right = p.x >= width - f, top = p.y < f, bottom = p.y >= height - f;
-    if (top) return p.x < corner ? HTTOPLEFT : p.x >= width - corner ? HTTOPRIGHT : HTTOP;
-    if (bottom) return p.x < corner ? HTBOTTOMLEFT : p.x >= width - corner ? HTBOTTOMRIGHT : HTBOTTOM;
-    if (left) return p.y < corner ? HTTOPLEFT : p.y >= height - corner ? HTBOTTOMLEFT : HTLEFT;
-    if (right) return p.y < corner ? HTTOPRIGHT : p.y >= height - corner ? HTBOTTOMRIGHT : HTRIGHT;
-  } else if (p.x < f || p.x >= width - f || p.y < f || p.y >= height - f) {
-    return HTBORDER;
-  }
-  int y = p.y - f;
-  if ((style & WS_CAPTION) == WS_CAPTION) {
-    int cap = (ex & WS_EX_TOOLWINDOW) ? 16 : 19;
-    if (y < cap) {
-      int x = p.x - f;
-      int button = cap - 2;
-      int right = width - 2 * f - x;
-      if ((style & WS_SYSMENU) && !(ex & WS_EX_TOOLWINDOW) && x < button) return HTSYSMENU;
-      if (style & WS_SYSMENU) {
-        if (right <= button) return HTCLOSE;
-        right -= button + 2;
-        if (style & (WS_MAXIMIZEBOX | WS_MINIMIZEBOX)) {
-          if (right > 0 && right <= button) return HTMAXBUTTON;
-          right -= button;
-          if (right > 0 && right <= button) return HTMINBUTTON;
-        }
-      }
-      return HTCAPTION;
-    }
-    y -= cap;
-  }
-  if (menu && y < 19) return HTMENU;
-  if ((style & WS_VSCROLL) && p.x >= client.right) return HTVSCROLL;
-  if ((style & WS_HSCROLL) && p.y >= client.bottom) return HTHSCROLL;
-  return HTBORDER;
-}
+// Alt (or F10) went down and nothing else since: its release opens the menu bar.
+thread_local BYTE t_menuKey = 0;
+
+POINT PointOf(LPARAM lp) { return POINT{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))}; }
 
 }  // namespace
 
@@ -106,11 +56,16 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (r->bottom < r->top) r->bottom = r->top;
       return 0;
     }
-    case WM_NCHITTEST: return HitTest(w, POINT{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))});
+    case WM_NCHITTEST: return NonClientHitTest(hwnd, PointOf(lp));
     case WM_SETTEXT: {
-      std::lock_guard<std::recursive_mutex> g(UserLock());
-      const char* t = reinterpret_cast<const char*>(lp);
-      w->text = t ? t : "";
+      bool caption;
+      {
+        std::lock_guard<std::recursive_mutex> g(UserLock());
+        const char* t = reinterpret_cast<const char*>(lp);
+        w->text = t ? t : "";
+        caption = (w->style & WS_CAPTION) == WS_CAPTION;
+      }
+      if (caption) PaintNonClient(hwnd);
       return TRUE;
     }
     case WM_GETTEXT: {
@@ -155,24 +110,13 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       FillRect(reinterpret_cast<HDC>(wp), &c, b);
       return 1;
     }
-    case WM_NCPAINT: {
-      // FIXME: frames, captions and menu bars; the non-client area shows the class background.
-      HBRUSH b = ClassBackground(hwnd);
-      if (!b) b = GetSysColorBrush(COLOR_WINDOW);
-      HDC dc = GetWindowDC(hwnd);
-      if (!dc) return 0;
-      RECT wr, c;
-      GetWindowRect(hwnd, &wr);
-      GetClientRect(hwnd, &c);
-      POINT o{0, 0};
-      ClientToScreen(hwnd, &o);
-      OffsetRect(&c, o.x - wr.left, o.y - wr.top);
-      ExcludeClipRect(dc, c.left, c.top, c.right, c.bottom);
-      RECT all{0, 0, wr.right - wr.left, wr.bottom - wr.top};
-      FillRect(dc, &all, b);
-      ReleaseDC(hwnd, dc);
-      return 0;
-    }
+    case WM_NCPAINT: PaintNonClient(hwnd); return 0;
+    case WM_NCACTIVATE:
+      PaintNonClient(hwnd, wp ? 1 : 0);
+      return TRUE;
+    case WM_NCDESTROY: ForgetCaption(hwnd); return 0;
+    case WM_NCLBUTTONDOWN: return NonClientButtonDown(hwnd, static_cast<int>(wp), PointOf(lp), false);
+    case WM_NCLBUTTONDBLCLK: return NonClientButtonDown(hwnd, static_cast<int>(wp), PointOf(lp), true);
     case WM_SETREDRAW: SetWindowRedraw(hwnd, wp != 0); return 0;
     case WM_ACTIVATE:
       if (LOWORD(wp) != WA_INACTIVE && !HIWORD(wp)) SetFocus(hwnd);
@@ -202,24 +146,33 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       // FIXME: the sizing and arrow cursors of the frame come with the layer's system cursors.
       return FALSE;
     }
+    case WM_KEYDOWN: t_menuKey = 0; return 0;
     case WM_SYSKEYDOWN:
       if (wp == VK_F4 && (HIWORD(lp) & KF_ALTDOWN)) {
+        t_menuKey = 0;
         HWND top = GetAncestor(hwnd, GA_ROOT);
         SendMessageA(top, WM_SYSCOMMAND, SC_CLOSE, 0);
+        return 0;
       }
+      if (!(HIWORD(lp) & KF_REPEAT)) t_menuKey = (wp == VK_MENU || wp == VK_F10) ? static_cast<BYTE>(wp) : 0;
+      return 0;
+    case WM_SYSKEYUP:
+    case WM_KEYUP:
+      if ((wp == VK_MENU || wp == VK_F10) && t_menuKey == wp) {
+        t_menuKey = 0;
+        SendMessageA(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, 0);
+      }
+      return 0;
+    case WM_SYSCHAR:
+      t_menuKey = 0;
+      if (wp != VK_RETURN && wp != VK_ESCAPE && wp != VK_TAB && (HIWORD(lp) & KF_ALTDOWN))
+        SendMessageA(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wp));
       return 0;
     case WM_SYSCOMMAND:
       if (CallHooks(WH_CBT, HCBT_SYSCOMMAND, wp, lp)) return 0;
-      switch (wp & 0xFFF0) {
-        case SC_CLOSE: SendMessageA(hwnd, WM_CLOSE, 0, 0); return 0;
-        case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); return 0;
-        case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); return 0;
-        case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
-      }
-      return 0;
+      return SystemCommand(hwnd, wp, lp);
     case WM_QUERYENDSESSION:
     case WM_QUERYOPEN:
-    case WM_NCACTIVATE:
       return TRUE;
     case WM_MOUSEACTIVATE: {
       HWND parent = (w->style & WS_CHILD) ? w->parent : nullptr;

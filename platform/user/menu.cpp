@@ -12,6 +12,7 @@
 #include <set>
 
 #include "pfi/menu.h"
+#include "pfi/nonclient.h"
 #include "user_internal.h"
 
 namespace pf::user {
@@ -27,6 +28,7 @@ struct Item {
   HBITMAP checked = nullptr;
   HBITMAP unchecked = nullptr;
   ULONG_PTR data = 0;
+  SIZE measured{-1, -1};  // an owner-drawn item's WM_MEASUREITEM answer, once asked
 };
 
 struct Menu {
@@ -223,6 +225,7 @@ bool ApplyInfo(Item& item, const MENUITEMINFOA& mi) {
     item.unchecked = mi.hbmpUnchecked;
   }
   if (mi.fMask & MIIM_DATA) item.data = mi.dwItemData;
+  if (mi.fMask & (MIIM_TYPE | MIIM_FTYPE | MIIM_STRING | MIIM_BITMAP | MIIM_DATA)) item.measured = {-1, -1};
   return true;
 }
 
@@ -250,6 +253,23 @@ std::vector<MenuItemView> MenuItems(HMENU menu) {
   if (!m) return out;
   for (const Item& i : m->items) out.push_back({i.type, i.state, i.id, i.sub, i.text, i.bitmap, i.data});
   return out;
+}
+
+bool MeasuredSize(HMENU menu, int index, SIZE& out) {
+  std::lock_guard<std::recursive_mutex> g(Lock());
+  auto m = Find(menu);
+  if (!m || index < 0 || static_cast<size_t>(index) >= m->items.size()) return false;
+  const Item& i = m->items[static_cast<size_t>(index)];
+  if (i.measured.cx < 0) return false;
+  out = i.measured;
+  return true;
+}
+
+void SetMeasuredSize(HMENU menu, int index, SIZE size) {
+  std::lock_guard<std::recursive_mutex> g(Lock());
+  auto m = Find(menu);
+  if (!m || index < 0 || static_cast<size_t>(index) >= m->items.size()) return;
+  m->items[static_cast<size_t>(index)].measured = size;
 }
 
 bool TakeMenuBarRedraw(HWND hwnd) {
@@ -610,13 +630,15 @@ HMENU WINAPI GetMenu(HWND hWnd) {
 }
 
 BOOL WINAPI DrawMenuBar(HWND hWnd) {
-  // FIXME: the bar is not painted yet; the request is kept for the non-client painting to take.
   if (!FindWindowRef(hWnd)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
-  std::lock_guard<std::recursive_mutex> g(Lock());
-  RedrawRequests().insert(hWnd);
+  {
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    RedrawRequests().insert(hWnd);
+  }
+  PaintMenuBar(hWnd);
   return TRUE;
 }
 

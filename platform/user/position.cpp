@@ -21,6 +21,10 @@
 
 using namespace pf::user;
 
+namespace pf::user {
+thread_local std::vector<PositionChange>* t_positionBatch = nullptr;
+}  // namespace pf::user
+
 PF_BEGIN_C
 
 BOOL WINAPI SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags) {
@@ -125,6 +129,10 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UI
   if (!(flags & SWP_NOACTIVATE) && !hidden && !(w->style & WS_CHILD) && (w->style & WS_VISIBLE))
     ActivateWindow(hwnd, WA_ACTIVE);
   if (!IsWindow(hwnd)) return TRUE;
+  if (t_positionBatch) {  // a deferred batch: told once every window of it has moved
+    t_positionBatch->push_back({wp, hidden});
+    return TRUE;
+  }
   SendMessageA(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
   if (hidden) WindowHidden(hwnd);
   return TRUE;

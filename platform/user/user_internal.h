@@ -38,6 +38,14 @@ RECT NonClientInsets(DWORD style, DWORD exStyle, bool hasMenu);
 // Replaces the z-order of the top-level windows (the same set, reordered).
 void ReplaceTopLevelOrder(const std::vector<HWND>& order);
 
+// A deferred positioning batch being applied: while set, SetWindowPos keeps each window's
+// WM_WINDOWPOSCHANGED here instead of sending it (deferpos.cpp sends them).
+struct PositionChange {
+  WINDOWPOS pos;
+  bool hidden;
+};
+extern thread_local std::vector<PositionChange>* t_positionBatch;
+
 // Timers of a window that goes away.
 void KillWindowTimers(HWND hwnd);
 

@@ -20,6 +20,10 @@ struct MenuItemView {
 
 // The items of a menu in order (empty for an unknown handle).
 PFAPI std::vector<MenuItemView> MenuItems(HMENU menu);
+// An owner-drawn item's size as WM_MEASUREITEM gave it (false until it was measured; an item
+// that is replaced or changed is measured again).
+bool MeasuredSize(HMENU menu, int index, SIZE& out);
+void SetMeasuredSize(HMENU menu, int index, SIZE size);
 // Answers whether DrawMenuBar asked for the window's bar to be repainted since the last call,
 // and clears the request.
 PFAPI bool TakeMenuBarRedraw(HWND hwnd);
