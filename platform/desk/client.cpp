@@ -16,6 +16,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <map>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -299,6 +302,167 @@ bool Call(uint16_t kind, uint32_t value, std::string_view text, Reply& out) {
   }
   SetLastError(ERROR_PIPE_NOT_CONNECTED);
   return false;
+}
+
+namespace {
+
+struct Channel {
+  std::mutex lock;
+  int fd = -1;
+  pid_t owner = 0;
+  uint32_t nextId = 1;
+  std::map<uint32_t, AnswerFn> waiting;
+  PushHandler handler;
+};
+
+Channel& Chan() {
+  static Channel* c = new Channel;  // never destroyed: the reader thread may outlive statics
+  return *c;
+}
+
+// Fails every waiting request of a channel that broke.
+void ChannelBroke(Channel& ch, int fd) {
+  std::map<uint32_t, AnswerFn> failed;
+  {
+    std::lock_guard<std::mutex> g(ch.lock);
+    if (ch.fd != fd) return;
+    close(fd);
+    ch.fd = -1;
+    failed.swap(ch.waiting);
+  }
+  Reply none;
+  none.error = ERROR_PIPE_NOT_CONNECTED;
+  for (auto& [id, fn] : failed) fn(false, none);
+}
+
+void ReadChannel(int fd, std::string rx) {
+  Channel& ch = Chan();
+  char buf[65536];
+  for (;;) {
+    Frame f;
+    Cut cut;
+    while ((cut = CutFrame(rx, f)) == Cut::Frame) {
+      if (f.type >= kFirstPush && f.type <= kLastPush) {
+        PushHandler h;
+        {
+          std::lock_guard<std::mutex> g(ch.lock);
+          h = ch.handler;
+        }
+        if (h) h(f.type, std::move(f.body));
+        continue;
+      }
+      if (f.type == static_cast<uint16_t>(Kind::Refused) || !(f.type & kAnswerBit)) return ChannelBroke(ch, fd);
+      AnswerFn fn;
+      {
+        std::lock_guard<std::mutex> g(ch.lock);
+        auto it = ch.waiting.find(f.id);
+        if (it != ch.waiting.end()) {
+          fn = std::move(it->second);
+          ch.waiting.erase(it);
+        }
+      }
+      auto a = ParseAnswer(f.body);
+      if (!a) return ChannelBroke(ch, fd);
+      if (fn) {
+        Reply r;
+        r.error = a->error;
+        r.value = a->value;
+        r.text.assign(a->text);
+        fn(true, r);
+      }
+    }
+    if (cut == Cut::Bad) return ChannelBroke(ch, fd);
+    ssize_t got = recv(fd, buf, sizeof buf, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return ChannelBroke(ch, fd);
+    rx.append(buf, static_cast<size_t>(got));
+  }
+}
+
+// Opens the channel (under ch.lock); answers 0 or the error.
+DWORD OpenChannel(Channel& ch) {
+  Connection c;
+  if (DWORD err = Open(c)) return err;
+  Reply r;
+  if (Exchange(c, static_cast<uint16_t>(Kind::WinChannel), static_cast<uint32_t>(getpid()), {}, r) != Outcome::Answered ||
+      r.error) {
+    CloseFd(c);
+    return ERROR_PIPE_NOT_CONNECTED;
+  }
+  ch.fd = c.fd;
+  ch.owner = getpid();
+  std::thread(ReadChannel, c.fd, std::move(c.rx)).detach();
+  return 0;
+}
+
+}  // namespace
+
+void SetChannelHandler(PushHandler handler) {
+  Channel& ch = Chan();
+  std::lock_guard<std::mutex> g(ch.lock);
+  ch.handler = std::move(handler);
+}
+
+bool ChannelOpen() {
+  Channel& ch = Chan();
+  std::lock_guard<std::mutex> g(ch.lock);
+  return ch.fd >= 0 && ch.owner == getpid();
+}
+
+bool ChannelRequest(uint16_t kind, uint32_t value, std::string_view text, AnswerFn done) {
+  if (OwnDesktop()) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return false;
+  }
+  Channel& ch = Chan();
+  std::unique_lock<std::mutex> g(ch.lock);
+  if (ch.fd >= 0 && ch.owner != getpid()) {
+    // Inherited through fork: the reader thread stayed with the parent.
+    close(ch.fd);
+    ch.fd = -1;
+    ch.waiting.clear();
+  }
+  if (ch.fd < 0) {
+    if (DWORD err = OpenChannel(ch)) {
+      SetLastError(err);
+      return false;
+    }
+  }
+  uint32_t id = ch.nextId++;
+  if (ch.nextId == 0) ch.nextId = 1;
+  ch.waiting[id] = std::move(done);
+  int fd = ch.fd;
+  if (!SendAll(fd, EncodeFrame(kind, id, RequestBody(value, text)))) {
+    g.unlock();
+    ChannelBroke(ch, fd);  // answers this request (and the others) as failed
+    return true;
+  }
+  return true;
+}
+
+bool ChannelCall(uint16_t kind, uint32_t value, std::string_view text, Reply& out) {
+  struct Wait {
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false, ok = false;
+    Reply r;
+  };
+  auto w = std::make_shared<Wait>();
+  if (!ChannelRequest(kind, value, text, [w](bool ok, const Reply& r) {
+        std::lock_guard<std::mutex> g(w->m);
+        w->done = true;
+        w->ok = ok;
+        w->r = r;
+        w->cv.notify_all();
+      }))
+    return false;
+  std::unique_lock<std::mutex> g(w->m);
+  if (!w->cv.wait_for(g, std::chrono::milliseconds(kAnswerTimeoutMs), [&] { return w->done; }) || !w->ok) {
+    SetLastError(ERROR_PIPE_NOT_CONNECTED);
+    return false;
+  }
+  out = w->r;
+  return true;
 }
 
 bool OwnDesktop() { return pf::Setting("PF_DESKTOP") == "none"; }

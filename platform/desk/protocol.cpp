@@ -57,6 +57,50 @@ std::optional<Answer> ParseAnswer(std::string_view body) {
   return Answer{GetU32(body, 0), GetU32(body, 4), body.substr(8)};
 }
 
+WireWriter& WireWriter::U32(uint32_t v) {
+  PutU32(out, v);
+  return *this;
+}
+
+WireWriter& WireWriter::U64(uint64_t v) {
+  PutU32(out, static_cast<uint32_t>(v));
+  PutU32(out, static_cast<uint32_t>(v >> 32));
+  return *this;
+}
+
+uint32_t WireReader::U32() {
+  if (!ok || text.size() - at < 4) {
+    ok = false;
+    return 0;
+  }
+  uint32_t v = GetU32(text, at);
+  at += 4;
+  return v;
+}
+
+uint64_t WireReader::U64() {
+  uint64_t lo = U32();
+  uint64_t hi = U32();
+  return ok ? (hi << 32) | lo : 0;
+}
+
+std::string_view WireReader::Bytes(size_t n) {
+  if (!ok || text.size() - at < n) {
+    ok = false;
+    return {};
+  }
+  std::string_view v = text.substr(at, n);
+  at += n;
+  return v;
+}
+
+std::string_view WireReader::Rest() {
+  if (!ok) return {};
+  std::string_view v = text.substr(at);
+  at = text.size();
+  return v;
+}
+
 Cut CutFrame(std::string& buffer, Frame& out) {
   if (buffer.size() < kHeaderSize) return Cut::NeedMore;
   std::string_view v(buffer);

@@ -15,9 +15,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -52,7 +54,28 @@ struct Connection {
   std::string rx;
   std::string tx;
   bool closing = false;  // close once tx is written
+  uint64_t serial = 0;   // stays with the peer while the vector moves
+  bool channel = false;  // the window channel of process `pid`
+  uint32_t pid = 0;
 };
+
+// The window system's shared state (see pfi/deskproto.h for the requests).
+struct TopWindow {
+  uint32_t hwnd, pid, tid;
+  uint64_t conn;
+};
+struct PendingCall {
+  uint64_t caller;     // connection waiting for the answer
+  uint32_t callerId;   // its request id
+  uint64_t target;     // connection asked to answer
+};
+struct ClipFormat {
+  uint32_t format, flags;
+  std::string data;
+};
+constexpr uint32_t kRangeSpan = kWindowRange * 4;
+constexpr size_t kMaxRanges = (0x7FFF0000u - kFirstRangedHandle) / kRangeSpan;
+constexpr size_t kMaxTopWindows = 65536;
 
 class Service {
  public:
@@ -66,6 +89,14 @@ class Service {
   void WriteTo(Connection& c);
   void Handle(Connection& c, const Frame& f);
   void Answer(Connection& c, const Frame& f, uint32_t error, uint32_t value, std::string_view text = {});
+  void Queue(Connection& c, const std::string& frame);
+  void AnswerId(uint64_t serial, uint16_t type, uint32_t id, uint32_t error, uint32_t value, std::string_view text);
+  Connection* BySerial(uint64_t serial);
+  // The window channel that owns a handle's range, or null.
+  Connection* OwnerOf(uint32_t hwnd);
+  bool HandleWindow(Connection& c, const Frame& f, const Request& req);
+  // A peer went away: its windows, ranges, calls and clipboard hold go with it.
+  void Dropped(Connection& c);
   // Checks a name sent by a peer as the client library would have.
   bool WireName(std::string_view text, AtomName& out, std::string& storage);
 
@@ -74,6 +105,16 @@ class Service {
   int listenFd_ = -1;
   std::vector<Connection> conns_;
   AtomTable table_;
+  uint64_t nextSerial_ = 1;
+  std::vector<uint64_t> ranges_;  // range i: the connection that owns it (0: free)
+  std::vector<TopWindow> top_;    // top first
+  std::map<uint32_t, PendingCall> pending_;
+  uint32_t nextDelivery_ = 1;
+  std::string workArea_;
+  uint64_t clipOpen_ = 0;  // connection that has the clipboard open
+  uint32_t clipSeq_ = 1;
+  uint32_t clipOwner_ = 0;
+  std::vector<ClipFormat> clip_;
 };
 
 bool Service::Setup(int& exitCode) {
@@ -146,6 +187,7 @@ void Service::Accept() {
     }
     Connection c;
     c.fd = fd;
+    c.serial = nextSerial_++;
     conns_.push_back(std::move(c));
   }
 }
@@ -193,10 +235,190 @@ void Service::WriteTo(Connection& c) {
 }
 
 void Service::Answer(Connection& c, const Frame& f, uint32_t error, uint32_t value, std::string_view text) {
-  c.tx += EncodeFrame(static_cast<uint16_t>(f.type | kAnswerBit), f.id, AnswerBody(error, value, text));
+  Queue(c, EncodeFrame(static_cast<uint16_t>(f.type | kAnswerBit), f.id, AnswerBody(error, value, text)));
+}
+
+void Service::Queue(Connection& c, const std::string& frame) {
+  if (c.closing) return;
+  c.tx += frame;
   if (c.tx.size() > kMaxPending) {
     c.closing = true;
     c.tx.clear();
+  }
+}
+
+void Service::AnswerId(uint64_t serial, uint16_t type, uint32_t id, uint32_t error, uint32_t value,
+                       std::string_view text) {
+  if (Connection* c = BySerial(serial))
+    Queue(*c, EncodeFrame(static_cast<uint16_t>(type | kAnswerBit), id, AnswerBody(error, value, text)));
+}
+
+Connection* Service::BySerial(uint64_t serial) {
+  for (Connection& c : conns_)
+    if (c.serial == serial) return c.closing ? nullptr : &c;
+  return nullptr;
+}
+
+Connection* Service::OwnerOf(uint32_t hwnd) {
+  if (hwnd < kFirstRangedHandle) return nullptr;
+  size_t i = (hwnd - kFirstRangedHandle) / kRangeSpan;
+  if (i >= ranges_.size() || !ranges_[i]) return nullptr;
+  return BySerial(ranges_[i]);
+}
+
+void Service::Dropped(Connection& c) {
+  for (uint64_t& r : ranges_)
+    if (r == c.serial) r = 0;
+  std::erase_if(top_, [&](const TopWindow& t) { return t.conn == c.serial; });
+  for (auto it = pending_.begin(); it != pending_.end();) {
+    if (it->second.target == c.serial) {
+      // Nobody will answer: the caller learns the window is gone.
+      AnswerId(it->second.caller, static_cast<uint16_t>(Kind::WinCall), it->second.callerId,
+               ERROR_INVALID_WINDOW_HANDLE, 0, {});
+      it = pending_.erase(it);
+    } else if (it->second.caller == c.serial) {
+      it = pending_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (clipOpen_ == c.serial) clipOpen_ = 0;
+}
+
+bool Service::HandleWindow(Connection& c, const Frame& f, const Request& req) {
+  Kind kind = static_cast<Kind>(f.type);
+  if (kind == Kind::WinChannel) {
+    if (c.channel) return Answer(c, f, ERROR_ALREADY_EXISTS, 0), true;
+    c.channel = true;
+    c.pid = req.value;
+    Answer(c, f, 0, 0);
+    return true;
+  }
+  if (f.type < 0x0100 || f.type > 0x02FF) return false;
+  // Everything else of the window system needs the channel: answers and pushes go to it.
+  if (!c.channel) return Answer(c, f, ERROR_INVALID_FUNCTION, 0), true;
+  switch (kind) {
+    case Kind::WinRange: {
+      size_t i = 0;
+      while (i < ranges_.size() && ranges_[i]) ++i;
+      if (i >= kMaxRanges) return Answer(c, f, ERROR_NOT_ENOUGH_MEMORY, 0), true;
+      if (i == ranges_.size()) ranges_.push_back(0);
+      ranges_[i] = c.serial;
+      Answer(c, f, 0, kFirstRangedHandle + static_cast<uint32_t>(i) * kRangeSpan);
+      return true;
+    }
+    case Kind::WinAdd: {
+      Connection* owner = OwnerOf(req.value);
+      if (owner != &c) return Answer(c, f, ERROR_INVALID_WINDOW_HANDLE, 0), true;
+      std::erase_if(top_, [&](const TopWindow& t) { return t.hwnd == req.value; });
+      if (top_.size() >= kMaxTopWindows) return Answer(c, f, ERROR_NOT_ENOUGH_MEMORY, 0), true;
+      uint32_t tid = static_cast<uint32_t>(strtoul(std::string(req.text).c_str(), nullptr, 10));
+      top_.insert(top_.begin(), TopWindow{req.value, c.pid, tid, c.serial});
+      Answer(c, f, 0, 0);
+      return true;
+    }
+    case Kind::WinRemove:
+    case Kind::WinRaise: {
+      auto it = std::find_if(top_.begin(), top_.end(), [&](const TopWindow& t) { return t.hwnd == req.value; });
+      if (it == top_.end() || (it->conn != c.serial && kind == Kind::WinRemove))
+        return Answer(c, f, ERROR_INVALID_WINDOW_HANDLE, 0), true;
+      TopWindow t = *it;
+      top_.erase(it);
+      if (kind == Kind::WinRaise) top_.insert(top_.begin(), t);
+      Answer(c, f, 0, 0);
+      return true;
+    }
+    case Kind::WinList: {
+      WireWriter w;
+      for (const TopWindow& t : top_) w.U32(t.hwnd).U32(t.pid).U32(t.tid);
+      Answer(c, f, 0, static_cast<uint32_t>(top_.size()), w.out);
+      return true;
+    }
+    case Kind::WinCall:
+    case Kind::WinPost: {
+      Connection* owner = OwnerOf(req.value);
+      if (!owner) return Answer(c, f, ERROR_INVALID_WINDOW_HANDLE, 0), true;
+      uint32_t delivery = 0;
+      if (kind == Kind::WinCall) {
+        delivery = nextDelivery_++;
+        if (nextDelivery_ == 0) nextDelivery_ = 1;
+        pending_[delivery] = PendingCall{c.serial, f.id, owner->serial};
+      }
+      WireWriter w;
+      w.U32(delivery).U32(c.pid).U32(req.value).Bytes(req.text);
+      Queue(*owner, EncodeFrame(static_cast<uint16_t>(Kind::WinDeliver), 0, w.out));
+      if (kind == Kind::WinPost) Answer(c, f, 0, 0);
+      return true;
+    }
+    case Kind::WinAnswer: {
+      auto it = pending_.find(req.value);
+      // Only the process that was asked may answer; a late answer finds nothing to do.
+      if (it != pending_.end() && it->second.target == c.serial) {
+        AnswerId(it->second.caller, static_cast<uint16_t>(Kind::WinCall), it->second.callerId, 0, 0, req.text);
+        pending_.erase(it);
+      }
+      Answer(c, f, 0, 0);
+      return true;
+    }
+    case Kind::WorkArea:
+      if (req.value == 1) {
+        if (req.text.size() != 16) return Answer(c, f, ERROR_INVALID_PARAMETER, 0), true;
+        workArea_.assign(req.text);
+      }
+      Answer(c, f, 0, 0, workArea_);
+      return true;
+    case Kind::ClipOpen:
+      if (clipOpen_ && clipOpen_ != c.serial && BySerial(clipOpen_)) return Answer(c, f, ERROR_ACCESS_DENIED, clipSeq_), true;
+      clipOpen_ = c.serial;
+      Answer(c, f, 0, clipSeq_);
+      return true;
+    case Kind::ClipClose:
+      if (clipOpen_ == c.serial) clipOpen_ = 0;
+      Answer(c, f, 0, clipSeq_);
+      return true;
+    case Kind::ClipGet: {
+      WireWriter w;
+      w.U32(clipOwner_).U32(static_cast<uint32_t>(clip_.size()));
+      for (const ClipFormat& e : clip_)
+        w.U32(e.format).U32(e.flags).U32(static_cast<uint32_t>(e.data.size())).Bytes(e.data);
+      Answer(c, f, 0, clipSeq_, w.out);
+      return true;
+    }
+    case Kind::ClipPut: {
+      if (clipOpen_ != c.serial) return Answer(c, f, ERROR_CLIPBOARD_NOT_OPEN, clipSeq_), true;
+      WireReader r(req.text);
+      uint32_t owner = r.U32();
+      uint32_t count = r.U32();
+      std::vector<ClipFormat> formats;
+      for (uint32_t i = 0; r.ok && i < count; ++i) {
+        ClipFormat e;
+        e.format = r.U32();
+        e.flags = r.U32();
+        e.data.assign(r.Bytes(r.U32()));
+        if (r.ok) formats.push_back(std::move(e));
+      }
+      if (!r.ok || r.at != req.text.size()) return Answer(c, f, ERROR_INVALID_PARAMETER, clipSeq_), true;
+      clip_ = std::move(formats);
+      clipOwner_ = owner;
+      if (++clipSeq_ == 0) clipSeq_ = 1;
+      Answer(c, f, 0, clipSeq_);
+      return true;
+    }
+    case Kind::ClipRender: {
+      // The owner filling in a format it promised; the clipboard's sequence stays.
+      if (OwnerOf(clipOwner_) != &c) return Answer(c, f, ERROR_ACCESS_DENIED, clipSeq_), true;
+      for (ClipFormat& e : clip_)
+        if (e.format == req.value && (e.flags & 1)) {
+          e.flags &= ~1u;
+          e.data.assign(req.text);
+          return Answer(c, f, 0, clipSeq_), true;
+        }
+      Answer(c, f, ERROR_INVALID_PARAMETER, clipSeq_);
+      return true;
+    }
+    default:
+      Answer(c, f, ERROR_INVALID_FUNCTION, 0);
+      return true;
   }
 }
 
@@ -224,6 +446,7 @@ void Service::Handle(Connection& c, const Frame& f) {
     c.closing = true;
     return;
   }
+  if (HandleWindow(c, f, *req)) return;
   AtomName name;
   std::string storage;
   switch (static_cast<Kind>(f.type)) {
@@ -334,6 +557,7 @@ int Service::Run() {
     for (size_t i = 0; i < conns_.size();) {
       Connection& c = conns_[i];
       if (c.closing && c.tx.empty()) {
+        Dropped(c);
         close(c.fd);
         conns_.erase(conns_.begin() + static_cast<long>(i));
       } else {

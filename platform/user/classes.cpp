@@ -15,6 +15,7 @@
 
 #include "pfi/cp1252.h"
 #include "pfi/window.h"
+#include "remote.h"
 #include "user_internal.h"
 
 namespace pf::user {
@@ -203,6 +204,9 @@ BOOL WINAPI GetClassInfoA(HINSTANCE instance, LPCSTR name, LPWNDCLASSA out) {
 int WINAPI GetClassNameA(HWND hwnd, LPSTR buffer, int max) {
   WindowRef w = FindWindowRef(hwnd);
   if (!w) {
+    pf::user::RemoteWindow r;
+    if (buffer && max > 0 && pf::user::IsRemoteHandle(hwnd) && pf::user::DescribeRemote(hwnd, r))
+      return CopyText(r.className, buffer, max);
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }

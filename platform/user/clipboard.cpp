@@ -1,7 +1,8 @@
 // The clipboard: formats with their data handles, the owner and the window that has it open.
 //
-// FIXME: one clipboard per process; the programs of the user do not share it yet (the desktop
-// service would have to hold the formats and carry the data blocks between processes).
+// Shared by the user's programs: the desktop service holds the formats (remote_clipboard.h says
+// which travel); this process keeps a copy, taken when it opens the clipboard (or asks what is on
+// it) and handed back when it closes the clipboard after changing it.
 // FIXME: an owner that is destroyed gets no WM_RENDERALLFORMATS; its delayed formats are simply
 // answered with null from then on (the destroy path of windows.cpp would have to call in here).
 //
@@ -20,6 +21,8 @@
 #include <vector>
 
 #include "pfi/desk.h"
+#include "remote.h"
+#include "remote_clipboard.h"
 #include "user_internal.h"
 
 namespace {
@@ -37,6 +40,9 @@ struct Clipboard {
   HWND owner = nullptr;
   std::vector<Entry> entries;  // in the order they were set
   DWORD renderingThread = 0;   // a thread answering WM_RENDERFORMAT
+  uint32_t seq = 0;            // the shared clipboard's sequence this copy is of
+  bool shared = false;         // opened through the service
+  bool dirty = false;          // changed since it was opened
 };
 
 Clipboard& C() {
@@ -83,6 +89,40 @@ std::vector<UINT> Offered(Clipboard& c) {
 
 HWND LiveOwner(Clipboard& c) { return c.owner && IsWindow(c.owner) ? c.owner : nullptr; }
 
+// Takes the shared clipboard's formats when they changed since this copy was made.
+void Pull(Clipboard& c) {
+  pf::user::SharedClipboard s;
+  if (!pf::user::ReadShared(s) || s.seq == c.seq) return;
+  std::vector<Entry> old;
+  old.swap(c.entries);
+  for (const pf::user::SharedFormat& f : s.formats)
+    c.entries.push_back({f.format, f.delayed ? nullptr : pf::user::BytesBlock(f.data), false});
+  c.owner = s.owner;
+  c.seq = s.seq;
+  for (const Entry& e : old) FreeData(e.format, e.data);
+}
+
+// Hands the changed clipboard to the service.
+void Push(Clipboard& c) {
+  std::vector<pf::user::SharedFormat> formats;
+  for (const Entry& e : c.entries) {
+    pf::user::SharedFormat f{e.format, e.data == nullptr, {}};
+    if (e.synthesized || (e.data && !pf::user::DataBytes(e.format, e.data, f.data))) continue;
+    formats.push_back(std::move(f));
+  }
+  if (uint32_t seq = pf::user::WriteShared(c.owner, formats)) c.seq = seq;
+}
+
+// Another program's owner rendered a format: its data, from the service.
+void PullRendered(Clipboard& c, UINT format) {
+  pf::user::SharedClipboard s;
+  if (!pf::user::ReadShared(s) || s.seq != c.seq) return;
+  for (const pf::user::SharedFormat& f : s.formats) {
+    Entry* e = Find(c, f.format);
+    if (f.format == format && !f.delayed && e && !e->data) e->data = pf::user::BytesBlock(f.data);
+  }
+}
+
 // Asks the owner to render a delayed format; the lock is let go while it runs.
 void Render(Lock& lock, Clipboard& c, UINT format) {
   HWND owner = LiveOwner(c);
@@ -93,6 +133,7 @@ void Render(Lock& lock, Clipboard& c, UINT format) {
   SendMessageA(owner, WM_RENDERFORMAT, format, 0);
   lock.lock();
   c.renderingThread = prev;
+  if (pf::user::IsRemoteHandle(owner)) PullRendered(c, format);
 }
 
 HANDLE ConvertText(HANDLE src, UINT to) {
@@ -132,6 +173,16 @@ BOOL WINAPI OpenClipboard(HWND hwnd) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
+  if (!c.openThread) {
+    pf::user::SharedOpen shared = pf::user::OpenShared();
+    if (shared == pf::user::SharedOpen::Busy) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
+    c.shared = shared == pf::user::SharedOpen::Shared;
+    c.dirty = false;
+    if (c.shared) Pull(c);
+  }
   c.openThread = GetCurrentThreadId();
   c.openWindow = hwnd;
   return TRUE;
@@ -141,6 +192,11 @@ BOOL WINAPI CloseClipboard(void) {
   Clipboard& c = C();
   Lock lock(c.mu);
   if (!OpenedHere(c)) return NotOpen();
+  if (c.shared) {
+    if (c.dirty) Push(c);
+    pf::user::CloseShared();
+  }
+  c.shared = c.dirty = false;
   c.openThread = 0;
   c.openWindow = nullptr;
   return TRUE;
@@ -159,6 +215,7 @@ BOOL WINAPI EmptyClipboard(void) {
   std::vector<Entry> old;
   old.swap(c.entries);
   c.owner = c.openWindow;
+  c.dirty = true;
   lock.unlock();
   for (const Entry& e : old) FreeData(e.format, e.data);
   return TRUE;
@@ -171,10 +228,18 @@ HANDLE WINAPI SetClipboardData(UINT format, HANDLE data) {
   }
   Clipboard& c = C();
   Lock lock(c.mu);
-  if (!OpenedHere(c) && c.renderingThread != GetCurrentThreadId()) {
+  // An owner renders a format it promised without opening the clipboard (for this program or,
+  // through the service, for another).
+  Entry* promised = Find(c, format);
+  bool rendering = !OpenedHere(c) && promised && !promised->data && c.owner &&
+                   GetWindowThreadProcessId(c.owner, nullptr) == GetCurrentThreadId();
+  if (!OpenedHere(c) && c.renderingThread != GetCurrentThreadId() && !rendering) {
     NotOpen();
     return nullptr;
   }
+  if (OpenedHere(c)) c.dirty = true;
+  std::string rendered;
+  if (rendering && data && pf::user::DataBytes(format, data, rendered)) pf::user::RenderShared(format, rendered);
   HANDLE old = nullptr;
   std::vector<Entry> stale;  // text made from what this replaces
   if (format == CF_TEXT || format == CF_OEMTEXT) {
@@ -231,6 +296,7 @@ HANDLE WINAPI GetClipboardData(UINT format) {
 BOOL WINAPI IsClipboardFormatAvailable(UINT format) {
   Clipboard& c = C();
   Lock lock(c.mu);
+  if (!c.openThread) Pull(c);
   std::vector<UINT> f = Offered(c);
   return std::find(f.begin(), f.end(), format) != f.end();
 }
@@ -238,6 +304,7 @@ BOOL WINAPI IsClipboardFormatAvailable(UINT format) {
 int WINAPI CountClipboardFormats(void) {
   Clipboard& c = C();
   Lock lock(c.mu);
+  if (!c.openThread) Pull(c);
   return static_cast<int>(Offered(c).size());
 }
 
@@ -282,6 +349,7 @@ int WINAPI GetClipboardFormatNameA(UINT format, LPSTR buffer, int max) {
 HWND WINAPI GetClipboardOwner(void) {
   Clipboard& c = C();
   Lock lock(c.mu);
+  if (!c.openThread) Pull(c);
   return LiveOwner(c);
 }
 

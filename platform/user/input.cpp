@@ -39,6 +39,7 @@
 #include "pfi/clock.h"
 #include "pfi/journal.h"
 #include "pfi/window.h"
+#include "remote.h"
 #include "user_internal.h"
 
 namespace pf::user {
@@ -770,10 +771,13 @@ HWND WINAPI GetActiveWindow(void) {
 
 BOOL WINAPI SetForegroundWindow(HWND hwnd) {
   if (!FindWindowRef(hwnd)) {
+    if (pf::user::IsRemoteHandle(hwnd)) return pf::user::RemoteSetForeground(hwnd);
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
-  return ActivateWindow(Root(hwnd), WA_ACTIVE) ? TRUE : FALSE;
+  if (!ActivateWindow(Root(hwnd), WA_ACTIVE)) return FALSE;
+  pf::user::RemoteWindowRaised(Root(hwnd));
+  return TRUE;
 }
 
 HWND WINAPI GetForegroundWindow(void) {

@@ -10,6 +10,7 @@
 
 #include "pfi/gdi_internal.h"
 #include "pfi/services.h"
+#include "remote.h"
 #include "user_internal.h"
 
 namespace pf::user {
@@ -171,6 +172,11 @@ BOOL WINAPI SystemParametersInfoA(UINT action, UINT uiParam, PVOID pv, UINT winI
     }
     case SPI_GETWORKAREA: {
       if (!pv) break;
+      RECT shared;  // the user's other programs may have set it
+      if (SharedWorkArea(shared)) {
+        std::lock_guard<std::mutex> g(g_mu);
+        g_work = shared;
+      }
       *static_cast<RECT*>(pv) = WorkArea();
       return TRUE;
     }
@@ -184,6 +190,7 @@ BOOL WINAPI SystemParametersInfoA(UINT action, UINT uiParam, PVOID pv, UINT winI
         std::lock_guard<std::mutex> g(g_mu);
         g_work = r;
       }
+      PublishWorkArea(r);
       if (winIni & SPIF_SENDCHANGE) TellTopLevel(WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
       return TRUE;
     }

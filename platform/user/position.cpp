@@ -17,6 +17,7 @@
 
 #include "pfi/paint.h"
 #include "pfi/window.h"
+#include "remote.h"
 #include "user_internal.h"
 
 using namespace pf::user;
@@ -145,6 +146,7 @@ BOOL WINAPI MoveWindow(HWND hwnd, int x, int y, int cx, int cy, BOOL repaint) {
 BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
   WindowRef w = FindWindowRef(hwnd);
   if (!w) {
+    if (pf::user::IsRemoteHandle(hwnd)) return pf::user::RemoteShowWindow(hwnd, cmd);
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }

@@ -26,6 +26,7 @@
 
 #include "pfi/clock.h"
 #include "pfi/window.h"
+#include "remote.h"
 #include "user_internal.h"
 
 namespace pf::user {
@@ -287,6 +288,48 @@ DWORD WaitQueue(const QueueRef& q, DWORD count, const HANDLE* handles, BOOL all,
 
 namespace {
 
+// Signalled once the layer's clock reaches a time (so that virtual time ends waits too).
+class Deadline : public KObject {
+ public:
+  explicit Deadline(ULONGLONG at) : KObject(KType::Other), at_(at) {}
+  bool waitable() const override { return true; }
+  bool signaled(DWORD) const override { return Now() >= at_; }
+
+ private:
+  ULONGLONG at_;
+};
+
+}  // namespace
+
+bool WaitServingSends(HANDLE h, DWORD timeout) {
+  QueueRef self = CurrentQueue();
+  HANDLE deadline = nullptr;
+  ULONGLONG at = 0;
+  if (timeout != INFINITE) {
+    at = Now() + timeout;
+    deadline = AddHandle(std::make_shared<Deadline>(at));
+  }
+  bool answered = false;
+  while (true) {
+    if (WaitForObjects(1, &h, FALSE, 0) == WAIT_OBJECT_0) {
+      answered = true;
+      break;
+    }
+    // While waiting, this thread answers what others send to it (the receiver may send back).
+    if (ServeIncoming(self)) continue;
+    ULONGLONG now = Now();
+    if (deadline && now >= at) break;
+    HANDLE hs[2] = {h, deadline};
+    DWORD left = INFINITE;
+    if (deadline && !pf::clock::IsVirtual()) left = static_cast<DWORD>(std::min<ULONGLONG>(at - now, 0x7FFFFFFF));
+    WaitQueue(self, deadline ? 2 : 1, hs, FALSE, left, QS_SENDMESSAGE);
+  }
+  if (deadline) CloseHandleSlot(deadline);
+  return answered;
+}
+
+namespace {
+
 std::mutex g_observersLock;
 std::map<int, MessageObserver>& Observers() {
   static auto* m = new std::map<int, MessageObserver>;
@@ -337,19 +380,25 @@ using pf::CloseHandleSlot;
 
 PF_BEGIN_C
 
-LRESULT WINAPI SendMessageA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+namespace {
+
+// A send that waits at most `timeout` ms of the layer's clock; false with ERROR_TIMEOUT when the
+// answer did not come in time (the receiver still handles the message later) or the window's
+// process could not be reached.
+bool SendWaiting(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, DWORD timeout, LRESULT& result) {
+  result = 0;
   WindowRef w = FindWindowRef(hwnd);
   if (!w) {
-    if (hwnd == HWND_BROADCAST) {
-      for (HWND t : TopLevelWindows()) SendMessageA(t, msg, wp, lp);
-      return 0;
-    }
+    if (IsRemoteHandle(hwnd)) return RemoteSend(hwnd, msg, wp, lp, timeout, result);
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
+    return false;
   }
-  if (w->threadId == GetCurrentThreadId()) return CallProc(w, w->proc, msg, wp, lp);
+  if (w->threadId == GetCurrentThreadId()) {
+    result = CallProc(w, w->proc, msg, wp, lp);
+    return true;
+  }
   QueueRef target = QueueOf(w->threadId);
-  if (!target) return 0;
+  if (!target) return true;
   QueueRef self = CurrentQueue();
   auto s = std::make_shared<SentMessage>();
   s->hwnd = hwnd;
@@ -366,31 +415,49 @@ LRESULT WINAPI SendMessageA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       target->incoming.push_back(s);
   }
   WaitStateChanged();
-  while (true) {
-    {
-      std::lock_guard<std::mutex> g(WaitLock());
-      if (s->done) break;
-    }
-    // While waiting, this thread answers what others send to it (the receiver may send back).
-    if (ServeIncoming(self)) continue;
-    HANDLE hs[1] = {sh};
-    WaitQueue(self, 1, hs, FALSE, INFINITE, QS_SENDMESSAGE);
-  }
+  bool answered = WaitServingSends(sh, timeout);
   CloseHandleSlot(sh);
-  return s->result;
+  if (!answered) {
+    SetLastError(ERROR_TIMEOUT);
+    return false;
+  }
+  std::lock_guard<std::mutex> g(WaitLock());
+  result = s->result;
+  return true;
+}
+
+}  // namespace
+
+LRESULT WINAPI SendMessageA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (hwnd == HWND_BROADCAST) {
+    for (HWND t : TopLevelWindows()) SendMessageA(t, msg, wp, lp);
+    return 0;
+  }
+  LRESULT r = 0;
+  SendWaiting(hwnd, msg, wp, lp, INFINITE, r);
+  return r;
 }
 
 LRESULT WINAPI SendMessageTimeoutA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT flags, UINT timeout,
                                    PDWORD_PTR result) {
-  // FIXME: the timeout is not applied; the send waits for its answer like SendMessageA.
-  LRESULT r = SendMessageA(hwnd, msg, wp, lp);
+  // SMTO_BLOCK and SMTO_ABORTIFHUNG change nothing here: the wait always serves incoming sends and
+  // no window is ever taken for hung before its time is up.
+  (void)flags;
+  if (result) *result = 0;
+  if (hwnd == HWND_BROADCAST) {
+    for (HWND t : TopLevelWindows()) SendMessageTimeoutA(t, msg, wp, lp, flags, timeout, nullptr);
+    return 1;
+  }
+  LRESULT r = 0;
+  if (!SendWaiting(hwnd, msg, wp, lp, timeout, r)) return 0;
   if (result) *result = static_cast<DWORD_PTR>(r);
-  return IsWindow(hwnd) ? 1 : 0;
+  return 1;
 }
 
 BOOL WINAPI SendNotifyMessageA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   WindowRef w = FindWindowRef(hwnd);
   if (!w) {
+    if (IsRemoteHandle(hwnd)) return RemoteNotify(hwnd, msg, wp, lp);
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
@@ -418,11 +485,13 @@ BOOL WINAPI SendNotifyMessageA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 BOOL WINAPI PostMessageA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (!hwnd) return PostThreadMessageA(GetCurrentThreadId(), msg, wp, lp);
   if (hwnd == HWND_BROADCAST) {
-    for (HWND t : TopLevelWindows()) PostMessageA(t, msg, wp, lp);
+    // Every program's windows: posts never wait for the receivers.
+    for (HWND t : AllTopLevelWindows()) PostMessageA(t, msg, wp, lp);
     return TRUE;
   }
   WindowRef w = FindWindowRef(hwnd);
   if (!w) {
+    if (IsRemoteHandle(hwnd)) return RemotePost(hwnd, msg, wp, lp);
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }

@@ -2,7 +2,9 @@
 // parents, owners and z-order, window words and text, rectangles and properties.
 //
 // Rules:
-//  - Handles count up from 0x00010020 in steps of 4 and are not reused while the process runs.
+//  - Handles come from ranges the desktop service hands out (remote.cpp), so that they are unique
+//    among the user's programs; on a desktop of its own they count up from 0x00010020. Both go in
+//    steps of 4 and are not reused while the process runs.
 //  - CreateWindowExA: WM_GETMINMAXINFO (overlapped or sizable windows), WM_NCCREATE, WM_NCCALCSIZE,
 //    WM_CREATE, then WM_SIZE and WM_MOVE, then WM_PARENTNOTIFY to the parent chain of a child
 //    (unless WS_EX_NOPARENTNOTIFY), then ShowWindow for WS_VISIBLE. WM_NCCREATE answering 0 or
@@ -27,6 +29,7 @@
 #include "pfi/cp1252.h"
 #include "pfi/window.h"
 #include "pfi/menu.h"
+#include "remote.h"
 #include "user_internal.h"
 
 namespace pf::user {
@@ -46,7 +49,6 @@ std::vector<HWND>& TopLevel() {
   static auto* v = new std::vector<HWND>;
   return *v;
 }
-uintptr_t g_next = 0x00010020;
 constexpr uintptr_t kDesktop = 0x00010010;
 
 std::vector<HWND>& SiblingsOf(Window& w) {
@@ -217,6 +219,7 @@ void FinishDestroy(HWND hwnd, bool notify = true) {
   WindowRef w = FindWindowRef(hwnd);
   if (!w) return;
   if (notify) SendMessageA(hwnd, WM_NCDESTROY, 0, 0);
+  if (!w->parent) RemoteWindowGone(hwnd);
   KillWindowTimers(hwnd);
   DestroyWindowMenus(hwnd);
   WindowGone(hwnd);
@@ -295,10 +298,10 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD
   }
 
   auto w = std::make_shared<Window>();
+  HWND fresh = NextWindowHandle();  // may ask the desktop service: not under the lock
   {
     std::lock_guard<std::recursive_mutex> g(UserLock());
-    w->handle = reinterpret_cast<HWND>(g_next);
-    g_next += 4;
+    w->handle = fresh;
     w->cls = cls;
     w->proc = cls->proc;
     w->style = style & ~WS_VISIBLE;
@@ -315,6 +318,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD
     Table()[reinterpret_cast<uintptr_t>(w->handle)] = w;
     LinkTop(*w);
   }
+  if (!parent) RemoteWindowCreated(w->handle, w->threadId);
   CREATESTRUCTA cs{};
   cs.lpCreateParams = param;
   cs.hInstance = instance;
@@ -405,7 +409,11 @@ BOOL WINAPI DestroyWindow(HWND hwnd) {
   return TRUE;
 }
 
-BOOL WINAPI IsWindow(HWND hwnd) { return FindWindowRef(hwnd) != nullptr || hwnd == GetDesktopWindow(); }
+BOOL WINAPI IsWindow(HWND hwnd) {
+  if (FindWindowRef(hwnd) != nullptr || hwnd == GetDesktopWindow()) return TRUE;
+  RemoteWindow r;
+  return IsRemoteHandle(hwnd) && DescribeRemote(hwnd, r);
+}
 
 BOOL WINAPI IsChild(HWND parent, HWND hwnd) {
   WindowRef w = FindWindowRef(hwnd);
@@ -418,6 +426,9 @@ BOOL WINAPI IsChild(HWND parent, HWND hwnd) {
 
 BOOL WINAPI IsWindowVisible(HWND hwnd) {
   WindowRef w = FindWindowRef(hwnd);
+  RemoteWindow r;
+  // Another program's window: its own style (its parents are not asked).
+  if (!w && IsRemoteHandle(hwnd)) return DescribeRemote(hwnd, r) && (r.style & WS_VISIBLE);
   while (w) {
     if (!(w->style & WS_VISIBLE)) return FALSE;
     if (!w->parent) return TRUE;
@@ -578,6 +589,9 @@ int WINAPI GetWindowTextA(HWND hwnd, LPSTR buffer, int max) {
   buffer[0] = '\0';
   WindowRef w = FindWindowRef(hwnd);
   if (!w) {
+    // Another program's window: its text as kept, without WM_GETTEXT (which carries a pointer).
+    RemoteWindow r;
+    if (IsRemoteHandle(hwnd) && DescribeRemote(hwnd, r)) return CopyText(r.text, buffer, max);
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
@@ -586,6 +600,8 @@ int WINAPI GetWindowTextA(HWND hwnd, LPSTR buffer, int max) {
 
 int WINAPI GetWindowTextLengthA(HWND hwnd) {
   if (!FindWindowRef(hwnd)) {
+    RemoteWindow r;
+    if (IsRemoteHandle(hwnd) && DescribeRemote(hwnd, r)) return static_cast<int>(r.text.size());
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
@@ -714,8 +730,9 @@ int WINAPI GetDlgCtrlID(HWND hwnd) {
 }
 
 BOOL WINAPI EnumWindows(WNDENUMPROC fn, LPARAM lp) {
-  for (HWND h : TopLevelWindows())
-    if (IsWindow(h) && !fn(h, lp)) return FALSE;
+  // Other programs' windows are taken as the desktop service lists them.
+  for (HWND h : AllTopLevelWindows())
+    if ((FindWindowRef(h) || IsRemoteHandle(h)) && !fn(h, lp)) return FALSE;
   return TRUE;
 }
 
@@ -745,6 +762,7 @@ BOOL WINAPI EnumThreadWindows(DWORD tid, WNDENUMPROC fn, LPARAM lp) {
 }
 
 HWND WINAPI FindWindowExA(HWND parent, HWND after, LPCSTR cls, LPCSTR title) {
+  if (!parent || parent == GetDesktopWindow()) return FindTopLevel(after, cls, title);
   std::vector<HWND> list = ChildrenOf(parent);
   size_t start = 0;
   if (after) {
@@ -768,14 +786,17 @@ HWND WINAPI FindWindowExA(HWND parent, HWND after, LPCSTR cls, LPCSTR title) {
 }
 
 HWND WINAPI FindWindowA(LPCSTR cls, LPCSTR title) {
-  // FIXME: windows of the user's other programs are found once windows are shared through the
-  // desktop service.
   return FindWindowExA(nullptr, nullptr, cls, title);
 }
 
 DWORD WINAPI GetWindowThreadProcessId(HWND hwnd, LPDWORD pid) {
   WindowRef w = FindWindowRef(hwnd);
   if (!w) {
+    RemoteWindow r;
+    if (IsRemoteHandle(hwnd) && DescribeRemote(hwnd, r)) {
+      if (pid) *pid = r.pid;
+      return r.tid;
+    }
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }

@@ -17,6 +17,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,23 @@ struct Reply {
 // set when the service cannot be reached (ERROR_NOT_SUPPORTED on a desktop of its own, which has
 // no service); otherwise the answer, whose error field the caller reports.
 PFAPI bool Call(uint16_t kind, uint32_t value, std::string_view text, Reply& out);
+
+// The window channel: a second connection of the process, for the window system, read by a
+// thread of its own, so that several threads may have requests under way at once and the
+// service's pushes (messages for this process's windows) are taken as they come. Opened on first
+// use; once it broke, the next request opens a new one.
+// The handler runs on the reader thread for every push; it must not wait for other requests.
+using PushHandler = std::function<void(uint16_t type, std::string body)>;
+PFAPI void SetChannelHandler(PushHandler handler);
+// `done` runs on the reader thread with the answer, or with ok false when the channel broke before
+// it came. False with the error set when no channel can be opened (ERROR_NOT_SUPPORTED on a
+// desktop of its own); `done` is not called then.
+using AnswerFn = std::function<void(bool ok, const Reply& answer)>;
+PFAPI bool ChannelRequest(uint16_t kind, uint32_t value, std::string_view text, AnswerFn done);
+// The same, waiting (up to 10 s) for the answer without serving anything meanwhile.
+PFAPI bool ChannelCall(uint16_t kind, uint32_t value, std::string_view text, Reply& out);
+// True when a channel is open in this process (no connection is made to find out).
+PFAPI bool ChannelOpen();
 
 // The service's process id (connecting first if needed); 0 with the error set.
 PFAPI DWORD ServicePid();

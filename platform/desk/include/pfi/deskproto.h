@@ -15,6 +15,8 @@
 #pragma once
 
 #include <cstdint>
+
+#include "pf/export.h"
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +29,9 @@ constexpr uint32_t kMaxBody = 1u << 20;
 constexpr uint16_t kAnswerBit = 0x8000;
 constexpr uint16_t kFirstPush = 0x4000;
 constexpr uint16_t kLastPush = 0x7FFF;
+// Window handles the service hands out per range: a process asks for another when one is used up.
+constexpr uint32_t kWindowRange = 0x4000;
+constexpr uint32_t kFirstRangedHandle = 0x00400000;
 
 // Frame kinds. Numbers are part of the protocol: never reuse one.
 enum class Kind : uint16_t {
@@ -37,8 +42,27 @@ enum class Kind : uint16_t {
   AtomGetName = 0x0012,   // value: atom; answer text: name
   AtomDelete = 0x0013,    // value: atom
   RegisterName = 0x0014,  // text: name; answer value: number (registered messages, clipboard formats)
-  // 0x0100-0x01FF: top-level window registry, FindWindow, cross-process messages (window system).
-  // 0x0200-0x02FF: the shared clipboard.
+  // 0x0100-0x01FF: the window system. Its requests go over a process's window channel (the
+  // connection that sent WinChannel); a process has at most one.
+  WinChannel = 0x0100,    // value: pid. Makes this connection the process's window channel
+  WinRange = 0x0101,      // answer value: first handle of a range of kWindowRange handles (step 4)
+  WinAdd = 0x0102,        // value: top-level window; text: thread id in decimal
+  WinRemove = 0x0103,     // value: window
+  WinList = 0x0104,       // answer text: (u32 window, u32 pid, u32 tid) per top-level window, top first
+  WinRaise = 0x0105,      // value: window, moved to the top of the list
+  WinCall = 0x0110,       // value: window; text: call body, handed on to the window's process as a
+                          // WinDeliver push; answered with the text of its WinAnswer
+  WinPost = 0x0111,       // as WinCall, answered as soon as it is handed on
+  WinAnswer = 0x0112,     // value: delivery number; text: the answer body for the caller
+  WorkArea = 0x0120,      // value 1: set (text: 4 x i32), 0: get (answer text: 4 x i32, or empty)
+  ClipOpen = 0x0200,      // answer value: clipboard sequence; ERROR_ACCESS_DENIED when another has it
+  ClipClose = 0x0201,
+  ClipGet = 0x0202,       // answer value: sequence; text: clipboard state (u32 owner window, u32 count, then per
+                          // format: u32 format, u32 flags (1: delayed), u32 size, data)
+  ClipPut = 0x0203,       // text: clipboard state, replacing it (open by this channel); answer: sequence
+  ClipRender = 0x0204,    // value: format; text: its data, filling a delayed format
+  WinDeliver = 0x4100,    // push: u32 delivery number (0 for a post), u32 sender pid,
+                          // u32 window, call body
   Refused = 0xFFFF,       // service to client: value: error code; the connection is closed after it
 };
 
@@ -66,6 +90,25 @@ struct Answer {
 // Views into `body`; empty when the body is too short for its fixed fields.
 std::optional<Request> ParseRequest(std::string_view body);
 std::optional<Answer> ParseAnswer(std::string_view body);
+
+// Little-endian fields of request and answer texts.
+struct PFAPI WireWriter {
+  std::string out;
+  WireWriter& U32(uint32_t v);
+  WireWriter& U64(uint64_t v);
+  WireWriter& Bytes(std::string_view v) { out.append(v); return *this; }
+};
+// Reads fields in order; `ok` turns false (and stays false) once a field runs past the end.
+struct PFAPI WireReader {
+  explicit WireReader(std::string_view t) : text(t) {}
+  uint32_t U32();
+  uint64_t U64();
+  std::string_view Bytes(size_t n);
+  std::string_view Rest();
+  std::string_view text;
+  size_t at = 0;
+  bool ok = true;
+};
 
 // Splits frames off the front of a receive buffer.
 enum class Cut { Frame, NeedMore, Bad };

@@ -1,0 +1,547 @@
+// Windows of the user's other programs, through the desktop service's window channel.
+//
+// Rules:
+//  - Handles: the service hands each process ranges of window handles, so a handle names one window
+//    in every program of the user ("/NOLOGO:%d" on a command line reaches the logo window). The
+//    service finds a window's process from its range alone; only top-level windows are listed with
+//    it (for FindWindowA and EnumWindows).
+//  - A call to another process's window (a send, a question about the window) travels as a call
+//    body: u32 operation, u32 message, u64 wParam, u64 lParam, then a data block (WM_COPYDATA's).
+//    The answer body: u64 result, u32 error, then the operation's text. The receiving process
+//    carries out each call on a thread of its own that sends to the window's thread as any other
+//    thread does, so the message is handled while that thread is inside GetMessage, PeekMessage,
+//    WaitMessage or a send of its own.
+//  - Posts are queued for the window's thread in the order they come.
+//  - Pointer messages are refused in both processes: the sender does not send them, and the
+//    receiver answers 0 with ERROR_ACCESS_DENIED to one that comes all the same.
+//  - The list of other processes' windows is asked for each time (no cache): what is shown is
+//    what the service knows at the moment of the call.
+#include "remote.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "pfi/clock.h"
+#include "pfi/cp1252.h"
+#include "pfi/desk.h"
+#include "pfi/deskproto.h"
+#include "pfi/kobject.h"
+#include "user_internal.h"
+
+namespace pf::user {
+
+namespace {
+
+using pf::desk::Kind;
+using pf::desk::WireReader;
+using pf::desk::WireWriter;
+
+constexpr uint32_t kRangeSpan = pf::desk::kWindowRange * 4;
+// Room for the call's own fields within one frame.
+constexpr size_t kMaxBlock = pf::desk::kMaxBody - 64;
+
+enum Op : uint32_t { kSend = 1, kNotify = 2, kPost = 3, kDescribe = 4, kShow = 5, kForeground = 6 };
+
+uint16_t K(Kind k) { return static_cast<uint16_t>(k); }
+
+struct Handles {
+  std::mutex lock;
+  std::vector<uint32_t> ranges;  // bases of this process's ranges
+  uint32_t next = 0, end = 0;
+  uintptr_t local = 0x00010020;  // without a service
+  pid_t owner = 0;
+  bool unavailable = false;  // the service could not be reached: not asked again
+};
+
+Handles& H() {
+  static auto* h = new Handles;
+  return *h;
+}
+
+void ResetIfForked(Handles& h) {
+  if (h.owner == getpid()) return;
+  h.owner = getpid();
+  h.ranges.clear();
+  h.next = h.end = 0;
+  h.unavailable = false;
+}
+
+bool InOwnRange(Handles& h, uint32_t v) {
+  for (uint32_t base : h.ranges)
+    if (v >= base && v - base < kRangeSpan) return true;
+  return false;
+}
+
+uint32_t Wire(HWND h) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h)); }
+HWND FromWire(uint32_t v) { return reinterpret_cast<HWND>(static_cast<uintptr_t>(v)); }
+
+void Ignore(bool, const pf::desk::Reply&) {}
+
+std::string CallBody(Op op, UINT msg, WPARAM wp, LPARAM lp, std::string_view block = {}) {
+  WireWriter w;
+  w.U32(op).U32(msg).U64(static_cast<uint64_t>(wp)).U64(static_cast<uint64_t>(lp)).Bytes(block);
+  return w.out;
+}
+
+std::string AnswerBody(LRESULT result, DWORD error, std::string_view text = {}) {
+  WireWriter w;
+  w.U64(static_cast<uint64_t>(result)).U32(error).Bytes(text);
+  return w.out;
+}
+
+struct CallResult {
+  LRESULT result = 0;
+  DWORD error = 0;
+  std::string text;
+};
+
+// One call to another process's window; false with the error set when it did not get there.
+bool Call(HWND hwnd, const std::string& body, DWORD timeout, CallResult& out) {
+  ChannelAnswer a;
+  if (!ServingCall(K(Kind::WinCall), Wire(hwnd), body, timeout, a)) return false;
+  if (a.error) {
+    SetLastError(a.error);
+    return false;
+  }
+  WireReader r(a.text);
+  out.result = static_cast<LRESULT>(r.U64());
+  out.error = r.U32();
+  out.text.assign(r.Rest());
+  if (!r.ok) {
+    SetLastError(ERROR_INVALID_DATA);
+    return false;
+  }
+  return true;
+}
+
+struct PendingAnswer : public KObject {
+  PendingAnswer() : KObject(KType::Other) {}
+  bool waitable() const override { return true; }
+  bool signaled(DWORD) const override { return done; }
+  bool done = false, ok = false;  // under WaitLock
+  ChannelAnswer answer;
+};
+
+// ---- The receiving side ----
+
+std::string DescribeLocal(HWND hwnd, DWORD& error) {
+  WindowRef w = FindWindowRef(hwnd);
+  if (!w) {
+    error = ERROR_INVALID_WINDOW_HANDLE;
+    return {};
+  }
+  std::lock_guard<std::recursive_mutex> g(UserLock());
+  WireWriter out;
+  out.U32(w->style).U32(w->exStyle).U32(w->threadId).U32(static_cast<uint32_t>(getpid())).U32(Wire(w->parent));
+  out.U32(static_cast<uint32_t>(w->cls->name.size())).Bytes(w->cls->name).Bytes(w->text);
+  error = 0;
+  return out.out;
+}
+
+// Carries out one call from another process (on a thread of its own for calls that wait).
+std::string Serve(uint32_t op, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, std::string_view block) {
+  if (op == kDescribe) {
+    DWORD error = 0;
+    std::string text = DescribeLocal(hwnd, error);
+    return AnswerBody(error ? 0 : 1, error, text);
+  }
+  if (!FindWindowRef(hwnd)) return AnswerBody(0, ERROR_INVALID_WINDOW_HANDLE);
+  switch (op) {
+    case kShow: {
+      SetLastError(0);
+      BOOL r = ShowWindow(hwnd, static_cast<int>(wp));
+      return AnswerBody(r, 0);
+    }
+    case kForeground: {
+      BOOL r = SetForegroundWindow(hwnd);
+      return AnswerBody(r, r ? 0 : GetLastError());
+    }
+    case kSend:
+    case kNotify: {
+      if (CarriesPointer(msg, wp, lp)) return AnswerBody(0, ERROR_ACCESS_DENIED);
+      if (msg == WM_COPYDATA && lp) {
+        // The block is presented in this process's memory for the duration of the call.
+        WireReader r(block);
+        COPYDATASTRUCT cds{};
+        cds.dwData = static_cast<ULONG_PTR>(r.U64());
+        std::string data(r.Rest());
+        if (!r.ok) return AnswerBody(0, ERROR_INVALID_DATA);
+        cds.cbData = static_cast<DWORD>(data.size());
+        cds.lpData = data.empty() ? nullptr : data.data();
+        LRESULT res = SendMessageA(hwnd, msg, wp, reinterpret_cast<LPARAM>(&cds));
+        return AnswerBody(res, 0);
+      }
+      LRESULT res = SendMessageA(hwnd, msg, wp, lp);
+      return AnswerBody(res, 0);
+    }
+  }
+  return AnswerBody(0, ERROR_INVALID_FUNCTION);
+}
+
+void OnPush(uint16_t type, std::string body) {
+  if (type != K(Kind::WinDeliver)) return;
+  WireReader r(body);
+  uint32_t delivery = r.U32();
+  r.U32();  // the sender's process id
+  HWND hwnd = FromWire(r.U32());
+  uint32_t op = r.U32();
+  UINT msg = r.U32();
+  WPARAM wp = static_cast<WPARAM>(r.U64());
+  LPARAM lp = static_cast<LPARAM>(r.U64());
+  if (!r.ok) return;
+  size_t blockAt = r.at;
+  if (op == kPost) {
+    // Queued for the window's thread like a post of this process; pointer messages are dropped.
+    if (!CarriesPointer(msg, wp, lp) && msg != WM_COPYDATA && FindWindowRef(hwnd)) PostMessageA(hwnd, msg, wp, lp);
+    return;
+  }
+  std::thread([delivery, hwnd, op, msg, wp, lp, body = std::move(body), blockAt] {
+    std::string answer = Serve(op, hwnd, msg, wp, lp, std::string_view(body).substr(blockAt));
+    if (delivery) pf::desk::ChannelRequest(K(Kind::WinAnswer), delivery, answer, Ignore);
+  }).detach();
+}
+
+int g_handler = [] {
+  pf::desk::SetChannelHandler(OnPush);
+  return 0;
+}();
+
+// Messages below WM_USER whose parameters point into the sender's memory: which parameter, and
+// whether a zero there makes it a plain value message.
+struct PointerMessage {
+  UINT msg;
+  bool inW, inL;
+};
+constexpr PointerMessage kPointerMessages[] = {
+    {WM_CREATE, false, true},
+    {WM_SETTEXT, false, true},
+    {WM_GETTEXT, false, true},
+    {0x001A /* WM_SETTINGCHANGE */, false, true},
+    {0x001B /* WM_DEVMODECHANGE */, false, true},
+    {WM_GETMINMAXINFO, false, true},
+    {0x002B /* WM_DRAWITEM */, false, true},
+    {0x002C /* WM_MEASUREITEM */, false, true},
+    {0x002D /* WM_DELETEITEM */, false, true},
+    {0x0039 /* WM_COMPAREITEM */, false, true},
+    {WM_WINDOWPOSCHANGING, false, true},
+    {WM_WINDOWPOSCHANGED, false, true},
+    {0x004E /* WM_NOTIFY */, false, true},
+    {0x0053 /* WM_HELP */, false, true},
+    {WM_STYLECHANGING, false, true},
+    {WM_STYLECHANGED, false, true},
+    {WM_NCCREATE, false, true},
+    {WM_NCCALCSIZE, false, true},
+    {0x0087 /* WM_GETDLGCODE: the message */, false, true},
+    {0x00B0 /* EM_GETSEL */, true, true},
+    {0x00B2 /* EM_GETRECT */, false, true},
+    {0x00B3 /* EM_SETRECT */, false, true},
+    {0x00B4 /* EM_SETRECTNP */, false, true},
+    {0x00C2 /* EM_REPLACESEL */, false, true},
+    {0x00C4 /* EM_GETLINE */, false, true},
+    {0x00CB /* EM_SETTABSTOPS */, false, true},
+    {0x0140 /* CB_GETEDITSEL */, true, true},
+    {0x0143 /* CB_ADDSTRING */, false, true},
+    {0x0145 /* CB_DIR */, false, true},
+    {0x0148 /* CB_GETLBTEXT */, false, true},
+    {0x014A /* CB_INSERTSTRING */, false, true},
+    {0x014C /* CB_FINDSTRING */, false, true},
+    {0x014D /* CB_SELECTSTRING */, false, true},
+    {0x0152 /* CB_GETDROPPEDCONTROLRECT */, false, true},
+    {0x0158 /* CB_FINDSTRINGEXACT */, false, true},
+    {0x0180 /* LB_ADDSTRING */, false, true},
+    {0x0181 /* LB_INSERTSTRING */, false, true},
+    {0x0189 /* LB_GETTEXT */, false, true},
+    {0x018C /* LB_SELECTSTRING */, false, true},
+    {0x018D /* LB_DIR */, false, true},
+    {0x018F /* LB_FINDSTRING */, false, true},
+    {0x0191 /* LB_GETSELITEMS */, false, true},
+    {0x0192 /* LB_SETTABSTOPS */, false, true},
+    {0x0196 /* LB_ADDFILE */, false, true},
+    {0x0198 /* LB_GETITEMRECT */, false, true},
+    {0x01A2 /* LB_FINDSTRINGEXACT */, false, true},
+    {0x0213 /* WM_NEXTMENU */, false, true},
+    {0x0214 /* WM_SIZING */, false, true},
+    {0x0216 /* WM_MOVING */, false, true},
+    {0x0219 /* WM_DEVICECHANGE */, false, true},
+    {0x0220 /* WM_MDICREATE */, false, true},
+    {0x0229 /* WM_MDIGETACTIVE */, false, true},
+    {0x0309 /* WM_PAINTCLIPBOARD */, false, true},
+    {0x030B /* WM_SIZECLIPBOARD */, false, true},
+    {0x030C /* WM_ASKCBFORMATNAME */, false, true},
+};
+
+}  // namespace
+
+bool CarriesPointer(UINT msg, WPARAM wp, LPARAM lp) {
+  for (const PointerMessage& p : kPointerMessages)
+    if (p.msg == msg) return (p.inW && wp) || (p.inL && lp);
+  return false;
+}
+
+HWND NextWindowHandle() {
+  Handles& h = H();
+  std::unique_lock<std::mutex> g(h.lock);
+  ResetIfForked(h);
+  if (h.next == h.end && !h.unavailable && !pf::desk::OwnDesktop()) {
+    g.unlock();
+    pf::desk::Reply r;
+    DWORD saved = GetLastError();
+    bool got = pf::desk::ChannelCall(K(Kind::WinRange), 0, {}, r) && r.error == 0 &&
+               r.value >= pf::desk::kFirstRangedHandle;
+    SetLastError(saved);
+    g.lock();
+    if (got) {
+      h.ranges.push_back(r.value);
+      h.next = r.value;
+      h.end = r.value + kRangeSpan;
+    } else if (h.ranges.empty()) {
+      h.unavailable = true;
+    }
+  }
+  if (h.next < h.end) {
+    uint32_t v = h.next;
+    h.next += 4;
+    return FromWire(v);
+  }
+  uintptr_t v = h.local;
+  h.local += 4;
+  return reinterpret_cast<HWND>(v);
+}
+
+bool IsRemoteHandle(HWND hwnd) {
+  uintptr_t v = reinterpret_cast<uintptr_t>(hwnd);
+  if (v < pf::desk::kFirstRangedHandle || v > 0xFFFFFFFFu || (v & 3)) return false;
+  Handles& h = H();
+  std::lock_guard<std::mutex> g(h.lock);
+  ResetIfForked(h);
+  return !InOwnRange(h, static_cast<uint32_t>(v));
+}
+
+void RemoteWindowCreated(HWND hwnd, DWORD tid) {
+  {
+    Handles& h = H();
+    std::lock_guard<std::mutex> g(h.lock);
+    if (!InOwnRange(h, Wire(hwnd))) return;
+  }
+  pf::desk::ChannelRequest(K(Kind::WinAdd), Wire(hwnd), std::to_string(tid), Ignore);
+}
+
+void RemoteWindowGone(HWND hwnd) {
+  {
+    Handles& h = H();
+    std::lock_guard<std::mutex> g(h.lock);
+    if (!InOwnRange(h, Wire(hwnd))) return;
+  }
+  if (pf::desk::ChannelOpen()) pf::desk::ChannelRequest(K(Kind::WinRemove), Wire(hwnd), {}, Ignore);
+}
+
+void RemoteWindowRaised(HWND hwnd) {
+  {
+    Handles& h = H();
+    std::lock_guard<std::mutex> g(h.lock);
+    if (!InOwnRange(h, Wire(hwnd))) return;
+  }
+  if (pf::desk::ChannelOpen()) pf::desk::ChannelRequest(K(Kind::WinRaise), Wire(hwnd), {}, Ignore);
+}
+
+bool ServingCall(uint16_t kind, uint32_t value, const std::string& text, DWORD timeout, ChannelAnswer& out) {
+  auto p = std::make_shared<PendingAnswer>();
+  bool sent = pf::desk::ChannelRequest(kind, value, text, [p](bool ok, const pf::desk::Reply& r) {
+    {
+      std::lock_guard<std::mutex> g(pf::WaitLock());
+      p->done = true;
+      p->ok = ok;
+      p->answer = ChannelAnswer{r.error, r.value, r.text};
+    }
+    pf::WaitStateChanged();
+  });
+  if (!sent) return false;
+  HANDLE h = pf::AddHandle(p);
+  bool answered = WaitServingSends(h, timeout);
+  pf::CloseHandleSlot(h);
+  if (!answered) {
+    SetLastError(ERROR_TIMEOUT);
+    return false;
+  }
+  std::lock_guard<std::mutex> g(pf::WaitLock());
+  if (!p->ok) {
+    SetLastError(ERROR_PIPE_NOT_CONNECTED);
+    return false;
+  }
+  out = p->answer;
+  return true;
+}
+
+bool DescribeRemote(HWND hwnd, RemoteWindow& out) {
+  if (!IsRemoteHandle(hwnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return false;
+  }
+  CallResult c;
+  if (!Call(hwnd, CallBody(kDescribe, 0, 0, 0), INFINITE, c) || c.error) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return false;
+  }
+  WireReader r(c.text);
+  out.style = r.U32();
+  out.exStyle = r.U32();
+  out.tid = r.U32();
+  out.pid = r.U32();
+  out.parent = FromWire(r.U32());
+  out.className.assign(r.Bytes(r.U32()));
+  out.text.assign(r.Rest());
+  if (!r.ok) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return false;
+  }
+  return true;
+}
+
+std::vector<HWND> AllTopLevelWindows() {
+  std::vector<HWND> all = TopLevelWindows();
+  if (pf::desk::OwnDesktop()) return all;
+  pf::desk::Reply r;
+  DWORD saved = GetLastError();
+  if (!pf::desk::ChannelCall(K(Kind::WinList), 0, {}, r) || r.error) {
+    SetLastError(saved);
+    return all;
+  }
+  WireReader in(r.text);
+  uint32_t self = static_cast<uint32_t>(getpid());
+  while (in.ok && in.at < r.text.size()) {
+    HWND h = FromWire(in.U32());
+    uint32_t pid = in.U32();
+    in.U32();
+    if (in.ok && pid != self && IsRemoteHandle(h)) all.push_back(h);
+  }
+  return all;
+}
+
+HWND FindTopLevel(HWND after, LPCSTR cls, LPCSTR title) {
+  std::vector<HWND> list = AllTopLevelWindows();
+  size_t start = 0;
+  if (after) {
+    auto it = std::find(list.begin(), list.end(), after);
+    if (it == list.end()) return nullptr;
+    start = static_cast<size_t>(it - list.begin()) + 1;
+  }
+  for (size_t i = start; i < list.size(); ++i) {
+    if (WindowRef w = FindWindowRef(list[i])) {
+      std::lock_guard<std::recursive_mutex> g(UserLock());
+      if (cls) {
+        bool match = IS_INTRESOURCE(cls) ? w->cls->atom == static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(cls))
+                                         : pf::EqualNoCase(w->cls->name, cls);
+        if (!match) continue;
+      }
+      if (title && w->text != title) continue;
+      return list[i];
+    }
+    RemoteWindow rw;
+    if (!DescribeRemote(list[i], rw)) continue;
+    // A class atom is this process's own number: it names no class of another process.
+    if (cls && (IS_INTRESOURCE(cls) || !pf::EqualNoCase(rw.className, cls))) continue;
+    if (title && rw.text != title) continue;
+    return list[i];
+  }
+  SetLastError(ERROR_FILE_NOT_FOUND);
+  return nullptr;
+}
+
+bool RemoteSend(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, DWORD timeout, LRESULT& result) {
+  result = 0;
+  if (CarriesPointer(msg, wp, lp)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  std::string block;
+  if (msg == WM_COPYDATA && lp) {
+    const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lp);
+    if (cds->cbData > kMaxBlock || (cds->cbData && !cds->lpData)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return false;
+    }
+    WireWriter w;
+    w.U64(cds->dwData).Bytes(std::string_view(static_cast<const char*>(cds->lpData), cds->cbData));
+    block = std::move(w.out);
+  }
+  CallResult c;
+  if (!Call(hwnd, CallBody(kSend, msg, wp, lp, block), timeout, c)) return false;
+  result = c.result;
+  if (c.error) {
+    SetLastError(c.error);
+    return false;
+  }
+  return true;
+}
+
+bool RemoteNotify(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (CarriesPointer(msg, wp, lp) || msg == WM_COPYDATA) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  if (!IsRemoteHandle(hwnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return false;
+  }
+  return pf::desk::ChannelRequest(K(Kind::WinCall), Wire(hwnd), CallBody(kNotify, msg, wp, lp), Ignore);
+}
+
+bool RemotePost(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (CarriesPointer(msg, wp, lp) || msg == WM_COPYDATA) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  ChannelAnswer a;
+  if (!ServingCall(K(Kind::WinPost), Wire(hwnd), CallBody(kPost, msg, wp, lp), INFINITE, a)) return false;
+  if (a.error) {
+    SetLastError(a.error);
+    return false;
+  }
+  return true;
+}
+
+BOOL RemoteShowWindow(HWND hwnd, int cmd) {
+  CallResult c;
+  if (!Call(hwnd, CallBody(kShow, 0, static_cast<WPARAM>(cmd), 0), INFINITE, c)) return FALSE;
+  if (c.error) SetLastError(c.error);
+  return static_cast<BOOL>(c.result);
+}
+
+BOOL RemoteSetForeground(HWND hwnd) {
+  CallResult c;
+  if (!Call(hwnd, CallBody(kForeground, 0, 0, 0), INFINITE, c)) return FALSE;
+  if (c.error) SetLastError(c.error);
+  return static_cast<BOOL>(c.result);
+}
+
+bool SharedWorkArea(RECT& out) {
+  if (pf::desk::OwnDesktop()) return false;
+  pf::desk::Reply r;
+  DWORD saved = GetLastError();
+  bool ok = pf::desk::ChannelCall(K(Kind::WorkArea), 0, {}, r) && r.error == 0 && r.text.size() == 16;
+  SetLastError(saved);
+  if (!ok) return false;
+  WireReader in(r.text);
+  out.left = static_cast<LONG>(in.U32());
+  out.top = static_cast<LONG>(in.U32());
+  out.right = static_cast<LONG>(in.U32());
+  out.bottom = static_cast<LONG>(in.U32());
+  return in.ok;
+}
+
+void PublishWorkArea(const RECT& r) {
+  if (pf::desk::OwnDesktop()) return;
+  WireWriter w;
+  w.U32(static_cast<uint32_t>(r.left)).U32(static_cast<uint32_t>(r.top));
+  w.U32(static_cast<uint32_t>(r.right)).U32(static_cast<uint32_t>(r.bottom));
+  pf::desk::Reply ignored;
+  DWORD saved = GetLastError();
+  pf::desk::ChannelCall(K(Kind::WorkArea), 1, w.out, ignored);
+  SetLastError(saved);
+}
+
+}  // namespace pf::user

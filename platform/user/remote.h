@@ -1,0 +1,74 @@
+// Windows of the user's other programs: handles unique across processes, the shared list of
+// top-level windows, and messages carried to another process through the desktop service.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pf::user {
+
+// The handle for a new window: from a range the desktop service gave this process (so that it
+// means the same window in every program of the user), or from the process's own counter on a
+// desktop of its own or when no service can be reached.
+HWND NextWindowHandle();
+
+// A top-level window of this process was created or went away: the shared list learns of it.
+void RemoteWindowCreated(HWND hwnd, DWORD tid);
+void RemoteWindowGone(HWND hwnd);
+// This process's window moved to the top of the shared list (activation).
+void RemoteWindowRaised(HWND hwnd);
+
+// True for a handle of another process's range (it may since have been destroyed).
+bool IsRemoteHandle(HWND hwnd);
+
+// What another process tells of one of its windows.
+struct RemoteWindow {
+  DWORD style = 0, exStyle = 0, tid = 0, pid = 0;
+  HWND parent = nullptr;
+  std::string className;
+  std::string text;
+};
+// False (error ERROR_INVALID_WINDOW_HANDLE) when it is no remote window or it has gone.
+bool DescribeRemote(HWND hwnd, RemoteWindow& out);
+
+// Top-level windows of every program of the user: this process's in z-order, then the others'
+// newest or most recently raised first.
+std::vector<HWND> AllTopLevelWindows();
+// FindWindowExA over that list.
+HWND FindTopLevel(HWND after, LPCSTR cls, LPCSTR title);
+
+// Messages to another process's window. A message whose parameters point into this process's
+// memory is refused (answer 0, ERROR_ACCESS_DENIED); WM_COPYDATA carries its block. `timeout` is
+// in milliseconds of the layer's clock (INFINITE: wait for the answer); a timed-out send answers
+// false with ERROR_TIMEOUT.
+bool RemoteSend(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, DWORD timeout, LRESULT& result);
+bool RemoteNotify(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+bool RemotePost(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+BOOL RemoteShowWindow(HWND hwnd, int cmd);
+BOOL RemoteSetForeground(HWND hwnd);
+
+// Messages whose parameters are pointers into the sender's memory (WM_COPYDATA excepted: its
+// block is carried).
+bool CarriesPointer(UINT msg, WPARAM wp, LPARAM lp);
+
+// Waits for `h` while serving what other threads and processes send to this thread; false when
+// `timeout` milliseconds of the layer's clock passed first (queue.cpp).
+bool WaitServingSends(HANDLE h, DWORD timeout);
+
+// A call to the window channel that serves sends meanwhile (see WaitServingSends); false with the
+// error set when the channel failed or the time ran out.
+struct ChannelAnswer {
+  uint32_t error = 0;
+  uint32_t value = 0;
+  std::string text;
+};
+bool ServingCall(uint16_t kind, uint32_t value, const std::string& text, DWORD timeout, ChannelAnswer& out);
+
+// The shared work area: false when there is no service to ask (the process's own is used).
+bool SharedWorkArea(RECT& out);
+void PublishWorkArea(const RECT& r);
+
+}  // namespace pf::user

@@ -1,0 +1,332 @@
+// Windows and messages between two real processes of the user: the peer program (remote_peer.cpp)
+// runs beside the test on the same desktop.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "pfi/clock.h"
+#include "pfi/desk.h"
+#include "pfi/deskproto.h"
+#include "pfi/paths.h"
+#include "pftest.h"
+
+namespace {
+
+constexpr char kClass[] = "PfPeerFrame";
+constexpr char kTitle[] = "Peer Window - untitled";
+
+class Peer {
+ public:
+  Peer() {
+    ready_ = CreateEventA(nullptr, TRUE, FALSE, "pfuser.peer.ready");
+    ResetEvent(ready_);
+    std::string cmd = "\"" + pf::ToWindows(pftest::ProgramDir() + "/pfuser_peer") + "\" " + kClass + " \"" + kTitle + "\"";
+    STARTUPINFOA si;
+    memset(&si, 0, sizeof si);
+    si.cb = sizeof si;
+    started_ = CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_) &&
+               WaitForSingleObject(ready_, 20000) == WAIT_OBJECT_0;
+  }
+  ~Peer() {
+    if (pi_.hProcess) {
+      HWND w = FindWindowA(kClass, nullptr);
+      if (w) PostMessageA(w, WM_CLOSE, 0, 0);
+      DWORD waited = WaitForSingleObject(pi_.hProcess, 20000);
+      EXPECT_EQ(waited, WAIT_OBJECT_0);
+      if (waited != WAIT_OBJECT_0) TerminateProcess(pi_.hProcess, 9);
+      CloseHandle(pi_.hProcess);
+      CloseHandle(pi_.hThread);
+    }
+    CloseHandle(ready_);
+  }
+  bool started() const { return started_; }
+  DWORD pid() const { return pi_.dwProcessId; }
+
+ private:
+  HANDLE ready_ = nullptr;
+  PROCESS_INFORMATION pi_{};
+  bool started_ = false;
+};
+
+// A window of the test's own, for what the peer sends back.
+LRESULT CALLBACK OwnProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_USER + 4) return static_cast<LRESULT>(wp * 10 + lp);
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+HWND OwnWindow() {
+  static ATOM cls = [] {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = OwnProc;
+    wc.lpszClassName = "PfRemoteTestOwn";
+    return RegisterClassA(&wc);
+  }();
+  EXPECT_NE(cls, 0);
+  return CreateWindowExA(0, "PfRemoteTestOwn", "own", WS_OVERLAPPED, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+}
+
+std::string AtomName(ATOM a) {
+  char buf[300] = "";
+  GlobalGetAtomNameA(a, buf, sizeof buf);
+  return buf;
+}
+
+TEST(RemoteWindows, FoundByClassAndTitleAndDescribed) {
+  Peer peer;
+  ASSERT_TRUE(peer.started());
+  HWND w = FindWindowA(kClass, kTitle);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(FindWindowA(kClass, nullptr), w);
+  EXPECT_EQ(FindWindowA("pfpeerFRAME", nullptr), w);  // class names ignore case
+  EXPECT_EQ(FindWindowA(nullptr, kTitle), w);
+  EXPECT_EQ(FindWindowA(kClass, "Peer Window"), nullptr);  // titles match whole
+  EXPECT_EQ(FindWindowExA(nullptr, w, kClass, nullptr), nullptr);
+  EXPECT_TRUE(IsWindow(w));
+  DWORD pid = 0;
+  EXPECT_NE(GetWindowThreadProcessId(w, &pid), 0u);
+  EXPECT_EQ(pid, peer.pid());
+  char buf[64];
+  EXPECT_EQ(GetWindowTextA(w, buf, sizeof buf), static_cast<int>(strlen(kTitle)));
+  EXPECT_STREQ(buf, kTitle);
+  EXPECT_EQ(GetWindowTextLengthA(w), static_cast<int>(strlen(kTitle)));
+  EXPECT_EQ(GetClassNameA(w, buf, sizeof buf), static_cast<int>(strlen(kClass)));
+  EXPECT_STREQ(buf, kClass);
+
+  // Enumeration sees both programs' windows; the handle means the same window everywhere.
+  HWND own = OwnWindow();
+  struct Seen {
+    HWND own, peer;
+    bool sawOwn = false, sawPeer = false;
+  } seen{own, w};
+  EnumWindows(
+      [](HWND h, LPARAM lp) -> BOOL {
+        auto* s = reinterpret_cast<Seen*>(lp);
+        s->sawOwn |= h == s->own;
+        s->sawPeer |= h == s->peer;
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&seen));
+  EXPECT_TRUE(seen.sawOwn);
+  EXPECT_TRUE(seen.sawPeer);
+  EXPECT_NE(own, w);
+
+  EXPECT_FALSE(IsWindowVisible(w));
+  ShowWindow(w, SW_SHOW);
+  EXPECT_TRUE(IsWindowVisible(w));
+  EXPECT_TRUE(SetForegroundWindow(w));
+  DestroyWindow(own);
+}
+
+TEST(RemoteWindows, SendsPostsAndCopyData) {
+  Peer peer;
+  ASSERT_TRUE(peer.started());
+  HWND w = FindWindowA(kClass, nullptr);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(SendMessageA(w, WM_USER + 1, 20, 3), 43);
+  DWORD_PTR r = 0;
+  EXPECT_EQ(SendMessageTimeoutA(w, WM_USER + 1, 5, 1, SMTO_NORMAL, 5000, &r), 1);
+  EXPECT_EQ(r, 11u);
+
+  // The receiver sends back to the sender's window while the sender waits.
+  HWND own = OwnWindow();
+  EXPECT_EQ(SendMessageA(w, WM_USER + 3, reinterpret_cast<WPARAM>(own), 0), 78 + 1);
+
+  // WM_COPYDATA: the block reaches the other program (which keeps it as its title).
+  const char block[] = "C:\\WORK\\PROJECT.PRJ";
+  COPYDATASTRUCT cds{0x8000, static_cast<DWORD>(strlen(block)), const_cast<char*>(block)};
+  EXPECT_EQ(SendMessageA(w, WM_COPYDATA, reinterpret_cast<WPARAM>(own), reinterpret_cast<LPARAM>(&cds)),
+            static_cast<LRESULT>(0x8000 + strlen(block)));
+  char title[64];
+  GetWindowTextA(w, title, sizeof title);
+  EXPECT_STREQ(title, block);
+  EXPECT_EQ(FindWindowA(nullptr, block), w);
+
+  // A global atom sent to the other program is read there; one it adds is read here.
+  UINT atomMessage = RegisterWindowMessageA("pfuser.peer.atom");
+  ATOM mine = GlobalAddAtomA("C:\\Work\\Demo\\Demo.prj");
+  EXPECT_EQ(SendMessageA(w, atomMessage, 0, mine), 21);
+  GlobalDeleteAtom(mine);
+  ATOM theirs = static_cast<ATOM>(SendMessageA(w, WM_USER + 2, 0, 0));
+  ASSERT_GE(theirs, 0xC000);
+  EXPECT_EQ(AtomName(theirs), "peer says hello");
+  GlobalDeleteAtom(theirs);
+
+  // Posts arrive in order, handled by the peer's loop (WM_COPYDATA is refused as a post).
+  EXPECT_TRUE(PostMessageA(w, WM_USER + 1, 1, 1));
+  EXPECT_FALSE(PostMessageA(w, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  DestroyWindow(own);
+}
+
+TEST(RemoteWindows, PointerMessagesAreRefusedBothWays) {
+  Peer peer;
+  ASSERT_TRUE(peer.started());
+  HWND w = FindWindowA(kClass, nullptr);
+  ASSERT_NE(w, nullptr);
+  char text[32] = "new title";
+  SetLastError(0);
+  EXPECT_EQ(SendMessageA(w, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_FALSE(SetWindowTextA(w, text));
+  EXPECT_EQ(SendMessageA(w, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text)), 0);
+  EXPECT_STREQ(text, "new title");
+
+  // A program that sends one all the same (not through the layer's check) is refused by the
+  // receiver, which never sees the message.
+  pf::desk::WireWriter body;
+  body.U32(1).U32(WM_SETTEXT).U64(0).U64(0x1234);
+  pf::desk::Reply reply;
+  ASSERT_TRUE(pf::desk::ChannelCall(static_cast<uint16_t>(pf::desk::Kind::WinCall),
+                                    static_cast<uint32_t>(reinterpret_cast<uintptr_t>(w)), body.out, reply));
+  EXPECT_EQ(reply.error, 0u);
+  pf::desk::WireReader answer(reply.text);
+  EXPECT_EQ(answer.U64(), 0u);
+  EXPECT_EQ(answer.U32(), static_cast<uint32_t>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(SendMessageA(w, WM_USER + 9, 0, 0), 0);
+  char title[64];
+  GetWindowTextA(w, title, sizeof title);
+  EXPECT_STREQ(title, kTitle);
+}
+
+TEST(RemoteWindows, SendTimeoutOnTheLayersClock) {
+  Peer peer;
+  ASSERT_TRUE(peer.started());
+  HWND w = FindWindowA(kClass, nullptr);
+  ASSERT_NE(w, nullptr);
+  HANDLE release = CreateEventA(nullptr, TRUE, FALSE, "pfuser.peer.release");
+  ResetEvent(release);
+  SYSTEMTIME start = pf::clock::kDefaultVirtualStart;
+  ASSERT_TRUE(pf::clock::UseVirtual(start));
+  std::atomic<LRESULT> sent{-1};
+  std::atomic<DWORD> error{0};
+  DWORD_PTR result = 99;
+  std::thread sender([&] {
+    sent = SendMessageTimeoutA(w, WM_USER + 8, 0, 0, SMTO_NORMAL, 2000, &result);
+    error = GetLastError();
+  });
+  // The peer does not answer: the send ends when the layer's clock passes its timeout.
+  while (sent == -1) {
+    pf::clock::Advance(500);
+    std::this_thread::yield();
+  }
+  sender.join();
+  pf::clock::UseReal();
+  EXPECT_EQ(sent.load(), 0);
+  EXPECT_EQ(error.load(), static_cast<DWORD>(ERROR_TIMEOUT));
+  EXPECT_EQ(result, 0u);
+  SetEvent(release);
+  // The peer got on with its work afterwards.
+  EXPECT_EQ(SendMessageA(w, WM_USER + 1, 1, 0), 2);
+  CloseHandle(release);
+}
+
+TEST(RemoteWindows, HandlesOfGoneWindowsAreInvalid) {
+  HWND w;
+  {
+    Peer peer;
+    ASSERT_TRUE(peer.started());
+    w = FindWindowA(kClass, nullptr);
+    ASSERT_NE(w, nullptr);
+  }
+  EXPECT_FALSE(IsWindow(w));
+  SetLastError(0);
+  EXPECT_EQ(SendMessageA(w, WM_USER + 1, 1, 1), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+  EXPECT_FALSE(PostMessageA(w, WM_USER + 1, 1, 1));
+  EXPECT_EQ(FindWindowA(kClass, nullptr), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+std::string ClipText() {
+  std::string out = "<none>";
+  if (!OpenClipboard(nullptr)) return "<busy>";
+  if (HANDLE h = GetClipboardData(CF_TEXT)) {
+    out = static_cast<const char*>(GlobalLock(h));
+    GlobalUnlock(h);
+  }
+  CloseClipboard();
+  return out;
+}
+
+void PutClipText(const char* text) {
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  size_t n = strlen(text) + 1;
+  HANDLE h = GlobalAlloc(GMEM_MOVEABLE, n);
+  memcpy(GlobalLock(h), text, n);
+  GlobalUnlock(h);
+  SetClipboardData(CF_TEXT, h);
+  UINT mine = RegisterClipboardFormatA("pfuser.peer.format");
+  HANDLE other = GlobalAlloc(GMEM_MOVEABLE, 4);
+  memcpy(GlobalLock(other), "abc", 4);
+  GlobalUnlock(other);
+  SetClipboardData(mine, other);
+  ASSERT_TRUE(CloseClipboard());
+}
+
+TEST(RemoteClipboard, SharedBetweenPrograms) {
+  Peer peer;
+  ASSERT_TRUE(peer.started());
+  HWND w = FindWindowA(kClass, nullptr);
+  ASSERT_NE(w, nullptr);
+
+  // This program puts text; the other reads it.
+  PutClipText("text from the test");
+  ATOM a = static_cast<ATOM>(SendMessageA(w, WM_USER + 6, 0, 0));
+  ASSERT_NE(a, 0);
+  EXPECT_EQ(AtomName(a), "text from the test");
+  GlobalDeleteAtom(a);
+
+  // The other program puts text; this one reads it, and the registered format is gone with the
+  // clipboard it was on.
+  ASSERT_EQ(SendMessageA(w, WM_USER + 5, 0, 0), 1);
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+  EXPECT_FALSE(IsClipboardFormatAvailable(RegisterClipboardFormatA("pfuser.peer.format")));
+  EXPECT_EQ(ClipText(), "text from the peer");
+  EXPECT_EQ(GetClipboardOwner(), w);
+
+  // Delayed rendering: the owner in the other program is asked for the data when it is read.
+  ASSERT_EQ(SendMessageA(w, WM_USER + 7, 0, 0), 1);
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+  EXPECT_EQ(ClipText(), "rendered by the peer");
+  // Now rendered, it is read again without asking.
+  EXPECT_EQ(ClipText(), "rendered by the peer");
+}
+
+TEST(RemoteClipboard, OpenInOneProgramAtATime) {
+  Peer peer;
+  ASSERT_TRUE(peer.started());
+  HWND w = FindWindowA(kClass, nullptr);
+  ASSERT_NE(w, nullptr);
+  PutClipText("kept");
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  // The peer cannot open it meanwhile (its read answers 0) and changes nothing.
+  EXPECT_EQ(SendMessageA(w, WM_USER + 5, 0, 0), 0);
+  EXPECT_EQ(SendMessageA(w, WM_USER + 6, 0, 0), 0);
+  ASSERT_TRUE(CloseClipboard());
+  EXPECT_EQ(ClipText(), "kept");
+}
+
+TEST(RemoteSettings, WorkAreaShared) {
+  Peer peer;
+  ASSERT_TRUE(peer.started());
+  HWND w = FindWindowA(kClass, nullptr);
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(SendMessageA(w, WM_USER + 10, 40, 0), 1);
+  RECT got{};
+  ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &got, 0));
+  EXPECT_EQ(got.bottom, 768 - 40);
+  RECT r{0, 0, 1024, 768};
+  ASSERT_TRUE(SystemParametersInfoA(SPI_SETWORKAREA, 0, &r, 0));
+  EXPECT_EQ(SendMessageA(w, WM_USER + 11, 0, 0), 768);
+}
+
+}  // namespace
