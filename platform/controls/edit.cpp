@@ -132,7 +132,6 @@ class Edit : public std::enable_shared_from_this<Edit> {
 
   void Paint();
   void PaintLine(HDC dc, int line, int y, bool showSel, COLORREF textColor);
-  void NcPaint(WPARAM wp, LPARAM lp);
 
   HWND hwnd_;
   bool multi_ = false;
@@ -331,7 +330,7 @@ void Edit::UpdateScrollBars() {
   if (st & WS_VSCROLL) {
     SCROLLINFO si{};
     si.cbSize = sizeof si;
-    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
     si.nMin = 0;
     si.nMax = std::max(0, lines_.count() - 1);
     si.nPage = static_cast<UINT>(VisibleLines());
@@ -341,7 +340,7 @@ void Edit::UpdateScrollBars() {
   if (st & WS_HSCROLL) {
     SCROLLINFO si{};
     si.cbSize = sizeof si;
-    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
     si.nMin = 0;
     si.nMax = std::max(lines_.maxWidth(), xoff_ + FmtWidth()) - 1;
     si.nPage = static_cast<UINT>(FmtWidth());
@@ -401,6 +400,7 @@ bool Edit::Replace(int s, int e, std::string ins, Op op) {
     }
   }
   if (ins.empty() && s == e) return false;
+  bool hadSelection = SelStart() != SelEnd();
   std::string removed = text_.Copy(s, e - s);
   int before = FitMeasure();
   int n = static_cast<int>(ins.size());
@@ -421,7 +421,7 @@ bool Edit::Replace(int s, int e, std::string ins, Op op) {
     Notify(EN_MAXTEXT);
     return false;
   }
-  RecordUndo(op, s, removed, n, e > s);
+  RecordUndo(op, s, removed, n, hadSelection);
   modified_ = true;
   anchor_ = caret_ = s + n;
   atEnd_ = false;
@@ -848,23 +848,6 @@ void Edit::Paint() {
   EndPaint(hwnd_, &ps);
 }
 
-void Edit::NcPaint(WPARAM wp, LPARAM lp) {
-  DefWindowProcA(hwnd_, WM_NCPAINT, wp, lp);
-  DWORD st = Style(), ex = static_cast<DWORD>(GetWindowLongA(hwnd_, GWL_EXSTYLE));
-  if (!(st & WS_BORDER) && !(ex & WS_EX_CLIENTEDGE)) return;
-  HDC dc = GetWindowDC(hwnd_);
-  if (!dc) return;
-  RECT wr;
-  GetWindowRect(hwnd_, &wr);
-  RECT r{0, 0, wr.right - wr.left, wr.bottom - wr.top};
-  if (st & WS_BORDER) {
-    FrameRect(dc, &r, GetSysColorBrush(COLOR_WINDOWFRAME));
-    InflateRect(&r, -1, -1);
-  }
-  if (ex & WS_EX_CLIENTEDGE) DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT);
-  ReleaseDC(hwnd_, dc);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Messages
 
@@ -1027,7 +1010,6 @@ LRESULT Edit::Proc(UINT msg, WPARAM wp, LPARAM lp) {
 
     case WM_ERASEBKGND: return 1;  // WM_PAINT fills with the colour the parent answers
     case WM_PAINT: Paint(); return 0;
-    case WM_NCPAINT: NcPaint(wp, lp); return 0;
 
     case WM_COPY: Copy(); return 0;
     case WM_CUT: Cut(); return 0;
