@@ -19,9 +19,6 @@ namespace {
 
 bool HasMenuBar(const Window& w) { return !(w.style & WS_CHILD) && w.id != 0; }
 
-// Alt (or F10) went down and nothing else since: its release opens the menu bar.
-thread_local BYTE t_menuKey = 0;
-
 POINT PointOf(LPARAM lp) { return POINT{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))}; }
 
 }  // namespace
@@ -146,25 +143,19 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       // FIXME: the sizing and arrow cursors of the frame come with the layer's system cursors.
       return FALSE;
     }
-    case WM_KEYDOWN: t_menuKey = 0; return 0;
     case WM_SYSKEYDOWN:
       if (wp == VK_F4 && (HIWORD(lp) & KF_ALTDOWN)) {
-        t_menuKey = 0;
         HWND top = GetAncestor(hwnd, GA_ROOT);
         SendMessageA(top, WM_SYSCOMMAND, SC_CLOSE, 0);
-        return 0;
       }
-      if (!(HIWORD(lp) & KF_REPEAT)) t_menuKey = (wp == VK_MENU || wp == VK_F10) ? static_cast<BYTE>(wp) : 0;
       return 0;
     case WM_SYSKEYUP:
     case WM_KEYUP:
-      if ((wp == VK_MENU || wp == VK_F10) && t_menuKey == wp) {
-        t_menuKey = 0;
+      // Alt or F10 released with no other key or button pressed since it went down.
+      if ((wp == VK_MENU || wp == VK_F10) && LastKeyDown() == wp)
         SendMessageA(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, 0);
-      }
       return 0;
     case WM_SYSCHAR:
-      t_menuKey = 0;
       if (wp != VK_RETURN && wp != VK_ESCAPE && wp != VK_TAB && (HIWORD(lp) & KF_ALTDOWN))
         SendMessageA(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wp));
       return 0;

@@ -569,6 +569,10 @@ void WindowGone(HWND hwnd) {
   if (s.lastDownWindow == hwnd) s.lastDownWindow = nullptr;
 }
 
+thread_local BYTE t_lastKeyDown = 0;
+BYTE LastKeyDown() { return t_lastKeyDown; }
+void ForgetLastKeyDown() { t_lastKeyDown = 0; }
+
 bool TakeInput(const QueueRef& q, MSG* out, HWND filter, UINT lo, UINT hi, bool remove) {
   while (true) {
     InputEvent ev{};
@@ -607,6 +611,7 @@ bool TakeInput(const QueueRef& q, MSG* out, HWND filter, UINT lo, UINT hi, bool 
     if (key) {
       bool down = ev.msg.message == WM_KEYDOWN || ev.msg.message == WM_SYSKEYDOWN;
       ApplyKey(q->keys, static_cast<BYTE>(ev.msg.wParam), ev.sideVk, down);
+      if (down) t_lastKeyDown = static_cast<BYTE>(ev.msg.wParam);
     } else {
       UINT m = ClientForm(ev.msg.message);
       BYTE button = 0;
@@ -620,6 +625,7 @@ bool TakeInput(const QueueRef& q, MSG* out, HWND filter, UINT lo, UINT hi, bool 
         case WM_MBUTTONUP: button = VK_MBUTTON, down = false; break;
       }
       if (button) ApplyKey(q->keys, button, button, down);
+      if (button && down) t_lastKeyDown = 0;
       if (!MouseArrives(ev)) continue;
     }
     *out = ev.msg;

@@ -917,6 +917,7 @@ UINT Track(Tracker& t, const std::function<void()>& start) {
   if (IsWindow(t.owner)) start();
   if (!t.ended) Run(t);
   CloseFrom(t, 0);
+  ForgetLastKeyDown();
   SetBarHilite(t, t.barSel, false);
   if (GetCapture() == t.capture) ReleaseCapture();
   DestroyWindow(t.capture);

@@ -164,6 +164,12 @@ TEST_F(MenuTrack, KeyboardWalksTheBarIntoSubmenusAndBack) {
                          "MENUSELECT 201 0x80", "MENUSELECT 1 0x90", "INITMENUPOPUP 1,0", "MENUSELECT 211 0x80",
                          "MENUSELECT 0 0x90", "INITMENUPOPUP 0,0", "MENUSELECT 101 0x80", "MENUSELECT closed",
                          "EXITMENULOOP"}));
+  // Alt opens the bar and Alt again closes it; that release opens nothing.
+  g_seen.clear();
+  ui::Key(VK_MENU);
+  ui::Key(VK_MENU);
+  ui::Pump();
+  EXPECT_EQ(std::count_if(g_seen.begin(), g_seen.end(), [](const Seen& s) { return s.msg == WM_ENTERMENULOOP; }), 1);
 }
 
 TEST_F(MenuTrack, UnmatchedLettersAskTheWindowWithMenuChar) {

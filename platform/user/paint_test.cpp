@@ -304,8 +304,13 @@ TEST_F(Paint, GetDcDrawingShowsInSnapshots) {
   EXPECT_EQ(PngPixel(path, o.x - 20 + 15, o.y - 20 + 15, &width), kBlue);
   EXPECT_EQ(width, 160);
   EXPECT_EQ(PngPixel(path, o.x - 20 + 40, o.y - 20 + 40), kGreen);
-  // The window DC reaches the non-client area, which shows the class background.
-  EXPECT_EQ(PngPixel(path, 1, 1), kGreen);
+  // The window DC reaches the non-client area.
+  HDC wdc = GetWindowDC(h);
+  RECT corner{0, 0, 3, 3};
+  FillRect(wdc, &corner, blue_);
+  ReleaseDC(h, wdc);
+  ASSERT_TRUE(pf::user::SnapshotWindow(h, path));
+  EXPECT_EQ(PngPixel(path, 1, 1), kBlue);
   // A CS_OWNDC window keeps its DC and its state.
   HWND own = Make("PaintOwn", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50);
   HDC a = GetDC(own);

@@ -62,6 +62,9 @@ void FocusLeaves(HWND hwnd);
 void ActivateOther(HWND hwnd);
 // A window's record goes: nothing keeps pointing at it (no messages).
 void WindowGone(HWND hwnd);
+// The key of the last key press this thread removed from its input (0 after a button press).
+BYTE LastKeyDown();
+void ForgetLastKeyDown();  // the keys of a menu loop open no menu when released
 // The queue takes the next input message for the filter (input.cpp).
 bool TakeInput(const QueueRef& q, MSG* out, HWND filter, UINT lo, UINT hi, bool remove);
 
