@@ -11,8 +11,9 @@
 //    WM_CTLCOLOREDIT; without an answer the background is COLOR_BTNFACE or COLOR_WINDOW.
 //  - WM_GETDLGCODE answers DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS, with DLGC_WANTALLKEYS
 //    for a multi-line edit, except when the dialog manager asks about Tab, Escape, or Enter without
-//    ES_WANTRETURN: those the dialog keeps (focus moves, the dialog cancels or presses its default
-//    button). Outside dialogs a multi-line edit takes Enter and Tab itself.
+//    ES_WANTRETURN (Ctrl+Enter always breaks the line): those the dialog keeps (focus moves, the
+//    dialog cancels or presses its default button). Outside dialogs a multi-line edit takes Enter
+//    and Tab itself.
 //  - Word movement (Ctrl+arrows) and double-click words stop at spaces and tabs, or where the
 //    program's word-break procedure says; wrapping breaks after spaces.
 #include <windows.h>
@@ -24,7 +25,6 @@
 #include <mutex>
 #include <new>
 #include <string>
-#include <strings.h>
 
 #include "pfi/edit_internal.h"
 #include "pfi/window.h"
@@ -126,7 +126,7 @@ class Edit : public std::enable_shared_from_this<Edit> {
   int WordLeft(int p) const;
   int WordRight(int p) const;
   int LineMove(int p, int d) const;
-  bool KeyDown(WPARAM vk, LPARAM lp);
+  bool KeyDown(WPARAM vk);
   void Char(char c);
   LRESULT DlgCode(const MSG* m) const;
 
@@ -135,7 +135,6 @@ class Edit : public std::enable_shared_from_this<Edit> {
 
   HWND hwnd_;
   bool multi_ = false;
-  bool inCombo_ = false;
   GapBuffer text_;
   LineLayout lines_;
   EditMetrics metrics_, pwMetrics_;
@@ -166,9 +165,6 @@ void Edit::Create(const CREATESTRUCTA* cs) {
   multi_ = (st & ES_MULTILINE) != 0;
   if (st & ES_PASSWORD) pwChar_ = multi_ ? 0 : '*';
   if (multi_) limit_ = kDefaultLimit;
-  HWND parent = GetParent(hwnd_);
-  char cls[32] = {};
-  if (parent && GetClassNameA(parent, cls, sizeof cls)) inCombo_ = strcasecmp(cls, "ComboBox") == 0;
   LoadFont();
   DefaultRect();
   std::string initial;
@@ -656,12 +652,8 @@ int Edit::LineMove(int p, int d) const {
   return lines_.PosAt(text_, M(), to, x - AlignOffset(to));
 }
 
-bool Edit::KeyDown(WPARAM vk, LPARAM lp) {
+bool Edit::KeyDown(WPARAM vk) {
   bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
-  if (inCombo_ && (vk == VK_UP || vk == VK_DOWN || vk == VK_PRIOR || vk == VK_NEXT || vk == VK_F4)) {
-    SendMessageA(GetParent(hwnd_), WM_KEYDOWN, vk, lp);
-    return true;
-  }
   switch (vk) {
     case VK_LEFT: Move(ctrl ? WordLeft(caret_) : CharLeft(caret_), shift); return true;
     case VK_RIGHT: Move(ctrl ? WordRight(caret_) : CharRight(caret_), shift); return true;
@@ -771,7 +763,8 @@ LRESULT Edit::DlgCode(const MSG* m) const {
     WPARAM k = m->wParam;
     bool tab = down ? k == VK_TAB : k == '\t';
     bool esc = down ? k == VK_ESCAPE : k == 0x1B;
-    bool enter = down ? k == VK_RETURN : k == '\r';
+    // Ctrl+Enter breaks the line even without ES_WANTRETURN.
+    bool enter = (down ? k == VK_RETURN : k == '\r') && GetKeyState(VK_CONTROL) >= 0;
     if (tab || esc || (enter && !(Style() & ES_WANTRETURN))) code &= ~DLGC_WANTALLKEYS;
   }
   return code;
@@ -921,10 +914,7 @@ LRESULT Edit::Proc(UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
 
     case WM_KEYDOWN:
-      if (KeyDown(wp, lp)) return 0;
-      return DefWindowProcA(hwnd_, msg, wp, lp);
-    case WM_SYSKEYDOWN:
-      if (inCombo_ && (wp == VK_UP || wp == VK_DOWN)) return SendMessageA(GetParent(hwnd_), msg, wp, lp);
+      if (KeyDown(wp)) return 0;
       return DefWindowProcA(hwnd_, msg, wp, lp);
     case WM_CHAR: Char(static_cast<char>(wp)); return 0;
 
@@ -1258,6 +1248,7 @@ const ATOM g_editClass = [] {
   wc.cbSize = sizeof wc;
   wc.style = CS_DBLCLKS;
   wc.lpfnWndProc = EditProc;
+  wc.hCursor = LoadCursorA(nullptr, IDC_IBEAM);
   wc.lpszClassName = "Edit";
   return pf::user::RegisterSystemClass(wc);
 }();

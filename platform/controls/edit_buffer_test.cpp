@@ -48,7 +48,9 @@ TEST(EditBuffer, GapBufferFollowsAString) {
       ref.erase(static_cast<size_t>(pos), static_cast<size_t>(n));
     }
     ASSERT_EQ(b.size(), static_cast<int>(ref.size()));
-    if (step % 50 == 0) ASSERT_EQ(b.Text(), ref);
+    if (step % 50 == 0) {
+      ASSERT_EQ(b.Text(), ref);
+    }
     if (!ref.empty()) {
       int i = static_cast<int>(rng() % ref.size());
       ASSERT_EQ(b.at(i), ref[static_cast<size_t>(i)]);

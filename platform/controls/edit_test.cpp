@@ -651,6 +651,94 @@ TEST_F(Edit, EnterAndDialogCodes) {
   EXPECT_EQ(code(w, WM_KEYDOWN, VK_RETURN), base | all);
 }
 
+// A dialog template in memory: the dialog, then each control as (class atom, style, id, place).
+struct Item {
+  WORD atom;
+  DWORD style;
+  WORD id;
+  short x, y, cx, cy;
+};
+std::vector<WORD> Template(const std::vector<Item>& items) {
+  std::vector<WORD> t;
+  auto dword = [&](DWORD v) {
+    t.push_back(LOWORD(v));
+    t.push_back(HIWORD(v));
+  };
+  dword(WS_POPUP | WS_VISIBLE | WS_CAPTION);
+  dword(0);
+  t.push_back(static_cast<WORD>(items.size()));
+  for (short v : {0, 0, 200, 120}) t.push_back(static_cast<WORD>(v));
+  t.insert(t.end(), {0, 0, 'D', 0});  // no menu, the default class, title "D"
+  for (const Item& i : items) {
+    if (t.size() % 2) t.push_back(0);  // items start on a DWORD
+    dword(i.style | WS_CHILD | WS_VISIBLE);
+    dword(0);
+    for (short v : {i.x, i.y, i.cx, i.cy}) t.push_back(static_cast<WORD>(v));
+    t.push_back(i.id);
+    t.insert(t.end(), {0xFFFF, i.atom, 0, 0});  // class by atom, no title, no data
+  }
+  return t;
+}
+
+std::vector<int> g_dialogCommands;
+INT_PTR CALLBACK RecordingDialog(HWND, UINT m, WPARAM wp, LPARAM) {
+  if (m == WM_INITDIALOG) return TRUE;
+  if (m == WM_COMMAND && HIWORD(wp) == BN_CLICKED) g_dialogCommands.push_back(LOWORD(wp));
+  return FALSE;
+}
+
+// Pumps as a modeless dialog's loop does: the dialog manager sees the keys first.
+void DialogPump(HWND dlg) {
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    if (IsDialogMessageA(dlg, &m)) continue;
+    TranslateMessage(&m);
+    DispatchMessageA(&m);
+  }
+}
+
+TEST_F(Edit, InADialogTabEscapeAndEnterBelongToTheDialog) {
+  std::vector<WORD> t = Template({{0x0081, ES_MULTILINE | ES_AUTOVSCROLL | WS_TABSTOP, 10, 5, 5, 150, 30},
+                                  {0x0081, ES_MULTILINE | ES_WANTRETURN | WS_TABSTOP, 11, 5, 40, 150, 30},
+                                  {0x0081, ES_AUTOHSCROLL | WS_TABSTOP, 12, 5, 75, 150, 12},
+                                  {0x0080, BS_DEFPUSHBUTTON | WS_TABSTOP, IDOK, 160, 5, 35, 14}});
+  HWND dlg = CreateDialogIndirectParamA(nullptr, reinterpret_cast<LPCDLGTEMPLATEA>(t.data()), parent_,
+                                        RecordingDialog, 0);
+  ASSERT_TRUE(dlg);
+  HWND plain = GetDlgItem(dlg, 10), wants = GetDlgItem(dlg, 11), single = GetDlgItem(dlg, 12);
+  SetFocus(plain);
+  DialogPump(dlg);
+  g_dialogCommands.clear();
+  ui::Type("ab");
+  ui::Key(VK_RETURN);
+  DialogPump(dlg);
+  EXPECT_EQ(Text(plain), "ab");
+  EXPECT_EQ(g_dialogCommands, (std::vector<int>{IDOK})) << "Enter presses the default button";
+  ui::Key(VK_RETURN, ui::kCtrl);
+  DialogPump(dlg);
+  EXPECT_EQ(Text(plain), "ab\r\n") << "Ctrl+Enter still breaks the line";
+  ui::Key(VK_TAB);
+  DialogPump(dlg);
+  EXPECT_EQ(GetFocus(), wants) << "Tab moves on";
+  EXPECT_EQ(Sel(wants), std::make_pair(0, 0));
+  ui::Type("x");
+  ui::Key(VK_RETURN);
+  ui::Type("y");
+  DialogPump(dlg);
+  EXPECT_EQ(Text(wants), "x\r\ny") << "ES_WANTRETURN keeps Enter";
+  g_dialogCommands.clear();
+  ui::Key(VK_ESCAPE);
+  DialogPump(dlg);
+  EXPECT_EQ(g_dialogCommands, (std::vector<int>{IDCANCEL}));
+  // Tabbing into an edit selects its text (DLGC_HASSETSEL).
+  SetWindowTextA(single, "all of it");
+  ui::Key(VK_TAB);
+  DialogPump(dlg);
+  EXPECT_EQ(GetFocus(), single);
+  EXPECT_EQ(Sel(single), std::make_pair(0, 9));
+  DestroyWindow(dlg);
+}
+
 TEST_F(Edit, PasswordNumberAndCase) {
   HWND p = Make(ES_PASSWORD | ES_AUTOHSCROLL);
   EXPECT_EQ(SendMessageA(p, EM_GETPASSWORDCHAR, 0, 0), '*');

@@ -14,8 +14,6 @@
 //    ES_AUTOVSCROLL (or WS_VSCROLL) no more lines than fit its height.
 //  - One level of undo: EM_UNDO swaps the text with the last change, so a second EM_UNDO redoes it;
 //    characters typed (and Backspace/Delete pressed) in a row are one change.
-//  - Inside a combo box the keys Up, Down, PageUp, PageDown and F4 (and Alt+Up/Down) go to the
-//    combo box as WM_KEYDOWN/WM_SYSKEYDOWN.
 #pragma once
 
 #include "pf/types.h"
