@@ -43,6 +43,7 @@ struct Combo {
   int droppedWidth = 0;
   int fieldItemHeight = 16;  // the selection field's text height
   int listHeight = 100;      // the dropped list's height (from the creation height)
+  bool settingText = false;  // the combo box fills its edit: no CBN_EDITCHANGE for that
   int selAtDrop = -1;
   int reported = -1;  // the selection last reported with CBN_SELCHANGE
   HFONT font = nullptr;
@@ -88,7 +89,9 @@ void ShowSelection(Combo& c) {
   int i = CurSel(c);
   if (c.edit) {
     std::string t = i >= 0 && HasStrings(c) ? ItemText(c, i) : "";
+    c.settingText = true;
     SetWindowTextA(c.edit, t.c_str());
+    c.settingText = false;
     if (c.focused) SendMessageA(c.edit, EM_SETSEL, 0, -1);
   }
   InvalidateRect(c.hwnd, nullptr, TRUE);
@@ -362,7 +365,7 @@ bool Create(Combo& c, const CREATESTRUCTA& cs) {
   c.fieldItemHeight = TextHeight(c.hwnd, nullptr);
   if (c.style & CBS_OWNERDRAWFIXED) c.fieldItemHeight = Measure(c.hwnd, -1, c.fieldItemHeight);
   c.listHeight = std::max(cs.cy - c.FieldHeight(), 0);
-  DWORD ls = WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_COMBOBOX;
+  DWORD ls = WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_COMBOBOX | (static_cast<DWORD>(cs.style) & WS_HSCROLL);
   if (c.style & CBS_SORT) ls |= LBS_SORT;
   if (c.style & CBS_OWNERDRAWFIXED) ls |= LBS_OWNERDRAWFIXED;
   if (c.style & CBS_OWNERDRAWVARIABLE) ls |= LBS_OWNERDRAWVARIABLE;
@@ -405,6 +408,9 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       c->style = static_cast<DWORD>(reinterpret_cast<CREATESTRUCTA*>(lp)->style);
       if (!(c->style & 3)) c->style |= CBS_SIMPLE;
       if (!(c->style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE))) c->style |= CBS_HASSTRINGS;
+      // Scroll-bar styles belong to the list, not to the field.
+      DWORD own = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
+      if (own & (WS_VSCROLL | WS_HSCROLL)) SetWindowLongA(hwnd, GWL_STYLE, static_cast<LONG>(own & ~(WS_VSCROLL | WS_HSCROLL)));
       g_combos[hwnd] = std::move(c);
     }
     return DefWindowProcA(hwnd, msg, wp, lp);
@@ -426,7 +432,6 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (!wp) EndPaint(hwnd, &ps);
       return 0;
     }
-    case WM_NCPAINT: PaintNonClient(hwnd); return 0;
     case WM_SETFONT:
       c.font = reinterpret_cast<HFONT>(wp);
       if (!c.OwnerDraw()) c.fieldItemHeight = TextHeight(hwnd, c.font);
@@ -514,7 +519,7 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         return i >= 0 && HasStrings(c) ? static_cast<LRESULT>(ItemText(c, i).size()) : 0;
       }
     case WM_COMMAND:
-      if (reinterpret_cast<HWND>(lp) == c.edit && c.edit) {
+      if (reinterpret_cast<HWND>(lp) == c.edit && c.edit && !c.settingText) {
         switch (HIWORD(wp)) {
           case EN_CHANGE: Notify(c, CBN_EDITCHANGE); break;
           case EN_UPDATE: Notify(c, CBN_EDITUPDATE); break;
@@ -570,7 +575,9 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case CB_RESETCONTENT:
       ToList(c, LB_RESETCONTENT);
       c.reported = -1;
+      c.settingText = true;
       if (c.edit) SetWindowTextA(c.edit, "");
+      c.settingText = false;
       InvalidateRect(hwnd, nullptr, TRUE);
       return CB_OKAY;
     case CB_GETCOUNT: return ToList(c, LB_GETCOUNT);

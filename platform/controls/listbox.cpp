@@ -22,7 +22,6 @@
 
 #include "pfi/control_look.h"
 #include "pfi/listbox_internal.h"
-#include "pfi/scrollbar_nc.h"
 #include "pfi/window.h"
 
 namespace pf::ctl {
@@ -917,18 +916,6 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, bool comboList) {
       return 0;
     }
     case WM_ERASEBKGND: return 1;  // painting fills the background
-    case WM_NCPAINT: {
-      PaintNonClient(hwnd);
-      HDC dc = GetWindowDC(hwnd);
-      PaintWindowScrollBars(hwnd, dc);
-      ReleaseDC(hwnd, dc);
-      return 0;
-    }
-    case WM_NCLBUTTONDOWN:
-      if ((wp == HTVSCROLL || wp == HTHSCROLL) &&
-          TrackWindowScrollBar(hwnd, static_cast<int>(wp), POINT{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))}))
-        return 0;
-      break;
     case WM_SETREDRAW:
       lb.redraw = wp != 0;
       if (lb.redraw) {

@@ -18,6 +18,7 @@
 #include <mutex>
 
 #include "pfi/clock.h"
+#include "pfi/nonclient.h"
 #include "pfi/scrollbar_engine.h"
 #include "pfi/scrollbar_nc.h"
 #include "pfi/window.h"
@@ -368,20 +369,11 @@ using namespace pf::user::scroll;
 
 namespace {
 
-// The rectangle of a window's bar in window coordinates (empty when the style has none).
+// The rectangle of a window's bar in window coordinates (empty when the style has none), from the
+// layout that hit testing uses too; SB_BOTH names the corner box between two bars.
 RECT WindowBarRect(HWND hwnd, int which) {
-  DWORD style = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
-  RECT wr, c;
-  GetWindowRect(hwnd, &wr);
-  GetClientRect(hwnd, &c);
-  POINT o{0, 0};
-  ClientToScreen(hwnd, &o);
-  OffsetRect(&c, o.x - wr.left, o.y - wr.top);
-  if (which == SB_VERT && (style & WS_VSCROLL)) return RECT{c.right, c.top, c.right + GetSystemMetrics(SM_CXVSCROLL), c.bottom};
-  if (which == SB_HORZ && (style & WS_HSCROLL)) return RECT{c.left, c.bottom, c.right, c.bottom + GetSystemMetrics(SM_CYHSCROLL)};
-  if (which == SB_BOTH && (style & WS_VSCROLL) && (style & WS_HSCROLL))
-    return RECT{c.right, c.bottom, c.right + GetSystemMetrics(SM_CXVSCROLL), c.bottom + GetSystemMetrics(SM_CYHSCROLL)};
-  return RECT{0, 0, 0, 0};
+  pf::user::FrameLayout l = pf::user::LayoutOf(hwnd);
+  return which == SB_VERT ? l.vScroll : which == SB_HORZ ? l.hScroll : l.sizeBox;
 }
 
 void PaintOneWindowBar(HWND hwnd, HDC dc, int which, Part pressed) {
@@ -430,8 +422,6 @@ void PaintWindowScrollBars(HWND hwnd, HDC windowDC) {
   if (!hwnd || !windowDC) return;
   PaintOneWindowBar(hwnd, windowDC, SB_VERT, kNone);
   PaintOneWindowBar(hwnd, windowDC, SB_HORZ, kNone);
-  RECT corner = WindowBarRect(hwnd, SB_BOTH);
-  if (!IsRectEmpty(&corner)) PaintSizeBox(windowDC, corner, false);
 }
 
 bool TrackWindowScrollBar(HWND hwnd, int hitCode, POINT screen) {

@@ -8,7 +8,6 @@
 
 #include "pfi/clock.h"
 #include "pfi/scrollbar_engine.h"
-#include "pfi/scrollbar_nc.h"
 #include "pfi/window.h"
 
 namespace {
@@ -30,10 +29,6 @@ LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       g_vscroll.push_back({LOWORD(wp), static_cast<short>(HIWORD(wp)), lp});
       if (g_onVScroll) g_onVScroll(LOWORD(wp), static_cast<short>(HIWORD(wp)));
       return 0;
-    case WM_NCLBUTTONDOWN:
-      if (TrackWindowScrollBar(h, static_cast<int>(wp), POINT{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))}))
-        return 0;
-      break;
   }
   return DefWindowProcA(h, m, wp, lp);
 }
