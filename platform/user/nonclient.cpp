@@ -109,30 +109,27 @@ bool CloseGreyed(HWND hwnd, const WindowFacts& f) {
 
 }  // namespace
 
-HFONT CaptionFont(bool small) {
-  static HFONT normal = nullptr, tool = nullptr;
+namespace {
+
+// The caption, small-caption and menu fonts of the non-client metrics, made on first use.
+HFONT NonClientFont(int which) {
+  static HFONT fonts[3] = {};
   std::lock_guard<std::mutex> g(g_mu);
-  if (!normal) {
+  if (!fonts[0]) {
     NONCLIENTMETRICSA m{};
     m.cbSize = PF_NONCLIENTMETRICSA_SIZE;
     SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, m.cbSize, &m, 0);
-    normal = CreateFontIndirectA(&m.lfCaptionFont);
-    tool = CreateFontIndirectA(&m.lfSmCaptionFont);
+    fonts[0] = CreateFontIndirectA(&m.lfCaptionFont);
+    fonts[1] = CreateFontIndirectA(&m.lfSmCaptionFont);
+    fonts[2] = CreateFontIndirectA(&m.lfMenuFont);
   }
-  return small ? tool : normal;
+  return fonts[which];
 }
 
-HFONT MenuFont() {
-  static HFONT font = nullptr;
-  std::lock_guard<std::mutex> g(g_mu);
-  if (!font) {
-    NONCLIENTMETRICSA m{};
-    m.cbSize = PF_NONCLIENTMETRICSA_SIZE;
-    SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, m.cbSize, &m, 0);
-    font = CreateFontIndirectA(&m.lfMenuFont);
-  }
-  return font;
-}
+}  // namespace
+
+HFONT CaptionFont(bool small) { return NonClientFont(small ? 1 : 0); }
+HFONT MenuFont() { return NonClientFont(2); }
 
 FrameLayout LayoutFrame(DWORD style, DWORD ex, int width, int height, bool hasMenu) {
   FrameLayout l;
