@@ -1,0 +1,63 @@
+// Inside the first half of the common controls: class registration and small drawing helpers the
+// tool bar, status bar, tab control, track bar and the others share.
+#pragma once
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+
+#include "pfi/cc2common.h"
+
+namespace pf::cc1 {
+
+using pf::cc2::CopyOut;
+using pf::cc2::FontOr;
+using pf::cc2::Notify;
+using pf::cc2::RegisterControlClass;
+using pf::cc2::Self;
+
+// Each control file registers its class; all of them run when the library loads.
+void RegisterImageLists();
+void RegisterToolbar();
+void RegisterStatusBar();
+void RegisterTooltips();
+void RegisterProgress();
+void RegisterUpDown();
+void RegisterTrackbar();
+void RegisterHotKey();
+void RegisterAnimate();
+void RegisterTabControl();
+
+// The library's standard button pictures (IDB_STD_* and IDB_VIEW_* of HINST_COMMCTRL): a strip of
+// `count` images `size` pixels square on light grey (RGB(192, 192, 192), the mask colour).
+HBITMAP StandardBitmap(UINT_PTR id, int* count, int* size);
+// A bitmap resource of a module as a device-dependent bitmap (null when missing or malformed).
+HBITMAP LoadBitmapResource(HINSTANCE module, LPCSTR name);
+
+// The window's text as a string.
+std::string WindowText(HWND hwnd);
+
+// The control object lives in the window's first extra word from WM_NCCREATE to WM_NCDESTROY.
+template <class T>
+T* Attach(HWND hwnd, UINT msg) {
+  T* self = Self<T>(hwnd);
+  if (msg == WM_NCCREATE && !self) {
+    self = new T();
+    self->hwnd = hwnd;
+    SetWindowLongA(hwnd, 0, reinterpret_cast<LONG_PTR>(self));
+  }
+  return self;
+}
+template <class T>
+void Detach(HWND hwnd) {
+  delete Self<T>(hwnd);
+  SetWindowLongA(hwnd, 0, 0);
+}
+
+// A filled rectangle in a system colour.
+void FillSys(HDC dc, const RECT& r, int color);
+// Text in the control's font with `flags` (DT_*), transparent background, in a system colour.
+void DrawSysText(HDC dc, HFONT font, const std::string& text, RECT r, UINT flags, int color);
+
+}  // namespace pf::cc1

@@ -1,0 +1,29 @@
+#include "commctl1_fixture.h"
+
+namespace {
+
+using cc1test::Controls;
+
+TEST_F(Controls, ProgressRangePositionAndSteps) {
+  HWND pb = Make(PROGRESS_CLASSA, 0, 10, 10, 200, 20, 5);
+  ASSERT_TRUE(pb);
+  EXPECT_EQ(SendMessageA(pb, PBM_SETRANGE, 0, MAKELPARAM(0, 50)), MAKELONG(0, 100));
+  EXPECT_EQ(SendMessageA(pb, PBM_SETPOS, 45, 0), 0);
+  EXPECT_EQ(SendMessageA(pb, PBM_GETPOS, 0, 0), 45);
+  EXPECT_EQ(SendMessageA(pb, PBM_SETPOS, 80, 0), 45);
+  EXPECT_EQ(SendMessageA(pb, PBM_GETPOS, 0, 0), 50);  // clamped
+  EXPECT_EQ(SendMessageA(pb, PBM_DELTAPOS, static_cast<WPARAM>(-20), 0), 50);
+  EXPECT_EQ(SendMessageA(pb, PBM_GETPOS, 0, 0), 30);
+  EXPECT_EQ(SendMessageA(pb, PBM_SETSTEP, 15, 0), 10);
+  EXPECT_EQ(SendMessageA(pb, PBM_STEPIT, 0, 0), 30);
+  EXPECT_EQ(SendMessageA(pb, PBM_GETPOS, 0, 0), 45);
+  SendMessageA(pb, PBM_STEPIT, 0, 0);  // past the end starts over
+  EXPECT_EQ(SendMessageA(pb, PBM_GETPOS, 0, 0), 10);
+  SendMessageA(pb, PBM_SETRANGE32, 1000, 70000);
+  PBRANGE r{};
+  EXPECT_EQ(SendMessageA(pb, PBM_GETRANGE, TRUE, reinterpret_cast<LPARAM>(&r)), 1000);
+  EXPECT_EQ(r.iHigh, 70000);
+  EXPECT_EQ(SendMessageA(pb, PBM_GETPOS, 0, 0), 1000);
+}
+
+}  // namespace
