@@ -8,7 +8,7 @@
 //    more lines than it shows, as ES_AUTOVSCROLL does.
 //  - Selections show in the highlight colours while the edit has the focus, or always with
 //    ES_NOHIDESEL. A read-only or disabled edit asks its parent with WM_CTLCOLORSTATIC, others with
-//    WM_CTLCOLOREDIT; without an answer the background is COLOR_BTNFACE or COLOR_WINDOW.
+//    WM_CTLCOLOREDIT; without an answer the colours are the controls' defaults.
 //  - WM_GETDLGCODE answers DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS, with DLGC_WANTALLKEYS
 //    for a multi-line edit, except when the dialog manager asks about Tab, Escape, or Enter without
 //    ES_WANTRETURN (Ctrl+Enter always breaks the line): those the dialog keeps (focus moves, the
@@ -26,6 +26,7 @@
 #include <new>
 #include <string>
 
+#include "pfi/control_look.h"
 #include "pfi/edit_internal.h"
 #include "pfi/window.h"
 
@@ -57,6 +58,21 @@ struct Undo {
 };
 
 bool IsSpace(char c) { return c == ' ' || c == '\t'; }
+
+// How far a scroll-bar code moves a view now at `pos` (lines or pixels; `end`: the far end).
+bool ScrollStep(WORD code, int thumb, int pos, int line, int page, int end, int* d) {
+  switch (code) {
+    case SB_LINEUP: *d = -line; return true;
+    case SB_LINEDOWN: *d = line; return true;
+    case SB_PAGEUP: *d = -page; return true;
+    case SB_PAGEDOWN: *d = page; return true;
+    case SB_TOP: *d = -pos; return true;
+    case SB_BOTTOM: *d = end - pos; return true;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: *d = thumb - pos; return true;
+  }
+  return false;
+}
 
 class Edit : public std::enable_shared_from_this<Edit> {
  public:
@@ -99,6 +115,7 @@ class Edit : public std::enable_shared_from_this<Edit> {
   int ScrollLines(int d);
   void ScrollX(int d);
   void UpdateScrollBars();
+  int Thumb(int bar, WPARAM wp) const;
   void UpdateCaret();
   void Invalidate() { InvalidateRect(hwnd_, nullptr, FALSE); }
 
@@ -344,6 +361,18 @@ void Edit::UpdateScrollBars() {
     SetScrollInfo(hwnd_, SB_HORZ, &si, TRUE);
   }
 #endif
+}
+
+int Edit::Thumb(int bar, WPARAM wp) const {
+  int thumb = HIWORD(wp);
+#if __has_include("pf/scrollbar.h")
+  // The message carries 16 bits: the bar knows the whole position of a thumb being dragged.
+  SCROLLINFO si{};
+  si.cbSize = sizeof si;
+  si.fMask = SIF_TRACKPOS;
+  if (GetScrollInfo(hwnd_, bar, &si) && (si.nTrackPos & 0xFFFF) == thumb) thumb = si.nTrackPos;
+#endif
+  return thumb;
 }
 
 void Edit::UpdateCaret() {
@@ -821,14 +850,7 @@ void Edit::Paint() {
   HGDIOBJ oldFont = SelectObject(dc, CurrentFont());
   bool disabled = !IsWindowEnabled(hwnd_);
   bool grey = disabled || ReadOnly();
-  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-  SetBkColor(dc, GetSysColor(grey ? COLOR_BTNFACE : COLOR_WINDOW));
-  HBRUSH br = nullptr;
-  if (HWND parent = GetParent(hwnd_))
-    br = reinterpret_cast<HBRUSH>(SendMessageA(parent, grey ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT,
-                                               reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd_)));
-  if (!br) br = GetSysColorBrush(grey ? COLOR_BTNFACE : COLOR_WINDOW);
-  FillRect(dc, &client, br);
+  FillRect(dc, &client, ControlColor(hwnd_, dc, grey ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT));
   COLORREF textColor = disabled ? GetSysColor(COLOR_GRAYTEXT) : GetTextColor(dc);
   SetBkMode(dc, TRANSPARENT);
   IntersectClipRect(dc, fmt_.left, fmt_.top, fmt_.right, fmt_.bottom);
@@ -963,36 +985,17 @@ LRESULT Edit::Proc(UINT msg, WPARAM wp, LPARAM lp) {
     }
 
     case WM_VSCROLL: {
-      if (!multi_) return 0;
-      int d = 0;
-      switch (LOWORD(wp)) {
-        case SB_LINEUP: d = -1; break;
-        case SB_LINEDOWN: d = 1; break;
-        case SB_PAGEUP: d = -VisibleLines(); break;
-        case SB_PAGEDOWN: d = VisibleLines(); break;
-        case SB_TOP: d = -top_; break;
-        case SB_BOTTOM: d = lines_.count(); break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: d = static_cast<int>(HIWORD(wp)) - top_; break;
-        default: return 0;
-      }
+      int d;
+      if (!multi_ || !ScrollStep(LOWORD(wp), Thumb(SB_VERT, wp), top_, 1, VisibleLines(), lines_.count(), &d))
+        return 0;
       Notify(EN_VSCROLL);
       ScrollLines(d);
       return 0;
     }
     case WM_HSCROLL: {
-      int d = 0, page = FmtWidth();
-      switch (LOWORD(wp)) {
-        case SB_LINELEFT: d = -avgWidth_; break;
-        case SB_LINERIGHT: d = avgWidth_; break;
-        case SB_PAGELEFT: d = -page; break;
-        case SB_PAGERIGHT: d = page; break;
-        case SB_LEFT: d = -xoff_; break;
-        case SB_RIGHT: d = lines_.maxWidth(); break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: d = static_cast<int>(HIWORD(wp)) - xoff_; break;
-        default: return 0;
-      }
+      int d;
+      if (!ScrollStep(LOWORD(wp), Thumb(SB_HORZ, wp), xoff_, avgWidth_, FmtWidth(), lines_.maxWidth(), &d))
+        return 0;
       Notify(EN_HSCROLL);
       ScrollX(d);
       return 0;
@@ -1087,15 +1090,9 @@ LRESULT Edit::Proc(UINT msg, WPARAM wp, LPARAM lp) {
       ScrollLines(static_cast<int>(lp));
       return TRUE;
     case EM_SCROLL: {
-      if (!multi_) return FALSE;
       int d;
-      switch (wp) {
-        case SB_LINEUP: d = -1; break;
-        case SB_LINEDOWN: d = 1; break;
-        case SB_PAGEUP: d = -VisibleLines(); break;
-        case SB_PAGEDOWN: d = VisibleLines(); break;
-        default: return FALSE;
-      }
+      if (!multi_ || wp > SB_PAGEDOWN || !ScrollStep(static_cast<WORD>(wp), 0, top_, 1, VisibleLines(), 0, &d))
+        return FALSE;
       int moved = ScrollLines(d);
       return MAKELRESULT(static_cast<WORD>(static_cast<short>(moved)), TRUE);
     }
