@@ -603,8 +603,12 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case CB_GETITEMDATA: return ToList(c, LB_GETITEMDATA, wp);
     case CB_SETITEMDATA: return ToList(c, LB_SETITEMDATA, wp, lp);
     case CB_SHOWDROPDOWN:
-      if (wp) Drop(c);
-      else if (c.dropped) CloseUp(c, false, false), Notify(c, CBN_CLOSEUP);
+      if (wp) {
+        Drop(c);
+      } else if (c.dropped) {
+        CloseUp(c, false, false);
+        Notify(c, CBN_CLOSEUP);
+      }
       return TRUE;
     case CB_GETDROPPEDSTATE: return c.dropped ? TRUE : FALSE;
     case CB_GETDROPPEDCONTROLRECT: {

@@ -378,7 +378,7 @@ void Paint(ListBox& lb, HDC dc, const RECT* clip) {
   HBRUSH bg = Background(lb, dc);
   COLORREF text = GetTextColor(dc), back = GetBkColor(dc);
   RECT c = Client(lb);
-  if (!lb.OwnerDraw() || true) FillRect(dc, clip ? clip : &c, bg);
+  FillRect(dc, clip ? clip : &c, bg);
   int last = lb.Count() == 0 ? (lb.focused ? 0 : -1) : std::min(lb.Count() - 1, lb.top + PageRows(lb, true) - 1);
   for (int i = lb.top; i <= last; ++i) {
     RECT r, x;
@@ -500,8 +500,7 @@ LRESULT Insert(ListBox& lb, int index, LPARAM lp, bool sorted) {
   if (lb.cursel >= index) ++lb.cursel;
   if (lb.caret >= index && lb.Count() > 1) ++lb.caret;
   if (lb.anchor >= index && lb.Count() > 1) ++lb.anchor;
-  if (lb.caret < 0 && !lb.Multi()) lb.caret = -1;
-  if (lb.caret < 0 && lb.Multi()) lb.caret = 0;
+  if (lb.caret < 0 && lb.Multi()) lb.caret = 0;  // a multiple-selection box always has a caret row
   UpdateScrollBars(lb);
   Invalidate(lb);
   return index;
@@ -729,75 +728,49 @@ void ButtonUp(ListBox& lb, POINT p) {
   }
 }
 
-void Scroll(ListBox& lb, bool vertical, int code) {
-  if (lb.MultiColumn() || !vertical) {
-    if (!lb.MultiColumn()) {
-      RECT c = Client(lb);
-      int pos = lb.hPos, page = std::max(1, static_cast<int>(c.right));
-      int step = std::max(1, static_cast<int>(Metrics(lb).tmAveCharWidth));
-      int maxPos = std::max(0, lb.hExtent - static_cast<int>(c.right));
-      switch (code) {
-        case SB_LINELEFT: pos -= step; break;
-        case SB_LINERIGHT: pos += step; break;
-        case SB_PAGELEFT: pos -= page; break;
-        case SB_PAGERIGHT: pos += page; break;
-        case SB_LEFT: pos = 0; break;
-        case SB_RIGHT: pos = maxPos; break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: {
-          SCROLLINFO si{sizeof si, SIF_TRACKPOS, 0, 0, 0, 0, 0};
-          GetScrollInfo(lb.hwnd, SB_HORZ, &si);
-          pos = si.nTrackPos;
-          break;
-        }
-        default: return;
-      }
-      pos = std::clamp(pos, 0, maxPos);
-      if (pos != lb.hPos) {
-        lb.hPos = pos;
-        UpdateScrollBars(lb);
-        Invalidate(lb);
-      }
-      return;
-    }
-    int per = RowsPerColumn(lb), col = lb.top / per;
-    switch (code) {
-      case SB_LINELEFT: --col; break;
-      case SB_LINERIGHT: ++col; break;
-      case SB_PAGELEFT: col -= VisibleColumns(lb); break;
-      case SB_PAGERIGHT: col += VisibleColumns(lb); break;
-      case SB_LEFT: col = 0; break;
-      case SB_RIGHT: col = lb.Count(); break;
-      case SB_THUMBTRACK:
-      case SB_THUMBPOSITION: {
-        SCROLLINFO si{sizeof si, SIF_TRACKPOS, 0, 0, 0, 0, 0};
-        GetScrollInfo(lb.hwnd, SB_HORZ, &si);
-        col = si.nTrackPos;
-        break;
-      }
-      default: return;
-    }
-    SetTop(lb, std::max(col, 0) * per);
-    return;
-  }
-  int top = lb.top;
+// A scroll code applied to a value: lines and pages of the given sizes, clamped to 0 .. last;
+// answers -1 for a code that moves nothing.
+int Scrolled(HWND hwnd, int bar, int code, int value, int line, int page, int last) {
   switch (code) {
-    case SB_LINEUP: --top; break;
-    case SB_LINEDOWN: ++top; break;
-    case SB_PAGEUP: top -= std::max(PageRows(lb) - 1, 1); break;
-    case SB_PAGEDOWN: top += std::max(PageRows(lb) - 1, 1); break;
-    case SB_TOP: top = 0; break;
-    case SB_BOTTOM: top = lb.Count(); break;
+    case SB_LINEUP: value -= line; break;
+    case SB_LINEDOWN: value += line; break;
+    case SB_PAGEUP: value -= page; break;
+    case SB_PAGEDOWN: value += page; break;
+    case SB_TOP: value = 0; break;
+    case SB_BOTTOM: value = last; break;
     case SB_THUMBTRACK:
     case SB_THUMBPOSITION: {
       SCROLLINFO si{sizeof si, SIF_TRACKPOS, 0, 0, 0, 0, 0};
-      GetScrollInfo(lb.hwnd, SB_VERT, &si);
-      top = si.nTrackPos;
+      GetScrollInfo(hwnd, bar, &si);
+      value = si.nTrackPos;
       break;
     }
-    default: return;
+    default: return -1;
   }
-  SetTop(lb, top);
+  return std::clamp(value, 0, std::max(last, 0));
+}
+
+void Scroll(ListBox& lb, bool vertical, int code) {
+  if (lb.MultiColumn()) {
+    // Columns, whichever bar.
+    int per = RowsPerColumn(lb);
+    int columns = (lb.Count() + per - 1) / per;
+    int col = Scrolled(lb.hwnd, SB_HORZ, code, lb.top / per, 1, VisibleColumns(lb), columns - VisibleColumns(lb));
+    if (col >= 0) SetTop(lb, col * per);
+  } else if (vertical) {
+    int top = Scrolled(lb.hwnd, SB_VERT, code, lb.top, 1, std::max(PageRows(lb) - 1, 1), MaxTop(lb));
+    if (top >= 0) SetTop(lb, top);
+  } else {
+    RECT c = Client(lb);
+    int step = std::max(1, static_cast<int>(Metrics(lb).tmAveCharWidth));
+    int pos = Scrolled(lb.hwnd, SB_HORZ, code, lb.hPos, step, std::max(1, static_cast<int>(c.right)),
+                       lb.hExtent - static_cast<int>(c.right));
+    if (pos >= 0 && pos != lb.hPos) {
+      lb.hPos = pos;
+      UpdateScrollBars(lb);
+      Invalidate(lb);
+    }
+  }
 }
 
 // Without LBS_NOINTEGRALHEIGHT a fixed-height box shows whole rows only.

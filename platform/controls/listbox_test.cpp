@@ -32,6 +32,8 @@ std::vector<COMPAREITEMSTRUCT> g_compared;
 std::vector<WPARAM> g_vkeys;
 std::function<int(ULONG_PTR, ULONG_PTR)> g_compare;
 std::function<LRESULT(WPARAM)> g_vkeyAnswer;
+std::vector<HWND> g_ctlColor;
+HBRUSH g_listBrush = nullptr;
 UINT g_measureHeight = 20;
 
 LRESULT CALLBACK ParentProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
@@ -57,6 +59,10 @@ LRESULT CALLBACK ParentProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       g_compared.push_back(*c);
       return g_compare ? g_compare(c->itemData1, c->itemData2) : 0;
     }
+    case WM_CTLCOLORLISTBOX:
+      g_ctlColor.push_back(reinterpret_cast<HWND>(lp));
+      if (g_listBrush) return reinterpret_cast<LRESULT>(g_listBrush);
+      break;
     case WM_VKEYTOITEM:
     case WM_CHARTOITEM:
       g_vkeys.push_back(wp);
@@ -108,6 +114,7 @@ class ListBoxTest : public ::testing::Test {
     g_deleted.clear();
     g_compared.clear();
     g_vkeys.clear();
+    g_ctlColor.clear();
   }
   HWND Make(DWORD style, int w = 150, int h = 100, int id = 7) {
     HWND lb = CreateWindowExA(0, "ListBox", "", WS_CHILD | WS_VISIBLE | style, 10, 10, w, h, parent_,
@@ -467,6 +474,32 @@ TEST_F(ListBoxTest, ColumnsExtentAndTabStops) {
   EXPECT_TRUE(SendMessageA(wide, LB_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(tabs)));
   HWND plain = Make(0);
   EXPECT_FALSE(SendMessageA(plain, LB_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(tabs)));
+}
+
+TEST_F(ListBoxTest, PaintingAsksTheParentsBrushAndWaitsForRedraw) {
+  g_listBrush = CreateSolidBrush(RGB(255, 240, 200));
+  HWND lb = Make(LBS_NOINTEGRALHEIGHT, 150, 100);
+  Add(lb, {"a", "b"});
+  UpdateWindow(lb);
+  EXPECT_FALSE(g_ctlColor.empty());
+  EXPECT_EQ(lb, g_ctlColor.front());
+  HDC dc = GetDC(lb);
+  EXPECT_EQ(RGB(255, 240, 200), GetPixel(dc, 100, 90));  // below the rows: the parent's brush
+  ReleaseDC(lb, dc);
+
+  // With redraw off nothing is drawn; turned on, the box paints again.
+  HWND od = Make(LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT, 150, 100, 8);
+  SendMessageA(od, WM_SETREDRAW, FALSE, 0);
+  g_drawn.clear();
+  Add(od, {"x", "y", "z"});
+  UpdateWindow(od);
+  EXPECT_TRUE(g_drawn.empty());
+  SendMessageA(od, WM_SETREDRAW, TRUE, 0);
+  UpdateWindow(od);
+  EXPECT_EQ(3u, g_drawn.size());
+  DestroyWindow(lb);
+  DeleteObject(g_listBrush);
+  g_listBrush = nullptr;
 }
 
 TEST_F(ListBoxTest, DirectoryListing) {

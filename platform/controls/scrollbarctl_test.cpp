@@ -160,7 +160,7 @@ TEST_F(ScrollBarControl, TheThumbIsTrackedToTheEnd) {
   auto l = pf::user::scroll::MakeLayout(c, true, b);
   POINT grab = ui::ClientPoint(sb, 8, l.thumb.top + 2);
   // The receiver follows the thumb, as programs do; each move comes after the last was seen.
-  std::vector<POINT> moves{{grab.x, grab.y + 50}, {grab.x, grab.y + 400}};
+  std::vector<POINT> moves{{grab.x, grab.y + 400}};
   size_t next = 0;
   g_onScroll = [&](const Scroll& s) {
     if (s.code == SB_THUMBTRACK) {
@@ -171,13 +171,14 @@ TEST_F(ScrollBarControl, TheThumbIsTrackedToTheEnd) {
   };
   ui::MouseMove(grab);
   ui::MouseDown(grab);
+  ui::MouseMove(POINT{grab.x, grab.y + 50});
   ui::Pump();
-  ASSERT_GE(g_scrolls.size(), 4u);
+  ASSERT_EQ(4u, g_scrolls.size());
   EXPECT_EQ(SB_THUMBTRACK, g_scrolls[0].code);
-  EXPECT_EQ(0, g_scrolls[0].pos);
+  EXPECT_GT(g_scrolls[0].pos, 0);
+  EXPECT_LT(g_scrolls[0].pos, 90);
   EXPECT_EQ(SB_THUMBTRACK, g_scrolls[1].code);
-  EXPECT_GT(g_scrolls[1].pos, 0);
-  EXPECT_LT(g_scrolls[1].pos, 90);
+  EXPECT_EQ(90, g_scrolls[1].pos);
   EXPECT_EQ(SB_THUMBPOSITION, g_scrolls[g_scrolls.size() - 2].code);
   EXPECT_EQ(90, g_scrolls[g_scrolls.size() - 2].pos);
   EXPECT_EQ(SB_ENDSCROLL, g_scrolls.back().code);

@@ -292,9 +292,8 @@ bool Track(HWND owner, int which, bool vertical, const RECT& barScreen, POINT sc
   SetCapture(owner);
   if (t.part == kThumb) {
     t.grab = (vertical ? screen.y - l.thumb.top : screen.x - l.thumb.left);
-    t.SetTrack(b.pos, true);
+    t.SetTrack(b.pos, true);  // SB_THUMBTRACK comes with the first move
     if (repaint) repaint(owner, which, kThumb);
-    t.Send(SB_THUMBTRACK, b.pos);
   } else {
     SetTimer(owner, kTrackTimer, kRepeatDelay, nullptr);
     if (repaint) repaint(owner, which, t.part);

@@ -194,7 +194,7 @@ TEST_F(WindowScrollBars, ThumbTrackingFollowsTheMouse) {
   POINT grab{bar.left + 8, l.thumb.top + 3};
   std::vector<int> trackPos;
   // Moves in one go would be coalesced: each comes once the previous one was seen.
-  std::vector<POINT> moves{{grab.x, grab.y + track / 2}, {grab.x, grab.y + track + 50}};  // past the end
+  std::vector<POINT> moves{{grab.x, grab.y + track + 50}};  // past the end: the last position
   size_t next = 0;
   g_onVScroll = [&](int code, int) {
     SCROLLINFO si{sizeof si, SIF_TRACKPOS, 0, 0, 0, 0, 0};
@@ -206,20 +206,27 @@ TEST_F(WindowScrollBars, ThumbTrackingFollowsTheMouse) {
   };
   InjectMouse(WM_MOUSEMOVE, grab);
   InjectMouse(WM_LBUTTONDOWN, grab);
+  InjectMouse(WM_MOUSEMOVE, POINT{grab.x, grab.y + track / 2});
   Pump();
-  ASSERT_EQ(5u, g_vscroll.size());
+  ASSERT_EQ(4u, g_vscroll.size());
   EXPECT_EQ(SB_THUMBTRACK, g_vscroll[0].code);
-  EXPECT_EQ(0, g_vscroll[0].pos);
+  EXPECT_EQ(50, g_vscroll[0].pos);
   EXPECT_EQ(SB_THUMBTRACK, g_vscroll[1].code);
-  EXPECT_EQ(50, g_vscroll[1].pos);
-  EXPECT_EQ(SB_THUMBTRACK, g_vscroll[2].code);
+  EXPECT_EQ(100, g_vscroll[1].pos);
+  EXPECT_EQ(SB_THUMBPOSITION, g_vscroll[2].code);
   EXPECT_EQ(100, g_vscroll[2].pos);
-  EXPECT_EQ(SB_THUMBPOSITION, g_vscroll[3].code);
-  EXPECT_EQ(100, g_vscroll[3].pos);
-  EXPECT_EQ(SB_ENDSCROLL, g_vscroll[4].code);
-  EXPECT_EQ((std::vector<int>{0, 50, 100}), trackPos);
+  EXPECT_EQ(SB_ENDSCROLL, g_vscroll[3].code);
+  EXPECT_EQ((std::vector<int>{50, 100}), trackPos);
   EXPECT_EQ(0, GetScrollPos(hwnd, SB_VERT));
   EXPECT_EQ(nullptr, GetCapture());
+
+  // A press on the thumb without a move: only the end of tracking.
+  g_vscroll.clear();
+  g_onVScroll = nullptr;
+  InjectMouse(WM_LBUTTONDOWN, grab);
+  InjectMouse(WM_LBUTTONUP, grab);
+  Pump();
+  EXPECT_EQ((std::vector<int>{SB_THUMBPOSITION, SB_ENDSCROLL}), Codes());
 }
 
 TEST_F(WindowScrollBars, AHeldArrowRepeatsOnTheClock) {
