@@ -1,5 +1,6 @@
 // Device contexts: creation over the screen, a window's part of a surface or a bitmap; their
 // attributes, saved states, coordinate mapping and clipping.
+#include <mutex>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -177,6 +178,23 @@ DcAccess::~DcAccess() {
   if (dc_ && write_ && dc_->memory && dc_->s.bitmap && dc_->s.bitmap->shadow) dc_->s.bitmap->pushToDib();
 }
 
+namespace {
+std::mutex g_driverLock;
+DeviceDriver& Driver() {
+  static auto* d = new DeviceDriver;
+  return *d;
+}
+DeviceDriver CurrentDriver() {
+  std::lock_guard<std::mutex> g(g_driverLock);
+  return Driver();
+}
+}  // namespace
+
+void SetDeviceDriver(DeviceDriver driver) {
+  std::lock_guard<std::mutex> g(g_driverLock);
+  Driver() = std::move(driver);
+}
+
 HDC CreateSurfaceDC(SurfaceRef surface, POINT origin, HRGN visible) {
   if (!surface) return nullptr;
   auto dc = std::make_shared<DCObj>();
@@ -297,18 +315,25 @@ HDC WINAPI CreateCompatibleDC(HDC hdc) {
   return NewMemoryDC();
 }
 
-HDC WINAPI CreateDCA(LPCSTR pwszDriver, LPCSTR pwszDevice, LPCSTR, const void*) {
-  const char* name = pwszDriver ? pwszDriver : pwszDevice;
+namespace {
+HDC CreateDevice(LPCSTR driver, LPCSTR device, LPCSTR port, const void* devmode, bool infoOnly) {
+  const char* name = driver ? driver : device;
   if (!name || lstrcmpiA(name, "DISPLAY") != 0) {
-    // FIXME: printer DCs come with the virtual printer; only the display is offered now.
+    DeviceDriver d = CurrentDriver();
+    if (d.create) return d.create(driver, device, port, devmode, infoOnly);
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
   return CreateSurfaceDC(ScreenSurface(), POINT{0, 0}, nullptr);
 }
+}  // namespace
+
+HDC WINAPI CreateDCA(LPCSTR pwszDriver, LPCSTR pwszDevice, LPCSTR port, const void* pdm) {
+  return CreateDevice(pwszDriver, pwszDevice, port, pdm, false);
+}
 
 HDC WINAPI CreateICA(LPCSTR pszDriver, LPCSTR pszDevice, LPCSTR pszPort, const void* pdm) {
-  HDC h = CreateDCA(pszDriver, pszDevice, pszPort, pdm);
+  HDC h = CreateDevice(pszDriver, pszDevice, pszPort, pdm, true);
   if (auto dc = Lookup<DCObj>(h, GType::DC)) dc->infoOnly = true;
   return h;
 }
@@ -316,6 +341,8 @@ HDC WINAPI CreateICA(LPCSTR pszDriver, LPCSTR pszDevice, LPCSTR pszPort, const v
 BOOL WINAPI DeleteDC(HDC hdc) {
   auto dc = Dc(hdc);
   if (!dc) return FALSE;
+  DeviceDriver d = CurrentDriver();
+  if (d.deleting) d.deleting(hdc);
   return RemoveObject(hdc);
 }
 
@@ -346,6 +373,9 @@ BOOL WINAPI RestoreDC(HDC hdc, int nSavedDC) {
 int WINAPI GetDeviceCaps(HDC hdc, int index) {
   auto dc = Dc(hdc);
   if (!dc) return 0;
+  int driverValue = 0;
+  DeviceDriver d = CurrentDriver();
+  if (d.caps && d.caps(hdc, index, driverValue)) return driverValue;
   SurfaceRef scr = ScreenSurface();
   int w = scr->width, h = scr->height;
   switch (index) {

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,6 +73,18 @@ PFAPI std::vector<uint8_t> WriteBmp(HBITMAP hbm, int bitCount);
 
 // An icon or cursor from the bytes of a .ICO or .CUR file: the image nearest to cx x cy (0: 32).
 PFAPI HICON ReadIconFile(const std::vector<uint8_t>& bytes, int cx = 0, int cy = 0);
+
+// Devices beside the display (the printing library's printers): CreateDCA and CreateICA offer a
+// device that is not "DISPLAY" to the driver, GetDeviceCaps asks it first about every DC, and
+// DeleteDC tells it of each DC that goes (before the DC is freed).
+struct DeviceDriver {
+  // A DC for the device, or null (with the error set) when it is not the driver's.
+  std::function<HDC(LPCSTR driver, LPCSTR device, LPCSTR port, const void* devmode, bool infoOnly)> create;
+  // True with the value when the DC is one the driver made.
+  std::function<bool(HDC hdc, int index, int& value)> caps;
+  std::function<void(HDC hdc)> deleting;
+};
+PFAPI void SetDeviceDriver(DeviceDriver driver);
 
 // System colours: the window system changes them (SetSysColors) through this.
 PFAPI void SetSysColorValue(int index, COLORREF color);
