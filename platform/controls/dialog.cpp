@@ -100,7 +100,7 @@ void UpdateDefaultLook(HWND dlg, DialogState& st) {
 void DlgSetFocus(HWND dlg, DialogState& st, HWND ctl) {
   if (!ctl) return;
   UINT code = static_cast<UINT>(SendMessageA(ctl, WM_GETDLGCODE, 0, 0));
-  if (code & DLGC_HASSETSEL) SendMessageA(ctl, EM_SETSEL_PF, 0, -1);
+  if (code & DLGC_HASSETSEL) SendMessageA(ctl, EM_SETSEL, 0, -1);
   st.focus = ctl;
   SetFocus(ctl);
   UpdateDefaultLook(dlg, st);
@@ -319,7 +319,7 @@ HWND CreateDialogFromTemplate(HINSTANCE inst, const BYTE* data, size_t size, HWN
   if (!IsWindow(hwnd)) return nullptr;
   if (focusIt && first) {
     UINT code = static_cast<UINT>(SendMessageA(first, WM_GETDLGCODE, 0, 0));
-    if (code & DLGC_HASSETSEL) SendMessageA(first, EM_SETSEL_PF, 0, -1);
+    if (code & DLGC_HASSETSEL) SendMessageA(first, EM_SETSEL, 0, -1);
     st->focus = first;
   } else {
     HWND f = GetFocus();

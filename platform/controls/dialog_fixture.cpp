@@ -92,3 +92,38 @@ std::string ProgramFolder() {
 }
 
 }  // namespace dlgtest
+
+namespace dlgtest {
+
+HWND OpenSample(HWND owner, ProcBox* box) {
+  for (const char* cls : {"Edit", "ListBox", "ComboBox", "ScrollBar"}) {
+    WNDCLASSA wc;
+    if (!GetClassInfoA(nullptr, cls, &wc)) return nullptr;
+  }
+  box->proc = [](HWND d, UINT m, WPARAM, LPARAM) -> INT_PTR {
+    if (m != WM_INITDIALOG) return FALSE;
+    SetDlgItemTextA(d, IDC_NAME, "Sample text");
+    for (const char* s : {"First item", "Second item", "Third item"}) {
+      SendDlgItemMessageA(d, IDC_LIST, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+      SendDlgItemMessageA(d, IDC_COMBO, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+    }
+    SendDlgItemMessageA(d, IDC_LIST, LB_SETCURSEL, 1, 0);
+    SendDlgItemMessageA(d, IDC_COMBO, CB_SETCURSEL, 0, 0);
+    HWND bar = GetDlgItem(d, IDC_SCROLL);
+    SetScrollRange(bar, SB_CTL, 0, 100, FALSE);
+    SetScrollPos(bar, SB_CTL, 30, TRUE);
+    CheckRadioButton(d, IDC_RED, IDC_BLUE, IDC_GREEN);
+    CheckDlgButton(d, IDC_CHECK, BST_CHECKED);
+    CheckDlgButton(d, IDC_THREE, BST_INDETERMINATE);
+    return TRUE;
+  };
+  HWND d = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_SAMPLE), owner, Thunk, ProcParam(box));
+  if (d) {
+    ShowWindow(d, SW_SHOW);
+    pf::uidriver::PumpDialogs();
+    UpdateWindow(d);
+  }
+  return d;
+}
+
+}  // namespace dlgtest

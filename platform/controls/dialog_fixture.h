@@ -61,3 +61,11 @@ COLORREF PixelAt(HWND hwnd, int x, int y);  // client coordinates, after paintin
 std::string ProgramFolder();
 
 }  // namespace dlgtest
+
+namespace dlgtest {
+
+// The sample dialog with every standard control, filled with items and states; null (with the
+// test skipped) while a control class is missing.
+HWND OpenSample(HWND owner, ProcBox* box);
+
+}  // namespace dlgtest

@@ -8,9 +8,6 @@
 
 namespace pf::ctl {
 
-// EM_SETSEL, sent to controls that answer DLGC_HASSETSEL when they get the focus.
-constexpr UINT EM_SETSEL_PF = 0x00B1;
-
 struct DialogState {
   HWND hwnd = nullptr;
   HFONT font = nullptr;

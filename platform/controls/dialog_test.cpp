@@ -491,3 +491,41 @@ TEST_F(Dialogs, DialogsEndedFromTheirProcedureAnswerTheResult) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Dialogs, TheSampleDialogHoldsEveryStandardControlInTabOrder) {
+  for (const char* cls : {"Edit", "ListBox", "ComboBox", "ScrollBar"})
+    if (!HasClass(cls)) GTEST_SKIP() << "no \"" << cls << "\" class yet";
+  ProcBox box;
+  HWND d = OpenSample(owner_, &box);
+  ASSERT_TRUE(d) << GetLastError();
+  struct Want {
+    int id;
+    const char* cls;
+  } want[] = {{IDC_NAME, "Edit"},     {IDC_LIST, "ListBox"}, {IDC_COMBO, "ComboBox"}, {IDC_SCROLL, "ScrollBar"},
+              {IDC_GROUP, "Button"},  {IDC_ICON, "Static"},  {IDC_BITMAP, "Static"},  {IDOK, "Button"}};
+  for (const Want& w : want) {
+    char cls[32] = "";
+    GetClassNameA(GetDlgItem(d, w.id), cls, sizeof cls);
+    EXPECT_STREQ(cls, w.cls) << w.id;
+  }
+  EXPECT_EQ(FocusId(), IDC_NAME);
+  std::vector<int> order;
+  for (int i = 0; i < 9; ++i) {
+    PressKey(VK_TAB);
+    order.push_back(FocusId());
+  }
+  // The checked radio button is its group's stop.
+  EXPECT_EQ(order, (std::vector<int>{IDC_LIST, IDC_COMBO, IDC_GREEN, IDC_CHECK, IDC_THREE, IDC_APPLY, IDOK, IDCANCEL,
+                                     IDC_NAME}));
+  // Alt+N on the label focuses the edit after it; Enter in the single-line edit is the default button's.
+  PressKey(VK_TAB);
+  PressKey('N', pf::uidriver::kAlt);
+  EXPECT_EQ(FocusId(), IDC_NAME);
+  std::string path = ProgramFolder() + "/dialog-sample.png";
+  EXPECT_TRUE(pf::user::SnapshotWindow(d, path)) << path;
+  DestroyWindow(d);
+}
+
+}  // namespace

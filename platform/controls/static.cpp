@@ -183,6 +183,14 @@ void Paint(HWND h, HDC dc) {
   DWORD type = style & SS_TYPEMASK;
   RECT r;
   GetClientRect(h, &r);
+  if (type >= SS_BLACKRECT && type <= SS_WHITEFRAME && Uses3dLook(h)) {
+    // The 3-D look: shadow and highlight in place of black, grey and white.
+    if (type == SS_BLACKRECT || type == SS_GRAYRECT) FillRect(dc, &r, GetSysColorBrush(COLOR_3DSHADOW));
+    if (type == SS_WHITERECT) FillRect(dc, &r, GetSysColorBrush(COLOR_3DHILIGHT));
+    if (type == SS_BLACKFRAME || type == SS_GRAYFRAME) DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT);
+    if (type == SS_WHITEFRAME) DrawEdge(dc, &r, BDR_RAISEDINNER, BF_RECT);
+    return;
+  }
   switch (type) {
     case SS_BLACKRECT: FillRect(dc, &r, GetSysColorBrush(COLOR_WINDOWFRAME)); return;
     case SS_GRAYRECT: FillRect(dc, &r, GetSysColorBrush(COLOR_BACKGROUND)); return;
