@@ -1,5 +1,5 @@
-// The common dialogs: open and save file names, colours, fonts, printing and page set-up, find and
-// replace, and the extended error of the last one.
+// The common dialogs: open and save file names, colours, fonts, printing and page set-up, and the
+// extended error of the last one.
 //
 // Records keep the field order programs were written against. Programs pass the size word they
 // were built with: for OPENFILENAMEA that is 76 (the 32-bit record), which the layer accepts
@@ -10,6 +10,7 @@
 #include "pf/types.h"
 #include "pf/gdi.h"
 #include "pf/winuser.h"
+#include "pf/print.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -88,14 +89,12 @@ typedef LPOPENFILENAMEA LPOPENFILENAME;
 #define COLOROKSTRINGA "commdlg_ColorOK"
 #define SETRGBSTRINGA "commdlg_SetRGBColor"
 #define HELPMSGSTRINGA "commdlg_help"
-#define FINDMSGSTRINGA "commdlg_FindReplace"
 #define LBSELCHSTRING LBSELCHSTRINGA
 #define SHAREVISTRING SHAREVISTRINGA
 #define FILEOKSTRING FILEOKSTRINGA
 #define COLOROKSTRING COLOROKSTRINGA
 #define SETRGBSTRING SETRGBSTRINGA
 #define HELPMSGSTRING HELPMSGSTRINGA
-#define FINDMSGSTRING FINDMSGSTRINGA
 
 // wParam codes of the selection-change message.
 #define CD_LBSELNOITEMS (-1)
@@ -255,13 +254,7 @@ typedef LPPRINTDLGA LPPRINTDLG;
 #define PD_HIDEPRINTTOFILE 0x00100000
 #define PD_NONETWORKBUTTON 0x00200000
 
-typedef struct tagDEVNAMES {
-  WORD wDriverOffset;
-  WORD wDeviceOffset;
-  WORD wOutputOffset;
-  WORD wDefault;
-} DEVNAMES, *LPDEVNAMES;
-#define DN_DEFAULTPRN 0x0001
+// DEVNAMES and DEVMODEA come with the printers (pf/print.h).
 
 PFAPI BOOL WINAPI PrintDlgA(LPPRINTDLGA pd);
 #define PrintDlg PrintDlgA
@@ -308,48 +301,6 @@ typedef LPPAGESETUPDLGA LPPAGESETUPDLG;
 
 PFAPI BOOL WINAPI PageSetupDlgA(LPPAGESETUPDLGA psd);
 #define PageSetupDlg PageSetupDlgA
-
-// ---- Find and replace ----------------------------------------------------------------------
-
-typedef struct tagFINDREPLACEA {
-  DWORD lStructSize;
-  HWND hwndOwner;
-  HINSTANCE hInstance;
-  DWORD Flags;
-  LPSTR lpstrFindWhat;
-  LPSTR lpstrReplaceWith;
-  WORD wFindWhatLen;
-  WORD wReplaceWithLen;
-  LPARAM lCustData;
-  LPFRHOOKPROC lpfnHook;
-  LPCSTR lpTemplateName;
-} FINDREPLACEA, *LPFINDREPLACEA;
-typedef FINDREPLACEA FINDREPLACE;
-typedef LPFINDREPLACEA LPFINDREPLACE;
-#define FINDREPLACE_SIZE_32 40
-
-#define FR_DOWN 0x00000001
-#define FR_WHOLEWORD 0x00000002
-#define FR_MATCHCASE 0x00000004
-#define FR_FINDNEXT 0x00000008
-#define FR_REPLACE 0x00000010
-#define FR_REPLACEALL 0x00000020
-#define FR_DIALOGTERM 0x00000040
-#define FR_SHOWHELP 0x00000080
-#define FR_ENABLEHOOK 0x00000100
-#define FR_ENABLETEMPLATE 0x00000200
-#define FR_NOUPDOWN 0x00000400
-#define FR_NOMATCHCASE 0x00000800
-#define FR_NOWHOLEWORD 0x00001000
-#define FR_ENABLETEMPLATEHANDLE 0x00002000
-#define FR_HIDEUPDOWN 0x00004000
-#define FR_HIDEMATCHCASE 0x00008000
-#define FR_HIDEWHOLEWORD 0x00010000
-
-PFAPI HWND WINAPI FindTextA(LPFINDREPLACEA fr);
-PFAPI HWND WINAPI ReplaceTextA(LPFINDREPLACEA fr);
-#define FindText FindTextA
-#define ReplaceText ReplaceTextA
 
 // ---- Errors --------------------------------------------------------------------------------
 
