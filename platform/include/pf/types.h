@@ -3,8 +3,10 @@
 // pointer-wide so that messages may carry pointers inside one process.
 #pragma once
 
+#ifndef RC_INVOKED
 #include <stddef.h>
 #include <stdint.h>
+#endif
 #include "pf/export.h"
 
 typedef int BOOL;
