@@ -24,7 +24,7 @@ function(pf_add_tool_dll name)
   set(PFSHELL_DIR ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
   set(PFSHELL_WRAPPED
       exit printf vprintf fprintf vfprintf puts putchar fputs fputc putc fwrite perror
-      __printf_chk __fprintf_chk __vprintf_chk __vfprintf_chk fopen fclose pf_fopen)
+      __printf_chk __fprintf_chk __vprintf_chk __vfprintf_chk fopen fclose pf_fopen __cxa_atexit)
   cmake_parse_arguments(A "CMDLINE_BETWEEN;CONSOLE_BREAK" "ENTRY_PREFIX;OUTPUT_NAME" "SOURCES;DEPENDS;EXPORTS" ${ARGN})
   if(NOT A_ENTRY_PREFIX)
     message(FATAL_ERROR "pf_add_tool_dll(${name}): ENTRY_PREFIX is required")

@@ -2,6 +2,7 @@
 // reporting interface. See dllshell.h for what a run looks like and what tools keep to.
 #include "dllshell.h"
 
+#include <dlfcn.h>
 #include <link.h>
 #include <pf/module.h>
 #include <windows.h>
@@ -215,20 +216,28 @@ void RestoreEnvironment(Run* run) {
   run->environSwapped = false;
 }
 
-// Runs the procedures the program registered with atexit during this run, last first. An `exit`
-// from one of them ends the termination with its code.
-int RunTermination(Run* run, int result) {
-  try {
-    while (run->atexitCount > 0) {
-      void (*proc)(void) = run->atexitProcs[--run->atexitCount];
-      proc();
+// Runs what the program registered during this run, last first: its atexit procedures when
+// `procedures` is set, and always the destructors of the static objects it built (they hold what
+// the run allocated, and the next run starts from the data as loaded, where they are unbuilt
+// again). An `exit` from one of them ends the run with its code and leaves the further atexit
+// procedures uncalled; the destructors still run.
+int RunTermination(Run* run, int result, bool procedures) {
+  while (run->exitCount > 0) {
+    ExitProc entry = run->exitProcs[--run->exitCount];
+    if (!entry.destroy && !procedures) continue;
+    try {
+      if (entry.destroy) {
+        entry.destroy(entry.object);
+      } else {
+        entry.plain();
+      }
+    } catch (const ExitRun& e) {
+      result = e.code;
+      procedures = false;
+    } catch (const FatalRun&) {
+      result = -1;
+      procedures = false;
     }
-  } catch (const ExitRun& e) {
-    run->atexitCount = 0;
-    return e.code;
-  } catch (const FatalRun&) {
-    run->atexitCount = 0;
-    return -1;
   }
   return result;
 }
@@ -292,7 +301,7 @@ extern "C" int DllShellEntry(int argc, char** argv, tToolCallbacks* callbacks) {
 
   int result = CallMain(&run, argc, argv);
   --g_keep.nesting;
-  if (result >= 0 && !run.fatal) result = RunTermination(&run, result);
+  result = RunTermination(&run, result, result >= 0 && !run.fatal);
 
   RestoreEnvironment(&run);
   CloseRunFiles(&run);
@@ -318,12 +327,37 @@ extern "C" [[noreturn]] void dllshell_exit(int code) {
 // Code linked into the module without dllshell_crt.h reaches the shell through the linker's wrap.
 extern "C" [[noreturn]] void __wrap_exit(int code) { dllshell_exit(code); }
 
+namespace {
+
+bool AddExitProc(Run* run, const ExitProc& entry) {
+  // FIXME: past kMaxExitProcs registrations in one run, further ones are refused: such atexit
+  // procedures fail, such static objects are never destroyed (their memory stays taken).
+  if (run->exitCount >= kMaxExitProcs) return false;
+  run->exitProcs[run->exitCount++] = entry;
+  return true;
+}
+
+}  // namespace
+
 extern "C" int dllshell_atexit(void (*proc)(void)) {
   Run* run = g_keep.current;
   if (!run) return std::atexit(proc);
-  if (!proc || run->atexitCount >= kMaxAtexit) return -1;
-  run->atexitProcs[run->atexitCount++] = proc;
-  return 0;
+  if (!proc) return -1;
+  return AddExitProc(run, {proc, nullptr, nullptr}) ? 0 : -1;
+}
+
+// The module's destructor registrations of static objects (the compiler's calls for globals and
+// function-local statics; atexit of code built without dllshell_crt.h comes here too). Those made
+// during a run belong to the run: its data is put back to the state at load when the next run
+// starts, so the object is built again then and a registration with the C runtime would destroy
+// the same storage once per run when the module goes. Those made outside a run (at load) stay the
+// C runtime's.
+extern "C" int __real___cxa_atexit(void (*destroy)(void*), void* object, void* dso);
+extern "C" int __wrap___cxa_atexit(void (*destroy)(void*), void* object, void* dso) {
+  Run* run = g_keep.current;
+  if (!run) return __real___cxa_atexit(destroy, object, dso);
+  if (!destroy) return -1;
+  return AddExitProc(run, {nullptr, destroy, object}) ? 0 : -1;
 }
 
 extern "C" [[noreturn]] void dllshell_fatal(const char* text) {
@@ -500,6 +534,37 @@ extern "C" void dllshell_clear_break_flag(void) { g_keep.breakFlag.store(0); }
 
 namespace {
 
+// The modules this one needs (the layer's libraries above all) stay in the process once it is
+// loaded, as system modules do: they start threads of their own (the reaper of a started program,
+// watchers) that may still be finishing when the tool's last run ends, and unloading a library
+// that only this module brought in would pull its code from under them.
+int PinNeededModules(struct dl_phdr_info* info, size_t, void* arg) {
+  uintptr_t anchor = *static_cast<uintptr_t*>(arg);
+  const ElfW(Dyn)* dynamic = nullptr;
+  bool mine = false;
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+    uintptr_t begin = info->dlpi_addr + ph.p_vaddr;
+    if (ph.p_type == PT_LOAD && anchor >= begin && anchor < begin + ph.p_memsz) mine = true;
+    if (ph.p_type == PT_DYNAMIC) dynamic = reinterpret_cast<const ElfW(Dyn)*>(begin);
+  }
+  if (!mine) return 0;
+  if (!dynamic) return 1;
+  uintptr_t strings = 0;
+  for (const ElfW(Dyn)* d = dynamic; d->d_tag != DT_NULL; ++d) {
+    if (d->d_tag == DT_STRTAB) strings = d->d_un.d_ptr;
+  }
+  if (!strings) return 1;
+  // The dynamic linker rewrites the table's addresses to loaded ones on most hosts, not on all.
+  if (strings < info->dlpi_addr) strings += info->dlpi_addr;
+  for (const ElfW(Dyn)* d = dynamic; d->d_tag != DT_NULL; ++d) {
+    if (d->d_tag != DT_NEEDED) continue;
+    const char* name = reinterpret_cast<const char*>(strings + d->d_un.d_val);
+    if (void* handle = dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(handle);
+  }
+  return 1;
+}
+
 BOOL WINAPI ConsoleBreak(DWORD) {
   g_keep.breakFlag.store(1);
   return TRUE;
@@ -507,6 +572,8 @@ BOOL WINAPI ConsoleBreak(DWORD) {
 
 BOOL WINAPI ShellDllMain(HINSTANCE, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
+    uintptr_t anchor = reinterpret_cast<uintptr_t>(&g_keep);
+    dl_iterate_phdr(&PinNeededModules, &anchor);
     if (pfshell_console_break) SetConsoleCtrlHandler(&ConsoleBreak, TRUE);
   } else if (reason == DLL_PROCESS_DETACH) {
     if (g_keep.unload) g_keep.unload();

@@ -14,12 +14,19 @@
 // were when the module was loaded. A run entered while another run of the same module is active (a
 // nested run) first saves the current data and puts it back when it ends. The shell's own lasting
 // state lives in a section of its own that is never copied. The C runtime, the platform layer and
-// the runner are separate shared objects and are never part of the image.
+// the runner are separate shared objects and are never part of the image. The shared objects the
+// module needs stay loaded once it is loaded (as system modules do), since the layer's libraries
+// run threads of their own that may outlive a run.
 //
 // What tools must keep to:
 //  - `main` takes (int argc, char** argv) and returns its result explicitly;
-//  - static data is plain data: a global that owns heap memory (a std::string, a container) is put
-//    back to its value at load at every run, so what a run allocated for it is lost (not freed);
+//  - globals built at load are put back to their value at load at every run: one that owns heap
+//    memory (a std::string, a container) loses what a run allocated for it (not freed), and one
+//    that was given memory at load must never free it in a run. Keep such state in function-local
+//    statics (or objects first built during the run): the destructors of static objects built
+//    during a run are registered with the run (the module's __cxa_atexit is wrapped) and run at
+//    its end, last built first, after or between its atexit procedures as registered, also when
+//    the run ends by `exit` or a fatal error (atexit procedures are skipped then);
 //  - code that calls `exit` is compiled with dllshell_crt.h (pf_add_tool_dll does that for SOURCES;
 //    static libraries linked in with DEPENDS reach the shell through the wrapped `exit` too, but
 //    C++ frames of such code that hold destructors may then end the process, so put code that calls

@@ -19,8 +19,17 @@
 namespace pfshell {
 
 constexpr int kMaxRanges = 8;
-constexpr int kMaxAtexit = 32;
+// Exit procedures and destructors of static objects one run may register.
+constexpr int kMaxExitProcs = 256;
 constexpr int kMaxOpenFiles = 64;
+
+// What a run registered for its end: a procedure given to atexit, or the destructor of a static
+// object first built during the run (__cxa_atexit), with its object.
+struct ExitProc {
+  void (*plain)(void);
+  void (*destroy)(void*);
+  void* object;
+};
 
 struct Range {
   uintptr_t begin, end;
@@ -36,8 +45,8 @@ struct Run {
   bool hooksBound;
   tTranslateCallback translate;
   tDisposeCallback dispose;
-  void (*atexitProcs[kMaxAtexit])(void);
-  int atexitCount;
+  ExitProc exitProcs[kMaxExitProcs];
+  int exitCount;
   // Streams the run opened and has not closed yet; closed when it ends.
   FILE* openFiles[kMaxOpenFiles];
   int openCount;

@@ -18,6 +18,8 @@
 //   flags            print the runner's compiler and shell flags as the tool reads them (twice)
 //   leak PATH        open PATH, write to it and leave it open
 //   env NAME         print the value of the environment variable NAME (or "(none)")
+//   static PATH [N]  build a function-local static object that holds heap memory (its destructor
+//                    adds a line to PATH), then return 0, or exit(N) when N is given
 #include <windows.h>
 
 #include <cstdio>
@@ -33,6 +35,7 @@ int g_counter = 5;
 int g_zero;
 char g_text[32] = "as loaded";
 static char g_unloadFile[260];
+static char g_staticFile[260];
 
 namespace {
 
@@ -63,6 +66,16 @@ void WriteUnloadFile() {
     std::fclose(f);
   }
 }
+
+struct Tracked {
+  std::string held = std::string(64, 'x');  // on the heap: a run that never destroys it leaks it
+  ~Tracked() {
+    if (FILE* f = std::fopen(g_staticFile, "a")) {
+      std::fprintf(f, "destroyed %zu\n", held.size());
+      std::fclose(f);
+    }
+  }
+};
 
 int Nest(int argc, char** argv) {
   g_counter = 100;
@@ -195,6 +208,13 @@ int main(int argc, char** argv) {
   if (cmd == "env") {
     const char* value = std::getenv(argc > 2 ? argv[2] : "");
     std::printf("env %s\n", value ? value : "(none)");
+    return 0;
+  }
+  if (cmd == "static") {
+    std::snprintf(g_staticFile, sizeof g_staticFile, "%s", argc > 2 ? argv[2] : "");
+    static Tracked tracked;
+    std::printf("built %zu\n", tracked.held.size());
+    if (argc > 3) exit(std::atoi(argv[3]));
     return 0;
   }
   std::printf("unknown command %s\n", cmd.c_str());

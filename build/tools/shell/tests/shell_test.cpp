@@ -133,6 +133,27 @@ TEST_F(ShellTest, TerminationRunsTheRunsExitProcedures) {
   EXPECT_EQ(Output(), "6 1 as loaded\n");
 }
 
+// A static object first built during a run is destroyed at the run's end, once per run: the next
+// run starts from the data as loaded and builds it again.
+TEST_F(ShellTest, StaticObjectsBuiltInARunAreDestroyedAtItsEnd) {
+  pftest::TempDir dir;
+  std::string file = dir.win("destroyed.txt");
+  auto destroyed = [&] {
+    std::ifstream in(dir.host("destroyed.txt"));
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  EXPECT_EQ(Tool({"static", file}), 0);
+  EXPECT_EQ(destroyed(), "destroyed 64\n");
+  EXPECT_EQ(Tool({"static", file}), 0);
+  EXPECT_EQ(destroyed(), "destroyed 64\ndestroyed 64\n");
+  // Also when the run ends with exit.
+  EXPECT_EQ(Tool({"static", file, "3"}), 3);
+  EXPECT_EQ(destroyed(), "destroyed 64\ndestroyed 64\ndestroyed 64\n");
+  EXPECT_EQ(Output(), "built 64\nbuilt 64\nbuilt 64\n");
+}
+
 TEST_F(ShellTest, FatalErrorsEndTheRunWithMinusOne) {
   struct Case {
     const char* text;
