@@ -7,6 +7,7 @@
 #include "lexer.h"
 #include "macros.h"
 #include "run_options.h"
+#include "run_state.h"
 
 namespace tinker {
 
@@ -75,8 +76,7 @@ void ConditionalStack::ConditionalStep(bool value, int subKind) {
 }
 
 ConditionalStack& Conditionals() {
-  static ConditionalStack& stack = *new ConditionalStack;
-  return stack;
+  return RunState<ConditionalStack>();
 }
 
 void DoDirective(int kind, int subKind, const std::string& text, bool value, Lexer* lexer) {

@@ -1,5 +1,6 @@
 // Fatal errors, warnings and ordinary output of the make utility, formatted from one message table.
 #include "diagnostics.h"
+#include "run_state.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,7 +35,10 @@ struct Sink {
 Sink g_diagnostics;
 Sink g_output;
 ExitRoutine g_exit = nullptr;
-std::string g_makefileName;
+// Run state rather than a global: a global owning heap memory would be put back to its empty
+// state at load by every in-process run and lose what the run before gave it.
+struct MakefileNameTag;
+std::string& MakefileName() { return RunState<std::string, MakefileNameTag>(); }
 bool g_haveMakefile = false;
 int g_line = 0;
 
@@ -56,7 +60,7 @@ std::string VFormat(const char* format, va_list args) {
 std::string Compose(const char* heading, const char* ending, int number, va_list args) {
   std::string text = heading;
   if (g_haveMakefile && g_line != 0) {
-    text += g_makefileName;
+    text += MakefileName();
     text += '(';
     text += std::to_string(g_line);
     text += "): ";
@@ -89,7 +93,7 @@ void SetExitRoutine(ExitRoutine routine) { g_exit = routine; }
 
 void SetMakefileLocation(const char* name, int line) {
   g_haveMakefile = name != nullptr;
-  g_makefileName = name ? name : "";
+  MakefileName() = name ? name : "";
   g_line = line;
 }
 

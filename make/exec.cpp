@@ -14,6 +14,7 @@
 #include "diagnostics.h"
 #include "file_times.h"
 #include "macros.h"
+#include "run_state.h"
 
 namespace tinker {
 namespace {
@@ -427,6 +428,7 @@ std::string CommandExecution::WriteInlineFile(const InlineFileSpec& spec, const 
     file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   }
   if (file == INVALID_HANDLE_VALUE) Fatal(MsgCantCreateTempFile, kExitFatal, path.c_str());
+  FilesChanged();
   if (spec.deleteAtExit) deleteList_.push_back(path);
   for (const std::string& line : spec.lines) {
     std::string text = line;
@@ -528,7 +530,7 @@ void CommandExecution::RunCommandBlock(bool runInQ1, const std::vector<MacroDepe
 
 int CommandExecution::RunBlock(const BlockRun& run) {
   uint16_t before = due_;
-  static const std::vector<CommandEntry>& none = *new std::vector<CommandEntry>;
+  static const std::vector<CommandEntry> none;
   RunCommandBlock(run.q1Mode, run.dependents, run.firstDependent, run.target, run.commands ? *run.commands : none);
   RestoreStartDirectory();
   return static_cast<uint16_t>(due_ - before);
@@ -539,6 +541,7 @@ void CommandExecution::DeleteInlineFiles(bool list) {
     if (list) Print("\tdel %s\n", name.c_str());
     DeleteFileA(name.c_str());
   }
+  if (!deleteList_.empty()) FilesChanged();
   deleteList_.clear();
 }
 
@@ -550,8 +553,7 @@ void CommandExecution::Reset() {
 }
 
 CommandExecution& Execution() {
-  static CommandExecution& execution = *new CommandExecution;
-  return execution;
+  return RunState<CommandExecution>();
 }
 
 }  // namespace tinker

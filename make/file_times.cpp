@@ -6,11 +6,13 @@
 #include <cctype>
 
 #include "macros.h"
+#include "run_state.h"
 
 namespace tinker {
 namespace {
 
-char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+// ASCII letters only, as the name comparisons fold them.
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 std::string ToUpper(std::string_view text) {
   std::string result(text);
@@ -23,23 +25,28 @@ bool HasDrive(std::string_view name) {
   return name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]));
 }
 
-// Drive and directory of a name (with its trailing separator), and the extension with its dot.
+// Drive and directory of a name (with its trailing separator), its base name, and the extension
+// with its dot; views into the name.
 struct NameParts {
-  std::string prefix;
-  std::string extension;
+  std::string_view prefix;
+  std::string_view base;
+  std::string_view extension;
 };
 
 NameParts SplitName(std::string_view name) {
   size_t start = HasDrive(name) ? 2 : 0;
   size_t last = name.find_last_of("\\/");
-  size_t base = last == std::string_view::npos || last < start ? start : last + 1;
+  size_t begin = last == std::string_view::npos || last < start ? start : last + 1;
   NameParts parts;
-  parts.prefix = std::string(name.substr(0, base));
-  std::string_view file = name.substr(base);
+  parts.prefix = name.substr(0, begin);
+  std::string_view file = name.substr(begin);
   size_t dot = file.rfind('.');
-  if (dot != std::string_view::npos) parts.extension = std::string(file.substr(dot));
+  parts.base = file.substr(0, dot);
+  if (dot != std::string_view::npos) parts.extension = file.substr(dot);
   return parts;
 }
+
+bool HasWildcard(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
 
 FileStamp StampOf(const FILETIME& lastWrite) {
   FileStamp stamp;
@@ -97,8 +104,11 @@ std::vector<std::string> SplitList(std::string_view list) {
   return items;
 }
 
-std::string g_programPath;
-std::string g_startDirectory;
+// Run state, not globals owning heap memory (see run_state.h).
+struct ProgramPathTag;
+struct StartDirectoryTag;
+std::string& ProgramPath() { return RunState<std::string, ProgramPathTag>(); }
+std::string& StartDirectory() { return RunState<std::string, StartDirectoryTag>(); }
 
 }  // namespace
 
@@ -110,66 +120,165 @@ int CompareStamps(FileStamp a, FileStamp b) {
 
 // --- directory cache ---------------------------------------------------------------------------
 
-void DirectoryCache::ReadListing(const std::string& pattern, const std::string& prefix) {
-  ListFiles(pattern, [&](const std::string& found, FileStamp stamp) { files_.Insert(stamp, prefix + found); });
+namespace {
+
+void AddExtension(std::vector<std::string>& extensions, std::string_view folded) {
+  for (const std::string& known : extensions)
+    if (known == folded) return;
+  extensions.emplace_back(folded);
+}
+
+}  // namespace
+
+void DirectoryCache::Enter(FileStamp stamp, std::string_view name) {
+  files_.Insert(stamp, name);
+  NameParts parts = SplitName(name);
+  FoldCase(name.substr(0, parts.prefix.size() + parts.base.size()), scratch_);
+  std::vector<std::string>& extensions = stems_[scratch_];
+  FoldCase(parts.extension, scratch_);
+  AddExtension(extensions, scratch_);
+  lastValid_ = false;
+}
+
+const DirectoryCache::Listing& DirectoryCache::ListingOf(std::string_view prefix) {
+  FoldCase(prefix, scratch_);
+  auto found = listings_.find(scratch_);
+  if (found != listings_.end()) return found->second;
+  Listing& listing = listings_[scratch_];
+  std::string extension, base;
+  ListFiles(std::string(prefix) + "*", [&](const std::string& name, FileStamp stamp) {
+    NameParts parts = SplitName(name);
+    FoldCase(parts.extension, extension);
+    listing.byExtension[extension].push_back(listing.entries.size());
+    FoldCase(parts.base, base);
+    AddExtension(listing.bases[base], extension);
+    listing.entries.emplace_back(name, stamp);
+  });
+  return listing;
+}
+
+void DirectoryCache::ReadListing(const std::string& pattern, std::string_view prefix, std::string_view extension) {
+  std::string name;
+  auto enter = [&](const std::string& found, FileStamp stamp) {
+    name.assign(prefix);
+    name += found;
+    Enter(stamp, name);
+  };
+  // "*." (names without an extension) and wildcards keep the platform's own matching.
+  if (HasWildcard(prefix) || HasWildcard(extension) || extension == ".") {
+    ListFiles(pattern, enter);
+    return;
+  }
+  const Listing& listing = ListingOf(prefix);
+  if (extension.empty()) {
+    for (const auto& [found, stamp] : listing.entries) enter(found, stamp);
+    return;
+  }
+  std::string folded;
+  FoldCase(extension, folded);
+  auto group = listing.byExtension.find(folded);
+  if (group == listing.byExtension.end()) return;
+  for (size_t i : group->second) enter(listing.entries[i].first, listing.entries[i].second);
 }
 
 bool DirectoryCache::FileExists(std::string_view name) {
   if (files_.Contains(name)) return true;
   NameParts parts = SplitName(name);
-  std::string pattern = parts.prefix + "*" + parts.extension;
+  std::string pattern;
+  pattern.reserve(parts.prefix.size() + 1 + parts.extension.size());
+  pattern += parts.prefix;
+  pattern += '*';
+  pattern += parts.extension;
   if (patterns_.Contains(pattern)) return false;
   patterns_.Insert(0, pattern);
-  ReadListing(pattern, parts.prefix);
+  ReadListing(pattern, parts.prefix, parts.extension);
   return files_.Contains(name);
+}
+
+const std::vector<std::string>& DirectoryCache::StemExtensions(std::string_view prefix, std::string_view base) {
+  if (lastValid_ && lastStem_.size() == prefix.size() + base.size() &&
+      CompareNoCase(std::string_view(lastStem_).substr(0, prefix.size()), prefix) == 0 &&
+      CompareNoCase(std::string_view(lastStem_).substr(prefix.size()), base) == 0)
+    return lastExtensions_;
+  lastStem_.assign(prefix);
+  lastStem_ += base;
+  lastExtensions_.clear();
+  FoldCase(lastStem_, scratch_);
+  auto entered = stems_.find(scratch_);
+  if (entered != stems_.end()) lastExtensions_ = entered->second;
+  std::string folded;
+  FoldCase(base, folded);
+  const Listing& listing = ListingOf(prefix);
+  auto listed = listing.bases.find(folded);
+  if (listed != listing.bases.end())
+    for (const std::string& extension : listed->second) AddExtension(lastExtensions_, extension);
+  lastValid_ = true;
+  return lastExtensions_;
+}
+
+void DirectoryCache::DropListings() {
+  listings_.clear();
+  lastValid_ = false;
 }
 
 void DirectoryCache::Flush() {
   files_ = NameTable<FileStamp>();
   patterns_ = NameTable<char>();
+  stems_.clear();
+  DropListings();
 }
 
 void DirectoryCache::RefreshDirectoryOf(std::string_view target) {
+  // The command may have written other files of any directory.
+  DropListings();
   NameParts parts = SplitName(target);
-  std::string pattern = parts.prefix + "*" + parts.extension;
+  std::string pattern = std::string(parts.prefix) + "*" + std::string(parts.extension);
   if (!patterns_.Contains(pattern)) {
     patterns_.Insert(0, pattern);
-    ReadListing(pattern, parts.prefix);
+    ReadListing(pattern, parts.prefix, parts.extension);
     return;
   }
   // FIXME: a target that has disappeared keeps its old entry; the table has no removal.
   std::string name(target);
-  ListFiles(name, [&](const std::string&, FileStamp stamp) { files_.Insert(stamp, name); });
+  ListFiles(name, [&](const std::string&, FileStamp stamp) { Enter(stamp, name); });
 }
 
 // --- time-stamp tables -------------------------------------------------------------------------
 
 size_t StampTables::TableOf(std::string_view name) {
-  std::string extension = SplitName(name).extension;
+  std::string_view extension = SplitName(name).extension;
   if (extension.empty()) return 1;
-  std::string_view letters = std::string_view(extension).substr(1);
+  std::string_view letters = extension.substr(1);
   if (CompareNoCase(letters, "obj") == 0) return 0;
   if (!letters.empty() && Upper(letters[0]) == 'C') return 2;
   return 1;
 }
 
-size_t StampTables::Bucket(std::string_view name) {
+uint32_t StampTables::Hash(std::string_view name) {
   uint32_t hash = 0;
   for (char c : name) hash = hash * 2 + static_cast<unsigned char>(Upper(c));
-  return hash % kBuckets;
+  return hash;
+}
+
+uint32_t StampTables::Check(std::string_view name) {
+  uint32_t check = 2166136261u;
+  for (char c : name) check = (check ^ static_cast<unsigned char>(Upper(c))) * 16777619u;
+  return check;
 }
 
 StampEntry* StampTables::Find(std::string_view name) {
+  uint32_t check = Check(name);
   for (StampEntry& entry : tables_[TableOf(name)][Bucket(name)])
-    if (CompareNoCase(entry.name, name) == 0) return &entry;
+    if (entry.check == check && CompareNoCase(entry.name, name) == 0) return &entry;
   return nullptr;
 }
 
 StampEntry& StampTables::Add(StampEntry entry, std::optional<size_t> table) {
   try {
+    entry.check = Check(entry.name);
     std::vector<StampEntry>& chain = tables_[table ? *table : TableOf(entry.name)][Bucket(entry.name)];
     for (StampEntry& existing : chain)
-      if (CompareNoCase(existing.name, entry.name) == 0) return existing = std::move(entry);
+      if (existing.check == entry.check && CompareNoCase(existing.name, entry.name) == 0) return existing = std::move(entry);
     chain.push_back(std::move(entry));
     return chain.back();
   } catch (const std::bad_alloc&) {
@@ -191,19 +300,18 @@ void StampTables::Clear() {
 }
 
 DirectoryCache& Directories() {
-  static DirectoryCache& cache = *new DirectoryCache;
-  return cache;
+  return RunState<DirectoryCache>();
 }
 
 StampTables& Stamps() {
-  static StampTables& tables = *new StampTables;
-  return tables;
+  return RunState<StampTables>();
 }
 
 // --- operations --------------------------------------------------------------------------------
 
 bool FileExists(std::string_view name) { return Directories().FileExists(name); }
 void FlushDirectoryCache() { Directories().Flush(); }
+void FilesChanged() { Directories().DropListings(); }
 void RefreshDirectoryOf(std::string_view target) { Directories().RefreshDirectoryOf(target); }
 
 StampResult GetStamp(std::string_view name, bool asTarget) {
@@ -263,6 +371,7 @@ bool TouchFile(std::string_view name) {
   WORD date = static_cast<WORD>(((now.wYear - 1980) << 9) | (now.wMonth << 5) | now.wDay);
   WORD time = static_cast<WORD>((now.wHour << 11) | (now.wMinute << 5) | (now.wSecond / 2));
   FILETIME lastWrite;
+  FilesChanged();
   bool done = DosDateTimeToFileTime(date, time, &lastWrite) && SetFileTime(file, nullptr, nullptr, &lastWrite);
   CloseHandle(file);
   return done;
@@ -270,7 +379,7 @@ bool TouchFile(std::string_view name) {
 
 // --- path search -------------------------------------------------------------------------------
 
-void SetProgramPath(std::string_view path) { g_programPath = std::string(path); }
+void SetProgramPath(std::string_view path) { ProgramPath() = std::string(path); }
 
 std::optional<std::string> FindFileOnPath(const char* variable, std::string_view name) {
   std::string plain(name);
@@ -309,7 +418,7 @@ std::optional<std::string> FindFileOnPath(const char* variable, std::string_view
   }
 
   std::vector<std::string> directories;
-  std::string_view program = g_programPath;
+  std::string_view program = ProgramPath();
   bool absolute = (!program.empty() && program[0] == '\\') ||
                   (HasDrive(program) && program.size() > 2 && program[2] == '\\');
   if (absolute) {
@@ -328,10 +437,10 @@ std::optional<std::string> FindFileOnPath(const char* variable, std::string_view
 
 // --- start-up helpers --------------------------------------------------------------------------
 
-void RememberStartDirectory() { g_startDirectory = CurrentDirectory(); }
+void RememberStartDirectory() { StartDirectory() = CurrentDirectory(); }
 
 void RestoreStartDirectory() {
-  if (!g_startDirectory.empty()) SetCurrentDirectoryA(g_startDirectory.c_str());
+  if (!StartDirectory().empty()) SetCurrentDirectoryA(StartDirectory().c_str());
 }
 
 char CurrentDriveLetter() {

@@ -7,6 +7,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "name_table.h"
@@ -31,23 +34,51 @@ enum StampKind : uint16_t {
   kStampInvented = 3,      // made up for a target built in this run
 };
 
-// Listings read once per drive, directory and extension, answered from memory afterwards.
+// Listings read once per drive, directory and extension, answered from memory afterwards. The
+// listing of a pattern is taken from one listing of its whole directory, read at the first pattern
+// of that directory and kept until the files may have changed (a command ran, a file was touched
+// or written by the make utility: DropListings); then the next pattern reads the directory again.
 class DirectoryCache {
  public:
   bool FileExists(std::string_view name);
+  // The extensions (folded, with their dots) for which FileExists(prefix + base + extension) may
+  // be true, `prefix` being a drive and directory (without wildcards) and `base` a file name
+  // without extension: those of the names entered, and those listed for the directory (whose
+  // patterns may be unread). Any other extension gives false. Answered from memory for the many
+  // candidates of the inference search, which share their base name.
+  const std::vector<std::string>& StemExtensions(std::string_view prefix, std::string_view base);
   // The stamp of a name already entered, without reading any listing.
   const FileStamp* Known(std::string_view name) const { return files_.Find(name); }
   void Flush();
   void RefreshDirectoryOf(std::string_view target);
+  // Forgets the whole-directory listings (not the names and patterns entered from them).
+  void DropListings();
 
   const NameTable<FileStamp>& Files() const { return files_; }
   const NameTable<char>& Patterns() const { return patterns_; }
 
  private:
-  void ReadListing(const std::string& pattern, const std::string& prefix);
+  struct Listing {
+    std::vector<std::pair<std::string, FileStamp>> entries;
+    std::unordered_map<std::string, std::vector<size_t>> byExtension;  // folded, with its dot
+    // Folded base name -> the folded extensions (with their dots) listed for it.
+    std::unordered_map<std::string, std::vector<std::string>> bases;
+  };
+  void ReadListing(const std::string& pattern, std::string_view prefix, std::string_view extension);
+  const Listing& ListingOf(std::string_view prefix);
+  void Enter(FileStamp stamp, std::string_view name);
 
   NameTable<FileStamp> files_;
   NameTable<char> patterns_;
+  std::unordered_map<std::string, Listing> listings_;  // by folded drive and directory
+  // Folded drive, directory and base name of the names in files_ -> their folded extensions.
+  std::unordered_map<std::string, std::vector<std::string>> stems_;
+  std::string scratch_;
+  // The extensions StemExtensions last found for a drive, directory and base name, good while nothing
+  // was entered or dropped.
+  std::string lastStem_;
+  std::vector<std::string> lastExtensions_;
+  bool lastValid_ = false;
 };
 
 struct StampEntry {
@@ -55,6 +86,7 @@ struct StampEntry {
   uint16_t time = 0;
   uint16_t date = 0;
   uint16_t kind = kStampFromDisk;
+  uint32_t check = 0;  // Check(name), set by the table
 };
 
 // Three chained hash tables chosen by the name's extension: "obj", any other, one beginning "c".
@@ -62,7 +94,11 @@ class StampTables {
  public:
   static constexpr size_t kBuckets = 257;
   static size_t TableOf(std::string_view name);
-  static size_t Bucket(std::string_view name);
+  static size_t Bucket(std::string_view name) { return Hash(name) % kBuckets; }
+  static uint32_t Hash(std::string_view name);
+  // A second hash of the name in capitals, compared before the names: the bucket hash gives many
+  // names of one pattern ("t1234.obj") the same value.
+  static uint32_t Check(std::string_view name);
 
   StampEntry* Find(std::string_view name);
   // Adds an entry to the table its extension chooses, or to `table` when given.
@@ -81,6 +117,8 @@ StampTables& Stamps();
 
 bool FileExists(std::string_view name);
 void FlushDirectoryCache();
+// The make utility itself wrote or touched a file: listings read before are out of date.
+void FilesChanged();
 void RefreshDirectoryOf(std::string_view target);
 
 struct StampResult {

@@ -162,6 +162,37 @@ TEST_F(FileTimesTest, DirectoryCacheListsOncePerDirectoryAndExtension) {
   EXPECT_TRUE(FileExists("SRC\\Z.C"));
 }
 
+// Patterns are answered from one listing of their directory: each gives what the platform's own
+// match of that pattern gives, for names of every shape.
+TEST_F(FileTimesTest, PatternsFromOneListingMatchLikeThePlatform) {
+  const char* names[] = {"a.c", "B.C", "a.b.c", ".c", "noext", "a.cpp", "a.c.bak", "A.OBJ", "d.C9"};
+  for (const char* name : names) Write(std::string("D/") + name, Date(1994, 5, 6), Time(7, 8, 10));
+  const char* probes[] = {"D\\a.c", "D\\b.c",   "D\\A.B.C", "D\\.C",   "D\\noext", "D\\A.CPP",
+                          "D\\a.c.bak", "D\\a.obj", "D\\z.c", "D\\d.c9", "D\\a.b",  "D\\a.cp"};
+  for (const char* probe : probes) {
+    std::string_view name(probe);
+    size_t dot = name.rfind('.');
+    size_t slash = name.rfind('\\');
+    std::string pattern = std::string(name.substr(0, slash + 1)) + "*" +
+                          std::string(dot != std::string_view::npos && dot > slash ? name.substr(dot) : "");
+    bool platform = false;
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA(pattern.c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+      do {
+        platform = platform || CompareNoCase(std::string("D\\") + data.cFileName, name) == 0;
+      } while (FindNextFileA(find, &data));
+      FindClose(find);
+    }
+    EXPECT_EQ(FileExists(probe), platform) << probe;
+  }
+  // What the make utility writes itself is seen by patterns read after it.
+  EXPECT_FALSE(FileExists("D\\new.h"));
+  tree.write("D/new.txt", "x");
+  FilesChanged();
+  EXPECT_TRUE(FileExists("D\\new.txt"));
+}
+
 TEST_F(FileTimesTest, RefreshReadsOnlyTheTargetAgain) {
   Write("OUT/APP.EXE", Date(1990, 1, 1), Time(1, 0, 0));
   Write("OUT/OTHER.EXE", Date(1990, 1, 1), Time(1, 0, 0));

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "diagnostics.h"
+#include "run_state.h"
 
 namespace tinker {
 namespace {
@@ -547,8 +548,7 @@ void MacroTable::PrintMacros() const {
 }
 
 MacroTable& Macros() {
-  static MacroTable& table = *new MacroTable;
-  return table;
+  return RunState<MacroTable>();
 }
 
 }  // namespace tinker

@@ -1,5 +1,6 @@
 // The run's switches and tables.
 #include "run_options.h"
+#include "run_state.h"
 
 namespace tinker {
 
@@ -22,17 +23,8 @@ std::string RunOptions::MakeFlags() const {
   return letters;
 }
 
-// The run's state (here and in the other units' tables) is made on first use and never destroyed:
-// nothing at exit needs its end, and a tool-DLL run, whose static data is put back to its state at
-// load every time, would otherwise register its destruction once more at every run.
-RunOptions& Options() {
-  static RunOptions& options = *new RunOptions;
-  return options;
-}
+RunOptions& Options() { return RunState<RunOptions>(); }
 
-TargetTables& Targets() {
-  static TargetTables& tables = *new TargetTables;
-  return tables;
-}
+TargetTables& Targets() { return RunState<TargetTables>(); }
 
 }  // namespace tinker

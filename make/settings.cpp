@@ -11,6 +11,7 @@
 #include "diagnostics.h"
 #include "file_times.h"
 #include "macros.h"
+#include "run_state.h"
 
 namespace tinker {
 namespace {
@@ -250,8 +251,7 @@ const std::string* SectionLines::Next() {
 }
 
 SectionLines& Sections() {
-  static SectionLines& sections = *new SectionLines;
-  return sections;
+  return RunState<SectionLines>();
 }
 
 bool ReadSection(std::string_view section, std::string_view path) { return Sections().Read(section, path); }

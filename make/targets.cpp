@@ -37,25 +37,22 @@ bool SameDirectory(std::string_view a, std::string_view b) {
   return SameName(NoTrailingSlash(a), NoTrailingSlash(b));
 }
 
+// Views into a name.
 struct NameParts {
-  std::string directory;  // drive and directory, with its trailing backslash
-  std::string base;
-  std::string extension;  // without the dot
+  std::string_view directory;  // drive and directory, with its trailing backslash
+  std::string_view base;
+  std::string_view extension;  // without the dot
 };
 
 NameParts Split(std::string_view name) {
   NameParts parts;
   size_t slash = name.find_last_of("\\:");
   size_t start = slash == std::string_view::npos ? 0 : slash + 1;
-  parts.directory = std::string(name.substr(0, start));
+  parts.directory = name.substr(0, start);
   std::string_view file = name.substr(start);
   size_t dot = file.rfind('.');
-  if (dot == std::string_view::npos) {
-    parts.base = std::string(file);
-  } else {
-    parts.base = std::string(file.substr(0, dot));
-    parts.extension = std::string(file.substr(dot + 1));
-  }
+  parts.base = file.substr(0, dot);
+  if (dot != std::string_view::npos) parts.extension = file.substr(dot + 1);
   return parts;
 }
 
@@ -130,7 +127,7 @@ bool HasWildcard(std::string_view name) { return name.find_first_of("*?") != std
 
 std::vector<std::string> ListMatches(const std::string& pattern) {
   std::vector<std::string> found;
-  std::string directory = Split(pattern).directory;
+  std::string directory(Split(pattern).directory);
   WIN32_FIND_DATAA data;
   HANDLE find = FindFirstFileA(pattern.c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) return found;
@@ -205,9 +202,11 @@ void TargetTables::AddInferenceRule(InferenceRule rule) {
   rule.index = static_cast<uint16_t>(rules_.size());
   rules_.push_back(std::move(rule));
   sorted_ = false;
+  numbered_ = false;
 }
 
 void TargetTables::SetSuffixes(std::string_view text) {
+  numbered_ = false;
   if (text.empty()) {
     suffixes_.clear();
     return;
@@ -245,6 +244,7 @@ const std::vector<InferenceRule>& TargetTables::SortedRules() {
       return a.index < b.index;
     });
     sorted_ = true;
+    numbered_ = false;
   }
   return rules_;
 }
@@ -268,16 +268,20 @@ std::optional<size_t> TargetTables::FirstRuleFor(std::string_view extension) {
 std::optional<std::string> TargetTables::SourceFor(const InferenceRule& rule, const std::string& target) {
   NameParts parts = Split(target);
   if (rule.toPath && !SameDirectory(*rule.toPath, parts.directory)) return std::nullopt;
-  std::string file = parts.base + "." + std::string(NoDot(rule.fromExtension));
-  if (rule.fromPath) {
-    std::string source = *rule.fromPath;
-    if (!source.empty() && source.back() != '\\') source += '\\';
-    source += file;
-    if (FileExists(source)) return source;
-    return std::nullopt;
-  }
-  if (FileExists(file)) return file;
-  if (!parts.directory.empty() && FileExists(parts.directory + file)) return parts.directory + file;
+  std::string_view extension = NoDot(rule.fromExtension);
+  auto candidate = [&](std::string_view directory, bool slash) -> std::optional<std::string> {
+    std::string& name = candidate_;
+    name.assign(directory);
+    if (slash && !name.empty() && name.back() != '\\') name += '\\';
+    name += parts.base;
+    name += '.';
+    name += extension;
+    if (!FileExists(name)) return std::nullopt;
+    return name;
+  };
+  if (rule.fromPath) return candidate(*rule.fromPath, true);
+  if (std::optional<std::string> found = candidate({}, false)) return found;
+  if (!parts.directory.empty()) return candidate(parts.directory, false);
   return std::nullopt;
 }
 
@@ -294,15 +298,15 @@ const InferenceRule* TargetTables::RuleForCommands(const std::string& target, st
       if (rule.fromPath) {
         directory = *rule.fromPath;
       } else if (!rule.toPath) {
-        directory = parts.directory;
+        directory = std::string(parts.directory);
       } else {
         continue;
       }
       if (!directory.empty() && directory.back() != '\\') directory += '\\';
-      std::string candidate = directory + parts.base + "." + std::string(NoDot(rule.fromExtension));
+      std::string candidate = directory + std::string(parts.base) + "." + std::string(NoDot(rule.fromExtension));
       if (!FileExists(candidate)) continue;
-      std::string candidateDirectory = Split(candidate).directory;
-      auto agrees = [](const std::optional<std::string>& path, const std::string& dir) {
+      std::string candidateDirectory(Split(candidate).directory);
+      auto agrees = [](const std::optional<std::string>& path, std::string_view dir) {
         return path ? SameDirectory(*path, dir) : dir.empty();
       };
       bool agree = (agrees(rule.toPath, parts.directory) && agrees(rule.fromPath, candidateDirectory)) ||
@@ -318,15 +322,65 @@ const InferenceRule* TargetTables::RuleForCommands(const std::string& target, st
   return nullptr;
 }
 
+int TargetTables::ExtensionId(std::string_view extension) {
+  FoldCase(NoDot(extension), folded_);
+  auto found = extensionIds_.find(folded_);
+  return found == extensionIds_.end() ? -1 : found->second;
+}
+
+void TargetTables::NumberExtensions() {
+  SortedRules();
+  if (numbered_) return;
+  extensionIds_.clear();
+  auto number = [this](std::string_view extension) {
+    FoldCase(NoDot(extension), folded_);
+    return extensionIds_.emplace(folded_, static_cast<int>(extensionIds_.size())).first->second;
+  };
+  suffixIds_.clear();
+  ruleFromIds_.clear();
+  ruleToIds_.clear();
+  for (const std::string& suffix : suffixes_) suffixIds_.push_back(number(suffix));
+  for (const InferenceRule& rule : rules_) {
+    ruleFromIds_.push_back(number(rule.fromExtension));
+    ruleToIds_.push_back(number(rule.toExtension));
+  }
+  numbered_ = true;
+}
+
+// The suffixes in order; at each, the rules from that suffix to the name's extension (sorted in
+// suffix order) are tried, and the search ends at the first suffix that a dependent already has.
 void TargetTables::AddImplicitDependent(TargetBlock& block, const std::string& name) {
   NameParts parts = Split(name);
   std::optional<size_t> first = FirstRuleFor(parts.extension);
   if (!first) return;
+  NumberExtensions();
+  int toId = ExtensionId(parts.extension);
+  size_t stopAt = suffixes_.size();
+  for (const DependentEntry& dependent : block.dependents) {
+    int id = ExtensionId(ExtensionOf(dependent.name));
+    for (size_t i = 0; id >= 0 && i < stopAt; ++i)
+      if (suffixIds_[i] == id) stopAt = i;
+  }
+  // The extensions that files of the name's base name have, in the two places a rule without
+  // paths looks: a rule from any other extension and without a path finds nothing.
+  DirectoryCache& cache = Directories();
+  bool filtered = !HasWildcard(name) && name.find('/') == std::string::npos;
+  std::vector<int> present;
+  auto collect = [&](std::string_view directory) {
+    for (const std::string& extension : cache.StemExtensions(directory, parts.base))
+      present.push_back(ExtensionId(extension));
+  };
+  if (filtered) {
+    collect({});
+    if (!parts.directory.empty()) collect(parts.directory);
+  }
   size_t current = *first;
-  for (const std::string& suffix : suffixes_) {
-    while (current < rules_.size() && SameName(NoDot(rules_[current].fromExtension), NoDot(suffix))) {
+  for (size_t i = 0; i < suffixes_.size(); ++i) {
+    while (current < rules_.size() && ruleFromIds_[current] == suffixIds_[i]) {
       const InferenceRule& rule = rules_[current];
-      if (SameName(NoDot(rule.toExtension), parts.extension)) {
+      bool possible = !filtered || rule.fromPath ||
+                      std::find(present.begin(), present.end(), ruleFromIds_[current]) != present.end();
+      if (ruleToIds_[current] == toId && possible) {
         if (std::optional<std::string> source = SourceFor(rule, name)) {
           if (!HasDependent(block, *source)) {
             DependentEntry entry;
@@ -338,9 +392,7 @@ void TargetTables::AddImplicitDependent(TargetBlock& block, const std::string& n
       }
       ++current;
     }
-    for (const DependentEntry& dependent : block.dependents) {
-      if (SameName(ExtensionOf(dependent.name), NoDot(suffix))) return;
-    }
+    if (i == stopAt) return;
   }
 }
 

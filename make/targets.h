@@ -120,6 +120,10 @@ class TargetTables {
   void ExpandWildcards(TargetBlock& block);
   bool Compare(const DependentEntry& dependent, const std::string& target);
   std::optional<std::string> SourceFor(const InferenceRule& rule, const std::string& target);
+  // Number of an extension (without its dot, any case) among the rules' and suffixes' ones; -1
+  // for one that none of them has.
+  int ExtensionId(std::string_view extension);
+  void NumberExtensions();
   const InferenceRule* RuleForCommands(const std::string& target, std::string& source);
   size_t SuffixPosition(std::string_view extension) const;
 
@@ -129,11 +133,18 @@ class TargetTables {
   std::unordered_map<std::string, std::vector<size_t>> blockIndex_;
   std::vector<InferenceRule> rules_;
   bool sorted_ = false;
+  // The extensions of the sorted rules and of the suffix list as numbers, so that the inference
+  // search compares numbers; made again when rules or suffixes change.
+  bool numbered_ = false;
+  std::unordered_map<std::string, int> extensionIds_;  // folded
+  std::vector<int> suffixIds_, ruleFromIds_, ruleToIds_;
+  std::string folded_;
   std::vector<std::string> suffixes_;
   std::vector<std::string> longCommandTools_;
   std::vector<std::string> commandLineTargets_;
   bool targetsNamed_ = false;
   std::vector<std::string> buildStack_;
+  std::string candidate_;  // the inference search's candidate names, built here without allocating
   std::map<std::string, std::vector<std::string>> wildcardMatches_;
   const BuildOptions* options_ = nullptr;
   CommandRunner* runner_ = nullptr;

@@ -233,6 +233,33 @@ TEST_F(TargetsTest, SuffixOrderChoosesTheSource) {
   }
 }
 
+// The inference search rules candidates out by the extensions on disk for the target's base name;
+// sources that differ in case, that have dots in their base name, that lie beside a target in a
+// directory or that share their base name with the target itself are still found.
+TEST_F(TargetsTest, InferenceFindsSourcesOfEveryForm) {
+  Write("X.C", 1);
+  Write("x.obj", 0);
+  Write("a.b.c", 1);
+  Write("sub/y.c", 1);
+  Write("z.c9", 1);
+  struct Case {
+    const char* target;
+    const char* source;
+  } cases[] = {{"x.obj", "x.c"}, {"a.b.obj", "a.b.c"}, {"sub\\y.obj", "sub\\y.c"}, {"z.obj", "z.c9"}};
+  for (const Case& c : cases) {
+    TargetTables fresh;
+    Recorder runs;
+    FlushDirectoryCache();
+    Stamps().Clear();
+    fresh.SetSuffixes(".obj .c0 .c .c9");
+    for (const char* from : {"c0", "c", "c9"}) fresh.AddInferenceRule(Rule(from, "obj", from));
+    fresh.AddTargetBlock(true, Line({c.target}, {}));
+    ASSERT_EQ(fresh.Build({}, runs), 1) << c.target;
+    ASSERT_EQ(runs.runs.size(), 1u) << c.target;
+    EXPECT_EQ(runs.runs[0].first, c.source) << c.target;
+  }
+}
+
 TEST_F(TargetsTest, ExtensionOutsideTheSuffixListIsNotInferred) {
   Write("x.c", 1);
   tables.SetSuffixes(".cpp");

@@ -1,5 +1,6 @@
 // The make utility as a tool DLL: makefiles run in process through the tool runner, their output
 // reported through the callbacks and their exit codes as results; through toolhost and directly.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -11,12 +12,6 @@
 
 #include "pftest.h"
 #include "runhouse.h"
-
-// FIXME: the make utility's run state lives in heap blocks reached from its static data, which the
-// tool-DLL shell puts back to its state at load at every run and which goes away when the module
-// is unloaded, so every in-process run leaves that state behind. Until a run gives it back at its
-// end, leak checking is off for these runs (here and in toolhost below).
-extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options() { return "detect_leaks=0"; }
 
 namespace {
 
@@ -39,8 +34,7 @@ struct HostRun {
 
 HostRun RunToolhost(const pftest::TempDir& dir, const std::string& arguments) {
   HostRun run;
-  std::string command = "cd '" + dir.host() + "' && ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" '"
-                        TOOLHOST_PROGRAM "' " + arguments + " > .out 2>&1";
+  std::string command = "cd '" + dir.host() + "' && '" TOOLHOST_PROGRAM "' " + arguments + " > .out 2>&1";
   int status = std::system(command.c_str());
   run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.out = ReadHost(dir.host(".out"));
@@ -48,9 +42,7 @@ HostRun RunToolhost(const pftest::TempDir& dir, const std::string& arguments) {
   return run;
 }
 
-// FIXME: runs of the tool DLL end now and then in a segmentation fault, at the module's unloading
-// or when an in-process run starts; these tests stay off until that is found.
-TEST(TinkerTool, DISABLED_MakefileRunsThroughToolhost) {
+TEST(TinkerTool, MakefileRunsThroughToolhost) {
   pftest::TempDir dir;
   WriteFile(dir, "a.mak", "X = one\nall: b\n\techo all $(X)\nb:\n\t@echo b done\n");
   HostRun run = RunToolhost(dir, "tinker /nologo /f a.mak");
@@ -64,7 +56,7 @@ TEST(TinkerTool, DISABLED_MakefileRunsThroughToolhost) {
   EXPECT_EQ(run.code, 0);
 }
 
-TEST(TinkerTool, DISABLED_ExitCodesAreResults) {
+TEST(TinkerTool, ExitCodesAreResults) {
   pftest::TempDir dir;
   WriteFile(dir, "bad.mak", "all:\n\t@exit 3\n");
   // The whole command line as one argument, as the build client passes it.
@@ -102,7 +94,7 @@ int RunInProcess(const std::vector<std::string>& words) {
 
 // A second run in the same process starts from the state at load: the first run's command-line
 // macro, its fatal end and its inline-file list leave nothing behind.
-TEST(TinkerTool, DISABLED_RunsInOneProcessStartFresh) {
+TEST(TinkerTool, RunsInOneProcessStartFresh) {
   pftest::TempDir dir;
   WriteFile(dir, "a.mak", "all:\n\t@echo [$(X)]\n");
   char previous[MAX_PATH];
@@ -118,6 +110,11 @@ TEST(TinkerTool, DISABLED_RunsInOneProcessStartFresh) {
 
   SetCurrentDirectoryA(previous);
   _FreeAllDlls();
+  // The layer's libraries that only the tool brought in stay: the reaper threads of the programs
+  // it started may still be finishing inside them.
+  void* kept = dlopen("libpfproc.so", RTLD_LAZY | RTLD_NOLOAD);
+  EXPECT_NE(kept, nullptr);
+  if (kept) dlclose(kept);
 }
 
 }  // namespace
