@@ -151,13 +151,7 @@ LRESULT CALLBACK AnimateProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_DESTROY: KillTimer(hwnd, kFrameTimer); a->playing = false; break;
     case WM_TIMER: if (wp == kFrameTimer) Tick(*a); return 0;
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      Paint(*a, dc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT: return Painted(hwnd, [&](HDC dc) { Paint(*a, dc); });
     case ACM_OPENA: return Open(*a, reinterpret_cast<HINSTANCE>(wp), reinterpret_cast<LPCSTR>(lp));
     case ACM_PLAY:
       return Play(*a, static_cast<int>(static_cast<UINT>(wp)), static_cast<short>(LOWORD(lp)),

@@ -55,6 +55,24 @@ void Detach(HWND hwnd) {
   SetWindowLongA(hwnd, 0, 0);
 }
 
+// WM_PAINT: `paint(dc)` between BeginPaint and EndPaint; answers 0.
+template <class F>
+LRESULT Painted(HWND hwnd, F paint) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  if (dc) paint(dc);
+  EndPaint(hwnd, &ps);
+  return 0;
+}
+
+// A colour message (CCM_SETBKCOLOR and the like): stores the new colour, repaints, answers the old.
+inline LRESULT SwapColor(HWND hwnd, COLORREF& slot, LPARAM lp) {
+  COLORREF old = slot;
+  slot = static_cast<COLORREF>(lp);
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return old;
+}
+
 // A filled rectangle in a system colour.
 void FillSys(HDC dc, const RECT& r, int color);
 // Text in the control's font with `flags` (DT_*), transparent background, in a system colour.

@@ -128,20 +128,17 @@ LRESULT CALLBACK HotKeyProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       h->replacement = LOWORD(lp);
       return 0;
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      RECT r;
-      GetClientRect(hwnd, &r);
-      FillSys(dc, r, IsWindowEnabled(hwnd) ? COLOR_WINDOW : COLOR_BTNFACE);
-      DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
-      r.left += 2;
-      std::string text = h->held && GetFocus() == hwnd ? Describe(0, h->held) : Describe(h->vk, h->mods);
-      DrawSysText(dc, h->font, text, r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX,
-                  IsWindowEnabled(hwnd) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT:
+      return Painted(hwnd, [&](HDC dc) {
+        RECT r;
+        GetClientRect(hwnd, &r);
+        FillSys(dc, r, IsWindowEnabled(hwnd) ? COLOR_WINDOW : COLOR_BTNFACE);
+        DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+        r.left += 2;
+        std::string text = h->held && GetFocus() == hwnd ? Describe(0, h->held) : Describe(h->vk, h->mods);
+        DrawSysText(dc, h->font, text, r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX,
+                    IsWindowEnabled(hwnd) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
+      });
   }
   return DefWindowProcA(hwnd, msg, wp, lp);
 }

@@ -64,13 +64,7 @@ LRESULT CALLBACK ProgressProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_NCDESTROY: Detach<Progress>(hwnd); return DefWindowProcA(hwnd, msg, wp, lp);
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      Paint(*p, dc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT: return Painted(hwnd, [&](HDC dc) { Paint(*p, dc); });
     case PBM_SETRANGE: return SetRange(*p, static_cast<WORD>(LOWORD(lp)), static_cast<WORD>(HIWORD(lp)));
     case PBM_SETRANGE32: return SetRange(*p, static_cast<int>(wp), static_cast<int>(lp));
     case PBM_GETRANGE: {
@@ -93,18 +87,8 @@ LRESULT CALLBACK ProgressProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       SetPos(*p, next);
       return old;
     }
-    case PBM_SETBARCOLOR: {
-      COLORREF old = p->bar;
-      p->bar = static_cast<COLORREF>(lp);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return old;
-    }
-    case PBM_SETBKCOLOR: {
-      COLORREF old = p->bk;
-      p->bk = static_cast<COLORREF>(lp);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return old;
-    }
+    case PBM_SETBARCOLOR: return SwapColor(hwnd, p->bar, lp);
+    case PBM_SETBKCOLOR: return SwapColor(hwnd, p->bk, lp);
   }
   return DefWindowProcA(hwnd, msg, wp, lp);
 }

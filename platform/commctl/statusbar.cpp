@@ -159,13 +159,7 @@ LRESULT CALLBACK StatusProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETFONT: s->font = reinterpret_cast<HFONT>(wp); Place(*s); return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(s->font);
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      Paint(*s, dc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT: return Painted(hwnd, [&](HDC dc) { Paint(*s, dc); });
     case WM_NCHITTEST: {
       LRESULT hit = DefWindowProcA(hwnd, msg, wp, lp);
       if (hit == HTCLIENT && Grip(*s)) {
@@ -246,12 +240,7 @@ LRESULT CALLBACK StatusProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       *reinterpret_cast<RECT*>(lp) = PartRect(*s, s->isSimple ? 0 : wp);
       return TRUE;
     }
-    case SB_SETBKCOLOR: {
-      COLORREF old = s->bk;
-      s->bk = static_cast<COLORREF>(lp);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return old;
-    }
+    case SB_SETBKCOLOR: return SwapColor(hwnd, s->bk, lp);
   }
   return DefWindowProcA(hwnd, msg, wp, lp);
 }

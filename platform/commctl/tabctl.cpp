@@ -175,13 +175,7 @@ LRESULT CALLBACK TabProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETFONT: t->font = reinterpret_cast<HFONT>(wp); Invalidate(*t); return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(t->font);
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      Paint(*t, dc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT: return Painted(hwnd, [&](HDC dc) { Paint(*t, dc); });
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       InvalidateRect(hwnd, nullptr, TRUE);

@@ -198,6 +198,21 @@ void SetState(Toolbar& t, int i, BYTE bit, bool on) {
   }
 }
 
+// The state bit a TB_CHECKBUTTON ... / TB_ISBUTTONCHECKED ... message sets or asks about.
+BYTE StateBit(UINT msg) {
+  switch (msg) {
+    case TB_CHECKBUTTON:
+    case TB_ISBUTTONCHECKED: return TBSTATE_CHECKED;
+    case TB_ENABLEBUTTON:
+    case TB_ISBUTTONENABLED: return TBSTATE_ENABLED;
+    case TB_PRESSBUTTON:
+    case TB_ISBUTTONPRESSED: return TBSTATE_PRESSED;
+    case TB_HIDEBUTTON:
+    case TB_ISBUTTONHIDDEN: return TBSTATE_HIDDEN;
+    default: return TBSTATE_INDETERMINATE;
+  }
+}
+
 void Paint(Toolbar& t, HDC dc) {
   RECT cr;
   GetClientRect(t.hwnd, &cr);
@@ -349,13 +364,7 @@ LRESULT CALLBACK ToolbarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       SyncTips(*t);
       return 0;
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      Paint(*t, dc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT: return Painted(hwnd, [&](HDC dc) { Paint(*t, dc); });
     case WM_NOTIFY: {
       // The tooltip asks the tool window (this bar); the parent answers.
       auto* h = reinterpret_cast<NMHDR*>(lp);
@@ -449,11 +458,7 @@ LRESULT CALLBACK ToolbarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case TB_INDETERMINATE: {
       int i = IndexOf(*t, wp);
       if (i < 0) return FALSE;
-      BYTE bit = msg == TB_CHECKBUTTON   ? TBSTATE_CHECKED
-                 : msg == TB_ENABLEBUTTON ? TBSTATE_ENABLED
-                 : msg == TB_PRESSBUTTON  ? TBSTATE_PRESSED
-                 : msg == TB_HIDEBUTTON   ? TBSTATE_HIDDEN
-                                          : TBSTATE_INDETERMINATE;
+      BYTE bit = StateBit(msg);
       SetState(*t, i, bit, LOWORD(lp) != 0);
       if (bit == TBSTATE_HIDDEN) SyncTips(*t);
       return TRUE;
@@ -465,12 +470,7 @@ LRESULT CALLBACK ToolbarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case TB_ISBUTTONINDETERMINATE: {
       int i = IndexOf(*t, wp);
       if (i < 0) return FALSE;
-      BYTE bit = msg == TB_ISBUTTONCHECKED   ? TBSTATE_CHECKED
-                 : msg == TB_ISBUTTONENABLED ? TBSTATE_ENABLED
-                 : msg == TB_ISBUTTONPRESSED ? TBSTATE_PRESSED
-                 : msg == TB_ISBUTTONHIDDEN  ? TBSTATE_HIDDEN
-                                             : TBSTATE_INDETERMINATE;
-      return (t->buttons[static_cast<size_t>(i)].b.fsState & bit) != 0;
+      return (t->buttons[static_cast<size_t>(i)].b.fsState & StateBit(msg)) != 0;
     }
     case TB_SETSTATE: {
       int i = IndexOf(*t, wp);

@@ -267,16 +267,13 @@ LRESULT CALLBACK TipsProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       }
       return 0;
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      RECT r;
-      GetClientRect(hwnd, &r);
-      FillSys(dc, r, COLOR_INFOBK);
-      DrawSysText(dc, t->font, t->showing, r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX, COLOR_INFOTEXT);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT:
+      return Painted(hwnd, [&](HDC dc) {
+        RECT r;
+        GetClientRect(hwnd, &r);
+        FillSys(dc, r, COLOR_INFOBK);
+        DrawSysText(dc, t->font, t->showing, r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX, COLOR_INFOTEXT);
+      });
     case TTM_ACTIVATE:
       t->active = wp != 0;
       if (!t->active) {
