@@ -122,8 +122,7 @@ Outcome Exchange(Connection& c, uint16_t kind, uint32_t value, std::string_view 
         return Outcome::Refused;
       }
       if (f.type >= kFirstPush && f.type <= kLastPush) {
-        // FIXME: pushes (messages sent to this process's windows) are dropped until the window
-        // system installs a handler for them.
+        // Pushes go to the window channel only; this connection never asked for any.
         continue;
       }
       if (f.type != (kind | kAnswerBit) || f.id != id) return Outcome::Broken;

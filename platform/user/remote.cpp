@@ -421,6 +421,16 @@ std::vector<HWND> AllTopLevelWindows() {
   return all;
 }
 
+bool ClassAndTitleMatch(const WindowRef& w, LPCSTR cls, LPCSTR title) {
+  std::lock_guard<std::recursive_mutex> g(UserLock());
+  if (cls) {
+    bool match = IS_INTRESOURCE(cls) ? w->cls->atom == static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(cls))
+                                     : pf::EqualNoCase(w->cls->name, cls);
+    if (!match) return false;
+  }
+  return !title || w->text == title;
+}
+
 HWND FindTopLevel(HWND after, LPCSTR cls, LPCSTR title) {
   std::vector<HWND> list = AllTopLevelWindows();
   size_t start = 0;
@@ -431,14 +441,8 @@ HWND FindTopLevel(HWND after, LPCSTR cls, LPCSTR title) {
   }
   for (size_t i = start; i < list.size(); ++i) {
     if (WindowRef w = FindWindowRef(list[i])) {
-      std::lock_guard<std::recursive_mutex> g(UserLock());
-      if (cls) {
-        bool match = IS_INTRESOURCE(cls) ? w->cls->atom == static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(cls))
-                                         : pf::EqualNoCase(w->cls->name, cls);
-        if (!match) continue;
-      }
-      if (title && w->text != title) continue;
-      return list[i];
+      if (ClassAndTitleMatch(w, cls, title)) return list[i];
+      continue;
     }
     RemoteWindow rw;
     if (!DescribeRemote(list[i], rw)) continue;

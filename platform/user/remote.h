@@ -5,10 +5,13 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace pf::user {
+
+struct Window;
 
 // The handle for a new window: from a range the desktop service gave this process (so that it
 // means the same window in every program of the user), or from the process's own counter on a
@@ -37,6 +40,9 @@ bool DescribeRemote(HWND hwnd, RemoteWindow& out);
 // Top-level windows of every program of the user: this process's in z-order, then the others'
 // newest or most recently raised first.
 std::vector<HWND> AllTopLevelWindows();
+// FindWindowExA's test of one of this process's windows: the class by name (any case) or atom, the
+// title exactly; null matches anything.
+bool ClassAndTitleMatch(const std::shared_ptr<Window>& w, LPCSTR cls, LPCSTR title);
 // FindWindowExA over that list.
 HWND FindTopLevel(HWND after, LPCSTR cls, LPCSTR title);
 

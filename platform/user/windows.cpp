@@ -772,15 +772,7 @@ HWND WINAPI FindWindowExA(HWND parent, HWND after, LPCSTR cls, LPCSTR title) {
   }
   for (size_t i = start; i < list.size(); ++i) {
     WindowRef w = FindWindowRef(list[i]);
-    if (!w) continue;
-    std::lock_guard<std::recursive_mutex> g(UserLock());
-    if (cls) {
-      bool match = IS_INTRESOURCE(cls) ? w->cls->atom == static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(cls))
-                                       : pf::EqualNoCase(w->cls->name, cls);
-      if (!match) continue;
-    }
-    if (title && w->text != title) continue;
-    return list[i];
+    if (w && ClassAndTitleMatch(w, cls, title)) return list[i];
   }
   return nullptr;
 }
