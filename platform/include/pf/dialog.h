@@ -79,6 +79,14 @@ typedef struct {
 
 #define DLGWINDOWEXTRA 32
 
+// Command ids of dialog buttons beside the message-box answers (IDOK ... IDNO).
+#ifndef IDCLOSE
+#define IDCLOSE 8
+#endif
+#ifndef IDHELP
+#define IDHELP 9
+#endif
+
 // Dialog styles.
 #define DS_ABSALIGN 0x01L
 #define DS_SYSMODAL 0x02L
