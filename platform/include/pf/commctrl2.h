@@ -805,7 +805,10 @@ typedef struct _PSHNOTIFY {
 #define ID_PSRESTARTWINDOWS 0x2
 #define ID_PSREBOOTSYSTEM (ID_PSRESTARTWINDOWS | 0x1)
 
-// Control ids inside a sheet.
+// Control ids inside a sheet (Help is the standard IDHELP).
+#ifndef IDHELP
+#define IDHELP 9
+#endif
 #define IDC_PS_TABCONTROL 0x3020
 #define IDC_PS_APPLYNOW 0x3021
 #define IDC_PS_BACK 0x3023
