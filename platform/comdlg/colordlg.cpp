@@ -431,7 +431,7 @@ INT_PTR CALLBACK ColorDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_NCDESTROY:
       if (s->rainbow) DeleteObject(s->rainbow);
       s->rainbow = nullptr;
-      RemovePropA(dlg, "pf.comdlg.state");
+      DetachState(dlg);
       break;
   }
   return FALSE;
@@ -440,15 +440,9 @@ INT_PTR CALLBACK ColorDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 BOOL RunColorDialog(LPCHOOSECOLORA cc) {
-  SetError(0);
-  if (!cc || (cc->lStructSize != CHOOSECOLOR_SIZE_32 && cc->lStructSize != sizeof(CHOOSECOLORA))) {
-    SetError(CDERR_STRUCTSIZE);
+  if (!CheckRecord(cc != nullptr, cc ? cc->lStructSize : 0, CHOOSECOLOR_SIZE_32, sizeof(CHOOSECOLORA),
+                   cc && (cc->Flags & CC_ENABLEHOOK), cc && cc->lpfnHook))
     return FALSE;
-  }
-  if ((cc->Flags & CC_ENABLEHOOK) && !cc->lpfnHook) {
-    SetError(CDERR_NOHOOK);
-    return FALSE;
-  }
   ColorDialog s;
   s.cc = cc;
   s.hook = (cc->Flags & CC_ENABLEHOOK) ? cc->lpfnHook : nullptr;

@@ -79,6 +79,21 @@ void AttachState(HWND dlg, void* state) { SetPropA(dlg, kStateProp, static_cast<
 
 void* StateOf(HWND dlg) { return GetPropA(dlg, kStateProp); }
 
+void DetachState(HWND dlg) { RemovePropA(dlg, kStateProp); }
+
+bool CheckRecord(bool present, DWORD sizeWord, DWORD size32, DWORD ownSize, bool hookAsked, bool hookGiven) {
+  SetError(0);
+  if (!present || (sizeWord != size32 && sizeWord != ownSize)) {
+    SetError(CDERR_STRUCTSIZE);
+    return false;
+  }
+  if (hookAsked && !hookGiven) {
+    SetError(CDERR_NOHOOK);
+    return false;
+  }
+  return true;
+}
+
 void CenterOnOwner(HWND dlg, HWND owner) {
   RECT area{};
   if (owner && IsWindow(owner) && IsWindowVisible(owner))

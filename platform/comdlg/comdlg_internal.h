@@ -24,9 +24,16 @@ const DLGTEMPLATE* ChooseTemplate(bool custom, bool customHandle, HINSTANCE inst
 // dialog's result, or -1 (with CDERR_DIALOGFAILURE) when it could not be made.
 INT_PTR RunDialog(HWND owner, const DLGTEMPLATE* tmpl, DLGPROC proc, void* state);
 
-// The state of a running dialog, kept in a window property of the dialog.
+// The state of a running dialog, kept in a window property of the dialog (detached at
+// WM_NCDESTROY).
 void AttachState(HWND dlg, void* state);
 void* StateOf(HWND dlg);
+void DetachState(HWND dlg);
+
+// The checks every dialog makes of the program's record first: a size word the dialog knows (the
+// 32-bit record's or ours), and a hook procedure when the flags ask for one. Sets the extended
+// error (cleared first) and answers false when the record is refused.
+bool CheckRecord(bool present, DWORD sizeWord, DWORD size32, DWORD ownSize, bool hookAsked, bool hookGiven);
 
 // A program's hook procedure: called first for every message; a non-zero answer means handled.
 using Hook = UINT_PTR(CALLBACK*)(HWND, UINT, WPARAM, LPARAM);

@@ -526,22 +526,16 @@ INT_PTR CALLBACK FileDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       break;
     }
     case WM_NCDESTROY:
-      RemovePropA(dlg, "pf.comdlg.state");
+      DetachState(dlg);
       break;
   }
   return FALSE;
 }
 
 BOOL RunFileDialog(LPOPENFILENAMEA ofn, bool save) {
-  SetError(0);
-  if (!ofn || (ofn->lStructSize != OPENFILENAME_SIZE_32 && ofn->lStructSize != sizeof(OPENFILENAMEA))) {
-    SetError(CDERR_STRUCTSIZE);
+  if (!CheckRecord(ofn != nullptr, ofn ? ofn->lStructSize : 0, OPENFILENAME_SIZE_32, sizeof(OPENFILENAMEA),
+                   ofn && (ofn->Flags & OFN_ENABLEHOOK), ofn && ofn->lpfnHook))
     return FALSE;
-  }
-  if ((ofn->Flags & OFN_ENABLEHOOK) && !ofn->lpfnHook) {
-    SetError(CDERR_NOHOOK);
-    return FALSE;
-  }
   if (!ofn->lpstrFile || ofn->nMaxFile == 0) {
     SetError(CDERR_INITIALIZATION);
     return FALSE;

@@ -294,7 +294,7 @@ INT_PTR CALLBACK FontDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_NCDESTROY:
       if (s->sample) DeleteObject(s->sample);
       s->sample = nullptr;
-      RemovePropA(dlg, "pf.comdlg.state");
+      DetachState(dlg);
       break;
   }
   return FALSE;
@@ -303,15 +303,9 @@ INT_PTR CALLBACK FontDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 BOOL RunFontDialog(LPCHOOSEFONTA cf) {
-  SetError(0);
-  if (!cf || (cf->lStructSize != CHOOSEFONT_SIZE_32 && cf->lStructSize != sizeof(CHOOSEFONTA))) {
-    SetError(CDERR_STRUCTSIZE);
+  if (!CheckRecord(cf != nullptr, cf ? cf->lStructSize : 0, CHOOSEFONT_SIZE_32, sizeof(CHOOSEFONTA),
+                   cf && (cf->Flags & CF_ENABLEHOOK), cf && cf->lpfnHook))
     return FALSE;
-  }
-  if ((cf->Flags & CF_ENABLEHOOK) && !cf->lpfnHook) {
-    SetError(CDERR_NOHOOK);
-    return FALSE;
-  }
   if ((cf->Flags & CF_LIMITSIZE) && cf->nSizeMax < cf->nSizeMin) {
     SetError(CFERR_MAXLESSTHANMIN);
     return FALSE;

@@ -172,7 +172,7 @@ INT_PTR CALLBACK SetupDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
         return TRUE;
     }
   }
-  if (msg == WM_NCDESTROY) RemovePropA(dlg, "pf.comdlg.state");
+  if (msg == WM_NCDESTROY) DetachState(dlg);
   return FALSE;
 }
 
@@ -305,16 +305,13 @@ INT_PTR CALLBACK PrintDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
         return TRUE;
     }
   }
-  if (msg == WM_NCDESTROY) RemovePropA(dlg, "pf.comdlg.state");
+  if (msg == WM_NCDESTROY) DetachState(dlg);
   return FALSE;
 }
 
 BOOL RunPrintDialog(LPPRINTDLGA pd) {
-  SetError(0);
-  if (!pd || (pd->lStructSize != PRINTDLG_SIZE_32 && pd->lStructSize != sizeof(PRINTDLGA))) {
-    SetError(CDERR_STRUCTSIZE);
+  if (!CheckRecord(pd != nullptr, pd ? pd->lStructSize : 0, PRINTDLG_SIZE_32, sizeof(PRINTDLGA), false, true))
     return FALSE;
-  }
   if (pd->Flags & PD_RETURNDEFAULT) {
     if (pd->hDevMode || pd->hDevNames) {
       SetError(PDERR_RETDEFFAILURE);
@@ -477,20 +474,14 @@ INT_PTR CALLBACK PageSetupDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
         return TRUE;
     }
   }
-  if (msg == WM_NCDESTROY) RemovePropA(dlg, "pf.comdlg.state");
+  if (msg == WM_NCDESTROY) DetachState(dlg);
   return FALSE;
 }
 
 BOOL RunPageSetupDialog(LPPAGESETUPDLGA psd) {
-  SetError(0);
-  if (!psd || (psd->lStructSize != PAGESETUPDLG_SIZE_32 && psd->lStructSize != sizeof(PAGESETUPDLGA))) {
-    SetError(CDERR_STRUCTSIZE);
+  if (!CheckRecord(psd != nullptr, psd ? psd->lStructSize : 0, PAGESETUPDLG_SIZE_32, sizeof(PAGESETUPDLGA),
+                   psd && (psd->Flags & PSD_ENABLEPAGESETUPHOOK), psd && psd->lpfnPageSetupHook))
     return FALSE;
-  }
-  if ((psd->Flags & PSD_ENABLEPAGESETUPHOOK) && !psd->lpfnPageSetupHook) {
-    SetError(CDERR_NOHOOK);
-    return FALSE;
-  }
   if ((psd->Flags & PSD_RETURNDEFAULT) && (psd->hDevMode || psd->hDevNames)) {
     SetError(PDERR_RETDEFFAILURE);
     return FALSE;
