@@ -370,6 +370,40 @@ LRESULT CallProc(const WindowRef& w, WNDPROC proc, UINT msg, WPARAM wp, LPARAM l
   return proc(w->handle, msg, wp, lp);
 }
 
+std::shared_ptr<SentMessage> QueueSentMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  WindowRef w = FindWindowRef(hwnd);
+  QueueRef target = w ? QueueOf(w->threadId) : nullptr;
+  if (!target) return nullptr;
+  auto s = std::make_shared<SentMessage>();
+  s->hwnd = hwnd;
+  s->msg = msg;
+  s->wp = wp;
+  s->lp = lp;
+  s->sender = GetCurrentThreadId();
+  {
+    std::lock_guard<std::mutex> g(WaitLock());
+    if (target->dead)
+      s->done = true;
+    else
+      target->incoming.push_back(s);
+  }
+  WaitStateChanged();
+  return s;
+}
+
+bool AwaitSentMessage(const std::shared_ptr<SentMessage>& s, DWORD timeout, LRESULT& result) {
+  HANDLE sh = AddHandle(s);
+  bool answered = WaitServingSends(sh, timeout);
+  CloseHandleSlot(sh);
+  if (!answered) {
+    SetLastError(ERROR_TIMEOUT);
+    return false;
+  }
+  std::lock_guard<std::mutex> g(WaitLock());
+  result = s->result;
+  return true;
+}
+
 }  // namespace pf::user
 
 using namespace pf::user;
@@ -397,33 +431,8 @@ bool SendWaiting(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, DWORD timeout, LRESU
     result = CallProc(w, w->proc, msg, wp, lp);
     return true;
   }
-  QueueRef target = QueueOf(w->threadId);
-  if (!target) return true;
-  QueueRef self = CurrentQueue();
-  auto s = std::make_shared<SentMessage>();
-  s->hwnd = hwnd;
-  s->msg = msg;
-  s->wp = wp;
-  s->lp = lp;
-  s->sender = GetCurrentThreadId();
-  HANDLE sh = AddHandle(s);
-  {
-    std::lock_guard<std::mutex> g(WaitLock());
-    if (target->dead)
-      s->done = true;
-    else
-      target->incoming.push_back(s);
-  }
-  WaitStateChanged();
-  bool answered = WaitServingSends(sh, timeout);
-  CloseHandleSlot(sh);
-  if (!answered) {
-    SetLastError(ERROR_TIMEOUT);
-    return false;
-  }
-  std::lock_guard<std::mutex> g(WaitLock());
-  result = s->result;
-  return true;
+  std::shared_ptr<SentMessage> s = QueueSentMessage(hwnd, msg, wp, lp);
+  return !s || AwaitSentMessage(s, timeout, result);
 }
 
 }  // namespace

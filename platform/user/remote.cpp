@@ -8,10 +8,11 @@
 //  - A call to another process's window (a send, a question about the window) travels as a call
 //    body: u32 operation, u32 message, u64 wParam, u64 lParam, then a data block (WM_COPYDATA's).
 //    The answer body: u64 result, u32 error, then the operation's text. The receiving process
-//    carries out each call on a thread of its own that sends to the window's thread as any other
-//    thread does, so the message is handled while that thread is inside GetMessage, PeekMessage,
-//    WaitMessage or a send of its own.
-//  - Posts are queued for the window's thread in the order they come.
+//    queues a sent message for the window's thread as it comes (so messages keep their order) and
+//    waits for its answer on a thread of its own, so the message is handled while the window's
+//    thread is inside GetMessage, PeekMessage, WaitMessage or a send of its own.
+//  - Posts are queued for the window's thread in the order they come; PostMessageA answers once the
+//    message is in that queue.
 //  - Pointer messages are refused in both processes: the sender does not send them, and the
 //    receiver answers 0 with ERROR_ACCESS_DENIED to one that comes all the same.
 //  - The list of other processes' windows is asked for each time (no cache): what is shown is
@@ -142,44 +143,37 @@ std::string DescribeLocal(HWND hwnd, DWORD& error) {
   return out.out;
 }
 
-// Carries out one call from another process (on a thread of its own for calls that wait).
-std::string Serve(uint32_t op, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, std::string_view block) {
-  if (op == kDescribe) {
-    DWORD error = 0;
-    std::string text = DescribeLocal(hwnd, error);
-    return AnswerBody(error ? 0 : 1, error, text);
+void Answer(uint32_t delivery, const std::string& body) {
+  if (delivery) pf::desk::ChannelRequest(K(Kind::WinAnswer), delivery, body, Ignore);
+}
+
+// A message sent from another process, queued for the window's thread on the reader thread (so
+// messages keep the order they were sent in) and answered from a thread of its own once handled.
+void Deliver(uint32_t delivery, uint32_t op, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, std::string_view block) {
+  if (CarriesPointer(msg, wp, lp) || (msg == WM_COPYDATA && op == kNotify)) return Answer(delivery, AnswerBody(0, ERROR_ACCESS_DENIED));
+  // The block is presented in this process's memory for the duration of the call.
+  struct CopyData {
+    COPYDATASTRUCT cds{};
+    std::string data;
+  };
+  auto copy = std::make_shared<CopyData>();
+  if (msg == WM_COPYDATA && lp) {
+    WireReader r(block);
+    copy->cds.dwData = static_cast<ULONG_PTR>(r.U64());
+    copy->data.assign(r.Rest());
+    if (!r.ok) return Answer(delivery, AnswerBody(0, ERROR_INVALID_DATA));
+    copy->cds.cbData = static_cast<DWORD>(copy->data.size());
+    copy->cds.lpData = copy->data.empty() ? nullptr : copy->data.data();
+    lp = reinterpret_cast<LPARAM>(&copy->cds);
   }
-  if (!FindWindowRef(hwnd)) return AnswerBody(0, ERROR_INVALID_WINDOW_HANDLE);
-  switch (op) {
-    case kShow: {
-      SetLastError(0);
-      BOOL r = ShowWindow(hwnd, static_cast<int>(wp));
-      return AnswerBody(r, 0);
-    }
-    case kForeground: {
-      BOOL r = SetForegroundWindow(hwnd);
-      return AnswerBody(r, r ? 0 : GetLastError());
-    }
-    case kSend:
-    case kNotify: {
-      if (CarriesPointer(msg, wp, lp)) return AnswerBody(0, ERROR_ACCESS_DENIED);
-      if (msg == WM_COPYDATA && lp) {
-        // The block is presented in this process's memory for the duration of the call.
-        WireReader r(block);
-        COPYDATASTRUCT cds{};
-        cds.dwData = static_cast<ULONG_PTR>(r.U64());
-        std::string data(r.Rest());
-        if (!r.ok) return AnswerBody(0, ERROR_INVALID_DATA);
-        cds.cbData = static_cast<DWORD>(data.size());
-        cds.lpData = data.empty() ? nullptr : data.data();
-        LRESULT res = SendMessageA(hwnd, msg, wp, reinterpret_cast<LPARAM>(&cds));
-        return AnswerBody(res, 0);
-      }
-      LRESULT res = SendMessageA(hwnd, msg, wp, lp);
-      return AnswerBody(res, 0);
-    }
-  }
-  return AnswerBody(0, ERROR_INVALID_FUNCTION);
+  std::shared_ptr<SentMessage> sent = FindWindowRef(hwnd) ? QueueSentMessage(hwnd, msg, wp, lp) : nullptr;
+  if (!sent) return Answer(delivery, AnswerBody(0, ERROR_INVALID_WINDOW_HANDLE));
+  if (op == kNotify) return Answer(delivery, AnswerBody(0, 0));
+  std::thread([delivery, sent, copy] {
+    LRESULT result = 0;
+    AwaitSentMessage(sent, INFINITE, result);
+    Answer(delivery, AnswerBody(result, 0));
+  }).detach();
 }
 
 void OnPush(uint16_t type, std::string body) {
@@ -193,16 +187,36 @@ void OnPush(uint16_t type, std::string body) {
   WPARAM wp = static_cast<WPARAM>(r.U64());
   LPARAM lp = static_cast<LPARAM>(r.U64());
   if (!r.ok) return;
-  size_t blockAt = r.at;
-  if (op == kPost) {
-    // Queued for the window's thread like a post of this process; pointer messages are dropped.
-    if (!CarriesPointer(msg, wp, lp) && msg != WM_COPYDATA && FindWindowRef(hwnd)) PostMessageA(hwnd, msg, wp, lp);
-    return;
+  std::string_view block = std::string_view(body).substr(r.at);
+  switch (op) {
+    case kDescribe: {
+      DWORD error = 0;
+      std::string text = DescribeLocal(hwnd, error);
+      return Answer(delivery, AnswerBody(error ? 0 : 1, error, text));
+    }
+    case kPost: {
+      // Queued for the window's thread like a post of this process (in the order posts come), and
+      // answered once queued; pointer messages are refused.
+      if (CarriesPointer(msg, wp, lp) || msg == WM_COPYDATA) return Answer(delivery, AnswerBody(0, ERROR_ACCESS_DENIED));
+      if (!FindWindowRef(hwnd) || !PostMessageA(hwnd, msg, wp, lp))
+        return Answer(delivery, AnswerBody(0, ERROR_INVALID_WINDOW_HANDLE));
+      return Answer(delivery, AnswerBody(1, 0));
+    }
+    case kSend:
+    case kNotify:
+      return Deliver(delivery, op, hwnd, msg, wp, lp, block);
+    case kShow:
+    case kForeground:
+      // These send to the window's thread and wait: not on the reader thread.
+      std::thread([delivery, op, hwnd, wp] {
+        if (!FindWindowRef(hwnd)) return Answer(delivery, AnswerBody(0, ERROR_INVALID_WINDOW_HANDLE));
+        SetLastError(0);
+        BOOL ok = op == kShow ? ShowWindow(hwnd, static_cast<int>(wp)) : SetForegroundWindow(hwnd);
+        Answer(delivery, AnswerBody(ok, op == kForeground && !ok ? GetLastError() : 0));
+      }).detach();
+      return;
   }
-  std::thread([delivery, hwnd, op, msg, wp, lp, body = std::move(body), blockAt] {
-    std::string answer = Serve(op, hwnd, msg, wp, lp, std::string_view(body).substr(blockAt));
-    if (delivery) pf::desk::ChannelRequest(K(Kind::WinAnswer), delivery, answer, Ignore);
-  }).detach();
+  Answer(delivery, AnswerBody(0, ERROR_INVALID_FUNCTION));
 }
 
 int g_handler = [] {
@@ -327,7 +341,11 @@ void RemoteWindowCreated(HWND hwnd, DWORD tid) {
     std::lock_guard<std::mutex> g(h.lock);
     if (!InOwnRange(h, Wire(hwnd))) return;
   }
-  pf::desk::ChannelRequest(K(Kind::WinAdd), Wire(hwnd), std::to_string(tid), Ignore);
+  // Waited for: once CreateWindowExA returns, every program finds the window.
+  pf::desk::Reply r;
+  DWORD saved = GetLastError();
+  pf::desk::ChannelCall(K(Kind::WinAdd), Wire(hwnd), std::to_string(tid), r);
+  SetLastError(saved);
 }
 
 void RemoteWindowGone(HWND hwnd) {
@@ -499,10 +517,11 @@ bool RemotePost(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
-  ChannelAnswer a;
-  if (!ServingCall(K(Kind::WinPost), Wire(hwnd), CallBody(kPost, msg, wp, lp), INFINITE, a)) return false;
-  if (a.error) {
-    SetLastError(a.error);
+  // Answered by the window's process once the message is in the queue, as a post of its own is.
+  CallResult c;
+  if (!Call(hwnd, CallBody(kPost, msg, wp, lp), INFINITE, c)) return false;
+  if (c.error) {
+    SetLastError(c.error);
     return false;
   }
   return true;

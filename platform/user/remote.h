@@ -60,6 +60,12 @@ BOOL RemoteSetForeground(HWND hwnd);
 // block is carried).
 bool CarriesPointer(UINT msg, WPARAM wp, LPARAM lp);
 
+// A send to another thread's window in two steps: queued (in the order of the calls; null when the
+// window has gone), then waited for at most `timeout` ms (false with ERROR_TIMEOUT) (queue.cpp).
+struct SentMessage;
+std::shared_ptr<SentMessage> QueueSentMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+bool AwaitSentMessage(const std::shared_ptr<SentMessage>& s, DWORD timeout, LRESULT& result);
+
 // Waits for `h` while serving what other threads and processes send to this thread; false when
 // `timeout` milliseconds of the layer's clock passed first (queue.cpp).
 bool WaitServingSends(HANDLE h, DWORD timeout);

@@ -1,7 +1,8 @@
 // pfuser_peer: the other program of the cross-process window tests.
-//   pfuser_peer CLASS TITLE
-// Makes a top-level window of class CLASS titled TITLE, sets the event "pfuser.peer.ready" and runs
-// its message loop until the window is closed. The window answers:
+//   pfuser_peer CLASS TITLE [/NOTIFY:<window handle in decimal>]
+// Makes a top-level window of class CLASS titled TITLE, posts WM_USER+4 (its own handle, 0) to the
+// window named on the command line, sets the event "pfuser.peer.ready" and runs its message loop
+// until the window is closed. The window answers:
 //   WM_USER+1 (w, l)      w * 2 + l
 //   WM_COPYDATA           dwData + cbData; keeps the block's text as its window text
 //   WM_USER+2             a new global atom named "peer says hello"
@@ -17,6 +18,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -110,8 +112,8 @@ LRESULT CALLBACK PeerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    fprintf(stderr, "usage: pfuser_peer CLASS TITLE\n");
+  if (argc != 3 && argc != 4) {
+    fprintf(stderr, "usage: pfuser_peer CLASS TITLE [/NOTIFY:hwnd]\n");
     return 2;
   }
   g_atomMessage = RegisterWindowMessageA("pfuser.peer.atom");
@@ -123,6 +125,10 @@ int main(int argc, char** argv) {
   HWND hwnd = CreateWindowExA(0, argv[1], argv[2], WS_OVERLAPPEDWINDOW, 10, 10, 200, 100, nullptr, nullptr,
                               wc.hInstance, nullptr);
   if (!hwnd) return 4;
+  if (argc == 4 && strncmp(argv[3], "/NOTIFY:", 8) == 0) {
+    HWND notify = reinterpret_cast<HWND>(static_cast<uintptr_t>(strtoul(argv[3] + 8, nullptr, 10)));
+    PostMessageA(notify, WM_USER + 4, reinterpret_cast<WPARAM>(hwnd), 0);
+  }
   HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, "pfuser.peer.ready");
   SetEvent(ready);
   MSG m;

@@ -22,10 +22,11 @@ constexpr char kTitle[] = "Peer Window - untitled";
 
 class Peer {
  public:
-  Peer() {
+  explicit Peer(const std::string& extra = {}) {
     ready_ = CreateEventA(nullptr, TRUE, FALSE, "pfuser.peer.ready");
     ResetEvent(ready_);
     std::string cmd = "\"" + pf::ToWindows(pftest::ProgramDir() + "/pfuser_peer") + "\" " + kClass + " \"" + kTitle + "\"";
+    if (!extra.empty()) cmd += " " + extra;
     STARTUPINFOA si;
     memset(&si, 0, sizeof si);
     si.cb = sizeof si;
@@ -119,6 +120,17 @@ TEST(RemoteWindows, FoundByClassAndTitleAndDescribed) {
   ShowWindow(w, SW_SHOW);
   EXPECT_TRUE(IsWindowVisible(w));
   EXPECT_TRUE(SetForegroundWindow(w));
+  DestroyWindow(own);
+}
+
+TEST(RemoteWindows, AHandleOnACommandLineNamesTheSameWindow) {
+  HWND own = OwnWindow();
+  Peer peer("/NOTIFY:" + std::to_string(reinterpret_cast<uintptr_t>(own)));
+  ASSERT_TRUE(peer.started());
+  // The peer posted its own window's handle to ours before it said it was ready.
+  MSG m{};
+  ASSERT_TRUE(PeekMessageA(&m, own, WM_USER + 4, WM_USER + 4, PM_REMOVE));
+  EXPECT_EQ(reinterpret_cast<HWND>(m.wParam), FindWindowA(kClass, kTitle));
   DestroyWindow(own);
 }
 
