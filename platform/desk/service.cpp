@@ -334,20 +334,15 @@ bool Service::HandleWindow(Connection& c, const Frame& f, const Request& req) {
       Answer(c, f, 0, static_cast<uint32_t>(top_.size()), w.out);
       return true;
     }
-    case Kind::WinCall:
-    case Kind::WinPost: {
+    case Kind::WinCall: {
       Connection* owner = OwnerOf(req.value);
       if (!owner) return Answer(c, f, ERROR_INVALID_WINDOW_HANDLE, 0), true;
-      uint32_t delivery = 0;
-      if (kind == Kind::WinCall) {
-        delivery = nextDelivery_++;
-        if (nextDelivery_ == 0) nextDelivery_ = 1;
-        pending_[delivery] = PendingCall{c.serial, f.id, owner->serial};
-      }
+      uint32_t delivery = nextDelivery_++;
+      if (nextDelivery_ == 0) nextDelivery_ = 1;
+      pending_[delivery] = PendingCall{c.serial, f.id, owner->serial};
       WireWriter w;
       w.U32(delivery).U32(c.pid).U32(req.value).Bytes(req.text);
       Queue(*owner, EncodeFrame(static_cast<uint16_t>(Kind::WinDeliver), 0, w.out));
-      if (kind == Kind::WinPost) Answer(c, f, 0, 0);
       return true;
     }
     case Kind::WinAnswer: {

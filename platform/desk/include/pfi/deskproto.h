@@ -52,7 +52,7 @@ enum class Kind : uint16_t {
   WinRaise = 0x0105,      // value: window, moved to the top of the list
   WinCall = 0x0110,       // value: window; text: call body, handed on to the window's process as a
                           // WinDeliver push; answered with the text of its WinAnswer
-  WinPost = 0x0111,       // as WinCall, answered as soon as it is handed on
+                          // (0x0111 is not used: posts are calls answered once queued)
   WinAnswer = 0x0112,     // value: delivery number; text: the answer body for the caller
   WorkArea = 0x0120,      // value 1: set (text: 4 x i32), 0: get (answer text: 4 x i32, or empty)
   ClipOpen = 0x0200,      // answer value: clipboard sequence; ERROR_ACCESS_DENIED when another has it
@@ -61,7 +61,7 @@ enum class Kind : uint16_t {
                           // format: u32 format, u32 flags (1: delayed), u32 size, data)
   ClipPut = 0x0203,       // text: clipboard state, replacing it (open by this channel); answer: sequence
   ClipRender = 0x0204,    // value: format; text: its data, filling a delayed format
-  WinDeliver = 0x4100,    // push: u32 delivery number (0 for a post), u32 sender pid,
+  WinDeliver = 0x4100,    // push: u32 delivery number, u32 sender pid,
                           // u32 window, call body
   Refused = 0xFFFF,       // service to client: value: error code; the connection is closed after it
 };
