@@ -9,12 +9,12 @@
 // double click as BN_DOUBLECLICKED; other buttons take it as another press. Check boxes, radio
 // buttons and group boxes ask their colours with WM_CTLCOLORSTATIC, push buttons with
 // WM_CTLCOLORBTN. Group boxes are transparent to the mouse.
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
+#include <vector>
 
 #include "pfi/control_look.h"
+#include "pfi/control_state.h"
 #include "pfi/dialog_internal.h"
 #include "pfi/window.h"
 
@@ -32,21 +32,8 @@ struct ButtonState {
   HANDLE image = nullptr;
 };
 
-std::mutex g_lock;
-std::map<HWND, std::shared_ptr<ButtonState>>& States() {
-  static auto* m = new std::map<HWND, std::shared_ptr<ButtonState>>;
-  return *m;
-}
-
-std::shared_ptr<ButtonState> StateOf(HWND h) {
-  std::lock_guard<std::mutex> g(g_lock);
-  auto& m = States();
-  auto it = m.find(h);
-  if (it != m.end()) return it->second;
-  auto s = std::make_shared<ButtonState>();
-  m[h] = s;
-  return s;
-}
+PerWindow<ButtonState> g_states;
+std::shared_ptr<ButtonState> StateOf(HWND h) { return g_states.Get(h); }
 
 DWORD Style(HWND h) { return static_cast<DWORD>(GetWindowLongA(h, GWL_STYLE)); }
 DWORD TypeOf(DWORD style) { return style & BS_TYPEMASK; }
@@ -69,23 +56,6 @@ void Notify(HWND h, WORD code) {
 
 HFONT FontOf(const ButtonState& st) {
   return st.font ? st.font : static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
-}
-
-std::string TextOf(HWND h) {
-  int n = GetWindowTextLengthA(h);
-  std::string s(static_cast<size_t>(n) + 1, '\0');
-  GetWindowTextA(h, s.data(), n + 1);
-  s.resize(static_cast<size_t>(n));
-  return s;
-}
-
-void Line(HDC dc, int x1, int y1, int x2, int y2, COLORREF c) {
-  HPEN pen = CreatePen(PS_SOLID, 1, c);
-  HGDIOBJ old = SelectObject(dc, pen);
-  MoveToEx(dc, x1, y1, nullptr);
-  LineTo(dc, x2, y2);
-  SelectObject(dc, old);
-  DeleteObject(pen);
 }
 
 // Text in the button's colours; disabled text is drawn embossed.
@@ -179,7 +149,7 @@ void PaintPush(HWND h, HDC dc, const ButtonState& st, DWORD style) {
     DrawImage(dc, st.image, style, text);
   } else {
     SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-    DrawLabel(dc, TextOf(h), text, TextFormat(style, DT_CENTER), disabled);
+    DrawLabel(dc, WindowText(h), text, TextFormat(style, DT_CENTER), disabled);
   }
   if (st.focus) {
     RECT f;
@@ -263,18 +233,18 @@ void PaintCheck(HWND h, HDC dc, const ButtonState& st, DWORD style) {
       if (look3d) {
         // A tick three pixels thick.
         for (int i = 0; i < 3; ++i) {
-          Line(dc, in.left + 1, in.top + 3 + i, in.left + 3, in.top + 5 + i, c);
-          Line(dc, in.left + 3, in.top + 5 + i, in.left + 8, in.top + i, c);
+          DrawLine(dc, in.left + 1, in.top + 3 + i, in.left + 3, in.top + 5 + i, c);
+          DrawLine(dc, in.left + 3, in.top + 5 + i, in.left + 8, in.top + i, c);
         }
       } else {
-        Line(dc, b.left, b.top, b.right, b.bottom, c);
-        Line(dc, b.left, b.bottom - 1, b.right, b.top - 1, c);
+        DrawLine(dc, b.left, b.top, b.right, b.bottom, c);
+        DrawLine(dc, b.left, b.bottom - 1, b.right, b.top - 1, c);
       }
     }
   }
   UINT format = TextFormat(style, leftText ? DT_RIGHT : DT_LEFT);
   SetTextColor(dc, ink);
-  std::string label = TextOf(h);
+  std::string label = WindowText(h);
   DrawLabel(dc, label, text, format, disabled);
   if (st.focus && !label.empty()) {
     RECT f = LabelBounds(dc, label, text, format);
@@ -298,7 +268,7 @@ void PaintGroup(HWND h, HDC dc, DWORD style) {
   } else {
     FrameRect(dc, &frame, GetSysColorBrush(COLOR_WINDOWFRAME));
   }
-  std::string label = TextOf(h);
+  std::string label = WindowText(h);
   if (label.empty()) return;
   RECT text{r.left + 8, r.top, r.right - 8, r.top + tm.tmHeight};
   UINT format = DT_SINGLELINE | DT_TOP | ((style & BS_CENTER) == BS_CENTER ? DT_CENTER
@@ -415,8 +385,7 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_NCCREATE: StateOf(h); break;
     case WM_NCDESTROY: {
-      std::lock_guard<std::mutex> g(g_lock);
-      States().erase(h);
+      g_states.Erase(h);
       break;
     }
     case WM_GETDLGCODE: {

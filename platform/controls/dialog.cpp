@@ -268,6 +268,12 @@ HWND CreateDialogFromTemplate(HINSTANCE inst, const BYTE* data, size_t size, HWN
     left = work.left + ((work.right - work.left) - (cx + fw)) / 2;
     top = work.top + ((work.bottom - work.top) - (cy + fh)) / 2;
   }
+  if ((style & DS_CENTERMOUSE) && !(style & WS_CHILD)) {
+    POINT p;
+    GetCursorPos(&p);
+    left = p.x - (cx + fw) / 2;
+    top = p.y - (cy + fh) / 2;
+  }
   SetWindowPos(hwnd, nullptr, left, top, cx + fw, cy + fh, SWP_NOZORDER | SWP_NOACTIVATE);
   if (!(style & DS_CENTER)) Reposition(hwnd);
 
@@ -328,6 +334,7 @@ HWND CreateDialogFromTemplate(HINSTANCE inst, const BYTE* data, size_t size, HWN
   UpdateDefaultLook(hwnd, *st);
   if ((style & WS_VISIBLE) && !modal) {
     ShowWindow(hwnd, SW_SHOWNORMAL);
+    if (style & DS_SETFOREGROUND) SetForegroundWindow(hwnd);
     if (st->focus && IsWindow(st->focus) && GetActiveWindow() == GetAncestor(hwnd, GA_ROOT) &&
         !IsChild(hwnd, GetFocus()))
       SetFocus(st->focus);
@@ -365,6 +372,7 @@ INT_PTR RunModal(HWND hwnd) {
   }
   if (!st->ended) {
     ShowWindow(hwnd, SW_SHOWNORMAL);
+    if (st->templateStyle & DS_SETFOREGROUND) SetForegroundWindow(hwnd);
     if (st->focus && IsWindow(st->focus) && GetFocus() != st->focus) SetFocus(st->focus);
     UpdateWindow(hwnd);
   }

@@ -45,6 +45,23 @@ bool Uses3dLook(HWND ctl) {
   return parent && (DialogTemplateStyle(parent) & DS_3DLOOK);
 }
 
+std::string WindowText(HWND h) {
+  int n = GetWindowTextLengthA(h);
+  std::string s(static_cast<size_t>(n) + 1, '\0');
+  n = GetWindowTextA(h, s.data(), n + 1);
+  s.resize(static_cast<size_t>(n > 0 ? n : 0));
+  return s;
+}
+
+void DrawLine(HDC dc, int x1, int y1, int x2, int y2, COLORREF c) {
+  HPEN pen = CreatePen(PS_SOLID, 1, c);
+  HGDIOBJ old = SelectObject(dc, pen);
+  MoveToEx(dc, x1, y1, nullptr);
+  LineTo(dc, x2, y2);
+  SelectObject(dc, old);
+  DeleteObject(pen);
+}
+
 void PaintNonClient(HWND hwnd, int active) {
   if (active >= 0)
     DefWindowProcA(hwnd, WM_NCACTIVATE, active ? TRUE : FALSE, 0);

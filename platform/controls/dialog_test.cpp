@@ -504,7 +504,7 @@ TEST_F(Dialogs, TheSampleDialogHoldsEveryStandardControlInTabOrder) {
     int id;
     const char* cls;
   } want[] = {{IDC_NAME, "Edit"},     {IDC_LIST, "ListBox"}, {IDC_COMBO, "ComboBox"}, {IDC_SCROLL, "ScrollBar"},
-              {IDC_GROUP, "Button"},  {IDC_ICON, "Static"},  {IDC_BITMAP, "Static"},  {IDOK, "Button"}};
+              {IDC_GROUP, "Button"},  {IDC_PICTURE, "Static"},  {IDC_PICTURE_BMP, "Static"},  {IDOK, "Button"}};
   for (const Want& w : want) {
     char cls[32] = "";
     GetClassNameA(GetDlgItem(d, w.id), cls, sizeof cls);

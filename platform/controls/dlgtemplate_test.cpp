@@ -174,3 +174,36 @@ TEST_F(Templates, ModalDialogsComeFromMemoryTooAndMatchOnTheirCaption) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Templates, DialogStylesPlaceAndMarkTheWindow) {
+  POINT o{0, 0};
+  ClientToScreen(owner_, &o);
+  struct Case {
+    DWORD style;
+    bool relative;  // placed from the owner's client origin
+    DWORD exWanted;
+  } cases[] = {
+      {WS_POPUP, true, 0},
+      {WS_POPUP | DS_ABSALIGN, false, 0},
+      {WS_POPUP | DS_MODALFRAME, true, WS_EX_DLGMODALFRAME},
+      {WS_POPUP | DS_SYSMODAL, true, WS_EX_TOPMOST},
+      {WS_POPUP | DS_CONTEXTHELP, true, WS_EX_CONTEXTHELP},
+  };
+  for (const Case& c : cases) {
+    Builder t = OldForm(c.style, "DlgTestCustom");
+    HWND d = CreateDialogIndirectParamA(Module(), t.tmpl(), owner_, EndOnCommand, 0);
+    ASSERT_TRUE(d) << c.style;
+    RECT r{10, 10, 0, 0};
+    MapDialogRect(d, &r);
+    RECT wr;
+    GetWindowRect(d, &wr);
+    EXPECT_EQ(wr.left, r.left + (c.relative ? o.x : 0)) << c.style;
+    EXPECT_EQ(wr.top, r.top + (c.relative ? o.y : 0)) << c.style;
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(d, GWL_EXSTYLE)) & c.exWanted, c.exWanted) << c.style;
+    DestroyWindow(d);
+  }
+}
+
+}  // namespace

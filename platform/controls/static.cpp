@@ -6,13 +6,12 @@
 // Statics are transparent to the mouse unless SS_NOTIFY, which reports clicks and double clicks
 // (STN_CLICKED, STN_DBLCLK) and enabling (STN_ENABLE, STN_DISABLE). SS_SUNKEN gives a sunken edge
 // (WS_EX_STATICEDGE).
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "pfi/control_look.h"
+#include "pfi/control_state.h"
 #include "pfi/dialog_internal.h"
 #include "pfi/window.h"
 
@@ -27,21 +26,8 @@ struct StaticState {
   HINSTANCE instance = nullptr;
 };
 
-std::mutex g_lock;
-std::map<HWND, std::shared_ptr<StaticState>>& States() {
-  static auto* m = new std::map<HWND, std::shared_ptr<StaticState>>;
-  return *m;
-}
-
-std::shared_ptr<StaticState> StateOf(HWND h) {
-  std::lock_guard<std::mutex> g(g_lock);
-  auto& m = States();
-  auto it = m.find(h);
-  if (it != m.end()) return it->second;
-  auto s = std::make_shared<StaticState>();
-  m[h] = s;
-  return s;
-}
+PerWindow<StaticState> g_states;
+std::shared_ptr<StaticState> StateOf(HWND h) { return g_states.Get(h); }
 
 DWORD Style(HWND h) { return static_cast<DWORD>(GetWindowLongA(h, GWL_STYLE)); }
 DWORD TypeOf(HWND h) { return Style(h) & SS_TYPEMASK; }
@@ -169,14 +155,6 @@ void LoadNamedImage(HWND h, StaticState& st, const std::string& text) {
   }
 }
 
-std::string TextOf(HWND h) {
-  int n = GetWindowTextLengthA(h);
-  std::string s(static_cast<size_t>(n) + 1, '\0');
-  GetWindowTextA(h, s.data(), n + 1);
-  s.resize(static_cast<size_t>(n));
-  return s;
-}
-
 void Paint(HWND h, HDC dc) {
   auto st = StateOf(h);
   DWORD style = Style(h);
@@ -261,7 +239,7 @@ void Paint(HWND h, HDC dc) {
   if (style & SS_CENTERIMAGE) format = (format & ~DT_WORDBREAK) | DT_SINGLELINE | DT_VCENTER;
   FillRect(dc, &r, bg);
   SetBkMode(dc, TRANSPARENT);
-  std::string text = TextOf(h);
+  std::string text = WindowText(h);
   if (style & WS_DISABLED) {
     RECT lit = r;
     OffsetRect(&lit, 1, 1);
@@ -309,8 +287,7 @@ LRESULT CALLBACK StaticProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         else
           DeleteObject(st->image);
       }
-      std::lock_guard<std::mutex> g(g_lock);
-      States().erase(h);
+      g_states.Erase(h);
       break;
     }
     case WM_GETDLGCODE: return DLGC_STATIC;

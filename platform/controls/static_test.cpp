@@ -34,7 +34,7 @@ class Statics : public DialogTest {
 };
 
 TEST_F(Statics, IconsAndBitmapsComeFromTheResourcesTheTemplateNames) {
-  HWND icon = Item(IDC_ICON), bitmap = Item(IDC_BITMAP);
+  HWND icon = Item(IDC_PICTURE), bitmap = Item(IDC_PICTURE_BMP);
   ASSERT_TRUE(icon && bitmap);
   EXPECT_TRUE(SendMessageA(icon, STM_GETICON, 0, 0));
   EXPECT_TRUE(SendMessageA(bitmap, STM_GETIMAGE, IMAGE_BITMAP, 0));

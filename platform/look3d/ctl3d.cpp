@@ -67,15 +67,6 @@ bool HasFlatBorder(HWND h) {
 
 bool Look3dOn(HWND h) { return Enabled() && GetPropA(h, PF_LOOK3D_PROP) != nullptr; }
 
-void Line(HDC dc, int x1, int y1, int x2, int y2, COLORREF c) {
-  HPEN pen = CreatePen(PS_SOLID, 1, c);
-  HGDIOBJ old = SelectObject(dc, pen);
-  MoveToEx(dc, x1, y1, nullptr);
-  LineTo(dc, x2, y2);
-  SelectObject(dc, old);
-  DeleteObject(pen);
-}
-
 // The control's own border line: dark at the top and left, light at the bottom and right.
 void PaintInnerBorder(HWND h) {
   HDC dc = GetWindowDC(h);
@@ -84,10 +75,10 @@ void PaintInnerBorder(HWND h) {
   GetWindowRect(h, &wr);
   int w = wr.right - wr.left, ht = wr.bottom - wr.top;
   COLORREF dark = GetSysColor(COLOR_3DDKSHADOW), light = GetSysColor(COLOR_3DLIGHT);
-  Line(dc, 0, 0, w - 1, 0, dark);
-  Line(dc, 0, 0, 0, ht - 1, dark);
-  Line(dc, 0, ht - 1, w, ht - 1, light);
-  Line(dc, w - 1, 0, w - 1, ht, light);
+  pf::ctl::DrawLine(dc, 0, 0, w - 1, 0, dark);
+  pf::ctl::DrawLine(dc, 0, 0, 0, ht - 1, dark);
+  pf::ctl::DrawLine(dc, 0, ht - 1, w, ht - 1, light);
+  pf::ctl::DrawLine(dc, w - 1, 0, w - 1, ht, light);
   ReleaseDC(h, dc);
 }
 
@@ -102,10 +93,10 @@ void PaintOuterBorders(HWND dlg) {
     MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&r), 2);
     InflateRect(&r, 1, 1);
     COLORREF shadow = GetSysColor(COLOR_3DSHADOW), hi = GetSysColor(COLOR_3DHILIGHT);
-    Line(dc, r.left, r.top, r.right - 1, r.top, shadow);
-    Line(dc, r.left, r.top, r.left, r.bottom - 1, shadow);
-    Line(dc, r.left, r.bottom - 1, r.right, r.bottom - 1, hi);
-    Line(dc, r.right - 1, r.top, r.right - 1, r.bottom, hi);
+    pf::ctl::DrawLine(dc, r.left, r.top, r.right - 1, r.top, shadow);
+    pf::ctl::DrawLine(dc, r.left, r.top, r.left, r.bottom - 1, shadow);
+    pf::ctl::DrawLine(dc, r.left, r.bottom - 1, r.right, r.bottom - 1, hi);
+    pf::ctl::DrawLine(dc, r.right - 1, r.top, r.right - 1, r.bottom, hi);
   }
   ReleaseDC(dlg, dc);
 }

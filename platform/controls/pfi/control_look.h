@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace pf::ctl {
 
 // Sends `msg` (WM_CTLCOLORBTN, WM_CTLCOLORSTATIC, ...) to the control's parent with the DC and the
@@ -22,6 +24,11 @@ PFAPI void PaintNonClient(HWND hwnd, int active = -1);
 // True when the control draws the three-dimensional look: its dialog has DS_3DLOOK or the 3-D
 // controls library gave it the look.
 PFAPI bool Uses3dLook(HWND ctl);
+
+// A window's text as it keeps it.
+PFAPI std::string WindowText(HWND hwnd);
+// A one-pixel line from (x1, y1) up to (not including) (x2, y2).
+PFAPI void DrawLine(HDC dc, int x1, int y1, int x2, int y2, COLORREF color);
 
 // Text with & prefixes in the control's font: the mnemonic character (upper case) of a text, or 0.
 PFAPI char MnemonicOf(const char* text);
