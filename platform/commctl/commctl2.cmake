@@ -10,10 +10,6 @@ list(APPEND PFCOMMCTL_TESTS
   ${CMAKE_CURRENT_SOURCE_DIR}/listview_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/treeview_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/propsheet_test.cpp)
-# The controls library may not be built yet in a partial tree.
-if(NOT TARGET pfctl)
-  list(REMOVE_ITEM PFCOMMCTL_DEPENDS pfctl)
-endif()
 
 # The property sheet tests' page templates, compiled from a script into the test program.
 function(_pf_commctl2_resources)

@@ -561,6 +561,65 @@ TEST_F(ListViewTest, OwnerDataAsksForEverything) {
   EXPECT_GT(SendMessageA(lv, LVM_GETTOPINDEX, 0, 0), 600);
 }
 
+// An image list of one solid colour per image.
+HIMAGELIST SolidImages(int size, std::vector<COLORREF> colours) {
+  HIMAGELIST il = ImageList_Create(size, size, ILC_COLOR24, static_cast<int>(colours.size()), 1);
+  HDC screen = GetDC(nullptr);
+  for (COLORREF c : colours) {
+    HBITMAP bm = CreateCompatibleBitmap(screen, size, size);
+    HDC mem = CreateCompatibleDC(screen);
+    HGDIOBJ old = SelectObject(mem, bm);
+    RECT r{0, 0, size, size};
+    HBRUSH b = CreateSolidBrush(c);
+    FillRect(mem, &r, b);
+    DeleteObject(b);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    ImageList_Add(il, bm, nullptr);
+    DeleteObject(bm);
+  }
+  ReleaseDC(nullptr, screen);
+  return il;
+}
+
+TEST_F(ListViewTest, ImagesAreDrawnFromTheViewsList) {
+  HIMAGELIST small = SolidImages(16, {RGB(255, 0, 0), RGB(0, 0, 255)});
+  HIMAGELIST big = SolidImages(32, {RGB(0, 160, 0)});
+  HWND lv = Make(LVS_REPORT);
+  Columns(lv);
+  EXPECT_EQ(ListView_SetImageList(lv, small, LVSIL_SMALL), nullptr);
+  ListView_SetImageList(lv, big, LVSIL_NORMAL);
+  EXPECT_EQ(ListView_GetImageList(lv, LVSIL_SMALL), small);
+  LVITEMA it{};
+  it.mask = LVIF_TEXT | LVIF_IMAGE;
+  it.pszText = const_cast<char*>("with image");
+  it.iImage = 1;
+  ListView_InsertItem(lv, &it);
+  UpdateWindow(lv);
+  RECT icon{};
+  icon.left = LVIR_ICON;
+  SendMessageA(lv, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&icon));
+  HDC dc = GetDC(lv);
+  EXPECT_EQ(GetPixel(dc, icon.left + 8, (icon.top + icon.bottom) / 2), RGB(0, 0, 255));
+  ReleaseDC(lv, dc);
+
+  // The icon view draws from the normal list.
+  SetWindowLongA(lv, GWL_STYLE, (GetWindowLongA(lv, GWL_STYLE) & ~LVS_TYPEMASK) | LVS_ICON);
+  it.iItem = 0;
+  it.mask = LVIF_IMAGE;
+  it.iImage = 0;
+  ListView_SetItem(lv, &it);
+  UpdateWindow(lv);
+  icon.left = LVIR_ICON;
+  SendMessageA(lv, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&icon));
+  dc = GetDC(lv);
+  EXPECT_EQ(GetPixel(dc, icon.left + 16, icon.top + 16), RGB(0, 160, 0));
+  ReleaseDC(lv, dc);
+  DestroyWindow(lv);
+  ImageList_Destroy(small);
+  ImageList_Destroy(big);
+}
+
 TEST_F(ListViewTest, ReportViewSnapshot) {
   Parent big(360, 200);
   HWND lv = CreateWindowExA(WS_EX_CLIENTEDGE, WC_LISTVIEWA, "", WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SHOWSELALWAYS,

@@ -31,29 +31,19 @@
 #define DLGC_WANTCHARS 0x0080
 #endif
 
-// FIXME: weak references while the image lists and the window scroll bars are being built in
-// parallel; calls go through the wrappers below, which do nothing while a function is missing.
-extern "C" {
-BOOL WINAPI ImageList_Draw(HIMAGELIST, int, HDC, int, int, UINT) __attribute__((weak));
-BOOL WINAPI ImageList_GetIconSize(HIMAGELIST, int*, int*) __attribute__((weak));
-int WINAPI SetScrollInfo(HWND, int, LPCSCROLLINFO, BOOL) __attribute__((weak));
-BOOL WINAPI GetScrollInfo(HWND, int, LPSCROLLINFO) __attribute__((weak));
-}
-
 namespace pf::cc2 {
 
+// An image of a list that may be missing (no list: nothing drawn, no size).
 inline bool DrawImage(HIMAGELIST il, int i, HDC dc, int x, int y, UINT style) {
-  return il && &ImageList_Draw && ImageList_Draw(il, i, dc, x, y, style);
+  return il && ImageList_Draw(il, i, dc, x, y, style);
 }
 inline SIZE ImageSize(HIMAGELIST il) {
   int cx = 0, cy = 0;
-  if (il && &ImageList_GetIconSize) ImageList_GetIconSize(il, &cx, &cy);
+  if (il) ImageList_GetIconSize(il, &cx, &cy);
   return SIZE{cx, cy};
 }
-inline void SetScroll(HWND h, int bar, const SCROLLINFO& si) {
-  if (&SetScrollInfo) SetScrollInfo(h, bar, &si, TRUE);
-}
-inline bool GetScroll(HWND h, int bar, SCROLLINFO* si) { return &GetScrollInfo && GetScrollInfo(h, bar, si); }
+inline void SetScroll(HWND h, int bar, const SCROLLINFO& si) { SetScrollInfo(h, bar, &si, TRUE); }
+inline bool GetScroll(HWND h, int bar, SCROLLINFO* si) { return GetScrollInfo(h, bar, si) != FALSE; }
 
 // Sends `code` to the control's parent as WM_NOTIFY, filling the header of `hdr`.
 inline LRESULT Notify(HWND from, UINT code, NMHDR* hdr) {
