@@ -1,7 +1,7 @@
 // Printing: the layer's printer, print jobs, and the device-mode and device-name blocks of the
 // print dialogs.
 //
-// The printer: one, named "Atrium Page Printer" on the port "PNG:", with the driver name
+// The printer: one, named "Page Printer" on the port "PNG:", with the driver name
 // "pfprint". CreateDCA / CreateICA take that device name (any case; the driver name alone, or a
 // null device with the driver, also do) and an optional DEVMODEA whose paper size (DMPAPER_LETTER
 // or DMPAPER_A4), orientation, resolution (dmPrintQuality in dots per inch or a DMRES_ grade; dmYResolution only without
