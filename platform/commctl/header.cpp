@@ -203,7 +203,7 @@ struct Header {
     Set(item, &hi);
   }
 
-  void Paint(HDC dc) {
+  void Paint(HDC dc, const RECT&) {
     RECT c;
     GetClientRect(hwnd, &c);
     FillRect(dc, &c, GetSysColorBrush(COLOR_BTNFACE));
@@ -400,44 +400,16 @@ struct Header {
   }
 };
 
-POINT Pt(LPARAM lp) { return POINT{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))}; }
-
-LRESULT CALLBACK HeaderProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
-  Header* h = pf::cc2::Self<Header>(hwnd);
-  if (!h) {
-    if (m == WM_NCCREATE) {
-      h = new Header;
-      h->hwnd = hwnd;
-      SetWindowLongA(hwnd, 0, reinterpret_cast<LONG_PTR>(h));
-    }
-    return DefWindowProcA(hwnd, m, wp, lp);
-  }
+LRESULT HandleMessage(Header* h, HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
   switch (m) {
-    case WM_NCDESTROY:
-      SetWindowLongA(hwnd, 0, 0);
-      delete h;
-      return DefWindowProcA(hwnd, m, wp, lp);
-    case WM_NCPAINT:
-      DefWindowProcA(hwnd, m, wp, lp);
-      pf::cc2::PaintFrame(hwnd);
-      return 0;
-    case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      h->Paint(dc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
     case WM_SETFONT:
       h->font = reinterpret_cast<HFONT>(wp);
       if (LOWORD(lp)) InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
-    case WM_GETFONT: return reinterpret_cast<LRESULT>(h->font);
-    case WM_LBUTTONDOWN: h->ButtonDown(Pt(lp), false); return 0;
-    case WM_LBUTTONDBLCLK: h->ButtonDown(Pt(lp), true); return 0;
-    case WM_MOUSEMOVE: h->Move(Pt(lp)); return 0;
-    case WM_LBUTTONUP: h->ButtonUp(Pt(lp)); return 0;
+    case WM_LBUTTONDOWN: h->ButtonDown(pf::cc2::Pt(lp), false); return 0;
+    case WM_LBUTTONDBLCLK: h->ButtonDown(pf::cc2::Pt(lp), true); return 0;
+    case WM_MOUSEMOVE: h->Move(pf::cc2::Pt(lp)); return 0;
+    case WM_LBUTTONUP: h->ButtonUp(pf::cc2::Pt(lp)); return 0;
     case WM_RBUTTONUP: Notify(hwnd, NM_RCLICK); return 0;
     case WM_CAPTURECHANGED:
       if (reinterpret_cast<HWND>(lp) != hwnd && h->mode != Header::Mode::None) h->Cancel();
@@ -517,7 +489,7 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
 }
 
 struct Registrar {
-  Registrar() { pf::cc2::RegisterControlClass(WC_HEADERA, HeaderProc); }
+  Registrar() { pf::cc2::RegisterControlClass(WC_HEADERA, pf::cc2::ControlProc<Header>); }
 } g_registrar;
 
 }  // namespace

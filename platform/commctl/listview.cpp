@@ -1216,18 +1216,7 @@ struct ListView {
   }
 };
 
-POINT Pt(LPARAM lp) { return POINT{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))}; }
-
-LRESULT CALLBACK ListViewProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
-  ListView* lv = pf::cc2::Self<ListView>(hwnd);
-  if (!lv) {
-    if (m == WM_NCCREATE) {
-      lv = new ListView;
-      lv->hwnd = hwnd;
-      SetWindowLongA(hwnd, 0, reinterpret_cast<LONG_PTR>(lv));
-    }
-    return DefWindowProcA(hwnd, m, wp, lp);
-  }
+LRESULT HandleMessage(ListView* lv, HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
   switch (m) {
     case WM_CREATE:
       lv->MakeHeader();
@@ -1237,22 +1226,6 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
       lv->editor.End(true);
       lv->DeleteAll();
       return 0;
-    case WM_NCDESTROY:
-      SetWindowLongA(hwnd, 0, 0);
-      delete lv;
-      return DefWindowProcA(hwnd, m, wp, lp);
-    case WM_NCPAINT:
-      DefWindowProcA(hwnd, m, wp, lp);
-      pf::cc2::PaintFrame(hwnd);
-      return 0;
-    case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      lv->Paint(dc, ps.rcPaint);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
     case WM_SIZE:
     case WM_STYLECHANGED:
       if (lv->IconView() && ((lv->style() & LVS_AUTOARRANGE) || m == WM_STYLECHANGED)) lv->Arrange();
@@ -1264,26 +1237,6 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
       if (lv->header) SendMessageA(lv->header, WM_SETFONT, wp, lp);
       lv->Changed();
       return 0;
-    case WM_GETFONT: return reinterpret_cast<LRESULT>(lv->font);
-    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    case WM_SETFOCUS:
-      lv->hasFocus = true;
-      if (!lv->Valid(lv->focus) && lv->Count() > 0) lv->focus = -1;
-      InvalidateRect(hwnd, nullptr, TRUE);
-      Notify(hwnd, NM_SETFOCUS);
-      return 0;
-    case WM_KILLFOCUS:
-      lv->hasFocus = false;
-      InvalidateRect(hwnd, nullptr, TRUE);
-      Notify(hwnd, NM_KILLFOCUS);
-      return 0;
-    case WM_LBUTTONDOWN: lv->ButtonDown(Pt(lp), false, false); return 0;
-    case WM_RBUTTONDOWN: lv->ButtonDown(Pt(lp), true, false); return 0;
-    case WM_LBUTTONDBLCLK: lv->ButtonDown(Pt(lp), false, true); return 0;
-    case WM_RBUTTONDBLCLK: lv->ButtonDown(Pt(lp), true, true); return 0;
-    case WM_MOUSEMOVE: lv->Move(Pt(lp), wp); return 0;
-    case WM_LBUTTONUP: lv->ButtonUp(false); return 0;
-    case WM_RBUTTONUP: lv->ButtonUp(true); return 0;
     case WM_TIMER:
       if (wp == kEditTimer) {
         KillTimer(hwnd, kEditTimer);
@@ -1293,8 +1246,6 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
         return 0;
       }
       break;
-    case WM_KEYDOWN: lv->KeyDown(wp, lp); return 0;
-    case WM_CHAR: lv->Char(static_cast<char>(wp)); return 0;
     case WM_VSCROLL: lv->OnScroll(SB_VERT, wp); return 0;
     case WM_HSCROLL: lv->OnScroll(SB_HORZ, wp); return 0;
     case WM_NOTIFY: {
@@ -1504,7 +1455,7 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
 }
 
 struct Registrar {
-  Registrar() { pf::cc2::RegisterControlClass(WC_LISTVIEWA, ListViewProc); }
+  Registrar() { pf::cc2::RegisterControlClass(WC_LISTVIEWA, pf::cc2::ControlProc<ListView>); }
 } g_registrar;
 
 }  // namespace

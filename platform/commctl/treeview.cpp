@@ -593,7 +593,7 @@ struct TreeView {
     }
   }
 
-  void Paint(HDC dc) {
+  void Paint(HDC dc, const RECT&) {
     RECT c;
     GetClientRect(hwnd, &c);
     FillRect(dc, &c, GetSysColorBrush(COLOR_WINDOW));
@@ -802,63 +802,17 @@ struct TreeView {
   }
 };
 
-POINT Pt(LPARAM lp) { return POINT{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))}; }
-
-LRESULT CALLBACK TreeViewProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
-  TreeView* tv = pf::cc2::Self<TreeView>(hwnd);
-  if (!tv) {
-    if (m == WM_NCCREATE) {
-      tv = new TreeView;
-      tv->hwnd = hwnd;
-      SetWindowLongA(hwnd, 0, reinterpret_cast<LONG_PTR>(tv));
-    }
-    return DefWindowProcA(hwnd, m, wp, lp);
-  }
+LRESULT HandleMessage(TreeView* tv, HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
   switch (m) {
     case WM_DESTROY:
       tv->DeleteAll();
       return 0;
-    case WM_NCDESTROY:
-      SetWindowLongA(hwnd, 0, 0);
-      delete tv;
-      return DefWindowProcA(hwnd, m, wp, lp);
-    case WM_NCPAINT:
-      DefWindowProcA(hwnd, m, wp, lp);
-      pf::cc2::PaintFrame(hwnd);
-      return 0;
-    case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      tv->Paint(dc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
     case WM_SIZE:
     case WM_STYLECHANGED: tv->Update(); return 0;
     case WM_SETFONT:
       tv->font = reinterpret_cast<HFONT>(wp);
       tv->Update();
       return 0;
-    case WM_GETFONT: return reinterpret_cast<LRESULT>(tv->font);
-    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    case WM_SETFOCUS:
-      tv->hasFocus = true;
-      InvalidateRect(hwnd, nullptr, TRUE);
-      Notify(hwnd, NM_SETFOCUS);
-      return 0;
-    case WM_KILLFOCUS:
-      tv->hasFocus = false;
-      InvalidateRect(hwnd, nullptr, TRUE);
-      Notify(hwnd, NM_KILLFOCUS);
-      return 0;
-    case WM_LBUTTONDOWN: tv->ButtonDown(Pt(lp), false, false); return 0;
-    case WM_RBUTTONDOWN: tv->ButtonDown(Pt(lp), true, false); return 0;
-    case WM_LBUTTONDBLCLK: tv->ButtonDown(Pt(lp), false, true); return 0;
-    case WM_RBUTTONDBLCLK: tv->ButtonDown(Pt(lp), true, true); return 0;
-    case WM_MOUSEMOVE: tv->Move(Pt(lp), wp); return 0;
-    case WM_LBUTTONUP: tv->ButtonUp(false); return 0;
-    case WM_RBUTTONUP: tv->ButtonUp(true); return 0;
     case WM_TIMER:
       if (wp == kEditTimer) {
         KillTimer(hwnd, kEditTimer);
@@ -868,8 +822,6 @@ LRESULT CALLBACK TreeViewProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
         return 0;
       }
       break;
-    case WM_KEYDOWN: tv->KeyDown(wp, lp); return 0;
-    case WM_CHAR: tv->Char(static_cast<char>(wp)); return 0;
     case WM_VSCROLL: {
       int rows = static_cast<int>(tv->Rows().size());
       int page = std::max(1, tv->VisibleCount() - 1);
@@ -994,7 +946,7 @@ LRESULT CALLBACK TreeViewProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
 }
 
 struct Registrar {
-  Registrar() { pf::cc2::RegisterControlClass(WC_TREEVIEWA, TreeViewProc); }
+  Registrar() { pf::cc2::RegisterControlClass(WC_TREEVIEWA, pf::cc2::ControlProc<TreeView>); }
 } g_registrar;
 
 }  // namespace

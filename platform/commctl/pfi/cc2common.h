@@ -109,6 +109,8 @@ inline void RegisterControlClass(const char* name, WNDPROC proc, UINT style = CS
   pf::user::RegisterSystemClass(wc);
 }
 
+inline POINT Pt(LPARAM lp) { return POINT{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))}; }
+
 // After the default non-client painting, the sunken client edge or the plain border.
 void PaintFrame(HWND hwnd);
 
@@ -138,5 +140,64 @@ class LabelEditor {
   Done done_;
   bool ending_ = false;
 };
+
+// The window procedure of these controls. It keeps the T made at WM_NCCREATE in the window,
+// paints the frame and T::Paint(dc, dirty), answers the font, and for the item controls (a T with
+// ButtonDown(point, right, double)) turns focus, mouse and keys into T's members; every other
+// message goes to HandleMessage(T*, hwnd, msg, wp, lp) of T's own file.
+template <class T>
+LRESULT CALLBACK ControlProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
+  T* self = Self<T>(hwnd);
+  if (!self) {
+    if (m == WM_NCCREATE) {
+      self = new T;
+      self->hwnd = hwnd;
+      SetWindowLongA(hwnd, 0, reinterpret_cast<LONG_PTR>(self));
+    }
+    return DefWindowProcA(hwnd, m, wp, lp);
+  }
+  switch (m) {
+    case WM_NCDESTROY:
+      SetWindowLongA(hwnd, 0, 0);
+      delete self;
+      return DefWindowProcA(hwnd, m, wp, lp);
+    case WM_NCPAINT:
+      DefWindowProcA(hwnd, m, wp, lp);
+      PaintFrame(hwnd);
+      return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      self->Paint(dc, ps.rcPaint);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(self->font);
+    default: break;
+  }
+  if constexpr (requires { self->ButtonDown(POINT{}, false, false); }) {
+    switch (m) {
+      case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+      case WM_SETFOCUS:
+      case WM_KILLFOCUS:
+        self->hasFocus = m == WM_SETFOCUS;
+        InvalidateRect(hwnd, nullptr, TRUE);
+        Notify(hwnd, m == WM_SETFOCUS ? NM_SETFOCUS : NM_KILLFOCUS);
+        return 0;
+      case WM_LBUTTONDOWN: self->ButtonDown(Pt(lp), false, false); return 0;
+      case WM_RBUTTONDOWN: self->ButtonDown(Pt(lp), true, false); return 0;
+      case WM_LBUTTONDBLCLK: self->ButtonDown(Pt(lp), false, true); return 0;
+      case WM_RBUTTONDBLCLK: self->ButtonDown(Pt(lp), true, true); return 0;
+      case WM_MOUSEMOVE: self->Move(Pt(lp), wp); return 0;
+      case WM_LBUTTONUP: self->ButtonUp(false); return 0;
+      case WM_RBUTTONUP: self->ButtonUp(true); return 0;
+      case WM_KEYDOWN: self->KeyDown(wp, lp); return 0;
+      case WM_CHAR: self->Char(static_cast<char>(wp)); return 0;
+      default: break;
+    }
+  }
+  return HandleMessage(self, hwnd, m, wp, lp);
+}
 
 }  // namespace pf::cc2
