@@ -160,4 +160,13 @@ TEST_F(Look3d, TheLibraryAnswersByOrdinal) {
   EXPECT_EQ(Ctl3dGetVer(), 0x0231);
 }
 
+TEST_F(Look3d, ProgramsLoadItByTheLibrarysNames) {
+  for (const char* name : {"CTL3D32.DLL", "ctl3d32", "QNT3D32.DLL"}) {
+    HMODULE m = LoadLibraryA(name);
+    ASSERT_TRUE(m) << name;
+    EXPECT_EQ(GetProcAddress(m, "Ctl3dRegister"), reinterpret_cast<FARPROC>(&Ctl3dRegister)) << name;
+    FreeLibrary(m);
+  }
+}
+
 }  // namespace

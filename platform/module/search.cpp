@@ -22,6 +22,9 @@ struct Alias {
 };
 constexpr Alias kAliases[] = {
     {"pfmodalias", "pfmodtest_a.DLL"},
+    // The 3-D controls library and the variant of it that programs load by name.
+    {"ctl3d32", "pflook3d.DLL"},
+    {"qnt3d32", "pflook3d.DLL"},
 };
 
 bool IsRegularFile(const std::string& host) {
