@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pfi/clock.h"
+#include "listbox_fixture.h"
 #include "pfi/uidriver.h"
 
 namespace ui = pf::uidriver;
@@ -36,34 +37,18 @@ LRESULT CALLBACK ParentProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   return DefWindowProcA(h, m, wp, lp);
 }
 
-class ComboTest : public ::testing::Test {
+class ComboTest : public lbtest::ParentFixture {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(pf::clock::UseVirtual(pf::clock::kDefaultVirtualStart));
-    static bool registered = [] {
-      WNDCLASSA wc{};
-      wc.lpfnWndProc = ParentProc;
-      wc.lpszClassName = "ComboTestParent";
-      wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_BTNFACE + 1));
-      return RegisterClassA(&wc) != 0;
-    }();
-    ASSERT_TRUE(registered);
-    parent_ = CreateWindowExA(0, "ComboTestParent", "Combos", WS_POPUP | WS_VISIBLE, 40, 40, 400, 300, nullptr,
-                              nullptr, nullptr, nullptr);
-    ASSERT_TRUE(parent_);
-    SetActiveWindow(parent_);
-    ui::Pump();
+    MakeParent("ComboTestParent", ParentProc, "Combos", 40, 40, 400, 300);
     g_codes.clear();
     g_drawn.clear();
     g_measured.clear();
     g_deleted.clear();
   }
   void TearDown() override {
-    ReleaseCapture();
-    DestroyWindow(parent_);
-    ui::Pump();
+    ParentFixture::TearDown();
     g_combo = nullptr;
-    pf::clock::UseReal();
   }
   HWND Make(DWORD style, std::initializer_list<const char*> items = {}, int h = 120) {
     g_combo = CreateWindowExA(0, "ComboBox", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, 20, 20, 150, h, parent_,
@@ -97,7 +82,6 @@ class ComboTest : public ::testing::Test {
     SendMessageA(l, LB_GETITEMRECT, i, reinterpret_cast<LPARAM>(&r));
     return ui::ClientPoint(l, 10, (r.top + r.bottom) / 2);
   }
-  HWND parent_ = nullptr;
 };
 
 TEST_F(ComboTest, DropDownListWorkedByMouse) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pfi/clock.h"
+#include "listbox_fixture.h"
 #include "pfi/uidriver.h"
 #include "pftest.h"
 
@@ -77,35 +78,19 @@ std::vector<int> Codes() {
   return c;
 }
 
-class ListBoxTest : public ::testing::Test {
+class ListBoxTest : public lbtest::ParentFixture {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(pf::clock::UseVirtual(pf::clock::kDefaultVirtualStart));
-    static bool registered = [] {
-      WNDCLASSA wc{};
-      wc.lpfnWndProc = ParentProc;
-      wc.lpszClassName = "ListTestParent";
-      wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_BTNFACE + 1));
-      return RegisterClassA(&wc) != 0;
-    }();
-    ASSERT_TRUE(registered);
-    parent_ = CreateWindowExA(0, "ListTestParent", "Lists", WS_POPUP | WS_VISIBLE, 20, 20, 400, 300, nullptr, nullptr,
-                              nullptr, nullptr);
-    ASSERT_TRUE(parent_);
-    SetActiveWindow(parent_);
-    ui::Pump();
+    MakeParent("ListTestParent", ParentProc, "Lists", 20, 20, 400, 300);
     Clear();
     g_compare = nullptr;
     g_vkeyAnswer = nullptr;
     g_measureHeight = 20;
   }
   void TearDown() override {
-    ReleaseCapture();
-    DestroyWindow(parent_);
-    ui::Pump();
+    ParentFixture::TearDown();
     g_compare = nullptr;
     g_vkeyAnswer = nullptr;
-    pf::clock::UseReal();
   }
   void Clear() {
     g_notes.clear();
@@ -152,7 +137,6 @@ class ListBoxTest : public ::testing::Test {
     ui::Click(Row(lb, i), ui::kLeft, mods);
     ui::Pump();
   }
-  HWND parent_ = nullptr;
 };
 
 TEST_F(ListBoxTest, SortedBoxesInsertInOrderWithoutRegardToCase) {

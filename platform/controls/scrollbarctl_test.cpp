@@ -11,6 +11,7 @@
 #include "pfi/clock.h"
 #include "pfi/paint.h"
 #include "pfi/scrollbar_engine.h"
+#include "listbox_fixture.h"
 #include "pfi/uidriver.h"
 #include "pfi/window.h"
 #include "pftest.h"
@@ -52,36 +53,20 @@ std::vector<int> Codes() {
   return c;
 }
 
-class ScrollBarControl : public ::testing::Test {
+class ScrollBarControl : public lbtest::ParentFixture {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(pf::clock::UseVirtual(pf::clock::kDefaultVirtualStart));
-    static bool registered = [] {
-      WNDCLASSA wc{};
-      wc.lpfnWndProc = ParentProc;
-      wc.lpszClassName = "SbCtlParent";
-      wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_BTNFACE + 1));
-      return RegisterClassA(&wc) != 0;
-    }();
-    ASSERT_TRUE(registered);
-    parent_ = CreateWindowExA(0, "SbCtlParent", "Bars", WS_POPUP | WS_VISIBLE, 30, 30, 420, 300, nullptr, nullptr,
-                              nullptr, nullptr);
-    ASSERT_TRUE(parent_);
-    SetActiveWindow(parent_);
-    ui::Pump();
+    MakeParent("SbCtlParent", ParentProc, "Bars", 30, 30, 420, 300);
     g_scrolls.clear();
     g_onScroll = nullptr;
     g_ctlColor.clear();
     g_trackBrush = nullptr;
   }
   void TearDown() override {
-    ReleaseCapture();
-    DestroyWindow(parent_);
-    ui::Pump();
+    ParentFixture::TearDown();
     g_onScroll = nullptr;
     if (g_trackBrush) DeleteObject(g_trackBrush);
     g_trackBrush = nullptr;
-    pf::clock::UseReal();
   }
   HWND Make(const char* cls, DWORD style, int x, int y, int w, int h, int id = 5, const char* text = "") {
     HWND c = CreateWindowExA(0, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent_,
@@ -89,7 +74,6 @@ class ScrollBarControl : public ::testing::Test {
     EXPECT_TRUE(c);
     return c;
   }
-  HWND parent_ = nullptr;
 };
 
 TEST_F(ScrollBarControl, ValuesThroughMessagesAndFunctions) {
