@@ -115,7 +115,8 @@ int Lexer::Get() {
 
 int Lexer::Peek(size_t index) {
   while (lookahead_.size() <= index) lookahead_.push_back(Get());
-  return lookahead_[index] == kFileNewline ? '\n' : lookahead_[index];
+  int c = lookahead_[index];
+  return c == kFileNewline ? '\n' : c;
 }
 
 void Lexer::Take(Token& token, size_t count) {
@@ -135,7 +136,7 @@ void Lexer::Drop(size_t count) {
 
 int Lexer::Line() const {
   int pending = 0;
-  for (int c : lookahead_) pending += c == kFileNewline;
+  for (size_t i = 0; i < lookahead_.size(); ++i) pending += lookahead_[i] == kFileNewline;
   return line_ - pending;
 }
 

@@ -2,7 +2,6 @@
 // with doubled line ends, a mode stack, and the stack of open include files.
 #pragma once
 
-#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -97,7 +96,41 @@ class Lexer {
   bool startOfFile_ = false;
   bool repeatNewline_ = false;
   bool endNewlineGiven_ = false;
-  std::deque<int> lookahead_;
+  // The characters read ahead: a ring of a power-of-two size, since every character of a
+  // makefile passes through it.
+  class Lookahead {
+   public:
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    int operator[](size_t i) const { return ring_[(head_ + i) & (ring_.size() - 1)]; }
+    void clear() { head_ = size_ = 0; }
+    void push_back(int c) {
+      Grow();
+      ring_[(head_ + size_++) & (ring_.size() - 1)] = c;
+    }
+    void push_front(int c) {
+      Grow();
+      head_ = (head_ + ring_.size() - 1) & (ring_.size() - 1);
+      ring_[head_] = c;
+      ++size_;
+    }
+    void pop_front() {
+      head_ = (head_ + 1) & (ring_.size() - 1);
+      --size_;
+    }
+
+   private:
+    void Grow() {
+      if (size_ < ring_.size()) return;
+      std::vector<int> bigger(ring_.empty() ? 16 : ring_.size() * 2);
+      for (size_t i = 0; i < size_; ++i) bigger[i] = (*this)[i];
+      ring_.swap(bigger);
+      head_ = 0;
+    }
+    std::vector<int> ring_;
+    size_t head_ = 0, size_ = 0;
+  };
+  Lookahead lookahead_;
   int mode_ = 0;
   std::vector<int> modeStack_;
   std::vector<IncludeFrame> includes_;

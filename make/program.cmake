@@ -29,7 +29,7 @@ if(NOT COMMAND pf_add_tool_dll AND EXISTS ${CMAKE_SOURCE_DIR}/build/tools/shell/
 endif()
 if(COMMAND pf_add_tool_dll)
   pf_add_tool_dll(tinkertool ENTRY_PREFIX Make CONSOLE_BREAK
-                  SOURCES ${TINKER_SOURCES} command_line.cpp tinkertool_main.cpp DEPENDS platform)
+                  SOURCES ${TINKER_SOURCES} command_line.cpp tinkertool_main.cpp DEPENDS platform_base)
   target_include_directories(tinkertool PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_definitions(tinkertool PRIVATE TINKER_IN_PROCESS)
 endif()

@@ -2,9 +2,11 @@
 // 50 inference rules, decided once with everything up to date and once with one leaf changed, next
 // to GNU make on the same graph. Run: ninja -C out tinker_bench && out/bin/tinker_bench
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -65,8 +67,13 @@ void Generate(const fs::path& dir) {
   }
 }
 
-// Runs a program in `dir` with its output thrown away; answers seconds and the exit code.
-double Time(const fs::path& dir, std::vector<std::string> args, int& code) {
+struct Timing {
+  double wall = 1e9;  // seconds
+  double user = 1e9;  // seconds of user time: steadier than the wall clock on a busy machine
+};
+
+// Runs a program in `dir` with its output thrown away; answers its times and sets the exit code.
+Timing Time(const fs::path& dir, std::vector<std::string> args, int& code) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -78,27 +85,36 @@ double Time(const fs::path& dir, std::vector<std::string> args, int& code) {
   auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
   code = -1;
+  Timing timing;
   if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
     int status = 0;
-    waitpid(pid, &status, 0);
+    struct rusage usage {};
+    wait4(pid, &status, 0, &usage);
     code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    timing.user = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6;
   }
+  timing.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   posix_spawn_file_actions_destroy(&actions);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return timing;
 }
 
-double Best(const fs::path& dir, const std::vector<std::string>& args, int& code) {
-  double best = 1e9;
-  for (int i = 0; i < 3; ++i) best = std::min(best, Time(dir, args, code));
+// The least of several runs, of each time separately.
+Timing Best(const fs::path& dir, const std::vector<std::string>& args, int& code) {
+  Timing best;
+  for (int i = 0; i < 5; ++i) {
+    Timing one = Time(dir, args, code);
+    best.wall = std::min(best.wall, one.wall);
+    best.user = std::min(best.user, one.user);
+  }
   return best;
 }
 
 void Row(const char* label, const fs::path& dir, std::vector<std::string> ours, std::vector<std::string> gnu) {
   int ourCode = 0, gnuCode = 0;
-  double a = Best(dir, ours, ourCode);
-  double b = Best(dir, gnu, gnuCode);
-  std::printf("%-28s tinker %8.3f s (exit %3d)   GNU make %8.3f s (exit %3d)   ratio %.2f\n", label, a, ourCode, b,
-              gnuCode, a / b);
+  Timing a = Best(dir, ours, ourCode);
+  Timing b = Best(dir, gnu, gnuCode);
+  std::printf("%-27s tinker user %6.3f s wall %6.3f s (exit %3d)   GNU make user %6.3f s wall %6.3f s (exit %3d)\n",
+              label, a.user, a.wall, ourCode, b.user, b.wall, gnuCode);
 }
 
 }  // namespace
@@ -107,8 +123,8 @@ int main(int argc, char** argv) {
   fs::path dir = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "tinker_bench";
   fs::remove_all(dir);
   Generate(dir);
-  std::printf("%d targets, %d dependents each, %d inference rules, %d leaves\n", kTargets, kDependents, kRules,
-              kLeaves);
+  std::printf("%d targets, %d dependents each, %d inference rules, %d leaves; best of 5 runs\n", kTargets,
+              kDependents, kRules, kLeaves);
   Row("up to date, query", dir, {TINKER_PROGRAM, "/nologo", "/q"}, {"make", "-q"});
   Row("up to date, no execution", dir, {TINKER_PROGRAM, "/nologo", "/n"}, {"make", "-n"});
   SetTime(dir / "leaf7.c", 180);
