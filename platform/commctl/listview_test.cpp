@@ -482,6 +482,20 @@ TEST_F(ListViewTest, LabelEditing) {
   Key(VK_RETURN);
   Pump();
   EXPECT_EQ(TextOf(lv, 1), "other");
+
+  // A second click on the label of the focused item starts editing once the double-click time
+  // has passed without a second click.
+  Click(At(lv, 1));
+  cc2test::Later();
+  EXPECT_EQ(ListView_GetEditControl(lv), nullptr);
+  Click(At(lv, 1));
+  Pump();
+  EXPECT_EQ(ListView_GetEditControl(lv), nullptr);
+  Advance(GetDoubleClickTime() + 10);
+  ASSERT_NE(ListView_GetEditControl(lv), nullptr);
+  Key(VK_ESCAPE);
+  Pump();
+  EXPECT_EQ(ListView_GetEditControl(lv), nullptr);
 }
 
 TEST_F(ListViewTest, IconViewsPlaceAndArrange) {

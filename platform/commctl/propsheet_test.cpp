@@ -18,6 +18,7 @@ using namespace pf::uidriver;
 
 // What each test page does: its name in the log, and answers to notifications by code.
 struct PageRec {
+  explicit PageRec(std::string n) : name(std::move(n)) {}
   std::string name;
   std::map<UINT, std::function<LRESULT()>> answers;
   HWND hwnd = nullptr;

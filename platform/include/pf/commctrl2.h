@@ -11,6 +11,18 @@
 
 #include "pf/types.h"
 
+// The message macros below answer through a function call, so that a caller may leave the
+// answer unused without a warning.
+#ifdef __cplusplus
+template <class T>
+inline T PfControlSend(HWND h, UINT m, WPARAM w, LPARAM l) {
+  return (T)SendMessageA(h, m, w, l);
+}
+#define PF_CTLSEND(T, h, m, w, l) PfControlSend<T>(h, m, w, l)
+#else
+#define PF_CTLSEND(T, h, m, w, l) ((T)SendMessageA(h, m, w, l))
+#endif
+
 // ---- header control ----------------------------------------------------------------------
 
 #define WC_HEADERA "SysHeader32"
@@ -128,13 +140,13 @@ typedef NMHEADERA NMHEADER;
 typedef NMHEADERA HD_NOTIFY;
 typedef LPNMHEADERA LPNMHEADER;
 
-#define Header_GetItemCount(h) (int)SendMessageA((h), HDM_GETITEMCOUNT, 0, 0)
-#define Header_InsertItem(h, i, phdi) (int)SendMessageA((h), HDM_INSERTITEMA, (WPARAM)(int)(i), (LPARAM)(phdi))
-#define Header_DeleteItem(h, i) (BOOL)SendMessageA((h), HDM_DELETEITEM, (WPARAM)(int)(i), 0)
-#define Header_GetItem(h, i, phdi) (BOOL)SendMessageA((h), HDM_GETITEMA, (WPARAM)(int)(i), (LPARAM)(phdi))
-#define Header_SetItem(h, i, phdi) (BOOL)SendMessageA((h), HDM_SETITEMA, (WPARAM)(int)(i), (LPARAM)(phdi))
-#define Header_Layout(h, pl) (BOOL)SendMessageA((h), HDM_LAYOUT, 0, (LPARAM)(pl))
-#define Header_GetItemRect(h, i, prc) (BOOL)SendMessageA((h), HDM_GETITEMRECT, (WPARAM)(int)(i), (LPARAM)(prc))
+#define Header_GetItemCount(h) PF_CTLSEND(int, (h), HDM_GETITEMCOUNT, 0, 0)
+#define Header_InsertItem(h, i, phdi) PF_CTLSEND(int, (h), HDM_INSERTITEMA, (WPARAM)(int)(i), (LPARAM)(phdi))
+#define Header_DeleteItem(h, i) PF_CTLSEND(BOOL, (h), HDM_DELETEITEM, (WPARAM)(int)(i), 0)
+#define Header_GetItem(h, i, phdi) PF_CTLSEND(BOOL, (h), HDM_GETITEMA, (WPARAM)(int)(i), (LPARAM)(phdi))
+#define Header_SetItem(h, i, phdi) PF_CTLSEND(BOOL, (h), HDM_SETITEMA, (WPARAM)(int)(i), (LPARAM)(phdi))
+#define Header_Layout(h, pl) PF_CTLSEND(BOOL, (h), HDM_LAYOUT, 0, (LPARAM)(pl))
+#define Header_GetItemRect(h, i, prc) PF_CTLSEND(BOOL, (h), HDM_GETITEMRECT, (WPARAM)(int)(i), (LPARAM)(prc))
 
 // ---- list view ---------------------------------------------------------------------------
 
@@ -388,24 +400,24 @@ typedef struct tagLVKEYDOWN {
 
 typedef int(CALLBACK* PFNLVCOMPARE)(LPARAM, LPARAM, LPARAM);
 
-#define ListView_GetItemCount(h) (int)SendMessageA((h), LVM_GETITEMCOUNT, 0, 0)
-#define ListView_InsertItem(h, pitem) (int)SendMessageA((h), LVM_INSERTITEMA, 0, (LPARAM)(pitem))
-#define ListView_DeleteItem(h, i) (BOOL)SendMessageA((h), LVM_DELETEITEM, (WPARAM)(int)(i), 0)
-#define ListView_DeleteAllItems(h) (BOOL)SendMessageA((h), LVM_DELETEALLITEMS, 0, 0)
-#define ListView_GetItem(h, pitem) (BOOL)SendMessageA((h), LVM_GETITEMA, 0, (LPARAM)(pitem))
-#define ListView_SetItem(h, pitem) (BOOL)SendMessageA((h), LVM_SETITEMA, 0, (LPARAM)(pitem))
-#define ListView_GetNextItem(h, i, flags) (int)SendMessageA((h), LVM_GETNEXTITEM, (WPARAM)(int)(i), MAKELPARAM((flags), 0))
-#define ListView_InsertColumn(h, i, pcol) (int)SendMessageA((h), LVM_INSERTCOLUMNA, (WPARAM)(int)(i), (LPARAM)(pcol))
-#define ListView_SetColumnWidth(h, i, cx) (BOOL)SendMessageA((h), LVM_SETCOLUMNWIDTH, (WPARAM)(int)(i), MAKELPARAM((cx), 0))
-#define ListView_GetColumnWidth(h, i) (int)SendMessageA((h), LVM_GETCOLUMNWIDTH, (WPARAM)(int)(i), 0)
-#define ListView_SortItems(h, fn, lp) (BOOL)SendMessageA((h), LVM_SORTITEMS, (WPARAM)(LPARAM)(lp), (LPARAM)(PFNLVCOMPARE)(fn))
-#define ListView_GetSelectedCount(h) (UINT)SendMessageA((h), LVM_GETSELECTEDCOUNT, 0, 0)
-#define ListView_EnsureVisible(h, i, partial) (BOOL)SendMessageA((h), LVM_ENSUREVISIBLE, (WPARAM)(int)(i), MAKELPARAM((partial), 0))
-#define ListView_HitTest(h, pinfo) (int)SendMessageA((h), LVM_HITTEST, 0, (LPARAM)(pinfo))
-#define ListView_GetEditControl(h) (HWND)SendMessageA((h), LVM_GETEDITCONTROL, 0, 0)
-#define ListView_EditLabel(h, i) (HWND)SendMessageA((h), LVM_EDITLABELA, (WPARAM)(int)(i), 0)
-#define ListView_SetImageList(h, himl, which) (HIMAGELIST)SendMessageA((h), LVM_SETIMAGELIST, (WPARAM)(which), (LPARAM)(himl))
-#define ListView_GetImageList(h, which) (HIMAGELIST)SendMessageA((h), LVM_GETIMAGELIST, (WPARAM)(which), 0)
+#define ListView_GetItemCount(h) PF_CTLSEND(int, (h), LVM_GETITEMCOUNT, 0, 0)
+#define ListView_InsertItem(h, pitem) PF_CTLSEND(int, (h), LVM_INSERTITEMA, 0, (LPARAM)(pitem))
+#define ListView_DeleteItem(h, i) PF_CTLSEND(BOOL, (h), LVM_DELETEITEM, (WPARAM)(int)(i), 0)
+#define ListView_DeleteAllItems(h) PF_CTLSEND(BOOL, (h), LVM_DELETEALLITEMS, 0, 0)
+#define ListView_GetItem(h, pitem) PF_CTLSEND(BOOL, (h), LVM_GETITEMA, 0, (LPARAM)(pitem))
+#define ListView_SetItem(h, pitem) PF_CTLSEND(BOOL, (h), LVM_SETITEMA, 0, (LPARAM)(pitem))
+#define ListView_GetNextItem(h, i, flags) PF_CTLSEND(int, (h), LVM_GETNEXTITEM, (WPARAM)(int)(i), MAKELPARAM((flags), 0))
+#define ListView_InsertColumn(h, i, pcol) PF_CTLSEND(int, (h), LVM_INSERTCOLUMNA, (WPARAM)(int)(i), (LPARAM)(pcol))
+#define ListView_SetColumnWidth(h, i, cx) PF_CTLSEND(BOOL, (h), LVM_SETCOLUMNWIDTH, (WPARAM)(int)(i), MAKELPARAM((cx), 0))
+#define ListView_GetColumnWidth(h, i) PF_CTLSEND(int, (h), LVM_GETCOLUMNWIDTH, (WPARAM)(int)(i), 0)
+#define ListView_SortItems(h, fn, lp) PF_CTLSEND(BOOL, (h), LVM_SORTITEMS, (WPARAM)(LPARAM)(lp), (LPARAM)(PFNLVCOMPARE)(fn))
+#define ListView_GetSelectedCount(h) PF_CTLSEND(UINT, (h), LVM_GETSELECTEDCOUNT, 0, 0)
+#define ListView_EnsureVisible(h, i, partial) PF_CTLSEND(BOOL, (h), LVM_ENSUREVISIBLE, (WPARAM)(int)(i), MAKELPARAM((partial), 0))
+#define ListView_HitTest(h, pinfo) PF_CTLSEND(int, (h), LVM_HITTEST, 0, (LPARAM)(pinfo))
+#define ListView_GetEditControl(h) PF_CTLSEND(HWND, (h), LVM_GETEDITCONTROL, 0, 0)
+#define ListView_EditLabel(h, i) PF_CTLSEND(HWND, (h), LVM_EDITLABELA, (WPARAM)(int)(i), 0)
+#define ListView_SetImageList(h, himl, which) PF_CTLSEND(HIMAGELIST, (h), LVM_SETIMAGELIST, (WPARAM)(which), (LPARAM)(himl))
+#define ListView_GetImageList(h, which) PF_CTLSEND(HIMAGELIST, (h), LVM_GETIMAGELIST, (WPARAM)(which), 0)
 #define ListView_GetItemRect(h, i, prc, code) \
   (BOOL)(((RECT*)(prc))->left = (code), SendMessageA((h), LVM_GETITEMRECT, (WPARAM)(int)(i), (LPARAM)(RECT*)(prc)))
 #define ListView_SetItemState(h, i, data, mask)                               \
@@ -415,7 +427,7 @@ typedef int(CALLBACK* PFNLVCOMPARE)(LPARAM, LPARAM, LPARAM);
     lvi_.state = (data);                                                      \
     SendMessageA((h), LVM_SETITEMSTATE, (WPARAM)(int)(i), (LPARAM)&lvi_);     \
   } while (0)
-#define ListView_GetItemState(h, i, mask) (UINT)SendMessageA((h), LVM_GETITEMSTATE, (WPARAM)(int)(i), (LPARAM)(mask))
+#define ListView_GetItemState(h, i, mask) PF_CTLSEND(UINT, (h), LVM_GETITEMSTATE, (WPARAM)(int)(i), (LPARAM)(mask))
 #define ListView_SetItemText(h, i, sub, text)                                 \
   do {                                                                        \
     LVITEMA lvi_;                                                             \
@@ -637,28 +649,33 @@ typedef struct tagTVKEYDOWN {
 } NMTVKEYDOWN, *LPNMTVKEYDOWN, TV_KEYDOWN;
 #pragma pack(pop)
 
-#define TreeView_InsertItem(h, lpis) (HTREEITEM)SendMessageA((h), TVM_INSERTITEMA, 0, (LPARAM)(LPTVINSERTSTRUCTA)(lpis))
-#define TreeView_DeleteItem(h, hitem) (BOOL)SendMessageA((h), TVM_DELETEITEM, 0, (LPARAM)(HTREEITEM)(hitem))
-#define TreeView_DeleteAllItems(h) (BOOL)SendMessageA((h), TVM_DELETEITEM, 0, (LPARAM)TVI_ROOT)
-#define TreeView_Expand(h, hitem, code) (BOOL)SendMessageA((h), TVM_EXPAND, (WPARAM)(code), (LPARAM)(HTREEITEM)(hitem))
-#define TreeView_GetCount(h) (UINT)SendMessageA((h), TVM_GETCOUNT, 0, 0)
-#define TreeView_GetNextItem(h, hitem, code) (HTREEITEM)SendMessageA((h), TVM_GETNEXTITEM, (WPARAM)(code), (LPARAM)(HTREEITEM)(hitem))
+#define TreeView_InsertItem(h, lpis) PF_CTLSEND(HTREEITEM, (h), TVM_INSERTITEMA, 0, (LPARAM)(LPTVINSERTSTRUCTA)(lpis))
+#define TreeView_DeleteItem(h, hitem) PF_CTLSEND(BOOL, (h), TVM_DELETEITEM, 0, (LPARAM)(HTREEITEM)(hitem))
+#define TreeView_DeleteAllItems(h) PF_CTLSEND(BOOL, (h), TVM_DELETEITEM, 0, (LPARAM)TVI_ROOT)
+#define TreeView_Expand(h, hitem, code) PF_CTLSEND(BOOL, (h), TVM_EXPAND, (WPARAM)(code), (LPARAM)(HTREEITEM)(hitem))
+#define TreeView_GetCount(h) PF_CTLSEND(UINT, (h), TVM_GETCOUNT, 0, 0)
+#define TreeView_GetNextItem(h, hitem, code) PF_CTLSEND(HTREEITEM, (h), TVM_GETNEXTITEM, (WPARAM)(code), (LPARAM)(HTREEITEM)(hitem))
 #define TreeView_GetChild(h, hitem) TreeView_GetNextItem(h, hitem, TVGN_CHILD)
 #define TreeView_GetNextSibling(h, hitem) TreeView_GetNextItem(h, hitem, TVGN_NEXT)
 #define TreeView_GetPrevSibling(h, hitem) TreeView_GetNextItem(h, hitem, TVGN_PREVIOUS)
 #define TreeView_GetParent(h, hitem) TreeView_GetNextItem(h, hitem, TVGN_PARENT)
 #define TreeView_GetRoot(h) TreeView_GetNextItem(h, NULL, TVGN_ROOT)
 #define TreeView_GetSelection(h) TreeView_GetNextItem(h, NULL, TVGN_CARET)
-#define TreeView_Select(h, hitem, code) (BOOL)SendMessageA((h), TVM_SELECTITEM, (WPARAM)(code), (LPARAM)(HTREEITEM)(hitem))
+#define TreeView_Select(h, hitem, code) PF_CTLSEND(BOOL, (h), TVM_SELECTITEM, (WPARAM)(code), (LPARAM)(HTREEITEM)(hitem))
 #define TreeView_SelectItem(h, hitem) TreeView_Select(h, hitem, TVGN_CARET)
-#define TreeView_GetItem(h, pitem) (BOOL)SendMessageA((h), TVM_GETITEMA, 0, (LPARAM)(TVITEMA*)(pitem))
-#define TreeView_SetItem(h, pitem) (BOOL)SendMessageA((h), TVM_SETITEMA, 0, (LPARAM)(const TVITEMA*)(pitem))
-#define TreeView_HitTest(h, lpht) (HTREEITEM)SendMessageA((h), TVM_HITTEST, 0, (LPARAM)(LPTVHITTESTINFO)(lpht))
-#define TreeView_EnsureVisible(h, hitem) (BOOL)SendMessageA((h), TVM_ENSUREVISIBLE, 0, (LPARAM)(HTREEITEM)(hitem))
-#define TreeView_SetImageList(h, himl, which) (HIMAGELIST)SendMessageA((h), TVM_SETIMAGELIST, (WPARAM)(which), (LPARAM)(himl))
-#define TreeView_GetImageList(h, which) (HIMAGELIST)SendMessageA((h), TVM_GETIMAGELIST, (WPARAM)(which), 0)
+#define TreeView_GetItem(h, pitem) PF_CTLSEND(BOOL, (h), TVM_GETITEMA, 0, (LPARAM)(TVITEMA*)(pitem))
+#define TreeView_SetItem(h, pitem) PF_CTLSEND(BOOL, (h), TVM_SETITEMA, 0, (LPARAM)(const TVITEMA*)(pitem))
+#define TreeView_HitTest(h, lpht) PF_CTLSEND(HTREEITEM, (h), TVM_HITTEST, 0, (LPARAM)(LPTVHITTESTINFO)(lpht))
+#define TreeView_EnsureVisible(h, hitem) PF_CTLSEND(BOOL, (h), TVM_ENSUREVISIBLE, 0, (LPARAM)(HTREEITEM)(hitem))
+#define TreeView_SetImageList(h, himl, which) PF_CTLSEND(HIMAGELIST, (h), TVM_SETIMAGELIST, (WPARAM)(which), (LPARAM)(himl))
+#define TreeView_GetImageList(h, which) PF_CTLSEND(HIMAGELIST, (h), TVM_GETIMAGELIST, (WPARAM)(which), 0)
+// The item goes in the first bytes of the rectangle, as the message expects.
+static inline BOOL PfTreeViewGetItemRect(HWND h, HTREEITEM item, RECT* prc, BOOL textOnly) {
+  __builtin_memcpy(prc, &item, sizeof item);
+  return PF_CTLSEND(BOOL, h, TVM_GETITEMRECT, (WPARAM)textOnly, (LPARAM)prc);
+}
 #define TreeView_GetItemRect(h, hitem, prc, textOnly) \
-  (*(HTREEITEM*)(prc) = (hitem), (BOOL)SendMessageA((h), TVM_GETITEMRECT, (WPARAM)(textOnly), (LPARAM)(RECT*)(prc)))
+  PfTreeViewGetItemRect((h), (HTREEITEM)(hitem), (RECT*)(prc), (BOOL)(textOnly))
 
 // ---- property sheets ---------------------------------------------------------------------
 
@@ -820,7 +837,7 @@ typedef struct _PSHNOTIFY {
 #define PropSheet_UnChanged(h, hpage) SendMessageA((h), PSM_UNCHANGED, (WPARAM)(hpage), 0)
 #define PropSheet_SetWizButtons(h, flags) PostMessageA((h), PSM_SETWIZBUTTONS, 0, (LPARAM)(flags))
 #define PropSheet_PressButton(h, id) PostMessageA((h), PSM_PRESSBUTTON, (WPARAM)(id), 0)
-#define PropSheet_GetCurrentPageHwnd(h) (HWND)SendMessageA((h), PSM_GETCURRENTPAGEHWND, 0, 0)
+#define PropSheet_GetCurrentPageHwnd(h) PF_CTLSEND(HWND, (h), PSM_GETCURRENTPAGEHWND, 0, 0)
 #define PropSheet_SetTitle(h, style, text) SendMessageA((h), PSM_SETTITLEA, (WPARAM)(style), (LPARAM)(LPCSTR)(text))
 #define PropSheet_QuerySiblings(h, wp, lp) SendMessageA((h), PSM_QUERYSIBLINGS, (WPARAM)(wp), (LPARAM)(lp))
 #define PropSheet_AddPage(h, hpage) SendMessageA((h), PSM_ADDPAGE, 0, (LPARAM)(hpage))
