@@ -97,8 +97,19 @@ LRESULT CALLBACK ScrollBarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       DWORD style = StyleOf(hwnd);
-      // FIXME: dragging a size box does not size the parent yet (the window system has no size loop).
-      if (IsBox(style)) return 0;
+      if (IsBox(style)) {
+        // A size box sizes the nearest window above it that has a sizing frame, from its
+        // bottom-right corner, through that window's own size loop.
+        HWND target = GetParent(hwnd);
+        while (target && !(GetWindowLongA(target, GWL_STYLE) & WS_THICKFRAME)) target = GetParent(target);
+        if (target && !IsZoomed(target)) {
+          POINT pt{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+          ClientToScreen(hwnd, &pt);
+          SendMessageA(target, WM_SYSCOMMAND, SC_SIZE + WMSZ_BOTTOMRIGHT,
+                       MAKELPARAM(static_cast<WORD>(pt.x), static_cast<WORD>(pt.y)));
+        }
+        return 0;
+      }
       if ((style & WS_TABSTOP) && GetFocus() != hwnd) SetFocus(hwnd);
       RECT c;
       GetClientRect(hwnd, &c);

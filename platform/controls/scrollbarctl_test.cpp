@@ -183,6 +183,28 @@ TEST_F(ScrollBarControl, AlignedBarsTakeTheStandardThickness) {
   EXPECT_EQ(o.x + 110, r.right);
 }
 
+TEST_F(ScrollBarControl, DraggingASizeGripSizesTheFramedWindow) {
+  SetWindowLongA(parent_, GWL_STYLE, GetWindowLongA(parent_, GWL_STYLE) | WS_THICKFRAME);
+  SetWindowPos(parent_, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+  ui::Pump();
+  RECT client;
+  GetClientRect(parent_, &client);
+  int cx = GetSystemMetrics(SM_CXVSCROLL), cy = GetSystemMetrics(SM_CYHSCROLL);
+  HWND grip = Make("ScrollBar", SBS_SIZEGRIP, client.right - cx, client.bottom - cy, cx, cy);
+  RECT before, g;
+  GetWindowRect(parent_, &before);
+  GetWindowRect(grip, &g);
+  POINT from{(g.left + g.right) / 2, (g.top + g.bottom) / 2};
+  ui::Drag(from, POINT{from.x + 30, from.y + 20});
+  ui::Pump();
+  RECT after;
+  GetWindowRect(parent_, &after);
+  EXPECT_EQ(after.left, before.left);
+  EXPECT_EQ(after.top, before.top);
+  EXPECT_EQ(after.right - before.right, 30);
+  EXPECT_EQ(after.bottom - before.bottom, 20);
+}
+
 // Lists, combo boxes and scroll bars together, painted through the GDI layer.
 TEST_F(ScrollBarControl, SnapshotOfListsCombosAndBars) {
   g_trackBrush = CreateSolidBrush(RGB(200, 220, 255));
