@@ -1,6 +1,6 @@
 // Realising logical fonts: the built-in proportional and fixed-pitch families under the face
 // names the system asks for, fonts added from font resource files, face matching by name, pitch,
-// family and height, and bold, italic and doubled faces made from a design's glyphs.
+// family and height, and bold, italic and integer-scaled faces made from a design's glyphs.
 #include "pfi/fontface.h"
 
 #include <fcntl.h>
@@ -109,6 +109,14 @@ bool Pixel(const Design& d, size_t index, int x, int y) {
   return d.bits[d.offsets[index] + static_cast<size_t>(y) * stride + static_cast<size_t>(x) / 8] & (0x80 >> (x % 8));
 }
 
+// The glyphs of one making of a design, shared by every face realised from it (faces that differ
+// only in underline, strike-out or the names they answer to).
+struct GlyphSet {
+  std::shared_ptr<const Design> design;  // keeps the bits alive
+  std::vector<Glyph> glyphs;             // code firstChar + i
+  std::vector<uint8_t> store;            // glyphs made for this set
+};
+
 class FaceImpl final : public Face {
  public:
   const Metrics& metrics() const override { return metrics_; }
@@ -119,53 +127,100 @@ class FaceImpl final : public Face {
   Metrics metrics_;
   std::string name_;
   std::array<Glyph, 256> glyphs_{};
-  std::shared_ptr<const Design> design_;  // keeps the bits alive
-  std::vector<uint8_t> store_;            // glyphs made for this face
+  std::shared_ptr<const GlyphSet> set_;  // owns what glyphs_ point into
 };
 
-// How a face is made from a design.
+// How a face is made from a design: the design's glyphs, emboldened and sheared as asked, then
+// every pixel repeated scale x scale.
 struct Making {
   std::shared_ptr<const Design> design;
   int scale = 1;
   bool bold = false;    // embolden
   bool italic = false;  // shear
+
+  // Synthesised italic leans one pixel every five rows; bold smears one pixel to the right.
+  int overhang() const { return (bold ? 1 : 0) + (italic ? (design->cell - 1) / 5 : 0); }
+  bool operator<(const Making& o) const {
+    return std::tie(design, scale, bold, italic) < std::tie(o.design, o.scale, o.bold, o.italic);
+  }
 };
 
-int StrikeOutPosition(const Design& d, int scale) {
+// Rows above the baseline of the strike-out's top row in the design: half the x-height.
+int StrikeOutPosition(const Design& d) {
   if ('x' >= d.firstChar && 'x' <= d.lastChar) {
     const size_t index = 'x' - d.firstChar;
     for (int y = 0; y < d.ascent; ++y)
       for (int x = 0; x < d.widths[index]; ++x)
-        if (Pixel(d, index, x, y)) {
-          const int xHeight = (d.ascent - y) * scale;
-          return std::clamp(xHeight / 2 + 1, 1, std::max(1, d.ascent * scale));
-        }
+        if (Pixel(d, index, x, y)) return std::clamp((d.ascent - y) / 2 + 1, 1, std::max(1, d.ascent));
   }
-  return std::max(1, d.em() * scale / 3);
+  return std::max(1, d.em() / 3);
 }
 
-std::shared_ptr<const Face> MakeFace(const Making& mk, const Request& rq, const std::string& name,
-                                     const Alias* alias) {
+std::shared_ptr<const GlyphSet> MakeGlyphs(const Making& mk) {
+  const Design& d = *mk.design;
+  auto set = std::make_shared<GlyphSet>();
+  set->design = mk.design;
+  const int s = mk.scale;
+  const int over = mk.overhang();
+  const size_t count = d.widths.size();
+  set->glyphs.resize(count);
+  if (s == 1 && over == 0) {
+    for (size_t i = 0; i < count; ++i)
+      set->glyphs[i] = Glyph{d.widths[i], d.cell, (d.widths[i] + 7) / 8, d.bits + d.offsets[i]};
+    return set;
+  }
+  const int height = d.cell * s;
+  std::vector<size_t> offsets(count);
+  size_t total = 0;
+  for (size_t i = 0; i < count; ++i) {
+    Glyph& g = set->glyphs[i];
+    g.width = (d.widths[i] + over) * s;
+    g.height = height;
+    g.stride = (g.width + 7) / 8;
+    offsets[i] = total;
+    total += static_cast<size_t>(g.stride) * height;
+  }
+  set->store.assign(total, 0);
+  for (size_t i = 0; i < count; ++i) {
+    Glyph& g = set->glyphs[i];
+    uint8_t* out = set->store.data() + offsets[i];
+    const size_t stride = static_cast<size_t>(g.stride);
+    for (int y = 0; y < d.cell; ++y) {
+      // One design row, styled, widened into the first of its s output rows, then repeated.
+      uint8_t* first = out + static_cast<size_t>(y) * s * stride;
+      const int lean = mk.italic ? (d.cell - 1 - y) / 5 : 0;
+      for (int x = 0; x < d.widths[i] + over; ++x) {
+        const int bx = x - lean;  // position before the shear
+        bool ink = bx >= 0 && Pixel(d, i, bx, y);
+        if (mk.bold && !ink && bx >= 1) ink = Pixel(d, i, bx - 1, y);
+        if (!ink) continue;
+        for (int xx = x * s; xx < (x + 1) * s; ++xx) first[xx / 8] |= static_cast<uint8_t>(0x80 >> (xx % 8));
+      }
+      for (int r = 1; r < s; ++r) std::copy(first, first + stride, first + r * stride);
+    }
+    g.bits = out;
+  }
+  return set;
+}
+
+std::shared_ptr<const Face> MakeFace(const Making& mk, std::shared_ptr<const GlyphSet> set, const Request& rq,
+                                     const std::string& name, const Alias* alias) {
   const Design& d = *mk.design;
   auto face = std::make_shared<FaceImpl>();
-  face->design_ = mk.design;
   face->name_ = name;
   const int s = mk.scale;
-  const int height = d.cell * s;
-  // Synthesised italic leans one pixel every five rows; bold smears one pixel to the right.
-  const int italicOver = mk.italic ? (height - 1) / 5 : 0;
-  const int over = (mk.bold ? 1 : 0) + italicOver;
+  const int over = mk.overhang();
 
   Metrics& m = face->metrics_;
-  m.height = height;
+  m.height = d.cell * s;
   m.ascent = d.ascent * s;
-  m.descent = height - m.ascent;
+  m.descent = m.height - m.ascent;
   m.internalLeading = d.internalLeading * s;
   m.externalLeading = d.externalLeading * s;
-  m.aveCharWidth = d.aveWidth * s + over;
-  m.maxCharWidth = d.maxWidth * s + over;
+  m.aveCharWidth = (d.aveWidth + over) * s;
+  m.maxCharWidth = (d.maxWidth + over) * s;
   m.weight = mk.bold ? 700 : d.weight;
-  m.overhang = over;
+  m.overhang = over * s;
   m.digitizedAspectX = d.dpiX;
   m.digitizedAspectY = d.dpiY;
   m.firstChar = d.firstChar;
@@ -179,43 +234,14 @@ std::shared_ptr<const Face> MakeFace(const Making& mk, const Request& rq, const 
   m.charSet = alias ? alias->charSet : d.charSet;
   m.underlineThickness = s;
   m.underlinePosition = std::min(s, m.descent - s);
-  m.strikeOutPosition = StrikeOutPosition(d, s);
+  m.strikeOutPosition = StrikeOutPosition(d) * s;
 
-  const size_t count = d.widths.size();
-  std::vector<Glyph> made(count);
-  if (s == 1 && over == 0) {
-    for (size_t i = 0; i < count; ++i)
-      made[i] = Glyph{d.widths[i], d.cell, (d.widths[i] + 7) / 8, d.bits + d.offsets[i]};
-  } else {
-    std::vector<size_t> offsets(count);
-    size_t total = 0;
-    for (size_t i = 0; i < count; ++i) {
-      made[i].width = d.widths[i] * s + over;
-      made[i].height = height;
-      made[i].stride = (made[i].width + 7) / 8;
-      offsets[i] = total;
-      total += static_cast<size_t>(made[i].stride) * height;
-    }
-    face->store_.assign(total, 0);
-    for (size_t i = 0; i < count; ++i) {
-      uint8_t* out = face->store_.data() + offsets[i];
-      for (int y = 0; y < height; ++y) {
-        const int lean = mk.italic ? (height - 1 - y) / 5 : 0;
-        for (int x = 0; x < made[i].width; ++x) {
-          const int bx = x - lean;  // position before the shear
-          bool ink = bx >= 0 && Pixel(d, i, bx / s, y / s);
-          if (mk.bold && !ink && bx >= 1) ink = Pixel(d, i, (bx - 1) / s, y / s);
-          if (ink) out[static_cast<size_t>(y) * made[i].stride + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
-        }
-      }
-      made[i].bits = out;
-    }
-  }
   const size_t defaultIndex = static_cast<size_t>(d.defaultChar - d.firstChar);
   for (int ch = 0; ch < 256; ++ch) {
     const bool inRange = ch >= d.firstChar && ch <= d.lastChar;
-    face->glyphs_[ch] = made[inRange ? static_cast<size_t>(ch - d.firstChar) : defaultIndex];
+    face->glyphs_[ch] = set->glyphs[inRange ? static_cast<size_t>(ch - d.firstChar) : defaultIndex];
   }
+  face->set_ = std::move(set);
   return face;
 }
 
@@ -230,6 +256,8 @@ struct State {
   std::mutex lock;
   std::vector<Added> added;
   std::map<std::string, std::shared_ptr<const Face>> cache;
+  // Glyphs already made, for the faces of other requests that come to the same making.
+  std::map<Making, std::weak_ptr<const GlyphSet>> glyphSets;
 };
 
 State& Global() {
@@ -261,22 +289,31 @@ const Alias& FallbackAlias(const Request& rq) {
   return family == kFfRoman ? kSerif : kSansSerif;
 }
 
+// Scaled faces: at most this factor, and at most this many pixels larger than asked.
+constexpr int kMaxScale = 16;
+constexpr int kScaledExcess = 1;
+
 Making Choose(const std::vector<std::shared_ptr<const Design>>& designs, const Request& rq, int weight) {
   const bool byEm = rq.height < 0;
-  const int target = rq.height > 0 ? rq.height : rq.height < 0 ? -rq.height : kDefaultCell;
+  constexpr int kTallest = 1 << 20;  // far beyond anything drawn; keeps the arithmetic in range
+  const int target = rq.height > 0 ? std::min(rq.height, kTallest)
+                     : rq.height < 0 ? (rq.height < -kTallest ? kTallest : -rq.height)
+                                     : kDefaultCell;
   const bool wantBold = weight >= 600;
   auto measure = [&](const Design& d, int scale) { return (byEm ? d.em() : d.cell) * scale; };
   int largest = 0;
   for (const auto& d : designs) largest = std::max(largest, measure(*d, 1));
-  // Doubled designs only serve requests well beyond the largest design.
-  const bool doubling = target >= largest + largest / 4;
+  // Scaled designs only serve requests well beyond the largest design (printer resolutions, say):
+  // requests among the designs keep them as drawn, one pixel for one.
+  const bool scaling = target >= largest + std::max(2, largest / 8);
 
   Making best;
   std::tuple<int, int, int, int, int, int, int> bestScore{INT_MAX, 0, 0, 0, 0, 0, 0};
-  for (int scale = 1; scale <= (doubling ? 2 : 1); ++scale) {
+  for (int scale = 1; scale <= (scaling ? kMaxScale : 1); ++scale) {
     for (size_t order = 0; order < designs.size(); ++order) {
       const Design& d = *designs[order];
       const int size = measure(d, scale);
+      if (scale > 1 && size > target + kScaledExcess) continue;
       const int widthDistance = rq.width > 0 ? std::abs(d.aveWidth * scale - rq.width) : 0;
       const bool isBold = d.weight >= 600;
       std::tuple<int, int, int, int, int, int, int> score{
@@ -294,6 +331,23 @@ Making Choose(const std::vector<std::shared_ptr<const Design>>& designs, const R
   return best;
 }
 
+// Forgets glyphs no face uses any more (and with them the designs of removed fonts).
+void DropUnusedGlyphs(State& st) {
+  for (auto at = st.glyphSets.begin(); at != st.glyphSets.end();)
+    at = at->second.expired() ? st.glyphSets.erase(at) : std::next(at);
+}
+
+// The glyphs of a making, made once while any face still uses them.
+std::shared_ptr<const GlyphSet> GlyphsFor(State& st, const Making& mk) {
+  auto it = st.glyphSets.find(mk);
+  if (it != st.glyphSets.end())
+    if (auto set = it->second.lock()) return set;
+  DropUnusedGlyphs(st);
+  auto set = MakeGlyphs(mk);
+  st.glyphSets[mk] = set;
+  return set;
+}
+
 std::shared_ptr<const Face> RealizeLocked(State& st, const Request& rq, int weight) {
   if (!rq.faceName.empty()) {
     std::vector<std::shared_ptr<const Design>> named;
@@ -302,12 +356,13 @@ std::shared_ptr<const Face> RealizeLocked(State& st, const Request& rq, int weig
         if (SameName(d->faceName, rq.faceName)) named.push_back(d);
     if (!named.empty()) {
       const Making chosen = Choose(named, rq, weight);
-      return MakeFace(chosen, rq, chosen.design->faceName, nullptr);
+      return MakeFace(chosen, GlyphsFor(st, chosen), rq, chosen.design->faceName, nullptr);
     }
   }
   const Alias* alias = rq.faceName.empty() ? nullptr : FindAlias(rq.faceName);
   if (!alias) alias = &FallbackAlias(rq);
-  return MakeFace(Choose(BuiltinDesigns(alias->family), rq, weight), rq, alias->name, alias);
+  const Making chosen = Choose(BuiltinDesigns(alias->family), rq, weight);
+  return MakeFace(chosen, GlyphsFor(st, chosen), rq, alias->name, alias);
 }
 
 bool ReadHostFile(const std::string& path, std::vector<uint8_t>* out) {
@@ -363,6 +418,7 @@ int AddDesigns(const std::string& key, const std::vector<uint8_t>* data) {
   a.designs.assign(designs.begin(), designs.end());
   st.added.push_back(std::move(a));
   st.cache.clear();
+  DropUnusedGlyphs(st);
   return static_cast<int>(st.added.back().designs.size());
 }
 
@@ -374,6 +430,7 @@ bool RemoveDesigns(const std::string& key) {
     if (--it->refs == 0) {
       st.added.erase(it);
       st.cache.clear();  // faces already handed out keep their designs alive
+      DropUnusedGlyphs(st);
     }
     return true;
   }

@@ -36,6 +36,38 @@ Request Named(const std::string& face, int height, int weight = 400, bool italic
   return rq;
 }
 
+// What holds of every realised face: metrics that agree with each other and with the glyphs.
+void ExpectConsistentFace(const Face& face, int weight, bool italic, bool wantFixed) {
+  const Metrics& m = face.metrics();
+  EXPECT_EQ(m.ascent + m.descent, m.height);
+  EXPECT_GE(m.internalLeading, 0);
+  EXPECT_LT(m.internalLeading, m.height);
+  EXPECT_EQ(m.weight >= 600, weight >= 600);
+  EXPECT_EQ(m.italic, italic);
+  const bool fixed = (m.pitchAndFamily & 1) == 0;
+  EXPECT_EQ(fixed, wantFixed);
+  int widest = 0;
+  std::set<int> widths;
+  for (int ch = 0; ch < 256; ++ch) {
+    const Glyph g = face.glyph(static_cast<uint8_t>(ch));
+    ASSERT_NE(g.bits, nullptr);
+    EXPECT_EQ(g.width, face.advance(static_cast<uint8_t>(ch)));
+    EXPECT_EQ(g.height, m.height);
+    EXPECT_EQ(g.stride, (g.width + 7) / 8);
+    widest = std::max(widest, g.width);
+    widths.insert(g.width);
+  }
+  EXPECT_EQ(m.maxCharWidth, widest);
+  if (fixed) {
+    EXPECT_EQ(widths.size(), 1u);
+    EXPECT_EQ(m.aveCharWidth, widest);
+  }
+  EXPECT_GE(m.underlinePosition + m.underlineThickness, 0);
+  EXPECT_LE(m.underlinePosition + m.underlineThickness, m.descent);
+  EXPECT_GT(m.strikeOutPosition, 0);
+  EXPECT_LE(m.strikeOutPosition, m.ascent);
+}
+
 // Every size and style of both families keeps its metrics and glyphs consistent.
 TEST(FontFace, MetricsAgreeWithGlyphsInEveryDesign) {
   for (const char* name : {"MS Sans Serif", "Courier"}) {
@@ -47,35 +79,8 @@ TEST(FontFace, MetricsAgreeWithGlyphsInEveryDesign) {
           SCOPED_TRACE(std::string(name) + " " + std::to_string(h) + " w" + std::to_string(weight) +
                        (italic ? " italic" : ""));
           auto face = Realize(Named(name, h, weight, italic));
-          const Metrics& m = face->metrics();
-          EXPECT_EQ(m.height, h);
-          EXPECT_EQ(m.ascent + m.descent, m.height);
-          EXPECT_GE(m.internalLeading, 0);
-          EXPECT_LT(m.internalLeading, m.height);
-          EXPECT_EQ(m.weight >= 600, weight >= 600);
-          EXPECT_EQ(m.italic, italic);
-          const bool fixed = (m.pitchAndFamily & 1) == 0;
-          EXPECT_EQ(fixed, std::string(name) == "Courier");
-          int widest = 0;
-          std::set<int> widths;
-          for (int ch = 0; ch < 256; ++ch) {
-            const Glyph g = face->glyph(static_cast<uint8_t>(ch));
-            ASSERT_NE(g.bits, nullptr);
-            EXPECT_EQ(g.width, face->advance(static_cast<uint8_t>(ch)));
-            EXPECT_EQ(g.height, m.height);
-            EXPECT_EQ(g.stride, (g.width + 7) / 8);
-            widest = std::max(widest, g.width);
-            widths.insert(g.width);
-          }
-          EXPECT_EQ(m.maxCharWidth, widest);
-          if (fixed) {
-            EXPECT_EQ(widths.size(), 1u);
-            EXPECT_EQ(m.aveCharWidth, widest);
-          }
-          EXPECT_GE(m.underlinePosition + m.underlineThickness, 0);
-          EXPECT_LE(m.underlinePosition + m.underlineThickness, m.descent);
-          EXPECT_GT(m.strikeOutPosition, 0);
-          EXPECT_LE(m.strikeOutPosition, m.ascent);
+          EXPECT_EQ(face->metrics().height, h);
+          ExpectConsistentFace(*face, weight, italic, std::string(name) == "Courier");
         }
   }
 }
@@ -286,6 +291,105 @@ TEST(FontFace, DoubledDesignRepeatsEachPixel) {
   ASSERT_EQ(g.width, 2 * s.width);
   for (int y = 0; y < g.height; ++y)
     for (int x = 0; x < g.width; ++x) ASSERT_EQ(Ink(g, x, y), Ink(s, x / 2, y / 2));
+}
+
+// Printer resolutions ask for far more than the largest design: 8, 10, 12 and 24 points at 300
+// dots per inch (-MulDiv(pt, 300, 72)), and cell heights. The face is a design scaled by a whole
+// factor, as close to the request as the designs allow and never more than a pixel larger.
+TEST(FontFace, PrinterSizesComeCloseToTheRequest) {
+  for (const char* name : {"MS Sans Serif", "Courier"})
+    for (int height : {-33, -42, -50, -100, -150, 40, 60, 130})
+      for (int weight : {400, 700})
+        for (bool italic : {false, true}) {
+          SCOPED_TRACE(std::string(name) + " " + std::to_string(height) + " w" + std::to_string(weight) +
+                       (italic ? " italic" : ""));
+          auto face = Realize(Named(name, height, weight, italic));
+          const Metrics& m = face->metrics();
+          const int target = std::abs(height);
+          const int got = height < 0 ? m.height - m.internalLeading : m.height;
+          EXPECT_LE(got, target + 1);
+          EXPECT_GE(got, target - std::max(1, target / 16));
+          ExpectConsistentFace(*face, weight, italic, std::string(name) == "Courier");
+          EXPECT_EQ(face, Realize(Named(name, height, weight, italic)));
+        }
+}
+
+// A scaled face is the styled design with every pixel repeated factor x factor: glyphs, advances,
+// overhang and the lines' positions all scale together. Exact designs stay as drawn.
+TEST(FontFace, ScaledFaceRepeatsTheStyledDesign) {
+  struct Case {
+    const char* face;
+    int height;     // asked for
+    int baseCell;   // the design it scales
+    int factor;
+  } cases[] = {
+      {"Courier", -42, 14, 3},  {"Courier", -100, 20, 5}, {"MS Sans Serif", -42, 16, 3},
+      {"MS Sans Serif", -50, 27, 2}, {"MS Sans Serif", 70, 35, 2}, {"Courier", 40, 20, 2},
+  };
+  for (const Case& c : cases)
+    for (int weight : {400, 700})
+      for (bool italic : {false, true}) {
+        SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.height) + " w" + std::to_string(weight) +
+                     (italic ? " italic" : ""));
+        auto big = Realize(Named(c.face, c.height, weight, italic));
+        auto base = Realize(Named(c.face, c.baseCell, weight, italic));
+        const Metrics &b = big->metrics(), &m = base->metrics();
+        const int k = c.factor;
+        ASSERT_EQ(b.height, m.height * k);
+        EXPECT_EQ(b.ascent, m.ascent * k);
+        EXPECT_EQ(b.internalLeading, m.internalLeading * k);
+        EXPECT_EQ(b.aveCharWidth, m.aveCharWidth * k);
+        EXPECT_EQ(b.maxCharWidth, m.maxCharWidth * k);
+        EXPECT_EQ(b.overhang, m.overhang * k);
+        EXPECT_EQ(b.weight, m.weight);
+        EXPECT_EQ(b.underlinePosition, m.underlinePosition * k);
+        EXPECT_EQ(b.underlineThickness, m.underlineThickness * k);
+        EXPECT_EQ(b.strikeOutPosition, m.strikeOutPosition * k);
+        for (int ch = 0; ch < 256; ++ch) {
+          const uint8_t code = static_cast<uint8_t>(ch);
+          ASSERT_EQ(big->advance(code), base->advance(code) * k) << ch;
+          const Glyph g = big->glyph(code), s = base->glyph(code);
+          for (int y = 0; y < g.height; ++y)
+            for (int x = 0; x < g.width; ++x) ASSERT_EQ(Ink(g, x, y), Ink(s, x / k, y / k)) << ch << " " << x << "," << y;
+        }
+      }
+  // Requests that a design matches keep that design as drawn, however large: the largest of
+  // each family asked for by cell and by character height.
+  struct Exact {
+    const char* face;
+    int cell, em, aveWidth;
+  } exact[] = {{"MS Sans Serif", 35, 34, 16}, {"Courier", 20, 20, 10}};
+  for (const Exact& e : exact) {
+    auto byCell = Realize(Named(e.face, e.cell)), byEm = Realize(Named(e.face, -e.em));
+    EXPECT_EQ(byCell->metrics().height, e.cell);
+    EXPECT_EQ(byCell->metrics().aveCharWidth, e.aveWidth);
+    EXPECT_EQ(byEm->metrics().height, e.cell);
+    EXPECT_EQ(byEm->glyph('A').bits, byCell->glyph('A').bits);
+  }
+}
+
+// Faces that differ only in their lines share one set of scaled glyphs.
+TEST(FontFace, ScaledGlyphsAreMadeOnce) {
+  Request plain = Named("Courier", -42);
+  Request lined = plain;
+  lined.underline = true;
+  lined.strikeOut = true;
+  auto a = Realize(plain), b = Realize(lined);
+  EXPECT_NE(a, b);
+  EXPECT_TRUE(b->metrics().underline);
+  EXPECT_EQ(a->glyph('W').bits, b->glyph('W').bits);
+  EXPECT_EQ(a, Realize(plain));
+}
+
+// A request far beyond every factor gets the largest scaled face rather than failing.
+TEST(FontFace, HugeRequestsStopAtTheLargestFactor) {
+  for (int height : {-2000, 5000, -2147483647 - 1, 2147483647}) {
+    SCOPED_TRACE(height);
+    auto face = Realize(Named("Courier", height));
+    EXPECT_GT(face->metrics().height, 100);
+    EXPECT_LE(face->metrics().height, 20 * 16);
+    EXPECT_EQ(face->glyph('M').height, face->metrics().height);
+  }
 }
 
 TEST(FontFace, FaceNamesAndDesignHeights) {

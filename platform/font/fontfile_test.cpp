@@ -137,6 +137,35 @@ TEST(FontFileFon, ModuleWithSeveralSizesAddsEachFont) {
   EXPECT_TRUE(DesignHeights("Fon Fixture").empty());
 }
 
+// An added font scales like the built-in ones: a request three times its only design repeats
+// each pixel, outside characters included; removing the file drops the scaled face too.
+TEST(FontFileFon, AddedFontScalesForLargeRequests) {
+  pftest::TempDir dir;
+  FntSpec spec;
+  spec.face = "Scaled Fixture";
+  const std::string path = WriteFile(dir, "SCALED.FON", WriteFon({WriteFnt(spec)}));
+  ASSERT_EQ(AddFontFile(path), 1);
+  auto face = Realize(Named("Scaled Fixture", 30));
+  EXPECT_EQ(face->faceName(), "Scaled Fixture");
+  const Metrics& m = face->metrics();
+  EXPECT_EQ(m.height, 30);
+  EXPECT_EQ(m.ascent, 3 * spec.ascent);
+  EXPECT_EQ(m.internalLeading, 3 * spec.internalLeading);
+  for (int ch = spec.first; ch <= spec.last; ++ch) {
+    const Glyph g = face->glyph(static_cast<uint8_t>(ch));
+    ASSERT_EQ(g.width, 3 * spec.width(ch));
+    ASSERT_EQ(face->advance(static_cast<uint8_t>(ch)), g.width);
+    for (int y = 0; y < g.height; ++y)
+      for (int x = 0; x < g.width; ++x) ASSERT_EQ(Ink(g, x, y), spec.ink(ch, x / 3, y / 3)) << ch << " " << x << "," << y;
+  }
+  EXPECT_EQ(face->glyph('z').bits, face->glyph(spec.first).bits);  // the default character
+  // Near its design the font is drawn one pixel for one.
+  EXPECT_EQ(Realize(Named("Scaled Fixture", 11))->metrics().height, 10);
+  EXPECT_TRUE(RemoveFontFile(path));
+  EXPECT_NE(Realize(Named("Scaled Fixture", 30))->faceName(), "Scaled Fixture");
+  EXPECT_EQ(face->glyph('A').width, 3 * spec.width('A'));  // a face handed out stays whole
+}
+
 TEST(FontFileFon, AddingCountsReferences) {
   pftest::TempDir dir;
   FntSpec s;

@@ -146,6 +146,105 @@ TEST(GdiText, DrawnPixelsMatchTheExtentAndAlignment) {
   DeleteObject(f);
 }
 
+// Printer-sized text: a design scaled three times draws every pixel of the design as a 3 x 3
+// block, and measures exactly what it draws, lines and synthesised styles included.
+TEST(GdiText, ScaledTextIsTheDesignRepeatedAndMeasuresAsDrawn) {
+  const char* text = "Page 1: Wq&y";
+  const int n = (int)std::strlen(text);
+  struct Case {
+    const char* face;
+    BYTE pitch;
+    int weight;
+    bool italic;
+  } cases[] = {{"Courier", FIXED_PITCH, FW_NORMAL, false},
+               {"Courier", FIXED_PITCH, FW_BOLD, true},
+               {"MS Sans Serif", VARIABLE_PITCH, FW_NORMAL, false},
+               {"MS Sans Serif", VARIABLE_PITCH, FW_BOLD, true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.face) + (k.weight == FW_BOLD ? " bold italic" : ""));
+    HFONT big = CreateFontA(-42, 0, 0, 0, k.weight, k.italic, FALSE, FALSE, ANSI_CHARSET, 0, 0, 0, k.pitch, k.face);
+    Canvas large(700, 60);
+    SelectObject(large.dc, big);
+    TEXTMETRICA tm;
+    ASSERT_TRUE(GetTextMetricsA(large.dc, &tm));
+    ASSERT_EQ(tm.tmHeight % 3, 0);
+    const int cell = tm.tmHeight / 3;  // the design the face scales
+    EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, 42);
+    HFONT small = CreateFontA(cell, 0, 0, 0, k.weight, k.italic, FALSE, FALSE, ANSI_CHARSET, 0, 0, 0, k.pitch, k.face);
+    Canvas design(240, 20);
+    SelectObject(design.dc, small);
+    TEXTMETRICA dm;
+    GetTextMetricsA(design.dc, &dm);
+    ASSERT_EQ(dm.tmHeight, cell);
+    EXPECT_EQ(tm.tmAscent, 3 * dm.tmAscent);
+    EXPECT_EQ(tm.tmOverhang, 3 * dm.tmOverhang);
+    EXPECT_EQ(tm.tmAveCharWidth, 3 * dm.tmAveCharWidth);
+    SIZE sz, dsz;
+    GetTextExtentPoint32A(large.dc, text, n, &sz);
+    GetTextExtentPoint32A(design.dc, text, n, &dsz);
+    EXPECT_EQ(sz.cx, 3 * dsz.cx);
+    EXPECT_EQ(sz.cy, tm.tmHeight);
+    int widths[256], dwidths[256];
+    GetCharWidthA(large.dc, 0, 255, widths);
+    GetCharWidthA(design.dc, 0, 255, dwidths);
+    int sum = 0;
+    for (int i = 0; i < n; ++i) sum += widths[(uint8_t)text[i]];
+    EXPECT_EQ(sum, sz.cx);
+    EXPECT_EQ(widths['W'], 3 * dwidths['W']);
+
+    // The opaque cell is the extent plus the overhang.
+    SetBkMode(large.dc, OPAQUE);
+    SetBkColor(large.dc, RGB(0, 0, 255));
+    TextOutA(large.dc, 5, 4, text, n);
+    const RECT cellBox = large.ink();
+    EXPECT_EQ(cellBox.left, 5);
+    EXPECT_EQ(cellBox.top, 4);
+    EXPECT_EQ(cellBox.right - cellBox.left, sz.cx + tm.tmOverhang);
+    EXPECT_EQ(cellBox.bottom - cellBox.top, sz.cy);
+
+    // Transparent text: pixel for pixel the design's drawing, three times as large.
+    PatBlt(large.dc, 0, 0, large.w, large.h, WHITENESS);
+    SetBkMode(large.dc, TRANSPARENT);
+    TextOutA(large.dc, 0, 0, text, n);
+    TextOutA(design.dc, 0, 0, text, n);
+    int inked = 0;
+    for (int y = 0; y < large.h; ++y)
+      for (int x = 0; x < large.w; ++x) {
+        const COLORREF want = (x / 3 < design.w && y / 3 < design.h) ? GetPixel(design.dc, x / 3, y / 3) : kWhite;
+        ASSERT_EQ(GetPixel(large.dc, x, y), want) << x << "," << y;
+        inked += want == kBlack;
+      }
+    EXPECT_GT(inked, 9 * 40);
+    EXPECT_LE(large.ink().right, sz.cx + tm.tmOverhang);
+
+    SelectObject(large.dc, GetStockObject(SYSTEM_FONT));
+    SelectObject(design.dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(big);
+    DeleteObject(small);
+  }
+
+  // Underline and strike-out are bars as thick as the factor, across the whole extent.
+  HFONT lined = CreateFontA(-42, 0, 0, 0, FW_NORMAL, FALSE, TRUE, TRUE, ANSI_CHARSET, 0, 0, 0, FIXED_PITCH, "Courier");
+  Canvas c(400, 60);
+  SelectObject(c.dc, lined);
+  TEXTMETRICA tm;
+  GetTextMetricsA(c.dc, &tm);
+  SIZE sz;
+  GetTextExtentPoint32A(c.dc, "    ", 4, &sz);
+  TextOutA(c.dc, 0, 0, "    ", 4);  // blanks: nothing but the lines
+  int rows = 0;
+  for (int y = 0; y < c.h; ++y) {
+    int black = 0;
+    for (int x = 0; x < c.w; ++x) black += GetPixel(c.dc, x, y) == kBlack;
+    if (black == 0) continue;
+    EXPECT_EQ(black, sz.cx) << y;
+    ++rows;
+  }
+  EXPECT_EQ(rows, 2 * 3);
+  SelectObject(c.dc, GetStockObject(SYSTEM_FONT));
+  DeleteObject(lined);
+}
+
 TEST(GdiText, ExtTextOutOpaqueAndClippedRectangles) {
   Canvas c(100, 30);
   RECT r{5, 5, 40, 25};
