@@ -29,8 +29,9 @@ void GapBuffer::Insert(int pos, std::string_view s) {
     int gap = std::max(n + 64, len / 2);
     int tail = static_cast<int>(buf_.size()) - gapEnd_;
     std::vector<char> grown(static_cast<size_t>(len + gap));
-    std::memcpy(grown.data(), buf_.data(), static_cast<size_t>(gapStart_));
-    std::memcpy(grown.data() + gapStart_ + gap, buf_.data() + gapEnd_, static_cast<size_t>(tail));
+    // A buffer never grown has no storage yet: no copies from a null pointer.
+    if (gapStart_ > 0) std::memcpy(grown.data(), buf_.data(), static_cast<size_t>(gapStart_));
+    if (tail > 0) std::memcpy(grown.data() + gapStart_ + gap, buf_.data() + gapEnd_, static_cast<size_t>(tail));
     buf_.swap(grown);
     gapEnd_ = gapStart_ + gap;
   }
@@ -58,7 +59,7 @@ std::string GapBuffer::Copy(int pos, int n) const {
 void GapBuffer::Assign(std::string_view s) {
   int gap = 64 + static_cast<int>(s.size()) / 8;
   buf_.assign(s.size() + static_cast<size_t>(gap), 0);
-  std::memcpy(buf_.data() + gap, s.data(), s.size());
+  if (!s.empty()) std::memcpy(buf_.data() + gap, s.data(), s.size());
   gapStart_ = 0;
   gapEnd_ = gap;
 }
