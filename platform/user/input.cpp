@@ -573,6 +573,30 @@ thread_local BYTE t_lastKeyDown = 0;
 BYTE LastKeyDown() { return t_lastKeyDown; }
 void ForgetLastKeyDown() { t_lastKeyDown = 0; }
 
+// Moves the thread's key state for a key or button message leaving the queue; answers whether it
+// was a key message.
+bool MoveKeyState(const QueueRef& q, const InputEvent& ev) {
+  if (IsKeyMessage(ev.msg.message)) {
+    bool down = ev.msg.message == WM_KEYDOWN || ev.msg.message == WM_SYSKEYDOWN;
+    ApplyKey(q->keys, static_cast<BYTE>(ev.msg.wParam), ev.sideVk, down);
+    if (down) t_lastKeyDown = static_cast<BYTE>(ev.msg.wParam);
+    return true;
+  }
+  BYTE button = 0;
+  bool down = true;
+  switch (ClientForm(ev.msg.message)) {
+    case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: button = VK_LBUTTON; break;
+    case WM_RBUTTONDOWN: case WM_RBUTTONDBLCLK: button = VK_RBUTTON; break;
+    case WM_MBUTTONDOWN: case WM_MBUTTONDBLCLK: button = VK_MBUTTON; break;
+    case WM_LBUTTONUP: button = VK_LBUTTON, down = false; break;
+    case WM_RBUTTONUP: button = VK_RBUTTON, down = false; break;
+    case WM_MBUTTONUP: button = VK_MBUTTON, down = false; break;
+  }
+  if (button) ApplyKey(q->keys, button, button, down);
+  if (button && down) t_lastKeyDown = 0;
+  return false;
+}
+
 bool TakeInput(const QueueRef& q, MSG* out, HWND filter, UINT lo, UINT hi, bool remove) {
   while (true) {
     InputEvent ev{};
@@ -581,6 +605,8 @@ bool TakeInput(const QueueRef& q, MSG* out, HWND filter, UINT lo, UINT hi, bool 
       std::lock_guard<std::mutex> w(pf::WaitLock());
       for (auto it = q->input.begin(); it != q->input.end();) {
         if (it->msg.hwnd && !FindWindowRef(it->msg.hwnd)) {
+          // Its window has gone, but the key state still follows it (a key-up must not be lost).
+          MoveKeyState(q, *it);
           it = q->input.erase(it);
           continue;
         }
@@ -608,26 +634,7 @@ bool TakeInput(const QueueRef& q, MSG* out, HWND filter, UINT lo, UINT hi, bool 
     }
     EraseInput(q, ev.serial);
     if (eaten) continue;
-    if (key) {
-      bool down = ev.msg.message == WM_KEYDOWN || ev.msg.message == WM_SYSKEYDOWN;
-      ApplyKey(q->keys, static_cast<BYTE>(ev.msg.wParam), ev.sideVk, down);
-      if (down) t_lastKeyDown = static_cast<BYTE>(ev.msg.wParam);
-    } else {
-      UINT m = ClientForm(ev.msg.message);
-      BYTE button = 0;
-      bool down = true;
-      switch (m) {
-        case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: button = VK_LBUTTON; break;
-        case WM_RBUTTONDOWN: case WM_RBUTTONDBLCLK: button = VK_RBUTTON; break;
-        case WM_MBUTTONDOWN: case WM_MBUTTONDBLCLK: button = VK_MBUTTON; break;
-        case WM_LBUTTONUP: button = VK_LBUTTON, down = false; break;
-        case WM_RBUTTONUP: button = VK_RBUTTON, down = false; break;
-        case WM_MBUTTONUP: button = VK_MBUTTON, down = false; break;
-      }
-      if (button) ApplyKey(q->keys, button, button, down);
-      if (button && down) t_lastKeyDown = 0;
-      if (!MouseArrives(ev)) continue;
-    }
+    if (!MoveKeyState(q, ev) && !MouseArrives(ev)) continue;
     *out = ev.msg;
     q->lastTime = static_cast<LONG>(ev.msg.time);
     q->lastPos = MAKELONG(static_cast<WORD>(ev.msg.pt.x), static_cast<WORD>(ev.msg.pt.y));

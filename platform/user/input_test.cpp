@@ -227,6 +227,31 @@ TEST_F(Input, KeyStateFollowsRetrievalAsyncStateFollowsInjection) {
   EXPECT_FALSE(GetAsyncKeyState(VK_CONTROL) & 0x8000);
 }
 
+// Ctrl+W closes a window while the key-ups are still queued for it: the thread's key state must
+// still see them, or Ctrl stays down for every later key.
+TEST_F(Input, KeyStateFollowsKeysWhoseWindowWasDestroyed) {
+  HWND keep = Make(WS_POPUP | WS_VISIBLE, 100, 100, 200, 100);
+  HWND doc = Make(WS_POPUP | WS_VISIBLE, 120, 120, 200, 100);
+  ASSERT_EQ(GetFocus(), doc);
+  InjectKey(VK_CONTROL, true);
+  Pump();
+  ASSERT_LT(GetKeyState(VK_CONTROL), 0);
+  InjectKey('W', true);
+  InjectKey('W', false);
+  InjectKey(VK_CONTROL, false);
+  InjectMouse(WM_LBUTTONDOWN, POINT{150, 150});
+  DestroyWindow(doc);
+  Pump();
+  EXPECT_GE(GetKeyState(VK_CONTROL), 0);
+  EXPECT_GE(GetKeyState(VK_LCONTROL), 0);
+  EXPECT_GE(GetKeyState('W'), 0);
+  EXPECT_LT(GetKeyState(VK_LBUTTON), 0) << "a press to a gone window moves the state too";
+  InjectMouse(WM_LBUTTONUP, POINT{150, 150});
+  Pump();
+  EXPECT_GE(GetKeyState(VK_LBUTTON), 0);
+  (void)keep;
+}
+
 TEST_F(Input, KeyboardTablesOfTheUsLayout) {
   struct Scan {
     CHAR ch;
