@@ -268,6 +268,13 @@ DWORD Open(Connection& c) {
   return ERROR_PIPE_NOT_CONNECTED;
 }
 
+// A request the service could not take in one frame: refused here, so the connection stays.
+bool TooLarge(std::string_view text) {
+  if (text.size() <= kMaxBody - 4) return false;
+  SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return true;
+}
+
 }  // namespace
 
 bool Call(uint16_t kind, uint32_t value, std::string_view text, Reply& out) {
@@ -275,6 +282,7 @@ bool Call(uint16_t kind, uint32_t value, std::string_view text, Reply& out) {
     SetLastError(ERROR_NOT_SUPPORTED);
     return false;
   }
+  if (TooLarge(text)) return false;
   Connection& c = Conn();
   std::lock_guard<std::mutex> g(c.lock);
   if (c.fd >= 0 && c.owner != getpid()) {
@@ -413,6 +421,7 @@ bool ChannelRequest(uint16_t kind, uint32_t value, std::string_view text, Answer
     SetLastError(ERROR_NOT_SUPPORTED);
     return false;
   }
+  if (TooLarge(text)) return false;
   Channel& ch = Chan();
   std::unique_lock<std::mutex> g(ch.lock);
   if (ch.fd >= 0 && ch.owner != getpid()) {

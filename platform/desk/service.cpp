@@ -76,6 +76,10 @@ struct ClipFormat {
 constexpr uint32_t kRangeSpan = kWindowRange * 4;
 constexpr size_t kMaxRanges = (0x7FFF0000u - kFirstRangedHandle) / kRangeSpan;
 constexpr size_t kMaxTopWindows = 65536;
+// Every frame the service sends must be one its reader accepts (a body of at most kMaxBody): an
+// answer carries 8 bytes before its text, a delivery 12 before the call body.
+constexpr size_t kMaxAnswerText = kMaxBody - 8;
+constexpr size_t kMaxCallBody = kMaxBody - 12;
 
 class Service {
  public:
@@ -337,6 +341,7 @@ bool Service::HandleWindow(Connection& c, const Frame& f, const Request& req) {
     case Kind::WinCall: {
       Connection* owner = OwnerOf(req.value);
       if (!owner) return Answer(c, f, ERROR_INVALID_WINDOW_HANDLE, 0), true;
+      if (req.text.size() > kMaxCallBody) return Answer(c, f, ERROR_NOT_ENOUGH_MEMORY, 0), true;
       uint32_t delivery = nextDelivery_++;
       if (nextDelivery_ == 0) nextDelivery_ = 1;
       pending_[delivery] = PendingCall{c.serial, f.id, owner->serial};
@@ -349,7 +354,10 @@ bool Service::HandleWindow(Connection& c, const Frame& f, const Request& req) {
       auto it = pending_.find(req.value);
       // Only the process that was asked may answer; a late answer finds nothing to do.
       if (it != pending_.end() && it->second.target == c.serial) {
-        AnswerId(it->second.caller, static_cast<uint16_t>(Kind::WinCall), it->second.callerId, 0, 0, req.text);
+        if (req.text.size() > kMaxAnswerText)
+          AnswerId(it->second.caller, static_cast<uint16_t>(Kind::WinCall), it->second.callerId, ERROR_NOT_ENOUGH_MEMORY, 0, {});
+        else
+          AnswerId(it->second.caller, static_cast<uint16_t>(Kind::WinCall), it->second.callerId, 0, 0, req.text);
         pending_.erase(it);
       }
       Answer(c, f, 0, 0);
@@ -393,6 +401,7 @@ bool Service::HandleWindow(Connection& c, const Frame& f, const Request& req) {
         if (r.ok) formats.push_back(std::move(e));
       }
       if (!r.ok || r.at != req.text.size()) return Answer(c, f, ERROR_INVALID_PARAMETER, clipSeq_), true;
+      if (req.text.size() > kMaxAnswerText) return Answer(c, f, ERROR_NOT_ENOUGH_MEMORY, clipSeq_), true;
       clip_ = std::move(formats);
       clipOwner_ = owner;
       if (++clipSeq_ == 0) clipSeq_ = 1;
@@ -402,8 +411,11 @@ bool Service::HandleWindow(Connection& c, const Frame& f, const Request& req) {
     case Kind::ClipRender: {
       // The owner filling in a format it promised; the clipboard's sequence stays.
       if (OwnerOf(clipOwner_) != &c) return Answer(c, f, ERROR_ACCESS_DENIED, clipSeq_), true;
+      size_t state = 8;  // what ClipGet will answer: it must still fit in one frame
+      for (const ClipFormat& e : clip_) state += 12 + e.data.size();
       for (ClipFormat& e : clip_)
         if (e.format == req.value && (e.flags & 1)) {
+          if (state - e.data.size() + req.text.size() > kMaxAnswerText) return Answer(c, f, ERROR_NOT_ENOUGH_MEMORY, clipSeq_), true;
           e.flags &= ~1u;
           e.data.assign(req.text);
           return Answer(c, f, 0, clipSeq_), true;

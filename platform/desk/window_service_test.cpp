@@ -102,3 +102,83 @@ TEST_F(WindowService, RangesListsCallsAndAnswers) {
 }
 
 }  // namespace
+
+namespace {
+
+// A peer may send the largest request a frame holds; what the service hands on or answers because
+// of it must still be a frame its reader accepts, or that reader's connection breaks.
+TEST_F(WindowService, FramesItSendsStayWithinTheLimit) {
+  Peer a(socketPath()), b(socketPath());
+  ASSERT_TRUE(a.c->ok() && b.c->ok());
+  ASSERT_EQ(Peer::Of(a.Ask(Kind::WinChannel, 111)).error, 0u);
+  ASSERT_EQ(Peer::Of(b.Ask(Kind::WinChannel, 222)).error, 0u);
+  uint32_t ra = Peer::Of(a.Ask(Kind::WinRange, 0)).value;
+  const std::string largest(desk::kMaxBody - 4, 'x');
+
+  // A call too large to hand on is refused; the window's process never sees it.
+  EXPECT_EQ(Peer::Of(b.Ask(Kind::WinCall, ra, largest)).error, static_cast<uint32_t>(ERROR_NOT_ENOUGH_MEMORY));
+  EXPECT_EQ(Peer::Of(a.Ask(Kind::WinList, 0)).error, 0u);
+  EXPECT_TRUE(a.pushes.empty());
+
+  // An answer too large for the caller reaches it as an error.
+  uint32_t callId = b.next++;
+  b.c->Send(desk::EncodeFrame(static_cast<uint16_t>(Kind::WinCall), callId, desk::RequestBody(ra, "q")));
+  desk::Frame push;
+  ASSERT_TRUE(a.c->Read(push));
+  uint32_t delivery = desk::WireReader(push.body).U32();
+  EXPECT_EQ(Peer::Of(a.Ask(Kind::WinAnswer, delivery, largest)).error, 0u);
+  desk::Frame answer;
+  ASSERT_TRUE(b.c->Read(answer));
+  EXPECT_EQ(answer.id, callId);
+  EXPECT_EQ(Peer::Of(answer).error, static_cast<uint32_t>(ERROR_NOT_ENOUGH_MEMORY));
+
+  // The clipboard never grows past what one ClipGet answer carries: neither put whole nor by
+  // rendering a delayed format.
+  ASSERT_EQ(Peer::Of(a.Ask(Kind::ClipOpen, 0)).error, 0u);
+  auto state = [&](uint32_t flags, size_t size) {
+    desk::WireWriter w;
+    w.U32(ra).U32(1).U32(CF_TEXT).U32(flags).U32(static_cast<uint32_t>(size)).Bytes(std::string(size, 't'));
+    return w.out;
+  };
+  EXPECT_EQ(Peer::Of(a.Ask(Kind::ClipPut, 0, state(0, desk::kMaxBody - 4 - 20))).error,
+            static_cast<uint32_t>(ERROR_NOT_ENOUGH_MEMORY));
+  ASSERT_EQ(Peer::Of(a.Ask(Kind::ClipPut, 0, state(1, 0))).error, 0u);
+  ASSERT_EQ(Peer::Of(a.Ask(Kind::ClipClose, 0)).error, 0u);
+  EXPECT_EQ(Peer::Of(a.Ask(Kind::ClipRender, CF_TEXT, largest)).error, static_cast<uint32_t>(ERROR_NOT_ENOUGH_MEMORY));
+  desk::Frame got = b.Ask(Kind::ClipGet, 0);
+  EXPECT_EQ(Peer::Of(got).error, 0u);
+  EXPECT_LE(got.body.size(), desk::kMaxBody);
+  EXPECT_EQ(Peer::Of(a.Ask(Kind::ClipRender, CF_TEXT, "small")).error, 0u);
+  got = b.Ask(Kind::ClipGet, 0);
+  desk::WireReader r(Peer::Of(got).text);
+  r.U32();
+  EXPECT_EQ(r.U32(), 1u);
+  r.U32();
+  EXPECT_EQ(r.U32(), 0u) << "rendered";
+  EXPECT_EQ(r.Bytes(r.U32()), "small");
+}
+
+}  // namespace
+
+namespace {
+
+// A request too large for one frame fails in the caller; the process keeps its channel, and with
+// it its windows in the shared list.
+TEST_F(WindowService, ATooLargeRequestLeavesTheChannelAlone) {
+  desk::Reply r;
+  ASSERT_TRUE(desk::ChannelCall(static_cast<uint16_t>(Kind::WinRange), 0, {}, r));
+  uint32_t hwnd = r.value;
+  ASSERT_TRUE(desk::ChannelCall(static_cast<uint16_t>(Kind::WinAdd), hwnd, "1", r));
+  ASSERT_EQ(r.error, 0u);
+  std::string huge(desk::kMaxBody, 'x');
+  SetLastError(0);
+  EXPECT_FALSE(desk::ChannelCall(static_cast<uint16_t>(Kind::WinCall), hwnd, huge, r));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+  EXPECT_FALSE(desk::Call(static_cast<uint16_t>(Kind::AtomAdd), 0, huge, r));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+  EXPECT_TRUE(desk::ChannelOpen());
+  ASSERT_TRUE(desk::ChannelCall(static_cast<uint16_t>(Kind::WinList), 0, {}, r));
+  EXPECT_EQ(r.value, 1u) << "the window is still listed";
+}
+
+}  // namespace

@@ -144,7 +144,11 @@ std::string DescribeLocal(HWND hwnd, DWORD& error) {
 }
 
 void Answer(uint32_t delivery, const std::string& body) {
-  if (delivery) pf::desk::ChannelRequest(K(Kind::WinAnswer), delivery, body, Ignore);
+  if (!delivery) return;
+  // An answer too large for one frame would never reach the caller, who waits for it.
+  if (body.size() > pf::desk::kMaxBody - 8)
+    return Answer(delivery, AnswerBody(0, ERROR_NOT_ENOUGH_MEMORY));
+  pf::desk::ChannelRequest(K(Kind::WinAnswer), delivery, body, Ignore);
 }
 
 // A message sent from another process, queued for the window's thread on the reader thread (so
