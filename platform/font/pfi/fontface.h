@@ -9,6 +9,11 @@
 // with weight >= 600 and no bold design is emboldened by a one-pixel smear, which widens each
 // advance by the overhang; italic is sheared). Underline and strike-out are left to the caller,
 // who draws them at the metrics' positions.
+//
+// A request well beyond a face's largest design (printer resolutions) is served by a design
+// scaled by a whole factor up to 16, the one closest to the height asked and at most a pixel
+// larger: every pixel of the styled glyphs becomes factor x factor, and all metrics, advances
+// and overhangs are the design's times the factor. Requests among the designs get them as drawn.
 #pragma once
 
 #include <cstdint>
