@@ -4,6 +4,7 @@
 // are held back, and then sends them in the batch's order.
 #include <windows.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -45,7 +46,8 @@ HDWP WINAPI BeginDeferWindowPos(int count) {
   uint32_t k = g_next;
   g_next += 4;
   Batch b;
-  b.entries.reserve(static_cast<size_t>(count));
+  // The count is a hint from the caller: a huge one must not reserve memory it never uses.
+  b.entries.reserve(static_cast<size_t>(std::min(count, 64)));
   Batches()[k] = std::move(b);
   return reinterpret_cast<HDWP>(static_cast<uintptr_t>(k));
 }

@@ -97,6 +97,15 @@ TEST_F(DeferPos, AnInvalidWindowFailsTheWholeBatch) {
   d = DeferWindowPos(d, kids[0], nullptr, 0, 0, 10, 10, SWP_NOZORDER);
   EXPECT_EQ(DeferWindowPos(d, parent, nullptr, 0, 0, 10, 10, SWP_NOZORDER), nullptr);
   EXPECT_EQ(BeginDeferWindowPos(-1), nullptr);
+  // The count is only a hint: a huge one reserves nothing it does not need.
+  d = BeginDeferWindowPos(0x7FFFFFFF);
+  ASSERT_NE(d, nullptr);
+  d = DeferWindowPos(d, kids[0], nullptr, 5, 6, 10, 10, SWP_NOZORDER);
+  ASSERT_NE(d, nullptr);
+  EXPECT_TRUE(EndDeferWindowPos(d));
+  GetWindowRect(kids[0], &r);
+  EXPECT_EQ(r.left, 5);
+  EXPECT_EQ(r.top, 6);
 }
 
 }  // namespace
