@@ -5,6 +5,7 @@
 // Selected and focus drawing (ILD_SELECTED, ILD_FOCUS) lay the highlight colour over every second
 // (every fourth) opaque pixel, a dither in place of a true blend.
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <tuple>
 #include <memory>
@@ -36,6 +37,9 @@ struct List {
     }
   }
 };
+
+// Sides of an image: their product (a pixel count) must stay an int.
+constexpr int kMaxSide = 0x7FFF;
 
 std::mutex g_lock;
 std::map<UINT_PTR, std::shared_ptr<List>> g_lists;
@@ -287,7 +291,7 @@ HBITMAP LoadBitmapResource(HINSTANCE hi, LPCSTR name) {
 PF_BEGIN_C
 
 HIMAGELIST WINAPI ImageList_Create(int cx, int cy, UINT flags, int initial, int grow) {
-  if (cx <= 0 || cy <= 0 || initial < 0) {
+  if (cx <= 0 || cy <= 0 || cx > kMaxSide || cy > kMaxSide || initial < 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
@@ -296,7 +300,7 @@ HIMAGELIST WINAPI ImageList_Create(int cx, int cy, UINT flags, int initial, int 
   l->cy = cy;
   l->flags = flags;
   l->grow = std::max(grow, 1);
-  l->images.reserve(static_cast<size_t>(initial));
+  l->images.reserve(static_cast<size_t>(std::min(initial, 256)));  // a hint, not a promise
   return NewList(l);
 }
 
@@ -447,7 +451,7 @@ BOOL WINAPI ImageList_GetIconSize(HIMAGELIST h, int* cx, int* cy) {
 
 BOOL WINAPI ImageList_SetIconSize(HIMAGELIST h, int cx, int cy) {
   auto l = Find(h);
-  if (!l || cx <= 0 || cy <= 0) return FALSE;
+  if (!l || cx <= 0 || cy <= 0 || cx > kMaxSide || cy > kMaxSide) return FALSE;
   ImageList_SetImageCount(h, 0);  // a new size empties the list
   l->cx = cx;
   l->cy = cy;
@@ -469,10 +473,15 @@ HIMAGELIST WINAPI ImageList_Merge(HIMAGELIST h1, int i1, HIMAGELIST h2, int i2, 
   if (!a || !b || i1 < 0 || i2 < 0 || i1 >= static_cast<int>(a->images.size()) ||
       i2 >= static_cast<int>(b->images.size()))
     return nullptr;
+  if (std::abs(static_cast<long long>(dx)) > kMaxSide || std::abs(static_cast<long long>(dy)) > kMaxSide) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
   int left = std::min(0, dx), top = std::min(0, dy);
   int cx = std::max(a->cx, dx + b->cx) - left, cy = std::max(a->cy, dy + b->cy) - top;
   HIMAGELIST out = ImageList_Create(cx, cy, ILC_MASK | (a->flags & ~ILC_MASK), 1, 1);
   auto l = Find(out);
+  if (!l) return nullptr;  // too large together
   Image im = NewImage(*l);
   std::vector<uint8_t> clear(static_cast<size_t>(cx * cy), 1);
   {

@@ -71,6 +71,28 @@ TEST(ImageList, AddCountRemoveAndSizes) {
   DeleteObject(bm);
 }
 
+// Sizes and counts come from programs: ones no bitmap could have fail cleanly; the initial count
+// is only a hint.
+TEST(ImageList, OutsizedListsAndMergesAreRefused) {
+  EXPECT_EQ(ImageList_Create(0x10000, 0x10000, ILC_COLOR, 1, 1), nullptr);
+  HIMAGELIST il = ImageList_Create(8, 8, ILC_COLOR24 | ILC_MASK, 0x7FFFFFFF, 1);
+  ASSERT_TRUE(il);
+  EXPECT_FALSE(ImageList_SetIconSize(il, 0x10000, 0x10000));
+  HBITMAP bm = Strip(8, {kRed}, kPink);
+  ASSERT_EQ(ImageList_AddMasked(il, bm, kPink), 0);
+  EXPECT_EQ(ImageList_Merge(il, 0, il, 0, 0x7FFFFFF0, 0), nullptr);
+  EXPECT_EQ(ImageList_Merge(il, 0, il, 0, 0, -0x7FFFFFF0), nullptr);
+  HIMAGELIST merged = ImageList_Merge(il, 0, il, 0, 4, 4);
+  ASSERT_TRUE(merged);
+  int cx = 0, cy = 0;
+  ImageList_GetIconSize(merged, &cx, &cy);
+  EXPECT_EQ(cx, 12);
+  EXPECT_EQ(cy, 12);
+  ImageList_Destroy(merged);
+  ImageList_Destroy(il);
+  DeleteObject(bm);
+}
+
 TEST(ImageList, DrawStylesAndMaskColour) {
   HIMAGELIST il = ImageList_Create(8, 8, ILC_COLOR24 | ILC_MASK, 1, 1);
   HBITMAP bm = Strip(8, {kRed}, kPink);  // the corner pixel is the mask colour
