@@ -144,7 +144,7 @@ void Paint(Animate& a, HDC dc) {
 }
 
 LRESULT CALLBACK AnimateProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  Animate* a = Attach<Animate>(hwnd, msg);
+  auto a = Attach<Animate>(hwnd, msg);
   if (!a) return DefWindowProcA(hwnd, msg, wp, lp);
   switch (msg) {
     case WM_NCDESTROY: Detach<Animate>(hwnd); return DefWindowProcA(hwnd, msg, wp, lp);

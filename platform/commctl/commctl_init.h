@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <map>
 #include <string>
 
 #include "pfi/cc2common.h"
@@ -39,20 +40,62 @@ HBITMAP LoadBitmapResource(HINSTANCE module, LPCSTR name);
 std::string WindowText(HWND hwnd);
 
 // The control object lives in the window's first extra word from WM_NCCREATE to WM_NCDESTROY.
+// The procedure holds it through Attach's answer for the length of the call: a parent that
+// destroys the control from inside a notification frees the object only once the outermost call
+// of the control's procedure returns, so the code after the notification still finds it.
+namespace detail {
+struct Life {
+  int depth = 0;
+  void (*free)(void*) = nullptr;  // set by Detach while a call holds the object
+};
+// A window's procedure runs on the window's thread only.
+inline thread_local std::map<const void*, Life> t_lives;
+}  // namespace detail
+
 template <class T>
-T* Attach(HWND hwnd, UINT msg) {
+class Held {
+ public:
+  explicit Held(T* self) : self_(self) {
+    if (self_) ++detail::t_lives[self_].depth;
+  }
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+  ~Held() {
+    if (!self_) return;
+    auto it = detail::t_lives.find(self_);
+    if (--it->second.depth > 0) return;
+    void (*free)(void*) = it->second.free;
+    detail::t_lives.erase(it);
+    if (free) free(self_);
+  }
+  operator T*() const { return self_; }
+  T* operator->() const { return self_; }
+
+ private:
+  T* self_;
+};
+
+template <class T>
+Held<T> Attach(HWND hwnd, UINT msg) {
   T* self = Self<T>(hwnd);
   if (msg == WM_NCCREATE && !self) {
     self = new T();
     self->hwnd = hwnd;
     SetWindowLongA(hwnd, 0, reinterpret_cast<LONG_PTR>(self));
   }
-  return self;
+  return Held<T>(self);
 }
 template <class T>
 void Detach(HWND hwnd) {
-  delete Self<T>(hwnd);
+  T* self = Self<T>(hwnd);
   SetWindowLongA(hwnd, 0, 0);
+  if (!self) return;
+  auto it = detail::t_lives.find(self);
+  if (it == detail::t_lives.end()) {
+    delete self;
+    return;
+  }
+  it->second.free = [](void* p) { delete static_cast<T*>(p); };
 }
 
 // WM_PAINT: `paint(dc)` between BeginPaint and EndPaint; answers 0.

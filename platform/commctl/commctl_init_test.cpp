@@ -62,3 +62,156 @@ TEST_F(Controls, SnapshotOfAWindowWithControls) {
 }
 
 }  // namespace
+
+namespace {
+
+namespace drv = pf::uidriver;
+
+// A parent that destroys the control that tells it anything: the control's procedure must not
+// touch its state once the notification returns (run under the address sanitizer).
+LRESULT CALLBACK DestroyingParent(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  HWND from = nullptr;
+  if (m == WM_NOTIFY) from = reinterpret_cast<NMHDR*>(lp)->hwndFrom;
+  if (m == WM_COMMAND || m == WM_HSCROLL || m == WM_VSCROLL) from = reinterpret_cast<HWND>(lp);
+  if (from && from != h && IsWindow(from) && GetParent(from) == h) {
+    DestroyWindow(from);
+    return 0;
+  }
+  return DefWindowProcA(h, m, wp, lp);
+}
+
+std::string TinyClip() {
+  auto put = [](std::string& s, uint32_t v) {
+    for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  std::string avih;
+  put(avih, 100000);
+  for (int i = 0; i < 3; ++i) put(avih, 0);
+  put(avih, 3);
+  for (int i = 0; i < 3; ++i) put(avih, 0);
+  put(avih, 32);
+  put(avih, 24);
+  for (int i = 0; i < 4; ++i) put(avih, 0);
+  std::string hdrl = "hdrlavih";
+  put(hdrl, static_cast<uint32_t>(avih.size()));
+  hdrl += avih;
+  std::string body = "AVI LIST";
+  put(body, static_cast<uint32_t>(hdrl.size()));
+  std::string riff = "RIFF";
+  put(riff, static_cast<uint32_t>(body.size() + hdrl.size()));
+  return riff + body + hdrl;
+}
+
+TEST(CommonControls, AControlDestroyedByItsParentsAnswerIsLeftAlone) {
+  ASSERT_TRUE(pf::clock::UseVirtual(pf::clock::kDefaultVirtualStart));
+  InitCommonControls();
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DestroyingParent;
+  wc.lpszClassName = "Cc1Destroys";
+  ASSERT_TRUE(RegisterClassA(&wc));
+  pftest::TempDir dir;
+  dir.write("clip.avi", TinyClip());
+  struct Case {
+    const char* name;
+    std::function<HWND(HWND)> make;         // the control, in the parent
+    std::function<void(HWND)> act;          // what the user or program does to it
+  };
+  auto child = [](HWND p, const char* cls, DWORD style, int w, int h) {
+    return CreateWindowExA(0, cls, nullptr, WS_CHILD | WS_VISIBLE | style, 10, 10, w, h, p,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(5)), nullptr, nullptr);
+  };
+  const Case cases[] = {
+      {"toolbar click",
+       [&](HWND p) {
+         HWND t = child(p, TOOLBARCLASSNAMEA, CCS_NORESIZE, 200, 30);
+         SendMessageA(t, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+         TBBUTTON b{0, 11, TBSTATE_ENABLED, TBSTYLE_BUTTON, {}, 0, 0};
+         SendMessageA(t, TB_ADDBUTTONSA, 1, reinterpret_cast<LPARAM>(&b));
+         return t;
+       },
+       [](HWND t) { drv::Click(drv::ClientPoint(t, 8, 8)); }},
+      {"up-down click", [&](HWND p) { return child(p, UPDOWN_CLASSA, 0, 16, 30); },
+       [](HWND u) { drv::Click(drv::ClientPoint(u, 8, 3)); }},
+      {"up-down key",
+       [&](HWND p) { return child(p, UPDOWN_CLASSA, UDS_ARROWKEYS, 16, 30); },
+       [](HWND u) {
+         SetFocus(u);
+         drv::Key(VK_UP);
+       }},
+      {"track bar click", [&](HWND p) { return child(p, TRACKBAR_CLASSA, 0, 200, 40); },
+       [](HWND t) { drv::Click(drv::ClientPoint(t, 150, 20)); }},
+      {"track bar key",
+       [&](HWND p) { return child(p, TRACKBAR_CLASSA, 0, 200, 40); },
+       [](HWND t) {
+         SetFocus(t);
+         drv::Key(VK_RIGHT);
+       }},
+      {"tab click",
+       [&](HWND p) {
+         HWND t = child(p, WC_TABCONTROLA, 0, 300, 100);
+         for (int i = 0; i < 2; ++i) {
+           TCITEMA it{};
+           it.mask = TCIF_TEXT;
+           it.pszText = const_cast<char*>(i ? "Second" : "First");
+           SendMessageA(t, TCM_INSERTITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&it));
+         }
+         return t;
+       },
+       [](HWND t) {
+         RECT r{};
+         SendMessageA(t, TCM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&r));
+         drv::Click(drv::ClientPoint(t, (r.left + r.right) / 2, (r.top + r.bottom) / 2));
+       }},
+      {"tab key",
+       [&](HWND p) {
+         HWND t = child(p, WC_TABCONTROLA, 0, 300, 100);
+         for (int i = 0; i < 2; ++i) {
+           TCITEMA it{};
+           it.mask = TCIF_TEXT;
+           it.pszText = const_cast<char*>("Tab");
+           SendMessageA(t, TCM_INSERTITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&it));
+         }
+         return t;
+       },
+       [](HWND t) {
+         SetFocus(t);
+         drv::Key(VK_RIGHT);
+       }},
+      {"status bar click", [&](HWND p) { return child(p, STATUSCLASSNAMEA, 0, 200, 20); },
+       [](HWND s) { drv::Click(drv::ClientPoint(s, 20, 5)); }},
+      {"hot key typed", [&](HWND p) { return child(p, HOTKEY_CLASSA, 0, 150, 22); },
+       [](HWND k) {
+         SetFocus(k);
+         drv::Key('K', drv::kCtrl);
+       }},
+      {"animation played",
+       [&](HWND p) {
+         HWND a = child(p, ANIMATE_CLASSA, 0, 100, 100);
+         Animate_Open(a, dir.win("clip.avi").c_str());
+         return a;
+       },
+       [](HWND a) {
+         Animate_Play(a, 0, -1, 1);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND parent = CreateWindowExA(0, "Cc1Destroys", "p", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 400, 300,
+                                  nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(parent);
+    drv::Pump();
+    HWND ctl = c.make(parent);
+    ASSERT_TRUE(ctl);
+    drv::Pump();
+    c.act(ctl);
+    drv::Pump();
+    drv::Advance(500);
+    EXPECT_FALSE(IsWindow(ctl));
+    DestroyWindow(parent);
+    drv::Pump();
+  }
+  UnregisterClassA("Cc1Destroys", nullptr);
+  pf::clock::UseReal();
+}
+
+}  // namespace

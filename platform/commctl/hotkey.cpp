@@ -84,7 +84,7 @@ void Changed(HotKey& h) {
 }
 
 LRESULT CALLBACK HotKeyProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  HotKey* h = Attach<HotKey>(hwnd, msg);
+  auto h = Attach<HotKey>(hwnd, msg);
   if (!h) return DefWindowProcA(hwnd, msg, wp, lp);
   switch (msg) {
     case WM_NCDESTROY: Detach<HotKey>(hwnd); return DefWindowProcA(hwnd, msg, wp, lp);

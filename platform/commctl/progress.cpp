@@ -59,7 +59,7 @@ void Paint(Progress& p, HDC dc) {
 }
 
 LRESULT CALLBACK ProgressProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  Progress* p = Attach<Progress>(hwnd, msg);
+  auto p = Attach<Progress>(hwnd, msg);
   if (!p) return DefWindowProcA(hwnd, msg, wp, lp);
   switch (msg) {
     case WM_NCDESTROY: Detach<Progress>(hwnd); return DefWindowProcA(hwnd, msg, wp, lp);

@@ -135,7 +135,7 @@ Part* PartOf(StatusBar& s, WPARAM wp) {
 LRESULT TextInfo(const Part& p) { return MAKELONG(static_cast<WORD>(p.text.size()), static_cast<WORD>(p.type)); }
 
 LRESULT CALLBACK StatusProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  StatusBar* s = Attach<StatusBar>(hwnd, msg);
+  auto s = Attach<StatusBar>(hwnd, msg);
   if (!s) return DefWindowProcA(hwnd, msg, wp, lp);
   switch (msg) {
     case WM_NCCREATE: {

@@ -167,7 +167,7 @@ void SetItem(Item& it, const TCITEMA& in) {
 }
 
 LRESULT CALLBACK TabProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  Tabs* t = Attach<Tabs>(hwnd, msg);
+  auto t = Attach<Tabs>(hwnd, msg);
   if (!t) return DefWindowProcA(hwnd, msg, wp, lp);
   switch (msg) {
     case WM_NCDESTROY: Detach<Tabs>(hwnd); return DefWindowProcA(hwnd, msg, wp, lp);

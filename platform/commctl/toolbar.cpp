@@ -336,7 +336,7 @@ void Relay(Toolbar& t, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 LRESULT CALLBACK ToolbarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  Toolbar* t = Attach<Toolbar>(hwnd, msg);
+  auto t = Attach<Toolbar>(hwnd, msg);
   if (!t) return DefWindowProcA(hwnd, msg, wp, lp);
   switch (msg) {
     case WM_NCCREATE:

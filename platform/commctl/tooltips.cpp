@@ -244,7 +244,7 @@ bool ValidInfo(LPARAM lp) {
 }
 
 LRESULT CALLBACK TipsProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  Tips* t = Attach<Tips>(hwnd, msg);
+  auto t = Attach<Tips>(hwnd, msg);
   if (!t) return DefWindowProcA(hwnd, msg, wp, lp);
   switch (msg) {
     case WM_CREATE:

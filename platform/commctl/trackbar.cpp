@@ -147,7 +147,7 @@ void Paint(Trackbar& t, HDC dc) {
 }
 
 LRESULT CALLBACK TrackbarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  Trackbar* t = Attach<Trackbar>(hwnd, msg);
+  auto t = Attach<Trackbar>(hwnd, msg);
   if (!t) return DefWindowProcA(hwnd, msg, wp, lp);
   switch (msg) {
     case WM_NCDESTROY: Detach<Trackbar>(hwnd); return DefWindowProcA(hwnd, msg, wp, lp);

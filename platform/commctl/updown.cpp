@@ -195,7 +195,7 @@ void Paint(UpDown& u, HDC dc) {
 }
 
 LRESULT CALLBACK UpDownProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  UpDown* u = Attach<UpDown>(hwnd, msg);
+  auto u = Attach<UpDown>(hwnd, msg);
   if (!u) return DefWindowProcA(hwnd, msg, wp, lp);
   switch (msg) {
     case WM_CREATE:
