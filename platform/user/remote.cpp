@@ -14,7 +14,9 @@
 //  - Posts are queued for the window's thread in the order they come; PostMessageA answers once the
 //    message is in that queue.
 //  - Pointer messages are refused in both processes: the sender does not send them, and the
-//    receiver answers 0 with ERROR_ACCESS_DENIED to one that comes all the same.
+//    receiver answers 0 with ERROR_ACCESS_DENIED to one that comes all the same. The receiver
+//    also refuses the system's own window classes their messages from WM_USER up (their
+//    parameters are mostly pointers into the sender's memory).
 //  - The list of other processes' windows is asked for each time (no cache): what is shown is
 //    what the service knows at the moment of the call.
 #include "remote.h"
@@ -129,6 +131,17 @@ struct PendingAnswer : public KObject {
 
 // ---- The receiving side ----
 
+// What another process may not send or post to this one's window: pointer messages, and the
+// messages of the system's own window classes from WM_USER up, whose parameters are mostly
+// pointers into the sender's memory (tool-bar buttons, list items, tooltip texts ...).
+bool RefusedFromPeer(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (CarriesPointer(msg, wp, lp)) return true;
+  if (msg < WM_USER || msg >= 0x8000 /* WM_APP */) return false;
+  WindowRef w = FindWindowRef(hwnd);
+  std::lock_guard<std::recursive_mutex> g(UserLock());
+  return w && w->cls && w->cls->system;
+}
+
 std::string DescribeLocal(HWND hwnd, DWORD& error) {
   WindowRef w = FindWindowRef(hwnd);
   if (!w) {
@@ -154,7 +167,8 @@ void Answer(uint32_t delivery, const std::string& body) {
 // A message sent from another process, queued for the window's thread on the reader thread (so
 // messages keep the order they were sent in) and answered from a thread of its own once handled.
 void Deliver(uint32_t delivery, uint32_t op, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, std::string_view block) {
-  if (CarriesPointer(msg, wp, lp) || (msg == WM_COPYDATA && op == kNotify)) return Answer(delivery, AnswerBody(0, ERROR_ACCESS_DENIED));
+  if (RefusedFromPeer(hwnd, msg, wp, lp) || (msg == WM_COPYDATA && op == kNotify))
+    return Answer(delivery, AnswerBody(0, ERROR_ACCESS_DENIED));
   // The block is presented in this process's memory for the duration of the call.
   struct CopyData {
     COPYDATASTRUCT cds{};
@@ -201,7 +215,7 @@ void OnPush(uint16_t type, std::string body) {
     case kPost: {
       // Queued for the window's thread like a post of this process (in the order posts come), and
       // answered once queued; pointer messages are refused.
-      if (CarriesPointer(msg, wp, lp) || msg == WM_COPYDATA) return Answer(delivery, AnswerBody(0, ERROR_ACCESS_DENIED));
+      if (RefusedFromPeer(hwnd, msg, wp, lp) || msg == WM_COPYDATA) return Answer(delivery, AnswerBody(0, ERROR_ACCESS_DENIED));
       if (!FindWindowRef(hwnd) || !PostMessageA(hwnd, msg, wp, lp))
         return Answer(delivery, AnswerBody(0, ERROR_INVALID_WINDOW_HANDLE));
       return Answer(delivery, AnswerBody(1, 0));
@@ -259,8 +273,14 @@ constexpr PointerMessage kPointerMessages[] = {
     {0x00B3 /* EM_SETRECT */, false, true},
     {0x00B4 /* EM_SETRECTNP */, false, true},
     {0x00C2 /* EM_REPLACESEL */, false, true},
+    {0x00BC /* EM_SETHANDLE: a fixed block's handle is its address */, true, false},
     {0x00C4 /* EM_GETLINE */, false, true},
     {0x00CB /* EM_SETTABSTOPS */, false, true},
+    {0x00D0 /* EM_SETWORDBREAKPROC: a function */, false, true},
+    {0x00E3 /* SBM_GETRANGE */, true, true},
+    {0x00E9 /* SBM_SETSCROLLINFO */, false, true},
+    {0x00EA /* SBM_GETSCROLLINFO */, false, true},
+    {0x0110 /* WM_INITDIALOG: the creator's value, often a pointer */, false, true},
     {0x0140 /* CB_GETEDITSEL */, true, true},
     {0x0143 /* CB_ADDSTRING */, false, true},
     {0x0145 /* CB_DIR */, false, true},
@@ -270,6 +290,7 @@ constexpr PointerMessage kPointerMessages[] = {
     {0x014D /* CB_SELECTSTRING */, false, true},
     {0x0152 /* CB_GETDROPPEDCONTROLRECT */, false, true},
     {0x0158 /* CB_FINDSTRINGEXACT */, false, true},
+    {0x0164 /* CB_GETCOMBOBOXINFO */, false, true},
     {0x0180 /* LB_ADDSTRING */, false, true},
     {0x0181 /* LB_INSERTSTRING */, false, true},
     {0x0189 /* LB_GETTEXT */, false, true},

@@ -13,6 +13,7 @@
 #include "pfi/desk.h"
 #include "pfi/deskproto.h"
 #include "pfi/paths.h"
+#include "pfi/window.h"
 #include "pftest.h"
 
 namespace {
@@ -339,6 +340,52 @@ TEST(RemoteSettings, WorkAreaShared) {
   RECT r{0, 0, 1024, 768};
   ASSERT_TRUE(SystemParametersInfoA(SPI_SETWORKAREA, 0, &r, 0));
   EXPECT_EQ(SendMessageA(w, WM_USER + 11, 0, 0), 768);
+}
+
+}  // namespace
+
+namespace {
+
+// A window of a class of the system's own, as the controls' libraries register them.
+int g_systemSeen = 0;
+LRESULT CALLBACK SystemProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg >= WM_USER && msg < 0x8000) ++g_systemSeen;
+  if (msg == 0x00D0 || msg == 0x00E3) ++g_systemSeen;
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+// What a call that did not come through the layer's own checks gets from this process.
+DWORD RawSendError(HWND to, UINT msg, uint64_t wp, uint64_t lp) {
+  pf::desk::WireWriter body;
+  body.U32(1).U32(msg).U64(wp).U64(lp);
+  pf::desk::Reply reply;
+  if (!pf::desk::ChannelCall(static_cast<uint16_t>(pf::desk::Kind::WinCall),
+                             static_cast<uint32_t>(reinterpret_cast<uintptr_t>(to)), body.out, reply))
+    return 0xFFFFFFFF;
+  pf::desk::WireReader answer(reply.text);
+  answer.U64();
+  return answer.U32();
+}
+
+TEST(RemoteWindows, PeersCannotHandThisProcessPointers) {
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = SystemProc;
+  wc.lpszClassName = "PfRemoteTestSystemLike";
+  ASSERT_NE(pf::user::RegisterSystemClass(wc), 0);
+  HWND sys = CreateWindowExA(0, "PfRemoteTestSystemLike", "sys", WS_OVERLAPPED, 0, 0, 50, 50, nullptr, nullptr,
+                             nullptr, nullptr);
+  HWND own = OwnWindow();
+  ASSERT_TRUE(sys && own);
+  // A function to call, places to write to, a fixed block's address: never from another process.
+  EXPECT_EQ(RawSendError(sys, 0x00D0 /* EM_SETWORDBREAKPROC */, 0, 0x1234), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(RawSendError(sys, 0x00E3 /* SBM_GETRANGE */, 0x1000, 0x2000), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(RawSendError(own, 0x00BC /* EM_SETHANDLE */, 0x1000, 0), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  // The system classes' own messages carry pointers too.
+  EXPECT_EQ(RawSendError(sys, WM_USER + 20, 1, 0x1234), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(g_systemSeen, 0);
+  DestroyWindow(sys);
+  DestroyWindow(own);
 }
 
 }  // namespace
