@@ -13,14 +13,6 @@
 #include "pftest.h"
 #include "runhouse.h"
 
-// FIXME: every program linked with the whole layer carries the 3-D look library, whose export
-// table has the same exported name as a tool DLL's; the sanitizer reports that pair as a one-
-// definition violation when the tool DLL is loaded. Until the layer's export tables stop sharing
-// one exported name, that check is off for these runs (here and in toolhost below).
-extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options() {
-  return "detect_odr_violation=0";
-}
-
 namespace {
 
 std::string ReadHost(const std::string& path) {
@@ -42,8 +34,7 @@ struct HostRun {
 
 HostRun RunToolhost(const pftest::TempDir& dir, const std::string& arguments) {
   HostRun run;
-  std::string command = "cd '" + dir.host() + "' && ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_odr_violation=0\" '"
-                        TOOLHOST_PROGRAM "' " + arguments + " > .out 2>&1";
+  std::string command = "cd '" + dir.host() + "' && '" TOOLHOST_PROGRAM "' " + arguments + " > .out 2>&1";
   int status = std::system(command.c_str());
   run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.out = ReadHost(dir.host(".out"));
