@@ -44,6 +44,12 @@ LOGFONTA SystemFont(LONG weight) {
   return lf;
 }
 
+// A work area within the screen and not empty.
+bool ValidWorkArea(const RECT& r) {
+  return r.left >= 0 && r.top >= 0 && r.right <= kScreenWidth && r.bottom <= kScreenHeight && r.left < r.right &&
+         r.top < r.bottom;
+}
+
 }  // namespace
 
 RECT WorkArea() {
@@ -172,8 +178,8 @@ BOOL WINAPI SystemParametersInfoA(UINT action, UINT uiParam, PVOID pv, UINT winI
     }
     case SPI_GETWORKAREA: {
       if (!pv) break;
-      RECT shared;  // the user's other programs may have set it
-      if (SharedWorkArea(shared)) {
+      RECT shared;  // the user's other programs may have set it (any program may send anything)
+      if (SharedWorkArea(shared) && ValidWorkArea(shared)) {
         std::lock_guard<std::mutex> g(g_mu);
         g_work = shared;
       }
@@ -183,9 +189,7 @@ BOOL WINAPI SystemParametersInfoA(UINT action, UINT uiParam, PVOID pv, UINT winI
     case SPI_SETWORKAREA: {
       if (!pv) break;
       RECT r = *static_cast<const RECT*>(pv);
-      if (r.left < 0 || r.top < 0 || r.right > kScreenWidth || r.bottom > kScreenHeight || r.left >= r.right ||
-          r.top >= r.bottom)
-        break;
+      if (!ValidWorkArea(r)) break;
       {
         std::lock_guard<std::mutex> g(g_mu);
         g_work = r;

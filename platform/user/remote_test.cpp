@@ -340,6 +340,15 @@ TEST(RemoteSettings, WorkAreaShared) {
   RECT r{0, 0, 1024, 768};
   ASSERT_TRUE(SystemParametersInfoA(SPI_SETWORKAREA, 0, &r, 0));
   EXPECT_EQ(SendMessageA(w, WM_USER + 11, 0, 0), 768);
+  // A program that sets one no program would (not through the layer's check) changes nothing here.
+  pf::desk::WireWriter bad;
+  bad.U32(0x80000000u).U32(0x80000000u).U32(0x7FFFFFFF).U32(0x7FFFFFFF);
+  pf::desk::Reply reply;
+  ASSERT_TRUE(pf::desk::ChannelCall(static_cast<uint16_t>(pf::desk::Kind::WorkArea), 1, bad.out, reply));
+  ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &got, 0));
+  EXPECT_EQ(got.left, 0);
+  EXPECT_EQ(got.bottom, 768);
+  ASSERT_TRUE(SystemParametersInfoA(SPI_SETWORKAREA, 0, &r, 0));
 }
 
 }  // namespace
