@@ -40,15 +40,15 @@ int Coord(const Trackbar& t, int value) {
   RECT c = Channel(t);
   int a = Vertical(t) ? c.top : c.left, b = Vertical(t) ? c.bottom : c.right;
   if (t.max <= t.min) return a;
-  return a + static_cast<int>(static_cast<long long>(value - t.min) * (b - a) / (t.max - t.min));
+  return a + static_cast<int>((static_cast<long long>(value) - t.min) * (b - a) / (static_cast<long long>(t.max) - t.min));
 }
 
 int ValueAt(const Trackbar& t, int coord) {
   RECT c = Channel(t);
   int a = Vertical(t) ? c.top : c.left, b = Vertical(t) ? c.bottom : c.right;
   if (b <= a) return t.min;
-  long long v = t.min + (static_cast<long long>(coord - a) * (t.max - t.min) + (b - a) / 2) / (b - a);
-  return std::clamp(static_cast<int>(v), t.min, t.max);
+  long long v = t.min + (static_cast<long long>(coord - a) * (static_cast<long long>(t.max) - t.min) + (b - a) / 2) / (b - a);
+  return static_cast<int>(std::clamp<long long>(v, t.min, std::max(t.min, t.max)));
 }
 
 RECT Thumb(const Trackbar& t) {
@@ -62,12 +62,19 @@ RECT Thumb(const Trackbar& t) {
   return RECT{at - kThumbWidth / 2, mid - kThumbLength / 2, at + kThumbWidth / 2 + 1, mid + kThumbLength / 2 + 1};
 }
 
+constexpr long long kMaxAutoTics = 65536;
+
 std::vector<int> TicValues(const Trackbar& t) {
   std::vector<int> out;
   if (Style(t) & TBS_NOTICKS) return out;
   out.push_back(t.min);
   if (Style(t) & TBS_AUTOTICKS) {
-    for (int v = t.min + std::max(t.freq, 1); v < t.max; v += std::max(t.freq, 1)) out.push_back(v);
+    // In wide arithmetic (a range may span every int); ranges far wider than any channel get
+    // every n-th tick only, so that the list stays small.
+    long long step = std::max(t.freq, 1);
+    long long span = static_cast<long long>(t.max) - t.min;
+    if (span / step > kMaxAutoTics) step = (span + kMaxAutoTics - 1) / kMaxAutoTics;
+    for (long long v = t.min + step; v < t.max; v += step) out.push_back(static_cast<int>(v));
   } else {
     out.insert(out.end(), t.tics.begin(), t.tics.end());
   }
@@ -75,8 +82,9 @@ std::vector<int> TicValues(const Trackbar& t) {
   return out;
 }
 
-void SetPos(Trackbar& t, int pos, bool redraw = true) {
-  pos = std::clamp(pos, t.min, t.max);
+// Wide, so that a step past either end of a range near the int limits stays a step.
+void SetPos(Trackbar& t, long long wanted, bool redraw = true) {
+  int pos = static_cast<int>(std::clamp<long long>(wanted, t.min, std::max(t.min, t.max)));
   if (pos == t.pos) return;
   t.pos = pos;
   if (redraw) InvalidateRect(t.hwnd, nullptr, TRUE);
@@ -91,10 +99,10 @@ void Report(Trackbar& t, WORD code) {
 
 void Move(Trackbar& t, WORD code) {
   switch (code) {
-    case TB_LINEUP: SetPos(t, t.pos - t.line); break;
-    case TB_LINEDOWN: SetPos(t, t.pos + t.line); break;
-    case TB_PAGEUP: SetPos(t, t.pos - t.page); break;
-    case TB_PAGEDOWN: SetPos(t, t.pos + t.page); break;
+    case TB_LINEUP: SetPos(t, static_cast<long long>(t.pos) - t.line); break;
+    case TB_LINEDOWN: SetPos(t, static_cast<long long>(t.pos) + t.line); break;
+    case TB_PAGEUP: SetPos(t, static_cast<long long>(t.pos) - t.page); break;
+    case TB_PAGEDOWN: SetPos(t, static_cast<long long>(t.pos) + t.page); break;
     case TB_TOP: SetPos(t, t.min); break;
     case TB_BOTTOM: SetPos(t, t.max); break;
   }

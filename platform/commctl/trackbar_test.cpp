@@ -65,3 +65,32 @@ TEST_F(Controls, TrackbarKeysAndMouseReportScrollCodes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Ranges that span most of the int values: ticks, steps and the thumb's place are reckoned
+// without overflow, and automatic ticks stay a list that paints.
+TEST_F(Controls, TrackbarRangesNearTheIntLimits) {
+  HWND tb = Make(TRACKBAR_CLASSA, TBS_AUTOTICKS, 10, 10, 220, 40, 8);
+  ASSERT_TRUE(tb);
+  SendMessageA(tb, TBM_SETRANGEMIN, FALSE, -0x7FFFFFFF - 1);
+  SendMessageA(tb, TBM_SETRANGEMAX, FALSE, 0x7FFFFFFF);
+  SendMessageA(tb, TBM_SETTICFREQ, 3, 0);
+  SendMessageA(tb, TBM_SETPAGESIZE, 0, 0x7FFFFFFF);
+  SendMessageA(tb, TBM_SETPOS, TRUE, 0x7FFFFFF0);
+  EXPECT_LE(SendMessageA(tb, TBM_GETNUMTICS, 0, 0), 65536 + 2);
+  InvalidateRect(tb, nullptr, TRUE);
+  UpdateWindow(tb);
+  SetFocus(tb);
+  drv::Key(VK_NEXT);
+  drv::Pump();
+  EXPECT_EQ(SendMessageA(tb, TBM_GETPOS, 0, 0), 0x7FFFFFFF);
+  for (int i = 0; i < 3; ++i) drv::Key(VK_PRIOR);
+  drv::Pump();
+  EXPECT_EQ(static_cast<int>(SendMessageA(tb, TBM_GETPOS, 0, 0)), -0x7FFFFFFF - 1);
+  RECT thumb{};
+  SendMessageA(tb, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+  EXPECT_LT(thumb.left, 20) << "at the channel's start";
+}
+
+}  // namespace

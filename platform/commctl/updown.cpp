@@ -81,11 +81,11 @@ void Step(UpDown& u, int dir) {
   nm.iPos = u.pos;
   nm.iDelta = delta;
   if (Notify(u.hwnd, UDN_DELTAPOS, &nm.hdr)) return;
-  int next = u.pos + nm.iDelta;
+  long long next = static_cast<long long>(u.pos) + nm.iDelta;  // a 32-bit range may end at the int limit
   if (next > High(u)) next = (Style(u) & UDS_WRAP) ? Low(u) : High(u);
   if (next < Low(u)) next = (Style(u) & UDS_WRAP) ? High(u) : Low(u);
   if (next != u.pos) {
-    u.pos = next;
+    u.pos = static_cast<int>(next);
     WriteBuddy(u);
   }
   Scroll(u, SB_THUMBPOSITION);

@@ -65,3 +65,29 @@ TEST_F(Controls, UpDownWrapsAndDefaultsToAReversedRange) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 32-bit range that ends at the int limit: a step past it stops there (wraps with UDS_WRAP).
+TEST_F(Controls, UpDownStepsStopAtTheIntLimit) {
+  HWND ud = Make(UPDOWN_CLASSA, 0, 10, 10, 16, 30, 4);
+  ASSERT_TRUE(ud);
+  SendMessageA(ud, UDM_SETRANGE32, 0x7FFFFFFE, 0x7FFFFFFF);
+  for (int i = 0; i < 3; ++i) drv::Click(drv::ClientPoint(ud, 8, 3));
+  drv::Pump();
+  std::vector<int> seen;
+  for (const auto& e : cc1test::g_events)
+    if (e.code == UDN_DELTAPOS) seen.push_back(e.value);
+  EXPECT_EQ(seen, (std::vector<int>{0x7FFFFFFE, 0x7FFFFFFF, 0x7FFFFFFF}));
+  SetWindowLongA(ud, GWL_STYLE, GetWindowLongA(ud, GWL_STYLE) | UDS_WRAP);
+  cc1test::g_events.clear();
+  drv::Click(drv::ClientPoint(ud, 8, 3));
+  drv::Click(drv::ClientPoint(ud, 8, 3));
+  drv::Pump();
+  seen.clear();
+  for (const auto& e : cc1test::g_events)
+    if (e.code == UDN_DELTAPOS) seen.push_back(e.value);
+  EXPECT_EQ(seen, (std::vector<int>{0x7FFFFFFF, 0x7FFFFFFE}));
+}
+
+}  // namespace
