@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <map>
 #include <mutex>
 
@@ -47,16 +48,27 @@ std::array<Bar, 3>* BarsOf(HWND hwnd) {
   return &g_bars.emplace(hwnd, FreshBars()).first->second;
 }
 
+// A range may span every int value: its size, and what is scaled by it, are reckoned wide.
+long long Span(const Bar& b) { return static_cast<long long>(b.max) - b.min + 1; }
+
+// a * b / c rounded, as MulDiv does, without its int limits (|a * b| stays far below 2^63 here).
+long long Scale(long long a, long long b, long long c) {
+  if (c == 0) return 0;
+  long long n = a * b;
+  return (n + (((n < 0) != (c < 0)) ? -c / 2 : c / 2)) / c;
+}
+
 void Clamp(Bar& b) {
   if (b.max < b.min) b.max = b.min;
-  UINT range = static_cast<UINT>(b.max - b.min) + 1;
-  if (b.page > range) b.page = range;
+  if (b.page > Span(b)) b.page = static_cast<UINT>(std::min<long long>(Span(b), UINT_MAX));
   b.pos = std::clamp(b.pos, b.min, MaxPos(b));
 }
 
 }  // namespace
 
-int MaxPos(const Bar& b) { return std::max(b.min, b.max - std::max(static_cast<int>(b.page) - 1, 0)); }
+int MaxPos(const Bar& b) {
+  return static_cast<int>(std::max<long long>(b.min, b.max - std::max<long long>(static_cast<long long>(b.page) - 1, 0)));
+}
 
 bool GetBar(HWND hwnd, int which, Bar* out) {
   if (which < SB_HORZ || which > SB_CTL) return false;
@@ -104,12 +116,12 @@ Layout MakeLayout(const RECT& bar, bool vertical, const Bar& b) {
   l.trackStart = start + arrow;
   l.trackEnd = end - arrow;
   int track = l.trackEnd - l.trackStart;
-  int extent = MaxPos(b) - b.min;
+  long long extent = static_cast<long long>(MaxPos(b)) - b.min;
   if (extent <= 0 || (b.disabled & ESB_DISABLE_BOTH) == ESB_DISABLE_BOTH) return l;
-  int thumb = b.page ? std::max(MulDiv(track, static_cast<int>(b.page), b.max - b.min + 1), 8) : cross;
+  int thumb = b.page ? static_cast<int>(std::max<long long>(Scale(track, b.page, Span(b)), 8)) : cross;
   if (thumb > track) return l;
   int p = std::clamp(b.tracking ? b.trackPos : b.pos, b.min, MaxPos(b));
-  int off = MulDiv(track - thumb, p - b.min, extent);
+  int off = static_cast<int>(Scale(track - thumb, static_cast<long long>(p) - b.min, extent));
   l.thumb = span(l.trackStart + off, l.trackStart + off + thumb);
   return l;
 }
@@ -251,8 +263,8 @@ struct Tracker {
     int thumb = vertical ? l.thumb.bottom - l.thumb.top : l.thumb.right - l.thumb.left;
     int room = l.trackEnd - l.trackStart - thumb;
     int off = std::clamp((vertical ? p.y : p.x) - grab - l.trackStart, 0, std::max(room, 0));
-    int pos = room > 0 ? b.min + MulDiv(off, MaxPos(b) - b.min, room) : b.min;
-    pos = std::clamp(pos, b.min, MaxPos(b));
+    long long wide = room > 0 ? b.min + Scale(off, static_cast<long long>(MaxPos(b)) - b.min, room) : b.min;
+    int pos = static_cast<int>(std::clamp<long long>(wide, b.min, MaxPos(b)));
     if (pos == b.trackPos && b.tracking) return;
     SetTrack(pos, true);
     if (repaint) repaint(owner, which, kThumb);

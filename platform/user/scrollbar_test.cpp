@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -275,6 +276,28 @@ TEST_F(WindowScrollBars, LayoutOfThumbFollowsPageAndPosition) {
   l = pf::user::scroll::MakeLayout(tiny, true, b);
   EXPECT_EQ(10, l.lineUp.bottom);
   EXPECT_TRUE(IsRectEmpty(&l.thumb));
+}
+
+// A range over every int value: page, position and thumb are reckoned without overflow.
+TEST_F(WindowScrollBars, ARangeOfEveryIntValue) {
+  RECT bar{0, 0, 16, 216};
+  pf::user::scroll::Bar b;
+  b.min = INT_MIN;
+  b.max = INT_MAX;
+  b.page = 0x80000000u;  // half of it
+  b.pos = 0;             // the last position
+  auto l = pf::user::scroll::MakeLayout(bar, true, b);
+  EXPECT_EQ(16 + 92, l.thumb.top);
+  EXPECT_EQ(200, l.thumb.bottom);
+  SetInfo(INT_MIN, INT_MAX, 0xFFFFFFFFu, INT_MAX);
+  SCROLLINFO si{sizeof si, SIF_ALL};
+  ASSERT_TRUE(GetScrollInfo(hwnd, SB_VERT, &si));
+  EXPECT_EQ(si.nPage, 0xFFFFFFFFu);
+  EXPECT_EQ(si.nPos, INT_MIN + 1);  // one position short of the whole range
+  SetInfo(INT_MIN, INT_MAX, 0, INT_MAX);
+  ASSERT_TRUE(GetScrollInfo(hwnd, SB_VERT, &si));
+  EXPECT_EQ(si.nPos, INT_MAX);
+  RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
 }
 
 }  // namespace
