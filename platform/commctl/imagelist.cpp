@@ -269,21 +269,10 @@ namespace pf::cc1 {
 void RegisterImageLists() {}
 
 HBITMAP LoadBitmapResource(HINSTANCE hi, LPCSTR name) {
-  HRSRC r = FindResourceA(reinterpret_cast<HMODULE>(hi), name, RT_BITMAP);
-  HGLOBAL g = r ? LoadResource(reinterpret_cast<HMODULE>(hi), r) : nullptr;
-  auto* bih = g ? static_cast<const BITMAPINFOHEADER*>(LockResource(g)) : nullptr;
-  DWORD size = r ? SizeofResource(reinterpret_cast<HMODULE>(hi), r) : 0;
-  if (!bih || size < sizeof(BITMAPINFOHEADER) || bih->biSize < sizeof(BITMAPINFOHEADER) || bih->biBitCount > 32)
-    return nullptr;
-  DWORD colors = bih->biClrUsed ? bih->biClrUsed : (bih->biBitCount <= 8 ? 1u << bih->biBitCount : 0);
-  if (bih->biCompression == BI_BITFIELDS) colors = 3;
-  DWORD offset = bih->biSize + colors * sizeof(RGBQUAD);
-  if (colors > 256 || offset >= size) return nullptr;
-  HDC screen = GetDC(nullptr);
-  HBITMAP bm = CreateDIBitmap(screen, bih, CBM_INIT, reinterpret_cast<const BYTE*>(bih) + offset,
-                              reinterpret_cast<const BITMAPINFO*>(bih), DIB_RGB_COLORS);
-  ReleaseDC(nullptr, screen);
-  return bm;
+  // Through the window system's loader, which checks every size and offset of the resource
+  // against its length (the device-independent bitmap calls cannot: they are given no length).
+  // As a DIB section, so that a picture of few colours keeps its palette's colours.
+  return static_cast<HBITMAP>(LoadImageA(hi, name, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
 }
 
 }  // namespace pf::cc1
