@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,8 +36,11 @@ bool Tracked(UINT m) {
   return false;
 }
 
+std::function<void(HWND, UINT, WPARAM, LPARAM)> g_react;  // a test's own answer to a message
+
 LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   if (Tracked(m)) g_seen.push_back({m, wp, lp});
+  if (g_react) g_react(h, m, wp, lp);
   if (m == WM_MENUCHAR) return g_menuCharAnswer;
   if (m == WM_MEASUREITEM) {
     auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(lp);
@@ -111,6 +115,7 @@ class MenuTrack : public ::testing::Test {
     g_menuCharAnswer = 0;
   }
   void TearDown() override {
+    g_react = nullptr;
     if (IsWindow(w)) DestroyWindow(w);
     ui::Pump();
     UnregisterClassA("MenuTrackTest", nullptr);
@@ -382,6 +387,70 @@ TEST_F(MenuTrack, ItemRectanglesAndPointsOfTheBar) {
   EXPECT_EQ(MenuItemFromPoint(w, bar, ui::Centre(r1)), 1);
   EXPECT_EQ(SendMessageA(w, WM_NCHITTEST, 0, MAKELPARAM(ui::Centre(r1).x, ui::Centre(r1).y)), HTMENU);
   EXPECT_EQ(MenuItemFromPoint(w, bar, POINT{5, 5}), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// The window or its menus going away from inside the loop's own messages: the loop ends or goes
+// on with what is left, and never touches what went.
+TEST_F(MenuTrack, WindowAndMenusDestroyedWhileTracking) {
+  struct Case {
+    const char* name;
+    UINT when;      // the message the window acts on
+    int what;       // 0: destroys itself, 1: destroys the Edit popup, 2: empties File
+    std::vector<BYTE> keys;
+  };
+  const Case cases[] = {
+      {"window on its popup's opening", WM_INITMENUPOPUP, 0, {VK_DOWN, VK_RETURN}},
+      {"window on a selection", WM_MENUSELECT, 0, {VK_DOWN, VK_RETURN}},
+      {"window on entering the loop", WM_INITMENU, 0, {VK_DOWN, VK_RETURN}},
+      {"open popup destroyed", WM_MENUSELECT, 1, {VK_RIGHT, VK_DOWN, VK_DOWN, VK_RIGHT, VK_RETURN}},
+      {"open popup emptied", WM_MENUSELECT, 2, {VK_DOWN, VK_DOWN, VK_UP, VK_RETURN}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!IsWindow(w)) {
+      bar = CreateMenu();
+      file = CreatePopupMenu();
+      edit = CreatePopupMenu();
+      more = CreatePopupMenu();
+      AppendMenuA(file, MF_STRING, 101, "&Open");
+      AppendMenuA(file, MF_STRING, 103, "E&xit");
+      AppendMenuA(edit, MF_STRING, 201, "&Undo");
+      AppendMenuA(more, MF_STRING, 211, "&Deep");
+      AppendMenuA(edit, MF_POPUP, reinterpret_cast<UINT_PTR>(more), "&More");
+      AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
+      AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(edit), "&Edit");
+      w = CreateWindowExA(0, "MenuTrackTest", "Menus", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 400, 300, nullptr,
+                          bar, nullptr, nullptr);
+      ASSERT_NE(w, nullptr);
+      ui::Pump();
+    }
+    bool done = false;
+    HMENU editMenu = edit, fileMenu = file;
+    g_react = [&](HWND h, UINT m, WPARAM wp, LPARAM) {
+      if (done || m != c.when) return;
+      if (c.what == 1 && LOWORD(wp) != 201) return;  // once Edit is open, on Undo
+      done = true;
+      if (c.what == 0) DestroyWindow(h);
+      if (c.what == 1) {
+        RemoveMenu(GetMenu(h), 1, MF_BYPOSITION);
+        DestroyMenu(editMenu);
+      }
+      if (c.what == 2)
+        while (GetMenuItemCount(fileMenu) > 0) DeleteMenu(fileMenu, 0, MF_BYPOSITION);
+    };
+    g_seen.clear();
+    ui::Key('F', ui::kAlt);
+    for (BYTE k : c.keys) ui::Key(k);
+    ui::Key(VK_ESCAPE);
+    ui::Key(VK_ESCAPE);
+    ui::Pump();
+    EXPECT_TRUE(done);
+    g_react = nullptr;
+  }
 }
 
 }  // namespace
