@@ -878,7 +878,7 @@ LRESULT Edit::Proc(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETTEXT: SetText(lp ? reinterpret_cast<const char*>(lp) : "", true); return TRUE;
     case WM_GETTEXT: {
       if (!wp || !lp) return 0;
-      int n = std::min(Len(), static_cast<int>(wp) - 1);
+      int n = static_cast<int>(std::min<WPARAM>(static_cast<WPARAM>(Len()), wp - 1));  // wp: any buffer size
       std::string t = text_.Copy(0, n);
       std::memcpy(reinterpret_cast<char*>(lp), t.c_str(), static_cast<size_t>(n) + 1);
       return n;

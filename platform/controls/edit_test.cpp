@@ -521,6 +521,19 @@ TEST_F(Edit, UndoSwapsWithTheLastChange) {
       << "a multi-line edit answers whether it undid";
 }
 
+// WM_GETTEXT's count is a buffer size: one past the int range is a large buffer, not a negative one.
+TEST_F(Edit, GetTextWithAHugeBufferSize) {
+  HWND e = Make(ES_AUTOHSCROLL, "some text");
+  char buf[32];
+  memset(buf, 'x', sizeof buf);
+  for (WPARAM room : {static_cast<WPARAM>(0xFFFFFFFFu), static_cast<WPARAM>(0x80000000u), ~static_cast<WPARAM>(0)}) {
+    EXPECT_EQ(SendMessageA(e, WM_GETTEXT, room, reinterpret_cast<LPARAM>(buf)), 9);
+    EXPECT_STREQ(buf, "some text");
+  }
+  EXPECT_EQ(SendMessageA(e, WM_GETTEXT, 5, reinterpret_cast<LPARAM>(buf)), 4);
+  EXPECT_STREQ(buf, "some");
+}
+
 TEST_F(Edit, LineMessages) {
   struct Case {
     const char* text;
