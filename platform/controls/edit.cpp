@@ -19,6 +19,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -315,7 +316,7 @@ void Edit::ScrollCaret() {
 int Edit::ScrollLines(int d) {
   if (!multi_) return 0;
   int old = top_;
-  top_ += d;
+  top_ = static_cast<int>(std::clamp<long long>(static_cast<long long>(top_) + d, INT_MIN, INT_MAX));
   ClampView();
   if (top_ != old) {
     Invalidate();
@@ -329,7 +330,7 @@ void Edit::ScrollX(int d) {
   if (Mode() == LineLayout::kWrap) return;
   int old = xoff_;
   int most = std::max(0, lines_.maxWidth() - FmtWidth() + avgWidth_);
-  xoff_ = std::clamp(xoff_ + d, 0, std::max(most, old));
+  xoff_ = static_cast<int>(std::clamp<long long>(static_cast<long long>(xoff_) + d, 0, std::max(most, old)));
   if (xoff_ != old) {
     Invalidate();
     UpdateScrollBars();
@@ -1086,7 +1087,8 @@ LRESULT Edit::Proc(UINT msg, WPARAM wp, LPARAM lp) {
     case EM_GETTHUMB: return multi_ ? top_ : 0;
     case EM_LINESCROLL:
       if (!multi_) return FALSE;
-      ScrollX(static_cast<int>(wp) * avgWidth_);
+      // Counts from a program: any int, reckoned wide before they become pixels.
+      ScrollX(static_cast<int>(std::clamp<long long>(static_cast<long long>(static_cast<int>(wp)) * avgWidth_, INT_MIN, INT_MAX)));
       ScrollLines(static_cast<int>(lp));
       return TRUE;
     case EM_SCROLL: {

@@ -534,6 +534,19 @@ TEST_F(Edit, GetTextWithAHugeBufferSize) {
   EXPECT_STREQ(buf, "some");
 }
 
+// Scroll counts from a program may be any int: the view stops at its ends.
+TEST_F(Edit, LineScrollByHugeCounts) {
+  HWND e = Make(ES_MULTILINE | ES_AUTOHSCROLL | WS_VSCROLL, "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10", 200, 40);
+  EXPECT_TRUE(SendMessageA(e, EM_LINESCROLL, 0x7FFFFFFF, 0x7FFFFFFF));
+  LRESULT last = SendMessageA(e, EM_GETFIRSTVISIBLELINE, 0, 0);
+  EXPECT_GT(last, 0);
+  EXPECT_LE(last, 9);
+  EXPECT_TRUE(SendMessageA(e, EM_LINESCROLL, 0x7FFFFFFF, 0x7FFFFFFF));
+  EXPECT_EQ(SendMessageA(e, EM_GETFIRSTVISIBLELINE, 0, 0), last);
+  EXPECT_TRUE(SendMessageA(e, EM_LINESCROLL, static_cast<WPARAM>(-0x7FFFFFFF - 1), -0x7FFFFFFF - 1));
+  EXPECT_EQ(SendMessageA(e, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+}
+
 TEST_F(Edit, LineMessages) {
   struct Case {
     const char* text;
