@@ -14,10 +14,11 @@ struct Progress {
   COLORREF bar = CLR_DEFAULT, bk = CLR_DEFAULT;
 };
 
-// Answers the old position; the new one is kept within the range.
-LRESULT SetPos(Progress& p, int pos) {
+// Answers the old position; the new one is kept within the range (wide: a 32-bit range may
+// reach the int limits).
+LRESULT SetPos(Progress& p, long long pos) {
   int old = p.pos;
-  p.pos = std::clamp(pos, std::min(p.low, p.high), std::max(p.low, p.high));
+  p.pos = static_cast<int>(std::clamp<long long>(pos, std::min(p.low, p.high), std::max(p.low, p.high)));
   if (p.pos != old) InvalidateRect(p.hwnd, nullptr, TRUE);
   return old;
 }
@@ -39,12 +40,12 @@ void Paint(Progress& p, HDC dc) {
   FillRect(dc, &r, bk);
   if (p.bk != CLR_DEFAULT) DeleteObject(bk);
   InflateRect(&r, -1, -1);
-  int span = p.high - p.low;
+  long long span = static_cast<long long>(p.high) - p.low;
   if (span <= 0 || r.right <= r.left || r.bottom <= r.top) return;
   DWORD style = static_cast<DWORD>(GetWindowLongA(p.hwnd, GWL_STYLE));
   bool vertical = (style & PBS_VERTICAL) != 0;
   int length = vertical ? r.bottom - r.top : r.right - r.left;
-  int filled = static_cast<int>(static_cast<long long>(p.pos - p.low) * length / span);
+  int filled = static_cast<int>((static_cast<long long>(p.pos) - p.low) * length / span);
   HBRUSH bar = p.bar == CLR_DEFAULT ? GetSysColorBrush(COLOR_HIGHLIGHT) : CreateSolidBrush(p.bar);
   int thick = vertical ? r.right - r.left : r.bottom - r.top;
   int block = (style & PBS_SMOOTH) ? length : std::max(2, thick * 2 / 3);
@@ -72,7 +73,7 @@ LRESULT CALLBACK ProgressProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return wp ? p->low : p->high;
     }
     case PBM_SETPOS: return SetPos(*p, static_cast<int>(wp));
-    case PBM_DELTAPOS: return SetPos(*p, p->pos + static_cast<int>(wp));
+    case PBM_DELTAPOS: return SetPos(*p, static_cast<long long>(p->pos) + static_cast<int>(wp));
     case PBM_GETPOS: return p->pos;
     case PBM_SETSTEP: {
       int old = p->step;
@@ -81,7 +82,8 @@ LRESULT CALLBACK ProgressProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case PBM_STEPIT: {
       // Past the end the bar starts over from the beginning.
-      int old = p->pos, next = p->pos + p->step, span = p->high - p->low;
+      int old = p->pos;
+      long long next = static_cast<long long>(p->pos) + p->step, span = static_cast<long long>(p->high) - p->low;
       if (span > 0 && next > p->high) next = p->low + (next - p->low) % span;
       if (span > 0 && next < p->low) next = p->high - (p->low - next) % span;
       SetPos(*p, next);

@@ -27,3 +27,27 @@ TEST_F(Controls, ProgressRangePositionAndSteps) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 32-bit range as large as a file's size: steps and moves near its end stay within it.
+TEST_F(Controls, ProgressRangesReachingTheIntLimits) {
+  HWND pb = Make(PROGRESS_CLASSA, 0, 10, 10, 200, 20, 5);
+  ASSERT_TRUE(pb);
+  SendMessageA(pb, PBM_SETRANGE32, 0, 0x7FFFFFFF);
+  SendMessageA(pb, PBM_SETPOS, 0x7FFFFFF0, 0);
+  SendMessageA(pb, PBM_DELTAPOS, 0x7FFFFFFF, 0);
+  EXPECT_EQ(SendMessageA(pb, PBM_GETPOS, 0, 0), 0x7FFFFFFF);
+  SendMessageA(pb, PBM_SETSTEP, 0x40000000, 0);
+  SendMessageA(pb, PBM_STEPIT, 0, 0);  // past the end: starts over
+  EXPECT_EQ(SendMessageA(pb, PBM_GETPOS, 0, 0), 0x40000000);
+  SendMessageA(pb, PBM_SETRANGE32, static_cast<WPARAM>(-0x7FFFFFFF - 1), 0x7FFFFFFF);
+  SendMessageA(pb, PBM_SETPOS, 0, 0);
+  InvalidateRect(pb, nullptr, TRUE);
+  UpdateWindow(pb);
+  SendMessageA(pb, PBM_DELTAPOS, static_cast<WPARAM>(-0x7FFFFFFF - 1), 0);
+  SendMessageA(pb, PBM_DELTAPOS, static_cast<WPARAM>(-0x7FFFFFFF - 1), 0);
+  EXPECT_EQ(static_cast<int>(SendMessageA(pb, PBM_GETPOS, 0, 0)), -0x7FFFFFFF - 1);
+}
+
+}  // namespace
