@@ -14,6 +14,10 @@ namespace {
 
 using namespace pf::cc1;
 
+// Tool texts copied into a TOOLINFO buffer of no stated size are cut at 80 characters with the
+// terminating null, as programs size those buffers.
+constexpr int kInfoText = 80;
+
 constexpr UINT_PTR kShowTimer = 1, kPopTimer = 2;
 const char kTipsProp[] = "PfTooltips";
 const char kOldProcProp[] = "PfTooltipsOldProc";
@@ -82,7 +86,7 @@ void FillInfo(const Tool& tl, TOOLINFOA* ti) {
     if (tl.callback)
       ti->lpszText = LPSTR_TEXTCALLBACKA;
     else
-      strcpy(ti->lpszText, tl.text.c_str());
+      CopyOut(tl.text, ti->lpszText, kInfoText);  // the caller's buffer has no stated size
   }
   if (ti->cbSize >= sizeof(TOOLINFOA)) ti->lParam = tl.param;
 }
@@ -377,7 +381,9 @@ LRESULT CALLBACK TipsProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       auto* ti = reinterpret_cast<TOOLINFOA*>(lp);
       int at = FindTool(*t, ti->hwnd, ti->uId);
       if (at < 0 || !ti->lpszText) return 0;
-      strcpy(ti->lpszText, t->tools[static_cast<size_t>(at)].text.c_str());
+      // wParam: the buffer's size; without one, the size the tool-information messages assume.
+      CopyOut(t->tools[static_cast<size_t>(at)].text, ti->lpszText,
+              wp ? static_cast<int>(std::min<WPARAM>(wp, 0x7FFFFFFF)) : kInfoText);
       return 0;
     }
     case TTM_GETTOOLCOUNT: return static_cast<LRESULT>(t->tools.size());

@@ -100,3 +100,40 @@ TEST_F(Tooltips, InactiveTooltipsShowNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Tool texts longer than the buffers programs give for them are cut, never written past the end.
+TEST_F(Tooltips, LongTextsAreCutToTheCallersBuffer) {
+  HWND tips = CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, WS_POPUP, 0, 0, 0, 0, parent_, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(tips);
+  std::string text(200, 'w');
+  TOOLINFOA ti{};
+  ti.cbSize = sizeof ti;
+  ti.hwnd = parent_;
+  ti.uId = 5;
+  ti.rect = {0, 0, 10, 10};
+  ti.lpszText = text.data();
+  ASSERT_TRUE(SendMessageA(tips, TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&ti)));
+  std::vector<char> buf(80, 'x');  // the size the tool-information messages assume
+  TOOLINFOA out{};
+  out.cbSize = sizeof out;
+  out.hwnd = parent_;
+  out.uId = 5;
+  out.lpszText = buf.data();
+  ASSERT_TRUE(SendMessageA(tips, TTM_GETTOOLINFOA, 0, reinterpret_cast<LPARAM>(&out)));
+  EXPECT_EQ(std::string(buf.data()), std::string(79, 'w'));
+  out.lpszText = buf.data();
+  ASSERT_TRUE(SendMessageA(tips, TTM_ENUMTOOLSA, 0, reinterpret_cast<LPARAM>(&out)));
+  EXPECT_EQ(std::string(buf.data()), std::string(79, 'w'));
+  std::vector<char> small(10, 'x');
+  out.lpszText = small.data();
+  SendMessageA(tips, TTM_GETTEXTA, small.size(), reinterpret_cast<LPARAM>(&out));
+  EXPECT_EQ(std::string(small.data()), std::string(9, 'w'));
+  out.lpszText = buf.data();
+  SendMessageA(tips, TTM_GETTEXTA, 0, reinterpret_cast<LPARAM>(&out));
+  EXPECT_EQ(std::string(buf.data()), std::string(79, 'w'));
+  DestroyWindow(tips);
+}
+
+}  // namespace
