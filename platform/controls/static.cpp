@@ -67,23 +67,9 @@ HICON LoadIconResource(HINSTANCE inst, LPCSTR name) {
 
 // A bitmap of a module's resources (a DIB without its file header).
 HBITMAP LoadBitmapResource(HINSTANCE inst, LPCSTR name) {
-  DWORD size = 0;
-  const BYTE* dib = ResourceData(inst, name, RT_BITMAP, &size);
-  if (!dib || size < sizeof(BITMAPINFOHEADER)) return nullptr;
-  BITMAPINFOHEADER bih;
-  memcpy(&bih, dib, sizeof bih);
-  if (bih.biSize < sizeof(BITMAPINFOHEADER) || bih.biSize > size) return nullptr;
-  DWORD colors = bih.biClrUsed;
-  if (!colors && bih.biBitCount <= 8) colors = 1u << bih.biBitCount;
-  size_t offset = bih.biSize + colors * 4 + (bih.biCompression == BI_BITFIELDS ? 12 : 0);
-  if (offset > size) return nullptr;
-  // A copy keeps the header and colour table aligned for the drawing library.
-  std::vector<BYTE> copy(dib, dib + size);
-  HDC screen = GetDC(nullptr);
-  HBITMAP b = CreateDIBitmap(screen, reinterpret_cast<BITMAPINFOHEADER*>(copy.data()), CBM_INIT,
-                             copy.data() + offset, reinterpret_cast<BITMAPINFO*>(copy.data()), DIB_RGB_COLORS);
-  ReleaseDC(nullptr, screen);
-  return b;
+  // Through the window system's loader, which checks every size and offset of the resource
+  // against its length before the pixels are read.
+  return static_cast<HBITMAP>(LoadImageA(inst, name, IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
 }
 
 namespace {
