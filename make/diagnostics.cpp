@@ -93,7 +93,21 @@ void SetExitRoutine(ExitRoutine routine) { g_exit = routine; }
 
 void SetMakefileLocation(const char* name, int line) {
   g_haveMakefile = name != nullptr;
-  MakefileName() = name ? name : "";
+  // The reader sets the location after every token, nearly always to the same file: the name is
+  // copied only when it changes.
+  std::string& current = MakefileName();
+  if (!name) {
+    current.clear();
+  } else if (current != name) {
+    current = name;
+  }
+  g_line = line;
+}
+
+void SetMakefileLocation(const std::string& name, int line) {
+  g_haveMakefile = true;
+  std::string& current = MakefileName();
+  if (current != name) current = name;
   g_line = line;
 }
 

@@ -77,6 +77,7 @@ void SetExitRoutine(ExitRoutine routine);  // null: std::exit
 
 // The makefile being read and its line; a null name, or line 0, means no location prefix.
 void SetMakefileLocation(const char* name, int line);
+void SetMakefileLocation(const std::string& name, int line);
 void ClearMakefileLocation();
 
 // Formats one message with its location prefix and ending, without writing it.

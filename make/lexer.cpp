@@ -17,8 +17,6 @@ namespace tinker {
 namespace {
 
 constexpr int kEof = -1;
-// A line end read from the file while it waits in the look-ahead: its line is not yet over.
-constexpr int kFileNewline = 0x100 | '\n';
 constexpr DWORD kStreamBuffer = 32768;
 
 bool IsBlank(int c) { return c == ' ' || c == '\t'; }
@@ -27,12 +25,22 @@ bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 bool IsSym(int c) { return IsAlpha(c) || IsDigit(c) || c == '_'; }
 int Lower(int c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
 
+// Membership of the characters 0 to 255 in a class, for the loops that scan runs of them.
+struct CharClass {
+  bool member[256] = {};
+  constexpr CharClass(const char* excluded) {
+    for (int c = '!'; c < 127; ++c) member[c] = true;
+    for (const char* e = excluded; *e; ++e) member[static_cast<unsigned char>(*e)] = false;
+  }
+  constexpr bool Has(int c) const { return c >= 0 && c < 256 && member[c]; }
+};
+
 // Characters of target names: "=", ":", "#", "!", "{", "." and "$" end them, as do blanks.
-bool IsTargetChar(int c) {
-  return c > ' ' && c < 127 && !std::strchr("=:#!{.$;", c);
-}
+constexpr CharClass kTargetChars("=:#!{.$;");
+bool IsTargetChar(int c) { return kTargetChars.Has(c); }
 // Characters of dependents, which may hold paths, dots and ";".
-bool IsDependentChar(int c) { return c > ' ' && c < 127 && !std::strchr("#!{\"$", c); }
+constexpr CharClass kDependentChars("#!{\"$");
+bool IsDependentChar(int c) { return kDependentChars.Has(c); }
 
 // Reads a whole file as text, carriage returns removed.
 bool ReadTextFile(const std::string& name, std::string& out) {
@@ -76,7 +84,7 @@ void Lexer::StartText(std::string text, std::string_view name) {
   data_ = std::move(text);
   inMemory_ = true;
   position_ = 0;
-  name_ = std::string(name);
+  name_ = InternName(name);
   line_ = 1;
   startOfFile_ = true;
   repeatNewline_ = false;
@@ -113,31 +121,74 @@ int Lexer::Get() {
   return kEof;
 }
 
-int Lexer::Peek(size_t index) {
+const std::string* Lexer::InternName(std::string_view name) {
+  for (const std::string& known : names_) {
+    if (known == name) return &known;
+  }
+  return &names_.emplace_back(name);
+}
+
+int Lexer::PeekFill(size_t index) {
   while (lookahead_.size() <= index) lookahead_.push_back(Get());
   int c = lookahead_[index];
   return c == kFileNewline ? '\n' : c;
 }
 
+template <class Accept>
+size_t Lexer::Run(size_t at, Accept accept, bool stopAtContinuation) {
+  size_t i = at;
+  auto continuation = [&](size_t k) { return stopAtContinuation && Peek(k) == '\\' && Peek(k + 1) == '\n'; };
+  for (; i < lookahead_.size(); ++i) {
+    if (!accept(Peek(i)) || continuation(i)) return i;
+  }
+  if (i == lookahead_.size() && !startOfFile_ && !repeatNewline_) {
+    // Past the look-ahead the characters are the text's own up to its next line end, and `accept`
+    // takes no line end: the run is scanned in place, without passing through the look-ahead.
+    const unsigned char* begin = reinterpret_cast<const unsigned char*>(data_.data()) + position_;
+    const unsigned char* end = reinterpret_cast<const unsigned char*>(data_.data()) + data_.size();
+    const unsigned char* p = begin;
+    while (p < end && *p != '\n' && accept(*p)) {
+      // The text's end reads as a line end.
+      if (stopAtContinuation && *p == '\\' && (p + 1 == end || p[1] == '\n')) break;
+      ++p;
+    }
+    return i + static_cast<size_t>(p - begin);
+  }
+  while (accept(Peek(i)) && !continuation(i)) ++i;
+  return i;
+}
+
 void Lexer::Take(Token& token, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    int c = Peek(0);
+  std::string& text = token.text;
+  size_t held = count < lookahead_.size() ? count : lookahead_.size();
+  for (size_t i = 0; i < held; ++i) {
+    int c = lookahead_.front();
     lookahead_.pop_front();
-    if (c != kEof && token.text.size() < kMaxTokenText) token.text.push_back(static_cast<char>(c));
+    if (c == kFileNewline) c = '\n';
+    if (c != kEof && text.size() < kMaxTokenText) text.push_back(static_cast<char>(c));
+  }
+  count -= held;
+  if (count == 0) return;
+  // The rest comes straight from the text when it holds no line end.
+  if (!startOfFile_ && !repeatNewline_ && count <= data_.size() - position_) {
+    const char* from = data_.data() + position_;
+    if (!std::memchr(from, '\n', count)) {
+      size_t room = text.size() < kMaxTokenText ? kMaxTokenText - text.size() : 0;
+      text.append(from, count < room ? count : room);
+      position_ += count;
+      return;
+    }
+  }
+  for (size_t i = 0; i < count; ++i) {
+    int c = Get();
+    if (c == kFileNewline) c = '\n';
+    if (c != kEof && text.size() < kMaxTokenText) text.push_back(static_cast<char>(c));
   }
 }
 
 void Lexer::Drop(size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    Peek(0);
-    lookahead_.pop_front();
-  }
-}
-
-int Lexer::Line() const {
-  int pending = 0;
-  for (size_t i = 0; i < lookahead_.size(); ++i) pending += lookahead_[i] == kFileNewline;
-  return line_ - pending;
+  for (; count > 0 && !lookahead_.empty(); --count) lookahead_.pop_front();
+  for (; count > 0; --count) Get();
 }
 
 void Lexer::InjectNewlines(int count) {
@@ -145,7 +196,7 @@ void Lexer::InjectNewlines(int count) {
 }
 
 void Lexer::LexicalError(const char* what, const std::string& text) {
-  SetMakefileLocation(name_.c_str(), Line());
+  SetMakefileLocation(name_->c_str(), Line());
   Fatal(MsgLexical, kExitFatal, what, text.c_str());
 }
 
@@ -183,11 +234,7 @@ size_t Lexer::MatchWord(size_t at, std::string_view word) {
   return i - at;
 }
 
-size_t Lexer::Blanks(size_t at) {
-  size_t i = at;
-  while (IsBlank(Peek(i))) ++i;
-  return i - at;
-}
+size_t Lexer::Blanks(size_t at) { return Run(at, IsBlank) - at; }
 
 bool Lexer::ReturnFromInclude() {
   if (includes_.empty()) return false;
@@ -196,15 +243,15 @@ bool Lexer::ReturnFromInclude() {
   std::string text;
   if (frame.inMemory) {
     text = std::move(frame.text);
-  } else if (!ReadTextFile(frame.name, text)) {
+  } else if (!ReadTextFile(*frame.name, text)) {
     name_ = frame.name;
     line_ = frame.line;
-    SetMakefileLocation(name_.c_str(), Line());
-    Fatal(MsgCantReopen, kExitFatal, frame.name.c_str());
+    SetMakefileLocation(name_->c_str(), Line());
+    Fatal(MsgCantReopen, kExitFatal, frame.name->c_str());
   }
   data_ = std::move(text);
   position_ = frame.position < data_.size() ? frame.position : data_.size();
-  name_ = std::move(frame.name);
+  name_ = frame.name;
   line_ = frame.line;
   inMemory_ = frame.inMemory;
   startOfFile_ = true;
@@ -241,7 +288,7 @@ void Lexer::IncludeFile(std::string_view text) {
       start = end + 1;
     }
     if (path.empty()) {
-      SetMakefileLocation(name_.c_str(), Line());
+      SetMakefileLocation(name_->c_str(), Line());
       Fatal(MsgCantOpenInclude, kExitFatal, name.c_str());
     }
   } else {
@@ -252,7 +299,7 @@ void Lexer::IncludeFile(std::string_view text) {
 
   std::string contents;
   if (!ReadTextFile(path, contents)) {
-    SetMakefileLocation(name_.c_str(), Line());
+    SetMakefileLocation(name_->c_str(), Line());
     Fatal(MsgCantOpenInclude, kExitFatal, path.c_str());
   }
   // The including file goes on after the include line's end.
@@ -264,14 +311,14 @@ void Lexer::IncludeFile(std::string_view text) {
   inMemory_ = false;
   data_ = std::move(contents);
   position_ = 0;
-  name_ = path;
+  name_ = InternName(path);
   line_ = 1;
   startOfFile_ = true;
   endNewlineGiven_ = false;
 }
 
-Token Lexer::NextToken() {
-  Token token;
+void Lexer::NextToken(Token& token) {
+  token.kind = Invalid;
   for (;;) {
     token.text.clear();
     bool deliver = false;
@@ -301,8 +348,7 @@ Token Lexer::NextToken() {
     }
     if (deliver) break;
   }
-  SetMakefileLocation(name_.c_str(), Line());
-  return token;
+  SetMakefileLocation(*name_, Line());
 }
 
 // --- shared pieces -------------------------------------------------------------------------------
@@ -335,9 +381,7 @@ bool Lexer::Continuation(Token& token, bool dropBlanks) {
 
 bool Lexer::CommentToLineEnd(Token& token) {
   if (Peek(0) != '#') return false;
-  size_t i = 0;
-  while (Peek(i) != '\n' && Peek(i) != kEof) ++i;
-  Take(token, i);
+  Take(token, Run(0, [](int c) { return c != '\n' && c != kEof; }));
   token.kind = Comment;
   return true;
 }
@@ -435,8 +479,7 @@ bool Lexer::Mode0(Token& token) {
   }
   // A macro definition: a name, optional blanks, "=".
   if (IsSym(c1) || c1 == '$' || c1 == '(' || c1 == ')') {
-    size_t i = 1;
-    while (IsSym(Peek(i)) || Peek(i) == '$' || Peek(i) == '(' || Peek(i) == ')') ++i;
+    size_t i = Run(1, [](int c) { return IsSym(c) || c == '$' || c == '(' || c == ')'; });
     size_t end = i + Blanks(i);
     if (Peek(end) == '=') {
       Take(token, end + 1);
@@ -467,16 +510,14 @@ bool Lexer::Mode0(Token& token) {
     }
   }
   if (IsAlpha(c1) && Peek(2) == ':' && IsTargetChar(Peek(3))) {
-    size_t i = 3;
-    while (IsTargetChar(Peek(i))) ++i;
+    size_t i = Run(3, IsTargetChar);
     Take(token, i);
     token.kind = Targ3;
     SetMode(20);
     return true;
   }
   if (c1 == '.' && Peek(2) == '\\') {
-    size_t i = 3;
-    while (IsTargetChar(Peek(i))) ++i;
+    size_t i = Run(3, IsTargetChar);
     Take(token, i);
     token.kind = Targ2;
     SetMode(20);
@@ -484,8 +525,7 @@ bool Lexer::Mode0(Token& token) {
   }
   // A name may also begin with a macro reference ("$(T): x"); mode 20 reads any later ones.
   if (IsTargetChar(c1) || c1 == '$') {
-    size_t i = 2;
-    while (IsTargetChar(Peek(i))) ++i;
+    size_t i = Run(2, IsTargetChar);
     Take(token, i);
     token.kind = Targ1;
     SetMode(20);
@@ -582,9 +622,7 @@ bool Lexer::Skipping(Token& token) {
     token.kind = FC_Space;
     return true;
   }
-  size_t i = 0;
-  while (Peek(i) != '\n' && Peek(i) != '!' && Peek(i) != kEof) ++i;
-  Take(token, i);
+  Take(token, Run(0, [](int c) { return c != '\n' && c != '!' && c != kEof; }));
   token.kind = FC_NotSpace;
   return true;
 }
@@ -654,8 +692,7 @@ bool Lexer::ModeSubstitution(Token& token) {
 
 bool Lexer::ModeIfdefName(Token& token) {
   if (Continuation(token, false)) return false;
-  size_t i = 0;
-  while (IsSym(Peek(i)) || IsBlank(Peek(i))) ++i;
+  size_t i = Run(0, [](int c) { return IsSym(c) || IsBlank(c); });
   if (i == 0) {
     if (Peek(0) != kEof) Take(token, 1);
     LexicalError("invalid token", token.text);
@@ -729,9 +766,12 @@ bool Lexer::ModeMacroValue(Token& token) {
   }
   size_t i = 0;
   for (;;) {
-    int d = Peek(i);
-    if (d == kEof || d == '\n' || d == '$' || d == '\\' || d == '.' || d == '!' || d == '#') break;
-    if (d == '^' && (Peek(i + 1) == '#' || Peek(i + 1) == '\n' || Peek(i + 1) == '\\')) break;
+    i = Run(i, [](int d) {
+      return d != kEof && d != '\n' && d != '$' && d != '\\' && d != '.' && d != '!' && d != '#' && d != '^';
+    });
+    if (Peek(i) != '^') break;
+    int next = Peek(i + 1);
+    if (next == '#' || next == '\n' || next == '\\') break;
     ++i;
   }
   Take(token, i);
@@ -826,8 +866,7 @@ bool Lexer::ModeExpression(Token& token) {
     PopMode();
     return true;
   }
-  size_t i = 0;
-  while (IsSym(Peek(i)) || Peek(i) == '.') ++i;
+  size_t i = Run(0, [](int c) { return IsSym(c) || c == '.'; });
   Take(token, i ? i : 1);
   token.kind = Text;
   return true;
@@ -842,8 +881,7 @@ bool Lexer::ModeBrackets(Token& token) {
     return true;
   }
   if (MacroRef(token)) return true;
-  size_t i = 0;
-  while (Peek(i) != ']' && Peek(i) != '$' && Peek(i) != '\n' && Peek(i) != kEof) ++i;
+  size_t i = Run(0, [](int c) { return c != ']' && c != '$' && c != '\n' && c != kEof; });
   if (i == 0) {
     if (c != kEof) Take(token, 1);
     LexicalError("invalid token", token.text);
@@ -867,8 +905,7 @@ bool Lexer::ModeString(Token& token) {
     return true;
   }
   if (MacroRef(token)) return true;
-  size_t i = 0;
-  while (Peek(i) != '"' && Peek(i) != '$' && !IsBlank(Peek(i)) && Peek(i) != '\n' && Peek(i) != kEof) ++i;
+  size_t i = Run(0, [](int c) { return c != '"' && c != '$' && !IsBlank(c) && c != '\n' && c != kEof; });
   if (i == 0) {
     if (c != kEof) Take(token, 1);
     LexicalError("invalid token", token.text);
@@ -893,12 +930,7 @@ bool Lexer::ModeText(Token& token) {
     PopMode();
     return true;
   }
-  size_t i = 0;
-  for (;;) {
-    int d = Peek(i);
-    if (d == kEof || d == '\n' || d == '$' || d == '#' || (d == '\\' && Peek(i + 1) == '\n')) break;
-    ++i;
-  }
+  size_t i = Run(0, [](int d) { return d != kEof && d != '\n' && d != '$' && d != '#'; }, true);
   Take(token, i);
   token.kind = Text;
   return true;
@@ -928,9 +960,7 @@ bool Lexer::ModeDotArguments(Token& token) {
     Take(token, 1);
     token.kind = Dot;
   } else if (IsSym(c)) {
-    size_t i = 0;
-    while (IsSym(Peek(i))) ++i;
-    Take(token, i);
+    Take(token, Run(0, IsSym));
     token.kind = Arg;
   } else if (IsBlank(c)) {
     Take(token, Blanks(0));
@@ -965,10 +995,8 @@ bool Lexer::ModeBracePath(Token& token) {
     }
   }
   if (MacroRef(token)) return true;
-  size_t i = 0;
-  while (IsSym(Peek(i)) || Peek(i) == ':' || Peek(i) == ';' || Peek(i) == '\\' || Peek(i) == '.' ||
-         Peek(i) == '-')
-    ++i;
+  size_t i =
+      Run(0, [](int c) { return IsSym(c) || c == ':' || c == ';' || c == '\\' || c == '.' || c == '-'; });
   if (i == 0) {
     if (c != kEof) Take(token, 1);
     LexicalError("invalid token", token.text);
@@ -988,9 +1016,7 @@ bool Lexer::ModeRule(Token& token) {
     Take(token, 1);
     token.kind = Dot;
   } else if (IsSym(c) || c == '@') {
-    size_t i = 0;
-    while (IsSym(Peek(i)) || Peek(i) == '@') ++i;
-    Take(token, i);
+    Take(token, Run(0, [](int d) { return IsSym(d) || d == '@'; }));
     token.kind = ExtChar;
   } else if (c == '{') {
     Take(token, 1);
@@ -1139,16 +1165,12 @@ bool Lexer::ModeTargets(Token& token) {
     return true;
   }
   if (IsAlpha(c) && Peek(1) == ':' && IsTargetChar(Peek(2))) {
-    size_t i = 2;
-    while (IsTargetChar(Peek(i))) ++i;
-    Take(token, i);
+    Take(token, Run(2, IsTargetChar));
     token.kind = TargC;
     return true;
   }
   if (c == '.' && Peek(1) == '\\') {
-    size_t i = 2;
-    while (IsTargetChar(Peek(i))) ++i;
-    Take(token, i);
+    Take(token, Run(2, IsTargetChar));
     token.kind = TargB;
     return true;
   }
@@ -1177,9 +1199,7 @@ bool Lexer::ModeTargets(Token& token) {
     SetMode(0);
     return true;
   }
-  if (IsTargetChar(c) && !(c == '\\' && Peek(1) == '\n')) {
-    size_t i = 0;
-    while (IsTargetChar(Peek(i)) && !(Peek(i) == '\\' && Peek(i + 1) == '\n')) ++i;
+  if (size_t i = Run(0, IsTargetChar, true)) {
     Take(token, i);
     token.kind = TargA;
     return true;
@@ -1237,14 +1257,10 @@ bool Lexer::ModeDependents(Token& token) {
     SetMode(0);
     return true;
   }
-  if (IsDependentChar(c)) {
-    size_t i = 0;
-    while (IsDependentChar(Peek(i)) && !(Peek(i) == '\\' && Peek(i + 1) == '\n')) ++i;
-    if (i) {
-      Take(token, i);
-      token.kind = Dep;
-      return true;
-    }
+  if (size_t i = Run(0, IsDependentChar, true)) {
+    Take(token, i);
+    token.kind = Dep;
+    return true;
   }
   Take(token, 1);
   LexicalError("invalid token", token.text);

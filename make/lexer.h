@@ -2,6 +2,7 @@
 // with doubled line ends, a mode stack, and the stack of open include files.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -18,7 +19,7 @@ struct Token {
 
 // One open `!INCLUDE`: where the including file was left.
 struct IncludeFrame {
-  std::string name;
+  const std::string* name = nullptr;  // one of the lexer's file names
   size_t position = 0;
   int line = 0;
   bool inMemory = false;  // text given by StartText: kept, since there is no file to reopen
@@ -31,12 +32,22 @@ class Lexer {
   static constexpr size_t kModeStackSize = 31;
   static constexpr size_t kMaxTokenText = 1999;
 
+  Lexer() = default;
+  Lexer(const Lexer&) = delete;  // tokens point at its file names
+  Lexer& operator=(const Lexer&) = delete;
+
   // Begins reading a makefile; false when it cannot be opened.
   bool StartFile(std::string_view name);
   // Begins reading text already in memory under the given name.
   void StartText(std::string text, std::string_view name);
 
-  Token NextToken();
+  Token NextToken() {
+    Token token;
+    NextToken(token);
+    return token;
+  }
+  // Reads the next token into `token`, whose text storage is reused.
+  void NextToken(Token& token);
 
   void PushMode(int mode);
   void PopMode();
@@ -46,20 +57,38 @@ class Lexer {
   void IncludeFile(std::string_view text);
   void InjectNewlines(int count);
 
-  // The line of the text delivered so far.
-  int Line() const;
+  // The line of the text delivered so far: line ends still waiting in the look-ahead do not count.
+  int Line() const { return line_ - lookahead_.pendingNewlines(); }
   void SetLine(int line) { line_ = line; }
-  const std::string& FileName() const { return name_; }
+  // The name of the file being read. The string stays valid, and unchanged, for the lexer's life,
+  // so that tokens can keep a pointer to it instead of a copy.
+  const std::string& FileName() const { return *name_; }
   size_t IncludeDepth() const { return includes_.size(); }
 
   // Whether the current conditional region is active; includes happen only in active regions.
   std::function<bool()> regionActive;
 
  private:
+  // A line end read from the file while it waits in the look-ahead: its line is not yet over.
+  static constexpr int kFileNewline = 0x100 | '\n';
+
   int Get();
-  int Peek(size_t index);
+  // The character `index` places ahead; a line end read from the file shows as '\n'.
+  int Peek(size_t index) {
+    if (index < lookahead_.size()) {
+      int c = lookahead_[index];
+      return c == kFileNewline ? '\n' : c;
+    }
+    return PeekFill(index);
+  }
+  int PeekFill(size_t index);
+  // The look-ahead index where the run of characters from `at` that `accept` takes ends; with
+  // `stopAtContinuation` it also ends before a backslash followed by a line end.
+  template <class Accept>
+  size_t Run(size_t at, Accept accept, bool stopAtContinuation = false);
   void Take(Token& token, size_t count);
   void Drop(size_t count);
+  const std::string* InternName(std::string_view name);
   [[noreturn]] void LexicalError(const char* what, const std::string& text);
   bool ReturnFromInclude();
   size_t MatchWord(size_t at, std::string_view word);
@@ -90,7 +119,9 @@ class Lexer {
 
   std::string data_;
   size_t position_ = 0;
-  std::string name_;
+  // Every file name the lexer has read from; a deque, so that the strings never move.
+  std::deque<std::string> names_;
+  const std::string* name_ = &names_.emplace_back();
   int line_ = 0;
   bool inMemory_ = false;
   bool startOfFile_ = false;
@@ -100,35 +131,45 @@ class Lexer {
   // makefile passes through it.
   class Lookahead {
    public:
+    Lookahead() : ring_(kInitialSize), mask_(kInitialSize - 1) {}
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    int operator[](size_t i) const { return ring_[(head_ + i) & (ring_.size() - 1)]; }
-    void clear() { head_ = size_ = 0; }
+    int operator[](size_t i) const { return ring_[(head_ + i) & mask_]; }
+    int front() const { return ring_[head_]; }
+    // How many of the characters held are line ends read from the file.
+    int pendingNewlines() const { return pending_; }
+    void clear() { head_ = size_ = 0, pending_ = 0; }
     void push_back(int c) {
-      Grow();
-      ring_[(head_ + size_++) & (ring_.size() - 1)] = c;
+      if (size_ > mask_) Grow();
+      ring_[(head_ + size_++) & mask_] = c;
+      pending_ += c == kFileNewline;
     }
     void push_front(int c) {
-      Grow();
-      head_ = (head_ + ring_.size() - 1) & (ring_.size() - 1);
+      if (size_ > mask_) Grow();
+      head_ = (head_ + mask_) & mask_;
       ring_[head_] = c;
+      pending_ += c == kFileNewline;
       ++size_;
     }
     void pop_front() {
-      head_ = (head_ + 1) & (ring_.size() - 1);
+      pending_ -= ring_[head_] == kFileNewline;
+      head_ = (head_ + 1) & mask_;
       --size_;
     }
 
    private:
+    static constexpr size_t kInitialSize = 64;
     void Grow() {
-      if (size_ < ring_.size()) return;
-      std::vector<int> bigger(ring_.empty() ? 16 : ring_.size() * 2);
+      std::vector<int> bigger(ring_.size() * 2);
       for (size_t i = 0; i < size_; ++i) bigger[i] = (*this)[i];
       ring_.swap(bigger);
+      mask_ = ring_.size() - 1;
       head_ = 0;
     }
     std::vector<int> ring_;
+    size_t mask_;
     size_t head_ = 0, size_ = 0;
+    int pending_ = 0;
   };
   Lookahead lookahead_;
   int mode_ = 0;

@@ -150,10 +150,10 @@ class Parser : public ExpressionContext {
   explicit Parser(Lexer& lexer) : lexer_(lexer), s_(lexer) {}
 
   void Makefile() {
-    StackFrame frame(s_, __LINE__);
+    StackFrame frame(s_, 153);
     lexer_.regionActive = [] { return Conditionals().IsActive(); };
     for (;;) {
-      StackFrame item(s_, __LINE__);
+      StackFrame item(s_, 156);
       int la1 = s_.LA(1);
       if (la1 == MacroName) {
         MacroDefinition();
@@ -219,10 +219,10 @@ class Parser : public ExpressionContext {
 
   // --- "ignore" ---
   void Ignore(const TokenSet& follow) {
-    StackFrame frame(s_, __LINE__);
+    StackFrame frame(s_, 222);
     int taken = 0;
     for (;;) {
-      StackFrame group(s_, __LINE__);
+      StackFrame group(s_, 225);
       if (s_.LA(1) == Bang && s_.LA(2) == BangDud) {
         s_.Match(Bang, "ignore");
         s_.Match(BangDud, "ignore");
@@ -238,7 +238,7 @@ class Parser : public ExpressionContext {
 
   // --- macro definitions ---
   void MacroDefinition() {
-    StackFrame frame(s_, __LINE__);
+    StackFrame frame(s_, 241);
     Token name = s_.Match(MacroName, "macro definition");
     value_.clear();
     if (kMacroText.Has(s_.LA(1))) MacroText();
@@ -258,10 +258,10 @@ class Parser : public ExpressionContext {
   }
 
   void MacroText() {
-    StackFrame frame(s_, __LINE__);
+    StackFrame frame(s_, 261);
     int lastLine = s_.Line(1);
     for (;;) {
-      StackFrame item(s_, __LINE__);
+      StackFrame item(s_, 264);
       int la1 = s_.LA(1);
       if (!kMacroText.Has(la1)) break;
       // The lexer drops a backslash-newline continuation; it stands for one blank.
@@ -306,7 +306,7 @@ class Parser : public ExpressionContext {
 
   // --- bang directives ---
   void SpecialBangDirective() {
-    StackFrame frame(s_, __LINE__);
+    StackFrame frame(s_, 309);
     argument_.clear();
     condition_ = 1;
     MarkDirective();
@@ -320,7 +320,7 @@ class Parser : public ExpressionContext {
 
   // The directive after "!"; answers its keyword, or nothing for an include.
   std::optional<Keyword> RestrictedOrFull(bool restricted) {
-    StackFrame frame(s_, __LINE__);
+    StackFrame frame(s_, 323);
     const char* rule = restricted ? "restricted bang directive" : "bang directive";
     argument_.clear();
     condition_ = 1;
@@ -336,7 +336,7 @@ class Parser : public ExpressionContext {
       conditionMatters_ = true;
     } else if (kKeyword2.Has(la1)) {
       keyword = KeywordOf(s_.Match(la1, "bang keyword 2"));
-      argument_ += s_.Match(Msym, "bang expression 2").text;
+      s_.MatchInto(Msym, "bang expression 2", argument_);
       argument_ = TrimBlanks(argument_);
     } else if (kKeyword3.Has(la1)) {
       keyword = KeywordOf(s_.Match(la1, "bang keyword 3"));
@@ -357,13 +357,13 @@ class Parser : public ExpressionContext {
   }
 
   void BangExpression3() {
-    StackFrame frame(s_, __LINE__);
+    StackFrame frame(s_, 360);
     int taken = 0;
     for (;;) {
-      StackFrame item(s_, __LINE__);
+      StackFrame item(s_, 363);
       int la1 = s_.LA(1);
       if (la1 == Text) {
-        argument_ += s_.Match(Text, "bang expression 3").text;
+        s_.MatchInto(Text, "bang expression 3", argument_);
       } else if (kReferenceStart.Has(la1) && kReferenceBody.Has(s_.LA(2))) {
         argument_ += MacroInvocation(RefMode::Expand);
       } else if (la1 == NewLine && kNewItemAfterText.Has(s_.LA(2))) {
@@ -380,17 +380,17 @@ class Parser : public ExpressionContext {
 
   // --- dot directives ---
   void DotDirective() {
-    StackFrame frame(s_, __LINE__);
+    StackFrame frame(s_, 383);
     argument_.clear();
     MarkDirective();
     Keyword keyword = KeywordOf(s_.Match(s_.LA(1), "dot-directive keyword"));
     s_.Match(Semi, "dot directive");
     while (kDotArgument.Has(s_.LA(1))) {
-      StackFrame item(s_, __LINE__);
+      StackFrame item(s_, 389);
       if (kReferenceStart.Has(s_.LA(1))) {
         argument_ += MacroInvocation(RefMode::Expand);
       } else {
-        argument_ += s_.Match(s_.LA(1), "dot-directive argument").text;
+        s_.MatchInto(s_.LA(1), "dot-directive argument", argument_);
       }
     }
     s_.Match(NewLine, "dot directive");
@@ -400,7 +400,7 @@ class Parser : public ExpressionContext {
 
   // --- macro references ---
   std::string MacroInvocation(RefMode mode) {
-    StackFrame frame(s_, __LINE__);
+    StackFrame frame(s_, 403);
     const char* rule = "macro invocation";
     Token open = s_.Match(s_.LA(1), rule);
     bool parens = open.kind == Mmac2;
@@ -420,7 +420,7 @@ class Parser : public ExpressionContext {
         modifier = true;
       }
     } else if (s_.LA(1) == Msym || s_.LA(1) == Mmod) {
-      while (s_.LA(1) == Msym || s_.LA(1) == Mmod) text += s_.Match(s_.LA(1), rule).text;
+      while (s_.LA(1) == Msym || s_.LA(1) == Mmod) s_.MatchInto(s_.LA(1), rule, text);
     } else {
       s_.DecisionFailed(rule, kReferenceBody);
     }
@@ -464,14 +464,14 @@ class Parser : public ExpressionContext {
 
   // --- inference rules ---
   std::string SearchPath(std::string* nameBuffer) {
-    StackFrame frame(s_, __LINE__);
+    StackFrame frame(s_, 467);
     const char* rule = "search path";
     s_.Match(Lbrace, rule);
     std::string path;
     for (;;) {
-      StackFrame item(s_, __LINE__);
+      StackFrame item(s_, 472);
       if (s_.LA(1) == Spath) {
-        path += s_.Match(Spath, rule).text;
+        s_.MatchInto(Spath, rule, path);
       } else if (kReferenceStart.Has(s_.LA(1))) {
         path += MacroInvocation(RefMode::Expand);
       } else {
@@ -491,7 +491,7 @@ class Parser : public ExpressionContext {
   }
 
   void InferenceRuleBlock() {
-    StackFrame frame(s_, __LINE__);
+    StackFrame frame(s_, 494);
     const char* rule = "inference rule";
     bool active = Active();
     InferenceRule result;
@@ -521,7 +521,7 @@ class Parser : public ExpressionContext {
     s_.Match(NewLine, rule);
     int lines = 0;
     for (;;) {
-      StackFrame item(s_, __LINE__);
+      StackFrame item(s_, 524);
       if (kCommandStart.Has(s_.LA(1)) && kCommandSecond.Has(s_.LA(2))) {
         std::optional<CommandEntry> command = CommandLine();
         if (command && active) result.commands.push_back(std::move(*command));
@@ -545,7 +545,7 @@ class Parser : public ExpressionContext {
 
   // --- commands ---
   std::optional<CommandEntry> CommandLine() {
-    StackFrame frame(s_, __LINE__);
+    StackFrame frame(s_, 548);
     if (s_.LA(1) == Command || s_.LA(1) == CmdWhite) return CommandRule();
     if (s_.LA(1) == Bang) {
       RestrictedOrFull(true);
@@ -555,7 +555,7 @@ class Parser : public ExpressionContext {
   }
 
   CommandEntry CommandRule() {
-    StackFrame frame(s_, __LINE__);
+    StackFrame frame(s_, 558);
     const char* rule = "command";
     CommandEntry entry;
     std::string& text = entry.text;
@@ -567,7 +567,7 @@ class Parser : public ExpressionContext {
     }
     int items = 0;
     for (;;) {
-      StackFrame item(s_, __LINE__);
+      StackFrame item(s_, 570);
       int la1 = s_.LA(1);
       if (la1 == Dlr) {
         s_.Match(Dlr, rule);
@@ -575,7 +575,7 @@ class Parser : public ExpressionContext {
       } else if (kReferenceStart.Has(la1)) {
         text += MacroInvocation(RefMode::Keep);
       } else if (la1 == Mchr || la1 == CmdTxt || la1 == CmdWhite) {
-        text += s_.Match(la1, rule).text;
+        s_.MatchInto(la1, rule, text);
       } else if (la1 == Mchr2) {
         s_.Match(Mchr2, rule);
         text += '\n';
@@ -592,7 +592,7 @@ class Parser : public ExpressionContext {
   }
 
   InlineFileSpec InlineFile() {
-    StackFrame frame(s_, __LINE__);
+    StackFrame frame(s_, 595);
     const char* rule = "inline file description";
     InlineFileSpec spec;
     spec.deleteAtExit = 1;
@@ -608,12 +608,12 @@ class Parser : public ExpressionContext {
         s_.Match(Mchr2, rule);
         line += '\n';
       } else {
-        line += s_.Match(kind, rule).text;
+        s_.MatchInto(kind, rule, line);
       }
     };
     while (s_.LA(1) == Dlr || kReferenceStart.Has(s_.LA(1)) || s_.LA(1) == Mchr || s_.LA(1) == Mchr2 ||
            s_.LA(1) == InTxt) {
-      StackFrame item(s_, __LINE__);
+      StackFrame item(s_, 616);
       piece(s_.LA(1));
     }
     s_.Match(NewLine, rule);
@@ -623,7 +623,7 @@ class Parser : public ExpressionContext {
     if (s_.LA(1) == NewLine) s_.Match(NewLine, rule);
     int items = 0;
     for (;;) {
-      StackFrame item(s_, __LINE__);
+      StackFrame item(s_, 626);
       int la1 = s_.LA(1);
       if (la1 == NewLine) {
         s_.Match(NewLine, rule);
@@ -646,8 +646,8 @@ class Parser : public ExpressionContext {
     s_.Match(InStop, rule);
     std::string option;
     while (s_.LA(1) == CmdTxt || s_.LA(1) == CmdWhite) {
-      StackFrame item(s_, __LINE__);
-      option += s_.Match(s_.LA(1), rule).text;
+      StackFrame item(s_, 649);
+      s_.MatchInto(s_.LA(1), rule, option);
     }
     option = TrimBlanks(option);
     if (CompareNoCase(option, "KEEP") == 0) spec.deleteAtExit = 0;
@@ -658,18 +658,18 @@ class Parser : public ExpressionContext {
   // --- target blocks ---
   void TargetPieces(std::string& names) {
     while (kTargetPieces.Has(s_.LA(1))) {
-      StackFrame item(s_, __LINE__);
+      StackFrame item(s_, 661);
       int la1 = s_.LA(1);
       if (kReferenceStart.Has(la1)) {
         names += MacroInvocation(RefMode::Expand);
       } else {
-        names += s_.Match(la1, "target block").text;
+        s_.MatchInto(la1, "target block", names);
       }
     }
   }
 
   void TargetBlockRule() {
-    StackFrame frame(s_, __LINE__);
+    StackFrame frame(s_, 672);
     const char* rule = "target block";
     bool active = Active();
     DependencyLine line;
@@ -677,7 +677,7 @@ class Parser : public ExpressionContext {
     std::string names = WithoutLineEnd(s_.Match(s_.LA(1), rule).text);
     TargetPieces(names);
     while (s_.LA(1) == White) {
-      StackFrame group(s_, __LINE__);
+      StackFrame group(s_, 680);
       s_.Match(White, rule);
       if (!kTargetPieces.Has(s_.LA(1))) break;
       if (!names.empty()) names += ' ';
@@ -696,7 +696,7 @@ class Parser : public ExpressionContext {
     bool directiveSeen = false;
     int lastLine = startLine;
     for (;;) {
-      StackFrame item(s_, __LINE__);
+      StackFrame item(s_, 699);
       int la1 = s_.LA(1);
       if ((la1 == Bang || la1 == Continue) && (s_.LA(2) == Bang || kDirectiveButInclude.Has(s_.LA(2)))) {
         // The lexer drops the backslash of a continued line; a later line shows it was there.
@@ -731,7 +731,7 @@ class Parser : public ExpressionContext {
       s_.DecisionFailed(rule, kBlockLineEnd);
     }
     for (;;) {
-      StackFrame item(s_, __LINE__);
+      StackFrame item(s_, 734);
       int first = s_.LA(1);
       if (kCommandStart.Has(first) && kCommandSecond.Has(s_.LA(2))) {
         std::optional<CommandEntry> command = CommandLine();
@@ -748,7 +748,7 @@ class Parser : public ExpressionContext {
   }
 
   std::optional<DependentEntry> Dependent() {
-    StackFrame frame(s_, __LINE__);
+    StackFrame frame(s_, 751);
     const char* rule = "dependent";
     DependentEntry entry;
     std::string name;
@@ -770,11 +770,11 @@ class Parser : public ExpressionContext {
     }
     int pieces = 0;
     while (kDependentPieces.Has(s_.LA(1))) {
-      StackFrame item(s_, __LINE__);
+      StackFrame item(s_, 773);
       if (kReferenceStart.Has(s_.LA(1))) {
         name += MacroInvocation(RefMode::Dependent);
       } else {
-        name += s_.Match(s_.LA(1), rule).text;
+        s_.MatchInto(s_.LA(1), rule, name);
       }
       ++pieces;
     }

@@ -3,6 +3,7 @@
 #include "syntax_errors.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "diagnostics.h"
 #include "token_kinds.h"
@@ -67,36 +68,21 @@ std::string SyntaxErrorText(const ErrorDetails& details, const char* rule) {
 void TokenStream::Fill(int i) {
   while (count_ < i) {
     Slot& slot = slots_[count_];
-    slot.startFile = lexer_.FileName();
+    slot.startFile = &lexer_.FileName();
     slot.startLine = lexer_.Line();
-    slot.token = lexer_.NextToken();
+    lexer_.NextToken(slot.token);
     slot.line = lexer_.Line();
     ++count_;
   }
 }
 
-int TokenStream::LA(int i) {
-  Fill(i);
-  return slots_[i - 1].token.kind;
-}
-
-const std::string& TokenStream::Text(int i) {
-  Fill(i);
-  return slots_[i - 1].token.text;
-}
-
-int TokenStream::Line(int i) {
-  Fill(i);
-  return slots_[i - 1].line;
-}
-
 void TokenStream::LocateSlot(int i) const {
   const Slot& slot = slots_[i - 1];
-  if (slot.startLine > 0) SetMakefileLocation(slot.startFile.c_str(), slot.startLine);
+  if (slot.startLine > 0) SetMakefileLocation(slot.startFile->c_str(), slot.startLine);
 }
 
 void TokenStream::LocateLastMatch() const {
-  if (lastLine_ > 0) SetMakefileLocation(lastFile_.c_str(), lastLine_);
+  if (lastLine_ > 0) SetMakefileLocation(lastFile_->c_str(), lastLine_);
 }
 
 Token TokenStream::Take() {
@@ -104,22 +90,26 @@ Token TokenStream::Take() {
   lastFile_ = slots_[0].startFile;
   lastLine_ = slots_[0].startLine;
   Token token = std::move(slots_[0].token);
-  if (count_ == 2) slots_[0] = std::move(slots_[1]);
+  if (count_ == 2) std::swap(slots_[0], slots_[1]);
   --count_;
   return token;
 }
 
-Token TokenStream::Match(int expected, const char* rule) {
-  if (LA(1) != expected) {
-    ErrorDetails details;
-    details.text = Text(1);
-    details.kind = LA(1);
-    details.expectedKind = expected;
-    LocateSlot(1);
-    Report(details, rule);
-  }
-  Push("inc\\err.h", __LINE__);
-  return Take();
+void TokenStream::Discard() {
+  lastFile_ = slots_[0].startFile;
+  lastLine_ = slots_[0].startLine;
+  // The slot keeps its text's storage for the next token read into it.
+  if (count_ == 2) std::swap(slots_[0], slots_[1]);
+  --count_;
+}
+
+void TokenStream::MatchFailed(int expected, const char* rule) {
+  ErrorDetails details;
+  details.text = Text(1);
+  details.kind = LA(1);
+  details.expectedKind = expected;
+  LocateSlot(1);
+  Report(details, rule);
 }
 
 void TokenStream::SkipSecond() {
@@ -161,8 +151,7 @@ void TokenStream::Report(const ErrorDetails& details, const char* rule) {
   Fatal(MsgSyntax, kExitFatal, details.text.c_str(), built.c_str());
 }
 
-void TokenStream::Push(const char* source, int line) {
-  if (++depth_ <= kValueStackSize) return;
+void TokenStream::Overflow(const char* source, int line) {
   try {
     WriteDiagnostic("fatal: attrib/AST stack overflow " + std::string(source) + "(" + std::to_string(line) + ")!\n");
   } catch (...) {

@@ -50,13 +50,36 @@ class TokenStream {
  public:
   explicit TokenStream(Lexer& lexer) : lexer_(lexer) {}
 
-  int LA(int i);                   // kind of lookahead token 1 or 2
-  const std::string& Text(int i);  // its text
-  int Line(int i);                 // the lexer's line once the token had been read
+  // Kind of lookahead token 1 or 2.
+  int LA(int i) {
+    if (count_ < i) Fill(i);
+    return slots_[i - 1].token.kind;
+  }
+  // Its text.
+  const std::string& Text(int i) {
+    if (count_ < i) Fill(i);
+    return slots_[i - 1].token.text;
+  }
+  // The lexer's line once the token had been read.
+  int Line(int i) {
+    if (count_ < i) Fill(i);
+    return slots_[i - 1].line;
+  }
   bool Read(int i) const { return count_ >= i; }
 
   // Consumes LA1 when it is of kind `expected`; otherwise the run ends with a syntax error in `rule`.
-  Token Match(int expected, const char* rule);
+  Token Match(int expected, const char* rule) {
+    if (LA(1) != expected) MatchFailed(expected, rule);
+    Push("inc\\err.h", kMatchSourceLine);
+    return Take();
+  }
+  // Consumes LA1 of kind `expected` and appends its text to `out`; otherwise as Match.
+  void MatchInto(int expected, const char* rule, std::string& out) {
+    if (LA(1) != expected) MatchFailed(expected, rule);
+    Push("inc\\err.h", kMatchSourceLine);
+    out += slots_[0].token.text;
+    Discard();
+  }
   // Consumes LA1 whatever it is (the caller has decided by its kind).
   Token Take();
   // Leaves the token after a directive for the skipping mode: it counts as skipped text.
@@ -69,7 +92,9 @@ class TokenStream {
   [[noreturn]] void Report(const ErrorDetails& details, const char* rule);
 
   // Entries taken on the value stack by rules, groups and matched tokens.
-  void Push(const char* source, int line);
+  void Push(const char* source, int line) {
+    if (++depth_ > kValueStackSize) Overflow(source, line);
+  }
   void Pop(int entries) { depth_ -= entries; }
   int Depth() const { return depth_; }
 
@@ -79,20 +104,27 @@ class TokenStream {
   Lexer& lexer() { return lexer_; }
 
  private:
+  // The source position token matches name when they overflow the value stack.
+  static constexpr int kMatchSourceLine = 121;
   void Fill(int i);
+  // Consumes LA1, its token no longer needed.
+  void Discard();
+  [[noreturn]] void MatchFailed(int expected, const char* rule);
+  [[noreturn]] void Overflow(const char* source, int line);
   void LocateSlot(int i) const;
   struct Slot {
     Token token;
     int line = 0;
-    // Where the token begins: errors about it name this line.
-    std::string startFile;
+    // Where the token begins: errors about it name this line. The name is the lexer's, which
+    // keeps it for its whole life.
+    const std::string* startFile = nullptr;
     int startLine = 0;
   };
   Lexer& lexer_;
   Slot slots_[2];
   int count_ = 0;
   int depth_ = 0;
-  std::string lastFile_;
+  const std::string* lastFile_ = nullptr;
   int lastLine_ = 0;
 };
 
