@@ -35,18 +35,28 @@ struct NameParts {
 
 NameParts SplitName(std::string_view name) {
   size_t start = HasDrive(name) ? 2 : 0;
-  size_t last = name.find_last_of("\\/");
-  size_t begin = last == std::string_view::npos || last < start ? start : last + 1;
+  size_t begin = name.size();
+  while (begin > start && !IsSlash(name[begin - 1])) --begin;
+  size_t dot = name.size();
+  while (dot > begin && name[dot - 1] != '.') --dot;
   NameParts parts;
   parts.prefix = name.substr(0, begin);
-  std::string_view file = name.substr(begin);
-  size_t dot = file.rfind('.');
-  parts.base = file.substr(0, dot);
-  if (dot != std::string_view::npos) parts.extension = file.substr(dot);
+  if (dot > begin) {
+    parts.base = name.substr(begin, dot - 1 - begin);
+    parts.extension = name.substr(dot - 1);
+  } else {
+    parts.base = name.substr(begin);
+  }
   return parts;
 }
 
-bool HasWildcard(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
+bool HasWildcard(std::string_view text) {
+  for (char c : text)
+    if (c == '*' || c == '?') return true;
+  return false;
+}
+
+uint64_t generation = 1;
 
 FileStamp StampOf(const FILETIME& lastWrite) {
   FileStamp stamp;
@@ -131,27 +141,30 @@ void AddExtension(std::vector<std::string>& extensions, std::string_view folded)
 }  // namespace
 
 void DirectoryCache::Enter(FileStamp stamp, std::string_view name) {
+  if (FileStamp* known = files_.Find(name)) {
+    if (known->date == stamp.date && known->time == stamp.time) return;
+    *known = stamp;
+    ++generation;
+    return;
+  }
   files_.Insert(stamp, name);
+  ++generation;
   NameParts parts = SplitName(name);
-  FoldCase(name.substr(0, parts.prefix.size() + parts.base.size()), scratch_);
-  std::vector<std::string>& extensions = stems_[scratch_];
+  std::vector<std::string>& extensions = stems_[name.substr(0, parts.prefix.size() + parts.base.size())];
   FoldCase(parts.extension, scratch_);
   AddExtension(extensions, scratch_);
   lastValid_ = false;
 }
 
 const DirectoryCache::Listing& DirectoryCache::ListingOf(std::string_view prefix) {
-  FoldCase(prefix, scratch_);
-  auto found = listings_.find(scratch_);
-  if (found != listings_.end()) return found->second;
-  Listing& listing = listings_[scratch_];
-  std::string extension, base;
+  if (const Listing* found = listings_.Find(prefix)) return *found;
+  Listing& listing = listings_[prefix];
+  std::string extension;
   ListFiles(std::string(prefix) + "*", [&](const std::string& name, FileStamp stamp) {
     NameParts parts = SplitName(name);
     FoldCase(parts.extension, extension);
     listing.byExtension[extension].push_back(listing.entries.size());
-    FoldCase(parts.base, base);
-    AddExtension(listing.bases[base], extension);
+    AddExtension(listing.bases[parts.base], extension);
     listing.entries.emplace_back(name, stamp);
   });
   return listing;
@@ -174,19 +187,27 @@ void DirectoryCache::ReadListing(const std::string& pattern, std::string_view pr
     for (const auto& [found, stamp] : listing.entries) enter(found, stamp);
     return;
   }
-  std::string folded;
-  FoldCase(extension, folded);
-  auto group = listing.byExtension.find(folded);
-  if (group == listing.byExtension.end()) return;
-  for (size_t i : group->second) enter(listing.entries[i].first, listing.entries[i].second);
+  const std::vector<size_t>* group = listing.byExtension.Find(extension);
+  if (!group) return;
+  for (size_t i : *group) enter(listing.entries[i].first, listing.entries[i].second);
+}
+
+void DirectoryCache::ForEachListed(std::string_view prefix, std::string_view extension,
+                                   const std::function<void(const std::string&, FileStamp)>& visit) {
+  if (HasWildcard(prefix) || HasWildcard(extension) || extension == "." || extension.empty()) {
+    ListFiles(std::string(prefix) + "*" + std::string(extension), visit);
+    return;
+  }
+  const Listing& listing = ListingOf(prefix);
+  if (const std::vector<size_t>* group = listing.byExtension.Find(extension))
+    for (size_t i : *group) visit(listing.entries[i].first, listing.entries[i].second);
 }
 
 bool DirectoryCache::FileExists(std::string_view name) {
   if (files_.Contains(name)) return true;
   NameParts parts = SplitName(name);
-  std::string pattern;
-  pattern.reserve(parts.prefix.size() + 1 + parts.extension.size());
-  pattern += parts.prefix;
+  std::string& pattern = patternScratch_;
+  pattern.assign(parts.prefix);
   pattern += '*';
   pattern += parts.extension;
   if (patterns_.Contains(pattern)) return false;
@@ -203,15 +224,10 @@ const std::vector<std::string>& DirectoryCache::StemExtensions(std::string_view 
   lastStem_.assign(prefix);
   lastStem_ += base;
   lastExtensions_.clear();
-  FoldCase(lastStem_, scratch_);
-  auto entered = stems_.find(scratch_);
-  if (entered != stems_.end()) lastExtensions_ = entered->second;
-  std::string folded;
-  FoldCase(base, folded);
+  if (const std::vector<std::string>* entered = stems_.Find(lastStem_)) lastExtensions_ = *entered;
   const Listing& listing = ListingOf(prefix);
-  auto listed = listing.bases.find(folded);
-  if (listed != listing.bases.end())
-    for (const std::string& extension : listed->second) AddExtension(lastExtensions_, extension);
+  if (const std::vector<std::string>* listed = listing.bases.Find(base))
+    for (const std::string& extension : *listed) AddExtension(lastExtensions_, extension);
   lastValid_ = true;
   return lastExtensions_;
 }
@@ -219,6 +235,7 @@ const std::vector<std::string>& DirectoryCache::StemExtensions(std::string_view 
 void DirectoryCache::DropListings() {
   listings_.clear();
   lastValid_ = false;
+  ++generation;
 }
 
 void DirectoryCache::Flush() {
@@ -227,6 +244,8 @@ void DirectoryCache::Flush() {
   stems_.clear();
   DropListings();
 }
+
+uint64_t StampGeneration() { return generation; }
 
 void DirectoryCache::RefreshDirectoryOf(std::string_view target) {
   // The command may have written other files of any directory.
@@ -266,21 +285,21 @@ uint32_t StampTables::Check(std::string_view name) {
   return check;
 }
 
-StampEntry* StampTables::Find(std::string_view name) {
-  uint32_t check = Check(name);
-  for (StampEntry& entry : tables_[TableOf(name)][Bucket(name)])
-    if (entry.check == check && CompareNoCase(entry.name, name) == 0) return &entry;
-  return nullptr;
-}
-
 StampEntry& StampTables::Add(StampEntry entry, std::optional<size_t> table) {
   try {
+    // A new entry answers what the directory cache would; only a changed one changes answers.
     entry.check = Check(entry.name);
-    std::vector<StampEntry>& chain = tables_[table ? *table : TableOf(entry.name)][Bucket(entry.name)];
-    for (StampEntry& existing : chain)
-      if (existing.check == entry.check && CompareNoCase(existing.name, entry.name) == 0) return existing = std::move(entry);
-    chain.push_back(std::move(entry));
-    return chain.back();
+    if (StampEntry** existing = index_.Find(entry.name)) {
+      ++generation;
+      return **existing = std::move(entry);
+    }
+    size_t chosen = table ? *table : TableOf(entry.name);
+    size_t bucket = Bucket(entry.name);
+    entries_.push_back(std::move(entry));
+    StampEntry* made = &entries_.back();
+    tables_[chosen][bucket].push_back(made);
+    index_[made->name] = made;
+    return *made;
   } catch (const std::bad_alloc&) {
     OutOfMemory(kExitFatal);
   }
@@ -292,11 +311,14 @@ size_t StampTables::CountIn(size_t table) const {
   return count;
 }
 
-size_t StampTables::Count() const { return CountIn(0) + CountIn(1) + CountIn(2); }
+size_t StampTables::Count() const { return entries_.size(); }
 
 void StampTables::Clear() {
+  ++generation;
   for (auto& table : tables_)
     for (auto& chain : table) chain.clear();
+  entries_.clear();
+  index_.clear();
 }
 
 DirectoryCache& Directories() {
@@ -328,6 +350,7 @@ StampResult GetStamp(std::string_view name, bool asTarget) {
 }
 
 void MarkBuilt(std::string_view name) {
+  ++generation;
   StampEntry* entry = Stamps().Find(name);
   if (entry) {
     entry->kind |= kStampBuiltThisRun;
@@ -343,22 +366,23 @@ void MarkBuilt(std::string_view name) {
 void PreloadStamps() {
   StampTables& tables = Stamps();
   if (tables.Count() > 1) return;
-  auto load = [&](const std::string& directory, const char* pattern, size_t table) {
+  // From the directory cache's listings, which the build goes on to use.
+  auto load = [&](const std::string& directory, const char* extension, size_t table) {
     std::string prefix = directory.empty() ? std::string() : directory + "\\";
-    ListFiles(prefix + pattern, [&](const std::string& found, FileStamp stamp) {
+    Directories().ForEachListed(prefix, extension, [&](const std::string& found, FileStamp stamp) {
       tables.Add({prefix + found, stamp.time, stamp.date, kStampFromDisk}, table);
     });
   };
-  load("", "*.h", 1);
+  load("", ".h", 1);
   if (std::optional<std::string> include = Macros().MacroValueCopy("INCLUDE")) {
     for (std::string directory : SplitList(*include)) {
       if (IsSlash(directory.back())) directory.pop_back();
       if (directory == "." || directory.empty()) continue;
-      load(directory, "*.h", 1);
+      load(directory, ".h", 1);
     }
   }
-  load("", "*.cpp", 2);
-  load("", "*.c", 2);
+  load("", ".cpp", 2);
+  load("", ".c", 2);
 }
 
 bool TouchFile(std::string_view name) {

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +49,10 @@ class DirectoryCache {
   // patterns may be unread). Any other extension gives false. Answered from memory for the many
   // candidates of the inference search, which share their base name.
   const std::vector<std::string>& StemExtensions(std::string_view prefix, std::string_view base);
+  // Calls `visit(found name, stamp)` for every listed file of a drive and directory whose
+  // extension (with its dot) is `extension`, as the pattern prefix + "*" + extension lists them.
+  void ForEachListed(std::string_view prefix, std::string_view extension,
+                     const std::function<void(const std::string&, FileStamp)>& visit);
   // The stamp of a name already entered, without reading any listing.
   const FileStamp* Known(std::string_view name) const { return files_.Find(name); }
   void Flush();
@@ -60,9 +66,9 @@ class DirectoryCache {
  private:
   struct Listing {
     std::vector<std::pair<std::string, FileStamp>> entries;
-    std::unordered_map<std::string, std::vector<size_t>> byExtension;  // folded, with its dot
-    // Folded base name -> the folded extensions (with their dots) listed for it.
-    std::unordered_map<std::string, std::vector<std::string>> bases;
+    FoldedMap<std::vector<size_t>> byExtension;  // by extension, with its dot
+    // Base name -> the folded extensions (with their dots) listed for it.
+    FoldedMap<std::vector<std::string>> bases;
   };
   void ReadListing(const std::string& pattern, std::string_view prefix, std::string_view extension);
   const Listing& ListingOf(std::string_view prefix);
@@ -70,10 +76,11 @@ class DirectoryCache {
 
   NameTable<FileStamp> files_;
   NameTable<char> patterns_;
-  std::unordered_map<std::string, Listing> listings_;  // by folded drive and directory
-  // Folded drive, directory and base name of the names in files_ -> their folded extensions.
-  std::unordered_map<std::string, std::vector<std::string>> stems_;
+  FoldedMap<Listing> listings_;  // by drive and directory
+  // Drive, directory and base name of the names in files_ -> their folded extensions.
+  FoldedMap<std::vector<std::string>> stems_;
   std::string scratch_;
+  std::string patternScratch_;
   // The extensions StemExtensions last found for a drive, directory and base name, good while nothing
   // was entered or dropped.
   std::string lastStem_;
@@ -100,7 +107,10 @@ class StampTables {
   // names of one pattern ("t1234.obj") the same value.
   static uint32_t Check(std::string_view name);
 
-  StampEntry* Find(std::string_view name);
+  StampEntry* Find(std::string_view name) {
+    StampEntry** entry = index_.Find(name);
+    return entry ? *entry : nullptr;
+  }
   // Adds an entry to the table its extension chooses, or to `table` when given.
   StampEntry& Add(StampEntry entry, std::optional<size_t> table = std::nullopt);
   size_t Count() const;
@@ -108,8 +118,15 @@ class StampTables {
   void Clear();
 
  private:
-  std::array<std::array<std::vector<StampEntry>, kBuckets>, 3> tables_;
+  // The chains hold the entries, which never move; one index over all three answers lookups.
+  std::array<std::array<std::vector<StampEntry*>, kBuckets>, 3> tables_;
+  std::deque<StampEntry> entries_;
+  FoldedMap<StampEntry*> index_;
 };
+
+// Changes whenever an answer of the caches may have changed (an entry made or changed, listings
+// dropped): an answer worked out from them stays good while this stays the same.
+uint64_t StampGeneration();
 
 // The process-wide caches of the running make utility.
 DirectoryCache& Directories();

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <new>
 #include <string>
 #include <string_view>
@@ -27,6 +29,104 @@ size_t SearchPosition(const void* key, const void* array, size_t count, size_t e
 // Folds ASCII letters to lower case into `out`, replacing its contents.
 void FoldCase(std::string_view name, std::string& out);
 
+// ASCII letters as lower case, other bytes unchanged.
+inline unsigned char LowerAscii(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
+
+// Whether two names are equal without regard to ASCII letter case.
+inline bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i] && LowerAscii(static_cast<unsigned char>(a[i])) != LowerAscii(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+// A hash of a name that ignores ASCII letter case.
+inline uint64_t HashNoCase(std::string_view name) {
+  uint64_t hash = 14695981039346656037ull;
+  for (char c : name) hash = (hash ^ LowerAscii(static_cast<unsigned char>(c))) * 1099511628211ull;
+  return hash ^ (hash >> 29);
+}
+
+// A map from names to values in which names meet without regard to ASCII letter case; lookups
+// fold and hash the name as they go, so they never copy or allocate. Entries never move once
+// made (references stay good while entries are added); the first spelling of a name is kept.
+template <typename Value>
+class FoldedMap {
+ public:
+  struct Entry {
+    std::string key;
+    Value value;
+  };
+
+  Value* Find(std::string_view key) {
+    if (slots_.empty()) return nullptr;
+    uint64_t hash = HashNoCase(key);
+    for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
+      const Slot& slot = slots_[i];
+      if (slot.index == 0) return nullptr;
+      if (slot.hash == static_cast<uint32_t>(hash) && EqualNoCase(entries_[slot.index - 1].key, key))
+        return &entries_[slot.index - 1].value;
+    }
+  }
+  const Value* Find(std::string_view key) const { return const_cast<FoldedMap*>(this)->Find(key); }
+  bool Contains(std::string_view key) const { return Find(key) != nullptr; }
+
+  // The value for the name, made from `make()` when the name is new; the flag tells which.
+  template <typename Make>
+  std::pair<Value*, bool> FindOrAdd(std::string_view key, Make make) {
+    if ((entries_.size() + 1) * 4 > slots_.size() * 3) Grow();
+    uint64_t hash = HashNoCase(key);
+    size_t i = hash & mask_;
+    for (;; i = (i + 1) & mask_) {
+      const Slot& slot = slots_[i];
+      if (slot.index == 0) break;
+      if (slot.hash == static_cast<uint32_t>(hash) && EqualNoCase(entries_[slot.index - 1].key, key))
+        return {&entries_[slot.index - 1].value, false};
+    }
+    entries_.push_back(Entry{std::string(key), make()});
+    slots_[i] = Slot{static_cast<uint32_t>(hash), static_cast<uint32_t>(entries_.size())};
+    return {&entries_.back().value, true};
+  }
+  Value& operator[](std::string_view key) {
+    return *FindOrAdd(key, [] { return Value(); }).first;
+  }
+
+  size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  void clear() {
+    entries_.clear();
+    slots_.clear();
+    mask_ = 0;
+  }
+  // Entries in the order they were made.
+  const std::deque<Entry>& Entries() const { return entries_; }
+  std::deque<Entry>& Entries() { return entries_; }
+
+ private:
+  struct Slot {
+    uint32_t hash = 0;
+    uint32_t index = 0;  // position in entries_ + 1; 0: empty
+  };
+  void Grow() {
+    size_t size = slots_.empty() ? 16 : slots_.size() * 2;
+    std::vector<Slot> bigger(size);
+    size_t mask = size - 1;
+    for (size_t e = 0; e < entries_.size(); ++e) {
+      uint64_t hash = HashNoCase(entries_[e].key);
+      size_t i = hash & mask;
+      while (bigger[i].index != 0) i = (i + 1) & mask;
+      bigger[i] = Slot{static_cast<uint32_t>(hash), static_cast<uint32_t>(e + 1)};
+    }
+    slots_.swap(bigger);
+    mask_ = mask;
+  }
+
+  std::deque<Entry> entries_;
+  std::vector<Slot> slots_;
+  size_t mask_ = 0;
+};
+
 // Keys are owned copies; values are owned by the table and replaced values are destroyed. The
 // entries are kept in the order they came with a hash index beside them, and put in name order
 // only when they are read by position, so that filling and looking up never move the entries.
@@ -39,26 +139,25 @@ class NameTable {
 
   void Insert(Value value, std::string_view key) {
     try {
-      auto found = index_.find(Folded(key));
-      if (found != index_.end()) {
-        values_[found->second] = std::move(value);
+      auto [position, added] = index_.FindOrAdd(key, [this] { return keys_.size(); });
+      if (!added) {
+        values_[*position] = std::move(value);
         return;
       }
       if (keys_.size() == capacity_) Reserve(capacity_ * 2);
       keys_.emplace_back(key);
       values_.push_back(std::move(value));
-      index_.emplace(folded_, keys_.size() - 1);
       order_.clear();
     } catch (const std::bad_alloc&) {
       OutOfMemory(kExitFatal);
     }
   }
 
-  bool Contains(std::string_view key) const { return index_.find(Folded(key)) != index_.end(); }
+  bool Contains(std::string_view key) const { return index_.Contains(key); }
 
   const Value* Find(std::string_view key) const {
-    auto found = index_.find(Folded(key));
-    return found == index_.end() ? nullptr : &values_[found->second];
+    const size_t* position = index_.Find(key);
+    return position ? &values_[*position] : nullptr;
   }
   Value* Find(std::string_view key) {
     return const_cast<Value*>(static_cast<const NameTable*>(this)->Find(key));
@@ -71,11 +170,6 @@ class NameTable {
   const Value& ValueAt(size_t index) const { return values_[Sorted(index)]; }
 
  private:
-  // The key folded into a buffer kept from lookup to lookup, so that lookups allocate nothing.
-  const std::string& Folded(std::string_view key) const {
-    FoldCase(key, folded_);
-    return folded_;
-  }
   size_t Sorted(size_t index) const {
     if (order_.size() != keys_.size()) {
       try {
@@ -94,7 +188,6 @@ class NameTable {
     try {
       keys_.reserve(capacity);
       values_.reserve(capacity);
-      index_.reserve(capacity);
       capacity_ = capacity;
     } catch (const std::bad_alloc&) {
       OutOfMemory(kExitFatal);
@@ -103,8 +196,7 @@ class NameTable {
 
   std::vector<std::string> keys_;
   std::vector<Value> values_;
-  std::unordered_map<std::string, size_t> index_;  // folded key -> position
-  mutable std::string folded_;
+  FoldedMap<size_t> index_;  // key -> position
   mutable std::vector<size_t> order_;  // positions in name order; empty when out of date
   size_t capacity_ = 0;
 };

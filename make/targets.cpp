@@ -20,13 +20,6 @@ std::string_view NoDot(std::string_view text) {
 
 bool SameName(std::string_view a, std::string_view b) { return CompareNoCase(a, b) == 0; }
 
-// The key under which SameName names meet.
-std::string NameKey(std::string_view name) {
-  std::string key(name);
-  for (char& c : key)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return key;
-}
 
 std::string_view NoTrailingSlash(std::string_view text) {
   if (!text.empty() && text.back() == '\\') text.remove_suffix(1);
@@ -46,13 +39,17 @@ struct NameParts {
 
 NameParts Split(std::string_view name) {
   NameParts parts;
-  size_t slash = name.find_last_of("\\:");
-  size_t start = slash == std::string_view::npos ? 0 : slash + 1;
+  size_t start = name.size();
+  while (start > 0 && name[start - 1] != '\\' && name[start - 1] != ':') --start;
   parts.directory = name.substr(0, start);
-  std::string_view file = name.substr(start);
-  size_t dot = file.rfind('.');
-  parts.base = file.substr(0, dot);
-  if (dot != std::string_view::npos) parts.extension = file.substr(dot + 1);
+  size_t dot = name.size();
+  while (dot > start && name[dot - 1] != '.') --dot;
+  if (dot > start) {
+    parts.base = name.substr(start, dot - 1 - start);
+    parts.extension = name.substr(dot);
+  } else {
+    parts.base = name.substr(start);
+  }
   return parts;
 }
 
@@ -101,7 +98,7 @@ std::vector<std::string> SplitDependents(std::string_view text, bool split) {
 
 bool HasDependent(const TargetBlock& block, std::string_view name) {
   return std::any_of(block.dependents.begin(), block.dependents.end(),
-                     [&](const DependentEntry& d) { return SameName(d.name, name); });
+                     [&](const DependentEntry& d) { return EqualNoCase(d.name, name); });
 }
 
 bool SamePath(const std::optional<std::string>& a, const std::optional<std::string>& b) {
@@ -123,7 +120,11 @@ void PrintCommands(const std::vector<CommandEntry>& commands) {
   }
 }
 
-bool HasWildcard(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
+bool HasWildcard(std::string_view name) {
+  for (char c : name)
+    if (c == '*' || c == '?') return true;
+  return false;
+}
 
 std::vector<std::string> ListMatches(const std::string& pattern) {
   std::vector<std::string> found;
@@ -167,7 +168,7 @@ void TargetTables::AddTargetBlock(bool singleColon, const DependencyLine& line) 
     }
 
     TargetBlock* existing = nullptr;
-    std::vector<size_t>& positions = blockIndex_[NameKey(target)];
+    std::vector<size_t>& positions = nodes_[target].blocks;
     if (!positions.empty()) existing = &blocks_[positions.front()];
     if (!singleColon || !existing) {
       positions.push_back(blocks_.size());
@@ -203,6 +204,7 @@ void TargetTables::AddInferenceRule(InferenceRule rule) {
   rules_.push_back(std::move(rule));
   sorted_ = false;
   numbered_ = false;
+  firstRules_.clear();
 }
 
 void TargetTables::SetSuffixes(std::string_view text) {
@@ -245,24 +247,32 @@ const std::vector<InferenceRule>& TargetTables::SortedRules() {
     });
     sorted_ = true;
     numbered_ = false;
+    firstRules_.clear();
   }
   return rules_;
 }
 
 std::optional<size_t> TargetTables::FirstRuleFor(std::string_view extension) {
   const std::vector<InferenceRule>& rules = SortedRules();
-  // The key has an empty from-extension, so it sorts before every rule for its extension.
-  size_t low = 0, high = rules.size();
-  while (low < high) {
-    size_t middle = (low + high) / 2;
-    if (CompareNoCase(NoDot(rules[middle].toExtension), NoDot(extension)) < 0) {
-      low = middle + 1;
-    } else {
-      high = middle;
-    }
-  }
-  if (low < rules.size() && SameName(NoDot(rules[low].toExtension), NoDot(extension))) return low;
-  return std::nullopt;
+  extension = NoDot(extension);
+  long& first = *firstRules_.FindOrAdd(extension, [&]() -> long {
+                   // The key has an empty from-extension, so it sorts before every rule for its
+                   // extension.
+                   size_t low = 0, high = rules.size();
+                   while (low < high) {
+                     size_t middle = (low + high) / 2;
+                     if (CompareNoCase(NoDot(rules[middle].toExtension), extension) < 0) {
+                       low = middle + 1;
+                     } else {
+                       high = middle;
+                     }
+                   }
+                   if (low < rules.size() && SameName(NoDot(rules[low].toExtension), extension))
+                     return static_cast<long>(low);
+                   return -1;
+                 }).first;
+  if (first < 0) return std::nullopt;
+  return static_cast<size_t>(first);
 }
 
 std::optional<std::string> TargetTables::SourceFor(const InferenceRule& rule, const std::string& target) {
@@ -427,9 +437,8 @@ void TargetTables::ExpandWildcards(TargetBlock& block) {
   }
 }
 
-bool TargetTables::Compare(const DependentEntry& dependent, const std::string& target) {
+bool TargetTables::Compare(const DependentEntry& dependent, const StampResult& t) {
   StampResult d = GetStamp(dependent.name, false);
-  StampResult t = GetStamp(target, true);
   if (options_->display && (dependent.flags & kDependentShow)) {
     std::string line = "    " + dependent.name;
     if (d.date == 0 && d.time == 0) {
@@ -466,10 +475,17 @@ bool TargetTables::UpdateBlock(TargetBlock& block, const std::string& name, bool
   bool outOfDate = forced || !FileExists(name);
   AddImplicitDependent(block, name);
   ExpandWildcards(block);
+  // The target's stamp, looked up again only when building a dependent may have changed it.
+  StampResult target;
+  uint64_t targetAt = 0;
   for (size_t i = 0; i < block.dependents.size(); ++i) {
     std::string dependent = block.dependents[i].name;
     if (BuildName(dependent, false)) outOfDate = true;
-    if (Compare(block.dependents[i], name)) {
+    if (targetAt == 0 || targetAt != StampGeneration()) {
+      target = GetStamp(name, true);
+      targetAt = StampGeneration();
+    }
+    if (Compare(block.dependents[i], target)) {
       block.dependents[i].flags |= kDependentNewer;
       outOfDate = true;
     }
@@ -498,29 +514,34 @@ bool TargetTables::UpdateBlock(TargetBlock& block, const std::string& name, bool
   return true;
 }
 
-bool TargetTables::BuildName(std::string name, bool forced) {
+bool TargetTables::BuildName(std::string_view given, bool forced) {
+  std::string name(given);
   std::replace(name.begin(), name.end(), '/', '\\');
+  // A name found up to date is not walked again until something it depends on may have changed
+  // (under /d every walk shows its dependents, so there each is walked).
+  NameNode* node = nodes_.Find(name);
+  bool remember = !forced && !options_->display;
+  if (remember && node && node->upToDateAt == StampGeneration()) return false;
   if (const StampEntry* entry = Stamps().Find(name); entry && (entry->kind & kStampBuiltThisRun)) return false;
   for (const std::string& building : buildStack_) {
     if (SameName(building, name)) Fatal(MsgDependencyCycle, kExitFatal, name.c_str());
   }
   buildStack_.push_back(name);
   bool outOfDate = false;
-  bool any = false;
-  auto found = blockIndex_.find(NameKey(name));
-  const std::vector<size_t> none;
-  for (size_t i : found == blockIndex_.end() ? none : found->second) {
-    any = true;
-    // Updating may build dependents but never adds blocks, so the index stays valid.
-    if (UpdateBlock(blocks_[i], name, forced, false)) outOfDate = true;
-  }
-  if (!any) {
+  if (node && !node->blocks.empty()) {
+    // Updating may build dependents but never adds blocks or names with blocks, so the node and
+    // its positions stay where they are.
+    for (size_t i : node->blocks) {
+      if (UpdateBlock(blocks_[i], name, forced, false)) outOfDate = true;
+    }
+  } else {
     TargetBlock temporary;
     temporary.targets.push_back(name);
     outOfDate = UpdateBlock(temporary, name, forced, true);
   }
   if (outOfDate) MarkBuilt(name);
   buildStack_.pop_back();
+  if (remember && !outOfDate) nodes_[name].upToDateAt = StampGeneration();
   return outOfDate;
 }
 

@@ -10,7 +10,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "file_times.h"
 #include "macros.h"
+#include "name_table.h"
 
 namespace tinker {
 
@@ -114,11 +116,11 @@ class TargetTables {
   std::optional<size_t> FirstRuleFor(std::string_view extension);
 
  private:
-  bool BuildName(std::string name, bool forced);
+  bool BuildName(std::string_view name, bool forced);
   bool UpdateBlock(TargetBlock& block, const std::string& name, bool forced, bool unknown);
   void AddImplicitDependent(TargetBlock& block, const std::string& name);
   void ExpandWildcards(TargetBlock& block);
-  bool Compare(const DependentEntry& dependent, const std::string& target);
+  bool Compare(const DependentEntry& dependent, const StampResult& target);
   std::optional<std::string> SourceFor(const InferenceRule& rule, const std::string& target);
   // Number of an extension (without its dot, any case) among the rules' and suffixes' ones; -1
   // for one that none of them has.
@@ -128,9 +130,17 @@ class TargetTables {
   size_t SuffixPosition(std::string_view extension) const;
 
   std::vector<TargetBlock> blocks_;
-  // Positions in blocks_ of each target's blocks, in makefile order, by the name folded as
-  // CompareNoCase compares it: the build looks names up instead of scanning every block.
-  std::unordered_map<std::string, std::vector<size_t>> blockIndex_;
+  // What the build knows of a name: the positions in blocks_ of its blocks, in makefile order (the
+  // build looks names up instead of scanning every block), and when it was last found up to date.
+  struct NameNode {
+    std::vector<size_t> blocks;
+    // The stamp generation at the end of a walk that found the name up to date and showed
+    // nothing: walking it again before anything changes would find the same.
+    uint64_t upToDateAt = 0;
+  };
+  FoldedMap<NameNode> nodes_;
+  // Position of the first sorted rule for a target extension, or -1; made again when rules change.
+  FoldedMap<long> firstRules_;
   std::vector<InferenceRule> rules_;
   bool sorted_ = false;
   // The extensions of the sorted rules and of the suffix list as numbers, so that the inference

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -112,8 +113,12 @@ namespace {
 class FindObject : public pf::KObject {
  public:
   FindObject() : KObject(pf::KType::Find) {}
+  ~FindObject() override {
+    if (dirFd >= 0) ::close(dirFd);
+  }
   std::mutex lock;
   std::string dirHost;
+  int dirFd = -1;  // the folder, so that each entry is examined by one call relative to it
   std::vector<std::string> names;  // host names (UTF-8); "." and ".." as they are
   size_t next = 0;
 };
@@ -130,13 +135,34 @@ bool IsRoot(const std::string& fullWin) {
 }
 
 // Fills the record for one entry; false when the entry has gone since the listing.
-bool Fill(const std::string& dirHost, const std::string& hostName, WIN32_FIND_DATAA* d) {
-  std::string path = hostName == "." ? dirHost : hostName == ".." ? dirHost + "/.." : (dirHost == "/" ? "" : dirHost) + "/" + hostName;
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0 && ::lstat(path.c_str(), &st) != 0) return false;
+bool Fill(const FindObject& f, const std::string& hostName, WIN32_FIND_DATAA* d) {
+  // One call answers the times, the birth time included; a link that leads nowhere is described
+  // by itself.
+  struct statx sx;
+  const unsigned mask = STATX_BASIC_STATS | STATX_BTIME;
+  bool done = false;
+  if (f.dirFd >= 0) {
+    const char* name = hostName == "." ? "" : hostName.c_str();
+    int flags = AT_STATX_SYNC_AS_STAT | (hostName == "." ? AT_EMPTY_PATH : 0);
+    done = ::statx(f.dirFd, name, flags, mask, &sx) == 0 ||
+           ::statx(f.dirFd, name, flags | AT_SYMLINK_NOFOLLOW, mask, &sx) == 0;
+  } else {
+    const std::string& dirHost = f.dirHost;
+    std::string path = hostName == "." ? dirHost : hostName == ".." ? dirHost + "/.." : (dirHost == "/" ? "" : dirHost) + "/" + hostName;
+    done = ::statx(AT_FDCWD, path.c_str(), AT_STATX_SYNC_AS_STAT, mask, &sx) == 0 ||
+           ::statx(AT_FDCWD, path.c_str(), AT_STATX_SYNC_AS_STAT | AT_SYMLINK_NOFOLLOW, mask, &sx) == 0;
+  }
+  if (!done) return false;
+  struct stat st {};
+  st.st_mode = sx.stx_mode;
+  st.st_size = static_cast<off_t>(sx.stx_size);
+  st.st_atim = {static_cast<time_t>(sx.stx_atime.tv_sec), static_cast<long>(sx.stx_atime.tv_nsec)};
+  st.st_mtim = {static_cast<time_t>(sx.stx_mtime.tv_sec), static_cast<long>(sx.stx_mtime.tv_nsec)};
+  struct timespec birth = st.st_mtim;
+  if (sx.stx_mask & STATX_BTIME) birth = {static_cast<time_t>(sx.stx_btime.tv_sec), static_cast<long>(sx.stx_btime.tv_nsec)};
   std::memset(d, 0, sizeof *d);
   d->dwFileAttributes = AttributesOf(st, hostName);
-  d->ftCreationTime = ToFileTime(BirthTime(AT_FDCWD, path.c_str(), st));
+  d->ftCreationTime = ToFileTime(birth);
   d->ftLastAccessTime = ToFileTime(st.st_atim);
   d->ftLastWriteTime = ToFileTime(st.st_mtim);
   uint64_t size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
@@ -150,16 +176,11 @@ bool Fill(const std::string& dirHost, const std::string& hostName, WIN32_FIND_DA
 
 bool HandOut(FindObject& f, WIN32_FIND_DATAA* d) {
   while (f.next < f.names.size()) {
-    if (Fill(f.dirHost, f.names[f.next++], d)) return true;
+    if (Fill(f, f.names[f.next++], d)) return true;
   }
   return false;
 }
 
-std::string UpperAnsiName(const std::string& hostName) {
-  std::string s = pf::Utf8ToAnsi(hostName);
-  for (char& c : s) c = static_cast<char>(pf::AnsiToUpperChar(static_cast<unsigned char>(c)));
-  return s;
-}
 
 }  // namespace
 
@@ -209,6 +230,7 @@ HANDLE WINAPI FindFirstFileA(LPCSTR spec, LPWIN32_FIND_DATAA data) {
   }
   auto f = std::make_shared<FindObject>();
   f->dirHost = hd.host;
+  f->dirFd = ::open(hd.host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (!HasWildcards(pattern)) {
     // A plain name: the one entry it resolves to, found without regard to case.
     pf::HostPath hp;
@@ -223,10 +245,14 @@ HANDLE WINAPI FindFirstFileA(LPCSTR spec, LPWIN32_FIND_DATAA data) {
       return INVALID_HANDLE_VALUE;
     }
     std::vector<std::pair<std::string, std::string>> found;  // upper-case ANSI key, host name
+    bool everything = pattern == "*" || pattern == "*.*";
     while (dirent* ent = readdir(d)) {
-      std::string n = ent->d_name;
-      if (n == "." || n == "..") continue;
-      if (MatchFileName(pattern, pf::Utf8ToAnsi(n))) found.emplace_back(UpperAnsiName(n), n);
+      const char* n = ent->d_name;
+      if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+      std::string ansi = pf::Utf8ToAnsi(n);
+      if (!everything && !MatchFileName(pattern, ansi)) continue;
+      for (char& c : ansi) c = static_cast<char>(pf::AnsiToUpperChar(static_cast<unsigned char>(c)));
+      found.emplace_back(std::move(ansi), n);
     }
     closedir(d);
     std::sort(found.begin(), found.end());
