@@ -79,6 +79,9 @@ void SetExitRoutine(ExitRoutine routine);  // null: std::exit
 void SetMakefileLocation(const char* name, int line);
 void SetMakefileLocation(const std::string& name, int line);
 void ClearMakefileLocation();
+// How many times the location has been set or cleared: whoever set it last can tell that nobody
+// has set it since, and leave it as it is instead of setting it to the same again.
+unsigned MakefileLocationChanges();
 
 // Formats one message with its location prefix and ending, without writing it.
 std::string FormatFatal(int number, ...);

@@ -19,10 +19,11 @@ namespace {
 constexpr int kEof = -1;
 constexpr DWORD kStreamBuffer = 32768;
 
-bool IsBlank(int c) { return c == ' ' || c == '\t'; }
-bool IsAlpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(int c) { return c >= '0' && c <= '9'; }
-bool IsSym(int c) { return IsAlpha(c) || IsDigit(c) || c == '_'; }
+// Character tests as function objects, so that the scanning loops they are handed to inline them.
+constexpr auto IsBlank = [](int c) { return c == ' ' || c == '\t'; };
+constexpr auto IsAlpha = [](int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+constexpr auto IsDigit = [](int c) { return c >= '0' && c <= '9'; };
+constexpr auto IsSym = [](int c) { return IsAlpha(c) || IsDigit(c) || c == '_'; };
 int Lower(int c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
 
 // Membership of the characters 0 to 255 in a class, for the loops that scan runs of them.
@@ -37,10 +38,10 @@ struct CharClass {
 
 // Characters of target names: "=", ":", "#", "!", "{", "." and "$" end them, as do blanks.
 constexpr CharClass kTargetChars("=:#!{.$;");
-bool IsTargetChar(int c) { return kTargetChars.Has(c); }
+constexpr auto IsTargetChar = [](int c) { return kTargetChars.Has(c); };
 // Characters of dependents, which may hold paths, dots and ";".
 constexpr CharClass kDependentChars("#!{\"$");
-bool IsDependentChar(int c) { return kDependentChars.Has(c); }
+constexpr auto IsDependentChar = [](int c) { return kDependentChars.Has(c); };
 
 // Reads a whole file as text, carriage returns removed.
 bool ReadTextFile(const std::string& name, std::string& out) {
@@ -82,6 +83,8 @@ bool Lexer::StartFile(std::string_view name) {
 
 void Lexer::StartText(std::string text, std::string_view name) {
   data_ = std::move(text);
+  plainEnd_ = 0;
+  directLimit_ = 0;
   inMemory_ = true;
   position_ = 0;
   name_ = InternName(name);
@@ -129,6 +132,14 @@ const std::string* Lexer::InternName(std::string_view name) {
 }
 
 int Lexer::PeekFill(size_t index) {
+  if (lookahead_.empty() && !startOfFile_ && !repeatNewline_ && position_ < data_.size()) {
+    // The characters ahead are the text's own up to its next line end: they can be read in place
+    // instead of through the look-ahead.
+    const char* from = data_.data() + position_;
+    const void* end = std::memchr(from, '\n', data_.size() - position_);
+    directLimit_ = end ? static_cast<size_t>(static_cast<const char*>(end) - data_.data()) + 1 : data_.size();
+    if (position_ + index < directLimit_) return static_cast<unsigned char>(data_[position_ + index]);
+  }
   while (lookahead_.size() <= index) lookahead_.push_back(Get());
   int c = lookahead_[index];
   return c == kFileNewline ? '\n' : c;
@@ -152,6 +163,8 @@ size_t Lexer::Run(size_t at, Accept accept, bool stopAtContinuation) {
       if (stopAtContinuation && *p == '\\' && (p + 1 == end || p[1] == '\n')) break;
       ++p;
     }
+    size_t seen = position_ + static_cast<size_t>(p - begin);
+    if (seen > plainEnd_) plainEnd_ = seen;
     return i + static_cast<size_t>(p - begin);
   }
   while (accept(Peek(i)) && !continuation(i)) ++i;
@@ -172,7 +185,7 @@ void Lexer::Take(Token& token, size_t count) {
   // The rest comes straight from the text when it holds no line end.
   if (!startOfFile_ && !repeatNewline_ && count <= data_.size() - position_) {
     const char* from = data_.data() + position_;
-    if (!std::memchr(from, '\n', count)) {
+    if (position_ + count < directLimit_ || position_ + count <= plainEnd_ || !std::memchr(from, '\n', count)) {
       size_t room = text.size() < kMaxTokenText ? kMaxTokenText - text.size() : 0;
       text.append(from, count < room ? count : room);
       position_ += count;
@@ -250,6 +263,8 @@ bool Lexer::ReturnFromInclude() {
     Fatal(MsgCantReopen, kExitFatal, frame.name->c_str());
   }
   data_ = std::move(text);
+  plainEnd_ = 0;
+  directLimit_ = 0;
   position_ = frame.position < data_.size() ? frame.position : data_.size();
   name_ = frame.name;
   line_ = frame.line;
@@ -302,7 +317,8 @@ void Lexer::IncludeFile(std::string_view text) {
     SetMakefileLocation(name_->c_str(), Line());
     Fatal(MsgCantOpenInclude, kExitFatal, path.c_str());
   }
-  // The including file goes on after the include line's end.
+  // The including file goes on after the include line's end, which must have been read.
+  if (lookahead_.empty()) lookahead_.push_back(Get());
   lookahead_.clear();
   repeatNewline_ = false;
   IncludeFrame frame{name_, position_, line_, inMemory_, {}};
@@ -310,6 +326,8 @@ void Lexer::IncludeFile(std::string_view text) {
   includes_.push_back(std::move(frame));
   inMemory_ = false;
   data_ = std::move(contents);
+  plainEnd_ = 0;
+  directLimit_ = 0;
   position_ = 0;
   name_ = InternName(path);
   line_ = 1;
@@ -348,20 +366,26 @@ void Lexer::NextToken(Token& token) {
     }
     if (deliver) break;
   }
-  SetMakefileLocation(*name_, Line());
+  // Set again only when it would change: the location is the same for every token of a line.
+  int line = Line();
+  if (line != locationLine_ || name_ != locationName_ || MakefileLocationChanges() != locationChanges_) {
+    SetMakefileLocation(*name_, line);
+    locationName_ = name_;
+    locationLine_ = line;
+    locationChanges_ = MakefileLocationChanges();
+  }
 }
 
 // --- shared pieces -------------------------------------------------------------------------------
 
 // "$(" and "$" in the modes that take macro references.
-bool Lexer::MacroRef(Token& token) {
-  if (Peek(0) != '$') return false;
+bool Lexer::TakeMacroRef(Token& token) {
   if (Peek(1) == '(') {
     Take(token, 2);
     token.kind = Mmac2;
     PushMode(6);
   } else {
-    Take(token, 1);
+    TakeOne(token);
     token.kind = Mmac1;
     PushMode(5);
   }
@@ -369,8 +393,8 @@ bool Lexer::MacroRef(Token& token) {
 }
 
 // Backslash and line end: both newlines go, and in some modes the next line's leading blanks.
-bool Lexer::Continuation(Token& token, bool dropBlanks) {
-  if (Peek(0) != '\\' || Peek(1) != '\n') return false;
+bool Lexer::TakeContinuation(Token& token, bool dropBlanks) {
+  if (Peek(1) != '\n') return false;
   size_t count = 2;
   if (Peek(2) == '\n') ++count;
   if (dropBlanks) count += Blanks(count);
@@ -379,8 +403,7 @@ bool Lexer::Continuation(Token& token, bool dropBlanks) {
   return true;
 }
 
-bool Lexer::CommentToLineEnd(Token& token) {
-  if (Peek(0) != '#') return false;
+bool Lexer::TakeComment(Token& token) {
   Take(token, Run(0, [](int c) { return c != '\n' && c != kEof; }));
   token.kind = Comment;
   return true;
@@ -401,7 +424,7 @@ bool Lexer::Mode0(Token& token) {
   if (c0 != '\n') LexicalError("invalid token", std::string(1, static_cast<char>(c0)));
   int c1 = Peek(1);
   if (c1 == '\n' || c1 == kEof) {
-    Take(token, 1);
+    TakeOne(token);
     token.kind = NewLine;
     return true;
   }
@@ -571,12 +594,12 @@ bool Lexer::Directive(Token& token, bool skipping) {
       return false;
     }
     if (skipping) {
-      Take(token, 1);
+      TakeOne(token);
       token.kind = BangDud;
       SetMode(2);
       return true;
     }
-    Take(token, 1);
+    TakeOne(token);
     LexicalError("invalid token", token.text);
   }
   const auto& row = kWords[chosen];
@@ -618,7 +641,7 @@ bool Lexer::Skipping(Token& token) {
     return true;
   }
   if (c == '\n' || c == '!') {
-    Take(token, 1);
+    TakeOne(token);
     token.kind = FC_Space;
     return true;
   }
@@ -638,26 +661,26 @@ bool Lexer::Dollar(Token& token, bool inParens) {
     Take(token, 2);
     token.kind = M_Spc3;
   } else if (c == '@' || c == '*' || c == '?' || c == '<') {
-    Take(token, 1);
+    TakeOne(token);
     token.kind = c == '@' ? M_Spc1 : c == '*' ? M_Spc4 : c == '?' ? M_Spc5 : M_Spc6;
   } else if (inParens && std::strchr("BbDdFfRr", c) && c > 0) {
-    Take(token, 1);
+    TakeOne(token);
     token.kind = Mmod;
   } else if (IsSym(c)) {
-    Take(token, 1);
+    TakeOne(token);
     token.kind = Msym;
   } else if (inParens && c == ':') {
-    Take(token, 1);
+    TakeOne(token);
     token.kind = Msub;
     SetMode(7);
     return true;
   } else if (inParens && c == ')') {
-    Take(token, 1);
+    TakeOne(token);
     token.kind = Mrpar;
     PopMode();
     return true;
   } else {
-    if (c != kEof) Take(token, 1);
+    if (c != kEof) TakeOne(token);
     LexicalError("invalid token", token.text);
   }
   if (!inParens) PopMode();
@@ -671,10 +694,10 @@ bool Lexer::ModeSubstitution(Token& token) {
     return true;
   }
   if (c == '=') {
-    Take(token, 1);
+    TakeOne(token);
     token.kind = Mequ;
   } else if (c == ')') {
-    Take(token, 1);
+    TakeOne(token);
     token.kind = Mrpar;
     PopMode();
   } else if (c == '^' && Peek(1) == '\n') {
@@ -684,7 +707,7 @@ bool Lexer::ModeSubstitution(Token& token) {
     Take(token, Peek(1) == '\n' ? 2 : 1);
     token.kind = NewLine;
   } else {
-    Take(token, 1);
+    TakeOne(token);
     token.kind = Mschr;
   }
   return true;
@@ -694,7 +717,7 @@ bool Lexer::ModeIfdefName(Token& token) {
   if (Continuation(token, false)) return false;
   size_t i = Run(0, [](int c) { return IsSym(c) || IsBlank(c); });
   if (i == 0) {
-    if (Peek(0) != kEof) Take(token, 1);
+    if (Peek(0) != kEof) TakeOne(token);
     LexicalError("invalid token", token.text);
   }
   Take(token, i);
@@ -724,7 +747,7 @@ bool Lexer::ModeMacroValue(Token& token) {
       Take(token, 2);
       token.kind = Mbsl2;
     } else {
-      Take(token, 1);
+      TakeOne(token);
       token.kind = Mbsl;
     }
     return true;
@@ -747,7 +770,7 @@ bool Lexer::ModeMacroValue(Token& token) {
     return true;
   }
   if (c == '.' || c == '!') {
-    Take(token, 1);
+    TakeOne(token);
     token.kind = c == '.' ? Mdot : Mexclm;
     return true;
   }
@@ -759,7 +782,7 @@ bool Lexer::ModeMacroValue(Token& token) {
   }
   if (CommentToLineEnd(token)) return false;
   if (c == '\n') {
-    Take(token, 1);
+    TakeOne(token);
     token.kind = NewLine;
     SetMode(0);
     return true;
@@ -842,13 +865,13 @@ bool Lexer::ModeExpression(Token& token) {
     }
   }
   if (c == '"') {
-    Take(token, 1);
+    TakeOne(token);
     token.kind = StrBeg;
     PushMode(12);
     return true;
   }
   if (c == '[') {
-    Take(token, 1);
+    TakeOne(token);
     token.kind = Lbkt;
     PushMode(11);
     return true;
@@ -861,7 +884,7 @@ bool Lexer::ModeExpression(Token& token) {
   if (Continuation(token, false)) return false;
   if (CommentToLineEnd(token)) return false;
   if (c == '\n') {
-    Take(token, 1);
+    TakeOne(token);
     token.kind = NewLine;
     PopMode();
     return true;
@@ -875,7 +898,7 @@ bool Lexer::ModeExpression(Token& token) {
 bool Lexer::ModeBrackets(Token& token) {
   int c = Peek(0);
   if (c == ']') {
-    Take(token, 1);
+    TakeOne(token);
     token.kind = Rbkt;
     PopMode();
     return true;
@@ -883,7 +906,7 @@ bool Lexer::ModeBrackets(Token& token) {
   if (MacroRef(token)) return true;
   size_t i = Run(0, [](int c) { return c != ']' && c != '$' && c != '\n' && c != kEof; });
   if (i == 0) {
-    if (c != kEof) Take(token, 1);
+    if (c != kEof) TakeOne(token);
     LexicalError("invalid token", token.text);
   }
   Take(token, i);
@@ -894,7 +917,7 @@ bool Lexer::ModeBrackets(Token& token) {
 bool Lexer::ModeString(Token& token) {
   int c = Peek(0);
   if (c == '"') {
-    Take(token, 1);
+    TakeOne(token);
     token.kind = StrEnd;
     PopMode();
     return true;
@@ -907,7 +930,7 @@ bool Lexer::ModeString(Token& token) {
   if (MacroRef(token)) return true;
   size_t i = Run(0, [](int c) { return c != '"' && c != '$' && !IsBlank(c) && c != '\n' && c != kEof; });
   if (i == 0) {
-    if (c != kEof) Take(token, 1);
+    if (c != kEof) TakeOne(token);
     LexicalError("invalid token", token.text);
   }
   Take(token, i);
@@ -925,7 +948,7 @@ bool Lexer::ModeText(Token& token) {
   if (Continuation(token, false)) return false;
   if (CommentToLineEnd(token)) return false;
   if (c == '\n') {
-    Take(token, 1);
+    TakeOne(token);
     token.kind = NewLine;
     PopMode();
     return true;
@@ -957,7 +980,7 @@ bool Lexer::ModeDotArguments(Token& token) {
     return true;
   }
   if (c == '.') {
-    Take(token, 1);
+    TakeOne(token);
     token.kind = Dot;
   } else if (IsSym(c)) {
     Take(token, Run(0, IsSym));
@@ -967,11 +990,11 @@ bool Lexer::ModeDotArguments(Token& token) {
     token.kind = White;
   } else if (MacroRef(token)) {
   } else if (c == '\n') {
-    Take(token, 1);
+    TakeOne(token);
     token.kind = NewLine;
     SetMode(0);
   } else {
-    Take(token, 1);
+    TakeOne(token);
     LexicalError("invalid token", token.text);
   }
   return true;
@@ -988,7 +1011,7 @@ bool Lexer::ModeBracePath(Token& token) {
     }
     if (IsTargetChar(Peek(1))) {
       Drop(1);
-      Take(token, 1);
+      TakeOne(token);
       token.kind = Rbrace1;
       PopMode();
       return true;
@@ -998,7 +1021,7 @@ bool Lexer::ModeBracePath(Token& token) {
   size_t i =
       Run(0, [](int c) { return IsSym(c) || c == ':' || c == ';' || c == '\\' || c == '.' || c == '-'; });
   if (i == 0) {
-    if (c != kEof) Take(token, 1);
+    if (c != kEof) TakeOne(token);
     LexicalError("invalid token", token.text);
   }
   Take(token, i);
@@ -1013,13 +1036,13 @@ bool Lexer::ModeRule(Token& token) {
     return true;
   }
   if (c == '.') {
-    Take(token, 1);
+    TakeOne(token);
     token.kind = Dot;
   } else if (IsSym(c) || c == '@') {
     Take(token, Run(0, [](int d) { return IsSym(d) || d == '@'; }));
     token.kind = ExtChar;
   } else if (c == '{') {
-    Take(token, 1);
+    TakeOne(token);
     token.kind = Lbrace;
     PushMode(16);
   } else if (c == ':') {
@@ -1027,11 +1050,11 @@ bool Lexer::ModeRule(Token& token) {
     token.kind = Colon;
   } else if (MacroRef(token)) {
   } else if (c == '\n') {
-    Take(token, 1);
+    TakeOne(token);
     token.kind = NewLine;
     SetMode(0);
   } else {
-    Take(token, 1);
+    TakeOne(token);
     LexicalError("invalid token", token.text);
   }
   return true;
@@ -1083,12 +1106,12 @@ bool Lexer::ModeCommand(Token& token) {
     return true;
   }
   if (c == '\n') {
-    Take(token, 1);
+    TakeOne(token);
     token.kind = NewLine;
     SetMode(0);
     return true;
   }
-  Take(token, 1);
+  TakeOne(token);
   token.kind = CmdTxt;
   return true;
 }
@@ -1129,7 +1152,7 @@ bool Lexer::ModeInline(Token& token) {
     return true;
   }
   if (c == '\n') {
-    Take(token, 1);
+    TakeOne(token);
     token.kind = NewLine;
     return true;
   }
@@ -1175,12 +1198,12 @@ bool Lexer::ModeTargets(Token& token) {
     return true;
   }
   if (c == '.') {
-    Take(token, 1);
+    TakeOne(token);
     token.kind = Dot;
     return true;
   }
   if (c == '{') {
-    Take(token, 1);
+    TakeOne(token);
     token.kind = Lbrace;
     PushMode(16);
     return true;
@@ -1194,7 +1217,7 @@ bool Lexer::ModeTargets(Token& token) {
   if (Continuation(token, false)) return false;
   if (CommentToLineEnd(token)) return false;
   if (c == '\n') {
-    Take(token, 1);
+    TakeOne(token);
     token.kind = NewLine;
     SetMode(0);
     return true;
@@ -1204,7 +1227,7 @@ bool Lexer::ModeTargets(Token& token) {
     token.kind = TargA;
     return true;
   }
-  Take(token, 1);
+  TakeOne(token);
   LexicalError("invalid token", token.text);
 }
 
@@ -1237,14 +1260,14 @@ bool Lexer::ModeDependents(Token& token) {
     }
   }
   if (c == '{') {
-    Take(token, 1);
+    TakeOne(token);
     token.kind = Lbrace;
     PushMode(16);
     return true;
   }
   if (MacroRef(token)) return true;
   if (c == '!') {
-    Take(token, 1);
+    TakeOne(token);
     token.kind = Bang;
     PushMode(1);
     return true;
@@ -1252,7 +1275,7 @@ bool Lexer::ModeDependents(Token& token) {
   if (Continuation(token, true)) return false;
   if (CommentToLineEnd(token)) return false;
   if (c == '\n') {
-    Take(token, 1);
+    TakeOne(token);
     token.kind = NewLine;
     SetMode(0);
     return true;
@@ -1262,7 +1285,7 @@ bool Lexer::ModeDependents(Token& token) {
     token.kind = Dep;
     return true;
   }
-  Take(token, 1);
+  TakeOne(token);
   LexicalError("invalid token", token.text);
 }
 

@@ -75,10 +75,12 @@ class Lexer {
   int Get();
   // The character `index` places ahead; a line end read from the file shows as '\n'.
   int Peek(size_t index) {
-    if (index < lookahead_.size()) {
+    size_t held = lookahead_.size();
+    if (index < held) {
       int c = lookahead_[index];
       return c == kFileNewline ? '\n' : c;
     }
+    if (held == 0 && position_ + index < directLimit_) return static_cast<unsigned char>(data_[position_ + index]);
     return PeekFill(index);
   }
   int PeekFill(size_t index);
@@ -87,6 +89,23 @@ class Lexer {
   template <class Accept>
   size_t Run(size_t at, Accept accept, bool stopAtContinuation = false);
   void Take(Token& token, size_t count);
+  // Take(token, 1) when the character is held in the look-ahead, as it nearly always is.
+  void TakeOne(Token& token) {
+    if (token.text.size() < kMaxTokenText) {
+      if (!lookahead_.empty()) {
+        int c = lookahead_.front();
+        if (c >= 0 && c != kFileNewline) {
+          token.text.push_back(static_cast<char>(c));
+          lookahead_.pop_front();
+          return;
+        }
+      } else if (position_ + 1 < directLimit_) {
+        token.text.push_back(data_[position_++]);
+        return;
+      }
+    }
+    Take(token, 1);
+  }
   void Drop(size_t count);
   const std::string* InternName(std::string_view name);
   [[noreturn]] void LexicalError(const char* what, const std::string& text);
@@ -98,7 +117,8 @@ class Lexer {
   bool Directive(Token& token, bool skipping);
   bool Skipping(Token& token);
   bool Dollar(Token& token, bool inParens);
-  bool MacroRef(Token& token);
+  bool MacroRef(Token& token) { return Peek(0) == '$' && TakeMacroRef(token); }
+  bool TakeMacroRef(Token& token);
   bool ModeSubstitution(Token& token);
   bool ModeIfdefName(Token& token);
   bool ModeMacroValue(Token& token);
@@ -114,11 +134,20 @@ class Lexer {
   bool ModeInline(Token& token);
   bool ModeTargets(Token& token);
   bool ModeDependents(Token& token);
-  bool Continuation(Token& token, bool dropBlanks);
-  bool CommentToLineEnd(Token& token);
+  bool Continuation(Token& token, bool dropBlanks) {
+    return Peek(0) == '\\' && TakeContinuation(token, dropBlanks);
+  }
+  bool TakeContinuation(Token& token, bool dropBlanks);
+  bool CommentToLineEnd(Token& token) { return Peek(0) == '#' && TakeComment(token); }
+  bool TakeComment(Token& token);
 
   std::string data_;
   size_t position_ = 0;
+  // The text up to here has been seen to hold no line end from position_ on.
+  size_t plainEnd_ = 0;
+  // While nothing is held in the look-ahead, the characters ahead up to here are the text's own:
+  // there is at most one line end among them, the last. 0 when not known.
+  size_t directLimit_ = 0;
   // Every file name the lexer has read from; a deque, so that the strings never move.
   std::deque<std::string> names_;
   const std::string* name_ = &names_.emplace_back();
@@ -175,6 +204,10 @@ class Lexer {
   int mode_ = 0;
   std::vector<int> modeStack_;
   std::vector<IncludeFrame> includes_;
+  // What this lexer last set as the makefile location, and the count of location changes then.
+  const std::string* locationName_ = nullptr;
+  int locationLine_ = 0;
+  unsigned locationChanges_ = 0;
 };
 
 }  // namespace tinker
