@@ -132,13 +132,14 @@ const std::string* Lexer::InternName(std::string_view name) {
 }
 
 int Lexer::PeekFill(size_t index) {
-  if (lookahead_.empty() && !startOfFile_ && !repeatNewline_ && position_ < data_.size()) {
-    // The characters ahead are the text's own up to its next line end: they can be read in place
-    // instead of through the look-ahead.
+  if (!startOfFile_ && !repeatNewline_ && position_ < data_.size()) {
+    // After what the look-ahead holds come the text's own characters, up to its next line end:
+    // they can be read in place instead of through the look-ahead.
     const char* from = data_.data() + position_;
     const void* end = std::memchr(from, '\n', data_.size() - position_);
     directLimit_ = end ? static_cast<size_t>(static_cast<const char*>(end) - data_.data()) + 1 : data_.size();
-    if (position_ + index < directLimit_) return static_cast<unsigned char>(data_[position_ + index]);
+    size_t at = position_ + (index - lookahead_.size());
+    if (at < directLimit_) return static_cast<unsigned char>(data_[at]);
   }
   while (lookahead_.size() <= index) lookahead_.push_back(Get());
   int c = lookahead_[index];
@@ -152,10 +153,12 @@ size_t Lexer::Run(size_t at, Accept accept, bool stopAtContinuation) {
   for (; i < lookahead_.size(); ++i) {
     if (!accept(Peek(i)) || continuation(i)) return i;
   }
-  if (i == lookahead_.size() && !startOfFile_ && !repeatNewline_) {
+  size_t held = lookahead_.size();
+  size_t start = position_ + (i - held);
+  if ((i == held && !startOfFile_ && !repeatNewline_) || start < directLimit_) {
     // Past the look-ahead the characters are the text's own up to its next line end, and `accept`
     // takes no line end: the run is scanned in place, without passing through the look-ahead.
-    const unsigned char* begin = reinterpret_cast<const unsigned char*>(data_.data()) + position_;
+    const unsigned char* begin = reinterpret_cast<const unsigned char*>(data_.data()) + start;
     const unsigned char* end = reinterpret_cast<const unsigned char*>(data_.data()) + data_.size();
     const unsigned char* p = begin;
     while (p < end && *p != '\n' && accept(*p)) {
@@ -163,7 +166,7 @@ size_t Lexer::Run(size_t at, Accept accept, bool stopAtContinuation) {
       if (stopAtContinuation && *p == '\\' && (p + 1 == end || p[1] == '\n')) break;
       ++p;
     }
-    size_t seen = position_ + static_cast<size_t>(p - begin);
+    size_t seen = start + static_cast<size_t>(p - begin);
     if (seen > plainEnd_) plainEnd_ = seen;
     return i + static_cast<size_t>(p - begin);
   }

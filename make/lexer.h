@@ -80,7 +80,8 @@ class Lexer {
       int c = lookahead_[index];
       return c == kFileNewline ? '\n' : c;
     }
-    if (held == 0 && position_ + index < directLimit_) return static_cast<unsigned char>(data_[position_ + index]);
+    size_t at = position_ + (index - held);
+    if (at < directLimit_) return static_cast<unsigned char>(data_[at]);
     return PeekFill(index);
   }
   int PeekFill(size_t index);
@@ -145,7 +146,7 @@ class Lexer {
   size_t position_ = 0;
   // The text up to here has been seen to hold no line end from position_ on.
   size_t plainEnd_ = 0;
-  // While nothing is held in the look-ahead, the characters ahead up to here are the text's own:
+  // After the characters held in the look-ahead come the text's own from position_ up to here:
   // there is at most one line end among them, the last. 0 when not known.
   size_t directLimit_ = 0;
   // Every file name the lexer has read from; a deque, so that the strings never move.

@@ -67,7 +67,7 @@ std::string SyntaxErrorText(const ErrorDetails& details, const char* rule) {
 
 void TokenStream::Fill(int i) {
   while (count_ < i) {
-    Slot& slot = slots_[count_];
+    Slot& slot = At(count_ + 1);
     slot.startFile = &lexer_.FileName();
     slot.startLine = lexer_.Line();
     lexer_.NextToken(slot.token);
@@ -77,7 +77,7 @@ void TokenStream::Fill(int i) {
 }
 
 void TokenStream::LocateSlot(int i) const {
-  const Slot& slot = slots_[i - 1];
+  const Slot& slot = At(i);
   if (slot.startLine > 0) SetMakefileLocation(slot.startFile->c_str(), slot.startLine);
 }
 
@@ -87,20 +87,12 @@ void TokenStream::LocateLastMatch() const {
 
 Token TokenStream::Take() {
   Fill(1);
-  lastFile_ = slots_[0].startFile;
-  lastLine_ = slots_[0].startLine;
-  Token token = std::move(slots_[0].token);
-  if (count_ == 2) std::swap(slots_[0], slots_[1]);
+  lastFile_ = At(1).startFile;
+  lastLine_ = At(1).startLine;
+  Token token = std::move(At(1).token);
+  first_ ^= 1;
   --count_;
   return token;
-}
-
-void TokenStream::Discard() {
-  lastFile_ = slots_[0].startFile;
-  lastLine_ = slots_[0].startLine;
-  // The slot keeps its text's storage for the next token read into it.
-  if (count_ == 2) std::swap(slots_[0], slots_[1]);
-  --count_;
 }
 
 void TokenStream::MatchFailed(int expected, const char* rule) {
@@ -113,7 +105,7 @@ void TokenStream::MatchFailed(int expected, const char* rule) {
 }
 
 void TokenStream::SkipSecond() {
-  if (count_ == 2 && slots_[1].token.kind != Bang) slots_[1].token.kind = FC_NotSpace;
+  if (count_ == 2 && At(2).token.kind != Bang) At(2).token.kind = FC_NotSpace;
 }
 
 void TokenStream::DecisionFailed(const char* rule, const TokenSet& first, const TokenSet* second) {

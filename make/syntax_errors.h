@@ -53,17 +53,17 @@ class TokenStream {
   // Kind of lookahead token 1 or 2.
   int LA(int i) {
     if (count_ < i) Fill(i);
-    return slots_[i - 1].token.kind;
+    return At(i).token.kind;
   }
   // Its text.
   const std::string& Text(int i) {
     if (count_ < i) Fill(i);
-    return slots_[i - 1].token.text;
+    return At(i).token.text;
   }
   // The lexer's line once the token had been read.
   int Line(int i) {
     if (count_ < i) Fill(i);
-    return slots_[i - 1].line;
+    return At(i).line;
   }
   bool Read(int i) const { return count_ >= i; }
 
@@ -77,7 +77,7 @@ class TokenStream {
   void MatchInto(int expected, const char* rule, std::string& out) {
     if (LA(1) != expected) MatchFailed(expected, rule);
     Push("inc\\err.h", kMatchSourceLine);
-    out += slots_[0].token.text;
+    out += At(1).token.text;
     Discard();
   }
   // Consumes LA1 whatever it is (the caller has decided by its kind).
@@ -107,8 +107,13 @@ class TokenStream {
   // The source position token matches name when they overflow the value stack.
   static constexpr int kMatchSourceLine = 121;
   void Fill(int i);
-  // Consumes LA1, its token no longer needed.
-  void Discard();
+  // Consumes LA1, its token no longer needed; the slot keeps its text's storage for the next token.
+  void Discard() {
+    lastFile_ = At(1).startFile;
+    lastLine_ = At(1).startLine;
+    first_ ^= 1;
+    --count_;
+  }
   [[noreturn]] void MatchFailed(int expected, const char* rule);
   [[noreturn]] void Overflow(const char* source, int line);
   void LocateSlot(int i) const;
@@ -120,8 +125,12 @@ class TokenStream {
     const std::string* startFile = nullptr;
     int startLine = 0;
   };
+  // Lookahead token i (1 or 2): the slots take turns, so that consuming a token moves nothing.
+  Slot& At(int i) { return slots_[(first_ + i - 1) & 1]; }
+  const Slot& At(int i) const { return slots_[(first_ + i - 1) & 1]; }
   Lexer& lexer_;
   Slot slots_[2];
+  int first_ = 0;
   int count_ = 0;
   int depth_ = 0;
   const std::string* lastFile_ = nullptr;
