@@ -138,6 +138,27 @@ void AddExtension(std::vector<std::string>& extensions, std::string_view folded)
   extensions.emplace_back(folded);
 }
 
+// The same for a list of extensions each followed by "|".
+void AddExtension(std::string& list, std::string_view folded) {
+  size_t start = 0;
+  while (start < list.size()) {
+    size_t end = list.find('|', start);
+    if (std::string_view(list).substr(start, end - start) == folded) return;
+    start = end + 1;
+  }
+  list += folded;
+  list += '|';
+}
+
+void AddExtensions(std::vector<std::string>& extensions, std::string_view list) {
+  size_t start = 0;
+  while (start < list.size()) {
+    size_t end = list.find('|', start);
+    AddExtension(extensions, list.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
 }  // namespace
 
 void DirectoryCache::Enter(FileStamp stamp, std::string_view name) {
@@ -150,7 +171,7 @@ void DirectoryCache::Enter(FileStamp stamp, std::string_view name) {
   files_.Insert(stamp, name);
   ++generation;
   NameParts parts = SplitName(name);
-  std::vector<std::string>& extensions = stems_[name.substr(0, parts.prefix.size() + parts.base.size())];
+  std::string& extensions = stems_[name.substr(0, parts.prefix.size() + parts.base.size())];
   FoldCase(parts.extension, scratch_);
   AddExtension(extensions, scratch_);
   lastValid_ = false;
@@ -224,10 +245,9 @@ const std::vector<std::string>& DirectoryCache::StemExtensions(std::string_view 
   lastStem_.assign(prefix);
   lastStem_ += base;
   lastExtensions_.clear();
-  if (const std::vector<std::string>* entered = stems_.Find(lastStem_)) lastExtensions_ = *entered;
+  if (const std::string* entered = stems_.Find(lastStem_)) AddExtensions(lastExtensions_, *entered);
   const Listing& listing = ListingOf(prefix);
-  if (const std::vector<std::string>* listed = listing.bases.Find(base))
-    for (const std::string& extension : *listed) AddExtension(lastExtensions_, extension);
+  if (const std::string* listed = listing.bases.Find(base)) AddExtensions(lastExtensions_, *listed);
   lastValid_ = true;
   return lastExtensions_;
 }
@@ -289,16 +309,17 @@ StampEntry& StampTables::Add(StampEntry entry, std::optional<size_t> table) {
   try {
     // A new entry answers what the directory cache would; only a changed one changes answers.
     entry.check = Check(entry.name);
-    if (StampEntry** existing = index_.Find(entry.name)) {
+    auto [slot, added] = index_.FindOrAdd(entry.name, [] { return static_cast<StampEntry*>(nullptr); });
+    if (!added) {
       ++generation;
-      return **existing = std::move(entry);
+      return **slot = std::move(entry);
     }
     size_t chosen = table ? *table : TableOf(entry.name);
     size_t bucket = Bucket(entry.name);
     entries_.push_back(std::move(entry));
     StampEntry* made = &entries_.back();
     tables_[chosen][bucket].push_back(made);
-    index_[made->name] = made;
+    *slot = made;
     return *made;
   } catch (const std::bad_alloc&) {
     OutOfMemory(kExitFatal);
@@ -342,8 +363,12 @@ StampResult GetStamp(std::string_view name, bool asTarget) {
     result = {true, entry->time, entry->date, entry->kind};
     return result;
   }
-  if (!Directories().FileExists(name)) return result;
-  const FileStamp* stamp = Directories().Known(name);
+  DirectoryCache& cache = Directories();
+  const FileStamp* stamp = cache.Known(name);
+  if (!stamp) {
+    if (!cache.FileExists(name)) return result;
+    stamp = cache.Known(name);
+  }
   result = {true, stamp->time, stamp->date, kStampFromDisk};
   if (!asTarget) Stamps().Add({std::string(name), stamp->time, stamp->date, kStampFromDisk});
   return result;

@@ -67,8 +67,8 @@ class DirectoryCache {
   struct Listing {
     std::vector<std::pair<std::string, FileStamp>> entries;
     FoldedMap<std::vector<size_t>> byExtension;  // by extension, with its dot
-    // Base name -> the folded extensions (with their dots) listed for it.
-    FoldedMap<std::vector<std::string>> bases;
+    // Base name -> the folded extensions (with their dots) listed for it, each followed by "|".
+    FoldedMap<std::string> bases;
   };
   void ReadListing(const std::string& pattern, std::string_view prefix, std::string_view extension);
   const Listing& ListingOf(std::string_view prefix);
@@ -77,8 +77,9 @@ class DirectoryCache {
   NameTable<FileStamp> files_;
   NameTable<char> patterns_;
   FoldedMap<Listing> listings_;  // by drive and directory
-  // Drive, directory and base name of the names in files_ -> their folded extensions.
-  FoldedMap<std::vector<std::string>> stems_;
+  // Drive, directory and base name of the names in files_ -> their folded extensions, each
+  // followed by "|" (no file name holds one).
+  FoldedMap<std::string> stems_;
   std::string scratch_;
   std::string patternScratch_;
   // The extensions StemExtensions last found for a drive, directory and base name, good while nothing

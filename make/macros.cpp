@@ -445,7 +445,13 @@ std::string MacroTable::Replacement(const ExpandContext& context, std::string_vi
 
 bool MacroTable::ExpandText(bool wantBlankCheck, bool iterating, const std::vector<MacroDependent>* dependents,
                             const char* firstDependent, const char* target, std::string& text) {
-  if (text.find_first_of("$%") == std::string::npos) return wantBlankCheck && HasBlankOutsideQuotes(text);
+  bool references = false;
+  for (char c : text)
+    if (c == '$' || c == '%') {
+      references = true;
+      break;
+    }
+  if (!references) return wantBlankCheck && HasBlankOutsideQuotes(text);
   try {
     ExpandContext context{iterating, dependents, firstDependent, target};
     stack_.clear();

@@ -74,9 +74,20 @@ std::vector<std::string> SplitBlanks(std::string_view text) {
   return names;
 }
 
-// Splits at blanks and tabs outside double quotes, removing the quotes.
-std::vector<std::string> SplitDependents(std::string_view text, bool split) {
-  std::vector<std::string> names;
+// Splits at blanks and tabs outside double quotes, removing the quotes, into `names`.
+void SplitDependents(std::string_view text, bool split, std::vector<std::string>& names) {
+  names.clear();
+  bool plain = true;
+  for (char c : text)
+    if (c == '"' || (split && (c == ' ' || c == '\t'))) {
+      plain = false;
+      break;
+    }
+  if (plain) {
+    // One name as it stands: the usual case.
+    if (!text.empty()) names.emplace_back(text);
+    return;
+  }
   std::string current;
   bool quoted = false, any = false;
   for (char c : text) {
@@ -93,7 +104,6 @@ std::vector<std::string> SplitDependents(std::string_view text, bool split) {
     }
   }
   if (any) names.push_back(current);
-  return names;
 }
 
 bool HasDependent(const TargetBlock& block, std::string_view name) {
@@ -148,15 +158,18 @@ void TargetTables::AddTargetBlock(bool singleColon, const DependencyLine& line) 
   for (const std::string& target : line.targets) {
     TargetBlock block;
     block.targets.push_back(target);
+    block.dependents.reserve(line.dependents.size());
+    std::string& expanded = expanded_;
+    std::vector<std::string>& names = names_;
     for (const DependentEntry& text : line.dependents) {
-      std::string expanded = text.name;
+      expanded = text.name;
       bool blanks = Macros().ExpandText(true, false, nullptr, nullptr, target.c_str(), expanded);
-      for (std::string& name : SplitDependents(expanded, blanks)) {
+      SplitDependents(expanded, blanks, names);
+      for (std::string& name : names) {
         if (HasDependent(block, name)) continue;
-        DependentEntry entry;
+        DependentEntry& entry = block.dependents.emplace_back();
         entry.name = std::move(name);
-        entry.searchPaths = text.searchPaths;
-        block.dependents.push_back(std::move(entry));
+        if (!text.searchPaths.empty()) entry.searchPaths = text.searchPaths;
       }
     }
     block.dependentCount = static_cast<uint16_t>(block.dependents.size());
@@ -333,9 +346,8 @@ const InferenceRule* TargetTables::RuleForCommands(const std::string& target, st
 }
 
 int TargetTables::ExtensionId(std::string_view extension) {
-  FoldCase(NoDot(extension), folded_);
-  auto found = extensionIds_.find(folded_);
-  return found == extensionIds_.end() ? -1 : found->second;
+  const int* found = extensionIds_.Find(NoDot(extension));
+  return found ? *found : -1;
 }
 
 void TargetTables::NumberExtensions() {
@@ -343,8 +355,7 @@ void TargetTables::NumberExtensions() {
   if (numbered_) return;
   extensionIds_.clear();
   auto number = [this](std::string_view extension) {
-    FoldCase(NoDot(extension), folded_);
-    return extensionIds_.emplace(folded_, static_cast<int>(extensionIds_.size())).first->second;
+    return *extensionIds_.FindOrAdd(NoDot(extension), [this] { return static_cast<int>(extensionIds_.size()); }).first;
   };
   suffixIds_.clear();
   ruleFromIds_.clear();
@@ -354,7 +365,21 @@ void TargetTables::NumberExtensions() {
     ruleFromIds_.push_back(number(rule.fromExtension));
     ruleToIds_.push_back(number(rule.toExtension));
   }
+  size_t count = extensionIds_.size();
+  firstSuffixOf_.assign(count, suffixes_.size());
+  for (size_t i = suffixIds_.size(); i-- > 0;) firstSuffixOf_[static_cast<size_t>(suffixIds_[i])] = i;
+  ruleBetween_.clear();
+  pathRuleTo_.assign(count, 0);
+  for (size_t r = 0; r < rules_.size(); ++r) {
+    ruleBetween_.push_back(RulePair(ruleFromIds_[r], ruleToIds_[r]));
+    if (rules_[r].fromPath) pathRuleTo_[static_cast<size_t>(ruleToIds_[r])] = 1;
+  }
+  std::sort(ruleBetween_.begin(), ruleBetween_.end());
   numbered_ = true;
+}
+
+uint64_t TargetTables::RulePair(int from, int to) {
+  return static_cast<uint64_t>(static_cast<uint32_t>(from)) << 32 | static_cast<uint32_t>(to);
 }
 
 // The suffixes in order; at each, the rules from that suffix to the name's extension (sorted in
@@ -368,14 +393,14 @@ void TargetTables::AddImplicitDependent(TargetBlock& block, const std::string& n
   size_t stopAt = suffixes_.size();
   for (const DependentEntry& dependent : block.dependents) {
     int id = ExtensionId(ExtensionOf(dependent.name));
-    for (size_t i = 0; id >= 0 && i < stopAt; ++i)
-      if (suffixIds_[i] == id) stopAt = i;
+    if (id >= 0) stopAt = std::min(stopAt, firstSuffixOf_[static_cast<size_t>(id)]);
   }
   // The extensions that files of the name's base name have, in the two places a rule without
   // paths looks: a rule from any other extension and without a path finds nothing.
   DirectoryCache& cache = Directories();
   bool filtered = !HasWildcard(name) && name.find('/') == std::string::npos;
-  std::vector<int> present;
+  std::vector<int>& present = present_;
+  present.clear();
   auto collect = [&](std::string_view directory) {
     for (const std::string& extension : cache.StemExtensions(directory, parts.base))
       present.push_back(ExtensionId(extension));
@@ -383,6 +408,11 @@ void TargetTables::AddImplicitDependent(TargetBlock& block, const std::string& n
   if (filtered) {
     collect({});
     if (!parts.directory.empty()) collect(parts.directory);
+    // No rule from an extension that is there, and none with a path: nothing to find.
+    bool any = toId >= 0 && pathRuleTo_[static_cast<size_t>(toId)];
+    for (size_t k = 0; !any && toId >= 0 && k < present.size(); ++k)
+      any = present[k] >= 0 && std::binary_search(ruleBetween_.begin(), ruleBetween_.end(), RulePair(present[k], toId));
+    if (!any) return;
   }
   size_t current = *first;
   for (size_t i = 0; i < suffixes_.size(); ++i) {

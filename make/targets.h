@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -103,7 +104,7 @@ class TargetTables {
   void PrintSuffixes() const;
   void PrintTargets() const;
 
-  const std::vector<TargetBlock>& Blocks() const { return blocks_; }
+  const std::deque<TargetBlock>& Blocks() const { return blocks_; }
   const std::vector<InferenceRule>& Rules() const { return rules_; }
   const std::vector<std::string>& Suffixes() const { return suffixes_; }
   const std::vector<std::string>& LongCommandTools() const { return longCommandTools_; }
@@ -129,7 +130,7 @@ class TargetTables {
   const InferenceRule* RuleForCommands(const std::string& target, std::string& source);
   size_t SuffixPosition(std::string_view extension) const;
 
-  std::vector<TargetBlock> blocks_;
+  std::deque<TargetBlock> blocks_;  // blocks never move, so none is copied as the table grows
   // What the build knows of a name: the positions in blocks_ of its blocks, in makefile order (the
   // build looks names up instead of scanning every block), and when it was last found up to date.
   struct NameNode {
@@ -146,15 +147,21 @@ class TargetTables {
   // The extensions of the sorted rules and of the suffix list as numbers, so that the inference
   // search compares numbers; made again when rules or suffixes change.
   bool numbered_ = false;
-  std::unordered_map<std::string, int> extensionIds_;  // folded
+  FoldedMap<int> extensionIds_;
   std::vector<int> suffixIds_, ruleFromIds_, ruleToIds_;
-  std::string folded_;
+  std::vector<size_t> firstSuffixOf_;  // by extension number: its first place in the suffix list, or the list's size
+  std::vector<uint64_t> ruleBetween_;  // RulePair of each rule's extensions, sorted
+  static uint64_t RulePair(int from, int to);
+  std::vector<uint8_t> pathRuleTo_;    // by extension number: a rule to it with a from-path
   std::vector<std::string> suffixes_;
   std::vector<std::string> longCommandTools_;
   std::vector<std::string> commandLineTargets_;
   bool targetsNamed_ = false;
   std::vector<std::string> buildStack_;
   std::string candidate_;  // the inference search's candidate names, built here without allocating
+  std::string expanded_;   // a dependent's text while it is expanded and split
+  std::vector<std::string> names_;
+  std::vector<int> present_;  // extensions the inference search found for a base name
   std::map<std::string, std::vector<std::string>> wildcardMatches_;
   const BuildOptions* options_ = nullptr;
   CommandRunner* runner_ = nullptr;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <fstream>
@@ -304,7 +305,8 @@ struct Listing {
     std::string name;  // the first host name in byte order among those equal without case
     unsigned char type = DT_UNKNOWN;
   };
-  std::map<std::string, Entry> byUpper;  // upper-case ANSI name -> entry
+  // Upper-case ANSI name -> entry, sorted by name, one entry per name.
+  std::vector<std::pair<std::string, Entry>> byUpper;
 };
 
 std::mutex g_listingLock;
@@ -347,15 +349,24 @@ bool LookupListing(const std::string& dir, const std::string& upper, std::string
       std::string n = e->d_name;
       if (n == "." || n == "..") continue;
       unsigned char t = e->d_type == DT_LNK ? static_cast<unsigned char>(DT_UNKNOWN) : e->d_type;  // a link: its target decides
-      auto [slot, added] = l.byUpper.emplace(UpperAnsiName(n), Listing::Entry{n, t});
-      if (!added && n < slot->second.name) slot->second = Listing::Entry{n, t};  // the first in byte order
+      std::string upper = UpperAnsiName(n);
+      l.byUpper.emplace_back(std::move(upper), Listing::Entry{std::move(n), t});
     }
     closedir(d);
+    // Of names equal without case, the first in byte order stands for them.
+    std::sort(l.byUpper.begin(), l.byUpper.end(), [](const auto& a, const auto& b) {
+      return a.first != b.first ? a.first < b.first : a.second.name < b.second.name;
+    });
+    l.byUpper.erase(std::unique(l.byUpper.begin(), l.byUpper.end(),
+                                [](const auto& a, const auto& b) { return a.first == b.first; }),
+                    l.byUpper.end());
     if (all.size() >= kMaxListings) all.clear();
     it = all.insert_or_assign(dir, std::move(l)).first;
   }
-  auto hit = it->second.byUpper.find(upper);
-  if (hit == it->second.byUpper.end()) return false;
+  const auto& entries = it->second.byUpper;
+  auto hit = std::lower_bound(entries.begin(), entries.end(), upper,
+                              [](const auto& entry, const std::string& key) { return entry.first < key; });
+  if (hit == entries.end() || hit->first != upper) return false;
   found = hit->second.name;
   type = hit->second.type;
   return true;
