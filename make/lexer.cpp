@@ -250,7 +250,7 @@ size_t Lexer::MatchWord(size_t at, std::string_view word) {
   return i - at;
 }
 
-size_t Lexer::Blanks(size_t at) { return Run(at, IsBlank) - at; }
+size_t Lexer::BlankRun(size_t at) { return Run(at, IsBlank) - at; }
 
 bool Lexer::ReturnFromInclude() {
   if (includes_.empty()) return false;
@@ -369,6 +369,10 @@ void Lexer::NextToken(Token& token) {
     }
     if (deliver) break;
   }
+  Locate();
+}
+
+void Lexer::Locate() {
   // Set again only when it would change: the location is the same for every token of a line.
   int line = Line();
   if (line != locationLine_ || name_ != locationName_ || MakefileLocationChanges() != locationChanges_) {
@@ -1119,6 +1123,22 @@ bool Lexer::ModeCommand(Token& token) {
   return true;
 }
 
+size_t Lexer::TakeCommandText(std::string& out) {
+  if (mode_ != 18) return 0;
+  // Any other character than these is a CmdTxt token by itself in ModeCommand: its other
+  // alternatives all begin with one of them.
+  auto plain = [](int c) {
+    return c > ' ' && c != '<' && c != '$' && c != '^' && c != '\\' && c != '#' && c != 127;
+  };
+  size_t count = Run(0, plain);
+  if (count == 0) return 0;
+  Token run;
+  Take(run, count);
+  out += run.text;
+  Locate();
+  return count;
+}
+
 bool Lexer::ModeInline(Token& token) {
   int c = Peek(0);
   if (c == kEof) {
@@ -1236,6 +1256,13 @@ bool Lexer::ModeTargets(Token& token) {
 
 bool Lexer::ModeDependents(Token& token) {
   int c = Peek(0);
+  // The common case first: none of the tests below but the last takes a dependent's character
+  // other than a backslash.
+  if (IsDependentChar(c) && c != '\\') {
+    Take(token, Run(0, IsDependentChar, true));
+    token.kind = Dep;
+    return true;
+  }
   if (c == kEof) {
     token.kind = EndOfFile;
     SetMode(0);

@@ -55,6 +55,12 @@ class Lexer {
   int Mode() const { return mode_; }
 
   void IncludeFile(std::string_view text);
+
+  // In the command mode: appends to `out` the
+  // characters from here that would each come as a CmdTxt token of its own, and passes over them,
+  // as if those tokens had been read one after the other. They end before anything else (a blank,
+  // a macro reference, an escape, a comment, an inline file, a line end). The count appended.
+  size_t TakeCommandText(std::string& out);
   void InjectNewlines(int count);
 
   // The line of the text delivered so far: line ends still waiting in the look-ahead do not count.
@@ -111,8 +117,17 @@ class Lexer {
   const std::string* InternName(std::string_view name);
   [[noreturn]] void LexicalError(const char* what, const std::string& text);
   bool ReturnFromInclude();
+  // Makes the current file and line the location of messages, as after every token.
+  void Locate();
   size_t MatchWord(size_t at, std::string_view word);
-  size_t Blanks(size_t at);
+  // The number of blanks from look-ahead index `at` on.
+  size_t Blanks(size_t at) {
+    if (!IsBlankChar(Peek(at))) return 0;
+    if (!IsBlankChar(Peek(at + 1))) return 1;
+    return BlankRun(at);
+  }
+  size_t BlankRun(size_t at);
+  static bool IsBlankChar(int c) { return c == ' ' || c == '\t'; }
 
   bool Mode0(Token& token);
   bool Directive(Token& token, bool skipping);

@@ -576,6 +576,8 @@ class Parser : public ExpressionContext {
         text += MacroInvocation(RefMode::Keep);
       } else if (la1 == Mchr || la1 == CmdTxt || la1 == CmdWhite) {
         s_.MatchInto(la1, rule, text);
+        // Every other character of a command is a token of its own; a run of them is taken at once.
+        if (la1 == CmdTxt) s_.TakeCommandText(text);
       } else if (la1 == Mchr2) {
         s_.Match(Mchr2, rule);
         text += '\n';
@@ -673,6 +675,8 @@ class Parser : public ExpressionContext {
     const char* rule = "target block";
     bool active = Active();
     DependencyLine line;
+    // Room for the dependents of most lines at once.
+    line.dependents.reserve(8);
     int startLine = s_.Line(1);
     std::string names = WithoutLineEnd(s_.Match(s_.LA(1), rule).text);
     TargetPieces(names);
@@ -780,7 +784,7 @@ class Parser : public ExpressionContext {
     }
     if (pieces == 0 && name.empty()) s_.DecisionFailed(rule, kDependentPieces);
     if (name.empty()) return std::nullopt;
-    entry.name = name;
+    entry.name = std::move(name);
     return entry;
   }
 

@@ -80,6 +80,14 @@ class TokenStream {
     out += At(1).token.text;
     Discard();
   }
+  // After a CmdTxt token, with nothing read ahead: appends the texts of the CmdTxt tokens that
+  // follow to `out` and consumes them, as MatchInto(CmdTxt, ...) would one after the other.
+  void TakeCommandText(std::string& out) {
+    if (count_ == 0 && lexer_.TakeCommandText(out) > 0) {
+      lastFile_ = &lexer_.FileName();
+      lastLine_ = lexer_.Line();
+    }
+  }
   // Consumes LA1 whatever it is (the caller has decided by its kind).
   Token Take();
   // Leaves the token after a directive for the skipping mode: it counts as skipped text.
