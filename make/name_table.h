@@ -48,6 +48,73 @@ inline uint64_t HashNoCase(std::string_view name) {
   return hash ^ (hash >> 29);
 }
 
+// The hash index of a table of names kept elsewhere: positions by name, without regard to ASCII
+// letter case. `key(position)` answers the name stored at a position.
+class FoldedSlots {
+ public:
+  // The position of the name, or -1.
+  template <typename Key>
+  long Find(std::string_view name, Key key) const {
+    if (slots_.empty()) return -1;
+    uint64_t hash = HashNoCase(name);
+    for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
+      const Slot& slot = slots_[i];
+      if (slot.index == 0) return -1;
+      if (slot.hash == static_cast<uint32_t>(hash) && EqualNoCase(key(slot.index - 1), name))
+        return static_cast<long>(slot.index - 1);
+    }
+  }
+  // The position of the name; when it is not there, `next` (the position the caller is about to
+  // fill) is entered for it and `added` is set.
+  template <typename Key>
+  size_t FindOrAdd(std::string_view name, size_t next, Key key, bool& added) {
+    if ((count_ + 1) * 4 > slots_.size() * 3) Grow(key);
+    uint64_t hash = HashNoCase(name);
+    size_t i = hash & mask_;
+    for (;; i = (i + 1) & mask_) {
+      const Slot& slot = slots_[i];
+      if (slot.index == 0) break;
+      if (slot.hash == static_cast<uint32_t>(hash) && EqualNoCase(key(slot.index - 1), name)) {
+        added = false;
+        return slot.index - 1;
+      }
+    }
+    slots_[i] = Slot{static_cast<uint32_t>(hash), static_cast<uint32_t>(next + 1)};
+    ++count_;
+    added = true;
+    return next;
+  }
+  void clear() {
+    slots_.clear();
+    mask_ = 0;
+    count_ = 0;
+  }
+
+ private:
+  struct Slot {
+    uint32_t hash = 0;
+    uint32_t index = 0;  // position + 1; 0: empty
+  };
+  template <typename Key>
+  void Grow(Key key) {
+    size_t size = slots_.empty() ? 16 : slots_.size() * 2;
+    std::vector<Slot> bigger(size);
+    size_t mask = size - 1;
+    for (const Slot& old : slots_) {
+      if (old.index == 0) continue;
+      size_t i = HashNoCase(key(old.index - 1)) & mask;
+      while (bigger[i].index != 0) i = (i + 1) & mask;
+      bigger[i] = old;
+    }
+    slots_.swap(bigger);
+    mask_ = mask;
+  }
+
+  std::vector<Slot> slots_;
+  size_t mask_ = 0;
+  size_t count_ = 0;
+};
+
 // A map from names to values in which names meet without regard to ASCII letter case; lookups
 // fold and hash the name as they go, so they never copy or allocate. Entries never move once
 // made (references stay good while entries are added); the first spelling of a name is kept.
@@ -60,14 +127,8 @@ class FoldedMap {
   };
 
   Value* Find(std::string_view key) {
-    if (slots_.empty()) return nullptr;
-    uint64_t hash = HashNoCase(key);
-    for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
-      const Slot& slot = slots_[i];
-      if (slot.index == 0) return nullptr;
-      if (slot.hash == static_cast<uint32_t>(hash) && EqualNoCase(entries_[slot.index - 1].key, key))
-        return &entries_[slot.index - 1].value;
-    }
+    long at = slots_.Find(key, KeyOf());
+    return at < 0 ? nullptr : &entries_[static_cast<size_t>(at)].value;
   }
   const Value* Find(std::string_view key) const { return const_cast<FoldedMap*>(this)->Find(key); }
   bool Contains(std::string_view key) const { return Find(key) != nullptr; }
@@ -75,18 +136,18 @@ class FoldedMap {
   // The value for the name, made from `make()` when the name is new; the flag tells which.
   template <typename Make>
   std::pair<Value*, bool> FindOrAdd(std::string_view key, Make make) {
-    if ((entries_.size() + 1) * 4 > slots_.size() * 3) Grow();
-    uint64_t hash = HashNoCase(key);
-    size_t i = hash & mask_;
-    for (;; i = (i + 1) & mask_) {
-      const Slot& slot = slots_[i];
-      if (slot.index == 0) break;
-      if (slot.hash == static_cast<uint32_t>(hash) && EqualNoCase(entries_[slot.index - 1].key, key))
-        return {&entries_[slot.index - 1].value, false};
+    bool added = false;
+    size_t at = slots_.FindOrAdd(key, entries_.size(), KeyOf(), added);
+    if (added) {
+      try {
+        entries_.push_back(Entry{std::string(key), make()});
+      } catch (...) {
+        // The slot names a position that was never filled: start the index again.
+        Rebuild();
+        throw;
+      }
     }
-    entries_.push_back(Entry{std::string(key), make()});
-    slots_[i] = Slot{static_cast<uint32_t>(hash), static_cast<uint32_t>(entries_.size())};
-    return {&entries_.back().value, true};
+    return {&entries_[at].value, added};
   }
   Value& operator[](std::string_view key) {
     return *FindOrAdd(key, [] { return Value(); }).first;
@@ -97,34 +158,23 @@ class FoldedMap {
   void clear() {
     entries_.clear();
     slots_.clear();
-    mask_ = 0;
   }
   // Entries in the order they were made.
   const std::deque<Entry>& Entries() const { return entries_; }
   std::deque<Entry>& Entries() { return entries_; }
 
  private:
-  struct Slot {
-    uint32_t hash = 0;
-    uint32_t index = 0;  // position in entries_ + 1; 0: empty
-  };
-  void Grow() {
-    size_t size = slots_.empty() ? 16 : slots_.size() * 2;
-    std::vector<Slot> bigger(size);
-    size_t mask = size - 1;
-    for (size_t e = 0; e < entries_.size(); ++e) {
-      uint64_t hash = HashNoCase(entries_[e].key);
-      size_t i = hash & mask;
-      while (bigger[i].index != 0) i = (i + 1) & mask;
-      bigger[i] = Slot{static_cast<uint32_t>(hash), static_cast<uint32_t>(e + 1)};
-    }
-    slots_.swap(bigger);
-    mask_ = mask;
+  auto KeyOf() const {
+    return [this](size_t at) -> std::string_view { return entries_[at].key; };
+  }
+  void Rebuild() {
+    slots_.clear();
+    bool added = false;
+    for (size_t i = 0; i < entries_.size(); ++i) slots_.FindOrAdd(entries_[i].key, i, KeyOf(), added);
   }
 
   std::deque<Entry> entries_;
-  std::vector<Slot> slots_;
-  size_t mask_ = 0;
+  FoldedSlots slots_;
 };
 
 // Keys are owned copies; values are owned by the table and replaced values are destroyed. The
@@ -139,11 +189,13 @@ class NameTable {
 
   void Insert(Value value, std::string_view key) {
     try {
-      auto [position, added] = index_.FindOrAdd(key, [this] { return keys_.size(); });
+      bool added = false;
+      size_t position = index_.FindOrAdd(key, keys_.size(), KeyOf(), added);
       if (!added) {
-        values_[*position] = std::move(value);
+        values_[position] = std::move(value);
         return;
       }
+      // The position entered is filled at once (a failure here ends the run).
       if (keys_.size() == capacity_) Reserve(capacity_ * 2);
       keys_.emplace_back(key);
       values_.push_back(std::move(value));
@@ -153,11 +205,11 @@ class NameTable {
     }
   }
 
-  bool Contains(std::string_view key) const { return index_.Contains(key); }
+  bool Contains(std::string_view key) const { return index_.Find(key, KeyOf()) >= 0; }
 
   const Value* Find(std::string_view key) const {
-    const size_t* position = index_.Find(key);
-    return position ? &values_[*position] : nullptr;
+    long position = index_.Find(key, KeyOf());
+    return position < 0 ? nullptr : &values_[static_cast<size_t>(position)];
   }
   Value* Find(std::string_view key) {
     return const_cast<Value*>(static_cast<const NameTable*>(this)->Find(key));
@@ -170,6 +222,9 @@ class NameTable {
   const Value& ValueAt(size_t index) const { return values_[Sorted(index)]; }
 
  private:
+  auto KeyOf() const {
+    return [this](size_t at) -> std::string_view { return keys_[at]; };
+  }
   size_t Sorted(size_t index) const {
     if (order_.size() != keys_.size()) {
       try {
@@ -196,7 +251,7 @@ class NameTable {
 
   std::vector<std::string> keys_;
   std::vector<Value> values_;
-  FoldedMap<size_t> index_;  // key -> position
+  FoldedSlots index_;  // key -> position
   mutable std::vector<size_t> order_;  // positions in name order; empty when out of date
   size_t capacity_ = 0;
 };

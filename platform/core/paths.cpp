@@ -307,6 +307,9 @@ struct Listing {
   };
   // Upper-case ANSI name -> entry, sorted by name, one entry per name.
   std::vector<std::pair<std::string, Entry>> byUpper;
+  // False while the folder has been searched only once: the first search reads the folder without
+  // keeping it, so one lookup in a large folder costs no table.
+  bool indexed = false;
 };
 
 std::mutex g_listingLock;
@@ -320,6 +323,17 @@ std::string UpperAnsiName(const std::string& utf8) {
   std::string a = Utf8ToAnsi(utf8);
   for (char& c : a) c = static_cast<char>(AnsiToUpperChar(static_cast<unsigned char>(c)));
   return a;
+}
+
+// Whether a host name reads as `upper` (upper-case ANSI) without regard to case.
+bool SameUpperAnsi(const char* utf8, const std::string& upper) {
+  size_t i = 0;
+  for (; utf8[i]; ++i) {
+    auto c = static_cast<unsigned char>(utf8[i]);
+    if (c >= 0x80) return UpperAnsiName(utf8) == upper;
+    if (i >= upper.size() || static_cast<unsigned char>(upper[i]) != AnsiToUpperChar(c)) return false;
+  }
+  return i == upper.size();
 }
 
 // A listing is trusted only when its folder changed more than two seconds before it was read:
@@ -337,9 +351,32 @@ bool LookupListing(const std::string& dir, const std::string& upper, std::string
   std::lock_guard<std::mutex> g(g_listingLock);
   auto& all = Listings();
   auto it = all.find(dir);
-  if (rescan || it == all.end() || !ListingFresh(it->second, dirSt)) {
+  bool fresh = !rescan && it != all.end() && ListingFresh(it->second, dirSt);
+  if (!fresh || !it->second.indexed) {
     DIR* d = opendir(dir.c_str());
     if (!d) return false;
+    if (!fresh) {
+      // Searched once: remember the folder's state only, and compare names as they are read.
+      Listing l;
+      l.dev = dirSt.st_dev;
+      l.ino = dirSt.st_ino;
+      l.mtime = dirSt.st_mtim;
+      clock_gettime(CLOCK_REALTIME, &l.readAt);
+      bool hit = false;
+      while (dirent* e = readdir(d)) {
+        const char* n = e->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+        if (!SameUpperAnsi(n, upper)) continue;
+        if (hit && found <= n) continue;  // the first in byte order
+        hit = true;
+        found = n;
+        type = e->d_type == DT_LNK ? static_cast<unsigned char>(DT_UNKNOWN) : e->d_type;
+      }
+      closedir(d);
+      if (all.size() >= kMaxListings) all.clear();
+      all.insert_or_assign(dir, std::move(l));
+      return hit;
+    }
     Listing l;
     l.dev = dirSt.st_dev;
     l.ino = dirSt.st_ino;
@@ -353,6 +390,7 @@ bool LookupListing(const std::string& dir, const std::string& upper, std::string
       l.byUpper.emplace_back(std::move(upper), Listing::Entry{std::move(n), t});
     }
     closedir(d);
+    l.indexed = true;
     // Of names equal without case, the first in byte order stands for them.
     std::sort(l.byUpper.begin(), l.byUpper.end(), [](const auto& a, const auto& b) {
       return a.first != b.first ? a.first < b.first : a.second.name < b.second.name;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -244,7 +245,8 @@ HANDLE WINAPI FindFirstFileA(LPCSTR spec, LPWIN32_FIND_DATAA data) {
       SetLastError(ErrnoToWin(errno));
       return INVALID_HANDLE_VALUE;
     }
-    std::vector<std::pair<std::string, std::string>> found;  // upper-case ANSI key, host name
+    // Upper-case ANSI keys and host names; sorted by key, then name, through their positions.
+    std::vector<std::string> keys, hostNames;
     bool everything = pattern == "*" || pattern == "*.*";
     while (dirent* ent = readdir(d)) {
       const char* n = ent->d_name;
@@ -252,15 +254,22 @@ HANDLE WINAPI FindFirstFileA(LPCSTR spec, LPWIN32_FIND_DATAA data) {
       std::string ansi = pf::Utf8ToAnsi(n);
       if (!everything && !MatchFileName(pattern, ansi)) continue;
       for (char& c : ansi) c = static_cast<char>(pf::AnsiToUpperChar(static_cast<unsigned char>(c)));
-      found.emplace_back(std::move(ansi), n);
+      keys.push_back(std::move(ansi));
+      hostNames.emplace_back(n);
     }
     closedir(d);
-    std::sort(found.begin(), found.end());
+    std::vector<uint32_t> order(keys.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+      int c = keys[a].compare(keys[b]);
+      return c != 0 ? c < 0 : hostNames[a] < hostNames[b];
+    });
+    f->names.reserve(order.size() + 2);
     if (!IsRoot(full)) {
       if (MatchFileName(pattern, ".")) f->names.push_back(".");
       if (MatchFileName(pattern, "..")) f->names.push_back("..");
     }
-    for (auto& kv : found) f->names.push_back(kv.second);
+    for (uint32_t i : order) f->names.push_back(std::move(hostNames[i]));
   }
   if (!HandOut(*f, data)) {
     SetLastError(ERROR_FILE_NOT_FOUND);
