@@ -7,6 +7,9 @@
 #include <new>
 
 namespace tinker {
+
+unsigned g_makefileLocationChanges = 0;
+
 namespace {
 
 constexpr const char* kMessages[] = {
@@ -41,7 +44,6 @@ struct MakefileNameTag;
 std::string& MakefileName() { return RunState<std::string, MakefileNameTag>(); }
 bool g_haveMakefile = false;
 int g_line = 0;
-unsigned g_locationChanges = 0;
 
 // vsnprintf into a string of exactly the right size; messages carry free text of any length.
 std::string VFormat(const char* format, va_list args) {
@@ -93,7 +95,7 @@ void WriteDiagnostic(const std::string& text) { g_diagnostics.Write(text, stderr
 void SetExitRoutine(ExitRoutine routine) { g_exit = routine; }
 
 void SetMakefileLocation(const char* name, int line) {
-  ++g_locationChanges;
+  ++g_makefileLocationChanges;
   g_haveMakefile = name != nullptr;
   // The reader sets the location after every token, nearly always to the same file: the name is
   // copied only when it changes.
@@ -107,7 +109,7 @@ void SetMakefileLocation(const char* name, int line) {
 }
 
 void SetMakefileLocation(const std::string& name, int line) {
-  ++g_locationChanges;
+  ++g_makefileLocationChanges;
   g_haveMakefile = true;
   std::string& current = MakefileName();
   if (current != name) current = name;
@@ -116,7 +118,6 @@ void SetMakefileLocation(const std::string& name, int line) {
 
 void ClearMakefileLocation() { SetMakefileLocation(nullptr, 0); }
 
-unsigned MakefileLocationChanges() { return g_locationChanges; }
 
 std::string VFormatFatal(int number, va_list args) {
   return Compose("TINKER fatal error: ", "\nStopping.\n", number, args);

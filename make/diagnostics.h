@@ -81,7 +81,8 @@ void SetMakefileLocation(const std::string& name, int line);
 void ClearMakefileLocation();
 // How many times the location has been set or cleared: whoever set it last can tell that nobody
 // has set it since, and leave it as it is instead of setting it to the same again.
-unsigned MakefileLocationChanges();
+extern unsigned g_makefileLocationChanges;
+inline unsigned MakefileLocationChanges() { return g_makefileLocationChanges; }
 
 // Formats one message with its location prefix and ending, without writing it.
 std::string FormatFatal(int number, ...);

@@ -161,10 +161,14 @@ size_t Lexer::Run(size_t at, Accept accept, bool stopAtContinuation) {
     const unsigned char* begin = reinterpret_cast<const unsigned char*>(data_.data()) + start;
     const unsigned char* end = reinterpret_cast<const unsigned char*>(data_.data()) + data_.size();
     const unsigned char* p = begin;
-    while (p < end && *p != '\n' && accept(*p)) {
-      // The text's end reads as a line end.
-      if (stopAtContinuation && *p == '\\' && (p + 1 == end || p[1] == '\n')) break;
-      ++p;
+    if (stopAtContinuation) {
+      while (p < end && *p != '\n' && accept(*p)) {
+        // The text's end reads as a line end.
+        if (*p == '\\' && (p + 1 == end || p[1] == '\n')) break;
+        ++p;
+      }
+    } else {
+      while (p < end && *p != '\n' && accept(*p)) ++p;
     }
     size_t seen = start + static_cast<size_t>(p - begin);
     if (seen > plainEnd_) plainEnd_ = seen;
@@ -174,7 +178,7 @@ size_t Lexer::Run(size_t at, Accept accept, bool stopAtContinuation) {
   return i;
 }
 
-void Lexer::Take(Token& token, size_t count) {
+void Lexer::TakeHeld(Token& token, size_t count) {
   std::string& text = token.text;
   size_t held = count < lookahead_.size() ? count : lookahead_.size();
   for (size_t i = 0; i < held; ++i) {
@@ -372,15 +376,12 @@ void Lexer::NextToken(Token& token) {
   Locate();
 }
 
-void Lexer::Locate() {
-  // Set again only when it would change: the location is the same for every token of a line.
+void Lexer::Relocate() {
   int line = Line();
-  if (line != locationLine_ || name_ != locationName_ || MakefileLocationChanges() != locationChanges_) {
-    SetMakefileLocation(*name_, line);
-    locationName_ = name_;
-    locationLine_ = line;
-    locationChanges_ = MakefileLocationChanges();
-  }
+  SetMakefileLocation(*name_, line);
+  locationName_ = name_;
+  locationLine_ = line;
+  locationChanges_ = MakefileLocationChanges();
 }
 
 // --- shared pieces -------------------------------------------------------------------------------

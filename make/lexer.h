@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "diagnostics.h"
 #include "token_kinds.h"
 
 namespace tinker {
@@ -95,7 +96,18 @@ class Lexer {
   // `stopAtContinuation` it also ends before a backslash followed by a line end.
   template <class Accept>
   size_t Run(size_t at, Accept accept, bool stopAtContinuation = false);
-  void Take(Token& token, size_t count);
+  // Moves `count` characters from the look-ahead to the token's text, which keeps at most
+  // kMaxTokenText of them.
+  void Take(Token& token, size_t count) {
+    if (lookahead_.empty() && (position_ + count < directLimit_ || position_ + count <= plainEnd_) &&
+        token.text.size() + count <= kMaxTokenText) {
+      token.text.append(data_.data() + position_, count);
+      position_ += count;
+      return;
+    }
+    TakeHeld(token, count);
+  }
+  void TakeHeld(Token& token, size_t count);
   // Take(token, 1) when the character is held in the look-ahead, as it nearly always is.
   void TakeOne(Token& token) {
     if (token.text.size() < kMaxTokenText) {
@@ -117,8 +129,12 @@ class Lexer {
   const std::string* InternName(std::string_view name);
   [[noreturn]] void LexicalError(const char* what, const std::string& text);
   bool ReturnFromInclude();
-  // Makes the current file and line the location of messages, as after every token.
-  void Locate();
+  // Makes the current file and line the location of messages, as after every token. It is set
+  // again only when it would change: the location is the same for every token of a line.
+  void Locate() {
+    if (Line() != locationLine_ || name_ != locationName_ || MakefileLocationChanges() != locationChanges_) Relocate();
+  }
+  void Relocate();
   size_t MatchWord(size_t at, std::string_view word);
   // The number of blanks from look-ahead index `at` on.
   size_t Blanks(size_t at) {

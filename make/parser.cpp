@@ -162,7 +162,7 @@ class Parser : public ExpressionContext {
       } else if (la1 == Bang && kDirectiveKeywords.Has(s_.LA(2))) {
         BangDirective();
       } else if (la1 == Include2) {
-        s_.Match(Include2, "makefile");
+        s_.Consume(Include2, "makefile");
       } else if (kDotKeywords.Has(la1)) {
         DotDirective();
       } else if (la1 == Rule || la1 == Lbrace) {
@@ -170,14 +170,14 @@ class Parser : public ExpressionContext {
       } else if (kTargetStarts.Has(la1)) {
         TargetBlockRule();
       } else if (la1 == NewLine) {
-        s_.Match(NewLine, "makefile");
+        s_.Consume(NewLine, "makefile");
       } else if (kSkipped.Has(la1) && kAfterSkippedTop.Has(s_.LA(2))) {
         Ignore(kAfterSkippedTop);
       } else {
         break;
       }
     }
-    s_.Match(EndOfFile, "makefile");
+    s_.Consume(EndOfFile, "makefile");
     lexer_.regionActive = nullptr;
     ClearMakefileLocation();
   }
@@ -224,10 +224,10 @@ class Parser : public ExpressionContext {
     for (;;) {
       StackFrame group(s_, 225);
       if (s_.LA(1) == Bang && s_.LA(2) == BangDud) {
-        s_.Match(Bang, "ignore");
-        s_.Match(BangDud, "ignore");
+        s_.Consume(Bang, "ignore");
+        s_.Consume(BangDud, "ignore");
       } else if (kSkippedSingle.Has(s_.LA(1)) && (kAfterSkipped.Has(s_.LA(2)) || follow.Has(s_.LA(2)))) {
-        s_.Match(s_.LA(1), "ignore");
+        s_.Consume(s_.LA(1), "ignore");
       } else {
         break;
       }
@@ -242,7 +242,7 @@ class Parser : public ExpressionContext {
     Token name = s_.Match(MacroName, "macro definition");
     value_.clear();
     if (kMacroText.Has(s_.LA(1))) MacroText();
-    s_.Match(NewLine, "macro definition");
+    s_.Consume(NewLine, "macro definition");
     if (!Active()) return;
     std::string text = WithoutLineEnd(name.text);
     text = text.substr(0, text.find_first_of("\t =")) ;
@@ -278,16 +278,16 @@ class Parser : public ExpressionContext {
         case Mchr:
         case Mbsl2: AppendValue(s_.Match(la1, "macro text").text); break;
         case Mdlr:
-          s_.Match(la1, "macro text");
+          s_.Consume(la1, "macro text");
           AppendValue("$$");
           break;
         case Mchr2:
-          s_.Match(la1, "macro text");
+          s_.Consume(la1, "macro text");
           AppendValue("\n");
           break;
         case Mbsl:
         case Mbsl3:
-          s_.Match(la1, "macro text");
+          s_.Consume(la1, "macro text");
           AppendValue("\\");
           break;
         case Continue: {
@@ -312,7 +312,7 @@ class Parser : public ExpressionContext {
     MarkDirective();
     Keyword keyword = KeywordOf(s_.Match(Error2, "bang keyword 3a"));
     BangExpression3();
-    s_.Match(NewLine, "special bang directive");
+    s_.Consume(NewLine, "special bang directive");
     Execute(keyword, condition_);
   }
 
@@ -325,7 +325,7 @@ class Parser : public ExpressionContext {
     argument_.clear();
     condition_ = 1;
     MarkDirective();
-    s_.Match(Bang, rule);
+    s_.Consume(Bang, rule);
     int la1 = s_.LA(1);
     Keyword keyword;
     if (kKeyword1.Has(la1)) {
@@ -344,13 +344,13 @@ class Parser : public ExpressionContext {
     } else if (kKeyword4.Has(la1)) {
       keyword = KeywordOf(s_.Match(la1, "bang keyword 4"));
     } else if (la1 == Include1) {
-      s_.Match(Include1, rule);
+      s_.Consume(Include1, rule);
       return std::nullopt;
     } else {
       s_.DecisionFailed(rule, kDirectiveKeywords);
     }
     if (restricted) {
-      s_.Match(NewLine, rule);
+      s_.Consume(NewLine, rule);
     }
     Execute(keyword, condition_);
     return keyword;
@@ -367,7 +367,7 @@ class Parser : public ExpressionContext {
       } else if (kReferenceStart.Has(la1) && kReferenceBody.Has(s_.LA(2))) {
         argument_ += MacroInvocation(RefMode::Expand);
       } else if (la1 == NewLine && kNewItemAfterText.Has(s_.LA(2))) {
-        s_.Match(NewLine, "bang expression 3");
+        s_.Consume(NewLine, "bang expression 3");
         ++taken;
         break;
       } else {
@@ -384,7 +384,7 @@ class Parser : public ExpressionContext {
     argument_.clear();
     MarkDirective();
     Keyword keyword = KeywordOf(s_.Match(s_.LA(1), "dot-directive keyword"));
-    s_.Match(Semi, "dot directive");
+    s_.Consume(Semi, "dot directive");
     while (kDotArgument.Has(s_.LA(1))) {
       StackFrame item(s_, 389);
       if (kReferenceStart.Has(s_.LA(1))) {
@@ -393,7 +393,7 @@ class Parser : public ExpressionContext {
         s_.MatchInto(s_.LA(1), "dot-directive argument", argument_);
       }
     }
-    s_.Match(NewLine, "dot directive");
+    s_.Consume(NewLine, "dot directive");
     argument_ = TrimBlanks(argument_);
     Execute(keyword, true);
   }
@@ -437,7 +437,7 @@ class Parser : public ExpressionContext {
         }
       };
       substitutionText();
-      s_.Match(Mequ, rule);
+      s_.Consume(Mequ, rule);
       text += '=';
       substitutionText();
     }
@@ -466,7 +466,7 @@ class Parser : public ExpressionContext {
   std::string SearchPath(std::string* nameBuffer) {
     StackFrame frame(s_, 467);
     const char* rule = "search path";
-    s_.Match(Lbrace, rule);
+    s_.Consume(Lbrace, rule);
     std::string path;
     for (;;) {
       StackFrame item(s_, 472);
@@ -508,7 +508,7 @@ class Parser : public ExpressionContext {
     }
     if (s_.LA(1) == ExtChar || kReferenceStart.Has(s_.LA(1))) from += Extension(rule);
     if (s_.LA(1) == Dot) {
-      s_.Match(Dot, rule);
+      s_.Consume(Dot, rule);
     } else if (s_.LA(1) == Lbrace) {
       std::string path = SearchPath(nullptr);
       if (path != ".") result.toPath = path;
@@ -517,8 +517,8 @@ class Parser : public ExpressionContext {
     }
     if (!kExtension.Has(s_.LA(1))) s_.DecisionFailed(rule, kExtension);
     to = Extension(rule);
-    s_.Match(Colon, rule);
-    s_.Match(NewLine, rule);
+    s_.Consume(Colon, rule);
+    s_.Consume(NewLine, rule);
     int lines = 0;
     for (;;) {
       StackFrame item(s_, 524);
@@ -528,7 +528,7 @@ class Parser : public ExpressionContext {
         ++lines;
       } else if (lines > 0 && s_.LA(1) == NewLine && (s_.LA(2) == Command || s_.LA(2) == NewLine)) {
         // Blank lines between the commands of a rule belong to it.
-        s_.Match(NewLine, rule);
+        s_.Consume(NewLine, rule);
       } else {
         break;
       }
@@ -570,7 +570,7 @@ class Parser : public ExpressionContext {
       StackFrame item(s_, 570);
       int la1 = s_.LA(1);
       if (la1 == Dlr) {
-        s_.Match(Dlr, rule);
+        s_.Consume(Dlr, rule);
         text += "$$";
       } else if (kReferenceStart.Has(la1)) {
         text += MacroInvocation(RefMode::Keep);
@@ -579,7 +579,7 @@ class Parser : public ExpressionContext {
         // Every other character of a command is a token of its own; a run of them is taken at once.
         if (la1 == CmdTxt) s_.TakeCommandText(text);
       } else if (la1 == Mchr2) {
-        s_.Match(Mchr2, rule);
+        s_.Consume(Mchr2, rule);
         text += '\n';
       } else if (la1 == InStart) {
         entry.inlineFile = InlineFile();
@@ -589,7 +589,7 @@ class Parser : public ExpressionContext {
       ++items;
     }
     if (items == 0) s_.DecisionFailed(rule, kCommandItems);
-    if (s_.LA(1) == NewLine) s_.Match(NewLine, rule);
+    if (s_.LA(1) == NewLine) s_.Consume(NewLine, rule);
     return entry;
   }
 
@@ -598,16 +598,16 @@ class Parser : public ExpressionContext {
     const char* rule = "inline file description";
     InlineFileSpec spec;
     spec.deleteAtExit = 1;
-    s_.Match(InStart, rule);
+    s_.Consume(InStart, rule);
     std::string line;
     auto piece = [&](int kind) {
       if (kind == Dlr) {
-        s_.Match(Dlr, rule);
+        s_.Consume(Dlr, rule);
         line += "$$";
       } else if (kReferenceStart.Has(kind)) {
         line += MacroInvocation(RefMode::Keep);
       } else if (kind == Mchr2) {
-        s_.Match(Mchr2, rule);
+        s_.Consume(Mchr2, rule);
         line += '\n';
       } else {
         s_.MatchInto(kind, rule, line);
@@ -618,20 +618,20 @@ class Parser : public ExpressionContext {
       StackFrame item(s_, 616);
       piece(s_.LA(1));
     }
-    s_.Match(NewLine, rule);
+    s_.Consume(NewLine, rule);
     if (!line.empty()) spec.name = line;
     line.clear();
     // Every line end reaches this mode twice; the second of each pair carries nothing.
-    if (s_.LA(1) == NewLine) s_.Match(NewLine, rule);
+    if (s_.LA(1) == NewLine) s_.Consume(NewLine, rule);
     int items = 0;
     for (;;) {
       StackFrame item(s_, 626);
       int la1 = s_.LA(1);
       if (la1 == NewLine) {
-        s_.Match(NewLine, rule);
+        s_.Consume(NewLine, rule);
         spec.lines.push_back(line);
         line.clear();
-        if (s_.LA(1) == NewLine) s_.Match(NewLine, rule);
+        if (s_.LA(1) == NewLine) s_.Consume(NewLine, rule);
       } else if (la1 == Bang && kDirectiveKeywords.Has(s_.LA(2))) {
         RestrictedOrFull(true);
       } else if (kSkipped.Has(la1) && kAfterSkipped.Has(s_.LA(2))) {
@@ -645,7 +645,7 @@ class Parser : public ExpressionContext {
     }
     if (items == 0) s_.DecisionFailed(rule, kInlineBody);
     if (!line.empty()) spec.lines.push_back(line);
-    s_.Match(InStop, rule);
+    s_.Consume(InStop, rule);
     std::string option;
     while (s_.LA(1) == CmdTxt || s_.LA(1) == CmdWhite) {
       StackFrame item(s_, 649);
@@ -682,7 +682,7 @@ class Parser : public ExpressionContext {
     TargetPieces(names);
     while (s_.LA(1) == White) {
       StackFrame group(s_, 680);
-      s_.Match(White, rule);
+      s_.Consume(White, rule);
       if (!kTargetPieces.Has(s_.LA(1))) break;
       if (!names.empty()) names += ' ';
       TargetPieces(names);
@@ -706,7 +706,7 @@ class Parser : public ExpressionContext {
         // The lexer drops the backslash of a continued line; a later line shows it was there.
         bool continued = s_.Line(1) > startLine;
         if (la1 == Continue) {
-          s_.Match(Continue, rule);
+          s_.Consume(Continue, rule);
           continued = true;
         }
         if (!continued && !directiveSeen)
@@ -715,11 +715,11 @@ class Parser : public ExpressionContext {
         directiveSeen = true;
         if (keyword && keyword->kind == kDirectiveConditional && keyword->code == 6) lexer_.InjectNewlines(1);
       } else if (kDependentStart.Has(la1) && kDependentSecond.Has(s_.LA(2))) {
-        if (la1 == Continue) s_.Match(Continue, rule);
+        if (la1 == Continue) s_.Consume(Continue, rule);
         std::optional<DependentEntry> dependent = Dependent();
         if (dependent && Active()) line.dependents.push_back(std::move(*dependent));
       } else if (la1 == White) {
-        s_.Match(White, rule);
+        s_.Consume(White, rule);
       } else {
         break;
       }
@@ -728,7 +728,7 @@ class Parser : public ExpressionContext {
     (void)lastLine;
     int la1 = s_.LA(1);
     if (la1 == NewLine || la1 == Semi) {
-      s_.Match(la1, rule);
+      s_.Consume(la1, rule);
     } else if (kSkipped.Has(la1)) {
       Ignore(kAfterSkippedInBlock);
     } else {
@@ -741,7 +741,7 @@ class Parser : public ExpressionContext {
         std::optional<CommandEntry> command = CommandLine();
         if (command && Active()) line.commands.push_back(std::move(*command));
       } else if (first == NewLine) {
-        s_.Match(NewLine, rule);
+        s_.Consume(NewLine, rule);
       } else if (kSkipped.Has(first) && kAfterSkippedInBlock.Has(s_.LA(2))) {
         Ignore(kAfterSkippedInBlock);
       } else {

@@ -73,6 +73,12 @@ class TokenStream {
     Push("inc\\err.h", kMatchSourceLine);
     return Take();
   }
+  // Consumes LA1 of kind `expected`, its token not needed; otherwise as Match.
+  void Consume(int expected, const char* rule) {
+    if (LA(1) != expected) MatchFailed(expected, rule);
+    Push("inc\\err.h", kMatchSourceLine);
+    Discard();
+  }
   // Consumes LA1 of kind `expected` and appends its text to `out`; otherwise as Match.
   void MatchInto(int expected, const char* rule, std::string& out) {
     if (LA(1) != expected) MatchFailed(expected, rule);
