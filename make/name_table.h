@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <new>
 #include <string>
@@ -32,19 +33,41 @@ void FoldCase(std::string_view name, std::string& out);
 // ASCII letters as lower case, other bytes unchanged.
 inline unsigned char LowerAscii(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
 
+// Eight bytes of a name with ASCII capitals made small, the other bytes unchanged.
+inline uint64_t FoldEight(uint64_t x) {
+  uint64_t low = x & 0x7F7F7F7F7F7F7F7Full;
+  uint64_t atLeastA = low + 0x3F3F3F3F3F3F3F3Full;  // high bit set from 'A' on
+  uint64_t aboveZ = low + 0x2525252525252525ull;    // high bit set after 'Z'
+  uint64_t capital = (atLeastA ^ aboveZ) & ~x & 0x8080808080808080ull;
+  return x | (capital >> 2);
+}
+
+// Up to eight bytes of a name from `at`, the rest zero.
+inline uint64_t LoadEight(const char* at, size_t count) {
+  uint64_t x = 0;
+  std::memcpy(&x, at, count < 8 ? count : 8);
+  return x;
+}
+
 // Whether two names are equal without regard to ASCII letter case.
 inline bool EqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (a[i] != b[i] && LowerAscii(static_cast<unsigned char>(a[i])) != LowerAscii(static_cast<unsigned char>(b[i])))
-      return false;
+  for (size_t i = 0; i < a.size(); i += 8) {
+    size_t count = a.size() - i;
+    uint64_t x = LoadEight(a.data() + i, count), y = LoadEight(b.data() + i, count);
+    if (x != y && FoldEight(x) != FoldEight(y)) return false;
+  }
   return true;
 }
 
 // A hash of a name that ignores ASCII letter case.
 inline uint64_t HashNoCase(std::string_view name) {
-  uint64_t hash = 14695981039346656037ull;
-  for (char c : name) hash = (hash ^ LowerAscii(static_cast<unsigned char>(c))) * 1099511628211ull;
+  uint64_t hash = 0x9E3779B97F4A7C15ull ^ name.size();
+  for (size_t i = 0; i < name.size(); i += 8) {
+    hash = (hash ^ FoldEight(LoadEight(name.data() + i, name.size() - i))) * 0xFF51AFD7ED558CCDull;
+    hash ^= hash >> 32;
+  }
+  hash *= 0xC4CEB9FE1A85EC53ull;
   return hash ^ (hash >> 29);
 }
 
@@ -68,7 +91,7 @@ class FoldedSlots {
   // fill) is entered for it and `added` is set.
   template <typename Key>
   size_t FindOrAdd(std::string_view name, size_t next, Key key, bool& added) {
-    if ((count_ + 1) * 4 > slots_.size() * 3) Grow(key);
+    if ((count_ + 1) * 2 > slots_.size()) Grow(key);
     uint64_t hash = HashNoCase(name);
     size_t i = hash & mask_;
     for (;; i = (i + 1) & mask_) {

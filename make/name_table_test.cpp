@@ -40,6 +40,52 @@ TEST(CompareNoCaseTest, LettersCompareAsLowerCase) {
   EXPECT_GT(CompareNoCase("A", "_"), 0);
 }
 
+TEST(CompareNoCaseTest, EqualityAndHashFoldOnlyAsciiLetters) {
+  // Bytes next to the letters, and high bytes whose low seven bits are letters, must not fold.
+  const std::string alphabet = std::string("@AZ[`az{09._\\") + "\xC1\xDA\xE1\xFA\x80\xFF";
+  std::vector<std::string> names;
+  for (size_t length : {0u, 1u, 7u, 8u, 9u, 16u, 17u}) {
+    for (size_t start = 0; start < alphabet.size(); ++start) {
+      std::string name;
+      for (size_t i = 0; i < length; ++i) name += alphabet[(start + i * 5) % alphabet.size()];
+      names.push_back(name);
+    }
+  }
+  auto folded = [](std::string name) {
+    for (char& c : name)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return name;
+  };
+  for (const std::string& a : names) {
+    for (const std::string& b : names) {
+      bool same = folded(a) == folded(b);
+      EXPECT_EQ(EqualNoCase(a, b), same) << a << " / " << b;
+      if (same) EXPECT_EQ(HashNoCase(a), HashNoCase(b)) << a << " / " << b;
+    }
+    std::string upper = a;
+    for (char& c : upper)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    EXPECT_TRUE(EqualNoCase(a, upper)) << a;
+    EXPECT_EQ(HashNoCase(a), HashNoCase(upper)) << a;
+  }
+}
+
+TEST(FoldedMapTest, FindsNamesWithoutCaseAndKeepsEntriesInPlace) {
+  FoldedMap<int> map;
+  std::vector<int*> made;
+  for (int i = 0; i < 1000; ++i) made.push_back(&map["Name" + std::to_string(i)]);
+  for (int i = 0; i < 1000; ++i) *made[static_cast<size_t>(i)] = i;
+  for (int i = 0; i < 1000; ++i) {
+    int* found = map.Find("nAME" + std::to_string(i));
+    ASSERT_NE(found, nullptr) << i;
+    EXPECT_EQ(found, made[static_cast<size_t>(i)]);
+    EXPECT_EQ(*found, i);
+  }
+  EXPECT_EQ(map.Find("Name1000"), nullptr);
+  EXPECT_EQ(map.size(), 1000u);
+  EXPECT_EQ(map.Entries().front().key, "Name0");
+}
+
 TEST(NameTableTest, KeepsKeysSortedWithoutRegardToCase) {
   NameTable<int> table;
   table.Insert(1, "B");

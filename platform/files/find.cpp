@@ -258,9 +258,18 @@ HANDLE WINAPI FindFirstFileA(LPCSTR spec, LPWIN32_FIND_DATAA data) {
       hostNames.emplace_back(n);
     }
     closedir(d);
+    // The first eight bytes of each key as a number in byte order decide most comparisons.
+    std::vector<uint64_t> heads(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+      uint64_t head = 0;
+      for (size_t k = 0; k < 8; ++k)
+        head = head << 8 | (k < keys[i].size() ? static_cast<unsigned char>(keys[i][k]) : 0u);
+      heads[i] = head;
+    }
     std::vector<uint32_t> order(keys.size());
     for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
     std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+      if (heads[a] != heads[b]) return heads[a] < heads[b];
       int c = keys[a].compare(keys[b]);
       return c != 0 ? c < 0 : hostNames[a] < hostNames[b];
     });
