@@ -1133,9 +1133,16 @@ size_t Lexer::TakeCommandText(std::string& out) {
   };
   size_t count = Run(0, plain);
   if (count == 0) return 0;
+  // One character each, the tokens are never cut at the length limit; the run is taken in pieces
+  // within it.
   Token run;
-  Take(run, count);
-  out += run.text;
+  for (size_t left = count; left > 0;) {
+    size_t piece = left < kMaxTokenText ? left : kMaxTokenText;
+    run.text.clear();
+    Take(run, piece);
+    out += run.text;
+    left -= piece;
+  }
   Locate();
   return count;
 }

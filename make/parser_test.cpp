@@ -173,6 +173,21 @@ TEST_F(ParserTest, ErrorInIncludedFileNamesThatFile) {
                              "(3): illegal operator and/or operand in expression\nStopping.\n");
 }
 
+TEST_F(ParserTest, ErrorAfterAnIncludedFileNamesTheIncludingFileAndLine) {
+  pftest::TempDir dir;
+  dir.write("sub.mak", "A=1\n\nB=2\n");
+  EXPECT_EQ(Parse("X=1\n!INCLUDE " + dir.win("sub.mak") + "\n\n!ERROR back $(A) $(B)\n"), 2);
+  EXPECT_EQ(diagnostics, "TINKER fatal error: MAKEFILE(4): back 1 2\nStopping.\n");
+}
+
+TEST_F(ParserTest, LongCommandsStayWholeWhileLongNamesAreCut) {
+  // A command is read character by character, so no length limit of tokens applies to it; a
+  // dependent is one token, cut at 1999 characters.
+  std::string command = std::string(2500, 'c') + " x" + std::string(2100, 'y') + " $@ z";
+  ASSERT_EQ(Parse("t: " + std::string(2500, 'd') + " e\n\t" + command + "\n"), 0) << diagnostics;
+  EXPECT_EQ(Blocks(), "t: " + std::string(1999, 'd') + " e | " + command);
+}
+
 TEST_F(ParserTest, GoldenSyntaxErrors) {
   struct Case {
     const char* text;
