@@ -716,8 +716,9 @@ class Parser : public ExpressionContext {
         if (keyword && keyword->kind == kDirectiveConditional && keyword->code == 6) lexer_.InjectNewlines(1);
       } else if (kDependentStart.Has(la1) && kDependentSecond.Has(s_.LA(2))) {
         if (la1 == Continue) s_.Consume(Continue, rule);
-        std::optional<DependentEntry> dependent = Dependent();
-        if (dependent && Active()) line.dependents.push_back(std::move(*dependent));
+        // Read in place; dropped again when it has no name or the region is inactive.
+        DependentEntry& dependent = line.dependents.emplace_back();
+        if (!Dependent(dependent) || !Active()) line.dependents.pop_back();
       } else if (la1 == White) {
         s_.Consume(White, rule);
       } else {
@@ -751,11 +752,11 @@ class Parser : public ExpressionContext {
     if (active) Targets().AddTargetBlock(singleColon, line);
   }
 
-  std::optional<DependentEntry> Dependent() {
+  // Reads a dependent into `entry`, which is new; false when it came out without a name.
+  bool Dependent(DependentEntry& entry) {
     StackFrame frame(s_, 751);
     const char* rule = "dependent";
-    DependentEntry entry;
-    std::string name;
+    std::string& name = entry.name;
     if (s_.LA(1) == Lbrace) {
       std::string path = SearchPath(&name);
       if (path.find(';') != std::string::npos) {
@@ -783,9 +784,7 @@ class Parser : public ExpressionContext {
       ++pieces;
     }
     if (pieces == 0 && name.empty()) s_.DecisionFailed(rule, kDependentPieces);
-    if (name.empty()) return std::nullopt;
-    entry.name = std::move(name);
-    return entry;
+    return !name.empty();
   }
 
   Lexer& lexer_;

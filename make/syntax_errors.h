@@ -21,7 +21,9 @@ struct TokenSet {
   constexpr void Add(int kind) {
     if (kind >= 0 && kind < 128) bits[kind / 8] = static_cast<uint8_t>(bits[kind / 8] | (1u << (kind % 8)));
   }
-  constexpr bool Has(int kind) const { return kind >= 0 && kind < 128 && (bits[kind / 8] >> (kind % 8)) & 1u; }
+  constexpr bool Has(int kind) const {
+    return static_cast<unsigned>(kind) < 128u && (bits[static_cast<unsigned>(kind) >> 3] >> (kind & 7)) & 1u;
+  }
   int Size() const;
 };
 
