@@ -180,13 +180,19 @@ void DirectoryCache::Enter(FileStamp stamp, std::string_view name) {
 const DirectoryCache::Listing& DirectoryCache::ListingOf(std::string_view prefix) {
   if (const Listing* found = listings_.Find(prefix)) return *found;
   Listing& listing = listings_[prefix];
-  std::string extension;
   ListFiles(std::string(prefix) + "*", [&](const std::string& name, FileStamp stamp) {
     NameParts parts = SplitName(name);
-    FoldCase(parts.extension, extension);
-    listing.byExtension[extension].push_back(listing.entries.size());
-    AddExtension(listing.bases[parts.base], extension);
+    size_t at = listing.entries.size();
+    listing.byExtension[parts.extension].push_back(at);
     listing.entries.emplace_back(name, stamp);
+    listing.baseLength.push_back(static_cast<uint32_t>(parts.base.size()));
+    listing.sameBase.push_back(0);
+    bool added = false;
+    size_t first = listing.bases.FindOrAdd(parts.base, at, [&](size_t i) { return listing.BaseAt(i); }, added);
+    if (!added) {
+      while (listing.sameBase[first] != 0) first = listing.sameBase[first] - 1;
+      listing.sameBase[first] = static_cast<uint32_t>(at + 1);
+    }
   });
   return listing;
 }
@@ -247,7 +253,12 @@ const std::vector<std::string>& DirectoryCache::StemExtensions(std::string_view 
   lastExtensions_.clear();
   if (const std::string* entered = stems_.Find(lastStem_)) AddExtensions(lastExtensions_, *entered);
   const Listing& listing = ListingOf(prefix);
-  if (const std::string* listed = listing.bases.Find(base)) AddExtensions(lastExtensions_, *listed);
+  for (long next = listing.bases.Find(base, [&](size_t i) { return listing.BaseAt(i); }); next >= 0;) {
+    size_t at = static_cast<size_t>(next);
+    FoldCase(std::string_view(listing.entries[at].first).substr(listing.baseLength[at]), scratch_);
+    AddExtension(lastExtensions_, scratch_);
+    next = static_cast<long>(listing.sameBase[at]) - 1;
+  }
   lastValid_ = true;
   return lastExtensions_;
 }
@@ -309,17 +320,18 @@ StampEntry& StampTables::Add(StampEntry entry, std::optional<size_t> table) {
   try {
     // A new entry answers what the directory cache would; only a changed one changes answers.
     entry.check = Check(entry.name);
-    auto [slot, added] = index_.FindOrAdd(entry.name, [] { return static_cast<StampEntry*>(nullptr); });
+    bool added = false;
+    size_t at = index_.FindOrAdd(entry.name, entries_.size(), NameAt(), added);
     if (!added) {
       ++generation;
-      return **slot = std::move(entry);
+      return entries_[at] = std::move(entry);
     }
+    // The position entered is filled at once (a failure here ends the run).
     size_t chosen = table ? *table : TableOf(entry.name);
     size_t bucket = Bucket(entry.name);
     entries_.push_back(std::move(entry));
     StampEntry* made = &entries_.back();
     tables_[chosen][bucket].push_back(made);
-    *slot = made;
     return *made;
   } catch (const std::bad_alloc&) {
     OutOfMemory(kExitFatal);

@@ -67,8 +67,12 @@ class DirectoryCache {
   struct Listing {
     std::vector<std::pair<std::string, FileStamp>> entries;
     FoldedMap<std::vector<size_t>> byExtension;  // by extension, with its dot
-    // Base name -> the folded extensions (with their dots) listed for it, each followed by "|".
-    FoldedMap<std::string> bases;
+    // Entries by base name: the index gives the first entry of each base name, `sameBase` the
+    // next entry with the same base name (its position + 1; 0 after the last).
+    FoldedSlots bases;
+    std::vector<uint32_t> baseLength;
+    std::vector<uint32_t> sameBase;
+    std::string_view BaseAt(size_t at) const { return std::string_view(entries[at].first).substr(0, baseLength[at]); }
   };
   void ReadListing(const std::string& pattern, std::string_view prefix, std::string_view extension);
   const Listing& ListingOf(std::string_view prefix);
@@ -99,6 +103,10 @@ struct StampEntry {
 
 // Three chained hash tables chosen by the name's extension: "obj", any other, one beginning "c".
 class StampTables {
+  auto NameAt() const {
+    return [this](size_t at) -> std::string_view { return entries_[at].name; };
+  }
+
  public:
   static constexpr size_t kBuckets = 257;
   static size_t TableOf(std::string_view name);
@@ -109,8 +117,8 @@ class StampTables {
   static uint32_t Check(std::string_view name);
 
   StampEntry* Find(std::string_view name) {
-    StampEntry** entry = index_.Find(name);
-    return entry ? *entry : nullptr;
+    long at = index_.Find(name, NameAt());
+    return at < 0 ? nullptr : &entries_[static_cast<size_t>(at)];
   }
   // Adds an entry to the table its extension chooses, or to `table` when given.
   StampEntry& Add(StampEntry entry, std::optional<size_t> table = std::nullopt);
@@ -122,7 +130,7 @@ class StampTables {
   // The chains hold the entries, which never move; one index over all three answers lookups.
   std::array<std::array<std::vector<StampEntry*>, kBuckets>, 3> tables_;
   std::deque<StampEntry> entries_;
-  FoldedMap<StampEntry*> index_;
+  FoldedSlots index_;  // positions in entries_ by name
 };
 
 // Changes whenever an answer of the caches may have changed (an entry made or changed, listings

@@ -45,7 +45,11 @@ inline uint64_t FoldEight(uint64_t x) {
 // Up to eight bytes of a name from `at`, the rest zero.
 inline uint64_t LoadEight(const char* at, size_t count) {
   uint64_t x = 0;
-  std::memcpy(&x, at, count < 8 ? count : 8);
+  if (count >= 8) {
+    std::memcpy(&x, at, 8);
+    return x;
+  }
+  for (size_t k = 0; k < count; ++k) x |= static_cast<uint64_t>(static_cast<unsigned char>(at[k])) << (8 * k);
   return x;
 }
 
