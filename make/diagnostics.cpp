@@ -97,8 +97,8 @@ void SetExitRoutine(ExitRoutine routine) { g_exit = routine; }
 void SetMakefileLocation(const char* name, int line) {
   ++g_makefileLocationChanges;
   g_haveMakefile = name != nullptr;
-  // The reader sets the location after every token, nearly always to the same file: the name is
-  // copied only when it changes.
+  // The reader sets the location line after line of the same file: the name is copied only when
+  // it changes.
   std::string& current = MakefileName();
   if (!name) {
     current.clear();
@@ -117,7 +117,6 @@ void SetMakefileLocation(const std::string& name, int line) {
 }
 
 void ClearMakefileLocation() { SetMakefileLocation(nullptr, 0); }
-
 
 std::string VFormatFatal(int number, va_list args) {
   return Compose("TINKER fatal error: ", "\nStopping.\n", number, args);

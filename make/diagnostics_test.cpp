@@ -75,6 +75,24 @@ TEST_F(DiagnosticsTest, LocationPrefixOnlyWhileAMakefileLineIsKnown) {
   }
 }
 
+TEST_F(DiagnosticsTest, EverySettingOfTheLocationCountsAndTheNameFollowsIt) {
+  unsigned before = MakefileLocationChanges();
+  std::string name = "A.MAK";
+  SetMakefileLocation(name, 4);
+  EXPECT_EQ(FormatWarning(MsgText, "x"), "TINKER warning: A.MAK(4): x\n");
+  // The same location again still counts: whoever set it before can tell that it was set since.
+  SetMakefileLocation(name, 4);
+  EXPECT_EQ(MakefileLocationChanges(), before + 2);
+  SetMakefileLocation("B.MAK", 5);
+  EXPECT_EQ(FormatWarning(MsgText, "y"), "TINKER warning: B.MAK(5): y\n");
+  name = "C.MAK";
+  SetMakefileLocation(name, 6);
+  EXPECT_EQ(FormatWarning(MsgText, "z"), "TINKER warning: C.MAK(6): z\n");
+  ClearMakefileLocation();
+  EXPECT_EQ(MakefileLocationChanges(), before + 5);
+  EXPECT_EQ(FormatWarning(MsgText, "w"), "TINKER warning: w\n");
+}
+
 TEST_F(DiagnosticsTest, FormatsWarningsAndArguments) {
   SetMakefileLocation("makefile", 3);
   EXPECT_EQ(FormatWarning(MsgSpecialUndefined, "$**"),

@@ -57,10 +57,10 @@ class Lexer {
 
   void IncludeFile(std::string_view text);
 
-  // In the command mode: appends to `out` the
-  // characters from here that would each come as a CmdTxt token of its own, and passes over them,
-  // as if those tokens had been read one after the other. They end before anything else (a blank,
-  // a macro reference, an escape, a comment, an inline file, a line end). The count appended.
+  // In the command mode: appends to `out` the characters from here that would each come as a
+  // CmdTxt token of its own, and passes over them as if those tokens had been read one after the
+  // other. The run ends before anything else (a blank, a macro reference, an escape, a comment, an
+  // inline file, a line end). Answers the count appended.
   size_t TakeCommandText(std::string& out);
   void InjectNewlines(int count);
 
@@ -108,7 +108,7 @@ class Lexer {
     TakeHeld(token, count);
   }
   void TakeHeld(Token& token, size_t count);
-  // Take(token, 1) when the character is held in the look-ahead, as it nearly always is.
+  // Take(token, 1), without the call for an ordinary character held or read in place.
   void TakeOne(Token& token) {
     if (token.text.size() < kMaxTokenText) {
       if (!lookahead_.empty()) {

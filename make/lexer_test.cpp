@@ -186,6 +186,29 @@ TEST_F(LexerTest, IncludedFileLinesAndReturnLine) {
   EXPECT_EQ(lexer.Line(), 2);
 }
 
+TEST_F(LexerTest, EveryTokenLeavesItsFileAndLineAsTheMessageLocation) {
+  pftest::TempDir dir;
+  dir.write("sub.mak", "A=1\nB=2");
+  std::string sub = dir.win("sub.mak");
+  lexer.StartText("a: b c\n!include " + sub + "\nX=1\n", "MAKEFILE");
+  auto location = [] { return FormatWarning(MsgText, "here"); };
+  EXPECT_EQ(lexer.NextToken().kind, Targ1);
+  EXPECT_EQ(location(), "TINKER warning: MAKEFILE(1): here\n");
+  // Set elsewhere in between, the location is the lexer's again after its next token, even one
+  // on the same line.
+  SetMakefileLocation("OTHER.MAK", 9);
+  EXPECT_EQ(lexer.NextToken().kind, Colon);
+  EXPECT_EQ(location(), "TINKER warning: MAKEFILE(1): here\n");
+  ClearMakefileLocation();
+  EXPECT_EQ(lexer.NextToken().kind, Dep);
+  EXPECT_EQ(location(), "TINKER warning: MAKEFILE(1): here\n");
+  Token token;
+  while ((token = lexer.NextToken()).text != "\nA=") ASSERT_NE(token.kind, EndOfFile);
+  EXPECT_EQ(location(), "TINKER warning: " + sub + "(1): here\n");
+  while ((token = lexer.NextToken()).text != "\nX=") ASSERT_NE(token.kind, EndOfFile);
+  EXPECT_EQ(location(), "TINKER warning: MAKEFILE(3): here\n");
+}
+
 TEST_F(LexerTest, InactiveRegionIncludesNothing) {
   lexer.regionActive = [] { return false; };
   EXPECT_EQ(Scan("include nothere.mak\n!include nothere.mak"),
