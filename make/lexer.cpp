@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "diagnostics.h"
@@ -38,10 +39,17 @@ struct CharClass {
 
 // Characters of target names: "=", ":", "#", "!", "{", "." and "$" end them, as do blanks.
 constexpr CharClass kTargetChars("=:#!{.$;");
-constexpr auto IsTargetChar = [](int c) { return kTargetChars.Has(c); };
+// A test by a character class; no class holds the line end or the NUL that ends every text, so
+// scanning the text by one needs no other test for its end.
+struct InClass {
+  const CharClass* chars;
+  constexpr bool operator()(int c) const { return chars->Has(c); }
+};
+constexpr InClass IsTargetChar{&kTargetChars};
 // Characters of dependents, which may hold paths, dots and ";".
 constexpr CharClass kDependentChars("#!{\"$");
-constexpr auto IsDependentChar = [](int c) { return kDependentChars.Has(c); };
+constexpr InClass IsDependentChar{&kDependentChars};
+static_assert(!kTargetChars.Has('\n') && !kTargetChars.Has(0) && !kDependentChars.Has('\n') && !kDependentChars.Has(0));
 
 // Reads a whole file as text, carriage returns removed.
 bool ReadTextFile(const std::string& name, std::string& out) {
@@ -161,7 +169,13 @@ size_t Lexer::Run(size_t at, Accept accept, bool stopAtContinuation) {
     const unsigned char* begin = reinterpret_cast<const unsigned char*>(data_.data()) + start;
     const unsigned char* end = reinterpret_cast<const unsigned char*>(data_.data()) + data_.size();
     const unsigned char* p = begin;
-    if (stopAtContinuation) {
+    if constexpr (std::is_same_v<Accept, InClass>) {
+      // The text's end reads its NUL, which stops the run as the line end it stands for would.
+      while (accept.chars->member[*p]) {
+        if (stopAtContinuation && *p == '\\' && (p + 1 == end || p[1] == '\n')) break;
+        ++p;
+      }
+    } else if (stopAtContinuation) {
       while (p < end && *p != '\n' && accept(*p)) {
         // The text's end reads as a line end.
         if (*p == '\\' && (p + 1 == end || p[1] == '\n')) break;
