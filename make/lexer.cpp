@@ -66,8 +66,14 @@ bool ReadTextFile(const std::string& name, std::string& out) {
       break;
     }
     if (got == 0) break;
-    for (DWORD i = 0; i < got; ++i) {
-      if (buffer[i] != '\r') out.push_back(buffer[i]);
+    // The pieces between carriage returns go over whole.
+    const char* from = buffer.data();
+    const char* end = from + got;
+    while (from < end) {
+      const char* cr = static_cast<const char*>(std::memchr(from, '\r', static_cast<size_t>(end - from)));
+      const char* stop = cr ? cr : end;
+      out.append(from, static_cast<size_t>(stop - from));
+      from = cr ? cr + 1 : end;
     }
   }
   CloseHandle(file);
