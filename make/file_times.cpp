@@ -162,13 +162,14 @@ void AddExtensions(std::vector<std::string>& extensions, std::string_view list) 
 }  // namespace
 
 void DirectoryCache::Enter(FileStamp stamp, std::string_view name) {
-  if (FileStamp* known = files_.Find(name)) {
-    if (known->date == stamp.date && known->time == stamp.time) return;
-    *known = stamp;
+  bool added = false;
+  FileStamp& known = files_.FindOrInsert(name, stamp, added);
+  if (!added) {
+    if (known.date == stamp.date && known.time == stamp.time) return;
+    known = stamp;
     ++generation;
     return;
   }
-  files_.Insert(stamp, name);
   ++generation;
   NameParts parts = SplitName(name);
   std::string& extensions = stems_[name.substr(0, parts.prefix.size() + parts.base.size())];

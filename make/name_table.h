@@ -232,6 +232,21 @@ class NameTable {
     }
   }
 
+  // The value of the key; a new key is entered with `value` and sets `added`.
+  Value& FindOrInsert(std::string_view key, Value value, bool& added) {
+    try {
+      size_t position = index_.FindOrAdd(key, keys_.size(), KeyOf(), added);
+      if (!added) return values_[position];
+      if (keys_.size() == capacity_) Reserve(capacity_ * 2);
+      keys_.emplace_back(key);
+      values_.push_back(std::move(value));
+      order_.clear();
+      return values_.back();
+    } catch (const std::bad_alloc&) {
+      OutOfMemory(kExitFatal);
+    }
+  }
+
   bool Contains(std::string_view key) const { return index_.Find(key, KeyOf()) >= 0; }
 
   const Value* Find(std::string_view key) const {

@@ -437,7 +437,8 @@ void TargetTables::AddImplicitDependent(TargetBlock& block, const std::string& n
 }
 
 void TargetTables::ExpandWildcards(TargetBlock& block) {
-  for (size_t i = 0; i < block.dependents.size(); ++i) {
+  // Names put in place of a pattern are plain, so each dependent needs looking at once.
+  for (size_t i = block.wildcardsChecked; i < block.dependents.size(); ++i) {
     if (!HasWildcard(block.dependents[i].name)) continue;
     std::string pattern = block.dependents[i].name;
     auto cached = wildcardMatches_.find(pattern);
@@ -465,10 +466,20 @@ void TargetTables::ExpandWildcards(TargetBlock& block) {
       block.dependents.push_back(std::move(entry));
     }
   }
+  block.wildcardsChecked = static_cast<uint16_t>(std::min<size_t>(block.dependents.size(), 0xFFFF));
 }
 
-bool TargetTables::Compare(const DependentEntry& dependent, const StampResult& t) {
-  StampResult d = GetStamp(dependent.name, false);
+bool TargetTables::Compare(const DependentEntry& dependent, const StampResult& t, NameNode* node) {
+  StampResult d;
+  if (node && node->stampAt == StampGeneration()) {
+    d = node->stamp;
+  } else {
+    d = GetStamp(dependent.name, false);
+    if (node) {
+      node->stamp = d;
+      node->stampAt = StampGeneration();
+    }
+  }
   if (options_->display && (dependent.flags & kDependentShow)) {
     std::string line = "    " + dependent.name;
     if (d.date == 0 && d.time == 0) {
@@ -510,12 +521,13 @@ bool TargetTables::UpdateBlock(TargetBlock& block, const std::string& name, bool
   uint64_t targetAt = 0;
   for (size_t i = 0; i < block.dependents.size(); ++i) {
     std::string dependent = block.dependents[i].name;
-    if (BuildName(dependent, false)) outOfDate = true;
+    NameNode* node = nullptr;
+    if (BuildName(dependent, false, &node)) outOfDate = true;
     if (targetAt == 0 || targetAt != StampGeneration()) {
       target = GetStamp(name, true);
       targetAt = StampGeneration();
     }
-    if (Compare(block.dependents[i], target)) {
+    if (Compare(block.dependents[i], target, node)) {
       block.dependents[i].flags |= kDependentNewer;
       outOfDate = true;
     }
@@ -544,21 +556,28 @@ bool TargetTables::UpdateBlock(TargetBlock& block, const std::string& name, bool
   return true;
 }
 
-bool TargetTables::BuildName(std::string_view given, bool forced) {
+bool TargetTables::BuildName(std::string_view given, bool forced, NameNode** nodeOut) {
   std::string name(given);
-  std::replace(name.begin(), name.end(), '/', '\\');
+  bool slashes = false;
+  for (char& c : name)
+    if (c == '/') {
+      c = '\\';
+      slashes = true;
+    }
   // A name found up to date is not walked again until something it depends on may have changed
   // (under /d every walk shows its dependents, so there each is walked).
   NameNode* node = nodes_.Find(name);
+  if (!node) node = &nodes_[name];  // never moves: the deque keeps its entries in place
+  if (nodeOut) *nodeOut = slashes ? nullptr : node;
   bool remember = !forced && !options_->display;
-  if (remember && node && node->upToDateAt == StampGeneration()) return false;
+  if (remember && node->upToDateAt == StampGeneration()) return false;
   if (const StampEntry* entry = Stamps().Find(name); entry && (entry->kind & kStampBuiltThisRun)) return false;
   for (const std::string& building : buildStack_) {
     if (SameName(building, name)) Fatal(MsgDependencyCycle, kExitFatal, name.c_str());
   }
   buildStack_.push_back(name);
   bool outOfDate = false;
-  if (node && !node->blocks.empty()) {
+  if (!node->blocks.empty()) {
     // Updating may build dependents but never adds blocks or names with blocks, so the node and
     // its positions stay where they are.
     for (size_t i : node->blocks) {
@@ -571,7 +590,7 @@ bool TargetTables::BuildName(std::string_view given, bool forced) {
   }
   if (outOfDate) MarkBuilt(name);
   buildStack_.pop_back();
-  if (remember && !outOfDate) nodes_[name].upToDateAt = StampGeneration();
+  if (remember && !outOfDate) node->upToDateAt = StampGeneration();
   return outOfDate;
 }
 

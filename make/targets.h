@@ -47,6 +47,7 @@ struct TargetBlock {
   std::vector<DependentEntry> dependents;
   std::vector<CommandEntry> commands;
   uint16_t dependentCount = 0;
+  uint16_t wildcardsChecked = 0;  // the dependents before this one hold no wildcards
 };
 
 // One dependency line as the makefile reader hands it over; dependents hold unexpanded texts.
@@ -117,11 +118,14 @@ class TargetTables {
   std::optional<size_t> FirstRuleFor(std::string_view extension);
 
  private:
-  bool BuildName(std::string_view name, bool forced);
+  struct NameNode;
+  // `node`, when given, receives what the build knows of the name (null when the name was
+  // spelt with forward slashes).
+  bool BuildName(std::string_view name, bool forced, NameNode** node = nullptr);
   bool UpdateBlock(TargetBlock& block, const std::string& name, bool forced, bool unknown);
   void AddImplicitDependent(TargetBlock& block, const std::string& name);
   void ExpandWildcards(TargetBlock& block);
-  bool Compare(const DependentEntry& dependent, const StampResult& target);
+  bool Compare(const DependentEntry& dependent, const StampResult& target, NameNode* node);
   std::optional<std::string> SourceFor(const InferenceRule& rule, const std::string& target);
   // Number of an extension (without its dot, any case) among the rules' and suffixes' ones; -1
   // for one that none of them has.
@@ -138,6 +142,9 @@ class TargetTables {
     // The stamp generation at the end of a walk that found the name up to date and showed
     // nothing: walking it again before anything changes would find the same.
     uint64_t upToDateAt = 0;
+    // The name's stamp as a dependent, good while the stamp generation is `stampAt`.
+    uint64_t stampAt = 0;
+    StampResult stamp;
   };
   FoldedMap<NameNode> nodes_;
   // Position of the first sorted rule for a target extension, or -1; made again when rules change.

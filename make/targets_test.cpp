@@ -4,6 +4,8 @@
 #include "targets.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <windows.h>
 
 #include "diagnostics.h"
@@ -115,6 +117,54 @@ class TargetsTest : public ::testing::Test {
   std::string output, diagnostics;
   int due = 0;
 };
+
+// A runner whose command for one target makes a file newer, as a real command would, and drops
+// the directory cache as command execution does.
+struct Toucher : Recorder {
+  std::function<void()> touch;
+  int RunBlock(const BlockRun& run) override {
+    int due = Recorder::RunBlock(run);
+    if (run.target == "first" && touch) touch();
+    FlushDirectoryCache();
+    return due;
+  }
+};
+
+TEST_F(TargetsTest, ANameFoundUpToDateIsLookedAtAgainAfterACommandChangedFiles) {
+  Write("dep.c", 1);
+  Write("n", 2);
+  Write("second", 3);
+  tables.AddTargetBlock(true, Line({"all"}, {"n", "first", "second"}));
+  tables.AddTargetBlock(true, Line({"n"}, {"dep.c"}, {"make n"}));
+  tables.AddTargetBlock(true, Line({"first"}, {}, {"make first"}));
+  tables.AddTargetBlock(true, Line({"second"}, {"n"}, {"make second"}));
+  Toucher toucher;
+  toucher.touch = [&] { ASSERT_TRUE(DeleteFileA(tree.win("n").c_str())); };
+  try {
+    tables.Build({}, toucher);
+  } catch (const FatalExit& e) {
+    FAIL() << "exit " << e.code;
+  }
+  // n was up to date when "all" first looked at it; after "first" removed it, "second" finds it
+  // missing, and both are made.
+  EXPECT_EQ(toucher.Targets(), "first n second ");
+}
+
+TEST_F(TargetsTest, ASharedUpToDateDependentIsShownAtEachVisitUnderD) {
+  Write("leaf.c", 1);
+  Write("a", 2);
+  Write("b", 2);
+  tables.AddTargetBlock(true, Line({"all"}, {"a", "b"}));
+  tables.AddTargetBlock(true, Line({"a"}, {"leaf.c"}, {"make a"}));
+  tables.AddTargetBlock(true, Line({"b"}, {"leaf.c"}, {"make b"}));
+  BuildOptions options;
+  options.display = true;
+  ASSERT_EQ(RunBuild(options), 0);
+  size_t shown = 0;
+  for (size_t at = output.find("leaf.c"); at != std::string::npos; at = output.find("leaf.c", at + 1)) ++shown;
+  EXPECT_EQ(shown, 2u) << output;
+  EXPECT_EQ(recorder.Targets(), "") << output;
+}
 
 TEST_F(TargetsTest, FirstLineBecomesTheDefaultTargetsAndDependentsAreExpandedAndSplit) {
   Macros().DefineMacro(0, kPrecedenceMakefile, "a.c \"b c.c\" a.c", "SRCS");
