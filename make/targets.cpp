@@ -74,19 +74,28 @@ std::vector<std::string> SplitBlanks(std::string_view text) {
   return names;
 }
 
+bool HasWildcard(std::string_view name) {
+  for (char c : name)
+    if (c == '*' || c == '?') return true;
+  return false;
+}
+
 // Splits at blanks and tabs outside double quotes, removing the quotes, into `names`.
-void SplitDependents(std::string_view text, bool split, std::vector<std::string>& names) {
+// Answers whether a name holds a wildcard.
+bool SplitDependents(std::string_view text, bool split, std::vector<std::string>& names) {
   names.clear();
-  bool plain = true;
-  for (char c : text)
+  bool plain = true, wildcard = false;
+  for (char c : text) {
     if (c == '"' || (split && (c == ' ' || c == '\t'))) {
       plain = false;
       break;
     }
+    wildcard |= c == '*' || c == '?';
+  }
   if (plain) {
     // One name as it stands: the usual case.
     if (!text.empty()) names.emplace_back(text);
-    return;
+    return wildcard;
   }
   std::string current;
   bool quoted = false, any = false;
@@ -104,6 +113,7 @@ void SplitDependents(std::string_view text, bool split, std::vector<std::string>
     }
   }
   if (any) names.push_back(current);
+  return std::any_of(names.begin(), names.end(), [](const std::string& name) { return HasWildcard(name); });
 }
 
 bool HasDependent(const TargetBlock& block, std::string_view name) {
@@ -130,11 +140,6 @@ void PrintCommands(const std::vector<CommandEntry>& commands) {
   }
 }
 
-bool HasWildcard(std::string_view name) {
-  for (char c : name)
-    if (c == '*' || c == '?') return true;
-  return false;
-}
 
 std::vector<std::string> ListMatches(const std::string& pattern) {
   std::vector<std::string> found;
@@ -161,10 +166,11 @@ void TargetTables::AddTargetBlock(bool singleColon, const DependencyLine& line) 
     block.dependents.reserve(line.dependents.size());
     std::string& expanded = expanded_;
     std::vector<std::string>& names = names_;
+    bool wildcards = false;
     for (const DependentEntry& text : line.dependents) {
       expanded = text.name;
       bool blanks = Macros().ExpandText(true, false, nullptr, nullptr, target.c_str(), expanded);
-      SplitDependents(expanded, blanks, names);
+      wildcards |= SplitDependents(expanded, blanks, names);
       for (std::string& name : names) {
         if (HasDependent(block, name)) continue;
         DependentEntry& entry = block.dependents.emplace_back();
@@ -173,6 +179,7 @@ void TargetTables::AddTargetBlock(bool singleColon, const DependencyLine& line) 
       }
     }
     block.dependentCount = static_cast<uint16_t>(block.dependents.size());
+    if (!wildcards) block.wildcardsChecked = static_cast<uint16_t>(std::min<size_t>(block.dependents.size(), 0xFFFF));
     block.commands = line.commands;
 
     if (commandLineTargets_.empty()) {
@@ -390,11 +397,6 @@ void TargetTables::AddImplicitDependent(TargetBlock& block, const std::string& n
   if (!first) return;
   NumberExtensions();
   int toId = ExtensionId(parts.extension);
-  size_t stopAt = suffixes_.size();
-  for (const DependentEntry& dependent : block.dependents) {
-    int id = ExtensionId(ExtensionOf(dependent.name));
-    if (id >= 0) stopAt = std::min(stopAt, firstSuffixOf_[static_cast<size_t>(id)]);
-  }
   // The extensions that files of the name's base name have, in the two places a rule without
   // paths looks: a rule from any other extension and without a path finds nothing.
   DirectoryCache& cache = Directories();
@@ -413,6 +415,11 @@ void TargetTables::AddImplicitDependent(TargetBlock& block, const std::string& n
     for (size_t k = 0; !any && toId >= 0 && k < present.size(); ++k)
       any = present[k] >= 0 && std::binary_search(ruleBetween_.begin(), ruleBetween_.end(), RulePair(present[k], toId));
     if (!any) return;
+  }
+  size_t stopAt = suffixes_.size();
+  for (const DependentEntry& dependent : block.dependents) {
+    int id = ExtensionId(ExtensionOf(dependent.name));
+    if (id >= 0) stopAt = std::min(stopAt, firstSuffixOf_[static_cast<size_t>(id)]);
   }
   size_t current = *first;
   for (size_t i = 0; i < suffixes_.size(); ++i) {
@@ -512,7 +519,7 @@ bool TargetTables::Compare(const DependentEntry& dependent, const StampResult& t
 }
 
 bool TargetTables::UpdateBlock(TargetBlock& block, const std::string& name, bool forced, bool unknown) {
-  bool q1 = name.find('?') != std::string::npos || SameName(name, "_done") || SameName(name, "noteout");
+  bool q1 = name.find('?') != std::string::npos || EqualNoCase(name, "_done") || EqualNoCase(name, "noteout");
   bool outOfDate = forced || !FileExists(name);
   AddImplicitDependent(block, name);
   ExpandWildcards(block);
@@ -573,7 +580,7 @@ bool TargetTables::BuildName(std::string_view given, bool forced, NameNode** nod
   if (remember && node->upToDateAt == StampGeneration()) return false;
   if (const StampEntry* entry = Stamps().Find(name); entry && (entry->kind & kStampBuiltThisRun)) return false;
   for (const std::string& building : buildStack_) {
-    if (SameName(building, name)) Fatal(MsgDependencyCycle, kExitFatal, name.c_str());
+    if (EqualNoCase(building, name)) Fatal(MsgDependencyCycle, kExitFatal, name.c_str());
   }
   buildStack_.push_back(name);
   bool outOfDate = false;
