@@ -138,27 +138,6 @@ void AddExtension(std::vector<std::string>& extensions, std::string_view folded)
   extensions.emplace_back(folded);
 }
 
-// The same for a list of extensions each followed by "|".
-void AddExtension(std::string& list, std::string_view folded) {
-  size_t start = 0;
-  while (start < list.size()) {
-    size_t end = list.find('|', start);
-    if (std::string_view(list).substr(start, end - start) == folded) return;
-    start = end + 1;
-  }
-  list += folded;
-  list += '|';
-}
-
-void AddExtensions(std::vector<std::string>& extensions, std::string_view list) {
-  size_t start = 0;
-  while (start < list.size()) {
-    size_t end = list.find('|', start);
-    AddExtension(extensions, list.substr(start, end - start));
-    start = end + 1;
-  }
-}
-
 }  // namespace
 
 void DirectoryCache::Enter(FileStamp stamp, std::string_view name) {
@@ -172,9 +151,15 @@ void DirectoryCache::Enter(FileStamp stamp, std::string_view name) {
   }
   ++generation;
   NameParts parts = SplitName(name);
-  std::string& extensions = stems_[name.substr(0, parts.prefix.size() + parts.base.size())];
-  FoldCase(parts.extension, scratch_);
-  AddExtension(extensions, scratch_);
+  size_t at = files_.Count() - 1;
+  stemLength_.push_back(static_cast<uint32_t>(parts.prefix.size() + parts.base.size()));
+  sameStem_.push_back(0);
+  bool first = false;
+  size_t head = stems_.FindOrAdd(StemAt(at), at, [this](size_t i) { return StemAt(i); }, first);
+  if (!first) {
+    while (sameStem_[head] != 0) head = sameStem_[head] - 1;
+    sameStem_[head] = static_cast<uint32_t>(at + 1);
+  }
   lastValid_ = false;
 }
 
@@ -252,7 +237,12 @@ const std::vector<std::string>& DirectoryCache::StemExtensions(std::string_view 
   lastStem_.assign(prefix);
   lastStem_ += base;
   lastExtensions_.clear();
-  if (const std::string* entered = stems_.Find(lastStem_)) AddExtensions(lastExtensions_, *entered);
+  for (long next = stems_.Find(lastStem_, [this](size_t i) { return StemAt(i); }); next >= 0;) {
+    size_t at = static_cast<size_t>(next);
+    FoldCase(std::string_view(files_.KeyEntered(at)).substr(stemLength_[at]), scratch_);
+    AddExtension(lastExtensions_, scratch_);
+    next = static_cast<long>(sameStem_[at]) - 1;
+  }
   const Listing& listing = ListingOf(prefix);
   for (long next = listing.bases.Find(base, [&](size_t i) { return listing.BaseAt(i); }); next >= 0;) {
     size_t at = static_cast<size_t>(next);
@@ -274,6 +264,8 @@ void DirectoryCache::Flush() {
   files_ = NameTable<FileStamp>();
   patterns_ = NameTable<char>();
   stems_.clear();
+  stemLength_.clear();
+  sameStem_.clear();
   DropListings();
 }
 

@@ -81,9 +81,15 @@ class DirectoryCache {
   NameTable<FileStamp> files_;
   NameTable<char> patterns_;
   FoldedMap<Listing> listings_;  // by drive and directory
-  // Drive, directory and base name of the names in files_ -> their folded extensions, each
-  // followed by "|" (no file name holds one).
-  FoldedMap<std::string> stems_;
+  // The names of files_ by drive, directory and base name ("stem"), in the places they were
+  // entered: the index gives the first name of each stem, `sameStem_` the next (its place + 1;
+  // 0 after the last).
+  FoldedSlots stems_;
+  std::vector<uint32_t> stemLength_;
+  std::vector<uint32_t> sameStem_;
+  std::string_view StemAt(size_t at) const {
+    return std::string_view(files_.KeyEntered(at)).substr(0, stemLength_[at]);
+  }
   std::string scratch_;
   std::string patternScratch_;
   // The extensions StemExtensions last found for a drive, directory and base name, good while nothing

@@ -259,6 +259,8 @@ class NameTable {
 
   size_t Count() const { return keys_.size(); }
   size_t Capacity() const { return capacity_; }
+  // The key entered in the given place (0 for the first entered).
+  const std::string& KeyEntered(size_t position) const { return keys_[position]; }
   // The entries in ascending name order.
   const std::string& KeyAt(size_t index) const { return keys_[Sorted(index)]; }
   const Value& ValueAt(size_t index) const { return values_[Sorted(index)]; }

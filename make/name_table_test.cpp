@@ -60,7 +60,9 @@ TEST(CompareNoCaseTest, EqualityAndHashFoldOnlyAsciiLetters) {
     for (const std::string& b : names) {
       bool same = folded(a) == folded(b);
       EXPECT_EQ(EqualNoCase(a, b), same) << a << " / " << b;
-      if (same) EXPECT_EQ(HashNoCase(a), HashNoCase(b)) << a << " / " << b;
+      if (same) {
+        EXPECT_EQ(HashNoCase(a), HashNoCase(b)) << a << " / " << b;
+      }
     }
     std::string upper = a;
     for (char& c : upper)
