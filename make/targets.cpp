@@ -167,16 +167,45 @@ void TargetTables::AddTargetBlock(bool singleColon, const DependencyLine& line) 
     std::string& expanded = expanded_;
     std::vector<std::string>& names = names_;
     bool wildcards = false;
+    // Dependents met so far, by name, once a line has too many to compare one by one.
+    FoldedSlots& seen = seenDependents_;
+    seen.clear();
+    auto nameAt = [&block](size_t at) -> std::string_view { return block.dependents[at].name; };
+    auto add = [&](std::string_view name, const DependentEntry& text) {
+      if (block.dependents.size() < kFewDependents) {
+        if (HasDependent(block, name)) return;
+      } else {
+        if (block.dependents.size() == kFewDependents) {
+          bool added = false;
+          for (size_t i = 0; i < block.dependents.size(); ++i) seen.FindOrAdd(block.dependents[i].name, i, nameAt, added);
+        }
+        bool added = false;
+        seen.FindOrAdd(name, block.dependents.size(), nameAt, added);
+        if (!added) return;
+      }
+      DependentEntry& entry = block.dependents.emplace_back();
+      entry.name = std::string(name);
+      if (!text.searchPaths.empty()) entry.searchPaths = text.searchPaths;
+    };
     for (const DependentEntry& text : line.dependents) {
+      // A name without macro references, quotes or blanks stands as it is: the usual case.
+      bool plain = true, wildcard = false;
+      for (char c : text.name) {
+        if (c == '$' || c == '%' || c == '"' || c == ' ' || c == '\t') {
+          plain = false;
+          break;
+        }
+        wildcard |= c == '*' || c == '?';
+      }
+      if (plain) {
+        wildcards |= wildcard;
+        if (!text.name.empty()) add(text.name, text);
+        continue;
+      }
       expanded = text.name;
       bool blanks = Macros().ExpandText(true, false, nullptr, nullptr, target.c_str(), expanded);
       wildcards |= SplitDependents(expanded, blanks, names);
-      for (std::string& name : names) {
-        if (HasDependent(block, name)) continue;
-        DependentEntry& entry = block.dependents.emplace_back();
-        entry.name = std::move(name);
-        if (!text.searchPaths.empty()) entry.searchPaths = text.searchPaths;
-      }
+      for (std::string& name : names) add(name, text);
     }
     block.dependentCount = static_cast<uint16_t>(block.dependents.size());
     if (!wildcards) block.wildcardsChecked = static_cast<uint16_t>(std::min<size_t>(block.dependents.size(), 0xFFFF));

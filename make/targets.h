@@ -169,6 +169,8 @@ class TargetTables {
   std::string expanded_;   // a dependent's text while it is expanded and split
   std::vector<std::string> names_;
   std::vector<int> present_;  // extensions the inference search found for a base name
+  static constexpr size_t kFewDependents = 16;  // more are told apart through an index
+  FoldedSlots seenDependents_;
   std::map<std::string, std::vector<std::string>> wildcardMatches_;
   const BuildOptions* options_ = nullptr;
   CommandRunner* runner_ = nullptr;

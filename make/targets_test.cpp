@@ -166,6 +166,20 @@ TEST_F(TargetsTest, ASharedUpToDateDependentIsShownAtEachVisitUnderD) {
   EXPECT_EQ(recorder.Targets(), "") << output;
 }
 
+TEST_F(TargetsTest, RepeatedDependentsOfLongLinesAreDroppedWithoutRegardToCase) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 40; ++i) names.push_back("d" + std::to_string(i) + ".c");
+  for (int i = 0; i < 40; i += 3) names.push_back("D" + std::to_string(i) + ".C");
+  Macros().DefineMacro(0, kPrecedenceMakefile, "d5.c D39.c new.c", "MORE");
+  names.push_back("$(MORE)");
+  tables.AddTargetBlock(true, Line({"t"}, names));
+  ASSERT_EQ(tables.Blocks().size(), 1u);
+  const TargetBlock& block = tables.Blocks()[0];
+  ASSERT_EQ(block.dependents.size(), 41u);
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(block.dependents[static_cast<size_t>(i)].name, "d" + std::to_string(i) + ".c");
+  EXPECT_EQ(block.dependents[40].name, "new.c");
+}
+
 TEST_F(TargetsTest, FirstLineBecomesTheDefaultTargetsAndDependentsAreExpandedAndSplit) {
   Macros().DefineMacro(0, kPrecedenceMakefile, "a.c \"b c.c\" a.c", "SRCS");
   tables.SetTargetsNamed(true);
