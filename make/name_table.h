@@ -42,34 +42,53 @@ inline uint64_t FoldEight(uint64_t x) {
   return x | (capital >> 2);
 }
 
-// Up to eight bytes of a name from `at`, the rest zero.
-inline uint64_t LoadEight(const char* at, size_t count) {
-  uint64_t x = 0;
-  if (count >= 8) {
-    std::memcpy(&x, at, 8);
-    return x;
-  }
-  for (size_t k = 0; k < count; ++k) x |= static_cast<uint64_t>(static_cast<unsigned char>(at[k])) << (8 * k);
+// Eight bytes from `at`.
+inline uint64_t LoadEight(const char* at) {
+  uint64_t x;
+  std::memcpy(&x, at, 8);
   return x;
 }
 
-// Whether two names are equal without regard to ASCII letter case.
-inline bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); i += 8) {
-    size_t count = a.size() - i;
-    uint64_t x = LoadEight(a.data() + i, count), y = LoadEight(b.data() + i, count);
-    if (x != y && FoldEight(x) != FoldEight(y)) return false;
+// The bytes of a name shorter than eight, the rest zero.
+inline uint64_t LoadShort(const char* at, size_t count) {
+  if (count >= 4) {
+    // Two loads that may overlap; the bytes they share are the same.
+    uint32_t head, tail;
+    std::memcpy(&head, at, 4);
+    std::memcpy(&tail, at + count - 4, 4);
+    return head | static_cast<uint64_t>(tail) << (8 * (count - 4));
   }
-  return true;
+  if (count == 0) return 0;
+  return static_cast<uint64_t>(static_cast<unsigned char>(at[0])) |
+         static_cast<uint64_t>(static_cast<unsigned char>(at[count / 2])) << (8 * (count / 2)) |
+         static_cast<uint64_t>(static_cast<unsigned char>(at[count - 1])) << (8 * (count - 1));
+}
+
+// Whether two names are equal without regard to ASCII letter case. Names of eight bytes or more
+// are read in pieces of eight, the last piece reaching back over the one before.
+inline bool EqualNoCase(std::string_view a, std::string_view b) {
+  size_t size = a.size();
+  if (size != b.size()) return false;
+  auto same = [](uint64_t x, uint64_t y) { return x == y || FoldEight(x) == FoldEight(y); };
+  if (size < 8) return same(LoadShort(a.data(), size), LoadShort(b.data(), size));
+  for (size_t i = 0; i + 8 < size; i += 8)
+    if (!same(LoadEight(a.data() + i), LoadEight(b.data() + i))) return false;
+  return same(LoadEight(a.data() + size - 8), LoadEight(b.data() + size - 8));
 }
 
 // A hash of a name that ignores ASCII letter case.
 inline uint64_t HashNoCase(std::string_view name) {
-  uint64_t hash = 0x9E3779B97F4A7C15ull ^ name.size();
-  for (size_t i = 0; i < name.size(); i += 8) {
-    hash = (hash ^ FoldEight(LoadEight(name.data() + i, name.size() - i))) * 0xFF51AFD7ED558CCDull;
+  size_t size = name.size();
+  uint64_t hash = 0x9E3779B97F4A7C15ull ^ size;
+  auto mix = [&hash](uint64_t piece) {
+    hash = (hash ^ FoldEight(piece)) * 0xFF51AFD7ED558CCDull;
     hash ^= hash >> 32;
+  };
+  if (size < 8) {
+    mix(LoadShort(name.data(), size));
+  } else {
+    for (size_t i = 0; i + 8 < size; i += 8) mix(LoadEight(name.data() + i));
+    mix(LoadEight(name.data() + size - 8));
   }
   hash *= 0xC4CEB9FE1A85EC53ull;
   return hash ^ (hash >> 29);

@@ -44,7 +44,7 @@ TEST(CompareNoCaseTest, EqualityAndHashFoldOnlyAsciiLetters) {
   // Bytes next to the letters, and high bytes whose low seven bits are letters, must not fold.
   const std::string alphabet = std::string("@AZ[`az{09._\\") + "\xC1\xDA\xE1\xFA\x80\xFF";
   std::vector<std::string> names;
-  for (size_t length : {0u, 1u, 7u, 8u, 9u, 16u, 17u}) {
+  for (size_t length : {0u, 1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 12u, 15u, 16u, 17u, 24u}) {
     for (size_t start = 0; start < alphabet.size(); ++start) {
       std::string name;
       for (size_t i = 0; i < length; ++i) name += alphabet[(start + i * 5) % alphabet.size()];
