@@ -65,7 +65,7 @@ class DirectoryCache {
 
  private:
   struct Listing {
-    std::vector<std::pair<std::string, FileStamp>> entries;
+    std::deque<std::pair<std::string, FileStamp>> entries;  // in place as the listing grows
     FoldedMap<std::vector<size_t>> byExtension;  // by extension, with its dot
     // Entries by base name: the index gives the first entry of each base name, `sameBase` the
     // next entry with the same base name (its position + 1; 0 after the last).

@@ -302,18 +302,12 @@ class NameTable {
     }
     return order_[index];
   }
-  void Reserve(size_t capacity) {
-    try {
-      keys_.reserve(capacity);
-      values_.reserve(capacity);
-      capacity_ = capacity;
-    } catch (const std::bad_alloc&) {
-      OutOfMemory(kExitFatal);
-    }
-  }
+  void Reserve(size_t capacity) { capacity_ = capacity; }
 
-  std::vector<std::string> keys_;
-  std::vector<Value> values_;
+  // Entries stay where they are made (no copying as the table grows); the capacity is the room
+  // the table counts with.
+  std::deque<std::string> keys_;
+  std::deque<Value> values_;
   FoldedSlots index_;  // key -> position
   mutable std::vector<size_t> order_;  // positions in name order; empty when out of date
   size_t capacity_ = 0;
