@@ -114,7 +114,7 @@ class FoldedSlots {
   // fill) is entered for it and `added` is set.
   template <typename Key>
   size_t FindOrAdd(std::string_view name, size_t next, Key key, bool& added) {
-    if ((count_ + 1) * 2 > slots_.size()) Grow(key);
+    if ((count_ + 1) * 4 > slots_.size() * 3) Grow(key);
     uint64_t hash = HashNoCase(name);
     size_t i = hash & mask_;
     for (;; i = (i + 1) & mask_) {
