@@ -217,7 +217,7 @@ void TargetTables::AddTargetBlock(bool singleColon, const DependencyLine& line) 
     }
 
     TargetBlock* existing = nullptr;
-    std::vector<size_t>& positions = nodes_[target].blocks;
+    BlockPositions& positions = nodes_[target].blocks;
     if (!positions.empty()) existing = &blocks_[positions.front()];
     if (!singleColon || !existing) {
       positions.push_back(blocks_.size());
@@ -616,8 +616,8 @@ bool TargetTables::BuildName(std::string_view given, bool forced, NameNode** nod
   if (!node->blocks.empty()) {
     // Updating may build dependents but never adds blocks or names with blocks, so the node and
     // its positions stay where they are.
-    for (size_t i : node->blocks) {
-      if (UpdateBlock(blocks_[i], name, forced, false)) outOfDate = true;
+    for (size_t i = 0; i < node->blocks.size(); ++i) {
+      if (UpdateBlock(blocks_[node->blocks[i]], name, forced, false)) outOfDate = true;
     }
   } else {
     TargetBlock temporary;

@@ -137,8 +137,28 @@ class TargetTables {
   std::deque<TargetBlock> blocks_;  // blocks never move, so none is copied as the table grows
   // What the build knows of a name: the positions in blocks_ of its blocks, in makefile order (the
   // build looks names up instead of scanning every block), and when it was last found up to date.
+  // Positions of a name's blocks: nearly every name has one, kept without an allocation.
+  class BlockPositions {
+   public:
+    bool empty() const { return first_ == kNone; }
+    size_t size() const { return empty() ? 0 : 1 + more_.size(); }
+    size_t front() const { return first_; }
+    size_t operator[](size_t i) const { return i == 0 ? first_ : more_[i - 1]; }
+    void push_back(size_t position) {
+      if (empty()) {
+        first_ = static_cast<uint32_t>(position);
+      } else {
+        more_.push_back(static_cast<uint32_t>(position));
+      }
+    }
+
+   private:
+    static constexpr uint32_t kNone = 0xFFFFFFFF;
+    uint32_t first_ = kNone;
+    std::vector<uint32_t> more_;
+  };
   struct NameNode {
-    std::vector<size_t> blocks;
+    BlockPositions blocks;
     // The stamp generation at the end of a walk that found the name up to date and showed
     // nothing: walking it again before anything changes would find the same.
     uint64_t upToDateAt = 0;
