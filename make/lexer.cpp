@@ -1167,6 +1167,31 @@ size_t Lexer::TakeCommandText(std::string& out) {
   return count;
 }
 
+bool Lexer::TakePlainDependent(std::string& out) {
+  if (mode_ != 21) return false;
+  // As the first test of ModeDependents, which then delivers the run as one Dep token.
+  int c = Peek(0);
+  if (!IsDependentChar(c) || c == '\\') return false;
+  size_t count = Run(0, IsDependentChar, true);
+  int after = Peek(count);
+  if (after != ' ' && after != '\t' && after != '\n') return false;
+  Token dependent;
+  Take(dependent, count);
+  out += dependent.text;
+  Locate();
+  return true;
+}
+
+bool Lexer::TakeWhite() {
+  if (mode_ != 21 || !IsBlank(Peek(0))) return false;
+  // As ModeDependents: blanks before ";" are part of a Semi token instead.
+  size_t blanks = Blanks(0);
+  if (Peek(blanks) == ';') return false;
+  Drop(blanks);
+  Locate();
+  return true;
+}
+
 bool Lexer::ModeInline(Token& token) {
   int c = Peek(0);
   if (c == kEof) {

@@ -62,6 +62,11 @@ class Lexer {
   // other. The run ends before anything else (a blank, a macro reference, an escape, a comment, an
   // inline file, a line end). Answers the count appended.
   size_t TakeCommandText(std::string& out);
+  // In the dependents mode, when the next token would be a Dep of ordinary characters with a blank
+  // or the line end after it: appends its text to `out` and passes over it as NextToken would.
+  bool TakePlainDependent(std::string& out);
+  // In the dependents mode, when the next token would be White: passes over it as NextToken would.
+  bool TakeWhite();
   void InjectNewlines(int count);
 
   // The line of the text delivered so far: line ends still waiting in the look-ahead do not count.

@@ -698,9 +698,16 @@ class Parser : public ExpressionContext {
       }
     }
     bool directiveSeen = false;
-    int lastLine = startLine;
     for (;;) {
       StackFrame item(s_, 699);
+      // The usual dependent, a word of its own, and the blanks between are taken without tokens;
+      // what they lead to is as in the alternatives below.
+      std::string plain;
+      if (s_.TakePlainDependent(plain)) {
+        if (Active()) line.dependents.emplace_back().name = std::move(plain);
+        continue;
+      }
+      if (s_.TakeWhite()) continue;
       int la1 = s_.LA(1);
       if ((la1 == Bang || la1 == Continue) && (s_.LA(2) == Bang || kDirectiveButInclude.Has(s_.LA(2)))) {
         // The lexer drops the backslash of a continued line; a later line shows it was there.
@@ -724,9 +731,7 @@ class Parser : public ExpressionContext {
       } else {
         break;
       }
-      lastLine = s_.Line(1);
     }
-    (void)lastLine;
     int la1 = s_.LA(1);
     if (la1 == NewLine || la1 == Semi) {
       s_.Consume(la1, rule);

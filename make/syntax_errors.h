@@ -96,6 +96,29 @@ class TokenStream {
       lastLine_ = lexer_.Line();
     }
   }
+  // With nothing read ahead, when the next token is a Dep that would make a dependent by itself
+  // (a blank or the line end after it): appends its text to `out` and consumes it, as
+  // MatchInto(Dep, ...) would.
+  bool TakePlainDependent(std::string& out) {
+    if (count_ != 0) return false;
+    const std::string* file = &lexer_.FileName();
+    int line = lexer_.Line();
+    if (!lexer_.TakePlainDependent(out)) return false;
+    lastFile_ = file;
+    lastLine_ = line;
+    return true;
+  }
+  // With nothing read ahead, when the next token is White: consumes it, as Consume(White, ...)
+  // would.
+  bool TakeWhite() {
+    if (count_ != 0) return false;
+    const std::string* file = &lexer_.FileName();
+    int line = lexer_.Line();
+    if (!lexer_.TakeWhite()) return false;
+    lastFile_ = file;
+    lastLine_ = line;
+    return true;
+  }
   // Consumes LA1 whatever it is (the caller has decided by its kind).
   Token Take();
   // Leaves the token after a directive for the skipping mode: it counts as skipped text.
