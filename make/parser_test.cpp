@@ -117,6 +117,17 @@ TEST_F(ParserTest, TargetBlocksDependentsAndCommands) {
             "t2: t2.c t2.h");
 }
 
+TEST_F(ParserTest, DependentsOfEveryFormBetweenBlanksAndLineEnds) {
+  ASSERT_EQ(Parse("X = xv\n"
+                  "t: a b$(X) c;d \t e\\\n  f$(X)g \"h i\" {p}j k\n\techo $@\n"
+                  "u: m  ; echo u\n"
+                  "w: n\n!IF 0\nw: hidden\n!ENDIF\n"
+                  "w: o \\\n!IF 0\n  p \\\n!ENDIF\n  q\n"),
+            0)
+      << diagnostics;
+  EXPECT_EQ(Blocks(), "t: a bxv c;d efxvg h i {p}j k | echo $@\nu: m | echo u\nw: n o | q");
+}
+
 TEST_F(ParserTest, InferenceRules) {
   ASSERT_EQ(Parse(".c.obj:\n\tcl /c $<\n\n\tlink\n{src\\}.cpp{out}.obj:\n\tcc $<\n{.}.c.exe:\n\tx\n{}.c.com:\n\ty\n"),
             0)
