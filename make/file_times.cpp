@@ -380,7 +380,6 @@ StampResult GetStamp(std::string_view name, bool asTarget) {
 }
 
 void MarkBuilt(std::string_view name) {
-  ++generation;
   StampEntry* entry = Stamps().Find(name);
   if (entry) {
     entry->kind |= kStampBuiltThisRun;

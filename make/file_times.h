@@ -140,7 +140,9 @@ class StampTables {
 };
 
 // Changes whenever an answer of the caches may have changed (an entry made or changed, listings
-// dropped): an answer worked out from them stays good while this stays the same.
+// dropped): an answer worked out from them stays good while this stays the same. Marking a name
+// built (MarkBuilt) changes only the answers about that name and is not counted: whoever keeps
+// answers about a name forgets them when it marks the name.
 uint64_t StampGeneration();
 
 // The process-wide caches of the running make utility.

@@ -606,7 +606,7 @@ bool TargetTables::BuildName(std::string_view given, bool forced, NameNode** nod
   if (!node) node = &nodes_[name];  // never moves: the deque keeps its entries in place
   if (nodeOut) *nodeOut = slashes ? nullptr : node;
   bool remember = !forced && !options_->display;
-  if (remember && node->upToDateAt == StampGeneration()) return false;
+  if (remember && node->upToDateAt == StampGeneration() && node->upToDateForced == forcedBuilds_) return false;
   if (const StampEntry* entry = Stamps().Find(name); entry && (entry->kind & kStampBuiltThisRun)) return false;
   for (const std::string& building : buildStack_) {
     if (EqualNoCase(building, name)) Fatal(MsgDependencyCycle, kExitFatal, name.c_str());
@@ -624,9 +624,16 @@ bool TargetTables::BuildName(std::string_view given, bool forced, NameNode** nod
     temporary.targets.push_back(name);
     outOfDate = UpdateBlock(temporary, name, forced, true);
   }
-  if (outOfDate) MarkBuilt(name);
+  if (outOfDate) {
+    MarkBuilt(name);
+    node->stampAt = 0;  // its stamp as a dependent has changed
+    if (forced) ++forcedBuilds_;
+  }
   buildStack_.pop_back();
-  if (remember && !outOfDate) node->upToDateAt = StampGeneration();
+  if (remember && !outOfDate) {
+    node->upToDateAt = StampGeneration();
+    node->upToDateForced = forcedBuilds_;
+  }
   return outOfDate;
 }
 
