@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "diagnostics.h"
@@ -79,6 +80,16 @@ bool HasWildcard(std::string_view name) {
     if (c == '*' || c == '?') return true;
   return false;
 }
+
+// What the characters of a dependent's text call for: macro references, quotes or blanks
+// (kSpecial), wildcards (kWildcard).
+enum : unsigned char { kSpecial = 1, kWildcard = 2 };
+constexpr std::array<unsigned char, 256> kDependentCharKinds = [] {
+  std::array<unsigned char, 256> kinds{};
+  for (unsigned char c : {'$', '%', '"', ' ', '\t'}) kinds[c] = kSpecial;
+  kinds['*'] = kinds['?'] = kWildcard;
+  return kinds;
+}();
 
 // Splits at blanks and tabs outside double quotes, removing the quotes, into `names`.
 // Answers whether a name holds a wildcard.
@@ -189,14 +200,9 @@ void TargetTables::AddTargetBlock(bool singleColon, const DependencyLine& line) 
     };
     for (const DependentEntry& text : line.dependents) {
       // A name without macro references, quotes or blanks stands as it is: the usual case.
-      bool plain = true, wildcard = false;
-      for (char c : text.name) {
-        if (c == '$' || c == '%' || c == '"' || c == ' ' || c == '\t') {
-          plain = false;
-          break;
-        }
-        wildcard |= c == '*' || c == '?';
-      }
+      unsigned kinds = 0;
+      for (char c : text.name) kinds |= kDependentCharKinds[static_cast<unsigned char>(c)];
+      bool plain = !(kinds & kSpecial), wildcard = (kinds & kWildcard) != 0;
       if (plain) {
         wildcards |= wildcard;
         if (!text.name.empty()) add(text.name, text);
