@@ -245,40 +245,71 @@ HANDLE WINAPI FindFirstFileA(LPCSTR spec, LPWIN32_FIND_DATAA data) {
       SetLastError(ErrnoToWin(errno));
       return INVALID_HANDLE_VALUE;
     }
-    // Upper-case ANSI keys and host names; sorted by key, then name, through their positions.
-    std::vector<std::string> keys, hostNames;
+    // Host names, sorted by their upper-case ANSI form, then by themselves. The first eight bytes
+    // of each form, as a number in byte order, decide most comparisons; the whole forms are worked
+    // out only for names that share those.
+    std::vector<std::string> found;
+    std::vector<uint64_t> heads;
     bool everything = pattern == "*" || pattern == "*.*";
     while (dirent* ent = readdir(d)) {
       const char* n = ent->d_name;
       if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
       std::string ansi = pf::Utf8ToAnsi(n);
       if (!everything && !MatchFileName(pattern, ansi)) continue;
-      for (char& c : ansi) c = static_cast<char>(pf::AnsiToUpperChar(static_cast<unsigned char>(c)));
-      keys.push_back(std::move(ansi));
-      hostNames.emplace_back(n);
-    }
-    closedir(d);
-    // The first eight bytes of each key as a number in byte order decide most comparisons.
-    std::vector<uint64_t> heads(keys.size());
-    for (size_t i = 0; i < keys.size(); ++i) {
       uint64_t head = 0;
       for (size_t k = 0; k < 8; ++k)
-        head = head << 8 | (k < keys[i].size() ? static_cast<unsigned char>(keys[i][k]) : 0u);
-      heads[i] = head;
+        head = head << 8 | (k < ansi.size() ? pf::AnsiToUpperChar(static_cast<unsigned char>(ansi[k])) : 0u);
+      heads.push_back(head);
+      found.emplace_back(n);
     }
-    std::vector<uint32_t> order(keys.size());
+    closedir(d);
+    auto upper = [](const std::string& hostName) {
+      std::string key = pf::Utf8ToAnsi(hostName);
+      for (char& c : key) c = static_cast<char>(pf::AnsiToUpperChar(static_cast<unsigned char>(c)));
+      return key;
+    };
+    // Compares the upper-case ANSI forms; in place while both names are plain ASCII.
+    auto compareUpper = [&upper](const std::string& a, const std::string& b) {
+      size_t common = std::min(a.size(), b.size());
+      for (size_t i = 0; i < common; ++i) {
+        auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if ((x | y) & 0x80) return upper(a).compare(upper(b));
+        x = pf::AnsiToUpperChar(x);
+        y = pf::AnsiToUpperChar(y);
+        if (x != y) return x < y ? -1 : 1;
+      }
+      // The rest of the longer name, whatever it holds, makes its form the longer one.
+      return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+    };
+    std::vector<uint32_t> order(found.size());
     for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
     std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
       if (heads[a] != heads[b]) return heads[a] < heads[b];
-      int c = keys[a].compare(keys[b]);
-      return c != 0 ? c < 0 : hostNames[a] < hostNames[b];
+      int c = compareUpper(found[a], found[b]);
+      return c != 0 ? c < 0 : found[a] < found[b];
     });
-    f->names.reserve(order.size() + 2);
-    if (!IsRoot(full)) {
-      if (MatchFileName(pattern, ".")) f->names.push_back(".");
-      if (MatchFileName(pattern, "..")) f->names.push_back("..");
+    // Into that order in place, one cycle of the permutation at a time.
+    constexpr uint32_t kPlaced = 0xFFFFFFFF;
+    for (size_t start = 0; start < order.size(); ++start) {
+      if (order[start] == kPlaced || order[start] == start) continue;
+      std::string held = std::move(found[start]);
+      size_t at = start;
+      for (;;) {
+        size_t from = order[at];
+        order[at] = kPlaced;
+        if (from == start) {
+          found[at] = std::move(held);
+          break;
+        }
+        found[at] = std::move(found[from]);
+        at = from;
+      }
     }
-    for (uint32_t i : order) f->names.push_back(std::move(hostNames[i]));
+    if (!IsRoot(full)) {
+      if (MatchFileName(pattern, "..")) found.insert(found.begin(), "..");
+      if (MatchFileName(pattern, ".")) found.insert(found.begin(), ".");
+    }
+    f->names = std::move(found);
   }
   if (!HandOut(*f, data)) {
     SetLastError(ERROR_FILE_NOT_FOUND);
