@@ -1192,6 +1192,47 @@ bool Lexer::TakeWhite() {
   return true;
 }
 
+bool Lexer::TakeCommandLine(std::string& out) {
+  if (mode_ != 0 || Peek(0) != '\n' || !IsBlank(Peek(1))) return false;
+  // Mode 0 holds the repeated line end; the line itself is read in place up to its end.
+  if (lookahead_.size() != 1 || lookahead_.front() != '\n' || startOfFile_ || repeatNewline_ ||
+      modeStack_.size() >= kModeStackSize || position_ >= directLimit_ || directLimit_ > data_.size())
+    return false;
+  const char* text = data_.data();
+  const char* p = text + position_;
+  const char* lineEnd = text + directLimit_ - 1;
+  if (*lineEnd != '\n' || static_cast<size_t>(lineEnd - p) >= kMaxTokenText) return false;
+  if (!IsBlank(*p)) return false;
+  while (IsBlank(*p)) ++p;
+  // A blank line, or "!error" after the blanks, reads otherwise in mode 0.
+  if (p == lineEnd || *p == '!') return false;
+  const char* command = p;
+  for (; p < lineEnd; ++p) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (IsBlank(c)) continue;
+    if (c <= ' ' || c >= 127 || c == '^' || c == '\\' || c == '#') return false;
+    if (c == '<' && p[1] == '<') return false;
+    if (c == '$') {
+      unsigned char d = static_cast<unsigned char>(p[1]);
+      if (d == '*' && p[2] == '*') {
+        p += 2;
+      } else if (d == '$' || d == '@' || d == '*' || d == '?' || d == '<' || IsSym(d)) {
+        ++p;
+      } else {
+        return false;
+      }
+    }
+  }
+  // The line after must not begin with a directive, which would end the command as a Bang token.
+  if (static_cast<size_t>(lineEnd + 1 - text) < data_.size() && lineEnd[1] == '!') return false;
+  out.append(command, static_cast<size_t>(lineEnd - command));
+  lookahead_.pop_front();
+  position_ = static_cast<size_t>(lineEnd - text);
+  mode_ = 18;
+  Locate();
+  return true;
+}
+
 bool Lexer::ModeInline(Token& token) {
   int c = Peek(0);
   if (c == kEof) {

@@ -67,6 +67,12 @@ class Lexer {
   bool TakePlainDependent(std::string& out);
   // In the dependents mode, when the next token would be White: passes over it as NextToken would.
   bool TakeWhite();
+  // At the start of a command line of the usual kind (after its blanks only plain characters,
+  // blanks, "$$" and the one-character macro references, all within the token limit, and no
+  // directive on the line after): appends the command's text without its leading blanks to `out`
+  // and passes over it as the Command token and the tokens of the command mode would, up to the
+  // line end, which is left to be read as the NewLine token.
+  bool TakeCommandLine(std::string& out);
   void InjectNewlines(int count);
 
   // The line of the text delivered so far: line ends still waiting in the look-ahead do not count.

@@ -742,6 +742,12 @@ class Parser : public ExpressionContext {
     }
     for (;;) {
       StackFrame item(s_, 734);
+      // The usual command line is taken whole, as CommandLine would read it.
+      CommandEntry plain;
+      if (s_.TakeCommandLine(plain.text)) {
+        if (Active()) line.commands.push_back(std::move(plain));
+        continue;
+      }
       int first = s_.LA(1);
       if (kCommandStart.Has(first) && kCommandSecond.Has(s_.LA(2))) {
         std::optional<CommandEntry> command = CommandLine();

@@ -128,6 +128,24 @@ TEST_F(ParserTest, DependentsOfEveryFormBetweenBlanksAndLineEnds) {
   EXPECT_EQ(Blocks(), "t: a bxv c;d efxvg h i {p}j k | echo $@\nu: m | echo u\nw: n o | q");
 }
 
+TEST_F(ParserTest, CommandLinesOfEveryForm) {
+  // Plain command lines are taken whole; the others, read token by token, must come out the same
+  // around them.
+  ASSERT_EQ(Parse("t: d\n\tcc -o $@ $** $$x $< $? $*.c\n  two\tblanks  \n\t\n\t! not a directive\n"
+                  "\tx ^#y\n\tz\\\n w\n\tlast # comment\n\t$(X)y $(@F)\n\tp<q\n\ta<<\nin $@\n<<\n"
+                  "\tafter\n \t!error x\n"),
+            2)
+      << diagnostics;
+  EXPECT_EQ(Blocks(),
+            "t: d | cc -o $@ $** $$x $< $? $*.c | two\tblanks   | ! not a directive | x #y | z w | last  | $(X)y $(@F)"
+            " | p<q | a <<[in $@] | after");
+  EXPECT_NE(diagnostics.find("MAKEFILE(16): x"), std::string::npos) << diagnostics;
+  // The line end of the last line may be missing; a line of blanks does not end the commands.
+  Reset();
+  ASSERT_EQ(Parse("u: e\n\tone $@\n\t\n\ttwo\nv: f\n\tthree"), 0) << diagnostics;
+  EXPECT_EQ(Blocks(), "u: e | one $@ | two\nv: f | three");
+}
+
 TEST_F(ParserTest, InferenceRules) {
   ASSERT_EQ(Parse(".c.obj:\n\tcl /c $<\n\n\tlink\n{src\\}.cpp{out}.obj:\n\tcc $<\n{.}.c.exe:\n\tx\n{}.c.com:\n\ty\n"),
             0)

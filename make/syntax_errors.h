@@ -119,6 +119,18 @@ class TokenStream {
     lastLine_ = line;
     return true;
   }
+  // With nothing read ahead, at a command line the lexer takes whole (see Lexer::TakeCommandLine):
+  // appends the command's text to `out` and consumes its tokens and its line end, as the command
+  // rule would.
+  bool TakeCommandLine(std::string& out) {
+    if (count_ != 0 || depth_ + kCommandLineDepth > kValueStackSize) return false;
+    if (!lexer_.TakeCommandLine(out)) return false;
+    lastFile_ = &lexer_.FileName();
+    lastLine_ = lexer_.Line();
+    Consume(NewLine, "command");
+    Pop(1);
+    return true;
+  }
   // Consumes LA1 whatever it is (the caller has decided by its kind).
   Token Take();
   // Leaves the token after a directive for the skipping mode: it counts as skipped text.
@@ -145,6 +157,8 @@ class TokenStream {
  private:
   // The source position token matches name when they overflow the value stack.
   static constexpr int kMatchSourceLine = 121;
+  // More than the entries the rules reading a command line take at most.
+  static constexpr int kCommandLineDepth = 16;
   void Fill(int i);
   // Consumes LA1, its token no longer needed; the slot keeps its text's storage for the next token.
   void Discard() {
