@@ -21,7 +21,6 @@ std::string_view NoDot(std::string_view text) {
 
 bool SameName(std::string_view a, std::string_view b) { return CompareNoCase(a, b) == 0; }
 
-
 std::string_view NoTrailingSlash(std::string_view text) {
   if (!text.empty() && text.back() == '\\') text.remove_suffix(1);
   return text;
@@ -150,7 +149,6 @@ void PrintCommands(const std::vector<CommandEntry>& commands) {
     }
   }
 }
-
 
 std::vector<std::string> ListMatches(const std::string& pattern) {
   std::vector<std::string> found;
