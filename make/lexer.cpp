@@ -1170,6 +1170,23 @@ size_t Lexer::TakeCommandText(std::string& out) {
 bool Lexer::TakePlainDependent(std::string& out) {
   if (mode_ != 21) return false;
   // As the first test of ModeDependents, which then delivers the run as one Dep token.
+  if (lookahead_.empty() && position_ < directLimit_) {
+    // Read in place: the line's own characters up to its end, where the scan stops by itself.
+    const char* text = data_.data();
+    const char* begin = text + position_;
+    const char* p = begin;
+    while (kDependentChars.member[static_cast<unsigned char>(*p)]) {
+      if (*p == '\\' && (p[1] == '\n' || static_cast<size_t>(p + 1 - text) == data_.size())) break;
+      ++p;
+    }
+    size_t count = static_cast<size_t>(p - begin);
+    if (count > 0 && *begin != '\\' && count <= kMaxTokenText && (*p == ' ' || *p == '\t' || *p == '\n')) {
+      out.append(begin, count);
+      position_ += count;
+      Locate();
+      return true;
+    }
+  }
   int c = Peek(0);
   if (!IsDependentChar(c) || c == '\\') return false;
   size_t count = Run(0, IsDependentChar, true);

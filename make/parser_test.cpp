@@ -146,6 +146,15 @@ TEST_F(ParserTest, CommandLinesOfEveryForm) {
   EXPECT_EQ(Blocks(), "u: e | one $@ | two\nv: f | three");
 }
 
+TEST_F(ParserTest, PlainDependentsAtLineAndTextEnds) {
+  // Dependents read in place end at blanks and line ends; a backslash before a line end joins the
+  // next line's characters, one elsewhere is part of the name, and the last dependent of a text
+  // without a final line end is read like the others.
+  std::string limit(1999, 'm'), other(1999, 'n');
+  ASSERT_EQ(Parse("t: a\\b c\\\n  d " + limit + " " + other + "\n\tx\nu: e f"), 0) << diagnostics;
+  EXPECT_EQ(Blocks(), "t: a\\b cd " + limit + " " + other + " | x\nu: e f");
+}
+
 TEST_F(ParserTest, InferenceRules) {
   ASSERT_EQ(Parse(".c.obj:\n\tcl /c $<\n\n\tlink\n{src\\}.cpp{out}.obj:\n\tcc $<\n{.}.c.exe:\n\tx\n{}.c.com:\n\ty\n"),
             0)
