@@ -1250,6 +1250,22 @@ bool Lexer::TakeCommandLine(std::string& out) {
   return true;
 }
 
+bool Lexer::TakeTargetPieces(std::string& out) {
+  if (mode_ != 20 || !lookahead_.empty() || position_ >= directLimit_) return false;
+  const char* text = data_.data();
+  const char* begin = text + position_;
+  const char* p = begin;
+  while ((*p == '.' || IsTargetChar(static_cast<unsigned char>(*p))) && *p != '\\') ++p;
+  size_t count = static_cast<size_t>(p - begin);
+  // A letter, a colon and a name character would read as a drive instead; the blank or line end
+  // after the colon rules that out.
+  if (count == 0 || count >= kMaxTokenText || *p != ':' || (p[1] != ' ' && p[1] != '\t' && p[1] != '\n')) return false;
+  out.append(begin, count);
+  position_ += count;
+  Locate();
+  return true;
+}
+
 bool Lexer::ModeInline(Token& token) {
   int c = Peek(0);
   if (c == kEof) {

@@ -73,6 +73,10 @@ class Lexer {
   // and passes over it as the Command token and the tokens of the command mode would, up to the
   // line end, which is left to be read as the NewLine token.
   bool TakeCommandLine(std::string& out);
+  // In the target names mode, when the rest of the name is dots and ordinary characters up to a
+  // colon with a blank or the line end after it: appends them to `out` and passes over them as the
+  // Dot and TargA tokens would be read, leaving the colon.
+  bool TakeTargetPieces(std::string& out);
   void InjectNewlines(int count);
 
   // The line of the text delivered so far: line ends still waiting in the look-ahead do not count.

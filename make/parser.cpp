@@ -679,6 +679,8 @@ class Parser : public ExpressionContext {
     line.dependents.reserve(8);
     int startLine = s_.Line(1);
     std::string names = WithoutLineEnd(s_.Match(s_.LA(1), rule).text);
+    // The usual rest of a name is taken at once; TargetPieces reads whatever is left.
+    s_.TakeTargetPieces(names);
     TargetPieces(names);
     while (s_.LA(1) == White) {
       StackFrame group(s_, 680);

@@ -155,6 +155,15 @@ TEST_F(ParserTest, PlainDependentsAtLineAndTextEnds) {
   EXPECT_EQ(Blocks(), "t: a\\b cd " + limit + " " + other + " | x\nu: e f");
 }
 
+TEST_F(ParserTest, TargetNamesWithDotsBeforeTheirColon) {
+  ASSERT_EQ(Parse("a.b.c: d\nx.:\ty\nk.l.m :n\nq.r::s\nv.w:\n"), 0) << diagnostics;
+  EXPECT_EQ(Blocks(), "a.b.c: d\nx.: y\nk.l.m: n\nq.r: s\nv.w:");
+  // A letter, a colon and a name character after a dot are a drive, not the end of the name.
+  Reset();
+  EXPECT_EQ(Parse("a.b.c: d\nt.x:foo\n"), 2);
+  EXPECT_NE(diagnostics.find("MAKEFILE(2): syntax error"), std::string::npos) << diagnostics;
+}
+
 TEST_F(ParserTest, InferenceRules) {
   ASSERT_EQ(Parse(".c.obj:\n\tcl /c $<\n\n\tlink\n{src\\}.cpp{out}.obj:\n\tcc $<\n{.}.c.exe:\n\tx\n{}.c.com:\n\ty\n"),
             0)

@@ -131,6 +131,15 @@ class TokenStream {
     Pop(1);
     return true;
   }
+  // With nothing read ahead, when the lexer takes the rest of a target name at once (see
+  // Lexer::TakeTargetPieces): appends it to `out`, as matching its Dot and TargA tokens would.
+  bool TakeTargetPieces(std::string& out) {
+    if (count_ != 0 || depth_ + kCommandLineDepth > kValueStackSize) return false;
+    if (!lexer_.TakeTargetPieces(out)) return false;
+    lastFile_ = &lexer_.FileName();
+    lastLine_ = lexer_.Line();
+    return true;
+  }
   // Consumes LA1 whatever it is (the caller has decided by its kind).
   Token Take();
   // Leaves the token after a directive for the skipping mode: it counts as skipped text.
@@ -157,7 +166,7 @@ class TokenStream {
  private:
   // The source position token matches name when they overflow the value stack.
   static constexpr int kMatchSourceLine = 121;
-  // More than the entries the rules reading a command line take at most.
+  // More than the entries the rules reading a command line or target names take at most.
   static constexpr int kCommandLineDepth = 16;
   void Fill(int i);
   // Consumes LA1, its token no longer needed; the slot keeps its text's storage for the next token.
