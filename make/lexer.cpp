@@ -57,6 +57,11 @@ bool ReadTextFile(const std::string& name, std::string& out) {
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   out.clear();
+  // Room for the whole text at once, so that it is not copied, and its pages touched again, as it
+  // grows.
+  DWORD high = 0;
+  DWORD size = GetFileSize(file, &high);
+  if (size != INVALID_FILE_SIZE && high == 0) out.reserve(size);
   std::string buffer(kStreamBuffer, '\0');
   DWORD got = 0;
   bool ok = true;
