@@ -1205,7 +1205,19 @@ bool Lexer::TakePlainDependent(std::string& out) {
 }
 
 bool Lexer::TakeWhite() {
-  if (mode_ != 21 || !IsBlank(Peek(0))) return false;
+  if (mode_ != 21) return false;
+  if (lookahead_.empty() && position_ < directLimit_) {
+    // Read in place, as the dependents before them are.
+    const char* begin = data_.data() + position_;
+    const char* p = begin;
+    while (IsBlank(*p)) ++p;
+    if (p == begin) return false;
+    if (*p == ';') return false;
+    position_ += static_cast<size_t>(p - begin);
+    Locate();
+    return true;
+  }
+  if (!IsBlank(Peek(0))) return false;
   // As ModeDependents: blanks before ";" are part of a Semi token instead.
   size_t blanks = Blanks(0);
   if (Peek(blanks) == ';') return false;
