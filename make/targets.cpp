@@ -150,9 +150,16 @@ void PrintCommands(const std::vector<CommandEntry>& commands) {
   }
 }
 
+// The drive and folder a pattern names, as written, with its last separator ("\\", "/" or ":").
+std::string_view FolderOf(std::string_view pattern) {
+  size_t start = pattern.size();
+  while (start > 0 && pattern[start - 1] != '\\' && pattern[start - 1] != '/' && pattern[start - 1] != ':') --start;
+  return pattern.substr(0, start);
+}
+
 std::vector<std::string> ListMatches(const std::string& pattern) {
   std::vector<std::string> found;
-  std::string directory(Split(pattern).directory);
+  std::string directory(FolderOf(pattern));
   WIN32_FIND_DATAA data;
   HANDLE find = FindFirstFileA(pattern.c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) return found;
@@ -485,7 +492,7 @@ void TargetTables::ExpandWildcards(TargetBlock& block) {
     if (cached == wildcardMatches_.end()) {
       std::vector<std::string> matches = ListMatches(pattern);
       if (matches.empty()) {
-        std::string file = pattern.substr(Split(pattern).directory.size());
+        std::string file = pattern.substr(FolderOf(pattern).size());
         for (const std::string& path : block.dependents[i].searchPaths) {
           std::string directory = path;
           if (!directory.empty() && directory.back() != '\\') directory += '\\';

@@ -369,6 +369,21 @@ TEST_F(TargetsTest, WildcardDependentsExpand) {
   EXPECT_NE(names[1].find("src\\"), std::string::npos) << "the second dependent takes the first match";
 }
 
+TEST_F(TargetsTest, WildcardDependentsWithForwardSlashesKeepTheirFolder) {
+  Write("src/s1.c", 1);
+  Write("src/s2.c", 1);
+  Write("lib/l1.c", 1);
+  Write("all", 5);
+  DependencyLine line = Line({"all"}, {"src/*.c", "sub/l?.c"}, {"x"});
+  line.dependents[1].searchPaths = {"lib"};
+  tables.AddTargetBlock(true, line);
+  tables.SetTargetsNamed(true);
+  ASSERT_EQ(RunBuild(), 0) << diagnostics;
+  std::vector<std::string> names;
+  for (const DependentEntry& d : tables.Blocks()[0].dependents) names.push_back(d.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"src/s1.c", "lib\\l1.c", "src/s2.c"}));
+}
+
 TEST_F(TargetsTest, EqualStampsRebuildOnlyUnderB) {
   Write("x.c", 3);
   Write("x.obj", 3);
