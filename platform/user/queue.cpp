@@ -370,16 +370,22 @@ LRESULT CallProc(const WindowRef& w, WNDPROC proc, UINT msg, WPARAM wp, LPARAM l
   return proc(w->handle, msg, wp, lp);
 }
 
-std::shared_ptr<SentMessage> QueueSentMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  WindowRef w = FindWindowRef(hwnd);
-  QueueRef target = w ? QueueOf(w->threadId) : nullptr;
-  if (!target) return nullptr;
+// A message sent by this thread, before it is queued for the receiver.
+static std::shared_ptr<SentMessage> NewSentMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   auto s = std::make_shared<SentMessage>();
   s->hwnd = hwnd;
   s->msg = msg;
   s->wp = wp;
   s->lp = lp;
   s->sender = GetCurrentThreadId();
+  return s;
+}
+
+std::shared_ptr<SentMessage> QueueSentMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  WindowRef w = FindWindowRef(hwnd);
+  QueueRef target = w ? QueueOf(w->threadId) : nullptr;
+  if (!target) return nullptr;
+  auto s = NewSentMessage(hwnd, msg, wp, lp);
   {
     std::lock_guard<std::mutex> g(WaitLock());
     if (target->dead)
@@ -476,12 +482,7 @@ BOOL WINAPI SendNotifyMessageA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   }
   QueueRef target = QueueOf(w->threadId);
   if (!target) return FALSE;
-  auto s = std::make_shared<SentMessage>();
-  s->hwnd = hwnd;
-  s->msg = msg;
-  s->wp = wp;
-  s->lp = lp;
-  s->sender = GetCurrentThreadId();
+  auto s = NewSentMessage(hwnd, msg, wp, lp);
   s->notify = true;
   {
     std::lock_guard<std::mutex> g(WaitLock());
