@@ -107,9 +107,17 @@ RECT ClientSize(const WindowRef& w) {
   return RECT{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top};
 }
 
+// A window is drawn only while it and every ancestor are shown: a shown child of a hidden parent
+// collects no update region, so it gets no WM_PAINT until its parent is shown (which repaints the
+// whole tree).
 bool Visible(const WindowRef& w) {
   std::lock_guard<std::recursive_mutex> g(UserLock());
-  return (w->style & WS_VISIBLE) && !RecOf(w).noRedraw;
+  if (RecOf(w).noRedraw) return false;
+  for (WindowRef cur = w; cur; cur = FindWindowRef(cur->parent)) {
+    if (!(cur->style & WS_VISIBLE)) return false;
+    if (!cur->parent) break;
+  }
+  return true;
 }
 
 // Where a child's client area lies in its parent's client coordinates.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -374,6 +375,42 @@ TEST_F(Paint, LockAndRedrawOffKeepWindowsUntouched) {
   // Hiding drops what was to be painted.
   ShowWindow(h, SW_HIDE);
   EXPECT_FALSE(GetUpdateRect(h, nullptr, FALSE));
+}
+
+// A child of a hidden parent cannot be seen, so nothing paints it: not the queue, not
+// UpdateWindow; showing the parent paints the whole tree once.
+TEST_F(Paint, ChildOfHiddenParentGetsNoPaintUntilTheParentIsShown) {
+  std::vector<HWND> painted;
+  g_hook = [&](HWND h, UINT m, WPARAM, LPARAM, bool&) -> LRESULT {
+    if (m == WM_PAINT) painted.push_back(h);
+    return 0;
+  };
+  HWND parent = Make("PaintGreen", WS_POPUP, 0, 0, 80, 80);
+  HWND child = Make("PaintGreen", WS_CHILD | WS_VISIBLE, 10, 10, 30, 30, parent);
+  Pump();
+  EXPECT_TRUE(painted.empty());
+  EXPECT_FALSE(GetUpdateRect(child, nullptr, FALSE));
+
+  InvalidateRect(child, nullptr, TRUE);
+  RedrawWindow(child, nullptr, nullptr, RDW_INVALIDATE | RDW_INTERNALPAINT);
+  UpdateWindow(child);
+  Pump();
+  EXPECT_TRUE(painted.empty());
+  EXPECT_FALSE(GetUpdateRect(child, nullptr, FALSE));
+  MSG msg;
+  EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+
+  ShowWindow(parent, SW_SHOWNA);
+  Pump();
+  EXPECT_EQ(std::count(painted.begin(), painted.end(), parent), 1);
+  EXPECT_EQ(std::count(painted.begin(), painted.end(), child), 1);
+
+  // Invalidated while seen, hidden with its parent before the queue gets to it: dropped.
+  painted.clear();
+  InvalidateRect(child, nullptr, TRUE);
+  ShowWindow(parent, SW_HIDE);
+  Pump();
+  EXPECT_TRUE(painted.empty());
 }
 
 }  // namespace

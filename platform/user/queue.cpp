@@ -25,6 +25,7 @@
 #include <functional>
 
 #include "pfi/clock.h"
+#include "pfi/paint.h"
 #include "pfi/window.h"
 #include "remote.h"
 #include "user_internal.h"
@@ -227,6 +228,12 @@ bool TakeMessage(const QueueRef& q, MSG* out, HWND filter, UINT lo, UINT hi, boo
     for (HWND h : all) {
       WindowRef win = FindWindowRef(h);
       if (!win || win->threadId != q->threadId || !win->needsPaint || !WindowMatches(filter, h)) continue;
+      // A window that cannot be seen (it or an ancestor is hidden) is never painted; what it
+      // was waiting for is dropped, and showing it again repaints it whole.
+      if (!IsWindowVisible(h)) {
+        ValidateWindowTree(h);
+        continue;
+      }
       *out = MSG{h, WM_PAINT, 0, 0, static_cast<DWORD>(Now()), {0, 0}};
       return true;
     }
