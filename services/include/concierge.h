@@ -1,0 +1,39 @@
+// The environment services `concierge`: what the main program calls (by name) for start-up, idle
+// work, exit, the services' commands and messages, and builds.
+#pragma once
+
+#include <windows.h>
+
+namespace atrium {
+struct sIDEServices;
+}
+
+PF_BEGIN_C
+PFAPI void StartIDE(atrium::sIDEServices* record);
+PFAPI BOOL OnIdlePreloadBuildDLLs(int idleCount);
+PFAPI BOOL ExitIDE(void);
+PFAPI int BuildCancelled(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+PFAPI int ResourceEditorExit(void);
+PFAPI void FreeIDEResources(void);
+PFAPI LRESULT OldIDEWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+PFAPI void SetProjectCmds(int flag);
+PFAPI void ProjectCmdsOff(void);
+PFAPI int MakeUpAll(void);
+PFAPI int MakeUpAllEx(int flag);
+PFAPI int IsBuildInProgress(void);
+PFAPI int getPromptForBuildAtRun(void);
+PFAPI void setPromptForBuildAtRun(int value);
+PFAPI void ShowIDELogo(int flag, int extra);
+PFAPI int OpenNewSrcWindow(const char* file);
+PFAPI int OpenNewSrcWindowEx(const char* file, const RECT* rect);
+PFAPI int NormalizeGivenPath(char* path, int maxLength);
+PFAPI int GetKelmMode(void);
+PFAPI void SetKelmMode(int bits);
+PFAPI void ClearKelmMode(int bits);
+PFAPI void StopBuildClient(void);
+PFAPI void LBConstruct(void* record);
+PFAPI void LBDestruct(void* record);
+PFAPI int LBSuspend(void* record, HWND listBox);
+PFAPI void LBRestore(void* record, HWND listBox);
+PFAPI int LBEnumList(void* record, int (*callback)(int index, const char* text, LPARAM user), LPARAM user);
+PF_END_C
