@@ -1,0 +1,427 @@
+// Command dispatch of the main window: WM_COMMAND routed by id to the services, the editor, the
+// recent executables, the command-line box or the shell's own dispatcher, with the deferrals
+// between builds, runs and the Java debugger.
+#include <windows.h>
+
+#include <cstring>
+
+#include "concierge.h"
+#include "liaison.h"
+#include "roster.h"
+#include "shell.h"
+
+namespace atrium {
+namespace {
+
+// What the commands of shell modules not built yet reach: each is traced, so that the routing
+// can be seen, and does nothing more.
+void Step(const char* what, UINT id) { Trace("command %u: %s", id, what); }
+
+bool IsProjectChangeCommand(UINT id) {
+  return id == 5025 || id == 5050 || id == 5150 || id == 5525 || (id >= 5550 && id <= 5558);
+}
+
+void EndCurrentTurn() {
+  // Ending a turn belongs to the debug session control; with no program loaded there is nothing
+  // to end.
+  Trace("turn ended for a build");
+}
+
+bool JavaSessionActive() { return g.javaSession && g.programLoaded && g.debugActive; }
+
+LRESULT ServicesCommand(HWND hwnd, UINT id, WPARAM wp, LPARAM lp) {
+  if (id == 5300 || id == 5350 || id == 5500) {
+    if (JavaSessionActive()) {
+      g.deferredUntilStopped = id;
+      PostMessageA(hwnd, WM_COMMAND, 109, 0);
+      return 0;
+    }
+    g.deferredUntilStopped = 0;
+    CLEARMODULELIST();
+    EndCurrentTurn();
+  }
+  if (OldIDEWndProc(hwnd, WM_COMMAND, wp, lp) != 1) return 0;
+  if (id == 5100 || id == 5125) {
+    Trace("module, assembly and register views redrawn");
+    return DefWindowProcA(hwnd, WM_COMMAND, wp, lp);
+  }
+  if (IsProjectChangeCommand(id)) {
+    g.controlRequest = 1;
+    g.projectChanged = 1;
+    if (id == 5150) {
+      g.shellState[1] = 1;
+      g.projectOpen = 0;
+      g.projectOpenSaved = 1;
+      Step("class browsers closed, watchpoint prompts reset, recent executables with the project flag", id);
+    } else {
+      g.shellState[1] = 0;
+      g.projectOpen = 1;
+      Step("recent executables loaded", id);
+    }
+    SetWindowTextA(hwnd, g.caption);
+    MainWnd::LeaveMessageLoop();
+    return 0;
+  }
+  if (id == 5300 || id == 5350 || id == 5500 || id == 6050) {
+    g.controlRequest = 1;
+    g.projectChanged = 1;
+    MainWnd::LeaveMessageLoop();
+  }
+  return 0;
+}
+
+void StartDebugging(HWND hwnd) {
+  bool java = g.projectOpen && ISJAVAPROJECT() && Edition::IsJava();
+  g.javaSession = java ? 1 : 0;
+  Step("debugger views set up for the session kind", 101);
+  if (!Edition::IsCpp() && !g.projectOpen) {
+    MessageBeep(static_cast<UINT>(-1));
+    return;
+  }
+  if (!g.startInProgress && g.buildBeforeDebug) {
+    int built = Edition::IsJava() ? MakeUpAllEx(0) : MakeUpAll();
+    if (built == 1 || built == 3) {
+      Trace("start stopped: build %s", built == 1 ? "failed" : "cancelled");
+      return;
+    }
+  }
+  if (java) {
+    ProjectCmdsOff();
+    CHDRIVEANDDIR(GETPROJECTDIRECTORY());
+    SetClassPathEnvironment();
+    g.programLoaded = 0;  // the Java engine is not built: nothing is loaded
+    if (!g.programLoaded) RestoreClassPathEnvironment();
+    g.startInProgress = 1;
+  } else if (g.loopEditing && !g.startInProgress) {
+    g.startInProgress = 1;
+    ProjectCmdsOff();
+    if (g.menu) EnableMenuItem(g.menu, 6050, MF_BYCOMMAND | MF_GRAYED);
+    g.firstDisplay = 1;
+    // The debugging turn loads the program; the debug session control is not built, so nothing is
+    // loaded.
+    g.programLoaded = 0;
+    if (!g.programLoaded) {
+      SetProjectCmds(0);
+      g.menusToRefresh = 1;
+    }
+    MainWnd::LeaveMessageLoop();
+    g.startInProgress = 0;
+  }
+  Step("views redrawn after the start", 101);
+  if (g.javaSession && !g.programLoaded) SetProjectCmds(g.projectOpen);
+  if (g.deferredUntilStarted) {
+    UINT id = g.deferredUntilStarted;
+    g.deferredUntilStarted = 0;
+    if (g.programLoaded) PostMessageA(hwnd, WM_COMMAND, id, 0);
+  }
+}
+
+void StopDebugging(HWND hwnd) {
+  if (g.javaSession && g.debugActive) {
+    Step("Java program stopped", 109);
+    g.debugActive = 0;
+    g.programLoaded = 0;
+    SetProjectCmds(1);
+    RestoreClassPathEnvironment();
+    g.startInProgress = 0;
+  } else if (g.loopEditing && g.debugMode) {
+    if (g.menu) EnableMenuItem(g.menu, 6050, MF_BYCOMMAND | MF_ENABLED);
+    g.projectChanged = 1;
+    g.controlRequest = 1;
+    SetProjectCmds(1);
+    MainWnd::LeaveMessageLoop();
+  }
+  if (g.deferredUntilStopped) {
+    UINT id = g.deferredUntilStopped;
+    g.deferredUntilStopped = 0;
+    PostMessageA(hwnd, WM_COMMAND, id, 0);
+  }
+}
+
+void RunCommandOrDefer(HWND hwnd, UINT id) {
+  if (g.javaSession || (g.projectOpen && ISJAVAPROJECT() && Edition::IsJava())) {
+    if (!g.debugActive && !g.programLoaded && !g.deferredUntilStarted) {
+      g.deferredUntilStarted = id;
+      PostMessageA(hwnd, WM_COMMAND, 101, 0);
+    } else {
+      MessageBeep(static_cast<UINT>(-1));  // the Java engine is not built: it refuses
+    }
+    return;
+  }
+  MainWnd::RunCommand(id);
+}
+
+// Workspace greying: with 5 workspaces New and Clone are grey, with 1 Delete is.
+int g_workspaces = 1;
+void UpdateWorkspaceItems() {
+  if (!g.menu) return;
+  UINT full = g_workspaces >= 5 ? MF_GRAYED : MF_ENABLED;
+  EnableMenuItem(g.menu, 250, MF_BYCOMMAND | full);
+  EnableMenuItem(g.menu, 251, MF_BYCOMMAND | full);
+  EnableMenuItem(g.menu, 253, MF_BYCOMMAND | (g_workspaces <= 1 ? MF_GRAYED : MF_ENABLED));
+}
+
+}  // namespace
+
+bool MainWnd::ExitCommand(HWND hwnd, UINT id) {
+  if (id != 1650 && id != 1700 && id != 1750) return false;
+  if (!PILVOPARSECANCELLED(hwnd, WM_COMMAND, id, 0) || !BuildCancelled(hwnd, WM_COMMAND, id, 0) || !ResourceEditorExit())
+    return false;
+  if (id == 1700) {
+    WriteSettings(true);
+    return true;
+  }
+  if (id != 1750) WriteSettings(false);
+  ExitIDE();
+  return true;
+}
+
+LRESULT MainWnd::OnWmCommand(HWND hwnd, WPARAM wp, LPARAM lp) {
+  UINT id = LOWORD(wp);
+  UINT code = HIWORD(wp);
+  if (g.helpMode) {
+    WinHelpA(hwnd, "", HELP_CONTEXT, id);
+    return 0;
+  }
+  ExitCommand(hwnd, id);
+  if ((id >= 1000 && id <= 10000) || id == 238) {
+    // 1100 goes to the Tools module's preferred editor only when tools are configured; none can be
+    // configured until the Tools menu is built.
+    return ServicesCommand(hwnd, id, wp, lp);
+  }
+  if (id >= 320 && id <= 328) {
+    Step("recent executable selected", id);
+    PostMessageA(hwnd, WM_COMMAND, 101, 0);
+    return 0;
+  }
+  if (id >= 901 && id <= 909) {
+    Step("command-line box", id);
+    return 0;
+  }
+  if (id >= 10500 && id <= 10599) {
+    PerformPlugInCommand(id);
+    return 0;
+  }
+  if (id == 101 && !PILVOPARSECANCELLED(hwnd, WM_COMMAND, wp, lp)) return 0;
+  SetWindowTextA(hwnd, g.caption);
+  OnCommand(hwnd, id, code);
+  return 0;
+}
+
+void MainWnd::RunCommand(UINT id) {
+  if (!g.programLoaded) return;
+  if (id != 316) Trace("status \"executing\"");
+  if (id == 314 || id == 316) {
+    Step("run procedure", id);
+    return;
+  }
+  if (!g.loopEditing) return;
+  if (g.currentViewKind == 8 && id == 312) id = 303;
+  if (g.currentViewKind == 8 && id == 308) id = 302;
+  Trace("debugger operation %u", id - 301);
+}
+
+void MainWnd::OnCommand(HWND hwnd, UINT id, UINT code) {
+  if (g.animating && id != 314) {
+    g.animating = 0;
+    g.animationStopped = 1;
+    KillTimer(hwnd, 1);
+    g.controlRequest = 9;
+    Trace("animation stopped");
+  }
+  switch (id) {
+    case 101:
+      StartDebugging(hwnd);
+      return;
+    case 102:
+      Step("program to debug asked for", id);
+      return;
+    case 103:
+    case 104:
+    case 105:
+      WriteSettings(false);
+      g.controlRequest = 0;
+      Step("spy hooks removed, debuggee killed", id);
+      DestroyWindow(hwnd);
+      PostQuitMessage(0);
+      return;
+    case 106:
+    case 107:
+      PostMessageA(hwnd, WM_COMMAND, 5150, 0);
+      PostMessageA(hwnd, WM_CLOSE, 0, 0);
+      // Ending the session is only recorded, never carried out: 106 asks to shut down, 107 to
+      // restart.
+      Trace("session end requested: %s", id == 106 ? "shut down (1)" : "restart (2)");
+      return;
+    case 108:
+      ShowIDELogo(0, (GetKeyState(VK_SHIFT) & 0x8000) ? 1 : 0);
+      return;
+    case 109:
+      StopDebugging(hwnd);
+      return;
+    case 110:
+    case 111:
+      PostMessageA(hwnd, WM_ACTIVATE, WA_ACTIVE, 0);
+      PostMessageA(hwnd, WM_SYSCOMMAND, SC_KEYMENU, 0);
+      if (id == 111) PostMessageA(hwnd, WM_KEYDOWN, VK_RETURN, 0);
+      return;
+    case 201:
+      Step("cascade", id);
+      return;
+    case 202:
+      Step("tile horizontally", id);
+      return;
+    case 290:
+      Step("tile vertically", id);
+      return;
+    case 204:
+      Step("next window", id);
+      return;
+    case 214:
+      if (g.programLoaded && g.loopEditing) Step("focus to the register or memory field", id);
+      return;
+    case 221:
+      Step("views of the debugging set redrawn", id);
+      return;
+    case 222:
+      if (g.programLoaded && g.loopEditing && g.currentViewKind != 24) Step("current view redrawn", id);
+      return;
+    case 225:
+      Step("current view closed", id);
+      return;
+    case 226:
+      Step("window list", id);
+      return;
+    case 245:
+      Step("all view windows closed", id);
+      return;
+    case 249:
+      Step("Tools settings", id);
+      return;
+    case 250:
+    case 251:
+      if (g_workspaces < 5) ++g_workspaces;
+      UpdateWorkspaceItems();
+      Step(id == 250 ? "workspace created" : "workspace cloned", id);
+      return;
+    case 252:
+      WriteSettings(true);
+      return;
+    case 253:
+      if (g_workspaces > 1) --g_workspaces;
+      UpdateWorkspaceItems();
+      Step("workspace deleted", id);
+      return;
+    case 255:
+      Step("workspace renamed", id);
+      return;
+    case 256:
+      Step("workspace reset", id);
+      return;
+    case 258:
+      Step("debugger settings", id);
+      return;
+    case 259:
+      Step("environment settings", id);
+      return;
+    case 315:
+    case 712:
+    case 717:
+    case 721:
+      return;
+    case 400:
+      if (g.programLoaded && g.loopEditing) Step("expression evaluated", id);
+      return;
+    case 401:
+    case 402:
+    case 403:
+      Step("data view display step", id);
+      return;
+    case 404:
+    case 405:
+      Step("data view conversion", id);
+      return;
+    case 601:
+      WinHelpA(hwnd, "", HELP_CONTENTS, 0);
+      return;
+    case 602:
+      WinHelpA(hwnd, "", HELP_PARTIALKEY, reinterpret_cast<ULONG_PTR>(""));
+      return;
+    case 603:
+      Step("run-time library help", id);
+      return;
+    case 706:
+      Step("colour panel", id);
+      return;
+    case 707:
+    case 708:
+      Step("colour entry selected", id);
+      return;
+    case 709:
+      WriteSettings(false);
+      Step("all views redrawn", id);
+      return;
+    case 710:
+      Step("tab width asked for", id);
+      return;
+    case 711:
+      if (g.loopEditing) Step("display option toggled", id);
+      return;
+    case 713:
+      if (g.loopEditing) Step("animation delay asked for", id);
+      return;
+    case 714:
+    case 715:
+      Step("display option toggled", id);
+      return;
+    case 718:
+      if (!g.debugActive) Step("Debugger Interface dialog", id);
+      return;
+    case 722:
+    case 723:
+      Step("debugger option toggled", id);
+      if (id == 723 && g.debugMode && !g.debugActive) LeaveMessageLoop();
+      return;
+    case 860:
+      Step("application generator", id);
+      return;
+    case 861:
+      Step("class wizard", id);
+      return;
+    case 30000:
+      Step("colour panel message", id);
+      return;
+  }
+  if ((id >= 205 && id <= 213) || (id >= 215 && id <= 220) || id == 223 || id == 224 || (id >= 227 && id <= 229) ||
+      (id >= 239 && id <= 244) || id == 257) {
+    Step("goto view", id);
+    return;
+  }
+  if (id >= 230 && id <= 234) {
+    Step("font size of the current view", id);
+    return;
+  }
+  if (id >= 260 && id <= 265) {
+    Step("workspace switched", id);
+    return;
+  }
+  if ((id >= 301 && id <= 314) || id == 316) {
+    RunCommandOrDefer(hwnd, id);
+    return;
+  }
+  if (id >= 604 && id <= 613) {
+    Step("reference help", id);
+    return;
+  }
+  // Every Tools entry (815 to 846, one for each of the 32 tools).
+  if (id >= 815 && id <= 846) {
+    Step("Tools entry", id);
+    return;
+  }
+  if (g.loopEditing || g.currentViewKind == 17) {
+    Trace("command %u: default processing", id);
+    DefWindowProcA(hwnd, WM_COMMAND, MAKEWPARAM(id, code), 0);
+  }
+}
+
+}  // namespace atrium

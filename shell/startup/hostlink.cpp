@@ -1,0 +1,316 @@
+// The host records handed to the project manager, the editor bridge and the environment services,
+// and the shell's entry points they hold. The records and everything they point to live in static
+// storage for the whole run.
+//
+// Entry points that belong to shell modules not built yet (view records, toolboxes, workspaces,
+// drag and drop, colours, help mode) answer as the shell does without any view: nothing to do,
+// 0, or the margin mark of a line outside a debug session.
+#include <windows.h>
+
+#include <cstring>
+
+#include "concierge.h"
+#include "liaison.h"
+#include "roster.h"
+#include "shell.h"
+
+namespace atrium {
+namespace HostLink {
+
+PROJECTHOSTINFO projectHostInfo;
+WORD projectHostVersion = kHostInterfaceVersion;  // lies behind the record
+sHostRecord hostRecord;
+WORD hostRecordVersion = kHostInterfaceVersion;
+sIDEServices ideServices;
+PlugInRegistration plugInRegistration;
+
+namespace {
+
+char g_statusText[260];
+char g_statusText255[256];
+
+intptr_t Nothing(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) { return 0; }
+
+// Margin mark of a line for the project window or the editor: a blank outside a debug session.
+intptr_t BlankMarker(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) { return 0x20; }
+intptr_t NoExecMarker(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) { return 0; }
+intptr_t NotSteppable(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) { return 0; }
+
+// Makes a view window current: true only for a debugger view (none exist yet).
+intptr_t ActivateWindowView(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) { return 0; }
+
+// The main window's client rectangle not covered by docked toolboxes.
+intptr_t GetWorkArea(intptr_t rect, intptr_t, intptr_t, intptr_t, intptr_t) {
+  RECT* r = reinterpret_cast<RECT*>(rect);
+  if (!r) return 0;
+  if (!g.windowTable[0] || !GetClientRect(g.windowTable[0], r)) SetRectEmpty(r);
+  return 1;
+}
+
+intptr_t PaintStatus(intptr_t text, intptr_t colour, intptr_t, intptr_t, intptr_t) {
+  lstrcpynA(g_statusText, text ? reinterpret_cast<const char*>(text) : "", sizeof g_statusText);
+  Trace("status \"%s\" colour %d", g_statusText, static_cast<int>(colour));
+  return 0;
+}
+intptr_t PaintStatus255(intptr_t text, intptr_t colour, intptr_t, intptr_t, intptr_t) {
+  lstrcpynA(g_statusText255, text ? reinterpret_cast<const char*>(text) : "", sizeof g_statusText255);
+  return PaintStatus(reinterpret_cast<intptr_t>(g_statusText255), colour, 0, 0, 0);
+}
+
+intptr_t RebuildCaption(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
+  if (g.windowTable[0]) SetWindowTextA(g.windowTable[0], g.caption);
+  return 0;
+}
+intptr_t RebuildCaptionForced(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) { return RebuildCaption(1, 0, 0, 0, 0); }
+
+// After a project change: a project is open; the views and the caption follow.
+intptr_t ProjectChanged(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
+  g.projectOpen = 1;
+  return RebuildCaption(1, 0, 0, 0, 0);
+}
+
+intptr_t GetColor(intptr_t index, intptr_t, intptr_t, intptr_t, intptr_t) {
+  return index >= 0 && index < 22 ? static_cast<intptr_t>(g.colorTable[index]) : 0;
+}
+
+intptr_t SetHostColors(intptr_t count, intptr_t indexes, intptr_t colours, intptr_t, intptr_t) {
+  if (count > 0 && indexes && colours)
+    SetSysColors(static_cast<int>(count), reinterpret_cast<const INT*>(indexes), reinterpret_cast<const COLORREF*>(colours));
+  return 0;
+}
+
+// The directory that holds the environment INI file: the Windows directory.
+intptr_t GetIniDir(intptr_t buffer, intptr_t, intptr_t, intptr_t, intptr_t) {
+  char* out = reinterpret_cast<char*>(buffer);
+  if (!out) return 0;
+  UINT n = GetWindowsDirectoryA(out, 260);
+  if (n && n < 258 && out[n - 1] != '\\') std::strcat(out, "\\");
+  return 1;
+}
+
+// The directory of the default options file: beside the program.
+intptr_t GetDefaultOptionsDir(intptr_t buffer, intptr_t, intptr_t, intptr_t, intptr_t) {
+  char* out = reinterpret_cast<char*>(buffer);
+  if (!out) return 0;
+  DWORD n = GetModuleFileNameA(nullptr, out, 260);
+  if (!n || n >= 260) return 0;
+  char* slash = std::strrchr(out, '\\');
+  if (slash) slash[1] = 0;
+  return 1;
+}
+
+// Searches a file along a ';'-separated list of directories; the full path replaces the input.
+intptr_t SearchFile(intptr_t path, intptr_t list, intptr_t, intptr_t, intptr_t) {
+  char* name = reinterpret_cast<char*>(path);
+  if (!name) return 0;
+  char found[260];
+  char* part = nullptr;
+  const char* dirs = list ? reinterpret_cast<const char*>(list) : nullptr;
+  if (SearchPathA(dirs, name, nullptr, sizeof found, found, &part)) {
+    lstrcpynA(name, found, 260);
+    return 1;
+  }
+  return 0;
+}
+
+intptr_t InHelpMode(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) { return g.helpMode; }
+intptr_t EnterHelpMode(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
+  g.helpMode = 1;
+  return 0;
+}
+intptr_t LeaveHelpMode(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
+  g.helpMode = 0;
+  return 0;
+}
+
+intptr_t FlushViews(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) { return 0; }
+
+intptr_t EnableHostWindows(intptr_t enable, intptr_t, intptr_t, intptr_t, intptr_t) {
+  if (g.windowTable[0]) EnableWindow(g.windowTable[0], enable ? TRUE : FALSE);
+  return 0;
+}
+
+intptr_t ProjectOptionWord(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
+  const unsigned char* options = static_cast<const unsigned char*>(GETPROJECTALLOPTIONS());
+  if (!options) return 0;
+  DWORD word;
+  std::memcpy(&word, options + kProjectOptionWordOffset, sizeof word);
+  return static_cast<intptr_t>(word);
+}
+
+// The next cascaded default rectangle of a new window.
+intptr_t DefaultWindowRect(intptr_t x, intptr_t y, intptr_t w, intptr_t h, intptr_t) {
+  static int step = 0;
+  int at = 24 * (step++ % 8);
+  if (x) *reinterpret_cast<int*>(x) = 20 + at;
+  if (y) *reinterpret_cast<int*>(y) = 60 + at;
+  if (w) *reinterpret_cast<int*>(w) = 480;
+  if (h) *reinterpret_cast<int*>(h) = 320;
+  return 1;
+}
+
+intptr_t CentreWindow(intptr_t x, intptr_t y, intptr_t rect, intptr_t, intptr_t) {
+  const RECT* r = reinterpret_cast<const RECT*>(rect);
+  RECT main{};
+  if (!r || !g.windowTable[0] || !GetWindowRect(g.windowTable[0], &main)) return 0;
+  if (x) *reinterpret_cast<int*>(x) = (main.left + main.right - (r->right - r->left)) / 2;
+  if (y) *reinterpret_cast<int*>(y) = main.bottom + 40;
+  return 1;
+}
+
+intptr_t ShowPlacedWindow(intptr_t hwnd, intptr_t cmd, intptr_t, intptr_t, intptr_t) {
+  return ShowWindow(reinterpret_cast<HWND>(hwnd), static_cast<int>(cmd));
+}
+
+}  // namespace
+
+void InitProjectManager() {
+  PROJECTHOSTINFO& r = projectHostInfo;
+  std::memset(&r, 0, sizeof r);
+  r.bSignature = kProjectHostSignature;
+  r.cbSize = kProjectHostSize;
+  r.hwndMain = nullptr;
+  r.pwLayoutHeight = &g.layoutHeight;
+  r.pwVersion = &projectHostVersion;
+  r.pViewFonts = g.viewFonts;
+  r.pbShellState = g.shellState;
+  r.pbDebugActive = &g.debugActive;
+  r.pUiSettings = g.uiSettings;
+  r.pfnAttachWindowRecord = Nothing;
+  r.pfnGetWindowRecord = Nothing;
+  r.pfnActivateWindowView = ActivateWindowView;
+  r.pfnGetWorkArea = GetWorkArea;
+  r.pfnPaintStatus = PaintStatus;
+  r.pfnRebuildCaption = RebuildCaption;
+  r.pfnProjectChanged = ProjectChanged;
+  r.pfnProjectLineMarker = BlankMarker;
+  r.pfnCurrentModuleMarker = BlankMarker;
+  r.pfnSteppableMarker = BlankMarker;
+  r.pfnIsSteppable = NotSteppable;
+  r.pfnReadBreakpoints = Nothing;
+  r.pfnWriteBreakpoints = Nothing;
+  r.pfnDebugOperation = Nothing;
+  r.pfnBeginDrag = Nothing;
+  r.pfnDragMove = Nothing;
+  r.pfnEndDrag = Nothing;
+  r.pfnFlushViews = FlushViews;
+  r.pfnGetColor = GetColor;
+  r.pfnShellService = Nothing;
+  r.pfnGetIniDir = GetIniDir;
+  r.pfnSearchFile = SearchFile;
+  r.pfnGetDefaultOptionsDir = GetDefaultOptionsDir;
+  if (INITPROJECTDLL(&r) == 0) Fatal::Error(0, "Error initializing roster.DLL");
+}
+
+void ClearModeFlags() { g.shellState[0] = 0; }
+
+void InitEditorBridge() {
+  sHostRecord& r = hostRecord;
+  std::memset(&r, 0, sizeof r);
+  r.bSignature = kHostRecordSignature;
+  r.cbSize = kHostRecordSize;
+  r.phwndMain = &g.windowTable[0];
+  r.pwLayoutHeight = &g.layoutHeight;
+  r.pwVersion = &hostRecordVersion;
+  r.pbDebugActive = &g.debugActive;
+  r.pfnAttachWindowRecord = Nothing;
+  r.pfnGetWindowRecord = Nothing;
+  r.pfnActivateWindowView = ActivateWindowView;
+  r.pfnCreateDebugView = Nothing;
+  r.pfnRemoveDebugView = Nothing;
+  r.pfnOpenSourceView = Nothing;
+  r.pfnCreateAssociation = Nothing;
+  r.pfnEnableHostWindows = EnableHostWindows;
+  r.pfnFlushViews = FlushViews;
+  r.pfnGetWorkArea = GetWorkArea;
+  r.pfnGetDefaultWindowRect = DefaultWindowRect;
+  r.pfnDebugOperation = Nothing;
+  r.pfnDebugLineOperation = Nothing;
+  r.pfnEvaluateAtLine = Nothing;
+  r.pfnGetLineMarker = BlankMarker;
+  r.pfnGetExecMarker = NoExecMarker;
+  r.pfnAddWatch = Nothing;
+  r.pfnHasWatch = Nothing;
+  r.pfnRemoveWatch = Nothing;
+  r.pfnClearWatches = Nothing;
+  r.pfnRefreshBreakpointViews = FlushViews;
+  r.pwJavaState = &g.javaState;
+  r.pfnBeginDrag = Nothing;
+  r.pfnDragMove = Nothing;
+  r.pfnEndDrag = Nothing;
+  r.pfnPaintStatus = PaintStatus255;
+  r.pfnRebuildCaptionForced = RebuildCaptionForced;
+  r.pfnRepaintToolbox = Nothing;
+  r.pfnAddFileToProject = reinterpret_cast<FARPROC>(&ADDFILETOPROJECTLIST);
+  r.pfnGetMode = reinterpret_cast<FARPROC>(&GetKelmMode);
+  r.pfnSetMode = reinterpret_cast<FARPROC>(&SetKelmMode);
+  r.pfnClearMode = reinterpret_cast<FARPROC>(&ClearKelmMode);
+  r.pfnRemoveProjectEntry = reinterpret_cast<FARPROC>(&REMOVEPROJECTENTRY);
+  r.pfnLookUpDebugFile = Nothing;
+  r.pfnGetModuleSourceFile = Nothing;
+  r.pfnStopBuildClient = reinterpret_cast<FARPROC>(&StopBuildClient);
+  r.pfnHostPreTranslate = MainLoop::ModalFilter;
+  r.pfnInHelpMode = InHelpMode;
+  r.pfnEnterHelpMode = EnterHelpMode;
+  r.pfnLeaveHelpMode = LeaveHelpMode;
+  r.pfnGetHostColor = GetColor;
+  r.pfnSetHostColors = SetHostColors;
+  r.pfnGetProjectOptionWord = ProjectOptionWord;
+  if (InitLiaison(&r) & 0xFF) Fatal::Error(0, "Error initializing liaison.DLL");
+}
+
+void RegisterWithBridge() {
+  std::memset(&plugInRegistration, 0, sizeof plugInRegistration);
+  if (RegisterPlugIn(&plugInRegistration) != 0 || plugInRegistration.wViewCount > 3)
+    Fatal::Error(28, "liaison.DLL registration failed");
+}
+
+void StartServices() {
+  sIDEServices& r = ideServices;
+  std::memset(&r, 0, sizeof r);
+  r.bSignature = kIdeServicesSignature;
+  r.cbSize = kIdeServicesSize;
+  g.startWord = 0;
+  r.pdwStartWord = &g.startWord;
+  r.hwndMain = g.windowTable[0];
+  r.pViewFonts = g.viewFonts;
+  r.pfnOpenSourceView = Nothing;
+  r.pfnLayoutTitleButtons = Nothing;
+  r.pwLayoutHeight = &g.layoutHeight;
+  r.pbProgramLoaded = &g.programLoaded;
+  r.pbDebugActive = &g.debugActive;
+  r.pfnReadBreakpointFile = Nothing;
+  r.pfnRemoveAllBreakpoints = Nothing;
+  r.pfnPaintStatus = PaintStatus;
+  r.pfnRebuildCaption = RebuildCaption;
+  r.pfnDisableForModal = Nothing;
+  r.pfnEnableAfterModal = Nothing;
+  r.pfnCentreWindow = CentreWindow;
+  r.ppCurrentViewRec = &g.currentViewRec;
+  r.pfnAnswerZero = Nothing;
+  r.pfnShowFileInSource = Nothing;
+  r.pfnShellService = Nothing;
+  r.pbShellState = g.shellState;
+  r.pfnFillModuleList = Nothing;
+  r.pfnSearchFile = SearchFile;
+  r.phCurrentAccel = &g.currentAccel;
+  r.pwTabWidth = &g.tabWidth;
+  r.pbShowLogo = &g.showLogo;
+  r.pfnProjectChanged = ProjectChanged;
+  r.pfnCloseSymbolFiles = Nothing;
+  r.pfnReopenSymbolFiles = Nothing;
+  r.pColorTable = g.colorTable;
+  r.pUiSettings = g.uiSettings;
+  r.pfnDockViewsToolbox = Nothing;
+  r.pfnShowPlacedWindow = ShowPlacedWindow;
+  r.pfnModalFilter = MainLoop::ModalFilter;
+  r.pfnGetColor = GetColor;
+  r.pfnGetIniDir = GetIniDir;
+  StartIDE(&r);
+}
+
+// Host interface and expression prompts: nothing of its own yet beyond its dependencies.
+void ModuleInit() {}
+
+}  // namespace HostLink
+}  // namespace atrium

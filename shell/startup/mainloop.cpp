@@ -1,0 +1,339 @@
+// The main control loop: editing and debugging turns, the editing message loop with its idle work
+// and its filter chain, the recovery point for fatal command errors, and the fatal-error routine.
+#include <windows.h>
+
+#include <mutex>
+#include <set>
+#include <utility>
+
+#include "concierge.h"
+#include "liaison.h"
+#include "roster.h"
+#include "shell.h"
+
+namespace atrium {
+
+// ---- The debug session's turn procedures ----
+// The debug session control is not built yet: a debugging turn loads nothing, so every turn is an
+// editing turn. These are the places where its procedures are called.
+namespace Session {
+namespace {
+void BeginDebuggingTurn(BYTE& loaded) { loaded = 0; }
+void BeginEditingTurn(BYTE& loaded) { loaded = g.programLoaded; }
+void EndDebuggingTurn() {}
+void EndEditingTurn() {}
+void DebuggingLoop() { MainLoop::RunMessageLoop(false); }
+void RedrawCurrentModeViews() {}
+void SetEditingMenus() {}
+}  // namespace
+}  // namespace Session
+
+namespace Fatal {
+
+namespace {
+void DefaultEnd(UINT code) { ExitProcess(code); }
+
+constexpr int kAssertText = 100;
+constexpr int kAssertContinue = IDOK;
+constexpr int kAssertAbort = IDABORT;
+
+INT_PTR CALLBACK AssertProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_INITDIALOG:
+      SetDlgItemTextA(dlg, kAssertText, reinterpret_cast<const char*>(lp));
+      return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(wp) == kAssertContinue || LOWORD(wp) == kAssertAbort) {
+        EndDialog(dlg, LOWORD(wp));
+        return TRUE;
+      }
+      if (LOWORD(wp) == IDCANCEL) {
+        EndDialog(dlg, kAssertContinue);
+        return TRUE;
+      }
+      break;
+  }
+  return FALSE;
+}
+}  // namespace
+
+void (*endProcess)(UINT code) = DefaultEnd;
+bool recoveryPending = false;
+
+void Error(int code, const char* text) {
+  Trace("fatal error %d: %s", code, text ? text : "");
+  HWND main = g.windowTable[0];
+  if (!main || !IsWindow(main)) {
+    MessageBoxA(nullptr, text, "Error", MB_OK | MB_ICONHAND);
+    endProcess(0);
+    throw FatalRecovery{};
+  }
+  INT_PTR answer = DialogBoxParamA(Startup::instance, "ASSERTDLG", main, AssertProc, reinterpret_cast<LPARAM>(text));
+  if (answer == kAssertAbort) {
+    Trace("fatal error: Abort");
+    if (IsWindow(main)) DestroyWindow(main);
+    endProcess(0);
+  } else {
+    Trace("fatal error: Continue");
+  }
+  SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+  throw FatalRecovery{};
+}
+
+}  // namespace Fatal
+
+namespace OwnMail {
+namespace {
+std::mutex g_mailLock;
+std::multiset<std::pair<UINT, uintptr_t>> g_issued;
+}  // namespace
+
+void Register(UINT msg, uintptr_t value) {
+  std::lock_guard<std::mutex> l(g_mailLock);
+  g_issued.insert({msg, value});
+}
+
+bool Take(UINT msg, uintptr_t value) {
+  std::lock_guard<std::mutex> l(g_mailLock);
+  auto it = g_issued.find({msg, value});
+  if (it == g_issued.end()) return false;
+  g_issued.erase(it);
+  return true;
+}
+
+namespace {
+uintptr_t PointerOf(UINT msg, WPARAM wp, LPARAM lp) {
+  return msg == kMsgClearExecPos || msg == kMsgShowExecPos || msg == kMsgJavaTipRequest ? static_cast<uintptr_t>(wp)
+                                                                                        : static_cast<uintptr_t>(lp);
+}
+}  // namespace
+
+BOOL Post(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  uintptr_t p = PointerOf(msg, wp, lp);
+  if (p) Register(msg, p);
+  BOOL ok = PostMessageA(hwnd, msg, wp, lp);
+  if (!ok && p) Take(msg, p);
+  return ok;
+}
+
+LRESULT Send(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  uintptr_t p = PointerOf(msg, wp, lp);
+  if (p) Register(msg, p);
+  LRESULT r = SendMessageA(hwnd, msg, wp, lp);
+  if (p) Take(msg, p);  // not taken when the window refused it
+  return r;
+}
+
+}  // namespace OwnMail
+
+namespace MainLoop {
+
+namespace {
+bool g_quitSeen = false;
+HCURSOR g_helpCursor = nullptr;
+
+HWND Main() { return g.windowTable[0]; }
+
+// What a return to the recovery point restores: no capture, no modal state, the loop not asked
+// to leave.
+void RestoreAfterRecovery() {
+  ReleaseCapture();
+  g.dialogUp = 0;
+  g.leaveLoop = 0;
+  if (Main() && IsWindow(Main()) && !IsWindowEnabled(Main())) EnableWindow(Main(), TRUE);
+  SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+}
+
+// One turn of the loop (steps 3.1 to 3.6).
+void Turn() {
+  if (g.debugMode) {
+    Session::BeginDebuggingTurn(g.programLoaded);
+    if (!g.programLoaded) {
+      SetProjectCmds(1);
+      g.debugMode = 0;
+      return;
+    }
+    if (!g.programStarted) {
+      RunMessageLoop(true);
+    } else {
+      Session::RedrawCurrentModeViews();
+      Session::DebuggingLoop();
+    }
+  } else {
+    Session::BeginEditingTurn(g.programLoaded);
+    if (!g.debugMode) {
+      Session::SetEditingMenus();
+      Session::RedrawCurrentModeViews();
+      RunMessageLoop(true);
+    }
+    if (g.debugMode && g.controlRequest != 0) Session::DebuggingLoop();
+  }
+  if (g.controlRequest == 3 || g.runState == 6) {
+    Session::RedrawCurrentModeViews();
+    RunMessageLoop(true);
+    if (g.controlRequest != 0) g.controlRequest = 1;
+    g.runState = 1;
+  }
+}
+
+void EndTurn() {
+  if (g.debugMode)
+    Session::EndDebuggingTurn();
+  else
+    Session::EndEditingTurn();
+  if (g.projectChanged) {
+    g.projectChanged = 0;
+    SetProjectCmds(1);
+    g.debugMode = 0;
+  }
+}
+}  // namespace
+
+void ModuleInit() {
+  g.leaveLoop = 0;
+  g.controlRequest = 1;
+  g.runState = 1;
+  g_quitSeen = false;
+}
+
+bool TargetReady() { return true; }
+
+void Run() {
+  // The run-step and debug-interface threads and the debugger's settings file belong to the debug
+  // session control, which is not built yet.
+  // A fatal error during start-up that was continued has no recovery point to return to yet:
+  // start-up went on, and the loop starts afresh.
+  Fatal::recoveryPending = false;
+  for (;;) {
+    try {
+      do {
+        Turn();
+        EndTurn();
+      } while (g.controlRequest != 0 && !g_quitSeen);
+      break;
+    } catch (const FatalRecovery&) {
+      Fatal::recoveryPending = false;
+      g.recovered = true;
+      Trace("recovery point reached");
+      RestoreAfterRecovery();
+      if (g_quitSeen) break;
+    }
+  }
+  DestroyLiaison();
+}
+
+void RunMessageLoop(bool editing) {
+  g.loopEditing = editing ? 1 : 0;
+  if (g.firstDisplay) {
+    g.firstDisplay = 0;
+    if (Main()) UpdateWindow(Main());
+    SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+    g.beingCreated = 0;
+    if (g.currentViewKind && Main()) PostMessageA(Main(), kMsgActivateKind, static_cast<WPARAM>(g.currentViewKind), 0);
+  } else if (g.menusToRefresh) {
+    g.menusToRefresh = 0;
+    SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+  }
+  if (!editing && !g.javaSession) MainWnd::SetRunTimer();
+  if (!g.leaveLoop && !g_quitSeen) {
+    for (;;) {
+      int idle = 0;
+      MSG peek;
+      while (!PeekMessageA(&peek, nullptr, 0, 0, PM_NOREMOVE)) {
+        bool more = PlugInOnIdle(idle) != FALSE;
+        if (PROCESSPROJECTDLLIDLE(idle)) more = true;
+        if (!GetCapture() && OnIdlePreloadBuildDLLs(idle)) more = true;
+        if (!more) break;
+        ++idle;
+      }
+      if (!GetAndDispatch()) break;
+    }
+  }
+  if (g.leaveLoop) {
+    g.leaveLoop = 0;
+    g.loopEditing = 0;
+  }
+}
+
+BOOL ModalFilter(MSG* msg) {
+  if (!msg) return FALSE;
+  if (FilterAltF4(*msg) || FilterHelpMode(*msg) || FILTERPROJECTDLLMSG(msg) || PlugInPretranslateMessage(msg)) return TRUE;
+  return g.currentAccel && Main() && TranslateAcceleratorA(Main(), g.currentAccel, msg);
+}
+
+bool GetAndDispatch() {
+  MSG msg;
+  BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+  if (got == 0 || got == -1) {
+    g_quitSeen = true;
+    return false;
+  }
+  bool taken = ModalFilter(&msg) != FALSE;
+  if (!taken) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  if (Fatal::recoveryPending) {
+    Fatal::recoveryPending = false;
+    throw FatalRecovery{};
+  }
+  if (taken) return true;
+  return !g.leaveLoop;
+}
+
+bool FilterAltF4(const MSG& msg) {
+  if (msg.message == WM_SYSKEYDOWN && msg.wParam == VK_F4) {
+    PostMessageA(Main(), WM_COMMAND, 1650, 0);
+    return true;
+  }
+  return msg.message == WM_SYSKEYUP && msg.wParam == VK_F4;
+}
+
+int HelpKey(const MSG& msg) {
+  if (msg.message != WM_KEYDOWN || msg.wParam != VK_F1) return 0;
+  if ((GetKeyState(VK_CONTROL) & 0x8000) || (GetKeyState(VK_MENU) & 0x8000)) return 0;
+  return (GetKeyState(VK_SHIFT) & 0x8000) ? 2 : 1;
+}
+
+bool FilterHelpMode(const MSG& msg) {
+  if (msg.message == WM_KEYDOWN && HelpKey(msg) == 2) {
+    g.helpMode = 1;
+    Trace("context-help mode on");
+    return true;
+  }
+  if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE && g.helpMode) {
+    g.helpMode = 0;
+    Trace("context-help mode off");
+    return true;
+  }
+  if (msg.message == WM_SETCURSOR && g.helpMode) {
+    if (!g_helpCursor) g_helpCursor = LoadCursorA(Startup::instance, "HLPCUR");
+    SetCursor(g_helpCursor ? g_helpCursor : LoadCursorA(nullptr, IDC_HELP));
+    return true;
+  }
+  return false;
+}
+
+}  // namespace MainLoop
+
+void MainWnd::LeaveMessageLoop() { g.leaveLoop = 1; }
+
+void MainWnd::SetRunTimer() {
+  if (g.windowTable[0]) SetTimer(g.windowTable[0], 3, 500, nullptr);
+}
+
+void MainWnd::PumpMessages() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    if (!(g.currentAccel && TranslateAcceleratorA(g.windowTable[0], g.currentAccel, &msg))) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+  }
+}
+
+}  // namespace atrium

@@ -1,0 +1,496 @@
+// The main window: a bar across the top of the screen with the caption and the main menu. Its
+// module initialisation, its creation and every message but WM_COMMAND (commands.cpp).
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "concierge.h"
+#include "liaison.h"
+#include "roster.h"
+#include "shell.h"
+#include "sleuth.h"
+
+namespace atrium {
+
+const char MainWnd::kClassName[] = "Peerline Dbgr Class";
+
+namespace {
+
+HWND MainHwnd() { return g.windowTable[0]; }
+
+// The bar height of MainWnd::Create step 3.
+int BarHeight() {
+  int h = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYMENU) + 2 * GetSystemMetrics(SM_CYBORDER) - 1;
+  OSVERSIONINFOA vi;
+  std::memset(&vi, 0, sizeof vi);
+  vi.dwOSVersionInfoSize = sizeof vi;
+  if (GetVersionExA(&vi) && vi.dwMajorVersion >= 4) h += 3;
+  return h;
+}
+
+// The screen's work rectangle.
+RECT WorkRect() {
+  RECT r{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  RECT work;
+  if (SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0)) r = work;
+  return r;
+}
+
+bool IsMainOrDescendant(HWND w) {
+  for (HWND p = w; p; p = GetParent(p))
+    if (p == MainHwnd()) return true;
+  return false;
+}
+
+// The later shell modules that the main window's creation and destruction call. They belong to
+// the view windows, toolboxes, workspaces, settings, fonts, colour panel and Tools menu; until
+// those are built each is a named step that does nothing, called in its fixed place.
+void Later(const char* step) { Trace("step %s", step); }
+
+void OnCreate(HWND hwnd) {
+  // 1.
+  g.windowTable[0] = hwnd;
+  g.startingUp = 1;
+  g.beingCreated = 1;
+  g.firstDisplay = 1;
+  InitCommonControls();
+  g.closing = 0;
+  // 2.
+  Later("child window state reset");
+  for (auto& table : g.kindTables)
+    for (HWND& h : table) h = nullptr;
+  // 3.
+  g.mainAccel = LoadAcceleratorsA(Startup::instance, Edition::IsCpp() ? "MainMenu" : "MainMenuJava");
+  g.currentAccel = g.mainAccel;
+  // 4.
+  g.menu = GetMenu(hwnd);
+  for (int i = 0; i < 8; ++i) g.subMenus[i] = g.menu ? GetSubMenu(g.menu, i) : nullptr;
+  g.workspaceMenu = g.subMenus[3] ? GetSubMenu(g.subMenus[3], 0) : nullptr;
+  // 5.
+  Later("view fonts loaded");
+  // 6.
+  HostLink::StartServices();
+  // 7.
+  if (!g.showLogo && g.logoWindow && IsWindow(g.logoWindow)) {
+    ShowWindow(g.logoWindow, SW_HIDE);
+    UpdateWindow(g.logoWindow);
+  }
+  // 8.
+  if (InitAfterParentCreate() != 0) Fatal::Error(0, "liaison.DLL initialization failed (#2)");
+  // 9.
+  if (INITPROJECTAFTERPARENTCREATE(hwnd) == 0) Fatal::Error(0, "roster.DLL initialization failed (#2)");
+  // 10.
+  Later("colour panel classes and palette");
+  Later("title-bar classes");
+  Later("windows of the current workspace");
+  Later("workspace items of the Environment menu");
+  // 11.
+  if (HMENU sys = GetSystemMenu(hwnd, FALSE)) {
+    AppendMenuA(sys, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(sys, MF_STRING, 106, "S&hutdown");
+    AppendMenuA(sys, MF_STRING, 107, "Sh&utdown and Restart");
+  }
+  // 12.
+  const char* caption = Edition::ProductCaption();
+  if (g.menu && std::strlen(caption) < 89) {
+    std::string about = std::string("&About ") + caption + "...";
+    ModifyMenuA(g.menu, 108, MF_BYCOMMAND | MF_STRING, 108, about.c_str());
+  }
+  Later("help items of the other edition removed");
+  if (g.menu && Edition::IsJava() && Edition::IsLimited()) EnableMenuItem(g.menu, 4, MF_BYPOSITION | MF_GRAYED);
+  // 13.
+  Later("recent executables");
+  Later("check marks of 714, 715, 711, 723, 722");
+  // 14.
+  if (g.menu) EnableMenuItem(g.menu, 6050, MF_BYCOMMAND | MF_GRAYED);
+  Later("Tools menu");
+  Later("commands of the missing debugger removed");
+  // 15.
+  BringWindowToTop(hwnd);
+}
+
+void OnDestroy(HWND hwnd) {
+  Later("Tools settings saved");
+  PostQuitMessage(0);
+  WinHelpA(hwnd, nullptr, HELP_QUIT, 0);
+  Later("shell cursors destroyed");
+  Later("view menu strips freed");
+  Later("view menus and icons of every kind freed");
+  DESTROYPROJECTWINDOW(0);
+  Later("view window class resources freed");
+  Later("trace output ended");
+  Later("command-line box destroyed");
+  Later("class browser bitmaps deleted");
+  Later("title-bar bitmaps and font deleted");
+  Later("view fonts freed");
+  Later("workspace toolbox fonts and colour palette deleted");
+  FreeIDEResources();
+  Later("class icon destroyed");
+}
+
+// The closing tail of WM_CLOSE, WM_ENDSESSION and the Close system command.
+void ClosingTail(HWND hwnd) {
+  g.closing = 1;
+  g.controlRequest = 0;
+  Later("debuggee stopped");
+  Later("owned pop-up windows hidden");
+  Later("toolboxes destroyed");
+  DestroyWindow(hwnd);
+}
+
+// The three questions of closing, in order; the first refusal ends the handling.
+bool AskParseBuildResource(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, bool askEditor) {
+  if (!PILVOPARSECANCELLED(hwnd, msg, wp, lp)) return false;
+  if (!BuildCancelled(hwnd, msg, wp, lp)) return false;
+  if (askEditor && !PlugInQueryExit()) return false;
+  return ResourceEditorExit() != 0;
+}
+
+LRESULT OnActivate(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (LOWORD(wp) == WA_INACTIVE) return DefWindowProcA(hwnd, msg, wp, lp);
+  if (IsWindowEnabled(hwnd)) {
+    POINT pt;
+    GetCursorPos(&pt);
+    LRESULT hit = DefWindowProcA(hwnd, WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y));
+    if (hit == HTSYSMENU || hit == HTMENU || hit == HTREDUCE) {
+      g.reactivate = reinterpret_cast<HWND>(lp);
+      g.currentAccel = g.mainAccel;
+      return DefWindowProcA(hwnd, msg, wp, lp);
+    }
+    // The last visible environment window that is not a toolbox: none exist yet.
+    HWND top = nullptr;
+    if (top) {
+      g.reactivate = top;
+      PostMessageA(hwnd, kMsgGiveBackActivation, 0, 0);
+      return 0;
+    }
+    g.currentAccel = g.mainAccel;
+    return DefWindowProcA(hwnd, msg, wp, lp);
+  }
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+void GiveBackActivation(HWND hwnd) {
+  HWND w = g.reactivate;
+  g.reactivate = nullptr;
+  if (IsWindowEnabled(hwnd) && w && IsWindow(w) && GetActiveWindow() == hwnd && IsMainOrDescendant(w)) SetActiveWindow(w);
+}
+
+LRESULT OnSysCommand(HWND hwnd, WPARAM wp, LPARAM lp) {
+  UINT cmd = static_cast<UINT>(wp);
+  if (cmd == kMsgForwardMenuKey) {
+    char letter = static_cast<char>(lp & 0xFF);
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    if (letter && std::strchr("FPDVRTWH", letter)) {
+      HWND view = GetActiveWindow();
+      SetActiveWindow(hwnd);
+      SendMessageA(hwnd, WM_SYSCOMMAND, SC_KEYMENU, letter);
+      if (view && view != hwnd) SetActiveWindow(view);
+    }
+    return 1;
+  }
+  switch (cmd & 0xFFF0) {
+    case SC_MOUSEMENU: {
+      LRESULT r = DefWindowProcA(hwnd, WM_SYSCOMMAND, wp, lp);
+      if (g.reactivate && IsWindow(g.reactivate)) PostMessageA(hwnd, kMsgGiveBackActivation, 0, 0);
+      return r;
+    }
+    case SC_CLOSE:
+      if (!PILVOPARSECANCELLED(hwnd, WM_SYSCOMMAND, wp, lp) || !BuildCancelled(hwnd, WM_SYSCOMMAND, wp, lp) ||
+          !PlugInQueryExit() || !ResourceEditorExit())
+        return 0;
+      MainWnd::WriteSettings(false);
+      return DefWindowProcA(hwnd, WM_SYSCOMMAND, wp, lp);
+    case SC_MINIMIZE:
+    case SC_RESTORE: {
+      HWND editor = FindWindowA(nullptr, ISJAVAPROJECT() ? "Teskbench" : "Formwright");
+      if (editor) PostMessageA(editor, WM_SYSCOMMAND, wp, 0);
+      return DefWindowProcA(hwnd, WM_SYSCOMMAND, wp, lp);
+    }
+  }
+  if (cmd == 106 || cmd == 107) {
+    ExitIDE();
+    MainWnd::OnCommand(hwnd, cmd, 0);
+    return 0;
+  }
+  return DefWindowProcA(hwnd, WM_SYSCOMMAND, wp, lp);
+}
+
+// The shell's private messages 0x83A to 0x849 and 0x2043 (all answer 0). The pointer-carrying ones
+// are taken only with a pointer this program's own threads registered (OwnMail).
+LRESULT OnPrivate(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case kMsgClearExecPos:
+      if (wp && !OwnMail::Take(msg, wp)) return 0;
+      MainWnd::PumpMessages();
+      ShowExecPos(0, 0, reinterpret_cast<const char*>(wp));
+      return 0;
+    case kMsgShowExecPos:
+      if (wp && !OwnMail::Take(msg, wp)) return 0;
+      MainWnd::PumpMessages();
+      SetForegroundWindow(hwnd);
+      if (g.currentViewKind != 8) Trace("no current line: assembly view (205)");
+      return 0;
+    case kMsgActivateKind: {
+      int kind = static_cast<int>(wp & 0xFF);
+      if (kind >= 1 && kind <= 25 && g.windowTable[kind]) SetActiveWindow(g.windowTable[kind]);
+      return 0;
+    }
+    case kMsgRedrawKinds:
+      Trace("redraw view kinds 0x%lx", static_cast<unsigned long>(wp));
+      return 0;
+    case kMsgAddError:
+      if (!lp) return 0;
+      if (!OwnMail::Take(msg, static_cast<uintptr_t>(lp))) {
+        Trace("0x846 refused: not from this program");
+        return 0;
+      }
+      AddError(0, nullptr, -1, reinterpret_cast<const char*>(lp));
+      ShowErrorView(0, 1);
+      std::free(reinterpret_cast<void*>(lp));
+      return 0;
+    case kMsgJavaTipRequest: {
+      HGLOBAL h = reinterpret_cast<HGLOBAL>(wp);
+      if (!h || !OwnMail::Take(msg, wp)) return 0;
+      void* record = GlobalLock(h);
+      Trace("Java data-tip request %s", record ? "taken" : "empty");
+      GlobalUnlock(h);
+      GlobalFree(h);
+      return 0;
+    }
+    case kMsgJavaTipContinue:
+      return 0;
+    case kMsgShowTip:
+      if (!lp || !OwnMail::Take(msg, static_cast<uintptr_t>(lp))) {
+        Trace("0x849 refused: not from this program");
+        return 0;
+      }
+      Trace("help tip \"%s\"", reinterpret_cast<const char*>(lp));
+      std::free(reinterpret_cast<void*>(lp));
+      return 0;
+    case kMsgGiveBackActivation:
+      GiveBackActivation(hwnd);
+      return 0;
+  }
+  return 0;
+}
+
+LRESULT Handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_CREATE:
+      OnCreate(hwnd);
+      return DefWindowProcA(hwnd, msg, wp, lp);
+    case WM_DESTROY:
+      OnDestroy(hwnd);
+      return DefWindowProcA(hwnd, msg, wp, lp);
+    case WM_COMMAND:
+      return MainWnd::OnWmCommand(hwnd, wp, lp);
+    case WM_MOVE:
+    case WM_ERASEBKGND:
+      return DefWindowProcA(hwnd, msg, wp, lp);
+    case WM_SIZE:
+      if (!g.beingCreated && wp != SIZE_MINIMIZED) {
+        RECT r;
+        GetWindowRect(hwnd, &r);
+        g.x = static_cast<short>(r.left);
+        g.y = static_cast<short>(r.top);
+        g.width = static_cast<short>(r.right - r.left);
+      }
+      return g.beingCreated ? 0 : DefWindowProcA(hwnd, msg, wp, lp);
+    case WM_TIMER:
+      if (wp == 1 && g.javaRunWaited) {
+        KillTimer(hwnd, 1);
+        g.controlRequest = 18;
+        MainWnd::LeaveMessageLoop();
+      } else if (wp == 3) {
+        Trace("run step reported");
+        KillTimer(hwnd, 3);
+      }
+      return 0;
+    case WM_SETCURSOR:
+      if (g.helpMode) {
+        SetCursor(LoadCursorA(nullptr, IDC_HELP));
+        return 0;
+      }
+      return DefWindowProcA(hwnd, msg, wp, lp);
+    case WM_NCHITTEST: {
+      LRESULT hit = DefWindowProcA(hwnd, msg, wp, lp);
+      return hit == HTCAPTION ? HTBORDER : hit;
+    }
+    case WM_NCACTIVATE:
+      if (wp == 0 && g.appActive) return 1;
+      return DefWindowProcA(hwnd, msg, wp, lp);
+    case WM_ACTIVATEAPP:
+      g.appActive = wp ? 1 : 0;
+      PostMessageA(hwnd, WM_NCACTIVATE, wp ? 1 : 0, 0);
+      return 0;
+    case WM_ACTIVATE:
+      return OnActivate(hwnd, msg, wp, lp);
+    case WM_ENABLE:
+      if (wp == 1 && g.reactivate && IsWindow(g.reactivate)) PostMessageA(hwnd, kMsgGiveBackActivation, 0, 0);
+      return DefWindowProcA(hwnd, msg, wp, lp);
+    case WM_NCLBUTTONDOWN:
+      if (g.helpMode) {
+        DWORD context = wp == HTSYSMENU ? 13 : wp == HTREDUCE ? 61472 : (wp == HTCAPTION || wp == HTBORDER) ? 11 : 0;
+        if (context) WinHelpA(hwnd, "", HELP_CONTEXT, context);
+      }
+      return DefWindowProcA(hwnd, msg, wp, lp);
+    case WM_KEYDOWN:
+      if (wp == VK_F1 || wp == VK_DIVIDE || wp == 0xBF) {
+        bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+        if (g.helpMode)
+          WinHelpA(hwnd, "", HELP_HELPONHELP, 0);
+        else if (shift && wp == VK_F1)
+          g.helpMode = 1;
+        else
+          WinHelpA(hwnd, "", HELP_CONTENTS, 0);
+      } else if (wp == VK_ESCAPE) {
+        g.helpMode = 0;
+      }
+      return 0;
+    case WM_SYSCOMMAND:
+      return OnSysCommand(hwnd, wp, lp);
+    case WM_CLOSE:
+      if (!AskParseBuildResource(hwnd, msg, wp, lp, false)) return 0;
+      Later("Java debug session stopped when active");
+      if (!wp && !ExitIDE()) return 0;
+      ClosingTail(hwnd);
+      return 0;
+    case WM_QUERYENDSESSION:
+      if (PlugInQueryExit() && ResourceEditorExit()) {
+        MainWnd::WriteSettings(false);
+        return 1;
+      }
+      if (g.controlRequest == 0) g.controlRequest = 1;
+      return 0;
+    case WM_ENDSESSION:
+      if (!wp) return 0;
+      if (!AskParseBuildResource(hwnd, msg, wp, lp, false)) return 0;
+      ExitIDE();
+      ClosingTail(hwnd);
+      return 0;
+    case WM_INITMENU:
+      if (g.helpMode) SetCursor(LoadCursorA(nullptr, IDC_HELP));
+      return 1;
+    case WM_INITMENUPOPUP:
+      return 0;
+    case WM_MENUSELECT:
+      return 0;
+    case WM_ENTERIDLE:
+      return 0;
+    case WM_CTLCOLORMSGBOX:
+      return reinterpret_cast<LRESULT>(GetStockObject(LTGRAY_BRUSH));
+    case 0x7E:  // display change
+      if (!wp) return DefWindowProcA(hwnd, msg, wp, lp);
+      return 0;
+    case WM_WININICHANGE:
+      return 0;
+    case WM_DRAWITEM:
+    case WM_MEASUREITEM:
+    case 0x700:
+    case 0x701:
+    case 0x900:
+      return 0;
+    case kMsgJavaExpression:
+      if (!lp || !OwnMail::Take(msg, static_cast<uintptr_t>(lp))) return 0;
+      return 0;  // no Java session can run a request yet
+    case kMsgJavaThreadsChanged:
+      g.javaThreadsChanged = 1;
+      return 0;
+  }
+  if (msg >= 0x801 && msg <= 0x827) return OldIDEWndProc(hwnd, msg, wp, lp);
+  if ((msg >= 0x83A && msg <= 0x849) || msg == kMsgGiveBackActivation) return OnPrivate(hwnd, msg, wp, lp);
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+}  // namespace
+
+LRESULT CALLBACK MainWnd::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  try {
+    return Handle(hwnd, msg, wp, lp);
+  } catch (const FatalRecovery&) {
+    // Not through the window system's frames: the message loop raises it again.
+    Fatal::recoveryPending = true;
+    return 0;
+  }
+}
+
+void MainWnd::WriteSettings(bool withWorkspaces) { Trace("settings written%s", withWorkspaces ? " with the workspace set" : ""); }
+
+void MainWnd::Init() {
+  // 1.
+  lstrcpynA(g.caption, Edition::ProductCaption(), sizeof g.caption);
+  // 2. Another copy of the program of this user runs when the desktop lists a main window of
+  // this class; "QRMD" is never loaded on this platform and is not asked for.
+  if (Startup::previousInstance || FindWindowA(kClassName, nullptr))
+    Fatal::Error(0, "An instance of Vantorixland C++ already running");
+  // 3.
+  g.reactivate = nullptr;
+  // 4.
+  g.findTextMessage = RegisterWindowMessageA("QFINDTOIDE_TEXT");
+  g.findMessage = RegisterWindowMessageA("QFINDTOIDE");
+  // 5.
+  g.debugMenuStateToSet = 1;
+  g.menusToRefresh = 0;
+  g.leaveLoop = 0;
+  // 6.
+  Later("view window class and background brush");
+  Later("common dialog helpers");
+  // 7.
+  if (!Edition::IsLimited()) {
+    if (VEInitDebug(34) == 0 && Edition::IsJava()) VEPreloadDebuggeeVM(1);
+  }
+  // 8.
+  Later("Java debugging module");
+  // 9.
+  Create();
+}
+
+void MainWnd::Create() {
+  // 1. The layer's message queues have no fixed size to enlarge.
+  // 2.
+  if (!Startup::previousInstance) {
+    WNDCLASSA wc;
+    std::memset(&wc, 0, sizeof wc);
+    wc.lpfnWndProc = WndProc;
+    wc.hInstance = Startup::instance;
+    wc.hIcon = LoadIconA(GetModuleHandleA("crest"), "IDEICON");
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    wc.lpszMenuName = "MainMenu";
+    wc.lpszClassName = kClassName;
+    RegisterClassA(&wc);
+  }
+  // 3.
+  int height = BarHeight();
+  // 4.
+  if (InitBeforeParentCreate() != 0) Fatal::Error(0, "liaison.DLL initialization failed (#1)");
+  // 5. No saved layout is read yet (configuration file).
+  // 6.
+  RECT work = WorkRect();
+  int width = work.right - work.left;
+  if (width < 546) width = 546;
+  // 7.
+  HWND hwnd = CreateWindowExA(0, kClassName, g.caption,
+                              WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_MAXIMIZE | WS_DLGFRAME | WS_SYSMENU | WS_MINIMIZEBOX,
+                              work.left, work.top, width, height, nullptr, nullptr, Startup::instance, nullptr);
+  if (!hwnd) Fatal::Error(0, "Can't create Peerline window");
+  g.windowTable[0] = hwnd;
+  g.x = static_cast<short>(work.left);
+  g.y = static_cast<short>(work.top);
+  g.width = static_cast<short>(width);
+  g.height = static_cast<short>(height);
+  // 8. Only the debugger configurations of the debug session control grey 711 and 214.
+  // 9.
+  UpdateGlobalMenu();
+  // 10.
+  g.startingUp = 0;
+  Later("views shown");
+  ShowWindow(hwnd, SW_SHOWNORMAL);
+  UpdateWindow(hwnd);
+}
+
+}  // namespace atrium
