@@ -67,10 +67,14 @@ int ResourceEditorExit(void) {
 
 void FreeIDEResources(void) { atrium::standin::Log(kServicesLib, "FreeIDEResources"); }
 
-LRESULT OldIDEWndProc(HWND, UINT msg, WPARAM wp, LPARAM lp) {
+LRESULT OldIDEWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_COMMAND) {
     atrium::standin::Log(kServicesLib, "OldIDEWndProc WM_COMMAND %u notify=%u", LOWORD(wp), HIWORD(wp));
-    return CAns("OldIDEWndProc", 1);
+    long answer = CAns("OldIDEWndProc", 1);
+    // Exit and Exit & Discard end the program: the services close the main window (ExitIDE was
+    // already asked).
+    if (answer == 1 && (LOWORD(wp) == 1650 || LOWORD(wp) == 1750)) PostMessageA(hwnd, WM_CLOSE, 1, 0);
+    return answer;
   }
   if (msg == 0x802) {
     std::string path = AtomText(lp);
