@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "pfi/desk.h"
+#include "pfi/display.h"
 #include "remote.h"
 #include "remote_clipboard.h"
 #include "user_internal.h"
@@ -169,6 +170,11 @@ BOOL WINAPI OpenClipboard(HWND hwnd) {
   }
   Clipboard& c = C();
   Lock lock(c.mu);
+  if (pf::user::DisplayBackend* d = c.openThread ? nullptr : pf::user::StartedDisplay()) {
+    lock.unlock();
+    d->ClipboardWanted();  // text copied by an X program comes in first
+    lock.lock();
+  }
   if (c.openThread && c.openThread != GetCurrentThreadId()) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
@@ -192,6 +198,7 @@ BOOL WINAPI CloseClipboard(void) {
   Clipboard& c = C();
   Lock lock(c.mu);
   if (!OpenedHere(c)) return NotOpen();
+  bool changed = c.dirty;
   if (c.shared) {
     if (c.dirty) Push(c);
     pf::user::CloseShared();
@@ -199,6 +206,8 @@ BOOL WINAPI CloseClipboard(void) {
   c.shared = c.dirty = false;
   c.openThread = 0;
   c.openWindow = nullptr;
+  lock.unlock();
+  if (pf::user::DisplayBackend* d = changed ? pf::user::StartedDisplay() : nullptr) d->ClipboardChanged();
   return TRUE;
 }
 
@@ -296,6 +305,11 @@ HANDLE WINAPI GetClipboardData(UINT format) {
 BOOL WINAPI IsClipboardFormatAvailable(UINT format) {
   Clipboard& c = C();
   Lock lock(c.mu);
+  if (pf::user::DisplayBackend* d = c.openThread ? nullptr : pf::user::StartedDisplay()) {
+    lock.unlock();
+    d->ClipboardWanted();
+    lock.lock();
+  }
   if (!c.openThread) Pull(c);
   std::vector<UINT> f = Offered(c);
   return std::find(f.begin(), f.end(), format) != f.end();

@@ -742,6 +742,28 @@ void InjectMouse(UINT event, POINT screen) {
   QueueInput(ThreadOf(hwnd), InputEvent{m, captured ? HTCLIENT : hit, captured, 0, 0});
 }
 
+void InjectWheel(int delta, POINT screen) {
+  HWND target;
+  WPARAM keys;
+  {
+    Lock g(UserLock());
+    State& s = S();
+    screen.x = std::clamp(screen.x, s.clip.left, std::max(s.clip.left, s.clip.right - 1));
+    screen.y = std::clamp(screen.y, s.clip.top, std::max(s.clip.top, s.clip.bottom - 1));
+    s.cursor = screen;
+    target = s.focus ? s.focus : s.active;
+    keys = ((s.async[VK_LBUTTON] & 0x80) ? MK_LBUTTON : 0) | ((s.async[VK_RBUTTON] & 0x80) ? MK_RBUTTON : 0) |
+           ((s.async[VK_MBUTTON] & 0x80) ? MK_MBUTTON : 0) | ((s.async[VK_SHIFT] & 0x80) ? MK_SHIFT : 0) |
+           ((s.async[VK_CONTROL] & 0x80) ? MK_CONTROL : 0);
+  }
+  if (!target || !IsWindow(target)) return;
+  // The wheel goes to the focus window, with the point in screen coordinates.
+  MSG m{target, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<WORD>(keys), static_cast<WORD>(static_cast<short>(delta))),
+        MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y)), static_cast<DWORD>(pf::clock::Ticks()),
+        screen};
+  QueueInput(ThreadOf(target), InputEvent{m, HTCLIENT, false, 0, 0});
+}
+
 CaretState CurrentCaret() {
   Lock g(UserLock());
   auto it = S().carets.find(GetCurrentThreadId());

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <map>
 
+#include "pfi/display.h"
 #include "pfi/paint.h"
 #include "pfi/window.h"
 #include "user_internal.h"
@@ -234,8 +235,9 @@ void FillSurface(const SurfaceRef& s, const RECT& r, HBRUSH brush) {
 SurfaceRef SurfaceOfTop(const WindowRef& top) {
   int width, height;
   SurfaceRef s;
+  // The resize happens under the lock too: the display's composition reads surfaces under it.
+  std::lock_guard<std::recursive_mutex> g(UserLock());
   {
-    std::lock_guard<std::recursive_mutex> g(UserLock());
     width = std::max(0, static_cast<int>(top->window.right - top->window.left));
     height = std::max(0, static_cast<int>(top->window.bottom - top->window.top));
     PaintRec& r = RecOf(top);
@@ -665,14 +667,19 @@ HDC WINAPI GetWindowDC(HWND hwnd) { return MakeDC(hwnd, nullptr, DCX_WINDOW | DC
 
 int WINAPI ReleaseDC(HWND, HDC dc) {
   HRGN vis = nullptr;
+  bool own;
   {
     std::lock_guard<std::recursive_mutex> g(UserLock());
     auto it = Dcs().find(dc);
     if (it == Dcs().end()) return 0;
-    if (it->second.own) return 1;
-    vis = it->second.visible;
-    Dcs().erase(it);
+    own = it->second.own;
+    if (!own) {
+      vis = it->second.visible;
+      Dcs().erase(it);
+    }
   }
+  if (DisplayBackend* display = CurrentDisplay()) display->Changed();  // what was drawn shows
+  if (own) return 1;
   if (vis) DeleteObject(vis);
   DeleteDC(dc);
   return 1;

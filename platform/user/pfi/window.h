@@ -149,6 +149,9 @@ PFAPI void InjectKey(BYTE vk, bool down);
 // `event`: WM_MOUSEMOVE or a client button message (WM_LBUTTONDOWN ... WM_MBUTTONUP); `screen`
 // is where the cursor goes first (clipped by ClipCursor).
 PFAPI void InjectMouse(UINT event, POINT screen);
+// A turn of the wheel by `delta` (WHEEL_DELTA a notch, positive away from the user) with the
+// cursor at `screen`: WM_MOUSEWHEEL to the focus window (else the active one).
+PFAPI void InjectWheel(int delta, POINT screen);
 
 // Observers see every call of a window procedure by the layer (sent and dispatched messages),
 // before the procedure runs, on the window's thread. Answers an id for RemoveMessageObserver.

@@ -1,0 +1,47 @@
+// The second program of the display's tests: shows a window with an edit at (500, 300) on the
+// shared screen, writes its own picture of the window to the file named by its argument, says
+// "ready", and ends with 0 once the edit says "peer" (1 after 10 s without).
+#include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "pfi/display.h"
+#include "pfi/paint.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 2;
+  volatile auto keepControls = &DefDlgProcA;  // the control classes come with the dialog library
+  (void)keepControls;
+  HWND top = CreateWindowExA(0, "#32770", "Peer", WS_POPUP | WS_CAPTION | WS_VISIBLE, 500, 300, 240, 140, nullptr,
+                             nullptr, nullptr, nullptr);
+  HWND edit = CreateWindowExA(WS_EX_CLIENTEDGE, "Edit", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 20, 200, 24, top,
+                              nullptr, nullptr, nullptr);
+  SetFocus(edit);
+  UpdateWindow(top);
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+  pf::user::DisplayBackend* d = pf::user::CurrentDisplay();
+  if (!d || !d->Flush(5000)) {
+    std::printf("no display\n");
+    return 3;
+  }
+  pf::user::SnapshotWindow(top, argv[1]);
+  std::printf("ready\n");
+  std::fflush(stdout);
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  char text[64] = "";
+  while (std::chrono::steady_clock::now() < end) {
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    GetWindowTextA(edit, text, sizeof text);
+    if (std::strcmp(text, "peer") == 0) return 0;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+  std::printf("the edit says \"%s\"\n", text);
+  return 1;
+}
