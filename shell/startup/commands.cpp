@@ -91,7 +91,8 @@ void StartDebugging(HWND hwnd) {
     SetClassPathEnvironment();
     g.programLoaded = 0;  // the Java engine is not built: nothing is loaded
     if (!g.programLoaded) RestoreClassPathEnvironment();
-    g.startInProgress = 1;
+    // A start is in progress only while a program is loaded (Stop Debugging clears it).
+    g.startInProgress = g.programLoaded;
   } else if (g.loopEditing && !g.startInProgress) {
     g.startInProgress = 1;
     ProjectCmdsOff();

@@ -458,7 +458,7 @@ void MainWnd::Create() {
     std::memset(&wc, 0, sizeof wc);
     wc.lpfnWndProc = WndProc;
     wc.hInstance = Startup::instance;
-    wc.hIcon = LoadIconA(GetModuleHandleA("crest"), "IDEICON");
+    wc.hIcon = LoadIconA(Edition::Module(), "IDEICON");
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     wc.lpszMenuName = "MainMenu";
     wc.lpszClassName = kClassName;

@@ -1,2 +1,595 @@
+// The started shell as a user and the partner libraries meet it: start-up through the module
+// chain, the main window, the message loop's filters and idle work, command routing, recovery
+// from a fatal command error, closing, private messages and a second program's message through the
+// desktop. The shell starts once for the whole program; the stand-ins record what they receive.
+#include <windows.h>
+
 #include <gtest/gtest.h>
-TEST(AtriumPlaceholder, Builds) {}
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pfi/journal.h"
+#include "pfi/paths.h"
+#include "pfi/uidriver.h"
+#include "pfi/uidriver_dialog.h"
+#include "pfi/uidriver_menu.h"
+#include "pftest.h"
+#include "shell.h"
+
+namespace {
+
+using atrium::g;
+
+std::string g_logPath;  // host path of the stand-ins' record
+std::vector<std::string> g_startTrace;
+std::vector<UINT> g_ended;  // exit codes the shell asked for
+
+void RecordEnd(UINT code) { g_ended.push_back(code); }
+
+std::vector<std::string> ReadLog() {
+  std::vector<std::string> lines;
+  std::ifstream in(g_logPath);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+void ClearLog() {
+  std::ofstream out(g_logPath, std::ios::trunc);
+  pf::ClearJournal("debug");
+}
+
+// The stand-in record without the idle askers' lines.
+std::vector<std::string> Calls() {
+  std::vector<std::string> out;
+  for (auto& l : ReadLog())
+    if (l.find("OnIdle") == std::string::npos && l.find("IDLE") == std::string::npos && l.find("Preload") == std::string::npos)
+      out.push_back(l);
+  return out;
+}
+
+bool Has(const std::vector<std::string>& lines, const std::string& text) {
+  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+}
+
+std::vector<std::string> TraceLines() {
+  std::vector<std::string> out;
+  for (std::string l : pf::JournalEntries("debug")) {
+    while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
+    out.push_back(l);
+  }
+  return out;
+}
+
+void SetAnswers(const std::string& answers) { SetEnvironmentVariableA("ATRIUM_STANDIN", answers.c_str()); }
+
+HWND Main() { return g.windowTable[0]; }
+
+// Runs the shell's own message loop step (the filter chain, then dispatch) until the queue is
+// empty, as the main control loop does; a recovery raised by a command is counted.
+int g_recoveries = 0;
+void PumpShell(int limit = 1000) {
+  MSG m;
+  while (limit-- > 0 && PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE)) {
+    try {
+      if (!atrium::MainLoop::GetAndDispatch()) g.leaveLoop = 0;
+    } catch (const atrium::FatalRecovery&) {
+      ++g_recoveries;
+    }
+  }
+}
+
+void Command(UINT id) {
+  PostMessageA(Main(), WM_COMMAND, id, 0);
+  PumpShell();
+}
+
+class Shell : public ::testing::Test {
+ public:
+  static void SetUpTestSuite() {
+    g_logPath = pftest::LayerHome() + "/standin.log";
+    SetEnvironmentVariableA("ATRIUM_STANDIN_LOG", pf::ToWindows(g_logPath).c_str());
+    SetAnswers("crest.GetProductCaption=Vantorixland C++ Development Studio");
+    atrium::Fatal::endProcess = RecordEnd;
+    pf::ClearJournal("debug");
+    atrium::Startup::instance = GetModuleHandleA(nullptr);
+    atrium::Startup::commandLine = "";
+    atrium::Startup::InitModules();
+    g_startTrace = TraceLines();
+    SetAnswers("");
+  }
+
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Main() && IsWindow(Main()));
+    SetAnswers("");
+    PumpShell();
+    ClearLog();
+    g_recoveries = 0;
+  }
+  void TearDown() override { SetAnswers(""); }
+};
+
+TEST_F(Shell, ChainRunsEveryRowInOrderAndEachModuleOnce) {
+  std::vector<std::string> rows;
+  std::vector<std::string> inits;
+  for (const auto& l : g_startTrace) {
+    if (l.rfind("lower ", 0) == 0 || l.rfind("main ", 0) == 0) rows.push_back(l);
+    if (l.rfind("init ", 0) == 0) inits.push_back(l);
+  }
+  ASSERT_EQ(rows.size(), 41u + 65u);
+  EXPECT_EQ(rows[0], "main 1: file-name helpers: directory buffers, Windows version flags");
+  EXPECT_EQ(rows[1], "main 2: lower chain (Startup::InitBaseModules)");
+  for (int i = 0; i < 41; ++i) EXPECT_EQ(rows[2 + i].rfind("lower " + std::to_string(i + 1) + ":", 0), 0u) << rows[2 + i];
+  for (int i = 2; i < 65; ++i) EXPECT_EQ(rows[41 + i].rfind("main " + std::to_string(i + 1) + ":", 0), 0u) << rows[41 + i];
+  // Modules reached through others are initialised once and say so at their own rows.
+  EXPECT_TRUE(Has(rows, "lower 2: class and structure information (already initialised)"));
+  EXPECT_TRUE(Has(rows, "main 6: thread window (already initialised)"));
+  EXPECT_TRUE(Has(rows, "main 11: drag and drop: dragging and drop flags (already initialised)"));
+  std::vector<std::string> sorted = inits;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "a module initialised twice";
+  EXPECT_EQ(inits.size(), 41u + 65u);
+}
+
+TEST_F(Shell, MainWindowClassTitleSizeAndMenus) {
+  char cls[64], title[64];
+  GetClassNameA(Main(), cls, sizeof cls);
+  GetWindowTextA(Main(), title, sizeof title);
+  EXPECT_STREQ(cls, "Peerline Dbgr Class");
+  EXPECT_STREQ(title, "Vantorixland C++ De");  // the caption cut to 19 characters
+  RECT r;
+  GetWindowRect(Main(), &r);
+  EXPECT_GE(r.right - r.left, 546);
+  int h = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYMENU) + 2 * GetSystemMetrics(SM_CYBORDER) - 1 + 3;
+  EXPECT_EQ(r.bottom - r.top, h);
+  DWORD style = static_cast<DWORD>(GetWindowLongA(Main(), GWL_STYLE));
+  EXPECT_EQ(style & (WS_DLGFRAME | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN | WS_CLIPSIBLINGS),
+            static_cast<DWORD>(WS_DLGFRAME | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN | WS_CLIPSIBLINGS));
+
+  HMENU sys = GetSystemMenu(Main(), FALSE);
+  int n = GetMenuItemCount(sys);
+  ASSERT_GE(n, 3);
+  char text[64];
+  EXPECT_EQ(GetMenuState(sys, n - 3, MF_BYPOSITION) & MF_SEPARATOR, static_cast<UINT>(MF_SEPARATOR));
+  GetMenuStringA(sys, 106, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "S&hutdown");
+  GetMenuStringA(sys, 107, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "Sh&utdown and Restart");
+
+  HMENU menu = GetMenu(Main());
+  EXPECT_EQ(GetMenuItemCount(menu), 8);
+  GetMenuStringA(menu, 108, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "&About Vantorixland C++ Development Studio...");
+  GetMenuStringA(menu, 10500, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "&Editing/Browsing Settings...");  // the editor's commands, added by the bridge
+  EXPECT_NE(GetMenuState(menu, 6050, MF_BYCOMMAND) & MF_GRAYED, 0u);
+  EXPECT_NE(g.mainAccel, nullptr);
+  EXPECT_EQ(g.currentAccel, g.mainAccel);
+}
+
+TEST_F(Shell, StartUpCallsThePartnersInOrder) {
+  // The calls of the start-up, as the chain made them (the record was cleared since; read the
+  // trace of the shell instead): the records reached their receivers before the window existed.
+  EXPECT_TRUE(Has(g_startTrace, "init project manager (HostLink::InitProjectManager)"));
+  EXPECT_EQ(atrium::HostLink::projectHostInfo.hwndMain, Main());  // given by INITPROJECTAFTERPARENTCREATE
+  EXPECT_EQ(atrium::HostLink::ideServices.hwndMain, Main());
+  EXPECT_EQ(atrium::HostLink::plugInRegistration.wViewCount, 2);
+  EXPECT_EQ(atrium::HostLink::plugInRegistration.wPaletteStateSize, 1024);
+}
+
+TEST_F(Shell, CaptionHitIsAnsweredAsBorderSoTheBarCannotBeDragged) {
+  RECT r;
+  GetWindowRect(Main(), &r);
+  int y = r.top + GetSystemMetrics(SM_CYDLGFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2;
+  int x = (r.left + r.right) / 2;
+  EXPECT_EQ(SendMessageA(Main(), WM_NCHITTEST, 0, MAKELPARAM(x, y)), 18);
+  for (int xx = r.left; xx < r.right; xx += 37)
+    for (int yy = r.top; yy < r.bottom; yy += 3)
+      EXPECT_NE(SendMessageA(Main(), WM_NCHITTEST, 0, MAKELPARAM(xx, yy)), HTCAPTION) << xx << "," << yy;
+  pf::uidriver::Drag({x, y}, {x + 40, y + 60});
+  PumpShell();
+  RECT after;
+  GetWindowRect(Main(), &after);
+  EXPECT_EQ(after.left, r.left);
+  EXPECT_EQ(after.top, r.top);
+}
+
+struct Route {
+  UINT id;
+  const char* expected;  // in the stand-ins' record, or (prefix "trace:") in the shell's trace
+};
+
+TEST_F(Shell, CommandRoutingByRange) {
+  const Route routes[] = {
+      {1050, "concierge: OldIDEWndProc WM_COMMAND 1050"},
+      {238, "concierge: OldIDEWndProc WM_COMMAND 238"},
+      {10000, "concierge: OldIDEWndProc WM_COMMAND 10000"},
+      {10500, "liaison: PerformPlugInCommand 10500"},
+      {10599, "liaison: PerformPlugInCommand 10599"},
+      {321, "trace:command 321: recent executable selected"},
+      {905, "trace:command 905: command-line box"},
+      {201, "trace:command 201: cascade"},
+      {830, "trace:command 830: Tools entry"},
+      {846, "trace:command 846: Tools entry"},
+  };
+  for (const Route& r : routes) {
+    ClearLog();
+    Command(r.id);
+    std::string want = r.expected;
+    if (want.rfind("trace:", 0) == 0)
+      EXPECT_TRUE(Has(TraceLines(), want.substr(6))) << r.id;
+    else
+      EXPECT_TRUE(Has(Calls(), want)) << r.id;
+  }
+  // A recent executable is selected and debugging started with it (101 asks the parse first).
+  ClearLog();
+  Command(320);
+  EXPECT_TRUE(Has(Calls(), "roster: PILVOPARSECANCELLED 0x111 101"));
+}
+
+TEST_F(Shell, OnCommandTableRows) {
+  const Route rows[] = {
+      {202, "tile horizontally"}, {290, "tile vertically"}, {204, "next window"}, {205, "goto view"},
+      {244, "goto view"}, {257, "goto view"}, {225, "current view closed"}, {226, "window list"},
+      {230, "font size of the current view"}, {245, "all view windows closed"}, {249, "Tools settings"},
+      {255, "workspace renamed"}, {256, "workspace reset"}, {258, "debugger settings"}, {259, "environment settings"},
+      {262, "workspace switched"}, {401, "data view display step"}, {404, "data view conversion"},
+      {603, "run-time library help"}, {610, "reference help"}, {706, "colour panel"}, {707, "colour entry selected"},
+      {709, "all views redrawn"}, {710, "tab width asked for"}, {714, "display option toggled"},
+      {718, "Debugger Interface dialog"}, {722, "debugger option toggled"}, {815, "Tools entry"}, {860, "application generator"},
+      {861, "class wizard"}, {30000, "colour panel message"},
+  };
+  for (const Route& r : rows) {
+    ClearLog();
+    Command(r.id);
+    EXPECT_TRUE(Has(TraceLines(), "command " + std::to_string(r.id) + ": " + r.expected)) << r.id;
+  }
+  ClearLog();
+  Command(108);
+  EXPECT_TRUE(Has(Calls(), "concierge: ShowIDELogo 0 0"));
+  // Ids that do nothing, and ids no handler takes.
+  for (UINT id : {315u, 712u, 717u, 721u}) {
+    ClearLog();
+    Command(id);
+    EXPECT_FALSE(Has(TraceLines(), "command " + std::to_string(id))) << id;
+  }
+  // Any other id gets the default processing while the editing message loop runs.
+  ClearLog();
+  Command(777);
+  EXPECT_FALSE(Has(TraceLines(), "command 777"));
+  g.loopEditing = 1;
+  Command(777);
+  g.loopEditing = 0;
+  EXPECT_TRUE(Has(TraceLines(), "command 777: default processing"));
+}
+
+TEST_F(Shell, WorkspaceItemsGreyAtFiveAndAtOne) {
+  HMENU menu = GetMenu(Main());
+  for (int i = 0; i < 5; ++i) Command(250);
+  EXPECT_NE(GetMenuState(menu, 250, MF_BYCOMMAND) & MF_GRAYED, 0u);
+  EXPECT_NE(GetMenuState(menu, 251, MF_BYCOMMAND) & MF_GRAYED, 0u);
+  EXPECT_EQ(GetMenuState(menu, 253, MF_BYCOMMAND) & MF_GRAYED, 0u);
+  for (int i = 0; i < 5; ++i) Command(253);
+  EXPECT_EQ(GetMenuState(menu, 250, MF_BYCOMMAND) & MF_GRAYED, 0u);
+  EXPECT_NE(GetMenuState(menu, 253, MF_BYCOMMAND) & MF_GRAYED, 0u);
+}
+
+TEST_F(Shell, ProjectCommandsChangeTheProjectStateAndLeaveTheLoop) {
+  Command(5050);
+  EXPECT_TRUE(Has(Calls(), "concierge: OldIDEWndProc WM_COMMAND 5050"));
+  EXPECT_EQ(g.projectOpen, 1);
+  EXPECT_EQ(g.shellState[1], 0);
+  EXPECT_EQ(g.projectChanged, 1);
+  Command(5150);
+  EXPECT_EQ(g.projectOpen, 0);
+  EXPECT_EQ(g.shellState[1], 1);
+  g.projectChanged = 0;
+  // The services refusing the command changes nothing.
+  SetAnswers("concierge.OldIDEWndProc=0");
+  Command(5050);
+  EXPECT_EQ(g.projectOpen, 0);
+  EXPECT_EQ(g.projectChanged, 0);
+}
+
+TEST_F(Shell, BuildDuringAJavaSessionStopsTheSessionFirst) {
+  g.javaSession = 1;
+  g.programLoaded = 1;
+  g.debugActive = 1;
+  Command(5350);
+  auto calls = Calls();
+  auto trace = TraceLines();
+  g.javaSession = 0;
+  EXPECT_TRUE(Has(trace, "command 109: Java program stopped"));
+  ASSERT_TRUE(Has(calls, "concierge: OldIDEWndProc WM_COMMAND 5350"));
+  // The build came after the stop: the services saw it once, after the project commands came back.
+  auto stop = std::find_if(calls.begin(), calls.end(), [](auto& l) { return l.find("SetProjectCmds 1") != std::string::npos; });
+  auto build = std::find_if(calls.begin(), calls.end(), [](auto& l) { return l.find("WM_COMMAND 5350") != std::string::npos; });
+  EXPECT_LT(stop - calls.begin(), build - calls.begin());
+  EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](auto& l) { return l.find("WM_COMMAND 5350") != std::string::npos; }), 1);
+  // In a native session the build runs at once after the module list is cleared.
+  ClearLog();
+  Command(5350);
+  calls = Calls();
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls[0], "roster: CLEARMODULELIST");
+  EXPECT_EQ(calls[1], "concierge: OldIDEWndProc WM_COMMAND 5350 notify=0");
+}
+
+TEST_F(Shell, GoInAJavaProjectStartsDebuggingFirst) {
+  SetAnswers("roster.ISJAVAPROJECT=1;crest.IsJavaEdition=1");
+  g.projectOpen = 1;
+  Command(304);
+  g.projectOpen = 0;
+  auto calls = Calls();
+  EXPECT_TRUE(Has(calls, "roster: PILVOPARSECANCELLED 0x111 101"));  // 101 was posted and ran
+  EXPECT_TRUE(Has(calls, "roster: SetClassPathEnvironment"));
+  EXPECT_EQ(g.deferredUntilStarted, 0u);  // cleared once the start was done
+  g.javaSession = 0;
+}
+
+TEST_F(Shell, AFailedOrCancelledBuildStopsTheStart) {
+  g.buildBeforeDebug = 1;
+  g.startInProgress = 0;
+  const std::pair<int, const char*> cases[] = {{1, "start stopped: build failed"}, {3, "start stopped: build cancelled"},
+                                               {0, "command 101: views redrawn after the start"},
+                                               {2, "command 101: views redrawn after the start"}};
+  for (auto& c : cases) {
+    SetAnswers("concierge.MakeUpAll=" + std::to_string(c.first));
+    ClearLog();
+    Command(101);
+    EXPECT_TRUE(Has(Calls(), "concierge: MakeUpAll")) << c.first;
+    EXPECT_TRUE(Has(TraceLines(), c.second)) << c.first;
+  }
+  g.buildBeforeDebug = 0;
+}
+
+TEST_F(Shell, AnyCommandWhileAnimatingStopsItButStopAnimateItself) {
+  g.animating = 1;
+  Command(314);
+  EXPECT_EQ(g.animating, 1);
+  Command(201);
+  EXPECT_EQ(g.animating, 0);
+  EXPECT_EQ(g.animationStopped, 1);
+  EXPECT_EQ(g.controlRequest, 9);
+  EXPECT_TRUE(Has(TraceLines(), "animation stopped"));
+  g.controlRequest = 1;
+}
+
+TEST_F(Shell, FilterChainOrderAndAccelerators) {
+  const UINT probe = WM_USER + 0x123;
+  SetAnswers("roster.FILTERPROJECTDLLMSG.msg=" + std::to_string(probe) + ";liaison.PlugInPretranslateMessage.msg=" + std::to_string(probe));
+  PostMessageA(Main(), probe, 0, 0);
+  PumpShell();
+  EXPECT_TRUE(Has(Calls(), "roster: FILTERPROJECTDLLMSG took"));
+  EXPECT_FALSE(Has(Calls(), "liaison: PlugInPretranslateMessage took"));  // the first taker ends the chain
+  ClearLog();
+  SetAnswers("liaison.PlugInPretranslateMessage.msg=" + std::to_string(probe));
+  PostMessageA(Main(), probe, 0, 0);
+  PumpShell();
+  EXPECT_TRUE(Has(Calls(), "liaison: PlugInPretranslateMessage took"));
+  // A key of the main accelerator table becomes its command: Ctrl+N is 1050.
+  ClearLog();
+  SetAnswers("");
+  SetForegroundWindow(Main());
+  SetFocus(Main());
+  pf::uidriver::Key('N', pf::uidriver::kCtrl);
+  PumpShell();
+  EXPECT_TRUE(Has(Calls(), "concierge: OldIDEWndProc WM_COMMAND 1050"));
+}
+
+TEST_F(Shell, AltF4BecomesExitAndTheQuestionsStopAtTheFirstRefusal) {
+  // Alt+F4 never reaches the window as a key: the filter makes it command 1650.
+  SetAnswers("roster.PILVOPARSECANCELLED=0");
+  SetForegroundWindow(Main());
+  pf::uidriver::Key(VK_F4, pf::uidriver::kAlt);
+  PumpShell();
+  auto calls = Calls();
+  EXPECT_TRUE(Has(calls, "roster: PILVOPARSECANCELLED 0x111 1650"));
+  EXPECT_FALSE(Has(calls, "BuildCancelled"));
+  EXPECT_FALSE(Has(calls, "ExitIDE"));
+  EXPECT_TRUE(IsWindow(Main()));
+
+  struct {
+    const char* answers;
+    bool build, resource, exitIde;
+  } cases[] = {{"concierge.BuildCancelled=0;concierge.OldIDEWndProc=0", true, false, false},
+               {"concierge.ResourceEditorExit=0;concierge.OldIDEWndProc=0", true, true, false},
+               {"concierge.OldIDEWndProc=0", true, true, true}};
+  for (auto& c : cases) {
+    SetAnswers(c.answers);
+    ClearLog();
+    Command(1650);
+    calls = Calls();
+    EXPECT_EQ(Has(calls, "concierge: BuildCancelled 0x111 1650"), c.build) << c.answers;
+    EXPECT_EQ(Has(calls, "concierge: ResourceEditorExit"), c.resource) << c.answers;
+    EXPECT_EQ(Has(calls, "concierge: ExitIDE"), c.exitIde) << c.answers;
+    EXPECT_EQ(Has(TraceLines(), "settings written"), c.exitIde) << c.answers;
+  }
+  EXPECT_TRUE(IsWindow(Main()));
+}
+
+TEST_F(Shell, QueryEndSessionRefusedByTheEditorKeepsTheProgram) {
+  SetAnswers("liaison.PlugInQueryExit=0");
+  g.controlRequest = 0;
+  EXPECT_EQ(SendMessageA(Main(), WM_QUERYENDSESSION, 0, 0), 0);
+  EXPECT_EQ(g.controlRequest, 1);
+  EXPECT_TRUE(IsWindow(Main()));
+  SetAnswers("");
+  EXPECT_EQ(SendMessageA(Main(), WM_QUERYENDSESSION, 0, 0), 1);
+  EXPECT_TRUE(Has(TraceLines(), "settings written"));
+}
+
+TEST_F(Shell, IdleAskersAreAskedOnEveryPassUntilNoneWantsMore) {
+  SetAnswers("liaison.PlugInOnIdle.more=3");
+  HWND main = Main();
+  std::thread later([main] {
+    Sleep(300);
+    PostMessageA(main, WM_COMMAND, 5025, 0);  // a project change leaves the loop
+  });
+  atrium::MainLoop::RunMessageLoop(true);
+  later.join();
+  std::vector<std::string> idle;
+  for (auto& l : ReadLog())
+    if (l.find("OnIdle") != std::string::npos || l.find("IDLE") != std::string::npos || l.find("Preload") != std::string::npos)
+      idle.push_back(l);
+  const std::vector<std::string> want = {
+      "liaison: PlugInOnIdle 0", "roster: PROCESSPROJECTDLLIDLE 0", "concierge: OnIdlePreloadBuildDLLs 0",
+      "liaison: PlugInOnIdle 1", "roster: PROCESSPROJECTDLLIDLE 1", "concierge: OnIdlePreloadBuildDLLs 1",
+      "liaison: PlugInOnIdle 2", "roster: PROCESSPROJECTDLLIDLE 2", "concierge: OnIdlePreloadBuildDLLs 2",
+      "liaison: PlugInOnIdle 3", "roster: PROCESSPROJECTDLLIDLE 3", "concierge: OnIdlePreloadBuildDLLs 3"};
+  ASSERT_GE(idle.size(), want.size());
+  EXPECT_EQ(std::vector<std::string>(idle.begin(), idle.begin() + want.size()), want);
+  EXPECT_EQ(g.leaveLoop, 0);
+  g.projectChanged = 0;
+}
+
+TEST_F(Shell, PrivateMessagesAndWhoFreesWhat) {
+  // 0x846 from the program's own thread: added to the error view, freed by the receiver.
+  char* text = static_cast<char*>(std::malloc(16));
+  std::strcpy(text, "engine message");
+  atrium::OwnMail::Post(Main(), atrium::kMsgAddError, 0, reinterpret_cast<LPARAM>(text));
+  PumpShell();
+  EXPECT_TRUE(Has(Calls(), "liaison: AddError 0 0 -1 \"engine message\""));
+  EXPECT_TRUE(Has(Calls(), "liaison: ShowErrorView 0 1"));
+  // 0x846 without text does nothing; one with a value nobody in the program registered is refused.
+  ClearLog();
+  PostMessageA(Main(), atrium::kMsgAddError, 0, 0);
+  PostMessageA(Main(), atrium::kMsgAddError, 0, 0x5000);
+  PostMessageA(Main(), atrium::kMsgShowTip, 0, 0x6000);
+  PumpShell();
+  EXPECT_FALSE(Has(Calls(), "AddError"));
+  EXPECT_TRUE(Has(TraceLines(), "0x846 refused: not from this program"));
+  EXPECT_TRUE(Has(TraceLines(), "0x849 refused: not from this program"));
+  // 0x849 shows its text as a tip and frees it.
+  char* tip = static_cast<char*>(std::malloc(8));
+  std::strcpy(tip, "value");
+  atrium::OwnMail::Post(Main(), atrium::kMsgShowTip, 0, reinterpret_cast<LPARAM>(tip));
+  PumpShell();
+  EXPECT_TRUE(Has(TraceLines(), "help tip \"value\""));
+  // The services' family goes to OldIDEWndProc with its answer.
+  ClearLog();
+  EXPECT_EQ(SendMessageA(Main(), 0x805, 7, 9), 0);
+  EXPECT_TRUE(Has(Calls(), "concierge: OldIDEWndProc 0x805 wParam=7 lParam=9"));
+}
+
+TEST_F(Shell, SecondProgramOpensAProjectThroughTheDesktop) {
+  std::string cmd = "\"" + pf::ToWindows(pftest::ProgramDir() + "/atrium_peer") + "\" C:\\work\\demo\\demo.prj";
+  STARTUPINFOA si;
+  std::memset(&si, 0, sizeof si);
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  for (int i = 0; i < 2000 && WaitForSingleObject(pi.hProcess, 10) == WAIT_TIMEOUT; ++i) PumpShell();
+  DWORD code = 99;
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+  PumpShell();
+  EXPECT_EQ(code, 0u) << "the peer's send of 0x802 did not answer 1";
+  EXPECT_TRUE(Has(Calls(), "concierge: OldIDEWndProc 0x802 open project \"C:\\work\\demo\\demo.prj\""));
+  // What the peer posted with a pointer-like value was not taken.
+  EXPECT_FALSE(Has(Calls(), "AddError"));
+}
+
+// A window procedure of the test on the main window that raises a fatal error inside a message,
+// keeping the shell's rule for window procedures (the error stops at the procedure's boundary and
+// the message loop raises it again).
+WNDPROC g_shellProc = nullptr;
+constexpr UINT kRaiseFatal = WM_APP + 7;
+LRESULT CALLBACK RaisingProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == kRaiseFatal) {
+    try {
+      atrium::Fatal::Error(0, "Cannot set current");
+    } catch (const atrium::FatalRecovery&) {
+      atrium::Fatal::recoveryPending = true;
+    }
+    return 0;
+  }
+  return CallWindowProcA(g_shellProc, hwnd, msg, wp, lp);
+}
+
+TEST_F(Shell, ContinueAfterAFatalCommandErrorKeepsTakingCommands) {
+  g_shellProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(Main(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RaisingProc)));
+  pf::uidriver::DialogSession dialogs;
+  std::string seen;
+  pf::uidriver::AnswerDialog("Assertion", [&](HWND dlg) {
+    char text[128];
+    GetDlgItemTextA(dlg, 100, text, sizeof text);
+    seen = text;
+    pf::uidriver::ClickItem(dlg, IDOK);
+  });
+  PostMessageA(Main(), kRaiseFatal, 0, 0);
+  PumpShell();
+  EXPECT_EQ(seen, "Cannot set current");
+  EXPECT_EQ(g_recoveries, 1);
+  EXPECT_TRUE(Has(TraceLines(), "fatal error: Continue"));
+  EXPECT_TRUE(g_ended.empty());
+  ClearLog();
+  Command(1050);
+  EXPECT_TRUE(Has(Calls(), "concierge: OldIDEWndProc WM_COMMAND 1050"));
+  SetWindowLongPtrA(Main(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_shellProc));
+}
+
+// Opens a menu of the bar with its key and, once its loop is idle with the popup open, takes a
+// snapshot of the screen and cancels the loop.
+bool SnapshotOpenMenu(char key, const std::string& path, std::vector<std::string>& items) {
+  bool shot = false;
+  auto previous = pf::user::SetModalIdleHandler([&](pf::user::ModalKind, HWND) {
+    auto open = pf::user::OpenMenus();
+    if (!open.empty() && open.back().window) {
+      HMENU m = open.back().menu;
+      for (int i = 0; i < GetMenuItemCount(m); ++i) {
+        char text[80] = "";
+        GetMenuStringA(m, i, text, sizeof text, MF_BYPOSITION);
+        items.push_back(text);
+      }
+    }
+    shot = pf::uidriver::SnapshotScreen(path);
+    return false;
+  });
+  SetForegroundWindow(Main());
+  PostMessageA(Main(), WM_SYSCOMMAND, SC_KEYMENU, key);
+  PumpShell();
+  pf::user::SetModalIdleHandler(previous);
+  return shot;
+}
+
+TEST_F(Shell, SnapshotsOfTheMenuAndTheSystemMenu) {
+  std::string dir = pftest::LayerHome();
+  const char* keep = std::getenv("ATRIUM_SNAPSHOT_DIR");
+  if (keep && *keep) dir = keep;
+  std::vector<std::string> file, system;
+  EXPECT_TRUE(SnapshotOpenMenu('f', dir + "/atrium-menu.png", file));
+  EXPECT_TRUE(SnapshotOpenMenu(' ', dir + "/atrium-sysmenu.png", system));
+  ASSERT_FALSE(file.empty());
+  EXPECT_EQ(file.front(), "&New\tCtrl+N");
+  ASSERT_GE(system.size(), 2u);
+  EXPECT_EQ(system[system.size() - 2], "S&hutdown");
+  EXPECT_EQ(system.back(), "Sh&utdown and Restart");
+}
+
+// Last: Abort ends the program (the shell's window goes, the process is asked to end with 0).
+TEST_F(Shell, AbortAfterAFatalCommandErrorEndsWithExitCodeZero) {
+  g_shellProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(Main(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RaisingProc)));
+  pf::uidriver::DialogSession dialogs;
+  pf::uidriver::AnswerDialog("Assertion", [&](HWND dlg) { pf::uidriver::ClickItem(dlg, IDABORT); });
+  HWND main = Main();
+  PostMessageA(main, kRaiseFatal, 0, 0);
+  PumpShell();
+  ASSERT_EQ(g_ended.size(), 1u);
+  EXPECT_EQ(g_ended[0], 0u);
+  EXPECT_FALSE(IsWindow(main));
+  EXPECT_TRUE(Has(Calls(), "roster: DESTROYPROJECTWINDOW 0"));
+  EXPECT_TRUE(Has(Calls(), "concierge: FreeIDEResources"));
+}
+
+}  // namespace

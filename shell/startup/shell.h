@@ -177,6 +177,7 @@ void Trace(const char* fmt, ...);
 
 // The product edition answers of the edition library, bound by number.
 namespace Edition {
+HMODULE Module();
 const char* ProductCaption();
 bool IsJava();
 bool IsCpp();

@@ -267,9 +267,18 @@ int Main(HINSTANCE inst, HINSTANCE previous, LPSTR cmdLine, int) {
 }  // namespace Startup
 
 namespace Edition {
+HMODULE Module() {
+  // Linked with the program; loaded by name when the linker left it out (nothing of it is
+  // referenced by name: its answers are bound by number).
+  static HMODULE crest = [] {
+    HMODULE h = GetModuleHandleA("crest");
+    return h ? h : LoadLibraryA("crest.DLL");
+  }();
+  return crest;
+}
 namespace {
 FARPROC CrestExport(WORD ordinal) {
-  HMODULE crest = GetModuleHandleA("crest");
+  HMODULE crest = Module();
   return crest ? GetProcAddress(crest, MAKEINTRESOURCEA(ordinal)) : nullptr;
 }
 int AskCrest(WORD ordinal) {
