@@ -626,11 +626,24 @@ void CString::FormatMessage(UINT nFormatID, ...) {
 }
 
 namespace {
+HINSTANCE StringProgramModule(LPCTSTR, LPCTSTR) { return GetModuleHandleA(nullptr); }
+AFX_FINDRESOURCE_PROC g_stringFindProc = &StringProgramModule;
+
+// Strings are kept in blocks of 16: string n is in the block named n / 16 + 1.
 int StringLoadFromProgram(UINT nID, LPTSTR lpszBuf, UINT nMaxBuf) {
-  return LoadStringA(GetModuleHandleA(nullptr), nID, lpszBuf, (int)nMaxBuf);
+  HINSTANCE h = AfxFindResourceModule(MAKEINTRESOURCEA((nID >> 4) + 1), RT_STRING);
+  return LoadStringA(h, nID, lpszBuf, (int)nMaxBuf);
 }
 AFX_LOADSTRING_PROC g_stringLoadProc = &StringLoadFromProgram;
 }  // namespace
+
+AFX_FINDRESOURCE_PROC AfxSetFindResourceProc(AFX_FINDRESOURCE_PROC pfnFind) {
+  AFX_FINDRESOURCE_PROC old = g_stringFindProc;
+  g_stringFindProc = pfnFind != nullptr ? pfnFind : &StringProgramModule;
+  return old;
+}
+
+HINSTANCE AFXAPI AfxFindResourceModule(LPCTSTR lpszName, LPCTSTR lpszType) { return g_stringFindProc(lpszName, lpszType); }
 
 AFX_LOADSTRING_PROC AfxSetLoadStringProc(AFX_LOADSTRING_PROC pfnLoad) {
   AFX_LOADSTRING_PROC old = g_stringLoadProc;

@@ -52,3 +52,12 @@ typedef __POSITION* POSITION;
 #ifndef UNUSED_ALWAYS
 #define UNUSED_ALWAYS(x) ((void)(x))
 #endif
+
+// The class library lets a few members be called through a NULL pointer (GetSafeHandle,
+// GetSafeHdc, ...). The compiler may assume `this` is never NULL, so such members test the
+// pointer after passing it through this barrier, which hides where it came from.
+template <class T>
+inline T* AfxHiddenThis(T* p) {
+  __asm__("" : "+r"(p));
+  return p;
+}

@@ -157,8 +157,16 @@ inline bool operator>=(const CString& s1, const CString& s2) { return s1.Compare
 inline bool operator>=(const CString& s1, LPCTSTR s2) { return s1.Compare(s2) >= 0; }
 inline bool operator>=(LPCTSTR s1, const CString& s2) { return s2.Compare(s1) <= 0; }
 
-// The string resource search. The library's module state installs the function that walks its
-// resource chain; until one is installed the running program's own module is searched.
+// The module that holds a resource: the library's module state installs the function that walks
+// its resource chain (the module, its extension modules, the library's own resources) and answers
+// the first module that has the resource. Until one is installed the answer is the running
+// program's own module. Bitmaps, menus and strings are looked up through it.
+typedef HINSTANCE (*AFX_FINDRESOURCE_PROC)(LPCTSTR lpszName, LPCTSTR lpszType);
+APPFW_API AFX_FINDRESOURCE_PROC AfxSetFindResourceProc(AFX_FINDRESOURCE_PROC pfnFind);
+APPFW_API HINSTANCE AFXAPI AfxFindResourceModule(LPCTSTR lpszName, LPCTSTR lpszType);
+
+// The string resource search. By default a string is read from the module AfxFindResourceModule
+// gives for its string block; a module state may install a search of its own instead.
 // The function copies string nID into lpszBuf (at most nMaxBuf characters with the terminator)
 // and returns its length, or 0 when no module has it.
 typedef int (*AFX_LOADSTRING_PROC)(UINT nID, LPTSTR lpszBuf, UINT nMaxBuf);
