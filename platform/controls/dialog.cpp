@@ -16,6 +16,7 @@
 #include "dialog_state.h"
 #include "pfi/control_look.h"
 #include "pfi/dialog_internal.h"
+#include "pfi/scripthook.h"
 #include "pfi/window.h"
 
 namespace pf::ctl {
@@ -365,6 +366,7 @@ constexpr size_t kIndirectLimit = 0x100000;
 INT_PTR RunModal(HWND hwnd) {
   auto st = FindState(hwnd);
   if (!st) return -1;
+  pf::user::NoteWindow(pf::user::WindowNote::DialogStarted, hwnd);
   HWND owner = GetWindow(hwnd, GW_OWNER);
   if (owner && IsWindowEnabled(owner)) {
     EnableWindow(owner, FALSE);
@@ -432,6 +434,7 @@ INT_PTR RunModal(HWND hwnd) {
     }
   }
   INT_PTR result = st->ended ? st->result : (quit ? 0 : -1);
+  pf::user::NoteWindow(pf::user::WindowNote::DialogEnded, hwnd, result);
   if (st->ownerDisabled) {
     if (IsWindow(st->ownerDisabled)) EnableWindow(st->ownerDisabled, TRUE);
     st->ownerDisabled = nullptr;

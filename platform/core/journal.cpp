@@ -1,6 +1,7 @@
 // In-process journals of outside effects, by channel.
 #include "pfi/journal.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -12,11 +13,23 @@ std::map<std::string, std::vector<std::string>>& Channels() {
   static auto* m = new std::map<std::string, std::vector<std::string>>;
   return *m;
 }
+std::atomic<JournalListener> g_listener{nullptr};
 }  // namespace
 
 void Journal(const char* channel, const std::string& text) {
-  std::lock_guard<std::mutex> g(g_lock);
-  Channels()[channel].push_back(text);
+  {
+    std::lock_guard<std::mutex> g(g_lock);
+    Channels()[channel].push_back(text);
+  }
+  if (JournalListener fn = g_listener.load()) fn(channel, text);
+}
+
+void SetJournalListener(JournalListener fn) { g_listener = fn; }
+
+bool JournalListened() { return g_listener.load() != nullptr; }
+
+void Note(const char* channel, const std::string& text) {
+  if (JournalListener fn = g_listener.load()) fn(channel, text);
 }
 
 std::vector<std::string> JournalEntries(const char* channel) {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "pfi/config.h"
+#include "pfi/journal.h"
 #include "print_internal.h"
 
 namespace pf::print {
@@ -278,6 +279,7 @@ int WINAPI EndDoc(HDC hdc) {
   }
   j->inDoc = false;
   Log(*j, "end " + std::to_string(j->pages) + " pages");
+  pf::Note("print", std::to_string(j->pages) + " " + j->folder.substr(j->folder.rfind('/') + 1));
   return 1;
 }
 

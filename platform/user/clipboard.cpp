@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "pfi/desk.h"
+#include "pfi/journal.h"
 #include "pfi/display.h"
 #include "remote.h"
 #include "remote_clipboard.h"
@@ -266,6 +267,7 @@ HANDLE WINAPI SetClipboardData(UINT format, HANDLE data) {
   lock.unlock();
   FreeData(format, old);
   for (const Entry& e : stale) FreeData(e.format, e.data);
+  if (!rendering) pf::Note("clipboard", std::to_string(format) + " " + std::to_string(reinterpret_cast<ULONG_PTR>(data)));
   if (!data) SetLastError(ERROR_SUCCESS);  // delayed rendering: no handle to answer
   return data;
 }

@@ -9,6 +9,7 @@
 #include "pfi/config.h"
 #include "pfi/journal.h"
 #include "pfi/msgbox_driver.h"
+#include "pfi/scripthook.h"
 
 namespace {
 
@@ -84,6 +85,7 @@ void SetUnansweredMessageBoxHandler(MessageBoxWorker handler) {
 PF_BEGIN_C
 
 int WINAPI MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
+  pf::user::StartScript();  // a script answers boxes shown before the program first waits
   std::string t = text ? text : "";
   std::string c = caption ? caption : "Error";
   char hex[16];

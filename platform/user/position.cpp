@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "pfi/paint.h"
+#include "pfi/scripthook.h"
 #include "pfi/window.h"
 #include "remote.h"
 #include "user_internal.h"
@@ -127,6 +128,7 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UI
     if (!moved) wp.flags |= SWP_NOMOVE;
     if (!sized) wp.flags |= SWP_NOSIZE;
   }
+  if (shown || hidden) NoteWindow(shown ? WindowNote::Shown : WindowNote::Hidden, hwnd);
   if (!(flags & SWP_NOACTIVATE) && !hidden && !(w->style & WS_CHILD) && (w->style & WS_VISIBLE))
     ActivateWindow(hwnd, WA_ACTIVE);
   if (!IsWindow(hwnd)) return TRUE;

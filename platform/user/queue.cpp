@@ -25,6 +25,7 @@
 #include <functional>
 
 #include "pfi/clock.h"
+#include "pfi/scripthook.h"
 #include "pfi/paint.h"
 #include "pfi/window.h"
 #include "remote.h"
@@ -577,7 +578,7 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT lo, UINT hi) {
       CallHooks(WH_GETMESSAGE, HC_ACTION, PM_REMOVE, reinterpret_cast<LPARAM>(msg));
       return msg->message != WM_QUIT;
     }
-    WaitQueue(q, 0, nullptr, FALSE, INFINITE, QS_ALLINPUT);
+    WaitQueue(q, 0, nullptr, FALSE, ScriptIdle(INFINITE), QS_ALLINPUT);
   }
 }
 
@@ -605,7 +606,7 @@ BOOL WINAPI WaitMessage(void) {
   while (true) {
     if (ServeIncoming(q)) continue;
     if (q->Status(QS_ALLINPUT & ~QS_SENDMESSAGE)) return TRUE;
-    WaitQueue(q, 0, nullptr, FALSE, INFINITE, QS_ALLINPUT);
+    WaitQueue(q, 0, nullptr, FALSE, ScriptIdle(INFINITE), QS_ALLINPUT);
   }
 }
 
@@ -615,6 +616,7 @@ DWORD WINAPI MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWO
   if (flags & MWMO_INPUTAVAILABLE) {
     if (q->Status(mask)) return WAIT_OBJECT_0 + count;
   }
+  if (!q->Status(mask)) millis = ScriptIdle(millis);
   return WaitQueue(q, count, handles, (flags & MWMO_WAITALL) != 0, millis, mask);
 }
 

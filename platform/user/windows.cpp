@@ -29,6 +29,7 @@
 #include "pfi/cp1252.h"
 #include "pfi/window.h"
 #include "pfi/menu.h"
+#include "pfi/scripthook.h"
 #include "remote.h"
 #include "user_internal.h"
 
@@ -367,6 +368,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD
   SendMessageA(h, WM_MOVE, 0, MAKELPARAM(w->window.left + w->client.left, w->window.top + w->client.top));
   NotifyParents(w, WM_CREATE);
   if (!IsWindow(h)) return nullptr;
+  NoteWindow(WindowNote::Created, h);
   // FIXME: WS_MINIMIZE and WS_MAXIMIZE at creation are kept as styles only; the window is not
   // minimised or maximised until ShowWindow asks for it.
   if (style & WS_VISIBLE) ShowWindow(h, SW_SHOW);
@@ -396,6 +398,7 @@ BOOL WINAPI DestroyWindow(HWND hwnd) {
   if (w->style & WS_VISIBLE)
     SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
                  SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  NoteWindow(WindowNote::Destroyed, hwnd);
   WindowDestroying(hwnd);
   if (!w->parent) {
     for (HWND o : TopLevelWindows()) {

@@ -1,8 +1,6 @@
 // The test driver's side of dialogs.
 #include "pfi/uidriver_dialog.h"
 
-#include <gtest/gtest.h>
-
 #include "pfi/dialog_internal.h"
 #include "pfi/uidriver.h"
 
@@ -32,7 +30,7 @@ int PumpDialogs(int limit) {
       DispatchMessageA(&m);
     }
     if (++n >= limit) {
-      ADD_FAILURE() << "the queue did not empty after " << limit << " messages (last " << MessageName(m.message)
+      Failure() << "the queue did not empty after " << limit << " messages (last " << MessageName(m.message)
                     << ")";
       break;
     }
@@ -43,7 +41,7 @@ int PumpDialogs(int limit) {
 void ClickItem(HWND dlg, int id) {
   HWND c = GetDlgItem(dlg, id);
   if (!c) {
-    ADD_FAILURE() << "the dialog has no control " << id;
+    Failure() << "the dialog has no control " << id;
     return;
   }
   RECT r;
@@ -67,17 +65,17 @@ DialogSession::DialogSession() {
   pf::ctl::SetUnansweredDialogHandler([this](HWND, const std::string& caption, int templateId, bool worked) {
     unanswered_.push_back(caption);
     if (worked)
-      ADD_FAILURE() << "the answer to the dialog \"" << caption << "\" (template " << templateId
+      Failure() << "the answer to the dialog \"" << caption << "\" (template " << templateId
                     << ") left it open";
     else
-      ADD_FAILURE() << "a dialog nobody answered: caption \"" << caption << "\" (template " << templateId << ")";
+      Failure() << "a dialog nobody answered: caption \"" << caption << "\" (template " << templateId << ")";
   });
 }
 
 DialogSession::~DialogSession() {
   pf::ctl::SetUnansweredDialogHandler(nullptr);
   int left = pf::ctl::PendingDialogWorkers();
-  if (left) ADD_FAILURE() << left << " dialog answer(s) no dialog used";
+  if (left) Failure() << left << " dialog answer(s) no dialog used";
   pf::ctl::ClearDialogWorkers();
 }
 

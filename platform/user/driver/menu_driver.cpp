@@ -1,6 +1,4 @@
 // The test driver's side of the modal loops: ChooseMenu, popup answers and snapshots.
-#include <gtest/gtest.h>
-
 #include <deque>
 #include <mutex>
 
@@ -86,19 +84,19 @@ bool ChooseStep(const std::vector<OpenMenu>& open) {
   for (const OpenMenu& o : open)
     if (o.window) ++popups;
   if (s.step >= s.path.size() || popups < s.step) {
-    ADD_FAILURE() << "the menu loop is still open after choosing \"" << s.path[s.step - 1] << "\": " << Describe(open);
+    Failure() << "the menu loop is still open after choosing \"" << s.path[s.step - 1] << "\": " << Describe(open);
     s.failed = true;
     return false;
   }
   const OpenMenu& inner = open.back();
   int i = FindItem(inner.menu, s.path[s.step]);
   if (i < 0) {
-    ADD_FAILURE() << "no menu item \"" << s.path[s.step] << "\" in " << Describe({inner});
+    Failure() << "no menu item \"" << s.path[s.step] << "\" in " << Describe({inner});
     s.failed = true;
     return false;
   }
   if (Greyed(inner.menu, i)) {
-    ADD_FAILURE() << "the menu item \"" << s.path[s.step] << "\" is greyed";
+    Failure() << "the menu item \"" << s.path[s.step] << "\" is greyed";
     s.failed = true;
     return false;
   }
@@ -125,7 +123,7 @@ bool AnswerStep(const std::vector<OpenMenu>& open, UINT id) {
       bool here = !v.subMenu && v.id == id && !(v.type & MFT_SEPARATOR);
       if (!here && !(v.subMenu && Holds(v.subMenu, id))) continue;
       if (here && (v.state & (MF_GRAYED | MF_DISABLED))) {
-        ADD_FAILURE() << "the popup menu item " << id << " is greyed";
+        Failure() << "the popup menu item " << id << " is greyed";
         return false;
       }
       if (!here && k + 1 < open.size() && open[k].selected == static_cast<int>(i)) continue;  // already open
@@ -133,14 +131,14 @@ bool AnswerStep(const std::vector<OpenMenu>& open, UINT id) {
       return true;
     }
   }
-  ADD_FAILURE() << "no popup menu item " << id << " in " << Describe(open);
+  Failure() << "no popup menu item " << id << " in " << Describe(open);
   return false;
 }
 
 bool Handler(ModalKind kind, HWND) {
   State& s = S();
   if (kind == ModalKind::MoveSize) {
-    ADD_FAILURE() << "a move, size or caption-button loop went idle with the button held and no input left";
+    Failure() << "a move, size or caption-button loop went idle with the button held and no input left";
     return false;
   }
   std::vector<OpenMenu> open = pf::user::OpenMenus();
@@ -149,7 +147,7 @@ bool Handler(ModalKind kind, HWND) {
   if (popupLoop) {
     if (!s.serving || s.servingWindow != open.front().window) {
       if (s.answers.empty()) {
-        ADD_FAILURE() << "a popup menu nobody answered: " << Describe(open);
+        Failure() << "a popup menu nobody answered: " << Describe(open);
         s.serving = false;
         return false;
       }
@@ -161,7 +159,7 @@ bool Handler(ModalKind kind, HWND) {
     if (s.current.worker) return s.current.worker(open);
     return AnswerStep(open, s.current.id);
   }
-  ADD_FAILURE() << "a menu loop went idle with nothing left to do: " << Describe(open);
+  Failure() << "a menu loop went idle with nothing left to do: " << Describe(open);
   return false;
 }
 
@@ -169,35 +167,37 @@ void Install() {
   State& s = S();
   if (s.installed) return;
   s.installed = true;
-  pf::user::SetModalIdleHandler(Handler);
+  // A handler someone else installed (a scripted session's, which calls WorkModalLoop) stays.
+  if (pf::user::ModalIdleHandler other = pf::user::SetModalIdleHandler(Handler))
+    pf::user::SetModalIdleHandler(std::move(other));
 }
 
 }  // namespace
 
 POINT Centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 
-bool ChooseMenu(HWND hwnd, const std::vector<std::string>& path) {
+bool BeginChooseMenu(HWND hwnd, const std::vector<std::string>& path) {
   if (path.empty()) {
-    ADD_FAILURE() << "ChooseMenu needs a path";
+    Failure() << "ChooseMenu needs a path";
     return false;
   }
   HMENU bar = GetMenu(hwnd);
   if (!bar) {
-    ADD_FAILURE() << "the window has no menu bar";
+    Failure() << "the window has no menu bar";
     return false;
   }
   int i = FindItem(bar, path[0]);
   if (i < 0) {
-    ADD_FAILURE() << "no menu bar item \"" << path[0] << "\"";
+    Failure() << "no menu bar item \"" << path[0] << "\"";
     return false;
   }
   if (Greyed(bar, i)) {
-    ADD_FAILURE() << "the menu bar item \"" << path[0] << "\" is greyed";
+    Failure() << "the menu bar item \"" << path[0] << "\" is greyed";
     return false;
   }
   RECT r;
   if (!GetMenuItemRect(hwnd, bar, static_cast<UINT>(i), &r)) {
-    ADD_FAILURE() << "the menu bar item \"" << path[0] << "\" has no place on the screen";
+    Failure() << "the menu bar item \"" << path[0] << "\" has no place on the screen";
     return false;
   }
   Install();
@@ -207,14 +207,29 @@ bool ChooseMenu(HWND hwnd, const std::vector<std::string>& path) {
   s.step = 1;
   s.failed = false;
   ClickAt(Centre(r));
-  Pump();
+  return true;
+}
+
+bool ChoosingMenu() { return S().choosing; }
+
+bool EndChooseMenu() {
+  State& s = S();
+  if (!s.choosing) return true;
   s.choosing = false;
-  if (!s.failed && s.step != path.size()) {
-    ADD_FAILURE() << "the menu loop ended before \"" << path[s.step] << "\" was reached";
+  if (!s.failed && s.step != s.path.size()) {
+    Failure() << "the menu loop ended before \"" << s.path[s.step] << "\" was reached";
     s.failed = true;
   }
   return !s.failed;
 }
+
+bool ChooseMenu(HWND hwnd, const std::vector<std::string>& path) {
+  if (!BeginChooseMenu(hwnd, path)) return false;
+  Pump();
+  return EndChooseMenu();
+}
+
+bool WorkModalLoop(pf::user::ModalKind kind, HWND owner) { return Handler(kind, owner); }
 
 void PopupMenuAnswer(UINT id) {
   Install();
@@ -238,7 +253,7 @@ ModalSession::ModalSession() {
 
 ModalSession::~ModalSession() {
   State& s = S();
-  if (!s.answers.empty()) ADD_FAILURE() << s.answers.size() << " popup menu answer(s) no menu used";
+  if (!s.answers.empty()) Failure() << s.answers.size() << " popup menu answer(s) no menu used";
   s.answers.clear();
   s.serving = false;
   pf::user::SetModalIdleHandler(previous_);
@@ -247,13 +262,13 @@ ModalSession::~ModalSession() {
 
 bool SnapshotScreen(const std::string& hostPath) {
   bool ok = pf::user::SnapshotScreen(hostPath);
-  if (!ok) ADD_FAILURE() << "no screen snapshot written to " << hostPath;
+  if (!ok) Failure() << "no screen snapshot written to " << hostPath;
   return ok;
 }
 
 bool SnapshotWindow(HWND hwnd, const std::string& hostPath) {
   bool ok = pf::user::SnapshotWindow(hwnd, hostPath);
-  if (!ok) ADD_FAILURE() << "no window snapshot written to " << hostPath;
+  if (!ok) Failure() << "no window snapshot written to " << hostPath;
   return ok;
 }
 

@@ -1,8 +1,6 @@
 // The test driver of the window system.
 #include "pfi/uidriver.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
 
 #include "pfi/clock.h"
@@ -28,6 +26,35 @@ UINT DownOf(Button b) { return b == kLeft ? WM_LBUTTONDOWN : b == kRight ? WM_RB
 
 }  // namespace
 
+namespace {
+
+std::mutex g_reporterLock;
+FailureReporter& Reporter() {
+  static auto* r = new FailureReporter;
+  return *r;
+}
+
+}  // namespace
+
+FailureReporter SetFailureReporter(FailureReporter reporter) {
+  std::lock_guard<std::mutex> g(g_reporterLock);
+  FailureReporter old = std::move(Reporter());
+  Reporter() = std::move(reporter);
+  return old;
+}
+
+void ReportFailure(const std::string& message) {
+  FailureReporter r;
+  {
+    std::lock_guard<std::mutex> g(g_reporterLock);
+    r = Reporter();
+  }
+  if (r)
+    r(message);
+  else
+    fprintf(stderr, "test driver: %s\n", message.c_str());
+}
+
 void KeyDown(BYTE vk) { pf::user::InjectKey(vk, true); }
 void KeyUp(BYTE vk) { pf::user::InjectKey(vk, false); }
 
@@ -42,7 +69,7 @@ void Type(const std::string& text) {
   for (char c : text) {
     SHORT k = VkKeyScanA(c);
     if (k == -1) {
-      ADD_FAILURE() << "no key types the character " << static_cast<int>(static_cast<unsigned char>(c));
+      Failure() << "no key types the character " << static_cast<int>(static_cast<unsigned char>(c));
       continue;
     }
     UINT shifts = static_cast<UINT>(k >> 8), mods = kNone;
@@ -102,7 +129,7 @@ int Pump(int limit) {
     TranslateMessage(&m);
     DispatchMessageA(&m);
     if (++n >= limit) {
-      ADD_FAILURE() << "the queue did not empty after " << limit << " messages (last "
+      Failure() << "the queue did not empty after " << limit << " messages (last "
                     << MessageName(m.message) << ")";
       break;
     }
@@ -111,7 +138,7 @@ int Pump(int limit) {
 }
 
 void Advance(ULONGLONG ms) {
-  if (!pf::clock::Advance(ms)) ADD_FAILURE() << "Advance needs the virtual clock";
+  if (!pf::clock::Advance(ms)) Failure() << "Advance needs the virtual clock";
   Pump();
 }
 
@@ -127,7 +154,7 @@ Session::Session() {
   pf::user::ClearMessageBoxAnswers();
   pf::user::SetUnansweredMessageBoxHandler([this](const std::string& caption, const std::string& text, UINT) {
     unanswered_.push_back(caption + "|" + text);
-    ADD_FAILURE() << "a message box nobody answered: caption \"" << caption << "\", text \"" << text << "\"";
+    Failure() << "a message box nobody answered: caption \"" << caption << "\", text \"" << text << "\"";
     return IDCANCEL;
   });
 }
@@ -135,7 +162,7 @@ Session::Session() {
 Session::~Session() {
   pf::user::SetUnansweredMessageBoxHandler(nullptr);
   int left = pf::user::PendingMessageBoxAnswers();
-  if (left) ADD_FAILURE() << left << " message box answer(s) no box used";
+  if (left) Failure() << left << " message box answer(s) no box used";
   pf::user::ClearMessageBoxAnswers();
 }
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "pfi/msgbox_driver.h"
+#include "pfi/uidriver_report.h"
 
 namespace pf::uidriver {
 

@@ -25,6 +25,17 @@ namespace pf::uidriver {
 // dispatched. Fails the test (and answers false) for a missing or greyed item.
 bool ChooseMenu(HWND hwnd, const std::vector<std::string>& path);
 
+// ChooseMenu in two halves, for callers that let the program's own loop dispatch (scripted
+// sessions): BeginChooseMenu clicks the bar item (false, with a failure reported, for a missing or
+// greyed one) and leaves the rest of the path to the modal idle handler (WorkModalLoop);
+// EndChooseMenu, once the menu loop has ended, reports a path not walked to its end.
+bool BeginChooseMenu(HWND hwnd, const std::vector<std::string>& path);
+bool ChoosingMenu();
+bool EndChooseMenu();
+// The driver's modal idle handler itself (what ModalSession installs): ChooseMenu's next step,
+// else the next popup answer, else a failure and the loop cancelled.
+bool WorkModalLoop(pf::user::ModalKind kind, HWND owner);
+
 // Works the next popup menu loop (TrackPopupMenu): chooses the item with command `id` (found in
 // the popup or its submenus, which are opened on the way), or cancels it with 0.
 void PopupMenuAnswer(UINT id);

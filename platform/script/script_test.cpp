@@ -1,0 +1,144 @@
+// Reading scripts: every step form, window paths, and the errors a bad line gets.
+#include "script.h"
+
+#include <gtest/gtest.h>
+
+#include "pfi/uidriver.h"
+
+namespace pf::script {
+namespace {
+
+std::vector<Step> Parse(const std::string& text) {
+  std::vector<Step> steps;
+  std::string error;
+  EXPECT_TRUE(ParseScript(text, steps, error)) << error;
+  return steps;
+}
+
+std::string ErrorOf(const std::string& text) {
+  std::vector<Step> steps;
+  std::string error;
+  EXPECT_FALSE(ParseScript(text, steps, error)) << text;
+  return error;
+}
+
+TEST(ScriptParse, KeysTextAndMenus) {
+  auto s = Parse("# a comment\n\n  key Alt+F Down Ctrl+Shift+Tab F10 a ?\r\ntype \"say \\\"hi\\\"\\n\"\nmenu \"&File\" \"E&xit\"\n");
+  ASSERT_EQ(s.size(), 3u);
+  EXPECT_EQ(s[0].line, 3);
+  EXPECT_EQ(s[0].text, "key Alt+F Down Ctrl+Shift+Tab F10 a ?");
+  ASSERT_EQ(s[0].keys.size(), 6u);
+  EXPECT_EQ(s[0].keys[0].vk, static_cast<unsigned>('F'));
+  EXPECT_EQ(s[0].keys[0].mods, pf::uidriver::kAlt);
+  EXPECT_EQ(s[0].keys[1].vk, static_cast<unsigned>(VK_DOWN));
+  EXPECT_EQ(s[0].keys[2].mods, pf::uidriver::kCtrl | pf::uidriver::kShift);
+  EXPECT_EQ(s[0].keys[3].vk, static_cast<unsigned>(VK_F10));
+  EXPECT_EQ(s[0].keys[4].vk, static_cast<unsigned>('A'));
+  EXPECT_EQ(s[0].keys[5].mods, pf::uidriver::kShift);  // '?' is Shift+/ on the US layout
+  EXPECT_EQ(s[1].str, "say \"hi\"\n");
+  EXPECT_EQ(s[2].items, (std::vector<std::string>{"&File", "E&xit"}));
+}
+
+TEST(ScriptParse, WindowPaths) {
+  auto s = Parse(
+      "click #32770 \"Open\"/1152\n"
+      "click \"Sample - Untitled\"/Edit at 5 -2\n"
+      "dclick 1\n"
+      "rclick ./Button \"&OK\"\n"
+      "set text #32770 \"Your Name\"/201 \"Ann\"\n"
+      "expect text PfSample/10 \"\"\n"
+      "click at 100 200\n");
+  ASSERT_EQ(s.size(), 7u);
+  const WindowPath& p = s[0].path;
+  ASSERT_EQ(p.parts.size(), 2u);
+  EXPECT_FALSE(p.fromActive);
+  EXPECT_EQ(p.parts[0].cls, "#32770");
+  EXPECT_TRUE(p.parts[0].hasTitle);
+  EXPECT_EQ(p.parts[0].title, "Open");
+  EXPECT_EQ(p.parts[1].id, 1152);
+  EXPECT_EQ(p.written, "#32770 \"Open\"/1152");
+  EXPECT_EQ(s[1].path.parts[0].cls, "");
+  EXPECT_EQ(s[1].path.parts[1].cls, "Edit");
+  EXPECT_TRUE(s[1].hasPoint);
+  EXPECT_EQ(s[1].y, -2);
+  EXPECT_TRUE(s[2].path.fromActive);
+  EXPECT_EQ(s[2].mouse, Mouse::Double);
+  EXPECT_TRUE(s[3].path.fromActive);
+  EXPECT_EQ(s[3].path.parts[0].title, "&OK");
+  EXPECT_EQ(s[4].str, "Ann");
+  EXPECT_EQ(s[4].path.parts[1].id, 201);
+  EXPECT_EQ(s[5].str, "");
+  EXPECT_FALSE(s[6].hasPath);
+  EXPECT_EQ(s[6].x, 100);
+}
+
+TEST(ScriptParse, AnswersWaitsSnapshotsAndExpectations) {
+  auto s = Parse(
+      "answer box \"Sample\" \"Save changes\" No\n"
+      "answer box Yes\n"
+      "answer dialog \"Your Name\" Cancel\n"
+      "answer dialog \"Open\" \"&Open\"\n"
+      "answer dialog template 1536 2\n"
+      "wait window #32770 \"Open\" within 3000\n"
+      "snapshot window PfSample shots/main.png\n"
+      "snapshot screen \"all of it.png\"\n"
+      "expect no window #32770\n"
+      "expect file C:\\tmp\\out.txt \"hello\"\n"
+      "advance 500ms\n"
+      "timeout 2000\n"
+      "tree\n"
+      "quit\n");
+  ASSERT_EQ(s.size(), 14u);
+  EXPECT_EQ(s[0].kind, StepKind::AnswerBox);
+  EXPECT_EQ(s[0].str, "Sample");
+  EXPECT_EQ(s[0].str2, "Save changes");
+  EXPECT_EQ(s[0].number, IDNO);
+  EXPECT_EQ(s[1].str, "");
+  EXPECT_EQ(s[1].number, IDYES);
+  EXPECT_EQ(s[2].number, IDCANCEL);
+  EXPECT_EQ(s[3].str2, "&Open");
+  EXPECT_EQ(s[4].x, 1536);
+  EXPECT_EQ(s[4].number, 2);
+  EXPECT_EQ(s[5].number, 3000);
+  EXPECT_EQ(s[5].path.parts[0].title, "Open");
+  EXPECT_EQ(s[6].str, "shots/main.png");
+  EXPECT_EQ(s[6].path.parts.size(), 1u);
+  EXPECT_EQ(s[7].str, "all of it.png");
+  EXPECT_TRUE(s[8].negate);
+  EXPECT_EQ(s[9].str, "C:\\tmp\\out.txt");
+  EXPECT_TRUE(s[9].hasText);
+  EXPECT_EQ(s[10].number, 500);
+  EXPECT_EQ(s[12].kind, StepKind::Tree);
+  EXPECT_EQ(s[13].kind, StepKind::Quit);
+}
+
+TEST(ScriptParse, BadLinesSayWhere) {
+  const struct {
+    const char* text;
+    const char* error;
+  } kCases[] = {
+      {"key\n", "line 1: expected a key"},
+      {"quit\nkey Hyper+A\n", "line 2: unknown modifier \"Hyper\" (Alt, Ctrl, Shift)"},
+      {"key Ctrl+Frob\n", "line 1: unknown key \"Frob\""},
+      {"type \"open\n", "line 1: a text in quotes is not closed"},
+      {"type hello\n", "line 1: expected the text to type in quotes"},
+      {"click #32770//1\n", "line 1: an empty part in the window path"},
+      {"answer box \"A\" Maybe\n", "line 1: unknown button \"Maybe\""},
+      {"answer sometimes OK\n", "line 1: expected answer box or answer dialog"},
+      {"advance soon\n", "line 1: expected the milliseconds"},
+      {"timeout 0\n", "line 1: a timeout of 0 ms"},
+      {"jump high\n", "line 1: unknown step \"jump\""},
+      {"quit now\n", "line 1: unexpected \"now\""},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(ErrorOf(c.text), c.error) << c.text;
+}
+
+TEST(ScriptParse, QuotedTextsAndButtonNames) {
+  EXPECT_EQ(Quote("a \"b\"\\\n\t\x01"), "\"a \\\"b\\\"\\\\\\n\\t\\x01\"");
+  EXPECT_EQ(ButtonName(IDYES), "IDYES");
+  EXPECT_EQ(ButtonName(1152), "1152");
+  EXPECT_EQ(ButtonByName("cancel"), IDCANCEL);
+}
+
+}  // namespace
+}  // namespace pf::script
