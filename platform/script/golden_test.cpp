@@ -13,7 +13,7 @@
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
+std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
@@ -52,7 +52,7 @@ int RunScript(const pftest::TempDir& dir, const Case& c, std::string& transcript
   }
   int status = 0;
   waitpid(pid, &status, 0);
-  transcript = ReadFile(out);
+  transcript = ReadText(out);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -70,7 +70,7 @@ TEST_P(GoldenTranscript, MatchesTheKeptOne) {
     return;
   }
   EXPECT_EQ(code, c.exitCode) << "pfrun's exit code\n" << transcript;
-  std::vector<std::string> want = Lines(ReadFile(golden)), got = Lines(transcript);
+  std::vector<std::string> want = Lines(ReadText(golden)), got = Lines(transcript);
   for (size_t i = 0; i < std::max(want.size(), got.size()); ++i) {
     std::string w = i < want.size() ? want[i] : "(end of the transcript)";
     std::string g = i < got.size() ? got[i] : "(end of the transcript)";
@@ -100,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"failed_expectation", PFSAMPLE_PATH, 120, false},
                       Case{"unanswered_box", PFSAMPLE_PATH, 120, false},
                       Case{"unanswered_dialog", PFSAMPLE_PATH, 120, false},
-                      Case{"bad_script", PFSAMPLE_PATH, 120, false}, Case{"timer", PFTIMER_PATH, 3, true},
+                      Case{"bad_script", PFSAMPLE_PATH, 120, false}, Case{"answers", PFSAMPLE_PATH, 0, false},
+                      Case{"unused_answer", PFSAMPLE_PATH, 120, false}, Case{"timer", PFTIMER_PATH, 3, true},
                       Case{"busy", PFTIMER_PATH, 120, true}, Case{"ended_early", PFTIMER_PATH, 120, true}),
     [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.script); });
 

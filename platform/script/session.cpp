@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <deque>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -69,6 +70,8 @@ struct Run {
   std::atomic<ULONGLONG> busySince{0};
   std::atomic<bool> over{false};  // the transcript is complete
   bool quitting = false;
+  // The answers queued, by script line: whether a box or dialog used it.
+  std::map<int, bool> answerUsed;
   // A wait window step in progress.
   bool waiting = false;
   ULONGLONG waitUntil = 0;
@@ -362,7 +365,9 @@ std::string HostFile(const std::string& name) {
 void AnswerDialogStep(const Step& s) {
   Step copy = s;
   // Matched on the caption, or on the template id ("answer dialog template N ...").
+  R().answerUsed[s.line] = false;
   pf::ctl::QueueDialogWorker(s.x ? std::string() : s.str, s.x, [copy](HWND dlg) {
+    R().answerUsed[copy.line] = true;
     HWND button = nullptr;
     if (copy.number) {
       button = GetDlgItem(dlg, copy.number);
@@ -384,13 +389,23 @@ void AnswerDialogStep(const Step& s) {
   });
 }
 
+// Keys go to the focus, or to the active window when nothing has the focus; with neither they
+// would be lost without a word.
+void NeedKeyboardWindow() {
+  HWND f = GetFocus();
+  if ((f && Ours(f)) || ActiveWindow()) return;
+  FailRun("no window of the program is active to take the keys");
+}
+
 void RunStep(const Step& s) {
   Run& r = R();
   switch (s.kind) {
     case StepKind::Key:
+      NeedKeyboardWindow();
       for (const Key& k : s.keys) pf::uidriver::Key(static_cast<BYTE>(k.vk), k.mods);
       break;
     case StepKind::Type:
+      NeedKeyboardWindow();
       pf::uidriver::Type(s.str);
       break;
     case StepKind::Click: {
@@ -428,7 +443,9 @@ void RunStep(const Step& s) {
     case StepKind::AnswerBox: {
       int id = s.number;
       int line = s.line;
+      r.answerUsed[line] = false;
       pf::uidriver::AnswerMessageBox(s.str, s.str2, [id, line](const std::string& c, const std::string& t, UINT type) {
+        R().answerUsed[line] = true;
         WriteLine(BoxLine(c, t, type, ButtonName(id)));
         if (!BoxHasButton(type, id)) {
           R().lastLine = line;
@@ -624,9 +641,11 @@ void AtExit(int status, void*) {
     r.lastLine = r.waiting ? r.lastLine : r.steps[r.next].line;
     FailRun(r.waiting ? "the program ended while the step waited" : "the program ended before this step ran");
   }
-  int boxes = pf::user::PendingMessageBoxAnswers(), dialogs = pf::ctl::PendingDialogWorkers();
-  if (boxes) FailRun(std::to_string(boxes) + " message box answer(s) no box used");
-  if (dialogs) FailRun(std::to_string(dialogs) + " dialog answer(s) no dialog used");
+  for (const auto& [line, used] : r.answerUsed) {
+    if (used) continue;
+    r.lastLine = line;
+    FailRun("no box or dialog came for this answer");
+  }
   {
     std::lock_guard<std::recursive_mutex> g(r.outLock);
     WriteLine("exit " + std::to_string(status));
