@@ -616,7 +616,7 @@ DWORD WINAPI MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWO
   if (flags & MWMO_INPUTAVAILABLE) {
     if (q->Status(mask)) return WAIT_OBJECT_0 + count;
   }
-  if (!q->Status(mask)) millis = ScriptIdle(millis);
+  if (millis && !q->Status(mask)) millis = ScriptIdle(millis);  // a wait, not a look
   return WaitQueue(q, count, handles, (flags & MWMO_WAITALL) != 0, millis, mask);
 }
 
