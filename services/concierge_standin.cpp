@@ -98,7 +98,28 @@ int MakeUpAllEx(int flag) {
 int IsBuildInProgress(void) { return (g_mode & 4) ? 1 : 0; }
 int getPromptForBuildAtRun(void) { return static_cast<int>(CAns("getPromptForBuildAtRun", 0)); }
 void setPromptForBuildAtRun(int value) { atrium::standin::Log(kServicesLib, "setPromptForBuildAtRun %d", value); }
-void ShowIDELogo(int flag, int extra) { atrium::standin::Log(kServicesLib, "ShowIDELogo %d %d", flag, extra); }
+namespace {
+INT_PTR CALLBACK AboutProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_INITDIALOG) {
+    SetDlgItemTextA(dlg, 100, reinterpret_cast<const char*>(lp));
+    return TRUE;
+  }
+  if (msg == WM_COMMAND && (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL)) {
+    EndDialog(dlg, LOWORD(wp));
+    return TRUE;
+  }
+  return FALSE;
+}
+}  // namespace
+
+// The About box (flag 0): the product's name in a small modal box owned by the main window.
+void ShowIDELogo(int flag, int extra) {
+  atrium::standin::Log(kServicesLib, "ShowIDELogo %d %d", flag, extra);
+  if (flag != 0) return;
+  HMODULE self = GetModuleHandleA("concierge");
+  HWND owner = g_services ? g_services->hwndMain : nullptr;
+  DialogBoxParamA(self, "ABOUTBOX", owner, AboutProc, reinterpret_cast<LPARAM>("Vantorixland C++"));
+}
 int OpenNewSrcWindow(const char* file) {
   atrium::standin::Log(kServicesLib, "OpenNewSrcWindow \"%s\"", file ? file : "");
   return 1;

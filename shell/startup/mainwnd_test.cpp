@@ -253,9 +253,18 @@ TEST_F(Shell, OnCommandTableRows) {
     Command(r.id);
     EXPECT_TRUE(Has(TraceLines(), "command " + std::to_string(r.id) + ": " + r.expected)) << r.id;
   }
-  ClearLog();
-  Command(108);
-  EXPECT_TRUE(Has(Calls(), "concierge: ShowIDELogo 0 0"));
+  {
+    pf::uidriver::DialogSession dialogs;
+    bool about = false;
+    pf::uidriver::AnswerDialog("About", [&](HWND dlg) {
+      about = true;
+      pf::uidriver::ClickItem(dlg, IDOK);
+    });
+    ClearLog();
+    Command(108);
+    EXPECT_TRUE(Has(Calls(), "concierge: ShowIDELogo 0 0"));
+    EXPECT_TRUE(about);
+  }
   // Ids that do nothing, and ids no handler takes.
   for (UINT id : {315u, 712u, 717u, 721u}) {
     ClearLog();
@@ -482,7 +491,9 @@ TEST_F(Shell, PrivateMessagesAndWhoFreesWhat) {
 }
 
 TEST_F(Shell, SecondProgramOpensAProjectThroughTheDesktop) {
-  std::string cmd = "\"" + pf::ToWindows(pftest::ProgramDir() + "/atrium_peer") + "\" C:\\work\\demo\\demo.prj";
+  pf::uidriver::DialogSession dialogs;
+  pf::uidriver::AnswerDialog("About", [](HWND dlg) { pf::uidriver::ClickItem(dlg, IDOK); });
+  std::string cmd = "\"" + pf::ToWindows(pftest::ProgramDir() + "/atrium_peer") + "\" open C:\\work\\demo\\demo.prj";
   STARTUPINFOA si;
   std::memset(&si, 0, sizeof si);
   si.cb = sizeof si;

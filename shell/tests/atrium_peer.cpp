@@ -1,25 +1,49 @@
-// A second program of the user that asks the running environment to open a project, as outside
-// tools do: it finds the main window by its class, sends 0x802 with a global atom holding the
-// project path and deletes the atom after the send. It also posts one of the environment's
-// pointer messages with a made-up value, which the environment must not take from another
-// program. Exit code 0 when the environment answered the open with 1.
+// A second program of the user that talks to the running environment the way outside tools do,
+// through the desktop: it finds the main window by its class and
+//   open PATH   sends 0x802 with a global atom holding the project path (deleting the atom after
+//               the send); before that it posts one of the environment's pointer messages with a
+//               made-up value, which the environment must not take from another program; exit
+//               code 0 when the open was answered with 1;
+//   query-end   sends WM_QUERYENDSESSION and prints the answer; exit code 0 when the end of the
+//               session was refused.
+// Both then ask for the About box (command 108), by which a script sees that the peer is done.
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
+
+namespace {
+
+HWND FindEnvironment() {
+  for (int i = 0; i < 500; ++i) {
+    if (HWND w = FindWindowA("Peerline Dbgr Class", nullptr)) return w;
+    Sleep(20);
+  }
+  return nullptr;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
-  HWND main = nullptr;
-  for (int i = 0; i < 200 && !main; ++i) {
-    main = FindWindowA("Peerline Dbgr Class", nullptr);
-    if (!main) Sleep(20);
-  }
+  HWND main = FindEnvironment();
   if (!main) return 3;
-  PostMessageA(main, 0x846, 0, 0x7000);
-  ATOM atom = GlobalAddAtomA(argv[1]);
-  if (!atom) return 4;
-  LRESULT answer = SendMessageA(main, 0x802, 0, atom);
-  GlobalDeleteAtom(atom);
-  std::printf("0x802 answered %ld\n", static_cast<long>(answer));
-  return answer == 1 ? 0 : 1;
+  if (std::strcmp(argv[1], "open") == 0 && argc >= 3) {
+    PostMessageA(main, 0x846, 0, 0x7000);
+    ATOM atom = GlobalAddAtomA(argv[2]);
+    if (!atom) return 4;
+    LRESULT answer = SendMessageA(main, 0x802, 0, atom);
+    GlobalDeleteAtom(atom);
+    std::printf("0x802 answered %ld\n", static_cast<long>(answer));
+    // Done: the About box tells the script so.
+    PostMessageA(main, WM_COMMAND, 108, 0);
+    return answer == 1 ? 0 : 1;
+  }
+  if (std::strcmp(argv[1], "query-end") == 0) {
+    LRESULT answer = SendMessageA(main, WM_QUERYENDSESSION, 0, 0);
+    std::printf("WM_QUERYENDSESSION answered %ld\n", static_cast<long>(answer));
+    PostMessageA(main, WM_COMMAND, 108, 0);
+    return answer == 0 ? 0 : 1;
+  }
+  return 2;
 }

@@ -1,2 +1,151 @@
+// Golden transcripts of the real main program: `atrium` runs under pfrun with a script of user
+// actions (golden/NAME.pfs) and with the partner stand-ins answering as the case needs; what it
+// showed and did (the transcript), what the partners received and which of the shell's own
+// commands ran are compared with golden/NAME.transcript. PF_UPDATE_GOLDEN=1 writes them instead.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
-TEST(AtriumPlaceholder, Builds) {}
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pftest.h"
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) out.push_back(line);
+  return out;
+}
+
+struct Case {
+  const char* script;
+  const char* answers;  // ATRIUM_STANDIN
+  int exitCode;
+  const char* peer;  // arguments of the second program, or null
+  int peerExit;
+};
+
+// The parts of the record that do not depend on timing: the idle askers are left out.
+std::string PartnerCalls(const std::string& log) {
+  std::string out;
+  for (const std::string& l : Lines(log))
+    if (l.find("OnIdle") == std::string::npos && l.find("IDLE") == std::string::npos && l.find("Preload") == std::string::npos)
+      out += l + "\n";
+  return out;
+}
+
+// The shell's own command, fatal-error and session lines of its debug output.
+std::string ShellLines(const std::string& err) {
+  std::string out;
+  for (const std::string& l : Lines(err))
+    if (l.rfind("command ", 0) == 0 || l.rfind("fatal error", 0) == 0 || l.rfind("session end", 0) == 0 ||
+        l.rfind("settings written", 0) == 0 || l.rfind("status ", 0) == 0 || l.find(" refused") != std::string::npos)
+      out += l + "\n";
+  return out;
+}
+
+pid_t Spawn(const std::vector<std::string>& args, const std::string& dir, const std::string& errFile,
+            const std::vector<std::pair<std::string, std::string>>& env) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    for (auto& e : env) setenv(e.first.c_str(), e.second.c_str(), 1);
+    unsetenv("PF_CLOCK");
+    if (!errFile.empty()) {
+      FILE* f = freopen(errFile.c_str(), "w", stderr);
+      (void)f;
+    }
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+int Wait(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class Golden : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Golden, TranscriptMatchesTheKeptOne) {
+  const Case& c = GetParam();
+  pftest::TempDir dir;
+  std::string script = std::string(GOLDEN_DIR) + "/" + c.script + ".pfs";
+  std::string transcript = dir.host("transcript.txt");
+  std::string log = dir.host("standin.log");
+  std::vector<std::pair<std::string, std::string>> env = {{"PF_HOME", dir.host("home")},
+                                                          {"ATRIUM_STANDIN", c.answers},
+                                                          {"ATRIUM_STANDIN_LOG", log},
+                                                          {"PF_DEBUG_OUTPUT", "stderr"}};
+  pid_t run = Spawn({PFRUN_PATH, "--script", script, "--transcript", transcript, "--timeout", "30000", "--", ATRIUM_PATH},
+                    dir.host(), dir.host("stderr.txt"), env);
+  int peerCode = -1;
+  if (c.peer) {
+    std::vector<std::string> args = {ATRIUM_PEER_PATH};
+    std::istringstream words(c.peer);
+    for (std::string w; words >> w;) args.push_back(w);
+    peerCode = Wait(Spawn(args, dir.host(), "", env));
+  }
+  int code = Wait(run);
+  std::string got = ReadFile(transcript) + "-- partners --\n" + PartnerCalls(ReadFile(log)) + "-- shell --\n" +
+                    ShellLines(ReadFile(dir.host("stderr.txt")));
+  std::string golden = std::string(GOLDEN_DIR) + "/" + c.script + ".transcript";
+  const char* update = getenv("PF_UPDATE_GOLDEN");
+  if (update && std::string(update) == "1") {
+    std::ofstream(golden, std::ios::binary) << got;
+    return;
+  }
+  EXPECT_EQ(code, c.exitCode) << "pfrun's exit code\n" << got;
+  if (c.peer) EXPECT_EQ(peerCode, c.peerExit) << "the second program's exit code";
+  std::vector<std::string> want = Lines(ReadFile(golden)), have = Lines(got);
+  for (size_t i = 0; i < std::max(want.size(), have.size()); ++i) {
+    std::string w = i < want.size() ? want[i] : "(end of the transcript)";
+    std::string h = i < have.size() ? have[i] : "(end of the transcript)";
+    if (w != h) {
+      ADD_FAILURE() << c.script << ".transcript differs first at line " << i + 1 << ":\n  expected: " << w
+                    << "\n  got:      " << h << "\nwhole transcript:\n" << got;
+      break;
+    }
+  }
+}
+
+const Case kCases[] = {
+    {"start_exit", "", 0, nullptr, 0},
+    {"alt_f4", "", 0, nullptr, 0},
+    {"fatal_roster", "roster.INITPROJECTDLL=0", 0, nullptr, 0},
+    {"fatal_liaison", "liaison.InitLiaison=1", 0, nullptr, 0},
+    {"fatal_register", "liaison.RegisterPlugIn.count=4", 0, nullptr, 0},
+    {"fatal_before_create", "liaison.InitBeforeParentCreate=1", 0, nullptr, 0},
+    {"fatal_after_create_continue", "liaison.InitAfterParentCreate=1", 0, nullptr, 0},
+    {"fatal_after_create_abort", "liaison.InitAfterParentCreate=1", 0, nullptr, 0},
+    {"roster_after_create_continue", "roster.INITPROJECTAFTERPARENTCREATE=0", 0, nullptr, 0},
+    {"routing", "", 0, nullptr, 0},
+    {"shutdown", "", 0, nullptr, 0},
+    {"peer_open", "", 0, "open C:\\work\\demo\\demo.prj", 0},
+    {"query_end_refused", "liaison.PlugInQueryExit=0", 0, "query-end", 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Atrium, Golden, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.script); });
+
+}  // namespace
