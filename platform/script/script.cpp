@@ -18,7 +18,8 @@ enum class TokKind { Word, String, Slash };
 struct Token {
   TokKind kind;
   std::string text;
-  size_t begin, end;  // where it stands in the line
+  size_t begin, end;       // where it stands in the line
+  bool bracketed = false;  // a <class name>
 };
 
 bool Tokenize(const std::string& line, std::vector<Token>& out, std::string& error) {
@@ -31,7 +32,7 @@ bool Tokenize(const std::string& line, std::vector<Token>& out, std::string& err
     }
     size_t begin = i;
     if (c == '/') {
-      out.push_back({TokKind::Slash, "/", begin, ++i});
+      out.push_back({TokKind::Slash, "/", begin, ++i, false});
       continue;
     }
     if (c == '"') {
@@ -55,12 +56,23 @@ bool Tokenize(const std::string& line, std::vector<Token>& out, std::string& err
         error = "a text in quotes is not closed";
         return false;
       }
-      out.push_back({TokKind::String, s, begin, i});
+      out.push_back({TokKind::String, s, begin, i, false});
+      continue;
+    }
+    if (c == '<') {
+      // A class name in angle brackets may hold blanks and slashes.
+      size_t close = line.find('>', i + 1);
+      if (close == std::string::npos) {
+        error = "a class name in <> is not closed";
+        return false;
+      }
+      out.push_back({TokKind::Word, line.substr(i + 1, close - i - 1), begin, close + 1, true});
+      i = close + 1;
       continue;
     }
     std::string w;
     while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '"' && line[i] != '/') w += line[i++];
-    out.push_back({TokKind::Word, w, begin, i});
+    out.push_back({TokKind::Word, w, begin, i, false});
   }
   return true;
 }
@@ -123,7 +135,7 @@ struct LineParser {
       if (i >= end) return Fail("the window path ends with /");
       PathPart part;
       if (t[i].kind == TokKind::Slash) return Fail("an empty part in the window path");
-      if (t[i].kind == TokKind::Word && IsNumber(t[i].text)) {
+      if (t[i].kind == TokKind::Word && !t[i].bracketed && IsNumber(t[i].text)) {
         part.id = std::stoi(t[i++].text);
         if (p.parts.empty() && !p.fromActive) p.fromActive = true;
       } else {
@@ -480,6 +492,11 @@ std::string ButtonName(int id) {
     }
   }
   return std::to_string(id);
+}
+
+std::string ClassText(const std::string& cls) {
+  if (cls.find_first_of(" \t/\"<") == std::string::npos && !cls.empty() && !IsNumber(cls)) return cls;
+  return "<" + cls + ">";
 }
 
 std::string Quote(const std::string& text) {

@@ -8,7 +8,8 @@
 
 namespace pf::script {
 
-// One part of a window path: a class and/or a title, or a control id.
+// One part of a window path: a class (a word, or <a name with blanks> in angle brackets) and/or a
+// title, or a control id.
 struct PathPart {
   std::string cls;  // empty or "*": any class
   bool hasTitle = false;
@@ -80,6 +81,10 @@ unsigned KeyByName(const std::string& name);
 int ButtonByName(const std::string& name);
 // The name of a button id ("IDYES"), or the number.
 std::string ButtonName(int id);
+
+// A class name as paths and transcripts write it: as it stands, or in <> when it holds blanks,
+// slashes or quotes, is empty or is all digits.
+std::string ClassText(const std::string& cls);
 
 // A text in the transcript's quoted form: backslash, double quote and control characters escaped.
 std::string Quote(const std::string& text);

@@ -47,8 +47,9 @@ TEST(ScriptParse, WindowPaths) {
       "rclick ./Button \"&OK\"\n"
       "set text #32770 \"Your Name\"/201 \"Ann\"\n"
       "expect text PfSample/10 \"\"\n"
-      "click at 100 200\n");
-  ASSERT_EQ(s.size(), 7u);
+      "click at 100 200\n"
+      "click <My Frame Class> \"Main\"/<Odd/Name>/12\n");
+  ASSERT_EQ(s.size(), 8u);
   const WindowPath& p = s[0].path;
   ASSERT_EQ(p.parts.size(), 2u);
   EXPECT_FALSE(p.fromActive);
@@ -70,6 +71,11 @@ TEST(ScriptParse, WindowPaths) {
   EXPECT_EQ(s[5].str, "");
   EXPECT_FALSE(s[6].hasPath);
   EXPECT_EQ(s[6].x, 100);
+  ASSERT_EQ(s[7].path.parts.size(), 3u);
+  EXPECT_EQ(s[7].path.parts[0].cls, "My Frame Class");
+  EXPECT_EQ(s[7].path.parts[0].title, "Main");
+  EXPECT_EQ(s[7].path.parts[1].cls, "Odd/Name");
+  EXPECT_EQ(s[7].path.parts[2].id, 12);
 }
 
 TEST(ScriptParse, AnswersWaitsSnapshotsAndExpectations) {
@@ -129,6 +135,7 @@ TEST(ScriptParse, BadLinesSayWhere) {
       {"timeout 0\n", "line 1: a timeout of 0 ms"},
       {"jump high\n", "line 1: unknown step \"jump\""},
       {"quit now\n", "line 1: unexpected \"now\""},
+      {"click <Frame \n", "line 1: a class name in <> is not closed"},
   };
   for (const auto& c : kCases) EXPECT_EQ(ErrorOf(c.text), c.error) << c.text;
 }
@@ -138,6 +145,9 @@ TEST(ScriptParse, QuotedTextsAndButtonNames) {
   EXPECT_EQ(ButtonName(IDYES), "IDYES");
   EXPECT_EQ(ButtonName(1152), "1152");
   EXPECT_EQ(ButtonByName("cancel"), IDCANCEL);
+  EXPECT_EQ(ClassText("#32770"), "#32770");
+  EXPECT_EQ(ClassText("My Frame"), "<My Frame>");
+  EXPECT_EQ(ClassText("1234"), "<1234>");
 }
 
 }  // namespace

@@ -170,7 +170,7 @@ std::string Hex(unsigned long v, int width = 8) {
   return buf;
 }
 
-std::string Describe(HWND h) { return ClassOf(h) + " " + Quote(LiveText(h)); }
+std::string Describe(HWND h) { return ClassText(ClassOf(h)) + " " + Quote(LiveText(h)); }
 
 bool Matches(HWND h, const PathPart& p) {
   if (p.id >= 0) return (GetWindowLongA(h, GWL_STYLE) & WS_CHILD) && GetDlgCtrlID(h) == p.id;
@@ -338,8 +338,9 @@ void OnWindow(pf::user::WindowNote note, HWND h, LONG_PTR value) {
   }
   DWORD style = static_cast<DWORD>(GetWindowLongA(h, GWL_STYLE));
   if (style & WS_CHILD) return;
-  std::string cls = ClassOf(h);
-  if (cls == "#32768") return;  // menus show as the steps that open them
+  std::string rawClass = ClassOf(h);
+  if (rawClass == "#32768") return;  // menus show as the steps that open them
+  std::string cls = ClassText(rawClass);
   RECT r{};
   GetWindowRect(h, &r);
   switch (note) {
@@ -485,7 +486,7 @@ void RunStep(const Step& s) {
       else roots = OurTopLevel();
       for (HWND root : roots) {
         for (const pf::uidriver::WindowInfo& i : pf::uidriver::WindowTree(root)) {
-          std::string line = "| " + std::string(static_cast<size_t>(i.depth) * 2, ' ') + i.className + " " +
+          std::string line = "| " + std::string(static_cast<size_t>(i.depth) * 2, ' ') + ClassText(i.className) + " " +
                              Quote(LiveText(i.hwnd)) + " " + RectText(i.window) + " style " + Hex(i.style);
           if (i.id) line += " id " + std::to_string(i.id);
           if (i.visible) line += " visible";
