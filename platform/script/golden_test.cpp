@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"unanswered_box", PFSAMPLE_PATH, 120, false},
                       Case{"unanswered_dialog", PFSAMPLE_PATH, 120, false},
                       Case{"bad_script", PFSAMPLE_PATH, 120, false}, Case{"answers", PFSAMPLE_PATH, 0, false},
-                      Case{"unused_answer", PFSAMPLE_PATH, 120, false}, Case{"timer", PFTIMER_PATH, 3, true},
+                      Case{"unused_answer", PFSAMPLE_PATH, 120, false}, Case{"open_menus", PFSAMPLE_PATH, 120, false}, Case{"timer", PFTIMER_PATH, 3, true},
                       Case{"busy", PFTIMER_PATH, 120, true}, Case{"ended_early", PFTIMER_PATH, 120, true}),
     [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.script); });
 

@@ -70,6 +70,10 @@ struct Run {
   std::atomic<ULONGLONG> busySince{0};
   std::atomic<bool> over{false};  // the transcript is complete
   bool quitting = false;
+  // A menu step working menus that were open already (a popup menu, or one opened by keys).
+  bool inOpenMenu = false;
+  std::vector<std::string> openMenuPath;
+  size_t openMenuStep = 0;
   // The answers queued, by script line: whether a box or dialog used it.
   std::map<int, bool> answerUsed;
   // A wait window step in progress.
@@ -390,6 +394,35 @@ void AnswerDialogStep(const Step& s) {
   });
 }
 
+bool NamesItem(const pf::user::MenuItemView& v, const std::string& name) {
+  if (v.type & MFT_SEPARATOR) return false;
+  std::string text = v.text.substr(0, v.text.find('\t'));
+  return text == name || Plain(text) == Plain(name);
+}
+
+// The next item of a menu step in the innermost open menu: clicked, so that the menu loop opens
+// its submenu or runs its command.
+void OpenMenuStep() {
+  Run& r = R();
+  std::vector<pf::user::OpenMenu> open = pf::user::OpenMenus();
+  const std::string& name = r.openMenuPath[r.openMenuStep];
+  if (open.empty()) FailRun("the menu closed before " + Quote(name) + " was reached");
+  const pf::user::OpenMenu& inner = open.back();
+  std::vector<pf::user::MenuItemView> items = pf::user::MenuItems(inner.menu);
+  for (size_t i = 0; i < items.size() && i < inner.items.size(); ++i) {
+    if (!NamesItem(items[i], name)) continue;
+    if (items[i].state & (MF_GRAYED | MF_DISABLED)) FailRun("the menu item " + Quote(name) + " is greyed");
+    if (++r.openMenuStep == r.openMenuPath.size()) r.inOpenMenu = false;
+    POINT p = pf::uidriver::Centre(inner.items[i]);
+    pf::uidriver::Click(p);
+    return;
+  }
+  std::string have;
+  for (const auto& v : items)
+    if (!(v.type & MFT_SEPARATOR)) have += " " + Quote(Plain(v.text.substr(0, v.text.find('\t'))));
+  FailRun("no menu item " + Quote(name) + " in the open menu (it has" + have + ")");
+}
+
 // Keys go to the focus, or to the active window when nothing has the focus; with neither they
 // would be lost without a word.
 void NeedKeyboardWindow() {
@@ -427,6 +460,13 @@ void RunStep(const Step& s) {
       pf::uidriver::Drag(POINT{s.x, s.y}, POINT{s.x2, s.y2});
       break;
     case StepKind::Menu: {
+      if (!pf::user::OpenMenus().empty()) {
+        r.inOpenMenu = true;
+        r.openMenuPath = s.items;
+        r.openMenuStep = 0;
+        OpenMenuStep();
+        break;
+      }
       HWND w = ActiveWindow();
       if (!w || !GetMenu(w)) {
         w = nullptr;
@@ -576,6 +616,8 @@ DWORD Idle(DWORD millis) {
   r.busy = false;
   // A menu choice begun by a step is over once the thread is idle outside the menu loop.
   if (pf::uidriver::ChoosingMenu() && pf::user::OpenMenus().empty()) pf::uidriver::EndChooseMenu();
+  if (r.inOpenMenu && pf::user::OpenMenus().empty())
+    FailRun("the menu closed before " + Quote(r.openMenuPath[r.openMenuStep]) + " was reached");
   while (true) {
     if (r.waiting) {
       const Step& w = r.steps[r.next - 1];
@@ -606,6 +648,11 @@ DWORD Idle(DWORD millis) {
 // of the script run as at any other idle point.
 bool ModalIdle(pf::user::ModalKind kind, HWND owner) {
   if (pf::uidriver::ChoosingMenu()) return pf::uidriver::WorkModalLoop(kind, owner);
+  if (R().inOpenMenu && kind == pf::user::ModalKind::Menu) {
+    R().busy = false;
+    OpenMenuStep();
+    return true;
+  }
   WaitMessage();
   return true;
 }
