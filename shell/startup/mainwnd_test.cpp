@@ -511,6 +511,30 @@ TEST_F(Shell, SecondProgramOpensAProjectThroughTheDesktop) {
   EXPECT_FALSE(Has(Calls(), "AddError"));
 }
 
+TEST_F(Shell, ASecondCopyOfTheProgramStopsAtTheInstanceCheck) {
+  std::string boxes = pftest::LayerHome() + "/second-copy-boxes.txt";
+  SetEnvironmentVariableA("PF_MSGBOX_LOG", boxes.c_str());
+  std::string cmd = "\"" + pf::ToWindows(pftest::ProgramDir() + "/atrium") + "\"";
+  STARTUPINFOA si;
+  std::memset(&si, 0, sizeof si);
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  BOOL started = CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+  SetEnvironmentVariableA("PF_MSGBOX_LOG", nullptr);
+  ASSERT_TRUE(started);
+  for (int i = 0; i < 2000 && WaitForSingleObject(pi.hProcess, 10) == WAIT_TIMEOUT; ++i) PumpShell();
+  DWORD code = 99;
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+  EXPECT_EQ(code, 0u);
+  std::ifstream in(boxes);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "Error|An instance of Vantorixland C++ already running|10");
+  EXPECT_TRUE(IsWindow(Main()));
+}
+
 // A window procedure of the test on the main window that raises a fatal error inside a message,
 // keeping the shell's rule for window procedures (the error stops at the procedure's boundary and
 // the message loop raises it again).

@@ -1,9 +1,9 @@
 // A second program of the user that talks to the running environment the way outside tools do,
 // through the desktop: it finds the main window by its class and
 //   open PATH   sends 0x802 with a global atom holding the project path (deleting the atom after
-//               the send); before that it posts one of the environment's pointer messages with a
-//               made-up value, which the environment must not take from another program; exit
-//               code 0 when the open was answered with 1;
+//               the send); then it posts one of the environment's pointer messages with a made-up
+//               value, which the environment must not take from another program; exit code 0
+//               when the open was answered with 1;
 //   query-end   sends WM_QUERYENDSESSION and prints the answer; exit code 0 when the end of the
 //               session was refused.
 // Both then ask for the About box (command 108), by which a script sees that the peer is done.
@@ -29,11 +29,11 @@ int main(int argc, char** argv) {
   HWND main = FindEnvironment();
   if (!main) return 3;
   if (std::strcmp(argv[1], "open") == 0 && argc >= 3) {
-    PostMessageA(main, 0x846, 0, 0x7000);
     ATOM atom = GlobalAddAtomA(argv[2]);
     if (!atom) return 4;
     LRESULT answer = SendMessageA(main, 0x802, 0, atom);
     GlobalDeleteAtom(atom);
+    PostMessageA(main, 0x846, 0, 0x7000);
     std::printf("0x802 answered %ld\n", static_cast<long>(answer));
     // Done: the About box tells the script so.
     PostMessageA(main, WM_COMMAND, 108, 0);

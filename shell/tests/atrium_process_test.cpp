@@ -1,7 +1,8 @@
 // Golden transcripts of the real main program: `atrium` runs under pfrun with a script of user
 // actions (golden/NAME.pfs) and with the partner stand-ins answering as the case needs; what it
-// showed and did (the transcript), what the partners received and which of the shell's own
-// commands ran are compared with golden/NAME.transcript. PF_UPDATE_GOLDEN=1 writes them instead.
+// showed and did (the transcript) and, in their order, what the partners received and what the
+// shell did of its own are compared with golden/NAME.transcript. PF_UPDATE_GOLDEN=1 writes them
+// instead.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,20 +41,21 @@ struct Case {
   int peerExit;
 };
 
-// The parts of the record that do not depend on timing: the idle askers are left out.
-std::string PartnerCalls(const std::string& log) {
-  std::string out;
-  for (const std::string& l : Lines(log))
-    if (l.find("OnIdle") == std::string::npos && l.find("IDLE") == std::string::npos && l.find("Preload") == std::string::npos)
-      out += l + "\n";
-  return out;
+// The debug output in its order, without what depends on timing (the idle askers) and without the
+// chain's rows (the chain has its own tests): what the partners received, and the shell's commands,
+// the fixed steps of the main window's creation and destruction, fatal errors, the end of the
+// session, settings and refusals.
+bool IsPartnerLine(const std::string& l) {
+  for (const char* p : {"roster: ", "liaison: ", "concierge: ", "sleuth: ", "crest: "})
+    if (l.rfind(p, 0) == 0)
+      return l.find("OnIdle") == std::string::npos && l.find("IDLE") == std::string::npos && l.find("Preload") == std::string::npos;
+  return false;
 }
 
-// The shell's own command, fatal-error and session lines of its debug output.
 std::string ShellLines(const std::string& err) {
   std::string out;
   for (const std::string& l : Lines(err))
-    if (l.rfind("command ", 0) == 0 || l.rfind("fatal error", 0) == 0 || l.rfind("session end", 0) == 0 ||
+    if (IsPartnerLine(l) || l.rfind("command ", 0) == 0 || l.rfind("step ", 0) == 0 || l.rfind("fatal error", 0) == 0 || l.rfind("session end", 0) == 0 ||
         l.rfind("settings written", 0) == 0 || l.rfind("status ", 0) == 0 || l.find(" refused") != std::string::npos)
       out += l + "\n";
   return out;
@@ -92,10 +94,8 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
   pftest::TempDir dir;
   std::string script = std::string(GOLDEN_DIR) + "/" + c.script + ".pfs";
   std::string transcript = dir.host("transcript.txt");
-  std::string log = dir.host("standin.log");
   std::vector<std::pair<std::string, std::string>> env = {{"PF_HOME", dir.host("home")},
                                                           {"ATRIUM_STANDIN", c.answers},
-                                                          {"ATRIUM_STANDIN_LOG", log},
                                                           {"PF_DEBUG_OUTPUT", "stderr"}};
   pid_t run = Spawn({PFRUN_PATH, "--script", script, "--transcript", transcript, "--timeout", "30000", "--", ATRIUM_PATH},
                     dir.host(), dir.host("stderr.txt"), env);
@@ -107,8 +107,7 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
     peerCode = Wait(Spawn(args, dir.host(), "", env));
   }
   int code = Wait(run);
-  std::string got = ReadFile(transcript) + "-- partners --\n" + PartnerCalls(ReadFile(log)) + "-- shell --\n" +
-                    ShellLines(ReadFile(dir.host("stderr.txt")));
+  std::string got = ReadFile(transcript) + "-- calls --\n" + ShellLines(ReadFile(dir.host("stderr.txt")));
   std::string golden = std::string(GOLDEN_DIR) + "/" + c.script + ".transcript";
   const char* update = getenv("PF_UPDATE_GOLDEN");
   if (update && std::string(update) == "1") {

@@ -5,7 +5,8 @@
 // list of "library.Function=value" items separated by ';' (for example
 // "roster.INITPROJECTDLL=0;liaison.RegisterPlugIn.count=4"); it is read at each call, so an
 // in-process test may change it between calls. Each call is recorded, one line per call, in the
-// file that ATRIUM_STANDIN_LOG names (a Windows path), when it is set.
+// file that ATRIUM_STANDIN_LOG names (a Windows path), when it is set, and in the debug output
+// (OutputDebugStringA), where it stands in order among the main program's own trace lines.
 #pragma once
 
 #include <windows.h>
@@ -62,13 +63,14 @@ inline long Answer(const char* lib, const char* key, long dflt) {
 }
 
 inline void Log(const char* lib, const char* fmt, ...) {
-  std::string path = Environment("ATRIUM_STANDIN_LOG");
-  if (path.empty()) return;
   char line[1024];
   va_list ap;
   va_start(ap, fmt);
   std::vsnprintf(line, sizeof line, fmt, ap);
   va_end(ap);
+  OutputDebugStringA((std::string(lib) + ": " + line + "\n").c_str());
+  std::string path = Environment("ATRIUM_STANDIN_LOG");
+  if (path.empty()) return;
   HANDLE h = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return;
