@@ -46,7 +46,7 @@ void StartIDE(atrium::sIDEServices* record) {
 }
 
 BOOL OnIdlePreloadBuildDLLs(int idleCount) {
-  atrium::standin::Log(kServicesLib, "OnIdlePreloadBuildDLLs %d", idleCount);
+  atrium::standin::LogIdle(kServicesLib, "OnIdlePreloadBuildDLLs %d", idleCount);
   return idleCount < CAns("OnIdlePreloadBuildDLLs.more", 0);
 }
 

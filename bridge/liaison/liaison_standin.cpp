@@ -79,7 +79,7 @@ void UpdateGlobalMenu(void) {
 void DestroyLiaison(void) { atrium::standin::Log(kLib, "DestroyLiaison"); }
 
 BOOL PlugInOnIdle(int idleCount) {
-  atrium::standin::Log(kLib, "PlugInOnIdle %d", idleCount);
+  atrium::standin::LogIdle(kLib, "PlugInOnIdle %d", idleCount);
   return idleCount < Ans("PlugInOnIdle.more", 0);
 }
 

@@ -108,7 +108,7 @@ int FILTERPROJECTDLLMSG(MSG* msg) {
   return 0;
 }
 int PROCESSPROJECTDLLIDLE(int idleCount) {
-  atrium::standin::Log(kRosterLib, "PROCESSPROJECTDLLIDLE %d", idleCount);
+  atrium::standin::LogIdle(kRosterLib, "PROCESSPROJECTDLLIDLE %d", idleCount);
   return idleCount < RAns("PROCESSPROJECTDLLIDLE.more", 0) ? 1 : 0;
 }
 HWND INITPROJECTWINDOW(void*) {

@@ -251,7 +251,13 @@ bool FileExists(const char* name) {
 }
 
 void Run() {
-  InitModules();
+  try {
+    InitModules();
+  } catch (const FatalRecovery&) {
+    // "Continue" after a fatal error of a module initialisation once the main window existed: the
+    // recovery point of the main control loop is not set yet, so the loop starts from here.
+    Trace("start-up continued after a fatal error");
+  }
   MainLoop::Run();
 }
 

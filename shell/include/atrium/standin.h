@@ -6,7 +6,8 @@
 // "roster.INITPROJECTDLL=0;liaison.RegisterPlugIn.count=4"); it is read at each call, so an
 // in-process test may change it between calls. Each call is recorded, one line per call, in the
 // file that ATRIUM_STANDIN_LOG names (a Windows path), when it is set, and in the debug output
-// (OutputDebugStringA), where it stands in order among the main program's own trace lines.
+// (OutputDebugStringA), where it stands in order among the main program's own trace lines; the
+// idle askers' calls, made on every idle pass, go to the file only.
 #pragma once
 
 #include <windows.h>
@@ -62,13 +63,8 @@ inline long Answer(const char* lib, const char* key, long dflt) {
   return Lookup(lib, key, v) ? v : dflt;
 }
 
-inline void Log(const char* lib, const char* fmt, ...) {
-  char line[1024];
-  va_list ap;
-  va_start(ap, fmt);
-  std::vsnprintf(line, sizeof line, fmt, ap);
-  va_end(ap);
-  OutputDebugStringA((std::string(lib) + ": " + line + "\n").c_str());
+inline void WriteLine(const char* lib, const char* line, bool debugCopy) {
+  if (debugCopy) OutputDebugStringA((std::string(lib) + ": " + line + "\n").c_str());
   std::string path = Environment("ATRIUM_STANDIN_LOG");
   if (path.empty()) return;
   HANDLE h = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
@@ -79,6 +75,27 @@ inline void Log(const char* lib, const char* fmt, ...) {
   SetFilePointer(h, 0, nullptr, FILE_END);
   WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
   CloseHandle(h);
+}
+
+// One call, in the file and in the debug output.
+inline void Log(const char* lib, const char* fmt, ...) {
+  char line[1024];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(line, sizeof line, fmt, ap);
+  va_end(ap);
+  WriteLine(lib, line, true);
+}
+
+// A call made on every idle pass: in the file only, so that a long run does not fill the debug
+// output with them.
+inline void LogIdle(const char* lib, const char* fmt, ...) {
+  char line[1024];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(line, sizeof line, fmt, ap);
+  va_end(ap);
+  WriteLine(lib, line, false);
 }
 
 }  // namespace atrium::standin
