@@ -649,7 +649,8 @@ DWORD Idle(DWORD millis) {
 bool ModalIdle(pf::user::ModalKind kind, HWND owner) {
   if (pf::uidriver::ChoosingMenu()) return pf::uidriver::WorkModalLoop(kind, owner);
   if (R().inOpenMenu && kind == pf::user::ModalKind::Menu) {
-    R().busy = false;
+    R().busySince = MonotonicMs();
+    R().busy = true;
     OpenMenuStep();
     return true;
   }
@@ -696,7 +697,7 @@ void AtExit(int status, void*) {
   }
   {
     std::lock_guard<std::recursive_mutex> g(r.outLock);
-    WriteLine("exit " + std::to_string(status));
+    WriteLine("exit " + std::to_string(status & 0xFF));  // what the parent sees
     r.over = true;
     WriteResult("ok");
   }
