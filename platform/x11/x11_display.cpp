@@ -241,6 +241,7 @@ class X11Backend final : public pf::user::DisplayBackend {
   uint32_t maxRequest_ = 0;
   xcb_atom_t aProtocols_ = 0, aDelete_ = 0, aClipboard_ = 0, aUtf8_ = 0, aTargets_ = 0, aText_ = 0, aProp_ = 0;
   std::map<int, Layer> others_;
+  xcb_generic_event_t* pushedBack_ = nullptr;  // an event read ahead
   std::vector<int> lastOrder_;
   std::vector<Rect> pending_;  // the owner's picture needs sending here (exposed)
   bool fullRepaint_ = true;
@@ -471,6 +472,8 @@ bool X11Backend::OpenX(std::string& why) {
 }
 
 void X11Backend::CloseX() {
+  free(pushedBack_);
+  pushedBack_ = nullptr;
   if (syms_) xcb_key_symbols_free(syms_);
   syms_ = nullptr;
   if (conn_) xcb_disconnect(conn_);
@@ -552,7 +555,20 @@ void X11Backend::Run() {
       nextOwnTry_ = UINT64_MAX;
       continue;
     }
-    while (xcb_generic_event_t* e = xcb_poll_for_event(conn_)) {
+    while (xcb_generic_event_t* e = pushedBack_ ? pushedBack_ : xcb_poll_for_event(conn_)) {
+      pushedBack_ = nullptr;
+      // The server's auto-repeat gives a release and a press of the same time: only the press
+      // counts, as a repeat of a key that stays down.
+      if ((e->response_type & 0x7f) == XCB_KEY_RELEASE) {
+        pushedBack_ = xcb_poll_for_queued_event(conn_);
+        auto* up = reinterpret_cast<xcb_key_release_event_t*>(e);
+        auto* next = reinterpret_cast<xcb_key_press_event_t*>(pushedBack_);
+        if (next && (pushedBack_->response_type & 0x7f) == XCB_KEY_PRESS && next->detail == up->detail &&
+            next->time == up->time) {
+          free(e);
+          continue;
+        }
+      }
       HandleEvent(e);
       free(e);
     }

@@ -265,7 +265,7 @@ class XClipboardPeer {
   // Takes the selection with `text` (UTF-8) and serves requests for it on a thread of its own.
   void Own(const std::string& text) {
     xcb_set_selection_owner(c_, w_, clip_, XCB_CURRENT_TIME);
-    xcb_flush(c_);
+    free(xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, clip_), nullptr));  // done on the server
     server_ = std::thread([this, text] {
       while (!stop_) {
         xcb_generic_event_t* e = xcb_poll_for_event(c_);
@@ -332,7 +332,7 @@ TEST_F(X11Display, ClipboardTextTravelsBothWays) {
   Settle();
   // The layer's text offered to X programs: lines end in LF, Windows-1252 becomes UTF-8.
   ASSERT_TRUE(SetLayerText(t, "from the layer\r\ncaf\xE9"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  Settle();  // the display has taken the selection by the time everything is on the server
   {
     XClipboardPeer x;
     EXPECT_EQ("from the layer\ncaf\xC3\xA9", x.Read());
@@ -345,7 +345,7 @@ TEST_F(X11Display, ClipboardTextTravelsBothWays) {
   }
   // Once the layer copies again, X programs get the layer's text, not the old X text.
   ASSERT_TRUE(SetLayerText(t, "second copy"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  Settle();
   XClipboardPeer y;
   EXPECT_EQ("second copy", y.Read());
   EXPECT_EQ("second copy", LayerText());
@@ -378,7 +378,8 @@ void CloseXWindow() {
   m.type = atom("WM_PROTOCOLS");
   m.data.data32[0] = atom("WM_DELETE_WINDOW");
   xcb_send_event(c, 0, target, 0, reinterpret_cast<const char*>(&m));
-  xcb_flush(c);
+  // A round trip before letting go: the server then surely has the event.
+  free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
   xcb_disconnect(c);
 }
 
