@@ -59,9 +59,9 @@ ULONGLONG MonotonicMs() {
 struct Run {
   std::vector<Step> steps;
   size_t next = 0;      // the next step to run
-  int lastLine = 0;     // the line of the step that ran last
+  std::atomic<int> lastLine{0};  // the line of the step that ran last
   DWORD uiThread = 0;
-  DWORD timeout = kDefaultTimeout;
+  std::atomic<DWORD> timeout{kDefaultTimeout};
   FILE* out = nullptr;
   std::recursive_mutex outLock;
   std::string resultPath;
@@ -510,7 +510,7 @@ void RunStep(const Step& s) {
       break;
     case StepKind::WaitWindow: {
       r.waiting = true;
-      DWORD limit = s.number >= 0 ? static_cast<DWORD>(s.number) : r.timeout;
+      DWORD limit = s.number >= 0 ? static_cast<DWORD>(s.number) : r.timeout.load();
       r.waitUntil = MonotonicMs() + limit;
       break;
     }
@@ -687,7 +687,7 @@ void AtExit(int status, void*) {
   Run& r = R();
   if (r.over) return;
   if (r.next < r.steps.size() || r.waiting) {
-    r.lastLine = r.waiting ? r.lastLine : r.steps[r.next].line;
+    if (!r.waiting) r.lastLine = r.steps[r.next].line;
     FailRun(r.waiting ? "the program ended while the step waited" : "the program ended before this step ran");
   }
   for (const auto& [line, used] : r.answerUsed) {
