@@ -96,8 +96,8 @@ void OnCreate(HWND hwnd) {
   }
   // 12.
   const char* caption = Edition::ProductCaption();
-  if (g.menu && std::strlen(caption) < 89) {
-    std::string about = std::string("&About ") + caption + "...";
+  if (g.menu) {
+    std::string about = std::strlen(caption) < 89 ? std::string("&About ") + caption + "..." : std::string();
     ModifyMenuA(g.menu, 108, MF_BYCOMMAND | MF_STRING, 108, about.c_str());
   }
   Later("help items of the other edition removed");
@@ -233,7 +233,8 @@ LRESULT OnPrivate(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (wp && !OwnMail::Take(msg, wp)) return 0;
       MainWnd::PumpMessages();
       SetForegroundWindow(hwnd);
-      if (g.currentViewKind != 8) Trace("no current line: assembly view (205)");
+      // No debug session has a current line yet: show the assembly view unless it is current.
+      if (g.currentViewKind != 8) MainWnd::OnCommand(hwnd, 205, 0);
       return 0;
     case kMsgActivateKind: {
       int kind = static_cast<int>(wp & 0xFF);
@@ -335,7 +336,11 @@ LRESULT Handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return DefWindowProcA(hwnd, msg, wp, lp);
     case WM_NCLBUTTONDOWN:
       if (g.helpMode) {
-        DWORD context = wp == HTSYSMENU ? 13 : wp == HTREDUCE ? 61472 : (wp == HTCAPTION || wp == HTBORDER) ? 11 : 0;
+        RECT r;
+        GetWindowRect(hwnd, &r);
+        int y = static_cast<short>(HIWORD(lp)) - r.top;
+        bool onCaption = (wp == HTCAPTION || wp == HTBORDER) && y < GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYDLGFRAME);
+        DWORD context = wp == HTSYSMENU ? 13 : wp == HTREDUCE ? 61472 : onCaption ? 11 : 0;
         if (context) WinHelpA(hwnd, "", HELP_CONTEXT, context);
       }
       return DefWindowProcA(hwnd, msg, wp, lp);
@@ -378,8 +383,23 @@ LRESULT Handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 1;
     case WM_INITMENUPOPUP:
       return 0;
-    case WM_MENUSELECT:
+    case WM_MENUSELECT: {
+      // The help context of the selected item, kept for F1: a sub-menu by its place on the bar,
+      // an item by its command id.
+      static const DWORD kMenuContexts[8] = {1870, 5570, 300, 270, 7450, 3201, 35, 600};
+      UINT item = LOWORD(wp), flags = HIWORD(wp);
+      DWORD context = 13;
+      if (flags & MF_POPUP) {
+        HMENU sub = GetSubMenu(reinterpret_cast<HMENU>(lp), static_cast<int>(item));
+        for (int i = 0; i < 8; ++i)
+          if (sub && sub == g.subMenus[i]) context = kMenuContexts[i];
+        if (sub && sub == g.workspaceMenu) context = 259;
+      } else if (item) {
+        context = item;
+      }
+      g.menuHelpContext = context;
       return 0;
+    }
     case WM_ENTERIDLE:
       return 0;
     case WM_CTLCOLORMSGBOX:

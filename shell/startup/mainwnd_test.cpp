@@ -490,6 +490,26 @@ TEST_F(Shell, PrivateMessagesAndWhoFreesWhat) {
   EXPECT_TRUE(Has(Calls(), "concierge: OldIDEWndProc 0x805 wParam=7 lParam=9"));
 }
 
+TEST_F(Shell, MenuSelectionKeepsTheHelpContextForF1) {
+  HMENU menu = GetMenu(Main());
+  const struct {
+    UINT item, flags;
+    HMENU owner;
+    DWORD context;
+  } cases[] = {{0, MF_POPUP, menu, 1870}, {1, MF_POPUP, menu, 5570}, {3, MF_POPUP, menu, 270},
+               {0, MF_POPUP, GetSubMenu(menu, 3), 259}, {7, MF_POPUP, menu, 600}, {1050, 0, GetSubMenu(menu, 0), 1050}};
+  for (auto& c : cases) {
+    SendMessageA(Main(), WM_MENUSELECT, MAKEWPARAM(c.item, c.flags), reinterpret_cast<LPARAM>(c.owner));
+    EXPECT_EQ(g.menuHelpContext, c.context) << c.item;
+  }
+}
+
+TEST_F(Shell, ShowingTheStopPositionWithoutACurrentLineShowsTheAssemblyView) {
+  PostMessageA(Main(), atrium::kMsgShowExecPos, 0, 0);
+  PumpShell();
+  EXPECT_TRUE(Has(TraceLines(), "command 205: goto view"));
+}
+
 TEST_F(Shell, SecondProgramOpensAProjectThroughTheDesktop) {
   pf::uidriver::DialogSession dialogs;
   pf::uidriver::AnswerDialog("About", [](HWND dlg) { pf::uidriver::ClickItem(dlg, IDOK); });
