@@ -677,9 +677,11 @@ void Watch() {
     usleep(25000);
     if (!r.busy || MonotonicMs() - r.busySince < r.timeout) continue;
     std::string pending = QueueBits(pf::user::PendingInput(r.uiThread));
+    // The window's text as kept: the busy thread would never answer a message asking for it.
     HWND fg = GetForegroundWindow();
+    std::string active = fg && Ours(fg) ? "; active window " + ClassText(ClassOf(fg)) + " " + Quote(TextOf(fg)) : "";
     FailRun("the step did not come back to idle within " + std::to_string(r.timeout) + " ms (waiting in the queue: " +
-            pending + (fg && Ours(fg) ? "; active window " + Describe(fg) : std::string()) + ")");
+            pending + active + ")");
   }
 }
 
