@@ -20,6 +20,7 @@ class DebugRules : public ::testing::TestWithParam<const char*> {
   }
   void TearDown() override {
     if (kit_ && running_) {
+      ContinueDebugEvent(last_.dwProcessId, last_.dwThreadId, DBG_CONTINUE);
       w32dbg::TerminateProcess(pi_.hProcess, 1);
       DEBUG_EVENT ev;
       for (int i = 0; i < 50 && WaitForDebugEvent(&ev, 5000); ++i) {

@@ -1,0 +1,163 @@
+#include "gdbremote.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace w32dbg {
+
+namespace {
+// PF_W32DBG_TRACE=1 prints the packets on standard error (for diagnosing a back end).
+bool GdbTrace() {
+  static const bool on = [] {
+    const char* v = getenv("PF_W32DBG_TRACE");
+    return v && *v == '1';
+  }();
+  return on;
+}
+int GdbHexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+}  // namespace
+
+std::string HexBytes(const void* data, size_t n) {
+  static const char* digits = "0123456789abcdef";
+  const uint8_t* b = static_cast<const uint8_t*>(data);
+  std::string out;
+  out.reserve(n * 2);
+  for (size_t i = 0; i < n; ++i) {
+    out += digits[b[i] >> 4];
+    out += digits[b[i] & 15];
+  }
+  return out;
+}
+
+bool UnhexBytes(const std::string& hex, size_t pos, void* out, size_t n) {
+  if (hex.size() < pos + 2 * n) return false;
+  uint8_t* b = static_cast<uint8_t*>(out);
+  for (size_t i = 0; i < n; ++i) {
+    int hi = GdbHexDigit(hex[pos + 2 * i]), lo = GdbHexDigit(hex[pos + 2 * i + 1]);
+    if (hi < 0 || lo < 0) {
+      // Registers the stub cannot read come as "xx".
+      b[i] = 0;
+      continue;
+    }
+    b[i] = uint8_t(hi << 4 | lo);
+  }
+  return true;
+}
+
+uint32_t HexNumber(const std::string& s, size_t pos, size_t* end) {
+  uint32_t v = 0;
+  while (pos < s.size() && GdbHexDigit(s[pos]) >= 0) v = v << 4 | uint32_t(GdbHexDigit(s[pos++]));
+  if (end) *end = pos;
+  return v;
+}
+
+GdbLink::~GdbLink() { close(); }
+
+void GdbLink::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+bool GdbLink::connect(const std::string& path, int timeoutMs) {
+  sockaddr_un sa{};
+  sa.sun_family = AF_UNIX;
+  if (path.size() >= sizeof sa.sun_path) return false;
+  memcpy(sa.sun_path, path.c_str(), path.size() + 1);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < deadline) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) {
+      fd_ = fd;
+      return true;
+    }
+    ::close(fd);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+bool GdbLink::writeAll(const std::string& s) {
+  size_t done = 0;
+  while (done < s.size()) {
+    ssize_t r = ::send(fd_, s.data() + done, s.size() - done, MSG_NOSIGNAL);
+    if (r <= 0) return false;
+    done += size_t(r);
+  }
+  return true;
+}
+
+bool GdbLink::send(const std::string& cmd) {
+  if (fd_ < 0) return false;
+  unsigned sum = 0;
+  for (unsigned char c : cmd) sum += c;
+  char tail[4];
+  snprintf(tail, sizeof tail, "#%02x", sum & 0xFF);
+  if (GdbTrace()) fprintf(stderr, "w32dbg -> %.200s\n", cmd.c_str());
+  return writeAll("$" + cmd + tail);
+}
+
+bool GdbLink::receive(std::string& out, int timeoutMs) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    // Drop acknowledgements and anything before a packet start.
+    size_t start = buf_.find('$');
+    if (start != std::string::npos) {
+      size_t hash = buf_.find('#', start);
+      if (hash != std::string::npos && buf_.size() >= hash + 3) {
+        std::string body = buf_.substr(start + 1, hash - start - 1);
+        buf_.erase(0, hash + 3);
+        if (!noAck) writeAll("+");
+        // Run-length encoding: X*N repeats X (N - 29) more times.
+        out.clear();
+        for (size_t i = 0; i < body.size(); ++i) {
+          if (body[i] == '*' && i + 1 < body.size() && !out.empty()) {
+            out.append(size_t(body[i + 1] - 29), out.back());
+            ++i;
+          } else if (body[i] == '}' && i + 1 < body.size()) {
+            out += char(body[i + 1] ^ 0x20);
+            ++i;
+          } else {
+            out += body[i];
+          }
+        }
+        if (GdbTrace()) fprintf(stderr, "w32dbg <- %.200s\n", out.c_str());
+        return true;
+      }
+    } else {
+      buf_.clear();
+    }
+    int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
+    if (left < 0) return false;
+    pollfd p{fd_, POLLIN, 0};
+    int r = ::poll(&p, 1, left);
+    if (r < 0) broken_ = true;
+    if (r <= 0) return false;
+    char tmp[8192];
+    ssize_t n = ::recv(fd_, tmp, sizeof tmp, 0);
+    if (n <= 0) {
+      broken_ = true;
+      return false;
+    }
+    buf_.append(tmp, size_t(n));
+  }
+}
+
+bool GdbLink::request(const std::string& cmd, std::string& reply, int timeoutMs) {
+  return send(cmd) && receive(reply, timeoutMs);
+}
+
+}  // namespace w32dbg

@@ -1,0 +1,39 @@
+// A client of the remote debugging protocol over a local (Unix) socket: packets with checksums,
+// acknowledgements until no-ack mode is agreed, and hex helpers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace w32dbg {
+
+class GdbLink {
+ public:
+  ~GdbLink();
+  // Connects to the socket at `path`, retrying while the stub is still starting.
+  bool connect(const std::string& path, int timeoutMs);
+  void close();
+  int fd() const { return fd_; }
+  // Sends a packet and waits for its reply.
+  bool request(const std::string& cmd, std::string& reply, int timeoutMs = 20000);
+  // Sends a packet whose reply comes later (resuming commands) or never (kill).
+  bool send(const std::string& cmd);
+  // Reads one packet; false on time-out or a closed link.
+  bool receive(std::string& out, int timeoutMs);
+  bool noAck = false;
+  // The stub closed the link (or it failed); a time-out leaves this false.
+  bool broken() const { return broken_; }
+
+ private:
+  bool writeAll(const std::string& s);
+  int fd_ = -1;
+  bool broken_ = false;
+  std::string buf_;
+};
+
+std::string HexBytes(const void* data, size_t n);
+bool UnhexBytes(const std::string& hex, size_t pos, void* out, size_t n);
+uint32_t HexNumber(const std::string& s, size_t pos = 0, size_t* end = nullptr);
+
+}  // namespace w32dbg
