@@ -1,5 +1,5 @@
 // pfsample: a small program of the platform layer with a menu, an edit area, a dialog of its own,
-// the common file dialogs, message boxes, the clipboard, help and printing. Scripted sessions use it
+// the common file dialogs, message boxes, the clipboard, help, printing and a program it starts. Scripted sessions use it
 // to show what a transcript records.
 #include <windows.h>
 #include <commdlg.h>
@@ -130,6 +130,24 @@ void Copy() {
   CloseClipboard();
 }
 
+// Runs the layer's system information program (found beside this one) and says how it ended.
+void SystemInformation() {
+  char line[] = "pfsysinfo";
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessA(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    MessageBoxA(g_main, "System Information could not be started.", "Sample", MB_OK | MB_ICONHAND);
+    return;
+  }
+  DWORD code = 1;
+  if (WaitForSingleObject(pi.hProcess, 30000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  MessageBoxA(g_main, ("System Information ended with code " + std::to_string(code) + ".").c_str(), "Sample",
+              MB_OK | MB_ICONASTERISK);
+}
+
 INT_PTR CALLBACK NameProc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
   switch (msg) {
     case WM_INITDIALOG:
@@ -177,6 +195,7 @@ void Command(int id) {
         MessageBoxA(g_main, ("Hello, " + g_name + "!").c_str(), "Sample", MB_OK | MB_ICONINFORMATION);
       break;
     case CM_HELP: WinHelpA(g_main, "SAMPLE.HLP", HELP_CONTENTS, 0); break;
+    case CM_SYSINFO: SystemInformation(); break;
     case CM_ABOUT:
       MessageBoxA(g_main, "Sample 1.0\nA program of the platform layer.", "About Sample", MB_OK | MB_ICONASTERISK);
       break;

@@ -17,3 +17,4 @@
 #define CM_NAME 201
 #define CM_HELP 300
 #define CM_ABOUT 301
+#define CM_SYSINFO 302
