@@ -11,6 +11,9 @@
 //    of hanging it). Advance(ms) moves the virtual clock (which must be on) and pumps.
 //  - A Session makes message boxes nobody answered fail the test with their caption and text
 //    (the box answers IDCANCEL) and fails at its end for answers no box used.
+//  - "Fails the test" means a report through the failure reporter (pfi/uidriver_report.h): a
+//    GoogleTest failure in programs that link pfuser_driver; scripted sessions link only the core
+//    (pfuser_driver_core) and fail their run instead.
 #pragma once
 
 #include <windows.h>
