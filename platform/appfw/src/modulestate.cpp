@@ -127,6 +127,7 @@ int ModMessageBox(LPCTSTR text, UINT type, UINT help) { return AfxMessageBox(tex
 struct ModInstall {
   ModInstall() {
     AfxSetLoadStringProc(ModLoadString);
+    AfxSetFindResourceProc(AfxFindResourceHandle);
     AfxSetMessageBoxProc(ModMessageBox);
   }
 } g_modInstall;
