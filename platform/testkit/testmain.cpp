@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
   unsetenv("PF_DRIVES");
   unsetenv("PF_WINDIR");
   unsetenv("PF_WINVER");
+  setenv("PF_DISPLAY", "headless", 1);  // never on the developer's X display (the display's tests pick theirs)
   testing::InitGoogleTest(&argc, argv);
   int rc = RUN_ALL_TESTS();
   if (g_ownHome) nftw(g_home.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);

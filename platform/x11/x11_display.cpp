@@ -656,7 +656,7 @@ void X11Backend::ComposeOwn() {
   {
     SpinGuard g(own_.head->lock);
     std::vector<Rect> all;
-    for (uint32_t i = 0; i < own_.head->damageCount; ++i) {
+    for (uint32_t i = 0; i < std::min<uint32_t>(own_.head->damageCount, kMaxDamage); ++i) {
       const int32_t* d = own_.head->damage[i];
       all.push_back(Rect{d[0], d[1], d[2], d[3]});
     }
@@ -805,7 +805,8 @@ void X11Backend::Present() {
   std::vector<std::pair<Layer*, uint32_t>> taken;
   for (Layer* L : order) {
     SpinGuard g(L->head->lock);
-    for (uint32_t i = 0; i < L->head->damageCount; ++i) {
+    uint32_t count = std::min<uint32_t>(L->head->damageCount, kMaxDamage);  // the file is another program's
+    for (uint32_t i = 0; i < count; ++i) {
       const int32_t* d = L->head->damage[i];
       Rect r{std::max(0, d[0]), std::max(0, d[1]), std::min(width_, d[2]), std::min(height_, d[3])};
       if (r.l < r.r && r.t < r.b) AddDamage(rects, r, 64);

@@ -17,6 +17,7 @@
 #include "pfi/display.h"
 #include "pfi/gdi_internal.h"
 #include "pfi/paint.h"
+#include "pfi/window.h"
 #include "pftest.h"
 #include "xvfb_session.h"
 
@@ -208,6 +209,15 @@ TEST_F(X11Display, KeysAndClicksThroughTheServerReachTheRightControl) {
                    " click --repeat 2 --delay 40 1"));
   ASSERT_EQ(0, Shell("xdotool type 'Oh '"));
   EXPECT_TRUE(PumpUntil([&] { return WindowTextOf(second) == "Oh there!"; })) << WindowTextOf(second);
+  // The wheel goes to the focus window, a notch at a time.
+  std::vector<int> wheel;
+  int watch = pf::user::AddMessageObserver([&](HWND h, UINT m, WPARAM wp, LPARAM) {
+    if (m == WM_MOUSEWHEEL && h == second) wheel.push_back(static_cast<short>(HIWORD(wp)));
+  });
+  ASSERT_EQ(0, Shell("xdotool click 4 click 5 click 5"));
+  EXPECT_TRUE(PumpUntil([&] { return wheel.size() >= 3; }));
+  pf::user::RemoveMessageObserver(watch);
+  EXPECT_EQ((std::vector<int>{120, -120, -120}), wheel);
   (void)clicks;
   Settle();
   ExpectSameAsLayer(Screenshot("typed"), "typed");
