@@ -5,6 +5,7 @@
 #include "appfw/gdi.h"
 #include "appfw/handlemap.h"
 #include "appfw/menu.h"
+#include "appfw/window.h"
 
 namespace {
 
@@ -220,6 +221,58 @@ TEST(MenuWrapperTest, LoadsFromTheResources) {
   CMenu missing;
   EXPECT_FALSE(missing.LoadMenu(1199));
   EXPECT_EQ(missing.m_hMenu, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A plain top-level window of the platform's static class, 60 x 40 client pixels.
+class GdiTestWindow : public ::testing::Test {
+protected:
+  void SetUp() override {
+    hwnd = ::CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 10, 10, 60, 40, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+  }
+  void TearDown() override {
+    ::DestroyWindow(hwnd);
+    AfxDeleteTempObjects();
+  }
+  HWND hwnd = nullptr;
+};
+
+TEST_F(GdiTestWindow, WindowContextsOwnTheirContextForTheirLifetime) {
+  CWnd* pWnd = CWnd::FromHandle(hwnd);
+  HDC seen = nullptr;
+  {
+    CClientDC dc(pWnd);
+    seen = dc.m_hDC;
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(dc.GetWindow(), pWnd);
+    EXPECT_EQ(CDC::FromHandle(seen), &dc);  // the object is the context's own wrapper
+    dc.FillSolidRect(0, 0, 60, 40, RGB(0, 255, 0));
+    EXPECT_EQ(dc.GetPixel(30, 20), RGB(0, 255, 0));
+  }
+  // Released with the object: the handle no longer has a permanent wrapper.
+  CDC* after = CDC::FromHandle(seen);
+  ASSERT_NE(after, nullptr);
+  EXPECT_EQ(after->m_hDC, seen);
+  AfxDeleteTempObjects();
+
+  ::InvalidateRect(hwnd, nullptr, FALSE);
+  RECT update;
+  EXPECT_TRUE(::GetUpdateRect(hwnd, &update, FALSE));
+  {
+    CPaintDC paint(pWnd);
+    EXPECT_EQ(paint.m_hWnd, hwnd);
+    EXPECT_EQ(CRect(paint.m_ps.rcPaint), CRect(0, 0, 60, 40));
+  }
+  // EndPaint validated the window.
+  EXPECT_FALSE(::GetUpdateRect(hwnd, &update, FALSE));
+  {
+    CWindowDC whole(pWnd);
+    EXPECT_NE(whole.GetSafeHdc(), nullptr);
+  }
 }
 
 }  // namespace
