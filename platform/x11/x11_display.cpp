@@ -227,6 +227,7 @@ class X11Backend final : public pf::user::DisplayBackend {
   std::atomic<uint32_t> publishedAtCompose_{0};
   uint64_t lastCompose_ = 0;
   std::atomic<bool> owner_{false};
+  bool xErrorTold_ = false;
   uint64_t nextOwnTry_ = 0, nextScan_ = 0;
 
   // The owner's state (display thread only).
@@ -361,7 +362,8 @@ bool X11Backend::TryOwn(std::string* why) {
     CloseX();
     if (lockFd_ >= 0) flock(lockFd_, LOCK_UN);
     if (why) *why = err;
-    else std::fprintf(stderr, "the X display cannot be used (%s)\n", err.c_str());
+    else if (!xErrorTold_) std::fprintf(stderr, "the X display cannot be used (%s)\n", err.c_str());
+    xErrorTold_ = true;  // said once: the next tries come every 200 ms
     return false;
   }
   if (!solo_) {

@@ -172,10 +172,6 @@ TEST_F(X11Display, ScreenshotMatchesTheLayersPictureAfterChanges) {
   UpdateWindow(b);
   Settle();
   ExpectSameAsLayer(Screenshot("two-windows"), "two-windows");
-  if (std::getenv("PF_X11_SHOTS")) {
-    std::string keep = std::getenv("PF_X11_SHOTS");
-    Shell("cp " + pftest::LayerHome() + "/two-windows-layer.png " + keep + "/x11-two-windows.png");
-  }
 
   // Moves, a window coming to the top and one going away all reach the X window.
   SetWindowPos(a, HWND_TOP, 120, 90, 0, 0, SWP_NOSIZE);
