@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -36,53 +37,56 @@ inline bool OnPath(const std::string& program) {
 
 class XvfbSession {
  public:
-  // Starts Xvfb on the first free display number from 90 up; `error` says why not.
+  // Starts Xvfb on a display number it finds free itself (-displayfd); `error` says why not.
   bool Start(std::string& error) {
     if (!OnPath("Xvfb")) {
       error = "Xvfb is not installed (Debian package xvfb)";
       return false;
     }
-    for (int n = 90 + static_cast<int>(getpid() % 50); n < 400; ++n) {
-      std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-      std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-      if (access(lock.c_str(), F_OK) == 0 || access(sock.c_str(), F_OK) == 0) continue;
-      std::string name = ":" + std::to_string(n);
-      pid_t pid = fork();
-      if (pid == 0) {
-        int null = open("/dev/null", O_RDWR);
-        dup2(null, 1);
-        dup2(null, 2);
-        execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
-               static_cast<char*>(nullptr));
-        _exit(127);
-      }
-      if (pid < 0) break;
-      // Ready once a client can connect (or given up after 10 s).
-      for (int i = 0; i < 500; ++i) {
-        int status;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-          pid = -1;
-          break;
-        }
-        if (access(sock.c_str(), F_OK) == 0) {
-          xcb_connection_t* c = xcb_connect(name.c_str(), nullptr);
-          bool ok = c && !xcb_connection_has_error(c);
-          if (c) xcb_disconnect(c);
-          if (ok) {
-            pid_ = pid;
-            display_ = name;
-            return true;
-          }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
-      if (pid > 0) {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-      }
+    int fds[2];
+    if (pipe(fds) != 0) {
+      error = "no pipe for Xvfb";
+      return false;
     }
-    error = "Xvfb did not start on any free display number";
-    return false;
+    pid_t pid = fork();
+    if (pid == 0) {
+      close(fds[0]);
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+      std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    if (pid < 0) {
+      close(fds[0]);
+      error = "cannot start Xvfb";
+      return false;
+    }
+    // Xvfb writes the display number once it takes connections (given up after 10 s).
+    std::string number;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end && number.find('\n') == std::string::npos) {
+      pollfd p{fds[0], POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      char buf[32];
+      ssize_t n = read(fds[0], buf, sizeof buf);
+      if (n <= 0) break;
+      number.append(buf, static_cast<size_t>(n));
+    }
+    close(fds[0]);
+    if (number.find('\n') == std::string::npos) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+      error = "Xvfb did not start";
+      return false;
+    }
+    pid_ = pid;
+    display_ = ":" + number.substr(0, number.find('\n'));
+    return true;
   }
   void Stop() {
     if (pid_ > 0) {
