@@ -394,7 +394,19 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
     }
     return FALSE;
   }
-  // Menus and accelerators of a window owned by a library frame: its commands are checked first.
+  if (message == WM_ENTERIDLE && wParam == MSGF_DIALOGBOX) {
+    // A library dialog's modal loop ran empty: the dialog gets its idle kicks (WM_KICKIDLE with
+    // a rising count) as long as it wants more and nothing arrives.
+    HWND dlg = reinterpret_cast<HWND>(lParam);
+    CWnd* pDlg = FromHandlePermanent(dlg);
+    if (pDlg && pDlg != this) {
+      MSG peek;
+      for (LONG count = 0; count < 1000; count++) {
+        if (!AfxCallWndProc(pDlg, dlg, WM_KICKIDLE, MSGF_DIALOGBOX, count)) break;
+        if (!::IsWindow(dlg) || ::PeekMessageA(&peek, nullptr, 0, 0, PM_NOREMOVE)) break;
+      }
+    }
+  }
   UINT key = message;
   UINT ctlType = 0;
   if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC) {
