@@ -383,7 +383,6 @@ class EmulatorBackend : public Backend {
     bool ok = false;
     run([&] {
       if (exited_) return;
-      link_.send("k");
       if (qemuPid_ > 0) {
         kill(qemuPid_, SIGKILL);
         waitpid(qemuPid_, nullptr, 0);
@@ -683,7 +682,6 @@ class EmulatorBackend : public Backend {
       stepFrom_ = threadReg(stepper, EmR_EIP);
       cmd = "s";
     } else {
-      selectThread('c', 0);
       cmd = "c";
     }
     invalidate();

@@ -106,7 +106,7 @@ bool GdbLink::send(const std::string& cmd) {
   for (unsigned char c : cmd) sum += c;
   char tail[4];
   snprintf(tail, sizeof tail, "#%02x", sum & 0xFF);
-  if (GdbTrace()) fprintf(stderr, "w32dbg -> %.200s\n", cmd.c_str());
+  if (GdbTrace()) fprintf(stderr, "%lld w32dbg -> %.200s\n", (long long)std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count(), cmd.c_str());
   return writeAll("$" + cmd + tail);
 }
 
@@ -134,7 +134,7 @@ bool GdbLink::receive(std::string& out, int timeoutMs) {
             out += body[i];
           }
         }
-        if (GdbTrace()) fprintf(stderr, "w32dbg <- %.200s\n", out.c_str());
+        if (GdbTrace()) fprintf(stderr, "%lld w32dbg <- %.200s\n", (long long)std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count(), out.c_str());
         return true;
       }
     } else {
