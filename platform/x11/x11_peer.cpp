@@ -1,6 +1,7 @@
 // The second program of the display's tests: shows a window with an edit at (500, 300) on the
 // shared screen, writes its own picture of the window to the file named by its argument, says
-// "ready", and ends with 0 once the edit says "peer" (1 after 10 s without).
+// "ready"; once the edit says "peer" (else 1 after 10 s) it says "typed" and ends with 0 when the
+// session ends (WM_ENDSESSION(TRUE), then WM_QUIT).
 #include <windows.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 
 #include "pfi/display.h"
 #include "pfi/paint.h"
+#include "pfi/window.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
@@ -39,9 +41,27 @@ int main(int argc, char** argv) {
       DispatchMessageA(&msg);
     }
     GetWindowTextA(edit, text, sizeof text);
-    if (std::strcmp(text, "peer") == 0) return 0;
+    if (std::strcmp(text, "peer") == 0) break;
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
   }
-  std::printf("the edit says \"%s\"\n", text);
-  return 1;
+  if (std::strcmp(text, "peer") != 0) {
+    std::printf("the edit says \"%s\"\n", text);
+    return 1;
+  }
+  // Then the session's end: the loop ends with WM_QUIT after WM_ENDSESSION(TRUE).
+  std::printf("typed\n");
+  std::fflush(stdout);
+  static bool ended = false;
+  pf::user::AddMessageObserver([](HWND, UINT m, WPARAM wp, LPARAM) {
+    if (m == WM_ENDSESSION && wp) ended = true;
+  });
+  while (std::chrono::steady_clock::now() < end + std::chrono::seconds(10)) {
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) return ended ? 0 : 4;
+      DispatchMessageA(&msg);
+    }
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+  std::printf("no WM_QUIT\n");
+  return 5;
 }

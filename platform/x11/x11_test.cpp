@@ -419,7 +419,7 @@ TEST_F(X11Display, ClosingTheXWindowEndsTheSessionUnlessAProgramRefuses) {
   EXPECT_EQ(static_cast<WPARAM>(TRUE), g_endSession[1].second);
 }
 
-TEST_F(X11Display, ASecondProgramSharesTheScreenAndGetsItsInput) {
+TEST_F(X11Display, ASecondProgramSharesTheScreenTheInputAndTheSessionsEnd) {
   HWND t = Top("First program", 0, 0, 400, 300);
   Settle();
   // The peer shows an edit at (500, 300), says "ready" and ends with 0 once its edit says "peer".
@@ -451,8 +451,29 @@ TEST_F(X11Display, ASecondProgramSharesTheScreenAndGetsItsInput) {
   EXPECT_EQ(mine->row(10)[10] & 0xFFFFFF, x.bgrx[static_cast<size_t>(10) * x.width + 10]);
 
   ASSERT_EQ(0, Shell("xdotool mousemove 560 350 click 1 sleep 0.2 type peer"));
+  EXPECT_TRUE(PumpUntil([&] {
+    std::ifstream f(pftest::LayerHome() + "/peer.out");
+    std::getline(f, out);
+    std::getline(f, out);
+    return out == "typed";
+  })) << "the peer did not get its keys: " << out;
+
+  // Closing the X window ends the session of both programs.
+  g_queryAnswer = TRUE;
+  g_endSession.clear();
+  CloseXWindow();
+  bool quit = false;
+  PumpUntil([&] {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) quit = true;
+      DispatchMessageA(&msg);
+    }
+    return quit;
+  });
+  EXPECT_TRUE(quit);
   peer.join();
-  EXPECT_EQ(0, peerStatus_) << "the peer did not get its keys";
+  EXPECT_EQ(0, peerStatus_) << "the peer's session did not end (see " << pftest::LayerHome() << "/peer.out)";
 }
 
 }  // namespace
