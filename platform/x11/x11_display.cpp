@@ -200,6 +200,7 @@ class X11Backend final : public pf::user::DisplayBackend {
   void Route(const InputRecord& r, int pid);
   int LayerAt(int x, int y);
   int TopLayer();
+  void RaiseLayer(int pid);
   std::vector<Layer*> Order();
   void ServeSelection(const xcb_selection_request_event_t* e);
   void StartFetch();
@@ -751,6 +752,11 @@ std::vector<Layer*> X11Backend::Order() {
 
 int X11Backend::TopLayer() { return Order().back()->pid; }
 
+void X11Backend::RaiseLayer(int pid) {
+  Layer* L = pid == own_.pid ? &own_ : others_.count(pid) ? &others_[pid] : nullptr;
+  if (L) L->head->rank.store(NowNs());
+}
+
 int X11Backend::LayerAt(int x, int y) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return own_.pid;
   std::vector<Layer*> v = Order();
@@ -894,6 +900,9 @@ void X11Backend::HandleEvent(xcb_generic_event_t* e) {
       }
       int pid = grabPid_ ? grabPid_ : LayerAt(b->event_x, b->event_y);
       if (down) {
+        // A press brings its program to the top, and the keys to it (its own active window does
+        // not change, so it would not tell of an activation).
+        if (!buttonsHeld_ && pid != TopLayer()) RaiseLayer(pid);
         if (!buttonsHeld_++) grabPid_ = pid;
       } else if (buttonsHeld_ > 0 && !--buttonsHeld_) {
         grabPid_ = 0;

@@ -4,7 +4,7 @@
 // header and a screen-sized picture of its own visible top-level windows (BGRX, the high byte
 // 0xFF where a window covers the pixel, 0 where the program shows nothing). One of the programs,
 // the one holding the folder's owner lock, owns the X window: it composes the layers over the
-// desktop colour (the most recently activated program on top), sends the changed rectangles to
+// desktop colour (the program last activated or clicked on top), sends the changed rectangles to
 // the X server and routes the server's input to the program whose layer it belongs to. When the
 // owner ends, the next program to take the lock opens a new X window.
 #pragma once
@@ -26,14 +26,15 @@ struct InputRecord {
 };
 
 // The head of a layer file. Written by its program, read by the owner, except the input ring
-// (written by the owner) and `presented` and `clipAnswered` (the owner's answers).
+// (written by the owner), `presented` and `clipAnswered` (the owner's answers) and `rank`, which
+// the owner also raises when a button press goes to the program.
 struct LayerHeader {
   uint32_t magic;
   uint32_t pixelOffset;  // bytes from the start of the file to the picture
   int32_t width, height;
   int32_t pid;
   uint32_t reserved;
-  std::atomic<uint64_t> rank;      // when the program was last activated: the highest is on top
+  std::atomic<uint64_t> rank;      // when the program was last activated or clicked: the highest is on top
   std::atomic<uint32_t> lock;      // a spin lock over the damage list and the input ring
   uint32_t damageCount;            // rectangles changed since the owner last took them
   int32_t damage[kMaxDamage][4];   // left, top, right, bottom

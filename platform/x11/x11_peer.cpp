@@ -1,13 +1,16 @@
-// The second program of the display's tests: shows a window with an edit at (500, 300) on the
-// shared screen, writes its own picture of the window to the file named by its argument, says
+// The second program of the display's tests: shows a window with an edit at (500, 300) (or at the
+// point of its second and third arguments) on the shared screen, writes its own picture of the window to the file named by its argument, says
 // "ready"; once the edit says "peer" (else 1 after 10 s) it says "typed" and ends with 0 when the
 // session ends (WM_ENDSESSION(TRUE), then WM_QUIT).
 #include <windows.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <unistd.h>
 
 #include "pfi/display.h"
 #include "pfi/paint.h"
@@ -17,7 +20,8 @@ int main(int argc, char** argv) {
   if (argc < 2) return 2;
   volatile auto keepControls = &DefDlgProcA;  // the control classes come with the dialog library
   (void)keepControls;
-  HWND top = CreateWindowExA(0, "#32770", "Peer", WS_POPUP | WS_CAPTION | WS_VISIBLE, 500, 300, 240, 140, nullptr,
+  int x = argc > 3 ? std::atoi(argv[2]) : 500, y = argc > 3 ? std::atoi(argv[3]) : 300;
+  HWND top = CreateWindowExA(0, "#32770", "Peer", WS_POPUP | WS_CAPTION | WS_VISIBLE, x, y, 240, 140, nullptr,
                              nullptr, nullptr, nullptr);
   HWND edit = CreateWindowExA(WS_EX_CLIENTEDGE, "Edit", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 20, 200, 24, top,
                               nullptr, nullptr, nullptr);
@@ -31,6 +35,10 @@ int main(int argc, char** argv) {
     return 3;
   }
   pf::user::SnapshotWindow(top, argv[1]);
+  if (FILE* f = std::fopen((std::string(argv[1]) + ".pid").c_str(), "w")) {  // for the test that ends it
+    std::fprintf(f, "%d\n", static_cast<int>(getpid()));
+    std::fclose(f);
+  }
   std::printf("ready\n");
   std::fflush(stdout);
   auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);

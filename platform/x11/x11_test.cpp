@@ -3,6 +3,7 @@
 // closing the window ending the session, and a second program sharing the screen.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <signal.h>
 #include <xcb/xcb.h>
 
 #include <atomic>
@@ -477,3 +478,78 @@ TEST_F(X11Display, ASecondProgramSharesTheScreenTheInputAndTheSessionsEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// Ends a peer by the process id it wrote.
+void EndPeer(const std::string& pidFile) {
+  std::ifstream f(pidFile);
+  int pid = 0;
+  if (f >> pid && pid > 0) kill(pid, SIGTERM);
+}
+
+// Whether the screen window of `display` shows the picture `png` at (x, y).
+bool ShowsAt(const std::string& display, const std::string& png, int x, int y, std::string& why) {
+  std::string file = pftest::LayerHome() + "/handover.xwd";
+  if (Shell("DISPLAY=" + display + " xwd -silent -name Atrium -out " + file + " 2>/dev/null") != 0) {
+    why = "no screen window";
+    return false;
+  }
+  xt::XwdPicture shot;
+  if (!xt::ReadXwd(file, shot, why)) return false;
+  std::ifstream f(png, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  int w = 0, h = 0;
+  std::vector<uint32_t> pic;
+  if (!pf::gdi::DecodePng(bytes, w, h, pic)) {
+    why = "no picture in " + png;
+    return false;
+  }
+  for (int r = 0; r < h; ++r)
+    for (int c = 0; c < w; ++c)
+      if ((pic[static_cast<size_t>(r) * w + c] & 0xFFFFFF) != shot.bgrx[static_cast<size_t>(r + y) * shot.width + x + c]) {
+        why = "the window's pixels differ";
+        return false;
+      }
+  return true;
+}
+
+}  // namespace
+
+TEST_F(X11Display, WhenTheProgramOwningTheScreenEndsAnotherOpensIt) {
+  // Two programs on a server of their own (this program's screen stays on the suite's server).
+  xt::XvfbSession server;
+  std::string why;
+  ASSERT_TRUE(server.Start(why)) << why;
+  std::string home = pftest::LayerHome();
+  std::string env = "DISPLAY=" + server.display() + " PF_DESKTOP=" + home + "/handover-desk ";
+  std::string peer = pftest::ProgramDir() + "/pfx11_peer ";
+  int firstStatus = -1, secondStatus = -1;
+  std::thread first([&] { firstStatus = Shell(env + peer + home + "/first.png 500 300 > " + home + "/first.out 2>&1"); });
+  auto said = [&](const std::string& file, const std::string& line) {
+    return PumpUntil([&] {
+      std::ifstream f(home + "/" + file);
+      std::string l;
+      while (std::getline(f, l))
+        if (l == line) return true;
+      return false;
+    });
+  };
+  ASSERT_TRUE(said("first.out", "ready"));
+  std::thread second([&] { secondStatus = Shell(env + peer + home + "/second.png 100 100 > " + home + "/second.out 2>&1"); });
+  ASSERT_TRUE(said("second.out", "ready"));
+  EXPECT_TRUE(PumpUntil([&] { return ShowsAt(server.display(), home + "/second.png", 100, 100, why); })) << why;
+
+  // The first program (the owner) ends; the second opens a new screen window within moments.
+  ASSERT_EQ(0, Shell("DISPLAY=" + server.display() + " xdotool mousemove 560 350 click 1 sleep 0.2 type peer"));
+  ASSERT_TRUE(said("first.out", "typed"));
+  EndPeer(home + "/first.png.pid");
+  first.join();
+  EXPECT_TRUE(PumpUntil([&] { return ShowsAt(server.display(), home + "/second.png", 100, 100, why); })) << why;
+  ASSERT_EQ(0, Shell("DISPLAY=" + server.display() + " xdotool mousemove 160 150 click 1 sleep 0.2 type peer"));
+  EXPECT_TRUE(said("second.out", "typed")) << "the second program gets no input after the hand-over";
+  EndPeer(home + "/second.png.pid");
+  second.join();
+  (void)firstStatus;
+  (void)secondStatus;
+}
