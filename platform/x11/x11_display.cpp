@@ -303,8 +303,13 @@ bool X11Backend::Start(std::string& why) {
 
 bool X11Backend::MakeFolder(std::string& why) {
   if (solo_) return true;
+  // The desktop's folder, as the desktop service's clients find it.
   std::string desk = pf::Setting("PF_DESKTOP");
   if (desk.empty()) desk = pf::HomeDir() + "/desktop";
+  if (desk[0] != '/') {
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd)) desk = std::string(cwd) + "/" + desk;
+  }
   mkdir(desk.c_str(), 0700);
   std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
   std::string safe;
@@ -867,7 +872,13 @@ void X11Backend::HandleEvent(xcb_generic_event_t* e) {
     case XCB_KEY_RELEASE: {
       auto* k = reinterpret_cast<xcb_key_press_event_t*>(e);
       bool down = (e->response_type & 0x7f) == XCB_KEY_PRESS;
-      uint8_t vk = VirtualKeyOf(xcb_key_symbols_get_keysym(syms_, k->detail, 0));
+      xcb_keysym_t sym = xcb_key_symbols_get_keysym(syms_, k->detail, 0);
+      // The keypad with Num Lock on gives its digits (the second symbol of the key).
+      if (sym >= 0xff80 && sym <= 0xffbd && (k->state & XCB_MOD_MASK_2)) {
+        xcb_keysym_t locked = xcb_key_symbols_get_keysym(syms_, k->detail, 1);
+        if (locked >= 0xffb0 && locked <= 0xffb9) sym = locked;
+      }
+      uint8_t vk = VirtualKeyOf(sym);
       if (!vk) break;
       int pid;
       if (down) {
