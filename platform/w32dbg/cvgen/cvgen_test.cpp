@@ -1,0 +1,286 @@
+// The converter's output read by independent readers: llvm-dwarfdump gives the truth from the
+// DWARF, winedump reads the CodeView that cvgen wrote, and cvdump (our own reader) must agree with
+// both on every procedure, parameter, local and line pair of the kit's images.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string CvtRun(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+bool CvtTool(const char* path) { return path && *path && std::string(path).find("NOTFOUND") == std::string::npos; }
+
+struct CvtVar {
+  std::string name, type;
+  int offset = 0;
+};
+struct CvtProc {
+  std::string name;
+  uint32_t lo = 0, hi = 0;
+  std::vector<CvtVar> vars;
+};
+
+// The procedures of llvm-dwarfdump's --debug-info listing, with their frame-based variables.
+std::map<uint32_t, CvtProc> CvtDwarfProcs(const std::string& text) {
+  std::map<uint32_t, CvtProc> procs;
+  std::istringstream in(text);
+  std::string line;
+  struct Die {
+    size_t indent;
+    std::string tag;
+    std::map<std::string, std::string> at;
+  };
+  std::vector<Die> dies;
+  while (std::getline(in, line)) {
+    size_t t = line.find("DW_TAG_");
+    if (line.rfind("0x", 0) == 0 && t != std::string::npos) {
+      dies.push_back({t, line.substr(t), {}});
+      continue;
+    }
+    size_t a = line.find("DW_AT_");
+    if (a != std::string::npos && !dies.empty()) {
+      size_t sp = line.find_first_of("\t (", a);
+      std::string key = line.substr(a, sp - a);
+      size_t open = line.find('(', sp), close = line.rfind(')');
+      dies.back().at[key] = open == std::string::npos ? "" : line.substr(open + 1, close - open - 1);
+    }
+  }
+  auto unq = [](const std::string& v) {
+    size_t q = v.find('"');
+    return q == std::string::npos ? v : v.substr(q + 1, v.rfind('"') - q - 1);
+  };
+  for (size_t i = 0; i < dies.size(); ++i) {
+    Die& d = dies[i];
+    if (d.tag != "DW_TAG_subprogram" || !d.at.count("DW_AT_low_pc")) continue;
+    CvtProc p;
+    p.lo = uint32_t(std::stoul(d.at["DW_AT_low_pc"], nullptr, 16));
+    p.hi = uint32_t(std::stoul(d.at["DW_AT_high_pc"], nullptr, 16));
+    p.name = d.at.count("DW_AT_name") ? unq(d.at["DW_AT_name"]) : unq(d.at["DW_AT_specification"]);
+    // A member function is shown by its decorated name: "?g@D@@..." is D::g, "??0D@@..." D::D.
+    if (p.name.rfind("??0", 0) == 0) {
+      std::string cls = p.name.substr(3, p.name.find('@', 3) - 3);
+      p.name = cls + "::" + cls;
+    } else if (p.name.rfind("?", 0) == 0) {
+      size_t at = p.name.find('@');
+      std::string member = p.name.substr(1, at - 1);
+      p.name = p.name.substr(at + 1, p.name.find('@', at + 1) - at - 1) + "::" + member;
+    }
+    for (size_t k = i + 1; k < dies.size() && dies[k].indent > d.indent; ++k) {
+      Die& v = dies[k];
+      if (v.tag != "DW_TAG_formal_parameter" && v.tag != "DW_TAG_variable") continue;
+      auto loc = v.at.find("DW_AT_location");
+      if (loc == v.at.end() || loc->second.rfind("DW_OP_fbreg ", 0) != 0) continue;
+      CvtVar var;
+      var.name = unq(v.at["DW_AT_name"]);
+      var.offset = std::stoi(loc->second.substr(12));
+      var.type = unq(v.at["DW_AT_type"]);
+      p.vars.push_back(var);
+    }
+    procs[p.lo] = p;
+  }
+  return procs;
+}
+
+struct CvtDump {
+  std::map<int, uint32_t> sectionVa;
+  std::map<uint32_t, CvtProc> procs;  // module symbols only
+  std::multiset<std::pair<uint32_t, unsigned>> lines;
+  std::set<std::string> modules;
+  std::vector<std::string> raw;
+};
+
+CvtDump CvtReadDump(const std::string& text) {
+  CvtDump d;
+  std::istringstream in(text);
+  std::string line;
+  bool inGlobals = false;
+  std::map<std::string, uint32_t> procByName;
+  auto flat = [&](const std::string& so) {
+    int seg = std::stoi(so.substr(0, 4), nullptr, 16);
+    return d.sectionVa[seg] + uint32_t(std::stoul(so.substr(5), nullptr, 16));
+  };
+  while (std::getline(in, line)) {
+    d.raw.push_back(line);
+    std::istringstream f(line);
+    std::string kind;
+    f >> kind;
+    if (kind == "section") {
+      int n;
+      std::string name, va;
+      f >> n >> name >> va;
+      d.sectionVa[n] = uint32_t(std::stoul(va, nullptr, 16));
+    } else if (kind == "module") {
+      std::string idx, name;
+      f >> idx >> name;
+      d.modules.insert(name);
+    } else if (kind == "global") {
+      inGlobals = true;
+    } else if (kind == "proc" && !inGlobals) {
+      CvtProc p;
+      std::string so, len, type;
+      f >> p.name >> so >> len >> type;
+      p.lo = flat(so);
+      p.hi = p.lo + uint32_t(std::stoul(len, nullptr, 16));
+      if (!d.procs.count(p.lo)) d.procs[p.lo] = p;
+      procByName[p.name] = p.lo;
+    } else if (kind == "bprel" && !inGlobals) {
+      std::string proc, type;
+      CvtVar v;
+      f >> proc >> v.name >> v.offset >> type;
+      v.type = type;
+      auto it = procByName.find(proc);
+      if (it != procByName.end()) d.procs[it->second].vars.push_back(v);
+    } else if (kind == "line") {
+      std::string file, so;
+      unsigned ln;
+      f >> file >> so >> ln;
+      d.lines.insert({flat(so), ln});
+    }
+  }
+  return d;
+}
+
+std::multiset<std::pair<uint32_t, unsigned>> CvtDwarfLines(const std::string& text) {
+  std::multiset<std::pair<uint32_t, unsigned>> rows;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("0x00000000", 0) != 0 || line.find("end_sequence") != std::string::npos) continue;
+    std::istringstream f(line);
+    std::string addr;
+    unsigned ln = 0;
+    f >> addr >> ln;
+    if (ln) rows.insert({uint32_t(std::stoul(addr, nullptr, 16)), ln});
+  }
+  return rows;
+}
+
+// The CodeView primitive index of a DWARF base type name.
+std::string CvtPrimitive(const std::string& dwarfType) {
+  static const std::map<std::string, std::string> m = {{"int", "0074"}, {"unsigned int", "0075"},
+                                                       {"char", "0010"}, {"short", "0011"}};
+  auto it = m.find(dwarfType);
+  return it == m.end() ? "" : it->second;
+}
+
+class CvgenOracles : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+#ifndef PF_W32DBG_KIT_DIR
+    GTEST_SKIP() << "the test kit is not built on this machine (clang or lld missing)";
+#else
+    image_ = std::string(PF_W32DBG_KIT_DIR) + "/" + GetParam();
+#endif
+  }
+  std::string image_;
+};
+
+TEST_P(CvgenOracles, RoundTripAgreesWithTheDwarf) {
+  if (!CvtTool(PF_DWARFDUMP)) GTEST_SKIP() << "llvm-dwarfdump is not installed";
+  auto truth = CvtDwarfProcs(CvtRun(std::string(PF_DWARFDUMP) + " --debug-info " + image_));
+  CvtDump dump = CvtReadDump(CvtRun(std::string(PF_CVDUMP) + " " + image_));
+  ASSERT_FALSE(truth.empty());
+  EXPECT_EQ(dump.procs.size(), truth.size());
+  for (auto& [lo, p] : truth) {
+    SCOPED_TRACE(p.name);
+    auto it = dump.procs.find(lo);
+    ASSERT_NE(it, dump.procs.end()) << "no procedure at " << std::hex << lo;
+    const CvtProc& cv = it->second;
+    EXPECT_EQ(cv.hi, p.hi);
+    // A member named through its declaration alone ("D" for D's constructor) is compared with
+    // the last part of the qualified CodeView name.
+    size_t colon = cv.name.rfind("::");
+    if (p.name.find("::") == std::string::npos && colon != std::string::npos)
+      EXPECT_EQ(cv.name.substr(colon + 2), p.name);
+    else
+      EXPECT_EQ(cv.name, p.name);
+    ASSERT_EQ(cv.vars.size(), p.vars.size());
+    for (size_t i = 0; i < p.vars.size(); ++i) {
+      EXPECT_EQ(cv.vars[i].name, p.vars[i].name);
+      EXPECT_EQ(cv.vars[i].offset, p.vars[i].offset) << p.vars[i].name;
+      std::string prim = CvtPrimitive(p.vars[i].type);
+      if (!prim.empty()) {
+        EXPECT_EQ(cv.vars[i].type, prim) << p.vars[i].name;
+      }
+    }
+  }
+  auto rows = CvtDwarfLines(CvtRun(std::string(PF_DWARFDUMP) + " --debug-line " + image_));
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(dump.lines, rows);
+}
+
+TEST_P(CvgenOracles, WinedumpListsModulesProceduresAndLinePairs) {
+  if (!CvtTool(PF_WINEDUMP)) GTEST_SKIP() << "winedump is not installed";
+  std::string wd = CvtRun(std::string(PF_WINEDUMP) + " dump -j debug " + image_);
+  EXPECT_NE(wd.find("Type:              2 (CODEVIEW)"), std::string::npos);
+  EXPECT_NE(wd.find("Signature:         NB09"), std::string::npos);
+  CvtDump dump = CvtReadDump(CvtRun(std::string(PF_CVDUMP) + " " + image_));
+  for (auto& m : dump.modules) EXPECT_NE(wd.find("Name:               " + m), std::string::npos) << m;
+  for (auto& line : dump.raw) {
+    std::istringstream f(line);
+    std::string kind, name, so, len;
+    f >> kind >> name >> so >> len;
+    if (kind == "proc") {
+      // winedump: Global-Proc V1: 'add' (0001:00000020#1b)
+      EXPECT_NE(wd.find("'" + name + "' (" + so + "#" + len + ")"), std::string::npos) << line;
+    }
+  }
+  // Every line pair, as winedump lists it: offset = [0x      2a], linenumber = 30
+  std::multiset<std::pair<uint32_t, unsigned>> pairs;
+  std::istringstream in(wd);
+  std::string l;
+  while (std::getline(in, l)) {
+    size_t o = l.find("offset = [0x");
+    size_t n = l.find("linenumber = ");
+    if (o == std::string::npos || n == std::string::npos) continue;
+    pairs.insert({uint32_t(std::stoul(l.substr(o + 12), nullptr, 16)), unsigned(std::stoul(l.substr(n + 13)))});
+  }
+  std::multiset<std::pair<uint32_t, unsigned>> ours;
+  for (auto& line : dump.raw) {
+    std::istringstream f(line);
+    std::string kind, file, so;
+    unsigned ln = 0;
+    f >> kind >> file >> so >> ln;
+    if (kind == "line") ours.insert({uint32_t(std::stoul(so.substr(5), nullptr, 16)), ln});
+  }
+  EXPECT_FALSE(ours.empty());
+  EXPECT_EQ(pairs, ours);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kit, CvgenOracles, ::testing::Values("hello.exe", "kitdll.dll"),
+                         [](const auto& info) { return std::string(info.param).substr(0, std::string(info.param).find('.')); });
+
+TEST(Cvgen, RefusesImagesItCannotConvert) {
+  char dir[] = "/tmp/cvgen-test-XXXXXX";
+  ASSERT_TRUE(mkdtemp(dir));
+  std::string text = std::string(dir) + "/text.exe";
+  std::ofstream(text) << "not an image";
+  EXPECT_NE(CvtRun(std::string(PF_CVGEN) + " " + text).find("not an executable"), std::string::npos);
+#ifdef PF_W32DBG_KIT_DIR
+  // An image that already has CodeView is left as it is.
+  std::string again = CvtRun(std::string(PF_CVGEN) + " " + PF_W32DBG_KIT_DIR + "/hello.exe " + dir + "/copy.exe");
+  EXPECT_NE(again.find("already has CodeView"), std::string::npos);
+  std::ifstream copy(std::string(dir) + "/copy.exe");
+  EXPECT_FALSE(copy.good());
+#endif
+  CvtRun(std::string("rm -rf ") + dir);
+}
+
+}  // namespace
