@@ -192,12 +192,8 @@ int ReadEnvironmentSection(const char* path) {
       while (n > 0 && IsBlank(entry[n - 1])) --n;
       entry.erase(n, eq - n);
     }
-    // The environment keeps the text it is given: the copy lives for the rest of the run.
-    char* copy = static_cast<char*>(std::malloc(entry.size() + 1));
-    if (copy) {
-      std::memcpy(copy, entry.c_str(), entry.size() + 1);
-      _putenv(copy);
-    }
+    // The environment takes a copy of the text.
+    _putenv(entry.c_str());
     SecondRuntime& rt = Runtime2();
     if (rt.strdupFn && rt.putenvFn) rt.putenvFn(rt.strdupFn(entry.c_str()));
   }
