@@ -161,8 +161,22 @@ bool ReadLayerText(std::string& out) {
   return ok;
 }
 
-thread_local bool t_displayThread = false;  // the display thread never waits for itself
-thread_local bool t_importing = false;      // a program is putting X text on the clipboard
+// Which threads are what, kept without thread_local: the dynamic TLS of a module loaded at run
+// time trips the leak checker of sanitizer builds.
+std::mutex g_x11ThreadsMu;
+std::set<std::thread::id>& X11Importing() {  // threads putting X text on the clipboard
+  static auto* s = new std::set<std::thread::id>;
+  return *s;
+}
+bool IsImporting() {
+  std::lock_guard<std::mutex> g(g_x11ThreadsMu);
+  return X11Importing().count(std::this_thread::get_id()) != 0;
+}
+void SetImporting(bool on) {
+  std::lock_guard<std::mutex> g(g_x11ThreadsMu);
+  if (on) X11Importing().insert(std::this_thread::get_id());
+  else X11Importing().erase(std::this_thread::get_id());
+}
 
 class X11Backend final : public pf::user::DisplayBackend {
  public:
@@ -228,6 +242,7 @@ class X11Backend final : public pf::user::DisplayBackend {
   std::atomic<uint32_t> publishedAtCompose_{0};
   uint64_t lastCompose_ = 0;
   std::atomic<bool> owner_{false};
+  std::atomic<std::thread::id> displayThread_{};
   bool xErrorTold_ = false;
   uint64_t nextOwnTry_ = 0, nextScan_ = 0;
 
@@ -512,7 +527,7 @@ void X11Backend::Leave() {
 }
 
 void X11Backend::Run() {
-  t_displayThread = true;
+  displayThread_ = std::this_thread::get_id();
   sigset_t all;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, nullptr);
@@ -1071,7 +1086,7 @@ void X11Backend::FinishFetch(bool got, const std::string& text) {
 }
 
 void X11Backend::ClipboardChanged() {
-  if (t_importing) return;  // X text being put on the clipboard is not offered back
+  if (IsImporting()) return;  // X text being put on the clipboard is not offered back
   own_.head->clipOffer.fetch_add(1);
   if (owner_) {
     wantOffer_ = true;  // read on the display thread only after the wake below
@@ -1083,7 +1098,7 @@ void X11Backend::ClipboardChanged() {
 }
 
 void X11Backend::ClipboardWanted() {
-  if (t_displayThread || t_importing) return;
+  if (std::this_thread::get_id() == displayThread_.load() || IsImporting()) return;  // never waits for itself
   uint32_t ask = own_.head->clipAsk.fetch_add(1) + 1;
   if (owner_) WakeSelf();
   else Wake("owner");
@@ -1112,7 +1127,7 @@ void X11Backend::ClipboardWanted() {
     }
   }
   if (!got) return;
-  t_importing = true;
+  SetImporting(true);
   if (OpenClipboard(nullptr)) {
     if (HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1)) {
       char* d = static_cast<char*>(GlobalLock(h));
@@ -1123,7 +1138,7 @@ void X11Backend::ClipboardWanted() {
     }
     CloseClipboard();
   }
-  t_importing = false;
+  SetImporting(false);
 }
 
 bool X11Backend::Flush(DWORD timeout) {
@@ -1175,7 +1190,10 @@ extern "C" PFAPI pf::user::DisplayBackend* pf_display_start(char* why, int max) 
   std::string err;
   if (!b->Start(err)) {
     std::snprintf(why, static_cast<size_t>(max), "%s", err.c_str());
-    return nullptr;  // kept: a half-started back end may have handed out pointers to itself
+    // Kept: a half-started back end may have handed out pointers to itself.
+    static pf::x11::X11Backend* failed = nullptr;
+    failed = b;
+    return nullptr;
   }
   return b;
 }
