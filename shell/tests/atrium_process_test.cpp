@@ -107,7 +107,16 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
     peerCode = Wait(Spawn(args, dir.host(), "", env));
   }
   int code = Wait(run);
-  std::string got = ReadFile(transcript) + "-- calls --\n" + ShellLines(ReadFile(dir.host("stderr.txt")));
+  std::string shown = ReadFile(transcript);
+  if (c.peer) {
+    // The second program runs beside the script: when the script's steps run relative to what
+    // the peer makes the program do depends on timing, so the steps' own lines are left out.
+    std::string kept;
+    for (const std::string& l : Lines(shown))
+      if (l.rfind("> ", 0) != 0) kept += l + "\n";
+    shown = kept;
+  }
+  std::string got = shown + "-- calls --\n" + ShellLines(ReadFile(dir.host("stderr.txt")));
   std::string golden = std::string(GOLDEN_DIR) + "/" + c.script + ".transcript";
   const char* update = getenv("PF_UPDATE_GOLDEN");
   if (update && std::string(update) == "1") {
