@@ -439,6 +439,9 @@ TEST_F(Shell, QueryEndSessionRefusedByTheEditorKeepsTheProgram) {
 
 TEST_F(Shell, IdleAskersAreAskedOnEveryPassUntilNoneWantsMore) {
   SetAnswers("liaison.PlugInOnIdle.more=3");
+  // The first pass after the window's creation is the first display.
+  g.firstDisplay = 1;
+  g.beingCreated = 1;
   HWND main = Main();
   std::thread later([main] {
     Sleep(300);
@@ -458,6 +461,8 @@ TEST_F(Shell, IdleAskersAreAskedOnEveryPassUntilNoneWantsMore) {
   ASSERT_GE(idle.size(), want.size());
   EXPECT_EQ(std::vector<std::string>(idle.begin(), idle.begin() + want.size()), want);
   EXPECT_EQ(g.leaveLoop, 0);
+  EXPECT_EQ(g.firstDisplay, 0);
+  EXPECT_EQ(g.beingCreated, 0);
   g.projectChanged = 0;
 }
 
