@@ -1021,7 +1021,7 @@ void X11Backend::ServeSelection(const xcb_selection_request_event_t* e) {
       } else {
         out = TextToX(ansi);
       }
-      xcb_atom_t type = e->target == XCB_ATOM_STRING ? XCB_ATOM_STRING : aUtf8_;
+      xcb_atom_t type = e->target == XCB_ATOM_STRING ? static_cast<xcb_atom_t>(XCB_ATOM_STRING) : aUtf8_;
       xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, e->requestor, prop, type, 8, static_cast<uint32_t>(out.size()), out.data());
       n.property = prop;
     }
@@ -1191,8 +1191,8 @@ extern "C" PFAPI pf::user::DisplayBackend* pf_display_start(char* why, int max) 
   if (!b->Start(err)) {
     std::snprintf(why, static_cast<size_t>(max), "%s", err.c_str());
     // Kept: a half-started back end may have handed out pointers to itself.
-    static pf::x11::X11Backend* failed = nullptr;
-    failed = b;
+    static auto* failed = new std::vector<pf::x11::X11Backend*>;
+    failed->push_back(b);
     return nullptr;
   }
   return b;
