@@ -1,0 +1,104 @@
+// Jotter's scripted session: the sample runs under pfrun with testdata/jotter.pfs; the transcript
+// must match testdata/jotter.transcript (PF_UPDATE_GOLDEN=1 writes it anew), the note it saved
+// must hold what was typed, and the print job and the snapshots must have been written.
+#include <dirent.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "pftest.h"
+
+namespace {
+
+std::string JotterRead(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Window classes the library registers are named after their styles and handles; the transcript
+// keeps them out so that it compares equal from run to run.
+std::string JotterNormalise(const std::string& transcript) {
+  return std::regex_replace(transcript, std::regex("Afx:[0-9a-f:]+"), "Afx:*");
+}
+
+std::vector<std::string> JotterLines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) out.push_back(line);
+  return out;
+}
+
+TEST(JotterSession, NewTypeSaveReopenSplitDialogsPrintAndExit) {
+  pftest::TempDir dir;
+  std::string script = std::string(JOTTER_TESTDATA) + "/jotter.pfs";
+  std::string out = dir.host("transcript.txt");
+  std::string home = dir.host("home");
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.host().c_str()) != 0) _exit(126);
+    setenv("PF_HOME", home.c_str(), 1);
+    setenv("PF_CLOCK", "virtual", 1);
+    execl(PFRUN_PATH, "pfrun", "--script", script.c_str(), "--transcript", out.c_str(), "--", JOTTER_PATH,
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  std::string transcript = JotterNormalise(JotterRead(out));
+  std::string golden = std::string(JOTTER_TESTDATA) + "/jotter.transcript";
+  const char* update = getenv("PF_UPDATE_GOLDEN");
+  if (update && std::string(update) == "1") {
+    std::ofstream(golden, std::ios::binary) << transcript;
+  } else {
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << transcript;
+    std::vector<std::string> want = JotterLines(JotterRead(golden)), got = JotterLines(transcript);
+    for (size_t i = 0; i < std::max(want.size(), got.size()); ++i) {
+      std::string w = i < want.size() ? want[i] : "(end of the transcript)";
+      std::string g = i < got.size() ? got[i] : "(end of the transcript)";
+      if (w != g) {
+        ADD_FAILURE() << "jotter.transcript differs first at line " << i + 1 << ":\n  expected: " << w
+                      << "\n  got:      " << g << "\nwhole transcript:\n" << transcript;
+        break;
+      }
+    }
+  }
+
+  // The note on disk is what was typed before it was saved, with CR LF line ends; the later
+  // change was not saved (the question at exit was answered No).
+  EXPECT_EQ(dir.read("note.txt"), "Hello, Jotter!\r\nThe second line.");
+  for (const char* png : {"main.png", "split.png", "options.png", "properties.png", "print.png"}) {
+    std::string data = dir.read(png);
+    ASSERT_GT(data.size(), 8u) << png;
+    EXPECT_EQ(data.substr(1, 3), "PNG") << png;
+  }
+  // One print job of one page, named after the note.
+  std::string printed = home + "/printed";
+  DIR* d = opendir(printed.c_str());
+  ASSERT_NE(d, nullptr) << "no print job under " << printed;
+  int jobs = 0;
+  std::string job;
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name.empty() || name[0] == '.') continue;  // ".", ".." and the spooler's own files
+    ++jobs;
+    job = name;
+  }
+  closedir(d);
+  EXPECT_EQ(jobs, 1);
+  EXPECT_NE(job.find("note.txt"), std::string::npos) << job;
+  std::string page = JotterRead(printed + "/" + job + "/page-1.png");
+  ASSERT_GT(page.size(), 8u);
+  EXPECT_EQ(page.substr(1, 3), "PNG");
+  EXPECT_TRUE(JotterRead(printed + "/" + job + "/page-2.png").empty());
+}
+
+}  // namespace
