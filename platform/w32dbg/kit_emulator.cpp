@@ -1,6 +1,10 @@
 // The kit's program under the emulator back end; addresses come from the linker's map file.
 #include "kit_fixture.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -58,6 +62,11 @@ class EmulatorKit : public Kit {
     return w32dbg::CreateProcessA(exe_.c_str(), cmd.data(), nullptr, nullptr, FALSE, DEBUG_ONLY_THIS_PROCESS,
                                   nullptr, nullptr, nullptr, &pi);
   }
+  bool launchWithEnvironment(const std::string& scenario, const char* env, PROCESS_INFORMATION& pi) override {
+    std::string cmd = "hello.exe " + scenario;
+    return w32dbg::CreateProcessA(exe_.c_str(), cmd.data(), nullptr, nullptr, FALSE, DEBUG_ONLY_THIS_PROCESS,
+                                  const_cast<char*>(env), nullptr, nullptr, &pi);
+  }
 
  private:
   std::string exe_;
@@ -66,8 +75,29 @@ class EmulatorKit : public Kit {
 
 }  // namespace
 
+// The emulator must be on the search path (or named by PF_QEMU_I386).
+static bool EmulatorInstalled() {
+  const char* named = getenv("PF_QEMU_I386");
+  if (named && *named) return access(named, X_OK) == 0;
+  const char* path = getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string candidate = dirs.substr(start, end - start) + "/qemu-i386";
+    if (access(candidate.c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 std::unique_ptr<Kit> MakeEmulatorKit() {
 #ifdef PF_W32DBG_KIT_DIR
+  if (!EmulatorInstalled()) {
+    fprintf(stderr, "qemu-i386 is not installed (Debian package qemu-user): emulator tests skipped\n");
+    return nullptr;
+  }
   auto kit = std::make_unique<EmulatorKit>();
   if (kit->load()) return kit;
 #endif

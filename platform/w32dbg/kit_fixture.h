@@ -28,6 +28,8 @@ class Kit {
  public:
   virtual ~Kit() = default;
   virtual bool launch(const std::string& scenario, PROCESS_INFORMATION& pi) = 0;
+  // The emulator kit only: the program with an environment block of its own.
+  virtual bool launchWithEnvironment(const std::string&, const char*, PROCESS_INFORMATION&) { return false; }
   KitInfo info;
 };
 

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -342,6 +346,56 @@ TEST_P(DebugRules, MemoryOutsideTheProgramIsAPartialCopy) {
   EXPECT_EQ(got, 4u);
   finishWithExit(7);
 }
+
+// Real programs only: what the runner's kernel32 gives a program, and images it refuses.
+class EmulatorRunner : public DebugRules {};
+
+TEST_P(EmulatorRunner, EnvironmentBlockAndNamedSemaphores) {
+  // The variable reaches the program through its own environment block, not the debugger's.
+  ASSERT_EQ(getenv("W32DBG_KIT"), nullptr);
+  const char env[] = "W32DBG_KIT=0001\0";
+  ASSERT_TRUE(kit_->launchWithEnvironment("env", env, pi_));
+  running_ = true;
+  next();
+  DEBUG_EVENT ev = runTo(OUTPUT_DEBUG_STRING_EVENT);
+  ASSERT_EQ(ev.dwDebugEventCode, DWORD(OUTPUT_DEBUG_STRING_EVENT));
+  EXPECT_EQ(readText(ev.u.DebugString.lpDebugStringData, 5), std::string("0001", 5));
+  finishWithExit(7);
+  CloseHandle(pi_.hProcess);
+  CloseHandle(pi_.hThread);
+  pi_ = {};
+  exitSeen_ = false;
+  ASSERT_TRUE(kit_->launch("sem", pi_));
+  running_ = true;
+  next();
+  ev = runTo(OUTPUT_DEBUG_STRING_EVENT);
+  EXPECT_EQ(readText(ev.u.DebugString.lpDebugStringData, 7), std::string("sem ok", 7));
+  finishWithExit(7);
+}
+
+TEST_P(EmulatorRunner, AFileThatIsNotAnImageIsNotStarted) {
+  char dir[] = "/tmp/w32dbg-test-XXXXXX";
+  ASSERT_TRUE(mkdtemp(dir));
+  std::string path = std::string(dir) + "/text.exe";
+  FILE* f = fopen(path.c_str(), "w");
+  ASSERT_TRUE(f);
+  fputs("MZ but nothing else", f);
+  fclose(f);
+  PROCESS_INFORMATION pi{};
+  std::string cmd = "text.exe";
+  EXPECT_FALSE(w32dbg::CreateProcessA(path.c_str(), cmd.data(), nullptr, nullptr, FALSE, DEBUG_ONLY_THIS_PROCESS,
+                                      nullptr, nullptr, nullptr, &pi));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_BAD_EXE_FORMAT));
+  // Without the debugging flags nothing is started at all.
+  EXPECT_FALSE(w32dbg::CreateProcessA(path.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                      nullptr, &pi));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+  remove(path.c_str());
+  rmdir(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Real, EmulatorRunner, ::testing::Values("emulator"),
+                         [](const auto& info) { return std::string(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(Backends, DebugRules, ::testing::Values("script", "emulator"),
                          [](const auto& info) { return std::string(info.param); });

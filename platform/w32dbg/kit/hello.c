@@ -64,6 +64,17 @@ int start(void) {
     FreeLibrary(m);
   } else if (same(arg, "loop")) {
     while (!g_stop) ++g_watched;
+  } else if (same(arg, "env")) {
+    char value[64];
+    DWORD n = GetEnvironmentVariableA("W32DBG_KIT", value, sizeof value);
+    OutputDebugStringA(n && n < sizeof value ? value : "no value");
+  } else if (same(arg, "sem")) {
+    HANDLE s = CreateSemaphoreA(0, 0, 1, "w32dbg-kit-sem");
+    long prev = -1;
+    int ok = s && ReleaseSemaphore(s, 1, &prev) && prev == 0 && !ReleaseSemaphore(s, 1, 0) &&
+             WaitForSingleObject(s, 0) == 0 && WaitForSingleObject(s, 0) == 0x102;
+    CloseHandle(s);
+    OutputDebugStringA(ok ? "sem ok" : "sem failed");
   } else if (same(arg, "bench")) {
     for (int i = 0; i < 10000; ++i) marked();
   } else {

@@ -38,6 +38,7 @@ static i32 sc6(i32 n, i32 a, i32 b, i32 c, i32 d, i32 e, i32 f) {
 #define SYS_write 4
 #define SYS_open 5
 #define SYS_close 6
+#define SYS_unlink 10
 #define SYS_getpid 20
 #define SYS_mkdir 39
 #define SYS_munmap 91
@@ -285,9 +286,10 @@ static void pr_descFor(struct pr_desc* d, struct pr_tib* t) {
 enum { H_FREE, H_STD, H_THREAD, H_SEM, H_MODULE };
 struct pr_handle {
   u32 kind;
-  volatile i32* word; /* thread: its id word (cleared at exit); semaphore: its count */
+  volatile i32* word; /* thread: its id word (cleared at exit); semaphore: count, maximum, users */
   i32 max;
   u32 value;
+  char path[96]; /* a named semaphore's file, removed when its last user closes it */
 };
 #define PR_MAXH 64
 static struct pr_handle pr_handles[PR_MAXH];
@@ -433,8 +435,7 @@ static void pr_futexWait(volatile i32* w, i32 val, u32 ms) {
 
 /* Named semaphores live in a file per name under /tmp/pe-run-UID (owner only) so that two
    programs of the user share them; the count is a futex word in that file. */
-static volatile i32* pr_namedSem(const char* name, i32 initial, i32 max, int create) {
-  char path[300];
+static volatile i32* pr_namedSem(const char* name, i32 initial, i32 max, int create, char* path) {
   const char* pre = "/tmp/pe-run-";
   u32 n = 0;
   while (*pre) path[n++] = *pre++;
@@ -447,7 +448,7 @@ static volatile i32* pr_namedSem(const char* name, i32 initial, i32 max, int cre
   path[n] = 0;
   sc(SYS_mkdir, (i32)path, 0700, 0, 0, 0);
   path[n++] = '/';
-  for (const char* p = name; *p && n < sizeof path - 1; ++p) {
+  for (const char* p = name; *p && n < 95; ++p) {
     char c = *p;
     path[n++] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ? c : '_';
   }
@@ -468,6 +469,7 @@ static volatile i32* pr_namedSem(const char* name, i32 initial, i32 max, int cre
     w[1] = max;
     w[0] = initial;
   }
+  __sync_fetch_and_add(&w[2], 1);
   return w;
 }
 
@@ -475,19 +477,25 @@ static STDCALL u32 k_CreateSemaphoreA(void* attr, i32 initial, i32 max, const ch
   (void)attr;
   if (max <= 0 || initial < 0 || initial > max) return 0;
   volatile i32* w;
+  char path[96] = "";
   if (name && *name) {
-    w = pr_namedSem(name, initial, max, 1);
+    w = pr_namedSem(name, initial, max, 1, path);
   } else {
     w = pr_map(0, 4096, 0);
     if (w) w[0] = initial, w[1] = max;
   }
-  return w ? pr_newHandle(H_SEM, w, w[1], 0) : 0;
+  u32 h = w ? pr_newHandle(H_SEM, w, w[1], 0) : 0;
+  if (h) memcpy(pr_handles[h / 4].path, path, sizeof path);
+  return h;
 }
 static STDCALL u32 k_OpenSemaphoreA(u32 access, i32 inherit, const char* name) {
   (void)access;
   (void)inherit;
-  volatile i32* w = name ? pr_namedSem(name, 0, 0, 0) : 0;
-  return w ? pr_newHandle(H_SEM, w, w[1], 0) : 0;
+  char path[96] = "";
+  volatile i32* w = name ? pr_namedSem(name, 0, 0, 0, path) : 0;
+  u32 h = w ? pr_newHandle(H_SEM, w, w[1], 0) : 0;
+  if (h) memcpy(pr_handles[h / 4].path, path, sizeof path);
+  return h;
 }
 static STDCALL i32 k_ReleaseSemaphore(u32 h, i32 n, i32* prev) {
   struct pr_handle* p = pr_handle(h);
@@ -532,6 +540,8 @@ static STDCALL u32 k_WaitForSingleObject(u32 h, u32 ms) {
 static STDCALL i32 k_CloseHandle(u32 h) {
   struct pr_handle* p = pr_handle(h);
   if (!p || p->kind == H_MODULE) return 0;
+  if (p->kind == H_SEM && p->path[0] && __sync_sub_and_fetch(&p->word[2], 1) == 0) sc(SYS_unlink, (i32)p->path, 0, 0, 0, 0);
+  p->path[0] = 0;
   p->kind = H_FREE;
   return 1;
 }
