@@ -68,6 +68,34 @@ std::string WindowTextOf(HWND h) {
   return buf;
 }
 
+// A peer program run by a shell command on a thread of its own; one still running when the
+// object goes (a test that stopped early) is ended by the process id it wrote to `pidFile`.
+class PeerProcess {
+ public:
+  PeerProcess(const std::string& command, std::string pidFile) : pidFile_(std::move(pidFile)) {
+    thread_ = std::thread([this, command] { status_ = std::system(command.c_str()); });
+  }
+  ~PeerProcess() {
+    if (!thread_.joinable()) return;
+    End();
+    thread_.join();
+  }
+  void End() {
+    std::ifstream f(pidFile_);
+    int pid = 0;
+    if (f >> pid && pid > 0) kill(pid, SIGTERM);
+  }
+  int Wait() {
+    if (thread_.joinable()) thread_.join();
+    return status_;
+  }
+
+ private:
+  std::string pidFile_;
+  std::thread thread_;
+  int status_ = -1;
+};
+
 class X11Display : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -133,7 +161,6 @@ class X11Display : public ::testing::Test {
   }
 
   std::vector<HWND> made_;
-  int peerStatus_ = -1;
 };
 
 // Compares the X window's pixels with the layer's own picture of the screen; on a difference the
@@ -426,7 +453,7 @@ TEST_F(X11Display, ASecondProgramSharesTheScreenTheInputAndTheSessionsEnd) {
   // The peer shows an edit at (500, 300), says "ready" and ends with 0 once its edit says "peer".
   std::string shot = pftest::LayerHome() + "/peer.png";
   std::string cmd = pftest::ProgramDir() + "/pfx11_peer " + shot + " > " + pftest::LayerHome() + "/peer.out 2>&1";
-  std::thread peer([&] { peerStatus_ = Shell(cmd); });
+  PeerProcess peer(cmd, shot + ".pid");
   std::string out;
   ASSERT_TRUE(PumpUntil([&] {
     std::ifstream f(pftest::LayerHome() + "/peer.out");
@@ -473,20 +500,12 @@ TEST_F(X11Display, ASecondProgramSharesTheScreenTheInputAndTheSessionsEnd) {
     return quit;
   });
   EXPECT_TRUE(quit);
-  peer.join();
-  EXPECT_EQ(0, peerStatus_) << "the peer's session did not end (see " << pftest::LayerHome() << "/peer.out)";
+  EXPECT_EQ(0, peer.Wait()) << "the peer's session did not end (see " << pftest::LayerHome() << "/peer.out)";
 }
 
 }  // namespace
 
 namespace {
-
-// Ends a peer by the process id it wrote.
-void EndPeer(const std::string& pidFile) {
-  std::ifstream f(pidFile);
-  int pid = 0;
-  if (f >> pid && pid > 0) kill(pid, SIGTERM);
-}
 
 // Whether the screen window of `display` shows the picture `png` at (x, y).
 bool ShowsAt(const std::string& display, const std::string& png, int x, int y, std::string& why) {
@@ -524,8 +543,7 @@ TEST_F(X11Display, WhenTheProgramOwningTheScreenEndsAnotherOpensIt) {
   std::string home = pftest::LayerHome();
   std::string env = "DISPLAY=" + server.display() + " PF_DESKTOP=" + home + "/handover-desk ";
   std::string peer = pftest::ProgramDir() + "/pfx11_peer ";
-  int firstStatus = -1, secondStatus = -1;
-  std::thread first([&] { firstStatus = Shell(env + peer + home + "/first.png 500 300 > " + home + "/first.out 2>&1"); });
+  PeerProcess first(env + peer + home + "/first.png 500 300 > " + home + "/first.out 2>&1", home + "/first.png.pid");
   auto said = [&](const std::string& file, const std::string& line) {
     return PumpUntil([&] {
       std::ifstream f(home + "/" + file);
@@ -536,20 +554,16 @@ TEST_F(X11Display, WhenTheProgramOwningTheScreenEndsAnotherOpensIt) {
     });
   };
   ASSERT_TRUE(said("first.out", "ready"));
-  std::thread second([&] { secondStatus = Shell(env + peer + home + "/second.png 100 100 > " + home + "/second.out 2>&1"); });
+  PeerProcess second(env + peer + home + "/second.png 100 100 > " + home + "/second.out 2>&1", home + "/second.png.pid");
   ASSERT_TRUE(said("second.out", "ready"));
   EXPECT_TRUE(PumpUntil([&] { return ShowsAt(server.display(), home + "/second.png", 100, 100, why); })) << why;
 
   // The first program (the owner) ends; the second opens a new screen window within moments.
   ASSERT_EQ(0, Shell("DISPLAY=" + server.display() + " xdotool mousemove 560 350 click 1 sleep 0.2 type peer"));
   ASSERT_TRUE(said("first.out", "typed"));
-  EndPeer(home + "/first.png.pid");
-  first.join();
+  first.End();
+  first.Wait();
   EXPECT_TRUE(PumpUntil([&] { return ShowsAt(server.display(), home + "/second.png", 100, 100, why); })) << why;
   ASSERT_EQ(0, Shell("DISPLAY=" + server.display() + " xdotool mousemove 160 150 click 1 sleep 0.2 type peer"));
   EXPECT_TRUE(said("second.out", "typed")) << "the second program gets no input after the hand-over";
-  EndPeer(home + "/second.png.pid");
-  second.join();
-  (void)firstStatus;
-  (void)secondStatus;
 }
