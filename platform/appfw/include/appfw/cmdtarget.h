@@ -358,6 +358,10 @@ protected:                                                     \
 #define ON_WM_STYLECHANGED() AFX_WM_ENTRY(WM_STYLECHANGED, AfxSig_viSS, void (CWnd::*)(int, LPSTYLESTRUCT), OnStyleChanged)
 #define ON_WM_STYLECHANGING() AFX_WM_ENTRY(WM_STYLECHANGING, AfxSig_viSS, void (CWnd::*)(int, LPSTYLESTRUCT), OnStyleChanging)
 
+// A dialog's OnInitDialog is virtual and always called at WM_INITDIALOG: the entry is accepted in a
+// dialog's map (generated code writes it) and adds nothing.
+#define ON_WM_INITDIALOG()
+
 // Reflected to the control itself: its own class handles what it sent its parent.
 #define ON_WM_CTLCOLOR_REFLECT() AFX_WM_ENTRY(WM_CTLCOLOR + WM_REFLECT_BASE, AfxSig_hDw, HBRUSH (CWnd::*)(CDC*, UINT), CtlColor)
 #define ON_WM_DRAWITEM_REFLECT() AFX_WM_ENTRY(WM_DRAWITEM + WM_REFLECT_BASE, AfxSig_vPTR, void (CWnd::*)(LPDRAWITEMSTRUCT), DrawItem)
