@@ -391,7 +391,10 @@ CRuntimeClass* CArchive::ReadClass(const CRuntimeClass* pClassRefRequested, UINT
   if (wTag == kArchNewClassTag) {
     UINT schema = 0;
     CRuntimeClass* pClass = CRuntimeClass::Load(*this, &schema);
-    if (pClass == nullptr) Fail(CArchiveException::badClass);
+    // Only serialisable classes that can be created may come from a file.
+    if (pClass == nullptr || pClass->m_wSchema == 0xFFFF || pClass->m_pfnCreateObject == nullptr) {
+      Fail(CArchiveException::badClass);
+    }
     // The schema must be the class's own unless the class reads every schema.
     if ((pClass->m_wSchema & ~VERSIONABLE_SCHEMA) != schema && (pClass->m_wSchema & VERSIONABLE_SCHEMA) == 0) {
       Fail(CArchiveException::badSchema);

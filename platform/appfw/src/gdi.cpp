@@ -81,6 +81,10 @@ HGDIOBJ GdiSelect(HDC hDC, HDC hAttribDC, HGDIOBJ h) {
 }
 
 [[noreturn]] void GdiCreateFailed() { AfxThrowResourceException(); }
+
+// The handle of a wrapper that may be NULL (a NULL wrapper stands for no object).
+HGDIOBJ GdiHandleOf(const CGdiObject* p) { return p == nullptr ? nullptr : p->m_hObject; }
+HDC GdiHdcOf(const CDC* p) { return p == nullptr ? nullptr : p->m_hDC; }
 }  // namespace
 
 // ---- CGdiObject ----
@@ -105,8 +109,9 @@ BOOL CGdiObject::Attach(HGDIOBJ hObject) {
   if (hObject == nullptr) {
     return FALSE;
   }
+  // A wrapper that still holds an object lets it go first (the object is not deleted).
   if (m_hObject != nullptr) {
-    DeleteObject();
+    Detach();
   }
   m_hObject = hObject;
   GdiObjects().SetPermanent(hObject, this);
@@ -177,7 +182,7 @@ BOOL CBrush::CreateHatchBrush(int nIndex, COLORREF crColor) { return Attach(::Cr
 
 BOOL CBrush::CreateBrushIndirect(const LOGBRUSH* lpLogBrush) { return Attach(::CreateBrushIndirect(lpLogBrush)); }
 
-BOOL CBrush::CreatePatternBrush(CBitmap* pBitmap) { return Attach(::CreatePatternBrush((HBITMAP)pBitmap->GetSafeHandle())); }
+BOOL CBrush::CreatePatternBrush(CBitmap* pBitmap) { return Attach(::CreatePatternBrush((HBITMAP)GdiHandleOf(pBitmap))); }
 
 BOOL CBrush::CreateDIBPatternBrush(const void* lpPackedDIB, UINT nUsage) {
   return Attach(::CreateDIBPatternBrushPt(lpPackedDIB, nUsage));
@@ -239,11 +244,11 @@ BOOL CBitmap::CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitcount
 BOOL CBitmap::CreateBitmapIndirect(LPBITMAP lpBitmap) { return Attach(::CreateBitmapIndirect(lpBitmap)); }
 
 BOOL CBitmap::CreateCompatibleBitmap(CDC* pDC, int nWidth, int nHeight) {
-  return Attach(::CreateCompatibleBitmap(pDC->m_hDC, nWidth, nHeight));
+  return Attach(::CreateCompatibleBitmap(GdiHdcOf(pDC), nWidth, nHeight));
 }
 
 BOOL CBitmap::CreateDiscardableBitmap(CDC* pDC, int nWidth, int nHeight) {
-  return Attach(::CreateDiscardableBitmap(pDC->m_hDC, nWidth, nHeight));
+  return Attach(::CreateDiscardableBitmap(GdiHdcOf(pDC), nWidth, nHeight));
 }
 
 DWORD CBitmap::SetBitmapBits(DWORD dwCount, const void* lpBits) { return (DWORD)::SetBitmapBits((HBITMAP)m_hObject, dwCount, lpBits); }
@@ -270,7 +275,7 @@ CPalette::CPalette() = default;
 
 BOOL CPalette::CreatePalette(LPLOGPALETTE lpLogPalette) { return Attach(::CreatePalette(lpLogPalette)); }
 
-BOOL CPalette::CreateHalftonePalette(CDC* pDC) { return Attach(::CreateHalftonePalette(pDC->GetSafeHdc())); }
+BOOL CPalette::CreateHalftonePalette(CDC* pDC) { return Attach(::CreateHalftonePalette(GdiHdcOf(pDC))); }
 
 int CPalette::GetEntryCount() {
   WORD n = 0;
@@ -307,12 +312,12 @@ void CRgn::SetRectRgn(int x1, int y1, int x2, int y2) { ::SetRectRgn((HRGN)m_hOb
 void CRgn::SetRectRgn(LPCRECT lpRect) { SetRectRgn(lpRect->left, lpRect->top, lpRect->right, lpRect->bottom); }
 
 int CRgn::CombineRgn(CRgn* pRgn1, CRgn* pRgn2, int nCombineMode) {
-  return ::CombineRgn((HRGN)m_hObject, (HRGN)pRgn1->GetSafeHandle(), (HRGN)pRgn2->GetSafeHandle(), nCombineMode);
+  return ::CombineRgn((HRGN)m_hObject, (HRGN)GdiHandleOf(pRgn1), (HRGN)GdiHandleOf(pRgn2), nCombineMode);
 }
 
-int CRgn::CopyRgn(CRgn* pRgnSrc) { return ::CombineRgn((HRGN)m_hObject, (HRGN)pRgnSrc->GetSafeHandle(), nullptr, RGN_COPY); }
+int CRgn::CopyRgn(CRgn* pRgnSrc) { return ::CombineRgn((HRGN)m_hObject, (HRGN)GdiHandleOf(pRgnSrc), nullptr, RGN_COPY); }
 
-BOOL CRgn::EqualRgn(CRgn* pRgn) const { return ::EqualRgn((HRGN)m_hObject, (HRGN)pRgn->GetSafeHandle()); }
+BOOL CRgn::EqualRgn(CRgn* pRgn) const { return ::EqualRgn((HRGN)m_hObject, (HRGN)GdiHandleOf(pRgn)); }
 
 int CRgn::OffsetRgn(int x, int y) { return ::OffsetRgn((HRGN)m_hObject, x, y); }
 
@@ -350,6 +355,9 @@ BOOL CDC::Attach(HDC hDC) {
   if (hDC == nullptr) {
     return FALSE;
   }
+  if (m_hDC != nullptr) {
+    Detach();
+  }
   m_hDC = hDC;
   m_hAttribDC = hDC;
   GdiDCs().SetPermanent(hDC, this);
@@ -382,7 +390,7 @@ BOOL CDC::CreateIC(LPCTSTR lpszDriverName, LPCTSTR lpszDeviceName, LPCTSTR lpszO
   return Attach(::CreateICA(lpszDriverName, lpszDeviceName, lpszOutput, lpInitData));
 }
 
-BOOL CDC::CreateCompatibleDC(CDC* pDC) { return Attach(::CreateCompatibleDC(pDC->GetSafeHdc())); }
+BOOL CDC::CreateCompatibleDC(CDC* pDC) { return Attach(::CreateCompatibleDC(GdiHdcOf(pDC))); }
 
 BOOL CDC::DeleteDC() {
   if (m_hDC == nullptr) {
@@ -425,16 +433,16 @@ CGdiObject* CDC::SelectStockObject(int nIndex) {
   return h == nullptr ? nullptr : CGdiObject::FromHandle(GdiSelect(m_hDC, m_hAttribDC, h));
 }
 
-CPen* CDC::SelectObject(CPen* pPen) { return (CPen*)CGdiObject::FromHandle(GdiSelect(m_hDC, m_hAttribDC, pPen->GetSafeHandle())); }
+CPen* CDC::SelectObject(CPen* pPen) { return (CPen*)CGdiObject::FromHandle(GdiSelect(m_hDC, m_hAttribDC, GdiHandleOf(pPen))); }
 
 CBrush* CDC::SelectObject(CBrush* pBrush) {
-  return (CBrush*)CGdiObject::FromHandle(GdiSelect(m_hDC, m_hAttribDC, pBrush->GetSafeHandle()));
+  return (CBrush*)CGdiObject::FromHandle(GdiSelect(m_hDC, m_hAttribDC, GdiHandleOf(pBrush)));
 }
 
-CFont* CDC::SelectObject(CFont* pFont) { return (CFont*)CGdiObject::FromHandle(GdiSelect(m_hDC, m_hAttribDC, pFont->GetSafeHandle())); }
+CFont* CDC::SelectObject(CFont* pFont) { return (CFont*)CGdiObject::FromHandle(GdiSelect(m_hDC, m_hAttribDC, GdiHandleOf(pFont))); }
 
 CBitmap* CDC::SelectObject(CBitmap* pBitmap) {
-  return (CBitmap*)CGdiObject::FromHandle(GdiSelect(m_hDC, m_hAttribDC, pBitmap->GetSafeHandle()));
+  return (CBitmap*)CGdiObject::FromHandle(GdiSelect(m_hDC, m_hAttribDC, GdiHandleOf(pBitmap)));
 }
 
 int CDC::SelectObject(CRgn* pRgn) { return SelectClipRgn(pRgn); }
@@ -444,11 +452,11 @@ CGdiObject* CDC::SelectObject(CGdiObject* pObject) {
     SelectClipRgn(static_cast<CRgn*>(pObject));
     return nullptr;
   }
-  return CGdiObject::FromHandle(GdiSelect(m_hDC, m_hAttribDC, pObject->GetSafeHandle()));
+  return CGdiObject::FromHandle(GdiSelect(m_hDC, m_hAttribDC, GdiHandleOf(pObject)));
 }
 
 CPalette* CDC::SelectPalette(CPalette* pPalette, BOOL bForceBackground) {
-  return (CPalette*)CGdiObject::FromHandle(::SelectPalette(m_hDC, (HPALETTE)pPalette->GetSafeHandle(), bForceBackground));
+  return (CPalette*)CGdiObject::FromHandle(::SelectPalette(m_hDC, (HPALETTE)GdiHandleOf(pPalette), bForceBackground));
 }
 
 UINT CDC::RealizePalette() { return ::RealizePalette(m_hDC); }
@@ -569,14 +577,14 @@ BOOL CDC::PtVisible(POINT point) const { return PtVisible(point.x, point.y); }
 BOOL CDC::RectVisible(LPCRECT lpRect) const { return ::RectVisible(m_hDC, lpRect); }
 int CDC::SelectClipRgn(CRgn* pRgn) {
   int r = ERROR;
-  if (m_hDC != m_hAttribDC && m_hDC != nullptr) r = ::SelectClipRgn(m_hDC, (HRGN)pRgn->GetSafeHandle());
-  if (m_hAttribDC != nullptr) r = ::SelectClipRgn(m_hAttribDC, (HRGN)pRgn->GetSafeHandle());
+  if (m_hDC != m_hAttribDC && m_hDC != nullptr) r = ::SelectClipRgn(m_hDC, (HRGN)GdiHandleOf(pRgn));
+  if (m_hAttribDC != nullptr) r = ::SelectClipRgn(m_hAttribDC, (HRGN)GdiHandleOf(pRgn));
   return r;
 }
 int CDC::SelectClipRgn(CRgn* pRgn, int nMode) {
   int r = ERROR;
-  if (m_hDC != m_hAttribDC && m_hDC != nullptr) r = ::ExtSelectClipRgn(m_hDC, (HRGN)pRgn->GetSafeHandle(), nMode);
-  if (m_hAttribDC != nullptr) r = ::ExtSelectClipRgn(m_hAttribDC, (HRGN)pRgn->GetSafeHandle(), nMode);
+  if (m_hDC != m_hAttribDC && m_hDC != nullptr) r = ::ExtSelectClipRgn(m_hDC, (HRGN)GdiHandleOf(pRgn), nMode);
+  if (m_hAttribDC != nullptr) r = ::ExtSelectClipRgn(m_hAttribDC, (HRGN)GdiHandleOf(pRgn), nMode);
   return r;
 }
 int CDC::ExcludeClipRect(int x1, int y1, int x2, int y2) {
@@ -623,8 +631,8 @@ BOOL CDC::Arc(LPCRECT r, POINT s, POINT e) { return Arc(r->left, r->top, r->righ
 BOOL CDC::Polyline(const POINT* lpPoints, int nCount) { return ::Polyline(m_hDC, lpPoints, nCount); }
 BOOL CDC::PolylineTo(const POINT* lpPoints, int nCount) { return ::PolylineTo(m_hDC, lpPoints, (DWORD)nCount); }
 
-void CDC::FillRect(LPCRECT lpRect, CBrush* pBrush) { ::FillRect(m_hDC, lpRect, (HBRUSH)pBrush->GetSafeHandle()); }
-void CDC::FrameRect(LPCRECT lpRect, CBrush* pBrush) { ::FrameRect(m_hDC, lpRect, (HBRUSH)pBrush->GetSafeHandle()); }
+void CDC::FillRect(LPCRECT lpRect, CBrush* pBrush) { ::FillRect(m_hDC, lpRect, (HBRUSH)GdiHandleOf(pBrush)); }
+void CDC::FrameRect(LPCRECT lpRect, CBrush* pBrush) { ::FrameRect(m_hDC, lpRect, (HBRUSH)GdiHandleOf(pBrush)); }
 void CDC::InvertRect(LPCRECT lpRect) { ::InvertRect(m_hDC, lpRect); }
 BOOL CDC::DrawIcon(int x, int y, HICON hIcon) { return ::DrawIcon(m_hDC, x, y, hIcon); }
 BOOL CDC::DrawIcon(POINT point, HICON hIcon) { return DrawIcon(point.x, point.y, hIcon); }
@@ -663,24 +671,24 @@ BOOL CDC::Rectangle(int x1, int y1, int x2, int y2) { return ::Rectangle(m_hDC, 
 BOOL CDC::Rectangle(LPCRECT r) { return Rectangle(r->left, r->top, r->right, r->bottom); }
 BOOL CDC::RoundRect(int x1, int y1, int x2, int y2, int x3, int y3) { return ::RoundRect(m_hDC, x1, y1, x2, y2, x3, y3); }
 BOOL CDC::RoundRect(LPCRECT r, POINT point) { return RoundRect(r->left, r->top, r->right, r->bottom, point.x, point.y); }
-BOOL CDC::FillRgn(CRgn* pRgn, CBrush* pBrush) { return ::FillRgn(m_hDC, (HRGN)pRgn->GetSafeHandle(), (HBRUSH)pBrush->GetSafeHandle()); }
+BOOL CDC::FillRgn(CRgn* pRgn, CBrush* pBrush) { return ::FillRgn(m_hDC, (HRGN)GdiHandleOf(pRgn), (HBRUSH)GdiHandleOf(pBrush)); }
 BOOL CDC::FrameRgn(CRgn* pRgn, CBrush* pBrush, int nWidth, int nHeight) {
-  return ::FrameRgn(m_hDC, (HRGN)pRgn->GetSafeHandle(), (HBRUSH)pBrush->GetSafeHandle(), nWidth, nHeight);
+  return ::FrameRgn(m_hDC, (HRGN)GdiHandleOf(pRgn), (HBRUSH)GdiHandleOf(pBrush), nWidth, nHeight);
 }
-BOOL CDC::InvertRgn(CRgn* pRgn) { return ::InvertRgn(m_hDC, (HRGN)pRgn->GetSafeHandle()); }
-BOOL CDC::PaintRgn(CRgn* pRgn) { return ::PaintRgn(m_hDC, (HRGN)pRgn->GetSafeHandle()); }
+BOOL CDC::InvertRgn(CRgn* pRgn) { return ::InvertRgn(m_hDC, (HRGN)GdiHandleOf(pRgn)); }
+BOOL CDC::PaintRgn(CRgn* pRgn) { return ::PaintRgn(m_hDC, (HRGN)GdiHandleOf(pRgn)); }
 
 BOOL CDC::PatBlt(int x, int y, int nWidth, int nHeight, DWORD dwRop) { return ::PatBlt(m_hDC, x, y, nWidth, nHeight, dwRop); }
 BOOL CDC::BitBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc, DWORD dwRop) {
-  return ::BitBlt(m_hDC, x, y, nWidth, nHeight, pSrcDC->GetSafeHdc(), xSrc, ySrc, dwRop);
+  return ::BitBlt(m_hDC, x, y, nWidth, nHeight, GdiHdcOf(pSrcDC), xSrc, ySrc, dwRop);
 }
 BOOL CDC::StretchBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc, int nSrcWidth, int nSrcHeight,
                      DWORD dwRop) {
-  return ::StretchBlt(m_hDC, x, y, nWidth, nHeight, pSrcDC->GetSafeHdc(), xSrc, ySrc, nSrcWidth, nSrcHeight, dwRop);
+  return ::StretchBlt(m_hDC, x, y, nWidth, nHeight, GdiHdcOf(pSrcDC), xSrc, ySrc, nSrcWidth, nSrcHeight, dwRop);
 }
 BOOL CDC::MaskBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc, CBitmap& maskBitmap, int xMask,
                   int yMask, DWORD dwRop) {
-  return ::MaskBlt(m_hDC, x, y, nWidth, nHeight, pSrcDC->GetSafeHdc(), xSrc, ySrc, (HBITMAP)maskBitmap.m_hObject, xMask, yMask,
+  return ::MaskBlt(m_hDC, x, y, nWidth, nHeight, GdiHdcOf(pSrcDC), xSrc, ySrc, (HBITMAP)maskBitmap.m_hObject, xMask, yMask,
                    dwRop);
 }
 COLORREF CDC::GetPixel(int x, int y) const { return ::GetPixel(m_hDC, x, y); }
@@ -731,7 +739,7 @@ CSize CDC::GetTabbedTextExtent(const CString& str, int nTabPositions, LPINT lpnT
 }
 BOOL CDC::GrayString(CBrush* pBrush, BOOL(CALLBACK* lpfnOutput)(HDC, LPARAM, int), LPARAM lpData, int nCount, int x, int y,
                      int nWidth, int nHeight) {
-  return ::GrayStringA(m_hDC, (HBRUSH)pBrush->GetSafeHandle(), lpfnOutput, lpData, nCount, x, y, nWidth, nHeight);
+  return ::GrayStringA(m_hDC, (HBRUSH)GdiHandleOf(pBrush), lpfnOutput, lpData, nCount, x, y, nWidth, nHeight);
 }
 int CDC::GetTextFace(int nCount, LPTSTR lpszFacename) const { return ::GetTextFaceA(m_hAttribDC, nCount, lpszFacename); }
 int CDC::GetTextFace(CString& rString) const {
@@ -746,7 +754,7 @@ BOOL CDC::GetCharWidth(UINT nFirstChar, UINT nLastChar, LPINT lpBuffer) const {
 }
 
 BOOL CDC::ScrollDC(int dx, int dy, LPCRECT lpRectScroll, LPCRECT lpRectClip, CRgn* pRgnUpdate, LPRECT lpRectUpdate) {
-  return ::ScrollDC(m_hDC, dx, dy, lpRectScroll, lpRectClip, (HRGN)pRgnUpdate->GetSafeHandle(), lpRectUpdate);
+  return ::ScrollDC(m_hDC, dx, dy, lpRectScroll, lpRectClip, (HRGN)GdiHandleOf(pRgnUpdate), lpRectUpdate);
 }
 
 int CDC::StartDoc(LPDOCINFO lpDocInfo) { return ::StartDocA(m_hDC, lpDocInfo); }

@@ -4,11 +4,16 @@
 #include "appfw/exception.h"
 #include "appfw/window.h"
 
+namespace {
+// A NULL window stands for the screen.
+HWND GdiWindowHandleOf(const CWnd* p) { return p == nullptr ? nullptr : p->m_hWnd; }
+}  // namespace
+
 IMPLEMENT_DYNAMIC(CPaintDC, CDC)
 IMPLEMENT_DYNAMIC(CClientDC, CDC)
 IMPLEMENT_DYNAMIC(CWindowDC, CDC)
 
-CPaintDC::CPaintDC(CWnd* pWnd) : m_hWnd(pWnd->GetSafeHwnd()), m_ps() {
+CPaintDC::CPaintDC(CWnd* pWnd) : m_hWnd(GdiWindowHandleOf(pWnd)), m_ps() {
   if (!Attach(::BeginPaint(m_hWnd, &m_ps))) {
     AfxThrowResourceException();
   }
@@ -19,7 +24,7 @@ CPaintDC::~CPaintDC() {
   Detach();
 }
 
-CClientDC::CClientDC(CWnd* pWnd) : m_hWnd(pWnd->GetSafeHwnd()) {
+CClientDC::CClientDC(CWnd* pWnd) : m_hWnd(GdiWindowHandleOf(pWnd)) {
   // A NULL window gives the screen's context.
   if (!Attach(::GetDC(m_hWnd))) {
     AfxThrowResourceException();
@@ -28,7 +33,7 @@ CClientDC::CClientDC(CWnd* pWnd) : m_hWnd(pWnd->GetSafeHwnd()) {
 
 CClientDC::~CClientDC() { ::ReleaseDC(m_hWnd, Detach()); }
 
-CWindowDC::CWindowDC(CWnd* pWnd) : m_hWnd(pWnd->GetSafeHwnd()) {
+CWindowDC::CWindowDC(CWnd* pWnd) : m_hWnd(GdiWindowHandleOf(pWnd)) {
   if (!Attach(::GetWindowDC(m_hWnd))) {
     AfxThrowResourceException();
   }
@@ -39,5 +44,5 @@ CWindowDC::~CWindowDC() { ::ReleaseDC(m_hWnd, Detach()); }
 CWnd* CDC::GetWindow() const { return m_hDC == nullptr ? nullptr : CWnd::FromHandle(::WindowFromDC(m_hDC)); }
 
 BOOL CMenu::TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT lpRect) {
-  return ::TrackPopupMenu(m_hMenu, nFlags, x, y, 0, pWnd->GetSafeHwnd(), lpRect);
+  return ::TrackPopupMenu(m_hMenu, nFlags, x, y, 0, GdiWindowHandleOf(pWnd), lpRect);
 }

@@ -2,6 +2,8 @@
 // checks and damaged files.
 #include <gtest/gtest.h>
 
+#include "data_testutil.h"
+
 #include <string>
 #include <vector>
 
@@ -103,7 +105,7 @@ TEST(ArchiveTest, ValuesAreLittleEndianWithFixedSizes) {
   EXPECT_EQ(rc, CRect(4, 5, 6, 7));
   EXPECT_STREQ(s1, "hi");
   EXPECT_STREQ(s2, "");
-  EXPECT_THROW(in >> by, CArchiveException*);
+  EXPECT_TRUE(DataTestThrows<CArchiveException>([&] { in >> by; }));
 }
 
 TEST(ArchiveTest, StringLengthsUseTheirThreeForms) {
@@ -204,6 +206,7 @@ TEST(ArchiveTest, SchemasAreCheckedOnLoad) {
       {"wrong schema of a plain class", ArchTestObjectBytes("CArchTestNode", 7, std::string("\0\0\0\0\0\0\0", 7)),
        CArchiveException::badSchema, 0, 0},
       {"unknown class", ArchTestObjectBytes("CNoSuchClass", 1, ""), CArchiveException::badClass, 0, 0},
+      {"class that is not serialisable", ArchTestObjectBytes("CException", 0xFFFF, ""), CArchiveException::badClass, 0, 0},
       {"back reference to nothing", std::string("\x05\x00", 2), CArchiveException::badIndex, 0, 0},
       {"cut short", ArchTestObjectBytes("CArchTestVersioned", 2, std::string("\x05\0", 2)), CArchiveException::endOfFile, 0, 0},
   };

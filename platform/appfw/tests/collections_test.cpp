@@ -1,6 +1,8 @@
 // Collections: growth of arrays, list and map walks, hashing, typed forms and serialisation.
 #include <gtest/gtest.h>
 
+#include "data_testutil.h"
+
 #include <map>
 #include <set>
 #include <string>
@@ -67,8 +69,8 @@ TEST(CollectionsTest, ArrayEditing) {
   EXPECT_EQ(b.GetSize(), 12);
   a.ElementAt(0) = "changed";
   EXPECT_STREQ(b[0], "a");  // copies are values
-  EXPECT_THROW(a.GetAt(6), CNotSupportedException*);
-  EXPECT_THROW(a.RemoveAt(5, 2), CNotSupportedException*);
+  EXPECT_TRUE(DataTestThrows<CNotSupportedException>([&] { a.GetAt(6); }));
+  EXPECT_TRUE(DataTestThrows<CNotSupportedException>([&] { a.RemoveAt(5, 2); }));
   a.RemoveAll();
   EXPECT_TRUE(a.IsEmpty());
   EXPECT_EQ(a.GetData(), nullptr);
@@ -106,7 +108,7 @@ TEST(CollectionsTest, ListsWalkBothWays) {
   for (POSITION pos = list.GetHeadPosition(); pos != nullptr;) forward += (LPCTSTR)list.GetNext(pos);
   EXPECT_EQ(forward, "xyAcxy");
   list.RemoveAll();
-  EXPECT_THROW(list.GetHead(), CNotSupportedException*);
+  EXPECT_TRUE(DataTestThrows<CNotSupportedException>([&] { list.GetHead(); }));
 
   CPtrList ptrs;
   int x = 1, y = 2;
@@ -246,12 +248,25 @@ TEST(CollectionsTest, TypedFormsAndSerialisation) {
     delete items[i];
     delete items2[i];
   }
+  // A damaged count ends at the end of the file.
+  CMemFile bad;
+  {
+    CArchive ar(&bad, CArchive::store);
+    ar.WriteCount(0x7FFFFFF0);
+    ar << (DWORD)1;
+  }
+  bad.SeekToBegin();
+  CDWordArray big;
+  {
+    CArchive ar(&bad, CArchive::load);
+    EXPECT_TRUE(DataTestThrows<CArchiveException>([&] { big.Serialize(ar); }));
+  }
   // A collection of plain pointers has nothing to write.
   CPtrArray raw;
   raw.Add(&v);
   CMemFile mem2;
   CArchive ar(&mem2, CArchive::store);
-  EXPECT_THROW(raw.Serialize(ar), CNotSupportedException*);
+  EXPECT_TRUE(DataTestThrows<CNotSupportedException>([&] { raw.Serialize(ar); }));
 }
 
 }  // namespace

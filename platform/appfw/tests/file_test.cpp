@@ -1,6 +1,8 @@
 // Files: binary files, text files with CR LF on a real file, memory files, status and errors.
 #include <gtest/gtest.h>
 
+#include "data_testutil.h"
+
 #include <pftest.h>
 
 #include <string>
@@ -189,7 +191,7 @@ TEST(MemFileTest, GrowsInStepsAndReadsBack) {
   EXPECT_EQ(back[300], 'z');
   mem.SetLength(10);
   EXPECT_EQ(mem.GetLength(), 10u);
-  EXPECT_THROW(mem.Seek(-1, CFile::begin), CFileException*);
+  EXPECT_TRUE(DataTestThrows<CFileException>([&] { mem.Seek(-1, CFile::begin); }));
   DWORD len = mem.GetLength();
   BYTE* owned = mem.Detach();
   ASSERT_NE(owned, nullptr);

@@ -137,10 +137,6 @@ TEST(GdiWrapperTest, TemporaryWrappersLastUntilIdle) {
   EXPECT_NE(::SaveDC(memory), 0);  // still alive
   ::DeleteDC(memory);
   EXPECT_EQ(CDC::FromHandle(nullptr), nullptr);
-  CDC* none = nullptr;
-  EXPECT_EQ(none->GetSafeHdc(), nullptr);
-  CBrush* noBrush = nullptr;
-  EXPECT_EQ(noBrush->GetSafeHandle(), nullptr);
 }
 
 TEST(GdiWrapperTest, FontsAndObjectsDescribeThemselves) {
@@ -236,6 +232,7 @@ protected:
   }
   void TearDown() override {
     ::DestroyWindow(hwnd);
+    CWnd::DeleteTempMap();
     AfxDeleteTempObjects();
   }
   HWND hwnd = nullptr;

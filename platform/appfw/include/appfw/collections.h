@@ -260,7 +260,16 @@ public:
     } else {
       DWORD n = ar.ReadCount();
       if (n > 0x7FFFFFFF) AfxThrowArchiveException(CArchiveException::badIndex, ar.GetErrorName());
-      SetSize((int)n, -1);
+      // Read in pieces: a damaged count ends at the end of the file, not in one huge allocation.
+      SetSize(0, -1);
+      int done = 0;
+      while (done < (int)n) {
+        int piece = (int)n - done < 65536 ? (int)n - done : 65536;
+        SetSize(done + piece, -1);
+        SerializeElements<TYPE>(ar, m_pData + done, piece);
+        done += piece;
+      }
+      return;
     }
     SerializeElements<TYPE>(ar, m_pData, m_nSize);
   }
@@ -276,7 +285,11 @@ private:
     if (nIndex < 0 || nIndex >= m_nSize) AfxThrowNotSupportedException();
     return nIndex;
   }
-  static TYPE* Allocate(int n) { return static_cast<TYPE*>(::operator new(sizeof(TYPE) * (size_t)n)); }
+  static TYPE* Allocate(int n) {
+    void* p = ::operator new(sizeof(TYPE) * (size_t)n, std::nothrow);
+    if (p == nullptr) AfxThrowMemoryException();
+    return static_cast<TYPE*>(p);
+  }
   static void Construct(TYPE* p, int n) {
     for (int i = 0; i < n; ++i) new (&p[i]) TYPE();
   }
