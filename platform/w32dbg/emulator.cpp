@@ -350,8 +350,13 @@ class EmulatorBackend : public Backend {
         size_t chunk = std::min<size_t>(n - put, 0x1000 - (a & 0xFFF));
         chunk = std::min<size_t>(chunk, 1024);
         std::string r;
-        if (!link_.request("M" + hex(a) + "," + hex(DWORD(chunk)) + ":" + HexBytes(b + put, chunk), r)) break;
-        if (r != "OK" && !writeCode(a, b + put, chunk)) break;
+        // Pages that refused the stub once go straight to the slower road.
+        bool refused = codePages_.count(a >> 12) != 0;
+        if (!refused) {
+          if (!link_.request("M" + hex(a) + "," + hex(DWORD(chunk)) + ":" + HexBytes(b + put, chunk), r)) break;
+          if (r != "OK") codePages_.insert(a >> 12);
+        }
+        if ((refused || r != "OK") && !writeCode(a, b + put, chunk)) break;
         put += chunk;
       }
       invalidateWatchSnapshot();
@@ -435,7 +440,7 @@ class EmulatorBackend : public Backend {
     cleanupDir();
   }
 
-  // Runs a job on the service thread (directly before it exists) and waits for it.
+  // Runs a job on the service thread (or directly, see below) and waits for it.
   void run(const std::function<void()>& job) {
     if (!service_.joinable() || std::this_thread::get_id() == service_.get_id()) {
       job();
@@ -444,6 +449,13 @@ class EmulatorBackend : public Backend {
     std::unique_lock<std::mutex> lk(m_);
     if (quit_ || serviceDead_) {
       lk.unlock();
+      return;
+    }
+    // While the program is stopped the link is idle: the caller uses it itself, under the lock
+    // that the service thread also holds whenever it touches the link.
+    if ((stopped_ || exited_) && jobs_.empty()) {
+      job();
+      cv_.notify_all();
       return;
     }
     bool done = false;
@@ -537,8 +549,9 @@ class EmulatorBackend : public Backend {
   // memory file instead, followed by a breakpoint set and removed at the address, which makes
   // the emulator drop its translations.
   bool writeCode(DWORD addr, const BYTE* data, size_t n) {
+    // Only mapped guest memory may be written (the chunk lies within one page).
     BYTE probe;
-    if (readRaw(addr, &probe, 1) != 1 || readRaw(DWORD(addr + n - 1), &probe, 1) != 1) return false;
+    if (readRaw(addr, &probe, 1) != 1) return false;
     if (!guestBaseKnown_ && !findGuestBase()) return false;
     char path[64];
     snprintf(path, sizeof path, "/proc/%d/mem", int(qemuPid_));
@@ -918,6 +931,7 @@ class EmulatorBackend : public Backend {
   std::string perunReal_;
   DWORD perunLow_ = 0;
   uint64_t guestBase_ = 0;
+  std::set<DWORD> codePages_;
   bool guestBaseKnown_ = false;
   struct WatchSnap {
     DWORD tid;
