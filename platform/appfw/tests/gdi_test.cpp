@@ -273,3 +273,28 @@ TEST_F(GdiTestWindow, WindowContextsOwnTheirContextForTheirLifetime) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GdiWrapperTest, LoadsBitmapsFromTheResources) {
+  CBitmap bmp;
+  ASSERT_TRUE(bmp.LoadBitmap(1200));
+  BITMAP bm;
+  ASSERT_GT(bmp.GetBitmap(&bm), 0);
+  EXPECT_EQ(bm.bmWidth, 2);
+  EXPECT_EQ(bm.bmHeight, 2);
+  CDC dc;
+  ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+  CBitmap* old = dc.SelectObject(&bmp);
+  // The file's rows are bottom-up: blue and white on top, red and green below.
+  EXPECT_EQ(dc.GetPixel(0, 0), RGB(0, 0, 255));
+  EXPECT_EQ(dc.GetPixel(1, 0), RGB(255, 255, 255));
+  EXPECT_EQ(dc.GetPixel(0, 1), RGB(255, 0, 0));
+  EXPECT_EQ(dc.GetPixel(1, 1), RGB(0, 255, 0));
+  dc.SelectObject(old);
+  CBitmap missing;
+  EXPECT_FALSE(missing.LoadBitmap(1299));
+  AfxDeleteTempObjects();
+}
+
+}  // namespace
