@@ -47,6 +47,7 @@ static i32 sc6(i32 n, i32 a, i32 b, i32 c, i32 d, i32 e, i32 f) {
 #define SYS_mprotect 125
 #define SYS_nanosleep 162
 #define SYS_mmap2 192
+#define SYS_lstat64 196
 #define SYS_getuid32 199
 #define SYS_gettid 224
 #define SYS_futex 240
@@ -447,6 +448,11 @@ static volatile i32* pr_namedSem(const char* name, i32 initial, i32 max, int cre
   while (k) path[n++] = digits[--k];
   path[n] = 0;
   sc(SYS_mkdir, (i32)path, 0700, 0, 0, 0);
+  /* The folder must be the user's own and closed to others (not a link someone else planted). */
+  u32 st[24];
+  if (sc(SYS_lstat64, (i32)path, (i32)st, 0, 0, 0) != 0 || (st[4] & 0170000) != 0040000 || (st[4] & 077) ||
+      st[6] != (u32)sc(SYS_getuid32, 0, 0, 0, 0, 0))
+    return 0;
   path[n++] = '/';
   for (const char* p = name; *p && n < 95; ++p) {
     char c = *p;
