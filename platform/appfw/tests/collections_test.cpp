@@ -270,3 +270,56 @@ TEST(CollectionsTest, TypedFormsAndSerialisation) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CollectionsTest, TemplateFormsOfOtherTypes) {
+  CArray<CPoint, CPoint> points;
+  points.Add(CPoint(1, 2));
+  points.Add(CPoint(-3, 4));
+  CMap<int, int, CString, LPCTSTR> names;
+  names[7] = "seven";
+  names.SetAt(-1, "minus one");
+  CMap<CString, const CString&, int, int> counts;
+  counts[CString("a")] = 1;
+  counts[CString("b")] += 2;
+  CList<int, int> numbers;
+  numbers.AddTail(5);
+  numbers.AddHead(4);
+  EXPECT_NE(numbers.Find(5), nullptr);
+  int n = 0;
+  EXPECT_TRUE(counts.Lookup(CString("b"), n));
+  EXPECT_EQ(n, 2);
+
+  CMemFile mem;
+  {
+    CArchive ar(&mem, CArchive::store);
+    points.Serialize(ar);
+    names.Serialize(ar);
+    counts.Serialize(ar);
+    numbers.Serialize(ar);
+  }
+  mem.SeekToBegin();
+  CArray<CPoint, CPoint> points2;
+  CMap<int, int, CString, LPCTSTR> names2;
+  CMap<CString, const CString&, int, int> counts2;
+  CList<int, int> numbers2;
+  {
+    CArchive ar(&mem, CArchive::load);
+    points2.Serialize(ar);
+    names2.Serialize(ar);
+    counts2.Serialize(ar);
+    numbers2.Serialize(ar);
+  }
+  ASSERT_EQ(points2.GetSize(), 2);
+  EXPECT_EQ(points2[1], CPoint(-3, 4));
+  CString s;
+  EXPECT_TRUE(names2.Lookup(-1, s));
+  EXPECT_STREQ(s, "minus one");
+  EXPECT_TRUE(counts2.Lookup(CString("a"), n));
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(numbers2.GetHead(), 4);
+  EXPECT_EQ(numbers2.GetTail(), 5);
+}
+
+}  // namespace
