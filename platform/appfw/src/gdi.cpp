@@ -230,6 +230,8 @@ CBitmap::CBitmap() = default;
 
 BOOL CBitmap::LoadBitmap(LPCTSTR lpszResourceName) {
   HINSTANCE h = AfxFindResourceModule(lpszResourceName, RT_BITMAP);
+  // No module of the chain has it: ask the program's module (never the system's own images).
+  if (h == nullptr) h = ::GetModuleHandleA(nullptr);
   return Attach(::LoadBitmapA(h, lpszResourceName));
 }
 

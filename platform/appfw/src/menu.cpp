@@ -60,6 +60,8 @@ BOOL CMenu::CreatePopupMenu() { return Attach(::CreatePopupMenu()); }
 
 BOOL CMenu::LoadMenu(LPCTSTR lpszResourceName) {
   HINSTANCE h = AfxFindResourceModule(lpszResourceName, RT_MENU);
+  // No module of the chain has it: ask the program's module (never the system's own images).
+  if (h == nullptr) h = ::GetModuleHandleA(nullptr);
   return Attach(::LoadMenuA(h, lpszResourceName));
 }
 
