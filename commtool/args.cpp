@@ -5,7 +5,7 @@
 
 #include "dbgutil.h"
 
-static const char kSrc[] = "args.cpp";
+static const char kSrcArgs[] = "args.cpp";
 
 void ReleaseArgValue(const sArgValue& v) {
   switch (v.kind) {
@@ -56,7 +56,7 @@ void cArgs::Reset() {
 }
 
 void cArgs::SetCursor(int index) {
-  CT_ASSERT(index >= 0 && index <= GetCount(), kSrc, 80, nullptr);
+  CT_ASSERT(index >= 0 && index <= GetCount(), kSrcArgs, 80, nullptr);
   m_cursor = index;
 }
 
@@ -184,7 +184,7 @@ int cArgs::AppendText(cStr& out, int index, int quoting) const {
 }
 
 void cArgs::FormatRange(cStr& out, int first, int last, const char* separator, int quoting) const {
-  CT_ASSERT(first >= 0 && first <= last, kSrc, 240, nullptr);
+  CT_ASSERT(first >= 0 && first <= last, kSrcArgs, 240, nullptr);
   out.Empty();
   if (last > GetCount() - 1) last = GetCount() - 1;
   for (int i = first < 0 ? 0 : first; i <= last; ++i) {

@@ -5,7 +5,7 @@
 #include "dbgutil.h"
 #include "store.h"
 
-static const char kSrc[] = "avl.cpp";
+static const char kSrcAvl[] = "avl.cpp";
 
 struct cAvlTree::Walk {
   sAvlNode* node;
@@ -124,7 +124,7 @@ bool cAvlTree::InsertAt(sAvlNode*& link, Walk& w) {
   }
   sAvlNode* t = link;
   if (t == w.node) {
-    AssertionFailed(nullptr, kSrc, 120);
+    AssertionFailed(nullptr, kSrcAvl, 120);
     w.failed = true;
     return false;
   }
@@ -239,7 +239,7 @@ sAvlNode* cAvlTree::Remove(sAvlNode* node) {
   Walk w{node, KeyOf(node), nullptr, nullptr, false};
   RemoveAt(m_root, w);
   if (w.failed) {
-    AssertionFailed(nullptr, kSrc, 240);
+    AssertionFailed(nullptr, kSrcAvl, 240);
     return nullptr;
   }
   sAvlNode* prev = node->prev;

@@ -2,7 +2,7 @@
 
 #include "dbgutil.h"
 
-static const char kSrc[] = "countptr.cpp";
+static const char kSrcCountptr[] = "countptr.cpp";
 
 int32_t cCountedObject::QueryInterface(uint16_t id, void** out) {
   if (id == IID_IUNKNOWN) {
@@ -20,6 +20,6 @@ uint32_t cCountedObject::Release() {
   return n;
 }
 
-cCountedObject::~cCountedObject() { CT_ASSERT(m_refs == 0, kSrc, 40, nullptr); }
+cCountedObject::~cCountedObject() { CT_ASSERT(m_refs == 0, kSrcCountptr, 40, nullptr); }
 
-void CountedAssertNull(intptr_t value) { CT_ASSERT(value == 0, kSrc, 60, nullptr); }
+void CountedAssertNull(intptr_t value) { CT_ASSERT(value == 0, kSrcCountptr, 60, nullptr); }

@@ -7,7 +7,7 @@
 #include "dbgutil.h"
 #include "store.h"
 
-static const char kSrc[] = "dynarray.cpp";
+static const char kSrcDynarray[] = "dynarray.cpp";
 
 cDynArray::cDynArray(uint32_t elementSize)
     : m_elementSize(elementSize), m_growStep(8), m_count(0), m_capacity(0), m_data(nullptr) {}
@@ -15,11 +15,11 @@ cDynArray::cDynArray(uint32_t elementSize)
 cDynArray::cDynArray(const cDynArray& other)
     : m_elementSize(other.m_elementSize), m_growStep(other.m_growStep), m_count(0), m_capacity(0), m_data(nullptr) {
   if (!Reserve(other.m_count)) {
-    AssertionFailed(nullptr, kSrc, 54);
+    AssertionFailed(nullptr, kSrcDynarray, 54);
     return;
   }
   if (other.m_count && !m_data) {
-    AssertionFailed(nullptr, kSrc, 58);
+    AssertionFailed(nullptr, kSrcDynarray, 58);
     return;
   }
   m_count = other.m_count;
@@ -58,7 +58,7 @@ int cDynArray::Reserve(uint32_t n) {
   uint64_t rounded64 = (static_cast<uint64_t>(n) + m_growStep - 1) / m_growStep * m_growStep;
   uint32_t rounded = static_cast<uint32_t>(rounded64);
   if (rounded < n || rounded64 > 0xFFFFFFFFu) {
-    AssertionFailed(nullptr, kSrc, 210);
+    AssertionFailed(nullptr, kSrcDynarray, 210);
     return 0;
   }
   if (m_capacity == rounded) return 1;
@@ -66,7 +66,7 @@ int cDynArray::Reserve(uint32_t n) {
     uint64_t bytes = (static_cast<uint64_t>(rounded) + 1) * m_elementSize;
     void* block = bytes > SIZE_MAX ? nullptr : (m_data ? MemRealloc(m_data, bytes) : MemAlloc(bytes));
     if (!block) {
-      AssertionFailed(nullptr, kSrc, 226);
+      AssertionFailed(nullptr, kSrcDynarray, 226);
       return 0;
     }
     m_data = static_cast<uint8_t*>(block);
@@ -90,7 +90,7 @@ void* cDynArray::InsertAt(const void* source, uint32_t index) {
 
 int cDynArray::RemoveAt(uint32_t index) {
   if (index >= m_count) {
-    AssertionFailed(nullptr, kSrc, 169);
+    AssertionFailed(nullptr, kSrcDynarray, 169);
     return 0;
   }
   --m_count;
@@ -106,7 +106,7 @@ int cDynArray::SetCount(uint32_t n) {
 
 void cDynArray::Swap(uint32_t a, uint32_t b) {
   if (a >= m_count || b >= m_count) {
-    AssertionFailed(nullptr, kSrc, 296);
+    AssertionFailed(nullptr, kSrcDynarray, 296);
     return;
   }
   SaveToSpare(a);

@@ -7,7 +7,7 @@
 #include "datetime.h"
 #include "dbgutil.h"
 
-static const char kSrc[] = "filefind.cpp";
+static const char kSrcFilefind[] = "filefind.cpp";
 
 namespace {
 bool Holds(int relation, uint32_t fileValue, uint32_t filterValue) {
@@ -19,7 +19,7 @@ bool Holds(int relation, uint32_t fileValue, uint32_t filterValue) {
     case cFileFinder::kGreater: return fileValue > filterValue;
     case cFileFinder::kGreaterEqual: return fileValue >= filterValue;
     default:
-      AssertionFailed("Unhandled relation", kSrc, 58);
+      AssertionFailed("Unhandled relation", kSrcFilefind, 58);
       return true;
   }
 }

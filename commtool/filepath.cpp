@@ -12,18 +12,18 @@
 #include "fnamutil.h"
 #include "pathparts.h"
 
-static const char kSrc[] = "filepath.cpp";
+static const char kSrcFilepath[] = "filepath.cpp";
 
 cFilePath::cFilePath(const cFileSpec& spec) { SetFromFileSpec(spec.GetPathPtr() ? spec.GetPathPtr() : ""); }
 
 void cFilePath::Set(const char* text) {
-  if (!text) FatalAssertion("pPath", kSrc, 40);
+  if (!text) FatalAssertion("pPath", kSrcFilepath, 40);
   cStr::operator=(text);
   if (!IsEmpty() && (*this)[GetLength() - 1] != '\\') cStr::Append('\\');
 }
 
 void cFilePath::SetFromFileSpec(const char* specPath) {
-  if (!specPath) FatalAssertion("pFileSpec", kSrc, 55);
+  if (!specPath) FatalAssertion("pFileSpec", kSrcFilepath, 55);
   cPathParts parts(specPath, 2);
   const cPathParts::Span& d = parts.Drive();
   const cPathParts::Span& dir = parts.Directory();
@@ -79,7 +79,7 @@ int cFilePath::FullDirectoryWithoutSeparator(cStr& out) const {
   MemFree(full);
   if (!ok || out.GetLength() < 2) return 0;
   char last = out[out.GetLength() - 1];
-  if (last != '\\' && last != '/') AssertionFailed(nullptr, kSrc, 150);
+  if (last != '\\' && last != '/') AssertionFailed(nullptr, kSrcFilepath, 150);
   out.Delete(out.GetLength() - 1, 1);
   return 1;
 }
@@ -193,7 +193,7 @@ int cFilePath::FindFirst(cFileSpec& out, sPathFindState& state) const {
 
 int cFilePath::FindNext(cFileSpec& out, sPathFindState& state) const {
   if (state.kind != 1) {
-    AssertionFailed("Must FindFirst before FindNext using cFilePath", kSrc, 260);
+    AssertionFailed("Must FindFirst before FindNext using cFilePath", kSrcFilepath, 260);
     return FindFirst(out, state);
   }
   cStr name;
@@ -214,7 +214,7 @@ int cFilePath::FindFirstDir(cFilePath& out, sPathFindState& state) const {
 
 int cFilePath::FindNextDir(cFilePath& out, sPathFindState& state) const {
   if (state.kind != 2) {
-    AssertionFailed("Must FindFirst before FindNext using cFilePath", kSrc, 290);
+    AssertionFailed("Must FindFirst before FindNext using cFilePath", kSrcFilepath, 290);
     return FindFirstDir(out, state);
   }
   cStr name;

@@ -12,7 +12,7 @@
 #include "pathparts.h"
 #include "store.h"
 
-static const char kSrc[] = "filespec.cpp";
+static const char kSrcFilespec[] = "filespec.cpp";
 
 namespace {
 cFilePath& Base() {
@@ -31,7 +31,7 @@ cFileSpec::cFileSpec(int kind, const char* text) : m_path(nullptr), m_kind(kNone
 }
 
 cFileSpec::cFileSpec(const cFilePath& directory, const char* fileName) : m_path(nullptr), m_kind(kNone) {
-  if (!fileName || !*fileName) AssertionFailed(nullptr, kSrc, 139);
+  if (!fileName || !*fileName) AssertionFailed(nullptr, kSrcFilespec, 139);
   cStr p(directory);
   p += fileName;
   Store(kFile, p);
@@ -67,12 +67,12 @@ void cFileSpec::Store(int kind, const char* text) {
 }
 
 void cFileSpec::CheckKind(int kind, long line) {
-  if (m_kind != kNone && m_kind != kind) AssertionFailed(nullptr, kSrc, line);
+  if (m_kind != kNone && m_kind != kind) AssertionFailed(nullptr, kSrcFilespec, line);
 }
 
 void cFileSpec::SetPath(const char* text) {
   CheckKind(kFile, 270);
-  if (!text || !*text) AssertionFailed(nullptr, kSrc, 271);
+  if (!text || !*text) AssertionFailed(nullptr, kSrcFilespec, 271);
   Store(kFile, text);
 }
 
@@ -96,12 +96,12 @@ void cFileSpec::SetNamed(const char* text) {
 }
 
 void cFileSpec::GetPath(cStr& out) const {
-  if (m_kind != kFile) AssertionFailed(nullptr, kSrc, 259);
+  if (m_kind != kFile) AssertionFailed(nullptr, kSrcFilespec, 259);
   out = m_path ? m_path : "";
 }
 
 const char* cFileSpec::GetFileNamePtr() const {
-  if (m_kind != kFile) AssertionFailed(nullptr, kSrc, 426);
+  if (m_kind != kFile) AssertionFailed(nullptr, kSrcFilespec, 426);
   if (!m_path) return "";
   const char* leaf = m_path;
   for (const char* p = m_path; *p; ++p)
@@ -110,18 +110,18 @@ const char* cFileSpec::GetFileNamePtr() const {
 }
 
 void cFileSpec::GetFileName(cStr& out) const {
-  if (m_kind != kFile) AssertionFailed(nullptr, kSrc, 462);
+  if (m_kind != kFile) AssertionFailed(nullptr, kSrcFilespec, 462);
   out = GetFileNamePtr();
 }
 
 void cFileSpec::GetBaseName(cStr& out) const {
-  if (m_kind != kFile) AssertionFailed(nullptr, kSrc, 312);
+  if (m_kind != kFile) AssertionFailed(nullptr, kSrcFilespec, 312);
   cPathParts parts(m_path ? m_path : "", 2);
   parts.GetName(out);
 }
 
 const char* cFileSpec::GetExtensionPtr() const {
-  if (m_kind != kFile) AssertionFailed(nullptr, kSrc, 371);
+  if (m_kind != kFile) AssertionFailed(nullptr, kSrcFilespec, 371);
   if (!m_path) return "";
   size_t n = strlen(m_path);
   for (size_t i = n; i > 0; --i) {
@@ -135,7 +135,7 @@ const char* cFileSpec::GetExtensionPtr() const {
 void cFileSpec::GetExtension(cStr& out) const { out = GetExtensionPtr(); }
 
 void cFileSpec::GetDirectory(cStr& out) const {
-  if (m_kind != kFile) AssertionFailed(nullptr, kSrc, 484);
+  if (m_kind != kFile) AssertionFailed(nullptr, kSrcFilespec, 484);
   cPathParts parts(m_path ? m_path : "", 2);
   const cPathParts::Span& d = parts.Drive();
   const cPathParts::Span& dir = parts.Directory();
@@ -144,20 +144,20 @@ void cFileSpec::GetDirectory(cStr& out) const {
 }
 
 bool cFileSpec::IsRelative() const {
-  if (m_kind != kFile) AssertionFailed(nullptr, kSrc, 287);
+  if (m_kind != kFile) AssertionFailed(nullptr, kSrcFilespec, 287);
   if (!m_path) return false;
   return !(m_path[0] == '\\' || m_path[0] == '/' || (m_path[0] && m_path[1] == ':'));
 }
 
 bool cFileSpec::IsValid() const {
-  if (m_kind != kFile) AssertionFailed(nullptr, kSrc, 1133);
+  if (m_kind != kFile) AssertionFailed(nullptr, kSrcFilespec, 1133);
   return m_path && IsValidFileSpec(m_path);
 }
 
 bool cFileSpec::IsValidName(const char* text) { return IsValidFileSpec(text); }
 
 void cFileSpec::SetComponents(const char* drive, const char* directory, const char* name, const char* extension) {
-  if (m_kind != kNone && m_kind != kFile) AssertionFailed(nullptr, kSrc, 325);
+  if (m_kind != kNone && m_kind != kFile) AssertionFailed(nullptr, kSrcFilespec, 325);
   cStr oldDrive, oldDir, oldName, oldExt;
   if (m_path) {
     cPathParts parts(m_path, 2);
@@ -172,7 +172,7 @@ void cFileSpec::SetComponents(const char* drive, const char* directory, const ch
 }
 
 void cFileSpec::SetDirectory(const cFilePath& directory) {
-  if (m_kind != kNone && m_kind != kFile) AssertionFailed(nullptr, kSrc, 521);
+  if (m_kind != kNone && m_kind != kFile) AssertionFailed(nullptr, kSrcFilespec, 521);
   SetComponents(directory.GetText(), "", nullptr, nullptr);
 }
 
@@ -249,7 +249,7 @@ bool cFileSpec::MakeAbsoluteFromBase() {
 
 bool cFileSpec::ResolveAgainst(const cFilePath& directory) {
   if (m_kind != kFile) {
-    AssertionFailed(nullptr, kSrc, 1306);
+    AssertionFailed(nullptr, kSrcFilespec, 1306);
     return false;
   }
   if (m_path && IsRelative()) {
@@ -263,7 +263,7 @@ bool cFileSpec::ResolveAgainst(const cFilePath& directory) {
 
 bool cFileSpec::GetResolvedName(cStr& out, const cFilePath& directory) const {
   if (m_kind != kFile) {
-    AssertionFailed(nullptr, kSrc, 1328);
+    AssertionFailed(nullptr, kSrcFilespec, 1328);
     out.Empty();
     return false;
   }
@@ -283,7 +283,7 @@ void cFileSpec::GetName(cStr& out, int form) const {
   }
   if (m_kind == kUntitled || m_kind == kNamed) {
     if (!m_path) {
-      AssertionFailed(nullptr, kSrc, 836);
+      AssertionFailed(nullptr, kSrcFilespec, 836);
       out = "<NULL>";
       return;
     }
@@ -291,12 +291,12 @@ void cFileSpec::GetName(cStr& out, int form) const {
     return;
   }
   if (m_kind != kFile) {
-    AssertionFailed("Bad file spec name detected", kSrc, 848);
+    AssertionFailed("Bad file spec name detected", kSrcFilespec, 848);
     out = "<bad_name>";
     return;
   }
   if (!m_path) {
-    AssertionFailed("NULL named filespec", kSrc, 829);
+    AssertionFailed("NULL named filespec", kSrcFilespec, 829);
     out = "<NULL>";
     return;
   }
@@ -342,12 +342,12 @@ void cFileSpec::GetShortName(cStr& out, int width) const {
 bool cFileSpec::Exists() const { return m_kind == kFile && m_path && _access(m_path, 0) == 0; }
 
 bool cFileSpec::Remove() const {
-  if (m_kind != kFile) AssertionFailed(nullptr, kSrc, 551);
+  if (m_kind != kFile) AssertionFailed(nullptr, kSrcFilespec, 551);
   return m_path && DeleteFileA(m_path);
 }
 
 uint32_t cFileSpec::GetDosDateTime() const {
-  if (m_kind != kFile) AssertionFailed(nullptr, kSrc, 563);
+  if (m_kind != kFile) AssertionFailed(nullptr, kSrcFilespec, 563);
   if (!m_path || strpbrk(m_path, "*?")) return 0;
   WIN32_FIND_DATAA data;
   HANDLE h = FindFirstFileA(m_path, &data);

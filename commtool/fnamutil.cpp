@@ -9,7 +9,7 @@
 #include "dbgutil.h"
 #include "str.h"
 
-static const char kSrc[] = "fnamutil.cpp";
+static const char kSrcFnamutil[] = "fnamutil.cpp";
 
 namespace {
 
@@ -101,7 +101,7 @@ int ReduceDots(char* path) {
     *w++ = '\\';
   }
   *w = 0;
-  CT_ASSERT(strlen(path) == static_cast<size_t>(w - path), kSrc, 419, nullptr);
+  CT_ASSERT(strlen(path) == static_cast<size_t>(w - path), kSrcFnamutil, 419, nullptr);
   if (!valid) return 0;
   if (above) return IsDriveRelativePath(path);
   return 1;
@@ -148,7 +148,7 @@ int GetFullPath(char** result, const char* name) {
       if (!IsLetter(name[0])) ok = false;
       driveNumber = (name[0] & ~0x20) - 'A' + 1;
       rest = name + 2;
-      if (rest[0] == '\\') AssertionFailed(nullptr, kSrc, 162);
+      if (rest[0] == '\\') AssertionFailed(nullptr, kSrcFnamutil, 162);
     } else {
       driveNumber = _getdrive();
     }

@@ -7,7 +7,7 @@
 #include "pool.h"
 #include "store.h"
 
-static const char kSrc[] = "hashset.cpp";
+static const char kSrcHashset[] = "hashset.cpp";
 static const uint32_t kMaxBuckets = 0x1FFFFFFF;
 
 namespace {
@@ -39,7 +39,7 @@ cHashSet::cHashSet(uint32_t minimumBuckets) : m_buckets(nullptr), m_bucketCount(
   m_growthLimit = 2 * m_bucketCount;
   m_buckets = static_cast<sHashSetChunk**>(MemAllocZero(m_bucketCount, sizeof(sHashSetChunk*)));
   if (!m_buckets) {
-    AssertionFailed("Hash table allocation failed", kSrc, 60);
+    AssertionFailed("Hash table allocation failed", kSrcHashset, 60);
     m_bucketCount = 1;
     m_buckets = static_cast<sHashSetChunk**>(MemAllocZero(1, sizeof(sHashSetChunk*)));
   }
@@ -196,7 +196,7 @@ void* cHashSet::Next(sHashSetCursor& cursor) const {
 
 void cHashSet::ReKey(uint32_t bucket, sHashSetChunk* cell, sHashSetChunk* prev, void* element) {
   if (!cell) {
-    AssertionFailed(nullptr, kSrc, 290);
+    AssertionFailed(nullptr, kSrcHashset, 290);
     return;
   }
   if (prev)
@@ -235,7 +235,7 @@ void cHashSet::Resize(uint32_t requested) {
   sHashSetChunk** table = static_cast<sHashSetChunk**>(MemAllocZero(newCount, sizeof(sHashSetChunk*)));
   if (!table) {
     // The set stays usable with its old buckets.
-    AssertionFailed("Hash table resize allocation failed", kSrc, 356);
+    AssertionFailed("Hash table resize allocation failed", kSrcHashset, 356);
     return;
   }
   for (uint32_t b = 0; b < m_bucketCount; ++b) {
@@ -245,7 +245,7 @@ void cHashSet::Resize(uint32_t requested) {
       const void* key = KeyOf(c->element);
       uint32_t nb = Hash(key) % newCount;
       for (sHashSetChunk* d = table[nb]; d; d = d->next)
-        if (IsEqual(KeyOf(d->element), key)) AssertionFailed(nullptr, kSrc, 372);
+        if (IsEqual(KeyOf(d->element), key)) AssertionFailed(nullptr, kSrcHashset, 372);
       c->next = table[nb];
       table[nb] = c;
       c = next;

@@ -5,11 +5,11 @@
 #include "optman.h"
 #include "store.h"
 
-static const char kSrc[] = "poptman.cpp";
+static const char kSrcPoptman[] = "poptman.cpp";
 
 int32_t cPrjOptMan::Save(cOStore* store) {
   if (!store) {
-    AssertionFailed(nullptr, kSrc, 183);
+    AssertionFailed(nullptr, kSrcPoptman, 183);
     return 0;
   }
   for (sOptionEntry* e = m_options.First(); e; e = cOptionTree::Next(e)) {
@@ -37,7 +37,7 @@ int32_t cPrjOptMan::Save(cOStore* store) {
 
 int32_t cPrjOptMan::Load(uint32_t, cIStore* store) {
   if (!store) {
-    AssertionFailed(nullptr, kSrc, 42);
+    AssertionFailed(nullptr, kSrcPoptman, 42);
     return 0;
   }
   for (;;) {
@@ -50,7 +50,7 @@ int32_t cPrjOptMan::Load(uint32_t, cIStore* store) {
     if (kind < 1 || kind > 8) return store->Fail();
     int32_t registered = 0, state = 0, extra = -1;
     void* value = GetOption(static_cast<uint32_t>(id), &registered, &state, &extra);
-    if (registered == 0) AssertionFailed("Option no longer registered", kSrc, 76);
+    if (registered == 0) AssertionFailed("Option no longer registered", kSrcPoptman, 76);
     if (registered == kind && value) {
       int ok = 1;
       switch (kind) {

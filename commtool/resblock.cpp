@@ -2,7 +2,7 @@
 
 #include "dbgutil.h"
 
-static const char kSrc[] = "resblock.cpp";
+static const char kSrcResblock[] = "resblock.cpp";
 
 namespace {
 // Any object of the library: its address names the module the library is linked into.
@@ -22,7 +22,7 @@ HMODULE CommtoolModule() {
 
 cResBlock::cResBlock(uint32_t id, HMODULE module) : m_loaded(nullptr), m_resource(nullptr), m_module(module) {
   m_resource = FindResourceA(m_module ? m_module : CommtoolModule(), MAKEINTRESOURCEA(id & 0xFFFF), RT_RCDATA);
-  if (!m_resource) AssertionFailed("Resource not found", kSrc, 15);
+  if (!m_resource) AssertionFailed("Resource not found", kSrcResblock, 15);
 }
 
 cResBlock::~cResBlock() {
@@ -32,27 +32,27 @@ cResBlock::~cResBlock() {
 const void* cResBlock::Lock() {
   if (!m_loaded) {
     m_loaded = m_resource ? LoadResource(Module(), m_resource) : nullptr;
-    if (!m_loaded) AssertionFailed("Resource not loaded", kSrc, 44);
+    if (!m_loaded) AssertionFailed("Resource not loaded", kSrcResblock, 44);
   }
   const void* p = m_loaded ? LockResource(m_loaded) : nullptr;
-  if (!p) AssertionFailed("Resource not locked", kSrc, 49);
+  if (!p) AssertionFailed("Resource not locked", kSrcResblock, 49);
   return p;
 }
 
 void cResBlock::Free() {
   if (!m_loaded) {
-    AssertionFailed("Resource not loaded", kSrc, 62);
+    AssertionFailed("Resource not loaded", kSrcResblock, 62);
     return;
   }
   // The 32-bit call answers FALSE once the data is released.
-  if (FreeResource(m_loaded)) AssertionFailed("Resource not freed", kSrc, 68);
+  if (FreeResource(m_loaded)) AssertionFailed("Resource not freed", kSrcResblock, 68);
   m_loaded = nullptr;
 }
 
 uint32_t cResBlock::GetSize() {
   if (!m_loaded) return 0;
   uint32_t n = SizeofResource(Module(), m_resource);
-  if (n == 0) AssertionFailed("Empty resource", kSrc, 88);
+  if (n == 0) AssertionFailed("Empty resource", kSrcResblock, 88);
   return n;
 }
 

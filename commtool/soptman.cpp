@@ -10,7 +10,7 @@
 #include "optman.h"
 #include "pool.h"
 
-static const char kSrc[] = "soptman.cpp";
+static const char kSrcSoptman[] = "soptman.cpp";
 
 class cOptionIniReadEntry {
  public:
@@ -88,9 +88,9 @@ bool cSysOptMan::GetSectionName(uint32_t optionId, cStr& name) {
   if (section == 0) {
     name = "General Options";
   } else if (section < 0x8000) {
-    if (!name.LoadString(7000u + section)) AssertionFailed("Missing section name", kSrc, 128);
+    if (!name.LoadString(7000u + section)) AssertionFailed("Missing section name", kSrcSoptman, 128);
   } else if (GetAddedSectionName(section, &name) != 0) {
-    AssertionFailed("Unknown added section", kSrc, 126);
+    AssertionFailed("Unknown added section", kSrcSoptman, 126);
   }
   return !name.IsEmpty();
 }
@@ -174,7 +174,7 @@ int32_t cSysOptMan::Load(uint32_t sectionClass, cIStore*) {
     if (added != (sectionClass != 0) || !e->value) continue;
     cStr key;
     if (!key.LoadString(7100u + (e->id & 0xFFFF))) {
-      if (!FindStringResource(7100u + (e->id & 0xFFFF))) AssertionFailed("Missing key name", kSrc, 596);
+      if (!FindStringResource(7100u + (e->id & 0xFFFF))) AssertionFailed("Missing key name", kSrcSoptman, 596);
       continue;
     }
     int32_t section = static_cast<int32_t>(e->id >> 16);
@@ -251,7 +251,7 @@ int32_t cSysOptMan::Save(cOStore*) {
     if (!e->value) continue;
     cStr key;
     if (!key.LoadString(7100u + (e->id & 0xFFFF))) {
-      if (!FindStringResource(7100u + (e->id & 0xFFFF))) AssertionFailed("Missing key name", kSrc, 793);
+      if (!FindStringResource(7100u + (e->id & 0xFFFF))) AssertionFailed("Missing key name", kSrcSoptman, 793);
       continue;
     }
     int32_t section = static_cast<int32_t>(e->id >> 16);

@@ -6,7 +6,7 @@
 
 #include "dbgutil.h"
 
-static const char kSrc[] = "stddirs.cpp";
+static const char kSrcStddirs[] = "stddirs.cpp";
 
 namespace {
 
@@ -55,7 +55,7 @@ cStdDirs::cStdDirs(iUnknown* owner) : m_owner(owner) {
                      reinterpret_cast<LPCSTR>(&GetTempPathFromEnvironment), &self);
   DWORD n = GetModuleFileNameA(self, name, sizeof name);
   if (n == 0 || n >= sizeof name)
-    AssertionFailed(nullptr, kSrc, 67);
+    AssertionFailed(nullptr, kSrcStddirs, 67);
   else
     m_programDirectory.SetFromFileSpec(name);
   RefreshWindowsDirectory();

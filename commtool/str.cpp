@@ -8,7 +8,7 @@
 #include "dbgutil.h"
 #include "store.h"
 
-static const char kSrc[] = "str.cpp";
+static const char kSrcStr[] = "str.cpp";
 
 // The one empty text every blockless string points at. Only the zero byte it holds is ever
 // written into it; GetBuffer never hands it out for writing.
@@ -80,7 +80,7 @@ void cStr::SetLength(int n) {
     if (n == 0) return;
   }
   if (n < 0 || n > kMaxLength) {
-    AssertionFailed(nullptr, kSrc, 118);
+    AssertionFailed(nullptr, kSrcStr, 118);
     return;
   }
   Grow(n, true);
@@ -91,7 +91,7 @@ void cStr::SetLength(int n) {
 
 void cStr::Reserve(int n) {
   if (n < 0 || n > kMaxLength) {
-    AssertionFailed(nullptr, kSrc, 118);
+    AssertionFailed(nullptr, kSrcStr, 118);
     return;
   }
   if (n > m_capacity || m_capacity == 0) {
@@ -111,7 +111,7 @@ void cStr::ReleaseBuffer(int length, int alloc) {
   if (length == -1) length = static_cast<int>(strlen(m_text));
   if (alloc == -1) alloc = length + 1;
   if (length >= alloc || alloc - 1 > m_capacity) {
-    AssertionFailed(nullptr, kSrc, 442);
+    AssertionFailed(nullptr, kSrcStr, 442);
     return;
   }
   m_capacity = alloc - 1;
@@ -137,13 +137,13 @@ char* cStr::Detach() {
 
 void cStr::Attach(char* text, int length, int alloc) {
   if (!text) {
-    if ((length != 0 && length != -1)) AssertionFailed(nullptr, kSrc, 419);
-    if ((alloc != 0 && alloc != -1)) AssertionFailed(nullptr, kSrc, 420);
+    if ((length != 0 && length != -1)) AssertionFailed(nullptr, kSrcStr, 419);
+    if ((alloc != 0 && alloc != -1)) AssertionFailed(nullptr, kSrcStr, 420);
     FreeBlock();
     return;
   }
   if (text == m_text) {
-    AssertionFailed(nullptr, kSrc, 425);
+    AssertionFailed(nullptr, kSrcStr, 425);
     return;
   }
   FreeBlock();
@@ -157,11 +157,11 @@ void cStr::Attach(char* text, int length, int alloc) {
 
 void cStr::Set(int n, const char* text) {
   if (n < 0) {
-    AssertionFailed("Invalid length", kSrc, 169);
+    AssertionFailed("Invalid length", kSrcStr, 169);
     return;
   }
   if (n != 0 && !text) {
-    AssertionFailed("Null string assignment", kSrc, 192);
+    AssertionFailed("Null string assignment", kSrcStr, 192);
     if (m_capacity > 0) m_text[0] = 0;
     m_length = 0;
     return;
@@ -184,7 +184,7 @@ void cStr::Set(int n, const char* text) {
 
 void cStr::Append(int n, const char* text) {
   if (n < 0) {
-    AssertionFailed("Invalid length", kSrc, 254);
+    AssertionFailed("Invalid length", kSrcStr, 254);
     return;
   }
   if (n == 0) return;
@@ -194,12 +194,12 @@ void cStr::Append(int n, const char* text) {
   }
   int64_t total = static_cast<int64_t>(m_length) + n;
   if (total > kMaxLength) {
-    AssertionFailed(nullptr, kSrc, 118);
+    AssertionFailed(nullptr, kSrcStr, 118);
     return;
   }
   Grow(static_cast<int>(total), false);
   if (total > m_capacity) {
-    AssertionFailed(nullptr, kSrc, 278);
+    AssertionFailed(nullptr, kSrcStr, 278);
     return;
   }
   memcpy(m_text + m_length, text, static_cast<size_t>(n));
@@ -213,7 +213,7 @@ void cStr::Append(const char* text) {
 
 int cStr::Insert(const char* text, int index) {
   if (index < 0 || index > m_length) {
-    AssertionFailed(nullptr, kSrc, 462);
+    AssertionFailed(nullptr, kSrcStr, 462);
     return 0;
   }
   if (!text || !*text) return 0;
@@ -260,7 +260,7 @@ int cStr::Insert(char ch, int index) {
 
 void cStr::Delete(int index, int count) {
   if (index < 0 || count < 0) {
-    AssertionFailed(nullptr, kSrc, 525);
+    AssertionFailed(nullptr, kSrcStr, 525);
     return;
   }
   if (index > m_length) index = m_length;
@@ -284,7 +284,7 @@ static bool InSet(const char* set, char c) { return c != 0 && strchr(set, c) != 
 
 int cStr::FindChar(char ch, int start) const {
   if (start < 0) {
-    AssertionFailed(nullptr, kSrc, 334);
+    AssertionFailed(nullptr, kSrcStr, 334);
     start = 0;
   }
   if (start > m_length) return -1;
@@ -300,7 +300,7 @@ int cStr::FindCharRev(char ch) const {
 
 int cStr::Find(const char* sub, int start) const {
   if (start < 0) {
-    AssertionFailed(nullptr, kSrc, 373);
+    AssertionFailed(nullptr, kSrcStr, 373);
     start = 0;
   }
   if (start > m_length || !sub) return -1;
@@ -310,7 +310,7 @@ int cStr::Find(const char* sub, int start) const {
 
 int cStr::FindOneOf(const char* set, int start) const {
   if (start < 0) {
-    AssertionFailed(nullptr, kSrc, 359);
+    AssertionFailed(nullptr, kSrcStr, 359);
     start = 0;
   }
   if (start > m_length || !set) return -1;
@@ -321,7 +321,7 @@ int cStr::FindOneOf(const char* set, int start) const {
 
 int cStr::Span(const char* set, int start) const {
   if (start < 0) {
-    AssertionFailed(nullptr, kSrc, 308);
+    AssertionFailed(nullptr, kSrcStr, 308);
     start = 0;
   }
   if (start >= m_length || !set) return 0;
@@ -332,7 +332,7 @@ int cStr::Span(const char* set, int start) const {
 
 int cStr::SpanExcluding(const char* set, int start) const {
   if (start < 0) {
-    AssertionFailed(nullptr, kSrc, 319);
+    AssertionFailed(nullptr, kSrcStr, 319);
     start = 0;
   }
   if (start >= m_length || !set) return 0;
@@ -343,7 +343,7 @@ int cStr::SpanExcluding(const char* set, int start) const {
 
 int cStr::SpanRev(const char* set, int start) const {
   if (start < 0) {
-    AssertionFailed(nullptr, kSrc, 547);
+    AssertionFailed(nullptr, kSrcStr, 547);
     start = 0;
   }
   if (!set || !*set) return 0;
@@ -358,7 +358,7 @@ int cStr::SpanRev(const char* set, int start) const {
 
 int cStr::SpanExcludingRev(const char* set, int start) const {
   if (start < 0) {
-    AssertionFailed(nullptr, kSrc, 577);
+    AssertionFailed(nullptr, kSrcStr, 577);
     start = 0;
   }
   if (!set) return 0;
@@ -419,7 +419,7 @@ void cStr::FormatResourceN(int max, unsigned id, ...) {
 
 int cStr::LoadString(unsigned id) {
   if (id == 0) {
-    AssertionFailed(nullptr, kSrc, 763);
+    AssertionFailed(nullptr, kSrcStr, 763);
     Empty();
     return 0;
   }

@@ -4,7 +4,7 @@
 
 #include "dbgutil.h"
 
-static const char kSrc[] = "brstores.cpp";
+static const char kSrcBrstores[] = "brstores.cpp";
 
 int cOBinaryStoreBase::Le(uint32_t v, int bytes) {
   uint8_t b[4];
@@ -45,7 +45,7 @@ int cOBinaryStoreBase::WriteLongs(const uint32_t* buffer, int count, int withCou
 }
 
 int cOBinaryStoreBase::Skip(long) {
-  AssertionFailed("Skip not implemented", kSrc, 60);
+  AssertionFailed("Skip not implemented", kSrcBrstores, 60);
   return 0;
 }
 
@@ -173,7 +173,7 @@ int cIBinaryStoreBase::ReadULong(unsigned long* out) {
 }
 
 int cIBinaryStoreBase::Skip(long) {
-  AssertionFailed("Skip not implemented", kSrc, 180);
+  AssertionFailed("Skip not implemented", kSrcBrstores, 180);
   return 0;
 }
 
@@ -195,7 +195,7 @@ int cOBinaryStore::Close() {
 }
 
 int cOBinaryStore::Seek(long) {
-  AssertionFailed("Seek not implemented", kSrc, 220);
+  AssertionFailed("Seek not implemented", kSrcBrstores, 220);
   return 0;
 }
 
@@ -212,17 +212,17 @@ int cIBinaryStore::Close() {
 }
 
 int cIBinaryStore::Seek(long) {
-  AssertionFailed("Seek not implemented", kSrc, 240);
+  AssertionFailed("Seek not implemented", kSrcBrstores, 240);
   return 0;
 }
 
 int cIBinaryStore::FoundEOF() {
-  AssertionFailed("cIBinaryStore::FoundEOF() not implemented", kSrc, 245);
+  AssertionFailed("cIBinaryStore::FoundEOF() not implemented", kSrcBrstores, 245);
   return 0;
 }
 
 int cOStringStore::Seek(long) {
-  AssertionFailed("cOStringStore::Seek() not implemented", kSrc, 250);
+  AssertionFailed("cOStringStore::Seek() not implemented", kSrcBrstores, 250);
   return 0;
 }
 
