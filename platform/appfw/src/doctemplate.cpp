@@ -204,9 +204,10 @@ BOOL CDocTemplate::SaveAllModified() {
 }
 
 void CDocTemplate::CloseAllDocuments(BOOL bEndSession) {
-  POSITION pos = GetFirstDocPosition();
-  while (pos) {
-    CDocument* doc = GetNextDoc(pos);
+  // Closing a document takes it off the list: walk a copy.
+  std::vector<CDocument*> docs;
+  for (POSITION pos = GetFirstDocPosition(); pos;) docs.push_back(GetNextDoc(pos));
+  for (CDocument* doc : docs) {
     if (bEndSession) doc->DisconnectViews();
     doc->OnCloseDocument();
   }

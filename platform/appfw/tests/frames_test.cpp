@@ -406,4 +406,68 @@ TEST_F(FramesTest, StaticSplitterBarsDragAndDynamicSplittersSplitAndJoin) {
   host2.DestroyWindow();
 }
 
+// ---- MDI frames -------------------------------------------------------------------------------
+
+class CPageView : public CView {
+  DECLARE_DYNCREATE(CPageView)
+public:
+  void OnDraw(CDC*) override {}
+};
+IMPLEMENT_DYNCREATE(CPageView, CView)
+
+class CPageDoc : public CDocument {
+  DECLARE_DYNCREATE(CPageDoc)
+};
+IMPLEMENT_DYNCREATE(CPageDoc, CDocument)
+
+std::string FramesTitle(CWnd* w) {
+  CString s;
+  w->GetWindowText(s);
+  return std::string(static_cast<LPCTSTR>(s));
+}
+
+TEST_F(FramesTest, MdiChildrenAreNamedAfterTheirDocumentsAndNumberedWhenSeveral) {
+  CFramesTestApp app;
+  auto* tpl = new CMultiDocTemplate(4201, RUNTIME_CLASS(CPageDoc), RUNTIME_CLASS(CMDIChildWnd), RUNTIME_CLASS(CPageView));
+  app.AddDocTemplate(tpl);
+  auto* frame = new CMDIFrameWnd;
+  ASSERT_TRUE(frame->LoadFrame(4200));
+  app.m_pMainWnd = frame;
+  frame->ShowWindow(SW_SHOW);
+
+  CDocument* first = tpl->OpenDocumentFile(nullptr);
+  CDocument* second = tpl->OpenDocumentFile(nullptr);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_STREQ(first->GetTitle(), "Page1");
+  EXPECT_STREQ(second->GetTitle(), "Page2");
+  EXPECT_EQ(app.GetOpenDocumentCount(), 2);
+  app.OnIdle(0);
+  CMDIChildWnd* active = frame->MDIGetActive();
+  ASSERT_NE(active, nullptr);
+  EXPECT_EQ(active->GetActiveDocument(), second);
+  EXPECT_EQ(FramesTitle(active), "Page2");
+  EXPECT_EQ(FramesTitle(frame), "Page2 - Frames MDI");  // the document first
+
+  // A second window on the active document: both frames carry their numbers.
+  frame->SendMessage(WM_COMMAND, ID_WINDOW_NEW);
+  app.OnIdle(0);
+  CMDIChildWnd* other = frame->MDIGetActive();
+  ASSERT_NE(other, active);
+  EXPECT_EQ(other->GetActiveDocument(), second);
+  EXPECT_EQ(FramesTitle(other), "Page2:2");
+  EXPECT_EQ(FramesTitle(active), "Page2:1");
+  int views = 0;
+  for (POSITION pos = second->GetFirstViewPosition(); pos;) {
+    second->GetNextView(pos);
+    ++views;
+  }
+  EXPECT_EQ(views, 2);
+
+  app.CloseAllDocuments(FALSE);
+  EXPECT_EQ(app.GetOpenDocumentCount(), 0);
+  app.m_pMainWnd = nullptr;
+  frame->DestroyWindow();
+}
+
 }  // namespace
