@@ -1,5 +1,82 @@
 # Helpers shared by every folder: platform libraries, deliverables and their tests.
 
+# ---------------------------------------------------------------------------------------------------
+# Build structure (what keeps a cold build short).
+#
+# Unity builds: every target made after this file is included (through the functions below or with a
+# plain add_library/add_executable) compiles its C++ sources in merged translation units of up to
+# PF_UNITY_BATCH_SIZE sources each, so that the headers they share are read once per batch rather
+# than once per source. `-DPF_UNITY_BUILD=OFF` compiles every source on its own (handy while working
+# on one file). Sources of one target must therefore keep their file-local names (anonymous
+# namespaces, static functions, constants, types, macros) apart.
+# Opting out, with the reason beside it:
+#  - a whole target:   set_target_properties(T PROPERTIES UNITY_BUILD OFF)
+#  - single sources:   pf_unity_separate(T REASON "why" SOURCES a.cpp b.cpp)
+#    (the sources stay in T but are compiled on their own; set from any folder).
+# Sources compiled on their own today are listed in cmake/UnitySeparate.cmake, with the reason.
+#
+# Test programs: pf_add_test programs get a precompiled header of the test framework and <windows.h>
+# when PF_TEST_PCH is ON (see pf_add_test); `NO_PCH` in a call leaves one program without it.
+option(PF_UNITY_BUILD "Compile the sources of each target in merged translation units" ON)
+set(PF_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per merged translation unit in unity builds")
+if(PF_UNITY_BUILD)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${PF_UNITY_BATCH_SIZE})
+else()
+  set(CMAKE_UNITY_BUILD OFF)
+endif()
+# Applied once every folder is configured, to every target that compiles a listed source.
+function(_pf_unity_apply_separate)
+  include(${CMAKE_SOURCE_DIR}/cmake/UnitySeparate.cmake)
+  set(listed)
+  foreach(src ${PF_UNITY_SEPARATE})
+    list(APPEND listed ${CMAKE_SOURCE_DIR}/${src})
+  endforeach()
+  set(dirs ${CMAKE_SOURCE_DIR})
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t ${targets})
+      get_target_property(type ${t} TYPE)
+      if(type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
+        continue()
+      endif()
+      get_target_property(srcs ${t} SOURCES)
+      get_target_property(tdir ${t} SOURCE_DIR)
+      foreach(src ${srcs})
+        get_filename_component(full "${src}" ABSOLUTE BASE_DIR ${tdir})
+        if(full IN_LIST listed)
+          set_source_files_properties(${full} TARGET_DIRECTORY ${t} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        endif()
+      endforeach()
+    endforeach()
+  endwhile()
+endfunction()
+if(PF_UNITY_BUILD)
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _pf_unity_apply_separate)
+endif()
+
+option(PF_TEST_PCH "Precompile the test framework and <windows.h> for test programs" OFF)
+
+# pf_unity_separate(TARGET REASON text SOURCES files...)
+# Keeps the given sources of TARGET out of its merged translation units. Relative names are taken
+# from the folder of the call.
+function(pf_unity_separate target)
+  cmake_parse_arguments(A "" "REASON" "SOURCES" ${ARGN})
+  if(NOT A_REASON)
+    message(FATAL_ERROR "pf_unity_separate(${target}): say why the sources cannot be merged (REASON)")
+  endif()
+  get_target_property(dir ${target} SOURCE_DIR)
+  set(files)
+  foreach(src ${A_SOURCES})
+    get_filename_component(src "${src}" ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND files ${src})
+  endforeach()
+  set_source_files_properties(${files} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
 # pf_add_library(NAME SOURCES... [DEPENDS libs...])
 # One shared library of the platform layer. Symbols are hidden unless marked PFAPI.
 function(pf_add_library name)
@@ -10,14 +87,17 @@ function(pf_add_library name)
   target_compile_definitions(${name} PRIVATE PF_BUILDING_LAYER=1)
 endfunction()
 
-# pf_add_test(NAME SOURCES... [DEPENDS libs...])
+# pf_add_test(NAME SOURCES... [DEPENDS libs...] [NO_PCH])
 # A GoogleTest program registered with ctest; tests run in their own temporary folder.
 function(pf_add_test name)
   if(NOT PF_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(A "NO_PCH" "" "SOURCES;DEPENDS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPENDS} pf_testkit GTest::gtest)
+  if(PF_TEST_PCH AND NOT A_NO_PCH)
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <windows.h>)
+  endif()
   gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()

@@ -52,6 +52,9 @@ function(pf_add_tool_dll name)
   configure_file(${PFSHELL_DIR}/toolexports.cpp.in ${generated} @ONLY)
 
   pf_add_module(${name} SOURCES ${A_SOURCES} ${generated} DEPENDS dllshell tooliface ${A_DEPENDS})
+  # The export table is compiled on its own: merged with the program's sources it would meet their
+  # names for the entry procedures and the version data.
+  set_source_files_properties(${generated} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   if(A_OUTPUT_NAME)
     set_target_properties(${name} PROPERTIES OUTPUT_NAME ${A_OUTPUT_NAME})
   endif()
