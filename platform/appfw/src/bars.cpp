@@ -658,7 +658,8 @@ BOOL CDialogBar::Create(CWnd* pParentWnd, LPCTSTR lpszTemplateName, UINT nStyle,
   m_dwStyle = nStyle & CBRS_ALL;
   HINSTANCE inst = AfxFindResourceHandle(lpszTemplateName, RT_DIALOG);
   AfxHookWindowCreate(this);
-  HWND hwnd = ::CreateDialogParamA(inst, lpszTemplateName, pParentWnd->GetSafeHwnd(), BarsDialogBarProc, 0);
+  HWND parent = pParentWnd ? pParentWnd->m_hWnd : nullptr;
+  HWND hwnd = ::CreateDialogParamA(inst, lpszTemplateName, parent, BarsDialogBarProc, 0);
   if (!AfxUnhookWindowCreate() && !m_hWnd) {
     if (hwnd) ::DestroyWindow(hwnd);
     return FALSE;

@@ -120,8 +120,8 @@ BOOL CFrameWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwSt
   m_strTitle = lpszWindowName ? lpszWindowName : "";
   int x = rect.left, y = rect.top, w = rect.right - rect.left, h = rect.bottom - rect.top;
   if (rect.left == CW_USEDEFAULT) w = h = CW_USEDEFAULT;
-  if (!CreateEx(dwExStyle, lpszClassName, lpszWindowName, dwStyle, x, y, w, h, pParentWnd->GetSafeHwnd(), menu,
-                pContext)) {
+  HWND parent = pParentWnd ? pParentWnd->m_hWnd : nullptr;
+  if (!CreateEx(dwExStyle, lpszClassName, lpszWindowName, dwStyle, x, y, w, h, parent, menu, pContext)) {
     if (menu) ::DestroyMenu(menu);
     return FALSE;
   }
@@ -704,15 +704,15 @@ CMDIChildWnd* CMDIFrameWnd::MDIGetActive(BOOL* pbMaximized) const {
 }
 
 void CMDIFrameWnd::MDIActivate(CWnd* pWndActivate) {
-  ::SendMessageA(m_hWndMDIClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(pWndActivate->GetSafeHwnd()), 0);
+  ::SendMessageA(m_hWndMDIClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(pWndActivate ? pWndActivate->m_hWnd : nullptr), 0);
 }
 void CMDIFrameWnd::MDIIconArrange() { ::SendMessageA(m_hWndMDIClient, WM_MDIICONARRANGE, 0, 0); }
 void CMDIFrameWnd::MDIMaximize(CWnd* pWnd) {
-  ::SendMessageA(m_hWndMDIClient, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(pWnd->GetSafeHwnd()), 0);
+  ::SendMessageA(m_hWndMDIClient, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(pWnd ? pWnd->m_hWnd : nullptr), 0);
 }
 void CMDIFrameWnd::MDINext() { ::SendMessageA(m_hWndMDIClient, WM_MDINEXT, 0, 0); }
 void CMDIFrameWnd::MDIRestore(CWnd* pWnd) {
-  ::SendMessageA(m_hWndMDIClient, WM_MDIRESTORE, reinterpret_cast<WPARAM>(pWnd->GetSafeHwnd()), 0);
+  ::SendMessageA(m_hWndMDIClient, WM_MDIRESTORE, reinterpret_cast<WPARAM>(pWnd ? pWnd->m_hWnd : nullptr), 0);
 }
 HMENU CMDIFrameWnd::MDISetMenu(HMENU hFrameMenu, HMENU hWindowMenu) {
   return reinterpret_cast<HMENU>(::SendMessageA(m_hWndMDIClient, WM_MDISETMENU, reinterpret_cast<WPARAM>(hFrameMenu),

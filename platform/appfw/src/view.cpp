@@ -456,8 +456,9 @@ BOOL CFormView::Create(LPCTSTR, LPCTSTR, DWORD dwStyle, const RECT& rect, CWnd* 
   cs.style = dwStyle ? dwStyle : (WS_CHILD | WS_VISIBLE | WS_BORDER);
   PreCreateWindow(cs);
   HINSTANCE inst = AfxFindResourceHandle(m_lpszTemplateName, RT_DIALOG);
+  HWND parent = pParentWnd ? pParentWnd->m_hWnd : nullptr;
   AfxHookWindowCreate(this);
-  HWND hwnd = inst ? ::CreateDialogParamA(inst, m_lpszTemplateName, pParentWnd->GetSafeHwnd(), FormViewDlgProc, 0)
+  HWND hwnd = inst ? ::CreateDialogParamA(inst, m_lpszTemplateName, parent, FormViewDlgProc, 0)
                    : nullptr;
   AfxUnhookWindowCreate();
   m_pCreateContext = nullptr;

@@ -336,8 +336,11 @@ TEST_F(FramesTest, SavingAsksAboutChangesAndAFailedSaveKeepsTheFile) {
 
 // ---- splitters --------------------------------------------------------------------------------
 
+// A pane that goes with its window, as views do.
 class CPaneWnd : public CWnd {
   DECLARE_DYNCREATE(CPaneWnd)
+protected:
+  void PostNcDestroy() override { delete this; }
 };
 IMPLEMENT_DYNCREATE(CPaneWnd, CWnd)
 
