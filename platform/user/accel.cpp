@@ -10,13 +10,15 @@
 
 namespace {
 
+// Made once and never taken down, like the menu tables: static objects of a program may free
+// their tables after this library's statics are gone.
 std::mutex& Lock() {
-  static std::mutex m;
-  return m;
+  static auto* m = new std::mutex;
+  return *m;
 }
 std::map<uint32_t, std::vector<ACCEL>>& Tables() {
-  static std::map<uint32_t, std::vector<ACCEL>> t;
-  return t;
+  static auto* t = new std::map<uint32_t, std::vector<ACCEL>>;
+  return *t;
 }
 uint32_t g_nextTable = 0x00B00004;
 

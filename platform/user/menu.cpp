@@ -37,21 +37,24 @@ struct Menu {
   std::vector<Item> items;
 };
 
+// The menu tables live until the process is gone: a program's static objects (an application
+// object holding menus, say) may destroy their menus after this library's statics would have been
+// destroyed, so the tables are made once and never taken down.
 std::recursive_mutex& Lock() {
-  static std::recursive_mutex m;
-  return m;
+  static auto* m = new std::recursive_mutex;
+  return *m;
 }
 std::map<uint32_t, std::shared_ptr<Menu>>& Table() {
-  static std::map<uint32_t, std::shared_ptr<Menu>> t;
-  return t;
+  static auto* t = new std::map<uint32_t, std::shared_ptr<Menu>>;
+  return *t;
 }
 std::map<HWND, HMENU>& SystemMenus() {
-  static std::map<HWND, HMENU> m;
-  return m;
+  static auto* m = new std::map<HWND, HMENU>;
+  return *m;
 }
 std::set<HWND>& RedrawRequests() {
-  static std::set<HWND> s;
-  return s;
+  static auto* s = new std::set<HWND>;
+  return *s;
 }
 // Menu handles count up from their own base, so that a stale handle is not soon another menu.
 uint32_t g_nextMenu = 0x00A00004;

@@ -323,8 +323,8 @@ CMultiDocTemplate::CMultiDocTemplate(UINT nIDResource, CRuntimeClass* pDocClass,
 
 CMultiDocTemplate::~CMultiDocTemplate() {
   for (CDocument* doc : m_docList) doc->m_pDocTemplate = nullptr;
-  // The shared menu and accelerators are left to the end of the program: templates usually go
-  // with the application object, after the layer has closed its tables.
+  if (m_hMenuShared) ::DestroyMenu(m_hMenuShared);
+  if (m_hAccelTable) ::DestroyAcceleratorTable(m_hAccelTable);
 }
 
 void CMultiDocTemplate::LoadTemplate() {

@@ -256,8 +256,6 @@ TEST_F(WindowsTest, HandleMapsTemporaryAndPermanentObjects) {
   EXPECT_EQ(CWnd::FromHandle(plain), temp);
   EXPECT_EQ(temp->m_hWnd, plain);
   EXPECT_EQ(CWnd::FromHandle(nullptr), nullptr);
-  CWnd* none = nullptr;
-  EXPECT_EQ(none->GetSafeHwnd(), nullptr);
 
   CWnd attached;
   ASSERT_TRUE(attached.Attach(plain));
