@@ -18,6 +18,14 @@ struct WndThreadState {
   CWnd* creating = nullptr;  // the object the next created window attaches to
   HHOOK cbtHook = nullptr;
   MSG current{};             // the message being handled
+
+  // Temporary objects not yet freed at idle go with the thread.
+  ~WndThreadState() {
+    for (auto& [h, p] : temporary) {
+      p->m_hWnd = nullptr;
+      delete p;
+    }
+  }
 };
 
 WndThreadState& WndState() {
