@@ -2,15 +2,20 @@
 #include "pfi/journal.h"
 
 #include <atomic>
+#include <deque>
 #include <map>
 #include <mutex>
 
 namespace pf {
 
 namespace {
+// A program that runs for days (the environment writes debug output all the time) must not grow
+// without end: each channel keeps its newest entries only.
+constexpr size_t kJournalKeep = 10000;
+
 std::mutex g_lock;
-std::map<std::string, std::vector<std::string>>& Channels() {
-  static auto* m = new std::map<std::string, std::vector<std::string>>;
+std::map<std::string, std::deque<std::string>>& Channels() {
+  static auto* m = new std::map<std::string, std::deque<std::string>>;
   return *m;
 }
 std::atomic<JournalListener> g_listener{nullptr};
@@ -19,7 +24,9 @@ std::atomic<JournalListener> g_listener{nullptr};
 void Journal(const char* channel, const std::string& text) {
   {
     std::lock_guard<std::mutex> g(g_lock);
-    Channels()[channel].push_back(text);
+    std::deque<std::string>& entries = Channels()[channel];
+    entries.push_back(text);
+    if (entries.size() > kJournalKeep) entries.pop_front();
   }
   if (JournalListener fn = g_listener.load()) fn(channel, text);
 }
@@ -35,7 +42,8 @@ void Note(const char* channel, const std::string& text) {
 std::vector<std::string> JournalEntries(const char* channel) {
   std::lock_guard<std::mutex> g(g_lock);
   auto it = Channels().find(channel);
-  return it == Channels().end() ? std::vector<std::string>() : it->second;
+  if (it == Channels().end()) return {};
+  return std::vector<std::string>(it->second.begin(), it->second.end());
 }
 
 void ClearJournal(const char* channel) {

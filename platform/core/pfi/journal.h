@@ -9,6 +9,7 @@
 
 namespace pf {
 
+// Each channel keeps its newest 10,000 entries.
 PFAPI void Journal(const char* channel, const std::string& text);
 PFAPI std::vector<std::string> JournalEntries(const char* channel);
 PFAPI void ClearJournal(const char* channel);
