@@ -4,7 +4,12 @@
 
 #include "pf/w32dbg.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -46,6 +51,88 @@ class Backend {
   virtual DWORD suspend(DWORD tid) = 0;
   virtual DWORD resume(DWORD tid) = 0;
   virtual bool terminate(UINT code) = 0;
+};
+
+// A first-chance exception event.
+inline DEBUG_EVENT MakeExceptionEvent(DWORD tid, DWORD code, TADDR at) {
+  DEBUG_EVENT ev{};
+  ev.dwDebugEventCode = EXCEPTION_DEBUG_EVENT;
+  ev.dwThreadId = tid;
+  ev.u.Exception.ExceptionRecord.ExceptionCode = code;
+  ev.u.Exception.ExceptionRecord.ExceptionAddress = at;
+  ev.u.Exception.dwFirstChance = 1;
+  return ev;
+}
+
+inline DEBUG_EVENT MakeExitProcessEvent(DWORD tid, DWORD code) {
+  DEBUG_EVENT ev{};
+  ev.dwDebugEventCode = EXIT_PROCESS_DEBUG_EVENT;
+  ev.dwThreadId = tid;
+  ev.u.ExitProcess.dwExitCode = code;
+  return ev;
+}
+
+// The exception code a host signal stands for (traps, faults, arithmetic and illegal
+// instructions; any other signal gets a code of its own above the signal base).
+inline DWORD ExceptionCodeOfSignal(int sig) {
+  switch (sig) {
+    case SIGTRAP: return EXCEPTION_BREAKPOINT;
+    case SIGSEGV:
+    case SIGBUS: return EXCEPTION_ACCESS_VIOLATION;
+    case SIGFPE: return EXCEPTION_INT_DIVIDE_BY_ZERO;
+    case SIGILL: return EXCEPTION_ILLEGAL_INSTRUCTION;
+    default: return W32DBG_EXCEPTION_SIGNAL_BASE + DWORD(sig);
+  }
+}
+
+// A back end whose own thread makes the events and queues them: waiting pops the queue under the
+// lock and remembers the event for continuing it.
+class QueuedBackend : public Backend {
+ public:
+  bool waitEvent(RawEvent& out, DWORD millis) override {
+    std::unique_lock<std::mutex> lk(m_);
+    auto ready = [&] { return !events_.empty(); };
+    if (millis == INFINITE)
+      cv_.wait(lk, ready);
+    else if (!cv_.wait_for(lk, std::chrono::milliseconds(millis), ready))
+      return false;
+    out.ev = events_.front();
+    events_.pop_front();
+    last_ = out.ev;
+    haveLast_ = true;
+    return true;
+  }
+
+ protected:
+  // How the last event is continued.
+  enum class Continued {
+    NoEvent,       // nothing to continue
+    SecondChance,  // a first chance the program did not handle: the second chance follows at once
+    Signal,        // an exception that goes on to the program (not handled, or a second chance)
+    Plain,         // anything else: the program runs on
+  };
+
+  // Takes the last event for continuing it with `status`; for SecondChance `second` is the event
+  // to queue. Called by the thread that owns the queue at that moment.
+  Continued takeLast(DWORD status, DEBUG_EVENT& second) {
+    if (!haveLast_) return Continued::NoEvent;
+    haveLast_ = false;
+    if (last_.dwDebugEventCode != EXCEPTION_DEBUG_EVENT) return Continued::Plain;
+    bool first = last_.u.Exception.dwFirstChance != 0;
+    if (status == DBG_EXCEPTION_NOT_HANDLED && first) {
+      second = last_;
+      second.u.Exception.dwFirstChance = 0;
+      return Continued::SecondChance;
+    }
+    if (status == DBG_EXCEPTION_NOT_HANDLED || !first) return Continued::Signal;
+    return Continued::Plain;
+  }
+
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::deque<DEBUG_EVENT> events_;
+  DEBUG_EVENT last_{};
+  bool haveLast_ = false;
 };
 
 // The back ends.

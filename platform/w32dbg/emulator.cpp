@@ -6,7 +6,7 @@
 // the exit-process event.
 #include "backend.h"
 #include "gdbremote.h"
-#include "perun/perun.h"
+#include "markers.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,13 +17,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <set>
 #include <thread>
 
@@ -49,17 +45,6 @@ void EmPut32(BYTE* p, DWORD v) {
   p[3] = BYTE(v >> 24);
 }
 
-DWORD EmSignalCode(int sig) {
-  switch (sig) {
-    case SIGTRAP: return EXCEPTION_BREAKPOINT;
-    case SIGSEGV: return EXCEPTION_ACCESS_VIOLATION;
-    case SIGBUS: return EXCEPTION_ACCESS_VIOLATION;
-    case SIGFPE: return EXCEPTION_INT_DIVIDE_BY_ZERO;
-    case SIGILL: return EXCEPTION_ILLEGAL_INSTRUCTION;
-    default: return W32DBG_EXCEPTION_SIGNAL_BASE + DWORD(sig);
-  }
-}
-
 struct EmRegs {
   std::vector<BYTE> bytes;  // as the stub sends them, cached while stopped
   bool dirty = false;
@@ -71,7 +56,7 @@ struct EmThread {
   DWORD suspend = 0;
 };
 
-class EmulatorBackend : public Backend {
+class EmulatorBackend : public QueuedBackend {
  public:
   ~EmulatorBackend() override { shutdown(); }
   const char* name() const override { return "emulator"; }
@@ -171,26 +156,11 @@ class EmulatorBackend : public Backend {
       perunLow_ = rec[4];
       entry_ = rec[1];
       mainTid_ = rec[7];
-      DEBUG_EVENT cp{};
-      cp.dwDebugEventCode = CREATE_PROCESS_DEBUG_EVENT;
-      cp.dwThreadId = mainTid_;
-      cp.u.CreateProcessInfo.lpBaseOfImage = rec[0];
-      cp.u.CreateProcessInfo.lpStartAddress = rec[1];
-      cp.u.CreateProcessInfo.lpImageName = rec[3];
-      DEBUG_EVENT k32{};
-      k32.dwDebugEventCode = LOAD_DLL_DEBUG_EVENT;
-      k32.dwThreadId = mainTid_;
-      k32.u.LoadDll.lpBaseOfDll = rec[4];
-      k32.u.LoadDll.lpImageName = rec[5];
-      DEBUG_EVENT bp{};
-      bp.dwDebugEventCode = EXCEPTION_DEBUG_EVENT;
-      bp.dwThreadId = mainTid_;
-      bp.u.Exception.ExceptionRecord.ExceptionCode = EXCEPTION_BREAKPOINT;
-      bp.u.Exception.ExceptionRecord.ExceptionAddress = entry_;
-      bp.u.Exception.dwFirstChance = 1;
+      DEBUG_EVENT cp, k32;
+      MarkerStartEvents(rec, mainTid_, cp, k32);
       events_.push_back(cp);
       events_.push_back(k32);
-      startBreak_ = bp;
+      startBreak_ = MakeExceptionEvent(mainTid_, EXCEPTION_BREAKPOINT, entry_);
       break;
     }
     if (!link_.request("Z0," + hex(entry_) + ",1", r) || r != "OK" || !flushRegs()) return fail();
@@ -209,40 +179,22 @@ class EmulatorBackend : public Backend {
     return true;
   }
 
-  bool waitEvent(RawEvent& out, DWORD millis) override {
-    std::unique_lock<std::mutex> lk(m_);
-    auto ready = [&] { return !events_.empty(); };
-    if (millis == INFINITE)
-      cv_.wait(lk, ready);
-    else if (!cv_.wait_for(lk, std::chrono::milliseconds(millis), ready))
-      return false;
-    out.ev = events_.front();
-    events_.pop_front();
-    last_ = out.ev;
-    haveLast_ = true;
-    return true;
-  }
-
   bool continueEvent(DWORD status) override {
     bool ok = true;
     run([&] {
-      if (!haveLast_) {
+      DEBUG_EVENT second;
+      Continued how = takeLast(status, second);
+      if (how == Continued::NoEvent) {
         ok = false;
         return;
       }
-      haveLast_ = false;
       pendingSignal_ = 0;
-      if (last_.dwDebugEventCode == EXCEPTION_DEBUG_EVENT && status == DBG_EXCEPTION_NOT_HANDLED) {
-        if (last_.u.Exception.dwFirstChance) {
-          // No handler in the program: the second chance follows at once.
-          DEBUG_EVENT ev = last_;
-          ev.u.Exception.dwFirstChance = 0;
-          pushEvent(ev);
-          return;
-        }
-        pendingSignal_ = lastSignal_ ? lastSignal_ : SIGTRAP;
-        exitCodeOnSignal_ = last_.u.Exception.ExceptionRecord.ExceptionCode;
-      } else if (last_.dwDebugEventCode == EXCEPTION_DEBUG_EVENT && !last_.u.Exception.dwFirstChance) {
+      if (how == Continued::SecondChance) {
+        // No handler in the program: the second chance follows at once.
+        pushEvent(second);
+        return;
+      }
+      if (how == Continued::Signal) {
         pendingSignal_ = lastSignal_ ? lastSignal_ : SIGTRAP;
         exitCodeOnSignal_ = last_.u.Exception.ExceptionRecord.ExceptionCode;
       }
@@ -396,11 +348,7 @@ class EmulatorBackend : public Backend {
       link_.close();
       exited_ = true;
       wantRun_ = false;
-      DEBUG_EVENT ev{};
-      ev.dwDebugEventCode = EXIT_PROCESS_DEBUG_EVENT;
-      ev.dwThreadId = mainTid_;
-      ev.u.ExitProcess.dwExitCode = code;
-      pushEvent(ev);
+      pushEvent(MakeExitProcessEvent(mainTid_, code));
       ok = true;
     });
     return ok;
@@ -704,15 +652,9 @@ class EmulatorBackend : public Backend {
   }
 
   void exceptionEvent(DWORD tid, DWORD code, DWORD at, int sig) {
-    DEBUG_EVENT ev{};
-    ev.dwDebugEventCode = EXCEPTION_DEBUG_EVENT;
-    ev.dwThreadId = tid;
-    ev.u.Exception.ExceptionRecord.ExceptionCode = code;
-    ev.u.Exception.ExceptionRecord.ExceptionAddress = at;
-    ev.u.Exception.dwFirstChance = 1;
     lastSignal_ = sig;
     lastEventTid_ = tid;
-    pushEvent(ev);
+    pushEvent(MakeExceptionEvent(tid, code, at));
   }
 
   void plainEvent(DEBUG_EVENT ev) {
@@ -733,7 +675,7 @@ class EmulatorBackend : public Backend {
       ev.dwDebugEventCode = EXIT_PROCESS_DEBUG_EVENT;
       ev.dwThreadId = mainTid_;
       if (exitBySignal_)
-        ev.u.ExitProcess.dwExitCode = exitCodeOnSignal_ ? exitCodeOnSignal_ : EmSignalCode(int(exitStatus_));
+        ev.u.ExitProcess.dwExitCode = exitCodeOnSignal_ ? exitCodeOnSignal_ : ExceptionCodeOfSignal(int(exitStatus_));
       else
         ev.u.ExitProcess.dwExitCode = haveExitCode_ && (exitCode_ & 0xFF) == exitStatus_ ? exitCode_ : exitStatus_;
       if (qemuPid_ > 0) {
@@ -795,7 +737,7 @@ class EmulatorBackend : public Backend {
       return;
     }
     stepTid_ = 0;
-    exceptionEvent(tid, EmSignalCode(stopSig_), eip, stopSig_);
+    exceptionEvent(tid, ExceptionCodeOfSignal(stopSig_), eip, stopSig_);
   }
 
   void markerStop(DWORD tid) {
@@ -803,52 +745,25 @@ class EmulatorBackend : public Backend {
     DWORD rec[8] = {};
     readRecord(threadReg(tid, EmR_EDX), rec, 8);
     skipMarker();
-    bool stepping = stepTid_ == tid;
     stepTid_ = 0;
-    DEBUG_EVENT ev{};
-    ev.dwThreadId = tid;
-    switch (kind) {
-      case PERUN_DEBUGSTRING:
-        ev.dwDebugEventCode = OUTPUT_DEBUG_STRING_EVENT;
-        ev.u.DebugString.lpDebugStringData = rec[0];
-        ev.u.DebugString.nDebugStringLength = WORD(rec[1] > 0xFFFF ? 0xFFFF : rec[1]);
-        break;
-      case PERUN_DLL_LOAD:
-        ev.dwDebugEventCode = LOAD_DLL_DEBUG_EVENT;
-        ev.u.LoadDll.lpBaseOfDll = rec[0];
-        ev.u.LoadDll.lpImageName = rec[1];
-        break;
-      case PERUN_DLL_UNLOAD:
-        ev.dwDebugEventCode = UNLOAD_DLL_DEBUG_EVENT;
-        ev.u.UnloadDll.lpBaseOfDll = rec[0];
-        break;
-      case PERUN_THREAD_START: {
-        ev.dwThreadId = rec[0];
-        ev.dwDebugEventCode = CREATE_THREAD_DEBUG_EVENT;
-        ev.u.CreateThread.lpStartAddress = rec[1];
-        EmThread& nt = threads_[rec[0]];
-        // A new thread inherits the debug registers of the process's threads.
-        if (EmThread* mt = thread(mainTid_)) memcpy(nt.dr, mt->dr, sizeof nt.dr);
-        break;
-      }
-      case PERUN_THREAD_EXIT:
-        ev.dwThreadId = rec[0];
-        ev.dwDebugEventCode = EXIT_THREAD_DEBUG_EVENT;
-        ev.u.ExitThread.dwExitCode = rec[1];
-        threads_.erase(rec[0]);
-        if (selG_ == rec[0]) selG_ = 0;
-        if (selC_ == rec[0]) selC_ = 0;
-        break;
-      case PERUN_EXIT:
+    DEBUG_EVENT ev;
+    if (!MarkerEvent(kind, tid, rec, ev)) {
+      if (kind == PERUN_EXIT) {
         exitCode_ = rec[0];
         haveExitCode_ = true;
-        wantRun_ = true;
-        return;
-      default:
-        wantRun_ = true;
-        return;
+      }
+      wantRun_ = true;
+      return;
     }
-    (void)stepping;
+    if (kind == PERUN_THREAD_START) {
+      EmThread& nt = threads_[rec[0]];
+      // A new thread inherits the debug registers of the process's threads.
+      if (EmThread* mt = thread(mainTid_)) memcpy(nt.dr, mt->dr, sizeof nt.dr);
+    } else if (kind == PERUN_THREAD_EXIT) {
+      threads_.erase(rec[0]);
+      if (selG_ == rec[0]) selG_ = 0;
+      if (selC_ == rec[0]) selC_ = 0;
+    }
     plainEvent(ev);
   }
 
@@ -910,12 +825,9 @@ class EmulatorBackend : public Backend {
   pid_t qemuPid_ = -1;
   std::string dir_, sock_;
   std::thread service_;
-  std::mutex m_;
-  std::condition_variable cv_, jobCv_;
+  std::condition_variable jobCv_;
   std::deque<std::function<void()>> jobs_;
-  std::deque<DEBUG_EVENT> events_;
-  DEBUG_EVENT last_{}, startBreak_{};
-  bool haveLast_ = false;
+  DEBUG_EVENT startBreak_{};
   bool quit_ = false, serviceDead_ = false;
   bool stopped_ = false, wantRun_ = false, exited_ = false, interruptSent_ = false;
   bool exitBySignal_ = false, haveExitCode_ = false;

@@ -4,7 +4,7 @@
 // only where a probe shows that an i386 program really runs as 32-bit code (not through an
 // emulator registered with the kernel for such programs).
 #include "backend.h"
-#include "perun/perun.h"
+#include "markers.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -14,14 +14,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <thread>
 
 extern char** environ;
@@ -66,24 +62,13 @@ bool PtProbe() {
   return native;
 }
 
-DWORD PtSignalCode(int sig) {
-  switch (sig) {
-    case SIGTRAP: return EXCEPTION_BREAKPOINT;
-    case SIGSEGV:
-    case SIGBUS: return EXCEPTION_ACCESS_VIOLATION;
-    case SIGFPE: return EXCEPTION_INT_DIVIDE_BY_ZERO;
-    case SIGILL: return EXCEPTION_ILLEGAL_INSTRUCTION;
-    default: return W32DBG_EXCEPTION_SIGNAL_BASE + DWORD(sig);
-  }
-}
-
 struct PtThread {
   DWORD suspend = 0;
   bool stopped = false;  // in a ptrace stop
   bool trap = false;
 };
 
-class PtraceBackend : public Backend {
+class PtraceBackend : public QueuedBackend {
  public:
   ~PtraceBackend() override {
     {
@@ -125,40 +110,22 @@ class PtraceBackend : public Backend {
     return true;
   }
 
-  bool waitEvent(RawEvent& out, DWORD millis) override {
-    std::unique_lock<std::mutex> lk(m_);
-    auto ready = [&] { return !events_.empty(); };
-    if (millis == INFINITE)
-      cv_.wait(lk, ready);
-    else if (!cv_.wait_for(lk, std::chrono::milliseconds(millis), ready))
-      return false;
-    out.ev = events_.front();
-    events_.pop_front();
-    last_ = out.ev;
-    haveLast_ = true;
-    return true;
-  }
-
   bool continueEvent(DWORD status) override {
     bool ok = true;
     run([&] {
-      if (!haveLast_) {
+      DEBUG_EVENT second;
+      Continued how = takeLast(status, second);
+      if (how == Continued::NoEvent) {
         ok = false;
         return;
       }
-      haveLast_ = false;
       deliver_ = 0;
-      if (last_.dwDebugEventCode == EXCEPTION_DEBUG_EVENT) {
-        bool first = last_.u.Exception.dwFirstChance;
-        if (status == DBG_EXCEPTION_NOT_HANDLED && first) {
-          DEBUG_EVENT ev = last_;
-          ev.u.Exception.dwFirstChance = 0;
-          events_.push_back(ev);
-          cv_.notify_all();
-          return;
-        }
-        if (status == DBG_EXCEPTION_NOT_HANDLED || !first) deliver_ = lastSignal_ ? lastSignal_ : SIGTRAP;
+      if (how == Continued::SecondChance) {
+        events_.push_back(second);
+        cv_.notify_all();
+        return;
       }
+      if (how == Continued::Signal) deliver_ = lastSignal_ ? lastSignal_ : SIGTRAP;
       if (!events_.empty() || exited_) return;
       wantRun_ = true;
     });
@@ -417,17 +384,8 @@ class PtraceBackend : public Backend {
       }
       if (kind != PERUN_START) continue;
       entry_ = rec[1];
-      DEBUG_EVENT cp{};
-      cp.dwDebugEventCode = CREATE_PROCESS_DEBUG_EVENT;
-      cp.dwThreadId = DWORD(pid);
-      cp.u.CreateProcessInfo.lpBaseOfImage = rec[0];
-      cp.u.CreateProcessInfo.lpStartAddress = rec[1];
-      cp.u.CreateProcessInfo.lpImageName = rec[3];
-      DEBUG_EVENT k32{};
-      k32.dwDebugEventCode = LOAD_DLL_DEBUG_EVENT;
-      k32.dwThreadId = DWORD(pid);
-      k32.u.LoadDll.lpBaseOfDll = rec[4];
-      k32.u.LoadDll.lpImageName = rec[5];
+      DEBUG_EVENT cp, k32;
+      MarkerStartEvents(rec, DWORD(pid), cp, k32);
       events_.push_back(cp);
       events_.push_back(k32);
       break;
@@ -438,13 +396,7 @@ class PtraceBackend : public Backend {
       return false;
     unplant(entry_);
     setEip(pid, entry_);
-    DEBUG_EVENT bp{};
-    bp.dwDebugEventCode = EXCEPTION_DEBUG_EVENT;
-    bp.dwThreadId = DWORD(pid);
-    bp.u.Exception.ExceptionRecord.ExceptionCode = EXCEPTION_BREAKPOINT;
-    bp.u.Exception.ExceptionRecord.ExceptionAddress = entry_;
-    bp.u.Exception.dwFirstChance = 1;
-    events_.push_back(bp);
+    events_.push_back(MakeExceptionEvent(DWORD(pid), EXCEPTION_BREAKPOINT, entry_));
     lastTid_ = DWORD(pid);
     return true;
   }
@@ -466,14 +418,8 @@ class PtraceBackend : public Backend {
   }
 
   void exception(DWORD tid, DWORD code, DWORD at, int sig) {
-    DEBUG_EVENT ev{};
-    ev.dwDebugEventCode = EXCEPTION_DEBUG_EVENT;
-    ev.dwThreadId = tid;
-    ev.u.Exception.ExceptionRecord.ExceptionCode = code;
-    ev.u.Exception.ExceptionRecord.ExceptionAddress = at;
-    ev.u.Exception.dwFirstChance = 1;
     lastSignal_ = sig;
-    push(ev);
+    push(MakeExceptionEvent(tid, code, at));
   }
 
   void push(const DEBUG_EVENT& ev) {
@@ -503,13 +449,9 @@ class PtraceBackend : public Backend {
       threads_.erase(tid);
       if (w != pid_) return;
       exited_ = true;
-      DEBUG_EVENT ev{};
-      ev.dwDebugEventCode = EXIT_PROCESS_DEBUG_EVENT;
-      ev.dwThreadId = tid;
-      ev.u.ExitProcess.dwExitCode =
-          WIFEXITED(st) ? (haveExit_ && (exitCode_ & 0xFF) == DWORD(WEXITSTATUS(st)) ? exitCode_ : DWORD(WEXITSTATUS(st)))
-                        : PtSignalCode(WTERMSIG(st));
-      push(ev);
+      push(MakeExitProcessEvent(
+          tid, WIFEXITED(st) ? (haveExit_ && (exitCode_ & 0xFF) == DWORD(WEXITSTATUS(st)) ? exitCode_ : DWORD(WEXITSTATUS(st)))
+                             : ExceptionCodeOfSignal(WTERMSIG(st))));
       return;
     }
     if (!WIFSTOPPED(st)) return;
@@ -535,41 +477,14 @@ class PtraceBackend : public Backend {
         DWORD kind = reg(w, offsetof(user_regs_struct, rax));
         DWORD rec[2] = {};
         readRecord(reg(w, offsetof(user_regs_struct, rdx)), rec, 2);
-        DEBUG_EVENT ev{};
-        ev.dwThreadId = tid;
-        switch (kind) {
-          case PERUN_DEBUGSTRING:
-            ev.dwDebugEventCode = OUTPUT_DEBUG_STRING_EVENT;
-            ev.u.DebugString.lpDebugStringData = rec[0];
-            ev.u.DebugString.nDebugStringLength = WORD(rec[1] > 0xFFFF ? 0xFFFF : rec[1]);
-            break;
-          case PERUN_DLL_LOAD:
-            ev.dwDebugEventCode = LOAD_DLL_DEBUG_EVENT;
-            ev.u.LoadDll.lpBaseOfDll = rec[0];
-            ev.u.LoadDll.lpImageName = rec[1];
-            break;
-          case PERUN_DLL_UNLOAD:
-            ev.dwDebugEventCode = UNLOAD_DLL_DEBUG_EVENT;
-            ev.u.UnloadDll.lpBaseOfDll = rec[0];
-            break;
-          case PERUN_THREAD_START:
-            ev.dwThreadId = rec[0];
-            ev.dwDebugEventCode = CREATE_THREAD_DEBUG_EVENT;
-            ev.u.CreateThread.lpStartAddress = rec[1];
-            break;
-          case PERUN_THREAD_EXIT:
-            ev.dwThreadId = rec[0];
-            ev.dwDebugEventCode = EXIT_THREAD_DEBUG_EVENT;
-            ev.u.ExitThread.dwExitCode = rec[1];
-            break;
-          case PERUN_EXIT:
+        DEBUG_EVENT ev;
+        if (!MarkerEvent(kind, tid, rec, ev)) {
+          if (kind == PERUN_EXIT) {
             exitCode_ = rec[0];
             haveExit_ = true;
-            wantRun_ = true;
-            return;
-          default:
-            wantRun_ = true;
-            return;
+          }
+          wantRun_ = true;
+          return;
         }
         lastSignal_ = 0;
         push(ev);
@@ -593,7 +508,7 @@ class PtraceBackend : public Backend {
         return;
       }
     }
-    exception(tid, PtSignalCode(sig), eip, sig);
+    exception(tid, ExceptionCodeOfSignal(sig), eip, sig);
   }
 
   void serviceLoop() {
@@ -643,12 +558,9 @@ class PtraceBackend : public Backend {
   pid_t pid_ = -1;
   int mem_ = -1;
   std::thread service_;
-  std::mutex m_;
-  std::condition_variable cv_, jobCv_;
+  std::condition_variable jobCv_;
   std::deque<std::function<void()>> jobs_;
-  std::deque<DEBUG_EVENT> events_;
-  DEBUG_EVENT last_{};
-  bool haveLast_ = false, quit_ = false, dead_ = false, exited_ = false;
+  bool quit_ = false, dead_ = false, exited_ = false;
   bool startDone_ = false, startOk_ = false;
   bool running_ = false, wantRun_ = false, interrupted_ = false, wasRunning_ = false, haveExit_ = false;
   int lastSignal_ = 0, deliver_ = 0;

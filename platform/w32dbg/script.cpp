@@ -144,13 +144,7 @@ class ScriptBackend : public Backend {
         d.u.LoadDll.lpImageName = s.placeName(dll);
         pending_.push_back(d);
       }
-      DEBUG_EVENT b{};
-      b.dwDebugEventCode = EXCEPTION_DEBUG_EVENT;
-      b.dwThreadId = s.mainTid;
-      b.u.Exception.ExceptionRecord.ExceptionCode = EXCEPTION_BREAKPOINT;
-      b.u.Exception.ExceptionRecord.ExceptionAddress = s.entry;
-      b.u.Exception.dwFirstChance = 1;
-      pending_.push_back(b);
+      pending_.push_back(MakeExceptionEvent(s.mainTid, EXCEPTION_BREAKPOINT, s.entry));
     }
     for (auto& ev : s.queued) pending_.push_back(ev);
     s.queued.clear();
@@ -320,24 +314,12 @@ class ScriptBackend : public Backend {
   }
 
   DEBUG_EVENT exitEvent(DWORD tid, DWORD code) {
-    DEBUG_EVENT ev{};
-    ev.dwDebugEventCode = EXIT_PROCESS_DEBUG_EVENT;
-    ev.dwThreadId = tid;
-    ev.u.ExitProcess.dwExitCode = code;
     exited_ = true;
     running_ = false;
-    return ev;
+    return MakeExitProcessEvent(tid, code);
   }
 
-  DEBUG_EVENT exception(DWORD tid, DWORD code, TADDR at) {
-    DEBUG_EVENT ev{};
-    ev.dwDebugEventCode = EXCEPTION_DEBUG_EVENT;
-    ev.dwThreadId = tid;
-    ev.u.Exception.ExceptionRecord.ExceptionCode = code;
-    ev.u.Exception.ExceptionRecord.ExceptionAddress = at;
-    ev.u.Exception.dwFirstChance = 1;
-    return ev;
-  }
+  static DEBUG_EVENT exception(DWORD tid, DWORD code, TADDR at) { return MakeExceptionEvent(tid, code, at); }
 
   bool rights(TADDR a, DWORD r) const {
     auto it = s_->pages.find(a / kScriptPage);
