@@ -347,7 +347,10 @@ BOOL SetThreadContext(HANDLE h, const CONTEXT* ctx) {
   return TRUE;
 }
 
-BOOL ReadProcessMemory(HANDLE h, TADDR addr, LPVOID buf, SIZE_T n, SIZE_T* done) {
+// Both directions of a memory copy: the handle and buffer checks, the count copied and the partial
+// copy error; `copy` moves the bytes through the back end and answers how many it moved.
+template <class Copy>
+BOOL ApiCopyMemory(HANDLE h, const void* buf, SIZE_T n, SIZE_T* done, Copy copy) {
   if (done) *done = 0;
   auto s = ApiSessionOf(h, ApiKind::Process);
   if (!s) return FALSE;
@@ -355,30 +358,21 @@ BOOL ReadProcessMemory(HANDLE h, TADDR addr, LPVOID buf, SIZE_T n, SIZE_T* done)
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  size_t got = n ? s->backend->readMemory(addr, buf, n) : 0;
-  if (done) *done = got;
-  if (got != n) {
+  size_t moved = n ? copy(*s->backend) : 0;
+  if (done) *done = moved;
+  if (moved != n) {
     SetLastError(ERROR_PARTIAL_COPY);
     return FALSE;
   }
   return TRUE;
 }
 
+BOOL ReadProcessMemory(HANDLE h, TADDR addr, LPVOID buf, SIZE_T n, SIZE_T* done) {
+  return ApiCopyMemory(h, buf, n, done, [&](auto& backend) { return backend.readMemory(addr, buf, n); });
+}
+
 BOOL WriteProcessMemory(HANDLE h, TADDR addr, LPCVOID buf, SIZE_T n, SIZE_T* done) {
-  if (done) *done = 0;
-  auto s = ApiSessionOf(h, ApiKind::Process);
-  if (!s) return FALSE;
-  if (n && !buf) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  size_t put = n ? s->backend->writeMemory(addr, buf, n) : 0;
-  if (done) *done = put;
-  if (put != n) {
-    SetLastError(ERROR_PARTIAL_COPY);
-    return FALSE;
-  }
-  return TRUE;
+  return ApiCopyMemory(h, buf, n, done, [&](auto& backend) { return backend.writeMemory(addr, buf, n); });
 }
 
 BOOL FlushInstructionCache(HANDLE h, TADDR addr, SIZE_T n) {

@@ -17,6 +17,19 @@ time_t FileTimeToSeconds(const FILETIME& ft) {
   return (time_t)(((LONGLONG)v - 116444736000000000LL) / 10000000LL);
 }
 
+// The status of a file from either record the platform answers (by handle or by name): both carry
+// the size, attributes and the three times. A time the file system does not keep is the write time.
+template <class Info>
+void FileStatusFrom(const Info& info, CFileStatus& rStatus) {
+  rStatus.m_size = (LONG)info.nFileSizeLow;
+  rStatus.m_attribute = (BYTE)info.dwFileAttributes;
+  rStatus.m_mtime = CTime(FileTimeToSeconds(info.ftLastWriteTime));
+  rStatus.m_ctime = CTime(FileTimeToSeconds(info.ftCreationTime));
+  rStatus.m_atime = CTime(FileTimeToSeconds(info.ftLastAccessTime));
+  if (rStatus.m_ctime.GetTime() == 0) rStatus.m_ctime = rStatus.m_mtime;
+  if (rStatus.m_atime.GetTime() == 0) rStatus.m_atime = rStatus.m_mtime;
+}
+
 FILETIME FileSecondsToTime(time_t t) {
   ULONGLONG v = (ULONGLONG)((LONGLONG)t * 10000000LL + 116444736000000000LL);
   FILETIME ft;
@@ -220,13 +233,7 @@ BOOL CFile::GetStatus(CFileStatus& rStatus) const {
   if (m_hFile == hFileNull) return FALSE;
   BY_HANDLE_FILE_INFORMATION info;
   if (!::GetFileInformationByHandle(m_hFile, &info)) return FALSE;
-  rStatus.m_size = (LONG)info.nFileSizeLow;
-  rStatus.m_attribute = (BYTE)info.dwFileAttributes;
-  rStatus.m_ctime = CTime(FileTimeToSeconds(info.ftCreationTime));
-  rStatus.m_atime = CTime(FileTimeToSeconds(info.ftLastAccessTime));
-  rStatus.m_mtime = CTime(FileTimeToSeconds(info.ftLastWriteTime));
-  if (rStatus.m_ctime.GetTime() == 0) rStatus.m_ctime = rStatus.m_mtime;
-  if (rStatus.m_atime.GetTime() == 0) rStatus.m_atime = rStatus.m_mtime;
+  FileStatusFrom(info, rStatus);
   return TRUE;
 }
 
@@ -239,13 +246,7 @@ BOOL PASCAL CFile::GetStatus(LPCTSTR lpszFileName, CFileStatus& rStatus) {
     rStatus.m_szFullName[0] = '\0';
     return FALSE;
   }
-  rStatus.m_size = (LONG)data.nFileSizeLow;
-  rStatus.m_attribute = (BYTE)data.dwFileAttributes;
-  rStatus.m_mtime = CTime(FileTimeToSeconds(data.ftLastWriteTime));
-  rStatus.m_ctime = CTime(FileTimeToSeconds(data.ftCreationTime));
-  rStatus.m_atime = CTime(FileTimeToSeconds(data.ftLastAccessTime));
-  if (rStatus.m_ctime.GetTime() == 0) rStatus.m_ctime = rStatus.m_mtime;
-  if (rStatus.m_atime.GetTime() == 0) rStatus.m_atime = rStatus.m_mtime;
+  FileStatusFrom(data, rStatus);
   return TRUE;
 }
 
