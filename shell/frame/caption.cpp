@@ -1,0 +1,99 @@
+// Main window caption and status field (see caption.h).
+#include "caption.h"
+
+#include <algorithm>
+
+namespace atrium::TitleBar {
+namespace {
+
+bool g_tbRepaint = false;
+
+std::string TbBound(std::string s) {
+  if (s.size() > 259) s.resize(259);
+  return s;
+}
+
+}  // namespace
+
+std::string CaptionText(const CaptionInput& in) {
+  std::string text = TbBound(in.product);
+  if (!in.debugMode) {
+    if (!in.projectOpen) return text;
+    text += " - " + TbBound(in.projectName) + ".prj";
+    text += in.projectDebug ? " (Debug)" : " (Release)";
+    return TbBound(text);
+  }
+  std::string name = in.program;
+  size_t slash = name.find_last_of("\\/:");
+  if (slash != std::string::npos) name = name.substr(slash + 1);
+  size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos) name = name.substr(0, dot);
+  text += " - " + TbBound(name);
+  if (!name.empty()) text += in.targetType == 24 ? ".class" : in.targetType == 25 ? ".html" : ".exe";
+  text += " <debugging>";
+  if (!in.stateText.empty()) text += " [" + TbBound(in.stateText) + "]";
+  return TbBound(text);
+}
+
+RECT StatusRect(int windowWidth, bool newLook) {
+  const int box = GetSystemMetrics(SM_CXSIZE);
+  const int bx = GetSystemMetrics(SM_CXBORDER), by = GetSystemMetrics(SM_CYBORDER);
+  const int reserved = newLook ? 3 * box + 1 : box;
+  RECT r;
+  r.left = box + bx + 1 + (newLook ? 2 : 0);
+  r.top = by + (newLook ? 2 : 0);
+  r.right = r.left + (windowWidth + 1 - 2 * bx - box - reserved) - 4;
+  r.bottom = r.top + GetSystemMetrics(SM_CYCAPTION) - 2;
+  return r;
+}
+
+COLORREF StatusColor(int index) {
+  switch (index) {
+    case 1:
+      return RGB(0, 0, 255);
+    case 2:
+      return RGB(255, 0, 0);
+    default:
+      return RGB(128, 128, 128);
+  }
+}
+
+void Init() { g_tbRepaint = false; }
+
+bool Update(HWND mainWindow, const CaptionInput& in, bool force) {
+  if (!force && !g_tbRepaint) return false;
+  if (mainWindow) SetWindowTextA(mainWindow, CaptionText(in).c_str());
+  g_tbRepaint = false;
+  return true;
+}
+
+void PaintStatus(HWND mainWindow, const char* text, int bound, int colorIndex, bool newLook) {
+  if (!mainWindow) return;
+  RECT wr;
+  GetWindowRect(mainWindow, &wr);
+  RECT r = StatusRect(wr.right - wr.left, newLook);
+  if (HDC dc = GetWindowDC(mainWindow)) {
+    HRGN clip = CreateRectRgn(r.left, r.top, r.right, r.bottom);
+    SelectClipRgn(dc, clip);
+    COLORREF color = StatusColor(colorIndex);
+    HBRUSH brush = CreateSolidBrush(color);
+    FillRect(dc, &r, brush);
+    DeleteObject(brush);
+    SetBkColor(dc, color);
+    SetTextColor(dc, RGB(255, 255, 255));
+    int n = 0;
+    while (text && text[n] && n < bound) ++n;
+    SIZE size{};
+    GetTextExtentPoint32A(dc, text ? text : "", n, &size);
+    int y = r.top + std::max(0, (static_cast<int>(r.bottom - r.top) - static_cast<int>(size.cy)) / 2);
+    TextOutA(dc, r.left + 2, y, text ? text : "", n);
+    SelectClipRgn(dc, nullptr);
+    DeleteObject(clip);
+    ReleaseDC(mainWindow, dc);
+  }
+  g_tbRepaint = true;
+}
+
+bool RepaintPending() { return g_tbRepaint; }
+
+}  // namespace atrium::TitleBar

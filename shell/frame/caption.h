@@ -1,0 +1,36 @@
+// The main window's caption (product, project and configuration, or the program being debugged
+// with the debugger's state) and the status field painted into the caption bar.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace atrium::TitleBar {
+
+struct CaptionInput {
+  std::string product;  // the product caption (19 characters at most)
+  bool debugMode = false;
+  bool projectOpen = false;
+  std::string projectName;
+  bool projectDebug = true;  // the project's debug configuration is current
+  std::string program;  // the loaded program's path ("" when none)
+  int targetType = 0;  // 24 Java application, 25 Java applet
+  std::string stateText;  // "run", "break", ... or ""
+};
+
+// The caption text for the state (each part bounded to 259 characters).
+std::string CaptionText(const CaptionInput& in);
+
+// The status field's rectangle in window coordinates of a main window `windowWidth` wide.
+RECT StatusRect(int windowWidth, bool newLook);
+// The status colours: 0 grey, 1 blue, 2 red.
+COLORREF StatusColor(int index);
+
+// The caption-repaint flag: set when a status field was painted, cleared by a caption update.
+void Init();
+bool Update(HWND mainWindow, const CaptionInput& in, bool force);
+void PaintStatus(HWND mainWindow, const char* text, int bound, int colorIndex, bool newLook);
+bool RepaintPending();
+
+}  // namespace atrium::TitleBar

@@ -1,0 +1,65 @@
+// The environment's top-level windows owned by the main window: the stack of modal states that
+// disables them while a dialog runs, the floating toolboxes' topmost band, cascade and tile over
+// the main window's free client area, first placement, next and previous window.
+#pragma once
+
+#include <windows.h>
+
+#include <vector>
+
+namespace atrium::ChildWin {
+
+constexpr int kDefaultCoord = -31321;
+
+// ---- Geometry ----
+// The cells of n windows tiled over the area (by columns or by rows); none for n = 0.
+std::vector<RECT> TileRects(const RECT& area, int n, bool byColumns);
+
+struct CascadeState {
+  int step = 0;
+  int width = 0, height = 0;
+  int xSteps = 0, ySteps = 0, xLeft = 0, yLeft = 0;
+  int x = 0, y = 0, left = 0, top = 0;
+};
+CascadeState CascadeStart(const RECT& area, int step);
+// The next cascade rectangle (left, top, right, bottom); the state moves one step.
+RECT CascadeNext(CascadeState& s);
+
+// ---- The windows of the environment ----
+// Set when the main window is created: empties the modal stack, the toolbox state and the
+// maximise tracking and computes the cascade state. `freeClientRect` answers the screen area the
+// docks leave (null: the work area below the main window).
+void Init(HWND mainWindow, void (*freeClientRect)(RECT*));
+HWND MainWindow();
+void FreeClientRect(RECT* out);
+// The four toolbox windows and whether one floats (the toolbox module tells).
+void SetToolboxes(const HWND windows[4], bool (*isFloating)(HWND));
+
+// This thread's top-level windows owned by the main window plus the toolbar windows, in the
+// order of the thread's window list from the bottom up (the reverse of the enumeration).
+std::vector<HWND> Collect();
+bool IsToolbar(HWND window);
+
+// ---- Modal states ----
+void BeginModal(HWND window);
+void BeginModalEx(HWND window, bool topmost, bool toolboxFlag);
+void EndModal();
+bool InModal();
+bool IsDisabledByModal(HWND window);
+bool ModalWindow(HWND* out);
+bool OutermostModalWindow(HWND* out);
+
+// ---- Floating toolboxes ----
+void SetToolboxesTopmost(bool on);
+void OnAppActivate(bool active);
+bool ToolboxesTopmost();
+
+// ---- Window menu ----
+void Cascade();
+void Tile(bool byColumns);
+void ShowPlaced(HWND window, int show);
+void CloseAll();
+void NextAndPrevious(HWND window, HWND* next, HWND* previous);
+HWND TopWindow();
+
+}  // namespace atrium::ChildWin

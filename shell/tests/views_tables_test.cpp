@@ -1,0 +1,703 @@
+// The view and frame services without windows: command-id to code tables with their conditions,
+// menu-state rules, checksums, view text, scroll-bar choice and recentring, work area and centring,
+// tile and cascade, caption texts, toolbox records, button layout and dock geometry.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "caption.h"
+#include "childwin.h"
+#include "menustate.h"
+#include "scrolling.h"
+#include "toolbox_layout.h"
+#include "valuesum.h"
+#include "viewcmds.h"
+#include "viewcmdtable.h"
+#include "viewtext.h"
+#include "workarea.h"
+
+namespace {
+
+using namespace atrium;
+using ViewCmds::Action;
+
+ViewCmds::Conditions Stopped(bool live = true) {
+  ViewCmds::Conditions c;
+  c.programLoaded = c.commandMode = c.debugMode = true;
+  c.kindLive = live;
+  return c;
+}
+
+// ---- Command tables ----
+
+struct CodeRow {
+  int kind;
+  UINT id;
+  int code, javaCode;
+};
+
+TEST(ViewCommandTables, EveryIdMapsToItsCode) {
+  const CodeRow rows[] = {
+      {kKindAssembly, 15001, 118, 118}, {kKindAssembly, 15201, 125, 125}, {kKindAssembly, 15102, 123, 123},
+      {kKindBreakpoint, 19001, 162, 162}, {kKindBreakpoint, 19108, 171, 171}, {kKindCall, 13102, 94, 94},
+      {kKindCall, 13005, 91, 91}, {kKindData, 12001, 55, 55}, {kKindData, 12403, 85, 85},
+      {kKindData, 12213, 79, 79}, {kKindInspector, 12504, 58, 237}, {kKindInspector, 12505, 59, 238},
+      {kKindInspector, 12506, 60, 239}, {kKindInspector, 12601, 67, 235}, {kKindInspector, 12603, 69, 236},
+      {kKindInspector, 12712, 86, 86}, {kKindWatch, 19702, 177, 177}, {kKindWatch, 19501, 172, 172},
+  };
+  for (const CodeRow& r : rows) {
+    EXPECT_EQ(ViewCmds::CodeFor(r.kind, r.id, false), r.code) << r.kind << "/" << r.id;
+    EXPECT_EQ(ViewCmds::CodeFor(r.kind, r.id, true), r.javaCode) << r.kind << "/" << r.id;
+    EXPECT_TRUE(ViewCmds::InRange(r.kind, r.id));
+  }
+  // An id of another kind is not in the table; the ranges include their bounds.
+  EXPECT_EQ(ViewCmds::CodeFor(kKindCall, 12001, false), -1);
+  EXPECT_TRUE(ViewCmds::InRange(kKindInspector, 12854));
+  EXPECT_FALSE(ViewCmds::InRange(kKindInspector, 12855));
+  EXPECT_TRUE(ViewCmds::InRange(kKindAssembly, 15302));
+  EXPECT_FALSE(ViewCmds::InRange(kKindBreakpoint, 19110));
+  // Double clicks.
+  EXPECT_EQ(ViewCmds::DoubleClickCode(kKindAssembly, false), 0);
+  EXPECT_EQ(ViewCmds::DoubleClickCode(kKindCall, false), 90);
+  EXPECT_EQ(ViewCmds::DoubleClickCode(kKindInspector, true), 237);
+  EXPECT_EQ(ViewCmds::RightDoubleClickCode(kKindData, false), 59);
+  EXPECT_EQ(ViewCmds::RightDoubleClickCode(kKindWatch, false), -1);
+}
+
+struct RouteCase {
+  const char* what;
+  int kind;
+  UINT id;
+  ViewCmds::Conditions c;
+  Action action;
+  int code;
+};
+
+TEST(ViewCommandTables, ConditionsDecideWhatRuns) {
+  ViewCmds::Conditions running = Stopped();
+  running.commandMode = false;
+  ViewCmds::Conditions editing = Stopped();
+  editing.debugMode = false;
+  ViewCmds::Conditions notLive = Stopped(false);
+  ViewCmds::Conditions java = Stopped();
+  java.javaBrowse = true;
+  const RouteCase cases[] = {
+      {"clear breakpoint while running", kKindBreakpoint, 19101, running, Action::PassOn, -1},
+      {"clear breakpoint when stopped", kKindBreakpoint, 19101, Stopped(), Action::Run, 164},
+      {"set breakpoint needs no live view", kKindBreakpoint, 19106, notLive, Action::Run, 169},
+      {"clear breakpoint needs a live view", kKindBreakpoint, 19101, notLive, Action::PassOn, -1},
+      {"data Next in editing mode", kKindData, 12303, editing, Action::Run, 82},
+      {"data Modify in editing mode", kKindData, 12206, editing, Action::Swallow, -1},
+      {"data browsing code outside debugging", kKindData, 12008, editing, Action::Run, 62},
+      {"data find runs without a live view", kKindData, 12301, notLive, Action::Run, 80},
+      {"data child needs a live view", kKindData, 12004, notLive, Action::PassOn, -1},
+      {"data Modify while Java browsing", kKindData, 12206, java, Action::Swallow, -1},
+      {"data New while Java browsing", kKindData, 12212, java, Action::Swallow, -1},
+      {"data evaluate goes to the main window", kKindData, 400, Stopped(), Action::ToMainWindow, -1},
+      {"data evaluate outside debugging", kKindData, 404, editing, Action::PassOn, -1},
+      {"inspector child while Java browsing", kKindInspector, 12504, java, Action::Run, 237},
+      {"inspector child", kKindInspector, 12504, Stopped(), Action::Run, 58},
+      {"inspector needs a live view", kKindInspector, 12504, notLive, Action::PassOn, -1},
+      {"assembly needs debugging mode", kKindAssembly, 15103, editing, Action::PassOn, -1},
+      {"assembly in debugging mode", kKindAssembly, 15103, Stopped(), Action::Run, 122},
+      {"watch radio needs no live view", kKindWatch, 19702, notLive, Action::RadioThenRun, 177},
+      {"watch clear needs a live view", kKindWatch, 19602, notLive, Action::PassOn, -1},
+      {"id of no table", kKindCall, 999, Stopped(), Action::PassOn, -1},
+  };
+  for (const RouteCase& rc : cases) {
+    ViewCmds::Outcome o = ViewCmds::Route(rc.kind, rc.id, rc.c);
+    EXPECT_EQ(o.action, rc.action) << rc.what;
+    if (rc.code >= 0) EXPECT_EQ(o.code, rc.code) << rc.what;
+  }
+  EXPECT_EQ(ViewCmds::RouteDoubleClick(kKindAssembly, false, editing).action, Action::PassOn);
+  EXPECT_EQ(ViewCmds::RouteDoubleClick(kKindData, true, Stopped()).code, 59);
+}
+
+TEST(ViewCommandTables, ExecuteRunsThenFlushesAndMovesTheRadioCheck) {
+  HMENU menu = CreateMenu();
+  for (UINT id = 19701; id <= 19703; ++id) AppendMenuA(menu, MF_STRING, id, "x");
+  CheckMenuItem(menu, 19701, MF_BYCOMMAND | MF_CHECKED);
+  ViewCmdTable::Clear();
+  ViewCmds::Outcome o = ViewCmds::Route(kKindWatch, 19702, Stopped());
+  EXPECT_TRUE(ViewCmds::Execute(o, 19702, menu, nullptr));
+  EXPECT_EQ(GetMenuState(menu, 19701, MF_BYCOMMAND) & MF_CHECKED, 0u);
+  EXPECT_NE(GetMenuState(menu, 19702, MF_BYCOMMAND) & MF_CHECKED, 0u);
+  EXPECT_EQ(GetMenuState(menu, 19703, MF_BYCOMMAND) & MF_CHECKED, 0u);
+  EXPECT_EQ(ViewCmdTable::Journal(), std::vector<int>{177});
+  EXPECT_EQ(ViewMgr::FlushCount(), 1);
+  // A swallowed command runs nothing and is still taken; a passed-on one is not.
+  EXPECT_TRUE(ViewCmds::Execute({Action::Swallow, -1}, 12206, nullptr, nullptr));
+  EXPECT_FALSE(ViewCmds::Execute({Action::PassOn, -1}, 12206, nullptr, nullptr));
+  EXPECT_EQ(ViewCmdTable::Journal().size(), 1u);
+  DestroyMenu(menu);
+}
+
+TEST(ViewCommandTables, EnablersFollowModeAndProject) {
+  auto state = [](const ViewCmds::EnablerState& s, UINT id) {
+    for (auto& [i, on] : s.items)
+      if (i == id) return on ? 1 : 0;
+    return -1;
+  };
+  ViewCmds::EnablerContext c;
+  c.on = true;
+  c.debugMode = true;
+  c.projectOpen = true;
+  c.javaProject = true;  // a Java project in the C and C++ edition restricts
+  auto bp = ViewCmds::Enabler(kKindBreakpoint, c);
+  EXPECT_EQ(state(bp, 19001), 1);
+  EXPECT_EQ(state(bp, 19002), 0);
+  EXPECT_EQ(state(bp, 19106), 1);
+  c.on = false;
+  bp = ViewCmds::Enabler(kKindBreakpoint, c);
+  EXPECT_EQ(state(bp, 19101), 1);  // always
+  EXPECT_EQ(state(bp, 19107), 0);
+  c.on = true;
+  auto data = ViewCmds::Enabler(kKindData, c);
+  EXPECT_EQ(state(data, 12004), 1);  // shown
+  EXPECT_EQ(state(data, 12210), 0);  // restricted
+  ASSERT_EQ(data.popups.size(), 7u);
+  EXPECT_TRUE(data.popups[1].second);
+  EXPECT_FALSE(data.popups[0].second);
+  c.debugMode = false;
+  auto insp = ViewCmds::Enabler(kKindInspector, c);
+  EXPECT_EQ(state(insp, 12504), 1);
+  EXPECT_EQ(state(insp, 12712), 0);
+  EXPECT_EQ(state(insp, 12851), 0);
+}
+
+// ---- Menu states ----
+
+bool StateOf(const MenuState::StateList& s, UINT id) {
+  bool on = false, found = false;
+  for (auto& [i, v] : s)
+    if (i == id) on = v, found = true;
+  EXPECT_TRUE(found) << id;
+  return on;
+}
+
+TEST(MenuStates, EditionsProjectsAndRunning) {
+  MenuState::Context cpp;
+  MenuState::Context java;
+  java.cppEdition = false;
+  java.javaEdition = true;
+  EXPECT_TRUE(StateOf(MenuState::DebugCommands(cpp, false), 101));
+  EXPECT_FALSE(StateOf(MenuState::DebugCommands(java, false), 101));
+  EXPECT_TRUE(StateOf(MenuState::EditCommands(cpp), 101));
+  EXPECT_FALSE(StateOf(MenuState::EditCommands(java), 101));
+  java.projectOpen = true;
+  EXPECT_TRUE(StateOf(MenuState::EditCommands(java), 101));
+
+  EXPECT_FALSE(StateOf(MenuState::Running(cpp, false), 1650));
+  EXPECT_TRUE(StateOf(MenuState::Running(cpp, true), 1650));
+  EXPECT_TRUE(StateOf(MenuState::Running(cpp, false), 316));
+  EXPECT_FALSE(StateOf(MenuState::Running(cpp, false), MenuState::kSysClose));
+  EXPECT_FALSE(StateOf(MenuState::DebugCommands(cpp, true), 316));
+  // The window target idle (T) greys 311 and 711 while running is over.
+  MenuState::Context target = cpp;
+  target.windowTargetInUse = true;
+  EXPECT_FALSE(StateOf(MenuState::Running(target, true), 311));
+  EXPECT_TRUE(StateOf(MenuState::Running(cpp, true), 311));
+  EXPECT_FALSE(StateOf(MenuState::DebugCommands(target, true), 711));
+  target.targetState = 2;
+  EXPECT_FALSE(StateOf(MenuState::DebugCommands(target, true), 310));
+  // A Java project in the C and C++ edition.
+  MenuState::Context jp = cpp;
+  jp.projectOpen = jp.javaProject = true;
+  EXPECT_FALSE(StateOf(MenuState::Running(jp, true), 310));
+  EXPECT_TRUE(StateOf(MenuState::EditCommands(jp), 304));
+  EXPECT_FALSE(StateOf(MenuState::EditCommands(cpp), 304));
+  // Granularity after the edit commands.
+  EXPECT_TRUE(StateOf(MenuState::EditCommands(cpp), 716));
+  EXPECT_FALSE(StateOf(MenuState::EditCommands(cpp), 714));
+}
+
+TEST(MenuStates, ProjectItemsByType) {
+  MenuState::Context c;
+  EXPECT_EQ(MenuState::ProjectItemsState(c), 0);
+  c.cppEdition = false;
+  EXPECT_EQ(MenuState::ProjectItemsState(c), 4);
+  c.projectOpen = true;
+  c.projectType = 24;
+  EXPECT_EQ(MenuState::ProjectItemsState(c), 2);
+  c.projectType = 25;
+  EXPECT_EQ(MenuState::ProjectItemsState(c), 3);
+  c.projectType = 1;
+  EXPECT_EQ(MenuState::ProjectItemsState(c), 1);
+  EXPECT_EQ(MenuState::ProjectItems(2, false), (MenuState::StateList{{258, true}, {6100, false}}));
+  EXPECT_EQ(MenuState::ProjectItems(2, true), (MenuState::StateList{{258, true}, {6100, true}}));
+  EXPECT_EQ(MenuState::ProjectItems(4, true), (MenuState::StateList{{258, false}, {6100, false}}));
+}
+
+TEST(MenuStates, TrimmingAndApplyingTheMainMenu) {
+  HMENU menu = CreateMenu();
+  HMENU debug = CreatePopupMenu();
+  AppendMenuA(debug, MF_STRING, 101, "Start");
+  AppendMenuA(debug, MF_STRING, 310, "Animate");
+  AppendMenuA(debug, MF_STRING, 1650, "Exit");
+  AppendMenuA(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(debug), "&Debug");
+  HMENU help = CreatePopupMenu();
+  for (UINT i = 0; i < 9; ++i) AppendMenuA(help, MF_STRING, 600 + i, "h");
+  AppendMenuA(help, MF_STRING, 610, "java");
+  AppendMenuA(help, MF_STRING, 108, "&About...");
+  AppendMenuA(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(help), "&Help");
+  MenuState::Context cpp;
+  MenuState::TrimForEdition(menu, cpp, "Workbench");
+  char text[64] = {};
+  GetMenuStringA(menu, 108, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "&About Workbench...");
+  EXPECT_EQ(GetMenuState(menu, 610, MF_BYCOMMAND), static_cast<UINT>(-1));
+  EXPECT_EQ(GetMenuState(menu, 607, MF_BYCOMMAND), static_cast<UINT>(-1));  // position 7 of Help
+  EXPECT_EQ(MenuState::AboutText(std::string(89, 'x')), "");
+  EXPECT_EQ(MenuState::AboutText(std::string(88, 'x')).size(), 88u + 10u);
+
+  MenuState::Apply(nullptr, menu, MenuState::Running(cpp, false));
+  EXPECT_NE(GetMenuState(menu, 1650, MF_BYCOMMAND) & MF_GRAYED, 0u);
+  MenuState::Apply(nullptr, menu, MenuState::Running(cpp, true));
+  EXPECT_EQ(GetMenuState(menu, 1650, MF_BYCOMMAND) & MF_GRAYED, 0u);
+
+  MenuState::Context java;
+  java.cppEdition = false;
+  java.javaEdition = true;
+  MenuState::TrimDebugger(menu, java);
+  EXPECT_EQ(GetMenuState(menu, 310, MF_BYCOMMAND), static_cast<UINT>(-1));
+  EXPECT_NE(GetMenuState(menu, 101, MF_BYCOMMAND), static_cast<UINT>(-1));
+  DestroyMenu(menu);
+}
+
+// ---- Checksums and view text ----
+
+TEST(ValueChecksums, KnownValuesAndTargetReads) {
+  const BYTE zero[1] = {0};
+  EXPECT_EQ(ValueSum::OfBytes(zero, 1), 0x92923838u);
+  const BYTE a[4] = {1, 2, 3, 4}, b[4] = {1, 2, 3, 5};
+  EXPECT_NE(ValueSum::OfBytes(a, 4), ValueSum::OfBytes(b, 4));
+  // Order matters: the carry and rotation make a permutation differ.
+  const BYTE c[4] = {4, 3, 2, 1};
+  EXPECT_NE(ValueSum::OfBytes(a, 4), ValueSum::OfBytes(c, 4));
+  const uint32_t sum = ValueSum::OfBytes(a, 4);
+  uint32_t copy = sum;
+  uint32_t extended = ValueSum::Extend(copy, b);
+  EXPECT_EQ(copy, sum);
+  EXPECT_NE(extended, sum);
+  EXPECT_NE(extended, ValueSum::OfBytes(b, 4));
+
+  bool readable = true;
+  static int reads;
+  reads = 0;
+  auto reader = [](uint32_t address, BYTE* out, uint16_t n) {
+    ++reads;
+    if (address >= 0x1000) return false;
+    for (uint16_t i = 0; i < n; ++i) out[i] = static_cast<BYTE>(i + 1);
+    return true;
+  };
+  EXPECT_EQ(ValueSum::OfTarget(0x10, 0, readable, nullptr, reader), 0u);
+  EXPECT_TRUE(readable);
+  EXPECT_EQ(reads, 0);
+  EXPECT_EQ(ValueSum::OfTarget(0x10, 4, readable, nullptr, reader), sum);
+  EXPECT_TRUE(readable);
+  EXPECT_EQ(ValueSum::OfTarget(0x2000, 4, readable, nullptr, reader), 0u);
+  EXPECT_FALSE(readable);
+  EXPECT_EQ(ValueSum::OfTarget(0x2000, 4, readable, b, reader), ValueSum::OfBytes(b, 4));
+  EXPECT_TRUE(readable);
+}
+
+TEST(ViewTextOutput, TabsAndTheLineLimit) {
+  ViewText::LineContext ctx;
+  ctx.firstTabColumn = 4;
+  ctx.tabWidth = 8;
+  for (char ch : std::string("ab\tc\td")) ViewText::PutChar(ctx, ch);
+  EXPECT_STREQ(ctx.line, "ab  c       d");  // to the first tab column 4, then to 12
+  ViewText::LineContext full;
+  for (int i = 0; i < 300; ++i) ViewText::PutChar(full, static_cast<char>('a' + i % 26));
+  EXPECT_EQ(full.length, 255);
+  EXPECT_EQ(full.line[254], static_cast<char>('a' + 299 % 26));  // the last slot takes each further one
+  EXPECT_EQ(full.line[255], '\0');
+  ViewText::LineContext tab;
+  tab.tabWidth = 8;
+  for (int i = 0; i < 250; ++i) ViewText::PutChar(tab, 'x');
+  ViewText::PutChar(tab, '\t');  // would reach column 256
+  EXPECT_EQ(tab.length, 250);
+}
+
+// ---- Scrolling ----
+
+TEST(ViewScrolling, BarChoiceOrder) {
+  ViewScroll::TextModel m;
+  m.charWidth = 8;
+  m.lineHeight = 16;
+  const int top = ViewScroll::TextTop(16);
+  EXPECT_EQ(top, 53);
+  // Client 400 x 300: text 388 wide (48 columns), 241 high (15 lines).
+  m.lineCount = 10;
+  m.longestLine = 20;
+  auto b = ViewScroll::ChooseBars(m, 400, 300, top, 16, 16);
+  EXPECT_FALSE(b.vertical);
+  EXPECT_FALSE(b.horizontal);
+  m.lineCount = 40;
+  b = ViewScroll::ChooseBars(m, 400, 300, top, 16, 16);
+  EXPECT_TRUE(b.vertical);
+  EXPECT_FALSE(b.horizontal);
+  EXPECT_EQ(b.textWidth, 372);
+  m.lineCount = 10;
+  m.longestLine = 100;
+  b = ViewScroll::ChooseBars(m, 400, 300, top, 16, 16);
+  EXPECT_FALSE(b.vertical);
+  EXPECT_TRUE(b.horizontal);
+  EXPECT_EQ(b.textHeight, 241 - 16);
+  m.lineCount = 40;
+  b = ViewScroll::ChooseBars(m, 400, 300, top, 16, 16);
+  EXPECT_TRUE(b.vertical && b.horizontal);
+  // Lines that fit only without the horizontal bar: the horizontal bar brings the vertical one.
+  m.lineCount = 15;
+  m.longestLine = 100;
+  b = ViewScroll::ChooseBars(m, 400, 300, top, 16, 16);
+  EXPECT_TRUE(b.vertical && b.horizontal);
+  // A view without ranges shows none.
+  m.hasRanges = false;
+  b = ViewScroll::ChooseBars(m, 400, 300, top, 16, 16);
+  EXPECT_FALSE(b.vertical || b.horizontal);
+}
+
+TEST(ViewScrolling, MovesKeysAndRecentring) {
+  EXPECT_EQ(ViewScroll::ScrollTo(SB_THUMBTRACK, 500, 3, 40, 10), 40);
+  EXPECT_EQ(ViewScroll::ScrollTo(SB_LINEUP, 0, 1, 40, 10), 1);
+  EXPECT_EQ(ViewScroll::ScrollTo(SB_PAGEDOWN, 0, 3, 40, 9), 12);
+  EXPECT_EQ(ViewScroll::ScrollTo(SB_THUMBPOSITION, 9, 3, 40, 9), 3);
+  EXPECT_EQ(ViewScroll::ShownLines(160, 3, 16), 9);  // page down in 10 lines minus the descent
+
+  auto up = ViewScroll::LineUp(5, 5, 15);  // on the top line: scroll and move with it
+  EXPECT_TRUE(up.moves);
+  EXPECT_EQ(up.scroll, -1);
+  EXPECT_EQ(up.newLine, 4);
+  EXPECT_FALSE(ViewScroll::LineUp(1, 1, 15).moves);
+  EXPECT_EQ(ViewScroll::LineUp(20, 5, 15).newLine, 15);
+  EXPECT_FALSE(ViewScroll::LineDown(30, 20, 30, 30, false).moves);  // the last line of the text
+  auto down = ViewScroll::LineDown(15, 5, 15, 30, false);
+  EXPECT_EQ(down.scroll, 1);
+  EXPECT_EQ(down.newLine, 16);
+  EXPECT_EQ(ViewScroll::LineDown(3, 5, 15, 30, false).newLine, 5);
+  EXPECT_EQ(ViewScroll::LineDown(7, 5, 15, 30, true).scroll, 1);
+
+  EXPECT_EQ(ViewScroll::RecentredTopLine(100, 200, 21), 91);
+  EXPECT_EQ(ViewScroll::RecentredTopLine(5, 200, 21), 1);
+  EXPECT_EQ(ViewScroll::RecentredTopLine(195, 200, 21), 180);
+  EXPECT_EQ(ViewScroll::RecentredTopLine(50, 200, 1), 50);
+  EXPECT_EQ(ViewScroll::RecentredTopLine(50, 20, 21), 1);
+  EXPECT_EQ(ViewScroll::LastShownLine(200, 91, 336, 16), 111);
+  EXPECT_EQ(ViewScroll::LastShownLine(200, 91, 10, 16), 91);
+}
+
+// ---- Work area and centring ----
+
+TEST(WorkArea, TaskBarAndOfficeBar) {
+  const RECT desk{0, 0, 1024, 768};
+  struct Case {
+    const char* what;
+    RECT bar;
+    RECT expect;
+  } cases[] = {
+      {"bottom", {0, 740, 1024, 768}, {0, 0, 1024, 740}},
+      {"left", {0, 0, 60, 768}, {60, 0, 1024, 768}},
+      {"top", {0, 0, 1024, 30}, {0, 30, 1024, 768}},
+      {"right", {960, 0, 1024, 768}, {0, 0, 960, 768}},
+  };
+  for (const Case& c : cases) {
+    RECT r = Frame::ComputeWorkArea(desk, &c.bar, nullptr);
+    EXPECT_TRUE(EqualRect(&r, &c.expect)) << c.what << " " << r.left << "," << r.top << "," << r.right << ","
+                                          << r.bottom;
+  }
+  RECT mom{991, 0, 1024, 768};  // 33 wide on the right
+  RECT r = Frame::ComputeWorkArea(desk, nullptr, &mom);
+  EXPECT_EQ(r.right, 991);
+  RECT other{990, 0, 1024, 768};  // 34 wide: not counted
+  r = Frame::ComputeWorkArea(desk, nullptr, &other);
+  EXPECT_EQ(r.right, 1024);
+}
+
+TEST(WorkArea, CentringOnTheMainWindowOrTheScreen) {
+  RECT bar{0, 0, 1024, 60};  // the narrow main window
+  RECT r = Frame::CenterOnRect(bar, 1024, 768, 300, 200);
+  EXPECT_EQ(r.left, 362);
+  EXPECT_EQ(r.top, 284);
+  EXPECT_EQ(r.right, 661);
+  EXPECT_EQ(r.bottom, 483);
+  RECT big{100, 100, 900, 700};
+  r = Frame::CenterOnRect(big, 1024, 768, 300, 201);
+  EXPECT_EQ(r.left, 100 + 501 / 2);
+  EXPECT_EQ(r.top, 100 + 400 / 2);
+  r = Frame::CenterOnRect(big, 1024, 200, 300, 100);  // a screen at most 200 high
+  EXPECT_EQ(r.top, 50);
+}
+
+// ---- Tile and cascade ----
+
+TEST(ChildWindowGeometry, TileByColumnsAndRows) {
+  const RECT area{0, 100, 600, 700};
+  auto five = ChildWin::TileRects(area, 5, true);
+  ASSERT_EQ(five.size(), 5u);
+  std::map<LONG, int> columns;
+  for (const RECT& r : five) columns[r.left]++;
+  EXPECT_EQ(columns, (std::map<LONG, int>{{0, 2}, {300, 3}}));
+  EXPECT_EQ(five[1].bottom, 700);
+  EXPECT_EQ(five[4].top, 100 + 400);
+  auto ten = ChildWin::TileRects(area, 10, false);
+  std::map<LONG, int> rows;
+  for (const RECT& r : ten) rows[r.top]++;
+  EXPECT_EQ(rows, (std::map<LONG, int>{{100, 3}, {300, 3}, {500, 4}}));
+  EXPECT_EQ(ten[9].right, 600);
+  auto one = ChildWin::TileRects(area, 1, true);
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_TRUE(EqualRect(&one[0], &area));
+  auto three = ChildWin::TileRects(area, 3, true);
+  for (const RECT& r : three) EXPECT_EQ(r.left, 0);
+  EXPECT_TRUE(ChildWin::TileRects(area, 0, true).empty());
+}
+
+TEST(ChildWindowGeometry, CascadeWraps) {
+  const RECT area{0, 50, 300, 150};  // only a few steps high
+  ChildWin::CascadeState s = ChildWin::CascadeStart(area, 18);
+  EXPECT_EQ(s.width, 200 + 100 % 18);
+  EXPECT_EQ(s.height, 66 + 34 % 18);
+  EXPECT_EQ(s.ySteps, (100 - s.height) / 18);
+  std::vector<RECT> got;
+  for (int i = 0; i < 20; ++i) got.push_back(ChildWin::CascadeNext(s));
+  EXPECT_EQ(got[0].left, 0);
+  EXPECT_EQ(got[0].top, 50);
+  EXPECT_EQ(got[1].top, 68);
+  // y wraps after its steps, independently of x.
+  EXPECT_EQ(got[s.ySteps + 1].top, 50);
+  EXPECT_EQ(got[s.xSteps + 1].left, 0);
+  for (const RECT& r : got) {
+    EXPECT_LE(r.right, area.right);
+    EXPECT_LE(r.bottom, area.bottom);
+  }
+}
+
+// ---- Caption ----
+
+TEST(Caption, ProjectProgramAndState) {
+  TitleBar::CaptionInput in;
+  in.product = "Workbench";
+  EXPECT_EQ(TitleBar::CaptionText(in), "Workbench");
+  in.projectOpen = true;
+  in.projectName = "demo";
+  EXPECT_EQ(TitleBar::CaptionText(in), "Workbench - demo.prj (Debug)");
+  in.projectDebug = false;
+  EXPECT_EQ(TitleBar::CaptionText(in), "Workbench - demo.prj (Release)");
+  in.debugMode = true;
+  in.program = "C:\\work\\app.exe";
+  in.targetType = 25;
+  EXPECT_EQ(TitleBar::CaptionText(in), "Workbench - app.html <debugging>");
+  in.targetType = 1;
+  in.stateText = "break";
+  EXPECT_EQ(TitleBar::CaptionText(in), "Workbench - app.exe <debugging> [break]");
+  in.program.clear();
+  in.stateText.clear();
+  EXPECT_EQ(TitleBar::CaptionText(in), "Workbench -  <debugging>");
+}
+
+// ---- Toolbox records and layout ----
+
+TEST(ToolboxRecords, PlacementBytesAndSizes) {
+  Toolbox::ToolboxPlacement p{};
+  p.left = -5;
+  p.top = 300;
+  p.width = 120;
+  p.height = 40;
+  p.invisible = 1;
+  p.dockable = 1;
+  p.dock = Toolbox::DockBottom;
+  p.captionHeight = 17;
+  p.buttonSize = 2;
+  p.floatingTop = 0x1234;
+  p.buttonVisible[0] = 1;
+  p.buttonVisible[19] = 1;
+  p.sameInEveryWorkspace = 1;
+  BYTE bytes[72];
+  Toolbox::WritePlacement(p, bytes);
+  EXPECT_EQ(bytes[0], 0xFB);
+  EXPECT_EQ(bytes[1], 0xFF);
+  EXPECT_EQ(bytes[2], 0x2C);
+  EXPECT_EQ(bytes[3], 0x01);
+  EXPECT_EQ(bytes[8], 1);
+  EXPECT_EQ(bytes[22], 1);
+  EXPECT_EQ(bytes[24], 1);
+  EXPECT_EQ(bytes[28], 17);
+  EXPECT_EQ(bytes[36], 2);
+  EXPECT_EQ(bytes[48], 0x34);
+  EXPECT_EQ(bytes[49], 0x12);
+  EXPECT_EQ(bytes[50], 1);
+  EXPECT_EQ(bytes[69], 1);
+  EXPECT_EQ(bytes[70], 1);
+  Toolbox::ToolboxPlacement back = Toolbox::ReadPlacement(bytes);
+  EXPECT_EQ(back.left, -5);
+  EXPECT_EQ(back.floatingTop, 0x1234);
+  EXPECT_EQ(back.dock, Toolbox::DockBottom);
+
+  EXPECT_EQ(Toolbox::SizeOf(1, false).width, 24);
+  EXPECT_EQ(Toolbox::SizeOf(2, true).labelHeight, 22);
+  EXPECT_EQ(Toolbox::BitmapName(0, 'u', "restar"), "SURESTAR");
+  EXPECT_EQ(Toolbox::BitmapName(2, 'm', "src"), "LMSRC");
+  Toolbox::ToolboxPlacement q{};
+  q.width = 64;
+  q.height = 48;
+  q.buttonSize = 0;
+  Toolbox::ChangeButtonSize(q, 2, false);
+  EXPECT_EQ(q.width, 64 * 34 / 16);
+  EXPECT_EQ(q.height, 48 * 34 / 16);
+  EXPECT_EQ(q.buttonWidth, 34);
+}
+
+Toolbox::LayoutInput Buttons(std::initializer_list<std::pair<bool, bool>> spec) {
+  Toolbox::LayoutInput in;
+  in.caption = 1;
+  in.margin = 1;
+  in.buttonHeight = 16;
+  in.buttonWidth = 16;
+  for (auto [visible, brk] : spec) in.buttons.push_back({visible, brk});
+  return in;
+}
+
+TEST(ToolboxLayout, GroupsRowsAndSplits) {
+  // Two groups of three and two: 3 x 15 + 1 = 46 wide, gap 4, then 31.
+  auto in = Buttons({{true, false}, {true, false}, {true, true}, {true, false}, {true, true}});
+  RECT r{100, 200, 400, 240};
+  auto out = Toolbox::LayoutButtons(in, r);
+  const int inset = 7;
+  EXPECT_EQ(out.positions[0].x, 100 + inset);
+  EXPECT_EQ(out.positions[1].x, 100 + inset + 15);  // 1-pixel overlap
+  EXPECT_EQ(out.positions[3].x, 100 + inset + 46 + 4);
+  EXPECT_EQ(out.positions[0].y, 200 + 1 + 4);
+  EXPECT_EQ(out.rect.right, 100 + inset + 46 + 4 + 31 + inset);
+  EXPECT_EQ(out.rect.bottom, 205 + 16 + 5);
+  // A narrower box puts the second group on a new row h + 3 below.
+  RECT narrow{100, 200, 100 + 2 * inset + 50, 240};
+  out = Toolbox::LayoutButtons(in, narrow);
+  EXPECT_EQ(out.positions[3].y, 205 + 19);
+  EXPECT_EQ(out.positions[3].x, 100 + inset);
+  // A group wider than an empty row is split over touching rows (h - 1 apart), and the next
+  // group starts a new row.
+  auto wide = Buttons({{true, false}, {true, false}, {true, false}, {true, true}, {true, true}});
+  RECT two{100, 200, 100 + 2 * inset + 31, 240};  // room for two buttons
+  out = Toolbox::LayoutButtons(wide, two);
+  EXPECT_EQ(out.positions[1].y, 205);
+  EXPECT_EQ(out.positions[2].y, 205 + 15);
+  EXPECT_EQ(out.positions[2].x, 100 + inset);
+  EXPECT_EQ(out.positions[3].y, 205 + 15);
+  EXPECT_EQ(out.positions[4].y, 205 + 15 + 19);
+  // No visible button: the width stays and the height is the minimum.
+  auto none = Buttons({{false, false}, {false, true}});
+  RECT keep{10, 10, 210, 300};
+  out = Toolbox::LayoutButtons(none, keep);
+  EXPECT_EQ(out.rect.right, 210);
+  EXPECT_EQ(out.rect.bottom - out.rect.top, 16 + 1 + 5 + 4);
+  // A hidden group joins the next one: no gap between them.
+  auto hidden = Buttons({{true, true}, {false, true}, {true, true}});
+  out = Toolbox::LayoutButtons(hidden, RECT{0, 0, 300, 40});
+  EXPECT_EQ(out.positions[2].x, inset + 16 + 4);
+}
+
+TEST(ToolboxLayout, FitKeepsTheHeightAtTheNarrowestWidth) {
+  auto in = Buttons({{true, false}, {true, false}, {true, false}, {true, true}});
+  // Tall enough for two rows of two.
+  RECT r{0, 0, 0, 2 * 16 - 1 + 1 + 4 + 5};
+  auto fit = Toolbox::FitRect(in, false, r);
+  EXPECT_EQ(fit.positions[2].y, fit.positions[0].y + 15);
+  EXPECT_EQ(fit.rect.right, 7 + 31 + 7);
+  // One row height keeps all four in one row.
+  RECT one{0, 0, 0, 16 + 1 + 4 + 5};
+  fit = Toolbox::FitRect(in, false, one);
+  EXPECT_EQ(fit.positions[3].y, fit.positions[0].y);
+}
+
+// ---- Docks ----
+
+class Docks : public ::testing::Test {
+ protected:
+  void SetUp() override { docks.Init(mainRect, work); }
+  RECT Box(int left, int top, int width = 100) const {
+    int depth = Toolbox::DockSet::DockedDepth(Toolbox::DockTop, Toolbox::SizeOf(0, false), false);
+    return RECT{left, top, left + width, top + depth};
+  }
+  int depth() const { return Toolbox::DockSet::DockedDepth(Toolbox::DockTop, Toolbox::SizeOf(0, false), false); }
+  RECT mainRect{0, 0, 1024, 60};
+  RECT work{0, 0, 1024, 740};
+  Toolbox::DockSet docks;
+};
+
+TEST_F(Docks, JoinAtEightNewRowAtNine) {
+  ASSERT_TRUE(docks.Attach(Toolbox::DockTop, 1, Box(0, 60)));
+  EXPECT_EQ(docks.dock(Toolbox::DockTop).extent.bottom, 60 + depth());
+  ASSERT_TRUE(docks.Attach(Toolbox::DockTop, 2, Box(300, 60 - 8)));
+  RECT s;
+  ASSERT_TRUE(docks.SlotOf(2, &s));
+  EXPECT_EQ(s.top, 60);
+  ASSERT_TRUE(docks.Attach(Toolbox::DockTop, 3, Box(500, 60 - 9)));
+  ASSERT_TRUE(docks.SlotOf(3, &s));
+  EXPECT_EQ(s.top, 60);
+  ASSERT_TRUE(docks.SlotOf(1, &s));
+  EXPECT_EQ(s.top, 60 + depth());  // pushed into the second row
+  EXPECT_EQ(docks.dock(Toolbox::DockTop).extent.bottom, 60 + 2 * depth());
+  // The side docks shrink to stay between the top and bottom docks.
+  EXPECT_EQ(docks.dock(Toolbox::DockLeft).extent.top, 60 + 2 * depth());
+  RECT free = docks.FreeClientRect();
+  EXPECT_EQ(free.top, 60 + 2 * depth());
+}
+
+TEST_F(Docks, OverlapsPulledBackAndWrapped) {
+  ASSERT_TRUE(docks.Attach(Toolbox::DockTop, 1, Box(0, 60, 400)));
+  ASSERT_TRUE(docks.Attach(Toolbox::DockTop, 2, Box(200, 60, 400)));  // overlaps the first
+  RECT a, b;
+  docks.SlotOf(1, &a);
+  docks.SlotOf(2, &b);
+  EXPECT_GE(b.left, a.right);
+  ASSERT_TRUE(docks.Attach(Toolbox::DockTop, 3, Box(1000, 60, 400)));  // past the right edge
+  RECT c;
+  docks.SlotOf(3, &c);
+  RECT x;
+  EXPECT_FALSE(IntersectRect(&x, &c, &a) || IntersectRect(&x, &c, &b));
+  EXPECT_LE(c.right, 1024 + 0);
+}
+
+TEST_F(Docks, NoNinthToolboxAndTheBottomDockGrowsUpward) {
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(docks.Attach(Toolbox::DockBottom, i + 1, Box(i * 120, 740 - depth())));
+  EXPECT_FALSE(docks.Attach(Toolbox::DockBottom, 9, Box(0, 740 - depth())));
+  const Toolbox::Dock& d = docks.dock(Toolbox::DockBottom);
+  EXPECT_EQ(d.count, 8);
+  EXPECT_EQ(d.extent.bottom, 740);
+  // Eight 100-wide boxes fit one row of 1024: the dock is one row deep, upward from the bottom.
+  EXPECT_EQ(d.extent.top, 740 - depth());
+  docks.Init(mainRect, work);
+  ASSERT_TRUE(docks.Attach(Toolbox::DockBottom, 1, Box(0, 700)));
+  ASSERT_TRUE(docks.Attach(Toolbox::DockBottom, 2, Box(0, 740 - depth() - 20)));  // a second row above
+  const Toolbox::Dock& d2 = docks.dock(Toolbox::DockBottom);
+  EXPECT_EQ(d2.extent.bottom, 740);
+  EXPECT_EQ(d2.extent.top, 740 - 2 * depth());
+  EXPECT_EQ(docks.dock(Toolbox::DockLeft).extent.bottom, 740 - 2 * depth());
+  // Detaching the last toolbox gives the dock its default extent again.
+  docks.Detach(1);
+  docks.Detach(2);
+  EXPECT_EQ(docks.dock(Toolbox::DockBottom).extent.top, 739);
+  EXPECT_EQ(docks.DockOf(1), Toolbox::DockNone);
+}
+
+TEST_F(Docks, RightDockKeepsItsOuterEdgeAndFindsDocks) {
+  int across = Toolbox::DockSet::DockedDepth(Toolbox::DockRight, Toolbox::SizeOf(0, false), false);
+  ASSERT_TRUE(docks.Attach(Toolbox::DockRight, 1, RECT{1000, 100, 1000 + across, 300}));
+  const Toolbox::Dock& d = docks.dock(Toolbox::DockRight);
+  EXPECT_EQ(d.extent.right, 1024);
+  EXPECT_EQ(d.extent.left, 1024 - across);
+  RECT s;
+  docks.SlotOf(1, &s);
+  EXPECT_EQ(s.right, 1024);
+  EXPECT_EQ(docks.FindDockAt(RECT{1010, 400, 1030, 420}, Toolbox::DockNone), Toolbox::DockRight);
+  EXPECT_EQ(docks.FindDockAt(RECT{500, 400, 520, 420}, Toolbox::DockNone), Toolbox::DockNone);
+  EXPECT_EQ(docks.FindDockAt(RECT{0, 55, 30, 65}, Toolbox::DockNone), Toolbox::DockTop);
+  EXPECT_EQ(docks.FreeClientRect().right, 1024 - across + 1);
+}
+
+}  // namespace

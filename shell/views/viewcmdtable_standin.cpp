@@ -1,0 +1,28 @@
+// Stand-in for the debugger's view command table and the view manager's flush: records what the
+// shell asks for (see viewcmdtable.h). Replaced by the debugger's own without touching the shell.
+#include "viewcmdtable.h"
+
+#include "atrium/standin.h"
+
+namespace atrium {
+namespace {
+std::vector<int> g_viewCmdJournal;
+int g_viewFlushCount = 0;
+}  // namespace
+
+void ViewCmdTable::Run(int code) {
+  g_viewCmdJournal.push_back(code);
+  standin::Log("viewcmd", "run %d", code);
+}
+const std::vector<int>& ViewCmdTable::Journal() { return g_viewCmdJournal; }
+void ViewCmdTable::Clear() {
+  g_viewCmdJournal.clear();
+  g_viewFlushCount = 0;
+}
+
+void ViewMgr::FlushAndUpdate() {
+  ++g_viewFlushCount;
+  standin::Log("viewmgr", "FlushAndUpdate");
+}
+int ViewMgr::FlushCount() { return g_viewFlushCount; }
+}  // namespace atrium
