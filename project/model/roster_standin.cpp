@@ -1,6 +1,7 @@
-// Stand-in for the project manager `roster`, until the project model and the project window are
-// built. It has the project manager's exports that the main program uses and answers them as
-// their contract says, records each call (atrium/standin.h) and lets a test choose answers:
+// Stand-in part of the project manager `roster`: the start-up, project-window and parser entry
+// points the main program uses, until the project lifecycle and the project window are built (the
+// option model, option file and switches are real, in src/). It answers them as their contract
+// says, records each call (atrium/standin.h) and lets a test choose answers:
 //   roster.INITPROJECTDLL, roster.INITPROJECTAFTERPARENTCREATE, roster.PILVOPARSECANCELLED,
 //   roster.ISJAVAPROJECT, roster.FILTERPROJECTDLLMSG.msg (takes every message of that number),
 //   roster.PROCESSPROJECTDLLIDLE.more (wants idle time while the count is below it).
@@ -12,14 +13,12 @@
 #include "atrium/hostrec.h"
 #include "atrium/standin.h"
 #include "roster.h"
+#include "roster_options.h"
 
 namespace {
 
 constexpr char kRosterLib[] = "roster";
 atrium::PROJECTHOSTINFO* g_host = nullptr;
-unsigned char g_options[2048];
-std::string g_exePath;
-std::string g_programName;
 std::string g_classPathSaved;
 bool g_classPathSet = false;
 
@@ -33,28 +32,13 @@ void CopyOut(char* out, const std::string& text) {
 
 void GETPROJECTNAME(char* out) { CopyOut(out, ""); }
 const char* GETPROJECTDIRECTORY(void) { return ""; }
-int GETPROJECTTYPE(void) { return static_cast<int>(RAns("GETPROJECTTYPE", 0)); }
 BOOL ISJAVAPROJECT(void) { return RAns("ISJAVAPROJECT", 0) != 0; }
 BOOL useJavaMenus(void) { return RAns("useJavaMenus", 0) != 0; }
-const void* GETPROJECTALLOPTIONS(void) {
-  DWORD word = static_cast<DWORD>(RAns("GETPROJECTALLOPTIONS.word", 0));
-  std::memcpy(g_options + kProjectOptionWordOffset, &word, sizeof word);
-  return g_options;
-}
 int ISWRITABLEOPTIONS(int) { return 1; }
-const char* GETEXECUTABLEPATH(void) { return g_exePath.c_str(); }
-void SETEXECUTABLEPATH(const char* path) { g_exePath = path ? std::string(path).substr(0, 260) : ""; }
-void GETPROGRAMNAME(char* out) { CopyOut(out, g_programName); }
-void SETPROGRAMNAME(const char* name) { g_programName = name ? name : ""; }
 void GETDLLNAME(char* out) { CopyOut(out, ""); }
 BOOL GETFIRSTSELECTEDFILENODE(char* out) {
   CopyOut(out, "");
   return FALSE;
-}
-int EXTCMPI(const char* path, const char* ext) {
-  if (!path || !ext) return 1;
-  std::size_t n = std::strlen(path), m = std::strlen(ext);
-  return n >= m && lstrcmpiA(path + n - m, ext) == 0 ? 0 : 1;
 }
 int CHDRIVEANDDIR(const char* path) {
   atrium::standin::Log(kRosterLib, "CHDRIVEANDDIR \"%s\"", path ? path : "");
@@ -90,11 +74,15 @@ int INITPROJECTDLL(atrium::PROJECTHOSTINFO* record) {
   if (atrium::standin::Lookup(kRosterLib, "INITPROJECTDLL", forced)) return static_cast<int>(forced);
   if (!ok) return 0;
   g_host = record;
+  char dir[260];
+  if (record->pfnGetDefaultOptionsDir && record->pfnGetDefaultOptionsDir(reinterpret_cast<intptr_t>(dir), 0, 0, 0, 0))
+    roster::SetDefaultOptionDirectory(dir);
   return 1;
 }
 int INITPROJECTAFTERPARENTCREATE(HWND hwnd) {
   atrium::standin::Log(kRosterLib, "INITPROJECTAFTERPARENTCREATE window=%s", hwnd ? "main" : "0");
   if (g_host) g_host->hwndMain = hwnd;
+  roster::SetMainWindow(hwnd);
   long forced;
   if (atrium::standin::Lookup(kRosterLib, "INITPROJECTAFTERPARENTCREATE", forced)) return static_cast<int>(forced);
   return hwnd ? 1 : 0;

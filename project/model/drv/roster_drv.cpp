@@ -1,0 +1,350 @@
+// roster-drv: drives the project manager's exports from commands on stdin, one per line, and
+// prints results, message boxes and status texts on stdout. Boxes are answered from the script
+// ("ANSWER <id>" queues the answer of the next box; without one a box takes its first button).
+//
+//   SETPROJECTOPTIONS <type> <set>      ALTERPROJECTOPTIONS <type> <set>     UPDATEVARIABLEOPTIONS
+//   SETCURRENTOPTIONINDEX <i>           GET <member>   SET <member> <value>   TEXT <offset> [text]
+//   COMPOSE <kind>                      ADDDEFINE <text>   REMOVEDEFINE <name>
+//   REMOVEDEFINESTR <name> <text>       SAVEPROJECTOPTIONS [path]   READOPTIONS <path>
+//   DEFAULTDIR <dir>  INITPROJECTOPTIONS  LOADPROJECTOPTIONS <path>  ISOPTIONFILE <path>
+//   SNAPSHOT / COMPARE (both slots byte for byte and the current set's address)
+//   FILEOPTS <name> (a per-file record in the current set)   LISTFILEOPTS
+//   DLL <name> ... (the debugger's DLL list through SETDEBUGGINGOPTIONS)   MENU   ANSWER <id>
+//   EXISTS <path>   POSTED (the WM_COMMANDs posted to the main window)   # comment
+#include <windows.h>
+
+#include <pf/crt.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fileopts_standin.h"
+#include "roster.h"
+#include "roster_options.h"
+
+namespace drv {
+
+std::deque<int> g_answers;
+
+int Box(const char* text, const char* caption, UINT type) {
+  int answer;
+  if (!g_answers.empty()) {
+    answer = g_answers.front();
+    g_answers.pop_front();
+  } else {
+    UINT buttons = type & MB_TYPEMASK;
+    answer = buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? IDYES : buttons == MB_RETRYCANCEL ? IDRETRY : IDOK;
+  }
+  std::printf("box \"%s\" \"%s\" 0x%x -> %d\n", caption, text, static_cast<unsigned>(type), answer);
+  return answer;
+}
+
+void Status(const char* text, int level) { std::printf("status %d: %s\n", level, text); }
+
+enum Kind { U32, I32, U16, TXT, U8 };
+struct Member {
+  const char* name;
+  std::size_t offset;
+  Kind kind;
+  std::size_t size;
+};
+#define M(n, path, k) {n, offsetof(tagALL_OPT, path), k, sizeof(tagALL_OPT::path)}
+const Member kMembers[] = {
+    {"sourceFlags", offsetof(tagALL_OPT, source.sourceFlags), U32, 4},
+    {"prototypeMode", offsetof(tagALL_OPT, source.prototypeMode), I32, 4},
+    {"charBehavior", offsetof(tagALL_OPT, source.charBehavior), I32, 4},
+    {"intlCharSet", offsetof(tagALL_OPT, source.intlCharSet), I32, 4},
+    {"modelFlags", offsetof(tagALL_OPT, model.modelFlags), U32, 4},
+    {"memoryModel", offsetof(tagALL_OPT, model.memoryModel), I32, 4},
+    {"optimizeFlags", offsetof(tagALL_OPT, optimize.optimizeFlags), U32, 4},
+    {"optimizeMode", offsetof(tagALL_OPT, optimize.optimizeMode), I32, 4},
+    {"prologMode", offsetof(tagALL_OPT, prolog.prologMode), I32, 4},
+    {"prologGeneration", offsetof(tagALL_OPT, prolog.prologGeneration), I32, 4},
+    {"prologStyle", offsetof(tagALL_OPT, prolog.prologStyle), I32, 4},
+    {"prologFlags", offsetof(tagALL_OPT, prolog.prologFlags), U32, 4},
+    {"outputFlags", offsetof(tagALL_OPT, output.outputFlags), U32, 4},
+    {"verboseLevel", offsetof(tagALL_OPT, output.verboseLevel), I32, 4},
+    {"warningMode", offsetof(tagALL_OPT, output.warningMode), I32, 4},
+    {"debugInfo", offsetof(tagALL_OPT, debug.debugInfo), I32, 4},
+    {"debugFlags", offsetof(tagALL_OPT, debug.debugFlags), U32, 4},
+    {"browseInfo", offsetof(tagALL_OPT, browseInfo), I32, 4},
+    {"linkFlags", offsetof(tagALL_OPT, link.linkFlags), U32, 4},
+    {"stackSize", offsetof(tagALL_OPT, link.stackSize), TXT, 14},
+    {"baseAddress", offsetof(tagALL_OPT, link.baseAddress), TXT, 14},
+    {"exeVersion", offsetof(tagALL_OPT, link.exeVersion), TXT, 14},
+    {"segmentAlign", offsetof(tagALL_OPT, link.segmentAlign), TXT, 14},
+    {"linkFlags2", offsetof(tagALL_OPT, link.linkFlags2), U32, 4},
+    {"implibPageSize", offsetof(tagALL_OPT, link.implibPageSize), U16, 2},
+    {"entryPoint", offsetof(tagALL_OPT, link.entryPoint), TXT, 32},
+    {"javaFlags", offsetof(tagALL_OPT, java.javaFlags), U32, 4},
+    {"javaStack", offsetof(tagALL_OPT, java.javaStack), TXT, 14},
+    {"dataSegFlags", offsetof(tagALL_OPT, def.dataSegFlags), U32, 4},
+    {"codeSegFlags", offsetof(tagALL_OPT, def.codeSegFlags), U32, 4},
+    {"dataInstance", offsetof(tagALL_OPT, def.dataInstance), I32, 4},
+    {"heapSize", offsetof(tagALL_OPT, def.heapSize), TXT, 14},
+    {"makeMode", offsetof(tagALL_OPT, make.makeMode), I32, 4},
+    {"makeFlags", offsetof(tagALL_OPT, make.makeFlags), U32, 4},
+    {"remotePassword", offsetof(tagALL_OPT, make.remotePassword), TXT, 20},
+    {"rcFlags", offsetof(tagALL_OPT, rc.rcFlags), U32, 4},
+    {"rcLanguage", offsetof(tagALL_OPT, rc.rcLanguage), U16, 2},
+    {"dbgDisplay", offsetof(tagALL_OPT, debugger.dbgDisplay), I32, 4},
+    {"dbgConnection", offsetof(tagALL_OPT, debugger.dbgConnection), I32, 4},
+    {"dbgBaud", offsetof(tagALL_OPT, debugger.dbgBaud), I32, 4},
+    {"dbgPort", offsetof(tagALL_OPT, debugger.dbgPort), I32, 4},
+    {"dbgDllMode", offsetof(tagALL_OPT, debugger.dbgDllMode), I32, 4},
+    {"vcsLinear", offsetof(tagALL_OPT, vcsLinear), I32, 4},
+    {"vcsFlags", offsetof(tagALL_OPT, vcsFlags), U32, 4},
+    {"targetType", offsetof(tagALL_OPT, targetType), I32, 4},
+    {"autoParse", offsetof(tagALL_OPT, autoParse), I32, 4},
+    {"libFlags", offsetof(tagALL_OPT, lib.libFlags), U32, 4},
+    {"libPageSize", offsetof(tagALL_OPT, lib.libPageSize), U32, 4},
+    {"isDebugSet", offsetof(tagALL_OPT, isDebugSet), U16, 2},
+    {"libraryFlags", offsetof(tagALL_OPT, libraryFlags), U32, 4},
+    {"warningMask", offsetof(tagALL_OPT, warningMask), U32, 4},
+    {"codeFlags", offsetof(tagALL_OPT, codeGen.codeFlags), U32, 4},
+    {"targetCpu", offsetof(tagALL_OPT, codeGen.targetCpu), I32, 4},
+    {"structAlign", offsetof(tagALL_OPT, codeGen.structAlign), I32, 4},
+    {"libraryRefs", offsetof(tagALL_OPT, codeGen.libraryRefs), U32, 4},
+    {"parseSystemFiles", offsetof(tagALL_OPT, parseSystemFiles), I32, 4},
+    {"charSet", offsetof(tagALL_OPT, charSet), U16, 2},
+    {"projectFlags", offsetof(tagALL_OPT, project.projectFlags), U32, 4},
+};
+#undef M
+
+const Member* Find(const std::string& name) {
+  for (const Member& m : kMembers)
+    if (name == m.name) return &m;
+  return nullptr;
+}
+
+std::string Rest(std::istringstream& in) {
+  std::string rest;
+  std::getline(in, rest);
+  while (!rest.empty() && rest.front() == ' ') rest.erase(0, 1);
+  return rest;
+}
+
+void Get(const std::string& name) {
+  if (name == "defines") {
+    std::printf("defines = \"%s\"\n", GETPROJECTALLVAROPTIONS()->Text(varopt::kDefines));
+    return;
+  }
+  const Member* m = Find(name);
+  if (!m) {
+    std::printf("error: unknown member %s\n", name.c_str());
+    return;
+  }
+  const unsigned char* p = static_cast<const unsigned char*>(GETPROJECTALLOPTIONS()) + m->offset;
+  switch (m->kind) {
+    case U32: { uint32_t v; std::memcpy(&v, p, 4); std::printf("%s = 0x%X\n", m->name, v); break; }
+    case I32: { int32_t v; std::memcpy(&v, p, 4); std::printf("%s = %d\n", m->name, v); break; }
+    case U16: { uint16_t v; std::memcpy(&v, p, 2); std::printf("%s = %u\n", m->name, v); break; }
+    case U8: std::printf("%s = %u\n", m->name, *p); break;
+    case TXT: std::printf("%s = \"%.*s\"\n", m->name, static_cast<int>(strnlen(reinterpret_cast<const char*>(p), m->size)), reinterpret_cast<const char*>(p)); break;
+  }
+}
+
+void Set(const std::string& name, const std::string& value) {
+  const Member* m = Find(name);
+  if (!m) {
+    std::printf("error: unknown member %s\n", name.c_str());
+    return;
+  }
+  unsigned char* p = const_cast<unsigned char*>(static_cast<const unsigned char*>(GETPROJECTALLOPTIONS())) + m->offset;
+  long v = std::strtol(value.c_str(), nullptr, 0);
+  switch (m->kind) {
+    case U32: case I32: { int32_t x = static_cast<int32_t>(v); std::memcpy(p, &x, 4); break; }
+    case U16: { uint16_t x = static_cast<uint16_t>(v); std::memcpy(p, &x, 2); break; }
+    case U8: *p = static_cast<unsigned char>(v); break;
+    case TXT: roster::CopyField(reinterpret_cast<char*>(p), m->size, value.c_str()); break;
+  }
+}
+
+std::vector<unsigned char> Snapshot() {
+  tagOPTION_SETS& s = roster::Options();
+  std::vector<unsigned char> out;
+  for (auto& slot : s.slot) {
+    const unsigned char* a = reinterpret_cast<const unsigned char*>(&slot.opt);
+    out.insert(out.end(), a, a + sizeof slot.opt);
+    out.insert(out.end(), slot.var.body, slot.var.body + varopt::kBodySize);
+  }
+  return out;
+}
+
+HMENU g_menu = nullptr;
+HWND g_main = nullptr;
+
+void MakeMainWindow() {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "RosterDrvMain";
+  RegisterClassA(&wc);
+  g_menu = CreateMenu();
+  HMENU sub = CreatePopupMenu();
+  AppendMenuA(sub, MF_STRING, 6050, "E&xecute Program\tCtrl+F5");
+  AppendMenuA(sub, MF_STRING, 6100, "Ar&guments...");
+  AppendMenuA(sub, MF_STRING, 101, "Start/Restart &Debugging\tF4");
+  AppendMenuA(sub, MF_STRING, 7425, "&Target...");
+  AppendMenuA(g_menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), "&Project");
+  g_main = CreateWindowA("RosterDrvMain", "roster-drv", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, g_menu, wc.hInstance, nullptr);
+  roster::SetMainWindow(g_main);
+}
+
+void Menu() {
+  for (UINT id : {6050u, 6100u, 101u, 7425u}) {
+    UINT st = GetMenuState(g_menu, id, MF_BYCOMMAND);
+    std::printf("menu %u %s\n", id, (st & MF_GRAYED) ? "grayed" : "enabled");
+  }
+}
+
+void Posted() {
+  MSG msg;
+  while (PeekMessageA(&msg, g_main, WM_COMMAND, WM_COMMAND, PM_REMOVE))
+    std::printf("posted WM_COMMAND %u\n", static_cast<unsigned>(LOWORD(msg.wParam)));
+}
+
+}  // namespace drv
+
+int main() {
+  roster::SetBoxHook(drv::Box);
+  roster::SetStatusHook(drv::Status);
+  drv::MakeMainWindow();
+  std::vector<unsigned char> snap;
+  const void* snapAddress = nullptr;
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    std::printf("> %s\n", line.c_str());
+    std::istringstream in(line);
+    std::string cmd;
+    in >> cmd;
+    if (cmd == "SETPROJECTOPTIONS" || cmd == "ALTERPROJECTOPTIONS") {
+      int t = 0, i = 0;
+      in >> t >> i;
+      if (cmd == "SETPROJECTOPTIONS")
+        SETPROJECTOPTIONS(t, i);
+      else
+        ALTERPROJECTOPTIONS(t, i);
+    } else if (cmd == "UPDATEVARIABLEOPTIONS") {
+      UPDATEVARIABLEOPTIONS();
+    } else if (cmd == "SETCURRENTOPTIONINDEX") {
+      int i = 0;
+      in >> i;
+      std::printf("previous %d\n", SETCURRENTOPTIONINDEX(i));
+    } else if (cmd == "GET") {
+      std::string n;
+      while (in >> n) drv::Get(n);
+    } else if (cmd == "SET") {
+      std::string n;
+      in >> n;
+      drv::Set(n, drv::Rest(in));
+    } else if (cmd == "TEXT") {
+      int off = 0;
+      in >> off;
+      std::string rest = drv::Rest(in);
+      tagALL_VAROPT* v = GETPROJECTALLVAROPTIONS();
+      if (!varopt::FieldAt(off)) {
+        std::printf("error: no text field at %d\n", off);
+      } else {
+        if (!rest.empty()) v->SetText(off, rest == "\"\"" ? "" : rest.c_str());
+        std::printf("text %d = \"%s\"\n", off, v->Text(off));
+      }
+    } else if (cmd == "COMPOSE") {
+      int k = 0;
+      in >> k;
+      static char buffer[8192];
+      ComposeCommandLine(k, buffer);
+      std::printf("compose %d = \"%s\"\n", k, buffer);
+    } else if (cmd == "ADDDEFINE") {
+      ADDGIVENDEFINE(GETPROJECTALLVAROPTIONS(), drv::Rest(in).c_str());
+      drv::Get("defines");
+    } else if (cmd == "REMOVEDEFINE") {
+      std::string n;
+      in >> n;
+      std::printf("removed %d\n", REMOVEGIVENDEFINE(GETPROJECTALLVAROPTIONS(), n.c_str()));
+      drv::Get("defines");
+    } else if (cmd == "REMOVEDEFINESTR") {
+      std::string n;
+      in >> n;
+      std::string text = drv::Rest(in);
+      std::vector<char> buf(text.begin(), text.end());
+      buf.push_back('\0');
+      int r = RemoveGivenDefineStr(buf.data(), n.c_str());
+      std::printf("removed %d \"%s\"\n", r, buf.data());
+    } else if (cmd == "SAVEPROJECTOPTIONS") {
+      std::string p = drv::Rest(in);
+      std::printf("result %d\n", SAVEPROJECTOPTIONS(p.empty() ? nullptr : p.c_str()));
+    } else if (cmd == "READOPTIONS") {
+      std::string p = drv::Rest(in);
+      FILE* f = pf_fopen(p.c_str(), "rb");
+      if (!f) {
+        std::printf("error: cannot open %s\n", p.c_str());
+      } else {
+        std::printf("result %d\n", roster::ReadOptionSets(f));
+        std::fclose(f);
+      }
+    } else if (cmd == "ISOPTIONFILE") {
+      std::printf("result %d\n", roster::IsOptionFile(drv::Rest(in).c_str()) ? 1 : 0);
+    } else if (cmd == "DEFAULTDIR") {
+      roster::SetDefaultOptionDirectory(drv::Rest(in).c_str());
+      std::printf("default file %s\n", roster::DefaultOptionPath());
+    } else if (cmd == "INITPROJECTOPTIONS") {
+      std::printf("result %d\n", INITPROJECTOPTIONS());
+    } else if (cmd == "LOADPROJECTOPTIONS") {
+      std::printf("result %d\n", LoadProjectOptions(drv::Rest(in).c_str()));
+    } else if (cmd == "EXISTS") {
+      std::string p = drv::Rest(in);
+      std::printf("%s %s\n", p.c_str(), GetFileAttributesA(p.c_str()) != INVALID_FILE_ATTRIBUTES ? "exists" : "missing");
+    } else if (cmd == "SNAPSHOT") {
+      snap = drv::Snapshot();
+      snapAddress = GETPROJECTALLOPTIONS();
+      std::printf("snapshot taken\n");
+    } else if (cmd == "COMPARE") {
+      std::printf("slots %s, current set %s\n", drv::Snapshot() == snap ? "identical" : "differ",
+                  GETPROJECTALLOPTIONS() == snapAddress ? "at the same address" : "moved");
+    } else if (cmd == "FILEOPTS") {
+      sFileLevelOptions* r = AddNewFileLevelOptionsStruct(drv::Rest(in).c_str());
+      if (r) r->number = 1;
+      std::printf("record %s\n", r ? r->fileName : "(none)");
+    } else if (cmd == "LISTFILEOPTS") {
+      for (sFileLevelOptions* r = *GETFILELEVELOPTIONSHEAD(); r; r = r->next)
+        std::printf("file \"%s\" number %d debugInfo %d defines \"%s\"\n", r->fileName, r->number, r->debug.debugInfo,
+                    r->textOptions->Text(varopt::kDefines));
+    } else if (cmd == "DLL") {
+      std::vector<unsigned char> list(4096, 0);
+      std::string n;
+      std::size_t at = 0;
+      while (in >> n && at + 130 <= list.size()) {
+        list[at] = 1;
+        list[at + 1] = static_cast<unsigned char>(n.size() + 1);
+        roster::CopyField(reinterpret_cast<char*>(&list[at + 2]), 128, n.c_str());
+        at += 130;
+      }
+      tagDEBUGGER_OPT block;
+      void* current = nullptr;
+      GETDEBUGGINGOPTIONS(&block, &current);
+      std::printf("result %d\n", SETDEBUGGINGOPTIONS(&block, list.data()));
+    } else if (cmd == "MENU") {
+      drv::Menu();
+    } else if (cmd == "POSTED") {
+      drv::Posted();
+    } else if (cmd == "ANSWER") {
+      int a = 0;
+      in >> a;
+      drv::g_answers.push_back(a);
+    } else {
+      std::printf("error: unknown command %s\n", cmd.c_str());
+    }
+    std::fflush(stdout);
+  }
+  return 0;
+}

@@ -1,0 +1,124 @@
+// What the project manager uses of its surroundings: message boxes with the product caption,
+// the project status line, the edition answers (from `crest`, by number), the main window and its
+// menu (through the frame painter's cpNCGetMenu when `bevel` is loaded), the project's update
+// marks and the user's own store of the build password.
+#include <windows.h>
+
+#include <pf/crt.h>
+
+#include <cstring>
+#include <string>
+
+#include "crest.h"
+#include "roster_options.h"
+
+namespace rosterhost {
+
+roster::BoxHook g_boxHook = nullptr;
+roster::StatusHook g_statusHook = nullptr;
+HWND g_main = nullptr;
+bool g_projectOpen = false;
+unsigned g_pendingUpdate = 0;
+std::string g_passwordCache;
+
+FARPROC CrestEntry(WORD ordinal) {
+  static HMODULE crest = LoadLibraryA("crest");
+  if (!crest) return nullptr;
+  return GetProcAddress(crest, MAKEINTRESOURCEA(ordinal));
+}
+
+int CrestAnswer(WORD ordinal, int fallback) {
+  auto fn = reinterpret_cast<CrestAnswerProc>(CrestEntry(ordinal));
+  return fn ? fn() : fallback;
+}
+
+std::string PasswordPath() {
+  char dir[MAX_PATH];
+  UINT n = GetWindowsDirectoryA(dir, sizeof dir);
+  if (n == 0 || n >= sizeof dir) return {};
+  return std::string(dir) + "\\BUILDPW.DAT";
+}
+
+}  // namespace rosterhost
+
+namespace roster {
+
+void SetBoxHook(BoxHook hook) { rosterhost::g_boxHook = hook; }
+void SetStatusHook(StatusHook hook) { rosterhost::g_statusHook = hook; }
+
+int ShowBox(const char* text, const char* caption, UINT type) {
+  if (rosterhost::g_boxHook) return rosterhost::g_boxHook(text, caption ? caption : ProductCaption(), type);
+  return MessageBoxA(rosterhost::g_main, text, caption ? caption : ProductCaption(), type);
+}
+
+void StatusText(const char* text, int level) {
+  if (rosterhost::g_statusHook) {
+    rosterhost::g_statusHook(text, level);
+    return;
+  }
+  OutputDebugStringA((std::string("roster status: ") + (text ? text : "")).c_str());
+}
+
+const char* ProductCaption() {
+  static std::string caption;
+  auto fn = reinterpret_cast<CrestCaptionProc>(rosterhost::CrestEntry(kCrestGetProductCaption));
+  caption = fn ? fn() : "Vantorixland C++";
+  return caption.c_str();
+}
+bool IsJavaEdition() { return rosterhost::CrestAnswer(kCrestIsJavaEdition, 0) != 0; }
+bool IsCppEdition() { return rosterhost::CrestAnswer(kCrestIsCppEdition, 1) != 0; }
+bool IsLimitedEdition() { return rosterhost::CrestAnswer(kCrestIsLimitedEdition, 0) != 0; }
+
+void SetMainWindow(HWND hwnd) { rosterhost::g_main = hwnd; }
+HWND MainWindow() { return rosterhost::g_main; }
+
+HMENU MainMenu() {
+  HWND main = rosterhost::g_main;
+  if (!main) return nullptr;
+  // The frame painter keeps the menu of a window whose caption and menu bar it paints itself;
+  // without that library the window's own menu is the main menu.
+  using NCGetMenuProc = HMENU (*)(HWND);
+  static HMODULE bevel = LoadLibraryA("bevel");
+  static auto ncGetMenu = bevel ? reinterpret_cast<NCGetMenuProc>(GetProcAddress(bevel, "cpNCGetMenu")) : nullptr;
+  if (ncGetMenu) {
+    if (HMENU m = ncGetMenu(main)) return m;
+  }
+  return GetMenu(main);
+}
+
+bool ProjectOpen() { return rosterhost::g_projectOpen; }
+void SetProjectOpen(bool open) { rosterhost::g_projectOpen = open; }
+void MarkProjectUpdate(unsigned bits) { rosterhost::g_pendingUpdate |= bits; }
+unsigned PendingUpdate() { return rosterhost::g_pendingUpdate; }
+void ClearPendingUpdate(unsigned bits) { rosterhost::g_pendingUpdate &= ~bits; }
+
+void CancelCurrentProjectFromOptions() { rosterhost::g_projectOpen = false; }
+
+bool StorePassword(const char* password) {
+  std::string path = rosterhost::PasswordPath();
+  if (path.empty()) return false;
+  rosterhost::g_passwordCache = password ? password : "";
+  // The Windows directory lives in the owner-only layer home, so the file is the user's alone.
+  std::string tmp = path + "~";
+  FILE* f = pf_fopen(tmp.c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(rosterhost::g_passwordCache.data(), 1, rosterhost::g_passwordCache.size(), f) == rosterhost::g_passwordCache.size();
+  if (std::fclose(f) != 0) ok = false;
+  if (ok) ok = MoveFileExA(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+  if (!ok) pf_remove(tmp.c_str());
+  return ok;
+}
+
+std::size_t PasswordLength() {
+  std::string path = rosterhost::PasswordPath();
+  FILE* f = path.empty() ? nullptr : pf_fopen(path.c_str(), "rb");
+  if (!f) return 0;
+  std::size_t n = 0;
+  char buf[64];
+  std::size_t k;
+  while ((k = std::fread(buf, 1, sizeof buf, f)) > 0) n += k;
+  std::fclose(f);
+  return n;
+}
+
+}  // namespace roster
