@@ -1,0 +1,329 @@
+// dbgcheck's commands (checkcmds.h):
+//   start TEXT            start a program ("/x prog a b"): stop code, image, command line
+//   go | step             run or single-step to the next stop
+//   regs                  registers of the current thread
+//   mem ADDR N            N bytes of memory
+//   poke ADDR HH ...      write bytes
+//   dlls                  the loaded DLLs, newest first
+//   threads               the thread table rebuilt from the program
+//   watch ADDR SIZE [read|write|rw|exec] [soft]   set a watchpoint; shows the debug registers
+//   unwatch ADDR          remove it
+//   watches               the watchpoints and whether they changed
+//   breakin               stop a running program from another thread (planted now when stopped)
+//   kill                  terminate the program and drain its events
+//   trace                 the trace buffer
+//   calls                 what the scripted back end was asked (and forgets it)
+//   status                the caption's status texts so far
+//   quit
+#include "checkcmds.h"
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dbg/kernel.h"
+#include "dbg/stores.h"
+#include "dbg/win32dbg.h"
+#include "dbglink.h"
+
+namespace dbgcheck {
+namespace {
+
+std::ostream* cc_out = nullptr;
+
+void CcLine(const std::string& s) {
+  Kernel::WriteString(int(s.size()) - 1, s.c_str());
+  Kernel::WriteLn();
+}
+std::string CcHex(uint32_t v, int digits = 8) {
+  char b[16];
+  snprintf(b, sizeof b, "0x%0*X", digits, v);
+  return b;
+}
+bool CcNum(const std::string& s, uint32_t* out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  unsigned long long v = strtoull(s.c_str(), &end, 0);
+  if (*end || v > 0xFFFFFFFFull) return false;
+  *out = uint32_t(v);
+  return true;
+}
+
+const char* CcStopName(int code) {
+  switch (code) {
+    case 0: return "started";
+    case -1: return "failed";
+    case -3: return "step";
+    case -4: return "breakpoint";
+    case -6: return "process ended";
+    case -7: return "exception";
+    case -8: return "DLL loaded";
+    case -11: return "trap";
+    case -14: return "watchpoint";
+    case -101: return "debug text";
+    case -104: return "DLL unloaded";
+    default: return "other";
+  }
+}
+
+struct CcSession {
+  Options opt;
+  bool loaded = false;
+  std::vector<std::string> statusSeen;
+
+  void AfterStop(const StopRec& rec) {
+    int code = rec.stopCode;
+    std::string line = "stop " + std::to_string(code) + " (" + CcStopName(code) + ")";
+    if (code != -6 && code != -1) line += " eip " + CcHex(rec.regs.eip) + " thread " + CcHex(rec.regs.threadKey, 0);
+    CcLine(line);
+    if (code == -7) CcLine("exception " + CcHex(Win32Dbg::LastExceptionCode()));
+    if (code == -8 && rec.regs.name) CcLine("dll " + std::string(rec.regs.name) + " at " + CcHex(rec.regs.imageAddress));
+    if (code == -101) {
+      LogView::AddDebugText();
+      CcLine("debug text: " + std::string(Win32Dbg::DebugText()));
+    }
+    if (code == -14) {
+      Watchpoints::MarkHits();
+      CcLine("dr6 " + CcHex(Win32Dbg::DebugStatus()));
+    }
+    if (code == -3 || code == -11) {
+      if (Watchpoints::CheckChanged()) CcLine("watched memory changed");
+    }
+    if (code == -6) {
+      loaded = false;
+      dbg::ProgramLoaded = false;
+      Threads::Clear();
+    } else if (loaded) {
+      Threads::Rebuild();
+    }
+  }
+
+  void ShowWatchRegs() {
+    const DebugRegBlock& b = Win32Dbg::KeptDebugRegs();
+    CcLine("debug registers: active " + std::to_string(b.active & 0xFF) + " dr0 " + CcHex(b.dr[0]) + " dr1 " +
+           CcHex(b.dr[1]) + " dr2 " + CcHex(b.dr[2]) + " dr3 " + CcHex(b.dr[3]) + " dr7 " + CcHex(b.dr7));
+  }
+
+  bool Command(const std::string& line) {
+    std::istringstream in(line);
+    std::string cmd;
+    in >> cmd;
+    std::vector<std::string> args;
+    for (std::string a; in >> a;) args.push_back(a);
+    if (cmd.empty() || cmd[0] == '#') return true;
+    if (opt.echo) CcLine("> " + line);
+    if (cmd == "start") {
+      std::string text = line.substr(line.find("start") + 5);
+      if (opt.script) w32dbg::UseScript(opt.script);
+      size_t before = DbgLink::Calls().size();
+      StopRec rec;
+      Win32Dbg::StartProgram(text.c_str(), &rec);
+      for (size_t i = before; i < DbgLink::Calls().size(); ++i) {
+        const std::string& c = DbgLink::Calls()[i];
+        if (c.rfind("status ", 0) == 0) CcLine("caption: " + c.substr(c.find(' ', 7) + 1));
+      }
+      CcLine("command line: " + Win32Dbg::LastCommandLine());
+      if (rec.stopCode != 0) {
+        CcLine("start failed (" + std::to_string(rec.stopCode) + ")");
+        return true;
+      }
+      CcLine("started: code 0 image " + CcHex(rec.imageAddress) + " path " + (rec.regs.name ? rec.regs.name : "") +
+             " eip " + CcHex(rec.regs.eip));
+      loaded = true;
+      dbg::ProgramLoaded = true;
+      dbg::TargetEnvKind = 3;
+      TargetMem::InstallWin32();
+      Threads::Clear();
+      Threads::Rebuild();
+      return true;
+    }
+    if (cmd == "quit") return false;
+    if (!loaded && cmd != "trace" && cmd != "calls" && cmd != "status" && cmd != "dlls") {
+      CcLine("-- error: no program");
+      return true;
+    }
+    if (cmd == "go" || cmd == "step") {
+      StopRec rec;
+      if (cmd == "go") {
+        Watchpoints::ApplyDebugRegisters(false);
+        Win32Dbg::GoAndReport(&rec);
+      } else {
+        Win32Dbg::StepAndReport(&rec);
+      }
+      AfterStop(rec);
+    } else if (cmd == "regs") {
+      RegSetRec r;
+      FpuBlockRec f;
+      if (!Win32Dbg::GetRegisters(Win32Dbg::CurrentProcessId(), Win32Dbg::CurrentThreadId(), &r, &f)) {
+        CcLine("-- error: registers not readable");
+        return true;
+      }
+      CcLine("eax " + CcHex(r.eax) + " ebx " + CcHex(r.ebx) + " ecx " + CcHex(r.ecx) + " edx " + CcHex(r.edx));
+      CcLine("esi " + CcHex(r.esi) + " edi " + CcHex(r.edi) + " ebp " + CcHex(r.ebp) + " esp " + CcHex(r.esp));
+      CcLine("eip " + CcHex(r.eip) + " eflags " + CcHex(r.eflags) + " cs " + CcHex(r.cs.selector, 4) + " ss " +
+             CcHex(r.ss.selector, 4));
+    } else if (cmd == "mem") {
+      uint32_t a = 0, n = 0;
+      if (args.size() != 2 || !CcNum(args[0], &a) || !CcNum(args[1], &n) || n == 0 || n > 4096) {
+        CcLine("-- error: mem ADDR N");
+        return true;
+      }
+      if (Kernel::CheckDataAccess(dbg::FlatAddr(a), n) != 0) {
+        CcLine("-- error: memory not accessible");
+        return true;
+      }
+      std::vector<uint8_t> b(n);
+      Kernel::ReadBytes(dbg::FlatAddr(a), b.data(), n);
+      for (uint32_t i = 0; i < n; i += 16) {
+        std::string l = CcHex(a + i);
+        for (uint32_t j = i; j < n && j < i + 16; ++j) {
+          char h[4];
+          snprintf(h, sizeof h, " %02X", b[j]);
+          l += h;
+        }
+        CcLine(l);
+      }
+    } else if (cmd == "poke") {
+      uint32_t a = 0;
+      if (args.size() < 2 || !CcNum(args[0], &a)) {
+        CcLine("-- error: poke ADDR HH ...");
+        return true;
+      }
+      for (size_t i = 1; i < args.size(); ++i) {
+        uint32_t v = 0;
+        if (!CcNum("0x" + args[i], &v) || v > 0xFF) {
+          CcLine("-- error: not a byte: " + args[i]);
+          return true;
+        }
+        uint16_t cell = uint16_t(v);
+        Kernel::WriteByte(dbg::FlatAddr(a + uint32_t(i - 1)), &cell);
+      }
+    } else if (cmd == "dlls") {
+      DllSnapshot* s = Win32Dbg::SnapshotDlls();
+      for (uint16_t i = 0; i < s->count; ++i) CcLine(CcHex(s->entries[i].imageAddress) + " " + s->entries[i].name);
+      Win32Dbg::FreeSnapshot(s);
+    } else if (cmd == "threads") {
+      Threads::Rebuild();
+      uint16_t count = 0;
+      Threads::Count(&count);
+      for (uint16_t i = 1; i <= count; ++i) {
+        RegSetRec* r = nullptr;
+        ThreadRec* t = Threads::GetThread(i, &r);
+        CcLine(std::string(Threads::IsCurrent(i) ? "* " : "  ") + std::to_string(i) + " thread " +
+               CcHex(r->threadKey, 0) + " eip " + CcHex(r->eip) + (t->suspended ? " suspended" : "") +
+               " priority " + std::to_string(t->priority));
+      }
+    } else if (cmd == "watch") {
+      uint32_t a = 0, n = 0;
+      if (args.size() < 2 || !CcNum(args[0], &a) || !CcNum(args[1], &n) || n > 0xFFFF) {
+        CcLine("-- error: watch ADDR SIZE [read|write|rw|exec] [soft]");
+        return true;
+      }
+      uint8_t kind = 1, soft = 0;
+      for (size_t i = 2; i < args.size(); ++i) {
+        if (args[i] == "read") kind = 0;
+        else if (args[i] == "write") kind = 1;
+        else if (args[i] == "rw") kind = 2;
+        else if (args[i] == "exec") kind = 3;
+        else if (args[i] == "soft") soft = 2;
+      }
+      uint8_t result = 0;
+      Watchpoints::Set(dbg::FlatAddr(a), uint16_t(n), kind, soft, args[0].c_str(), &result);
+      Watchpoints::ApplyDebugRegisters(true);
+      CcLine("watch result " + CcHex(result, 2) + " free slots " + std::to_string(HwWatch::FreeCount()));
+      ShowWatchRegs();
+    } else if (cmd == "unwatch") {
+      uint32_t a = 0;
+      if (args.size() != 1 || !CcNum(args[0], &a)) {
+        CcLine("-- error: unwatch ADDR");
+        return true;
+      }
+      uint8_t result = 0;
+      Watchpoints::Remove(0, a, 0, &result);
+      CcLine("unwatch result " + std::to_string(result));
+      ShowWatchRegs();
+    } else if (cmd == "watches") {
+      for (WatchRec* w = Watchpoints::First(); w; w = w->next)
+        CcLine(CcHex(w->addr.offset) + " size " + std::to_string(w->size) +
+               (w->hardware ? " slots " + CcHex(uint32_t(w->slot), 1) : std::string(" software")) +
+               (w->changed ? " changed" : ""));
+    } else if (cmd == "breakin") {
+      std::thread other([] { Win32Dbg::BreakIn(); });
+      other.join();
+      CcLine("break-in requested");
+    } else if (cmd == "kill") {
+      Win32Dbg::KillDebuggee();
+      loaded = false;
+      dbg::ProgramLoaded = false;
+      Threads::Clear();
+      CcLine("program ended");
+    } else if (cmd == "trace") {
+      uint16_t count = TraceBuf::Count();
+      for (uint16_t i = 0; i < count; ++i) {
+        TraceEntry e;
+        TraceBuf::SetView(0, uint16_t((TraceBuf::Newest() + 1024 - count + 1) % 1024), 0);
+        TraceBuf::GetEntry(i, &e);
+        CcLine("[" + std::to_string(e.serial) + "] kind " + std::to_string(e.kind) + " length " +
+               std::to_string(strlen(e.text)) + ": " + e.text);
+      }
+    } else if (cmd == "calls") {
+      if (opt.script) {
+        for (const auto& c : opt.script->calls) {
+          std::string l = c.what + " thread " + CcHex(c.tid, 0) + " value " + CcHex(c.value);
+          if (c.what == "setContext") {
+            const auto& x = c.context;
+            l += " flags " + CcHex(x.ContextFlags);
+            if ((x.ContextFlags & CONTEXT_CONTROL) == CONTEXT_CONTROL) l += " eip " + CcHex(x.Eip) + " eflags " + CcHex(x.EFlags);
+            if ((x.ContextFlags & CONTEXT_DEBUG_REGISTERS) == CONTEXT_DEBUG_REGISTERS)
+              l += " dr0 " + CcHex(x.Dr0) + " dr1 " + CcHex(x.Dr1) + " dr2 " + CcHex(x.Dr2) + " dr3 " + CcHex(x.Dr3) +
+                   " dr6 " + CcHex(x.Dr6) + " dr7 " + CcHex(x.Dr7);
+          }
+          CcLine(l);
+        }
+        opt.script->calls.clear();
+      }
+    } else if (cmd == "status") {
+      for (const auto& c : DbgLink::Calls())
+        if (c.rfind("status ", 0) == 0) CcLine(c);
+    } else {
+      CcLine("-- error: unknown command " + cmd);
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+int RunCommands(std::istream& in, std::ostream& out, const Options& options) {
+  cc_out = &out;
+  Kernel::Init();
+  dbg::TargetOps.putChar = [](uint32_t ch) {
+    uint8_t c = uint8_t(ch);
+    if (c == dbg::kEndOfLine)
+      cc_out->put('\n');
+    else
+      cc_out->put(char(c));
+  };
+  TargetArith::Init();
+  TraceBuf::Init();
+  Watchpoints::Init();
+  Threads::Clear();
+  Win32Dbg::InitTargetCaps();
+  Win32Dbg::StartDebugThread();
+  CcSession s;
+  s.opt = options;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!s.Command(line)) break;
+  }
+  if (s.loaded) Win32Dbg::KillDebuggee();
+  out.flush();
+  return 0;
+}
+
+}  // namespace dbgcheck
