@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <atomic>
+#include <new>
 
 #include "diagnostics.h"
 #include "exec.h"
@@ -16,6 +18,7 @@
 #include "macros.h"
 #include "name_table.h"
 #include "parser.h"
+#include "run.h"
 #include "run_options.h"
 #include "settings.h"
 
@@ -42,9 +45,6 @@ std::string Upper(std::string text) {
 
 bool SameWord(const std::string& text, const char* word) { return CompareNoCase(text, word) == 0; }
 
-HANDLE g_errorFile = INVALID_HANDLE_VALUE;
-bool g_errorStreamChosen = false;
-
 void WriteToHandle(void* context, const char* text, size_t length) {
   DWORD written = 0;
   WriteFile(static_cast<HANDLE>(context), text, static_cast<DWORD>(length), &written, nullptr);
@@ -55,31 +55,29 @@ void WriteToFile(void* context, const char* text, size_t length) {
   std::fflush(static_cast<FILE*>(context));
 }
 
-// A switch that takes a file name from the next argument.
-char g_pendingSwitch = 0;
-
 void EndOfList(const std::string& last) {
   RunOptions& options = Options();
-  if (g_pendingSwitch) {
-    g_pendingSwitch = 0;
+  RunContext& context = Context();
+  if (context.pendingSwitch) {
+    context.pendingSwitch = 0;
     Fatal(MsgNeedsFilename, kExitFatal, last.c_str());
   }
-  if (options.errorFileName && !g_errorStreamChosen) {
-    g_errorStreamChosen = true;
+  if (options.errorFileName && !context.errorStreamChosen) {
+    context.errorStreamChosen = true;
     if (*options.errorFileName == "-") {
       SetDiagnosticWriter(WriteToFile, stdout);
     } else {
       HANDLE file = CreateFileA(options.errorFileName->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
       if (file == INVALID_HANDLE_VALUE) Fatal(MsgCantOpenErrorFile, kExitFatal, options.errorFileName->c_str());
-      g_errorFile = file;
+      context.errorFile = file;
       SetDiagnosticWriter(WriteToHandle, file);
     }
   }
   if (options.usage) {
     WriteDiagnostic(BannerText());
     Print("%s", kUsageText);
-    std::exit(0);
+    throw RunEnd{pf::Error{std::string(), 0}};
   }
 }
 
@@ -145,7 +143,7 @@ void Switches(const std::string& argument, std::vector<std::string>::const_itera
       std::string value = argument.substr(i + 1);
       if (value.empty()) {
         if (next == end) {
-          g_pendingSwitch = letter;
+          Context().pendingSwitch = letter;
           return;
         }
         value = *next++;
@@ -232,9 +230,9 @@ void ParseArguments(const std::vector<std::string>& arguments) {
   while (it != arguments.end()) {
     const std::string& argument = *it++;
     last = argument;
-    if (g_pendingSwitch) {
+    if (Context().pendingSwitch) {
       // Only the last argument of a list can leave a switch waiting.
-      g_pendingSwitch = 0;
+      Context().pendingSwitch = 0;
     }
     if (argument.empty()) continue;
     if (argument[0] == '@') {
@@ -262,27 +260,31 @@ std::string BannerText() {
 
 namespace {
 
-bool g_cleanedUp = false;
-
 void CleanUp() {
-  if (g_cleanedUp) return;
-  g_cleanedUp = true;
+  RunContext& context = Context();
+  if (context.cleanedUp) return;
+  context.cleanedUp = true;
   const RunOptions& options = Options();
   Execution().DeleteInlineFiles(options.Has1(kFlagDisplay) || options.Has1(kFlagNoExecute));
-  if (g_errorFile != INVALID_HANDLE_VALUE) {
+  if (context.errorFile) {
     SetDiagnosticWriter(nullptr, nullptr);
-    CloseHandle(g_errorFile);
-    g_errorFile = INVALID_HANDLE_VALUE;
+    CloseHandle(static_cast<HANDLE>(context.errorFile));
+    context.errorFile = nullptr;
   }
   RestoreStartDirectory();
 }
 
-#ifndef TINKER_IN_PROCESS
+// The console program's run, for a console break: the handler runs on a thread of its own.
+std::atomic<Run*> g_consoleRun{nullptr};
+
 BOOL WINAPI OnSignal(DWORD) {
-  CleanUp();
+  if (Run* run = g_consoleRun.load()) {
+    RunScope scope(*run);
+    CleanUp();
+  }
+  // The console program's own answer to a break, as the console host gives it.
   std::_Exit(kExitFatal);
 }
-#endif
 
 
 void DefineEnvironmentMacros() {
@@ -324,25 +326,20 @@ std::string MakeMacro(const std::string& programPath) {
 
 }  // namespace
 
-int RunMake(int argc, char** argv) {
+namespace {
+
+int MakeInRun(const std::vector<std::string>& commandLine) {
   RunOptions& options = Options();
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   options.temporarySeed = static_cast<uint16_t>((GetCurrentProcessId() ^ static_cast<DWORD>(std::rand())) & 0xFFFF);
   RememberStartDirectory();
-  // Built before the clean-up is registered, so that it outlives the clean-up at exit.
   Execution();
-  std::atexit(CleanUp);
-#ifndef TINKER_IN_PROCESS
-  // In process the host owns console breaks: a handler here would end the host, and would outlive
-  // the module once it is unloaded.
-  SetConsoleCtrlHandler(OnSignal, TRUE);
-#endif
 
-  std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  std::vector<std::string> arguments(commandLine.begin() + (commandLine.empty() ? 0 : 1), commandLine.end());
   ParseArguments(arguments);
   WriteDiagnostic(BannerText());
 
-  options.programPath = argc > 0 ? argv[0] : "tinker";
+  options.programPath = commandLine.empty() ? "tinker" : commandLine.front();
   SetProgramPath(options.programPath);
   if (!options.skipSettingsIni) ApplySettingsEnvironment(options.programPath, "qn.ini");
   DefineEnvironmentMacros();
@@ -394,6 +391,48 @@ int RunMake(int argc, char** argv) {
   int due = Targets().Build(build, runner);
   if (due > 0 && options.Has2(kFlagQuery)) return 255;
   return 0;
+}
+
+}  // namespace
+
+pf::Result<int> Make(const std::vector<std::string>& commandLine) {
+  try {
+    return MakeInRun(commandLine);
+  } catch (RunEnd& end) {
+    return std::move(end.error);
+  } catch (const std::bad_alloc&) {
+    return pf::Error{FormatFatal(MsgOutOfMemory), kExitNoMemory};
+  }
+}
+
+int RunMake(const std::vector<std::string>& commandLine, const RunHost& host) {
+  Run run(host);
+  RunScope scope(run);
+  if (host.handleConsoleBreak) {
+    g_consoleRun = &run;
+    SetConsoleCtrlHandler(OnSignal, TRUE);
+  }
+  pf::Result<int> result = Make(commandLine);
+  int code = 0;
+  if (result.ok()) {
+    code = *result;
+  } else {
+    // The one place a fatal error's message is written.
+    if (!result.error().message.empty()) WriteDiagnostic(result.error().message);
+    code = result.error().code;
+  }
+  CleanUp();
+  if (host.handleConsoleBreak) {
+    SetConsoleCtrlHandler(OnSignal, FALSE);
+    g_consoleRun = nullptr;
+  }
+  return code;
+}
+
+int RunMake(int argc, char** argv, const RunHost& host) {
+  std::vector<std::string> commandLine;
+  for (int i = 0; i < argc; ++i) commandLine.emplace_back(argv[i] ? argv[i] : "");
+  return RunMake(commandLine, host);
 }
 
 }  // namespace tinker

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "pf/result.h"
+#include "run.h"
+
 namespace tinker {
 
 // Processes one argument list (the command line, or one line of a response file) and performs the
@@ -18,7 +21,14 @@ std::vector<std::string> SplitResponseLine(const std::string& text, const std::s
 std::string BannerText();
 extern const char* const kUsageText;
 
-// Runs the make utility with the program's arguments; answers the exit code.
-int RunMake(int argc, char** argv);
+// Runs a whole make in the current run with the command line (the program's name first): the
+// exit code, or the fatal error that ended the run, with its message and exit code. Inline files
+// and the start directory are put back by the run's clean-up (RunMake).
+pf::Result<int> Make(const std::vector<std::string>& commandLine);
+
+// The entry of the console program and the tool DLL: a run of its own for the command line,
+// a fatal error's message written, the clean-up done; answers the exit code.
+int RunMake(const std::vector<std::string>& commandLine, const RunHost& host = RunHost());
+int RunMake(int argc, char** argv, const RunHost& host = RunHost());
 
 }  // namespace tinker

@@ -1,14 +1,12 @@
 // Fatal errors, warnings and ordinary output of the make utility, formatted from one message table.
 #include "diagnostics.h"
-#include "run_state.h"
+#include "run.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 
 namespace tinker {
-
-unsigned g_makefileLocationChanges = 0;
 
 namespace {
 
@@ -24,26 +22,12 @@ void WriteToStream(void* context, const char* text, size_t length) {
   std::fflush(static_cast<FILE*>(context));
 }
 
-struct Sink {
-  DiagnosticWriter writer = nullptr;
-  void* context = nullptr;
-  void Write(const std::string& text, FILE* fallback) const {
-    if (writer)
-      writer(context, text.data(), text.size());
-    else
-      WriteToStream(fallback, text.data(), text.size());
-  }
-};
-
-Sink g_diagnostics;
-Sink g_output;
-ExitRoutine g_exit = nullptr;
-// Run state rather than a global: a global owning heap memory would be put back to its empty
-// state at load by every in-process run and lose what the run before gave it.
-struct MakefileNameTag;
-std::string& MakefileName() { return RunState<std::string, MakefileNameTag>(); }
-bool g_haveMakefile = false;
-int g_line = 0;
+void WriteTo(const RunContext::Sink& sink, const std::string& text, FILE* fallback) {
+  if (sink.writer)
+    sink.writer(sink.context, text.data(), text.size());
+  else
+    WriteToStream(fallback, text.data(), text.size());
+}
 
 // vsnprintf into a string of exactly the right size; messages carry free text of any length.
 std::string VFormat(const char* format, va_list args) {
@@ -62,10 +46,11 @@ std::string VFormat(const char* format, va_list args) {
 
 std::string Compose(const char* heading, const char* ending, int number, va_list args) {
   std::string text = heading;
-  if (g_haveMakefile && g_line != 0) {
-    text += MakefileName();
+  const RunContext& context = Context();
+  if (context.haveMakefile && context.line != 0) {
+    text += context.makefileName;
     text += '(';
-    text += std::to_string(g_line);
+    text += std::to_string(context.line);
     text += "): ";
   }
   text += VFormat(MessageText(number), args);
@@ -80,40 +65,35 @@ const char* MessageText(int number) {
   return kMessages[number];
 }
 
-void SetDiagnosticWriter(DiagnosticWriter writer, void* context) {
-  g_diagnostics.writer = writer;
-  g_diagnostics.context = context;
-}
+void SetDiagnosticWriter(DiagnosticWriter writer, void* context) { Context().diagnostics = {writer, context}; }
 
-void SetOutputWriter(DiagnosticWriter writer, void* context) {
-  g_output.writer = writer;
-  g_output.context = context;
-}
+void SetOutputWriter(DiagnosticWriter writer, void* context) { Context().output = {writer, context}; }
 
-void WriteDiagnostic(const std::string& text) { g_diagnostics.Write(text, stderr); }
+void WriteDiagnostic(const std::string& text) { WriteTo(Context().diagnostics, text, stderr); }
 
-void SetExitRoutine(ExitRoutine routine) { g_exit = routine; }
+void SetExitRoutine(ExitRoutine routine) { Context().exitRoutine = routine; }
 
 void SetMakefileLocation(const char* name, int line) {
-  ++g_makefileLocationChanges;
-  g_haveMakefile = name != nullptr;
+  RunContext& context = Context();
+  ++context.locationChanges;
+  context.haveMakefile = name != nullptr;
   // The reader sets the location line after line of the same file: the name is copied only when
   // it changes.
-  std::string& current = MakefileName();
+  std::string& current = context.makefileName;
   if (!name) {
     current.clear();
   } else if (current != name) {
     current = name;
   }
-  g_line = line;
+  context.line = line;
 }
 
 void SetMakefileLocation(const std::string& name, int line) {
-  ++g_makefileLocationChanges;
-  g_haveMakefile = true;
-  std::string& current = MakefileName();
-  if (current != name) current = name;
-  g_line = line;
+  RunContext& context = Context();
+  ++context.locationChanges;
+  context.haveMakefile = true;
+  if (context.makefileName != name) context.makefileName = name;
+  context.line = line;
 }
 
 void ClearMakefileLocation() { SetMakefileLocation(nullptr, 0); }
@@ -143,17 +123,25 @@ std::string FormatWarning(int number, ...) {
 }
 
 void Fatal(int number, int exitCode, ...) {
+  std::string text;
   try {
     va_list args;
     va_start(args, exitCode);
-    std::string text = VFormatFatal(number, args);
+    text = VFormatFatal(number, args);
     va_end(args);
-    WriteDiagnostic(text);
   } catch (const std::bad_alloc&) {
     // Reporting never fails; without memory the text is lost but the run still ends.
   }
-  if (g_exit) g_exit(exitCode);
-  std::exit(exitCode);
+  RunContext& context = Context();
+  if (context.exitRoutine) {
+    // A test of one unit watches the message and the code as the run's end would give them.
+    try {
+      WriteDiagnostic(text);
+    } catch (const std::bad_alloc&) {
+    }
+    context.exitRoutine(exitCode);
+  }
+  throw RunEnd{pf::Error{std::move(text), exitCode}};
 }
 
 void OutOfMemory(int exitCode) { Fatal(MsgOutOfMemory, exitCode); }
@@ -175,7 +163,7 @@ void Print(const char* format, ...) {
     va_start(args, format);
     std::string text = VFormat(format, args);
     va_end(args);
-    g_output.Write(text, stdout);
+    WriteTo(Context().output, text, stdout);
   } catch (const std::bad_alloc&) {
   }
 }

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string>
 
+#include "run.h"
+
 namespace tinker {
 
 // Every message in number order: symbolic name, text (a formatted-print format).
@@ -65,15 +67,16 @@ constexpr int kExitNoMemory = 4;
 // The text of a message; a number outside the table gives message 1.
 const char* MessageText(int number);
 
-// Where text goes. The context is handed back on each call; a writer that fails loses the text.
-using DiagnosticWriter = void (*)(void* context, const char* text, size_t length);
+// Where the current run's text goes (run.h). The context is handed back on each call; a writer
+// that fails loses the text.
 void SetDiagnosticWriter(DiagnosticWriter writer, void* context);  // null: standard error
 void SetOutputWriter(DiagnosticWriter writer, void* context);      // null: standard output
 void WriteDiagnostic(const std::string& text);
 
-// How a fatal error ends the run; the default ends the process through the normal exit path.
-using ExitRoutine = void (*)(int exitCode);
-void SetExitRoutine(ExitRoutine routine);  // null: std::exit
+// Called with the exit code of a fatal error, after its message is written, before the run ends;
+// for tests of one unit outside a whole run. A fatal error then ends the run as always: it
+// leaves the code that met it, and the function that started the run answers it as a value.
+void SetExitRoutine(ExitRoutine routine);
 
 // The makefile being read and its line; a null name, or line 0, means no location prefix.
 void SetMakefileLocation(const char* name, int line);
@@ -81,8 +84,7 @@ void SetMakefileLocation(const std::string& name, int line);
 void ClearMakefileLocation();
 // How many times the location has been set or cleared: whoever set it last can tell that nobody
 // has set it since, and leave it as it is instead of setting it to the same again.
-extern unsigned g_makefileLocationChanges;
-inline unsigned MakefileLocationChanges() { return g_makefileLocationChanges; }
+inline unsigned MakefileLocationChanges() { return Context().locationChanges; }
 
 // Formats one message with its location prefix and ending, without writing it.
 std::string FormatFatal(int number, ...);
@@ -90,6 +92,7 @@ std::string FormatWarning(int number, ...);
 std::string VFormatFatal(int number, va_list args);
 std::string VFormatWarning(int number, va_list args);
 
+// Ends the run with the message and the exit code (a RunEnd caught where the run started).
 [[noreturn]] void Fatal(int number, int exitCode, ...);
 [[noreturn]] void OutOfMemory(int exitCode);
 void Warning(int number, ...);

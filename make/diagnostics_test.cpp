@@ -115,11 +115,33 @@ TEST_F(DiagnosticsTest, PrintGoesToOutput) {
   EXPECT_EQ(diagnostics, "");
 }
 
-TEST(FatalDeathTest, EndsWithTheGivenExitCode) {
-  SetDiagnosticWriter(nullptr, nullptr);
-  EXPECT_EXIT(Fatal(MsgDontKnowHow, kExitFatal, "x.obj"), ::testing::ExitedWithCode(2),
-              "TINKER fatal error: don't know how to make x.obj\nStopping.\n");
-  EXPECT_EXIT(OutOfMemory(kExitNoMemory), ::testing::ExitedWithCode(4), "out of memory");
+// A fatal error ends the run, not the process: the message and the exit code come back to where
+// the run started, and nothing is written before then.
+TEST(FatalTest, EndsTheRunWithTheMessageAndExitCode) {
+  tinker::Run run;
+  RunScope scope(run);
+  std::string written;
+  SetDiagnosticWriter(Capture, &written);
+  struct Case {
+    void (*provoke)();
+    int code;
+    const char* message;
+  };
+  const Case cases[] = {
+      {[] { Fatal(MsgDontKnowHow, kExitFatal, "x.obj"); }, 2,
+       "TINKER fatal error: don't know how to make x.obj\nStopping.\n"},
+      {[] { OutOfMemory(kExitNoMemory); }, 4, "TINKER fatal error: out of memory\nStopping.\n"},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.provoke();
+      ADD_FAILURE() << "the run went on";
+    } catch (const RunEnd& end) {
+      EXPECT_EQ(end.error.code, c.code);
+      EXPECT_EQ(end.error.message, c.message);
+    }
+  }
+  EXPECT_EQ(written, "");
 }
 
 }  // namespace

@@ -135,8 +135,6 @@ std::string QuotedIfNeeded(const std::string& name) {
   return "\"" + name + "\"";
 }
 
-ChildOutputSink g_childOutput = nullptr;
-
 // Starts `line` and waits for it.
 SpawnResult Start(const std::string& line) {
   SpawnResult result;
@@ -146,7 +144,8 @@ SpawnResult Start(const std::string& line) {
   startup.cb = sizeof startup;
   HANDLE readEnd = nullptr;
   HANDLE writeEnd = nullptr;
-  if (g_childOutput) {
+  ChildOutputSink childOutput = Context().childOutput;
+  if (childOutput) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     if (CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
       // Only the child gets the write end; ours would keep the pipe open past the child's end.
@@ -174,7 +173,7 @@ SpawnResult Start(const std::string& line) {
   if (readEnd) {
     char piece[4096];
     DWORD got = 0;
-    while (ReadFile(readEnd, piece, sizeof piece, &got, nullptr) && got > 0) g_childOutput(piece, got);
+    while (ReadFile(readEnd, piece, sizeof piece, &got, nullptr) && got > 0) childOutput(piece, got);
     CloseHandle(readEnd);
   }
   WaitForSingleObject(process.hProcess, INFINITE);
@@ -240,7 +239,7 @@ DependentForms FindDependentForms(const std::string& text) {
 
 // --- starting programs ---------------------------------------------------------------------------
 
-void SetChildOutputSink(ChildOutputSink sink) { g_childOutput = sink; }
+void SetChildOutputSink(ChildOutputSink sink) { Context().childOutput = sink; }
 
 SpawnResult SpawnProgram(std::string_view program, const std::vector<std::string>& arguments) {
   std::string name = WithoutQuotes(program);
@@ -269,6 +268,8 @@ SpawnResult SpawnProgram(std::string_view program, const std::vector<std::string
 
 bool CommandExecution::RunCommand(bool q1Mark, bool runInQ1, bool longCommand, bool silent, bool ignore,
                                   int maxCode, const std::string& text, const std::string* target) {
+  // A run asked to stop starts no further command.
+  if (CancelQuery cancelled = Context().cancelled; cancelled && cancelled()) Fatal(MsgTerminated, kExitFatal);
   std::string command = text;
   size_t nameLength = ProgramNameLength(command);
   std::string program = command.substr(0, nameLength);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "run.h"
 #include "targets.h"
 
 namespace tinker {
@@ -42,7 +43,6 @@ SpawnResult SpawnProgram(std::string_view program, const std::vector<std::string
 // the make utility's own standard handles; with one (the in-process build, whose reports go
 // through callbacks) their standard output and error are read through a pipe and handed over in
 // pieces as they come.
-using ChildOutputSink = void (*)(const char* text, size_t length);
 void SetChildOutputSink(ChildOutputSink sink);
 
 class CommandExecution : public CommandRunner {

@@ -28,7 +28,8 @@ enum Code : int32_t {
   kEqu = 1, kNeq, kAnd, kOr, kNot, kLsh, kRsh, kLeq, kGeq, kLt, kGt, kAdd, kSub, kMul, kDiv, kAndB, kOrB, kXorB, kComp
 };
 
-const TokenStream* g_stream = nullptr;
+// The expression being evaluated on this thread, for the position of an operand's error.
+thread_local const TokenStream* g_stream = nullptr;
 
 [[noreturn]] void BadOperand() {
   if (g_stream) g_stream->LocateLastMatch();
@@ -301,14 +302,13 @@ int BuiltInRunner(const std::string& program, const std::optional<std::string>& 
   return result.started ? static_cast<int16_t>(result.code) : -1;
 }
 
-ProgramRunner g_runner = nullptr;
-
 }  // namespace
 
-void SetProgramRunner(ProgramRunner runner) { g_runner = runner; }
+void SetProgramRunner(ProgramRunner runner) { Context().programRunner = runner; }
 
 int RunProgram(const std::string& program, const std::optional<std::string>& arguments) {
-  return (g_runner ? g_runner : BuiltInRunner)(program, arguments);
+  ProgramRunner runner = Context().programRunner;
+  return (runner ? runner : BuiltInRunner)(program, arguments);
 }
 
 uint8_t ConditionExpression(TokenStream& stream, ExpressionContext& context) {

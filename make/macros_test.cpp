@@ -199,11 +199,23 @@ TEST_F(MacroTest, FatalErrorsInExpansion) {
   table.DefineMacro(0, kPrecedenceMakefile, "$(B)", "A");
   table.DefineMacro(0, kPrecedenceMakefile, "x $(A)", "B");
   table.DefineMacro(0, kPrecedenceMakefile, "1", "X");
-  SetDiagnosticWriter(nullptr, nullptr);
-  EXPECT_EXIT(Expand("cl $(A)", "t.obj"), ::testing::ExitedWithCode(2),
-              "TINKER fatal error: cycle in macro definition [AB]\nStopping.\n");
-  EXPECT_EXIT(Expand("$(X:a)"), ::testing::ExitedWithCode(2),
-              "TINKER fatal error: error in macro substitution syntax: \"\\$\\(X:a\\)\"\nStopping.\n");
+  // The run ends with the message and the exit code; the process goes on.
+  auto fatalOf = [](auto expand) {
+    try {
+      expand();
+    } catch (const RunEnd& end) {
+      return end.error;
+    }
+    return pf::Error{"(no fatal error)", 0};
+  };
+  pf::Error cycle = fatalOf([&] { Expand("cl $(A)", "t.obj"); });
+  EXPECT_EQ(cycle.code, 2);
+  EXPECT_TRUE(cycle.message == "TINKER fatal error: cycle in macro definition A\nStopping.\n" ||
+              cycle.message == "TINKER fatal error: cycle in macro definition B\nStopping.\n")
+      << cycle.message;
+  pf::Error syntax = fatalOf([&] { Expand("$(X:a)"); });
+  EXPECT_EQ(syntax.code, 2);
+  EXPECT_EQ(syntax.message, "TINKER fatal error: error in macro substitution syntax: \"$(X:a)\"\nStopping.\n");
 }
 
 }  // namespace

@@ -21,17 +21,14 @@ add_executable(tinker_bench EXCLUDE_FROM_ALL ${CMAKE_CURRENT_SOURCE_DIR}/bench/t
 target_compile_definitions(tinker_bench PRIVATE TINKER_PROGRAM="$<TARGET_FILE:tinker>")
 add_dependencies(tinker_bench tinker)
 
-# The tool-DLL form `tinkertool` ("tinkertool.dll", the tool runner's "tinker" row), compiled from
-# the same sources under the tool-DLL shell. The build tools are configured after this folder, so
-# the shell's function is brought in here when it is not known yet.
+# The tool-DLL form `tinkertool` ("tinkertool.dll", the tool runner's "tinker" row): the tool
+# DLL's entry over the same engine library as the console program.
 if(NOT COMMAND pf_add_tool_dll AND EXISTS ${CMAKE_SOURCE_DIR}/build/tools/shell/ToolDll.cmake)
   include(${CMAKE_SOURCE_DIR}/build/tools/shell/ToolDll.cmake)
 endif()
 if(COMMAND pf_add_tool_dll)
   pf_add_tool_dll(tinkertool ENTRY_PREFIX Make CONSOLE_BREAK
-                  SOURCES ${TINKER_SOURCES} command_line.cpp tinkertool_main.cpp DEPENDS platform_base)
-  target_include_directories(tinkertool PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-  target_compile_definitions(tinkertool PRIVATE TINKER_IN_PROCESS)
+                  SOURCES tinkertool_main.cpp DEPENDS tinkerlib runhouse)
 endif()
 
 # In-process runs of `tinkertool`, through toolhost and through the runner in the test itself; set

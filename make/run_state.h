@@ -1,20 +1,18 @@
-// The make utility's run state: every table is made on first use, through RunState<T>().
+// The make utility's run state: every table of a run is made on first use, through RunState<T>(),
+// and belongs to the current run (run.h), which destroys it when the run ends. Tag tells apart
+// states of one type.
 #pragma once
+
+#include "run.h"
 
 namespace tinker {
 
-// The console program leaves its state to the process's end: nothing at exit needs it destroyed,
-// and freeing a large build's tables would only cost time. The tool-DLL build gives it back at
-// the end of every run: the shell destroys there the static objects the run built. Tag tells
-// apart states of one type.
 template <class T, class Tag = T>
 T& RunState() {
-#ifdef TINKER_IN_PROCESS
-  static T state;
-#else
-  static T& state = *new T;
-#endif
-  return state;
+  static const int slot = NextTableSlot();
+  void* table = CurrentRun().Table(
+      slot, []() -> void* { return new T; }, [](void* p) { delete static_cast<T*>(p); });
+  return *static_cast<T*>(table);
 }
 
 }  // namespace tinker

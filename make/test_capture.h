@@ -6,6 +6,7 @@
 #include <string>
 
 #include "diagnostics.h"
+#include "run.h"
 
 namespace tinker {
 
@@ -13,9 +14,13 @@ inline void Capture(void* context, const char* text, size_t length) {
   static_cast<std::string*>(context)->append(text, length);
 }
 
-// A fixture whose messages and output land in `diagnostics` and `output`.
+// A fixture whose messages and output land in `diagnostics` and `output`; each test has a run of
+// its own, so that no table outlives it.
 class CapturedOutputTest : public ::testing::Test {
  protected:
+  tinker::Run run_;
+  RunScope runScope_{run_};
+
   void SetUp() override {
     SetDiagnosticWriter(Capture, &diagnostics);
     SetOutputWriter(Capture, &output);

@@ -1,6 +1,8 @@
 // The make utility as a console program.
-#include <cstdlib>
-
 #include "command_line.h"
 
-int main(int argc, char** argv) { std::exit(tinker::RunMake(argc, argv)); }
+int main(int argc, char** argv) {
+  tinker::RunHost host;
+  host.handleConsoleBreak = true;
+  return tinker::RunMake(argc, argv, host);
+}

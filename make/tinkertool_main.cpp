@@ -10,6 +10,7 @@
 #include "command_line.h"
 #include "dllshell.h"
 #include "exec.h"
+#include "runhouse.h"
 
 namespace {
 
@@ -47,11 +48,12 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (argv[i]) SplitInto(argv[i], words);
   }
-  std::vector<char*> pointers;
-  for (std::string& word : words) pointers.push_back(word.data());
-  pointers.push_back(nullptr);
-  tinker::SetChildOutputSink(ReportChildOutput);
-  int result = tinker::RunMake(static_cast<int>(words.size()), pointers.data());
+  tinker::RunHost host;
+  host.childOutput = ReportChildOutput;
+  // A console break while the DLL runs, or the runner's cancel flag (the build client's "stop
+  // build"), stops the run before its next command.
+  host.cancelled = [] { return dllshell_break_flag() != 0 || _GetCancelFlagFromDLL() != 0; };
+  int result = tinker::RunMake(words, host);
   if (dllshell_break_flag()) dllshell_clear_break_flag();
   return result;
 }

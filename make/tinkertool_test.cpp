@@ -76,6 +76,58 @@ TEST(TinkerTool, ExitCodesAreResults) {
   EXPECT_EQ(run.code, 255) << run.out;
 }
 
+// toolhost's reports split into runs, each ending with its result line.
+std::vector<std::string> Runs(const std::string& out) {
+  std::vector<std::string> runs;
+  size_t start = 0;
+  for (size_t at = 0; (at = out.find("result ", at)) != std::string::npos;) {
+    if (at != 0 && out[at - 1] != '\n') {
+      ++at;
+      continue;
+    }
+    size_t end = out.find('\n', at);
+    end = end == std::string::npos ? out.size() : end + 1;
+    runs.push_back(out.substr(start, end - start));
+    start = at = end;
+  }
+  return runs;
+}
+
+// Runs in one process through toolhost, the DLL loaded once: each run, whatever the one before
+// it defined, ended with or was stopped in, reports exactly what a run in a fresh process does.
+TEST(TinkerTool, EveryRunInOneProcessMatchesAFreshProcess) {
+  pftest::TempDir dir;
+  WriteFile(dir, "a.mak", "X = one\nall: b\n\techo all $(X) [$(Y)]\nb:\n\t@echo b done\n");
+  WriteFile(dir, "c.mak", "all:\n\t@echo step one\n\t@echo step two\n");
+  const std::string defined = RunToolhost(dir, "tinker /nologo /f a.mak Y=first").out;
+  const std::string plain = RunToolhost(dir, "tinker /nologo /f a.mak").out;
+  const std::string failed = RunToolhost(dir, "tinker /nologo /f missing.mak").out;
+  ASSERT_NE(defined.find("[first]"), std::string::npos) << defined;
+  ASSERT_NE(plain.find("[]"), std::string::npos) << plain;
+
+  // The same run twice.
+  HostRun twice = RunToolhost(dir, "tinker /nologo /f a.mak Y=first --next tinker /nologo /f a.mak Y=first");
+  EXPECT_EQ(Runs(twice.out), (std::vector<std::string>{defined, defined}));
+  EXPECT_EQ(twice.code, 0);
+
+  // A run after a run with a macro of the command line and after a failed run.
+  HostRun afterFailure = RunToolhost(
+      dir, "tinker /nologo /f a.mak Y=first --next tinker /nologo /f missing.mak --next tinker /nologo /f a.mak");
+  EXPECT_EQ(Runs(afterFailure.out), (std::vector<std::string>{defined, failed, plain}));
+  EXPECT_EQ(afterFailure.code, 0);
+
+  // A run stopped by the runner's cancel flag after its first command, then a plain run.
+  HostRun cancelled = RunToolhost(dir, "-c 'step one' tinker /nologo /f c.mak --next tinker /nologo /f a.mak");
+  std::vector<std::string> runs = Runs(cancelled.out);
+  ASSERT_EQ(runs.size(), 2u) << cancelled.out;
+  EXPECT_NE(runs[0].find("step one"), std::string::npos) << runs[0];
+  EXPECT_EQ(runs[0].find("step two"), std::string::npos) << runs[0];
+  EXPECT_NE(runs[0].find("TINKER fatal error: terminated by user\\nStopping.\\n"), std::string::npos) << runs[0];
+  EXPECT_NE(runs[0].find(" 2\n"), std::string::npos) << runs[0];
+  EXPECT_EQ(runs[1], plain);
+  EXPECT_EQ(cancelled.code, 0);
+}
+
 std::string g_reported;
 void Collect(const char* text) { g_reported += text ? text : "(null)"; }
 

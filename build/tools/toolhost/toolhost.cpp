@@ -8,8 +8,11 @@
 //   -r all|byfile             LineReportMode (default all)
 //   -k N                      ReportProgress answers "cancel" from its N-th call on (1 = the first)
 //   -K                        set the runner's cancel flag before the run
+//   -c TEXT                   set the runner's cancel flag when an output report holds TEXT
 //   -v N                      version word of the callbacks record (default 3)
 //   --                        ends the options
+//   --next                    after a tool's arguments: another run follows in the same process
+//                             (options, tool word, arguments again); the exit code is the last run's
 //
 // Output lines (texts in double quotes with C escapes: \\ \" \n \r \t and \xHH for other bytes
 // below 0x20 or from 0x7F; a null pointer is printed as null without quotes):
@@ -89,7 +92,12 @@ int OnProgress(LONG lines) {
   return g_cancelFrom > 0 && g_progressCalls >= g_cancelFrom;
 }
 
-void OnOutput(const char* text) { Line("output " + Quote(text)); }
+std::string g_cancelOnOutput;  // empty: never
+
+void OnOutput(const char* text) {
+  Line("output " + Quote(text));
+  if (!g_cancelOnOutput.empty() && text && std::strstr(text, g_cancelOnOutput.c_str())) _SetCancelFlagTrueForDLL();
+}
 
 void OnMessage(const tToolMsg* msg) {
   if (!msg) {
@@ -114,7 +122,7 @@ void OnActivity(const tToolData* data) {
 }
 
 [[noreturn]] void Usage(const char* why) {
-  std::fprintf(stderr, "toolhost: %s\nusage: toolhost [-y often|moderate|never] [-r all|byfile] [-k N] [-K] [-v N] tool [args...]\n",
+  std::fprintf(stderr, "toolhost: %s\nusage: toolhost [-y often|moderate|never] [-r all|byfile] [-k N] [-K] [-c TEXT] [-v N] tool [args...] [--next ...]\n",
                why);
   std::exit(100);
 }
@@ -133,54 +141,69 @@ int main(int argc, char** argv) {
   cb.StackMode = stkNormal;
   cb.YieldMode = yieldOften;
   cb.LineReportMode = reportAll;
-  bool setCancel = false;
-
   int i = 1;
-  auto value = [&](const char* option) -> std::string {
-    if (i + 1 >= argc) Usage((std::string("missing value after ") + option).c_str());
-    return argv[++i];
-  };
-  for (; i < argc && argv[i][0] == '-'; ++i) {
-    std::string opt = argv[i];
-    if (opt == "--") {
-      ++i;
-      break;
+  int exitCode = 0;
+  // One run per group of options, tool word and arguments; "--next" starts the next group, run
+  // in the same process with the tool DLL still loaded.
+  for (;;) {
+    bool setCancel = false;
+    g_cancelFrom = 0;
+    g_progressCalls = 0;
+    g_cancelOnOutput.clear();
+    auto value = [&](const char* option) -> std::string {
+      if (i + 1 >= argc) Usage((std::string("missing value after ") + option).c_str());
+      return argv[++i];
+    };
+    for (; i < argc && argv[i][0] == '-'; ++i) {
+      std::string opt = argv[i];
+      if (opt == "--") {
+        ++i;
+        break;
+      }
+      if (opt == "-y") {
+        std::string v = value("-y");
+        if (v == "often") cb.YieldMode = yieldOften;
+        else if (v == "moderate") cb.YieldMode = yieldModerate;
+        else if (v == "never") cb.YieldMode = yieldNever;
+        else Usage("unknown yield mode");
+      } else if (opt == "-r") {
+        std::string v = value("-r");
+        if (v == "all") cb.LineReportMode = reportAll;
+        else if (v == "byfile") cb.LineReportMode = reportByFile;
+        else Usage("unknown report mode");
+      } else if (opt == "-k") {
+        g_cancelFrom = std::atoi(value("-k").c_str());
+      } else if (opt == "-c") {
+        g_cancelOnOutput = value("-c");
+      } else if (opt == "-K") {
+        setCancel = true;
+      } else if (opt == "-v") {
+        cb.version = std::atoi(value("-v").c_str());
+      } else {
+        Usage(("unknown option " + opt).c_str());
+      }
     }
-    if (opt == "-y") {
-      std::string v = value("-y");
-      if (v == "often") cb.YieldMode = yieldOften;
-      else if (v == "moderate") cb.YieldMode = yieldModerate;
-      else if (v == "never") cb.YieldMode = yieldNever;
-      else Usage("unknown yield mode");
-    } else if (opt == "-r") {
-      std::string v = value("-r");
-      if (v == "all") cb.LineReportMode = reportAll;
-      else if (v == "byfile") cb.LineReportMode = reportByFile;
-      else Usage("unknown report mode");
-    } else if (opt == "-k") {
-      g_cancelFrom = std::atoi(value("-k").c_str());
-    } else if (opt == "-K") {
-      setCancel = true;
-    } else if (opt == "-v") {
-      cb.version = std::atoi(value("-v").c_str());
-    } else {
-      Usage(("unknown option " + opt).c_str());
-    }
+    if (i >= argc) Usage("no tool named");
+
+    int next = i;
+    while (next < argc && std::strcmp(argv[next], "--next") != 0) ++next;
+    std::vector<std::string> words(argv + i, argv + next);
+    if (words.empty()) Usage("no tool named");
+    std::vector<char*> toolArgv;
+    for (auto& w : words) toolArgv.push_back(w.data());
+    toolArgv.push_back(nullptr);
+
+    if (setCancel) _SetCancelFlagTrueForDLL();
+    tToolRow* row = _FindDll(words[0].c_str());
+    int rc = _RunDll(row, static_cast<int>(words.size()), toolArgv.data(), &cb);
+    bool entered = rc == RUNDLL_OK || rc == RUNDLL_CANCELLED || rc == RUNDLL_TOOL_FAILED;
+    int toolCode = entered ? _GetDllReturnCode() : 0;
+    Line("result " + std::to_string(rc) + " " + std::to_string(toolCode));
+    _SetCancelFlagFalseForDLL();
+    exitCode = entered ? toolCode : rc;
+    if (next >= argc) break;
+    i = next + 1;
   }
-  if (i >= argc) Usage("no tool named");
-
-  std::vector<std::string> words(argv + i, argv + argc);
-  std::vector<char*> toolArgv;
-  for (auto& w : words) toolArgv.push_back(w.data());
-  toolArgv.push_back(nullptr);
-
-  if (setCancel) _SetCancelFlagTrueForDLL();
-  tToolRow* row = _FindDll(words[0].c_str());
-  int rc = _RunDll(row, static_cast<int>(words.size()), toolArgv.data(), &cb);
-  bool entered = rc == RUNDLL_OK || rc == RUNDLL_CANCELLED || rc == RUNDLL_TOOL_FAILED;
-  int toolCode = entered ? _GetDllReturnCode() : 0;
-  Line("result " + std::to_string(rc) + " " + std::to_string(toolCode));
-  _SetCancelFlagFalseForDLL();
   _FreeAllDlls();
-  return entered ? toolCode : rc;
+  return exitCode;
 }
