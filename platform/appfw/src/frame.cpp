@@ -118,8 +118,12 @@ BOOL CFrameWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwSt
     if (!menu) return FALSE;  // a frame that names a menu cannot do without it
   }
   m_strTitle = lpszWindowName ? lpszWindowName : "";
-  int x = rect.left, y = rect.top, w = rect.right - rect.left, h = rect.bottom - rect.top;
-  if (rect.left == CW_USEDEFAULT) w = h = CW_USEDEFAULT;
+  // The default rectangle holds CW_USEDEFAULT, which must not take part in the subtraction.
+  int x = rect.left, y = rect.top, w = CW_USEDEFAULT, h = CW_USEDEFAULT;
+  if (rect.left != CW_USEDEFAULT) {
+    w = rect.right - rect.left;
+    h = rect.bottom - rect.top;
+  }
   HWND parent = pParentWnd ? pParentWnd->m_hWnd : nullptr;
   if (!CreateEx(dwExStyle, lpszClassName, lpszWindowName, dwStyle, x, y, w, h, parent, menu, pContext)) {
     if (menu) ::DestroyMenu(menu);
