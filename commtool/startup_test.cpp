@@ -6,7 +6,7 @@
 #include "testutil.h"
 
 TEST(Startup, OpensTheLogAndReadsTheEditorSettings) {
-  cBrowserAppObject app;
+  cToolsAppObject app;
   SetAppObject(&app);
   char* writable = nullptr;
   app.StdDirs().GetWritableDirectory(&writable);

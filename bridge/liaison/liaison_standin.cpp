@@ -76,7 +76,12 @@ void UpdateGlobalMenu(void) {
   AppendMenuA(environment, MF_STRING, 10501, "&Global Find...");
 }
 
-void DestroyLiaison(void) { atrium::standin::Log(kLib, "DestroyLiaison"); }
+void ReleasePilvoInterfaces();
+
+void DestroyLiaison(void) {
+  atrium::standin::Log(kLib, "DestroyLiaison");
+  ReleasePilvoInterfaces();
+}
 
 BOOL PlugInOnIdle(int idleCount) {
   atrium::standin::LogIdle(kLib, "PlugInOnIdle %d", idleCount);
@@ -148,3 +153,47 @@ WORD PilvoGetShowDataTip(void) { return g_showDataTip; }
 void PilvoSetShowDataTip(WORD on) { g_showDataTip = on; }
 WORD PilvoGetDataTipDelay(void) { return g_dataTipDelay; }
 void PilvoSetDataTipDelay(WORD ms) { g_dataTipDelay = ms; }
+
+// Exports 70 and 71, by number, for the editor library: it hands over its application object
+// (the bridge takes its ten interfaces at once and keeps them until DestroyLiaison) and reads the
+// host record.
+namespace {
+
+// The base of the editor library's interfaces: 16-bit interface ids.
+struct sPilvoUnknown {
+  virtual int32_t QueryInterface(uint16_t id, void** out) = 0;
+  virtual uint32_t AddRef() = 0;
+  virtual uint32_t Release() = 0;
+};
+
+constexpr uint16_t kPilvoIds[10] = {28, 32, 4, 14, 40, 27, 48, 6, 13, 54};
+sPilvoUnknown* g_pilvoObject = nullptr;
+sPilvoUnknown* g_pilvoInterfaces[10] = {};
+
+void SetPilvoObject(sPilvoUnknown* app) {
+  atrium::standin::Log(kLib, "SetPilvoObject");
+  g_pilvoObject = app;
+  for (int i = 0; i < 10 && app; ++i) {
+    void* out = nullptr;
+    int32_t status = app->QueryInterface(kPilvoIds[i], &out);
+    g_pilvoInterfaces[i] = static_cast<sPilvoUnknown*>(out);
+    atrium::standin::Log(kLib, "QueryInterface %u: 0x%x", kPilvoIds[i], static_cast<unsigned>(status));
+  }
+}
+
+atrium::sHostRecord* PilvoHostRecord() { return g_record; }
+
+}  // namespace
+
+void ReleasePilvoInterfaces() {
+  for (sPilvoUnknown*& p : g_pilvoInterfaces) {
+    if (p) p->Release();
+    p = nullptr;
+  }
+  g_pilvoObject = nullptr;
+}
+
+PF_EXPORTS_BEGIN
+PF_EXPORT_ORDINAL_ONLY(70, SetPilvoObject)
+PF_EXPORT_ORDINAL_ONLY(71, PilvoHostRecord)
+PF_EXPORTS_END

@@ -3,11 +3,11 @@
 #include "apphost.h"
 #include "dbgutil.h"
 
-cBrowserAppObject::cBrowserAppObject() : m_refs(0), m_stdDirs(this), m_sysOptions(this, nullptr) {}
+cToolsAppObject::cToolsAppObject() : m_refs(0), m_stdDirs(this), m_sysOptions(this, nullptr) {}
 
-cBrowserAppObject::~cBrowserAppObject() {}
+cToolsAppObject::~cToolsAppObject() {}
 
-int32_t cBrowserAppObject::QueryInterface(uint16_t id, void** out) {
+int32_t cToolsAppObject::QueryInterface(uint16_t id, void** out) {
   switch (id) {
     case IID_IUNKNOWN: *out = static_cast<iUnknown*>(this); break;
     case kIidStdDirs: *out = static_cast<cStdDirs*>(&m_stdDirs); break;
@@ -20,7 +20,7 @@ int32_t cBrowserAppObject::QueryInterface(uint16_t id, void** out) {
   return CT_S_OK;
 }
 
-void BrowserAppStartup(cBrowserAppObject& app, bool debuggerOutput) {
+void BrowserAppStartup(cToolsAppObject& app, bool debuggerOutput) {
   OpenStartupLog(debuggerOutput);
   cStdDirs* dirs = static_cast<cStdDirs*>(GetAppInterface(kIidStdDirs));
   if (!dirs) {

@@ -1,4 +1,4 @@
-// The editor application object as far as the tools library needs it: the standard directories
+// The tools library's own small application object (the editor library has the full one): the standard directories
 // (interface 47) and the system option manager (24), and the start-up that opens the log and
 // reads "quill.ini".
 // FIXME: the least the tools library needs until the host application is built here.
@@ -7,10 +7,10 @@
 #include "optman.h"
 #include "stddirs.h"
 
-class cBrowserAppObject : public iUnknown {
+class cToolsAppObject : public iUnknown {
  public:
-  cBrowserAppObject();
-  virtual ~cBrowserAppObject();
+  cToolsAppObject();
+  virtual ~cToolsAppObject();
   int32_t QueryInterface(uint16_t id, void** out) override;
   uint32_t AddRef() override { return ++m_refs; }
   uint32_t Release() override { return --m_refs; }
@@ -26,7 +26,7 @@ class cBrowserAppObject : public iUnknown {
 // The application's start-up steps of the tools library: the log ("con:" with the
 // debugger-output switch), then "quill.ini" in the writable standard directory, loaded for the
 // fixed sections.
-void BrowserAppStartup(cBrowserAppObject& app, bool debuggerOutput);
+void BrowserAppStartup(cToolsAppObject& app, bool debuggerOutput);
 
 // The stack-trace key (start-up switch "/hotdump"): a keyboard hook on the calling thread turns
 // F8 pressed without Alt, and not auto-repeated, into the registered thread message

@@ -1,0 +1,111 @@
+#include "cmdstandins.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "apphost.h"
+#include "atrium/standin.h"
+#include "filepath.h"
+#include "stddirs.h"
+
+namespace {
+
+constexpr char kCmdKeyHeader[] = "[Quill Keys]";
+
+// The full path of a key file in the key directory; empty when there is no such directory.
+std::string CmdKeyFilePath(const char* name) {
+  cStdDirs* dirs = static_cast<cStdDirs*>(GetAppInterface(kIidStdDirsId));
+  if (!dirs) return {};
+  cFilePath dir;
+  dirs->GetKeyDirectory(&dir);
+  dirs->Release();
+  std::string path(static_cast<const char*>(dir));
+  if (!path.empty() && path.back() != '\\') path += '\\';
+  return path + name;
+}
+
+}  // namespace
+
+int32_t cExecutorStandin::RegisterVerbSet(const char* name) {
+  QuillTrace("executor: register verb set %s", name);
+  return kQuillOk;
+}
+
+BOOL cExecutorStandin::OnCmdMsg(UINT id, int code, void*, void*) {
+  QuillTrace("executor: route command %u code %d", id, code);
+  return FALSE;
+}
+
+int32_t cExecutorStandin::ExecuteCommand(UINT commandId) {
+  QuillTrace("executor: run command %u", commandId);
+  return kQuillOk;
+}
+
+int32_t cExecutorStandin::ExecuteMacro(const char* macro) {
+  QuillTrace("executor: run macro %s", macro ? macro : "");
+  return kQuillOk;
+}
+
+cKeyStatesStandin::cKeyStatesStandin() : tQuillComponent("key states", kIidKeyStates) {
+  atrium::standin::LookupText("keystates", "KeyFile", m_name);
+}
+
+void cKeyStatesStandin::RegisterOptions() { QuillTrace("keystates: register options"); }
+
+BOOL cKeyStatesStandin::LoadKeyFile(const char* name) {
+  m_name = name ? name : "";
+  std::string path = CmdKeyFilePath(m_name.c_str());
+  bool ok = false;
+  if (!path.empty()) {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      char head[sizeof kCmdKeyHeader] = {};
+      DWORD got = 0;
+      ReadFile(h, head, sizeof kCmdKeyHeader - 1, &got, nullptr);
+      ok = got == sizeof kCmdKeyHeader - 1 && memcmp(head, kCmdKeyHeader, got) == 0;
+      CloseHandle(h);
+    }
+  }
+  QuillTrace("keystates: load %s: %s", m_name.c_str(), ok ? "ok" : "failed");
+  return ok;
+}
+
+BOOL cKeyStatesStandin::SaveKeyFile(const char* name) {
+  std::string path = CmdKeyFilePath(name);
+  bool ok = false;
+  if (!path.empty()) {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      std::string text = std::string(kCmdKeyHeader) + "\r\nF1=Help\r\nCtrl+S=SaveFile\r\n";
+      DWORD put = 0;
+      ok = WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &put, nullptr) && put == text.size();
+      CloseHandle(h);
+    }
+  }
+  QuillTrace("keystates: save %s: %s", name, ok ? "ok" : "failed");
+  return ok;
+}
+
+void cKeyStatesStandin::SetKeyNames(const uint8_t* table, size_t size) {
+  // Records {u16 key code, zero-terminated name}, ended by a zero code.
+  int count = 0;
+  size_t at = 0;
+  while (table && at + 2 <= size) {
+    unsigned code = table[at] | (table[at + 1] << 8);
+    if (!code) break;
+    at += 2;
+    while (at < size && table[at]) ++at;
+    ++at;
+    ++count;
+  }
+  QuillTrace("keystates: %d key names", count);
+}
+
+void cMacroManagerStandin::SetHelpFile(const char* path) { QuillTrace("macros: help file %s", path ? path : "(none)"); }
+
+const char* cMacroManagerStandin::FindCommand(UINT commandId) {
+  if (commandId < 6196 || commandId > 6227) return nullptr;
+  snprintf(m_found, sizeof m_found, "Macro%u", commandId - 6196 + 1);
+  return m_found;
+}

@@ -1,0 +1,227 @@
+#include "brappobj.h"
+
+#include "apphost.h"
+#include "appobj.h"
+#include "cmdstandins.h"
+#include "dbgutil.h"
+#include "editorcore_standin.h"
+#include "hostplaceholders.h"
+#include "optman.h"
+#include "quilltrace.h"
+#include "stddirs.h"
+#include "yield.h"
+
+class cBrowserAppObject::cAppCommandsTearOff final : public iUnknown {
+ public:
+  explicit cAppCommandsTearOff(iUnknown* outer) : m_outer(outer) {}
+  int32_t QueryInterface(uint16_t id, void** out) override { return m_outer->QueryInterface(id, out); }
+  uint32_t AddRef() override { return m_outer->AddRef(); }
+  uint32_t Release() override { return m_outer->Release(); }
+
+ private:
+  iUnknown* m_outer;
+};
+
+// The cAppClient parts of the key-state manager, the help services and the executor.
+class cBrowserAppObject::cClientParts {
+ public:
+  cAppClient keyStates, help, executor;
+};
+
+// The id-62 registry of the browser views and the class-wizard launcher are made by their own
+// folders' factories.
+cQuillPlaceholder* CreateBrowserMarks();
+cQuillPlaceholder* CreateClassWizardLauncher();
+extern MSG* BrowserAppCurrentMessage();
+
+namespace {
+
+constexpr char kAppObjSource[] = "brappobj";
+using SetPilvoObjectProc = void (*)(iUnknown*);
+
+template <class T>
+void BrAppDestroy(T*& field) {
+  delete field;
+  field = nullptr;
+}
+
+void BrAppHandToBridge(iUnknown* app) {
+  HMODULE bridge = GetModuleHandleA("liaison");
+  if (!bridge) bridge = LoadLibraryA("liaison.dll");
+  auto set = bridge ? reinterpret_cast<SetPilvoObjectProc>(GetProcAddress(bridge, MAKEINTRESOURCEA(70))) : nullptr;
+  if (!set) {
+    QuillTrace("bridge export 70 not found");
+    return;
+  }
+  set(app);
+}
+
+}  // namespace
+
+cBrowserAppObject::cBrowserAppObject(bool hosted) : m_hosted(hosted) {
+  QuillTrace("application object: construct (%s)", hosted ? "hosted" : "standalone");
+  SetAppObject(this);
+  // 1
+  m_stdDirs = new cStdDirs(this);
+  m_appCommands = new cAppCommandsTearOff(this);
+  m_sysOptions = new cSysOptMan(this, nullptr);
+  m_fileOpenPath = new cQuillPlaceholder("file-open path", kIidFileOpenPath);
+  m_browserMarks = CreateBrowserMarks();
+  // 2
+  m_editorCore = new cEditorCoreStandin(this);
+  if (!m_editorCore) AssertionFailed("Editor core not created", kAppObjSource, 93);
+  // 3
+  m_messages = new cMessagesPlaceholder;
+  // 4
+  if (hosted) {
+    m_windowManager = new cQuillPlaceholder("plug-in window manager", kIidPlugInWindowsId);
+    m_appRequests = new cQuillPlaceholder("application requests", kIidAppRequests);
+    m_projectServices = new cQuillPlaceholder("project services", kIidProjectServices);
+    m_hostServices = new cQuillPlaceholder("hosted host services", kIidHostServices);
+    m_modalState = new cModalState(BrowserAppCurrentMessage());
+    m_helpServices = new cHelpServicesPlaceholder(true);
+  } else {
+    m_windowManager = new cQuillPlaceholder("window manager", kIidPlugInWindowsId);
+    m_hostServices = new cQuillPlaceholder("host services", kIidHostServices);
+    m_modalState = new cModalState(BrowserAppCurrentMessage());
+    m_helpServices = new cHelpServicesPlaceholder(false);
+  }
+  // 5: the window manager has no main window of its own yet; the pump uses the main frame.
+  g_yield.m_topWindow = nullptr;
+  // 6
+  m_scriptEngine = new cQuillPlaceholder("scripting binding", kIidScriptEngine);
+  m_appWindowSet = new cQuillPlaceholder("application window set", kIidAppWindowSet);
+  m_executor = new cExecutorStandin;
+  m_macros = new cMacroManagerStandin;
+  m_recorder = new cQuillPlaceholder("keystroke recorder", kIidMacroRecorder);
+  m_keyStates = new cKeyStatesStandin;
+  m_appEvents = new cAppEventsStandin;
+  m_colorScheme = new cQuillPlaceholder("colour scheme", kIidColorSchemeId);
+  m_fontStyles = new cQuillPlaceholder("font styles", kIidFontStyles);
+  m_memberOptions = new cQuillPlaceholder("member options", kIidMemberOptions);
+  m_classOptions = new cQuillPlaceholder("class options", kIidClassOptions);
+  m_hierOptions = new cQuillPlaceholder("hierarchy options", kIidHierOptions);
+  m_confirmOptions = new cQuillPlaceholder("confirmation options", kIidConfirmOptions);
+  m_adviseHolder = new cQuillPlaceholder("advise holder", kIidAppAdviseHolderId);
+  m_fileLocks = new cQuillPlaceholder("file locks", kIidFileLocks);
+  m_appAgent = new cQuillPlaceholder("application agent", kIidAgent);
+  m_classWizard = CreateClassWizardLauncher();
+  // 7
+  m_editorCore->Initialize();
+  // 8
+  m_clients = new cClientParts;
+  m_clients->keyStates.Connect();
+  m_clients->help.Connect();
+  m_clients->executor.Connect();
+  // 9: the agents are linked by the application agents' work; 10:
+  QuillTrace("application object: read file-open path, colours and font styles");
+  m_messages->Start();
+  // 11
+  if (hosted) BrAppHandToBridge(this);
+}
+
+cBrowserAppObject::~cBrowserAppObject() {
+  QuillTrace("application object: destroy");
+  // 1
+  m_clients->executor.Disconnect();
+  m_clients->help.Disconnect();
+  m_clients->keyStates.Disconnect();
+  BrAppDestroy(m_clients);
+  // 2
+  m_editorCore->Shutdown();
+  // 3
+  BrAppDestroy(m_classWizard);
+  BrAppDestroy(m_appAgent);
+  // 4
+  BrAppDestroy(m_helpServices);
+  BrAppDestroy(m_fileLocks);
+  BrAppDestroy(m_adviseHolder);
+  BrAppDestroy(m_confirmOptions);
+  BrAppDestroy(m_hierOptions);
+  BrAppDestroy(m_classOptions);
+  BrAppDestroy(m_memberOptions);
+  BrAppDestroy(m_fontStyles);
+  BrAppDestroy(m_colorScheme);
+  BrAppDestroy(m_appEvents);
+  BrAppDestroy(m_keyStates);
+  BrAppDestroy(m_recorder);
+  BrAppDestroy(m_macros);
+  BrAppDestroy(m_executor);
+  BrAppDestroy(m_appWindowSet);
+  BrAppDestroy(m_scriptEngine);
+  BrAppDestroy(m_modalState);
+  BrAppDestroy(m_hostServices);
+  BrAppDestroy(m_projectServices);
+  BrAppDestroy(m_appRequests);
+  BrAppDestroy(m_windowManager);
+  BrAppDestroy(m_messages);
+  // 5
+  BrAppDestroy(m_editorCore);
+  // 6
+  BrAppDestroy(m_browserMarks);
+  BrAppDestroy(m_fileOpenPath);
+  BrAppDestroy(m_sysOptions);
+  BrAppDestroy(m_appCommands);
+  BrAppDestroy(m_stdDirs);
+}
+
+int32_t cBrowserAppObject::QueryInterface(uint16_t id, void** out) {
+  void* answer = nullptr;
+  bool known = true;
+  switch (id) {
+    case kIidPlugInWindowsId: answer = m_windowManager; break;
+    case kIidAppWindowSet: answer = m_appWindowSet; break;
+    case kIidExecutor: answer = static_cast<iUnknown*>(m_executor); break;
+    case kIidMacroManager: answer = static_cast<iUnknown*>(m_macros); break;
+    case kIidMacroRecorder: answer = m_recorder; break;
+    case kIidScriptEngine: answer = m_scriptEngine; break;
+    case kIidAppEvents: answer = static_cast<iUnknown*>(m_appEvents); break;
+    case kIidKeyStates: answer = static_cast<iUnknown*>(m_keyStates); break;
+    case kIidAppCommands: answer = static_cast<iUnknown*>(m_appCommands); break;
+    default: known = false; break;
+  }
+  if (!known && m_editorCore) {
+    answer = m_editorCore->Lookup(id);
+    known = answer != nullptr;
+  }
+  if (!known) {
+    known = true;
+    switch (id) {
+      case kIidStdDirsId: answer = static_cast<iUnknown*>(m_stdDirs); break;
+      case kIidFileOpenPath: answer = m_fileOpenPath; break;
+      case kIidColorSchemeId: answer = m_colorScheme; break;
+      case kIidFontStyles: answer = m_fontStyles; break;
+      case kIidAppRequests: answer = m_appRequests; known = answer != nullptr; break;
+      case kIidProjectServices: answer = m_projectServices; known = answer != nullptr; break;
+      case kIidMessages: answer = static_cast<iUnknown*>(m_messages); break;
+      case kIidSysOptions: answer = static_cast<iOptionManager*>(m_sysOptions); break;
+      case kIidMemberOptions: answer = m_memberOptions; break;
+      case kIidHierOptions: answer = m_hierOptions; break;
+      case kIidConfirmOptions: answer = m_confirmOptions; break;
+      case kIidClassOptions: answer = m_classOptions; break;
+      case kIidAppAdviseHolderId: answer = m_adviseHolder; break;
+      case kIidFileLocks: answer = m_fileLocks; break;
+      case kIidHostServices: answer = m_hostServices; break;
+      case kIidHelpServices: answer = static_cast<iUnknown*>(m_helpServices); break;
+      case kIidUnknown: answer = static_cast<iUnknown*>(this); break;
+      case kIidAlloc: answer = static_cast<iUnknown*>(GetAllocator()); break;
+      case kIidAgent: answer = m_appAgent; break;
+      case kIidModalState: answer = static_cast<iUnknown*>(static_cast<iModalState*>(m_modalState)); break;
+      case kIidClassWizard: answer = m_classWizard; break;
+      case kIidBrowserMarks: answer = m_browserMarks; break;
+      default: known = false; break;
+    }
+  }
+  if (!known) {
+    *out = nullptr;
+    return kQuillUnknownId;
+  }
+  if (!answer) {
+    *out = nullptr;
+    AssertionFailed("Uninitialized aggregate", kAppObjSource, 426);
+    return kQuillFailed;
+  }
+  static_cast<iUnknown*>(answer)->AddRef();
+  *out = answer;
+  return kQuillOk;
+}

@@ -1,0 +1,62 @@
+// cBrowserAppObject: the one application object of the editor library. It owns nearly every
+// component and answers them by interface id; its construction and destruction run in a fixed
+// order.
+#pragma once
+
+#include "quillids.h"
+
+class cStdDirs;
+class cSysOptMan;
+class cModalState;
+class cQuillPlaceholder;
+
+class cBrowserAppObject : public iUnknown {
+ public:
+  explicit cBrowserAppObject(bool hosted);
+  virtual ~cBrowserAppObject();
+  int32_t QueryInterface(uint16_t id, void** out) override;
+  uint32_t AddRef() override { return ++m_refs; }
+  uint32_t Release() override { return m_refs ? --m_refs : 0; }
+  uint32_t RefCount() const { return m_refs; }
+
+  cSysOptMan* SysOptions() const { return m_sysOptions; }
+  cStdDirs* StdDirs() const { return m_stdDirs; }
+
+ private:
+  class cAppCommandsTearOff;
+  // Fields 1 to 30, in the order of the interface table.
+  cQuillPlaceholder* m_appWindowSet = nullptr;    // 1: 13
+  cQuillPlaceholder* m_windowManager = nullptr;   // 2: 44
+  iExecutor* m_executor = nullptr;       // 3: 14
+  cStdDirs* m_stdDirs = nullptr;         // 4: 47
+  cAppCommandsTearOff* m_appCommands = nullptr;     // 5: 28
+  iEditorCore* m_editorCore = nullptr;   // 6: 32, 54, 56, 57, 63
+  cQuillPlaceholder* m_fileOpenPath = nullptr;    // 7: 48
+  cQuillPlaceholder* m_colorScheme = nullptr;     // 8: 6
+  cQuillPlaceholder* m_fontStyles = nullptr;      // 9: 7
+  iMacroManager* m_macros = nullptr;     // 10: 18
+  cQuillPlaceholder* m_recorder = nullptr;        // 11: 22
+  cQuillPlaceholder* m_scriptEngine = nullptr;    // 12: 19
+  iKeyStates* m_keyStates = nullptr;     // 13: 23
+  iAppEvents* m_appEvents = nullptr;     // 14: 17
+  iMessages* m_messages = nullptr;       // 15: 15
+  cSysOptMan* m_sysOptions = nullptr;    // 16: 24
+  cQuillPlaceholder* m_adviseHolder = nullptr;    // 17: 40
+  cQuillPlaceholder* m_memberOptions = nullptr;   // 18: 36
+  cQuillPlaceholder* m_classOptions = nullptr;    // 19: 37
+  cQuillPlaceholder* m_hierOptions = nullptr;     // 20: 38
+  cQuillPlaceholder* m_confirmOptions = nullptr;  // 21: 34
+  cQuillPlaceholder* m_fileLocks = nullptr;       // 22: 43
+  cQuillPlaceholder* m_appRequests = nullptr;     // 23: 4 (hosted only)
+  cQuillPlaceholder* m_projectServices = nullptr; // 24: 46 (hosted only)
+  cQuillPlaceholder* m_hostServices = nullptr;    // 25: 33
+  iHelpServices* m_helpServices = nullptr; // 26: 50
+  cQuillPlaceholder* m_appAgent = nullptr;        // 27: 3
+  cModalState* m_modalState = nullptr;   // 28: 52
+  cQuillPlaceholder* m_classWizard = nullptr;     // 29: 59
+  cQuillPlaceholder* m_browserMarks = nullptr;    // 30: 62
+  uint32_t m_refs = 0;
+  bool m_hosted;
+  class cClientParts;
+  cClientParts* m_clients = nullptr;
+};

@@ -1,0 +1,24 @@
+// Placeholders for components of the editor library that other work builds (the windows of the
+// editor: window manager, window sets, help services, colours and font styles, file-open path,
+// application requests, project services, application agents, main frame, document object,
+// launcher; the message manager's window side): each answers its id and records what start-up
+// and shut-down ask of it.
+#pragma once
+
+#include "quillcomp.h"
+
+class cHelpServicesPlaceholder final : public tQuillComponent<iHelpServices> {
+ public:
+  cHelpServicesPlaceholder(bool hosted)
+      : tQuillComponent(hosted ? "hosted help services" : "help services", kIidHelpServices) {}
+  const char* GetHelpFile() override { return "C:\\QUILL\\HELP\\QOV32.HLP"; }
+  void SetEditorText(const char* text) override { QuillTrace("help: editor text %s", text ? text : "(none)"); }
+  BOOL FilterMessage(MSG*, BOOL) override { return FALSE; }
+};
+
+class cMessagesPlaceholder final : public tQuillComponent<iMessages> {
+ public:
+  cMessagesPlaceholder() : tQuillComponent("message manager", kIidMessages) {}
+  void Start() override { QuillTrace("messages: start"); }
+  void ShowWindow() override { QuillTrace("messages: show window"); }
+};

@@ -1,0 +1,320 @@
+// quill-host: loads the editor library by its module name, plays its host and runs a script of
+// host actions, printing a transcript (see README.md).
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "atrium/hostrec.h"
+#include "pfi/clock.h"
+#include "pfi/msgbox_driver.h"
+#include "pfi/uidriver.h"
+
+namespace {
+
+using InitProc = int(WINAPI*)(const char*);
+using IdleProc = BOOL(WINAPI*)(LONG);
+using PreTranslateProc = BOOL(WINAPI*)(MSG*);
+using ShutdownProc = void(WINAPI*)();
+
+HMODULE g_quill = nullptr;
+HMODULE g_liaison = nullptr;
+InitProc g_init = nullptr;
+IdleProc g_idle = nullptr;
+PreTranslateProc g_preTranslate = nullptr;
+ShutdownProc g_shutdown = nullptr;
+std::string g_logPath;
+long g_logSeen = 0;
+bool g_hosted = false;
+HWND g_hostMain = nullptr;
+atrium::sHostRecord g_record;
+std::vector<std::string> g_keep;  // switch texts stay alive for the library
+
+std::string g_binDir, g_tempDir;
+
+// Transcript lines name the program folder and the temporary folder by %BIN% and %TEMP%, so
+// that a transcript reads the same on every machine.
+void Out(std::string line) {
+  for (const auto& [dir, name] : {std::pair{g_binDir, std::string("%BIN%")}, std::pair{g_tempDir, std::string("%TEMP%")}}) {
+    if (dir.empty()) continue;
+    for (size_t at; (at = line.find(dir)) != std::string::npos;) line.replace(at, dir.size(), name);
+  }
+  std::cout << line << "\n";
+}
+
+// Copies the stand-ins' record lines written since the last look into the transcript.
+void FlushRecord() {
+  HANDLE h = CreateFileA(g_logPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return;
+  SetFilePointer(h, g_logSeen, nullptr, FILE_BEGIN);
+  std::string text;
+  char buf[4096];
+  DWORD got = 0;
+  while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got) text.append(buf, got);
+  CloseHandle(h);
+  g_logSeen += static_cast<long>(text.size());
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) Out("  " + line);
+}
+
+int BoxWorker(const std::string& caption, const std::string& text, UINT type, int answer) {
+  FlushRecord();
+  char style[16];
+  snprintf(style, sizeof style, "0x%04x", type);
+  std::string shown = text;
+  for (char& c : shown)
+    if (c == '\n') c = '|';
+  Out("  box \"" + caption + "\" \"" + shown + "\" style " + style + " -> " + std::to_string(answer));
+  return answer;
+}
+
+LRESULT CALLBACK HostMainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+// The host's loop: every waiting message through entry point 3, then idle calls through entry
+// point 2 until the library wants no more (at most a few, so that a busy answer cannot hang).
+void RunLoop(bool idle) {
+  for (int round = 0; round < 100; ++round) {
+    MSG msg;
+    bool any = false;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      any = true;
+      if (msg.message == WM_QUIT) {
+        Out("  quit message");
+        continue;
+      }
+      if (g_preTranslate && g_preTranslate(&msg)) continue;
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    if (!any) break;
+  }
+  if (idle && g_idle) {
+    for (LONG count = 0; count < 4 && g_idle(count); ++count) {
+    }
+  }
+  FlushRecord();
+}
+
+BYTE KeyCode(const std::string& name) {
+  if (name.size() >= 2 && (name[0] == 'F' || name[0] == 'f')) return static_cast<BYTE>(VK_F1 + atoi(name.c_str() + 1) - 1);
+  if (name == "Enter") return VK_RETURN;
+  if (name == "Esc") return VK_ESCAPE;
+  if (name.size() == 1) return static_cast<BYTE>(toupper(static_cast<unsigned char>(name[0])));
+  return 0;
+}
+
+std::string Rest(std::istringstream& in) {
+  std::string rest;
+  std::getline(in, rest);
+  size_t at = rest.find_first_not_of(' ');
+  return at == std::string::npos ? std::string() : rest.substr(at);
+}
+
+void CmdHost() {
+  g_hosted = true;
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = HostMainProc;
+  wc.lpszClassName = "QuillHostMain";
+  RegisterClassA(&wc);
+  g_hostMain = CreateWindowExA(0, "QuillHostMain", "Host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800, 600,
+                               nullptr, nullptr, nullptr, nullptr);
+  memset(&g_record, 0, sizeof g_record);
+  g_record.bSignature = atrium::kHostRecordSignature;
+  g_record.cbSize = atrium::kHostRecordSize;
+  g_record.phwndMain = &g_hostMain;
+  g_liaison = LoadLibraryA("liaison.dll");
+  auto initLiaison = g_liaison ? reinterpret_cast<int (*)(atrium::sHostRecord*)>(GetProcAddress(g_liaison, "InitLiaison")) : nullptr;
+  if (!initLiaison) {
+    Out("  liaison.dll not loaded");
+    return;
+  }
+  Out("  InitLiaison -> " + std::to_string(initLiaison(&g_record)));
+}
+
+bool LoadQuill() {
+  g_quill = LoadLibraryA("quill.dll");
+  if (!g_quill) {
+    Out("  quill.dll not loaded");
+    return false;
+  }
+  g_shutdown = reinterpret_cast<ShutdownProc>(GetProcAddress(g_quill, MAKEINTRESOURCEA(1)));
+  g_idle = reinterpret_cast<IdleProc>(GetProcAddress(g_quill, MAKEINTRESOURCEA(2)));
+  g_preTranslate = reinterpret_cast<PreTranslateProc>(GetProcAddress(g_quill, MAKEINTRESOURCEA(3)));
+  g_init = reinterpret_cast<InitProc>(GetProcAddress(g_quill, MAKEINTRESOURCEA(4)));
+  return g_shutdown && g_idle && g_preTranslate && g_init;
+}
+
+void ListWindows() {
+  for (const auto& w : pf::uidriver::WindowTree()) {
+    if (w.depth != 0) continue;
+    Out("  window " + w.className + " \"" + w.text + "\"" + (w.visible ? " visible" : " hidden"));
+  }
+}
+
+std::string BinDir() {
+  char path[MAX_PATH];
+  DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+  std::string dir(path, n);
+  return dir.substr(0, dir.find_last_of('\\'));
+}
+
+void Run(std::istream& script) {
+  std::string line;
+  while (std::getline(script, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    Out("> " + line);
+    // %BIN%: the folder of the programs and libraries (the editor's program directory).
+    for (size_t at; (at = line.find("%BIN%")) != std::string::npos;) line.replace(at, 5, g_binDir);
+    for (size_t at; (at = line.find("%TEMP%")) != std::string::npos;) line.replace(at, 6, g_tempDir);
+    std::istringstream in(line);
+    std::string cmd;
+    in >> cmd;
+    if (cmd == "env") {
+      std::string item = Rest(in);
+      size_t eq = item.find('=');
+      SetEnvironmentVariableA(item.substr(0, eq).c_str(), eq == std::string::npos ? nullptr : item.substr(eq + 1).c_str());
+    } else if (cmd == "file") {
+      std::string path;
+      in >> path;
+      std::string text = Rest(in);
+      HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+      DWORD put = 0;
+      if (h != INVALID_HANDLE_VALUE) {
+        WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &put, nullptr);
+        CloseHandle(h);
+      } else {
+        Out("  cannot write " + path);
+      }
+    } else if (cmd == "delete") {
+      std::string path;
+      in >> path;
+      DeleteFileA(path.c_str());
+    } else if (cmd == "exists") {
+      std::string path;
+      in >> path;
+      Out(std::string("  ") + (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES ? "exists" : "missing"));
+    } else if (cmd == "host") {
+      CmdHost();
+      FlushRecord();
+    } else if (cmd == "load") {
+      if (!LoadQuill()) Out("  entry points missing");
+      ListWindows();
+      FlushRecord();
+    } else if (cmd == "init" || cmd == "init-null") {
+      std::string text = Rest(in);
+      g_keep.push_back(text);
+      int r = g_init(cmd == "init-null" ? nullptr : g_keep.back().c_str());
+      FlushRecord();
+      Out("  entry 4 -> " + std::to_string(r));
+    } else if (cmd == "idle") {
+      long count = 0;
+      in >> count;
+      BOOL r = g_idle(count);
+      FlushRecord();
+      Out("  entry 2 -> " + std::to_string(r));
+    } else if (cmd == "pump") {
+      RunLoop(true);
+    } else if (cmd == "advance") {
+      unsigned long ms = 0;
+      in >> ms;
+      pf::clock::Advance(ms);
+      RunLoop(false);
+    } else if (cmd == "key") {
+      std::string name;
+      in >> name;
+      std::string word;
+      bool alt = false, repeat = false;
+      while (in >> word) {
+        if (word == "alt") alt = true;
+        if (word == "repeat") repeat = true;
+      }
+      BYTE vk = KeyCode(name);
+      if (alt) pf::uidriver::KeyDown(VK_MENU);
+      pf::uidriver::KeyDown(vk);
+      if (repeat) pf::uidriver::KeyDown(vk);
+      pf::uidriver::KeyUp(vk);
+      if (alt) pf::uidriver::KeyUp(VK_MENU);
+      RunLoop(false);
+    } else if (cmd == "click") {
+      int x = 0, y = 0;
+      in >> x >> y;
+      pf::uidriver::Click(POINT{x, y});
+      RunLoop(false);
+    } else if (cmd == "command") {
+      unsigned id = 0;
+      in >> id;
+      HWND frame = FindWindowA("PilvoMainWindow", nullptr);
+      if (!frame) {
+        Out("  no main frame");
+      } else {
+        LRESULT r = SendMessageA(frame, WM_COMMAND, id, 0);
+        FlushRecord();
+        Out(std::string("  ") + (r == 0 ? "handled" : "not handled"));
+      }
+    } else if (cmd == "answer") {
+      std::string rest = Rest(in);
+      size_t bar1 = rest.find('|'), bar2 = rest.rfind('|');
+      int id = atoi(rest.c_str() + bar2 + 1);
+      std::string caption = rest.substr(0, bar1), text = rest.substr(bar1 + 1, bar2 - bar1 - 1);
+      pf::user::QueueMessageBoxWorker(caption, text, [id](const std::string& c, const std::string& t, UINT type) {
+        return BoxWorker(c, t, type, id);
+      });
+    } else if (cmd == "windows") {
+      ListWindows();
+    } else if (cmd == "exit") {
+      if (g_hosted && g_liaison) {
+        if (auto destroy = reinterpret_cast<void (*)()>(GetProcAddress(g_liaison, "DestroyLiaison"))) destroy();
+      }
+      g_shutdown();
+      FlushRecord();
+      Out("  entry 1 done");
+    } else if (cmd == "unload") {
+      FreeLibrary(g_quill);
+      g_quill = nullptr;
+      FlushRecord();
+    } else {
+      Out("  unknown command");
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::cerr << "usage: quill-host SCRIPT\n";
+    return 2;
+  }
+  std::ifstream script(argv[1]);
+  if (!script) {
+    std::cerr << "quill-host: cannot read " << argv[1] << "\n";
+    return 2;
+  }
+  pf::clock::UseVirtual(pf::clock::kDefaultVirtualStart);
+  g_binDir = BinDir();
+  char dir[MAX_PATH];
+  GetTempPathA(sizeof dir, dir);
+  g_tempDir = dir;
+  if (!g_tempDir.empty() && g_tempDir.back() == '\\') g_tempDir.pop_back();
+  g_logPath = std::string(dir) + "quillhost-" + std::to_string(GetCurrentProcessId()) + ".log";
+  DeleteFileA(g_logPath.c_str());
+  SetEnvironmentVariableA("ATRIUM_STANDIN_LOG", g_logPath.c_str());
+  pf::user::SetUnansweredMessageBoxHandler([](const std::string& c, const std::string& t, UINT type) {
+    int dflt = (type & 0x0F) == MB_YESNO || (type & 0x0F) == MB_YESNOCANCEL ? IDYES : IDOK;
+    return BoxWorker(c, t, type, dflt);
+  });
+  Run(script);
+  DeleteFileA(g_logPath.c_str());
+  return 0;
+}

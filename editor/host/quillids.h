@@ -1,0 +1,153 @@
+// The editor library's interface ids and result codes, and the small interfaces its components
+// offer one another.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "unknown.h"
+
+// Result codes: 0 success, 1 "no" or "not done"; failures keep the top bit and the low 20 bits.
+constexpr int32_t kQuillOk = 0;
+constexpr int32_t kQuillNo = 1;
+constexpr int32_t kQuillNotAvailable = static_cast<int32_t>(0x80000001u);
+constexpr int32_t kQuillOutOfRange = static_cast<int32_t>(0x80000003u);
+constexpr int32_t kQuillUnknownId = static_cast<int32_t>(0x80000004u);
+constexpr int32_t kQuillFailed = static_cast<int32_t>(0x80000008u);
+constexpr int32_t QuillMaskFailure(int32_t status) {
+  return status < 0 ? static_cast<int32_t>(static_cast<uint32_t>(status) & 0x800FFFFFu) : status;
+}
+
+enum eInterfaceId : uint16_t {
+  kIidUnknown = 1,
+  kIidSourceIndex = 2,
+  kIidAgent = 3,
+  kIidAppRequests = 4,
+  kIidColorSchemeId = 6,
+  kIidFontStyles = 7,
+  kIidAppWindowSet = 13,
+  kIidExecutor = 14,
+  kIidMessages = 15,
+  kIidAppEvents = 17,
+  kIidMacroManager = 18,
+  kIidScriptEngine = 19,
+  kIidMacroRecorder = 22,
+  kIidKeyStates = 23,
+  kIidSysOptions = 24,
+  kIidAlloc = 27,
+  kIidAppCommands = 28,
+  kIidBufferCommands = 32,
+  kIidHostServices = 33,
+  kIidConfirmOptions = 34,
+  kIidMemberOptions = 36,
+  kIidClassOptions = 37,
+  kIidHierOptions = 38,
+  kIidNotifySink = 39,
+  kIidAppAdviseHolderId = 40,
+  kIidFileLocks = 43,
+  kIidPlugInWindowsId = 44,
+  kIidProjectServices = 46,
+  kIidStdDirsId = 47,
+  kIidFileOpenPath = 48,
+  kIidHelpServices = 50,
+  kIidModalState = 52,
+  kIidEditorState = 54,
+  kIidEditorCore = 56,
+  kIidEditorCoreSub57 = 57,
+  kIidClassWizard = 59,
+  kIidBrowserMarks = 62,
+  kIidEditorCoreSub63 = 63,
+};
+
+// The editor core's buffer commands (interface 32): slot 4 opens a file.
+struct iBufferCommands : iUnknown {
+  virtual ~iBufferCommands() = default;
+  virtual int32_t Reserved3() = 0;
+  virtual int32_t OpenFile(const char* path, uint32_t flags, int32_t line, HWND window) = 0;
+};
+
+// The editor core itself (interface 56).
+struct iEditorCore : iUnknown {
+  virtual ~iEditorCore() = default;
+  virtual int32_t Initialize() = 0;
+  virtual int32_t Shutdown() = 0;
+  virtual void BeginSettings() = 0;
+  virtual void EndSettings() = 0;
+  virtual void RegisterOptions() = 0;
+  // The core's own lookup: 32, 54, 56, 57 and 63 without a reference added; null for the rest.
+  virtual void* Lookup(uint16_t id) = 0;
+};
+
+// The editor state (interface 54): the text the help services keep.
+struct iEditorState : iUnknown {
+  virtual ~iEditorState() = default;
+  virtual const char* GetHelpText() = 0;
+};
+
+// The modal-state service (interface 52).
+struct iModalState : iUnknown {
+  virtual ~iModalState() = default;
+  virtual int32_t PreTranslate(MSG* msg) = 0;
+  virtual int32_t PumpOne() = 0;
+  virtual int32_t BeginModal() = 0;
+  virtual int32_t EndModal() = 0;
+  virtual int32_t IsModal() = 0;
+};
+
+// The executor (interface 14).
+struct iExecutor : iUnknown {
+  virtual ~iExecutor() = default;
+  virtual int32_t RegisterVerbSet(const char* name) = 0;
+  virtual BOOL RunDeferredVerb() = 0;
+  virtual BOOL OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo) = 0;
+  virtual int32_t ExecuteCommand(UINT commandId) = 0;
+  virtual int32_t ExecuteMacro(const char* macro) = 0;
+};
+
+// The key-state manager (interface 23).
+struct iKeyStates : iUnknown {
+  virtual ~iKeyStates() = default;
+  virtual void RegisterOptions() = 0;
+  virtual const char* GetKeyFileName() = 0;
+  // Loads the file (a name in the key directory); the name becomes the current one either way.
+  virtual BOOL LoadKeyFile(const char* name) = 0;
+  virtual BOOL SaveKeyFile(const char* name) = 0;
+  virtual void OnMouseClick() = 0;
+  virtual BOOL TranslateKey(MSG* msg) = 0;
+  virtual void SetKeyNames(const uint8_t* table, size_t size) = 0;
+};
+
+// The macro manager (interface 18).
+struct iMacroManager : iUnknown {
+  virtual ~iMacroManager() = default;
+  virtual void SetHelpFile(const char* path) = 0;
+  virtual void ReadFiles() = 0;
+  virtual BOOL IsReady() = 0;
+  virtual void CompleteStartup() = 0;
+  virtual void Shutdown() = 0;
+  // The macro bound to a macro menu command, or null.
+  virtual const char* FindCommand(UINT commandId) = 0;
+};
+
+// The application-event component (interface 17).
+struct iAppEvents : iUnknown {
+  virtual ~iAppEvents() = default;
+  virtual void RaiseStart() = 0;
+  virtual void RaiseExit() = 0;
+};
+
+// The help services (interface 50).
+struct iHelpServices : iUnknown {
+  virtual ~iHelpServices() = default;
+  virtual const char* GetHelpFile() = 0;
+  virtual void SetEditorText(const char* text) = 0;
+  virtual BOOL FilterMessage(MSG* msg, BOOL modal) = 0;
+};
+
+// The message and status manager (interface 15) as far as start-up uses it.
+struct iMessages : iUnknown {
+  virtual ~iMessages() = default;
+  virtual void Start() = 0;
+  virtual void ShowWindow() = 0;
+};
