@@ -262,7 +262,6 @@ std::shared_ptr<DCObj> Dc(HDC h) {
 HDC NewMemoryDC() {
   auto dc = std::make_shared<DCObj>();
   dc->memory = true;
-  dc->s.hPen = nullptr;
   dc->s.hBitmap = DefaultBitmapHandle();
   dc->s.bitmap = Lookup<BitmapObj>(dc->s.hBitmap, GType::Bitmap);
   dc->s.hPen = GetStockObject(BLACK_PEN);
@@ -678,7 +677,10 @@ int WINAPI OffsetClipRgn(HDC hdc, int x, int y) {
   auto dc = Dc(hdc);
   if (!dc) return ERROR;
   if (dc->s.clip) {
-    dc->s.clip->offset(dc->scaleX(x) * (x < 0 ? -1 : 1), dc->scaleY(y) * (y < 0 ? -1 : 1));
+    // The logical offset in device pixels with its sign: in modes where y grows upwards a
+    // positive y moves the clip up the surface.
+    POINT from = dc->toDevice(0, 0), to = dc->toDevice(x, y);
+    dc->s.clip->offset(to.x - from.x, to.y - from.y);
     dc->clipChanged();
   }
   return dc->effectiveClip().kind();

@@ -416,6 +416,49 @@ TEST(GdiRegions, ClippingWithCombinedRegions) {
   for (HRGN h : {a, b, x}) DeleteObject(h);
 }
 
+// OffsetClipRgn moves the clip by a logical offset: in every mapping mode the clip box read back
+// in logical units moves by exactly that offset, whichever way y grows.
+TEST(GdiRegions, OffsetClipMovesByTheLogicalOffsetInEveryMappingMode) {
+  struct Case {
+    int mode;
+    int dx, dy;
+  };
+  // 96 device pixels per inch: 100 units of MM_LOENGLISH and 1440 of MM_TWIPS are one inch.
+  const Case cases[] = {{MM_TEXT, 3, 4}, {MM_TEXT, -2, -5}, {MM_LOENGLISH, 25, 50}, {MM_LOENGLISH, -25, -50},
+                        {MM_TWIPS, 360, 720}, {MM_TWIPS, -360, 360}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.mode);
+    Canvas c(400, 400);
+    HRGN r = CreateRectRgn(100, 100, 200, 200);  // device units
+    SelectClipRgn(c.dc, r);
+    DeleteObject(r);
+    SetMapMode(c.dc, k.mode);
+    if (k.mode != MM_TEXT) SetViewportOrgEx(c.dc, 0, 399, nullptr);
+    RECT before, after;
+    GetClipBox(c.dc, &before);
+    EXPECT_NE(OffsetClipRgn(c.dc, k.dx, k.dy), ERROR);
+    GetClipBox(c.dc, &after);
+    EXPECT_EQ(after.left - before.left, k.dx);
+    EXPECT_EQ(after.right - before.right, k.dx);
+    EXPECT_EQ(after.top - before.top, k.dy);
+    EXPECT_EQ(after.bottom - before.bottom, k.dy);
+  }
+  // Upwards in MM_LOENGLISH is up the surface: a quarter inch (24 pixels) above where it was.
+  Canvas c(400, 400);
+  HRGN r = CreateRectRgn(100, 100, 200, 200);
+  SelectClipRgn(c.dc, r);
+  DeleteObject(r);
+  SetMapMode(c.dc, MM_LOENGLISH);
+  OffsetClipRgn(c.dc, 0, 25);
+  SetMapMode(c.dc, MM_TEXT);
+  PatBlt(c.dc, 0, 0, 400, 400, BLACKNESS);
+  SelectClipRgn(c.dc, nullptr);
+  EXPECT_EQ(c.at(150, 76), kBlack);
+  EXPECT_EQ(c.at(150, 75), kWhite);
+  EXPECT_EQ(c.at(150, 175), kBlack);
+  EXPECT_EQ(c.at(150, 176), kWhite);
+}
+
 TEST(GdiBlit, MonochromeAndColourFollowTextAndBackground) {
   Canvas mono(4, 1, 1), colour(4, 1);
   SetPixel(mono.dc, 0, 0, kBlack);
