@@ -383,6 +383,11 @@ LONG_PTR WINAPI ebSendMessage(ebHANDLE handle, UINT message, WPARAM, LPARAM lPar
         return 1;
       case ebMSG_GETOWNER:
         return reinterpret_cast<LONG_PTR>(inst->owner);
+      case ebMSG_GETERRORCALLBACK:
+        return reinterpret_cast<LONG_PTR>(inst->errorCallback);
+      case ebMSG_KEEPTEXT:
+        inst->debuggerSource = lParam ? reinterpret_cast<const char*>(lParam) : "";
+        return reinterpret_cast<LONG_PTR>(inst->debuggerSource.c_str());
       default:
         return 0;
     }

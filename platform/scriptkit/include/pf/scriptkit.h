@@ -37,7 +37,8 @@
 // calling thread every few hundred statements while it runs; 2 answers the last runtime error code
 // (0 none); 1 the line of the last error. Instance messages: 2 installs the error callback (lParam),
 // 4 sets the owner window of the kit's dialogs (lParam, the full window handle); 3 answers the
-// owner window.
+// owner window; 6 answers the error callback; 7 keeps a copy of the text lParam points at and
+// answers the copy's address (valid until the next message 7 on the instance or ebTerm).
 //
 // Runtime errors stop the thread; ebStartThread reports the message and line through the error
 // callback and answers the code. A running thread stops with code 18 when Ctrl+Break is pressed.
@@ -85,6 +86,8 @@ typedef struct ebARGBLOCK* ebARGS;
 #define ebMSG_GETPOINTER 4
 #define ebMSG_SETPOINTER 5
 #define ebMSG_PUMPMESSAGES 9
+#define ebMSG_GETERRORCALLBACK 6
+#define ebMSG_KEEPTEXT 7
 
 // Answers.
 #define ebERR_NONE 0
