@@ -10,7 +10,8 @@
 //   SNAPSHOT / COMPARE (both slots byte for byte and the current set's address)
 //   FILEOPTS <name> (a per-file record in the current set)   LISTFILEOPTS
 //   DLL <name> ... (the debugger's DLL list through SETDEBUGGINGOPTIONS)   MENU   ANSWER <id>
-//   EXISTS <path>   POSTED (the WM_COMMANDs posted to the main window)   # comment
+//   EXISTS <path>   POSTED (the WM_COMMANDs posted to the main window)   PATCH <path> <offset> <byte>
+//   MKDIR <path>   # comment
 #include <windows.h>
 
 #include <pf/crt.h>
@@ -333,6 +334,17 @@ int main() {
       void* current = nullptr;
       GETDEBUGGINGOPTIONS(&block, &current);
       std::printf("result %d\n", SETDEBUGGINGOPTIONS(&block, list.data()));
+    } else if (cmd == "PATCH") {
+      std::string p;
+      long off = 0, value = 0;
+      std::string v;
+      in >> p >> off >> v;
+      value = std::strtol(v.c_str(), nullptr, 0);
+      FILE* f = pf_fopen(p.c_str(), "r+b");
+      if (!f || std::fseek(f, off, SEEK_SET) != 0 || std::fputc(static_cast<int>(value), f) == EOF) std::printf("error: cannot patch %s\n", p.c_str());
+      if (f) std::fclose(f);
+    } else if (cmd == "MKDIR") {
+      CreateDirectoryA(drv::Rest(in).c_str(), nullptr);
     } else if (cmd == "MENU") {
       drv::Menu();
     } else if (cmd == "POSTED") {

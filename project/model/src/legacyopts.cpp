@@ -154,7 +154,7 @@ bool ConvertLegacyOptions(int setIndex) {
       {2394, 4712},                 {2524, 4974},  {2654, 5236},  {2720, 5302},  {2850, 5564},  {2980, 5694},
       {3110, 5824},                 {3240, 6850},  {3370, 6980},  {3500, 7110},
   };
-  for (auto& t : kTexts) set.var.SetText(t.second, OldText(t.first).c_str());
+  for (auto& t : kTexts) set.var.SetText(t.second, OldText(t.first + 2).c_str());
   set.var.Text(varopt::kRemoteDirectory)[0] = '\0';
   return true;
 }
