@@ -29,6 +29,9 @@ HWND g_cwToolboxes[4] = {};
 bool (*g_cwIsFloating)(HWND) = nullptr;
 bool g_cwTopmostOn = false, g_cwRemembered = false;
 CascadeState g_cwCascade;
+HWND g_cwMaximised = nullptr;
+HWND g_cwPartner = nullptr;
+bool g_cwZoomMode = false;
 
 bool CwClassIs(HWND w, const char* name, size_t n) {
   char cls[129] = {};
@@ -167,6 +170,8 @@ void Init(HWND mainWindow, void (*freeClientRect)(RECT*)) {
   for (HWND& t : g_cwToolboxes) t = nullptr;
   g_cwIsFloating = nullptr;
   g_cwTopmostOn = g_cwRemembered = false;
+  g_cwMaximised = g_cwPartner = nullptr;
+  g_cwZoomMode = false;
   RECT area;
   FreeClientRect(&area);
   g_cwCascade = CascadeStart(area, GetSystemMetrics(SM_CYCAPTION));
@@ -370,5 +375,43 @@ HWND TopWindow() {
     if (IsWindowVisible(w) && !IsToolbar(w)) top = w;
   return top;
 }
+
+void OnViewPosChanging(HWND window, WINDOWPOS* pos, bool running) {
+  if (running || !pos) return;
+  const UINT f = pos->flags;
+  const bool sizeChange = (f & SWP_FRAMECHANGED) && !(f & (SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER));
+  const bool activation = (f & SWP_NOSIZE) && (f & SWP_NOMOVE) && !(f & SWP_NOZORDER);
+  if (IsZoomed(window)) {
+    if (activation) {
+      bool outside = pos->hwndInsertAfter && !Frame::IsOwnWindowClass(pos->hwndInsertAfter);
+      if ((pos->hwndInsertAfter == g_cwPartner || outside) && (!IsWindowVisible(window) || IsIconic(window)) &&
+          g_cwMaximised == window)
+        g_cwMaximised = nullptr;
+    } else if (sizeChange || !(f & SWP_NOSIZE)) {
+      g_cwMaximised = window;
+      g_cwPartner = pos->hwndInsertAfter;
+      g_cwZoomMode = true;
+      RECT free;
+      FreeClientRect(&free);
+      pos->x = free.left;
+      pos->y = free.top;
+      pos->cx = free.right - free.left;
+      pos->cy = free.bottom - free.top;
+      pos->flags &= ~(SWP_NOMOVE | SWP_NOSIZE);
+    }
+  } else if (activation) {
+    if (g_cwMaximised && g_cwMaximised != window && IsWindow(g_cwMaximised) && pos->hwndInsertAfter == g_cwPartner &&
+        Frame::IsOwnWindowClass(window)) {
+      g_cwZoomMode = false;
+      g_cwMaximised = nullptr;
+    }
+  } else if (sizeChange) {
+    g_cwZoomMode = false;
+    if (g_cwMaximised == window) g_cwMaximised = nullptr;
+  }
+}
+
+HWND MaximisedView() { return g_cwMaximised; }
+bool ZoomMode() { return g_cwZoomMode; }
 
 }  // namespace atrium::ChildWin

@@ -62,4 +62,10 @@ void CloseAll();
 void NextAndPrevious(HWND window, HWND* next, HWND* previous);
 HWND TopWindow();
 
+// ---- Maximised views ----
+// WM_WINDOWPOSCHANGING of a view: a maximised view takes the free client rectangle.
+void OnViewPosChanging(HWND window, WINDOWPOS* pos, bool running);
+HWND MaximisedView();
+bool ZoomMode();
+
 }  // namespace atrium::ChildWin

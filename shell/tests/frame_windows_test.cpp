@@ -21,7 +21,7 @@ class FrameWindows : public ::testing::Test {
  protected:
   void SetUp() override {
     Register("Peerline Test Main");
-    Register("Peerline Debugger Child Windows");
+    Register("Peerline Test View Windows");
     Register("Peerline Debugger Tool Bar Class");
     main = CreateWindowExA(0, "Peerline Test Main", "Main", WS_POPUP | WS_VISIBLE, 0, 0, 1024, 60, nullptr, nullptr,
                            nullptr, nullptr);
@@ -39,7 +39,7 @@ class FrameWindows : public ::testing::Test {
     RegisterClassA(&wc);
   }
   HWND View(const char* title, bool visible = true) {
-    return CreateWindowExA(0, "Peerline Debugger Child Windows", title, WS_POPUP | WS_CAPTION | (visible ? WS_VISIBLE : 0),
+    return CreateWindowExA(0, "Peerline Test View Windows", title, WS_POPUP | WS_CAPTION | (visible ? WS_VISIBLE : 0),
                            50, 100, 200, 150, main, nullptr, nullptr, nullptr);
   }
   HWND Toolbox() {

@@ -1,0 +1,217 @@
+// The view windows through the window system: numbered titles, closing that only hides, the
+// maximised view's frame, the kinds' commands by menu id, accelerator and double click with the
+// codes the command table is asked to run, the keyboard order and the activation memory.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+
+#include "childwin.h"
+#include "pfi/uidriver.h"
+#include "viewcmdtable.h"
+#include "viewcmds.h"
+#include "wnclass.h"
+
+namespace {
+
+using namespace atrium;
+
+LRESULT CALLBACK VwMainProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_COMMAND) {
+    auto* got = reinterpret_cast<std::vector<UINT>*>(GetWindowLongPtrA(h, GWLP_USERDATA));
+    if (got) got->push_back(LOWORD(w));
+    return 0;
+  }
+  return DefWindowProcA(h, m, w, l);
+}
+
+std::string Title(HWND h) {
+  char buf[200] = {};
+  GetWindowTextA(h, buf, sizeof buf);
+  return buf;
+}
+
+class ViewWindows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = VwMainProc;
+    wc.lpszClassName = "Peerline Views Test Main";
+    RegisterClassA(&wc);
+    main = CreateWindowExA(0, wc.lpszClassName, "Main", WS_POPUP | WS_VISIBLE, 0, 0, 1024, 60, nullptr, nullptr,
+                           nullptr, nullptr);
+    SetWindowLongPtrA(main, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&mainCommands));
+    ASSERT_TRUE(WnClass::RegisterChildClass(GetModuleHandleA(nullptr)));
+    WnClass::Init();
+    WnClass::SetMainWindow(main);
+    ChildWin::Init(main, nullptr);
+    ViewFlags& f = WnClass::Flags();
+    f = ViewFlags{};
+    f.programLoaded = f.commandMode = f.debugMode = true;
+    ViewCmdTable::Clear();
+  }
+  void TearDown() override {
+    for (HWND w : made) DestroyWindow(w);
+    DestroyWindow(main);
+    pf::uidriver::Pump();
+  }
+  HWND Make(int kind) {
+    placements.emplace_back();
+    ViewPlacement& p = placements.back();
+    p.x = static_cast<int16_t>(100 + 20 * made.size());
+    p.y = 120;
+    p.width = 300;
+    p.height = 200;
+    HWND w = ListViews::Create(kind, &p);
+    made.push_back(w);
+    return w;
+  }
+  HWND main = nullptr;
+  std::vector<UINT> mainCommands;
+  std::vector<HWND> made;
+  std::deque<ViewPlacement> placements;
+};
+
+TEST_F(ViewWindows, NumberedTitlesHidingAndTheMaximisedFrame) {
+  HWND d1 = Make(kKindData);
+  ASSERT_NE(d1, nullptr);
+  EXPECT_EQ(Title(d1), "Data / Object");
+  HWND d2 = Make(kKindData);
+  EXPECT_EQ(Title(d1), "1:Data / Object");
+  EXPECT_EQ(Title(d2), "2:Data / Object");
+  HWND d3 = Make(kKindData);
+  EXPECT_EQ(Title(d3), "3:Data / Object");
+  HWND watch = Make(kKindWatch);
+  EXPECT_EQ(Title(watch), "Watch");
+  char cls[64] = {};
+  GetClassNameA(d1, cls, sizeof cls);
+  EXPECT_STREQ(cls, "Peerline Debugger Child Windows");
+  EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(d1, GWL_STYLE)) & 0x02840005u, 0x02840005u);
+  EXPECT_EQ(GetWindow(d1, GW_OWNER), main);
+
+  ShowWindow(d2, SW_SHOW);
+  pf::uidriver::Pump();
+  ViewRec* rec = ViewKinds::GetViewRec(d2);
+  SendMessageA(d2, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(IsWindow(d2));
+  EXPECT_FALSE(IsWindowVisible(d2));
+  ShowWindow(d2, SW_SHOW);
+  EXPECT_EQ(ViewKinds::GetViewRec(d2), rec);
+  EXPECT_EQ(Title(d2), "2:Data / Object");
+
+  ShowWindow(d2, SW_MAXIMIZE);
+  pf::uidriver::Pump();
+  RECT free, wr;
+  ChildWin::FreeClientRect(&free);
+  GetWindowRect(d2, &wr);
+  EXPECT_TRUE(EqualRect(&free, &wr)) << free.left << "," << free.top << "," << free.right << "," << free.bottom << " / " << wr.left << "," << wr.top << "," << wr.right << "," << wr.bottom;
+  LPARAM edge = MAKELPARAM(wr.right - 1, (wr.top + wr.bottom) / 2);
+  EXPECT_EQ(SendMessageA(d2, WM_NCHITTEST, 0, edge), HTBORDER);
+  ShowWindow(d2, SW_RESTORE);
+  GetWindowRect(d2, &wr);
+  edge = MAKELPARAM(wr.right - 1, (wr.top + wr.bottom) / 2);
+  EXPECT_EQ(SendMessageA(d2, WM_NCHITTEST, 0, edge), HTRIGHT);
+}
+
+TEST_F(ViewWindows, CommandsRunTheirCodesUnderTheirConditions) {
+  HWND bp = Make(kKindBreakpoint);
+  HWND data = Make(kKindData);
+  HWND watch = Make(kKindWatch);
+  HWND insp = Make(kKindInspector);
+  ViewFlags& f = WnClass::Flags();
+  f.commandMode = false;  // running
+  SendMessageA(bp, WM_COMMAND, 19101, 0);
+  EXPECT_TRUE(ViewCmdTable::Journal().empty());
+  f.commandMode = true;
+  SendMessageA(bp, WM_COMMAND, 19101, 0);
+  f.debugMode = false;  // editing with symbols loaded
+  SendMessageA(data, WM_COMMAND, 12303, 0);
+  SendMessageA(data, WM_COMMAND, 12206, 0);
+  f.debugMode = true;
+  HMENU wm = WnClass::KindMenu(kKindWatch);
+  ASSERT_NE(wm, nullptr);
+  CheckMenuItem(wm, 19701, MF_BYCOMMAND | MF_CHECKED);
+  SendMessageA(watch, WM_COMMAND, 19702, 0);
+  EXPECT_EQ(GetMenuState(wm, 19701, MF_BYCOMMAND) & MF_CHECKED, 0u);
+  EXPECT_NE(GetMenuState(wm, 19702, MF_BYCOMMAND) & MF_CHECKED, 0u);
+  f.javaBrowse = true;
+  SendMessageA(insp, WM_COMMAND, 12504, 0);
+  f.javaBrowse = false;
+  EXPECT_EQ(ViewCmdTable::Journal(), (std::vector<int>{164, 82, 177, 237}));
+  EXPECT_EQ(ViewMgr::FlushCount(), 4);
+  // Evaluate goes to the main window; other ids from 1000 to 10000 too, the rest nowhere.
+  SendMessageA(data, WM_COMMAND, 400, 0);
+  SendMessageA(data, WM_COMMAND, 5350, 0);
+  SendMessageA(data, WM_COMMAND, 12, 0);
+  EXPECT_EQ(mainCommands, (std::vector<UINT>{400, 5350}));
+}
+
+TEST_F(ViewWindows, AcceleratorsDoubleClicksAndKeys) {
+  HWND call = Make(kKindCall);
+  ShowWindow(call, SW_SHOW);
+  SetActiveWindow(call);
+  pf::uidriver::Pump();
+  HACCEL acc = WnClass::KindAccelerators(kKindCall);
+  ASSERT_NE(acc, nullptr);
+  // Ctrl+D in the kind's table is Show Data (13002, code 88).
+  ACCEL keys[64];
+  int n = CopyAcceleratorTableA(acc, keys, 64);
+  UINT ctrlD = 0;
+  for (int i = 0; i < n; ++i)
+    if (keys[i].key == 'D' && (keys[i].fVirt & FCONTROL)) ctrlD = keys[i].cmd;
+  EXPECT_EQ(ctrlD, 13002u);
+  SendMessageA(call, WM_COMMAND, MAKEWPARAM(ctrlD, 1), 0);
+  pf::uidriver::DoubleClick(pf::uidriver::ClientPoint(call, 40, 80));
+  pf::uidriver::Pump();
+  EXPECT_EQ(ViewCmdTable::Journal(), (std::vector<int>{88, 90}));
+  // Keys go to the main window while the debugger hands them there.
+  ViewFlags& f = WnClass::Flags();
+  f.keysToMainWindow = true;
+  EXPECT_EQ(SendMessageA(call, WM_KEYDOWN, VK_DOWN, 0), 0);
+  f.keysToMainWindow = false;
+  // Shift+F1 enters help mode; a command then shows help instead of running.
+  pf::uidriver::KeyDown(VK_SHIFT);
+  pf::uidriver::Pump();
+  SendMessageA(call, WM_KEYDOWN, VK_F1, 0);
+  pf::uidriver::KeyUp(VK_SHIFT);
+  pf::uidriver::Pump();
+  EXPECT_TRUE(f.helpMode);
+  SendMessageA(call, WM_COMMAND, 13001, 0);
+  EXPECT_EQ(WnClass::LastHelpContext(), 13001u);
+  SendMessageA(call, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_FALSE(f.helpMode);
+  EXPECT_EQ(ViewCmdTable::Journal().size(), 2u);
+}
+
+TEST_F(ViewWindows, ActivationMemoryPostsTheReactivation) {
+  HWND a = Make(kKindCall);
+  HWND b = Make(kKindWatch);
+  ShowWindow(a, SW_SHOW);
+  ShowWindow(b, SW_SHOW);
+  SetActiveWindow(a);
+  pf::uidriver::Pump();
+  SetActiveWindow(b);
+  pf::uidriver::Pump();
+  EXPECT_EQ(WnClass::RememberedWindow(), a);
+  EXPECT_EQ(WnClass::CurrentKind(), kKindWatch);
+  EXPECT_FALSE(WnClass::IsRememberable(main));
+  // Hiding the last activated view posts 0x2043 to the remembered one, which hands it to the main
+  // window.
+  static int reactivations;
+  reactivations = 0;
+  WNDPROC old = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(main, GWLP_WNDPROC));
+  static WNDPROC s_old;
+  s_old = old;
+  SetWindowLongPtrA(main, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+                      if (m == WnClass::kMsgReactivate) ++reactivations;
+                      return CallWindowProcA(s_old, h, m, w, l);
+                    }));
+  ShowWindow(b, SW_HIDE);
+  pf::uidriver::Pump();
+  EXPECT_EQ(reactivations, 1);
+  SetWindowLongPtrA(main, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old));
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+// The debugger's view records as the shell's view windows use them: one `ViewRec` per view window,
+// created at WM_CREATE and looked up by window, with the kind's live byte. Until the debugger's
+// view subsystem is built this is a stand-in (viewkinds_standin.cpp): a kind is live unless
+// ATRIUM_STANDIN sets "viewkinds.live.<kind>=0", and every creation is logged.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+namespace atrium {
+
+// Where a view window stands; it belongs to the workspace entry and outlives the window.
+struct ViewPlacement {
+  int16_t x = -31321, y = -31321, width = 300, height = 200;
+  BYTE iconic = 1;
+  BYTE zoomed = 0;
+  BYTE fontSlot = 2;
+};
+
+struct ViewRec {
+  int kind = 0;
+  HWND window = nullptr;
+  BYTE loaded = 0;  // ProgramLoaded when the window was made
+  HWND titleBar = nullptr;
+  ViewPlacement* placement = nullptr;
+  HWND hScroll = nullptr, vScroll = nullptr;
+  ViewRec* next = nullptr;  // the next view of the same kind
+};
+
+namespace ViewKinds {
+ViewRec* CreateView(int kind, HWND window);
+ViewRec* GetViewRec(HWND window);
+// The first view of a kind (null when none exists yet).
+ViewRec* FirstOfKind(int kind);
+int CountOfKind(int kind);
+bool IsLive(const ViewRec* rec);
+// The current view; SetCurrentView answers true when it changed.
+bool SetCurrentView(ViewRec* rec);
+ViewRec* CurrentView();
+void RestorePrevious();
+// Forgets the records of destroyed windows (called at WM_NCDESTROY).
+void Forget(HWND window);
+}  // namespace ViewKinds
+}  // namespace atrium

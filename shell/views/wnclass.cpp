@@ -1,0 +1,420 @@
+// The view window class and its common procedure (see wnclass.h).
+#include "wnclass.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "childwin.h"
+#include "scrolling.h"
+#include "viewcmds.h"
+#include "viewcmdtable.h"
+
+namespace atrium {
+namespace {
+
+constexpr int kWcKinds = 25;
+
+// The pending creation: set by CreateViewWindow, read by the WM_CREATE it causes.
+struct ViewCreateRec {
+  WNDPROC kindProc = nullptr;
+  char menuName[32] = {};
+  ViewPlacement* placement = nullptr;
+  BYTE kind = 0;
+};
+
+ViewFlags g_wcFlags;
+HWND g_wcMain = nullptr;
+HWND g_wcToolboxes[4] = {};
+HINSTANCE g_wcInstance = nullptr;
+bool g_wcRegistered = false;
+ViewCreateRec* g_wcPending = nullptr;
+WORD g_wcTitleCounter[kWcKinds] = {};
+HACCEL g_wcAccel[kWcKinds] = {};
+HMENU g_wcMenus[kWcKinds] = {};
+HWND g_wcRemembered = nullptr, g_wcLastActivated = nullptr;
+int g_wcCurrentKind = 0;
+DWORD g_wcHelpContext = 0;
+
+int WcKindOf(HWND hwnd) { return static_cast<int>(GetWindowWord(hwnd, 0)); }
+
+bool WcKindValid(int kind) { return kind > 0 && kind < kWcKinds; }
+
+void WcHelp(DWORD context) { g_wcHelpContext = context; }
+
+LRESULT WcKeyDown(HWND hwnd, WPARAM vk) {
+  const ViewFlags& f = g_wcFlags;
+  const int kind = WcKindOf(hwnd);
+  if (f.debugMode && f.keysToMainWindow) {
+    if (g_wcMain) SendMessageA(g_wcMain, WM_KEYDOWN, vk, 0);
+    return 0;
+  }
+  if (vk == VK_F1 || vk == VK_HELP) {
+    const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    if (shift) {
+      if (g_wcFlags.helpMode)
+        WcHelp(static_cast<DWORD>(kind));
+      else
+        g_wcFlags.helpMode = true;
+    } else {
+      WcHelp(g_wcFlags.helpMode ? 0xFFFF : 0);
+    }
+    return 0;
+  }
+  if (g_wcFlags.helpMode && vk == VK_ESCAPE) {
+    g_wcFlags.helpMode = false;
+    return 0;
+  }
+  if (!((f.programLoaded && f.commandMode) || kind == 16 || kind == 17)) return 0;
+  switch (vk) {
+    case VK_PRIOR:
+      SendMessageA(hwnd, WM_VSCROLL, SB_PAGEUP, 0);
+      break;
+    case VK_NEXT:
+      SendMessageA(hwnd, WM_VSCROLL, SB_PAGEDOWN, 0);
+      break;
+    case VK_LEFT:
+      SendMessageA(hwnd, WM_HSCROLL, SB_LINELEFT, 0);
+      break;
+    case VK_RIGHT:
+      SendMessageA(hwnd, WM_HSCROLL, SB_LINERIGHT, 0);
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+void WcActivate(HWND hwnd, WPARAM wp, LPARAM lp) {
+  if (g_wcFlags.shuttingDown) return;
+  bool active = LOWORD(wp) != WA_INACTIVE;
+  HWND other = reinterpret_cast<HWND>(lp);
+  if (g_wcFlags.startingUp) {
+    active = false;
+    other = nullptr;
+  }
+  WnClass::TrackActivation(hwnd, active, other);
+  if (!g_wcFlags.dialogUp && !g_wcFlags.running && active) {
+    ViewKinds::SetCurrentView(ViewKinds::GetViewRec(hwnd));
+    int kind = WcKindOf(hwnd);
+    if (WcKindValid(kind)) g_wcCurrentKind = kind;
+  }
+}
+
+}  // namespace
+
+ViewFlags& WnClass::Flags() { return g_wcFlags; }
+void WnClass::SetMainWindow(HWND main) { g_wcMain = main; }
+void WnClass::SetToolboxWindows(const HWND boxes[4]) {
+  for (int i = 0; i < 4; ++i) g_wcToolboxes[i] = boxes ? boxes[i] : nullptr;
+}
+
+bool WnClass::RegisterChildClass(HINSTANCE instance) {
+  g_wcInstance = instance;
+  if (g_wcRegistered) return true;
+  WNDCLASSA wc{};
+  wc.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
+  wc.lpfnWndProc = WndProc;
+  wc.cbWndExtra = 10;
+  wc.hInstance = instance;
+  wc.lpszClassName = kClassName;
+  g_wcRegistered = RegisterClassA(&wc) != 0;
+  return g_wcRegistered;
+}
+
+void WnClass::Init() {
+  for (WORD& c : g_wcTitleCounter) c = 0;
+  g_wcRemembered = g_wcLastActivated = nullptr;
+  g_wcCurrentKind = 0;
+}
+
+HWND WnClass::CreateViewWindow(int kind, const std::string& menuBase, const std::string& title,
+                               ViewPlacement* placement, WNDPROC kindProc) {
+  if (!WcKindValid(kind) || !placement) return nullptr;
+  char text[128];
+  std::snprintf(text, sizeof text, "%s", title.c_str());
+  ViewCreateRec rec;
+  rec.kindProc = kindProc;
+  std::snprintf(rec.menuName, sizeof rec.menuName, "MainMenu%s", menuBase.c_str());
+  rec.placement = placement;
+  rec.kind = static_cast<BYTE>(kind);
+  if (kind != kKindSource) {
+    if (ViewRec* first = ViewKinds::FirstOfKind(kind)) {
+      if (g_wcTitleCounter[kind] == 0) {
+        g_wcTitleCounter[kind] = 1;
+        char renamed[160];
+        std::snprintf(renamed, sizeof renamed, "1:%s", text);
+        SetWindowTextA(first->window, renamed);
+      }
+      ++g_wcTitleCounter[kind];
+      char numbered[160];
+      std::snprintf(numbered, sizeof numbered, "%u:%s", g_wcTitleCounter[kind], title.c_str());
+      std::snprintf(text, sizeof text, "%s", numbered);
+    }
+  }
+  g_wcPending = &rec;
+  HWND hwnd = CreateWindowExA(0, kClassName, text, kViewStyle, placement->x, placement->y, placement->width,
+                              placement->height, g_wcMain, nullptr, g_wcInstance, nullptr);
+  g_wcPending = nullptr;
+  return hwnd;
+}
+
+LRESULT CALLBACK WnClass::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_CREATE: {
+      ViewCreateRec* rec = g_wcPending;
+      if (!rec) return -1;
+      SendMessageA(hwnd, WM_SETREDRAW, FALSE, 0);
+      if (rec->kindProc) SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(rec->kindProc));
+      SetWindowWord(hwnd, 0, rec->kind);
+      ViewRec* view = ViewKinds::CreateView(rec->kind, hwnd);
+      // The resource name is cut at its first blank or '/': "MainMenuData / Object" is MainMenuData.
+      char name[32];
+      std::snprintf(name, sizeof name, "%s", rec->menuName);
+      name[std::strcspn(name, " /")] = '\0';
+      if (!g_wcAccel[rec->kind]) g_wcAccel[rec->kind] = LoadAcceleratorsA(g_wcInstance, name);
+      if (!g_wcMenus[rec->kind]) g_wcMenus[rec->kind] = LoadMenuA(g_wcInstance, name);
+      view->loaded = g_wcFlags.programLoaded ? 1 : 0;
+      view->placement = rec->placement;
+      view->vScroll = CreateWindowExA(0, "SCROLLBAR", "", WS_CHILD | WS_VISIBLE | SBS_VERT, 0, 0, 0, 0, hwnd, nullptr,
+                                      g_wcInstance, nullptr);
+      view->hScroll = CreateWindowExA(0, "SCROLLBAR", "", WS_CHILD | WS_VISIBLE | SBS_HORZ, 0, 0, 0, 0, hwnd, nullptr,
+                                      g_wcInstance, nullptr);
+      SendMessageA(hwnd, WM_SETREDRAW, TRUE, 0);
+      return 0;
+    }
+    case WM_NCPAINT:
+      if (g_wcFlags.startingUp) return 0;
+      break;
+    case kMsgReactivate:
+      if (g_wcMain) return SendMessageA(g_wcMain, msg, wp, lp);
+      return 0;
+    case WM_ACTIVATE:
+      WcActivate(hwnd, wp, lp);
+      break;
+    case WM_KEYDOWN:
+      return WcKeyDown(hwnd, wp);
+    case WM_HSCROLL:
+    case WM_VSCROLL: {
+      const int kind = WcKindOf(hwnd);
+      bool allowed = kind == 16 || kind == 17 || g_wcFlags.programLoaded ||
+                     (kind == kKindModule && g_wcFlags.projectOpen && g_wcFlags.commandMode);
+      if (allowed) UpdateWindow(hwnd);
+      return 0;
+    }
+    case WM_QUERYOPEN:
+      if (ViewRec* v = ViewKinds::GetViewRec(hwnd); v && v->placement) v->placement->iconic = 0;
+      break;
+    case WM_MOVE:
+    case WM_SIZE:
+      if (ViewRec* v = ViewKinds::GetViewRec(hwnd); v && v->placement && !g_wcFlags.running) {
+        v->placement->iconic = IsIconic(hwnd) ? 1 : 0;
+        v->placement->zoomed = IsZoomed(hwnd) ? 1 : 0;
+        if (!IsIconic(hwnd) && !IsZoomed(hwnd)) {
+          RECT r;
+          GetWindowRect(hwnd, &r);
+          v->placement->x = static_cast<int16_t>(r.left);
+          v->placement->y = static_cast<int16_t>(r.top);
+          v->placement->width = static_cast<int16_t>(r.right - r.left);
+          v->placement->height = static_cast<int16_t>(r.bottom - r.top);
+        }
+      }
+      break;
+    case WM_SHOWWINDOW:
+      if (ViewRec* v = ViewKinds::GetViewRec(hwnd); v && v->placement) v->placement->iconic = wp ? 0 : 1;
+      if (!wp) ReactivatePrevious(hwnd);
+      break;
+    case WM_GETMINMAXINFO: {
+      auto* info = reinterpret_cast<MINMAXINFO*>(lp);
+      RECT free;
+      ChildWin::FreeClientRect(&free);
+      info->ptMaxSize = {free.right - free.left, free.bottom - free.top};
+      info->ptMaxPosition = {free.left, free.top};
+      return 0;
+    }
+    case WM_CLOSE:
+      // A view is only hidden: its record, title and place stay for the next time it is shown.
+      ShowWindow(hwnd, SW_HIDE);
+      return 0;
+    case WM_NCDESTROY:
+      ViewKinds::Forget(hwnd);
+      if (g_wcRemembered == hwnd) g_wcRemembered = nullptr;
+      if (g_wcLastActivated == hwnd) g_wcLastActivated = nullptr;
+      break;
+    case WM_COMMAND: {
+      UINT id = LOWORD(wp);
+      if (g_wcFlags.helpMode) {
+        WcHelp(id);
+        return 0;
+      }
+      if (id >= 1000 && id <= 10000 && g_wcMain) SendMessageA(g_wcMain, WM_COMMAND, wp, lp);
+      return 0;
+    }
+    case WM_LBUTTONDOWN:
+      if (g_wcFlags.helpMode) {
+        WcHelp(static_cast<DWORD>(WcKindOf(hwnd)));
+        break;
+      }
+      return 0;
+    case WM_RBUTTONDOWN:
+      return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_WINDOWPOSCHANGING:
+      ChildWin::OnViewPosChanging(hwnd, reinterpret_cast<WINDOWPOS*>(lp), g_wcFlags.running);
+      break;
+    case WM_NCHITTEST: {
+      LRESULT hit = DefWindowProcA(hwnd, msg, wp, lp);
+      // A maximised view cannot be sized: its borders and corners answer as plain border.
+      if (IsZoomed(hwnd) && (hit == HTSIZE || (hit >= HTLEFT && hit <= HTBOTTOMRIGHT))) return HTBORDER;
+      return hit;
+    }
+    default:
+      break;
+  }
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+HACCEL WnClass::KindAccelerators(int kind) { return WcKindValid(kind) ? g_wcAccel[kind] : nullptr; }
+HMENU WnClass::KindMenu(int kind) { return WcKindValid(kind) ? g_wcMenus[kind] : nullptr; }
+int WnClass::CurrentKind() { return g_wcCurrentKind; }
+
+bool WnClass::IsRememberable(HWND window) {
+  if (!window || window == g_wcMain) return false;
+  for (HWND t : g_wcToolboxes)
+    if (t == window) return false;
+  char cls[64] = {};
+  GetClassNameA(window, cls, sizeof cls);
+  return std::strcmp(cls, kClassName) == 0;
+}
+
+void WnClass::TrackActivation(HWND window, bool activating, HWND other) {
+  if (activating) {
+    if (IsRememberable(other) && other != g_wcRemembered) g_wcRemembered = other;
+    g_wcLastActivated = window;
+  } else {
+    if (IsRememberable(window) && window != g_wcRemembered) g_wcRemembered = window;
+    g_wcLastActivated = other;
+  }
+}
+
+bool WnClass::ReactivatePrevious(HWND window) {
+  if (window != g_wcLastActivated || !g_wcRemembered || !IsWindow(g_wcRemembered)) return false;
+  PostMessageA(g_wcRemembered, kMsgReactivate, 0, 0);
+  return true;
+}
+
+HWND WnClass::RememberedWindow() { return g_wcRemembered; }
+DWORD WnClass::LastHelpContext() { return g_wcHelpContext; }
+
+// ---- The six list kinds ----
+
+std::string ListViews::Title(int kind) {
+  switch (kind) {
+    case kKindAssembly:
+      return "Assembly";
+    case kKindBreakpoint:
+      return "Breakpoint";
+    case kKindCall:
+      return "Call";
+    case kKindData:
+      return "Data / Object";
+    case kKindInspector:
+      return "Inspector";
+    case kKindWatch:
+      return "Watch";
+    default:
+      return "";
+  }
+}
+
+std::string ListViews::MenuBase(int kind, bool cppEdition) {
+  switch (kind) {
+    case kKindBreakpoint:
+      return cppEdition ? "Breakpoint" : "BreakpointJava";
+    case kKindCall:
+      return cppEdition ? "Call" : "CallJava";
+    case kKindData:
+      return cppEdition ? "Data / Object" : "DataJava";
+    case kKindInspector:
+      return cppEdition ? "Inspector" : "InspectorJava";
+    default:
+      return Title(kind);
+  }
+}
+
+std::string ListViews::PopupName(int kind, bool javaMenus) {
+  switch (kind) {
+    case kKindAssembly:
+      return "RightPopAssembly";
+    case kKindWatch:
+      return "RightPopWatch";
+    case kKindBreakpoint:
+    case kKindCall:
+    case kKindData:
+    case kKindInspector: {
+      std::string base = Title(kind);
+      if (kind == kKindData) base = "Data";
+      return "RightPop" + base + (javaMenus ? "Java" : "");
+    }
+    default:
+      return "";
+  }
+}
+
+HWND ListViews::Create(int kind, ViewPlacement* placement) {
+  const ViewFlags& f = WnClass::Flags();
+  HWND hwnd = WnClass::CreateViewWindow(kind, MenuBase(kind, f.cppEdition), Title(kind), placement, KindProc);
+  if (hwnd && kind == kKindWatch)
+    if (HMENU menu = WnClass::KindMenu(kind))
+      for (UINT id : {19701u, 19702u, 19703u}) EnableMenuItem(menu, id, MF_BYCOMMAND | MF_GRAYED);
+  return hwnd;
+}
+
+namespace {
+
+ViewCmds::Conditions LvConditions(HWND hwnd) {
+  const ViewFlags& f = WnClass::Flags();
+  ViewCmds::Conditions c;
+  c.programLoaded = f.programLoaded;
+  c.commandMode = f.commandMode;
+  c.debugMode = f.debugMode;
+  c.javaBrowse = f.javaBrowse;
+  ViewRec* own = ViewKinds::GetViewRec(hwnd);
+  int kind = own ? own->kind : 0;
+  // Data and inspector commands look at the view's own record, the others at the kind's first.
+  ViewRec* rec = (kind == kKindData || kind == kKindInspector) ? own : ViewKinds::FirstOfKind(kind);
+  c.kindLive = ViewKinds::IsLive(rec);
+  return c;
+}
+
+}  // namespace
+
+LRESULT CALLBACK ListViews::KindProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  const int kind = static_cast<int>(GetWindowWord(hwnd, 0));
+  switch (msg) {
+    case WM_COMMAND: {
+      if (WnClass::Flags().helpMode) break;
+      UINT id = LOWORD(wp);
+      ViewCmds::Outcome o = ViewCmds::Route(kind, id, LvConditions(hwnd));
+      if (ViewCmds::Execute(o, id, WnClass::KindMenu(kind), GetWindow(hwnd, GW_OWNER))) return 0;
+      break;
+    }
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDBLCLK: {
+      if (msg == WM_RBUTTONDBLCLK && kind != kKindData && kind != kKindInspector) break;
+      ViewCmds::Outcome o = ViewCmds::RouteDoubleClick(kind, msg == WM_RBUTTONDBLCLK, LvConditions(hwnd));
+      if (ViewCmds::Execute(o, 0, nullptr, nullptr)) return 0;
+      break;
+    }
+    default:
+      break;
+  }
+  return WnClass::WndProc(hwnd, msg, wp, lp);
+}
+
+}  // namespace atrium

@@ -1,0 +1,66 @@
+// The class of every debugger view window, "Peerline Debugger Child Windows", and its common
+// window procedure: creation with the kind's procedure, menu name and accelerators, numbered
+// titles, activation bookkeeping, keys, closing (hide only) and the maximised view's frame.
+// The six list-like kinds (assembly, breakpoint, call, data, inspector, watch) are made by
+// ListViews::Create with their kind procedure.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "viewkinds.h"
+
+namespace atrium {
+
+// The shell flags the view windows read (the main program keeps them current).
+struct ViewFlags {
+  bool debugMode = false, programLoaded = false, commandMode = false, running = false;
+  bool keysToMainWindow = false, dialogUp = false, shuttingDown = false, startingUp = false;
+  bool projectOpen = false, helpMode = false, javaBrowse = false;
+  bool cppEdition = true, useJavaMenus = false, javaProject = false;
+};
+
+namespace WnClass {
+constexpr char kClassName[] = "Peerline Debugger Child Windows";
+constexpr DWORD kViewStyle = 0x82840005;
+constexpr UINT kMsgReactivate = 0x2043;
+
+ViewFlags& Flags();
+// The main window (owner of every view) and the toolbox windows (never remembered).
+void SetMainWindow(HWND main);
+void SetToolboxWindows(const HWND boxes[4]);
+// Registers the class (once); clears the title counters and the activation memory.
+bool RegisterChildClass(HINSTANCE instance);
+void Init();
+// Makes a view window; the title is numbered when a window of the kind exists (not for source
+// views). Answers null when the window cannot be made.
+HWND CreateViewWindow(int kind, const std::string& menuBase, const std::string& title, ViewPlacement* placement,
+                      WNDPROC kindProc);
+// The common procedure (kind procedures pass on to it).
+LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+// The kind's accelerator table (null until a view of the kind loaded one).
+HACCEL KindAccelerators(int kind);
+// The kind's menu bar loaded from its menu resource (null when there is none).
+HMENU KindMenu(int kind);
+int CurrentKind();
+// Activation memory.
+bool IsRememberable(HWND window);
+void TrackActivation(HWND window, bool activating, HWND other);
+bool ReactivatePrevious(HWND window);
+HWND RememberedWindow();
+// The help contexts shown in help mode (the journal the tests read).
+DWORD LastHelpContext();
+}  // namespace WnClass
+
+namespace ListViews {
+// The title and menu base of a kind for the edition.
+std::string Title(int kind);
+std::string MenuBase(int kind, bool cppEdition);
+std::string PopupName(int kind, bool javaMenus);
+// Creates a view of one of the six list kinds.
+HWND Create(int kind, ViewPlacement* placement);
+LRESULT CALLBACK KindProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+}  // namespace ListViews
+
+}  // namespace atrium
