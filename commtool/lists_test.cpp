@@ -329,7 +329,9 @@ TEST_F(ListFixture, KeysMoveTheCaretAsTheTableSays) {
     Pump();
     EXPECT_EQ(s.caretRow, c.caret) << "key " << int(c.key) << " from " << c.caretBefore;
     EXPECT_EQ(s.topRow, c.top) << "key " << int(c.key) << " from " << c.caretBefore;
-    if (c.caret != c.caretBefore) EXPECT_EQ(Sel(), (std::vector<int>{c.caret}));
+    if (c.caret != c.caretBefore) {
+      EXPECT_EQ(Sel(), (std::vector<int>{c.caret}));
+    }
     int notes = 0;
     for (const auto& e : trace.Entries())
       if (e.hwnd == list.m_hWnd && e.msg == selChange) ++notes;

@@ -8,21 +8,18 @@
 #include "dbgutil.h"
 #include "paintpump_standin.h"
 
+// Registered on first use (see VListSelChangeMessage); message maps name the variable.
+UINT g_vlistSelChangeMessage = 0;
+
 namespace {
-UINT g_vlistSelChange = 0;
 bool VListKeyDown(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
 }  // namespace
 
 // Registered on first use rather than while the module's statics are made: the layer's per-user
 // home (where registered names live) is chosen by then.
 UINT VListSelChangeMessage() {
-  if (!g_vlistSelChange) g_vlistSelChange = RegisterWindowMessageA("VLIST_SELCHANGE");
-  return g_vlistSelChange;
-}
-
-const UINT* VListSelChangeMessageSlot() {
-  VListSelChangeMessage();
-  return &g_vlistSelChange;
+  if (!g_vlistSelChangeMessage) g_vlistSelChangeMessage = RegisterWindowMessageA("VLIST_SELCHANGE");
+  return g_vlistSelChangeMessage;
 }
 
 BEGIN_MESSAGE_MAP(cVListBox, CWnd)

@@ -95,6 +95,8 @@ class cVListState {
 
 // The registered message a list sends its own window after a keyboard caret move.
 UINT VListSelChangeMessage();
+// Its number once registered (every list box registers it when made), for message maps.
+extern UINT g_vlistSelChangeMessage;
 
 class cVListBox : public CWnd {
  public:
