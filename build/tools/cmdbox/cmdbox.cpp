@@ -9,22 +9,12 @@
 #include <cstring>
 #include <string>
 
+#include "cmdjoin.h"
 #include "interpcmds.h"
 
 namespace {
 
 constexpr size_t kMaxLine = 260;
-
-std::string Quote(const char* arg) {
-  std::string a = arg;
-  if (!a.empty() && a.find_first_of(" \t\"") == std::string::npos) return a;
-  std::string out = "\"";
-  for (char c : a) {
-    if (c == '"') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
 
 // Starts the command line with this program's standard handles; its exit code, or -1.
 long RunAndWait(std::string line) {
@@ -57,12 +47,7 @@ int main(int argc, char** argv) {
 
   const char* command = argv[2];
   if (!interp::IsInterpreterCommand(command)) {
-    std::string line;
-    for (int i = 2; i < argc; ++i) {
-      if (i > 2) line += ' ';
-      line += Quote(argv[i]);
-    }
-    RunAndWait(line);
+    RunAndWait(tools::JoinArguments(argc - 2, argv + 2));
     return 0;
   }
   if (std::strlen(command) > kMaxLine - 1) return 1;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "cmdjoin.h"
 #include "conch.h"
 #include "dllshell.h"
 #include "interpcmds.h"
@@ -21,25 +22,7 @@ constexpr size_t kMaxProgramLine = 32767;
 constexpr size_t kMaxInterpreterLine = 8191;
 constexpr size_t kMaxDosLine = 127;
 
-std::string QuoteArgument(const char* arg) {
-  std::string a = arg;
-  if (!a.empty() && a.find_first_of(" \t\"") == std::string::npos) return a;
-  std::string out = "\"";
-  for (char c : a) {
-    if (c == '"') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
-
-std::string JoinCommand(int argc, char** argv) {
-  std::string text;
-  for (int i = 0; i < argc && argv[i]; ++i) {
-    if (i) text += ' ';
-    text += QuoteArgument(argv[i]);
-  }
-  return text;
-}
+std::string JoinCommand(int argc, char** argv) { return tools::JoinArguments(argc, argv); }
 
 bool OnWin32s() {
   DWORD v = GetVersion();

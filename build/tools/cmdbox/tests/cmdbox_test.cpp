@@ -18,6 +18,18 @@ TEST(CmdboxTest, ProgramsRunInTheDirectoryAndAlwaysGiveZero) {
   EXPECT_EQ(dir.read("ran.txt"), "one two\n");
 }
 
+// Each argument reaches the program as cmdbox was given it: blanks, quotes and a backslash before
+// the closing quote (a folder such as C:\My Dir\) included.
+TEST(CmdboxTest, ArgumentsReachTheProgramWhole) {
+  goldens::FakePrograms fakes;
+  fakes.Add("args", "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > ran.txt\n");
+  pftest::TempDir dir;
+  goldens::Ran ran = goldens::RunProgram(
+      "cmdbox", "\"" + dir.win() + "\" args \"C:\\My Dir\\\\\" plain \"say \\\"hi\\\"\" C:\\end\\ \"\"");
+  EXPECT_EQ(ran.code, 0);
+  EXPECT_EQ(dir.read("ran.txt"), "[C:\\My Dir\\]\n[plain]\n[say \"hi\"]\n[C:\\end\\]\n[]\n");
+}
+
 TEST(CmdboxTest, InterpreterCommandsGiveTheInterpretersResult) {
   pftest::TempDir dir;
   dir.write("a.txt", "text of a");
