@@ -56,7 +56,11 @@ void InitDllHeap() {
   SetAllocator(&g_heap);
 }
 
-void SetAppObject(iUnknown* app) { g_app = app; }
+void SetAppObject(iUnknown* app) {
+  // One application object per library; a second one takes the place of the first.
+  if (g_app && app && g_app != app) AssertionFailed("Application object registered twice", "appobj", 10);
+  g_app = app;
+}
 
 void* GetAppInterface(uint16_t id) {
   if (!g_app) return nullptr;

@@ -15,7 +15,8 @@ class cOStore;
 // constructors (and lazily on the first allocation, whichever comes first).
 void InitDllHeap();
 
-// The application object that answers the application interfaces by id (null: none yet).
+// The application object that answers the application interfaces by id (null: none). A second
+// registration while one is registered is reported and replaces the first.
 void SetAppObject(iUnknown* app);
 // The interface with that id, with a reference added, or null; the caller releases it.
 void* GetAppInterface(uint16_t id);

@@ -163,6 +163,10 @@ cBrowserAppObject::~cBrowserAppObject() {
   BrAppDestroy(m_sysOptions);
   BrAppDestroy(m_appCommands);
   BrAppDestroy(m_stdDirs);
+  // Nothing may ask a destroyed application object for its interfaces.
+  void* self = GetAppInterface(kIidUnknown);
+  if (self == static_cast<iUnknown*>(this)) SetAppObject(nullptr);
+  else if (self) static_cast<iUnknown*>(self)->Release();
 }
 
 int32_t cBrowserAppObject::QueryInterface(uint16_t id, void** out) {

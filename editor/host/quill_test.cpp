@@ -1,0 +1,526 @@
+// Tests of the editor library's host parts in process: interfaces by id in both modes, interface
+// clients, the modal state and the pump, the application's switches, message boxes and macro
+// commands.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "apphost.h"
+#include "agent.h"
+#include "appobj.h"
+#include "brappobj.h"
+#include "browapp.h"
+#include "pfi/msgbox_driver.h"
+#include "testutil.h"
+#include "yield.h"
+
+namespace {
+
+// ---- interfaces by id ----
+
+struct QiCase {
+  uint16_t id;
+  int32_t standalone;
+  int32_t hosted;
+};
+
+constexpr int32_t kOk = 0;
+constexpr int32_t kUnknown = static_cast<int32_t>(0x80000004u);
+
+const QiCase kQiCases[] = {
+    {1, kOk, kOk},   {3, kOk, kOk},   {4, kUnknown, kOk}, {6, kOk, kOk},   {7, kOk, kOk},   {13, kOk, kOk},
+    {14, kOk, kOk},  {15, kOk, kOk},  {17, kOk, kOk},     {18, kOk, kOk},  {19, kOk, kOk},  {22, kOk, kOk},
+    {23, kOk, kOk},  {24, kOk, kOk},  {27, kOk, kOk},     {28, kOk, kOk},  {32, kOk, kOk},  {33, kOk, kOk},
+    {34, kOk, kOk},  {36, kOk, kOk},  {37, kOk, kOk},     {38, kOk, kOk},  {40, kOk, kOk},  {43, kOk, kOk},
+    {44, kOk, kOk},  {46, kUnknown, kOk}, {47, kOk, kOk}, {48, kOk, kOk},  {50, kOk, kOk},  {52, kOk, kOk},
+    {54, kOk, kOk},  {56, kOk, kOk},  {57, kOk, kOk},     {59, kOk, kOk},  {62, kOk, kOk},  {63, kOk, kOk},
+};
+
+int32_t ExpectedFor(uint16_t id, bool hosted) {
+  for (const QiCase& c : kQiCases)
+    if (c.id == id) return hosted ? c.hosted : c.standalone;
+  return kUnknown;
+}
+
+void ReleaseBridgeInterfaces() {
+  HMODULE bridge = GetModuleHandleA("liaison");
+  auto destroy = bridge ? reinterpret_cast<void (*)()>(GetProcAddress(bridge, "DestroyLiaison")) : nullptr;
+  if (destroy) destroy();
+}
+
+class QueryInterfaceTest : public testing::TestWithParam<bool> {};
+
+TEST_P(QueryInterfaceTest, EveryIdAnswersAsItsModeSays) {
+  bool hosted = GetParam();
+  AssertCatcher reports;
+  {
+    cBrowserAppObject app(hosted);
+    for (int id = 0; id <= 120; ++id) {
+      SCOPED_TRACE("id " + std::to_string(id));
+      void* out = reinterpret_cast<void*>(1);
+      int32_t status = app.QueryInterface(static_cast<uint16_t>(id), &out);
+      EXPECT_EQ(status, ExpectedFor(static_cast<uint16_t>(id), hosted));
+      if (status == kOk) {
+        ASSERT_NE(out, nullptr);
+        static_cast<iUnknown*>(out)->Release();
+      } else {
+        EXPECT_EQ(out, nullptr);
+      }
+    }
+    // Id 1 and the tear-off of 28 are the application object itself for counting.
+    uint32_t before = app.RefCount();
+    void* commands = GetAppInterface(28);
+    EXPECT_EQ(app.RefCount(), before + 1);
+    static_cast<iUnknown*>(commands)->Release();
+    // The editor core's own lookup adds no reference; the application object adds exactly one.
+    iUnknown* buffers = static_cast<iUnknown*>(GetAppInterface(32));
+    ASSERT_NE(buffers, nullptr);
+    uint32_t held = buffers->AddRef() - 1;
+    buffers->Release();
+    EXPECT_EQ(held, hosted ? 2u : 1u);  // hosted: the bridge holds one too
+    buffers->Release();
+    if (hosted) ReleaseBridgeInterfaces();
+  }
+  EXPECT_EQ(reports.count(), 0u);  // unknown ids, and 4 and 46 standalone, report nothing
+  EXPECT_EQ(GetAppInterface(1), nullptr);  // the destroyed object is no longer registered
+}
+
+INSTANTIATE_TEST_SUITE_P(BothModes, QueryInterfaceTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& i) { return i.param ? "Hosted" : "Standalone"; });
+
+// ---- interface clients ----
+
+class CountingObject : public iUnknown {
+ public:
+  explicit CountingObject(uint16_t answers) : m_answers(answers) {}
+  int32_t QueryInterface(uint16_t id, void** out) override {
+    if (id != m_answers) {
+      *out = nullptr;
+      return kUnknown;
+    }
+    ++refs;
+    *out = this;
+    return kOk;
+  }
+  uint32_t AddRef() override { return ++refs; }
+  uint32_t Release() override { return --refs; }
+  int refs = 0;
+
+ private:
+  uint16_t m_answers;
+};
+
+class RecordingClient : public cAppClient {
+ public:
+  std::vector<std::string> events;
+  void* first = nullptr;
+  void* second = nullptr;
+  CountingObject* source = nullptr;
+
+ protected:
+  void OnConnect() override { events.push_back(std::string("connect ") + (first ? "filled" : "empty")); }
+  void OnDisconnect() override { events.push_back("disconnect refs=" + std::to_string(source->refs)); }
+};
+
+TEST(AppClientTest, FillsFromSourcesAndReleasesAfterOnDisconnect) {
+  AssertCatcher reports;
+  CountingObject source(9);
+  RecordingClient client;
+  client.source = &source;
+  EXPECT_EQ(client.RequireInterface(&client.first, 9, &source), 0);
+  EXPECT_EQ(client.RequireInterface(&client.second, 10, &source), 1);  // the source refuses
+  client.Connect();
+  EXPECT_EQ(client.first, &source);
+  EXPECT_EQ(client.second, nullptr);
+  EXPECT_EQ(source.refs, 1);
+  client.Disconnect();
+  EXPECT_EQ(client.first, nullptr);
+  EXPECT_EQ(source.refs, 0);
+  EXPECT_EQ(client.events, (std::vector<std::string>{"connect filled", "disconnect refs=1"}));
+  EXPECT_EQ(reports.count(), 0u);
+}
+
+TEST(AppClientTest, MisuseIsReportedAndTheOperationGoesOn) {
+  AssertCatcher reports;
+  CountingObject source(9);
+  void* holder = nullptr;
+  cAppClient client;
+  client.Connect();
+  client.RequireInterface(&holder, 9, &source);
+  EXPECT_TRUE(reports.saw("appobj", 140));
+  client.Connect();
+  EXPECT_TRUE(reports.saw("appobj", 74));
+  EXPECT_EQ(holder, &source);
+  client.Disconnect();
+  EXPECT_EQ(source.refs, 0);
+  reports.clear();
+  client.Disconnect();
+  EXPECT_TRUE(reports.saw("appobj", 103));
+}
+
+TEST(AppClientTest, DestroyedWhileConnectedReports) {
+  AssertCatcher reports;
+  CountingObject source(9);
+  void* holder = nullptr;
+  {
+    cAppClient client;
+    client.RequireInterface(&holder, 9, &source);
+    client.Connect();
+  }
+  EXPECT_TRUE(reports.saw("appobj", 62));
+}
+
+// ---- modal state and pump ----
+
+int g_setFocusSeen = 0;
+int g_kickIdleSeen = 0;
+
+LRESULT CALLBACK TestWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_SETFOCUS) ++g_setFocusSeen;
+  if (msg == 0x036A) ++g_kickIdleSeen;
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+HWND MakeWindow(const char* cls, HWND owner, DWORD style) {
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = TestWndProc;
+  wc.lpszClassName = cls;
+  RegisterClassA(&wc);
+  return CreateWindowExA(0, cls, cls, WS_OVERLAPPED | style, 10, 10, 200, 100, owner, nullptr, nullptr, nullptr);
+}
+
+void Drain() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+}
+
+TEST(ModalStateTest, NestedPhasesDisableOwnedWindowsOnceAndTheLastEndActivates) {
+  HWND top = MakeWindow("QtTop", nullptr, WS_VISIBLE);
+  HWND minimized = MakeWindow("QtMin", top, WS_VISIBLE | WS_MINIMIZE);
+  HWND owned = MakeWindow("QtOwned", top, WS_VISIBLE);
+  HWND hidden = MakeWindow("QtHidden", top, 0);
+  HWND debugger = MakeWindow("ZIRA21_DebuggerDialog", top, WS_VISIBLE);
+  SetActiveWindow(top);
+  g_yield.m_topWindow = top;
+  MSG current = {};
+  cModalState modal(&current);
+  Drain();
+  g_setFocusSeen = 0;
+
+  modal.BeginModal();
+  modal.BeginModal();
+  EXPECT_EQ(modal.IsModal(), 1);
+  EXPECT_FALSE(IsWindowEnabled(owned));
+  EXPECT_FALSE(IsWindowEnabled(minimized));
+  EXPECT_FALSE(IsWindowEnabled(top));  // the top window itself, as it is not the main window
+  EXPECT_TRUE(IsWindowEnabled(hidden));
+  EXPECT_TRUE(IsWindowEnabled(debugger));
+  Drain();
+  EXPECT_EQ(g_setFocusSeen, 1);  // once: the nested phase disables nothing again
+
+  modal.EndModal();
+  EXPECT_FALSE(IsWindowEnabled(owned));
+  modal.EndModal();
+  EXPECT_EQ(modal.IsModal(), 0);
+  EXPECT_TRUE(IsWindowEnabled(owned));
+  EXPECT_TRUE(IsWindowEnabled(top));
+  EXPECT_EQ(GetActiveWindow(), owned);  // not the minimized one, not the debugger dialog
+
+  // An end without a begin still enables and activates.
+  EnableWindow(owned, FALSE);
+  modal.EndModal();
+  EXPECT_TRUE(IsWindowEnabled(owned));
+
+  for (HWND w : {debugger, hidden, owned, minimized, top}) DestroyWindow(w);
+  g_yield.m_topWindow = nullptr;
+}
+
+TEST(ModalStateTest, PumpOneDropsTheIdleMessageAndAnswersOneWhenEmpty) {
+  HWND w = MakeWindow("QtPump", nullptr, 0);
+  Drain();
+  MSG current = {};
+  cModalState modal(&current);
+  g_kickIdleSeen = 0;
+  PostMessageA(w, 0x036A, 0, 0);
+  EXPECT_EQ(modal.PumpOne(), 0);
+  EXPECT_EQ(current.message, 0x036Au);
+  EXPECT_EQ(g_kickIdleSeen, 0);
+  EXPECT_EQ(modal.PumpOne(), 1);
+  DestroyWindow(w);
+}
+
+TEST(PumpTest, SuspendedPumpDispatchesNothingAndAQuitIsReportedAndKept) {
+  HWND w = MakeWindow("QtPump2", nullptr, 0);
+  Drain();
+  AssertCatcher reports;
+  g_kickIdleSeen = 0;
+  PostMessageA(w, 0x036A, 0, 0);
+  g_yield.m_suspend = 1;
+  EXPECT_TRUE(g_yield.Pump());
+  EXPECT_EQ(g_kickIdleSeen, 0);
+  g_yield.m_suspend = 0;
+  EXPECT_TRUE(g_yield.Pump());
+  EXPECT_EQ(g_kickIdleSeen, 1);
+  MSG peek;
+  EXPECT_FALSE(PeekMessageA(&peek, nullptr, 0, 0, PM_NOREMOVE));  // the pump never waits
+
+  PostQuitMessage(3);
+  EXPECT_FALSE(g_yield.Pump());
+  EXPECT_TRUE(reports.saw("yield", 25));
+  MSG quit;
+  ASSERT_TRUE(PeekMessageA(&quit, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(quit.message, static_cast<UINT>(WM_QUIT));
+  EXPECT_EQ(quit.wParam, 3u);
+  DestroyWindow(w);
+}
+
+// ---- agents ----
+
+class PingMsg : public cAgentMessage {
+  QUILL_DECLARE_MSG_CLASS(PingMsg)
+ public:
+  std::vector<std::string> seen;
+};
+QUILL_DEFINE_MSG_CLASS(PingMsg)
+
+class DerivedPingMsg : public PingMsg {
+  QUILL_DECLARE_MSG_CLASS(DerivedPingMsg)
+};
+QUILL_DEFINE_MSG_CLASS(DerivedPingMsg)
+
+int g_agentsDeleted = 0;
+
+class NamedAgent : public cAgent {
+ public:
+  NamedAgent(std::string n, bool takes = false, bool upRelay = false, bool downRelay = false)
+      : name(std::move(n)), takes(takes) {
+    m_upRelay = upRelay;
+    m_downRelay = downRelay;
+  }
+  ~NamedAgent() override { ++g_agentsDeleted; }
+  const sAgentMessageMap* GetMessageMap() const override { return &map; }
+  int OnPing(cAgentMessage* m) {
+    static_cast<PingMsg*>(m)->seen.push_back(name);
+    return takes ? 1 : 0;
+  }
+  std::string name;
+  bool takes;
+  static const sAgentMapEntry entries[];
+  static const sAgentMessageMap map;
+};
+const sAgentMapEntry NamedAgent::entries[] = {{&PingMsg::classRecord, static_cast<tAgentHandler>(&NamedAgent::OnPing)},
+                                              {nullptr, nullptr}};
+const sAgentMessageMap NamedAgent::map = {&cAgent::rootMap, NamedAgent::entries};
+
+std::string Joined(const std::vector<std::string>& v) {
+  std::string out;
+  for (const auto& s : v) out += (out.empty() ? "" : " ") + s;
+  return out;
+}
+
+// A view below a window set; the set has two sources (app added first, then doc with AddSource,
+// so doc comes first); app has the message manager above it.
+struct AgentGraph {
+  NamedAgent manager{"manager"}, app{"app"}, doc{"doc"}, set{"set"}, view{"view"}, other{"other"};
+  AgentGraph() {
+    app.AddSource(&manager, 0);
+    set.AddSource(&app, 0);
+    set.AddSource(&doc, 0);
+    view.AddSource(&set, 0);
+    other.AddSource(&set, 0);
+  }
+};
+
+TEST(AgentTest, TheFiveOrdersOfferMessagesAsTheyShould) {
+  struct OrderCase {
+    const char* order;
+    const char* expected;
+  };
+  const OrderCase cases[] = {
+      {"up from view", "view set doc app manager"},
+      {"sources first from view", "doc manager app set view"},
+      {"down from set", "set other view"},
+      {"to sinks of set", "other view"},
+      {"handle at app", "app"},
+  };
+  for (const OrderCase& c : cases) {
+    SCOPED_TRACE(c.order);
+    AgentGraph g;
+    PingMsg m;
+    std::string order = c.order;
+    int r = order == "up from view"              ? g.view.SendUp(&m)
+            : order == "sources first from view" ? g.view.SendToSourcesFirst(&m)
+            : order == "down from set"           ? g.set.SendDown(&m)
+            : order == "to sinks of set"         ? g.set.SendToSinks(&m)
+                                                 : g.app.HandleMessage(&m);
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(Joined(m.seen), c.expected);
+    EXPECT_EQ(m.origin, order == "down from set" || order == "to sinks of set" ? static_cast<cAgent*>(&g.set)
+                        : order == "handle at app"                            ? static_cast<cAgent*>(&g.app)
+                                                                              : static_cast<cAgent*>(&g.view));
+  }
+}
+
+TEST(AgentTest, FirstTakerStopsRelaysPassOnAndClassesMatchExactly) {
+  AgentGraph g;
+  g.doc.takes = true;
+  PingMsg m;
+  EXPECT_EQ(g.view.SendUp(&m), 1);
+  EXPECT_EQ(Joined(m.seen), "view set doc");
+
+  NamedAgent relay("relay", false, true, true), below("below"), above("above");
+  relay.AddSource(&above, 0);
+  below.AddSource(&relay, 0);
+  PingMsg up, down;
+  below.SendUp(&up);
+  EXPECT_EQ(Joined(up.seen), "below above");
+  above.SendDown(&down);
+  EXPECT_EQ(Joined(down.seen), "above below");
+
+  // A derived message class is not its base class for maps or IsKindOf.
+  DerivedPingMsg d;
+  EXPECT_EQ(g.view.SendUp(&d), 0);
+  EXPECT_TRUE(d.seen.empty());
+  EXPECT_EQ(d.IsKindOf(&PingMsg::classRecord), nullptr);
+  EXPECT_EQ(d.IsKindOf(&DerivedPingMsg::classRecord), &d);
+  void* made = DerivedPingMsg::classRecord.factory();
+  EXPECT_EQ(static_cast<cAgentMessage*>(made)->GetClass(), &DerivedPingMsg::classRecord);
+  delete static_cast<DerivedPingMsg*>(made);
+}
+
+TEST(AgentTest, AppendSourceKeepsTheEarlierSourceFirst) {
+  NamedAgent a("a"), b("b"), sink("sink", false, true);
+  sink.AppendSource(&a, 0);
+  sink.AppendSource(&b, 0);
+  PingMsg m;
+  sink.SendUp(&m);
+  EXPECT_EQ(Joined(m.seen), "a b");
+}
+
+TEST(AgentTest, QueryAllSinksIsDepthFirstWithEachAgentAfterItsSinks) {
+  struct AnsweringAgent : cAgent {
+    AnsweringAgent(std::vector<std::string>* log, std::string n, bool answers) : log(log), name(n), answers(answers) {}
+    int32_t QueryInterface(uint16_t id, void** out) override {
+      log->push_back(name);
+      if (id == 77 && answers) {
+        *out = this;
+        return kQuillOk;
+      }
+      return cAgent::QueryInterface(id, out);
+    }
+    std::vector<std::string>* log;
+    std::string name;
+    bool answers;
+  };
+  std::vector<std::string> log;
+  AnsweringAgent root(&log, "root", false), first(&log, "first", false), firstChild(&log, "firstChild", false),
+      second(&log, "second", true);
+  // Sinks in the root's list: first, then second (AppendSource keeps the order).
+  first.AppendSource(&root, 0);
+  second.AppendSource(&root, 0);
+  firstChild.AppendSource(&first, 0);
+  void* out = nullptr;
+  EXPECT_EQ(root.QueryAllSinks(77, &out), kQuillOk);
+  EXPECT_EQ(out, &second);
+  EXPECT_EQ(Joined(log), "firstChild first second");
+  log.clear();
+  EXPECT_EQ(root.QueryAllSinks(78, &out), static_cast<int32_t>(0x80000001u));
+  EXPECT_EQ(Joined(log), "firstChild first second root");
+}
+
+TEST(AgentTest, OwningLinksDestroyTheOwnedEndOnly) {
+  AssertCatcher reports;
+  g_agentsDeleted = 0;
+  auto* source = new NamedAgent("source");
+  auto* ownedSink = new NamedAgent("owned");
+  ownedSink->AddSource(source, kAgentOwnsSink);
+  delete source;
+  EXPECT_EQ(g_agentsDeleted, 2);  // the source and the sink it owns
+
+  g_agentsDeleted = 0;
+  {
+    NamedAgent sink("sink");
+    auto* ownedByItsSink = new NamedAgent("source2");
+    sink.AddSource(ownedByItsSink, kAgentOwnedBySink);
+    delete ownedByItsSink;
+    EXPECT_EQ(g_agentsDeleted, 1);  // flag 2 does not make the source delete its sink
+  }
+  g_agentsDeleted = 0;
+  auto* sink3 = new NamedAgent("sink3");
+  auto* source3 = new NamedAgent("source3");
+  sink3->AddSource(source3, kAgentOwnedBySink);
+  delete sink3;
+  EXPECT_EQ(g_agentsDeleted, 2);  // the sink and the source it owns
+  EXPECT_EQ(reports.count(), 0u);
+}
+
+// ---- the application ----
+
+struct SwitchCase {
+  const char* text;
+  int splash, trace, hotdump, hosted;
+};
+
+TEST(BrowserAppTest, SwitchesAreWholeCaseSensitiveWords) {
+  const SwitchCase cases[] = {
+      {"", 1, 0, 0, 0},
+      {"/nosplash", 0, 0, 0, 0},
+      {"/hotdump /trace", 1, 1, 1, 0},
+      {"/trace /dbwin", 1, 2, 0, 0},
+      {"  /kelm\t", 1, 0, 0, 1},
+      {"/KELM /NoSplash /kelmx /nosplash2", 1, 0, 0, 0},
+      {"x/kelm", 1, 0, 0, 0},
+  };
+  for (const SwitchCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    cBrowserApp app;
+    app.ParseSwitches(c.text);
+    EXPECT_EQ(app.SplashWanted(), c.splash != 0);
+    EXPECT_EQ(app.TraceMode(), c.trace);
+    EXPECT_EQ(app.StackTraceKey(), c.hotdump != 0);
+    EXPECT_EQ(app.IsHosted(), c.hosted != 0);
+  }
+}
+
+TEST(BrowserAppTest, MessageBoxesGetAnIconByTheirButtonsAndTheHelpContext) {
+  struct BoxCase {
+    UINT type;
+    UINT shown;
+  };
+  const BoxCase cases[] = {
+      {MB_OK, MB_OK | MB_ICONEXCLAMATION},
+      {MB_OKCANCEL, MB_OKCANCEL | MB_ICONEXCLAMATION},
+      {MB_YESNO, MB_YESNO | MB_ICONQUESTION},
+      {MB_YESNOCANCEL, MB_YESNOCANCEL | MB_ICONQUESTION},
+      {MB_RETRYCANCEL, MB_RETRYCANCEL},
+      {MB_ABORTRETRYIGNORE, MB_ABORTRETRYIGNORE},
+      {MB_OK | MB_ICONHAND, MB_OK | MB_ICONHAND},
+  };
+  cBrowserApp app;
+  for (const BoxCase& c : cases) {
+    UINT seen = 0;
+    uint32_t context = 0;
+    pf::user::QueueMessageBoxWorker("", "prompt", [&](const std::string& caption, const std::string&, UINT type) {
+      seen = type;
+      context = app.HelpContext();
+      EXPECT_EQ(caption, "quill");
+      return IDOK;
+    });
+    app.DoMessageBox("prompt", c.type, 7);
+    EXPECT_EQ(seen, c.shown | MB_SETFOREGROUND) << std::hex << c.type;
+    EXPECT_EQ(context, 0x30007u);
+    EXPECT_EQ(app.HelpContext(), 0u);
+  }
+}
+
+TEST(BrowserAppTest, MacroCommandWithAZeroHandlerTargetIsEnabledWithoutRunning) {
+  cBrowserApp app;
+  sCmdHandlerInfo query = {nullptr, nullptr};
+  EXPECT_TRUE(app.OnCmdMsg(6196, 0, nullptr, &query));
+  EXPECT_TRUE(app.OnCmdMsg(6227, 0, nullptr, &query));
+  EXPECT_FALSE(app.OnCmdMsg(6228, 0, nullptr, &query));  // no executor to route to
+}
+
+}  // namespace
