@@ -179,3 +179,92 @@ TEST_F(FrameWindows, WorkAreaFromTheTaskBarWindow) {
 }
 
 }  // namespace
+
+// ---- AutoHelp on the virtual clock ----
+#include "autohelp.h"
+#include "pfi/clock.h"
+
+namespace {
+
+class AutoHelpTips : public FrameWindows {
+ protected:
+  void SetUp() override {
+    FrameWindows::SetUp();
+    ASSERT_TRUE(pf::clock::UseVirtual(pf::clock::kDefaultVirtualStart));
+    ASSERT_TRUE(AutoHelp::RegisterClass(GetModuleHandleA(nullptr)));
+    box = Toolbox();
+    for (int i = 0; i < 2; ++i)
+      buttons[i] = CreateWindowExA(0, "BUTTON", i ? "Step Over" : "Restart", WS_CHILD | WS_VISIBLE, 10 + 30 * i, 10,
+                                   24, 22, box, nullptr, nullptr, nullptr);
+    AutoHelp::SetAppActive(true);
+  }
+  void TearDown() override {
+    AutoHelp::Cancel();
+    AutoHelp::HideTip();
+    pf::clock::UseReal();
+    FrameWindows::TearDown();
+  }
+  std::string TipText() {
+    char buf[64] = {};
+    if (AutoHelp::TipWindow()) GetWindowTextA(AutoHelp::TipWindow(), buf, sizeof buf);
+    return buf;
+  }
+  HWND box = nullptr;
+  HWND buttons[2] = {};
+};
+
+TEST_F(AutoHelpTips, DelaysOfTheFirstAndTheNextTipAndTheReset) {
+  SetCursorPos(620, 320);
+  AutoHelp::Arm(buttons[0]);
+  EXPECT_EQ(GetCapture(), buttons[0]);
+  pf::uidriver::Advance(1499);
+  EXPECT_EQ(AutoHelp::TipWindow(), nullptr);
+  pf::uidriver::Advance(1);
+  ASSERT_NE(AutoHelp::TipWindow(), nullptr);
+  EXPECT_EQ(TipText(), "Restart");
+  RECT tip;
+  GetWindowRect(AutoHelp::TipWindow(), &tip);
+  EXPECT_EQ(tip.left, 618);
+  EXPECT_GT(tip.top, 320);  // below the cursor
+  // A non-exempt message cancels; mouse moves and paints do not.
+  AutoHelp::FilterMessage(WM_MOUSEMOVE);
+  AutoHelp::FilterMessage(WM_PAINT);
+  EXPECT_NE(AutoHelp::TipWindow(), nullptr);
+  AutoHelp::FilterMessage(WM_LBUTTONDOWN);
+  EXPECT_EQ(AutoHelp::TipWindow(), nullptr);
+  EXPECT_EQ(AutoHelp::Delay(), 300u);
+  EXPECT_NE(GetCapture(), buttons[0]);
+  // The next button shows its tip after 300 ms.
+  AutoHelp::Arm(buttons[1]);
+  pf::uidriver::Advance(299);
+  EXPECT_EQ(AutoHelp::TipWindow(), nullptr);
+  pf::uidriver::Advance(1);
+  EXPECT_EQ(TipText(), "Step Over");
+  AutoHelp::Cancel();
+  pf::uidriver::Advance(3999);
+  EXPECT_EQ(AutoHelp::Delay(), 300u);
+  pf::uidriver::Advance(1);
+  EXPECT_EQ(AutoHelp::Delay(), 1500u);
+  // A pressed button or an inactive application arms nothing.
+  AutoHelp::SetButtonPressed(true);
+  AutoHelp::Arm(buttons[0]);
+  EXPECT_EQ(AutoHelp::TipButton(), nullptr);
+  AutoHelp::SetButtonPressed(false);
+  AutoHelp::SetAppActive(false);
+  AutoHelp::Arm(buttons[0]);
+  EXPECT_EQ(AutoHelp::TipButton(), nullptr);
+}
+
+TEST(AutoHelpPlacement, AboveTheButtonNearTheBottomAndInsideTheRightEdge) {
+  const RECT work{0, 0, 1024, 740};
+  const SIZE size{80, 18};
+  RECT button{500, 700, 524, 722};
+  RECT r = AutoHelp::PlaceTip(POINT{510, 710}, size, button, work, 32);
+  EXPECT_EQ(r.bottom, 700);  // above the button
+  EXPECT_EQ(r.left, 508);
+  r = AutoHelp::PlaceTip(POINT{1000, 300}, size, RECT{990, 290, 1014, 312}, work, 32);
+  EXPECT_EQ(r.right, 1024 - 6);
+  EXPECT_EQ(r.top, 300 - 3 + 21);
+}
+
+}  // namespace
