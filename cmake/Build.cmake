@@ -59,6 +59,7 @@ if(PF_UNITY_BUILD)
 endif()
 
 option(PF_TEST_PCH "Precompile the test framework and <windows.h> for test programs" OFF)
+option(PF_TESTS_UNOPTIMISED "Compile the test programs' own sources without optimisation" ON)
 
 # pf_unity_separate(TARGET REASON text SOURCES files...)
 # Keeps the given sources of TARGET out of its merged translation units. Relative names are taken
@@ -96,6 +97,11 @@ function(pf_add_test name)
   cmake_parse_arguments(A "NO_PCH" "" "SOURCES;DEPENDS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPENDS} pf_testkit GTest::gtest)
+  if(PF_TESTS_UNOPTIMISED)
+    # The test programs' own code is mostly assertion macros: optimising it costs about twice the
+    # compile time and gains nothing, since the work under test runs in the optimised libraries.
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
   if(PF_TEST_PCH AND NOT A_NO_PCH)
     target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <windows.h>)
   endif()
