@@ -553,6 +553,10 @@ void StartProgram(const char* commandText, StopRec* out) {
     out->regs.name = wd_path.c_str();
     return;
   }
+  // A program that was created but could not be brought to its first breakpoint does not stay
+  // behind: it is ended and its events drained before the handles of the creation are closed.
+  if (pi.hProcess && wd_cur_process) TerminateDebuggee();
+  FreeProcesses();
   if (pi.hProcess) CloseHandle(pi.hProcess);
   if (pi.hThread) CloseHandle(pi.hThread);
   out->stopCode = kFailed;
@@ -618,7 +622,7 @@ void KillDebuggee() { TerminateDebuggee(); }
 void TerminateDebuggee() {
   FreeDlls();
   if (!wd_cur_process) return;
-  w32dbg::TerminateProcess(wd_cur_process, 1);
+  if (!w32dbg::TerminateProcess(wd_cur_process, 1)) return;
   if (!RequestContinue(DBG_CONTINUE)) return;
   for (;;) {
     w32dbg::DEBUG_EVENT ev{};

@@ -180,7 +180,7 @@ bool LoadScript(const std::string& text, w32dbg::Script& s, std::string* error) 
         ok = arg(&op.code);
       } else if (kind == "debugstring") {
         op.kind = w32dbg::ScriptOp::DebugString;
-        ok = arg(&op.addr) && arg(&op.length);
+        ok = arg(&op.addr) && arg(&op.code);  // the back end takes the string length from `code`
       } else if (kind == "exit") {
         op.kind = w32dbg::ScriptOp::ExitProcess;
         ok = arg(&op.code);

@@ -1,0 +1,360 @@
+// Tables of the kernel's pure parts: address arithmetic and comparisons, number and REAL text,
+// the debug layer's number helpers, the text output and the replaceable target procedures.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include "dbg/addr.h"
+#include "dbg/kernel.h"
+#include "dbg/numformat.h"
+#include "dbg/win32dbg.h"
+
+namespace {
+
+using dbg::MakeAddr;
+using dbg::TargetAddrRec;
+
+struct KernelFatal : std::runtime_error {
+  explicit KernelFatal(const char* m) : std::runtime_error(m) {}
+};
+
+class KernelTables : public ::testing::Test {
+ protected:
+  std::string out;
+  void SetUp() override {
+    Win32Dbg::SetFatalHandler([](int, const char* m) { throw KernelFatal(m); });
+    Kernel::Init();
+    dbg::TargetOps.putChar = [this](uint32_t ch) { out += (ch & 0xFF) == 30 ? '\n' : char(ch & 0xFF); };
+    TargetArith::Init();
+    NumFormat::Init();
+    dbg::ProgramLoaded = false;
+  }
+  void TearDown() override {
+    Win32Dbg::SetFatalHandler(nullptr);
+    dbg::TargetEnvKind = 1;
+    dbg::ProcessorMode = 0;
+  }
+  static std::string Fatal(const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const KernelFatal& e) {
+      return e.what();
+    }
+    return "";
+  }
+};
+
+TEST_F(KernelTables, RealModeAndFlatAdditionAndSubtraction) {
+  dbg::TargetEnvKind = 0;
+  TargetAddrRec r;
+  TargetArith::AddrArith(0, MakeAddr(3, 0x1234, 0xFFF0), MakeAddr(3, 0, 0x20), r);
+  EXPECT_EQ(r.segment, 0x2234);
+  EXPECT_EQ(r.offset, 0x10u);
+  TargetArith::AddrArith(1, MakeAddr(3, 0x2234, 0x10), MakeAddr(3, 0, 0x20), r);
+  TargetAddrRec n = r;
+  TargetArith::Normalize(n);
+  EXPECT_EQ(uint32_t(n.segment) * 16 + n.offset, 0x2234u * 16 + 0x10 - 0x20);
+  TargetAddrRec big = MakeAddr(3, 0xFFF0, 0x200);
+  TargetArith::Normalize(big);
+  EXPECT_EQ(big.segment, 0xFFFF);
+  EXPECT_EQ(big.offset, 0x200u - 0xF * 16);
+
+  dbg::TargetEnvKind = 3;
+  TargetArith::AddrArith(0, dbg::FlatAddr(0x401000), dbg::FlatAddr(0x10), r);
+  EXPECT_EQ(r.offset, 0x401010u);
+  EXPECT_EQ(Fatal([] {
+              TargetAddrRec x;
+              TargetArith::AddrArith(0, dbg::FlatAddr(0xFFFFFFF0u), dbg::FlatAddr(0x10), x);
+            }),
+            "address addition error");
+  EXPECT_EQ(Fatal([] {
+              TargetAddrRec x;
+              TargetArith::AddrArith(0, MakeAddr(3, 1, 2), dbg::FlatAddr(0x10), x);
+            }),
+            "address tags differ in add");
+  EXPECT_EQ(Fatal([] {
+              TargetAddrRec x;
+              TargetArith::AddrArith(1, MakeAddr(3, 1, 2), MakeAddr(3, 2, 1), x);
+            }),
+            "address subtraction error");
+  EXPECT_EQ(Fatal([] { TargetArith::SizeOf(2); }), "invalid address tag in sizeof");
+  // Zero operands take the other side's kind.
+  TargetArith::AddrArith(0, dbg::FlatAddr(0), MakeAddr(3, 5, 6), r);
+  EXPECT_EQ(r.tag, 3);
+  TargetArith::AddrAddInt(r, dbg::FlatAddr(0x1000), -32768);
+  EXPECT_EQ(r.offset, 0x1000u - 32768u);
+  TargetArith::AddrAddLong(r, dbg::FlatAddr(0x1000), 0x100000);
+  EXPECT_EQ(r.offset, 0x101000u);
+}
+
+TEST_F(KernelTables, ComparisonsOrderZeroNilRealAndHighest) {
+  dbg::TargetEnvKind = 3;
+  TargetAddrRec zero = dbg::FlatAddr(0), nil, high = dbg::FlatAddr(5), invalid, a = dbg::FlatAddr(0x1000),
+                b = dbg::FlatAddr(0x2000);
+  TargetArith::SetNil(nil);
+  TargetArith::SetHighest(high);
+  TargetArith::SetInvalid(invalid);
+  struct Row {
+    TargetAddrRec x;
+    int op;
+    TargetAddrRec y;
+    bool want;
+  } rows[] = {
+      {a, 4, b, true},     {a, 0, b, false},     {a, 2, a, true},      {a, 5, b, true},      {b, 1, a, true},
+      {a, 3, a, true},     {zero, 4, a, true},   {nil, 4, a, true},    {a, 4, high, true},   {high, 0, b, true},
+      {zero, 2, zero, true}, {nil, 2, nil, true}, {high, 2, high, true}, {zero, 4, zero, false},
+      {invalid, 2, invalid, true}, {invalid, 4, a, false}, {a, 0, invalid, false}, {zero, 2, a, false},
+  };
+  int i = 0;
+  for (const auto& r : rows) EXPECT_EQ(TargetArith::AddrRelop(r.x, r.op, r.y), r.want) << "row " << i++;
+  EXPECT_EQ(Fatal([&] { TargetArith::AddrRelop(a, 4, MakeAddr(3, 1, 1)); }), "address compare tags differ");
+  EXPECT_TRUE(TargetArith::IsNil(dbg::FlatAddr(0xFFFFFFFFu)));
+  // Real mode compares normalised addresses: 1000:0100 is 1010:0000.
+  dbg::TargetEnvKind = 0;
+  EXPECT_TRUE(TargetArith::AddrRelop(MakeAddr(3, 0x1000, 0x100), 1, MakeAddr(3, 0x1010, 0)));
+  EXPECT_FALSE(TargetArith::AddrRelop(MakeAddr(3, 0x1000, 0x100), 2, MakeAddr(3, 0x1010, 0)));
+}
+
+TEST_F(KernelTables, IntegerHelpersTable) {
+  uint16_t mn = 0, mx = 0;
+  TargetArith::ByteLimits(true, &mn, &mx);
+  EXPECT_EQ(mn, 0x80);
+  EXPECT_EQ(mx, 0x7F);
+  uint16_t q0[4], q1[4];
+  TargetArith::QuadLimits(false, q0, q1);
+  EXPECT_EQ(q1[3], 0xFFFF);
+  TargetArith::QuadLimits(true, q0, q1);
+  EXPECT_EQ(q0[3], 0x8000);
+  EXPECT_EQ(q1[3], 0x7FFF);
+  int16_t b = 0;
+  TargetArith::ByteAddSub(1, 3, 5, &b);
+  EXPECT_EQ(b, -2);
+  TargetArith::ByteAddSub(0, 0xFF, 2, &b);
+  EXPECT_EQ(b, 1);
+  int32_t x = -7, y = 2, o = 0;
+  TargetArith::LongArith(4, &x, &y, &o);
+  EXPECT_EQ(o, -1);
+  x = INT32_MAX, y = 1;
+  TargetArith::LongArith(0, &x, &y, &o);
+  EXPECT_EQ(o, INT32_MIN);
+  EXPECT_TRUE(TargetArith::ByteInRange(0xFE, 0xF0, 0x10));
+  EXPECT_TRUE(TargetArith::ByteInRange(0x05, 0xF0, 0x10));
+  EXPECT_FALSE(TargetArith::ByteInRange(0x50, 0xF0, 0x10));
+  EXPECT_TRUE(TargetArith::WordInRange(5, 1, 9));
+  EXPECT_FALSE(TargetArith::WordInRange(0x8000, 0xF000, 0x10));
+}
+
+TEST_F(KernelTables, RealTextTable) {
+  struct Row {
+    double x;
+    int n;
+    const char* text;
+  } rows[] = {
+      {1.5, 10, "1.50E-00"},
+      {2.5, 10, "2.50E+00"},
+      {0.0, 10, "0.00E+00"},
+      {-0.000125, 12, "-1.2500E-04"},
+      {2.5, 30, "        2.50000000000000E+00"},
+      {1e100, 10, "1.00E+100"},
+      {HUGE_VAL, 10, "not a REAL"},
+      {NAN, 10, "not a REAL"},
+      {5e-324, 10, "not a REAL"},
+  };
+  for (const auto& r : rows) {
+    char buf[64] = {};
+    NumFormat::RealToText(&r.x, r.n, 63, buf);
+    EXPECT_STREQ(buf, r.text) << r.x;
+  }
+}
+
+TEST_F(KernelTables, RealDigitsAgreeWithPrintf) {
+  const double values[] = {3.14159, 123456.75, 0.001953125, 9.87654321e-7, 6.02214076e23, -42.0, 7.0, 0.3,
+                           1.234e-200, 99.5};
+  for (double v : values) {
+    for (int n : {10, 14, 22}) {
+      int f = std::min(std::max(n, 10) - 8, 14);
+      char ours[64] = {}, ref[64];
+      NumFormat::RealToText(&v, n, 63, ours);
+      snprintf(ref, sizeof ref, "%.*E", f, v);
+      std::string o = ours, p = ref;
+      o.erase(0, o.find_first_not_of(' '));
+      // The mantissa and the exponent's digits agree; the sign of the exponent is the debugger's own
+      // for 1 <= |x| < 2.
+      EXPECT_EQ(o.substr(0, o.find('E')), p.substr(0, p.find('E'))) << v << " n=" << n;
+      EXPECT_EQ(std::stoi(o.substr(o.find('E') + 2)), std::abs(std::stoi(p.substr(p.find('E') + 1)))) << v;
+    }
+  }
+}
+
+TEST_F(KernelTables, NumberTextTable) {
+  char buf[64];
+  auto byte = [&](int kind, bool marker, uint8_t v) {
+    memset(buf, 0, sizeof buf);
+    NumFormat::ByteToText(kind, marker, v, 63, buf);
+    return std::string(buf);
+  };
+  EXPECT_EQ(byte(1, false, 0x41), "'A'");
+  EXPECT_EQ(byte(1, true, 0x07), "'\\7'");
+  EXPECT_EQ(byte(1, false, 0x07), "7");
+  EXPECT_EQ(byte(4, false, 0xFF), "-1");
+  EXPECT_EQ(byte(0, false, 5), "00000101");
+  NumFormat::WordToText(0, false, 0x0102, 63, buf);
+  EXPECT_STREQ(buf, "00000001 00000010");
+  const uint8_t v[4] = {0x78, 0x56, 0x34, 0x12};
+  NumFormat::LongToText(2, false, v, 4, 63, buf);
+  EXPECT_STREQ(buf, "5678");
+  NumFormat::LongToText(2, false, v, 8, 63, buf);
+  EXPECT_STREQ(buf, "12345678");
+  int32_t m = INT32_MIN, z = 0;
+  NumFormat::IntToText(&m, 63, buf);
+  EXPECT_STREQ(buf, "-2147483648");
+  NumFormat::IntToText(&z, 63, buf);
+  EXPECT_STREQ(buf, "0");
+  TargetAddrRec nil;
+  TargetArith::SetNil(nil);
+  NumFormat::AddrToText(true, nil, 63, buf);
+  EXPECT_STREQ(buf, "NIL");
+  NumFormat::AddrToText(true, dbg::FlatAddr(0x0040A000), 63, buf);
+  EXPECT_STREQ(buf, "0040A000h");
+  NumFormat::AddrToText(false, MakeAddr(3, 0x1F, 0x12345), 63, buf);
+  EXPECT_STREQ(buf, "001F:2345");
+  // Bounded: a highest index of 3 keeps 4 characters and no terminator.
+  memset(buf, '#', sizeof buf);
+  NumFormat::AddrToText(false, dbg::FlatAddr(0x12345678), 3, buf);
+  EXPECT_EQ(std::string(buf, 5), "1234#");
+}
+
+TEST_F(KernelTables, DebugLayerNumbersTable) {
+  struct Row {
+    bool isSigned;
+    uint32_t v;
+    int base;
+    bool minus;
+    int width;
+    const char* text;
+  } rows[] = {
+      {true, 0x80000000u, 10, true, 0, "-2147483648"},
+      {true, 0x80000000u, 16, true, 0, "-80000000"},
+      {false, 0x80000000u, 2, false, 0, "10000000000000000000000000000000"},
+      {true, 0xFFFFFFFFu, 10, true, 3, "  -1"},
+      {false, 255, 16, false, 0, "FF"},
+      {false, 35, 36, false, 2, "  Z"},
+  };
+  for (const auto& r : rows) {
+    char buf[64] = {};
+    Win32Dbg::FormatNumber(r.isSigned, r.v, r.base, r.minus, r.width, buf, 63);
+    EXPECT_STREQ(buf, r.text) << r.text;
+  }
+  char small[3];
+  Win32Dbg::FormatNumber(false, 12345, 10, false, 0, small, 3);
+  EXPECT_EQ(std::string(small, 3), "123");
+  char b[16] = {};
+  Win32Dbg::IntToText(-32768, 0, b, 15);
+  EXPECT_STREQ(b, "-32768");
+
+  struct Parse {
+    const char* text;
+    int base;
+    bool ok;
+    int32_t value;
+  } parses[] = {
+      {"  - 12", 10, true, -12}, {"+ff", 16, true, 255}, {"7fffffff", 16, true, 0x7FFFFFFF},
+      {"80000000", 16, false, 0}, {"19", 8, false, 0},  {"  ", 10, false, 0}, {"-", 10, false, 0},
+      {"zz", 36, true, 36 * 35 + 35}, {"12x", 10, false, 0},
+  };
+  for (const auto& p : parses) {
+    int32_t got = 0;
+    EXPECT_EQ(Win32Dbg::ParseNumber(int(strlen(p.text)), p.text, p.base, &got), p.ok) << p.text;
+    if (p.ok) {
+      EXPECT_EQ(got, p.value) << p.text;
+    }
+  }
+  int16_t s = 0;
+  bool ok = false;
+  Win32Dbg::ParseInt16(6, "-32768", &s, &ok);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(s, -32768);
+  Win32Dbg::ParseInt16(5, "32768", &s, &ok);
+  EXPECT_FALSE(ok);
+  Win32Dbg::InitTargetCaps();
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(Win32Dbg::TargetCaps()), 7), std::string("\1\0\0\0\0\2\2", 7));
+}
+
+TEST_F(KernelTables, TextOutputAndMessages) {
+  Kernel::WritePadded(10, "AB", 5);
+  Kernel::WriteChar('|');
+  Kernel::WritePadded(10, "ABCDEFG", 5);
+  Kernel::WriteLn();
+  Kernel::WriteMsgAddr(112, MakeAddr(3, 0x1F, 0x12345));
+  Kernel::WriteMsgNum(84, 7);
+  Kernel::WriteFixedMsg(2);
+  Kernel::WriteString(2, "abcdef");
+  Kernel::WriteLn();
+  EXPECT_EQ(out, "AB   |ABCDE\n-- address: 001F:2345\nBBclear breakpoint, entry 7\nfile of\nabc\n");
+}
+
+TEST_F(KernelTables, TargetProceduresAreReplacedOneByOneAndChecksWaitForAProgram) {
+  int calls = 0;
+  dbg::TargetOps.checkDataAccess = [&](TargetAddrRec, uint32_t) -> uint8_t {
+    ++calls;
+    return 4;
+  };
+  EXPECT_EQ(Kernel::CheckDataAccess(dbg::FlatAddr(1), 4), 0);
+  EXPECT_EQ(Kernel::CheckCodeAccess(dbg::FlatAddr(1), 4), 0);
+  EXPECT_EQ(calls, 0);
+  dbg::ProgramLoaded = true;
+  EXPECT_EQ(Kernel::CheckDataAccess(dbg::FlatAddr(1), 4), 4);
+  EXPECT_EQ(calls, 1);
+  // The code check still holds its own procedure.
+  EXPECT_EQ(Kernel::CheckCodeAccess(dbg::FlatAddr(1), 4), 4);
+  EXPECT_EQ(calls, 1);
+  dbg::ProgramLoaded = false;
+
+  uint8_t mem[16] = {0x78, 0x56, 0x34, 0x12};
+  std::vector<uint32_t> writes;
+  dbg::TargetOps.readMem = [&](TargetAddrRec a, void* d, uint32_t n) { memcpy(d, mem + a.offset, n); };
+  dbg::TargetOps.writeMem = [&](const void* s, TargetAddrRec a, uint32_t n) {
+    memcpy(mem + a.offset, s, n);
+    writes.push_back(a.offset);
+  };
+  TargetAddrRec got;
+  Kernel::ReadAddr(dbg::FlatAddr(0), &got);
+  EXPECT_EQ(got.tag, dbg::AddrFlat);
+  EXPECT_EQ(got.offset, 0x12345678u);
+  EXPECT_EQ(got.segment, 0);
+  Kernel::ReadAddr(MakeAddr(3, 0, 0), &got);
+  EXPECT_EQ(got.segment, 0x1234);
+  EXPECT_EQ(got.offset, 0x5678u);
+
+  dbg::BreakListEntry list[3];
+  for (int i = 0; i < 3; ++i) list[i].addr = dbg::FlatAddr(uint32_t(8 + i));
+  mem[8] = 0xA, mem[9] = 0xB, mem[10] = 0xC;
+  MemBreak::InsertList(3, 2, list);
+  EXPECT_EQ(mem[9], 0xCC);
+  EXPECT_EQ(list[1].saved, 0xB);
+  writes.clear();
+  MemBreak::RemoveList(3, 2, list);
+  EXPECT_EQ(writes, (std::vector<uint32_t>{10, 9, 8}));
+  EXPECT_EQ(mem[8], 0xA);
+}
+
+TEST_F(KernelTables, PortsAreSimulatedAndReadFFUntilWritten) {
+  TargetMem::InstallWin32();
+  PortIO::Reset();
+  uint16_t cell = 0;
+  Kernel::ReadPortByte(0x60, &cell);
+  EXPECT_EQ(cell, 0xFF);
+  cell = 0x1234;
+  Kernel::WritePortWord(0x3F8, &cell);
+  uint16_t back = 0;
+  Kernel::ReadPortWord(0x3F8, &back);
+  EXPECT_EQ(back, 0x1234);
+  Kernel::ReadPortByte(0x3F9, &back);
+  EXPECT_EQ(back, 0x12);
+}
+
+}  // namespace
