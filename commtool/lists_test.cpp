@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,52 @@ TEST(VListSelection, BlocksSplitAtTheFullSizeAndEmptyBlocksLeaveTheChain) {
   EXPECT_EQ(BlockCounts(s), (std::vector<int>{129, 129}));
   ExpectChainSound(s);
   EXPECT_TRUE(s.IsInSet(3) && s.IsInSet(401) && !s.IsInSet(5));
+}
+
+// Random adds, removals, toggles and shifts against a sorted set of the same rows: the chain
+// stays one ascending sequence whatever block a walk starts from.
+TEST(VListSelection, AgreesWithASortedSetUnderMixedChanges) {
+  cVListBox list;
+  cVListState& s = *list.GetState();
+  s.rowCount = 5000;
+  std::set<int> model;
+  unsigned seed = 12345;
+  auto next = [&seed](int bound) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 8) % static_cast<unsigned>(bound));
+  };
+  for (int step = 0; step < 8000; ++step) {
+    int row = next(3000);
+    switch (next(8)) {
+      case 0:
+      case 1:
+      case 2:
+        s.AddToSet(row);
+        model.insert(row);
+        break;
+      case 3:
+      case 4:
+        s.RemoveFromSet(row);
+        model.erase(row);
+        break;
+      case 5:
+        s.Select(row, TRUE, TRUE, FALSE);
+        if (!model.erase(row)) model.insert(row);
+        break;
+      case 6: {  // a row inserted before `row`: later rows move up by one
+        s.ShiftRows(row, 1);
+        std::set<int> shifted;
+        for (int r : model) shifted.insert(r >= row ? r + 1 : r);
+        model.swap(shifted);
+        break;
+      }
+      default:
+        EXPECT_EQ(s.IsInSet(row), model.count(row) == 1) << "step " << step;
+        break;
+    }
+  }
+  EXPECT_EQ(Selected(s), std::vector<int>(model.begin(), model.end()));
+  ExpectChainSound(s);
 }
 
 TEST(VListSelection, ClicksWithCtrlAndShiftAndTheSingleMode) {

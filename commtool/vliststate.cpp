@@ -194,7 +194,7 @@ void cVListState::AddToSet(int row) {
     target = tail_;
     index = tail_->count;
   }
-  for (sVListSelBlock* b = selection; !target && b; b = b->next) {
+  for (sVListSelBlock* b = WalkStart(row); !target && b; b = b->next) {
     if (b->count == 0) {
       if (!b->next) {
         target = b;
@@ -225,17 +225,19 @@ void cVListState::AddToSet(int row) {
   }
   if (!target) return;
   InsertIntoBlock(row, target, index);
+  hint_ = target;
   MarkRowDirty(row);
   ++selectedCount;
 }
 
 BOOL cVListState::FindInSet(int row, sVListSelBlock** block, int* index) {
-  for (sVListSelBlock* b = selection; b; b = b->next) {
+  for (sVListSelBlock* b = WalkStart(row); b; b = b->next) {
     if (b->count == 0) continue;
     if (b->rows[0] > row) return FALSE;
     if (b->rows[b->count - 1] < row) continue;
     for (int i = 0; i < b->count; ++i) {
       if (b->rows[i] == row) {
+        hint_ = b;
         if (block) *block = b;
         if (index) *index = i;
         return TRUE;
@@ -249,6 +251,7 @@ BOOL cVListState::FindInSet(int row, sVListSelBlock** block, int* index) {
 BOOL cVListState::IsInSet(int row) { return FindInSet(row, nullptr, nullptr); }
 
 void cVListState::UnlinkBlock(sVListSelBlock* block) {
+  hint_ = nullptr;
   if (block->prev) block->prev->next = block->next;
   if (block->next) block->next->prev = block->prev;
   if (tail_ == block) tail_ = block->prev;
@@ -266,6 +269,7 @@ void cVListState::RemoveFromSet(int row) {
     UnlinkBlock(b);
     MemFree(b);
   } else if (b->next) {
+    hint_ = nullptr;
     selection = b->next;
     selection->prev = nullptr;
     MemFree(b);
@@ -287,6 +291,7 @@ void cVListState::UncountBlock(sVListSelBlock* block) {
 }
 
 void cVListState::FreeBlocks(sVListSelBlock* first) {
+  hint_ = nullptr;
   if (first && first->prev) {
     first->prev->next = nullptr;
     tail_ = first->prev;

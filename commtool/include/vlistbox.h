@@ -91,6 +91,12 @@ class cVListState {
   void UnlinkBlock(sVListSelBlock* block);
   // The last block of the chain, so that rows added in ascending order need no walk.
   sVListSelBlock* tail_ = nullptr;
+  // The block used last: a walk for a row at or after its first row may start there, since
+  // every block before it ends below the row.
+  sVListSelBlock* hint_ = nullptr;
+  sVListSelBlock* WalkStart(int row) const {
+    return hint_ && hint_->count > 0 && hint_->rows[0] <= row ? hint_ : selection;
+  }
 };
 
 // The registered message a list sends its own window after a keyboard caret move.
