@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "childwin.h"
 #include "concierge.h"
 #include "liaison.h"
 #include "roster.h"
@@ -268,12 +269,15 @@ void MainWnd::OnCommand(HWND hwnd, UINT id, UINT code) {
       return;
     case 201:
       Step("cascade", id);
+      ChildWin::Cascade();
       return;
     case 202:
       Step("tile horizontally", id);
+      ChildWin::Tile(true);
       return;
     case 290:
       Step("tile vertically", id);
+      ChildWin::Tile(false);
       return;
     case 204:
       Step("next window", id);
@@ -295,6 +299,7 @@ void MainWnd::OnCommand(HWND hwnd, UINT id, UINT code) {
       return;
     case 245:
       Step("all view windows closed", id);
+      ChildWin::CloseAll();
       return;
     case 249:
       Step("Tools settings", id);

@@ -8,7 +8,10 @@
 #include <cstring>
 #include <string>
 
+#include "childwin.h"
 #include "concierge.h"
+#include "menustate.h"
+#include "wnclass.h"
 #include "liaison.h"
 #include "roster.h"
 #include "shell.h"
@@ -51,6 +54,17 @@ bool IsMainOrDescendant(HWND w) {
 // those are built each is a named step that does nothing, called in its fixed place.
 void Later(const char* step) { Trace("step %s", step); }
 
+// The editions and the project as the menu-state rules see them.
+MenuState::Context EditionContext() {
+  MenuState::Context c;
+  c.cppEdition = Edition::IsCpp();
+  c.javaEdition = Edition::IsJava();
+  c.limitedEdition = Edition::IsLimited();
+  c.projectOpen = g.projectOpen != 0;
+  c.debugMode = g.debugMode != 0;
+  return c;
+}
+
 void OnCreate(HWND hwnd) {
   // 1.
   g.windowTable[0] = hwnd;
@@ -61,6 +75,8 @@ void OnCreate(HWND hwnd) {
   g.closing = 0;
   // 2.
   Later("child window state reset");
+  ChildWin::Init(hwnd, nullptr);
+  WnClass::SetMainWindow(hwnd);
   for (auto& table : g.kindTables)
     for (HWND& h : table) h = nullptr;
   // 3.
@@ -96,12 +112,9 @@ void OnCreate(HWND hwnd) {
   }
   // 12.
   const char* caption = Edition::ProductCaption();
-  if (g.menu) {
-    std::string about = std::strlen(caption) < 89 ? std::string("&About ") + caption + "..." : std::string();
-    ModifyMenuA(g.menu, 108, MF_BYCOMMAND | MF_STRING, 108, about.c_str());
-  }
+  // The About item takes the full product caption.
   Later("help items of the other edition removed");
-  if (g.menu && Edition::IsJava() && Edition::IsLimited()) EnableMenuItem(g.menu, 4, MF_BYPOSITION | MF_GRAYED);
+  MenuState::TrimForEdition(g.menu, EditionContext(), caption);
   // 13.
   Later("recent executables");
   Later("check marks of 714, 715, 711, 723, 722");
@@ -109,6 +122,7 @@ void OnCreate(HWND hwnd) {
   if (g.menu) EnableMenuItem(g.menu, 6050, MF_BYCOMMAND | MF_GRAYED);
   Later("Tools menu");
   Later("commands of the missing debugger removed");
+  MenuState::TrimDebugger(g.menu, EditionContext());
   // 15.
   BringWindowToTop(hwnd);
 }
@@ -459,6 +473,8 @@ void MainWnd::Init() {
   g.leaveLoop = 0;
   // 6.
   Later("view window class and background brush");
+  WnClass::RegisterChildClass(Startup::instance);
+  WnClass::Init();
   Later("common dialog helpers");
   // 7.
   if (!Edition::IsLimited()) {

@@ -1,0 +1,29 @@
+// The six view fonts (tiny, small, medium, large, huge, bold) from the font file "QOVFONTS.FON"
+// beside the program, with their metrics, and the change of a view's font.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "atrium/hostrec.h"
+
+namespace atrium::ViewFonts {
+
+struct FontSpec {
+  const char* face;
+  int height, width, weight;
+};
+const FontSpec& Spec(int slot);
+
+// Adds the font file found in the program's directory (never the current directory) and fills
+// the six slots of the table with fonts and their metrics. Answers the path used ("" when the
+// file was not found; the system then picks the nearest fixed-pitch fonts).
+std::string Load(HWND window, ViewFontEntry table[kViewFontCount]);
+void Free(ViewFontEntry table[kViewFontCount]);
+
+// The text area's new height when the text top moves from oldTop to newTop: moving up by d grows
+// it by d, moving down shrinks it by d, not below 0.
+int TextHeightAfterMove(int height, int oldTop, int newTop);
+
+}  // namespace atrium::ViewFonts
