@@ -30,19 +30,12 @@ void CopyOut(char* out, const std::string& text) {
 
 }  // namespace
 
-void GETPROJECTNAME(char* out) { CopyOut(out, ""); }
-const char* GETPROJECTDIRECTORY(void) { return ""; }
 BOOL ISJAVAPROJECT(void) { return RAns("ISJAVAPROJECT", 0) != 0; }
 BOOL useJavaMenus(void) { return RAns("useJavaMenus", 0) != 0; }
 int ISWRITABLEOPTIONS(int) { return 1; }
-void GETDLLNAME(char* out) { CopyOut(out, ""); }
 BOOL GETFIRSTSELECTEDFILENODE(char* out) {
   CopyOut(out, "");
   return FALSE;
-}
-int CHDRIVEANDDIR(const char* path) {
-  atrium::standin::Log(kRosterLib, "CHDRIVEANDDIR \"%s\"", path ? path : "");
-  return 1;
 }
 void SetClassPathEnvironment(void) {
   atrium::standin::Log(kRosterLib, "SetClassPathEnvironment");
