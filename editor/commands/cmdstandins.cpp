@@ -6,6 +6,8 @@
 #include "apphost.h"
 #include "atrium/standin.h"
 #include "filepath.h"
+#include "pf/module.h"
+#include "verbtset.h"
 #include "stddirs.h"
 
 namespace {
@@ -26,18 +28,38 @@ std::string CmdKeyFilePath(const char* name) {
 
 }  // namespace
 
-int32_t cExecutorStandin::RegisterVerbSet(const char* name) {
-  QuillTrace("executor: register verb set %s", name);
+int32_t cExecutorStandin::RegisterVerbSet(cVerbSet* set) {
+  m_sets.push_back(set);
   return kQuillOk;
 }
 
+BOOL cExecutorStandin::HidesVerb(uint16_t verbId) {
+  iHostServices* host = static_cast<iHostServices*>(GetAppInterface(kIidHostServices));
+  if (!host) return FALSE;
+  BOOL hosted = host->IsHosted();
+  host->Release();
+  return hosted && VerbHiddenWhenHosted(verbId, pf::ThisModule());
+}
+
 BOOL cExecutorStandin::OnCmdMsg(UINT id, int code, void*, void*) {
-  QuillTrace("executor: route command %u code %d", id, code);
-  return FALSE;
+  if (code != 0) return FALSE;
+  cVerbRequest request;
+  request.kind = 1;
+  request.commandId = static_cast<uint16_t>(id);
+  bool found = false;
+  for (cVerbSet* set : m_sets)
+    if ((found = set->Dispatch(&request) != 0)) break;
+  QuillTrace("executor: command %u: verb %u, result %u", id, request.verbId, request.result);
+  return found;
 }
 
 int32_t cExecutorStandin::ExecuteCommand(UINT commandId) {
-  QuillTrace("executor: run command %u", commandId);
+  cVerbRequest request;
+  request.kind = 1;
+  request.commandId = static_cast<uint16_t>(commandId);
+  for (cVerbSet* set : m_sets)
+    if (set->Dispatch(&request)) break;
+  QuillTrace("executor: run command %u: verb %u, result %u", commandId, request.verbId, request.result);
   return kQuillOk;
 }
 

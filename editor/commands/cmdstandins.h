@@ -6,17 +6,33 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "quillcomp.h"
 
 class cExecutorStandin final : public tQuillComponent<iExecutor> {
  public:
   cExecutorStandin() : tQuillComponent("executor", kIidExecutor) {}
-  int32_t RegisterVerbSet(const char* name) override;
+  int32_t RegisterVerbSet(cVerbSet* set) override;
+  BOOL HidesVerb(uint16_t verbId) override;
   BOOL RunDeferredVerb() override { return FALSE; }
   BOOL OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo) override;
   int32_t ExecuteCommand(UINT commandId) override;
   int32_t ExecuteMacro(const char* macro) override;
+
+ private:
+  std::vector<cVerbSet*> m_sets;
+};
+
+// The host services of either mode: they answer which mode runs.
+class cHostServicesStandin final : public tQuillComponent<iHostServices> {
+ public:
+  explicit cHostServicesStandin(bool hosted)
+      : tQuillComponent(hosted ? "hosted host services" : "host services", kIidHostServices), m_hosted(hosted) {}
+  BOOL IsHosted() override { return m_hosted; }
+
+ private:
+  BOOL m_hosted;
 };
 
 // Key files: a first line "[Quill Keys]", then one binding a line. The current name starts as

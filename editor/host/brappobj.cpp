@@ -77,12 +77,12 @@ cBrowserAppObject::cBrowserAppObject(bool hosted) : m_hosted(hosted) {
     m_windowManager = new cQuillPlaceholder("plug-in window manager", kIidPlugInWindowsId);
     m_appRequests = new cQuillPlaceholder("application requests", kIidAppRequests);
     m_projectServices = new cQuillPlaceholder("project services", kIidProjectServices);
-    m_hostServices = new cQuillPlaceholder("hosted host services", kIidHostServices);
+    m_hostServices = new cHostServicesStandin(true);
     m_modalState = new cModalState(BrowserAppCurrentMessage());
     m_helpServices = new cHelpServicesPlaceholder(true);
   } else {
     m_windowManager = new cQuillPlaceholder("window manager", kIidPlugInWindowsId);
-    m_hostServices = new cQuillPlaceholder("host services", kIidHostServices);
+    m_hostServices = new cHostServicesStandin(false);
     m_modalState = new cModalState(BrowserAppCurrentMessage());
     m_helpServices = new cHelpServicesPlaceholder(false);
   }
@@ -205,7 +205,7 @@ int32_t cBrowserAppObject::QueryInterface(uint16_t id, void** out) {
       case kIidClassOptions: answer = m_classOptions; break;
       case kIidAppAdviseHolderId: answer = m_adviseHolder; break;
       case kIidFileLocks: answer = m_fileLocks; break;
-      case kIidHostServices: answer = m_hostServices; break;
+      case kIidHostServices: answer = static_cast<iUnknown*>(m_hostServices); break;
       case kIidHelpServices: answer = static_cast<iUnknown*>(m_helpServices); break;
       case kIidUnknown: answer = static_cast<iUnknown*>(this); break;
       case kIidAlloc: answer = static_cast<iUnknown*>(GetAllocator()); break;

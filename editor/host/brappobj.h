@@ -49,7 +49,7 @@ class cBrowserAppObject : public iUnknown {
   cQuillPlaceholder* m_fileLocks = nullptr;       // 22: 43
   cQuillPlaceholder* m_appRequests = nullptr;     // 23: 4 (hosted only)
   cQuillPlaceholder* m_projectServices = nullptr; // 24: 46 (hosted only)
-  cQuillPlaceholder* m_hostServices = nullptr;    // 25: 33
+  iHostServices* m_hostServices = nullptr;    // 25: 33
   iHelpServices* m_helpServices = nullptr; // 26: 50
   cQuillPlaceholder* m_appAgent = nullptr;        // 27: 3
   cModalState* m_modalState = nullptr;   // 28: 52

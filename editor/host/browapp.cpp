@@ -15,6 +15,7 @@
 #include "quilltrace.h"
 #include "resblock.h"
 #include "stddirs.h"
+#include "verbtset.h"
 #include "yield.h"
 
 namespace {
@@ -187,7 +188,7 @@ BOOL cBrowserApp::InitInstance() {
   // 12
   if (m_traceMode == 2) OpenLogFile("con:");
   // 13
-  if (m_executor) m_executor->RegisterVerbSet("application");
+  for (cVerbSet* set = cVerbSet::First(); set && m_executor; set = set->Next()) m_executor->RegisterVerbSet(set);
   // 14
   m_keyNames = new cResBlock(100, BrowInstance());
   if (const void* names = m_keyNames->Lock()) {

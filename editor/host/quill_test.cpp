@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,7 +15,9 @@
 #include "brappobj.h"
 #include "browapp.h"
 #include "pfi/msgbox_driver.h"
+#include "pf/module.h"
 #include "testutil.h"
+#include "verbtset.h"
 #include "yield.h"
 
 namespace {
@@ -454,6 +458,168 @@ TEST(AgentTest, OwningLinksDestroyTheOwnedEndOnly) {
   delete sink3;
   EXPECT_EQ(g_agentsDeleted, 2);  // the sink and the source it owns
   EXPECT_EQ(reports.count(), 0u);
+}
+
+// ---- verb sets ----
+
+struct VerbSets {
+  static constexpr uint32_t kIds[8] = {200, 201, 203, 204, 205, 206, 207, 208};
+  VerbSets() {
+    for (uint32_t id : kIds) sets.push_back(std::make_unique<cVerbSet>(id, pf::ThisModule(), nullptr));
+  }
+  size_t Enumerated() {
+    size_t n = 0;
+    for (auto& s : sets) s->Enumerate([&](uint16_t, const cStr&, const char*, int) { ++n; });
+    return n;
+  }
+  cVerbSet* Holding(uint16_t verb) {
+    for (auto& s : sets)
+      if (s->FindByVerb(verb)) return s.get();
+    return nullptr;
+  }
+  std::vector<std::unique_ptr<cVerbSet>> sets;
+};
+
+TEST(VerbSetTest, TheTablesHoldAllVerbsAndHostedModeWithholdsTwelve) {
+  VerbSets v;
+  EXPECT_EQ(v.Enumerated(), 232u);  // no executor: nothing withheld
+  {
+    cBrowserAppObject app(false);
+    EXPECT_EQ(v.Enumerated(), 232u);
+  }
+  {
+    cBrowserAppObject app(true);
+    EXPECT_EQ(v.Enumerated(), 220u);
+    std::vector<uint16_t> shown;
+    for (auto& s : v.sets) s->Enumerate([&](uint16_t id, const cStr&, const char*, int) { shown.push_back(id); });
+    for (uint16_t hidden : {111, 103, 104, 114, 13, 14, 15, 22, 201, 205, 206, 207})
+      EXPECT_EQ(std::count(shown.begin(), shown.end(), hidden), 0) << hidden;
+    ReleaseBridgeInterfaces();
+  }
+  // Every verb: one set, a full name, and its command id leading back to it.
+  size_t withCommand = 0;
+  for (auto& s : v.sets) {
+    s->Enumerate([&](uint16_t id, const cStr& full, const char*, int) {
+      EXPECT_EQ(v.Holding(id), s.get()) << id;
+      EXPECT_FALSE(full.IsEmpty());
+      const sVerbEntry* e = s->FindByVerb(id);
+      if (e->commandId) {
+        ++withCommand;
+        for (auto& other : v.sets) EXPECT_EQ(other->GetVerbIdForCommand(e->commandId), other == s ? id : 0);
+      }
+    });
+  }
+  EXPECT_EQ(withCommand, 132u);  // the verbs with a menu command
+}
+
+TEST(VerbSetTest, LookUpsAnswerAsTheRecordsSay) {
+  VerbSets v;
+  struct NameCase {
+    uint16_t verb;
+    const char* full;
+  };
+  for (NameCase c : {NameCase{7, "ClassEditAttributes"}, NameCase{11, "MemberEditAttributes"}, NameCase{13, "ProjectUnparseEntry"},
+                     NameCase{201, "ProjectAddFile"}, NameCase{202, "UpdateAll"}, NameCase{2501, "HierarchyPrint"},
+                     NameCase{2004, "TextPrint"}, NameCase{2602, "SearchShowFile"}, NameCase{111, "AppAbout"}}) {
+    cStr full("unchanged");
+    ASSERT_NE(v.Holding(c.verb), nullptr) << c.verb;
+    EXPECT_EQ(v.Holding(c.verb)->GetFullName(c.verb, &full), 1);
+    EXPECT_STREQ(full, c.full);
+  }
+  cVerbSet* app = v.sets[1].get();
+  cStr out("unchanged");
+  EXPECT_EQ(app->GetFullName(7, &out), 0);
+  EXPECT_STREQ(out, "unchanged");
+  EXPECT_EQ(v.sets[0]->GetVerbIdForCommand(4208), 11);
+  // Verb 23 has no command id: found by verb id only.
+  ASSERT_NE(v.sets[0]->FindByVerb(23), nullptr);
+  EXPECT_EQ(v.sets[0]->FindByVerb(23)->commandId, 0);
+  EXPECT_EQ(v.sets[0]->FindByCommand(0), nullptr);
+  int flag = -1;
+  EXPECT_STREQ(app->GetArgSignature(112, &flag), "siiiissiiiiiiiiiiiliiii");
+  EXPECT_EQ(flag, 0);
+  EXPECT_STREQ(app->GetArgSignature(101, &flag), "");
+  EXPECT_EQ(app->GetArgSignature(9999, &flag), nullptr);
+  EXPECT_EQ(v.sets[3]->GetVerbNumber(2132), 21052);
+  EXPECT_EQ(v.sets[3]->GetVerbNumber(2005), 0);
+  EXPECT_EQ(app->GetDescription(109, &out), 1);
+  EXPECT_STREQ(out, "Play default macro");
+  EXPECT_EQ(app->GetDescription(126, &out), 0);
+}
+
+TEST(VerbSetTest, TheHostedModeListHasItsExactBytes) {
+  HRSRC res = FindResourceA(pf::ThisModule(), MAKEINTRESOURCEA(209), RT_RCDATA);
+  ASSERT_NE(res, nullptr);
+  const uint8_t* data = static_cast<const uint8_t*>(LockResource(LoadResource(pf::ThisModule(), res)));
+  std::vector<uint8_t> bytes(data, data + SizeofResource(pf::ThisModule(), res));
+  EXPECT_EQ(bytes, (std::vector<uint8_t>{0x6F, 0, 0x67, 0, 0x68, 0, 0x72, 0, 0x0D, 0, 0x0E, 0, 0x0F, 0, 0x16, 0, 0xC9,
+                                         0, 0xCD, 0, 0xCE, 0, 0xCF, 0, 0xFF, 0xFF}));
+}
+
+struct VerbHandlerObject {
+  std::vector<std::string> calls;
+  static void Run(void* self, cVerbRequest* r) {
+    static_cast<VerbHandlerObject*>(self)->calls.push_back("run " + std::to_string(r->verbId));
+  }
+  static void Refuse(void* self, cVerbRequest* r) {
+    static_cast<VerbHandlerObject*>(self)->calls.push_back("refuse " + std::to_string(r->verbId));
+    r->result = 1;
+  }
+  static void State(void* self, cVerbRequest* r) {
+    static_cast<VerbHandlerObject*>(self)->calls.push_back("state " + std::to_string(r->verbId));
+  }
+};
+
+class HandledVerbSet : public cVerbSet {
+ public:
+  explicit HandledVerbSet(const sVerbHandler* table) : cVerbSet(200, pf::ThisModule(), table) {}
+  void* GetHandlerObject() override { return &object; }
+  VerbHandlerObject object;
+};
+
+TEST(VerbSetTest, DispatchRunsHandlersAndReportsItsThreeResults) {
+  const sVerbHandler table[] = {{2, &VerbHandlerObject::Run, &VerbHandlerObject::State},
+                                {4, &VerbHandlerObject::Refuse, nullptr},
+                                {999, &VerbHandlerObject::Run, nullptr},  // no such verb: ignored
+                                {0, nullptr, nullptr}};
+  HandledVerbSet set(table);
+  struct DispatchCase {
+    uint32_t kind;
+    uint16_t verb, command;
+    int answer;
+    uint32_t result;
+    uint16_t filledVerb, filledCommand;
+    const char* call;
+  };
+  const DispatchCase cases[] = {
+      {1, 2, 0, 1, 2, 2, 4197, "run 2"},
+      {2, 0, 4197, 1, 2, 2, 4197, "run 2"},
+      {3, 2, 0, 1, 2, 2, 4197, "state 2"},
+      {3, 4, 0, 1, 2, 4, 4200, ""},          // no state handler: enabled
+      {1, 4, 0, 1, 1, 4, 4200, "refuse 4"},  // the handler reports failure
+      {1, 3, 0, 1, 1, 3, 4196, ""},          // known, no handler: not available
+      {1, 999, 0, 0, 0, 999, 0, ""},         // unknown to the set
+      {1, 0, 1, 0, 0, 0, 1, ""},
+  };
+  for (const DispatchCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.kind) + "/" + std::to_string(c.verb) + "/" + std::to_string(c.command));
+    set.object.calls.clear();
+    cVerbRequest r;
+    r.kind = c.kind;
+    r.verbId = c.verb;
+    r.commandId = c.command;
+    EXPECT_EQ(set.Dispatch(&r), c.answer);
+    EXPECT_EQ(r.result, c.result);
+    EXPECT_EQ(r.verbId, c.filledVerb);
+    EXPECT_EQ(r.commandId, c.filledCommand);
+    EXPECT_EQ(Joined(set.object.calls), c.call);
+  }
+  // Without a handler object nothing runs.
+  cVerbSet bare(200, pf::ThisModule(), table);
+  cVerbRequest r;
+  r.kind = 1;
+  r.verbId = 2;
+  EXPECT_EQ(bare.Dispatch(&r), 0);
 }
 
 // ---- the application ----

@@ -95,10 +95,14 @@ struct iModalState : iUnknown {
   virtual int32_t IsModal() = 0;
 };
 
+class cVerbSet;
+
 // The executor (interface 14).
 struct iExecutor : iUnknown {
   virtual ~iExecutor() = default;
-  virtual int32_t RegisterVerbSet(const char* name) = 0;
+  virtual int32_t RegisterVerbSet(cVerbSet* set) = 0;
+  // Whether the verb is withheld (the hosted-mode exclusion list, when hosted).
+  virtual BOOL HidesVerb(uint16_t verbId) = 0;
   virtual BOOL RunDeferredVerb() = 0;
   virtual BOOL OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo) = 0;
   virtual int32_t ExecuteCommand(UINT commandId) = 0;
@@ -150,4 +154,10 @@ struct iMessages : iUnknown {
   virtual ~iMessages() = default;
   virtual void Start() = 0;
   virtual void ShowWindow() = 0;
+};
+
+// The host services (interface 33): which mode runs.
+struct iHostServices : iUnknown {
+  virtual ~iHostServices() = default;
+  virtual BOOL IsHosted() = 0;
 };

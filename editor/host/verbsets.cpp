@@ -1,0 +1,32 @@
+// The editor's eight verb sets, one per command module, built at start-up (entry point 4).
+// FIXME: the modules that handle these verbs (class-browser, application and document commands,
+// the editor's text, buffer and buffer-manager commands, the hierarchy and search views) are not
+// built yet: their sets carry no handler tables, so their verbs are known but not available.
+#include "pf/module.h"
+#include "verbtset.h"
+
+namespace {
+
+// A set whose handler object is itself, so that its verbs are found and answer "not available".
+class cStandinVerbSet final : public cVerbSet {
+ public:
+  using cVerbSet::cVerbSet;
+  void* GetHandlerObject() override { return this; }
+};
+
+struct sQuillVerbSets {
+  sQuillVerbSets()
+      : classBrowser(200, pf::ThisModule(), nullptr),
+        application(201, pf::ThisModule(), nullptr),
+        document(203, pf::ThisModule(), nullptr),
+        text(204, pf::ThisModule(), nullptr),
+        buffer(205, pf::ThisModule(), nullptr),
+        bufferManager(206, pf::ThisModule(), nullptr),
+        hierarchy(207, pf::ThisModule(), nullptr),
+        search(208, pf::ThisModule(), nullptr) {}
+  cStandinVerbSet classBrowser, application, document, text, buffer, bufferManager, hierarchy, search;
+};
+
+PF_DEFERRED_STATIC(sQuillVerbSets, g_quillVerbSets);
+
+}  // namespace
