@@ -112,7 +112,7 @@ void Lexer::StartText(std::string text, std::string_view name) {
   repeatNewline_ = false;
   endNewlineGiven_ = false;
   lookahead_.clear();
-  mode_ = 0;
+  mode_ = kModeLineStart;
   modeStack_.clear();
   includes_.clear();
 }
@@ -373,27 +373,27 @@ void Lexer::NextToken(Token& token) {
     token.text.clear();
     bool deliver = false;
     switch (mode_) {
-      case 0: deliver = Mode0(token); break;
-      case 1: deliver = Directive(token, false); break;
-      case 2: deliver = Skipping(token); break;
-      case 3: deliver = Directive(token, true); break;
-      case 5: deliver = Dollar(token, false); break;
-      case 6: deliver = Dollar(token, true); break;
-      case 7: deliver = ModeSubstitution(token); break;
-      case 8: deliver = ModeIfdefName(token); break;
-      case 9: deliver = ModeMacroValue(token); break;
-      case 10: deliver = ModeExpression(token); break;
-      case 11: deliver = ModeBrackets(token); break;
-      case 12: deliver = ModeString(token); break;
-      case 13: deliver = ModeText(token); break;
-      case 14: deliver = ModeDotDirective(token); break;
-      case 15: deliver = ModeDotArguments(token); break;
-      case 16: deliver = ModeBracePath(token); break;
-      case 17: deliver = ModeRule(token); break;
-      case 18: deliver = ModeCommand(token); break;
-      case 19: deliver = ModeInline(token); break;
-      case 20: deliver = ModeTargets(token); break;
-      case 21: deliver = ModeDependents(token); break;
+      case kModeLineStart: deliver = Mode0(token); break;
+      case kModeDirective: deliver = Directive(token, false); break;
+      case kModeSkipping: deliver = Skipping(token); break;
+      case kModeSkippedDirective: deliver = Directive(token, true); break;
+      case kModeDollar: deliver = Dollar(token, false); break;
+      case kModeDollarInParens: deliver = Dollar(token, true); break;
+      case kModeSubstitution: deliver = ModeSubstitution(token); break;
+      case kModeIfdefName: deliver = ModeIfdefName(token); break;
+      case kModeMacroValue: deliver = ModeMacroValue(token); break;
+      case kModeExpression: deliver = ModeExpression(token); break;
+      case kModeBrackets: deliver = ModeBrackets(token); break;
+      case kModeString: deliver = ModeString(token); break;
+      case kModeText: deliver = ModeText(token); break;
+      case kModeDotDirective: deliver = ModeDotDirective(token); break;
+      case kModeDotArguments: deliver = ModeDotArguments(token); break;
+      case kModeBracePath: deliver = ModeBracePath(token); break;
+      case kModeRule: deliver = ModeRule(token); break;
+      case kModeCommand: deliver = ModeCommand(token); break;
+      case kModeInline: deliver = ModeInline(token); break;
+      case kModeTargets: deliver = ModeTargets(token); break;
+      case kModeDependents: deliver = ModeDependents(token); break;
       default: LexicalError("invalid token", "");
     }
     if (deliver) break;
@@ -416,11 +416,11 @@ bool Lexer::TakeMacroRef(Token& token) {
   if (Peek(1) == '(') {
     Take(token, 2);
     token.kind = Mmac2;
-    PushMode(6);
+    PushMode(kModeDollarInParens);
   } else {
     TakeOne(token);
     token.kind = Mmac1;
-    PushMode(5);
+    PushMode(kModeDollar);
   }
   return true;
 }
@@ -473,19 +473,19 @@ bool Lexer::Mode0(Token& token) {
     if (size_t word = MatchWord(1 + blanks, "!error ")) {
       Take(token, 1 + blanks + word);
       token.kind = Error2;
-      PushMode(13);  // the text mode pops at the line end
+      PushMode(kModeText);  // the text mode pops at the line end
       return true;
     }
     Drop(1);
     Take(token, blanks);
     token.kind = Command;
-    SetMode(18);
+    SetMode(kModeCommand);
     return true;
   }
   if (c1 == '!') {
     Take(token, 2 + Blanks(2));
     token.kind = Bang;
-    PushMode(1);
+    PushMode(kModeDirective);
     return true;
   }
   if (c1 == '#') {
@@ -497,7 +497,7 @@ bool Lexer::Mode0(Token& token) {
   if (c1 == '{') {
     Take(token, 2);
     token.kind = Lbrace;
-    SetMode(16);
+    SetMode(kModeBracePath);
     return true;
   }
   if (c1 == '.' && Peek(2) != '\\') {
@@ -510,14 +510,14 @@ bool Lexer::Mode0(Token& token) {
       if (size_t word = MatchWord(2, row.word)) {
         Take(token, 2 + word);
         token.kind = row.kind;
-        SetMode(14);
+        SetMode(kModeDotDirective);
         return true;
       }
     }
     if (Peek(2) != '\n' && Peek(2) != kEof) {
       Take(token, 3);
       token.kind = Rule;
-      SetMode(17);
+      SetMode(kModeRule);
       return true;
     }
   }
@@ -529,7 +529,7 @@ bool Lexer::Mode0(Token& token) {
       Take(token, i);
       token.kind = Include2;
       if (!regionActive || regionActive()) IncludeFile(token.text);
-      SetMode(0);
+      SetMode(kModeLineStart);
       return true;
     }
   }
@@ -540,7 +540,7 @@ bool Lexer::Mode0(Token& token) {
     if (Peek(end) == '=') {
       Take(token, end + 1);
       token.kind = MacroName;
-      SetMode(9);
+      SetMode(kModeMacroValue);
       return true;
     }
   }
@@ -555,13 +555,13 @@ bool Lexer::Mode0(Token& token) {
     if (blank && Peek(i) == '"') {
       Take(token, i);
       token.kind = Targ0;
-      SetMode(20);
+      SetMode(kModeTargets);
       return true;
     }
     if (Peek(i) == '"') {
       Take(token, i + 1);
       token.kind = Targ1;
-      SetMode(20);
+      SetMode(kModeTargets);
       return true;
     }
   }
@@ -569,14 +569,14 @@ bool Lexer::Mode0(Token& token) {
     size_t i = Run(3, IsTargetChar);
     Take(token, i);
     token.kind = Targ3;
-    SetMode(20);
+    SetMode(kModeTargets);
     return true;
   }
   if (c1 == '.' && Peek(2) == '\\') {
     size_t i = Run(3, IsTargetChar);
     Take(token, i);
     token.kind = Targ2;
-    SetMode(20);
+    SetMode(kModeTargets);
     return true;
   }
   // A name may also begin with a macro reference ("$(T): x"); mode 20 reads any later ones.
@@ -584,7 +584,7 @@ bool Lexer::Mode0(Token& token) {
     size_t i = Run(2, IsTargetChar);
     Take(token, i);
     token.kind = Targ1;
-    SetMode(20);
+    SetMode(kModeTargets);
     return true;
   }
   Take(token, 2);
@@ -629,7 +629,7 @@ bool Lexer::Directive(Token& token, bool skipping) {
     if (skipping) {
       TakeOne(token);
       token.kind = BangDud;
-      SetMode(2);
+      SetMode(kModeSkipping);
       return true;
     }
     TakeOne(token);
@@ -659,7 +659,7 @@ bool Lexer::Directive(Token& token, bool skipping) {
 bool Lexer::Skipping(Token& token) {
   int c = Peek(0);
   if (c == kEof) {
-    SetMode(0);
+    SetMode(kModeLineStart);
     if (ReturnFromInclude()) {
       token.kind = NewLine;
       return true;
@@ -670,7 +670,7 @@ bool Lexer::Skipping(Token& token) {
   if (c == '\n' && Peek(1) == '!') {
     Take(token, 2 + Blanks(2));
     token.kind = Bang;
-    SetMode(3);
+    SetMode(kModeSkippedDirective);
     return true;
   }
   if (c == '\n' || c == '!') {
@@ -705,7 +705,7 @@ bool Lexer::Dollar(Token& token, bool inParens) {
   } else if (inParens && c == ':') {
     TakeOne(token);
     token.kind = Msub;
-    SetMode(7);
+    SetMode(kModeSubstitution);
     return true;
   } else if (inParens && c == ')') {
     TakeOne(token);
@@ -765,7 +765,7 @@ bool Lexer::ModeMacroValue(Token& token) {
   int c = Peek(0);
   if (c == kEof) {
     token.kind = EndOfFile;
-    SetMode(0);
+    SetMode(kModeLineStart);
     return true;
   }
   if (c == '$' && Peek(1) == '$') {
@@ -810,14 +810,14 @@ bool Lexer::ModeMacroValue(Token& token) {
   if (c == '\n' && Peek(1) == '!') {
     Take(token, 2 + Blanks(2));
     token.kind = Bang;
-    PushMode(1);
+    PushMode(kModeDirective);
     return true;
   }
   if (CommentToLineEnd(token)) return false;
   if (c == '\n') {
     TakeOne(token);
     token.kind = NewLine;
-    SetMode(0);
+    SetMode(kModeLineStart);
     return true;
   }
   size_t i = 0;
@@ -900,13 +900,13 @@ bool Lexer::ModeExpression(Token& token) {
   if (c == '"') {
     TakeOne(token);
     token.kind = StrBeg;
-    PushMode(12);
+    PushMode(kModeString);
     return true;
   }
   if (c == '[') {
     TakeOne(token);
     token.kind = Lbkt;
-    PushMode(11);
+    PushMode(kModeBrackets);
     return true;
   }
   if (MacroRef(token)) return true;
@@ -1002,7 +1002,7 @@ bool Lexer::ModeDotDirective(Token& token) {
   }
   Take(token, blanks + 1 + Blanks(blanks + 1));
   token.kind = Semi;
-  SetMode(15);
+  SetMode(kModeDotArguments);
   return true;
 }
 
@@ -1025,7 +1025,7 @@ bool Lexer::ModeDotArguments(Token& token) {
   } else if (c == '\n') {
     TakeOne(token);
     token.kind = NewLine;
-    SetMode(0);
+    SetMode(kModeLineStart);
   } else {
     TakeOne(token);
     LexicalError("invalid token", token.text);
@@ -1039,7 +1039,7 @@ bool Lexer::ModeBracePath(Token& token) {
     if (Peek(1) == '.') {
       Take(token, 2);
       token.kind = Rbrace2;
-      SetMode(17);
+      SetMode(kModeRule);
       return true;
     }
     if (IsTargetChar(Peek(1))) {
@@ -1077,7 +1077,7 @@ bool Lexer::ModeRule(Token& token) {
   } else if (c == '{') {
     TakeOne(token);
     token.kind = Lbrace;
-    PushMode(16);
+    PushMode(kModeBracePath);
   } else if (c == ':') {
     Take(token, 1 + Blanks(1));
     token.kind = Colon;
@@ -1085,7 +1085,7 @@ bool Lexer::ModeRule(Token& token) {
   } else if (c == '\n') {
     TakeOne(token);
     token.kind = NewLine;
-    SetMode(0);
+    SetMode(kModeLineStart);
   } else {
     TakeOne(token);
     LexicalError("invalid token", token.text);
@@ -1099,13 +1099,13 @@ bool Lexer::ModeCommand(Token& token) {
   int c = Peek(0);
   if (c == kEof) {
     token.kind = EndOfFile;
-    SetMode(0);
+    SetMode(kModeLineStart);
     return true;
   }
   if (c == '<' && Peek(1) == '<') {
     Take(token, 2 + Blanks(2));
     token.kind = InStart;
-    PushMode(19);
+    PushMode(kModeInline);
     return true;
   }
   if (c == '$' && Peek(1) == '$') {
@@ -1135,13 +1135,13 @@ bool Lexer::ModeCommand(Token& token) {
   if (c == '\n' && Peek(1) == '!') {
     Take(token, 2 + Blanks(2));
     token.kind = Bang;
-    PushMode(1);
+    PushMode(kModeDirective);
     return true;
   }
   if (c == '\n') {
     TakeOne(token);
     token.kind = NewLine;
-    SetMode(0);
+    SetMode(kModeLineStart);
     return true;
   }
   TakeOne(token);
@@ -1150,7 +1150,8 @@ bool Lexer::ModeCommand(Token& token) {
 }
 
 size_t Lexer::TakeCommandText(std::string& out) {
-  if (mode_ != 18) return 0;
+  if (!fastPaths_) return 0;
+  if (mode_ != kModeCommand) return 0;
   // Any other character than these is a CmdTxt token by itself in ModeCommand: its other
   // alternatives all begin with one of them.
   auto plain = [](int c) {
@@ -1173,7 +1174,8 @@ size_t Lexer::TakeCommandText(std::string& out) {
 }
 
 bool Lexer::TakePlainDependent(std::string& out) {
-  if (mode_ != 21) return false;
+  if (!fastPaths_) return false;
+  if (mode_ != kModeDependents) return false;
   // As the first test of ModeDependents, which then delivers the run as one Dep token.
   if (lookahead_.empty() && position_ < directLimit_) {
     // Read in place: the line's own characters up to its end, where the scan stops by itself.
@@ -1205,7 +1207,8 @@ bool Lexer::TakePlainDependent(std::string& out) {
 }
 
 bool Lexer::TakeWhite() {
-  if (mode_ != 21) return false;
+  if (!fastPaths_) return false;
+  if (mode_ != kModeDependents) return false;
   if (lookahead_.empty() && position_ < directLimit_) {
     // Read in place, as the dependents before them are.
     const char* begin = data_.data() + position_;
@@ -1227,7 +1230,8 @@ bool Lexer::TakeWhite() {
 }
 
 bool Lexer::TakeCommandLine(std::string& out) {
-  if (mode_ != 0 || Peek(0) != '\n' || !IsBlank(Peek(1))) return false;
+  if (!fastPaths_) return false;
+  if (mode_ != kModeLineStart || Peek(0) != '\n' || !IsBlank(Peek(1))) return false;
   // Mode 0 holds the repeated line end; the line itself is read in place up to its end.
   if (lookahead_.size() != 1 || lookahead_.front() != '\n' || startOfFile_ || repeatNewline_ ||
       modeStack_.size() >= kModeStackSize || position_ >= directLimit_ || directLimit_ > data_.size())
@@ -1262,13 +1266,14 @@ bool Lexer::TakeCommandLine(std::string& out) {
   out.append(command, static_cast<size_t>(lineEnd - command));
   lookahead_.pop_front();
   position_ = static_cast<size_t>(lineEnd - text);
-  mode_ = 18;
+  mode_ = kModeCommand;
   Locate();
   return true;
 }
 
 bool Lexer::TakeTargetPieces(std::string& out) {
-  if (mode_ != 20 || !lookahead_.empty() || position_ >= directLimit_) return false;
+  if (!fastPaths_) return false;
+  if (mode_ != kModeTargets || !lookahead_.empty() || position_ >= directLimit_) return false;
   const char* text = data_.data();
   const char* begin = text + position_;
   const char* p = begin;
@@ -1315,7 +1320,7 @@ bool Lexer::ModeInline(Token& token) {
   if (c == '\n' && Peek(1) == '!') {
     Take(token, 2 + Blanks(2));
     token.kind = Bang;
-    PushMode(1);
+    PushMode(kModeDirective);
     return true;
   }
   if (c == '\n') {
@@ -1340,7 +1345,7 @@ bool Lexer::ModeTargets(Token& token) {
   int c = Peek(0);
   if (c == kEof) {
     token.kind = EndOfFile;
-    SetMode(0);
+    SetMode(kModeLineStart);
     return true;
   }
   if (c == ':') {
@@ -1351,7 +1356,7 @@ bool Lexer::ModeTargets(Token& token) {
       Take(token, 1 + Blanks(1));
       token.kind = Colon;
     }
-    SetMode(21);
+    SetMode(kModeDependents);
     return true;
   }
   if (IsAlpha(c) && Peek(1) == ':' && IsTargetChar(Peek(2))) {
@@ -1372,7 +1377,7 @@ bool Lexer::ModeTargets(Token& token) {
   if (c == '{') {
     TakeOne(token);
     token.kind = Lbrace;
-    PushMode(16);
+    PushMode(kModeBracePath);
     return true;
   }
   if (MacroRef(token)) return true;
@@ -1386,7 +1391,7 @@ bool Lexer::ModeTargets(Token& token) {
   if (c == '\n') {
     TakeOne(token);
     token.kind = NewLine;
-    SetMode(0);
+    SetMode(kModeLineStart);
     return true;
   }
   if (size_t i = Run(0, IsTargetChar, true)) {
@@ -1409,7 +1414,7 @@ bool Lexer::ModeDependents(Token& token) {
   }
   if (c == kEof) {
     token.kind = EndOfFile;
-    SetMode(0);
+    SetMode(kModeLineStart);
     return true;
   }
   if (IsBlank(c)) {
@@ -1417,7 +1422,7 @@ bool Lexer::ModeDependents(Token& token) {
     if (Peek(blanks) == ';') {
       Take(token, blanks + 1);
       token.kind = Semi;
-      SetMode(18);
+      SetMode(kModeCommand);
       return true;
     }
     Take(token, blanks);
@@ -1436,14 +1441,14 @@ bool Lexer::ModeDependents(Token& token) {
   if (c == '{') {
     TakeOne(token);
     token.kind = Lbrace;
-    PushMode(16);
+    PushMode(kModeBracePath);
     return true;
   }
   if (MacroRef(token)) return true;
   if (c == '!') {
     TakeOne(token);
     token.kind = Bang;
-    PushMode(1);
+    PushMode(kModeDirective);
     return true;
   }
   if (Continuation(token, true)) return false;
@@ -1451,7 +1456,7 @@ bool Lexer::ModeDependents(Token& token) {
   if (c == '\n') {
     TakeOne(token);
     token.kind = NewLine;
-    SetMode(0);
+    SetMode(kModeLineStart);
     return true;
   }
   if (size_t i = Run(0, IsDependentChar, true)) {

@@ -27,6 +27,31 @@ struct IncludeFrame {
   std::string text;
 };
 
+// The lexical modes, by what each reads. Number 4 is not used.
+enum LexMode : int {
+  kModeLineStart = 0,         // the start of a line: what kind of line it is
+  kModeDirective = 1,         // a "!" directive's keyword
+  kModeSkipping = 2,          // lines skipped by a false conditional
+  kModeSkippedDirective = 3,  // a directive's keyword inside skipped lines
+  kModeDollar = 5,            // after "$": a macro reference
+  kModeDollarInParens = 6,    // a macro reference inside parentheses
+  kModeSubstitution = 7,      // a substitution ":old=new" in a reference
+  kModeIfdefName = 8,         // the name after !IFDEF and its kin
+  kModeMacroValue = 9,        // a macro definition's value
+  kModeExpression = 10,       // a !IF expression
+  kModeBrackets = 11,         // a program run in brackets in an expression
+  kModeString = 12,           // a quoted string in an expression
+  kModeText = 13,             // the text of !MESSAGE, !ERROR, !INCLUDE, ...
+  kModeDotDirective = 14,     // a dot directive (.SUFFIXES, .IGNORE, ...)
+  kModeDotArguments = 15,     // the list after a dot directive
+  kModeBracePath = 16,        // a search path in braces
+  kModeRule = 17,             // an inference rule's extensions
+  kModeCommand = 18,          // a command line
+  kModeInline = 19,           // the lines of an inline file
+  kModeTargets = 20,          // target names
+  kModeDependents = 21,       // the dependents after the colon
+};
+
 class Lexer {
  public:
   static constexpr int kMaxMode = 21;
@@ -78,6 +103,9 @@ class Lexer {
   // Dot and TargA tokens would be read, leaving the colon.
   bool TakeTargetPieces(std::string& out);
   void InjectNewlines(int count);
+  // The Take* paths above are shortcuts for runs of ordinary tokens: off, they all decline and
+  // every token is read by NextToken (the differential test compares both).
+  void SetFastPaths(bool on) { fastPaths_ = on; }
 
   // The line of the text delivered so far: line ends still waiting in the look-ahead do not count.
   int Line() const { return line_ - lookahead_.pendingNewlines(); }
@@ -249,6 +277,7 @@ class Lexer {
   };
   Lookahead lookahead_;
   int mode_ = 0;
+  bool fastPaths_ = true;
   std::vector<int> modeStack_;
   std::vector<IncludeFrame> includes_;
   // What this lexer last set as the makefile location, and the count of location changes then.
