@@ -10,6 +10,7 @@
 #include "liaison.h"
 #include "roster.h"
 #include "shell.h"
+#include "wnclass.h"
 
 namespace atrium {
 
@@ -255,6 +256,32 @@ void RunMessageLoop(bool editing) {
   }
 }
 
+// The view windows read the shell's flags through their own record; it is brought up to date
+// before each message is handled.
+void SyncViewFlags() {
+  ViewFlags& f = WnClass::Flags();
+  f.debugMode = g.debugMode != 0;
+  f.programLoaded = g.programLoaded != 0;
+  f.commandMode = g.commandMode != 0;
+  f.running = g.running != 0;
+  f.dialogUp = g.dialogUp != 0;
+  f.shuttingDown = g.shuttingDown != 0;
+  f.startingUp = g.startingUp != 0;
+  f.projectOpen = g.projectOpen != 0;
+  f.helpMode = g.helpMode != 0;
+  f.cppEdition = Edition::IsCpp();
+}
+
+// A key in a view window goes through the view kind's own accelerator table first.
+bool ViewAccelerator(MSG* msg) {
+  if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) return false;
+  HWND view = msg->hwnd;
+  while (view && GetParent(view)) view = GetParent(view);
+  if (!view || !ViewKinds::GetViewRec(view)) return false;
+  HACCEL acc = WnClass::KindAccelerators(static_cast<int>(GetWindowWord(view, 0)));
+  return acc && TranslateAcceleratorA(view, acc, msg);
+}
+
 BOOL ModalFilter(MSG* msg) {
   if (!msg) return FALSE;
   if (FilterAltF4(*msg) || FilterHelpMode(*msg) || FILTERPROJECTDLLMSG(msg) || PlugInPretranslateMessage(msg)) return TRUE;
@@ -268,7 +295,8 @@ bool GetAndDispatch() {
     g_quitSeen = true;
     return false;
   }
-  bool taken = ModalFilter(&msg) != FALSE;
+  SyncViewFlags();
+  bool taken = ViewAccelerator(&msg) || ModalFilter(&msg) != FALSE;
   if (!taken) {
     TranslateMessage(&msg);
     DispatchMessageA(&msg);

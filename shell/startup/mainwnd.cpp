@@ -12,6 +12,7 @@
 #include "concierge.h"
 #include "menustate.h"
 #include "wnclass.h"
+#include "workspace_views.h"
 #include "liaison.h"
 #include "roster.h"
 #include "shell.h"
@@ -103,6 +104,7 @@ void OnCreate(HWND hwnd) {
   Later("colour panel classes and palette");
   Later("title-bar classes");
   Later("windows of the current workspace");
+  WorkspaceViews::CreateViews();
   Later("workspace items of the Environment menu");
   // 11.
   if (HMENU sys = GetSystemMenu(hwnd, FALSE)) {

@@ -22,3 +22,11 @@ void FlushAndUpdate();
 int FlushCount();
 }  // namespace ViewMgr
 }  // namespace atrium
+
+namespace atrium::DebugOps {
+// Runs entry `index` (0 to 255) of the shell's table of debugger operations (stand-in: recorded
+// and logged as "debugops: run <index>").
+void Run(int index);
+const std::vector<int>& Journal();
+void Clear();
+}  // namespace atrium::DebugOps

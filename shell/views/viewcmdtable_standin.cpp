@@ -26,3 +26,15 @@ void ViewMgr::FlushAndUpdate() {
 }
 int ViewMgr::FlushCount() { return g_viewFlushCount; }
 }  // namespace atrium
+
+namespace atrium::DebugOps {
+namespace {
+std::vector<int> g_debugOpsJournal;
+}  // namespace
+void Run(int index) {
+  g_debugOpsJournal.push_back(index);
+  standin::Log("debugops", "run %d", index);
+}
+const std::vector<int>& Journal() { return g_debugOpsJournal; }
+void Clear() { g_debugOpsJournal.clear(); }
+}  // namespace atrium::DebugOps
