@@ -5,6 +5,7 @@
 #include "cmdstandins.h"
 #include "dbgutil.h"
 #include "editorcore_standin.h"
+#include "filelock.h"
 #include "hostplaceholders.h"
 #include "optman.h"
 #include "quilltrace.h"
@@ -102,8 +103,8 @@ cBrowserAppObject::cBrowserAppObject(bool hosted) : m_hosted(hosted) {
   m_classOptions = new cQuillPlaceholder("class options", kIidClassOptions);
   m_hierOptions = new cQuillPlaceholder("hierarchy options", kIidHierOptions);
   m_confirmOptions = new cQuillPlaceholder("confirmation options", kIidConfirmOptions);
-  m_adviseHolder = new cQuillPlaceholder("advise holder", kIidAppAdviseHolderId);
-  m_fileLocks = new cQuillPlaceholder("file locks", kIidFileLocks);
+  m_adviseHolder = new cAdviseHolderPlaceholder;
+  m_fileLocks = new cFileLockTable(this);
   m_appAgent = new cQuillPlaceholder("application agent", kIidAgent);
   m_classWizard = CreateClassWizardLauncher();
   // 7
@@ -203,8 +204,8 @@ int32_t cBrowserAppObject::QueryInterface(uint16_t id, void** out) {
       case kIidHierOptions: answer = m_hierOptions; break;
       case kIidConfirmOptions: answer = m_confirmOptions; break;
       case kIidClassOptions: answer = m_classOptions; break;
-      case kIidAppAdviseHolderId: answer = m_adviseHolder; break;
-      case kIidFileLocks: answer = m_fileLocks; break;
+      case kIidAppAdviseHolderId: answer = static_cast<iUnknown*>(m_adviseHolder); break;
+      case kIidFileLocks: answer = static_cast<iUnknown*>(m_fileLocks); break;
       case kIidHostServices: answer = static_cast<iUnknown*>(m_hostServices); break;
       case kIidHelpServices: answer = static_cast<iUnknown*>(m_helpServices); break;
       case kIidUnknown: answer = static_cast<iUnknown*>(this); break;

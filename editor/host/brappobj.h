@@ -41,12 +41,12 @@ class cBrowserAppObject : public iUnknown {
   iAppEvents* m_appEvents = nullptr;     // 14: 17
   iMessages* m_messages = nullptr;       // 15: 15
   cSysOptMan* m_sysOptions = nullptr;    // 16: 24
-  cQuillPlaceholder* m_adviseHolder = nullptr;    // 17: 40
+  iAppAdviseHolder* m_adviseHolder = nullptr;    // 17: 40
   cQuillPlaceholder* m_memberOptions = nullptr;   // 18: 36
   cQuillPlaceholder* m_classOptions = nullptr;    // 19: 37
   cQuillPlaceholder* m_hierOptions = nullptr;     // 20: 38
   cQuillPlaceholder* m_confirmOptions = nullptr;  // 21: 34
-  cQuillPlaceholder* m_fileLocks = nullptr;       // 22: 43
+  iFileLocks* m_fileLocks = nullptr;       // 22: 43
   cQuillPlaceholder* m_appRequests = nullptr;     // 23: 4 (hosted only)
   cQuillPlaceholder* m_projectServices = nullptr; // 24: 46 (hosted only)
   iHostServices* m_hostServices = nullptr;    // 25: 33

@@ -22,3 +22,13 @@ class cMessagesPlaceholder final : public tQuillComponent<iMessages> {
   void Start() override { QuillTrace("messages: start"); }
   void ShowWindow() override { QuillTrace("messages: show window"); }
 };
+
+// The application's notification holder, until the notification holders are built: it records
+// each broadcast event.
+class cAdviseHolderPlaceholder final : public tQuillComponent<iAppAdviseHolder> {
+ public:
+  cAdviseHolderPlaceholder() : tQuillComponent("advise holder", kIidAppAdviseHolderId) {}
+  void BroadcastEvent(int kind, const char* path, int event) override {
+    QuillTrace("advise: event %d kind %d \"%s\"", event, kind, path ? path : "");
+  }
+};

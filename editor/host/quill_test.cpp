@@ -15,6 +15,8 @@
 #include "brappobj.h"
 #include "browapp.h"
 #include "pfi/msgbox_driver.h"
+#include "filelock.h"
+#include "histlist.h"
 #include "pf/module.h"
 #include "testutil.h"
 #include "verbtset.h"
@@ -620,6 +622,153 @@ TEST(VerbSetTest, DispatchRunsHandlersAndReportsItsThreeResults) {
   r.kind = 1;
   r.verbId = 2;
   EXPECT_EQ(bare.Dispatch(&r), 0);
+}
+
+// ---- file locks ----
+
+struct RecordingHolder : iAppAdviseHolder {
+  int32_t QueryInterface(uint16_t, void** out) override {
+    *out = nullptr;
+    return kUnknown;
+  }
+  uint32_t AddRef() override { return ++refs; }
+  uint32_t Release() override { return --refs; }
+  void BroadcastEvent(int kind, const char* path, int event) override {
+    events.push_back(std::to_string(event) + " " + std::to_string(kind) + " " + path);
+  }
+  std::vector<std::string> events;
+  int refs = 0;
+};
+
+struct HolderApp : iUnknown {
+  int32_t QueryInterface(uint16_t id, void** out) override {
+    if (id == 40) {
+      holder.AddRef();
+      *out = static_cast<iUnknown*>(&holder);
+      return kOk;
+    }
+    *out = nullptr;
+    return kUnknown;
+  }
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+  RecordingHolder holder;
+};
+
+class FileLockTest : public testing::Test {
+ protected:
+  void SetUp() override { SetAppObject(&app); }
+  void TearDown() override { SetAppObject(nullptr); }
+  HolderApp app;
+};
+
+TEST_F(FileLockTest, CountedLocksAnnounceFirstLockAndLastUnlock) {
+  AssertCatcher reports;
+  {
+    cFileLockTable locks(&app);
+    cFileSpec a(cFileSpec::kFile, "C:\\src\\a.cpp");
+    cFileSpec sameOtherCase(cFileSpec::kFile, "c:\\SRC\\A.CPP");
+    cFileSpec b(cFileSpec::kFile, "C:\\src\\b.cpp");
+    EXPECT_EQ(locks.Lock(a, 1), 0);
+    EXPECT_EQ(locks.Lock(sameOtherCase, 1), 0);  // the same file, whatever the letter case
+    int mode = -1;
+    EXPECT_EQ(locks.GetLockMode(a, &mode), 0);
+    EXPECT_EQ(mode, 1);
+    EXPECT_EQ(locks.Unlock(a), 0);
+    EXPECT_TRUE(locks.IsLocked(sameOtherCase));
+    EXPECT_EQ(locks.Unlock(a), 0);
+    EXPECT_FALSE(locks.IsLocked(a));
+    EXPECT_EQ(app.holder.events, (std::vector<std::string>{"4 1 C:\\src\\a.cpp", "5 1 C:\\src\\a.cpp"}));
+
+    locks.Lock(b, 1);
+    locks.Lock(b, 3);
+    EXPECT_EQ(locks.GetLockMode(b, &mode), 0);
+    EXPECT_EQ(mode, 2);  // mixed modes
+    EXPECT_EQ(locks.GetLockMode(a, &mode), 1);
+    EXPECT_EQ(mode, 0);
+    EXPECT_EQ(reports.count(), 0u);
+
+    EXPECT_EQ(locks.Unlock(a), static_cast<int32_t>(0x80000008u));
+    EXPECT_TRUE(reports.saw("filelock", 115));
+    cFileSpec untitled(cFileSpec::kUntitled, "Untitled-1");
+    reports.clear();
+    EXPECT_FALSE(locks.IsLocked(untitled));
+    EXPECT_EQ(reports.count(), 0u);
+    locks.Lock(untitled, 1);
+    EXPECT_TRUE(reports.saw("filelock", 80));
+    EXPECT_FALSE(locks.IsLocked(untitled));  // untitled files are never locked
+    EXPECT_EQ(app.holder.refs, 1);
+  }
+  EXPECT_EQ(app.holder.refs, 0);  // the table lets its holder go
+}
+
+// ---- history lists ----
+
+std::string HistoryText(cHistoryList& h) {
+  std::string out;
+  for (int i = 0; i < h.GetCount(); ++i) out += (i ? "," : "") + std::string(static_cast<const char*>(h.GetAtChecked(i)));
+  return out;
+}
+
+TEST(HistoryListTest, AddsMoveRepeatsToTheFrontAndDropTheOldest) {
+  struct HistCase {
+    bool caseSensitive;
+    std::vector<std::pair<std::string, int>> adds;
+    const char* expected;
+  };
+  const HistCase cases[] = {
+      {true, {{"a", 0}, {"b", 0}, {"c", 0}, {"d", 0}, {"e", 0}, {"f", 0}, {"g", 0}, {"h", 0}, {"i", 0}, {"j", 0}, {"k", 0}},
+       "k,j,i,h,g,f,e,d,c,b"},
+      {false, {{"one", 0}, {"two", 0}, {"Three", 0}, {"four", 0}, {"THREE", 0}}, "THREE,four,two,one"},
+      {true, {{"one", 0}, {"two", 0}, {"Three", 0}, {"four", 0}, {"THREE", 0}}, "THREE,four,Three,two,one"},
+      {true, {{"a", 0}, {"", 0}, {"b", 10}, {"c", -1}}, "a"},
+      {true, {{"a", 0}, {"b", 5}}, "a,b"},  // beyond the filled entries: right after them
+      {true, {{"a", 0}, {"b", 0}, {"c", 1}}, "b,c,a"},
+      {true, {{"a", 0}, {"b", 0}, {"a", 1}}, "b,a"},
+  };
+  for (const HistCase& c : cases) {
+    SCOPED_TRACE(c.expected);
+    cHistoryList h(10, c.caseSensitive);
+    for (const auto& [text, pos] : c.adds) h.AddText(text.c_str(), pos);
+    EXPECT_EQ(HistoryText(h), c.expected);
+  }
+}
+
+TEST(HistoryListTest, RemoveIndexChecksAndComboBoxFilling) {
+  AssertCatcher reports;
+  cHistoryList h(3, false);
+  h.AddText("Gamma", 0);
+  h.AddText("beta", 0);
+  h.AddText("alpha", 0);
+  h.RemoveAt(1);
+  EXPECT_EQ(HistoryText(h), "alpha,Gamma");
+  h.RemoveAt(5);
+  EXPECT_EQ(h.GetCount(), 2);
+  EXPECT_EQ(h.GetAt(3), nullptr);
+  EXPECT_TRUE(reports.saw("histlist", 32));
+  cStr out("x");
+  h.GetText(out, 2);
+  EXPECT_STREQ(out, "");
+  cHistoryList zero(0, true);
+  EXPECT_TRUE(reports.saw("histlist", 18));
+
+  HWND combo = CreateWindowExA(0, "ComboBox", "", CBS_DROPDOWN | WS_CHILD, 0, 0, 100, 100,
+                               CreateWindowExA(0, "Static", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr),
+                               nullptr, nullptr, nullptr);
+  ASSERT_NE(combo, nullptr);
+  h.FillComboBox(combo);
+  char item[32] = {};
+  ASSERT_EQ(SendMessageA(combo, CB_GETCOUNT, 0, 0), 2);
+  SendMessageA(combo, CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(item));
+  EXPECT_STREQ(item, "gamma");  // a list without regard to case fills lower-case copies
+  SendMessageA(combo, CB_RESETCONTENT, 0, 0);
+  h.FillList(combo);
+  SendMessageA(combo, CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(item));
+  EXPECT_STREQ(item, "Gamma");
+  SetWindowTextA(combo, "delta");
+  EXPECT_TRUE(h.AddFromWindow(combo, 0));
+  EXPECT_EQ(HistoryText(h), "delta,alpha,Gamma");
+  DestroyWindow(GetParent(combo));
 }
 
 // ---- the application ----

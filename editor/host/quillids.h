@@ -161,3 +161,20 @@ struct iHostServices : iUnknown {
   virtual ~iHostServices() = default;
   virtual BOOL IsHosted() = 0;
 };
+
+class cFileSpec;
+
+// The application's notification holder (interface 40), as far as the services use it.
+struct iAppAdviseHolder : iUnknown {
+  virtual ~iAppAdviseHolder() = default;
+  virtual void BroadcastEvent(int kind, const char* path, int event) = 0;
+};
+
+// The file-lock table (interface 43).
+struct iFileLocks : iUnknown {
+  virtual ~iFileLocks() = default;
+  virtual int32_t Lock(const cFileSpec& file, int mode) = 0;
+  virtual int32_t Unlock(const cFileSpec& file) = 0;
+  virtual BOOL IsLocked(const cFileSpec& file) = 0;
+  virtual int32_t GetLockMode(const cFileSpec& file, int* mode) = 0;
+};
