@@ -29,12 +29,6 @@ size_t fastLeft = 0;
 void* fastChunks = nullptr;
 constexpr size_t kChunkLink = 16;
 
-// The run-time library's assertion: the check's text, then the end of the process.
-[[noreturn]] void ConsistencyFailed(const char* check) {
-  std::fprintf(stderr, "Assertion failed: %s, file %s, line %d\n", check, __FILE__, __LINE__);
-  std::fflush(stderr);
-  std::abort();
-}
 
 void* RawGet(size_t n, bool zeroed) {
   if (failNext > 0) {
@@ -124,7 +118,7 @@ void* mem_resize(void* block, size_t n) {
 
 void mem_release(void* block) {
   if (!block) return;
-  if (mem_count == 0) ConsistencyFailed("mem_count != 0");
+  if (mem_count == 0) OMF_CONSISTENCY_FAILED("mem_count != 0");
   --mem_count;
   std::free(block);
 }
@@ -141,7 +135,7 @@ void mem_finish(void) {
   if (startCount == 0) return;
   if (mem_count > 0) std::fprintf(stderr, "%ld unfreed items\n", mem_count);
   if (mem_scount > 0) std::fprintf(stderr, "%ld unfreed s items\n", mem_scount);
-  if (!(mem_count == 0 && mem_scount == 0)) ConsistencyFailed("mem_count == 0 && mem_scount == 0");
+  if (!(mem_count == 0 && mem_scount == 0)) OMF_CONSISTENCY_FAILED("mem_count == 0 && mem_scount == 0");
   startCount = 0;
   while (fastChunks) {
     void* previous = *static_cast<void**>(fastChunks);
@@ -375,3 +369,11 @@ int CompareNoCase(const char* a, const char* b) {
 }
 
 }  // namespace omf
+
+// The run-time library's assertion: the check's text and where it was made, then the end of the
+// process (a broken count means the tool's own memory can no longer be trusted).
+void omf_consistency_failed(const char* check, const char* file, int line) {
+  std::fprintf(stderr, "Assertion failed: %s, file %s, line %d\n", check, file, line);
+  std::fflush(stderr);
+  std::abort();
+}

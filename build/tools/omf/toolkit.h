@@ -47,6 +47,11 @@ void* mem_get_or_hook(size_t n);
 // The tool set's retry procedure for mem_get_or_hook: answers non-zero when it freed something.
 void mem_set_retry_hook(int (*hook)(void));
 
+// A failed consistency check of the tools' own bookkeeping: "Assertion failed: <check>, file
+// <file>, line <line>" on standard error with the place of the check, then the process ends.
+[[noreturn]] void omf_consistency_failed(const char* check, const char* file, int line);
+#define OMF_CONSISTENCY_FAILED(check) omf_consistency_failed(check, __FILE__, __LINE__)
+
 // What the allocator counts; read by tests and the shutdown report.
 extern long mem_count;
 extern long mem_scount;

@@ -143,6 +143,23 @@ TEST_F(ToolkitTest, FinishReportsUnfreedBlocks) {
       "1 unfreed items");
 }
 
+// A failed consistency check names the file and line of the check that failed, not of the
+// routine that reports it.
+TEST_F(ToolkitTest, ConsistencyFailureNamesThePlaceOfTheCheck) {
+  const int line = __LINE__ + 1;
+  EXPECT_DEATH(OMF_CONSISTENCY_FAILED("x == y"),
+               "Assertion failed: x == y, file [^,]*toolkit_test\\.cpp, line " + std::to_string(line) + "\n");
+  // The allocator's own check: releasing with nothing counted names the allocator's source.
+  EXPECT_DEATH(
+      {
+        long saved = mem_count;
+        mem_count = 0;
+        mem_release(std::malloc(1));
+        mem_count = saved;
+      },
+      "Assertion failed: mem_count != 0, file [^,]*toolkit\\.cpp, line [0-9]+\n");
+}
+
 TEST(TemporaryFiles, CreatedExclusivelyBesideTheTarget) {
   pftest::TempDir dir;
   dir.write("x.tmp", "keep");
