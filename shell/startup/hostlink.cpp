@@ -113,6 +113,59 @@ intptr_t SearchFile(intptr_t path, intptr_t list, intptr_t, intptr_t, intptr_t) 
   return 0;
 }
 
+// The help service of the host records, by code; answers 1 unless the code says otherwise.
+intptr_t HelpService(intptr_t code, intptr_t window, intptr_t a1, intptr_t a2, intptr_t) {
+  HWND hwnd = reinterpret_cast<HWND>(window);
+  switch (code) {
+    case 0: {  // a key (a1) with its help context (a2): answers whether it was taken
+      const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+      if (a1 == VK_F1 || a1 == '/') {
+        if (shift)
+          g.helpMode = 1;
+        else
+          WinHelpA(hwnd, nullptr, HELP_CONTEXT, static_cast<ULONG_PTR>(g.helpMode ? a2 : g.menuHelpContext));
+        return 1;
+      }
+      if (a1 == VK_ESCAPE && g.helpMode) {
+        g.helpMode = 0;
+        return 1;
+      }
+      return 0;
+    }
+    case 1:
+      return g.helpMode;
+    case 2:
+      g.helpMode = 1;
+      return 1;
+    case 3:
+      g.helpMode = 0;
+      return 1;
+    case 4:
+      SetCursor(LoadCursorA(nullptr, IDC_HELP));
+      return 1;
+    case 5:
+    case 6:
+      WinHelpA(hwnd, nullptr, static_cast<UINT>(a1), static_cast<ULONG_PTR>(a2));
+      return 1;
+    case 7:
+      WinHelpA(hwnd, nullptr, HELP_CONTEXT, g.menuHelpContext);
+      return 1;
+    case 8:  // the help context of a view window's menu item: the item's id
+      g.menuHelpContext = static_cast<DWORD>(a1);
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+// The association of a source file with a module of the debug information: outside debugging
+// mode there is nothing to associate and the record is left alone. The module table is the
+// debugger's; until it exists no module matches.
+intptr_t CreateAssociation(intptr_t path, intptr_t, intptr_t, intptr_t, intptr_t) {
+  if (!g.debugMode) return 1;
+  return path ? 0 : 0;
+}
+
 intptr_t InHelpMode(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) { return g.helpMode; }
 intptr_t EnterHelpMode(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
   g.helpMode = 1;
@@ -195,7 +248,7 @@ void InitProjectManager() {
   r.pfnEndDrag = Nothing;
   r.pfnFlushViews = FlushViews;
   r.pfnGetColor = GetColor;
-  r.pfnShellService = Nothing;
+  r.pfnShellService = HelpService;
   r.pfnGetIniDir = GetIniDir;
   r.pfnSearchFile = SearchFile;
   r.pfnGetDefaultOptionsDir = GetDefaultOptionsDir;
@@ -219,7 +272,7 @@ void InitEditorBridge() {
   r.pfnCreateDebugView = Nothing;
   r.pfnRemoveDebugView = Nothing;
   r.pfnOpenSourceView = Nothing;
-  r.pfnCreateAssociation = Nothing;
+  r.pfnCreateAssociation = CreateAssociation;
   r.pfnEnableHostWindows = EnableHostWindows;
   r.pfnFlushViews = FlushViews;
   r.pfnGetWorkArea = GetWorkArea;
@@ -289,7 +342,7 @@ void StartServices() {
   r.ppCurrentViewRec = &g.currentViewRec;
   r.pfnAnswerZero = Nothing;
   r.pfnShowFileInSource = Nothing;
-  r.pfnShellService = Nothing;
+  r.pfnShellService = HelpService;
   r.pbShellState = g.shellState;
   r.pfnFillModuleList = Nothing;
   r.pfnSearchFile = SearchFile;

@@ -167,6 +167,32 @@ TEST(HostRecords, SlotsSignaturesAndSizes) {
   EXPECT_EQ(SlotAt(s, 112), reinterpret_cast<uintptr_t>(&g.currentAccel));
 }
 
+TEST(HostRecords, HelpServiceAndSourceAssociation) {
+  using namespace atrium;
+  HostLink::InitProjectManager();
+  HostLink::InitEditorBridge();
+  HostLink::StartServices();
+  HostProc help = HostLink::projectHostInfo.pfnShellService;
+  ASSERT_NE(help, nullptr);
+  EXPECT_EQ(HostLink::ideServices.pfnShellService, help);
+  g.helpMode = 0;
+  EXPECT_EQ(help(2, 0, 0, 0, 0), 1);
+  EXPECT_EQ(help(1, 0, 0, 0, 0), 1);
+  EXPECT_EQ(help(0, 0, VK_ESCAPE, 0, 0), 1);  // Esc leaves context-help mode
+  EXPECT_EQ(help(1, 0, 0, 0, 0), 0);
+  EXPECT_EQ(help(0, 0, 'A', 0, 0), 0);  // not a help key
+  EXPECT_EQ(help(9, 0, 0, 0, 0), 0);
+  EXPECT_EQ(help(-1, 0, 0, 0, 0), 0);
+  // Outside debugging mode an association answers 1 and leaves the record alone.
+  BYTE record[64];
+  std::memset(record, 0x5A, sizeof record);
+  g.debugMode = 0;
+  EXPECT_EQ(HostLink::hostRecord.pfnCreateAssociation(reinterpret_cast<intptr_t>("C:\\src\\main.c"),
+                                                      reinterpret_cast<intptr_t>(record), 0, 0, 0),
+            1);
+  for (BYTE b : record) EXPECT_EQ(b, 0x5A);
+}
+
 TEST(HostRecords, ReceiversCheckSignatureAndSizeOnly) {
   using namespace atrium;
   HostLink::InitProjectManager();

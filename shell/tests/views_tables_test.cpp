@@ -701,3 +701,73 @@ TEST_F(Docks, RightDockKeepsItsOuterEdgeAndFindsDocks) {
 }
 
 }  // namespace
+
+// ---- The Debug toolbox ----
+#include "debugtoolbox.h"
+
+namespace {
+
+struct DbgCase {
+  const char* what;
+  int button;
+  atrium::DebugToolbox::State s;
+  bool beep;
+  UINT mainCommand;
+  int code;
+};
+
+TEST(DebugToolboxClicks, WhatEachButtonDoesInEachState) {
+  using atrium::DebugToolbox::State;
+  State stopped;
+  stopped.programLoaded = stopped.commandMode = stopped.debugMode = true;
+  State inAsm = stopped;
+  inAsm.currentKind = 8;
+  State building;
+  building.buildInProgress = true;
+  State noSource = stopped;
+  noSource.currentKind = 6;
+  State inSource = noSource;
+  inSource.sourceViewExists = true;
+  State java = stopped;
+  java.javaBrowse = true;
+  State editing;
+  editing.commandMode = true;
+  const DbgCase cases[] = {
+      {"step over in the assembly view", 6, inAsm, false, 0, 1},
+      {"step into in the assembly view", 5, inAsm, false, 0, 2},
+      {"step over", 6, stopped, false, 0, 7},
+      {"toggle breakpoint without a source view", 2, noSource, true, 0, -1},
+      {"toggle breakpoint in a source view", 2, inSource, false, 0, 46},
+      {"clear all breakpoints", 4, stopped, false, 0, 165},
+      {"go while Java symbols are browsed", 7, java, false, 304, -1},
+      {"restart when stopped", 0, stopped, false, 101, -1},
+      {"stop outside debugging", 1, editing, true, 0, -1},
+      {"step over outside debugging", 6, editing, true, 0, -1},
+  };
+  for (const DbgCase& c : cases) {
+    auto r = atrium::DebugToolbox::OnClick(c.button, c.s);
+    EXPECT_EQ(r.beep, c.beep) << c.what;
+    EXPECT_EQ(r.mainCommand, c.mainCommand) << c.what;
+    EXPECT_EQ(r.code, c.code) << c.what;
+  }
+  // During a build outside debugging every button beeps.
+  for (int i = 0; i < 8; ++i) EXPECT_TRUE(atrium::DebugToolbox::OnClick(i, building).beep) << i;
+  State running = stopped;
+  running.running = true;
+  EXPECT_TRUE(atrium::DebugToolbox::OnClick(6, running).ignored);
+  State help;
+  help.helpMode = true;
+  EXPECT_EQ(atrium::DebugToolbox::OnClick(6, help).helpContext, 23011u);
+  auto toggle = atrium::DebugToolbox::OnClick(2, inSource);
+  EXPECT_EQ(toggle.pluginCommand, 46);
+  EXPECT_TRUE(toggle.activateSource);
+  EXPECT_TRUE(atrium::DebugToolbox::OnClick(6, stopped).executing);
+  atrium::Toolbox::ToolboxPlacement p{};
+  atrium::DebugToolbox::SetDefaults(p, true);
+  EXPECT_EQ(p.left, 25);
+  EXPECT_EQ(p.top, 112);
+  EXPECT_EQ(p.dock, atrium::Toolbox::DockNone);
+  EXPECT_EQ(p.buttonWidth, 24);
+}
+
+}  // namespace
