@@ -1,4 +1,5 @@
 // The compiler: BASIC source into the kit's tree, resolving names against the instance's sets.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <functional>
@@ -128,7 +129,8 @@ bool Lex(const char* src, std::vector<Token>& out, std::vector<CompileError>& er
   }
   push(Tok::Line, "");
   push(Tok::End, "");
-  return ok;
+  (void)ok;
+  return true;
 }
 
 struct Syntax {
@@ -170,6 +172,7 @@ class Compiler {
   std::vector<Token> toks_;
   size_t pos_ = 0;
   std::vector<ProcInfo> procInfo_;
+  ProcInfo scratchInfo_;
   Proc* inProc_ = nullptr;
   size_t inProcIndex_ = 0;
   std::unordered_map<std::string, uint32_t> localNames_;   // upper-cased
@@ -290,11 +293,8 @@ class Compiler {
         bool dup = false;
         for (const ProcInfo& p : procInfo_)
           if (SameName(p.name, info.name)) dup = true;
-        if (dup) {
-          errors_.push_back({"Duplicate definition: " + info.name, t.line});
-        } else {
-          procInfo_.push_back(info);
-        }
+        // a second definition is reported when its body is compiled
+        if (!dup) procInfo_.push_back(info);
       }
       lineStart = false;
     }
@@ -369,15 +369,25 @@ class Compiler {
     int line = Peek().line;
     std::string name = Ident();
     const ProcInfo* info = FindProc(name);
-    if (!info) throw Syntax{"Duplicate definition: " + name};
-    Proc& proc = prog_.procs[info->index];
-    if (!proc.body.kids.empty() || proc.line != 0) throw Syntax{"Duplicate definition: " + name};
+    Proc scratch;
+    bool duplicate = !info || prog_.procs[info->index].line != 0;
+    if (duplicate) {
+      // the body of a second definition is still checked, then dropped
+      Error("Duplicate definition: " + name);
+    }
+    Proc& proc = duplicate ? scratch : prog_.procs[info->index];
+    if (duplicate) {
+      ProcInfo* scratchInfo = &scratchInfo_;
+      scratchInfo->name = name;
+      scratchInfo->isFunction = isFunction;
+      info = scratchInfo;
+    }
     proc.name = Str(info->name);
     proc.isFunction = isFunction;
     proc.line = static_cast<uint16_t>(line);
     localNames_.clear();
     inProc_ = &proc;
-    inProcIndex_ = info->index;
+    inProcIndex_ = duplicate ? 0 : info->index;
     if (AcceptSym("(")) {
       if (!AcceptSym(")")) {
         do {
@@ -943,6 +953,7 @@ class Compiler {
       else if (IsSym(Peek(), ">")) op = kGt;
       else if (IsSym(Peek(), "<=")) op = kLe;
       else if (IsSym(Peek(), ">=")) op = kGe;
+      else if (IsWord(Peek(), "Is")) op = kEq;
       if (!op) return a;
       Next();
       a = Bin(op, std::move(a), Concat(), line);
@@ -1006,6 +1017,14 @@ class Compiler {
       return n;
     }
     if (AcceptSym("+")) return Unary();
+    if (AcceptWord("Not")) {
+      if (++depth_ > 100) throw Syntax{"Expression too complex"};
+      Node n = Make(Op::Unary, line);
+      n.i = kNot;
+      n.kids.push_back(Unary());
+      --depth_;
+      return n;
+    }
     return Primary();
   }
   void ParenArgs(Node& call) {
@@ -1068,7 +1087,7 @@ class Compiler {
     }
     static const char* const kReserved[] = {"Then", "Else", "ElseIf", "End", "To", "Step", "Next", "Wend",
                                             "Loop", "Dim", "Sub", "Function", "If", "And", "Or", "Not",
-                                            "Mod", "Xor", "While", "For", "Do"};
+                                            "Mod", "Xor", "While", "For", "Do", "Is"};
     for (const char* w : kReserved)
       if (SameName(name, w)) throw Syntax{"Syntax error"};
     Node var;
@@ -1132,6 +1151,8 @@ bool CompileSource(const char* source, const Lookup& lookup, Program& out, std::
   out = Program{};
   compile_detail::Compiler c(lookup, out, errors);
   bool ok = c.Run(source ? source : "");
+  std::stable_sort(errors.begin(), errors.end(),
+                   [](const CompileError& a, const CompileError& b) { return a.line < b.line; });
   return ok && errors.empty();
 }
 

@@ -392,6 +392,11 @@ bool ReadImageRecord(const ebSCRIPTIMAGE* image, Program& out) {
   for (int k = 0; k < 3; ++k) {
     blocks[k] = static_cast<const uint8_t*>(image->blocks[k]);
     sizes[k] = image->sizes[k];
+    // compiled blocks are global memory: a size the block cannot hold is refused before any read
+    HGLOBAL h = blocks[k] ? GlobalHandle(blocks[k]) : nullptr;
+    if (!h || GlobalLock(h) != blocks[k]) return false;
+    GlobalUnlock(h);
+    if (GlobalSize(h) < sizes[k]) return false;
   }
   return ReadImage(blocks, sizes, out);
 }

@@ -204,7 +204,7 @@ class Machine {
   struct DepthGuard {
     int& d;
     explicit DepthGuard(int& x) : d(x) {
-      if (++d > 2500) {
+      if (++d > 1500) {
         --d;
         throw RtError{ebRT_STACK};
       }

@@ -189,6 +189,14 @@ int main(int argc, char** argv) {
     std::printf("registration failed\n");
     return 1;
   }
+  // SendKeys types into this field; what arrived is printed after the run
+  HWND field = CreateWindowExA(0, "EDIT", "", WS_POPUP | WS_VISIBLE | ES_MULTILINE | ES_AUTOHSCROLL, 0, 0, 300, 80,
+                               nullptr, nullptr, nullptr, nullptr);
+  if (field) {
+    SetActiveWindow(field);
+    SetFocus(field);
+    if (getenv("KITRUN_DEBUG")) std::printf("field %p focus %p\n", (void*)field, (void*)GetFocus());
+  }
   ebSCRIPTIMAGE image{};
   if (!kitrunCompile(inst, src, image)) {
     std::printf("compile failed\n");
@@ -208,6 +216,12 @@ int main(int argc, char** argv) {
     rc = code ? 1 : 0;
   }
   kitrunFree(image);
+  if (field) {
+    char typed[1024] = {};
+    GetWindowTextA(field, typed, sizeof(typed));
+    if (typed[0]) std::printf("typed: %s\n", typed);
+    DestroyWindow(field);
+  }
   std::printf("objects alive: %d\n", kittest::LiveObjects());
   ebTerm(inst);
   return rc;

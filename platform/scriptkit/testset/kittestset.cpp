@@ -1,6 +1,7 @@
 // The test extension set: every callback prints what the kit passed, by position.
 #include "kittestset.h"
 
+#include <cstdio>
 #include <map>
 #include <memory>
 
@@ -110,6 +111,13 @@ void WINAPI tsVerbs(ebHTHREAD th, WORD id, DWORD count, ebARGS args) {
       tsOut("TestPressBreak");
       pf::user::InjectKey(VK_CANCEL, true);
       break;
+    case 0x100C: {
+      // the pointer attached to the thread (the editor's verb executor)
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "TestExecutor %p", reinterpret_cast<void*>(ebSendMessage(th, ebMSG_GETPOINTER, 0, 0)));
+      tsOut(buf);
+      break;
+    }
     case 0x100B: {
       std::string line = "TestOptional count " + std::to_string(count) + ":";
       for (WORD p = 1; p <= 3; ++p) line += " " + std::to_string(ebGetLong(args, p));
@@ -276,6 +284,7 @@ bool RegisterTestSet(ebHINSTANCE inst) {
   ebProtoAddCmd(t, 0, "TestCount", 0x1008);
   ebProtoAddCmd(t, 0, "TestPressBreak", 0x100A);
   ebProtoAddCmdV(t, 0, "TestOptional", 0x100B, 1, 3, longs);
+  ebProtoAddCmd(t, 0, "TestExecutor", 0x100C);
   if (!tsRegister(inst, t, &tsVerbs)) return false;
 
   // the objects' set: its structures first without a callback, then its classes with one, as a
