@@ -33,10 +33,6 @@ void CopyOut(char* out, const std::string& text) {
 BOOL ISJAVAPROJECT(void) { return RAns("ISJAVAPROJECT", 0) != 0; }
 BOOL useJavaMenus(void) { return RAns("useJavaMenus", 0) != 0; }
 int ISWRITABLEOPTIONS(int) { return 1; }
-BOOL GETFIRSTSELECTEDFILENODE(char* out) {
-  CopyOut(out, "");
-  return FALSE;
-}
 void SetClassPathEnvironment(void) {
   atrium::standin::Log(kRosterLib, "SetClassPathEnvironment");
   g_classPathSaved = atrium::standin::Environment("CLASSPATH");

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-namespace {
+namespace roster_drv_test {
 
 std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -46,4 +46,4 @@ TEST(RosterDriver, SwitchTextsOfEveryToolKind) { Check("switches"); }
 TEST(RosterDriver, OptionFilesWrittenReadRefusedAndDefaulted) { Check("optfile"); }
 TEST(RosterDriver, WindowsNinetyFiveDefaults) { Check("win95", "PF_WINVER=95"); }
 
-}  // namespace
+}  // namespace roster_drv_test

@@ -16,7 +16,7 @@
 #include "roster.h"
 #include "roster_options.h"
 
-namespace {
+namespace roster_optfile_test {
 
 using Bytes = std::vector<unsigned char>;
 
@@ -524,4 +524,4 @@ TEST_F(OptionFile, FirstRunWithoutDefaultFilesStartsFromTheDefaults) {
   SETCURRENTOPTIONINDEX(0);
 }
 
-}  // namespace
+}  // namespace roster_optfile_test

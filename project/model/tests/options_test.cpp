@@ -11,7 +11,7 @@
 #include "roster.h"
 #include "roster_options.h"
 
-namespace {
+namespace roster_options_test {
 
 tagALL_OPT& Cur() { return roster::Options().current->opt; }
 tagALL_VAROPT& Var() { return roster::Options().current->var; }
@@ -284,4 +284,4 @@ TEST_F(Options, SwitchTexts) {
   }
 }
 
-}  // namespace
+}  // namespace roster_options_test

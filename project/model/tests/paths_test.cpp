@@ -13,7 +13,7 @@
 #include "roster_options.h"
 #include "roster_paths.h"
 
-namespace {
+namespace roster_paths_test {
 
 void Write(const char* path, const std::string& text) {
   FILE* f = pf_fopen(path, "wb");
@@ -201,4 +201,4 @@ TEST(Paths, DirectoriesAndFiles) {
   EXPECT_FALSE(roster::SecondRuntimeLoaded());
 }
 
-}  // namespace
+}  // namespace roster_paths_test

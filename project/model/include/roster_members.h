@@ -1,0 +1,97 @@
+// The project's members: iteration with the one shared cursor, lookup, per-member settings, the
+// build-order list, the regeneration flags and the project file's reader and writer.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "projectdoc_standin.h"
+
+PF_BEGIN_C
+PFAPI FILENODE* GETFIRSTFILENODE(void);
+PFAPI FILENODE* GETNEXTFILENODE(void);
+PFAPI FILENODE* GetProjectFileList(void);
+PFAPI int GETPROJECTLENGTH(void);
+PFAPI void GETPROJECTFILE(int index, char* buffer);
+PFAPI const char* GetCurrentProjectName(void);
+PFAPI BOOL GETFIRSTSELECTEDFILENODEBASE(char* buffer, int compilerInputsOnly);
+PFAPI BOOL GETNEXTSELECTEDFILENODEBASE(char* buffer, int compilerInputsOnly);
+PFAPI int GETNUMBEROFFILESSELECTEDBASE(int compilerInputsOnly);
+PFAPI BOOL GETNEXTSELECTEDFILENODE(char* buffer);
+PFAPI int GETNUMBEROFFILESSELECTED(void);
+PFAPI FILENODE* FILEISINPROJECT(const char* name);
+PFAPI FILENODE* fileIsInProjectEx(const char* name, int depth, const char* const* subProjects);
+PFAPI BOOL INCLUDEDOBJECT(const char* name);
+PFAPI BOOL baseIsInProject(const char* name);
+PFAPI void SETINCLUDEDOBJECT(const char* name);
+PFAPI void SETNOTINCLUDEDOBJECT(const char* name);
+PFAPI void SETPRECOMPILEDHEADEROBJECT(const char* name);
+PFAPI void SETNOTPRECOMPILEDHEADEROBJECT(const char* name);
+PFAPI void SETMAKESTEP(const char* name, int step);
+PFAPI BOOL GETORDERED(void);
+PFAPI void ADDTARGETPACKAGE(const char* name, const char* target, int depth, const char* const* subProjects);
+PFAPI void SETFILEVERSION(const char* name, const char* text);
+PFAPI void GETFILEVERSION(const char* name, char* buffer);
+PFAPI int GetFileKind(const char* name);
+PFAPI void UPDATECURRENTPROJECT(unsigned bits);
+PFAPI int isThisProjectFileSupported(const char* path);
+PF_END_C
+
+namespace roster {
+// The member whose file item is named so (qualified, upper-case map of the current group).
+PFAPI CPrjFileItem* FindProjectItem(const char* name);
+// Adds a member to the current group: the name is qualified against the project directory. A
+// name that differs from a member only in letter case is refused (null).
+PFAPI FILENODE* AddMemberItem(const char* name, const FILENODE* from);
+PFAPI std::string ReadFileRevision(const char* file);
+
+// The sorted build-order list: ascending make step, the last inserted first among equals.
+class PFAPI BuildOrderList {
+ public:
+  ~BuildOrderList();
+  void Insert(FILENODE* node);
+  struct Node {
+    FILENODE* file;
+    Node* next;
+  };
+  Node* head = nullptr;
+};
+
+// The project file.
+class PFAPI PrjFileReader {
+ public:
+  explicit PrjFileReader(const char* path);
+  ~PrjFileReader();
+  PrjFileReader(const PrjFileReader&) = delete;
+  PrjFileReader& operator=(const PrjFileReader&) = delete;
+  bool ReadHeader();
+  FILENODE* FirstMember();
+  FILENODE* NextMember();
+  bool ReadMemberLine();
+
+  unsigned long stamp = 0;
+  std::string projectFile, optionFile, vcsFile, defFile;
+  int targetType = 0;
+  unsigned long defTime = 0;
+  std::string refusal;  // the message of an edition that cannot open the type, when refused
+
+ private:
+  std::string path_;
+  FILE* file_ = nullptr;
+  FILENODE scratch_{};
+  char scratchName_[260];
+  std::string scratchTarget_;
+  bool ReadLine(std::string& line);
+};
+
+struct PrjHeader {
+  std::string projectFile, optionFile, vcsFile, defFile;
+  int targetType = 0;
+  unsigned long defTime = 0;
+};
+// Writes the project file of the open project's members through a temporary file; false (and a
+// level-3 status text) when it could not be written.
+PFAPI bool WritePrjFile(const char* path, const PrjHeader& header);
+}  // namespace roster

@@ -1,0 +1,144 @@
+// Stand-in for the project window's document (see projectdoc_standin.h).
+#include "projectdoc_standin.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+namespace projectdoc {
+CProjectmDoc* g_doc = nullptr;
+
+char* Dup(const char* s) {
+  if (!s) return nullptr;
+  std::size_t n = std::strlen(s);
+  char* d = static_cast<char*>(std::malloc(n + 1));
+  if (d) std::memcpy(d, s, n + 1);
+  return d;
+}
+}  // namespace projectdoc
+
+std::string PrjMapKey(const char* name) {
+  std::string k = name ? name : "";
+  for (char& c : k) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return k;
+}
+
+CPrjItem::~CPrjItem() { Unlink(); }
+
+void CPrjItem::Unlink() {
+  if (parent && parent->firstChild == this) parent->firstChild = next;
+  if (prev) prev->next = next;
+  if (next) next->prev = prev;
+  prev = next = nullptr;
+  parent = nullptr;
+}
+
+void CPrjItem::AttachToParent(CPrjGroupItem* p, bool atFront) {
+  parent = p;
+  depth = p ? p->depth + 1 : 0;
+  if (!p) return;
+  if (!atFront && p->firstChild) {
+    CPrjItem* last = p->firstChild;
+    while (last->next) last = last->next;
+    last->next = this;
+    prev = last;
+  } else {
+    next = p->firstChild;
+    if (next) next->prev = this;
+    p->firstChild = this;
+  }
+}
+
+CPrjGroupItem::~CPrjGroupItem() {
+  while (firstChild) delete firstChild;  // each child unlinks itself
+}
+
+CPrjNamedItem::~CPrjNamedItem() {
+  while (firstChild) delete firstChild;
+  if (parent && parent->IsGroupItem()) {
+    // Named groups hang only below named groups.
+    auto* p = static_cast<CPrjNamedItem*>(parent);
+    if (p->groupChildren > 0) --p->groupChildren;
+  }
+}
+
+void CPrjNamedItem::AttachToParent(CPrjGroupItem* p, bool atFront) {
+  CPrjItem::AttachToParent(p, atFront);
+  if (p) ++static_cast<CPrjNamedItem*>(p)->groupChildren;
+}
+
+CPrjFileItem::CPrjFileItem(const char* fullName) {
+  node.name = projectdoc::Dup(fullName ? fullName : "");
+  node.flags = kNodeMark;
+  node.moduleId = -1;
+}
+
+CPrjFileItem::CPrjFileItem(const FILENODE& from) {
+  node.name = projectdoc::Dup(from.name ? from.name : "");
+  node.target = projectdoc::Dup(from.target);
+  std::memcpy(node.version, from.version, sizeof node.version);
+  node.version[sizeof node.version - 1] = '\0';
+  node.flags = from.flags & (kNodeMark | kNodeParserDep | kNodeCompilerDep | kNodePchObject | kNodeStored);
+  node.timeStamp = from.timeStamp;
+  node.makeStep = from.makeStep;
+  node.kind = from.kind;
+  node.moduleId = -1;
+  node.moduleState = 0;
+}
+
+CPrjFileItem::~CPrjFileItem() {
+  std::free(node.name);
+  std::free(node.target);
+}
+
+CProjectmDoc::CProjectmDoc() { OnNewDocument(); }
+CProjectmDoc::~CProjectmDoc() { delete root; }
+
+bool CProjectmDoc::OnNewDocument() {
+  delete root;
+  root = new CPrjNamedItem("Root");
+  currentGroup = root;
+  cursor = nullptr;
+  selection.clear();
+  selectionCursor = 0;
+  title_ = "Project";
+  Notify("new");
+  return true;
+}
+
+void CProjectmDoc::AddFileItem(CPrjNamedItem* group, CPrjFileItem* item) {
+  if (!group || !item) return;
+  item->AttachToParent(group, false);
+  group->nameMap[PrjMapKey(item->node.name)] = item;
+  Notify("add");
+}
+
+void CProjectmDoc::DeleteFileItem(CPrjFileItem* item) {
+  if (!item) return;
+  if (auto* g = static_cast<CPrjNamedItem*>(item->parent)) {
+    auto it = g->nameMap.find(PrjMapKey(item->node.name));
+    if (it != g->nameMap.end() && it->second == item) g->nameMap.erase(it);
+  }
+  if (cursor == item) cursor = nullptr;
+  for (std::size_t i = 0; i < selection.size(); ++i)
+    if (selection[i] == item) selection.erase(selection.begin() + static_cast<std::ptrdiff_t>(i--));
+  delete item;
+  Notify("remove");
+}
+
+void CProjectmDoc::Notify(const char* what) {
+  for (auto& o : observers)
+    if (o) o(what);
+}
+
+namespace roster {
+CProjectmDoc* ProjectDocument() { return projectdoc::g_doc; }
+CProjectmDoc* CreateProjectDocument() {
+  if (!projectdoc::g_doc) projectdoc::g_doc = new CProjectmDoc();
+  return projectdoc::g_doc;
+}
+void DestroyProjectDocument() {
+  delete projectdoc::g_doc;
+  projectdoc::g_doc = nullptr;
+}
+}  // namespace roster
