@@ -131,7 +131,9 @@ class PlugView : public iUnknown {
   uint32_t AddRef() override;
   uint32_t Release() override;
 
-  virtual BOOL CreateWindow(CWnd* parent);
+  // The name is in parentheses (here and in calls) so that <windows.h>'s CreateWindow macro,
+  // which takes eleven arguments, leaves it alone.
+  virtual BOOL(CreateWindow)(CWnd* parent);
   // Called when the pane is set up (after its window is made).
   virtual void Initialize() {}
 
@@ -159,6 +161,7 @@ class PlugView : public iUnknown {
  private:
   uint32_t m_refs = 1;
   bool m_registered = false;
+  HWND m_registeredWindow = nullptr;
   iUnknown* m_requestAnswer = nullptr;
   BOOL m_verbAnswer = FALSE;
 };
