@@ -5,6 +5,7 @@
 #include "cmdstandins.h"
 #include "dbgutil.h"
 #include "editorcore_standin.h"
+#include "errorman.h"
 #include "filelock.h"
 #include "hostplaceholders.h"
 #include "optman.h"
@@ -72,7 +73,7 @@ cBrowserAppObject::cBrowserAppObject(bool hosted) : m_hosted(hosted) {
   m_editorCore = new cEditorCoreStandin(this);
   if (!m_editorCore) AssertionFailed("Editor core not created", kAppObjSource, 93);
   // 3
-  m_messages = new cMessagesPlaceholder;
+  m_messages = new cMessageManager;
   // 4
   if (hosted) {
     m_windowManager = new cQuillPlaceholder("plug-in window manager", kIidPlugInWindowsId);
@@ -105,7 +106,7 @@ cBrowserAppObject::cBrowserAppObject(bool hosted) : m_hosted(hosted) {
   m_confirmOptions = new cQuillPlaceholder("confirmation options", kIidConfirmOptions);
   m_adviseHolder = new cAdviseHolderPlaceholder;
   m_fileLocks = new cFileLockTable(this);
-  m_appAgent = new cQuillPlaceholder("application agent", kIidAgent);
+  m_appAgent = new cAgentPlaceholder("application agent");
   m_classWizard = CreateClassWizardLauncher();
   // 7
   m_editorCore->Initialize();
@@ -114,9 +115,14 @@ cBrowserAppObject::cBrowserAppObject(bool hosted) : m_hosted(hosted) {
   m_clients->keyStates.Connect();
   m_clients->help.Connect();
   m_clients->executor.Connect();
-  // 9: the agents are linked by the application agents' work; 10:
+  // 9: the window set's agent comes with the window sets.
+  m_frameAgent = new cAgentPlaceholder("application frame agent");
+  m_frameAgent->AddSource(m_appAgent, 0);
+  m_appAgent->AddSource(m_messages->Agent(), 0);
+  // 10
   QuillTrace("application object: read file-open path, colours and font styles");
   m_messages->Start();
+  m_messages->InstallLogHook();
   // 11
   if (hosted) BrAppHandToBridge(this);
 }
@@ -132,6 +138,7 @@ cBrowserAppObject::~cBrowserAppObject() {
   m_editorCore->Shutdown();
   // 3
   BrAppDestroy(m_classWizard);
+  BrAppDestroy(m_frameAgent);
   BrAppDestroy(m_appAgent);
   // 4
   BrAppDestroy(m_helpServices);
@@ -198,7 +205,7 @@ int32_t cBrowserAppObject::QueryInterface(uint16_t id, void** out) {
       case kIidFontStyles: answer = m_fontStyles; break;
       case kIidAppRequests: answer = m_appRequests; known = answer != nullptr; break;
       case kIidProjectServices: answer = m_projectServices; known = answer != nullptr; break;
-      case kIidMessages: answer = static_cast<iUnknown*>(m_messages); break;
+      case kIidMessages: answer = static_cast<iUnknown*>(static_cast<iMessages*>(m_messages)); break;
       case kIidSysOptions: answer = static_cast<iOptionManager*>(m_sysOptions); break;
       case kIidMemberOptions: answer = m_memberOptions; break;
       case kIidHierOptions: answer = m_hierOptions; break;
@@ -210,7 +217,7 @@ int32_t cBrowserAppObject::QueryInterface(uint16_t id, void** out) {
       case kIidHelpServices: answer = static_cast<iUnknown*>(m_helpServices); break;
       case kIidUnknown: answer = static_cast<iUnknown*>(this); break;
       case kIidAlloc: answer = static_cast<iUnknown*>(GetAllocator()); break;
-      case kIidAgent: answer = m_appAgent; break;
+      case kIidAgent: answer = static_cast<iUnknown*>(m_appAgent); break;
       case kIidModalState: answer = static_cast<iUnknown*>(static_cast<iModalState*>(m_modalState)); break;
       case kIidClassWizard: answer = m_classWizard; break;
       case kIidBrowserMarks: answer = m_browserMarks; break;

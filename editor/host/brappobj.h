@@ -8,6 +8,8 @@
 class cStdDirs;
 class cSysOptMan;
 class cModalState;
+class cMessageManager;
+class cAgent;
 class cQuillPlaceholder;
 
 class cBrowserAppObject : public iUnknown {
@@ -39,7 +41,7 @@ class cBrowserAppObject : public iUnknown {
   cQuillPlaceholder* m_scriptEngine = nullptr;    // 12: 19
   iKeyStates* m_keyStates = nullptr;     // 13: 23
   iAppEvents* m_appEvents = nullptr;     // 14: 17
-  iMessages* m_messages = nullptr;       // 15: 15
+  cMessageManager* m_messages = nullptr;       // 15: 15
   cSysOptMan* m_sysOptions = nullptr;    // 16: 24
   iAppAdviseHolder* m_adviseHolder = nullptr;    // 17: 40
   cQuillPlaceholder* m_memberOptions = nullptr;   // 18: 36
@@ -51,7 +53,7 @@ class cBrowserAppObject : public iUnknown {
   cQuillPlaceholder* m_projectServices = nullptr; // 24: 46 (hosted only)
   iHostServices* m_hostServices = nullptr;    // 25: 33
   iHelpServices* m_helpServices = nullptr; // 26: 50
-  cQuillPlaceholder* m_appAgent = nullptr;        // 27: 3
+  cAgent* m_appAgent = nullptr;        // 27: 3
   cModalState* m_modalState = nullptr;   // 28: 52
   cQuillPlaceholder* m_classWizard = nullptr;     // 29: 59
   cQuillPlaceholder* m_browserMarks = nullptr;    // 30: 62
@@ -59,4 +61,5 @@ class cBrowserAppObject : public iUnknown {
   bool m_hosted;
   class cClientParts;
   cClientParts* m_clients = nullptr;
+  cAgent* m_frameAgent = nullptr;
 };

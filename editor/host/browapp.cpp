@@ -8,6 +8,7 @@
 #include "countptr.h"
 #include "dbgutil.h"
 #include "dynarray.h"
+#include "errorman.h"
 #include "filepath.h"
 #include "filespec.h"
 #include "optman.h"
@@ -360,6 +361,13 @@ BOOL cBrowserApp::PreTranslateMessage(MSG* msg) {
     --g_browHookPosted;
     WriteStackTrace("User stack trace");
     QuillTrace("stack trace written");
+  }
+  if (msg->message == MessageManagerPostedMessage() && msg->hwnd == nullptr) {
+    if (cMessageManager* messages = static_cast<cMessageManager*>(static_cast<iMessages*>(GetAppInterface(kIidMessages)))) {
+      messages->TakePostedLogLines();
+      messages->Release();
+    }
+    return TRUE;
   }
   // 2
   if (m_splash) {

@@ -5,6 +5,7 @@
 // and shut-down ask of it.
 #pragma once
 
+#include "agent.h"
 #include "quillcomp.h"
 
 class cHelpServicesPlaceholder final : public tQuillComponent<iHelpServices> {
@@ -31,4 +32,15 @@ class cAdviseHolderPlaceholder final : public tQuillComponent<iAppAdviseHolder> 
   void BroadcastEvent(int kind, const char* path, int event) override {
     QuillTrace("advise: event %d kind %d \"%s\"", event, kind, path ? path : "");
   }
+};
+
+// An agent of the application's graph that another piece of work fills in (the application's
+// agent, the application frame agent): it answers its id and takes part in the graph.
+class cAgentPlaceholder final : public cAgent {
+ public:
+  explicit cAgentPlaceholder(const char* name) : m_name(name) { QuillTrace("create %s (3)", name); }
+  ~cAgentPlaceholder() override { QuillTrace("destroy %s", m_name); }
+
+ private:
+  const char* m_name;
 };

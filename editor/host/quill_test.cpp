@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "apphost.h"
@@ -15,6 +16,7 @@
 #include "brappobj.h"
 #include "browapp.h"
 #include "pfi/msgbox_driver.h"
+#include "errorman.h"
 #include "filelock.h"
 #include "histlist.h"
 #include "pf/module.h"
@@ -769,6 +771,174 @@ TEST(HistoryListTest, RemoveIndexChecksAndComboBoxFilling) {
   EXPECT_TRUE(h.AddFromWindow(combo, 0));
   EXPECT_EQ(HistoryText(h), "delta,alpha,Gamma");
   DestroyWindow(GetParent(combo));
+}
+
+// ---- the message manager ----
+
+sMessageEntry Entry(const char* text, int kind = 0, const char* file = "", long line = 0) {
+  sMessageEntry e;
+  e.text = text;
+  e.kind = kind;
+  e.location.file = file;
+  e.location.line = line;
+  return e;
+}
+
+TEST(MessageRingTest, AddsAroundTheWrapKeepTheNewest2000) {
+  cMessageRing ring(2000);
+  for (int i = 0; i < 2001; ++i) ring.Add(Entry(std::to_string(i).c_str()));
+  EXPECT_EQ(ring.GetCount(), 2000u);
+  EXPECT_EQ(ring.TakeDroppedCount(), 1u);
+  EXPECT_EQ(ring.TakeDroppedCount(), 0u);
+  EXPECT_STREQ(ring.At(0)->text, "1");
+  EXPECT_STREQ(ring.At(1999)->text, "2000");
+  for (int i = 2001; i < 4500; ++i) ring.Add(Entry(std::to_string(i).c_str()));
+  EXPECT_EQ(ring.GetCount(), 2000u);
+  EXPECT_EQ(ring.TakeDroppedCount(), 2499u);
+  EXPECT_STREQ(ring.At(0)->text, "2500");
+  EXPECT_STREQ(ring.At(1999)->text, "4499");
+  ring.Reset(false);
+  ring.Add(Entry("again"));
+  EXPECT_EQ(ring.GetCount(), 1u);
+  EXPECT_STREQ(ring.At(0)->text, "again");
+}
+
+TEST(MessageManagerTest, FormatEntryOfEachKind) {
+  cMessageManager m;
+  struct FormatCase {
+    sMessageEntry entry;
+    const char* text;
+  };
+  const FormatCase cases[] = {
+      {Entry("x", 2, "a.cpp", 12), "Error: a.cpp(12): x"},
+      {Entry("careful", 1, "b.h"), "Warning: b.h: careful"},
+      {Entry("stop", 3), "Fatal Error: stop"},
+      {Entry("plain"), "plain"},
+      {Entry("odd kind", 7), "odd kind"},
+      {Entry("at", 0, "c.cpp", 3), "c.cpp(3): at"},
+  };
+  for (const FormatCase& c : cases) m.AddMessage(c.entry, 0);
+  cStr out;
+  for (uint32_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    EXPECT_EQ(m.FormatEntry(i, &out), 0);
+    EXPECT_STREQ(out, cases[i].text);
+  }
+  EXPECT_EQ(m.FormatEntry(99, &out), 0);
+  EXPECT_STREQ(out, "?invalid row");
+  sMessageEntry e;
+  EXPECT_EQ(m.GetEntry(99, &e, 0), static_cast<int32_t>(0x80000003u));
+}
+
+struct StatusRecorder : iStatusListener {
+  int32_t QueryInterface(uint16_t, void** out) override {
+    *out = nullptr;
+    return kUnknown;
+  }
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+  void OnStatusNotify(int value) override { seen.push_back("notify " + std::to_string(value)); }
+  void OnStatusText(int field, const char* text) override {
+    seen.push_back(std::to_string(field) + " " + text);
+    if (removeOnText) manager->RemoveStatusListener(this);
+  }
+  std::vector<std::string> seen;
+  bool removeOnText = false;
+  cMessageManager* manager = nullptr;
+};
+
+TEST(MessageManagerTest, StatusFieldsAndListeners) {
+  AssertCatcher reports;
+  cMessageManager m;
+  StatusRecorder first, leaving, last;
+  leaving.removeOnText = true;
+  leaving.manager = &m;
+  EXPECT_EQ(m.AddStatusListener(&first), 0);
+  EXPECT_EQ(m.AddStatusListener(&leaving), 0);
+  EXPECT_EQ(m.AddStatusListener(&last), 0);
+  EXPECT_EQ(m.AddStatusListener(&first), static_cast<int32_t>(0x80000008u));
+  EXPECT_EQ(m.SetStatus(1, "Parsing"), 0);
+  EXPECT_STREQ(m.GetStatus(1), "Parsing");
+  // A listener that leaves while it hears the change does not make the others miss it.
+  EXPECT_EQ(first.seen, std::vector<std::string>{"1 Parsing"});
+  EXPECT_EQ(leaving.seen, std::vector<std::string>{"1 Parsing"});
+  EXPECT_EQ(last.seen, std::vector<std::string>{"1 Parsing"});
+  reports.clear();
+  EXPECT_EQ(m.SetStatus(3, "no"), static_cast<int32_t>(0x80000003u));
+  EXPECT_TRUE(reports.saw("errorman", 120));
+  EXPECT_EQ(first.seen.size(), 1u);
+  m.SetStatus(0, nullptr);
+  EXPECT_STREQ(m.GetStatus(0), "");
+  m.NotifyStatusListeners(5);
+  EXPECT_EQ(last.seen.back(), "notify 5");
+  EXPECT_EQ(leaving.seen.size(), 1u);
+  EXPECT_EQ(m.RemoveStatusListener(&leaving), static_cast<int32_t>(0x80000008u));
+}
+
+TEST(MessageManagerTest, RoutingModesOfSignals) {
+  cMessageManager m;
+  auto send = [&](int templateId, int kind, const char* text) {
+    cSignalMsg s;
+    s.templateId = templateId;
+    s.kind = kind;
+    s.text = text;
+    return m.Agent()->HandleMessage(&s);
+  };
+  EXPECT_EQ(send(3002, 2, "to the view"), 1);  // mode 1: handed to the message view
+  EXPECT_EQ(m.GetCount(), 0u);
+  EXPECT_EQ(m.SetRouting(2), 1);
+  send(3002, 2, "first");
+  send(3002, 2, "second");
+  sMessageEntry pending;
+  EXPECT_EQ(m.GetPendingMessage(&pending), 0);
+  EXPECT_STREQ(pending.text, "first");
+  EXPECT_EQ(pending.number, 3002);
+  EXPECT_EQ(m.GetCount(), 0u);
+  EXPECT_EQ(m.SetRouting(0), 2);
+  EXPECT_EQ(m.GetPendingMessage(&pending), 1);
+  send(3003, 1, "listed");
+  EXPECT_EQ(m.GetCount(), 1u);
+  send(3001, -1, "located, every mode");
+  EXPECT_EQ(m.GetCount(), 2u);
+  m.Clear();
+  EXPECT_EQ(m.GetCount(), 0u);
+}
+
+TEST(MessageManagerTest, NavigationSkipsEntriesWithoutAFileAndWraps) {
+  cMessageManager m;
+  m.AddMessage(Entry("with file", 2, "a.cpp", 1), 0);
+  m.AddMessage(Entry("no file"), 0);
+  m.AddMessage(Entry("no file either"), 0);
+  m.FirstMessage();
+  EXPECT_EQ(m.CurrentIndex(), 0);
+  m.NextMessage();  // the only entry with a file is the current one: it stays
+  EXPECT_EQ(m.CurrentIndex(), 0);
+  m.AddMessage(Entry("second file", 1, "b.cpp", 9), 0);
+  m.NextMessage();
+  EXPECT_EQ(m.CurrentIndex(), 3);
+  m.NextMessage();
+  EXPECT_EQ(m.CurrentIndex(), 0);  // wrapped
+  m.PreviousMessage();
+  EXPECT_EQ(m.CurrentIndex(), 3);
+}
+
+TEST(MessageManagerTest, LogLinesBecomeLocatedEntriesAlsoFromOtherThreads) {
+  cMessageManager m;
+  m.InstallLogHook();
+  LogMessage("on this thread", "x.cpp", 4);
+  ASSERT_EQ(m.GetCount(), 1u);
+  cStr out;
+  m.FormatEntry(0, &out);
+  EXPECT_STREQ(out, "x.cpp(4): on this thread");
+  std::thread other([] { LogMessage("from a worker", "y.cpp", 8); });
+  other.join();
+  EXPECT_EQ(m.GetCount(), 1u);  // waits for the user-interface thread
+  MSG msg;
+  ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, MessageManagerPostedMessage());
+  m.TakePostedLogLines();
+  ASSERT_EQ(m.GetCount(), 2u);
+  m.FormatEntry(1, &out);
+  EXPECT_STREQ(out, "y.cpp(8): from a worker");
 }
 
 // ---- the application ----

@@ -1,0 +1,356 @@
+#include "errorman.h"
+
+#include <algorithm>
+#include <mutex>
+#include <new>
+
+#include "dbgutil.h"
+
+namespace {
+
+constexpr char kErrorManModule[] = "errorman";
+constexpr char kErrArrModule[] = "errarr";
+const char* const kErrKindNames[] = {"", "Warning", "Error", "Fatal Error"};
+
+cMessageManager* g_messageManager = nullptr;
+LogHook g_previousLogHook = nullptr;
+bool g_logHookInstalled = false;
+DWORD g_messageThread = 0;
+
+// Log lines posted from any thread, taken on the user-interface thread.
+std::mutex g_postedLock;
+std::vector<sMessageEntry>* g_posted = nullptr;
+UINT g_postedMessage = 0;
+
+void ErrLogHook(const char* text, const char* file, long line) {
+  if (g_previousLogHook) g_previousLogHook(text, file, line);
+  PostLocatedSignal(3001, text, file, line);
+}
+
+}  // namespace
+
+QUILL_DEFINE_MSG_CLASS(cSignalMsg)
+
+// ---- the ring ----
+
+void cMessageRing::Store(uint32_t slot, const sMessageEntry& entry) {
+  if (slot > m_slots.size()) AssertionFailed("Message slot beyond the array", kErrArrModule, 40);
+  if (slot >= m_capacity) AssertionFailed("Message slot beyond the capacity", kErrArrModule, 41);
+  if (slot >= m_slots.size())
+    m_slots.push_back(entry);
+  else
+    m_slots[slot] = entry;
+}
+
+void cMessageRing::Add(const sMessageEntry& entry) {
+  if (m_count == 0) {
+    m_first = m_last = 0;
+    m_dropped = 0;
+    Store(0, entry);
+    m_count = 1;
+  } else if (m_first <= m_last) {
+    if (m_last < m_capacity - 1) {
+      Store(++m_last, entry);
+      ++m_count;
+    } else {
+      m_last = 0;
+      Store(0, entry);
+      if (m_first == 0) {
+        ++m_dropped;
+        m_first = 1;
+      } else {
+        ++m_count;
+      }
+    }
+  } else if (m_last == m_first - 1) {
+    ++m_dropped;
+    m_last = m_first;
+    Store(m_last, entry);
+    m_first = m_first + 1 == m_capacity ? 0 : m_first + 1;
+  } else {
+    Store(++m_last, entry);
+    ++m_count;
+  }
+}
+
+const sMessageEntry* cMessageRing::At(uint32_t i) const {
+  if (i >= m_count) {
+    AssertionFailed("Message index out of range", kErrArrModule, 90);
+    return nullptr;
+  }
+  uint32_t slot = m_first + i;
+  if (slot >= m_capacity) slot -= m_capacity;
+  return &m_slots[slot];
+}
+
+uint32_t cMessageRing::TakeDroppedCount() {
+  uint32_t n = m_dropped;
+  m_dropped = 0;
+  return n;
+}
+
+void cMessageRing::Reset(bool destroy) {
+  m_first = m_last = m_count = m_dropped = 0;
+  if (destroy) m_slots.clear();
+}
+
+// ---- the agent ----
+
+const sAgentMapEntry cMessageAgent::entries[] = {
+    {&cSignalMsg::classRecord, static_cast<tAgentHandler>(&cMessageAgent::OnSignal)}, {nullptr, nullptr}};
+const sAgentMessageMap cMessageAgent::map = {&cAgent::rootMap, cMessageAgent::entries};
+
+cMessageAgent::~cMessageAgent() {
+  if (g_logHookInstalled) SetLogHook(g_previousLogHook);
+  g_logHookInstalled = false;
+  g_previousLogHook = nullptr;
+}
+
+int cMessageAgent::OnSignal(cAgentMessage* msg) { return m_owner->HandleSignal(static_cast<cSignalMsg*>(msg)); }
+
+// ---- the manager ----
+
+cMessageManager::cMessageManager() : tQuillComponent("message manager", kIidMessages), m_agent(this) {
+  g_messageManager = this;
+  g_messageThread = GetCurrentThreadId();
+  g_postedMessage = RegisterWindowMessageA("QuillPostedLogLine");
+  // The thread's queue must exist before another thread posts to it.
+  MSG peek;
+  PeekMessageA(&peek, nullptr, 0, 0, PM_NOREMOVE);
+}
+
+cMessageManager::~cMessageManager() {
+  if (g_messageManager == this) g_messageManager = nullptr;
+  std::lock_guard<std::mutex> hold(g_postedLock);
+  delete g_posted;
+  g_posted = nullptr;
+}
+
+int32_t cMessageManager::SetStatus(int field, const char* text) {
+  if (field < 0 || field >= 3) {
+    AssertionFailed("SetStatus of Invalid Status Field", kErrorManModule, 120);
+    return kQuillOutOfRange;
+  }
+  m_status[field] = text ? text : "";
+  // A listener may remove itself (or another) while it hears the change: walk a copy.
+  std::vector<iStatusListener*> snapshot = m_listeners;
+  for (iStatusListener* l : snapshot) l->OnStatusText(field, m_status[field]);
+  return kQuillOk;
+}
+
+const char* cMessageManager::GetStatus(int field) {
+  if (field < 0 || field >= 3) {
+    AssertionFailed("GetStatus of Invalid Status Field", kErrorManModule, 135);
+    return "";
+  }
+  return m_status[field];
+}
+
+int32_t cMessageManager::AddStatusListener(iStatusListener* listener) {
+  if (std::find(m_listeners.begin(), m_listeners.end(), listener) != m_listeners.end()) {
+    AssertionFailed("Status listener added twice", kErrorManModule, 150);
+    return kQuillFailed;
+  }
+  m_listeners.push_back(listener);
+  return kQuillOk;
+}
+
+int32_t cMessageManager::RemoveStatusListener(iStatusListener* listener) {
+  auto it = std::find(m_listeners.begin(), m_listeners.end(), listener);
+  if (it == m_listeners.end()) {
+    AssertionFailed("Status listener not found", kErrorManModule, 162);
+    return kQuillFailed;
+  }
+  m_listeners.erase(it);
+  return kQuillOk;
+}
+
+int32_t cMessageManager::NotifyStatusListeners(int value) {
+  std::vector<iStatusListener*> snapshot = m_listeners;
+  for (iStatusListener* l : snapshot) l->OnStatusNotify(value);
+  return kQuillOk;
+}
+
+int32_t cMessageManager::Clear() {
+  m_current = 0;
+  m_ring.Reset(false);
+  QuillTrace("messages: list changed 0");
+  return kQuillOk;
+}
+
+int cMessageManager::ArmAutoShow(int, int force) {
+  int old = m_armed;
+  m_armed = m_autoShow || force ? 1 : 0;
+  return old;
+}
+
+void cMessageManager::AddMessage(const sMessageEntry& entry, int allowShow) {
+  m_ring.Add(entry);
+  if (m_armed && allowShow) {
+    m_armed = 0;
+    int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+    QuillTrace("messages: show the message view at %d,%d,%d,%d", 50, cy / 3, 2 * cx / 3 + 50,
+               cy - GetSystemMetrics(SM_CYICON));
+  }
+}
+
+int32_t cMessageManager::GetEntry(uint32_t index, sMessageEntry* out, int) {
+  if (index >= m_ring.GetCount()) return kQuillOutOfRange;
+  *out = *m_ring.At(index);
+  return kQuillOk;
+}
+
+int32_t cMessageManager::FormatEntry(uint32_t index, cStr* out) {
+  sMessageEntry e;
+  if (GetEntry(index, &e, 0) != kQuillOk) {
+    *out = "?invalid row";
+    return kQuillOk;
+  }
+  *out = e.kind >= 0 && e.kind <= 3 ? kErrKindNames[e.kind] : "";
+  if (!out->IsEmpty()) *out += ": ";
+  if (e.location.HasFile()) {
+    *out += e.location.file;
+    if (e.location.line) {
+      cStr line;
+      line.Format("(%ld)", e.location.line);
+      *out += line;
+    }
+    *out += ": ";
+  }
+  *out += e.text;
+  return kQuillOk;
+}
+
+int cMessageManager::SetRouting(int mode) {
+  int old = m_routing;
+  m_routing = mode;
+  m_pendingPresent = 0;
+  m_pending = sMessageEntry();
+  return old;
+}
+
+int32_t cMessageManager::GetPendingMessage(sMessageEntry* out) {
+  if (!m_pendingPresent) return kQuillNo;
+  *out = m_pending;
+  return kQuillOk;
+}
+
+void cMessageManager::KeepOrAdd(const sMessageEntry& entry) {
+  if (m_routing == 2) {
+    if (!m_pendingPresent) {
+      m_pending = entry;
+      m_pendingPresent = 1;
+    }
+  } else if (m_routing == 0) {
+    AddMessage(entry, 0);
+  }
+}
+
+int cMessageManager::HandleSignal(cSignalMsg* signal) {
+  sMessageEntry e;
+  e.number = signal->templateId;
+  e.text = signal->text;
+  if (signal->located) e.location = signal->location;
+  if (signal->kind < 0) {
+    AddMessage(e, 1);
+    return 1;
+  }
+  e.kind = signal->kind;
+  if (m_routing == 1) {
+    QuillTrace("messages: signal %d to the message view", signal->templateId);
+    return 1;
+  }
+  KeepOrAdd(e);
+  return 1;
+}
+
+void cMessageManager::InstallLogHook() {
+  if (g_logHookInstalled) return;
+  g_logHookInstalled = true;
+  g_previousLogHook = SetLogHook(ErrLogHook);
+}
+
+void cMessageManager::TakePostedLogLines() {
+  std::vector<sMessageEntry> lines;
+  {
+    std::lock_guard<std::mutex> hold(g_postedLock);
+    if (g_posted) lines.swap(*g_posted);
+  }
+  for (const sMessageEntry& e : lines) {
+    cSignalMsg s;
+    s.templateId = e.number;
+    s.located = true;
+    s.location = e.location;
+    s.text = e.text;
+    m_agent.HandleMessage(&s);
+  }
+}
+
+void cMessageManager::ShowEntry(uint32_t index) {
+  sMessageEntry e;
+  if (GetEntry(index, &e, 0) != kQuillOk || !e.location.HasFile()) return;
+  QuillTrace("messages: go to %s(%ld)", static_cast<const char*>(e.location.file), e.location.line);
+}
+
+int32_t cMessageManager::ShowCurrentMessage() {
+  sMessageEntry e;
+  if (m_current >= 0 && GetEntry(static_cast<uint32_t>(m_current), &e, 0) == kQuillOk && e.location.HasFile())
+    ShowEntry(static_cast<uint32_t>(m_current));
+  return kQuillOk;
+}
+
+int32_t cMessageManager::NextMessage() {
+  int count = static_cast<int>(m_ring.GetCount());
+  if (count == 0) return kQuillOk;
+  if (m_current >= count) m_current = count - 1;
+  int start = m_current;
+  do {
+    m_current = m_current + 1 == count ? 0 : m_current + 1;
+  } while (m_current != start && !m_ring.At(static_cast<uint32_t>(m_current))->location.HasFile());
+  if (m_current == start)
+    ShowCurrentMessage();
+  else
+    ShowEntry(static_cast<uint32_t>(m_current));
+  return kQuillOk;
+}
+
+int32_t cMessageManager::PreviousMessage() {
+  int count = static_cast<int>(m_ring.GetCount());
+  if (count == 0) return kQuillOk;
+  if (m_current >= count) m_current = count - 1;
+  int start = m_current;
+  do {
+    m_current = m_current == 0 ? count - 1 : m_current - 1;
+  } while (m_current != start && !m_ring.At(static_cast<uint32_t>(m_current))->location.HasFile());
+  if (m_current == start)
+    ShowCurrentMessage();
+  else
+    ShowEntry(static_cast<uint32_t>(m_current));
+  return kQuillOk;
+}
+
+int32_t cMessageManager::FirstMessage() {
+  m_current = static_cast<int>(m_ring.GetCount()) - 1;
+  return NextMessage();
+}
+
+void PostLocatedSignal(int templateId, const char* text, const char* file, long line) {
+  if (!g_messageManager) return;
+  sMessageEntry e;
+  e.number = templateId;
+  e.text = text ? text : "";
+  e.location.file = file ? file : "";
+  e.location.line = line;
+  {
+    std::lock_guard<std::mutex> hold(g_postedLock);
+    if (!g_posted) g_posted = new std::vector<sMessageEntry>;
+    g_posted->push_back(e);
+  }
+  // The user-interface thread takes the line from its queue; on that thread it goes at once.
+  if (GetCurrentThreadId() == g_messageThread)
+    g_messageManager->TakePostedLogLines();
+  else
+    PostThreadMessageA(g_messageThread, g_postedMessage, 0, 0);
+}
+
+UINT MessageManagerPostedMessage() { return g_postedMessage; }

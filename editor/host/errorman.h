@@ -1,0 +1,135 @@
+// The message and status manager (interface 15): the editor's list of diagnostics in a ring of
+// 2000 entries, navigation through the entries that name a file, signals turned into entries by
+// routing mode, log lines turned into located signals, and three status texts with listeners.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "agent.h"
+#include "quillcomp.h"
+#include "str.h"
+
+// A source location: a file (none when the path is empty), a line (0: none) and a column.
+struct cSrcLocation {
+  cStr file;
+  long line = 0;
+  long column = 0;
+  bool HasFile() const { return !file.IsEmpty(); }
+};
+
+struct sMessageEntry {
+  cStr text;
+  int kind = 0;
+  int number = -1;
+  cSrcLocation location;
+};
+
+class cMessageRing {
+ public:
+  explicit cMessageRing(uint32_t capacity) : m_capacity(capacity) {}
+  void Add(const sMessageEntry& entry);
+  const sMessageEntry* At(uint32_t i) const;
+  uint32_t GetCount() const { return m_count; }
+  uint32_t TakeDroppedCount();
+  void Reset(bool destroy);
+
+ private:
+  void Store(uint32_t slot, const sMessageEntry& entry);
+  uint32_t m_capacity;
+  uint32_t m_first = 0, m_last = 0, m_count = 0, m_dropped = 0;
+  std::vector<sMessageEntry> m_slots;
+};
+
+// A signal: a template id, a kind (-1: a located signal without kind), an optional location
+// and the formatted text.
+class cSignalMsg : public cAgentMessage {
+  QUILL_DECLARE_MSG_CLASS(cSignalMsg)
+ public:
+  int templateId = 0;
+  int kind = -1;
+  bool located = false;
+  cSrcLocation location;
+  cStr text;
+};
+
+// Status listeners: slot 3 hears NotifyStatusListeners, slot 4 each status text.
+struct iStatusListener : iUnknown {
+  virtual ~iStatusListener() = default;
+  virtual void OnStatusNotify(int value) = 0;
+  virtual void OnStatusText(int field, const char* text) = 0;
+};
+
+class cMessageManager;
+
+class cMessageAgent final : public cAgent {
+ public:
+  explicit cMessageAgent(cMessageManager* owner) : m_owner(owner) {}
+  ~cMessageAgent() override;
+  const sAgentMessageMap* GetMessageMap() const override { return &map; }
+  int OnSignal(cAgentMessage* msg);
+  static const sAgentMapEntry entries[];
+  static const sAgentMessageMap map;
+
+ private:
+  cMessageManager* m_owner;
+};
+
+class cMessageManager final : public tQuillComponent<iMessages> {
+ public:
+  cMessageManager();
+  ~cMessageManager() override;
+
+  int32_t SetStatus(int field, const char* text);
+  const char* GetStatus(int field);
+  int32_t AddStatusListener(iStatusListener* listener);
+  int32_t RemoveStatusListener(iStatusListener* listener);
+  int32_t Clear();
+  int ArmAutoShow(int unused, int force);
+  int GetAutoShow() const { return m_autoShow; }
+  void SetAutoShow(int value) { m_autoShow = value; }
+  void AddMessage(const sMessageEntry& entry, int allowShow);
+  uint32_t GetCount() const { return m_ring.GetCount(); }
+  int32_t GetEntry(uint32_t index, sMessageEntry* out, int extentFlag);
+  int32_t FormatEntry(uint32_t index, cStr* out);
+  int SetRouting(int mode);
+  int32_t GetPendingMessage(sMessageEntry* out);
+  void InstallLogHook();
+  int32_t NextMessage();
+  int32_t PreviousMessage();
+  int32_t ShowCurrentMessage();
+  int32_t FirstMessage();
+  uint32_t TakeDroppedCount() { return m_ring.TakeDroppedCount(); }
+  int32_t NotifyStatusListeners(int value);
+  void Start() override { QuillTrace("messages: start"); }
+  void ShowWindow() override { QuillTrace("messages: show window"); }
+
+  cAgent* Agent() { return &m_agent; }
+  int CurrentIndex() const { return m_current; }
+  // Signals arriving at the message agent.
+  int HandleSignal(cSignalMsg* signal);
+  // Log lines of other threads wait here until the user-interface thread takes them.
+  void TakePostedLogLines();
+
+ private:
+  void ShowEntry(uint32_t index);
+  void KeepOrAdd(const sMessageEntry& entry);
+
+  cMessageAgent m_agent;
+  int m_autoShow = 1;
+  int m_pendingPresent = 0;
+  sMessageEntry m_pending;
+  int m_armed = 0;
+  int m_current = 0;
+  int m_routing = 1;
+  cMessageRing m_ring{2000};
+  cStr m_status[3];
+  std::vector<iStatusListener*> m_listeners;
+};
+
+// Posts a located signal to the application's message agent (any thread).
+void PostLocatedSignal(int templateId, const char* text, const char* file, long line);
+// The thread message that tells the user-interface thread that log lines wait.
+UINT MessageManagerPostedMessage();
