@@ -218,6 +218,9 @@ bool LoadScript(const std::string& text, w32dbg::Script& s, std::string* error) 
         }
       }
       if (!ok) return fail("bad instruction line");
+      // The back end takes a RIP event's type from the instruction length: the next instruction
+      // is the following byte unless the line names one.
+      if (op.kind == w32dbg::ScriptOp::Rip && op.next == 0) op.next = n[1] + 1;
       s.at(n[1], op);
     } else if (k == "event" && w.size() >= 2) {
       w32dbg::DEBUG_EVENT ev{};

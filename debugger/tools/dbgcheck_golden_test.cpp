@@ -1,0 +1,57 @@
+// dbgcheck as a user meets it: each scripted target with its commands gives the transcript kept in
+// golden/ (DBG_UPDATE_GOLDEN=1 writes them anew).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string GoldenRead(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::string GoldenRun(const std::string& args) {
+  std::string cmd = std::string(DBGCHECK_PATH) + " " + args + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return "cannot start dbgcheck";
+  std::string out;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  int rc = pclose(p);
+  out += "exit " + std::to_string(WIFEXITED(rc) ? WEXITSTATUS(rc) : -1) + "\n";
+  return out;
+}
+
+class DbgcheckGolden : public ::testing::TestWithParam<std::pair<const char*, const char*>> {};
+
+TEST_P(DbgcheckGolden, TranscriptMatches) {
+  std::string data = std::string(TESTDATA_DIR) + "/";
+  std::string name = GetParam().first;
+  std::string script = GetParam().second;
+  std::string got = GoldenRun("--script " + data + script + ".dbs --commands " + data + name + ".cmds");
+  std::string golden = std::string(GOLDEN_DIR) + "/" + name + ".out";
+  if (getenv("DBG_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << got;
+  EXPECT_EQ(got, GoldenRead(golden));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, DbgcheckGolden,
+                         ::testing::Values(std::make_pair("start", "start"), std::make_pair("events", "events"),
+                                           std::make_pair("output", "output"), std::make_pair("watch", "watch"),
+                                           std::make_pair("breakin", "breakin")),
+                         [](const auto& info) { return std::string(info.param.first); });
+
+TEST(DbgcheckErrors, ABadScriptLineIsNamedAndNothingRuns) {
+  std::string bad = std::string(GOLDEN_DIR) + "/../testdata/bad.dbs";
+  std::string got = GoldenRun("--script " + bad + " --commands /dev/null");
+  EXPECT_NE(got.find("line 2: not a byte: XY"), std::string::npos) << got;
+  EXPECT_NE(got.find("exit 2"), std::string::npos) << got;
+}
+
+}  // namespace
