@@ -606,4 +606,81 @@ TEST_F(ListFixture, DraggingBelowTheWindowScrollsAndExtendsFromTheAnchor) {
   own.DestroyWindow();
 }
 
+TEST_F(ListFixture, ScrollingByTheBarsCodes) {
+  MakeList(30);
+  cVListState& s = *list.GetState();
+  struct VCase {
+    UINT code;
+    UINT pos;
+    int topBefore, top;
+  } vcases[] = {{SB_LINEDOWN, 0, 0, 1}, {SB_LINEUP, 0, 1, 0},   {SB_LINEUP, 0, 0, 0},     {SB_PAGEDOWN, 0, 2, 7},
+                {SB_PAGEUP, 0, 3, 0},   {SB_THUMBTRACK, 12, 0, 12}, {SB_TOP, 0, 9, 0},     {SB_PAGEDOWN, 0, 24, 26},
+                {SB_LINEDOWN, 0, 26, 26}, {SB_BOTTOM, 0, 4, 4},   {SB_THUMBPOSITION, 20, 4, 4}};
+  for (const VCase& c : vcases) {
+    s.topRow = c.topBefore;
+    s.UpdateScrollBars(nullptr, nullptr);
+    list.SendMessage(WM_VSCROLL, MAKEWPARAM(c.code, c.pos), 0);
+    EXPECT_EQ(s.topRow, c.top) << "code " << c.code << " from " << c.topBefore;
+  }
+  // Horizontal: steps of the row height times 0.8 (16), pages of ten steps, within 0 .. maximum.
+  list.SetHorizontalExtent(400);
+  int lo = 0, hi = 0;
+  ::GetScrollRange(list.m_hWnd, SB_HORZ, &lo, &hi);
+  ASSERT_GT(hi, 200);
+  struct HCase {
+    UINT code;
+    UINT pos;
+    int before, after;
+  } hcases[] = {{SB_LINERIGHT, 0, 0, 16}, {SB_LINELEFT, 0, 10, 0},  {SB_PAGERIGHT, 0, 0, 160}, {SB_PAGERIGHT, 0, hi - 20, hi},
+                {SB_PAGELEFT, 0, 100, 0},  {SB_THUMBTRACK, 77, 0, 77}, {SB_RIGHT, 0, 0, hi},  {SB_LEFT, 0, 50, 0},
+                {SB_LINERIGHT, 0, hi, hi}, {SB_ENDSCROLL, 0, 30, 30}};
+  for (const HCase& c : hcases) {
+    ::SetScrollPos(list.m_hWnd, SB_HORZ, c.before, FALSE);
+    list.SendMessage(WM_HSCROLL, MAKEWPARAM(c.code, c.pos), 0);
+    EXPECT_EQ(::GetScrollPos(list.m_hWnd, SB_HORZ), c.after) << "code " << c.code << " from " << c.before;
+  }
+  // Rows are drawn across the scrolled-in width.
+  ::SetScrollPos(list.m_hWnd, SB_HORZ, 40, FALSE);
+  parent.draws.clear();
+  s.ClearDirtyRows();
+  list.PaintRows(nullptr);
+  RECT client;
+  list.GetClientRect(&client);
+  ASSERT_FALSE(parent.draws.empty());
+  EXPECT_EQ(parent.draws[0].rc.right, client.right + 40);
+}
+
+// A plain parent (not of the class library) reflects nothing: no row is drawn, and the blank area
+// takes the brush the parent itself answers.
+LRESULT CALLBACK PlainParentProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_CTLCOLORLISTBOX) return reinterpret_cast<LRESULT>(::GetStockObject(BLACK_BRUSH));
+  return ::DefWindowProcA(h, m, w, l);
+}
+
+TEST(VListPlainParent, DrawsNoRowsAndTakesTheParentsBackground) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = PlainParentProc;
+  wc.lpszClassName = "VListPlainParent";
+  ASSERT_NE(::RegisterClassA(&wc), 0);
+  HWND plain = ::CreateWindowExA(0, "VListPlainParent", "Plain", WS_POPUP | WS_VISIBLE, 10, 10, 300, 200, nullptr,
+                                 nullptr, nullptr, nullptr);
+  ASSERT_TRUE(plain);
+  {
+    PaintedList list;
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE, RECT{10, 10, 210, 110}, CWnd::FromHandle(plain), 5));
+    list.SetRowHeight(0, 20);
+    list.InsertRow(-1);
+    list.InsertRow(-1);
+    list.GetState()->ClearDirtyRows();
+    list.PaintRows(nullptr);
+    EXPECT_EQ(list.drawn, 0);
+    HDC dc = ::GetDC(list.m_hWnd);
+    EXPECT_EQ(::GetPixel(dc, 50, 70), RGB(0, 0, 0)) << "below the two rows";
+    ::ReleaseDC(list.m_hWnd, dc);
+    list.DestroyWindow();
+  }
+  ::DestroyWindow(plain);
+  CWnd::DeleteTempMap();
+}
+
 }  // namespace
