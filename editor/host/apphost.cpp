@@ -19,13 +19,15 @@ class cDllHeap final : public iDllAllocator {
   int32_t QueryInterface(uint16_t id, void** out) override {
     if (id == IID_IUNKNOWN) {
       *out = static_cast<iUnknown*>(this);
+      AddRef();
       return CT_S_OK;
     }
     *out = nullptr;
     return CT_E_NOINTERFACE;
   }
-  uint32_t AddRef() override { return 1; }
-  uint32_t Release() override { return 1; }
+  // References are only counted.
+  uint32_t AddRef() override { return ++m_refs; }
+  uint32_t Release() override { return m_refs ? --m_refs : 0; }
   void* Alloc(size_t size) override { return size ? malloc(size) : nullptr; }
   void* Realloc(void* block, size_t size) override {
     if (!block) return Alloc(size);
@@ -37,6 +39,9 @@ class cDllHeap final : public iDllAllocator {
   }
   void Free(void* block) override { free(block); }
   size_t Size(void* block) override { return block ? malloc_usable_size(block) : 0; }
+
+ private:
+  uint32_t m_refs = 0;
 };
 
 cDllHeap g_heap;

@@ -9,6 +9,8 @@
 #include "pf/module.h"
 #include "yield.h"
 
+void QuillInstallPoolHeap();
+
 namespace {
 
 HINSTANCE g_quillInstance = nullptr;
@@ -44,6 +46,7 @@ int WINAPI QuillBrowserInit(const char* switches) {
   g_quillStarted = 1;
   if (switches) BrowserSetSwitchText(switches);
   InitDllHeap();
+  QuillInstallPoolHeap();
   return pf::RunDeferredAttach(g_quillInstance ? g_quillInstance : pf::ThisModule());
 }
 
