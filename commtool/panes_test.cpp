@@ -17,44 +17,6 @@
 
 namespace {
 
-std::vector<std::string> g_paneLog;
-void PaneLog(const std::string& s) { g_paneLog.push_back(s); }
-
-class PaneStatic : public iUnknown {
- public:
-  int32_t QueryInterface(uint16_t, void** out) override {
-    *out = nullptr;
-    return CT_E_NOINTERFACE;
-  }
-  uint32_t AddRef() override { return 2; }
-  uint32_t Release() override { return 1; }
-};
-
-class PaneHolder : public iAdviseHolder {
- public:
-  explicit PaneHolder(const char* name) : name_(name) {}
-  int32_t QueryInterface(uint16_t, void** out) override {
-    *out = nullptr;
-    return CT_E_NOINTERFACE;
-  }
-  uint32_t AddRef() override { return 2; }
-  uint32_t Release() override { return 1; }
-  int32_t Advise(iNotifySink* sink) override {
-    sinks.push_back(sink);
-    PaneLog(std::string(name_) + " advise");
-    return 0;
-  }
-  int32_t Unadvise(iNotifySink* sink) override {
-    sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
-    PaneLog(std::string(name_) + " unadvise");
-    return 0;
-  }
-  std::vector<iNotifySink*> sinks;
-
- private:
-  const char* name_;
-};
-
 class PaneScheme : public iColorScheme {
  public:
   int32_t QueryInterface(uint16_t, void** out) override {
@@ -70,29 +32,6 @@ class PaneScheme : public iColorScheme {
   COLORREF back = RGB(255, 255, 224);
 };
 
-class PaneWindows : public iPlugInWindowManager {
- public:
-  int32_t QueryInterface(uint16_t, void** out) override {
-    *out = nullptr;
-    return CT_E_NOINTERFACE;
-  }
-  uint32_t AddRef() override { return 2; }
-  uint32_t Release() override { return 1; }
-  void RegisterWindow(HWND, iUnknown* target) override {
-    dropTarget = target;
-    PaneLog("register");
-  }
-  void UnregisterWindow(HWND) override { PaneLog("unregister"); }
-  int32_t DragObject(iUnknown* object, cDragCursors* c, int* flag, int data) override {
-    cursors = c;
-    PaneLog("DragObject " + std::string(object ? "object" : "null") + " flag " + std::to_string(*flag) + " data " +
-            std::to_string(data));
-    return 0;
-  }
-  iUnknown* dropTarget = nullptr;
-  cDragCursors* cursors = nullptr;
-};
-
 class PaneApp : public iUnknown {
  public:
   int32_t QueryInterface(uint16_t id, void** out) override {
@@ -106,8 +45,8 @@ class PaneApp : public iUnknown {
   uint32_t AddRef() override { return 2; }
   uint32_t Release() override { return 1; }
   PaneScheme scheme;
-  PaneHolder holder{"app"};
-  PaneWindows windows;
+  cAdviseHolderStandin holder;
+  cPlugInWindowsStandin windows;
 };
 
 // The object a pane shows: it answers its advise holder (id 42).
@@ -123,7 +62,7 @@ class PaneSubject : public iUnknown {
   }
   uint32_t AddRef() override { return ++refs; }
   uint32_t Release() override { return --refs; }
-  PaneHolder holder{"subject"};
+  cAdviseHolderStandin holder;
   int refs = 1;
 };
 
@@ -142,7 +81,6 @@ class PaneFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(pf::clock::UseVirtual(pf::clock::kDefaultVirtualStart));
-    g_paneLog.clear();
     PlugViewCalls().clear();
     SetAppObject(&app);
     ASSERT_TRUE(parent.CreateEx(0, nullptr, "Panes", WS_POPUP | WS_VISIBLE, 20, 20, 300, 260, nullptr, nullptr));
@@ -199,7 +137,7 @@ TEST_F(PaneFixture, InterfacesSinksAndTheListsSetUp) {
   EXPECT_EQ(subject.holder.sinks[0], subjectSink);
   EXPECT_NE(appSink, subjectSink);
   EXPECT_EQ(cursors, pane->GetDragCursors());
-  EXPECT_EQ(app.windows.dropTarget, target) << "the window is registered with the pane's drop target";
+  EXPECT_EQ(app.windows.lastDropTarget, target) << "the window is registered with the pane's drop target";
   for (void* p : {appSink, subjectSink, target, cursors}) static_cast<iUnknown*>(p)->Release();
   void* none = nullptr;
   EXPECT_EQ(pane->QueryInterface(77, &none), CT_E_NOINTERFACE);
@@ -218,7 +156,7 @@ TEST_F(PaneFixture, InterfacesSinksAndTheListsSetUp) {
   EXPECT_EQ(lb.lbColor, RGB(255, 255, 224));
   // Display settings changed: the scheme is applied again.
   app.scheme.back = RGB(240, 240, 255);
-  static_cast<iNotifySink*>(appSink)->OnNotify(1);
+  app.holder.Notify(1);
   dc = ::GetDC(list->m_hWnd);
   brush = reinterpret_cast<HBRUSH>(parent.SendMessage(WM_CTLCOLORLISTBOX, reinterpret_cast<WPARAM>(dc),
                                                        reinterpret_cast<LPARAM>(list->m_hWnd)));
@@ -230,13 +168,15 @@ TEST_F(PaneFixture, InterfacesSinksAndTheListsSetUp) {
   EXPECT_STREQ(text, "Browser pane");
 
   // The end: both sinks leave their holders, the window leaves the window manager and the view.
-  g_paneLog.clear();
+  PlugViewCalls().clear();
   pane->SetOutline(nullptr);
   pane->Release();
   pane = nullptr;
   EXPECT_TRUE(app.holder.sinks.empty());
   EXPECT_TRUE(subject.holder.sinks.empty());
-  EXPECT_EQ(g_paneLog, (std::vector<std::string>{"unregister", "app unadvise", "subject unadvise"}));
+  EXPECT_EQ(PlugViewCalls(), (std::vector<std::string>{"DetachWindow", "OnActivateView 0", "UnregisterWindow",
+                                                       "windows UnregisterWindow"}))
+      << "the window leaves the view, loses the focus and leaves the window manager";
   EXPECT_EQ(subject.refs, 1) << "the subject's reference is given back";
 }
 
@@ -301,12 +241,13 @@ TEST_F(PaneFixture, CollectRowsTakesNameRowsThatAreNotExpanded) {
 TEST_F(PaneFixture, PressesInTheMarginDragAndShiftOrCtrlNever) {
   cBrListLevel root(PaneRows({"r0", "r1", "r2", "r3", "r4"}));
   Open(&root);
-  g_paneLog.clear();
+  PlugViewCalls().clear();
   pf::uidriver::Click(At(3, 2));
   Pump();
   EXPECT_EQ(pane->events, (std::vector<std::string>{"BeginDrag 2 margin", "drag object released"}));
-  EXPECT_EQ(g_paneLog, (std::vector<std::string>{"DragObject object flag 1 data 7"}));
-  EXPECT_EQ(app.windows.cursors, pane->GetDragCursors());
+  EXPECT_EQ(PlugViewCalls(), (std::vector<std::string>{"windows DragObject flag 1 data 7"}));
+  EXPECT_EQ(app.windows.lastCursors, pane->GetDragCursors());
+  EXPECT_NE(app.windows.lastObject, nullptr);
   EXPECT_EQ(list->GetSel(2), 1);
   EXPECT_FALSE(pane->IsDragging());
   EXPECT_EQ(::GetCapture(), nullptr);
@@ -329,7 +270,7 @@ TEST_F(PaneFixture, PressesInTheMarginDragAndShiftOrCtrlNever) {
   EXPECT_EQ(pane->events, (std::vector<std::string>{"BeginDrag 3 margin"}));
   EXPECT_EQ(list->GetSel(3), 1);
   EXPECT_EQ(list->GetSelCount(), 1);
-  EXPECT_EQ(g_paneLog.size(), 1u) << "no second drag";
+  EXPECT_EQ(PlugViewCalls().size(), 1u) << "no second drag";
 
   // The margin cursor over the left 6 pixels only.
   pf::uidriver::MouseMove(At(3, 1));

@@ -16,6 +16,60 @@ HCURSOR AppCursors::Margin() {
   return margin;
 }
 
+// ---- application pieces ----
+
+int32_t cAdviseHolderStandin::QueryInterface(uint16_t id, void** out) {
+  if (id == IID_IUNKNOWN || id == kIidAppAdviseHolder || id == kIidSubjectAdviseHolder) {
+    *out = static_cast<iAdviseHolder*>(this);
+    return CT_S_OK;
+  }
+  *out = nullptr;
+  return CT_E_NOINTERFACE;
+}
+
+int32_t cAdviseHolderStandin::Advise(iNotifySink* sink) {
+  if (!sink) return CT_E_FAIL;
+  sinks.push_back(sink);
+  return CT_S_OK;
+}
+
+int32_t cAdviseHolderStandin::Unadvise(iNotifySink* sink) {
+  for (size_t i = 0; i < sinks.size(); ++i)
+    if (sinks[i] == sink) {
+      sinks.erase(sinks.begin() + static_cast<std::ptrdiff_t>(i));
+      return CT_S_OK;
+    }
+  return CT_E_FAIL;
+}
+
+void cAdviseHolderStandin::Notify(uint32_t flags) {
+  std::vector<iNotifySink*> copy = sinks;  // a sink may leave while it is told
+  for (iNotifySink* s : copy) s->OnNotify(flags);
+}
+
+int32_t cPlugInWindowsStandin::QueryInterface(uint16_t id, void** out) {
+  if (id == IID_IUNKNOWN || id == kIidPlugInWindows) {
+    *out = static_cast<iPlugInWindowManager*>(this);
+    return CT_S_OK;
+  }
+  *out = nullptr;
+  return CT_E_NOINTERFACE;
+}
+
+void cPlugInWindowsStandin::RegisterWindow(HWND, iUnknown* dropTarget) {
+  lastDropTarget = dropTarget;
+  PlugViewCalls().push_back("windows RegisterWindow");
+}
+
+void cPlugInWindowsStandin::UnregisterWindow(HWND) { PlugViewCalls().push_back("windows UnregisterWindow"); }
+
+int32_t cPlugInWindowsStandin::DragObject(iUnknown* object, cDragCursors* cursors, int* flag, int data) {
+  lastObject = object;
+  lastCursors = cursors;
+  PlugViewCalls().push_back("windows DragObject flag " + std::to_string(flag ? *flag : 0) + " data " + std::to_string(data));
+  return CT_S_OK;
+}
+
 // ---- names ----
 
 namespace {

@@ -57,6 +57,37 @@ struct iPlugInWindowManager : iUnknown {
   virtual int32_t DragObject(iUnknown* object, cDragCursors* cursors, int* flag, int data) = 0;
 };
 
+// The stand-in application pieces a host (or a test) registers in its application object: an
+// advise holder keeping its sinks, and a plug-in window manager that records its calls in
+// PlugViewCalls ("windows RegisterWindow", "windows UnregisterWindow", "windows DragObject flag
+// <f> data <d>") and keeps
+// the last drop target and drag cursors it was given. Neither is counted (they live as long as
+// their host).
+class cAdviseHolderStandin : public iAdviseHolder {
+ public:
+  int32_t QueryInterface(uint16_t id, void** out) override;
+  uint32_t AddRef() override { return 2; }
+  uint32_t Release() override { return 1; }
+  int32_t Advise(iNotifySink* sink) override;
+  int32_t Unadvise(iNotifySink* sink) override;
+  // Sends a notification to every sink.
+  void Notify(uint32_t flags);
+  std::vector<iNotifySink*> sinks;
+};
+
+class cPlugInWindowsStandin : public iPlugInWindowManager {
+ public:
+  int32_t QueryInterface(uint16_t id, void** out) override;
+  uint32_t AddRef() override { return 2; }
+  uint32_t Release() override { return 1; }
+  void RegisterWindow(HWND window, iUnknown* dropTarget) override;
+  void UnregisterWindow(HWND window) override;
+  int32_t DragObject(iUnknown* object, cDragCursors* cursors, int* flag, int data) override;
+  iUnknown* lastDropTarget = nullptr;
+  cDragCursors* lastCursors = nullptr;
+  iUnknown* lastObject = nullptr;
+};
+
 // A counted object that lives inside its owner: its references are the owner's.
 class cOwnedObject : public iUnknown {
  public:
