@@ -8,6 +8,7 @@
 #include "errorman.h"
 #include "filelock.h"
 #include "hostplaceholders.h"
+#include "ntfyhold.h"
 #include "optman.h"
 #include "quilltrace.h"
 #include "stddirs.h"
@@ -104,7 +105,7 @@ cBrowserAppObject::cBrowserAppObject(bool hosted) : m_hosted(hosted) {
   m_classOptions = new cQuillPlaceholder("class options", kIidClassOptions);
   m_hierOptions = new cQuillPlaceholder("hierarchy options", kIidHierOptions);
   m_confirmOptions = new cQuillPlaceholder("confirmation options", kIidConfirmOptions);
-  m_adviseHolder = new cAdviseHolderPlaceholder;
+  m_adviseHolder = new cNotifyHolder(this);
   m_fileLocks = new cFileLockTable(this);
   m_appAgent = new cAgentPlaceholder("application agent");
   m_classWizard = CreateClassWizardLauncher();

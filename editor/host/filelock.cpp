@@ -35,7 +35,8 @@ sFileLock* cFileLockTable::Find(const cFileSpec& file) {
 }
 
 void cFileLockTable::Broadcast(const cFileSpec& file, int event) {
-  if (m_advise) m_advise->BroadcastEvent(file.GetKind(), file.GetPathPtr() ? file.GetPathPtr() : "", event);
+  if (m_advise)
+    m_advise->BroadcastEvent(file.GetKind(), reinterpret_cast<intptr_t>(file.GetPathPtr() ? file.GetPathPtr() : ""), event);
 }
 
 int32_t cFileLockTable::Lock(const cFileSpec& file, int mode) {

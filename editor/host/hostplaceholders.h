@@ -24,16 +24,6 @@ class cMessagesPlaceholder final : public tQuillComponent<iMessages> {
   void ShowWindow() override { QuillTrace("messages: show window"); }
 };
 
-// The application's notification holder, until the notification holders are built: it records
-// each broadcast event.
-class cAdviseHolderPlaceholder final : public tQuillComponent<iAppAdviseHolder> {
- public:
-  cAdviseHolderPlaceholder() : tQuillComponent("advise holder", kIidAppAdviseHolderId) {}
-  void BroadcastEvent(int kind, const char* path, int event) override {
-    QuillTrace("advise: event %d kind %d \"%s\"", event, kind, path ? path : "");
-  }
-};
-
 // An agent of the application's graph that another piece of work fills in (the application's
 // agent, the application frame agent): it answers its id and takes part in the graph.
 class cAgentPlaceholder final : public cAgent {

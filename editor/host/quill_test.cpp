@@ -18,6 +18,7 @@
 #include "pfi/msgbox_driver.h"
 #include "errorman.h"
 #include "filelock.h"
+#include "ntfyhold.h"
 #include "histlist.h"
 #include "pf/module.h"
 #include "testutil.h"
@@ -628,33 +629,30 @@ TEST(VerbSetTest, DispatchRunsHandlersAndReportsItsThreeResults) {
 
 // ---- file locks ----
 
-struct RecordingHolder : iAppAdviseHolder {
-  int32_t QueryInterface(uint16_t, void** out) override {
-    *out = nullptr;
-    return kUnknown;
-  }
-  uint32_t AddRef() override { return ++refs; }
-  uint32_t Release() override { return --refs; }
-  void BroadcastEvent(int kind, const char* path, int event) override {
-    events.push_back(std::to_string(event) + " " + std::to_string(kind) + " " + path);
+struct RecordingSink : cNotifySinkBase {
+  int32_t OnEvent(intptr_t a, intptr_t b, intptr_t c) override {
+    events.push_back(std::to_string(c) + " " + std::to_string(a) + " " + reinterpret_cast<const char*>(b));
+    return kOk;
   }
   std::vector<std::string> events;
-  int refs = 0;
 };
 
 struct HolderApp : iUnknown {
+  HolderApp() { holder.Advise(&sink); }
   int32_t QueryInterface(uint16_t id, void** out) override {
     if (id == 40) {
-      holder.AddRef();
+      ++holderRefs;
       *out = static_cast<iUnknown*>(&holder);
       return kOk;
     }
     *out = nullptr;
     return kUnknown;
   }
-  uint32_t AddRef() override { return 1; }
-  uint32_t Release() override { return 1; }
-  RecordingHolder holder;
+  uint32_t AddRef() override { return ++holderRefs; }
+  uint32_t Release() override { return --holderRefs; }
+  cNotifyHolder holder{this};
+  RecordingSink sink;
+  int holderRefs = 0;
 };
 
 class FileLockTest : public testing::Test {
@@ -680,7 +678,7 @@ TEST_F(FileLockTest, CountedLocksAnnounceFirstLockAndLastUnlock) {
     EXPECT_TRUE(locks.IsLocked(sameOtherCase));
     EXPECT_EQ(locks.Unlock(a), 0);
     EXPECT_FALSE(locks.IsLocked(a));
-    EXPECT_EQ(app.holder.events, (std::vector<std::string>{"4 1 C:\\src\\a.cpp", "5 1 C:\\src\\a.cpp"}));
+    EXPECT_EQ(app.sink.events, (std::vector<std::string>{"4 1 C:\\src\\a.cpp", "5 1 C:\\src\\a.cpp"}));
 
     locks.Lock(b, 1);
     locks.Lock(b, 3);
@@ -699,9 +697,127 @@ TEST_F(FileLockTest, CountedLocksAnnounceFirstLockAndLastUnlock) {
     locks.Lock(untitled, 1);
     EXPECT_TRUE(reports.saw("filelock", 80));
     EXPECT_FALSE(locks.IsLocked(untitled));  // untitled files are never locked
-    EXPECT_EQ(app.holder.refs, 1);
+    EXPECT_EQ(app.holderRefs, 1);
   }
-  EXPECT_EQ(app.holder.refs, 0);  // the table lets its holder go
+  EXPECT_EQ(app.holderRefs, 0);  // the table lets its holder go
+}
+
+// ---- notification holders ----
+
+struct ScriptedSink : cNotifySinkBase {
+  ScriptedSink(std::vector<std::string>* log, std::string name) : log(log), name(std::move(name)) {}
+  uint16_t GetVersion() override { return version; }
+  int32_t OnEvent(intptr_t, intptr_t, intptr_t) override {
+    log->push_back(name);
+    if (leave && holder->Unadvise(leave) == kOk) log->push_back("-" + static_cast<ScriptedSink*>(leave)->name);
+    return kOk;
+  }
+  int32_t OnQuery() override {
+    log->push_back(name);
+    return queryAnswer;
+  }
+  int32_t OnChange(uint32_t) override {
+    log->push_back(name);
+    return kOk;
+  }
+  int32_t OnCollect(intptr_t, intptr_t, iUnknown** out) override {
+    *out = answer;
+    if (answer) answer->AddRef();  // handed out with one reference
+    return answer ? kOk : static_cast<int32_t>(0x80000001u);
+  }
+  std::vector<std::string>* log;
+  std::string name;
+  uint16_t version = 3;
+  int32_t queryAnswer = 0;
+  iNotifySink* leave = nullptr;
+  cNotifyHolder* holder = nullptr;
+  iUnknown* answer = nullptr;
+};
+
+struct CountedAnswer : iNotifySet {
+  int32_t QueryInterface(uint16_t, void** out) override {
+    *out = nullptr;
+    return kUnknown;
+  }
+  uint32_t AddRef() override { return ++refs; }
+  uint32_t Release() override { return --refs; }
+  int32_t Broadcast(intptr_t a, intptr_t) override {
+    heard += static_cast<int>(a);
+    return kOk;
+  }
+  int refs = 0;
+  int heard = 0;
+};
+
+std::string Sorted(std::vector<std::string> v) {
+  std::sort(v.begin(), v.end());
+  return Joined(v);
+}
+
+TEST(NotifyHolderTest, AdviseBroadcastAndSinksLeavingMidway) {
+  AssertCatcher reports;
+  HolderApp outer;
+  cNotifyHolder holder(&outer);
+  std::vector<std::string> log;
+  ScriptedSink a(&log, "a"), b(&log, "b"), c(&log, "c");
+  EXPECT_EQ(holder.Advise(&a), 0);
+  EXPECT_EQ(holder.Advise(&a), static_cast<int32_t>(0x80000008u));
+  EXPECT_TRUE(reports.saw("ntfyhold", 60));
+  holder.Advise(&b);
+  holder.Advise(&c);
+  holder.BroadcastEvent(1, 2, 3);
+  EXPECT_EQ(Sorted(log), "a b c");  // each once, though a was advised twice
+  // Each sink unadvises another while it is called: nobody is called after leaving.
+  a.holder = b.holder = c.holder = &holder;
+  a.leave = &b;
+  b.leave = &c;
+  c.leave = &a;
+  log.clear();
+  holder.BroadcastEvent(1, 2, 3);
+  ASSERT_FALSE(log.empty());
+  for (size_t i = 0; i < log.size(); ++i) {
+    if (log[i][0] != '-') continue;
+    for (size_t j = i + 1; j < log.size(); ++j) EXPECT_NE(log[j], log[i].substr(1)) << Joined(log);
+  }
+  reports.clear();
+  ScriptedSink stranger(&log, "x");
+  EXPECT_EQ(holder.Unadvise(&stranger), static_cast<int32_t>(0x80000008u));
+  EXPECT_TRUE(reports.saw("ntfyhold", 75));
+  EXPECT_EQ(a.RefCount(), 0u);  // the holder takes no references
+}
+
+TEST(NotifyHolderTest, QueryChangeAndCollect) {
+  AssertCatcher reports;
+  HolderApp outer;
+  cNotifyHolder holder(&outer);
+  EXPECT_EQ(holder.Query(), 0);
+  std::vector<std::string> log;
+  ScriptedSink objecting(&log, "objecting"), old(&log, "old");
+  objecting.queryAnswer = 5;
+  old.version = 1;
+  holder.Advise(&objecting);
+  EXPECT_EQ(holder.Query(), 1);
+  objecting.queryAnswer = -1;
+  EXPECT_EQ(holder.Query(), static_cast<int32_t>(0x80000008u));
+  holder.Advise(&old);
+  log.clear();
+  holder.BroadcastChange(0xFFFFFFFFu);
+  EXPECT_EQ(Joined(log), "objecting");  // version 1 sinks hear no changes
+
+  iNotifySet* set = reinterpret_cast<iNotifySet*>(1);
+  EXPECT_EQ(holder.Collect(1, 2, &set), 0);
+  EXPECT_EQ(set, nullptr);  // nobody answered: no set
+  CountedAnswer answer;
+  objecting.answer = &answer;
+  old.answer = &answer;  // the same answer twice is kept once
+  EXPECT_EQ(holder.Collect(1, 2, &set), 0);
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(answer.refs, 1);  // the set's own reference
+  EXPECT_TRUE(reports.saw("ntfyhold", 140));
+  set->Broadcast(7, 0);
+  EXPECT_EQ(answer.heard, 7);
+  set->Release();
+  EXPECT_EQ(answer.refs, 0);  // the set gives its reference back
 }
 
 // ---- history lists ----

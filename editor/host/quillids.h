@@ -164,10 +164,31 @@ struct iHostServices : iUnknown {
 
 class cFileSpec;
 
-// The application's notification holder (interface 40), as far as the services use it.
+struct iNotifySet;
+
+// A notification sink (interface 39).
+struct iNotifySink : iUnknown {
+  virtual uint16_t GetVersion() = 0;
+  virtual int32_t OnEvent(intptr_t a, intptr_t b, intptr_t c) = 0;
+  virtual int32_t OnQuery() = 0;
+  virtual int32_t OnChange(uint32_t flags) = 0;
+  virtual int32_t OnCollect(intptr_t a, intptr_t b, iUnknown** answer) = 0;
+};
+
+// The application's notification holder (interface 40).
 struct iAppAdviseHolder : iUnknown {
   virtual ~iAppAdviseHolder() = default;
-  virtual void BroadcastEvent(int kind, const char* path, int event) = 0;
+  virtual int32_t Advise(iNotifySink* sink) = 0;
+  virtual int32_t Unadvise(iNotifySink* sink) = 0;
+  virtual int32_t BroadcastEvent(intptr_t a, intptr_t b, intptr_t c) = 0;
+  virtual int32_t Query() = 0;
+  virtual int32_t BroadcastChange(uint32_t flags) = 0;
+  virtual int32_t Collect(intptr_t a, intptr_t b, iNotifySet** out) = 0;
+};
+
+// A set of collected answers (interface 53).
+struct iNotifySet : iUnknown {
+  virtual int32_t Broadcast(intptr_t a, intptr_t b) = 0;
 };
 
 // The file-lock table (interface 43).
