@@ -4,8 +4,9 @@
 //
 // Rules: Alt pressed and released with no other key between (or F10) sends SC_KEYMENU with 0,
 // Alt with a character SC_KEYMENU with the character, to the top-level window; WM_SETTEXT and
-// WM_NCACTIVATE repaint the caption. FIXME: the frame's sizing cursors come with the layer's
-// system cursors.
+// WM_NCACTIVATE have the caption repainted by sending WM_NCPAINT to the window, so that a window
+// that paints its own frame keeps it: non-client pixels are drawn only for WM_NCPAINT. The frame's
+// cursors follow the hit code: sizing cursors on the sizing borders, the arrow elsewhere.
 #include <algorithm>
 
 #include "pfi/nonclient.h"
@@ -62,7 +63,7 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         w->text = t ? t : "";
         caption = (w->style & WS_CAPTION) == WS_CAPTION;
       }
-      if (caption) PaintNonClient(hwnd);
+      if (caption) RepaintNonClient(hwnd);
       return TRUE;
     }
     case WM_GETTEXT: {
@@ -109,7 +110,8 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_NCPAINT: PaintNonClient(hwnd); return 0;
     case WM_NCACTIVATE:
-      PaintNonClient(hwnd, wp ? 1 : 0);
+      SetCaptionActive(hwnd, wp != 0);
+      RepaintNonClient(hwnd);
       return TRUE;
     case WM_NCDESTROY: ForgetCaption(hwnd); return 0;
     case WM_NCLBUTTONDOWN: return NonClientButtonDown(hwnd, static_cast<int>(wp), PointOf(lp), false);
@@ -140,7 +142,19 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
           return TRUE;
         }
       }
-      // FIXME: the sizing and arrow cursors of the frame come with the layer's system cursors.
+      // The frame: the sizing cursors on the sizing borders, the arrow elsewhere.
+      LPCSTR which = IDC_ARROW;
+      switch (hit) {
+        case HTLEFT: case HTRIGHT: which = IDC_SIZEWE; break;
+        case HTTOP: case HTBOTTOM: which = IDC_SIZENS; break;
+        case HTTOPLEFT: case HTBOTTOMRIGHT: which = IDC_SIZENWSE; break;
+        case HTTOPRIGHT: case HTBOTTOMLEFT: which = IDC_SIZENESW; break;
+        default: if (hit == HTCLIENT) return FALSE;
+      }
+      if (HCURSOR c = LoadCursorA(nullptr, which)) {
+        SetCursor(c);
+        return TRUE;
+      }
       return FALSE;
     }
     case WM_SYSKEYDOWN:

@@ -936,6 +936,26 @@ UINT WINAPI MapVirtualKeyA(UINT code, UINT type) {
   return 0;
 }
 
+DWORD WINAPI OemKeyScan(WORD oem) {
+  if (oem == 0 || oem > 0xFF) return 0xFFFFFFFFu;
+  SHORT k = VkKeyScanA(static_cast<CHAR>(oem));
+  if (k == -1) return 0xFFFFFFFFu;
+  UINT shifts = static_cast<UINT>(k >> 8) & 0xFF;
+  if (shifts & ~1u) return 0xFFFFFFFFu;  // needs Ctrl or Alt: no single key
+  UINT scan = MapVirtualKeyA(static_cast<UINT>(k & 0xFF), MAPVK_VK_TO_VSC);
+  if (!scan) return 0xFFFFFFFFu;
+  return static_cast<DWORD>(shifts << 16 | scan);
+}
+
+int WINAPI ToAscii(UINT vk, UINT, const BYTE* keys, LPWORD out, UINT) {
+  if (!out || vk == 0 || vk > 255) return 0;
+  BYTE none[256] = {};
+  char c = CharOf(static_cast<BYTE>(vk), keys ? keys : none);
+  if (!c) return 0;
+  *out = static_cast<WORD>(static_cast<unsigned char>(c));
+  return 1;
+}
+
 BOOL WINAPI TranslateMessage(const MSG* msg) {
   if (!msg) return FALSE;
   switch (msg->message) {

@@ -405,14 +405,21 @@ void PaintNonClient(HWND hwnd, int active) {
   ReleaseDC(hwnd, dc);
 }
 
+void SetCaptionActive(HWND hwnd, bool active) {
+  std::lock_guard<std::mutex> g(g_mu);
+  ActiveCaptions()[hwnd] = active;
+}
+
+void RepaintNonClient(HWND hwnd) {
+  WindowFacts f;
+  if (!Facts(hwnd, f) || !(f.style & WS_VISIBLE)) return;
+  SendMessageA(hwnd, WM_NCPAINT, 1, 0);
+}
+
 void PaintMenuBar(HWND hwnd) {
   WindowFacts f;
-  if (!Facts(hwnd, f) || !(f.style & WS_VISIBLE) || !f.menu) return;
-  HDC dc = FrameDC(hwnd, f);
-  if (!dc) return;
-  FrameLayout l = LayoutFrame(f.style, f.exStyle, f.width, f.height, true);
-  DrawMenuBarItems(hwnd, dc, l, f.menu);
-  ReleaseDC(hwnd, dc);
+  if (!Facts(hwnd, f) || !f.menu) return;
+  RepaintNonClient(hwnd);
 }
 
 void ForgetCaption(HWND hwnd) {
@@ -489,7 +496,7 @@ bool TrackCaptionButton(HWND hwnd, int hit) {
       g_pushedWindow = pushed ? hwnd : nullptr;
       g_pushedHit = pushed ? hit : 0;
     }
-    PaintNonClient(hwnd);
+    RepaintNonClient(hwnd);
   };
   bool on = true;
   Show(true);

@@ -246,6 +246,34 @@ PF_BEGIN_C
 
 HWND WINAPI GetDesktopWindow(void) { return reinterpret_cast<HWND>(kDesktop); }
 
+namespace {
+// A wide string (or an atom or resource number, kept as it is) in the ANSI code page.
+struct AnsiName {
+  std::string text;
+  LPCSTR ptr = nullptr;
+  explicit AnsiName(LPCWSTR w) {
+    if (!w) return;
+    if (IS_INTRESOURCE(w)) {
+      ptr = reinterpret_cast<LPCSTR>(w);
+      return;
+    }
+    int n = WideCharToMultiByte(CP_ACP, 0, w, -1, nullptr, 0, nullptr, nullptr);
+    if (n > 0) {
+      text.resize(static_cast<size_t>(n));
+      WideCharToMultiByte(CP_ACP, 0, w, -1, text.data(), n, nullptr, nullptr);
+      text.resize(static_cast<size_t>(n - 1));
+    }
+    ptr = text.c_str();
+  }
+};
+}  // namespace
+
+HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR title, DWORD style, int x, int y, int cx,
+                            int cy, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
+  AnsiName cls(className), text(title);
+  return CreateWindowExA(exStyle, cls.ptr, text.ptr, style, x, y, cx, cy, parent, menu, instance, param);
+}
+
 HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, int y, int cx,
                             int cy, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
   // A thread that makes a window has a queue from then on, so that other threads can send to it.

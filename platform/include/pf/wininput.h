@@ -226,6 +226,12 @@ PFAPI BOOL WINAPI GetKeyboardState(PBYTE lpKeyState);
 PFAPI BOOL WINAPI SetKeyboardState(PBYTE lpKeyState);
 PFAPI SHORT WINAPI VkKeyScanA(CHAR ch);
 PFAPI UINT WINAPI MapVirtualKeyA(UINT uCode, UINT uMapType);
+// The scan code (low word) and shift state (high word: 1 Shift) of the key that types an OEM
+// character on the layout without Ctrl or Alt; 0xFFFFFFFF when no such key exists.
+PFAPI DWORD WINAPI OemKeyScan(WORD wOemChar);
+// The character a virtual key types with the given key state: 1 with it in the low byte of
+// *lpChar, 0 for none.
+PFAPI int WINAPI ToAscii(UINT uVirtKey, UINT uScanCode, const BYTE* lpKeyState, LPWORD lpChar, UINT uFlags);
 
 // Mouse, capture and the cursor.
 PFAPI HWND WINAPI WindowFromPoint(POINT Point);

@@ -553,6 +553,11 @@ PFAPI WORD WINAPI GetClassWord(HWND hWnd, int nIndex);
 PFAPI HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle, int X,
                                   int Y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
                                   LPVOID lpParam);
+// The wide-character form: class and window names are converted to the ANSI code page and the
+// window is made by CreateWindowExA (its procedure sees ANSI strings).
+PFAPI HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle, int X,
+                                  int Y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
+                                  LPVOID lpParam);
 #define CreateWindowA(c, n, s, x, y, w, h, p, m, i, a) CreateWindowExA(0, c, n, s, x, y, w, h, p, m, i, a)
 #define CreateWindow CreateWindowA
 PFAPI BOOL WINAPI DestroyWindow(HWND hWnd);

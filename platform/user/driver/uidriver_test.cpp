@@ -71,14 +71,14 @@ TEST_F(Driver, ClicksMoveActivationAndFocusBetweenTwoWindowsAndAChild) {
   // gets the click.
   ui::Click(ui::ClientPoint(kid, 5, 5));
   ui::Pump();
-  EXPECT_EQ(t.Lines(noise), (std::vector<std::string>{"kid:MOUSEACTIVATE", "A:MOUSEACTIVATE", "B:NCACTIVATE",
-                                                      "B:ACTIVATE", "A:NCACTIVATE", "A:ACTIVATE", "B:KILLFOCUS",
+  EXPECT_EQ(t.Lines(noise), (std::vector<std::string>{"kid:MOUSEACTIVATE", "A:MOUSEACTIVATE", "B:NCACTIVATE", "B:NCPAINT",
+                                                      "B:ACTIVATE", "A:NCACTIVATE", "A:NCPAINT", "A:ACTIVATE", "B:KILLFOCUS",
                                                       "A:SETFOCUS", "kid:LBUTTONDOWN"}));
   SetFocus(kid);
   t.Clear();
   ui::Click(ui::ClientPoint(b, 5, 5));
   ui::Pump();
-  EXPECT_EQ(t.Lines(noise), (std::vector<std::string>{"B:MOUSEACTIVATE", "A:NCACTIVATE", "A:ACTIVATE", "B:NCACTIVATE",
+  EXPECT_EQ(t.Lines(noise), (std::vector<std::string>{"B:MOUSEACTIVATE", "A:NCACTIVATE", "A:NCPAINT", "A:ACTIVATE", "B:NCACTIVATE", "B:NCPAINT",
                                                       "B:ACTIVATE", "kid:KILLFOCUS", "B:SETFOCUS", "B:LBUTTONDOWN"}));
   auto tree = ui::WindowTree();
   ASSERT_GE(tree.size(), 3u);

@@ -35,7 +35,13 @@ LRESULT NonClientHitTest(HWND hwnd, POINT screen);
 // WM_NCPAINT: the frame, caption, buttons and menu bar (active: how to draw the caption; -1
 // for as the window was last drawn).
 void PaintNonClient(HWND hwnd, int active = -1);
-// The menu bar alone (DrawMenuBar, tracking).
+// The caption's look (active or not) for the next painting.
+void SetCaptionActive(HWND hwnd, bool active);
+// Asks a visible window to repaint its non-client area: sends it WM_NCPAINT (whole area), so
+// that its own procedure decides what is drawn.
+void RepaintNonClient(HWND hwnd);
+// The menu bar after a change of its items or highlighting (DrawMenuBar, tracking): through
+// RepaintNonClient.
 void PaintMenuBar(HWND hwnd);
 // Item rectangles of the window's menu bar, in window coordinates (owner-drawn items measured).
 std::vector<RECT> MenuBarItems(HWND hwnd);
