@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -346,10 +348,20 @@ class OutlineFixture : public ::testing::Test {
     ASSERT_TRUE(list->Create(WS_CHILD | WS_VISIBLE, rc, &parent, 91));
     list->SetRowHeight(0, 16);
   }
+  // The parent's picture against its golden file (LISTS_UPDATE_GOLDEN=1 writes the golden files).
   void Snapshot(const char* name) {
-    const char* dir = std::getenv("LISTS_SNAPSHOT_DIR");
-    std::string path = dir ? std::string(dir) + "/" + name : tmp.host(name);
-    EXPECT_TRUE(pf::uidriver::SnapshotWindow(parent.m_hWnd, path));
+    std::string path = tmp.host(name);
+    ASSERT_TRUE(pf::uidriver::SnapshotWindow(parent.m_hWnd, path));
+    std::string golden = std::string(LISTS_GOLDEN_DIR) + "/" + name;
+    auto slurp = [](const std::string& p) {
+      std::ifstream in(p, std::ios::binary);
+      return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    if (std::getenv("LISTS_UPDATE_GOLDEN")) {
+      std::ofstream(golden, std::ios::binary) << slurp(path);
+      return;
+    }
+    EXPECT_TRUE(slurp(path) == slurp(golden)) << name << " differs from its golden picture (see " << path << ")";
   }
   pftest::TempDir tmp;
   OutlineParent parent;
