@@ -63,6 +63,7 @@ std::atomic<bool> wd_starting{false};
 std::atomic<bool> wd_running{false};
 std::atomic<bool> wd_breakin{false};
 uint32_t wd_last_exception = 0;
+uint32_t wd_exit_code = 0;
 uint32_t wd_remembered_image = 0;
 char wd_debug_text[513] = {};
 DebugRegBlock wd_debug_regs{};
@@ -481,6 +482,7 @@ int ProcessDebugEvent(w32dbg::DEBUG_EVENT* ev) {
       RemoveThread(ev->dwProcessId, ev->dwThreadId);
       return kExitThread;
     case EXIT_PROCESS_DEBUG_EVENT:
+      wd_exit_code = ev->u.ExitProcess.dwExitCode;
       FreeProcesses();
       RequestContinue(DBG_CONTINUE);
       return kExitProcess;
@@ -801,6 +803,7 @@ uint32_t FindDllBase(const char* name, uint32_t* out) {
 }
 
 uint32_t LastExceptionCode() { return wd_last_exception; }
+uint32_t LastExitCode() { return wd_exit_code; }
 
 bool ExceptionName(uint32_t code, char* out, size_t size) {
   const DbgOptions::ExceptionEntry* table = nullptr;

@@ -523,6 +523,20 @@ std::vector<LineRow> ModuleLines(uint16_t module) {
   return rows;
 }
 
+std::vector<std::string> SourceFileNames(uint16_t module) {
+  std::vector<std::string> names;
+  if (!sr_current || module < 1 || module > sr_current->moduleCount) return names;
+  const Span& sp = sr_current->moduleDir[module].srcModule;
+  if (!sp.pos) return names;
+  uint16_t cFile = SrWordAt(sp.pos);
+  for (uint16_t fi = 0; fi < cFile; ++fi) {
+    uint32_t fb = sp.pos + SrLongAt(sp.pos + 4 + 4u * fi);
+    uint16_t cSeg = SrWordAt(fb);
+    names.push_back(SrNameAt(fb + 4 + 12u * cSeg));
+  }
+  return names;
+}
+
 bool FindLineByAddr(uint16_t module, uint16_t segment, uint32_t offset, uint16_t* line, std::string* file) {
   ModuleDesc d;
   if (!ModuleInfo(module, &d)) return false;

@@ -81,6 +81,7 @@ struct CcSession {
     if (code != -6 && code != -1) line += " eip " + CcHex(rec.regs.eip) + " thread " + CcHex(rec.regs.threadKey, 0);
     CcLine(line);
     if (code == -7) CcLine("exception " + CcHex(Win32Dbg::LastExceptionCode()));
+    if (code == -6) CcLine("exit code " + std::to_string(Win32Dbg::LastExitCode()));
     if (code == -8 && rec.regs.name) CcLine("dll " + std::string(rec.regs.name) + " at " + CcHex(rec.regs.imageAddress));
     if (code == -101) {
       LogView::AddDebugText();

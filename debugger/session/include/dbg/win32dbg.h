@@ -143,6 +143,8 @@ DllSnapshot* SnapshotDlls();
 void FreeSnapshot(DllSnapshot* snapshot);
 uint32_t FindDllBase(const char* name, uint32_t* out);
 uint32_t LastExceptionCode();
+// The exit code of the program's last exit-process event.
+uint32_t LastExitCode();
 bool ExceptionName(uint32_t code, char* out, size_t size);
 const char* DebugText();
 uint32_t RememberedImage();

@@ -109,6 +109,8 @@ struct LineRow {
   uint16_t line;
 };
 std::vector<LineRow> ModuleLines(uint16_t module);
+// The source files of a module (its line table's files, the main file first).
+std::vector<std::string> SourceFileNames(uint16_t module);
 // The line at or before an address inside the module's code; false outside it.
 bool FindLineByAddr(uint16_t module, uint16_t segment, uint32_t offset, uint16_t* line, std::string* file);
 // The first address of a line of a file of the module.

@@ -1,0 +1,85 @@
+// The table of symbolic modules: one record per compilation unit of the program and of every DLL
+// whose symbols were read, with its code segments, its procedures sorted by start address, its
+// source files, its language and its flags; the address and name lookups; and the debug INI file
+// (QDBC.INI) with its EXTPUB switch and NOSTEP and IGNORE module patterns.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dbg/addr.h"
+
+namespace ModTable {
+
+constexpr uint16_t kNone = 1024;
+constexpr uint16_t kNoProc = 2072;
+
+struct SegmentRec {
+  uint16_t segment = 0;
+  dbg::TargetAddrRec readStart, start;
+  uint32_t size = 0;  // the full 32-bit size (the address lookup uses it)
+};
+struct ProcEntryRec {
+  dbg::TargetAddrRec start, readStart;
+  uint8_t kind = 0;
+  uint32_t symbol = 0;  // position of the procedure's record in its symbol file
+  uint8_t execState = 0;
+  uintptr_t execRef = 0;  // position of the first execution-model record, or the list
+  std::string name;
+};
+struct SourceFileRec {
+  std::string name;
+  uint8_t state = 0;
+};
+struct SymModuleRec {
+  uint16_t prev = kNone, next = kNone;
+  std::vector<ProcEntryRec> procs;
+  uint32_t symbolFile = 0;
+  uint16_t fileModuleNo = 0;
+  uint8_t language = 0;
+  std::string name;
+  uint16_t overlay = 0;
+  std::vector<SegmentRec> segments;
+  std::vector<SourceFileRec> sources;
+  uint16_t lastLine = 0;
+  uint8_t flags = 3;  // bit 0 absent, bit 1 steppable
+  uint8_t addrKind = dbg::AddrFlat;
+};
+
+void Init();
+void Reset();
+uint16_t LastModule();
+const SymModuleRec* Get(uint16_t module);
+// The language of a source name by its extension: C 0, MOD 1, ASM 2, PAS 3, FOR 4, BAS 5, CPP 6, CXX 7.
+uint8_t LanguageOfName(const std::string& name);
+
+// Reads modules 1..moduleCount of the current symbol file (id symbolFile); answers the number added
+// (0 when the table became full). The report procedure gets "Reading symbolic information: NAME...".
+uint16_t LoadSymbols(uint32_t symbolFile, uint16_t moduleCount, const std::function<void(const std::string&)>& report);
+// Opens a symbol file and reads it; status 0, 1 or 4 as the symbol reader gives it.
+uint16_t LoadSymbolFile(const std::string& name, uint32_t key, uint8_t* status);
+// Moves the modules of a symbol file to the address the file was loaded at.
+void RelocateModule(uint32_t symbolFile, uint32_t loadBase, bool* failed);
+void RemoveSymbolFile(uint32_t symbolFile, bool* failed);
+void MarkFileAbsent(uint32_t symbolFile, bool absent);
+
+void FindByAddr(dbg::TargetAddrRec a, uint32_t* index);
+void FindProc(dbg::TargetAddrRec a, uint32_t* index, uint16_t* proc);
+void FindProcInModule(dbg::TargetAddrRec a, uint16_t module, uint16_t* proc);
+void FindByName(const std::string& name, uint16_t* module);
+bool IsSteppable(uint16_t module);
+uint64_t GetTotalSize(uint16_t module);
+const std::string& GetProcName(uint16_t module, uint16_t proc);
+
+}  // namespace ModTable
+
+namespace DbgIni {
+// Reads QDBC.INI from the first of the directories (separated by ';') that holds it.
+void Load(const std::string& dirs);
+void LoadText(const std::string& text);
+bool IsIgnored(int len, const char* name);
+bool IsNoStep(int len, const char* name);
+bool ExtPub();
+}  // namespace DbgIni
