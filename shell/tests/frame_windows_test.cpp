@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "childwin.h"
+#include "toolboxwin.h"
 #include "pfi/uidriver.h"
+#include "pfi/uidriver_menu.h"
 #include "workarea.h"
 
 namespace {
@@ -22,7 +24,8 @@ class FrameWindows : public ::testing::Test {
   void SetUp() override {
     Register("Peerline Test Main");
     Register("Peerline Test View Windows");
-    Register("Peerline Debugger Tool Bar Class");
+    // The toolbox class is the real one: the toolbox tests below make toolboxes of it.
+    ToolboxWin::Init(GetModuleHandleA(nullptr), nullptr);
     main = CreateWindowExA(0, "Peerline Test Main", "Main", WS_POPUP | WS_VISIBLE, 0, 0, 1024, 60, nullptr, nullptr,
                            nullptr, nullptr);
     ChildWin::Init(main, nullptr);
@@ -265,6 +268,185 @@ TEST(AutoHelpPlacement, AboveTheButtonNearTheBottomAndInsideTheRightEdge) {
   r = AutoHelp::PlaceTip(POINT{1000, 300}, size, RECT{990, 290, 1014, 312}, work, 32);
   EXPECT_EQ(r.right, 1024 - 6);
   EXPECT_EQ(r.top, 300 - 3 + 21);
+}
+
+}  // namespace
+
+// ---- Toolbox windows ----
+#include "debugtoolbox.h"
+#include "pftest.h"
+#include "toolboxwin.h"
+
+namespace {
+
+// A drag that lets the program take the capture after the press (each step is handled before the
+// next one is made).
+void TwDrag(POINT from, POINT to, int steps) {
+  pf::uidriver::MouseMove(from);
+  pf::uidriver::MouseDown(from);
+  pf::uidriver::Pump();
+  for (int i = 1; i <= steps; ++i) {
+    pf::uidriver::MouseMove(POINT{from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps});
+    pf::uidriver::Pump();
+  }
+  pf::uidriver::MouseUp(to);
+  pf::uidriver::Pump();
+}
+
+ToolboxWin::ToolboxDef TwDebugDef() {
+  ToolboxWin::ToolboxDef def;
+  def.title = "Debug";
+  def.help = 23001;
+  for (const auto& b : DebugToolbox::DebugButtons()) {
+    ToolboxWin::ToolboxButtonDef d{};
+    std::snprintf(d.name, sizeof d.name, "%s", b.name);
+    d.tip = b.tip;
+    d.groupBreak = b.groupBreak;
+    d.code = b.code;
+    d.menuCommand = b.menuCommand;
+    d.help = b.help;
+    d.shownByDefault = true;
+    def.buttons.push_back(d);
+  }
+  return def;
+}
+
+class ToolboxWindows : public FrameWindows {
+ protected:
+  void SetUp() override {
+    FrameWindows::SetUp();
+    ToolboxWin::Init(GetModuleHandleA(nullptr), main);
+    ChildWin::Init(main, ToolboxWin::GetFreeClientRect);
+    def = TwDebugDef();
+    DebugToolbox::SetDefaults(placement, true);
+    placement.invisible = 0;
+    box = ToolboxWin::Create(&placement, &def);
+    ASSERT_NE(box, nullptr);
+    pf::uidriver::Pump();
+  }
+  void TearDown() override {
+    ToolboxWin::Shutdown();
+    FrameWindows::TearDown();
+  }
+  RECT Rect() {
+    RECT r;
+    GetWindowRect(box->toolBarHandle, &r);
+    return r;
+  }
+  // A point inside the toolbox between its buttons: the caption band of a floating one.
+  POINT Grip() {
+    RECT r = Rect();
+    return POINT{r.left + 8, r.top + 6};
+  }
+  ToolboxWin::ToolboxDef def;
+  atrium::Toolbox::ToolboxPlacement placement{};
+  ToolboxWin::Toolbox* box = nullptr;
+};
+
+TEST_F(ToolboxWindows, MovedOntoTheTopDockAndFloatedAgain) {
+  RECT floating = Rect();
+  EXPECT_EQ(floating.left, 25);
+  EXPECT_EQ(floating.top, 112);
+  EXPECT_TRUE(ToolboxWin::IsFloating(box->toolBarHandle));
+  EXPECT_NE(GetWindowLongA(box->toolBarHandle, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+  // Drag the caption up to the main window's bottom edge: the one-row dock preview, then docked.
+  POINT from = Grip();
+  TwDrag(from, POINT{300, 62}, 6);
+  pf::uidriver::Pump();
+  EXPECT_TRUE(ToolboxWin::IsDocked(box->toolBarHandle));
+  RECT docked = Rect();
+  EXPECT_EQ(docked.top, 60);
+  EXPECT_EQ(placement.dock, atrium::Toolbox::DockTop);
+  EXPECT_EQ(placement.floatingLeft, floating.left);
+  RECT free;
+  ToolboxWin::GetFreeClientRect(&free);
+  EXPECT_EQ(free.top, docked.bottom);
+  // A docked toolbox is never activated by a click.
+  SetActiveWindow(main);
+  pf::uidriver::Click(POINT{docked.left + 3, docked.top + 3});
+  pf::uidriver::Pump();
+  EXPECT_EQ(GetActiveWindow(), main);
+  // Dragged away from the dock it floats with its floating size around the mouse.
+  TwDrag(POINT{docked.left + 3, docked.top + 3}, POINT{500, 400}, 6);
+  pf::uidriver::Pump();
+  EXPECT_TRUE(ToolboxWin::IsFloating(box->toolBarHandle));
+  RECT again = Rect();
+  EXPECT_EQ(again.right - again.left, floating.right - floating.left);
+  EXPECT_EQ(again.bottom - again.top, floating.bottom - floating.top);
+  EXPECT_EQ(ToolboxWin::Docks().dock(atrium::Toolbox::DockTop).count, 0);
+  // A double click docks it in the top dock, a second one floats it back.
+  ToolboxWin::ToggleDock(box);
+  EXPECT_TRUE(ToolboxWin::IsDocked(box->toolBarHandle));
+  ToolboxWin::ToggleDock(box);
+  EXPECT_TRUE(ToolboxWin::IsFloating(box->toolBarHandle));
+}
+
+TEST_F(ToolboxWindows, RightDragHidesAButtonAndResetPaletteRestoresIt) {
+  RECT before = Rect();
+  RECT br;
+  GetWindowRect(box->buttons[7], &br);
+  POINT start{(br.left + br.right) / 2, (br.top + br.bottom) / 2};
+  pf::uidriver::MouseDown(start, pf::uidriver::kRight);
+  pf::uidriver::Pump();
+  pf::uidriver::MouseMove(POINT{600, 500});
+  pf::uidriver::Pump();
+  pf::uidriver::MouseUp(POINT{600, 500}, pf::uidriver::kRight);
+  pf::uidriver::Pump();
+  EXPECT_EQ(placement.buttonVisible[7], 0);
+  EXPECT_FALSE(IsWindowVisible(box->buttons[7]));
+  RECT after = Rect();
+  EXPECT_LT(after.right - after.left, before.right - before.left);
+  ToolboxWin::OnMenuCommand(box, 105);
+  EXPECT_EQ(placement.buttonVisible[7], 1);
+  EXPECT_TRUE(IsWindowVisible(box->buttons[7]));
+  // Re-fitted for its width: the button comes back in the rows the width allows.
+  RECT restored = Rect();
+  EXPECT_LE(restored.right - restored.left, after.right - after.left);
+  EXPECT_GT(restored.bottom - restored.top, after.bottom - after.top);
+  // A right-drag that ends inside the toolbox changes nothing.
+  pf::uidriver::MouseDown(start, pf::uidriver::kRight);
+  pf::uidriver::Pump();
+  pf::uidriver::MouseUp(start, pf::uidriver::kRight);
+  pf::uidriver::Pump();
+  EXPECT_EQ(placement.buttonVisible[7], 1);
+}
+
+TEST_F(ToolboxWindows, SizesEdgesAndSnapshots) {
+  RECT r{100, 100, 300, 160};
+  RECT f = ToolboxWin::FollowEdge(r, false, false, true, false, POINT{110, 130});
+  EXPECT_EQ(f.right, 119);  // stops 19 pixels from the opposite edge
+  f = ToolboxWin::FollowEdge(r, false, false, true, false, POINT{250, 130});
+  EXPECT_EQ(f.right, 254);
+  f = ToolboxWin::FollowEdge(r, true, false, false, false, POINT{295, 130});
+  EXPECT_EQ(f.left, 281);
+  f = ToolboxWin::FollowEdge(r, false, true, false, false, POINT{150, 120});
+  EXPECT_EQ(f.top, 118);
+  // An edge drag of the right edge through the window system: the toolbox re-fits to its width.
+  RECT before = Rect();
+  const int fx = GetSystemMetrics(SM_CXFRAME);
+  POINT edge{before.right - fx + 1, (before.top + before.bottom) / 2 + 4};
+  TwDrag(edge, POINT{before.left + 60, edge.y}, 4);
+  pf::uidriver::Pump();
+  RECT narrow = Rect();
+  EXPECT_LT(narrow.right - narrow.left, before.right - before.left);
+  EXPECT_GT(narrow.bottom - narrow.top, before.bottom - before.top);  // more rows
+  // Small to Large rescales the stored size.
+  const int w = placement.width, h = placement.height;
+  ToolboxWin::OnMenuCommand(box, 103);
+  EXPECT_EQ(placement.buttonSize, 2);
+  EXPECT_EQ(placement.buttonWidth, 34);
+  EXPECT_GE(placement.width, w * 34 / 24 - 34);
+  EXPECT_GT(placement.height, h);
+  ToolboxWin::OnMenuCommand(box, 102);
+
+  // Snapshots go to a temporary folder, or to ATRIUM_SNAPSHOT_DIR (a host path) to be looked at.
+  pftest::TempDir dir;
+  const char* keep = getenv("ATRIUM_SNAPSHOT_DIR");
+  const std::string shots = keep ? std::string(keep) : dir.host();
+  ASSERT_TRUE(pf::uidriver::SnapshotScreen(shots + "/toolbox-floating.png"));
+  ToolboxWin::ToggleDock(box);
+  pf::uidriver::Pump();
+  ASSERT_TRUE(pf::uidriver::SnapshotScreen(shots + "/toolbox-docked-top.png"));
 }
 
 }  // namespace

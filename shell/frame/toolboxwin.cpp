@@ -1,0 +1,619 @@
+// Toolbox windows (see toolboxwin.h).
+#include "toolboxwin.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "autohelp.h"
+#include "workarea.h"
+
+namespace atrium::ToolboxWin {
+namespace {
+
+namespace tl = ::atrium::Toolbox;
+
+HINSTANCE g_twInstance = nullptr;
+HWND g_twMain = nullptr;
+bool g_twRegistered = false;
+tl::DockSet g_twDocks;
+std::vector<std::unique_ptr<Toolbox>> g_twBoxes;
+int g_twNextId = 1;
+WNDPROC g_twButtonProc = nullptr;
+
+Toolbox* TwById(int id) {
+  for (auto& b : g_twBoxes)
+    if (b->id == id) return b.get();
+  return nullptr;
+}
+
+bool TwFloating(const Toolbox* box) { return box->placement->dock == tl::DockNone; }
+
+tl::LayoutInput TwLayoutInput(const Toolbox* box, bool sizingLeft = false, bool sizingTop = false) {
+  tl::LayoutInput in;
+  const tl::ToolboxPlacement& p = *box->placement;
+  in.caption = p.captionHeight;
+  in.margin = p.sideMargin;
+  in.buttonHeight = p.buttonHeight;
+  in.buttonWidth = p.buttonWidth;
+  in.labelHeight = box->def->text ? p.labelHeight : 0;
+  in.sizingLeft = sizingLeft;
+  in.sizingTop = sizingTop;
+  for (size_t i = 0; i < box->def->buttons.size(); ++i)
+    in.buttons.push_back({p.buttonVisible[i] != 0, box->def->buttons[i].groupBreak});
+  return in;
+}
+
+void TwSetFloatingFrame(Toolbox* box, bool floating) {
+  tl::ToolboxPlacement& p = *box->placement;
+  if (floating) {
+    p.captionHeight = static_cast<int16_t>(GetSystemMetrics(SM_CYFRAME) + 13);
+    p.sideMargin = static_cast<int16_t>(GetSystemMetrics(SM_CXFRAME) + 2);
+  } else {
+    p.captionHeight = 1;
+    p.sideMargin = 1;
+  }
+}
+
+void TwPlaceButtons(Toolbox* box) {
+  RECT wr;
+  GetWindowRect(box->toolBarHandle, &wr);
+  tl::LayoutResult r = tl::LayoutButtons(TwLayoutInput(box), wr);
+  for (size_t i = 0; i < box->buttons.size(); ++i) {
+    bool visible = box->placement->buttonVisible[i] != 0;
+    POINT pos = r.positions[i];
+    SetWindowPos(box->buttons[i], nullptr, pos.x - wr.left, pos.y - wr.top, box->placement->buttonWidth,
+                 box->placement->buttonHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(box->buttons[i], visible ? SW_SHOWNA : SW_HIDE);
+  }
+}
+
+// Moves the window to a rectangle and keeps the placement (a docked toolbox keeps its slot).
+void TwCommit(Toolbox* box, const RECT& r) {
+  tl::ToolboxPlacement& p = *box->placement;
+  p.left = static_cast<int16_t>(r.left);
+  p.top = static_cast<int16_t>(r.top);
+  p.width = static_cast<int16_t>(r.right - r.left);
+  p.height = static_cast<int16_t>(r.bottom - r.top);
+  SetWindowPos(box->toolBarHandle, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  TwPlaceButtons(box);
+  InvalidateRect(box->toolBarHandle, nullptr, TRUE);
+}
+
+void TwCommitDocked() {
+  for (int id : g_twDocks.TakeMoved()) {
+    Toolbox* b = TwById(id);
+    RECT slot;
+    if (b && g_twDocks.SlotOf(id, &slot)) TwCommit(b, slot);
+  }
+}
+
+// The docked shape of a toolbox for a dock: one row along a horizontal dock, one column along a
+// vertical one.
+RECT TwDockedShape(Toolbox* box, int side, POINT mouse) {
+  tl::ToolboxPlacement saved = *box->placement;
+  TwSetFloatingFrame(box, false);
+  tl::ButtonSize bs{box->placement->buttonHeight, box->placement->buttonWidth, box->placement->labelHeight};
+  const int depth = tl::DockSet::DockedDepth(side, bs, box->def->text);
+  tl::LayoutInput in = TwLayoutInput(box);
+  RECT r;
+  if (side == tl::DockTop || side == tl::DockBottom) {
+    tl::LayoutResult lr = tl::LayoutButtons(in, RECT{0, 0, 16383, 1});
+    r = RECT{0, 0, lr.rect.right, depth};
+  } else {
+    tl::LayoutResult lr = tl::LayoutButtons(in, RECT{0, 0, in.buttonWidth + 2 * (in.margin + 6), 1});
+    r = RECT{0, 0, depth, lr.rect.bottom};
+  }
+  *box->placement = saved;
+  // The mouse lies at least 6 pixels inside.
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  int left = std::clamp(static_cast<int>(mouse.x) - w / 2, static_cast<int>(mouse.x) - w + 6,
+                        static_cast<int>(mouse.x) - 6);
+  int top = std::clamp(static_cast<int>(mouse.y) - h / 2, static_cast<int>(mouse.y) - h + 6,
+                       static_cast<int>(mouse.y) - 6);
+  return RECT{left, top, left + w, top + h};
+}
+
+void TwFloatAt(Toolbox* box, RECT r) {
+  g_twDocks.Detach(box->id);
+  TwCommitDocked();
+  box->placement->dock = tl::DockNone;
+  box->dockTrackLast = tl::DockNone;
+  TwSetFloatingFrame(box, true);
+  r = Fit(box, r, true);
+  TwCommit(box, r);
+  SetWindowPos(box->toolBarHandle, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void TwAttach(Toolbox* box, int side, RECT r) {
+  tl::ToolboxPlacement& p = *box->placement;
+  if (TwFloating(box)) {
+    p.floatingLeft = p.left;
+    p.floatingTop = p.top;
+    p.floatingWidth = p.width;
+    p.floatingHeight = p.height;
+    SetWindowPos(box->toolBarHandle, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
+  TwSetFloatingFrame(box, false);
+  if (!g_twDocks.Attach(side, box->id, r)) {
+    // The dock is full: the toolbox stays where it was.
+    TwSetFloatingFrame(box, TwFloating(box));
+    return;
+  }
+  p.dock = side;
+  box->dockTrackLast = side;
+  TwCommitDocked();
+  RECT slot;
+  if (g_twDocks.SlotOf(box->id, &slot)) TwCommit(box, slot);
+}
+
+void TwEndMove(Toolbox* box) {
+  box->moving = false;
+  if (GetCapture() == box->toolBarHandle) ReleaseCapture();
+  // A press and release without a move leaves the toolbox where it is.
+  if (!box->moved) return;
+  box->moved = false;
+  if (box->dockPreview && box->dockTrackLast != tl::DockNone) {
+    TwAttach(box, box->dockTrackLast, box->tracking);
+  } else if (TwFloating(box)) {
+    TwCommit(box, box->tracking);
+  } else {
+    TwFloatAt(box, box->tracking);
+  }
+  box->dockPreview = false;
+}
+
+void TwTrackMove(Toolbox* box, POINT mouse) {
+  box->moved = true;
+  const int w = box->dragRect.right - box->dragRect.left, h = box->dragRect.bottom - box->dragRect.top;
+  RECT r{mouse.x + box->offset.x, mouse.y + box->offset.y, mouse.x + box->offset.x + w, mouse.y + box->offset.y + h};
+  if (box->placement->dockable) {
+    int side = g_twDocks.FindDockAt(r, box->dockTrackLast);
+    if (side != tl::DockNone) {
+      RECT shaped = TwDockedShape(box, side, mouse);
+      RECT tmp;
+      if (IntersectRect(&tmp, &shaped, &g_twDocks.dock(side).extent)) {
+        box->dockPreview = true;
+        box->dockTrackLast = side;
+        box->tracking = shaped;
+        return;
+      }
+    }
+  }
+  box->dockTrackLast = tl::DockNone;
+  if (box->dockPreview || !TwFloating(box)) {
+    // Away from the docks the toolbox has its floating size again, around the mouse.
+    const tl::ToolboxPlacement& p = *box->placement;
+    int fw = p.floatingWidth > 0 ? p.floatingWidth : w, fh = p.floatingHeight > 0 ? p.floatingHeight : h;
+    r = RECT{mouse.x - fw / 2, mouse.y - fh / 2, mouse.x - fw / 2 + fw, mouse.y - fh / 2 + fh};
+  }
+  box->dockPreview = false;
+  box->tracking = r;
+}
+
+void TwHitEdges(Toolbox* box, POINT client) {
+  box->edgeTop = box->edgeBottom = box->edgeLeft = box->edgeRight = false;
+  if (!TwFloating(box)) return;
+  RECT cr;
+  GetClientRect(box->toolBarHandle, &cr);
+  const int fy = GetSystemMetrics(SM_CYFRAME), fx = GetSystemMetrics(SM_CXFRAME);
+  if (client.y < fy)
+    box->edgeTop = true;
+  else if (client.y >= cr.bottom - fy)
+    box->edgeBottom = true;
+  else if (client.x < fx)
+    box->edgeLeft = true;
+  else if (client.x >= cr.right - fx)
+    box->edgeRight = true;
+}
+
+void TwMenu(Toolbox* box, POINT screen) {
+  HMENU menu = LoadMenuA(g_twInstance, "toolbox");
+  HMENU popup = menu ? GetSubMenu(menu, 0) : nullptr;
+  if (!popup) {
+    if (menu) DestroyMenu(menu);
+    return;
+  }
+  CheckMenuItem(popup, 106, MF_BYCOMMAND | (box->placement->dockable ? MF_CHECKED : MF_UNCHECKED));
+  CheckMenuItem(popup, 101 + box->placement->buttonSize, MF_BYCOMMAND | MF_CHECKED);
+  if (box->def->text) EnableMenuItem(popup, 105, MF_BYCOMMAND | MF_GRAYED);
+  TrackPopupMenu(popup, TPM_CENTERALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, 0, box->toolBarHandle, nullptr);
+  DestroyMenu(menu);
+}
+
+LRESULT CALLBACK TwButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  AutoHelp::FilterMessage(msg);
+  HWND boxWindow = GetParent(hwnd);
+  Toolbox* box = FromWindow(boxWindow);
+  switch (msg) {
+    case WM_MOUSEACTIVATE:
+      if (box && !TwFloating(box)) return MA_NOACTIVATE;
+      break;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_MOUSEMOVE:
+      if (box && !box->rightDrag && !(wp & (MK_LBUTTON | MK_RBUTTON))) {
+        POINT pt{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+        RECT cr;
+        GetClientRect(hwnd, &cr);
+        if (!PtInRect(&cr, pt))
+          AutoHelp::Cancel();
+        else if (!AutoHelp::TipButton() && !AutoHelp::TipWindow())
+          AutoHelp::Arm(hwnd);
+      }
+      break;
+    case WM_LBUTTONDOWN:
+      AutoHelp::Cancel();
+      AutoHelp::SetButtonPressed(true);
+      break;
+    case WM_LBUTTONUP:
+      AutoHelp::SetButtonPressed(false);
+      break;
+    case WM_RBUTTONDOWN:
+      AutoHelp::Cancel();
+      if (box && !box->def->text) {
+        box->rightDrag = true;
+        box->rightDragButton = GetDlgCtrlID(hwnd);
+        SetCapture(hwnd);
+      }
+      return 0;
+    case WM_RBUTTONUP:
+      if (box && box->rightDrag) {
+        box->rightDrag = false;
+        if (GetCapture() == hwnd) ReleaseCapture();
+        POINT pt{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+        ClientToScreen(hwnd, &pt);
+        HWND under = WindowFromPoint(pt);
+        bool inside = under == hwnd || under == boxWindow || (under && GetParent(under) == boxWindow);
+        if (!inside) {
+          // Dragged out of the toolbox: the button is taken out of view.
+          int index = box->rightDragButton - 1;
+          if (index >= 0 && index < static_cast<int>(box->buttons.size())) {
+            box->placement->buttonVisible[index] = 0;
+            RECT wr;
+            GetWindowRect(boxWindow, &wr);
+            TwCommit(box, Fit(box, wr, TwFloating(box)));
+          }
+        }
+      }
+      return 0;
+    default:
+      break;
+  }
+  return CallWindowProcA(g_twButtonProc, hwnd, msg, wp, lp);
+}
+
+LRESULT CALLBACK TwWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  Toolbox* box = FromWindow(hwnd);
+  switch (msg) {
+    case WM_CREATE: {
+      auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
+      box = static_cast<Toolbox*>(cs->lpCreateParams);
+      if (!box) return 0;  // a window of the class without a toolbox object stays empty
+      SetWindowLongPtrA(hwnd, 0, reinterpret_cast<LONG_PTR>(box));
+      box->toolBarHandle = hwnd;
+      for (size_t i = 0; i < box->def->buttons.size(); ++i) {
+        const ToolboxButtonDef& b = box->def->buttons[i];
+        HWND w = CreateWindowExA(0, kButtonClassName, b.name, WS_CHILD | BS_OWNERDRAW, 0, 0,
+                                 box->placement->buttonWidth, box->placement->buttonHeight, hwnd,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(i + 1)), g_twInstance, nullptr);
+        box->buttons.push_back(w);
+      }
+      return 0;
+    }
+    case WM_SETTINGCHANGE:
+      Frame::ForgetWorkArea();
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)));
+      RECT cr;
+      GetClientRect(hwnd, &cr);
+      if (box && TwFloating(box)) {
+        // The caption band with the title, a white line inside the top and left, black outside.
+        RECT band{cr.left + 3, cr.top + 3, cr.right - 3, cr.top + 3 + box->placement->captionHeight - 6};
+        FillRect(dc, &band, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, RGB(255, 255, 255));
+        TextOutA(dc, band.left + 2, band.top, box->def->title.c_str(), static_cast<int>(box->def->title.size()));
+        FrameRect(dc, &cr, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+      } else {
+        DrawEdge(dc, &cr, EDGE_ETCHED, BF_RECT);
+      }
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_DRAWITEM: {
+      auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(lp);
+      RECT r = di->rcItem;
+      const bool down = (di->itemState & ODS_SELECTED) != 0;
+      FillRect(di->hDC, &r, static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)));
+      DrawEdge(di->hDC, &r, down ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+      if (box && di->CtlID >= 1 && di->CtlID <= box->def->buttons.size()) {
+        const char* name = box->def->buttons[di->CtlID - 1].name;
+        SetBkMode(di->hDC, TRANSPARENT);
+        SetTextColor(di->hDC, RGB(0, 0, 0));
+        // Without bitmaps the button shows the first letters of its name.
+        TextOutA(di->hDC, r.left + 3 + (down ? 1 : 0), r.top + 3 + (down ? 1 : 0), name,
+                 static_cast<int>(std::min<size_t>(3, std::strlen(name))));
+      }
+      return TRUE;
+    }
+    case WM_SIZE:
+      if (box) TwPlaceButtons(box);
+      return 0;
+    case WM_MOUSEACTIVATE:
+      return box && !TwFloating(box) ? MA_NOACTIVATE : MA_ACTIVATE;
+    case WM_ACTIVATE:
+      DefWindowProcA(hwnd, msg, wp, lp);
+      return 0;
+    case WM_SHOWWINDOW:
+      if (box) box->placement->invisible = wp ? 0 : 1;
+      break;
+    case WM_COMMAND:
+      if (!box) return 0;
+      if (lp == 0) {
+        OnMenuCommand(box, LOWORD(wp));
+      } else if (HIWORD(wp) == 0 && box->def->onCommand) {
+        box->def->onCommand(LOWORD(wp), hwnd, 0);
+      }
+      return 0;
+    case WM_LBUTTONDBLCLK:
+      if (box) ToggleDock(box);
+      return 0;
+    case WM_CLOSE:
+      ShowWindow(hwnd, SW_HIDE);
+      return 0;
+    case WM_RBUTTONDOWN:
+      if (box && !box->moving && !box->sizing) {
+        POINT pt{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+        ClientToScreen(hwnd, &pt);
+        TwMenu(box, pt);
+      }
+      return 0;
+    case WM_LBUTTONDOWN: {
+      if (!box) return 0;
+      POINT client{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+      POINT screen = client;
+      ClientToScreen(hwnd, &screen);
+      TwHitEdges(box, client);
+      GetWindowRect(hwnd, &box->tracking);
+      SetCapture(hwnd);
+      if (box->edgeTop || box->edgeBottom || box->edgeLeft || box->edgeRight) {
+        box->sizing = true;
+        return 0;
+      }
+      box->moving = true;
+      box->moved = false;
+      box->dragRect = box->tracking;
+      box->offset = POINT{box->dragRect.left - screen.x, box->dragRect.top - screen.y};
+      return 0;
+    }
+    case WM_MOUSEMOVE: {
+      if (!box) return 0;
+      POINT client{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+      POINT screen = client;
+      ClientToScreen(hwnd, &screen);
+      if (box->sizing) {
+        box->tracking = FollowEdge(box->tracking, box->edgeLeft, box->edgeTop, box->edgeRight, box->edgeBottom, screen);
+      } else if (box->moving) {
+        TwTrackMove(box, screen);
+      } else {
+        TwHitEdges(box, client);
+      }
+      return 0;
+    }
+    case WM_LBUTTONUP:
+      if (!box) return 0;
+      if (box->sizing) {
+        box->sizing = false;
+        if (GetCapture() == hwnd) ReleaseCapture();
+        TwCommit(box, Fit(box, box->tracking, box->edgeLeft || box->edgeRight));
+        box->edgeTop = box->edgeBottom = box->edgeLeft = box->edgeRight = false;
+      } else if (box->moving) {
+        TwEndMove(box);
+      } else if (GetCapture() == hwnd) {
+        ReleaseCapture();
+      }
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+}  // namespace
+
+void Init(HINSTANCE instance, HWND mainWindow) {
+  g_twInstance = instance;
+  g_twMain = mainWindow;
+  RECT mr{}, wa;
+  if (mainWindow) GetWindowRect(mainWindow, &mr);
+  Frame::GetCachedWorkArea(&wa);
+  g_twDocks.Init(mr, wa);
+  if (!g_twRegistered) {
+    WNDCLASSA wc{};
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = TwWndProc;
+    wc.cbWndExtra = sizeof(void*);
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.lpszClassName = kClassName;
+    RegisterClassA(&wc);
+    WNDCLASSA bc{};
+    GetClassInfoA(nullptr, "BUTTON", &bc);
+    g_twButtonProc = bc.lpfnWndProc;
+    bc.style |= CS_DBLCLKS;
+    bc.lpfnWndProc = TwButtonProc;
+    bc.hInstance = instance;
+    bc.lpszClassName = kButtonClassName;
+    RegisterClassA(&bc);
+    AutoHelp::RegisterClass(instance);
+    g_twRegistered = true;
+  }
+}
+
+void Shutdown() {
+  while (!g_twBoxes.empty()) Destroy(g_twBoxes.back().get());
+}
+
+Toolbox* Create(tl::ToolboxPlacement* placement, const ToolboxDef* def) {
+  if (!placement || !def) return nullptr;
+  auto owned = std::make_unique<Toolbox>();
+  Toolbox* box = owned.get();
+  box->placement = placement;
+  box->def = def;
+  box->id = g_twNextId++;
+  box->dockTrackLast = placement->dock;
+  g_twBoxes.push_back(std::move(owned));
+  const bool floating = placement->dock == tl::DockNone;
+  TwSetFloatingFrame(box, floating);
+  RECT r{placement->left, placement->top, placement->left + placement->width, placement->top + placement->height};
+  if (placement->width == 0) {
+    r.right = r.left + 1;
+    r = Fit(box, r, false);
+    placement->floatingLeft = static_cast<int16_t>(r.left);
+    placement->floatingTop = static_cast<int16_t>(r.top);
+    placement->floatingWidth = static_cast<int16_t>(r.right - r.left);
+    placement->floatingHeight = static_cast<int16_t>(r.bottom - r.top);
+  }
+  HWND hwnd = CreateWindowExA(floating ? WS_EX_TOPMOST : 0, kClassName, def->title.c_str(), WS_POPUP | WS_CLIPSIBLINGS,
+                              r.left, r.top, r.right - r.left, r.bottom - r.top, g_twMain, nullptr, g_twInstance, box);
+  if (!hwnd) {
+    g_twBoxes.pop_back();
+    return nullptr;
+  }
+  if (floating) {
+    TwCommit(box, r);
+  } else {
+    int side = placement->dock;
+    placement->dock = tl::DockNone;
+    TwAttach(box, side, r);
+  }
+  if (!placement->invisible) ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+  return box;
+}
+
+void Destroy(Toolbox* box) {
+  if (!box) return;
+  g_twDocks.Detach(box->id);
+  TwCommitDocked();
+  if (IsWindow(box->toolBarHandle)) DestroyWindow(box->toolBarHandle);
+  for (size_t i = 0; i < g_twBoxes.size(); ++i)
+    if (g_twBoxes[i].get() == box) {
+      g_twBoxes.erase(g_twBoxes.begin() + static_cast<long>(i));
+      break;
+    }
+}
+
+Toolbox* FromWindow(HWND window) {
+  if (!window) return nullptr;
+  for (auto& b : g_twBoxes)
+    if (b->toolBarHandle == window) return b.get();
+  return nullptr;
+}
+
+const tl::DockSet& Docks() { return g_twDocks; }
+
+void GetFreeClientRect(RECT* out) { *out = g_twDocks.FreeClientRect(); }
+
+bool IsDocked(HWND window) {
+  Toolbox* b = FromWindow(window);
+  return b && b->placement->dock != tl::DockNone;
+}
+
+bool IsFloating(HWND window) {
+  Toolbox* b = FromWindow(window);
+  return b && b->placement->dock == tl::DockNone;
+}
+
+void Show(Toolbox* box) {
+  if (!box) return;
+  ShowWindow(box->toolBarHandle, SW_SHOWNOACTIVATE);
+}
+
+void Hide(Toolbox* box) {
+  if (!box) return;
+  ShowWindow(box->toolBarHandle, SW_HIDE);
+}
+
+void ToggleDock(Toolbox* box) {
+  if (!box) return;
+  if (!TwFloating(box)) {
+    const tl::ToolboxPlacement& p = *box->placement;
+    RECT r{p.floatingLeft, p.floatingTop, p.floatingLeft + p.floatingWidth, p.floatingTop + p.floatingHeight};
+    TwFloatAt(box, r);
+    return;
+  }
+  if (!box->placement->dockable) return;
+  const tl::Dock& top = g_twDocks.dock(tl::DockTop);
+  // Just left of the leftmost bitmap toolbox of the top dock, or at its right end.
+  int x = top.extent.right;
+  for (int i = 0; i < top.count; ++i) x = std::min(x, static_cast<int>(top.slots[i].left));
+  RECT shaped = TwDockedShape(box, tl::DockTop, POINT{0, 0});
+  const int w = shaped.right - shaped.left, h = shaped.bottom - shaped.top;
+  int left = box->def->text ? top.extent.left : std::max(static_cast<int>(top.extent.left), x - w);
+  TwAttach(box, tl::DockTop, RECT{left, top.extent.top, left + w, top.extent.top + h});
+}
+
+void OnMenuCommand(Toolbox* box, UINT command) {
+  if (!box) return;
+  tl::ToolboxPlacement& p = *box->placement;
+  RECT wr;
+  GetWindowRect(box->toolBarHandle, &wr);
+  switch (command) {
+    case 101:
+    case 102:
+    case 103: {
+      int size = static_cast<int>(command - 101);
+      if (size == p.buttonSize) return;
+      tl::ChangeButtonSize(p, size, box->def->text);
+      RECT r{p.left, p.top, p.left + p.width, p.top + p.height};
+      if (TwFloating(box)) {
+        TwCommit(box, Fit(box, r, true));
+      } else {
+        int side = p.dock;
+        g_twDocks.Detach(box->id);
+        p.dock = tl::DockNone;
+        TwAttach(box, side, TwDockedShape(box, side, POINT{(wr.left + wr.right) / 2, (wr.top + wr.bottom) / 2}));
+      }
+      return;
+    }
+    case 105:
+      if (box->def->text) return;
+      for (size_t i = 0; i < box->def->buttons.size(); ++i)
+        p.buttonVisible[i] = box->def->buttons[i].shownByDefault ? 1 : 0;
+      TwCommit(box, Fit(box, wr, TwFloating(box)));
+      return;
+    case 106:
+      p.dockable = p.dockable ? 0 : 1;
+      return;
+    default:
+      return;
+  }
+}
+
+RECT Fit(const Toolbox* box, RECT r, bool forWidth) { return tl::FitRect(TwLayoutInput(box), forWidth, r).rect; }
+
+RECT FollowEdge(RECT r, bool left, bool top, bool right, bool bottom, POINT mouse) {
+  if (right) {
+    int want = mouse.x + 4;
+    r.right = want - r.left > 20 ? want : r.left + 19;
+  } else if (left) {
+    int want = mouse.x - 2;
+    r.left = r.right - want > 20 ? want : r.right - 19;
+  }
+  if (bottom) {
+    int want = mouse.y + 4;
+    r.bottom = want - r.top > 20 ? want : r.top + 19;
+  } else if (top) {
+    int want = mouse.y - 2;
+    r.top = r.bottom - want > 20 ? want : r.bottom - 19;
+  }
+  return r;
+}
+
+}  // namespace atrium::ToolboxWin

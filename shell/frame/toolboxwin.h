@@ -1,0 +1,83 @@
+// Toolbox windows: small top-level windows of buttons that float (with a caption band) or dock
+// along the main window's bottom edge, the work area's bottom, left or right edge. Moving a
+// toolbox over a dock previews the docked shape and docks it on release; dragging it off floats
+// it again at its floating size; its edges size a floating toolbox; a right-drag out of the
+// toolbox hides a button and "Reset palette" brings the buttons back.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "toolbox_layout.h"
+
+namespace atrium::ToolboxWin {
+
+constexpr char kClassName[] = "Peerline Debugger Tool Bar Class";
+constexpr char kButtonClassName[] = "Peerline Tool Bar Button Class";
+
+struct ToolboxButtonDef {
+  char name[32];
+  const char* tip;
+  bool drag;
+  bool groupBreak;
+  int code;
+  UINT menuCommand;
+  DWORD help;
+  int viewKind;
+  bool shownByDefault;
+};
+
+struct ToolboxDef {
+  bool text = false;
+  std::string title;
+  std::vector<ToolboxButtonDef> buttons;
+  // A button was clicked (button id 1-based, toolbox window, notification).
+  void (*onCommand)(int id, HWND box, int notification) = nullptr;
+  DWORD help = 0;
+};
+
+struct Toolbox {
+  ::atrium::Toolbox::ToolboxPlacement* placement = nullptr;
+  const ToolboxDef* def = nullptr;
+  std::vector<HWND> buttons;
+  HWND toolBarHandle = nullptr;
+  bool edgeTop = false, edgeBottom = false, edgeLeft = false, edgeRight = false, sizing = false;
+  RECT tracking{};
+  bool moving = false, moved = false, dockPreview = false, rightDrag = false;
+  int rightDragButton = 0;
+  POINT offset{};
+  RECT dragRect{};
+  int dockTrackLast = ::atrium::Toolbox::DockNone;
+  int previousDock = ::atrium::Toolbox::DockNone;
+  int id = 0;
+};
+
+// The docks over the main window and the work area; toolboxes are created after this.
+void Init(HINSTANCE instance, HWND mainWindow);
+void Shutdown();
+Toolbox* Create(::atrium::Toolbox::ToolboxPlacement* placement, const ToolboxDef* def);
+void Destroy(Toolbox* box);
+Toolbox* FromWindow(HWND window);
+const ::atrium::Toolbox::DockSet& Docks();
+// The screen area the docks leave (the views tile and maximise in it).
+void GetFreeClientRect(RECT* out);
+bool IsDocked(HWND window);
+bool IsFloating(HWND window);
+// Shows a toolbox at its placement (docked in its dock, or floating) or hides it.
+void Show(Toolbox* box);
+void Hide(Toolbox* box);
+// Docks a floating toolbox in the top dock, or floats a docked one (a double click).
+void ToggleDock(Toolbox* box);
+// The context menu's commands: 101 to 103 button sizes, 105 reset palette, 106 dockable.
+void OnMenuCommand(Toolbox* box, UINT command);
+// The rectangle of the toolbox fitted to its buttons.
+RECT Fit(const Toolbox* box, RECT r, bool forWidth);
+
+// An edge of a rectangle following the mouse: left and top 2 pixels before it, right and bottom
+// 4 pixels after it, while the opposite edge stays more than 20 pixels away; otherwise the edge
+// stops 19 pixels from the opposite one.
+RECT FollowEdge(RECT r, bool left, bool top, bool right, bool bottom, POINT mouse);
+
+}  // namespace atrium::ToolboxWin
