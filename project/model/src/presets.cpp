@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "roster_def.h"
 #include "roster_options.h"
 
 namespace presets {
@@ -222,8 +223,9 @@ void ALTERGIVENPROJECTOPTIONS(int targetType, tagALL_OPT* record) {
         o.def.codeSegMode = 2;
         Bit(o.lib.libFlags, 0, false);
         ApplyProlog(o, Prolog::WinExe);
-        // The module definition's import and export lists belong to the DEF writer, which
-        // starts them afresh with the single export "WMHANDLER_WNDPROC" for this type.
+        FREEDEFIMPLIST();
+        FREEDEFEXPLIST();
+        if (DEFENTRY* e = ADDEXTMODULE()) roster::CopyField(e->text, sizeof e->text, "WMHANDLER_WNDPROC");
         TargetMenu(false);
         break;
       case 6:
