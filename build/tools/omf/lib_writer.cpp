@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 
+#include "records.h"
 #include "toolio.h"
 #include "toolkit.h"
 
@@ -38,8 +39,9 @@ uint16_t Rotr2(uint16_t v) { return uint16_t((v >> 2) | (v << 14)); }
 // The value the entry's first byte counts: its characters, plus the three further length bytes
 // of the extended form.
 unsigned EntryCount(const std::vector<uint8_t>& e) {
-  if (e.size() >= 4 && e[0] == 0xFF && e[1] == 0) return unsigned(e[2] | e[3] << 8) + 3;
-  return e[0];
+  size_t lengthBytes = 0, characters = 0;
+  if (!OmfNameForm(e.data(), e.size(), lengthBytes, characters)) return 0;
+  return unsigned(characters + lengthBytes - 1);
 }
 
 void PutWord(uint8_t* p, uint32_t v) {
@@ -61,14 +63,9 @@ long Dictionary::BlockCount(long count, long bytes, int slack) {
 }
 
 std::vector<uint8_t> Dictionary::EntryName(const std::string& name) {
-  std::vector<uint8_t> e;
-  if (name.size() <= 255) {
-    e.push_back(uint8_t(name.size()));
-  } else {
-    e = {0xFF, 0x00, uint8_t(name.size()), uint8_t(name.size() >> 8)};
-  }
-  e.insert(e.end(), name.begin(), name.end());
-  return e;
+  pf::ByteWriter e;
+  WriteOmfName(e, name);
+  return e.Take();
 }
 
 DictProbe HashEntry(const std::vector<uint8_t>& e, unsigned blocks) {
@@ -127,18 +124,23 @@ bool Dictionary::Insert(const std::vector<uint8_t>& e, uint16_t page) {
 }
 
 long LookupInLibrary(const std::vector<uint8_t>& lib, const std::string& name, bool caseSensitive) {
-  if (lib.size() < 16 || lib[0] != 0xF0) return -1;
-  uint32_t dictOffset = uint32_t(lib[3] | lib[4] << 8 | lib[5] << 16) | uint32_t(lib[6]) << 24;
-  unsigned blocks = unsigned(lib[7] | lib[8] << 8);
+  if (lib.size() < 16) return -1;
+  pf::ByteReader headReader(lib);
+  LibraryHeader header;
+  if (!ReadLibraryHeader(headReader, header)) return -1;
+  uint32_t dictOffset = header.dictionaryOffset;
+  unsigned blocks = header.dictionaryBlocks;
   if (!blocks || uint64_t(dictOffset) + 512ull * blocks > lib.size()) return -1;
   std::vector<uint8_t> e = Dictionary::EntryName(name);
   DictProbe p = HashEntry(e, blocks);
   unsigned block = p.block, bucket = p.bucket;
+  size_t nameStart = 0, nameCharacters = 0;
+  OmfNameForm(e.data(), e.size(), nameStart, nameCharacters);
   auto same = [&](const uint8_t* at, size_t avail) {
     if (avail < e.size()) return false;
     for (size_t i = 0; i < e.size(); ++i) {
       uint8_t x = at[i], y = e[i];
-      if (!caseSensitive && i >= (e[0] == 0xFF ? 4u : 1u)) {
+      if (!caseSensitive && i >= nameStart) {
         if (x >= 'A' && x <= 'Z') x += 32;
         if (y >= 'A' && y <= 'Z') y += 32;
       }
@@ -263,14 +265,17 @@ void WriteLibrary(OmfState& state, OmfHost& host, int& fd, const std::string& di
   }
   for (const Dictionary::Block& b : blocks) put(b.data(), 512);
 
-  uint8_t header[16] = {0xF0};
-  PutWord(header + 1, pageSize - 3);
-  PutWord(header + 3, uint32_t(dictOffset));
-  PutWord(header + 5, uint32_t(dictOffset >> 16));
-  PutWord(header + 7, unsigned(blocks.size()));
-  header[9] = state.publics().caseSensitive() ? 1 : 0;
+  LibraryHeader fields;
+  fields.pageSize = pageSize;
+  fields.dictionaryOffset = uint32_t(dictOffset);
+  fields.dictionaryBlocks = uint16_t(blocks.size());
+  fields.flags = state.publics().caseSensitive() ? 1 : 0;
+  pf::ByteWriter headerBytes;
+  WriteLibraryHeader(headerBytes, fields);
+  headerBytes.Fill(0, 16 - headerBytes.size());
+  const std::vector<uint8_t>& header = headerBytes.bytes();
   if (_lseek(fd, 0, SEEK_SET) != 0) writeFailed();
-  if (_write(fd, header, sizeof header) != int(sizeof header)) {
+  if (_write(fd, header.data(), unsigned(header.size())) != int(header.size())) {
     if (errno == 0) errno = ENOSPC;
     writeFailed();
   }

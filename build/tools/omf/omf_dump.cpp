@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "records.h"
+
 namespace omf {
 
 namespace {
@@ -14,41 +16,14 @@ std::string Hex(uint32_t v, int width) {
   return b;
 }
 
-const char* RecordName(uint8_t type) {
-  switch (type) {
-    case 0x80: return "THEADR";
-    case 0x82: return "LHEADR";
-    case 0x88: return "COMENT";
-    case 0x8A: return "MODEND";
-    case 0x8B: return "MODEND32";
-    case 0x8C: return "EXTDEF";
-    case 0x90: return "PUBDEF";
-    case 0x91: return "PUBDEF32";
-    case 0x96: return "LNAMES";
-    case 0x98: return "SEGDEF";
-    case 0x99: return "SEGDEF32";
-    case 0x9A: return "GRPDEF";
-    case 0x9C: return "FIXUPP";
-    case 0x9D: return "FIXUPP32";
-    case 0xA0: return "LEDATA";
-    case 0xA1: return "LEDATA32";
-    case 0xC2: return "COMDAT";
-    case 0xC3: return "COMDAT32";
-    case 0xC6: return "ALIAS";
-    case 0xCA: return "LLNAMES";
-    case 0xF1: return "LIBEND";
-    default: return nullptr;
-  }
-}
-
-// A name at `at` (length byte or FFh 00h and a word) within [at, end); empty when it does not fit.
+// A name at `at` within [at, end); false when it does not fit.
 bool NameAt(const std::vector<uint8_t>& b, size_t at, size_t end, std::string& out, size_t& next) {
-  if (at >= end) return false;
-  size_t n = b[at], chars = at + 1;
-  if (n == 0xFF && at + 4 <= end && b[at + 1] == 0) n = size_t(b[at + 2] | b[at + 3] << 8), chars = at + 4;
-  if (chars + n > end) return false;
-  out.assign(reinterpret_cast<const char*>(&b[chars]), n);
-  next = chars + n;
+  if (at >= end || end > b.size()) return false;
+  pf::ByteReader in(b.data() + at, end - at);
+  std::string_view name = ReadOmfName(in);
+  if (in.failed()) return false;
+  out.assign(name);
+  next = at + in.position();
   return true;
 }
 
@@ -65,19 +40,19 @@ size_t DumpRecords(const std::vector<uint8_t>& b, size_t pos, size_t end, std::s
       out += "  bad record at " + Hex(uint32_t(pos), 8) + "\n";
       return end;
     }
-    const char* name = RecordName(type);
+    const char* name = RecordTypeName(type);
     out += "  " + Hex(uint32_t(pos), 8) + " " + (name ? name : Hex(type, 2) + "h") + " length " + std::to_string(length);
     std::string text;
     size_t next;
-    if ((type == 0x80 || type == 0x82) && NameAt(b, pos + 3, pos + 3 + length, text, next)) out += " \"" + text + "\"";
-    if ((type == 0x96 || type == 0xCA) ) {
+    if (IsModuleHeader(type) && NameAt(b, pos + 3, pos + 3 + length, text, next)) out += " \"" + text + "\"";
+    if (type == kLNAMES || type == kLLNAMES) {
       size_t at = pos + 3;
       while (NameAt(b, at, pos + 2 + length, text, next)) out += " \"" + text + "\"", at = next;
     }
-    if (type == 0x88 && length >= 3) out += " class " + Hex(b[pos + 4], 2) + "h";
+    if (type == kCOMENT && length >= 3) out += " class " + Hex(b[pos + 4], 2) + "h";
     out += "\n";
     pos += 3 + length;
-    if (type == 0x8A || type == 0x8B) break;
+    if (IsModuleEnd(type)) break;
   }
   return pos;
 }
@@ -86,7 +61,9 @@ size_t DumpRecords(const std::vector<uint8_t>& b, size_t pos, size_t end, std::s
 
 std::string DumpOmf(const std::vector<uint8_t>& b) {
   std::string out;
-  if (b.size() < 10 || b[0] != 0xF0) {
+  pf::ByteReader headReader(b);
+  LibraryHeader header;
+  if (!ReadLibraryHeader(headReader, header)) {
     out += "object file, " + std::to_string(b.size()) + " bytes\n";
     size_t pos = 0;
     while (pos < b.size()) {
@@ -96,15 +73,15 @@ std::string DumpOmf(const std::vector<uint8_t>& b) {
     }
     return out;
   }
-  unsigned page = unsigned(b[1] | b[2] << 8) + 3;
-  uint32_t dict = uint32_t(b[3] | b[4] << 8 | b[5] << 16) | uint32_t(b[6]) << 24;
-  unsigned blocks = unsigned(b[7] | b[8] << 8);
+  unsigned page = header.pageSize;
+  uint32_t dict = header.dictionaryOffset;
+  unsigned blocks = header.dictionaryBlocks;
   out += "library page size " + std::to_string(page) + ", dictionary at " + Hex(dict, 8) + ", " +
-         std::to_string(blocks) + " blocks, flags " + Hex(b[9], 2) + "h\n";
+         std::to_string(blocks) + " blocks, flags " + Hex(header.flags, 2) + "h\n";
   size_t end = dict <= b.size() ? dict : b.size();
   size_t pos = page;
   while (pos < end) {
-    if (b[pos] == 0xF1) {
+    if (b[pos] == kLIBEND) {
       size_t length = pos + 3 <= end ? b[pos + 1] | b[pos + 2] << 8 : 0;
       out += "end record at " + Hex(uint32_t(pos), 8) + ", " + std::to_string(length) + " bytes of padding\n";
       break;

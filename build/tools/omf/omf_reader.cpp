@@ -6,9 +6,11 @@
 #include <io.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
+#include "records.h"
 #include "toolio.h"
 #include "toolkit.h"
 
@@ -109,15 +111,19 @@ unsigned RecordCursor::Index() {
 }
 
 std::string RecordCursor::Name() {
-  uint32_t n = U8();
-  if (n == 0xFF && ok_ && left() >= 3 && b_.Byte(pos_) == 0) {
-    ++pos_;
-    n = U16();
+  uint8_t head[4];
+  uint32_t available = ok_ ? std::min<uint32_t>(left(), 4) : 0;
+  b_.CopyOut(pos_, head, available);
+  size_t lengthBytes = 0, characters = 0;
+  if (!OmfNameForm(head, available, lengthBytes, characters)) {
+    ok_ = false;
+    return {};
   }
-  if (!Need(n)) return {};
-  std::string s(n, '\0');
-  b_.CopyOut(pos_, s.data(), n);
-  pos_ += n;
+  Skip(uint32_t(lengthBytes));
+  if (!Need(uint32_t(characters))) return {};
+  std::string s(characters, '\0');
+  b_.CopyOut(pos_, s.data(), uint32_t(characters));
+  pos_ += uint32_t(characters);
   return s;
 }
 
@@ -237,23 +243,25 @@ void OmfState::AddInput(const std::string& fileName, uint8_t action) {
   if (read) {
     fd = _open(fileName.c_str(), _O_RDONLY | _O_BINARY);
     if (fd < 0) host_.FatalErrno(fileName, errno);
-    uint8_t head[10];
+    uint8_t head[LibraryHeader::kFieldBytes];
     if (_read(fd, head, sizeof head) != int(sizeof head))
       host_.Fatal(Format(512, "While reading '%s'", fileName.c_str()));
-    if (head[0] == 0xF0) {
+    pf::ByteReader headReader(head, sizeof head);
+    LibraryHeader header;
+    if (ReadLibraryHeader(headReader, header)) {
       isLibrary = true;
-      unsigned libPage = unsigned(head[1] | head[2] << 8) + 3;
-      dictOffset = uint32_t(head[3] | head[4] << 8 | head[5] << 16) | uint32_t(head[6]) << 24;
-      dictBlocks = uint16_t(head[7] | head[8] << 8);
+      unsigned libPage = header.pageSize;
+      dictOffset = header.dictionaryOffset;
+      dictBlocks = header.dictionaryBlocks;
       if (action & (ACT_DELETE | ACT_EXTRACT)) host_.Fatal("libraries can only be added");
       // A page size that is no power of two, or a dictionary before the first module, cannot
       // come from a sound library.
       if (libPage < 16 || (libPage & (libPage - 1)) || dictOffset < libPage)
         host_.Fatal(Format(512, "Corrupt file '%s', Typ=x%x, Len=x%x", fileName.c_str(), head[0],
-                           unsigned(head[1] | head[2] << 8)));
+                           unsigned(header.recordLength)));
       pageSize = libPage;
       if ((action & ACT_MAIN) && !pageSizeGiven) outPageSize = libPage;
-      if ((head[9] & 1) && !caseChosen) publics_.SetCaseSensitive(true);
+      if (header.caseSensitive() && !caseChosen) publics_.SetCaseSensitive(true);
       areaOffset = libPage;
       areaSize = dictOffset - libPage;
     } else if (std::memcmp(head, "!<arch>\n", 8) == 0) {
@@ -312,7 +320,7 @@ void OmfState::Split(const std::string& fileName, uint32_t areaStart, uint32_t a
     unsigned length = left >= 3 ? buffer_.Word(pos + 1) : 0;
     if (left < 4 || uint64_t(pos) + 3 + length > end) corrupt(type, length);
     uint32_t recordEnd = pos + 3 + length;
-    if (!current && (type == 0x80 || type == 0x82)) {
+    if (!current && IsModuleHeader(type)) {
       RecordCursor c(buffer_, pos + 3, recordEnd);
       std::string headerName = c.Name();
       if (!c.ok()) corrupt(type, length);
@@ -327,7 +335,7 @@ void OmfState::Split(const std::string& fileName, uint32_t areaStart, uint32_t a
       first = false;
       current = Append(start, name, kind, action);
       current->page = uint16_t((pos - areaStart) / page + 1);
-    } else if (current && (type == 0x8A || type == 0x8B)) {
+    } else if (current && IsModuleEnd(type)) {
       current->size = recordEnd - current->start;
       current = nullptr;
       uint32_t offset = recordEnd - areaStart;
@@ -353,19 +361,16 @@ void OmfState::RestoreNames(int fd, const std::string& fileName, LibModule* firs
       if (!block[bucket]) continue;
       unsigned at = 2u * block[bucket];
       if (at >= 510) host_.Fatal("corrupt dictionary in library");
-      unsigned n = block[at], chars = at + 1;
-      if (n == 0xFF && block[at + 1] == 0 && at + 4 <= 512) {
-        n = unsigned(block[at + 2] | block[at + 3] << 8);
-        chars = at + 4;
-      }
-      if (chars + n + 2 > 512) host_.Fatal("corrupt dictionary in library");
-      if (n == 0 || block[chars + n - 1] != '!') continue;  // a public's entry
-      uint16_t entryPage = uint16_t(block[chars + n] | block[chars + n + 1] << 8);
+      pf::ByteReader entry(block + at, sizeof block - at);
+      std::string_view entryName = ReadOmfName(entry);
+      uint16_t entryPage = entry.U16();
+      if (entry.failed()) host_.Fatal("corrupt dictionary in library");
+      if (entryName.empty() || entryName.back() != '!') continue;  // a public's entry
       auto it = byPage.find(entryPage);
       if (it == byPage.end()) host_.Fatal("corrupt dictionary in library");
       LibModule* m = it->second;
       byPage.erase(it);
-      char* name = mem_copy_text(std::string(reinterpret_cast<char*>(block + chars), n - 1).c_str());
+      char* name = mem_copy_text(std::string(entryName.substr(0, entryName.size() - 1)).c_str());
       if (!name) throw ToolExit{1};
       mem_release(m->name);
       m->name = name;
@@ -397,18 +402,18 @@ bool OmfState::ScanModule(LibModule& module) {
     if (recordEnd > end) break;
     RecordCursor c(buffer_, pos + 3, recordEnd);
     switch (type) {
-      case 0x96:
-      case 0xCA:
+      case kLNAMES:
+      case kLLNAMES:
         while (c.left() > 1 && c.ok()) {
           std::string name = c.Name();
           if (c.ok()) lnames_.push_back(std::move(name));
         }
         break;
-      case 0x90:
-      case 0x91: {
+      case kPUBDEF:
+      case kPUBDEF32: {
         unsigned group = c.Index(), segment = c.Index();
         if (group == 0 && segment == 0) c.Skip(2);
-        bool wide = type == 0x91 || marker386;
+        bool wide = type == kPUBDEF32 || marker386;
         while (c.ok() && c.left() > 1) {
           std::string name = c.Name();
           c.Skip(wide ? 4 : 2);
@@ -417,14 +422,14 @@ bool OmfState::ScanModule(LibModule& module) {
         }
         break;
       }
-      case 0xC2:
-      case 0xC3: {
+      case kCOMDAT:
+      case kCOMDAT32: {
         uint8_t flags = c.U8();
         if (flags & 0x05) break;
         uint8_t attributes = c.U8();
         if (attributes >> 4) break;
         c.U8();  // alignment
-        c.Skip(type == 0xC3 || marker386 ? 4 : 2);
+        c.Skip(type == kCOMDAT32 || marker386 ? 4 : 2);
         c.Index();  // type index
         if ((attributes & 0x0F) == 0) {
           c.Index();
@@ -434,14 +439,14 @@ bool OmfState::ScanModule(LibModule& module) {
         if (c.ok() && nameIndex >= 1 && nameIndex <= lnames_.size()) AddPublic(module, lnames_[nameIndex - 1]);
         break;
       }
-      case 0xC6:
+      case kALIAS:
         while (c.ok() && c.left() > 1) {
           std::string alias = c.Name();
           c.Name();  // substitute
           if (c.ok()) AddPublic(module, alias);
         }
         break;
-      case 0x88: {
+      case kCOMENT: {
         uint32_t content = length ? length - 1 : 0;
         if (content == 7) {
           uint8_t bytes[7];
@@ -462,8 +467,8 @@ bool OmfState::ScanModule(LibModule& module) {
         }
         break;
       }
-      case 0x8A:
-      case 0x8B:
+      case kMODEND:
+      case kMODEND32:
         ended = true;
         break;
       default:

@@ -15,6 +15,7 @@
 #include "def_keywords.h"
 #include "lib_writer.h"
 #include "omf_reader.h"
+#include "records.h"
 #include "toolkit.h"
 
 namespace stubsmith {
@@ -918,12 +919,8 @@ std::unique_ptr<ExportSource> DefParser::Parse(const std::string& fileName) {
 // ---- the import module ----
 
 void PutName(std::vector<uint8_t>& out, const std::string& name) {
-  if (name.size() >= 256) {
-    out.insert(out.end(), {0xFF, 0x00, uint8_t(name.size()), uint8_t(name.size() >> 8)});
-  } else {
-    out.push_back(uint8_t(name.size()));
-  }
-  out.insert(out.end(), name.begin(), name.end());
+  pf::ByteWriter writer(out);
+  omf::WriteOmfName(writer, name);
 }
 
 void PutRecord(std::vector<uint8_t>& out, uint8_t type, const std::vector<uint8_t>& content) {
@@ -939,7 +936,7 @@ uint32_t ExportSource::BuildImport(uint8_t* buffer, bool byOrdinal, const std::s
                                    const std::string& entry, uint16_t ordinal) {
   std::vector<uint8_t> out, content;
   PutName(content, headerName);
-  PutRecord(out, 0x80, content);
+  PutRecord(out, omf::kTHEADR, content);
   content = {0x00, 0xA0, 0x01, uint8_t(byOrdinal ? 1 : 0)};
   PutName(content, name);
   PutName(content, module);
@@ -949,7 +946,7 @@ uint32_t ExportSource::BuildImport(uint8_t* buffer, bool byOrdinal, const std::s
   } else {
     PutName(content, entry == name ? std::string() : entry);
   }
-  PutRecord(out, 0x88, content);
+  PutRecord(out, omf::kCOMENT, content);
   out.insert(out.end(), {0x8A, 0x02, 0x00, 0x00, 0x00});
   if (out.size() > 4096) tool_.Error(13);
   std::memcpy(buffer, out.data(), out.size());

@@ -207,4 +207,30 @@ TEST_F(WriterTest, DumpOfASmallLibrary) {
             "  bucket 24 \"a!\" page 1\n");
 }
 
+// A library cut short anywhere: the dump, the lookup and the reader see what is left and no more,
+// and reading it back either succeeds or ends with the tool's own message.
+TEST_F(WriterTest, TruncatedLibrariesAreReadWithinTheirBytes) {
+  std::string longName(300, 'q');
+  omf::OmfState s(host);
+  s.AddInput(Put("a.obj", Module("a.asm", {Pubdef({"_alpha", longName})})), omf::ACT_ADD);
+  s.AddInput(Put("bb.obj", Module("bb.asm", {Lnames({"CODE"}), Pubdef({"_gamma"})})), omf::ACT_ADD);
+  ScanAll(s);
+  const Bytes whole = Write(s, "whole.lib");
+  ASSERT_GT(whole.size(), 1024u);
+  for (size_t cut = 0; cut < whole.size(); cut += (cut < 64 || cut + 600 > whole.size()) ? 1 : 7) {
+    Bytes part(whole.begin(), whole.begin() + long(cut));
+    // The dump names what it could not read; looking a name up needs the whole dictionary.
+    std::string dump = omf::DumpOmf(part);
+    EXPECT_FALSE(dump.empty());
+    EXPECT_EQ(omf::LookupInLibrary(part, "_gamma", false), -1) << cut;
+    omf::OmfState back(host);
+    try {
+      back.AddInput(Put("part.lib", part), omf::ACT_ADD);
+      for (omf::LibModule* m = back.modules(); m; m = m->next) back.ScanModule(*m);
+    } catch (const omftest::Fatal&) {
+    }
+  }
+  EXPECT_GT(omf::LookupInLibrary(whole, "_gamma", false), 0);
+}
+
 }  // namespace
