@@ -10,6 +10,8 @@
 class cIStore;
 class cOStore;
 
+class cArgs;
+
 class cStr {
  public:
   cStr();
@@ -72,6 +74,9 @@ class cStr {
   void FormatN(int max, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
   void FormatV(int max, const char* fmt, va_list args);
   void FormatResource(unsigned id, ...);
+  // The template with "%0" to "%9" replaced by the text of those arguments and "%%" by "%";
+  // "%" before any other character drops both (defined in strargs.cpp).
+  void FormatArgs(const char* templ, const cArgs& args);
   void FormatResourceN(int max, unsigned id, ...);
   int LoadString(unsigned id);
   cStr& Quote(int mode);

@@ -4,11 +4,8 @@
 #pragma once
 
 #include "quillids.h"
+#include "typedobj.h"
 
-// One per class, static: its address is the class's identity; the factory makes a fresh object.
-struct sMsgClass {
-  void* (*factory)();
-};
 
 class cAgent;
 
