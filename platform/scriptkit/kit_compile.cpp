@@ -137,6 +137,20 @@ struct Syntax {
   std::string message;
 };
 
+// Nesting of statements and expressions, undone also when a syntax error unwinds.
+struct NestGuard {
+  int& depth;
+  NestGuard(int& d, const char* what) : depth(d) {
+    if (++depth > 100) {
+      --depth;
+      throw Syntax{what};
+    }
+  }
+  ~NestGuard() { --depth; }
+  NestGuard(const NestGuard&) = delete;
+  NestGuard& operator=(const NestGuard&) = delete;
+};
+
 struct ProcInfo {
   std::string name;
   bool isFunction = false;
@@ -181,6 +195,7 @@ class Compiler {
   std::unordered_map<std::string, uint32_t> refIndex_;     // upper-cased names
   int loopDepthFor_ = 0, loopDepthDo_ = 0;
   int depth_ = 0;
+  int exprDepth_ = 0;
 
   // ---- tokens
   const Token& Peek(size_t ahead = 0) const {
@@ -404,6 +419,11 @@ class Compiler {
         ExpectSym(")");
       }
     }
+    // a procedure named like a registered entry point must take the entry's parameters
+    for (const auto& set : lookup_.sets)
+      for (const ExtRoutine& r : set->content.routines)
+        if (r.isEntry && SameName(r.name, name) && r.params.size() != proc.params.size())
+          Error("Entry point " + r.name + " takes " + std::to_string(r.params.size()) + " parameters");
     if (isFunction) {
       proc.result = ParseAsType();
       if (proc.result.type == kStruct) throw Syntax{"A function cannot return a structure"};
@@ -429,7 +449,7 @@ class Compiler {
 
   // Parses statements into `block` until `stop` says so (at the stopping token) or the source ends.
   void ParseBlock(Node& block, const std::function<bool()>& stop) {
-    if (++depth_ > 100) throw Syntax{"Statements nested too deeply"};
+    NestGuard nest(depth_, "Statements nested too deeply");
     while (true) {
       SkipBlankLines();
       if (Peek().kind == Tok::End) break;
@@ -443,7 +463,6 @@ class Compiler {
         SkipLine();
       }
     }
-    --depth_;
   }
 
   // ---- variables
@@ -901,10 +920,8 @@ class Compiler {
 
   // ---- expressions
   Node Expr() {
-    if (++depth_ > 100) throw Syntax{"Expression too complex"};
-    Node n = OrExpr();
-    --depth_;
-    return n;
+    NestGuard nest(exprDepth_, "Expression too complex");
+    return OrExpr();
   }
   Node Bin(int32_t op, Node a, Node b, int line) {
     Node n = Make(Op::Binary, line);
@@ -933,11 +950,10 @@ class Compiler {
   Node NotExpr() {
     int line = Peek().line;
     if (AcceptWord("Not")) {
-      if (++depth_ > 100) throw Syntax{"Expression too complex"};
+      NestGuard nest(exprDepth_, "Expression too complex");
       Node n = Make(Op::Unary, line);
       n.i = kNot;
       n.kids.push_back(NotExpr());
-      --depth_;
       return n;
     }
     return Compare();
@@ -1004,9 +1020,11 @@ class Compiler {
   Node Unary() {
     int line = Peek().line;
     if (AcceptSym("-")) {
-      if (++depth_ > 100) throw Syntax{"Expression too complex"};
-      Node inner = Unary();
-      --depth_;
+      Node inner;
+      {
+        NestGuard nest(exprDepth_, "Expression too complex");
+        inner = Unary();
+      }
       if (inner.op == Op::IntLit && inner.i != INT32_MIN) {
         inner.i = -inner.i;
         return inner;
@@ -1018,11 +1036,10 @@ class Compiler {
     }
     if (AcceptSym("+")) return Unary();
     if (AcceptWord("Not")) {
-      if (++depth_ > 100) throw Syntax{"Expression too complex"};
+      NestGuard nest(exprDepth_, "Expression too complex");
       Node n = Make(Op::Unary, line);
       n.i = kNot;
       n.kids.push_back(Unary());
-      --depth_;
       return n;
     }
     return Primary();

@@ -72,7 +72,7 @@ constexpr uint32_t kCodeMagic = 0x3143424Bu;   // "KBC1"
 constexpr uint32_t kProtoMagic = 0x3150424Bu;  // "KBP1"
 constexpr uint32_t kVersion = 1;
 constexpr size_t kMaxBlock = 64u << 20;
-constexpr int kMaxDepth = 400;
+constexpr int kMaxDepth = 1000;
 
 uint32_t Crc32(uint32_t crc, const uint8_t* p, size_t n) {
   static uint32_t table[256];

@@ -129,6 +129,7 @@ int kitrunBench() {
       "%(a,b,c))\n";
   std::string cmd = "python3 -c \"$KITRUN_PY\"";
   setenv("KITRUN_PY", py, 1);
+  std::fflush(stdout);
   int rc = std::system(cmd.c_str());
   (void)rc;
   ebTerm(inst);

@@ -299,3 +299,49 @@ TEST(KitTables, RegisteringUnderAnExistingNameMergesAndUnregisteringDrops) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KitTables, CompileErrorsNameTheirLinesAndLimitsHoldWithoutCascading) {
+  ebHINSTANCE inst = StartKit();
+  std::string deep = "Sub main()\n x = " + std::string(150, '(') + "1" + std::string(150, ')') + "\n y = 1\nEnd Sub\n";
+  std::string nested = "Sub main()\n";
+  for (int k = 0; k < 120; ++k) nested += "If 1 Then\n";
+  nested += "x = 1\n";
+  for (int k = 0; k < 120; ++k) nested += "End If\n";
+  nested += "End Sub\n";
+  std::string many = "Sub main()\n";
+  for (int k = 0; k < 50; ++k) many += " x = (\n";
+  many += " y = " + std::string(60, '(') + "1" + std::string(60, ')') + "\nEnd Sub\n";
+  struct Row {
+    std::string source;
+    std::string firstError;
+  } rows[] = {
+      {deep, "error 0 line 2: Expression too complex\n"},
+      {nested, "error 0 line 102: Statements nested too deeply\n"},
+      {"Sub main()\n Exit For\nEnd Sub\n", "error 0 line 2: Exit For outside a loop\n"},
+      {"Sub main()\n TestShow 1, 2\nEnd Sub\n", "error 0 line 2: Wrong number of arguments: TestShow\n"},
+      {"Sub main()\n x = 1\n", "error 0 line 1: Missing End Sub\n"},
+      {"x = 1\n", "error 0 line 1: Statement outside of a procedure\n"},
+      {"Sub OnBackupFile(d As String)\nEnd Sub\n", "error 0 line 1: Entry point OnBackupFile takes 2 parameters\n"},
+      {"Sub main()\n Dim s As TESTSTRUCT\n s.nope = 1\nEnd Sub\n", "error 0 line 3: Unknown member: TESTSTRUCT.nope\n"},
+      {"Sub main()\n x = 99999999999\nEnd Sub\n", "error 0 line 2: Overflow\n"},
+  };
+  for (const Row& r : rows) {
+    kittest::KitState().output.clear();
+    ebSCRIPTIMAGE image{};
+    EXPECT_FALSE(Compile(inst, r.source, image));
+    EXPECT_EQ(kittest::KitState().output.substr(0, kittest::KitState().output.find('\n') + 1), r.firstError);
+  }
+  // fifty broken lines give fifty reports, each on its own line; the deep but legal line after
+  // them still compiles (no nesting count is left over from the errors)
+  kittest::KitState().output.clear();
+  ebSCRIPTIMAGE image{};
+  EXPECT_FALSE(Compile(inst, many, image));
+  size_t lines = 0;
+  for (char c : kittest::KitState().output) lines += c == '\n';
+  EXPECT_EQ(lines, 50u) << kittest::KitState().output;
+  ebTerm(inst);
+}
+
+}  // namespace

@@ -14,8 +14,6 @@
 
 namespace {
 
-using namespace pf::uidriver;  // NOLINT: test program only
-
 // The debugger entry as the editor reaches it: bound by ordinal from the library loaded by name.
 LONG kituDebugger(ebDEBUGGER* rec) {
   static auto fn = reinterpret_cast<decltype(&ebDebugger)>(
@@ -28,7 +26,7 @@ HWND kituField(DWORD style) {
                            nullptr);
   SetActiveWindow(w);
   SetFocus(w);
-  Pump();
+  pf::uidriver::Pump();
   return w;
 }
 
@@ -39,6 +37,7 @@ std::string kituText(HWND w) {
 }
 
 TEST(KitSendKeys, TypesIntoTheFocusWindowWithEscapesAndModifiers) {
+  using namespace pf::uidriver;
   Session session;
   ebHINSTANCE inst = kittest::StartKit();
   HWND field = kituField(ES_MULTILINE | ES_AUTOHSCROLL);
@@ -72,6 +71,7 @@ TEST(KitSendKeys, TypesIntoTheFocusWindowWithEscapesAndModifiers) {
 }
 
 TEST(KitMsgBox, UsesTheLayersBoxOwnedByTheInstancesWindow) {
+  using namespace pf::uidriver;
   Session session;
   ebHINSTANCE inst = kittest::StartKit();
   HWND owner = kituField(0);
@@ -144,6 +144,7 @@ class KitDebuggerTest : public ::testing::Test {
 };
 
 TEST_F(KitDebuggerTest, CancelAndUnchangedOkAnswerTwoAndKeepTheRecord) {
+  using namespace pf::uidriver;
   DialogSession session;
   std::string caption, text;
   AnswerDialog("", [&](HWND dlg) {
@@ -169,6 +170,7 @@ TEST_F(KitDebuggerTest, CancelAndUnchangedOkAnswerTwoAndKeepTheRecord) {
 }
 
 TEST_F(KitDebuggerTest, CompileShowsTheFirstErrorAndPutsTheCaretOnItsLineAndOkKeepsTheFix) {
+  using namespace pf::uidriver;
   DialogSession session;
   Session boxes;
   AnswerMessageBox("Macro Debugger", "Undefined sub or function: Oops Line 3", IDOK);
@@ -210,6 +212,7 @@ TEST_F(KitDebuggerTest, CompileShowsTheFirstErrorAndPutsTheCaretOnItsLineAndOkKe
 }
 
 TEST_F(KitDebuggerTest, RunAttachesTheExecutorSoVerbsReachTheEditor) {
+  using namespace pf::uidriver;
   DialogSession session;
   std::string status;
   AnswerDialog("", [&](HWND dlg) {
@@ -227,6 +230,7 @@ TEST_F(KitDebuggerTest, RunAttachesTheExecutorSoVerbsReachTheEditor) {
 }
 
 TEST_F(KitDebuggerTest, F1AsksTheOwnerForTheWordUnderTheCaretAndHelpForTheContents) {
+  using namespace pf::uidriver;
   DialogSession session;
   AnswerDialog("", [&](HWND dlg) {
     // line 2, inside "TestShow"
