@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "lib_writer.h"
+#include "command_reader.h"
 #include "omf_reader.h"
 #include "toolkit.h"
 
@@ -67,9 +68,8 @@ class Librarian : public omf::OmfHost {
   void Cleanup();
 
   // Input characters and tokens.
-  int Next();
-  void Unget(int c) { pushed_.push_back(c); }
-  void ReadLine();
+  int Next() { return reader_.Next(); }
+  void Unget(int c) { reader_.Unget(c); }
   int SkipBlanks();
   void ReadSwitch();
   void OpenResponseFile();
@@ -86,16 +86,8 @@ class Librarian : public omf::OmfHost {
   omf::ToolIo& io_;
   std::unique_ptr<omf::OmfState> state_;
 
-  // Input state.
-  std::string text_;
-  size_t textPos_ = 0;
-  bool textDone_ = false;
-  std::string line_;
-  size_t linePos_ = 0;
-  std::vector<int> pushed_;
-  const char* prompt_ = kLibraryPrompt;
-  std::FILE* response_ = nullptr;
-  bool echo_ = false;
+  // Input: a response file's lines are echoed, and standard input follows its end.
+  omf::CommandReader reader_{io_, *this, omf::CommandReader::ResponseEnd::kStandardInputFollows, true};
 
   // The command line.
   std::string libName_, listName_, outName_;
@@ -127,43 +119,6 @@ void Librarian::Report(const std::string& text, tToolMsgType type) {
 
 // ---- input ----
 
-int Librarian::Next() {
-  if (!pushed_.empty()) {
-    int c = pushed_.back();
-    pushed_.pop_back();
-    return c;
-  }
-  CheckBreak();
-  if (!textDone_) {
-    if (textPos_ < text_.size()) return static_cast<unsigned char>(text_[textPos_++]);
-    textDone_ = true;
-    return '\n';
-  }
-  if (linePos_ >= line_.size()) ReadLine();
-  return static_cast<unsigned char>(line_[linePos_++]);
-}
-
-void Librarian::ReadLine() {
-  io_.Output(prompt_);
-  std::string line;
-  if (response_) {
-    if (omf::ReadStreamLine(response_, line)) {
-      if (echo_) io_.Output(line + "\n");
-    } else {
-      // The response file is used up: what follows comes from standard input again.
-      std::fclose(response_);
-      response_ = nullptr;
-      echo_ = false;
-      line.clear();
-    }
-  } else if (!io_.ReadStdinLine(line)) {
-    if (io_.StdinEnded()) throw omf::ToolExit{1};
-    line.clear();
-  }
-  line_ = line + "\n";
-  linePos_ = 0;
-}
-
 int Librarian::SkipBlanks() {
   for (;;) {
     int c = Next();
@@ -186,19 +141,12 @@ int Librarian::SkipBlanks() {
   }
 }
 
-namespace {
-bool IsPrefix(const std::string& name, const char* word, size_t least) {
-  return name.size() >= least && name.size() <= std::strlen(word) && std::strncmp(word, name.c_str(), name.size()) == 0;
-}
-}  // namespace
-
 void Librarian::ReadSwitch() {
-  std::string name;
-  int c = Next();
-  while (name.size() < 15 && std::isalpha(c)) {
-    name += char(std::tolower(c));
-    c = Next();
-  }
+  auto IsPrefix = [](const std::string& name, const char* word, size_t least) {
+    return omf::CommandReader::IsPrefix(name, word, least);
+  };
+  int c = 0;
+  std::string name = reader_.SwitchName(c);
   if (name.empty() && c == '?') throw omf::ToolExit{0};
   if (IsPrefix(name, "batch", 1)) batch_ = true;
   else if (name == "c") create_ = true;
@@ -212,32 +160,14 @@ void Librarian::ReadSwitch() {
     caseChosen_ = true;
     caseSensitive_ = false;
   } else if (IsPrefix(name, "pagesize", 1)) {
-    unsigned long n = 0;
-    if (c == ':') {
-      c = Next();
-      while (std::isdigit(c)) {
-        if (n < 1000000) n = n * 10 + unsigned(c - '0');
-        c = Next();
-      }
-    }
-    // Pages beyond 32,768 bytes do not fit the header's page-size word.
-    if (n < 16 || n > 32768 || (n & (n - 1))) Fatal("Pagesize must be >= 16 and a power of 2.  ");
-    pageSize_ = unsigned(n);
+    pageSize_ = reader_.PageSizeValue(c);
   } else {
     Warning(omf::Format(512, "Unknown switch '%s' in command line, ignored.  ", name.c_str()));
   }
   Unget(c);
 }
 
-void Librarian::OpenResponseFile() {
-  std::string name = ReadPath();
-  if (name.empty()) Fatal("'@' seen, expected a response-file's name.  ");
-  std::FILE* f = pf_fopen(name.c_str(), "r");
-  if (!f) FatalErrno(omf::Format(512, "Can't open '%s' for responses.  ", name.c_str()), errno);
-  if (response_) std::fclose(response_);
-  response_ = f;
-  echo_ = true;
-}
+void Librarian::OpenResponseFile() { reader_.OpenResponseFile(ReadPath()); }
 
 bool Librarian::EndsPath(int c) {
   return c <= ' ' || c == 0x7F || std::strchr("()*+,-/;<=?[]{|}&", c) != nullptr;
@@ -278,7 +208,7 @@ bool Librarian::Separator() {
 }
 
 void Librarian::ReadCommandLine() {
-  prompt_ = kLibraryPrompt;
+  reader_.SetPrompt(kLibraryPrompt);
   int c;
   do c = SkipBlanks();
   while (c == '\n');
@@ -297,7 +227,7 @@ void Librarian::ReadCommandLine() {
       Unget(c);
       if (c == '\n' || std::isalnum(c)) {
         io_.Output(kCreatePrompt);
-        prompt_ = "";
+        reader_.SetPrompt("");
         do c = SkipBlanks();
         while (c == '\n');
         if (c == 'Y' || c == 'y') {
@@ -317,7 +247,7 @@ void Librarian::ReadCommandLine() {
   c = SkipBlanks();
   if (c != '\n') Unget(c);
 
-  prompt_ = kActionPrompt;
+  reader_.SetPrompt(kActionPrompt);
   c = SkipBlanks();
   bool ended = c == ';';
   if (!ended) {
@@ -326,13 +256,13 @@ void Librarian::ReadCommandLine() {
     ended = Separator();
   }
   if (!ended) {
-    prompt_ = kListPrompt;
+    reader_.SetPrompt(kListPrompt);
     std::string list = ReadPath();
     if (!list.empty()) listName_ = omf::DefaultExt(list, "lst");
     ended = Separator();
   }
   if (!ended && explicit_) {
-    prompt_ = kOutputPrompt;
+    reader_.SetPrompt(kOutputPrompt);
     std::string out = ReadPath();
     if (!out.empty()) outName_ = omf::DefaultExt(out, "lib");
     ended = Separator();
@@ -482,7 +412,7 @@ int Librarian::Run(int argc, char** argv) {
         DWORD n = GetEnvironmentVariableA(arg.c_str() + 1, value, sizeof value);
         if (n > 0 && n < sizeof value) arg = value;
       }
-      text_ += arg + " ";
+      reader_.AppendText(arg + " ");
     }
     ReadCommandLine();
 
@@ -531,10 +461,7 @@ int Librarian::Run(int argc, char** argv) {
   }
   Cleanup();
   state_.reset();
-  if (response_) {
-    std::fclose(response_);
-    response_ = nullptr;
-  }
+  reader_.CloseResponseFile();
   current = outer;
   return result;
 }

@@ -14,6 +14,7 @@
 
 #include "def_keywords.h"
 #include "lib_writer.h"
+#include "command_reader.h"
 #include "omf_reader.h"
 #include "records.h"
 #include "toolkit.h"
@@ -120,9 +121,8 @@ class Implib : public omf::OmfHost {
   void CheckBreak() {
     if (io_.BreakRaised()) throw omf::ToolExit{1};
   }
-  int Next();
-  void Unget(int c) { pushed_.push_back(c); }
-  void ReadLine();
+  int Next() { return reader_.Next(); }
+  void Unget(int c) { reader_.Unget(c); }
   int SkipBlanks();
   void ReadSwitch();
   std::string ReadPath();
@@ -134,14 +134,8 @@ class Implib : public omf::OmfHost {
 
   omf::ToolIo& io_;
   std::unique_ptr<omf::OmfState> state_;
-  std::string text_;
-  size_t textPos_ = 0;
-  bool textDone_ = false;
-  std::string line_;
-  size_t linePos_ = 0;
-  std::vector<int> pushed_;
-  const char* prompt_ = kLibraryPrompt;
-  std::FILE* response_ = nullptr;
+  // Input: a response file stands for standard input, its end is the end of the input.
+  omf::CommandReader reader_{io_, *this, omf::CommandReader::ResponseEnd::kInputEnds, false};
 
   std::string libName_, inputName_;
   bool isDef_ = false, noWep_ = false, caseSensitive_ = false, system_ = false;
@@ -175,32 +169,6 @@ void Implib::Numbered(int code, const std::string& detail) {
 
 // ---- command line ----
 
-int Implib::Next() {
-  if (!pushed_.empty()) {
-    int c = pushed_.back();
-    pushed_.pop_back();
-    return c;
-  }
-  CheckBreak();
-  if (!textDone_) {
-    if (textPos_ < text_.size()) return static_cast<unsigned char>(text_[textPos_++]);
-    textDone_ = true;
-    return '\n';
-  }
-  if (linePos_ >= line_.size()) ReadLine();
-  return static_cast<unsigned char>(line_[linePos_++]);
-}
-
-void Implib::ReadLine() {
-  io_.Output(prompt_);
-  std::string line;
-  bool got = response_ ? omf::ReadStreamLine(response_, line) : io_.ReadStdinLine(line);
-  // A response file stands for standard input: its end is the end of the input.
-  if (!got && (response_ || io_.StdinEnded())) throw omf::ToolExit{1};
-  line_ = line + "\n";
-  linePos_ = 0;
-}
-
 int Implib::SkipBlanks() {
   for (;;) {
     int c = Next();
@@ -210,31 +178,19 @@ int Implib::SkipBlanks() {
       continue;
     }
     if (c == '@') {
-      std::string name = ReadPath();
-      if (name.empty()) Fatal("'@' seen, expected a response-file's name.  ");
-      std::FILE* f = pf_fopen(name.c_str(), "r");
-      if (!f) FatalErrno(omf::Format(512, "Can't open '%s' for responses.  ", name.c_str()), errno);
-      if (response_) std::fclose(response_);
-      response_ = f;
+      reader_.OpenResponseFile(ReadPath());
       continue;
     }
     return c;
   }
 }
 
-namespace {
-bool IsPrefix(const std::string& name, const char* word, size_t least) {
-  return name.size() >= least && name.size() <= std::strlen(word) && std::strncmp(word, name.c_str(), name.size()) == 0;
-}
-}  // namespace
-
 void Implib::ReadSwitch() {
-  std::string name;
-  int c = Next();
-  while (name.size() < 15 && std::isalpha(c)) {
-    name += char(std::tolower(c));
-    c = Next();
-  }
+  auto IsPrefix = [](const std::string& name, const char* word, size_t least) {
+    return omf::CommandReader::IsPrefix(name, word, least);
+  };
+  int c = 0;
+  std::string name = reader_.SwitchName(c);
   if (name.empty() && c == '?') throw omf::ToolExit{0};
   if (IsPrefix(name, "batch", 1)) {
   } else if (IsPrefix(name, "help", 1)) {
@@ -249,16 +205,7 @@ void Implib::ReadSwitch() {
   } else if (IsPrefix(name, "system", 1)) {
     system_ = true;
   } else if (IsPrefix(name, "pagesize", 1)) {
-    unsigned long n = 0;
-    if (c == ':') {
-      c = Next();
-      while (std::isdigit(c)) {
-        if (n < 1000000) n = n * 10 + unsigned(c - '0');
-        c = Next();
-      }
-    }
-    if (n < 16 || n > 32768 || (n & (n - 1))) Fatal("Pagesize must be >= 16 and a power of 2.  ");
-    pageSize_ = unsigned(n);
+    pageSize_ = reader_.PageSizeValue(c);
   } else {
     Warning(omf::Format(512, "Unknown switch '%s' in command line, ignored.  ", name.c_str()));
   }
@@ -278,7 +225,7 @@ std::string Implib::ReadPath() {
 }
 
 void Implib::ReadCommandLine() {
-  prompt_ = kLibraryPrompt;
+  reader_.SetPrompt(kLibraryPrompt);
   int c;
   do c = SkipBlanks();
   while (c == '\n');
@@ -289,7 +236,7 @@ void Implib::ReadCommandLine() {
   c = SkipBlanks();
   if (c != '\n' && c != ',') Unget(c);
 
-  prompt_ = kInputPrompt;
+  reader_.SetPrompt(kInputPrompt);
   std::string input = ReadPath();
   if (input.empty()) Fatal("a DLL or DEF file must be named");
   isDef_ = omf::EqualNoCase(omf::ExtPart(input), ".def");
@@ -997,7 +944,7 @@ void Implib::WriteLibrary() {
 void Implib::Cleanup() {
   if (outFd_ >= 0) _close(outFd_), outFd_ = -1;
   if (!outTemp_.empty()) _unlink(outTemp_.c_str()), outTemp_.clear();
-  if (response_) std::fclose(response_), response_ = nullptr;
+  reader_.CloseResponseFile();
 }
 
 int Implib::Run(int argc, char** argv) {
@@ -1015,7 +962,7 @@ int Implib::Run(int argc, char** argv) {
         DWORD n = GetEnvironmentVariableA(arg.c_str() + 1, value, sizeof value);
         if (n > 0 && n < sizeof value) arg = value;
       }
-      text_ += arg + " ";
+      reader_.AppendText(arg + " ");
     }
     ReadCommandLine();
     state_ = std::make_unique<omf::OmfState>(*this);

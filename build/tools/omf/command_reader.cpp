@@ -1,0 +1,93 @@
+// The OMF tools' shared command reader.
+#include "command_reader.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include <windows.h>
+
+#include "toolkit.h"
+
+namespace omf {
+
+int CommandReader::Next() {
+  if (!pushed_.empty()) {
+    int c = pushed_.back();
+    pushed_.pop_back();
+    return c;
+  }
+  if (io_.BreakRaised()) throw ToolExit{1};
+  if (!textDone_) {
+    if (textPos_ < text_.size()) return static_cast<unsigned char>(text_[textPos_++]);
+    textDone_ = true;
+    return '\n';
+  }
+  if (linePos_ >= line_.size()) ReadLine();
+  return static_cast<unsigned char>(line_[linePos_++]);
+}
+
+void CommandReader::ReadLine() {
+  io_.Output(prompt_);
+  std::string line;
+  if (response_) {
+    if (ReadStreamLine(response_, line)) {
+      if (echo_) io_.Output(line + "\n");
+    } else {
+      if (responseEnd_ == ResponseEnd::kInputEnds) throw ToolExit{1};
+      // The response file is used up: what follows comes from standard input again.
+      CloseResponseFile();
+      line.clear();
+    }
+  } else if (!io_.ReadStdinLine(line)) {
+    if (io_.StdinEnded()) throw ToolExit{1};
+    line.clear();
+  }
+  line_ = line + "\n";
+  linePos_ = 0;
+}
+
+void CommandReader::OpenResponseFile(const std::string& name) {
+  if (name.empty()) host_.Fatal("'@' seen, expected a response-file's name.  ");
+  std::FILE* f = pf_fopen(name.c_str(), "r");
+  if (!f) host_.FatalErrno(Format(512, "Can't open '%s' for responses.  ", name.c_str()), errno);
+  CloseResponseFile();
+  response_ = f;
+  echo_ = echoResponses_;
+}
+
+void CommandReader::CloseResponseFile() {
+  if (response_) std::fclose(response_);
+  response_ = nullptr;
+  echo_ = false;
+}
+
+std::string CommandReader::SwitchName(int& c) {
+  std::string name;
+  c = Next();
+  while (name.size() < 15 && std::isalpha(c)) {
+    name += char(std::tolower(c));
+    c = Next();
+  }
+  return name;
+}
+
+unsigned CommandReader::PageSizeValue(int& c) {
+  unsigned long n = 0;
+  if (c == ':') {
+    c = Next();
+    while (std::isdigit(c)) {
+      if (n < 1000000) n = n * 10 + unsigned(c - '0');
+      c = Next();
+    }
+  }
+  // Pages beyond 32,768 bytes do not fit the header's page-size word.
+  if (n < 16 || n > 32768 || (n & (n - 1))) host_.Fatal("Pagesize must be >= 16 and a power of 2.  ");
+  return unsigned(n);
+}
+
+bool CommandReader::IsPrefix(const std::string& name, const char* word, size_t least) {
+  return name.size() >= least && name.size() <= std::strlen(word) && std::strncmp(word, name.c_str(), name.size()) == 0;
+}
+
+}  // namespace omf

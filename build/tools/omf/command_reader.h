@@ -1,0 +1,66 @@
+// The command reader the librarian and the import-library maker share: the characters of the
+// command line first, then lines read after a prompt from a response file or standard input, with
+// characters put back; response files by name; switch names and the page-size switch.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "omf_reader.h"
+#include "toolio.h"
+
+namespace omf {
+
+class CommandReader {
+ public:
+  // What the end of a response file means: standard input takes over (the librarian), or the
+  // input has ended (the import-library maker).
+  enum class ResponseEnd { kStandardInputFollows, kInputEnds };
+
+  CommandReader(ToolIo& io, OmfHost& host, ResponseEnd responseEnd, bool echoResponses)
+      : io_(io), host_(host), responseEnd_(responseEnd), echoResponses_(echoResponses) {}
+  ~CommandReader() { CloseResponseFile(); }
+  CommandReader(const CommandReader&) = delete;
+  CommandReader& operator=(const CommandReader&) = delete;
+
+  // The command line's text, read before anything is prompted for; a line end follows it.
+  void AppendText(const std::string& text) { text_ += text; }
+  void SetPrompt(const char* prompt) { prompt_ = prompt; }
+
+  // The next character. A console break, or the end of the input, ends the run (status 1).
+  int Next();
+  void Unget(int c) { pushed_.push_back(c); }
+
+  // Reads the following lines from the named file ("'@' seen, ..." and "Can't open ..." when not).
+  void OpenResponseFile(const std::string& name);
+  void CloseResponseFile();
+
+  // The letters of a switch after its "/", in lower case (at most 15); `c` is the character after.
+  std::string SwitchName(int& c);
+  // The value of /PAGESIZE (":n" from `c` on, which is left at the character after); ends the run
+  // with the tools' message unless it is a power of two from 16 to 32768.
+  unsigned PageSizeValue(int& c);
+
+  // True when `name` is a prefix of `word` at least `least` characters long.
+  static bool IsPrefix(const std::string& name, const char* word, size_t least);
+
+ private:
+  void ReadLine();
+
+  ToolIo& io_;
+  OmfHost& host_;
+  ResponseEnd responseEnd_;
+  bool echoResponses_;
+  std::string text_;
+  size_t textPos_ = 0;
+  bool textDone_ = false;
+  std::string line_;
+  size_t linePos_ = 0;
+  std::vector<int> pushed_;
+  const char* prompt_ = "";
+  std::FILE* response_ = nullptr;
+  bool echo_ = false;
+};
+
+}  // namespace omf
