@@ -249,6 +249,9 @@ LRESULT CALLBACK TwButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_LBUTTONUP:
       AutoHelp::SetButtonPressed(false);
       break;
+    case WM_LBUTTONDBLCLK:
+      if (box && box->def->onCommand) box->def->onCommand(GetDlgCtrlID(hwnd), hwnd, 1);
+      return 0;
     case WM_RBUTTONDOWN:
       AutoHelp::Cancel();
       if (box && !box->def->text) {

@@ -11,6 +11,7 @@
 #include "roster.h"
 #include "shell.h"
 #include "workspace_views.h"
+#include "standard_toolboxes.h"
 
 namespace atrium {
 namespace {
@@ -402,7 +403,7 @@ void MainWnd::OnCommand(HWND hwnd, UINT id, UINT code) {
   if ((id >= 205 && id <= 213) || (id >= 215 && id <= 220) || id == 223 || id == 224 || (id >= 227 && id <= 229) ||
       (id >= 239 && id <= 244) || id == 257) {
     Step("goto view", id);
-    WorkspaceViews::GotoView(id);
+    if (!StandardToolboxes::Toggle(id)) WorkspaceViews::GotoView(id);
     return;
   }
   if (id >= 230 && id <= 234) {

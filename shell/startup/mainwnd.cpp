@@ -13,6 +13,8 @@
 #include "menustate.h"
 #include "wnclass.h"
 #include "workspace_views.h"
+#include "standard_toolboxes.h"
+#include "toolboxwin.h"
 #include "liaison.h"
 #include "roster.h"
 #include "shell.h"
@@ -105,6 +107,8 @@ void OnCreate(HWND hwnd) {
   Later("title-bar classes");
   Later("windows of the current workspace");
   WorkspaceViews::CreateViews();
+  StandardToolboxes::CreateAll(Startup::instance, hwnd);
+  ChildWin::Init(hwnd, ToolboxWin::GetFreeClientRect);
   Later("workspace items of the Environment menu");
   // 11.
   if (HMENU sys = GetSystemMenu(hwnd, FALSE)) {
@@ -155,6 +159,7 @@ void ClosingTail(HWND hwnd) {
   Later("debuggee stopped");
   Later("owned pop-up windows hidden");
   Later("toolboxes destroyed");
+  StandardToolboxes::DestroyAll();
   DestroyWindow(hwnd);
 }
 

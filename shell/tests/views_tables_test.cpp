@@ -771,3 +771,26 @@ TEST(DebugToolboxClicks, WhatEachButtonDoesInEachState) {
 }
 
 }  // namespace
+
+// ---- The Build toolbox ----
+#include "standard_toolboxes.h"
+
+namespace {
+
+TEST(BuildToolboxCommands, CodesAndWhatDebuggingModeAllows) {
+  using atrium::StandardToolboxes::BuildAllowed;
+  using atrium::StandardToolboxes::BuildCommand;
+  const struct {
+    int code;
+    UINT command;
+    bool inDebugging;
+  } rows[] = {{100, 5180, false}, {101, 5350, true}, {102, 5500, true}, {103, 5370, false}, {104, 6050, false}};
+  for (const auto& r : rows) {
+    EXPECT_EQ(BuildCommand(r.code), r.command) << r.code;
+    EXPECT_TRUE(BuildAllowed(r.command, false)) << r.code;
+    EXPECT_EQ(BuildAllowed(r.command, true), r.inDebugging) << r.code;
+  }
+  EXPECT_EQ(BuildCommand(99), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+// The standard toolboxes (see standard_toolboxes.h).
+#include "standard_toolboxes.h"
+
+#include <cstdio>
+
+#include "childwin.h"
+#include "concierge.h"
+#include "debugtoolbox.h"
+#include "toolboxwin.h"
+#include "viewcmdtable.h"
+#include "wnclass.h"
+#include "workspace_views.h"
+
+namespace atrium::StandardToolboxes {
+namespace {
+
+struct StdBox {
+  UINT toggleId;
+  ToolboxWin::ToolboxDef def;
+  Toolbox::ToolboxPlacement placement{};
+  ToolboxWin::Toolbox* box = nullptr;
+};
+
+StdBox g_sbDebug{228, {}, {}, nullptr}, g_sbBuild{229, {}, {}, nullptr}, g_sbViews{227, {}, {}, nullptr};
+HWND g_sbMain = nullptr;
+
+ToolboxWin::ToolboxDef SbDef(const char* title, DWORD help, const std::vector<DebugToolbox::ButtonDef>& buttons,
+                             bool drag) {
+  ToolboxWin::ToolboxDef def;
+  def.title = title;
+  def.help = help;
+  for (const auto& b : buttons) {
+    ToolboxWin::ToolboxButtonDef d{};
+    std::snprintf(d.name, sizeof d.name, "%s", b.name);
+    d.tip = b.tip;
+    d.drag = drag;
+    d.groupBreak = b.groupBreak;
+    d.code = b.code;
+    d.menuCommand = b.menuCommand;
+    d.help = b.help;
+    d.viewKind = b.viewKind;
+    d.shownByDefault = true;
+    def.buttons.push_back(d);
+  }
+  return def;
+}
+
+void SbDebugCommand(int id, HWND, int notification) {
+  if (notification != 0) return;
+  const ViewFlags& f = WnClass::Flags();
+  DebugToolbox::State s;
+  s.helpMode = f.helpMode;
+  s.running = f.running;
+  s.debugMode = f.debugMode;
+  s.commandMode = f.commandMode;
+  s.programLoaded = f.programLoaded;
+  s.buildInProgress = IsBuildInProgress() != 0;
+  s.javaBrowse = f.javaBrowse;
+  s.currentKind = WnClass::CurrentKind();
+  DebugToolbox::Click c = DebugToolbox::OnClick(id - 1, s);
+  if (c.beep) MessageBeep(MB_ICONEXCLAMATION);
+  if (c.mainCommand && g_sbMain) SendMessageA(g_sbMain, WM_COMMAND, c.mainCommand, 0);
+  if (c.code >= 0) ViewCmdTable::Run(c.code);
+  if (c.flush) ViewMgr::FlushAndUpdate();
+}
+
+void SbBuildCommand(int id, HWND, int notification) {
+  const int previous = getPromptForBuildAtRun();
+  if (notification != 0) return;
+  const auto& buttons = DebugToolbox::BuildButtons();
+  if (id < 1 || id > static_cast<int>(buttons.size())) return;
+  const int code = buttons[id - 1].code;
+  if (WnClass::Flags().helpMode) return;
+  UINT command = BuildCommand(code);
+  if (code == 104) setPromptForBuildAtRun(0);
+  if (command && BuildAllowed(command, WnClass::Flags().debugMode)) {
+    if (g_sbMain) SendMessageA(g_sbMain, WM_COMMAND, command, 0);
+  } else {
+    MessageBeep(static_cast<UINT>(-1));
+  }
+  setPromptForBuildAtRun(previous);
+}
+
+void SbViewsCommand(int id, HWND, int notification) {
+  // A single click is the start and end of a drag; the view opens on a double click.
+  if (notification == 0) return;
+  const auto& buttons = DebugToolbox::ViewsButtons();
+  if (id < 1 || id > static_cast<int>(buttons.size())) return;
+  const int kind = buttons[id - 1].viewKind;
+  if (kind == 6) {
+    OpenNewSrcWindow("");
+    return;
+  }
+  for (UINT gotoId = 205; gotoId <= 257; ++gotoId)
+    if (WorkspaceViews::KindOfGotoId(gotoId) == kind) {
+      WorkspaceViews::GotoView(gotoId);
+      return;
+    }
+}
+
+StdBox* SbFind(UINT toggleId) {
+  for (StdBox* b : {&g_sbDebug, &g_sbBuild, &g_sbViews})
+    if (b->toggleId == toggleId) return b;
+  return nullptr;
+}
+
+bool SbIsFloating(HWND w) { return ToolboxWin::IsFloating(w); }
+
+}  // namespace
+
+UINT BuildCommand(int code) {
+  switch (code) {
+    case 100:
+      return 5180;
+    case 101:
+      return 5350;
+    case 102:
+      return 5500;
+    case 103:
+      return 5370;
+    case 104:
+      return 6050;
+    default:
+      return 0;
+  }
+}
+
+bool BuildAllowed(UINT command, bool debugMode) { return !debugMode || command == 5350 || command == 5500; }
+
+void CreateAll(HINSTANCE instance, HWND mainWindow) {
+  g_sbMain = mainWindow;
+  ToolboxWin::Init(instance, mainWindow);
+  g_sbDebug.def = SbDef("Debug", 23001, DebugToolbox::DebugButtons(), false);
+  g_sbDebug.def.onCommand = SbDebugCommand;
+  g_sbBuild.def = SbDef("Build", 5251, DebugToolbox::BuildButtons(), false);
+  g_sbBuild.def.onCommand = SbBuildCommand;
+  g_sbViews.def = SbDef("Views", 227, DebugToolbox::ViewsButtons(), true);
+  g_sbViews.def.onCommand = SbViewsCommand;
+  // Until the workspace sets keep them, each toolbox starts from the Debug toolbox's defaults,
+  // the Build and Views toolboxes further down the screen.
+  int step = 0;
+  HWND windows[4] = {};
+  int n = 0;
+  for (StdBox* b : {&g_sbDebug, &g_sbBuild, &g_sbViews}) {
+    DebugToolbox::SetDefaults(b->placement, false);
+    b->placement.top = static_cast<int16_t>(b->placement.top + 120 * step++);
+    b->box = ToolboxWin::Create(&b->placement, &b->def);
+    if (b->box) windows[n++] = b->box->toolBarHandle;
+  }
+  ChildWin::SetToolboxes(windows, SbIsFloating);
+  WnClass::SetToolboxWindows(windows);
+}
+
+void DestroyAll() {
+  ToolboxWin::Shutdown();
+  for (StdBox* b : {&g_sbDebug, &g_sbBuild, &g_sbViews}) b->box = nullptr;
+  ChildWin::SetToolboxes(nullptr, nullptr);
+}
+
+bool Toggle(UINT id) {
+  StdBox* b = SbFind(id);
+  if (!b || !b->box) return b != nullptr;
+  if (IsWindowVisible(b->box->toolBarHandle))
+    ToolboxWin::Hide(b->box);
+  else
+    ToolboxWin::Show(b->box);
+  return true;
+}
+
+HWND Window(UINT toggleId) {
+  StdBox* b = SbFind(toggleId);
+  return b && b->box ? b->box->toolBarHandle : nullptr;
+}
+
+Toolbox::ToolboxPlacement* Placement(UINT toggleId) {
+  StdBox* b = SbFind(toggleId);
+  return b ? &b->placement : nullptr;
+}
+
+}  // namespace atrium::StandardToolboxes
