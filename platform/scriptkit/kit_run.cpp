@@ -731,10 +731,6 @@ class Machine {
         ((GetAsyncKeyState(VK_CONTROL) & 0x8000) && (GetAsyncKeyState(VK_PAUSE) & 0x8000)))
       Fail(ebRT_BREAK);
   }
-  void PollNow() {
-    ticks_ |= 255;
-    Poll();
-  }
 
   Value CallExt(const Node& n, Frame& f) {
     std::shared_ptr<ExtSet> set;
@@ -751,7 +747,6 @@ class Machine {
     ExtRoutine copy = *r;
     std::shared_ptr<ExtSet> hold = set;
     set->callback(th_.handle, r->id, static_cast<DWORD>(n.kids.size()), &block);
-    PollNow();
     Value result = copy.hasResult ? ResultOf(block.slots[0], copy.result) : Value{};
     for (size_t k = 0; k < copy.params.size() && k < n.kids.size(); ++k)
       WriteBack(block.slots[1 + k], copy.params[k], &n.kids[k], &f);
@@ -773,7 +768,6 @@ class Machine {
     ExtRoutine copy = r;
     std::shared_ptr<ExtSet> set = h.set;
     set->callback(th_.handle, r.id, static_cast<DWORD>(args.size()), &block);
-    PollNow();
     Value result = copy.hasResult ? ResultOf(block.slots[0], copy.result) : Value{};
     for (size_t k = 0; k < copy.params.size() && k < args.size(); ++k)
       WriteBack(block.slots[2 + k], copy.params[k], args[k], f);
@@ -791,7 +785,6 @@ class Machine {
     FillSlot(block.slots[2], r.params[0], nullptr, nullptr, made, &v);
     std::shared_ptr<ExtSet> set = h.set;
     set->callback(th_.handle, r.id, 1, &block);
-    PollNow();
     Release(block, made);
   }
 
