@@ -29,7 +29,6 @@ void ErrLogHook(const char* text, const char* file, long line) {
 
 }  // namespace
 
-QUILL_DEFINE_MSG_CLASS(cSignalMsg)
 
 // ---- the ring ----
 
@@ -97,7 +96,10 @@ void cMessageRing::Reset(bool destroy) {
 // ---- the agent ----
 
 const sAgentMapEntry cMessageAgent::entries[] = {
-    {&cSignalMsg::classRecord, static_cast<tAgentHandler>(&cMessageAgent::OnSignal)}, {nullptr, nullptr}};
+    {&cSignalMsg::classRecord, static_cast<tAgentHandler>(&cMessageAgent::OnTextSignal)},
+    {&cLocatedNoKindSignalMsg::classRecord, static_cast<tAgentHandler>(&cMessageAgent::OnLocatedNoKindSignal)},
+    {&cLocatedSignalMsg::classRecord, static_cast<tAgentHandler>(&cMessageAgent::OnLocatedSignal)},
+    {nullptr, nullptr}};
 const sAgentMessageMap cMessageAgent::map = {&cAgent::rootMap, cMessageAgent::entries};
 
 cMessageAgent::~cMessageAgent() {
@@ -106,12 +108,23 @@ cMessageAgent::~cMessageAgent() {
   g_previousLogHook = nullptr;
 }
 
-int cMessageAgent::OnSignal(cAgentMessage* msg) { return m_owner->HandleSignal(static_cast<cSignalMsg*>(msg)); }
+int cMessageAgent::OnTextSignal(cAgentMessage* msg) {
+  return m_owner->HandleSignal(static_cast<cSignalMsg*>(msg), nullptr, true);
+}
+int cMessageAgent::OnLocatedSignal(cAgentMessage* msg) {
+  auto* s = static_cast<cLocatedSignalMsg*>(msg);
+  return m_owner->HandleSignal(s, s->location, true);
+}
+int cMessageAgent::OnLocatedNoKindSignal(cAgentMessage* msg) {
+  auto* s = static_cast<cLocatedNoKindSignalMsg*>(msg);
+  return m_owner->HandleSignal(s, s->location, false);
+}
 
 // ---- the manager ----
 
 cMessageManager::cMessageManager() : tQuillComponent("message manager", kIidMessages), m_agent(this) {
   g_messageManager = this;
+  SetMessageAgent(&m_agent);
   g_messageThread = GetCurrentThreadId();
   g_postedMessage = RegisterWindowMessageA("QuillPostedLogLine");
   // The thread's queue must exist before another thread posts to it.
@@ -121,6 +134,7 @@ cMessageManager::cMessageManager() : tQuillComponent("message manager", kIidMess
 
 cMessageManager::~cMessageManager() {
   if (g_messageManager == this) g_messageManager = nullptr;
+  if (GetMessageAgent() == &m_agent) SetMessageAgent(nullptr);
   std::lock_guard<std::mutex> hold(g_postedLock);
   delete g_posted;
   g_posted = nullptr;
@@ -246,18 +260,18 @@ void cMessageManager::KeepOrAdd(const sMessageEntry& entry) {
   }
 }
 
-int cMessageManager::HandleSignal(cSignalMsg* signal) {
+int cMessageManager::HandleSignal(cSignalMsg* signal, const cSrcLocation* location, bool withKind) {
   sMessageEntry e;
-  e.number = signal->templateId;
-  e.text = signal->text;
-  if (signal->located) e.location = signal->location;
-  if (signal->kind < 0) {
+  e.number = static_cast<int>(signal->templateId);
+  signal->Format(e.text);
+  if (location) e.location = *location;
+  if (!withKind) {
     AddMessage(e, 1);
     return 1;
   }
-  e.kind = signal->kind;
+  e.kind = static_cast<int>(signal->kind);
   if (m_routing == 1) {
-    QuillTrace("messages: signal %d to the message view", signal->templateId);
+    QuillTrace("messages: signal %u to the message view", signal->templateId);
     return 1;
   }
   KeepOrAdd(e);
@@ -277,12 +291,11 @@ void cMessageManager::TakePostedLogLines() {
     if (g_posted) lines.swap(*g_posted);
   }
   for (const sMessageEntry& e : lines) {
-    cSignalMsg s;
-    s.templateId = e.number;
-    s.located = true;
-    s.location = e.location;
-    s.text = e.text;
-    m_agent.HandleMessage(&s);
+    cLocatedNoKindSignalMsg s;
+    s.templateId = static_cast<uint32_t>(e.number);
+    s.args.AddString(e.text);
+    s.location = &e.location;
+    PostSignal(&s);
   }
 }
 

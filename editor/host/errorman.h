@@ -10,15 +10,8 @@
 
 #include "agent.h"
 #include "quillcomp.h"
+#include "sigmsg.h"
 #include "str.h"
-
-// A source location: a file (none when the path is empty), a line (0: none) and a column.
-struct cSrcLocation {
-  cStr file;
-  long line = 0;
-  long column = 0;
-  bool HasFile() const { return !file.IsEmpty(); }
-};
 
 struct sMessageEntry {
   cStr text;
@@ -43,18 +36,6 @@ class cMessageRing {
   std::vector<sMessageEntry> m_slots;
 };
 
-// A signal: a template id, a kind (-1: a located signal without kind), an optional location
-// and the formatted text.
-class cSignalMsg : public cAgentMessage {
-  QUILL_DECLARE_MSG_CLASS(cSignalMsg)
- public:
-  int templateId = 0;
-  int kind = -1;
-  bool located = false;
-  cSrcLocation location;
-  cStr text;
-};
-
 // Status listeners: slot 3 hears NotifyStatusListeners, slot 4 each status text.
 struct iStatusListener : iUnknown {
   virtual ~iStatusListener() = default;
@@ -69,7 +50,9 @@ class cMessageAgent final : public cAgent {
   explicit cMessageAgent(cMessageManager* owner) : m_owner(owner) {}
   ~cMessageAgent() override;
   const sAgentMessageMap* GetMessageMap() const override { return &map; }
-  int OnSignal(cAgentMessage* msg);
+  int OnTextSignal(cAgentMessage* msg);
+  int OnLocatedSignal(cAgentMessage* msg);
+  int OnLocatedNoKindSignal(cAgentMessage* msg);
   static const sAgentMapEntry entries[];
   static const sAgentMessageMap map;
 
@@ -109,7 +92,7 @@ class cMessageManager final : public tQuillComponent<iMessages> {
   cAgent* Agent() { return &m_agent; }
   int CurrentIndex() const { return m_current; }
   // Signals arriving at the message agent.
-  int HandleSignal(cSignalMsg* signal);
+  int HandleSignal(cSignalMsg* signal, const cSrcLocation* location, bool withKind);
   // Log lines of other threads wait here until the user-interface thread takes them.
   void TakePostedLogLines();
 

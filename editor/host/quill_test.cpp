@@ -992,12 +992,12 @@ TEST(MessageManagerTest, StatusFieldsAndListeners) {
 
 TEST(MessageManagerTest, RoutingModesOfSignals) {
   cMessageManager m;
-  auto send = [&](int templateId, int kind, const char* text) {
+  auto send = [&](uint32_t templateId, uint32_t kind, const char* arg) {
     cSignalMsg s;
     s.templateId = templateId;
     s.kind = kind;
-    s.text = text;
-    return m.Agent()->HandleMessage(&s);
+    s.args.AddString(arg);
+    return PostSignal(&s);
   };
   EXPECT_EQ(send(3002, 2, "to the view"), 1);  // mode 1: handed to the message view
   EXPECT_EQ(m.GetCount(), 0u);
@@ -1006,17 +1006,41 @@ TEST(MessageManagerTest, RoutingModesOfSignals) {
   send(3002, 2, "second");
   sMessageEntry pending;
   EXPECT_EQ(m.GetPendingMessage(&pending), 0);
-  EXPECT_STREQ(pending.text, "first");
+  EXPECT_STREQ(pending.text, "File not found: first");
   EXPECT_EQ(pending.number, 3002);
   EXPECT_EQ(m.GetCount(), 0u);
   EXPECT_EQ(m.SetRouting(0), 2);
   EXPECT_EQ(m.GetPendingMessage(&pending), 1);
-  send(3003, 1, "listed");
-  EXPECT_EQ(m.GetCount(), 1u);
-  send(3001, -1, "located, every mode");
-  EXPECT_EQ(m.GetCount(), 2u);
+  send(3003, 2, "a?.cpp");
+  ASSERT_EQ(m.GetCount(), 1u);
+  cStr out;
+  m.FormatEntry(0, &out);
+  EXPECT_STREQ(out, "Error: Invalid file name: a?.cpp");
+  cSrcLocation where;
+  where.file = "a.cpp";
+  where.line = 12;
+  cLocatedNoKindSignalMsg located;
+  located.templateId = 3001;
+  located.args.AddString("x");
+  located.location = &where;
+  EXPECT_EQ(PostSignal(&located), 1);  // located signals without kind are listed in every mode
+  ASSERT_EQ(m.GetCount(), 2u);
+  m.FormatEntry(1, &out);
+  EXPECT_STREQ(out, "a.cpp(12): x");
+  EXPECT_STREQ(cSignalMsg::GetSeverityText(7), "");
+  EXPECT_STREQ(cSignalMsg::GetSeverityText(3), "Fatal Error");
   m.Clear();
   EXPECT_EQ(m.GetCount(), 0u);
+}
+
+TEST(SignalTest, ASignalPostedWithoutAMessageManagerIsDropped) {
+  cSignalMsg s;
+  s.templateId = 3001;
+  EXPECT_EQ(PostSignal(&s), 0);
+  cStr out;
+  s.args.AddString("100%% sure");
+  s.Format(out);
+  EXPECT_STREQ(out, "100%% sure");  // the argument's text is not a template
 }
 
 TEST(MessageManagerTest, NavigationSkipsEntriesWithoutAFileAndWraps) {
