@@ -11,7 +11,10 @@
 //   FILEOPTS <name> (a per-file record in the current set)   LISTFILEOPTS
 //   DLL <name> ... (the debugger's DLL list through SETDEBUGGINGOPTIONS)   MENU   ANSWER <id>
 //   EXISTS <path>   POSTED (the WM_COMMANDs posted to the main window)   PATCH <path> <offset> <byte>
-//   MKDIR <path>   # comment
+//   MKDIR <path>   SHOW <path> (a file's lines, carriage returns shown as <CR>)
+//   PROJECT <path.PRJ> (the open project's file; no path: closed)   NEWDOC   ADD <name>   MEMBERS
+//   FIND <name>   WRITEPRJ <path> [<option file> [<def file>]]   READPRJ <path>
+//   PARSEDEF <path>   WRITEDEF <path>   DEFLISTS   WRITE <path> <text with \n>   # comment
 #include <windows.h>
 
 #include <pf/crt.h>
@@ -28,7 +31,10 @@
 
 #include "fileopts_standin.h"
 #include "roster.h"
+#include "roster_def.h"
+#include "roster_members.h"
 #include "roster_options.h"
+#include "roster_paths.h"
 
 namespace drv {
 
@@ -48,6 +54,19 @@ int Box(const char* text, const char* caption, UINT type) {
 }
 
 void Status(const char* text, int level) { std::printf("status %d: %s\n", level, text); }
+
+void View(const char* prefix, const char* file, int line, const char* text, int kind) {
+  std::printf("error view %d \"%s\" %s(%d): %s\n", kind, prefix, file ? file : "", line, text);
+}
+
+void PrintNode(const FILENODE* n) {
+  std::printf("member \"%s\" flags 0x%X step %d kind %d version \"%s\" target \"%s\"\n", n->name, n->flags, n->makeStep, n->kind,
+              n->version, n->target ? n->target : "");
+}
+
+void PrintList(const char* what, const DEFENTRY* e) {
+  for (; e; e = e->next) std::printf("%s \"%s\"\n", what, e->text);
+}
 
 enum Kind { U32, I32, U16, TXT, U8 };
 struct Member {
@@ -217,6 +236,7 @@ void Posted() {
 int main() {
   roster::SetBoxHook(drv::Box);
   roster::SetStatusHook(drv::Status);
+  roster::SetErrorViewHook(drv::View);
   drv::MakeMainWindow();
   std::vector<unsigned char> snap;
   const void* snapAddress = nullptr;
@@ -345,6 +365,78 @@ int main() {
       if (f) std::fclose(f);
     } else if (cmd == "MKDIR") {
       CreateDirectoryA(drv::Rest(in).c_str(), nullptr);
+    } else if (cmd == "SHOW") {
+      std::string p = drv::Rest(in);
+      FILE* f = pf_fopen(p.c_str(), "rb");
+      if (!f) {
+        std::printf("error: cannot open %s\n", p.c_str());
+      } else {
+        std::string l;
+        int c;
+        while ((c = std::fgetc(f)) != EOF) {
+          if (c == '\r') l += "<CR>";
+          else if (c == '\n') { std::printf("| %s\n", l.c_str()); l.clear(); }
+          else l += static_cast<char>(c);
+        }
+        if (!l.empty()) std::printf("| %s (no line end)\n", l.c_str());
+        std::fclose(f);
+      }
+    } else if (cmd == "PROJECT") {
+      std::string p = drv::Rest(in);
+      roster::SetProjectFile(p.empty() ? nullptr : p.c_str());
+      std::printf("project directory \"%s\"\n", GETPROJECTDIRECTORY());
+    } else if (cmd == "NEWDOC") {
+      roster::CreateProjectDocument()->OnNewDocument();
+    } else if (cmd == "ADD") {
+      FILENODE* n = roster::AddMemberItem(drv::Rest(in).c_str(), nullptr);
+      if (n) drv::PrintNode(n); else std::printf("refused\n");
+    } else if (cmd == "MEMBERS") {
+      for (FILENODE* n = GETFIRSTFILENODE(); n; n = GETNEXTFILENODE()) drv::PrintNode(n);
+    } else if (cmd == "FIND") {
+      FILENODE* n = FILEISINPROJECT(drv::Rest(in).c_str());
+      if (n) drv::PrintNode(n); else std::printf("not a member\n");
+    } else if (cmd == "WRITEPRJ") {
+      std::string p, opn, def;
+      in >> p >> opn >> def;
+      roster::PrjHeader h;
+      h.projectFile = p;
+      char q[260];
+      if (!opn.empty()) { QUALIFYFILENAME(opn.c_str(), q); h.optionFile = q; }
+      if (!def.empty()) { QUALIFYFILENAME(def.c_str(), q); h.defFile = q; }
+      h.targetType = GETPROJECTTYPE();
+      std::printf("result %d\n", roster::WritePrjFile(p.c_str(), h) ? 1 : 0);
+    } else if (cmd == "READPRJ") {
+      std::string p = drv::Rest(in);
+      roster::PrjFileReader r(p.c_str());
+      if (!r.ReadHeader()) {
+        std::printf("invalid project file\n");
+      } else {
+        std::printf("stamp %lu project \"%s\" options \"%s\" vcs \"%s\" def \"%s\" type %d def time %lu\n", r.stamp,
+                    r.projectFile.c_str(), r.optionFile.c_str(), r.vcsFile.c_str(), r.defFile.c_str(), r.targetType, r.defTime);
+        for (FILENODE* n = r.FirstMember(); n; n = r.NextMember()) drv::PrintNode(n);
+      }
+    } else if (cmd == "PARSEDEF") {
+      int r = PARSEDEFFILE(drv::Rest(in).c_str());
+      std::printf("result %d error %d found %d\n", r, getDefFileError(), DEFFILEFOUND());
+    } else if (cmd == "WRITEDEF") {
+      std::printf("result %d\n", roster::WriteModuleDefinitionFile(drv::Rest(in).c_str()) ? 1 : 0);
+    } else if (cmd == "DEFLISTS") {
+      drv::PrintList("comment", roster::DefComments());
+      drv::PrintList("segment", roster::DefSegments());
+      drv::PrintList("section", roster::DefSections());
+      drv::PrintList("import", GETINTMODULELIST());
+      drv::PrintList("export", GETEXTMODULELIST());
+    } else if (cmd == "WRITE") {
+      // WRITE <path> <text>: a file of one line (\n in the text starts a new line).
+      std::string p;
+      in >> p;
+      std::string t = drv::Rest(in), out;
+      for (std::size_t i = 0; i < t.size(); ++i) {
+        if (t[i] == '\\' && i + 1 < t.size() && t[i + 1] == 'n') { out += '\n'; ++i; }
+        else out += t[i];
+      }
+      FILE* f = pf_fopen(p.c_str(), "wb");
+      if (f) { std::fwrite(out.data(), 1, out.size(), f); std::fclose(f); }
     } else if (cmd == "MENU") {
       drv::Menu();
     } else if (cmd == "POSTED") {

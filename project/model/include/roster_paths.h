@@ -42,6 +42,8 @@ PF_END_C
 namespace roster {
 // The project state the names come from: the project file's full path, or null when closed.
 PFAPI void SetProjectFile(const char* prjPath);
+// Only the directory the project's names are relative to (the dependency file's writer moves it).
+PFAPI void SetProjectDirectory(const char* dir);
 PFAPI int SecondRuntimePutEnv(const char* assignment);
 PFAPI bool SecondRuntimeLoaded();
 }  // namespace roster

@@ -88,6 +88,11 @@ void SetProjectFile(const char* prjPath) {
   SetProjectOpen(true);
 }
 
+void SetProjectDirectory(const char* dir) {
+  rpaths::g_projectDir = dir ? dir : "";
+  if (!rpaths::g_projectDir.empty() && rpaths::g_projectDir.back() != '\\') rpaths::g_projectDir += '\\';
+}
+
 int SecondRuntimePutEnv(const char* assignment) { return rpaths::Runtime().putenv(assignment); }
 bool SecondRuntimeLoaded() { return rpaths::Runtime().module != nullptr; }
 

@@ -45,5 +45,7 @@ TEST(RosterDriver, OptionSetsPresetsMenusAndDefines) { Check("options"); }
 TEST(RosterDriver, SwitchTextsOfEveryToolKind) { Check("switches"); }
 TEST(RosterDriver, OptionFilesWrittenReadRefusedAndDefaulted) { Check("optfile"); }
 TEST(RosterDriver, WindowsNinetyFiveDefaults) { Check("win95", "PF_WINVER=95"); }
+TEST(RosterDriver, MembersAndProjectFiles) { Check("project"); }
+TEST(RosterDriver, ModuleDefinitionFiles) { Check("deffile"); }
 
 }  // namespace roster_drv_test
