@@ -168,3 +168,47 @@ TEST(KitFuzz, DamagedImagesAreRefusedOrRunSafely) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KitFuzz, DamagedPrototypeBlocksAreRefusedWhole) {
+  ebHINSTANCE inst = kittest::StartKit();
+  ebHPROTO t = ebProtoBegin();
+  DWORD two[] = {ebTYPE_LONG, ebTYPE_STRING};
+  ebProtoAddCmdV(t, 0, "FzCmd", 0x1001, 2, 2, two);
+  ebProtoAddFuncV(t, 0, "FzFn", 0x1002, ebTYPE_LONG, nullptr, 1, 2, two);
+  ebProtoAddConstV(t, "FzConst", ebTYPE_INTEGER, nullptr, 3);
+  ebProtoAddObj(t, "FZOBJ", 100, "");
+  ebProtoAddObjCmd(t, ebPROTO_MEMBER, "Go", 200);
+  ebProtoAddStruct(t, "FZST");
+  ebProtoAddStructMember(t, "a", ebTYPE_LONG, "!l");
+  void* good = nullptr;
+  ASSERT_TRUE(ebProtoEnd(t, &good, 0));
+  SIZE_T size = GlobalSize(GlobalHandle(good));
+  std::vector<uint8_t> orig(static_cast<uint8_t*>(good), static_cast<uint8_t*>(good) + size);
+  ebFreePtr(good);
+  std::mt19937 rng(1217);
+  int refused = 0;
+  for (int round = 0; round < 600; ++round) {
+    std::vector<uint8_t> b = orig;
+    if (round % 3 == 0) {
+      b.resize(rng() % b.size());
+    } else {
+      for (int f = 0; f < 1 + static_cast<int>(rng() % 3); ++f) b[rng() % b.size()] ^= static_cast<uint8_t>(1 + rng() % 255);
+    }
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, b.size() ? b.size() : 1);
+    void* p = GlobalLock(h);
+    if (!b.empty()) std::memcpy(p, b.data(), b.size());
+    LONG r = ebRegisterExtensions(inst, "Fuzzed", p, nullptr);
+    EXPECT_TRUE(r == 0 || r == ebERR_BADRECORD) << r;
+    if (r) ++refused;
+    ebFreePtr(p);
+    ebUnRegisterExtensions(inst, "Fuzzed");
+  }
+  EXPECT_GT(refused, 200);
+  // a block that is not global memory is refused without being read
+  EXPECT_EQ(ebRegisterExtensions(inst, "Fuzzed", orig.data(), nullptr), ebERR_BADRECORD);
+  ebTerm(inst);
+}
+
+}  // namespace
