@@ -50,6 +50,7 @@ class Librarian : public omf::OmfHost {
     Report(text, eMsgError);
     throw omf::ToolExit{1};
   }
+  [[noreturn]] void EndRun(int status) override { throw omf::ToolExit{status}; }
   [[noreturn]] void FatalErrno(const std::string& text, int err) override {
     Fatal(omf::Format(512, "%s : %s", text.c_str(), std::strerror(err)));
   }

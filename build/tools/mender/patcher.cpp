@@ -133,7 +133,9 @@ bool Patcher::ReadRecord(const std::vector<uint8_t>& in, size_t& pos) {
   if (in.size() - pos < length_) Fail("Premature end of file\n");
   uint32_t content = length_ ? length_ - 1 : 0;
   if (content > capacity_) {
-    content_ = static_cast<uint8_t*>(mem_resize(content_, content));
+    auto* grown = static_cast<uint8_t*>(mem_resize(content_, content));
+    if (!grown) throw omf::ToolExit{mem_end_status() ? mem_end_status() : 1};
+    content_ = grown;
     capacity_ = content;
   }
   if (content) std::memcpy(content_, &in[pos], content);
@@ -182,7 +184,9 @@ bool Patcher::Keep() {
     if (changed) {
       if (rebuilt.size() + 1 > 0xFFFF) Fail("Error writing file\n");
       if (rebuilt.size() > capacity_) {
-        content_ = static_cast<uint8_t*>(mem_resize(content_, rebuilt.size()));
+        auto* grown = static_cast<uint8_t*>(mem_resize(content_, rebuilt.size()));
+        if (!grown) throw omf::ToolExit{mem_end_status() ? mem_end_status() : 1};
+        content_ = grown;
         capacity_ = uint32_t(rebuilt.size());
       }
       if (!rebuilt.empty()) std::memcpy(content_, rebuilt.data(), rebuilt.size());

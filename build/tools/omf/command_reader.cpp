@@ -17,7 +17,7 @@ int CommandReader::Next() {
     pushed_.pop_back();
     return c;
   }
-  if (io_.BreakRaised()) throw ToolExit{1};
+  if (io_.BreakRaised()) host_.EndRun(1);
   if (!textDone_) {
     if (textPos_ < text_.size()) return static_cast<unsigned char>(text_[textPos_++]);
     textDone_ = true;
@@ -34,13 +34,13 @@ void CommandReader::ReadLine() {
     if (ReadStreamLine(response_, line)) {
       if (echo_) io_.Output(line + "\n");
     } else {
-      if (responseEnd_ == ResponseEnd::kInputEnds) throw ToolExit{1};
+      if (responseEnd_ == ResponseEnd::kInputEnds) host_.EndRun(1);
       // The response file is used up: what follows comes from standard input again.
       CloseResponseFile();
       line.clear();
     }
   } else if (!io_.ReadStdinLine(line)) {
-    if (io_.StdinEnded()) throw ToolExit{1};
+    if (io_.StdinEnded()) host_.EndRun(1);
     line.clear();
   }
   line_ = line + "\n";

@@ -22,17 +22,17 @@ PagedBuffer::~PagedBuffer() {
   for (uint8_t* page : pages_) mem_release(page);
 }
 
-uint32_t PagedBuffer::Reserve(uint32_t n) {
-  uint32_t pos = size_;
+bool PagedBuffer::Reserve(uint32_t n, uint32_t& pos) {
   uint64_t end = uint64_t(size_) + n;
-  if (end > 0xFFFFFFFFull) throw ToolExit{1};  // positions are 32-bit
+  if (end > 0xFFFFFFFFull) return false;  // positions are 32-bit
   while (uint64_t(pages_.size()) * kPage < end) {
     auto* page = static_cast<uint8_t*>(mem_get(kPage));
-    if (!page) throw ToolExit{1};
+    if (!page) return false;  // the pages taken so far serve later reservations
     pages_.push_back(page);
   }
+  pos = size_;
   size_ = uint32_t(end);
-  return pos;
+  return true;
 }
 
 void PagedBuffer::CopyOut(uint32_t pos, void* to, uint32_t n) const {
@@ -213,7 +213,7 @@ LibModule* OmfState::Append(uint32_t start, const std::string& name, uint8_t kin
   m->name = mem_copy_text(name.c_str());
   if (!m->name) {
     delete m;
-    throw ToolExit{1};
+    host_.EndRun(1);
   }
   if (tail_) tail_->next = m;
   else head_ = m;
@@ -286,7 +286,8 @@ void OmfState::AddInput(const std::string& fileName, uint8_t action) {
   if (!read) return;
 
   if (_lseek(fd, long(areaOffset), SEEK_SET) < 0) host_.FatalErrno(fileName, errno);
-  uint32_t areaStart = buffer_.Reserve(areaSize);
+  uint32_t areaStart = 0;
+  if (!buffer_.Reserve(areaSize, areaStart)) host_.EndRun(1);
   long got = buffer_.ReadFile(fd, areaStart, areaSize);
   if (got != long(areaSize)) host_.FatalErrno(fileName, got < 0 ? errno : EIO);
   if (!(action & ACT_MAIN)) rewrite = true;
@@ -299,7 +300,8 @@ void OmfState::AddInput(const std::string& fileName, uint8_t action) {
 }
 
 void OmfState::AddBuiltModule(const uint8_t* bytes, uint32_t length, const std::string& name) {
-  uint32_t start = buffer_.Reserve(length);
+  uint32_t start = 0;
+  if (!buffer_.Reserve(length, start)) host_.EndRun(1);
   buffer_.CopyIn(start, bytes, length);
   Split(name, start, length, ACT_ADD, name, false);
 }
@@ -371,7 +373,7 @@ void OmfState::RestoreNames(int fd, const std::string& fileName, LibModule* firs
       LibModule* m = it->second;
       byPage.erase(it);
       char* name = mem_copy_text(std::string(entryName.substr(0, entryName.size() - 1)).c_str());
-      if (!name) throw ToolExit{1};
+      if (!name) host_.EndRun(1);
       mem_release(m->name);
       m->name = name;
       m->kind &= uint8_t(~KIND_NAME_FROM_HEADER);

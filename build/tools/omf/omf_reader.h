@@ -20,8 +20,9 @@ class PagedBuffer {
   PagedBuffer& operator=(const PagedBuffer&) = delete;
 
   uint32_t size() const { return size_; }
-  // Reserves n bytes at the end; answers the position of the first.
-  uint32_t Reserve(uint32_t n);
+  // Reserves n bytes at the end and sets `pos` to the first; false when the buffer cannot grow
+  // (positions are 32-bit, or memory ran out), with nothing reserved.
+  bool Reserve(uint32_t n, uint32_t& pos);
   uint8_t Byte(uint32_t pos) const { return pages_[pos / kPage][pos % kPage]; }
   uint16_t Word(uint32_t pos) const { return uint16_t(Byte(pos) | Byte(pos + 1) << 8); }
   uint32_t Dword(uint32_t pos) const { return Word(pos) | uint32_t(Word(pos + 2)) << 16; }
@@ -95,6 +96,8 @@ class OmfHost {
  public:
   virtual ~OmfHost() = default;
   [[noreturn]] virtual void Fatal(const std::string& text) = 0;
+  // Ends the run with `status` and no message of its own (what was to be said has been said).
+  [[noreturn]] virtual void EndRun(int status) = 0;
   // The message, " : " and the system's text for errno.
   [[noreturn]] virtual void FatalErrno(const std::string& text, int err) = 0;
   virtual void Warning(const std::string& text) = 0;

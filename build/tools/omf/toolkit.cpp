@@ -19,6 +19,8 @@ int failureMode = MEM_FAIL_MESSAGE;
 mem_failure_handler failureHandler = nullptr;
 int startCount = 0;
 int failNext = 0;
+// Set when a failed allocation's mode asks the run to end (the caller ends it).
+int endStatus = 0;
 int (*retryHook)(void) = nullptr;
 
 // The bump area: the current chunk's next free byte and what is left in it. Each chunk starts with
@@ -54,9 +56,11 @@ bool OnFailure() {
       case MEM_FAIL_MESSAGE:
         std::fputs("Fatal error: out of memory\r\n", stdout);
         std::fflush(stdout);
-        throw omf::ToolExit{1};
+        endStatus = 1;
+        return false;
       case MEM_FAIL_EXIT:
-        throw omf::ToolExit{1};
+        endStatus = 1;
+        return false;
       case MEM_FAIL_NULL:
         return false;
       case MEM_FAIL_HANDLER:
@@ -88,6 +92,7 @@ void mem_start(void) {
     mem_count = 0;
     mem_scount = 0;
     failureMode = MEM_FAIL_MESSAGE;
+    endStatus = 0;
     failureHandler = nullptr;
     // Warms the heap up so that the first real allocation does not pay for it.
     std::free(std::malloc(1));
@@ -199,6 +204,10 @@ void* mem_get_or_hook(size_t n) {
 int mem_start_count(void) { return startCount; }
 
 void mem_fail_next(int count) { failNext = count; }
+
+int mem_end_status(void) { return endStatus; }
+
+void mem_clear_end_status(void) { endStatus = 0; }
 
 // ---- file names ----
 

@@ -22,6 +22,9 @@ void InstallBreakHandler();
 }  // namespace omf
 
 // Failure modes of the counting allocator.
+// Every mode ends in the allocation answering null when it does not retry; under MEM_FAIL_MESSAGE
+// and MEM_FAIL_EXIT the allocator also records status 1 (mem_end_status), with which the caller
+// ends the run. The allocator itself never leaves its caller other than by returning.
 enum {
   MEM_FAIL_MESSAGE = 0,  // "Fatal error: out of memory" on standard output, status 1
   MEM_FAIL_EXIT = 1,     // status 1 without a message
@@ -58,6 +61,9 @@ extern long mem_scount;
 int mem_start_count(void);
 // Makes the next `count` raw allocations fail (tests of the failure modes).
 void mem_fail_next(int count);
+// The status a failed allocation asked the run to end with (0: none), and its reset.
+int mem_end_status(void);
+void mem_clear_end_status(void);
 
 const char* path_name_part(const char* name);
 const char* path_ext_part(const char* name);

@@ -92,6 +92,7 @@ struct Fatal {
 class RecordingHost : public omf::OmfHost {
  public:
   [[noreturn]] void Fatal(const std::string& text) override { throw omftest::Fatal{text}; }
+  [[noreturn]] void EndRun(int status) override { throw omftest::Fatal{"(run ended with " + std::to_string(status) + ")"}; }
   [[noreturn]] void FatalErrno(const std::string& text, int err) override {
     throw omftest::Fatal{text + " : " + std::strerror(err)};
   }

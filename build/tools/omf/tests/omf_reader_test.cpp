@@ -166,6 +166,34 @@ TEST_F(ReaderTest, DeleteAndExtractMarkModulesByStem) {
   EXPECT_EQ(host.warnings, (std::vector<std::string>{"'nothere.obj' not found, can't delete or extract it"}));
 }
 
+// Without memory the buffer answers false and stays as it was; the reader then ends the run
+// through its host, the allocator having said what it had to.
+TEST_F(ReaderTest, ExhaustedMemoryEndsTheRunThroughTheHost) {
+  omf::PagedBuffer buffer;
+  uint32_t pos = 77;
+  mem_set_failure(MEM_FAIL_EXIT, nullptr);
+  mem_fail_next(1);
+  EXPECT_FALSE(buffer.Reserve(10, pos));
+  EXPECT_EQ(pos, 77u);
+  EXPECT_EQ(buffer.size(), 0u);
+  EXPECT_TRUE(buffer.Reserve(10, pos));
+  EXPECT_EQ(pos, 0u);
+  EXPECT_FALSE(buffer.Reserve(0xFFFFFFFFu, pos));
+  EXPECT_EQ(buffer.size(), 10u);
+
+  omf::OmfState s(host);
+  std::string obj = Put("a.obj", Module("a.asm", {Pubdef({"_alpha"})}));
+  mem_fail_next(1);
+  try {
+    s.AddInput(obj, omf::ACT_ADD);
+    ADD_FAILURE() << "the run went on";
+  } catch (const omftest::Fatal& f) {
+    EXPECT_EQ(f.text, "(run ended with 1)");
+  }
+  mem_set_failure(MEM_FAIL_MESSAGE, nullptr);
+  mem_clear_end_status();
+}
+
 TEST(SymbolTableHash, FoldsCaseAndSignExtendsHighCharacters) {
   EXPECT_EQ(omf::SymbolTable::Hash(""), 0);
   EXPECT_EQ(omf::SymbolTable::Hash("A"), 0x61);

@@ -106,19 +106,31 @@ TEST_F(ToolkitTest, FailureModes) {
   EXPECT_EQ(mem_get(8), nullptr);
   EXPECT_EQ(calls, 3);
 
+  // The ending modes answer null and leave the run's end to the caller, with status 1.
+  EXPECT_EQ(mem_end_status(), 0);
   mem_set_failure(MEM_FAIL_EXIT, nullptr);
   mem_fail_next(1);
-  try {
-    mem_get(8);
-    FAIL() << "no exit";
-  } catch (const omf::ToolExit& e) {
-    EXPECT_EQ(e.code, 1);
-  }
+  EXPECT_EQ(mem_get(8), nullptr);
+  EXPECT_EQ(mem_end_status(), 1);
+  mem_clear_end_status();
   testing::internal::CaptureStdout();
   mem_set_failure(MEM_FAIL_MESSAGE, nullptr);
   mem_fail_next(1);
-  EXPECT_THROW(mem_get(8), omf::ToolExit);
+  EXPECT_EQ(mem_get(8), nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Fatal error: out of memory\r\n");
+  EXPECT_EQ(mem_end_status(), 1);
+  mem_clear_end_status();
+  // A block that cannot grow stays as it was.
+  char* block = static_cast<char*>(mem_get(4));
+  ASSERT_NE(block, nullptr);
+  block[0] = 'k';
+  mem_set_failure(MEM_FAIL_EXIT, nullptr);
+  mem_fail_next(1);
+  EXPECT_EQ(mem_resize(block, 64), nullptr);
+  EXPECT_EQ(block[0], 'k');
+  mem_set_failure(MEM_FAIL_MESSAGE, nullptr);
+  mem_release(block);
+  mem_clear_end_status();
   EXPECT_EQ(mem_count, before);
 }
 
