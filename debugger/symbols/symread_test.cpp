@@ -5,6 +5,10 @@
 
 #include <windows.h>
 
+#include "dbg/kernel.h"
+#include "dbg/win32dbg.h"
+#include "sym/modtable.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -221,6 +225,124 @@ TEST(CodeViewStatus, FilesWithoutCodeViewAndMissingFiles) {
   int status = -1;
   SymRead::OpenSymbolFile(12, "C:\\nothere.x", 0, 99, 0, &n, &status);
   EXPECT_EQ(status, 1);
+}
+
+}  // namespace
+
+namespace {
+
+class ModuleTableKit : public ::testing::Test {
+ protected:
+  std::string exe, output;
+  void SetUp() override {
+    if (std::string(KIT_DIR).empty()) GTEST_SKIP() << "the test kit is not built";
+    FileIO::Init();
+    Kernel::Init();
+    dbg::TargetOps.putChar = [this](uint32_t ch) { output += char(ch); };
+    ModTable::Init();
+    DbgIni::LoadText("");
+    dbg::TargetEnvKind = 3;  // a Win32 program: flat addresses
+    exe = SrtKit("hello.exe");
+  }
+  void TearDown() override {
+    SymRead::CloseAll();
+    ModTable::Reset();
+    DbgIni::LoadText("");
+  }
+};
+
+TEST_F(ModuleTableKit, ModulesProceduresAndAddressLookups) {
+  uint8_t status = 9;
+  ASSERT_EQ(ModTable::LoadSymbolFile(exe, 1, &status), 2);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(output, "-- generating module list\x1e");
+  const ModTable::SymModuleRec* m1 = ModTable::Get(1);
+  const ModTable::SymModuleRec* m2 = ModTable::Get(2);
+  ASSERT_TRUE(m1 && m2);
+  EXPECT_NE(m1->name.find("hello.c"), std::string::npos);
+  EXPECT_EQ(m1->language, 0);
+  EXPECT_EQ(m2->language, 6);
+  EXPECT_EQ(m1->flags & 1, 1);  // absent until relocated
+  for (const auto* m : {m1, m2})
+    for (size_t i = 1; i < m->procs.size(); ++i) EXPECT_LE(m->procs[i - 1].start.offset, m->procs[i].start.offset);
+  bool failed = true;
+  ModTable::RelocateModule(1, 0x400000, &failed);
+  EXPECT_FALSE(failed);
+  EXPECT_EQ(ModTable::Get(1)->flags & 1, 0);
+
+  struct Row {
+    uint32_t addr;
+    uint16_t module;
+    const char* proc;
+  } rows[] = {
+      {0x401020 + 5, 1, "add"},   {0x401000, 1, "marked"}, {0x401845, 2, "D::g"},
+      {0x401780, 2, "kit_shapes"}, {0x401090 + 0x4EC, 1, "start"},
+  };
+  for (const auto& r : rows) {
+    uint32_t index = 0;
+    uint16_t proc = 0;
+    ModTable::FindProc(dbg::FlatAddr(r.addr), &index, &proc);
+    EXPECT_EQ(index & 0xFFFF, r.module) << std::hex << r.addr;
+    EXPECT_EQ(ModTable::GetProcName(uint16_t(index), proc), r.proc) << std::hex << r.addr;
+  }
+  uint32_t index = 7;
+  uint16_t proc = 0;
+  ModTable::FindProc(dbg::FlatAddr(0x500000), &index, &proc);
+  EXPECT_EQ(index, 0u);
+  EXPECT_EQ(proc, ModTable::kNoProc);
+  // An address of the module before its first procedure gives procedure 0.
+  ModTable::FindProcInModule(dbg::FlatAddr(0x400000), 1, &proc);
+  EXPECT_EQ(proc, 0);
+  EXPECT_TRUE(ModTable::IsSteppable(1));
+}
+
+TEST_F(ModuleTableKit, TheDebugIniIgnoresAndMakesUnsteppable) {
+  // The second module's name, cut short, as an IGNORE pattern.
+  uint16_t n = 0;
+  int r = 0;
+  SymRead::OpenSymbolFile(int(exe.size()), exe.c_str(), 0, 9, 0, &n, &r);
+  SymRead::ModuleDesc d;
+  ASSERT_TRUE(SymRead::ModuleInfo(2, &d));
+  SymRead::CloseAll();
+  std::string pattern = d.name.substr(0, d.name.size() - 6) + "*";
+  DbgIni::LoadText("IGNORE " + pattern + "\r\nfoo bar NOSTEP *\nEXTPUB");
+  uint8_t status = 9;
+  EXPECT_EQ(ModTable::LoadSymbolFile(exe, 1, &status), 1);
+  EXPECT_NE(ModTable::Get(1)->name.find("hello.c"), std::string::npos);
+  EXPECT_FALSE(ModTable::IsSteppable(1));
+  EXPECT_TRUE(DbgIni::ExtPub());
+  EXPECT_TRUE(DbgIni::IsNoStep(3, "abc"));
+  DbgIni::LoadText("NOSTEP ZETA NOSTEP ALPHA NOSTEP MID?LE IGNORE");
+  EXPECT_TRUE(DbgIni::IsNoStep(4, "zeta"));
+  EXPECT_TRUE(DbgIni::IsNoStep(5, "Alpha"));
+  EXPECT_TRUE(DbgIni::IsNoStep(6, "middle"));
+  EXPECT_FALSE(DbgIni::IsNoStep(4, "beta"));
+  EXPECT_FALSE(DbgIni::IsIgnored(4, "zeta"));
+}
+
+TEST_F(ModuleTableKit, RemovingASymbolFileRenumbersTheModulesBehindIt) {
+  uint8_t status = 9;
+  ASSERT_EQ(ModTable::LoadSymbolFile(exe, 1, &status), 2);
+  ASSERT_EQ(ModTable::LoadSymbolFile(exe, 2, &status), 2);
+  ASSERT_EQ(ModTable::LoadSymbolFile(exe, 3, &status), 2);
+  EXPECT_EQ(ModTable::LastModule(), 6);
+  bool failed = true;
+  ModTable::RemoveSymbolFile(2, &failed);
+  EXPECT_FALSE(failed);
+  ASSERT_EQ(ModTable::LastModule(), 4);
+  EXPECT_EQ(ModTable::Get(2)->symbolFile, 1u);
+  EXPECT_EQ(ModTable::Get(3)->symbolFile, 3u);
+  EXPECT_EQ(ModTable::Get(3)->fileModuleNo, 1);
+  // The load-order chain runs 0, 1, 2, 3, 4 and ends at the end marker.
+  std::vector<uint16_t> chain;
+  for (uint16_t m = ModTable::Get(0)->next; m != ModTable::kNone; m = ModTable::Get(m)->next) chain.push_back(m);
+  EXPECT_EQ(chain, (std::vector<uint16_t>{1, 2, 3, 4}));
+  EXPECT_EQ(ModTable::Get(3)->prev, 2);
+  EXPECT_EQ(ModTable::Get(ModTable::kNone)->prev, 4);
+  Win32Dbg::SetFatalHandler([](int, const char* m) { throw std::runtime_error(m); });
+  EXPECT_THROW(ModTable::RemoveSymbolFile(2, &failed), std::runtime_error);
+  EXPECT_THROW(ModTable::Get(9), std::runtime_error);
+  Win32Dbg::SetFatalHandler(nullptr);
 }
 
 }  // namespace
