@@ -2,6 +2,7 @@
 // clients, the modal state and the pump, the application's switches, message boxes and macro
 // commands.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -17,10 +18,12 @@
 #include "browapp.h"
 #include "pfi/msgbox_driver.h"
 #include "errorman.h"
+#include "filekinds.h"
 #include "filelock.h"
 #include "ntfyhold.h"
 #include "histlist.h"
 #include "pf/module.h"
+#include "pftest.h"
 #include "testutil.h"
 #include "verbtset.h"
 #include "yield.h"
@@ -1079,6 +1082,131 @@ TEST(MessageManagerTest, LogLinesBecomeLocatedEntriesAlsoFromOtherThreads) {
   ASSERT_EQ(m.GetCount(), 2u);
   m.FormatEntry(1, &out);
   EXPECT_STREQ(out, "y.cpp(8): from a worker");
+}
+
+// ---- file kinds, file copy, undo records ----
+
+TEST(FileKindsTest, ExtensionsAreComparedWithoutCaseAndWhole) {
+  struct KindCase {
+    const char* ext;
+    int binary, source;
+  };
+  for (KindCase c : {KindCase{".exe", 1, 0}, KindCase{".EXE", 1, 0}, KindCase{".Exe", 1, 0}, KindCase{".exe ", 0, 0},
+                     KindCase{".pdb", 1, 0}, KindCase{".JAVA", 0, 1}, KindCase{".cc", 0, 0}, KindCase{".h", 0, 1},
+                     KindCase{"", 0, 0}, KindCase{".c", 0, 1}}) {
+    EXPECT_EQ(IsBinaryFileExt(c.ext), c.binary) << c.ext;
+    EXPECT_EQ(IsSourceFileExt(c.ext), c.source) << c.ext;
+  }
+}
+
+// Refuses the next block of each of the sizes it is given, in their order, and passes every other
+// request on (the whole process allocates through it while it is installed).
+class RefusingAllocator : public iDllAllocator {
+ public:
+  RefusingAllocator(iDllAllocator* base, std::vector<size_t> refused) : m_base(base), m_refused(std::move(refused)) {}
+  int32_t QueryInterface(uint16_t id, void** out) override { return m_base->QueryInterface(id, out); }
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+  void* Alloc(size_t size) override {
+    if (!m_refused.empty() && size == m_refused.front()) {
+      m_refused.erase(m_refused.begin());
+      return nullptr;
+    }
+    if (size >= 128 && size <= 16384 && (size & (size - 1)) == 0) lastGiven = size;
+    return m_base->Alloc(size);
+  }
+  void* Realloc(void* b, size_t size) override { return m_base->Realloc(b, size); }
+  void Free(void* b) override { m_base->Free(b); }
+  size_t Size(void* b) override { return m_base->Size(b); }
+  size_t lastGiven = 0;
+
+ private:
+  iDllAllocator* m_base;
+  std::vector<size_t> m_refused;
+};
+
+TEST(FileCopyTest, CopiesBytesWithItsModeAndLeavesNothingAfterAFailure) {
+  pftest::TempDir t;
+  std::string data;
+  for (int i = 0; i < 40000; ++i) data += static_cast<char>(i * 7);
+  t.write("src.bin", data);
+  t.write("empty.txt", "");
+  EXPECT_EQ(CopyFileTo(t.win("src.bin").c_str(), t.win("copy.bin").c_str()), 1);
+  EXPECT_EQ(t.read("copy.bin"), data);
+  struct stat st {};
+  ASSERT_EQ(stat(t.host("copy.bin").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  EXPECT_EQ(CopyFileTo(t.win("empty.txt").c_str(), t.win("empty.bak").c_str()), 1);
+  EXPECT_EQ(t.read("empty.bak"), "");
+
+  // No source: nothing made. No folder for the destination: nothing made either.
+  EXPECT_EQ(CopyFileTo(t.win("missing.txt").c_str(), t.win("never.txt").c_str()), 0);
+  EXPECT_NE(stat(t.host("never.txt").c_str(), &st), 0);
+  EXPECT_EQ(CopyFileTo(t.win("src.bin").c_str(), t.win("nofolder\\x.bin").c_str()), 0);
+
+  iDllAllocator* base = GetAllocator();
+  RefusingAllocator tight(base, {16384, 8192});
+  SetAllocator(&tight);
+  int small = CopyFileTo(t.win("src.bin").c_str(), t.win("small.bin").c_str());
+  SetAllocator(base);
+  EXPECT_EQ(small, 1);
+  EXPECT_EQ(tight.lastGiven, 4096u);
+  EXPECT_EQ(t.read("small.bin"), data);
+
+  std::vector<size_t> all;
+  for (size_t s = 16384; s >= 128; s /= 2) all.push_back(s);
+  RefusingAllocator none(base, all);
+  SetAllocator(&none);
+  int failed = CopyFileTo(t.win("src.bin").c_str(), t.win("nomemory.bin").c_str());
+  SetAllocator(base);
+  EXPECT_EQ(failed, 0);
+  EXPECT_NE(stat(t.host("nomemory.bin").c_str(), &st), 0);  // the destination is gone again
+}
+
+struct TestUndoPool : iUndoPool {
+  sUndoRecord* AllocRecord() override { return refuse ? nullptr : new sUndoRecord{}; }
+  void FreeRecordBlock(sUndoRecord* r) override {
+    freedGroups.push_back(r->group);
+    delete r;
+  }
+  void FreeText(char* text, uint16_t length) override {
+    textLengths.push_back(length);
+    delete[] text;
+  }
+  bool refuse = false;
+  std::vector<int> freedGroups;
+  std::vector<int> textLengths;
+};
+
+TEST(UndoListTest, TrimGroupsDropsWholeOldestGroups) {
+  TestUndoPool pool;
+  cUndoList list(&pool);
+  for (uint16_t g : {5, 5, 6, 7}) {
+    sUndoRecord* r = list.NewRecord();
+    r->group = g;
+    r->text = nullptr;
+  }
+  list.Oldest()->text = new char[4]{'a', 'b', 'c', 0};
+  list.SetGroupCount(3);
+  list.TrimGroups(1);
+  EXPECT_EQ(pool.freedGroups, (std::vector<int>{5, 5, 6}));
+  EXPECT_EQ(pool.textLengths, std::vector<int>{3});
+  ASSERT_EQ(list.RecordCount(), 1u);
+  EXPECT_EQ(list.Oldest(), list.Newest());
+  EXPECT_EQ(list.Oldest()->group, 7);
+  EXPECT_EQ(list.Oldest()->older, nullptr);
+  pool.refuse = true;
+  EXPECT_EQ(list.NewRecord(), nullptr);
+  EXPECT_EQ(list.RecordCount(), 1u);
+  pool.refuse = false;
+  sUndoRecord* popped = list.PopNewest();
+  EXPECT_EQ(list.RecordCount(), 0u);
+  EXPECT_EQ(list.Oldest(), nullptr);
+  list.FreeRecord(popped);
+  list.SetGroupCount(2);  // more groups than records: the list ends empty
+  list.Clear();
+  EXPECT_EQ(list.GroupCount(), 0u);
+  EXPECT_EQ(list.Newest(), nullptr);
 }
 
 // ---- the application ----
