@@ -270,6 +270,7 @@ void SyncViewFlags() {
   f.projectOpen = g.projectOpen != 0;
   f.helpMode = g.helpMode != 0;
   f.cppEdition = Edition::IsCpp();
+  f.editingLoop = g.loopEditing != 0;
 }
 
 // A key in a view window goes through the view kind's own accelerator table first.

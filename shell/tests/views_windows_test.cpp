@@ -215,3 +215,78 @@ TEST_F(ViewWindows, ActivationMemoryPostsTheReactivation) {
 }
 
 }  // namespace
+
+// ---- Painting ----
+#include "pfi/uidriver_menu.h"
+#include "pftest.h"
+#include "viewpaint.h"
+
+namespace {
+
+TEST_F(ViewWindows, PartialRepaintByFlagsAndSerial) {
+  HWND asmView = Make(kKindAssembly);
+  ShowWindow(asmView, SW_SHOW);
+  pf::uidriver::Pump();
+  ViewRec* rec = ViewKinds::GetViewRec(asmView);
+  ASSERT_NE(rec, nullptr);
+  ViewPaint::NextSerial();
+  rec->updateSerial = ViewPaint::GlobalSerial();
+  rec->updateFlags[0] = 0x01;
+  EXPECT_TRUE(ViewPaint::UpdateView(asmView).nothing);  // current serial: no repaint
+  RECT upd;
+  EXPECT_FALSE(GetUpdateRect(asmView, &upd, FALSE));
+  ViewPaint::NextSerial();
+  rec->previousLine = 2;
+  rec->currentLine = 3;
+  rec->updateFlags[0] = 0x10;
+  auto plan = ViewPaint::UpdateView(asmView);
+  EXPECT_TRUE(plan.inverted);
+  EXPECT_EQ(plan.oldLine, 2);
+  EXPECT_EQ(plan.newLine, 3);
+  EXPECT_FALSE(GetUpdateRect(asmView, &upd, FALSE));  // two lines inverted, nothing invalidated
+  EXPECT_EQ(rec->updateSerial, ViewPaint::GlobalSerial());
+  ViewPaint::NextSerial();
+  rec->updateFlags[0] = 0x01;
+  EXPECT_TRUE(ViewPaint::UpdateView(asmView).whole);
+  EXPECT_TRUE(GetUpdateRect(asmView, &upd, FALSE));
+  EXPECT_EQ(upd.top, ViewPaint::kLayoutHeight + 12);
+  pf::uidriver::Pump();
+  // While the program runs the view shows "Executing application..." and waits for the stop.
+  ViewFlags& f = WnClass::Flags();
+  f.editingLoop = false;
+  InvalidateRect(asmView, nullptr, TRUE);
+  UpdateWindow(asmView);
+  EXPECT_NE(ViewPaint::PendingKinds() & (1u << kKindAssembly), 0u);
+  f.editingLoop = true;
+  ViewPaint::ProgramStopped();
+  EXPECT_EQ(ViewPaint::PendingKinds(), 0u);
+  EXPECT_TRUE(GetUpdateRect(asmView, &upd, FALSE));
+  pf::uidriver::Pump();
+}
+
+TEST_F(ViewWindows, SnapshotsOfEveryKindInBothLooks) {
+  pftest::TempDir dir;
+  const char* keep = getenv("ATRIUM_SNAPSHOT_DIR");
+  const std::string shots = keep ? std::string(keep) : dir.host();
+  const int kinds[] = {kKindCall, kKindData, kKindAssembly, kKindBreakpoint, kKindWatch, kKindInspector};
+  std::vector<HWND> views;
+  for (int k : kinds) views.push_back(Make(k));
+  for (bool look : {true, false}) {
+    ViewPaint::SetNewLook(look);
+    for (size_t i = 0; i < views.size(); ++i) {
+      HWND w = views[i];
+      ViewKinds::GetViewRec(w)->currentLine = 2;
+      MoveWindow(w, 100, 100, 360, 200, FALSE);
+      ShowWindow(w, SW_SHOW);
+      SetActiveWindow(w);
+      InvalidateRect(w, nullptr, TRUE);
+      pf::uidriver::Pump();
+      std::string name = shots + "/view-" + std::to_string(kinds[i]) + (look ? "-new" : "-old") + ".png";
+      EXPECT_TRUE(pf::uidriver::SnapshotWindow(w, name)) << name;
+      ShowWindow(w, SW_HIDE);
+    }
+  }
+  ViewPaint::SetNewLook(true);
+}
+
+}  // namespace

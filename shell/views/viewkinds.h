@@ -26,6 +26,11 @@ struct ViewRec {
   ViewPlacement* placement = nullptr;
   HWND hScroll = nullptr, vScroll = nullptr;
   ViewRec* next = nullptr;  // the next view of the same kind
+  // Painting state: the update serial (current when equal to the global one), the two bytes of
+  // update flags, the current and previous current line and the first shown line.
+  WORD updateSerial = 0;
+  BYTE updateFlags[2] = {0, 0};
+  int currentLine = 0, previousLine = 0, topLine = 1;
 };
 
 namespace ViewKinds {

@@ -8,6 +8,7 @@
 #include "scrolling.h"
 #include "viewcmds.h"
 #include "viewcmdtable.h"
+#include "viewpaint.h"
 
 namespace atrium {
 namespace {
@@ -258,10 +259,10 @@ LRESULT CALLBACK WnClass::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_RBUTTONDOWN:
       return 0;
     case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-      EndPaint(hwnd, &ps);
+      ViewRec* previous = ViewKinds::CurrentView();
+      ViewKinds::SetCurrentView(ViewKinds::GetViewRec(hwnd));
+      ViewPaint::OnPaint(hwnd);
+      ViewKinds::SetCurrentView(previous);
       return 0;
     }
     case WM_WINDOWPOSCHANGING:

@@ -1,0 +1,276 @@
+// View painting (see viewpaint.h).
+#include "viewpaint.h"
+
+#include <cstring>
+#include <string>
+
+#include "scrolling.h"
+#include "viewkinds.h"
+#include "viewout.h"
+#include "wnclass.h"
+
+namespace atrium::ViewPaint {
+namespace {
+
+const ViewFontEntry* g_vpFonts = nullptr;
+WORD g_vpSerial = 1;
+DWORD g_vpPending = 0;
+int g_vpLook = -1;  // -1: from the platform identity
+
+struct VpMetrics {
+  HFONT font;
+  int lineHeight, charWidth, descent;
+};
+
+VpMetrics VpFontOf(HWND window, HDC dc) {
+  ViewRec* rec = ViewKinds::GetViewRec(window);
+  int slot = rec && rec->placement ? rec->placement->fontSlot : 2;
+  if (g_vpFonts && g_vpFonts[slot].font)
+    return {g_vpFonts[slot].font, g_vpFonts[slot].lineHeight, g_vpFonts[slot].averageWidth, g_vpFonts[slot].descent};
+  HFONT f = static_cast<HFONT>(GetStockObject(SYSTEM_FIXED_FONT));
+  TEXTMETRICA tm{};
+  HGDIOBJ old = SelectObject(dc, f);
+  GetTextMetricsA(dc, &tm);
+  SelectObject(dc, old);
+  return {f, static_cast<int>(tm.tmHeight + tm.tmExternalLeading + 1), static_cast<int>(tm.tmAveCharWidth),
+          static_cast<int>(tm.tmDescent)};
+}
+
+bool VpKindPaintsUnloaded(int kind) { return kind == 3 || kind == 5 || kind == 14 || kind == 16 || kind == 17; }
+bool VpKindPaintsWhileRunning(int kind) { return kind == 14 || kind == 16 || kind == 17; }
+
+// A menu text as the strip shows it: '&' marks the mnemonic, "&&" is a literal '&', a trailing
+// '!' marks a command on the strip itself.
+std::string VpStripText(const char* text, int* mnemonic) {
+  std::string out;
+  *mnemonic = -1;
+  for (const char* p = text; *p; ++p) {
+    if (*p == '&') {
+      if (p[1] == '&') {
+        out += '&';
+        ++p;
+      } else if (p[1]) {
+        *mnemonic = static_cast<int>(out.size());
+      }
+      continue;
+    }
+    if (*p == '\t') break;
+    out += *p;
+  }
+  if (!out.empty() && out.back() == '!') out.pop_back();
+  return out;
+}
+
+void VpTitle(HWND window, HDC dc, const RECT& client) {
+  char title[160] = {};
+  GetWindowTextA(window, title, sizeof title);
+  const bool active = GetActiveWindow() == window;
+  RECT band{0, 0, client.right, kTitleHeight};
+  const bool newLook = NewLook();
+  HBRUSH brush = CreateSolidBrush(active ? (newLook ? RGB(0, 0, 128) : RGB(0, 0, 255)) : RGB(128, 128, 128));
+  FillRect(dc, &band, brush);
+  DeleteObject(brush);
+  // The close box: at the right end in the new look, at the left in the old one.
+  RECT box = newLook ? RECT{client.right - 12, 1, client.right - 1, kTitleHeight - 1} : RECT{1, 1, 12, kTitleHeight - 1};
+  FillRect(dc, &box, static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)));
+  FrameRect(dc, &box, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  HGDIOBJ old = SelectObject(dc, GetStockObject(ANSI_VAR_FONT));
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(255, 255, 255));
+  SIZE size{};
+  const int n = static_cast<int>(std::strlen(title));
+  GetTextExtentPoint32A(dc, title, n, &size);
+  const int x = newLook ? 3 : (client.right - size.cx) / 2;
+  RECT clip{newLook ? 2 : 13, 0, newLook ? client.right - 13 : client.right - 1, kTitleHeight};
+  ExtTextOutA(dc, x, (kTitleHeight - size.cy) / 2, ETO_CLIPPED, &clip, title, n, nullptr);
+  SelectObject(dc, old);
+}
+
+void VpStrip(HWND window, HDC dc, const RECT& client) {
+  const int top = kTitleHeight, bottom = kLayoutHeight + 11;
+  RECT band{0, top, client.right, bottom};
+  FillRect(dc, &band, GetSysColorBrush(COLOR_MENU));
+  // The menu button with its small arrow.
+  RECT button{0, top, 18, bottom};
+  DrawEdge(dc, &button, EDGE_RAISED, BF_RECT);
+  POINT arrow[3] = {{5, top + 6}, {13, top + 6}, {9, top + 10}};
+  HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(BLACK_BRUSH));
+  Polygon(dc, arrow, 3);
+  SelectObject(dc, oldBrush);
+  HGDIOBJ oldFont = SelectObject(dc, GetStockObject(ANSI_VAR_FONT));
+  SetBkMode(dc, TRANSPARENT);
+  TEXTMETRICA tm{};
+  GetTextMetricsA(dc, &tm);
+  int x = 19;
+  if (HMENU menu = WnClass::KindMenu(static_cast<int>(GetWindowWord(window, 0)))) {
+    const int count = GetMenuItemCount(menu);
+    for (int i = 0; i < count && i < 30; ++i) {
+      char raw[64] = {};
+      GetMenuStringA(menu, static_cast<UINT>(i), raw, 50, MF_BYPOSITION);
+      int mnemonic = -1;
+      std::string text = VpStripText(raw, &mnemonic);
+      const bool grey = (GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_GRAYED) != 0;
+      SetTextColor(dc, grey ? GetSysColor(COLOR_GRAYTEXT) : GetSysColor(COLOR_MENUTEXT));
+      x += 6;
+      TextOutA(dc, x, top + 1, text.c_str(), static_cast<int>(text.size()));
+      SIZE size{};
+      GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+      if (mnemonic >= 0) {
+        SIZE before{}, one{};
+        GetTextExtentPoint32A(dc, text.c_str(), mnemonic, &before);
+        GetTextExtentPoint32A(dc, text.c_str() + mnemonic, 1, &one);
+        RECT underline{x + before.cx, top + 1 + tm.tmAscent + 1, x + before.cx + one.cx, top + 2 + tm.tmAscent + 1};
+        FillRect(dc, &underline, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+      }
+      x += size.cx;
+    }
+  }
+  SelectObject(dc, oldFont);
+  RECT line{0, bottom - 1, client.right, bottom};
+  FillRect(dc, &line, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+}
+
+}  // namespace
+
+void SetFontTable(const ViewFontEntry* table) { g_vpFonts = table; }
+
+bool NewLook() {
+  if (g_vpLook >= 0) return g_vpLook == 1;
+  return LOBYTE(LOWORD(GetVersion())) >= 4;
+}
+void SetNewLook(bool on) { g_vpLook = on ? 1 : 0; }
+
+WORD GlobalSerial() { return g_vpSerial; }
+void NextSerial() { ++g_vpSerial; }
+DWORD PendingKinds() { return g_vpPending; }
+
+RECT LineRect(HWND window, int line) {
+  RECT client;
+  GetClientRect(window, &client);
+  HDC dc = GetDC(window);
+  VpMetrics m = VpFontOf(window, dc);
+  ReleaseDC(window, dc);
+  ViewRec* rec = ViewKinds::GetViewRec(window);
+  const int top = rec ? rec->topLine : 1;
+  const int y = ViewScroll::TextTop(m.lineHeight) + 1 + (line - top) * m.lineHeight;
+  return RECT{6, y, client.right - 6, y + m.lineHeight};
+}
+
+void OnPaint(HWND window) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(window, &ps);
+  RECT client;
+  GetClientRect(window, &client);
+  const int kind = static_cast<int>(GetWindowWord(window, 0));
+  if (IsIconic(window)) {
+    FillRect(dc, &client, GetSysColorBrush(COLOR_APPWORKSPACE));
+    EndPaint(window, &ps);
+    return;
+  }
+  FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  VpTitle(window, dc, client);
+  VpStrip(window, dc, client);
+  VpMetrics m = VpFontOf(window, dc);
+  const int textTop = ViewScroll::TextTop(m.lineHeight) + 1;
+  RECT frame{5, textTop - 1, client.right - 5, client.bottom - 5};
+  FrameRect(dc, &frame, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+  const ViewFlags& f = WnClass::Flags();
+  HGDIOBJ oldFont = SelectObject(dc, m.font);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(0, 0, 0));
+  ViewRec* rec = ViewKinds::GetViewRec(window);
+  if (!f.programLoaded && !VpKindPaintsUnloaded(kind)) {
+    // Nothing to show without a program.
+  } else if (f.programLoaded && !f.editingLoop && !VpKindPaintsWhileRunning(kind)) {
+    static const char kRunning[] = "Executing application...";
+    TextOutA(dc, 6, textTop, kRunning, sizeof kRunning - 1);
+    if (kind > 0 && kind < 32) g_vpPending |= 1u << kind;
+  } else {
+    ViewText::LineContext header;
+    ViewOut::Header(kind, header);
+    if (header.length > 0) {
+      SetTextColor(dc, RGB(0, 0, 128));
+      TextOutA(dc, 8, kLayoutHeight + 17, header.line, header.length);
+      SetTextColor(dc, RGB(0, 0, 0));
+    }
+    const int top = rec ? rec->topLine : 1;
+    const int count = ViewOut::LineCount(kind);
+    for (int n = top; n <= count; ++n) {
+      const int y = textTop + (n - top) * m.lineHeight;
+      if (y > client.bottom - 6) break;
+      ViewText::LineContext ctx;
+      ViewOut::Line(kind, n, ctx);
+      const char* text = ctx.line;
+      int length = ctx.length;
+      int x = 6;
+      const unsigned char first = static_cast<unsigned char>(text[0]);
+      if (kind == 8 && length > 0 && first >= 132 && first <= 134) {
+        // Margin markers in pure red.
+        SetTextColor(dc, RGB(255, 0, 0));
+        TextOutA(dc, x, y, text, 1);
+        SetTextColor(dc, RGB(0, 0, 0));
+        x += m.charWidth;
+        ++text;
+        --length;
+      }
+      TextOutA(dc, x, y, text, length);
+    }
+    if (rec && rec->currentLine >= top && rec->currentLine <= count) {
+      RECT r = LineRect(window, rec->currentLine);
+      InvertRect(dc, &r);
+    }
+  }
+  SelectObject(dc, oldFont);
+  EndPaint(window, &ps);
+}
+
+UpdatePlan UpdateView(HWND window) {
+  UpdatePlan plan;
+  ViewRec* rec = ViewKinds::GetViewRec(window);
+  if (!rec || rec->updateSerial == g_vpSerial || (rec->placement && rec->placement->iconic)) {
+    plan.nothing = true;
+    return plan;
+  }
+  const BYTE a = rec->updateFlags[0], b = rec->updateFlags[1];
+  RECT client;
+  GetClientRect(window, &client);
+  RECT below{0, kLayoutHeight + 12, client.right, client.bottom};
+  if (a & 0x01) {
+    InvalidateRect(window, &below, FALSE);
+    plan.whole = true;
+  } else if (a & 0x10) {
+    RECT probe = LineRect(window, rec->currentLine);
+    const bool visible = rec->currentLine >= rec->topLine && probe.bottom <= client.bottom - 5;
+    if (visible) {
+      HDC dc = GetDC(window);
+      RECT was = LineRect(window, rec->previousLine), now = probe;
+      InvertRect(dc, &was);
+      InvertRect(dc, &now);
+      ReleaseDC(window, dc);
+      plan.inverted = true;
+      plan.oldLine = rec->previousLine;
+      plan.newLine = rec->currentLine;
+    } else {
+      InvalidateRect(window, &below, FALSE);
+      plan.whole = true;
+    }
+  } else if ((a & 0xAE) || (b & 0x0F)) {
+    InvalidateRect(window, &below, FALSE);
+    plan.whole = true;
+  }
+  rec->updateFlags[0] = rec->updateFlags[1] = 0;
+  rec->previousLine = rec->currentLine;
+  rec->updateSerial = g_vpSerial;
+  return plan;
+}
+
+void ProgramStopped() {
+  const DWORD pending = g_vpPending;
+  g_vpPending = 0;
+  for (int kind = 1; kind < 32; ++kind) {
+    if (!(pending & (1u << kind))) continue;
+    for (ViewRec* r = ViewKinds::FirstOfKind(kind); r; r = r->next) InvalidateRect(r->window, nullptr, TRUE);
+  }
+}
+
+}  // namespace atrium::ViewPaint

@@ -1,0 +1,42 @@
+// Painting of the debugger views: the title strip (in the new or the old look), the menu strip,
+// the header and the text lines with the current line inverted, "Executing application..." while
+// the program runs, and the partial repaint of a view by its update flags and serial.
+#pragma once
+
+#include <windows.h>
+
+#include "atrium/hostrec.h"
+
+namespace atrium::ViewPaint {
+
+constexpr int kTitleHeight = 12;
+constexpr int kLayoutHeight = 16;
+
+// The view font table (null: the system's fixed font).
+void SetFontTable(const ViewFontEntry* table);
+// The look of the title strips: new (version 4 and later) or old.
+bool NewLook();
+void SetNewLook(bool on);
+
+WORD GlobalSerial();
+void NextSerial();
+// The kinds (bit per kind) whose views repaint when the program stops.
+DWORD PendingKinds();
+
+void OnPaint(HWND window);
+
+// What UpdateView did.
+struct UpdatePlan {
+  bool nothing = false;  // already current
+  bool whole = false;  // the client area below the strips was invalidated
+  bool inverted = false;  // the old and new current lines were inverted
+  int oldLine = 0, newLine = 0;
+};
+UpdatePlan UpdateView(HWND window);
+// The program stopped: the views that waited repaint whole.
+void ProgramStopped();
+
+// The rectangle of a text line of the view (client coordinates).
+RECT LineRect(HWND window, int line);
+
+}  // namespace atrium::ViewPaint
