@@ -119,6 +119,29 @@ TEST(ByteReaderTest, LengthsAndOffsetsFromTheDataAreChecked) {
   EXPECT_TRUE(empty.failed());
 }
 
+// Reads by offset (formats laid out by offset tables) check each field against the whole input
+// and leave the position alone.
+TEST(ByteReaderTest, OffsetReadsStayInsideTheInput) {
+  const uint8_t data[] = {1, 2, 3, 4, 'n', 'a', 'm', 'e', 0, 9};
+  ByteReader r(data, sizeof data);
+  EXPECT_EQ(r.U32At(0), 0x04030201u);
+  EXPECT_EQ(r.U16At(8), 0x0900);
+  EXPECT_EQ(r.U8At(9), 9);
+  std::string text;
+  EXPECT_TRUE(r.TextAt(4, &text));
+  EXPECT_EQ(text, "name");
+  EXPECT_FALSE(r.TextAt(9, &text));  // no NUL before the end
+  EXPECT_TRUE(r.ok());
+  EXPECT_EQ(r.position(), 0u);
+  for (size_t offset : {size_t(7), size_t(10), SIZE_MAX - 1}) {
+    ByteReader q(data, sizeof data);
+    EXPECT_EQ(q.U32At(offset), 0u) << offset;
+    EXPECT_TRUE(q.failed()) << offset;
+  }
+  EXPECT_FALSE(r.HasAt(SIZE_MAX, 2));
+  EXPECT_TRUE(r.HasAt(10, 0));
+}
+
 TEST(ByteWriterTest, RefusesWhatItCannotWrite) {
   ByteWriter w;
   w.U16(0);

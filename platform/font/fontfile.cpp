@@ -3,50 +3,15 @@
 #include <cstring>
 
 #include "design.h"
+#include "pf/bytes.h"
 
 namespace pf::font {
 
 namespace {
 
-// Bounds-checked little-endian reads over one image; a read past the end sets `bad` and
-// answers 0, so a parser checks once after a group of reads.
-class Reader {
- public:
-  Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  size_t size() const { return size_; }
-  bool has(size_t off, size_t len) const { return off <= size_ && len <= size_ - off; }
-  uint8_t u8(size_t off) {
-    if (!has(off, 1)) return fail();
-    return data_[off];
-  }
-  uint16_t u16(size_t off) {
-    if (!has(off, 2)) return fail();
-    return static_cast<uint16_t>(data_[off] | data_[off + 1] << 8);
-  }
-  uint32_t u32(size_t off) {
-    if (!has(off, 4)) return fail();
-    return static_cast<uint32_t>(data_[off]) | static_cast<uint32_t>(data_[off + 1]) << 8 |
-           static_cast<uint32_t>(data_[off + 2]) << 16 | static_cast<uint32_t>(data_[off + 3]) << 24;
-  }
-  // A NUL-terminated text wholly inside the image, or nothing.
-  bool text(size_t off, std::string* out) const {
-    if (off >= size_) return false;
-    const void* end = std::memchr(data_ + off, 0, size_ - off);
-    if (!end) return false;
-    out->assign(reinterpret_cast<const char*>(data_ + off), static_cast<const uint8_t*>(end) - (data_ + off));
-    return true;
-  }
-  const uint8_t* at(size_t off) const { return data_ + off; }
-  bool bad = false;
-
- private:
-  uint8_t fail() {
-    bad = true;
-    return 0;
-  }
-  const uint8_t* data_;
-  size_t size_;
-};
+// Every read of an image is bounds-checked by the platform's byte reader; a read past the end
+// fails it and answers 0, so a parser checks once after a group of reads.
+using Reader = pf::ByteReader;
 
 constexpr size_t kHeader2 = 118;
 constexpr size_t kHeader3 = 148;
@@ -64,36 +29,36 @@ std::shared_ptr<Design> Refuse(std::string* error, const char* why) {
 std::shared_ptr<Design> ReadFnt(const uint8_t* data, size_t size, std::string* error) {
   Reader r(data, size);
   if (size < kHeader2) return Refuse(error, "shorter than a font header");
-  const uint16_t version = r.u16(0);
+  const uint16_t version = r.U16At(0);
   if (version != 0x200 && version != 0x300) return Refuse(error, "not a version 2.0 or 3.0 font");
   const size_t headerSize = version == 0x300 ? kHeader3 : kHeader2;
   if (size < headerSize) return Refuse(error, "shorter than a version 3.0 font header");
-  const uint32_t totalSize = r.u32(2);
-  const uint16_t type = r.u16(66);
-  const uint16_t vertRes = r.u16(70);
-  const uint16_t horizRes = r.u16(72);
-  const uint16_t ascent = r.u16(74);
-  const uint16_t internalLeading = r.u16(76);
-  const uint16_t externalLeading = r.u16(78);
-  const uint8_t italic = r.u8(80);
-  const uint8_t underline = r.u8(81);
-  const uint8_t strikeOut = r.u8(82);
-  const uint16_t weight = r.u16(83);
-  const uint8_t charSet = r.u8(85);
-  const uint16_t pixHeight = r.u16(88);
-  const uint8_t pitchAndFamily = r.u8(90);
-  const uint16_t avgWidth = r.u16(91);
-  const uint8_t first = r.u8(95);
-  const uint8_t last = r.u8(96);
-  const uint8_t defaultChar = r.u8(97);
-  const uint8_t breakChar = r.u8(98);
-  const uint32_t faceOffset = r.u32(105);
-  const uint8_t reserved = r.u8(117);
-  if (r.bad) return Refuse(error, "truncated header");
+  const uint32_t totalSize = r.U32At(2);
+  const uint16_t type = r.U16At(66);
+  const uint16_t vertRes = r.U16At(70);
+  const uint16_t horizRes = r.U16At(72);
+  const uint16_t ascent = r.U16At(74);
+  const uint16_t internalLeading = r.U16At(76);
+  const uint16_t externalLeading = r.U16At(78);
+  const uint8_t italic = r.U8At(80);
+  const uint8_t underline = r.U8At(81);
+  const uint8_t strikeOut = r.U8At(82);
+  const uint16_t weight = r.U16At(83);
+  const uint8_t charSet = r.U8At(85);
+  const uint16_t pixHeight = r.U16At(88);
+  const uint8_t pitchAndFamily = r.U8At(90);
+  const uint16_t avgWidth = r.U16At(91);
+  const uint8_t first = r.U8At(95);
+  const uint8_t last = r.U8At(96);
+  const uint8_t defaultChar = r.U8At(97);
+  const uint8_t breakChar = r.U8At(98);
+  const uint32_t faceOffset = r.U32At(105);
+  const uint8_t reserved = r.U8At(117);
+  if (r.failed()) return Refuse(error, "truncated header");
   if (type & 1) return Refuse(error, "a vector font");
   if (type != 0) return Refuse(error, "unknown font type");
   if (version == 0x300) {
-    const uint32_t flags = r.u32(118);
+    const uint32_t flags = r.U32At(118);
     if (flags & 0x0c) return Refuse(error, "ABC spacing is not supported");
     if (flags & 0xf0) return Refuse(error, "colour fonts are not supported");
   }
@@ -104,14 +69,14 @@ std::shared_ptr<Design> ReadFnt(const uint8_t* data, size_t size, std::string* e
   if (last < first) return Refuse(error, "last character below the first");
 
   auto d = std::make_shared<Design>();
-  if (!r.text(faceOffset, &d->faceName) || faceOffset < headerSize)
+  if (!r.TextAt(faceOffset, &d->faceName) || faceOffset < headerSize)
     return Refuse(error, "face name outside the font");
   if (d->faceName.size() > kFaceNameLimit) d->faceName.resize(kFaceNameLimit);
   if (d->faceName.empty()) return Refuse(error, "empty face name");
 
   const size_t count = static_cast<size_t>(last - first) + 1;
   const size_t entrySize = version == 0x300 ? 6 : 4;
-  if (!r.has(headerSize, (count + 1) * entrySize)) return Refuse(error, "character table outside the font");
+  if (!r.HasAt(headerSize, (count + 1) * entrySize)) return Refuse(error, "character table outside the font");
   const size_t rows = pixHeight;
 
   // First pass: check every glyph and size the row-major store.
@@ -122,24 +87,24 @@ std::shared_ptr<Design> ReadFnt(const uint8_t* data, size_t size, std::string* e
   int maxWidth = 0;
   for (size_t i = 0; i < count; ++i) {
     const size_t entry = headerSize + i * entrySize;
-    const uint16_t w = r.u16(entry);
-    const uint32_t off = version == 0x300 ? r.u32(entry + 2) : r.u16(entry + 2);
+    const uint16_t w = r.U16At(entry);
+    const uint32_t off = version == 0x300 ? r.U32At(entry + 2) : r.U16At(entry + 2);
     if (w > kMaxGlyphWidth) return Refuse(error, "glyph wider than the limit");
     const size_t columns = (w + 7u) / 8u;
-    if (!r.has(off, columns * rows)) return Refuse(error, "glyph bits outside the font");
+    if (!r.HasAt(off, columns * rows)) return Refuse(error, "glyph bits outside the font");
     d->widths[i] = w;
     d->offsets[i] = static_cast<uint32_t>(storeSize);
     sourceOffsets[i] = off;
     storeSize += columns * rows;
     if (w > maxWidth) maxWidth = w;
   }
-  if (r.bad) return Refuse(error, "truncated character table");
+  if (r.failed()) return Refuse(error, "truncated character table");
 
   // The file stores each glyph column by column (8 pixels wide, top row first); we keep rows.
   d->ownBits.resize(storeSize);
   for (size_t i = 0; i < count; ++i) {
     const size_t columns = (d->widths[i] + 7u) / 8u;
-    const uint8_t* src = r.at(sourceOffsets[i]);
+    const uint8_t* src = r.At(sourceOffsets[i]);
     uint8_t* dst = d->ownBits.data() + d->offsets[i];
     for (size_t c = 0; c < columns; ++c)
       for (size_t y = 0; y < rows; ++y) dst[y * columns + c] = src[c * rows + y];
@@ -184,31 +149,31 @@ std::vector<std::shared_ptr<Design>> RefuseAll(std::string* error, const std::st
 }
 
 std::vector<std::shared_ptr<Design>> ReadFon(Reader& r, std::string* error) {
-  const uint32_t ne = r.u32(0x3c);
-  if (r.bad || !r.has(ne, 0x40)) return RefuseAll(error, "no NE header");
-  if (r.u8(ne) != 'N' || r.u8(ne + 1) != 'E') return RefuseAll(error, "not an NE module");
-  const size_t table = ne + r.u16(ne + 0x24);
-  const size_t tableEnd = ne + r.u16(ne + 0x26);  // the resident-name table follows it
-  if (tableEnd <= table || !r.has(table, tableEnd - table)) return RefuseAll(error, "resource table outside the file");
-  Reader t(r.at(table), tableEnd - table);
-  const uint16_t shift = t.u16(0);
-  if (t.bad || shift > 16) return RefuseAll(error, "bad resource alignment");
+  const uint32_t ne = r.U32At(0x3c);
+  if (r.failed() || !r.HasAt(ne, 0x40)) return RefuseAll(error, "no NE header");
+  if (r.U8At(ne) != 'N' || r.U8At(ne + 1) != 'E') return RefuseAll(error, "not an NE module");
+  const size_t table = ne + r.U16At(ne + 0x24);
+  const size_t tableEnd = ne + r.U16At(ne + 0x26);  // the resident-name table follows it
+  if (tableEnd <= table || !r.HasAt(table, tableEnd - table)) return RefuseAll(error, "resource table outside the file");
+  Reader t(r.At(table), tableEnd - table);
+  const uint16_t shift = t.U16At(0);
+  if (t.failed() || shift > 16) return RefuseAll(error, "bad resource alignment");
   std::vector<std::shared_ptr<Design>> fonts;
   size_t pos = 2;
   for (;;) {
-    const uint16_t typeId = t.u16(pos);
-    if (t.bad) return RefuseAll(error, "resource table without its end");
+    const uint16_t typeId = t.U16At(pos);
+    if (t.failed()) return RefuseAll(error, "resource table without its end");
     if (typeId == 0) break;
-    const uint16_t count = t.u16(pos + 2);
+    const uint16_t count = t.U16At(pos + 2);
     pos += 8;
-    if (!t.has(pos, static_cast<size_t>(count) * 12)) return RefuseAll(error, "resource entries outside the table");
+    if (!t.HasAt(pos, static_cast<size_t>(count) * 12)) return RefuseAll(error, "resource entries outside the table");
     for (uint16_t i = 0; i < count; ++i, pos += 12) {
       if (typeId != kRtFont) continue;
-      const uint64_t off = static_cast<uint64_t>(t.u16(pos)) << shift;
-      const uint64_t len = static_cast<uint64_t>(t.u16(pos + 2)) << shift;
+      const uint64_t off = static_cast<uint64_t>(t.U16At(pos)) << shift;
+      const uint64_t len = static_cast<uint64_t>(t.U16At(pos + 2)) << shift;
       if (off > r.size() || len > r.size() - off) return RefuseAll(error, "font resource outside the file");
       std::string why;
-      auto d = ReadFnt(r.at(off), len, &why);
+      auto d = ReadFnt(r.At(off), len, &why);
       if (!d) return RefuseAll(error, "font resource " + std::to_string(i + 1) + ": " + why);
       fonts.push_back(std::move(d));
     }

@@ -154,6 +154,32 @@ class ByteReader {
     }
   }
 
+  // Reads at an offset from the start, for formats laid out by offset tables; the position stays
+  // where it is. Out of bounds: zero (or false), and the reader is failed.
+  bool HasAt(size_t offset, size_t n) const { return offset <= size_ && n <= size_ - offset; }
+  const uint8_t* At(size_t offset) const { return data_ + offset; }
+  uint8_t U8At(size_t offset) {
+    if (!HasAt(offset, 1)) return MarkFailed(), 0;
+    return data_[offset];
+  }
+  uint16_t U16At(size_t offset) {
+    if (!HasAt(offset, 2)) return MarkFailed(), 0;
+    return static_cast<uint16_t>(data_[offset] | (data_[offset + 1] << 8));
+  }
+  uint32_t U32At(size_t offset) {
+    if (!HasAt(offset, 4)) return MarkFailed(), 0;
+    return uint32_t(data_[offset]) | (uint32_t(data_[offset + 1]) << 8) | (uint32_t(data_[offset + 2]) << 16) |
+           (uint32_t(data_[offset + 3]) << 24);
+  }
+  // A NUL-terminated text wholly inside the input; false (the error untouched) when there is none.
+  bool TextAt(size_t offset, std::string* out) const {
+    if (offset >= size_) return false;
+    const void* end = std::memchr(data_ + offset, 0, size_ - offset);
+    if (!end) return false;
+    out->assign(reinterpret_cast<const char*>(data_ + offset), static_cast<const uint8_t*>(end) - (data_ + offset));
+    return true;
+  }
+
   // A reader over the next n bytes, which this reader steps over; failed and empty when they are
   // not all there.
   ByteReader Sub(size_t n) {
