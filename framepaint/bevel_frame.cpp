@@ -546,6 +546,13 @@ LRESULT CALLBACK BevelFrameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return CallPrev(prev, hwnd, msg, wp, lp);
     case WM_NCLBUTTONDOWN:
     case WM_NCLBUTTONDBLCLK: return NcButtonDown(st, prev, msg, wp, lp);
+    case WM_NCLBUTTONUP:
+      // A release that reached the frame outside its client before the capture took it.
+      if (st->trackedItem >= 0) {
+        ButtonUpInBar(st, POINT{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))});
+        return 0;
+      }
+      return CallPrev(prev, hwnd, msg, wp, lp);
     case WM_LBUTTONDOWN:
       EndMenuMode(st);
       return CallPrev(prev, hwnd, msg, wp, lp);

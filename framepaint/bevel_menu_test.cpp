@@ -1,1 +1,343 @@
+// The library's menu bar, worked by injected keys and clicks on both platform identities (the
+// new shell and the old one): Alt alone, mnemonics, arrows through the system box, popups with
+// their exit marks, commands after the popup closes, disabled items and the sixteen-item bound.
+#include <gtest/gtest.h>
+#include <windows.h>
 
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bevel.h"
+#include "bevel_fixture.h"
+
+using namespace bevel_test;
+
+namespace {
+
+const LONG kBarMetrics[8] = {1, 4, 12, 18, 19, 1, 16, 16};
+constexpr int kFw = 4, kCh = 18, kMh = 19;
+
+struct BarItem {
+  const char* text;
+  UINT id;        // 0: a popup
+  UINT flags;
+};
+
+HMENU MakeBar(const std::vector<BarItem>& items, std::vector<HMENU>* popups = nullptr) {
+  HMENU bar = CreateMenu();
+  for (const BarItem& it : items) {
+    if (it.id == 0) {
+      HMENU p = CreatePopupMenu();
+      AppendMenuA(p, MF_STRING, 9001, "&First\tCtrl+F");
+      AppendMenuA(p, MF_SEPARATOR, 0, nullptr);
+      AppendMenuA(p, MF_STRING, 9002, "&Second");
+      AppendMenuA(bar, MF_POPUP | it.flags, reinterpret_cast<UINT_PTR>(p), it.text);
+      if (popups) popups->push_back(p);
+    } else {
+      AppendMenuA(bar, MF_STRING | it.flags, it.id, it.text);
+      if (popups) popups->push_back(nullptr);
+    }
+  }
+  return bar;
+}
+
+// The screen rectangle of bar item i as the library lays it out in the system font.
+RECT BarItemRect(HWND w, const std::vector<BarItem>& items, int i) {
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, GetStockObject(SYSTEM_FONT));
+  SIZE amp{};
+  GetTextExtentPoint32A(dc, "&", 1, &amp);
+  RECT wr;
+  GetWindowRect(w, &wr);
+  int x = wr.left + kFw;
+  RECT r{};
+  for (int k = 0; k <= i; ++k) {
+    SIZE s{};
+    std::string t = items[static_cast<size_t>(k)].text;
+    GetTextExtentPoint32A(dc, t.c_str(), static_cast<int>(t.size()), &s);
+    int amps = static_cast<int>(std::count(t.begin(), t.end(), '&'));
+    int width = s.cx + 16 - amps * amp.cx;
+    r = RECT{x, wr.top + kFw + kCh, x + width, wr.top + kFw + kCh + kMh};
+    x += width;
+  }
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  return r;
+}
+
+UINT Current(HWND w) { return CPNCGETMETRIC(8, w) >> 16; }
+
+class MenuBar : public BevelTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    const char* id = GetParam();
+    if (*id)
+      setenv("PF_WINVER", id, 1);
+    else
+      unsetenv("PF_WINVER");
+    BevelTest::SetUp();
+    blink = GetCaretBlinkTime();
+  }
+  void TearDown() override {
+    BevelTest::TearDown();
+    unsetenv("PF_WINVER");
+  }
+  bool NewShell() const { return (GetVersion() & 0xFF) > 3; }
+  // A registered, active frame with the bar; `focusChild` puts the focus into a child of it.
+  HWND Frame(const std::vector<BarItem>& items, bool focusChild = false, DWORD style = 0x01) {
+    HWND w = Make(WS_OVERLAPPEDWINDOW, 100, 100, 600, 300, nullptr, "Bar");
+    CPNCREGISTER(style, w);
+    for (int i = 0; i < 8; ++i) CPNCSETMETRIC(static_cast<DWORD>(kBarMetrics[i]), i, w);
+    cpNCSetMenu(w, MakeBar(items, &popups));
+    ShowWindow(w, SW_SHOW);
+    SetActiveWindow(w);
+    ui::Pump();
+    if (focusChild) {
+      child = Make(WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, w);
+      SetFocus(child);
+    }
+    ui::Pump();
+    A().seen.clear();
+    return w;
+  }
+  std::vector<HMENU> popups;
+  HWND child = nullptr;
+  UINT blink = 0;
+};
+
+const std::vector<BarItem> kItems = {{"&File", 0, 0}, {"&Edit", 0, 0}, {"&Dim", 301, MF_GRAYED}, {"&Help", 401, 0},
+                                     {"&Window", 0, 0}};
+
+TEST_P(MenuBar, AltAloneSelectsTheFirstItemAndStopsTheCaretUntilTheEnd) {
+  for (bool inChild : {false, true}) {
+    HWND w = Frame(kItems, inChild);
+    ui::Key(VK_MENU);
+    ui::Pump();
+    EXPECT_EQ(MessagesOf(w, {WM_INITMENU, WM_MENUSELECT, WM_ENTERIDLE}),
+              (std::vector<UINT>{WM_INITMENU, WM_MENUSELECT, WM_ENTERIDLE}))
+        << (inChild ? "through the keyboard hook" : "through the frame's own keys");
+    EXPECT_EQ(Current(w), 0u);
+    EXPECT_EQ(GetCaretBlinkTime(), 65535u);
+    ui::Key(VK_ESCAPE);
+    ui::Pump();
+    EXPECT_EQ(Current(w), 0xFFFFu);
+    EXPECT_EQ(GetCaretBlinkTime(), blink);
+    // A key between Alt's press and release cancels the Alt-alone mark.
+    ui::KeyDown(VK_MENU);
+    ui::Key('Q');
+    ui::KeyUp(VK_MENU);
+    ui::Pump();
+    EXPECT_EQ(Current(w), 0xFFFFu);
+    DestroyWindow(w);
+    ui::Pump();
+  }
+  // Without menu items a window with a system menu gets its box selected.
+  HWND bare = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200);
+  CPNCREGISTER(0x01, bare);
+  SetActiveWindow(bare);
+  ui::Pump();
+  ui::Key(VK_MENU);
+  ui::Pump();
+  EXPECT_EQ(Current(bare), 0x1000u);
+  ui::Key(VK_ESCAPE);
+  ui::Pump();
+  EXPECT_EQ(Current(bare), 0xFFFFu);
+}
+
+TEST_P(MenuBar, AltLetterOpensThePopupAndItsCommandArrivesAfterItCloses) {
+  HWND w = Frame(kItems);
+  bool loopWhenCommanded = true;
+  A().hook = [&](HWND h, UINT m, WPARAM wp, LPARAM) {
+    if (h == w && m == WM_COMMAND && LOWORD(wp) == 9002) loopWhenCommanded = !pf::user::OpenMenus().empty();
+  };
+  ui::PopupMenuAnswer(9002);
+  ui::Key('F', ui::kAlt);
+  ui::Pump();
+  EXPECT_EQ(MessagesOf(w, {WM_INITMENU, WM_INITMENUPOPUP, WM_COMMAND}),
+            (std::vector<UINT>{WM_INITMENU, WM_INITMENUPOPUP, WM_COMMAND}));
+  EXPECT_FALSE(loopWhenCommanded) << "the command came after the popup closed";
+  EXPECT_EQ(Current(w), 0xFFFFu);
+  EXPECT_EQ(GetCaretBlinkTime(), blink);
+  // Esc inside the popup leaves the item selected for the keyboard.
+  ui::PopupMenuAnswer([&](const std::vector<pf::user::OpenMenu>& open) {
+    EXPECT_EQ(open.back().menu, popups[1]);
+    EXPECT_TRUE(ui::SnapshotScreen(SnapshotDir() + "/menubar-popup-open-" + (NewShell() ? "new" : "old") + ".png"));
+    CPNCRELEASE(w);  // ignored while the popup is tracked
+    EXPECT_NE(CPNCGETSTYLE(w), BEVEL_NOT_REGISTERED);
+    ui::Key(VK_ESCAPE);
+    return true;
+  });
+  ui::Key('E', ui::kAlt);
+  ui::Pump();
+  EXPECT_EQ(Current(w), 1u);
+  EXPECT_EQ(GetCaretBlinkTime(), 65535u);
+  ui::Key(VK_ESCAPE);
+  ui::Pump();
+  EXPECT_EQ(Current(w), 0xFFFFu);
+  EXPECT_EQ(GetCaretBlinkTime(), blink);
+}
+
+TEST_P(MenuBar, ArrowsWrapThroughTheSystemBoxAndRightOpensTheSystemMenuFromAnOpenPopup) {
+  HWND w = Frame(kItems);
+  ui::Key(VK_MENU);
+  ui::Key(VK_LEFT);
+  ui::Pump();
+  EXPECT_EQ(Current(w), 0x1000u) << "left of the first item is the system box";
+  ui::Key(VK_LEFT);
+  ui::Pump();
+  EXPECT_EQ(Current(w), 4u);
+  ui::Key(VK_RIGHT);
+  ui::Pump();
+  EXPECT_EQ(Current(w), 0x1000u) << "right of the last item is the system box";
+  ui::Key(VK_RIGHT);
+  ui::Pump();
+  EXPECT_EQ(Current(w), 0u);
+  ui::Key(VK_ESCAPE);
+  ui::Pump();
+  // The last popup open: Right closes it (the filter turns the key into a press at 0, 0) and the
+  // system menu opens; Esc there leaves the box selected.
+  std::vector<HMENU> seen;
+  int step = 0;
+  ui::PopupMenuAnswer([&](const std::vector<pf::user::OpenMenu>& open) {
+    seen.push_back(open.back().menu);
+    ui::Key(step++ == 0 ? VK_RIGHT : VK_ESCAPE);
+    return true;
+  });
+  ui::PopupMenuAnswer([&](const std::vector<pf::user::OpenMenu>& open) {
+    seen.push_back(open.back().menu);
+    // The system box shows open (inverted: no picture for the pressed state).
+    RECT wr;
+    GetWindowRect(w, &wr);
+    EXPECT_NE(At(w, kFw + 1, kFw + 1), GetSysColor(COLOR_ACTIVECAPTION));
+    EXPECT_TRUE(ui::SnapshotScreen(SnapshotDir() + "/menubar-system-menu-" + (NewShell() ? "new" : "old") + ".png"));
+    ui::Key(VK_ESCAPE);
+    return true;
+  });
+  ui::Key('W', ui::kAlt);
+  ui::Pump();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], popups[4]);
+  EXPECT_EQ(seen[1], GetSystemMenu(w, FALSE));
+  EXPECT_EQ(Current(w), 0x1000u);
+  ui::Key(VK_ESCAPE);
+  ui::Pump();
+  EXPECT_EQ(Current(w), 0xFFFFu);
+}
+
+TEST_P(MenuBar, MnemonicsSelectDuplicatesInTurnAndChooseCommands) {
+  const std::vector<BarItem> items = {{"&Alpha", 11, 0}, {"&Again", 12, 0}, {"&Beta", 13, 0}, {"Sa&&fe", 14, 0}};
+  HWND w = Frame(items);
+  ui::Key('A', ui::kAlt);
+  ui::Pump();
+  EXPECT_EQ(Current(w), 0u) << "the first press selects";
+  EXPECT_EQ(CountOf(w, WM_COMMAND), 0u);
+  ui::Key('A');
+  ui::Pump();
+  EXPECT_EQ(Current(w), 1u) << "the next press moves on";
+  ui::Key('A');
+  ui::Pump();
+  EXPECT_EQ(Current(w), 0u) << "and round";
+  EXPECT_EQ(CountOf(w, WM_COMMAND), 0u);
+  ui::Key('B');
+  ui::Pump();
+  EXPECT_EQ(Current(w), 0xFFFFu) << "a single command item is chosen";
+  ASSERT_EQ(MessagesOf(w, {WM_COMMAND}).size(), 1u);
+  for (const Seen& s : A().seen)
+    if (s.hwnd == w && s.msg == WM_COMMAND) EXPECT_EQ(LOWORD(s.wp), 13);
+  // "&&" sets no mnemonic: Alt+F finds nothing.
+  ui::Key('F', ui::kAlt);
+  ui::Pump();
+  EXPECT_EQ(CountOf(w, WM_COMMAND), 1u);
+}
+
+TEST_P(MenuBar, ClicksChooseCommandsButNotDisabledOnes) {
+  HWND w = Frame(kItems);
+  RECT dim = BarItemRect(w, kItems, 2), help = BarItemRect(w, kItems, 3);
+  ASSERT_EQ(SendMessageA(w, WM_NCHITTEST, 0, MAKELPARAM(dim.left + 2, dim.top + 2)), HTMENU);
+  ui::Click(ui::Centre(dim));
+  ui::Pump();
+  std::string first;
+  for (const Seen& s : A().seen)
+    if (s.hwnd == w && s.msg != NCM_QUERYPAINT) first += ui::MessageName(s.msg) + " ";
+  EXPECT_EQ(CountOf(w, WM_COMMAND), 0u) << first;
+  EXPECT_EQ(Current(w), 2u) << "the selection stays as the press left it";
+  A().seen.clear();
+  ui::Click(ui::Centre(help));
+  ui::Pump();
+  std::string trace;
+  for (const Seen& s : A().seen)
+    if (s.hwnd == w && s.msg != NCM_QUERYPAINT) trace += ui::MessageName(s.msg) + " ";
+  ASSERT_EQ(CountOf(w, WM_COMMAND), 1u) << first << " / " << trace;
+  for (const Seen& s : A().seen)
+    if (s.hwnd == w && s.msg == WM_COMMAND) EXPECT_EQ(LOWORD(s.wp), 401);
+  EXPECT_EQ(Current(w), 0xFFFFu);
+  EXPECT_TRUE(ui::SnapshotWindow(w, SnapshotDir() + "/menubar-" + (NewShell() ? "new" : "old") + ".png"));
+}
+
+TEST_P(MenuBar, TheMouseMovingToAnotherItemSwitchesPopupsAsTheShellDoes) {
+  HWND w = Frame(kItems);
+  RECT file = BarItemRect(w, kItems, 0), edit = BarItemRect(w, kItems, 1);
+  std::vector<HMENU> seen;
+  int moves = 0;
+  auto worker = [&](const std::vector<pf::user::OpenMenu>& open) {
+    HMENU top = open.back().menu;
+    if (seen.empty() || seen.back() != top) seen.push_back(top);
+    if (top == popups[1] || moves >= 3) {
+      ui::Key(VK_ESCAPE);
+      return true;
+    }
+    POINT to = ui::Centre(edit);
+    to.x += moves;
+    ++moves;
+    ui::MouseMove(to);  // the old shell follows only a held button: nothing happens there
+    return true;
+  };
+  ui::PopupMenuAnswer(worker);
+  if (NewShell()) ui::PopupMenuAnswer(worker);  // the second popup
+  ui::Click(ui::Centre(file));
+  ui::Pump();
+  ASSERT_GE(seen.size(), 1u);
+  EXPECT_EQ(seen[0], popups[0]);
+  if (NewShell()) {
+    ASSERT_EQ(seen.size(), 2u) << "the second move over Edit closes File and opens Edit";
+    EXPECT_EQ(seen[1], popups[1]);
+    EXPECT_EQ(moves, 2) << "the first move only sets the flag";
+  } else {
+    EXPECT_EQ(seen.size(), 1u) << "without the button held the old shell stays on File";
+  }
+  ui::Pump();
+}
+
+TEST_P(MenuBar, OnlySixteenItemsAreLaidOut) {
+  std::vector<BarItem> many;
+  static std::vector<std::string> names;
+  names.clear();
+  for (int i = 0; i < 17; ++i) names.push_back("I" + std::to_string(i));
+  for (int i = 0; i < 17; ++i) many.push_back({names[static_cast<size_t>(i)].c_str(), static_cast<UINT>(1000 + i), 0});
+  HWND w = Make(WS_OVERLAPPEDWINDOW, 0, 0, 1000, 300, nullptr, "Many");
+  CPNCREGISTER(0x01, w);
+  cpNCSetMenu(w, MakeBar(many));
+  ShowWindow(w, SW_SHOW);
+  SetActiveWindow(w);
+  ui::Pump();
+  A().seen.clear();
+  ui::Key(VK_MENU);
+  ui::Key(VK_LEFT);
+  ui::Key(VK_LEFT);
+  ui::Pump();
+  EXPECT_EQ(Current(w), 15u) << "the last item laid out";
+  WPARAM last = 0;
+  for (const Seen& s : A().seen)
+    if (s.hwnd == w && s.msg == WM_MENUSELECT) last = s.wp;
+  EXPECT_EQ(LOWORD(last), 1015);
+  ui::Key(VK_ESCAPE);
+  ui::Pump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, MenuBar, ::testing::Values("", "Win32s31"),
+                         [](const ::testing::TestParamInfo<const char*>& i) {
+                           return std::string(*i.param ? "OldShell" : "NewShell");
+                         });
+
+}  // namespace
