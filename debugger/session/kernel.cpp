@@ -315,3 +315,38 @@ void InstallWin32() {
   TargetOps.toLinear = [](TargetAddrRec a, uint32_t* out) { *out = a.offset; };
 }
 }  // namespace TargetMem
+
+namespace RemoteReq {
+namespace {
+std::vector<Piece> rr_pieces;
+}  // namespace
+
+void Send(uint16_t sendLength, uint8_t command, dbg::TargetAddrRec addr, uint16_t replyLength, const void* data,
+          void* reply, bool replyExpected, uint16_t elementSize) {
+  if (elementSize == 0) elementSize = 1;
+  const uint32_t piece = 2028u - (2028u % elementSize);
+  const bool replyOnly = replyExpected && sendLength == 0 && replyLength != 0;
+  const uint32_t total = replyOnly ? replyLength : sendLength;
+  const uint32_t full = total / piece, rest = total % piece;
+  auto* d = static_cast<const uint8_t*>(data);
+  auto* r = static_cast<uint8_t*>(reply);
+  auto at = [&](uint32_t k) {
+    dbg::TargetAddrRec a = addr;
+    Kernel::SetOffset(a, Kernel::OffsetOf(addr) + k * piece);
+    return a;
+  };
+  for (uint32_t k = 0; k < full; ++k)
+    Transmit(uint16_t(replyOnly ? 0 : piece), command, at(k), uint16_t(replyOnly ? piece : 0), d ? d + k * piece : nullptr,
+             r ? r + k * piece : nullptr, replyExpected);
+  if (rest)
+    Transmit(uint16_t(replyOnly ? 0 : rest), command, at(full), uint16_t(replyOnly ? rest : 0),
+             d ? d + full * piece : nullptr, r ? r + full * piece : nullptr, replyExpected);
+}
+
+void Transmit(uint16_t sendBytes, uint8_t command, dbg::TargetAddrRec addr, uint16_t replyBytes, const void* data,
+              void* reply, bool replyExpected) {
+  rr_pieces.push_back({sendBytes, command, addr, replyBytes, data, reply, replyExpected});
+}
+
+std::vector<Piece>& Transmitted() { return rr_pieces; }
+}  // namespace RemoteReq

@@ -11,6 +11,7 @@
 #include "dbg/addr.h"
 #include "dbg/kernel.h"
 #include "dbg/numformat.h"
+#include "dbg/viewmgr.h"
 #include "dbg/win32dbg.h"
 
 namespace {
@@ -355,6 +356,79 @@ TEST_F(KernelTables, PortsAreSimulatedAndReadFFUntilWritten) {
   EXPECT_EQ(back, 0x1234);
   Kernel::ReadPortByte(0x3F9, &back);
   EXPECT_EQ(back, 0x12);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RemoteRequests, AreCutIntoPiecesOfWholeElements) {
+  struct Row {
+    uint16_t send, reply;
+    bool expect;
+    uint16_t element;
+    std::vector<std::pair<uint16_t, uint16_t>> pieces;  // (send, reply) per piece
+    std::vector<uint32_t> offsets;
+  } rows[] = {
+      {5000, 0, false, 1, {{2028, 0}, {2028, 0}, {944, 0}}, {0x1000, 0x1000 + 2028, 0x1000 + 4056}},
+      {0, 5000, true, 152, {{0, 1976}, {0, 1976}, {0, 1048}}, {0x1000, 0x1000 + 1976, 0x1000 + 3952}},
+      {152, 0, false, 152, {{152, 0}}, {0x1000}},
+      {96, 96, true, 96, {{96, 0}}, {0x1000}},  // something to send: the reply length is not used
+      {0, 0, true, 16, {}, {}},
+  };
+  std::vector<uint8_t> data(6000, 0xAB), reply(6000);
+  for (const auto& r : rows) {
+    RemoteReq::Transmitted().clear();
+    RemoteReq::Send(r.send, 13, dbg::FlatAddr(0x1000), r.reply, data.data(), reply.data(), r.expect, r.element);
+    const auto& got = RemoteReq::Transmitted();
+    ASSERT_EQ(got.size(), r.pieces.size()) << r.send << "/" << r.reply;
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].sendBytes, r.pieces[i].first);
+      EXPECT_EQ(got[i].replyBytes, r.pieces[i].second);
+      EXPECT_EQ(got[i].addr.offset, r.offsets[i]);
+      EXPECT_EQ(got[i].data, data.data() + (r.offsets[i] - 0x1000));
+      EXPECT_EQ(got[i].command, 13);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ViewRefresh, RedrawsOpenKindsOfTheMaskInKindOrderAndKeepsTheCurrentView) {
+  ViewKinds::Reset();
+  std::vector<std::string> order;
+  auto make = [&](int kind, const char* name) {
+    auto* v = new ViewRec;
+    v->kind = kind;
+    v->redraw = [&order, name](ViewRec& self) {
+      order.push_back(std::string(name) + (ViewKinds::CurrentView() == &self ? "*" : ""));
+    };
+    ViewKinds::Add(v);
+    return v;
+  };
+  ViewRec* log = make(2, "log");
+  ViewRec* src1 = make(6, "src1");
+  ViewRec* errors = make(1, "errors");
+  ViewRec* regs = make(9, "regs");
+  ViewRec* src2 = make(6, "src2");
+  ViewRec* mem = make(7, "mem");
+  ViewKinds::SetCurrentView(mem);
+  ViewMgr::RefreshKinds(BitSet::Make32({9, 6, 1, 2}));
+  EXPECT_EQ(order, (std::vector<std::string>{"log*", "src1*", "src2*", "regs*"}));
+  EXPECT_EQ(ViewKinds::CurrentView(), mem);
+  EXPECT_EQ(src2->dirty, 1u);
+  EXPECT_EQ(mem->dirty, 0u);
+  order.clear();
+  ViewMgr::RefreshKinds(BitSet::Make32({1}));
+  EXPECT_TRUE(order.empty());
+  // A kind with no open view is left out even when the mask names it.
+  ViewKinds::Remove(regs);
+  ViewMgr::RefreshKinds(BitSet::Make32({9}));
+  EXPECT_TRUE(order.empty());
+  for (ViewRec* v : {log, src1, errors, regs, src2, mem}) delete v;
+  ViewKinds::Reset();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "dbg/addr.h"
 #include "dbg/win32dbg.h"
@@ -144,3 +145,23 @@ void OutByte(uint16_t port, uint8_t value);
 void OutWord(uint16_t port, uint16_t value);
 void Reset();
 }  // namespace PortIO
+
+// Requests to a remote agent, cut into pieces of at most 2028 bytes (a multiple of the element
+// size). The transport is not part of this system: Transmit sends nothing, and every piece it is
+// given is kept in a record that tests read.
+namespace RemoteReq {
+struct Piece {
+  uint16_t sendBytes;
+  uint8_t command;
+  dbg::TargetAddrRec addr;
+  uint16_t replyBytes;
+  const void* data;
+  void* reply;
+  bool replyExpected;
+};
+void Send(uint16_t sendLength, uint8_t command, dbg::TargetAddrRec addr, uint16_t replyLength, const void* data,
+          void* reply, bool replyExpected, uint16_t elementSize);
+void Transmit(uint16_t sendBytes, uint8_t command, dbg::TargetAddrRec addr, uint16_t replyBytes, const void* data,
+              void* reply, bool replyExpected);
+std::vector<Piece>& Transmitted();
+}  // namespace RemoteReq

@@ -1,0 +1,74 @@
+// View kinds and the refresh broadcast (dbg/viewmgr.h).
+#include "dbg/viewmgr.h"
+
+#include <algorithm>
+
+#include "dbg/kernel.h"
+
+namespace ViewKinds {
+namespace {
+constexpr int kVmKinds = 32;
+std::vector<std::vector<ViewRec*>> vm_lists(kVmKinds);
+ViewRec* vm_current = nullptr;
+const std::vector<ViewRec*> vm_none;
+}  // namespace
+
+void Reset() {
+  for (auto& l : vm_lists) l.clear();
+  vm_current = nullptr;
+}
+void Add(ViewRec* view) {
+  if (view && view->kind > 0 && view->kind < kVmKinds) vm_lists[size_t(view->kind)].push_back(view);
+}
+void Remove(ViewRec* view) {
+  if (!view || view->kind <= 0 || view->kind >= kVmKinds) return;
+  auto& l = vm_lists[size_t(view->kind)];
+  l.erase(std::remove(l.begin(), l.end(), view), l.end());
+  if (vm_current == view) vm_current = nullptr;
+}
+void SetCurrentView(ViewRec* view) { vm_current = view; }
+ViewRec* CurrentView() { return vm_current; }
+uint32_t OpenKinds() {
+  uint32_t m = 0;
+  for (int k = 1; k < kVmKinds; ++k)
+    if (!vm_lists[size_t(k)].empty()) m |= 1u << k;
+  return m;
+}
+const std::vector<ViewRec*>& Views(int kind) {
+  return kind > 0 && kind < kVmKinds ? vm_lists[size_t(kind)] : vm_none;
+}
+}  // namespace ViewKinds
+
+namespace BitSet {
+uint32_t Make32(std::initializer_list<int> kinds) {
+  uint32_t m = 0;
+  for (int k : kinds)
+    if (k >= 0 && k < 32) m |= 1u << k;
+  return m;
+}
+}  // namespace BitSet
+
+namespace ViewMgr {
+namespace {
+std::function<void(ViewRec&)> vm_ensure_visible;
+}  // namespace
+
+void SetEnsureVisible(std::function<void(ViewRec&)> proc) { vm_ensure_visible = std::move(proc); }
+
+void RefreshKinds(uint32_t mask) {
+  const uint32_t open = ViewKinds::OpenKinds();
+  // Kind 1 (errors) is never redrawn by a mask; the others in increasing kind order.
+  for (int k = 2; k < 32; ++k) {
+    if (!(open & mask & (1u << k))) continue;
+    std::vector<ViewRec*> views = ViewKinds::Views(k);
+    for (ViewRec* v : views) {
+      ViewRec* previous = ViewKinds::CurrentView();
+      ViewKinds::SetCurrentView(v);
+      v->dirty = 1;  // the set {0}
+      if (v->redraw) v->redraw(*v);
+      if (vm_ensure_visible) vm_ensure_visible(*v);
+      ViewKinds::SetCurrentView(previous);
+    }
+  }
+}
+}  // namespace ViewMgr
