@@ -16,6 +16,8 @@ void cVListState::Init() {
 cVListState::~cVListState() {
   ClearDirtyRows();
   FreeBlocks(selection);
+  // Uncounting the blocks marks their visible rows again: those marks go too.
+  ClearDirtyRows();
   selection = nullptr;
   tail_ = nullptr;
 }
