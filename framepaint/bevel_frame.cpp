@@ -604,6 +604,12 @@ LRESULT CALLBACK BevelFrameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       RebuildColours(st);
       return CallPrev(prev, hwnd, msg, wp, lp);
     case WM_SETTEXT: return SetText(st, prev, wp, lp);
+    case WM_WINDOWPOSCHANGED: {
+      LRESULT r = CallPrev(prev, hwnd, msg, wp, lp);
+      auto* pos = reinterpret_cast<WINDOWPOS*>(lp);
+      if (StateOf(hwnd) == st && pos && !(pos->flags & SWP_NOZORDER)) RaiseScrollWindows(st);
+      return r;
+    }
     case WM_CHILDACTIVATE: {
       LRESULT r = CallPrev(prev, hwnd, msg, wp, lp);
       if (StateOf(hwnd) == st)

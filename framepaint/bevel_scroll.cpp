@@ -77,7 +77,23 @@ bool IsOwnedScrollWindow(HWND hwnd) {
   return _strnicmp(cls, "cpNCSBWin", 9) == 0;
 }
 
+// Where a container goes in the z-order: directly above its owner (behind the window that
+// precedes the owner, or at the top when there is none). Top-level owners get the same, since
+// the window system does not keep owned popups above their owner by itself.
+HWND AboveOwner(NcFrameState* st) {
+  HWND prev = GetWindow(st->hwnd, GW_HWNDPREV);
+  while (prev && (prev == st->scrollWnd[0] || prev == st->scrollWnd[1])) prev = GetWindow(prev, GW_HWNDPREV);
+  return prev ? prev : HWND_TOP;
+}
+
 }  // namespace
+
+void RaiseScrollWindows(NcFrameState* st) {
+  for (HWND c : st->scrollWnd) {
+    if (!c || !IsWindow(c) || !IsWindowVisible(c)) continue;
+    SetWindowPos(c, AboveOwner(st), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
+}
 
 void CreateScrollWindows(NcFrameState* st) {
   DWORD ws = WinStyle(st);
@@ -145,16 +161,9 @@ void MoveScrollWindows(NcFrameState* st) {
     if (HWND ctl = ControlOf(c))
       SetWindowPos(ctl, nullptr, inset, inset, std::max(0, w - 2 * inset), std::max(0, h - 2 * inset),
                    SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE);
-    HWND after = nullptr;
     UINT flags = SWP_NOACTIVATE;
-    if (ws & WS_CHILD) {
-      MapWindowPoints(nullptr, GetParent(hwnd), reinterpret_cast<POINT*>(&r), 2);
-      HWND prev = GetWindow(hwnd, GW_HWNDPREV);
-      while (prev && (prev == st->scrollWnd[0] || prev == st->scrollWnd[1])) prev = GetWindow(prev, GW_HWNDPREV);
-      after = prev ? prev : HWND_TOP;
-    } else {
-      flags |= SWP_NOZORDER;
-    }
+    if (ws & WS_CHILD) MapWindowPoints(nullptr, GetParent(hwnd), reinterpret_cast<POINT*>(&r), 2);
+    HWND after = AboveOwner(st);
     bool repaint = word & 0x8000u;
     if (!repaint) flags |= SWP_NOREDRAW;
     if (!IsWindowVisible(c)) flags |= SWP_SHOWWINDOW;
@@ -268,11 +277,12 @@ LRESULT CALLBACK BevelScrollBarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         ValidateRect(hwnd, nullptr);
         return 0;
       }
-      DWORD ows = static_cast<DWORD>(GetWindowLongA(owner, GWL_STYLE));
-      if (ows & WS_CHILD) {
+      {
         HWND prev = GetWindow(owner, GW_HWNDPREV);
-        if (prev != hwnd)
-          SetWindowPos(hwnd, prev ? prev : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOREDRAW | SWP_NOACTIVATE);
+        NcFrameState* os = StateOf(owner);
+        if (os && prev != os->scrollWnd[0] && prev != os->scrollWnd[1])
+          SetWindowPos(hwnd, os ? AboveOwner(os) : HWND_TOP, 0, 0, 0, 0,
+                       SWP_NOMOVE | SWP_NOSIZE | SWP_NOREDRAW | SWP_NOACTIVATE);
       }
       DWORD word = static_cast<DWORD>(GetWindowLongA(hwnd, kStyleWord));
       NcFrameState* st = StateOf(owner);

@@ -165,6 +165,6 @@ PopupPlace PlacePopup(NcFrameState* st, HMENU m, const RECT& r);
 void CreateScrollWindows(NcFrameState* st);
 void LayoutScrollBars(NcFrameState* st);
 void MoveScrollWindows(NcFrameState* st);
-void ShowScrollWindows(NcFrameState* st, bool show);
+void RaiseScrollWindows(NcFrameState* st);
 
 }  // namespace bevel
