@@ -8,6 +8,7 @@
 #include "countptr.h"
 #include "dbgutil.h"
 #include "dynarray.h"
+#include "displayhelp.h"
 #include "errorman.h"
 #include "filepath.h"
 #include "filespec.h"
@@ -36,12 +37,17 @@ const char* g_browSwitchText = nullptr;
 thread_local int g_browHookPosted = 0;
 
 struct sBrowStatics {
-  sBrowStatics() : files(sizeof(cFileSpec*)), stackTraceMsg(RegisterWindowMessageA("BrowserStackTrace")) {}
+  sBrowStatics()
+      : files(sizeof(cFileSpec*)),
+        stackTraceMsg(RegisterWindowMessageA("BrowserStackTrace")),
+        ctl3d(cCtl3dHelper::SystemIsNewShell()) {}
   ~sBrowStatics() {
     for (uint32_t i = 0; i < files.GetCount(); ++i) delete *static_cast<cFileSpec**>(files.GetAt(i));
   }
   cDynArray files;
   UINT stackTraceMsg;
+  cCtl3dHelper ctl3d;
+  cScreenMetrics screen;
 };
 
 // Built at entry point 4, in this order: the file list with the registered message, then the
@@ -179,8 +185,10 @@ BOOL cBrowserApp::InitInstance() {
   if (m_macros) m_macros->Release();
   // 7
   if (m_macros && m_help) m_macros->SetHelpFile(m_help->GetHelpFile());
-  // 8, 9: the 3-D look and the dialog colours come with the dialog helpers.
-  QuillTrace("init: 3-D controls registered, dialog colour 192,192,192");
+  // 8; 9 (the dialog colours) belongs to the dialog panes.
+  bool look3d = g_browStatics->ctl3d.Register(BrowInstance(), false);
+  g_browStatics->screen.Refresh();
+  QuillTrace("init: 3-D look %s", !look3d ? "refused" : g_browStatics->ctl3d.IsRegistered() ? "registered" : "the system's own");
   // 10
   if (m_hosted) m_splashWanted = 0;
   if (m_splashWanted) CreateSplash();

@@ -223,10 +223,10 @@ int32_t cMessageManager::FormatEntry(uint32_t index, cStr* out) {
   *out = e.kind >= 0 && e.kind <= 3 ? kErrKindNames[e.kind] : "";
   if (!out->IsEmpty()) *out += ": ";
   if (e.location.HasFile()) {
-    *out += e.location.file;
-    if (e.location.line) {
+    *out += e.location.GetPath();
+    if (e.location.GetLine()) {
       cStr line;
-      line.Format("(%ld)", e.location.line);
+      line.Format("(%ld)", e.location.GetLine());
       *out += line;
     }
     *out += ": ";
@@ -302,7 +302,7 @@ void cMessageManager::TakePostedLogLines() {
 void cMessageManager::ShowEntry(uint32_t index) {
   sMessageEntry e;
   if (GetEntry(index, &e, 0) != kQuillOk || !e.location.HasFile()) return;
-  QuillTrace("messages: go to %s(%ld)", static_cast<const char*>(e.location.file), e.location.line);
+  QuillTrace("messages: go to %s(%ld)", e.location.GetPath(), e.location.GetLine());
 }
 
 int32_t cMessageManager::ShowCurrentMessage() {
@@ -352,8 +352,10 @@ void PostLocatedSignal(int templateId, const char* text, const char* file, long 
   sMessageEntry e;
   e.number = templateId;
   e.text = text ? text : "";
-  e.location.file = file ? file : "";
-  e.location.line = line;
+  if (file && *file) {
+    e.location.SetFile(cFileSpec(cFileSpec::kFile, file));
+    if (line > 0) e.location.SetLine(line);
+  }
   {
     std::lock_guard<std::mutex> hold(g_postedLock);
     if (!g_posted) g_posted = new std::vector<sMessageEntry>;

@@ -18,12 +18,16 @@
 #include "browapp.h"
 #include "pfi/msgbox_driver.h"
 #include "errorman.h"
+#include <ctl3d.h>
+
+#include "displayhelp.h"
 #include "filekinds.h"
 #include "filelock.h"
 #include "ntfyhold.h"
 #include "histlist.h"
 #include "pf/module.h"
 #include "pftest.h"
+#include "selmem.h"
 #include "testutil.h"
 #include "verbtset.h"
 #include "yield.h"
@@ -898,8 +902,8 @@ sMessageEntry Entry(const char* text, int kind = 0, const char* file = "", long 
   sMessageEntry e;
   e.text = text;
   e.kind = kind;
-  e.location.file = file;
-  e.location.line = line;
+  if (*file) e.location.SetFile(cFileSpec(cFileSpec::kFile, file));
+  if (line) e.location.SetLine(line);
   return e;
 }
 
@@ -1020,8 +1024,8 @@ TEST(MessageManagerTest, RoutingModesOfSignals) {
   m.FormatEntry(0, &out);
   EXPECT_STREQ(out, "Error: Invalid file name: a?.cpp");
   cSrcLocation where;
-  where.file = "a.cpp";
-  where.line = 12;
+  where.SetFile(cFileSpec(cFileSpec::kFile, "a.cpp"));
+  where.SetLine(12);
   cLocatedNoKindSignalMsg located;
   located.templateId = 3001;
   located.args.AddString("x");
@@ -1207,6 +1211,77 @@ TEST(UndoListTest, TrimGroupsDropsWholeOldestGroups) {
   list.Clear();
   EXPECT_EQ(list.GroupCount(), 0u);
   EXPECT_EQ(list.Newest(), nullptr);
+}
+
+// ---- small helpers ----
+
+TEST(SourceLocationTest, SettersClearWhatComesAfterThemAndCopiesAreWhole) {
+  cSrcLocation loc;
+  EXPECT_FALSE(loc.HasFile());
+  loc.SetFile(cFileSpec(cFileSpec::kFile, "a.cpp"));
+  loc.SetLine(12);
+  loc.SetColumn(4);
+  EXPECT_EQ(loc.GetLine(), 12);
+  EXPECT_TRUE(loc.HasColumn());
+  loc.SetExtentLine(20);  // a line clears the column
+  EXPECT_FALSE(loc.HasColumn());
+  EXPECT_EQ(loc.GetMode(), cSrcLocation::kModeExtentLine);
+  loc.SetFile(cFileSpec(cFileSpec::kFile, "b.cpp"));  // a file clears the line
+  EXPECT_EQ(loc.GetMode(), cSrcLocation::kModeNone);
+  EXPECT_EQ(loc.GetLine(), 0);
+  cSrcLocation copy;
+  {
+    cSrcLocation source(loc);
+    source.SetLine(3);
+    copy = source;
+  }
+  EXPECT_STREQ(copy.GetPath(), "b.cpp");
+  EXPECT_EQ(copy.GetLine(), 3);
+}
+
+TEST(MemberSelectionTest, NamesAreKeptOnceAndClearEmptiesAll) {
+  cMemberSelection sel;
+  sel.SetName("Draw");
+  sel.SetName("Draw");
+  EXPECT_EQ(sel.GetCount(), 1);
+  sel.SetName("Move");
+  EXPECT_STREQ(sel.Current(), "Move");
+  EXPECT_EQ(sel.Contains("Draw"), 1);
+  EXPECT_EQ(sel.Contains("draw"), 0);
+  std::vector<std::string> seen;
+  int cursor = 0;
+  for (const char* n = sel.First(cursor); n; n = sel.Next(cursor)) seen.push_back(n);
+  EXPECT_EQ(Sorted(seen), "Draw Move");
+  sel.Clear();
+  EXPECT_EQ(sel.GetCount(), 0);
+  EXPECT_STREQ(sel.Current(), "");
+  EXPECT_EQ(sel.First(cursor), nullptr);
+}
+
+TEST(Ctl3dHelperTest, NewShellDoesNothingAndOlderSystemsRegisterOnce) {
+  HINSTANCE self = pf::ThisModule();
+  {
+    cCtl3dHelper modern(true);
+    EXPECT_TRUE(modern.Register(self, false));
+    EXPECT_FALSE(modern.IsRegistered());
+    bool handled = true;
+    EXPECT_EQ(modern.Filter(handled, nullptr, WM_CTLCOLORDLG, 0, 0), 0);
+    EXPECT_FALSE(handled);
+  }
+  {
+    cCtl3dHelper old(false);
+    EXPECT_FALSE(old.Register(nullptr, false));
+    EXPECT_TRUE(old.Register(self, false));
+    EXPECT_TRUE(old.IsRegistered());
+    EXPECT_FALSE(old.Register(self, false));  // one module only
+    EXPECT_TRUE(Ctl3dEnabled());
+    bool handled = false;
+    old.Filter(handled, nullptr, WM_CTLCOLORDLG, 0, 0);
+    EXPECT_TRUE(handled);
+    old.Filter(handled, nullptr, WM_PAINT, 0, 0);
+    EXPECT_FALSE(handled);
+  }
+  EXPECT_FALSE(Ctl3dEnabled());  // the helper unregistered at its end
 }
 
 // ---- the application ----
