@@ -606,6 +606,36 @@ TEST_F(ListFixture, DraggingBelowTheWindowScrollsAndExtendsFromTheAnchor) {
   own.DestroyWindow();
 }
 
+TEST_F(ListFixture, DraggingAboveTheWindowScrollsBackAndExtendsFromTheAnchor) {
+  UpCountingList own;
+  ASSERT_TRUE(own.Create(WS_CHILD | WS_VISIBLE, RECT{10, 120, 210, 220}, &parent, 79));
+  own.SetRowHeight(0, 20);
+  for (int i = 0; i < 40; ++i) own.InsertRow(-1);
+  own.SetTopIndex(10);
+  own.SetFocus();
+  Pump();
+  cVListState& s = *own.GetState();
+  POINT start = pf::uidriver::ClientPoint(own.m_hWnd, 20, 50);  // page row 2: row 12
+  POINT above = pf::uidriver::ClientPoint(own.m_hWnd, 20, -30);
+  parent.whileCaptured = [&] {
+    pf::uidriver::MouseMove(above);
+    for (int i = 0; i < 4; ++i) parent.PostMessage(WM_USER + 2);
+    parent.PostMessage(WM_USER + 3);
+  };
+  parent.onRelease = [&] { pf::uidriver::MouseUp(above); };
+  pf::uidriver::MouseDown(start);
+  Pump();
+  EXPECT_EQ(s.anchorRow, 12);
+  EXPECT_LT(s.topRow, 10) << "auto-scrolled back";
+  EXPECT_LT(s.caretRow, 10);
+  EXPECT_EQ(s.caretRow, s.topRow) << "each pass moves the caret and the page one row up";
+  EXPECT_EQ(Selected(s), Range(s.caretRow, 12)) << "extended from the anchor upward";
+  EXPECT_EQ(s.rangeStart, s.caretRow);
+  EXPECT_EQ(s.rangeEnd, 12);
+  EXPECT_EQ(own.ups, 1);
+  own.DestroyWindow();
+}
+
 TEST_F(ListFixture, ScrollingByTheBarsCodes) {
   MakeList(30);
   cVListState& s = *list.GetState();
