@@ -17,8 +17,10 @@ std::string GoldenRead(const std::string& path) {
   return s.str();
 }
 
+// Runs dbgcheck, or dbgsym when the arguments start with "--dbgsym".
 std::string GoldenRun(const std::string& args) {
-  std::string cmd = std::string(DBGCHECK_PATH) + " " + args + " 2>&1";
+  std::string cmd = args.rfind("--dbgsym ", 0) == 0 ? std::string(DBGSYM_PATH) + " " + args.substr(9) + " 2>&1"
+                                                    : std::string(DBGCHECK_PATH) + " " + args + " 2>&1";
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return "cannot start dbgcheck";
   std::string out;
@@ -52,6 +54,42 @@ TEST(DbgcheckErrors, ABadScriptLineIsNamedAndNothingRuns) {
   std::string got = GoldenRun("--script " + bad + " --commands /dev/null");
   EXPECT_NE(got.find("line 2: not a byte: XY"), std::string::npos) << got;
   EXPECT_NE(got.find("exit 2"), std::string::npos) << got;
+}
+
+}  // namespace
+
+namespace {
+
+// Replaces every occurrence of `from` by `to`.
+std::string GoldenReplace(std::string s, const std::string& from, const std::string& to) {
+  if (from.empty()) return s;
+  for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size()) s.replace(at, from.size(), to);
+  return s;
+}
+
+TEST(DbgsymGolden, TheKitProgramsSymbolsAsTheDebuggerReadsThem) {
+  if (std::string(KIT_DIR).empty()) GTEST_SKIP() << "the test kit is not built";
+  std::string exe = std::string(KIT_DIR) + "/hello.exe";
+  std::string got = GoldenRun(std::string("--dbgsym ") + exe +
+                              " --lines --find g_watched --find D::g --find nothing --public 1:840 --public 3:8"
+                              " --public 1:841 --proc 0x401025 --proc 0x401000 --proc 0x500000 --proc 0x401845");
+  // Paths of this build and of the sources become fixed words.
+  std::string winKit = "C:" + std::string(KIT_DIR);
+  for (char& c : winKit)
+    if (c == '/') c = '\\';
+  got = GoldenReplace(got, winKit, "KIT");
+  got = GoldenReplace(got, SOURCE_DIR, "SRC");
+  std::string golden = std::string(GOLDEN_DIR) + "/dbgsym-hello.out";
+  if (getenv("DBG_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << got;
+  EXPECT_EQ(got, GoldenRead(golden));
+}
+
+TEST(DbgsymGolden, MissingFilesAndFilesWithoutCodeView) {
+  std::string got = GoldenRun(std::string("--dbgsym ") + TESTDATA_DIR + "/start.dbs");
+  EXPECT_NE(got.find("status 4 format 0 modules 0"), std::string::npos) << got;
+  got = GoldenRun(std::string("--dbgsym ") + TESTDATA_DIR + "/no-such-file.exe");
+  EXPECT_NE(got.find("status 1"), std::string::npos) << got;
+  EXPECT_NE(got.find("exit 1"), std::string::npos) << got;
 }
 
 }  // namespace

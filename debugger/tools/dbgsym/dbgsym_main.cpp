@@ -1,7 +1,9 @@
-// dbgsym FILE [--lines] [--find NAME]... [--public SEG:OFFSET]...: the CodeView of a program or DLL
-// as the debugger reads it: the file line, status and format, every module with its code segments
-// and its procedures sorted by address, optionally its line table, and lookups of globals by name
-// (through the name hash) and of publics by address.
+// dbgsym FILE [--lines] [--find NAME]... [--public SEG:OFFSET]... [--proc ADDR]... [--ini DIR]
+// [--nocache]: the CodeView of a program or DLL as the debugger reads it: the file line, status and
+// format, the module table (every module with its language, steppable flag, code segments and its
+// procedures sorted by address), optionally the line tables, and lookups of globals by name
+// (through the name hash), of publics by address (with their undecorated names) and of the module
+// and procedure of an address.
 #include <windows.h>
 
 #include <algorithm>
@@ -10,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "dbg/kernel.h"
+#include "sym/demangle.h"
 #include "sym/fileio.h"
+#include "sym/modtable.h"
 #include "sym/symread.h"
 
 int main(int argc, char** argv) {
@@ -20,7 +25,8 @@ int main(int argc, char** argv) {
   }
   bool lines = false;
   uint32_t cacheKb = 256;
-  std::vector<std::string> finds, publics;
+  std::vector<std::string> finds, publics, procs;
+  std::string iniDirs;
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--lines")
@@ -31,6 +37,10 @@ int main(int argc, char** argv) {
       finds.push_back(argv[++i]);
     else if (a == "--public" && i + 1 < argc)
       publics.push_back(argv[++i]);
+    else if (a == "--proc" && i + 1 < argc)
+      procs.push_back(argv[++i]);
+    else if (a == "--ini" && i + 1 < argc)
+      iniDirs = argv[++i];
     else {
       fprintf(stderr, "dbgsym: unknown option %s\n", argv[i]);
       return 2;
@@ -38,6 +48,10 @@ int main(int argc, char** argv) {
   }
   FileIO::Init();
   FileIO::SetCacheSize(cacheKb);
+  Kernel::Init();
+  dbg::TargetEnvKind = 3;
+  ModTable::Init();
+  DbgIni::Load(iniDirs);
   const char* file = argv[1];
   uint16_t modules = 0;
   int result = 0;
@@ -56,26 +70,20 @@ int main(int argc, char** argv) {
   printf("status %d format %u modules %u\n", result, unsigned(s->format), unsigned(modules));
   for (size_t i = 0; i < s->segments.size(); ++i)
     printf("segment %zu frame %u base %08X\n", i + 1, unsigned(s->segments[i].frame), s->segments[i].base);
-  for (uint16_t m = 1; m <= modules; ++m) {
-    SymRead::ModuleDesc d;
-    if (!SymRead::ModuleInfo(m, &d)) continue;
-    printf("module %u %s", unsigned(m), d.name.c_str());
-    for (size_t k = 0; k < d.segs.size(); ++k) printf(" %04X:%08X+%X", d.segs[k].first, d.segs[k].second, d.sizes[k]);
-    int32_t flags = SymRead::CompileFlags(m);
-    if (flags != -1) printf(" flags %08X", uint32_t(flags));
+  uint16_t added = result == 0 ? ModTable::LoadSymbols(1, modules, nullptr) : 0;
+  bool failed = false;
+  if (added) ModTable::RelocateModule(1, s->imageBase, &failed);
+  printf("module table: %u modules\n", unsigned(ModTable::LastModule()));
+  for (uint16_t m = 1; m <= ModTable::LastModule(); ++m) {
+    const ModTable::SymModuleRec* r = ModTable::Get(m);
+    printf("module %u %s language %u%s file module %u", unsigned(m), r->name.c_str(), unsigned(r->language),
+           ModTable::IsSteppable(m) ? " steppable" : "", unsigned(r->fileModuleNo));
+    for (const auto& seg : r->segments) printf(" %08X+%X", seg.start.offset, seg.size);
     printf("\n");
-    auto procs = SymRead::ModuleProcedures(m);
-    std::stable_sort(procs.begin(), procs.end(), [](const auto& a, const auto& b) {
-      return a.segment != b.segment ? a.segment < b.segment : a.offset < b.offset;
-    });
-    for (const auto& p : procs) {
-      dbg::TargetAddrRec at = SymRead::TranslateSegment(p.segment, p.offset);
-      printf("  proc %s %04X:%08X length %X at %08X%s\n", p.name.c_str(), p.segment, p.offset, p.length, at.offset,
-             p.global ? " global" : "");
-    }
+    for (const auto& p : r->procs) printf("  proc %08X %s\n", p.start.offset, p.name.c_str());
     if (lines)
-      for (const auto& r : SymRead::ModuleLines(m))
-        printf("  line %s %04X:%08X %u\n", r.file.c_str(), r.segment, r.offset, unsigned(r.line));
+      for (const auto& row : SymRead::ModuleLines(r->fileModuleNo))
+        printf("  line %s %04X:%08X %u\n", row.file.c_str(), row.segment, row.offset, unsigned(row.line));
   }
   for (const auto& f : finds) {
     uint16_t seg = 0;
@@ -90,9 +98,29 @@ int main(int argc, char** argv) {
     unsigned seg = 0, off = 0;
     std::string pub;
     if (sscanf(p.c_str(), "%x:%x", &seg, &off) == 2 && SymRead::PublicByAddr(uint16_t(seg), off, &pub))
-      printf("public %s: %s\n", p.c_str(), pub.c_str());
+    {
+      Demangle::Parts parts;
+      int kind = Demangle::Undecorate(pub.size(), pub.c_str(), &parts);
+      printf("public %s: %s kind %d member %s full %s\n", p.c_str(), pub.c_str(), kind, parts.memberName.c_str(),
+             parts.fullName.c_str());
+    }
     else
       printf("public %s: none\n", p.c_str());
+  }
+  for (const auto& p : procs) {
+    uint32_t addr = uint32_t(strtoul(p.c_str(), nullptr, 0));
+    uint32_t index = 0;
+    uint16_t proc = 0;
+    ModTable::FindProc(dbg::FlatAddr(addr), &index, &proc);
+    uint16_t m = uint16_t(index & 0xFFFF);
+    uint16_t line = 0;
+    std::string file;
+    bool haveLine = m && SymRead::FindLineByAddr(ModTable::Get(m)->fileModuleNo, 1,
+                                                 addr - SymRead::TranslateSegment(1, 0).offset, &line, &file);
+    printf("proc %s: module %u procedure %u %s", p.c_str(), unsigned(m), unsigned(proc),
+           ModTable::GetProcName(m, proc).c_str());
+    if (haveLine) printf(" line %u", unsigned(line));
+    printf("\n");
   }
   SymRead::CloseAll();
   return 0;
