@@ -310,6 +310,7 @@ class Machine {
         return r;
       }
       case kString:
+        if (v.t == VT::Str) return v;
         return Value::Str(Text(v));
       case kObject:
         if (v.t != VT::Obj) Fail(ebRT_TYPEMISMATCH);
@@ -522,7 +523,12 @@ class Machine {
     Value a = Eval(n.kids[0], f);
     Value b = Eval(n.kids[1], f);
     switch (n.i) {
-      case kConcat: return Value::Str(Text(a) + Text(b));
+      case kConcat: {
+        std::string r = a.t == VT::Str ? std::move(a.s) : Text(a);
+        if (b.t == VT::Str) r += b.s;
+        else r += Text(b);
+        return Value::Str(std::move(r));
+      }
       case kAdd:
         if (a.t == VT::Str && b.t == VT::Str) return Value::Str(a.s + b.s);
         return Checked(static_cast<int64_t>(Num(a)) + Num(b));
