@@ -519,6 +519,37 @@ TEST_F(OutlineFixture, RowFlagsAndColoursByFocusGridAndFrame) {
   list->SetOutline(nullptr);
 }
 
+TEST_F(OutlineFixture, SelectedRowsTakeTheSelectedColoursOnlyWithTheFocus) {
+  MakeList(1, FALSE, FALSE);
+  TextLevel root(Texts("row ", 4));
+  list->SetOutline(&root);
+  const COLORREF text = RGB(0, 0, 128), back = RGB(255, 255, 224), selText = RGB(255, 255, 0), selBack = RGB(0, 128, 0);
+  list->SetColors(text, back, selText, selBack);
+  list->SetSel(1, TRUE);
+  list->SetCaretIndex(3, FALSE);
+  list->SetFocus();
+  Pump();
+  list->Invalidate(FALSE);
+  list->UpdateWindow();
+  auto pixel = [&](int x, int y) {
+    HDC dc = ::GetDC(list->m_hWnd);
+    COLORREF c = ::GetPixel(dc, x, y);
+    ::ReleaseDC(list->m_hWnd, dc);
+    return c;
+  };
+  EXPECT_EQ(pixel(250, 16 + 8), selBack) << "a selected row with the focus: the selected background";
+  EXPECT_EQ(pixel(250, 8), back);
+  EXPECT_EQ(pixel(250, 120), back) << "the blank area below the rows";
+  ::SetFocus(parent.m_hWnd);
+  Pump();
+  list->UpdateWindow();
+  EXPECT_EQ(pixel(250, 16 + 8), back) << "without the focus: the normal background";
+  EXPECT_EQ(pixel(250, 16), selBack) << "framed in the selected background colour (top line)";
+  EXPECT_EQ(pixel(250, 31), selBack) << "bottom line";
+  EXPECT_EQ(pixel(0, 24), selBack) << "left line";
+  list->SetOutline(nullptr);
+}
+
 TEST_F(OutlineFixture, ExpandedLevelsClicksAndSelectionChanges) {
   MakeList(1, FALSE, FALSE);
   TextLevel root({"Classes", "Functions", "Variables"});
