@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "editoriface.h"
+#include "restables.h"
 
 namespace kiln {
 
@@ -224,7 +225,7 @@ class Kiln {
   void doInclude();
   void doLine();
   void doPragma();
-  void doIf(bool isElif);
+  void doIf();
   void doIfdef(bool neg);
   void skipFalseGroup();
   void doRcinclude();
@@ -276,7 +277,6 @@ class Kiln {
   int CompileSingleLine(uint16_t flags);
   bool CompileFilename();
   bool CompileBegin();
-  void CompileEnd();
   void CompileUserDefined();
   void CompileRawData();
   void CompileRawDataItems();
@@ -292,7 +292,6 @@ class Kiln {
   void CompileDesignInfoBody();
   bool numExpr(int32_t& v);
   void closeIfh();
-  void finishResource(bool pad, bool rewriteFirst);
   void CompileMenuExItem(size_t idx);
   void CompileMenuExComma(size_t idx, int n);
   void CompileMenuOptionList(uint16_t& flags);

@@ -435,10 +435,10 @@ void Kiln::CompileIconCursor(bool cursor) {
     res.name = IDT::Ord(static_cast<uint16_t>(iconCursorOrdinalCount));
     StartResource();
     ResourceOutputHeader();
-    res.MemoryFlags |= 0x0020;
+    res.MemoryFlags |= kMemPure;
     if (toolBuild) {
-      res.MemoryFlags |= 0x1010;
-      if (res.MemoryFlags & 0x0040) res.MemoryFlags &= ~0x0020;
+      res.MemoryFlags |= kMemMoveableDiscardable;
+      if (res.MemoryFlags & kMemPreload) res.MemoryFlags &= ~kMemPure;
     }
     long back = ftell(ifh);
     fseek(ifh, static_cast<long>(dibOffset), SEEK_SET);

@@ -304,14 +304,11 @@ void Kiln::doDefine() {
       if (xc == '#') {
         EGCHAR();
         while (body.size() > 1 && body.back() == ' ') body.pop_back();
-        if (body.size() == 1 && body == " ") body = " ";
         while (blank(xc)) EGCHAR();
         afterPaste = true;
         continue;
       }
       if (hasParams) {
-        size_t save = 0;
-        (void)save;
         while (blank(xc)) EGCHAR();
         std::string id;
         while (identChar(xc)) {
@@ -503,8 +500,7 @@ void Kiln::doPragma() {
   skipLine();
 }
 
-void Kiln::doIf(bool isElif) {
-  (void)isElif;
+void Kiln::doIf() {
   stoken();
   int32_t v = expression();
   if (tok.val != TKeol && tok.val != TKeof) {
@@ -577,7 +573,7 @@ void Kiln::skipFalseGroup() {
         ifn.pop_back();
         skipping = wasSkipping;
         preprocessor = true;
-        doIf(true);
+        doIf();
         return;
       }
       skipLine();
@@ -669,7 +665,7 @@ void Kiln::directive(int which) {
       break;
     }
     case DIf:
-      doIf(false);
+      doIf();
       break;
     case DIfdef:
       doIfdef(false);

@@ -222,13 +222,13 @@ void Kiln::CompileLoadAndMemoryOptions() {
   int load = 0, fixed = 0, moveable = 0, pure = 0, discardable = 0, memory = 0;
   for (;;) {
     switch (tok.val) {
-      case TKloadoncall: res.MemoryFlags &= ~0x0040; load++; break;
-      case TKpreload: res.MemoryFlags |= 0x0040; load++; break;
-      case TKfixed: res.MemoryFlags &= ~0x0010; fixed++; break;
-      case TKimpure: res.MemoryFlags &= ~0x0020; pure = 0; break;
-      case TKmoveable: res.MemoryFlags |= 0x0010; moveable++; memory++; break;
-      case TKpure: res.MemoryFlags |= 0x0020; pure++; memory++; break;
-      case TKdiscardable: res.MemoryFlags |= 0x1000; discardable++; memory++; break;
+      case TKloadoncall: res.MemoryFlags &= ~kMemPreload; load++; break;
+      case TKpreload: res.MemoryFlags |= kMemPreload; load++; break;
+      case TKfixed: res.MemoryFlags &= ~kMemMoveable; fixed++; break;
+      case TKimpure: res.MemoryFlags &= ~kMemPure; pure = 0; break;
+      case TKmoveable: res.MemoryFlags |= kMemMoveable; moveable++; memory++; break;
+      case TKpure: res.MemoryFlags |= kMemPure; pure++; memory++; break;
+      case TKdiscardable: res.MemoryFlags |= kMemDiscardable; discardable++; memory++; break;
       default: goto done;
     }
     nexttok();
@@ -289,7 +289,7 @@ void Kiln::CompileResource() {
         enumerateType = err ? 16 : 8;
         errTableFlag = err;
         res.type = IDT::Ord(err ? 11 : 6);
-        res.MemoryFlags = 0x1030;
+        res.MemoryFlags = kMemMoveablePureDiscardable;
         FirstToken(tok);
         nexttok();
         StartResource();
@@ -349,12 +349,6 @@ void Kiln::CompileDesignInfoBody() {
   }
 }
 
-void Kiln::finishResource(bool pad, bool rewriteFirst) {
-  if (rewriteFirst && hdrDone) rewriteSize();
-  if (pad && hdrDone) padBytes(res.size, 0);
-  if (!rewriteFirst && hdrDone) rewriteSize();
-}
-
 void Kiln::CompileStatement() {
   if (tok.val == TKeof) {
     synerr(100);
@@ -367,9 +361,9 @@ void Kiln::CompileStatement() {
   int t = tok.val;
   switch (t) {
     case TKmessagetable:
-      typeOrdinal = 11;
+      typeOrdinal = kRtMessageTable;
       nexttok();
-      if (CompileSingleLine(0x30)) {
+      if (CompileSingleLine(kMemMoveablePure)) {
         StartResource();
         CompileMessageTable();
         EndResource();
@@ -378,17 +372,17 @@ void Kiln::CompileStatement() {
       return;
     case TKcursor:
     case TKicon:
-      typeOrdinal = t == TKcursor ? 1 : 3;
+      typeOrdinal = t == TKcursor ? kRtCursor : kRtIcon;
       nexttok();
-      if (CompileSingleLine(0x1010)) {
+      if (CompileSingleLine(kMemMoveableDiscardable)) {
         CompileIconCursor(t == TKcursor);
         if (hdrDone) padBytes(res.size, 0);
       }
       return;
     case TKbitmap:
-      typeOrdinal = 2;
+      typeOrdinal = kRtBitmap;
       nexttok();
-      if (CompileSingleLine(0x30)) {
+      if (CompileSingleLine(kMemMoveablePure)) {
         StartResource();
         CompileBitMap();
         EndResource();
@@ -396,9 +390,9 @@ void Kiln::CompileStatement() {
       }
       return;
     case TKfont:
-      typeOrdinal = 8;
+      typeOrdinal = kRtFont;
       nexttok();
-      if (CompileSingleLine(0x1030)) {
+      if (CompileSingleLine(kMemMoveablePureDiscardable)) {
         StartResource();
         CompileFont();
         EndResource();
@@ -406,8 +400,8 @@ void Kiln::CompileStatement() {
       return;
     case TKaccelerators: {
       nexttok();
-      res.type = IDT::Ord(9);
-      res.MemoryFlags = 0x30;
+      res.type = IDT::Ord(kRtAccelerator);
+      res.MemoryFlags = kMemMoveablePure;
       uint16_t before = res.MemoryFlags;
       CompileLoadAndMemoryOptions();
       if (res.MemoryFlags != before) warerr(38);
@@ -421,8 +415,8 @@ void Kiln::CompileStatement() {
     case TKdialogex:
     case TKdialog:
       nexttok();
-      res.type = IDT::Ord(5);
-      res.MemoryFlags = 0x1030;
+      res.type = IDT::Ord(kRtDialog);
+      res.MemoryFlags = kMemMoveablePureDiscardable;
       CompileLoadAndMemoryOptions();
       StartResource();
       ResourceOutputHeader();
@@ -434,8 +428,8 @@ void Kiln::CompileStatement() {
     case TKmenuex:
     case TKmenu:
       nexttok();
-      res.type = IDT::Ord(4);
-      res.MemoryFlags = 0x1030;
+      res.type = IDT::Ord(kRtMenu);
+      res.MemoryFlags = kMemMoveablePureDiscardable;
       CompileLoadAndMemoryOptions();
       StartResource();
       ResourceOutputHeader();
@@ -454,8 +448,8 @@ void Kiln::CompileStatement() {
       return;
     case TKtoolbar:
       nexttok();
-      res.type = IDT::Ord(241);
-      res.MemoryFlags = 0x1030;
+      res.type = IDT::Ord(kRtToolbar);
+      res.MemoryFlags = kMemMoveablePureDiscardable;
       CompileLoadAndMemoryOptions();
       ResourceOutputHeader();
       CompileToolbar();
@@ -464,8 +458,8 @@ void Kiln::CompileStatement() {
       return;
     case TKversioninfo:
       nexttok();
-      res.type = IDT::Ord(16);
-      res.MemoryFlags = 0x30;
+      res.type = IDT::Ord(kRtVersion);
+      res.MemoryFlags = kMemMoveablePure;
       CompileLoadAndMemoryOptions();
       StartResource();
       ResourceOutputHeader();
@@ -477,7 +471,7 @@ void Kiln::CompileStatement() {
     case TKrcdata:
     case TKdlginit:
       nexttok();
-      res.type = IDT::Ord(t == TKrcdata ? 10 : 240);
+      res.type = IDT::Ord(t == TKrcdata ? kRtRcData : kRtDlgInit);
       break;
     case TKlnum:
       synerr(99);
@@ -495,7 +489,7 @@ void Kiln::CompileStatement() {
       }
       break;
   }
-  res.MemoryFlags = 0x30;
+  res.MemoryFlags = kMemMoveablePure;
   CompileLoadAndMemoryOptions();
   StartResource();
   CompileUserDefined();

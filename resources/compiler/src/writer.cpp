@@ -142,9 +142,9 @@ void Kiln::outStringTableList(std::vector<std::unique_ptr<StringBlock>>& list, u
 }
 
 void Kiln::outFontDirectory() {
-  res.type = IDT::Ord(7);
+  res.type = IDT::Ord(kRtFontDir);
   res.name = IDT::Text("FONTDIR");
-  res.MemoryFlags = 0x0050;
+  res.MemoryFlags = kMemMoveablePreload;
   ResourceOutputHeader();
   out16(static_cast<uint16_t>(fontDir.size()));
   for (FontDirEntry& f : fontDir) {
