@@ -1077,6 +1077,13 @@ class Compiler {
     if (AcceptSym("(")) {
       Node n = Expr();
       ExpectSym(")");
+      if (n.op == Op::Local || n.op == Op::Global || n.op == Op::Field) {
+        // "(v)" is v's value: a call does not write back through it
+        Node w = Make(Op::Unary, line);
+        w.i = kValueOf;
+        w.kids.push_back(std::move(n));
+        return w;
+      }
       return n;
     }
     if (t.kind != Tok::Ident) throw Syntax{"Syntax error"};

@@ -134,7 +134,7 @@ struct Checker {
       case Op::Field:
         return n.kids.size() == 1 && Str(n.u) && Expr(n.kids[0], depth + 1) && n.kids[0].op != Op::Missing;
       case Op::Unary:
-        return n.kids.size() == 1 && (n.i == kNeg || n.i == kNot) && Value(n.kids[0], depth + 1);
+        return n.kids.size() == 1 && (n.i == kNeg || n.i == kNot || n.i == kValueOf) && Value(n.kids[0], depth + 1);
       case Op::Binary:
         return n.kids.size() == 2 && n.i >= kAdd && n.i <= kXor && Value(n.kids[0], depth + 1) &&
                Value(n.kids[1], depth + 1);

@@ -125,7 +125,7 @@ enum class Op : uint8_t {
 enum BinOp : int32_t {
   kAdd = 1, kSub, kMul, kDiv, kIntDiv, kMod, kConcat, kEq, kNe, kLt, kGt, kLe, kGe, kAnd, kOr, kXor
 };
-enum UnOp : int32_t { kNeg = 1, kNot };
+enum UnOp : int32_t { kNeg = 1, kNot, kValueOf };  // kValueOf: a parenthesised variable, passed by value
 
 struct Node {
   Op op = Op::IntLit;

@@ -483,6 +483,7 @@ class Machine {
       }
       case Op::Unary: {
         Value a = Eval(n.kids[0], f);
+        if (n.i == kValueOf) return a.t == VT::Struct ? CopyStruct(*a.st) : a;
         if (n.i == kNeg) return Checked(-static_cast<int64_t>(Num(a)));
         return Value::Int(~Num(a));
       }

@@ -13,6 +13,8 @@ Sub main()
   TestSwap w, t
   TestShow "swapped again " & w & " " & t
   TestSwap 5, "literal"
+  TestSwap (n), t
+  TestShow "by value " & n & " " & t
   TestOptional 1
   TestOptional 1, 2
   TestOptional 1, , 3
