@@ -19,6 +19,11 @@ namespace {
 using namespace atrium;
 
 LRESULT CALLBACK VwMainProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == 0x4321) {  // a menu letter handed over by a view: recorded as 0x40000000 + letter
+    auto* got = reinterpret_cast<std::vector<UINT>*>(GetWindowLongPtrA(h, GWLP_USERDATA));
+    if (got) got->push_back(0x40000000u | static_cast<UINT>(w));
+    return 0;
+  }
   if (m == WM_COMMAND) {
     auto* got = reinterpret_cast<std::vector<UINT>*>(GetWindowLongPtrA(h, GWLP_USERDATA));
     if (got) got->push_back(LOWORD(w));
@@ -287,6 +292,114 @@ TEST_F(ViewWindows, SnapshotsOfEveryKindInBothLooks) {
     }
   }
   ViewPaint::SetNewLook(true);
+}
+
+}  // namespace
+
+// ---- Menu strips ----
+#include "viewmenu.h"
+
+namespace {
+
+TEST(ViewMenuStructure, LimitsTextsAndMnemonics) {
+  HMENU menu = CreateMenu();
+  for (int i = 0; i < 35; ++i) AppendMenuA(menu, MF_STRING, 100 + i, ("&Item " + std::to_string(i)).c_str());
+  ModifyMenuA(menu, 0, MF_BYPOSITION | MF_STRING, 100, std::string(60, 'x').c_str());
+  ViewMenu::Structure s = ViewMenu::FromMenu(menu);
+  EXPECT_EQ(s.items.size(), 30u);
+  EXPECT_EQ(s.items[0].text.size(), 49u);
+  EXPECT_EQ(s.items[29].id, 129u);
+  DestroyMenu(menu);
+  EXPECT_TRUE(ViewMenu::FromMenu(nullptr).items.empty());
+  EXPECT_EQ(ViewMenu::ShownText("Sy&&mbols"), "Sy&mbols");
+  EXPECT_EQ(ViewMenu::ShownText("&Modify!"), "Modify");
+  EXPECT_EQ(ViewMenu::Mnemonic("Sh&owAs"), 'O');
+  EXPECT_EQ(ViewMenu::Mnemonic("Sy&&mbols"), 0);
+  EXPECT_EQ(ViewMenu::Mnemonic("a&!b"), 0);  // below '0': no mnemonic
+}
+
+TEST_F(ViewWindows, StripTrackingByKeyboardAndMouse) {
+  pf::uidriver::ModalSession modal;
+  HWND data = Make(kKindData);
+  ShowWindow(data, SW_SHOW);
+  SetActiveWindow(data);
+  pf::uidriver::Pump();
+  // Alt alone: the menu button; Right to the first item, Left back, Left again hands over (110).
+  SendMessageA(data, WM_SYSKEYUP, VK_MENU, 0);
+  ASSERT_TRUE(ViewMenu::IsTracking(data));
+  EXPECT_EQ(ViewMenu::Current()->selected, -1);
+  EXPECT_EQ(GetCapture(), data);
+  pf::uidriver::Key(VK_RIGHT);
+  pf::uidriver::Pump();
+  EXPECT_EQ(ViewMenu::Current()->selected, 0);
+  pf::uidriver::Key(VK_LEFT);
+  pf::uidriver::Key(VK_LEFT);
+  pf::uidriver::Pump();
+  EXPECT_FALSE(ViewMenu::IsTracking(data));
+  EXPECT_NE(GetCapture(), data);
+  // A pop-up cancelled with Esc keeps the strip tracking; the second Esc ends it.
+  SendMessageA(data, WM_SYSKEYUP, VK_F10, 0);
+  pf::uidriver::PopupMenuAnswer(0);
+  pf::uidriver::Key(VK_RIGHT);
+  pf::uidriver::Key(VK_DOWN);
+  pf::uidriver::Pump();
+  EXPECT_TRUE(ViewMenu::IsTracking(data));
+  pf::uidriver::Key(VK_LEFT);  // back to the button
+  pf::uidriver::Key(VK_LEFT);  // a pop-up was open: 111
+  pf::uidriver::Pump();
+  EXPECT_FALSE(ViewMenu::IsTracking(data));
+  SendMessageA(data, WM_SYSKEYUP, VK_MENU, 0);
+  pf::uidriver::Key(VK_ESCAPE);
+  pf::uidriver::Pump();
+  EXPECT_FALSE(ViewMenu::IsTracking(data));
+  // Alt+letter: Find's pop-up by its mnemonic, a command chosen in it runs its code.
+  pf::uidriver::PopupMenuAnswer(12303);
+  SendMessageA(data, WM_SYSCOMMAND, SC_KEYMENU, 'i');
+  pf::uidriver::Pump();
+  // Alt+G: no item has it and G is not a main-menu letter; Alt+F is handed to the main window.
+  SendMessageA(data, WM_SYSCOMMAND, SC_KEYMENU, 'g');
+  SendMessageA(data, WM_SYSCOMMAND, SC_KEYMENU, 'f');
+  pf::uidriver::Pump();
+  // A '!' item on the strip is chosen directly (Modify).
+  SendMessageA(data, WM_SYSKEYUP, VK_MENU, 0);
+  for (int i = 0; i < 8; ++i) pf::uidriver::Key(VK_RIGHT);
+  pf::uidriver::Key(VK_RETURN);
+  pf::uidriver::Pump();
+  EXPECT_EQ(ViewCmdTable::Journal(), (std::vector<int>{82, 70}));
+  EXPECT_EQ(mainCommands, (std::vector<UINT>{110, 111, 0x40000000u | 'F'}));
+  // Double click on the menu button: with Ctrl Close All goes to the main window, else the view
+  // closes.
+  POINT button = pf::uidriver::ClientPoint(data, 8, ViewPaint::kTitleHeight + 6);
+  pf::uidriver::KeyDown(VK_CONTROL);
+  pf::uidriver::DoubleClick(button);
+  pf::uidriver::KeyUp(VK_CONTROL);
+  pf::uidriver::Pump();
+  EXPECT_EQ(mainCommands.back(), 245u);
+  EXPECT_TRUE(IsWindowVisible(data));
+  pf::uidriver::DoubleClick(button);
+  pf::uidriver::Pump();
+  EXPECT_FALSE(IsWindowVisible(data));
+}
+
+TEST_F(ViewWindows, SnapshotOfAnOpenStripPopup) {
+  pf::uidriver::ModalSession modal;
+  HWND data = Make(kKindData);
+  MoveWindow(data, 100, 100, 420, 220, FALSE);
+  ShowWindow(data, SW_SHOW);
+  SetActiveWindow(data);
+  pf::uidriver::Pump();
+  pftest::TempDir dir;
+  const char* keep = getenv("ATRIUM_SNAPSHOT_DIR");
+  const std::string shot = (keep ? std::string(keep) : dir.host()) + "/view-strip-popup.png";
+  bool taken = false;
+  pf::uidriver::PopupMenuAnswer([&](const std::vector<pf::user::OpenMenu>&) {
+    taken = pf::uidriver::SnapshotScreen(shot);
+    return false;
+  });
+  SendMessageA(data, WM_SYSCOMMAND, SC_KEYMENU, 'e');  // Vi&ew
+  pf::uidriver::Pump();
+  EXPECT_TRUE(taken);
+  ViewMenu::End();
 }
 
 }  // namespace

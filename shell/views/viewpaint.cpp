@@ -6,6 +6,7 @@
 
 #include "scrolling.h"
 #include "viewkinds.h"
+#include "viewmenu.h"
 #include "viewout.h"
 #include "wnclass.h"
 
@@ -92,7 +93,9 @@ void VpStrip(HWND window, HDC dc, const RECT& client) {
   FillRect(dc, &band, GetSysColorBrush(COLOR_MENU));
   // The menu button with its small arrow.
   RECT button{0, top, 18, bottom};
-  DrawEdge(dc, &button, EDGE_RAISED, BF_RECT);
+  const ViewMenu::Tracking* tracking = ViewMenu::Current();
+  const bool buttonDown = tracking && tracking->view == window && tracking->selected == -1;
+  DrawEdge(dc, &button, buttonDown ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
   POINT arrow[3] = {{5, top + 6}, {13, top + 6}, {9, top + 10}};
   HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(BLACK_BRUSH));
   Polygon(dc, arrow, 3);
@@ -110,8 +113,17 @@ void VpStrip(HWND window, HDC dc, const RECT& client) {
       int mnemonic = -1;
       std::string text = VpStripText(raw, &mnemonic);
       const bool grey = (GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_GRAYED) != 0;
-      SetTextColor(dc, grey ? GetSysColor(COLOR_GRAYTEXT) : GetSysColor(COLOR_MENUTEXT));
       x += 6;
+      const ViewMenu::Tracking* t = ViewMenu::Current();
+      const bool selected = t && t->view == window && t->selected == i;
+      SIZE extent{};
+      GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+      if (selected) {
+        RECT hi{x - 3, top + 1, x + extent.cx + 3, bottom - 1};
+        FillRect(dc, &hi, GetSysColorBrush(COLOR_HIGHLIGHT));
+      }
+      SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT)
+                                : grey ? GetSysColor(COLOR_GRAYTEXT) : GetSysColor(COLOR_MENUTEXT));
       TextOutA(dc, x, top + 1, text.c_str(), static_cast<int>(text.size()));
       SIZE size{};
       GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);

@@ -8,6 +8,7 @@
 #include "scrolling.h"
 #include "viewcmds.h"
 #include "viewcmdtable.h"
+#include "viewmenu.h"
 #include "viewpaint.h"
 
 namespace atrium {
@@ -192,8 +193,16 @@ LRESULT CALLBACK WnClass::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_ACTIVATE:
       WcActivate(hwnd, wp, lp);
       break;
+    case WM_SYSKEYUP:
+    case WM_SYSCOMMAND:
+      if (ViewMenu::OnKey(hwnd, msg, wp, lp)) return 1;
+      break;
     case WM_KEYDOWN:
+      if (ViewMenu::Key(hwnd, static_cast<UINT>(wp))) return 0;
       return WcKeyDown(hwnd, wp);
+    case WM_LBUTTONDBLCLK:
+      if (ViewMenu::OnMouse(hwnd, msg, wp, lp)) return 0;
+      break;
     case WM_HSCROLL:
     case WM_VSCROLL: {
       const int kind = WcKindOf(hwnd);
@@ -251,6 +260,7 @@ LRESULT CALLBACK WnClass::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_LBUTTONDOWN:
+      if (ViewMenu::OnMouse(hwnd, msg, wp, lp)) return 0;
       if (g_wcFlags.helpMode) {
         WcHelp(static_cast<DWORD>(WcKindOf(hwnd)));
         break;
@@ -408,6 +418,8 @@ LRESULT CALLBACK ListViews::KindProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) 
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDBLCLK: {
       if (msg == WM_RBUTTONDBLCLK && kind != kKindData && kind != kKindInspector) break;
+      // A double click in the strips belongs to them.
+      if (static_cast<short>(HIWORD(lp)) < ViewPaint::kLayoutHeight + 11) break;
       ViewCmds::Outcome o = ViewCmds::RouteDoubleClick(kind, msg == WM_RBUTTONDBLCLK, LvConditions(hwnd));
       if (ViewCmds::Execute(o, 0, nullptr, nullptr)) return 0;
       break;

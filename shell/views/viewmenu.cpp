@@ -1,0 +1,265 @@
+// View menu strips (see viewmenu.h).
+#include "viewmenu.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "viewpaint.h"
+#include "wnclass.h"
+
+namespace atrium::ViewMenu {
+namespace {
+
+Tracking g_vmTracking;
+bool g_vmActive = false;
+// The main window's private message that opens its menu for a letter.
+constexpr UINT kVmForwardKey = 0x4321;
+
+HMENU VmMenuOf(HWND view) { return WnClass::KindMenu(static_cast<int>(GetWindowWord(view, 0))); }
+
+void VmRepaint(HWND view) {
+  RECT band{0, ViewPaint::kTitleHeight, 32767, ViewPaint::kLayoutHeight + 11};
+  InvalidateRect(view, &band, FALSE);
+}
+
+// The x range of each strip item (from 19, each text 6 pixels after the previous end).
+std::vector<std::pair<int, int>> VmRanges(HWND view, const Structure& s) {
+  std::vector<std::pair<int, int>> out;
+  HDC dc = GetDC(view);
+  HGDIOBJ old = SelectObject(dc, GetStockObject(ANSI_VAR_FONT));
+  int x = 19;
+  for (const Item& item : s.items) {
+    std::string text = ShownText(item.text);
+    SIZE size{};
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    x += 6;
+    out.emplace_back(x, x + size.cx);
+    x += size.cx;
+  }
+  SelectObject(dc, old);
+  ReleaseDC(view, dc);
+  return out;
+}
+
+void VmChoose(HWND view, int index) {
+  Structure s = FromMenu(VmMenuOf(view));
+  if (index < 0 || index >= static_cast<int>(s.items.size())) return;
+  const Item& item = s.items[index];
+  if (item.command || !item.popup) {
+    End();
+    PostMessageA(view, WM_COMMAND, item.id, 0);
+    return;
+  }
+  auto ranges = VmRanges(view, s);
+  RECT client;
+  GetClientRect(view, &client);
+  POINT at{ranges[index].first, ViewPaint::kLayoutHeight + 11};
+  UINT align = TPM_LEFTALIGN;
+  // An item beyond the view's right edge opens its pop-up aligned to that edge.
+  if (ranges[index].first > client.right) {
+    at.x = client.right;
+    align = TPM_RIGHTALIGN;
+  }
+  ClientToScreen(view, &at);
+  g_vmTracking.popupWasOpen = true;
+  UINT cmd = static_cast<UINT>(
+      TrackPopupMenu(item.popup, align | TPM_RETURNCMD | TPM_LEFTBUTTON, at.x, at.y, 0, view, nullptr));
+  if (cmd != 0) {
+    End();
+    PostMessageA(view, WM_COMMAND, cmd, 0);
+  }
+}
+
+}  // namespace
+
+Structure FromMenu(HMENU menu) {
+  Structure s;
+  s.menu = menu;
+  if (!menu) return s;
+  const int count = GetMenuItemCount(menu);
+  for (int i = 0; i < count && static_cast<int>(s.items.size()) < kMaxItems; ++i) {
+    char text[256] = {};
+    GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+    Item item;
+    item.text = text;
+    if (item.text.size() > static_cast<size_t>(kMaxText)) item.text.resize(kMaxText);
+    item.popup = GetSubMenu(menu, i);
+    item.id = item.popup ? 0 : GetMenuItemID(menu, i);
+    item.command = !item.text.empty() && item.text.back() == '!';
+    s.items.push_back(item);
+  }
+  return s;
+}
+
+char Mnemonic(const std::string& text) {
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '&') continue;
+    if (text[i + 1] == '&') {
+      ++i;
+      continue;
+    }
+    char c = text[i + 1];
+    if (c < '0' || c > '~') return 0;
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return 0;
+}
+
+std::string ShownText(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&') {
+      if (i + 1 < text.size() && text[i + 1] == '&') {
+        out += '&';
+        ++i;
+      }
+      continue;
+    }
+    if (text[i] == '\t') break;
+    out += text[i];
+  }
+  if (!out.empty() && out.back() == '!') out.pop_back();
+  return out;
+}
+
+const Tracking* Current() { return g_vmActive ? &g_vmTracking : nullptr; }
+bool IsTracking(HWND view) { return g_vmActive && g_vmTracking.view == view; }
+
+void Start(HWND view, int item, bool) {
+  g_vmActive = true;
+  g_vmTracking.view = view;
+  g_vmTracking.selected = item;
+  g_vmTracking.popupWasOpen = false;
+  SetCapture(view);
+  SetFocus(view);
+  VmRepaint(view);
+}
+
+void End() {
+  if (!g_vmActive) return;
+  HWND view = g_vmTracking.view;
+  g_vmActive = false;
+  if (GetCapture() == view) ReleaseCapture();
+  VmRepaint(view);
+}
+
+bool Key(HWND view, UINT vk) {
+  if (!IsTracking(view)) return false;
+  Structure s = FromMenu(VmMenuOf(view));
+  const int n = static_cast<int>(s.items.size());
+  int& sel = g_vmTracking.selected;
+  switch (vk) {
+    case VK_LEFT:
+      if (sel == -1) {
+        // Left from the menu button hands the keyboard to the main menu.
+        const bool open = g_vmTracking.popupWasOpen;
+        End();
+        if (HWND main = GetWindow(view, GW_OWNER)) PostMessageA(main, WM_COMMAND, open ? 111 : 110, 0);
+        return true;
+      }
+      --sel;
+      VmRepaint(view);
+      return true;
+    case VK_RIGHT:
+      sel = sel + 1 >= n ? -1 : sel + 1;
+      VmRepaint(view);
+      return true;
+    case VK_UP:
+    case VK_DOWN:
+    case VK_RETURN:
+      if (sel >= 0) VmChoose(view, sel);
+      return true;
+    case VK_ESCAPE:
+    case VK_MENU:
+    case VK_F10:
+      End();
+      return true;
+    default: {
+      char letter = 0;
+      if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) letter = static_cast<char>('0' + (vk - VK_NUMPAD0));
+      else if ((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z')) letter = static_cast<char>(vk);
+      if (!letter) return true;
+      for (int i = 0; i < n; ++i)
+        if (Mnemonic(s.items[i].text) == letter) {
+          sel = i;
+          VmRepaint(view);
+          VmChoose(view, i);
+          return true;
+        }
+      MessageBeep(0);
+      return true;
+    }
+  }
+}
+
+bool OnKey(HWND view, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_SYSKEYUP && (wp == VK_MENU || wp == VK_F10)) {
+    Start(view, -1, true);
+    return true;
+  }
+  if (msg == WM_SYSCOMMAND && (wp & 0xFFF0) == SC_KEYMENU) {
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(lp & 0xFF)));
+    if (letter == 0 || letter == ' ') {
+      Start(view, -1, true);
+      return true;
+    }
+    Structure s = FromMenu(VmMenuOf(view));
+    for (int i = 0; i < static_cast<int>(s.items.size()); ++i)
+      if (Mnemonic(s.items[i].text) == letter) {
+        Start(view, i, true);
+        VmChoose(view, i);
+        return true;
+      }
+    // No item of the view has the letter: the main menu's letters go to the main window.
+    if (std::strchr(kForwardedLetters, letter)) {
+      if (HWND main = GetWindow(view, GW_OWNER)) PostMessageA(main, kVmForwardKey, static_cast<WPARAM>(letter), 0);
+    }
+    return true;
+  }
+  return false;
+}
+
+int ItemAt(HWND view, int x) {
+  if (x >= 0 && x < 18) return -1;
+  Structure s = FromMenu(VmMenuOf(view));
+  auto ranges = VmRanges(view, s);
+  for (size_t i = 0; i < ranges.size(); ++i)
+    if (x >= ranges[i].first - 3 && x < ranges[i].second + 3) return static_cast<int>(i);
+  return -2;
+}
+
+bool OnMouse(HWND view, UINT msg, WPARAM wp, LPARAM lp) {
+  const int x = static_cast<short>(LOWORD(lp)), y = static_cast<short>(HIWORD(lp));
+  const bool inBand = y >= ViewPaint::kTitleHeight && y < ViewPaint::kLayoutHeight + 11;
+  if (msg == WM_LBUTTONDBLCLK && inBand && ItemAt(view, x) == -1) {
+    End();
+    if (wp & MK_CONTROL) {
+      if (HWND main = GetWindow(view, GW_OWNER)) SendMessageA(main, WM_COMMAND, 245, 0);
+    } else {
+      PostMessageA(view, WM_CLOSE, 0, 0);
+    }
+    return true;
+  }
+  if (msg == WM_LBUTTONDOWN) {
+    if (!inBand) {
+      if (IsTracking(view)) {
+        End();
+        return true;
+      }
+      return false;
+    }
+    const int item = ItemAt(view, x);
+    if (item == -2) {
+      End();
+      return true;
+    }
+    if (!IsTracking(view)) Start(view, item, false);
+    g_vmTracking.selected = item;
+    VmRepaint(view);
+    if (item >= 0) VmChoose(view, item);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace atrium::ViewMenu

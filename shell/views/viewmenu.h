@@ -1,0 +1,60 @@
+// The menu strip of a view window: the kind's menu bar drawn as a band under the title strip with
+// a menu button at its left, and its tracking by keyboard and mouse. Alt, F10 and Alt+letter open
+// it; Left and Right move through the items and the menu button (Left from the button hands the
+// keyboard to the main menu with command 110, or 111 when a pop-up was open); Up, Down and Enter
+// open a pop-up or choose a '!' item; Esc closes an open pop-up and ends the tracking when
+// pressed again; a double click on the menu button closes the view (with Ctrl: Close All).
+// While the strip tracks, the view holds the mouse capture and takes the keys itself.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace atrium::ViewMenu {
+
+constexpr int kMaxItems = 30;
+constexpr int kMaxText = 49;
+constexpr char kForwardedLetters[] = "FPDVRTWH";
+
+struct Item {
+  std::string text;  // as stored (with '&' marks), at most 49 characters
+  UINT id = 0;
+  HMENU popup = nullptr;
+  bool command = false;  // a '!' item: chosen on the strip itself
+};
+
+struct Structure {
+  std::vector<Item> items;
+  HMENU menu = nullptr;
+};
+
+// The structure of a menu bar: at most 30 items, texts cut to 49 characters.
+Structure FromMenu(HMENU menu);
+// The mnemonic letter of a text (upper case; 0 for none): '&' marks it, "&&" is a literal '&';
+// characters below '0' or above '~' are no mnemonics.
+char Mnemonic(const std::string& text);
+// The text as the strip shows it.
+std::string ShownText(const std::string& text);
+
+struct Tracking {
+  HWND view = nullptr;
+  int selected = -1;  // -1 the menu button
+  bool popupWasOpen = false;
+};
+const Tracking* Current();
+bool IsTracking(HWND view);
+
+void Start(HWND view, int item, bool byKeyboard);
+void End();
+// Keys while tracking; answers true when taken.
+bool Key(HWND view, UINT vk);
+// Alt, F10 and Alt+letter in a view window (WM_SYSKEYUP, WM_SYSCOMMAND); true when taken.
+bool OnKey(HWND view, UINT msg, WPARAM wp, LPARAM lp);
+// Mouse in the strip: a click on an item tracks it, a double click on the menu button closes.
+bool OnMouse(HWND view, UINT msg, WPARAM wp, LPARAM lp);
+// The strip item at a client x (-1 the button, -2 none).
+int ItemAt(HWND view, int x);
+
+}  // namespace atrium::ViewMenu
