@@ -10,6 +10,7 @@
 
 #include "dbg/kernel.h"
 #include "dbg/win32dbg.h"
+#include "prjmodlist_standin.h"
 #include "sym/symread.h"
 
 namespace DbgIni {
@@ -391,6 +392,24 @@ uint64_t GetTotalSize(uint16_t module) {
 const std::string& GetProcName(uint16_t module, uint16_t proc) {
   if (module > mt_count || !mt_used[module] || proc >= mt_slots[module].procs.size()) return mt_empty;
   return mt_slots[module].procs[proc].name;
+}
+
+void FillProjectModuleList() {
+  HCURSOR old = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+  for (uint16_t m = 1; m <= mt_count; ++m) {
+    if (!mt_used[m]) continue;
+    const SymModuleRec& r = mt_slots[m];
+    PrjModuleRec rec;
+    rec.module = m;
+    const std::string& src = r.sources.empty() ? r.name : r.sources.front().name;
+    strncpy(rec.source, src.c_str(), sizeof rec.source - 1);
+    char file[260] = {};
+    SymRead::GetSymbolFileName(uint16_t(r.symbolFile), sizeof file, file);
+    memcpy(rec.symbolFile, file, sizeof rec.symbolFile - 1);
+    rec.absent = r.flags & 1;
+    ADDENTRYTOPRJMODLIST(&rec);
+  }
+  SetCursor(old);
 }
 
 }  // namespace ModTable

@@ -7,6 +7,7 @@
 
 #include "dbg/kernel.h"
 #include "dbg/win32dbg.h"
+#include "prjmodlist_standin.h"
 #include "sym/modtable.h"
 
 #include <gtest/gtest.h>
@@ -294,6 +295,22 @@ TEST_F(ModuleTableKit, ModulesProceduresAndAddressLookups) {
   ModTable::FindProcInModule(dbg::FlatAddr(0x400000), 1, &proc);
   EXPECT_EQ(proc, 0);
   EXPECT_TRUE(ModTable::IsSteppable(1));
+
+  PrjModList::Recorded().clear();
+  ModTable::FillProjectModuleList();
+  ASSERT_EQ(PrjModList::Recorded().size(), 2u);
+  EXPECT_EQ(PrjModList::Recorded()[1].module, 2);
+  EXPECT_NE(PrjModList::Recorded()[1].source.find("shapes.cpp"), std::string::npos);
+  EXPECT_EQ(PrjModList::Recorded()[1].symbolFile, exe);
+  EXPECT_EQ(PrjModList::Recorded()[1].absent, 0);
+  PrjModuleRec rec;
+  rec.module = 0x0102;
+  rec.absent = 1;
+  auto bytes = PrjModList::Serialise(rec);
+  ASSERT_EQ(bytes.size(), 523u);
+  EXPECT_EQ(bytes[0], 0x02);
+  EXPECT_EQ(bytes[1], 0x01);
+  EXPECT_EQ(bytes[522], 1);
 }
 
 TEST_F(ModuleTableKit, TheDebugIniIgnoresAndMakesUnsteppable) {

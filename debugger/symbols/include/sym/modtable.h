@@ -72,6 +72,8 @@ void FindByName(const std::string& name, uint16_t* module);
 bool IsSteppable(uint16_t module);
 uint64_t GetTotalSize(uint16_t module);
 const std::string& GetProcName(uint16_t module, uint16_t proc);
+// Hands one record per module (source name, symbol-file name, absent flag) to the project window.
+void FillProjectModuleList();
 
 }  // namespace ModTable
 
