@@ -27,7 +27,9 @@
 #include "histlist.h"
 #include "pf/module.h"
 #include "pftest.h"
+#include "pvaccy.h"
 #include "selmem.h"
+#include "undotoken.h"
 #include "testutil.h"
 #include "verbtset.h"
 #include "yield.h"
@@ -1282,6 +1284,81 @@ TEST(Ctl3dHelperTest, NewShellDoesNothingAndOlderSystemsRegisterOnce) {
     EXPECT_FALSE(handled);
   }
   EXPECT_FALSE(Ctl3dEnabled());  // the helper unregistered at its end
+}
+
+class RecordingAccessory : public cStatusAccessory {
+ public:
+  RecordingAccessory() : cStatusAccessory(nullptr) {}
+  void OnTextChanged(int kind, const char* text, int index) override {
+    calls.push_back(std::to_string(kind) + ":" + text + ":" + std::to_string(index));
+  }
+  void OnFieldsReplaced() override { calls.push_back("fields"); }
+  std::vector<std::string> calls;
+};
+
+TEST(StatusAccessoryTest, ChangesAreAnnouncedOnceAndFieldsReplacedWhole) {
+  AssertCatcher reports;
+  RecordingAccessory acc;
+  acc.SetTitle("Class Editor");
+  acc.SetTitle("Class Editor");
+  acc.SetPrompt(nullptr);  // the same as the empty prompt: nothing to announce
+  acc.SetPrompt("Ready");
+  const int32_t widths[] = {40, 60, 0};
+  acc.SetFields(widths);
+  acc.SetField("Ln 1", 0);
+  acc.SetField("Ln 1", 0);
+  EXPECT_EQ(acc.calls, (std::vector<std::string>{"0:Class Editor:0", "2:Ready:0", "fields", "1:Ln 1:0"}));
+  const int32_t three[] = {10, 20, 30, 0};
+  acc.SetFields(three);
+  EXPECT_EQ(acc.FieldCount(), 3);
+  EXPECT_STREQ(acc.FieldText(0), "");  // nothing of the first set is left
+  EXPECT_EQ(acc.FieldWidth(2), 30);
+  acc.calls.clear();
+  const int32_t none[] = {0};
+  acc.SetFields(none);
+  EXPECT_TRUE(acc.calls.empty());
+  EXPECT_EQ(acc.FieldCount(), 0);
+  acc.SetField("x", 0);
+  EXPECT_TRUE(reports.saw("pvaccy", 61));
+  acc.SetField(nullptr, 0);
+  EXPECT_TRUE(reports.saw("pvaccy", 60));
+  EXPECT_EQ(acc.BarPosition(), 0);
+  EXPECT_EQ(acc.Framed(), 1);
+}
+
+class UndoSymbolRecord : public cTypedObject {
+  CT_DECLARE_TYPED_CLASS(UndoSymbolRecord)
+};
+CT_DEFINE_TYPED_CLASS(UndoSymbolRecord)
+class UndoRenameAction : public cTypedObject {
+  CT_DECLARE_TYPED_CLASS(UndoRenameAction)
+};
+CT_DEFINE_TYPED_CLASS(UndoRenameAction)
+
+TEST(UndoTokenTest, TokensAreRunTableIndicesAndRebuildTheirClass) {
+  AssertCatcher reports;
+  int32_t a = UndoTokenFor(&UndoSymbolRecord::classRecord);
+  int32_t b = UndoTokenFor(&UndoRenameAction::classRecord);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(UndoTokenFor(&UndoSymbolRecord::classRecord), a);
+  EXPECT_GE(a, 0);
+  EXPECT_LT(b, 64);  // small numbers, not addresses
+  UndoRenameAction action;
+  std::string bytes = WriteTextStore([&](cOTextFileStore& out) { EXPECT_TRUE(WriteUndoToken(out, action)); });
+  cTypedObject* made = nullptr;
+  ReadTextStore(bytes, [&](cITextFileStore& in) {
+    made = ReadUndoToken(in);
+    return 1;
+  });
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->GetClass(), &UndoRenameAction::classRecord);
+  delete made;
+  std::string unknown = WriteTextStore([](cOTextFileStore& out) { out.WriteLong(999999); });
+  ReadTextStore(unknown, [&](cITextFileStore& in) {
+    EXPECT_EQ(ReadUndoToken(in), nullptr);
+    return 1;
+  });
+  EXPECT_TRUE(reports.saw("brundo", 115));
 }
 
 // ---- the application ----
