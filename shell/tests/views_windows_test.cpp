@@ -403,3 +403,47 @@ TEST_F(ViewWindows, SnapshotOfAnOpenStripPopup) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ViewWindows, TitleStripCloseBoxAndDragInBothLooks) {
+  for (bool look : {true, false}) {
+    ViewPaint::SetNewLook(look);
+    HWND w = Make(kKindWatch);
+    MoveWindow(w, 200, 200, 300, 180, FALSE);
+    ShowWindow(w, SW_SHOW);
+    pf::uidriver::Pump();
+    RECT client;
+    GetClientRect(w, &client);
+    RECT box = ViewPaint::CloseBox(client.right);
+    EXPECT_EQ(box.left, look ? client.right - 11 : 1);
+    POINT closeAt = pf::uidriver::ClientPoint(w, box.left + 4, 5);
+    // With Ctrl: Close All in the main window; the view stays.
+    mainCommands.clear();
+    pf::uidriver::Click(closeAt, pf::uidriver::kLeft, pf::uidriver::kCtrl);
+    pf::uidriver::Pump();
+    EXPECT_EQ(mainCommands, std::vector<UINT>{245});
+    EXPECT_TRUE(IsWindowVisible(w));
+    // A drag on the title moves the view by the mouse's way.
+    RECT before;
+    GetWindowRect(w, &before);
+    POINT from = pf::uidriver::ClientPoint(w, client.right / 2, 5);
+    pf::uidriver::MouseDown(from);
+    pf::uidriver::Pump();
+    pf::uidriver::MouseMove(POINT{from.x + 40, from.y + 30});
+    pf::uidriver::Pump();
+    pf::uidriver::MouseUp(POINT{from.x + 40, from.y + 30});
+    pf::uidriver::Pump();
+    RECT after;
+    GetWindowRect(w, &after);
+    EXPECT_EQ(after.left - before.left, 40);
+    EXPECT_EQ(after.top - before.top, 30);
+    // The close box without Ctrl closes the view (hidden).
+    pf::uidriver::Click(pf::uidriver::ClientPoint(w, box.left + 4, 5));
+    pf::uidriver::Pump();
+    EXPECT_FALSE(IsWindowVisible(w));
+  }
+  ViewPaint::SetNewLook(true);
+}
+
+}  // namespace

@@ -72,7 +72,7 @@ void VpTitle(HWND window, HDC dc, const RECT& client) {
   FillRect(dc, &band, brush);
   DeleteObject(brush);
   // The close box: at the right end in the new look, at the left in the old one.
-  RECT box = newLook ? RECT{client.right - 12, 1, client.right - 1, kTitleHeight - 1} : RECT{1, 1, 12, kTitleHeight - 1};
+  RECT box = CloseBox(client.right);
   FillRect(dc, &box, static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)));
   FrameRect(dc, &box, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   HGDIOBJ old = SelectObject(dc, GetStockObject(ANSI_VAR_FONT));
@@ -145,6 +145,8 @@ void VpStrip(HWND window, HDC dc, const RECT& client) {
 }  // namespace
 
 void SetFontTable(const ViewFontEntry* table) { g_vpFonts = table; }
+
+RECT CloseBox(int width) { return NewLook() ? RECT{width - 11, 1, width - 2, 10} : RECT{1, 1, 10, 10}; }
 
 bool NewLook() {
   if (g_vpLook >= 0) return g_vpLook == 1;

@@ -17,6 +17,9 @@ void SetFontTable(const ViewFontEntry* table);
 // The look of the title strips: new (version 4 and later) or old.
 bool NewLook();
 void SetNewLook(bool on);
+// The close box of a view's title strip for a client width: 9 x 9 at (R - 11, 1) in the new look,
+// at (1, 1) in the old one.
+RECT CloseBox(int width);
 
 WORD GlobalSerial();
 void NextSerial();

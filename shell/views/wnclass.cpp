@@ -43,6 +43,41 @@ bool WcKindValid(int kind) { return kind > 0 && kind < kWcKinds; }
 
 void WcHelp(DWORD context) { g_wcHelpContext = context; }
 
+// Moving a view by its title strip.
+struct WcTitleDrag {
+  HWND view = nullptr;
+  POINT offset{};
+};
+WcTitleDrag g_wcDrag;
+
+// A press on the title strip: the close box closes the view (with Ctrl: Close All in the main
+// window); elsewhere it starts moving the view, unless the view is maximised.
+bool WcTitleDown(HWND hwnd, WPARAM wp, LPARAM lp) {
+  POINT pt{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+  if (pt.y < 0 || pt.y >= ViewPaint::kTitleHeight) return false;
+  RECT client;
+  GetClientRect(hwnd, &client);
+  RECT box = ViewPaint::CloseBox(client.right);
+  if (PtInRect(&box, pt)) {
+    if (ViewRec* v = ViewKinds::GetViewRec(hwnd); v && v->placement) v->placement->iconic = 1;
+    if (wp & MK_CONTROL) {
+      if (g_wcMain) SendMessageA(g_wcMain, WM_COMMAND, 245, 0);
+    } else {
+      PostMessageA(hwnd, WM_CLOSE, 0, 0);
+    }
+    return true;
+  }
+  if (IsZoomed(hwnd)) return true;
+  RECT wr;
+  GetWindowRect(hwnd, &wr);
+  POINT screen = pt;
+  ClientToScreen(hwnd, &screen);
+  g_wcDrag.view = hwnd;
+  g_wcDrag.offset = POINT{wr.left - screen.x, wr.top - screen.y};
+  SetCapture(hwnd);
+  return true;
+}
+
 LRESULT WcKeyDown(HWND hwnd, WPARAM vk) {
   const ViewFlags& f = g_wcFlags;
   const int kind = WcKindOf(hwnd);
@@ -260,6 +295,7 @@ LRESULT CALLBACK WnClass::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_LBUTTONDOWN:
+      if (WcTitleDown(hwnd, wp, lp)) return 0;
       if (ViewMenu::OnMouse(hwnd, msg, wp, lp)) return 0;
       if (g_wcFlags.helpMode) {
         WcHelp(static_cast<DWORD>(WcKindOf(hwnd)));
@@ -268,6 +304,20 @@ LRESULT CALLBACK WnClass::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_RBUTTONDOWN:
       return 0;
+    case WM_MOUSEMOVE:
+      if (g_wcDrag.view == hwnd) return 0;
+      break;
+    case WM_LBUTTONUP:
+      if (g_wcDrag.view == hwnd) {
+        POINT pt{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+        ClientToScreen(hwnd, &pt);
+        g_wcDrag.view = nullptr;
+        if (GetCapture() == hwnd) ReleaseCapture();
+        SetWindowPos(hwnd, nullptr, pt.x + g_wcDrag.offset.x, pt.y + g_wcDrag.offset.y, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+      }
+      break;
     case WM_PAINT: {
       ViewRec* previous = ViewKinds::CurrentView();
       ViewKinds::SetCurrentView(ViewKinds::GetViewRec(hwnd));
