@@ -17,6 +17,7 @@
 #include "brappobj.h"
 #include "browapp.h"
 #include "pfi/msgbox_driver.h"
+#include "pfi/uidriver.h"
 #include "errorman.h"
 #include <ctl3d.h>
 
@@ -1359,6 +1360,47 @@ TEST(UndoTokenTest, TokensAreRunTableIndicesAndRebuildTheirClass) {
     return 1;
   });
   EXPECT_TRUE(reports.saw("brundo", 115));
+}
+
+// ---- the library's exports ----
+
+TEST(QuillExportsTest, LoadingRunsNothingAndTheStubsAnswerTheirConstants) {
+  size_t windowsBefore = pf::uidriver::WindowTree().size();
+  HMODULE quill = LoadLibraryA("quill.dll");
+  ASSERT_NE(quill, nullptr);
+  EXPECT_EQ(pf::uidriver::WindowTree().size(), windowsBefore);  // no window at load
+  for (int ordinal : {1, 2, 3, 4, 8, 15, 16, 17, 18, 19, 20, 108})
+    EXPECT_NE(GetProcAddress(quill, MAKEINTRESOURCEA(ordinal)), nullptr) << ordinal;
+  EXPECT_EQ(GetProcAddress(quill, "BrowserInit"), nullptr);  // by number only
+  using Stub = intptr_t (*)(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t);
+  struct StubCase {
+    int ordinal;
+    intptr_t answer;  // kFirst: the first argument
+  };
+  constexpr intptr_t kFirst = -12345;
+  const StubCase cases[] = {{20, 0}, {22, 1}, {60, 2}, {66, 256}, {44, 0xFFFF}, {82, -1}, {90, -1}, {29, 51},
+                            {103, 51}, {28, kFirst}, {108, kFirst}, {107, 0}, {81, 1}, {64, 51}, {74, kFirst}};
+  for (const StubCase& c : cases) {
+    auto stub = reinterpret_cast<Stub>(GetProcAddress(quill, MAKEINTRESOURCEA(c.ordinal)));
+    ASSERT_NE(stub, nullptr) << c.ordinal;
+    // The stubs answer 32-bit values, as the exports of a 32-bit library do.
+    int32_t got = static_cast<int32_t>(stub(777, 2, 3, 4, 5));
+    EXPECT_EQ(got, c.answer == kFirst ? 777 : c.answer) << c.ordinal;
+  }
+  char buffer[4] = {'x', 'y', 0, 0};
+  auto zeroFirst = reinterpret_cast<char* (*)(char*, intptr_t)>(GetProcAddress(quill, MAKEINTRESOURCEA(46)));
+  EXPECT_EQ(zeroFirst(buffer, 0), buffer);
+  EXPECT_EQ(buffer[0], 0);
+  buffer[0] = 'x';
+  auto zeroSecond = reinterpret_cast<intptr_t (*)(intptr_t, char*, intptr_t)>(GetProcAddress(quill, MAKEINTRESOURCEA(57)));
+  EXPECT_EQ(zeroSecond(1, buffer, 0), 0);
+  EXPECT_EQ(buffer[0], 0);
+  auto instance = reinterpret_cast<HINSTANCE (*)()>(GetProcAddress(quill, MAKEINTRESOURCEA(56)));
+  EXPECT_EQ(instance(), quill);
+  // Idle and pre-translation before start-up answer no.
+  auto idle = reinterpret_cast<BOOL (*)(LONG)>(GetProcAddress(quill, MAKEINTRESOURCEA(2)));
+  EXPECT_FALSE(idle(1));
+  FreeLibrary(quill);
 }
 
 // ---- the application ----
