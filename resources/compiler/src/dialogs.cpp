@@ -122,31 +122,15 @@ void Kiln::WriteControl(bool ex) {
 }
 
 bool Kiln::CompileExExtensions() {
-  int commas = 0;
-  bool afterComma = false, ok = true;
-  for (;;) {
-    if (tok.val == TKeol) break;
-    if (tok.val == TKeof) err_fatal(187);
-    if (tok.val == TKcomma) {
-      commas++;
-      afterComma = true;
-      nexttok();
-      continue;
-    }
-    if ((tok.val == TKnum || tok.val == TKlnum) && afterComma) {
-      int32_t v = expression();
-      if (commas == 1) ctl.style |= static_cast<uint32_t>(v);
-      else if (commas == 2) ctl.exStyle = static_cast<uint32_t>(v);
-      else if (commas == 3) ctl.helpID = static_cast<uint32_t>(v);
-      else warerr(1);
-      afterComma = false;
-      continue;
-    }
-    synerr(189);
-    nexttok();
-    afterComma = false;
-    ok = false;
-  }
+  bool ok = ReadNumberList(
+      [&](int commas) {
+        int32_t v = expression();
+        if (commas == 1) ctl.style |= static_cast<uint32_t>(v);
+        else if (commas == 2) ctl.exStyle = static_cast<uint32_t>(v);
+        else if (commas == 3) ctl.helpID = static_cast<uint32_t>(v);
+        else warerr(1);
+      },
+      [] { return false; });
   eol_is_token = false;
   nexttok();
   return ok;

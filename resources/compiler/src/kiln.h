@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -226,6 +227,8 @@ class Kiln {
   void doLine();
   void doPragma();
   void doIf();
+  // ---- statements shared by several resource kinds
+  bool ReadNumberList(const std::function<void(int commas)>& field, const std::function<bool()>& stop);
   void doIfdef(bool neg);
   void skipFalseGroup();
   void doRcinclude();

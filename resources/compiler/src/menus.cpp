@@ -178,28 +178,8 @@ void Kiln::CompileMenuExItem(size_t idx) {
     if (tok.val == TKeol) nexttok();
     return;
   }
-  int commas = 0;
-  bool afterComma = false;
   bool popup = exItems[idx].popup;
-  for (;;) {
-    if (tok.val == TKeol) break;
-    if (popup && atBeginKw()) break;
-    if (tok.val == TKeof) err_fatal(187);
-    if (tok.val == TKcomma) {
-      commas++;
-      afterComma = true;
-      nexttok();
-      continue;
-    }
-    if ((tok.val == TKnum || tok.val == TKlnum) && afterComma) {
-      CompileMenuExComma(idx, commas);
-      afterComma = false;
-      continue;
-    }
-    synerr(189);
-    nexttok();
-    afterComma = false;
-  }
+  ReadNumberList([&](int commas) { CompileMenuExComma(idx, commas); }, [&] { return popup && atBeginKw(); });
   eol_is_token = old;
   if (tok.val == TKeol) nexttok();
   if (popup && CompileBegin()) CompileMenuExBody();

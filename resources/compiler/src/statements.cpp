@@ -575,4 +575,33 @@ void Kiln::CompileRawDataItems() {
   nexttok();
 }
 
+// The numbers after a statement's fixed part, each after its comma, up to the line end (or until
+// `stop` answers true): `field` reads each with the count of commas before it. Anything else is
+// error 189 and is passed over. False when an error was reported.
+bool Kiln::ReadNumberList(const std::function<void(int commas)>& field, const std::function<bool()>& stop) {
+  int commas = 0;
+  bool afterComma = false, ok = true;
+  for (;;) {
+    if (tok.val == TKeol) break;
+    if (stop()) break;
+    if (tok.val == TKeof) err_fatal(187);
+    if (tok.val == TKcomma) {
+      commas++;
+      afterComma = true;
+      nexttok();
+      continue;
+    }
+    if ((tok.val == TKnum || tok.val == TKlnum) && afterComma) {
+      field(commas);
+      afterComma = false;
+      continue;
+    }
+    synerr(189);
+    nexttok();
+    afterComma = false;
+    ok = false;
+  }
+  return ok;
+}
+
 }  // namespace kiln
