@@ -519,6 +519,24 @@ TEST_F(OutlineFixture, RowFlagsAndColoursByFocusGridAndFrame) {
   list->SetOutline(nullptr);
 }
 
+TEST_F(OutlineFixture, InsertedRowsRaiseTheWidestWidth) {
+  MakeList(1, FALSE, FALSE);
+  TextLevel root({"a", "a much longer text", "mid text"});
+  list->SetOutline(&root);
+  HDC dc = ::GetDC(list->m_hWnd);
+  SIZE longest{0, 0};
+  ::GetTextExtentPoint32A(dc, "a much longer text", 18, &longest);
+  ::ReleaseDC(list->m_hWnd, dc);
+  WORD widest = 5;
+  list->InsertRows(3, 0, &widest);  // the list's rows 0 .. 2 are measured by the texts of their level rows
+  EXPECT_EQ(widest, longest.cx);
+  WORD wide = 5000;
+  list->InsertRows(1, 100, &wide);
+  EXPECT_EQ(wide, 5000) << "never lowered";
+  EXPECT_EQ(list->GetCount(), 7);
+  list->SetOutline(nullptr);
+}
+
 TEST_F(OutlineFixture, SelectedRowsTakeTheSelectedColoursOnlyWithTheFocus) {
   MakeList(1, FALSE, FALSE);
   TextLevel root(Texts("row ", 4));
