@@ -1,6 +1,7 @@
 // The entries of "vodovo21.dll": handles, prototype tables, extension sets, compile and run,
 // argument access, and the keys SendKeys types.
 #include <cstring>
+#include <exception>
 #include <map>
 
 #include "kit_runtime.h"
@@ -663,14 +664,24 @@ LONG WINAPI ebCompile(ebCOMPILE* record) {
   kit::Program prog;
   std::vector<kit::CompileError> errors;
   kit::Lookup lookup = inst->MakeLookup();
-  if (!kit::CompileSource(record->source, lookup, prog, errors)) {
+  bool compiled = false;
+  try {
+    compiled = kit::CompileSource(record->source, lookup, prog, errors);
+  } catch (const std::exception&) {
+    return 7;
+  }
+  if (!compiled) {
     if (inst->errorCallback)
       for (const kit::CompileError& e : errors)
         inst->errorCallback(record->instance, e.message.c_str(), 0, static_cast<WORD>(e.line), 0);
     return ebERR_COMPILE;
   }
   std::vector<uint8_t> blocks[3];
-  kit::WriteImage(prog, blocks);
+  try {
+    kit::WriteImage(prog, blocks);
+  } catch (const std::exception&) {
+    return 7;
+  }
   void* out[3] = {};
   for (int k = 0; k < 3; ++k) {
     out[k] = kitapi_Block(blocks[k]);
@@ -690,7 +701,11 @@ LONG WINAPI ebCreateScript(ebHINSTANCE instance, const ebSCRIPTIMAGE* image, ebH
   if (script) *script = 0;
   if (!Find<kit::Instance>(instance, Kind::Instance)) return ebERR_BADHANDLE;
   auto prog = std::make_shared<kit::Program>();
-  if (!kit::ReadImageRecord(image, *prog)) return ebERR_BADIMAGE;
+  try {
+    if (!kit::ReadImageRecord(image, *prog)) return ebERR_BADIMAGE;
+  } catch (const std::exception&) {
+    return ebERR_BADIMAGE;
+  }
   auto s = std::make_shared<kit::Script>();
   s->instance = instance;
   s->program = prog;
@@ -705,7 +720,11 @@ void WINAPI ebDestroyScript(ebHSCRIPT script) {
 
 LONG WINAPI ebCheckEntry(ebHINSTANCE, const ebSCRIPTIMAGE* image, const ebENTRY* entry) {
   kit::Program prog;
-  if (!kit::ReadImageRecord(image, prog)) return ebCHECK_BADIMAGE;
+  try {
+    if (!kit::ReadImageRecord(image, prog)) return ebCHECK_BADIMAGE;
+  } catch (const std::exception&) {
+    return ebCHECK_BADIMAGE;
+  }
   return kit::CheckEntryOf(prog, entry, nullptr);
 }
 

@@ -1,6 +1,7 @@
 // The interpreter: runs a validated program's entry on the calling thread, calls extension sets and
 // script objects through their callbacks, and keeps the thread's string handles.
 #include <climits>
+#include <exception>
 #include <cstring>
 
 #include "kit_runtime.h"
@@ -140,9 +141,14 @@ class Machine {
   }
 
   long Run() {
-    globals_.resize(prog_.globals.size());
     line_ = prog_.procs[th_.entry].line;
-    for (size_t k = 0; k < prog_.globals.size(); ++k) globals_[k] = Initial(prog_.globals[k]);
+    try {
+      globals_.resize(prog_.globals.size());
+      for (size_t k = 0; k < prog_.globals.size(); ++k) globals_[k] = Initial(prog_.globals[k]);
+    } catch (const RtError& e) {
+      globals_.clear();
+      return e.code;
+    }
     const Proc& entry = prog_.procs[th_.entry];
     std::vector<Value> args;
     for (size_t k = 0; k < entry.params.size(); ++k) {
@@ -878,7 +884,12 @@ class Machine {
 long RunThread(Thread& th, Instance& inst) {
   run_detail::Machine m(th, inst);
   th.running = true;
-  long code = m.Run();
+  long code;
+  try {
+    code = m.Run();
+  } catch (const std::exception&) {
+    code = 7;  // out of memory
+  }
   th.running = false;
   th.lastError = static_cast<int>(code);
   th.lastLine = code ? m.Line() : 0;

@@ -345,3 +345,30 @@ TEST(KitTables, CompileErrorsNameTheirLinesAndLimitsHoldWithoutCascading) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KitTables, AStoredImageMeetsTheSetsOfItsRunNotOfItsCompile) {
+  ebHINSTANCE inst = StartKit();
+  ebSCRIPTIMAGE image{};
+  ASSERT_TRUE(Compile(inst, "Dim g As TESTSTRUCT\nSub main()\n TestShow \"ran\"\nEnd Sub\n", image));
+  ebSCRIPTIMAGE local{};
+  ASSERT_TRUE(Compile(inst, "Sub main()\n Dim o As New TESTOBJECT\n o.Message 1\nEnd Sub\n", local));
+  ASSERT_EQ(ebUnRegisterExtensions(inst, "KitTestObjects"), 0);
+  // the structure type and the class are gone: the runs stop with "not defined", nothing leaks
+  EXPECT_EQ(kittest::RunEntry(inst, image), ebRT_UNDEFINED);
+  EXPECT_EQ(kittest::RunEntry(inst, local), ebRT_UNDEFINED);
+  EXPECT_EQ(kittest::KitState().output,
+            "error 35 line 2: Sub or function not defined\nerror 35 line 2: Sub or function not defined\n");
+  // registered again, the same images run
+  ASSERT_TRUE(kittest::RegisterTestSet(inst));
+  kittest::KitState().output.clear();
+  EXPECT_EQ(kittest::RunEntry(inst, image), 0);
+  EXPECT_EQ(kittest::RunEntry(inst, local), 0);
+  EXPECT_EQ(kittest::KitState().output, "TestShow \"ran\"\ncreate TESTOBJECT #1\nTESTOBJECT #1.Message 1\nrelease #1 -> 0\n");
+  FreeImage(image);
+  FreeImage(local);
+  ebTerm(inst);
+}
+
+}  // namespace
