@@ -117,6 +117,7 @@ struct MtCacheEntry {
 };
 std::vector<MtCacheEntry> mt_cache;
 const std::string mt_empty;
+uint16_t mt_current = 0;
 
 void MtCheck(uint16_t m) { Win32Dbg::Require(m <= mt_count || m == kNone, 0, "Index out of module list"); }
 
@@ -160,6 +161,7 @@ void Reset() {
   mt_slots[0].next = kNone;
   mt_slots[kNone].prev = 0;
   mt_count = 0;
+  mt_current = 0;
   mt_cache.clear();
 }
 
@@ -393,6 +395,9 @@ const std::string& GetProcName(uint16_t module, uint16_t proc) {
   if (module > mt_count || !mt_used[module] || proc >= mt_slots[module].procs.size()) return mt_empty;
   return mt_slots[module].procs[proc].name;
 }
+
+void SetCurrentModule(uint16_t module) { mt_current = module; }
+uint16_t CurrentModule() { return mt_current <= mt_count ? mt_current : 0; }
 
 void FillProjectModuleList() {
   HCURSOR old = SetCursor(LoadCursorA(nullptr, IDC_WAIT));

@@ -9,6 +9,7 @@
 #include "dbg/win32dbg.h"
 #include "prjmodlist_standin.h"
 #include "sym/modtable.h"
+#include "sym/typeinfo.h"
 
 #include <gtest/gtest.h>
 
@@ -295,6 +296,20 @@ TEST_F(ModuleTableKit, ModulesProceduresAndAddressLookups) {
   ModTable::FindProcInModule(dbg::FlatAddr(0x400000), 1, &proc);
   EXPECT_EQ(proc, 0);
   EXPECT_TRUE(ModTable::IsSteppable(1));
+
+  // Kind names follow the current module: a flat C++ module names kind 8 "int".
+  char kindName[20];
+  ModTable::SetCurrentModule(2);
+  TypeInfo::NameOfKind(8, 19, kindName);
+  EXPECT_STREQ(kindName, "int");
+  EXPECT_EQ(TypeInfo::KindOfName(5, "short"), 6);
+  TypeInfo::NameOfKind(65, 19, kindName);
+  EXPECT_STREQ(kindName, "class");
+  ModTable::SetCurrentModule(0);
+  TypeInfo::NameOfKind(8, 19, kindName);
+  EXPECT_STREQ(kindName, "long");
+  TypeInfo::NameOfKind(8, 2, kindName);
+  EXPECT_STREQ(kindName, "lo");
 
   PrjModList::Recorded().clear();
   ModTable::FillProjectModuleList();

@@ -74,6 +74,9 @@ uint64_t GetTotalSize(uint16_t module);
 const std::string& GetProcName(uint16_t module, uint16_t proc);
 // Hands one record per module (source name, symbol-file name, absent flag) to the project window.
 void FillProjectModuleList();
+// The module of the current selection (0: none).
+void SetCurrentModule(uint16_t module);
+uint16_t CurrentModule();
 
 }  // namespace ModTable
 
