@@ -15,6 +15,7 @@
 #include "pfi/clock.h"
 #include "pfi/msgbox_driver.h"
 #include "pfi/uidriver.h"
+#include "pfi/uidriver_menu.h"
 
 namespace {
 
@@ -270,6 +271,13 @@ void Run(std::istream& script) {
       pf::user::QueueMessageBoxWorker(caption, text, [id](const std::string& c, const std::string& t, UINT type) {
         return BoxWorker(c, t, type, id);
       });
+    } else if (cmd == "shot") {
+      // A PNG of the composed screen, or of the first window of a class, at a host path.
+      std::string path, cls;
+      in >> path >> cls;
+      HWND window = cls.empty() ? nullptr : FindWindowA(cls.c_str(), nullptr);
+      bool ok = cls.empty() ? pf::uidriver::SnapshotScreen(path) : window && pf::uidriver::SnapshotWindow(window, path);
+      Out(std::string("  snapshot ") + (ok ? "written" : "failed"));
     } else if (cmd == "windows") {
       ListWindows();
     } else if (cmd == "exit") {
