@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -23,7 +24,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: dbgsym FILE [--lines] [--find NAME]... [--public SEG:OFFSET]... [--nocache]\n");
     return 2;
   }
-  bool lines = false;
+  bool lines = false, bench = false, quiet = false;
   uint32_t cacheKb = 256;
   std::vector<std::string> finds, publics, procs;
   std::string iniDirs;
@@ -31,6 +32,8 @@ int main(int argc, char** argv) {
     std::string a = argv[i];
     if (a == "--lines")
       lines = true;
+    else if (a == "--bench")
+      bench = quiet = true;
     else if (a == "--nocache")
       cacheKb = 0;
     else if (a == "--find" && i + 1 < argc)
@@ -53,6 +56,7 @@ int main(int argc, char** argv) {
   ModTable::Init();
   DbgIni::Load(iniDirs);
   const char* file = argv[1];
+  auto t0 = std::chrono::steady_clock::now();
   uint16_t modules = 0;
   int result = 0;
   SymRead::OpenSymbolFile(int(strlen(file)), file, 0, 1, 0, &modules, &result);
@@ -73,8 +77,9 @@ int main(int argc, char** argv) {
   uint16_t added = result == 0 ? ModTable::LoadSymbols(1, modules, nullptr) : 0;
   bool failed = false;
   if (added) ModTable::RelocateModule(1, s->imageBase, &failed);
-  printf("module table: %u modules\n", unsigned(ModTable::LastModule()));
-  for (uint16_t m = 1; m <= ModTable::LastModule(); ++m) {
+  auto t1 = std::chrono::steady_clock::now();
+  if (!quiet) printf("module table: %u modules\n", unsigned(ModTable::LastModule()));
+  for (uint16_t m = 1; m <= ModTable::LastModule() && !quiet; ++m) {
     const ModTable::SymModuleRec* r = ModTable::Get(m);
     printf("module %u %s language %u%s file module %u", unsigned(m), r->name.c_str(), unsigned(r->language),
            ModTable::IsSteppable(m) ? " steppable" : "", unsigned(r->fileModuleNo));
@@ -121,6 +126,47 @@ int main(int argc, char** argv) {
            ModTable::GetProcName(m, proc).c_str());
     if (haveLine) printf(" line %u", unsigned(line));
     printf("\n");
+  }
+  if (bench) {
+    // Every line address through FindProc and FindLineByAddr, every global through the name hash.
+    auto ms = [](auto a, auto b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
+    size_t procCount = 0, lineCount = 0, lineHits = 0, globals = 0, globalHits = 0;
+    std::vector<std::pair<uint16_t, uint32_t>> addrs;
+    for (uint16_t m = 1; m <= ModTable::LastModule(); ++m) {
+      procCount += ModTable::Get(m)->procs.size();
+      for (const auto& row : SymRead::ModuleLines(ModTable::Get(m)->fileModuleNo)) addrs.emplace_back(m, row.offset);
+    }
+    uint32_t codeBase = SymRead::TranslateSegment(1, 0).offset;
+    auto t2 = std::chrono::steady_clock::now();
+    for (const auto& [m, off] : addrs) {
+      uint32_t index = 0;
+      uint16_t proc = 0;
+      ModTable::FindProc(dbg::FlatAddr(codeBase + off), &index, &proc);
+      lineCount += proc != ModTable::kNoProc;
+    }
+    auto t3 = std::chrono::steady_clock::now();
+    for (const auto& [m, off] : addrs) {
+      uint16_t line = 0;
+      lineHits += SymRead::FindLineByAddr(ModTable::Get(m)->fileModuleNo, 1, off, &line, nullptr);
+    }
+    auto t4 = std::chrono::steady_clock::now();
+    std::vector<std::string> names;
+    for (uint16_t m = 1; m <= ModTable::LastModule(); ++m)
+      for (const auto& p : ModTable::Get(m)->procs) names.push_back(p.name);
+    for (const auto& n : names) {
+      uint16_t seg = 0;
+      uint32_t off = 0;
+      int kind = 0;
+      ++globals;
+      globalHits += SymRead::FindGlobalSymbol(0, n.c_str(), &seg, &off, &kind);
+    }
+    auto t5 = std::chrono::steady_clock::now();
+    printf("bench modules %u procedures %zu line addresses %zu globals %zu cache %u KB\n",
+           unsigned(ModTable::LastModule()), procCount, addrs.size(), globals, cacheKb);
+    printf("load %.1f ms\nFindProc of every line address %.1f ms (%zu found)\n", ms(t0, t1), ms(t2, t3), lineCount);
+    printf("FindLineByAddr of every line address %.1f ms (%zu found)\n", ms(t3, t4), lineHits);
+    printf("FindGlobalSymbol of every global %.1f ms (%zu found)\n", ms(t4, t5), globalHits);
+    printf("disk reads %u\n", FileIO::DiskReads());
   }
   SymRead::CloseAll();
   return 0;
