@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <set>
 #include <string>
 
 #include "childwin.h"
@@ -444,6 +445,86 @@ TEST_F(ViewWindows, TitleStripCloseBoxAndDragInBothLooks) {
     EXPECT_FALSE(IsWindowVisible(w));
   }
   ViewPaint::SetNewLook(true);
+}
+
+}  // namespace
+
+// ---- Shell dialogs ----
+#include "pfi/uidriver_dialog.h"
+#include "shelldialogs.h"
+
+namespace {
+
+std::vector<int> g_sdChars;
+void SdRecord(char ch, int) { g_sdChars.push_back(static_cast<unsigned char>(ch)); }
+
+TEST_F(ViewWindows, InputBoxHandsOverTheAnswer) {
+  pf::uidriver::DialogSession dialogs;
+  // OK on an empty edit hands over one blank, then 13.
+  g_sdChars.clear();
+  pf::uidriver::AnswerDialog("Vantorixland C++", [](HWND dlg) {
+    char prompt[64] = {};
+    GetDlgItemTextA(dlg, 12050, prompt, sizeof prompt);
+    EXPECT_STREQ(prompt, "Address:");
+    pf::uidriver::ClickItem(dlg, IDOK);
+  });
+  InputBox::Ask(main, "Address:", "", SdRecord, false);
+  EXPECT_EQ(g_sdChars, (std::vector<int>{' ', 13}));
+  // A typed answer, each character then 13; the captured text starts the edit.
+  g_sdChars.clear();
+  pf::uidriver::AnswerDialog("Vantorixland C++", [](HWND dlg) {
+    char start[16] = {};
+    GetDlgItemTextA(dlg, 12051, start, sizeof start);
+    EXPECT_STREQ(start, "ab");
+    SetDlgItemTextA(dlg, 12051, "x1");
+    pf::uidriver::ClickItem(dlg, IDOK);
+  });
+  InputBox::Ask(main, "Expr", "ab", SdRecord, false);
+  EXPECT_EQ(g_sdChars, (std::vector<int>{'x', '1', 13}));
+  // Cancel hands over 27; the Java edition's caption.
+  g_sdChars.clear();
+  pf::uidriver::AnswerDialog("Vantorix Tesk", [](HWND dlg) { pf::uidriver::ClickItem(dlg, IDCANCEL); });
+  InputBox::Ask(main, "Expr", "", SdRecord, true);
+  EXPECT_EQ(g_sdChars, std::vector<int>{27});
+}
+
+TEST_F(ViewWindows, DebuggerInterfaceIsForcedWindowHostedForSomeProjectTypes) {
+  pf::uidriver::DialogSession dialogs;
+  std::set<int> forced;
+  for (int t = 0; t <= 30; ++t)
+    if (UiDlg::ForcedWindowHosted(true, t)) forced.insert(t);
+  EXPECT_EQ(forced, (std::set<int>{2, 3, 6, 8, 16, 17, 20, 21}));
+  EXPECT_FALSE(UiDlg::ForcedWindowHosted(false, 2));
+  UiDlg::InterfaceSettings s;
+  s.windowHosted = false;
+  s.textMode = true;
+  s.dualMonitor = true;
+  HWND view = Make(kKindCall);
+  ShowWindow(view, SW_SHOW);
+  pf::uidriver::AnswerDialog("Debugger Interface", [view](HWND dlg) {
+    EXPECT_EQ(IsDlgButtonChecked(dlg, 101), static_cast<UINT>(BST_CHECKED));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg, 102)));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg, 103)));
+    EXPECT_FALSE(IsWindowEnabled(view));  // the views are disabled while it runs
+    pf::uidriver::ClickItem(dlg, IDOK);
+  });
+  EXPECT_TRUE(UiDlg::ShowInterfaceDialog(main, s, true, 6, false));
+  EXPECT_TRUE(s.windowHosted);
+  EXPECT_FALSE(s.textMode);
+  EXPECT_FALSE(s.dualMonitor);
+  EXPECT_TRUE(IsWindowEnabled(view));
+  // Another type: text mode chosen with dual monitor.
+  pf::uidriver::AnswerDialog("Debugger Interface", [](HWND dlg) {
+    pf::uidriver::ClickItem(dlg, 102);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dlg, 103)));
+    pf::uidriver::ClickItem(dlg, 103);
+    pf::uidriver::ClickItem(dlg, IDOK);
+  });
+  EXPECT_TRUE(UiDlg::ShowInterfaceDialog(main, s, true, 1, false));
+  EXPECT_FALSE(s.windowHosted);
+  EXPECT_TRUE(s.textMode);
+  EXPECT_TRUE(s.dualMonitor);
+  EXPECT_FALSE(UiDlg::ShowInterfaceDialog(main, s, true, 1, true));  // not during a session
 }
 
 }  // namespace

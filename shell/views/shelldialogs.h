@@ -1,0 +1,32 @@
+// The shell's small dialogs: the debugger's input box and output box, and the Debugger Interface
+// dialog (window-hosted or text-mode debugging, dual monitor).
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace atrium {
+
+namespace InputBox {
+// The debugger's character procedure: each character of the answer with its position, then 13
+// (or 27 when the box was cancelled).
+using CharProc = void (*)(char ch, int position);
+// Runs "INDLGBOX" with the prompt; `captured` starts the edit. Answers 0.
+int Ask(HWND owner, const std::string& prompt, const std::string& captured, CharProc proc, bool javaEdition);
+}  // namespace InputBox
+
+namespace UiDlg {
+int ShowOutputDialog(HWND owner, const std::string& text1, const std::string& text2, bool javaEdition);
+
+struct InterfaceSettings {
+  bool windowHosted = true, textMode = false, dualMonitor = false;
+};
+// Project types that can only be debugged window-hosted.
+bool ForcedWindowHosted(bool projectOpen, int projectType);
+// Runs "DEBOUI" (only outside a debug session); true for OK, with the settings stored.
+bool ShowInterfaceDialog(HWND owner, InterfaceSettings& settings, bool projectOpen, int projectType,
+                         bool sessionActive);
+}  // namespace UiDlg
+
+}  // namespace atrium
