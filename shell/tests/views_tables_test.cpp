@@ -794,3 +794,32 @@ TEST(BuildToolboxCommands, CodesAndWhatDebuggingModeAllows) {
 }
 
 }  // namespace
+
+// ---- The address prompt ----
+#include "exprprompt.h"
+
+namespace {
+
+TEST(AddressPrompt, TypesTextsAndMessage72) {
+  using namespace atrium;
+  EXPECT_TRUE(ExprPrompt::AcceptsType(30, 0));
+  EXPECT_TRUE(ExprPrompt::AcceptsType(4, 0));
+  EXPECT_FALSE(ExprPrompt::AcceptsType(9, 0));  // a float type
+  EXPECT_TRUE(ExprPrompt::AcceptsType(1, 0x44));
+  EXPECT_FALSE(ExprPrompt::AcceptsType(1, 9));
+  ExprPrompt::ClearLastExpr();
+  Expr::Compiled c;
+  SetEnvironmentVariableA("ATRIUM_STANDIN", "prompt.answer=fval;expr.type=9");
+  EXPECT_FALSE(ExprPrompt::AskAddressExpr(c));
+  EXPECT_EQ(ErrorView::LastMessage(), 72);
+  EXPECT_EQ(ExprPrompt::LastExpr(), "fval");  // an entered text replaces the last one even when refused
+  SetEnvironmentVariableA("ATRIUM_STANDIN", "");  // cancelled: the text stays
+  EXPECT_FALSE(ExprPrompt::AskAddressExpr(c));
+  EXPECT_EQ(ExprPrompt::LastExpr(), "fval");
+  SetEnvironmentVariableA("ATRIUM_STANDIN", "prompt.answer=&buf;expr.type=30");
+  EXPECT_TRUE(ExprPrompt::AskAddressExpr(c));
+  EXPECT_EQ(c.typeKind, 30);
+  SetEnvironmentVariableA("ATRIUM_STANDIN", nullptr);
+}
+
+}  // namespace
