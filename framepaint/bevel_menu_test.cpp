@@ -335,6 +335,38 @@ TEST_P(MenuBar, OnlySixteenItemsAreLaidOut) {
   ui::Pump();
 }
 
+TEST_P(MenuBar, PopupsOpenBelowTheirItemOrAboveItAtTheScreensBottom) {
+  for (int y : {100, GetSystemMetrics(SM_CYSCREEN) - 60}) {
+    HWND w = Make(WS_OVERLAPPEDWINDOW, 100, y, 600, 300, nullptr, "Placed");
+    CPNCREGISTER(0x01, w);
+    for (int i = 0; i < 8; ++i) CPNCSETMETRIC(static_cast<DWORD>(kBarMetrics[i]), i, w);
+    popups.clear();
+    cpNCSetMenu(w, MakeBar(kItems, &popups));
+    ShowWindow(w, SW_SHOW);
+    SetActiveWindow(w);
+    ui::Pump();
+    RECT edit = BarItemRect(w, kItems, 1), placed{};
+    ui::PopupMenuAnswer([&](const std::vector<pf::user::OpenMenu>& open) {
+      GetWindowRect(open.back().window, &placed);
+      ui::Key(VK_ESCAPE);
+      return true;
+    });
+    ui::Key('E', ui::kAlt);
+    ui::Pump();
+    ui::Key(VK_ESCAPE);
+    ui::Pump();
+    EXPECT_EQ(placed.left, edit.left);
+    // The estimate: two borders, a separator and two rows.
+    const int menu = GetSystemMetrics(SM_CYMENU), estimate = 2 * GetSystemMetrics(SM_CXBORDER) + (menu - 11) + 2 * menu;
+    if (y == 100)
+      EXPECT_EQ(placed.top, edit.bottom) << "below the item";
+    else
+      EXPECT_EQ(placed.top, edit.top - estimate) << "above the item, by the estimated height";
+    DestroyWindow(w);
+    ui::Pump();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Shells, MenuBar, ::testing::Values("", "Win32s31"),
                          [](const ::testing::TestParamInfo<const char*>& i) {
                            return std::string(*i.param ? "OldShell" : "NewShell");
