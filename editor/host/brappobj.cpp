@@ -8,6 +8,7 @@
 #include "errorman.h"
 #include "filelock.h"
 #include "hostplaceholders.h"
+#include "marks62_standin.h"
 #include "ntfyhold.h"
 #include "optman.h"
 #include "quilltrace.h"
@@ -33,7 +34,7 @@ class cBrowserAppObject::cClientParts {
 
 // The id-62 registry of the browser views and the class-wizard launcher are made by their own
 // folders' factories.
-cQuillPlaceholder* CreateBrowserMarks();
+cBrowserMarks* CreateBrowserMarks();
 cQuillPlaceholder* CreateClassWizardLauncher();
 extern MSG* BrowserAppCurrentMessage();
 
@@ -221,7 +222,7 @@ int32_t cBrowserAppObject::QueryInterface(uint16_t id, void** out) {
       case kIidAgent: answer = static_cast<iUnknown*>(m_appAgent); break;
       case kIidModalState: answer = static_cast<iUnknown*>(static_cast<iModalState*>(m_modalState)); break;
       case kIidClassWizard: answer = m_classWizard; break;
-      case kIidBrowserMarks: answer = m_browserMarks; break;
+      case kIidBrowserMarks: answer = static_cast<iUnknown*>(m_browserMarks); break;
       default: known = false; break;
     }
   }

@@ -11,6 +11,7 @@ class cModalState;
 class cMessageManager;
 class cAgent;
 class cQuillPlaceholder;
+class cBrowserMarks;
 
 class cBrowserAppObject : public iUnknown {
  public:
@@ -56,7 +57,7 @@ class cBrowserAppObject : public iUnknown {
   cAgent* m_appAgent = nullptr;        // 27: 3
   cModalState* m_modalState = nullptr;   // 28: 52
   cQuillPlaceholder* m_classWizard = nullptr;     // 29: 59
-  cQuillPlaceholder* m_browserMarks = nullptr;    // 30: 62
+  cBrowserMarks* m_browserMarks = nullptr;    // 30: 62
   uint32_t m_refs = 0;
   bool m_hosted;
   class cClientParts;

@@ -4,7 +4,9 @@
 #include <mutex>
 #include <new>
 
+#include "apphost.h"
 #include "dbgutil.h"
+#include "marks62_standin.h"
 
 namespace {
 
@@ -199,7 +201,14 @@ int cMessageManager::ArmAutoShow(int, int force) {
 }
 
 void cMessageManager::AddMessage(const sMessageEntry& entry, int allowShow) {
-  m_ring.Add(entry);
+  sMessageEntry copy(entry);
+  if (copy.location.HasFile() && copy.location.GetFile().GetKind() != 0 && copy.location.GetLine() > 0) {
+    if (auto* marks = static_cast<cBrowserMarks*>(GetAppInterface(kIidBrowserMarks))) {
+      copy.mark = marks->MarkAt(copy.location.GetPath(), copy.location.GetLine(), copy.location.GetColumn());
+      marks->Release();
+    }
+  }
+  m_ring.Add(copy);
   if (m_armed && allowShow) {
     m_armed = 0;
     int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
@@ -211,6 +220,14 @@ void cMessageManager::AddMessage(const sMessageEntry& entry, int allowShow) {
 int32_t cMessageManager::GetEntry(uint32_t index, sMessageEntry* out, int) {
   if (index >= m_ring.GetCount()) return kQuillOutOfRange;
   *out = *m_ring.At(index);
+  if (out->mark) {
+    // The entry's place now: the mark's file, line and column.
+    cSrcLocation now;
+    now.SetFile(cFileSpec(cFileSpec::kFile, out->mark->File()));
+    now.SetLine(out->mark->Line());
+    if (out->mark->Column()) now.SetColumn(out->mark->Column());
+    out->location = now;
+  }
   return kQuillOk;
 }
 

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "agent.h"
@@ -13,11 +14,15 @@
 #include "sigmsg.h"
 #include "str.h"
 
+class cLineMark;
+
 struct sMessageEntry {
   cStr text;
   int kind = 0;
   int number = -1;
   cSrcLocation location;
+  // Where the entry's line is now, as the file-position registry follows the file's edits.
+  std::shared_ptr<cLineMark> mark;
 };
 
 class cMessageRing {

@@ -28,6 +28,7 @@
 #include "histlist.h"
 #include "pf/module.h"
 #include "pftest.h"
+#include "marks62_standin.h"
 #include "pvaccy.h"
 #include "selmem.h"
 #include "undotoken.h"
@@ -1051,6 +1052,29 @@ TEST(SignalTest, ASignalPostedWithoutAMessageManagerIsDropped) {
   s.args.AddString("100%% sure");
   s.Format(out);
   EXPECT_STREQ(out, "100%% sure");  // the argument's text is not a template
+}
+
+TEST(MessageManagerTest, EntriesFollowEditsOfTheirFile) {
+  cBrowserAppObject app(false);
+  cMessageManager& m = *static_cast<cMessageManager*>(static_cast<iMessages*>(GetAppInterface(15)));
+  m.Release();
+  auto* marks = static_cast<cBrowserMarks*>(GetAppInterface(62));
+  marks->Release();
+  m.AddMessage(Entry("x", 2, "a.cpp", 12), 0);
+  m.AddMessage(Entry("y", 2, "b.cpp", 12), 0);
+  m.AddMessage(Entry("z", 2, "a.cpp", 5), 0);
+  marks->LinesInserted("A.CPP", 10, 3);  // three lines above line 12 of a.cpp
+  marks->LinesDeleted("a.cpp", 3, 4);    // line 5 lies in the deleted lines: it goes to line 3
+  cStr out;
+  m.FormatEntry(0, &out);
+  EXPECT_STREQ(out, "Error: a.cpp(11): x");
+  m.FormatEntry(1, &out);
+  EXPECT_STREQ(out, "Error: b.cpp(12): y");  // another file keeps its line
+  m.FormatEntry(2, &out);
+  EXPECT_STREQ(out, "Error: a.cpp(3): z");
+  marks->FileRenamed("b.cpp", "c.cpp");
+  m.FormatEntry(1, &out);
+  EXPECT_STREQ(out, "Error: c.cpp(12): y");
 }
 
 TEST(MessageManagerTest, NavigationSkipsEntriesWithoutAFileAndWraps) {
