@@ -107,6 +107,32 @@ TEST(KilnProcess, TwoCompilesInOneProcessGiveTheSameTraceAndBytes) {
   EXPECT_EQ(a.trace, c.trace);
 }
 
+// The .RES reader on every prefix of a compiled file, in both forms: a prefix reads as well-formed
+// only where it ends between resources, and a cut resource is refused with a reason.
+TEST(KilnResFile, TruncatedFilesAreReadWithinTheirBytes) {
+  pftest::TempDir dir;
+  dir.write("t.rc", "1 RCDATA BEGIN 1, 2, \"three\" END\nNAMED TEXTRES BEGIN 4 END\nSTRINGTABLE BEGIN 7 \"s\" END\n");
+  for (bool form16 : {false, true}) {
+    auto r = Compile(dir, "t.rc", form16 ? std::vector<std::string>{} : std::vector<std::string>{"-32"});
+    ASSERT_EQ(0, r.code);
+    std::vector<resfile::Entry> whole;
+    std::string error;
+    ASSERT_TRUE(resfile::Parse(r.bytes, form16, whole, error)) << error;
+    ASSERT_EQ(whole.size(), form16 ? 3u : 4u);  // the 32-bit form starts with its empty entry
+    for (size_t n = 0; n < r.bytes.size(); ++n) {
+      std::vector<unsigned char> part(r.bytes.begin(), r.bytes.begin() + static_cast<long>(n));
+      std::vector<resfile::Entry> entries;
+      error.clear();
+      if (resfile::Parse(part, form16, entries, error)) {
+        // Only the padding after the last resource may be missing.
+        if (n + 3 < r.bytes.size()) EXPECT_LT(entries.size(), whole.size()) << n;
+      } else {
+        EXPECT_FALSE(error.empty()) << n;
+      }
+    }
+  }
+}
+
 TEST(KilnProcess, HostCurrentDirectoryIsRestored) {
   pftest::TempDir dir;
   dir.mkdir("sub");

@@ -4,32 +4,28 @@
 #include <cstdio>
 
 #include "hostlib.h"
+#include "pf/bytes.h"
 
 namespace resfile {
 
 namespace {
-uint32_t R32(const std::vector<unsigned char>& b, size_t p) {
-  return b[p] | (b[p + 1] << 8) | (b[p + 2] << 16) | (static_cast<uint32_t>(b[p + 3]) << 24);
-}
-uint16_t R16(const std::vector<unsigned char>& b, size_t p) { return static_cast<uint16_t>(b[p] | (b[p + 1] << 8)); }
 
-bool Id32(const std::vector<unsigned char>& b, size_t& p, size_t end, std::string& out) {
-  if (p + 2 > end) return false;
-  if (R16(b, p) == 0xFFFF) {
-    if (p + 4 > end) return false;
-    out = std::to_string(R16(b, p + 2));
-    p += 4;
+// An ordinal (FFFFh and its number) or a text of 16-bit units up to a zero unit.
+bool Id32(pf::ByteReader& in, std::string& out) {
+  if (in.remaining() >= 2 && in.current()[0] == 0xFF && in.current()[1] == 0xFF) {
+    in.Skip(2);
+    uint16_t n = in.U16();
+    if (in.failed()) return false;
+    out = std::to_string(n);
     return true;
   }
+  std::u16string units = in.TerminatedString16();
+  if (in.failed()) return false;
   std::string s;
-  for (;;) {
-    if (p + 2 > end) return false;
-    uint16_t u = R16(b, p);
-    p += 2;
-    if (!u) break;
+  for (char16_t u : units) {
     if (u < 32 || u >= 127) {
       char x[12];
-      snprintf(x, sizeof x, "\\u%04X", u);
+      snprintf(x, sizeof x, "\\u%04X", unsigned(u));
       s += x;
     } else {
       s += static_cast<char>(u);
@@ -39,78 +35,83 @@ bool Id32(const std::vector<unsigned char>& b, size_t& p, size_t end, std::strin
   return true;
 }
 
-bool Id16(const std::vector<unsigned char>& b, size_t& p, std::string& out) {
-  if (p >= b.size()) return false;
-  if (b[p] == 0xFF) {
-    if (p + 3 > b.size()) return false;
-    out = std::to_string(R16(b, p + 1));
-    p += 3;
+// An ordinal (FFh and its number) or a text up to its NUL byte.
+bool Id16(pf::ByteReader& in, std::string& out) {
+  if (in.remaining() >= 1 && in.current()[0] == 0xFF) {
+    in.Skip(1);
+    uint16_t n = in.U16();
+    if (in.failed()) return false;
+    out = std::to_string(n);
     return true;
   }
-  std::string s;
-  while (p < b.size() && b[p]) s += static_cast<char>(b[p++]);
-  if (p >= b.size()) return false;
-  p++;
-  out = "\"" + s + "\"";
+  std::string_view s = in.TerminatedString();
+  if (in.failed()) return false;
+  out = "\"" + std::string(s) + "\"";
   return true;
 }
+
 }  // namespace
 
 bool Parse(const std::vector<unsigned char>& b, bool form16, std::vector<Entry>& out, std::string& error) {
-  size_t p = 0;
-  while (p < b.size()) {
+  pf::ByteReader in(b.data(), b.size());
+  while (!in.atEnd()) {
+    const size_t p = in.position();
     Entry e;
     if (form16) {
-      if (!Id16(b, p, e.type) || !Id16(b, p, e.name) || p + 6 > b.size()) {
+      bool ids = Id16(in, e.type) && Id16(in, e.name);
+      e.flags = in.U16();
+      uint32_t size = in.U32();
+      if (!ids || in.failed()) {
         error = "truncated header at " + std::to_string(p);
         return false;
       }
-      e.flags = R16(b, p);
-      uint32_t size = R32(b, p + 2);
-      p += 6;
-      if (p + size > b.size()) {
-        error = "data runs past the end at " + std::to_string(p);
+      const uint8_t* data = in.Bytes(size);
+      if (!data) {
+        error = "data runs past the end at " + std::to_string(in.position());
         return false;
       }
-      e.data.assign(b.begin() + static_cast<long>(p), b.begin() + static_cast<long>(p + size));
-      p += size;
+      e.data.assign(data, data + size);
     } else {
       if (p % 4) {
         error = "entry not on a 4-byte boundary at " + std::to_string(p);
         return false;
       }
-      if (p + 8 > b.size()) {
+      uint32_t size = in.U32(), hsize = in.U32();
+      if (in.failed()) {
         error = "truncated header at " + std::to_string(p);
         return false;
       }
-      uint32_t size = R32(b, p), hsize = R32(b, p + 4);
-      size_t end = p + hsize;
-      if (hsize < 24 || end > b.size()) {
+      if (hsize < 24 || !in.HasAt(p, hsize)) {
         error = "bad header size at " + std::to_string(p);
         return false;
       }
-      size_t q = p + 8;
-      if (!Id32(b, q, end, e.type) || !Id32(b, q, end, e.name)) {
+      // The rest of the header: type, name, padding to 4 bytes, then 16 bytes of fields.
+      pf::ByteReader header = in.Slice(p + 8, hsize - 8);
+      if (!Id32(header, e.type) || !Id32(header, e.name)) {
         error = "bad type or name at " + std::to_string(p);
         return false;
       }
-      q = (q + 3) & ~static_cast<size_t>(3);
-      if (q + 16 != end) {
+      size_t fields = (header.position() + 8 + 3) / 4 * 4 - 8;
+      if (fields + 16 != header.size()) {
         error = "header size does not match its fields at " + std::to_string(p);
         return false;
       }
-      e.dataVersion = R32(b, q);
-      e.flags = R16(b, q + 4);
-      e.language = R16(b, q + 6);
-      e.version = R32(b, q + 8);
-      e.characteristics = R32(b, q + 12);
-      if (end + size > b.size()) {
+      header.Seek(fields);
+      e.dataVersion = header.U32();
+      e.flags = header.U16();
+      e.language = header.U16();
+      e.version = header.U32();
+      e.characteristics = header.U32();
+      in.Seek(p + hsize);
+      const uint8_t* data = in.Bytes(size);
+      if (!data) {
         error = "data runs past the end at " + std::to_string(p);
         return false;
       }
-      e.data.assign(b.begin() + static_cast<long>(end), b.begin() + static_cast<long>(end + size));
-      p = (end + size + 3) & ~static_cast<size_t>(3);
-      if (p > b.size()) p = b.size();
+      e.data.assign(data, data + size);
+      // The next entry starts on a 4-byte boundary; padding at the very end may be cut short.
+      size_t next = (in.position() + 3) / 4 * 4;
+      in.Seek(next < b.size() ? next : b.size());
     }
     out.push_back(std::move(e));
   }
