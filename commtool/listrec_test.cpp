@@ -143,6 +143,25 @@ class DerivedRecord : public BaseRecord {
 };
 CT_DEFINE_TYPED_CLASS(DerivedRecord)
 
+class UndoAction : public cTypedObject {
+  CT_DECLARE_TYPED_CLASS(UndoAction)
+ public:
+  virtual int Apply() = 0;
+};
+class UndoActionImpl : public UndoAction {
+ public:
+  int Apply() override { return 42; }
+};
+CT_DEFINE_TYPED_CLASS_MAKING(UndoAction, UndoActionImpl)
+
+TEST(TypedObjectTest, AnUndoActionMadeByItsFactoryReportsItsAbstractParent) {
+  auto* made = static_cast<UndoAction*>(static_cast<cTypedObject*>(UndoAction::classRecord.factory()));
+  EXPECT_EQ(made->GetClass(), &UndoAction::classRecord);
+  EXPECT_EQ(made->IsKindOf(&UndoAction::classRecord), made);
+  EXPECT_EQ(made->Apply(), 42);
+  delete made;
+}
+
 TEST(TypedObjectTest, KindIsTheExactClassAndTheFactoryMakesOne) {
   DerivedRecord d;
   EXPECT_EQ(d.IsKindOf(&DerivedRecord::classRecord), &d);

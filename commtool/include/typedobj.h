@@ -16,7 +16,7 @@ class cTypedObject {
   virtual ~cTypedObject() {}
 };
 
-// Declares a typed class's record and its class operation; QUILL-free so that any module can use it.
+// Declares a typed class's record and its class operation.
 #define CT_DECLARE_TYPED_CLASS(Class)               \
  public:                                            \
   static const sMsgClass classRecord;               \
@@ -24,3 +24,8 @@ class cTypedObject {
 
 #define CT_DEFINE_TYPED_CLASS(Class) \
   const sMsgClass Class::classRecord = {[]() -> void* { return new (std::nothrow) Class; }};
+
+// The record of an abstract class whose factory builds the concrete class that carries the
+// operations; the concrete object reports the abstract class's record.
+#define CT_DEFINE_TYPED_CLASS_MAKING(Class, Concrete) \
+  const sMsgClass Class::classRecord = {[]() -> void* { return static_cast<Class*>(new (std::nothrow) Concrete); }};
