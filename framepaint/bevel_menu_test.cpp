@@ -367,6 +367,71 @@ TEST_P(MenuBar, PopupsOpenBelowTheirItemOrAboveItAtTheScreensBottom) {
   }
 }
 
+TEST_P(MenuBar, TheMaximisedMdiChildsSystemMenuSitsInTheFramesBar) {
+  HWND frame = Make(WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 50, 50, 600, 400, nullptr, "MDI");
+  CLIENTCREATESTRUCT ccs{};
+  HWND client = CreateWindowExA(0, "MDICLIENT", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 560, 300,
+                                frame, nullptr, nullptr, &ccs);
+  ASSERT_NE(client, nullptr);
+  CPNCREGISTER(0x01, frame);
+  for (int i = 0; i < 8; ++i) CPNCSETMETRIC(static_cast<DWORD>(kBarMetrics[i]), i, frame);
+  MDICREATESTRUCTA mc{};
+  mc.szClass = "BevelTest";
+  mc.szTitle = "Child";
+  mc.x = mc.y = 0;
+  mc.cx = 300;
+  mc.cy = 200;
+  mc.style = WS_OVERLAPPEDWINDOW;
+  HWND child = reinterpret_cast<HWND>(SendMessageA(client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mc)));
+  ASSERT_NE(child, nullptr);
+  CPNCREGISTER(0x04000000 | 0x01, child);
+  // The application puts the child's system menu first and its restore button last.
+  HMENU bar = CreateMenu();
+  AppendMenuA(bar, MF_POPUP | MF_BITMAP, reinterpret_cast<UINT_PTR>(GetSystemMenu(child, FALSE)),
+              reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(1)));
+  AppendMenuA(bar, MF_STRING, 701, "&Tools");
+  AppendMenuA(bar, MF_BITMAP, SC_RESTORE, reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(2)));
+  cpNCSetMenu(frame, bar);
+  ShowWindow(frame, SW_SHOW);
+  SetActiveWindow(frame);
+  SendMessageA(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(child), 0);
+  ui::Pump();
+  Reframe(frame);
+  SendMessageA(frame, WM_NCPAINT, 1, 0);
+  BOOL maxed = FALSE;
+  ASSERT_EQ(reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&maxed))), child);
+  ASSERT_TRUE(maxed);
+  // Item 0 shows the child's system box: the library's picture, its green unchanged.
+  EXPECT_EQ(At(frame, kFw + 1, kFw + kCh + 1), RGB(0, 255, 0));
+  // The last item sits at the bar's right end with the restore picture.
+  HBITMAP restore = LoadBitmapA(nullptr, MAKEINTRESOURCEA(OBM_RESTORE));
+  BITMAP bm{};
+  GetObjectA(restore, sizeof bm, &bm);
+  HDC mem = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(mem, restore);
+  COLORREF want = GetPixel(mem, bm.bmWidth - 2, 1);
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  DeleteObject(restore);
+  EXPECT_EQ(At(frame, 600 - kFw - 2, kFw + kCh + 1), want);
+  EXPECT_TRUE(ui::SnapshotWindow(frame, SnapshotDir() + "/mdi-child-system-box-in-bar.png"));
+  // Opening item 0 tracks the child's system menu for the child.
+  ui::PopupMenuAnswer([&](const std::vector<pf::user::OpenMenu>& open) {
+    EXPECT_EQ(open.back().menu, GetSystemMenu(child, FALSE));
+    ui::Key(VK_ESCAPE);
+    return true;
+  });
+  A().seen.clear();
+  ui::Key(VK_MENU);
+  ui::Key(VK_RETURN);
+  ui::Pump();
+  EXPECT_GE(CountOf(child, WM_INITMENUPOPUP), 1u);
+  ui::Key(VK_ESCAPE);
+  ui::Pump();
+  DestroyWindow(frame);
+  ui::Pump();
+}
+
 INSTANTIATE_TEST_SUITE_P(Shells, MenuBar, ::testing::Values("", "Win32s31"),
                          [](const ::testing::TestParamInfo<const char*>& i) {
                            return std::string(*i.param ? "OldShell" : "NewShell");
