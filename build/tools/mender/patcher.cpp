@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "records.h"
 #include "toolkit.h"
 
 namespace mender {
@@ -126,11 +127,12 @@ void Patcher::ParseArguments(int argc, char** argv) {
 
 bool Patcher::ReadRecord(const std::vector<uint8_t>& in, size_t& pos) {
   if (pos >= in.size()) return false;
-  type_ = in[pos++];
-  if (in.size() - pos < 2) Fail("Premature end of file\n");
-  length_ = uint32_t(in[pos] | in[pos + 1] << 8);
-  pos += 2;
-  if (in.size() - pos < length_) Fail("Premature end of file\n");
+  pf::ByteReader record(in.data(), in.size());
+  record.Seek(pos);
+  type_ = record.U8();
+  length_ = record.U16();
+  const uint8_t* body = record.Bytes(length_);
+  if (record.failed()) Fail("Premature end of file\n");
   uint32_t content = length_ ? length_ - 1 : 0;
   if (content > capacity_) {
     auto* grown = static_cast<uint8_t*>(mem_resize(content_, content));
@@ -138,18 +140,18 @@ bool Patcher::ReadRecord(const std::vector<uint8_t>& in, size_t& pos) {
     content_ = grown;
     capacity_ = content;
   }
-  if (content) std::memcpy(content_, &in[pos], content);
-  pos += length_;  // the checksum is not verified
+  if (content) std::memcpy(content_, body, content);
+  pos = record.position();  // the checksum is not verified
   return true;
 }
 
 bool Patcher::Keep() {
   const uint32_t content = length_ ? length_ - 1 : 0;
-  if (type_ == 0x88 && length_ > 2) {
+  if (type_ == omf::kCOMENT && length_ > 2) {
     uint8_t cls = content_[1];
     if ((cls == 0x9F || cls == 0x81) && options_.dropLibraries) return false;
     if (cls == 0x9D && options_.dropModel) return false;
-  } else if (type_ == 0x8C && options_.renameHelpers && content >= 8) {
+  } else if (type_ == omf::kEXTDEF && options_.renameHelpers && content >= 8) {
     uint8_t n = content_[0];
     if (n >= 7 && n < content) {
       for (const char* helper : {"__LMUL@", "__LDIV@", "__LCMP@"}) {
@@ -160,7 +162,7 @@ bool Patcher::Keep() {
         }
       }
     }
-  } else if (type_ == 0x96 && options_.renameLname) {
+  } else if (type_ == omf::kLNAMES && options_.renameLname) {
     const std::string& from = options_.from;
     const std::string& to = options_.to;
     std::vector<uint8_t> rebuilt;
