@@ -107,6 +107,13 @@ TEST(ViewCommandTables, ConditionsDecideWhatRuns) {
       {"watch radio needs no live view", kKindWatch, 19702, notLive, Action::RadioThenRun, 177},
       {"watch clear needs a live view", kKindWatch, 19602, notLive, Action::PassOn, -1},
       {"id of no table", kKindCall, 999, Stopped(), Action::PassOn, -1},
+      {"All Modules while not live", kKindProcedure, 19921, notLive, Action::Run, 197},
+      {"Current Module needs a live view", kKindProcedure, 19920, notLive, Action::PassOn, -1},
+      {"register outside debugging", kKindRegister, 18001, editing, Action::PassOn, -1},
+      {"register in debugging", kKindRegister, 18205, Stopped(), Action::Run, 161},
+      {"spy while running", kKindSpy, 15705, running, Action::Run, 222},
+      {"log needs a live view", kKindLog, 19801, notLive, Action::PassOn, -1},
+      {"thread freeze", kKindThread, 17101, Stopped(), Action::Run, 149},
   };
   for (const RouteCase& rc : cases) {
     ViewCmds::Outcome o = ViewCmds::Route(rc.kind, rc.id, rc.c);
@@ -115,6 +122,9 @@ TEST(ViewCommandTables, ConditionsDecideWhatRuns) {
   }
   EXPECT_EQ(ViewCmds::RouteDoubleClick(kKindAssembly, false, editing).action, Action::PassOn);
   EXPECT_EQ(ViewCmds::RouteDoubleClick(kKindData, true, Stopped()).code, 59);
+  EXPECT_EQ(ViewCmds::RouteDoubleClick(kKindProcedure, false, Stopped()).code, 189);
+  EXPECT_EQ(ViewCmds::RouteDoubleClick(kKindThread, false, Stopped()).code, 145);
+  EXPECT_EQ(ViewCmds::RouteDoubleClick(kKindRegister, false, Stopped()).action, Action::PassOn);
 }
 
 TEST(ViewCommandTables, ExecuteRunsThenFlushesAndMovesTheRadioCheck) {

@@ -34,6 +34,19 @@ const CmdCode kVcInspector[] = {
 const CmdCode kVcWatch[] = {{19501, 172, -1}, {19601, 173, -1}, {19602, 174, -1}, {19603, 175, -1},
                             {19701, 176, -1}, {19702, 177, -1}, {19703, 178, -1}};
 
+const CmdCode kVcProcedure[] = {{19900, 182, -1}, {19901, 183, -1}, {19902, 184, -1}, {19905, 185, -1},
+                                {19906, 186, -1}, {19907, 187, -1}, {19908, 188, -1}, {19909, 189, -1},
+                                {19910, 191, -1}, {19911, 192, -1}, {19912, 193, -1}, {19913, 194, -1},
+                                {19914, 195, -1}, {19920, 196, -1}, {19921, 197, -1}};
+const CmdCode kVcRegister[] = {{18001, 154, -1}, {18002, 155, -1}, {18003, 156, -1}, {18201, 157, -1},
+                               {18202, 158, -1}, {18203, 159, -1}, {18204, 160, -1}, {18205, 161, -1}};
+const CmdCode kVcSpy[] = {{15501, 213, -1}, {15502, 214, -1}, {15503, 215, -1}, {15601, 216, -1}, {15602, 217, -1},
+                          {15701, 218, -1}, {15702, 219, -1}, {15703, 220, -1}, {15704, 221, -1}, {15705, 222, -1},
+                          {15801, 223, -1}, {15802, 224, -1}, {15803, 225, -1}};
+const CmdCode kVcLog[] = {{19801, 179, -1}, {19802, 180, -1}, {19803, 181, -1}};
+const CmdCode kVcThread[] = {{17001, 145, -1}, {17002, 146, -1}, {17003, 147, -1}, {17004, 148, -1}, {17101, 149, -1},
+                             {17102, 150, -1}, {17103, 151, -1}, {17104, 152, -1}, {17105, 153, -1}};
+
 struct KindTable {
   int kind;
   const CmdCode* rows;
@@ -54,6 +67,11 @@ const KindTable kVcKinds[] = {
     {kKindData, kVcData, VcCount(kVcData), 12000, 12403, {0, 58, -1}, {0, 59, -1}},
     {kKindInspector, kVcInspector, VcCount(kVcInspector), 12500, 12854, {0, 58, 237}, {0, 59, 238}},
     {kKindWatch, kVcWatch, VcCount(kVcWatch), 19500, 19703, {0, 172, -1}, {0, -1, -1}},
+    {kKindProcedure, kVcProcedure, VcCount(kVcProcedure), 19900, 19922, {0, 189, -1}, {0, -1, -1}},
+    {kKindRegister, kVcRegister, VcCount(kVcRegister), 18000, 18205, {0, -1, -1}, {0, -1, -1}},
+    {kKindSpy, kVcSpy, VcCount(kVcSpy), 15500, 15803, {0, -1, -1}, {0, -1, -1}},
+    {kKindLog, kVcLog, VcCount(kVcLog), 19800, 19803, {0, -1, -1}, {0, -1, -1}},
+    {kKindThread, kVcThread, VcCount(kVcThread), 17000, 17105, {0, 145, -1}, {0, -1, -1}},
 };
 
 const KindTable* VcFind(int kind) {
@@ -101,8 +119,17 @@ Outcome Route(int kind, UINT id, const Conditions& c) {
     if (c.debugMode) out.action = Action::ToMainWindow;
     return out;
   }
+  // The spy and log views run their commands whenever the view is live.
+  if (kind == kKindSpy || kind == kKindLog) {
+    int code = CodeFor(kind, id, c.javaBrowse);
+    if (code >= 0 && c.kindLive) {
+      out.action = Action::Run;
+      out.code = code;
+    }
+    return out;
+  }
   if (!VcReady(c)) return out;
-  if (kind == kKindAssembly && !c.debugMode) return out;
+  if ((kind == kKindAssembly || kind == kKindRegister) && !c.debugMode) return out;
   int code = CodeFor(kind, id, c.javaBrowse);
   if (code < 0) return out;
   bool live = c.kindLive;
@@ -112,6 +139,9 @@ Outcome Route(int kind, UINT id, const Conditions& c) {
       break;
     case kKindData:
       if (id == 12007 || (id >= 12301 && id <= 12303)) live = true;
+      break;
+    case kKindProcedure:
+      if (id == 19921) live = true;  // All Modules runs while the view is not live
       break;
     case kKindWatch:
       if (id >= kWatchRadioFirst && id <= kWatchRadioLast) {

@@ -12,16 +12,21 @@ namespace atrium {
 
 // The view kinds the shell knows by number.
 enum ViewKind : int {
+  kKindLog = 2,
   kKindModule = 3,
   kKindCall = 4,
   kKindData = 5,
   kKindSource = 6,
+  kKindMemory = 7,
   kKindAssembly = 8,
+  kKindRegister = 9,
+  kKindProcedure = 10,
   kKindClass = 11,
   kKindHelp = 13,
   kKindBreakpoint = 14,
   kKindWatch = 15,
   kKindSpy = 17,
+  kKindThread = 18,
   kKindInspector = 19,
   kKindGraphic = 24,
 };

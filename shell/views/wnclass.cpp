@@ -388,6 +388,16 @@ std::string ListViews::Title(int kind) {
       return "Inspector";
     case kKindWatch:
       return "Watch";
+    case kKindProcedure:
+      return "Function";
+    case kKindRegister:
+      return "Register";
+    case kKindSpy:
+      return "Spy";
+    case kKindLog:
+      return "Log";
+    case kKindThread:
+      return "Thread";
     default:
       return "";
   }
@@ -403,6 +413,8 @@ std::string ListViews::MenuBase(int kind, bool cppEdition) {
       return cppEdition ? "Data / Object" : "DataJava";
     case kKindInspector:
       return cppEdition ? "Inspector" : "InspectorJava";
+    case kKindThread:
+      return cppEdition ? "Thread" : "ThreadJava";
     default:
       return Title(kind);
   }

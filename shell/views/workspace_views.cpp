@@ -30,8 +30,9 @@ const WvGoto kWvGotoIds[] = {{205, 8},  {206, 14}, {207, 4},  {208, 5},  {209, 2
                              {224, 13}, {239, 16}, {241, 20}, {242, 21}, {243, 22}, {244, 23}, {257, 19}};
 
 // The kinds whose windows this shell makes so far.
-const int kWvBuiltKinds[] = {kKindCall, kKindData, MemWin::kKindMemory, kKindAssembly, kKindBreakpoint, kKindWatch,
-                             kKindInspector};
+const int kWvBuiltKinds[] = {kKindLog,       kKindCall,      kKindData,  MemWin::kKindMemory, kKindAssembly,
+                             kKindRegister,  kKindProcedure, kKindBreakpoint, kKindWatch, kKindSpy,
+                             kKindThread,    kKindInspector};
 
 HWND WvMake(WvEntry& e) {
   if (e.kind == MemWin::kKindMemory) return MemWin::Create(&e.placement);
