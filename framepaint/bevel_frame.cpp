@@ -548,6 +548,11 @@ LRESULT CALLBACK BevelFrameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_NCLBUTTONDBLCLK: return NcButtonDown(st, prev, msg, wp, lp);
     case WM_NCLBUTTONUP:
       // A release that reached the frame outside its client before the capture took it.
+      if (st->pressedButton >= 0) {
+        POINT p{static_cast<short>(LOWORD(lp)) - st->rcClient.left, static_cast<short>(HIWORD(lp)) - st->rcClient.top};
+        ButtonMouse(st, WM_LBUTTONUP, 0, MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)));
+        return 0;
+      }
       if (st->trackedItem >= 0) {
         ButtonUpInBar(st, POINT{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))});
         return 0;

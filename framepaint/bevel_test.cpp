@@ -339,6 +339,58 @@ TEST_F(Geometry, TheMinimumWidthGrowsWithTheWidestMenuItem) {
   DestroyMenu(menu);
 }
 
+TEST_F(Geometry, CaptionButtonsPressFollowTheMouseAndPostTheirCommands) {
+  HWND w = Make(WS_OVERLAPPEDWINDOW, 100, 100, 300, 200);
+  CPNCREGISTER(0x01, w);
+  SetMetrics(w);
+  ShowWindow(w, SW_SHOW);
+  SetActiveWindow(w);
+  ui::Pump();
+  SIZE zoom = BitmapSize(LoadBitmapA(nullptr, MAKEINTRESOURCEA(OBM_ZOOM)));
+  SIZE reduce = BitmapSize(LoadBitmapA(nullptr, MAKEINTRESOURCEA(OBM_REDUCE)));
+  const POINT minButton{396 - zoom.cx - reduce.cx / 2, 104 + zoom.cy / 2};
+  ASSERT_EQ(Hit(w, minButton.x, minButton.y), HTREDUCE);
+  // Pressed: the button shows its down picture; leaving it shows the up one; no command.
+  HBITMAP down = LoadBitmapA(nullptr, MAKEINTRESOURCEA(OBM_REDUCED)), up = LoadBitmapA(nullptr, MAKEINTRESOURCEA(OBM_REDUCE));
+  const int lx = minButton.x - 100, ly = minButton.y - 100;
+  const int bx = lx - (396 - zoom.cx - reduce.cx - 100), by = ly - 4;
+  ui::MouseDown(minButton);
+  ui::Pump();
+  EXPECT_EQ(At(w, lx, ly), BitmapPixel(down, bx, by));
+  ui::MouseMove(POINT{250, 200});
+  ui::Pump();
+  EXPECT_EQ(At(w, lx, ly), BitmapPixel(up, bx, by));
+  ui::MouseUp(POINT{250, 200});
+  ui::Pump();
+  EXPECT_FALSE(IsIconic(w));
+  // Released on it: the command follows.
+  ui::Click(minButton);
+  ui::Pump();
+  EXPECT_TRUE(IsIconic(w));
+  DeleteObject(down);
+  DeleteObject(up);
+  // A double click on the caption maximises.
+  ShowWindow(w, SW_RESTORE);
+  ui::Pump();
+  SendMessageA(w, WM_NCLBUTTONDBLCLK, HTCAPTION, MAKELPARAM(250, 110));
+  ui::Pump();
+  EXPECT_TRUE(IsZoomed(w));
+}
+
+TEST_F(Geometry, SystemColourChangesRebuildTheDefaults) {
+  HWND w = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200);
+  CPNCREGISTER(0x01, w);
+  const int which[] = {COLOR_CAPTIONTEXT};
+  const COLORREF before = GetSysColor(COLOR_CAPTIONTEXT), changed = RGB(250, 10, 20);
+  SetSysColors(1, which, &changed);
+  SendMessageA(w, WM_SYSCOLORCHANGE, 0, 0);
+  EXPECT_EQ(CPNCGETDEFAULT(12), changed);
+  SetSysColors(1, which, &before);
+  SendMessageA(w, WM_SYSCOLORCHANGE, 0, 0);
+  EXPECT_EQ(CPNCGETDEFAULT(12), before);
+  CPNCRELEASE(w);
+}
+
 class Painting : public BevelTest {};
 
 TEST_F(Painting, CaptionFollowsActivationAndTheSystemBoxShowsTheMenuColour) {
