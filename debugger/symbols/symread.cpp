@@ -7,13 +7,27 @@
 #include <cctype>
 #include <cstring>
 
+#include "sym/demangle.h"
+
 namespace SymRead {
 namespace {
 
 SymFileRec* sr_first = nullptr;
 SymFileRec* sr_last = nullptr;
 SymFileRec* sr_current = nullptr;
+// The name cache: the last 50 names read from the current symbol file.
+struct SrCached {
+  uint32_t pos;
+  std::string name;
+};
+std::vector<SrCached> sr_names;
+size_t sr_names_next = 0;
+void SrForgetNames() {
+  sr_names.clear();
+  sr_names_next = 0;
+}
 std::string sr_last_name;
+uint32_t sr_last_public_name_pos = 0;
 
 constexpr uint16_t kSstModule = 0x120, kSstAlignSym = 0x125, kSstSrcModule = 0x127, kSstGlobalSym = 0x129,
                    kSstGlobalPub = 0x12A, kSstGlobalTypes = 0x12B, kSstSegMap = 0x12D;
@@ -285,6 +299,7 @@ void OpenSymbolFile(int length, const char* name, uint16_t userValue, uint16_t f
     sr_first = s;
   sr_last = s;
   sr_current = s;
+  SrForgetNames();
   if (res == 0) {
     char sig[4];
     FileIO::SetPos(f, s->start);
@@ -301,6 +316,7 @@ void OpenSymbolFile(int length, const char* name, uint16_t userValue, uint16_t f
 
 bool SelectSymbolFile(uint16_t fileId) {
   SymFileRec* s = SrFind(fileId);
+  if (s && s != sr_current) SrForgetNames();
   if (s) sr_current = s;
   return s != nullptr;
 }
@@ -325,6 +341,7 @@ void CloseSymbolFile(uint16_t fileId) {
   (s->previous ? s->previous->next : sr_first) = s->next;
   (s->next ? s->next->previous : sr_last) = s->previous;
   if (sr_current == s) sr_current = nullptr;
+  SrForgetNames();
   delete s;
 }
 void CloseAll() {
@@ -494,11 +511,39 @@ bool PublicByAddr(uint16_t segment, uint32_t offset, std::string* name) {
     if (nb09 && SrLongAt(at + 8 * i + 4) != offset) continue;
     uint32_t p = subStart + symOff;
     if (SrWordAt(p + 2) == 0x0203 && SrLongAt(p + 4) == offset && SrWordAt(p + 8) == segment) {
+      sr_last_public_name_pos = p + 4 + 8;
       *name = SrNameAt(p + 4 + 8);
       return true;
     }
   }
   return false;
+}
+
+bool PublicByAddr(uint16_t segment, uint32_t offset, uint32_t* namePos) {
+  std::string name;
+  if (!PublicByAddr(segment, offset, &name)) return false;
+  *namePos = sr_last_public_name_pos;
+  return true;
+}
+
+void GetSymbolName(uint32_t namePos, bool raw, size_t capacity, std::string* out) {
+  out->clear();
+  if (namePos == 0 || !sr_current) return;
+  std::string name;
+  bool found = false;
+  for (const auto& c : sr_names)
+    if (c.pos == namePos) name = c.name, found = true;
+  if (!found) {
+    name = SrNameAt(namePos);
+    if (sr_names.size() < 50)
+      sr_names.push_back({namePos, name});
+    else
+      sr_names[sr_names_next] = {namePos, name};
+    sr_names_next = (sr_names_next + 1) % 50;
+  }
+  Demangle::Parts parts;
+  int kind = Demangle::Undecorate(name.size(), name.c_str(), &parts, capacity);
+  *out = (kind != 0 && !raw) ? parts.memberName : parts.fullName;
 }
 
 std::vector<LineRow> ModuleLines(uint16_t module) {

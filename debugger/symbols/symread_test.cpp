@@ -149,6 +149,19 @@ TEST_F(CodeViewKit, GlobalsByNameHashAndPublicsByAddress) {
   ASSERT_TRUE(SymRead::PublicByAddr(seg, off, &pub));
   EXPECT_EQ(pub, "?g@D@@QAEHH@Z");
   EXPECT_FALSE(SymRead::PublicByAddr(seg, off + 1, &pub));
+  // The display names of publics: the member name of a decorated name, a C name as it stands.
+  uint32_t namePos = 0;
+  ASSERT_TRUE(SymRead::PublicByAddr(seg, off, &namePos));
+  std::string shown;
+  SymRead::GetSymbolName(namePos, false, 511, &shown);
+  EXPECT_EQ(shown, "g");
+  SymRead::GetSymbolName(namePos, true, 511, &shown);
+  EXPECT_EQ(shown, "D::g([near this,]int)");
+  ASSERT_TRUE(SymRead::PublicByAddr(1, 0x20, &namePos));
+  SymRead::GetSymbolName(namePos, false, 511, &shown);
+  EXPECT_EQ(shown, "_add");
+  SymRead::GetSymbolName(0, false, 511, &shown);
+  EXPECT_EQ(shown, "");
   EXPECT_FALSE(SymRead::FindGlobalSymbol(0, "no_such_name", &seg, &off, &kind));
   // Within a module, wildcard names match its own records.
   ASSERT_TRUE(SymRead::FindGlobalSymbol(1, "div*", &seg, &off, &kind));

@@ -101,6 +101,12 @@ std::vector<ProcInfo> ModuleProcedures(uint16_t module);
 bool FindGlobalSymbol(uint16_t module, const char* name, uint16_t* segment, uint32_t* offset, int* kind);
 // The public at a segment and offset (address hash); its name.
 bool PublicByAddr(uint16_t segment, uint32_t offset, std::string* name);
+// The same, answering the file position of the public's name.
+bool PublicByAddr(uint16_t segment, uint32_t offset, uint32_t* namePos);
+// The display name of the name stored at a position of the current symbol file (0: empty), read
+// through a cache of the last 50 names: the member name of a decorated name unless `raw` is set,
+// else the name as the demangler leaves it (less a leading "$", "." or "@").
+void GetSymbolName(uint32_t namePos, bool raw, size_t capacity, std::string* out);
 
 struct LineRow {
   std::string file;
