@@ -27,6 +27,18 @@ int CommandReader::Next() {
   return static_cast<unsigned char>(line_[linePos_++]);
 }
 
+void CommandReader::AppendArguments(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg.size() > 1 && arg[0] == '@') {
+      char value[4096];
+      DWORD n = GetEnvironmentVariableA(arg.c_str() + 1, value, sizeof value);
+      if (n > 0 && n < sizeof value) arg = value;
+    }
+    AppendText(arg + " ");
+  }
+}
+
 void CommandReader::ReadLine() {
   io_.Output(prompt_);
   std::string line;

@@ -26,6 +26,9 @@ class CommandReader {
 
   // The command line's text, read before anything is prompted for; a line end follows it.
   void AppendText(const std::string& text) { text_ += text; }
+  // The program's arguments after its name, each followed by a blank; "@NAME" stands for the
+  // value of the environment variable NAME when it is set (else it names a response file).
+  void AppendArguments(int argc, char** argv);
   void SetPrompt(const char* prompt) { prompt_ = prompt; }
 
   // The next character. A console break, or the end of the input, ends the run (status 1).

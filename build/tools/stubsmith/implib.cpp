@@ -956,15 +956,7 @@ int Implib::Run(int argc, char** argv) {
     mem_start();
     mem_set_failure(MEM_FAIL_HANDLER, OutOfMemory);
     io_.CmdLine(argc, argv);
-    for (int i = 1; i < argc; ++i) {
-      std::string arg = argv[i];
-      if (arg.size() > 1 && arg[0] == '@') {
-        char value[4096];
-        DWORD n = GetEnvironmentVariableA(arg.c_str() + 1, value, sizeof value);
-        if (n > 0 && n < sizeof value) arg = value;
-      }
-      reader_.AppendText(arg + " ");
-    }
+    reader_.AppendArguments(argc, argv);
     ReadCommandLine();
     state_ = std::make_unique<omf::OmfState>(*this);
     state_->caseChosen = true;
