@@ -428,9 +428,20 @@ LRESULT CALLBACK TwWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcA(hwnd, msg, wp, lp);
 }
 
+// A button's tip is its definition's tip text, shown for its toolbox.
+std::string TwTipText(HWND button) {
+  Toolbox* box = FromWindow(GetParent(button));
+  const int id = GetDlgCtrlID(button);
+  if (!box || id < 1 || id > static_cast<int>(box->def->buttons.size())) return {};
+  const char* tip = box->def->buttons[id - 1].tip;
+  return tip ? tip : "";
+}
+HWND TwTipOwner(HWND button) { return GetParent(button); }
+
 }  // namespace
 
 void Init(HINSTANCE instance, HWND mainWindow) {
+  AutoHelp::SetTipSource(TwTipText, TwTipOwner);
   g_twInstance = instance;
   g_twMain = mainWindow;
   RECT mr{}, wa;

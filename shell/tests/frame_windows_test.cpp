@@ -12,6 +12,8 @@
 #include "pfi/uidriver.h"
 #include "pfi/uidriver_menu.h"
 #include "workarea.h"
+#include "wnclass.h"
+#include <cstdio>
 
 namespace {
 
@@ -195,6 +197,7 @@ class AutoHelpTips : public FrameWindows {
     FrameWindows::SetUp();
     ASSERT_TRUE(pf::clock::UseVirtual(pf::clock::kDefaultVirtualStart));
     ASSERT_TRUE(AutoHelp::RegisterClass(GetModuleHandleA(nullptr)));
+    AutoHelp::SetTipSource(nullptr, nullptr);  // these buttons carry their tips as their text
     box = Toolbox();
     for (int i = 0; i < 2; ++i)
       buttons[i] = CreateWindowExA(0, "BUTTON", i ? "Step Over" : "Restart", WS_CHILD | WS_VISIBLE, 10 + 30 * i, 10,
@@ -447,6 +450,75 @@ TEST_F(ToolboxWindows, SizesEdgesAndSnapshots) {
   ToolboxWin::ToggleDock(box);
   pf::uidriver::Pump();
   ASSERT_TRUE(pf::uidriver::SnapshotScreen(shots + "/toolbox-docked-top.png"));
+}
+
+}  // namespace
+
+// ---- Caption, status field and the Build toolbox ----
+#include "caption.h"
+#include "standard_toolboxes.h"
+
+namespace {
+
+TEST_F(FrameWindows, StatusFieldStaysUntilTheNextCaptionUpdate) {
+  TitleBar::Init();
+  TitleBar::CaptionInput in;
+  in.product = "Vantorixland C++";
+  in.projectOpen = true;
+  in.projectName = "demo";
+  EXPECT_TRUE(TitleBar::Update(main, in, true));
+  char text[128] = {};
+  GetWindowTextA(main, text, sizeof text);
+  EXPECT_STREQ(text, "Vantorixland C++ - demo.prj (Debug)");
+  EXPECT_FALSE(TitleBar::Update(main, in, false));  // nothing painted since: nothing to do
+  TitleBar::PaintStatus(main, "Reading symbols...", 79, 1, true);
+  EXPECT_TRUE(TitleBar::RepaintPending());
+  in.projectDebug = false;
+  EXPECT_TRUE(TitleBar::Update(main, in, false));
+  EXPECT_FALSE(TitleBar::RepaintPending());
+  GetWindowTextA(main, text, sizeof text);
+  EXPECT_STREQ(text, "Vantorixland C++ - demo.prj (Release)");
+  EXPECT_EQ(TitleBar::StatusColor(2), RGB(255, 0, 0));
+}
+
+std::vector<UINT> g_fwMainCommands;
+LRESULT CALLBACK FwRecordingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_COMMAND) g_fwMainCommands.push_back(LOWORD(w));
+  return DefWindowProcA(h, m, w, l);
+}
+
+TEST_F(FrameWindows, ExecuteProgramRunsWithThePromptOffAndRestoresIt) {
+  pftest::TempDir dir;
+  const std::string log = dir.win("calls.log");
+  SetEnvironmentVariableA("ATRIUM_STANDIN_LOG", log.c_str());
+  SetEnvironmentVariableA("ATRIUM_STANDIN", "concierge.getPromptForBuildAtRun=1");
+  SetWindowLongPtrA(main, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FwRecordingProc));
+  g_fwMainCommands.clear();
+  StandardToolboxes::CreateAll(GetModuleHandleA(nullptr), main);
+  HWND build = StandardToolboxes::Window(229);
+  ASSERT_NE(build, nullptr);
+  HWND run = GetDlgItem(build, 5);
+  ASSERT_NE(run, nullptr);
+  SendMessageA(build, WM_COMMAND, MAKEWPARAM(5, BN_CLICKED), reinterpret_cast<LPARAM>(run));
+  // In debugging mode only Build and Rebuild All pass.
+  WnClass::Flags().debugMode = true;
+  SendMessageA(build, WM_COMMAND, MAKEWPARAM(5, BN_CLICKED), reinterpret_cast<LPARAM>(run));
+  SendMessageA(build, WM_COMMAND, MAKEWPARAM(2, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(build, 2)));
+  WnClass::Flags().debugMode = false;
+  EXPECT_EQ(g_fwMainCommands, (std::vector<UINT>{6050, 5350}));
+  StandardToolboxes::DestroyAll();
+  SetEnvironmentVariableA("ATRIUM_STANDIN_LOG", nullptr);
+  SetEnvironmentVariableA("ATRIUM_STANDIN", nullptr);
+  std::string calls;
+  if (FILE* f = std::fopen(dir.host("calls.log").c_str(), "rb")) {
+    char buf[4096];
+    size_t n = std::fread(buf, 1, sizeof buf, f);
+    calls.assign(buf, n);
+    std::fclose(f);
+  }
+  const size_t off = calls.find("setPromptForBuildAtRun 0");
+  ASSERT_NE(off, std::string::npos) << calls;
+  EXPECT_NE(calls.find("setPromptForBuildAtRun 1", off), std::string::npos) << calls;
 }
 
 }  // namespace

@@ -833,3 +833,25 @@ TEST(AddressPrompt, TypesTextsAndMessage72) {
 }
 
 }  // namespace
+
+// ---- View fonts ----
+#include "viewfonts.h"
+
+namespace {
+
+TEST(ViewFontTable, SlotsAndTheTextAreaAfterAFontChange) {
+  using atrium::ViewFonts::Spec;
+  EXPECT_STREQ(Spec(0).face, "Peerline4X6");
+  EXPECT_EQ(Spec(4).height, 16);
+  EXPECT_EQ(Spec(4).width, 12);
+  EXPECT_EQ(Spec(5).weight, FW_BOLD);
+  EXPECT_STREQ(Spec(5).face, "Peerline8X8");
+  // Huge (line height 17) to tiny (7): the text moves up by 10 and the area grows by 10.
+  const int hugeTop = atrium::ViewScroll::TextTop(17), tinyTop = atrium::ViewScroll::TextTop(7);
+  EXPECT_EQ(hugeTop - tinyTop, 10);
+  EXPECT_EQ(atrium::ViewFonts::TextHeightAfterMove(200, hugeTop, tinyTop), 210);
+  EXPECT_EQ(atrium::ViewFonts::TextHeightAfterMove(200, tinyTop, hugeTop), 190);
+  EXPECT_EQ(atrium::ViewFonts::TextHeightAfterMove(4, tinyTop, hugeTop), 0);
+}
+
+}  // namespace
