@@ -14,7 +14,10 @@
 //   MKDIR <path>   SHOW <path> (a file's lines, carriage returns shown as <CR>)
 //   PROJECT <path.PRJ> (the open project's file; no path: closed)   NEWDOC   ADD <name>   MEMBERS
 //   FIND <name>   WRITEPRJ <path> [<option file> [<def file>]]   READPRJ <path>
-//   PARSEDEF <path>   WRITEDEF <path>   DEFLISTS   WRITE <path> <text with \n>   # comment
+//   PARSEDEF <path>   WRITEDEF <path>   DEFLISTS   WRITE <path> <text with \n>
+//   CREATENEWPROJECT <path>   ADDPROJECTFILE <name>   UPDATEPROJECT   NEEDTOUPDATEPROJECT
+//   CHECKMAKEFILEEXISTS
+//   GETPROJECTSTATUS   # comment
 #include <windows.h>
 
 #include <pf/crt.h>
@@ -437,6 +440,23 @@ int main() {
       }
       FILE* f = pf_fopen(p.c_str(), "wb");
       if (f) { std::fwrite(out.data(), 1, out.size(), f); std::fclose(f); }
+    } else if (cmd == "CREATENEWPROJECT") {
+      // Created the way a tool creates one: no questions, no dialog, no update of its own.
+      char path[MAX_PATH];
+      roster::CopyField(path, sizeof path, drv::Rest(in).c_str());
+      std::printf("result %d\n", CREATENEWPROJECT(path, 0, 1, 1, 1, 0));
+    } else if (cmd == "CHECKMAKEFILEEXISTS") {
+      std::printf("result 0x%03x\n", CHECKMAKEFILEEXISTS());
+    } else if (cmd == "ADDPROJECTFILE") {
+      std::printf("result %d\n", ADDPROJECTFILE(drv::Rest(in).c_str()));
+    } else if (cmd == "UPDATEPROJECT") {
+      int r = UPDATEPROJECT();
+      std::printf("result %d\n", r);
+      for (const std::string& w : roster::LastUpdateOrder()) std::printf("wrote %s\n", w.c_str());
+    } else if (cmd == "NEEDTOUPDATEPROJECT") {
+      std::printf("result %d\n", NEEDTOUPDATEPROJECT());
+    } else if (cmd == "GETPROJECTSTATUS") {
+      std::printf("result %d\n", GETPROJECTSTATUS());
     } else if (cmd == "MENU") {
       drv::Menu();
     } else if (cmd == "POSTED") {

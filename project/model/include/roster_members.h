@@ -95,3 +95,22 @@ struct PrjHeader {
 // level-3 status text) when it could not be written.
 PFAPI bool WritePrjFile(const char* path, const PrjHeader& header);
 }  // namespace roster
+
+PF_BEGIN_C
+PFAPI int CREATENEWPROJECT(char* path, int askOverwrite, int noDialog, int fromTool, int quiet, int noDef);
+PFAPI int CHECKMAKEFILEEXISTS(void);
+PFAPI int PARSECURDEFFILEIFEXTERNALLYCHANGED(void);
+PFAPI int ADDPROJECTFILE(const char* name);
+PFAPI int UPDATEPROJECT(void);
+PFAPI int NEEDTOUPDATEPROJECT(void);
+PFAPI int GETPROJECTSTATUS(void);
+PFAPI int EDITCURRENTPROJECT(void);
+PF_END_C
+
+#include <vector>
+namespace roster {
+PFAPI const char* ProjectDefFile();
+PFAPI bool WriteProjectMakefile(const char* path);
+// The files the last UPDATEPROJECT wrote, in order (file names without directory).
+PFAPI const std::vector<std::string>& LastUpdateOrder();
+}  // namespace roster

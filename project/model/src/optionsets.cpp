@@ -138,7 +138,17 @@ void ComposeDerivedLists() {
 namespace roster {
 
 tagOPTION_SETS& Options() {
-  if (!optsets::g_sets) optsets::g_sets = new tagOPTION_SETS();  // lives as long as the library
+  if (!optsets::g_sets) {
+    // Lives as long as the library. Both sets start from the defaults (release in slot 0,
+    // debug in slot 1), so a project created before any option file is read is well formed.
+    optsets::g_sets = new tagOPTION_SETS();
+    for (int i = 0; i < 2; ++i) {
+      ResetOpt(optsets::g_sets->slot[i].opt, i == 1);
+      ResetVarOpt(optsets::g_sets->slot[i].var, i == 1);
+    }
+    optsets::g_sets->currentIndex = 0;
+    optsets::g_sets->current = &optsets::g_sets->slot[0];
+  }
   return *optsets::g_sets;
 }
 const tagALL_OPT& ReleaseDefaults() { return optsets::g_releaseDefaults; }

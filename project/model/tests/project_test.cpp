@@ -1,0 +1,245 @@
+// Creating a project, adding members and regenerating its files: the order of the writes, the
+// regeneration bits, the makefile's own text, and the make utility running the result.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <pf/crt.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "roster.h"
+#include "roster_members.h"
+#include "roster_options.h"
+#include "roster_paths.h"
+
+namespace roster_project_test {
+
+std::string Read(const char* path) {
+  FILE* f = pf_fopen(path, "rb");
+  std::string s;
+  if (!f) return s;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+  std::fclose(f);
+  return s;
+}
+
+void Write(const char* path, const char* text) {
+  FILE* f = pf_fopen(path, "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs(text, f);
+  std::fclose(f);
+}
+
+std::vector<std::string> g_boxes;
+int RecordBox(const char* text, const char*, UINT) {
+  g_boxes.push_back(text);
+  return IDNO;
+}
+void QuietStatus(const char*, int) {}
+
+// Each case works in a folder of its own below the run's folder.
+class Project : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = std::string("prj-") + info->name();
+    CreateDirectoryA(dir_.c_str(), nullptr);
+    GetCurrentDirectoryA(sizeof home_, home_);
+    // The layer's current directory is the process's, so the make utility starts there too.
+    SetCurrentDirectoryA(dir_.c_str());
+    g_boxes.clear();
+    roster::SetBoxHook(RecordBox);
+    roster::SetStatusHook(QuietStatus);
+  }
+  void TearDown() override {
+    roster::DestroyProjectDocument();
+    roster::SetProjectFile(nullptr);
+    roster::ClearPendingUpdate(~0u);
+    roster::SetBoxHook(nullptr);
+    roster::SetStatusHook(nullptr);
+    SetCurrentDirectoryA(home_);
+  }
+  // A project P made the way a tool makes one (no questions, no dialog).
+  bool Create(int type, const char* name = "P") {
+    SETPROJECTOPTIONS(type, 0);
+    char path[MAX_PATH];
+    std::strcpy(path, name);
+    return CREATENEWPROJECT(path, 0, 1, 1, 1, 0) != 0;
+  }
+  std::string dir_;
+  char home_[MAX_PATH] = {};
+};
+
+std::vector<std::string> Order() { return roster::LastUpdateOrder(); }
+
+TEST_F(Project, CreatingAddingAndUpdatingWritesMakefileOptionFileProjectFileInOrder) {
+  Write("A.CPP", "int a() { return 1; }\n");
+  Write("B.CPP", "int main() { return 0; }\n");
+  ASSERT_TRUE(Create(PTNTEXE));
+  EXPECT_EQ(GETPROJECTSTATUS(), 2);
+  EXPECT_NE(GetFileAttributesA("P.DPD"), INVALID_FILE_ATTRIBUTES) << "creation writes an empty dependency file";
+  EXPECT_EQ(NEEDTOUPDATEPROJECT(), 1);
+  ASSERT_EQ(ADDPROJECTFILE("A.CPP"), 1);
+  ASSERT_EQ(ADDPROJECTFILE("B.CPP"), 1);
+  EXPECT_EQ(UPDATEPROJECT(), 1);
+  EXPECT_EQ(Order(), (std::vector<std::string>{"P.MAK", "P.OPN", "P.PRJ"}));
+  EXPECT_EQ(NEEDTOUPDATEPROJECT(), 0);
+  // Nothing due: a second update writes nothing.
+  EXPECT_EQ(UPDATEPROJECT(), 1);
+  EXPECT_TRUE(Order().empty());
+  std::string prj = Read("P.PRJ");
+  EXPECT_NE(prj.find("\"A.CPP\""), std::string::npos) << prj;
+  EXPECT_NE(prj.find("\"B.CPP\""), std::string::npos) << prj;
+  EXPECT_EQ(EDITCURRENTPROJECT(), 1);
+  EXPECT_EQ(GETPROJECTSTATUS(), 1);
+}
+
+TEST_F(Project, NamesAreCompletedAndAMakefileNameIsRefused) {
+  char path[MAX_PATH] = "Q.MAK";
+  EXPECT_EQ(CREATENEWPROJECT(path, 0, 1, 1, 1, 0), 0);
+  EXPECT_FALSE(roster::ProjectOpen());
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0], "Please specify a project file.");
+  std::strcpy(path, "Q");
+  ASSERT_EQ(CREATENEWPROJECT(path, 0, 1, 1, 1, 0), 1);
+  std::string full = path;
+  EXPECT_EQ(full.substr(full.size() - 6), "\\Q.PRJ") << full;
+  char name[MAX_PATH];
+  GETPROJECTNAME(name);
+  EXPECT_STREQ(name, "Q");
+}
+
+TEST_F(Project, OverwriteQuestionsAndALeftoverDefinitionFile) {
+  Write("P.PRJ", "old");
+  Write("P.mak", "old");
+  Write("P.def", "NAME OLD\n");
+  char path[MAX_PATH] = "P.PRJ";
+  // Asked to confirm overwriting, the answer no cancels and keeps the old project file.
+  EXPECT_EQ(CREATENEWPROJECT(path, 1, 0, 0, 0, 0), 0);
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_NE(g_boxes[0].find("already exists. Overwrite?"), std::string::npos);
+  EXPECT_EQ(Read("P.PRJ"), "old");
+  // Not asked (quiet): an existing DEF file that is not a member is deleted, to be written anew.
+  std::strcpy(path, "P.PRJ");
+  g_boxes.clear();
+  ASSERT_EQ(CREATENEWPROJECT(path, 0, 1, 1, 1, 0), 1);
+  EXPECT_TRUE(g_boxes.empty());
+  EXPECT_EQ(GetFileAttributesA("P.def"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(CHECKMAKEFILEEXISTS() & 0x006, 0x006) << "makefile and DEF file are both missing";
+}
+
+TEST_F(Project, MakefileOfAWin32ExecutableWithTheDebugSetCurrent) {
+  Write("A.CPP", "");
+  Write("B.CPP", "");
+  Write("P.RC", "");
+  ASSERT_TRUE(Create(PTNTEXE));
+  ADDPROJECTFILE("A.CPP");
+  ADDPROJECTFILE("B.CPP");
+  ADDPROJECTFILE("P.RC");
+  SETCURRENTOPTIONINDEX(1);
+  ASSERT_EQ(UPDATEPROJECT(), 1);
+  std::string mak = Read("P.MAK");
+  ASSERT_FALSE(mak.empty());
+  // Every line ends with CR LF.
+  for (std::size_t at = mak.find('\n'); at != std::string::npos; at = mak.find('\n', at + 1))
+    ASSERT_TRUE(at > 0 && mak[at - 1] == '\r') << "bare line feed at " << at;
+  for (const char* line : {"VERSION\t\t= DEBUG\r\n", "!IFDEF SUB_DEBUG\r\nDEBUG\t\t= $(SUB_DEBUG)\r\n",
+                           "!ELSE\r\nDEBUG\t\t= 1\r\nNDEBUG\t\t= 0\r\n", "PROJ\t\t= P\r\n",
+                           "APPTYPE\t\t= WIN32 EXE\r\n", "PROJTYPE\t= EXE\r\n", "OUTPUTDIR\t= .\r\nCREATEOUTPUTDIR\t=\r\n",
+                           "TARGETDIR\t= .\r\nCREATETARGETDIR\t=\r\n", "LIBS\t\t= KERNEL32.LIB GDI32.LIB USER32.LIB ",
+                           "OBJS\t\t= A.OBJ B.OBJ \r\n", "RCFILES\t\t=  P.RES \r\n",
+                           "$(TARGETDIR)\\$(PROJ).$(PROJTYPE): $(OBJS) $(INCLUDEDOBJS) $(RCFILES) $(RESFILES) $(HELPFILES) $(DEFFILE)\r\n",
+                           "\t\t$(LNK) $(LFLAGS) @<<$(PROJ).LNK\r\nA.OBJ+\r\nB.OBJ\r\n$$QOV$$.EXE\r\n",
+                           "\t\t\t-ren $(TARGETDIR)\\$$QOV$$.$(PROJTYPE) $(PROJ).$(PROJTYPE)\r\n",
+                           "\t\t\t-echo $(TARGETDIR)\\$(PROJ).$(PROJTYPE) built\r\n"})
+    EXPECT_NE(mak.find(line), std::string::npos) << "missing: " << line;
+  // Each set's LFLAGS line ends with the one resource binding, its flag texts empty.
+  std::size_t lflags = 0, bound = 0;
+  for (std::size_t at = mak.find("LFLAGS\t\t="); at != std::string::npos; at = mak.find("LFLAGS\t\t=", at + 1)) {
+    ++lflags;
+    std::string line = mak.substr(at, mak.find("\r\n", at) - at);
+    if (line.size() > 13 && line.compare(line.size() - 13, 13, " /RC  P.RES :") == 0) ++bound;
+  }
+  EXPECT_EQ(lflags, 2u);
+  EXPECT_EQ(bound, lflags);
+  EXPECT_EQ(mak.find("CFLAGS_"), std::string::npos) << "no per-file rules";
+}
+
+#ifdef TINKER_EXE
+std::string RunMake(const std::string& args) {
+  std::string cmd = std::string("'" TINKER_EXE "' ") + args + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return "cannot start the make utility";
+  std::string out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int rc = pclose(p);
+  if (rc != 0) out += "exit status " + std::to_string(rc) + "\n";
+  return out;
+}
+
+TEST_F(Project, TheMakeUtilityRunsTheMakefile) {
+  Write("A.CPP", "");
+  Write("B.CPP", "");
+  Write("P.RC", "");
+  ASSERT_TRUE(Create(PTNTEXE));
+  ADDPROJECTFILE("A.CPP");
+  ADDPROJECTFILE("B.CPP");
+  ADDPROJECTFILE("P.RC");
+  SETCURRENTOPTIONINDEX(1);
+  ASSERT_EQ(UPDATEPROJECT(), 1);
+  // Before a build the missing DEF file is asked for, and written in its turn.
+  EXPECT_EQ(CHECKMAKEFILEEXISTS(), 0x002);
+  ASSERT_EQ(UPDATEPROJECT(), 1);
+  EXPECT_EQ(Order(), (std::vector<std::string>{"P.DEF", "P.OPN"}));
+  std::string out = RunMake("/n /f P.MAK");
+  for (const char* line : {"\tQN -mn -C -WA -S -3 -a8 -c -gf   -oA.obj A.cpp\n",
+                           "\tQN -mn -C -WA -S -3 -a8 -c -gf   -oB.obj B.cpp\n", " P.rc -oP.res\n",
+                           " /RC  P.RES : @P.LNK\n", "\tren .\\$QOV$.EXE P.EXE\n", "\techo .\\P.EXE built\n"})
+    EXPECT_NE(out.find(line), std::string::npos) << "missing: " << line << "\n" << out;
+  EXPECT_EQ(out.find("exit status"), std::string::npos) << out;
+}
+
+TEST_F(Project, ALibraryTargetRunsTheLibrarianAndWritesItsResponseFile) {
+  Write("A.CPP", "");
+  Write("B.CPP", "");
+  ASSERT_TRUE(Create(PTNTLIB));
+  ADDPROJECTFILE("A.CPP");
+  ADDPROJECTFILE("B.CPP");
+  ASSERT_EQ(UPDATEPROJECT(), 1);
+  EXPECT_EQ(Order(), (std::vector<std::string>{"P.MAK", "P.LIK", "P.OPN", "P.PRJ"}));
+  EXPECT_EQ(Read("P.LIK"), "P.LIB\r\n-+A.OBJ&\r\n-+B.OBJ\r\nNUL\r\nP.LIB\r\n");
+  std::string mak = Read("P.MAK");
+  EXPECT_NE(mak.find("\t\tLIB $(TARGETDIR)\\$$QOV$$.$(PROJTYPE) $(LIBFLAGS)\\\r\n\t\t\t\t@<<\r\n"), std::string::npos) << mak;
+  CHECKMAKEFILEEXISTS();
+  ASSERT_EQ(UPDATEPROJECT(), 1);
+  std::string out = RunMake("/n /f P.MAK");
+  EXPECT_NE(out.find("\tLIB .\\$QOV$.LIB /C"), std::string::npos) << out;
+  EXPECT_NE(out.find("\tren .\\$QOV$.LIB P.LIB\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("exit status"), std::string::npos) << out;
+}
+#endif
+
+TEST_F(Project, AFileThatCannotBeWrittenKeepsItsUpdateDue) {
+  Write("A.CPP", "");
+  ASSERT_TRUE(Create(PTNTEXE));
+  ADDPROJECTFILE("A.CPP");
+  // A folder where the makefile goes: the makefile cannot be written, the others are.
+  ASSERT_TRUE(CreateDirectoryA("P.MAK", nullptr));
+  EXPECT_EQ(UPDATEPROJECT(), 0);
+  EXPECT_EQ(Order(), (std::vector<std::string>{"P.OPN", "P.PRJ"}));
+  EXPECT_EQ(NEEDTOUPDATEPROJECT(), 1);
+  EXPECT_EQ(GetFileAttributesA("P.MAK~"), INVALID_FILE_ATTRIBUTES) << "no temporary file left behind";
+  RemoveDirectoryA("P.MAK");
+  EXPECT_EQ(UPDATEPROJECT(), 1);
+  EXPECT_EQ(Order().front(), "P.MAK");
+  EXPECT_EQ(NEEDTOUPDATEPROJECT(), 0);
+}
+
+}  // namespace roster_project_test
