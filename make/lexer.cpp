@@ -52,6 +52,20 @@ constexpr InClass IsDependentChar{&kDependentChars};
 static_assert(!kTargetChars.Has('\n') && !kTargetChars.Has(0) && !kDependentChars.Has('\n') && !kDependentChars.Has(0));
 
 // Reads a whole file as text, carriage returns removed.
+// The two-character rules several modes share, once each: the pair, the token it gives, and
+// whether the token's text is the second character alone (an escape with "^") or both.
+struct PairRule {
+  char first;
+  char second;
+  int kind;
+  bool secondOnly;
+};
+constexpr PairRule kPairDollarDollar{'$', '$', Dlr, false};       // "$$" of a command or inline file
+constexpr PairRule kPairMacroDollarDollar{'$', '$', Mdlr, false};  // "$$" in a macro's value
+constexpr PairRule kPairCaretHash{'^', '#', Mchr, true};          // "^#": a literal "#"
+constexpr PairRule kPairCaretLess{'^', '<', Mchr, true};          // "^<": a literal "<"
+constexpr PairRule kPairCaretNewline{'^', '\n', Mchr2, false};    // "^" before a line end: a literal line end
+
 bool ReadTextFile(const std::string& name, std::string& out) {
   HANDLE file = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -768,11 +782,7 @@ bool Lexer::ModeMacroValue(Token& token) {
     SetMode(kModeLineStart);
     return true;
   }
-  if (c == '$' && Peek(1) == '$') {
-    Take(token, 2);
-    token.kind = Mdlr;
-    return true;
-  }
+  if (TakePair(token, c, kPairMacroDollarDollar)) return true;
   if (MacroRef(token)) return true;
   if (Continuation(token, true)) return false;
   if (c == '\\') {
@@ -785,17 +795,8 @@ bool Lexer::ModeMacroValue(Token& token) {
     }
     return true;
   }
-  if (c == '^' && Peek(1) == '#') {
-    Drop(2);
-    token.text = "#";
-    token.kind = Mchr;
-    return true;
-  }
-  if (c == '^' && Peek(1) == '\n') {
-    Take(token, 2);
-    token.kind = Mchr2;
-    return true;
-  }
+  if (TakePair(token, c, kPairCaretHash)) return true;
+  if (TakePair(token, c, kPairCaretNewline)) return true;
   if (c == '^' && Peek(1) == '\\' && Peek(2) == '\n') {
     Take(token, 3);
     token.kind = Mbsl3;
@@ -1108,23 +1109,10 @@ bool Lexer::ModeCommand(Token& token) {
     PushMode(kModeInline);
     return true;
   }
-  if (c == '$' && Peek(1) == '$') {
-    Take(token, 2);
-    token.kind = Dlr;
-    return true;
-  }
+  if (TakePair(token, c, kPairDollarDollar)) return true;
   if (MacroRef(token)) return true;
-  if (c == '^' && Peek(1) == '#') {
-    Drop(2);
-    token.text = "#";
-    token.kind = Mchr;
-    return true;
-  }
-  if (c == '^' && Peek(1) == '\n') {
-    Take(token, 2);
-    token.kind = Mchr2;
-    return true;
-  }
+  if (TakePair(token, c, kPairCaretHash)) return true;
+  if (TakePair(token, c, kPairCaretNewline)) return true;
   if (Continuation(token, false)) return false;
   if (IsBlank(c)) {
     Take(token, Blanks(0));
@@ -1300,23 +1288,10 @@ bool Lexer::ModeInline(Token& token) {
     PopMode();
     return true;
   }
-  if (c == '$' && Peek(1) == '$') {
-    Take(token, 2);
-    token.kind = Dlr;
-    return true;
-  }
+  if (TakePair(token, c, kPairDollarDollar)) return true;
   if (MacroRef(token)) return true;
-  if (c == '^' && Peek(1) == '<') {
-    Drop(2);
-    token.text = "<";
-    token.kind = Mchr;
-    return true;
-  }
-  if (c == '^' && Peek(1) == '\n') {
-    Take(token, 2);
-    token.kind = Mchr2;
-    return true;
-  }
+  if (TakePair(token, c, kPairCaretLess)) return true;
+  if (TakePair(token, c, kPairCaretNewline)) return true;
   if (c == '\n' && Peek(1) == '!') {
     Take(token, 2 + Blanks(2));
     token.kind = Bang;

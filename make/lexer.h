@@ -169,6 +169,19 @@ class Lexer {
     Take(token, 1);
   }
   void Drop(size_t count);
+  // Reads the pair of a shared two-character rule when the text starts with it.
+  template <class Rule>
+  bool TakePair(Token& token, int c, const Rule& rule) {
+    if (c != rule.first || Peek(1) != rule.second) return false;
+    if (rule.secondOnly) {
+      Drop(2);
+      token.text.assign(1, rule.second);
+    } else {
+      Take(token, 2);
+    }
+    token.kind = rule.kind;
+    return true;
+  }
   const std::string* InternName(std::string_view name);
   [[noreturn]] void LexicalError(const char* what, const std::string& text);
   bool ReturnFromInclude();
