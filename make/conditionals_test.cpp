@@ -22,15 +22,6 @@ class ConditionalTest : public CapturedOutputTest {
   void SetUp() override {
     CapturedOutputTest::SetUp();
     SetExitRoutine([](int code) { throw FatalExit(code); });
-    Conditionals().Reset();
-  }
-  void TearDown() override {
-    CapturedOutputTest::TearDown();
-    SetExitRoutine(nullptr);
-    Conditionals().Reset();
-    Macros().Clear();
-    Options() = RunOptions();
-    Targets() = TargetTables();
   }
   // Applies conditional steps given as (value, sub-kind) and records which were active after each.
   std::string Steps(std::initializer_list<std::pair<bool, int>> steps) {

@@ -41,18 +41,8 @@ class ExecTest : public CapturedOutputTest {
     SetExitRoutine(ThrowOnExit);
     ASSERT_TRUE(SetCurrentDirectoryA(tree.win().c_str()));
     RememberStartDirectory();
-    Macros().Clear();
-    Execution().Reset();
-    FlushDirectoryCache();
     // Logs its arguments and answers REC_EXIT (0 when unset).
     Script("rec", "echo \"$*\" >> log.txt; exit ${REC_EXIT:-0}");
-  }
-  void TearDown() override {
-    SetExitRoutine(nullptr);
-    Execution().Reset();
-    Macros().Clear();
-    FlushDirectoryCache();
-    CapturedOutputTest::TearDown();
   }
   // Runs one block; answers the exit code of a fatal error, or -1 when none ended it.
   int Run(std::vector<std::string> commands, std::vector<MacroDependent> dependents = {},

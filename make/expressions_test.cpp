@@ -39,12 +39,6 @@ class ExpressionTest : public CapturedOutputTest {
     CapturedOutputTest::SetUp();
     SetExitRoutine(ThrowOnExit);
   }
-  void TearDown() override {
-    CapturedOutputTest::TearDown();
-    SetExitRoutine(nullptr);
-    SetProgramRunner(nullptr);
-    Macros().Clear();
-  }
   // The value of the expression of "!if TEXT"; -1 after a fatal error.
   int Evaluate(const std::string& expression) {
     Lexer lexer;

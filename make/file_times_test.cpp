@@ -1,6 +1,7 @@
 // Tests of time stamps, the directory cache, the time-stamp tables, touch and the path search, on
 // real temporary trees with chosen time stamps.
 #include "file_times.h"
+#include "run.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -42,18 +43,14 @@ FileStamp DiskStamp(const std::string& winName) {
 // Each test runs in a fresh tree as the current directory, with empty caches.
 class FileTimesTest : public ::testing::Test {
  protected:
+  // Each test has a run of its own, so that no table outlives it.
+  tinker::Run run_;
+  RunScope runScope_{run_};
   void SetUp() override {
     RememberStartDirectory();
     ASSERT_TRUE(SetCurrentDirectoryA(tree.win().c_str()));
-    FlushDirectoryCache();
-    Stamps().Clear();
-    Macros().Clear();
-    SetProgramPath("");
   }
   void TearDown() override {
-    FlushDirectoryCache();
-    Stamps().Clear();
-    Macros().Clear();
     RestoreStartDirectory();
   }
   void Write(const std::string& rel, uint16_t date, uint16_t time) {

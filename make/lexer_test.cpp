@@ -1,5 +1,6 @@
 // Tests of the makefile lexer: token kinds and texts per mode, line ends, include files and errors.
 #include "test_capture.h"
+#include "run.h"
 #include "lexer.h"
 
 #include <gtest/gtest.h>
@@ -23,15 +24,12 @@ void ThrowOnExit(int code) { throw FatalExit(code); }
 
 class LexerTest : public ::testing::Test {
  protected:
+  // Each test has a run of its own, so that no table outlives it.
+  tinker::Run run_;
+  RunScope runScope_{run_};
   void SetUp() override {
     SetDiagnosticWriter(Capture, &diagnostics);
     SetExitRoutine(ThrowOnExit);
-  }
-  void TearDown() override {
-    SetDiagnosticWriter(nullptr, nullptr);
-    SetExitRoutine(nullptr);
-    ClearMakefileLocation();
-    Macros().Clear();
   }
   // Token names of the whole text up to the end of file, with texts for the listed kinds.
   std::string Scan(const std::string& text) {

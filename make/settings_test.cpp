@@ -35,13 +35,8 @@ class SettingsTest : public CapturedOutputTest {
     SetExitRoutine(ThrowOnExit);
     RememberStartDirectory();
     ASSERT_TRUE(SetCurrentDirectoryA(tree.win().c_str()));
-    Macros().Clear();
-    FlushDirectoryCache();
   }
   void TearDown() override {
-    SetExitRoutine(nullptr);
-    Macros().Clear();
-    FlushDirectoryCache();
     RestoreStartDirectory();
     CapturedOutputTest::TearDown();
   }

@@ -1,6 +1,7 @@
 // Tests of target blocks, inference rules, the suffix list, the listings and the build walk, on real
 // temporary trees with chosen time stamps and a runner that records what it is asked to run.
 #include "test_capture.h"
+#include "run.h"
 #include "targets.h"
 
 #include <gtest/gtest.h>
@@ -71,23 +72,17 @@ InferenceRule Rule(std::string from, std::string to, std::string command = "cc",
 
 class TargetsTest : public ::testing::Test {
  protected:
+  // Each test has a run of its own, so that no table outlives it.
+  tinker::Run run_;
+  RunScope runScope_{run_};
   void SetUp() override {
     RememberStartDirectory();
     ASSERT_TRUE(SetCurrentDirectoryA(tree.win().c_str()));
-    FlushDirectoryCache();
-    Stamps().Clear();
-    Macros().Clear();
     SetOutputWriter(Capture, &output);
     SetDiagnosticWriter(Capture, &diagnostics);
     SetExitRoutine(ThrowExit);
   }
   void TearDown() override {
-    SetExitRoutine(nullptr);
-    SetOutputWriter(nullptr, nullptr);
-    SetDiagnosticWriter(nullptr, nullptr);
-    FlushDirectoryCache();
-    Stamps().Clear();
-    Macros().Clear();
     RestoreStartDirectory();
   }
   void Write(const std::string& rel, int minute) {
