@@ -14,6 +14,7 @@
 #include "atrium/hostrec.h"
 #include "atrium/standin.h"
 #include "liaison.h"
+#include "unknown.h"
 
 namespace {
 
@@ -159,12 +160,8 @@ void PilvoSetDataTipDelay(WORD ms) { g_dataTipDelay = ms; }
 // host record.
 namespace {
 
-// The base of the editor library's interfaces: 16-bit interface ids.
-struct sPilvoUnknown {
-  virtual int32_t QueryInterface(uint16_t id, void** out) = 0;
-  virtual uint32_t AddRef() = 0;
-  virtual uint32_t Release() = 0;
-};
+// The editor library's interfaces start with the common tools library's iUnknown.
+using sPilvoUnknown = iUnknown;
 
 constexpr uint16_t kPilvoIds[10] = {28, 32, 4, 14, 40, 27, 48, 6, 13, 54};
 sPilvoUnknown* g_pilvoObject = nullptr;

@@ -407,7 +407,10 @@ TEST(AgentTest, FirstTakerStopsRelaysPassOnAndClassesMatchExactly) {
   EXPECT_EQ(d.IsKindOf(&DerivedPingMsg::classRecord), &d);
   void* made = DerivedPingMsg::classRecord.factory();
   EXPECT_EQ(static_cast<cAgentMessage*>(made)->GetClass(), &DerivedPingMsg::classRecord);
-  delete static_cast<DerivedPingMsg*>(made);
+  // Messages have no virtual destructor: end the object as its own class.
+  auto* typed = static_cast<DerivedPingMsg*>(made);
+  typed->~DerivedPingMsg();
+  ::operator delete(typed);
 }
 
 TEST(AgentTest, AppendSourceKeepsTheEarlierSourceFirst) {
