@@ -16,7 +16,7 @@
 //   FIND <name>   WRITEPRJ <path> [<option file> [<def file>]]   READPRJ <path>
 //   PARSEDEF <path>   WRITEDEF <path>   DEFLISTS   WRITE <path> <text with \n>
 //   CREATENEWPROJECT <path>   ADDPROJECTFILE <name>   UPDATEPROJECT   NEEDTOUPDATEPROJECT
-//   CHECKMAKEFILEEXISTS
+//   CHECKMAKEFILEEXISTS   PARSEMAKE <path> (option file or makefile)
 //   GETPROJECTSTATUS   # comment
 #include <windows.h>
 
@@ -43,6 +43,19 @@ namespace drv {
 
 std::deque<int> g_answers;
 
+// The folder the driver started in, shown as "<start>" so that transcripts do not depend on
+// where they were made.
+std::string g_start;
+std::string Shown(const char* text) {
+  std::string t = text ? text : "";
+  if (g_start.empty()) return t;
+  for (std::size_t at = 0; (at = t.find(g_start, at)) != std::string::npos;) {
+    t.replace(at, g_start.size(), "<start>");
+    at += 7;
+  }
+  return t;
+}
+
 int Box(const char* text, const char* caption, UINT type) {
   int answer;
   if (!g_answers.empty()) {
@@ -52,14 +65,14 @@ int Box(const char* text, const char* caption, UINT type) {
     UINT buttons = type & MB_TYPEMASK;
     answer = buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? IDYES : buttons == MB_RETRYCANCEL ? IDRETRY : IDOK;
   }
-  std::printf("box \"%s\" \"%s\" 0x%x -> %d\n", caption, text, static_cast<unsigned>(type), answer);
+  std::printf("box \"%s\" \"%s\" 0x%x -> %d\n", caption, Shown(text).c_str(), static_cast<unsigned>(type), answer);
   return answer;
 }
 
-void Status(const char* text, int level) { std::printf("status %d: %s\n", level, text); }
+void Status(const char* text, int level) { std::printf("status %d: %s\n", level, Shown(text).c_str()); }
 
 void View(const char* prefix, const char* file, int line, const char* text, int kind) {
-  std::printf("error view %d \"%s\" %s(%d): %s\n", kind, prefix, file ? file : "", line, text);
+  std::printf("error view %d \"%s\" %s(%d): %s\n", kind, prefix, Shown(file).c_str(), line, Shown(text).c_str());
 }
 
 void PrintNode(const FILENODE* n) {
@@ -237,6 +250,8 @@ void Posted() {
 }  // namespace drv
 
 int main() {
+  char start[MAX_PATH];
+  if (GetCurrentDirectoryA(sizeof start, start)) drv::g_start = start;
   roster::SetBoxHook(drv::Box);
   roster::SetStatusHook(drv::Status);
   roster::SetErrorViewHook(drv::View);
@@ -378,7 +393,7 @@ int main() {
         int c;
         while ((c = std::fgetc(f)) != EOF) {
           if (c == '\r') l += "<CR>";
-          else if (c == '\n') { std::printf("| %s\n", l.c_str()); l.clear(); }
+          else if (c == '\n') { std::printf("| %s\n", drv::Shown(l.c_str()).c_str()); l.clear(); }
           else l += static_cast<char>(c);
         }
         if (!l.empty()) std::printf("| %s (no line end)\n", l.c_str());
@@ -445,6 +460,8 @@ int main() {
       char path[MAX_PATH];
       roster::CopyField(path, sizeof path, drv::Rest(in).c_str());
       std::printf("result %d\n", CREATENEWPROJECT(path, 0, 1, 1, 1, 0));
+    } else if (cmd == "PARSEMAKE") {
+      std::printf("result %d\n", PARSEMAKE(drv::Rest(in).c_str()));
     } else if (cmd == "CHECKMAKEFILEEXISTS") {
       std::printf("result 0x%03x\n", CHECKMAKEFILEEXISTS());
     } else if (cmd == "ADDPROJECTFILE") {

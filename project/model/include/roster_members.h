@@ -99,6 +99,8 @@ PFAPI bool WritePrjFile(const char* path, const PrjHeader& header);
 PF_BEGIN_C
 PFAPI int CREATENEWPROJECT(char* path, int askOverwrite, int noDialog, int fromTool, int quiet, int noDef);
 PFAPI int CHECKMAKEFILEEXISTS(void);
+// Loads options from an option file or from a makefile of the environment's own form; always 0.
+PFAPI int PARSEMAKE(const char* path);
 PFAPI int PARSECURDEFFILEIFEXTERNALLYCHANGED(void);
 PFAPI int ADDPROJECTFILE(const char* name);
 PFAPI int UPDATEPROJECT(void);

@@ -47,5 +47,6 @@ TEST(RosterDriver, OptionFilesWrittenReadRefusedAndDefaulted) { Check("optfile")
 TEST(RosterDriver, WindowsNinetyFiveDefaults) { Check("win95", "PF_WINVER=95"); }
 TEST(RosterDriver, MembersAndProjectFiles) { Check("project"); }
 TEST(RosterDriver, ModuleDefinitionFiles) { Check("deffile"); }
+TEST(RosterDriver, ProjectCreatedUpdatedAndItsMakefileReadBack) { Check("update"); }
 
 }  // namespace roster_drv_test
