@@ -11,6 +11,7 @@
 #include "roster.h"
 #include "shell.h"
 #include "workspace_views.h"
+#include "shelldialogs.h"
 #include "standard_toolboxes.h"
 
 namespace atrium {
@@ -258,7 +259,10 @@ void MainWnd::OnCommand(HWND hwnd, UINT id, UINT code) {
       Trace("session end requested: %s", id == 106 ? "shut down (1)" : "restart (2)");
       return;
     case 108:
+      // The About box runs over the views, which are disabled while it is up.
+      ChildWin::BeginModal(nullptr);
       ShowIDELogo(0, (GetKeyState(VK_SHIFT) & 0x8000) ? 1 : 0);
+      ChildWin::EndModal();
       return;
     case 109:
       StopDebugging(hwnd);
@@ -383,7 +387,12 @@ void MainWnd::OnCommand(HWND hwnd, UINT id, UINT code) {
       Step("display option toggled", id);
       return;
     case 718:
-      if (!g.debugActive) Step("Debugger Interface dialog", id);
+      if (!g.debugActive) {
+        Step("Debugger Interface dialog", id);
+        static UiDlg::InterfaceSettings interfaceSettings;
+        UiDlg::ShowInterfaceDialog(hwnd, interfaceSettings, g.projectOpen != 0, g.projectOpen ? GETPROJECTTYPE() : 0,
+                                   g.debugActive != 0);
+      }
       return;
     case 722:
     case 723:

@@ -249,9 +249,18 @@ TEST_F(Shell, OnCommandTableRows) {
       {861, "class wizard"}, {30000, "colour panel message"},
   };
   for (const Route& r : rows) {
+    pf::uidriver::DialogSession dialogs;
+    bool asked = false;
+    if (r.id == 718)  // it opens the Debugger Interface dialog, which is cancelled
+      pf::uidriver::AnswerDialog("Debugger Interface", [&](HWND dlg) {
+        asked = true;
+        pf::uidriver::ClickItem(dlg, IDCANCEL);
+      });
     ClearLog();
     Command(r.id);
     EXPECT_TRUE(Has(TraceLines(), "command " + std::to_string(r.id) + ": " + r.expected)) << r.id;
+    EXPECT_TRUE(dialogs.Unanswered().empty()) << r.id;  // no other row opens a dialog
+    if (r.id == 718) EXPECT_TRUE(asked);
   }
   {
     pf::uidriver::DialogSession dialogs;
