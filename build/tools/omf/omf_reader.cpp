@@ -77,31 +77,15 @@ bool PagedBuffer::WriteFile(int fd, uint32_t pos, uint32_t n) const {
 
 // ---- record cursor ----
 
-bool RecordCursor::Need(uint32_t n) {
-  if (!ok_ || left() < n) {
-    ok_ = false;
-    return false;
+RecordCursor::RecordCursor(const PagedBuffer& b, uint32_t pos, uint32_t end) {
+  uint32_t n = end > pos && pos <= b.size() ? std::min(end, b.size()) - pos : 0;
+  const uint8_t* bytes = b.InPlace(pos, n);
+  if (!bytes && n) {
+    copy_.resize(n);
+    b.CopyOut(pos, copy_.data(), n);
+    bytes = copy_.data();
   }
-  return true;
-}
-
-uint8_t RecordCursor::U8() {
-  if (!Need(1)) return 0;
-  return b_.Byte(pos_++);
-}
-
-uint16_t RecordCursor::U16() {
-  if (!Need(2)) return 0;
-  uint16_t v = b_.Word(pos_);
-  pos_ += 2;
-  return v;
-}
-
-uint32_t RecordCursor::U32() {
-  if (!Need(4)) return 0;
-  uint32_t v = b_.Dword(pos_);
-  pos_ += 4;
-  return v;
+  in_ = pf::ByteReader(bytes, n);
 }
 
 unsigned RecordCursor::Index() {
@@ -110,26 +94,7 @@ unsigned RecordCursor::Index() {
   return first;
 }
 
-std::string RecordCursor::Name() {
-  uint8_t head[4];
-  uint32_t available = ok_ ? std::min<uint32_t>(left(), 4) : 0;
-  b_.CopyOut(pos_, head, available);
-  size_t lengthBytes = 0, characters = 0;
-  if (!OmfNameForm(head, available, lengthBytes, characters)) {
-    ok_ = false;
-    return {};
-  }
-  Skip(uint32_t(lengthBytes));
-  if (!Need(uint32_t(characters))) return {};
-  std::string s(characters, '\0');
-  b_.CopyOut(pos_, s.data(), uint32_t(characters));
-  pos_ += uint32_t(characters);
-  return s;
-}
-
-void RecordCursor::Skip(uint32_t n) {
-  if (Need(n)) pos_ += n;
-}
+std::string RecordCursor::Name() { return std::string(ReadOmfName(in_)); }
 
 // ---- publics table ----
 

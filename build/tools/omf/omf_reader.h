@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "pf/bytes.h"
+
 namespace omf {
 
 constexpr unsigned IDMAX = 468;  // longest name the tools handle
@@ -28,6 +30,11 @@ class PagedBuffer {
   uint32_t Dword(uint32_t pos) const { return Word(pos) | uint32_t(Word(pos + 2)) << 16; }
   void CopyOut(uint32_t pos, void* to, uint32_t n) const;
   void CopyIn(uint32_t pos, const void* from, uint32_t n);
+  // The n bytes at pos in place when they lie in one page, else null.
+  const uint8_t* InPlace(uint32_t pos, uint32_t n) const {
+    if (n == 0 || pos % kPage + uint64_t(n) > kPage) return nullptr;
+    return pages_[pos / kPage] + pos % kPage;
+  }
   // Reads n bytes from a descriptor into the buffer at pos, piece by piece up to page ends;
   // answers the bytes read, -1 when the first read fails.
   long ReadFile(int fd, uint32_t pos, uint32_t n);
@@ -149,25 +156,27 @@ class OmfState {
   std::vector<std::string> lnames_;
 };
 
-// Bounds-checked reading inside one record of the paged buffer.
+// Reading inside one record of the paged buffer, through the platform's byte reader over the
+// record's bytes (in place, or copied when the record crosses a page).
 class RecordCursor {
  public:
-  RecordCursor(const PagedBuffer& b, uint32_t pos, uint32_t end) : b_(b), pos_(pos), end_(end) {}
-  bool ok() const { return ok_; }
-  uint32_t left() const { return pos_ < end_ ? end_ - pos_ : 0; }
-  uint8_t U8();
-  uint16_t U16();
-  uint32_t U32();
+  RecordCursor(const PagedBuffer& b, uint32_t pos, uint32_t end);
+  RecordCursor(const RecordCursor&) = delete;
+  RecordCursor& operator=(const RecordCursor&) = delete;
+  bool ok() const { return in_.ok(); }
+  uint32_t left() const { return uint32_t(in_.remaining()); }
+  uint8_t U8() { return in_.U8(); }
+  uint16_t U16() { return in_.U16(); }
+  uint32_t U32() { return in_.U32(); }
+  // An index: one byte, or two with the high bit of the first set.
   unsigned Index();
   // A name: a length byte, or FFh 00h and a 16-bit length.
   std::string Name();
-  void Skip(uint32_t n);
+  void Skip(uint32_t n) { in_.Skip(n); }
 
  private:
-  bool Need(uint32_t n);
-  const PagedBuffer& b_;
-  uint32_t pos_, end_;
-  bool ok_ = true;
+  std::vector<uint8_t> copy_;
+  pf::ByteReader in_;
 };
 
 }  // namespace omf
