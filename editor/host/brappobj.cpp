@@ -1,6 +1,7 @@
 #include "brappobj.h"
 
 #include "apphost.h"
+#include "atrium/hostrec.h"
 #include "appobj.h"
 #include "cmdstandins.h"
 #include "dbgutil.h"
@@ -49,9 +50,22 @@ void BrAppDestroy(T*& field) {
   field = nullptr;
 }
 
-void BrAppHandToBridge(iUnknown* app) {
+HMODULE BrAppBridge() {
   HMODULE bridge = GetModuleHandleA("liaison");
-  if (!bridge) bridge = LoadLibraryA("liaison.dll");
+  return bridge ? bridge : LoadLibraryA("liaison.dll");
+}
+
+HWND BrAppHostMainWindow() {
+  HMODULE bridge = BrAppBridge();
+  auto get = bridge ? reinterpret_cast<atrium::sHostRecord* (*)()>(GetProcAddress(bridge, MAKEINTRESOURCEA(71))) : nullptr;
+  atrium::sHostRecord* record = get ? get() : nullptr;
+  HWND main = record && record->phwndMain ? *record->phwndMain : nullptr;
+  QuillTrace("host main window %s", main ? "found" : "not found");
+  return main;
+}
+
+void BrAppHandToBridge(iUnknown* app) {
+  HMODULE bridge = BrAppBridge();
   auto set = bridge ? reinterpret_cast<SetPilvoObjectProc>(GetProcAddress(bridge, MAKEINTRESOURCEA(70))) : nullptr;
   if (!set) {
     QuillTrace("bridge export 70 not found");
@@ -90,8 +104,10 @@ cBrowserAppObject::cBrowserAppObject(bool hosted) : m_hosted(hosted) {
     m_modalState = new cModalState(BrowserAppCurrentMessage());
     m_helpServices = new cHelpServicesPlaceholder(false);
   }
-  // 5: the window manager has no main window of its own yet; the pump uses the main frame.
-  g_yield.m_topWindow = nullptr;
+  // 5: hosted, the top window is the host's main window (from the host record the bridge keeps);
+  // standalone, the window manager has no main window of its own yet and the pump uses the
+  // application's main frame.
+  g_yield.m_topWindow = hosted ? BrAppHostMainWindow() : nullptr;
   // 6
   m_scriptEngine = new cQuillPlaceholder("scripting binding", kIidScriptEngine);
   m_appWindowSet = new cQuillPlaceholder("application window set", kIidAppWindowSet);
