@@ -1,0 +1,122 @@
+// The browser model: classes (`cBrType`), their bases (`cBrBase`), members (`cBrSymbol`) and the
+// places members are declared (`cBrSymbolDecl`), with the source files they come from and the
+// dictionary that holds every class by name.
+// The dictionary here keeps its classes in memory only; the block-store file, lazy member
+// streams and the file set with its time stamps are not built yet.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "parser/brtoken.h"
+#include "str.h"
+
+class cBrType;
+class cBrSymbol;
+class cBrFileData;
+class cBrDictionary;
+
+// Access codes of members and bases.
+enum eBrAccess { kBrAccessNone = 0, kBrAccessPublic = 1, kBrAccessProtected = 2,
+                 kBrAccessPrivate = 3, kBrAccessPackage = 4, kBrAccessPrivateProtected = 5 };
+
+struct cBrBase {
+  sExtent clause;
+  sExtent own;
+  cStr name;
+  cBrType* owner = nullptr;
+  bool isInterface = false;
+  uint8_t virtualCode = 1;
+  uint8_t access = 0;
+};
+
+struct cBrSymbolDecl {
+  cBrFileData* file = nullptr;
+  cBrSymbol* owner = nullptr;
+  sExtent extent;
+};
+
+class cBrSymbol {
+ public:
+  ~cBrSymbol();
+  cStr GetName() const;
+  cBrSymbolDecl* AddDeclaration();
+
+  sExtent extent;
+  cStr text;
+  std::vector<cBrSymbolDecl*> declarations;
+  cBrType* owner = nullptr;
+  cBrFileData* file = nullptr;
+  int16_t nameOffset = -1;
+  int16_t nameLength = 0;
+  uint8_t kind = 0;
+  uint8_t storage = 0;
+  uint8_t access = 0;
+  uint8_t inlineCode = 0;
+  uint8_t errorMark = 0;
+};
+
+class cBrType {
+ public:
+  explicit cBrType(cBrDictionary* dict) : m_dict(dict) {
+    for (int32_t& s : sections) s = -1;
+  }
+  ~cBrType();
+  cBrSymbol* AddMember(const cStr& text, int nameOffset, int nameLength);
+  cBrSymbol* FindMember(const char* text) const;
+  cBrBase* FindOrAddBase(const cStr& name) { return FindOrAdd(bases, name, false); }
+  cBrBase* FindOrAddInterface(const cStr& name) { return FindOrAdd(interfaces, name, true); }
+  void ClearForReparse();
+  bool IsGlobalScope() const { return strcmp(name.GetText(), "::") == 0; }
+  const std::vector<cBrSymbol*>& Members() const { return m_members; }
+
+  int kind = 2;
+  sExtent nameExtent;
+  int32_t sections[6];
+  sExtent classExtent;
+  std::vector<cBrBase*> bases;
+  std::vector<cBrBase*> interfaces;
+  cStr name;
+  cBrFileData* file = nullptr;
+  bool membersChanged = false;
+
+ private:
+  cBrBase* FindOrAdd(std::vector<cBrBase*>& list, const cStr& name, bool iface);
+  cBrDictionary* m_dict;
+  std::vector<cBrSymbol*> m_members;
+  std::unordered_map<std::string, cBrSymbol*> m_byText;
+};
+
+class cBrFileData {
+ public:
+  cStr name;
+  cStr packageName;
+  std::vector<cStr> imports;
+  std::vector<cStr> includes;
+  cBrPPMacroList macros;
+  // Resolves a Java class name through the package and the imports.
+  cStr ResolveJavaName(const cStr& name) const;
+};
+
+class cBrDictionary {
+ public:
+  cBrDictionary() : macros(1) {}
+  ~cBrDictionary();
+  cBrType* FindType(const char* name) const;
+  cBrType* FindOrCreateType(const cStr& name, int kind);
+  cBrFileData* AddFile(const cStr& name);
+  template <class F>
+  void ForEachType(F f) const {
+    for (const auto& t : m_types) f(t.second);
+  }
+  const std::vector<cBrFileData*>& Files() const { return m_files; }
+
+  cBrPPSymbolTable macros;
+
+ private:
+  std::map<std::string, cBrType*> m_types;
+  std::vector<cBrFileData*> m_files;
+};

@@ -1,0 +1,131 @@
+// brtool: drives the browser database's classes from the command line.
+//   brtool tokens FILE        the tokens of FILE after preprocessing, one a line
+//   brtool parse FILE...      parses the files into one dictionary and lists the classes found
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "brmodel.h"
+#include "parser/brparser.h"
+
+namespace brtool {
+
+bool ReadWholeFile(const char* path, cStr* out) {
+  FILE* f = fopen(path, "rb");
+  if (!f) return false;
+  char buf[65536];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out->Append(static_cast<int>(n), buf);
+  fclose(f);
+  return true;
+}
+
+class cPrintHost : public cBrParseHost {
+ public:
+  void SendParseMessage(int id, const char* file, const char* argument) override {
+    std::string text = BrMessageText(id);
+    size_t at = text.find("%0");
+    if (at != std::string::npos) text.replace(at, 2, argument ? argument : "");
+    printf("message %d %s: %s\n", id, file, text.c_str());
+  }
+};
+
+void PrintEscaped(const cStr& s) {
+  for (int i = 0; i < s.GetLength(); i++) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c == '\n') fputs("\\n", stdout);
+    else if (c == '\\') fputs("\\\\", stdout);
+    else if (c < 0x20 || c >= 0x7f) printf("\\x%02x", c);
+    else putchar(c);
+  }
+}
+
+int Tokens(const char* path) {
+  cStr text;
+  if (!ReadWholeFile(path, &text)) {
+    fprintf(stderr, "brtool: cannot read %s\n", path);
+    return 1;
+  }
+  cBrPPSymbolTable macros(1);
+  cBrTokenizer t(&macros, true, nullptr);
+  cPrintHost host;
+  t.SetHost(&host);
+  t.SetFileName(path);
+  cBrTextLineSource source(text);
+  t.SetSource(&source);
+  while (t.NextToken()) {
+    const cBrToken& k = t.Current();
+    printf("%d %d %d %d %d %d%s ", k.kind, k.keywordId, k.start, k.length, k.gapStart, k.span,
+           k.fromExpansion ? " x" : "");
+    PrintEscaped(k.text);
+    putchar('\n');
+    t.Consume();
+  }
+  printf("messages %d sent %d\n", t.totalMessages, t.reportedMessages);
+  return 0;
+}
+
+void PrintType(const cBrType* t) {
+  printf("class %s kind %d file %s extent %d %d name %d %d sections", t->name.GetText(), t->kind,
+         t->file ? t->file->name.GetText() : "-", t->classExtent.start, t->classExtent.length,
+         t->nameExtent.start, t->nameExtent.length);
+  for (int32_t s : t->sections) printf(" %d", s);
+  putchar('\n');
+  for (const cBrBase* b : t->bases)
+    printf("  base %s access %d virtual %d own %d %d clause %d %d\n", b->name.GetText(), b->access,
+           b->virtualCode, b->own.start, b->own.length, b->clause.start, b->clause.length);
+  for (const cBrBase* b : t->interfaces)
+    printf("  implements %s access %d own %d %d\n", b->name.GetText(), b->access, b->own.start, b->own.length);
+  for (const cBrSymbol* s : t->Members()) {
+    printf("  member \"");
+    PrintEscaped(s->text);
+    printf("\" name \"%s\" kind %d storage %d access %d inline %d error %d", s->GetName().GetText(), s->kind,
+           s->storage, s->access, s->inlineCode, s->errorMark);
+    if (s->file) printf(" defined %s %d %d", s->file->name.GetText(), s->extent.start, s->extent.length);
+    for (const cBrSymbolDecl* d : s->declarations)
+      printf(" decl %s %d %d", d->file ? d->file->name.GetText() : "-", d->extent.start, d->extent.length);
+    putchar('\n');
+  }
+}
+
+int Parse(int argc, char** argv) {
+  cBrDictionary dict;
+  cPrintHost host;
+  for (int i = 0; i < argc; i++) {
+    cStr text;
+    if (!ReadWholeFile(argv[i], &text)) {
+      fprintf(stderr, "brtool: cannot read %s\n", argv[i]);
+      return 1;
+    }
+    cBrFileData* file = dict.AddFile(argv[i]);
+    printf("Parsing %s\n", argv[i]);
+    cBrFileParser p(&dict, file, true);
+    p.SetHost(&host);
+    cBrTextLineSource source(text);
+    p.SetSource(&source);
+    p.Parse();
+  }
+  for (const cBrFileData* f : dict.Files()) {
+    printf("file %s", f->name.GetText());
+    if (!f->packageName.IsEmpty()) printf(" package %s", f->packageName.GetText());
+    putchar('\n');
+    for (const cStr& s : f->imports) printf("  import %s\n", s.GetText());
+    for (const cStr& s : f->includes) printf("  include %s\n", s.GetText());
+    for (cBrPPSymbol* m = f->macros.First(); m; m = f->macros.Next(m)) {
+      printf("  macro %s kind %d formals %d body \"", m->name.GetText(), m->kind, m->count);
+      PrintEscaped(m->body);
+      printf("\" at %d %d\n", m->definition.start, m->definition.length);
+    }
+  }
+  dict.ForEachType([](cBrType* t) { PrintType(t); });
+  return 0;
+}
+
+}  // namespace brtool
+
+int main(int argc, char** argv) {
+  if (argc >= 3 && strcmp(argv[1], "tokens") == 0) return brtool::Tokens(argv[2]);
+  if (argc >= 3 && strcmp(argv[1], "parse") == 0) return brtool::Parse(argc - 2, argv + 2);
+  fprintf(stderr, "usage: brtool tokens FILE | parse FILE...\n");
+  return 2;
+}

@@ -1,0 +1,4 @@
+#include <gtest/gtest.h>
+
+#include "brmodel.h"
+#include "parser/brparser.h"
