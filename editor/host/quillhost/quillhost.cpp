@@ -278,6 +278,31 @@ void Run(std::istream& script) {
       HWND window = cls.empty() ? nullptr : FindWindowA(cls.c_str(), nullptr);
       bool ok = cls.empty() ? pf::uidriver::SnapshotScreen(path) : window && pf::uidriver::SnapshotWindow(window, path);
       Out(std::string("  snapshot ") + (ok ? "written" : "failed"));
+    } else if (cmd == "post" || cmd == "send" || cmd == "postthread") {
+      // post|send CLASS MSG [WPARAM LPARAM], postthread MSG [WPARAM LPARAM]: MSG is a number or
+      // @NAME for a registered message; then the loop runs.
+      std::string cls, name;
+      if (cmd != "postthread") in >> cls;
+      in >> name;
+      unsigned long wp = 0, lp = 0;
+      in >> wp >> lp;
+      UINT msg = name.size() > 1 && name[0] == '@' ? RegisterWindowMessageA(name.c_str() + 1)
+                                                    : static_cast<UINT>(strtoul(name.c_str(), nullptr, 0));
+      if (cmd == "postthread") {
+        PostThreadMessageA(GetCurrentThreadId(), msg, wp, static_cast<LPARAM>(lp));
+      } else {
+        HWND target = FindWindowA(cls.c_str(), nullptr);
+        if (!target) {
+          Out("  no window of class " + cls);
+        } else if (cmd == "post") {
+          PostMessageA(target, msg, wp, static_cast<LPARAM>(lp));
+        } else {
+          LRESULT r = SendMessageA(target, msg, wp, static_cast<LPARAM>(lp));
+          FlushRecord();
+          Out("  answer " + std::to_string(static_cast<long long>(r)));
+        }
+      }
+      RunLoop(false);
     } else if (cmd == "windows") {
       ListWindows();
     } else if (cmd == "exit") {
