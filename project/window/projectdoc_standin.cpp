@@ -27,6 +27,7 @@ CPrjItem::~CPrjItem() { Unlink(); }
 
 void CPrjItem::Unlink() {
   if (parent && parent->firstChild == this) parent->firstChild = next;
+  if (parent && parent->lastChild == this) parent->lastChild = prev;
   if (prev) prev->next = next;
   if (next) next->prev = prev;
   prev = next = nullptr;
@@ -37,15 +38,15 @@ void CPrjItem::AttachToParent(CPrjGroupItem* p, bool atFront) {
   parent = p;
   depth = p ? p->depth + 1 : 0;
   if (!p) return;
-  if (!atFront && p->firstChild) {
-    CPrjItem* last = p->firstChild;
-    while (last->next) last = last->next;
-    last->next = this;
-    prev = last;
+  if (!atFront && p->lastChild) {
+    p->lastChild->next = this;
+    prev = p->lastChild;
+    p->lastChild = this;
   } else {
     next = p->firstChild;
     if (next) next->prev = this;
     p->firstChild = this;
+    if (!p->lastChild) p->lastChild = this;
   }
 }
 

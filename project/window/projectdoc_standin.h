@@ -60,6 +60,7 @@ class PFAPI CPrjGroupItem : public CPrjItem {
   bool IsGroupItem() const override { return true; }
   virtual void SetExpanded(bool flag) { expanded = flag; }
   CPrjItem* firstChild = nullptr;
+  CPrjItem* lastChild = nullptr;  // appending stays constant-time in large projects
   bool expanded = false;
 };
 
