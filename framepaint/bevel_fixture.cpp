@@ -101,6 +101,10 @@ void BevelTest::SetUp() {
 }
 
 void BevelTest::TearDown() {
+  // The answers may refer to the test body's locals, which are gone by now.
+  A().hook = nullptr;
+  A().query = nullptr;
+  A().scrollControl = nullptr;
   for (auto it = made.rbegin(); it != made.rend(); ++it)
     if (IsWindow(*it)) DestroyWindow(*it);
   ui::Pump();
