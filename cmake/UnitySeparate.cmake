@@ -28,8 +28,6 @@ set(PF_UNITY_SEPARATE
   # Drawing: Rd16/Rd32, Keep and the pixel helpers; the tests' kBlack, kWhite, Canvas.
   platform/gdi/draw.cpp platform/gdi/icon.cpp platform/gdi/png.cpp platform/gdi/text.cpp
   platform/gdi/bitmap_test.cpp platform/gdi/text_test.cpp
-  # Memory: kMaxBlock.
-  platform/memory/heap.cpp
   # Windows: g_mu, g_next, InRange, WindowMatches, Lock, In, IsMouse and the class tables; the tests'
   # Proc, Pump, g_log, g_seen, Seen.
   platform/user/accel.cpp platform/user/classes.cpp platform/user/deferpos.cpp platform/user/hooks.cpp

@@ -34,9 +34,11 @@
 
 #include <windows.h>
 
+#include "block_limit.h"
+
 namespace {
 
-constexpr size_t kMaxBlock = 0x7FFFFFFF;
+using pf::mem::kMaxBlock;
 constexpr size_t kReserveBytes = size_t(64) << 20;  // 8M moveable handles
 constexpr uintptr_t kStride = 8;
 constexpr size_t kReuseAfter = 4096;  // free slots kept back before the oldest is handed out again

@@ -19,9 +19,11 @@
 
 #include "pfi/kobject.h"
 
+#include "block_limit.h"
+
 namespace {
 
-constexpr size_t kMaxBlock = 0x7FFFFFFF;
+using pf::mem::kMaxBlock;
 constexpr size_t kMaxFixedHeapBlock = 0x7FFF8;
 constexpr DWORD kCreateFlags = HEAP_NO_SERIALIZE | HEAP_GROWABLE | HEAP_GENERATE_EXCEPTIONS | HEAP_CREATE_ENABLE_EXECUTE;
 constexpr DWORD kAllocFlags = HEAP_NO_SERIALIZE | HEAP_GENERATE_EXCEPTIONS | HEAP_ZERO_MEMORY;
