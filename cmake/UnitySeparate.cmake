@@ -21,8 +21,6 @@ set(PF_UNITY_SEPARATE
   platform/controls/static.cpp
   platform/controls/combobox_test.cpp platform/controls/edit_buffer_test.cpp
   platform/controls/listbox_test.cpp platform/controls/scrollbarctl_test.cpp
-  # Files: SetErrno and the path helpers of the C runtime and volume sources.
-  platform/files/crt_dir.cpp platform/files/fileops.cpp platform/files/volumes.cpp
   # Fonts tests: Ink.
   platform/font/fontfile_test.cpp
   # Drawing: Rd16/Rd32, Keep and the pixel helpers; the tests' kBlack, kWhite, Canvas.

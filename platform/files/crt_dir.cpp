@@ -7,15 +7,11 @@
 #include <cstring>
 
 #include "pfi/fileobj.h"
+#include "fail.h"
 
 using namespace pf::files;
 
 namespace {
-
-int SetErrno(int e) {
-  errno = e;
-  return -1;
-}
 
 // Copies a folder text into the caller's buffer, or a new one (malloc) when the buffer is null.
 char* GiveText(const std::string& text, char* buffer, int size) {

@@ -12,6 +12,7 @@
 
 #include "pfi/crtfd.h"
 #include "pfi/fileobj.h"
+#include "fail.h"
 
 using namespace pf::files;
 
@@ -31,11 +32,6 @@ struct FdTable {
 FdTable& Fds() {
   static FdTable* t = new FdTable;
   return *t;
-}
-
-int SetErrno(int e) {
-  errno = e;
-  return -1;
 }
 
 int FailWin(DWORD code) { return SetErrno(WinToErrno(code)); }

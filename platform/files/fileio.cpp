@@ -34,7 +34,7 @@ bool IsConsoleName(const std::string& name, int& which) {
   return false;
 }
 
-HANDLE Fail(DWORD code) {
+HANDLE FailHandle(DWORD code) {
   SetLastError(code);
   return INVALID_HANDLE_VALUE;
 }
@@ -42,7 +42,7 @@ HANDLE Fail(DWORD code) {
 HANDLE OpenConsole(int which, DWORD access) {
   int src = which >= 0 ? which : ((access & GENERIC_WRITE) && !(access & GENERIC_READ) ? 1 : 0);
   int fd = fcntl(src, F_DUPFD_CLOEXEC, 3);
-  if (fd < 0) return Fail(ERROR_FILE_NOT_FOUND);
+  if (fd < 0) return FailHandle(ERROR_FILE_NOT_FOUND);
   auto obj = std::make_shared<pf::FdObject>(fd, false);
   obj->isConsole = true;
   obj->access = access;
@@ -98,10 +98,10 @@ extern "C" {
 
 HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES, DWORD disposition,
                           DWORD flags, HANDLE) {
-  if (!name) return Fail(ERROR_INVALID_PARAMETER);
-  if (!*name) return Fail(ERROR_PATH_NOT_FOUND);
-  if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING) return Fail(ERROR_INVALID_PARAMETER);
-  if (share & ~(FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)) return Fail(ERROR_INVALID_PARAMETER);
+  if (!name) return FailHandle(ERROR_INVALID_PARAMETER);
+  if (!*name) return FailHandle(ERROR_PATH_NOT_FOUND);
+  if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING) return FailHandle(ERROR_INVALID_PARAMETER);
+  if (share & ~(FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)) return FailHandle(ERROR_INVALID_PARAMETER);
   int console;
   if (IsConsoleName(name, console)) return OpenConsole(console, access);
 
@@ -109,10 +109,10 @@ HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATT
   const bool wantWriteData = access & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA);
   const bool wantWrite = wantWriteData || (access & FILE_APPEND_DATA);
   const bool wantDelete = access & (DELETE | GENERIC_ALL);
-  if (disposition == TRUNCATE_EXISTING && !wantWriteData) return Fail(ERROR_INVALID_PARAMETER);
+  if (disposition == TRUNCATE_EXISTING && !wantWriteData) return FailHandle(ERROR_INVALID_PARAMETER);
 
   pf::HostPath hp;
-  if (DWORD e = pf::ToHost(name, hp)) return Fail(e);
+  if (DWORD e = pf::ToHost(name, hp)) return FailHandle(e);
   std::string full;
   pf::FullWindowsPath(name, full);
 
@@ -121,15 +121,15 @@ HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATT
   bool isDir = exists && S_ISDIR(st.st_mode);
   if (!hp.isDevice) {
     if (!exists) {
-      if (!hp.parentExists) return Fail(ERROR_PATH_NOT_FOUND);
-      if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING) return Fail(ERROR_FILE_NOT_FOUND);
+      if (!hp.parentExists) return FailHandle(ERROR_PATH_NOT_FOUND);
+      if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING) return FailHandle(ERROR_FILE_NOT_FOUND);
     } else if (disposition == CREATE_NEW) {
-      return Fail(ERROR_FILE_EXISTS);
+      return FailHandle(ERROR_FILE_EXISTS);
     }
-    if (isDir && (!(flags & FILE_FLAG_BACKUP_SEMANTICS) || wantWrite)) return Fail(ERROR_ACCESS_DENIED);
+    if (isDir && (!(flags & FILE_FLAG_BACKUP_SEMANTICS) || wantWrite)) return FailHandle(ERROR_ACCESS_DENIED);
     // The read-only attribute refuses writers whoever we run as (even a host superuser).
     const bool truncating = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
-    if (exists && !isDir && !(st.st_mode & S_IWUSR) && (wantWrite || truncating)) return Fail(ERROR_ACCESS_DENIED);
+    if (exists && !isDir && !(st.st_mode & S_IWUSR) && (wantWrite || truncating)) return FailHandle(ERROR_ACCESS_DENIED);
   }
 
   int oflags = O_CLOEXEC | O_NOCTTY;
@@ -153,9 +153,9 @@ HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATT
   }
   if (fd < 0) {
     int err = errno;
-    if (err == EEXIST) return Fail(ERROR_FILE_EXISTS);
-    if (err == ENOENT) return Fail(created ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND);
-    return Fail(ErrnoToWin(err));
+    if (err == EEXIST) return FailHandle(ERROR_FILE_EXISTS);
+    if (err == ENOENT) return FailHandle(created ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND);
+    return FailHandle(ErrnoToWin(err));
   }
 
   int lockFd = -1;
@@ -186,10 +186,10 @@ HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATT
     unsigned want = (wantRead ? kWantRead : 0) | (wantWrite ? kWantWrite : 0) | (wantDelete ? kWantDelete : 0);
     if (DWORD e = RegisterOpen(*obj, want, share)) {
       if (created) ::unlink(hp.host.c_str());
-      return Fail(e);
+      return FailHandle(e);
     }
   }
-  if (truncate && ftruncate(fd, 0) != 0) return Fail(ErrnoToWin(errno));
+  if (truncate && ftruncate(fd, 0) != 0) return FailHandle(ErrnoToWin(errno));
   obj->deleteOnClose = (flags & FILE_FLAG_DELETE_ON_CLOSE) != 0;
   HANDLE h = pf::AddHandle(obj);
   SetLastError(exists && (disposition == OPEN_ALWAYS || disposition == CREATE_ALWAYS) ? ERROR_ALREADY_EXISTS

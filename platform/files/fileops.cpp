@@ -7,15 +7,11 @@
 #include <cstring>
 
 #include "pfi/fileobj.h"
+#include "fail.h"
 
 using namespace pf::files;
 
 namespace {
-
-BOOL Fail(DWORD code) {
-  SetLastError(code);
-  return FALSE;
-}
 
 // The host name a new name should get: when it resolves to an existing entry that is the source
 // itself (a change of case only), the name keeps the case given.

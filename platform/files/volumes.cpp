@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "pfi/fileobj.h"
+#include "fail.h"
 
 using namespace pf::files;
 
@@ -39,11 +40,6 @@ bool RootHost(const char* root, bool needSlash, std::string& host, bool& remote)
     return true;
   }
   return false;
-}
-
-BOOL Fail(DWORD code) {
-  SetLastError(code);
-  return FALSE;
 }
 
 }  // namespace
