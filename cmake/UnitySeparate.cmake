@@ -21,8 +21,6 @@ set(PF_UNITY_SEPARATE
   platform/controls/static.cpp
   platform/controls/combobox_test.cpp platform/controls/edit_buffer_test.cpp
   platform/controls/listbox_test.cpp platform/controls/scrollbarctl_test.cpp
-  # Fonts tests: Ink.
-  platform/font/fontfile_test.cpp
   # Drawing: Rd16/Rd32, Keep and the pixel helpers; the tests' kBlack, kWhite, Canvas.
   platform/gdi/draw.cpp platform/gdi/icon.cpp platform/gdi/png.cpp platform/gdi/text.cpp
   platform/gdi/bitmap_test.cpp platform/gdi/text_test.cpp

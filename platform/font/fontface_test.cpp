@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <set>
 
+#include "glyph_fixture.h"
 #include "pfi/fontface.h"
 
 namespace pf::font {
 namespace {
 
-bool Ink(const Glyph& g, int x, int y) { return g.bits[y * g.stride + x / 8] & (0x80 >> (x % 8)); }
+using fontfixture::Ink;
+using fontfixture::Named;
 
 bool SameBits(const Glyph& a, const Glyph& b) {
   if (a.width != b.width || a.height != b.height) return false;
@@ -25,15 +27,6 @@ int InkCount(const Glyph& g) {
   for (int y = 0; y < g.height; ++y)
     for (int x = 0; x < g.width; ++x) n += Ink(g, x, y);
   return n;
-}
-
-Request Named(const std::string& face, int height, int weight = 400, bool italic = false) {
-  Request rq;
-  rq.faceName = face;
-  rq.height = height;
-  rq.weight = weight;
-  rq.italic = italic;
-  return rq;
 }
 
 // What holds of every realised face: metrics that agree with each other and with the glyphs.

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "fontfile_fixture.h"
+#include "glyph_fixture.h"
 #include "pfi/fontface.h"
 #include "pftest.h"
 
@@ -13,20 +14,13 @@ namespace pf::font {
 namespace {
 
 using fontfixture::FntSpec;
+using fontfixture::Ink;
+using fontfixture::Named;
 using fontfixture::Put16;
 using fontfixture::Put32;
 using fontfixture::Put8;
 using fontfixture::WriteFnt;
 using fontfixture::WriteFon;
-
-bool Ink(const Glyph& g, int x, int y) { return g.bits[y * g.stride + x / 8] & (0x80 >> (x % 8)); }
-
-Request Named(const std::string& face, int height) {
-  Request rq;
-  rq.faceName = face;
-  rq.height = height;
-  return rq;
-}
 
 std::string WriteFile(const pftest::TempDir& dir, const std::string& name, const std::vector<uint8_t>& data) {
   const std::string path = dir.host(name);
