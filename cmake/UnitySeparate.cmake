@@ -15,12 +15,6 @@ set(PF_UNITY_SEPARATE
   # Common controls: each control's Registrar/g_registrar, Item, kEditTimer, ResourceText.
   platform/commctl/header.cpp platform/commctl/listview.cpp platform/commctl/propsheet.cpp
   platform/commctl/treeview.cpp
-  # Controls: each control's Registration/g_registration, Style/StyleOf, Notify, g_states; the tests'
-  # ParentProc, g_notes, g_drawn, g_measured, g_deleted, g_ctlColor, Codes.
-  platform/controls/combobox.cpp platform/controls/mdi.cpp platform/controls/scrollbarctl.cpp
-  platform/controls/static.cpp
-  platform/controls/combobox_test.cpp platform/controls/edit_buffer_test.cpp
-  platform/controls/listbox_test.cpp platform/controls/scrollbarctl_test.cpp
   # Drawing: Rd16/Rd32, Keep and the pixel helpers; the tests' kBlack, kWhite, Canvas.
   platform/gdi/draw.cpp platform/gdi/icon.cpp platform/gdi/png.cpp platform/gdi/text.cpp
   platform/gdi/bitmap_test.cpp platform/gdi/text_test.cpp

@@ -27,7 +27,7 @@
 #include "pfi/window.h"
 
 namespace pf::ctl {
-namespace {
+namespace combobox_detail {
 
 constexpr int kListId = 1000, kEditId = 1001;
 
@@ -685,5 +685,5 @@ struct Registration {
   }
 } g_registration;
 
-}  // namespace
+}  // namespace combobox_detail
 }  // namespace pf::ctl

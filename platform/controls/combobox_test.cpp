@@ -12,7 +12,7 @@
 
 namespace ui = pf::uidriver;
 
-namespace {
+namespace combobox_test {
 
 std::vector<int> g_codes;
 std::vector<DRAWITEMSTRUCT> g_drawn;
@@ -330,4 +330,4 @@ TEST_F(ComboTest, OwnerDrawnComboTellsTheParent) {
   EXPECT_EQ(cb, g_deleted[0].hwndItem);
 }
 
-}  // namespace
+}  // namespace combobox_test

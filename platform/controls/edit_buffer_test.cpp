@@ -11,7 +11,7 @@ using pf::ctl::EditMetrics;
 using pf::ctl::GapBuffer;
 using pf::ctl::LineLayout;
 
-namespace {
+namespace edit_buffer_test {
 
 EditMetrics FixedMetrics(int w) {
   EditMetrics m;
@@ -156,4 +156,4 @@ TEST(EditBuffer, PositionsAndTabs) {
   EXPECT_EQ(m.Advance(40, '\t'), 80);
 }
 
-}  // namespace
+}  // namespace edit_buffer_test

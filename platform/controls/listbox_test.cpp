@@ -14,7 +14,7 @@
 
 namespace ui = pf::uidriver;
 
-namespace {
+namespace listbox_test {
 
 struct Note {
   int id;
@@ -501,4 +501,4 @@ TEST_F(ListBoxTest, DirectoryListing) {
   EXPECT_EQ((std::vector<std::string>{"b.txt"}), Texts(lb));
 }
 
-}  // namespace
+}  // namespace listbox_test

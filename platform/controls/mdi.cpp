@@ -16,7 +16,7 @@
 
 #include "pfi/window.h"
 
-namespace {
+namespace mdi_detail {
 
 constexpr UINT kMoreWindowsSlot = 9;  // items listed in the window menu before "More Windows..."
 const char kClientClass[] = "MDIClient";
@@ -720,11 +720,9 @@ struct Registration {
   }
 } g_registration;
 
-}  // namespace
 
-PF_BEGIN_C
 
-LRESULT WINAPI DefFrameProcA(HWND hwnd, HWND client, UINT msg, WPARAM wp, LPARAM lp) {
+LRESULT FrameDefault(HWND hwnd, HWND client, UINT msg, WPARAM wp, LPARAM lp) {
   ClientRef cr = client ? FindClient(client) : nullptr;
   if (cr) {
     Client& c = *cr;
@@ -792,7 +790,7 @@ LRESULT WINAPI DefFrameProcA(HWND hwnd, HWND client, UINT msg, WPARAM wp, LPARAM
   return DefWindowProcA(hwnd, msg, wp, lp);
 }
 
-LRESULT WINAPI DefMDIChildProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+LRESULT ChildDefault(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   ClientRef cr = ClientOfChild(hwnd);
   if (!cr || !IsKid(*cr, hwnd)) {
     if (msg == WM_MDIACTIVATE) return 0;
@@ -867,7 +865,7 @@ LRESULT WINAPI DefMDIChildProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcA(hwnd, msg, wp, lp);
 }
 
-BOOL WINAPI TranslateMDISysAccel(HWND client, LPMSG msg) {
+BOOL TranslateSysAccel(HWND client, LPMSG msg) {
   if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
   ClientRef cr = FindClient(client);
   if (!cr || !cr->active || !IsWindow(cr->active) || !IsWindowEnabled(cr->active)) return FALSE;
@@ -883,22 +881,52 @@ BOOL WINAPI TranslateMDISysAccel(HWND client, LPMSG msg) {
   return TRUE;
 }
 
-HWND WINAPI CreateMDIWindowA(LPCSTR cls, LPCSTR title, DWORD style, int x, int y, int cx, int cy, HWND client,
-                             HINSTANCE instance, LPARAM lp) {
+HWND CreateChildWindow(LPCSTR cls, LPCSTR title, DWORD style, int x, int y, int cx, int cy, HWND client,
+                       HINSTANCE instance, LPARAM lp) {
   MDICREATESTRUCTA mcs{cls, title, instance, x, y, cx, cy, style, lp};
   return reinterpret_cast<HWND>(SendMessageA(client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mcs)));
 }
 
-WORD WINAPI TileWindows(HWND parent, UINT how, const RECT* rect, UINT count, const HWND* kids) {
+WORD TileChildren(HWND parent, UINT how, const RECT* rect, UINT count, const HWND* kids) {
   ClientRef cr = FindClient(parent);
   if (!cr) return 0;
   return static_cast<WORD>(Tile(*cr, how, rect, count, kids));
 }
 
-WORD WINAPI CascadeWindows(HWND parent, UINT how, const RECT* rect, UINT count, const HWND* kids) {
+WORD CascadeChildren(HWND parent, UINT how, const RECT* rect, UINT count, const HWND* kids) {
   ClientRef cr = FindClient(parent);
   if (!cr) return 0;
   return static_cast<WORD>(Cascade(*cr, how, rect, count, kids));
+}
+
+}  // namespace mdi_detail
+
+// The exported functions, each handing over to its helper above.
+PF_BEGIN_C
+
+LRESULT WINAPI DefFrameProcA(HWND hwnd, HWND client, UINT msg, WPARAM wp, LPARAM lp) {
+  return mdi_detail::FrameDefault(hwnd, client, msg, wp, lp);
+}
+
+LRESULT WINAPI DefMDIChildProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  return mdi_detail::ChildDefault(hwnd, msg, wp, lp);
+}
+
+BOOL WINAPI TranslateMDISysAccel(HWND client, LPMSG msg) {
+  return mdi_detail::TranslateSysAccel(client, msg);
+}
+
+HWND WINAPI CreateMDIWindowA(LPCSTR cls, LPCSTR title, DWORD style, int x, int y, int cx, int cy, HWND client,
+                             HINSTANCE instance, LPARAM lp) {
+  return mdi_detail::CreateChildWindow(cls, title, style, x, y, cx, cy, client, instance, lp);
+}
+
+WORD WINAPI TileWindows(HWND parent, UINT how, const RECT* rect, UINT count, const HWND* kids) {
+  return mdi_detail::TileChildren(parent, how, rect, count, kids);
+}
+
+WORD WINAPI CascadeWindows(HWND parent, UINT how, const RECT* rect, UINT count, const HWND* kids) {
+  return mdi_detail::CascadeChildren(parent, how, rect, count, kids);
 }
 
 PF_END_C

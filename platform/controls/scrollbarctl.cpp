@@ -10,7 +10,7 @@
 #include "pfi/window.h"
 
 namespace pf::ctl {
-namespace {
+namespace scrollbarctl_detail {
 
 namespace sb = pf::user::scroll;
 
@@ -205,5 +205,5 @@ struct Registration {
   }
 } g_registration;
 
-}  // namespace
+}  // namespace scrollbarctl_detail
 }  // namespace pf::ctl

@@ -18,7 +18,7 @@
 
 namespace ui = pf::uidriver;
 
-namespace {
+namespace scrollbarctl_test {
 
 struct Scroll {
   UINT msg;
@@ -263,4 +263,4 @@ TEST_F(ScrollBarControl, SnapshotOfListsCombosAndBars) {
   SendMessageA(combo, CB_SHOWDROPDOWN, FALSE, 0);
 }
 
-}  // namespace
+}  // namespace scrollbarctl_test

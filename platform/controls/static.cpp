@@ -17,7 +17,7 @@
 
 namespace pf::ctl {
 
-namespace {
+namespace static_detail {
 
 struct StaticState {
   HFONT font = nullptr;
@@ -50,17 +50,17 @@ const BYTE* ResourceData(HINSTANCE inst, LPCSTR name, LPCSTR type, DWORD* size) 
   return static_cast<const BYTE*>(LockResource(g));
 }
 
-}  // namespace
+}  // namespace static_detail
 
 // An icon of a module's resources, by the name of its group.
 HICON LoadIconResource(HINSTANCE inst, LPCSTR name) {
   DWORD size = 0;
-  const BYTE* group = ResourceData(inst, name, RT_GROUP_ICON, &size);
+  const BYTE* group = static_detail::ResourceData(inst, name, RT_GROUP_ICON, &size);
   if (!group || size < 6) return nullptr;
   int id = LookupIconIdFromDirectory(const_cast<PBYTE>(group), TRUE);
   if (id <= 0) return nullptr;
   DWORD isize = 0;
-  const BYTE* icon = ResourceData(inst, MAKEINTRESOURCEA(id), RT_ICON, &isize);
+  const BYTE* icon = static_detail::ResourceData(inst, MAKEINTRESOURCEA(id), RT_ICON, &isize);
   if (!icon) return nullptr;
   return CreateIconFromResource(const_cast<PBYTE>(icon), isize, TRUE, 0x00030000);
 }
@@ -72,7 +72,7 @@ HBITMAP LoadBitmapResource(HINSTANCE inst, LPCSTR name) {
   return static_cast<HBITMAP>(LoadImageA(inst, name, IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
 }
 
-namespace {
+namespace static_detail {
 
 void Notify(HWND h, WORD code) {
   HWND parent = GetParent(h);
@@ -345,6 +345,6 @@ struct StaticClassRegistration {
   }
 } g_staticClass;
 
-}  // namespace
+}  // namespace static_detail
 
 }  // namespace pf::ctl
