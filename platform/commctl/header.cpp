@@ -11,7 +11,7 @@
 
 #include "pfi/cc2common.h"
 
-namespace {
+namespace header_detail {
 
 using pf::cc2::Notify;
 
@@ -492,4 +492,4 @@ struct Registrar {
   Registrar() { pf::cc2::RegisterControlClass(WC_HEADERA, pf::cc2::ControlProc<Header>); }
 } g_registrar;
 
-}  // namespace
+}  // namespace header_detail

@@ -16,7 +16,7 @@
 
 #include "pfi/cc2common.h"
 
-namespace {
+namespace listview_detail {
 
 using pf::cc2::Notify;
 
@@ -1458,4 +1458,4 @@ struct Registrar {
   Registrar() { pf::cc2::RegisterControlClass(WC_LISTVIEWA, pf::cc2::ControlProc<ListView>); }
 } g_registrar;
 
-}  // namespace
+}  // namespace listview_detail

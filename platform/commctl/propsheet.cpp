@@ -22,7 +22,7 @@ struct _PSP {
   PROPSHEETPAGEA* page() { return reinterpret_cast<PROPSHEETPAGEA*>(data.data()); }
 };
 
-namespace {
+namespace propsheet_detail {
 
 const char kSheetProp[] = "PfPropertySheet";
 
@@ -761,18 +761,16 @@ std::vector<WORD> SheetTemplate(bool modeless) {
   return t;
 }
 
-}  // namespace
 
-PF_BEGIN_C
 
-HPROPSHEETPAGE WINAPI CreatePropertySheetPageA(LPCPROPSHEETPAGEA page) {
+HPROPSHEETPAGE CreatePage(LPCPROPSHEETPAGEA page) {
   HPROPSHEETPAGE h = MakePage(page);
   if (!h) SetLastError(ERROR_INVALID_PARAMETER);
   else if ((page->dwFlags & PSP_USEREFPARENT) && page->pcRefParent) ++*page->pcRefParent;
   return h;
 }
 
-BOOL WINAPI DestroyPropertySheetPage(HPROPSHEETPAGE page) {
+BOOL DestroyPage(HPROPSHEETPAGE page) {
   if (!page) return FALSE;
   if (page->hwnd && IsWindow(page->hwnd)) DestroyWindow(page->hwnd);
   page->hwnd = nullptr;
@@ -780,7 +778,7 @@ BOOL WINAPI DestroyPropertySheetPage(HPROPSHEETPAGE page) {
   return TRUE;
 }
 
-INT_PTR WINAPI PropertySheetA(LPCPROPSHEETHEADERA header) {
+INT_PTR RunSheet(LPCPROPSHEETHEADERA header) {
   if (!header || header->dwSize < offsetof(PROPSHEETHEADERA, pfnCallback) || header->dwSize > 0x1000) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return -1;
@@ -826,6 +824,23 @@ INT_PTR WINAPI PropertySheetA(LPCPROPSHEETHEADERA header) {
   INT_PTR r = DialogBoxIndirectParamA(inst, dt, header->hwndParent, SheetProc, reinterpret_cast<LPARAM>(sheet.get()));
   sheet->ReleaseAll();
   return r;
+}
+
+}  // namespace propsheet_detail
+
+// The exported functions, each handing over to its helper above.
+PF_BEGIN_C
+
+HPROPSHEETPAGE WINAPI CreatePropertySheetPageA(LPCPROPSHEETPAGEA page) {
+  return propsheet_detail::CreatePage(page);
+}
+
+BOOL WINAPI DestroyPropertySheetPage(HPROPSHEETPAGE page) {
+  return propsheet_detail::DestroyPage(page);
+}
+
+INT_PTR WINAPI PropertySheetA(LPCPROPSHEETHEADERA header) {
+  return propsheet_detail::RunSheet(header);
 }
 
 PF_END_C

@@ -19,7 +19,7 @@
 
 #include "pfi/cc2common.h"
 
-namespace {
+namespace treeview_detail {
 
 using pf::cc2::Notify;
 
@@ -949,4 +949,4 @@ struct Registrar {
   Registrar() { pf::cc2::RegisterControlClass(WC_TREEVIEWA, pf::cc2::ControlProc<TreeView>); }
 } g_registrar;
 
-}  // namespace
+}  // namespace treeview_detail
