@@ -81,6 +81,10 @@ cStr cBrFileData::ResolveJavaName(const cStr& n) const {
     const char* last = imp.GetText() + dot + 1;
     if (strcmp(last, n.GetText()) == 0) return imp;
   }
+  // A name that may come from a whole-package import stays as written until the file set can
+  // tell which package holds it.
+  for (const cStr& imp : imports)
+    if (imp.GetLength() >= 2 && strcmp(imp.GetText() + imp.GetLength() - 2, ".*") == 0) return n;
   if (!packageName.IsEmpty()) return packageName + "." + n;
   return n;
 }

@@ -1458,9 +1458,15 @@ class cBrParserRules {
     cStr path;
     bool any = false;
     for (;;) {
-      if (!IsPlainName()) {
+      bool nameHere = IsPlainName() || (mode == 1 && !any && K() == kBrTokName && brparser::IsBasicType(Id()));
+      if (!nameHere) {
         if (any) Report(4022);
         break;
+      }
+      if (K() == kBrTokName && brparser::IsBasicType(Id())) {
+        *name += Tok().text;
+        Take();
+        return true;
       }
       if (!name->IsEmpty()) *name += ".";
       if (!path.IsEmpty()) path += "\\";

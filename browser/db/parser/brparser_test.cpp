@@ -1,4 +1,470 @@
+// The browser parser: tokens, the preprocessor and the declaration parser over texts in memory.
 #include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
 
 #include "brmodel.h"
 #include "parser/brparser.h"
+
+namespace {
+
+struct sBrTestHost : cBrParseHost {
+  std::vector<int> ids;
+  std::vector<std::string> args;
+  int yields = 0;
+  void SendParseMessage(int id, const char*, const char* argument) override {
+    ids.push_back(id);
+    args.push_back(argument ? argument : "");
+  }
+  void Yield() override { yields++; }
+};
+
+// The tokens of a text, with the messages sent while reading it.
+struct sBrScan {
+  std::vector<cBrToken> tokens;
+  sBrTestHost host;
+  int total = 0;
+  std::string Texts() const {
+    std::string s;
+    for (const cBrToken& t : tokens) {
+      if (!s.empty()) s += ' ';
+      s += t.text.GetText();
+    }
+    return s;
+  }
+};
+
+sBrScan ScanText(const char* text, cBrPPSymbolTable* table = nullptr) {
+  sBrScan out;
+  cBrPPSymbolTable own(1);
+  cBrTokenizer t(table ? table : &own, true, nullptr);
+  t.SetHost(&out.host);
+  cBrTextLineSource source{cStr(text)};
+  t.SetSource(&source);
+  while (t.NextToken()) {
+    out.tokens.push_back(t.Current());
+    t.Consume();
+  }
+  out.total = t.totalMessages;
+  return out;
+}
+
+struct sBrParsed {
+  cBrDictionary dict;
+  sBrTestHost host;
+};
+
+void ParseInto(sBrParsed* p, const char* name, const char* text) {
+  cBrFileData* file = p->dict.AddFile(name);
+  cBrFileParser parser(&p->dict, file, true);
+  parser.SetHost(&p->host);
+  cBrTextLineSource source{cStr(text)};
+  parser.SetSource(&source);
+  parser.Parse();
+}
+
+const cBrSymbol* Member(const cBrType* t, const char* name) {
+  for (const cBrSymbol* s : t->Members())
+    if (s->GetName() == cStr(name) || strcmp(s->GetName().GetText(), name) == 0) return s;
+  return nullptr;
+}
+
+bool Has(const std::vector<int>& ids, int id) {
+  for (int i : ids)
+    if (i == id) return true;
+  return false;
+}
+
+}  // namespace
+
+TEST(BrTokenizer, KindsKeywordsAndNumbers) {
+  sBrScan s = ScanText("a->*b __inline _inline inline __fastcall _fastcall .5 .. ... x1$ 12e+3 :: !<>= <<= ->\n");
+  ASSERT_EQ(s.tokens.size(), 18u);
+  EXPECT_EQ(s.tokens[1].kind, 63);
+  EXPECT_EQ(s.tokens[3].keywordId, 12);
+  EXPECT_STREQ(s.tokens[3].text.GetText(), "inline");
+  EXPECT_EQ(s.tokens[4].keywordId, 12);
+  EXPECT_EQ(s.tokens[5].keywordId, 12);
+  EXPECT_EQ(s.tokens[6].keywordId, 29);
+  EXPECT_STREQ(s.tokens[6].text.GetText(), "_fastcall");
+  EXPECT_EQ(s.tokens[7].keywordId, 29);
+  EXPECT_EQ(s.tokens[8].kind, kBrTokNumber);
+  EXPECT_EQ(s.tokens[9].kind, kBrTokDot);
+  EXPECT_EQ(s.tokens[10].kind, kBrTokDot);
+  EXPECT_EQ(s.tokens[11].kind, kBrTokEllipsis);
+  EXPECT_STREQ(s.tokens[12].text.GetText(), "x1$");
+  EXPECT_EQ(s.tokens[13].value, 12000);
+  EXPECT_EQ(s.tokens[14].kind, kBrTokScope);
+  EXPECT_EQ(s.tokens[15].kind, 46);
+  EXPECT_EQ(s.tokens[16].kind, 41);
+  EXPECT_TRUE(s.host.ids.empty());
+}
+
+TEST(BrTokenizer, PositionsCommentsAndLiterals) {
+  sBrScan s = ScanText("  /* c */ ab // x\n\"q\\\"x\" 'c'\n@ \"open\n");
+  ASSERT_GE(s.tokens.size(), 4u);
+  EXPECT_EQ(s.tokens[0].start, 10);
+  EXPECT_EQ(s.tokens[0].length, 2);
+  EXPECT_EQ(s.tokens[0].gapStart, 0);
+  EXPECT_EQ(s.tokens[0].span, 12);
+  EXPECT_STREQ(s.tokens[1].text.GetText(), "\"q\\\"x\"");
+  EXPECT_EQ(s.tokens[1].start, 18);
+  EXPECT_EQ(s.tokens[2].kind, kBrTokChar);
+  EXPECT_EQ(s.host.ids, (std::vector<int>{4034, 4032}));
+  EXPECT_EQ(s.host.args[0], "@");
+  EXPECT_EQ(s.host.args[1], "\"");
+  // A block comment in front of '#' makes it an ordinary (invalid) character.
+  sBrScan d = ScanText("/* */ #define X 1\nX\n");
+  EXPECT_TRUE(Has(d.host.ids, 4034));
+  EXPECT_EQ(d.tokens.back().kind, kBrTokName);
+  EXPECT_STREQ(d.tokens.back().text.GetText(), "X");
+}
+
+TEST(BrTokenizer, MacroExpansion) {
+  struct sCase {
+    const char* text;
+    const char* tokens;
+  } cases[] = {
+      {"#define F(x) #x\nF(  x   y  )\n", "\"x y\""},
+      {"#define G(a,b) a##b\nG(x,y)\n", "xy"},
+      {"#define G(a,b) a ## b\nG( x , y )\n", "xy"},
+      {"#define M M\nM\n", "M"},
+      {"#define F(x) x\nF\n;\n", "F ;"},
+      {"#define A B\n#define B 1 + A\nA\n", "1 + A"},
+      {"#define S(x) #x\nS(\"a\" b)\n", "\"\\\"a\\\" b\""},
+      {"#define F(x, y) y x\nF(1, F(2, 3))\n", "3 2 1"},
+      {"#define F(x) [x]\nF((a, b))\n", "[ ( a , b ) ]"},
+      {"#define E\nE a E\n", "a"},
+      {"#define O (1)\n#undef O\nO\n", "O"},
+      {"#define L __LINE__\n\nL\n", "3"},
+      {"#define F(x) x\nF(\n a\n )\n", "a"},
+      {"#define Q __FILE__\nQ\n", "\"file.ext\""},
+      {"#define D defined(X)\nD\n", "0 ( X )"},
+      {"#define X 1\n#define X 2\nX\n", "2"},
+  };
+  for (const sCase& c : cases) {
+    sBrScan s = ScanText(c.text);
+    EXPECT_EQ(s.Texts(), c.tokens) << c.text;
+  }
+}
+
+TEST(BrTokenizer, ExpansionTokensCarryTheInvocation) {
+  sBrScan s = ScanText("#define P(a) a + a\nq P(xy)\n");
+  ASSERT_EQ(s.tokens.size(), 4u);
+  int start = static_cast<int>(strlen("#define P(a) a + a\nq "));
+  for (size_t i = 1; i < 4; i++) {
+    EXPECT_TRUE(s.tokens[i].fromExpansion);
+    EXPECT_EQ(s.tokens[i].start, start);
+    EXPECT_EQ(s.tokens[i].length, 5);
+  }
+  EXPECT_FALSE(s.tokens[0].fromExpansion);
+}
+
+TEST(BrTokenizer, MacroDefinitionsAndErrors) {
+  cBrPPSymbolTable table(1);
+  cBrPPMacroList list;
+  {
+    cBrTokenizer t(&table, true, &list);
+    sBrTestHost host;
+    t.SetHost(&host);
+    cBrTextLineSource source{cStr("#define F(a, b) a #b a##b /* c */  x\n#define V 1\n#define __LINE__ 2\n"
+                                  "#undef defined\n#define S(a) #q\n#define O #a\n#define\n")};
+    t.SetSource(&source);
+    while (t.NextToken()) t.Consume();
+    EXPECT_EQ(host.ids, (std::vector<int>{4015, 4016, 4018, 4018, 4015}));
+  }
+  cBrPPSymbol* f = table.Find("F");
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->kind, kBrPPFunction);
+  EXPECT_EQ(f->count, 2);
+  EXPECT_EQ(std::string(f->body.GetText()), "\x9c\x20 \x9b\x21 \x9c\x20\x9a\x9c\x21 x ");
+  cBrPPSymbol* v0 = nullptr;
+  (void)v0;
+  EXPECT_EQ(f->definition.start, 0);
+  EXPECT_EQ(f->definition.length, static_cast<int>(strlen("#define F(a, b) a #b a##b /* c */  x")));
+  ASSERT_EQ(list.First(), f);
+  cBrPPSymbol* v = list.Next(f);
+  ASSERT_TRUE(v);
+  EXPECT_STREQ(v->name.GetText(), "V");
+  // A destroyed macro leaves its file's list; the table keeps its built-in entries when cleared.
+  table.RemoveAndDestroy(f);
+  EXPECT_EQ(list.First(), v);
+  table.Clear();
+  EXPECT_TRUE(list.IsEmpty());
+  EXPECT_TRUE(table.Find("#define"));
+  EXPECT_TRUE(table.Find("__LINE__"));
+  EXPECT_FALSE(table.Find("V"));
+}
+
+TEST(BrTokenizer, TooManyFormals) {
+  std::string text = "#define F(";
+  for (int i = 0; i < 97; i++) text += (i ? ",a" : "a") + std::to_string(i);
+  text += ") a0\nF\n";
+  sBrScan s = ScanText(text.c_str());
+  EXPECT_EQ(s.host.ids, (std::vector<int>{4017}));
+  EXPECT_EQ(s.Texts(), "F");
+}
+
+TEST(BrTokenizer, Conditions) {
+  struct sCase {
+    const char* condition;
+    bool taken;
+  } cases[] = {
+      {"X <= 3", true},  {"!!1", false},       {"1 || X", true},      {"0 && X", false},
+      {"1 2", false},    {"(1", false},        {"1 / 0", false},      {"5 % 0", false},
+      {"-1 > 0", true},  {"1 ? 0 : 2", false}, {"0 ? 1 : 2", true},   {"1, 0", false},
+      {"0, 1", true},    {"~0 == 4294967295", true}, {"1 << 33 == 2", true}, {"3 - 5 < 0", false},
+      {"defined(Y)", true}, {"defined Y && Y == 7", true}, {"defined X", false}, {"!defined X", true},
+      {"7 / 2 == 3", true}, {"0x10", false}, {"", false}, {"1 ?", false},
+  };
+  for (const sCase& c : cases) {
+    std::string text = "#define Y 7\n#if " + std::string(c.condition) + "\nyes\n#else\nno\n#endif\n";
+    sBrScan s = ScanText(text.c_str());
+    EXPECT_EQ(s.Texts(), c.taken ? "yes" : "no") << c.condition;
+    EXPECT_TRUE(s.host.ids.empty()) << c.condition;
+  }
+}
+
+TEST(BrTokenizer, ConditionalGroups) {
+  struct sCase {
+    const char* text;
+    const char* tokens;
+  } cases[] = {
+      {"#if 0\na\n#elif 1\nb\n#elif 1\nc\n#else\nd\n#endif\n", "b"},
+      {"#if 0\n#if 1\na\n#else\nb\n#endif\n#else\nc\n#endif\n", "c"},
+      {"#ifdef __cplusplus\na\n#endif\n#ifndef Q\nb\n#endif\n", "a b"},
+      {"#if 1\na\n#elif 1\nb\n#else\nc\n#endif\nd\n", "a d"},
+      {"#define Z\n#ifdef Z\nz\n#endif\n#undef Z\n#ifdef Z\ny\n#endif\n", "z"},
+      {"# \n#pragma x\n#line 4\nq\n", "q"},
+  };
+  for (const sCase& c : cases) {
+    sBrScan s = ScanText(c.text);
+    EXPECT_EQ(s.Texts(), c.tokens) << c.text;
+    EXPECT_TRUE(s.host.ids.empty()) << c.text;
+  }
+  sBrScan e = ScanText("#endif\n#else\n#foo\n#error x\n#include bad\n");
+  EXPECT_EQ(e.host.ids, (std::vector<int>{4030, 4030, 4019, 4035, 4033}));
+  EXPECT_EQ(e.host.args[2], "#foo");
+}
+
+TEST(BrTokenizer, TenMessagesAreSentAllAreCounted) {
+  sBrScan s = ScanText("@@@@@@@@@@@ a\n");
+  EXPECT_EQ(s.host.ids.size(), 10u);
+  EXPECT_EQ(s.total, 11);
+  EXPECT_EQ(s.Texts(), "a");
+}
+
+TEST(BrTokenizer, YieldsEveryTwentyTwoLines) {
+  std::string text;
+  for (int i = 0; i < 66; i++) text += "a\n";
+  sBrScan s = ScanText(text.c_str());
+  EXPECT_EQ(s.tokens.size(), 66u);
+  EXPECT_EQ(s.host.yields, 3);
+}
+
+TEST(BrTokenizer, RewindReplaysTheSameTokens) {
+  cBrPPSymbolTable table(1);
+  cBrTokenizer t(&table, true, nullptr);
+  cBrTextLineSource source{cStr("a b c d\n")};
+  t.SetSource(&source);
+  ASSERT_TRUE(t.NextToken());
+  cBrTokenSaver saver(&t);
+  saver.SetActive(true);
+  std::string first;
+  for (int i = 0; i < 3 && t.NextToken(); i++) {
+    first += t.Current().text.GetText();
+    t.Consume();
+  }
+  t.Rewind(saver);
+  saver.SetActive(false);
+  std::string again;
+  while (t.NextToken()) {
+    again += t.Current().text.GetText();
+    t.Consume();
+  }
+  EXPECT_EQ(first, "abc");
+  EXPECT_EQ(again, "abcd");
+}
+
+class cBrIncludeRecorder : public cBrTokenizer {
+ public:
+  using cBrTokenizer::cBrTokenizer;
+  void IncludeFile(int kind, const char* name) override { seen.push_back(std::to_string(kind) + name); }
+  std::vector<std::string> seen;
+};
+
+TEST(BrTokenizer, IncludesAreReportedNotRead) {
+  cBrPPSymbolTable table(1);
+  cBrIncludeRecorder t(&table, true, nullptr);
+  cBrTextLineSource source{cStr("#include \"a\\b.h\"\n#include <c.h> // x\n#define X 1\nint\n")};
+  t.SetSource(&source);
+  t.PreprocessOnly();
+  EXPECT_EQ(t.seen, (std::vector<std::string>{"0a\\b.h", "1c.h"}));
+  EXPECT_TRUE(table.Find("X"));
+}
+
+TEST(BrParser, ClassesBasesAndAccess) {
+  sBrParsed p;
+  ParseInto(&p, "s.h",
+            "class Fwd;\nstruct S { int a; void f(void); void g(); };\n"
+            "class C : public S, virtual B { int x;\npublic:\n virtual void p() = 0;\n C();\n"
+            " int in() { return x; }\n};\n"
+            "inline int h(int);\nint C::out(int v) { return v; }\n");
+  EXPECT_TRUE(p.host.ids.empty());
+  EXPECT_FALSE(p.dict.FindType("Fwd"));
+  const cBrType* s = p.dict.FindType("S");
+  ASSERT_TRUE(s);
+  ASSERT_EQ(s->Members().size(), 3u);
+  EXPECT_EQ(Member(s, "a")->access, 1);
+  EXPECT_STREQ(Member(s, "f")->text.GetText(), "void f()");
+  EXPECT_STREQ(Member(s, "g")->text.GetText(), "void g()");
+  const cBrType* c = p.dict.FindType("C");
+  ASSERT_TRUE(c);
+  ASSERT_EQ(c->bases.size(), 2u);
+  EXPECT_STREQ(c->bases[0]->name.GetText(), "S");
+  EXPECT_EQ(c->bases[0]->access, 1);
+  EXPECT_EQ(c->bases[1]->access, 3);
+  EXPECT_EQ(c->bases[1]->virtualCode, 2);
+  EXPECT_EQ(Member(c, "x")->access, 3);
+  EXPECT_EQ(Member(c, "p")->storage, 3);
+  EXPECT_EQ(Member(c, "p")->access, 1);
+  EXPECT_EQ(Member(c, "in")->inlineCode, 3);
+  EXPECT_STREQ(Member(c, "C")->text.GetText(), "C()");
+  EXPECT_GE(c->sections[1], 0);
+  const cBrType* g = p.dict.FindType("::");
+  ASSERT_TRUE(g);
+  EXPECT_EQ(Member(g, "h")->inlineCode, 2);
+  const cBrSymbol* out = Member(c, "out");
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->file, p.dict.Files()[0]);
+}
+
+TEST(BrParser, DeclarationTexts) {
+  struct sCase {
+    const char* text;
+    const char* member;
+  } cases[] = {
+      {"unsigned u;", "unsigned int u"},
+      {"unsigned char uc;", "unsigned char uc"},
+      {"long double ld;", "long double ld"},
+      {"int f(...);", "int f(...)"},
+      {"int f(void *);", "int f(void *)"},
+      {"const char * const * p;", "const char * const *p"},
+      {"int (*fp)(int, char);", "int (*fp)(int, char)"},
+      {"int a[3][4];", "int a[3][4]"},
+      {"static int k = 3, *m;", "int k"},
+      {"void f(int x = 3, char y);", "void f(int x, char y)"},
+      {"typedef int T;", "typedef int T"},
+      {"A<int, 3> av;", "A<int, 3> av"},
+      {"int S::*pm;", "int S::*pm"},
+  };
+  for (const sCase& c : cases) {
+    sBrParsed p;
+    ParseInto(&p, "d.cpp", c.text);
+    const cBrType* g = p.dict.FindType("::");
+    ASSERT_TRUE(g) << c.text;
+    ASSERT_FALSE(g->Members().empty()) << c.text;
+    EXPECT_STREQ(g->Members()[0]->text.GetText(), c.member) << c.text;
+    EXPECT_TRUE(p.host.ids.empty()) << c.text;
+  }
+}
+
+TEST(BrParser, ErrorsAndRecovery) {
+  sBrParsed p;
+  ParseInto(&p, "e.cpp", "int a(3);\nint miss\nint after;\nclass D { int b(3); int z; };\nint q;\n");
+  EXPECT_EQ(p.host.ids, (std::vector<int>{4010, 4003}));
+  const cBrType* g = p.dict.FindType("::");
+  ASSERT_TRUE(g);
+  EXPECT_EQ(Member(g, "a")->kind, 2);
+  EXPECT_EQ(Member(g, "miss")->errorMark, 1);
+  EXPECT_EQ(Member(g, "after")->errorMark, 0);
+  EXPECT_TRUE(Member(g, "q"));
+  const cBrType* d = p.dict.FindType("D");
+  ASSERT_TRUE(d);
+  EXPECT_TRUE(Member(d, "z"));
+
+  sBrParsed dup;
+  ParseInto(&dup, "a.h", "class K { int one; };\n");
+  ParseInto(&dup, "b.h", "class K { int two; };\n");
+  EXPECT_EQ(dup.host.ids, (std::vector<int>{4028}));
+  EXPECT_EQ(dup.host.args[0], "K");
+  EXPECT_TRUE(Member(dup.dict.FindType("K"), "one"));
+  EXPECT_FALSE(Member(dup.dict.FindType("K"), "two"));
+
+  sBrParsed parens;
+  ParseInto(&parens, "p.cpp", "int x = (1;\nint y = 1);\nint z;\n");
+  EXPECT_EQ(parens.host.ids, (std::vector<int>{4004, 4025}));
+  EXPECT_TRUE(Member(parens.dict.FindType("::"), "z"));
+}
+
+TEST(BrParser, LinkageTemplatesAndAsm) {
+  sBrParsed p;
+  ParseInto(&p, "l.cpp",
+            "extern \"C\" { int cf(void); int cg; }\n"
+            "template <class T, int N> class Arr { T v[N]; };\n"
+            "void f() { _asm { mov eax; } } }\nint after;\n");
+  const cBrType* g = p.dict.FindType("::");
+  ASSERT_TRUE(g);
+  EXPECT_TRUE(Member(g, "cf"));
+  EXPECT_TRUE(Member(g, "cg"));
+  EXPECT_TRUE(Member(g, "f"));
+  ASSERT_TRUE(p.dict.FindType("Arr"));
+  EXPECT_TRUE(Member(p.dict.FindType("Arr"), "v"));
+}
+
+TEST(BrParser, Java) {
+  sBrParsed p;
+  ParseInto(&p, "C.java",
+            "package p;\nimport java.util.*;\nimport java.io.File;\n"
+            "class C extends Vector implements Runnable { int x; public void run() throws E, F { }"
+            " C() { } protected protected int pp; }\n");
+  EXPECT_TRUE(p.host.ids.empty());
+  const cBrType* c = p.dict.FindType("p.C");
+  ASSERT_TRUE(c);
+  EXPECT_STREQ(p.dict.Files()[0]->packageName.GetText(), "p");
+  ASSERT_EQ(c->bases.size(), 1u);
+  EXPECT_STREQ(c->bases[0]->name.GetText(), "Vector");
+  ASSERT_EQ(c->interfaces.size(), 1u);
+  EXPECT_EQ(Member(c, "x")->access, 4);
+  EXPECT_EQ(Member(c, "run")->access, 1);
+  EXPECT_EQ(Member(c, "pp")->access, 5);
+  const auto& inc = p.dict.Files()[0]->includes;
+  EXPECT_NE(std::find(inc.begin(), inc.end(), cStr("13 java\\util\\.")), inc.end());
+  EXPECT_NE(std::find(inc.begin(), inc.end(), cStr("9 java\\io\\File.java")), inc.end());
+}
+
+TEST(BrParser, ClassPositions) {
+  sBrParsed p;
+  ParseInto(&p, "shape.h", "int before;\nclass Shape\n    {\n    };\n\n");
+  const cBrType* t = p.dict.FindType("Shape");
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->nameExtent.start, 6);
+  EXPECT_EQ(t->sections[0], 18);
+  EXPECT_EQ(t->classExtent.start, 12);
+}
+
+// Random bytes and cut texts: the parser ends every time and never faults.
+TEST(BrParser, RandomAndCutSourcesEnd) {
+  const std::string sample =
+      "#define F(a,b) a##b #a\n#if defined(F) && (1 ? 2 : 3)\nclass A : public B<int, (3>2)> {\n"
+      "public: virtual int f(int (*g)(void), ...) const = 0; operator int(); ~A();\n"
+      " template <class T> T t(T x) { return F(x,y); }\n}; extern \"C\" { int c; }\n#endif\n"
+      "struct S { int a : 3; _asm { x; } }; enum E { a, b } e; int S::*p; \"str\n";
+  std::mt19937 rng(4711);
+  const char alphabet[] = "abc ;:,(){}[]<>=*&~#/\"'\\\n\t01?!.-+^|%$_";
+  for (int round = 0; round < 300; round++) {
+    std::string text;
+    if (round % 2) {
+      text = sample.substr(0, rng() % sample.size());
+      text += sample.substr(rng() % sample.size());
+    } else {
+      size_t n = rng() % 300;
+      for (size_t i = 0; i < n; i++) text += alphabet[rng() % (sizeof alphabet - 1)];
+    }
+    sBrParsed p;
+    ParseInto(&p, round % 3 ? "r.cpp" : "r.java", text.c_str());
+  }
+  SUCCEED();
+}

@@ -497,6 +497,7 @@ void cBrTokenizer::ConsumeTrailingBlanks() {
 bool cBrTokenizer::Scan(cBrToken* tok, bool lineMode) {
 restart:
   *tok = cBrToken();
+  m_gapBefore = false;
   Cur();
   cBrInput* gapInput = m_top;
   tok->gapStart = gapInput->MarkGap();
@@ -523,6 +524,8 @@ restart:
       }
       continue;
     }
+    if (brtoken::IsBlank(c) || brtoken::IsLineEnd(c) || (c == '/' && (PeekAt(1) == '*' || PeekAt(1) == '/')))
+      m_gapBefore = true;
     if (brtoken::IsBlank(c)) {
       Adv();
       continue;
@@ -614,9 +617,8 @@ restart:
     }
     tok->kind = kBrTokNumber;
     double v = strtod(text.GetText(), nullptr);
-    if (v > 2147483647.0) v = 2147483647.0;
-    if (v < -2147483648.0) v = -2147483648.0;
-    tok->value = static_cast<int32_t>(v);
+    // Truncated to 32 bits: the integer part modulo 2^32.
+    tok->value = (v >= 0 && v < 9.0e18) ? static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))) : 0;
     // Hexadecimal and octal spellings are not interpreted: only the leading decimal digits count.
     if (text.GetLength() > 1 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) tok->value = 0;
   } else if (cls == 6) {
@@ -1186,6 +1188,7 @@ void cBrTokenizer::Define(int32_t lineStart) {
     return -1;
   };
   cStr body;
+  bool lastBlank = false;
   SkipBlanksInLine(nullptr);
   for (;;) {
     int c = Cur();
@@ -1194,9 +1197,11 @@ void cBrTokenizer::Define(int32_t lineStart) {
     if (brtoken::IsBlank(c) || (c == '/' && (PeekAt(1) == '*' || PeekAt(1) == '/')) ||
         (c == '\\' && brtoken::IsLineEnd(PeekAt(1)))) {
       SkipBlanksInLine(&gap);
-      if (body.IsEmpty() || body[body.GetLength() - 1] != ' ') body.Append(' ');
+      if (!body.IsEmpty() && !lastBlank) body.Append(' ');
+      lastBlank = true;
       continue;
     }
+    lastBlank = false;
     if (brtoken::IsNameStart(c)) {
       cStr n;
       ReadName(&n);
@@ -1241,8 +1246,8 @@ void cBrTokenizer::Define(int32_t lineStart) {
   }
   int32_t end = static_cast<cBrFileInput*>(m_fileInput)->Position();
   SkipToLineEnd(true);
-  while (!body.IsEmpty() && body[body.GetLength() - 1] == ' ') body.SetLength(body.GetLength() - 1);
-  body.Append(' ');
+  // A blank run before the line end was kept as one blank; the body ends in exactly one.
+  if (!lastBlank) body.Append(' ');
   if (old) m_macros->RemoveAndDestroy(old);
   auto* s = new cBrPPSymbol;
   s->name = name;
@@ -1282,20 +1287,10 @@ void cBrTokenizer::PreExpand(const cStr& arg, cStr* out) {
   Push(input);
   cBrToken tok;
   for (;;) {
-    int32_t before = -1;
-    (void)before;
-    // A gap in front of a token becomes one blank in the expanded argument.
-    bool gap = false;
-    while (m_top == input && input->pos < input->buffer.GetLength() &&
-           brtoken::IsBlank(static_cast<unsigned char>(input->buffer[input->pos]))) {
-      input->pos++;
-      gap = true;
-    }
-    if (m_top == input && input->pos >= input->buffer.GetLength()) break;
     if (!Scan(&tok, false)) break;
-    if (gap && !out->IsEmpty()) out->Append(' ');
+    // A gap in front of a token becomes one blank in the expanded argument.
+    if (m_gapBefore && !out->IsEmpty()) out->Append(' ');
     *out += tok.text;
-    if (m_top != input) gap = true;
   }
   while (m_top != input) PopAndDestroy();
   PopAndDestroy();

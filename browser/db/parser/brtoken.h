@@ -295,6 +295,8 @@ class cBrTokenizer {
   bool m_reportEnabled;
   uint16_t m_depth = 0;
   bool m_inCondition = false;
+  // Whether blanks, comments or a line end came before the token just scanned.
+  bool m_gapBefore = false;
   cStr m_date, m_time, m_fileName;
 
   cBrInput* m_top = nullptr;
