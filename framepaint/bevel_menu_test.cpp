@@ -401,8 +401,8 @@ TEST_P(MenuBar, TheMaximisedMdiChildsSystemMenuSitsInTheFramesBar) {
   BOOL maxed = FALSE;
   ASSERT_EQ(reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&maxed))), child);
   ASSERT_TRUE(maxed);
-  // Item 0 shows the child's system box: the library's picture, its green unchanged.
-  EXPECT_EQ(At(frame, kFw + 1, kFw + kCh + 1), RGB(0, 255, 0));
+  // Item 0 shows the child's system box: the library's picture, its green shown in the menu colour.
+  EXPECT_EQ(At(frame, kFw + 1, kFw + kCh + 1), GetSysColor(COLOR_MENU));
   // The last item sits at the bar's right end with the restore picture.
   HBITMAP restore = LoadBitmapA(nullptr, MAKEINTRESOURCEA(OBM_RESTORE));
   BITMAP bm{};

@@ -112,7 +112,13 @@ void FillDefaults() {
   d[13] = GetSysColor(COLOR_INACTIVECAPTIONTEXT);
   d[14] = SystemFontCopy();
   d[15] = HandleValue(LoadBitmapA(G().instance, "SYSMENU_BMP"));
-  d[16] = HandleValue(LoadBitmapA(G().instance, "SYSMENU_BMP"));
+  // The MDI child's box in the menu bar is drawn as it is (menu-bar bitmaps are not recoloured), so
+  // its copy of the picture takes the menu colour where the picture is pure green.
+  if (HBITMAP picture = LoadBitmapA(G().instance, "SYSMENU_BMP")) {
+    HBITMAP shown = RecolourSysBox(picture);
+    d[16] = HandleValue(shown ? shown : picture);
+    if (shown) DeleteObject(picture);
+  }
   d[17] = SystemBitmap(OBM_REDUCE);
   d[18] = SystemBitmap(OBM_REDUCED);
   d[19] = SystemBitmap(OBM_ZOOM);
