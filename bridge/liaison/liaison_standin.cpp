@@ -182,6 +182,14 @@ atrium::sHostRecord* PilvoHostRecord() { return g_record; }
 
 }  // namespace
 
+// The editor's application commands (interface 28) with a reference, or null when the editor has
+// not handed its application object over; the caller releases it.
+extern "C" PFAPI void* GetPilvoObject() {
+  if (!g_pilvoObject) return nullptr;
+  void* out = nullptr;
+  return g_pilvoObject->QueryInterface(28, &out) == 0 ? out : nullptr;
+}
+
 void ReleasePilvoInterfaces() {
   for (sPilvoUnknown*& p : g_pilvoInterfaces) {
     if (p) p->Release();

@@ -1,10 +1,12 @@
 #include "cmdstandins.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "apphost.h"
 #include "atrium/standin.h"
+#include "args.h"
 #include "filepath.h"
 #include "pf/module.h"
 #include "verbtset.h"
@@ -66,6 +68,46 @@ int32_t cExecutorStandin::ExecuteCommand(UINT commandId) {
 int32_t cExecutorStandin::ExecuteMacro(const char* macro) {
   QuillTrace("executor: run macro %s", macro ? macro : "");
   return kQuillOk;
+}
+
+uint32_t cExecutorStandin::RunVerb(uint16_t verbId, const char* name, const char* arguments) {
+  cVerbSet* holder = nullptr;
+  for (cVerbSet* set : m_sets) {
+    if (name) {
+      set->Enumerate([&](uint16_t id, const cStr& full, const char*, int) {
+        if (!holder && strcmp(full, name) == 0) {
+          holder = set;
+          verbId = id;
+        }
+      });
+    } else if (set->FindByVerb(verbId)) {
+      holder = set;
+    }
+    if (holder) break;
+  }
+  cVerbRequest request;
+  request.kind = 1;
+  request.verbId = verbId;
+  cArgs args;
+  if (holder) {
+    // The texts taken by the signature: "s" a text, "i" and "l" numbers.
+    const char* sig = holder->GetArgSignature(verbId, nullptr);
+    std::string rest = arguments ? arguments : "";
+    for (const char* k = sig; k && *k && !rest.empty(); ++k) {
+      size_t bar = rest.find('|');
+      std::string one = rest.substr(0, bar);
+      rest = bar == std::string::npos ? std::string() : rest.substr(bar + 1);
+      if (*k == 's')
+        args.AddString(one.c_str());
+      else
+        args.AddInt(atoi(one.c_str()));
+    }
+    request.args = &args;
+    holder->Dispatch(&request);
+  }
+  QuillTrace("executor: verb %u (%s) with %d arguments: result %u", verbId, name ? name : "by id", args.GetCount(),
+             request.result);
+  return request.result;
 }
 
 cKeyStatesStandin::cKeyStatesStandin() : tQuillComponent("key states", kIidKeyStates) {

@@ -19,6 +19,7 @@ class cExecutorStandin final : public tQuillComponent<iExecutor> {
   BOOL OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo) override;
   int32_t ExecuteCommand(UINT commandId) override;
   int32_t ExecuteMacro(const char* macro) override;
+  uint32_t RunVerb(uint16_t verbId, const char* name, const char* arguments) override;
 
  private:
   std::vector<cVerbSet*> m_sets;

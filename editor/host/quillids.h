@@ -107,6 +107,9 @@ struct iExecutor : iUnknown {
   virtual BOOL OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo) = 0;
   virtual int32_t ExecuteCommand(UINT commandId) = 0;
   virtual int32_t ExecuteMacro(const char* macro) = 0;
+  // Runs a verb named by id (name null) or by full name, its arguments given as texts separated
+  // by '|' and taken by the verb's signature; answers the request's result (0, 1 or 2).
+  virtual uint32_t RunVerb(uint16_t verbId, const char* name, const char* arguments) = 0;
 };
 
 // The key-state manager (interface 23).

@@ -16,6 +16,7 @@
 #include "pfi/msgbox_driver.h"
 #include "pfi/uidriver.h"
 #include "pfi/uidriver_menu.h"
+#include "quillids.h"
 
 namespace {
 
@@ -303,6 +304,26 @@ void Run(std::istream& script) {
         }
       }
       RunLoop(false);
+    } else if (cmd == "verb") {
+      // verb ID|NAME [ARG|ARG...]: through the application object the bridge hands out.
+      std::string which;
+      in >> which;
+      std::string arguments = Rest(in);
+      auto getObject = g_liaison ? reinterpret_cast<void* (*)()>(GetProcAddress(g_liaison, "GetPilvoObject")) : nullptr;
+      iUnknown* app = getObject ? static_cast<iUnknown*>(getObject()) : nullptr;
+      void* out = nullptr;
+      if (!app || app->QueryInterface(kIidExecutor, &out) != kQuillOk) {
+        Out("  no executor (the bridge has no application object)");
+      } else {
+        auto* executor = static_cast<iExecutor*>(out);
+        bool byId = !which.empty() && isdigit(static_cast<unsigned char>(which[0]));
+        uint32_t r = executor->RunVerb(byId ? static_cast<uint16_t>(atoi(which.c_str())) : 0, byId ? nullptr : which.c_str(),
+                                       arguments.c_str());
+        executor->Release();
+        FlushRecord();
+        Out("  result " + std::to_string(r));
+      }
+      if (app) app->Release();
     } else if (cmd == "windows") {
       ListWindows();
     } else if (cmd == "exit") {
