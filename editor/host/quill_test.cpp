@@ -15,6 +15,7 @@
 #include "agent.h"
 #include "appobj.h"
 #include "brappobj.h"
+#include "cmdstandins.h"
 #include "browapp.h"
 #include "pfi/msgbox_driver.h"
 #include "pfi/uidriver.h"
@@ -639,6 +640,45 @@ TEST(VerbSetTest, DispatchRunsHandlersAndReportsItsThreeResults) {
   r.kind = 1;
   r.verbId = 2;
   EXPECT_EQ(bare.Dispatch(&r), 0);
+}
+
+struct ArgCapture {
+  std::vector<std::string> calls;
+  static void Take(void* self, cVerbRequest* r) {
+    std::string line = std::to_string(r->verbId) + ":";
+    for (int i = 0; r->args && i < r->args->GetCount(); ++i) {
+      cStr text;
+      int number = 0;
+      if (r->args->GetString(i, text))
+        line += " s=" + std::string(static_cast<const char*>(text));
+      else if (r->args->GetInt(i, number))
+        line += " i=" + std::to_string(number);
+    }
+    static_cast<ArgCapture*>(self)->calls.push_back(line);
+  }
+};
+
+class CapturingAppVerbSet : public cVerbSet {
+ public:
+  explicit CapturingAppVerbSet(const sVerbHandler* table) : cVerbSet(201, pf::ThisModule(), table) {}
+  void* GetHandlerObject() override { return &object; }
+  ArgCapture object;
+};
+
+TEST(VerbSetTest, TheExecutorRunsVerbsByIdOrNameTakingTextsAsTheSignatureSays) {
+  const sVerbHandler table[] = {{112, &ArgCapture::Take, nullptr}, {111, &ArgCapture::Take, nullptr}, {0, nullptr, nullptr}};
+  CapturingAppVerbSet set(table);
+  cExecutorStandin executor;
+  executor.RegisterVerbSet(&set);
+  // Verb 112 takes a text, then numbers; texts beyond what was given are not invented.
+  EXPECT_EQ(executor.RunVerb(112, nullptr, "a b|7|-3"), 2u);
+  EXPECT_EQ(executor.RunVerb(0, "AppAbout", "ignored|words"), 2u);  // takes nothing
+  EXPECT_EQ(executor.RunVerb(112, nullptr, ""), 2u);
+  EXPECT_EQ(executor.RunVerb(0, "NoSuchVerb", "x"), 0u);
+  EXPECT_EQ(executor.RunVerb(4242, nullptr, nullptr), 0u);
+  // Known to the set but without a handler: not available.
+  EXPECT_EQ(executor.RunVerb(101, nullptr, nullptr), 1u);
+  EXPECT_EQ(set.object.calls, (std::vector<std::string>{"112: s=a b i=7 i=-3", "111:", "112:"}));
 }
 
 // ---- file locks ----
