@@ -15,6 +15,7 @@
 #include "workspace_views.h"
 #include "standard_toolboxes.h"
 #include "toolboxwin.h"
+#include "viewfonts.h"
 #include "liaison.h"
 #include "roster.h"
 #include "shell.h"
@@ -91,6 +92,7 @@ void OnCreate(HWND hwnd) {
   g.workspaceMenu = g.subMenus[3] ? GetSubMenu(g.subMenus[3], 0) : nullptr;
   // 5.
   Later("view fonts loaded");
+  ViewFonts::Load(hwnd, g.viewFonts);
   // 6.
   HostLink::StartServices();
   // 7.
@@ -147,6 +149,7 @@ void OnDestroy(HWND hwnd) {
   Later("class browser bitmaps deleted");
   Later("title-bar bitmaps and font deleted");
   Later("view fonts freed");
+  ViewFonts::Free(g.viewFonts);
   Later("workspace toolbox fonts and colour palette deleted");
   FreeIDEResources();
   Later("class icon destroyed");

@@ -186,6 +186,18 @@ TEST_F(Shell, StartUpCallsThePartnersInOrder) {
   EXPECT_EQ(atrium::HostLink::plugInRegistration.wPaletteStateSize, 1024);
 }
 
+TEST_F(Shell, ViewFontsOfTheHostRecordAreLoadedWithTheMainWindow) {
+  // The partners read the six view fonts through the host record: tiny to huge, then bold.
+  EXPECT_EQ(atrium::HostLink::projectHostInfo.pViewFonts, g.viewFonts);
+  const int lines[atrium::kViewFontCount] = {7, 9, 11, 15, 17, 9};
+  const int widths[atrium::kViewFontCount] = {4, 8, 8, 10, 12, 8};
+  for (int slot = 0; slot < atrium::kViewFontCount; ++slot) {
+    EXPECT_NE(g.viewFonts[slot].font, nullptr) << slot;
+    EXPECT_EQ(g.viewFonts[slot].lineHeight, lines[slot]) << slot;
+    EXPECT_EQ(g.viewFonts[slot].averageWidth, widths[slot]) << slot;
+  }
+}
+
 TEST_F(Shell, CaptionHitIsAnsweredAsBorderSoTheBarCannotBeDragged) {
   RECT r;
   GetWindowRect(Main(), &r);

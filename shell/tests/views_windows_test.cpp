@@ -13,6 +13,7 @@
 #include "pfi/uidriver.h"
 #include "viewcmdtable.h"
 #include "viewcmds.h"
+#include "viewfonts.h"
 #include "wnclass.h"
 
 namespace {
@@ -525,6 +526,76 @@ TEST_F(ViewWindows, DebuggerInterfaceIsForcedWindowHostedForSomeProjectTypes) {
   EXPECT_TRUE(s.textMode);
   EXPECT_TRUE(s.dualMonitor);
   EXPECT_FALSE(UiDlg::ShowInterfaceDialog(main, s, true, 1, true));  // not during a session
+}
+
+// The view font file made by the build lies beside the program and is taken from there, whatever
+// the current directory holds; its six fonts have the slots' faces, cells and weights.
+TEST_F(ViewWindows, ViewFontsComeFromTheProgramsDirectory) {
+  char temp[MAX_PATH] = {};
+  GetTempPathA(sizeof temp, temp);
+  const std::string dir = std::string(temp) + "viewfonts-cwd";
+  CreateDirectoryA(dir.c_str(), nullptr);
+  const std::string decoy = dir + "\\QOVFONTS.FON";
+  HANDLE f = CreateFileA(decoy.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  WriteFile(f, "not a font", 10, &written, nullptr);
+  CloseHandle(f);
+  char before[MAX_PATH] = {};
+  GetCurrentDirectoryA(sizeof before, before);
+  ASSERT_TRUE(SetCurrentDirectoryA(dir.c_str()));
+
+  ViewFontEntry table[kViewFontCount] = {};
+  const std::string used = atrium::ViewFonts::Load(main, table);
+  SetCurrentDirectoryA(before);
+  char program[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, program, sizeof program);
+  std::string programDir(program);
+  programDir.resize(programDir.find_last_of("\\/") + 1);
+  EXPECT_EQ(used, programDir + "QOVFONTS.FON");
+
+  HDC dc = GetDC(main);
+  for (int slot = 0; slot < kViewFontCount; ++slot) {
+    const auto& spec = atrium::ViewFonts::Spec(slot);
+    ASSERT_NE(table[slot].font, nullptr) << slot;
+    HGDIOBJ old = SelectObject(dc, table[slot].font);
+    char face[LF_FACESIZE] = {};
+    GetTextFaceA(dc, sizeof face, face);
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    SelectObject(dc, old);
+    EXPECT_STREQ(face, spec.face) << slot;
+    EXPECT_EQ(tm.tmHeight, spec.height) << slot;
+    EXPECT_EQ(tm.tmAveCharWidth, spec.width) << slot;
+    EXPECT_EQ(tm.tmWeight, spec.weight) << slot;
+    EXPECT_EQ(tm.tmPitchAndFamily & TMPF_FIXED_PITCH, 0) << slot;  // the bit set means variable pitch
+    EXPECT_EQ(table[slot].lineHeight, spec.height + 1) << slot;
+    EXPECT_EQ(table[slot].averageWidth, spec.width) << slot;
+  }
+  // Each font draws ink of its own: a capital letter is not blank in any slot.
+  for (int slot = 0; slot < kViewFontCount; ++slot) {
+    HDC mem = CreateCompatibleDC(dc);
+    HBITMAP bmp = CreateCompatibleBitmap(dc, 16, 16);
+    HGDIOBJ oldBmp = SelectObject(mem, bmp);
+    RECT all{0, 0, 16, 16};
+    FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    HGDIOBJ oldFont = SelectObject(mem, table[slot].font);
+    SetTextColor(mem, RGB(0, 0, 0));
+    SetBkMode(mem, TRANSPARENT);
+    TextOutA(mem, 0, 0, "H", 1);
+    int ink = 0;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) ink += GetPixel(mem, x, y) == RGB(0, 0, 0);
+    EXPECT_GT(ink, 3) << slot;
+    SelectObject(mem, oldFont);
+    SelectObject(mem, oldBmp);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+  }
+  ReleaseDC(main, dc);
+  atrium::ViewFonts::Free(table);
+  DeleteFileA(decoy.c_str());
+  RemoveDirectoryA(dir.c_str());
 }
 
 }  // namespace

@@ -1,0 +1,248 @@
+// Writes the view font file "QOVFONTS.FON" that the program loads from its own directory: six
+// fixed-pitch bitmap fonts (Peerline4X6, Peerline8X8, Peerline8X10, Peerline10X14, Peerline12X16
+// and a bold Peerline8X8), each a version 2.0 font resource in a font module.
+//
+// The glyphs are the layer's own fixed-pitch designs: for each cell the tallest design that fits
+// (then the widest), placed in the cell centred across and resting on its bottom row, the rows
+// above it being the font's internal leading. Usage: make_viewfonts OUTPUT
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "pfi/fontface.h"
+
+namespace {
+
+struct CellSpec {
+  const char* face;
+  int width, height, weight;
+};
+
+const CellSpec kCells[] = {
+    {"Peerline4X6", 4, 6, 400},   {"Peerline8X8", 8, 8, 400},   {"Peerline8X10", 8, 10, 400},
+    {"Peerline10X14", 10, 14, 400}, {"Peerline12X16", 12, 16, 400}, {"Peerline8X8", 8, 8, 700},
+};
+
+constexpr int kFirst = 0x20, kLast = 0xff;
+constexpr size_t kFntHeader = 118;  // version 2.0 header; the character table follows it
+
+void Put8(std::vector<uint8_t>& b, size_t at, unsigned v) { b.at(at) = static_cast<uint8_t>(v); }
+void Put16(std::vector<uint8_t>& b, size_t at, unsigned v) {
+  Put8(b, at, v & 0xff);
+  Put8(b, at + 1, (v >> 8) & 0xff);
+}
+void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  Put16(b, at, v & 0xffff);
+  Put16(b, at + 2, v >> 16);
+}
+
+// The layer's fixed-pitch face that best fills a cell: the largest design height that fits, then
+// the widest design of that height that fits.
+std::shared_ptr<const pf::font::Face> ChooseDesign(const CellSpec& cell) {
+  std::shared_ptr<const pf::font::Face> best;
+  for (int h : pf::font::DesignHeights("Courier")) {
+    if (h > cell.height) continue;
+    for (int w = cell.width; w >= 1; --w) {
+      pf::font::Request rq;
+      rq.height = h;
+      rq.width = w;
+      rq.weight = cell.weight;
+      rq.pitchAndFamily = 0x31;
+      rq.faceName = "Courier";
+      auto face = pf::font::Realize(rq);
+      const auto& m = face->metrics();
+      if (m.height > cell.height || face->advance('M') > cell.width) continue;
+      if (!best || m.height > best->metrics().height ||
+          (m.height == best->metrics().height && face->advance('M') > best->advance('M')))
+        best = face;
+      break;
+    }
+  }
+  return best;
+}
+
+// One font resource: header, character table (width and offset of each character and of the
+// closing entry), the glyph bits column by column, then the face name.
+std::vector<uint8_t> MakeFnt(const CellSpec& cell) {
+  auto face = ChooseDesign(cell);
+  const int count = kLast - kFirst + 1;
+  const int columns = (cell.width + 7) / 8;
+  const size_t table = static_cast<size_t>(count + 1) * 4;
+  const size_t bitsAt = kFntHeader + table;
+  const size_t bitsSize = static_cast<size_t>(count) * columns * cell.height + cell.height;
+  const size_t faceAt = bitsAt + bitsSize;
+  const std::string name = cell.face;
+  const size_t total = faceAt + name.size() + 1;
+  std::vector<uint8_t> b(total, 0);
+
+  const auto& m = face->metrics();
+  const int top = cell.height - m.height;  // rows above the design
+  const int left = std::max(0, (cell.width - face->advance('M')) / 2);
+  const int ascent = m.ascent + top;
+
+  Put16(b, 0, 0x200);
+  Put32(b, 2, static_cast<uint32_t>(total));
+  const char notice[] = "View fonts of the environment";
+  for (size_t i = 0; i < sizeof notice - 1; ++i) b[6 + i] = static_cast<uint8_t>(notice[i]);
+  Put16(b, 66, 0);                                          // raster font
+  Put16(b, 68, static_cast<unsigned>(ascent * 72 / 96));   // points
+  Put16(b, 70, 96);
+  Put16(b, 72, 96);
+  Put16(b, 74, static_cast<unsigned>(ascent));
+  Put16(b, 76, static_cast<unsigned>(m.internalLeading + top));
+  Put16(b, 78, 0);
+  Put16(b, 83, static_cast<unsigned>(cell.weight));
+  Put8(b, 85, 0);                                           // ANSI character set
+  Put16(b, 86, static_cast<unsigned>(cell.width));          // fixed pitch
+  Put16(b, 88, static_cast<unsigned>(cell.height));
+  Put8(b, 90, 0x30);                                        // fixed pitch, modern family
+  Put16(b, 91, static_cast<unsigned>(cell.width));
+  Put16(b, 93, static_cast<unsigned>(cell.width));
+  Put8(b, 95, kFirst);
+  Put8(b, 96, kLast);
+  Put8(b, 97, '.' - kFirst);                                // default character
+  Put8(b, 98, 0);                                           // break character: the space
+  Put16(b, 99, static_cast<unsigned>(columns));             // width bytes
+  Put32(b, 105, static_cast<uint32_t>(faceAt));
+  Put32(b, 113, static_cast<uint32_t>(bitsAt));
+
+  size_t at = bitsAt;
+  for (int i = 0; i <= count; ++i) {
+    const size_t entry = kFntHeader + static_cast<size_t>(i) * 4;
+    if (i == count) {  // the closing entry: an empty 8-pixel glyph
+      Put16(b, entry, 8);
+      Put16(b, entry + 2, static_cast<unsigned>(at));
+      break;
+    }
+    Put16(b, entry, static_cast<unsigned>(cell.width));
+    Put16(b, entry + 2, static_cast<unsigned>(at));
+    const pf::font::Glyph g = face->glyph(static_cast<uint8_t>(kFirst + i));
+    auto ink = [&](int x, int y) {
+      const int gx = x - left, gy = y - top;
+      if (gx < 0 || gy < 0 || gx >= g.width || gy >= g.height || !g.bits) return false;
+      return (g.bits[static_cast<size_t>(gy) * g.stride + gx / 8] & (0x80 >> (gx % 8))) != 0;
+    };
+    for (int c = 0; c < columns; ++c)
+      for (int y = 0; y < cell.height; ++y) {
+        unsigned v = 0;
+        for (int k = 0; k < 8; ++k) {
+          const int x = c * 8 + k;
+          if (x < cell.width && ink(x, y)) v |= 0x80u >> k;
+        }
+        b[at++] = static_cast<uint8_t>(v);
+      }
+  }
+  at += static_cast<size_t>(cell.height);
+  for (size_t i = 0; i < name.size(); ++i) b[faceAt + i] = static_cast<uint8_t>(name[i]);
+  return b;
+}
+
+// The font module: a DOS stub, an NE header whose resource table lists the font directory (type
+// 7) and the fonts (type 8), the resident name table with the module's name, and the resources
+// at 16-byte alignment.
+std::vector<uint8_t> MakeFon(const std::vector<std::vector<uint8_t>>& fonts) {
+  constexpr unsigned kShift = 4;
+  const size_t ne = 0x80;
+  std::vector<uint8_t> b(ne + 0x40, 0);
+  b[0] = 'M';
+  b[1] = 'Z';
+  Put32(b, 0x3c, ne);
+  b[ne] = 'N';
+  b[ne + 1] = 'E';
+  Put16(b, ne + 0x0c, 0x8000);  // a library module
+  Put8(b, ne + 0x36, 2);        // for the windowed system
+
+  // Font directory: the count, then for each font its ordinal, the first 113 header bytes, an
+  // empty device name and the face name.
+  std::vector<uint8_t> dir(2, 0);
+  Put16(dir, 0, static_cast<unsigned>(fonts.size()));
+  for (size_t i = 0; i < fonts.size(); ++i) {
+    const auto& f = fonts[i];
+    const size_t at = dir.size();
+    dir.resize(at + 2 + 113, 0);
+    Put16(dir, at, static_cast<unsigned>(i + 1));
+    std::copy(f.begin(), f.begin() + 113, dir.begin() + static_cast<long>(at + 2));
+    dir.push_back(0);
+    const uint32_t faceAt = f[105] | f[106] << 8 | f[107] << 16 | static_cast<uint32_t>(f[108]) << 24;
+    for (size_t k = faceAt; k < f.size() && f[k]; ++k) dir.push_back(f[k]);
+    dir.push_back(0);
+  }
+
+  const size_t rsrc = b.size();
+  const size_t rsrcSize = 2 + 8 + 12 + 8 + 12 * fonts.size() + 2;
+  const size_t resident = rsrc + rsrcSize;
+  const std::string module = "QOVFONTS";
+  Put16(b, ne + 0x24, static_cast<unsigned>(rsrc - ne));
+  Put16(b, ne + 0x26, static_cast<unsigned>(resident - ne));
+  b.resize(resident, 0);
+  b.push_back(static_cast<uint8_t>(module.size()));
+  b.insert(b.end(), module.begin(), module.end());
+  b.push_back(0);
+  b.push_back(0);
+  b.push_back(0);  // end of the resident names
+  auto align = [&] { b.resize((b.size() + (1u << kShift) - 1) & ~static_cast<size_t>((1u << kShift) - 1), 0); };
+  align();
+
+  std::vector<std::pair<size_t, size_t>> places;
+  auto place = [&](const std::vector<uint8_t>& data) {
+    places.emplace_back(b.size(), data.size());
+    b.insert(b.end(), data.begin(), data.end());
+    align();
+  };
+  place(dir);
+  for (const auto& f : fonts) place(f);
+
+  size_t p = rsrc;
+  Put16(b, p, kShift);
+  p += 2;
+  auto entry = [&](size_t index, unsigned id) {
+    Put16(b, p, static_cast<unsigned>(places[index].first >> kShift));
+    Put16(b, p + 2, static_cast<unsigned>((places[index].second + (1u << kShift) - 1) >> kShift));
+    Put16(b, p + 4, 0x0c30);  // moveable, shared, preloaded
+    Put16(b, p + 6, id);
+    p += 12;
+  };
+  Put16(b, p, 0x8007);
+  Put16(b, p + 2, 1);
+  p += 8;
+  entry(0, 0x8000 | 100);
+  Put16(b, p, 0x8008);
+  Put16(b, p + 2, static_cast<unsigned>(fonts.size()));
+  p += 8;
+  for (size_t i = 0; i < fonts.size(); ++i) entry(i + 1, 0x8000u | static_cast<unsigned>(i + 1));
+  Put16(b, p, 0);
+  return b;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_viewfonts OUTPUT\n");
+    return 2;
+  }
+  std::vector<std::vector<uint8_t>> fonts;
+  for (const CellSpec& cell : kCells) {
+    if (!ChooseDesign(cell)) {
+      std::fprintf(stderr, "make_viewfonts: no design fits %s\n", cell.face);
+      return 1;
+    }
+    fonts.push_back(MakeFnt(cell));
+  }
+  const std::vector<uint8_t> file = MakeFon(fonts);
+  const std::string tmp = std::string(argv[1]) + ".tmp";
+  FILE* f = std::fopen(tmp.c_str(), "wb");
+  if (!f) {
+    std::perror(tmp.c_str());
+    return 1;
+  }
+  const bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
+  if (std::fclose(f) != 0 || !ok || std::rename(tmp.c_str(), argv[1]) != 0) {
+    std::perror(argv[1]);
+    std::remove(tmp.c_str());
+    return 1;
+  }
+  return 0;
+}
