@@ -7,14 +7,17 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "atrium/hostrec.h"
 #include "pfi/clock.h"
+#include "pfi/journal.h"
 #include "pfi/msgbox_driver.h"
 #include "pfi/uidriver.h"
+#include "pfi/uidriver_dialog.h"
 #include "pfi/uidriver_menu.h"
 #include "quillids.h"
 
@@ -51,7 +54,10 @@ void Out(std::string line) {
 }
 
 // Copies the stand-ins' record lines written since the last look into the transcript.
+std::recursive_mutex g_outLock;  // the journal listener may run on the library's threads
+
 void FlushRecord() {
+  std::lock_guard<std::recursive_mutex> hold(g_outLock);
   HANDLE h = CreateFileA(g_logPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return;
@@ -65,6 +71,20 @@ void FlushRecord() {
   std::istringstream lines(text);
   std::string line;
   while (std::getline(lines, line)) Out("  " + line);
+}
+
+// Outside effects the window system records instead of performing: help calls, clipboard
+// changes, beeps and process starts, each in its place among the record lines.
+void JournalLine(const char* channel, const std::string& text) {
+  static const char* const kShown[] = {"help", "clipboard", "beep", "process"};
+  for (const char* shown : kShown) {
+    if (strcmp(channel, shown) != 0) continue;
+    std::lock_guard<std::recursive_mutex> hold(g_outLock);
+    FlushRecord();
+    std::string one = text;
+    while (!one.empty() && (one.back() == '\n' || one.back() == '\r')) one.pop_back();
+    Out(std::string("  ") + channel + ": " + one);
+  }
 }
 
 int BoxWorker(const std::string& caption, const std::string& text, UINT type, int answer) {
@@ -272,6 +292,32 @@ void Run(std::istream& script) {
       pf::user::QueueMessageBoxWorker(caption, text, [id](const std::string& c, const std::string& t, UINT type) {
         return BoxWorker(c, t, type, id);
       });
+    } else if (cmd == "dialog") {
+      // dialog CAPTION|ID: the next dialog with that caption ends with the id.
+      std::string rest = Rest(in);
+      size_t bar = rest.rfind('|');
+      int id = bar == std::string::npos ? IDCANCEL : atoi(rest.c_str() + bar + 1);
+      std::string caption = rest.substr(0, bar);
+      pf::uidriver::AnswerDialog(caption, [id](HWND dlg) {
+        char text[256] = {};
+        GetWindowTextA(dlg, text, sizeof text);
+        FlushRecord();
+        Out(std::string("  dialog \"") + text + "\" -> " + std::to_string(id));
+        EndDialog(dlg, id);
+      });
+    } else if (cmd == "clipboard") {
+      // The text on the clipboard.
+      std::string shown = "(no text)";
+      if (OpenClipboard(nullptr)) {
+        HANDLE data = GetClipboardData(CF_TEXT);
+        const char* text = data ? static_cast<const char*>(GlobalLock(data)) : nullptr;
+        if (text) {
+          shown = "\"" + std::string(text) + "\"";
+          GlobalUnlock(data);
+        }
+        CloseClipboard();
+      }
+      Out("  clipboard text " + shown);
     } else if (cmd == "shot") {
       // A PNG of the composed screen, or of the first window of a class, at a host path.
       std::string path, cls;
@@ -368,7 +414,9 @@ int main(int argc, char** argv) {
     int dflt = (type & 0x0F) == MB_YESNO || (type & 0x0F) == MB_YESNOCANCEL ? IDYES : IDOK;
     return BoxWorker(c, t, type, dflt);
   });
+  pf::SetJournalListener(JournalLine);
   Run(script);
+  pf::SetJournalListener(nullptr);
   DeleteFileA(g_logPath.c_str());
   return 0;
 }
