@@ -16,7 +16,8 @@
 //   FIND <name>   WRITEPRJ <path> [<option file> [<def file>]]   READPRJ <path>
 //   PARSEDEF <path>   WRITEDEF <path>   DEFLISTS   WRITE <path> <text with \n>
 //   CREATENEWPROJECT <path>   ADDPROJECTFILE <name>   UPDATEPROJECT   NEEDTOUPDATEPROJECT
-//   CHECKMAKEFILEEXISTS   PARSEMAKE <path> (option file or makefile)
+//   CHECKMAKEFILEEXISTS   PARSEMAKE <path> (option file or makefile)   LOADPROJECT <path>
+//   CLOSECURRENTPROJECT
 //   GETPROJECTSTATUS   # comment
 #include <windows.h>
 
@@ -76,7 +77,7 @@ void View(const char* prefix, const char* file, int line, const char* text, int 
 }
 
 void PrintNode(const FILENODE* n) {
-  std::printf("member \"%s\" flags 0x%X step %d kind %d version \"%s\" target \"%s\"\n", n->name, n->flags, n->makeStep, n->kind,
+  std::printf("member \"%s\" flags 0x%X step %d kind %d version \"%s\" target \"%s\"\n", Shown(n->name).c_str(), n->flags, n->makeStep, n->kind,
               n->version, n->target ? n->target : "");
 }
 
@@ -460,6 +461,12 @@ int main() {
       char path[MAX_PATH];
       roster::CopyField(path, sizeof path, drv::Rest(in).c_str());
       std::printf("result %d\n", CREATENEWPROJECT(path, 0, 1, 1, 1, 0));
+    } else if (cmd == "LOADPROJECT") {
+      char path[MAX_PATH];
+      roster::CopyField(path, sizeof path, drv::Rest(in).c_str());
+      std::printf("result %d\n", LOADPROJECT(path, 0));
+    } else if (cmd == "CLOSECURRENTPROJECT") {
+      std::printf("result %d\n", CLOSECURRENTPROJECT(0));
     } else if (cmd == "PARSEMAKE") {
       std::printf("result %d\n", PARSEMAKE(drv::Rest(in).c_str()));
     } else if (cmd == "CHECKMAKEFILEEXISTS") {

@@ -99,6 +99,10 @@ PFAPI bool WritePrjFile(const char* path, const PrjHeader& header);
 PF_BEGIN_C
 PFAPI int CREATENEWPROJECT(char* path, int askOverwrite, int noDialog, int fromTool, int quiet, int noDef);
 PFAPI int CHECKMAKEFILEEXISTS(void);
+PFAPI int LOADPROJECT(char* path, int flag);
+PFAPI int ADDPROJECTFILEWITHINFO(const FILENODE* node, int moved);
+PFAPI int CANCELCURRENTPROJECT(int flag);
+PFAPI int CLOSECURRENTPROJECT(int flag);
 // Loads options from an option file or from a makefile of the environment's own form; always 0.
 PFAPI int PARSEMAKE(const char* path);
 PFAPI int PARSECURDEFFILEIFEXTERNALLYCHANGED(void);

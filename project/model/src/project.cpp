@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fnamutil.h"
 #include "roster.h"
 #include "roster_def.h"
 #include "roster_deps.h"

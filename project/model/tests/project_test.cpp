@@ -36,9 +36,22 @@ void Write(const char* path, const char* text) {
 }
 
 std::vector<std::string> g_boxes;
+std::vector<int> g_answers;  // answers given in turn; no when they run out
 int RecordBox(const char* text, const char*, UINT) {
   g_boxes.push_back(text);
-  return IDNO;
+  if (g_answers.empty()) return IDNO;
+  int a = g_answers.front();
+  g_answers.erase(g_answers.begin());
+  return a;
+}
+
+std::vector<std::string> MemberNames() {
+  std::vector<std::string> out;
+  for (FILENODE* n = GETFIRSTFILENODE(); n; n = GETNEXTFILENODE()) {
+    std::string s = n->name;
+    out.push_back(s.substr(s.find_last_of('\\') + 1));
+  }
+  return out;
 }
 void QuietStatus(const char*, int) {}
 
@@ -53,6 +66,7 @@ class Project : public ::testing::Test {
     // The layer's current directory is the process's, so the make utility starts there too.
     SetCurrentDirectoryA(dir_.c_str());
     g_boxes.clear();
+    g_answers.clear();
     roster::SetBoxHook(RecordBox);
     roster::SetStatusHook(QuietStatus);
   }
@@ -76,6 +90,7 @@ class Project : public ::testing::Test {
 };
 
 std::vector<std::string> Order() { return roster::LastUpdateOrder(); }
+tagOPTION_SET& Cur() { return *roster::Options().current; }
 
 TEST_F(Project, CreatingAddingAndUpdatingWritesMakefileOptionFileProjectFileInOrder) {
   Write("A.CPP", "int a() { return 1; }\n");
@@ -240,6 +255,72 @@ TEST_F(Project, AFileThatCannotBeWrittenKeepsItsUpdateDue) {
   EXPECT_EQ(UPDATEPROJECT(), 1);
   EXPECT_EQ(Order().front(), "P.MAK");
   EXPECT_EQ(NEEDTOUPDATEPROJECT(), 0);
+}
+
+TEST_F(Project, ALoadedProjectHasItsMembersAndNothingDue) {
+  Write("A.CPP", "");
+  Write("B.CPP", "");
+  ASSERT_TRUE(Create(PTNTEXE));
+  ADDPROJECTFILE("A.CPP");
+  ADDPROJECTFILE("B.CPP");
+  ASSERT_EQ(UPDATEPROJECT(), 1);
+  ASSERT_EQ(CLOSECURRENTPROJECT(0), 1);
+  EXPECT_FALSE(roster::ProjectOpen());
+  char path[MAX_PATH] = "P";
+  ASSERT_EQ(LOADPROJECT(path, 0), 1);
+  EXPECT_TRUE(roster::ProjectOpen());
+  EXPECT_EQ(MemberNames(), (std::vector<std::string>{"A.CPP", "B.CPP"}));
+  EXPECT_EQ(NEEDTOUPDATEPROJECT(), 0);
+  EXPECT_EQ(Cur().opt.targetType, PTNTEXE);
+  EXPECT_TRUE(g_boxes.empty());
+}
+
+TEST_F(Project, AMovedProjectAsksAboutEachMissingMember) {
+  Write("A.CPP", "");
+  Write("B.CPP", "");
+  Write("C.CPP", "");
+  ASSERT_TRUE(Create(PTNTEXE));
+  for (const char* m : {"A.CPP", "B.CPP", "C.CPP"}) ADDPROJECTFILE(m);
+  ASSERT_EQ(UPDATEPROJECT(), 1);
+  CANCELCURRENTPROJECT(0);
+  // The project file alone goes elsewhere, with one of its members.
+  CreateDirectoryA("moved", nullptr);
+  ASSERT_TRUE(CopyFileA("P.PRJ", "moved\\P.PRJ", FALSE));
+  ASSERT_TRUE(CopyFileA("P.OPN", "moved\\P.OPN", FALSE));
+  ASSERT_TRUE(CopyFileA("B.CPP", "moved\\B.CPP", FALSE));
+  g_answers = {IDYES, IDNO};
+  char path[MAX_PATH] = "moved\\P.PRJ";
+  ASSERT_EQ(LOADPROJECT(path, 0), 1);
+  ASSERT_EQ(g_boxes.size(), 2u);
+  EXPECT_EQ(g_boxes[0], "File \"A.CPP\" not found or invalid.  Remove from project?");
+  EXPECT_EQ(g_boxes[1], "File \"C.CPP\" not found or invalid.  Remove from project?");
+  EXPECT_EQ(MemberNames(), (std::vector<std::string>{"B.CPP", "C.CPP"}));
+  // Moved: everything is written anew, the project file with its new path.
+  std::vector<std::string> order = Order();
+  EXPECT_EQ(order.front(), "P.MAK");
+  EXPECT_EQ(order.back(), "P.PRJ");
+  std::string prj = Read("P.PRJ");
+  EXPECT_NE(prj.find("\\moved\\P.PRJ\r\n"), std::string::npos) << prj;
+  SetCurrentDirectoryA("..");
+}
+
+TEST_F(Project, OlderAndRefusedProjectFiles) {
+  Write("A.CPP", "");
+  Write("OLD.PRJ", "72993\nA.CPP\n");
+  char path[MAX_PATH] = "OLD.PRJ";
+  ASSERT_EQ(LOADPROJECT(path, 0), 1);
+  EXPECT_EQ(MemberNames(), (std::vector<std::string>{"A.CPP"}));
+  EXPECT_STREQ(Cur().var.Text(varopt::kDefines), "_DEBUG=1");
+  // The minimal form is rewritten in the current form.
+  EXPECT_EQ(Read("OLD.PRJ").substr(0, 7), "82572\r\n");
+  CANCELCURRENTPROJECT(0);
+  Write("BAD.PRJ", "82565\nC:\\w\\BAD.PRJ\n");
+  std::strcpy(path, "BAD.PRJ");
+  g_boxes.clear();
+  EXPECT_EQ(LOADPROJECT(path, 0), 0);
+  EXPECT_FALSE(roster::ProjectOpen());
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_NE(g_boxes[0].find("Invalid project file: "), std::string::npos) << g_boxes[0];
 }
 
 }  // namespace roster_project_test

@@ -1,0 +1,220 @@
+// Opening a project from its project file, adding the members it lists (asking about members
+// that are missing when the project was moved), and forgetting or closing the open project.
+#include <windows.h>
+
+#include <pf/crt.h>
+
+#include <cstring>
+#include <string>
+
+#include "fnamutil.h"
+#include "roster.h"
+#include "roster_def.h"
+#include "roster_deps.h"
+#include "roster_members.h"
+#include "roster_options.h"
+#include "roster_paths.h"
+
+namespace project {
+extern std::string g_prjPath, g_optionFile, g_defFile, g_dpdFile;
+extern int g_status;
+std::string Joined(const char* ext);
+bool Exists(const std::string& path);
+std::string WithExtension(const std::string& path, const char* ext);
+bool EndsWithNoCase(const std::string& s, const char* ext);
+}  // namespace project
+
+namespace load {
+
+bool g_loading = false;
+
+std::string Ext(const std::string& name) {
+  std::size_t dot = name.find_last_of('.'), slash = name.find_last_of('\\');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  return name.substr(dot);
+}
+
+std::string Qualified(const char* name) {
+  char buf[MAX_PATH];
+  roster::CopyField(buf, sizeof buf, name);
+  std::string n = buf;
+  if (n.size() >= 2 && n[1] == ':') return n;
+  if (!n.empty() && n[0] == '\\') return n;
+  return std::string(GETPROJECTDIRECTORY()) + n;
+}
+
+// Reads the members and the options of the project whose names are set.
+bool ReadProjectFile(const std::string& path) {
+  roster::PrjFileReader r(path.c_str());
+  if (!r.ReadHeader()) {
+    if (r.refusal.empty())
+      roster::ShowBox(("Invalid project file: " + path + ".").c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
+    return false;
+  }
+  SETPROJECTOPTIONS(r.targetType, 1);
+  if (r.stamp == 72993) {
+    roster::MarkProjectUpdate(0x1cd);
+    tagOPTION_SET& c = *roster::Options().current;
+    c.opt.link.linkFlags |= 4096u;
+    c.var.SetText(varopt::kDefines, "_DEBUG=1");
+    c.opt.libraryFlags |= 1u;
+  }
+  if (r.stamp != 82572) roster::MarkProjectUpdate(0x1cd);
+  bool moved = lstrcmpiA(r.projectFile.c_str(), path.c_str()) != 0;
+  if (moved) roster::MarkProjectUpdate(0x1cd);
+  SetCurrentDirectoryA(GETPROJECTDIRECTORY());
+  for (FILENODE* n = r.FirstMember(); n; n = r.NextMember()) {
+    roster::StatusText(n->name, 1);
+    ADDPROJECTFILEWITHINFO(n, moved ? 1 : 0);
+  }
+  project::g_optionFile = r.optionFile.empty() ? project::Joined(".OPN") : Qualified(r.optionFile.c_str());
+  if (!project::g_optionFile.empty() && (project::g_optionFile.back() == 'T' || project::g_optionFile.back() == 't')) {
+    std::string old = project::g_optionFile;
+    LoadProjectOptions(old.c_str());
+    DeleteFileA(old.c_str());
+    project::g_optionFile.back() = 'N';
+    tagALL_VAROPT& v = roster::Options().current->var;
+    for (int off : {varopt::kIncludeDirs, varopt::kRcDefines, varopt::kDefines, varopt::kLibraryDirs}) v.SetText(off, "");
+    roster::SaveOptionFile(project::g_optionFile.c_str());
+    roster::MarkProjectUpdate(0x1d);
+    UPDATEPROJECT();
+  } else {
+    PARSEMAKE(project::g_optionFile.c_str());
+  }
+  SetCurrentDirectoryA(GETPROJECTDIRECTORY());
+  if (!r.defFile.empty()) project::g_defFile = Qualified(r.defFile.c_str());
+  project::g_dpdFile = project::Joined(".DPD");
+  if (!project::Exists(project::g_dpdFile)) GENDEPS(project::g_dpdFile.c_str(), nullptr, 0, nullptr);
+  roster::StatusText("Project loaded.", 1);
+  return true;
+}
+
+}  // namespace load
+
+int ADDPROJECTFILEWITHINFO(const FILENODE* node, int moved) {
+  if (!node || !node->name || !roster::ProjectOpen()) return 0;
+  std::string name = node->name;
+  std::string ext = load::Ext(name);
+  bool isLib = lstrcmpiA(ext.c_str(), ".LIB") == 0, isObj = lstrcmpiA(ext.c_str(), ".OBJ") == 0;
+  if (lstrcmpiA(ext.c_str(), ".DEF") == 0) {
+    project::g_defFile = load::Qualified(name.c_str());
+    setDefFileError(0);
+    SETDEFFILEFOUND(1);
+  }
+  std::string full = isLib && name.find('\\') == std::string::npos ? name : load::Qualified(name.c_str());
+  bool dependency = (node->flags & (kNodeParserDep | kNodeCompilerDep)) != 0;
+  if (moved && !project::Exists(full)) {
+    if (dependency) return 0;
+    if (!isLib && !isObj) {
+      std::size_t slash = name.find_last_of('\\');
+      std::string shown = slash == std::string::npos ? name : name.substr(slash + 1);
+      std::string q = "File \"" + shown + "\" not found or invalid.  Remove from project?";
+      if (roster::ShowBox(q.c_str(), nullptr, MB_YESNO | MB_ICONQUESTION) == IDYES) return 0;
+    }
+  }
+  if (CPrjFileItem* existing = roster::FindProjectItem(full.c_str())) {
+    FILENODE& e = existing->node;
+    if (e.flags & (kNodeParserDep | kNodeCompilerDep)) e.flags |= node->flags & (kNodeParserDep | kNodeCompilerDep);
+    e.flags |= node->flags & kNodeMark;
+    return 1;
+  }
+  std::string own = std::string(GETPROJECTDIRECTORY());
+  char pname[MAX_PATH];
+  GETPROJECTNAME(pname);
+  own += std::string(pname) + ".prj";
+  if (lstrcmpiA(full.c_str(), own.c_str()) == 0) return 1;
+  FILENODE copy = *node;
+  copy.flags = node->flags & (kNodeMark | kNodeParserDep | kNodeCompilerDep | kNodePchObject | kNodeStored);
+  copy.timeStamp = 0;
+  std::strcpy(copy.version, "0.0");
+  FILENODE* added = roster::AddMemberItem(full.c_str(), &copy);
+  if (added) {
+    added->timeStamp = 0;
+    std::strcpy(added->version, "0.0");
+  }
+  return added ? 1 : 0;
+}
+
+int CANCELCURRENTPROJECT(int) {
+  roster::ClearPendingUpdate(~0u);
+  SETDEFFILEFOUND(0);
+  setDefFileError(0);
+  FREEDEPS();
+  FREEDEFIMPLIST();
+  FREEDEFEXPLIST();
+  roster::DestroyProjectDocument();
+  roster::SetProjectFile(nullptr);
+  project::g_prjPath.clear();
+  project::g_optionFile.clear();
+  project::g_defFile.clear();
+  project::g_dpdFile.clear();
+  project::g_status = 0;
+  return 1;
+}
+
+int CLOSECURRENTPROJECT(int flag) {
+  if (roster::ProjectOpen()) {
+    UPDATEPROJECT();
+  } else {
+    SAVEPROJECTOPTIONS(nullptr);
+  }
+  SETPROJECTOPTIONS(0, 1);
+  return CANCELCURRENTPROJECT(flag);
+}
+
+int LOADPROJECT(char* path, int flag) {
+  if (!path || !*path) return 0;
+  std::string p = path;
+  if (p.find('.') == std::string::npos) p += ".PRJ";
+  char full[MAX_PATH];
+  if (GetFullPathNameA(p.c_str(), sizeof full, full, nullptr) == 0) return 0;
+  ReduceDots(full);
+  p = full;
+  {
+    roster::PrjFileReader probe(p.c_str());
+    if (!probe.ReadHeader()) {
+      if (probe.refusal.empty())
+        roster::ShowBox(("Invalid project file: " + p + ".").c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
+      return 0;
+    }
+  }
+  if (roster::ProjectOpen()) {
+    if (roster::PendingUpdate() != 0)
+      CLOSECURRENTPROJECT(flag);
+    else
+      CANCELCURRENTPROJECT(flag);
+  }
+  roster::CopyField(path, MAX_PATH, full);
+  std::string dir = p.substr(0, p.find_last_of('\\') + 1);
+  SetCurrentDirectoryA(dir.c_str());
+  roster::ClearPendingUpdate(~0u);
+  roster::SetProjectFile(full);
+  project::g_prjPath = full;
+  project::g_defFile = project::Joined(".DEF");
+  project::g_dpdFile = project::Joined(".DPD");
+  CProjectmDoc* doc = roster::CreateProjectDocument();
+  doc->OnNewDocument();
+  auto* group = new CPrjNamedItem(full);
+  group->AttachToParent(doc->root, false);
+  doc->currentGroup = group;
+  roster::StatusText("Loading project...", 1);
+  load::g_loading = true;
+  bool open = load::ReadProjectFile(p);
+  load::g_loading = false;
+  if (open && !PARSECURDEFFILEIFEXTERNALLYCHANGED()) {
+    CANCELCURRENTPROJECT(0);
+    if (HWND main = roster::MainWindow()) PostMessageA(main, WM_COMMAND, 5151, 0);
+    return 0;
+  }
+  if (open) {
+    roster::StatusText("Reading dependencies...", 1);
+    READDEPS(project::g_dpdFile.c_str(), 0);
+    UPDATEPROJECT();
+    project::g_status = 0;
+    roster::StatusText(("Project \"" + p + "\" loaded").c_str(), 1);
+    return 1;
+  }
+  CANCELCURRENTPROJECT(0);
+  roster::StatusText("Project load error", 3);
+  return 0;
+}
