@@ -177,15 +177,17 @@ const kitapi_Named kKitKeyNames[] = {
     {"F10", VK_F10},      {"F11", VK_F11},       {"F12", VK_F12},       {"BREAK", VK_CANCEL},
 };
 
+void kitapi_Key(BYTE vk, bool down) { keybd_event(vk, 0, down ? 0 : KEYEVENTF_KEYUP, 0); }
+
 void kitapi_Press(BYTE vk, UINT mods) {
-  if (mods & 1) pf::user::InjectKey(VK_SHIFT, true);
-  if (mods & 2) pf::user::InjectKey(VK_CONTROL, true);
-  if (mods & 4) pf::user::InjectKey(VK_MENU, true);
-  pf::user::InjectKey(vk, true);
-  pf::user::InjectKey(vk, false);
-  if (mods & 4) pf::user::InjectKey(VK_MENU, false);
-  if (mods & 2) pf::user::InjectKey(VK_CONTROL, false);
-  if (mods & 1) pf::user::InjectKey(VK_SHIFT, false);
+  if (mods & 1) kitapi_Key(VK_SHIFT, true);
+  if (mods & 2) kitapi_Key(VK_CONTROL, true);
+  if (mods & 4) kitapi_Key(VK_MENU, true);
+  kitapi_Key(vk, true);
+  kitapi_Key(vk, false);
+  if (mods & 4) kitapi_Key(VK_MENU, false);
+  if (mods & 2) kitapi_Key(VK_CONTROL, false);
+  if (mods & 1) kitapi_Key(VK_SHIFT, false);
 }
 
 void kitapi_Char(char c, UINT mods) {

@@ -956,6 +956,85 @@ int WINAPI ToAscii(UINT vk, UINT, const BYTE* keys, LPWORD out, UINT) {
   return 1;
 }
 
+void WINAPI keybd_event(BYTE vk, BYTE scan, DWORD flags, ULONG_PTR) {
+  KEYBDINPUT k{vk, scan, flags, 0, 0};
+  INPUT in{};
+  in.type = INPUT_KEYBOARD;
+  in.ki = k;
+  SendInput(1, &in, sizeof in);
+}
+
+void WINAPI mouse_event(DWORD flags, DWORD dx, DWORD dy, DWORD data, ULONG_PTR) {
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi = MOUSEINPUT{static_cast<LONG>(dx), static_cast<LONG>(dy), data, flags, 0, 0};
+  SendInput(1, &in, sizeof in);
+}
+
+namespace {
+
+// A character typed as its key with Shift when the layout needs it; characters without a key and
+// those needing Ctrl or Alt are dropped.
+void InputTypeCharacter(WORD ch, bool up) {
+  if (ch == 0 || ch > 0xFF) return;
+  SHORT k = VkKeyScanA(static_cast<CHAR>(ch));
+  if (k == -1 || ((k >> 8) & ~1)) return;
+  bool shift = (k >> 8) & 1;
+  if (!up && shift) pf::user::InjectKey(VK_SHIFT, true);
+  pf::user::InjectKey(static_cast<BYTE>(k & 0xFF), !up);
+  if (up && shift) pf::user::InjectKey(VK_SHIFT, false);
+}
+
+void InputKey(const KEYBDINPUT& k) {
+  bool up = k.dwFlags & KEYEVENTF_KEYUP;
+  if (k.dwFlags & KEYEVENTF_UNICODE) {
+    InputTypeCharacter(k.wScan, up);
+    return;
+  }
+  UINT vk = k.wVk;
+  if (k.dwFlags & KEYEVENTF_SCANCODE) vk = MapVirtualKeyA(k.wScan, MAPVK_VSC_TO_VK);
+  if (vk == 0 || vk > 0xFF) return;
+  pf::user::InjectKey(static_cast<BYTE>(vk), !up);
+}
+
+void InputMouse(const MOUSEINPUT& m) {
+  POINT at{};
+  GetCursorPos(&at);
+  if (m.dwFlags & MOUSEEVENTF_ABSOLUTE) {
+    // 0..65535 spans the screen, as the coordinates of absolute moves are defined.
+    at.x = static_cast<LONG>((static_cast<long long>(m.dx) * GetSystemMetrics(SM_CXSCREEN)) / 65536);
+    at.y = static_cast<LONG>((static_cast<long long>(m.dy) * GetSystemMetrics(SM_CYSCREEN)) / 65536);
+  } else if (m.dwFlags & MOUSEEVENTF_MOVE) {
+    at.x += m.dx;
+    at.y += m.dy;
+  }
+  if (m.dwFlags & (MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE)) pf::user::InjectMouse(WM_MOUSEMOVE, at);
+  static const struct {
+    DWORD flag;
+    UINT message;
+  } buttons[] = {{MOUSEEVENTF_LEFTDOWN, WM_LBUTTONDOWN},     {MOUSEEVENTF_LEFTUP, WM_LBUTTONUP},
+                 {MOUSEEVENTF_RIGHTDOWN, WM_RBUTTONDOWN},   {MOUSEEVENTF_RIGHTUP, WM_RBUTTONUP},
+                 {MOUSEEVENTF_MIDDLEDOWN, WM_MBUTTONDOWN}, {MOUSEEVENTF_MIDDLEUP, WM_MBUTTONUP}};
+  for (const auto& b : buttons)
+    if (m.dwFlags & b.flag) pf::user::InjectMouse(b.message, at);
+}
+
+}  // namespace
+
+UINT WINAPI SendInput(UINT count, LPINPUT inputs, int size) {
+  if (!inputs || size != static_cast<int>(sizeof(INPUT))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  for (UINT i = 0; i < count; ++i) {
+    if (inputs[i].type == INPUT_KEYBOARD)
+      InputKey(inputs[i].ki);
+    else if (inputs[i].type == INPUT_MOUSE)
+      InputMouse(inputs[i].mi);
+  }
+  return count;
+}
+
 BOOL WINAPI TranslateMessage(const MSG* msg) {
   if (!msg) return FALSE;
   switch (msg->message) {

@@ -307,6 +307,62 @@ TEST_F(Input, AClickHitTestsActivatesSetsTheCursorThenArrives) {
   EXPECT_EQ(GetMessagePos(), static_cast<DWORD>(MAKELONG(131, 151)));
 }
 
+TEST_F(Input, SynthesisedInputEntersTheStreamLikeTypingAndMoving) {
+  HWND a = Make(WS_POPUP | WS_VISIBLE, 100, 100, 200, 100);
+  ASSERT_EQ(GetFocus(), a);
+  // Keys by virtual key, by scan code and as characters (Shift added where the layout needs it).
+  INPUT keys[6] = {};
+  for (INPUT& in : keys) in.type = INPUT_KEYBOARD;
+  keys[0].ki.wVk = 'B';
+  keys[1].ki.wVk = 'B';
+  keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  keys[2].ki.wScan = 0x2E;  // the C key
+  keys[2].ki.dwFlags = KEYEVENTF_SCANCODE;
+  keys[3].ki.wScan = 0x2E;
+  keys[3].ki.dwFlags = KEYEVENTF_SCANCODE | KEYEVENTF_KEYUP;
+  keys[4].ki.wScan = '!';
+  keys[4].ki.dwFlags = KEYEVENTF_UNICODE;
+  keys[5].ki.wScan = '!';
+  keys[5].ki.dwFlags = KEYEVENTF_UNICODE | KEYEVENTF_KEYUP;
+  EXPECT_EQ(SendInput(6, keys, sizeof(INPUT)), 6u);
+  keybd_event('D', 0, 0, 0);
+  keybd_event('D', 0, KEYEVENTF_KEYUP, 0);
+  Pump();
+  std::string typed;
+  for (const Seen& s : Took(a, {WM_CHAR})) typed += static_cast<char>(s.wp);
+  EXPECT_EQ(typed, "bc!d");
+  EXPECT_FALSE(GetAsyncKeyState(VK_SHIFT) & 0x8000) << "Shift is released after the character";
+
+  // A wrong record size takes nothing.
+  EXPECT_EQ(SendInput(2, keys, sizeof(INPUT) - 1), 0u);
+  Pump();
+  EXPECT_TRUE(Took(a, kKeys).empty());
+
+  // The mouse: an absolute move, a relative move, then a click where the pointer is.
+  INPUT mouse[3] = {};
+  for (INPUT& in : mouse) in.type = INPUT_MOUSE;
+  mouse[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  mouse[0].mi.dx = 120 * 65536 / GetSystemMetrics(SM_CXSCREEN) + 1;
+  mouse[0].mi.dy = 110 * 65536 / GetSystemMetrics(SM_CYSCREEN) + 1;
+  mouse[1].mi.dwFlags = MOUSEEVENTF_MOVE;
+  mouse[1].mi.dx = 10;
+  mouse[1].mi.dy = 20;
+  mouse[2].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_LEFTUP;
+  EXPECT_EQ(SendInput(3, mouse, sizeof(INPUT)), 3u);
+  Pump();
+  POINT p;
+  GetCursorPos(&p);
+  EXPECT_EQ(p.x, 130);
+  EXPECT_EQ(p.y, 130);
+  std::vector<Seen> clicks = Took(a, {WM_LBUTTONDOWN, WM_LBUTTONUP});
+  ASSERT_EQ(clicks.size(), 2u);
+  EXPECT_EQ(clicks[0].msg, static_cast<UINT>(WM_LBUTTONDOWN));
+  EXPECT_EQ(clicks[0].lp, MAKELPARAM(30, 30));
+  mouse_event(MOUSEEVENTF_MOVE, static_cast<DWORD>(-5), 0, 0, 0);
+  GetCursorPos(&p);
+  EXPECT_EQ(p.x, 125);
+}
+
 TEST_F(Input, NonClientClicksCarryTheHitCodeAndScreenPoint) {
   HWND f = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200);
   g_seen.clear();
