@@ -1,0 +1,237 @@
+// The block store file and the typed stores over its streams.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "storheap.h"
+#include "storrun.h"
+
+namespace {
+
+std::vector<std::string> g_storAsserts;
+void StorRecordAssert(const char* message, const char*) { g_storAsserts.push_back(message); }
+
+std::vector<uint8_t> StorFileBytes(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+void StorWriteBytes(const std::string& path, const std::vector<uint8_t>& b) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+// A new database as the dictionary makes it: roots set to none.
+void StorCreate(cStoreHeap* h, const std::string& path) {
+  ASSERT_TRUE(h->Open(path.c_str(), 0));
+  h->SetHeaderLong(kBrHeaderFileList, kBrNoBlock);
+  h->SetHeaderLong(kBrHeaderContents, kBrNoBlock);
+  h->SetHeaderLong(kBrHeaderOptions, kBrNoBlock);
+}
+
+class StoreFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_storAsserts.clear();
+    m_old = BrSetAssertHook(StorRecordAssert);
+  }
+  void TearDown() override { BrSetAssertHook(m_old); }
+  BrAssertHook m_old = nullptr;
+};
+
+}  // namespace
+
+TEST_F(StoreFile, CreatedAndClosedAtOnce) {
+  cStoreHeap h;
+  StorCreate(&h, "new.bro");
+  ASSERT_TRUE(h.Close());
+  std::vector<uint8_t> b = StorFileBytes("new.bro");
+  ASSERT_EQ(b.size(), 8704u);
+  const uint8_t magic[] = {0xDD, 0xF1, 0x1F, 0x98, 0xA1, 0x13, 0xB7, 0x12, 0xC5, 0, 0};
+  EXPECT_TRUE(std::equal(std::begin(magic), std::end(magic), b.begin()));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[11])), "Pilvo Binary File Format 0.0");
+  EXPECT_EQ(b[39], 0);
+  for (int i = 40; i < 75; i++) EXPECT_EQ(b[i], 0xDD) << i;
+  EXPECT_EQ(b[75], 0x00);
+  EXPECT_EQ(b[76], 0x02);
+  for (int i = 77; i < 89; i++) EXPECT_EQ(b[i], 0xFF) << i;
+  for (int i = 89; i < 512; i++) EXPECT_EQ(b[i], 0xDD) << i;
+  for (int i = 512; i < 8704; i++) ASSERT_EQ(b[i], 0) << i;
+  // Open marks the file open on disk; a clean close marks it closed again.
+  ASSERT_TRUE(h.Open("new.bro", 1));
+  EXPECT_EQ(StorFileBytes("new.bro")[0], 0);
+  ASSERT_TRUE(h.Close());
+  EXPECT_EQ(StorFileBytes("new.bro"), b);
+}
+
+TEST_F(StoreFile, RefusedFilesStayUnchanged) {
+  {
+    cStoreHeap h;
+    StorCreate(&h, "good.bro");
+    ASSERT_TRUE(h.Close());
+  }
+  std::vector<uint8_t> good = StorFileBytes("good.bro");
+  struct sCase {
+    size_t at;
+    uint8_t value;
+    size_t cut;
+  } cases[] = {{0, 0, 0}, {1, 0xF0, 0}, {8, 0xC4, 0}, {9, 1, 0}, {0, 0xDD, 8703}, {0, 0xDD, 100}};
+  for (const sCase& c : cases) {
+    std::vector<uint8_t> bad = good;
+    bad[c.at] = c.value;
+    if (c.cut) bad.resize(c.cut);
+    StorWriteBytes("bad.bro", bad);
+    cStoreHeap h;
+    EXPECT_FALSE(h.Open("bad.bro", 1)) << c.at << " " << c.cut;
+    EXPECT_FALSE(h.IsOpen());
+    EXPECT_EQ(StorFileBytes("bad.bro"), bad);
+  }
+  // Read-only opening works and changes nothing.
+  cStoreHeap h;
+  EXPECT_TRUE(h.Open("good.bro", 3));
+  h.Close();
+  EXPECT_EQ(StorFileBytes("good.bro"), good);
+  EXPECT_FALSE(h.Open("good.bro", 4));
+}
+
+TEST_F(StoreFile, RunsFirstFitAndChains) {
+  cStoreMap m(16, 512);
+  // Free blocks 5, 7 and 8 only: a run of 2 is found at 7.
+  m.SetBits(0, m.BlockCount());
+  m.FreeBlock(5);
+  m.FreeBlock(7);
+  m.FreeBlock(8);
+  EXPECT_EQ(m.FindRun(2), 7u);
+  EXPECT_EQ(m.FindRun(1), 5u);
+  EXPECT_EQ(m.FindRun(3), kBrNoBlock);
+  EXPECT_EQ(m.FindRun(0), kBrNoBlock);
+
+  cStoreHeap h;
+  StorCreate(&h, "chain.bro");
+  uint32_t a = h.AllocateRun(64);
+  EXPECT_EQ(a, 0u);
+  uint32_t b = h.AllocateRun(3);
+  EXPECT_EQ(b, 64u);
+  h.FreeBlocks(a, 64);
+  EXPECT_EQ(h.AllocateRun(2), 0u);
+  // Freeing a chain whose first block is free reports it and frees nothing.
+  uint32_t before = h.Map().Words()[2];
+  EXPECT_FALSE(h.FreeChain(10));
+  EXPECT_EQ(g_storAsserts, (std::vector<std::string>{"Free block in data chain"}));
+  EXPECT_EQ(h.Map().Words()[2], before);
+  EXPECT_TRUE(h.FreeChain(kBrNoBlock));
+  // A full map answers none and never reads beyond it.
+  h.Map().SetBits(0, h.Map().BlockCount());
+  EXPECT_EQ(h.AllocateRun(1), kBrNoBlock);
+  h.Close();
+}
+
+TEST_F(StoreFile, TypedEncodingAndRunLengths) {
+  cStoreHeap h;
+  StorCreate(&h, "enc.bro");
+  uint32_t root = kBrNoBlock;
+  {
+    cBrOStreamStore out;
+    ASSERT_TRUE(out.Open(&h, &root, kBrNoBlock));
+    cStr("abc").Write(out);
+    out.WriteInt(-2);
+    const uint32_t longs[] = {70000, 5};
+    out.WriteLongs(longs, 2, 1);
+    EXPECT_EQ(g_storAsserts.size(), 1u);
+    out.WriteString("hello", 5, 1);
+    ASSERT_TRUE(out.Close());
+  }
+  EXPECT_EQ(root, 0u);
+  uint8_t raw[36] = {};
+  ASSERT_EQ(h.ReadAt(raw, 36, 0), 36);
+  const uint8_t want[] = {36, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                          3, 0, 0, 0, 'a', 'b', 'c', 0xFE, 0xFF, 2, 0, 0, 0, 0x70, 0x11, 5, 0};
+  EXPECT_TRUE(std::equal(std::begin(want), std::end(want), raw));
+  // The 63 unused blocks of the run are free again.
+  EXPECT_TRUE(h.Map().InUse(0));
+  EXPECT_FALSE(h.Map().InUse(1));
+  cBrIStreamStore in;
+  ASSERT_TRUE(in.Open(&h, root));
+  cStr s;
+  ASSERT_TRUE(s.Read(in));
+  EXPECT_STREQ(s.GetText(), "abc");
+  int i = 0;
+  ASSERT_TRUE(in.ReadInt(&i));
+  EXPECT_EQ(i, -2);
+  uint32_t got[2] = {};
+  ASSERT_TRUE(in.ReadLongs(got, 2, 1));
+  EXPECT_EQ(got[0], 4464u);
+  char small[4];
+  EXPECT_FALSE(in.ReadString(small, 4, 1));
+  EXPECT_FALSE(in.Open(&h, kBrNoBlock));
+
+  struct sCase {
+    size_t bytes;
+    std::vector<uint32_t> runs;
+  } cases[] = {{32758, {32768}}, {32759, {32768, 11}}, {100, {110}}, {0, {10}}, {65517, {32768, 32768, 11}}};
+  for (const sCase& c : cases) {
+    uint32_t first = kBrNoBlock;
+    cBrOStreamStore o;
+    ASSERT_TRUE(o.Open(&h, &first, kBrNoBlock));
+    std::vector<uint8_t> data(c.bytes);
+    for (size_t k = 0; k < data.size(); k++) data[k] = static_cast<uint8_t>(k * 7);
+    ASSERT_TRUE(o.WriteRaw(data.data(), static_cast<int>(data.size())));
+    ASSERT_TRUE(o.Close());
+    std::vector<uint32_t> runs;
+    for (uint32_t r = first; r != kBrNoBlock && runs.size() < 10;) {
+      uint8_t head[10];
+      ASSERT_EQ(h.ReadAt(head, 10, static_cast<int32_t>(r)), 10);
+      runs.push_back(head[0] | (head[1] << 8));
+      r = head[2] | (head[3] << 8) | (head[4] << 16) | (static_cast<uint32_t>(head[5]) << 24);
+    }
+    EXPECT_EQ(runs, c.runs) << c.bytes;
+    cBrIStreamStore i2;
+    ASSERT_TRUE(i2.Open(&h, first));
+    std::vector<uint8_t> back(c.bytes + 1);
+    EXPECT_EQ(i2.ReadRaw(back.data(), static_cast<int>(back.size())), static_cast<int>(c.bytes));
+    back.resize(c.bytes);
+    EXPECT_EQ(back, data);
+    // Rewriting the stream frees the old chain first.
+    uint32_t again = kBrNoBlock;
+    cBrOStreamStore o2;
+    ASSERT_TRUE(o2.Open(&h, &again, first));
+    ASSERT_TRUE(o2.Close());
+    ASSERT_TRUE(h.FreeChain(again));
+  }
+  h.Close();
+}
+
+// Streams whose heads were damaged end cleanly, also when they loop.
+TEST_F(StoreFile, DamagedChainsEnd) {
+  cStoreHeap h;
+  StorCreate(&h, "loop.bro");
+  uint32_t first = kBrNoBlock;
+  {
+    cBrOStreamStore o;
+    ASSERT_TRUE(o.Open(&h, &first, kBrNoBlock));
+    std::vector<uint8_t> data(40000, 1);
+    o.WriteRaw(data.data(), static_cast<int>(data.size()));
+    o.Close();
+  }
+  std::mt19937 rng(99);
+  for (int round = 0; round < 50; round++) {
+    uint8_t head[10];
+    h.ReadAt(head, 10, 0);
+    uint8_t saved[10];
+    memcpy(saved, head, 10);
+    head[rng() % 10] = static_cast<uint8_t>(rng());
+    if (round == 0) head[2] = head[3] = head[4] = head[5] = 0;  // a run pointing at itself
+    h.WriteAt(head, 10, 0);
+    cBrIStreamStore in;
+    ASSERT_TRUE(in.Open(&h, first));
+    std::vector<uint8_t> back(1 << 20);
+    EXPECT_LE(in.ReadRaw(back.data(), static_cast<int>(back.size())), 1 << 20);
+    h.WriteAt(saved, 10, 0);
+  }
+  h.Close();
+}
