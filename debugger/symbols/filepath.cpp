@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include "dbg/kernel.h"
+#include "getenv_standin.h"
 
 namespace FilePath {
 
@@ -32,9 +33,8 @@ void Store(int outHigh, char* out, const std::string& s) {
 
 std::string Env(const char* variable) {
   char buf[4096];
-  DWORD n = GetEnvironmentVariableA(variable, buf, sizeof buf);
-  if (n == 0 || n >= sizeof buf) return std::string();
-  return std::string(buf, n);
+  if (CExpr::GetEnv(variable, sizeof buf - 1, buf)) return std::string();
+  return buf;
 }
 
 bool TryOpen(const std::string& path, FileIO::FileRec** file) {

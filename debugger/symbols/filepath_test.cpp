@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "dbg/kernel.h"
+#include "getenv_standin.h"
 
 namespace {
 
@@ -159,6 +160,15 @@ TEST(FileNames, ExtensionsListsAndKinds) {
   EXPECT_STREQ(FilePath::KindExtension(10), "KED");
   EXPECT_STREQ(FilePath::KindExtension(12), "CXX");
   EXPECT_STREQ(FilePath::KindExtension(13), "");
+
+  char v[5] = "old";
+  SetEnvironmentVariableA("FPATH_PROBE", nullptr);
+  EXPECT_TRUE(CExpr::GetEnv("FPATH_PROBE", 4, v));
+  EXPECT_STREQ(v, "");
+  SetEnvironmentVariableA("FPATH_PROBE", "C:\\LONGER");
+  EXPECT_FALSE(CExpr::GetEnv("FPATH_PROBE", 4, v));
+  EXPECT_STREQ(v, "C:\\L");  // four characters and the terminator
+  SetEnvironmentVariableA("FPATH_PROBE", nullptr);
 
   MemBlock::Init();
   const MemBlock::Procs& m = MemBlock::Installed();
