@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "control_window.h"
 #include "pfi/control_look.h"
 #include "pfi/control_state.h"
 #include "pfi/dialog_internal.h"
@@ -35,7 +36,6 @@ struct ButtonState {
 PerWindow<ButtonState> g_states;
 std::shared_ptr<ButtonState> StateOf(HWND h) { return g_states.Get(h); }
 
-DWORD Style(HWND h) { return static_cast<DWORD>(GetWindowLongA(h, GWL_STYLE)); }
 DWORD TypeOf(DWORD style) { return style & BS_TYPEMASK; }
 
 bool IsCheckType(DWORD t) {
@@ -46,12 +46,6 @@ bool IsPushType(DWORD style) {
   DWORD t = TypeOf(style);
   if (IsCheckType(t) || IsRadioType(t)) return (style & BS_PUSHLIKE) != 0;
   return t != BS_GROUPBOX && t != BS_OWNERDRAW;
-}
-
-void Notify(HWND h, WORD code) {
-  HWND parent = GetParent(h);
-  if (!parent) return;
-  SendMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(h), code), reinterpret_cast<LPARAM>(h));
 }
 
 HFONT FontOf(const ButtonState& st) {
@@ -283,7 +277,7 @@ void PaintGroup(HWND h, HDC dc, DWORD style) {
 
 void Paint(HWND h, HDC dc, UINT action) {
   auto st = StateOf(h);
-  DWORD style = Style(h);
+  DWORD style = StyleOf(h);
   HGDIOBJ oldFont = SelectObject(dc, FontOf(*st));
   DWORD type = TypeOf(style);
   if (type == BS_OWNERDRAW) {
@@ -321,8 +315,8 @@ void DrawNow(HWND h, UINT action) {
 void SetPushed(HWND h, ButtonState& st, bool on) {
   if (st.pushed == on) return;
   st.pushed = on;
-  DWORD style = Style(h);
-  if (style & BS_NOTIFY) Notify(h, on ? BN_HILITE : BN_UNHILITE);
+  DWORD style = StyleOf(h);
+  if (style & BS_NOTIFY) NotifyParent(h, on ? BN_HILITE : BN_UNHILITE);
   DrawNow(h, ODA_SELECT);
 }
 
@@ -336,14 +330,14 @@ std::vector<HWND> GroupOf(HWND h) {
   while (at < sibs.size() && sibs[at] != h) ++at;
   if (at == sibs.size()) return {h};
   size_t first = at;
-  while (first > 0 && !(Style(sibs[first]) & WS_GROUP)) --first;
+  while (first > 0 && !(StyleOf(sibs[first]) & WS_GROUP)) --first;
   size_t end = at + 1;
-  while (end < sibs.size() && !(Style(sibs[end]) & WS_GROUP)) ++end;
+  while (end < sibs.size() && !(StyleOf(sibs[end]) & WS_GROUP)) ++end;
   return std::vector<HWND>(sibs.begin() + static_cast<long>(first), sibs.begin() + static_cast<long>(end));
 }
 
 void SetCheck(HWND h, ButtonState& st, UINT check) {
-  DWORD style = Style(h);
+  DWORD style = StyleOf(h);
   DWORD type = TypeOf(style);
   if (!IsCheckType(type) && !IsRadioType(type)) return;
   if (check > BST_INDETERMINATE) check = BST_CHECKED;
@@ -361,7 +355,7 @@ void SetCheck(HWND h, ButtonState& st, UINT check) {
 
 void Clicked(HWND h) {
   auto st = StateOf(h);
-  DWORD type = TypeOf(Style(h));
+  DWORD type = TypeOf(StyleOf(h));
   switch (type) {
     case BS_AUTOCHECKBOX: SetCheck(h, *st, st->check ? BST_UNCHECKED : BST_CHECKED); break;
     case BS_AUTO3STATE:
@@ -372,13 +366,13 @@ void Clicked(HWND h) {
     case BS_AUTORADIOBUTTON:
       for (HWND o : GroupOf(h)) {
         if (o == h) continue;
-        if (IsRadioType(TypeOf(Style(o))) && SendMessageA(o, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON)
+        if (IsRadioType(TypeOf(StyleOf(o))) && SendMessageA(o, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON)
           SendMessageA(o, BM_SETCHECK, BST_UNCHECKED, 0);
       }
       SetCheck(h, *st, BST_CHECKED);
       break;
   }
-  Notify(h, BN_CLICKED);
+  NotifyParent(h, BN_CLICKED);
 }
 
 LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
@@ -389,7 +383,7 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       break;
     }
     case WM_GETDLGCODE: {
-      DWORD style = Style(h);
+      DWORD style = StyleOf(h);
       DWORD type = TypeOf(style);
       if (type == BS_GROUPBOX) return DLGC_STATIC;
       if (IsRadioType(type)) return DLGC_BUTTON | DLGC_RADIOBUTTON;
@@ -409,7 +403,7 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_ERASEBKGND: return 1;
     case WM_NCHITTEST:
-      if (TypeOf(Style(h)) == BS_GROUPBOX) return HTTRANSPARENT;
+      if (TypeOf(StyleOf(h)) == BS_GROUPBOX) return HTTRANSPARENT;
       break;
     case WM_SETFONT: {
       StateOf(h)->font = reinterpret_cast<HFONT>(wp);
@@ -428,7 +422,7 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       st->focus = true;
       DrawNow(h, ODA_FOCUS);
       InvalidateRect(h, nullptr, FALSE);
-      if (Style(h) & BS_NOTIFY) Notify(h, BN_SETFOCUS);
+      if (StyleOf(h) & BS_NOTIFY) NotifyParent(h, BN_SETFOCUS);
       HWND parent = GetParent(h);
       if (parent && IsDialogWindow(parent)) DialogFocusChanged(parent);
       return 0;
@@ -444,20 +438,20 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       SetPushed(h, *st, false);
       DrawNow(h, ODA_FOCUS);
       InvalidateRect(h, nullptr, FALSE);
-      if (Style(h) & BS_NOTIFY) Notify(h, BN_KILLFOCUS);
+      if (StyleOf(h) & BS_NOTIFY) NotifyParent(h, BN_KILLFOCUS);
       return 0;
     }
     case WM_LBUTTONDBLCLK: {
-      DWORD style = Style(h);
+      DWORD style = StyleOf(h);
       DWORD type = TypeOf(style);
       if (IsRadioType(type) || type == BS_OWNERDRAW || (style & BS_NOTIFY)) {
-        Notify(h, BN_DOUBLECLICKED);
+        NotifyParent(h, BN_DOUBLECLICKED);
         return 0;
       }
       [[fallthrough]];
     }
     case WM_LBUTTONDOWN: {
-      if (TypeOf(Style(h)) == BS_GROUPBOX) return 0;
+      if (TypeOf(StyleOf(h)) == BS_GROUPBOX) return 0;
       auto st = StateOf(h);
       if (GetFocus() != h) SetFocus(h);
       SetCapture(h);
@@ -497,7 +491,7 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_KEYDOWN:
-      if (wp == VK_SPACE && TypeOf(Style(h)) != BS_GROUPBOX) {
+      if (wp == VK_SPACE && TypeOf(StyleOf(h)) != BS_GROUPBOX) {
         auto st = StateOf(h);
         if (!(HIWORD(lp) & KF_REPEAT) || !st->spaceDown) {
           st->spaceDown = true;
@@ -518,7 +512,7 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       }
       break;
     case BM_GETCHECK: {
-      DWORD type = TypeOf(Style(h));
+      DWORD type = TypeOf(StyleOf(h));
       return (IsCheckType(type) || IsRadioType(type)) ? StateOf(h)->check : 0;
     }
     case BM_SETCHECK: SetCheck(h, *StateOf(h), static_cast<UINT>(wp)); return 0;
@@ -528,7 +522,7 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case BM_SETSTATE: SetPushed(h, *StateOf(h), wp != 0); return 0;
     case BM_SETSTYLE: {
-      DWORD style = Style(h);
+      DWORD style = StyleOf(h);
       DWORD want = (style & 0xFFFF0000u) | (static_cast<DWORD>(wp) & 0xFFFFu);
       if (want != style) SetWindowLongA(h, GWL_STYLE, static_cast<LONG_PTR>(want));
       if (LOWORD(lp)) {
@@ -538,7 +532,7 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case BM_CLICK: {
-      if (!IsWindowEnabled(h) || TypeOf(Style(h)) == BS_GROUPBOX) return 0;
+      if (!IsWindowEnabled(h) || TypeOf(StyleOf(h)) == BS_GROUPBOX) return 0;
       SendMessageA(h, WM_LBUTTONDOWN, MK_LBUTTON, 0);
       SendMessageA(h, WM_LBUTTONUP, 0, 0);
       return 0;

@@ -7,6 +7,7 @@
 // orders hold while the dialog itself is still hidden.
 #include <vector>
 
+#include "control_window.h"
 #include "dialog_state.h"
 #include "pfi/control_look.h"
 #include "pfi/cp1252.h"
@@ -16,8 +17,6 @@
 namespace pf::ctl {
 
 namespace {
-
-DWORD StyleOf(HWND h) { return static_cast<DWORD>(GetWindowLongA(h, GWL_STYLE)); }
 
 bool Usable(HWND h) {
   DWORD s = StyleOf(h);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "control_window.h"
 #include "pfi/control_look.h"
 #include "pfi/scrollbar_engine.h"
 #include "pfi/window.h"
@@ -14,7 +15,6 @@ namespace scrollbarctl_detail {
 
 namespace sb = pf::user::scroll;
 
-DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)); }
 bool IsBox(DWORD style) { return (style & (SBS_SIZEBOX | SBS_SIZEGRIP)) != 0; }
 bool Vertical(DWORD style) { return (style & SBS_VERT) != 0; }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "control_window.h"
 #include "pfi/control_look.h"
 #include "pfi/control_state.h"
 #include "pfi/dialog_internal.h"
@@ -29,8 +30,7 @@ struct StaticState {
 PerWindow<StaticState> g_states;
 std::shared_ptr<StaticState> StateOf(HWND h) { return g_states.Get(h); }
 
-DWORD Style(HWND h) { return static_cast<DWORD>(GetWindowLongA(h, GWL_STYLE)); }
-DWORD TypeOf(HWND h) { return Style(h) & SS_TYPEMASK; }
+DWORD TypeOf(HWND h) { return StyleOf(h) & SS_TYPEMASK; }
 
 bool IsTextType(DWORD t) {
   return t == SS_LEFT || t == SS_CENTER || t == SS_RIGHT || t == SS_SIMPLE || t == SS_LEFTNOWORDWRAP;
@@ -74,11 +74,6 @@ HBITMAP LoadBitmapResource(HINSTANCE inst, LPCSTR name) {
 
 namespace static_detail {
 
-void Notify(HWND h, WORD code) {
-  HWND parent = GetParent(h);
-  if (parent) SendMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(h), code), reinterpret_cast<LPARAM>(h));
-}
-
 SIZE ImageSize(DWORD type, HANDLE image) {
   SIZE s{0, 0};
   if (!image) return s;
@@ -114,7 +109,7 @@ HANDLE SetImage(HWND h, StaticState& st, HANDLE image, bool own) {
   }
   st.image = image;
   st.ownImage = own;
-  DWORD style = Style(h);
+  DWORD style = StyleOf(h);
   if (image && !(style & (SS_CENTERIMAGE | SS_REALSIZEIMAGE))) {
     SIZE s = ImageSize(style & SS_TYPEMASK, image);
     if (s.cx > 0 && s.cy > 0) {
@@ -143,7 +138,7 @@ void LoadNamedImage(HWND h, StaticState& st, const std::string& text) {
 
 void Paint(HWND h, HDC dc) {
   auto st = StateOf(h);
-  DWORD style = Style(h);
+  DWORD style = StyleOf(h);
   DWORD type = style & SS_TYPEMASK;
   RECT r;
   GetClientRect(h, &r);
@@ -287,16 +282,16 @@ LRESULT CALLBACK StaticProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_PRINTCLIENT: Paint(h, reinterpret_cast<HDC>(wp)); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_NCHITTEST:
-      if (!(Style(h) & SS_NOTIFY)) return HTTRANSPARENT;
+      if (!(StyleOf(h) & SS_NOTIFY)) return HTTRANSPARENT;
       return HTCLIENT;
     case WM_LBUTTONDOWN:
-      if (Style(h) & SS_NOTIFY) Notify(h, STN_CLICKED);
+      if (StyleOf(h) & SS_NOTIFY) NotifyParent(h, STN_CLICKED);
       return 0;
     case WM_LBUTTONDBLCLK:
-      if (Style(h) & SS_NOTIFY) Notify(h, STN_DBLCLK);
+      if (StyleOf(h) & SS_NOTIFY) NotifyParent(h, STN_DBLCLK);
       return 0;
     case WM_ENABLE:
-      if (Style(h) & SS_NOTIFY) Notify(h, wp ? STN_ENABLE : STN_DISABLE);
+      if (StyleOf(h) & SS_NOTIFY) NotifyParent(h, wp ? STN_ENABLE : STN_DISABLE);
       InvalidateRect(h, nullptr, TRUE);
       return 0;
     case WM_SETFONT:
