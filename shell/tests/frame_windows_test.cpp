@@ -452,6 +452,64 @@ TEST_F(ToolboxWindows, SizesEdgesAndSnapshots) {
   ASSERT_TRUE(pf::uidriver::SnapshotScreen(shots + "/toolbox-docked-top.png"));
 }
 
+// Dragged to each side of the work area the toolbox docks there: one column along the left and
+// right sides with the outer edge kept, one row along the bottom, and the free rectangle left to
+// the views shrinks by the dock.
+TEST_F(ToolboxWindows, DockedOnTheLeftBottomAndRightSides) {
+  pftest::TempDir dir;
+  const char* keep = getenv("ATRIUM_SNAPSHOT_DIR");
+  const std::string shots = keep ? std::string(keep) : dir.host();
+  RECT area;
+  ToolboxWin::GetFreeClientRect(&area);
+  const int midY = (area.top + area.bottom) / 2, midX = (area.left + area.right) / 2;
+  struct Side {
+    atrium::Toolbox::DockSide side;
+    POINT to;
+    const char* shot;
+  };
+  const Side sides[] = {
+      {atrium::Toolbox::DockLeft, POINT{area.left + 2, midY}, "/toolbox-docked-left.png"},
+      {atrium::Toolbox::DockBottom, POINT{midX, area.bottom - 2}, "/toolbox-docked-bottom.png"},
+      {atrium::Toolbox::DockRight, POINT{area.right - 2, midY}, "/toolbox-docked-right.png"},
+  };
+  int along = 0;
+  for (const Side& s : sides) {
+    // Each drag starts further along the caption band: two presses at one place would be a
+    // double click, which docks the toolbox at the top.
+    POINT grip = Grip();
+    grip.x += along;
+    along += 40;
+    TwDrag(grip, s.to, 8);
+    pf::uidriver::Pump();
+    ASSERT_TRUE(ToolboxWin::IsDocked(box->toolBarHandle)) << s.shot;
+    EXPECT_EQ(placement.dock, s.side) << s.shot;
+    EXPECT_EQ(ToolboxWin::Docks().dock(s.side).count, 1) << s.shot;
+    RECT r = Rect(), free;
+    ToolboxWin::GetFreeClientRect(&free);
+    if (s.side == atrium::Toolbox::DockBottom) {
+      EXPECT_GT(r.right - r.left, r.bottom - r.top) << s.shot;  // a row
+      EXPECT_EQ(r.bottom, area.bottom + 1) << s.shot;  // the work area's edge, under the empty dock's line
+      EXPECT_EQ(free.bottom, r.top) << s.shot;
+    } else {
+      EXPECT_GT(r.bottom - r.top, r.right - r.left) << s.shot;  // a column
+      if (s.side == atrium::Toolbox::DockLeft) {
+        EXPECT_EQ(r.left, area.left) << s.shot;
+        EXPECT_EQ(free.left, r.right - 1) << s.shot;  // the views' frame overlaps the dock's edge
+      } else {
+        EXPECT_EQ(r.right, area.right) << s.shot;
+        EXPECT_EQ(free.right, r.left + 1) << s.shot;
+      }
+    }
+    ASSERT_TRUE(pf::uidriver::SnapshotScreen(shots + s.shot));
+    // Floated again by a double click: the free rectangle is whole again.
+    ToolboxWin::ToggleDock(box);
+    pf::uidriver::Pump();
+    ASSERT_TRUE(ToolboxWin::IsFloating(box->toolBarHandle)) << s.shot;
+    ToolboxWin::GetFreeClientRect(&free);
+    EXPECT_TRUE(EqualRect(&free, &area)) << s.shot;
+  }
+}
+
 }  // namespace
 
 // ---- Caption, status field and the Build toolbox ----
