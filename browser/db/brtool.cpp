@@ -1,12 +1,15 @@
 // brtool: drives the browser database's classes from the command line.
 //   brtool tokens FILE        the tokens of FILE after preprocessing, one a line
 //   brtool parse FILE...      parses the files into one dictionary and lists the classes found
+//   brtool db create DB       makes an empty database file
+//   brtool db dump DB         its header, the blocks in use and the runs of its streams
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "brmodel.h"
 #include "parser/brparser.h"
+#include "storheap.h"
 
 namespace brtool {
 
@@ -121,11 +124,91 @@ int Parse(int argc, char** argv) {
   return 0;
 }
 
+int DbCreate(const char* path) {
+  cStoreHeap heap;
+  if (!heap.Open(path, 0)) {
+    fprintf(stderr, "brtool: cannot create %s\n", path);
+    return 1;
+  }
+  // A new database has no file list, no contents and no project options yet.
+  heap.SetHeaderLong(kBrHeaderFileList, kBrNoBlock);
+  heap.SetHeaderLong(kBrHeaderContents, kBrNoBlock);
+  heap.SetHeaderLong(kBrHeaderOptions, kBrNoBlock);
+  if (!heap.Close()) {
+    fprintf(stderr, "brtool: cannot write %s\n", path);
+    return 1;
+  }
+  return 0;
+}
+
+void DumpChain(cStoreHeap& heap, const char* what, uint32_t first) {
+  printf("stream %s", what);
+  if (first == kBrNoBlock) {
+    printf(" none\n");
+    return;
+  }
+  putchar('\n');
+  uint32_t limit = heap.BlocksInFile();
+  uint32_t run = first;
+  for (uint32_t n = 0; run != kBrNoBlock; n++) {
+    if (run >= limit || n > limit || !heap.Map().InUse(run)) {
+      printf("  run %u: damaged chain\n", run);
+      return;
+    }
+    uint8_t head[kBrRunHeadSize];
+    if (heap.ReadAt(head, kBrRunHeadSize, static_cast<int32_t>(run)) != kBrRunHeadSize) {
+      printf("  run %u: unreadable\n", run);
+      return;
+    }
+    uint32_t length = head[0] | (head[1] << 8);
+    uint32_t next = head[2] | (head[3] << 8) | (head[4] << 16) | (static_cast<uint32_t>(head[5]) << 24);
+    printf("  run %u length %u\n", run, length);
+    run = next;
+  }
+}
+
+int DbDump(const char* path) {
+  cStoreHeap heap;
+  if (!heap.Open(path, 3)) {
+    fprintf(stderr, "brtool: %s is not a closed database file\n", path);
+    return 1;
+  }
+  const auto& h = heap.Header();
+  printf("state 0x%02X\nmagic", 0xDD);
+  for (int i = 1; i < 9; i++) printf(" %02X", h[i]);
+  printf("\nlevel %d\nsignature %s\nblock size %u\n", h[9], reinterpret_cast<const char*>(&h[11]),
+         static_cast<unsigned>(h[kBrHeaderBlockSize] | (h[kBrHeaderBlockSize + 1] << 8)));
+  printf("file list 0x%08X\ncontents 0x%08X\noptions 0x%08X\n", heap.HeaderLong(kBrHeaderFileList),
+         heap.HeaderLong(kBrHeaderContents), heap.HeaderLong(kBrHeaderOptions));
+  printf("blocks in use:");
+  cStoreMap& map = heap.Map();
+  bool any = false;
+  for (uint32_t b = 0; b < map.BlockCount();) {
+    if (!map.InUse(b)) {
+      b++;
+      continue;
+    }
+    uint32_t e = b;
+    while (e + 1 < map.BlockCount() && map.InUse(e + 1)) e++;
+    printf(" %u-%u", b, e);
+    any = true;
+    b = e + 1;
+  }
+  printf("%s\n", any ? "" : " none");
+  DumpChain(heap, "file list", heap.HeaderLong(kBrHeaderFileList));
+  DumpChain(heap, "contents", heap.HeaderLong(kBrHeaderContents));
+  // Opened read-only: closing keeps the file exactly as it was.
+  heap.Close(true);
+  return 0;
+}
+
 }  // namespace brtool
 
 int main(int argc, char** argv) {
   if (argc >= 3 && strcmp(argv[1], "tokens") == 0) return brtool::Tokens(argv[2]);
   if (argc >= 3 && strcmp(argv[1], "parse") == 0) return brtool::Parse(argc - 2, argv + 2);
-  fprintf(stderr, "usage: brtool tokens FILE | parse FILE...\n");
+  if (argc >= 4 && strcmp(argv[1], "db") == 0 && strcmp(argv[2], "create") == 0) return brtool::DbCreate(argv[3]);
+  if (argc >= 4 && strcmp(argv[1], "db") == 0 && strcmp(argv[2], "dump") == 0) return brtool::DbDump(argv[3]);
+  fprintf(stderr, "usage: brtool tokens FILE | parse FILE... | db create|dump DB\n");
   return 2;
 }

@@ -235,3 +235,34 @@ TEST_F(StoreFile, DamagedChainsEnd) {
   }
   h.Close();
 }
+
+// The decoder, written on its own from the file layout, reads a database with two streams and
+// finds the map marking exactly the blocks of their runs.
+TEST_F(StoreFile, DecoderAgreesWithTheMap) {
+  {
+    cStoreHeap h;
+    StorCreate(&h, "two.bro");
+    uint32_t files = kBrNoBlock, contents = kBrNoBlock;
+    cBrOStreamStore a;
+    ASSERT_TRUE(a.Open(&h, &files, kBrNoBlock));
+    std::vector<uint8_t> big(70000, 3);
+    ASSERT_TRUE(a.WriteRaw(big.data(), static_cast<int>(big.size())));
+    ASSERT_TRUE(a.Close());
+    cBrOStreamStore b;
+    ASSERT_TRUE(b.Open(&h, &contents, kBrNoBlock));
+    ASSERT_TRUE(b.WriteString("x", 1, 1));
+    ASSERT_TRUE(b.Close());
+    h.SetHeaderLong(kBrHeaderFileList, files);
+    h.SetHeaderLong(kBrHeaderContents, contents);
+    ASSERT_TRUE(h.Close());
+  }
+  if (system("python3 -c 1 >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
+  std::string cmd = std::string("python3 ") + BRDB_DECODER + " two.bro";
+  EXPECT_EQ(system(cmd.c_str()), 0);
+  // A block marked in use that no run reaches is found.
+  std::vector<uint8_t> b = StorFileBytes("two.bro");
+  b[512 + 100] = 1;
+  StorWriteBytes("stray.bro", b);
+  cmd = std::string("python3 ") + BRDB_DECODER + " stray.bro >/dev/null";
+  EXPECT_NE(system(cmd.c_str()), 0);
+}
