@@ -107,3 +107,51 @@ int32_t cNotifyHolder::Collect(intptr_t a, intptr_t b, iNotifySet** out) {
   *out = set;
   return kQuillOk;
 }
+
+int32_t cDocNotifySinkBase::QueryInterface(uint16_t id, void** out) {
+  if (id == kIidDocNotifySink || id == kIidUnknown) {
+    *out = static_cast<iDocNotifySink*>(this);
+    AddRef();
+    return kQuillOk;
+  }
+  *out = nullptr;
+  return kQuillNotAvailable;
+}
+
+int32_t cDocNotifyHolder::Advise(iDocNotifySink* sink) {
+  if (!m_sinks.insert(sink).second) {
+    AssertionFailed("Redundant call to advise", kNtfyModule, 160);
+    return kQuillFailed;
+  }
+  return kQuillOk;
+}
+
+int32_t cDocNotifyHolder::Unadvise(iDocNotifySink* sink) {
+  if (!m_sinks.erase(sink)) {
+    AssertionFailed("Unknown notification sink", kNtfyModule, 175);
+    return kQuillFailed;
+  }
+  return kQuillOk;
+}
+
+int32_t cDocNotifyHolder::BroadcastFirst(intptr_t a, intptr_t b) {
+  ForEach([&](iDocNotifySink* s) { s->OnFirst(a, b); });
+  return kQuillOk;
+}
+
+int32_t cDocNotifyHolder::BroadcastSecond(intptr_t a, intptr_t b) {
+  ForEach([&](iDocNotifySink* s) { s->OnSecond(a, b); });
+  return kQuillOk;
+}
+
+int32_t cDocNotifyHolder::BroadcastThird(intptr_t a) {
+  ForEach([&](iDocNotifySink* s) { s->OnThird(a); });
+  return kQuillOk;
+}
+
+int32_t cDocNotifyHolder::BroadcastFourth() {
+  ForEach([&](iDocNotifySink* s) {
+    if (s->GetVersion() > 1) s->OnFourth();
+  });
+  return kQuillOk;
+}

@@ -68,3 +68,48 @@ class cNotifyHolder final : public iAppAdviseHolder {
   iUnknown* m_outer;
   std::unordered_set<iNotifySink*> m_sinks;
 };
+
+// A document sink that accepts every notification and does nothing with it (version 2).
+class cDocNotifySinkBase : public iDocNotifySink {
+ public:
+  virtual ~cDocNotifySinkBase() = default;
+  int32_t QueryInterface(uint16_t id, void** out) override;
+  uint32_t AddRef() override { return ++m_refs; }
+  uint32_t Release() override { return --m_refs; }
+  uint16_t GetVersion() override { return 2; }
+  int32_t OnFirst(intptr_t, intptr_t) override { return kQuillOk; }
+  int32_t OnSecond(intptr_t, intptr_t) override { return kQuillOk; }
+  int32_t OnThird(intptr_t) override { return kQuillOk; }
+  int32_t OnFourth() override { return kQuillOk; }
+  uint32_t RefCount() const { return m_refs; }
+
+ private:
+  uint32_t m_refs = 0;
+};
+
+// The browser document's holder: the same advise rules and walk as the application's holder,
+// over the document's sinks.
+class cDocNotifyHolder final : public iDocAdviseHolder {
+ public:
+  explicit cDocNotifyHolder(iUnknown* outer) : m_outer(outer) {}
+  int32_t QueryInterface(uint16_t id, void** out) override { return m_outer->QueryInterface(id, out); }
+  uint32_t AddRef() override { return m_outer->AddRef(); }
+  uint32_t Release() override { return m_outer->Release(); }
+  int32_t Advise(iDocNotifySink* sink) override;
+  int32_t Unadvise(iDocNotifySink* sink) override;
+  int32_t BroadcastFirst(intptr_t a, intptr_t b) override;
+  int32_t BroadcastSecond(intptr_t a, intptr_t b) override;
+  int32_t BroadcastThird(intptr_t a) override;
+  int32_t BroadcastFourth() override;
+
+ private:
+  template <typename Call>
+  void ForEach(Call call) {
+    std::vector<iDocNotifySink*> now(m_sinks.begin(), m_sinks.end());
+    for (iDocNotifySink* s : now)
+      if (m_sinks.count(s)) call(s);
+  }
+
+  iUnknown* m_outer;
+  std::unordered_set<iDocNotifySink*> m_sinks;
+};

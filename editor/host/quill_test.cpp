@@ -840,6 +840,66 @@ TEST(NotifyHolderTest, AdviseBroadcastAndSinksLeavingMidway) {
   EXPECT_EQ(a.RefCount(), 0u);  // the holder takes no references
 }
 
+struct DocSink : cDocNotifySinkBase {
+  DocSink(std::vector<std::string>* log, std::string name, uint16_t version = 2)
+      : log(log), name(std::move(name)), version(version) {}
+  uint16_t GetVersion() override { return version; }
+  int32_t OnFirst(intptr_t a, intptr_t b) override { return Note("first", a, b); }
+  int32_t OnSecond(intptr_t a, intptr_t b) override { return Note("second", a, b); }
+  int32_t OnThird(intptr_t a) override {
+    Note("third", a, 0);
+    if (holder) holder->Unadvise(this);  // leaves while it is called
+    return kQuillOk;
+  }
+  int32_t OnFourth() override { return Note("fourth", 0, 0); }
+  int32_t Note(const char* what, intptr_t a, intptr_t b) {
+    log->push_back(name + " " + what + " " + std::to_string(a) + " " + std::to_string(b));
+    return 5;  // what a sink answers does not become the broadcast's answer
+  }
+  std::vector<std::string>* log;
+  std::string name;
+  uint16_t version;
+  cDocNotifyHolder* holder = nullptr;
+};
+
+TEST(NotifyHolderTest, TheDocumentHolderCallsEachSinkAndTheLastOnlyFromVersionTwo) {
+  AssertCatcher reports;
+  HolderApp outer;
+  cDocNotifyHolder holder(&outer);
+  std::vector<std::string> log;
+  DocSink older(&log, "old", 1), newer(&log, "new");
+  EXPECT_EQ(holder.Advise(&older), 0);
+  EXPECT_EQ(holder.Advise(&newer), 0);
+  EXPECT_EQ(holder.Advise(&newer), kQuillFailed);
+  EXPECT_TRUE(reports.saw("ntfyhold", 160));
+  EXPECT_EQ(holder.BroadcastFirst(1, 2), 0);
+  EXPECT_EQ(holder.BroadcastSecond(3, 4), 0);
+  EXPECT_EQ(holder.BroadcastFourth(), 0);
+  EXPECT_EQ(Sorted(log), "new first 1 2 new fourth 0 0 new second 3 4 old first 1 2 old second 3 4");
+  // Both leave during the third broadcast; each is still called once.
+  log.clear();
+  older.holder = newer.holder = &holder;
+  EXPECT_EQ(holder.BroadcastThird(7), 0);
+  EXPECT_EQ(Sorted(log), "new third 7 0 old third 7 0");
+  log.clear();
+  holder.BroadcastFirst(1, 1);
+  EXPECT_TRUE(log.empty());
+  reports.clear();
+  EXPECT_EQ(holder.Unadvise(&older), kQuillFailed);
+  EXPECT_TRUE(reports.saw("ntfyhold", 175));
+  EXPECT_EQ(newer.RefCount(), 0u);  // the holder takes no references
+  // Its own identity is the document's: the outer object answers.
+  void* out = nullptr;
+  EXPECT_EQ(holder.QueryInterface(40, &out), 0);
+  EXPECT_EQ(out, static_cast<iUnknown*>(&outer.holder));
+  EXPECT_EQ(outer.holderRefs, 1);
+  DocSink probe(&log, "p");
+  EXPECT_EQ(probe.QueryInterface(kIidDocNotifySink, &out), 0);
+  EXPECT_EQ(out, static_cast<iDocNotifySink*>(&probe));
+  EXPECT_EQ(probe.QueryInterface(kIidNotifySink, &out), kQuillNotAvailable);
+  EXPECT_EQ(out, nullptr);
+}
+
 TEST(NotifyHolderTest, QueryChangeAndCollect) {
   AssertCatcher reports;
   HolderApp outer;

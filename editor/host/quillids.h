@@ -45,6 +45,8 @@ enum eInterfaceId : uint16_t {
   kIidHierOptions = 38,
   kIidNotifySink = 39,
   kIidAppAdviseHolderId = 40,
+  kIidDocNotifySink = 41,
+  kIidDocAdviseHolder = 42,
   kIidFileLocks = 43,
   kIidPlugInWindowsId = 44,
   kIidProjectServices = 46,
@@ -187,6 +189,26 @@ struct iAppAdviseHolder : iUnknown {
   virtual int32_t Query() = 0;
   virtual int32_t BroadcastChange(uint32_t flags) = 0;
   virtual int32_t Collect(intptr_t a, intptr_t b, iNotifySet** out) = 0;
+};
+
+// A sink of the browser document's events (interface 41): laid out like iNotifySink up to its
+// version, then four notifications of its own, called in turn by the document's holder.
+struct iDocNotifySink : iUnknown {
+  virtual uint16_t GetVersion() = 0;
+  virtual int32_t OnFirst(intptr_t a, intptr_t b) = 0;
+  virtual int32_t OnSecond(intptr_t a, intptr_t b) = 0;
+  virtual int32_t OnThird(intptr_t a) = 0;
+  virtual int32_t OnFourth() = 0;  // only for sinks of version 2 and later
+};
+
+// The browser document's notification holder (interface 42).
+struct iDocAdviseHolder : iUnknown {
+  virtual int32_t Advise(iDocNotifySink* sink) = 0;
+  virtual int32_t Unadvise(iDocNotifySink* sink) = 0;
+  virtual int32_t BroadcastFirst(intptr_t a, intptr_t b) = 0;
+  virtual int32_t BroadcastSecond(intptr_t a, intptr_t b) = 0;
+  virtual int32_t BroadcastThird(intptr_t a) = 0;
+  virtual int32_t BroadcastFourth() = 0;
 };
 
 // A set of collected answers (interface 53).
