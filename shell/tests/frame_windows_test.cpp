@@ -188,6 +188,7 @@ TEST_F(FrameWindows, WorkAreaFromTheTaskBarWindow) {
 // ---- AutoHelp on the virtual clock ----
 #include "autohelp.h"
 #include "pfi/clock.h"
+#include "pftest.h"
 
 namespace {
 
@@ -232,6 +233,12 @@ TEST_F(AutoHelpTips, DelaysOfTheFirstAndTheNextTipAndTheReset) {
   GetWindowRect(AutoHelp::TipWindow(), &tip);
   EXPECT_EQ(tip.left, 618);
   EXPECT_GT(tip.top, 320);  // below the cursor
+  {
+    pftest::TempDir dir;
+    const char* keep = getenv("ATRIUM_SNAPSHOT_DIR");
+    pf::uidriver::Pump();
+    EXPECT_TRUE(pf::uidriver::SnapshotScreen((keep ? std::string(keep) : dir.host()) + "/toolbox-tip.png"));
+  }
   // A non-exempt message cancels; mouse moves and paints do not.
   AutoHelp::FilterMessage(WM_MOUSEMOVE);
   AutoHelp::FilterMessage(WM_PAINT);
