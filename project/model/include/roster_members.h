@@ -100,6 +100,8 @@ PF_BEGIN_C
 PFAPI int CREATENEWPROJECT(char* path, int askOverwrite, int noDialog, int fromTool, int quiet, int noDef);
 PFAPI int CHECKMAKEFILEEXISTS(void);
 PFAPI int LOADPROJECT(char* path, int flag);
+// The object file of a compiled member (output directory and quoted name); FALSE for others.
+PFAPI BOOL GetTargetOfFile(const char* name, char* result);
 PFAPI int ADDPROJECTFILEWITHINFO(const FILENODE* node, int moved);
 PFAPI int CANCELCURRENTPROJECT(int flag);
 PFAPI int CLOSECURRENTPROJECT(int flag);

@@ -739,3 +739,37 @@ namespace roster {
 bool WriteProjectMakefile(const char* path) { return makefile::Write(path ? path : ""); }
 }  // namespace roster
 
+
+// The object file a project source compiles into, named as the makefile names it.
+BOOL GetTargetOfFile(const char* name, char* result) {
+  using namespace makefile;
+  if (!name || !result) return FALSE;
+  FILENODE* n = FILEISINPROJECT(name);
+  if (!n || n->kind != 0 || !LangSource(n->name) || !Active(n) || n->moduleState == 1) return FALSE;
+  std::string target = n->target ? n->target : "";
+  if (target.size() >= 260) return FALSE;
+  std::string out = GETOUTPUTDIRECTORY();
+  std::string r = out;
+  if (!target.empty() && !out.empty()) {
+    r += target;
+  } else {
+    const char* ext = ptype::IsJava(GETPROJECTTYPE()) && roster::IsJavaEdition() ? ".class" : ".OBJ";
+    if (!out.empty()) {
+      if (r.back() != '\\') r += '\\';
+      r += Q(NoExt(Base(n->name)) + ext);
+    } else {
+      std::string path = n->name;
+      if ((path.size() >= 2 && path[1] == ':') || (!path.empty() && path[0] == '\\')) {
+        char* rel = nullptr;
+        if (!ComputeAnchoredPath(&rel, path.c_str(), GETPROJECTDIRECTORY()) || !rel) return FALSE;
+        path = rel;
+        freeMe(rel);
+        if (!path.empty() && path.back() == '\\') path.pop_back();
+      }
+      r += Q(NoExt(path) + ext);
+    }
+  }
+  if (r.size() >= MAX_PATH) return FALSE;
+  std::memcpy(result, r.c_str(), r.size() + 1);
+  return TRUE;
+}

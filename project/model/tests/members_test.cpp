@@ -285,3 +285,37 @@ TEST_F(Members, ProjectFileWrittenAndReadBack) {
 }
 
 }  // namespace roster_members_test
+
+namespace roster_members_test {
+
+// The object file a member compiles into, as the makefile names it.
+TEST(TargetOfFile, ObjectNamesOfSourcesAndRefusals) {
+  roster::SetProjectFile("C:\\p\\P.PRJ");
+  roster::CreateProjectDocument()->OnNewDocument();
+  tagALL_VAROPT& v = *GETPROJECTALLVAROPTIONS();
+  std::string savedOut = v.Text(varopt::kOutputDir);
+  FILENODE* spaced = roster::AddMemberItem("src\\a b.cpp", nullptr);
+  FILENODE* x = roster::AddMemberItem("x.cpp", nullptr);
+  ASSERT_NE(spaced, nullptr);
+  ASSERT_NE(x, nullptr);
+  x->target = static_cast<char*>(std::malloc(16));
+  std::strcpy(x->target, "out\\x.obj");
+  roster::AddMemberItem("h.h", nullptr);
+  roster::AddMemberItem("r.rc", nullptr);
+  char buf[MAX_PATH];
+  v.SetText(varopt::kOutputDir, "");
+  ASSERT_TRUE(GetTargetOfFile("C:\\p\\src\\a b.cpp", buf));
+  EXPECT_STREQ(buf, "\"src\\a b.OBJ\"");
+  v.SetText(varopt::kOutputDir, "obj\\");
+  ASSERT_TRUE(GetTargetOfFile("C:\\p\\x.cpp", buf));
+  EXPECT_STREQ(buf, "obj\\out\\x.obj");
+  ASSERT_TRUE(GetTargetOfFile("C:\\p\\src\\a b.cpp", buf));
+  EXPECT_STREQ(buf, "obj\\\"a b.OBJ\"");
+  for (const char* refused : {"C:\\p\\h.h", "C:\\p\\r.rc", "C:\\p\\none.cpp"}) EXPECT_FALSE(GetTargetOfFile(refused, buf)) << refused;
+  EXPECT_FALSE(GetTargetOfFile("C:\\p\\x.cpp", nullptr));
+  v.SetText(varopt::kOutputDir, savedOut.c_str());
+  roster::DestroyProjectDocument();
+  roster::SetProjectFile(nullptr);
+}
+
+}  // namespace roster_members_test
