@@ -1,6 +1,7 @@
 #include "brmodel.h"
 
 #include <cstring>
+#include <strings.h>
 
 cBrSymbol::~cBrSymbol() {
   for (cBrSymbolDecl* d : declarations) delete d;
@@ -24,6 +25,12 @@ cBrType::~cBrType() {
   for (cBrSymbol* s : m_members) delete s;
   for (cBrBase* b : bases) delete b;
   for (cBrBase* b : interfaces) delete b;
+}
+
+bool cBrType::IsJava() const {
+  if (!file) return false;
+  int n = file->name.GetLength();
+  return n >= 5 && strcasecmp(file->name.GetText() + n - 5, ".java") == 0;
 }
 
 cBrSymbol* cBrType::FindMember(const char* text) const {

@@ -71,6 +71,7 @@ class cBrType {
   cBrBase* FindOrAddInterface(const cStr& name) { return FindOrAdd(interfaces, name, true); }
   void ClearForReparse();
   bool IsGlobalScope() const { return strcmp(name.GetText(), "::") == 0; }
+  bool IsJava() const;
   const std::vector<cBrSymbol*>& Members() const { return m_members; }
 
   int kind = 2;
@@ -79,6 +80,9 @@ class cBrType {
   sExtent classExtent;
   std::vector<cBrBase*> bases;
   std::vector<cBrBase*> interfaces;
+  // Links built by the hierarchy: the classes derived from this one and its base classes.
+  std::vector<cBrType*> derivedLinks;
+  std::vector<cBrType*> baseLinks;
   cStr name;
   cBrFileData* file = nullptr;
   bool membersChanged = false;

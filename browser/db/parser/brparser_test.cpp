@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "brmodel.h"
+#include "brhier.h"
 #include "parser/brparser.h"
+#include "storheap.h"
 
 namespace {
 
@@ -467,4 +469,66 @@ TEST(BrParser, RandomAndCutSourcesEnd) {
     ParseInto(&p, round % 3 ? "r.cpp" : "r.java", text.c_str());
   }
   SUCCEED();
+}
+
+namespace {
+
+std::string HierNames(const std::vector<cBrType*>& list) {
+  std::string s;
+  for (const cBrType* t : list) s += std::string(s.empty() ? "" : " ") + t->name.GetText();
+  return s;
+}
+
+std::vector<std::string> g_hierAsserts;
+void HierRecordAssert(const char* message, const char*) { g_hierAsserts.push_back(message); }
+
+}  // namespace
+
+TEST(BrHierarchy, QueriesFollowTheOptions) {
+  sBrParsed p;
+  ParseInto(&p, "h.cpp",
+            "class A {};\nclass B : public A {};\nclass C : public B {};\nclass U : Missing {};\n"
+            "class X : Y {};\nclass Y : X {};\nint g;\n");
+  cBrHierarchy h(&p.dict);
+  h.EnsureBuilt();
+  EXPECT_EQ(HierNames(h.Roots()), ":: A U");
+  struct sCase {
+    const char* from;
+    sBrTypeQueryOptions options;
+    const char* result;
+  } cases[] = {
+      {"A", {0, 0, 1, 0, 0, 1, 0}, "B C"},
+      {"A", {1, 0, 1, 0, 0, 1, 0}, "A U X Y"},
+      {"C", {0, 0, 0, 1, 1, 0, 0}, "C B A"},
+      {"C", {0, 1, 0, 1, 1, 0, 0}, "C B B A A"},
+      {"B", {0, 1, 1, 0, 0, 0, 0}, "C A"},
+      {"A", {0, 0, 1, 0, 0, 0, 0}, "B"},
+      {"X", {0, 0, 0, 1, 1, 1, 1}, "X Y"},
+      {"C", {0, 0, 1, 1, 1, 1, 0}, "C B A"},
+      {"C", {0, 0, 1, 1, 1, 1, 1}, "C B A"},
+  };
+  for (const sCase& c : cases) {
+    cBrTypeQuery q(c.options, &p.dict);
+    q.Run(c.from);
+    EXPECT_EQ(HierNames(q.Finish()), c.result) << c.from;
+  }
+  BrAssertHook old = BrSetAssertHook(HierRecordAssert);
+  cBrTypeQuery bad(sBrTypeQueryOptions{0, 0, 0, 0, 1, 1, 0}, &p.dict);
+  bad.Run("A");
+  BrSetAssertHook(old);
+  EXPECT_EQ(g_hierAsserts, (std::vector<std::string>{"Invalid visit"}));
+  EXPECT_TRUE(bad.Finish().empty());
+  h.Invalidate();
+  EXPECT_TRUE(p.dict.FindType("A")->derivedLinks.empty());
+  EXPECT_TRUE(h.Roots().empty());
+}
+
+TEST(BrHierarchy, JavaClassesHangUnderObject) {
+  sBrParsed p;
+  ParseInto(&p, "Object.java", "package java.lang;\npublic class Object { }\n");
+  ParseInto(&p, "K.java", "class K { }\ninterface I { }\nclass L extends K { }\n");
+  cBrHierarchy h(&p.dict);
+  h.EnsureBuilt();
+  EXPECT_EQ(HierNames(h.Roots()), "I java.lang.Object");
+  EXPECT_EQ(HierNames(p.dict.FindType("java.lang.Object")->derivedLinks), "K");
 }
