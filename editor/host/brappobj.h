@@ -12,6 +12,7 @@ class cMessageManager;
 class cAgent;
 class cQuillPlaceholder;
 class cBrowserMarks;
+class cNotifyHolder;
 
 class cBrowserAppObject : public iUnknown {
  public:
@@ -44,7 +45,7 @@ class cBrowserAppObject : public iUnknown {
   iAppEvents* m_appEvents = nullptr;     // 14: 17
   cMessageManager* m_messages = nullptr;       // 15: 15
   cSysOptMan* m_sysOptions = nullptr;    // 16: 24
-  iAppAdviseHolder* m_adviseHolder = nullptr;    // 17: 40
+  cNotifyHolder* m_adviseHolder = nullptr;    // 17: 40
   cQuillPlaceholder* m_memberOptions = nullptr;   // 18: 36
   cQuillPlaceholder* m_classOptions = nullptr;    // 19: 37
   cQuillPlaceholder* m_hierOptions = nullptr;     // 20: 38

@@ -900,6 +900,27 @@ TEST(NotifyHolderTest, TheDocumentHolderCallsEachSinkAndTheLastOnlyFromVersionTw
   EXPECT_EQ(out, nullptr);
 }
 
+TEST(NotifyHolderTest, OtherModulesReachTheApplicationHolderBySlot) {
+  // Slots 3 (Advise), 4 (Unadvise) and 7 (BroadcastChange) as a caller without the class sees them.
+  HolderApp outer;
+  iAppAdviseHolder* holder = &outer.holder;
+  void* const* slots = *reinterpret_cast<void* const* const*>(holder);
+  using SinkCall = int32_t (*)(iAppAdviseHolder*, iNotifySink*);
+  using ChangeCall = int32_t (*)(iAppAdviseHolder*, uint32_t);
+  struct ChangeSink : cNotifySinkBase {
+    int32_t OnChange(uint32_t flags) override {
+      seen.push_back(flags);
+      return kQuillOk;
+    }
+    std::vector<uint32_t> seen;
+  } sink;
+  EXPECT_EQ(reinterpret_cast<SinkCall>(slots[3])(holder, &sink), 0);
+  EXPECT_EQ(reinterpret_cast<ChangeCall>(slots[7])(holder, 0x20), 0);
+  EXPECT_EQ(reinterpret_cast<SinkCall>(slots[4])(holder, &sink), 0);
+  holder->BroadcastChange(0x40);
+  EXPECT_EQ(sink.seen, std::vector<uint32_t>{0x20});
+}
+
 TEST(NotifyHolderTest, QueryChangeAndCollect) {
   AssertCatcher reports;
   HolderApp outer;

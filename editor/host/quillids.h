@@ -180,9 +180,9 @@ struct iNotifySink : iUnknown {
   virtual int32_t OnCollect(intptr_t a, intptr_t b, iUnknown** answer) = 0;
 };
 
-// The application's notification holder (interface 40).
+// The application's notification holder (interface 40). Other modules call it by slot, so it
+// has no destructor slot of its own: the application object deletes its concrete holder.
 struct iAppAdviseHolder : iUnknown {
-  virtual ~iAppAdviseHolder() = default;
   virtual int32_t Advise(iNotifySink* sink) = 0;
   virtual int32_t Unadvise(iNotifySink* sink) = 0;
   virtual int32_t BroadcastEvent(intptr_t a, intptr_t b, intptr_t c) = 0;
