@@ -39,6 +39,7 @@ cBrSymbol* cBrType::FindMember(const char* text) const {
 }
 
 cBrSymbol* cBrType::AddMember(const cStr& text, int nameOffset, int nameLength) {
+  if (!membersLoaded) LoadMembers();
   if (cBrSymbol* s = FindMember(text.GetText())) return s;
   auto* s = new cBrSymbol;
   s->text = text;
@@ -58,6 +59,8 @@ cBrSymbol* cBrType::AddMember(const cStr& text, int nameOffset, int nameLength) 
 }
 
 void cBrType::ClearForReparse() {
+  // The stored members are replaced by the new parse: they need not be read.
+  if (!membersLoaded) membersLoaded = true;
   for (cBrSymbol* s : m_members) delete s;
   m_members.clear();
   m_byText.clear();
@@ -120,6 +123,7 @@ cBrFileData* cBrDictionary::AddFile(const cStr& name) {
     if (strcmp(f->name.GetText(), name.GetText()) == 0) return f;
   auto* f = new cBrFileData;
   f->name = name;
+  f->id = ++m_lastId;
   m_files.push_back(f);
   return f;
 }

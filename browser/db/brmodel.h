@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "parser/brtoken.h"
+#include "store.h"
 #include "str.h"
 
 class cBrType;
@@ -73,6 +74,12 @@ class cBrType {
   bool IsGlobalScope() const { return strcmp(name.GetText(), "::") == 0; }
   bool IsJava() const;
   const std::vector<cBrSymbol*>& Members() const { return m_members; }
+  // The members, read from the class's member stream first when they are not loaded yet.
+  const std::vector<cBrSymbol*>& GetMembers();
+  bool SaveMembers();
+  bool LoadMembers();
+  // Frees the stored stream of members never loaded; they count as loaded (none).
+  bool ForgetStoredMembers();
 
   int kind = 2;
   sExtent nameExtent;
@@ -86,6 +93,8 @@ class cBrType {
   cStr name;
   cBrFileData* file = nullptr;
   bool membersChanged = false;
+  bool membersLoaded = true;
+  uint32_t memberStream = 0xFFFFFFFFu;
 
  private:
   cBrBase* FindOrAdd(std::vector<cBrBase*>& list, const cStr& name, bool iface);
@@ -96,6 +105,7 @@ class cBrType {
 
 class cBrFileData {
  public:
+  uint32_t id = 0;
   cStr name;
   cStr packageName;
   std::vector<cStr> imports;
@@ -117,10 +127,21 @@ class cBrDictionary {
     for (const auto& t : m_types) f(t.second);
   }
   const std::vector<cBrFileData*>& Files() const { return m_files; }
+  cBrFileData* FileById(uint32_t id) const;
+
+  // The open database file the member streams live in (none while closed), and how many member
+  // streams were read from it.
+  class cStoreHeap* store = nullptr;
+  int memberStreamsRead = 0;
 
   cBrPPSymbolTable macros;
 
  private:
   std::map<std::string, cBrType*> m_types;
   std::vector<cBrFileData*> m_files;
+  uint32_t m_lastId = 0;
 };
+
+// Store records of members, as the member streams hold them.
+bool BrWriteSymbol(cOStore& out, const cBrSymbol& s);
+bool BrReadSymbol(cIStore& in, cBrSymbol* s, const cBrDictionary& dict);

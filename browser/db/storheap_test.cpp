@@ -10,6 +10,9 @@
 
 #include "storheap.h"
 #include "storrun.h"
+#include "brmodel.h"
+#include "parser/brparser.h"
+#include <cstring>
 
 namespace {
 
@@ -265,4 +268,73 @@ TEST_F(StoreFile, DecoderAgreesWithTheMap) {
   StorWriteBytes("stray.bro", b);
   cmd = std::string("python3 ") + BRDB_DECODER + " stray.bro >/dev/null";
   EXPECT_NE(system(cmd.c_str()), 0);
+}
+
+// Members go to a stream of their own and come back only when asked for.
+TEST_F(StoreFile, MemberStreamsRoundTripAndLoadLazily) {
+  cBrDictionary dict;
+  cBrFileData* file = dict.AddFile("m.h");
+  {
+    cBrFileParser p(&dict, file, false);
+    cBrTextLineSource src{cStr("class M { public: int a; virtual void f(int x) = 0; int g() { return 1; } };\n"
+                               "int M::h(char c) { return c; }\nclass N { int n; };\n")};
+    p.SetSource(&src);
+    p.Parse();
+  }
+  cStoreHeap h;
+  StorCreate(&h, "members.bro");
+  dict.store = &h;
+  cBrType* m = dict.FindType("M");
+  ASSERT_TRUE(m);
+  ASSERT_TRUE(m->SaveMembers());
+  EXPECT_FALSE(m->membersChanged);
+  EXPECT_NE(m->memberStream, kBrNoBlock);
+  uint32_t stream = m->memberStream;
+  // Unchanged members are not rewritten.
+  ASSERT_TRUE(m->SaveMembers());
+  EXPECT_EQ(m->memberStream, stream);
+
+  cBrDictionary again;
+  again.AddFile("m.h");
+  again.store = &h;
+  cBrType* copy = again.FindOrCreateType(cStr("M"), 2);
+  copy->memberStream = stream;
+  copy->membersLoaded = false;
+  EXPECT_EQ(again.memberStreamsRead, 0);
+  const auto& got = copy->GetMembers();
+  EXPECT_EQ(again.memberStreamsRead, 1);
+  copy->GetMembers();
+  EXPECT_EQ(again.memberStreamsRead, 1);
+  ASSERT_EQ(got.size(), m->Members().size());
+  for (size_t i = 0; i < got.size(); i++) {
+    const cBrSymbol* a = m->Members()[i];
+    const cBrSymbol* b = got[i];
+    EXPECT_STREQ(a->text.GetText(), b->text.GetText());
+    EXPECT_EQ(a->nameOffset, b->nameOffset);
+    EXPECT_EQ(a->nameLength, b->nameLength);
+    EXPECT_EQ(a->kind, b->kind);
+    EXPECT_EQ(a->storage, b->storage);
+    EXPECT_EQ(a->access, b->access);
+    EXPECT_EQ(a->inlineCode, b->inlineCode);
+    EXPECT_EQ(a->extent.start, b->extent.start);
+    EXPECT_EQ(a->declarations.size(), b->declarations.size());
+    EXPECT_EQ(a->file ? a->file->id : 0u, b->file ? b->file->id : 0u);
+  }
+  // A stream cut short fails the load and keeps what was read.
+  cBrDictionary cut;
+  cut.store = &h;
+  uint8_t head[10];
+  ASSERT_EQ(h.ReadAt(head, 10, static_cast<int32_t>(stream)), 10);
+  uint8_t shortHead[10];
+  memcpy(shortHead, head, 10);
+  shortHead[0] = 30;
+  shortHead[1] = 0;
+  h.WriteAt(shortHead, 10, static_cast<int32_t>(stream));
+  cBrType* broken = cut.FindOrCreateType(cStr("M"), 2);
+  broken->memberStream = stream;
+  broken->membersLoaded = false;
+  EXPECT_FALSE(broken->LoadMembers());
+  EXPECT_TRUE(broken->membersLoaded);
+  h.WriteAt(head, 10, static_cast<int32_t>(stream));
+  h.Close();
 }

@@ -1,0 +1,154 @@
+// Store records of the model: members ("SYMBOL"), their declarations ("SYMDECL") and extents
+// ("EXTENT"), and each class's member stream in the database file.
+#include <cstring>
+
+#include "brmodel.h"
+#include "storrun.h"
+
+namespace brrecords {
+
+bool WriteExtent(cOStore& out, const sExtent& e) {
+  out.BeginRecord("EXTENT");
+  bool ok = out.WriteLong(e.start) && out.WriteLong(e.length);
+  return out.EndRecord() && ok;
+}
+
+bool ReadExtent(cIStore& in, sExtent* e) {
+  long start = 0, length = 0;
+  in.BeginRecord("EXTENT");
+  if (!in.ReadLong(&start) || !in.ReadLong(&length)) return false;
+  e->start = static_cast<int32_t>(start);
+  e->length = static_cast<int32_t>(length);
+  return in.EndRecord() != 0;
+}
+
+bool WriteFileRef(cOStore& out, const cBrFileData* f) {
+  if (!out.WriteInt(f ? 1 : 0)) return false;
+  return !f || out.WriteULong(f->id);
+}
+
+bool ReadFileRef(cIStore& in, const cBrDictionary& dict, cBrFileData** f) {
+  int has = 0;
+  *f = nullptr;
+  if (!in.ReadInt(&has)) return false;
+  if (has == 0) return true;
+  if (has != 1) return false;
+  unsigned long id = 0;
+  if (!in.ReadULong(&id)) return false;
+  *f = dict.FileById(static_cast<uint32_t>(id));
+  return true;
+}
+
+}  // namespace brrecords
+
+bool BrWriteSymbol(cOStore& out, const cBrSymbol& s) {
+  out.BeginRecord("SYMBOL");
+  bool ok = s.text.Write(out) && out.WriteInt(s.nameOffset) && out.WriteInt(s.nameLength) &&
+            brrecords::WriteExtent(out, s.extent) && out.WriteByte(s.kind) && out.WriteByte(s.storage) &&
+            out.WriteByte(s.access) && out.WriteByte(s.inlineCode) && out.WriteByte(s.errorMark);
+  out.BeginRecord("DLIST");
+  long index = 0;
+  for (const cBrSymbolDecl* d : s.declarations) {
+    if (!ok) break;
+    out.BeginRecord("SYMDECL");
+    ok = out.WriteLong(index++) && brrecords::WriteExtent(out, d->extent) && brrecords::WriteFileRef(out, d->file);
+    out.EndRecord();
+  }
+  ok = ok && out.WriteLong(-1);
+  out.EndRecord();
+  ok = ok && brrecords::WriteFileRef(out, s.file);
+  return out.EndRecord() && ok;
+}
+
+bool BrReadSymbol(cIStore& in, cBrSymbol* s, const cBrDictionary& dict) {
+  in.BeginRecord("SYMBOL");
+  int off = 0, len = 0;
+  if (!s->text.Read(in) || !in.ReadInt(&off) || !in.ReadInt(&len)) return false;
+  s->nameOffset = static_cast<int16_t>(off);
+  s->nameLength = static_cast<int16_t>(len);
+  if (!brrecords::ReadExtent(in, &s->extent)) return false;
+  if (!in.ReadByte(&s->kind) || !in.ReadByte(&s->storage) || !in.ReadByte(&s->access) ||
+      !in.ReadByte(&s->inlineCode) || !in.ReadByte(&s->errorMark))
+    return false;
+  in.BeginRecord("DLIST");
+  for (long expect = 0;; expect++) {
+    long index = 0;
+    if (!in.ReadLong(&index)) return false;
+    if (index == -1) break;
+    if (index != expect) return false;
+    cBrSymbolDecl* d = s->AddDeclaration();
+    in.BeginRecord("SYMDECL");
+    if (!brrecords::ReadExtent(in, &d->extent) || !brrecords::ReadFileRef(in, dict, &d->file)) return false;
+    in.EndRecord();
+  }
+  in.EndRecord();
+  if (!brrecords::ReadFileRef(in, dict, &s->file)) return false;
+  return in.EndRecord() != 0;
+}
+
+const std::vector<cBrSymbol*>& cBrType::GetMembers() {
+  if (!membersLoaded) LoadMembers();
+  return m_members;
+}
+
+bool cBrType::SaveMembers() {
+  if (!membersChanged) return true;
+  if (!m_dict || !m_dict->store) return false;
+  cBrOStreamStore out;
+  uint32_t first = kBrNoBlock;
+  if (!out.Open(m_dict->store, &first, memberStream)) return false;
+  memberStream = first;
+  bool ok = true;
+  out.BeginRecord("DLIST");
+  long index = 0;
+  for (const cBrSymbol* s : m_members) {
+    ok = out.WriteLong(index++) && BrWriteSymbol(out, *s);
+    if (!ok) break;
+  }
+  ok = ok && out.WriteLong(-1);
+  out.EndRecord();
+  ok = out.Close() && ok;
+  if (ok) membersChanged = false;
+  return ok;
+}
+
+bool cBrType::LoadMembers() {
+  membersLoaded = true;
+  if (memberStream == kBrNoBlock) return true;
+  if (!m_dict || !m_dict->store) return false;
+  cBrIStreamStore in;
+  if (!in.Open(m_dict->store, memberStream)) return false;
+  m_dict->memberStreamsRead++;
+  in.BeginRecord("DLIST");
+  for (long expect = 0;; expect++) {
+    long index = 0;
+    if (!in.ReadLong(&index)) return false;
+    if (index == -1) break;
+    if (index != expect) return false;
+    auto* s = new cBrSymbol;
+    if (!BrReadSymbol(in, s, *m_dict) || FindMember(s->text.GetText())) {
+      delete s;
+      return false;
+    }
+    s->owner = this;
+    m_members.push_back(s);
+    m_byText.emplace(s->text.GetText(), s);
+  }
+  in.EndRecord();
+  return true;
+}
+
+bool cBrType::ForgetStoredMembers() {
+  if (membersLoaded) return true;
+  bool ok = true;
+  if (memberStream != kBrNoBlock && m_dict && m_dict->store) ok = m_dict->store->FreeChain(memberStream);
+  memberStream = kBrNoBlock;
+  membersLoaded = true;
+  return ok;
+}
+
+cBrFileData* cBrDictionary::FileById(uint32_t id) const {
+  for (cBrFileData* f : m_files)
+    if (f->id == id) return f;
+  return nullptr;
+}
