@@ -28,6 +28,68 @@ Toolbox* TwById(int id) {
 
 bool TwFloating(const Toolbox* box) { return box->placement->dock == tl::DockNone; }
 
+// The moves of one operation on the docks go out as one deferred batch; until it is applied the
+// toolboxes' rectangles are answered from the pending positions.
+struct TwBatch {
+  HDWP handle = nullptr;
+  int depth = 0;
+  std::vector<std::pair<HWND, RECT>> pending;
+};
+TwBatch g_twBatch;
+
+const RECT* TwPendingOf(HWND window) {
+  for (auto& [h, r] : g_twBatch.pending)
+    if (h == window) return &r;
+  return nullptr;
+}
+
+void TwBeginBatch() {
+  if (g_twBatch.depth++ == 0) {
+    g_twBatch.handle = BeginDeferWindowPos(4);
+    g_twBatch.pending.clear();
+  }
+}
+
+void TwEndBatch() {
+  if (g_twBatch.depth == 0 || --g_twBatch.depth > 0) return;
+  if (g_twBatch.handle) EndDeferWindowPos(g_twBatch.handle);
+  g_twBatch.handle = nullptr;
+  g_twBatch.pending.clear();
+}
+
+// The toolbox's window rectangle, pending or applied.
+RECT TwRect(const Toolbox* box) {
+  if (const RECT* r = TwPendingOf(box->toolBarHandle)) return *r;
+  RECT wr;
+  GetWindowRect(box->toolBarHandle, &wr);
+  return wr;
+}
+
+// Moves a toolbox window, within the current batch when there is one.
+void TwMoveWindow(HWND window, const RECT& r) {
+  const UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
+  if (g_twBatch.depth > 0 && g_twBatch.handle) {
+    g_twBatch.handle = DeferWindowPos(g_twBatch.handle, window, nullptr, r.left, r.top, r.right - r.left,
+                                      r.bottom - r.top, flags);
+    if (g_twBatch.handle) {
+      if (const RECT* known = TwPendingOf(window))
+        *const_cast<RECT*>(known) = r;
+      else
+        g_twBatch.pending.emplace_back(window, r);
+      return;
+    }
+    g_twBatch.pending.clear();  // the batch failed: it is gone, the move is made at once
+  }
+  SetWindowPos(window, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, flags);
+}
+
+struct TwBatchScope {
+  TwBatchScope() { TwBeginBatch(); }
+  ~TwBatchScope() { TwEndBatch(); }
+  TwBatchScope(const TwBatchScope&) = delete;
+  TwBatchScope& operator=(const TwBatchScope&) = delete;
+};
+
 tl::LayoutInput TwLayoutInput(const Toolbox* box, bool sizingLeft = false, bool sizingTop = false) {
   tl::LayoutInput in;
   const tl::ToolboxPlacement& p = *box->placement;
@@ -55,8 +117,7 @@ void TwSetFloatingFrame(Toolbox* box, bool floating) {
 }
 
 void TwPlaceButtons(Toolbox* box) {
-  RECT wr;
-  GetWindowRect(box->toolBarHandle, &wr);
+  const RECT wr = TwRect(box);
   tl::LayoutResult r = tl::LayoutButtons(TwLayoutInput(box), wr);
   for (size_t i = 0; i < box->buttons.size(); ++i) {
     bool visible = box->placement->buttonVisible[i] != 0;
@@ -74,8 +135,7 @@ void TwCommit(Toolbox* box, const RECT& r) {
   p.top = static_cast<int16_t>(r.top);
   p.width = static_cast<int16_t>(r.right - r.left);
   p.height = static_cast<int16_t>(r.bottom - r.top);
-  SetWindowPos(box->toolBarHandle, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
-               SWP_NOZORDER | SWP_NOACTIVATE);
+  TwMoveWindow(box->toolBarHandle, r);
   TwPlaceButtons(box);
   InvalidateRect(box->toolBarHandle, nullptr, TRUE);
 }
@@ -115,6 +175,7 @@ RECT TwDockedShape(Toolbox* box, int side, POINT mouse) {
 }
 
 void TwFloatAt(Toolbox* box, RECT r) {
+  TwBatchScope batch;
   g_twDocks.Detach(box->id);
   TwCommitDocked();
   box->placement->dock = tl::DockNone;
@@ -126,6 +187,7 @@ void TwFloatAt(Toolbox* box, RECT r) {
 }
 
 void TwAttach(Toolbox* box, int side, RECT r) {
+  TwBatchScope batch;
   tl::ToolboxPlacement& p = *box->placement;
   if (TwFloating(box)) {
     p.floatingLeft = p.left;
@@ -511,10 +573,17 @@ Toolbox* Create(tl::ToolboxPlacement* placement, const ToolboxDef* def) {
   return box;
 }
 
+void BeginBatch() { TwBeginBatch(); }
+void EndBatch() { TwEndBatch(); }
+RECT WindowRect(const Toolbox* box) { return box ? TwRect(box) : RECT{}; }
+
 void Destroy(Toolbox* box) {
   if (!box) return;
-  g_twDocks.Detach(box->id);
-  TwCommitDocked();
+  {
+    TwBatchScope batch;
+    g_twDocks.Detach(box->id);
+    TwCommitDocked();
+  }
   if (IsWindow(box->toolBarHandle)) DestroyWindow(box->toolBarHandle);
   for (size_t i = 0; i < g_twBoxes.size(); ++i)
     if (g_twBoxes[i].get() == box) {

@@ -72,6 +72,12 @@ void Hide(Toolbox* box);
 void ToggleDock(Toolbox* box);
 // The context menu's commands: 101 to 103 button sizes, 105 reset palette, 106 dockable.
 void OnMenuCommand(Toolbox* box, UINT command);
+// The moves of one dock operation are one deferred batch. Between BeginBatch and EndBatch
+// (they nest; the outermost pair applies the batch) the operations add their moves to it, and
+// WindowRect answers a toolbox's pending rectangle, or its window's rectangle when none.
+void BeginBatch();
+void EndBatch();
+RECT WindowRect(const Toolbox* box);
 // The rectangle of the toolbox fitted to its buttons.
 RECT Fit(const Toolbox* box, RECT r, bool forWidth);
 

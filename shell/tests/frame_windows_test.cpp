@@ -391,6 +391,32 @@ TEST_F(ToolboxWindows, MovedOntoTheTopDockAndFloatedAgain) {
   EXPECT_TRUE(ToolboxWin::IsFloating(box->toolBarHandle));
 }
 
+// The moves of a dock operation go out together: inside a batch the window stays where it was
+// while the toolbox's rectangle is already answered from its pending position.
+TEST_F(ToolboxWindows, ADockOperationIsOneDeferredBatch) {
+  const RECT floating = Rect();
+  ToolboxWin::BeginBatch();
+  ToolboxWin::ToggleDock(box);
+  EXPECT_TRUE(ToolboxWin::IsDocked(box->toolBarHandle));
+  RECT now = Rect(), pending = ToolboxWin::WindowRect(box);
+  EXPECT_TRUE(EqualRect(&now, &floating));
+  EXPECT_EQ(pending.top, 60);  // the top dock under the main window
+  EXPECT_FALSE(EqualRect(&pending, &floating));
+  ToolboxWin::BeginBatch();  // nested: applied by the outermost end only
+  ToolboxWin::EndBatch();
+  now = Rect();
+  EXPECT_TRUE(EqualRect(&now, &floating));
+  ToolboxWin::EndBatch();
+  now = Rect();
+  EXPECT_TRUE(EqualRect(&now, &pending));
+  // Outside a batch an operation moves the window at once.
+  ToolboxWin::ToggleDock(box);
+  now = Rect();
+  EXPECT_TRUE(EqualRect(&now, &floating));
+  pending = ToolboxWin::WindowRect(box);
+  EXPECT_TRUE(EqualRect(&pending, &floating));
+}
+
 TEST_F(ToolboxWindows, RightDragHidesAButtonAndResetPaletteRestoresIt) {
   RECT before = Rect();
   RECT br;
