@@ -307,6 +307,8 @@ PFAPI bool IsConsole(int t);       // 4, 19, 23
 PF_BEGIN_C
 // Option sets.
 PFAPI void SETPROJECTOPTIONS(int targetType, int setIndex);
+PFAPI void GENERATEOPTIONFILE(const char* path, int targetType, uint32_t libraryBits, int buildable, int parseable,
+                              const char* rcDefines, int classLibraryDll);
 PFAPI int SETCURRENTOPTIONINDEX(int index);
 PFAPI int GetCurrentOptionIndex(void);
 PFAPI tagALL_VAROPT* GETPROJECTALLVAROPTIONS(void);

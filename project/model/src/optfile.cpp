@@ -509,3 +509,37 @@ int SAVEPROJECTOPTIONS(const char* path) {
   const char* target = path && *path ? path : roster::DefaultOptionPath();
   return roster::SaveOptionFile(target) ? 1 : 0;
 }
+
+// A fresh option file for a new project made from a handful of choices.
+void GENERATEOPTIONFILE(const char* path, int targetType, uint32_t libraryBits, int buildable, int parseable,
+                        const char* rcDefines, int classLibraryDll) {
+  tagOPTION_SETS& s = roster::Options();
+  int remembered = static_cast<int>(s.currentIndex);
+  SETPROJECTOPTIONS(targetType, remembered);
+  bool plain = targetType == 4 || targetType == 19 || targetType == 23 || targetType == 5 || targetType == 24 || targetType == 25;
+  for (int i = 0; i < 2; ++i) {
+    roster::Select(i);
+    tagOPTION_SET& c = *s.current;
+    c.opt.libraryFlags = libraryBits;
+    c.opt.buildable = buildable;
+    c.opt.autoParse = parseable;
+    if (!plain) {
+      c.opt.output.outputFlags |= 3u;  // use and precompile the header
+      c.var.SetText(varopt::kPchName, "stdafx.h");
+    }
+    c.var.SetText(varopt::kRcDefines, rcDefines ? rcDefines : "");
+    // Through another type first, so that the type's presets always take effect.
+    c.opt.targetType = 10;
+    ALTERGIVENPROJECTOPTIONS(targetType, &c.opt);
+    ALTERGIVENVARIABLEOPTIONS(targetType, &c.var);
+    if (classLibraryDll) c.opt.link.linkFlags |= 1u << 5;  // no default libraries
+  }
+  if (classLibraryDll) {
+    for (int i = 0; i < 2; ++i) {
+      roster::Select(i);
+      for (const char* d : {"_AFXDLL", "_DLL", "_MT"}) ADDGIVENDEFINE(&s.current->var, d);
+    }
+  }
+  roster::Select(remembered);
+  roster::SaveOptionFile(path);
+}

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fileopts_standin.h"
+#include "roster_members.h"
 #include "roster.h"
 #include "roster_options.h"
 
@@ -522,6 +523,37 @@ TEST_F(OptionFile, FirstRunWithoutDefaultFilesStartsFromTheDefaults) {
   EXPECT_EQ(GETPROJECTTYPE(), 2);
   EXPECT_EQ(static_cast<const tagALL_OPT*>(GETPROJECTALLOPTIONS())->debug.debugInfo, 3);
   SETCURRENTOPTIONINDEX(0);
+}
+
+}  // namespace roster_optfile_test
+
+namespace roster_optfile_test {
+
+TEST(GeneratedOptionFile, PrecompiledHeaderAndClassLibraryInADll) {
+  tagOPTION_SETS& s = roster::Options();
+  // A console project keeps the console defaults; an executable names the generated header.
+  GENERATEOPTIONFILE("CON.OPN", PTNTConsole, 0, 1, 1, "", 0);
+  EXPECT_STREQ(s.current->var.Text(varopt::kPchName), roster::Options().slot[1].var.Text(varopt::kPchName));
+  EXPECT_STRNE(s.current->var.Text(varopt::kPchName), "stdafx.h");
+  GENERATEOPTIONFILE("EXE.OPN", PTNTEXE, 1u, 1, 0, "RC1", 1);
+  for (int i = 0; i < 2; ++i) {
+    roster::Select(i);
+    EXPECT_EQ(s.current->opt.targetType, PTNTEXE);
+    EXPECT_STREQ(s.current->var.Text(varopt::kPchName), "stdafx.h");
+    EXPECT_STREQ(s.current->var.Text(varopt::kRcDefines), "RC1");
+    EXPECT_EQ(s.current->opt.autoParse, 0);
+    std::string defines = s.current->var.Text(varopt::kDefines);
+    for (const char* d : {"_AFXDLL", "_DLL", "_MT"}) EXPECT_NE(defines.find(d), std::string::npos) << d << " in " << defines;
+    EXPECT_NE(roster::ComposeText(2).find(" /NOD"), std::string::npos);
+  }
+  roster::Select(0);
+  // The file holds the same sets.
+  std::string cflags = roster::ComposeText(1), defines = s.current->var.Text(varopt::kDefines);
+  SETPROJECTOPTIONS(PTDOSEXE, 0);
+  PARSEMAKE("EXE.OPN");
+  EXPECT_EQ(roster::ComposeText(1), cflags);
+  EXPECT_EQ(std::string(s.current->var.Text(varopt::kDefines)), defines);
+  SETPROJECTOPTIONS(PTNTEXE, 0);
 }
 
 }  // namespace roster_optfile_test
