@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "brmodel.h"
 #include "parser/brparser.h"
@@ -94,19 +95,54 @@ void PrintType(const cBrType* t) {
 int Parse(int argc, char** argv) {
   cBrDictionary dict;
   cPrintHost host;
+  // "-q" prints only a summary; "@LIST" names a file that lists the files to parse, one a line.
+  bool quiet = false;
+  std::vector<std::string> names;
   for (int i = 0; i < argc; i++) {
+    if (strcmp(argv[i], "-q") == 0) {
+      quiet = true;
+    } else if (argv[i][0] == '@') {
+      cStr list;
+      if (!ReadWholeFile(argv[i] + 1, &list)) {
+        fprintf(stderr, "brtool: cannot read %s\n", argv[i] + 1);
+        return 1;
+      }
+      std::string all(list.GetText(), static_cast<size_t>(list.GetLength()));
+      size_t at = 0;
+      while (at < all.size()) {
+        size_t end = all.find('\n', at);
+        if (end == std::string::npos) end = all.size();
+        if (end > at) names.push_back(all.substr(at, end - at));
+        at = end + 1;
+      }
+    } else {
+      names.push_back(argv[i]);
+    }
+  }
+  size_t bytes = 0;
+  for (const std::string& name : names) {
     cStr text;
-    if (!ReadWholeFile(argv[i], &text)) {
-      fprintf(stderr, "brtool: cannot read %s\n", argv[i]);
+    if (!ReadWholeFile(name.c_str(), &text)) {
+      fprintf(stderr, "brtool: cannot read %s\n", name.c_str());
       return 1;
     }
-    cBrFileData* file = dict.AddFile(argv[i]);
-    printf("Parsing %s\n", argv[i]);
-    cBrFileParser p(&dict, file, true);
+    bytes += static_cast<size_t>(text.GetLength());
+    cBrFileData* file = dict.AddFile(name.c_str());
+    if (!quiet) printf("Parsing %s\n", name.c_str());
+    cBrFileParser p(&dict, file, !quiet);
     p.SetHost(&host);
     cBrTextLineSource source(text);
     p.SetSource(&source);
     p.Parse();
+  }
+  if (quiet) {
+    size_t classes = 0, members = 0;
+    dict.ForEachType([&](cBrType* t) {
+      classes++;
+      members += t->Members().size();
+    });
+    printf("files %zu bytes %zu classes %zu members %zu\n", names.size(), bytes, classes, members);
+    return 0;
   }
   for (const cBrFileData* f : dict.Files()) {
     printf("file %s", f->name.GetText());

@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""Benchmark of the browser parser: generates a C/C++ tree (classes, templates, macros,
+includes; nothing fetched) of about SIZE megabytes, parses it with brtool and with ctags, and
+prints both rates in MB/s, with the time of a second parse after one file changed.
+Usage: brbench.py BRTOOL [SIZE_MB] [WORKDIR]"""
+import os
+import random
+import shutil
+import subprocess
+import sys
+import time
+
+
+def make_file(rnd, index, classes):
+    out = ["#ifndef GEN_%d_H\n#define GEN_%d_H\n" % (index, index),
+           '#include "gen%d.h"\n' % max(0, index - 1),
+           "#define FIELD_%d(t, n) t n##_%d;\n#define STR_%d(x) #x\n" % (index, index, index)]
+    for c in range(classes):
+        name = "C%d_%d" % (index, c)
+        base = " : public C%d_%d" % (index, c - 1) if c else ""
+        out.append("template <class T, int N> class T%s { T items[N]; T Get(int i) const; };\n" % name)
+        out.append("class %s%s {\npublic:\n    %s();\n    virtual ~%s();\n" % (name, base, name, name))
+        for m in range(rnd.randint(4, 12)):
+            out.append("    virtual int Method%d(const char* text, int count, T%s<int, 4>* box) const;\n" % (m, name))
+            out.append("    FIELD_%d(int, field%d)\n" % (index, m))
+        out.append("protected:\n    static const char* Name() { return STR_%d(%s); }\n" % (index, name))
+        out.append("#if defined(GEN_%d_H) && (%d > 2)\n    long extra;\n#else\n    short extra;\n#endif\n" % (index, c))
+        out.append("private:\n    int state_[16];\n};\n\n")
+        out.append("int %s::Method0(const char* text, int count, T%s<int, 4>* box) const\n{\n"
+                   "    for (int i = 0; i < count; i++) { if (text[i] == ';') return i; }\n    return -1;\n}\n\n"
+                   % (name, name))
+    out.append("#endif\n")
+    return "".join(out)
+
+
+def timed(cmd):
+    start = time.perf_counter()
+    subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL)
+    return time.perf_counter() - start
+
+
+def main():
+    brtool = os.path.abspath(sys.argv[1])
+    size_mb = float(sys.argv[2]) if len(sys.argv) > 2 else 100.0
+    work = sys.argv[3] if len(sys.argv) > 3 else "/tmp/brbench"
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    rnd = random.Random(1)
+    total, index, names = 0, 0, []
+    while total < size_mb * 1e6:
+        text = make_file(rnd, index, 40)
+        path = os.path.join(work, "gen%d.h" % index)
+        with open(path, "w") as f:
+            f.write(text)
+        names.append(path)
+        total += len(text)
+        index += 1
+    with open(os.path.join(work, "list"), "w") as f:
+        f.write("\n".join(names) + "\n")
+    mb = total / 1e6
+    t_br = timed([brtool, "parse", "-q", "@" + os.path.join(work, "list")])
+    print("brtool parse: %.1f MB in %.2f s = %.1f MB/s" % (mb, t_br, mb / t_br))
+    if shutil.which("ctags"):
+        t_ct = timed(["ctags", "-f", os.path.join(work, "tags"), "--c++-kinds=+p", "-L", os.path.join(work, "list")])
+        print("ctags:        %.1f MB in %.2f s = %.1f MB/s" % (mb, t_ct, mb / t_ct))
+    with open(names[0], "a") as f:
+        f.write("class Changed { int x; };\n")
+    t_one = timed([brtool, "parse", "-q", names[0]])
+    print("one changed file parsed alone: %.3f s" % t_one)
+    shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
