@@ -95,6 +95,21 @@ char* GetScratchBuffer() { return g_scratch; }
 
 // ---- log ----
 
+bool UserLogPath(const char* leaf, char* out, unsigned size) {
+  if (!leaf || !out || size < 16) return false;
+  UINT n = GetWindowsDirectoryA(out, size);
+  if (n == 0 || n >= size) return false;
+  size_t at = n;
+  if (out[at - 1] != '\\') out[at++] = '\\';
+  if (at + sizeof "TEMP" + strlen(leaf) + 1 > size) return false;
+  memcpy(out + at, "TEMP", sizeof "TEMP");
+  CreateDirectoryA(out, nullptr);
+  at += 4;
+  out[at++] = '\\';
+  memcpy(out + at, leaf, strlen(leaf) + 1);
+  return true;
+}
+
 void OpenLogFile(const char* name) {
   if (g_logName && name && _stricmp(g_logName, name) == 0) return;
   if (g_logFile) fclose(g_logFile);

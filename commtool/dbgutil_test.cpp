@@ -93,10 +93,12 @@ __attribute__((noinline)) void TraceFromAKnownFunction() {
 }  // namespace
 
 TEST(StackTrace, NamesTheFunctionsOnTheStack) {
-  char exe[MAX_PATH];
-  ASSERT_GT(GetModuleFileNameA(nullptr, exe, sizeof exe), 0u);
-  std::string path(exe);
-  path = path.substr(0, path.find_last_of('\\') + 1) + "stktrace.log";
+  char logs[MAX_PATH];
+  ASSERT_TRUE(UserLogPath("stktrace.log", logs, sizeof logs));
+  std::string path(logs);
+  char windows[MAX_PATH];
+  ASSERT_GT(GetWindowsDirectoryA(windows, sizeof windows), 0u);
+  EXPECT_EQ(path, std::string(windows) + "\\TEMP\\stktrace.log") << "in the user's own folder";
   DeleteFileA(path.c_str());
   TraceFromAKnownFunction();
   FILE* f = fopen(path.c_str(), "rb");

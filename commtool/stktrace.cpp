@@ -249,17 +249,10 @@ bool LookupSymFile(HFILE file, unsigned segment, uint32_t offset, char* out, siz
 }
 
 void WriteStackTrace(const char* title) {
+  // The trace goes to the user's own log folder, where no other user can plant a link under the
+  // name for it to be written through.
   char path[MAX_PATH];
-  HMODULE self = nullptr;
-  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                     reinterpret_cast<LPCSTR>(&WriteStackTrace), &self);
-  DWORD n = GetModuleFileNameA(self, path, sizeof path);
-  if (n == 0 || n >= sizeof path) return;
-  char* leaf = path;
-  for (char* p = path; *p; ++p)
-    if (*p == '\\' || *p == '/' || *p == ':') leaf = p + 1;
-  if (static_cast<size_t>(leaf - path) + sizeof "stktrace.log" > sizeof path) return;
-  strcpy(leaf, "stktrace.log");
+  if (!UserLogPath("stktrace.log", path, sizeof path)) return;
   FILE* out = fopen(path, "a");
   if (!out) return;
   if (title)

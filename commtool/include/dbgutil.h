@@ -32,6 +32,10 @@ char* GetScratchBuffer();
 // Log.
 typedef void (*LogHook)(const char* text, const char* file, long line);
 void OpenLogFile(const char* name);
+// The full name of the file `leaf` in the user's own log folder (the folder "TEMP" of the
+// per-user Windows directory, made when missing): false when it does not fit in `size`.
+// Nobody else can plant a file or link there, unlike the shared folder that TMP or TEMP may name.
+bool UserLogPath(const char* leaf, char* out, unsigned size);
 LogHook SetLogHook(LogHook hook);
 void LogMessage(const char* text, const char* file, long line);
 void WriteLogLine(const char* text, const char* file, long line);

@@ -79,20 +79,13 @@ void OpenStartupLog(bool debuggerOutput) {
     OpenLogFile("con:");
     return;
   }
-  // The log goes to a folder of the user's own (the folder "TEMP" of the per-user Windows
-  // directory) rather than the shared temporary folder that TMP or TEMP may name: there, an old
-  // file of the name is certainly ours to remove, and nobody else can plant one.
-  char dir[MAX_PATH];
-  UINT n = GetWindowsDirectoryA(dir, sizeof dir - 16);
-  if (n == 0 || n >= sizeof dir - 16) {
+  // The log goes to a folder of the user's own rather than the shared temporary folder that TMP or
+  // TEMP may name: there, an old file of the name is certainly ours to remove.
+  char path[MAX_PATH];
+  if (!UserLogPath("quill.log", path, sizeof path)) {
     OpenLogFile(nullptr);
     return;
   }
-  cStr path(dir);
-  if (path.IsEmpty() || path[path.GetLength() - 1] != '\\') path += '\\';
-  path += "TEMP";
-  CreateDirectoryA(path, nullptr);
-  path += "\\quill.log";
   OpenLogFile(path);
 }
 

@@ -41,12 +41,13 @@ HWND g_hostMain = nullptr;
 atrium::sHostRecord g_record;
 std::vector<std::string> g_keep;  // switch texts stay alive for the library
 
-std::string g_binDir, g_tempDir;
+std::string g_binDir, g_tempDir, g_logsDir;
 
 // Transcript lines name the program folder and the temporary folder by %BIN% and %TEMP%, so
 // that a transcript reads the same on every machine.
 void Out(std::string line) {
-  for (const auto& [dir, name] : {std::pair{g_binDir, std::string("%BIN%")}, std::pair{g_tempDir, std::string("%TEMP%")}}) {
+  for (const auto& [dir, name] : {std::pair{g_logsDir, std::string("%LOGS%")}, std::pair{g_binDir, std::string("%BIN%")},
+                                  std::pair{g_tempDir, std::string("%TEMP%")}}) {
     if (dir.empty()) continue;
     for (size_t at; (at = line.find(dir)) != std::string::npos;) line.replace(at, dir.size(), name);
   }
@@ -199,6 +200,8 @@ void Run(std::istream& script) {
     // %BIN%: the folder of the programs and libraries (the editor's program directory).
     for (size_t at; (at = line.find("%BIN%")) != std::string::npos;) line.replace(at, 5, g_binDir);
     for (size_t at; (at = line.find("%TEMP%")) != std::string::npos;) line.replace(at, 6, g_tempDir);
+    // %LOGS%: the user's own log folder, where the library writes its log and stack traces.
+    for (size_t at; (at = line.find("%LOGS%")) != std::string::npos;) line.replace(at, 6, g_logsDir);
     std::istringstream in(line);
     std::string cmd;
     in >> cmd;
@@ -407,6 +410,12 @@ int main(int argc, char** argv) {
   GetTempPathA(sizeof dir, dir);
   g_tempDir = dir;
   if (!g_tempDir.empty() && g_tempDir.back() == '\\') g_tempDir.pop_back();
+  UINT windows = GetWindowsDirectoryA(dir, sizeof dir);
+  if (windows > 0 && windows < sizeof dir) {
+    g_logsDir = dir;
+    if (!g_logsDir.empty() && g_logsDir.back() == '\\') g_logsDir.pop_back();
+    g_logsDir += "\\TEMP";
+  }
   g_logPath = std::string(dir) + "quillhost-" + std::to_string(GetCurrentProcessId()) + ".log";
   DeleteFileA(g_logPath.c_str());
   SetEnvironmentVariableA("ATRIUM_STANDIN_LOG", g_logPath.c_str());
