@@ -81,6 +81,50 @@ void SbBuildCommand(int id, HWND, int notification) {
   setPromptForBuildAtRun(previous);
 }
 
+// ---- Dragging a Views button out: the kind's window moves onto a view or to the drop point ----
+
+bool SbViewsBeginDrag(int id) { return id >= 1; }
+
+// Shown where it was placed, normal, and active.
+void SbViewsShowMoved(HWND w, const RECT& r) {
+  MoveWindow(w, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+  ChildWin::ShowPlaced(w, SW_SHOWNORMAL);
+  SetActiveWindow(w);
+}
+
+int SbViewsEndDrag(int id, int dragData, HWND button, WPARAM, POINT client) {
+  const auto& buttons = DebugToolbox::ViewsButtons();
+  if (id < 1 || id > static_cast<int>(buttons.size())) return 0;
+  const int kind = buttons[id - 1].viewKind;
+  HWND dragged = WorkspaceViews::WindowOfKind(kind, dragData);
+  if (!dragged) return 0;  // source and plug-in windows are opened at the drop by the workspace
+  POINT screen = client;
+  ClientToScreen(button, &screen);
+  // A drop on the button, its toolbox or another of its buttons is refused.
+  HWND box = GetParent(button);
+  HWND under = WindowFromPoint(screen);
+  if (under == button || under == box || (under && GetParent(under) == box)) return 0;
+  HWND target = WorkspaceViews::ViewWindowOf(under);
+  if (target && target != dragged) {
+    // In the place of the view it was dropped on, which is hidden.
+    RECT r;
+    GetWindowRect(target, &r);
+    ShowWindow(target, SW_HIDE);
+    SbViewsShowMoved(dragged, r);
+    return 1;
+  }
+  // At the drop point less 16 pixels, kept on the screen.
+  RECT wr;
+  GetWindowRect(dragged, &wr);
+  const int x = screen.x - 16, y = screen.y - 16;
+  int w = wr.right - wr.left, h = wr.bottom - wr.top;
+  const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+  if (x + w > sw) w = sw - x - 1;
+  if (y + h > sh) h = sh - y - 1;
+  SbViewsShowMoved(dragged, RECT{x, y, x + w, y + h});
+  return 1;
+}
+
 void SbViewsCommand(int id, HWND, int notification) {
   // A single click is the start and end of a drag; the view opens on a double click.
   if (notification == 0) return;
@@ -136,6 +180,8 @@ void CreateAll(HINSTANCE instance, HWND mainWindow) {
   g_sbBuild.def.onCommand = SbBuildCommand;
   g_sbViews.def = SbDef("Views", 227, DebugToolbox::ViewsButtons(), true);
   g_sbViews.def.onCommand = SbViewsCommand;
+  g_sbViews.def.beginDrag = SbViewsBeginDrag;
+  g_sbViews.def.endDrag = SbViewsEndDrag;
   // Until the workspace sets keep them, each toolbox starts from the Debug toolbox's defaults,
   // the Build and Views toolboxes further down the screen.
   int step = 0;

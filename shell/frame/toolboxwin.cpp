@@ -304,13 +304,35 @@ LRESULT CALLBACK TwButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
           AutoHelp::Arm(hwnd);
       }
       break;
-    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDOWN: {
       AutoHelp::Cancel();
       AutoHelp::SetButtonPressed(true);
-      break;
-    case WM_LBUTTONUP:
+      const int id = GetDlgCtrlID(hwnd);
+      const bool dragCapable = box && id >= 1 && id <= static_cast<int>(box->def->buttons.size()) &&
+                               box->def->buttons[id - 1].drag;
+      LRESULT r = CallWindowProcA(g_twButtonProc, hwnd, msg, wp, lp);
+      if (dragCapable && box->def->beginDrag && box->def->endDrag && box->def->beginDrag(id)) {
+        box->buttonDrag = true;
+        box->dragData = 0;
+        SetCapture(hwnd);
+      }
+      return r;
+    }
+    case WM_LBUTTONUP: {
       AutoHelp::SetButtonPressed(false);
-      break;
+      if (!box || !box->buttonDrag) break;
+      // The release ends the button drag: the button's own handling first (a release over the
+      // button is its click), then the drop.
+      LRESULT r = CallWindowProcA(g_twButtonProc, hwnd, msg, wp, lp);
+      const int data = box->dragData;
+      box->buttonDrag = false;
+      box->dragData = 0;
+      if (GetCapture() == hwnd) ReleaseCapture();
+      SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+      POINT pt{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+      box->def->endDrag(GetDlgCtrlID(hwnd), data, hwnd, wp, pt);
+      return r;
+    }
     case WM_LBUTTONDBLCLK:
       if (box && box->def->onCommand) box->def->onCommand(GetDlgCtrlID(hwnd), hwnd, 1);
       return 0;

@@ -35,6 +35,11 @@ struct ToolboxDef {
   std::vector<ToolboxButtonDef> buttons;
   // A button was clicked (button id 1-based, toolbox window, notification).
   void (*onCommand)(int id, HWND box, int notification) = nullptr;
+  // A button drag: asked on the press of a drag-capable button (true starts the drag), ended on
+  // the release with the button id, drag data, button window, key state and the release point in
+  // the button's client coordinates.
+  bool (*beginDrag)(int id) = nullptr;
+  int (*endDrag)(int id, int dragData, HWND button, WPARAM keys, POINT client) = nullptr;
   DWORD help = 0;
 };
 
@@ -47,6 +52,8 @@ struct Toolbox {
   RECT tracking{};
   bool moving = false, moved = false, dockPreview = false, rightDrag = false;
   int rightDragButton = 0;
+  bool buttonDrag = false;
+  int dragData = 0;
   POINT offset{};
   RECT dragRect{};
   int dockTrackLast = ::atrium::Toolbox::DockNone;

@@ -13,7 +13,10 @@
 #include "pfi/uidriver.h"
 #include "viewcmdtable.h"
 #include "viewcmds.h"
+#include "debugtoolbox.h"
+#include "standard_toolboxes.h"
 #include "viewfonts.h"
+#include "workspace_views.h"
 #include "wnclass.h"
 
 namespace {
@@ -596,6 +599,73 @@ TEST_F(ViewWindows, ViewFontsComeFromTheProgramsDirectory) {
   atrium::ViewFonts::Free(table);
   DeleteFileA(decoy.c_str());
   RemoveDirectoryA(dir.c_str());
+}
+
+// Dragging the Memory button of the Views toolbox out: dropped on the register view the memory
+// view takes its place (the register view is hidden); dropped on empty screen it moves to the
+// drop point less 16 pixels; dropped back on the toolbox nothing moves.
+TEST_F(ViewWindows, ViewsButtonDroppedOnAViewTakesItsPlace) {
+  WorkspaceViews::Reset();
+  WorkspaceViews::CreateViews();
+  StandardToolboxes::CreateAll(GetModuleHandleA(nullptr), main);
+  ASSERT_TRUE(StandardToolboxes::Toggle(227));
+  HWND views = StandardToolboxes::Window(227);
+  ASSERT_NE(views, nullptr);
+  pf::uidriver::Pump();
+  HWND registers = WorkspaceViews::GotoView(215);
+  HWND memory = WorkspaceViews::WindowOfKind(7, 0);
+  ASSERT_NE(registers, nullptr);
+  ASSERT_NE(memory, nullptr);
+  MoveWindow(registers, 500, 300, 320, 240, TRUE);
+  pf::uidriver::Pump();
+  int memoryButton = 0;
+  const auto& buttons = DebugToolbox::ViewsButtons();
+  for (size_t i = 0; i < buttons.size(); ++i)
+    if (buttons[i].viewKind == 7) memoryButton = static_cast<int>(i) + 1;
+  HWND button = GetDlgItem(views, memoryButton);
+  ASSERT_NE(button, nullptr);
+  int press = 0;
+  auto drag = [&](POINT to) {
+    // Each press at another point of the button: two at one place would be a double click.
+    RECT br;
+    GetWindowRect(button, &br);
+    POINT from{br.left + 4 + 7 * (press++ % 3), (br.top + br.bottom) / 2};
+    pf::uidriver::MouseMove(from);
+    pf::uidriver::MouseDown(from);
+    pf::uidriver::Pump();
+    for (int i = 1; i <= 4; ++i) {
+      pf::uidriver::MouseMove(POINT{from.x + (to.x - from.x) * i / 4, from.y + (to.y - from.y) * i / 4});
+      pf::uidriver::Pump();
+    }
+    pf::uidriver::MouseUp(to);
+    pf::uidriver::Pump();
+  };
+  drag(POINT{600, 400});
+  EXPECT_FALSE(IsWindowVisible(registers));
+  EXPECT_TRUE(IsWindowVisible(memory));
+  RECT r;
+  GetWindowRect(memory, &r);
+  EXPECT_EQ(r.left, 500);
+  EXPECT_EQ(r.top, 300);
+  EXPECT_EQ(r.right - r.left, 320);
+  EXPECT_EQ(r.bottom - r.top, 240);
+  EXPECT_EQ(GetActiveWindow(), memory);
+  // On empty screen, away from every window.
+  drag(POINT{200, 600});
+  GetWindowRect(memory, &r);
+  EXPECT_EQ(r.left, 184);
+  EXPECT_EQ(r.top, 584);
+  EXPECT_EQ(r.bottom, GetSystemMetrics(SM_CYSCREEN) - 1);  // kept on the screen
+  EXPECT_EQ(r.right - r.left, 320);
+  // Released on the toolbox: refused.
+  RECT vr;
+  GetWindowRect(views, &vr);
+  drag(POINT{vr.left + 3, vr.bottom - 3});
+  RECT after;
+  GetWindowRect(memory, &after);
+  EXPECT_TRUE(EqualRect(&after, &r));
+  StandardToolboxes::DestroyAll();
+  WorkspaceViews::Reset();
 }
 
 }  // namespace

@@ -49,6 +49,19 @@ void WorkspaceViews::CreateViews() {
   }
 }
 
+HWND WorkspaceViews::WindowOfKind(int kind, int n) {
+  for (const WvEntry& e : g_wvEntries)
+    if (e.kind == kind && e.window && IsWindow(e.window) && n-- == 0) return e.window;
+  return nullptr;
+}
+
+HWND WorkspaceViews::ViewWindowOf(HWND window) {
+  for (HWND w = window; w; w = GetParent(w))
+    for (const WvEntry& e : g_wvEntries)
+      if (e.window == w) return w;
+  return nullptr;
+}
+
 void WorkspaceViews::Reset() {
   g_wvEntries.clear();
   g_wvDataTurn = 0;

@@ -15,6 +15,10 @@ int KindOfGotoId(UINT id);
 // Carries out a Goto View command: shows the kind's window (the next one in turn for the data
 // view) at its place and activates it. Answers the window, or null.
 HWND GotoView(UINT id);
+// The n-th window (from 0) of a view kind, or null.
+HWND WindowOfKind(int kind, int n);
+// The view window a window belongs to (itself or an ancestor), or null.
+HWND ViewWindowOf(HWND window);
 // Forgets the views (the main window is gone).
 void Reset();
 }  // namespace WorkspaceViews
