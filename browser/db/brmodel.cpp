@@ -119,11 +119,13 @@ cBrType* cBrDictionary::FindOrCreateType(const cStr& name, int kind) {
 }
 
 cBrFileData* cBrDictionary::AddFile(const cStr& name) {
-  for (cBrFileData* f : m_files)
-    if (strcmp(f->name.GetText(), name.GetText()) == 0) return f;
+  auto it = m_byName.find(name.GetText());
+  if (it != m_byName.end()) return it->second;
   auto* f = new cBrFileData;
   f->name = name;
   f->id = ++m_lastId;
+  m_byName.emplace(name.GetText(), f);
+  m_byId.emplace(f->id, f);
   m_files.push_back(f);
   return f;
 }

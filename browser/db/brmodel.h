@@ -139,6 +139,8 @@ class cBrDictionary {
  private:
   std::map<std::string, cBrType*> m_types;
   std::vector<cBrFileData*> m_files;
+  std::unordered_map<uint32_t, cBrFileData*> m_byId;
+  std::unordered_map<std::string, cBrFileData*> m_byName;
   uint32_t m_lastId = 0;
 };
 

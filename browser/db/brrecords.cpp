@@ -148,7 +148,6 @@ bool cBrType::ForgetStoredMembers() {
 }
 
 cBrFileData* cBrDictionary::FileById(uint32_t id) const {
-  for (cBrFileData* f : m_files)
-    if (f->id == id) return f;
-  return nullptr;
+  auto it = m_byId.find(id);
+  return it == m_byId.end() ? nullptr : it->second;
 }

@@ -300,10 +300,10 @@ class cBrIncludeRecorder : public cBrTokenizer {
 TEST(BrTokenizer, IncludesAreReportedNotRead) {
   cBrPPSymbolTable table(1);
   cBrIncludeRecorder t(&table, true, nullptr);
-  cBrTextLineSource source{cStr("#include \"a\\b.h\"\n#include <c.h> // x\n#define X 1\nint\n")};
+  cBrTextLineSource source{cStr("#include \"a\\b.h\"\n#include <c.h> // x\n#include \"/dev/zero\"\n#define X 1\nint\n")};
   t.SetSource(&source);
   t.PreprocessOnly();
-  EXPECT_EQ(t.seen, (std::vector<std::string>{"0a\\b.h", "1c.h"}));
+  EXPECT_EQ(t.seen, (std::vector<std::string>{"0a\\b.h", "1c.h", "0/dev/zero"}));
   EXPECT_TRUE(table.Find("X"));
 }
 
