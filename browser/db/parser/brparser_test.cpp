@@ -240,6 +240,8 @@ TEST(BrTokenizer, ConditionalGroups) {
       {"#if 1\na\n#elif 1\nb\n#else\nc\n#endif\nd\n", "a d"},
       {"#define Z\n#ifdef Z\nz\n#endif\n#undef Z\n#ifdef Z\ny\n#endif\n", "z"},
       {"# \n#pragma x\n#line 4\nq\n", "q"},
+      {"#define F(x) x\n#if F\nno\n#else\nyes\n#endif\n", "yes"},
+      {"#define F(x) x\n#if F(1) + F(0)\nyes\n#endif\nF\n#define G 2\nG\n", "yes F 2"},
   };
   for (const sCase& c : cases) {
     sBrScan s = ScanText(c.text);

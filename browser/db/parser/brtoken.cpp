@@ -1377,10 +1377,10 @@ bool cBrTokenizer::Expand(cBrPPSymbol* sym, const cBrToken& at, cStr* result) {
     }
     default: break;
   }
-  // Function-like: the invocation needs its parenthesis.
+  // Function-like: the invocation needs its parenthesis (within the line of a condition).
   for (;;) {
     int c = Cur();
-    if (brtoken::IsBlank(c) || brtoken::IsLineEnd(c)) {
+    if (brtoken::IsBlank(c) || (brtoken::IsLineEnd(c) && !m_inCondition)) {
       Adv();
       continue;
     }
