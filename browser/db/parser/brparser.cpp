@@ -1,6 +1,7 @@
 // The declaration parser's rules and the scopes of a file parse.
 #include "brparser.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "../brmodel.h"
