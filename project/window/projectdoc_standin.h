@@ -89,7 +89,8 @@ class PFAPI CPrjFileItem : public CPrjItem {
   explicit CPrjFileItem(const FILENODE& from);
   ~CPrjFileItem() override;
   const char* GetName() const override { return node.name; }
-  FILENODE node{};
+  // Pointer-aligned, so that the node's name and target pointers sit on natural boundaries.
+  alignas(8) FILENODE node{};
   std::string secondName;
   int origin = 0;
   void* parserFile = nullptr;

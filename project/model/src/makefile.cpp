@@ -357,10 +357,9 @@ const char* AppType(int t, const char** projType) {
 void SubprojectChdir(Gen& g, const std::string& member, std::string& cwd) {
   std::string d = member.substr(0, member.find_last_of('\\') + 1);
   char* rel = nullptr;
-  if (ComputeAnchoredPath(&rel, d.c_str(), cwd.c_str()) && rel) {
-    d = rel;
-    freeMe(rel);
-  }
+  int ok = ComputeAnchoredPath(&rel, d.c_str(), cwd.c_str());
+  if (ok && rel) d = rel;
+  if (rel) freeMe(rel);
   for (char& c : d) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (d.size() >= 2 && d[1] == ':' && std::tolower(static_cast<unsigned char>(d[0])) != std::tolower(static_cast<unsigned char>(cwd[0])))
     g.W(std::string("\t\t") + d[0] + ":\n");
@@ -761,9 +760,10 @@ BOOL GetTargetOfFile(const char* name, char* result) {
       std::string path = n->name;
       if ((path.size() >= 2 && path[1] == ':') || (!path.empty() && path[0] == '\\')) {
         char* rel = nullptr;
-        if (!ComputeAnchoredPath(&rel, path.c_str(), GETPROJECTDIRECTORY()) || !rel) return FALSE;
-        path = rel;
-        freeMe(rel);
+        int ok = ComputeAnchoredPath(&rel, path.c_str(), GETPROJECTDIRECTORY());
+        if (ok && rel) path = rel;
+        if (rel) freeMe(rel);
+        if (!ok) return FALSE;
         if (!path.empty() && path.back() == '\\') path.pop_back();
       }
       r += Q(NoExt(path) + ext);

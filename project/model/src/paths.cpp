@@ -273,10 +273,12 @@ char* RELATIVEBASE(char* path) {
   if (!absolute || rpaths::g_projectDir.empty()) return path;
   bool hadSlash = path[std::strlen(path) - 1] == '\\';
   char* rel = nullptr;
-  if (ComputeAnchoredPath(&rel, path, rpaths::g_projectDir.c_str()) && rel) {
-    std::string r = rel;
-    freeMe(rel);
-    if (!hadSlash && !r.empty() && r.back() == '\\') r.pop_back();
+  // The helper may hand back a text even when it answers failure; it is freed either way.
+  int ok = ComputeAnchoredPath(&rel, path, rpaths::g_projectDir.c_str());
+  std::string r = ok && rel ? rel : "";
+  if (rel) freeMe(rel);
+  if (ok && !r.empty()) {
+    if (!hadSlash && r.back() == '\\') r.pop_back();
     roster::CopyField(path, 260, r.c_str());
   }
   return path;
