@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "bench_compare.h"
 #include "avl.h"
 #include "brstores.h"
 #include "hashset.h"
@@ -16,25 +17,8 @@
 
 namespace {
 
-double Now() {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-struct Row {
-  const char* what;
-  double ours, std;
-};
-std::vector<Row> g_rows;
-
-template <class A, class B>
-void Compare(const char* what, A ours, B std) {
-  double t0 = Now();
-  ours();
-  double t1 = Now();
-  std();
-  double t2 = Now();
-  g_rows.push_back({what, t1 - t0, t2 - t1});
-}
+using bench_compare::Compare;
+using bench_compare::Now;
 
 uint32_t Key(uint32_t i) { return (i * 2654435761u) | 1u; }  // distinct, scattered, never 0
 
@@ -227,9 +211,7 @@ int main(int argc, char** argv) {
   });
   tree.Forget();
 
-  printf("%-28s %12s %12s %8s\n", "work", "ours ms", "std ms", "ratio");
-  for (const Row& r : g_rows)
-    printf("%-28s %12.1f %12.1f %8.2f\n", r.what, r.ours, r.std, r.std > 0 ? r.ours / r.std : 0.0);
+  bench_compare::PrintRows(28);
   printf("(%u entries; ratio = ours / std)\n", count);
   return sink == 42 ? 1 : 0;
 }

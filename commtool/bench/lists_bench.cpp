@@ -8,31 +8,15 @@
 #include <set>
 #include <vector>
 
+#include "bench_compare.h"
 #include "appfw/window.h"
 #include "outline.h"
 #include "vlistbox.h"
 
 namespace {
 
-double Now() {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-struct BenchRow {
-  const char* what;
-  double ours, std;
-};
-std::vector<BenchRow> g_benchRows;
-
-template <class A, class B>
-void Compare(const char* what, A ours, B std) {
-  double t0 = Now();
-  ours();
-  double t1 = Now();
-  std();
-  double t2 = Now();
-  g_benchRows.push_back({what, t1 - t0, t2 - t1});
-}
+using bench_compare::Compare;
+using bench_compare::Now;
 
 class CountingList : public cVListBox {
  public:
@@ -199,7 +183,6 @@ void OutlineBench() {
 int main() {
   ListBench();
   OutlineBench();
-  std::printf("%-52s %12s %12s\n", "work", "ours (ms)", "std (ms)");
-  for (const BenchRow& r : g_benchRows) std::printf("%-52s %12.1f %12.1f\n", r.what, r.ours, r.std);
+  bench_compare::PrintRows(52);
   return 0;
 }

@@ -30,25 +30,6 @@ struct KitrunArg {
   std::string text;
 };
 
-bool kitrunCompile(ebHINSTANCE inst, const std::string& src, ebSCRIPTIMAGE& image) {
-  ebCOMPILE c{};
-  c.version = 1;
-  c.options = 1;
-  c.source = src.c_str();
-  c.instance = inst;
-  c.image.kind = ebIMAGE_KIND;
-  if (ebCompile(&c) != 0) return false;
-  image = c.image;
-  return true;
-}
-
-void kitrunFree(ebSCRIPTIMAGE& image) {
-  for (void*& b : image.blocks) {
-    ebFreePtr(b);
-    b = nullptr;
-  }
-}
-
 // Runs `entry` of the compiled image with `args`; answers the kit's code.
 long kitrunRun(ebHINSTANCE inst, const ebSCRIPTIMAGE& image, const std::string& entry,
                const std::vector<KitrunArg>& args) {
@@ -96,9 +77,9 @@ int kitrunBench() {
   big << "End Sub\r\n";
   ebSCRIPTIMAGE image{};
   auto t0 = std::chrono::steady_clock::now();
-  bool ok = kitrunCompile(inst, big.str(), image);
+  bool ok = kittest::Compile(inst, big.str(), image);
   double compile = kitrunSeconds(t0);
-  kitrunFree(image);
+  kittest::FreeImage(image);
   const char* arith =
       "Sub main()\r\n Dim i As Long, x As Long\r\n For i = 1 To 1000000\r\n  x = (x + i * 3) Mod 100000\r\n"
       " Next\r\nEnd Sub\r\n";
@@ -109,11 +90,11 @@ int kitrunBench() {
   double times[3] = {};
   const char* srcs[3] = {arith, concat2, calls};
   for (int k = 0; k < 3; ++k) {
-    ok = kitrunCompile(inst, srcs[k], image) && ok;
+    ok = kittest::Compile(inst, srcs[k], image) && ok;
     auto t = std::chrono::steady_clock::now();
     ok = kitrunRun(inst, image, "main", {}) == 0 && ok;
     times[k] = kitrunSeconds(t);
-    kitrunFree(image);
+    kittest::FreeImage(image);
   }
   std::printf("kit: compile 5,000 lines %.3f s; 1,000,000 arithmetic iterations %.3f s; 1,000,000 concatenations "
               "%.3f s; 100,000 extension calls %.3f s (counted %ld)\n",
@@ -199,7 +180,7 @@ int main(int argc, char** argv) {
     if (getenv("KITRUN_DEBUG")) std::printf("field %p focus %p\n", (void*)field, (void*)GetFocus());
   }
   ebSCRIPTIMAGE image{};
-  if (!kitrunCompile(inst, src, image)) {
+  if (!kittest::Compile(inst, src, image)) {
     std::printf("compile failed\n");
     ebTerm(inst);
     return 1;
@@ -216,7 +197,7 @@ int main(int argc, char** argv) {
     std::printf("exit %ld\n", code);
     rc = code ? 1 : 0;
   }
-  kitrunFree(image);
+  kittest::FreeImage(image);
   if (field) {
     char typed[1024] = {};
     GetWindowTextA(field, typed, sizeof(typed));

@@ -31,25 +31,6 @@ inline ebHINSTANCE StartKit() {
   return inst;
 }
 
-inline bool Compile(ebHINSTANCE inst, const std::string& src, ebSCRIPTIMAGE& image) {
-  ebCOMPILE c{};
-  c.version = 1;
-  c.options = 1;
-  c.source = src.c_str();
-  c.instance = inst;
-  c.image.kind = ebIMAGE_KIND;
-  if (ebCompile(&c) != 0) return false;
-  image = c.image;
-  return true;
-}
-
-inline void FreeImage(ebSCRIPTIMAGE& image) {
-  for (void*& b : image.blocks) {
-    ebFreePtr(b);
-    b = nullptr;
-  }
-  for (DWORD& s : image.sizes) s = 0;
-}
 
 // Runs an entry without arguments; answers the kit's code.
 inline long RunEntry(ebHINSTANCE inst, const ebSCRIPTIMAGE& image, const char* entry = "main", void* attach = nullptr) {

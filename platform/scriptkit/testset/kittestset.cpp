@@ -339,4 +339,24 @@ void WINAPI PrintError(ebHANDLE, const char* message, WORD code, WORD line, WORD
   tsOut("error " + std::to_string(code) + " line " + std::to_string(line) + ": " + (message ? message : ""));
 }
 
+bool Compile(ebHINSTANCE instance, const std::string& source, ebSCRIPTIMAGE& image) {
+  ebCOMPILE c{};
+  c.version = 1;
+  c.options = 1;
+  c.source = source.c_str();
+  c.instance = instance;
+  c.image.kind = ebIMAGE_KIND;
+  if (ebCompile(&c) != 0) return false;
+  image = c.image;
+  return true;
+}
+
+void FreeImage(ebSCRIPTIMAGE& image) {
+  for (void*& b : image.blocks) {
+    ebFreePtr(b);
+    b = nullptr;
+  }
+  for (DWORD& s : image.sizes) s = 0;
+}
+
 }  // namespace kittest

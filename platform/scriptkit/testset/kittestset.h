@@ -28,4 +28,9 @@ long CountedCalls();
 // The error callback that prints "error <code> line <n>: <message>".
 void WINAPI PrintError(ebHANDLE handle, const char* message, WORD code, WORD line, WORD column);
 
+// Compiles a source with the editor's compile record; false after the errors were reported.
+bool Compile(ebHINSTANCE instance, const std::string& source, ebSCRIPTIMAGE& image);
+// Frees the image's blocks and clears the record.
+void FreeImage(ebSCRIPTIMAGE& image);
+
 }  // namespace kittest

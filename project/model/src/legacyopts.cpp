@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "optforms.h"
 #include "roster_options.h"
 
 namespace legacyopts {
@@ -28,21 +29,6 @@ std::string OldText(int off) {
   const char* p = reinterpret_cast<const char*>(g_texts + off);
   std::size_t room = sizeof g_texts - static_cast<std::size_t>(off);
   return std::string(p, strnlen(p, room));
-}
-
-tagDEBUG_OPT DebugForm(uint32_t d) {
-  tagDEBUG_OPT out{0, 0};
-  if (d & (1u << 6)) out.debugFlags |= 2;
-  if (d & (1u << 9)) out.debugFlags |= 4;
-  if (d & (1u << 5)) out.debugFlags |= 1;
-  bool b1 = d & 2u, b2 = d & 4u;
-  if (!b1 && !b2)
-    out.debugInfo = 0;
-  else if (b1 && !b2)
-    out.debugInfo = 1;
-  else
-    out.debugInfo = (d & (1u << 7)) ? 4 : 2;
-  return out;
 }
 
 int MapType(int old) {
@@ -94,7 +80,7 @@ bool ConvertLegacyOptions(int setIndex) {
     uint32_t old = U16(34);
     uint32_t d = old & 0x1FFu;
     if (old & 1u) d &= ~(1u << 6);
-    o.debug = DebugForm(d);
+    o.debug = optfile::FromOldDebug(d);
   }
   o.browseInfo = I16(36);
   {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fileopts_standin.h"
+#include "optforms.h"
 #include "roster_options.h"
 
 namespace optfile {
@@ -64,7 +65,6 @@ struct Reader {
   }
 };
 
-// The older debug form of a 32-bit value into the debug block.
 tagDEBUG_OPT FromOldDebug(uint32_t d) {
   tagDEBUG_OPT out{0, 0};
   if (d & (1u << 6)) out.debugFlags |= 2;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fileopts_standin.h"
+#include "test_files.h"
 #include "roster.h"
 #include "roster_def.h"
 #include "roster_members.h"
@@ -18,12 +19,7 @@
 
 namespace roster_makereader_test {
 
-void Write(const char* path, const std::string& text) {
-  FILE* f = pf_fopen(path, "wb");
-  ASSERT_NE(f, nullptr);
-  std::fwrite(text.data(), 1, text.size(), f);
-  std::fclose(f);
-}
+using roster_test_files::Write;
 
 std::vector<std::string> g_errors;
 

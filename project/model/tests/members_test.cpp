@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "test_files.h"
 #include "roster.h"
 #include "roster_members.h"
 #include "roster_options.h"
@@ -16,23 +17,8 @@
 
 namespace roster_members_test {
 
-void Write(const char* path, const std::string& text) {
-  FILE* f = pf_fopen(path, "wb");
-  ASSERT_NE(f, nullptr);
-  std::fwrite(text.data(), 1, text.size(), f);
-  std::fclose(f);
-}
-
-std::string Read(const char* path) {
-  FILE* f = pf_fopen(path, "rb");
-  std::string s;
-  if (!f) return s;
-  char buf[1024];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-  std::fclose(f);
-  return s;
-}
+using roster_test_files::Read;
+using roster_test_files::Write;
 
 std::vector<std::string> Names() {
   std::vector<std::string> out;

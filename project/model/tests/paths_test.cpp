@@ -9,18 +9,14 @@
 #include <string>
 
 #include "fnamutil.h"
+#include "test_files.h"
 #include "roster.h"
 #include "roster_options.h"
 #include "roster_paths.h"
 
 namespace roster_paths_test {
 
-void Write(const char* path, const std::string& text) {
-  FILE* f = pf_fopen(path, "wb");
-  ASSERT_NE(f, nullptr);
-  std::fwrite(text.data(), 1, text.size(), f);
-  std::fclose(f);
-}
+using roster_test_files::Write;
 
 TEST(Paths, QuotingAndDriveTests) {
   const char* a = Quote("C:\\my dir\\a.c");

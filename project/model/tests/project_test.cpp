@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "test_files.h"
 #include "roster.h"
 #include "roster_members.h"
 #include "roster_options.h"
@@ -17,23 +18,8 @@
 
 namespace roster_project_test {
 
-std::string Read(const char* path) {
-  FILE* f = pf_fopen(path, "rb");
-  std::string s;
-  if (!f) return s;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-  std::fclose(f);
-  return s;
-}
-
-void Write(const char* path, const char* text) {
-  FILE* f = pf_fopen(path, "wb");
-  ASSERT_NE(f, nullptr);
-  std::fputs(text, f);
-  std::fclose(f);
-}
+using roster_test_files::Read;
+using roster_test_files::Write;
 
 std::vector<std::string> g_boxes;
 std::vector<int> g_answers;  // answers given in turn; no when they run out
