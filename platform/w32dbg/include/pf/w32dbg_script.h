@@ -33,7 +33,7 @@ struct ScriptOp {
     Nop,           // nothing happens
     Store,         // writes `bytes` at `addr` (an access violation when not writable)
     Raise,         // exception `code` at this instruction (first chance; eip stays)
-    DebugString,   // output-debug-string event for `addr`, `length`
+    DebugString,   // output-debug-string event for `addr`, string length `code`
     ExitProcess,   // the process ends with `code`
     ExitThread,    // the executing thread ends with `code`
     NewThread,     // a thread with id `code` starts at `addr`
@@ -43,7 +43,7 @@ struct ScriptOp {
     Block,         // the thread waits here (does not advance) until another thread stores a nonzero byte at `addr`
   };
   Kind kind = Nop;
-  DWORD length = 1;  // instruction length (DebugString: the string length)
+  DWORD length = 1;  // instruction length (Rip: the type)
   DWORD next = 0;    // address of the next instruction; 0 = this address + length
   TADDR addr = 0;
   DWORD code = 0;
