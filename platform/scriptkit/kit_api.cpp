@@ -432,20 +432,31 @@ BOOL WINAPI ebProtoEnd(ebHPROTO table, void** block, DWORD) {
   return TRUE;
 }
 
-BOOL WINAPI ebProtoAddCmd(ebHPROTO table, DWORD flags, const char* name, WORD id) {
+// A command, function or property as the prototype calls describe it: named, numbered, flagged;
+// functions with their result type.
+static kit::ExtRoutine kitapi_Routine(const char* name, WORD id, DWORD flags) {
   kit::ExtRoutine r;
   r.name = kitapi_Str(name);
   r.id = id;
   r.flags = flags;
-  return kitapi_AddRoutine(table, r);
+  return r;
+}
+
+static kit::ExtRoutine kitapi_Function(const char* name, WORD id, DWORD flags, DWORD resultType,
+                                        const char* resultName) {
+  kit::ExtRoutine r = kitapi_Routine(name, id, flags);
+  r.hasResult = true;
+  r.result = kitapi_Result(resultType, resultName);
+  return r;
+}
+
+BOOL WINAPI ebProtoAddCmd(ebHPROTO table, DWORD flags, const char* name, WORD id) {
+  return kitapi_AddRoutine(table, kitapi_Routine(name, id, flags));
 }
 
 BOOL WINAPI ebProtoAddCmdV(ebHPROTO table, DWORD flags, const char* name, WORD id, WORD required, WORD total,
                            const DWORD* types) {
-  kit::ExtRoutine r;
-  r.name = kitapi_Str(name);
-  r.id = id;
-  r.flags = flags;
+  kit::ExtRoutine r = kitapi_Routine(name, id, flags);
   r.required = required;
   r.params = kitapi_Params32(total, types);
   return kitapi_AddRoutine(table, r);
@@ -453,23 +464,12 @@ BOOL WINAPI ebProtoAddCmdV(ebHPROTO table, DWORD flags, const char* name, WORD i
 
 BOOL WINAPI ebProtoAddFunc(ebHPROTO table, DWORD flags, const char* name, WORD id, DWORD resultType,
                            const char* resultName) {
-  kit::ExtRoutine r;
-  r.name = kitapi_Str(name);
-  r.id = id;
-  r.flags = flags;
-  r.hasResult = true;
-  r.result = kitapi_Result(resultType, resultName);
-  return kitapi_AddRoutine(table, r);
+  return kitapi_AddRoutine(table, kitapi_Function(name, id, flags, resultType, resultName));
 }
 
 BOOL WINAPI ebProtoAddFuncV(ebHPROTO table, DWORD flags, const char* name, WORD id, DWORD resultType,
                             const char* resultName, WORD required, WORD total, const DWORD* types) {
-  kit::ExtRoutine r;
-  r.name = kitapi_Str(name);
-  r.id = id;
-  r.flags = flags;
-  r.hasResult = true;
-  r.result = kitapi_Result(resultType, resultName);
+  kit::ExtRoutine r = kitapi_Function(name, id, flags, resultType, resultName);
   r.required = required;
   r.params = kitapi_Params32(total, types);
   return kitapi_AddRoutine(table, r);
@@ -522,19 +522,12 @@ BOOL WINAPI ebProtoAddObj(ebHPROTO table, const char* name, WORD objectId, const
 }
 
 BOOL WINAPI ebProtoAddObjCmd(ebHPROTO table, DWORD flags, const char* name, WORD id) {
-  kit::ExtRoutine r;
-  r.name = kitapi_Str(name);
-  r.id = id;
-  r.flags = flags;
-  return kitapi_AddMember(table, r);
+  return kitapi_AddMember(table, kitapi_Routine(name, id, flags));
 }
 
 BOOL WINAPI ebProtoAddObjCmdV(ebHPROTO table, DWORD flags, const char* name, WORD id, WORD required, WORD total,
                               const BYTE* types) {
-  kit::ExtRoutine r;
-  r.name = kitapi_Str(name);
-  r.id = id;
-  r.flags = flags;
+  kit::ExtRoutine r = kitapi_Routine(name, id, flags);
   r.required = required;
   r.params = kitapi_ParamsPacked(total, types);
   return kitapi_AddMember(table, r);
@@ -542,23 +535,12 @@ BOOL WINAPI ebProtoAddObjCmdV(ebHPROTO table, DWORD flags, const char* name, WOR
 
 BOOL WINAPI ebProtoAddObjFunc(ebHPROTO table, DWORD flags, const char* name, WORD id, DWORD resultType,
                               const char* resultName) {
-  kit::ExtRoutine r;
-  r.name = kitapi_Str(name);
-  r.id = id;
-  r.flags = flags;
-  r.hasResult = true;
-  r.result = kitapi_Result(resultType, resultName);
-  return kitapi_AddMember(table, r);
+  return kitapi_AddMember(table, kitapi_Function(name, id, flags, resultType, resultName));
 }
 
 BOOL WINAPI ebProtoAddObjFuncV(ebHPROTO table, DWORD flags, const char* name, WORD id, DWORD resultType,
                                const char* resultName, WORD required, WORD total, const BYTE* types) {
-  kit::ExtRoutine r;
-  r.name = kitapi_Str(name);
-  r.id = id;
-  r.flags = flags;
-  r.hasResult = true;
-  r.result = kitapi_Result(resultType, resultName);
+  kit::ExtRoutine r = kitapi_Function(name, id, flags, resultType, resultName);
   r.required = required;
   r.params = kitapi_ParamsPacked(total, types);
   return kitapi_AddMember(table, r);
@@ -566,13 +548,8 @@ BOOL WINAPI ebProtoAddObjFuncV(ebHPROTO table, DWORD flags, const char* name, WO
 
 BOOL WINAPI ebProtoAddObjProp(ebHPROTO table, DWORD flags, const char* name, WORD id, DWORD type,
                               const char* typeName) {
-  kit::ExtRoutine r;
-  r.name = kitapi_Str(name);
-  r.id = id;
-  r.flags = flags;
-  r.hasResult = true;
+  kit::ExtRoutine r = kitapi_Function(name, id, flags, type, typeName);
   r.isProperty = true;
-  r.result = kitapi_Result(type, typeName);
   r.params.push_back(kitapi_Result(type, typeName));
   r.required = 0;
   return kitapi_AddMember(table, r);
