@@ -88,6 +88,7 @@ void SrReadTables(SymFileRec* s) {
   s->moduleCount = highest;
   s->moduleDir.assign(size_t(highest) + 1, ModuleDirEntry{});
   s->compileFlags.assign(size_t(highest) + 1, -1);
+  s->lineIndex.assign(size_t(highest) + 1, ModuleLineIndex{});
   s->globalDir = GlobalDirEntry{};
   for (const Raw& r : raw) {
     Span sp{r.offset, r.size};
@@ -582,22 +583,49 @@ std::vector<std::string> SourceFileNames(uint16_t module) {
   return names;
 }
 
-bool FindLineByAddr(uint16_t module, uint16_t segment, uint32_t offset, uint16_t* line, std::string* file) {
+namespace {
+// The module's line index, read from the line table the first time it is asked for.
+const ModuleLineIndex& SrLineIndex(uint16_t module) {
+  ModuleLineIndex& x = sr_current->lineIndex[module];
+  if (x.built) return x;
+  x.built = true;
   ModuleDesc d;
-  if (!ModuleInfo(module, &d)) return false;
-  bool inside = false;
-  for (size_t i = 0; i < d.segs.size(); ++i)
-    if (d.segs[i].first == segment && offset >= d.segs[i].second && offset - d.segs[i].second < d.sizes[i]) inside = true;
-  if (!inside) return false;
-  const LineRow* best = nullptr;
+  x.described = ModuleInfo(module, &d);
+  if (!x.described) return x;
+  x.segs = std::move(d.segs);
+  x.sizes = std::move(d.sizes);
   std::vector<LineRow> rows = ModuleLines(module);
+  x.rows.reserve(rows.size());
   for (const LineRow& r : rows) {
-    if (r.segment != segment || r.offset > offset) continue;
-    if (!best || r.offset >= best->offset) best = &r;
+    if (x.files.empty() || x.files.back() != r.file) x.files.push_back(r.file);
+    x.rows.push_back({r.offset, r.segment, r.line, uint16_t(x.files.size() - 1)});
   }
-  if (!best) return false;
-  *line = best->line;
-  if (file) *file = best->file;
+  // Stable, so that rows of one address keep table order: the lookup answers the last of them.
+  std::stable_sort(x.rows.begin(), x.rows.end(), [](const ModuleLineIndex::Row& a, const ModuleLineIndex::Row& b) {
+    return a.segment != b.segment ? a.segment < b.segment : a.offset < b.offset;
+  });
+  x.rows.shrink_to_fit();
+  return x;
+}
+}  // namespace
+
+bool FindLineByAddr(uint16_t module, uint16_t segment, uint32_t offset, uint16_t* line, std::string* file) {
+  if (!sr_current || module < 1 || module > sr_current->moduleCount) return false;
+  const ModuleLineIndex& x = SrLineIndex(module);
+  if (!x.described) return false;
+  bool inside = false;
+  for (size_t i = 0; i < x.segs.size(); ++i)
+    if (x.segs[i].first == segment && offset >= x.segs[i].second && offset - x.segs[i].second < x.sizes[i]) inside = true;
+  if (!inside) return false;
+  // The last row of the segment at or before the offset: the one before the first row after it.
+  auto after = std::upper_bound(x.rows.begin(), x.rows.end(), std::make_pair(segment, offset),
+                                [](const std::pair<uint16_t, uint32_t>& key, const ModuleLineIndex::Row& r) {
+                                  return key.first != r.segment ? key.first < r.segment : key.second < r.offset;
+                                });
+  if (after == x.rows.begin() || std::prev(after)->segment != segment) return false;
+  const ModuleLineIndex::Row& best = *std::prev(after);
+  *line = best.line;
+  if (file) *file = x.files[best.file];
   return true;
 }
 

@@ -391,3 +391,201 @@ TEST_F(ModuleTableKit, RemovingASymbolFileRenumbersTheModulesBehindIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The line at or before an address read the plain way: every row of the module's line table,
+// the highest offset at or before the address in its segment, the last such row in table order.
+bool SrtPlainLine(uint16_t module, uint16_t segment, uint32_t offset, uint16_t* line, std::string* file) {
+  SymRead::ModuleDesc d;
+  if (!SymRead::ModuleInfo(module, &d)) return false;
+  bool inside = false;
+  for (size_t i = 0; i < d.segs.size(); ++i)
+    if (d.segs[i].first == segment && offset >= d.segs[i].second && offset - d.segs[i].second < d.sizes[i]) inside = true;
+  if (!inside) return false;
+  std::vector<SymRead::LineRow> rows = SymRead::ModuleLines(module);
+  const SymRead::LineRow* best = nullptr;
+  for (const auto& r : rows)
+    if (r.segment == segment && r.offset <= offset && (!best || r.offset >= best->offset)) best = &r;
+  if (!best) return false;
+  *line = best->line;
+  *file = best->file;
+  return true;
+}
+
+// Every probe through the indexed lookup and the plain walk: the same answer, line and file.
+void SrtCompareLookups(uint16_t modules, const std::vector<std::pair<uint16_t, uint32_t>>& probes) {
+  for (uint16_t m = 1; m <= modules + 1; ++m) {
+    for (const auto& [seg, off] : probes) {
+      uint16_t fastLine = 0, plainLine = 0;
+      std::string fastFile = "-", plainFile = "-";
+      bool fast = SymRead::FindLineByAddr(m, seg, off, &fastLine, &fastFile);
+      bool plain = SrtPlainLine(m, seg, off, &plainLine, &plainFile);
+      ASSERT_EQ(fast, plain) << "module " << m << " " << seg << ":" << std::hex << off;
+      if (!fast) continue;
+      EXPECT_EQ(fastLine, plainLine) << "module " << m << " " << seg << ":" << std::hex << off;
+      EXPECT_EQ(fastFile, plainFile) << "module " << m << " " << seg << ":" << std::hex << off;
+    }
+  }
+}
+
+// Each row's address, the bytes either side of it, and the ends of every module's code.
+std::vector<std::pair<uint16_t, uint32_t>> SrtProbes(uint16_t modules) {
+  std::set<std::pair<uint16_t, uint32_t>> probes;
+  auto around = [&](uint16_t seg, uint32_t off) {
+    for (uint32_t d : {0u, 1u, 2u}) probes.emplace(seg, off + d), probes.emplace(seg, off - std::min(off, d));
+    probes.emplace(uint16_t(seg + 1), off);
+  };
+  for (uint16_t m = 1; m <= modules; ++m) {
+    for (const auto& r : SymRead::ModuleLines(m)) around(r.segment, r.offset);
+    SymRead::ModuleDesc d;
+    if (!SymRead::ModuleInfo(m, &d)) continue;
+    for (size_t i = 0; i < d.segs.size(); ++i) around(d.segs[i].first, d.segs[i].second), around(d.segs[i].first, d.segs[i].second + d.sizes[i]);
+  }
+  return {probes.begin(), probes.end()};
+}
+
+TEST_F(CodeViewKit, IndexedLineLookupAnswersAsThePlainWalkAtEveryLineAddress) {
+  ASSERT_EQ(result, 0);
+  std::vector<std::pair<uint16_t, uint32_t>> probes = SrtProbes(modules);
+  ASSERT_GT(probes.size(), 100u);
+  SrtCompareLookups(modules, probes);
+  // Asked again, from the kept index, the answers stay the same.
+  SrtCompareLookups(modules, probes);
+}
+
+// A small CodeView 4 file written byte by byte: one module with two code segments and a line
+// table of two files whose rows are out of address order, with several rows at one address.
+struct SrtSynth {
+  std::string b;
+  void W(uint16_t v) { b += char(v & 0xFF), b += char(v >> 8); }
+  void L(uint32_t v) { W(uint16_t(v)), W(uint16_t(v >> 16)); }
+  void Name(const std::string& s) { b += char(s.size()), b += s; }
+  void Align() {
+    while (b.size() % 4) b += '\0';
+  }
+};
+
+struct SrtBlock {
+  uint16_t segment;
+  std::vector<std::pair<uint32_t, uint16_t>> rows;  // offset, line
+};
+struct SrtFile {
+  std::string name;
+  std::vector<SrtBlock> blocks;
+};
+
+std::string SrtBuildCodeView(const std::vector<SrtFile>& files) {
+  SrtSynth s;
+  s.b = "NB09";
+  s.L(0);  // directory offset, set below
+  struct Sub {
+    uint16_t type, module;
+    uint32_t at, size;
+  };
+  std::vector<Sub> subs;
+  // Module 1: segment 1 at 0x04 for 0x80 bytes, segment 2 at 0x10 for 0x20 bytes.
+  uint32_t at = uint32_t(s.b.size());
+  s.W(0), s.W(0), s.W(2), s.W(0x5643);
+  s.W(1), s.W(0), s.L(0x04), s.L(0x80);
+  s.W(2), s.W(0), s.L(0x10), s.L(0x20);
+  s.Name("synth.obj");
+  s.Align();
+  subs.push_back({0x120, 1, at, uint32_t(s.b.size()) - at});
+  // Module 2: code but no line table.
+  at = uint32_t(s.b.size());
+  s.W(0), s.W(0), s.W(1), s.W(0x5643);
+  s.W(1), s.W(0), s.L(0x100), s.L(0x40);
+  s.Name("nolines.obj");
+  s.Align();
+  subs.push_back({0x120, 2, at, uint32_t(s.b.size()) - at});
+  // Module 1's line table; offsets inside it count from its start.
+  uint32_t base = uint32_t(s.b.size());
+  s.W(uint16_t(files.size())), s.W(0);
+  size_t fileOffsets = s.b.size();
+  for (size_t i = 0; i < files.size(); ++i) s.L(0);
+  auto patch = [&](size_t where, uint32_t v) {
+    for (int k = 0; k < 4; ++k) s.b[where + k] = char(v >> (8 * k));
+  };
+  for (size_t fi = 0; fi < files.size(); ++fi) {
+    const SrtFile& f = files[fi];
+    patch(fileOffsets + 4 * fi, uint32_t(s.b.size()) - base);
+    s.W(uint16_t(f.blocks.size())), s.W(0);
+    size_t blockOffsets = s.b.size();
+    for (size_t k = 0; k < f.blocks.size(); ++k) s.L(0);
+    for (size_t k = 0; k < f.blocks.size(); ++k) s.L(0), s.L(0);  // start and end of each block
+    s.Name(f.name);
+    s.Align();
+    for (size_t k = 0; k < f.blocks.size(); ++k) {
+      const SrtBlock& bl = f.blocks[k];
+      patch(blockOffsets + 4 * k, uint32_t(s.b.size()) - base);
+      s.W(bl.segment), s.W(uint16_t(bl.rows.size()));
+      for (const auto& r : bl.rows) s.L(r.first);
+      for (const auto& r : bl.rows) s.W(r.second);
+      s.Align();
+    }
+  }
+  subs.push_back({0x127, 1, base, uint32_t(s.b.size()) - base});
+  uint32_t dir = uint32_t(s.b.size());
+  patch(4, dir);
+  s.W(16), s.W(12), s.L(uint32_t(subs.size())), s.L(0), s.L(0);
+  for (const Sub& sub : subs) s.W(sub.type), s.W(sub.module), s.L(sub.at), s.L(sub.size);
+  s.b += "NB09";
+  s.L(uint32_t(s.b.size()) + 4);
+  return s.b;
+}
+
+TEST(CodeViewLines, IndexedLookupOfAGeneratedTableAnswersAsThePlainWalk) {
+  FileIO::Init();
+  FileIO::SetCacheSize(64);
+  char tmp[MAX_PATH];
+  GetTempPathA(sizeof tmp, tmp);
+  std::string path = std::string(tmp) + "cvlines-synth.bin";
+  std::vector<SrtFile> files = {
+      {"a.c", {{1, {{0x20, 10}, {0x10, 5}, {0x20, 11}, {0x40, 20}, {0x08, 3}, {0x90, 99}}}, {2, {{0x18, 30}, {0x10, 31}}}}},
+      {"b.h", {{1, {{0x30, 100}, {0x20, 101}, {0x60, 102}}}, {3, {{0x04, 7}}}}},
+  };
+  SrtWrite(path, SrtBuildCodeView(files));
+  uint16_t modules = 0;
+  int status = -1;
+  SymRead::OpenSymbolFile(int(path.size()), path.c_str(), 0, 1, 0, &modules, &status);
+  ASSERT_EQ(status, 0);
+  ASSERT_EQ(modules, 2);
+  ASSERT_EQ(SymRead::ModuleLines(1).size(), 12u);
+
+  // The answers a reader of the table expects, among them the later of rows at one address.
+  struct Want {
+    uint16_t segment;
+    uint32_t offset;
+    bool found;
+    uint16_t line;
+    const char* file;
+  } wants[] = {
+      {1, 0x03, false, 0, ""},      {1, 0x04, false, 0, ""},       {1, 0x08, true, 3, "a.c"},
+      {1, 0x1F, true, 5, "a.c"},    {1, 0x20, true, 101, "b.h"},   {1, 0x2F, true, 101, "b.h"},
+      {1, 0x30, true, 100, "b.h"},  {1, 0x45, true, 20, "a.c"},    {1, 0x83, true, 102, "b.h"},
+      {1, 0x84, false, 0, ""},      {1, 0x90, false, 0, ""},       {2, 0x10, true, 31, "a.c"},
+      {2, 0x2F, true, 30, "a.c"},   {2, 0x30, false, 0, ""},       {3, 0x04, false, 0, ""},
+  };
+  for (const Want& w : wants) {
+    uint16_t line = 0;
+    std::string file;
+    ASSERT_EQ(SymRead::FindLineByAddr(1, w.segment, w.offset, &line, &file), w.found) << w.segment << ":" << std::hex << w.offset;
+    if (!w.found) continue;
+    EXPECT_EQ(line, w.line) << w.segment << ":" << std::hex << w.offset;
+    EXPECT_EQ(file, w.file) << w.segment << ":" << std::hex << w.offset;
+  }
+  uint16_t line = 0;
+  EXPECT_FALSE(SymRead::FindLineByAddr(2, 1, 0x110, &line, nullptr));
+  EXPECT_FALSE(SymRead::FindLineByAddr(0, 1, 0x20, &line, nullptr));
+  EXPECT_FALSE(SymRead::FindLineByAddr(3, 1, 0x20, &line, nullptr));
+
+  std::vector<std::pair<uint16_t, uint32_t>> probes;
+  for (uint16_t seg = 0; seg <= 3; ++seg)
+    for (uint32_t off = 0; off < 0x120; ++off) probes.emplace_back(seg, off);
+  SrtCompareLookups(modules, probes);
+  SymRead::CloseAll();
+  DeleteFileA(path.c_str());
+}
+
+}  // namespace

@@ -33,6 +33,23 @@ struct SegmentEntry {
   uint32_t base;
 };
 
+// A module's line rows ordered by segment and offset (rows of one address in table order), and
+// its code segments, read once on the first line lookup in the module and kept with the file.
+struct ModuleLineIndex {
+  struct Row {
+    uint32_t offset;
+    uint16_t segment;
+    uint16_t line;
+    uint16_t file;  // index into files
+  };
+  bool built = false;
+  bool described = false;  // the module has a description (its code segments are known)
+  std::vector<std::pair<uint16_t, uint32_t>> segs;
+  std::vector<uint32_t> sizes;
+  std::vector<std::string> files;
+  std::vector<Row> rows;
+};
+
 struct SymFileRec {
   SymFileRec* next = nullptr;
   SymFileRec* previous = nullptr;
@@ -42,6 +59,7 @@ struct SymFileRec {
   uint16_t moduleCount = 0;
   std::vector<int32_t> compileFlags;
   std::vector<ModuleDirEntry> moduleDir;
+  std::vector<ModuleLineIndex> lineIndex;  // by module number, built on demand
   GlobalDirEntry globalDir;
   std::vector<SegmentEntry> segments;
   HashTableRef addrHash, nameHash;
