@@ -1060,11 +1060,17 @@ LRESULT CALLBACK BevelGetMessageMsg(int code, WPARAM wp, LPARAM lp) {
       break;
     case WM_KEYDOWN: {
       UINT vk = static_cast<UINT>(m->wParam);
-      MenuKeys(st, vk);
-      if (Low(st->sysBoxState) == kNormal || vk == VK_SPACE) {
+      if (vk == VK_SPACE) {
+        // Space opens the system menu again, inside this call: the hook goes first so that the
+        // menu's own loop does not come back here, and so that the menu, closing with its box
+        // still selected, can set up a watch of its own.
         remove();
-        if (vk == VK_SPACE) m->message = WM_NULL;
+        m->message = WM_NULL;
+        MenuKeys(st, vk);
+        break;
       }
+      MenuKeys(st, vk);
+      if (Low(st->sysBoxState) == kNormal && g.getMsgHook == self) remove();
       break;
     }
   }

@@ -10,6 +10,7 @@
 
 #include "bevel.h"
 #include "bevel_fixture.h"
+#include "bevel_state.h"
 
 using namespace bevel_test;
 
@@ -430,6 +431,260 @@ TEST_P(MenuBar, TheMaximisedMdiChildsSystemMenuSitsInTheFramesBar) {
   ui::Pump();
   DestroyWindow(frame);
   ui::Pump();
+}
+
+// The frame's state as the library keeps it, for the keyboard-layout flag no test layout sets.
+bevel::NcFrameState* StateOfFrame(HWND w) { return static_cast<bevel::NcFrameState*>(GetPropA(w, bevel::kStateProp)); }
+
+// With the focus in a child, the keyboard hook works the bar for the Alt presses that count; the
+// others reach the child, whose default handling asks the frame for the menu (SC_KEYMENU). On a
+// layout with AltGr only the right Alt (an extended key) counts.
+TEST_P(MenuBar, OnAnAltGrLayoutOnlyTheRightAltIsTakenByTheHook) {
+  const std::vector<BarItem> items = {{"&Alpha", 11, 0}, {"&Again", 12, 0}, {"&Beta", 13, 0}};
+  enum Press { kLeftAlone, kRightAlone, kLeftWithA, kRightWithA };
+  struct Case {
+    bool altGr;
+    Press press;
+    bool byHook;
+  } const cases[] = {
+      {false, kLeftAlone, true}, {false, kRightAlone, true}, {false, kLeftWithA, true}, {false, kRightWithA, true},
+      {true, kLeftAlone, false}, {true, kRightAlone, true},  {true, kLeftWithA, false}, {true, kRightWithA, false},
+  };
+  for (const Case& c : cases) {
+    HWND w = Frame(items, true);
+    ASSERT_NE(StateOfFrame(w), nullptr);
+    StateOfFrame(w)->altGr = c.altGr ? 1 : 0;
+    const bool withA = c.press == kLeftWithA || c.press == kRightWithA;
+    const BYTE alt = (c.press == kRightAlone || c.press == kRightWithA) ? VK_RMENU : VK_LMENU;
+    ui::KeyDown(alt);
+    if (withA) ui::Key('A');
+    ui::KeyUp(alt);
+    ui::Pump();
+    const std::string what = std::string("AltGr layout ") + (c.altGr ? "yes" : "no") + ", press " + std::to_string(c.press);
+    EXPECT_EQ(Current(w), 0u) << what;
+    EXPECT_EQ(CountOf(w, WM_INITMENU), 1u) << what;
+    // The hook takes the letter, or for Alt alone the release, that opened the bar.
+    bool childSaw = false;
+    for (const Seen& s : A().seen) {
+      if (s.hwnd != child) continue;
+      if (withA && (s.msg == WM_SYSKEYDOWN || s.msg == WM_KEYDOWN) && s.wp == 'A') childSaw = true;
+      if (!withA && (s.msg == WM_SYSKEYUP || s.msg == WM_KEYUP) && s.wp == VK_MENU) childSaw = true;
+    }
+    EXPECT_EQ(childSaw, !c.byHook) << what;
+    ui::Key(VK_ESCAPE);
+    ui::Pump();
+    DestroyWindow(w);
+    ui::Pump();
+  }
+}
+
+// A registered child with a system menu inside an unregistered window: after its system menu
+// closes with the box still selected, the next click or key decides what happens to the box.
+TEST_P(MenuBar, AfterAChildsSystemMenuClosesTheNextClickOrKeyEndsOrReopensIt) {
+  HWND top = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 500, 350, nullptr, "Host");
+  HWND pane = Make(WS_CHILD | WS_VISIBLE | WS_CAPTION | WS_SYSMENU, 20, 20, 220, 150, top, "Pane");
+  CPNCREGISTER(0x01, pane);
+  SetActiveWindow(top);
+  SetFocus(top);
+  ui::Pump();
+  enum Next { kEsc, kClickInHost, kAlt, kSpace, kClickOnHostsCaption };
+  for (Next next : {kEsc, kClickInHost, kAlt, kSpace, kClickOnHostsCaption}) {
+    SCOPED_TRACE(next);
+    int opened = 0;
+    auto closeWithEsc = [&](const std::vector<pf::user::OpenMenu>& open) {
+      EXPECT_EQ(open.back().menu, GetSystemMenu(pane, FALSE));
+      ++opened;
+      ui::Key(VK_ESCAPE);
+      return true;
+    };
+    ui::PopupMenuAnswer(closeWithEsc);
+    SendMessageA(pane, NCM_SHOWSYSMENU, 0, 0);
+    ui::Pump();
+    ASSERT_EQ(opened, 1);
+    ASSERT_EQ(Current(pane), 0x1000u) << "Esc leaves the box selected";
+    A().seen.clear();
+    RECT hr;
+    GetWindowRect(top, &hr);
+    switch (next) {
+      case kEsc: ui::Key(VK_ESCAPE); break;
+      case kClickInHost: ui::Click(POINT{hr.right - 40, hr.bottom - 40}); break;
+      case kAlt:
+        // Only the press is taken; the release alone would put the host into its own menu mode,
+        // so another key comes in between.
+        ui::KeyDown(VK_MENU);
+        ui::Pump();
+        EXPECT_EQ(Current(pane), 0xFFFFu) << "the press ends it";
+        ui::Key(VK_SHIFT);
+        ui::KeyUp(VK_MENU);
+        break;
+      case kSpace:
+        ui::PopupMenuAnswer(closeWithEsc);
+        ui::Key(VK_SPACE);
+        break;
+      case kClickOnHostsCaption: ui::Click(POINT{hr.left + 200, hr.top + 8}); break;
+    }
+    ui::Pump();
+    if (next == kSpace) {
+      EXPECT_EQ(opened, 2) << "Space opens the system menu again";
+      EXPECT_EQ(Current(pane), 0x1000u);
+      EXPECT_EQ(CountOf(top, WM_CHAR), 0u) << "the Space was taken";
+      ui::Key(VK_ESCAPE);  // the hook watches again after the second close
+      ui::Pump();
+    } else {
+      EXPECT_EQ(Current(pane), 0xFFFFu) << "next " << next;
+    }
+    if (next == kAlt) {
+      for (const Seen& s : A().seen)
+        EXPECT_FALSE(s.msg == WM_SYSKEYDOWN && s.wp == VK_MENU) << "the Alt press was taken";
+    }
+    // The hook is gone: the next Space is the host's again.
+    A().seen.clear();
+    ui::Key(VK_SPACE);
+    ui::Pump();
+    EXPECT_EQ(opened, next == kSpace ? 2 : 1) << "next " << next;
+    EXPECT_EQ(CountOf(top, WM_CHAR), 1u) << "next " << next;
+    if (next == kClickOnHostsCaption) SetFocus(top);
+  }
+}
+
+TEST_P(MenuBar, APendingKeyReleaseIsDroppedBeforeAPopupOnTheNewShell) {
+  HWND w = Frame(kItems);
+  bool pendingAtInit = false;
+  A().hook = [&](HWND h, UINT m, WPARAM, LPARAM) {
+    MSG peek;
+    if (h == w && m == WM_INITMENUPOPUP) pendingAtInit = PeekMessageA(&peek, nullptr, WM_KEYUP, WM_KEYUP, PM_NOREMOVE);
+  };
+  static std::vector<UINT>* filterSeen;
+  std::vector<UINT> seenInLoop;
+  filterSeen = &seenInLoop;
+  HHOOK mine = SetWindowsHookExA(
+      WH_MSGFILTER,
+      [](int code, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (code == MSGF_MENU && lp) {
+          const MSG* m = reinterpret_cast<const MSG*>(lp);
+          if (m->message == WM_KEYUP && m->wParam == 'E') filterSeen->push_back(m->message);
+        }
+        return CallNextHookEx(nullptr, code, wp, lp);
+      },
+      nullptr, GetCurrentThreadId());
+  ASSERT_NE(mine, nullptr);
+  ui::PopupMenuAnswer([&](const std::vector<pf::user::OpenMenu>& open) {
+    EXPECT_EQ(open.back().menu, popups[1]);
+    ui::Key(VK_ESCAPE);
+    return true;
+  });
+  ui::Key(VK_MENU);
+  ui::Key('E');  // the mnemonic while the bar is selected: its release is still queued
+  ui::Pump();
+  UnhookWindowsHookEx(mine);
+  EXPECT_TRUE(pendingAtInit) << "the release was queued when the popup was about to open";
+  if (NewShell())
+    EXPECT_TRUE(seenInLoop.empty()) << "the new shell drops it before tracking";
+  else
+    EXPECT_EQ(seenInLoop.size(), 1u) << "the old shell's popup gets it";
+  ui::Key(VK_ESCAPE);
+  ui::Pump();
+}
+
+// With the button held since the press on File, a move over Edit closes File's popup and opens
+// Edit's on both shells. The old shell closes it by turning the move into a release; this window
+// system's popups end only on a press off the menus, so the test's user presses there too.
+TEST_P(MenuBar, WithTheButtonHeldBothShellsFollowTheMouseToAnotherItem) {
+  HWND w = Frame(kItems);
+  RECT file = BarItemRect(w, kItems, 0), edit = BarItemRect(w, kItems, 1);
+  static std::vector<UINT>* loopSaw;
+  std::vector<UINT> saw;
+  loopSaw = &saw;
+  // Installed before the library's filter, so it sees the moves as the library left them.
+  HHOOK after = SetWindowsHookExA(
+      WH_MSGFILTER,
+      [](int code, WPARAM wp, LPARAM lp) -> LRESULT {
+        const MSG* m = reinterpret_cast<const MSG*>(lp);
+        if (code == MSGF_MENU && m && (m->message == WM_MOUSEMOVE || m->message == WM_LBUTTONUP))
+          loopSaw->push_back(m->message);
+        return CallNextHookEx(nullptr, code, wp, lp);
+      },
+      nullptr, GetCurrentThreadId());
+  ASSERT_NE(after, nullptr);
+  std::vector<HMENU> seen;
+  int moves = 0;
+  auto worker = [&](const std::vector<pf::user::OpenMenu>& open) {
+    HMENU top = open.back().menu;
+    if (seen.empty() || seen.back() != top) seen.push_back(top);
+    if (top == popups[1] || moves >= 3) {
+      ui::Key(VK_ESCAPE);
+      return true;
+    }
+    POINT to = ui::Centre(edit);
+    to.x += moves;
+    ++moves;
+    saw.clear();
+    ui::MouseMove(to);
+    if (!NewShell()) {
+      ui::MouseUp(to);
+      ui::MouseDown(to);
+    }
+    return true;
+  };
+  ui::PopupMenuAnswer(worker);
+  ui::PopupMenuAnswer(worker);
+  ui::MouseDown(ui::Centre(file));
+  ui::Pump();
+  ui::MouseUp(ui::Centre(edit));
+  ui::Pump();
+  UnhookWindowsHookEx(after);
+  ASSERT_EQ(seen.size(), 2u) << "the move over Edit closes File and opens Edit";
+  EXPECT_EQ(seen[0], popups[0]);
+  EXPECT_EQ(seen[1], popups[1]);
+  EXPECT_EQ(moves, NewShell() ? 2 : 1) << "only the old shell acts on the first move";
+  if (!NewShell()) {
+    ASSERT_FALSE(saw.empty());
+    EXPECT_EQ(saw.front(), static_cast<UINT>(WM_LBUTTONUP)) << "the old shell's move became a release";
+  }
+  ui::Key(VK_ESCAPE);
+  ui::Pump();
+}
+
+// A double click that the popup's loop sees (on the popup's separator, which chooses nothing) is
+// posted to the frame as a non-client double click with the frame's hit code at that point, on
+// the new shell only. The popup's own loop retrieves the posted message, so it is looked for there.
+TEST_P(MenuBar, ADoubleClickDuringAPopupIsPostedToTheFrameOnlyOnTheNewShell) {
+  HWND w = Frame(kItems);
+  static std::vector<MSG>* posted;
+  std::vector<MSG> dbl;
+  posted = &dbl;
+  HHOOK after = SetWindowsHookExA(
+      WH_MSGFILTER,
+      [](int code, WPARAM wp, LPARAM lp) -> LRESULT {
+        const MSG* m = reinterpret_cast<const MSG*>(lp);
+        if (code == MSGF_MENU && m && m->message == WM_NCLBUTTONDBLCLK) posted->push_back(*m);
+        return CallNextHookEx(nullptr, code, wp, lp);
+      },
+      nullptr, GetCurrentThreadId());
+  ASSERT_NE(after, nullptr);
+  POINT at{};
+  ui::PopupMenuAnswer([&](const std::vector<pf::user::OpenMenu>& open) {
+    EXPECT_EQ(open.back().menu, popups[0]);
+    at = ui::Centre(open.back().items[1]);
+    ui::DoubleClick(at);
+    ui::Key(VK_ESCAPE);
+    return true;
+  });
+  ui::Key('F', ui::kAlt);
+  ui::Pump();
+  UnhookWindowsHookEx(after);
+  ui::Key(VK_ESCAPE);
+  ui::Pump();
+  const WPARAM want = static_cast<WPARAM>(SendMessageA(w, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y)));
+  if (NewShell()) {
+    ASSERT_EQ(dbl.size(), 1u);
+    EXPECT_EQ(dbl[0].hwnd, w);
+    EXPECT_EQ(dbl[0].wParam, want);
+    EXPECT_EQ(dbl[0].lParam, MAKELPARAM(at.x, at.y));
+  } else {
+    EXPECT_TRUE(dbl.empty());
+  }
+  EXPECT_TRUE(pf::user::OpenMenus().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Shells, MenuBar, ::testing::Values("", "Win32s31"),
