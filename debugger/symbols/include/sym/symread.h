@@ -135,7 +135,9 @@ struct LineRow {
 std::vector<LineRow> ModuleLines(uint16_t module);
 // The source files of a module (its line table's files, the main file first).
 std::vector<std::string> SourceFileNames(uint16_t module);
-// The line at or before an address inside the module's code; false outside it.
+// The line at or before an address inside the module's code; false outside it. Of several rows
+// at that address the last in table order answers. The first lookup in a module reads its line
+// table into the module's line index; later ones search that index.
 bool FindLineByAddr(uint16_t module, uint16_t segment, uint32_t offset, uint16_t* line, std::string* file);
 // The first address of a line of a file of the module.
 bool FindAddrByLine(uint16_t module, const char* file, uint16_t line, uint16_t* segment, uint32_t* offset);
