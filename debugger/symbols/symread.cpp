@@ -562,8 +562,11 @@ std::vector<LineRow> ModuleLines(uint16_t module) {
       uint32_t lb = base + SrLongAt(fb + 4 + 4u * si);
       uint16_t seg = SrWordAt(lb);
       uint16_t pairs = SrWordAt(lb + 2);
-      for (uint16_t k = 0; k < pairs; ++k)
-        rows.push_back({fname, seg, SrLongAt(lb + 4 + 4u * k), SrWordAt(lb + 4 + 4u * pairs + 2u * k)});
+      // The offsets, then the lines of the pairs, each read straight through.
+      std::vector<uint32_t> offsets(pairs);
+      FileIO::SetPos(SrFile(), lb + 4);
+      for (uint16_t k = 0; k < pairs; ++k) offsets[k] = FileIO::ReadLong(SrFile());
+      for (uint16_t k = 0; k < pairs; ++k) rows.push_back({fname, seg, offsets[k], FileIO::ReadWord(SrFile())});
     }
   }
   return rows;
