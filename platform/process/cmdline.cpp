@@ -1,5 +1,5 @@
 // Command-line splitting and joining by the platform's C runtime rules.
-#include "cmdline.h"
+#include "pf/cmdline.h"
 
 namespace pf {
 

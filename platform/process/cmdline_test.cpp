@@ -1,7 +1,7 @@
 // Command-line splitting by the C runtime's rules, its inverse, and the program of a command line.
 #include <gtest/gtest.h>
 
-#include "cmdline.h"
+#include "pf/cmdline.h"
 
 namespace {
 

@@ -41,7 +41,7 @@
 #include <thread>
 
 #include "childproc.h"
-#include "cmdline.h"
+#include "pf/cmdline.h"
 #include "environment_internal.h"
 #include "pfi/config.h"
 #include "pfi/fdobject.h"

@@ -6,12 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pf/export.h"
-
-namespace pf {
-// The layer's joining rule, exported by its process library.
-PFAPI std::string JoinCommandLine(const std::vector<std::string>& args);
-}  // namespace pf
+#include "pf/cmdline.h"
 
 namespace tools {
 
