@@ -1,6 +1,6 @@
 // What the common tools library uses of the editor's host application: the library heap set-up,
 // the application object's interfaces by id, the screen size and font descriptions.
-// FIXME: the least the tools library needs until the host application itself is built here.
+// The editor library's application object (editor/host) registers itself here.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,6 @@
 // The tools library's own small application object (the editor library has the full one): the standard directories
 // (interface 47) and the system option manager (24), and the start-up that opens the log and
 // reads "quill.ini".
-// FIXME: the least the tools library needs until the host application is built here.
 #pragma once
 
 #include "optman.h"
