@@ -139,7 +139,7 @@ cBrowserAppObject::cBrowserAppObject(bool hosted) : m_hosted(hosted) {
   m_appAgent->AddSource(m_messages->Agent(), 0);
   // 10
   QuillTrace("application object: read file-open path, colours and font styles");
-  m_messages->Start();
+  m_messages->Init();
   m_messages->InstallLogHook();
   // 11
   if (hosted) BrAppHandToBridge(this);

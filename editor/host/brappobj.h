@@ -3,7 +3,7 @@
 // order.
 #pragma once
 
-#include "quillids.h"
+#include "quillcomp.h"
 
 class cStdDirs;
 class cSysOptMan;
@@ -13,6 +13,7 @@ class cAgent;
 class cQuillPlaceholder;
 class cBrowserMarks;
 class cNotifyHolder;
+class cFileLockTable;
 
 class cBrowserAppObject : public iUnknown {
  public:
@@ -27,22 +28,24 @@ class cBrowserAppObject : public iUnknown {
   cStdDirs* StdDirs() const { return m_stdDirs; }
 
  private:
+  // Tests take a component away to see the object's answer for a known id without one.
+  friend class cBrowserAppObjectProbe;
   class cAppCommandsTearOff;
   // Fields 1 to 30, in the order of the interface table.
   cQuillPlaceholder* m_appWindowSet = nullptr;    // 1: 13
   cQuillPlaceholder* m_windowManager = nullptr;   // 2: 44
-  iExecutor* m_executor = nullptr;       // 3: 14
+  tQuillComponent<iExecutor>* m_executor = nullptr;       // 3: 14
   cStdDirs* m_stdDirs = nullptr;         // 4: 47
   cAppCommandsTearOff* m_appCommands = nullptr;     // 5: 28
-  iEditorCore* m_editorCore = nullptr;   // 6: 32, 54, 56, 57, 63
+  tQuillComponent<iEditorCore>* m_editorCore = nullptr;   // 6: 32, 54, 56, 57, 63
   cQuillPlaceholder* m_fileOpenPath = nullptr;    // 7: 48
   cQuillPlaceholder* m_colorScheme = nullptr;     // 8: 6
   cQuillPlaceholder* m_fontStyles = nullptr;      // 9: 7
-  iMacroManager* m_macros = nullptr;     // 10: 18
+  tQuillComponent<iMacroManager>* m_macros = nullptr;     // 10: 18
   cQuillPlaceholder* m_recorder = nullptr;        // 11: 22
   cQuillPlaceholder* m_scriptEngine = nullptr;    // 12: 19
-  iKeyStates* m_keyStates = nullptr;     // 13: 23
-  iAppEvents* m_appEvents = nullptr;     // 14: 17
+  tQuillComponent<iKeyStates>* m_keyStates = nullptr;     // 13: 23
+  tQuillComponent<iAppEvents>* m_appEvents = nullptr;     // 14: 17
   cMessageManager* m_messages = nullptr;       // 15: 15
   cSysOptMan* m_sysOptions = nullptr;    // 16: 24
   cNotifyHolder* m_adviseHolder = nullptr;    // 17: 40
@@ -50,11 +53,11 @@ class cBrowserAppObject : public iUnknown {
   cQuillPlaceholder* m_classOptions = nullptr;    // 19: 37
   cQuillPlaceholder* m_hierOptions = nullptr;     // 20: 38
   cQuillPlaceholder* m_confirmOptions = nullptr;  // 21: 34
-  iFileLocks* m_fileLocks = nullptr;       // 22: 43
+  cFileLockTable* m_fileLocks = nullptr;       // 22: 43
   cQuillPlaceholder* m_appRequests = nullptr;     // 23: 4 (hosted only)
   cQuillPlaceholder* m_projectServices = nullptr; // 24: 46 (hosted only)
-  iHostServices* m_hostServices = nullptr;    // 25: 33
-  iHelpServices* m_helpServices = nullptr; // 26: 50
+  tQuillComponent<iHostServices>* m_hostServices = nullptr;    // 25: 33
+  tQuillComponent<iHelpServices>* m_helpServices = nullptr; // 26: 50
   cAgent* m_appAgent = nullptr;        // 27: 3
   cModalState* m_modalState = nullptr;   // 28: 52
   cQuillPlaceholder* m_classWizard = nullptr;     // 29: 59

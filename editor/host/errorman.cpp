@@ -7,6 +7,7 @@
 #include "apphost.h"
 #include "dbgutil.h"
 #include "marks62_standin.h"
+#include "optman.h"
 
 namespace {
 
@@ -293,6 +294,15 @@ int cMessageManager::HandleSignal(cSignalMsg* signal, const cSrcLocation* locati
   }
   KeepOrAdd(e);
   return 1;
+}
+
+void cMessageManager::Init() {
+  // The message view itself comes with the pluggable views; here the option of the field.
+  QuillTrace("messages: start");
+  if (auto* options = static_cast<iOptionManager*>(GetAppInterface(kIidSysOptions))) {
+    options->RegisterIntOption(OptionId(0, 220), &m_autoShow);
+    options->Release();
+  }
 }
 
 void cMessageManager::InstallLogHook() {

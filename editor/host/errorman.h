@@ -43,7 +43,6 @@ class cMessageRing {
 
 // Status listeners: slot 3 hears NotifyStatusListeners, slot 4 each status text.
 struct iStatusListener : iUnknown {
-  virtual ~iStatusListener() = default;
   virtual void OnStatusNotify(int value) = 0;
   virtual void OnStatusText(int field, const char* text) = 0;
 };
@@ -70,28 +69,30 @@ class cMessageManager final : public tQuillComponent<iMessages> {
   cMessageManager();
   ~cMessageManager() override;
 
-  int32_t SetStatus(int field, const char* text);
-  const char* GetStatus(int field);
-  int32_t AddStatusListener(iStatusListener* listener);
-  int32_t RemoveStatusListener(iStatusListener* listener);
-  int32_t Clear();
-  int ArmAutoShow(int unused, int force);
-  int GetAutoShow() const { return m_autoShow; }
-  void SetAutoShow(int value) { m_autoShow = value; }
-  void AddMessage(const sMessageEntry& entry, int allowShow);
-  uint32_t GetCount() const { return m_ring.GetCount(); }
-  int32_t GetEntry(uint32_t index, sMessageEntry* out, int extentFlag);
-  int32_t FormatEntry(uint32_t index, cStr* out);
-  int SetRouting(int mode);
-  int32_t GetPendingMessage(sMessageEntry* out);
-  void InstallLogHook();
-  int32_t NextMessage();
-  int32_t PreviousMessage();
-  int32_t ShowCurrentMessage();
-  int32_t FirstMessage();
-  uint32_t TakeDroppedCount() { return m_ring.TakeDroppedCount(); }
-  int32_t NotifyStatusListeners(int value);
-  void Start() override { QuillTrace("messages: start"); }
+  int32_t SetStatus(int field, const char* text) override;
+  const char* GetStatus(int field) override;
+  int32_t AddStatusListener(iStatusListener* listener) override;
+  int32_t RemoveStatusListener(iStatusListener* listener) override;
+  int32_t Clear() override;
+  int ArmAutoShow(int unused, int force) override;
+  int GetAutoShow() override { return m_autoShow; }
+  void SetAutoShow(int value) override { m_autoShow = value; }
+  void AddMessage(const sMessageEntry& entry, int allowShow) override;
+  uint32_t GetCount() override { return m_ring.GetCount(); }
+  int32_t GetEntry(uint32_t index, sMessageEntry* out, int extentFlag) override;
+  int32_t FormatEntry(uint32_t index, cStr* out) override;
+  int SetRouting(int mode) override;
+  int32_t GetPendingMessage(sMessageEntry* out) override;
+  void InstallLogHook() override;
+  int32_t NextMessage() override;
+  int32_t PreviousMessage() override;
+  int32_t ShowCurrentMessage() override;
+  int32_t FirstMessage() override;
+  uint32_t TakeDroppedCount() override { return m_ring.TakeDroppedCount(); }
+  // Registers the auto-show field with the system options as option 220 (once the application's
+  // components exist).
+  void Init() override;
+  int32_t NotifyStatusListeners(int value) override;
   void ShowWindow() override { QuillTrace("messages: show window"); }
 
   cAgent* Agent() { return &m_agent; }

@@ -17,7 +17,7 @@ struct sFileLock {
 class cFileLockTable final : public iFileLocks {
  public:
   explicit cFileLockTable(iUnknown* outer);
-  ~cFileLockTable() override;
+  ~cFileLockTable();
   int32_t QueryInterface(uint16_t id, void** out) override { return m_outer->QueryInterface(id, out); }
   uint32_t AddRef() override { return m_outer->AddRef(); }
   uint32_t Release() override { return m_outer->Release(); }

@@ -17,13 +17,6 @@ class cHelpServicesPlaceholder final : public tQuillComponent<iHelpServices> {
   BOOL FilterMessage(MSG*, BOOL) override { return FALSE; }
 };
 
-class cMessagesPlaceholder final : public tQuillComponent<iMessages> {
- public:
-  cMessagesPlaceholder() : tQuillComponent("message manager", kIidMessages) {}
-  void Start() override { QuillTrace("messages: start"); }
-  void ShowWindow() override { QuillTrace("messages: show window"); }
-};
-
 // An agent of the application's graph that another piece of work fills in (the application's
 // agent, the application frame agent): it answers its id and takes part in the graph.
 class cAgentPlaceholder final : public cAgent {

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -110,6 +111,86 @@ TEST_P(QueryInterfaceTest, EveryIdAnswersAsItsModeSays) {
 
 INSTANTIATE_TEST_SUITE_P(BothModes, QueryInterfaceTest, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& i) { return i.param ? "Hosted" : "Standalone"; });
+
+}  // namespace
+
+// Takes one component field away and puts it back, as a component that was never built.
+class cBrowserAppObjectProbe {
+ public:
+  template <class T>
+  static void WithoutField(T*& field, const std::function<void()>& check) {
+    T* kept = field;
+    field = nullptr;
+    check();
+    field = kept;
+  }
+  static void ForEachField(cBrowserAppObject& app, const std::function<void(uint16_t, std::function<void(const std::function<void()>&)>)>& run) {
+    auto each = [&](uint16_t id, auto*& field) {
+      run(id, [&field](const std::function<void()>& check) { WithoutField(field, check); });
+    };
+    each(13, app.m_appWindowSet);
+    each(44, app.m_windowManager);
+    each(14, app.m_executor);
+    each(28, app.m_appCommands);
+    each(48, app.m_fileOpenPath);
+    each(6, app.m_colorScheme);
+    each(7, app.m_fontStyles);
+    each(18, app.m_macros);
+    each(22, app.m_recorder);
+    each(19, app.m_scriptEngine);
+    each(23, app.m_keyStates);
+    each(17, app.m_appEvents);
+    each(15, app.m_messages);
+    each(24, app.m_sysOptions);
+    each(40, app.m_adviseHolder);
+    each(36, app.m_memberOptions);
+    each(37, app.m_classOptions);
+    each(38, app.m_hierOptions);
+    each(34, app.m_confirmOptions);
+    each(43, app.m_fileLocks);
+    each(33, app.m_hostServices);
+    each(50, app.m_helpServices);
+    each(3, app.m_appAgent);
+    each(52, app.m_modalState);
+    each(59, app.m_classWizard);
+    each(62, app.m_browserMarks);
+    each(47, app.m_stdDirs);
+  }
+};
+
+namespace {
+
+// A known id whose component is missing is reported once at its source line and refused with
+// 0x80000008; the ids the editor core answers do not depend on the object's fields, and 4 and 46
+// without their components are unrecognised in standalone mode (no report).
+TEST(QueryInterfaceTest, AKnownIdWithoutItsComponentIsAnUninitializedAggregate) {
+  AssertCatcher reports;
+  cBrowserAppObject app(false);
+  cBrowserAppObjectProbe::ForEachField(app, [&](uint16_t id, std::function<void(const std::function<void()>&)> without) {
+    SCOPED_TRACE("id " + std::to_string(id));
+    without([&] {
+      reports.clear();
+      void* out = reinterpret_cast<void*>(1);
+      EXPECT_EQ(app.QueryInterface(id, &out), static_cast<int32_t>(0x80000008u));
+      EXPECT_EQ(out, nullptr);
+      ASSERT_EQ(reports.count(), 1u);
+      EXPECT_TRUE(reports.saw("brappobj", 426));
+      EXPECT_EQ(GetAppInterface(id), nullptr);
+    });
+    // Put back, the id answers again with no report.
+    reports.clear();
+    void* out = nullptr;
+    EXPECT_EQ(app.QueryInterface(id, &out), kOk);
+    if (out) static_cast<iUnknown*>(out)->Release();
+    EXPECT_EQ(reports.count(), 0u);
+  });
+  reports.clear();
+  void* out = reinterpret_cast<void*>(1);
+  EXPECT_EQ(app.QueryInterface(4, &out), kUnknown);
+  EXPECT_EQ(app.QueryInterface(46, &out), kUnknown);
+  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(reports.count(), 0u);
+}
 
 // ---- interface clients ----
 

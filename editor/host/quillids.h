@@ -62,16 +62,39 @@ enum eInterfaceId : uint16_t {
   kIidEditorCoreSub63 = 63,
 };
 
-// The editor core's buffer commands (interface 32): slot 4 opens a file.
+// Interface tables are laid out slot by slot for callers in other modules: after the three
+// iUnknown slots come the operations in their table order, and no table holds a destructor unless
+// its owner gives it a slot. Components are deleted by their owners through their own classes
+// (tQuillComponent has the virtual destructor, after the interface's slots). Operations a component
+// does not offer yet answer "not available" (or nothing) from the defaults here.
+
+class cArgs;
+class cStr;
+class cAgent;
+class cVerbRequest;
+class cVerbSet;
+class cFileSpec;
+
+// The editor core's buffer commands (interface 32).
 struct iBufferCommands : iUnknown {
-  virtual ~iBufferCommands() = default;
-  virtual int32_t Reserved3() = 0;
-  virtual int32_t OpenFile(const char* path, uint32_t flags, int32_t line, HWND window) = 0;
+  virtual int32_t Reserved3() = 0;                                                             // 3
+  // Opens a file in an editor buffer and its window (flags 0x767 for a named file, line -1 for
+  // none, placement null).
+  virtual int32_t OpenFile(const char* path, uint32_t flags, int32_t line, HWND window) = 0;  // 4
+  // Opens a buffer for reading; the caller releases the line server it hands out.
+  virtual int32_t OpenBuffer(const cFileSpec& /*file*/, uint32_t /*flags*/, iUnknown** server) {  // 5
+    if (server) *server = nullptr;
+    return kQuillNotAvailable;
+  }
+  virtual int32_t Reserved6() { return kQuillNotAvailable; }                                   // 6
+  virtual int32_t Reserved7() { return kQuillNotAvailable; }                                   // 7
+  // Menu items from the position on: the recent files (8) or the buffer windows (9).
+  virtual void FillRecentFiles(HMENU /*menu*/, int /*position*/) {}                             // 8
+  virtual void FillBufferWindows(HMENU /*menu*/, int /*position*/) {}                           // 9
 };
 
 // The editor core itself (interface 56).
 struct iEditorCore : iUnknown {
-  virtual ~iEditorCore() = default;
   virtual int32_t Initialize() = 0;
   virtual int32_t Shutdown() = 0;
   virtual void BeginSettings() = 0;
@@ -81,15 +104,20 @@ struct iEditorCore : iUnknown {
   virtual void* Lookup(uint16_t id) = 0;
 };
 
-// The editor state (interface 54): the text the help services keep.
+// The editor's state record as far as the library reads it.
+struct sEditorStateRecord {
+  int32_t menuMnemonics;  // 0: menus show no '&' mnemonics
+};
+
+// The editor state (interface 54): its state record (slot 3) and the text the help services are
+// given at start-up (slot 4).
 struct iEditorState : iUnknown {
-  virtual ~iEditorState() = default;
-  virtual const char* GetHelpText() = 0;
+  virtual sEditorStateRecord* GetStateRecord() { return nullptr; }  // 3
+  virtual const char* GetHelpText() = 0;                             // 4
 };
 
 // The modal-state service (interface 52).
 struct iModalState : iUnknown {
-  virtual ~iModalState() = default;
   virtual int32_t PreTranslate(MSG* msg) = 0;
   virtual int32_t PumpOne() = 0;
   virtual int32_t BeginModal() = 0;
@@ -97,16 +125,49 @@ struct iModalState : iUnknown {
   virtual int32_t IsModal() = 0;
 };
 
-class cVerbSet;
-
-// The executor (interface 14).
+// The executor (interface 14), slots 3 to 28 in table order, then the operations the library
+// itself uses of the executor object (registering verb sets, running macros and verbs by text).
 struct iExecutor : iUnknown {
-  virtual ~iExecutor() = default;
+  virtual void SetFocusAgent(cAgent* /*agent*/) {}                                   // 3
+  virtual void ClearFocusAgent(cAgent* /*agent*/) {}                                 // 4
+  virtual void SetMainAgent(cAgent* /*agent*/) {}                                    // 5
+  virtual void ClearMainAgent(cAgent* /*agent*/) {}                                  // 6
+  virtual BOOL OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo) = 0;      // 7
+  virtual uint32_t ExecuteVerb(uint16_t verbId, cArgs* /*args*/) {                   // 8
+    return RunVerb(verbId, nullptr, nullptr);
+  }
+  virtual uint32_t ExecuteCommandRecorded(uint16_t commandId, cArgs* args, iUnknown* /*recorder*/) {  // 9
+    return ExecuteCommand(commandId, args);
+  }
+  virtual uint32_t ExecuteCommand(uint16_t commandId, cArgs* /*args*/) {            // 10
+    return static_cast<uint32_t>(ExecuteCommand(static_cast<UINT>(commandId)));
+  }
+  virtual uint32_t QueryCommandState(uint16_t /*commandId*/, cVerbRequest* /*request*/) { return 0; }  // 11
+  virtual uint32_t QueryCommandText(uint16_t /*commandId*/, cVerbRequest* /*request*/) { return 0; }   // 12
+  virtual void RecordVerb(uint16_t /*verbId*/, cArgs* /*args*/) {}                   // 13
+  virtual void AddVerbPrototypes(void* /*sink*/) {}                                  // 14
+  virtual BOOL GetVerbMacroName(uint16_t /*verbId*/, cStr* /*out*/) { return FALSE; }  // 15
+  virtual BOOL GetVerbCategory(uint16_t /*verbId*/, cStr* /*out*/) { return FALSE; }   // 16
+  virtual const char* GetVerbSignature(uint16_t /*verbId*/, int32_t* returnsValue) {  // 17
+    if (returnsValue) *returnsValue = 0;
+    return nullptr;
+  }
+  virtual cAgent* GetMainAgent() { return nullptr; }                                 // 18
+  virtual void SetThirdAgent(cAgent* /*agent*/) {}                                   // 19
+  virtual void ClearThirdAgent(cAgent* /*agent*/) {}                                 // 20
+  virtual cAgent* GetThirdAgent() { return nullptr; }                                // 21
+  virtual cAgent* GetFocusAgent() { return nullptr; }                                // 22
+  virtual uint16_t VerbIdFromCommandId(uint16_t /*commandId*/) { return 0; }         // 23
+  virtual BOOL GetVerbDescription(uint16_t /*verbId*/, cStr* /*out*/) { return FALSE; }  // 24
+  virtual uint16_t GetVerbHelpId(uint16_t /*verbId*/) { return 0; }                  // 25
+  virtual BOOL IsVerbWithheld(uint16_t verbId) { return HidesVerb(verbId); }         // 26
+  virtual BOOL IsVerbEnabled(uint16_t /*verbId*/) { return TRUE; }                   // 27
+  virtual BOOL RunPendingVerb() { return RunDeferredVerb(); }                        // 28
+
+  // The library's own uses of the executor object.
   virtual int32_t RegisterVerbSet(cVerbSet* set) = 0;
-  // Whether the verb is withheld (the hosted-mode exclusion list, when hosted).
   virtual BOOL HidesVerb(uint16_t verbId) = 0;
   virtual BOOL RunDeferredVerb() = 0;
-  virtual BOOL OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo) = 0;
   virtual int32_t ExecuteCommand(UINT commandId) = 0;
   virtual int32_t ExecuteMacro(const char* macro) = 0;
   // Runs a verb named by id (name null) or by full name, its arguments given as texts separated
@@ -114,22 +175,35 @@ struct iExecutor : iUnknown {
   virtual uint32_t RunVerb(uint16_t verbId, const char* name, const char* arguments) = 0;
 };
 
-// The key-state manager (interface 23).
+// The key-state manager (interface 23), slots 3 to 17 in table order, then the library's own uses.
+// Slot 16 is the manager's release entry: the real manager deletes itself there; components that
+// its owner deletes through their own class leave it empty.
 struct iKeyStates : iUnknown {
-  virtual ~iKeyStates() = default;
-  virtual void RegisterOptions() = 0;
-  virtual const char* GetKeyFileName() = 0;
+  virtual const char* GetKeyFileName() = 0;                                                       // 3
+  virtual cStr* CopyKeyFileName(cStr* out) { return out; }                                        // 4
+  virtual void* GetGlobalKeySet() { return nullptr; }                                             // 5
+  virtual void* FindKeySet(const char* /*name*/, int32_t /*create*/) { return nullptr; }          // 6
+  virtual BOOL SaveKeyFile(const char* name) = 0;                                                 // 7
   // Loads the file (a name in the key directory); the name becomes the current one either way.
-  virtual BOOL LoadKeyFile(const char* name) = 0;
-  virtual BOOL SaveKeyFile(const char* name) = 0;
+  virtual BOOL LoadKeyFile(const char* name) = 0;                                                 // 8
+  virtual BOOL GetMacroKeyText(cStr* /*macro*/, cStr* /*out*/) { return FALSE; }                  // 9
+  virtual BOOL GetVerbKeyText(uint16_t /*verbId*/, cStr* /*out*/) { return FALSE; }               // 10
+  virtual void ReloadLocalKeySet() {}                                                             // 11
+  virtual void SetLocalKeySet(const char* /*name*/) {}                                            // 12
+  virtual BOOL ProcessKeyMessage(MSG* msg) { return TranslateKey(msg); }                          // 13
+  virtual void ResetKeyStates() { OnMouseClick(); }                                               // 14
+  virtual void* GetKeySets() { return nullptr; }                                                  // 15
+  virtual void Destroy() {}                                                                       // 16
+  virtual void RegisterOptions(iUnknown* /*options*/) { RegisterOptions(); }                      // 17
+
+  virtual void RegisterOptions() = 0;
   virtual void OnMouseClick() = 0;
   virtual BOOL TranslateKey(MSG* msg) = 0;
   virtual void SetKeyNames(const uint8_t* table, size_t size) = 0;
 };
 
-// The macro manager (interface 18).
+// The macro manager (interface 18) as far as start-up and command routing use it.
 struct iMacroManager : iUnknown {
-  virtual ~iMacroManager() = default;
   virtual void SetHelpFile(const char* path) = 0;
   virtual void ReadFiles() = 0;
   virtual BOOL IsReady() = 0;
@@ -139,35 +213,58 @@ struct iMacroManager : iUnknown {
   virtual const char* FindCommand(UINT commandId) = 0;
 };
 
-// The application-event component (interface 17).
+// The application-event component (interface 17): each event runs the "Application" object's
+// macro handler of that name when one is defined.
 struct iAppEvents : iUnknown {
-  virtual ~iAppEvents() = default;
-  virtual void RaiseStart() = 0;
-  virtual void RaiseExit() = 0;
+  virtual void RaiseStart() = 0;                                                   // 3: OnStart
+  virtual void RaiseExit() = 0;                                                    // 4: OnExit
+  virtual void RaiseNewProject() {}                                                // 5: OnNewProject
+  virtual void RaiseBackupFile(const char* /*directory*/, const char* /*file*/) {}  // 6: OnBackupFile
 };
 
 // The help services (interface 50).
 struct iHelpServices : iUnknown {
-  virtual ~iHelpServices() = default;
   virtual const char* GetHelpFile() = 0;
   virtual void SetEditorText(const char* text) = 0;
   virtual BOOL FilterMessage(MSG* msg, BOOL modal) = 0;
 };
 
-// The message and status manager (interface 15) as far as start-up uses it.
+struct sMessageEntry;
+struct iStatusListener;
+
+// The message and status manager (interface 15), slots 3 to 24 in table order, then showing its
+// window at start-up.
 struct iMessages : iUnknown {
-  virtual ~iMessages() = default;
-  virtual void Start() = 0;
+  virtual int32_t SetStatus(int field, const char* text) = 0;                      // 3
+  virtual const char* GetStatus(int field) = 0;                                    // 4
+  virtual int32_t AddStatusListener(iStatusListener* listener) = 0;                // 5
+  virtual int32_t RemoveStatusListener(iStatusListener* listener) = 0;             // 6
+  virtual int32_t Clear() = 0;                                                     // 7
+  virtual int ArmAutoShow(int unused, int force) = 0;                              // 8
+  virtual int GetAutoShow() = 0;                                                   // 9
+  virtual void SetAutoShow(int value) = 0;                                         // 10
+  virtual void AddMessage(const sMessageEntry& entry, int allowShow) = 0;          // 11
+  virtual uint32_t GetCount() = 0;                                                 // 12
+  virtual int32_t GetEntry(uint32_t index, sMessageEntry* out, int extentFlag) = 0;  // 13
+  virtual int32_t FormatEntry(uint32_t index, cStr* out) = 0;                     // 14
+  virtual int SetRouting(int mode) = 0;                                            // 15
+  virtual int32_t GetPendingMessage(sMessageEntry* out) = 0;                      // 16
+  virtual void InstallLogHook() = 0;                                               // 17
+  virtual int32_t NextMessage() = 0;                                               // 18
+  virtual int32_t PreviousMessage() = 0;                                           // 19
+  virtual int32_t ShowCurrentMessage() = 0;                                        // 20
+  virtual int32_t FirstMessage() = 0;                                              // 21
+  virtual uint32_t TakeDroppedCount() = 0;                                         // 22
+  virtual void Init() = 0;                                                         // 23
+  virtual int32_t NotifyStatusListeners(int value) = 0;                            // 24
+
   virtual void ShowWindow() = 0;
 };
 
 // The host services (interface 33): which mode runs.
 struct iHostServices : iUnknown {
-  virtual ~iHostServices() = default;
   virtual BOOL IsHosted() = 0;
 };
-
-class cFileSpec;
 
 struct iNotifySet;
 
@@ -218,7 +315,6 @@ struct iNotifySet : iUnknown {
 
 // The file-lock table (interface 43).
 struct iFileLocks : iUnknown {
-  virtual ~iFileLocks() = default;
   virtual int32_t Lock(const cFileSpec& file, int mode) = 0;
   virtual int32_t Unlock(const cFileSpec& file) = 0;
   virtual BOOL IsLocked(const cFileSpec& file) = 0;
