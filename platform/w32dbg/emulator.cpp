@@ -308,7 +308,7 @@ class EmulatorBackend : public QueuedBackend {
           if (!link_.request("M" + hex(a) + "," + hex(DWORD(chunk)) + ":" + HexBytes(b + put, chunk), r)) break;
           if (r != "OK") codePages_.insert(a >> 12);
         }
-        if ((refused || r != "OK") && !writeCode(a, b + put, chunk)) break;
+        if ((refused || r != "OK") && !writeCodeChunk(a, b + put, chunk)) break;
         put += chunk;
       }
       invalidateWatchSnapshot();
@@ -475,7 +475,27 @@ class EmulatorBackend : public QueuedBackend {
     return true;
   }
 
+  // Memory as the debugger sees it: its own breakpoints (kept as stub breakpoints, see
+  // writeCodeChunk) show as 0xCC. A byte at a breakpoint address is answered without the stub.
   size_t readRaw(TADDR addr, void* buf, size_t n) {
+    BYTE* b = static_cast<BYTE*>(buf);
+    if (n == 1 && addr <= 0xFFFFFFFFu) {
+      auto one = softBreaks_.find(DWORD(addr));
+      if (one != softBreaks_.end()) {
+        b[0] = one->second.armed ? 0xCC : one->second.real;
+        return 1;
+      }
+    }
+    size_t got = readPlain(addr, buf, n);
+    if (got && addr <= 0xFFFFFFFFu) {
+      for (auto it = softBreaks_.lower_bound(DWORD(addr)); it != softBreaks_.end() && it->first - addr < got; ++it)
+        if (it->second.armed) b[it->first - addr] = 0xCC;
+    }
+    return got;
+  }
+
+  // Guest memory as it is, through the stub.
+  size_t readPlain(TADDR addr, void* buf, size_t n) {
     BYTE* b = static_cast<BYTE*>(buf);
     size_t got = 0;
     while (got < n) {
@@ -492,6 +512,63 @@ class EmulatorBackend : public QueuedBackend {
     return got;
   }
 
+  // A write into a page of translated code (the stub refused it). The debugger's breakpoints
+  // are 0xCC bytes written over code and the original bytes written back: those become stub
+  // breakpoints inserted and removed, so the code itself is never changed for them (a change
+  // would make the emulator drop and translate its code again, twice per breakpoint hit). The
+  // original byte under each one is remembered, so reads show 0xCC or that byte without asking
+  // the stub. Any other byte is a real write.
+  bool writeCodeChunk(DWORD a, const BYTE* b, size_t n) {
+    std::string r;
+    size_t i = 0;
+    while (i < n) {
+      DWORD at = a + DWORD(i);
+      auto sb = softBreaks_.find(at);
+      if (b[i] == 0xCC) {
+        if (sb == softBreaks_.end()) {
+          BYTE real = 0;
+          if (readPlain(at, &real, 1) != 1) return false;
+          if (real != 0xCC) {
+            if (!link_.request("Z0," + hex(at) + ",1", r) || r != "OK") return false;
+            softBreaks_[at] = {real, true};
+          }
+        } else if (!sb->second.armed) {
+          if (!link_.request("Z0," + hex(at) + ",1", r) || r != "OK") return false;
+          sb->second.armed = true;
+        }
+        ++i;
+        continue;
+      }
+      if (sb != softBreaks_.end() && b[i] == sb->second.real) {
+        if (sb->second.armed) {
+          if (!link_.request("z0," + hex(at) + ",1", r) || r != "OK") return false;
+          sb->second.armed = false;
+        }
+        ++i;
+        continue;
+      }
+      // A run of real changes, up to the next byte that only arms or disarms a breakpoint.
+      size_t j = i;
+      while (j < n && b[j] != 0xCC) {
+        auto k = softBreaks_.find(a + DWORD(j));
+        if (j > i && k != softBreaks_.end() && b[j] == k->second.real) break;
+        ++j;
+      }
+      for (auto it = softBreaks_.lower_bound(at); it != softBreaks_.end() && it->first < a + DWORD(j);) {
+        if (it->second.armed && (!link_.request("z0," + hex(it->first) + ",1", r) || r != "OK")) return false;
+        it = softBreaks_.erase(it);
+      }
+      if (!writeCode(at, b + i, j - i)) return false;
+      i = j;
+    }
+    return true;
+  }
+
+  bool softBreakArmed(DWORD addr) const {
+    auto it = softBreaks_.find(addr);
+    return it != softBreaks_.end() && it->second.armed;
+  }
+
   // The emulator refuses the stub's writes into pages whose code it has translated (it keeps
   // them write-protected to notice changes). Such writes go through the emulator process's
   // memory file instead, followed by a breakpoint set and removed at the address, which makes
@@ -499,7 +576,7 @@ class EmulatorBackend : public QueuedBackend {
   bool writeCode(DWORD addr, const BYTE* data, size_t n) {
     // Only mapped guest memory may be written (the chunk lies within one page).
     BYTE probe;
-    if (readRaw(addr, &probe, 1) != 1) return false;
+    if (readPlain(addr, &probe, 1) != 1) return false;
     if (!guestBaseKnown_ && !findGuestBase()) return false;
     char path[64];
     snprintf(path, sizeof path, "/proc/%d/mem", int(qemuPid_));
@@ -638,9 +715,18 @@ class EmulatorBackend : public QueuedBackend {
       cmd = b;
       pendingSignal_ = 0;
     } else if (stepper) {
+      DWORD from = threadReg(stepper, EmR_EIP);
+      if (softBreakArmed(from)) {
+        // The stub steps over its own breakpoints; the 0xCC there would have run first.
+        stopped_ = true;
+        if (EmThread* t = thread(stepper)) t->trap = false;
+        setReg(stepper, EmR_EIP, from + 1);
+        exceptionEvent(stepper, EXCEPTION_BREAKPOINT, from, SIGTRAP);
+        return true;
+      }
       selectThread('c', stepper);
       stepTid_ = stepper;
-      stepFrom_ = threadReg(stepper, EmR_EIP);
+      stepFrom_ = from;
       cmd = "s";
     } else {
       cmd = "c";
@@ -695,6 +781,16 @@ class EmulatorBackend : public QueuedBackend {
     if (stopSig_ == SIGTRAP) {
       if (eip == marker_) {
         markerStop(tid);
+        return;
+      }
+      // At one of the debugger's breakpoints the stub stops before the instruction; the program
+      // is shown as having run the 0xCC. A step that ended there stopped before it as a real
+      // step would.
+      if (softBreakArmed(eip) && !(stepTid_ == tid && eip != stepFrom_)) {
+        stepTid_ = 0;
+        if (EmThread* t = thread(tid)) t->trap = false;
+        setReg(tid, EmR_EIP, eip + 1);
+        exceptionEvent(tid, EXCEPTION_BREAKPOINT, eip, SIGTRAP);
         return;
       }
       BYTE prev = 0;
@@ -844,6 +940,11 @@ class EmulatorBackend : public QueuedBackend {
   DWORD perunLow_ = 0;
   uint64_t guestBase_ = 0;
   std::set<DWORD> codePages_;
+  struct SoftBreak {
+    BYTE real;   // the program's byte under it
+    bool armed;  // inserted in the stub (reads show 0xCC)
+  };
+  std::map<DWORD, SoftBreak> softBreaks_;
   bool guestBaseKnown_ = false;
   struct WatchSnap {
     DWORD tid;

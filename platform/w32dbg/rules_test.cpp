@@ -177,6 +177,66 @@ TEST_P(DebugRules, PlantedBreakpointReportsEipOnePast) {
   finishWithExit(7);
 }
 
+// A step from an address that holds the debugger's 0xCC runs the 0xCC (a breakpoint, eip one
+// past it), not the instruction under it; with the byte put back the step runs the instruction.
+TEST_P(DebugRules, StepAtAPlantedBreakpointRunsTheBreakpoint) {
+  startToLoaderBreakpoint("");
+  TADDR at = kit_->info.marked;
+  BYTE saved = 0, cc = 0xCC;
+  ASSERT_TRUE(ReadProcessMemory(pi_.hProcess, at, &saved, 1, nullptr));
+  ASSERT_TRUE(WriteProcessMemory(pi_.hProcess, at, &cc, 1, nullptr));
+  DEBUG_EVENT ev = runTo(EXCEPTION_DEBUG_EVENT);
+  ASSERT_EQ(ev.u.Exception.ExceptionRecord.ExceptionCode, EXCEPTION_BREAKPOINT);
+
+  CONTEXT c = context(CONTEXT_CONTROL);
+  ASSERT_EQ(c.Eip, at + 1);
+  c.Eip = at;
+  c.EFlags |= W32DBG_EFLAGS_TRAP;
+  ASSERT_TRUE(SetThreadContext(pi_.hThread, &c));
+  go();
+  ev = next();
+  ASSERT_EQ(ev.dwDebugEventCode, DWORD(EXCEPTION_DEBUG_EVENT));
+  EXPECT_EQ(ev.u.Exception.ExceptionRecord.ExceptionCode, EXCEPTION_BREAKPOINT);
+  EXPECT_EQ(ev.u.Exception.ExceptionRecord.ExceptionAddress, at);
+  c = context(CONTEXT_CONTROL);
+  EXPECT_EQ(c.Eip, at + 1);
+
+  ASSERT_TRUE(WriteProcessMemory(pi_.hProcess, at, &saved, 1, nullptr));
+  c.Eip = at;
+  c.EFlags |= W32DBG_EFLAGS_TRAP;
+  ASSERT_TRUE(SetThreadContext(pi_.hThread, &c));
+  go();
+  ev = next();
+  EXPECT_EQ(ev.u.Exception.ExceptionRecord.ExceptionCode, EXCEPTION_SINGLE_STEP);
+  EXPECT_NE(context(CONTEXT_CONTROL).Eip, at);
+  finishWithExit(7);
+}
+
+// Bytes written over code read back as written, breakpoints and other bytes mixed, and writing
+// the old bytes back leaves the program as it was.
+TEST_P(DebugRules, WritesOverCodeReadBackAsWritten) {
+  startToLoaderBreakpoint("");
+  TADDR at = kit_->info.marked;
+  BYTE saved[4] = {}, mixed[4], seen[4] = {};
+  ASSERT_TRUE(ReadProcessMemory(pi_.hProcess, at, saved, 4, nullptr));
+  const BYTE patterns[][4] = {{0xCC, 0x90, 0xCC, 0x90}, {0xCC, 0xCC, 0xCC, 0xCC}, {0x90, 0x90, 0x90, 0x90}};
+  for (auto& p : patterns) {
+    memcpy(mixed, p, 4);
+    mixed[3] = saved[3];  // one byte written as it was
+    ASSERT_TRUE(WriteProcessMemory(pi_.hProcess, at, mixed, 4, nullptr));
+    ASSERT_TRUE(ReadProcessMemory(pi_.hProcess, at, seen, 4, nullptr));
+    EXPECT_EQ(memcmp(seen, mixed, 4), 0);
+    ASSERT_TRUE(ReadProcessMemory(pi_.hProcess, at + 1, seen, 1, nullptr));
+    EXPECT_EQ(seen[0], mixed[1]);
+  }
+  ASSERT_TRUE(WriteProcessMemory(pi_.hProcess, at, saved, 4, nullptr));
+  ASSERT_TRUE(ReadProcessMemory(pi_.hProcess, at, seen, 4, nullptr));
+  EXPECT_EQ(memcmp(seen, saved, 4), 0);
+  DEBUG_EVENT ev = runTo(OUTPUT_DEBUG_STRING_EVENT);
+  EXPECT_EQ(ev.dwDebugEventCode, DWORD(OUTPUT_DEBUG_STRING_EVENT));
+  finishWithExit(7);
+}
+
 TEST_P(DebugRules, TrapFlagRunsExactlyOneInstruction) {
   startToLoaderBreakpoint("");
   CONTEXT c = context(CONTEXT_CONTROL);
