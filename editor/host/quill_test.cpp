@@ -27,6 +27,7 @@
 #include "filekinds.h"
 #include "filelock.h"
 #include "ntfyhold.h"
+#include "optman.h"
 #include "histlist.h"
 #include "pf/module.h"
 #include "pftest.h"
@@ -1000,6 +1001,70 @@ TEST(NotifyHolderTest, OtherModulesReachTheApplicationHolderBySlot) {
   EXPECT_EQ(reinterpret_cast<SinkCall>(slots[4])(holder, &sink), 0);
   holder->BroadcastChange(0x40);
   EXPECT_EQ(sink.seen, std::vector<uint32_t>{0x20});
+}
+
+// Other modules call the application's interfaces by slot number, without the classes: the slots
+// the tables give reach the operations of those names.
+TEST(InterfaceSlotTest, TablesAreReachedByTheirSlotNumbers) {
+  AssertCatcher reports;
+  cBrowserAppObject app(false);
+  auto slotsOf = [](void* object) { return *reinterpret_cast<void* const* const*>(object); };
+
+  auto* messages = static_cast<iMessages*>(GetAppInterface(kIidMessages));
+  ASSERT_NE(messages, nullptr);
+  void* const* m = slotsOf(messages);
+  using SetStatusCall = int32_t (*)(iMessages*, int, const char*);
+  using GetStatusCall = const char* (*)(iMessages*, int);
+  using SetAutoCall = void (*)(iMessages*, int);
+  using GetIntCall = int (*)(iMessages*);
+  using CountCall = uint32_t (*)(iMessages*);
+  EXPECT_EQ(reinterpret_cast<SetStatusCall>(m[3])(messages, 1, "ready"), 0);
+  EXPECT_STREQ(reinterpret_cast<GetStatusCall>(m[4])(messages, 1), "ready");
+  reinterpret_cast<SetAutoCall>(m[10])(messages, 0);
+  EXPECT_EQ(reinterpret_cast<GetIntCall>(m[9])(messages), 0);
+  EXPECT_EQ(messages->GetAutoShow(), 0);
+  reinterpret_cast<SetAutoCall>(m[10])(messages, 1);
+  EXPECT_EQ(reinterpret_cast<CountCall>(m[12])(messages), messages->GetCount());
+  // Slot 15 answers the previous routing mode (1 at the start).
+  using RoutingCall = int (*)(iMessages*, int);
+  EXPECT_EQ(reinterpret_cast<RoutingCall>(m[15])(messages, 0), 1);
+  EXPECT_EQ(messages->SetRouting(1), 0);
+  messages->Release();
+
+  auto* keys = static_cast<iKeyStates*>(GetAppInterface(kIidKeyStates));
+  ASSERT_NE(keys, nullptr);
+  using KeyNameCall = const char* (*)(iKeyStates*);
+  EXPECT_EQ(reinterpret_cast<KeyNameCall>(slotsOf(keys)[3])(keys), keys->GetKeyFileName());
+  keys->Release();
+
+  auto* buffers = static_cast<iBufferCommands*>(GetAppInterface(kIidBufferCommands));
+  ASSERT_NE(buffers, nullptr);
+  using OpenCall = int32_t (*)(iBufferCommands*, const char*, uint32_t, int32_t, HWND);
+  EXPECT_EQ(reinterpret_cast<OpenCall>(slotsOf(buffers)[4])(buffers, "a.cpp", 0x767, -1, nullptr), 0);
+  buffers->Release();
+  EXPECT_EQ(reports.count(), 0u);
+}
+
+// Option 220 is the message manager's auto-show field once Init has run (the application object
+// runs it at construction): a value set through the system options reaches the manager.
+TEST(MessageManagerTest, InitRegistersTheAutoShowOption) {
+  cBrowserAppObject app(false);
+  auto* messages = static_cast<iMessages*>(GetAppInterface(kIidMessages));
+  auto* options = static_cast<iOptionManager*>(GetAppInterface(kIidSysOptions));
+  ASSERT_NE(messages, nullptr);
+  ASSERT_NE(options, nullptr);
+  EXPECT_EQ(messages->GetAutoShow(), 1);
+  int32_t kind = -1, state = 0, extra = 0;
+  EXPECT_NE(options->GetOption(OptionId(0, 220), &kind, &state, &extra), nullptr);
+  EXPECT_EQ(kind, kOptInt);
+  int32_t off = 0;
+  EXPECT_EQ(options->SetOption(OptionId(0, 220), &off), 1);
+  EXPECT_EQ(messages->GetAutoShow(), 0);
+  EXPECT_EQ(messages->ArmAutoShow(0, 0), 0);
+  EXPECT_EQ(messages->ArmAutoShow(0, 1), 0);  // armed stayed 0 with the option off; force arms
+  EXPECT_EQ(messages->ArmAutoShow(0, 0), 1);
+  options->Release();
+  messages->Release();
 }
 
 TEST(NotifyHolderTest, QueryChangeAndCollect) {
