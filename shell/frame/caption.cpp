@@ -7,6 +7,7 @@ namespace atrium::TitleBar {
 namespace {
 
 bool g_tbRepaint = false;
+bool (*g_tbRefresh)(bool) = nullptr;
 
 std::string TbBound(std::string s) {
   if (s.size() > 259) s.resize(259);
@@ -95,5 +96,8 @@ void PaintStatus(HWND mainWindow, const char* text, int bound, int colorIndex, b
 }
 
 bool RepaintPending() { return g_tbRepaint; }
+
+void SetRefresh(bool (*refresh)(bool force)) { g_tbRefresh = refresh; }
+bool Refresh(bool force) { return g_tbRefresh ? g_tbRefresh(force) : false; }
 
 }  // namespace atrium::TitleBar

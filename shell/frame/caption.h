@@ -33,4 +33,9 @@ bool Update(HWND mainWindow, const CaptionInput& in, bool force);
 void PaintStatus(HWND mainWindow, const char* text, int bound, int colorIndex, bool newLook);
 bool RepaintPending();
 
+// The program's own caption update (it knows the project and session); the views call Refresh on
+// key presses so that a status field goes away. Without one installed Refresh does nothing.
+void SetRefresh(bool (*refresh)(bool force));
+bool Refresh(bool force);
+
 }  // namespace atrium::TitleBar

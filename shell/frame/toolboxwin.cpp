@@ -209,6 +209,22 @@ void TwAttach(Toolbox* box, int side, RECT r) {
   if (g_twDocks.SlotOf(box->id, &slot)) TwCommit(box, slot);
 }
 
+// A docked toolbox laid out again in its dock at its docked shape, from a top-left corner.
+void TwReattach(Toolbox* box, int side, POINT at) {
+  TwBatchScope batch;
+  g_twDocks.Detach(box->id);
+  TwCommitDocked();
+  RECT shape = TwDockedShape(box, side, POINT{0, 0});
+  OffsetRect(&shape, at.x - shape.left, at.y - shape.top);
+  TwSetFloatingFrame(box, false);
+  if (!g_twDocks.Attach(side, box->id, shape)) return;
+  box->placement->dock = side;
+  box->dockTrackLast = side;
+  TwCommitDocked();
+  RECT slot;
+  if (g_twDocks.SlotOf(box->id, &slot)) TwCommit(box, slot);
+}
+
 void TwEndMove(Toolbox* box) {
   box->moving = false;
   if (GetCapture() == box->toolBarHandle) ReleaseCapture();
@@ -423,9 +439,22 @@ LRESULT CALLBACK TwWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         const char* name = box->def->buttons[di->CtlID - 1].name;
         SetBkMode(di->hDC, TRANSPARENT);
         SetTextColor(di->hDC, RGB(0, 0, 0));
-        // Without bitmaps the button shows the first letters of its name.
-        TextOutA(di->hDC, r.left + 3 + (down ? 1 : 0), r.top + 3 + (down ? 1 : 0), name,
-                 static_cast<int>(std::min<size_t>(3, std::strlen(name))));
+        if (box->def->text) {
+          // A text button (a folder tab) shows its whole label, bold when it is the marked one.
+          const bool marked = box->def->isMarked && box->def->isMarked(static_cast<int>(di->CtlID));
+          HFONT font = CreateFontA(-std::max(8, static_cast<int>(box->placement->labelHeight) - 3), 0, 0, 0,
+                                   marked ? FW_BOLD : FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, VARIABLE_PITCH, "Helv");
+          HGDIOBJ old = SelectObject(di->hDC, font);
+          RECT tr = r;
+          OffsetRect(&tr, down ? 1 : 0, down ? 1 : 0);
+          DrawTextA(di->hDC, name, -1, &tr, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+          SelectObject(di->hDC, old);
+          DeleteObject(font);
+        } else {
+          // Without bitmaps the button shows the first letters of its name.
+          TextOutA(di->hDC, r.left + 3 + (down ? 1 : 0), r.top + 3 + (down ? 1 : 0), name,
+                   static_cast<int>(std::min<size_t>(3, std::strlen(name))));
+        }
       }
       return TRUE;
     }
@@ -587,12 +616,44 @@ Toolbox* Create(tl::ToolboxPlacement* placement, const ToolboxDef* def) {
   if (floating) {
     TwCommit(box, r);
   } else {
-    int side = placement->dock;
-    placement->dock = tl::DockNone;
-    TwAttach(box, side, r);
+    TwReattach(box, placement->dock, POINT{placement->left, placement->top});
   }
   if (!placement->invisible) ShowWindow(hwnd, SW_SHOWNOACTIVATE);
   return box;
+}
+
+void ApplyPlacement(Toolbox* box, tl::ToolboxPlacement* placement) {
+  if (!box || !placement) return;
+  TwBatchScope batch;
+  g_twDocks.Detach(box->id);
+  TwCommitDocked();
+  box->placement = placement;
+  tl::ToolboxPlacement& p = *placement;
+  if (p.dock == tl::DockNone) {
+    TwSetFloatingFrame(box, true);
+    RECT r{p.left, p.top, p.left + p.width, p.top + p.height};
+    if (p.width == 0) {
+      r.right = r.left + 1;
+      r = Fit(box, r, false);
+    }
+    TwCommit(box, r);
+    SetWindowPos(box->toolBarHandle, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  } else {
+    SetWindowPos(box->toolBarHandle, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    TwReattach(box, p.dock, POINT{p.left, p.top});
+  }
+  ShowWindow(box->toolBarHandle, p.invisible ? SW_HIDE : SW_SHOWNOACTIVATE);
+}
+
+void Refit(Toolbox* box) {
+  if (!box) return;
+  if (TwFloating(box)) {
+    TwCommit(box, Fit(box, TwRect(box), true));
+    return;
+  }
+  RECT slot;
+  if (!g_twDocks.SlotOf(box->id, &slot)) return;
+  TwReattach(box, box->placement->dock, POINT{slot.left, slot.top});
 }
 
 void BeginBatch() { TwBeginBatch(); }

@@ -41,6 +41,8 @@ struct ToolboxDef {
   bool (*beginDrag)(int id) = nullptr;
   int (*endDrag)(int id, int dragData, HWND button, WPARAM keys, POINT client) = nullptr;
   DWORD help = 0;
+  // Text toolboxes: the button drawn bold (the current one), or null.
+  bool (*isMarked)(int id) = nullptr;
 };
 
 struct Toolbox {
@@ -75,6 +77,10 @@ bool IsFloating(HWND window);
 // Shows a toolbox at its placement (docked in its dock, or floating) or hides it.
 void Show(Toolbox* box);
 void Hide(Toolbox* box);
+// Takes another placement (a workspace switch): shown docked or floating there, or hidden.
+void ApplyPlacement(Toolbox* box, ::atrium::Toolbox::ToolboxPlacement* placement);
+// Fits the toolbox to its visible buttons again (floating: keeping its width; docked: its slot).
+void Refit(Toolbox* box);
 // Docks a floating toolbox in the top dock, or floats a docked one (a double click).
 void ToggleDock(Toolbox* box);
 // The context menu's commands: 101 to 103 button sizes, 105 reset palette, 106 dockable.

@@ -62,7 +62,7 @@ LRESULT ServicesCommand(HWND hwnd, UINT id, WPARAM wp, LPARAM lp) {
       g.projectOpen = 1;
       Step("recent executables loaded", id);
     }
-    SetWindowTextA(hwnd, g.caption);
+    HostLink::RebuildCaptionNow(true);
     MainWnd::LeaveMessageLoop();
     return 0;
   }
@@ -208,7 +208,7 @@ LRESULT MainWnd::OnWmCommand(HWND hwnd, WPARAM wp, LPARAM lp) {
     return 0;
   }
   if (id == 101 && !PILVOPARSECANCELLED(hwnd, WM_COMMAND, wp, lp)) return 0;
-  SetWindowTextA(hwnd, g.caption);
+  HostLink::RebuildCaptionNow(true);
   OnCommand(hwnd, id, code);
   return 0;
 }

@@ -9,10 +9,13 @@
 
 #include <cstring>
 
+#include "caption.h"
 #include "concierge.h"
 #include "liaison.h"
+#include "projectdebug_standin.h"
 #include "roster.h"
 #include "shell.h"
+#include "viewpaint.h"
 
 namespace atrium {
 namespace HostLink {
@@ -26,10 +29,36 @@ PlugInRegistration plugInRegistration;
 
 namespace {
 
+bool UpdateCaption(bool force);
+
 char g_statusText[260];
 char g_statusText255[256];
 
 intptr_t Nothing(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) { return 0; }
+
+// The debugger's state shown in brackets after " <debugging>".
+char g_stateText[32];
+
+// What the caption tells: the project and its configuration, or the program being debugged.
+TitleBar::CaptionInput CaptionState() {
+  TitleBar::CaptionInput in;
+  in.product = g.caption;
+  in.debugMode = g.debugMode != 0;
+  in.projectOpen = g.projectOpen != 0;
+  in.stateText = g_stateText;
+  if (in.projectOpen) {
+    char name[261] = {};
+    GETPROJECTNAME(name);
+    in.projectName = name;
+    in.projectDebug = Settings::IsProjectDebug();
+    in.targetType = GETPROJECTTYPE();
+    if (g.programLoaded) {
+      const char* program = GETEXECUTABLEPATH();
+      in.program = program ? program : "";
+    }
+  }
+  return in;
+}
 
 // Margin mark of a line for the project window or the editor: a blank outside a debug session.
 intptr_t BlankMarker(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) { return 0x20; }
@@ -50,6 +79,8 @@ intptr_t GetWorkArea(intptr_t rect, intptr_t, intptr_t, intptr_t, intptr_t) {
 intptr_t PaintStatus(intptr_t text, intptr_t colour, intptr_t, intptr_t, intptr_t) {
   lstrcpynA(g_statusText, text ? reinterpret_cast<const char*>(text) : "", sizeof g_statusText);
   Trace("status \"%s\" colour %d", g_statusText, static_cast<int>(colour));
+  TitleBar::PaintStatus(g.windowTable[0], g_statusText, static_cast<int>(sizeof g_statusText - 1),
+                        static_cast<int>(colour), ViewPaint::NewLook());
   return 0;
 }
 intptr_t PaintStatus255(intptr_t text, intptr_t colour, intptr_t, intptr_t, intptr_t) {
@@ -57,9 +88,8 @@ intptr_t PaintStatus255(intptr_t text, intptr_t colour, intptr_t, intptr_t, intp
   return PaintStatus(reinterpret_cast<intptr_t>(g_statusText255), colour, 0, 0, 0);
 }
 
-intptr_t RebuildCaption(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
-  if (g.windowTable[0]) SetWindowTextA(g.windowTable[0], g.caption);
-  return 0;
+intptr_t RebuildCaption(intptr_t force, intptr_t, intptr_t, intptr_t, intptr_t) {
+  return UpdateCaption(force != 0) ? 1 : 0;
 }
 intptr_t RebuildCaptionForced(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) { return RebuildCaption(1, 0, 0, 0, 0); }
 
@@ -215,6 +245,10 @@ intptr_t ShowPlacedWindow(intptr_t hwnd, intptr_t cmd, intptr_t, intptr_t, intpt
   return ShowWindow(reinterpret_cast<HWND>(hwnd), static_cast<int>(cmd));
 }
 
+bool UpdateCaption(bool force) {
+  return TitleBar::Update(g.windowTable[0], CaptionState(), force);
+}
+
 }  // namespace
 
 void InitProjectManager() {
@@ -256,6 +290,13 @@ void InitProjectManager() {
 }
 
 void ClearModeFlags() { g.shellState[0] = 0; }
+
+bool RebuildCaptionNow(bool force) { return UpdateCaption(force); }
+
+void SetStateText(const char* text) {
+  lstrcpynA(g_stateText, text ? text : "", sizeof g_stateText);
+  UpdateCaption(true);
+}
 
 void InitEditorBridge() {
   sHostRecord& r = hostRecord;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "caption.h"
 #include "childwin.h"
 #include "concierge.h"
 #include "menustate.h"
@@ -468,6 +469,8 @@ void MainWnd::WriteSettings(bool withWorkspaces) { Trace("settings written%s", w
 void MainWnd::Init() {
   // 1.
   lstrcpynA(g.caption, Edition::ProductCaption(), sizeof g.caption);
+  TitleBar::Init();
+  TitleBar::SetRefresh(HostLink::RebuildCaptionNow);
   // 2. Another copy of the program of this user runs when the desktop lists a main window of
   // this class; "QRMD" is never loaded on this platform and is not asked for.
   if (Startup::previousInstance || FindWindowA(kClassName, nullptr))

@@ -49,6 +49,10 @@ void ResetForTests();
 namespace HostLink {
 void InitProjectManager();
 void ClearModeFlags();
+// The main window's caption from the shell's state (forced, or after a status field was painted).
+bool RebuildCaptionNow(bool force);
+// The debugger's state text ("run", "break", ...) shown after " <debugging>".
+void SetStateText(const char* text);
 void InitEditorBridge();
 void RegisterWithBridge();
 void StartServices();

@@ -12,6 +12,8 @@
 #include "pfi/uidriver.h"
 #include "pfi/uidriver_menu.h"
 #include "workarea.h"
+#include "workspace_sets.h"
+#include "workspace_toolbox.h"
 #include "wnclass.h"
 #include <cstdio>
 
@@ -610,6 +612,125 @@ TEST_F(FrameWindows, ExecuteProgramRunsWithThePromptOffAndRestoresIt) {
   const size_t off = calls.find("setPromptForBuildAtRun 0");
   ASSERT_NE(off, std::string::npos) << calls;
   EXPECT_NE(calls.find("setPromptForBuildAtRun 1", off), std::string::npos) << calls;
+}
+
+// The Workspace toolbox follows the sets: one tab per set (names cut at 31 characters, tips of
+// 117 characters and " workspace"), a click on another set's tab switches to it and applies that
+// set's placement, a click on the current tab changes nothing, the current tab is the marked one.
+class WorkspaceToolboxWindows : public FrameWindows {
+ protected:
+  void SetUp() override {
+    FrameWindows::SetUp();
+    ToolboxWin::Init(GetModuleHandleA(nullptr), main);
+    ChildWin::Init(main, ToolboxWin::GetFreeClientRect);
+    Workspace::Reset();
+    WorkspaceToolbox::SetMainWindow(main);
+    box = WorkspaceToolbox::Create(Workspace::Placement(1, Workspace::kWorkspaceToolboxSlot));
+    ASSERT_NE(box, nullptr);
+    pf::uidriver::Pump();
+  }
+  void TearDown() override {
+    WorkspaceToolbox::Destroy();
+    ToolboxWin::Shutdown();
+    Workspace::Reset();
+    FrameWindows::TearDown();
+  }
+  int VisibleTabs() {
+    int n = 0;
+    for (HWND b : box->buttons) n += IsWindowVisible(b) ? 1 : 0;
+    return n;
+  }
+  ToolboxWin::Toolbox* box = nullptr;
+};
+
+TEST_F(WorkspaceToolboxWindows, TabsFollowTheSetsAndAClickSwitches) {
+  const atrium::Toolbox::ToolboxPlacement& p = *box->placement;
+  EXPECT_EQ(p.dock, atrium::Toolbox::DockTop);
+  EXPECT_EQ(p.buttonHeight, 18);
+  EXPECT_EQ(p.buttonWidth, 72);
+  EXPECT_EQ(p.labelHeight, 14);
+  EXPECT_EQ(p.reserved20, 1);
+  EXPECT_EQ(p.sameInEveryWorkspace, 1);
+  EXPECT_TRUE(ToolboxWin::IsDocked(box->toolBarHandle));
+  EXPECT_EQ(VisibleTabs(), 1);
+  EXPECT_STREQ(WorkspaceToolbox::TabName(1), "Editing");
+  EXPECT_STREQ(WorkspaceToolbox::TabTip(1), "Editing workspace");
+  RECT one;
+  GetWindowRect(box->toolBarHandle, &one);
+
+  const std::string longName(45, 'x');
+  ASSERT_TRUE(Workspace::Add("Debugging", false));
+  ASSERT_TRUE(Workspace::Add(longName, true));
+  WorkspaceToolbox::Refresh();
+  pf::uidriver::Pump();
+  EXPECT_EQ(VisibleTabs(), 3);
+  EXPECT_EQ(std::string(WorkspaceToolbox::TabName(3)), std::string(31, 'x'));
+  EXPECT_EQ(std::string(WorkspaceToolbox::TabTip(3)), longName + " workspace");
+  RECT three;
+  GetWindowRect(box->toolBarHandle, &three);
+  EXPECT_GT(three.right - three.left, one.right - one.left);  // re-fitted for the new tabs
+
+  // The second set keeps its own (floating) layout: the switch applies it.
+  atrium::Toolbox::ToolboxPlacement* second = Workspace::Placement(2, Workspace::kWorkspaceToolboxSlot);
+  second->sameInEveryWorkspace = 0;
+  Workspace::Placement(1, Workspace::kWorkspaceToolboxSlot)->sameInEveryWorkspace = 0;
+  second->dock = atrium::Toolbox::DockNone;
+  second->left = 300;
+  second->top = 300;
+  second->width = 0;
+  RECT tab2;
+  GetWindowRect(box->buttons[1], &tab2);
+  pf::uidriver::Click(POINT{(tab2.left + tab2.right) / 2, (tab2.top + tab2.bottom) / 2});
+  pf::uidriver::Pump();
+  EXPECT_EQ(Workspace::CurrentNumber(), 2);
+  EXPECT_TRUE(WorkspaceToolbox::IsCurrent(2));
+  EXPECT_FALSE(WorkspaceToolbox::IsCurrent(1));
+  EXPECT_EQ(box->placement, second);
+  EXPECT_TRUE(ToolboxWin::IsFloating(box->toolBarHandle));
+  RECT floating;
+  GetWindowRect(box->toolBarHandle, &floating);
+  EXPECT_EQ(floating.left, 300);
+  EXPECT_EQ(floating.top, 300);
+  EXPECT_EQ(GetActiveWindow(), main);
+
+  // The current tab: nothing changes.
+  WorkspaceToolbox::Select(2);
+  EXPECT_EQ(Workspace::CurrentNumber(), 2);
+  // A tab beyond the sets does nothing either.
+  WorkspaceToolbox::Select(5);
+  EXPECT_EQ(Workspace::CurrentNumber(), 2);
+  // Help mode shows the tab's help context instead of switching.
+  WorkspaceToolbox::SetHelpMode(true);
+  WorkspaceToolbox::Select(1);
+  WorkspaceToolbox::SetHelpMode(false);
+  EXPECT_EQ(Workspace::CurrentNumber(), 2);
+  EXPECT_EQ(WorkspaceToolbox::LastHelpContext(), 240u);
+
+  // Back to the first set: docked at the top again.
+  WorkspaceToolbox::Select(1);
+  EXPECT_EQ(Workspace::CurrentNumber(), 1);
+  EXPECT_TRUE(ToolboxWin::IsDocked(box->toolBarHandle));
+  ASSERT_TRUE(Workspace::Add("Four", false));
+  ASSERT_TRUE(Workspace::Add("Five", false));
+  EXPECT_FALSE(Workspace::Add("Six", false));
+  WorkspaceToolbox::Refresh();
+  pf::uidriver::Pump();
+  EXPECT_EQ(VisibleTabs(), 5);
+
+  pftest::TempDir dir;
+  const char* keep = getenv("ATRIUM_SNAPSHOT_DIR");
+  const std::string shots = keep ? std::string(keep) : dir.host();
+  ASSERT_TRUE(pf::uidriver::SnapshotScreen(shots + "/workspace-toolbox.png"));
+
+  // Deleting the first set renumbers the rest; the current set becomes the new first one.
+  ASSERT_TRUE(Workspace::Delete(1));
+  EXPECT_EQ(Workspace::Count(), 4);
+  EXPECT_EQ(Workspace::Name(1), "Debugging");
+  WorkspaceToolbox::Refresh();
+  pf::uidriver::Pump();
+  EXPECT_EQ(VisibleTabs(), 4);
+  EXPECT_STREQ(WorkspaceToolbox::TabName(1), "Debugging");
+  EXPECT_STREQ(WorkspaceToolbox::TabName(5), "");
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "debugtoolbox.h"
 #include "standard_toolboxes.h"
 #include "viewfonts.h"
+#include "viewkinds.h"
+#include "viewscroll.h"
 #include "workspace_views.h"
 #include "wnclass.h"
 
@@ -666,6 +668,122 @@ TEST_F(ViewWindows, ViewsButtonDroppedOnAViewTakesItsPlace) {
   EXPECT_TRUE(EqualRect(&after, &r));
   StandardToolboxes::DestroyAll();
   WorkspaceViews::Reset();
+}
+
+// The scroll bars follow the text: none while it fits, the vertical bar first when lines overflow,
+// both when a line is also too long (the vertical bar then stops above the horizontal one).
+TEST_F(ViewWindows, ScrollBarsAppearAsTheTextOverflows) {
+  struct Case {
+    const char* answers;
+    bool vertical, horizontal;
+  } cases[] = {
+      {"viewout.lines.4=3", false, false},
+      {"viewout.lines.4=60", true, false},
+      {"viewout.lines.4=3;viewout.pad.4=200", false, true},
+      {"viewout.lines.4=60;viewout.pad.4=200", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers);
+    SetEnvironmentVariableA("ATRIUM_STANDIN", c.answers);
+    HWND w = Make(kKindCall);
+    ShowWindow(w, SW_SHOWNA);
+    SetWindowPos(w, nullptr, 0, 0, 320, 240, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    pf::uidriver::Pump();
+    ViewRec* rec = ViewKinds::GetViewRec(w);
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(IsWindowVisible(rec->vScroll) != 0, c.vertical);
+    EXPECT_EQ(IsWindowVisible(rec->hScroll) != 0, c.horizontal);
+    RECT client;
+    GetClientRect(w, &client);
+    const int vw = GetSystemMetrics(SM_CXVSCROLL), hh = GetSystemMetrics(SM_CYHSCROLL);
+    EXPECT_EQ(rec->textWidth, client.right - 12 - (c.vertical ? vw : 0));
+    if (c.vertical) {
+      RECT bar;
+      GetWindowRect(rec->vScroll, &bar);
+      MapWindowPoints(nullptr, w, reinterpret_cast<POINT*>(&bar), 2);
+      EXPECT_EQ(bar.left, client.right - 1 - vw);
+      EXPECT_EQ(bar.top, rec->textTop);
+      EXPECT_EQ(bar.bottom, c.horizontal ? client.bottom - hh : client.bottom - 1);
+    }
+    if (c.horizontal) {
+      RECT bar;
+      GetWindowRect(rec->hScroll, &bar);
+      MapWindowPoints(nullptr, w, reinterpret_cast<POINT*>(&bar), 2);
+      EXPECT_EQ(bar.left, 1);
+      EXPECT_EQ(bar.top, client.bottom - 1 - hh);
+      EXPECT_EQ(bar.right, c.vertical ? client.right - vw : client.right - 1);  // width less the vertical bar
+    }
+  }
+  SetEnvironmentVariableA("ATRIUM_STANDIN", nullptr);
+}
+
+// Scrolling by the bar, the page keys and the line keys moves the top line and the current line
+// as the keys say; the thumb stops at the maximum and a horizontal move shifts the first column.
+TEST_F(ViewWindows, ScrollingAndLineKeysMoveTheTopAndCurrentLine) {
+  SetEnvironmentVariableA("ATRIUM_STANDIN", "viewout.lines.4=60;viewout.pad.4=200");
+  HWND w = Make(kKindCall);
+  ShowWindow(w, SW_SHOWNA);
+  pf::uidriver::Pump();
+  ViewRec* rec = ViewKinds::GetViewRec(w);
+  ASSERT_NE(rec, nullptr);
+  ASSERT_EQ(rec->vBar.notShown, 0);
+  const int shown = rec->lastShown - rec->topLine + 1;
+  ASSERT_GT(shown, 2);
+  EXPECT_EQ(rec->vBar.maximum, 60 + 1 - rec->textHeight / (rec->textHeight / shown));
+
+  SendMessageA(w, WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 500), 0);
+  EXPECT_EQ(rec->topLine, rec->vBar.maximum);
+  EXPECT_EQ(rec->lastShown, 60);
+  SendMessageA(w, WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 1), 0);
+  EXPECT_EQ(rec->topLine, 1);
+  SendMessageA(w, WM_VSCROLL, SB_LINEDOWN, 0);
+  EXPECT_EQ(rec->topLine, 2);
+  EXPECT_EQ(GetScrollPos(rec->vScroll, SB_CTL), 2);
+
+  // Up on the top shown line scrolls one line and the current line goes with it.
+  rec->currentLine = 2;
+  SendMessageA(w, WM_KEYDOWN, VK_UP, 0);
+  EXPECT_EQ(rec->topLine, 1);
+  EXPECT_EQ(rec->currentLine, 1);
+  SendMessageA(w, WM_KEYDOWN, VK_UP, 0);  // on line 1: nothing
+  EXPECT_EQ(rec->currentLine, 1);
+  // Down on the last shown line scrolls down.
+  rec->currentLine = rec->lastShown;
+  const int last = rec->lastShown;
+  SendMessageA(w, WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(rec->currentLine, last + 1);
+  EXPECT_EQ(rec->topLine, 2);
+  SendMessageA(w, WM_KEYDOWN, VK_END, 0);
+  EXPECT_EQ(rec->topLine, rec->vBar.maximum);
+  rec->currentLine = 60;
+  SendMessageA(w, WM_KEYDOWN, VK_DOWN, 0);  // the last line of the text: nothing
+  EXPECT_EQ(rec->currentLine, 60);
+  SendMessageA(w, WM_KEYDOWN, VK_HOME, 0);
+  EXPECT_EQ(rec->topLine, 1);
+
+  SendMessageA(w, WM_HSCROLL, SB_PAGERIGHT, 0);
+  EXPECT_EQ(rec->firstColumn, 5);
+  SendMessageA(w, WM_HSCROLL, SB_LINELEFT, 0);
+  EXPECT_EQ(rec->firstColumn, 4);
+  // A resize keeps the horizontal position when the new maximum allows it.
+  SetWindowPos(w, nullptr, 0, 0, 360, 260, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  pf::uidriver::Pump();
+  EXPECT_EQ(rec->firstColumn, 4);
+
+  // Recentring on line 30 of 60 puts it in the middle of the shown lines.
+  ViewWin::EnsureVisible(w, 30, 0);
+  const int s = rec->lastShown - rec->topLine + 1;
+  EXPECT_EQ(rec->topLine, 30 + 1 - s / 2);
+
+  pftest::TempDir dir;
+  const char* keep = getenv("ATRIUM_SNAPSHOT_DIR");
+  const std::string shots = keep ? std::string(keep) : dir.host();
+  rec->currentLine = 31;
+  SetActiveWindow(w);
+  InvalidateRect(w, nullptr, TRUE);
+  pf::uidriver::Pump();
+  EXPECT_TRUE(pf::uidriver::SnapshotWindow(w, shots + "/view-scrolled.png"));
+  SetEnvironmentVariableA("ATRIUM_STANDIN", nullptr);
 }
 
 }  // namespace

@@ -31,6 +31,17 @@ struct ViewRec {
   WORD updateSerial = 0;
   BYTE updateFlags[2] = {0, 0};
   int currentLine = 0, previousLine = 0, topLine = 1;
+  // The window's scroll bars: maximum, position and whether the bar is out of view.
+  struct ScrollBarState {
+    WORD maximum = 1, position = 1;
+    BYTE notShown = 1;
+  };
+  ScrollBarState hBar, vBar;
+  // The text area below the header band (client coordinates).
+  int16_t textLeft = 6, textWidth = 0, textTop = 0, textHeight = 0;
+  // The view state the scrolling reads and moves: last shown line, first shown column (0-based),
+  // current column and the header rows above the first line.
+  int lastShown = 0, firstColumn = 0, currentColumn = 0, headerRows = 0;
 };
 
 namespace ViewKinds {

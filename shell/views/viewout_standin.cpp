@@ -1,6 +1,8 @@
 // Stand-in for the debugger's view texts (see viewout.h). Replaced by the view modules' own.
 #include <cstdio>
+#include <string>
 
+#include "atrium/standin.h"
 #include "viewout.h"
 
 namespace atrium::ViewOut {
@@ -10,9 +12,18 @@ void VoPut(ViewText::LineContext& ctx, const char* text) {
   ctx.line[0] = '\0';
   for (const char* p = text; *p; ++p) ViewText::PutChar(ctx, *p);
 }
+
+long VoAnswer(const char* what, int kind, long dflt) {
+  return standin::Answer("viewout", (std::string(what) + "." + std::to_string(kind)).c_str(), dflt);
+}
+
+void VoPad(int kind, ViewText::LineContext& ctx) {
+  const long pad = VoAnswer("pad", kind, 0);
+  while (ctx.length < pad && ctx.length < 250) ViewText::PutChar(ctx, '.');
+}
 }  // namespace
 
-int LineCount(int kind) { return kind == 8 ? 12 : 6; }
+int LineCount(int kind) { return static_cast<int>(VoAnswer("lines", kind, kind == 8 ? 12 : 6)); }
 
 void Line(int kind, int n, ViewText::LineContext& ctx) {
   char text[128];
@@ -24,7 +35,25 @@ void Line(int kind, int n, ViewText::LineContext& ctx) {
     std::snprintf(text, sizeof text, "line %d\tof view kind %d", n, kind);
   }
   VoPut(ctx, text);
+  VoPad(kind, ctx);
+}
+
+int LongestLine(int kind) {
+  int longest = 0;
+  const int count = LineCount(kind);
+  for (int n = 1; n <= count; ++n) {
+    ViewText::LineContext ctx;
+    Line(kind, n, ctx);
+    if (ctx.length > longest) longest = ctx.length;
+  }
+  return longest;
 }
 
 void Header(int kind, ViewText::LineContext& ctx) { VoPut(ctx, kind == 14 ? "Module\tLine\tCondition" : ""); }
+
+bool AcceptsLine(int kind, int line, int) { return VoAnswer("refuse", kind, 0) != line; }
+
+void Select(int kind, int row, int column) {
+  standin::Log("viewout", "Select kind=%d row=%d column=%d", kind, row, column);
+}
 }  // namespace atrium::ViewOut

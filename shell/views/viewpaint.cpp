@@ -1,6 +1,7 @@
 // View painting (see viewpaint.h).
 #include "viewpaint.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -193,6 +194,11 @@ void OnPaint(HWND window) {
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, RGB(0, 0, 0));
   ViewRec* rec = ViewKinds::GetViewRec(window);
+  // The lines stay inside the frame, clear of the scroll bars.
+  RECT textClip{6, 0, client.right - 6, client.bottom - 5};
+  if (rec && rec->vBar.notShown == 0) textClip.right = std::min<LONG>(textClip.right, rec->textLeft + rec->textWidth);
+  if (rec && rec->hBar.notShown == 0) textClip.bottom = std::min<LONG>(textClip.bottom, rec->textTop + rec->textHeight);
+  IntersectClipRect(dc, textClip.left, textClip.top, textClip.right, textClip.bottom);
   if (!f.programLoaded && !VpKindPaintsUnloaded(kind)) {
     // Nothing to show without a program.
   } else if (f.programLoaded && !f.editingLoop && !VpKindPaintsWhileRunning(kind)) {
@@ -217,8 +223,12 @@ void OnPaint(HWND window) {
       const char* text = ctx.line;
       int length = ctx.length;
       int x = 6;
+      // Columns left of the first shown column are scrolled out of view.
+      const int skip = rec ? std::min(rec->firstColumn, length) : 0;
+      text += skip;
+      length -= skip;
       const unsigned char first = static_cast<unsigned char>(text[0]);
-      if (kind == 8 && length > 0 && first >= 132 && first <= 134) {
+      if (kind == 8 && skip == 0 && length > 0 && first >= 132 && first <= 134) {
         // Margin markers in pure red.
         SetTextColor(dc, RGB(255, 0, 0));
         TextOutA(dc, x, y, text, 1);
@@ -236,6 +246,13 @@ void OnPaint(HWND window) {
   }
   SelectObject(dc, oldFont);
   EndPaint(window, &ps);
+}
+
+FontMetrics MetricsOf(HWND window) {
+  HDC dc = GetDC(window);
+  VpMetrics m = VpFontOf(window, dc);
+  ReleaseDC(window, dc);
+  return FontMetrics{m.font, m.lineHeight, m.charWidth, m.descent};
 }
 
 UpdatePlan UpdateView(HWND window) {

@@ -39,6 +39,13 @@ UpdatePlan UpdateView(HWND window);
 // The program stopped: the views that waited repaint whole.
 void ProgramStopped();
 
+// The metrics of the view's font slot.
+struct FontMetrics {
+  HFONT font;
+  int lineHeight, charWidth, descent;
+};
+FontMetrics MetricsOf(HWND window);
+
 // The rectangle of a text line of the view (client coordinates).
 RECT LineRect(HWND window, int line);
 

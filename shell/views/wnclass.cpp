@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "caption.h"
 #include "childwin.h"
 #include "scrolling.h"
 #include "viewcmds.h"
 #include "viewcmdtable.h"
 #include "viewmenu.h"
 #include "viewpaint.h"
+#include "viewscroll.h"
 
 namespace atrium {
 namespace {
@@ -115,6 +117,12 @@ LRESULT WcKeyDown(HWND hwnd, WPARAM vk) {
     case VK_RIGHT:
       SendMessageA(hwnd, WM_HSCROLL, SB_LINERIGHT, 0);
       break;
+    case VK_HOME:
+    case VK_END:
+    case VK_UP:
+    case VK_DOWN:
+      ViewWin::LineKeys(hwnd, static_cast<UINT>(vk));
+      break;
     default:
       break;
   }
@@ -212,10 +220,7 @@ LRESULT CALLBACK WnClass::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (!g_wcMenus[rec->kind]) g_wcMenus[rec->kind] = LoadMenuA(g_wcInstance, name);
       view->loaded = g_wcFlags.programLoaded ? 1 : 0;
       view->placement = rec->placement;
-      view->vScroll = CreateWindowExA(0, "SCROLLBAR", "", WS_CHILD | WS_VISIBLE | SBS_VERT, 0, 0, 0, 0, hwnd, nullptr,
-                                      g_wcInstance, nullptr);
-      view->hScroll = CreateWindowExA(0, "SCROLLBAR", "", WS_CHILD | WS_VISIBLE | SBS_HORZ, 0, 0, 0, 0, hwnd, nullptr,
-                                      g_wcInstance, nullptr);
+      ViewWin::CreateScrollBars(hwnd);
       SendMessageA(hwnd, WM_SETREDRAW, TRUE, 0);
       return 0;
     }
@@ -233,6 +238,7 @@ LRESULT CALLBACK WnClass::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (ViewMenu::OnKey(hwnd, msg, wp, lp)) return 1;
       break;
     case WM_KEYDOWN:
+      TitleBar::Refresh(false);  // a status field in the caption goes with the next key
       if (ViewMenu::Key(hwnd, static_cast<UINT>(wp))) return 0;
       return WcKeyDown(hwnd, wp);
     case WM_LBUTTONDBLCLK:
@@ -243,7 +249,14 @@ LRESULT CALLBACK WnClass::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       const int kind = WcKindOf(hwnd);
       bool allowed = kind == 16 || kind == 17 || g_wcFlags.programLoaded ||
                      (kind == kKindModule && g_wcFlags.projectOpen && g_wcFlags.commandMode);
-      if (allowed) UpdateWindow(hwnd);
+      if (allowed) {
+        const int code = LOWORD(wp), thumb = static_cast<short>(HIWORD(wp));
+        if (msg == WM_HSCROLL)
+          ViewWin::HScroll(hwnd, thumb, code);
+        else
+          ViewWin::VScroll(hwnd, thumb, code);
+        UpdateWindow(hwnd);
+      }
       return 0;
     }
     case WM_QUERYOPEN:
@@ -251,6 +264,8 @@ LRESULT CALLBACK WnClass::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       break;
     case WM_MOVE:
     case WM_SIZE:
+      if (msg == WM_SIZE)
+        ViewWin::OnSizeMove(hwnd, wp == SIZE_MINIMIZED, true, LOWORD(lp), HIWORD(lp));
       if (ViewRec* v = ViewKinds::GetViewRec(hwnd); v && v->placement && !g_wcFlags.running) {
         v->placement->iconic = IsIconic(hwnd) ? 1 : 0;
         v->placement->zoomed = IsZoomed(hwnd) ? 1 : 0;
