@@ -148,7 +148,9 @@ void Switches(const std::string& argument, std::vector<std::string>::const_itera
         }
         value = *next++;
       }
-      target = Upper(value);
+      // The name keeps the case the user wrote: a file created under it, and every message that
+      // shows it, spell it so; opening an existing file does not depend on the case.
+      target = value;
     };
     switch (letter) {
       case 'a': options.flags1 |= kFlagAll; break;

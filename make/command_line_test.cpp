@@ -69,12 +69,13 @@ TEST_F(CommandLineTest, SwitchesAndMakeflags) {
   };
   for (const Case& c : cases) EXPECT_EQ(Flags(c.arguments), c.result);
   EXPECT_TRUE(Options().targets.empty());
-  Flags({"/fmake.mak", "X = 1", "all"});
-  EXPECT_EQ(Options().makefileName.value_or(""), "MAKE.MAK");
+  // The name keeps the case the user wrote.
+  Flags({"/fMake.mak", "X = 1", "all"});
+  EXPECT_EQ(Options().makefileName.value_or(""), "Make.mak");
   EXPECT_EQ(Options().targets, std::vector<std::string>{"all"});
   EXPECT_EQ(Macros().MacroValueCopy("X").value_or("-"), "1");
   Flags({"/f", "make.mak"});
-  EXPECT_EQ(Options().makefileName.value_or(""), "MAKE.MAK");
+  EXPECT_EQ(Options().makefileName.value_or(""), "make.mak");
   Flags({"/noini"});
   EXPECT_TRUE(Options().skipSettingsIni);
 }

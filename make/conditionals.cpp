@@ -42,6 +42,14 @@ bool ConditionalStack::ConditionMatters(int subKind) {
 
 void ConditionalStack::ConditionalStep(bool value, int subKind) {
   if (level_ < 0) Initialise();
+  // A branch or an end needs an open !IF: without one the rest of the makefile would be
+  // skipped, or a misplaced !ENDIF pass unnoticed.
+  if ((subKind >= 3 && subKind <= 6) || subKind == 8) {
+    if (level_ == 0) {
+      static const char* const kNames[] = {"", "", "", "!ELSEIF", "!ELSEIFDEF", "!ELSE", "!ENDIF", "", "!ELSEIFNDEF"};
+      Fatal(MsgSyntax, kExitFatal, kNames[subKind], "no !IF is open for this directive");
+    }
+  }
   uint8_t& slot = slots_[level_];
   switch (subKind) {
     case 1:
@@ -51,6 +59,8 @@ void ConditionalStack::ConditionalStep(bool value, int subKind) {
       if (level_ + 1 >= kSlots) Fatal(MsgConditionalNesting, kExitFatal);
       ++level_;
       slots_[level_] = parent && value ? kActive : kWaiting;
+      const RunContext& context = Context();
+      openings_[level_] = {context.haveMakefile ? context.makefileName : std::string(), context.line};
       break;
     }
     case 3:
@@ -69,10 +79,17 @@ void ConditionalStack::ConditionalStep(bool value, int subKind) {
       break;
     case 6:
       slot = kActive;
-      if (--level_ < 0) Initialise();
+      --level_;
       break;
     default: Fatal(MsgUnexpectedDirective, kExitFatal);
   }
+}
+
+void ConditionalStack::CheckAllClosed() const {
+  if (level_ <= 0) return;
+  const Opening& open = openings_[level_];
+  if (!open.file.empty()) SetMakefileLocation(open.file, open.line);
+  Fatal(MsgSyntax, kExitFatal, "!IF", "no !ENDIF closes this conditional before the end of the makefile");
 }
 
 ConditionalStack& Conditionals() {

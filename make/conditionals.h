@@ -22,6 +22,8 @@ class ConditionalStack {
   bool ConditionMatters(int subKind);
   int Level() const { return level_; }
   void Reset() { level_ = -1; }
+  // At the end of the makefile: an !IF still open is an error, reported where it was written.
+  void CheckAllClosed() const;
 
  private:
   void Initialise();
@@ -29,6 +31,12 @@ class ConditionalStack {
 
   uint8_t slots_[kSlots] = {};
   int level_ = -1;
+  // Where the open !IF of each level was written, for the message of one left open.
+  struct Opening {
+    std::string file;
+    int line = 0;
+  };
+  Opening openings_[kSlots];
 };
 
 ConditionalStack& Conditionals();

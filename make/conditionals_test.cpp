@@ -39,9 +39,33 @@ TEST_F(ConditionalTest, BranchesAndNesting) {
   EXPECT_EQ(Steps({{false, 7}, {true, 8}, {false, 5}, {false, 6}}), "0101");
   // Inside an inactive region nothing becomes active.
   EXPECT_EQ(Steps({{false, 1}, {true, 1}, {false, 5}, {false, 6}, {false, 5}, {false, 6}}), "000011");
-  // An !ENDIF without !IF starts again at the top level.
-  EXPECT_EQ(Steps({{false, 6}, {false, 6}}), "11");
   EXPECT_EQ(Conditionals().Level(), 0);
+}
+
+// A branch or an end with no !IF open is an error, not a reset of the stack; one left open is
+// reported where it was written.
+TEST_F(ConditionalTest, BranchesNeedAnOpenIf) {
+  for (int kind : {3, 4, 5, 6, 8}) {
+    diagnostics.clear();
+    Conditionals().Reset();
+    EXPECT_THROW(Conditionals().ConditionalStep(true, kind), FatalExit) << kind;
+    EXPECT_NE(diagnostics.find("\": no !IF is open for this directive"), std::string::npos) << diagnostics;
+  }
+  diagnostics.clear();
+  Conditionals().Reset();
+  SetMakefileLocation("SUB.MAK", 7);
+  Conditionals().ConditionalStep(true, 1);
+  SetMakefileLocation("SUB.MAK", 9);
+  Conditionals().ConditionalStep(true, 7);
+  Conditionals().ConditionalStep(true, 6);
+  ClearMakefileLocation();
+  EXPECT_THROW(Conditionals().CheckAllClosed(), FatalExit);
+  EXPECT_EQ(diagnostics, "TINKER fatal error: SUB.MAK(7): syntax error: \"!IF\": no !ENDIF closes this conditional "
+                         "before the end of the makefile\nStopping.\n");
+  Conditionals().ConditionalStep(false, 6);
+  diagnostics.clear();
+  Conditionals().CheckAllClosed();
+  EXPECT_EQ(diagnostics, "");
 }
 
 TEST_F(ConditionalTest, ThirtyTwoLevelsAreTooMany) {

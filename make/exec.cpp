@@ -360,6 +360,8 @@ bool CommandExecution::RunCommand(bool q1Mark, bool runInQ1, bool longCommand, b
     while (!folder.empty() && IsBlankOrTab(folder.back())) folder.pop_back();
     // A change that fails is a failed command: the commands after it must not run elsewhere.
     result.code = folder.empty() || SetCurrentDirectoryA(folder.c_str()) ? 0 : 1;
+  } else if (Context().toolCommand) {
+    result.code = Context().toolCommand(program, std::string(rest));  // the tool runs in process
   } else if (IsInterpreterName(program)) {
     result = Start(QuotedIfNeeded(InterpreterPath()) + " /c " + command);
   } else {

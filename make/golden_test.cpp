@@ -125,7 +125,8 @@ TEST(TinkerGolden, ErrorFile) {
   Result result = RunTinker(dir, {"/nologo", "/xerr.txt"});
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.code, 2);
-  EXPECT_EQ(dir.read("ERR.TXT"), "\nTINKER fatal error: MAKEFILE(1): stop\nStopping.\n");
+  EXPECT_EQ(dir.read("err.txt"), "\nTINKER fatal error: MAKEFILE(1): stop\nStopping.\n");
+  EXPECT_FALSE(dir.exists("ERR.TXT"));
 }
 
 TEST(TinkerGolden, UsageAfterBanner) {
@@ -141,10 +142,41 @@ TEST(TinkerGolden, UsageAfterBanner) {
 TEST(TinkerGolden, MissingMakefileNamedWithF) {
   pftest::TempDir dir;
   Result result = RunTinker(dir, {"/nologo", "/f", "make.mak"});
-  EXPECT_EQ(result.err, "\nTINKER fatal error: can't open makefile MAKE.MAK\nStopping.\n");
+  EXPECT_EQ(result.err, "\nTINKER fatal error: can't open makefile make.mak\nStopping.\n");
   EXPECT_EQ(result.code, 2);
   dir.write("MAKE.MAK", "!MESSAGE read\n");
   EXPECT_EQ(RunTinker(dir, {"/nologo", "/fmake.mak"}).out, "read\n");
+}
+
+// A NUL byte would cut the line it is in: the makefile, or an included one, is refused where it
+// holds one.
+TEST(TinkerGolden, NulByteIsAnError) {
+  pftest::TempDir dir;
+  dir.write("MAKEFILE", std::string("all:\n\techo one\n\techo t\0wo\n", 26));
+  Result result = RunTinker(dir, {"/nologo", "/n"});
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err,
+            "\nTINKER fatal error: MAKEFILE(3): a NUL character (byte 0) is not allowed in a makefile ('\\0')\n"
+            "Stopping.\n");
+  EXPECT_EQ(result.code, 2);
+  dir.write("MAKEFILE", "A = 1\n!INCLUDE Sub.Mak\n");
+  dir.write("Sub.Mak", std::string("B = 2\n\0\n", 8));
+  result = RunTinker(dir, {"/nologo", "/n"});
+  EXPECT_EQ(result.err,
+            "\nTINKER fatal error: Sub.Mak(2): a NUL character (byte 0) is not allowed in a makefile ('\\0')\n"
+            "Stopping.\n");
+}
+
+// The message names the macro first, then the reason.
+TEST(TinkerGolden, MacroValueTooLong) {
+  pftest::TempDir dir;
+  // Continued lines of pieces shorter than a token's longest text.
+  std::string line = "LONG = ";
+  for (int i = 0; i < 40; ++i) line += std::string(1900, static_cast<char>('a' + i % 26)) + " \\\n";
+  dir.write("MAKEFILE", "X = 1\n" + line + "\n");
+  Result result = RunTinker(dir, {"/nologo"});
+  EXPECT_EQ(result.err, "\nTINKER fatal error: MAKEFILE(35): syntax error: \"LONG\": macro definition too long\nStopping.\n");
+  EXPECT_EQ(result.code, 2);
 }
 
 // Targets built from dependents with set times: /n, /q, /a, /t and the up-to-date message.

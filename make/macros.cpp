@@ -50,6 +50,41 @@ void RestoreDeferred(std::string& text) {
   text = std::move(out);
 }
 
+// The substitution of a redefinition over a value expanded for later: the text is substituted,
+// and each reference still left in it (a macro not yet defined) gets the substitution added, so
+// that it applies when that reference is expanded.
+std::string SubstituteOutsideReferences(const std::string& text, const std::string& oldText,
+                                        const std::string& newText) {
+  std::string out, plain;
+  auto flush = [&] {
+    ReplaceAll(plain, oldText, newText);
+    out += plain;
+    plain.clear();
+  };
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == '$' && i + 1 < text.size() && text[i + 1] == '$') {
+      plain += "$$";
+      i += 2;
+      continue;
+    }
+    if (text[i] == '$' && i + 1 < text.size() && text[i + 1] == '(') {
+      size_t close = text.find(')', i + 2);
+      if (close != std::string::npos) {
+        flush();
+        std::string reference = text.substr(i, close - i);
+        if (reference.find(':') == std::string::npos) reference += ":" + oldText + "=" + newText;
+        out += reference + ")";
+        i = close + 1;
+        continue;
+      }
+    }
+    plain += text[i++];
+  }
+  flush();
+  return out;
+}
+
 bool HasBlankOutsideQuotes(const std::string& text) {
   bool quoted = false;
   for (char c : text) {
@@ -157,6 +192,9 @@ struct MacroTable::ExpandContext {
   const std::vector<MacroDependent>* dependents;
   const char* firstDependent;
   const char* target;
+  // Set while a definition's own value is expanded for a substitution: "$$", special macros and
+  // undefined macros stay as written, to be expanded when the new value is used.
+  bool keepForLater = false;
 };
 
 MacroEntry* MacroTable::Lookup(std::string_view name) {
@@ -221,24 +259,22 @@ std::string MacroTable::ReplaceSelfReferences(std::string_view name, std::string
       ++i;
       continue;
     }
-    text.replace(i, length, current);
-    size_t end = i + current.size();
     if (substitution.present) {
-      // FIXME: the substitution reaches only the inserted value, not the text written after it.
-      end = ReplaceAll(text, i, end, substitution.oldText, substitution.newText);
-      // Later expansion of references inside the old value must apply the substitution too.
-      std::string suffix = ":" + substitution.oldText + "=" + substitution.newText;
-      for (size_t p = i; p < end; ++p) {
-        bool named = text[p] == kDeferredNamed;
-        if (!named && !(text[p] == '$' && p + 1 < end && text[p + 1] == '(')) continue;
-        size_t close = text.find(')', p);
-        if (close == std::string::npos || close >= end) break;
-        text.insert(close, suffix);
-        end += suffix.size();
-        p = close + suffix.size();
-      }
+      // The substitution works on the text the current value stands for: its references are
+      // expanded now (with the macros defined so far), so that a chain of redefinitions with
+      // substitutions, or a value made of other macros, is substituted in its expanded text.
+      std::string inserted = current;
+      RestoreDeferred(inserted);
+      ExpandContext context{false, nullptr, nullptr, nullptr, true};
+      std::vector<StackEntry> stack{{std::string(name), std::string::npos}};
+      Expand(context, inserted, stack);
+      inserted = SubstituteOutsideReferences(inserted, substitution.oldText, substitution.newText);
+      text.replace(i, length, inserted);
+      i += inserted.size();
+      continue;
     }
-    i = end;
+    text.replace(i, length, current);
+    i += current.size();
   }
   return text;
 }
@@ -373,8 +409,12 @@ std::optional<std::string> MacroTable::MacroValueCopy(std::string_view name) {
     Substitution substitution = SplitSubstitution(name, referenceText);
     std::optional<std::string> value = OrdinaryValue(name);
     if (!value) return value;
-    if (substitution.present) ReplaceAll(*value, substitution.oldText, substitution.newText);
     RestoreDeferred(*value);
+    if (substitution.present) {
+      ExpandContext context{false, nullptr, nullptr, nullptr, true};
+      *value = ExpandedValue(context, name, std::move(*value), {});
+      ReplaceAll(*value, substitution.oldText, substitution.newText);
+    }
     return value;
   } catch (const std::bad_alloc&) {
     OutOfMemory(kExitNoMemory);
@@ -387,10 +427,28 @@ std::string MacroTable::ExpandNamedMacro(std::string_view name) {
   return text;
 }
 
+std::string MacroTable::ExpandedValue(const ExpandContext& context, std::string_view name, std::string value,
+                                      const std::vector<StackEntry>& stack) {
+  // Every name being expanded around this reference is still open, wherever its text ends.
+  std::vector<StackEntry> inner;
+  inner.reserve(stack.size() + 1);
+  for (const StackEntry& entry : stack) inner.push_back({entry.name, std::string::npos});
+  inner.push_back({std::string(name), std::string::npos});
+  Expand(context, value, inner);
+  return value;
+}
+
 std::string MacroTable::Replacement(const ExpandContext& context, std::string_view name,
-                                    std::string_view referenceText, bool parenthesised) {
+                                    std::string_view referenceText, bool parenthesised,
+                                    const std::vector<StackEntry>& stack, bool& expanded) {
+  expanded = false;
   Substitution substitution;
   if (parenthesised) substitution = SplitSubstitution(name, referenceText);
+  if (context.keepForLater) {
+    bool special = name.starts_with("$") || name.starts_with("@") || name.starts_with("*") ||
+                   name.starts_with("<") || name.starts_with("?");
+    if (special || !Lookup(name)) return std::string(referenceText);
+  }
   if (!name.empty() && name[0] == '$' && !(context.target && name.starts_with("$@"))) return "$";
   if (context.target) {
     enum class Kind { None, Single, List } kind = Kind::None;
@@ -438,8 +496,13 @@ std::string MacroTable::Replacement(const ExpandContext& context, std::string_vi
   }
   std::optional<std::string> value = OrdinaryValue(name);
   if (!value) return std::string();
-  if (substitution.present) ReplaceAll(*value, substitution.oldText, substitution.newText);
   RestoreDeferred(*value);
+  if (substitution.present) {
+    // The substitution applies to what the value stands for, not to the references written in it.
+    *value = ExpandedValue(context, name, std::move(*value), stack);
+    ReplaceAll(*value, substitution.oldText, substitution.newText);
+    expanded = true;
+  }
   return *value;
 }
 
@@ -455,9 +518,21 @@ bool MacroTable::ExpandText(bool wantBlankCheck, bool iterating, const std::vect
   try {
     ExpandContext context{iterating, dependents, firstDependent, target};
     stack_.clear();
+    Expand(context, text, stack_);
+    stack_.clear();
+    return HasBlankOutsideQuotes(text);
+  } catch (const std::bad_alloc&) {
+    OutOfMemory(kExitNoMemory);
+  }
+}
+
+void MacroTable::Expand(const ExpandContext& context, std::string& text, std::vector<StackEntry>& stack) {
+  const char* firstDependent = context.firstDependent;
+  const char* target = context.target;
+  {
     size_t i = 0;
     while (i < text.size()) {
-      std::erase_if(stack_, [i](const StackEntry& entry) { return entry.end <= i; });
+      std::erase_if(stack, [i](const StackEntry& entry) { return entry.end <= i; });
       char c = text[i];
       if ((c != '$' && c != '%') || i + 1 == text.size()) {
         ++i;
@@ -467,6 +542,10 @@ bool MacroTable::ExpandText(bool wantBlankCheck, bool iterating, const std::vect
       size_t length = 0;
       std::string replacement;
       bool rescan = false;
+      if (c == '%' && context.keepForLater) {
+        ++i;
+        continue;
+      }
       if (c == '%') {
         if (next == 's') {
           length = 2;
@@ -488,7 +567,8 @@ bool MacroTable::ExpandText(bool wantBlankCheck, bool iterating, const std::vect
           continue;
         }
         text.replace(i, length, replacement);
-        for (StackEntry& entry : stack_) entry.end = entry.end + replacement.size() - length;
+        for (StackEntry& entry : stack)
+          if (entry.end != std::string::npos) entry.end = entry.end + replacement.size() - length;
         i += replacement.size();
         continue;
       }
@@ -524,20 +604,19 @@ bool MacroTable::ExpandText(bool wantBlankCheck, bool iterating, const std::vect
         ++i;
         continue;
       }
-      for (const StackEntry& entry : stack_)
+      for (const StackEntry& entry : stack)
         if (entry.name == name) Fatal(MsgMacroCycle, kExitFatal, name.c_str());
       std::string referenceText = text.substr(i, length);
-      replacement = Replacement(context, name, referenceText, parenthesised);
+      bool expanded = false;
+      replacement = Replacement(context, name, referenceText, parenthesised, stack, expanded);
       text.replace(i, length, replacement);
-      for (StackEntry& entry : stack_) entry.end = entry.end + replacement.size() - length;
-      stack_.push_back({std::move(name), i + replacement.size()});
-      // A reference left as it stands (the dependent lists of an iterated command) is not scanned again.
-      if (!rescan || replacement == referenceText) i += replacement.size();
+      for (StackEntry& entry : stack)
+        if (entry.end != std::string::npos) entry.end = entry.end + replacement.size() - length;
+      stack.push_back({std::move(name), i + replacement.size()});
+      // A reference left as it stands (the dependent lists of an iterated command) is not scanned
+      // again, nor is a substituted value, which was expanded before the substitution.
+      if (!rescan || expanded || replacement == referenceText) i += replacement.size();
     }
-    stack_.clear();
-    return HasBlankOutsideQuotes(text);
-  } catch (const std::bad_alloc&) {
-    OutOfMemory(kExitNoMemory);
   }
 }
 

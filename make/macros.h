@@ -77,8 +77,15 @@ class MacroTable {
   MacroEntry* Lookup(std::string_view name);
   void Resolve(MacroEntry& entry, bool keepUndefined, std::vector<const MacroEntry*>& resolving);
   std::string ReplaceSelfReferences(std::string_view name, std::string_view value);
+  // The text a reference stands for; `expanded` is set when that text was expanded already (a
+  // substitution works on the macro's expanded value) and must not be scanned again.
   std::string Replacement(const ExpandContext& context, std::string_view name, std::string_view referenceText,
-                          bool parenthesised);
+                          bool parenthesised, const std::vector<StackEntry>& stack, bool& expanded);
+  void Expand(const ExpandContext& context, std::string& text, std::vector<StackEntry>& stack);
+  // The value of `name` with every reference in it expanded, for a substitution to work on; the
+  // names being expanded around it still count for cycles.
+  std::string ExpandedValue(const ExpandContext& context, std::string_view name, std::string value,
+                            const std::vector<StackEntry>& stack);
   std::optional<std::string> OrdinaryValue(std::string_view name);
 
   std::vector<std::unique_ptr<MacroEntry>> entries_;

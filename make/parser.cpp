@@ -179,6 +179,7 @@ class Parser : public ExpressionContext {
     }
     s_.Consume(EndOfFile, "makefile");
     lexer_.regionActive = nullptr;
+    Conditionals().CheckAllClosed();
     ClearMakefileLocation();
   }
 
@@ -241,6 +242,8 @@ class Parser : public ExpressionContext {
     StackFrame frame(s_, 241);
     Token name = s_.Match(MacroName, "macro definition");
     value_.clear();
+    valueName_ = WithoutLineEnd(name.text);
+    valueName_ = valueName_.substr(0, valueName_.find_first_of("\t ="));
     if (kMacroText.Has(s_.LA(1))) MacroText();
     s_.Consume(NewLine, "macro definition");
     if (!Active()) return;
@@ -253,7 +256,8 @@ class Parser : public ExpressionContext {
   }
 
   void AppendValue(const std::string& text) {
-    if (value_.size() + text.size() > kMaxMacroValue) ActionError("macro definition too long", "macro text");
+    // The message names the macro (its value would be too long to show) and then the reason.
+    if (value_.size() + text.size() > kMaxMacroValue) ActionError(valueName_.c_str(), "macro definition too long");
     value_ += text;
   }
 
@@ -806,6 +810,7 @@ class Parser : public ExpressionContext {
   bool conditionMatters_ = true;
   std::string argument_;
   std::string value_;
+  std::string valueName_;  // the macro whose value is being read
   std::string directiveFile_;
   int directiveLine_ = 0;
 };

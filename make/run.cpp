@@ -25,6 +25,7 @@ Run::Run(const RunHost& host) {
   context_.output = {host.output, host.outputContext};
   context_.childOutput = host.childOutput;
   context_.cancelled = host.cancelled;
+  context_.toolCommand = host.toolCommand;
 }
 
 Run::~Run() {

@@ -20,6 +20,8 @@ using ExitRoutine = void (*)(int exitCode);
 using ChildOutputSink = void (*)(const char* text, size_t length);
 // Asked before each command: true ends the run with "terminated by user".
 using CancelQuery = bool (*)();
+// Runs a command's program in place of starting it (the in-process build): the exit code.
+using ToolCommand = int (*)(const std::string& program, const std::string& arguments);
 
 // How the program around the engine meets a run: where text goes, where commands' output goes,
 // and how it asks the run to stop.
@@ -30,6 +32,7 @@ struct RunHost {
   void* outputContext = nullptr;
   ChildOutputSink childOutput = nullptr;
   CancelQuery cancelled = nullptr;
+  ToolCommand toolCommand = nullptr;
   // The console program: a console break cleans up the run's inline files and ends the process.
   bool handleConsoleBreak = false;
 };
@@ -46,6 +49,7 @@ struct RunContext {
   ExitRoutine exitRoutine = nullptr;
   ChildOutputSink childOutput = nullptr;
   CancelQuery cancelled = nullptr;
+  ToolCommand toolCommand = nullptr;
   // Runs the programs of !IF expressions; null: the built-in one.
   int (*programRunner)(const std::string& program, const std::optional<std::string>& arguments) = nullptr;
 

@@ -57,7 +57,7 @@ TEST_F(WholeRunTest, EveryKindOfFatalErrorEndsOnlyTheRun) {
     const char* message;  // what the diagnostics end with
   };
   const Case cases[] = {
-      {"no makefile", nullptr, {"/f", "none.mak"}, 2, "TINKER fatal error: can't open makefile NONE.MAK\nStopping.\n"},
+      {"no makefile", nullptr, {"/f", "none.mak"}, 2, "TINKER fatal error: can't open makefile none.mak\nStopping.\n"},
       {"bad switch", nullptr, {"/z"}, 2, "TINKER fatal error: invalid parameter /z\nStopping.\n"},
       {"switch without name", nullptr, {"/f"}, 2, "TINKER fatal error: parameter /f requires a filename\nStopping.\n"},
       {"unknown target", "all: x.obj\n", {"/f", "bad.mak"}, 2,

@@ -65,6 +65,99 @@ std::string SyntaxErrorText(const ErrorDetails& details, const char* rule) {
   return text;
 }
 
+namespace {
+
+// What a rule of the grammar reads, in a user's words.
+struct SyntaxRuleWords {
+  const char* rule;
+  const char* expected;
+};
+constexpr SyntaxRuleWords kSyntaxRuleWords[] = {
+    {"makefile", "a macro definition, a directive, an inference rule or a dependency line"},
+    {"ignore", "a macro definition, a directive, an inference rule or a dependency line"},
+    {"macro definition", "the end of the macro definition"},
+    {"macro text", "the value of a macro definition"},
+    {"macro invocation", "a macro name after \"$(\""},
+    {"predefined macro", "a special macro name"},
+    {"bang expression 1", "a condition expression"},
+    {"logical AND/OR expression", "an operand after an operator"},
+    {"unary expression", "an operand after an operator"},
+    {"unary/atomic expression", "an operand (a number, a string, a macro, DEFINED(), EXIST() or a bracketed command)"},
+    {"expression atom", "an operand (a number, a string, a macro, DEFINED(), EXIST() or a bracketed command)"},
+    {"number", "a number"},
+    {"string", "the rest of a quoted string"},
+    {"external command", "a command in brackets"},
+    {"bang expression 2", "a macro name"},
+    {"bang expression 3", "the text of the directive"},
+    {"bang directive", "a directive name such as !IF, !ELSE, !ENDIF or !INCLUDE"},
+    {"restricted bang directive", "a directive name such as !IF, !ELSE or !ENDIF"},
+    {"special bang directive", "the text of the directive"},
+    {"bang keyword 1", "a directive name"},
+    {"bang keyword 2", "a directive name"},
+    {"bang keyword 3", "a directive name"},
+    {"bang keyword 3a", "a directive name"},
+    {"bang keyword 4", "a directive name"},
+    {"dot directive", "a colon after the dot directive's name"},
+    {"dot-directive keyword", "a dot directive such as .SUFFIXES"},
+    {"dot-directive argument", "the list of a dot directive"},
+    {"inference rule", "the extensions of an inference rule such as .c.obj:"},
+    {"search path", "a search path in braces, closed by \"}\""},
+    {"target block", "a colon after the target names"},
+    {"dependent", "a dependent name"},
+    {"command line", "a command line of the rule (indented by a blank or a tab)"},
+    {"command", "a command"},
+    {"inline file description", "an inline file's text and its closing \"<<\""},
+};
+
+// Words for the one token kind a match expected, where plainer than the rule's.
+const char* SyntaxKindWords(int kind) {
+  switch (kind) {
+    case Rpar: return "a closing parenthesis \")\"";
+    case NewLine: return "the end of the line";
+    case Colon: return "a colon";
+    case Colon2: return "a double colon \"::\"";
+    default: return nullptr;
+  }
+}
+
+std::string SyntaxFoundWords(int kind, const std::string& text) {
+  if (kind == EndOfFile) return "the end of the file";
+  if (text == "\n" || text.empty()) return "the end of the line";
+  // Tokens at a line's start carry the line end before them.
+  if (text.front() == '\n') return ShownToken(kind, text.substr(1)) + " at the start of a line";
+  return ShownToken(kind, text);
+}
+
+}  // namespace
+
+std::string PlainSyntaxSentence(const ErrorDetails& details, const char* rule) {
+  const char* expected = nullptr;
+  int single = details.expectedKind;
+  if (details.expectedSet && details.expectedSet->Size() == 1)
+    for (int kind = 0; kind < 128; ++kind)
+      if (details.expectedSet->Has(kind)) single = kind;
+  if (single != 0) expected = SyntaxKindWords(single);
+  if (!expected && rule)
+    for (const SyntaxRuleWords& words : kSyntaxRuleWords)
+      if (std::string_view(words.rule) == rule) expected = words.expected;
+  std::string sentence = SyntaxFoundWords(details.kind, details.text);
+  if (expected) {
+    sentence += " found where ";
+    sentence += expected;
+    sentence += " was expected";
+  } else {
+    sentence += " is not allowed here";
+  }
+  return sentence;
+}
+
+void ReportSyntaxError(const std::string& offending, const ErrorDetails& shown, const char* rule) {
+  std::string quoted = ShownToken(Invalid, offending);
+  std::string first = quoted.substr(1, quoted.size() - 2);
+  std::string built = PlainSyntaxSentence(shown, rule) + "; " + SyntaxErrorText(shown, rule);
+  Fatal(MsgSyntax, kExitFatal, first.c_str(), built.c_str());
+}
+
 void TokenStream::Fill(int i) {
   while (count_ < i) {
     Slot& slot = At(count_ + 1);
@@ -123,8 +216,7 @@ void TokenStream::DecisionFailed(const char* rule, const TokenSet& first, const 
       ErrorDetails shown = details;
       shown.text = Text(i);
       LocateSlot(i);
-      std::string built = SyntaxErrorText(shown, rule);
-      Fatal(MsgSyntax, kExitFatal, details.text.c_str(), built.c_str());
+      ReportSyntaxError(details.text, shown, rule);
     }
   }
   // Each token fits its position, but not the combination.
@@ -134,13 +226,11 @@ void TokenStream::DecisionFailed(const char* rule, const TokenSet& first, const 
   ErrorDetails shown = details;
   shown.text = Text(1);
   LocateSlot(1);
-  std::string built = SyntaxErrorText(shown, rule);
-  Fatal(MsgSyntax, kExitFatal, details.text.c_str(), built.c_str());
+  ReportSyntaxError(details.text, shown, rule);
 }
 
 void TokenStream::Report(const ErrorDetails& details, const char* rule) {
-  std::string built = SyntaxErrorText(details, rule);
-  Fatal(MsgSyntax, kExitFatal, details.text.c_str(), built.c_str());
+  ReportSyntaxError(details.text, details, rule);
 }
 
 void TokenStream::Overflow(const char* source, int line) {

@@ -44,6 +44,14 @@ struct ErrorDetails {
 // The text after "syntax error: "...": " for the details and the rule's name (may be null).
 std::string SyntaxErrorText(const ErrorDetails& details, const char* rule);
 
+// A sentence for a user: what was found and what the rule expected there, before the listing of
+// SyntaxErrorText.
+std::string PlainSyntaxSentence(const ErrorDetails& details, const char* rule);
+
+// Ends the run with the syntax error message: the offending text with line ends and tabs
+// escaped, then the plain sentence and the listing.
+[[noreturn]] void ReportSyntaxError(const std::string& offending, const ErrorDetails& shown, const char* rule);
+
 // The value stack of the reader holds this many entries; more is fatal with exit code -1.
 constexpr int kValueStackSize = 400;
 

@@ -60,8 +60,8 @@ TEST_F(StreamTest, DecisionFailureAtTheSecondToken) {
   } catch (const FatalExit& exit) {
     EXPECT_EQ(exit.code, 2);
   }
-  EXPECT_EQ(diagnostics, "TINKER fatal error: MAKEFILE(1): syntax error: \"\na : \": \": \"; \": \" not Colon2 in "
-                         "target block\nStopping.\n");
+  EXPECT_EQ(diagnostics, "TINKER fatal error: MAKEFILE(1): syntax error: \"\\na : \": \": \" found where a double colon "
+                         "\"::\" was expected; \": \"; \": \" not Colon2 in target block\nStopping.\n");
 }
 
 TEST_F(StreamTest, ValueStackOverflowEndsWithMinusOne) {

@@ -40,6 +40,26 @@ void ReportChildOutput(const char* text, size_t length) {
   std::fflush(stdout);
 }
 
+// A command's program runs as a tool in this process: through the build client's tool-command
+// routine when one is set, else through the runner's table (programs without a row go to the shell
+// tool, which starts them). A command queued as a job counts as done.
+int RunToolCommand(const std::string& program, const std::string& arguments) {
+  std::string line = arguments.empty() ? program : program + " " + arguments;
+  dllshell_cmdline1(line.c_str());
+  tToolCallbacks* callbacks = _GetRunningCallbacks();
+  int answer = 1;
+  if (tToolCommandProc hook = _GetToolCommandHook(); hook && callbacks) {
+    answer = hook(program.c_str(), arguments.c_str(), callbacks, 0);
+  } else if (callbacks) {
+    std::string tool = program, text = arguments;
+    char* argv[] = {tool.data(), text.data(), nullptr};
+    answer = _RunDll(_FindDll(tool.c_str()), 2, argv, callbacks) == RUNDLL_OK ? 2 : 1;
+  }
+  if (answer == 3) return 0;
+  int code = _GetDllReturnCode();
+  return answer == 2 ? code : (code != 0 ? code : 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -50,6 +70,7 @@ int main(int argc, char** argv) {
   }
   tinker::RunHost host;
   host.childOutput = ReportChildOutput;
+  host.toolCommand = RunToolCommand;
   // A console break while the DLL runs, or the runner's cancel flag (the build client's "stop
   // build"), stops the run before its next command.
   host.cancelled = [] { return dllshell_break_flag() != 0 || _GetCancelFlagFromDLL() != 0; };
