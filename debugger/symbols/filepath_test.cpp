@@ -7,7 +7,7 @@
 #include <windows.h>
 
 #include "dbg/kernel.h"
-#include "getenv_standin.h"
+#include "cexpr_env.h"
 
 namespace {
 

@@ -1,5 +1,4 @@
-// Stand-in for the expression evaluator's environment lookup (CExpr::GetEnv), the only procedure
-// of the evaluator the debugger's file search calls; replaced when the evaluator is built.
+// The evaluator's environment lookup, used by the debugger's file search for PATH and DPATH.
 #pragma once
 
 namespace CExpr {

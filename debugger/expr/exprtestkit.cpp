@@ -1,0 +1,138 @@
+// Test support of the evaluator (exprtestkit.h).
+#include "exprtestkit.h"
+
+#include <cstdio>
+#include <sstream>
+
+#include "dbg/kernel.h"
+#include "dbg/stores.h"
+
+namespace exprtest {
+namespace {
+uint64_t TkKey(dbg::TargetAddrRec a) {
+  return a.tag == dbg::AddrSegmented ? (uint64_t(a.segment) << 32 | (a.offset & 0xFFFF)) : a.offset;
+}
+MemTarget* tk_current = nullptr;
+}  // namespace
+
+MemTarget::MemTarget() {
+  tk_current = this;
+  Kernel::Init();
+  TargetArith::Init();
+  ExprAddrKind = 4;
+  dbg::TargetEnvKind = 3;
+  dbg::TargetOps.readMem = [](dbg::TargetAddrRec a, void* d, uint32_t n) {
+    uint8_t* p = static_cast<uint8_t*>(d);
+    for (uint32_t i = 0; i < n; ++i) {
+      dbg::TargetAddrRec b = a;
+      b.offset = a.offset + i;
+      auto it = tk_current->mem_.find(TkKey(b));
+      p[i] = it == tk_current->mem_.end() ? 0 : it->second;
+    }
+  };
+  dbg::TargetOps.writeMem = [](const void* s, dbg::TargetAddrRec a, uint32_t n) {
+    const uint8_t* p = static_cast<const uint8_t*>(s);
+    ++tk_current->writes_;
+    for (uint32_t i = 0; i < n; ++i) {
+      dbg::TargetAddrRec b = a;
+      b.offset = a.offset + i;
+      tk_current->mem_[TkKey(b)] = p[i];
+    }
+  };
+  dbg::TargetOps.getRegisters = [](uint16_t t, RegSetRec* d) {
+    RegSetRec* r = nullptr;
+    uint16_t count = 0;
+    Threads::Count(&count);
+    if (t >= 1 && t <= count && Threads::GetThread(t, &r)) *d = *r;
+  };
+  dbg::TargetOps.setRegisters = [](uint16_t t, const RegSetRec* s) {
+    uint16_t count = 0;
+    Threads::Count(&count);
+    if (t >= 1 && t <= count) Threads::SetRegisters(t, s);
+  };
+  dbg::TargetOps.getFpuRegisters = [](uint16_t t, FpuBlockRec* d) {
+    FpuBlockRec* f = nullptr;
+    Threads::GetFpuBlock(t, &f);
+    if (f) *d = *f;
+  };
+  dbg::TargetOps.setFpuRegisters = [](uint16_t t, const FpuBlockRec* s) { Threads::SetFpuBlock(t, s); };
+  Threads::Clear();
+  RegSetRec regs;
+  regs.threadKey = 77;
+  regs.esp = 0x00120000;
+  regs.ss.selector = 0x23;
+  regs.ds.selector = 0x2B;
+  regs.cs.selector = 0x1B;
+  uint32_t info[2] = {0, 0};
+  FpuBlockRec fpu;
+  Threads::AddThread(&regs, info, &fpu);
+  Threads::SetCurrentByKey(77);
+}
+
+MemTarget::~MemTarget() {
+  Threads::Clear();
+  Kernel::Init();
+  ExprAddrKind = 4;
+  tk_current = nullptr;
+}
+
+uint8_t MemTarget::Byte(uint16_t sel, uint32_t off) const {
+  auto it = mem_.find(ExprAddrKind == 3 ? (uint64_t(sel) << 32 | (off & 0xFFFF)) : off);
+  return it == mem_.end() ? 0 : it->second;
+}
+uint32_t MemTarget::Long(uint16_t sel, uint32_t off) const {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | Byte(sel, off + uint32_t(i));
+  return v;
+}
+void MemTarget::Put(uint16_t sel, uint32_t off, const std::vector<uint8_t>& bytes) {
+  for (size_t i = 0; i < bytes.size(); ++i)
+    mem_[ExprAddrKind == 3 ? (uint64_t(sel) << 32 | ((off + i) & 0xFFFF)) : off + i] = bytes[i];
+}
+void MemTarget::PutLong(uint16_t sel, uint32_t off, uint32_t v) {
+  Put(sel, off, {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
+}
+RegSetRec& MemTarget::Regs() {
+  RegSetRec* r = nullptr;
+  Threads::GetThread(Threads::Current(), &r);
+  return *r;
+}
+FpuBlockRec& MemTarget::Fpu() {
+  FpuBlockRec* f = nullptr;
+  Threads::GetFpuBlock(Threads::Current(), &f);
+  return *f;
+}
+
+std::vector<uint8_t> Hex(const std::string& text) {
+  std::vector<uint8_t> out;
+  std::istringstream in(text);
+  for (std::string w; in >> w;) out.push_back(uint8_t(std::stoul(w, nullptr, 16)));
+  return out;
+}
+
+RunResult RunCode(const std::vector<uint8_t>& code, const std::vector<uint8_t>& data) {
+  std::vector<uint8_t> c = code, d = data;
+  CompiledExprRec rec;
+  rec.codeLength = uint16_t(c.size());
+  rec.code = c.data();
+  rec.dataLength = uint16_t(d.size());
+  rec.data = d.empty() ? nullptr : d.data();
+  ExprMachine::ResetStack();
+  RunResult r;
+  ExprMachine::Run(&rec, &r.ok);
+  if (!r.ok) r.error = ExprMachine::ErrorText();
+  for (int i = 0; i < ExprMachine::Count(); ++i) r.items.push_back(ExprMachine::Item(i));
+  return r;
+}
+
+std::string ItemsText(const RunResult& r) {
+  std::string s;
+  for (uint16_t v : r.items) {
+    char b[8];
+    snprintf(b, sizeof b, "%s%04X", s.empty() ? "" : " ", v);
+    s += b;
+  }
+  return s;
+}
+
+}  // namespace exprtest

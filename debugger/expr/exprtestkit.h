@@ -1,0 +1,48 @@
+// Test support of the evaluator: a target held in memory behind the kernel's target interface
+// (pages of bytes keyed by selector and offset, one thread in the thread table with its integer
+// and x87 registers), and helpers that build and run hand-made code.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dbg/win32dbg.h"
+#include "exprmachine.h"
+
+namespace exprtest {
+
+class MemTarget {
+ public:
+  // Installs the target procedures and one thread with the given registers; address kind 4.
+  MemTarget();
+  ~MemTarget();
+  uint8_t Byte(uint16_t sel, uint32_t off) const;
+  uint32_t Long(uint16_t sel, uint32_t off) const;
+  void Put(uint16_t sel, uint32_t off, const std::vector<uint8_t>& bytes);
+  void PutLong(uint16_t sel, uint32_t off, uint32_t v);
+  RegSetRec& Regs();  // the thread's registers in the thread table
+  FpuBlockRec& Fpu();
+  size_t Writes() const { return writes_; }
+
+ private:
+  std::map<uint64_t, uint8_t> mem_;
+  size_t writes_ = 0;
+  friend struct MemTargetAccess;
+};
+
+// Parses "01 C8 01 64 2D" into bytes.
+std::vector<uint8_t> Hex(const std::string& text);
+
+struct RunResult {
+  bool ok = false;
+  std::string error;
+  std::vector<uint16_t> items;  // deepest first
+};
+// Resets the machine and runs the code with an optional data area.
+RunResult RunCode(const std::vector<uint8_t>& code, const std::vector<uint8_t>& data = {});
+// The stack as text, deepest first: "002C" or "0001 0002".
+std::string ItemsText(const RunResult& r);
+
+}  // namespace exprtest
