@@ -1,57 +1,20 @@
-// Stand-ins for the commands, key bindings, macros and options subsystem inside the editor
-// library, until that subsystem is built: the executor, the key-state manager with its key file,
-// the macro manager, the keystroke recorder, the application events, the scripting binding, the
-// option sets and the standalone host services. Each records its calls in the trace; the
-// key-state manager reads and writes real key files in the key directory.
+// The components of this subsystem as the application object constructs them: the verb
+// executor, the host services and the key-binding manager are the real ones (verbexec.h,
+// keymgr.h); the macro manager and the application events are still stand-ins that record their
+// calls in the trace until the macro subsystem is built.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "keymgr.h"
 #include "quillcomp.h"
+#include "verbexec.h"
 
-class cExecutorStandin final : public tQuillComponent<iExecutor> {
- public:
-  cExecutorStandin() : tQuillComponent("executor", kIidExecutor) {}
-  int32_t RegisterVerbSet(cVerbSet* set) override;
-  BOOL HidesVerb(uint16_t verbId) override;
-  BOOL RunDeferredVerb() override { return FALSE; }
-  BOOL OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo) override;
-  int32_t ExecuteCommand(UINT commandId) override;
-  int32_t ExecuteMacro(const char* macro) override;
-  uint32_t RunVerb(uint16_t verbId, const char* name, const char* arguments) override;
-
- private:
-  std::vector<cVerbSet*> m_sets;
-};
-
-// The host services of either mode: they answer which mode runs.
-class cHostServicesStandin final : public tQuillComponent<iHostServices> {
- public:
-  explicit cHostServicesStandin(bool hosted)
-      : tQuillComponent(hosted ? "hosted host services" : "host services", kIidHostServices), m_hosted(hosted) {}
-  BOOL IsHosted() override { return m_hosted; }
-
- private:
-  BOOL m_hosted;
-};
-
-// Key files: a first line "[Quill Keys]", then one binding a line. The current name starts as
-// the stand-in answer "keystates.KeyFile" (none when unset).
-class cKeyStatesStandin final : public tQuillComponent<iKeyStates> {
- public:
-  cKeyStatesStandin();
-  void RegisterOptions() override;
-  const char* GetKeyFileName() override { return m_name.empty() ? nullptr : m_name.c_str(); }
-  BOOL LoadKeyFile(const char* name) override;
-  BOOL SaveKeyFile(const char* name) override;
-  void OnMouseClick() override { QuillTrace("keystates: mouse click"); }
-  BOOL TranslateKey(MSG*) override { return FALSE; }
-  void SetKeyNames(const uint8_t* table, size_t size) override;
-
- private:
-  std::string m_name;
-};
+// The names the application object uses.
+using cExecutorStandin = cVerbExecutor;
+using cHostServicesStandin = cModeHostServices;
+using cKeyStatesStandin = cKeyBindingManager;
 
 class cMacroManagerStandin final : public tQuillComponent<iMacroManager> {
  public:

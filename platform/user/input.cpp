@@ -35,9 +35,11 @@
 //    (FIXME: drawing and blinking come with the painting glue).
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "pfi/clock.h"
 #include "pfi/journal.h"
+#include "pfi/keylayout.h"
 #include "pfi/window.h"
 #include "remote.h"
 #include "user_internal.h"
@@ -315,8 +317,51 @@ const KeyInfo* FindKey(BYTE vk) {
   return nullptr;
 }
 
-// The character a key gives on the US layout with the key state `keys`, or 0.
+// The AltGr layout: the keys that differ from the US layout, plain, shifted and with AltGr.
+struct AltGrKey {
+  BYTE vk;
+  char plain, shifted, altGr;
+};
+constexpr AltGrKey kAltGrKeys[] = {
+    {'7', '7', '&', '{'},
+    {'8', '8', '*', '['},
+    {'9', '9', '(', ']'},
+    {'0', '0', ')', '}'},
+    {VK_OEM_MINUS, '-', '_', '\\'},
+    {VK_OEM_PLUS, '=', '+', '~'},
+    {VK_OEM_5, '\xE4', '\xC4', '|'},
+    {VK_OEM_4, '\xFC', '\xDC', 0},
+    {VK_OEM_6, '\xF5', '\xD5', 0},
+    {VK_OEM_3, '\xF6', '\xD6', 0},
+};
+
+pf::user::KeyboardLayout& LayoutInUse() {
+  static pf::user::KeyboardLayout layout = [] {
+    const char* chosen = getenv("PF_KEYBOARD");
+    return chosen && strcmp(chosen, "altgr") == 0 ? pf::user::KeyboardLayout::kAltGr
+                                                 : pf::user::KeyboardLayout::kUnitedStates;
+  }();
+  return layout;
+}
+
+char UsCharOf(BYTE vk, const BYTE* keys);
+
+// The character a key gives on the current layout with the key state `keys`, or 0.
 char CharOf(BYTE vk, const BYTE* keys) {
+  if (LayoutInUse() == pf::user::KeyboardLayout::kAltGr) {
+    bool shift = keys[VK_SHIFT] & 0x80, ctrl = keys[VK_CONTROL] & 0x80, alt = keys[VK_MENU] & 0x80;
+    for (const AltGrKey& k : kAltGrKeys)
+      if (k.vk == vk) {
+        if (ctrl && alt) return k.altGr;
+        if (ctrl) break;
+        return shift ? k.shifted : k.plain;
+      }
+  }
+  return UsCharOf(vk, keys);
+}
+
+// The character a key gives on the US layout with the key state `keys`, or 0.
+char UsCharOf(BYTE vk, const BYTE* keys) {
   bool shift = keys[VK_SHIFT] & 0x80, ctrl = keys[VK_CONTROL] & 0x80, alt = keys[VK_MENU] & 0x80;
   bool caps = keys[VK_CAPITAL] & 0x01, numlock = keys[VK_NUMLOCK] & 0x01;
   if (ctrl && alt) return 0;  // no AltGr characters on this layout
@@ -770,6 +815,9 @@ CaretState CurrentCaret() {
   return it == S().carets.end() ? CaretState{} : it->second;
 }
 
+void SelectKeyboardLayout(KeyboardLayout layout) { LayoutInUse() = layout; }
+KeyboardLayout CurrentKeyboardLayout() { return LayoutInUse(); }
+
 }  // namespace pf::user
 
 using namespace pf::user;
@@ -895,12 +943,14 @@ BOOL WINAPI SetKeyboardState(PBYTE keys) {
 }
 
 SHORT WINAPI VkKeyScanA(CHAR ch) {
-  // Shift states in the order the platform prefers: none, Shift, Ctrl, Ctrl+Shift.
-  static const BYTE kStates[] = {0, 1, 2, 3};
+  // Shift states in the order the platform prefers: none, Shift, Ctrl, Ctrl+Shift, then AltGr
+  // (Ctrl+Alt) and Shift+AltGr.
+  static const BYTE kStates[] = {0, 1, 2, 3, 6, 7};
   for (BYTE st : kStates) {
     BYTE keys[256] = {};
     if (st & 1) keys[VK_SHIFT] = 0x80;
     if (st & 2) keys[VK_CONTROL] = 0x80;
+    if (st & 4) keys[VK_MENU] = 0x80;
     for (int vk = 1; vk < 256; ++vk) {
       if (vk >= VK_NUMPAD0 && vk <= VK_DIVIDE) continue;  // the main block answers first
       if (CharOf(static_cast<BYTE>(vk), keys) == ch) return static_cast<SHORT>(st << 8 | vk);

@@ -1,0 +1,188 @@
+// The verb executor: state before execution, the verbs withheld when hosted, the global search
+// deferred while a parse runs, menu texts with key texts, and the host services' mode word.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "agent.h"
+#include "apphost.h"
+#include "keymgr.h"
+#include "pf/module.h"
+#include "verbexec.h"
+
+namespace {
+
+struct VxCalls {
+  std::vector<uint16_t> verbs;
+  const char* stateText = nullptr;
+  static void Take(void* self, cVerbRequest* r) { static_cast<VxCalls*>(self)->verbs.push_back(r->verbId); }
+  static void Disabled(void*, cVerbRequest* r) { r->result = 1; }
+  static void Texted(void* self, cVerbRequest* r) {
+    auto* calls = static_cast<VxCalls*>(self);
+    if (calls->stateText) r->text = calls->stateText;
+    r->flags = 1;
+  }
+};
+
+class VxVerbSet : public cVerbSet {
+ public:
+  VxVerbSet(const sVerbHandler* handlers, VxCalls* calls) : cVerbSet(201, pf::ThisModule(), handlers), m_calls(calls) {}
+  void* GetHandlerObject() override { return m_calls; }
+
+ private:
+  VxCalls* m_calls;
+};
+
+constexpr sVerbHandler kVxHandlers[] = {{101, &VxCalls::Take, &VxCalls::Texted}, {104, &VxCalls::Take, nullptr},
+                                        {105, &VxCalls::Take, &VxCalls::Disabled}, {112, &VxCalls::Take, nullptr},
+                                        {0, nullptr, nullptr}};
+
+// The least application object: host services by id.
+struct VxApp : iUnknown {
+  explicit VxApp(bool hosted) : host(hosted) { SetAppObject(this); }
+  ~VxApp() { SetAppObject(nullptr); }
+  int32_t QueryInterface(uint16_t id, void** out) override {
+    if (id == kIidHostServices) {
+      *out = static_cast<iUnknown*>(&host);
+      return kQuillOk;
+    }
+    *out = nullptr;
+    return kQuillUnknownId;
+  }
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+  cModeHostServices host;
+};
+
+// A main agent with the browser parse service.
+struct VxParse : iBrowserParse {
+  int32_t QueryInterface(uint16_t, void** out) override {
+    *out = this;
+    return kQuillOk;
+  }
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+  void CancelParse() override { events.push_back("cancel"); }
+  void UpdateDatabase(int32_t what) override { events.push_back("update " + std::to_string(what)); }
+  std::vector<std::string> events;
+};
+
+struct VxMainAgent : cAgent {
+  int32_t QueryInterface(uint16_t id, void** out) override {
+    if (id == kIidBrowserParse) {
+      *out = static_cast<iUnknown*>(&parse);
+      return kQuillOk;
+    }
+    return cAgent::QueryInterface(id, out);
+  }
+  VxParse parse;
+};
+
+struct VxExecutor : ::testing::Test {
+  VxExecutor() : set(kVxHandlers, &calls) { executor.RegisterVerbSet(&set); }
+  VxCalls calls;
+  VxVerbSet set;
+  cVerbExecutor executor;
+};
+
+TEST_F(VxExecutor, StateDecidesBeforeTheHandlerRunsAndCommandsFillInTheirVerb) {
+  VxApp app(false);
+  EXPECT_EQ(executor.ExecuteVerb(101, nullptr), 2u);
+  EXPECT_EQ(executor.ExecuteVerb(105, nullptr), 1u);   // disabled: not run
+  EXPECT_EQ(executor.ExecuteVerb(4242, nullptr), 0u);  // no set knows it
+  EXPECT_EQ(executor.ExecuteCommand(static_cast<uint16_t>(4397), nullptr), 2u);  // OpenProject's command
+  EXPECT_EQ(calls.verbs, (std::vector<uint16_t>{101, 104}));
+  EXPECT_TRUE(executor.IsVerbEnabled(101));
+  EXPECT_FALSE(executor.IsVerbEnabled(105));
+}
+
+TEST_F(VxExecutor, HostedTheProjectVerbsAreWithheldByIdButNotByTheirCommand) {
+  VxApp app(true);
+  EXPECT_TRUE(executor.IsVerbWithheld(104));
+  EXPECT_EQ(executor.ExecuteVerb(104, nullptr), 1u);
+  EXPECT_TRUE(calls.verbs.empty());
+  EXPECT_EQ(executor.ExecuteCommand(static_cast<uint16_t>(4397), nullptr), 2u);
+  EXPECT_EQ(calls.verbs, std::vector<uint16_t>{104});
+  EXPECT_FALSE(executor.IsVerbEnabled(104));
+}
+
+TEST_F(VxExecutor, TheGlobalSearchWaitsForTheParseThenRunsAndUpdatesTheDatabase) {
+  VxApp app(false);
+  VxMainAgent main;
+  executor.SetMainAgent(&main);
+  app.host.SetModeBits(kModeParsing | kModeCancellableWork);
+  EXPECT_EQ(executor.ExecuteVerb(112, nullptr), 2u);
+  EXPECT_EQ(main.parse.events, std::vector<std::string>{"cancel"});
+  EXPECT_EQ(executor.PendingVerb(), 112);
+  EXPECT_FALSE(executor.RunPendingVerb());  // still parsing
+  app.host.ClearModeBits(kModeParsing);
+  EXPECT_EQ(app.host.GetModeBits(), kModeCancellableWork);
+  EXPECT_TRUE(calls.verbs.empty());
+  EXPECT_TRUE(executor.RunPendingVerb());
+  EXPECT_EQ(calls.verbs, std::vector<uint16_t>{112});
+  EXPECT_EQ(main.parse.events, (std::vector<std::string>{"cancel", "update 0"}));
+  EXPECT_FALSE(executor.RunPendingVerb());
+  executor.ClearMainAgent(&main);
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  }
+}
+
+TEST(VxHostServices, StopBackgroundWorkSetsTheCancelFlagOnlyWhileWorkRuns) {
+  cModeHostServices host(false);
+  BackgroundWorkCancelFlag() = 0;
+  host.StopBackgroundWork();
+  EXPECT_EQ(BackgroundWorkCancelFlag(), 0);
+  host.SetModeBits(kModeCancellableWork);
+  host.StopBackgroundWork();
+  EXPECT_EQ(BackgroundWorkCancelFlag(), 1);
+  BackgroundWorkCancelFlag() = 0;
+  EXPECT_FALSE(host.IsHosted());
+  EXPECT_TRUE(cModeHostServices(true).IsHosted());
+}
+
+// A menu item as the command routing updates it.
+struct VxItem : cCmdUI {
+  void Enable(bool on) override { enabled = on ? 1 : 0; }
+  void SetCheck(int state) override { check = state; }
+  bool IsMenuItem() const override { return true; }
+  std::string GetMenuText() const override { return text; }
+  void SetMenuText(const std::string& t) override { text = t; }
+  std::string text;
+  int enabled = -1;
+  int check = -1;
+};
+
+TEST_F(VxExecutor, MenuItemsShowTheHandlersTextAndTheBoundKey) {
+  VxApp app(false);
+  cKeyBindingManager keys;
+  const uint8_t names[] = {0x11, 0, 'C', 't', 'r', 'l', '+', 0, 0x70, 0, 'F', '1', 0, 0x73, 0, 'F', '4', 0, 0, 0};
+  KeyNames().Load(names, sizeof names);
+  keys.GlobalSet()->AssignVerb({0x0270}, 101);
+  calls.stateText = "<text>";
+  struct Case {
+    UINT command;
+    const char* before;
+    const char* after;
+    int enabled;
+    int check;
+    BOOL routed;
+  } cases[] = {
+      {4296, "New\tF9", "<text>\tCtrl+F1", 1, 1, TRUE},  // NewText, bound to Ctrl+F1
+      {4397, "Word\tF4", "Word", 1, 0, TRUE},          // OpenProject, unbound
+      {4242, "Other\tF4", "Other", -1, 0, FALSE},      // no verb: neither enabled nor disabled
+      {4270, "Err", "Err", 0, 0, TRUE},                // OpenError: disabled
+  };
+  for (const Case& c : cases) {
+    VxItem item;
+    item.text = c.before;
+    EXPECT_EQ(executor.OnCmdMsg(c.command, -1, &item, nullptr), c.routed) << c.command;
+    EXPECT_EQ(item.text, c.after);
+    EXPECT_EQ(item.enabled, c.enabled) << c.command;
+    EXPECT_EQ(item.check, c.check) << c.command;
+  }
+  EXPECT_TRUE(calls.verbs.empty());
+}
+
+}  // namespace
