@@ -110,6 +110,9 @@ class PFAPI CProjectmDoc {
   CPrjNamedItem* root = nullptr;
   CPrjGroupItem* currentGroup = nullptr;
   CPrjItem* cursor = nullptr;
+  // Redrawing of the project view, and its refresh flag (cleared while the parser refreshes).
+  bool redraw = true;
+  bool refresh = true;
 
   // Adds a file item as the last child of a named group (and its name map).
   void AddFileItem(CPrjNamedItem* group, CPrjFileItem* item);

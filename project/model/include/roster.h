@@ -18,7 +18,7 @@ PFAPI int GETPROJECTTYPE(void);
 PFAPI BOOL ISJAVAPROJECT(void);
 PFAPI BOOL useJavaMenus(void);
 PFAPI const void* GETPROJECTALLOPTIONS(void);
-PFAPI int ISWRITABLEOPTIONS(int ask);
+PFAPI int ISWRITABLEOPTIONS(HWND owner);
 PFAPI const char* GETEXECUTABLEPATH(void);
 PFAPI void SETEXECUTABLEPATH(const char* path);
 PFAPI void GETPROGRAMNAME(char* out);
@@ -27,10 +27,10 @@ PFAPI void GETDLLNAME(char* out);
 PFAPI BOOL GETFIRSTSELECTEDFILENODE(char* out);
 PFAPI int EXTCMPI(const char* path, const char* ext);
 PFAPI int CHDRIVEANDDIR(const char* path);
-PFAPI void SetClassPathEnvironment(void);
+PFAPI BOOL SetClassPathEnvironment(void);
 PFAPI void RestoreClassPathEnvironment(void);
 PFAPI int PILVOPARSECANCELLED(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-PFAPI int ADDFILETOPROJECTLIST(const char* path);
+PFAPI int ADDFILETOPROJECTLIST(const char* path, int parserDependency);
 PFAPI int REMOVEPROJECTENTRY(const char* path);
 PFAPI int INITPROJECTDLL(atrium::PROJECTHOSTINFO* record);
 PFAPI int INITPROJECTAFTERPARENTCREATE(HWND hwnd);
@@ -41,3 +41,9 @@ PFAPI void DESTROYPROJECTWINDOW(int flag);
 PFAPI void CLEARMODULELIST(void);
 PFAPI void DEBUGNOTIFICATION(int code);
 PF_END_C
+
+namespace roster {
+// The environment INI file that keeps the recent projects (else "qn.ini" in the host's INI
+// directory).
+PFAPI void SetEnvironmentIni(const char* path);
+}  // namespace roster

@@ -37,6 +37,24 @@ PFAPI void GETFILEVERSION(const char* name, char* buffer);
 PFAPI int GetFileKind(const char* name);
 PFAPI void UPDATECURRENTPROJECT(unsigned bits);
 PFAPI int isThisProjectFileSupported(const char* path);
+// Removing members and the scans that keep the list in step with the disk and the scanners.
+PFAPI FILENODE* DeleteCurrentFileNode(int dropFromParser);
+PFAPI FILENODE* DeleteCurrentFileItem(void);
+PFAPI void DELETEPROJECTFILE(const char* name);
+PFAPI void deleteProjectFileNoMsg(const char* name);
+PFAPI void ResetCurrentProjectFileList(void);
+PFAPI void MARKPROJECTFILES(void);
+PFAPI void SWEEPPROJECTFILES(void);
+PFAPI void MarkCompilerIncludedFiles(void);
+PFAPI int DeleteMarkedCompilerIncludedFiles(void);
+PFAPI void CLEANPROJECTOFCOMPILERDEPS(void);
+PFAPI void cleanProjectOfBrowserDeps(void);
+PFAPI void SetRedraw(int on);
+PFAPI void REFRESHDISPLAY(void);
+PFAPI void ENUMERATEBUILDLIST(HWND list1, HWND list2, HWND list3, HWND list4);
+PFAPI void FILLPROJEDITFILELISTBOX(HWND projectList, HWND directoryList, int removePresent, int fill);
+PFAPI BOOL IsJavaRunTarget(const FILENODE* node);
+PFAPI int ISWRITABLEPROJECT(int ask);
 PF_END_C
 
 namespace roster {
@@ -44,7 +62,13 @@ namespace roster {
 PFAPI CPrjFileItem* FindProjectItem(const char* name);
 // Adds a member to the current group: the name is qualified against the project directory. A
 // name that differs from a member only in letter case is refused (null).
-PFAPI FILENODE* AddMemberItem(const char* name, const FILENODE* from);
+// A ".prj" name below the project's own group loads that sub-project into a group of its own
+// first; with tellParser a parsable ordinary source is registered with the parser.
+PFAPI FILENODE* AddMemberItem(const char* name, const FILENODE* from, bool tellParser = true);
+// Reads a sub-project's members into a new group below the parent (the current group when null).
+PFAPI int LoadSubProject(const FILENODE* node, CPrjNamedItem* parent);
+// The ".html" page added to a Java applet without a run target becomes its run target.
+PFAPI void AddRunTargetPage(const char* fullName);
 PFAPI std::string ReadFileRevision(const char* file);
 
 // The sorted build-order list: ascending make step, the last inserted first among equals.

@@ -13,6 +13,7 @@
 #include "roster_deps.h"
 #include "roster_members.h"
 #include "roster_options.h"
+#include "roster_parser.h"
 #include "roster_paths.h"
 
 namespace project {
@@ -90,6 +91,10 @@ bool ReadProjectFile(const std::string& path) {
 }
 
 }  // namespace load
+
+namespace roster {
+bool Loading() { return load::g_loading; }
+}  // namespace roster
 
 int ADDPROJECTFILEWITHINFO(const FILENODE* node, int moved) {
   if (!node || !node->name || !roster::ProjectOpen()) return 0;

@@ -9,6 +9,7 @@
 
 #include "roster_members.h"
 #include "roster_options.h"
+#include "roster_parser.h"
 #include "roster_paths.h"
 
 namespace members {
@@ -53,6 +54,18 @@ CPrjFileItem* ByFullName(const char* name) {
 }
 
 bool IsDependency(const FILENODE& n) { return (n.flags & (kNodeParserDep | kNodeCompilerDep)) != 0; }
+
+bool EndsNoCase(const char* s, const char* ext) {
+  std::size_t n = std::strlen(s), e = std::strlen(ext);
+  return n >= e && lstrcmpiA(s + n - e, ext) == 0;
+}
+
+// The sources the parser reads.
+bool ParsableSource(const char* name) {
+  for (const char* ext : {".CPP", ".CXX", ".CC", ".CP", ".C", ".JAVA"})
+    if (EndsNoCase(name, ext)) return true;
+  return false;
+}
 
 BOOL Selected(char* buffer, bool inputsOnly, bool first) {
   if (buffer) buffer[0] = '\0';
@@ -149,7 +162,7 @@ CPrjFileItem* FindProjectItem(const char* name) {
   return d ? members::Lookup(d->CurrentNamedGroup(), name) : nullptr;
 }
 
-FILENODE* AddMemberItem(const char* name, const FILENODE* from) {
+FILENODE* AddMemberItem(const char* name, const FILENODE* from, bool tellParser) {
   CProjectmDoc* d = members::Doc();
   if (!d || !name || !*name) return nullptr;
   // Names go into makefiles and command lines: characters that would change what those do are
@@ -168,6 +181,12 @@ FILENODE* AddMemberItem(const char* name, const FILENODE* from) {
     // case would be a second member for one file: refused.
     return std::strcmp(it->second->node.name, full.c_str()) == 0 ? &it->second->node : nullptr;
   }
+  // A sub-project below the project's own group gets its group (and members) before its item.
+  if (group != d->root && members::EndsNoCase(full.c_str(), ".prj")) {
+    FILENODE sub{};
+    sub.name = const_cast<char*>(full.c_str());
+    LoadSubProject(&sub, nullptr);
+  }
   CPrjFileItem* item;
   if (from) {
     FILENODE copy = *from;
@@ -180,6 +199,12 @@ FILENODE* AddMemberItem(const char* name, const FILENODE* from) {
   }
   item->node.kind = GetFileKind(full.c_str());
   d->AddFileItem(group, item);
+  if (tellParser && members::ParsableSource(full.c_str()) && !members::IsDependency(item->node) && item->node.moduleState != 1)
+    if (ParserLink* link = CurrentParserLink())
+      if (ParserProject* p = link->AcquireProject()) {
+        item->parserFile = p->RegisterFile(item->node.name, true);
+        p->Release();
+      }
   return &item->node;
 }
 

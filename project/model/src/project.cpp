@@ -15,6 +15,7 @@
 #include "roster_deps.h"
 #include "roster_members.h"
 #include "roster_options.h"
+#include "roster_parser.h"
 #include "roster_paths.h"
 
 namespace project {
@@ -199,8 +200,22 @@ int PARSECURDEFFILEIFEXTERNALLYCHANGED(void) {
 }
 
 int ADDPROJECTFILE(const char* name) {
+  if (!name || !*name) return 0;
+  if (project::EndsWithNoCase(name, ".DEF")) {
+    char full[MAX_PATH];
+    QUALIFYFILENAME(name, full);
+    project::g_defFile = full;
+    setDefFileError(0);
+    SETDEFFILEFOUND(1);
+  }
+  if (project::EndsWithNoCase(name, ".html")) {
+    char full[MAX_PATH];
+    QUALIFYFILENAME(name, full);
+    roster::AddRunTargetPage(full);
+  }
   FILENODE* n = roster::AddMemberItem(name, nullptr);
   if (!n) return 0;
+  if (project::EndsWithNoCase(name, ".RC")) roster::ResourceCommands();
   UPDATECURRENTPROJECT((n->flags & (kNodeParserDep | kNodeCompilerDep)) ? 8 : 12);
   return 1;
 }

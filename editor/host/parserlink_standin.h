@@ -1,0 +1,51 @@
+// Stand-in for the editor library's source parser as the project manager reaches it (its command
+// interface and the parse-project interface it hands out), until the editor's parser link is
+// built: it records every call as one line and answers as a test chooses.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "roster_parser.h"
+
+namespace parserlink_standin {
+
+class RecordingParser : public roster::ParserLink, public roster::ParserProject {
+ public:
+  // Calls in order, for example "RegisterFile C:\W\A.CPP source" or "OpenDatabase C:\W\P.BRO".
+  std::vector<std::string> calls;
+  bool handsOutProject = true;  // false: the command interface has no parse-project interface
+  bool openSucceeds = true;
+  int fileState = 0;            // what every file object reports
+  int references = 0;           // project references handed out and not given back
+
+  roster::ParserProject* AcquireProject() override;
+  void CloseDatabase() override;
+  bool OpenDatabase(const char* path) override;
+  bool CreateDatabase(const char* path) override;
+  void* RegisterFile(const char* path, bool source) override;
+  int FileState(void* file) override;
+  void DropFile(void* file) override;
+  void ReleaseFile(void* file) override;
+  void SetIncludes(const char* includePath, int value, const char* settings, uint32_t optionWord) override;
+  void SetTarget(const uint32_t target[8], const char* defines) override;
+  void Refresh(int how) override;
+  void StartParsing() override;
+  void StopParsing() override;
+  void Release() override;
+
+  // File objects alive (registered and neither dropped nor released).
+  std::size_t LiveFiles() const;
+
+ private:
+  struct File {
+    std::string path;
+    bool alive;
+  };
+  std::vector<File*> files_;
+
+ public:
+  ~RecordingParser();
+};
+
+}  // namespace parserlink_standin

@@ -1,0 +1,95 @@
+// The source parser as the project manager sees it: the editor library's parse-project interface
+// (database, files, include settings, target description, refresh and parsing) and the exports
+// that keep it in step with the open project, the recent-project list, the Java class path and
+// the help relay.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "projectdoc_standin.h"
+
+namespace roster {
+
+// One parse-project interface, handed out with a reference that Release gives back.
+class ParserProject {
+ public:
+  virtual void CloseDatabase() = 0;
+  virtual bool OpenDatabase(const char* path) = 0;
+  virtual bool CreateDatabase(const char* path) = 0;
+  // A file the parser follows; answers its file object (null when refused).
+  virtual void* RegisterFile(const char* path, bool source) = 0;
+  virtual int FileState(void* file) = 0;
+  virtual void DropFile(void* file) = 0;
+  virtual void ReleaseFile(void* file) = 0;
+  virtual void SetIncludes(const char* includePath, int value, const char* settings, uint32_t optionWord) = 0;
+  // Memory model, platform, processor, fast floating point, above 8086, unsigned chars, inline
+  // 8087, -ND; with the compiler defines.
+  virtual void SetTarget(const uint32_t target[8], const char* defines) = 0;
+  virtual void Refresh(int how) = 0;
+  virtual void StartParsing() = 0;
+  virtual void StopParsing() = 0;
+  virtual void Release() = 0;
+
+ protected:
+  ~ParserProject() = default;
+};
+
+// The editor library's command interface: hands out the parse-project interface, or null.
+class ParserLink {
+ public:
+  virtual ParserProject* AcquireProject() = 0;
+
+ protected:
+  ~ParserLink() = default;
+};
+
+// The editor library registers its parser here when it starts (null when it goes away); without
+// one every parser step is skipped.
+PFAPI void SetParserLink(ParserLink* link);
+PFAPI ParserLink* CurrentParserLink();
+// The parser's target description of the current option set.
+PFAPI void ParserTarget(uint32_t out[8]);
+
+// The recent-project list (oldest first) and its INI section.
+PFAPI int RecentProjectCount();
+PFAPI const char* RecentProject(int index);
+PFAPI void ReadRecentProjectList(const char* iniPath);
+PFAPI bool WriteRecentProjectList(const char* iniPath);
+PFAPI void ClearRecentProjectList();
+
+// The environment mode word (bit value 1 while a parse runs) and the resource commands, from the
+// environment services when they are loaded.
+PFAPI int KelmMode();
+PFAPI void ResourceCommands();
+// True while a project file is being read (no regeneration bits, no file list).
+PFAPI bool Loading();
+
+// The host state byte that says the host is debugging (the recent-project menu is then kept).
+PFAPI void SetHostStateByte(const BYTE* state);
+}  // namespace roster
+
+PF_BEGIN_C
+PFAPI void ADDLASTPROJECTLISTENTRY(const char* path);
+PFAPI void FILLLASTPROJECTLISTMENU(void);
+PFAPI BOOL GETPROJECTNAMEFROMMENUCMD(int command, char* buffer);
+PFAPI BOOL GETLASTPROJECTNAMEFROMMENUCMD(char* buffer);
+
+PFAPI int PILVOPARSECANCELLED(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+PFAPI void CANCELPILVOPARSE(void);
+PFAPI void CHANGEPILVOPROJECT(const char* projectFile);
+PFAPI void UPDATEPILVOPROJECT(void);
+PFAPI void POSTUPDATEPILVOPROJECT(WPARAM wp, LPARAM lp);
+PFAPI void UPDATEPILVOINCLUDES(void);
+PFAPI void SendParserTarget(void);
+PFAPI void CloseAndResetCurrentProject(void);
+
+PFAPI BOOL SetClassPathEnvironment(void);
+PFAPI void RestoreClassPathEnvironment(void);
+PFAPI void MakePathFromPackage(char* buffer, int size, const char* package);
+PFAPI BOOL MainClassMatchesTarget(const FILENODE* member, const char* classPath);
+PFAPI void MaintainProjectPackageInfo(char* classPathList, int size);
+
+PFAPI void PrjSetContextHelp(int on);
+PF_END_C

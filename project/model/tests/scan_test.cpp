@@ -1,0 +1,294 @@
+// Sub-projects loaded into their own groups, members removed by the user and by the scans, the
+// dependency clean-ups, the build-order lists and the source parser's bookkeeping of members.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fileopts_standin.h"
+#include "parserlink_standin.h"
+#include "roster.h"
+#include "roster_members.h"
+#include "roster_options.h"
+#include "roster_parser.h"
+#include "roster_paths.h"
+#include "test_files.h"
+
+namespace roster_scan_test {
+
+using roster_test_files::Read;
+using roster_test_files::Write;
+
+std::vector<std::string> g_boxes;
+int g_answer = IDYES;
+int Box(const char* text, const char*, UINT) {
+  g_boxes.push_back(text);
+  return g_answer;
+}
+void Quiet(const char*, int) {}
+
+std::string Base(const char* path) {
+  std::string s = path;
+  return s.substr(s.find_last_of('\\') + 1);
+}
+
+std::vector<std::string> Members() {
+  std::vector<std::string> out;
+  for (FILENODE* n = GETFIRSTFILENODE(); n; n = GETNEXTFILENODE()) out.push_back(Base(n->name));
+  return out;
+}
+
+class Scan : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::string("scan-") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    CreateDirectoryA(dir_.c_str(), nullptr);
+    GetCurrentDirectoryA(sizeof home_, home_);
+    SetCurrentDirectoryA(dir_.c_str());
+    g_boxes.clear();
+    g_answer = IDYES;
+    roster::SetBoxHook(Box);
+    roster::SetStatusHook(Quiet);
+  }
+  void TearDown() override {
+    CANCELCURRENTPROJECT(0);
+    roster::SetParserLink(nullptr);
+    roster::SetBoxHook(nullptr);
+    roster::SetStatusHook(nullptr);
+    SetCurrentDirectoryA(home_);
+  }
+  // A current-form project file P.PRJ in this folder with the given member lines.
+  std::string Project(const std::string& members, const char* name = "P.PRJ") {
+    char full[MAX_PATH];
+    GetFullPathNameA(name, sizeof full, full, nullptr);
+    Write(name, "82572\n" + std::string(full) + "\nP.OPN\nnovcs\nP.DEF\n2\n0\n" + members);
+    return full;
+  }
+  bool Create() {
+    SETPROJECTOPTIONS(2, 0);
+    char path[MAX_PATH] = "P";
+    return CREATENEWPROJECT(path, 0, 1, 1, 1, 0) != 0;
+  }
+  // Adds a member with the given flags (dependency flags 2 and 4) and make step.
+  void Add(const char* name, uint32_t flags = 0, int step = 0) {
+    FILENODE n{};
+    n.name = const_cast<char*>(name);
+    n.flags = flags | kNodeMark;
+    n.makeStep = static_cast<int16_t>(step);
+    ASSERT_NE(roster::AddMemberItem(name, &n), nullptr) << name;
+  }
+  std::string dir_;
+  char home_[MAX_PATH] = {};
+};
+
+TEST_F(Scan, SubProjectsBecomeGroupsBeforeTheirItems) {
+  CreateDirectoryA("SUB", nullptr);
+  Write("SUB\\S.PRJ", "82572\nC:\\elsewhere\\S.PRJ\nS.OPN\nnovcs\nS.DEF\n2\n0\n0 0 0 0 0 \"X.CPP\" \"\"\n0 0 0 0 0 \"IN\\T.PRJ\" \"\"\n");
+  CreateDirectoryA("SUB\\IN", nullptr);
+  Write("SUB\\IN\\T.PRJ", "82572\nC:\\elsewhere\\T.PRJ\nT.OPN\nnovcs\nT.DEF\n2\n0\n0 0 0 0 0 \"Y.C\" \"\"\n");
+  std::string prj = Project("0 0 0 0 0 \"A.CPP\" \"\"\n0 0 0 0 0 \"SUB\\S.PRJ\" \"\"\n");
+  Write("A.CPP", "");
+  char path[MAX_PATH];
+  std::strcpy(path, prj.c_str());
+  ASSERT_EQ(LOADPROJECT(path, 0), 1);
+  EXPECT_EQ(Members(), (std::vector<std::string>{"A.CPP", "S.PRJ"}));
+
+  // The group stands right before the sub-project's item and holds its members, qualified
+  // against the sub-project's own folder; the nested sub-project is a group inside it.
+  CProjectmDoc* d = roster::ProjectDocument();
+  CPrjItem* sItem = d->currentGroup->lastChild;
+  ASSERT_NE(sItem->prev, nullptr);
+  ASSERT_TRUE(sItem->prev->IsGroupItem());
+  auto* group = static_cast<CPrjNamedItem*>(sItem->prev);
+  EXPECT_EQ(Base(group->GetName()), "S.PRJ");
+  std::string sub = prj.substr(0, prj.find_last_of('\\') + 1) + "SUB\\";
+  EXPECT_TRUE(group->nameMap.count(PrjMapKey((sub + "X.CPP").c_str())));
+  EXPECT_TRUE(group->nameMap.count(PrjMapKey((sub + "IN\\T.PRJ").c_str())));
+  const char* path1[] = {"SUB\\S.PRJ", "SUB\\IN\\T.PRJ"};
+  FILENODE* y = fileIsInProjectEx("SUB\\IN\\Y.C", 2, path1);
+  ASSERT_NE(y, nullptr);
+  EXPECT_STREQ(y->name, (sub + "IN\\Y.C").c_str());
+  EXPECT_EQ(fileIsInProjectEx("SUB\\X.CPP", 1, path1)->kind, 0);
+  EXPECT_TRUE(g_boxes.empty());
+
+  // Removing the sub-project's item removes its group with it.
+  GETFIRSTFILENODE();
+  FILENODE* after = DeleteCurrentFileNode(1);
+  ASSERT_NE(after, nullptr);
+  EXPECT_EQ(Base(after->name), "S.PRJ");
+  EXPECT_EQ(DeleteCurrentFileNode(1), nullptr);
+  EXPECT_EQ(GETNEXTFILENODE(), nullptr);
+  EXPECT_EQ(d->currentGroup->firstChild, nullptr);
+  EXPECT_EQ(fileIsInProjectEx("SUB\\X.CPP", 1, path1), nullptr);
+}
+
+TEST_F(Scan, SubProjectsThatListThemselvesOrAreBrokenAreReportedNotFollowed) {
+  Write("LOOP.PRJ", "82572\nC:\\x\\LOOP.PRJ\nL.OPN\nnovcs\nL.DEF\n2\n0\n0 0 0 0 0 \"B.C\" \"\"\n0 0 0 0 0 \"LOOP.PRJ\" \"\"\n");
+  Write("BAD.PRJ", "not a project\n");
+  ASSERT_TRUE(Create());
+  ADDPROJECTFILE("LOOP.PRJ");
+  ADDPROJECTFILE("BAD.PRJ");
+  EXPECT_EQ(Members(), (std::vector<std::string>{"LOOP.PRJ", "BAD.PRJ"}));
+  ASSERT_EQ(g_boxes.size(), 2u);
+  EXPECT_EQ(g_boxes[0].rfind("Invalid project file found ", 0), 0u) << g_boxes[0];
+  EXPECT_NE(g_boxes[0].find("LOOP.PRJ"), std::string::npos);
+  EXPECT_NE(g_boxes[1].find("BAD.PRJ"), std::string::npos);
+  // The loop's own members were read once.
+  CPrjItem* loopItem = roster::ProjectDocument()->currentGroup->firstChild;
+  ASSERT_TRUE(loopItem->IsGroupItem());
+  EXPECT_EQ(static_cast<CPrjNamedItem*>(loopItem)->nameMap.size(), 2u);
+}
+
+TEST_F(Scan, MarkAndSweepAndTheDependencyCleanUps) {
+  ASSERT_TRUE(Create());
+  Add("A.CPP");
+  Add("B.CPP");
+  Add("D.H", kNodeCompilerDep);
+  Add("E.H", kNodeCompilerDep | kNodeParserDep);
+  Add("F.H", kNodeParserDep);
+  char full[MAX_PATH];
+  QUALIFYFILENAME("B.CPP", full);
+  for (int set = 0; set < 2; ++set) {
+    SETCURRENTOPTIONINDEX(set);
+    AddNewFileLevelOptionsStruct(full);
+  }
+  SETCURRENTOPTIONINDEX(0);
+
+  MARKPROJECTFILES();
+  FILEISINPROJECT("A.CPP");  // the scan finds A again
+  roster::ClearPendingUpdate(~0u);
+  SWEEPPROJECTFILES();
+  EXPECT_EQ(Members(), (std::vector<std::string>{"A.CPP", "D.H", "E.H", "F.H"}));
+  EXPECT_TRUE(roster::PendingUpdate() & 0x001);
+  // B's per-file records went from both sets.
+  for (int set = 0; set < 2; ++set) {
+    SETCURRENTOPTIONINDEX(set);
+    EXPECT_EQ(FindFileLevelOptionsStruct(full), nullptr) << set;
+  }
+  SETCURRENTOPTIONINDEX(0);
+
+  Write("P.DPD", "some old dependencies\n");
+  CLEANPROJECTOFCOMPILERDEPS();
+  EXPECT_EQ(Members(), (std::vector<std::string>{"A.CPP", "E.H", "F.H"}));
+  EXPECT_EQ(FILEISINPROJECT("E.H")->flags & (kNodeParserDep | kNodeCompilerDep), kNodeParserDep);
+  EXPECT_EQ(Read("P.DPD"), "");
+
+  Add("G.H", kNodeCompilerDep);
+  cleanProjectOfBrowserDeps();
+  EXPECT_EQ(Members(), (std::vector<std::string>{"A.CPP", "G.H"}));
+
+  // Compiler dependencies not seen again by the scan: one that the parser also reports keeps its
+  // item and loses only the compiler flag.
+  Add("H.H", kNodeCompilerDep | kNodeParserDep);
+  MarkCompilerIncludedFiles();
+  EXPECT_EQ(DeleteMarkedCompilerIncludedFiles(), 2);
+  EXPECT_EQ(Members(), (std::vector<std::string>{"A.CPP", "H.H"}));
+  EXPECT_EQ(FILEISINPROJECT("H.H")->flags & (kNodeParserDep | kNodeCompilerDep), kNodeParserDep);
+}
+
+TEST_F(Scan, RemovingByNameAsksAndComparesAsThePartSays) {
+  ASSERT_TRUE(Create());
+  CreateDirectoryA("D", nullptr);
+  Add("D\\A.CPP");
+  Add("B.CPP");
+  g_answer = IDNO;
+  DELETEPROJECTFILE("elsewhere\\a.cpp");
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0], "Remove \"elsewhere\\a.cpp\" from project?");
+  EXPECT_EQ(Members().size(), 2u);
+  g_answer = IDYES;
+  DELETEPROJECTFILE("elsewhere\\a.cpp");  // the file-name part decides
+  EXPECT_EQ(Members(), (std::vector<std::string>{"B.CPP"}));
+  deleteProjectFileNoMsg("B.CPP");  // the full name decides: not this one
+  EXPECT_EQ(Members(), (std::vector<std::string>{"B.CPP"}));
+  char full[MAX_PATH];
+  QUALIFYFILENAME("B.CPP", full);
+  deleteProjectFileNoMsg(full);
+  EXPECT_TRUE(Members().empty());
+  EXPECT_EQ(g_boxes.size(), 2u);
+}
+
+TEST_F(Scan, BuildOrderListsTakeTheirRanges) {
+  ASSERT_TRUE(Create());
+  Add("ZERO.BAT");
+  Add("FIVE.BAT", 0, 5);
+  Add("HUNDRED.BAT", 0, 100);
+  Add("ONEFIFTY.MAK", 0, 150);
+  Add("THOUSAND.BAT", 0, 1000);
+  Add("LATE.BAT", 0, 2000);
+  Add("LATER.BAT", 0, 1500);
+  Add("SOURCE.CPP", 0, 7);  // not an ordered kind
+  // The list box class comes with the layer's controls library.
+  ASSERT_NE(LoadLibraryA("pfctl"), nullptr);
+  HWND parent = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 400, 400, nullptr, nullptr, nullptr, nullptr);
+  HWND lists[4];
+  for (HWND& l : lists) {
+    l = CreateWindowExA(0, "ListBox", "", WS_CHILD | WS_HSCROLL | WS_VSCROLL | LBS_HASSTRINGS, 0, 0, 100, 100, parent, nullptr, nullptr, nullptr);
+    ASSERT_NE(l, nullptr);
+  }
+  ENUMERATEBUILDLIST(lists[0], lists[1], lists[2], lists[3]);
+  auto texts = [](HWND l) {
+    std::vector<std::string> out;
+    for (LRESULT i = 0; i < SendMessageA(l, LB_GETCOUNT, 0, 0); ++i) {
+      char buf[MAX_PATH];
+      SendMessageA(l, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
+      out.push_back(Base(buf));
+    }
+    return out;
+  };
+  EXPECT_EQ(texts(lists[0]), (std::vector<std::string>{"ZERO.BAT"}));
+  EXPECT_EQ(texts(lists[1]), (std::vector<std::string>{"FIVE.BAT"}));
+  EXPECT_EQ(texts(lists[2]), (std::vector<std::string>{"ONEFIFTY.MAK"}));
+  EXPECT_EQ(texts(lists[3]), (std::vector<std::string>{"LATER.BAT", "LATE.BAT"}));
+  // The names are wider than the lists' extent was: the horizontal extent follows the widest.
+  EXPECT_GT(SendMessageA(lists[3], LB_GETHORIZONTALEXTENT, 0, 0), 0);
+  DestroyWindow(parent);
+}
+
+TEST_F(Scan, TheParserIsToldOfSourcesAndReportsFiles) {
+  parserlink_standin::RecordingParser parser;
+  roster::SetParserLink(&parser);
+  ASSERT_TRUE(Create());
+  ADDPROJECTFILE("A.CPP");
+  ADDPROJECTFILE("R.RC");
+  char a[MAX_PATH];
+  QUALIFYFILENAME("A.CPP", a);
+  EXPECT_EQ(parser.calls, (std::vector<std::string>{std::string("RegisterFile ") + a + " source"}));
+
+  // A file the parser found: a new member with the dependency flag, no parser registration.
+  parser.calls.clear();
+  roster::ClearPendingUpdate(~0u);
+  ADDFILETOPROJECTLIST("INC.H", 1);
+  FILENODE* inc = FILEISINPROJECT("INC.H");
+  ASSERT_NE(inc, nullptr);
+  EXPECT_EQ(inc->flags & (kNodeParserDep | kNodeCompilerDep), kNodeParserDep);
+  EXPECT_EQ(roster::PendingUpdate(), 8u);
+  EXPECT_TRUE(parser.calls.empty());
+  // Reported again: registered as another file, and flag 32 follows the file's state.
+  parser.fileState = 0;
+  ADDFILETOPROJECTLIST("INC.H", 1);
+  char h[MAX_PATH];
+  QUALIFYFILENAME("INC.H", h);
+  EXPECT_EQ(parser.calls, (std::vector<std::string>{std::string("RegisterFile ") + h + " other"}));
+  EXPECT_TRUE(FILEISINPROJECT("INC.H")->flags & kNodeParsed);
+  // The parser drops it: the item holding a file object goes.
+  REMOVEPROJECTENTRY(h);
+  EXPECT_EQ(FILEISINPROJECT("INC.H"), nullptr);
+
+  // Without a parse-project interface the member list is unchanged and nothing else happens.
+  parser.handsOutProject = false;
+  ADDFILETOPROJECTLIST("A.CPP", 0);
+  EXPECT_FALSE(FILEISINPROJECT("A.CPP")->flags & kNodeParsed);
+
+  // Removing a member drops its file from the parser.
+  parser.handsOutProject = true;
+  parser.calls.clear();
+  GETFIRSTFILENODE();
+  DeleteCurrentFileNode(1);
+  EXPECT_EQ(parser.calls, (std::vector<std::string>{std::string("DropFile ") + a}));
+  EXPECT_EQ(parser.references, 0);
+}
+
+}  // namespace roster_scan_test
