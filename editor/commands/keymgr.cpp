@@ -10,6 +10,7 @@
 #include "bevel.h"
 #include "browapp.h"
 #include "optman.h"
+#include "pf/module.h"
 #include "stddirs.h"
 #include "verbexec.h"
 
@@ -261,9 +262,13 @@ cKeyBindingManager::~cKeyBindingManager() {
 
 void cKeyBindingManager::RegisterOptions() {
   QuillTrace("keystates: register options");
+  // The option manager names the INI key by the library's string 7107; a library built without
+  // it would report a missing key name at every start, so the option waits for the string.
+  char key[32];
+  if (!LoadStringA(pf::ThisModule(), 7107, key, sizeof key)) return;
   if (auto* options = static_cast<iOptionManager*>(GetAppInterface(kIidSysOptions))) {
+    RegisterOptions(options);
     options->Release();
-    (void)options;
   }
 }
 
