@@ -52,6 +52,9 @@ PFAPI ParserLink* CurrentParserLink();
 // The parser's target description of the current option set.
 PFAPI void ParserTarget(uint32_t out[8]);
 
+// Gives every member's parser file object back (the document is about to go).
+PFAPI void ReleaseParserFiles();
+
 // The recent-project list (oldest first) and its INI section.
 PFAPI int RecentProjectCount();
 PFAPI const char* RecentProject(int index);

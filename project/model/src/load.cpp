@@ -147,6 +147,7 @@ int CANCELCURRENTPROJECT(int) {
   FREEDEPS();
   FREEDEFIMPLIST();
   FREEDEFEXPLIST();
+  roster::ReleaseParserFiles();
   roster::DestroyProjectDocument();
   roster::SetProjectFile(nullptr);
   project::g_prjPath.clear();
@@ -164,6 +165,7 @@ int CLOSECURRENTPROJECT(int flag) {
     SAVEPROJECTOPTIONS(nullptr);
   }
   SETPROJECTOPTIONS(0, 1);
+  CloseAndResetCurrentProject();
   return CANCELCURRENTPROJECT(flag);
 }
 
@@ -171,6 +173,10 @@ int LOADPROJECT(char* path, int flag) {
   if (!path || !*path) return 0;
   std::string p = path;
   if (p.find('.') == std::string::npos) p += ".PRJ";
+  // Cancel stops here, before anything of the open project is closed or forgotten.
+  if (project::EndsWithNoCase(p, ".MAK") &&
+      roster::ShowBox("Bootstrap project from makefile?", nullptr, MB_OKCANCEL | MB_ICONQUESTION | MB_TASKMODAL) != IDOK)
+    return 0;
   char full[MAX_PATH];
   if (GetFullPathNameA(p.c_str(), sizeof full, full, nullptr) == 0) return 0;
   ReduceDots(full);
@@ -217,9 +223,12 @@ int LOADPROJECT(char* path, int flag) {
     UPDATEPROJECT();
     project::g_status = 0;
     roster::StatusText(("Project \"" + p + "\" loaded").c_str(), 1);
-    return 1;
+    doc->Notify("update");
+  } else {
+    CANCELCURRENTPROJECT(0);
+    roster::StatusText("Project load error", 3);
   }
-  CANCELCURRENTPROJECT(0);
-  roster::StatusText("Project load error", 3);
-  return 0;
+  UPDATEPILVOINCLUDES();
+  SendParserTarget();
+  return open ? 1 : 0;
 }

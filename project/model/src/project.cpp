@@ -172,6 +172,8 @@ int CREATENEWPROJECT(char* path, int askOverwrite, int noDialog, int fromTool, i
   }
   if (!quiet) UPDATEPROJECT();
   roster::StatusText(("Project \"" + std::string(name) + "\" created").c_str(), 1);
+  UPDATEPILVOINCLUDES();
+  SendParserTarget();
   return 1;
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <list>
 #include <string>
+#include <vector>
 
 #include "atrium/standin.h"
 #include "fnamutil.h"
@@ -99,6 +100,28 @@ bool WriteRecentProjectList(const char* iniPath) {
     if (!WritePrivateProfileStringA(recent::kSection, key, value, iniPath)) ok = false;
   }
   return ok;
+}
+
+void ReleaseParserFiles() {
+  CProjectmDoc* d = ProjectDocument();
+  if (!d || !d->root) return;
+  ParserProject* p = recent::g_link ? recent::g_link->AcquireProject() : nullptr;
+  // Every group of the tree, sub-projects included.
+  std::vector<CPrjItem*> pending{d->root};
+  while (!pending.empty()) {
+    CPrjItem* at = pending.back();
+    pending.pop_back();
+    for (CPrjItem* i = static_cast<CPrjGroupItem*>(at)->firstChild; i; i = i->next) {
+      if (i->IsGroupItem()) {
+        pending.push_back(i);
+        continue;
+      }
+      auto* item = static_cast<CPrjFileItem*>(i);
+      if (p && item->parserFile) p->ReleaseFile(item->parserFile);
+      item->parserFile = nullptr;
+    }
+  }
+  if (p) p->Release();
 }
 
 void SetParserLink(ParserLink* link) { recent::g_link = link; }

@@ -55,6 +55,8 @@ class Project : public ::testing::Test {
     g_answers.clear();
     roster::SetBoxHook(RecordBox);
     roster::SetStatusHook(QuietStatus);
+    // Nothing of an earlier case (an open project, a DEF file found by a parse) carries over.
+    CANCELCURRENTPROJECT(0);
   }
   void TearDown() override {
     roster::DestroyProjectDocument();

@@ -45,8 +45,8 @@ class Recent : public ::testing::Test {
     roster::ClearRecentProjectList();
   }
   void TearDown() override {
+    roster::SetParserLink(nullptr);  // a case's parser is gone by now
     CANCELCURRENTPROJECT(0);
-    roster::SetParserLink(nullptr);
     roster::SetMainWindow(nullptr);
     roster::SetBoxHook(nullptr);
     roster::SetStatusHook(nullptr);
@@ -233,6 +233,13 @@ TEST_F(Recent, ChangingTheParsersProjectAndDeferringWhileItParses) {
   CloseAndResetCurrentProject();
   EXPECT_EQ(parser.LiveFiles(), 0u);
   EXPECT_EQ(GETFIRSTFILENODE(), nullptr);
+  // Forgetting a project gives the file objects back as well.
+  ASSERT_TRUE(Create(2));
+  ADDPROJECTFILE("C.CPP");
+  EXPECT_EQ(parser.LiveFiles(), 1u);
+  CANCELCURRENTPROJECT(0);
+  EXPECT_EQ(parser.LiveFiles(), 0u);
+  EXPECT_EQ(parser.references, 0);
 }
 
 TEST_F(Recent, TargetDescriptionFollowsTheOptions) {

@@ -53,8 +53,8 @@ class Scan : public ::testing::Test {
     roster::SetStatusHook(Quiet);
   }
   void TearDown() override {
+    roster::SetParserLink(nullptr);  // a case's parser is gone by now
     CANCELCURRENTPROJECT(0);
-    roster::SetParserLink(nullptr);
     roster::SetBoxHook(nullptr);
     roster::SetStatusHook(nullptr);
     SetCurrentDirectoryA(home_);
@@ -139,6 +139,21 @@ TEST_F(Scan, SubProjectsThatListThemselvesOrAreBrokenAreReportedNotFollowed) {
   CPrjItem* loopItem = roster::ProjectDocument()->currentGroup->firstChild;
   ASSERT_TRUE(loopItem->IsGroupItem());
   EXPECT_EQ(static_cast<CPrjNamedItem*>(loopItem)->nameMap.size(), 2u);
+}
+
+TEST_F(Scan, AMakefileNameAsksFirstAndCancelKeepsTheOpenProject) {
+  ASSERT_TRUE(Create());
+  Add("A.CPP");
+  Project("0 0 0 0 0 \"B.CPP\" \"\"\n", "M.MAK");
+  char path[MAX_PATH] = "M.MAK";
+  g_answer = IDCANCEL;
+  EXPECT_EQ(LOADPROJECT(path, 0), 0);
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0], "Bootstrap project from makefile?");
+  EXPECT_EQ(Members(), (std::vector<std::string>{"A.CPP"}));  // nothing closed, nothing lost
+  g_answer = IDOK;
+  EXPECT_EQ(LOADPROJECT(path, 0), 1);
+  EXPECT_EQ(Members(), (std::vector<std::string>{"B.CPP"}));
 }
 
 TEST_F(Scan, MarkAndSweepAndTheDependencyCleanUps) {
@@ -251,6 +266,11 @@ TEST_F(Scan, TheParserIsToldOfSourcesAndReportsFiles) {
   parserlink_standin::RecordingParser parser;
   roster::SetParserLink(&parser);
   ASSERT_TRUE(Create());
+  // A new project gives the parser its include settings and target description.
+  ASSERT_EQ(parser.calls.size(), 2u);
+  EXPECT_EQ(parser.calls[0].rfind("SetIncludes ", 0), 0u);
+  EXPECT_EQ(parser.calls[1].rfind("SetTarget 0 5 ", 0), 0u);
+  parser.calls.clear();
   ADDPROJECTFILE("A.CPP");
   ADDPROJECTFILE("R.RC");
   char a[MAX_PATH];
