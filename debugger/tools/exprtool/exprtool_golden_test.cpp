@@ -1,0 +1,58 @@
+// exprtool runs compared with their golden transcripts: each testdata/NAME.args (one argument a
+// line, paths relative to testdata/) gives golden/NAME.out. EXPR_UPDATE_GOLDEN=1 rewrites them.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string EgRead(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::string EgQuote(const std::string& a) {
+  std::string q = "'";
+  for (char c : a) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string EgRun(const std::string& name) {
+  std::istringstream args(EgRead(std::string(TESTDATA_DIR) + "/" + name + ".args"));
+  std::string cmd = std::string("cd ") + TESTDATA_DIR + " && " + EXPRTOOL_PATH;
+  for (std::string line; std::getline(args, line);) cmd += " " + EgQuote(line);
+  cmd += " 2>&1";
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return "cannot run exprtool";
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+class ExprToolGolden : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ExprToolGolden, MatchesItsTranscript) {
+  std::string name = GetParam();
+  std::string got = EgRun(name);
+  std::string goldenPath = std::string(GOLDEN_DIR) + "/" + name + ".out";
+  const char* update = getenv("EXPR_UPDATE_GOLDEN");
+  if (update && std::string(update) == "1") {
+    std::ofstream(goldenPath, std::ios::binary) << got;
+    return;
+  }
+  EXPECT_EQ(got, EgRead(goldenPath)) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, ExprToolGolden, ::testing::Values("flat", "seg"));
+
+}  // namespace

@@ -1,0 +1,337 @@
+// exprtool: the expression evaluator against a scripted target. The script is dbgcheck's target
+// language (pages, bytes, registers) with these lines of the evaluator's own:
+//   fpu N VALUE                     x87 register ST(N) holds the double VALUE
+//   call ENTRY [pop N] [eax V] [edx V] [st0 VALUE] [fault]
+//                                   a function of the program: when the evaluator runs it, it
+//                                   leaves these registers and returns (popping N bytes: the
+//                                   return address and what it removes), or faults
+//   frame MODULE PROC OFFSET        a call-list entry (the newest last)
+//   envkind N                       the target kind (0 real mode, 1 16-bit Windows, 3 Win32)
+// Options: --script FILE, --addr-kind 3|4, --select-fpu (the register view names the thread),
+// --code "HEX ..." (repeatable: runs hand-built code and prints the stack or the error text, the
+// run control's calls, the refreshed view kinds and the registers that changed), --dump ADDR N.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "checkscript.h"
+#include "dbg/exprsupport_standin.h"
+#include "dbg/kernel.h"
+#include "dbg/stores.h"
+#include "dbg/viewmgr.h"
+#include "exprmachine.h"
+#include "realconv.h"
+#include "sym/calllist_standin.h"
+
+namespace {
+
+struct EtCall {
+  uint32_t entry = 0;
+  uint32_t pop = 4;
+  bool setEax = false, setEdx = false, setSt0 = false;
+  uint32_t eax = 0, edx = 0;
+  double st0 = 0;
+  bool fault = false;
+};
+
+struct EtFpu {
+  int n;
+  double value;
+};
+
+std::string EtHex(uint32_t v, int w = 8) {
+  char b[16];
+  snprintf(b, sizeof b, "%0*X", w, v);
+  return b;
+}
+
+bool EtNum(const std::string& s, uint32_t* out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  unsigned long long v = strtoull(s.c_str(), &end, 0);
+  if (*end || v > 0xFFFFFFFFull) return false;
+  *out = uint32_t(v);
+  return true;
+}
+
+std::vector<EtCall> et_calls;
+std::vector<EtFpu> et_fpu;
+std::vector<std::string> et_refreshed;
+
+const EtCall* EtFindCall(uint32_t eip) {
+  for (const EtCall& c : et_calls)
+    if (eip == c.entry + 1 || eip == c.entry) return &c;
+  return nullptr;
+}
+
+// The run control over the scripted target: a step moves off the entry; a run lets the scripted
+// function leave its registers and return to the address on top of its stack.
+void EtInstallRunControl() {
+  ExecHooks::Installed().step = [](ExecHooks::StopInfo* s) {
+    uint16_t t = Threads::Current();
+    RegSetRec r;
+    Kernel::GetRegisters(t, &r);
+    r.eip += 1;
+    Kernel::SetRegisters(t, &r);
+    s->kind = 1;
+  };
+  ExecHooks::Installed().go = [](ExecHooks::StopInfo* s) {
+    uint16_t t = Threads::Current();
+    RegSetRec r;
+    Kernel::GetRegisters(t, &r);
+    const EtCall* c = EtFindCall(r.eip);
+    if (!c || c->fault) {
+      s->kind = 3;
+      s->code = -7;
+      r.eip = 0;
+      Kernel::SetRegisters(t, &r);
+      return;
+    }
+    uint8_t ret[4] = {};
+    Kernel::ReadLong(dbg::MakeAddr(dbg::AddrFlat, r.ss.selector, r.esp), ret);
+    uint32_t back = ExprAddrKind == 3 ? uint32_t(ret[0] | ret[1] << 8)
+                                      : uint32_t(ret[0] | ret[1] << 8 | ret[2] << 16 | uint32_t(ret[3]) << 24);
+    r.esp += c->pop;
+    r.eip = back;
+    if (c->setEax) r.eax = c->eax;
+    if (c->setEdx) r.edx = c->edx;
+    Kernel::SetRegisters(t, &r);
+    if (c->setSt0) {
+      FpuBlockRec f;
+      Kernel::GetFpuRegisters(t, &f);
+      RealConv::DoubleToExtended(c->st0, f.regs);
+      Kernel::SetFpuRegisters(t, &f);
+    }
+    s->kind = 2;
+    s->code = -4;
+  };
+  ExecHooks::Installed().insertBreak = [](dbg::TargetAddrRec, uint8_t* saved) { *saved = 0; };
+  ExecHooks::Installed().removeBreak = [](dbg::TargetAddrRec, uint8_t) {};
+}
+
+// Splits the script into the evaluator's lines and the target's lines.
+bool EtReadScript(const std::string& text, std::string* target, std::string* error) {
+  std::istringstream in(text);
+  int lineNo = 0;
+  for (std::string line; std::getline(in, line);) {
+    ++lineNo;
+    std::istringstream words(line);
+    std::string w;
+    words >> w;
+    std::vector<std::string> args;
+    for (std::string a; words >> a;) {
+      if (a[0] == '#') break;
+      args.push_back(a);
+    }
+    auto bad = [&](const char* what) {
+      *error = "line " + std::to_string(lineNo) + ": " + what;
+      return false;
+    };
+    if (w == "fpu") {
+      uint32_t n = 0;
+      if (args.size() != 2 || !EtNum(args[0], &n) || n > 7) return bad("fpu N VALUE");
+      et_fpu.push_back({int(n), strtod(args[1].c_str(), nullptr)});
+    } else if (w == "call") {
+      EtCall c;
+      if (args.empty() || !EtNum(args[0], &c.entry)) return bad("call ENTRY ...");
+      for (size_t i = 1; i < args.size(); ++i) {
+        uint32_t v = 0;
+        if (args[i] == "fault") {
+          c.fault = true;
+        } else if (i + 1 < args.size() && args[i] == "st0") {
+          c.setSt0 = true;
+          c.st0 = strtod(args[++i].c_str(), nullptr);
+        } else if (i + 1 < args.size() && EtNum(args[i + 1], &v) &&
+                   (args[i] == "pop" || args[i] == "eax" || args[i] == "edx")) {
+          if (args[i] == "pop") c.pop = v;
+          if (args[i] == "eax") c.setEax = true, c.eax = v;
+          if (args[i] == "edx") c.setEdx = true, c.edx = v;
+          ++i;
+        } else {
+          return bad("call ENTRY [pop N] [eax V] [edx V] [st0 VALUE] [fault]");
+        }
+      }
+      et_calls.push_back(c);
+    } else if (w == "frame") {
+      uint32_t m = 0, p = 0, o = 0;
+      if (args.size() != 3 || !EtNum(args[0], &m) || !EtNum(args[1], &p) || !EtNum(args[2], &o))
+        return bad("frame MODULE PROC OFFSET");
+      CallList::Push(uint16_t(m), uint16_t(p), dbg::MakeAddr(dbg::AddrFlat, 0, o));
+    } else if (w == "envkind") {
+      uint32_t k = 0;
+      if (args.size() != 1 || !EtNum(args[0], &k)) return bad("envkind N");
+      dbg::TargetEnvKind = uint8_t(k);
+    } else {
+      *target += line + "\n";
+      continue;
+    }
+    *target += "\n";  // keeps the target's line numbers
+  }
+  return true;
+}
+
+std::vector<uint8_t> EtParseHex(const std::string& text, bool* ok) {
+  std::vector<uint8_t> out;
+  std::istringstream in(text);
+  *ok = true;
+  for (std::string w; in >> w;) {
+    uint32_t v = 0;
+    if (!EtNum("0x" + w, &v) || v > 0xFF) {
+      *ok = false;
+      return out;
+    }
+    out.push_back(uint8_t(v));
+  }
+  return out;
+}
+
+void EtRunCode(const std::string& hex) {
+  std::cout << "code " << hex << "\n";
+  bool ok = false;
+  std::vector<uint8_t> code = EtParseHex(hex, &ok);
+  if (!ok) {
+    std::cout << "  -- error: not a byte sequence\n";
+    return;
+  }
+  uint16_t t = Threads::Current();
+  RegSetRec before;
+  Kernel::GetRegisters(t, &before);
+  ExecHooks::Calls().clear();
+  et_refreshed.clear();
+  CompiledExprRec rec;
+  rec.codeLength = uint16_t(code.size());
+  rec.code = code.data();
+  ExprMachine::ResetStack();
+  bool done = false;
+  ExprMachine::Run(&rec, &done);
+  if (done) {
+    std::cout << "  ok\n";
+  } else {
+    std::cout << "  error: " << ExprMachine::ErrorText() << "\n";
+  }
+  std::string items;
+  for (int i = 0; i < ExprMachine::Count(); ++i) items += " " + EtHex(ExprMachine::Item(i), 4);
+  std::cout << "  stack" << (items.empty() ? " (empty)" : items) << "\n";
+  for (const std::string& c : ExecHooks::Calls()) std::cout << "  run control: " << c << "\n";
+  for (const std::string& r : et_refreshed) std::cout << "  refresh: kind " << r << "\n";
+  RegSetRec after;
+  Kernel::GetRegisters(t, &after);
+  const char* names[10] = {"eax", "ebx", "ecx", "edx", "esi", "edi", "ebp", "esp", "eip", "eflags"};
+  const uint32_t* b[10] = {&before.eax, &before.ebx, &before.ecx, &before.edx, &before.esi,
+                           &before.edi, &before.ebp, &before.esp, &before.eip, &before.eflags};
+  const uint32_t* a[10] = {&after.eax, &after.ebx, &after.ecx, &after.edx, &after.esi,
+                           &after.edi, &after.ebp, &after.esp, &after.eip, &after.eflags};
+  for (int i = 0; i < 10; ++i)
+    if (*a[i] != *b[i]) std::cout << "  changed: " << names[i] << " " << EtHex(*b[i]) << " -> " << EtHex(*a[i]) << "\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string scriptPath;
+  std::vector<std::pair<std::string, std::string>> actions;
+  uint32_t addrKind = 4;
+  bool selectFpu = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--script" && i + 1 < argc) {
+      scriptPath = argv[++i];
+    } else if (a == "--addr-kind" && i + 1 < argc && EtNum(argv[i + 1], &addrKind)) {
+      ++i;
+    } else if (a == "--select-fpu") {
+      selectFpu = true;
+    } else if (a == "--code" && i + 1 < argc) {
+      actions.push_back({"code", argv[++i]});
+    } else if (a == "--dump" && i + 2 < argc) {
+      actions.push_back({"dump", std::string(argv[i + 1]) + " " + argv[i + 2]});
+      i += 2;
+    } else {
+      std::cerr << "usage: exprtool --script FILE [--addr-kind 3|4] [--select-fpu] [--code HEX]... [--dump ADDR N]...\n";
+      return 2;
+    }
+  }
+  if (scriptPath.empty()) {
+    std::cerr << "exprtool: a target script is needed (--script FILE)\n";
+    return 2;
+  }
+  std::ifstream f(scriptPath, std::ios::binary);
+  if (!f) {
+    std::cerr << "exprtool: cannot read the script " << scriptPath << "\n";
+    return 2;
+  }
+  std::stringstream text;
+  text << f.rdbuf();
+  Kernel::Init();
+  TargetArith::Init();
+  CallList::Clear();
+  dbg::TargetEnvKind = 3;
+  std::string targetText, error;
+  auto script = std::make_shared<w32dbg::Script>();
+  if (!EtReadScript(text.str(), &targetText, &error) || !dbgcheck::LoadScript(targetText, *script, &error)) {
+    std::cerr << "exprtool: " << scriptPath << ": " << error << "\n";
+    return 2;
+  }
+  uint8_t envKind = dbg::TargetEnvKind;
+  w32dbg::UseScript(script);
+  StopRec start;
+  Win32Dbg::StartProgram("C:\\prog.exe", &start);
+  if (start.stopCode != 0) {
+    std::cerr << "exprtool: the scripted program did not start (" << start.stopCode << ")\n";
+    return 1;
+  }
+  dbg::ProgramLoaded = true;
+  TargetMem::InstallWin32();
+  Threads::Clear();
+  Threads::Rebuild();
+  dbg::TargetEnvKind = envKind;
+  ExprAddrKind = uint8_t(addrKind);
+  for (const EtFpu& x : et_fpu) {
+    FpuBlockRec fb;
+    Kernel::GetFpuRegisters(Threads::Current(), &fb);
+    RealConv::DoubleToExtended(x.value, fb.regs + 10 * x.n);
+    Kernel::SetFpuRegisters(Threads::Current(), &fb);
+  }
+  if (selectFpu) {
+    CurSel::SelEntry e;
+    e.kind = 3;
+    e.thread = Threads::Current();
+    CurSel::SetCurrent(6, e);
+  }
+  EtInstallRunControl();
+  ViewKinds::Reset();
+  std::vector<ViewRec> views(4);
+  const int kinds[4] = {3, 5, 7, 19};
+  for (int i = 0; i < 4; ++i) {
+    views[size_t(i)].kind = kinds[i];
+    views[size_t(i)].redraw = [](ViewRec& v) { et_refreshed.push_back(std::to_string(v.kind)); };
+    ViewKinds::Add(&views[size_t(i)]);
+  }
+  for (const auto& [what, arg] : actions) {
+    if (what == "code") {
+      EtRunCode(arg);
+    } else {
+      std::istringstream in(arg);
+      std::string as, ns;
+      in >> as >> ns;
+      uint32_t addr = 0, n = 0;
+      if (!EtNum(as, &addr) || !EtNum(ns, &n) || n > 256) {
+        std::cout << "dump: -- error: ADDR N\n";
+        continue;
+      }
+      std::vector<uint8_t> bytes(n);
+      Kernel::ReadBytes(dbg::FlatAddr(addr), bytes.data(), n);
+      std::string line = "dump " + EtHex(addr) + ":";
+      for (uint8_t b : bytes) line += " " + EtHex(b, 2);
+      std::cout << line << "\n";
+    }
+  }
+  std::cout.flush();
+  Win32Dbg::KillDebuggee();
+  ExitProcess(0);
+}
