@@ -43,9 +43,11 @@ void ReportChildOutput(const char* text, size_t length) {
 // A command's program runs as a tool in this process: through the build client's tool-command
 // routine when one is set, else through the runner's table (programs without a row go to the shell
 // tool, which starts them). A command queued as a job counts as done.
+// A command whose macros left no program runs nothing. The shell tool reports its own command line.
 int RunToolCommand(const std::string& program, const std::string& arguments) {
+  if (program.empty()) return 0;
   std::string line = arguments.empty() ? program : program + " " + arguments;
-  dllshell_cmdline1(line.c_str());
+  if (_FindDll(program.c_str()) != _FindDll(nullptr)) dllshell_cmdline1(line.c_str());
   tToolCallbacks* callbacks = _GetRunningCallbacks();
   int answer = 1;
   if (tToolCommandProc hook = _GetToolCommandHook(); hook && callbacks) {
@@ -57,6 +59,8 @@ int RunToolCommand(const std::string& program, const std::string& arguments) {
   }
   if (answer == 3) return 0;
   int code = _GetDllReturnCode();
+  // A tool that ended well while the build was being cancelled: the run stops before its next command.
+  if (answer != 2 && code == 0 && _GetCancelFlagFromDLL()) return 0;
   return answer == 2 ? code : (code != 0 ? code : 1);
 }
 

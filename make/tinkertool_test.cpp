@@ -48,9 +48,11 @@ TEST(TinkerTool, MakefileRunsThroughToolhost) {
   HostRun run = RunToolhost(dir, "tinker /nologo /f a.mak");
   EXPECT_EQ(run.out,
             "output \"\\n\"\n"
-            "output \"b done\\n\"\n"
+            "activity \"echo\" \"Vantorix Command Line Emulator Version 7.00a1\" \"Copyright (C) Vantorix Corporation. All rights reserved.\" 1792\n"
+            "message info \"\" -1 -1 0 \"b done\"\n"
             "output \"\\techo all one\\n\"\n"
-            "output \"all one\\n\"\n"
+            "activity \"echo\" \"Vantorix Command Line Emulator Version 7.00a1\" \"Copyright (C) Vantorix Corporation. All rights reserved.\" 1792\n"
+            "message info \"\" -1 -1 0 \"all one\"\n"
             "result 0 0\n")
       << run.out;
   EXPECT_EQ(run.code, 0);
@@ -63,6 +65,9 @@ TEST(TinkerTool, ExitCodesAreResults) {
   HostRun run = RunToolhost(dir, "tinker '/nologo /f bad.mak'");
   EXPECT_EQ(run.out,
             "output \"\\n\"\n"
+            "activity \"exit\" \"Vantorix Command Line Emulator Version 7.00a1\" \"Copyright (C) Vantorix Corporation. All rights reserved.\" 1792\n"
+            "message cmdline null -1 -1 0 \"exit 3\"\n"
+            "message error \"\" -1 -1 0 \"Command could not be performed\"\n"
             "output \"TINKER fatal error: command \\\"exit\\\" returned with error code 3\\nStopping.\\n\"\n"
             "result 4 2\n");
   EXPECT_EQ(run.code, 2);
@@ -98,7 +103,7 @@ std::vector<std::string> Runs(const std::string& out) {
 TEST(TinkerTool, EveryRunInOneProcessMatchesAFreshProcess) {
   pftest::TempDir dir;
   WriteFile(dir, "a.mak", "X = one\nall: b\n\techo all $(X) [$(Y)]\nb:\n\t@echo b done\n");
-  WriteFile(dir, "c.mak", "all:\n\t@echo step one\n\t@echo step two\n");
+  WriteFile(dir, "c.mak", "all:\n\techo step one\n\t@echo step two\n");
   const std::string defined = RunToolhost(dir, "tinker /nologo /f a.mak Y=first").out;
   const std::string plain = RunToolhost(dir, "tinker /nologo /f a.mak").out;
   const std::string failed = RunToolhost(dir, "tinker /nologo /f missing.mak").out;
@@ -117,7 +122,8 @@ TEST(TinkerTool, EveryRunInOneProcessMatchesAFreshProcess) {
   EXPECT_EQ(afterFailure.code, 0);
 
   // A run stopped by the runner's cancel flag after its first command, then a plain run.
-  HostRun cancelled = RunToolhost(dir, "-c 'step one' tinker /nologo /f c.mak --next tinker /nologo /f a.mak");
+  // The cancel comes with the first command's echo line; the command itself still runs.
+  HostRun cancelled = RunToolhost(dir, "-c 'echo step one' tinker /nologo /f c.mak --next tinker /nologo /f a.mak");
   std::vector<std::string> runs = Runs(cancelled.out);
   ASSERT_EQ(runs.size(), 2u) << cancelled.out;
   EXPECT_NE(runs[0].find("step one"), std::string::npos) << runs[0];
@@ -130,11 +136,16 @@ TEST(TinkerTool, EveryRunInOneProcessMatchesAFreshProcess) {
 
 std::string g_reported;
 void Collect(const char* text) { g_reported += text ? text : "(null)"; }
+// Commands run as tools in process: the shell tool's echo comes as an informational message.
+void CollectMessage(const tToolMsg* msg) {
+  if (msg && msg->msgType == eMsgInfo) g_reported += std::string(msg->msgText ? msg->msgText : "") + "\n";
+}
 
 int RunInProcess(const std::vector<std::string>& words) {
   tToolCallbacks callbacks{};
   callbacks.version = TOOL_CALLBACKS_VERSION;
   callbacks.ReportOutput = &Collect;
+  callbacks.ReportMessage = &CollectMessage;
   std::vector<std::string> copy = words;
   std::vector<char*> argv;
   for (std::string& word : copy) argv.push_back(word.data());

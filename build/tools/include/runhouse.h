@@ -75,6 +75,15 @@ PFAPI tDllMessageFilterProc _GetDllMessageFilter(void);
 PFAPI tDllMessageFilterProc _SetDllMessageFilter(tDllMessageFilterProc proc);
 PFAPI tDllMessageFilterProc SetDllMessageFilter(tDllMessageFilterProc proc);
 
+// Runs one command of a tool that runs commands itself (the make tool): tool name, command text,
+// callbacks, job flag; answers 2 when the tool ran and succeeded, 3 when it became a queued job,
+// else 1. The build client sets it; without one the make tool runs the tool through _FindDll/_RunDll.
+typedef int (*tToolCommandProc)(const char* tool, const char* text, tToolCallbacks* callbacks, int flag);
+PFAPI tToolCommandProc _SetToolCommandHook(tToolCommandProc proc);
+PFAPI tToolCommandProc _GetToolCommandHook(void);
+// The callbacks record of the innermost tool run in progress; null outside a run.
+PFAPI tToolCallbacks* _GetRunningCallbacks(void);
+
 PFAPI void* _GetRTLEnvironmentVariable(void);
 PFAPI void* _SetRTLEnvironmentVariable(void* block);
 PFAPI void* SetRTLEnvironmentVariable(void* block);

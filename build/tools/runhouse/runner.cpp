@@ -128,7 +128,10 @@ PFAPI int _RunDll(tToolRow* row, int argc, char** argv, tToolCallbacks* callback
 
   ++runhouse::g_runningCount;
   if (runhouse::g_debugBreak) DebugBreak();
+  tToolCallbacks* outerCallbacks = runhouse::g_runningCallbacks;
+  runhouse::g_runningCallbacks = callbacks;
   int result = row->entry(argc, argv, callbacks);
+  runhouse::g_runningCallbacks = outerCallbacks;
   runhouse::g_returnCode = result;
   --runhouse::g_runningCount;
 

@@ -19,6 +19,7 @@ int g_runningCount = 0;
 int g_compilerFlags = 0;
 int g_debugBreak = 0;
 int g_debugTrace = 0;
+tToolCallbacks* g_runningCallbacks = nullptr;
 
 namespace {
 
@@ -27,6 +28,7 @@ tDllMessageFilterProc g_messageFilter = nullptr;
 tTranslateCallback g_translateHook = nullptr;
 tDisposeCallback g_disposeHook = nullptr;
 void* g_toolEnvironment = nullptr;
+tToolCommandProc g_toolCommandHook = nullptr;
 
 // The default translation keeps the name: a heap copy the default dispose frees.
 char* DefaultTranslate(const char* name, int) {
@@ -127,6 +129,13 @@ PFAPI tDllMessageFilterProc _SetDllMessageFilter(tDllMessageFilterProc proc) {
   return proc;
 }
 PFAPI tDllMessageFilterProc SetDllMessageFilter(tDllMessageFilterProc proc) { return _SetDllMessageFilter(proc); }
+
+PFAPI tToolCommandProc _SetToolCommandHook(tToolCommandProc proc) {
+  g_toolCommandHook = proc;
+  return proc;
+}
+PFAPI tToolCommandProc _GetToolCommandHook(void) { return g_toolCommandHook; }
+PFAPI tToolCallbacks* _GetRunningCallbacks(void) { return g_runningCallbacks; }
 
 PFAPI void* _GetRTLEnvironmentVariable(void) { return g_toolEnvironment; }
 PFAPI void* _SetRTLEnvironmentVariable(void* block) {

@@ -2,6 +2,7 @@
 #pragma once
 
 struct tToolRow;
+struct tToolCallbacks;
 
 namespace runhouse {
 
@@ -11,6 +12,7 @@ extern int g_runningCount;
 extern int g_compilerFlags;
 extern int g_debugBreak;
 extern int g_debugTrace;
+extern tToolCallbacks* g_runningCallbacks;
 
 // Reads the "Debug" switches from the runner's settings file in the Windows directory.
 void ReadDebugSettings();
