@@ -60,6 +60,9 @@ void Tile(bool byColumns);
 void ShowPlaced(HWND window, int show);
 void CloseAll();
 void NextAndPrevious(HWND window, HWND* next, HWND* previous);
+// The Window List dialog's entries: the titles of the environment's windows (some kinds left out
+// by edition), each once, with the window as the item's data.
+void FillWindowList(HWND listBox, bool cppEdition, bool limitedEdition);
 HWND TopWindow();
 
 // ---- Maximised views ----

@@ -616,7 +616,13 @@ Toolbox* Create(tl::ToolboxPlacement* placement, const ToolboxDef* def) {
   if (floating) {
     TwCommit(box, r);
   } else {
-    TwReattach(box, placement->dock, POINT{placement->left, placement->top});
+    POINT at{placement->left, placement->top};
+    if (def->text && placement->width == 0) {
+      // A text toolbox without a stored width starts at the dock's left end.
+      const tl::Dock& dock = g_twDocks.dock(placement->dock);
+      at = POINT{dock.extent.left, dock.extent.top};
+    }
+    TwReattach(box, placement->dock, at);
   }
   if (!placement->invisible) ShowWindow(hwnd, SW_SHOWNOACTIVATE);
   return box;
@@ -718,7 +724,11 @@ void ToggleDock(Toolbox* box) {
   const tl::Dock& top = g_twDocks.dock(tl::DockTop);
   // Just left of the leftmost bitmap toolbox of the top dock, or at its right end.
   int x = top.extent.right;
-  for (int i = 0; i < top.count; ++i) x = std::min(x, static_cast<int>(top.slots[i].left));
+  for (int i = 0; i < top.count; ++i) {
+    const Toolbox* other = TwById(top.ids[i]);
+    if (other && other->def->text) continue;  // a text toolbox (the Workspace tabs) does not count
+    x = std::min(x, static_cast<int>(top.slots[i].left));
+  }
   RECT shaped = TwDockedShape(box, tl::DockTop, POINT{0, 0});
   const int w = shaped.right - shaped.left, h = shaped.bottom - shaped.top;
   int left = box->def->text ? top.extent.left : std::max(static_cast<int>(top.extent.left), x - w);

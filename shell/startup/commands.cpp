@@ -10,6 +10,8 @@
 #include "liaison.h"
 #include "roster.h"
 #include "shell.h"
+#include "viewfonts.h"
+#include "viewkinds.h"
 #include "workspace_views.h"
 #include "shelldialogs.h"
 #include "standard_toolboxes.h"
@@ -417,6 +419,7 @@ void MainWnd::OnCommand(HWND hwnd, UINT id, UINT code) {
   }
   if (id >= 230 && id <= 234) {
     Step("font size of the current view", id);
+    if (ViewRec* view = ViewKinds::CurrentView()) ViewFonts::SetViewFont(view->window, static_cast<int>(id - 230));
     return;
   }
   if (id >= 260 && id <= 265) {

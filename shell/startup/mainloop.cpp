@@ -270,6 +270,7 @@ void SyncViewFlags() {
   f.projectOpen = g.projectOpen != 0;
   f.helpMode = g.helpMode != 0;
   f.cppEdition = Edition::IsCpp();
+  f.limitedEdition = Edition::IsLimited();
   f.editingLoop = g.loopEditing != 0;
 }
 

@@ -5,16 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <set>
 #include <string>
 
 #include "childwin.h"
 #include "pfi/uidriver.h"
+#include "pfi/uidriver_dialog.h"
 #include "viewcmdtable.h"
 #include "viewcmds.h"
 #include "debugtoolbox.h"
 #include "standard_toolboxes.h"
+#include "shelldialogs.h"
 #include "viewfonts.h"
 #include "viewkinds.h"
 #include "viewscroll.h"
@@ -784,6 +787,100 @@ TEST_F(ViewWindows, ScrollingAndLineKeysMoveTheTopAndCurrentLine) {
   pf::uidriver::Pump();
   EXPECT_TRUE(pf::uidriver::SnapshotWindow(w, shots + "/view-scrolled.png"));
   SetEnvironmentVariableA("ATRIUM_STANDIN", nullptr);
+}
+
+// The menu button's standard window menu: its items follow the window's state and font, its
+// commands act on the view (Maximize as a system command, Minimize hides, a font item goes to the
+// main window), and Window List activates the window chosen there.
+TEST_F(ViewWindows, StandardWindowMenuAndWindowList) {
+  pf::uidriver::ModalSession modal;
+  HWND data = Make(kKindData);
+  HWND call = Make(kKindCall);
+  ShowWindow(data, SW_SHOW);
+  ShowWindow(call, SW_SHOW);
+  SetActiveWindow(data);
+  pf::uidriver::Pump();
+  HMENU std = ViewMenu::StdMenu();
+  ASSERT_NE(std, nullptr);
+  auto greyed = [std](UINT id) { return (GetMenuState(std, id, MF_BYCOMMAND) & MF_GRAYED) != 0; };
+  ViewMenu::StdMenuState(data);
+  EXPECT_TRUE(greyed(SC_RESTORE));
+  EXPECT_FALSE(greyed(SC_MAXIMIZE));
+  EXPECT_FALSE(greyed(SC_SIZE));
+  EXPECT_FALSE(greyed(SC_CLOSE));
+  EXPECT_TRUE(GetMenuState(std, 232, MF_BYCOMMAND) & MF_CHECKED);  // the medium font (slot 2)
+  EXPECT_FALSE(GetMenuState(std, 234, MF_BYCOMMAND) & MF_CHECKED);
+
+  // Chosen from the menu button: Maximize.
+  const POINT button = pf::uidriver::ClientPoint(data, 8, ViewPaint::kTitleHeight + 6);
+  pf::uidriver::PopupMenuAnswer(SC_MAXIMIZE);
+  pf::uidriver::Click(button);
+  pf::uidriver::Pump();
+  EXPECT_TRUE(IsZoomed(data));
+  EXPECT_FALSE(ViewMenu::IsTracking(data));
+  ViewMenu::StdMenuState(data);
+  EXPECT_FALSE(greyed(SC_RESTORE));
+  EXPECT_TRUE(greyed(SC_MAXIMIZE));
+  EXPECT_TRUE(greyed(SC_MOVE));
+  EXPECT_TRUE(greyed(SC_SIZE));
+  ShowWindow(data, SW_RESTORE);
+  pf::uidriver::Pump();
+
+  // A font item goes to the main window; the font command itself sets the view's slot and moves
+  // its text area with the new line height.
+  mainCommands.clear();
+  ViewMenu::StdCommand(data, 234);
+  EXPECT_EQ(mainCommands, (std::vector<UINT>{234}));
+  ViewFontEntry fonts[kViewFontCount] = {};
+  ViewFonts::Load(main, fonts);
+  ViewPaint::SetFontTable(fonts);
+  ViewRec* rec = ViewKinds::GetViewRec(data);
+  ASSERT_TRUE(ViewFonts::SetViewFont(data, 4));
+  EXPECT_EQ(rec->placement->fontSlot, 4);
+  const int hugeTop = rec->textTop, hugeHeight = rec->textHeight;
+  ASSERT_TRUE(ViewFonts::SetViewFont(data, 0));
+  // Huge to tiny moves the text up and grows the text area by as much.
+  EXPECT_EQ(hugeTop - rec->textTop, fonts[4].lineHeight - fonts[0].lineHeight);
+  EXPECT_EQ(rec->textHeight - hugeHeight, hugeTop - rec->textTop);
+  ViewPaint::SetFontTable(nullptr);
+  ViewFonts::Free(fonts);
+
+  // Window List: Cancel answers the window passed in; Open activates the chosen one.
+  {
+    pf::uidriver::DialogSession dialogs;
+    std::vector<std::string> listed;
+    pf::uidriver::AnswerDialog("Window List", [&listed](HWND dlg) {
+      HWND list = GetDlgItem(dlg, 13180);
+      const int n = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
+      for (int i = 0; i < n; ++i) {
+        char text[160] = {};
+        SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+        listed.push_back(text);
+      }
+      pf::uidriver::ClickItem(dlg, IDCANCEL);
+    });
+    EXPECT_EQ(WindowList::Show(data), data);
+    EXPECT_NE(std::find(listed.begin(), listed.end(), "Call"), listed.end());
+    EXPECT_NE(std::find(listed.begin(), listed.end(), "Data / Object"), listed.end());
+    pf::uidriver::AnswerDialog("Window List", [](HWND dlg) {
+      HWND list = GetDlgItem(dlg, 13180);
+      const LRESULT at = SendMessageA(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                      reinterpret_cast<LPARAM>("Call"));
+      SendMessageA(list, LB_SETCURSEL, at, 0);
+      pf::uidriver::ClickItem(dlg, IDOK);
+    });
+    ViewMenu::StdCommand(data, 226);
+    pf::uidriver::Pump();
+    EXPECT_EQ(GetActiveWindow(), call);
+  }
+
+  // Minimize takes the view off the screen; Close from the menu hides it as WM_CLOSE does.
+  ViewMenu::StdCommand(call, SC_MINIMIZE);
+  EXPECT_FALSE(IsWindowVisible(call));
+  ViewMenu::StdCommand(data, SC_CLOSE);
+  pf::uidriver::Pump();
+  EXPECT_FALSE(IsWindowVisible(data));
+  EXPECT_TRUE(IsWindow(data));
 }
 
 }  // namespace

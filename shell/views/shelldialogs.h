@@ -29,4 +29,10 @@ bool ShowInterfaceDialog(HWND owner, InterfaceSettings& settings, bool projectOp
                          bool sessionActive);
 }  // namespace UiDlg
 
+namespace WindowList {
+// Runs "WNDLIST": answers the window chosen by Open or a double click, or `window` when the
+// dialog was cancelled.
+HWND Show(HWND window);
+}  // namespace WindowList
+
 }  // namespace atrium

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "viewkinds.h"
+#include "viewscroll.h"
+
 namespace atrium::ViewFonts {
 namespace {
 
@@ -74,6 +77,17 @@ void Free(ViewFontEntry table[kViewFontCount]) {
 int TextHeightAfterMove(int height, int oldTop, int newTop) {
   if (newTop < oldTop) return height + (oldTop - newTop);
   return std::max(0, height - (newTop - oldTop));
+}
+
+bool SetViewFont(HWND view, int slot) {
+  ViewRec* rec = ViewKinds::GetViewRec(view);
+  if (!rec || !rec->placement || rec->kind == 24 || slot < 0 || slot > 4) return false;
+  rec->placement->fontSlot = static_cast<BYTE>(slot);
+  RECT client;
+  GetClientRect(view, &client);
+  ViewWin::OnSizeMove(view, IsIconic(view) != 0, true, client.right, client.bottom);
+  InvalidateRect(view, nullptr, TRUE);
+  return true;
 }
 
 }  // namespace atrium::ViewFonts

@@ -26,4 +26,8 @@ void Free(ViewFontEntry table[kViewFontCount]);
 // it by d, moving down shrinks it by d, not below 0.
 int TextHeightAfterMove(int height, int oldTop, int newTop);
 
+// A view's font commands 230 to 234 (tiny to huge): the view takes the slot, its text area and
+// scroll bars follow the new line height and it repaints. Nothing for the graphic data view.
+bool SetViewFont(HWND view, int slot);
+
 }  // namespace atrium::ViewFonts

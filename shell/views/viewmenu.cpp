@@ -4,6 +4,9 @@
 #include <cctype>
 #include <cstring>
 
+#include "childwin.h"
+#include "shelldialogs.h"
+#include "viewkinds.h"
 #include "viewpaint.h"
 #include "wnclass.h"
 
@@ -70,7 +73,144 @@ void VmChoose(HWND view, int index) {
   }
 }
 
+// ---- The standard window menu behind the menu button ----
+
+HMENU g_vmStdBar = nullptr;
+
+// While the standard menu is open, a second press on the menu button within the double-click
+// time is a double click on the button: the menu loop closes on it (the press lies outside the
+// menu) and the view closes afterwards.
+struct VmStdWatch {
+  HHOOK hook = nullptr;
+  RECT button{};
+  DWORD openedAt = 0;
+  bool doubleClicked = false;
+  bool control = false;
+};
+VmStdWatch g_vmStdWatch;
+
+LRESULT CALLBACK VmStdFilter(int code, WPARAM wp, LPARAM lp) {
+  if (code == MSGF_MENU) {
+    const MSG* m = reinterpret_cast<const MSG*>(lp);
+    const bool press = m->message == WM_LBUTTONDOWN || m->message == WM_LBUTTONDBLCLK ||
+                       m->message == WM_NCLBUTTONDOWN || m->message == WM_NCLBUTTONDBLCLK;
+    if (press && PtInRect(&g_vmStdWatch.button, m->pt) &&
+        m->time - g_vmStdWatch.openedAt <= GetDoubleClickTime()) {
+      g_vmStdWatch.doubleClicked = true;
+      g_vmStdWatch.control = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+    }
+  }
+  return CallNextHookEx(g_vmStdWatch.hook, code, wp, lp);
+}
+
+void VmCloseByButton(HWND view, bool control) {
+  End();
+  if (control) {
+    if (HWND main = GetWindow(view, GW_OWNER)) SendMessageA(main, WM_COMMAND, 245, 0);
+  } else {
+    PostMessageA(view, WM_CLOSE, 0, 0);
+  }
+}
+
+void VmOpenStd(HWND view) {
+  HMENU menu = StdMenu();
+  if (!menu) return;
+  StdMenuState(view);
+  g_vmTracking.popupWasOpen = true;
+  POINT at{0, ViewPaint::kLayoutHeight + 11};
+  ClientToScreen(view, &at);
+  POINT corner{0, ViewPaint::kTitleHeight};
+  ClientToScreen(view, &corner);
+  g_vmStdWatch.button = RECT{corner.x, corner.y, corner.x + 18, corner.y + ViewPaint::kLayoutHeight};
+  g_vmStdWatch.openedAt = static_cast<DWORD>(GetMessageTime());
+  g_vmStdWatch.doubleClicked = false;
+  g_vmStdWatch.hook = SetWindowsHookExA(WH_MSGFILTER, VmStdFilter, nullptr, GetCurrentThreadId());
+  const UINT cmd = static_cast<UINT>(
+      TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RETURNCMD | TPM_LEFTBUTTON, at.x, at.y, 0, view, nullptr));
+  if (g_vmStdWatch.hook) UnhookWindowsHookEx(g_vmStdWatch.hook);
+  g_vmStdWatch.hook = nullptr;
+  if (g_vmStdWatch.doubleClicked) {
+    VmCloseByButton(view, g_vmStdWatch.control);
+    return;
+  }
+  if (cmd != 0) {
+    End();
+    StdCommand(view, cmd);
+  }
+}
+
 }  // namespace
+
+HMENU StdMenu() {
+  if (!g_vmStdBar) g_vmStdBar = LoadMenuA(GetModuleHandleA(nullptr), "WinStdMenu");
+  return g_vmStdBar ? GetSubMenu(g_vmStdBar, 0) : nullptr;
+}
+
+void StdMenuState(HWND view) {
+  HMENU m = StdMenu();
+  if (!m) return;
+  auto set = [m](UINT id, bool on) { EnableMenuItem(m, id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED)); };
+  set(SC_CLOSE, true);
+  set(SC_NEXTWINDOW, true);
+  set(SC_PREVWINDOW, true);
+  const bool iconic = IsIconic(view) != 0, zoomed = IsZoomed(view) != 0;
+  set(SC_RESTORE, iconic || zoomed);
+  set(SC_MAXIMIZE, !zoomed);
+  set(SC_MINIMIZE, !iconic);
+  set(SC_MOVE, !zoomed);
+  set(SC_SIZE, !iconic && !zoomed);
+  ViewRec* rec = ViewKinds::GetViewRec(view);
+  const int slot = rec && rec->placement ? rec->placement->fontSlot : -1;
+  for (UINT id = 230; id <= 234; ++id)
+    CheckMenuItem(m, id, MF_BYCOMMAND | (static_cast<int>(id - 230) == slot ? MF_CHECKED : MF_UNCHECKED));
+}
+
+void StdCommand(HWND view, UINT command) {
+  if (WnClass::Flags().helpMode) {
+    WnClass::ShowHelp(13);
+    return;
+  }
+  HWND main = GetWindow(view, GW_OWNER);
+  switch (command) {
+    case 226: {
+      HWND chosen = WindowList::Show(view);
+      if (chosen && chosen != view) {
+        if (!IsWindowVisible(chosen)) ChildWin::ShowPlaced(chosen, SW_SHOWNORMAL);
+        SetActiveWindow(chosen);
+      }
+      return;
+    }
+    case 230:
+    case 231:
+    case 232:
+    case 233:
+    case 234:
+      if (main) SendMessageA(main, WM_COMMAND, command, 0);
+      return;
+    case SC_RESTORE:
+    case SC_MAXIMIZE:
+    case SC_MOVE:
+    case SC_SIZE:
+      PostMessageA(view, WM_SYSCOMMAND, command, 0);
+      return;
+    case SC_MINIMIZE:
+      ShowWindow(view, SW_HIDE);
+      return;
+    case SC_NEXTWINDOW:
+    case SC_PREVWINDOW: {
+      HWND next = nullptr, previous = nullptr;
+      ChildWin::NextAndPrevious(view, &next, &previous);
+      HWND to = command == SC_NEXTWINDOW ? next : previous;
+      if (to) SetActiveWindow(to);
+      return;
+    }
+    case SC_CLOSE:
+      PostMessageA(view, WM_CLOSE, 0, 0);
+      return;
+    default:
+      return;
+  }
+}
 
 Structure FromMenu(HMENU menu) {
   Structure s;
@@ -167,7 +307,10 @@ bool Key(HWND view, UINT vk) {
     case VK_UP:
     case VK_DOWN:
     case VK_RETURN:
-      if (sel >= 0) VmChoose(view, sel);
+      if (sel >= 0)
+        VmChoose(view, sel);
+      else
+        VmOpenStd(view);
       return true;
     case VK_ESCAPE:
     case VK_MENU:
@@ -232,12 +375,7 @@ bool OnMouse(HWND view, UINT msg, WPARAM wp, LPARAM lp) {
   const int x = static_cast<short>(LOWORD(lp)), y = static_cast<short>(HIWORD(lp));
   const bool inBand = y >= ViewPaint::kTitleHeight && y < ViewPaint::kLayoutHeight + 11;
   if (msg == WM_LBUTTONDBLCLK && inBand && ItemAt(view, x) == -1) {
-    End();
-    if (wp & MK_CONTROL) {
-      if (HWND main = GetWindow(view, GW_OWNER)) SendMessageA(main, WM_COMMAND, 245, 0);
-    } else {
-      PostMessageA(view, WM_CLOSE, 0, 0);
-    }
+    VmCloseByButton(view, (wp & MK_CONTROL) != 0);
     return true;
   }
   if (msg == WM_LBUTTONDOWN) {
@@ -256,7 +394,10 @@ bool OnMouse(HWND view, UINT msg, WPARAM wp, LPARAM lp) {
     if (!IsTracking(view)) Start(view, item, false);
     g_vmTracking.selected = item;
     VmRepaint(view);
-    if (item >= 0) VmChoose(view, item);
+    if (item >= 0)
+      VmChoose(view, item);
+    else
+      VmOpenStd(view);
     return true;
   }
   return false;

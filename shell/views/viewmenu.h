@@ -57,4 +57,11 @@ bool OnMouse(HWND view, UINT msg, WPARAM wp, LPARAM lp);
 // The strip item at a client x (-1 the button, -2 none).
 int ItemAt(HWND view, int x);
 
+// The standard window menu behind the menu button ("WinStdMenu": font sizes 230 to 234, Restore,
+// Minimize, Maximize, Move, Size, Close, next and previous window, 226 Window List), its items'
+// states for a view, and its commands.
+HMENU StdMenu();
+void StdMenuState(HWND view);
+void StdCommand(HWND view, UINT command);
+
 }  // namespace atrium::ViewMenu

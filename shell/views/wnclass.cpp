@@ -148,6 +148,7 @@ void WcActivate(HWND hwnd, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 ViewFlags& WnClass::Flags() { return g_wcFlags; }
+void WnClass::ShowHelp(DWORD context) { WcHelp(context); }
 void WnClass::SetMainWindow(HWND main) { g_wcMain = main; }
 void WnClass::SetToolboxWindows(const HWND boxes[4]) {
   for (int i = 0; i < 4; ++i) g_wcToolboxes[i] = boxes ? boxes[i] : nullptr;

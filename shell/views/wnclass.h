@@ -18,7 +18,7 @@ struct ViewFlags {
   bool debugMode = false, programLoaded = false, commandMode = false, running = false;
   bool keysToMainWindow = false, dialogUp = false, shuttingDown = false, startingUp = false;
   bool projectOpen = false, helpMode = false, javaBrowse = false;
-  bool cppEdition = true, useJavaMenus = false, javaProject = false;
+  bool cppEdition = true, useJavaMenus = false, javaProject = false, limitedEdition = false;
   bool editingLoop = true;  // the message loop runs in editing mode (the program is stopped)
 };
 
@@ -52,6 +52,7 @@ bool ReactivatePrevious(HWND window);
 HWND RememberedWindow();
 // The help contexts shown in help mode (the journal the tests read).
 DWORD LastHelpContext();
+void ShowHelp(DWORD context);
 }  // namespace WnClass
 
 namespace ListViews {
