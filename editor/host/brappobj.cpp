@@ -14,6 +14,7 @@
 #include "optman.h"
 #include "quilltrace.h"
 #include "stddirs.h"
+#include "winman.h"
 #include "yield.h"
 
 class cBrowserAppObject::cAppCommandsTearOff final : public iUnknown {
@@ -92,14 +93,14 @@ cBrowserAppObject::cBrowserAppObject(bool hosted) : m_hosted(hosted) {
   m_messages = new cMessageManager;
   // 4
   if (hosted) {
-    m_windowManager = new cQuillPlaceholder("plug-in window manager", kIidPlugInWindowsId);
+    m_windowManager = new cWindowManager(this, "plug-in window manager");
     m_appRequests = new cQuillPlaceholder("application requests", kIidAppRequests);
     m_projectServices = new cQuillPlaceholder("project services", kIidProjectServices);
     m_hostServices = new cHostServicesStandin(true);
     m_modalState = new cModalState(BrowserAppCurrentMessage());
     m_helpServices = new cHelpServicesPlaceholder(true);
   } else {
-    m_windowManager = new cQuillPlaceholder("window manager", kIidPlugInWindowsId);
+    m_windowManager = new cWindowManager(this);
     m_hostServices = new cHostServicesStandin(false);
     m_modalState = new cModalState(BrowserAppCurrentMessage());
     m_helpServices = new cHelpServicesPlaceholder(false);
@@ -108,6 +109,7 @@ cBrowserAppObject::cBrowserAppObject(bool hosted) : m_hosted(hosted) {
   // standalone, the window manager has no main window of its own yet and the pump uses the
   // application's main frame.
   g_yield.m_topWindow = hosted ? BrAppHostMainWindow() : nullptr;
+  m_windowManager->SetMainWindow(g_yield.m_topWindow);
   // 6
   m_scriptEngine = new cQuillPlaceholder("scripting binding", kIidScriptEngine);
   m_appWindowSet = new cQuillPlaceholder("application window set", kIidAppWindowSet);
@@ -199,7 +201,7 @@ int32_t cBrowserAppObject::QueryInterface(uint16_t id, void** out) {
   void* answer = nullptr;
   bool known = true;
   switch (id) {
-    case kIidPlugInWindowsId: answer = m_windowManager; break;
+    case kIidPlugInWindowsId: answer = static_cast<iUnknown*>(static_cast<iPlugInWindows*>(m_windowManager)); break;
     case kIidAppWindowSet: answer = m_appWindowSet; break;
     case kIidExecutor: answer = static_cast<iUnknown*>(m_executor); break;
     case kIidMacroManager: answer = static_cast<iUnknown*>(m_macros); break;

@@ -14,6 +14,7 @@ class cQuillPlaceholder;
 class cBrowserMarks;
 class cNotifyHolder;
 class cFileLockTable;
+class cWindowManager;
 
 class cBrowserAppObject : public iUnknown {
  public:
@@ -33,7 +34,7 @@ class cBrowserAppObject : public iUnknown {
   class cAppCommandsTearOff;
   // Fields 1 to 30, in the order of the interface table.
   cQuillPlaceholder* m_appWindowSet = nullptr;    // 1: 13
-  cQuillPlaceholder* m_windowManager = nullptr;   // 2: 44
+  cWindowManager* m_windowManager = nullptr;      // 2: 44
   tQuillComponent<iExecutor>* m_executor = nullptr;       // 3: 14
   cStdDirs* m_stdDirs = nullptr;         // 4: 47
   cAppCommandsTearOff* m_appCommands = nullptr;     // 5: 28

@@ -161,11 +161,15 @@ int32_t cModalState::PreTranslate(MSG* msg) {
 }
 
 int32_t cModalState::PumpOne() {
-  if (!PeekMessageA(m_msg, nullptr, 0, 0, PM_REMOVE)) return 1;
-  if (m_msg->message == kYieldKickIdle) return 0;
-  if (!PreTranslate(m_msg)) return 0;
-  TranslateMessage(m_msg);
-  DispatchMessageA(m_msg);
+  // Without the application's message record (no application object of the class library yet)
+  // the message is read into a record of the call's own.
+  MSG own;
+  MSG* msg = m_msg ? m_msg : &own;
+  if (!PeekMessageA(msg, nullptr, 0, 0, PM_REMOVE)) return 1;
+  if (msg->message == kYieldKickIdle) return 0;
+  if (!PreTranslate(msg)) return 0;
+  TranslateMessage(msg);
+  DispatchMessageA(msg);
   return 0;
 }
 

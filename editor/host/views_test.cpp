@@ -1,0 +1,560 @@
+// Tests of pluggable views and the window manager: the query protocol with ties, show-view
+// messages by kind and mode, descriptors and their failure texts, floating creation with only the
+// first window registered, the window registry and window contexts, untitled numbers, and the
+// drag loop's start rules driven through real input on the virtual clock.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "brappobj.h"
+#include "filespec.h"
+#include "pf/module.h"
+#include "pfi/clock.h"
+#include "pfi/msgbox_driver.h"
+#include "pfi/uidriver.h"
+#include "plugview.h"
+#include "testutil.h"
+#include "winman.h"
+
+namespace {
+
+namespace ui = pf::uidriver;
+
+// ---- the query protocol ----
+
+struct QueryCase {
+  const char* name;
+  std::vector<int32_t> offers;  // one agent per offer, in order
+  int answer;                   // index of the answering agent, -1 for none
+};
+
+const QueryCase kQueryCases[] = {
+    {"nobody offers", {}, -1},
+    {"one offer", {1}, 0},
+    {"two at the same priority tie", {1, 1}, -1},
+    {"a higher priority wins", {1, 2}, 1},
+    {"a higher priority before a lower one", {2, 1}, 0},
+    {"a tie at the top beats a lower single", {1, 2, 2}, -1},
+    {"a single zero counts", {0}, 0},
+    {"two zeros tie", {0, 0}, -1},
+    {"negative offers are never taken", {-1}, -1},
+    {"a negative after a positive changes nothing", {1, -5}, 0},
+};
+
+class RecordingAgent : public cAgent {
+ public:
+  int seen = 0;
+  int OnQuery(cAgentMessage*) {
+    ++seen;
+    return 1;
+  }
+  const sAgentMessageMap* GetMessageMap() const override { return &map; }
+  static const sAgentMapEntry entries[];
+  static const sAgentMessageMap map;
+};
+const sAgentMapEntry RecordingAgent::entries[] = {
+    {&cQueryMsg::classRecord, static_cast<tAgentHandler>(&RecordingAgent::OnQuery)},
+    {nullptr, nullptr},
+};
+const sAgentMessageMap RecordingAgent::map = {&cAgent::rootMap, RecordingAgent::entries};
+
+TEST(QueryMsgTest, TheBestSingleOfferIsTheAnswerAndTheMessageGoesToIt) {
+  for (const QueryCase& c : kQueryCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<RecordingAgent> agents(c.offers.size());
+    cQueryMsg query;
+    for (size_t i = 0; i < c.offers.size(); ++i) query.Offer(&agents[i], c.offers[i]);
+    cAgent* expected = c.answer < 0 ? nullptr : &agents[c.answer];
+    EXPECT_EQ(query.GetAnswer(), expected);
+    EXPECT_EQ(query.SendToAnswer(), expected);
+    for (size_t i = 0; i < agents.size(); ++i) EXPECT_EQ(agents[i].seen, static_cast<int>(i) == c.answer ? 1 : 0);
+  }
+}
+
+// ---- views ----
+
+void PvDragKick();
+
+LRESULT CALLBACK PvTestViewProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_MOUSEMOVE || msg == WM_LBUTTONDOWN || msg == WM_LBUTTONUP) PvDragKick();
+  if (msg == WM_DESTROY) {
+    if (auto* view = reinterpret_cast<PlugView*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA))) view->DetachWindow();
+  }
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+// A drop target that records its calls ("enter 2", "over 1", "leave", "drop 2").
+class RecordingTarget : public iViewDropTarget {
+ public:
+  int32_t QueryInterface(uint16_t id, void** out) override {
+    *out = id == kIidDropTarget || id == kIidUnknown ? this : nullptr;
+    return *out ? 0 : kQuillNotAvailable;
+  }
+  uint32_t AddRef() override { return 2; }
+  uint32_t Release() override { return 1; }
+  int32_t DragEnter(iUnknown*, POINT, uint32_t* effect) override {
+    calls.push_back("enter " + std::to_string(*effect));
+    return 0;
+  }
+  int32_t DragOver(POINT, uint32_t* effect) override {
+    calls.push_back("over " + std::to_string(*effect));
+    return 0;
+  }
+  int32_t DragLeave() override {
+    calls.push_back("leave");
+    return 0;
+  }
+  int32_t Drop(iUnknown*, POINT, uint32_t* effect) override {
+    calls.push_back("drop " + std::to_string(*effect));
+    return 0;
+  }
+  // The calls without repeated "over" lines.
+  std::vector<std::string> Summary() const {
+    std::vector<std::string> out;
+    for (const std::string& c : calls)
+      if (out.empty() || c != out.back() || c.rfind("over", 0) != 0) out.push_back(c);
+    return out;
+  }
+  std::vector<std::string> calls;
+};
+
+// A concrete view: its window is a top-level or child window of its own class; it may answer a
+// drop target.
+class TestView : public PlugView {
+ public:
+  explicit TestView(uint32_t kind, bool dropTarget = false) : m_dropTarget(dropTarget) {
+    sViewRecord r{0, 0, kind, 0};
+    m_kind = r;
+  }
+  int CreateNormal(HWND parent) override {
+    ++created;
+    DWORD style = parent ? WS_CHILD : WS_OVERLAPPEDWINDOW;
+    HWND w = CreateWindowExA(0, "PvTestView", "view", style, 100, 100, 400, 300, parent, nullptr, nullptr, nullptr);
+    SetWindowLongPtrA(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    AttachWindow(w);
+    return 0;
+  }
+  void OnFirstConnect() override { ++firstConnects; }
+  void Refresh(int) override { ++refreshes; }
+  int32_t QueryInterface(uint16_t id, void** out) override {
+    if (id == kIidDropTarget && m_dropTarget) {
+      *out = static_cast<iViewDropTarget*>(&target);
+      return 0;
+    }
+    return PlugView::QueryInterface(id, out);
+  }
+  sViewRecord m_kind;
+  bool m_dropTarget;
+  RecordingTarget target;
+  int created = 0, firstConnects = 0, refreshes = 0;
+};
+
+class ViewsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = PvTestViewProc;
+    wc.lpszClassName = "PvTestView";
+    RegisterClassA(&wc);
+    app = new cBrowserAppObject(false);
+    // The parent of the views: a borderless window over the whole screen, so that child and
+    // screen coordinates agree.
+    desk = CreateWindowExA(0, "PvTestView", "desk", WS_POPUP | WS_VISIBLE, 0, 0, 1024, 768, nullptr, nullptr, nullptr,
+                           nullptr);
+    SetActiveWindow(desk);
+    windows = static_cast<cWindowManager*>(static_cast<iPlugInWindows*>(GetAppInterface(kIidPlugInWindowsId)));
+    windows->Release();
+  }
+  void TearDown() override {
+    DestroyWindow(desk);
+    delete app;
+    ui::Pump();
+  }
+  // A view initialised from its record in the parent window, hidden.
+  TestView* MakeView(uint32_t kind) {
+    auto* v = new TestView(kind);
+    EXPECT_EQ(v->Init(desk, &v->m_kind), 0);
+    return v;
+  }
+  HWND desk = nullptr;
+  cBrowserAppObject* app = nullptr;
+  cWindowManager* windows = nullptr;
+};
+
+struct ShowCase {
+  const char* name;
+  uint32_t viewKind;
+  bool visibleBefore;
+  uint32_t mode;
+  uint32_t flags;
+  RECT rect;
+  int handled;
+  bool visibleAfter;
+  bool focused;
+  RECT placeAfter;  // window rectangle afterwards
+};
+
+const ShowCase kShowCases[] = {
+    {"another kind is ignored", 6, false, 0, 0, {}, 0, false, false, {100, 100, 500, 400}},
+    {"mode 0 shows and focuses a hidden view", 7, false, 0, 0, {}, 1, true, true, {100, 100, 500, 400}},
+    {"mode 1 shows a hidden view with the focus", 7, false, 1, 0, {}, 1, true, true, {100, 100, 500, 400}},
+    {"mode 1 leaves a visible view unfocused", 7, true, 1, 0, {}, 1, true, false, {100, 100, 500, 400}},
+    {"mode 2 moves without showing", 7, false, 2, 2, {10, 20, 110, 220}, 1, false, false, {10, 20, 110, 220}},
+    {"flag bit 0 alone does not move", 7, false, 2, 1, {10, 20, 110, 220}, 1, false, false, {100, 100, 500, 400}},
+    {"a position keeps the size", 7, false, 2, 2, {40, 50, 0, 0}, 1, false, false, {40, 50, 440, 350}},
+};
+
+TEST_F(ViewsTest, ShowViewMessagesAreAnsweredByKindAndMode) {
+  AssertCatcher reports;
+  for (const ShowCase& c : kShowCases) {
+    SCOPED_TRACE(c.name);
+    TestView* view = MakeView(c.viewKind);
+    HWND w = view->GetWindow();
+    ASSERT_NE(w, nullptr);
+    if (c.visibleBefore) ShowWindow(w, SW_SHOWNA);
+    SetFocus(nullptr);
+    RECT r = c.rect;
+    cShowViewMsg msg;
+    msg.kind = kViewClassEditor;
+    msg.SetRequest({0, 0, c.mode, c.flags, &r, nullptr, 0});
+    EXPECT_EQ(view->SendDown(&msg), c.handled);
+    EXPECT_EQ(msg.status, c.handled ? 2u : 0u);
+    EXPECT_EQ(msg.answer, c.handled ? view : nullptr);
+    EXPECT_EQ(IsWindowVisible(w) != FALSE, c.visibleAfter);
+    EXPECT_EQ(GetFocus() == w, c.focused);
+    RECT now;
+    GetWindowRect(w, &now);
+    EXPECT_EQ(now.left, c.placeAfter.left);
+    EXPECT_EQ(now.top, c.placeAfter.top);
+    EXPECT_EQ(now.right, c.placeAfter.right);
+    EXPECT_EQ(now.bottom, c.placeAfter.bottom);
+    delete view;
+    EXPECT_FALSE(IsWindow(w));  // the view destroyed the window it owned
+  }
+  for (auto& r : reports.reports()) ADD_FAILURE() << r.first << ":" << r.second;
+}
+
+TEST_F(ViewsTest, NothingIsShownWhileTheMainWindowIsMinimized) {
+  HWND main = CreateWindowExA(0, "PvTestView", "main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr,
+                              nullptr, nullptr);
+  windows->SetMainWindow(main);
+  ShowWindow(main, SW_MINIMIZE);
+  TestView* view = MakeView(kViewClassEditor);
+  view->Show(1);
+  EXPECT_FALSE(IsWindowVisible(view->GetWindow()));
+  ShowWindow(main, SW_RESTORE);
+  view->Show(1);
+  EXPECT_TRUE(IsWindowVisible(view->GetWindow()));
+  delete view;
+  windows->SetMainWindow(nullptr);
+  DestroyWindow(main);
+}
+
+TEST_F(ViewsTest, ConnectingCallsTheFirstConnectOnceAndRefreshesWithAWindow) {
+  cPlugViewDescOf desc("PvTestConnect", 0, 0, 0, nullptr, 0, []() -> PlugView* { return new TestView(kViewText); });
+  RecordingAgent source;
+  auto* view = static_cast<TestView*>(desc.CreateLinked(&source));
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->GetDescriptor(), &desc);
+  EXPECT_EQ(view->firstConnects, 1);
+  EXPECT_EQ(view->IsConnected(), 1);
+  EXPECT_EQ(view->refreshes, 0);  // no window yet
+  view->CreateNormal(desk);
+  EXPECT_EQ(view->refreshes, 1);  // attached after connecting
+  cConnectMsg again;
+  source.SendToSinks(&again);
+  EXPECT_EQ(view->firstConnects, 1);
+  EXPECT_EQ(view->refreshes, 2);
+  EXPECT_STREQ(desc.KeyContext(), "PvTestConnect");  // the name when no context is given
+  delete view;
+}
+
+TEST_F(ViewsTest, DescriptorsAreFoundByExactNameAndReportFailures) {
+  AssertCatcher reports;
+  struct Refusing : cPlugViewDescOf {
+    using cPlugViewDescOf::cPlugViewDescOf;
+    int CheckPrecondition() override { return reason; }
+    int reason = 0;
+  };
+  Refusing a("PvAlpha", 6011, 12, 6013, "Text", 216, []() -> PlugView* { return new TestView(kViewText); });
+  Refusing empty("", 0, 0, 0, nullptr, 0, nullptr);
+  EXPECT_EQ(PlugViewDesc::Find("PvAlpha"), &a);
+  EXPECT_EQ(PlugViewDesc::Find("pvalpha"), nullptr);
+  EXPECT_EQ(PlugViewDesc::Find("PvAlph"), nullptr);
+  EXPECT_EQ(PlugViewDesc::First(), &empty);  // the newest descriptor comes first
+  EXPECT_STREQ(a.FailureText(0), "");
+  EXPECT_STREQ(a.FailureText(1), "Unable to create PvAlpha.\nSystem, User or GDI Resource below 8%");
+  EXPECT_STREQ(a.FailureText(2), "Unable to create PvAlpha.");
+  EXPECT_STREQ(empty.FailureText(2), "Unable to create view.");
+
+  // A failing precondition reports once, in a task-modal error box, and makes no view.
+  a.reason = 1;
+  UINT style = 0;
+  std::string text;
+  pf::user::QueueMessageBoxWorker("", "Unable to create", [&](const std::string&, const std::string& t, UINT type) {
+    style = type;
+    text = t;
+    return IDOK;
+  });
+  EXPECT_EQ(a.CreateView(nullptr, nullptr), nullptr);
+  EXPECT_EQ(style, static_cast<UINT>(MB_ICONHAND | MB_TASKMODAL));
+  EXPECT_EQ(text, "Unable to create PvAlpha.\nSystem, User or GDI Resource below 8%");
+  EXPECT_EQ(pf::user::PendingMessageBoxAnswers(), 0);
+  a.reason = 0;
+  // The menu and tool-bar ids are the descriptor's.
+  sViewRecord record{0, 0, kViewText, 0};
+  auto* view = static_cast<TestView*>(a.CreateView(desk, &record));
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->GetMenuId(), 6011u);
+  EXPECT_EQ(view->GetToolbarId(), 6013u);
+  EXPECT_EQ(view->Record().kind, static_cast<uint32_t>(kViewText));
+  delete view;
+  for (auto& r : reports.reports()) ADD_FAILURE() << r.first << ":" << r.second;
+}
+
+HWND g_pvTestFrame = nullptr;
+
+TEST_F(ViewsTest, AFloatingViewLivesInItsFrameAndOnlyItsOwnWindowIsRegistered) {
+  SetPopupFrameFactory([](PlugView*, HWND parent) {
+    g_pvTestFrame = CreateWindowExA(0, "PvTestView", "frame", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, parent, nullptr,
+                                    nullptr, nullptr);
+    return g_pvTestFrame;
+  });
+  auto* view = new TestView(kViewText, true);
+  sViewRecord record{0, 1, kViewText, 0};
+  ASSERT_EQ(view->Init(nullptr, &record), 0);
+  HWND own = view->GetFirstWindow();
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(view->GetWindow(), g_pvTestFrame);
+  EXPECT_EQ(GetParent(own), g_pvTestFrame);
+  EXPECT_TRUE(GetWindowLongA(own, GWL_STYLE) & WS_VISIBLE);
+  EXPECT_EQ(view->GetRegisteredWindow(), own);
+  iViewDropTarget* found = nullptr;
+  EXPECT_EQ(windows->FindDropTarget(own, &found), 1);
+  EXPECT_EQ(found, &view->target);
+  EXPECT_EQ(windows->FindDropTarget(g_pvTestFrame, &found), 0);
+  view->UnregisterWindow();
+  EXPECT_EQ(windows->FindDropTarget(own, &found), 0);
+  EXPECT_EQ(view->GetRegisteredWindow(), nullptr);
+  SetPopupFrameFactory(nullptr);
+  delete view;
+  EXPECT_FALSE(IsWindow(g_pvTestFrame));
+}
+
+TEST_F(ViewsTest, ActivationStampsCountUpAndTheViewInterfaceForwards) {
+  TestView* a = MakeView(kViewText);
+  TestView* b = MakeView(kViewSource);
+  a->OnActivateView(1);
+  b->OnActivateView(1);
+  EXPECT_LT(a->ActivationStamp(), b->ActivationStamp());
+  EXPECT_EQ(b->ActivationStamp(), PlugViewActivationCounter());
+  a->OnActivateView(0);
+  void* out = nullptr;
+  ASSERT_EQ(a->QueryInterface(kIidViewInterface, &out), 0);
+  auto* iface = static_cast<iViewInterface*>(out);
+  sViewRecord r{};
+  iface->GetViewRecord(&r);
+  EXPECT_EQ(r.kind, static_cast<uint32_t>(kViewText));
+  iface->Release();
+  delete a;
+  delete b;
+}
+
+// ---- the window manager ----
+
+TEST_F(ViewsTest, TheRegistryContextsAndUntitledNumbers) {
+  AssertCatcher reports;
+  RecordingTarget t1, t2;
+  HWND w1 = CreateWindowExA(0, "PvTestView", "1", WS_OVERLAPPED, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+  HWND w2 = CreateWindowExA(0, "PvTestView", "2", WS_OVERLAPPED, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+  windows->RegisterWindow(w1, &t1);
+  windows->RegisterWindow(w2, &t2);
+  windows->RegisterWindow(w1, &t2);  // replaces
+  iViewDropTarget* found = nullptr;
+  EXPECT_EQ(windows->FindDropTarget(w1, &found), 1);
+  EXPECT_EQ(found, &t2);
+  EXPECT_EQ(windows->UnregisterWindow(w1), 0);
+  EXPECT_EQ(windows->FindDropTarget(w1, &found), 0);
+  EXPECT_EQ(windows->FindDropTarget(w2, &found), 1);
+  EXPECT_EQ(reports.count(), 0u);
+  windows->UnregisterWindow(w1);
+  EXPECT_TRUE(reports.saw("winman", 126));
+  windows->UnregisterWindow(nullptr);
+  EXPECT_TRUE(reports.saw("winman", 120));
+  windows->UnregisterWindow(w2);
+  DestroyWindow(w1);
+  DestroyWindow(w2);
+
+  EXPECT_STREQ(windows->GetWindowClassName(), "Pilvo Window");
+  EXPECT_EQ(windows->ShowCaptionStatus("x"), kQuillNotAvailable);
+  EXPECT_EQ(windows->ShowWindowList(), kQuillNotAvailable);
+  EXPECT_EQ(windows->IsDebugging(), 0);
+  RECT work{};
+  EXPECT_EQ(windows->GetWorkArea(&work), 0);
+  EXPECT_EQ(work.right, GetSystemMetrics(SM_CXFULLSCREEN));
+  EXPECT_EQ(work.bottom, GetSystemMetrics(SM_CYFULLSCREEN) + GetSystemMetrics(SM_CYCAPTION));
+
+  // Untitled files are numbered for the whole run.
+  cFileSpec first, second;
+  windows->MakeUntitledSpec(&first);
+  windows->MakeUntitledSpec(&second);
+  cStr a, b;
+  EXPECT_EQ(first.GetKind(), cFileSpec::kUntitled);
+  a = first.GetPathPtr();
+  b = second.GetPathPtr();
+  int n1 = 0, n2 = 0;
+  ASSERT_EQ(sscanf(a, "Untitled-%d", &n1), 1) << static_cast<const char*>(a);
+  ASSERT_EQ(sscanf(b, "Untitled-%d", &n2), 1) << static_cast<const char*>(b);
+  EXPECT_EQ(n2, n1 + 1);
+
+  // A context answers 45 and 1, keeps the window where it is and goes with its last reference.
+  TestView* view = MakeView(kViewSearch);
+  view->CreateWindowContext(view->GetWindow());
+  iWindowContext* context = view->WindowContext();
+  ASSERT_NE(context, nullptr);
+  void* out = nullptr;
+  EXPECT_EQ(context->QueryInterface(45, &out), 0);
+  EXPECT_EQ(out, context);
+  context->Release();
+  EXPECT_EQ(context->QueryInterface(12345, &out), kQuillNotAvailable);
+  EXPECT_EQ(out, nullptr);
+  RECT r{1, 2, 3, 4};
+  EXPECT_EQ(context->PlaceWindow(&r), kQuillNotAvailable);
+  EXPECT_EQ(static_cast<cWindowContext*>(context)->Kind(), static_cast<uint32_t>(kViewSearch));
+  EXPECT_EQ(context->GetViewInterface(kIidViewInterface, &out), 0);
+  EXPECT_NE(out, nullptr);
+  static_cast<iUnknown*>(out)->Release();
+  delete view;  // releases the context
+}
+
+// ---- the drag loop ----
+
+// The steps of a drag run one at a time as the loop pumps. Posted messages come before input, so
+// the next step is posted only once the input a step made has been taken: when a test window
+// receives it (the capture window gets every mouse message).
+std::vector<std::function<void()>> g_dragSteps;
+size_t g_dragNext = 0;
+HWND g_dragStepper = nullptr;
+bool g_dragPosted = false;
+constexpr UINT kDragStepMsg = WM_APP + 7;
+
+bool PvInputPending() { return HIWORD(GetQueueStatus(QS_INPUT)) != 0; }
+
+void PvDragKick() {
+  if (!g_dragStepper || g_dragPosted || g_dragNext >= g_dragSteps.size() || PvInputPending()) return;
+  g_dragPosted = true;
+  PostMessageA(g_dragStepper, kDragStepMsg, 0, 0);
+}
+
+LRESULT CALLBACK PvDragStepProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == kDragStepMsg) {
+    g_dragPosted = false;
+    if (g_dragNext < g_dragSteps.size()) g_dragSteps[g_dragNext++]();
+    PvDragKick();
+    return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+struct DragCase {
+  const char* name;
+  int dx, dy;       // the pointer's move while the button is down
+  ULONGLONG holdMs;  // clock advance while the button is down
+  bool escape;
+  int32_t result;
+  uint32_t effect;
+  std::vector<std::string> calls;
+};
+
+const DragCase kDragCases[] = {
+    {"a click is no drag", 0, 0, 0, false, 1, 0, {}},
+    {"three pixels right start it", 3, 0, 0, false, 0, 2, {"enter 3", "over 2", "drop 2"}},
+    {"three pixels down start it", 0, 3, 0, false, 0, 2, {"enter 3", "over 2", "drop 2"}},
+    {"three pixels left do not", -3, 0, 0, false, 1, 0, {}},
+    {"three pixels up do not", 0, -3, 0, false, 1, 0, {}},
+    {"holding still 332 ms is no drag", 0, 0, 332, false, 1, 0, {}},
+    {"holding still 333 ms starts it", 0, 0, 333, false, 0, 2, {"enter 3", "over 2", "drop 2"}},
+    {"escape ends it without a leave", 10, 0, 0, true, 0, 0, {"enter 3", "over 2"}},
+};
+
+class DragTest : public ViewsTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(pf::clock::UseVirtual(pf::clock::kDefaultVirtualStart));
+    ViewsTest::SetUp();
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = PvDragStepProc;
+    wc.lpszClassName = "PvDragStep";
+    RegisterClassA(&wc);
+    stepper = CreateWindowExA(0, "PvDragStep", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    g_dragStepper = stepper;
+    main = CreateWindowExA(0, "PvTestView", "main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 150, nullptr, nullptr,
+                           nullptr, nullptr);
+    targetWindow = CreateWindowExA(0, "PvTestView", "target", WS_POPUP | WS_VISIBLE, 300, 300, 200, 150, nullptr,
+                                   nullptr, nullptr, nullptr);
+    windows->SetMainWindow(main);
+    ui::Pump();
+  }
+  void TearDown() override {
+    windows->SetMainWindow(nullptr);
+    DestroyWindow(targetWindow);
+    DestroyWindow(main);
+    g_dragStepper = nullptr;
+    DestroyWindow(stepper);
+    ViewsTest::TearDown();
+    pf::clock::UseReal();
+  }
+  HWND stepper = nullptr, main = nullptr, targetWindow = nullptr;
+};
+
+TEST_F(DragTest, TheDragStartsOnlyOutsideTheSquareOrAfterTheDelay) {
+  const POINT p{400, 375};
+  for (const DragCase& c : kDragCases) {
+    SCOPED_TRACE(c.name);
+    RecordingTarget target;
+    windows->RegisterWindow(targetWindow, &target);
+    ui::MouseMove(p);
+    ui::Pump();
+    ui::MouseDown(p);
+    POINT to{p.x + c.dx, p.y + c.dy};
+    g_dragSteps.clear();
+    g_dragNext = 0;
+    if (c.dx || c.dy) g_dragSteps.push_back([to] { ui::MouseMove(to); });
+    if (c.holdMs) g_dragSteps.push_back([&c] { pf::clock::Advance(c.holdMs); });
+    // A few rounds of the loop at the place reached.
+    for (int i = 0; i < 3; ++i) g_dragSteps.push_back([] {});
+    if (c.escape)
+      g_dragSteps.push_back([] { ui::KeyDown(VK_ESCAPE); });
+    else
+      g_dragSteps.push_back([to] { ui::MouseUp(to); });
+    g_dragPosted = true;
+    PostMessageA(stepper, kDragStepMsg, 0, 0);
+    uint32_t effect = 3;  // copy and move allowed
+    int32_t result = windows->DoDragDrop(nullptr, nullptr, &effect, nullptr);
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(effect, c.effect);
+    EXPECT_EQ(target.Summary(), c.calls);
+    EXPECT_EQ(GetCapture(), nullptr);
+    if (c.escape) {
+      ui::KeyUp(VK_ESCAPE);
+      ui::MouseUp(to);
+    }
+    g_dragSteps.clear();
+    ui::Pump();
+    windows->UnregisterWindow(targetWindow);
+  }
+}
+
+TEST_F(DragTest, WithoutAMainWindowNothingIsCaptured) {
+  AssertCatcher reports;
+  windows->SetMainWindow(nullptr);
+  uint32_t effect = 3;
+  EXPECT_EQ(windows->DoDragDrop(nullptr, nullptr, &effect, nullptr), kQuillFailed);
+  EXPECT_TRUE(reports.saw("winman", 212));
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
+}  // namespace
