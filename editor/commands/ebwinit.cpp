@@ -4,6 +4,8 @@
 
 #include "dbgutil.h"
 #include "pf/module.h"
+#include "prototbl.h"
+#include "verbexec.h"
 
 namespace ebwinit_local {
 
@@ -38,13 +40,6 @@ constexpr sKitBinding kBindings[kKitEntryCount] = {
     {ebORD_SetLong, false},          {ebORD_GetObject, false},       {ebORD_ReAllocBlk, false},
     {ebORD_Debugger, true},
 };
-
-// The kit's reports of a script's errors: one box with the message and its line.
-void WINAPI KitErrorCallback(ebHANDLE, const char* message, WORD, WORD line, WORD) {
-  char text[600];
-  snprintf(text, sizeof text, "%s Line %d", message ? message : "", line);
-  MessageBoxA(nullptr, text, "", MB_OK | MB_ICONEXCLAMATION);
-}
 
 // The folder of the module that carries this code, with its separator.
 std::string OwnDirectory() {
@@ -125,8 +120,11 @@ int32_t cScriptKitHolder::Start() {
   m_instance = KitCall<ebHINSTANCE>(kKitInit, static_cast<WORD>(7), static_cast<DWORD>(0), &status);
   if (!m_instance) AssertionFailed("Scripting kit not started", ebwinit_local::kEbwModule, 214);
   m_status = status == 0 ? 0 : (status == 4 ? 1 : -1);
+  m_verbDispatcher = &ScriptVerbCallback;
   KitCall<LONG_PTR>(kKitSendMessage, static_cast<ebHANDLE>(m_instance), static_cast<UINT>(ebMSG_SETERRORCALLBACK),
-                    static_cast<WPARAM>(0), reinterpret_cast<LPARAM>(&ebwinit_local::KitErrorCallback));
+                    static_cast<WPARAM>(0), reinterpret_cast<LPARAM>(&ScriptErrorCallback));
+  // Macros can then call every verb, use the constants and receive the application's events.
+  if (cVerbExecutor* executor = TheVerbExecutor()) RegisterVerbPrototypes(executor);
   return m_status;
 }
 

@@ -9,6 +9,7 @@
 #include "atrium/standin.h"
 #include "bevel.h"
 #include "browapp.h"
+#include "macroman.h"
 #include "optman.h"
 #include "pf/module.h"
 #include "stddirs.h"
@@ -453,12 +454,15 @@ bool cKeyBindingManager::RunBinding(cStateKeySet* set, tKeyCode key) {
     return true;
   }
   if (!macro.empty()) {
-    iMacroManager* macros = static_cast<iMacroManager*>(GetAppInterface(kIidMacroManager));
-    if (macros) macros->Release();
-    // The macro manager does not yet hold scripts: every bound macro is reported missing.
-    cStr text;
-    text.Format("Script: \"%s\" not found", macro.c_str());
-    keymgr_local::Box(text, MB_OK);
+    cMacroManager* macros = TheMacroManager();
+    cMacroScript* script = macros ? macros->FindMacroByName(macro.c_str()) : nullptr;
+    if (!script) {
+      cStr text;
+      text.Format("Script: \"%s\" not found", macro.c_str());
+      keymgr_local::Box(text, MB_OK);
+      return true;
+    }
+    script->Run(Executor());
     return true;
   }
   return false;
@@ -527,7 +531,7 @@ BOOL cKeyBindingManager::ProcessKeyMessage(MSG* msg) {
     return false;
   }
   // 3
-  if ((!m_local && !m_global) || m_macroRunning) return false;
+  if ((!m_local && !m_global) || m_macroRunning || IsMacroRunning()) return false;
   // 4: a queued repeat of a key already released is swallowed while a view has the focus.
   cVerbExecutor* executor = Executor();
   bool active = executor && executor->GetFocusAgent();

@@ -6,6 +6,7 @@
 #include "apphost.h"
 #include "dbgutil.h"
 #include "keymgr.h"
+#include "macroman.h"
 #include "pf/module.h"
 #include "resblock.h"
 #include "yield.h"
@@ -205,7 +206,10 @@ int32_t cVerbExecutor::ExecuteCommand(UINT commandId) {
 
 int32_t cVerbExecutor::ExecuteMacro(const char* macro) {
   QuillTrace("executor: run macro %s", macro ? macro : "");
-  return kQuillOk;
+  cMacroManager* macros = TheMacroManager();
+  cMacroScript* script = macros ? macros->FindMacroByName(macro) : nullptr;
+  if (!script) return kQuillFailed;
+  return script->Run(this) ? kQuillOk : kQuillNo;
 }
 
 uint32_t cVerbExecutor::QueryCommandState(uint16_t commandId, cVerbRequest* request) {

@@ -1,0 +1,223 @@
+// Macros with the real scripting kit: verbs called from a macro with their arguments, the ".mac"
+// file formats, the macro manager's ids, order and manager file, and the application events.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "appevents.h"
+#include "ebwinit.h"
+#include "macroman.h"
+#include "pf/module.h"
+#include "pfi/uidriver.h"
+#include "pftest.h"
+#include "verbexec.h"
+
+namespace {
+
+struct McCalls {
+  std::vector<std::string> lines;
+  // Reads the arguments as the verb's signature gives them.
+  static void Take(void* self, cVerbRequest* r) {
+    std::string line = std::to_string(r->verbId) + ":";
+    if (r->args) {
+      const char* sig = r->verbId == 102 ? "s" : "siiiissiiiiiiiiiiiliiii";
+      for (int i = 0; sig[i]; ++i) {
+        if (sig[i] == 's') {
+          cStr s;
+          r->args->GetString(i, s);
+          line += " " + std::string(static_cast<const char*>(s));
+        } else {
+          int v = 0;
+          r->args->GetInt(i, v);
+          line += " " + std::to_string(v);
+        }
+      }
+    }
+    static_cast<McCalls*>(self)->lines.push_back(line);
+  }
+};
+
+class McVerbSet : public cVerbSet {
+ public:
+  McVerbSet(const sVerbHandler* handlers, McCalls* calls) : cVerbSet(201, pf::ThisModule(), handlers), m_calls(calls) {}
+  void* GetHandlerObject() override { return m_calls; }
+
+ private:
+  McCalls* m_calls;
+};
+
+constexpr sVerbHandler kMcHandlers[] = {
+    {102, &McCalls::Take, nullptr}, {112, &McCalls::Take, nullptr}, {0, nullptr, nullptr}};
+
+struct McMacros : ::testing::Test {
+  McMacros() : set(kMcHandlers, &calls), kit(pftest::ProgramDir()), macros(dir.win("")) {
+    executor.RegisterVerbSet(&set);
+  }
+  std::string Bytes(const char* file) { return dir.read(file); }
+  pftest::TempDir dir;
+  McCalls calls;
+  McVerbSet set;
+  cVerbExecutor executor;
+  cScriptKitHolder kit;
+  cMacroManager macros;
+};
+
+TEST_F(McMacros, AMacroCallsVerbsWithEveryParameterReachable) {
+  auto* script = new cMacroScript;
+  ASSERT_EQ(script->SetSource("\tOpenText \"a.cpp\"\r\n"
+                              "\tGlobalSearch \"x\", 1, 2, 3, 4, \"y\", \"z\", 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, "
+                              "18, 19, 20, 21, 22, 23\r\n",
+                              true),
+            0);
+  EXPECT_TRUE(script->HasEntryPoint("main"));
+  EXPECT_TRUE(script->IsRunnable());
+  EXPECT_TRUE(script->Run(&executor));
+  EXPECT_EQ(calls.lines, (std::vector<std::string>{
+                             "102: a.cpp", "112: x 1 2 3 4 y z 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23"}));
+  EXPECT_EQ(kit.GetStatus(), 0);
+  delete script;
+}
+
+TEST_F(McMacros, SavingWritesFormat258AndTheOlderFormatsLoadAsTheyShould) {
+  cMacroScript script;
+  ASSERT_EQ(script.SetSource("\tOpenText \"b\"\r\n", true), 0);
+  script.SetName("Beta");
+  script.SetFileName("beta.mac");
+  ASSERT_TRUE(script.Save(dir.win("").c_str(), true));
+  std::string bytes = Bytes("beta.mac");
+  const std::string source = "sub main()\r\n\tOpenText \"b\"\r\nend sub\r\n";
+  ASSERT_GT(bytes.size(), 28 + source.size());
+  auto u16 = [&](size_t at) { return static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8; };
+  auto u32 = [&](size_t at) { return static_cast<uint32_t>(u16(at)) | static_cast<uint32_t>(u16(at + 2)) << 16; };
+  EXPECT_EQ(u16(0), 258);
+  EXPECT_EQ(u32(14), source.size() + 1);
+  EXPECT_EQ(u16(18), 4);
+  EXPECT_EQ(bytes.substr(20, 4), "Beta");
+  EXPECT_EQ(u32(24), kEntryMain);
+  EXPECT_EQ(bytes.substr(28, source.size() + 1), source + std::string(1, '\0'));
+  uint32_t image = u32(2) + u32(6) + u32(10);
+  EXPECT_NE(u32(2), 0u);
+  EXPECT_EQ(bytes.size(), 28 + source.size() + 1 + image);
+
+  // Read back: runnable; the same source compiled anew gives the same image.
+  cMacroScript again;
+  again.SetFileName("beta.mac");
+  ASSERT_TRUE(again.Load(dir.win("").c_str(), true));
+  EXPECT_EQ(again.GetName(), "Beta");
+  EXPECT_TRUE(again.IsRunnable());
+  EXPECT_EQ(again.Source(), source);
+
+  // Format 257: image before the source, no entry flags; not runnable until compiled again.
+  std::string old = bytes.substr(0, 24) + bytes.substr(28 + source.size() + 1) + bytes.substr(28, source.size() + 1);
+  old[0] = 1;
+  old[1] = 1;
+  dir.write("old.mac", old);
+  cMacroScript oldScript;
+  oldScript.SetFileName("old.mac");
+  ASSERT_TRUE(oldScript.Load(dir.win("").c_str(), true));
+  EXPECT_EQ(oldScript.Source(), source);
+  EXPECT_FALSE(oldScript.IsRunnable());
+  EXPECT_TRUE(oldScript.Compile());
+  EXPECT_TRUE(oldScript.IsRunnable());
+
+  // Format 259: source and flags, never the image.
+  std::string later = bytes;
+  later[0] = 3;
+  dir.write("later.mac", later);
+  cMacroScript laterScript;
+  laterScript.SetFileName("later.mac");
+  ASSERT_TRUE(laterScript.Load(dir.win("").c_str(), true));
+  EXPECT_EQ(laterScript.Source(), source);
+  EXPECT_TRUE(laterScript.HasEntryPoint("main"));
+  EXPECT_FALSE(laterScript.IsRunnable());
+
+  // Sizes beyond the file are refused.
+  std::string lying = bytes;
+  lying[17] = 0x7F;
+  dir.write("lying.mac", lying);
+  cMacroScript lyingScript;
+  lyingScript.SetFileName("lying.mac");
+  EXPECT_FALSE(lyingScript.Load(dir.win("").c_str(), true));
+}
+
+cMacroScript* McScript(const char* name, const char* file) {
+  auto* s = new cMacroScript;
+  s->SetSource("", true);
+  s->SetName(name);
+  s->SetFileName(file);
+  return s;
+}
+
+TEST_F(McMacros, IdsRunFrom6198To6229AndTheManagerFileKeepsOrderAndMenuFlags) {
+  std::vector<uint16_t> ids;
+  for (int i = 0; i < 32; ++i) ids.push_back(macros.AddMacro(McScript(("m" + std::to_string(i)).c_str(), "x.mac"), false, true));
+  EXPECT_EQ(ids.front(), 6198);
+  EXPECT_EQ(ids.back(), 6229);
+  cMacroScript* extra = McScript("extra", "extra.mac");
+  EXPECT_EQ(macros.AddMacro(extra, false, true), 0);
+  delete extra;
+  // Without a default macro a removal lets the ids be renumbered in display order.
+  EXPECT_TRUE(macros.RemoveMacro(6200));
+  EXPECT_EQ(macros.AddMacro(McScript("late", "late.mac"), false, true), 6229);
+  EXPECT_EQ(macros.FindMacroById(6200)->GetName(), "m3");
+  EXPECT_EQ(macros.FindMacroById(6228)->GetName(), "m31");
+
+  // A default macro and a hidden foo.mac.
+  cMacroManager small(dir.win(""));
+  small.ResetDefaultMacro();
+  small.AddMacro(McScript("foo", "foo.mac"), false, false);
+  ASSERT_TRUE(small.WriteManagerFile(dir.win("PILVO.MGR").c_str()));
+  EXPECT_EQ(dir.read("PILVO.MGR"), "2\n0\n11\ndefault.mac\n1\n1\n7\nfoo.mac\n0\n-1\n");
+  EXPECT_FALSE(small.RemoveMacro(1));
+  EXPECT_FALSE(small.SetInMenuById(1, false));
+}
+
+TEST_F(McMacros, TheManagerFileOrderComesFirstThenTheRestOfTheFolder) {
+  for (const char* name : {"a", "b", "c"}) {
+    cMacroScript s;
+    s.SetSource("", true);
+    s.SetName(name);
+    s.SetFileName((std::string(name) + ".mac").c_str());
+    ASSERT_TRUE(s.Save(dir.win("").c_str(), true));
+  }
+  dir.write("PILVO.MGR", "2\n0\n5\nc.mac\n0\n1\n5\na.mac\n1\n-1\n");
+  macros.ReadManagerFile(nullptr, false);
+  macros.LoadMacros(nullptr, false, false);
+  std::vector<std::string> order;
+  for (size_t i = 1; i < macros.GetMacroOrder().size(); ++i)
+    order.push_back(macros.FindMacroById(macros.GetMacroOrder()[i])->GetFileName());
+  EXPECT_EQ(order, (std::vector<std::string>{"c.mac", "a.mac", "b.mac"}));
+  EXPECT_FALSE(macros.IsInMenu(6198));
+  EXPECT_TRUE(macros.IsInMenu(6200));
+  // Damaged files load nothing.
+  cMacroManager other(dir.win(""));
+  for (const char* bad : {"3\n-1\n", "2\n1\n5\nc.mac\n1\n-1\n", "2\n0\n5\nc.m"}) {
+    dir.write("bad.mgr", bad);
+    EXPECT_FALSE(other.ReadManagerFile(dir.win("bad.mgr").c_str(), false)) << bad;
+  }
+  EXPECT_EQ(other.GetMacroCount(), 0);
+}
+
+TEST_F(McMacros, TheApplicationMacroReceivesTheEvents) {
+  auto* app = new cMacroScript;
+  ASSERT_EQ(app->SetSource("sub OnStart()\r\n\tOpenText \"start\"\r\nend sub\r\n"
+                           "sub OnBackupFile(dir as string, file as string)\r\n\tOpenText dir & \"|\" & file\r\nend sub\r\n",
+                           false),
+            0);
+  app->SetName("Application");
+  app->SetFileName("app.mac");
+  macros.AddMacro(app, false, true);
+  cAppEvents events;
+  EXPECT_EQ(events.OnStart(), 0);
+  EXPECT_EQ(events.OnExit(), 1);  // no such sub
+  EXPECT_EQ(events.OnBackupFile("C:\\src", "a.cpp"), 0);
+  EXPECT_EQ(calls.lines, (std::vector<std::string>{"102: start", "102: C:\\src|a.cpp"}));
+  // One string where two are needed.
+  pf::uidriver::AnswerMessageBox("", "Bad script entry point", IDOK);
+  cArgs one;
+  one.AddString("only");
+  EXPECT_FALSE(app->Run(&executor, "OnBackupFile", &one));
+}
+
+}  // namespace

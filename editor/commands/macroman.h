@@ -1,0 +1,91 @@
+// The macro manager (application interface 18): one script object per ".mac" file of the macro
+// directory, each with a menu command id (the default macro has id 1, the others 6198 to 6229),
+// a display order, the flags "in menu" and "modified", the default macro, and the manager file
+// "PILVO.MGR" that keeps the order and the menu flags between runs.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ebwinit.h"
+#include "ebwscrpt.h"
+#include "quillcomp.h"
+
+class cMacroManager final : public tQuillComponent<iMacroManager> {
+ public:
+  // `directory`: the macro directory; empty asks the standard directories.
+  explicit cMacroManager(std::string directory = {});
+  ~cMacroManager() override;
+
+  // What the application's start-up, shut-down and command routing call.
+  void SetHelpFile(const char* path) override;
+  void ReadFiles() override;
+  BOOL IsReady() override { return GetDefaultMacro() != nullptr; }
+  void CompleteStartup() override;
+  void Shutdown() override;
+  const char* FindCommand(UINT commandId) override;
+
+  uint16_t AddMacro(cMacroScript* script, bool modified, bool inMenu);
+  uint16_t AddShownMacro(cMacroScript* script, bool modified) { return AddMacro(script, modified, true); }
+  void SetDefaultMacro(cMacroScript* script, bool modified);
+  uint16_t PromoteDefaultMacro(const char* name, const char* fileName);
+  uint16_t ChangeMacro(uint16_t id, const char* name, const char* fileName, bool inMenu);
+  bool SetInMenuById(uint16_t id, bool flag);
+  bool SetInMenuByName(const char* name, bool flag);
+  bool SetModifiedById(uint16_t id, bool flag);
+  bool SetModifiedByName(const char* name, bool flag);
+  bool IsInMenu(uint16_t id) const;
+  bool IsModified(uint16_t id) const;
+  bool RemoveMacro(uint16_t id);
+  cMacroScript* FindMacroByName(const char* name) const;
+  cMacroScript* FindMacroById(uint16_t id) const;
+  cMacroScript* FindMacroByFileName(const char* fileName) const;
+  uint16_t FindIdOf(const cMacroScript* script) const;
+  bool DeleteMacroFile(uint16_t id);
+  uint16_t SaveAllMacros();
+  uint16_t SaveModifiedMacros();
+  // A list of (file name, in menu); null scans the macro directory.
+  void LoadMacros(const std::vector<std::pair<std::string, bool>>* list, bool reset, bool readBodies);
+  bool WriteManagerFile(const char* path = nullptr);
+  bool ReadManagerFile(const char* path = nullptr, bool reset = false);
+  int GetMacroCount() const { return m_count; }
+  const std::vector<uint16_t>& GetMacroOrder() const { return m_order; }
+  void FillMacroMenu(HMENU menu, int position);
+  void ResetDefaultMacro();
+  bool ReportSaveFailure(uint16_t id);
+  cMacroScript* GetDefaultMacro() const;
+  const std::string& GetHelpFile() const { return m_helpFile; }
+  const std::string& Directory() const { return m_directory; }
+  bool IsMacroRunning() const { return ::IsMacroRunning(); }
+  void SetMacroRunning(bool running) { ::SetMacroRunning(running); }
+  uint16_t NextId() const { return m_nextId; }
+
+ private:
+  struct sMacroEntry {
+    std::unique_ptr<cMacroScript> script;
+    uint16_t id;
+    bool modified;
+    bool inMenu;
+  };
+  bool Renumber();
+  sMacroEntry* Entry(uint16_t id);
+  const sMacroEntry* Entry(uint16_t id) const;
+
+  // The scripting kit's holder, made here while the application has none of its own; it outlives
+  // the scripts.
+  std::unique_ptr<cScriptKitHolder> m_ownKit;
+  std::vector<uint16_t> m_order;
+  std::map<uint16_t, sMacroEntry> m_entries;
+  std::string m_directory;
+  std::string m_managerFile;
+  int m_idOffset = 0, m_maxMacros = 32767, m_firstId = 2, m_nextId = 2, m_count = 0;
+  bool m_hasDefault = false;
+  std::string m_helpFile;
+  std::string m_found;
+};
+
+// The manager of the running application, or null.
+cMacroManager* TheMacroManager();
