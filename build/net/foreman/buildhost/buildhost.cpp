@@ -18,7 +18,8 @@
 //                            post-close, key (a key press through the input path)
 //   filter handle|pass       whether the message filter answers "handled" for the host's markers
 //   tool ROW PATH            the runner's row ROW uses the tool DLL at PATH (test fixtures)
-//   env NAME VALUE | cd DIR | write FILE TEXT (\n for line breaks) | show FILE | exists FILE
+//   env NAME VALUE | cd DIR | write FILE TEXT (\n for line breaks) | show FILE | exists FILE |
+//   delete FILE
 //   window                   the status window: shown or hidden, and its boxes
 //   snapshot FILE            a PNG of the status window
 //   modules                  whether tinkertool and conch are loaded
@@ -191,6 +192,28 @@ std::string Unescape(const std::string& text) {
   return out;
 }
 
+// "%NAME%" stands for the environment variable NAME (test trees name their fixtures that way).
+std::string Expand(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    size_t end = text[i] == '%' ? text.find('%', i + 1) : std::string::npos;
+    if (end == std::string::npos || end == i + 1) {
+      out += text[i];
+      continue;
+    }
+    std::string name = text.substr(i + 1, end - i - 1);
+    char value[1024];
+    DWORD n = GetEnvironmentVariableA(name.c_str(), value, sizeof value);
+    if (n == 0 || n >= sizeof value) {
+      out += text[i];
+      continue;
+    }
+    out.append(value, n);
+    i = end;
+  }
+  return out;
+}
+
 void ShowWindowState() {
   HWND w = ClientWindow();
   if (!w) {
@@ -243,13 +266,15 @@ int Main(std::istream& in) {
   while (std::getline(in, line)) {
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
     if (line.empty() || line[0] == '#') continue;
+    std::string shownLine = line;
+    line = Expand(line);
     std::istringstream words(line);
     std::string cmd;
     words >> cmd;
     std::string rest;
     std::getline(words, rest);
     if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
-    std::printf("> %s\n", Shown(line).c_str());
+    std::printf("> %s\n", Shown(shownLine).c_str());
     if (cmd == "init") {
       int version = 1, size = 11;
       std::istringstream(rest) >> version >> size;
@@ -328,6 +353,8 @@ int Main(std::istream& in) {
         if (!l.empty() && l.back() == '\r') l.pop_back();
         std::printf("| %s\n", Shown(l).c_str());
       }
+    } else if (cmd == "delete") {
+      if (!DeleteFileA(rest.c_str())) std::printf("delete failed\n");
     } else if (cmd == "exists") {
       std::printf("%s %s\n", rest.c_str(),
                   GetFileAttributesA(rest.c_str()) == INVALID_FILE_ATTRIBUTES ? "missing" : "exists");

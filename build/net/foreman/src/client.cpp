@@ -14,7 +14,6 @@ namespace foreman {
 namespace {
 
 constexpr DWORD kActivityWindow = 1500;
-constexpr DWORD kDayHundredths = 8'640'000;
 
 bool ContainsAny(const std::string& text, std::initializer_list<const char*> words) {
   for (const char* w : words)
@@ -63,13 +62,6 @@ Machine& Local(Client& c) {
   return *c.machines[0];
 }
 
-DWORD TimeOfDay() {
-  SYSTEMTIME now;
-  GetLocalTime(&now);
-  return now.wHour * 360000u + now.wMinute * 6000u + now.wSecond * 100u + now.wMilliseconds / 10u;
-}
-
-DWORD ElapsedHundredths(DWORD from, DWORD now) { return now >= from ? now - from : now + kDayHundredths - from; }
 
 void Pump(Client& c, int delay) {
   if (DistributionOffersSleep()) {

@@ -2,6 +2,7 @@
 // (shown command lines, message lines, entry kinds, exception names, the summary line).
 #include <windows.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -132,6 +133,7 @@ std::string RewriteCommandLine(const std::string& text) {
     size_t end = name.find_first_of(" \t");
     std::string after = end == std::string::npos ? std::string() : name.substr(end);
     if (end != std::string::npos) name.resize(end);
+    // Read with a buffer growing by 256 bytes up to 32768; a longer value is cut there.
     std::vector<char> buffer(256);
     for (;;) {
       DWORD n = GetEnvironmentVariableA(name.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
@@ -141,7 +143,9 @@ std::string RewriteCommandLine(const std::string& text) {
         break;
       }
       if (buffer.size() >= 32768) {
-        rest = std::string(buffer.data(), buffer.size() - 1) + after;  // cut at the largest buffer
+        std::vector<char> whole(n);
+        DWORD got = GetEnvironmentVariableA(name.c_str(), whole.data(), n);
+        if (got > 0 && got < n) rest = std::string(whole.data(), std::min<size_t>(got, 32767)) + after;
         break;
       }
       buffer.resize(buffer.size() + 256);
@@ -156,9 +160,15 @@ std::string RewriteCommandLine(const std::string& text) {
     for (char ch : trimmed) lower += TextsLower(ch);
     size_t obj = lower.rfind(".obj ");
     if (obj != std::string::npos) {
+      // After the object argument: the source, blanks and all, unless switches follow there.
       start = obj + 5;
       while (start < trimmed.size() && TextsBlank(trimmed[start])) ++start;
-      if (trimmed.find_first_of(" \t", start) != std::string::npos) start = std::string::npos;
+      for (size_t at = start; at < trimmed.size(); ++at) {
+        if ((at == start || TextsBlank(trimmed[at - 1])) && (trimmed[at] == '-' || trimmed[at] == '/')) {
+          start = std::string::npos;
+          break;
+        }
+      }
     }
     if (start == std::string::npos || obj == std::string::npos) {
       size_t blank = trimmed.find_last_of(" \t");
@@ -255,6 +265,17 @@ std::string SummaryText(bool distributing, size_t machines, long lines, int erro
     std::snprintf(text, sizeof text, "Errors: %d  Warnings: %d", errors, warnings);
   }
   return text;
+}
+
+DWORD TimeOfDay() {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  return now.wHour * 360000u + now.wMinute * 6000u + now.wSecond * 100u + now.wMilliseconds / 10u;
+}
+
+DWORD ElapsedHundredths(DWORD from, DWORD now) {
+  constexpr DWORD kDayHundredths = 8'640'000;  // the time of day starts again at midnight
+  return now >= from ? now - from : now + kDayHundredths - from;
 }
 
 std::string AbsoluteName(const std::string& name, const std::string& currentDirectory) {

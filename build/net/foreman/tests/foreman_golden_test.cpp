@@ -1,0 +1,95 @@
+// buildhost sessions against the real build client: each script in golden/ runs in a fresh tree
+// holding a project made by the project manager (A.CPP, B.CPP, P.RC and its generated P.MAK), with
+// the fixture tools in the compiler, linker and resource compiler rows, and its transcript is
+// compared with the golden one beside it. FOREMAN_UPDATE_GOLDEN=1 rewrites the golden files.
+//
+// Header lines of a script: "#! env NAME=VALUE" sets a variable for buildhost, "#! scatter DIR"
+// puts that fixture folder of distribution libraries on the module search path.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pftest.h"
+
+namespace {
+
+std::string GoldenRead(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+// Windows form of a host path (C: is the whole host tree).
+std::string WinPath(std::string host) {
+  for (char& ch : host)
+    if (ch == '/') ch = '\\';
+  return "C:" + host;
+}
+
+constexpr char kProjectScript[] =
+    "WRITE A.CPP #include \"A.H\"\\nint a() { return 1; }\\n\n"
+    "WRITE A.H int a();\\n\n"
+    "WRITE B.CPP int main() { return 0; }\\n\n"
+    "WRITE P.RC \\n\n"
+    "CREATENEWPROJECT P\n"
+    "ADDPROJECTFILE A.CPP\n"
+    "ADDPROJECTFILE B.CPP\n"
+    "ADDPROJECTFILE P.RC\n"
+    "SETCURRENTOPTIONINDEX 1\n"
+    "UPDATEPROJECT\n"
+    "CHECKMAKEFILEEXISTS\n"
+    "UPDATEPROJECT\n";
+
+class BuildhostGolden : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(BuildhostGolden, TranscriptMatches) {
+  const std::string name = GetParam();
+  const std::string script = std::string(FOREMAN_GOLDEN) + "/" + name + ".bhs";
+  const std::string golden = std::string(FOREMAN_GOLDEN) + "/" + name + ".transcript";
+  const std::string text = GoldenRead(script);
+  ASSERT_FALSE(text.empty()) << script;
+
+  pftest::TempDir dir;
+  dir.write("project.drv", kProjectScript);
+  std::string make = "cd " + Quoted(dir.host()) + " && " + Quoted(ROSTER_DRV) + " < project.drv > project.out 2>&1";
+  ASSERT_EQ(std::system(make.c_str()), 0) << dir.read("project.out");
+  ASSERT_TRUE(dir.exists("P.MAK")) << dir.read("project.out");
+
+  std::string env = "PF_CLOCK=virtual FOREMAN_FIXTURES=" + Quoted(WinPath(FOREMAN_FIXTURE_DIR)) + " ";
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("#! env ", 0) == 0) env += Quoted(line.substr(7)) + " ";
+    if (line.rfind("#! scatter ", 0) == 0)
+      env += "PATH=" + Quoted(std::string(FOREMAN_FIXTURE_DIR) + "/" + line.substr(11)) + ":\"$PATH\" ";
+  }
+  std::string run = "cd " + Quoted(dir.host()) + " && env " + env + Quoted(BUILDHOST_PROGRAM) + " " + Quoted(script) +
+                    " > run.out 2>&1";
+  int status = std::system(run.c_str());
+  std::string out = dir.read("run.out");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+  // Instruction addresses differ from build to build.
+  out = std::regex_replace(out, std::regex("at [0-9A-F]{4}:[0-9A-F]{8,16}\\)"), "at XXXX:XXXXXXXX)");
+
+  if (const char* update = std::getenv("FOREMAN_UPDATE_GOLDEN"); update && *update == '1') {
+    std::ofstream(golden, std::ios::binary) << out;
+    return;
+  }
+  EXPECT_EQ(out, GoldenRead(golden)) << "script " << script;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, BuildhostGolden,
+                         ::testing::Values("entry", "build", "fallbacks", "distributed", "exceptions", "cancel",
+                                           "pumping", "queue", "status"));
+
+}  // namespace
