@@ -47,8 +47,14 @@ std::deque<int> g_answers;
 // The folder the driver started in, shown as "<start>" so that transcripts do not depend on
 // where they were made.
 std::string g_start;
+// The product caption (the edition's own text) is shown as "<caption>".
 std::string Shown(const char* text) {
   std::string t = text ? text : "";
+  std::string caption = roster::ProductCaption();
+  for (std::size_t at = 0; !caption.empty() && (at = t.find(caption, at)) != std::string::npos;) {
+    t.replace(at, caption.size(), "<caption>");
+    at += 9;
+  }
   if (g_start.empty()) return t;
   for (std::size_t at = 0; (at = t.find(g_start, at)) != std::string::npos;) {
     t.replace(at, g_start.size(), "<start>");
@@ -66,7 +72,7 @@ int Box(const char* text, const char* caption, UINT type) {
     UINT buttons = type & MB_TYPEMASK;
     answer = buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? IDYES : buttons == MB_RETRYCANCEL ? IDRETRY : IDOK;
   }
-  std::printf("box \"%s\" \"%s\" 0x%x -> %d\n", caption, Shown(text).c_str(), static_cast<unsigned>(type), answer);
+  std::printf("box \"%s\" \"%s\" 0x%x -> %d\n", Shown(caption).c_str(), Shown(text).c_str(), static_cast<unsigned>(type), answer);
   return answer;
 }
 

@@ -406,7 +406,7 @@ TEST_F(OptionFile, NewerVersionIsRefusedAndTheSetsStay) {
   ASSERT_EQ(boxes().size(), 1u);
   EXPECT_EQ(boxes()[0],
             "Error|This version of the Kelm is unable to open this project (the project file has been created by a newer "
-            "version of Vantorixland C++).|" + std::to_string(MB_TASKMODAL | MB_ICONEXCLAMATION | MB_OK));
+            "version of " + std::string(roster::ProductCaption()) + ").|" + std::to_string(MB_TASKMODAL | MB_ICONEXCLAMATION | MB_OK));
   EXPECT_EQ(GETPROJECTTYPE(), 4);
 }
 
