@@ -1,0 +1,618 @@
+// The code generator (cexpr.h): walks the node tree from the root and emits stack-machine code,
+// with the typed operators, symbol access, loads, stores and conversions of the value types the
+// evaluator knows.
+#include <cstring>
+#include <vector>
+
+#include "cexpr.h"
+
+namespace CExpr {
+namespace {
+
+enum GnMode { kGnValue, kGnPlace };
+
+std::vector<uint8_t> gn_code;
+std::vector<uint8_t> gn_data;
+
+void GnByte(uint8_t b) {
+  if (!(gn_code.size() + 1 < 118)) Fail(32);
+  gn_code.push_back(b);
+}
+void GnWord(uint16_t w) {
+  if (!(gn_code.size() + 1 < 118)) Fail(32);
+  gn_code.push_back(uint8_t(w));
+  gn_code.push_back(uint8_t(w >> 8));
+}
+void LitWord(uint16_t v) {
+  GnByte(0x00);
+  GnWord(v);
+}
+void LitAddr(dbg::TargetAddrRec a) {
+  GnByte(0x02);
+  GnWord(a.segment);
+  if (ExprAddrKind == 3) {
+    GnWord(uint16_t(a.offset));
+  } else {
+    GnWord(uint16_t(a.offset));
+    GnWord(uint16_t(a.offset >> 16));
+  }
+}
+void LitQuad(double v) {
+  uint8_t b[8];
+  memcpy(b, &v, 8);
+  for (int i = 3; i >= 0; --i) LitWord(uint16_t(b[2 * i] | b[2 * i + 1] << 8));
+}
+void RegValue(uint16_t reg) {
+  GnByte(0x03);
+  GnWord(reg);
+  bool cut = ExprAddrKind == 3 ? (reg != 14 && reg != 15)
+                               : ((reg >= 24 && reg <= 31) || (reg >= 8 && reg <= 13) || (reg >= 32 && reg <= 39));
+  if (cut) {
+    GnByte(0xBE);
+    GnByte(0xCA);
+  }
+}
+
+InterpassNode Node(uint16_t n) {
+  InterpassNode x;
+  Interpass::Get(n, &x);
+  return x;
+}
+
+int WordsOf(const ExprTypeDesc& t) {
+  switch (t.kind) {
+    case 7: case 8: case 11: case 43: return 2;
+    case 29: case 30: case 31: case 36: return ExprAddrKind == 3 ? 2 : 3;
+    case 12: return 4;
+    case 13: return 5;
+    default: return 1;
+  }
+}
+
+int ArithSlot(uint8_t k) {
+  switch (k) {
+    case 3: case 17: case 20: case 23: case 32: return 0;
+    case 5: case 18: case 21: case 24: case 26: return 1;
+    case 8: case 19: case 22: return 2;
+    case 11: return 3;
+    case 12: return 4;
+    case 13: return 5;
+    case 4: return 6;
+    case 6: return 7;
+    default: return 8;  // 7, 43 and the address kinds' other operators use slot 2 below
+  }
+}
+int BitSlot(uint8_t k) {
+  switch (k) {
+    case 3: case 4: case 17: case 20: case 23: case 32: return 0;
+    case 5: case 6: case 18: case 21: case 24: case 26: return 1;
+    case 11: return 3;
+    case 12: return 4;
+    case 13: return 5;
+    default: return 2;
+  }
+}
+int CompareSlot(uint8_t k) {
+  switch (k) {
+    case 11: return 3;
+    case 12: return 4;
+    case 13: return 5;
+    case 4: return 6;
+    case 6: return 7;
+    case 8: return 8;
+    case 5: case 18: case 21: case 24: case 26: return 1;
+    case 7: case 19: case 22: case 29: case 36: case 39: case 40: case 41: case 43: return 2;
+    default: return 0;
+  }
+}
+
+void TypedOp(uint8_t code, const ExprTypeDesc& t) {
+  uint8_t k = t.kind;
+  bool addr = k == 29 || k == 36;
+  switch (code) {
+    case 8: case 9:
+      if (addr) {
+        if (ExprAddrKind == 3) GnByte(code == 8 ? 0xDC : 0xDD);
+        else GnByte(code == 8 ? 0xDE : 0xDF);
+        return;
+      }
+      GnByte(uint8_t((code == 8 ? 0x2D : 0x36) + (k == 29 || k == 36 ? 2 : ArithSlot(k))));
+      return;
+    case 3: GnByte(uint8_t(0x3F + (addr ? 2 : ArithSlot(k)))); return;
+    case 2: case 4: GnByte(uint8_t(0x48 + (addr ? 2 : ArithSlot(k)))); return;
+    case 5: {
+      int s = addr ? 2 : ArithSlot(k);
+      if (s >= 3 && s <= 5) Fail(15);
+      GnByte(uint8_t(0x57 + s));
+      return;
+    }
+    case 32: GnByte(uint8_t(0x51 + BitSlot(k))); return;
+    case 11: case 12: case 13: case 14: case 15: case 16: {
+      static const uint8_t kBase[6] = {0x60, 0x69, 0x72, 0x7B, 0x84, 0x8D};
+      GnByte(uint8_t(kBase[code - 11] + CompareSlot(k)));
+      return;
+    }
+    case 52: case 53: case 51: case 50: {
+      int s = BitSlot(k);
+      if (s > 2) Fail(15);
+      uint8_t base = code == 52 ? 0x98 : code == 53 ? 0x9B : code == 51 ? 0x9E : 0xA1;
+      GnByte(uint8_t(base + s));
+      return;
+    }
+    case 38: case 37: {
+      int s = addr ? 2 : ArithSlot(k);
+      if (s >= 3 && s <= 5) Fail(15);
+      GnByte(uint8_t((code == 38 ? 0xA4 : 0xAD) + s));
+      return;
+    }
+    case 1: GnByte(0xCB); return;
+    case 10: GnByte(0xCC); return;
+    case 6: GnByte(0xCD); return;
+    default: return;
+  }
+}
+
+// The value 0 of a type, for the truth byte of a logical operand.
+void Zero(const ExprTypeDesc& t) {
+  int words = WordsOf(t);
+  if (t.kind == 11) {
+    LitWord(0);
+    LitWord(0);
+    return;
+  }
+  for (int i = 0; i < words; ++i) LitWord(0);
+}
+
+// The operand of "&&", "||" and "!" as a truth byte: compared with zero at its own type.
+void TruthByte(const ExprTypeDesc& t) {
+  if (t.kind == 17) return;
+  Zero(t);
+  GnByte(uint8_t(0x69 + CompareSlot(t.kind)));
+}
+
+int Group(uint8_t k) {
+  switch (k) {
+    case 3: case 17: case 23: case 32: return 1;  // unsigned bytes
+    case 4: return 2;
+    case 5: case 24: case 26: return 3;
+    case 6: return 4;
+    case 7: case 39: case 43: case 44: return 5;
+    case 8: return 6;
+    case 29: case 30: case 36: return 7;
+    case 11: return 8;
+    case 12: return 9;
+    case 13: return 10;
+    default: return 0;
+  }
+}
+
+void ToDouble(int g) {
+  bool flat = ExprAddrKind == 4;
+  switch (g) {
+    case 1: GnByte(0xCE); GnByte(0xD7); break;
+    case 2: GnByte(0xCF); GnByte(0xD6); break;
+    case 3: GnByte(0xD7); break;
+    case 4: GnByte(0xD6); break;
+    case 5: GnByte(0xD8); break;
+    case 7:
+      if (flat) {
+        GnByte(0xC8);
+        GnByte(0xCA);
+      }
+      GnByte(0xD8);
+      break;
+    case 6: GnByte(0xD9); break;
+    case 8: GnByte(0xD2); break;
+    case 10: GnByte(0xD5); break;
+    default: break;
+  }
+}
+
+void ToLong(int g) {
+  switch (g) {
+    case 4: GnByte(0xD0); break;
+    case 3: GnByte(0xD1); break;
+    case 1: GnByte(0xCE); GnByte(0xD1); break;
+    case 2: GnByte(0xCF); GnByte(0xD0); break;
+    case 8: GnByte(0xD2); GnByte(0xDB); break;
+    case 9: GnByte(0xDB); break;
+    case 10: GnByte(0xD5); GnByte(0xDB); break;
+    case 7:
+      if (ExprAddrKind == 4) {
+        GnByte(0xC8);
+        GnByte(0xCA);
+      }
+      break;
+    default: break;
+  }
+}
+
+void Convert(const ExprTypeDesc& from, const ExprTypeDesc& to) {
+  int g = Group(from.kind);
+  bool flat = ExprAddrKind == 4;
+  switch (to.kind) {
+    case 12: ToDouble(g); return;
+    case 11:
+      if (g == 9) GnByte(0xD4);
+      else if (g != 8) {
+        ToDouble(g);
+        GnByte(0xD4);
+      }
+      return;
+    case 13:
+      if (g == 9) GnByte(0xD3);
+      else if (g != 10) {
+        ToDouble(g);
+        GnByte(0xD3);
+      }
+      return;
+    case 7: case 8: case 39: case 43: case 44: ToLong(g); return;
+    case 29: case 30: case 36:
+      if (!flat) {
+        ToLong(g);
+      } else if (g >= 1 && g <= 4) {
+        ToLong(g);
+        LitWord(0);
+        GnByte(0xBE);
+      } else if (g >= 8 && g <= 10) {
+        ToLong(g);
+      } else if (g == 5 || g == 6) {
+        LitWord(0);
+        GnByte(0xBE);
+      }
+      return;
+    case 5: case 6: case 24: case 26:
+      if (g == 1) GnByte(0xCE);
+      else if (g == 2) GnByte(0xCF);
+      else if (g == 5 || g == 6 || (g == 7 && !flat)) {
+        GnByte(0xBE);
+        GnByte(0xCA);
+      } else if (g == 7) {
+        GnByte(0xC8);
+        GnByte(0xC8);
+        GnByte(0xCA);
+        GnByte(0xCA);
+      } else if (g == 8) {
+        GnByte(0xD2);
+        GnByte(0xDA);
+      } else if (g == 9) {
+        GnByte(0xDA);
+      } else if (g == 10) {
+        GnByte(0xD5);
+        GnByte(0xDA);
+      }
+      return;
+    case 3: case 4: case 17: case 23: case 32:
+      if (g == 5 || g == 6 || (g == 7 && !flat)) {
+        GnByte(0xBE);
+        GnByte(0xCA);
+      } else if (g == 7) {
+        GnByte(0xC8);
+        GnByte(0xC8);
+        GnByte(0xCA);
+        GnByte(0xCA);
+      }
+      return;
+    default: return;
+  }
+}
+
+void Load(const ExprTypeDesc& t) {
+  switch (t.kind) {
+    case 5: case 6: case 18: case 21: case 24: case 26: case 44: case 48: case 64: GnByte(0x06); return;
+    case 3: case 4: case 17: case 20: case 23: case 32: GnByte(0x05); return;
+    case 7: case 8: case 11: case 19: case 22: GnByte(0x07); return;
+    case 29: case 30: case 31: GnByte(ExprAddrKind == 3 ? 0x07 : 0x08); return;
+    case 12: GnByte(0x09); return;
+    case 13: GnByte(0x0A); return;
+    case 43:
+      GnByte(0x07);
+      LitWord(uint16_t(32 - (t.bitPos + t.bitWidth)));
+      GnByte(0xAC);
+      LitWord(uint16_t(32 - t.bitWidth));
+      GnByte(0xB5);
+      return;
+    case 36:
+      if (t.pointerMode == 1) {
+        GnByte(ExprAddrKind == 3 ? 0x07 : 0x08);
+      } else {
+        // a near pointer: its offset, completed with a zero selector
+        GnByte(ExprAddrKind == 3 ? 0x06 : 0x07);
+        LitWord(0);
+        GnByte(ExprAddrKind == 3 ? 0xBE : 0xC9);
+      }
+      return;
+    default: return;
+  }
+}
+
+bool IsRegisterTarget(const InterpassNode& n) {
+  return n.code == 30 && (n.sym.symClass == 12 || (n.sym.symClass == 4 && (n.sym.flags & 4)));
+}
+
+void Store(const ExprTypeDesc& t, bool reg, bool fpuReg) {
+  switch (t.kind) {
+    case 3: case 4: case 17: case 20: case 23: case 32: GnByte(reg ? 0x0C : 0x0B); return;
+    case 5: case 6: case 18: case 21: case 24: case 26: case 44: case 48: GnByte(reg ? 0x10 : 0x0F); return;
+    case 7: case 8: case 19: case 22: case 27: GnByte(reg ? 0x14 : 0x13); return;
+    case 29: case 30: case 31: GnByte(ExprAddrKind == 3 ? 0x13 : 0x15); return;
+    case 43:
+      LitWord(t.bitWidth);
+      LitWord(t.bitPos);
+      GnByte(0x0D);
+      return;
+    case 11:
+      if (fpuReg) {
+        GnByte(0xD2);
+        GnByte(0x18);
+      } else {
+        GnByte(0x13);
+      }
+      return;
+    case 12: GnByte(fpuReg ? 0x18 : 0x16); return;
+    case 13:
+      if (fpuReg) {
+        GnByte(0xD5);
+        GnByte(0x18);
+      } else {
+        GnByte(0x17);
+      }
+      return;
+    case 36:
+      if (t.pointerMode == 1) GnByte(ExprAddrKind == 3 ? 0x13 : 0x15);
+      else GnByte(reg ? 0x12 : 0x11);
+      return;
+    default:
+      LitWord(SizeOf(t));
+      GnByte(0x19);
+      return;
+  }
+}
+
+void Gen(uint16_t n, GnMode mode);
+
+void GenSymbol(const InterpassNode& node, GnMode mode) {
+  const ExprSymRec& s = node.sym;
+  switch (s.symClass) {
+    case 1: {
+      uint8_t k = s.type.kind;
+      if (k == 29 || k == 36) LitAddr(s.addrValue);
+      else if (k == 11 || k == 12) LitQuad(s.realValue);
+      else LitWord(s.value);
+      return;
+    }
+    case 11: LitWord(s.value); return;
+    case 12:
+      if (mode == kGnPlace) {
+        LitWord(s.value);
+      } else if (s.value >= 16 && s.value <= 23) {
+        GnByte(0x04);
+        GnWord(s.value);
+      } else {
+        RegValue(s.value);
+      }
+      return;
+    case 2: case 6: case 9: Fail(19);
+    default: return;
+  }
+}
+
+void GenStep(const ExprTypeDesc& t) {
+  switch (t.kind) {
+    case 7: case 8: case 43: LitWord(0); LitWord(1); return;
+    case 12: LitQuad(1.0); return;
+    case 11: LitQuad(1.0); GnByte(0xD4); return;
+    case 13: LitQuad(1.0); GnByte(0xD3); return;
+    case 36: {
+      uint16_t size = 1;
+      ExprTypeDesc target = ExprTypes::OfKind(t.targetKind);
+      if (t.byKind && SizeOf(target)) size = SizeOf(target);
+      LitWord(0);
+      LitWord(size);
+      return;
+    }
+    default: LitWord(1); return;
+  }
+}
+
+// The current value of a place just generated: a register target is read, else the address is
+// copied and loaded.
+void ValueOfPlace(const InterpassNode& target) {
+  if (IsRegisterTarget(target)) {
+    GenSymbol(target, kGnValue);
+    return;
+  }
+  GnByte(ExprAddrKind == 3 ? 0xC4 : 0xC5);
+  Load(target.type);
+}
+
+bool IsFpuTarget(const InterpassNode& n) { return n.code == 30 && n.sym.symClass == 12 && n.sym.value >= 16 && n.sym.value <= 23; }
+
+void Gen(uint16_t n, GnMode mode) {
+  if (n == 0) return;
+  InterpassNode node = Node(n);
+  uint8_t c = node.code;
+  switch (c) {
+    case 30: GenSymbol(node, mode); return;
+    case 31: Gen(node.operand[0], kGnValue); return;
+    case 32: case 51:
+      Gen(node.operand[0], kGnValue);
+      TypedOp(c, node.type);
+      return;
+    case 6: {
+      Gen(node.operand[0], kGnValue);
+      TruthByte(Node(node.operand[0]).type);
+      GnByte(0xCD);
+      return;
+    }
+    case 1: case 10: {
+      Gen(node.operand[0], kGnValue);
+      TruthByte(Node(node.operand[0]).type);
+      Gen(node.operand[1], kGnValue);
+      TruthByte(Node(node.operand[1]).type);
+      GnByte(c == 1 ? 0xCB : 0xCC);
+      return;
+    }
+    case 56: Gen(node.operand[0], kGnPlace); return;
+    case 2: case 3: case 4: case 5: case 8: case 9: case 37: case 38: case 50: case 52: case 53:
+      Gen(node.operand[0], kGnValue);
+      Gen(node.operand[1], kGnValue);
+      if ((c == 8 || c == 9) && (node.type.kind == 36 || node.type.kind == 29) && ExprAddrKind == 4) {
+        // the offset to add travels as an address of the flat form
+        TypedOp(c, node.type);
+        return;
+      }
+      TypedOp(c, c == 37 || c == 38 ? Node(node.operand[0]).type : node.type);
+      return;
+    case 11: case 12: case 13: case 14: case 15: case 16:
+      Gen(node.operand[0], kGnValue);
+      Gen(node.operand[1], kGnValue);
+      TypedOp(c, Node(node.operand[0]).type);
+      return;
+    case 57: {
+      InterpassNode target = Node(node.operand[0]);
+      Gen(node.operand[0], kGnPlace);
+      Gen(node.operand[1], kGnValue);
+      Store(node.type, IsRegisterTarget(target), IsFpuTarget(target));
+      return;
+    }
+    case 39: case 40: case 41: case 42: case 43: case 44: case 45: case 46: case 47: case 48: case 49: {
+      static const uint8_t kPlain[11] = {8, 9, 3, 4, 5, 37, 38, 52, 53, 50, 51};
+      InterpassNode target = Node(node.operand[0]);
+      Gen(node.operand[0], kGnPlace);
+      ValueOfPlace(target);
+      Gen(node.operand[1], kGnValue);
+      TypedOp(kPlain[c - 39], node.type);
+      Store(node.type, IsRegisterTarget(target), IsFpuTarget(target));
+      return;
+    }
+    case 33: case 35: case 34: case 36: {
+      InterpassNode target = Node(node.operand[0]);
+      bool reg = IsRegisterTarget(target);
+      int aw = reg ? 1 : (ExprAddrKind == 3 ? 2 : 3);
+      Gen(node.operand[0], kGnPlace);
+      if (c == 33 || c == 35) {
+        ValueOfPlace(target);
+        GenStep(node.type);
+        TypedOp(c == 33 ? 8 : 9, node.type);
+        Store(node.type, reg, IsFpuTarget(target));
+        return;
+      }
+      // postfix: keep the old value under the store
+      GnByte(aw == 1 ? 0xC3 : aw == 2 ? 0xC4 : 0xC5);
+      LitWord(uint16_t(aw));
+      GnByte(0xE2);
+      ValueOfPlace(target);
+      LitWord(uint16_t(aw));
+      GnByte(0xE3);
+      ValueOfPlace(target);
+      GenStep(node.type);
+      TypedOp(c == 34 ? 8 : 9, node.type);
+      Store(node.type, reg, IsFpuTarget(target));
+      for (int i = 0; i < WordsOf(node.type); ++i) GnByte(0xCA);
+      (void)mode;
+      return;
+    }
+    case 29:
+      Gen(node.operand[0], kGnValue);
+      if (mode == kGnValue) Load(node.type);
+      return;
+    case 88: {
+      InterpassNode array = Node(node.operand[0]);
+      Gen(node.operand[0], array.type.kind == 36 ? kGnValue : kGnPlace);
+      Gen(node.operand[1], kGnValue);
+      uint16_t size = SizeOf(node.type);
+      LitWord(size ? size : 1);
+      GnByte(0xD1);
+      GnByte(0x47);
+      GnByte(ExprAddrKind == 3 ? 0xDC : 0x35);
+      if (mode == kGnValue) Load(node.type);
+      return;
+    }
+    case 54: case 89: {
+      uint16_t operand = c == 54 ? node.operand[1] : node.operand[0];
+      Gen(operand, kGnValue);
+      Convert(Node(operand).type, node.type);
+      return;
+    }
+    case 62: {
+      Gen(node.operand[0], kGnValue);
+      Gen(node.operand[1], kGnValue);
+      LitWord(uint16_t(WordsOf(Node(node.operand[1]).type)));
+      GnByte(0xE2);
+      return;
+    }
+    case 63: {
+      uint16_t w = uint16_t(WordsOf(Node(node.operand[1]).type));
+      InterpassNode first = Node(node.operand[0]);
+      // The condition as a word under the saved groups.
+      Gen(first.operand[0], kGnValue);
+      TruthByte(Node(first.operand[0]).type);
+      Gen(first.operand[1], kGnValue);
+      LitWord(uint16_t(WordsOf(Node(first.operand[1]).type)));
+      GnByte(0xE2);
+      Gen(node.operand[1], kGnValue);
+      LitWord(w);
+      GnByte(0xE2);
+      LitWord(w);
+      GnByte(0xE1);
+      return;
+    }
+    case 27: {
+      Gen(node.operand[0], kGnValue);
+      InterpassNode off = Node(node.operand[1]);
+      Gen(node.operand[1], kGnValue);
+      if (ExprAddrKind == 3 && off.code == 30 && off.sym.symClass == 12 && off.sym.value == 14) {
+        GnByte(0xBE);
+        GnByte(0xCA);
+      }
+      return;
+    }
+    case 55: LitWord(SizeOf(Node(node.operand[0]).type)); return;
+    case 74: case 75: case 79: LitWord(node.word); return;
+    case 80: case 81:
+      LitWord(uint16_t(node.value32 >> 16));
+      LitWord(uint16_t(node.value32));
+      return;
+    case 77: LitAddr(node.addr); return;
+    case 78: LitQuad(node.real); return;
+    case 82: {
+      uint16_t off = uint16_t(gn_data.size());
+      for (size_t i = 0; node.text[i] && i < 79 && gn_data.size() < 256; ++i) gn_data.push_back(uint8_t(node.text[i]));
+      gn_data.push_back(0);
+      GnByte(0xBC);
+      GnWord(off);
+      return;
+    }
+    default: return;
+  }
+}
+
+}  // namespace
+
+void GenerateCode(bool* ok, CompiledExprRec** out) {
+  gn_code.clear();
+  gn_data.clear();
+  *out = nullptr;
+  *ok = false;
+  uint16_t root = Interpass::Count();
+  Gen(root, kGnValue);
+  if (!gn_code.empty()) {
+    CompiledExprRec* rec = new CompiledExprRec;
+    rec->codeLength = uint16_t(gn_code.size());
+    rec->code = new uint8_t[gn_code.size()];
+    memcpy(rec->code, gn_code.data(), gn_code.size());
+    if (!gn_data.empty()) {
+      rec->dataLength = uint16_t(gn_data.size());
+      rec->data = new uint8_t[gn_data.size()];
+      memcpy(rec->data, gn_data.data(), gn_data.size());
+    }
+    InterpassNode r;
+    Interpass::Get(root, &r);
+    rec->resultType = r.type;
+    *out = rec;
+  }
+  *ok = true;
+}
+
+}  // namespace CExpr

@@ -1,0 +1,160 @@
+// The C syntax end to end: texts compiled into code bytes or the exact error text, and evaluated
+// against the target held in memory.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "cexpr.h"
+#include "exprsyms.h"
+#include "exprtestkit.h"
+#include "sym/expr_standin.h"
+
+namespace {
+
+std::string CompileText(const std::string& text, uint8_t addrKind = 4) {
+  ExprSyms::SetCurrentModule(0, addrKind);
+  CompiledExprRec* rec = nullptr;
+  bool ok = false;
+  Expr::Compile(int(text.size()) - 1, text.c_str(), &ok, &rec);
+  if (!ok) return std::string("error: ") + Expr::LastError();
+  std::string out;
+  for (int i = 0; rec && i < rec->codeLength; ++i) {
+    char b[4];
+    snprintf(b, sizeof b, "%s%02X", out.empty() ? "" : " ", rec->code[i]);
+    out += b;
+  }
+  Expr::Free(&rec);
+  return out;
+}
+
+struct CompileCase {
+  const char* text;
+  uint8_t addrKind;
+  const char* want;
+};
+
+std::string Err(const std::string& text, const char* message) {
+  // The shown text: the expression with character 30 at the error index, cut to 21 characters.
+  return "error: " + text + " : " + message;
+}
+
+TEST(CSyntax, CodeBytesOfLiteralsRegistersAndOperators) {
+  const CompileCase cases[] = {
+      {"5", 4, "00 05 00"},
+      {"al", 4, "03 20 00 BE CA"},
+      {"eax", 4, "03 00 00"},
+      {"fp0", 4, "04 10 00"},
+      {"al = 5", 4, "00 20 00 00 05 00 0C"},
+      {"ax = 7", 3, "00 18 00 00 07 00 10"},
+      {"sizeof(int)", 3, "00 02 00"},
+      {"sizeof(int)", 4, "00 04 00"},
+      {"1+2*3", 4, "00 01 00 00 02 00 00 03 00 46 34"},
+      {"65535", 4, "00 00 00 00 FF FF"},
+      {"0xFFFF", 4, "00 FF FF"},
+      {"'\\101'", 4, "00 41 00"},
+      {"(char)eax", 4, "03 00 00 BE CA"},
+      {"ds:si", 3, "03 09 00 BE CA 03 1C 00 BE CA"},
+      {"NULL", 3, "02 00 00 00 00"},
+  };
+  for (const CompileCase& c : cases) EXPECT_EQ(CompileText(c.text, c.addrKind), c.want) << c.text;
+}
+
+TEST(CSyntax, FixedMessages) {
+  struct MsgCase {
+    const char* text;
+    uint8_t addrKind;
+    const char* shown;  // the text as shown before " : "
+    const char* message;
+  };
+  const std::string rs(1, char(30));
+  const MsgCase cases[] = {
+      {"a b", 4, "\x1e" "a b", "Identifier Not Found"},
+      {"al bl", 4, "al bl\x1e", "Extra characters at end"},
+      {"0x1G", 4, "0x1G\x1e", "Extra characters at end"},
+      {"09", 4, "0\x1e" "9", "Illegal character"},
+      {"1e5", 4, "1\x1e" "e5", "Illegal character"},
+      {"1\t", 4, "1\t\x1e", "Illegal character"},
+      {"\"x", 4, "\"\x1e" "x", "Illegal character"},
+      {"1.5e", 4, "1.5e\x1e", "Constant out of range"},
+      {"4294967296", 4, "429496729\x1e" "6", "Constant out of range"},
+      {"eax(1)", 4, "eax(\x1e" "1)", "Function calls not allowed"},
+      {"(int**)al", 4, "(int**\x1e)al", "')' Expected"},
+      {"ip", 4, "ip\x1e", "Illegal access, not in 16 bit mode"},
+      {"eax", 3, "eax\x1e", "Illegal access, not in 32 bit mode"},
+      {"new al", 4, "new\x1e al", "Command not supported"},
+      {"1 +", 4, "1 +\x1e", "Error In Factor"},
+      {"5 = 1", 4, "5 =\x1e 1", "Lvalue Expected"},
+      {"'ab'", 4, "'a\x1e" "b'", "' Expected"},
+  };
+  for (const MsgCase& c : cases) {
+    std::string got = CompileText(c.text, c.addrKind);
+    std::string shown = std::string(c.shown).substr(0, 21);
+    EXPECT_EQ(got, "error: " + shown + " : " + c.message) << c.text;
+  }
+  (void)Err;
+  (void)rs;
+}
+
+TEST(CSyntax, CodeLimit) {
+  // Each "+1" adds 4 bytes (LitWord and an add); the first 1 three.
+  std::string text = "1";
+  for (int i = 0; i < 28; ++i) text += "+1";  // 3 + 28 * 4 = 115 bytes
+  EXPECT_EQ(CompileText(text).size(), 115u * 3 - 1);
+  text += "+1";  // 119 bytes: refused
+  std::string got = CompileText(text);
+  EXPECT_NE(got.find("Expr. too long"), std::string::npos) << got;
+}
+
+class CEvaluate : public ::testing::Test {
+ protected:
+  exprtest::MemTarget target;
+  std::string Eval(const std::string& text, uint8_t addrKind = 4) {
+    ExprSyms::SetCurrentModule(0, addrKind);
+    CompiledExprRec* rec = nullptr;
+    bool ok = false;
+    Expr::Compile(int(text.size()) - 1, text.c_str(), &ok, &rec);
+    if (!ok) return std::string("error: ") + Expr::LastError();
+    ValueRec v;
+    bool done = false;
+    Expr::Evaluate(rec, &v, &done);
+    Expr::Free(&rec);
+    if (!done) return std::string("run error: ") + ExprMachine::ErrorText();
+    char b[64];
+    uint32_t low = uint32_t(v.bytes[0] | v.bytes[1] << 8 | v.bytes[2] << 16 | uint32_t(v.bytes[3]) << 24);
+    if (v.kind == 12) {
+      double d;
+      memcpy(&d, v.bytes, 8);
+      snprintf(b, sizeof b, "kind 12 %.17g", d);
+    } else {
+      snprintf(b, sizeof b, "kind %d %u", v.kind, low);
+    }
+    return b;
+  }
+};
+
+TEST_F(CEvaluate, ValuesAndAssignments) {
+  target.Regs().eax = 0x11223344;
+  EXPECT_EQ(Eval("1+2*3"), "kind 6 7");
+  EXPECT_EQ(Eval("al"), "kind 3 68");
+  EXPECT_EQ(Eval("ah = 0x7F"), "kind 3 127");
+  EXPECT_EQ(target.Regs().eax, 0x11227F44u);
+  EXPECT_EQ(Eval("-1 < 1"), "kind 17 1");
+  EXPECT_EQ(Eval("7 / 2"), "kind 6 3");
+  EXPECT_EQ(Eval("1.5 * 2"), "kind 12 3");
+  EXPECT_EQ(Eval("1 ? 5 : 7"), "kind 6 5");
+  EXPECT_EQ(Eval("0 ? 5 : 7"), "kind 6 7");
+  EXPECT_EQ(Eval("eax > 2 ? 1 : 2"), "kind 6 1");
+  // Logical operators on wide operands take truth bytes first.
+  EXPECT_EQ(Eval("0x10000L && 1"), "kind 17 1");
+  EXPECT_EQ(Eval("!0x10000L"), "kind 17 0");
+  EXPECT_EQ(Eval("0x100 || 0"), "kind 17 1");
+  EXPECT_EQ(Eval("2 && 2"), "kind 17 1");
+  EXPECT_EQ(Eval("sizeof(int)", 3), "kind 5 2");
+  EXPECT_EQ(Eval("eax += 1"), "kind 7 287473477");
+  EXPECT_EQ(target.Regs().eax, 0x11227F45u);
+  EXPECT_EQ(Eval("1/0"), "run error: Divide by zero");
+}
+
+}  // namespace
