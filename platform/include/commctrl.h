@@ -758,6 +758,9 @@ typedef NMTCKEYDOWN TC_KEYDOWN;
 #endif
 
 // List views, tree views, headers and property sheets.
-#if __has_include("pf/commctrl2.h")
+#ifdef RC_INVOKED
+// A resource script takes the class names and styles; the compiler has no __has_include.
+#include "pf/commctrl2.h"
+#elif __has_include("pf/commctrl2.h")
 #include "pf/commctrl2.h"
 #endif

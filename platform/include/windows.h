@@ -4,18 +4,7 @@
 #ifdef RC_INVOKED
 // A resource script takes the constants: the resource compiler reads the #define lines of headers
 // and passes over declarations, but it has neither the C library's headers nor __has_include.
-#include "pf/types.h"
-#include "pf/winerror.h"
-#include "pf/resource.h"
-#include "pf/msgbox.h"
-#include "pf/winuser.h"
-#include "pf/wininput.h"
-#include "pf/winmenu.h"
-#include "pf/dialog.h"
-#include "pf/edit.h"
-#include "pf/listbox.h"
-#include "pf/scrollbar.h"
-#include "pf/mdi.h"
+#include <winresrc.h>
 #else
 
 #include "pf/export.h"

@@ -203,7 +203,31 @@ int Kiln::generr(const char* prefix, int errnum, const char* p1, const char* p2)
   bool haveFile = blFile && blFile->kind != 0;
   reportMessage(warning ? 1 : 2, errnum, text, haveFile ? blFile->filename : finname, haveFile ? blFile->linnum : -1);
   errcnt++;
-  if (errcnt > 4 && !(toolBuild && switch_X)) err_fatal(27);
+  // The count ends the run; the message concerns no line of its own.
+  if (errcnt > 4 && !(toolBuild && switch_X)) err_fatal_at({finname, -1}, 27);
+  if (console) fflush(console);
+  return 1;
+}
+
+Kiln::SourceSpot Kiln::spotHere() const {
+  if (blFile && blFile->kind != 0) return {blFile->filename, blFile->linnum};
+  return {finname, -1};
+}
+
+int Kiln::generrAt(const SourceSpot& spot, const char* prefix, int errnum, const char* p1, const char* p2) {
+  bool warning = errnum < 0;
+  if (warning) errnum = -errnum;
+  if (!warning) {
+    if (spot.line > 0 && spot.line == lastline) return 0;
+    lastline = spot.line;
+  }
+  std::string text = format(errnum, p1, p2);
+  std::string pos = spot.file + "(" + std::to_string(spot.line < 0 ? 0 : spot.line) + ") : ";
+  if (console) fprintf(console, "%s%s%s\n", pos.c_str(), prefix, text.c_str());
+  if (flst) fprintf(flst, "%s%s%s\n\n", pos.c_str(), prefix, text.c_str());
+  reportMessage(warning ? 1 : 2, errnum, text, spot.file, spot.line);
+  errcnt++;
+  if (errcnt > 4 && !(toolBuild && switch_X)) err_fatal_at({finname, -1}, 27);
   if (console) fflush(console);
   return 1;
 }
@@ -231,12 +255,15 @@ int Kiln::preerr(int errnum, const char* p1, const char* p2) {
   return generr("Preprocessor error: ", errnum, p1, p2);
 }
 
-void Kiln::err_fatal(int errnum, const char* p) {
+// A fatal error names the file and line being read, where there is one.
+void Kiln::err_fatal(int errnum, const char* p) { err_fatal_at(spotHere(), errnum, p); }
+
+void Kiln::err_fatal_at(const SourceSpot& spot, int errnum, const char* p) {
   std::string text = format(errnum, p, nullptr);
   say("Fatal error: %s\n", text.c_str());
   if (flst) fprintf(flst, "Fatal error: %s\n", text.c_str());
   exit_code = 1;
-  reportMessage(2, errnum, text, finname, -1);
+  reportMessage(2, errnum, text, spot.file, spot.line);
   app_exit(1);
   throw RunEnd{1};
 }
@@ -650,7 +677,7 @@ int Kiln::xmain(int argc, char** argv) {
     __stoken();
     CompileResource();
     if (editorCalls()) pEditorInterface->PostCompile();
-    if (!ifn.empty()) preerr(32);
+    if (!ifn.empty()) generrAt(ifSpots.empty() ? spotHere() : ifSpots.back(), "Preprocessor error: ", 32, nullptr);
     return app_exit(0);
   } catch (HaltRun&) {
     return app_exit(1);

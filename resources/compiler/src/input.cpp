@@ -17,7 +17,7 @@ void Kiln::insblk(std::string text, int kind, Macro* m, std::vector<std::string>
   bl = stack.back().get();
 }
 
-bool Kiln::pushFile(const std::string& name, int kind, int flag, bool isInput) {
+bool Kiln::pushFile(const std::string& name, int kind, int flag, bool isInput, const std::string* from) {
   std::string data;
   std::string qualified;
   if (isInput && inputIsStdin) {
@@ -26,7 +26,7 @@ bool Kiln::pushFile(const std::string& name, int kind, int flag, bool isInput) {
     while ((r = fread(buf, 1, sizeof buf, stdin)) > 0) data.append(buf, r);
     qualified = "";
   } else {
-    qualified = isInput ? name : file_qualify(name, flag, blFile);
+    qualified = isInput ? name : from ? file_qualify_from(name, flag, *from) : file_qualify(name, flag, blFile);
     FILE* f = pf_fopen(qualified.c_str(), "rb");
     if (!f) return false;
     fseek(f, 0, SEEK_END);
@@ -92,9 +92,12 @@ int Kiln::egchar2() {
     if (c == 0xFF) {
       if (b->kind == 1) {
         b->p++;
-        bool str = false;
+        bool str = false, pasted = false;
         if (static_cast<unsigned char>(b->text[b->p]) == 0xFE) {
           str = true;
+          b->p++;
+        } else if (static_cast<unsigned char>(b->text[b->p]) == 0xFD) {
+          pasted = true;
           b->p++;
         }
         size_t n = static_cast<unsigned char>(b->text[b->p]);
@@ -104,6 +107,10 @@ int Kiln::egchar2() {
           if (str) {
             insblk(stringize(arg), 2);
           } else {
+            // An argument is macro-expanded on its own before it takes the parameter's place,
+            // except as an operand of "#" or "##", which take it as written.
+            if (b->macro) b->macro->inUse = false;
+            if (!pasted) arg = expandArgument(arg);
             if (b->macro) b->macro->inUse = false;
             insblk(arg, 5);
           }
@@ -130,6 +137,75 @@ int Kiln::egchar2() {
     }
     popblk();
   }
+}
+
+std::string Kiln::expandArgument(const std::string& arg) {
+  // The argument is read through the block stack like the rest of the input, so that the macros
+  // in it expand as they would anywhere; a mark after it keeps a function-like macro at its end
+  // from reading on into the text that follows the argument.
+  constexpr char kEnd = '\x01';
+  if (arg.find_first_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_") == std::string::npos) return arg;
+  int savedXc = xc;
+  size_t base = stack.size();
+  insblk(arg + kEnd, 5);
+  std::string out;
+  EGCHAR();
+  for (;;) {
+    if (xc == 0) break;  // the argument ended inside a call that read past it
+    if (xc == kEnd && stack.size() == base + 1) {
+      popblk();
+      break;
+    }
+    if (isalpha(xc) || xc == '_') {
+      std::string id;
+      while (isalnum(xc) || xc == '_') {
+        id += static_cast<char>(xc);
+        EGCHAR();
+      }
+      auto it = macros.find(id);
+      // A function-like macro is called only when its parenthesis follows (after blanks) inside
+      // the text being read.
+      bool call = it != macros.end() && (it->second.nargs < 0 || xc == '(');
+      if (it != macros.end() && !call && (xc == ' ' || xc == '\t') && bl) {
+        size_t k = bl->p;
+        while (k < bl->text.size() && (bl->text[k] == ' ' || bl->text[k] == '\t')) ++k;
+        call = k < bl->text.size() && bl->text[k] == '(';
+      }
+      if (call && macprocess(&it->second)) continue;
+      out += id;
+      continue;
+    }
+    if (isdigit(xc)) {
+      while (isalnum(xc) || xc == '_' || xc == '.') {
+        out += static_cast<char>(xc);
+        EGCHAR();
+      }
+      continue;
+    }
+    if (xc == '"' || xc == '\'') {
+      int quote = xc;
+      out += static_cast<char>(xc);
+      EGCHAR();
+      while (xc != 0 && xc != quote && !(xc == kEnd && stack.size() == base + 1)) {
+        out += static_cast<char>(xc);
+        if (xc == '\\') {
+          EGCHAR();
+          if (xc == 0 || (xc == kEnd && stack.size() == base + 1)) continue;
+          out += static_cast<char>(xc);
+        }
+        EGCHAR();
+      }
+      if (xc == quote) {
+        out += static_cast<char>(xc);
+        EGCHAR();
+      }
+      continue;
+    }
+    if (xc != kEnd) out += static_cast<char>(xc);
+    EGCHAR();
+  }
+  xc = savedXc;
+  return out;
 }
 
 void Kiln::putback(int c) {
@@ -218,6 +294,10 @@ static std::string joinDir(const std::string& dir, const std::string& name) {
 }
 
 std::string Kiln::file_qualify(const std::string& p, int flag, Block* below) {
+  return file_qualify_from(p, flag, below ? below->filename : std::string());
+}
+
+std::string Kiln::file_qualify_from(const std::string& p, int flag, const std::string& fromFile) {
   bool absolute = (!p.empty() && (p[0] == '\\' || p[0] == '/')) || (p.size() > 1 && p[1] == ':');
   if (absolute && flag != 0) flag = '"';
   if (flag == '>' && !pathinc.empty()) {
@@ -228,9 +308,9 @@ std::string Kiln::file_qualify(const std::string& p, int flag, Block* below) {
     return p;
   }
   std::string cand = p;
-  if (!absolute && below && !below->filename.empty()) {
-    size_t s = below->filename.find_last_of("\\/:");
-    if (s != std::string::npos) cand = below->filename.substr(0, s + 1) + p;
+  if (!absolute && !fromFile.empty()) {
+    size_t s = fromFile.find_last_of("\\/:");
+    if (s != std::string::npos) cand = fromFile.substr(0, s + 1) + p;
   }
   if (fileExists(cand)) return cand;
   if (flag == 0) return cand;

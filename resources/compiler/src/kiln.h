@@ -57,7 +57,10 @@ struct Token {
 
 struct Macro {
   std::string name;
-  std::string body;   // stored body with argument markers
+  std::string body;   // stored body with argument markers, as the editor is told it
+  // The body as expanded: the same, with 0xFD after the 0xFF of a parameter that is an operand of
+  // "##" (taken as written instead of expanded first).
+  std::string expansion;
   bool hasBody = false;
   int nargs = -1;     // -1: no parameter list
   bool defined = false, predefined = false, inUse = false, dynamic = false;
@@ -161,6 +164,15 @@ class Kiln {
 
   // ---- diagnostics
   int generr(const char* prefix, int errnum, const char* p1, const char* p2);
+  // A place in a source file, kept for a message that is given after the reader has moved on.
+  struct SourceSpot {
+    std::string file;
+    int32_t line = -1;
+  };
+  SourceSpot spotHere() const;
+  // The message of generr, at a place the reader has already left.
+  int generrAt(const SourceSpot& spot, const char* prefix, int errnum, const char* p1, const char* p2 = nullptr);
+  [[noreturn]] void err_fatal_at(const SourceSpot& spot, int errnum, const char* p = nullptr);
   int synerr(int errnum, const char* p1 = nullptr, const char* p2 = nullptr);
   int warerr(int warnum, const char* p = nullptr);
   void lexerr(int errnum, const char* p = nullptr);
@@ -173,7 +185,8 @@ class Kiln {
 
   // ---- input
   void insblk(std::string text, int kind, Macro* m = nullptr, std::vector<std::string> args = {});
-  bool pushFile(const std::string& name, int kind, int flag, bool isInput);
+  // `from`: the file whose folder a relative name is looked up from (null: the current file).
+  bool pushFile(const std::string& name, int kind, int flag, bool isInput, const std::string* from = nullptr);
   int EGCHAR() {
     Block* b = bl;
     if (!b) return xc = 0;
@@ -186,6 +199,8 @@ class Kiln {
   }
   int egchar2();
   void putback(int c);
+  // The text of a macro argument with the macros in it expanded.
+  std::string expandArgument(const std::string& arg);
   void popblk();
   bool readln(Block* b);
   Block* getcurblk();
@@ -193,6 +208,7 @@ class Kiln {
   uint32_t xcpos() const;
   int32_t getlinnum() const;
   std::string file_qualify(const std::string& p, int flag, Block* below);
+  std::string file_qualify_from(const std::string& p, int flag, const std::string& fromFile);
   bool fileExists(const std::string& p);
   std::string curFileName() const;
 
@@ -372,6 +388,7 @@ class Kiln {
   // preprocessor
   std::unordered_map<std::string, Macro> macros;
   std::vector<uint8_t> ifn;   // per open level: 0 none taken, 1 taken, 2 else met
+  std::vector<SourceSpot> ifSpots;  // per open level: where its #if was written
   std::unordered_set<std::string> symNames, tagNames;
   RESOURCEPOSITION posDefine{};
   std::string posDefineFile;

@@ -45,12 +45,13 @@ void Kiln::lineComment() {
 }
 
 void Kiln::blockComment() {
-  // xc is the '*' of "/*".
+  // xc is the '*' of "/*". A comment left open is named where it started.
+  SourceSpot start = spotHere();
   EGCHAR();
   for (;;) {
     if (xc == 0) {
-      lexerr(115);
-      err_fatal(2);
+      if (!skipping) generrAt(start, "Lexical error: ", 115, nullptr);
+      err_fatal_at(start, 2);
     }
     if (xc == '*') {
       EGCHAR();

@@ -403,16 +403,18 @@ void Kiln::AddStringEntry(const StringEntry& e) {
   auto& list = errTableFlag ? errTableList : stringTableList;
   uint16_t blockId = static_cast<uint16_t>(((e.id & 0xFFF0) >> 4) + 1);
   int slot = e.id & 15;
+  // A block is one resource: its number and its language identify it, so that tables of several
+  // languages that use the same string numbers keep every language.
   StringBlock* b = nullptr;
   for (auto& p : list)
-    if (p->id == blockId) b = p.get();
+    if (p->id == blockId && p->LanguageId == res.LanguageId) b = p.get();
   if (!b) {
     list.push_back(std::make_unique<StringBlock>());
     b = list.back().get();
     b->id = blockId;
+    b->LanguageId = res.LanguageId;
   }
   b->memoryFlags = res.MemoryFlags;
-  b->LanguageId = res.LanguageId;
   b->version = res.version;
   b->characteristics = res.Characteristics;
   if (b->list[slot]) {

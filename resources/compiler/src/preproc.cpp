@@ -27,6 +27,7 @@ Macro* Kiln::defmac(const std::string& name, const char* text, bool predefined) 
   Macro* m = macinsert(name.substr(0, 255));
   m->hasBody = text != nullptr;
   m->body = text ? std::string(" ") + text + " " : std::string();
+  m->expansion = m->body;
   m->nargs = -1;
   m->defined = true;
   m->dynamic = false;
@@ -40,6 +41,7 @@ void Kiln::undefmac(const std::string& name) {
   it->second.defined = false;
   it->second.predefined = false;
   it->second.body.clear();
+  it->second.expansion.clear();
   it->second.hasBody = false;
 }
 
@@ -160,7 +162,7 @@ bool Kiln::macprocess(Macro* m) {
   } else {
     putback(xc);
   }
-  insblk(m->body, 1, m, std::move(args));
+  insblk(m->expansion, 1, m, std::move(args));
   EGCHAR();
   return true;
 }
@@ -181,9 +183,10 @@ bool Kiln::restBlank() {
 void Kiln::doDefine() {
   uint32_t start = directiveStart;
   std::string defineFile = curFileName().substr(0, 127);
+  SourceSpot spot = spotHere();
   int t = token();
   if (t != TKident) {
-    preerr(153);
+    generrAt(spot, "Preprocessor error: ", 153, nullptr);
     if (t != TKeol) skipLine();
     return;
   }
@@ -304,6 +307,8 @@ void Kiln::doDefine() {
       if (xc == '#') {
         EGCHAR();
         while (body.size() > 1 && body.back() == ' ') body.pop_back();
+        // A parameter before "##" is pasted as written, not expanded first.
+        if (body.size() >= 3 && body[body.size() - 2] == '\xFF') body.insert(body.size() - 1, 1, '\xFD');
         while (blank(xc)) EGCHAR();
         afterPaste = true;
         continue;
@@ -343,12 +348,14 @@ void Kiln::doDefine() {
       }
       int n = (!number && hasParams) ? paramIndex(id) : 0;
       if (n) {
+        bool pasted = afterPaste;
         if (afterPaste) {
           while (body.size() > 1 && body.back() == ' ') body.pop_back();
         } else if (body.back() != ' ') {
           body += ' ';
         }
         body += '\xFF';
+        if (pasted) body += '\xFD';
         body += static_cast<char>(n);
         body += ' ';
       } else {
@@ -366,8 +373,12 @@ void Kiln::doDefine() {
     afterPaste = false;
   }
   if (body.back() != ' ') body += ' ';
+  std::string expansion = body;
+  for (size_t i = 0; i + 1 < body.size(); ++i)
+    if (body[i] == '\xFF' && body[i + 1] == '\xFD') body.erase(i + 1, 1);
   if (m->defined && m->body != body) preerr(-48, name.c_str());
   m->body = body;
+  m->expansion = std::move(expansion);
   m->hasBody = true;
   m->nargs = hasParams ? static_cast<int>(params.size()) : -1;
   m->defined = true;
@@ -381,6 +392,9 @@ void Kiln::doDefine() {
 }
 
 void Kiln::doInclude() {
+  // The line's end may already close the including file (an #include on its last line): the
+  // name is looked up from that file's folder, and a failure names that file and line.
+  SourceSpot spot = spotHere();
   ininclude = true;
   int t = ptoken();
   ininclude = false;
@@ -397,14 +411,14 @@ void Kiln::doInclude() {
   }
   name = tok.str;
   if (!restBlank()) return;
-  std::string q = file_qualify(name, flag, blFile);
+  std::string q = file_qualify_from(name, flag, spot.file);
   for (const std::string& o : once)
     if (_stricmp(o.c_str(), q.c_str()) == 0) return;
   std::string ext = name.substr(name.find_last_of('.') == std::string::npos ? name.size() : name.find_last_of('.'));
   int kind = (_stricmp(ext.c_str(), ".h") == 0 || _stricmp(ext.c_str(), ".hpp") == 0 || _stricmp(ext.c_str(), ".hxx") == 0) ? 3 : 4;
   putback(xc);
-  if (!pushFile(name, kind, flag, false)) {
-    err_fatal(84, q.c_str());
+  if (!pushFile(name, kind, flag, false, &spot.file)) {
+    err_fatal_at(spot, 84, q.c_str());
   }
   EGCHAR();
 }
@@ -501,28 +515,36 @@ void Kiln::doPragma() {
 }
 
 void Kiln::doIf() {
+  SourceSpot spot = spotHere();
   stoken();
   int32_t v = expression();
+  // Text after the condition is an error of this line; the conditional still opens, so that its
+  // #else and #endif are not reported again on lines that are right.
   if (tok.val != TKeol && tok.val != TKeof) {
     preerr(23);
     skipLine();
-    return;
   }
   ifn.push_back(v ? 1 : 0);
+  ifSpots.push_back(std::move(spot));
   if (!v) skipFalseGroup();
 }
 
 void Kiln::doIfdef(bool neg) {
+  SourceSpot spot = spotHere();
   int t = token();
+  bool take = true;
   if (t != TKident) {
-    preerr(153);
+    // Reported on the directive's line (a line end read as the token has moved on to the next
+    // one); the group is read, and its #endif closes it without a second message.
+    generrAt(spot, "Preprocessor error: ", 153, nullptr);
     if (t != TKeol) skipLine();
-    return;
+  } else {
+    bool def = macfind(tok.ident) != nullptr;
+    restBlank();
+    take = neg ? !def : def;
   }
-  bool def = macfind(tok.ident) != nullptr;
-  restBlank();
-  bool take = neg ? !def : def;
   ifn.push_back(take ? 1 : 0);
+  ifSpots.push_back(std::move(spot));
   if (!take) skipFalseGroup();
 }
 
@@ -537,8 +559,10 @@ void Kiln::skipFalseGroup() {
     while (xc == ' ' || xc == '\t' || xc == '\r' || xc == '\f' || xc == '\v') EGCHAR();
     if (xc == 0) {
       skipping = wasSkipping;
-      preerr(32);
-      err_fatal(2);
+      // Named where the conditional that is still open was written.
+      SourceSpot open = ifSpots.empty() ? spotHere() : ifSpots.back();
+      generrAt(open, "Preprocessor error: ", 32, nullptr);
+      err_fatal_at(open, 2);
     }
     if (xc != '#') {
       skipLine();
@@ -571,6 +595,7 @@ void Kiln::skipFalseGroup() {
       }
       if (!(ifn[level] & 1)) {
         ifn.pop_back();
+        if (!ifSpots.empty()) ifSpots.pop_back();
         skipping = wasSkipping;
         preprocessor = true;
         doIf();
@@ -599,6 +624,7 @@ void Kiln::skipFalseGroup() {
     }
     if (name == "endif") {
       ifn.pop_back();
+      if (!ifSpots.empty()) ifSpots.pop_back();
       skipLine();
       skipping = wasSkipping;
       return;
@@ -633,6 +659,7 @@ void Kiln::directive(int which) {
         break;
       }
       ifn.pop_back();
+      if (!ifSpots.empty()) ifSpots.pop_back();
       restBlank();
       break;
     case DError: {

@@ -376,6 +376,48 @@ TEST(KilnConsole, DriverReportsAndAnswersTheResult) {
       << dir.read("bad.err");
 }
 
+// Usage without an input; host paths for the script, the output and an include folder; the
+// layer's headers found without -I; an include on an included file's last line and a missing
+// include named where it was written.
+TEST(KilnConsole, UsageHostPathsAndTheLayerHeaders) {
+  pftest::TempDir dir;
+  std::string kilnc = pftest::ProgramDir() + "/kilnc";
+  for (const char* arguments : {"", " -?", " /?", " -h", " -32 -?"}) {
+    int code = std::system((kilnc + arguments + " >" + dir.host("usage.out") + " 2>&1").c_str());
+    EXPECT_NE(0, code) << arguments;
+    EXPECT_EQ(0u, dir.read("usage.out").rfind("usage: kilnc [options] script.rc\n", 0)) << arguments;
+  }
+  dir.mkdir("sub");
+  dir.mkdir("inc");
+  dir.mkdir("out");
+  dir.write("inc/ids.h", "#define IDS_ONE 1\n");
+  dir.write("app.rc", "#include <winresrc.h>\n#include <ids.h>\n#include \"sub/part.rc\"\n"
+                      "IDS_ONE RT_MANIFEST BEGIN \"m\" END\n");
+  dir.write("sub/part.rc", "2 RCDATA BEGIN VS_FF_DEBUG, VOS_NT_WINDOWS32, WS_POPUP END\n#include \"last.rc\"\n");
+  dir.write("sub/last.rc", "3 RCDATA BEGIN 3 END\n");
+  std::string command = kilnc + " -32 -o" + dir.host("out/app.res") + " -I" + dir.host("inc") + " " +
+                        dir.host("app.rc") + " 2>" + dir.host("app.err");
+  EXPECT_EQ(0, std::system(command.c_str())) << dir.read("app.err");
+  ASSERT_TRUE(dir.exists("out/app.res"));
+  std::vector<resfile::Entry> entries;
+  std::string error;
+  std::string bytes = dir.read("out/app.res");
+  ASSERT_TRUE(resfile::Parse(std::vector<unsigned char>(bytes.begin(), bytes.end()), false, entries, error)) << error;
+  std::string seen;
+  for (const resfile::Entry& e : entries) seen += e.type + "/" + e.name + " ";
+  EXPECT_EQ("0/0 10/2 10/3 24/1 ", seen);
+  ASSERT_EQ(entries.size(), 4u);
+  // Long numbers (the headers write them with L): VS_FF_DEBUG, VOS_NT_WINDOWS32, WS_POPUP.
+  const std::vector<unsigned char> rcdata = {1, 0, 0, 0, 4, 0, 4, 0, 0, 0, 0, 0x80};
+  EXPECT_EQ(entries[1].data, rcdata);
+  EXPECT_EQ(entries[3].data, std::vector<unsigned char>{'m'});
+
+  dir.write("sub/last.rc", "#include \"missing.h\"\n");
+  std::system((kilnc + " -32 -I" + dir.host("inc") + " " + dir.host("app.rc") + " 2>" + dir.host("app.err")).c_str());
+  EXPECT_NE(std::string::npos, dir.read("app.err").find("last.rc(1) : error 84: unable to open input file 'missing.h'"))
+      << dir.read("app.err");
+}
+
 }  // namespace
 
 namespace {

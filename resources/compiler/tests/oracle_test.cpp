@@ -154,6 +154,54 @@ const Script kScripts[] = {
               "3 RCDATA BEGIN 1 END\n"},
     {"font", "1 FONT serif.fnt\n"},
     {"attributes_rcdata", "1 RCDATA LANGUAGE 7, 1 VERSION 3 CHARACTERISTICS 4 BEGIN 1 END\n"},
+    // The layer's headers, as ordinary scripts include them: version constants, resource types as
+    // numbers (a manifest), window, dialog and common-control styles.
+    {"layer_headers", "#include <winver.h>\n"
+                      "#include <winresrc.h>\n"
+                      "#include <commctrl.h>\n"
+                      "#define VER_MAJ 2\n"
+                      "#define STR2(x) #x\n"
+                      "#define STR(x) STR2(x)\n"
+                      "CREATEPROCESS_MANIFEST_RESOURCE_ID RT_MANIFEST \"app.manifest\"\n"
+                      "VS_VERSION_INFO VERSIONINFO\n"
+                      " FILEVERSION VER_MAJ,5,0,1\n"
+                      " PRODUCTVERSION VER_MAJ,5,0,0\n"
+                      " FILEFLAGSMASK VS_FFI_FILEFLAGSMASK\n"
+                      " FILEFLAGS VS_FF_PRERELEASE|VS_FF_DEBUG|VS_FF_PATCHED|VS_FF_PRIVATEBUILD|VS_FF_SPECIALBUILD\n"
+                      " FILEOS VOS_NT_WINDOWS32\n"
+                      " FILETYPE VFT_DRV\n"
+                      " FILESUBTYPE VFT2_DRV_SOUND\n"
+                      "BEGIN\n"
+                      "  BLOCK \"StringFileInfo\"\n"
+                      "  BEGIN\n"
+                      "    BLOCK \"040904b0\"\n"
+                      "    BEGIN\n"
+                      "      VALUE \"FileVersion\", STR(VER_MAJ) \".5\"\n"
+                      "    END\n"
+                      "  END\n"
+                      "  BLOCK \"VarFileInfo\"\n"
+                      "  BEGIN\n"
+                      "    VALUE \"Translation\", 0x409, 1200\n"
+                      "  END\n"
+                      "END\n"
+                      "2 VERSIONINFO FILEFLAGSMASK 0 FILEOS VOS__WINDOWS32 FILETYPE VFT_FONT FILESUBTYPE VFT2_FONT_TRUETYPE\n"
+                      "BEGIN END\n"
+                      "1 DIALOG 0, 0, 100, 50\n"
+                      "STYLE DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU\n"
+                      "CAPTION \"T\"\n"
+                      "BEGIN\n"
+                      "  DEFPUSHBUTTON \"OK\", IDOK, 10, 10, 40, 14, WS_TABSTOP\n"
+                      "  EDITTEXT 100, 1, 1, 20, 10, ES_AUTOHSCROLL | WS_BORDER\n"
+                      "  CONTROL \"\", 101, WC_LISTVIEW, LVS_REPORT | WS_BORDER, 1, 2, 30, 20\n"
+                      "  CONTROL \"\", 102, PROGRESS_CLASS, PBS_SMOOTH, 1, 30, 30, 8\n"
+                      "END\n"},
+    // Tables of two languages with the same string numbers keep both.
+    {"strings_languages", "LANGUAGE 9, 1\n"
+                          "STRINGTABLE BEGIN 1, \"Open\" 2, \"Close\" END\n"
+                          "LANGUAGE 7, 1\n"
+                          "STRINGTABLE BEGIN 1, \"Oeffnen\" 2, \"Schliessen\" END\n"
+                          "LANGUAGE 9, 1\n"
+                          "STRINGTABLE BEGIN 3, \"Exit\" END\n"},
     {"attributes", "1 DIALOG 0, 0, 1, 1 LANGUAGE 7, 1 VERSION 3 CHARACTERISTICS 4 BEGIN END\n"
                    "VERSION 9\n"
                    "CHARACTERISTICS 10\n"
@@ -217,6 +265,16 @@ void WriteFixtures(const pftest::TempDir& dir) {
   fnt[0] = 0, fnt[1] = 3;
   fnt += "glyph data";
   dir.write("serif.fnt", fnt);
+  dir.write("app.manifest", "<assembly manifestVersion=\"1.0\"/>\n");
+}
+
+// The layer's include folder, for the scripts that include its headers: a Windows path for ours,
+// the host path for the other compilers.
+std::string LayerIncludeWindows() {
+  std::string path = std::string("C:") + KILN_LAYER_INCLUDE;
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return path;
 }
 
 bool Have(const char* tool) {
@@ -314,11 +372,12 @@ TEST_P(Oracle, OursMatchesTheIndependentCompilersResourceByResource) {
     pftest::TempDir dir;
     WriteFixtures(dir);
     dir.write("t.rc", s.text);
-    auto ours = kilntest::Compile(dir, "t.rc", {"-32"});
+    auto ours = kilntest::Compile(dir, "t.rc", {"-32", "-I" + LayerIncludeWindows()});
     ASSERT_EQ(0, ours.code) << s.name << "\n" << ours.trace;
     std::string cmd = tool == "llvm-rc"
-                          ? "cd '" + dir.host() + "' && llvm-rc /fo theirs.res t.rc >tool.log 2>&1"
-                          : "cd '" + dir.host() + "' && i686-w64-mingw32-windres --preprocessor=cpp -O res t.rc -o theirs.res >tool.log 2>&1";
+                          ? "cd '" + dir.host() + "' && llvm-rc /I '" KILN_LAYER_INCLUDE "' /fo theirs.res t.rc >tool.log 2>&1"
+                          : "cd '" + dir.host() + "' && i686-w64-mingw32-windres --preprocessor=cpp --include-dir='" KILN_LAYER_INCLUDE
+                            "' -O res t.rc -o theirs.res >tool.log 2>&1";
     if (std::system(cmd.c_str()) != 0) {
       report += "  // " + tool + " could not compile " + s.name + ": " + dir.read("tool.log").substr(0, 200) + "\n";
       if (!IsKnown(tool, s.name, "*", "rejected"))
