@@ -212,7 +212,9 @@ void Run(std::istream& script) {
     } else if (cmd == "file") {
       std::string path;
       in >> path;
+      // "\n" in the text stands for a line end, so that one script line can write a file of lines.
       std::string text = Rest(in);
+      for (size_t at; (at = text.find("\\n")) != std::string::npos;) text.replace(at, 2, "\n");
       HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
       DWORD put = 0;
       if (h != INVALID_HANDLE_VALUE) {
