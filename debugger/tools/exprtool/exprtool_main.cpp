@@ -7,9 +7,11 @@
 //                                   return address and what it removes), or faults
 //   frame MODULE PROC OFFSET        a call-list entry (the newest last)
 //   envkind N                       the target kind (0 real mode, 1 16-bit Windows, 3 Win32)
-// Options: --script FILE, --addr-kind 3|4, --select-fpu (the register view names the thread),
-// --code "HEX ..." (repeatable: runs hand-built code and prints the stack or the error text, the
-// run control's calls, the refreshed view kinds and the registers that changed), --dump ADDR N.
+// Options: --script FILE, --addr-kind 3|4, --lang c, --select-fpu (the register view names the
+// thread), --code "HEX ..." (repeatable: runs hand-built code and prints the stack or the error
+// text, the run control's calls, the refreshed view kinds and the registers that changed),
+// --compile TEXT (the code and data bytes, or the error text), --eval TEXT (the value record, or
+// the error text, with what --code prints of the run), --dump ADDR N.
 #include <windows.h>
 
 #include <cstdio>
@@ -28,6 +30,8 @@
 #include "exprmachine.h"
 #include "realconv.h"
 #include "sym/calllist_standin.h"
+#include "sym/expr_standin.h"
+#include "exprsyms.h"
 
 namespace {
 
@@ -231,6 +235,78 @@ void EtRunCode(const std::string& hex) {
     if (*a[i] != *b[i]) std::cout << "  changed: " << names[i] << " " << EtHex(*b[i]) << " -> " << EtHex(*a[i]) << "\n";
 }
 
+void EtReportRun(const RegSetRec& before) {
+  uint16_t t = Threads::Current();
+  for (const std::string& c : ExecHooks::Calls()) std::cout << "  run control: " << c << "\n";
+  for (const std::string& r : et_refreshed) std::cout << "  refresh: kind " << r << "\n";
+  RegSetRec after;
+  Kernel::GetRegisters(t, &after);
+  const char* names[10] = {"eax", "ebx", "ecx", "edx", "esi", "edi", "ebp", "esp", "eip", "eflags"};
+  const uint32_t* b[10] = {&before.eax, &before.ebx, &before.ecx, &before.edx, &before.esi,
+                           &before.edi, &before.ebp, &before.esp, &before.eip, &before.eflags};
+  const uint32_t* a[10] = {&after.eax, &after.ebx, &after.ecx, &after.edx, &after.esi,
+                           &after.edi, &after.ebp, &after.esp, &after.eip, &after.eflags};
+  for (int i = 0; i < 10; ++i)
+    if (*a[i] != *b[i]) std::cout << "  changed: " << names[i] << " " << EtHex(*b[i]) << " -> " << EtHex(*a[i]) << "\n";
+}
+
+std::string EtShown(const std::string& s) {
+  std::string out;
+  for (char ch : s) out += ch == 30 ? std::string("<30>") : std::string(1, ch);
+  return out;
+}
+
+CompiledExprRec* EtCompile(const std::string& text) {
+  CompiledExprRec* rec = nullptr;
+  bool ok = false;
+  Expr::Compile(int(text.size()) - 1, text.c_str(), &ok, &rec);
+  if (!ok) {
+    std::cout << "  error: " << EtShown(Expr::LastError()) << "\n";
+    return nullptr;
+  }
+  if (!rec) {
+    std::cout << "  no code\n";
+    return nullptr;
+  }
+  std::string code;
+  for (int i = 0; i < rec->codeLength; ++i) code += " " + EtHex(rec->code[i], 2);
+  std::cout << "  code" << code << "\n";
+  if (rec->dataLength) {
+    std::string data;
+    for (int i = 0; i < rec->dataLength; ++i) data += " " + EtHex(rec->data[i], 2);
+    std::cout << "  data" << data << "\n";
+  }
+  std::cout << "  type kind " << int(rec->resultType.kind) << "\n";
+  return rec;
+}
+
+void EtEval(const std::string& text, bool run) {
+  std::cout << (run ? "eval " : "compile ") << text << "\n";
+  CompiledExprRec* rec = EtCompile(text);
+  if (!rec || !run) {
+    Expr::Free(&rec);
+    return;
+  }
+  uint16_t t = Threads::Current();
+  RegSetRec before;
+  Kernel::GetRegisters(t, &before);
+  ExecHooks::Calls().clear();
+  et_refreshed.clear();
+  ValueRec v;
+  bool ok = false;
+  Expr::Evaluate(rec, &v, &ok);
+  if (!ok) {
+    std::cout << "  run error: " << ExprMachine::ErrorText() << "\n";
+  } else {
+    std::string bytes;
+    for (uint8_t b : v.bytes) bytes += " " + EtHex(b, 2);
+    std::cout << "  value kind " << int(v.kind) << " bytes" << bytes << " pointer " << EtHex(v.pointer.segment, 4)
+              << ":" << EtHex(v.pointer.offset) << (v.invalid ? " invalid" : "") << "\n";
+  }
+  EtReportRun(before);
+  Expr::Free(&rec);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -246,13 +322,21 @@ int main(int argc, char** argv) {
       ++i;
     } else if (a == "--select-fpu") {
       selectFpu = true;
+    } else if (a == "--lang" && i + 1 < argc) {
+      std::string l = argv[++i];
+      if (l != "c") {
+        std::cerr << "exprtool: only the C syntax is built (--lang c)\n";
+        return 2;
+      }
+    } else if ((a == "--compile" || a == "--eval") && i + 1 < argc) {
+      actions.push_back({a.substr(2), argv[++i]});
     } else if (a == "--code" && i + 1 < argc) {
       actions.push_back({"code", argv[++i]});
     } else if (a == "--dump" && i + 2 < argc) {
       actions.push_back({"dump", std::string(argv[i + 1]) + " " + argv[i + 2]});
       i += 2;
     } else {
-      std::cerr << "usage: exprtool --script FILE [--addr-kind 3|4] [--select-fpu] [--code HEX]... [--dump ADDR N]...\n";
+      std::cerr << "usage: exprtool --script FILE [--addr-kind 3|4] [--lang c] [--select-fpu] [--code HEX]... [--compile TEXT]... [--eval TEXT]... [--dump ADDR N]...\n";
       return 2;
     }
   }
@@ -291,6 +375,7 @@ int main(int argc, char** argv) {
   Threads::Rebuild();
   dbg::TargetEnvKind = envKind;
   ExprAddrKind = uint8_t(addrKind);
+  ExprSyms::SetCurrentModule(0, uint8_t(addrKind));
   for (const EtFpu& x : et_fpu) {
     FpuBlockRec fb;
     Kernel::GetFpuRegisters(Threads::Current(), &fb);
@@ -315,6 +400,8 @@ int main(int argc, char** argv) {
   for (const auto& [what, arg] : actions) {
     if (what == "code") {
       EtRunCode(arg);
+    } else if (what == "compile" || what == "eval") {
+      EtEval(arg, what == "eval");
     } else {
       std::istringstream in(arg);
       std::string as, ns;
