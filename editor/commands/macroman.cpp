@@ -58,6 +58,7 @@ cMacroManager::cMacroManager(std::string directory)
   while (!m_directory.empty() && m_directory.back() == '\\') m_directory.pop_back();
   m_order.push_back(macroman_local::kDefaultId);
   if (!TheScriptKit()) m_ownKit = std::make_unique<cScriptKitHolder>();
+  if (!TheMacroRecorder()) m_ownRecorder = std::make_unique<cMacroRecorder>();
   if (!macroman_local::g_manager) macroman_local::g_manager = this;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ebwinit.h"
+#include "ebwrec.h"
 #include "ebwscrpt.h"
 #include "quillcomp.h"
 
@@ -77,6 +78,8 @@ class cMacroManager final : public tQuillComponent<iMacroManager> {
   // The scripting kit's holder, made here while the application has none of its own; it outlives
   // the scripts.
   std::unique_ptr<cScriptKitHolder> m_ownKit;
+  // Likewise the recorder.
+  std::unique_ptr<cMacroRecorder> m_ownRecorder;
   std::vector<uint16_t> m_order;
   std::map<uint16_t, sMacroEntry> m_entries;
   std::string m_directory;

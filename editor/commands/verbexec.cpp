@@ -5,6 +5,7 @@
 
 #include "apphost.h"
 #include "dbgutil.h"
+#include "ebwrec.h"
 #include "keymgr.h"
 #include "macroman.h"
 #include "pf/module.h"
@@ -159,9 +160,15 @@ uint32_t cVerbExecutor::Run(cVerbRequest* request, cArgs* args) {
     request->result = query.result;
     return request->result;
   }
-  request->kind = 1;
+  cMacroRecorder* recorder = TheMacroRecorder();
+  bool recording = recorder && recorder->GetMode() == kRecorderRecording;
+  request->kind = recording ? 2 : 1;
   request->args = args;
   Route(request);
+  if (request->result == 2 && recording) {
+    cStr name;
+    if (GetVerbMacroName(request->verbId, &name)) recorder->RecordVerb(request->args, name);
+  }
   // A list the handler attached (it asked the user) is the executor's to free; the caller's
   // own list stays the caller's.
   if (!args && request->args) {
@@ -364,4 +371,11 @@ uint32_t cVerbExecutor::RunVerb(uint16_t verbId, const char* name, const char* a
   QuillTrace("executor: verb %u (%s) with %d arguments: result %u", verbId, name ? name : "by id", args.GetCount(),
              result);
   return result;
+}
+
+void cVerbExecutor::RecordVerb(uint16_t verbId, cArgs* args) {
+  cMacroRecorder* recorder = TheMacroRecorder();
+  cStr name;
+  if (verbId && recorder && recorder->GetMode() == kRecorderRecording && GetVerbMacroName(verbId, &name))
+    recorder->RecordVerb(args, name);
 }

@@ -124,6 +124,7 @@ class cVerbExecutor final : public tQuillComponent<iExecutor> {
   BOOL IsVerbWithheld(uint16_t verbId) override;
   BOOL IsVerbEnabled(uint16_t verbId) override;
   BOOL RunPendingVerb() override;
+  void RecordVerb(uint16_t verbId, cArgs* args) override;
 
   uint16_t PendingVerb() const { return m_pending; }
   const std::vector<cVerbSet*>& Providers() const { return m_providers; }
