@@ -18,6 +18,8 @@ const char* Message(int n);
 const std::string& ShownText();
 [[noreturn]] void ReportError(int code, int index);
 [[noreturn]] void Fail(int code);
+// The expression text the error texts quote (set by every syntax's parse).
+void SetSource(const char* text);
 
 void BeginParse();
 void EndParse();

@@ -569,6 +569,21 @@ void Gen(uint16_t n, GnMode mode) {
       return;
     }
     case 55: LitWord(SizeOf(Node(node.operand[0]).type)); return;
+    case 92:
+      LitWord(0);
+      Gen(node.operand[0], kGnValue);
+      return;
+    case 93:
+      Gen(node.operand[0], kGnValue);
+      Gen(node.operand[1], kGnValue);
+      GnByte(0xB6);
+      return;
+    case 94:
+      Gen(node.operand[0], kGnValue);
+      Gen(node.operand[1], kGnValue);
+      GnByte(0xB7);
+      Gen(node.operand[2], kGnValue);
+      return;
     case 74: case 75: case 79: LitWord(node.word); return;
     case 80: case 81:
       LitWord(uint16_t(node.value32 >> 16));

@@ -665,6 +665,7 @@ void ReportError(int code, int index) {
 }
 
 void Fail(int code) { ReportError(code, CurIndex()); }
+void SetSource(const char* text) { cp_source = text ? text : ""; }
 
 void BeginParse() {
   cp_predefined.clear();

@@ -158,3 +158,95 @@ TEST_F(CEvaluate, ValuesAndAssignments) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string CompileIn(uint8_t language, const std::string& text, uint8_t addrKind = 4) {
+  ExprSyms::SetCurrentModule(language, addrKind);
+  CompiledExprRec* rec = nullptr;
+  bool ok = false;
+  Expr::Compile(int(text.size()) - 1, text.c_str(), &ok, &rec);
+  if (!ok) return std::string("error: ") + Expr::LastError();
+  std::string out;
+  for (int i = 0; rec && i < rec->codeLength; ++i) {
+    char b[4];
+    snprintf(b, sizeof b, "%s%02X", out.empty() ? "" : " ", rec->code[i]);
+    out += b;
+  }
+  if (rec) {
+    char k[16];
+    snprintf(k, sizeof k, " / kind %d", rec->resultType.kind);
+    out += k;
+  }
+  Expr::Free(&rec);
+  return out;
+}
+
+class MpEvaluate : public ::testing::Test {
+ protected:
+  exprtest::MemTarget target;
+  std::string Eval(uint8_t language, const std::string& text) {
+    ExprSyms::SetCurrentModule(language, 4);
+    CompiledExprRec* rec = nullptr;
+    bool ok = false;
+    Expr::Compile(int(text.size()) - 1, text.c_str(), &ok, &rec);
+    if (!ok) return std::string("error: ") + Expr::LastError();
+    ValueRec v;
+    bool done = false;
+    Expr::Evaluate(rec, &v, &done);
+    Expr::Free(&rec);
+    if (!done) return std::string("run error: ") + ExprMachine::ErrorText();
+    uint32_t low = uint32_t(v.bytes[0] | v.bytes[1] << 8 | v.bytes[2] << 16 | uint32_t(v.bytes[3]) << 24);
+    return "kind " + std::to_string(v.kind) + " " + std::to_string(low);
+  }
+};
+
+TEST_F(MpEvaluate, ModulaTwoAndPascalValues) {
+  target.Regs().eax = 0x41;
+  struct Case {
+    uint8_t language;  // 1 Modula-2, 3 Pascal
+    const char* text;
+    const char* want;
+  } cases[] = {
+      {1, "8 DIV 4 DIV 2", "kind 6 1"},
+      {1, "2 * 3 + 4", "kind 6 10"},
+      {1, "0FFH", "kind 6 255"},
+      {1, "17B", "kind 6 15"},
+      {1, "101C", "kind 3 65"},
+      {1, "65535", "kind 5 65535"},
+      {1, "65536L", "kind 8 65536"},
+      {1, "NOT TRUE", "kind 17 0"},
+      {1, "{2..4}", "kind 26 28"},
+      {1, "{0, 3}", "kind 26 9"},
+      {1, "SIZE(REAL)", "kind 5 8"},
+      {1, "VAL(CARDINAL, -1)", "kind 5 65535"},
+      {1, "eax", "kind 7 65"},
+      {1, "EAX", "kind 7 65"},
+      {1, "7 MOD 4 = 3", "kind 17 1"},
+      {3, "1 # 2", "kind 17 1"},
+      {3, "1 SHL 4", "kind 6 16"},
+      {3, "  3 * 3", "kind 6 9"},
+      {3, "TRUE & FALSE", "kind 17 0"},
+      {1, "ax := 5", "kind 5 5"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Eval(c.language, c.text), c.want) << c.text;
+  EXPECT_EQ(target.Regs().eax, 5u);
+}
+
+TEST(MpSyntax, MessagesAndTypes) {
+  const std::string rs(1, char(30));
+  EXPECT_EQ(CompileIn(1, "1 # 2"), "error: 1 #" + rs + " 2 : Illegal character");
+  EXPECT_EQ(CompileIn(1, "65536"), "error: 65536" + rs + " : Constant out of range");
+  EXPECT_EQ(CompileIn(1, "400C"), "error: 400C" + rs + " : Constant out of range");
+  EXPECT_EQ(CompileIn(1, "Eax"), "error: " + rs + "Eax : Identifier Not Found");
+  EXPECT_EQ(CompileIn(1, "and"), "error: " + rs + "and : Identifier Not Found");
+  EXPECT_EQ(CompileIn(1, "VAL(CARDINAL 1)"), "error: VAL(CARDINAL 1" + rs + ") : ')' Expected");
+  EXPECT_EQ(CompileIn(3, "VAL"), "error: " + rs + "VAL : Identifier Not Found");
+  EXPECT_EQ(CompileIn(1, "ip"), "error: ip" + rs + " : Illegal access, not in 16 bit mode");
+  // REAL is a double in Modula-2 and 4 bytes in Pascal: a conversion keeps the size.
+  EXPECT_EQ(CompileIn(3, "REAL(eax)"), "03 00 00 D8 D4 / kind 11");
+  EXPECT_EQ(CompileIn(1, "REAL(eax)"), "error: REAL(eax)" + rs + " : Type incompatibility");
+  EXPECT_EQ(CompileIn(1, "{}"), "");  // an empty set constructor makes no node and no code
+}
+
+}  // namespace
