@@ -15,10 +15,11 @@
 //   on KIND ACTION [ARG]     when the next entry of KIND arrives: cancel (MiscRequest 4), activity
 //                            (MiscRequest 6), click (the status window's Cancel button, clicked),
 //                            pump (the callback pumps messages), post-command N, post-quit,
-//                            post-close, key (a key press through the input path)
+//                            post-close, key (a key press through the input path), window,
+//                            snapshot FILE (host path)
 //   filter handle|pass       whether the message filter answers "handled" for the host's markers
 //   tool ROW PATH            the runner's row ROW uses the tool DLL at PATH (test fixtures)
-//   env NAME VALUE | cd DIR | write FILE TEXT (\n for line breaks) | show FILE | exists FILE |
+//   env NAME VALUE | cd DIR | write FILE TEXT (\n, \t for line breaks and tabs) | show FILE | exists FILE |
 //   delete FILE
 //   window                   the status window: shown or hidden, and its boxes
 //   snapshot FILE            a PNG of the status window
@@ -76,6 +77,8 @@ void PumpAll() {
   }
 }
 
+void ShowWindowState();
+
 void RunAction(const Action& a) {
   if (a.what == "cancel") {
     std::printf("  (MiscRequest(4) -> %d)\n", g_misc(4));
@@ -105,6 +108,11 @@ void RunAction(const Action& a) {
   } else if (a.what == "post-quit") {
     PostQuitMessage(7);
     std::printf("  (posted quit 7)\n");
+  } else if (a.what == "window") {
+    ShowWindowState();
+  } else if (a.what == "snapshot") {
+    HWND w = ClientWindow();
+    std::printf("  (snapshot %s)\n", w && pf::uidriver::SnapshotWindow(w, a.arg) ? "written" : "failed");
   } else if (a.what == "key") {
     pf::uidriver::Key('A');
     std::printf("  (key pressed)\n");
@@ -120,13 +128,17 @@ void Report(tBuildReportItem* item) {
     std::printf("%u %d \"%s\" \"%s\"\n", kind, BuildEntryValue(e), Shown(BuildEntryText(e)).c_str(),
                 Shown(BuildEntryMsg(e)).c_str());
     if (kind == BUILD_ENTRY_END) g_ended = true;
-    for (size_t k = 0; k < g_actions.size(); ++k) {
-      if (g_actions[k].kind != static_cast<int>(kind)) continue;
-      Action a = g_actions[k];
-      g_actions.erase(g_actions.begin() + static_cast<long>(k));
-      RunAction(a);
-      break;
+    // Every action waiting for this kind, in the order given, once.
+    std::vector<Action> due;
+    for (size_t k = 0; k < g_actions.size();) {
+      if (g_actions[k].kind == static_cast<int>(kind)) {
+        due.push_back(g_actions[k]);
+        g_actions.erase(g_actions.begin() + static_cast<long>(k));
+      } else {
+        ++k;
+      }
     }
+    for (const Action& a : due) RunAction(a);
   }
   std::fflush(stdout);
 }
@@ -184,6 +196,9 @@ std::string Unescape(const std::string& text) {
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
       out += "\r\n";
+      ++i;
+    } else if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 't') {
+      out += '\t';
       ++i;
     } else {
       out += text[i];
@@ -291,6 +306,8 @@ int Main(std::istream& in) {
       HWND w = ClientWindow();
       if (w && PeekMessageA(&msg, w, WM_COMMAND, WM_COMMAND, PM_NOREMOVE))
         std::printf("posted: command %d\n", static_cast<int>(LOWORD(msg.wParam)));
+      else if (PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE))
+        std::printf("posted: quit %d\n", static_cast<int>(msg.wParam));
       else
         std::printf("posted: none\n");
     } else if (cmd == "wait") {

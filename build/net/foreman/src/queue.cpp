@@ -194,11 +194,11 @@ void OnTarget(Client& c, Machine& m, const char* name, tTargetType type) {
     m.targetErrors = m.targetWarnings = 0;
     m.fileLines = 0;
     if (target == "(###)") {
+      // The box is cleared; nothing is queued for it.
       m.activity.clear();
       m.currentFile.clear();
       m.mainFile.clear();
       RedrawBox(c, m);
-      MachineChanged(c, m);
     } else if (c.options.tracking && target.size() > 3 &&
                QueueSameText(target.substr(target.size() - 3), "prj")) {
       QueueEntry(c, m, type == targetEnd ? BUILD_ENTRY_PROJECT_END : BUILD_ENTRY_PROJECT_BEGIN, 0, target.c_str(),

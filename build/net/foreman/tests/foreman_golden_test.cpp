@@ -4,7 +4,8 @@
 // compared with the golden one beside it. FOREMAN_UPDATE_GOLDEN=1 rewrites the golden files.
 //
 // Header lines of a script: "#! env NAME=VALUE" sets a variable for buildhost, "#! scatter DIR"
-// puts that fixture folder of distribution libraries on the module search path.
+// puts that fixture folder of distribution libraries on the module search path. Snapshots go to
+// foreman-snapshots in the build folder (%FOREMAN_SNAPSHOTS%).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <windows.h>
@@ -65,7 +66,9 @@ TEST_P(BuildhostGolden, TranscriptMatches) {
   ASSERT_EQ(std::system(make.c_str()), 0) << dir.read("project.out");
   ASSERT_TRUE(dir.exists("P.MAK")) << dir.read("project.out");
 
-  std::string env = "PF_CLOCK=virtual FOREMAN_FIXTURES=" + Quoted(WinPath(FOREMAN_FIXTURE_DIR)) + " ";
+  std::system(("mkdir -p " + Quoted(FOREMAN_SNAPSHOT_DIR)).c_str());
+  std::string env = "PF_CLOCK=virtual FOREMAN_FIXTURES=" + Quoted(WinPath(FOREMAN_FIXTURE_DIR)) +
+                    " FOREMAN_SNAPSHOTS=" + Quoted(FOREMAN_SNAPSHOT_DIR) + " ";
   std::istringstream lines(text);
   std::string line;
   while (std::getline(lines, line)) {
@@ -89,7 +92,8 @@ TEST_P(BuildhostGolden, TranscriptMatches) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, BuildhostGolden,
-                         ::testing::Values("entry", "build", "fallbacks", "distributed", "exceptions", "cancel",
-                                           "pumping", "queue", "status"));
+                         ::testing::Values("entry", "build", "fallbacks", "incompatible", "distributed",
+                                           "exceptions", "cancel", "pumping", "queue", "status"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace
