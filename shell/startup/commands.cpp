@@ -10,6 +10,7 @@
 #include "liaison.h"
 #include "roster.h"
 #include "shell.h"
+#include "generalpage.h"
 #include "viewfonts.h"
 #include "viewkinds.h"
 #include "workspace_views.h"
@@ -337,6 +338,7 @@ void MainWnd::OnCommand(HWND hwnd, UINT id, UINT code) {
       return;
     case 259:
       Step("environment settings", id);
+      EnvSettings::Run(hwnd, Edition::IsJava());
       return;
     case 315:
     case 712:

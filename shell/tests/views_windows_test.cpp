@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -17,6 +18,8 @@
 #include "viewcmds.h"
 #include "debugtoolbox.h"
 #include "standard_toolboxes.h"
+#include "envoptions.h"
+#include "generalpage.h"
 #include "shelldialogs.h"
 #include "viewfonts.h"
 #include "viewkinds.h"
@@ -881,6 +884,86 @@ TEST_F(ViewWindows, StandardWindowMenuAndWindowList) {
   pf::uidriver::Pump();
   EXPECT_FALSE(IsWindowVisible(data));
   EXPECT_TRUE(IsWindow(data));
+}
+
+// A window whose posted message runs a step inside another loop (the tabbed dialog's own loop).
+LRESULT CALLBACK VwStepProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_APP) {
+    auto* step = reinterpret_cast<std::function<void()>*>(l);
+    (*step)();
+    return 0;
+  }
+  return DefWindowProcA(h, m, w, l);
+}
+
+// The Environment Settings dialog's General page: the options come from the option block, OK
+// stores what the boxes show, Cancel leaves the block alone, and the Java edition's page has the
+// two execution options as well.
+TEST_F(ViewWindows, GeneralSettingsPageStoresItsOptionsOnOk) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = VwStepProc;
+  wc.lpszClassName = "Peerline Views Test Steps";
+  RegisterClassA(&wc);
+  HWND stepper = CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  EnvOptions::Reset();
+  BYTE* block = EnvOptions::Block();
+  block[EnvOptions::kLaunchFlags] = 0x80;  // a bit the page does not own stays as it is
+
+  struct Seen {
+    bool save = false, openLast = false, hasApplet = false;
+    std::string caption;
+  } seen;
+  auto work = [&seen](std::vector<int> clicks, int button) {
+    HWND dlg = FindWindowA(nullptr, "Environment Settings");
+    ASSERT_NE(dlg, nullptr);
+    char caption[64] = {};
+    GetWindowTextA(dlg, caption, sizeof caption);
+    seen.caption = caption;
+    HWND page = nullptr;
+    for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+      if (GetDlgItem(c, 103)) page = c;
+    ASSERT_NE(page, nullptr);
+    seen.save = IsDlgButtonChecked(page, 103) == BST_CHECKED;
+    seen.openLast = IsDlgButtonChecked(page, 106) == BST_CHECKED;
+    seen.hasApplet = GetDlgItem(page, 104) != nullptr;
+    if (const char* keep = getenv("ATRIUM_SNAPSHOT_DIR")) {
+      pf::uidriver::Pump();
+      pf::uidriver::SnapshotScreen(std::string(keep) + (seen.hasApplet ? "/settings-general-java.png"
+                                                                            : "/settings-general.png"));
+    }
+    for (int id : clicks) SendMessageA(GetDlgItem(page, id), BM_CLICK, 0, 0);
+    SendMessageA(dlg, WM_COMMAND, button, 0);
+  };
+  auto run = [&](bool java, std::vector<int> clicks, int button) {
+    std::function<void()> step = [&, clicks, button] { work(clicks, button); };
+    PostMessageA(stepper, WM_APP, 0, reinterpret_cast<LPARAM>(&step));
+    return EnvSettings::Run(main, java);
+  };
+
+  // OK after ticking "Open Last Project" and clearing "Save Workspace Set".
+  EXPECT_EQ(run(false, {106, 103}, IDOK), 0);
+  EXPECT_EQ(seen.caption, "Environment Settings");
+  EXPECT_TRUE(seen.save);
+  EXPECT_FALSE(seen.openLast);
+  EXPECT_FALSE(seen.hasApplet);
+  EXPECT_EQ(block[EnvOptions::kSaveWorkspaceOnExit], 0);
+  EXPECT_EQ(block[EnvOptions::kLaunchFlags], 0x81);
+  EXPECT_FALSE(EnvSettings::IsOpen());
+  EXPECT_TRUE(IsWindowEnabled(main));
+
+  // Opened again it shows the stored options; Cancel after changes stores nothing.
+  EXPECT_EQ(run(false, {106, 103}, IDCANCEL), 1);
+  EXPECT_FALSE(seen.save);
+  EXPECT_TRUE(seen.openLast);
+  EXPECT_EQ(block[EnvOptions::kSaveWorkspaceOnExit], 0);
+  EXPECT_EQ(block[EnvOptions::kLaunchFlags], 0x81);
+
+  // The Java edition's page: the execution options are there and stored too.
+  EXPECT_EQ(run(true, {104, 107}, IDOK), 0);
+  EXPECT_TRUE(seen.hasApplet);
+  EXPECT_EQ(block[EnvOptions::kLaunchFlags], 0x81 | EnvOptions::kAppletInBrowser | EnvOptions::kMinimiseOnExecution);
+  DestroyWindow(stepper);
+  EnvOptions::Reset();
 }
 
 }  // namespace
