@@ -250,15 +250,13 @@ void Convert(const ExprTypeDesc& from, const ExprTypeDesc& to) {
     case 29: case 30: case 36:
       if (!flat) {
         ToLong(g);
-      } else if (g >= 1 && g <= 4) {
+      } else if ((g >= 1 && g <= 6) || (g >= 8 && g <= 10)) {
+        // A zero selector goes below the 32-bit offset: the literal is brought under the two
+        // words by two rotations.
         ToLong(g);
         LitWord(0);
-        GnByte(0xBE);
-      } else if (g >= 8 && g <= 10) {
-        ToLong(g);
-      } else if (g == 5 || g == 6) {
-        LitWord(0);
-        GnByte(0xBE);
+        GnByte(0xC8);
+        GnByte(0xC8);
       }
       return;
     case 5: case 6: case 24: case 26:

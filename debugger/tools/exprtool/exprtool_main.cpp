@@ -7,7 +7,7 @@
 //                                   return address and what it removes), or faults
 //   frame MODULE PROC OFFSET        a call-list entry (the newest last)
 //   envkind N                       the target kind (0 real mode, 1 16-bit Windows, 3 Win32)
-// Options: --script FILE, --addr-kind 3|4, --lang c, --select-fpu (the register view names the
+// Options: --script FILE, --addr-kind 3|4, --lang c|m2|pas, --select-fpu (the register view names the
 // thread), --code "HEX ..." (repeatable: runs hand-built code and prints the stack or the error
 // text, the run control's calls, the refreshed view kinds and the registers that changed),
 // --compile TEXT (the code and data bytes, or the error text), --eval TEXT (the value record, or
@@ -314,6 +314,7 @@ int main(int argc, char** argv) {
   std::vector<std::pair<std::string, std::string>> actions;
   uint32_t addrKind = 4;
   bool selectFpu = false;
+  uint8_t language = 0;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--script" && i + 1 < argc) {
@@ -324,8 +325,11 @@ int main(int argc, char** argv) {
       selectFpu = true;
     } else if (a == "--lang" && i + 1 < argc) {
       std::string l = argv[++i];
-      if (l != "c") {
-        std::cerr << "exprtool: only the C syntax is built (--lang c)\n";
+      if (l == "c") language = 0;
+      else if (l == "m2") language = 1;
+      else if (l == "pas") language = 3;
+      else {
+        std::cerr << "exprtool: --lang c|m2|pas\n";
         return 2;
       }
     } else if ((a == "--compile" || a == "--eval") && i + 1 < argc) {
@@ -336,7 +340,7 @@ int main(int argc, char** argv) {
       actions.push_back({"dump", std::string(argv[i + 1]) + " " + argv[i + 2]});
       i += 2;
     } else {
-      std::cerr << "usage: exprtool --script FILE [--addr-kind 3|4] [--lang c] [--select-fpu] [--code HEX]... [--compile TEXT]... [--eval TEXT]... [--dump ADDR N]...\n";
+      std::cerr << "usage: exprtool --script FILE [--addr-kind 3|4] [--lang c|m2|pas] [--select-fpu] [--code HEX]... [--compile TEXT]... [--eval TEXT]... [--dump ADDR N]...\n";
       return 2;
     }
   }
@@ -375,7 +379,7 @@ int main(int argc, char** argv) {
   Threads::Rebuild();
   dbg::TargetEnvKind = envKind;
   ExprAddrKind = uint8_t(addrKind);
-  ExprSyms::SetCurrentModule(0, uint8_t(addrKind));
+  ExprSyms::SetCurrentModule(language, uint8_t(addrKind));
   for (const EtFpu& x : et_fpu) {
     FpuBlockRec fb;
     Kernel::GetFpuRegisters(Threads::Current(), &fb);
