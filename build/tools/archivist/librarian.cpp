@@ -131,6 +131,8 @@ int Librarian::SkipBlanks() {
       return c;
     }
     if (c == '/') {
+      // A host path is a name, handed on with its "/"; anything else after "/" is a switch.
+      if (reader_.HostPathAhead()) return c;
       ReadSwitch();
       continue;
     }
@@ -163,7 +165,8 @@ void Librarian::ReadSwitch() {
   } else if (IsPrefix(name, "pagesize", 1)) {
     pageSize_ = reader_.PageSizeValue(c);
   } else {
-    Warning(omf::Format(512, "Unknown switch '%s' in command line, ignored.  ", name.c_str()));
+    // Not passed over: the letters after it would otherwise be read as names.
+    Fatal(omf::Format(512, "Unknown switch '/%s' in command line.  ", name.c_str()));
   }
   Unget(c);
 }
@@ -176,6 +179,7 @@ bool Librarian::EndsPath(int c) {
 
 std::string Librarian::ReadPath() {
   int c = SkipBlanks();
+  if (c == '/') return reader_.ReadHostPath();
   std::string path;
   bool quoted = false;
   for (;; c = Next()) {
@@ -284,7 +288,7 @@ void Librarian::ReadActions() {
     }
     Unget(c);
     if (!bits) {
-      if (c != '"' && EndsPath(c)) return;
+      if (c != '"' && c != '/' && EndsPath(c)) return;
       bits = omf::ACT_ADD;
     }
     std::string name = ReadPath();

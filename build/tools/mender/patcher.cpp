@@ -77,6 +77,7 @@ class Patcher {
   bool ReadRecord(const std::vector<uint8_t>& in, size_t& pos);
   bool Keep();
   void Emit(std::vector<uint8_t>& out) const;
+  std::string reading_;  // the file whose records are read, for messages
 
   omf::ToolIo& io_;
   Options options_;
@@ -132,7 +133,7 @@ bool Patcher::ReadRecord(const std::vector<uint8_t>& in, size_t& pos) {
   type_ = record.U8();
   length_ = record.U16();
   const uint8_t* body = record.Bytes(length_);
-  if (record.failed()) Fail("Premature end of file\n");
+  if (record.failed()) Fail(omf::Format(600, "Premature end of file '%s'\n", reading_.c_str()).c_str());
   uint32_t content = length_ ? length_ - 1 : 0;
   if (content > capacity_) {
     auto* grown = static_cast<uint8_t*>(mem_resize(content_, content));
@@ -220,6 +221,7 @@ void Patcher::Patch(const std::string& argument) {
       output.clear();
   }
 
+  reading_ = input;
   int in = _open(input.c_str(), _O_RDONLY | _O_BINARY);
   if (in < 0) Fail(omf::Format(600, "Can't open file '%s'\n", input.c_str()).c_str());
   std::vector<uint8_t> bytes;

@@ -52,8 +52,17 @@ void CommandReader::ReadLine() {
       line.clear();
     }
   } else if (!io_.ReadStdinLine(line)) {
-    if (io_.StdinEnded()) host_.EndRun(1);
-    line.clear();
+    if (io_.StdinEnded()) {
+      // The librarian's input ended before the ";" that ends its command line: as at a terminal,
+      // where each prompt answered with Return takes its default, the rest takes the defaults and
+      // what was asked is done. Once only: input that is read on after that ends the run.
+      if (responseEnd_ != ResponseEnd::kStandardInputFollows || endedInput_) host_.EndRun(1);
+      endedInput_ = true;
+      host_.Warning("The input ended without ';': the remaining prompts take their defaults.  ");
+      line = ";";
+    } else {
+      line.clear();
+    }
   }
   line_ = line + "\n";
   linePos_ = 0;
@@ -96,6 +105,33 @@ unsigned CommandReader::PageSizeValue(int& c) {
   // Pages beyond 32,768 bytes do not fit the header's page-size word.
   if (n < 16 || n > 32768 || (n & (n - 1))) host_.Fatal("Pagesize must be >= 16 and a power of 2.  ");
   return unsigned(n);
+}
+
+bool CommandReader::HostPathAhead() {
+  std::vector<int> seen;
+  int c = Next();
+  seen.push_back(c);
+  std::string first;
+  while (c > ' ' && c != '/' && c != ',' && c != ';' && first.size() < 260) {
+    first += char(c);
+    c = Next();
+    seen.push_back(c);
+  }
+  for (auto it = seen.rbegin(); it != seen.rend(); ++it) Unget(*it);
+  if (c != '/' || first.empty()) return false;
+  DWORD attributes = GetFileAttributesA(("C:\\" + first).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string CommandReader::ReadHostPath() {
+  std::string path = "C:\\";
+  int c = Next();
+  while (c > ' ' && c != ',' && c != ';') {
+    path += c == '/' ? '\\' : char(c);
+    c = Next();
+  }
+  Unget(c);
+  return path;
 }
 
 bool CommandReader::IsPrefix(const std::string& name, const char* word, size_t least) {

@@ -45,6 +45,13 @@ class CommandReader {
   // with the tools' message unless it is a power of two from 16 to 32768.
   unsigned PageSizeValue(int& c);
 
+  // After a "/": whether a host path follows rather than a switch (the text up to the next "/"
+  // names a folder that exists at the host's root). Nothing is taken from the input.
+  bool HostPathAhead();
+  // The rest of a host path after its "/", up to a blank, a line end, "," or ";", as a Windows
+  // path of drive C: (the host's root).
+  std::string ReadHostPath();
+
   // True when `name` is a prefix of `word` at least `least` characters long.
   static bool IsPrefix(const std::string& name, const char* word, size_t least);
 
@@ -64,6 +71,7 @@ class CommandReader {
   const char* prompt_ = "";
   std::FILE* response_ = nullptr;
   bool echo_ = false;
+  bool endedInput_ = false;
 };
 
 }  // namespace omf

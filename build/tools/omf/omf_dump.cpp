@@ -59,6 +59,13 @@ size_t DumpRecords(const std::vector<uint8_t>& b, size_t pos, size_t end, std::s
 
 }  // namespace
 
+std::string DumpOmf(const std::vector<uint8_t>& file, bool& damaged) {
+  std::string out = DumpOmf(file);
+  // The dump names every part it could not read in one of these two forms.
+  damaged = out.find("  bad record at ") != std::string::npos || out.find(" bad entry\n") != std::string::npos;
+  return out;
+}
+
 std::string DumpOmf(const std::vector<uint8_t>& b) {
   std::string out;
   pf::ByteReader headReader(b);

@@ -10,5 +10,7 @@ namespace omf {
 
 // Never fails: what cannot be read is named in the dump ("bad record at ...").
 std::string DumpOmf(const std::vector<uint8_t>& file);
+// The same; `damaged` tells whether some record or dictionary entry could not be read.
+std::string DumpOmf(const std::vector<uint8_t>& file, bool& damaged);
 
 }  // namespace omf

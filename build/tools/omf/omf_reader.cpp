@@ -254,7 +254,9 @@ void OmfState::AddInput(const std::string& fileName, uint8_t action) {
   uint32_t areaStart = 0;
   if (!buffer_.Reserve(areaSize, areaStart)) host_.EndRun(1);
   long got = buffer_.ReadFile(fd, areaStart, areaSize);
-  if (got != long(areaSize)) host_.FatalErrno(fileName, got < 0 ? errno : EIO);
+  if (got < 0) host_.FatalErrno(fileName, errno);
+  if (got != long(areaSize))
+    host_.Fatal(Format(600, "%s : the file ends inside a module (it is truncated).  ", fileName.c_str()));
   if (!(action & ACT_MAIN)) rewrite = true;
   // New modules are added; the deletion or extraction of a name applies to the module it
   // replaces, never to the one just read.

@@ -19,7 +19,12 @@ int main(int argc, char** argv) {
       continue;
     }
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-    std::fputs(omf::DumpOmf(bytes).c_str(), stdout);
+    bool damaged = false;
+    std::fputs(omf::DumpOmf(bytes, damaged).c_str(), stdout);
+    if (damaged) {
+      std::fprintf(stderr, "omfdump: %s: some records cannot be read (marked \"bad\" in the dump)\n", argv[i]);
+      status = 1;
+    }
   }
   return status;
 }

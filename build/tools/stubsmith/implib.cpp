@@ -175,6 +175,8 @@ int Implib::SkipBlanks() {
     int c = Next();
     if (c == ' ' || c == '\t') continue;
     if (c == '/') {
+      // A host path is a name, handed on with its "/"; anything else after "/" is a switch.
+      if (reader_.HostPathAhead()) return c;
       ReadSwitch();
       continue;
     }
@@ -208,13 +210,15 @@ void Implib::ReadSwitch() {
   } else if (IsPrefix(name, "pagesize", 1)) {
     pageSize_ = reader_.PageSizeValue(c);
   } else {
-    Warning(omf::Format(512, "Unknown switch '%s' in command line, ignored.  ", name.c_str()));
+    // Not passed over: the letters after it would otherwise be read as names.
+    Fatal(omf::Format(512, "Unknown switch '/%s' in command line.  ", name.c_str()));
   }
   Unget(c);
 }
 
 std::string Implib::ReadPath() {
   int c = SkipBlanks();
+  if (c == '/') return reader_.ReadHostPath();
   std::string path;
   while (c > ' ' && c != 0x7F && !std::strchr("()*+,/;<=?[]{|}", c)) {
     path += char(c);

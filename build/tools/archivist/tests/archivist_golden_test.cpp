@@ -72,6 +72,39 @@ TEST_F(ArchivistGolden, BuildListExtractWithTheConsoleProgram) {
   EXPECT_EQ(ReadFile(dir.host("x.lib")), lib);
 }
 
+// A library cut inside a module: the librarian names the file and what is wrong with it, and
+// omfdump answers with a failure status for the records it cannot read.
+TEST_F(ArchivistGolden, TruncatedLibraryIsNamedAndDumpFails) {
+  ProgramRun run = RunProgram(dir.host(), "archivist", {"x.lib", "+a", "+b;"});
+  ASSERT_EQ(run.status, 0) << run.output;
+  Bytes lib = ReadFile(dir.host("x.lib"));
+  run = RunProgram(dir.host(), "omfdump", {"x.lib"});
+  EXPECT_EQ(run.status, 0) << run.output;
+  Bytes cut(lib.begin(), lib.begin() + 40);
+  WriteFile(dir.host("cut.lib"), cut);
+  run = RunProgram(dir.host(), "archivist", {"cut.lib", "+c;"});
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.output.find("cut.lib"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("Input/output error"), std::string::npos) << run.output;
+  WriteFile(dir.host("cut.obj"), Bytes(lib.begin() + 16, lib.begin() + 24));
+  run = RunProgram(dir.host(), "omfdump", {"cut.obj"});
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.output.find("omfdump: cut.obj: some records cannot be read"), std::string::npos) << run.output;
+}
+
+// Host paths and switches on the console program's command line.
+TEST_F(ArchivistGolden, HostPathsAndUnknownSwitches) {
+  dir.mkdir("libs");
+  ProgramRun run = RunProgram(dir.host(), "archivist", {"/c", dir.host("libs/h.lib"), "+" + dir.host("a.obj") + ";"});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_GT(omf::LookupInLibrary(ReadFile(dir.host("libs/h.lib")), "a!", false), 0);
+  run = RunProgram(dir.host(), "archivist", {"/zz", "y.lib", "+a;"});
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.output.find("Unknown switch '/zz'"), std::string::npos) << run.output;
+  EXPECT_FALSE(dir.exists("y.lib"));
+  EXPECT_FALSE(dir.exists("zz.lib"));
+}
+
 TEST_F(ArchivistGolden, ReplaceAndDeleteThroughTheToolDll) {
   if (!Built("toolhost") || !Built("archivist.so")) GTEST_SKIP() << "the tool-DLL host is not built";
   ProgramRun run = RunProgram(dir.host(), "toolhost", {"lib", "x.lib", "+a", "+b;"});

@@ -49,6 +49,26 @@ TEST_F(LibrarianTest, CreatesWithoutAskingWhenAnOperatorFollows) {
   EXPECT_FALSE(dir.exists("new.bak"));
 }
 
+// Host paths are names: the library and the objects by their full host paths, and a host path
+// after an operator.
+TEST_F(LibrarianTest, HostPathsAreFileNames) {
+  dir.mkdir("sub");
+  EXPECT_EQ(Lib({"/c", dir.host("sub/h.lib"), dir.host("a.obj"), "+" + dir.host("b.obj") + ";"}), 0) << io.output;
+  EXPECT_TRUE(io.messages.empty()) << io.messages[0];
+  Bytes lib = Read("sub/h.lib");
+  EXPECT_EQ(omf::LookupInLibrary(lib, "_alpha", false), 1);
+  EXPECT_GT(omf::LookupInLibrary(lib, "_gamma", false), 1);
+  EXPECT_FALSE(dir.exists("h.lib"));
+}
+
+// A command line without its ";" at the end of the input does what it asked, with a message.
+TEST_F(LibrarianTest, EndOfInputWithoutSemicolonKeepsTheActions) {
+  EXPECT_EQ(Lib({"/c", "new.lib", "+a.obj"}), 0) << io.output;
+  EXPECT_EQ(io.messages,
+            (std::vector<std::string>{"warning: The input ended without ';': the remaining prompts take their defaults.  "}));
+  EXPECT_EQ(omf::LookupInLibrary(Read("new.lib"), "_alpha", false), 1);
+}
+
 TEST_F(LibrarianTest, TheCreateQuestion) {
   io.input = {"y", "+a.obj", "", ""};
   EXPECT_EQ(Lib({"new.lib"}), 0);
@@ -129,6 +149,9 @@ TEST_F(LibrarianTest, CommandLineErrors) {
       {{"@", ";"}, "'@' seen, expected a response-file's name.  "},
       {{"x.lib", std::string(300, 'p') + ";"}, "path '" + std::string(257, 'p') + "' longer than maximum of 256."},
       {{"x.lib", "+missing.obj;"}, "missing.obj : No such file or directory"},
+      // An unknown switch is not passed over: its letters would be read on as names.
+      {{"/zap", "x.lib", "+a.obj;"}, "Unknown switch '/zap' in command line.  "},
+      {{"x.lib", "/tmpnothere/a.obj;"}, "Unknown switch '/tmpnothere' in command line.  "},
   };
   for (auto& r : rows) {
     io = CaptureIo();
@@ -143,15 +166,13 @@ TEST_F(LibrarianTest, CommandLineErrors) {
 
 TEST_F(LibrarianTest, WarningsLetTheRunGoOn) {
   MakeX();
-  EXPECT_EQ(Lib({"/zap", "x.lib", "-nothere.obj", "+a.obj;"}), 0);
+  EXPECT_EQ(Lib({"/b", "x.lib", "-nothere.obj", "+a.obj;"}), 0);
   EXPECT_EQ(io.messages, (std::vector<std::string>{
-                             "warning: Unknown switch 'zap' in command line, ignored.  ",
                              "warning: 'nothere.obj' not found, can't delete or extract it",
                              "warning: Public '_alpha' already in library, redefinition ignored.  ",
                              "warning: Public '_beta' already in library, redefinition ignored.  ",
                          }));
-  EXPECT_EQ(io.files[0], "");  // the switch came before the library was named
-  EXPECT_EQ(io.files[1], "x.lib");
+  EXPECT_EQ(io.files[0], "x.lib");
 }
 
 TEST_F(LibrarianTest, ListingOnly) {
@@ -191,11 +212,17 @@ TEST_F(LibrarianTest, ArgumentsFromAnEnvironmentVariable) {
   SetEnvironmentVariableA("LIBCMD", nullptr);
 }
 
-TEST_F(LibrarianTest, ClosedInputEndsTheRunAfterTheFirstPrompt) {
+// The input closes at the first prompt: the rest takes its defaults and the action is done.
+TEST_F(LibrarianTest, ClosedInputTakesTheDefaultsAfterTheFirstPrompt) {
   MakeX();
-  EXPECT_EQ(Lib({"x.lib", "+b.obj"}), 1);
+  Bytes before = Read("x.lib");
+  EXPECT_EQ(Lib({"x.lib", "-+b.obj"}), 0);
   EXPECT_EQ(io.output, "list file           (.lst) ");
-  EXPECT_FALSE(dir.exists("x.bak"));
+  EXPECT_EQ(io.messages,
+            (std::vector<std::string>{"warning: The input ended without ';': the remaining prompts take their defaults.  "}));
+  EXPECT_TRUE(dir.exists("x.bak"));
+  EXPECT_EQ(Read("x.bak"), before);
+  EXPECT_GT(omf::LookupInLibrary(Read("x.lib"), "_gamma", false), 1);
 }
 
 TEST_F(LibrarianTest, PromptsAndResponseFiles) {

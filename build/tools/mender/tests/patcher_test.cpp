@@ -112,8 +112,8 @@ TEST_F(MenderTest, UsageAndErrors) {
       {{"b.obj", "-x"}, kUsage},
       {{"a.obj", "b.obj", "-ox.obj"}, kUsage},
       {{"b.obj", "-o"}, kUsage},
-      {{"cut.obj"}, "Premature end of file\n"},
-      {{"short.obj"}, "Premature end of file\n"},
+      {{"cut.obj"}, "Premature end of file 'cut.obj'\n"},
+      {{"short.obj"}, "Premature end of file 'short.obj'\n"},
       {{"none"}, "Can't open file 'none.obj'\n"},
   };
   for (auto& r : rows) {

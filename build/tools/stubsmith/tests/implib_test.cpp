@@ -182,8 +182,8 @@ TEST_F(ImplibTest, CommandLineAndInputErrors) {
     EXPECT_FALSE(dir.exists("x.lib"));
   }
   io = CaptureIo();
-  EXPECT_EQ(Implib({"/zz", "/?"}), 0);
-  EXPECT_EQ(io.messages, (std::vector<std::string>{"warning: Unknown switch 'zz' in command line, ignored.  "}));
+  EXPECT_EQ(Implib({"/zz", "/?"}), 1);
+  EXPECT_EQ(io.messages, (std::vector<std::string>{"error: Unknown switch '/zz' in command line.  "}));
   io = CaptureIo();
   io.input = {"p.lib"};
   EXPECT_EQ(Implib({}), 1);
