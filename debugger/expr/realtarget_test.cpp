@@ -1,0 +1,103 @@
+// The evaluator on a real 32-bit program: the test kit's program under the emulator back end,
+// stopped at its loader breakpoint. A global found in its CodeView is stored into and read back,
+// and register parts are read and stored.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "dbg/kernel.h"
+#include "dbg/stores.h"
+#include "dbg/win32dbg.h"
+#include "exprsyms.h"
+#include "sym/expr_standin.h"
+#include "sym/fileio.h"
+#include "sym/symread.h"
+
+namespace {
+
+std::string RtProgram() {
+  std::string p = std::string("C:") + KIT_DIR + "/hello.exe";
+  for (char& c : p)
+    if (c == '/') c = '\\';
+  return p;
+}
+
+bool RtEval(const std::string& text, ValueRec* v, std::string* error) {
+  CompiledExprRec* rec = nullptr;
+  bool ok = false;
+  Expr::Compile(int(text.size()) - 1, text.c_str(), &ok, &rec);
+  if (!ok) {
+    *error = Expr::LastError();
+    return false;
+  }
+  bool done = false;
+  Expr::Evaluate(rec, v, &done);
+  Expr::Free(&rec);
+  if (!done) *error = ExprMachine::ErrorText();
+  return done;
+}
+
+uint32_t RtLong(const ValueRec& v) {
+  return uint32_t(v.bytes[0] | v.bytes[1] << 8 | v.bytes[2] << 16 | uint32_t(v.bytes[3]) << 24);
+}
+
+TEST(RealTarget, GlobalAndRegisterPartsOfTheKitProgram) {
+  if (std::string(KIT_DIR).empty()) GTEST_SKIP() << "the test kit is not built";
+  FileIO::Init();
+  std::string exe = std::string(KIT_DIR) + "/hello.exe";
+  uint16_t modules = 0;
+  int result = -1;
+  SymRead::OpenSymbolFile(int(exe.size()), exe.c_str(), 0, 1, 0, &modules, &result);
+  ASSERT_EQ(result, 0);
+  uint16_t seg = 0;
+  uint32_t off = 0;
+  int kind = -1;
+  ASSERT_TRUE(SymRead::FindGlobalSymbol(0, "g_watched", &seg, &off, &kind));
+  uint32_t addr = SymRead::TranslateSegment(seg, off).offset;
+  if (addr < 0x400000) addr += 0x400000;
+  SymRead::CloseAll();
+
+  Win32Dbg::Init();
+  Kernel::Init();
+  std::string cmd = RtProgram();
+  StopRec start;
+  Win32Dbg::StartProgram(cmd.c_str(), &start);
+  ASSERT_EQ(start.stopCode, 0);
+  dbg::ProgramLoaded = true;
+  dbg::TargetEnvKind = 3;
+  TargetMem::InstallWin32();
+  Threads::Clear();
+  Threads::Rebuild();
+  ExprSyms::SetCurrentModule(0, 4);
+
+  char text[64];
+  ValueRec v;
+  std::string error;
+  snprintf(text, sizeof text, "*(int*)0x%X = 0x5A5A1234L", addr);
+  ASSERT_TRUE(RtEval(text, &v, &error)) << error;
+  uint8_t mem[4] = {};
+  Kernel::ReadLong(dbg::FlatAddr(addr), mem);
+  EXPECT_EQ(uint32_t(mem[0] | mem[1] << 8 | mem[2] << 16 | uint32_t(mem[3]) << 24), 0x5A5A1234u);
+  snprintf(text, sizeof text, "*(int*)0x%X + 1", addr);
+  ASSERT_TRUE(RtEval(text, &v, &error)) << error;
+  EXPECT_EQ(RtLong(v), 0x5A5A1235u);
+
+  RegSetRec regs;
+  FpuBlockRec fpu;
+  ASSERT_NE(Win32Dbg::GetRegisters(Win32Dbg::CurrentProcessId(), Win32Dbg::CurrentThreadId(), &regs, &fpu), nullptr);
+  ASSERT_TRUE(RtEval("esp", &v, &error)) << error;
+  EXPECT_EQ(RtLong(v), regs.esp);
+  ASSERT_TRUE(RtEval("ah = 0x5A", &v, &error)) << error;
+  RegSetRec after;
+  Win32Dbg::GetRegisters(Win32Dbg::CurrentProcessId(), Win32Dbg::CurrentThreadId(), &after, &fpu);
+  EXPECT_EQ(after.eax, (regs.eax & 0xFFFF00FFu) | 0x5A00u);
+  EXPECT_EQ(after.ebx, regs.ebx);
+  ASSERT_TRUE(RtEval("ah", &v, &error)) << error;
+  EXPECT_EQ(v.bytes[0], 0x5A);
+  Win32Dbg::KillDebuggee();
+  dbg::ProgramLoaded = false;
+  Threads::Clear();
+}
+
+}  // namespace
