@@ -146,27 +146,38 @@ std::mutex& WaitLock() {
 
 void WaitStateChanged() { WaitCond().notify_all(); }
 
-DWORD WaitForObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD millis) {
+namespace {
+
+// The objects behind a wait's handles; false (with the error set) for a bad list.
+bool WaitObjects(DWORD count, const HANDLE* handles, BOOL waitAll, std::vector<KRef>& objs) {
   if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || !handles) {
     SetLastError(ERROR_INVALID_PARAMETER);
-    return WAIT_FAILED;
+    return false;
   }
-  std::vector<KRef> objs(count);
+  objs.assign(count, nullptr);
   for (DWORD i = 0; i < count; ++i) {
     objs[i] = LookupHandle(handles[i]);
     if (!objs[i] || !objs[i]->waitable()) {
       SetLastError(ERROR_INVALID_HANDLE);
-      return WAIT_FAILED;
+      return false;
     }
     if (waitAll) {
       for (DWORD j = 0; j < i; ++j) {
         if (objs[j] == objs[i]) {  // the platform refuses the same object twice in a wait-all
           SetLastError(ERROR_INVALID_PARAMETER);
-          return WAIT_FAILED;
+          return false;
         }
       }
     }
   }
+  return true;
+}
+
+// The one wait loop: any or all of `objs`, or else `alt` (when given, answered as index
+// objs.size()). Objects are acquired only when the wait is satisfied by them, so a group that is
+// only partly signalled takes nothing from anyone.
+DWORD WaitLoop(const std::vector<KRef>& objs, BOOL waitAll, const KRef& alt, DWORD millis) {
+  const DWORD count = static_cast<DWORD>(objs.size());
   const DWORD tid = GetCurrentThreadId();
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(millis);
   std::unique_lock<std::mutex> lk(WaitLock());
@@ -192,7 +203,9 @@ DWORD WaitForObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD mil
         }
       }
     }
+    if (alt && alt->signaled(tid)) return alt->acquire(tid) ? WAIT_ABANDONED_0 + count : WAIT_OBJECT_0 + count;
     for (auto& o : objs) o->waitPassFailed(tid);
+    if (alt) alt->waitPassFailed(tid);
     if (millis == 0) return WAIT_TIMEOUT;
     if (millis == INFINITE) {
       WaitCond().wait(lk);
@@ -201,6 +214,25 @@ DWORD WaitForObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD mil
       WaitCond().wait_until(lk, deadline);  // then look at the objects once more before giving up
     }
   }
+}
+
+}  // namespace
+
+DWORD WaitForObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD millis) {
+  std::vector<KRef> objs;
+  if (!WaitObjects(count, handles, waitAll, objs)) return WAIT_FAILED;
+  return WaitLoop(objs, waitAll, nullptr, millis);
+}
+
+DWORD WaitForAllOr(DWORD count, const HANDLE* handles, HANDLE alt, DWORD millis) {
+  std::vector<KRef> objs;
+  if (!WaitObjects(count, handles, TRUE, objs)) return WAIT_FAILED;
+  KRef other = LookupHandle(alt);
+  if (!other || !other->waitable()) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return WAIT_FAILED;
+  }
+  return WaitLoop(objs, TRUE, other, millis);
 }
 
 }  // namespace pf

@@ -153,7 +153,7 @@ void Redraw(const WindowRef& w, HRGN area, UINT flags) {
     if (flags & RDW_NOINTERNALPAINT) r.internal = false;
     delta = Sync(w, r);
   }
-  if (delta) PaintStateChanged(w->threadId, delta);
+  if (delta) PaintStateChanged(w->threadId, w->handle, delta);
   bool children = (flags & RDW_ALLCHILDREN) || (!(flags & RDW_NOCHILDREN) && !(style & WS_CLIPCHILDREN));
   if (children) {
     for (HWND ch : ChildrenOf(w->handle)) {
@@ -183,7 +183,7 @@ void EraseNow(const WindowRef& w) {
     erase = w->eraseBackground;
     delta = Sync(w, r);
   }
-  if (delta) PaintStateChanged(w->threadId, delta);
+  if (delta) PaintStateChanged(w->threadId, w->handle, delta);
   if (frame) SendMessageA(w->handle, WM_NCPAINT, 1, 0);
   if (erase && IsWindow(w->handle)) {
     HRGN u = EmptyRgn();
@@ -631,7 +631,7 @@ HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
     w->eraseBackground = false;
     delta = Sync(w, r);
   }
-  if (delta) PaintStateChanged(w->threadId, delta);
+  if (delta) PaintStateChanged(w->threadId, w->handle, delta);
   *ps = PAINTSTRUCT{};
   HDC dc = MakeDC(hwnd, nullptr, DCX_USESTYLE_INTERNAL);
   if (!dc) {
@@ -776,7 +776,7 @@ int WINAPI ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const R
     DeleteObject(sc);
     DeleteObject(cr);
   }
-  if (delta) PaintStateChanged(w->threadId, delta);
+  if (delta) PaintStateChanged(w->threadId, w->handle, delta);
   if (flags & SW_SCROLLCHILDREN) {
     for (HWND ch : ChildrenOf(hwnd)) {
       WindowRef cw = FindWindowRef(ch);

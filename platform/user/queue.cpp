@@ -104,6 +104,16 @@ bool WindowMatches(HWND filter, HWND hwnd) {
 
 ULONGLONG Now() { return pf::clock::Ticks(); }
 
+WNDPROC ProcOf(const WindowRef& w) {
+  std::lock_guard<std::recursive_mutex> g(UserLock());
+  return w->proc;
+}
+
+bool NeedsPaint(const WindowRef& w) {
+  std::lock_guard<std::recursive_mutex> g(UserLock());
+  return w->needsPaint;
+}
+
 }  // namespace
 
 DWORD Queue::Status(DWORD mask) const {
@@ -116,7 +126,7 @@ DWORD Queue::Status(DWORD mask) const {
          : (m == WM_MOUSEMOVE || m == WM_NCMOUSEMOVE) ? QS_MOUSEMOVE
                                                       : QS_MOUSEBUTTON;
   }
-  if (paintPending > 0) s |= QS_PAINT;
+  if (!paintWindows.empty()) s |= QS_PAINT;
   if (!timers.empty()) {
     ULONGLONG now = Now();
     for (const Timer& t : timers)
@@ -146,12 +156,28 @@ QueueRef QueueOf(DWORD tid) {
   return it == Queues().end() ? nullptr : it->second;
 }
 
-void PaintStateChanged(DWORD tid, int delta) {
+// Painting state changes under UserLock and reaches the queue just after, so two threads changing
+// one window can bring their notes in the other order: a window listed that no longer needs
+// painting is dropped from the list when retrieval meets it (under both locks, so a change
+// that is still on its way is not lost).
+static void DropStalePaint(const QueueRef& q, HWND hwnd) {
+  std::lock_guard<std::mutex> w(WaitLock());
+  std::lock_guard<std::recursive_mutex> g(UserLock());
+  WindowRef win = FindWindowRef(hwnd);
+  if (win && win->needsPaint) return;
+  auto& v = q->paintWindows;
+  v.erase(std::remove(v.begin(), v.end(), hwnd), v.end());
+}
+
+void PaintStateChanged(DWORD tid, HWND hwnd, int delta) {
   QueueRef q = tid == GetCurrentThreadId() ? CurrentQueue() : QueueOf(tid);
   if (!q) return;
   {
     std::lock_guard<std::mutex> w(WaitLock());
-    q->paintPending = std::max(0, q->paintPending + delta);
+    auto& v = q->paintWindows;
+    auto it = std::find(v.begin(), v.end(), hwnd);
+    if (delta > 0 && it == v.end()) v.push_back(hwnd);
+    if (delta < 0 && it != v.end()) v.erase(it);
   }
   WaitStateChanged();
 }
@@ -182,7 +208,7 @@ bool ServeIncoming(const QueueRef& q) {
     WindowRef win = FindWindowRef(s->hwnd);
     LRESULT r = 0;
     t_serving.push_back(s);
-    if (win) r = CallProc(win, win->proc, s->msg, s->wp, s->lp, 2);
+    if (win) r = CallProc(win, ProcOf(win), s->msg, s->wp, s->lp, 2);
     t_serving.pop_back();
     {
       std::lock_guard<std::mutex> w(WaitLock());
@@ -214,21 +240,24 @@ bool TakeMessage(const QueueRef& q, MSG* out, HWND filter, UINT lo, UINT hi, boo
     }
   }
   if (TakeInput(q, out, filter, lo, hi, remove)) return true;
-  bool paint;
-  {
+  std::vector<HWND> waiting;
+  if (InRange(WM_PAINT, lo, hi)) {
     std::lock_guard<std::mutex> w(WaitLock());
-    paint = q->paintPending > 0;
+    waiting = q->paintWindows;
   }
-  if (InRange(WM_PAINT, lo, hi) && paint) {
-    std::vector<HWND> all;
-    std::function<void(HWND)> walk = [&](HWND h) {
-      all.push_back(h);
-      for (HWND c : ChildrenOf(h)) walk(c);
-    };
-    for (HWND t : TopLevelWindows()) walk(t);
-    for (HWND h : all) {
+  if (!waiting.empty()) {
+    // The windows that need painting, in the order of the window tree (z-order, a parent before
+    // its children), found from their own places instead of a walk of the whole tree.
+    std::vector<std::pair<std::vector<size_t>, HWND>> order;
+    for (HWND h : waiting) order.emplace_back(TreePlace(h), h);
+    std::sort(order.begin(), order.end());
+    for (auto& [place, h] : order) {
       WindowRef win = FindWindowRef(h);
-      if (!win || win->threadId != q->threadId || !win->needsPaint || !WindowMatches(filter, h)) continue;
+      if (!win || place.empty() || !NeedsPaint(win)) {
+        DropStalePaint(q, h);
+        continue;
+      }
+      if (win->threadId != q->threadId || !WindowMatches(filter, h)) continue;
       // A window that cannot be seen (it or an ancestor is hidden) is never painted; what it
       // was waiting for is dropped, and showing it again repaints it whole.
       if (!IsWindowVisible(h)) {
@@ -279,11 +308,9 @@ DWORD WaitQueue(const QueueRef& q, DWORD count, const HANDLE* handles, BOOL all,
   }
   DWORD r;
   if (all && count > 0) {
-    // Every object, or any input: the objects as a group first, then the queue.
-    r = WaitForObjects(count, handles, TRUE, 0);
-    if (r == WAIT_TIMEOUT) r = WaitForObjects(static_cast<DWORD>(hs.size()), hs.data(), FALSE, timeout);
-    if (r == WAIT_OBJECT_0 + count) r = WAIT_OBJECT_0 + count;
-    else if (r < WAIT_OBJECT_0 + count) r = WaitForObjects(count, handles, TRUE, 0) == WAIT_TIMEOUT ? WAIT_TIMEOUT : WAIT_OBJECT_0;
+    // Every object, or any input. One object signalled alone neither ends the wait nor is
+    // taken (an auto-reset event stays set for its other waiters).
+    r = WaitForAllOr(count, handles, vh, timeout);
   } else {
     r = WaitForObjects(static_cast<DWORD>(hs.size()), hs.data(), FALSE, timeout);
   }
@@ -442,7 +469,7 @@ bool SendWaiting(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, DWORD timeout, LRESU
     return false;
   }
   if (w->threadId == GetCurrentThreadId()) {
-    result = CallProc(w, w->proc, msg, wp, lp);
+    result = CallProc(w, ProcOf(w), msg, wp, lp);
     return true;
   }
   std::shared_ptr<SentMessage> s = QueueSentMessage(hwnd, msg, wp, lp);
@@ -485,7 +512,7 @@ BOOL WINAPI SendNotifyMessageA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     return FALSE;
   }
   if (w->threadId == GetCurrentThreadId()) {
-    CallProc(w, w->proc, msg, wp, lp);
+    CallProc(w, ProcOf(w), msg, wp, lp);
     return TRUE;
   }
   QueueRef target = QueueOf(w->threadId);
@@ -598,7 +625,7 @@ LRESULT WINAPI DispatchMessageA(const MSG* msg) {
     SetLastError(ERROR_WINDOW_OF_OTHER_THREAD);
     return 0;
   }
-  return CallProc(w, w->proc, msg->message, msg->wParam, msg->lParam, 0);
+  return CallProc(w, ProcOf(w), msg->message, msg->wParam, msg->lParam, 0);
 }
 
 BOOL WINAPI WaitMessage(void) {

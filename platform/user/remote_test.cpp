@@ -124,6 +124,30 @@ TEST(RemoteWindows, FoundByClassAndTitleAndDescribed) {
   DestroyWindow(own);
 }
 
+// Another program's window cannot take this program's windows as children: SetParent refuses it
+// and the window stays where it was.
+TEST(RemoteWindows, SetParentToAnotherProgramsWindowIsRefused) {
+  Peer peer;
+  ASSERT_TRUE(peer.started());
+  HWND theirs = FindWindowA(kClass, kTitle);
+  ASSERT_NE(theirs, nullptr);
+  HWND own = OwnWindow();
+  HWND child = CreateWindowExA(0, "PfRemoteTestOwn", "c", WS_CHILD, 3, 4, 10, 10, own, nullptr, nullptr, nullptr);
+  ASSERT_NE(child, nullptr);
+  SetLastError(0);
+  EXPECT_EQ(SetParent(child, theirs), nullptr);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(GetParent(child), own);
+  EXPECT_EQ(GetWindow(own, GW_CHILD), child);
+  // Nor can a window become a child of its own child.
+  HWND grand = CreateWindowExA(0, "PfRemoteTestOwn", "g", WS_CHILD, 0, 0, 5, 5, child, nullptr, nullptr, nullptr);
+  EXPECT_EQ(SetParent(child, grand), nullptr);
+  EXPECT_EQ(GetParent(child), own);
+  EXPECT_EQ(SetParent(child, nullptr), own);  // to the desktop: still allowed
+  DestroyWindow(child);
+  DestroyWindow(own);
+}
+
 TEST(RemoteWindows, AHandleOnACommandLineNamesTheSameWindow) {
   HWND own = OwnWindow();
   Peer peer("/NOTIFY:" + std::to_string(reinterpret_cast<uintptr_t>(own)));

@@ -92,7 +92,7 @@ POINT ClientOriginOnScreen(const Window& w) {
   return p;
 }
 
-int g_cascade = 0;
+int g_cascade = 0;  // under UserLock()
 
 }  // namespace
 
@@ -117,6 +117,23 @@ std::vector<HWND> ChildrenOf(HWND parent) {
   if (!parent || reinterpret_cast<uintptr_t>(parent) == kDesktop) return TopLevel();
   WindowRef w = FindWindowRef(parent);
   return w ? w->children : std::vector<HWND>();
+}
+
+std::vector<size_t> TreePlace(HWND hwnd) {
+  std::lock_guard<std::recursive_mutex> g(UserLock());
+  std::vector<size_t> place;
+  WindowRef w = FindWindowRef(hwnd);
+  while (w) {
+    const auto& s = SiblingsOf(*w);
+    auto it = std::find(s.begin(), s.end(), w->handle);
+    if (it == s.end()) return {};
+    place.push_back(static_cast<size_t>(it - s.begin()));
+    if (!w->parent) break;
+    w = FindWindowRef(w->parent);
+    if (!w) return {};
+  }
+  std::reverse(place.begin(), place.end());
+  return place;
 }
 
 int CopyText(const std::string& text, LPSTR buffer, int max) {
@@ -174,14 +191,30 @@ namespace {
 
 LRESULT Send(const WindowRef& w, UINT msg, WPARAM wp, LPARAM lp) { return SendMessageA(w->handle, msg, wp, lp); }
 
+// Single fields read under the lock, for code that must not hold it across a call.
+DWORD StyleOf(const WindowRef& w) {
+  std::lock_guard<std::recursive_mutex> g(UserLock());
+  return w->style;
+}
+HWND ParentOf(const WindowRef& w) {
+  std::lock_guard<std::recursive_mutex> g(UserLock());
+  return w->parent;
+}
+
 void NotifyParents(const WindowRef& w, UINT event) {
-  if (!(w->style & WS_CHILD) || (w->exStyle & WS_EX_NOPARENTNOTIFY)) return;
-  HWND p = w->parent;
-  WPARAM wp = MAKEWPARAM(event, static_cast<WORD>(w->id));
+  HWND p;
+  WPARAM wp;
+  {
+    std::lock_guard<std::recursive_mutex> g(UserLock());
+    if (!(w->style & WS_CHILD) || (w->exStyle & WS_EX_NOPARENTNOTIFY)) return;
+    p = w->parent;
+    wp = MAKEWPARAM(event, static_cast<WORD>(w->id));
+  }
   while (p) {
     WindowRef pw = FindWindowRef(p);
     if (!pw) break;
     SendMessageA(p, WM_PARENTNOTIFY, wp, reinterpret_cast<LPARAM>(w->handle));
+    std::lock_guard<std::recursive_mutex> g(UserLock());
     if (!(pw->style & WS_CHILD) || (pw->exStyle & WS_EX_NOPARENTNOTIFY)) break;
     p = pw->parent;
   }
@@ -220,7 +253,7 @@ void FinishDestroy(HWND hwnd, bool notify = true) {
   WindowRef w = FindWindowRef(hwnd);
   if (!w) return;
   if (notify) SendMessageA(hwnd, WM_NCDESTROY, 0, 0);
-  if (!w->parent) RemoteWindowGone(hwnd);
+  if (!ParentOf(w)) RemoteWindowGone(hwnd);
   KillWindowTimers(hwnd);
   DestroyWindowMenus(hwnd);
   WindowGone(hwnd);
@@ -233,7 +266,7 @@ void FinishDestroy(HWND hwnd, bool notify = true) {
     paint = w->needsPaint;
     w->needsPaint = false;
   }
-  if (paint) PaintStateChanged(w->threadId, -1);
+  if (paint) PaintStateChanged(w->threadId, hwnd, -1);
 }
 
 }  // namespace
@@ -276,8 +309,6 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR title, DWO
 
 HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, int y, int cx,
                             int cy, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
-  // A thread that makes a window has a queue from then on, so that other threads can send to it.
-  CurrentQueue();
   auto cls = FindClass(className, instance, true);
   if (!cls) {
     SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
@@ -313,6 +344,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD
 
   if (!(style & (WS_CHILD | WS_POPUP))) {
     if (x == CW_USEDEFAULT) {
+      std::lock_guard<std::recursive_mutex> g(UserLock());
       int step = (g_cascade++ % 10) * 26;
       x = step;
       y = step;
@@ -382,7 +414,10 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
-  w->created = true;
+  {
+    std::lock_guard<std::recursive_mutex> g(UserLock());
+    w->created = true;
+  }
   CalcClient(w);
   if (SendMessageA(h, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
     DestroyWindow(h);
@@ -393,7 +428,12 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD
   RECT c;
   GetClientRect(h, &c);
   SendMessageA(h, WM_SIZE, SIZE_RESTORED, MAKELPARAM(c.right, c.bottom));
-  SendMessageA(h, WM_MOVE, 0, MAKELPARAM(w->window.left + w->client.left, w->window.top + w->client.top));
+  POINT origin;
+  {
+    std::lock_guard<std::recursive_mutex> g(UserLock());
+    origin = {w->window.left + w->client.left, w->window.top + w->client.top};
+  }
+  SendMessageA(h, WM_MOVE, 0, MAKELPARAM(origin.x, origin.y));
   NotifyParents(w, WM_CREATE);
   if (!IsWindow(h)) return nullptr;
   NoteWindow(WindowNote::Created, h);
@@ -423,15 +463,20 @@ BOOL WINAPI DestroyWindow(HWND hwnd) {
     if (w->destroying) return TRUE;
     w->destroying = true;
   }
-  if (w->style & WS_VISIBLE)
+  if (StyleOf(w) & WS_VISIBLE)
     SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
                  SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   NoteWindow(WindowNote::Destroyed, hwnd);
   WindowDestroying(hwnd);
-  if (!w->parent) {
+  if (!ParentOf(w)) {
     for (HWND o : TopLevelWindows()) {
       WindowRef ow = FindWindowRef(o);
-      if (ow && ow->owner == hwnd) DestroyWindow(o);
+      bool owned = false;
+      if (ow) {
+        std::lock_guard<std::recursive_mutex> g(UserLock());
+        owned = ow->owner == hwnd;
+      }
+      if (owned) DestroyWindow(o);
     }
   }
   NotifyParents(w, WM_DESTROY);
@@ -447,6 +492,7 @@ BOOL WINAPI IsWindow(HWND hwnd) {
 }
 
 BOOL WINAPI IsChild(HWND parent, HWND hwnd) {
+  std::lock_guard<std::recursive_mutex> g(UserLock());
   WindowRef w = FindWindowRef(hwnd);
   while (w && (w->style & WS_CHILD) && w->parent) {
     if (w->parent == parent) return TRUE;
@@ -460,6 +506,7 @@ BOOL WINAPI IsWindowVisible(HWND hwnd) {
   RemoteWindow r;
   // Another program's window: its own style (its parents are not asked).
   if (!w && IsRemoteHandle(hwnd)) return DescribeRemote(hwnd, r) && (r.style & WS_VISIBLE);
+  std::lock_guard<std::recursive_mutex> g(UserLock());
   while (w) {
     if (!(w->style & WS_VISIBLE)) return FALSE;
     if (!w->parent) return TRUE;
@@ -470,17 +517,17 @@ BOOL WINAPI IsWindowVisible(HWND hwnd) {
 
 BOOL WINAPI IsWindowEnabled(HWND hwnd) {
   WindowRef w = FindWindowRef(hwnd);
-  return w && !(w->style & WS_DISABLED);
+  return w && !(StyleOf(w) & WS_DISABLED);
 }
 
 BOOL WINAPI IsIconic(HWND hwnd) {
   WindowRef w = FindWindowRef(hwnd);
-  return w && (w->style & WS_MINIMIZE);
+  return w && (StyleOf(w) & WS_MINIMIZE);
 }
 
 BOOL WINAPI IsZoomed(HWND hwnd) {
   WindowRef w = FindWindowRef(hwnd);
-  return w && (w->style & WS_MAXIMIZE);
+  return w && (StyleOf(w) & WS_MAXIMIZE);
 }
 
 BOOL WINAPI EnableWindow(HWND hwnd, BOOL enable) {
@@ -489,7 +536,7 @@ BOOL WINAPI EnableWindow(HWND hwnd, BOOL enable) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
-  bool wasDisabled = (w->style & WS_DISABLED) != 0;
+  bool wasDisabled = (StyleOf(w) & WS_DISABLED) != 0;
   if (enable && wasDisabled) {
     { std::lock_guard<std::recursive_mutex> g(UserLock()); w->style &= ~WS_DISABLED; }
     SendMessageA(hwnd, WM_ENABLE, TRUE, 0);
@@ -653,6 +700,7 @@ HWND WINAPI GetParent(HWND hwnd) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
+  std::lock_guard<std::recursive_mutex> g(UserLock());
   if (w->style & WS_CHILD) return w->parent;
   if (w->style & WS_POPUP) return w->owner;
   return nullptr;
@@ -666,6 +714,19 @@ HWND WINAPI SetParent(HWND child, HWND newParent) {
   }
   if (newParent == GetDesktopWindow()) newParent = nullptr;
   std::lock_guard<std::recursive_mutex> g(UserLock());
+  // Another program's window cannot hold this program's windows (its tree is that program's).
+  WindowRef np = newParent ? FindWindowRef(newParent) : nullptr;
+  if (newParent && !np) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  // Nor can a window become a child of itself or of one of its own children.
+  for (WindowRef a = np; a; a = a->parent ? FindWindowRef(a->parent) : nullptr) {
+    if (a == w) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+    }
+  }
   HWND old = w->parent ? w->parent : GetDesktopWindow();
   // Keep the window where it is on the screen.
   POINT origin{w->window.left, w->window.top};
@@ -679,9 +740,8 @@ HWND WINAPI SetParent(HWND child, HWND newParent) {
   }
   Unlink(*w);
   w->parent = newParent;
-  if (newParent) {
-    WindowRef p = FindWindowRef(newParent);
-    POINT o = ClientOriginOnScreen(*p);
+  if (np) {
+    POINT o = ClientOriginOnScreen(*np);
     origin.x -= o.x;
     origin.y -= o.y;
   }
@@ -692,6 +752,7 @@ HWND WINAPI SetParent(HWND child, HWND newParent) {
 }
 
 HWND WINAPI GetAncestor(HWND hwnd, UINT flags) {
+  std::unique_lock<std::recursive_mutex> g(UserLock());
   WindowRef w = FindWindowRef(hwnd);
   if (!w) return nullptr;
   switch (flags) {
@@ -704,6 +765,7 @@ HWND WINAPI GetAncestor(HWND hwnd, UINT flags) {
       }
       return w->handle;
     case GA_ROOTOWNER: {
+      g.unlock();
       HWND h = GetAncestor(hwnd, GA_ROOT);
       while (HWND o = GetWindow(h, GW_OWNER)) h = o;
       return h;
@@ -746,6 +808,7 @@ HWND WINAPI GetWindow(HWND hwnd, UINT cmd) {
 HWND WINAPI GetTopWindow(HWND hwnd) { return GetWindow(hwnd ? hwnd : GetDesktopWindow(), GW_CHILD); }
 
 HWND WINAPI GetDlgItem(HWND dlg, int id) {
+  std::lock_guard<std::recursive_mutex> g(UserLock());
   for (HWND c : ChildrenOf(dlg)) {
     WindowRef w = FindWindowRef(c);
     if (w && static_cast<int>(w->id) == id) return c;
@@ -756,7 +819,9 @@ HWND WINAPI GetDlgItem(HWND dlg, int id) {
 
 int WINAPI GetDlgCtrlID(HWND hwnd) {
   WindowRef w = FindWindowRef(hwnd);
-  if (!w || !(w->style & WS_CHILD)) return 0;
+  if (!w) return 0;
+  std::lock_guard<std::recursive_mutex> g(UserLock());
+  if (!(w->style & WS_CHILD)) return 0;
   return static_cast<int>(w->id);
 }
 

@@ -91,5 +91,8 @@ PFAPI void WaitStateChanged();
 
 // Waits for handles as WaitForMultipleObjects does; used by the platform's own wait loops too.
 PFAPI DWORD WaitForObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD millis);
+// Waits until every one of `handles` is signalled (WAIT_OBJECT_0, each acquired) or else `alt`
+// is (WAIT_OBJECT_0 + count, only `alt` acquired); WAIT_TIMEOUT or WAIT_FAILED as above.
+PFAPI DWORD WaitForAllOr(DWORD count, const HANDLE* handles, HANDLE alt, DWORD millis);
 
 }  // namespace pf

@@ -1,9 +1,19 @@
 // Inside the window system: classes, windows and thread queues, for the user library's own files
 // and for the parts of the layer that build on it (painting glue, dialogs, the test driver).
 //
-// Locking: UserLock() guards the class table, the window table and every window's fields. It is
-// never held while a window procedure, hook or timer procedure runs. Queue state is guarded by
-// pf::WaitLock(), so that queues take part in the kernel's single wait mechanism.
+// Locking:
+//  - UserLock() guards the class table, the window table and every window's fields, for reads as
+//    well as writes: any thread may change a window's style, words, text, position or tree. The
+//    fields fixed before a window enters the table (`handle`, `cls`, `threadId`) are read without
+//    it. It is never held while a window procedure, hook or timer procedure runs, so code that
+//    sends takes a copy of what it needs under the lock first.
+//  - pf::WaitLock() guards a queue's shared state (posted, incoming, serving, timers, input, the
+//    paint list, the quit and change bits), so that queues take part in the kernel's single wait
+//    mechanism. Fields only the queue's own thread touches (the last message time and position,
+//    the key state) need no lock.
+//  - Order: UserLock() may be taken while WaitLock() is held (message retrieval looks windows up
+//    under it), never the other way round: code holding UserLock() does not post, queue, wake or
+//    wait (painting notes the queue only after it let go of the window).
 #pragma once
 
 #include <windows.h>
@@ -78,6 +88,10 @@ PFAPI WindowRef FindWindowRef(HWND hwnd);
 // Top-level windows in z-order, topmost first; children of a window likewise.
 PFAPI std::vector<HWND> TopLevelWindows();
 PFAPI std::vector<HWND> ChildrenOf(HWND parent);  // null parent: the top-level windows
+// Where a window stands in the tree: its index among the top-level windows, then among each
+// parent's children down to it (empty when it is not in the tree). In that order windows come
+// in z-order with every parent before its children.
+PFAPI std::vector<size_t> TreePlace(HWND hwnd);
 
 // A thread's message queue.
 struct SentMessage;
@@ -114,7 +128,7 @@ class Queue : public KObject {
   bool dead = false;  // the thread has ended
   bool quit = false;
   int quitCode = 0;
-  int paintPending = 0;  // windows of the thread that need painting
+  std::vector<HWND> paintWindows;  // windows of the thread that need painting, each once
   DWORD changedBits = 0;  // QS_* bits new since the last GetQueueStatus
   LONG lastTime = 0;
   DWORD lastPos = 0;
@@ -131,8 +145,8 @@ using QueueRef = std::shared_ptr<Queue>;
 PFAPI QueueRef CurrentQueue();
 PFAPI QueueRef QueueOf(DWORD tid);
 
-// Called by window code when a window starts or stops needing paint.
-PFAPI void PaintStateChanged(DWORD tid, int delta);
+// Called by window code when a window of thread `tid` starts (+1) or stops (-1) needing paint.
+PFAPI void PaintStateChanged(DWORD tid, HWND hwnd, int delta);
 
 // Hooks: calls the chain of `type` for the calling thread (answers 0 when there is none).
 PFAPI LRESULT CallHooks(int type, int code, WPARAM wp, LPARAM lp);
