@@ -966,4 +966,47 @@ TEST_F(ViewWindows, GeneralSettingsPageStoresItsOptionsOnOk) {
   EnvOptions::Reset();
 }
 
+// While a strip tracks, the thread's hooks take its keys whichever window has the focus (the key
+// that ends the tracking does not start it again on its release), a press outside the view ends
+// it, and so does the view's deactivation.
+TEST_F(ViewWindows, StripTrackingHooksTakeKeysAndEndOnOutsideEvents) {
+  HWND data = Make(kKindData);
+  ShowWindow(data, SW_SHOW);
+  SetActiveWindow(data);
+  pf::uidriver::Pump();
+  ViewRec* rec = ViewKinds::GetViewRec(data);
+  SendMessageA(data, WM_SYSKEYUP, VK_MENU, 0);
+  ASSERT_TRUE(ViewMenu::IsTracking(data));
+  SetFocus(rec->vScroll);  // a child of the view has the focus: the keys still drive the strip
+  pf::uidriver::Key(VK_RIGHT);
+  pf::uidriver::Key(VK_RIGHT);
+  pf::uidriver::Pump();
+  EXPECT_EQ(ViewMenu::Current()->selected, 1);
+  EXPECT_EQ(rec->vBar.position, 1);  // the scroll bar saw none of them
+  // Alt ends the tracking; its release does not start it again.
+  pf::uidriver::Key(VK_MENU);
+  pf::uidriver::Pump();
+  EXPECT_FALSE(ViewMenu::IsTracking(data));
+  // A press outside the view ends the tracking.
+  SendMessageA(data, WM_SYSKEYUP, VK_MENU, 0);
+  ASSERT_TRUE(ViewMenu::IsTracking(data));
+  RECT wr;
+  GetWindowRect(data, &wr);
+  pf::uidriver::Click(POINT{wr.right + 40, wr.bottom + 40});
+  pf::uidriver::Pump();
+  EXPECT_FALSE(ViewMenu::IsTracking(data));
+  EXPECT_NE(GetCapture(), data);
+  // Another window made active ends it too.
+  SetActiveWindow(data);
+  SendMessageA(data, WM_SYSKEYUP, VK_MENU, 0);
+  ASSERT_TRUE(ViewMenu::IsTracking(data));
+  SetActiveWindow(main);
+  pf::uidriver::Pump();
+  EXPECT_FALSE(ViewMenu::IsTracking(data));
+  // Once the tracking is over, keys reach the view again.
+  SetActiveWindow(data);
+  pf::uidriver::Pump();
+  EXPECT_EQ(GetFocus(), data);
+}
+
 }  // namespace

@@ -18,6 +18,8 @@ bool g_vmActive = false;
 // The main window's private message that opens its menu for a letter.
 constexpr UINT kVmForwardKey = 0x4321;
 
+UINT VmTrackPopup(HMENU menu, UINT flags, POINT at, HWND view);
+
 HMENU VmMenuOf(HWND view) { return WnClass::KindMenu(static_cast<int>(GetWindowWord(view, 0))); }
 
 void VmRepaint(HWND view) {
@@ -65,12 +67,100 @@ void VmChoose(HWND view, int index) {
   }
   ClientToScreen(view, &at);
   g_vmTracking.popupWasOpen = true;
-  UINT cmd = static_cast<UINT>(
-      TrackPopupMenu(item.popup, align | TPM_RETURNCMD | TPM_LEFTBUTTON, at.x, at.y, 0, view, nullptr));
+  UINT cmd = VmTrackPopup(item.popup, align | TPM_LEFTBUTTON, at, view);
   if (cmd != 0) {
     End();
     PostMessageA(view, WM_COMMAND, cmd, 0);
   }
+}
+
+// ---- The three hooks of the thread while a strip tracks ----
+// The keyboard hook takes the keys for the strip whichever window of the thread has the focus
+// (the key that ends the tracking has its release taken too); the mouse hook ends the tracking
+// on a press outside the view; the window-procedure hook ends it when the view is deactivated or
+// its mode cancelled. While a pop-up of the strip is open, its menu loop has the input.
+
+struct VmHooks {
+  HHOOK key = nullptr, mouse = nullptr, call = nullptr;
+  bool inPopup = false;
+  bool inKeyHook = false;
+  UINT keyUpToEat = 0;
+};
+VmHooks g_vmHooks;
+
+void VmUnhook(HHOOK& h) {
+  if (h) UnhookWindowsHookEx(h);
+  h = nullptr;
+}
+
+LRESULT CALLBACK VmKeyHook(int code, WPARAM wp, LPARAM lp) {
+  const HHOOK self = g_vmHooks.key;
+  if (code == HC_ACTION && !g_vmHooks.inPopup) {
+    const bool up = (lp & 0x80000000) != 0;
+    if (!g_vmActive) {
+      if (up && g_vmHooks.keyUpToEat == static_cast<UINT>(wp)) {
+        g_vmHooks.keyUpToEat = 0;
+        VmUnhook(g_vmHooks.key);
+        return 1;
+      }
+    } else if (up) {
+      return 1;
+    } else {
+      g_vmHooks.inKeyHook = true;
+      const UINT vk = static_cast<UINT>(wp);
+      Key(g_vmTracking.view, vk);
+      g_vmHooks.inKeyHook = false;
+      if (!g_vmActive) g_vmHooks.keyUpToEat = vk;
+      return 1;
+    }
+  }
+  return CallNextHookEx(self, code, wp, lp);
+}
+
+LRESULT CALLBACK VmMouseHook(int code, WPARAM wp, LPARAM lp) {
+  const HHOOK self = g_vmHooks.mouse;
+  if (code == HC_ACTION && g_vmActive && !g_vmHooks.inPopup) {
+    const auto* mh = reinterpret_cast<const MOUSEHOOKSTRUCT*>(lp);
+    const bool press = wp == WM_LBUTTONDOWN || wp == WM_RBUTTONDOWN || wp == WM_MBUTTONDOWN ||
+                       wp == WM_NCLBUTTONDOWN || wp == WM_NCRBUTTONDOWN;
+    RECT r;
+    if (press && GetWindowRect(g_vmTracking.view, &r) && !PtInRect(&r, mh->pt)) End();
+  }
+  return CallNextHookEx(self, code, wp, lp);
+}
+
+LRESULT CALLBACK VmCallHook(int code, WPARAM wp, LPARAM lp) {
+  const HHOOK self = g_vmHooks.call;
+  if (code == HC_ACTION && g_vmActive && !g_vmHooks.inPopup) {
+    const auto* c = reinterpret_cast<const CWPSTRUCT*>(lp);
+    if (c->hwnd == g_vmTracking.view &&
+        (c->message == WM_CANCELMODE || (c->message == WM_ACTIVATE && LOWORD(c->wParam) == WA_INACTIVE)))
+      End();
+  }
+  return CallNextHookEx(self, code, wp, lp);
+}
+
+void VmInstallHooks() {
+  const DWORD thread = GetCurrentThreadId();
+  g_vmHooks.keyUpToEat = 0;
+  if (!g_vmHooks.key) g_vmHooks.key = SetWindowsHookExA(WH_KEYBOARD, VmKeyHook, nullptr, thread);
+  if (!g_vmHooks.mouse) g_vmHooks.mouse = SetWindowsHookExA(WH_MOUSE, VmMouseHook, nullptr, thread);
+  if (!g_vmHooks.call) g_vmHooks.call = SetWindowsHookExA(WH_CALLWNDPROC, VmCallHook, nullptr, thread);
+}
+
+void VmRemoveHooks() {
+  VmUnhook(g_vmHooks.mouse);
+  VmUnhook(g_vmHooks.call);
+  // Ended by a key inside the keyboard hook: the hook stays until that key's release.
+  if (!g_vmHooks.inKeyHook) VmUnhook(g_vmHooks.key);
+}
+
+// A pop-up of the strip runs its own menu loop; the hooks stand aside meanwhile.
+UINT VmTrackPopup(HMENU menu, UINT flags, POINT at, HWND view) {
+  g_vmHooks.inPopup = true;
+  const UINT cmd = static_cast<UINT>(TrackPopupMenu(menu, flags | TPM_RETURNCMD, at.x, at.y, 0, view, nullptr));
+  g_vmHooks.inPopup = false;
+  return cmd;
 }
 
 // ---- The standard window menu behind the menu button ----
@@ -125,8 +215,7 @@ void VmOpenStd(HWND view) {
   g_vmStdWatch.openedAt = static_cast<DWORD>(GetMessageTime());
   g_vmStdWatch.doubleClicked = false;
   g_vmStdWatch.hook = SetWindowsHookExA(WH_MSGFILTER, VmStdFilter, nullptr, GetCurrentThreadId());
-  const UINT cmd = static_cast<UINT>(
-      TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RETURNCMD | TPM_LEFTBUTTON, at.x, at.y, 0, view, nullptr));
+  const UINT cmd = VmTrackPopup(menu, TPM_LEFTALIGN | TPM_LEFTBUTTON, at, view);
   if (g_vmStdWatch.hook) UnhookWindowsHookEx(g_vmStdWatch.hook);
   g_vmStdWatch.hook = nullptr;
   if (g_vmStdWatch.doubleClicked) {
@@ -270,6 +359,7 @@ void Start(HWND view, int item, bool) {
   g_vmTracking.view = view;
   g_vmTracking.selected = item;
   g_vmTracking.popupWasOpen = false;
+  VmInstallHooks();
   SetCapture(view);
   SetFocus(view);
   VmRepaint(view);
@@ -279,6 +369,7 @@ void End() {
   if (!g_vmActive) return;
   HWND view = g_vmTracking.view;
   g_vmActive = false;
+  VmRemoveHooks();
   if (GetCapture() == view) ReleaseCapture();
   VmRepaint(view);
 }
