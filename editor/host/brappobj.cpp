@@ -14,6 +14,8 @@
 #include "optman.h"
 #include "quilltrace.h"
 #include "stddirs.h"
+#include "colors.h"
+#include "openpath.h"
 #include "winman.h"
 #include "yield.h"
 
@@ -84,7 +86,7 @@ cBrowserAppObject::cBrowserAppObject(bool hosted) : m_hosted(hosted) {
   m_stdDirs = new cStdDirs(this);
   m_appCommands = new cAppCommandsTearOff(this);
   m_sysOptions = new cSysOptMan(this, nullptr);
-  m_fileOpenPath = new cQuillPlaceholder("file-open path", kIidFileOpenPath);
+  m_fileOpenPath = new cFileOpenPath(this);
   m_browserMarks = CreateBrowserMarks();
   // 2
   m_editorCore = new cEditorCoreStandin(this);
@@ -118,8 +120,8 @@ cBrowserAppObject::cBrowserAppObject(bool hosted) : m_hosted(hosted) {
   m_recorder = new cQuillPlaceholder("keystroke recorder", kIidMacroRecorder);
   m_keyStates = new cKeyStatesStandin;
   m_appEvents = new cAppEventsStandin;
-  m_colorScheme = new cQuillPlaceholder("colour scheme", kIidColorSchemeId);
-  m_fontStyles = new cQuillPlaceholder("font styles", kIidFontStyles);
+  m_colorScheme = new cColorScheme(this);
+  m_fontStyles = new cFontStyles(this);
   m_memberOptions = new cQuillPlaceholder("member options", kIidMemberOptions);
   m_classOptions = new cQuillPlaceholder("class options", kIidClassOptions);
   m_hierOptions = new cQuillPlaceholder("hierarchy options", kIidHierOptions);
@@ -141,6 +143,9 @@ cBrowserAppObject::cBrowserAppObject(bool hosted) : m_hosted(hosted) {
   m_appAgent->AddSource(m_messages->Agent(), 0);
   // 10
   QuillTrace("application object: read file-open path, colours and font styles");
+  m_fileOpenPath->BindOptions(m_sysOptions);
+  m_colorScheme->BindOptions(m_sysOptions);
+  m_fontStyles->BindOptions(m_sysOptions);
   m_messages->Init();
   m_messages->InstallLogHook();
   // 11
@@ -220,9 +225,9 @@ int32_t cBrowserAppObject::QueryInterface(uint16_t id, void** out) {
     known = true;
     switch (id) {
       case kIidStdDirsId: answer = static_cast<iUnknown*>(m_stdDirs); break;
-      case kIidFileOpenPath: answer = m_fileOpenPath; break;
-      case kIidColorSchemeId: answer = m_colorScheme; break;
-      case kIidFontStyles: answer = m_fontStyles; break;
+      case kIidFileOpenPath: answer = static_cast<iUnknown*>(static_cast<iFileOpenPath*>(m_fileOpenPath)); break;
+      case kIidColorSchemeId: answer = static_cast<iUnknown*>(static_cast<iColorScheme*>(m_colorScheme)); break;
+      case kIidFontStyles: answer = static_cast<iUnknown*>(static_cast<iFontStyles*>(m_fontStyles)); break;
       case kIidAppRequests: answer = m_appRequests; known = answer != nullptr; break;
       case kIidProjectServices: answer = m_projectServices; known = answer != nullptr; break;
       case kIidMessages: answer = static_cast<iUnknown*>(static_cast<iMessages*>(m_messages)); break;

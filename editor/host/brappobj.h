@@ -15,6 +15,9 @@ class cBrowserMarks;
 class cNotifyHolder;
 class cFileLockTable;
 class cWindowManager;
+class cFileOpenPath;
+class cColorScheme;
+class cFontStyles;
 
 class cBrowserAppObject : public iUnknown {
  public:
@@ -39,9 +42,9 @@ class cBrowserAppObject : public iUnknown {
   cStdDirs* m_stdDirs = nullptr;         // 4: 47
   cAppCommandsTearOff* m_appCommands = nullptr;     // 5: 28
   tQuillComponent<iEditorCore>* m_editorCore = nullptr;   // 6: 32, 54, 56, 57, 63
-  cQuillPlaceholder* m_fileOpenPath = nullptr;    // 7: 48
-  cQuillPlaceholder* m_colorScheme = nullptr;     // 8: 6
-  cQuillPlaceholder* m_fontStyles = nullptr;      // 9: 7
+  cFileOpenPath* m_fileOpenPath = nullptr;        // 7: 48
+  cColorScheme* m_colorScheme = nullptr;          // 8: 6
+  cFontStyles* m_fontStyles = nullptr;            // 9: 7
   tQuillComponent<iMacroManager>* m_macros = nullptr;     // 10: 18
   cQuillPlaceholder* m_recorder = nullptr;        // 11: 22
   cQuillPlaceholder* m_scriptEngine = nullptr;    // 12: 19

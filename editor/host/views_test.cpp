@@ -1,4 +1,4 @@
-// Tests of pluggable views and the window manager: the query protocol with ties, show-view
+// Tests of pluggable views, the window manager and the shared display and path services: the query protocol with ties, show-view
 // messages by kind and mode, descriptors and their failure texts, floating creation with only the
 // first window registered, the window registry and window contexts, untitled numbers, and the
 // drag loop's start rules driven through real input on the virtual clock.
@@ -10,6 +10,10 @@
 #include <vector>
 
 #include "brappobj.h"
+#include "colors.h"
+#include "openpath.h"
+#include "optman.h"
+#include "pftest.h"
 #include "filespec.h"
 #include "pf/module.h"
 #include "pfi/clock.h"
@@ -361,6 +365,174 @@ TEST_F(ViewsTest, ActivationStampsCountUpAndTheViewInterfaceForwards) {
   iface->Release();
   delete a;
   delete b;
+}
+
+
+// ---- colours, font styles and the file-open path ----
+
+TEST(ColorSchemeTest, StartingWordsSlotsAndOptions) {
+  cBrowserAppObject app(false);
+  auto* colors = static_cast<iColorScheme*>(GetAppInterface(kIidColorSchemeId));
+  auto* styles = static_cast<iFontStyles*>(GetAppInterface(kIidFontStyles));
+  auto* options = static_cast<iOptionManager*>(GetAppInterface(kIidSysOptions));
+  ASSERT_NE(colors, nullptr);
+  ASSERT_NE(styles, nullptr);
+  ASSERT_NE(options, nullptr);
+  EXPECT_EQ(colors->GetColor3(), 0xC0C0C0u);
+  EXPECT_EQ(colors->GetColor10(), 0x010101u);
+  EXPECT_EQ(colors->GetColor13(), GetSysColor(COLOR_BTNTEXT));
+  EXPECT_EQ(colors->GetColor14(), GetSysColor(COLOR_BTNFACE));
+  EXPECT_EQ(colors->GetColor15(), GetSysColor(COLOR_BTNHIGHLIGHT));
+  EXPECT_EQ(colors->GetColor16(), GetSysColor(COLOR_BTNSHADOW));
+  EXPECT_EQ(colors->GetColor17(), 0xFFFFFFu);
+  EXPECT_EQ(colors->GetColor18(), 0x808080u);
+  // Word 17 starts as word 5 but does not follow it.
+  EXPECT_EQ(colors->SetColor5(0x123456), 0x123456u);
+  EXPECT_EQ(colors->GetColor17(), 0xFFFFFFu);
+
+  // Other modules call by slot: 5 reads word 3, 37 word 17, 19 and 36 move all eighteen words.
+  void* const* slots = *reinterpret_cast<void* const* const*>(colors);
+  using GetCall = COLORREF (*)(iColorScheme*);
+  using AllCall = void (*)(iColorScheme*, COLORREF*);
+  using SetAllCall = void (*)(iColorScheme*, const COLORREF*);
+  EXPECT_EQ(reinterpret_cast<GetCall>(slots[5])(colors), 0xC0C0C0u);
+  EXPECT_EQ(reinterpret_cast<GetCall>(slots[37])(colors), 0xFFFFFFu);
+  COLORREF all[kColorWords + 1];
+  all[kColorWords] = 0xDEAD;
+  reinterpret_cast<AllCall>(slots[19])(colors, all);
+  EXPECT_EQ(all[kColorWords], 0xDEADu);  // exactly eighteen words
+  EXPECT_EQ(all[12], GetSysColor(COLOR_BTNTEXT));
+  for (int i = 0; i < kColorWords; ++i) all[i] = static_cast<COLORREF>(i + 1);
+  reinterpret_cast<SetAllCall>(slots[36])(colors, all);
+  EXPECT_EQ(colors->GetColor16(), 16u);
+  EXPECT_EQ(colors->GetColor18(), 18u);
+
+  // The option words are the scheme's: key 903 is the background, 911 word 6 and 912 word 5.
+  struct { uint16_t key; COLORREF (iColorScheme::*get)(); } bound[] = {
+      {903, &iColorScheme::GetColor3}, {911, &iColorScheme::GetColor6}, {912, &iColorScheme::GetColor5},
+      {913, &iColorScheme::GetColor17}, {914, &iColorScheme::GetColor18}};
+  for (auto& b : bound) {
+    SCOPED_TRACE(b.key);
+    int32_t kind = 0;
+    EXPECT_NE(options->GetOption(OptionId(9, b.key), &kind, nullptr, nullptr), nullptr);
+    EXPECT_EQ(kind, kOptHex);
+    uint32_t v = 0xABC000u + b.key;
+    options->SetOption(OptionId(9, b.key), &v);
+    EXPECT_EQ((colors->*b.get)(), v);
+  }
+  int32_t kind = 0;
+  EXPECT_EQ(options->GetOption(OptionId(9, 915), &kind, nullptr, nullptr), nullptr);  // the system colours are no options
+
+  uint32_t style = 3;
+  options->SetOption(OptionId(10, 1003), &style);
+  EXPECT_EQ(styles->GetStyle3(), 3u);
+  EXPECT_EQ(styles->GetStyle1(), 0u);
+  uint32_t words[kFontStyleWords + 1];
+  words[kFontStyleWords] = 77;
+  using StyleAllCall = void (*)(iFontStyles*, uint32_t*);
+  reinterpret_cast<StyleAllCall>((*reinterpret_cast<void* const* const*>(styles))[8])(styles, words);
+  EXPECT_EQ(words[2], 3u);
+  EXPECT_EQ(words[kFontStyleWords], 77u);
+  options->Release();
+  styles->Release();
+  colors->Release();
+}
+
+std::string g_opProjectFile;
+
+class FileOpenPathTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* f : {"proj/a.h", "user/a.h", "user/b.h", "extra/c.h", "here/d.h", "user/d.h"}) t.write(f, f);
+    app = new cBrowserAppObject(false);
+    path = static_cast<iFileOpenPath*>(GetAppInterface(kIidFileOpenPath));
+    path->SetUserPath((" " + t.win("user") + " ; " + t.win("none")).c_str());
+    g_opProjectFile = t.win("proj\\p.prj");
+    cFileOpenPath::SetProjectFileSource([](cStr* out) {
+      *out = g_opProjectFile.c_str();
+      return true;
+    });
+  }
+  void TearDown() override {
+    cFileOpenPath::SetProjectFileSource(nullptr);
+    path->Release();
+    delete app;
+  }
+  // Finds the name; answers the found path, or "-" when not found.
+  std::string Find(const std::string& name, uint32_t flags = 0) {
+    cFileSpec spec(name.c_str());
+    if (path->FindFile(&spec, flags) != 0) return "-";
+    cStr full;
+    spec.GetFullPath(full);
+    return static_cast<const char*>(full);
+  }
+  pftest::TempDir t;
+  cBrowserAppObject* app = nullptr;
+  iFileOpenPath* path = nullptr;
+};
+
+TEST_F(FileOpenPathTest, FilesAreFoundInTheOrderOfThePaths) {
+  AssertCatcher reports;
+  // An absolute name that exists is taken as it is; one that does not is looked for by its name.
+  EXPECT_EQ(Find(t.win("extra\\c.h")), t.win("extra\\c.h"));
+  EXPECT_EQ(Find(t.win("gone\\b.h")), t.win("user\\b.h"));
+  EXPECT_EQ(Find("c.h"), "-");
+  path->AddDirectory(t.win("extra").c_str());
+  EXPECT_EQ(Find("c.h"), t.win("extra\\c.h"));
+  // A relative name present in the current directory is searched only with flag bit 0.
+  SetCurrentDirectoryA(t.win("here").c_str());
+  EXPECT_EQ(Find("d.h"), t.win("here\\d.h"));
+  EXPECT_EQ(Find("d.h", 1), t.win("user\\d.h"));
+  // A bound project's directory comes first; binding forgets the added directories.
+  EXPECT_EQ(Find("a.h"), t.win("user\\a.h"));
+  EXPECT_EQ(path->SetProject(2), 0);
+  EXPECT_EQ(Find("a.h"), t.win("proj\\a.h"));
+  EXPECT_EQ(Find("c.h"), "-");
+  EXPECT_EQ(reports.count(), 0u);
+  path->SetProject(2);  // bound twice: reported, and it goes on
+  EXPECT_TRUE(reports.saw("openpath", 201));
+  EXPECT_EQ(path->SetProject(0), 0);
+  EXPECT_EQ(Find("a.h"), t.win("user\\a.h"));
+  // The user path text is handed out as a copy.
+  char* text = nullptr;
+  path->GetUserPath(&text);
+  ASSERT_NE(text, nullptr);
+  EXPECT_NE(std::string(text).find(t.win("user")), std::string::npos);
+  MemFree(text);
+}
+
+TEST_F(FileOpenPathTest, TheLibraryPathFollowsThePlatformUnlessAProjectIsBound) {
+  // The class-library directories lie beside the program folder; only existing ones count.
+  char module[MAX_PATH];
+  GetModuleFileNameA(nullptr, module, sizeof module);
+  std::string bin(module);
+  bin = bin.substr(0, bin.rfind('\\'));
+  std::string up = bin.substr(0, bin.rfind('\\'));
+  std::string made = up + "\\mfc\\src\\16-bit";
+  bool existed = GetFileAttributesA(made.c_str()) != INVALID_FILE_ATTRIBUTES;
+  CreateDirectoryA((up + "\\mfc").c_str(), nullptr);
+  CreateDirectoryA((up + "\\mfc\\src").c_str(), nullptr);
+  CreateDirectoryA(made.c_str(), nullptr);
+  auto* open = static_cast<cFileOpenPath*>(path);
+  EXPECT_EQ(path->SetPlatform(1), 0);
+  ASSERT_EQ(open->LibraryPath().GetCount(), 1u) << made;
+  cFilePath expected(made.c_str());
+  EXPECT_TRUE(open->LibraryPath().Contains(expected));
+  EXPECT_EQ(path->SetPlatform(0), 0);
+  EXPECT_EQ(open->LibraryPath().GetCount(), 0u);
+  // While bound, the platform is only kept; unbinding builds with the kept value.
+  path->SetProject(1);
+  EXPECT_EQ(open->LibraryPath().GetCount(), 1u);
+  path->SetPlatform(2);
+  EXPECT_EQ(open->LibraryPath().GetCount(), 1u);
+  path->SetPlatform(1);
+  path->SetProject(0);
+  EXPECT_EQ(open->LibraryPath().GetCount(), 1u);
+  if (!existed) {
+    RemoveDirectoryA(made.c_str());
+    RemoveDirectoryA((up + "\\mfc\\src").c_str());
+    RemoveDirectoryA((up + "\\mfc").c_str());
+  }
 }
 
 // ---- the window manager ----
