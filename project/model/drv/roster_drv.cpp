@@ -18,7 +18,13 @@
 //   CREATENEWPROJECT <path>   ADDPROJECTFILE <name>   UPDATEPROJECT   NEEDTOUPDATEPROJECT
 //   CHECKMAKEFILEEXISTS   PARSEMAKE <path> (option file or makefile)   LOADPROJECT <path>
 //   CLOSECURRENTPROJECT
-//   GETPROJECTSTATUS   # comment
+//   GETPROJECTSTATUS   EDITION <java> <c/c++> <limited>   MEMBER <hex flags> <step> <name>
+//   DELETEPROJECTFILE <name>   REMOVEPROJECTENTRY <name>   ADDFILETOPROJECTLIST <dep> <name>
+//   MARKPROJECTFILES   SWEEPPROJECTFILES   CLEANPROJECTOFCOMPILERDEPS   CLEANPROJECTOFBROWSERDEPS
+//   ENUMERATEBUILDLIST   ADDLASTPROJECTLISTENTRY <path>   FILLLASTPROJECTLISTMENU (and the menu)
+//   GETPROJECTNAMEFROMMENUCMD <id>   RECENTINI WRITE|READ <ini>   SETCLASSPATHENVIRONMENT
+//   RESTORECLASSPATHENVIRONMENT   ENV <name> [value]   ISWRITABLEPROJECT   READONLY <path>
+//   # comment
 #include <windows.h>
 
 #include <pf/crt.h>
@@ -38,6 +44,7 @@
 #include "roster_def.h"
 #include "roster_members.h"
 #include "roster_options.h"
+#include "roster_parser.h"
 #include "roster_paths.h"
 
 namespace drv {
@@ -231,6 +238,8 @@ void MakeMainWindow() {
   wc.lpszClassName = "RosterDrvMain";
   RegisterClassA(&wc);
   g_menu = CreateMenu();
+  // The Project menu is the second drop-down, where the recent projects go.
+  AppendMenuA(g_menu, MF_POPUP, reinterpret_cast<UINT_PTR>(CreatePopupMenu()), "&File");
   HMENU sub = CreatePopupMenu();
   AppendMenuA(sub, MF_STRING, 6050, "E&xecute Program\tCtrl+F5");
   AppendMenuA(sub, MF_STRING, 6100, "Ar&guments...");
@@ -246,6 +255,58 @@ void Menu() {
     UINT st = GetMenuState(g_menu, id, MF_BYCOMMAND);
     std::printf("menu %u %s\n", id, (st & MF_GRAYED) ? "grayed" : "enabled");
   }
+}
+
+// The Project menu's items with their ids.
+void ProjectMenu() {
+  HMENU sub = GetSubMenu(g_menu, 1);
+  for (int i = 0; sub && i < GetMenuItemCount(sub); ++i) {
+    char text[300] = "";
+    GetMenuStringA(sub, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+    UINT id = GetMenuItemID(sub, i);
+    std::string t = text;
+    std::size_t blank = t.find(' ');
+    if (id >= 5550 && id <= 5558 && blank != std::string::npos) {
+      // A recent project: its number, its file name and whether the shortened path fits 40
+      // characters (the folders shown depend on where the driver runs).
+      std::string path = t.substr(blank + 1);
+      std::printf("item %u \"%s ...\\%s\" %s\n", id, t.substr(0, blank).c_str(), BASEOF(path.c_str()),
+                  path.size() <= 40 ? "fits" : "too long");
+    } else if (id == 0 && !*text)
+      std::printf("item ----\n");
+    else
+      std::printf("item %u \"%s\"\n", id, Shown(text).c_str());
+  }
+}
+
+// The four lists of the build-order dialog, filled by ENUMERATEBUILDLIST.
+void BuildLists() {
+  static HMODULE controls = LoadLibraryA("pfctl");
+  (void)controls;
+  HWND parent = CreateWindowA("RosterDrvMain", "lists", WS_POPUP, 0, 0, 400, 400, nullptr, nullptr, nullptr, nullptr);
+  HWND lists[4];
+  for (HWND& l : lists)
+    l = CreateWindowA("ListBox", "", WS_CHILD | LBS_HASSTRINGS, 0, 0, 200, 200, parent, nullptr, nullptr, nullptr);
+  ENUMERATEBUILDLIST(lists[0], lists[1], lists[2], lists[3]);
+  for (int k = 0; k < 4; ++k) {
+    std::printf("list %d:", k + 1);
+    for (LRESULT i = 0; lists[k] && i < SendMessageA(lists[k], LB_GETCOUNT, 0, 0); ++i) {
+      char text[300] = "";
+      SendMessageA(lists[k], LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+      std::printf(" \"%s\"", Shown(text).c_str());
+    }
+    std::printf("\n");
+  }
+  DestroyWindow(parent);
+}
+
+void Env(const char* name) {
+  char v[1100];
+  DWORD n = GetEnvironmentVariableA(name, v, sizeof v);
+  if (n == 0 || n >= sizeof v)
+    std::printf("%s undefined\n", name);
+  else
+    std::printf("%s=%s\n", name, Shown(v).c_str());
 }
 
 void Posted() {
@@ -491,6 +552,82 @@ int main() {
       drv::Menu();
     } else if (cmd == "POSTED") {
       drv::Posted();
+    } else if (cmd == "EDITION") {
+      int j = -1, c = -1, l = -1;
+      in >> j >> c >> l;
+      roster::SetEdition(j, c, l);
+    } else if (cmd == "MEMBER") {  // MEMBER <flags> <step> <name>: a member with dependency flags and a step
+      unsigned flags = 0;
+      int step = 0;
+      in >> std::hex >> flags >> std::dec >> step;
+      std::string name = drv::Rest(in);
+      FILENODE n{};
+      n.name = const_cast<char*>(name.c_str());
+      n.flags = flags | kNodeMark;
+      n.makeStep = static_cast<int16_t>(step);
+      std::strcpy(n.version, "1.0");
+      FILENODE* got = roster::AddMemberItem(name.c_str(), &n);
+      if (got) drv::PrintNode(got); else std::printf("refused\n");
+    } else if (cmd == "DELETEPROJECTFILE") {
+      DELETEPROJECTFILE(drv::Rest(in).c_str());
+    } else if (cmd == "REMOVEPROJECTENTRY") {
+      std::printf("result %d\n", REMOVEPROJECTENTRY(drv::Rest(in).c_str()));
+    } else if (cmd == "ADDFILETOPROJECTLIST") {
+      int dep = 0;
+      in >> dep;
+      std::printf("result %d\n", ADDFILETOPROJECTLIST(drv::Rest(in).c_str(), dep));
+    } else if (cmd == "MARKPROJECTFILES") {
+      MARKPROJECTFILES();
+    } else if (cmd == "SWEEPPROJECTFILES") {
+      SWEEPPROJECTFILES();
+    } else if (cmd == "CLEANPROJECTOFCOMPILERDEPS") {
+      CLEANPROJECTOFCOMPILERDEPS();
+    } else if (cmd == "CLEANPROJECTOFBROWSERDEPS") {
+      cleanProjectOfBrowserDeps();
+    } else if (cmd == "ENUMERATEBUILDLIST") {
+      drv::BuildLists();
+    } else if (cmd == "ADDLASTPROJECTLISTENTRY") {
+      char full[MAX_PATH];
+      GetFullPathNameA(drv::Rest(in).c_str(), sizeof full, full, nullptr);  // relative names from the start folder
+      ADDLASTPROJECTLISTENTRY(full);
+    } else if (cmd == "FILLLASTPROJECTLISTMENU") {
+      FILLLASTPROJECTLISTMENU();
+      drv::ProjectMenu();
+    } else if (cmd == "GETPROJECTNAMEFROMMENUCMD") {
+      int id = 0;
+      in >> id;
+      char buf[MAX_PATH];
+      BOOL ok = GETPROJECTNAMEFROMMENUCMD(id, buf);
+      std::printf("result %d \"%s\"\n", ok, drv::Shown(buf).c_str());
+    } else if (cmd == "RECENTINI") {  // RECENTINI WRITE|READ <ini>
+      std::string how;
+      in >> how;
+      char full[MAX_PATH];
+      GetFullPathNameA(drv::Rest(in).c_str(), sizeof full, full, nullptr);
+      std::string ini = full;
+      if (how == "WRITE")
+        std::printf("result %d\n", roster::WriteRecentProjectList(ini.c_str()) ? 1 : 0);
+      else
+        roster::ReadRecentProjectList(ini.c_str());
+      for (int i = 0; i < roster::RecentProjectCount(); ++i) std::printf("recent %d \"%s\"\n", i, drv::Shown(roster::RecentProject(i)).c_str());
+    } else if (cmd == "SETCLASSPATHENVIRONMENT") {
+      std::printf("result %d\n", SetClassPathEnvironment());
+      drv::Env("CLASSPATH");
+      drv::Env("_TESK_CLASSPATH");
+    } else if (cmd == "RESTORECLASSPATHENVIRONMENT") {
+      RestoreClassPathEnvironment();
+      drv::Env("CLASSPATH");
+      drv::Env("_TESK_CLASSPATH");
+    } else if (cmd == "ENV") {  // ENV <name> [value]: sets (or, without a value, removes) a variable
+      std::string name;
+      in >> name;
+      std::string value = drv::Rest(in);
+      SetEnvironmentVariableA(name.c_str(), value.empty() ? nullptr : value.c_str());
+    } else if (cmd == "ISWRITABLEPROJECT") {
+      std::printf("result %d\n", ISWRITABLEPROJECT(1));
+    } else if (cmd == "READONLY") {
+      std::string p = drv::Rest(in);
+      SetFileAttributesA(p.c_str(), FILE_ATTRIBUTE_READONLY);
     } else if (cmd == "ANSWER") {
       int a = 0;
       in >> a;

@@ -143,6 +143,9 @@ PF_END_C
 namespace roster {
 PFAPI const char* ProjectDefFile();
 PFAPI bool WriteProjectMakefile(const char* path);
+// False for a project whose edition builds neither its language nor generates its makefile.
+PFAPI bool ProjectGetsMakefile();
+PFAPI const char* ProjectFilePath();
 // The files the last UPDATEPROJECT wrote, in order (file names without directory).
 PFAPI const std::vector<std::string>& LastUpdateOrder();
 }  // namespace roster

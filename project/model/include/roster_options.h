@@ -362,6 +362,9 @@ PFAPI const char* ProductCaption();
 PFAPI bool IsJavaEdition();
 PFAPI bool IsCppEdition();
 PFAPI bool IsLimitedEdition();
+// Answers in place of the edition library's (Java, C/C++, limited; -1 asks the library again):
+// other editions than the one installed, for tests and the driver.
+PFAPI void SetEdition(int java, int cpp, int limited);
 PFAPI HMENU MainMenu();
 PFAPI void SetMainWindow(HWND hwnd);
 PFAPI HWND MainWindow();

@@ -48,7 +48,11 @@ std::string NoExt(const std::string& s) {
 std::string Base(const char* name) { return BASEOF(name); }
 bool Ext(const char* name, const char* e) { return EXTCMPI(name, e) == 0; }
 bool Active(const FILENODE* n) { return !(n->flags & (kNodeParserDep | kNodeCompilerDep)); }
+// A Java project (in an edition that builds Java) compiles its ".JAVA" members; every other
+// project its C/C++ and assembler sources.
+bool JavaLang() { return ptype::IsJava(GETPROJECTTYPE()) && roster::IsJavaEdition(); }
 bool LangSource(const char* n) {
+  if (JavaLang()) return Ext(n, ".JAVA");
   return Ext(n, ".CPP") || Ext(n, ".CXX") || Ext(n, ".CC") || Ext(n, ".CP") || Ext(n, ".C") || Ext(n, ".ASM");
 }
 bool Compiled(const FILENODE* n) { return Active(n) && n->kind == 0 && LangSource(n->name) && n->moduleState != 1; }
@@ -317,6 +321,8 @@ void SetBlock(Gen& g) {
     std::string d = Q(td.substr(0, td.size() - 1));
     g.W("TARGETDIR\t= " + d + "\n!IF EXIST(" + d + ")\nCREATETARGETDIR\t=\n!ELSE\nCREATETARGETDIR\t= if not exist $(TARGETDIR)\\*.* md $(TARGETDIR)\n!ENDIF\n");
   }
+  bool cpp = !JavaLang();
+  if (cpp) {
   g.W("\nSYMROOT\t\t= ");
   if (PchInUse()) {
     std::string dir = GETPRECOMPHEADERDIRECTORY();
@@ -333,8 +339,10 @@ void SetBlock(Gen& g) {
   else if (ptype::IsWin32Program(t)) g.W("KERNEL32.LIB GDI32.LIB USER32.LIB ");
   else g.W("\n");
   if (t <= 4 || t == 16 || t == 17 || t == 19 || t == 20 || t == 21 || t == 23) LibraryList(g);
+  }
   g.W("\nCFLAGS\t\t= " + roster::ComposeText(1) + " \n");
   FileFlagMacros(g);
+  if (!cpp) return;
   g.W("LFLAGS\t\t= " + roster::ComposeText(2));
   ResourceBindings(g);
 }
@@ -390,10 +398,129 @@ void SubprojectMakes(Gen& g, const std::string& target, const char* project) {
   }
 }
 
+// Writes the generated text with CR LF line ends through a temporary file; false (and a level-3
+// status text) when it could not be written.
+bool Finish(Gen& g, const std::string& path) {
+  // Text mode on disk: every line end is a carriage return and a line feed.
+  std::string crlf;
+  crlf.reserve(g.s.size() + g.s.size() / 16);
+  for (char c : g.s) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  std::string tmp = path + "~";
+  FILE* f = pf_fopen(tmp.c_str(), "wb");
+  bool ok = f != nullptr;
+  if (f) {
+    ok = std::fwrite(crlf.data(), 1, crlf.size(), f) == crlf.size();
+    if (std::fclose(f) != 0) ok = false;
+  }
+  if (ok) ok = MoveFileExA(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+  if (!ok) {
+    if (f) pf_remove(tmp.c_str());
+    roster::StatusText(("Error writing to file " + path).c_str(), 3);
+  }
+  return ok;
+}
+
+// The rest of a Java project's makefile, from its inference rule on: the own compiler builds
+// through compall/compall2 from SRCS and ends after the batch rules; the outside compiler builds
+// the class files of OBJS and keeps the dependency include and the per-file rules.
+void JavaRest(Gen& g, bool own, const std::string& out, int objects, bool subs, int bats, const char* project, bool buildable) {
+  g.W("\n\n.SUFFIXES: .JAVA .CLASS \n\n");
+  if (own && !out.empty())
+    g.W(".JAVA.CLASS:\n\t$(JAVAC) $(CFLAGS) $(INCLUDES) -d $(OUTPUTDIR) $*.java\n\n");
+  else
+    g.W(".JAVA.CLASS:\n\t$(JAVAC) $(CFLAGS) $(INCLUDES) $*.java\n\n");
+  if (!buildable) {
+    g.W("\n\nall:\t\t_done\n");
+  } else if (!own) {
+    g.W("\n\nall:\tnoteout createdir $(PRECOMPILE) $(OBJS) $(POSTCOMPILE) _done\n");
+    g.W("\n\nall2:\tcreatedir $(PRECOMPILE) $(OBJS) $(POSTCOMPILE) _done\n");
+  } else {
+    g.W("\n\nall:\tnoteout createdir $(PRECOMPILE) compall $(POSTCOMPILE) _done\n");
+    g.W("\n\nall2:\tcreatedir $(PRECOMPILE) compall $(POSTCOMPILE) _done\n");
+    g.W("\n\nall3:\tcreatedir $(PRECOMPILE) compall2 $(POSTCOMPILE) _done\n");
+    std::string d = out.empty() ? "" : "-d $(OUTPUTDIR) ";
+    g.W("\n\ncompall:\t$(OBJS)\n!IF \"$(SRCS)\" != \"\"\n\t$(JAVAC) $(CFLAGS) $(INCLUDES) " + d +
+        "-make -cdb $(PROJ).cdb @<<\n\t$(SRCS)\n<<\n!ENDIF\n");
+    if (subs) SubprojectMakes(g, "all2", project);
+    g.W("\n\ncompall2:\t$(OBJS)\n!IF \"$(SRCS)\" != \"\"\n\t$(JAVAC) $(CFLAGS) $(INCLUDES) " + d + "-cdb $(PROJ).cdb @<<\n\t$(SRCS)\n<<\n!ENDIF\n");
+    if (subs) SubprojectMakes(g, "all3", project);
+  }
+  g.W("\nnoteout:\n\tREM Output to $(OUTPUTDIR)\n");
+  g.W("\ncreatedir:\n\t$(CREATEOUTPUTDIR)\n\t$(CREATETARGETDIR)\n\t");
+  g.W("\n_done:\n\t\tREM  Project is up to date");
+  g.W(own ? "\n\nbuildall:\tclean\tall3\n\n\nclean:\n" : "\n\nbuildall:\tclean\tall\n\n\nclean:\n");
+  if (objects > 0) g.W("\t\t-del $(TARGETDIR)\\$$QOV$$.$(PROJTYPE)\n\t\t-del $(PROJ).CLE\n");
+  std::string q = HasBlank(project) ? "\"" : "";
+  std::string dpd = std::string(project) + ".DPD";
+  bool deps = (Cur().opt.make.makeFlags & 1u) != 0;
+  if (deps && GetFileAttributesA(dpd.c_str()) != INVALID_FILE_ATTRIBUTES) g.W("\t\t-del " + q + project + ".dpd" + q + "\n");
+  if (objects > 0) g.W("\t\t-del $(OBJS)\n");
+  if (subs) SubprojectMakes(g, "$@", project);
+  g.W("link:\n\n");
+  g.W("\n\n");
+  if (bats > 0) {
+    for (FILENODE* n = GETFIRSTFILENODE(); n; n = GETNEXTFILENODE())
+      if (n->kind == 7) g.W("\n" + TargetName(Base(n->name)) + ":\n\t\t" + Q(Rel(n->name)) + " \n\n");
+    g.W("\n");
+  }
+  if (own) {
+    g.W("\n\n");
+    return;
+  }
+  if (deps) {
+    g.W("\n!IF EXIST(" + q + project + ".dpd" + q + ")");
+    g.W("\n!INCLUDE " + q + project + ".dpd" + q);
+    g.W("\n!ENDIF");
+  }
+  // Per-file rules of the class files.
+  for (sFileLevelOptions* r = Cur().fileOptions; r; r = r->next) r->mark = 0;
+  if (!out.empty()) {
+    g.W("\n\n");
+    bool outBlank = false;
+    for (int i = 0; i < 2; ++i) outBlank = outBlank || HasBlank(roster::Options().slot[i].var.Text(varopt::kOutputDir));
+    for (FILENODE* n = GETFIRSTFILENODE(); n; n = GETNEXTFILENODE()) {
+      if (!Active(n) || n->kind != 0 || !LangSource(n->name)) continue;
+      std::string src = Q(Rel(n->name));
+      std::string base = NoExt(Base(n->name));
+      std::string target = n->target && *n->target ? std::string(n->target) : std::string();
+      if (sFileLevelOptions* rec = FindFileLevelOptionsStruct(Rel(n->name).c_str())) {
+        rec->mark = 1;
+        g.W("\n\n$(OUTPUTDIR)\\" + (target.empty() ? Q(base) + ".class" : target) + ":\t" + src + "\n\t\t$(JAVAC) $(CFLAGS_" +
+            std::to_string(rec->number) + ") $(INCLUDES) -d $(OUTPUTDIR) " + src + "\n\n");
+      } else {
+        std::string qq = outBlank || HasBlank(base) ? "\"" : "";
+        g.W("\n\n$(OUTPUTDIR)\\" + (target.empty() ? qq + base + ".class" + qq : qq + target + qq) + ":\t" + src +
+            "\n\t\t$(JAVAC) $(CFLAGS) $(INCLUDES) -d $(OUTPUTDIR) " + src + "\n\n");
+      }
+    }
+  }
+  for (sFileLevelOptions* r = Cur().fileOptions; r; r = r->next) {
+    if (r->mark) continue;
+    std::string nn = std::to_string(r->number);
+    std::string base = NoExt(r->fileName);
+    std::string qq = HasBlank(base) ? "\"" : "";
+    std::string src = Q(Rel(r->fileName));
+    if (!out.empty())
+      g.W("\n\n$(OUTPUTDIR)\\" + qq + base + ".class" + qq + ":\t" + src + "\n\t\t$(JAVAC) $(CFLAGS_" + nn + ") $(INCLUDES) -d $(OUTPUTDIR) " + src + "\n\n");
+    else
+      g.W("\n\n$(OUTPUTDIR)\\" + qq + base + ".class" + qq + ":\t" + src + "\n\t\t$(JAVAC) $(CFLAGS_" + nn + ") " + src + "\n\n");
+  }
+  g.W("\n\n");
+}
+
 bool Write(const std::string& path) {
   tagOPTION_SETS& sets = roster::Options();
   int t = Cur().opt.targetType;
-  if (ptype::IsJava(t) || !roster::IsCppEdition()) return false;  // Java makefiles are not generated yet
+  // C/C++: the edition builds C/C++ and the project is not Java; Java: the edition builds Java
+  // and the project is Java. A project for which neither holds gets no makefile.
+  const bool java = ptype::IsJava(t) && roster::IsJavaEdition();
+  const bool cpp = !ptype::IsJava(t) && roster::IsCppEdition();
+  if (!java && !cpp) return false;
+  const bool outside = java && ((Cur().opt.project.projectFlags & 1u) || roster::IsLimitedEdition());
+  const bool own = java && !outside;
   char project[260];
   GETPROJECTNAME(project);
   Gen g;
@@ -406,22 +533,27 @@ bool Write(const std::string& path) {
   g.W("\nPROJ\t\t= " + Q(project) + "\n");
   g.W(std::string("APPTYPE\t\t= ") + (appType ? std::string(appType) + "\n" : ""));
   g.W(std::string("PROJTYPE\t= ") + (projType ? std::string(projType) + "\n\n" : ""));
-  g.W("CC\t\t= QN\nCPP\t\t= QPP\nJAVAC\t\t= " + std::string(((Cur().opt.project.projectFlags & 1u) || roster::IsLimitedEdition()) ? "javac" : "qj") +
-      "\nMAKE\t\t= TINKER\nRC\t\t= DAZ\nHC\t\t= HC31\nASM\t\t= QN\nDISASM\t\t= ROR2IRO\n");
+  const std::string javac = ((Cur().opt.project.projectFlags & 1u) || roster::IsLimitedEdition()) ? "javac" : "qj";
+  if (cpp)
+    g.W("CC\t\t= QN\nCPP\t\t= QPP\nJAVAC\t\t= " + javac + "\nMAKE\t\t= TINKER\nRC\t\t= DAZ\nHC\t\t= HC31\nASM\t\t= QN\nDISASM\t\t= ROR2IRO\n");
+  else
+    g.W("JAVAC\t\t= " + javac + "\nMAKE\t\t= TINKER\n");
   g.W("LNK\t\t= LINK\n");
-  g.W("DLLS\t\t= ");
-  g.ListStart();
   int dlls = 0;
-  for (FILENODE* n = GETFIRSTFILENODE(); n; n = GETNEXTFILENODE())
-    if (n->kind == 8 && Ext(n->name, ".DLL")) {
-      g.Item(Q(NoExt(Rel(n->name)) + ".LIB") + " ");
-      ++dlls;
-    }
+  if (cpp) {
+    g.W("DLLS\t\t= ");
+    g.ListStart();
+    for (FILENODE* n = GETFIRSTFILENODE(); n; n = GETNEXTFILENODE())
+      if (n->kind == 8 && Ext(n->name, ".DLL")) {
+        g.Item(Q(NoExt(Rel(n->name)) + ".LIB") + " ");
+        ++dlls;
+      }
+  }
   g.W("\n\nHEADERS\t\t= ");
   g.ListStart();
   for (FILENODE* n = GETFIRSTFILENODE(); n; n = GETNEXTFILENODE())
     if (n->kind == 1) g.Item(Q(Rel(n->name)) + " ");
-  g.W("\n\nDEFFILE\t\t= " + Q(roster::ProjectDefFile()) + "\n");
+  if (cpp) g.W("\n\nDEFFILE\t\t= " + Q(roster::ProjectDefFile()) + "\n");
   g.W("\n!IF $(DEBUG)\n");
   roster::Select(1);
   SetBlock(g);
@@ -431,39 +563,51 @@ bool Write(const std::string& path) {
   g.W(std::string("DEFINES\t\t= ") + Cur().var.Text(varopt::kDefines) + "\n!ENDIF\n\n");
   roster::Select(current);
   const tagALL_OPT& o = Cur().opt;
-  g.W("HFLAGS\t\t= $(CFLAGS) \n");
-  g.W("MFLAGS\t\t= MASTERPROJ=$(PROJ) \n");
-  g.W("LIBFLAGS\t= " + roster::ComposeText(10) + " \n");
-  g.W("RESFLAGS\t= " + roster::ComposeText(4) + " \n");
-  g.W("DEBUGGERFLAGS\t= " + roster::ComposeText(6) + " \n");
-  g.W("AFLAGS\t\t= $(CFLAGS) \nHELPFLAGS\t= \n\n");
-  int m = o.model.memoryModel;
-  g.W(std::string("MODEL\t\t= ") + (m == 1 ? "S" : m == 2 ? "M" : m == 4 ? "L" : "N") + "\n\n");
-  g.W("PAR\t\t= PROJS BATS OBJS\n\n");
-  g.W(std::string("RCDEFINES\t= ") + Cur().var.Text(varopt::kRcDefines) + "\n\n");
-  g.W(std::string("INCLUDES\t= ") + Cur().var.Text(varopt::kIncludeDirs) + "\n\n");
-
   std::string out = GETOUTPUTDIRECTORY();
+  if (cpp) g.W("HFLAGS\t\t= $(CFLAGS) \n");
+  g.W("MFLAGS\t\t= MASTERPROJ=$(PROJ) \n");
+  if (cpp) {
+    g.W("LIBFLAGS\t= " + roster::ComposeText(10) + " \n");
+    g.W("RESFLAGS\t= " + roster::ComposeText(4) + " \n");
+  }
+  g.W("DEBUGGERFLAGS\t= " + roster::ComposeText(6) + " \n");
+  if (cpp) {
+    g.W("AFLAGS\t\t= $(CFLAGS) \nHELPFLAGS\t= \n\n");
+    int m = o.model.memoryModel;
+    g.W(std::string("MODEL\t\t= ") + (m == 1 ? "S" : m == 2 ? "M" : m == 4 ? "L" : "N") + "\n\n");
+  }
+  g.W(own ? "PAR\t\t= PROJS BATS SRCS\n\n" : "PAR\t\t= PROJS BATS OBJS\n\n");
+  if (cpp) g.W(std::string("RCDEFINES\t= ") + Cur().var.Text(varopt::kRcDefines) + "\n\n");
+  std::string includes = Cur().var.Text(varopt::kIncludeDirs);
+  if (java && !out.empty())
+    g.W(includes.empty() ? "INCLUDES\t= -classpath $(CLASSPATH);$(OUTPUTDIR)\n\n" : "INCLUDES\t= " + includes + ";$(OUTPUTDIR)\n\n");
+  else
+    g.W("INCLUDES\t= " + includes + "\n\n");
+
   int objects = 0, rcs = 0, helps = 0, bats = 0;
   bool subs = false;
-  g.W("INCLUDEDOBJS\t= ");
-  g.ListStart();
-  for (FILENODE* n = GETFIRSTFILENODE(); n; n = GETNEXTFILENODE())
-    if (n->kind == 2) {
-      g.Item(" " + Q(Rel(n->name)) + " ");
-      ++objects;
-    }
-  g.W("\n\nOBJS\t\t= ");
+  if (cpp) {
+    g.W("INCLUDEDOBJS\t= ");
+    g.ListStart();
+    for (FILENODE* n = GETFIRSTFILENODE(); n; n = GETNEXTFILENODE())
+      if (n->kind == 2) {
+        g.Item(" " + Q(Rel(n->name)) + " ");
+        ++objects;
+      }
+  }
+  g.W(own ? "\n\nSRCS\t\t= " : "\n\nOBJS\t\t= ");
+  const char* itemExt = own ? ".java" : outside ? ".class" : ".OBJ";
   g.ListStart();
   for (FILENODE* n = GETFIRSTFILENODE(); n; n = GETNEXTFILENODE()) {
     if (n->kind == 5 || n->kind == 6) subs = true;
     if (!Compiled(n)) continue;
-    if (!out.empty())
-      g.Item(" $(OUTPUTDIR)\\" + (n->target && *n->target ? std::string(n->target) : Q(NoExt(Base(n->name))) + ".OBJ") + " ");
+    if (!out.empty() && !own)
+      g.Item(" $(OUTPUTDIR)\\" + (n->target && *n->target ? std::string(n->target) : Q(NoExt(Base(n->name))) + itemExt) + " ");
     else
-      g.Item(Q(NoExt(Rel(n->name)) + ".OBJ") + " ");
+      g.Item(Q(NoExt(Rel(n->name)) + itemExt) + " ");
     ++objects;
   }
+  if (cpp) {
   g.W("\n\nRCFILES\t\t= ");
   g.ListStart();
   for (FILENODE* n = GETFIRSTFILENODE(); n; n = GETNEXTFILENODE()) {
@@ -482,6 +626,7 @@ bool Write(const std::string& path) {
       g.Item(" " + Q(NoExt(Rel(n->name)) + ".HLP") + " ");
       ++helps;
     }
+  }
   roster::BuildOrderList order;
   if (subs) {
     g.W("\n\nPROJS\t\t= ");
@@ -515,17 +660,24 @@ bool Write(const std::string& path) {
     g.W("\n\nPRECOMPILE\t= ");
     g.ListStart();
     for (FILENODE* n = GETFIRSTFILENODE(); n; n = GETNEXTFILENODE())
-      if (n->makeStep == 0 && (n->kind == 5 || n->kind == 6 || n->kind == 7)) g.Item(" " + targetOf(n) + " ");
+      if (n->makeStep == 0 && (n->kind == 7 || (cpp && (n->kind == 5 || n->kind == 6)))) g.Item(" " + targetOf(n) + " ");
     for (auto* e = order.head; e; e = e->next)
       if (inRange(e->file->makeStep, lo1, hi1)) g.Item(" " + targetOf(e->file) + " ");
     g.W("\n\nPOSTCOMPILE\t= ");
     g.ListStart();
     for (auto* e = order.head; e; e = e->next)
       if (inRange(e->file->makeStep, lo2, hi2)) g.Item(" " + targetOf(e->file) + " ");
-    g.W("\n\nPOSTLINK\t= ");
-    g.ListStart();
-    for (auto* e = order.head; e; e = e->next)
-      if (inRange(e->file->makeStep, lo3, hi3)) g.Item(" " + targetOf(e->file) + " ");
+    if (cpp) {
+      g.W("\n\nPOSTLINK\t= ");
+      g.ListStart();
+      for (auto* e = order.head; e; e = e->next)
+        if (inRange(e->file->makeStep, lo3, hi3)) g.Item(" " + targetOf(e->file) + " ");
+    }
+  }
+  const std::string T = "$(TARGETDIR)\\$(PROJ).$(PROJTYPE)";
+  if (java) {
+    JavaRest(g, own, out, objects, subs, bats, project, o.buildable != 0);
+    return Finish(g, path);
   }
   g.W("\n\n.SUFFIXES: .C .CP .CPP .CXX .CC .H .HPP .HXX .COM .EXE .DLL .LIB .RTF .DLG .ASM .RES .RC .OBJ \n\n");
   for (const char* e : {"C", "CPP", "CXX", "CC", "CP"}) {
@@ -549,7 +701,6 @@ bool Write(const std::string& path) {
       ".RC.RES: \n\t$(RC) $(RCDEFINES) $(RESFLAGS) $(INCLUDES) $*.rc -o$*.res\n\n"
       ".DLG.RES:\n\techo ^#include \"windows.h\" >$$$*.rc\n\techo ^IF EXIST \"$*.h\" >>$$$*.rc\n\techo ^#include \"$*.h\" >>$$$*.rc\n"
       "\techo ^#include \"$*.dlg\" >>$$$*.rc\n\t$(RC) $(RCDEFINES) $(RESFLAGS) $(INCLUDES) $$$*.rc\n\t-del $*.res\n\t-ren $$$*.res $*.res\n\n");
-  const std::string T = "$(TARGETDIR)\\$(PROJ).$(PROJTYPE)";
   if (!o.buildable) {
     g.W("\n\nall:\t\t_done\n");
   } else {
@@ -710,32 +861,21 @@ bool Write(const std::string& path) {
         "$(SYMROOT).PCO" + q3 + " " + Q(Rel(h.c_str())) + "\n\n");
   }
   g.W("\n\n");
-  // Text mode on disk: every line end is a carriage return and a line feed.
-  std::string crlf;
-  crlf.reserve(g.s.size() + g.s.size() / 16);
-  for (char c : g.s) {
-    if (c == '\n') crlf += '\r';
-    crlf += c;
-  }
-  std::string tmp = path + "~";
-  FILE* f = pf_fopen(tmp.c_str(), "wb");
-  bool ok = f != nullptr;
-  if (f) {
-    ok = std::fwrite(crlf.data(), 1, crlf.size(), f) == crlf.size();
-    if (std::fclose(f) != 0) ok = false;
-  }
-  if (ok) ok = MoveFileExA(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
-  if (!ok) {
-    if (f) pf_remove(tmp.c_str());
-    roster::StatusText(("Error writing to file " + path).c_str(), 3);
-  }
-  return ok;
+  return Finish(g, path);
 }
 
 }  // namespace makefile
 
 namespace roster {
 bool WriteProjectMakefile(const char* path) { return makefile::Write(path ? path : ""); }
+bool ProjectGetsMakefile() {
+  int t = GETPROJECTTYPE();
+  bool java = ptype::IsJava(t) && IsJavaEdition(), cpp = !ptype::IsJava(t) && IsCppEdition();
+  const char* prj = ProjectFilePath();
+  std::size_t n = prj ? std::strlen(prj) : 0;
+  bool foreign = n >= 4 && lstrcmpiA(prj + n - 4, ".MAK") == 0;  // a project opened from a foreign makefile keeps it
+  return (java || cpp) && !foreign;
+}
 }  // namespace roster
 
 

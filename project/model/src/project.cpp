@@ -71,6 +71,7 @@ bool WriteLibrarianResponse(const std::string& path) {
 namespace roster {
 bool WriteProjectMakefile(const char* path);
 const char* ProjectDefFile() { return project::g_defFile.c_str(); }
+const char* ProjectFilePath() { return project::g_prjPath.c_str(); }
 const std::vector<std::string>& LastUpdateOrder() { return project::g_written; }
 }  // namespace roster
 
@@ -233,7 +234,8 @@ int UPDATEPROJECT(void) {
   enum { kDpd, kMak, kLik, kDef, kOpn, kPrj, kFiles };
   bool need[kFiles] = {}, wrote[kFiles] = {};
   need[kDpd] = bits & 0x020;
-  need[kMak] = bits & (0x001 | 0x004 | 0x008 | 0x010 | 0x040);
+  // A project that gets no makefile (edition, foreign makefile) has nothing to write there.
+  need[kMak] = (bits & (0x001 | 0x004 | 0x008 | 0x010 | 0x040)) && roster::ProjectGetsMakefile();
   need[kLik] = project::LibType(t) && (bits & (0x001 | 0x008));
   need[kDef] = (bits & 0x002) && !ptype::IsJava(t);
   need[kOpn] = bits & (0x001 | 0x002 | 0x010 | 0x040);

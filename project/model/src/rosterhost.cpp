@@ -20,6 +20,7 @@ HWND g_main = nullptr;
 bool g_projectOpen = false;
 unsigned g_pendingUpdate = 0;
 std::string g_passwordCache;
+int g_edition[3] = {-1, -1, -1};  // Java, C/C++, limited: -1 asks the edition library
 
 FARPROC CrestEntry(WORD ordinal) {
   static HMODULE crest = LoadLibraryA("crest");
@@ -65,9 +66,20 @@ const char* ProductCaption() {
   caption = fn ? fn() : "Vantorixland C++";
   return caption.c_str();
 }
-bool IsJavaEdition() { return rosterhost::CrestAnswer(kCrestIsJavaEdition, 0) != 0; }
-bool IsCppEdition() { return rosterhost::CrestAnswer(kCrestIsCppEdition, 1) != 0; }
-bool IsLimitedEdition() { return rosterhost::CrestAnswer(kCrestIsLimitedEdition, 0) != 0; }
+bool IsJavaEdition() {
+  return rosterhost::g_edition[0] >= 0 ? rosterhost::g_edition[0] != 0 : rosterhost::CrestAnswer(kCrestIsJavaEdition, 0) != 0;
+}
+bool IsCppEdition() {
+  return rosterhost::g_edition[1] >= 0 ? rosterhost::g_edition[1] != 0 : rosterhost::CrestAnswer(kCrestIsCppEdition, 1) != 0;
+}
+bool IsLimitedEdition() {
+  return rosterhost::g_edition[2] >= 0 ? rosterhost::g_edition[2] != 0 : rosterhost::CrestAnswer(kCrestIsLimitedEdition, 0) != 0;
+}
+void SetEdition(int java, int cpp, int limited) {
+  rosterhost::g_edition[0] = java;
+  rosterhost::g_edition[1] = cpp;
+  rosterhost::g_edition[2] = limited;
+}
 
 void SetMainWindow(HWND hwnd) { rosterhost::g_main = hwnd; }
 HWND MainWindow() { return rosterhost::g_main; }

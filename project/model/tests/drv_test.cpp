@@ -48,5 +48,8 @@ TEST(RosterDriver, WindowsNinetyFiveDefaults) { Check("win95", "PF_WINVER=95"); 
 TEST(RosterDriver, MembersAndProjectFiles) { Check("project"); }
 TEST(RosterDriver, ModuleDefinitionFiles) { Check("deffile"); }
 TEST(RosterDriver, ProjectCreatedUpdatedAndItsMakefileReadBack) { Check("update"); }
+TEST(RosterDriver, JavaMakefilesOfBothCompilers) { Check("java"); }
+TEST(RosterDriver, SubProjectsScansAndBuildOrder) { Check("scans"); }
+TEST(RosterDriver, RecentProjectsClassPathAndWriteChecks) { Check("recent"); }
 
 }  // namespace roster_drv_test

@@ -173,6 +173,63 @@ TEST_F(Project, MakefileOfAWin32ExecutableWithTheDebugSetCurrent) {
   EXPECT_EQ(mak.find("CFLAGS_"), std::string::npos) << "no per-file rules";
 }
 
+// Java makefiles, in an edition that builds Java: the own compiler lists SRCS and builds through
+// compall and compall2 (no dependency include, no per-file rules); the outside compiler lists the
+// class files of OBJS with a rule per class file in the output directory.
+TEST_F(Project, JavaMakefilesWithTheOwnAndTheOutsideCompiler) {
+  roster::SetEdition(1, 1, 0);
+  Write("A.java", "class A {}\n");
+  Write("B.java", "class B {}\n");
+  ASSERT_TRUE(Create(PTJAVAAPPLICATION));
+  ADDPROJECTFILE("A.java");
+  ADDPROJECTFILE("B.java");
+  ADDPROJECTFILE("N.H");
+  ASSERT_EQ(UPDATEPROJECT(), 1);
+  std::string own = Read("P.MAK");
+  for (const char* line : {"APPTYPE\t\t= JAVA CONSOLE\r\nPROJTYPE\t= class\r\n\r\nJAVAC\t\t= qj\r\nMAKE\t\t= TINKER\r\nLNK\t\t= LINK\r\n\r\n\r\nHEADERS\t\t= N.H \r\n!IF $(DEBUG)\r\n",
+                           "MFLAGS\t\t= MASTERPROJ=$(PROJ) \r\nDEBUGGERFLAGS\t= ",
+                           "PAR\t\t= PROJS BATS SRCS\r\n\r\nINCLUDES\t= ", "SRCS\t\t= A.java B.java \r\n\r\nBATS\t\t= ",
+                           "\r\n\r\n.SUFFIXES: .JAVA .CLASS \r\n\r\n.JAVA.CLASS:\r\n\t$(JAVAC) $(CFLAGS) $(INCLUDES) $*.java\r\n\r\n",
+                           "all:\tnoteout createdir $(PRECOMPILE) compall $(POSTCOMPILE) _done\r\n",
+                           "all3:\tcreatedir $(PRECOMPILE) compall2 $(POSTCOMPILE) _done\r\n",
+                           "\r\n\r\ncompall:\t$(OBJS)\r\n!IF \"$(SRCS)\" != \"\"\r\n\t$(JAVAC) $(CFLAGS) $(INCLUDES) -make -cdb $(PROJ).cdb @<<\r\n\t$(SRCS)\r\n<<\r\n!ENDIF\r\n",
+                           "\r\n\r\ncompall2:\t$(OBJS)\r\n!IF \"$(SRCS)\" != \"\"\r\n\t$(JAVAC) $(CFLAGS) $(INCLUDES) -cdb $(PROJ).cdb @<<\r\n\t$(SRCS)\r\n<<\r\n!ENDIF\r\n",
+                           "REM  Project is up to date\r\n\r\nbuildall:\tclean\tall3\r\n\r\n\r\nclean:\r\n"
+                           "\t\t-del $(TARGETDIR)\\$$QOV$$.$(PROJTYPE)\r\n\t\t-del $(PROJ).CLE\r\n",
+                           "\t\t-del $(OBJS)\r\nlink:\r\n\r\n\r\n\r\n\r\n\r\n"})
+    EXPECT_NE(own.find(line), std::string::npos) << "missing: " << line;
+  for (const char* absent : {"CC\t\t= QN", "DEFFILE", "LFLAGS", "SYMROOT", "LIBS\t", "RCFILES", "!INCLUDE", "QNPH.SYM", ".OBJ"})
+    EXPECT_EQ(own.find(absent), std::string::npos) << "present: " << absent;
+  EXPECT_EQ(own.substr(own.size() - 10), "\r\n\r\n\r\n\r\n\r\n");
+
+  // The outside compiler, with an output directory in both sets.
+  for (tagOPTION_SET& set : roster::Options().slot) {
+    set.opt.project.projectFlags |= 1u;
+    set.var.SetText(varopt::kOutputDir, "OUT");
+  }
+  roster::MarkProjectUpdate(0x004);
+  ASSERT_EQ(UPDATEPROJECT(), 1);
+  std::string out = Read("P.MAK");
+  for (const char* line : {"JAVAC\t\t= javac\r\nMAKE\t\t= TINKER\r\n", "OUTPUTDIR\t= OUT\r\n!IF EXIST(OUT)\r\n",
+                           "PAR\t\t= PROJS BATS OBJS\r\n\r\nINCLUDES\t= -classpath $(CLASSPATH);$(OUTPUTDIR)\r\n\r\n",
+                           "OBJS\t\t=  $(OUTPUTDIR)\\A.class  $(OUTPUTDIR)\\B.class \r\n",
+                           "all:\tnoteout createdir $(PRECOMPILE) $(OBJS) $(POSTCOMPILE) _done\r\n",
+                           "all2:\tcreatedir $(PRECOMPILE) $(OBJS) $(POSTCOMPILE) _done\r\n", "buildall:\tclean\tall\r\n",
+                           "\r\n\r\n$(OUTPUTDIR)\\A.class:\tA.java\r\n\t\t$(JAVAC) $(CFLAGS) $(INCLUDES) -d $(OUTPUTDIR) A.java\r\n\r\n",
+                           "\r\n\r\n$(OUTPUTDIR)\\B.class:\tB.java\r\n\t\t$(JAVAC) $(CFLAGS) $(INCLUDES) -d $(OUTPUTDIR) B.java\r\n\r\n"})
+    EXPECT_NE(out.find(line), std::string::npos) << "missing: " << line;
+  EXPECT_EQ(out.find("compall"), std::string::npos);
+  EXPECT_NE(out.find("!INCLUDE P.dpd"), std::string::npos);
+
+  // An edition without Java writes no makefile for a Java project.
+  roster::SetEdition(0, 1, 0);
+  DeleteFileA("P.MAK");
+  roster::MarkProjectUpdate(0x004);
+  UPDATEPROJECT();
+  EXPECT_EQ(GetFileAttributesA("P.MAK"), INVALID_FILE_ATTRIBUTES);
+  roster::SetEdition(-1, -1, -1);
+}
+
 #ifdef TINKER_EXE
 std::string RunMake(const std::string& args) {
   std::string cmd = std::string("'" TINKER_EXE "' ") + args + " 2>&1";
