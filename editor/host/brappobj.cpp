@@ -16,6 +16,7 @@
 #include "stddirs.h"
 #include "colors.h"
 #include "openpath.h"
+#include "pvwinset.h"
 #include "winman.h"
 #include "yield.h"
 
@@ -114,7 +115,7 @@ cBrowserAppObject::cBrowserAppObject(bool hosted) : m_hosted(hosted) {
   m_windowManager->SetMainWindow(g_yield.m_topWindow);
   // 6
   m_scriptEngine = new cQuillPlaceholder("scripting binding", kIidScriptEngine);
-  m_appWindowSet = new cQuillPlaceholder("application window set", kIidAppWindowSet);
+  m_appWindowSet = new cWindowSet(this);
   m_executor = new cExecutorStandin;
   m_macros = new cMacroManagerStandin;
   m_recorder = new cQuillPlaceholder("keystroke recorder", kIidMacroRecorder);
@@ -137,9 +138,10 @@ cBrowserAppObject::cBrowserAppObject(bool hosted) : m_hosted(hosted) {
   m_clients->keyStates.Connect();
   m_clients->help.Connect();
   m_clients->executor.Connect();
-  // 9: the window set's agent comes with the window sets.
+  // 9
   m_frameAgent = new cAgentPlaceholder("application frame agent");
   m_frameAgent->AddSource(m_appAgent, 0);
+  m_appWindowSet->GetAgent()->AddSource(m_frameAgent, 0);
   m_appAgent->AddSource(m_messages->Agent(), 0);
   // 10
   QuillTrace("application object: read file-open path, colours and font styles");
@@ -207,7 +209,7 @@ int32_t cBrowserAppObject::QueryInterface(uint16_t id, void** out) {
   bool known = true;
   switch (id) {
     case kIidPlugInWindowsId: answer = static_cast<iUnknown*>(static_cast<iPlugInWindows*>(m_windowManager)); break;
-    case kIidAppWindowSet: answer = m_appWindowSet; break;
+    case kIidAppWindowSet: answer = static_cast<iUnknown*>(static_cast<iWindowSet*>(m_appWindowSet)); break;
     case kIidExecutor: answer = static_cast<iUnknown*>(m_executor); break;
     case kIidMacroManager: answer = static_cast<iUnknown*>(m_macros); break;
     case kIidMacroRecorder: answer = m_recorder; break;

@@ -15,6 +15,7 @@ class cBrowserMarks;
 class cNotifyHolder;
 class cFileLockTable;
 class cWindowManager;
+class cWindowSet;
 class cFileOpenPath;
 class cColorScheme;
 class cFontStyles;
@@ -36,7 +37,7 @@ class cBrowserAppObject : public iUnknown {
   friend class cBrowserAppObjectProbe;
   class cAppCommandsTearOff;
   // Fields 1 to 30, in the order of the interface table.
-  cQuillPlaceholder* m_appWindowSet = nullptr;    // 1: 13
+  cWindowSet* m_appWindowSet = nullptr;           // 1: 13
   cWindowManager* m_windowManager = nullptr;      // 2: 44
   tQuillComponent<iExecutor>* m_executor = nullptr;       // 3: 14
   cStdDirs* m_stdDirs = nullptr;         // 4: 47

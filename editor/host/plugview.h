@@ -182,6 +182,7 @@ class PlugView : public cAgent {
   int OnVerbRequest(cAgentMessage*) { return 0; }
 
   HWND GetWindow() const { return m_window; }
+  cStatusAccessory* Accessory() const { return m_accessory; }
   HWND GetFirstWindow() const { return m_firstWindow; }
   HWND GetRegisteredWindow() const { return m_registered; }
   PlugViewDesc* GetDescriptor() const { return m_descriptor; }

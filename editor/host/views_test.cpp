@@ -14,6 +14,8 @@
 #include "openpath.h"
 #include "optman.h"
 #include "pftest.h"
+#include "pvaccy.h"
+#include "pvwinset.h"
 #include "filespec.h"
 #include "pf/module.h"
 #include "pfi/clock.h"
@@ -533,6 +535,148 @@ TEST_F(FileOpenPathTest, TheLibraryPathFollowsThePlatformUnlessAProjectIsBound) 
     RemoveDirectoryA((up + "\\mfc\\src").c_str());
     RemoveDirectoryA((up + "\\mfc").c_str());
   }
+}
+
+
+// ---- window sets ----
+
+// A floating view of the window-set tests: its window goes inside the popup frame the test's
+// factory makes; it carries a status accessory.
+class SetView : public TestView {
+ public:
+  SetView() : TestView(0), accessory(this) { SetStatusAccessory(&accessory); }
+  cStatusAccessory accessory;
+};
+
+HWND PvSetFrameFactory(PlugView*, HWND parent) {
+  return CreateWindowExA(0, "PvTestView", "frame", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, parent, nullptr, nullptr, nullptr);
+}
+
+class WindowSetTest : public ViewsTest {
+ protected:
+  void SetUp() override {
+    ViewsTest::SetUp();
+    SetPopupFrameFactory(PvSetFrameFactory);
+    set = static_cast<cWindowSet*>(static_cast<iWindowSet*>(GetAppInterface(kIidAppWindowSet)));
+    set->Release();
+    cWindowSet::ResetCascade();
+  }
+  void TearDown() override {
+    for (PlugView* v : made) delete v;
+    SetPopupFrameFactory(nullptr);
+    ViewsTest::TearDown();
+  }
+  static PlugView* Make() { return new SetView; }
+  // Shows a view of the kind; answers the status.
+  uint32_t Show(uint16_t kind, uint32_t createNew, uint32_t existingOnly, int32_t* result) {
+    cShowViewMsg msg;
+    msg.kind = kind;
+    msg.SetRequest({createNew, existingOnly, 1, 0, nullptr, nullptr, 0});
+    *result = set->ShowView(&msg);
+    if (msg.status == 1) made.push_back(msg.answer);
+    last = msg.answer;
+    return msg.status;
+  }
+  RECT FrameRect(PlugView* v) {
+    RECT r{};
+    GetWindowRect(v->GetWindow(), &r);
+    return r;
+  }
+  cPlugViewDescOf classFrame{"ClassFrame", 6001, 10, 6001, nullptr, 241, Make};
+  cPlugViewDescOf errors{"Errors", 6014, 13, 0, nullptr, 238, Make};
+  cPlugViewDescOf text{"Text", 6011, 12, 6011, nullptr, 216, Make};
+  cWindowSet* set = nullptr;
+  PlugView* last = nullptr;
+  std::vector<PlugView*> made;
+};
+
+TEST_F(WindowSetTest, ViewsAreMadeOnceByKindAndPlacedByKind) {
+  AssertCatcher reports;
+  int32_t result = 0;
+  EXPECT_EQ(Show(kViewClassEditor, 0, 0, &result), 1u);  // made
+  EXPECT_EQ(result, 0);
+  PlugView* editor = last;
+  ASSERT_NE(editor, nullptr);
+  RECT r = FrameRect(editor);
+  EXPECT_EQ(r.left, 128);
+  EXPECT_EQ(r.top, 256);
+  EXPECT_EQ(r.right, 1024);
+  EXPECT_EQ(r.bottom, 768);
+  EXPECT_STREQ(static_cast<SetView*>(editor)->accessory.Title(), "Class Editor");
+  EXPECT_EQ(static_cast<SetView*>(editor)->accessory.Framed(), 0);
+  EXPECT_TRUE(IsWindowVisible(editor->GetWindow()));
+  EXPECT_EQ(editor->IsConnected(), 1);
+
+  EXPECT_EQ(Show(kViewClassEditor, 0, 0, &result), 2u);  // the existing one answers
+  EXPECT_EQ(last, editor);
+  EXPECT_EQ(Show(kViewClassEditor, 1, 0, &result), 1u);  // create new: a second one
+  EXPECT_NE(last, editor);
+
+  EXPECT_EQ(Show(kViewErrors, 0, 1, &result), 0u);  // existing only, none there
+  EXPECT_EQ(result, kQuillFailed);
+  EXPECT_EQ(Show(kViewErrors, 0, 0, &result), 1u);
+  r = FrameRect(last);
+  EXPECT_EQ(r.left, 50);
+  EXPECT_EQ(r.top, 256);
+  EXPECT_EQ(r.right, 391);
+  EXPECT_EQ(r.bottom, 768 - GetSystemMetrics(SM_CYICON));
+  EXPECT_STREQ(static_cast<SetView*>(last)->accessory.Title(), "Output");
+  EXPECT_EQ(static_cast<SetView*>(last)->accessory.BarPosition(), 2);
+
+  EXPECT_EQ(Show(kViewSearch, 0, 0, &result), 0u);  // no descriptor "Search" here
+  EXPECT_EQ(result, kQuillFailed);
+  EXPECT_EQ(Show(99, 0, 0, &result), 0u);
+  EXPECT_EQ(result, kQuillFailed);
+
+  // The enumerator walks the set's views that answer an id.
+  iUnknown* e = set->Enumerate(kIidViewInterface);
+  auto* walk = static_cast<cWindowEnumerator*>(e);
+  int n = 0;
+  for (iUnknown* v = walk->First(); v; v = walk->Next()) {
+    ++n;
+    v->Release();
+  }
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(walk->Release(), 0u);
+  // A destroyed view leaves the set.
+  delete made.back();
+  made.pop_back();
+  EXPECT_EQ(set->Views().size(), 2u);
+  EXPECT_EQ(reports.count(), 0u);
+}
+
+TEST_F(WindowSetTest, TextWindowsCascadeByTheCaptionHeight) {
+  const int step = GetSystemMetrics(SM_CYCAPTION);
+  const RECT area{1024 / 20, 768 / 20, 1024 - 1024 / 20, 768 - 768 / 20};
+  const int h = (area.bottom - area.top) * 4 / 5;
+  std::vector<RECT> places;
+  for (int i = 0; i < 12; ++i) {
+    cShowSourceMsg msg;
+    msg.SetRequest({1, 0, 1, 0, nullptr, nullptr, 0});
+    ASSERT_EQ(set->ShowSource(&msg), 0);
+    ASSERT_NE(msg.answer, nullptr);
+    made.push_back(msg.answer);
+    places.push_back(FrameRect(msg.answer));
+  }
+  EXPECT_EQ(places[0].left, area.left);
+  EXPECT_EQ(places[0].top, area.top);
+  EXPECT_EQ(places[0].right - places[0].left, (area.right - area.left) * 4 / 5);
+  EXPECT_EQ(places[0].bottom - places[0].top, h);
+  // Each next one a caption lower and to the right, until the next would reach the bottom.
+  int back = 0;
+  for (size_t i = 1; i < places.size() && !back; ++i) {
+    if (places[i].top == area.top) {
+      back = static_cast<int>(i);
+      EXPECT_GE(places[i - 1].bottom + step, area.bottom);
+    } else {
+      EXPECT_EQ(places[i].top, places[i - 1].top + step);
+      EXPECT_EQ(places[i].left, places[i - 1].left + step);
+    }
+  }
+  int expectedBack = 1;
+  while (area.top + h + expectedBack * step < area.bottom) ++expectedBack;
+  EXPECT_EQ(back, expectedBack);
+  if (step == 18) EXPECT_EQ(back, 8);  // the 9th window is back at the corner
 }
 
 // ---- the window manager ----
