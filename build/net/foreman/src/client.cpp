@@ -1,5 +1,6 @@
 // The build client's state, its entry points, the callbacks tools report through, the message pump
 // and the run of one build.
+#include <pf/module.h>
 #include <windows.h>
 
 #include <cctype>
@@ -456,3 +457,15 @@ void FillCallbacks(Client& c) {
 }
 
 }  // namespace foreman
+
+namespace {
+
+// The runner must not keep the client's routine once the client is gone.
+BOOL ForemanEntry(HINSTANCE, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_DETACH && _GetToolCommandHook() == &foreman::RunToolCommand) _SetToolCommandHook(nullptr);
+  return TRUE;
+}
+
+}  // namespace
+
+PF_DLL_ENTRY(ForemanEntry)

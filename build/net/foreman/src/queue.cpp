@@ -61,7 +61,7 @@ std::string CurrentDirectory() {
   return n > 0 && n < sizeof dir ? std::string(dir, n) : std::string();
 }
 
-std::string Cut(const char* text, size_t limit) {
+std::string QueueCut(const char* text, size_t limit) {
   std::string value = text ? text : "";
   if (value.size() > limit) value.resize(limit);
   return value;
@@ -150,9 +150,9 @@ void CloseAllAndDeliver(Client& c) {
 // --- reports of a machine -------------------------------------------------------------------------
 
 void OnActivity(Client& c, Machine& m, const tToolData* data) {
-  m.activity = Cut(data ? data->Activity : nullptr, 16);
-  m.title = Cut(data ? data->Title : nullptr, 80);
-  m.copyright = Cut(data ? data->Copyright : nullptr, 80);
+  m.activity = QueueCut(data ? data->Activity : nullptr, 16);
+  m.title = QueueCut(data ? data->Title : nullptr, 80);
+  m.copyright = QueueCut(data ? data->Copyright : nullptr, 80);
   m.currentFile.clear();
   m.mainFile.clear();
   // A new tool run counts its lines from 0: its first report of the count must not take the last
@@ -175,7 +175,7 @@ void OnFile(Client& c, Machine& m, const char* name, int level) {
         QueueEntry(c, m, BUILD_ENTRY_DEPENDENCY, 0, name, nullptr);
       }
     }
-    m.currentFile = Cut(name, 259);
+    m.currentFile = QueueCut(name, 259);
     if (level == 0 && !QueueSameText(ext, kPrecompiledExtension)) m.mainFile = m.currentFile;
   }
   m.fileLines = 0;
