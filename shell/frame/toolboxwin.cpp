@@ -1,6 +1,8 @@
 // Toolbox windows (see toolboxwin.h).
 #include "toolboxwin.h"
 
+#include "dragframe.h"
+
 #include <algorithm>
 #include <memory>
 
@@ -515,8 +517,10 @@ LRESULT CALLBACK TwWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       ClientToScreen(hwnd, &screen);
       if (box->sizing) {
         box->tracking = FollowEdge(box->tracking, box->edgeLeft, box->edgeTop, box->edgeRight, box->edgeBottom, screen);
+        DragFrame::Draw(Fit(box, box->tracking, box->edgeLeft || box->edgeRight), true);
       } else if (box->moving) {
         TwTrackMove(box, screen);
+        if (box->moved) DragFrame::Draw(box->tracking, !box->dockPreview);
       } else {
         TwHitEdges(box, client);
       }
@@ -524,6 +528,7 @@ LRESULT CALLBACK TwWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_LBUTTONUP:
       if (!box) return 0;
+      DragFrame::Erase();
       if (box->sizing) {
         box->sizing = false;
         if (GetCapture() == hwnd) ReleaseCapture();

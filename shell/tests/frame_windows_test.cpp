@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "childwin.h"
+#include "dragframe.h"
 #include "toolboxwin.h"
 #include "pfi/uidriver.h"
 #include "pfi/uidriver_menu.h"
@@ -612,6 +613,43 @@ TEST_F(FrameWindows, ExecuteProgramRunsWithThePromptOffAndRestoresIt) {
   const size_t off = calls.find("setPromptForBuildAtRun 0");
   ASSERT_NE(off, std::string::npos) << calls;
   EXPECT_NE(calls.find("setPromptForBuildAtRun 1", off), std::string::npos) << calls;
+}
+
+// While a toolbox is moved or sized its frame follows the mouse on the screen (doubled while it
+// floats, single in a dock preview) and goes away on the release, where the toolbox lands.
+TEST_F(ToolboxWindows, AFrameFollowsTheMoveAndTheEdgeDrag) {
+  const RECT before = Rect();
+  const POINT from = Grip();
+  pf::uidriver::MouseMove(from);
+  pf::uidriver::MouseDown(from);
+  pf::uidriver::Pump();
+  pf::uidriver::MouseMove(POINT{from.x + 100, from.y + 150});
+  pf::uidriver::Pump();
+  RECT frame;
+  ASSERT_TRUE(DragFrame::Shown(&frame));
+  EXPECT_EQ(frame.left, before.left + 100);
+  EXPECT_EQ(frame.top, before.top + 150);
+  EXPECT_EQ(frame.right - frame.left, before.right - before.left);
+  EXPECT_EQ(Rect().left, before.left);  // the window itself waits for the release
+  pf::uidriver::MouseUp(POINT{from.x + 100, from.y + 150});
+  pf::uidriver::Pump();
+  EXPECT_FALSE(DragFrame::Shown(nullptr));
+  EXPECT_EQ(Rect().left, before.left + 100);
+  EXPECT_EQ(Rect().top, before.top + 150);
+
+  // Over the top dock the frame takes the one-row shape.
+  const POINT grip = Grip();
+  pf::uidriver::MouseMove(grip);
+  pf::uidriver::MouseDown(grip);
+  pf::uidriver::Pump();
+  pf::uidriver::MouseMove(POINT{300, 62});
+  pf::uidriver::Pump();
+  ASSERT_TRUE(DragFrame::Shown(&frame));
+  EXPECT_EQ(frame.bottom - frame.top, 22 + 2 * GetSystemMetrics(SM_CYBORDER) + 8);  // one docked row
+  pf::uidriver::MouseUp(POINT{300, 62});
+  pf::uidriver::Pump();
+  EXPECT_FALSE(DragFrame::Shown(nullptr));
+  EXPECT_TRUE(ToolboxWin::IsDocked(box->toolBarHandle));
 }
 
 // The Workspace toolbox follows the sets: one tab per set (names cut at 31 characters, tips of

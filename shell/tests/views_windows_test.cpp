@@ -12,6 +12,7 @@
 #include <string>
 
 #include "childwin.h"
+#include "dragframe.h"
 #include "pfi/uidriver.h"
 #include "pfi/uidriver_dialog.h"
 #include "viewcmdtable.h"
@@ -445,8 +446,16 @@ TEST_F(ViewWindows, TitleStripCloseBoxAndDragInBothLooks) {
     pf::uidriver::Pump();
     pf::uidriver::MouseMove(POINT{from.x + 40, from.y + 30});
     pf::uidriver::Pump();
+    // Until the release only the view's frame follows the mouse.
+    RECT frame, still;
+    ASSERT_TRUE(DragFrame::Shown(&frame));
+    GetWindowRect(w, &still);
+    EXPECT_TRUE(EqualRect(&still, &before));
+    EXPECT_EQ(frame.left - before.left, 40);
+    EXPECT_EQ(frame.bottom - before.bottom, 30);
     pf::uidriver::MouseUp(POINT{from.x + 40, from.y + 30});
     pf::uidriver::Pump();
+    EXPECT_FALSE(DragFrame::Shown(nullptr));
     RECT after;
     GetWindowRect(w, &after);
     EXPECT_EQ(after.left - before.left, 40);

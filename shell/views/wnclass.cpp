@@ -6,6 +6,7 @@
 
 #include "caption.h"
 #include "childwin.h"
+#include "dragframe.h"
 #include "scrolling.h"
 #include "viewcmds.h"
 #include "viewcmdtable.h"
@@ -321,12 +322,24 @@ LRESULT CALLBACK WnClass::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_RBUTTONDOWN:
       return 0;
     case WM_MOUSEMOVE:
-      if (g_wcDrag.view == hwnd) return 0;
+      if (g_wcDrag.view == hwnd) {
+        // The view's frame follows the mouse until the release.
+        POINT pt{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+        ClientToScreen(hwnd, &pt);
+        RECT wr;
+        GetWindowRect(hwnd, &wr);
+        RECT frame{pt.x + g_wcDrag.offset.x, pt.y + g_wcDrag.offset.y, 0, 0};
+        frame.right = frame.left + (wr.right - wr.left);
+        frame.bottom = frame.top + (wr.bottom - wr.top);
+        DragFrame::Draw(frame, false);
+        return 0;
+      }
       break;
     case WM_LBUTTONUP:
       if (g_wcDrag.view == hwnd) {
         POINT pt{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
         ClientToScreen(hwnd, &pt);
+        DragFrame::Erase();
         g_wcDrag.view = nullptr;
         if (GetCapture() == hwnd) ReleaseCapture();
         SetWindowPos(hwnd, nullptr, pt.x + g_wcDrag.offset.x, pt.y + g_wcDrag.offset.y, 0, 0,
