@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "agent.h"
 #include "keymgr.h"
 #include "pf/module.h"
 #include "pfi/keylayout.h"
@@ -225,8 +226,15 @@ TEST_F(KtCommands, ReadingDropsVerbsOfAnotherCategoryAndRefusesMalformedRecords)
 LRESULT CALLBACK KtWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 std::string* g_ktTyped = nullptr;
 
+std::vector<WPARAM> g_ktMenuKeys;
+
 LRESULT CALLBACK KtWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_CHAR && g_ktTyped && wp >= 0x20) *g_ktTyped += static_cast<char>(wp);
+  // The menu opened from the keyboard: noted, not tracked.
+  if (msg == WM_SYSCOMMAND && (wp & 0xFFF0) == SC_KEYMENU) {
+    g_ktMenuKeys.push_back(static_cast<WPARAM>(lp));
+    return 0;
+  }
   return DefWindowProcA(hwnd, msg, wp, lp);
 }
 
@@ -314,6 +322,39 @@ TEST_F(KtTyping, KeySequencesRunTheirVerbsAndOtherKeysReachTheWindow) {
     EXPECT_EQ(typed, c.typed) << c.what;
   }
   EXPECT_FALSE(keys.IsAltGrLayout());
+}
+
+TEST_F(KtTyping, AQueuedRepeatOfAReleasedKeyIsSwallowedWhileAViewHasTheFocus) {
+  cAgent view;
+  executor.SetFocusAgent(&view);
+  using namespace pf::uidriver;
+  KeyDown(VK_F3);
+  Loop();  // the first press, with the key down
+  KeyDown(VK_F3);  // its repeat, queued
+  KeyUp(VK_F3);
+  Loop();
+  EXPECT_EQ(calls.verbs, std::vector<uint16_t>{105});
+  executor.ClearFocusAgent(&view);
+}
+
+TEST_F(KtTyping, AltWithALetterOpensTheMenuOfATopLevelWindowThatHasOne) {
+  HMENU bar = CreateMenu();
+  AppendMenuA(bar, MF_STRING, 1, "&File");
+  SetMenu(window, bar);
+  g_ktMenuKeys.clear();
+  pf::uidriver::Key('F', pf::uidriver::kAlt);
+  Loop();
+  EXPECT_EQ(g_ktMenuKeys, std::vector<WPARAM>{'F'});
+  EXPECT_TRUE(calls.verbs.empty());
+  // A binding of the local set for the key comes first.
+  keys.GetLocalKeySet()->AssignVerb({0x0446}, 2013);  // Alt+F
+  g_ktMenuKeys.clear();
+  pf::uidriver::Key('F', pf::uidriver::kAlt);
+  Loop();
+  EXPECT_TRUE(g_ktMenuKeys.empty());
+  EXPECT_EQ(calls.verbs, std::vector<uint16_t>{2013});
+  SetMenu(window, nullptr);
+  DestroyMenu(bar);
 }
 
 TEST_F(KtTyping, WhileAMacroRunsNoKeyIsABinding) {
