@@ -1,19 +1,45 @@
-// The editor bridge `liaison`: what the main program calls (by name) to reach the editor library.
+// The editor bridge `liaison`: what the main program, the project manager and the environment
+// services call (by name) to reach the editor library `quill`. Exports 70 (`SetPilvoObject`) and
+// 71 (`GetDbInfo2`) are the editor library's, by number.
 #pragma once
 
 #include <windows.h>
+
+#include <cstdint>
 
 namespace atrium {
 struct sHostRecord;
 }
 
-// RegisterPlugIn's registration record: the number of plug-in view kinds, the size of the palette
-// state the configuration file keeps for them and the state buffer (owned by the bridge).
+// RegisterPlugIn's registration record: the plug-in interface version, the size of the state
+// block the configuration file keeps for the plug-in views and the block (owned by the bridge,
+// never freed).
 struct PlugInRegistration {
-  WORD wViewCount;
+  WORD wViewCount;  // the version (2)
   WORD wPaletteStateSize;
   void* pPaletteState;
 };
+
+// The head of the main program's record of a view window, as the bridge reads it: the view kind
+// and the window.
+struct LiaisonWindowRecord {
+  int kind;
+  HWND window;
+};
+
+// A view palette descriptor (13 words): {0, 0, cursor, 0, small up, small up, small "M",
+// medium up, medium up, medium "M", large up, large up, large "M"}.
+struct LiaisonPaletteDesc {
+  intptr_t words[13];
+};
+// A palette name record: the view kind and its name.
+struct LiaisonPaletteName {
+  uint32_t viewKind;
+  char name[32];
+};
+
+// File server handle: an editor line server.
+using LiaisonFileHandle = void*;
 
 PF_BEGIN_C
 PFAPI int InitLiaison(atrium::sHostRecord* record);
@@ -21,35 +47,66 @@ PFAPI atrium::sHostRecord* GetDbInfo2(void);
 PFAPI int InitBeforeParentCreate(void);
 PFAPI int InitAfterParentCreate(void);
 PFAPI int RegisterPlugIn(PlugInRegistration* out);
-PFAPI int InitViewPaletteDesc(void* descriptors, void* names);
-PFAPI void UpdateGlobalMenu(void);
+PFAPI void* GetPilvoObject(void);
 PFAPI void DestroyLiaison(void);
 PFAPI BOOL PlugInOnIdle(int idleCount);
 PFAPI BOOL PlugInPretranslateMessage(MSG* msg);
-PFAPI void PerformPlugInCommand(UINT id);
-PFAPI BOOL PlugInQueryExit(void);
-PFAPI void PlugInDoCommand(int code, void* sourceView);
-PFAPI HWND CreateSrcView(void* windowEntry);
-PFAPI HWND CreatePlugInView(void* windowEntry);
-PFAPI HWND CreateErrorView(void* windowEntry);
-PFAPI void ShowErrorView(int flag, int show);
-PFAPI void AddError(int kind, const char* file, int line, const char* text);
+
+// Error view.
+PFAPI HWND CreateErrorView(void* windowDescription);
+PFAPI void ShowErrorView(int activate, int bringToTop);
+PFAPI int ClearErrorView(void);
+PFAPI int AddError(int kind, const char* file, int line, const char* text);
+PFAPI int AddErrorEntry(const char* ignored, const char* file, int line, const char* text);
+PFAPI void UpdateErrorView(int any);
 PFAPI void UpdateErrorViewFonts(void);
-PFAPI HWND OwnedPlugInWindow(HWND hwnd);
-PFAPI BOOL PlugInOpenFileDlg(char* path, HWND target, int line, const RECT* rect);
-PFAPI void PlugInGetCurTextFile(char* buffer, int size);
-PFAPI void PlugInSet3DColors(const DWORD* colors);
+
+// Views and positions.
+PFAPI HWND CreateSrcView(void* windowDescription);
+PFAPI HWND CreatePlugInView(void* windowDescription);
+PFAPI void UpdateSrcView(int any);
+PFAPI void SetSrcViewPositionTo(int any, int any2);
+// The main program's form: mode 1 shows the execution position at the line of the file, 0 clears it.
 PFAPI void ShowExecPos(int mode, int line, const char* file);
-PFAPI int EditDebugNotification(int code);
 PFAPI void RepaintPlugInMarkers(void);
+PFAPI int InitPlugInViewDesc(LiaisonPaletteDesc* descriptor);
+PFAPI int InitViewPaletteDesc(LiaisonPaletteDesc* descriptors, LiaisonPaletteName* names);
+
+// Files and paths.
+PFAPI int PlugInOpenFileDlg(char* path, LiaisonWindowRecord* record, int line, LONG placement);
+PFAPI int ModuleOpenFile(DWORD module, LiaisonWindowRecord* record, int line, LONG placement);
+PFAPI void PlugInGetCurTextFile(char* buffer, int size);
+PFAPI int SaveFilesIfNeeded(int ask);
+PFAPI int PilvoSetSearchPath(const char* path);
+PFAPI const char* PilvoGetSearchPath(void);
+PFAPI void PilvoFindFile(char* name, int size);
+PFAPI void CreateAssociation(const char* path, void* record);
+
+// Settings and state.
+PFAPI void PilvoSetShowDataTip(WORD value);
+PFAPI void PilvoSetDataTipDelay(WORD value);
+PFAPI WORD PilvoGetShowDataTip(void);
+PFAPI WORD PilvoGetDataTipDelay(void);
+PFAPI int PlugInSet3DColors(const DWORD* colors);
+PFAPI int EditDebugNotification(int code);
+PFAPI BOOL PlugInQueryExit(void);
+PFAPI int EnablePlugInWindows(int enable);
+PFAPI void EnableKelmWindows(int enable);
+PFAPI HWND OwnedPlugInWindow(HWND window);
+
+// Commands, menu and drops.
+PFAPI void UpdateGlobalMenu(void);
+PFAPI void PerformPlugInCommand(UINT id);
+PFAPI void PlugInDoCommand(int code, void* windowRecord);
 PFAPI BOOL CheckPlugInDrop(HWND source, HWND target);
 PFAPI BOOL CheckPlugInDropWindowAtPos(HWND source, int x, int y);
 PFAPI void PerformDropCommand(HWND source, HWND target);
 PFAPI void PerformPlugInDrop(HWND target, int sourceKind, const char* text);
-PFAPI const char* PilvoGetSearchPath(void);
-PFAPI void PilvoSetSearchPath(const char* path);
-PFAPI WORD PilvoGetShowDataTip(void);
-PFAPI void PilvoSetShowDataTip(WORD on);
-PFAPI WORD PilvoGetDataTipDelay(void);
-PFAPI void PilvoSetDataTipDelay(WORD ms);
+
+// File server.
+PFAPI int FileServerOpen(LiaisonFileHandle* handle, char* path, intptr_t reserved);
+PFAPI int FileServerClose(LiaisonFileHandle handle);
+PFAPI const char* FileServerGetline(LiaisonFileHandle handle, int16_t index);
+PFAPI WORD FileServerGetTotalLines(LiaisonFileHandle handle);
+PFAPI WORD FileServerGetMaxLineSize(LiaisonFileHandle handle);
 PF_END_C

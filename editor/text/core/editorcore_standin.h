@@ -1,11 +1,19 @@
 // Stand-in for the source editor's core inside the editor library, until the source editor is
 // built: it answers interfaces 32 (buffer commands), 54 (editor state), 56 (the core), 57 and 63
-// through its own lookup, records each call in the trace and opens nothing.
+// through its own lookup and records each call in the trace. For the editor bridge it also keeps
+// the least of the buffers: opening a file reads it from disk into a buffer of lines (one buffer
+// per full path, kept while a line server or a caller holds it), the editor requests (line
+// servers, current file name, save all) and the state record's data-tip words. It shows no views
+// and saves nothing.
 #pragma once
 
+#include <string>
+
+#include "dbgutil.h"
+#include "editorcore_ifaces.h"
 #include "quillcomp.h"
 
-class cEditorCoreStandin final : public tQuillComponent<iEditorCore> {
+class cEditorCoreStandin final : public tQuillComponent<iEditorCore>, public iEditorRequests {
  public:
   explicit cEditorCoreStandin(iUnknown* app);
   ~cEditorCoreStandin() override;
@@ -15,6 +23,20 @@ class cEditorCoreStandin final : public tQuillComponent<iEditorCore> {
   void EndSettings() override;
   void RegisterOptions() override;
   void* Lookup(uint16_t id) override;
+
+  // The editor requests (what the application's requests forward to).
+  int32_t OpenLineServer(const char* path, intptr_t reserved, iLineServer** out) override;
+  int32_t GetCurrentFileName(char* buffer, int size) override;
+  int32_t SaveAllFiles(BOOL ask) override;
+
+  // What a test does in place of typing: replaces line `index` of the open buffer of `path` (a
+  // full path) and marks it modified; false when no such buffer or line exists.
+  static bool EditOpenBuffer(const std::string& path, int index, const std::string& text);
+  // The allocator of the texts handed back (the application's, interface 27); the library's own
+  // when none is set.
+  static void SetAppAllocator(iDllAllocator* alloc);
+  // The number of open buffers.
+  static int OpenBufferCount();
 
  private:
   class cBuffers;
