@@ -1,5 +1,6 @@
 #include "brappobj.h"
 
+#include "appagents.h"
 #include "apphost.h"
 #include "atrium/hostrec.h"
 #include "appobj.h"
@@ -129,7 +130,7 @@ cBrowserAppObject::cBrowserAppObject(bool hosted) : m_hosted(hosted) {
   m_confirmOptions = new cQuillPlaceholder("confirmation options", kIidConfirmOptions);
   m_adviseHolder = new cNotifyHolder(this);
   m_fileLocks = new cFileLockTable(this);
-  m_appAgent = new cAgentPlaceholder("application agent");
+  m_appAgent = new cAppAgent(this);
   m_classWizard = CreateClassWizardLauncher();
   // 7
   m_editorCore->Initialize();
@@ -139,7 +140,7 @@ cBrowserAppObject::cBrowserAppObject(bool hosted) : m_hosted(hosted) {
   m_clients->help.Connect();
   m_clients->executor.Connect();
   // 9
-  m_frameAgent = new cAgentPlaceholder("application frame agent");
+  m_frameAgent = new cAppFrameAgent;
   m_frameAgent->AddSource(m_appAgent, 0);
   m_appWindowSet->GetAgent()->AddSource(m_frameAgent, 0);
   m_appAgent->AddSource(m_messages->Agent(), 0);

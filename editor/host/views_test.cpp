@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "appagents.h"
 #include "brappobj.h"
+#include "histlist.h"
 #include "colors.h"
 #include "openpath.h"
 #include "optman.h"
@@ -677,6 +679,79 @@ TEST_F(WindowSetTest, TextWindowsCascadeByTheCaptionHeight) {
   while (area.top + h + expectedBack * step < area.bottom) ++expectedBack;
   EXPECT_EQ(back, expectedBack);
   if (step == 18) EXPECT_EQ(back, 8);  // the 9th window is back at the corner
+}
+
+
+// ---- the application's agents ----
+
+// A view below the window set that records the open-file commands reaching it.
+class OpenRecorder : public cAgent {
+ public:
+  std::vector<std::string> opened;
+  int OnOpen(cAgentMessage* msg) {
+    auto* c = static_cast<cOpenFileCommandMsg*>(msg);
+    cStr path;
+    c->file->GetFullPath(path);
+    opened.push_back(static_cast<const char*>(path));
+    return 0;
+  }
+  const sAgentMessageMap* GetMessageMap() const override { return &map; }
+  static const sAgentMapEntry entries[];
+  static const sAgentMessageMap map;
+};
+const sAgentMapEntry OpenRecorder::entries[] = {
+    {&cOpenFileCommandMsg::classRecord, static_cast<tAgentHandler>(&OpenRecorder::OnOpen)},
+    {nullptr, nullptr},
+};
+const sAgentMessageMap OpenRecorder::map = {&cAgent::rootMap, OpenRecorder::entries};
+
+TEST(AppAgentsTest, OpenFileRequestsReachTheViewsAndTheRecentFilesOnceEach) {
+  pftest::TempDir t;
+  t.write("a.cpp", "a");
+  t.write("b.cpp", "b");
+  cBrowserAppObject app(false);
+  auto* set = static_cast<iWindowSet*>(GetAppInterface(kIidAppWindowSet));
+  ASSERT_NE(set, nullptr);
+  OpenRecorder view;
+  view.AddSource(set->GetAgent(), 0);
+  // The request comes up from a view below the window set: the set's agent passes it to the
+  // frame agent above it.
+  cFileSpec a(t.win("a.cpp").c_str()), b(t.win("b.cpp").c_str());
+  cHistoryList& recent = RecentFiles();
+  int before = recent.GetCount();
+  for (const cFileSpec* f : {&a, &b, &a}) {
+    cOpenFileRequestMsg request;
+    request.code = 1;
+    request.file = f;
+    EXPECT_EQ(view.SendUp(&request), 1);
+  }
+  cOpenFileRequestMsg other;
+  other.code = 2;
+  other.file = &a;
+  EXPECT_EQ(view.SendUp(&other), 0);
+  EXPECT_EQ(view.opened.size(), 3u);
+  cStr top, second;
+  recent.GetText(top, 0);
+  recent.GetText(second, 1);
+  cStr fullA, fullB;
+  a.GetFullPath(fullA);
+  b.GetFullPath(fullB);
+  EXPECT_EQ(_stricmp(top, fullA), 0);
+  EXPECT_EQ(_stricmp(second, fullB), 0);
+  EXPECT_LE(recent.GetCount(), std::max(before, 0) + 2);
+  set->Release();
+}
+
+TEST(AppAgentsTest, AVerbRequestNobodyTakesIsNotHandled) {
+  cBrowserAppObject app(false);
+  auto* agent = static_cast<cAgent*>(static_cast<iUnknown*>(GetAppInterface(kIidAgent)));
+  ASSERT_NE(agent, nullptr);
+  cVerbRequest request;
+  request.kind = 3;
+  request.verbId = 60000;  // no verb set knows it, and there is no command target
+  EXPECT_EQ(agent->HandleMessage(&request), 0);
+  EXPECT_EQ(request.result, 0u);
+  agent->Release();
 }
 
 // ---- the window manager ----
