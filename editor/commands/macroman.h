@@ -14,6 +14,7 @@
 #include "ebwrec.h"
 #include "ebwscrpt.h"
 #include "quillcomp.h"
+#include "scobext.h"
 
 class cMacroManager final : public tQuillComponent<iMacroManager> {
  public:
@@ -63,6 +64,8 @@ class cMacroManager final : public tQuillComponent<iMacroManager> {
   bool IsMacroRunning() const { return ::IsMacroRunning(); }
   void SetMacroRunning(bool running) { ::SetMacroRunning(running); }
   uint16_t NextId() const { return m_nextId; }
+  // The script object definitions of the modules.
+  cScriptObjectTable& GetObjectTable() { return m_objects; }
 
  private:
   struct sMacroEntry {
@@ -88,6 +91,7 @@ class cMacroManager final : public tQuillComponent<iMacroManager> {
   bool m_hasDefault = false;
   std::string m_helpFile;
   std::string m_found;
+  cScriptObjectTable m_objects;
 };
 
 // The manager of the running application, or null.
