@@ -16,6 +16,10 @@
 #include <cstdio>
 #include <string>
 
+namespace atrium {
+struct PROJECTHOSTINFO;
+}
+
 #pragma pack(push, 4)
 
 struct tagSOURCE_OPT {
@@ -378,6 +382,12 @@ PFAPI std::string ComposeText(int kind);
 // The preprocess command's two flags (listing, comments) add "EL" and "EC" to the compiler text.
 PFAPI extern int g_preprocessListing;
 PFAPI extern int g_preprocessComments;
+// The host record's services: status text (word 12; clear status, word 13), the per-project state
+// of the host (save, word 19; load with the project name, word 20) and the help service (word 27).
+PFAPI void SetHostRecord(atrium::PROJECTHOSTINFO* host);
+PFAPI void HostSaveProjectState();
+PFAPI void HostLoadProjectState(const char* projectName);
+PFAPI intptr_t HostHelp(int code, HWND window, intptr_t value, intptr_t data);
 using BoxHook = int (*)(const char* text, const char* caption, UINT type);
 PFAPI void SetBoxHook(BoxHook hook);
 using StatusHook = void (*)(const char* text, int level);

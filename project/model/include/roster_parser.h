@@ -52,6 +52,10 @@ PFAPI ParserLink* CurrentParserLink();
 // The parser's target description of the current option set.
 PFAPI void ParserTarget(uint32_t out[8]);
 
+// Makes the project's own group below the root (the current group from then on): the host loads
+// its per-project state and the parser opens (or creates) the project's database.
+PFAPI CPrjNamedItem* OpenProjectGroup(CProjectmDoc* doc, const char* projectFile);
+
 // Gives every member's parser file object back (the document is about to go).
 PFAPI void ReleaseParserFiles();
 

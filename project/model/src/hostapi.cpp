@@ -105,6 +105,7 @@ int INITPROJECTDLL(atrium::PROJECTHOSTINFO* record) {
   if (hostapi::Chosen("INITPROJECTDLL", chosen)) return static_cast<int>(chosen);
   if (!record || record->bSignature != atrium::kProjectHostSignature || record->cbSize != atrium::kProjectHostSize) return 0;
   hostapi::g_host = record;
+  roster::SetHostRecord(record);
   roster::SetHostStateByte(record->pbShellState);
   char dir[260] = "";
   if (record->pfnGetDefaultOptionsDir && record->pfnGetDefaultOptionsDir(reinterpret_cast<intptr_t>(dir), 0, 0, 0, 0))

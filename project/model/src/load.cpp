@@ -141,6 +141,7 @@ int ADDPROJECTFILEWITHINFO(const FILENODE* node, int moved) {
 }
 
 int CANCELCURRENTPROJECT(int) {
+  if (roster::ProjectOpen()) roster::HostSaveProjectState();
   roster::ClearPendingUpdate(~0u);
   SETDEFFILEFOUND(0);
   setDefFileError(0);
@@ -205,9 +206,7 @@ int LOADPROJECT(char* path, int flag) {
   project::g_dpdFile = project::Joined(".DPD");
   CProjectmDoc* doc = roster::CreateProjectDocument();
   doc->OnNewDocument();
-  auto* group = new CPrjNamedItem(full);
-  group->AttachToParent(doc->root, false);
-  doc->currentGroup = group;
+  roster::OpenProjectGroup(doc, full);
   roster::StatusText("Loading project...", 1);
   load::g_loading = true;
   bool open = load::ReadProjectFile(p);

@@ -134,9 +134,7 @@ int CREATENEWPROJECT(char* path, int askOverwrite, int noDialog, int fromTool, i
   project::g_dpdFile = project::Joined(".DPD");
   CProjectmDoc* doc = roster::CreateProjectDocument();
   doc->OnNewDocument();
-  auto* group = new CPrjNamedItem(full);
-  group->AttachToParent(doc->root, false);
-  doc->currentGroup = group;
+  roster::OpenProjectGroup(doc, full);
   // The Edit Project dialog belongs to the environment services, which this library does not
   // carry; callers without a dialog pass the no-dialog or from-tool flag.
   (void)fromTool;

@@ -102,6 +102,34 @@ bool WriteRecentProjectList(const char* iniPath) {
   return ok;
 }
 
+CPrjNamedItem* OpenProjectGroup(CProjectmDoc* doc, const char* projectFile) {
+  char name[MAX_PATH];
+  GETPROJECTNAME(name);
+  HostLoadProjectState(name);
+  auto* group = new CPrjNamedItem(projectFile);
+  group->AttachToParent(doc->root, false);
+  if (doc->currentGroup == doc->root) doc->currentGroup = group;
+  if (!recent::g_link) return group;
+  ParserProject* p = recent::g_link->AcquireProject();
+  if (!p) return group;
+  std::string bro = recent::WithExtension(projectFile, ".BRO");
+  if (!recent::Exists(bro.c_str())) {
+    // A waiting "open project" message would reach the parser while its new database is made: it
+    // is taken out and posted again afterwards.
+    MSG waiting{};
+    HWND main = MainWindow();
+    bool held = PeekMessageA(&waiting, main, 0x802, 0x802, PM_REMOVE) != FALSE;
+    p->CreateDatabase(bro.c_str());
+    if (held) PostMessageA(waiting.hwnd, waiting.message, waiting.wParam, waiting.lParam);
+  } else {
+    StatusText("Loading parsed information", 1);
+    if (!p->OpenDatabase(bro.c_str())) p->CreateDatabase(bro.c_str());
+    StatusText("", 1);
+  }
+  p->Release();
+  return group;
+}
+
 void ReleaseParserFiles() {
   CProjectmDoc* d = ProjectDocument();
   if (!d || !d->root) return;

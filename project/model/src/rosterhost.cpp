@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "atrium/hostrec.h"
 #include "crest.h"
 #include "roster_options.h"
 
@@ -20,6 +21,7 @@ HWND g_main = nullptr;
 bool g_projectOpen = false;
 unsigned g_pendingUpdate = 0;
 std::string g_passwordCache;
+atrium::PROJECTHOSTINFO* g_host = nullptr;  // the main program's record, from INITPROJECTDLL
 int g_edition[3] = {-1, -1, -1};  // Java, C/C++, limited: -1 asks the edition library
 
 FARPROC CrestEntry(WORD ordinal) {
@@ -57,7 +59,33 @@ void StatusText(const char* text, int level) {
     rosterhost::g_statusHook(text, level);
     return;
   }
+  // The host paints the text in its main window's caption area: mode 1 normal, 2 an error; an
+  // empty text clears the field.
+  if (atrium::PROJECTHOSTINFO* host = rosterhost::g_host) {
+    if (text && *text) {
+      if (host->pfnPaintStatus) host->pfnPaintStatus(reinterpret_cast<intptr_t>(text), level >= 3 ? 2 : 1, 0, 0, 0);
+    } else if (host->pfnRebuildCaption) {
+      host->pfnRebuildCaption(0, 0, 0, 0, 0);
+    }
+    return;
+  }
   OutputDebugStringA((std::string("roster status: ") + (text ? text : "")).c_str());
+}
+
+void SetHostRecord(atrium::PROJECTHOSTINFO* host) { rosterhost::g_host = host; }
+
+void HostSaveProjectState() {
+  if (rosterhost::g_host && rosterhost::g_host->pfnReadBreakpoints) rosterhost::g_host->pfnReadBreakpoints(0, 0, 0, 0, 0);
+}
+
+void HostLoadProjectState(const char* projectName) {
+  if (rosterhost::g_host && rosterhost::g_host->pfnWriteBreakpoints && projectName)
+    rosterhost::g_host->pfnWriteBreakpoints(reinterpret_cast<intptr_t>(projectName), 0, 0, 0, 0);
+}
+
+intptr_t HostHelp(int code, HWND window, intptr_t value, intptr_t data) {
+  if (!rosterhost::g_host || !rosterhost::g_host->pfnShellService) return 0;
+  return rosterhost::g_host->pfnShellService(code, reinterpret_cast<intptr_t>(window), value, data, 0);
 }
 
 const char* ProductCaption() {

@@ -266,10 +266,14 @@ TEST_F(Scan, TheParserIsToldOfSourcesAndReportsFiles) {
   parserlink_standin::RecordingParser parser;
   roster::SetParserLink(&parser);
   ASSERT_TRUE(Create());
-  // A new project gives the parser its include settings and target description.
-  ASSERT_EQ(parser.calls.size(), 2u);
-  EXPECT_EQ(parser.calls[0].rfind("SetIncludes ", 0), 0u);
-  EXPECT_EQ(parser.calls[1].rfind("SetTarget 0 5 ", 0), 0u);
+  // A new project gets its parser database beside the project file, then the parser gets the
+  // include settings and the target description.
+  char bro[MAX_PATH];
+  QUALIFYFILENAME("P.BRO", bro);
+  ASSERT_EQ(parser.calls.size(), 3u);
+  EXPECT_EQ(parser.calls[0], std::string("CreateDatabase ") + bro);
+  EXPECT_EQ(parser.calls[1].rfind("SetIncludes ", 0), 0u);
+  EXPECT_EQ(parser.calls[2].rfind("SetTarget 0 5 ", 0), 0u);
   parser.calls.clear();
   ADDPROJECTFILE("A.CPP");
   ADDPROJECTFILE("R.RC");
