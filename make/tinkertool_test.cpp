@@ -73,7 +73,7 @@ TEST(TinkerTool, ExitCodesAreResults) {
   EXPECT_EQ(run.code, 2);
 
   run = RunToolhost(dir, "tinker /nologo /f missing.mak");
-  EXPECT_NE(run.out.find("can't open makefile MISSING.MAK"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("can't open makefile missing.mak"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("result 4 2\n"), std::string::npos) << run.out;
   EXPECT_EQ(run.code, 2);
 
@@ -167,7 +167,7 @@ TEST(TinkerTool, RunsInOneProcessStartFresh) {
   EXPECT_EQ(RunInProcess({"tinker", "/nologo /f a.mak X=first"}), 0);
   EXPECT_EQ(g_reported, "\n[first]\n");
   EXPECT_EQ(RunInProcess({"tinker", "/nologo", "/f", "nothere.mak"}), 2);
-  EXPECT_EQ(g_reported, "\nTINKER fatal error: can't open makefile NOTHERE.MAK\nStopping.\n");
+  EXPECT_EQ(g_reported, "\nTINKER fatal error: can't open makefile nothere.mak\nStopping.\n");
   EXPECT_EQ(RunInProcess({"tinker", "/nologo", "/f", "a.mak"}), 0);
   EXPECT_EQ(g_reported, "\n[]\n");
 
