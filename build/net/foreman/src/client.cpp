@@ -265,7 +265,7 @@ void RunBuild(Client& c) {
   // 11.
   c.quiet = o.make.find("-q1") != std::string::npos;
   c.running = true;
-  if (distribute) ShowStatusWindow(c);
+  if (distribute && !c.quiet) ShowStatusWindow(c);  // a quiet build shows no window
   // 12.
   MakeRun run{&c, 1};
   machguard::Fault fault;

@@ -236,7 +236,7 @@ void AddServerBox(Client& c, Machine& m) {
   if (!c.window) return;
   PlaceBox(c, m);
   RedrawBox(c, m);
-  ShowStatusWindow(c);
+  if (!c.quiet) ShowStatusWindow(c);
 }
 
 }  // namespace foreman
