@@ -473,7 +473,18 @@ bool cKeyBindingManager::TryBoundKey(tKeyCode key, int* which) {
   uint16_t verb = 0;
   std::string macro;
   cVerbExecutor* executor = Executor();
-  auto runnable = [&]() { return (verb && executor && executor->IsVerbEnabled(verb)) || !macro.empty(); };
+  auto runnable = [&]() {
+    bool can = (verb && executor && executor->IsVerbEnabled(verb)) || !macro.empty();
+    if (verb || !macro.empty()) {
+      std::string text;
+      KeyNames().KeyToText(key, &text, false);
+      if (verb)
+        QuillTrace("keystates: %s: verb %u%s", text.c_str(), verb, can ? "" : " not available");
+      else
+        QuillTrace("keystates: %s: macro %s", text.c_str(), macro.c_str());
+    }
+    return can;
+  };
   if (m_local && m_local->Peek(key, &verb, &macro)) {
     found = true;
     if (runnable() && RunBinding(m_local, key)) {
