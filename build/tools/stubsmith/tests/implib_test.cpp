@@ -52,6 +52,16 @@ class ImplibTest : public ::testing::Test {
   CaptureIo io;
 };
 
+// Host paths are names for the library and the DLL, never switches.
+TEST_F(ImplibTest, HostPathsAreFileNames) {
+  dir.mkdir("libs");
+  WriteFile(dir.host("mydll.dll"), MakePeDll("MYDLL.dll", {"Foo"}));
+  ASSERT_EQ(Implib({dir.host("libs/my.lib"), dir.host("mydll.dll")}), 0) << io.output;
+  EXPECT_TRUE(io.messages.empty());
+  EXPECT_EQ(omf::LookupInLibrary(ReadFile(dir.host("libs/my.lib")), "Foo", false), 1);
+  EXPECT_FALSE(dir.exists("my.lib"));
+}
+
 TEST_F(ImplibTest, FromAPeDll) {
   WriteFile(dir.host("mydll.dll"), MakePeDll("MYDLL.dll", {"Foo", "Bar"}));
   ASSERT_EQ(Implib({"my.lib", "mydll"}), 0) << io.output;
