@@ -137,6 +137,10 @@ PFAPI int UPDATEPROJECT(void);
 PFAPI int NEEDTOUPDATEPROJECT(void);
 PFAPI int GETPROJECTSTATUS(void);
 PFAPI int EDITCURRENTPROJECT(void);
+PFAPI void FinishProjectSession(void);
+PFAPI void EXITCURRENTPROJECT(void);
+PFAPI int LoadImportedProject(char* path, int flag);
+PFAPI void changeProject(const char* path);
 PF_END_C
 
 #include <vector>

@@ -20,6 +20,7 @@ namespace project {
 extern std::string g_prjPath, g_optionFile, g_defFile, g_dpdFile;
 extern int g_status;
 std::string Joined(const char* ext);
+bool WriteOwnProjectFile();
 bool Exists(const std::string& path);
 std::string WithExtension(const std::string& path, const char* ext);
 bool EndsWithNoCase(const std::string& s, const char* ext);
@@ -28,6 +29,7 @@ bool EndsWithNoCase(const std::string& s, const char* ext);
 namespace load {
 
 bool g_loading = false;
+bool g_importing = false;  // a foreign makefile is imported: the header's option and DEF names are not used
 
 std::string Ext(const std::string& name) {
   std::size_t dot = name.find_last_of('.'), slash = name.find_last_of('\\');
@@ -68,7 +70,7 @@ bool ReadProjectFile(const std::string& path) {
     roster::StatusText(n->name, 1);
     ADDPROJECTFILEWITHINFO(n, moved ? 1 : 0);
   }
-  project::g_optionFile = r.optionFile.empty() ? project::Joined(".OPN") : Qualified(r.optionFile.c_str());
+  if (!g_importing) project::g_optionFile = r.optionFile.empty() ? project::Joined(".OPN") : Qualified(r.optionFile.c_str());
   if (!project::g_optionFile.empty() && (project::g_optionFile.back() == 'T' || project::g_optionFile.back() == 't')) {
     std::string old = project::g_optionFile;
     LoadProjectOptions(old.c_str());
@@ -83,7 +85,7 @@ bool ReadProjectFile(const std::string& path) {
     PARSEMAKE(project::g_optionFile.c_str());
   }
   SetCurrentDirectoryA(GETPROJECTDIRECTORY());
-  if (!r.defFile.empty()) project::g_defFile = Qualified(r.defFile.c_str());
+  if (!g_importing && !r.defFile.empty()) project::g_defFile = Qualified(r.defFile.c_str());
   project::g_dpdFile = project::Joined(".DPD");
   if (!project::Exists(project::g_dpdFile)) GENDEPS(project::g_dpdFile.c_str(), nullptr, 0, nullptr);
   roster::StatusText("Project loaded.", 1);
@@ -159,9 +161,20 @@ int CANCELCURRENTPROJECT(int) {
   return 1;
 }
 
+namespace load {
+// UPDATEPROJECT, then the project file when its bits are still set.
+void UpdateAndWriteProjectFile() {
+  UPDATEPROJECT();
+  if (roster::PendingUpdate() & 0x180) {
+    roster::StatusText("Generating project file...", 1);
+    if (project::WriteOwnProjectFile()) roster::ClearPendingUpdate(0x180);
+  }
+}
+}  // namespace load
+
 int CLOSECURRENTPROJECT(int flag) {
   if (roster::ProjectOpen()) {
-    UPDATEPROJECT();
+    load::UpdateAndWriteProjectFile();
   } else {
     SAVEPROJECTOPTIONS(nullptr);
   }
@@ -230,4 +243,87 @@ int LOADPROJECT(char* path, int flag) {
   UPDATEPILVOINCLUDES();
   SendParserTarget();
   return open ? 1 : 0;
+}
+
+void FinishProjectSession(void) {
+  if (roster::ProjectOpen()) load::UpdateAndWriteProjectFile();
+  roster::ClearPendingUpdate(~0u);
+  CANCELCURRENTPROJECT(0);
+}
+
+void EXITCURRENTPROJECT(void) {
+  if (roster::ProjectOpen() && (roster::PendingUpdate() & 0x180)) {
+    if (project::WriteOwnProjectFile()) roster::ClearPendingUpdate(0x180);
+  }
+  if (roster::ProjectOpen() && roster::PendingUpdate() != 0) {
+    CLOSECURRENTPROJECT(0);
+  } else if (roster::ProjectOpen()) {
+    CloseAndResetCurrentProject();
+    CANCELCURRENTPROJECT(0);
+  }
+}
+
+int LoadImportedProject(char* path, int flag) {
+  load::g_importing = true;
+  int r = LOADPROJECT(path, flag);
+  load::g_importing = false;
+  return r;
+}
+
+void changeProject(const char* path) {
+  if (!path || !*path) return;
+  std::string p = path;
+  if (p.find('.') == std::string::npos) p += ".PRJ";
+  char full[MAX_PATH];
+  if (GetFullPathNameA(p.c_str(), sizeof full, full, nullptr) == 0) return;
+  ReduceDots(full);
+  p = full;
+  std::string dir = p.substr(0, p.find_last_of('\\') + 1);
+  SetCurrentDirectoryA(dir.c_str());
+  if (project::EndsWithNoCase(p, ".MAK"))
+    roster::ShowBox("Bootstrap project from makefile?", nullptr, MB_OKCANCEL | MB_ICONQUESTION | MB_TASKMODAL);
+  roster::SetProjectFile(full);
+  project::g_prjPath = full;
+  roster::PrjFileReader r(p.c_str());
+  bool open = r.ReadHeader();
+  roster::SetProjectOpen(open);
+  if (open) {
+    project::g_defFile.clear();
+    if (!ptype::IsJava(r.targetType) && !r.defFile.empty()) project::g_defFile = load::Qualified(r.defFile.c_str());
+    for (FILENODE* n = GETFIRSTFILENODE(); n; n = GETNEXTFILENODE())
+      if (project::EndsWithNoCase(n->name, ".DEF")) SETDEFFILEFOUND(1);
+    roster::StatusText("Loading Project Options...", 1);
+    project::g_optionFile = r.optionFile.empty() ? project::Joined(".OPN") : load::Qualified(r.optionFile.c_str());
+    if (!project::Exists(project::g_optionFile)) {
+      SETPROJECTOPTIONS(GETPROJECTTYPE(), 1);
+      roster::MarkProjectUpdate(0x1cd);
+      UPDATEPROJECT();
+    }
+    PARSEMAKE(project::g_optionFile.c_str());
+    project::g_dpdFile = project::Joined(".DPD");
+    if (!PARSECURDEFFILEIFEXTERNALLYCHANGED()) {
+      CANCELCURRENTPROJECT(0);
+      if (HWND main = roster::MainWindow()) PostMessageA(main, WM_COMMAND, 5151, 0);
+      open = false;
+    } else {
+      roster::StatusText("Reading dependencies...", 1);
+      READDEPS(project::g_dpdFile.c_str(), 0);
+      roster::HostSaveProjectState();
+      roster::MarkProjectUpdate(0x004);
+      CHANGEPILVOPROJECT(full);
+      UPDATEPROJECT();
+      roster::StatusText(("Project \"" + p + "\" loaded").c_str(), 1);
+    }
+  }
+  roster::StatusText("", 1);
+  if (!open) roster::StatusText("Project load error", 3);
+  // The build commands: Arguments is grayed for DLLs and projects that are not buildable,
+  // Execute Program for buildable DLLs.
+  if (HMENU menu = roster::MainMenu()) {
+    int t = GETPROJECTTYPE();
+    bool dll = ptype::IsDll(t);
+    bool buildable = roster::Options().current->opt.buildable != 0;
+    EnableMenuItem(menu, 6100, MF_BYCOMMAND | ((dll || !buildable) ? MF_GRAYED : MF_ENABLED));
+    EnableMenuItem(menu, 6050, MF_BYCOMMAND | ((dll && buildable) ? MF_GRAYED : MF_ENABLED));
+  }
 }

@@ -23,6 +23,17 @@ std::string g_prjPath, g_optionFile, g_defFile, g_dpdFile;
 int g_status = 0;
 std::vector<std::string> g_written;
 
+// Writes the open project's project file from its names.
+bool WriteOwnProjectFile() {
+  roster::PrjHeader h;
+  h.projectFile = g_prjPath;
+  h.optionFile = g_optionFile;
+  h.defFile = g_defFile;
+  h.targetType = GETPROJECTTYPE();
+  h.defTime = roster::DefTimeStamp();
+  return roster::WritePrjFile(g_prjPath.c_str(), h);
+}
+
 std::string Joined(const char* ext) {
   char name[260];
   GETPROJECTNAME(name);
@@ -249,13 +260,7 @@ int UPDATEPROJECT(void) {
   }
   if (need[kOpn] && (wrote[kOpn] = roster::SaveOptionFile(project::g_optionFile.c_str()))) record(project::g_optionFile);
   if (need[kPrj]) {
-    roster::PrjHeader h;
-    h.projectFile = project::g_prjPath;
-    h.optionFile = project::g_optionFile;
-    h.defFile = project::g_defFile;
-    h.targetType = t;
-    h.defTime = roster::DefTimeStamp();
-    if ((wrote[kPrj] = roster::WritePrjFile(project::g_prjPath.c_str(), h))) record(project::g_prjPath);
+    if ((wrote[kPrj] = project::WriteOwnProjectFile())) record(project::g_prjPath);
   }
   // A bit goes only when every file it asks for was written.
   auto done = [&](std::initializer_list<int> files) {

@@ -156,6 +156,44 @@ TEST_F(Scan, AMakefileNameAsksFirstAndCancelKeepsTheOpenProject) {
   EXPECT_EQ(Members(), (std::vector<std::string>{"B.CPP"}));
 }
 
+TEST_F(Scan, ClosePathsWriteWhatIsPendingAndSwitchingKeepsTheMembers) {
+  ASSERT_TRUE(Create());
+  Add("A.CPP");
+  UPDATEPROJECT();
+  // Leaving the environment with the project file's bits set writes it and closes.
+  DeleteFileA("P.PRJ");
+  roster::MarkProjectUpdate(0x080);
+  EXITCURRENTPROJECT();
+  EXPECT_FALSE(roster::ProjectOpen());
+  EXPECT_NE(Read("P.PRJ").find("\"A.CPP\""), std::string::npos);
+
+  // Finishing a session writes as closing does but leaves the option sets as they are.
+  ASSERT_TRUE(Create());
+  Add("B.CPP");
+  roster::Options().current->var.SetText(varopt::kDefines, "KEEP=1");
+  roster::MarkProjectUpdate(0x008);
+  FinishProjectSession();
+  EXPECT_FALSE(roster::ProjectOpen());
+  EXPECT_EQ(roster::PendingUpdate(), 0u);
+  EXPECT_NE(Read("P.PRJ").find("\"B.CPP\""), std::string::npos);
+  EXPECT_STREQ(roster::Options().current->var.Text(varopt::kDefines), "KEEP=1");
+
+  // Switching the open project to another project file keeps the members in the window and
+  // reads the other project's options; without an option file it gets the type's defaults.
+  ASSERT_TRUE(Create());
+  Add("C.CPP");
+  std::string other = Project("0 0 0 0 0 \"Z.CPP\" \"\"\n", "Q.PRJ");
+  changeProject(other.c_str());
+  EXPECT_TRUE(roster::ProjectOpen());
+  char name[MAX_PATH];
+  GETPROJECTNAME(name);
+  EXPECT_STREQ(name, "Q");
+  EXPECT_EQ(Members(), (std::vector<std::string>{"C.CPP"}));
+  EXPECT_NE(GetFileAttributesA("P.OPN"), INVALID_FILE_ATTRIBUTES);
+  changeProject("MISSING.PRJ");
+  EXPECT_FALSE(roster::ProjectOpen());
+}
+
 TEST_F(Scan, MarkAndSweepAndTheDependencyCleanUps) {
   ASSERT_TRUE(Create());
   Add("A.CPP");
