@@ -49,7 +49,7 @@ int Kiln::CompileDialogCoordinates(uint16_t* c) {
       continue;
     }
     if (tok.val != TKeof) nexttok();
-    synerr(59 + got);
+    synerr(MsgExpectedCoordinates + got);
     return got;
   }
   return 4;
@@ -141,7 +141,7 @@ bool Kiln::CompileControlId(bool ex) {
   EdAddSymbol(lastmacro);
   int32_t v;
   if (!numExpr(v)) {
-    synerr(58);
+    synerr(MsgExpectedIdControl);
     if (tok.val != TKeof) nexttok();
     return false;
   }
@@ -169,7 +169,7 @@ void Kiln::CompileControl(bool ex, int kw) {
   switch (k->form) {
     case FText:
       if (tok.val != TKstring) {
-        synerr(56);
+        synerr(MsgExpectedTextLabel);
         nexttok();
         break;
       }
@@ -194,7 +194,7 @@ void Kiln::CompileControl(bool ex, int kw) {
         std::string macro = lastmacro;
         int32_t v;
         if (!numExpr(v)) {
-          synerr(35);
+          synerr(MsgExpectedIntegerOrString);
           nexttok();
           break;
         }
@@ -218,7 +218,7 @@ void Kiln::CompileControl(bool ex, int kw) {
       } else {
         int32_t v;
         if (!numExpr(v)) {
-          synerr(35);
+          synerr(MsgExpectedIntegerOrString);
           nexttok();
           break;
         }
@@ -229,7 +229,7 @@ void Kiln::CompileControl(bool ex, int kw) {
       EdAddSymbol(lastmacro);
       int32_t v;
       if (!numExpr(v)) {
-        synerr(65);
+        synerr(MsgExpectedId);
         nexttok();
         break;
       }
@@ -266,7 +266,7 @@ void Kiln::CompileControl(bool ex, int kw) {
       } else {
         int32_t c;
         if (!numExpr(c)) {
-          synerr(64);
+          synerr(MsgExpectedClassSpecification);
           nexttok();
           break;
         }
@@ -282,7 +282,7 @@ void Kiln::CompileControl(bool ex, int kw) {
       CompileCommaStrip();
       uint32_t s, m;
       if (!CompileDialogStyleSub(&s, &m)) {
-        synerr(63);
+        synerr(MsgExpectedStyleFollowClass);
         nexttok();
         break;
       }
@@ -320,7 +320,7 @@ void Kiln::CompileDialogBody(bool ex) {
       nexttok();
       continue;
     }
-    synerr(55);
+    synerr(MsgExpectedControlStatement);
     nexttok();
   }
   LastToken(tok);
@@ -353,7 +353,7 @@ void Kiln::CompileDialog(bool ex) {
         nexttok();
         uint32_t s, m;
         if (!CompileDialogStyleSub(&s, &m)) {
-          synerr(45);
+          synerr(MsgExpectedStyleType);
           nexttok();
           break;
         }
@@ -368,7 +368,7 @@ void Kiln::CompileDialog(bool ex) {
           caption = tok.str;
           style |= 0x00C00000;
         } else {
-          synerr(46);
+          synerr(MsgExpectedCaptionTextFollow);
         }
         nexttok();
         break;
@@ -381,7 +381,7 @@ void Kiln::CompileDialog(bool ex) {
         } else if (numExpr(v)) {
           menu = IDT::Ord(static_cast<uint16_t>(v));
         } else {
-          synerr(47);
+          synerr(MsgExpectedMenuNumberNameFollow);
           nexttok();
         }
         break;
@@ -394,9 +394,9 @@ void Kiln::CompileDialog(bool ex) {
           pointSize = static_cast<uint16_t>(v);
           while (tok.val == TKcomma) nexttok();
           if (tok.val == TKstring) font = tok.str;
-          else synerr(49);
+          else synerr(MsgExpectedFontNameFollow);
         } else {
-          synerr(50);
+          synerr(MsgExpectedPointsizeFollow);
         }
         nexttok();
         if (ex) {
@@ -411,7 +411,7 @@ void Kiln::CompileDialog(bool ex) {
         nexttok();
         int32_t v;
         if (controlKind(tok.val)) {
-          synerr(51);
+          synerr(MsgPredefinedClassAsDialogClass);
           nexttok();
         } else if (tok.val == TKstring) {
           cls = IDT::Text(tok.str);
@@ -419,17 +419,17 @@ void Kiln::CompileDialog(bool ex) {
         } else if (numExpr(v)) {
           cls = IDT::Ord(static_cast<uint16_t>(v));
         } else {
-          synerr(54);
+          synerr(MsgExpectedClassNumberNameFollow);
           nexttok();
         }
         break;
       }
       case TKexstyle: {
         nexttok();
-        if (!ex) synerr(183);
+        if (!ex) synerr(MsgExstyleRequiresDialogexTemplate);
         uint32_t s, m;
         if (!CompileDialogStyleSub(&s, &m)) {
-          synerr(45);
+          synerr(MsgExpectedStyleType);
           nexttok();
           break;
         }
@@ -437,7 +437,7 @@ void Kiln::CompileDialog(bool ex) {
         break;
       }
       default:
-        synerr(43);
+        synerr(MsgExpectedBegin);
         nexttok();
     }
   }
@@ -476,7 +476,7 @@ void Kiln::CompileDialog(bool ex) {
     nexttok();
     CompileDialogBody(ex);
   } else {
-    synerr(43);
+    synerr(MsgExpectedBegin);
   }
   if (switch_32) rewrite16(countPos, dlgCount);
   else {

@@ -204,7 +204,7 @@ int Kiln::generr(const char* prefix, int errnum, const char* p1, const char* p2)
   reportMessage(warning ? 1 : 2, errnum, text, haveFile ? blFile->filename : finname, haveFile ? blFile->linnum : -1);
   errcnt++;
   // The count ends the run; the message concerns no line of its own.
-  if (errcnt > 4 && !(toolBuild && switch_X)) err_fatal_at({finname, -1}, 27);
+  if (errcnt > 4 && !(toolBuild && switch_X)) err_fatal_at({finname, -1}, MsgTooManyErrors);
   if (console) fflush(console);
   return 1;
 }
@@ -227,7 +227,7 @@ int Kiln::generrAt(const SourceSpot& spot, const char* prefix, int errnum, const
   if (flst) fprintf(flst, "%s%s%s\n\n", pos.c_str(), prefix, text.c_str());
   reportMessage(warning ? 1 : 2, errnum, text, spot.file, spot.line);
   errcnt++;
-  if (errcnt > 4 && !(toolBuild && switch_X)) err_fatal_at({finname, -1}, 27);
+  if (errcnt > 4 && !(toolBuild && switch_X)) err_fatal_at({finname, -1}, MsgTooManyErrors);
   if (console) fflush(console);
   return 1;
 }
@@ -278,7 +278,7 @@ void Kiln::cmderr(int errnum, const char* p) {
 }
 
 // A broken internal rule ends the run with "internal error", never the host process.
-void Kiln::internal(const char* what) { err_fatal(184, what); }
+void Kiln::internal(const char* what) { err_fatal(MsgInternalError, what); }
 
 // ---------------------------------------------------------------- settings file
 
@@ -429,13 +429,13 @@ void Kiln::getcmd(int argc, char** argv) {
       std::string v = envValue(a.substr(1), &found);
       if (!found) {
         FILE* f = pf_fopen(a.substr(1).c_str(), "rb");
-        if (!f) cmderr(57);
+        if (!f) cmderr(MsgCantOpenResponseFile);
         std::string content;
         char buf[4096];
         size_t r;
         while ((r = fread(buf, 1, sizeof buf, f)) > 0) content.append(buf, r);
         fclose(f);
-        if (content.size() >= 65536) cmderr(57);
+        if (content.size() >= 65536) cmderr(MsgCantOpenResponseFile);
         v = content;
       }
       splitWords(v, args);
@@ -447,13 +447,13 @@ void Kiln::getcmd(int argc, char** argv) {
   std::string outArg, lstArg, lArg, cArg;
   for (const std::string& a : args) {
     if (a.empty() || (a[0] != '-' && a[0] != '/')) {
-      if (haveInput) cmderr(185);
+      if (haveInput) cmderr(MsgMultipleInputFiles);
       haveInput = true;
       finname = a;
       continue;
     }
     if (a.size() == 1) {  // a lone dash: standard input
-      if (haveInput) cmderr(185);
+      if (haveInput) cmderr(MsgMultipleInputFiles);
       haveInput = true;
       inputIsStdin = true;
       finname.clear();
@@ -486,10 +486,10 @@ void Kiln::getcmd(int argc, char** argv) {
         if (val.empty() || val == "0") asian_char = 1;
         else if (val == "1") asian_char = 2;
         else if (val == "2") asian_char = 3;
-        else cmderr(1, a.c_str());
+        else cmderr(MsgUnrecognizedParameter, a.c_str());
         break;
       case '3':
-        if (a.size() < 3 || a[2] != '2') cmderr(1, a.c_str());
+        if (a.size() < 3 || a[2] != '2') cmderr(MsgUnrecognizedParameter, a.c_str());
         switch_32 = !(a.size() > 3 && a[3] == '-');
         break;
       case 'I': case 'i': {
@@ -510,31 +510,31 @@ void Kiln::getcmd(int argc, char** argv) {
         }
         size_t k = 0;
         while (k < val.size() && (isalnum(static_cast<unsigned char>(val[k])) || val[k] == '_')) k++;
-        if (k == 0 || k > 255) cmderr(13, "invalid identifier");
+        if (k == 0 || k > 255) cmderr(MsgBadDefineSwitch, "invalid identifier");
         if (k == val.size()) cmdDefines.emplace_back(val, "1");
         else if (val[k] == '=') cmdDefines.emplace_back(val.substr(0, k), val.substr(k + 1));
-        else cmderr(13, "need '=' after macro name");
+        else cmderr(MsgBadDefineSwitch, "need '=' after macro name");
         break;
       }
       default:
-        cmderr(1, a.c_str());
+        cmderr(MsgUnrecognizedParameter, a.c_str());
     }
   }
-  if (haveL && !switch_32) cmderr(178);
-  if (haveC && !switch_32) cmderr(190);
+  if (haveL && !switch_32) cmderr(MsgLanguageNeeds32Bit);
+  if (haveC && !switch_32) cmderr(MsgCodePageNeeds32Bit);
   if (haveC) {
-    if (cArg.empty() || cArg.find_first_not_of("0123456789") != std::string::npos) cmderr(191);
+    if (cArg.empty() || cArg.find_first_not_of("0123456789") != std::string::npos) cmderr(MsgInvalidCodePage);
     uint32_t v = 0;
     for (char c : cArg) v = (v * 10 + static_cast<uint32_t>(c - '0')) & 0xFFFF;
     codePage = static_cast<int16_t>(v);
-    if (codePage < 0) cmderr(191);
+    if (codePage < 0) cmderr(MsgInvalidCodePage);
   }
   if (haveL) {
     std::string v = lArg;
     size_t x = v.find_first_of("xX");
     if (x != std::string::npos) v = v.substr(x + 1);
     if (!v.empty() && (v.back() == 'h' || v.back() == 'H')) v.pop_back();
-    if (v.empty() || v.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) cmderr(179);
+    if (v.empty() || v.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) cmderr(MsgInvalidLanguageId);
     currentLanguageId = static_cast<uint16_t>(strtoul(v.substr(v.size() > 8 ? v.size() - 8 : 0).c_str(), nullptr, 16));
   }
   if (!quietflag) notice();
@@ -542,10 +542,10 @@ void Kiln::getcmd(int argc, char** argv) {
   predefine();
   for (auto& d : cmdDefines) defmac(d.first, d.second.c_str());
 
-  if (!haveInput) cmderr(11);
+  if (!haveInput) cmderr(MsgNoInputFileSpecified);
   if (!inputIsStdin) {
     if (extOf(finname).empty()) finname += ".rc";
-    if (toolBuild && _stricmp(extOf(finname).c_str(), ".res") == 0) cmderr(193);
+    if (toolBuild && _stricmp(extOf(finname).c_str(), ".res") == 0) cmderr(MsgInputIsRes);
   }
   bool header = !inputIsStdin && isHeaderExt(finname);
   if (header && !toolBuild) finname = file_qualify(finname, '"', nullptr);
@@ -581,17 +581,17 @@ void Kiln::getcmd(int argc, char** argv) {
     else if (finname.find(':') != std::string::npos) dir = finname.substr(0, finname.find(':') + 1);
     if (!dir.empty()) SetCurrentDirectoryA(dir.c_str());
   }
-  if (_stricmp(foutname.c_str(), finname.c_str()) == 0) cmderr(89, foutname.c_str());
+  if (_stricmp(foutname.c_str(), finname.c_str()) == 0) cmderr(MsgDuplicateFileNames, foutname.c_str());
   if (wantList && (_stricmp(flstname.c_str(), finname.c_str()) == 0 || _stricmp(flstname.c_str(), foutname.c_str()) == 0))
-    cmderr(89, flstname.c_str());
-  if (!pushFile(finname, header ? 3 : 4, 0, true)) cmderr(84, finname.c_str());
+    cmderr(MsgDuplicateFileNames, flstname.c_str());
+  if (!pushFile(finname, header ? 3 : 4, 0, true)) cmderr(MsgUnableOpenInputFile, finname.c_str());
   FILE* fo = pf_fopen(foutname.c_str(), "w+b");
-  if (!fo) cmderr(85, foutname.c_str());
+  if (!fo) cmderr(MsgUnableOpenOutputFile, foutname.c_str());
   fclose(fo);
   outOpened = true;
   if (wantList) {
     flst = pf_fopen(flstname.c_str(), "w");
-    if (!flst) cmderr(85, flstname.c_str());
+    if (!flst) cmderr(MsgUnableOpenOutputFile, flstname.c_str());
   }
 }
 
@@ -635,11 +635,11 @@ int Kiln::app_exit(int result) {
     if (fo && fflush(fo) != 0) ok = false;
     if (fo && fclose(fo) != 0) ok = false;
     if (!ok) {
-      std::string text = format(107, nullptr, nullptr);
+      std::string text = format(MsgErrorWritingOutputFile, nullptr, nullptr);
       say("Fatal error: %s\n", text.c_str());
       exit_code = 1;
       good = false;
-      reportMessage(2, 107, text, finname, -1);
+      reportMessage(2, MsgErrorWritingOutputFile, text, finname, -1);
     }
   }
   if (!good) {
@@ -677,7 +677,7 @@ int Kiln::xmain(int argc, char** argv) {
     __stoken();
     CompileResource();
     if (editorCalls()) pEditorInterface->PostCompile();
-    if (!ifn.empty()) generrAt(ifSpots.empty() ? spotHere() : ifSpots.back(), "Preprocessor error: ", 32, nullptr);
+    if (!ifn.empty()) generrAt(ifSpots.empty() ? spotHere() : ifSpots.back(), "Preprocessor error: ", MsgEofBeforeEndif, nullptr);
     return app_exit(0);
   } catch (HaltRun&) {
     return app_exit(1);
@@ -701,7 +701,7 @@ int Kiln::DoCompile(int argc, char** argv) {
     result = 1;
   } catch (std::bad_alloc&) {
     try {
-      err_fatal(111);
+      err_fatal(MsgOutMemory);
     } catch (RunEnd& e) {
       result = e.code;
     } catch (...) {

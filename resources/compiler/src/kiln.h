@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "editoriface.h"
+#include "messages.h"
 #include "restables.h"
 
 namespace kiln {

@@ -50,8 +50,8 @@ void Kiln::blockComment() {
   EGCHAR();
   for (;;) {
     if (xc == 0) {
-      if (!skipping) generrAt(start, "Lexical error: ", 115, nullptr);
-      err_fatal_at(start, 2);
+      if (!skipping) generrAt(start, "Lexical error: ", MsgEofInComment, nullptr);
+      err_fatal_at(start, MsgPrematureEnd);
     }
     if (xc == '*') {
       EGCHAR();
@@ -79,8 +79,8 @@ void Kiln::instring(int quote, bool escapes) {
   for (;;) {
     int c = xc;
     if (c == 0) {
-      lexerr(104);
-      err_fatal(2);
+      lexerr(MsgUnterminatedString);
+      err_fatal(MsgPrematureEnd);
     }
     if (c == quote) {
       EGCHAR();
@@ -92,7 +92,7 @@ void Kiln::instring(int quote, bool escapes) {
       return;
     }
     if (c == '\n') {
-      lexerr(104);
+      lexerr(MsgUnterminatedString);
       EGCHAR();
       continue;
     }
@@ -159,7 +159,7 @@ void Kiln::instring(int quote, bool escapes) {
         continue;
       }
       if (e == 0) continue;
-      lexerr(133);
+      lexerr(MsgUndefinedEscapeSequence);
       tok.str += static_cast<char>(e);
       EGCHAR();
       continue;
@@ -183,7 +183,7 @@ void Kiln::lexNumber() {
       spell += 'X';
       EGCHAR();
       if (!isxdigit(xc)) {
-        lexerr(8);
+        lexerr(MsgHexDigitExpected);
         bad = true;
       }
     } else if (p == 'B') {
@@ -191,7 +191,7 @@ void Kiln::lexNumber() {
       spell += 'B';
       EGCHAR();
       if (xc != '0' && xc != '1') {
-        lexerr(110, "binary digit expected");
+        lexerr(MsgText, "binary digit expected");
         bad = true;
       }
     } else if (p == 'O') {
@@ -199,7 +199,7 @@ void Kiln::lexNumber() {
       spell += 'O';
       EGCHAR();
       if (!(xc >= '0' && xc <= '7')) {
-        lexerr(108);
+        lexerr(MsgOctalDigitExpected);
         bad = true;
       }
     } else if (isdigit(xc)) {
@@ -211,7 +211,7 @@ void Kiln::lexNumber() {
   while (isalnum(xc) && toupper(xc) != 'L' && toupper(xc) != 'U') {
     int d = isdigit(xc) ? xc - '0' : (isxdigit(xc) && base == 16 ? toupper(xc) - 'A' + 10 : 99);
     if (d >= base) {
-      if (!bad) lexerr(base == 8 ? 108 : (base == 16 ? 8 : (base == 2 ? 110 : 6)), base == 2 ? "binary digit expected" : nullptr);
+      if (!bad) lexerr(base == 8 ? MsgOctalDigitExpected : (base == 16 ? MsgHexDigitExpected : (base == 2 ? MsgText : MsgUnrecognizedToken)), base == 2 ? "binary digit expected" : nullptr);
       bad = true;
     } else if (!bad) {
       v = v * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
@@ -220,14 +220,14 @@ void Kiln::lexNumber() {
     spell += up(xc);
     EGCHAR();
   }
-  if (overflow && !bad) lexerr(9);
+  if (overflow && !bad) lexerr(MsgNumberNotRepresentable);
   bool isLong = false, isU = false;
   while (toupper(xc) == 'L' || toupper(xc) == 'U') {
     if (toupper(xc) == 'L') {
-      if (isLong) lexerr(6);
+      if (isLong) lexerr(MsgUnrecognizedToken);
       isLong = true;
     } else {
-      if (isU) lexerr(6);
+      if (isU) lexerr(MsgUnrecognizedToken);
       isU = true;
     }
     spell += up(xc);
@@ -255,7 +255,7 @@ void Kiln::lexIdent() {
     }
     break;
   }
-  if (tooLong) lexerr(5);
+  if (tooLong) lexerr(MsgIdentifierTooLong);
   tok.val = TKident;
 }
 
@@ -292,7 +292,7 @@ int Kiln::token() {
         const std::string& s = tok.str;
         int32_t v = 0;
         if (s.size() == 1) v = static_cast<signed char>(s[0]);
-        else if (s.size() > 4) lexerr(4);
+        else if (s.size() > 4) lexerr(MsgCharConstantTooLong);
         else
           for (unsigned char ch : s) v = static_cast<int32_t>((static_cast<uint32_t>(v) << 8) | ch);
         tok.num = v;
@@ -313,11 +313,11 @@ int Kiln::token() {
             tok.val = TKpragma;
             return TKpragma;
           }
-          lexerr(21, tok.ident.c_str());
+          lexerr(MsgUnrecognizedPreprocessingDirective, tok.ident.c_str());
           continue;
         }
         if (xc == '\n' || xc == 0) continue;
-        lexerr(110, "preprocessing directive name expected after '#'");
+        lexerr(MsgText, "preprocessing directive name expected after '#'");
         continue;
       }
       case ';':
@@ -366,12 +366,12 @@ int Kiln::token() {
     if (c < 32) {
       char buf[16];
       snprintf(buf, sizeof buf, "%d", c);
-      lexerr(17, buf);
+      lexerr(MsgIllegalCharacter, buf);
       EGCHAR();
       continue;
     }
     if (c == '$' || c == '@' || c == '`' || c >= 127) {
-      lexerr(6);
+      lexerr(MsgUnrecognizedToken);
       EGCHAR();
       continue;
     }
@@ -447,7 +447,7 @@ int Kiln::token() {
         }
         break;
       default:
-        lexerr(6);
+        lexerr(MsgUnrecognizedToken);
         continue;
     }
     tok.val = t;
@@ -522,7 +522,7 @@ bool Kiln::chktok(int kind, int errnum) {
 
 void Kiln::panic(int kind) {
   while (tok.val != kind) {
-    if (tok.val == TKeof) err_fatal(2);
+    if (tok.val == TKeof) err_fatal(MsgPrematureEnd);
     nexttok();
   }
 }

@@ -66,7 +66,7 @@ bool Kiln::CompileMenuItem() {
     outText("");
     return true;
   } else {
-    synerr(96);
+    synerr(MsgExpectedStringMenuLabel);
     nexttok();
     return false;
   }
@@ -75,7 +75,7 @@ bool Kiln::CompileMenuItem() {
   EdAddSymbol(lastmacro);
   int32_t v;
   if (!numExpr(v)) {
-    synerr(97);
+    synerr(MsgExpectedIntegerMenuResult);
     nexttok();
     return false;
   }
@@ -91,7 +91,7 @@ bool Kiln::CompileMenuItem() {
 bool Kiln::CompileMenuPopUp() {
   uint16_t flags = 0x0010;
   if (tok.val != TKstring) {
-    synerr(96);
+    synerr(MsgExpectedStringMenuLabel);
     nexttok();
     return false;
   }
@@ -121,7 +121,7 @@ void Kiln::CompileMenuBody() {
       }
       continue;
     }
-    synerr(95);
+    synerr(MsgExpectedMenuitemPopup);
     LastToken(tok);
     nexttok();
     return;
@@ -130,7 +130,7 @@ void Kiln::CompileMenuBody() {
     uint16_t f = static_cast<uint16_t>(outbuf[lastPos] | (outbuf[lastPos + 1] << 8));
     rewrite16(lastPos, static_cast<uint16_t>(f | 0x0080));
   }
-  if (!count) synerr(147);
+  if (!count) synerr(MsgEmptyMenusNotAllowed);
   LastToken(tok);
   nexttok();
 }
@@ -139,7 +139,7 @@ void Kiln::CompileMenu() {
   while (!atBeginKw()) {
     if (tok.val == TKeof) break;
     if (CompileCommonAttr(true)) continue;
-    synerr(43);
+    synerr(MsgExpectedBegin);
     nexttok();
   }
   if (CompileBegin()) CompileMenuBody();
@@ -148,7 +148,7 @@ void Kiln::CompileMenu() {
 void Kiln::CompileMenuExComma(size_t idx, int n) {
   if (n == 1) EdAddSymbol(lastmacro);
   int32_t v;
-  if (!numExpr(v)) synerr(152);
+  if (!numExpr(v)) synerr(MsgIntegerConstantExpected);
   MenuExItem& it = exItems[idx];
   switch (n) {
     case 1: it.id = static_cast<uint32_t>(v); break;
@@ -172,7 +172,7 @@ void Kiln::CompileMenuExItem(size_t idx) {
     exItems[idx].text = tok.str;
     nexttok();
   } else {
-    synerr(96);
+    synerr(MsgExpectedStringMenuLabel);
     nexttok();
     eol_is_token = old;
     if (tok.val == TKeol) nexttok();
@@ -199,10 +199,10 @@ void Kiln::CompileMenuExBody() {
       CompileMenuExItem(last);
       continue;
     }
-    synerr(95);
+    synerr(MsgExpectedMenuitemPopup);
     return;
   }
-  if (last == SIZE_MAX) synerr(147);
+  if (last == SIZE_MAX) synerr(MsgEmptyMenusNotAllowed);
   else exItems[last].resinfo |= 0x80;
   LastToken(tok);
   nexttok();
@@ -218,11 +218,11 @@ void Kiln::CompileMenuEx() {
     if (tok.val == TKnum || tok.val == TKlnum) {
       int32_t v;
       if (numExpr(v)) helpID = static_cast<uint32_t>(v);
-      else synerr(152);
+      else synerr(MsgIntegerConstantExpected);
       continue;
     }
-    if (tok.val == TKcomma) synerr(188);
-    else synerr(152);
+    if (tok.val == TKcomma) synerr(MsgTooManyArguments);
+    else synerr(MsgIntegerConstantExpected);
     nexttok();
   }
   eol_is_token = old;
@@ -249,7 +249,7 @@ void Kiln::CompileAccelerator() {
   while (!atBeginKw()) {
     if (tok.val == TKeof) return;
     if (CompileCommonAttr(true)) continue;
-    synerr(43);
+    synerr(MsgExpectedBegin);
     nexttok();
   }
   if (CompileBegin()) CompileAcceleratorsBody();
@@ -268,14 +268,14 @@ void Kiln::CompileAcceleratorsBody() {
       int control = 0;
       std::string s = tok.str;
       if (len > 3) {
-        synerr(28);
+        synerr(MsgAcceleratorSingleCharacter);
       } else if (len == 3) {
         if (s[0] == '^') {
-          if (!isalpha(static_cast<unsigned char>(s[1]))) synerr(29);
+          if (!isalpha(static_cast<unsigned char>(s[1]))) synerr(MsgAcceleratorNotLetter);
           s[1] = static_cast<char>(toupper(static_cast<unsigned char>(s[1])));
           control = 1;
         } else {
-          synerr(28);
+          synerr(MsgAcceleratorSingleCharacter);
         }
       }
       s.resize(4, '\0');
@@ -285,7 +285,7 @@ void Kiln::CompileAcceleratorsBody() {
     } else {
       int32_t v;
       if (!numExpr(v)) {
-        synerr(35);
+        synerr(MsgExpectedIntegerOrString);
         nexttok();
         continue;
       }
@@ -298,7 +298,7 @@ void Kiln::CompileAcceleratorsBody() {
     EdAddSymbol(lastmacro);
     int32_t v;
     if (!numExpr(v)) {
-      synerr(149);
+      synerr(MsgAcceleratorIdValueExpected);
       continue;
     }
     CompileLNumToNum();
@@ -317,7 +317,7 @@ void Kiln::CompileAcceleratorsBody() {
       nexttok();
       CompileCommaStrip();
     }
-    if (typeRequired && !nVirt && !nAscii) synerr(10);
+    if (typeRequired && !nVirt && !nAscii) synerr(MsgAcceleratorTypeRequired);
     if (nVirt && virtkeyError) warerr(24);
     if (nVirt > 1) warerr(25);
     if (nAscii > 1) warerr(26);
@@ -357,7 +357,7 @@ void Kiln::CompileStringTable() {
   while (!atBeginKw()) {
     if (tok.val == TKeof) return;
     if (CompileCommonAttr(false)) continue;
-    synerr(43);
+    synerr(MsgExpectedBegin);
     nexttok();
   }
   if (CompileBegin()) CompileStringTableBody();
@@ -373,9 +373,9 @@ void Kiln::CompileStringTableBody() {
       CompileLNumToNum();
       e.id = static_cast<uint16_t>(v);
     } else {
-      synerr(152);
+      synerr(MsgIntegerConstantExpected);
       nexttok();
-      if (tok.val != TKident) err_fatal(109);
+      if (tok.val != TKident) err_fatal(MsgStringIdExpected);
       e.id = 0;
     }
     CompileCommaStrip();
@@ -391,7 +391,7 @@ void Kiln::CompileStringTableBody() {
       AddStringEntry(e);
       CompileCommaStrip();
     } else {
-      synerr(106);
+      synerr(MsgStringConstantExpected);
       nexttok();
     }
   }

@@ -70,10 +70,10 @@ void Kiln::CompileFileOrProductVersion(uint32_t* ms, uint32_t* ls, int error) {
   for (;;) {
     int t = tok.val;
     if (t == TKeol) break;
-    if (t == TKeof) err_fatal(187);
+    if (t == TKeof) err_fatal(MsgUnexpectedEndFile);
     if (t == TKnum || t == TKlnum) {
       if (parsed) {
-        synerr(189);
+        synerr(MsgInvalidNumericExpression);
         nexttok();
         continue;
       }
@@ -110,7 +110,7 @@ void Kiln::CompileStringFileInfo() {
   if (tok.val != TKbegin) return;
   nexttok();
   if (tok.val != TKblock) {
-    synerr(171);
+    synerr(MsgMissingStringFileInfo);
     return;
   }
   while (!atEndKw()) {
@@ -122,21 +122,21 @@ void Kiln::CompileStringFileInfo() {
       table.key = combinestrings();
       have = true;
     } else {
-      synerr(172);
+      synerr(MsgInvalidTextVersioninfoResource);
       nexttok();
     }
     nexttok();
     while (!atEndKw()) {
       if (tok.val == TKeof) return;
-      if (tok.val != TKvalue) synerr(173);
+      if (tok.val != TKvalue) synerr(MsgExpectingStringFileInfoValue);
       nexttok();
       std::string key, text;
       if (tok.val == TKstring) key = combinestrings();
       else {
-        synerr(172);
+        synerr(MsgInvalidTextVersioninfoResource);
         nexttok();
       }
-      if (tok.val != TKcomma) synerr(173);
+      if (tok.val != TKcomma) synerr(MsgExpectingStringFileInfoValue);
       nexttok();
       int32_t v;
       if (tok.val == TKstring) {
@@ -145,7 +145,7 @@ void Kiln::CompileStringFileInfo() {
         numExpr(v);
         if (v & 0xFF) text = std::string(1, static_cast<char>(v & 0xFF));
       } else {
-        synerr(105);
+        synerr(MsgExpectedData);
         nexttok();
       }
       while (tok.val == TKcomma) {
@@ -156,7 +156,7 @@ void Kiln::CompileStringFileInfo() {
           numExpr(v);
           if (v & 0xFF) text += static_cast<char>(v & 0xFF);
         } else {
-          synerr(105);
+          synerr(MsgExpectedData);
           nexttok();
         }
       }
@@ -173,22 +173,22 @@ void Kiln::CompileVarFileInfo() {
   nexttok();
   while (!atEndKw()) {
     if (tok.val == TKeof) return;
-    if (tok.val != TKvalue) synerr(174);
+    if (tok.val != TKvalue) synerr(MsgExpectingVarFileInfoValue);
     nexttok();
     VVar var;
     if (tok.val == TKstring) var.key = combinestrings();
     else {
-      synerr(172);
+      synerr(MsgInvalidTextVersioninfoResource);
       nexttok();
     }
-    if (tok.val != TKcomma) synerr(174);
+    if (tok.val != TKcomma) synerr(MsgExpectingVarFileInfoValue);
     nexttok();
     int32_t v;
     if (tok.val == TKnum || tok.val == TKlnum) {
       numExpr(v);
       var.a = static_cast<uint16_t>(v);
     }
-    if (tok.val != TKcomma) synerr(174);
+    if (tok.val != TKcomma) synerr(MsgExpectingVarFileInfoValue);
     nexttok();
     if (tok.val == TKnum || tok.val == TKlnum) {
       numExpr(v);
@@ -207,7 +207,7 @@ void Kiln::CompileVersionInfoBlock() {
     for (int i = 0; i < 2; i++) {
       nexttok();
       if (tok.val != TKstring) {
-        synerr(106);
+        synerr(MsgStringConstantExpected);
         app_exit(1);
         throw RunEnd{1};
       }
@@ -217,7 +217,7 @@ void Kiln::CompileVersionInfoBlock() {
       } else if (_stricmp(name.c_str(), "VarFileInfo") == 0) {
         CompileVarFileInfo();
       } else {
-        synerr(192);
+        synerr(MsgExpectedFileInfoBlock);
         app_exit(1);
         throw RunEnd{1};
       }
@@ -228,7 +228,7 @@ void Kiln::CompileVersionInfoBlock() {
     LastToken(tok);
     nexttok();
   } else {
-    synerr(44);
+    synerr(MsgExpectedEnd);
   }
 }
 
@@ -304,12 +304,12 @@ void Kiln::CompileVersionInfo() {
         break;
       }
       default:
-        synerr(172);
+        synerr(MsgInvalidTextVersioninfoResource);
         nexttok();
     }
   }
   if (tok.val == TKbegin) CompileVersionInfoBlock();
-  else synerr(171);
+  else synerr(MsgMissingStringFileInfo);
   WriteVersionInfo();
   vTables.clear();
   vVars.clear();
@@ -321,18 +321,18 @@ void Kiln::CompileBitMap() {
   const char* fn = importFileName.c_str();
   uint8_t fh[14];
   if (fread(fh, 1, 14, ifh) != 14) {
-    synerr(38, fn);
+    synerr(MsgBitmapFileEnds, fn);
     closeIfh();
     return;
   }
   if (rd16(fh) != 0x4D42) {
-    synerr(37, fn);
+    synerr(MsgNotBitmapFile, fn);
     closeIfh();
     return;
   }
   uint8_t hdr[40];
   if (fread(hdr, 1, 4, ifh) != 4) {
-    synerr(38, fn);
+    synerr(MsgBitmapFileEnds, fn);
     closeIfh();
     return;
   }
@@ -373,7 +373,7 @@ void Kiln::CompileBitMap() {
   uint8_t colors[1024];
   if (ok && table && fread(colors, 1, table, ifh) != table) ok = false;
   if (!ok) {
-    synerr(37, fn);
+    synerr(MsgNotBitmapFile, fn);
     closeIfh();
     return;
   }
@@ -384,7 +384,7 @@ void Kiln::CompileBitMap() {
   while (pixels > 0) {
     size_t r = fread(buf, 1, sizeof buf, ifh);
     if (r == 0) {
-      synerr(38, fn);
+      synerr(MsgBitmapFileEnds, fn);
       break;
     }
     pixels -= static_cast<int64_t>(r);
@@ -396,7 +396,7 @@ void Kiln::CompileBitMap() {
 
 void Kiln::CompileIconCursor(bool cursor) {
   const char* fn = importFileName.c_str();
-  int premature = cursor ? 41 : 42, invalid = cursor ? 39 : 40;
+  int premature = cursor ? MsgCursorFileEnds : MsgIconFileEnds, invalid = cursor ? MsgNotCursorFile : MsgNotIconFile;
   std::string savedName = szResourceName;
   szResourceName.clear();
   uint8_t fh[6];
@@ -500,7 +500,7 @@ void Kiln::CompileFont() {
   FontDirEntry e;
   e.ordinal = res.name.isOrd ? res.name.ord : 0x8000;
   if (fread(e.header, 1, 113, ifh) != 113) {
-    synerr(94, fn);
+    synerr(MsgFontFileEnds, fn);
     padBytes(res.size, 0);
     rewriteSize();
     closeIfh();
@@ -569,7 +569,7 @@ void Kiln::CompileToolbar() {
       continue;
     }
     if (tok.val != TKeof) nexttok();
-    synerr(got == 0 ? 61 : 62);
+    synerr(got == 0 ? MsgExpectedDimensionWidthHeight : MsgExpectedDimensionHeight);
     break;
   }
   out16(1);
@@ -590,7 +590,7 @@ void Kiln::CompileToolbar() {
           items.push_back(static_cast<uint16_t>(tok.num));
           nexttok();
         } else {
-          synerr(65);
+          synerr(MsgExpectedId);
           nexttok();
         }
         continue;
@@ -600,7 +600,7 @@ void Kiln::CompileToolbar() {
         nexttok();
         continue;
       }
-      synerr(194);
+      synerr(MsgExpectingButtonOrSeparator);
       nexttok();
     }
   }
@@ -627,7 +627,7 @@ void Kiln::CompileEnumerate(bool resource) {
       nexttok();
     } else if (t == TKidonly) {
       nexttok();
-      if (tok.val != TKon && tok.val != TKoff) synerr(157);
+      if (tok.val != TKon && tok.val != TKoff) synerr(MsgExpectedOnOffFollowIdonly);
       nexttok();
     } else if (t == TKfrom || t == TKstep) {
       nexttok();
@@ -636,7 +636,7 @@ void Kiln::CompileEnumerate(bool resource) {
         if (t == TKfrom) e.from = static_cast<uint16_t>(v);
         else e.step = static_cast<uint16_t>(v);
       } else {
-        synerr(t == TKfrom ? 67 : 68);
+        synerr(t == TKfrom ? MsgExpectedIntegerValueFollowFrom : MsgExpectedIntegerValueFollowStep);
         nexttok();
       }
       (t == TKfrom ? nFrom : nStep)++;
@@ -646,11 +646,11 @@ void Kiln::CompileEnumerate(bool resource) {
       for (int i = 0; i < 11; i++)
         if (tok.val == classKw[i]) k = i;
       if (k < 0) {
-        synerr(70);
+        synerr(MsgExpectedKeywordFollowKeyword);
         nexttok();
         continue;
       }
-      if (k >= 5 && !resource) synerr(69);
+      if (k >= 5 && !resource) synerr(MsgCanEnumeratedEnumresid);
       else forEnum |= static_cast<uint16_t>(1u << k);
       forCount[k]++;
       nexttok();
@@ -658,7 +658,7 @@ void Kiln::CompileEnumerate(bool resource) {
       nexttok();
       res.type = IDT::Ord(13);
       if (CompileFilename()) e.filename = importFileName;
-      else synerr(71);
+      else synerr(MsgExpectedOutputFileName);
       nOutput++;
       if (tok.val == TKeol) nexttok();
     } else {
@@ -674,16 +674,16 @@ void Kiln::CompileEnumerate(bool resource) {
       set[i].filename = e.filename;
     }
   }
-  if (nOn > 1) synerr(72);
-  if (nFrom > 1) synerr(73);
-  if (nStep > 1) synerr(74);
+  if (nOn > 1) synerr(MsgOnOffSpecifiedMoreThan);
+  if (nFrom > 1) synerr(MsgFromSpecifiedMoreThanOnce);
+  if (nStep > 1) synerr(MsgStepSpecifiedMoreThanOnce);
   static const int forMsg[11] = {75, 76, 77, 78, 79, 80, 82, 88, 83, 92, 87};
   // Reported in the order MENU, DIALOG, ACCELERATORS, STRINGTABLE, ERRTABLE, RCDATA, USERDEFINED,
   // BITMAP, FONT, ICON, CURSOR.
   static const int order[11] = {0, 1, 2, 3, 4, 5, 6, 8, 10, 7, 9};
   for (int i : order)
     if (forCount[i] > 1) synerr(forMsg[i]);
-  if (nOutput > 1) synerr(93);
+  if (nOutput > 1) synerr(MsgOutputfileSpecifiedMoreThanOnce);
   warerr(37);
 }
 

@@ -55,8 +55,8 @@ bool Kiln::readArgs(Macro* m, std::vector<std::string>& args) {
   for (;;) {
     int c = xc;
     if (c == 0) {
-      preerr(34);
-      err_fatal(2);
+      preerr(MsgEofInArgument);
+      err_fatal(MsgPrematureEnd);
     }
     if (!lit) {
       if (cur.empty() && blank(c == '\n' ? ' ' : c)) {
@@ -152,12 +152,12 @@ bool Kiln::macprocess(Macro* m) {
     int want = m->nargs;
     for (const std::string& a : args)
       if (a.empty() && want > 0) {
-        preerr(110, "empty macro argument");
+        preerr(MsgText, "empty macro argument");
         break;
       }
     if (static_cast<int>(args.size()) != want) {
       std::string text = "macro '" + m->name + "' expects " + std::to_string(want) + " argument(s)";
-      preerr(110, text.c_str());
+      preerr(MsgText, text.c_str());
     }
   } else {
     putback(xc);
@@ -175,7 +175,7 @@ void Kiln::skipLine() {
 bool Kiln::restBlank() {
   int t = token();
   if (t == TKeol || t == TKeof) return true;
-  preerr(23);
+  preerr(MsgEndLineExpected);
   skipLine();
   return false;
 }
@@ -186,14 +186,14 @@ void Kiln::doDefine() {
   SourceSpot spot = spotHere();
   int t = token();
   if (t != TKident) {
-    generrAt(spot, "Preprocessor error: ", 153, nullptr);
+    generrAt(spot, "Preprocessor error: ", MsgIdentifierExpected, nullptr);
     if (t != TKeol) skipLine();
     return;
   }
   std::string name = tok.ident;
   Macro* m = macinsert(name);
   if (m->defined && (m->predefined || m->inUse)) {
-    preerr(36, name.c_str());
+    preerr(MsgMacroCantBeRedefined, name.c_str());
     skipLine();
     return;
   }
@@ -214,7 +214,7 @@ void Kiln::doDefine() {
         EGCHAR();
       }
       if (p.empty()) {
-        preerr(153);
+        preerr(MsgIdentifierExpected);
         skipLine();
         return;
       }
@@ -228,7 +228,7 @@ void Kiln::doDefine() {
         EGCHAR();
         break;
       }
-      preerr(151);
+      preerr(MsgExpectedRightParen);
       skipLine();
       return;
     }
@@ -376,7 +376,7 @@ void Kiln::doDefine() {
   std::string expansion = body;
   for (size_t i = 0; i + 1 < body.size(); ++i)
     if (body[i] == '\xFF' && body[i + 1] == '\xFD') body.erase(i + 1, 1);
-  if (m->defined && m->body != body) preerr(-48, name.c_str());
+  if (m->defined && m->body != body) preerr(-MsgAlreadyDefined, name.c_str());
   m->body = body;
   m->expansion = std::move(expansion);
   m->hasBody = true;
@@ -405,7 +405,7 @@ void Kiln::doInclude() {
   } else if (t == TKfilespec) {
     flag = '>';
   } else {
-    preerr(30);
+    preerr(MsgFilespecStringExpected);
     if (t != TKeol) skipLine();
     return;
   }
@@ -418,7 +418,7 @@ void Kiln::doInclude() {
   int kind = (_stricmp(ext.c_str(), ".h") == 0 || _stricmp(ext.c_str(), ".hpp") == 0 || _stricmp(ext.c_str(), ".hxx") == 0) ? 3 : 4;
   putback(xc);
   if (!pushFile(name, kind, flag, false, &spot.file)) {
-    err_fatal_at(spot, 84, q.c_str());
+    err_fatal_at(spot, MsgUnableOpenInputFile, q.c_str());
   }
   EGCHAR();
 }
@@ -428,7 +428,7 @@ void Kiln::doLine() {
   int32_t before = f ? f->linnum : 0;
   int t = token();
   if (t != TKnum && t != TKlnum) {
-    preerr(25);
+    preerr(MsgLineNumberExpected);
     if (t != TKeol) skipLine();
     return;
   }
@@ -442,7 +442,7 @@ void Kiln::doLine() {
     t = token();
   }
   if (t != TKeol && t != TKeof) {
-    preerr(23);
+    preerr(MsgEndLineExpected);
     skipLine();
   }
   if (f) {
@@ -466,7 +466,7 @@ void Kiln::doPragma() {
       t = token();
     }
     if (t != TKstring) {
-      preerr(106);
+      preerr(MsgStringConstantExpected);
       if (t != TKeol) skipLine();
       return;
     }
@@ -477,7 +477,7 @@ void Kiln::doPragma() {
     }
     if (paren) {
       if (t != TKrpar) {
-        preerr(151);
+        preerr(MsgExpectedRightParen);
         if (t != TKeol) skipLine();
         return;
       }
@@ -506,7 +506,7 @@ void Kiln::doPragma() {
         }
       }
     } else if (switch_32 != want) {
-      preerr(186);
+      preerr(MsgMisplacedResourceSizePragma);
     }
     skipLine();
     return;
@@ -521,7 +521,7 @@ void Kiln::doIf() {
   // Text after the condition is an error of this line; the conditional still opens, so that its
   // #else and #endif are not reported again on lines that are right.
   if (tok.val != TKeol && tok.val != TKeof) {
-    preerr(23);
+    preerr(MsgEndLineExpected);
     skipLine();
   }
   ifn.push_back(v ? 1 : 0);
@@ -536,7 +536,7 @@ void Kiln::doIfdef(bool neg) {
   if (t != TKident) {
     // Reported on the directive's line (a line end read as the token has moved on to the next
     // one); the group is read, and its #endif closes it without a second message.
-    generrAt(spot, "Preprocessor error: ", 153, nullptr);
+    generrAt(spot, "Preprocessor error: ", MsgIdentifierExpected, nullptr);
     if (t != TKeol) skipLine();
   } else {
     bool def = macfind(tok.ident) != nullptr;
@@ -561,8 +561,8 @@ void Kiln::skipFalseGroup() {
       skipping = wasSkipping;
       // Named where the conditional that is still open was written.
       SourceSpot open = ifSpots.empty() ? spotHere() : ifSpots.back();
-      generrAt(open, "Preprocessor error: ", 32, nullptr);
-      err_fatal_at(open, 2);
+      generrAt(open, "Preprocessor error: ", MsgEofBeforeEndif, nullptr);
+      err_fatal_at(open, MsgPrematureEnd);
     }
     if (xc != '#') {
       skipLine();
@@ -588,7 +588,7 @@ void Kiln::skipFalseGroup() {
     if (name == "elif") {
       if (ifn[level] & 2) {
         skipping = false;
-        preerr(33);
+        preerr(MsgElseWithoutIf);
         skipping = true;
         skipLine();
         continue;
@@ -607,7 +607,7 @@ void Kiln::skipFalseGroup() {
     if (name == "else") {
       if (ifn[level] & 2) {
         skipping = false;
-        preerr(33);
+        preerr(MsgElseWithoutIf);
         skipping = true;
         skipLine();
         continue;
@@ -641,7 +641,7 @@ void Kiln::directive(int which) {
     case DElif:
     case DElse:
       if (ifn.empty() || (ifn.back() & 2)) {
-        preerr(33);
+        preerr(MsgElseWithoutIf);
         skipLine();
         break;
       }
@@ -654,7 +654,7 @@ void Kiln::directive(int which) {
     case DEndif:
       // The level is checked before the line end is read, so the message names this line.
       if (ifn.empty()) {
-        preerr(31);
+        preerr(MsgEndifWithoutIf);
         skipLine();
         break;
       }
@@ -673,20 +673,20 @@ void Kiln::directive(int which) {
       std::string file = curFileName();
       int32_t line = getlinnum();
       say("Error %s %d: %s\n", file.c_str(), line, text.c_str());
-      reportMessage(2, 163, text, file, line);
+      reportMessage(2, MsgErrorDirective, text, file, line);
       app_exit(1);
       throw RunEnd{1};
     }
     case DIdent: {
       int t = token();
       if (t != TKstring) {
-        preerr(106);
+        preerr(MsgStringConstantExpected);
         if (t != TKeol) skipLine();
         break;
       }
       while (t == TKstring) t = token();
       if (t != TKeol && t != TKeof) {
-        preerr(23);
+        preerr(MsgEndLineExpected);
         skipLine();
       }
       break;
@@ -712,14 +712,14 @@ void Kiln::directive(int which) {
     case DUndef: {
       int t = token();
       if (t != TKident) {
-        preerr(153);
+        preerr(MsgIdentifierExpected);
         if (t != TKeol) skipLine();
         break;
       }
       std::string name = tok.ident;
       auto it = macros.find(name);
       if (it != macros.end() && it->second.defined && (it->second.predefined || it->second.inUse)) {
-        preerr(36, name.c_str());
+        preerr(MsgMacroCantBeRedefined, name.c_str());
         skipLine();
         break;
       }
@@ -743,7 +743,7 @@ void Kiln::doRcinclude() {
   putback(xc);
   if (!pushFile(name, 4, '"', false)) {
     std::string q = file_qualify(name, '"', blFile);
-    err_fatal(84, q.c_str());
+    err_fatal(MsgUnableOpenInputFile, q.c_str());
   }
   EGCHAR();
 }
@@ -781,7 +781,7 @@ int32_t Kiln::exCond() {
   nexttok();
   int32_t b = exCond();
   if (tok.val != TKcolon) {
-    synerr(154);
+    synerr(MsgExpectedColon);
     return a ? b : 0;
   }
   nexttok();
@@ -831,7 +831,7 @@ int32_t Kiln::exBin(int level) {
       case TKdiv:
       case TKmod:
         if (b == 0) {
-          synerr(86);
+          synerr(MsgDivide0);
           a = 0;
         } else if (b == -1) {
           a = t == TKdiv ? static_cast<int32_t>(0u - ua) : 0;
@@ -864,13 +864,13 @@ int32_t Kiln::exUnary() {
         notvalue |= v;
         return 0;
       }
-      synerr(162);
+      synerr(MsgInvalidUseNotKeyword);
       return exUnary();
     case TKlpar: {
       optionalexpression = false;
       nexttok();
       int32_t v = exCond();
-      if (tok.val != TKrpar) synerr(151);
+      if (tok.val != TKrpar) synerr(MsgExpectedRightParen);
       else nexttok();
       return v;
     }
@@ -899,19 +899,19 @@ int32_t Kiln::exPrimary() {
       }
       int32_t v = 0;
       if (r != TKident && !(r < 99)) {
-        synerr(153);
+        synerr(MsgIdentifierExpected);
       } else {
         v = macfind(tok.ident) ? 1 : 0;
         if (paren) {
           r = token();
-          if (r != TKrpar) synerr(151);
+          if (r != TKrpar) synerr(MsgExpectedRightParen);
         }
       }
       nexttok();
       return v;
     }
     if (!preprocessor) {
-      synerr(150, tok.ident.c_str());
+      synerr(MsgUndefinedIdentifier, tok.ident.c_str());
       if (!symNames.count(tok.ident)) symNames.insert(tok.ident);
     }
     nexttok();
@@ -921,7 +921,7 @@ int32_t Kiln::exPrimary() {
     noexpression = 1;
     return 0;
   }
-  synerr(152);
+  synerr(MsgIntegerConstantExpected);
   if (tok.val != TKeof && tok.val != TKeol) nexttok();
   noexpression = 2;
   return 0;

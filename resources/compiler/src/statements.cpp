@@ -52,7 +52,7 @@ bool Kiln::CompileBegin() {
     nexttok();
     return true;
   }
-  synerr(43);
+  synerr(MsgExpectedBegin);
   return false;
 }
 
@@ -70,7 +70,7 @@ std::string Kiln::glue() {
   if (m && macprocess(m)) {
     stoken();
     if (tok.val == TKident) text = tok.ident;
-    else synerr(35);
+    else synerr(MsgExpectedIntegerOrString);
   }
   return text;
 }
@@ -93,7 +93,7 @@ int Kiln::CompileMultiTokenExpression() {
 
 bool Kiln::CompileFilename() {
   if (tok.val == TKeof) {
-    synerr(102);
+    synerr(MsgFileNameExpected);
     return false;
   }
   LastToken(tok);
@@ -147,7 +147,7 @@ bool Kiln::CompileFilename() {
     }
   }
   if (!f) {
-    synerr(84, name.c_str());
+    synerr(MsgUnableOpenInputFile, name.c_str());
     return false;
   }
   ifh = f;
@@ -175,13 +175,13 @@ void Kiln::CompileLanguage(bool local) {
   if (!switch_32) warerr(40);
   int32_t prim, sub;
   if (!numExpr(prim)) {
-    synerr(152);
+    synerr(MsgIntegerConstantExpected);
     return;
   }
   CompileLNumToNum();
   while (tok.val == TKcomma) nexttok();
   if (!numExpr(sub)) {
-    synerr(152);
+    synerr(MsgIntegerConstantExpected);
     return;
   }
   CompileLNumToNum();
@@ -192,7 +192,7 @@ void Kiln::CompileLanguage(bool local) {
 void Kiln::CompileVersion(bool local) {
   if (!switch_32) warerr(41);
   int32_t v;
-  if (!numExpr(v)) synerr(152);
+  if (!numExpr(v)) synerr(MsgIntegerConstantExpected);
   res.version = static_cast<uint32_t>(v);
   if (!local) currentVersion = res.version;
 }
@@ -200,7 +200,7 @@ void Kiln::CompileVersion(bool local) {
 void Kiln::CompileCharacteristics(bool local) {
   if (!switch_32) warerr(42);
   int32_t v;
-  if (!numExpr(v)) synerr(152);
+  if (!numExpr(v)) synerr(MsgIntegerConstantExpected);
   res.Characteristics = static_cast<uint32_t>(v);
   if (!local) currentCharacteristics = res.Characteristics;
 }
@@ -351,7 +351,7 @@ void Kiln::CompileDesignInfoBody() {
 
 void Kiln::CompileStatement() {
   if (tok.val == TKeof) {
-    synerr(100);
+    synerr(MsgExpectedStatement);
     return;
   }
   if (yieldProc && yieldProc() != 0) {
@@ -474,7 +474,7 @@ void Kiln::CompileStatement() {
       res.type = IDT::Ord(t == TKrcdata ? kRtRcData : kRtDlgInit);
       break;
     case TKlnum:
-      synerr(99);
+      synerr(MsgUserResourceNeedsOrdinal);
       nexttok();
       return;
     default:
@@ -537,7 +537,7 @@ void Kiln::CompileRawDataItems() {
   int commas = 0;
   while (!atEndKw()) {
     if (tok.val == TKeof) {
-      synerr(2);
+      synerr(MsgPrematureEnd);
       return;
     }
     if (tok.val == TKstring) {
@@ -556,7 +556,7 @@ void Kiln::CompileRawDataItems() {
     for (int k : outOfContext)
       if (tok.val == k) kw = true;
     if (kw) {
-      synerr(103);
+      synerr(MsgKeywordOutContext);
       nexttok();
       continue;
     }
@@ -567,7 +567,7 @@ void Kiln::CompileRawDataItems() {
       CompileCommaWarning(commas);
       commas = 0;
     } else {
-      synerr(105);
+      synerr(MsgExpectedData);
       nexttok();
     }
   }
@@ -584,7 +584,7 @@ bool Kiln::ReadNumberList(const std::function<void(int commas)>& field, const st
   for (;;) {
     if (tok.val == TKeol) break;
     if (stop()) break;
-    if (tok.val == TKeof) err_fatal(187);
+    if (tok.val == TKeof) err_fatal(MsgUnexpectedEndFile);
     if (tok.val == TKcomma) {
       commas++;
       afterComma = true;
@@ -596,7 +596,7 @@ bool Kiln::ReadNumberList(const std::function<void(int commas)>& field, const st
       afterComma = false;
       continue;
     }
-    synerr(189);
+    synerr(MsgInvalidNumericExpression);
     nexttok();
     afterComma = false;
     ok = false;

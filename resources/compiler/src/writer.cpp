@@ -206,7 +206,7 @@ void Kiln::EndResource() {
   if (!hData || !hSyms) {
     if (hData) GlobalFree(hData);
     if (hSyms) GlobalFree(hSyms);
-    err_fatal(111);
+    err_fatal(MsgOutMemory);
   }
   if (len) {
     void* p = GlobalLock(hData);
