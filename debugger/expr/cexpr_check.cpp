@@ -181,6 +181,13 @@ ExprTypeDesc CheckOperands(uint8_t code) {
       if (t.kind == 36 && t.byKind) return ExprTypes::OfKind(t.targetKind);
       Fail(33);
     }
+    case 86: {
+      ExprTypeDesc f = Peek(2).type;
+      if (f.kind == 2) return ExprTypes::OfKind(f.targetKind);
+      if (f.kind == 30 || f.kind == 46) return ExprTypes::OfKind(6);
+      Fail(16);
+    }
+    case 18: case 84: case 85: return Peek(1).type;
     case 54: return Peek(2).type;
     case 62: return Peek(2).type;
     case 63: return Peek(1).type;

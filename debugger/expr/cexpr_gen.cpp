@@ -317,7 +317,13 @@ void Load(const ExprTypeDesc& t) {
         // a near pointer: its offset, completed with a zero selector
         GnByte(ExprAddrKind == 3 ? 0x06 : 0x07);
         LitWord(0);
-        GnByte(ExprAddrKind == 3 ? 0xBE : 0xC9);
+        if (ExprAddrKind == 3) {
+          GnByte(0xBE);
+        } else {
+          // the selector goes below the offset's two words
+          GnByte(0xC8);
+          GnByte(0xC8);
+        }
       }
       return;
     default: return;
@@ -368,6 +374,7 @@ void Store(const ExprTypeDesc& t, bool reg, bool fpuReg) {
 }
 
 void Gen(uint16_t n, GnMode mode);
+void GenCall(const InterpassNode& node);
 
 void GenSymbol(const InterpassNode& node, GnMode mode) {
   const ExprSymRec& s = node.sym;
@@ -380,6 +387,34 @@ void GenSymbol(const InterpassNode& node, GnMode mode) {
       return;
     }
     case 11: LitWord(s.value); return;
+    case 4: {
+      if (s.flags & 4) {
+        // a register variable: its register, mapped from the symbol information's numbering
+        uint16_t reg = s.regNumber;
+        if (mode == kGnPlace) LitWord(reg);
+        else RegValue(reg);
+        return;
+      }
+      if (s.flags & 2) {
+        LitAddr(s.location);
+      } else {
+        RegValue(13);
+        if (ExprAddrKind == 3) {
+          LitWord(uint16_t(s.location.offset));
+        } else {
+          LitWord(uint16_t(s.location.offset >> 16));
+          LitWord(uint16_t(s.location.offset));
+        }
+        LitWord(s.moduleNumber);
+        LitWord(s.procNumber);
+        GnByte(0x2A);
+        GnByte(ExprAddrKind == 3 ? 0x2E : 0x2F);
+      }
+      if (s.flags & 1) Load(ExprTypes::OfKind(29));
+      if (mode == kGnValue && s.type.kind != 64) Load(s.type);
+      return;
+    }
+    case 5: case 10: LitAddr(s.start); return;
     case 12:
       if (mode == kGnPlace) {
         LitWord(s.value);
@@ -425,6 +460,50 @@ void ValueOfPlace(const InterpassNode& target) {
 }
 
 bool IsFpuTarget(const InterpassNode& n) { return n.code == 30 && n.sym.symClass == 12 && n.sym.value >= 16 && n.sym.value <= 23; }
+
+// The words the arguments of a call leave on the stack (each argument by its type).
+int ArgumentWords(uint16_t n) {
+  int words = 0;
+  while (n) {
+    InterpassNode a = Node(n);
+    if (a.code != 84 && a.code != 85) break;
+    words += WordsOf(Node(a.operand[1]).type);
+    n = a.operand[0];
+  }
+  return words;
+}
+
+uint8_t CallOp(uint16_t convention, const ExprTypeDesc& ret) {
+  bool nearCall = convention == 1 || convention == 2 || convention == 7 || convention == 9 || convention == 11;
+  bool farCall = convention == 0 || convention == 3 || convention == 6 || convention == 8 || convention == 10;
+  if (!nearCall && !farCall) Fail(23);
+  int k;
+  switch (ret.kind) {
+    case 0: k = 0; break;
+    case 3: case 4: case 17: case 20: case 23: case 32: k = 1; break;
+    case 5: case 6: case 18: case 21: case 24: case 26: k = 2; break;
+    case 7: case 8: case 11: case 19: case 22: case 43: k = 3; break;
+    case 12: k = 4; break;
+    case 29: case 30: case 31: case 36: k = nearCall ? 5 : (ExprAddrKind == 3 ? 4 : 5); break;
+    default: Fail(23);
+  }
+  return uint8_t((nearCall ? 0x1A : 0x22) + k);
+}
+
+void GenCall(const InterpassNode& node) {
+  InterpassNode fn = Node(node.operand[0]);
+  Gen(node.operand[1], kGnValue);
+  int words = ArgumentWords(node.operand[1]);
+  Gen(node.operand[0], kGnValue);
+  LitWord(uint16_t(words));
+  if (fn.type.kind == 30 || fn.type.kind == 46) {
+    GnByte(CallOp(3, ExprTypes::OfKind(6)));
+  } else if (fn.type.kind == 2) {
+    GnByte(CallOp(uint16_t(fn.type.index), ExprTypes::OfKind(fn.type.targetKind)));
+  } else {
+    Fail(23);
+  }
+}
 
 void Gen(uint16_t n, GnMode mode) {
   if (n == 0) return;
@@ -567,6 +646,15 @@ void Gen(uint16_t n, GnMode mode) {
       return;
     }
     case 55: LitWord(SizeOf(Node(node.operand[0]).type)); return;
+    case 84:
+      Gen(node.operand[1], kGnValue);
+      Gen(node.operand[0], kGnValue);
+      return;
+    case 85:
+      Gen(node.operand[0], kGnValue);
+      Gen(node.operand[1], kGnValue);
+      return;
+    case 86: GenCall(node); return;
     case 92:
       LitWord(0);
       Gen(node.operand[0], kGnValue);

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "cexpr.h"
+#include "exprsyms.h"
 #include "exprtext.h"
+#include "sym/symtable_standin.h"
 
 namespace CExpr {
 void Emit(uint8_t code);
@@ -333,6 +335,7 @@ bool CpEqualNoCase(const char* a, const char* b) {
 
 int Expression();
 int Assignment();
+void Arguments(uint8_t argCode);
 int CastExpr();
 int Unary();
 
@@ -401,7 +404,10 @@ int Name(bool globalOnly) {
   if (cp_scan.token != tIdent) Fail(12);
   int start = cp_scan.tokenStart;
   ExprSymRec sym;
-  if (!FindPredefined(cp_scan.text, &sym)) ReportError(13, start);
+  if (!FindPredefined(cp_scan.text, &sym)) {
+    bool found = globalOnly ? ExprSyms::FindGlobal(cp_scan.text, &sym) : ExprSyms::Find(cp_scan.text, &sym);
+    if (!found) ReportError(13, start);
+  }
   if (sym.symClass == 12) {
     bool is32 = sym.value <= 7 || sym.value == 11 || sym.value == 12 || CpEqualNoCase(cp_scan.text, "eip");
     if (ExprAddrKind == 3 && is32) Fail(42);
@@ -409,7 +415,31 @@ int Name(bool globalOnly) {
   }
   Interpass::EmitSymbol(sym);
   NextToken();
-  return sym.symClass == 1 ? kValue : kPlace;
+  switch (sym.symClass) {
+    case 0: return kValue | kPlace;
+    case 1: return kValue;
+    case 4: case 5: case 6: case 9: case 10: case 12: return kPlace;
+    case 11: return kValue;  // enumeration constants are values
+    default: return 0;
+  }
+}
+
+// The arguments of a call: each a value, chained by the argument code of the callee's language.
+void Arguments(uint8_t argCode) {
+  NextToken();  // the "("
+  if (cp_scan.token != tRParen) {
+    for (;;) {
+      int saved = cp_conditionalDepth;
+      cp_conditionalDepth = 0;
+      ValueRequired(Assignment());
+      cp_conditionalDepth = saved;
+      Emit(argCode);
+      if (cp_scan.token != tComma) break;
+      NextToken();
+    }
+  }
+  if (cp_scan.token != tRParen) Fail(3);
+  NextToken();
 }
 
 int Primary() {
@@ -486,10 +516,22 @@ int Postfix() {
         flags = kPlace;
         break;
       }
-      case tLParen:
+      case tLParen: {
         ValueRequired(flags);
+        Emit(0x12);
         if (ExprAddrKind == 4) Fail(43);
-        Fail(16);  // calls need the program's functions, which this syntax cannot name yet
+        InterpassNode callee;
+        Interpass::PeekNode(2, &callee);
+        uint8_t argCode = 84;
+        if (callee.code == 30 && callee.sym.symClass == 5) {
+          const SymTable::Module* m = SymTable::GetModule(callee.sym.moduleNumber);
+          if (m && !(m->language == 0 || m->language == 6 || m->language == 7)) argCode = 85;
+        }
+        Arguments(argCode);
+        Emit(0x56);
+        flags = kValue;
+        break;
+      }
       case tDot:
       case tArrow:
         if (cp_scan.token == tDot) PlaceRequired(flags);

@@ -5,11 +5,114 @@
 #include "exprmachine.h"
 #include "mpexpr.h"
 
+#include <cstring>
+#include <string>
+
+#include "dbg/exprsupport_standin.h"
+#include "dbglink.h"
+#include "sym/symtable_standin.h"
+
 namespace ExprSyms {
 namespace {
 uint8_t es_language = 0;
 uint8_t es_addrKind = 4;
+uint16_t es_module = 0;
+uint16_t es_proc = 2072;
+
+void EsName(ExprSymRec* s, const std::string& name) {
+  memset(s->name, 0, sizeof s->name);
+  strncpy(s->name, name.c_str(), 32);
+}
+
+bool EsFindLocal(const char* name, uint16_t module, uint16_t proc, ExprSymRec* out) {
+  const SymTable::Proc* p = SymTable::GetProc(module, proc);
+  if (!p) return false;
+  for (const SymTable::Local& l : p->locals) {
+    if (l.name != name) continue;
+    ExprSymRec s;
+    EsName(&s, l.name);
+    s.symClass = 4;
+    s.type = l.type;
+    s.location = dbg::MakeAddr(ExprAddrKind == 3 ? dbg::AddrSegmented : dbg::AddrFlat, 0, uint32_t(l.frameOffset));
+    s.moduleNumber = module;
+    s.procNumber = proc;
+    *out = s;
+    return true;
+  }
+  return false;
+}
+
+bool EsFindInModule(const char* name, uint16_t module, ExprSymRec* out) {
+  const SymTable::Module* m = SymTable::GetModule(module);
+  if (!m) return false;
+  for (const SymTable::Global& g : m->globals) {
+    if (g.name != name) continue;
+    ExprSymRec s;
+    EsName(&s, g.name);
+    s.symClass = 4;
+    s.flags = 2;
+    s.type = g.type;
+    s.location = g.addr;
+    s.moduleNumber = module;
+    *out = s;
+    return true;
+  }
+  for (size_t i = 0; i < m->procs.size(); ++i) {
+    if (m->procs[i].name != name) continue;
+    ExprSymRec s;
+    EsName(&s, m->procs[i].name);
+    s.symClass = 5;
+    s.type = m->procs[i].type;
+    s.start = m->procs[i].start;
+    s.moduleNumber = module;
+    s.procNumber = uint16_t(i + 1);
+    *out = s;
+    return true;
+  }
+  return false;
+}
+
+bool EsSearchAll(const char* name, ExprSymRec* out) {
+  uint16_t last = SymTable::LastModule();
+  bool found = false;
+  BusyCursor::Set(true);
+  for (uint16_t m = 1; m <= last && !found; ++m) {
+    if (m < last) {
+      std::string status = "Searching " + SymTable::GetModule(m)->fileName + "...";
+      TitleBar::PaintStatus(int(status.size()), status.c_str(), 0);
+    }
+    found = EsFindInModule(name, m, out);
+  }
+  TitleBar::PaintStatus(0, "", 0);
+  TitleBar::Update();
+  BusyCursor::Set(false);
+  return found;
+}
 }  // namespace
+
+void SetScope(dbg::TargetAddrRec a) {
+  uint16_t m = 0, p = 2072;
+  SymTable::FindProc(a, &m, &p);
+  if (m && (p == 2072 || SymTable::GetProc(m, p)->kind != 3)) {
+    es_module = m;
+    es_proc = p;
+  } else {
+    es_module = m;
+    es_proc = 2072;
+  }
+}
+uint16_t ScopeModule() { return es_module; }
+uint16_t ScopeProc() { return es_proc; }
+
+bool Find(const char* name, ExprSymRec* out) {
+  if (es_proc != 2072 && EsFindLocal(name, es_module, es_proc, out)) return true;
+  return FindGlobal(name, out);
+}
+
+bool FindGlobal(const char* name, ExprSymRec* out) {
+  if (es_module && EsFindInModule(name, es_module, out)) return true;
+  return EsSearchAll(name, out);
+}
 
 void SetCurrentModule(uint8_t language, uint8_t addrKind) {
   es_language = language;

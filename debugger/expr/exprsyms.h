@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+#include "dbg/addr.h"
+#include "interpass.h"
+
 namespace ExprSyms {
 // Language of the current module (0 C, 1 Modula-2, 3 Pascal, 6 and 7 C++) and its address kind,
 // as the module table gives them.
@@ -14,4 +17,14 @@ void BeginParse();
 // Parses by the module's language; false when the language has no expression syntax here.
 bool ParseByLanguage(const char* text);
 void EndParse();
+
+// The expression scope: the module and procedure whose code holds the address.
+void SetScope(dbg::TargetAddrRec a);
+uint16_t ScopeModule();
+uint16_t ScopeProc();  // 2072 when none
+// The general search (after the predefined names, which each syntax searches itself): the scope
+// procedure's locals, the scope module's globals, then every module in turn with the caption
+// showing "Searching FILE..." before each but the last. FindGlobal leaves out the locals.
+bool Find(const char* name, ExprSymRec* out);
+bool FindGlobal(const char* name, ExprSymRec* out);
 }  // namespace ExprSyms

@@ -1,0 +1,291 @@
+// Names of the program in expressions: the locals of the scope procedure found through the call
+// list's frame, the scope module's globals, the search of every module with its caption statuses,
+// pointers and elements through globals, assignments into the program's memory and calls of the
+// program's procedures.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dbg/exprsupport_standin.h"
+#include "dbglink.h"
+#include "exprmachine.h"
+#include "exprsyms.h"
+#include "exprtestkit.h"
+#include "sym/calllist_standin.h"
+#include "sym/expr_standin.h"
+#include "sym/symtable_standin.h"
+
+namespace {
+
+ExprTypeDesc Kind(uint8_t kind) {
+  ExprTypeDesc t;
+  t.kind = kind;
+  return t;
+}
+
+class ExprNames : public ::testing::Test {
+ protected:
+  exprtest::MemTarget target;
+
+  void SetUp() override {
+    SymTable::Clear();
+    CallList::Clear();
+    DbgLink::Calls().clear();
+    ExecHooks::Installed() = ExecHooks::Procs();
+    ExecHooks::Calls().clear();
+  }
+  void TearDown() override {
+    SymTable::Clear();
+    CallList::Clear();
+    ExecHooks::Installed() = ExecHooks::Procs();
+    ExprSyms::SetScope(dbg::FlatAddr(0));
+    dbg::TargetEnvKind = 0;
+  }
+
+  std::string Eval(const std::string& text, uint8_t addrKind = 4) {
+    ExprSyms::SetCurrentModule(0, addrKind);
+    CompiledExprRec* rec = nullptr;
+    bool ok = false;
+    Expr::Compile(int(text.size()) - 1, text.c_str(), &ok, &rec);
+    if (!ok) return std::string("error: ") + Expr::LastError();
+    ValueRec v;
+    bool done = false;
+    Expr::Evaluate(rec, &v, &done);
+    Expr::Free(&rec);
+    if (!done) return std::string("run error: ") + ExprMachine::ErrorText();
+    uint32_t low = uint32_t(v.bytes[0] | v.bytes[1] << 8 | v.bytes[2] << 16 | uint32_t(v.bytes[3]) << 24);
+    char b[64];
+    snprintf(b, sizeof b, "kind %d %u", v.kind, low);
+    return b;
+  }
+
+  // Module "main.c" with procedure "count" (0x401000..0x401100) holding the local "n" at frame
+  // offset -8 and the global "n" at 0x402000; the call list's entry for "count" has its frame at
+  // 0x12FF00 and the scope is inside "count".
+  void FlatProgram() {
+    uint16_t m = SymTable::AddModule("main.c");
+    SymTable::Proc p;
+    p.name = "count";
+    p.start = dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401000);
+    p.length = 0x100;
+    p.type.kind = 2;
+    p.type.targetKind = 7;
+    p.type.index = 1;
+    uint16_t pn = SymTable::AddProc(m, p);
+    SymTable::Local n;
+    n.name = "n";
+    n.type = Kind(7);
+    n.frameOffset = -8;
+    SymTable::AddLocal(m, pn, n);
+    SymTable::Global g;
+    g.name = "n";
+    g.type = Kind(7);
+    g.addr = dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x402000);
+    SymTable::AddGlobal(m, g);
+    CallList::Push(m, pn, dbg::MakeAddr(dbg::AddrFlat, 0x23, 0x12FF00));
+    ExprSyms::SetScope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401010));
+  }
+};
+
+TEST_F(ExprNames, LocalOfTheFrameShadowsTheGlobal) {
+  FlatProgram();
+  target.PutLong(0x23, 0x12FF00 - 8, 41);
+  target.PutLong(0x2B, 0x402000, 7000);
+  EXPECT_EQ(Eval("n"), "kind 7 41");
+  EXPECT_EQ(Eval("::n"), "kind 7 7000");
+  EXPECT_EQ(Eval("n + ::n"), "kind 7 7041");
+  // An assignment writes the program's memory at the local's place, and only there.
+  EXPECT_EQ(Eval("n = 12"), "kind 7 12");
+  EXPECT_EQ(target.Long(0x23, 0x12FF00 - 8), 12u);
+  EXPECT_EQ(target.Long(0x2B, 0x402000), 7000u);
+  EXPECT_EQ(Eval("::n += 5"), "kind 7 7005");
+  EXPECT_EQ(target.Long(0x2B, 0x402000), 7005u);
+  EXPECT_EQ(target.Long(0x23, 0x12FF00 - 8), 12u);
+}
+
+TEST_F(ExprNames, LocalOutsideItsProcedureIsTheGlobal) {
+  FlatProgram();
+  target.PutLong(0x23, 0x12FF00 - 8, 41);
+  target.PutLong(0x2B, 0x402000, 7000);
+  // Code of no procedure: the locals are out of scope.
+  ExprSyms::SetScope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401200));
+  EXPECT_EQ(ExprSyms::ScopeProc(), 2072);
+  EXPECT_EQ(Eval("n"), "kind 7 7000");
+}
+
+TEST_F(ExprNames, LocalWithoutItsFrameFailsWhenEvaluated) {
+  FlatProgram();
+  CallList::Clear();  // the procedure is not in the call chain
+  std::string got = Eval("n");
+  EXPECT_EQ(got.rfind("run error: ", 0), 0u) << got;
+}
+
+TEST_F(ExprNames, SearchOfEveryModuleShowsEachFileButTheLast) {
+  SymTable::AddModule("a.c");
+  SymTable::AddModule("b.c");
+  uint16_t m3 = SymTable::AddModule("c.c");
+  SymTable::Global g;
+  g.name = "total";
+  g.type = Kind(6);
+  g.addr = dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x405000);
+  SymTable::AddGlobal(m3, g);
+  target.Put(0x2B, 0x405000, {0x34, 0x12});
+  EXPECT_EQ(Eval("total"), "kind 6 4660");
+  std::vector<std::string> statuses;
+  for (const std::string& c : DbgLink::Calls())
+    if (c.rfind("status ", 0) == 0) statuses.push_back(c);
+  EXPECT_EQ(statuses, (std::vector<std::string>{"status 0 Searching a.c...", "status 0 Searching b.c...", "status 0 "}));
+  EXPECT_EQ(DbgLink::StatusText(), "");
+
+  // A name in no module: searched everywhere, then reported.
+  DbgLink::Calls().clear();
+  std::string got = Eval("missing");
+  EXPECT_NE(got.find("Identifier Not Found"), std::string::npos) << got;
+  EXPECT_EQ(DbgLink::StatusText(), "");
+}
+
+TEST_F(ExprNames, ScopeModuleIsSearchedBeforeTheOthers) {
+  uint16_t m1 = SymTable::AddModule("a.c");
+  uint16_t m2 = SymTable::AddModule("b.c");
+  SymTable::Global g;
+  g.name = "x";
+  g.type = Kind(6);
+  g.addr = dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x405000);
+  SymTable::AddGlobal(m1, g);
+  g.addr = dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x406000);
+  SymTable::AddGlobal(m2, g);
+  SymTable::Proc p;
+  p.name = "main";
+  p.start = dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401000);
+  p.length = 0x10;
+  p.type.kind = 2;
+  SymTable::AddProc(m2, p);
+  target.Put(0x2B, 0x405000, {1, 0});
+  target.Put(0x2B, 0x406000, {2, 0});
+  EXPECT_EQ(Eval("x"), "kind 6 1");
+  ExprSyms::SetScope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401004));
+  EXPECT_EQ(ExprSyms::ScopeModule(), m2);
+  DbgLink::Calls().clear();
+  EXPECT_EQ(Eval("x"), "kind 6 2");
+  EXPECT_TRUE(DbgLink::Calls().empty());  // found in the scope module: no search
+}
+
+TEST_F(ExprNames, ElementsThroughAPointerGlobal) {
+  uint16_t m = SymTable::AddModule("main.c");
+  SymTable::Global g;
+  g.name = "p";
+  g.type.kind = 36;
+  g.type.targetKind = 6;
+  g.type.byKind = 1;
+  g.addr = dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x402000);
+  SymTable::AddGlobal(m, g);
+  target.PutLong(0x2B, 0x402000, 0x403000);
+  target.Put(0x2B, 0x403000, {0x11, 0x00, 0x22, 0x00, 0x33, 0x00, 0x44, 0x00});
+  EXPECT_EQ(Eval("p[2]"), "kind 6 51");
+  EXPECT_EQ(Eval("*(p + 3)"), "kind 6 68");
+  EXPECT_EQ(Eval("p[1] = -2"), "kind 6 65534");
+  EXPECT_EQ(target.Byte(0x2B, 0x403002), 0xFE);
+  EXPECT_EQ(target.Byte(0x2B, 0x403003), 0xFF);
+  EXPECT_EQ(target.Byte(0x2B, 0x403004), 0x33);  // the next element is left alone
+  // A 16-bit index from a register.
+  target.Regs().eax = 0xABCD0003;
+  EXPECT_EQ(Eval("p[ax]"), "kind 6 68");
+}
+
+// Calls of the program's procedures, 16-bit: the procedure's return kind and calling convention
+// come from its type; the simulated procedure records the stack it sees and answers DX:AX.
+struct SimProc {
+  exprtest::MemTarget* target = nullptr;
+  uint32_t returnBytes = 2;
+  uint32_t eax = 0, edx = 0;
+  std::vector<uint16_t> wordsSeen;
+  void Install() {
+    ExecHooks::Installed().step = [this](ExecHooks::StopInfo* s) {
+      target->Regs().eip += 1;
+      s->kind = 1;
+    };
+    ExecHooks::Installed().go = [this](ExecHooks::StopInfo* s) {
+      RegSetRec& r = target->Regs();
+      wordsSeen.clear();
+      for (uint32_t i = 0; i < 8; i += 2)
+        wordsSeen.push_back(uint16_t(target->Byte(r.ss.selector, r.esp + i) | target->Byte(r.ss.selector, r.esp + i + 1) << 8));
+      r.esp += returnBytes;
+      r.eax = eax;
+      r.edx = edx;
+      s->kind = 2;
+    };
+    ExecHooks::Installed().insertBreak = [](dbg::TargetAddrRec, uint8_t* saved) { *saved = 0x55; };
+    ExecHooks::Installed().removeBreak = [](dbg::TargetAddrRec, uint8_t) {};
+  }
+};
+
+TEST_F(ExprNames, SixteenBitCallOfAProgramProcedure) {
+  dbg::TargetEnvKind = 1;
+  target.Regs().esp = 0x8000;
+  target.Regs().ss.selector = 0x47;
+  target.Regs().cs.selector = 0x17;
+  target.Regs().eip = 0x1111;
+  uint16_t m = SymTable::AddModule("calc.c");
+  SymTable::Proc p;
+  p.name = "mix";
+  p.start = dbg::MakeAddr(dbg::AddrSegmented, 0x17, 0x2000);
+  p.length = 0x40;
+  p.type.kind = 2;
+  p.type.targetKind = 6;  // returns an int
+  p.type.index = 1;       // near C call
+  SymTable::AddProc(m, p);
+  SimProc f;
+  f.target = &target;
+  f.eax = 0xFFF9;
+  f.Install();
+  EXPECT_EQ(Eval("mix(3, 0x10)", 3), "kind 6 65529");
+  // The procedure saw its return address, then the arguments first to last.
+  ASSERT_EQ(f.wordsSeen.size(), 4u);
+  EXPECT_EQ(f.wordsSeen[1], 3);
+  EXPECT_EQ(f.wordsSeen[2], 0x10);
+  EXPECT_EQ(target.Regs().esp, 0x8000u);
+  EXPECT_EQ(target.Regs().eip, 0x1111u);
+  std::vector<std::string> calls = ExecHooks::Calls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back(), "unbreak 0017:00002000");
+
+  // The result takes part in the rest of the expression.
+  EXPECT_EQ(Eval("mix(1, 2) + 10", 3), "kind 6 3");
+
+  // A long argument takes two words, the low word first.
+  f.eax = 5;
+  EXPECT_EQ(Eval("mix(0x12345678L)", 3), "kind 6 5");
+  EXPECT_EQ(f.wordsSeen[1], 0x5678);
+  EXPECT_EQ(f.wordsSeen[2], 0x1234);
+
+  // A procedure returning a long answers DX:AX.
+  p.name = "big";
+  p.type.targetKind = 7;
+  SymTable::AddProc(m, p);
+  f.eax = 0x0002;
+  f.edx = 0x0001;
+  EXPECT_EQ(Eval("big()", 3), "kind 7 65538");
+}
+
+TEST_F(ExprNames, NamesThatAreNotValues) {
+  uint16_t m = SymTable::AddModule("calc.c");
+  SymTable::Proc p;
+  p.name = "mix";
+  p.start = dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401000);
+  p.type.kind = 2;
+  p.type.targetKind = 6;
+  p.type.index = 1;
+  SymTable::AddProc(m, p);
+  std::string got = Eval("mix = 1");
+  EXPECT_EQ(got.rfind("error: ", 0), 0u) << got;
+  got = Eval("3(1)", 3);
+  EXPECT_NE(got.find("Not a function or procedure"), std::string::npos) << got;
+  // Calls are 16-bit only.
+  got = Eval("mix(1)");
+  EXPECT_NE(got.find("Function calls not allowed"), std::string::npos) << got;
+}
+
+}  // namespace
