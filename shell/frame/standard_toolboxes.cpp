@@ -7,6 +7,7 @@
 #include "concierge.h"
 #include "debugtoolbox.h"
 #include "toolboxwin.h"
+#include "views_popup.h"
 #include "viewcmdtable.h"
 #include "wnclass.h"
 #include "workspace_views.h"
@@ -40,6 +41,7 @@ ToolboxWin::ToolboxDef SbDef(const char* title, DWORD help, const std::vector<De
     d.help = b.help;
     d.viewKind = b.viewKind;
     d.shownByDefault = true;
+    d.marked = b.marked;
     def.buttons.push_back(d);
   }
   return def;
@@ -182,6 +184,9 @@ void CreateAll(HINSTANCE instance, HWND mainWindow) {
   g_sbViews.def.onCommand = SbViewsCommand;
   g_sbViews.def.beginDrag = SbViewsBeginDrag;
   g_sbViews.def.endDrag = SbViewsEndDrag;
+  g_sbViews.def.hasCornerAction = ViewsToolbox::HasCornerAction;
+  g_sbViews.def.cornerAction = ViewsToolbox::CornerAction;
+  g_sbViews.def.drawItem = ViewsToolbox::DrawItem;
   // Until the workspace sets keep them, each toolbox starts from the Debug toolbox's defaults,
   // the Build and Views toolboxes further down the screen.
   int step = 0;
@@ -198,6 +203,7 @@ void CreateAll(HINSTANCE instance, HWND mainWindow) {
 }
 
 void DestroyAll() {
+  ViewsToolbox::FreePictures();
   ToolboxWin::Shutdown();
   for (StdBox* b : {&g_sbDebug, &g_sbBuild, &g_sbViews}) b->box = nullptr;
   ChildWin::SetToolboxes(nullptr, nullptr);

@@ -301,6 +301,19 @@ void TwMenu(Toolbox* box, POINT screen) {
   DestroyMenu(menu);
 }
 
+// A press in the lower-right corner of a marked button (x + y beyond width + height - 11) runs the
+// button's corner action when it has one.
+bool TwCornerAction(Toolbox* box, HWND button, int id, UINT msg, LPARAM lp) {
+  if (!box || id < 1 || id > static_cast<int>(box->def->buttons.size())) return false;
+  if (!box->def->buttons[id - 1].marked || !box->def->hasCornerAction || !box->def->cornerAction) return false;
+  RECT cr;
+  GetClientRect(button, &cr);
+  const int x = static_cast<short>(LOWORD(lp)), y = static_cast<short>(HIWORD(lp));
+  if (x + y <= cr.right + cr.bottom - 11 || !box->def->hasCornerAction(id)) return false;
+  box->def->cornerAction(button, id, msg);
+  return true;
+}
+
 LRESULT CALLBACK TwButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   AutoHelp::FilterMessage(msg);
   HWND boxWindow = GetParent(hwnd);
@@ -322,10 +335,18 @@ LRESULT CALLBACK TwButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
           AutoHelp::Arm(hwnd);
       }
       break;
+    case WM_MEASUREITEM:
+    case WM_DRAWITEM:
+      if (box && box->def->drawItem && box->def->drawItem(hwnd, msg, wp, lp)) return TRUE;
+      break;
+    case kMsgSetDragData:
+      if (box && box->buttonDrag) box->dragData = static_cast<int>(lp);
+      return 0;
     case WM_LBUTTONDOWN: {
       AutoHelp::Cancel();
-      AutoHelp::SetButtonPressed(true);
       const int id = GetDlgCtrlID(hwnd);
+      if (TwCornerAction(box, hwnd, id, msg, lp)) return 0;
+      AutoHelp::SetButtonPressed(true);
       const bool dragCapable = box && id >= 1 && id <= static_cast<int>(box->def->buttons.size()) &&
                                box->def->buttons[id - 1].drag;
       LRESULT r = CallWindowProcA(g_twButtonProc, hwnd, msg, wp, lp);
@@ -356,6 +377,7 @@ LRESULT CALLBACK TwButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_RBUTTONDOWN:
       AutoHelp::Cancel();
+      if (TwCornerAction(box, hwnd, GetDlgCtrlID(hwnd), msg, lp)) return 0;
       if (box && !box->def->text) {
         box->rightDrag = true;
         box->rightDragButton = GetDlgCtrlID(hwnd);

@@ -27,6 +27,7 @@ struct ToolboxButtonDef {
   DWORD help;
   int viewKind;
   bool shownByDefault;
+  bool marked = false;  // has a marked state, owner drawing and a corner action
 };
 
 struct ToolboxDef {
@@ -43,6 +44,13 @@ struct ToolboxDef {
   DWORD help = 0;
   // Text toolboxes: the button drawn bold (the current one), or null.
   bool (*isMarked)(int id) = nullptr;
+  // A press in the lower-right corner of a marked button runs the corner action when the button
+  // has one (button window, button id, the press message).
+  bool (*hasCornerAction)(int id) = nullptr;
+  void (*cornerAction)(HWND button, int id, UINT msg) = nullptr;
+  // Owner drawing for what the corner action shows (WM_MEASUREITEM, WM_DRAWITEM sent to the
+  // button); answers true when handled.
+  bool (*drawItem)(HWND button, UINT msg, WPARAM wp, LPARAM lp) = nullptr;
 };
 
 struct Toolbox {
@@ -62,6 +70,9 @@ struct Toolbox {
   int previousDock = ::atrium::Toolbox::DockNone;
   int id = 0;
 };
+
+// Posted to a button after a press to make the button drag carry other drag data (lParam).
+constexpr UINT kMsgSetDragData = WM_USER;
 
 // The docks over the main window and the work area; toolboxes are created after this.
 void Init(HINSTANCE instance, HWND mainWindow);

@@ -312,6 +312,7 @@ TEST_F(ViewWindows, SnapshotsOfEveryKindInBothLooks) {
 
 // ---- Menu strips ----
 #include "viewmenu.h"
+#include "views_popup.h"
 
 namespace {
 
@@ -1016,6 +1017,67 @@ TEST_F(ViewWindows, StripTrackingHooksTakeKeysAndEndOnOutsideEvents) {
   SetActiveWindow(data);
   pf::uidriver::Pump();
   EXPECT_EQ(GetFocus(), data);
+}
+
+// The Data button's corner: with one data window nothing happens; with two, a press in the
+// lower-right corner pops up both titles, each with the kind's picture under it; choosing a
+// picture by keyboard shows that window.
+TEST_F(ViewWindows, ViewsButtonCornerListsTheKindsWindows) {
+  pf::uidriver::ModalSession modal;
+  WorkspaceViews::Reset();
+  WorkspaceViews::CreateViews();
+  StandardToolboxes::CreateAll(GetModuleHandleA(nullptr), main);
+  ASSERT_TRUE(StandardToolboxes::Toggle(227));
+  HWND views = StandardToolboxes::Window(227);
+  pf::uidriver::Pump();
+  int dataButton = 0, callButton = 0;
+  const auto& buttons = DebugToolbox::ViewsButtons();
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    if (buttons[i].viewKind == kKindData) dataButton = static_cast<int>(i) + 1;
+    if (buttons[i].viewKind == kKindCall) callButton = static_cast<int>(i) + 1;
+  }
+  EXPECT_FALSE(ViewsToolbox::HasCornerAction(dataButton));
+  HWND second = WorkspaceViews::OpenAnother(kKindData);
+  ASSERT_NE(second, nullptr);
+  EXPECT_TRUE(ViewsToolbox::HasCornerAction(dataButton));
+  EXPECT_FALSE(ViewsToolbox::HasCornerAction(callButton));
+  EXPECT_EQ(ViewsToolbox::ShortTitle(std::string(60, 'a') + "tail", 40).size(), 40u);
+  EXPECT_EQ(ViewsToolbox::ShortTitle("Data / Object", 40), "Data / Object");
+
+  std::vector<std::string> titles;
+  int pictures = 0;
+  pf::uidriver::PopupMenuAnswer([&](const std::vector<pf::user::OpenMenu>& open) {
+    if (open.size() == 1) {
+      for (int i = 0; i < GetMenuItemCount(open[0].menu); ++i) {
+        char text[64] = {};
+        GetMenuStringA(open[0].menu, i, text, sizeof text, MF_BYPOSITION);
+        titles.push_back(text);
+      }
+      pf::uidriver::Key(VK_DOWN);  // the first title
+      pf::uidriver::Key(VK_DOWN);  // the second
+      pf::uidriver::Key(VK_RIGHT);  // its picture, chosen by keyboard
+      return true;
+    }
+    if (pictures == 0) {
+      pictures = GetMenuItemCount(open.back().menu);
+      if (open.back().selected < 0) {
+        pf::uidriver::Key(VK_DOWN);
+        return true;
+      }
+    }
+    return false;
+  });
+  HWND button = GetDlgItem(views, dataButton);
+  RECT br;
+  GetWindowRect(button, &br);
+  pf::uidriver::Click(POINT{br.right - 2, br.bottom - 2});
+  pf::uidriver::Pump();
+  EXPECT_EQ(titles, (std::vector<std::string>{"1:Data / Object", "2:Data / Object"}));
+  EXPECT_EQ(pictures, 1);
+  EXPECT_TRUE(IsWindowVisible(second));
+  EXPECT_FALSE(IsWindowVisible(WorkspaceViews::WindowOfKind(kKindData, 0)));
+  StandardToolboxes::DestroyAll();
+  WorkspaceViews::Reset();
 }
 
 }  // namespace

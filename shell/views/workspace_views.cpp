@@ -41,6 +41,17 @@ HWND WvMake(WvEntry& e) {
 
 }  // namespace
 
+HWND WorkspaceViews::OpenAnother(int kind) {
+  for (int built : kWvBuiltKinds)
+    if (built == kind) {
+      g_wvEntries.push_back(WvEntry{kind, ViewPlacement{}, nullptr});
+      WvEntry& e = g_wvEntries.back();
+      e.window = WvMake(e);
+      return e.window;
+    }
+  return nullptr;
+}
+
 void WorkspaceViews::CreateViews() {
   for (int kind : kWvBuiltKinds) {
     g_wvEntries.push_back(WvEntry{kind, ViewPlacement{}, nullptr});

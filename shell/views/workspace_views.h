@@ -12,6 +12,8 @@ namespace WorkspaceViews {
 void CreateViews();
 // The Goto View command id's view kind (0 when the id has none).
 int KindOfGotoId(UINT id);
+// Another window of a kind the workspace makes (hidden, never placed); null for other kinds.
+HWND OpenAnother(int kind);
 // Carries out a Goto View command: shows the kind's window (the next one in turn for the data
 // view) at its place and activates it. Answers the window, or null.
 HWND GotoView(UINT id);
