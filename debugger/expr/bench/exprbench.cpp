@@ -1,7 +1,8 @@
 // Benchmark of the expression evaluator (not a test): a breakpoint condition through a pointer,
 // an element and a comparison compiled once and evaluated 1,000,000 times against the target
 // held in memory, beside the same reads made directly through the kernel's target interface;
-// and 10,000 expressions compiled. Prints the times.
+// 10,000 expressions compiled; and a name found only in the last of 1,000 modules, beside a plain
+// scan of the same table. Prints the times.
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -9,9 +10,11 @@
 #include <string>
 
 #include "dbg/kernel.h"
+#include "dbglink.h"
 #include "exprsyms.h"
 #include "exprtestkit.h"
 #include "sym/expr_standin.h"
+#include "sym/symtable_standin.h"
 
 namespace {
 double EbSeconds(std::chrono::steady_clock::time_point t0) {
@@ -68,11 +71,70 @@ int main(int argc, char** argv) {
     Expr::Free(&r);
   }
   double compileTime = EbSeconds(t0);
+  // A name only in the last of 1,000 modules (each with 20 globals and 20 procedures).
+  long searches = argc > 3 ? atol(argv[3]) : 200;
+  SymTable::Clear();
+  for (int m = 1; m <= 1000; ++m) {
+    uint16_t mod = SymTable::AddModule("module" + std::to_string(m) + ".c");
+    for (int g = 0; g < 20; ++g) {
+      SymTable::Global gl;
+      gl.name = "g" + std::to_string(m) + "_" + std::to_string(g);
+      gl.type.kind = 7;
+      gl.addr = dbg::FlatAddr(0x500000 + uint32_t(m * 80 + g * 4));
+      SymTable::AddGlobal(mod, gl);
+      SymTable::Proc pr;
+      pr.name = "f" + std::to_string(m) + "_" + std::to_string(g);
+      pr.type.kind = 2;
+      pr.start = dbg::FlatAddr(0x401000 + uint32_t(m * 400 + g * 16));
+      pr.length = 16;
+      SymTable::AddProc(mod, pr);
+    }
+  }
+  {
+    SymTable::Global last;
+    last.name = "lastone";
+    last.type.kind = 7;
+    last.addr = dbg::FlatAddr(0x402000);
+    SymTable::AddGlobal(1000, last);
+  }
+  ExprSyms::SetScope(dbg::FlatAddr(0x10));
+  const char* lastName = "lastone";
+  long found = 0;
+  t0 = std::chrono::steady_clock::now();
+  for (long i = 0; i < searches; ++i) {
+    DbgLink::Calls().clear();
+    CompiledExprRec* r = nullptr;
+    bool k = false;
+    Expr::Compile(int(strlen(lastName)) - 1, lastName, &k, &r);
+    found += k;
+    Expr::Free(&r);
+  }
+  double searchTime = EbSeconds(t0);
+  long scanned = 0;
+  t0 = std::chrono::steady_clock::now();
+  for (long i = 0; i < searches; ++i) {
+    bool hit = false;
+    for (uint16_t m = 1; m <= SymTable::LastModule() && !hit; ++m) {
+      const SymTable::Module* md = SymTable::GetModule(m);
+      for (const SymTable::Global& g : md->globals)
+        if (g.name == lastName) hit = true;
+      for (const SymTable::Proc& pr : md->procs)
+        if (pr.name == lastName) hit = true;
+    }
+    scanned += hit;
+  }
+  double scanTime = EbSeconds(t0);
+  SymTable::Clear();
+
   printf("condition \"%s\": %ld evaluations in %.3f s (%.0f ns each), %ld true\n", condition, evaluations, evalTime,
          evalTime * 1e9 / double(evaluations), hits);
   printf("the same two reads through the target interface: %.3f s (%.0f ns each), %ld true\n", directTime,
          directTime * 1e9 / double(evaluations), directHits);
   printf("%ld expressions compiled in %.3f s (%.1f us each), %ld accepted\n", compiles, compileTime,
          compileTime * 1e6 / double(compiles), compiled);
+  printf("\"%s\" only in the last of 1000 modules: %ld compilations in %.3f s (%.1f us each), %ld found\n", lastName,
+         searches, searchTime, searchTime * 1e6 / double(searches), found);
+  printf("a plain scan of the same modules' names: %.3f s (%.1f us each), %ld found\n", scanTime,
+         scanTime * 1e6 / double(searches), scanned);
   return 0;
 }
