@@ -421,6 +421,8 @@ class Kiln {
   // statements
   std::string importFileName, referencedFile, ifhName;
   FILE* ifh = nullptr;
+  // The rest of the imported file, from where it is read.
+  std::vector<uint8_t> readImportFile();
   std::vector<std::unique_ptr<StringBlock>> stringTableList, errTableList;
   bool errTableFlag = false;
   uint16_t enumerateType = 8;

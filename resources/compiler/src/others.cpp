@@ -2,20 +2,12 @@
 #include <cstring>
 
 #include "kiln.h"
+#include "pf/bytes.h"
 
 namespace kiln {
 
 namespace {
 uint32_t rd32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
-uint16_t rd16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-long fileSize(FILE* f) {
-  long here = ftell(f);
-  fseek(f, 0, SEEK_END);
-  long n = ftell(f);
-  fseek(f, here, SEEK_SET);
-  return n;
-}
 
 // Version-information layout into a growable buffer; every element starts at a multiple of 4.
 struct VLayout {
@@ -298,7 +290,7 @@ void Kiln::CompileVersionInfo() {
       case TKfilesubtype: {
         nexttok();
         int idx = t == TKfileflagsmask ? 6 : t == TKfileflags ? 7 : t == TKfileos ? 8 : t == TKfiletype ? 9 : 10;
-        int err = 160 + idx;
+        int err = MsgExpectedFileFlagsMask + (idx - 6);
         if (numExpr(v)) ffi[idx] = static_cast<uint32_t>(v);
         else synerr(err);
         break;
@@ -319,76 +311,76 @@ void Kiln::CompileVersionInfo() {
 
 void Kiln::CompileBitMap() {
   const char* fn = importFileName.c_str();
-  uint8_t fh[14];
-  if (fread(fh, 1, 14, ifh) != 14) {
+  std::vector<uint8_t> file = readImportFile();
+  pf::ByteReader r(file);
+  r.Skip(14);
+  if (r.failed()) {
     synerr(MsgBitmapFileEnds, fn);
     closeIfh();
     return;
   }
-  if (rd16(fh) != 0x4D42) {
+  if (r.U16At(0) != 0x4D42) {
     synerr(MsgNotBitmapFile, fn);
     closeIfh();
     return;
   }
-  uint8_t hdr[40];
-  if (fread(hdr, 1, 4, ifh) != 4) {
+  uint32_t headerSize = r.U32();
+  if (r.failed()) {
     synerr(MsgBitmapFileEnds, fn);
     closeIfh();
     return;
   }
-  uint32_t headerSize = rd32(hdr);
+  // The header (40 bytes, or 12 in the older form) and its colour table, then the pixels.
   int64_t pixels = 0;
   uint32_t table = 0;
   bool ok = false;
-  if (headerSize == 40) {
-    if (fread(hdr + 4, 1, 36, ifh) == 36) {
-      int64_t w = static_cast<int32_t>(rd32(hdr + 4)), h = static_cast<int32_t>(rd32(hdr + 8));
-      uint16_t bits = rd16(hdr + 14);
-      uint32_t comp = rd32(hdr + 16);
-      if (h < 0) h = -h;
-      if (w < 0) w = -w;
-      pixels = comp == 0 ? h * 4 * ((w * bits + 31) / 32) : rd32(hdr + 20);
-      ok = true;
-      if (bits == 1) table = 8;
-      else if (bits == 4) table = 64;
-      else if (bits == 8) table = 1024;
-      else if (bits == 24) table = 0;
-      else ok = false;
-    }
-  } else if (headerSize == 12) {
-    if (fread(hdr + 4, 1, 8, ifh) == 8) {
-      int64_t w = static_cast<int16_t>(rd16(hdr + 4)), h = static_cast<int16_t>(rd16(hdr + 6));
-      uint16_t bits = rd16(hdr + 10);
-      if (h < 0) h = -h;
-      if (w < 0) w = -w;
-      pixels = h * 4 * ((w * bits + 31) / 32);
-      ok = true;
-      if (bits == 1) table = 6;
-      else if (bits == 4) table = 48;
-      else if (bits == 8) table = 768;
-      else if (bits == 24) table = 0;
-      else ok = false;
-    }
+  if (headerSize == 40 && r.Has(36)) {
+    int64_t w = r.I32(), h = r.I32();
+    r.Skip(2);
+    uint16_t bits = r.U16();
+    uint32_t comp = r.U32(), imageSize = r.U32();
+    r.Skip(16);
+    if (h < 0) h = -h;
+    if (w < 0) w = -w;
+    pixels = comp == 0 ? h * 4 * ((w * bits + 31) / 32) : imageSize;
+    ok = true;
+    if (bits == 1) table = 8;
+    else if (bits == 4) table = 64;
+    else if (bits == 8) table = 1024;
+    else if (bits == 24) table = 0;
+    else ok = false;
+  } else if (headerSize == 12 && r.Has(8)) {
+    int64_t w = r.I16(), h = r.I16();
+    r.Skip(2);
+    uint16_t bits = r.U16();
+    if (h < 0) h = -h;
+    if (w < 0) w = -w;
+    pixels = h * 4 * ((w * bits + 31) / 32);
+    ok = true;
+    if (bits == 1) table = 6;
+    else if (bits == 4) table = 48;
+    else if (bits == 8) table = 768;
+    else if (bits == 24) table = 0;
+    else ok = false;
   }
-  uint8_t colors[1024];
-  if (ok && table && fread(colors, 1, table, ifh) != table) ok = false;
-  if (!ok) {
+  const uint8_t* colors = ok ? r.Bytes(table) : nullptr;
+  if (!ok || r.failed()) {
     synerr(MsgNotBitmapFile, fn);
     closeIfh();
     return;
   }
   ResourceOutputHeader();
-  out(hdr, headerSize);
+  out(file.data() + 14, headerSize);
   out(colors, table);
-  char buf[4096];
+  // The pixels go over in pieces of 4,096 bytes, as long as the image needs more.
   while (pixels > 0) {
-    size_t r = fread(buf, 1, sizeof buf, ifh);
-    if (r == 0) {
+    size_t n = r.remaining() < 4096 ? r.remaining() : 4096;
+    if (n == 0) {
       synerr(MsgBitmapFileEnds, fn);
       break;
     }
-    pixels -= static_cast<int64_t>(r);
-    out(buf, static_cast<uint32_t>(r));
+    pixels -= static_cast<int64_t>(n);
+    out(r.Bytes(n), static_cast<uint32_t>(n));
   }
   rewriteSize();
   closeIfh();
@@ -399,35 +391,46 @@ void Kiln::CompileIconCursor(bool cursor) {
   int premature = cursor ? MsgCursorFileEnds : MsgIconFileEnds, invalid = cursor ? MsgNotCursorFile : MsgNotIconFile;
   std::string savedName = szResourceName;
   szResourceName.clear();
-  uint8_t fh[6];
-  long fsize = fileSize(ifh);
-  if (fread(fh, 1, 6, ifh) != 6) {
+  std::vector<uint8_t> file = readImportFile();
+  pf::ByteReader r(file);
+  r.Skip(2);
+  uint16_t type = r.U16(), count = r.U16();
+  if (r.failed()) {
     synerr(premature, fn);
     closeIfh();
     return;
   }
-  if (rd16(fh + 2) != (cursor ? 2 : 1)) {
+  if (type != (cursor ? 2 : 1)) {
     synerr(invalid, fn);
     closeIfh();
     return;
   }
-  uint16_t count = rd16(fh + 4);
   IDT statementName = res.name;
   res.type = IDT::Ord(cursor ? 1 : 3);
   struct Entry { uint8_t b[14]; };
   std::vector<Entry> group;
   bool failed = false;
   for (uint16_t i = 0; i < count; i++) {
-    uint8_t e[16];
-    if (fread(e, 1, 16, ifh) != 16) {
+    const uint8_t* e = r.Bytes(16);
+    if (!e) {
       synerr(premature, fn);
       failed = true;
       break;
     }
-    uint32_t dibSize = rd32(e + 8), dibOffset = rd32(e + 12);
-    // Sizes from the file are checked against the file before anything is read or allocated.
-    if (dibSize < 40 || dibOffset > static_cast<uint32_t>(fsize) || dibSize > static_cast<uint32_t>(fsize)) {
+    pf::ByteReader entry(e, 16);
+    entry.Skip(4);
+    uint16_t hotX = entry.U16(), hotY = entry.U16();
+    uint32_t dibSize = entry.U32(), dibOffset = entry.U32();
+    // Sizes from the file are checked against the file before anything is read or allocated;
+    // an image that does not lie wholly inside the file is a cut file.
+    if (dibSize < 40 || !r.HasAt(dibOffset, dibSize)) {
       synerr(dibSize < 40 ? invalid : premature, fn);
+      failed = true;
+      break;
+    }
+    pf::ByteReader dib(file.data() + dibOffset, dibSize);
+    if (dib.U32At(0) != 40) {
+      synerr(invalid, fn);
       failed = true;
       break;
     }
@@ -440,28 +443,16 @@ void Kiln::CompileIconCursor(bool cursor) {
       res.MemoryFlags |= kMemMoveableDiscardable;
       if (res.MemoryFlags & kMemPreload) res.MemoryFlags &= ~kMemPure;
     }
-    long back = ftell(ifh);
-    fseek(ifh, static_cast<long>(dibOffset), SEEK_SET);
     if (cursor) {
-      out16(rd16(e + 4));
-      out16(rd16(e + 6));
+      out16(hotX);
+      out16(hotY);
     }
-    uint8_t bih[40];
-    if (fread(bih, 1, 40, ifh) != 40 || rd32(bih) != 40) {
-      synerr(invalid, fn);
-      failed = true;
-      break;
-    }
-    out(bih, 40);
-    std::vector<uint8_t> rest(dibSize - 40, 0);
-    size_t got = fread(rest.data(), 1, rest.size(), ifh);
-    (void)got;
-    out(rest.data(), static_cast<uint32_t>(rest.size()));
-    fseek(ifh, back, SEEK_SET);
+    out(dib.data(), dibSize);
     rewriteSize();
     EndResource();
     // Every header of the 32-bit form starts on a 4-byte boundary.
     padBytes(res.size, 0);
+    const uint8_t* bih = dib.data();
     Entry g{};
     g.b[0] = e[0], g.b[1] = e[1], g.b[2] = e[2], g.b[3] = e[3];
     g.b[4] = bih[12], g.b[5] = bih[13], g.b[6] = bih[14], g.b[7] = bih[15];
@@ -481,7 +472,7 @@ void Kiln::CompileIconCursor(bool cursor) {
   res.name = statementName;
   StartResource();
   ResourceOutputHeader();
-  out(fh, 6);
+  out(file.data(), 6);
   for (Entry& g : group) {
     if (cursor) {
       uint8_t w = g.b[0], h = static_cast<uint8_t>(g.b[1] * 2);
@@ -492,6 +483,15 @@ void Kiln::CompileIconCursor(bool cursor) {
   rewriteSize();
   szResourceName = savedName;
   EndResource();
+}
+
+std::vector<uint8_t> Kiln::readImportFile() {
+  std::vector<uint8_t> bytes;
+  if (!ifh) return bytes;
+  uint8_t chunk[65536];
+  size_t got;
+  while ((got = fread(chunk, 1, sizeof chunk, ifh)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+  return bytes;
 }
 
 void Kiln::CompileFont() {

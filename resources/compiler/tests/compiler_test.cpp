@@ -282,6 +282,39 @@ TEST(KilnFiles, IconsAndCursorsSplitIntoImagesAndAGroup) {
   EXPECT_NE(std::string::npos, r2.trace.find("Premature end of icon resource file: 'bad.ico'")) << r2.trace;
 }
 
+// Bitmaps, icons and cursors cut short anywhere: the compile fails with the file's message, and a
+// cut file never passes as a whole one (a cut image is not filled up with zeros).
+TEST(KilnFiles, CutImageFilesAreRefused) {
+  pftest::TempDir dir;
+  struct {
+    const char* name;
+    std::string whole;
+    const char* statement;
+    const char* premature;
+  } files[] = {
+      {"p.bmp", Bitmap(8, 10, 3, false), "BITMAP", "Premature end of bitmap resource file: 'p.bmp'"},
+      {"p.ico", IconFile(1, 2), "ICON", "Premature end of icon resource file: 'p.ico'"},
+      {"p.cur", IconFile(2, 1), "CURSOR", "Premature end of cursor resource file: 'p.cur'"},
+  };
+  for (const auto& f : files) {
+    dir.write("t.rc", std::string("1 ") + f.statement + " " + f.name + "\n");
+    dir.write(f.name, f.whole);
+    ASSERT_EQ(0, Compile(dir, "t.rc", {"-32"}).code) << f.name;
+    for (size_t cut = 0; cut < f.whole.size(); cut += cut < 70 ? 3 : 61) {
+      dir.write(f.name, f.whole.substr(0, cut));
+      auto r = Compile(dir, "t.rc", {"-32"});
+      EXPECT_EQ(1, r.code) << f.name << " cut at " << cut;
+      EXPECT_FALSE(r.haveOutput) << f.name << " cut at " << cut;
+      bool named = r.trace.find(f.premature) != std::string::npos || r.trace.find("is not a valid") != std::string::npos ||
+                   r.trace.find("doesn't contain a valid") != std::string::npos;
+      EXPECT_TRUE(named) << f.name << " cut at " << cut << "\n" << r.trace;
+    }
+    // The last byte alone missing: a cut image, reported as such.
+    dir.write(f.name, f.whole.substr(0, f.whole.size() - 1));
+    EXPECT_NE(std::string::npos, Compile(dir, "t.rc", {"-32"}).trace.find(f.premature)) << f.name;
+  }
+}
+
 TEST(KilnFiles, FontsAndTheFontDirectory) {
   pftest::TempDir dir;
   std::string fnt(113, '\0');
