@@ -70,6 +70,11 @@ PFAPI void ClearRecentProjectList();
 // environment services when they are loaded.
 PFAPI int KelmMode();
 PFAPI void ResourceCommands();
+// The environment services' Edit Project dialog (1: accepted), build commands and version-control
+// names (a null text leaves that name alone; the services then say whether version control is on).
+PFAPI int EditProjectDialog(int creating);
+PFAPI void BuildCommands(int projectOpen, int makeInside);
+PFAPI void VersionControl(const char* configFile, const char* directory);
 // True while a project file is being read (no regeneration bits, no file list).
 PFAPI bool Loading();
 

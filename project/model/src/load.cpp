@@ -84,6 +84,12 @@ bool ReadProjectFile(const std::string& path) {
   } else {
     PARSEMAKE(project::g_optionFile.c_str());
   }
+  // The version-control line ("novcs", the writer's own word for none, names no directory).
+  if (!r.vcsFile.empty() && r.vcsFile != "novcs") {
+    const std::string& v = r.vcsFile;
+    bool absolute = (v.size() >= 2 && v[1] == ':') || v[0] == '\\';
+    roster::VersionControl(nullptr, (absolute ? v : std::string(GETPROJECTDIRECTORY()) + v).c_str());
+  }
   SetCurrentDirectoryA(GETPROJECTDIRECTORY());
   if (!g_importing && !r.defFile.empty()) project::g_defFile = Qualified(r.defFile.c_str());
   project::g_dpdFile = project::Joined(".DPD");
@@ -152,6 +158,7 @@ int CANCELCURRENTPROJECT(int) {
   FREEDEFEXPLIST();
   roster::ReleaseParserFiles();
   roster::DestroyProjectDocument();
+  roster::VersionControl("", "");
   roster::SetProjectFile(nullptr);
   project::g_prjPath.clear();
   project::g_optionFile.clear();
@@ -317,6 +324,7 @@ void changeProject(const char* path) {
   }
   roster::StatusText("", 1);
   if (!open) roster::StatusText("Project load error", 3);
+  roster::BuildCommands(open ? 1 : 0, 1);
   // The build commands: Arguments is grayed for DLLs and projects that are not buildable,
   // Execute Program for buildable DLLs.
   if (HMENU menu = roster::MainMenu()) {

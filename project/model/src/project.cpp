@@ -146,9 +146,13 @@ int CREATENEWPROJECT(char* path, int askOverwrite, int noDialog, int fromTool, i
   CProjectmDoc* doc = roster::CreateProjectDocument();
   doc->OnNewDocument();
   roster::OpenProjectGroup(doc, full);
-  // The Edit Project dialog belongs to the environment services, which this library does not
-  // carry; callers without a dialog pass the no-dialog or from-tool flag.
-  (void)fromTool;
+  // The Edit Project dialog of the environment services; anything but acceptance forgets the
+  // project and closes it in the main window.
+  if (!noDialog && !fromTool && roster::EditProjectDialog(1) != 1) {
+    CANCELCURRENTPROJECT(0);
+    if (HWND main = roster::MainWindow()) PostMessageA(main, WM_COMMAND, 5150, 0);
+    return cancelled();
+  }
   SetCurrentDirectoryA(dir.c_str());
   char name[MAX_PATH];
   GETPROJECTNAME(name);
@@ -283,7 +287,16 @@ int UPDATEPROJECT(void) {
 }
 
 int EDITCURRENTPROJECT(void) {
-  if (!roster::ProjectOpen()) return 0;
+  if (!roster::ProjectOpen()) {
+    roster::StatusText("No project is loaded", 1);
+    return 0;
+  }
   project::g_status = 1;
+  if (roster::EditProjectDialog(0) != 1) {
+    roster::StatusText("Project edit cancelled", 1);
+    return 0;
+  }
+  roster::StatusText("Updating project...", 1);
+  if (CProjectmDoc* d = roster::ProjectDocument()) d->Notify("update");
   return 1;
 }

@@ -14,6 +14,7 @@
 
 #include "atrium/standin.h"
 #include "fnamutil.h"
+#include "projectsvc_standin.h"
 #include "roster.h"
 #include "roster_members.h"
 #include "roster_options.h"
@@ -192,11 +193,44 @@ int KelmMode() {
   return mode ? mode() : 0;
 }
 
-void ResourceCommands() {
-  using RcProc = void (*)();
+// An export of the environment services by name, or null while they do not have it.
+FARPROC ServicesEntry(const char* name) {
   static HMODULE services = LoadLibraryA("concierge");
-  static auto rc = services ? reinterpret_cast<RcProc>(GetProcAddress(services, "SetRCCmds")) : nullptr;
-  if (rc) rc();
+  return services ? GetProcAddress(services, name) : nullptr;
+}
+
+void ResourceCommands() {
+  static auto rc = reinterpret_cast<void (*)()>(ServicesEntry("SetRCCmds"));
+  if (rc)
+    rc();
+  else
+    projectsvc_standin::SetRCCmds();
+}
+
+int EditProjectDialog(int creating) {
+  static auto dlg = reinterpret_cast<int (*)(int)>(ServicesEntry("ProjectEditDlg"));
+  return dlg ? dlg(creating) : projectsvc_standin::ProjectEditDlg(creating);
+}
+
+void BuildCommands(int projectOpen, int makeInside) {
+  static auto allow = reinterpret_cast<void (*)(int, int)>(ServicesEntry("AllowBuildCommands"));
+  if (allow)
+    allow(projectOpen, makeInside);
+  else
+    projectsvc_standin::AllowBuildCommands(projectOpen, makeInside);
+}
+
+void VersionControl(const char* configFile, const char* directory) {
+  static auto setConfig = reinterpret_cast<void (*)(const char*)>(ServicesEntry("setVCSConfigFileName"));
+  static auto setDir = reinterpret_cast<void (*)(const char*)>(ServicesEntry("setVCSDirectory"));
+  static auto query = reinterpret_cast<int (*)()>(ServicesEntry("queryConfig"));
+  static auto allow = reinterpret_cast<void (*)(int)>(ServicesEntry("AllowVersioningCmds"));
+  if (configFile) setConfig ? setConfig(configFile) : projectsvc_standin::setVCSConfigFileName(configFile);
+  if (directory) setDir ? setDir(directory) : projectsvc_standin::setVCSDirectory(directory);
+  if (!configFile || *configFile || (directory && *directory)) {
+    int configured = query ? query() : projectsvc_standin::queryConfig();
+    allow ? allow(configured) : projectsvc_standin::AllowVersioningCmds(configured);
+  }
 }
 
 void AddRunTargetPage(const char* fullName) {

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "fileopts_standin.h"
 #include "parserlink_standin.h"
+#include "projectsvc_standin.h"
 #include "roster.h"
 #include "roster_members.h"
 #include "roster_options.h"
@@ -192,6 +194,43 @@ TEST_F(Scan, ClosePathsWriteWhatIsPendingAndSwitchingKeepsTheMembers) {
   EXPECT_NE(GetFileAttributesA("P.OPN"), INVALID_FILE_ATTRIBUTES);
   changeProject("MISSING.PRJ");
   EXPECT_FALSE(roster::ProjectOpen());
+}
+
+TEST_F(Scan, TheEditDialogAndVersionControlOfTheServices) {
+  auto& calls = projectsvc_standin::Calls();
+  calls.clear();
+  // Creating with the dialog: a refusal forgets the new project.
+  projectsvc_standin::SetEditAnswer(2);
+  SETPROJECTOPTIONS(2, 0);
+  char path[MAX_PATH] = "P";
+  EXPECT_EQ(CREATENEWPROJECT(path, 0, 0, 0, 1, 0), 0);
+  EXPECT_FALSE(roster::ProjectOpen());
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.front(), "ProjectEditDlg 1");
+  projectsvc_standin::SetEditAnswer(1);
+  std::strcpy(path, "P");
+  ASSERT_EQ(CREATENEWPROJECT(path, 0, 0, 0, 1, 0), 1);
+  EXPECT_EQ(EDITCURRENTPROJECT(), 1);
+  projectsvc_standin::SetEditAnswer(0);
+  EXPECT_EQ(EDITCURRENTPROJECT(), 0);
+  projectsvc_standin::SetEditAnswer(1);
+  CANCELCURRENTPROJECT(0);
+  EXPECT_EQ(EDITCURRENTPROJECT(), 0);  // no project
+
+  // A project file's version-control line names the directory, relative to the project.
+  std::string prj = Project("");
+  std::string text = Read("P.PRJ");
+  text.replace(text.find("novcs"), 5, "VCS");
+  Write("P.PRJ", text);
+  calls.clear();
+  char load[MAX_PATH];
+  std::strcpy(load, prj.c_str());
+  ASSERT_EQ(LOADPROJECT(load, 0), 1);
+  std::string dir = prj.substr(0, prj.find_last_of('\\') + 1);
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "setVCSDirectory \"" + dir + "VCS\""), calls.end());
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "AllowVersioningCmds 0"), calls.end());
+  CANCELCURRENTPROJECT(0);
+  EXPECT_EQ(calls.back(), "setVCSDirectory \"\"");
 }
 
 TEST_F(Scan, MarkAndSweepAndTheDependencyCleanUps) {
