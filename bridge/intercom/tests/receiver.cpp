@@ -2,10 +2,11 @@
 // top-level window of class "Peerline Dbgr Class" and records each of the environment's private
 // messages (0x802 to 0x825) it receives, with its wParam, its atom and the atom's text, one line a
 // message, in the record file; it answers 1 unless told otherwise.
-//   intercom-receiver RECORD TITLE [--decoys] [--answer MSG=VALUE]...
+//   intercom-receiver RECORD TITLE [--decoys] [--minimised] [--answer MSG=VALUE]...
 // --decoys makes, after the environment window, three windows that must not be taken for it
-// (a title without the blank, another class, a lower-case title); they then lie above it. The
-// program ends when its window is closed.
+// (a title without the blank, another class, a lower-case title); they then lie above it.
+// --minimised shows the environment window minimised and records when it is minimised, restored
+// or activated. The program ends when its window is closed.
 #include <windows.h>
 
 #include <cstdio>
@@ -18,6 +19,7 @@ namespace {
 
 std::string g_record;
 std::map<UINT, LRESULT> g_answers;
+bool g_watchState = false;  // --minimised: size and activation changes are recorded too
 
 void Record(const std::string& line) {
   HANDLE h = CreateFileA(g_record.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
@@ -47,6 +49,11 @@ LRESULT CALLBACK EnvironmentProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     Record(line);
     return answer;
   }
+  if (msg == WM_SIZE && g_watchState) {
+    if (wp == SIZE_MINIMIZED) Record("minimised");
+    if (wp == SIZE_RESTORED) Record("restored");
+  }
+  if (msg == WM_ACTIVATE && g_watchState && LOWORD(wp) != WA_INACTIVE) Record("activated");
   if (msg == WM_DESTROY) PostQuitMessage(0);
   return DefWindowProcA(hwnd, msg, wp, lp);
 }
@@ -61,9 +68,10 @@ LRESULT CALLBACK DecoyProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 int main(int argc, char** argv) {
   if (argc < 3) return 2;
   g_record = argv[1];
-  bool decoys = false;
+  bool decoys = false, minimised = false;
   for (int i = 3; i < argc; ++i) {
     if (std::strcmp(argv[i], "--decoys") == 0) decoys = true;
+    if (std::strcmp(argv[i], "--minimised") == 0) minimised = true;
     if (std::strcmp(argv[i], "--answer") == 0 && i + 1 < argc) {
       const char* item = argv[++i];
       const char* eq = std::strchr(item, '=');
@@ -80,6 +88,10 @@ int main(int argc, char** argv) {
   RegisterClassA(&other);
   HWND main = CreateWindowExA(0, "Peerline Dbgr Class", argv[2], WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 40,
                               nullptr, nullptr, nullptr, nullptr);
+  if (minimised) {
+    g_watchState = true;
+    ShowWindow(main, SW_MINIMIZE);
+  }
   if (decoys) {
     CreateWindowExA(0, "Peerline Other Class", "Vantorix C++ - other class", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 50, 300, 40,
                     nullptr, nullptr, nullptr, nullptr);
