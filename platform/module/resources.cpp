@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "pf/bytes.h"
 #include "pfi/cp1252.h"
 #include "pfi/module.h"
 #include "pfi/resimage.h"
@@ -14,29 +15,25 @@ namespace pf::res {
 
 namespace {
 
-DWORD Read32(const BYTE* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<DWORD>(p[3]) << 24; }
-WORD Read16(const BYTE* p) { return static_cast<WORD>(p[0] | p[1] << 8); }
-
-// One type or name field at `pos`; false when it runs past `end`.
-bool ReadId(const BYTE* base, size_t& pos, size_t end, Id& id) {
-  if (pos + 2 > end) return false;
-  if (Read16(base + pos) == 0xFFFF) {
-    if (pos + 4 > end) return false;
+// One type or name field: an ordinal (0xFFFF and the number) or a terminated UTF-16 text; false
+// when it runs past the header.
+bool ReadId(pf::ByteReader& header, Id& id) {
+  WORD w = header.U16();
+  if (header.failed()) return false;
+  if (w == 0xFFFF) {
     id.isOrdinal = true;
-    id.ordinal = Read16(base + pos + 2);
-    pos += 4;
-    return true;
+    id.ordinal = header.U16();
+    return header.ok();
   }
   id.isOrdinal = false;
   id.text.clear();
-  while (true) {
-    if (pos + 2 > end) return false;
-    WORD w = Read16(base + pos);
-    pos += 2;
-    if (w == 0) return true;
+  while (w != 0) {
     int c = UnicodeToAnsi(w);
     id.text += static_cast<char>(c < 0 ? '?' : c);
+    w = header.U16();
+    if (header.failed()) return false;
   }
+  return true;
 }
 
 }  // namespace
@@ -44,28 +41,30 @@ bool ReadId(const BYTE* base, size_t& pos, size_t end, Id& id) {
 std::vector<Entry> ParseImage(const BYTE* image, size_t size) {
   std::vector<Entry> out;
   if (!image) return out;
-  size_t pos = 0;
-  while (pos + 8 <= size) {
-    DWORD dataSize = Read32(image + pos);
-    DWORD headerSize = Read32(image + pos + 4);
-    if (headerSize < 16 || headerSize > size - pos || dataSize > size - pos - headerSize) break;
-    size_t hend = pos + headerSize;
-    size_t p = pos + 8;
+  // Entries are read while they lie wholly inside the image; the first damaged one ends the list.
+  pf::ByteReader file(image, size);
+  while (file.Has(8)) {
+    size_t pos = file.position();
+    DWORD dataSize = file.U32At(pos);
+    DWORD headerSize = file.U32At(pos + 4);
+    if (headerSize < 16 || !file.HasAt(pos, headerSize) || !file.HasAt(pos + headerSize, dataSize)) break;
+    pf::ByteReader header = file.Slice(pos, headerSize);
+    header.Skip(8);
     Entry e;
-    if (!ReadId(image, p, hend, e.type) || !ReadId(image, p, hend, e.name)) break;
-    p = (p + 3) & ~static_cast<size_t>(3);
-    if (p + 16 > hend) break;
-    e.dataVersion = Read32(image + p);
-    e.memoryFlags = Read16(image + p + 4);
-    e.language = Read16(image + p + 6);
-    e.version = Read32(image + p + 8);
-    e.characteristics = Read32(image + p + 12);
-    e.data = image + hend;
+    if (!ReadId(header, e.type) || !ReadId(header, e.name)) break;
+    header.Seek((header.position() + 3) & ~static_cast<size_t>(3));
+    e.dataVersion = header.U32();
+    e.memoryFlags = header.U16();
+    e.language = header.U16();
+    e.version = header.U32();
+    e.characteristics = header.U32();
+    if (header.failed()) break;
+    e.data = image + pos + headerSize;
     e.size = dataSize;
     bool empty = e.type.isOrdinal && e.type.ordinal == 0 && e.name.isOrdinal && e.name.ordinal == 0;
     if (!empty) out.push_back(std::move(e));
-    size_t next = hend + dataSize;
-    pos = (next + 3) & ~static_cast<size_t>(3);
+    size_t next = pos + headerSize + dataSize;
+    if (!file.Seek((next + 3) & ~static_cast<size_t>(3))) break;
   }
   return out;
 }

@@ -97,6 +97,15 @@ TEST(ResourceImage, TruncatedImagesKeepTheEntriesBeforeTheDamage) {
     auto part = pf::res::ParseImage(img.data(), cut);
     EXPECT_LE(part.size(), all.size());
     for (const auto& e : part) EXPECT_LE(e.data + e.size, img.data() + cut);
+    // Exactly the entries that lie wholly before the cut are kept, as they are.
+    size_t whole = 0;
+    while (whole < all.size() && all[whole].data + all[whole].size <= img.data() + cut) ++whole;
+    ASSERT_EQ(part.size(), whole) << cut;
+    for (size_t i = 0; i < whole; ++i) {
+      EXPECT_EQ(part[i].data, all[i].data) << cut;
+      EXPECT_EQ(part[i].name.text, all[i].name.text) << cut;
+      EXPECT_EQ(part[i].language, all[i].language) << cut;
+    }
   }
   // A header that claims more than the image holds ends the list.
   auto bad = img;
