@@ -7,11 +7,19 @@
 //                                   return address and what it removes), or faults
 //   frame MODULE PROC OFFSET        a call-list entry (the newest last)
 //   envkind N                       the target kind (0 real mode, 1 16-bit Windows, 3 Win32)
+//   module FILE [LANGUAGE]          a module of the program's symbols (numbered from 1)
+//   global NAME KIND ADDR [TARGETKIND]
+//                                   a global of the last module (ADDR is OFFSET or SEL:OFFSET; a
+//                                   pointer, kind 36, names the kind it points to)
+//   proc NAME START LENGTH RETKIND CONVENTION
+//                                   a procedure of the last module
+//   local NAME KIND FRAMEOFFSET     a local of the last procedure (the offset may be negative)
+//   scope ADDR                      the address whose module and procedure give the scope
 // Options: --script FILE, --addr-kind 3|4, --lang c|m2|pas, --select-fpu (the register view names the
 // thread), --code "HEX ..." (repeatable: runs hand-built code and prints the stack or the error
 // text, the run control's calls, the refreshed view kinds and the registers that changed),
 // --compile TEXT (the code and data bytes, or the error text), --eval TEXT (the value record, or
-// the error text, with what --code prints of the run), --dump ADDR N.
+// the error text, with what --code prints of the run and the caption's statuses), --dump ADDR N.
 #include <windows.h>
 
 #include <cstdio>
@@ -31,6 +39,8 @@
 #include "realconv.h"
 #include "sym/calllist_standin.h"
 #include "sym/expr_standin.h"
+#include "sym/symtable_standin.h"
+#include "dbglink.h"
 #include "exprsyms.h"
 
 namespace {
@@ -67,6 +77,23 @@ bool EtNum(const std::string& s, uint32_t* out) {
 std::vector<EtCall> et_calls;
 std::vector<EtFpu> et_fpu;
 std::vector<std::string> et_refreshed;
+uint8_t et_addrKind = 4;
+bool et_hasScope = false;
+uint16_t et_lastProc = 0;
+dbg::TargetAddrRec et_scope;
+
+// OFFSET or SEL:OFFSET, tagged by the address kind.
+bool EtAddr(const std::string& s, dbg::TargetAddrRec* out) {
+  uint32_t sel = 0, off = 0;
+  size_t colon = s.find(':');
+  if (colon == std::string::npos) {
+    if (!EtNum(s, &off)) return false;
+  } else if (!EtNum(s.substr(0, colon), &sel) || sel > 0xFFFF || !EtNum(s.substr(colon + 1), &off)) {
+    return false;
+  }
+  *out = dbg::MakeAddr(et_addrKind == 3 ? dbg::AddrSegmented : dbg::AddrFlat, uint16_t(sel), off);
+  return true;
+}
 
 const EtCall* EtFindCall(uint32_t eip) {
   for (const EtCall& c : et_calls)
@@ -167,6 +194,50 @@ bool EtReadScript(const std::string& text, std::string* target, std::string* err
       if (args.size() != 3 || !EtNum(args[0], &m) || !EtNum(args[1], &p) || !EtNum(args[2], &o))
         return bad("frame MODULE PROC OFFSET");
       CallList::Push(uint16_t(m), uint16_t(p), dbg::MakeAddr(dbg::AddrFlat, 0, o));
+    } else if (w == "module") {
+      uint32_t lang = 0;
+      if (args.empty() || args.size() > 2 || (args.size() == 2 && !EtNum(args[1], &lang)))
+        return bad("module FILE [LANGUAGE]");
+      SymTable::AddModule(args[0], uint8_t(lang));
+    } else if (w == "global") {
+      SymTable::Global g;
+      uint32_t kind = 0, target = 0;
+      if (args.size() < 3 || args.size() > 4 || !SymTable::LastModule() || !EtNum(args[1], &kind) ||
+          !EtAddr(args[2], &g.addr) || (args.size() == 4 && !EtNum(args[3], &target)))
+        return bad("global NAME KIND ADDR [TARGETKIND] (after a module)");
+      g.name = args[0];
+      g.type.kind = uint8_t(kind);
+      if (args.size() == 4) {
+        g.type.targetKind = uint8_t(target);
+        g.type.byKind = 1;
+      }
+      SymTable::AddGlobal(SymTable::LastModule(), g);
+    } else if (w == "proc") {
+      SymTable::Proc pr;
+      uint32_t ret = 0, conv = 0;
+      if (args.size() != 5 || !SymTable::LastModule() || !EtAddr(args[1], &pr.start) || !EtNum(args[2], &pr.length) ||
+          !EtNum(args[3], &ret) || !EtNum(args[4], &conv))
+        return bad("proc NAME START LENGTH RETKIND CONVENTION (after a module)");
+      pr.name = args[0];
+      pr.type.kind = 2;
+      pr.type.targetKind = uint8_t(ret);
+      pr.type.index = conv;
+      et_lastProc = SymTable::AddProc(SymTable::LastModule(), pr);
+    } else if (w == "local") {
+      SymTable::Local l;
+      uint32_t kind = 0;
+      long off = 0;
+      char* end = nullptr;
+      if (args.size() == 3) off = strtol(args[2].c_str(), &end, 0);
+      if (args.size() != 3 || !et_lastProc || !EtNum(args[1], &kind) || !end || *end)
+        return bad("local NAME KIND FRAMEOFFSET (after a proc)");
+      l.name = args[0];
+      l.type.kind = uint8_t(kind);
+      l.frameOffset = int32_t(off);
+      SymTable::AddLocal(SymTable::LastModule(), et_lastProc, l);
+    } else if (w == "scope") {
+      if (args.size() != 1 || !EtAddr(args[0], &et_scope)) return bad("scope ADDR");
+      et_hasScope = true;
     } else if (w == "envkind") {
       uint32_t k = 0;
       if (args.size() != 1 || !EtNum(args[0], &k)) return bad("envkind N");
@@ -280,9 +351,18 @@ CompiledExprRec* EtCompile(const std::string& text) {
   return rec;
 }
 
+// The caption's statuses shown while the names were searched.
+void EtReportStatuses() {
+  for (const std::string& c : DbgLink::Calls())
+    if (c.rfind("status ", 0) == 0) std::cout << "  caption: \"" << c.substr(c.find(' ', 7) + 1) << "\"\n";
+  DbgLink::Calls().clear();
+}
+
 void EtEval(const std::string& text, bool run) {
   std::cout << (run ? "eval " : "compile ") << text << "\n";
+  DbgLink::Calls().clear();
   CompiledExprRec* rec = EtCompile(text);
+  EtReportStatuses();
   if (!rec || !run) {
     Expr::Free(&rec);
     return;
@@ -292,6 +372,7 @@ void EtEval(const std::string& text, bool run) {
   Kernel::GetRegisters(t, &before);
   ExecHooks::Calls().clear();
   et_refreshed.clear();
+  DbgLink::Calls().clear();
   ValueRec v;
   bool ok = false;
   Expr::Evaluate(rec, &v, &ok);
@@ -358,6 +439,8 @@ int main(int argc, char** argv) {
   Kernel::Init();
   TargetArith::Init();
   CallList::Clear();
+  SymTable::Clear();
+  et_addrKind = uint8_t(addrKind);
   dbg::TargetEnvKind = 3;
   std::string targetText, error;
   auto script = std::make_shared<w32dbg::Script>();
@@ -380,6 +463,7 @@ int main(int argc, char** argv) {
   dbg::TargetEnvKind = envKind;
   ExprAddrKind = uint8_t(addrKind);
   ExprSyms::SetCurrentModule(language, uint8_t(addrKind));
+  if (et_hasScope) ExprSyms::SetScope(et_scope);
   for (const EtFpu& x : et_fpu) {
     FpuBlockRec fb;
     Kernel::GetFpuRegisters(Threads::Current(), &fb);
