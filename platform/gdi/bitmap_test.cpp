@@ -86,6 +86,26 @@ std::vector<uint8_t> MakeBmp(int bpp, bool topDown) {
   return b;
 }
 
+// A BMP file cut anywhere before its last pixel byte is refused, at every depth, and nothing is
+// read beyond the bytes given (the sanitizer build checks the reads).
+TEST(GdiDib, CutBmpFilesAreRefused) {
+  for (int bpp : {1, 4, 8, 16, 24, 32}) {
+    std::vector<uint8_t> file = MakeBmp(bpp, false);
+    for (size_t cut = 0; cut < file.size(); ++cut) {
+      std::vector<uint8_t> part(file.begin(), file.begin() + (ptrdiff_t)cut);
+      EXPECT_EQ(pf::gdi::ReadBmp(part), nullptr) << bpp << " cut at " << cut;
+    }
+    HBITMAP whole = pf::gdi::ReadBmp(file);
+    EXPECT_NE(whole, nullptr) << bpp;
+    DeleteObject(whole);
+  }
+  // Bit-field masks after a 40-byte header must be in the file too.
+  std::vector<uint8_t> file = MakeBmp(16, false);
+  file[14 + 16] = BI_BITFIELDS;
+  std::vector<uint8_t> head(file.begin(), file.begin() + 14 + 40 + 4);
+  EXPECT_EQ(pf::gdi::ReadBmp(head), nullptr);
+}
+
 TEST(GdiDib, BmpFilesRoundTripByteForByteAtEveryDepth) {
   for (int bpp : {1, 4, 8, 16, 24, 32}) {
     for (bool topDown : {false, true}) {

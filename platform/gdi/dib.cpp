@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "objects.h"
+#include "pf/bytes.h"
 
 namespace pf::gdi {
 namespace {
@@ -75,37 +76,36 @@ void StandardMasks(Format& f) {
 // palette indices (DIB_PAL_COLORS) resolved through `pal`.
 bool ParseInfo(const void* info, size_t size, UINT usage, const PaletteObj* pal, Format& f, size_t* headerBytes) {
   if (!info || size < 12) return false;
-  auto* p = (const uint8_t*)info;
-  uint32_t hs = Rd32(p);
+  // Every field is read within `size` bytes; a header or colour table that does not fit fails.
+  pf::ByteReader r(info, size);
+  uint32_t hs = r.U32At(0);
   size_t colorsAt;
   int entry;
   DWORD used = 0;
   if (hs == 12) {
-    f.width = Rd16(p + 4);
-    f.height = (int16_t)Rd16(p + 6);
-    f.bpp = Rd16(p + 10);
+    f.width = r.U16At(4);
+    f.height = (int16_t)r.U16At(6);
+    f.bpp = r.U16At(10);
     colorsAt = 12;
     entry = 3;
-  } else if (hs >= 40 && size >= hs) {
-    f.width = (int32_t)Rd32(p + 4);
-    f.height = (int32_t)Rd32(p + 8);
-    f.bpp = Rd16(p + 14);
-    f.compression = Rd32(p + 16);
-    used = Rd32(p + 32);
+  } else if (hs >= 40 && r.HasAt(0, hs)) {
+    f.width = (int32_t)r.U32At(4);
+    f.height = (int32_t)r.U32At(8);
+    f.bpp = r.U16At(14);
+    f.compression = r.U32At(16);
+    used = r.U32At(32);
     colorsAt = hs;
     entry = 4;
     if (f.compression == BI_BITFIELDS) {
-      if (hs == 40) {
-        if (size < 52) return false;
-        for (int i = 0; i < 3; ++i) f.masks[i] = Rd32(p + 40 + 4 * i);
-        colorsAt = 52;
-      } else {
-        for (int i = 0; i < 3; ++i) f.masks[i] = Rd32(p + 40 + 4 * i);
-      }
+      // The three masks follow a 40-byte header, or are part of a longer one.
+      for (int i = 0; i < 3; ++i) f.masks[i] = r.U32At(40 + 4 * (size_t)i);
+      if (hs == 40) colorsAt = 52;
+      else if (hs < 52) return false;
     }
   } else {
     return false;
   }
+  if (r.failed()) return false;
   if (f.width <= 0 || f.height == 0 || f.width > 65536 || f.height > 65536 || f.height < -65536) return false;
   if ((long long)f.width * f.rows() > kMaxPixels) return false;
   switch (f.bpp) {
@@ -119,23 +119,20 @@ bool ParseInfo(const void* info, size_t size, UINT usage, const PaletteObj* pal,
   StandardMasks(f);
   size_t n = 0;
   if (f.bpp <= 8) n = used ? std::min<size_t>(used, (size_t)1 << f.bpp) : (size_t)1 << f.bpp;
-  if (usage == DIB_PAL_COLORS) {
-    if (colorsAt + n * 2 > size) return false;
-    for (size_t i = 0; i < n; ++i) {
-      UINT k = Rd16(p + colorsAt + 2 * i);
+  size_t width = usage == DIB_PAL_COLORS ? 2 : (size_t)entry;
+  if (!r.HasAt(colorsAt, n * width)) return false;
+  for (size_t i = 0; i < n; ++i) {
+    size_t at = colorsAt + width * i;
+    if (usage == DIB_PAL_COLORS) {
+      UINT k = r.U16At(at);
       const auto& e = pal ? pal->entries : DefaultPalette()->entries;
       PALETTEENTRY pe = k < e.size() ? e[k] : PALETTEENTRY{0, 0, 0, 0};
       f.table.push_back(ToPixel(RGB(pe.peRed, pe.peGreen, pe.peBlue)));
+    } else {
+      f.table.push_back((uint32_t)r.U8At(at) | (uint32_t)r.U8At(at + 1) << 8 | (uint32_t)r.U8At(at + 2) << 16);
     }
-    if (headerBytes) *headerBytes = colorsAt + n * 2;
-  } else {
-    if (colorsAt + n * (size_t)entry > size) return false;
-    for (size_t i = 0; i < n; ++i) {
-      const uint8_t* q = p + colorsAt + (size_t)entry * i;
-      f.table.push_back((uint32_t)q[0] | (uint32_t)q[1] << 8 | (uint32_t)q[2] << 16);
-    }
-    if (headerBytes) *headerBytes = colorsAt + n * (size_t)entry;
   }
+  if (headerBytes) *headerBytes = colorsAt + n * width;
   if (f.bpp <= 8) f.table.resize((size_t)1 << f.bpp, 0);
   return true;
 }
@@ -406,8 +403,9 @@ void BitmapObj::pushToDib() {
 }
 
 HBITMAP ReadBmp(const std::vector<uint8_t>& bytes) {
-  if (bytes.size() < 14 + 12 || bytes[0] != 'B' || bytes[1] != 'M') return nullptr;
-  uint32_t off = Rd32(&bytes[10]);
+  pf::ByteReader file(bytes);
+  if (bytes.size() < 14 + 12 || file.U16At(0) != 0x4D42) return nullptr;
+  uint32_t off = file.U32At(10);
   Format f;
   size_t hdr = 0;
   if (!ParseInfo(&bytes[14], bytes.size() - 14, DIB_RGB_COLORS, nullptr, f, &hdr)) return nullptr;
@@ -416,14 +414,13 @@ HBITMAP ReadBmp(const std::vector<uint8_t>& bytes) {
   bool rle = f.compression == BI_RLE8 || f.compression == BI_RLE4;
   if (!rle && avail < (size_t)f.stride() * f.rows()) return nullptr;
   BITMAPINFOHEADER bih{};
-  uint32_t hs = Rd32(&bytes[14]);
-  if (hs >= 40) {
-    const uint8_t* p = &bytes[14];
-    bih.biSizeImage = Rd32(p + 20);
-    bih.biXPelsPerMeter = (LONG)Rd32(p + 24);
-    bih.biYPelsPerMeter = (LONG)Rd32(p + 28);
-    bih.biClrUsed = Rd32(p + 32);
-    bih.biClrImportant = Rd32(p + 36);
+  pf::ByteReader info = file.Slice(14, hdr);
+  if (info.U32At(0) >= 40) {
+    bih.biSizeImage = info.U32At(20);
+    bih.biXPelsPerMeter = (LONG)info.U32At(24);
+    bih.biYPelsPerMeter = (LONG)info.U32At(28);
+    bih.biClrUsed = info.U32At(32);
+    bih.biClrImportant = info.U32At(36);
   }
   Format target = f;
   if (rle) {
