@@ -124,8 +124,12 @@ int OpenNewSrcWindow(const char* file) {
   atrium::standin::Log(kServicesLib, "OpenNewSrcWindow \"%s\"", file ? file : "");
   return 1;
 }
-int OpenNewSrcWindowEx(const char* file, const RECT*) {
-  atrium::standin::Log(kServicesLib, "OpenNewSrcWindowEx \"%s\"", file ? file : "");
+int OpenNewSrcWindowEx(const char* file, const RECT* rect) {
+  if (rect)
+    atrium::standin::Log(kServicesLib, "OpenNewSrcWindowEx \"%s\" (%ld,%ld)-(%ld,%ld)", file ? file : "", rect->left,
+                         rect->top, rect->right, rect->bottom);
+  else
+    atrium::standin::Log(kServicesLib, "OpenNewSrcWindowEx \"%s\"", file ? file : "");
   return 1;
 }
 int NormalizeGivenPath(char* path, int maxLength) {

@@ -94,18 +94,43 @@ void SbViewsShowMoved(HWND w, const RECT& r) {
   SetActiveWindow(w);
 }
 
+// A new window of the kind: in the place of the view it was dropped on (which is hidden), or at
+// the drop point less 16 pixels with the kind's default size, kept on the screen.
+void SbOpenAtDrop(int kind, HWND target, POINT screen) {
+  RECT r;
+  if (target) {
+    GetWindowRect(target, &r);
+    ShowWindow(target, SW_HIDE);
+  } else {
+    const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    const bool source = kind == 6;
+    int w = sw <= 700 ? 400 : sw <= 1000 ? (source ? 500 : 500) : (source ? 550 : 510);
+    int h = sw <= 700 ? 200 : sw <= 1000 ? (source ? 400 : 250) : (source ? 450 : 250);
+    const int x = screen.x - 16, y = screen.y - 16;
+    if (x + w > sw) w = sw - x - 1;
+    if (y + h > sh) h = sh - y - 1;
+    r = RECT{x, y, x + w, y + h};
+  }
+  OpenNewSrcWindowEx("", &r);
+}
+
 int SbViewsEndDrag(int id, int dragData, HWND button, WPARAM, POINT client) {
   const auto& buttons = DebugToolbox::ViewsButtons();
   if (id < 1 || id > static_cast<int>(buttons.size())) return 0;
   const int kind = buttons[id - 1].viewKind;
   HWND dragged = WorkspaceViews::WindowOfKind(kind, dragData);
-  if (!dragged) return 0;  // source and plug-in windows are opened at the drop by the workspace
   POINT screen = client;
   ClientToScreen(button, &screen);
   // A drop on the button, its toolbox or another of its buttons is refused.
   HWND box = GetParent(button);
   HWND under = WindowFromPoint(screen);
   if (under == button || under == box || (under && GetParent(under) == box)) return 0;
+  if (!dragged) {
+    // No window of the kind to move: a source window opens at the drop.
+    if (kind != 6) return 0;
+    SbOpenAtDrop(kind, WorkspaceViews::ViewWindowOf(under), screen);
+    return 1;
+  }
   HWND target = WorkspaceViews::ViewWindowOf(under);
   if (target && target != dragged) {
     // In the place of the view it was dropped on, which is hidden.

@@ -5,6 +5,7 @@
 
 #include "debugtoolbox.h"
 #include "childwin.h"
+#include "concierge.h"
 #include "toolboxwin.h"
 #include "workspace_views.h"
 
@@ -68,9 +69,10 @@ void VpPictureSelected(HWND button, UINT id, const DRAWITEMSTRUCT& dis) {
 }  // namespace
 
 std::string ShortTitle(const std::string& title, size_t limit) {
-  if (title.size() <= limit || limit < 8) return title.substr(0, std::max<size_t>(limit, 0));
-  const size_t head = 3, tail = limit - head - 3;
-  return title.substr(0, head) + "..." + title.substr(title.size() - tail);
+  char text[130] = {};
+  lstrcpynA(text, title.c_str(), sizeof text);
+  NormalizeGivenPath(text, static_cast<int>(limit));
+  return text;
 }
 
 bool HasCornerAction(int id) {

@@ -682,6 +682,33 @@ TEST_F(ViewWindows, ViewsButtonDroppedOnAViewTakesItsPlace) {
   RECT after;
   GetWindowRect(memory, &after);
   EXPECT_TRUE(EqualRect(&after, &r));
+
+  // The Source button has no window to move: a new source window opens at the drop, in the place
+  // of the view dropped on (hidden then), or at the point with the source size, kept on the screen.
+  pftest::TempDir dir;
+  SetEnvironmentVariableA("ATRIUM_STANDIN_LOG", dir.win("calls.log").c_str());
+  int sourceButton = 0;
+  for (size_t i = 0; i < buttons.size(); ++i)
+    if (buttons[i].viewKind == 6) sourceButton = static_cast<int>(i) + 1;
+  button = GetDlgItem(views, sourceButton);
+  ASSERT_NE(button, nullptr);
+  GetWindowRect(memory, &r);
+  drag(POINT{r.left + 50, r.top + 60});
+  EXPECT_FALSE(IsWindowVisible(memory));
+  drag(POINT{900, 700});
+  SetEnvironmentVariableA("ATRIUM_STANDIN_LOG", nullptr);
+  std::string calls;
+  if (FILE* f = std::fopen(dir.host("calls.log").c_str(), "rb")) {
+    char buf[4096];
+    calls.assign(buf, std::fread(buf, 1, sizeof buf, f));
+    std::fclose(f);
+  }
+  char onView[128], atPoint[128];
+  std::snprintf(onView, sizeof onView, "OpenNewSrcWindowEx \"\" (%ld,%ld)-(%ld,%ld)", r.left, r.top, r.right, r.bottom);
+  const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+  std::snprintf(atPoint, sizeof atPoint, "OpenNewSrcWindowEx \"\" (884,684)-(%d,%d)", sw - 1, sh - 1);
+  EXPECT_NE(calls.find(onView), std::string::npos) << calls;
+  EXPECT_NE(calls.find(atPoint), std::string::npos) << calls;
   StandardToolboxes::DestroyAll();
   WorkspaceViews::Reset();
 }
