@@ -26,6 +26,7 @@
 #include "plugview.h"
 #include "testutil.h"
 #include "winman.h"
+#include "winutil.h"
 
 namespace {
 
@@ -946,6 +947,97 @@ TEST_F(DragTest, WithoutAMainWindowNothingIsCaptured) {
   EXPECT_EQ(windows->DoDragDrop(nullptr, nullptr, &effect, nullptr), kQuillFailed);
   EXPECT_TRUE(reports.saw("winman", 212));
   EXPECT_EQ(GetCapture(), nullptr);
+}
+
+class RecordingTracker : public cDragTracker {
+ public:
+  void BeginDrag(POINT p, int) override { calls.push_back("begin " + Pt(p)); }
+  void DragChanged(POINT p, int, int) override { calls.push_back("changed " + Pt(p)); }
+  void DragMoved(POINT p, int, int) override { calls.push_back("moved " + Pt(p)); }
+  void EndDrag(POINT p, int) override { calls.push_back("end " + Pt(p)); }
+  static std::string Pt(POINT p) { return std::to_string(p.x) + "," + std::to_string(p.y); }
+  std::vector<std::string> calls;
+};
+
+TEST_F(DragTest, ATrackerReportsClientPointsAndChangesOnlyWhenThePointMoves) {
+  struct sCase {
+    const char* name;
+    std::vector<POINT> moves;  // posted to the target window, in its client coordinates
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"no move", {}, {"begin 10,20", "end 10,20"}},
+      {"the same point three times",
+       {{40, 30}, {40, 30}, {40, 30}},
+       {"begin 10,20", "moved 40,30", "changed 40,30", "moved 40,30", "moved 40,30", "end 40,30"}},
+      {"back to the start", {{11, 20}, {10, 20}}, {"begin 10,20", "moved 11,20", "changed 11,20", "moved 10,20",
+                                                   "changed 10,20", "end 10,20"}},
+  };
+  // The target's client area starts at its window's top-left corner (300, 300).
+  const POINT p{310, 320};
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui::MouseMove(p);
+    ui::MouseDown(p);
+    ui::Pump();
+    g_dragSteps.clear();
+    g_dragNext = 0;
+    for (POINT m : c.moves)
+      g_dragSteps.push_back([this, m] { PostMessageA(targetWindow, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(m.x, m.y)); });
+    g_dragSteps.push_back([p] { ui::MouseUp(p); });
+    g_dragPosted = true;
+    PostMessageA(stepper, kDragStepMsg, 0, 0);
+    RecordingTracker tracker;
+    tracker.Track(targetWindow);
+    EXPECT_EQ(tracker.calls, c.calls);
+    EXPECT_EQ(GetCapture(), nullptr);
+    g_dragSteps.clear();
+    ui::Pump();
+  }
+}
+
+TEST(CompactPathTest, InnerDirectoriesGiveWayToTheEllipsis) {
+  struct sCase {
+    const char* path;
+    int max, caseMode, drive;
+    const char* result;
+  } cases[] = {
+      {"C:\\one\\two\\three\\file.c", 16, 0, 1, "C:\\...ree\\file.c"},
+      {"C:\\one\\two\\three\\file.c", 13, 0, 1, "C:\\...\\file.c"},
+      {"C:\\one\\two\\three\\file.c", 10, 0, 1, "C:\\...\\file.c"},
+      {"C:\\one\\two\\three\\file.c", 40, 0, 1, "C:\\one\\two\\three\\file.c"},
+      {"C:\\one\\two\\three\\file.c", 0, 0, 1, "C:\\one\\two\\three\\file.c"},
+      {"C:\\file.c", 5, 0, 1, "C:\\file.c"},
+      {"nofolders.c", 5, 0, 0, "nofolders.c"},
+      {"\\one\\two\\three\\file.c", 10, 0, 1, "\\one\\two\\three\\file.c"},
+      {"\\one\\two\\three\\file.c", 10, 0, 0, "\\...\\file.c"},
+      {"C:\\ab\\file.txt", 10, 0, 1, "C:\\ab\\file.txt"},
+      {"C:\\abc\\file.txt", 10, 0, 1, "C:\\...\\file.txt"},
+      {"C:\\One\\Two\\Three\\File.c", 13, 1, 1, "c:\\...\\file.c"},
+      {"C:\\One\\Two\\Three\\File.c", 13, 2, 1, "C:\\...\\FILE.C"},
+      {"", 3, 0, 0, ""},
+  };
+  for (const sCase& c : cases) {
+    cStr path(c.path);
+    cStr& same = CompactPath(path, c.max, c.caseMode, c.drive);
+    EXPECT_EQ(&same, &path);
+    EXPECT_STREQ(static_cast<const char*>(path), c.result) << c.path << " max " << c.max;
+  }
+}
+
+TEST(CenterWindowTest, TheWindowIsCentredAcrossAndItsTopScaledToTwoThirds) {
+  RECT screen{};
+  GetWindowRect(GetDesktopWindow(), &screen);
+  HWND w = CreateWindowExA(0, "STATIC", "", WS_POPUP, 5, 5, 200, 100, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  CenterWindowOver(w, nullptr);
+  RECT r{};
+  GetWindowRect(w, &r);
+  EXPECT_EQ(r.left, screen.right / 2 - 100);
+  EXPECT_EQ(r.top, ((screen.bottom / 2 - 50) * 66) / 100);
+  EXPECT_EQ(r.right - r.left, 200);
+  EXPECT_EQ(r.bottom - r.top, 100);
+  CenterWindowOver(nullptr, nullptr);  // nothing to move
+  DestroyWindow(w);
 }
 
 }  // namespace

@@ -1,0 +1,80 @@
+#include "winutil.h"
+
+#include <string>
+
+#include "apphost.h"
+#include "quillids.h"
+#include "winman.h"
+
+cStr& CompactPath(cStr& path, int maxLength, int caseMode, int driveRequired) {
+  const char* text = path;
+  if (!text || !*text) return path;
+  const std::string s = text;
+  const int length = static_cast<int>(s.size());
+  if ((driveRequired && (length < 2 || s[1] != ':')) || maxLength == 0 || length <= maxLength) return path;
+  const size_t first = s.find('\\');
+  const size_t last = s.rfind('\\');
+  if (first == std::string::npos || last == first) return path;
+  // Too little between the first and the last separator to stand for.
+  if (last - first < 4) return path;
+  int counted = static_cast<int>(first + (s.size() - last) + 4);
+  size_t tail = last;
+  while (counted < maxLength && tail > first + 4) {
+    --tail;
+    ++counted;
+  }
+  std::string result = s.substr(0, first) + "\\..." + s.substr(tail);
+  if (caseMode == 1)
+    CharLowerBuffA(&result[0], static_cast<DWORD>(result.size()));
+  else if (caseMode == 2)
+    CharUpperBuffA(&result[0], static_cast<DWORD>(result.size()));
+  path = result.c_str();
+  return path;
+}
+
+void CenterWindowOver(HWND window, HWND over) {
+  if (!window) return;
+  RECT area{};
+  GetWindowRect(over ? over : GetDesktopWindow(), &area);
+  RECT r{};
+  GetWindowRect(window, &r);
+  const int w = r.right - r.left;
+  const int h = r.bottom - r.top;
+  const int x = area.right / 2 - w / 2;
+  const int y = ((area.bottom / 2 - h / 2) * 66) / 100;
+  MoveWindow(window, x, y, w, h, TRUE);
+}
+
+void cDragTracker::Track(HWND window) {
+  auto* windows = static_cast<iPlugInWindows*>(GetAppInterface(kIidPlugInWindowsId));
+  HWND capture = windows ? windows->GetMainWindow() : nullptr;
+  SetCapture(capture ? capture : window);
+  POINT p;
+  GetCursorPos(&p);
+  ScreenToClient(window, &p);
+  m_start = p;
+  m_last = p;
+  BeginDrag(p, 0);
+  auto* modal = static_cast<iModalState*>(GetAppInterface(kIidModalState));
+  while (GetKeyState(VK_LBUTTON) & 0x8000) {
+    MSG msg;
+    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) continue;
+    if (msg.message == WM_MOUSEMOVE) {
+      POINT at{static_cast<short>(LOWORD(msg.lParam)), static_cast<short>(HIWORD(msg.lParam))};
+      MapWindowPoints(msg.hwnd, window, &at, 1);
+      DragMoved(at, 0, 3);
+      if (at.x != m_last.x || at.y != m_last.y) DragChanged(at, 0, 3);
+      m_last = at;
+    }
+    if (msg.message == WM_MOUSEMOVE || msg.message == WM_LBUTTONUP) {
+      PeekMessageA(&msg, nullptr, msg.message, msg.message, PM_REMOVE);
+    } else if (modal) {
+      modal->PumpOne();
+    } else if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+  }
+  EndDrag(m_last, 0);
+  ReleaseCapture();
+}

@@ -1,0 +1,38 @@
+// Small window and path tools shared by the panes: shortening paths for display, centring a
+// window on the screen, and the base of modal mouse drags.
+#pragma once
+
+#include <windows.h>
+
+#include "str.h"
+
+// Shortens `path` in place for display by putting "\..." for its inner directories and
+// returns it. caseMode 0 keeps the letters, 1 makes them lower case, 2 upper case (applied to a
+// shortened path); with driveRequired a path without a drive letter is left as it is. The result
+// may exceed maxLength when the first and last components alone do.
+cStr& CompactPath(cStr& path, int maxLength, int caseMode, int driveRequired);
+
+// Moves `window` (keeping its size) to the middle of the screen, a third of the way up from the
+// exact middle; over `over` when given, around that window's right and bottom edges halved.
+void CenterWindowOver(HWND window, HWND over);
+
+// A modal mouse drag: Track runs until the left button is released, reporting points in the
+// client coordinates of the window given.
+class cDragTracker {
+ public:
+  cDragTracker() = default;
+  virtual ~cDragTracker() = default;
+  virtual void BeginDrag(POINT, int) {}
+  virtual void DragChanged(POINT, int, int) {}
+  virtual void DragMoved(POINT, int, int) {}
+  virtual void EndDrag(POINT, int) {}
+  virtual void Cancel() {}
+
+  void Track(HWND window);
+  POINT StartPoint() const { return m_start; }
+  POINT LastPoint() const { return m_last; }
+
+ private:
+  POINT m_start{-1, -1};
+  POINT m_last{-1, -1};
+};
