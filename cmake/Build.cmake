@@ -60,6 +60,7 @@ endif()
 
 option(PF_TEST_PCH "Precompile the test framework and <windows.h> for test programs" OFF)
 option(PF_TESTS_UNOPTIMISED "Compile the test programs' own sources without optimisation" ON)
+option(PF_TEST_PER_CASE "Run every test case as a ctest test and a process of its own" OFF)
 
 # pf_unity_separate(TARGET REASON text SOURCES files...)
 # Keeps the given sources of TARGET out of its merged translation units. Relative names are taken
@@ -94,7 +95,7 @@ function(pf_add_test name)
   if(NOT PF_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "NO_PCH" "" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(A "NO_PCH;PER_CASE" "" "SOURCES;DEPENDS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPENDS} pf_testkit GTest::gtest)
   if(PF_TESTS_UNOPTIMISED)
@@ -105,5 +106,14 @@ function(pf_add_test name)
   if(PF_TEST_PCH AND NOT A_NO_PCH)
     target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <windows.h>)
   endif()
-  gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  # ctest runs each test program once, all its cases in one process (as GoogleTest runs them):
+  # a process per case cost more than the cases themselves, most of all under the sanitizers.
+  # PER_CASE keeps a process per case (named program.Suite.Case) for a program whose cases need
+  # a fresh process each; PF_TEST_PER_CASE does so for every program.
+  if(A_PER_CASE OR PF_TEST_PER_CASE)
+    gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 900)
+  endif()
 endfunction()
