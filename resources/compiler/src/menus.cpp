@@ -369,8 +369,12 @@ void Kiln::CompileStringTableBody() {
     StringEntry e;
     std::string stringToken = lastmacro;
     int32_t v;
+    int errorsBefore = errcnt;
     if (numExpr(v)) {
       CompileLNumToNum();
+      // A bad word after an entry's string was reported as a bad number; when no string follows
+      // it, the next entry starts here instead of being read as this one's string.
+      if (errcnt > errorsBefore && tok.val != TKstring && tok.val != TKcomma) continue;
       e.id = static_cast<uint16_t>(v);
     } else {
       synerr(MsgIntegerConstantExpected);
