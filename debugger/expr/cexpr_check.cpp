@@ -1,10 +1,12 @@
 // The C emit step and operand type check (cexpr.h): operand checks, the common type of arithmetic
 // operators, the conversion nodes placed under the operands, pointer scaling and the result type.
-// The program's own types (type indexes, classes and their overloaded operators) are not known
-// to the evaluator yet; operands of such types fail as the check says for other kinds.
+// Of the program's own types, structure, union and class records (by type index) and pointers to
+// them are known: members, block comparison and assignment, elements and pointer steps. Overloaded
+// operators of classes are not known yet; such operands fail as the check says for other kinds.
 #include <cstring>
 
 #include "cexpr.h"
+#include "sym/progtypes_standin.h"
 
 namespace CExpr {
 namespace {
@@ -12,6 +14,24 @@ namespace {
 ExprTypeDesc ck_rememberedAddressType = ExprTypes::OfKind(23);
 
 bool IsPointerLike(const ExprTypeDesc& t) { return t.kind == 36; }
+bool IsRecord(const ExprTypeDesc& t) {
+  const ProgTypes::Record* r = t.kind == 1 ? ProgTypes::Get(t.index) : nullptr;
+  return r && (r->kind == 37 || r->kind == 38 || r->kind == 65);
+}
+bool SameRecord(const ExprTypeDesc& a, const ExprTypeDesc& b) { return IsRecord(a) && IsRecord(b) && a.index == b.index; }
+// The target of a pointer: a kind it was built from, or a record by its type index.
+bool PointerTarget(const ExprTypeDesc& p, ExprTypeDesc* out) {
+  if (p.kind != 36) return false;
+  if (p.byKind) {
+    *out = ExprTypes::OfKind(p.targetKind);
+    return true;
+  }
+  if (p.index && ProgTypes::Get(p.index)) {
+    *out = ProgTypes::TypeOf(p.index);
+    return true;
+  }
+  return false;
+}
 bool IsScalar(const ExprTypeDesc& t) {
   return (t.kind >= 3 && t.kind <= 29 && t.kind != 26) || t.kind == 32 || t.kind == 43 || IsPointerLike(t);
 }
@@ -124,6 +144,7 @@ ExprTypeDesc CheckOperands(uint8_t code) {
     case 37: case 38: case 50: case 52: case 53: case 11: case 12:
     case 39: case 40: case 41: case 42: case 43: case 44: case 45: case 46: case 47: case 48: case 49: {
       ExprTypeDesc r = Peek(1).type, l = Peek(2).type;
+      if (code >= 11 && code <= 16 && SameRecord(l, r)) return ExprTypes::OfKind(17);
       if (!IsScalar(r) || !IsScalar(l)) Fail(15);
       if ((code == 11 || code == 12 || (code >= 39 && code <= 49)) && IsPostfixStep(Peek(2))) Fail(8);
       if (code == 1 || code == 10) return ExprTypes::OfKind(17);
@@ -146,7 +167,7 @@ ExprTypeDesc CheckOperands(uint8_t code) {
     }
     case 57: {
       ExprTypeDesc r = Peek(1).type, l = Peek(2).type;
-      if (!IsAssignable(r, l)) Fail(15);
+      if (!IsAssignable(r, l) || (l.kind == 1 && !SameRecord(l, r))) Fail(15);
       if (IsPostfixStep(Peek(2))) Fail(8);
       if (r.kind != l.kind) ConvertTop(l);
       return l;
@@ -171,16 +192,19 @@ ExprTypeDesc CheckOperands(uint8_t code) {
       ExprTypeDesc idx = Peek(1).type;
       if (idx.kind == 5 || idx.kind == 6) ConvertTop(ExprTypes::OfKind(7));
       else if (idx.kind != 7 && idx.kind != 8) Fail(15);
-      ExprTypeDesc a = Peek(2).type;
-      if (a.kind == 36 && a.byKind) return ExprTypes::OfKind(a.targetKind);
+      ExprTypeDesc a = Peek(2).type, target;
+      if (PointerTarget(a, &target)) return target;
       Fail(15);
     }
     case 29: {
-      ExprTypeDesc t = Peek(1).type;
+      ExprTypeDesc t = Peek(1).type, target;
       if (t.kind == 29) return ck_rememberedAddressType;
-      if (t.kind == 36 && t.byKind) return ExprTypes::OfKind(t.targetKind);
+      if (PointerTarget(t, &target)) return target;
       Fail(33);
     }
+    case 26:
+      if (!IsRecord(Peek(2).type)) Fail(34);
+      return Peek(1).type;
     case 86: {
       ExprTypeDesc f = Peek(2).type;
       if (f.kind == 2) return ExprTypes::OfKind(f.targetKind);
@@ -203,8 +227,9 @@ void Emit(uint8_t code) {
   ExprTypeDesc result = CheckOperands(code);
   ExprTypeDesc copy = result;
   if (copy.kind == 11) copy.kind = 12;
-  if ((code == 8 || code == 9) && result.kind == 36 && result.byKind) {
-    uint16_t scale = TargetSize(result.targetKind);
+  ExprTypeDesc target;
+  if ((code == 8 || code == 9) && PointerTarget(result, &target)) {
+    uint16_t scale = result.byKind ? TargetSize(result.targetKind) : uint16_t(SizeOf(target));
     if (scale != 1) {
       Interpass::EmitInt32(scale);
       Interpass::Emit(3, result);
@@ -222,6 +247,10 @@ uint16_t SizeOf(const ExprTypeDesc& t) {
     case 29: case 30: case 31: case 36: return ExprAddrKind == 3 ? 4 : 6;
     case 9: case 10: case 12: return 8;
     case 13: return 10;
+    case 1: {
+      const ProgTypes::Record* r = ProgTypes::Get(t.index);
+      return r ? uint16_t(r->size) : 0;
+    }
     default: return 0;
   }
 }

@@ -62,6 +62,7 @@ InterpassNode Node(uint16_t n) {
 int WordsOf(const ExprTypeDesc& t) {
   switch (t.kind) {
     case 7: case 8: case 11: case 43: return 2;
+    case 1:  // a record is generated as its address
     case 29: case 30: case 31: case 36: return ExprAddrKind == 3 ? 2 : 3;
     case 12: return 4;
     case 13: return 5;
@@ -366,6 +367,10 @@ void Store(const ExprTypeDesc& t, bool reg, bool fpuReg) {
       if (t.pointerMode == 1) GnByte(ExprAddrKind == 3 ? 0x13 : 0x15);
       else GnByte(reg ? 0x12 : 0x11);
       return;
+    case 1:
+      LitWord(SizeOf(t));
+      GnByte(0x19);
+      return;
     default:
       LitWord(SizeOf(t));
       GnByte(0x19);
@@ -544,8 +549,29 @@ void Gen(uint16_t n, GnMode mode) {
     case 11: case 12: case 13: case 14: case 15: case 16:
       Gen(node.operand[0], kGnValue);
       Gen(node.operand[1], kGnValue);
+      if (Node(node.operand[0]).type.kind == 1) {
+        // records: their bytes compared as blocks ("==" equal, every other comparison unequal)
+        LitWord(SizeOf(Node(node.operand[0]).type));
+        GnByte(c == 11 ? 0x96 : 0x97);
+        return;
+      }
       TypedOp(c, Node(node.operand[0]).type);
       return;
+    case 26: {
+      // the object's address, advanced by the member's offset
+      Gen(node.operand[0], kGnPlace);
+      uint32_t offset = Node(node.operand[1]).sym.location.offset;
+      if (ExprAddrKind == 3) {
+        LitWord(uint16_t(offset));
+        GnByte(0x2E);
+      } else {
+        LitWord(uint16_t(offset >> 16));
+        LitWord(uint16_t(offset));
+        GnByte(0x2F);
+      }
+      if (mode == kGnValue) Load(node.type);
+      return;
+    }
     case 57: {
       InterpassNode target = Node(node.operand[0]);
       Gen(node.operand[0], kGnPlace);

@@ -6,6 +6,7 @@
 #include "cexpr.h"
 #include "exprsyms.h"
 #include "exprtext.h"
+#include "sym/progtypes_standin.h"
 #include "sym/symtable_standin.h"
 
 namespace CExpr {
@@ -533,12 +534,36 @@ int Postfix() {
         break;
       }
       case tDot:
-      case tArrow:
-        if (cp_scan.token == tDot) PlaceRequired(flags);
-        else ValueRequired(flags);
+      case tArrow: {
+        bool arrow = cp_scan.token == tArrow;
+        if (arrow) {
+          ValueRequired(flags);
+          Emit(0x1D);
+        } else {
+          PlaceRequired(flags);
+        }
         NextToken();
         if (cp_scan.token != tIdent && cp_scan.token != tTilde && cp_scan.token != tOperator) Fail(11);
-        Fail(34);  // members need the program's types
+        InterpassNode object;
+        Interpass::PeekNode(1, &object);
+        const ProgTypes::Record* r = object.type.kind == 1 ? ProgTypes::Get(object.type.index) : nullptr;
+        if (!r || !(r->kind == 37 || r->kind == 38 || r->kind == 65)) Fail(34);
+        if (cp_scan.token != tIdent) Fail(13);  // destructors and operators of classes are not read yet
+        const ProgTypes::Member* member = nullptr;
+        for (const ProgTypes::Member& m : r->members)
+          if (m.name == cp_scan.text) member = &m;
+        if (!member) ReportError(13, cp_scan.tokenStart);
+        ExprSymRec sym;
+        strncpy(sym.name, member->name.c_str(), 32);
+        sym.symClass = 4;
+        sym.type = member->type;
+        sym.location = dbg::MakeAddr(ExprAddrKind == 3 ? dbg::AddrSegmented : dbg::AddrFlat, 0, member->offset);
+        Interpass::EmitSymbol(sym);
+        Emit(0x1A);
+        NextToken();
+        flags = kPlace;
+        break;
+      }
       case tInc:
       case tDec:
         PlaceRequired(flags);

@@ -16,6 +16,7 @@
 #include "exprtestkit.h"
 #include "sym/calllist_standin.h"
 #include "sym/expr_standin.h"
+#include "sym/progtypes_standin.h"
 #include "sym/symtable_standin.h"
 
 namespace {
@@ -31,6 +32,7 @@ class ExprNames : public ::testing::Test {
   exprtest::MemTarget target;
 
   void SetUp() override {
+    ProgTypes::Clear();
     SymTable::Clear();
     CallList::Clear();
     DbgLink::Calls().clear();
@@ -38,6 +40,7 @@ class ExprNames : public ::testing::Test {
     ExecHooks::Calls().clear();
   }
   void TearDown() override {
+    ProgTypes::Clear();
     SymTable::Clear();
     CallList::Clear();
     ExecHooks::Installed() = ExecHooks::Procs();
@@ -286,6 +289,119 @@ TEST_F(ExprNames, NamesThatAreNotValues) {
   // Calls are 16-bit only.
   got = Eval("mix(1)");
   EXPECT_NE(got.find("Function calls not allowed"), std::string::npos) << got;
+}
+
+// A structure "pair" of 6 bytes: x, a 16-bit int at 0, and y, a long at 2. Globals s1 (0x402000),
+// s2 (0x402010), pp pointing to s2 (0x402020), and the local "loc" of "main" at frame offset -16.
+class ExprRecords : public ExprNames {
+ protected:
+  uint32_t pair = 0;
+  void SetUp() override {
+    ExprNames::SetUp();
+    ProgTypes::Record r;
+    r.kind = 37;
+    r.size = 6;
+    r.members = {{"x", Kind(6), 0}, {"y", Kind(7), 2}};
+    pair = ProgTypes::Add(r);
+    uint16_t m = SymTable::AddModule("main.c");
+    SymTable::Global g;
+    g.name = "s1";
+    g.type = ProgTypes::TypeOf(pair);
+    g.addr = dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x402000);
+    SymTable::AddGlobal(m, g);
+    g.name = "s2";
+    g.addr = dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x402010);
+    SymTable::AddGlobal(m, g);
+    g.name = "pp";
+    g.type = ProgTypes::PointerTo(pair);
+    g.addr = dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x402020);
+    SymTable::AddGlobal(m, g);
+    SymTable::Proc p;
+    p.name = "main";
+    p.start = dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401000);
+    p.length = 0x100;
+    p.type.kind = 2;
+    uint16_t pn = SymTable::AddProc(m, p);
+    SymTable::Local l;
+    l.name = "loc";
+    l.type = ProgTypes::TypeOf(pair);
+    l.frameOffset = -16;
+    SymTable::AddLocal(m, pn, l);
+    CallList::Push(m, pn, dbg::MakeAddr(dbg::AddrFlat, 0x23, 0x12FF00));
+    ExprSyms::SetScope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401010));
+    target.Put(0x2B, 0x402000, {0x05, 0x00, 0x78, 0x56, 0x34, 0x12, 0xEE});
+    target.Put(0x2B, 0x402010, {0x07, 0x00, 0x01, 0x00, 0x00, 0x00, 0xDD});
+    target.Put(0x2B, 0x402016, {0x09, 0x00, 0x02, 0x00, 0x00, 0x00});
+    target.PutLong(0x2B, 0x402020, 0x402010);
+    target.Put(0x23, 0x12FF00 - 16, {0x0B, 0x00, 0x44, 0x33, 0x22, 0x11});
+  }
+  std::string Code(const std::string& text) {
+    ExprSyms::SetCurrentModule(0, 4);
+    CompiledExprRec* rec = nullptr;
+    bool ok = false;
+    Expr::Compile(int(text.size()) - 1, text.c_str(), &ok, &rec);
+    if (!ok) return std::string("error: ") + Expr::LastError();
+    std::string out;
+    for (int i = 0; rec && i < rec->codeLength; ++i) {
+      char b[4];
+      snprintf(b, sizeof b, "%s%02X", out.empty() ? "" : " ", rec->code[i]);
+      out += b;
+    }
+    Expr::Free(&rec);
+    return out;
+  }
+};
+
+TEST_F(ExprRecords, MembersOfGlobalsLocalsAndPointers) {
+  EXPECT_EQ(Eval("s1.x"), "kind 6 5");
+  EXPECT_EQ(Eval("s1.y"), "kind 7 305419896");
+  EXPECT_EQ(Eval("pp->x"), "kind 6 7");
+  EXPECT_EQ(Eval("(*pp).y"), "kind 7 1");
+  EXPECT_EQ(Eval("loc.y"), "kind 7 287454020");
+  EXPECT_EQ(Eval("loc.x + s1.x"), "kind 6 16");
+  // Elements and steps of a pointer to records move by the record's size.
+  EXPECT_EQ(Eval("pp[1].x"), "kind 6 9");
+  EXPECT_EQ(Eval("(pp + 1)->y"), "kind 7 2");
+  EXPECT_EQ(Eval("sizeof(s1)"), "kind 5 6");
+  // Assignments to members write only the member's bytes.
+  EXPECT_EQ(Eval("s1.x = 300"), "kind 6 300");
+  EXPECT_EQ(target.Long(0x2B, 0x402000), 0x5678012Cu);
+  EXPECT_EQ(Eval("pp->y = -1"), "kind 7 4294967295");
+  EXPECT_EQ(target.Long(0x2B, 0x402012), 0xFFFFFFFFu);
+  EXPECT_EQ(target.Byte(0x2B, 0x402016), 0x09);
+}
+
+TEST_F(ExprRecords, BlockComparisonAndAssignment) {
+  std::string eq = Code("s1 == s2");
+  EXPECT_EQ(eq.substr(eq.size() - 11), "00 06 00 96") << eq;
+  std::string lt = Code("s1 < s2");
+  EXPECT_EQ(lt.substr(lt.size() - 11), "00 06 00 97") << lt;
+  EXPECT_EQ(Eval("s1 == s2"), "kind 17 0");
+  EXPECT_EQ(Eval("s1 != s2"), "kind 17 1");
+  // The copy moves the record's 6 bytes and nothing after them.
+  Eval("s1 = s2");
+  for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(target.Byte(0x2B, 0x402000 + i), target.Byte(0x2B, 0x402010 + i)) << i;
+  EXPECT_EQ(target.Byte(0x2B, 0x402006), 0xEE);
+  EXPECT_EQ(Eval("s1 == s2"), "kind 17 1");
+  EXPECT_EQ(Eval("s1 == *pp"), "kind 17 1");
+  EXPECT_EQ(Eval("s1 < s2"), "kind 17 0");
+  Eval("loc = s1");
+  EXPECT_EQ(target.Long(0x23, 0x12FF00 - 16), 0x00010007u);
+}
+
+TEST_F(ExprRecords, MemberErrors) {
+  std::string got = Eval("s1.z");
+  EXPECT_NE(got.find("Identifier Not Found"), std::string::npos) << got;
+  got = Eval("eax.x");
+  EXPECT_NE(got.find("Not a Record"), std::string::npos) << got;
+  got = Eval("s1->x");
+  EXPECT_NE(got.find("Not a Pointer"), std::string::npos) << got;
+  got = Eval("s1 + 1");
+  EXPECT_NE(got.find("Type incompatibility"), std::string::npos) << got;
+  got = Eval("s1 = 1");
+  EXPECT_NE(got.find("Type incompatibility"), std::string::npos) << got;
+  got = Eval("s1.");
+  EXPECT_NE(got.find("Identifier Expected"), std::string::npos) << got;
 }
 
 }  // namespace

@@ -1,0 +1,31 @@
+// Stand-in for the type records of the program's symbol information until the symbol reader reads
+// them: structures, unions and classes with their size and data members, each member with its
+// evaluator type descriptor and offset. Type indexes start at 0x1000; a descriptor of kind 1 with
+// such an index names the record. Tests and the expression tool fill the table.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "exprmachine.h"
+
+namespace ProgTypes {
+struct Member {
+  std::string name;
+  ExprTypeDesc type;
+  uint32_t offset = 0;
+};
+struct Record {
+  uint8_t kind = 37;  // 37 structure, 38 union, 65 class
+  uint32_t size = 0;
+  std::vector<Member> members;
+};
+
+void Clear();
+uint32_t Add(const Record& r);  // answers its type index
+const Record* Get(uint32_t index);
+// The descriptor naming a record, and a pointer to it (kind 36, near unless farPointer is set).
+ExprTypeDesc TypeOf(uint32_t index);
+ExprTypeDesc PointerTo(uint32_t index, bool farPointer = false);
+}  // namespace ProgTypes
