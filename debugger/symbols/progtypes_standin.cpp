@@ -15,6 +15,9 @@ uint32_t Add(const Record& r) {
   PtRecords().push_back(r);
   return kPtFirst + uint32_t(PtRecords().size() - 1);
 }
+void AddMember(uint32_t index, const Member& m) {
+  if (index >= kPtFirst && index - kPtFirst < PtRecords().size()) PtRecords()[index - kPtFirst].members.push_back(m);
+}
 const Record* Get(uint32_t index) {
   if (index < kPtFirst || index - kPtFirst >= PtRecords().size()) return nullptr;
   return &PtRecords()[index - kPtFirst];

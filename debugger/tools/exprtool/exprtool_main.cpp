@@ -8,12 +8,17 @@
 //   frame MODULE PROC OFFSET        a call-list entry (the newest last)
 //   envkind N                       the target kind (0 real mode, 1 16-bit Windows, 3 Win32)
 //   module FILE [LANGUAGE]          a module of the program's symbols (numbered from 1)
-//   global NAME KIND ADDR [TARGETKIND]
-//                                   a global of the last module (ADDR is OFFSET or SEL:OFFSET; a
-//                                   pointer, kind 36, names the kind it points to)
+//   global NAME KIND ADDR [TARGET]  a global of the last module (ADDR is OFFSET or SEL:OFFSET); a
+//                                   record (kind 1) names its type index, a pointer (kind 36) the
+//                                   kind it points to or a record's type index (from 0x1000)
 //   proc NAME START LENGTH RETKIND CONVENTION
 //                                   a procedure of the last module
-//   local NAME KIND FRAMEOFFSET     a local of the last procedure (the offset may be negative)
+//   local NAME KIND FRAMEOFFSET [TARGET]
+//                                   a local of the last procedure (the offset may be negative)
+//   record SIZE [KIND]              a record type (37 structure, 38 union, 65 class), type indexes
+//                                   from 0x1000 in order
+//   member NAME KIND OFFSET [TARGET]
+//                                   a data member of the last record
 //   scope ADDR                      the address whose module and procedure give the scope
 // Options: --script FILE, --addr-kind 3|4, --lang c|m2|pas, --select-fpu (the register view names the
 // thread), --code "HEX ..." (repeatable: runs hand-built code and prints the stack or the error
@@ -39,6 +44,7 @@
 #include "realconv.h"
 #include "sym/calllist_standin.h"
 #include "sym/expr_standin.h"
+#include "sym/progtypes_standin.h"
 #include "sym/symtable_standin.h"
 #include "dbglink.h"
 #include "exprsyms.h"
@@ -81,6 +87,27 @@ uint8_t et_addrKind = 4;
 bool et_hasScope = false;
 uint16_t et_lastProc = 0;
 dbg::TargetAddrRec et_scope;
+
+// A type descriptor from a kind and the optional target of a global, local or member.
+bool EtType(const std::vector<std::string>& args, size_t kindAt, ExprTypeDesc* t) {
+  uint32_t kind = 0, target = 0;
+  if (!EtNum(args[kindAt], &kind) || kind > 255) return false;
+  t->kind = uint8_t(kind);
+  if (args.size() <= kindAt + 2) return kind != 1;
+  if (!EtNum(args[kindAt + 2], &target)) return false;
+  if (kind == 1) {
+    t->index = target;
+  } else if (kind == 36 && target >= 0x1000) {
+    t->index = target;
+  } else if (kind == 36) {
+    t->targetKind = uint8_t(target);
+    t->byKind = 1;
+  } else {
+    return false;
+  }
+  return true;
+}
+uint32_t et_lastRecord = 0;
 
 // OFFSET or SEL:OFFSET, tagged by the address kind.
 bool EtAddr(const std::string& s, dbg::TargetAddrRec* out) {
@@ -201,17 +228,26 @@ bool EtReadScript(const std::string& text, std::string* target, std::string* err
       SymTable::AddModule(args[0], uint8_t(lang));
     } else if (w == "global") {
       SymTable::Global g;
-      uint32_t kind = 0, target = 0;
-      if (args.size() < 3 || args.size() > 4 || !SymTable::LastModule() || !EtNum(args[1], &kind) ||
-          !EtAddr(args[2], &g.addr) || (args.size() == 4 && !EtNum(args[3], &target)))
-        return bad("global NAME KIND ADDR [TARGETKIND] (after a module)");
+      if (args.size() < 3 || args.size() > 4 || !SymTable::LastModule() || !EtType(args, 1, &g.type) ||
+          !EtAddr(args[2], &g.addr))
+        return bad("global NAME KIND ADDR [TARGET] (after a module)");
       g.name = args[0];
-      g.type.kind = uint8_t(kind);
-      if (args.size() == 4) {
-        g.type.targetKind = uint8_t(target);
-        g.type.byKind = 1;
-      }
       SymTable::AddGlobal(SymTable::LastModule(), g);
+    } else if (w == "record") {
+      uint32_t size = 0, kind = 37;
+      if (args.empty() || args.size() > 2 || !EtNum(args[0], &size) || (args.size() == 2 && !EtNum(args[1], &kind)))
+        return bad("record SIZE [KIND]");
+      ProgTypes::Record r;
+      r.size = size;
+      r.kind = uint8_t(kind);
+      et_lastRecord = ProgTypes::Add(r);
+    } else if (w == "member") {
+      ProgTypes::Member m;
+      if (args.size() < 3 || args.size() > 4 || !ProgTypes::Get(et_lastRecord) || !EtType(args, 1, &m.type) ||
+          !EtNum(args[2], &m.offset))
+        return bad("member NAME KIND OFFSET [TARGET] (after a record)");
+      m.name = args[0];
+      ProgTypes::AddMember(et_lastRecord, m);
     } else if (w == "proc") {
       SymTable::Proc pr;
       uint32_t ret = 0, conv = 0;
@@ -225,14 +261,12 @@ bool EtReadScript(const std::string& text, std::string* target, std::string* err
       et_lastProc = SymTable::AddProc(SymTable::LastModule(), pr);
     } else if (w == "local") {
       SymTable::Local l;
-      uint32_t kind = 0;
       long off = 0;
       char* end = nullptr;
-      if (args.size() == 3) off = strtol(args[2].c_str(), &end, 0);
-      if (args.size() != 3 || !et_lastProc || !EtNum(args[1], &kind) || !end || *end)
-        return bad("local NAME KIND FRAMEOFFSET (after a proc)");
+      if (args.size() >= 3) off = strtol(args[2].c_str(), &end, 0);
+      if (args.size() < 3 || args.size() > 4 || !et_lastProc || !EtType(args, 1, &l.type) || !end || *end)
+        return bad("local NAME KIND FRAMEOFFSET [TARGET] (after a proc)");
       l.name = args[0];
-      l.type.kind = uint8_t(kind);
       l.frameOffset = int32_t(off);
       SymTable::AddLocal(SymTable::LastModule(), et_lastProc, l);
     } else if (w == "scope") {
@@ -440,6 +474,7 @@ int main(int argc, char** argv) {
   TargetArith::Init();
   CallList::Clear();
   SymTable::Clear();
+  ProgTypes::Clear();
   et_addrKind = uint8_t(addrKind);
   dbg::TargetEnvKind = 3;
   std::string targetText, error;

@@ -24,6 +24,7 @@ struct Record {
 
 void Clear();
 uint32_t Add(const Record& r);  // answers its type index
+void AddMember(uint32_t index, const Member& m);
 const Record* Get(uint32_t index);
 // The descriptor naming a record, and a pointer to it (kind 36, near unless farPointer is set).
 ExprTypeDesc TypeOf(uint32_t index);
