@@ -59,17 +59,69 @@ cBrSymbol* cBrType::AddMember(const cStr& text, int nameOffset, int nameLength) 
 }
 
 void cBrType::ClearForReparse() {
-  // The stored members are replaced by the new parse: they need not be read.
-  if (!membersLoaded) membersLoaded = true;
-  for (cBrSymbol* s : m_members) delete s;
-  m_members.clear();
-  m_byText.clear();
+  // Members defined in other files stay: only what the class body declared goes.
+  if (!membersLoaded) LoadMembers();
+  std::vector<cBrSymbol*> kept;
+  for (cBrSymbol* s : m_members) {
+    for (size_t i = 0; i < s->declarations.size();) {
+      if (s->declarations[i]->file == nullptr) {
+        delete s->declarations[i];
+        s->declarations.erase(s->declarations.begin() + static_cast<long>(i));
+      } else {
+        i++;
+      }
+    }
+    if (s->declarations.empty() && !s->file) {
+      m_byText.erase(s->text.GetText());
+      delete s;
+    } else {
+      kept.push_back(s);
+    }
+  }
+  m_members.swap(kept);
   for (cBrBase* b : bases) delete b;
   for (cBrBase* b : interfaces) delete b;
   bases.clear();
   interfaces.clear();
   for (int32_t& s : sections) s = -1;
   membersChanged = true;
+}
+
+void cBrType::ClearFileContents(cBrFileData* f) {
+  if (!membersLoaded) LoadMembers();
+  if (file == f) {
+    ClearForReparse();
+    file = nullptr;
+    classExtent = sExtent();
+    nameExtent = sExtent();
+  }
+  std::vector<cBrSymbol*> kept;
+  for (cBrSymbol* s : m_members) {
+    for (size_t i = 0; i < s->declarations.size();) {
+      if (s->declarations[i]->file == f) {
+        delete s->declarations[i];
+        s->declarations.erase(s->declarations.begin() + static_cast<long>(i));
+      } else {
+        i++;
+      }
+    }
+    if (s->file == f) {
+      s->file = nullptr;
+      s->extent = sExtent();
+    }
+    if (s->declarations.empty() && !s->file) {
+      m_byText.erase(s->text.GetText());
+      delete s;
+    } else {
+      kept.push_back(s);
+    }
+  }
+  if (kept.size() != m_members.size()) membersChanged = true;
+  m_members.swap(kept);
+}
+
+bool cBrType::IsUnused() const {
+  return !file && membersLoaded && m_members.empty() && bases.empty() && interfaces.empty();
 }
 
 cBrBase* cBrType::FindOrAdd(std::vector<cBrBase*>& list, const cStr& n, bool iface) {
@@ -99,33 +151,116 @@ cStr cBrFileData::ResolveJavaName(const cStr& n) const {
   return n;
 }
 
+int cBrDictionary::cTypeTree::Compare(const sAvlNode* node, const void* key) const {
+  // Java qualified names (with a ".") come after every other name.
+  const char* a = static_cast<const sBrTypeNode*>(node)->type->name.GetText();
+  const char* b = static_cast<const char*>(key);
+  bool da = strchr(a, '.') != nullptr, db = strchr(b, '.') != nullptr;
+  if (da != db) return da ? 1 : -1;
+  return strcmp(a, b);
+}
+
+const void* cBrDictionary::cTypeTree::KeyOf(const sAvlNode* node) const {
+  return static_cast<const sBrTypeNode*>(node)->type->name.GetText();
+}
+
+int cBrDictionary::cFileTree::Compare(const sAvlNode* node, const void* key) const {
+  const char* a = static_cast<const sBrFileNode*>(node)->file->name.GetText();
+  int c = strcasecmp(a, static_cast<const char*>(key));
+  return c;
+}
+
+const void* cBrDictionary::cFileTree::KeyOf(const sAvlNode* node) const {
+  return static_cast<const sBrFileNode*>(node)->file->name.GetText();
+}
+
+cBrDictionary::cBrDictionary() : macros(1) {}
+
 cBrDictionary::~cBrDictionary() {
-  for (auto& t : m_types) delete t.second;
-  for (cBrFileData* f : m_files) delete f;
+  DeleteAll();
+  Close();
+}
+
+void cBrDictionary::DeleteAll() {
+  for (sAvlNode* n = m_typeTree.GetFirst(); n;) {
+    sAvlNode* next = n->next;
+    cBrType* t = static_cast<sBrTypeNode*>(n)->type;
+    m_typeTree.Remove(n);
+    delete t;
+    n = next;
+  }
+  for (sAvlNode* n = m_fileTree.GetFirst(); n;) {
+    sAvlNode* next = n->next;
+    cBrFileData* f = static_cast<sBrFileNode*>(n)->file;
+    m_fileTree.Remove(n);
+    delete f;
+    n = next;
+  }
+  m_byId.clear();
 }
 
 cBrType* cBrDictionary::FindType(const char* name) const {
-  auto it = m_types.find(name);
-  return it == m_types.end() ? nullptr : it->second;
+  sAvlNode* n = m_typeTree.Find(name);
+  return n ? static_cast<sBrTypeNode*>(n)->type : nullptr;
 }
 
 cBrType* cBrDictionary::FindOrCreateType(const cStr& name, int kind) {
+  if (m_parsing) m_parsing->names.insert(name.GetText());
   if (cBrType* t = FindType(name.GetText())) return t;
   auto* t = new cBrType(this);
   t->name = name;
   t->kind = kind;
-  m_types.emplace(name.GetText(), t);
+  t->node.type = t;
+  m_typeTree.Insert(&t->node);
   return t;
 }
 
-cBrFileData* cBrDictionary::AddFile(const cStr& name) {
-  auto it = m_byName.find(name.GetText());
-  if (it != m_byName.end()) return it->second;
+void cBrDictionary::DestroyType(cBrType* t) {
+  m_typeTree.Remove(&t->node);
+  if (t->memberStream != 0xFFFFFFFFu) pendingFree.push_back(t->memberStream);
+  // Hierarchy links of other classes may point at it: they are rebuilt from the names.
+  ForEachType([](cBrType* o) {
+    o->baseLinks.clear();
+    o->derivedLinks.clear();
+  });
+  delete t;
+  m_modified = true;
+}
+
+cBrFileData* cBrDictionary::FindFile(const char* name) const {
+  sAvlNode* n = m_fileTree.Find(name);
+  return n ? static_cast<sBrFileNode*>(n)->file : nullptr;
+}
+
+cBrFileData* cBrDictionary::AddFile(const cStr& name, int implicitFlag) {
+  if (cBrFileData* f = FindFile(name.GetText())) {
+    if (implicitFlag == 0 && f->implicit) {
+      f->implicit = 0;
+      m_modified = true;
+    }
+    return f;
+  }
   auto* f = new cBrFileData;
   f->name = name;
   f->id = ++m_lastId;
-  m_byName.emplace(name.GetText(), f);
+  f->implicit = implicitFlag;
+  f->node.file = f;
+  m_fileTree.Insert(&f->node);
   m_byId.emplace(f->id, f);
-  m_files.push_back(f);
+  m_modified = true;
   return f;
+}
+
+void cBrDictionary::RemoveFile(cBrFileData* f) {
+  ClearContents(f);
+  m_fileTree.Remove(&f->node);
+  m_byId.erase(f->id);
+  delete f;
+  m_modified = true;
+}
+
+std::vector<cBrFileData*> cBrDictionary::Files() const {
+  std::vector<cBrFileData*> out;
+  for (sAvlNode* n = m_fileTree.GetFirst(); n; n = n->next) out.push_back(static_cast<sBrFileNode*>(n)->file);
+  return out;
 }

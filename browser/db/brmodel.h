@@ -1,16 +1,18 @@
 // The browser model: classes (`cBrType`), their bases (`cBrBase`), members (`cBrSymbol`) and the
 // places members are declared (`cBrSymbolDecl`), with the source files they come from and the
 // dictionary that holds every class by name.
-// The dictionary here keeps its classes in memory only; the block-store file, lazy member
-// streams and the file set with its time stamps are not built yet.
+// The dictionary keeps its classes in a balanced tree by name and its files in a tree by path;
+// it saves both into the two top-level streams of its block-store file and reads each class's
+// members from that class's own stream on first use.
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "avl.h"
 #include "parser/brtoken.h"
 #include "store.h"
 #include "str.h"
@@ -60,6 +62,12 @@ class cBrSymbol {
   uint8_t errorMark = 0;
 };
 
+// The node of a class in the dictionary's class tree.
+struct sBrTypeNode : sAvlNode {
+  sBrTypeNode() : sAvlNode{nullptr, nullptr, nullptr, nullptr, 0} {}
+  cBrType* type = nullptr;
+};
+
 class cBrType {
  public:
   explicit cBrType(cBrDictionary* dict) : m_dict(dict) {
@@ -80,6 +88,11 @@ class cBrType {
   bool LoadMembers();
   // Frees the stored stream of members never loaded; they count as loaded (none).
   bool ForgetStoredMembers();
+  // Takes out what one file's parse gave the class: the file's member definitions and
+  // declarations and, when the class is defined in that file, the class's own body.
+  void ClearFileContents(cBrFileData* f);
+  // Whether nothing refers to the class any more (no file, no members, no bases).
+  bool IsUnused() const;
 
   int kind = 2;
   sExtent nameExtent;
@@ -95,6 +108,7 @@ class cBrType {
   bool membersChanged = false;
   bool membersLoaded = true;
   uint32_t memberStream = 0xFFFFFFFFu;
+  sBrTypeNode node;
 
  private:
   cBrBase* FindOrAdd(std::vector<cBrBase*>& list, const cStr& name, bool iface);
@@ -103,9 +117,25 @@ class cBrType {
   std::unordered_map<std::string, cBrSymbol*> m_byText;
 };
 
+struct sBrFileNode : sAvlNode {
+  sBrFileNode() : sAvlNode{nullptr, nullptr, nullptr, nullptr, 0} {}
+  cBrFileData* file = nullptr;
+};
+
+// Parse status of a file: no contents, parsed but changed on disk since, parsed and current.
+enum eBrFileStatus { kBrFileNotParsed = 0, kBrFileOutOfDate = 1, kBrFileCurrent = 2 };
+
 class cBrFileData {
  public:
+  sBrFileNode node;
   uint32_t id = 0;
+  // 1 when the file joined the set because it was included; 0 for a file of the project.
+  int implicit = 0;
+  int status = kBrFileNotParsed;
+  // DOS date (high half) and time (low half) of the parsed version, 0 for a missing file.
+  uint32_t stamp = 0;
+  // The classes the file's parse defined or added members and declarations to.
+  std::set<std::string> names;
   cStr name;
   cStr packageName;
   std::vector<cStr> imports;
@@ -115,33 +145,111 @@ class cBrFileData {
   cStr ResolveJavaName(const cStr& name) const;
 };
 
+// Receives the dictionary's progress messages (the editor's message list in the environment).
+class cBrMessageSink {
+ public:
+  virtual ~cBrMessageSink() = default;
+  virtual void AddEntry(const char* text) = 0;
+};
+
 class cBrDictionary {
  public:
-  cBrDictionary() : macros(1) {}
+  cBrDictionary();
   ~cBrDictionary();
+  cBrDictionary(const cBrDictionary&) = delete;
+  cBrDictionary& operator=(const cBrDictionary&) = delete;
+
   cBrType* FindType(const char* name) const;
   cBrType* FindOrCreateType(const cStr& name, int kind);
-  cBrFileData* AddFile(const cStr& name);
+  // Takes the class out of the tree, frees its stored member stream and destroys it.
+  void DestroyType(cBrType* t);
+  // Finds or adds the file of that name (the name is kept as given) as a project file or an
+  // included one; an included file added again as a project file becomes one.
+  cBrFileData* AddFile(const cStr& name, int implicitFlag = 0);
+  cBrFileData* FindFile(const char* name) const;
+  void RemoveFile(cBrFileData* f);
+  // Classes in tree order: names without a "." first, each group in byte order.
   template <class F>
   void ForEachType(F f) const {
-    for (const auto& t : m_types) f(t.second);
+    for (sAvlNode* n = m_typeTree.GetFirst(); n;) {
+      sAvlNode* next = n->next;
+      f(static_cast<sBrTypeNode*>(n)->type);
+      n = next;
+    }
   }
-  const std::vector<cBrFileData*>& Files() const { return m_files; }
+  // Files in path order.
+  std::vector<cBrFileData*> Files() const;
   cBrFileData* FileById(uint32_t id) const;
+
+  // The database file: open (modes 0 and 2 create, 1 read-write, 3 read-only), close, read
+  // everything but the members, write what changed.
+  bool Open(const char* path, int mode);
+  bool Close();
+  bool IsOpen() const;
+  // Reads the two top-level streams; with `checkDisk` every file is then checked against the
+  // disk (out-of-date files lose their contents, vanished included files are dropped).
+  bool Load(bool checkDisk = true);
+  bool Save();
+  void Clear();
+  bool IsModified() const { return m_modified; }
+  void SetModified() { m_modified = true; }
+  const cStr& Directory() const { return m_directory; }
+  // The name of a file as the user sees it: relative to the database directory when inside it.
+  cStr DisplayName(const cBrFileData* f) const;
+
+  // The file set: parses one file, checks every file against the disk, clears out-of-date
+  // files, parses every file that needs it.
+  bool ParseFile(cBrFileData* f, bool systemMode);
+  void ClearContents(cBrFileData* f);
+  uint32_t DiskStamp(const cBrFileData* f) const;
+  void CheckStamp(cBrFileData* f);
+  void CheckFiles();
+  bool AnyOutOfDate(bool clear);
+  uint32_t ParseAll();
+  // An include met while parsing a file of the set: found beside the including file (quoted
+  // names) and parsed as an implicit file. False when it is not found.
+  bool AddIncludedFile(int kind, const char* name, cBrFileData* from);
+  bool filesRemoved = false;
+  bool busy = false;
+  int parseNesting = 0;
+  cBrMessageSink* messages = nullptr;
 
   // The open database file the member streams live in (none while closed), and how many member
   // streams were read from it.
   class cStoreHeap* store = nullptr;
   int memberStreamsRead = 0;
+  // Streams replaced by the save in progress: freed once every new stream is written.
+  std::vector<uint32_t> pendingFree;
 
   cBrPPSymbolTable macros;
 
  private:
-  std::map<std::string, cBrType*> m_types;
-  std::vector<cBrFileData*> m_files;
+  struct cTypeTree : cAvlTree {
+    int Compare(const sAvlNode* node, const void* key) const override;
+    const void* KeyOf(const sAvlNode* node) const override;
+  };
+  struct cFileTree : cAvlTree {
+    int Compare(const sAvlNode* node, const void* key) const override;
+    const void* KeyOf(const sAvlNode* node) const override;
+  };
+  bool LoadFileList(uint32_t root);
+  bool LoadContents(uint32_t root);
+  bool SaveFileList(uint32_t* root);
+  bool SaveContents(uint32_t* root);
+  cStr RelativeName(const cStr& path) const;
+  cStr AbsoluteName(const cStr& name) const;
+  void DeleteAll();
+
+  cTypeTree m_typeTree;
+  cFileTree m_fileTree;
   std::unordered_map<uint32_t, cBrFileData*> m_byId;
-  std::unordered_map<std::string, cBrFileData*> m_byName;
   uint32_t m_lastId = 0;
+  bool m_modified = false;
+  cStr m_directory;
+  cStr m_path;
+  cBrFileData* m_parsing = nullptr;
+  // Whether `store` was opened (and so is freed) by the dictionary.
+  bool m_ownsStore = false;
 };
 
 // Store records of members, as the member streams hold them.

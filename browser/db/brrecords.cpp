@@ -36,7 +36,7 @@ bool ReadFileRef(cIStore& in, const cBrDictionary& dict, cBrFileData** f) {
   unsigned long id = 0;
   if (!in.ReadULong(&id)) return false;
   *f = dict.FileById(static_cast<uint32_t>(id));
-  return true;
+  return *f != nullptr;
 }
 
 }  // namespace brrecords
@@ -94,10 +94,10 @@ const std::vector<cBrSymbol*>& cBrType::GetMembers() {
 bool cBrType::SaveMembers() {
   if (!membersChanged) return true;
   if (!m_dict || !m_dict->store) return false;
+  // The new stream is written first; the old one is freed once the whole save has succeeded.
   cBrOStreamStore out;
   uint32_t first = kBrNoBlock;
-  if (!out.Open(m_dict->store, &first, memberStream)) return false;
-  memberStream = first;
+  if (!out.Open(m_dict->store, &first, kBrNoBlock)) return false;
   bool ok = true;
   out.BeginRecord("DLIST");
   long index = 0;
@@ -108,8 +108,14 @@ bool cBrType::SaveMembers() {
   ok = ok && out.WriteLong(-1);
   out.EndRecord();
   ok = out.Close() && ok;
-  if (ok) membersChanged = false;
-  return ok;
+  if (!ok) {
+    m_dict->store->FreeChain(first);
+    return false;
+  }
+  if (memberStream != kBrNoBlock) m_dict->pendingFree.push_back(memberStream);
+  memberStream = first;
+  membersChanged = false;
+  return true;
 }
 
 bool cBrType::LoadMembers() {

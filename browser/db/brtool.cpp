@@ -2,9 +2,14 @@
 //   brtool tokens FILE        the tokens of FILE after preprocessing, one a line
 //   brtool parse FILE...      parses the files into one dictionary and lists the classes found
 //   brtool db create DB       makes an empty database file
-//   brtool db dump DB         its header, the blocks in use and the runs of its streams
+//   brtool db create|open DB [--add FILE...] [--parse] [--check] [--save] [--close]
+//                             makes or opens a database and runs the steps in order
+//   brtool db dump DB         its header, the blocks in use, the runs of its streams and the
+//                             files and classes it holds
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -160,6 +165,115 @@ int Parse(int argc, char** argv) {
   return 0;
 }
 
+class cPrintMessages : public cBrMessageSink {
+ public:
+  void AddEntry(const char* text) override { printf("%s\n", text); }
+};
+
+// Runs the steps of a database session in order; the database is closed at the end in any case.
+int DbSession(const char* path, bool create, int argc, char** argv) {
+  cBrDictionary dict;
+  cPrintMessages messages;
+  dict.messages = &messages;
+  if (!dict.Open(path, create ? 0 : 1)) {
+    fprintf(stderr, "brtool: cannot %s %s\n", create ? "create" : "open", path);
+    return 1;
+  }
+  if (!create && !dict.Load()) {
+    fprintf(stderr, "brtool: %s is not a readable database\n", path);
+    return 1;
+  }
+  int rc = 0;
+  for (int i = 0; i < argc; i++) {
+    const char* step = argv[i];
+    if (strcmp(step, "--add") == 0) {
+      for (; i + 1 < argc && strncmp(argv[i + 1], "--", 2) != 0; i++) {
+        std::error_code ec;
+        std::filesystem::path p = std::filesystem::absolute(argv[i + 1], ec).lexically_normal();
+        if (ec || !std::filesystem::is_regular_file(p, ec)) {
+          fprintf(stderr, "brtool: no file %s\n", argv[i + 1]);
+          rc = 1;
+          continue;
+        }
+        dict.AddFile(cStr(p.string().c_str()), 0);
+      }
+    } else if (strcmp(step, "--parse") == 0) {
+      uint32_t r = dict.ParseAll();
+      if (r != 0) {
+        printf("parse 0x%08X\n", r);
+        rc = 1;
+      }
+    } else if (strcmp(step, "--check") == 0) {
+      printf("out of date %s\n", dict.AnyOutOfDate(true) ? "yes" : "no");
+    } else if (strcmp(step, "--save") == 0) {
+      if (!dict.Save()) {
+        fprintf(stderr, "brtool: cannot save %s\n", path);
+        rc = 1;
+      }
+    } else if (strcmp(step, "--close") == 0) {
+      break;
+    } else {
+      fprintf(stderr, "brtool: unknown step %s\n", step);
+      return 2;
+    }
+  }
+  if (dict.IsModified()) printf("closed with unsaved changes\n");
+  if (!dict.Close()) {
+    fprintf(stderr, "brtool: cannot write %s\n", path);
+    rc = 1;
+  }
+  return rc;
+}
+
+// The files and classes of a database, each class's members read from its stream.
+void DumpRecords(const char* path) {
+  cBrDictionary dict;
+  if (!dict.Open(path, 3) || !dict.Load(false)) {
+    printf("records: unreadable\n");
+    return;
+  }
+  for (const cBrFileData* f : dict.Files()) {
+    printf("file %u %s implicit %d status %d stamp %s\n", f->id, dict.DisplayName(f).GetText(), f->implicit,
+           f->status, f->stamp ? "set" : "none");
+    for (cBrPPSymbol* m = f->macros.First(); m; m = f->macros.Next(m)) {
+      printf("  macro %s kind %d formals %d body \"", m->name.GetText(), m->kind, m->count);
+      PrintEscaped(m->body);
+      printf("\"\n");
+    }
+    for (const std::string& n : f->names) printf("  names %s\n", n.c_str());
+  }
+  int classes = 0;
+  dict.ForEachType([&](cBrType* t) {
+    classes++;
+    t->GetMembers();
+    cBrFileData* f = t->file;
+    cStr shown = f ? dict.DisplayName(f) : cStr("-");
+    printf("class %s kind %d file %s extent %d %d name %d %d sections", t->name.GetText(), t->kind,
+           shown.GetText(), t->classExtent.start, t->classExtent.length, t->nameExtent.start, t->nameExtent.length);
+    for (int32_t s : t->sections) printf(" %d", s);
+    putchar('\n');
+    for (const cBrBase* b : t->bases)
+      printf("  base %s access %d virtual %d own %d %d clause %d %d\n", b->name.GetText(), b->access,
+             b->virtualCode, b->own.start, b->own.length, b->clause.start, b->clause.length);
+    for (const cBrBase* b : t->interfaces)
+      printf("  implements %s access %d own %d %d\n", b->name.GetText(), b->access, b->own.start, b->own.length);
+    for (const cBrSymbol* s : t->Members()) {
+      printf("  member \"");
+      PrintEscaped(s->text);
+      printf("\" name \"%s\" kind %d storage %d access %d inline %d error %d", s->GetName().GetText(), s->kind,
+             s->storage, s->access, s->inlineCode, s->errorMark);
+      if (s->file) printf(" defined %s %d %d", dict.DisplayName(s->file).GetText(), s->extent.start, s->extent.length);
+      for (const cBrSymbolDecl* d : s->declarations)
+        printf(" decl %s %d %d", d->file ? dict.DisplayName(d->file).GetText() : "-", d->extent.start,
+               d->extent.length);
+      putchar('\n');
+    }
+  });
+  printf("member streams read %d\n", dict.memberStreamsRead);
+  // Opened read-only: the file stays exactly as it was.
+  dict.store->Close(true);
+}
+
 int DbCreate(const char* path) {
   cStoreHeap heap;
   if (!heap.Open(path, 0)) {
@@ -235,6 +349,7 @@ int DbDump(const char* path) {
   DumpChain(heap, "contents", heap.HeaderLong(kBrHeaderContents));
   // Opened read-only: closing keeps the file exactly as it was.
   heap.Close(true);
+  DumpRecords(path);
   return 0;
 }
 
@@ -243,8 +358,11 @@ int DbDump(const char* path) {
 int main(int argc, char** argv) {
   if (argc >= 3 && strcmp(argv[1], "tokens") == 0) return brtool::Tokens(argv[2]);
   if (argc >= 3 && strcmp(argv[1], "parse") == 0) return brtool::Parse(argc - 2, argv + 2);
-  if (argc >= 4 && strcmp(argv[1], "db") == 0 && strcmp(argv[2], "create") == 0) return brtool::DbCreate(argv[3]);
+  if (argc >= 4 && strcmp(argv[1], "db") == 0 && strcmp(argv[2], "create") == 0 && argc == 4)
+    return brtool::DbCreate(argv[3]);
+  if (argc >= 4 && strcmp(argv[1], "db") == 0 && (strcmp(argv[2], "create") == 0 || strcmp(argv[2], "open") == 0))
+    return brtool::DbSession(argv[3], strcmp(argv[2], "create") == 0, argc - 4, argv + 4);
   if (argc >= 4 && strcmp(argv[1], "db") == 0 && strcmp(argv[2], "dump") == 0) return brtool::DbDump(argv[3]);
-  fprintf(stderr, "usage: brtool tokens FILE | parse FILE... | db create|dump DB\n");
+  fprintf(stderr, "usage: brtool tokens FILE | parse FILE... | db create|open DB [--add FILE...] [--parse] [--check] [--save] [--close] | db dump DB\n");
   return 2;
 }

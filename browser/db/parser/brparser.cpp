@@ -1529,4 +1529,5 @@ void cBrFileParser::IncludeFile(int kind, const char* name) {
   entry.FormatN(64, "%d ", preprocessOnly ? kind + 2 : kind);
   entry += name;
   m_file->includes.push_back(entry);
+  if (resolveIncludes) m_dict->AddIncludedFile(kind, name, m_file);
 }

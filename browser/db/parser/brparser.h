@@ -114,6 +114,8 @@ class cBrFileParser : public cBrParser {
   cBrScope* GlobalScope() override { return m_global; }
   cBrDictionary* Dictionary() { return m_dict; }
   cBrFileData* File() { return m_file; }
+  // Whether includes join the dictionary's file set and are parsed (the file set's parses).
+  bool resolveIncludes = false;
 
  private:
   cBrDictionary* m_dict;

@@ -1,0 +1,596 @@
+// The dictionary's database file and its file set: opening and closing the block store, the
+// file-list and contents streams, loading and saving them, and parsing only the files whose
+// time stamps moved since their last parse.
+#include <cstring>
+#include <filesystem>
+#include <strings.h>
+#include <system_error>
+
+#include "brmodel.h"
+#include "filespec.h"
+#include "parser/brparser.h"
+#include "storheap.h"
+#include "storrun.h"
+
+namespace brdict {
+
+constexpr uint32_t kFileListMagic = 0x3C2D8978u;
+constexpr uint32_t kContentsMagic = 0x72365ACCu;
+constexpr int kVersion = 22;
+// The largest source file the parser reads; anything larger is left unparsed.
+constexpr uintmax_t kMaxSourceBytes = 64u << 20;
+
+bool WriteExtent(cOStore& out, const sExtent& e) {
+  out.BeginRecord("EXTENT");
+  bool ok = out.WriteLong(e.start) && out.WriteLong(e.length);
+  return out.EndRecord() && ok;
+}
+
+bool ReadExtent(cIStore& in, sExtent* e) {
+  long start = 0, length = 0;
+  in.BeginRecord("EXTENT");
+  if (!in.ReadLong(&start) || !in.ReadLong(&length)) return false;
+  e->start = static_cast<int32_t>(start);
+  e->length = static_cast<int32_t>(length);
+  return in.EndRecord() != 0;
+}
+
+// "FILESPEC": kind 1 and the path, or kind 0 for none.
+bool WriteSpec(cOStore& out, const cStr* path) {
+  out.BeginRecord("FILESPEC");
+  bool ok = out.WriteInt(path ? 1 : 0) && (!path || path->Write(out));
+  return out.EndRecord() && ok;
+}
+
+bool ReadSpec(cIStore& in, cStr* path) {
+  int kind = 0;
+  in.BeginRecord("FILESPEC");
+  if (!in.ReadInt(&kind) || kind < 0 || kind > 3) return false;
+  if (kind != 0 && !path->Read(in)) return false;
+  return in.EndRecord() != 0;
+}
+
+bool WriteMacro(cOStore& out, const cBrPPSymbol& m) {
+  out.BeginRecord("PPSYMBOL");
+  bool ok = m.name.Write(out) && out.WriteWord(m.count);
+  if (ok && m.count != 0) {
+    out.BeginRecord("DLIST");
+    long index = 0;
+    for (const cStr& f : m.formals) {
+      out.BeginRecord("PPFORMALS");
+      ok = ok && out.WriteLong(index++) && f.Write(out);
+      out.EndRecord();
+    }
+    ok = ok && out.WriteLong(-1);
+    out.EndRecord();
+  }
+  ok = ok && out.WriteInt(m.kind) && out.WriteInt(m.id) && m.body.Write(out);
+  return out.EndRecord() && ok;
+}
+
+bool ReadMacro(cIStore& in, cBrPPSymbol* m) {
+  in.BeginRecord("PPSYMBOL");
+  uint16_t count = 0;
+  if (!m->name.Read(in) || !in.ReadWord(&count)) return false;
+  m->count = count;
+  if (count != 0) {
+    in.BeginRecord("DLIST");
+    for (long expect = 0;; expect++) {
+      long index = 0;
+      if (!in.ReadLong(&index)) return false;
+      if (index == -1) break;
+      if (index != expect || expect >= count) return false;
+      cStr f;
+      in.BeginRecord("PPFORMALS");
+      if (!f.Read(in)) return false;
+      in.EndRecord();
+      m->formals.push_back(f);
+    }
+    in.EndRecord();
+    if (m->formals.size() != count) return false;
+  }
+  int kind = 0, id = 0;
+  if (!in.ReadInt(&kind) || !in.ReadInt(&id) || !m->body.Read(in)) return false;
+  m->kind = kind;
+  m->id = id;
+  return in.EndRecord() != 0;
+}
+
+bool WriteBase(cOStore& out, const cBrBase& b, long index) {
+  out.BeginRecord("BASE");
+  bool ok = out.WriteLong(index) && b.name.Write(out) && WriteExtent(out, b.own) && WriteExtent(out, b.clause) &&
+            out.WriteByte(b.virtualCode) && out.WriteByte(b.access);
+  return out.EndRecord() && ok;
+}
+
+bool WriteBases(cOStore& out, const std::vector<cBrBase*>& list) {
+  out.BeginRecord("DLIST");
+  long index = 0;
+  for (const cBrBase* b : list)
+    if (!WriteBase(out, *b, index++)) return false;
+  bool ok = out.WriteLong(-1);
+  return out.EndRecord() && ok;
+}
+
+bool ReadBases(cIStore& in, cBrType* t, bool interfaces) {
+  in.BeginRecord("DLIST");
+  for (long expect = 0;; expect++) {
+    long index = 0;
+    if (!in.ReadLong(&index)) return false;
+    if (index == -1) break;
+    if (index != expect) return false;
+    cStr name;
+    in.BeginRecord("BASE");
+    if (!name.Read(in)) return false;
+    cBrBase* b = interfaces ? t->FindOrAddInterface(name) : t->FindOrAddBase(name);
+    if (!ReadExtent(in, &b->own) || !ReadExtent(in, &b->clause) || !in.ReadByte(&b->virtualCode) ||
+        !in.ReadByte(&b->access))
+      return false;
+    in.EndRecord();
+  }
+  return in.EndRecord() != 0;
+}
+
+bool IsAbsolute(const char* p) {
+  return p[0] == '/' || p[0] == '\\' || (p[0] && p[1] == ':');
+}
+
+}  // namespace brdict
+
+bool cBrDictionary::IsOpen() const { return store && store->IsOpen(); }
+
+bool cBrDictionary::Open(const char* path, int mode) {
+  Close();
+  auto* heap = new cStoreHeap(16, 512, 1);
+  if (!heap->Open(path, mode)) {
+    delete heap;
+    return false;
+  }
+  store = heap;
+  m_ownsStore = true;
+  m_path = path;
+  std::filesystem::path p = std::filesystem::absolute(std::filesystem::path(path)).lexically_normal();
+  m_directory = p.parent_path().string().c_str();
+  if (mode == 0 || mode == 2) {
+    store->SetHeaderLong(kBrHeaderFileList, kBrNoBlock);
+    store->SetHeaderLong(kBrHeaderContents, kBrNoBlock);
+    store->SetHeaderLong(kBrHeaderOptions, kBrNoBlock);
+    store->headerChanged = true;
+  }
+  return true;
+}
+
+bool cBrDictionary::Close() {
+  bool ok = true;
+  if (store && m_ownsStore) {
+    ok = store->Close();
+    delete store;
+    store = nullptr;
+    m_ownsStore = false;
+  }
+  m_directory = cStr();
+  return ok;
+}
+
+cStr cBrDictionary::RelativeName(const cStr& path) const {
+  int n = m_directory.GetLength();
+  const char* p = path.GetText();
+  if (n > 0 && strncmp(p, m_directory.GetText(), static_cast<size_t>(n)) == 0 && (p[n] == '/' || p[n] == '\\'))
+    return cStr(p + n + 1);
+  return path;
+}
+
+cStr cBrDictionary::AbsoluteName(const cStr& name) const {
+  if (brdict::IsAbsolute(name.GetText()) || m_directory.IsEmpty()) return name;
+  return m_directory + "/" + name;
+}
+
+cStr cBrDictionary::DisplayName(const cBrFileData* f) const { return RelativeName(f->name); }
+
+void cBrDictionary::Clear() {
+  DeleteAll();
+  macros.Clear();
+  m_lastId = 0;
+  filesRemoved = false;
+}
+
+bool cBrDictionary::SaveFileList(uint32_t* root) {
+  cBrOStreamStore out;
+  if (!out.Open(store, root, kBrNoBlock)) return false;
+  bool ok = out.WriteULong(brdict::kFileListMagic) && out.WriteInt(brdict::kVersion) && out.WriteULong(m_lastId) &&
+            out.WriteInt(filesRemoved ? 1 : 0);
+  out.BeginRecord("AVLTREE");
+  long index = 0;
+  for (cBrFileData* f : Files()) {
+    if (!ok) break;
+    cStr rel = RelativeName(f->name);
+    out.BeginRecord("FILE");
+    ok = out.WriteLong(index++) && brdict::WriteSpec(out, &rel) && out.WriteInt(f->implicit) &&
+         out.WriteULong(f->id) && f->packageName.Write(out);
+    out.BeginRecord("DYNARRAY");
+    ok = ok && out.WriteULong(static_cast<unsigned long>(f->imports.size()));
+    for (size_t i = 0; ok && i < f->imports.size(); i++) ok = out.WriteULong(i) && f->imports[i].Write(out);
+    out.EndRecord();
+    out.EndRecord();
+  }
+  ok = ok && out.WriteLong(-1);
+  out.EndRecord();
+  ok = out.Close() && ok;
+  if (!ok) store->FreeChain(*root);
+  return ok;
+}
+
+bool cBrDictionary::SaveContents(uint32_t* root) {
+  cBrOStreamStore out;
+  if (!out.Open(store, root, kBrNoBlock)) return false;
+  bool ok = out.WriteULong(brdict::kContentsMagic) && out.WriteInt(brdict::kVersion);
+  out.BeginRecord("FILEDATALIST");
+  for (cBrFileData* f : Files()) {
+    if (!ok) break;
+    ok = out.WriteULong(f->id);
+    out.BeginRecord("FILEDATA");
+    ok = ok && out.WriteInt(f->status) && out.WriteULong(f->stamp);
+    out.BeginRecord("OLIST");
+    long index = 0;
+    for (cBrPPSymbol* m = f->macros.First(); ok && m; m = f->macros.Next(m))
+      ok = out.WriteLong(index++) && brdict::WriteMacro(out, *m);
+    ok = ok && out.WriteLong(-1);
+    out.EndRecord();
+    ok = ok && out.WriteUInt(static_cast<unsigned>(f->names.size()));
+    for (const std::string& n : f->names) ok = ok && cStr(n.c_str()).Write(out);
+    out.EndRecord();
+  }
+  ok = ok && out.WriteULong(0);
+  out.EndRecord();
+  out.BeginRecord("AVLTREE");
+  long index = 0;
+  ForEachType([&](cBrType* t) {
+    if (!ok) return;
+    out.BeginRecord("TYPE");
+    ok = out.WriteLong(index++) && t->name.Write(out) && out.WriteULong(t->memberStream) && out.WriteInt(t->kind) &&
+         brdict::WriteExtent(out, t->classExtent) && brdict::WriteExtent(out, t->nameExtent);
+    for (int32_t s : t->sections) ok = ok && out.WriteLong(s);
+    ok = ok && out.WriteInt(t->file ? 1 : 0) && (!t->file || out.WriteULong(t->file->id));
+    cStr rel;
+    if (t->file) rel = RelativeName(t->file->name);
+    ok = ok && brdict::WriteSpec(out, t->file ? &rel : nullptr) && brdict::WriteBases(out, t->bases) &&
+         brdict::WriteBases(out, t->interfaces);
+    out.EndRecord();
+  });
+  ok = ok && out.WriteLong(-1);
+  out.EndRecord();
+  ok = out.Close() && ok;
+  if (!ok) store->FreeChain(*root);
+  return ok;
+}
+
+bool cBrDictionary::Save() {
+  if (!m_modified) return true;
+  if (!IsOpen()) {
+    BrAssert("Database file not open", "brdictio");
+    return false;
+  }
+  // New streams first; the old ones are freed only when every new one is written.
+  uint32_t fileList = kBrNoBlock, contents = kBrNoBlock;
+  bool ok = SaveFileList(&fileList);
+  ForEachType([&](cBrType* t) {
+    if (ok) ok = t->SaveMembers();
+  });
+  ok = ok && SaveContents(&contents);
+  if (!ok) {
+    if (fileList != kBrNoBlock) store->FreeChain(fileList);
+    return false;
+  }
+  pendingFree.push_back(store->HeaderLong(kBrHeaderFileList));
+  pendingFree.push_back(store->HeaderLong(kBrHeaderContents));
+  store->SetHeaderLong(kBrHeaderFileList, fileList);
+  store->SetHeaderLong(kBrHeaderContents, contents);
+  store->headerChanged = true;
+  for (uint32_t old : pendingFree)
+    if (old != kBrNoBlock) store->FreeChain(old);
+  pendingFree.clear();
+  m_modified = false;
+  return store->Flush();
+}
+
+bool cBrDictionary::LoadFileList(uint32_t root) {
+  cBrIStreamStore in;
+  if (!in.Open(store, root)) return false;
+  unsigned long magic = 0, last = 0;
+  int version = 0, removed = 0;
+  if (!in.ReadULong(&magic) || magic != brdict::kFileListMagic || !in.ReadInt(&version) ||
+      version != brdict::kVersion || !in.ReadULong(&last) || !in.ReadInt(&removed))
+    return false;
+  m_lastId = static_cast<uint32_t>(last);
+  filesRemoved = removed != 0;
+  in.BeginRecord("AVLTREE");
+  for (long expect = 0;; expect++) {
+    long index = 0;
+    if (!in.ReadLong(&index)) return false;
+    if (index == -1) break;
+    if (index != expect) return false;
+    cStr name, package;
+    int implicitFlag = 0;
+    unsigned long id = 0, count = 0;
+    in.BeginRecord("FILE");
+    if (!brdict::ReadSpec(in, &name) || name.IsEmpty() || !in.ReadInt(&implicitFlag) || !in.ReadULong(&id) ||
+        id == 0 || id > m_lastId || !package.Read(in))
+      return false;
+    cStr full = AbsoluteName(name);
+    if (FindFile(full.GetText()) || FileById(static_cast<uint32_t>(id))) return false;
+    auto* f = new cBrFileData;
+    f->name = full;
+    f->id = static_cast<uint32_t>(id);
+    f->implicit = implicitFlag ? 1 : 0;
+    f->packageName = package;
+    f->node.file = f;
+    m_fileTree.Insert(&f->node);
+    m_byId.emplace(f->id, f);
+    in.BeginRecord("DYNARRAY");
+    if (!in.ReadULong(&count)) return false;
+    for (unsigned long i = 0; i < count; i++) {
+      unsigned long at = 0;
+      cStr text;
+      if (!in.ReadULong(&at) || at != i || !text.Read(in)) return false;
+      f->imports.push_back(text);
+    }
+    in.EndRecord();
+    in.EndRecord();
+  }
+  return in.EndRecord() != 0;
+}
+
+bool cBrDictionary::LoadContents(uint32_t root) {
+  cBrIStreamStore in;
+  if (!in.Open(store, root)) return false;
+  unsigned long magic = 0;
+  int version = 0;
+  if (!in.ReadULong(&magic) || magic != brdict::kContentsMagic || !in.ReadInt(&version) ||
+      version != brdict::kVersion)
+    return false;
+  in.BeginRecord("FILEDATALIST");
+  for (;;) {
+    unsigned long id = 0;
+    if (!in.ReadULong(&id)) return false;
+    if (id == 0) break;
+    cBrFileData* f = FileById(static_cast<uint32_t>(id));
+    if (!f) return false;
+    int status = 0;
+    unsigned long stamp = 0;
+    in.BeginRecord("FILEDATA");
+    if (!in.ReadInt(&status) || status < 0 || status > 2 || !in.ReadULong(&stamp)) return false;
+    f->status = status;
+    f->stamp = static_cast<uint32_t>(stamp);
+    in.BeginRecord("OLIST");
+    for (long expect = 0;; expect++) {
+      long index = 0;
+      if (!in.ReadLong(&index)) return false;
+      if (index == -1) break;
+      if (index != expect) return false;
+      auto* m = new cBrPPSymbol;
+      if (!brdict::ReadMacro(in, m) || m->name.IsEmpty()) {
+        delete m;
+        return false;
+      }
+      // The newest definition of a name wins, as when the files were parsed.
+      if (cBrPPSymbol* old = macros.Find(m->name.GetText())) macros.RemoveAndDestroy(old);
+      macros.Insert(m);
+      f->macros.Append(m);
+    }
+    in.EndRecord();
+    unsigned count = 0;
+    if (!in.ReadUInt(&count)) return false;
+    for (unsigned i = 0; i < count; i++) {
+      cStr n;
+      if (!n.Read(in)) return false;
+      f->names.insert(n.GetText());
+    }
+    if (f->status == kBrFileNotParsed && (!f->macros.IsEmpty() || !f->names.empty()))
+      BrAssert("Unparsed file with contents", "brfile");
+    in.EndRecord();
+  }
+  in.EndRecord();
+  in.BeginRecord("AVLTREE");
+  for (long expect = 0;; expect++) {
+    long index = 0;
+    if (!in.ReadLong(&index)) return false;
+    if (index == -1) break;
+    if (index != expect) return false;
+    cStr name, spec;
+    unsigned long stream = 0;
+    int kind = 0, hasFile = 0;
+    in.BeginRecord("TYPE");
+    if (!name.Read(in) || name.IsEmpty() || FindType(name.GetText()) || !in.ReadULong(&stream) ||
+        !in.ReadInt(&kind))
+      return false;
+    cBrType* t = FindOrCreateType(name, kind);
+    t->memberStream = static_cast<uint32_t>(stream);
+    if (t->memberStream != kBrNoBlock) {
+      if (t->memberStream >= store->BlocksInFile() || !store->Map().InUse(t->memberStream)) return false;
+      t->membersLoaded = false;
+    }
+    t->membersChanged = false;
+    if (!brdict::ReadExtent(in, &t->classExtent) || !brdict::ReadExtent(in, &t->nameExtent)) return false;
+    for (int32_t& s : t->sections) {
+      long v = 0;
+      if (!in.ReadLong(&v)) return false;
+      s = static_cast<int32_t>(v);
+    }
+    if (!in.ReadInt(&hasFile)) return false;
+    if (hasFile) {
+      unsigned long fid = 0;
+      if (!in.ReadULong(&fid) || !(t->file = FileById(static_cast<uint32_t>(fid)))) return false;
+    }
+    if (!brdict::ReadSpec(in, &spec) || !brdict::ReadBases(in, t, false) || !brdict::ReadBases(in, t, true))
+      return false;
+    in.EndRecord();
+  }
+  return in.EndRecord() != 0;
+}
+
+bool cBrDictionary::Load(bool checkDisk) {
+  m_modified = false;
+  if (!IsOpen()) {
+    BrAssert("Database file not open", "brdictio");
+    return false;
+  }
+  uint32_t fileList = store->HeaderLong(kBrHeaderFileList);
+  uint32_t contents = store->HeaderLong(kBrHeaderContents);
+  if (fileList != kBrNoBlock) {
+    Clear();
+    if (!LoadFileList(fileList)) return false;
+  }
+  if (contents != kBrNoBlock && !LoadContents(contents)) return false;
+  if (checkDisk) CheckFiles();
+  return true;
+}
+
+uint32_t cBrDictionary::DiskStamp(const cBrFileData* f) const {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(std::filesystem::path(f->name.GetText()), ec)) return 0;
+  cFileSpec spec(cFileSpec::kFile, f->name.GetText());
+  return spec.GetDosDateTime();
+}
+
+void cBrDictionary::CheckStamp(cBrFileData* f) {
+  if (f->status == kBrFileCurrent && DiskStamp(f) != f->stamp) {
+    f->status = kBrFileOutOfDate;
+    m_modified = true;
+  }
+}
+
+void cBrDictionary::CheckFiles() {
+  for (cBrFileData* f : Files()) {
+    std::error_code ec;
+    bool exists = std::filesystem::is_regular_file(std::filesystem::path(f->name.GetText()), ec);
+    if (f->implicit && !exists) {
+      RemoveFile(f);
+      filesRemoved = true;
+      continue;
+    }
+    CheckStamp(f);
+    if (f->status != kBrFileCurrent) ClearContents(f);
+  }
+}
+
+bool cBrDictionary::AnyOutOfDate(bool clear) {
+  bool any = false;
+  for (cBrFileData* f : Files()) {
+    CheckStamp(f);
+    if (f->status != kBrFileOutOfDate) continue;
+    any = true;
+    if (clear) ClearContents(f);
+  }
+  return any;
+}
+
+void cBrDictionary::ClearContents(cBrFileData* f) {
+  if (f->status == kBrFileNotParsed && f->names.empty() && f->macros.IsEmpty()) return;
+  // Only the classes the file touched are visited, so only their member streams are read.
+  for (const std::string& n : f->names) {
+    cBrType* t = FindType(n.c_str());
+    if (!t) {
+      BrAssert("Can't find type for incremental load", "brfile");
+      continue;
+    }
+    t->ClearFileContents(f);
+    if (t->IsUnused()) DestroyType(t);
+  }
+  f->names.clear();
+  while (cBrPPSymbol* m = f->macros.First()) macros.RemoveAndDestroy(m);
+  f->imports.clear();
+  f->includes.clear();
+  f->packageName = cStr();
+  f->status = kBrFileNotParsed;
+  f->stamp = 0;
+  m_modified = true;
+}
+
+bool cBrDictionary::ParseFile(cBrFileData* f, bool systemMode) {
+  int n = f->name.GetLength();
+  bool java = n >= 5 && strcasecmp(f->name.GetText() + n - 5, ".java") == 0;
+  if (java && systemMode) return false;
+  if (f->status == kBrFileCurrent) return true;
+  // Only a regular file of bounded size is read: a device or a directory never is.
+  std::error_code ec;
+  std::filesystem::path p(f->name.GetText());
+  if (!std::filesystem::is_regular_file(p, ec)) return false;
+  uintmax_t size = std::filesystem::file_size(p, ec);
+  if (ec || size > brdict::kMaxSourceBytes) return false;
+  FILE* in = fopen(f->name.GetText(), "rb");
+  if (!in) return false;
+  cStr text;
+  char buf[65536];
+  size_t got;
+  while ((got = fread(buf, 1, sizeof buf, in)) > 0 && static_cast<uintmax_t>(text.GetLength()) < size)
+    text.Append(static_cast<int>(got), buf);
+  fclose(in);
+
+  if (parseNesting == 0 && f->implicit == 0 && messages) {
+    cStr line = cStr("Parsing ") + RelativeName(f->name);
+    messages->AddEntry(line.GetText());
+  }
+  parseNesting++;
+  bool wasBusy = busy;
+  busy = true;
+  ClearContents(f);
+  f->status = kBrFileCurrent;
+  f->stamp = DiskStamp(f);
+  cBrFileData* outer = m_parsing;
+  m_parsing = f;
+  {
+    cBrFileParser parser(this, f, false);
+    parser.resolveIncludes = true;
+    cBrTextLineSource source(text);
+    parser.SetSource(&source);
+    if (systemMode)
+      parser.PreprocessOnly();
+    else
+      parser.Parse();
+  }
+  m_parsing = outer;
+  busy = wasBusy;
+  parseNesting--;
+  m_modified = true;
+  return f->status == kBrFileCurrent;
+}
+
+bool cBrDictionary::AddIncludedFile(int kind, const char* name, cBrFileData* from) {
+  if (!name || !*name) return false;
+  std::filesystem::path p(name);
+  // Quoted names are looked for beside the including file; no search path is set up here.
+  if (!p.is_absolute()) {
+    if (kind != 0 || !from) return false;
+    p = std::filesystem::path(from->name.GetText()).parent_path() / p;
+  }
+  p = p.lexically_normal();
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(p, ec)) return false;
+  cBrFileData* f = AddFile(cStr(p.string().c_str()), 1);
+  return ParseFile(f, kind != 0);
+}
+
+uint32_t cBrDictionary::ParseAll() {
+  if (busy) return 0x80000008u;
+  busy = true;
+  bool importsShown = false;
+  // A file that cannot be read is tried once per bulk parse, so the passes end.
+  std::set<uint32_t> failed;
+  for (int pass = 0;; pass++) {
+    bool metUnparsed = false;
+    for (cBrFileData* f : Files()) {
+      if (pass == 0 && f->implicit) continue;
+      CheckStamp(f);
+      if (f->status == kBrFileCurrent || failed.count(f->id)) continue;
+      metUnparsed = true;
+      if (pass > 0 && !importsShown && messages) {
+        messages->AddEntry("Parsing imports");
+        importsShown = true;
+      }
+      if (!ParseFile(f, false)) failed.insert(f->id);
+    }
+    if (pass > 0 && !metUnparsed) break;
+  }
+  busy = false;
+  return 0;
+}
