@@ -232,7 +232,8 @@ int ADDPROJECTFILE(const char* name) {
   FILENODE* n = roster::AddMemberItem(name, nullptr);
   if (!n) return 0;
   if (project::EndsWithNoCase(name, ".RC")) roster::ResourceCommands();
-  UPDATECURRENTPROJECT((n->flags & (kNodeParserDep | kNodeCompilerDep)) ? 8 : 12);
+  // While a project is read or the parser is parsing, adding sets no regeneration bits.
+  if (!roster::Loading() && !(roster::KelmMode() & 1)) UPDATECURRENTPROJECT((n->flags & (kNodeParserDep | kNodeCompilerDep)) ? 8 : 12);
   return 1;
 }
 
