@@ -10,6 +10,8 @@
 #include "views_popup.h"
 #include "viewcmdtable.h"
 #include "wnclass.h"
+#include "workspace_sets.h"
+#include "workspace_toolbox.h"
 #include "workspace_views.h"
 
 namespace atrium::StandardToolboxes {
@@ -223,11 +225,17 @@ void CreateAll(HINSTANCE instance, HWND mainWindow) {
     b->box = ToolboxWin::Create(&b->placement, &b->def);
     if (b->box) windows[n++] = b->box->toolBarHandle;
   }
+  // The Workspace toolbox stands where the current workspace set keeps it (the top dock at first).
+  WorkspaceToolbox::SetMainWindow(mainWindow);
+  if (ToolboxWin::Toolbox* ws =
+          WorkspaceToolbox::Create(Workspace::Placement(Workspace::CurrentNumber(), Workspace::kWorkspaceToolboxSlot)))
+    windows[n++] = ws->toolBarHandle;
   ChildWin::SetToolboxes(windows, SbIsFloating);
   WnClass::SetToolboxWindows(windows);
 }
 
 void DestroyAll() {
+  WorkspaceToolbox::Destroy();
   ViewsToolbox::FreePictures();
   ToolboxWin::Shutdown();
   for (StdBox* b : {&g_sbDebug, &g_sbBuild, &g_sbViews}) b->box = nullptr;

@@ -149,6 +149,7 @@ const Case kCases[] = {
     {"roster_after_create_continue", "roster.INITPROJECTAFTERPARENTCREATE=0", 0, nullptr, 0},
     {"routing", "", 0, nullptr, 0},
     {"views", "", 0, nullptr, 0},
+    {"settings", "", 0, nullptr, 0},
     {"shutdown", "", 0, nullptr, 0},
     {"peer_open", "", 0, "open C:\\work\\demo\\demo.prj", 0},
     {"query_end_refused", "liaison.PlugInQueryExit=0", 0, "query-end", 0},
