@@ -404,10 +404,21 @@ int Name(bool globalOnly) {
   if (cp_scan.token == tOperator || cp_scan.token == tTilde) Fail(13);
   if (cp_scan.token != tIdent) Fail(12);
   int start = cp_scan.tokenStart;
-  ExprSymRec sym;
+  ExprSymRec sym, thisSym;
+  bool throughThis = false;
   if (!FindPredefined(cp_scan.text, &sym)) {
-    bool found = globalOnly ? ExprSyms::FindGlobal(cp_scan.text, &sym) : ExprSyms::Find(cp_scan.text, &sym);
+    bool found = globalOnly ? ExprSyms::FindGlobal(cp_scan.text, &sym)
+                            : ExprSyms::Find(cp_scan.text, &sym, &thisSym, &throughThis);
     if (!found) ReportError(13, start);
+  }
+  if (throughThis) {
+    // a member of the current object: this, indirection, the member, member selection
+    Interpass::EmitSymbol(thisSym);
+    Emit(0x1D);
+    Interpass::EmitSymbol(sym);
+    Emit(0x1A);
+    NextToken();
+    return kPlace;
   }
   if (sym.symClass == 12) {
     bool is32 = sym.value <= 7 || sym.value == 11 || sym.value == 12 || CpEqualNoCase(cp_scan.text, "eip");

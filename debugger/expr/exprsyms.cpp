@@ -10,6 +10,7 @@
 
 #include "dbg/exprsupport_standin.h"
 #include "dbglink.h"
+#include "sym/progtypes_standin.h"
 #include "sym/symtable_standin.h"
 
 namespace ExprSyms {
@@ -104,8 +105,34 @@ void SetScope(dbg::TargetAddrRec a) {
 uint16_t ScopeModule() { return es_module; }
 uint16_t ScopeProc() { return es_proc; }
 
-bool Find(const char* name, ExprSymRec* out) {
+bool FindMember(const ExprTypeDesc& object, const char* name, ExprSymRec* out) {
+  if (object.kind != 1 && object.kind != 36) return false;
+  const ProgTypes::Record* r = ProgTypes::Get(object.index);
+  if (!r || !(r->kind == 37 || r->kind == 38 || r->kind == 65)) return false;
+  for (const ProgTypes::Member& m : r->members) {
+    if (m.name != name) continue;
+    ExprSymRec s;
+    EsName(&s, m.name);
+    s.symClass = 4;
+    s.type = m.type;
+    s.location = dbg::MakeAddr(ExprAddrKind == 3 ? dbg::AddrSegmented : dbg::AddrFlat, 0, m.offset);
+    *out = s;
+    return true;
+  }
+  return false;
+}
+
+bool Find(const char* name, ExprSymRec* out, ExprSymRec* thisSym, bool* throughThis) {
+  if (throughThis) *throughThis = false;
   if (es_proc != 2072 && EsFindLocal(name, es_module, es_proc, out)) return true;
+  if (thisSym && es_proc != 2072) {
+    ExprSymRec self;
+    if (EsFindLocal("this", es_module, es_proc, &self) && self.type.kind == 36 && FindMember(self.type, name, out)) {
+      *thisSym = self;
+      if (throughThis) *throughThis = true;
+      return true;
+    }
+  }
   return FindGlobal(name, out);
 }
 

@@ -25,6 +25,12 @@ uint16_t ScopeProc();  // 2072 when none
 // The general search (after the predefined names, which each syntax searches itself): the scope
 // procedure's locals, the scope module's globals, then every module in turn with the caption
 // showing "Searching FILE..." before each but the last. FindGlobal leaves out the locals.
-bool Find(const char* name, ExprSymRec* out);
+// With thisSym given, the members of the current object come after the locals: when the scope
+// procedure has a local "this" pointing to a record, a member of the record found by the name is
+// answered with *throughThis set and "this" in *thisSym.
+bool Find(const char* name, ExprSymRec* out, ExprSymRec* thisSym = nullptr, bool* throughThis = nullptr);
+// A data member of a record (or of the record a pointer points to) by name: class 4, the member's
+// offset as location.
+bool FindMember(const ExprTypeDesc& object, const char* name, ExprSymRec* out);
 bool FindGlobal(const char* name, ExprSymRec* out);
 }  // namespace ExprSyms

@@ -14,6 +14,7 @@
 #include "exprmachine.h"
 #include "exprsyms.h"
 #include "exprtestkit.h"
+#include "interpass.h"
 #include "sym/calllist_standin.h"
 #include "sym/expr_standin.h"
 #include "sym/progtypes_standin.h"
@@ -291,6 +292,57 @@ TEST_F(ExprNames, NamesThatAreNotValues) {
   EXPECT_NE(got.find("Function calls not allowed"), std::string::npos) << got;
 }
 
+// The nodes of a compilation in their order, by code ("30 74 89 80 3 8"), with the literal values of
+// word and long constants.
+std::string NodeCodes(const std::string& text) {
+  ExprSyms::SetCurrentModule(0, 4);
+  ExprSyms::BeginParse();
+  ExprMachine::InitInterpass();
+  ExprMachine::InitCode();
+  if (!ExprSyms::ParseByLanguage(text.c_str())) return "not parsed";
+  std::string out;
+  for (uint16_t n = 1; n <= Interpass::Count(); ++n) {
+    InterpassNode node;
+    Interpass::Get(n, &node);
+    if (!out.empty()) out += " ";
+    out += std::to_string(node.code);
+    if (node.code == 74 || node.code == 75) out += "=" + std::to_string(node.word);
+    if (node.code == 80 || node.code == 81) out += "=" + std::to_string(node.value32);
+  }
+  ExprMachine::FreeCode();
+  ExprSyms::EndParse();
+  ExprMachine::FreeInterpass();
+  return out;
+}
+
+TEST_F(ExprNames, PointerStepsAreScaledByTheTargetSize) {
+  uint16_t m = SymTable::AddModule("main.c");
+  SymTable::Global g;
+  g.name = "p";
+  g.type.kind = 36;
+  g.type.targetKind = 7;  // 32-bit integers
+  g.type.byKind = 1;
+  g.addr = dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x402000);
+  SymTable::AddGlobal(m, g);
+  std::string nodes = NodeCodes("p+1");
+  // p, 1, its conversion, the scale 4, the product, the sum
+  EXPECT_EQ(nodes.substr(0, 3), "30 ");
+  std::vector<std::string> codes;
+  for (size_t i = 0, j; i < nodes.size(); i = j + 1) {
+    j = nodes.find(' ', i);
+    if (j == std::string::npos) j = nodes.size();
+    codes.push_back(nodes.substr(i, j - i));
+  }
+  ASSERT_EQ(codes.size(), 6u) << nodes;
+  EXPECT_EQ(codes[2], "89") << nodes;
+  EXPECT_NE(codes[3].find("=4"), std::string::npos) << nodes;
+  EXPECT_EQ(codes[4], "3") << nodes;
+  EXPECT_EQ(codes[5], "8") << nodes;
+  target.PutLong(0x2B, 0x402000, 0x403000);
+  target.PutLong(0x2B, 0x403004, 99);
+  EXPECT_EQ(Eval("*(p+1)"), "kind 7 99");
+}
+
 // A structure "pair" of 6 bytes: x, a 16-bit int at 0, and y, a long at 2. Globals s1 (0x402000),
 // s2 (0x402010), pp pointing to s2 (0x402020), and the local "loc" of "main" at frame offset -16.
 class ExprRecords : public ExprNames {
@@ -402,6 +454,47 @@ TEST_F(ExprRecords, MemberErrors) {
   EXPECT_NE(got.find("Type incompatibility"), std::string::npos) << got;
   got = Eval("s1.");
   EXPECT_NE(got.find("Identifier Expected"), std::string::npos) << got;
+}
+
+
+TEST_F(ExprRecords, MembersOfTheCurrentObjectThroughThis) {
+  ProgTypes::Record c;
+  c.kind = 65;
+  c.size = 8;
+  c.members = {{"m", Kind(6), 0}, {"k", Kind(7), 4}};
+  uint32_t cls = ProgTypes::Add(c);
+  uint16_t mod = SymTable::AddModule("counter.cpp", 7);
+  SymTable::Global g;
+  g.name = "m";
+  g.type = Kind(6);
+  g.addr = dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x405000);
+  SymTable::AddGlobal(mod, g);
+  SymTable::Proc p;
+  p.name = "bump";
+  p.start = dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401800);
+  p.length = 0x40;
+  p.type.kind = 2;
+  uint16_t pn = SymTable::AddProc(mod, p);
+  SymTable::Local self;
+  self.name = "this";
+  self.type = ProgTypes::PointerTo(cls);
+  self.frameOffset = 8;
+  SymTable::AddLocal(mod, pn, self);
+  CallList::Push(mod, pn, dbg::MakeAddr(dbg::AddrFlat, 0x23, 0x12FE00));
+  ExprSyms::SetScope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401810));
+  target.PutLong(0x23, 0x12FE08, 0x406000);  // this
+  target.Put(0x2B, 0x406000, {0x21, 0x00, 0, 0, 0x10, 0x00, 0x00, 0x00});
+  target.Put(0x2B, 0x405000, {0x63, 0x00});
+  EXPECT_EQ(NodeCodes("m"), "30 29 30 26");
+  EXPECT_EQ(Eval("m"), "kind 6 33");
+  EXPECT_EQ(Eval("k + m"), "kind 7 49");
+  EXPECT_EQ(Eval("this->k"), "kind 7 16");
+  EXPECT_EQ(Eval("::m"), "kind 6 99");  // the module's global, not the member
+  EXPECT_EQ(Eval("k = 5"), "kind 7 5");
+  EXPECT_EQ(target.Long(0x2B, 0x406004), 5u);
+  // Outside the method the name is the global again.
+  ExprSyms::SetScope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401900));
+  EXPECT_EQ(Eval("m"), "kind 6 99");
 }
 
 }  // namespace
