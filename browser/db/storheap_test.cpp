@@ -260,13 +260,13 @@ TEST_F(StoreFile, DecoderAgreesWithTheMap) {
     ASSERT_TRUE(h.Close());
   }
   if (system("python3 -c 1 >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
-  std::string cmd = std::string("python3 ") + BRDB_DECODER + " two.bro";
+  std::string cmd = std::string("python3 ") + BRDB_DECODER + " --raw two.bro";
   EXPECT_EQ(system(cmd.c_str()), 0);
   // A block marked in use that no run reaches is found.
   std::vector<uint8_t> b = StorFileBytes("two.bro");
   b[512 + 100] = 1;
   StorWriteBytes("stray.bro", b);
-  cmd = std::string("python3 ") + BRDB_DECODER + " stray.bro >/dev/null";
+  cmd = std::string("python3 ") + BRDB_DECODER + " --raw stray.bro >/dev/null";
   EXPECT_NE(system(cmd.c_str()), 0);
 }
 

@@ -1,0 +1,271 @@
+// The dictionary's database file: stream layout, save and load, lazy members, incremental
+// parsing by time stamp, dropped headers, damaged files.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "brmodel.h"
+#include "storheap.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct cDictRecorder : cBrMessageSink {
+  std::vector<std::string> lines;
+  void AddEntry(const char* text) override { lines.push_back(text); }
+};
+
+void DictWrite(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary);
+  out << text;
+}
+
+std::vector<uint8_t> DictBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void DictPutBytes(const fs::path& p, const std::vector<uint8_t>& b) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+// Everything the dictionary holds, as text, members loaded.
+std::string DictText(cBrDictionary& d) {
+  std::string s;
+  for (cBrFileData* f : d.Files())
+    s += "file " + std::string(d.DisplayName(f).GetText()) + " " + std::to_string(f->id) + " " +
+         std::to_string(f->implicit) + " " + std::to_string(f->status) + "\n";
+  d.ForEachType([&](cBrType* t) {
+    s += "class " + std::string(t->name.GetText()) + " " + (t->file ? d.DisplayName(t->file).GetText() : "-") +
+         " " + std::to_string(t->classExtent.start) + " " + std::to_string(t->classExtent.length) + "\n";
+    for (const cBrBase* b : t->bases) s += " base " + std::string(b->name.GetText()) + "\n";
+    for (const cBrSymbol* m : t->GetMembers()) {
+      s += " member " + std::string(m->text.GetText()) + " " + std::to_string(m->access) + " " +
+           (m->file ? d.DisplayName(m->file).GetText() : "-") + " " + std::to_string(m->declarations.size()) + "\n";
+    }
+  });
+  return s;
+}
+
+uint32_t DictRunLength(const std::vector<uint8_t>& b, uint32_t block) {
+  size_t at = 8704 + 512 * static_cast<size_t>(block);
+  return b[at] | (b[at + 1] << 8);
+}
+
+class Dictionary : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::absolute(fs::path("dictcase") / ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    db = (dir / "x.bro").string();
+  }
+  void Source(const char* name, const std::string& text) { DictWrite(dir / name, text); }
+  cBrFileData* Add(cBrDictionary& d, const char* name) {
+    return d.AddFile(cStr((dir / name).lexically_normal().string().c_str()), 0);
+  }
+  // Makes the two-file database: a.cpp includes shape.h.
+  void MakeBase() {
+    Source("shape.h", "#define SIDE 4\nclass Shape { public: virtual int Area(int scale); int w; };\n");
+    Source("a.cpp", "#include \"shape.h\"\nint Shape::Area(int scale) { return w * scale; }\n"
+                    "class Circle : public Shape { int r; };\n");
+    Source("b.cpp", "class Tracer { void Trace(); };\nvoid Tracer::Trace() {}\n");
+    cBrDictionary d;
+    cDictRecorder rec;
+    d.messages = &rec;
+    ASSERT_TRUE(d.Open(db.c_str(), 0));
+    Add(d, "a.cpp");
+    Add(d, "b.cpp");
+    EXPECT_EQ(d.ParseAll(), 0u);
+    EXPECT_EQ(rec.lines, (std::vector<std::string>{"Parsing a.cpp", "Parsing b.cpp"}));
+    saved = DictText(d);
+    ASSERT_TRUE(d.Save());
+    EXPECT_FALSE(d.IsModified());
+    ASSERT_TRUE(d.Close());
+  }
+  void Decode(bool expectOk = true) {
+    if (system("python3 -c 1 >/dev/null 2>&1") != 0) return;
+    std::string cmd = std::string("python3 ") + BRDB_DECODER + " " + db + " >/dev/null";
+    EXPECT_EQ(system(cmd.c_str()) == 0, expectOk) << db;
+  }
+
+  fs::path dir;
+  std::string db;
+  std::string saved;
+};
+
+TEST_F(Dictionary, EmptyDatabaseStreamsAndUnmodifiedSave) {
+  cBrDictionary d;
+  ASSERT_TRUE(d.Open(db.c_str(), 0));
+  // Not modified: nothing is written, not even the streams.
+  ASSERT_TRUE(d.Save());
+  ASSERT_TRUE(d.Close());
+  std::vector<uint8_t> before = DictBytes(db);
+  EXPECT_EQ(before.size(), 8704u);
+  ASSERT_TRUE(d.Open(db.c_str(), 1));
+  ASSERT_TRUE(d.Load());
+  ASSERT_TRUE(d.Save());
+  ASSERT_TRUE(d.Close());
+  EXPECT_EQ(DictBytes(db), before);
+
+  ASSERT_TRUE(d.Open(db.c_str(), 1));
+  ASSERT_TRUE(d.Load());
+  d.SetModified();
+  ASSERT_TRUE(d.Save());
+  ASSERT_TRUE(d.Close());
+  std::vector<uint8_t> b = DictBytes(db);
+  uint32_t files = b[77] | (b[78] << 8) | (b[79] << 16) | (static_cast<uint32_t>(b[80]) << 24);
+  uint32_t contents = b[81] | (b[82] << 8) | (b[83] << 16) | (static_cast<uint32_t>(b[84]) << 24);
+  ASSERT_LT(files, 16u);
+  ASSERT_LT(contents, 16u);
+  // Run lengths count the 10-byte run head.
+  EXPECT_EQ(DictRunLength(b, files), 10u + 16u);
+  EXPECT_EQ(DictRunLength(b, contents), 10u + 14u);
+  const uint8_t fileList[16] = {0x78, 0x89, 0x2D, 0x3C, 22, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+  EXPECT_EQ(std::vector<uint8_t>(b.begin() + 8704 + 512 * files + 10, b.begin() + 8704 + 512 * files + 26),
+            std::vector<uint8_t>(fileList, fileList + 16));
+  Decode();
+}
+
+TEST_F(Dictionary, ClassTreeOrderPutsQualifiedNamesLast) {
+  cBrDictionary d;
+  for (const char* n : {"A", "B", "java.io.File", "C"}) d.FindOrCreateType(cStr(n), 2);
+  std::vector<std::string> order;
+  d.ForEachType([&](cBrType* t) { order.push_back(t->name.GetText()); });
+  EXPECT_EQ(order, (std::vector<std::string>{"A", "B", "C", "java.io.File"}));
+  EXPECT_EQ(d.FindOrCreateType(cStr("B"), 2), d.FindType("B"));
+}
+
+TEST_F(Dictionary, SaveAndLoadKeepFilesClassesAndReadMembersOnUse) {
+  MakeBase();
+  Decode();
+  cBrDictionary d;
+  ASSERT_TRUE(d.Open(db.c_str(), 1));
+  ASSERT_TRUE(d.Load());
+  // Only the two top-level streams are read at load.
+  EXPECT_EQ(d.memberStreamsRead, 0);
+  ASSERT_TRUE(d.FindType("Shape"));
+  d.FindType("Shape")->GetMembers();
+  EXPECT_EQ(d.memberStreamsRead, 1);
+  EXPECT_EQ(DictText(d), saved);
+  EXPECT_EQ(d.memberStreamsRead, 3);
+  // The included header joined as an implicit file, its macro came back into the table.
+  cBrFileData* h = d.FindFile((dir / "shape.h").string().c_str());
+  ASSERT_TRUE(h);
+  EXPECT_EQ(h->implicit, 1);
+  EXPECT_TRUE(d.macros.Find("SIDE"));
+  EXPECT_FALSE(d.IsModified());
+  ASSERT_TRUE(d.Close());
+}
+
+TEST_F(Dictionary, OnlyTheChangedFileIsParsedAgain) {
+  MakeBase();
+  cBrDictionary d;
+  cDictRecorder rec;
+  d.messages = &rec;
+  ASSERT_TRUE(d.Open(db.c_str(), 1));
+  ASSERT_TRUE(d.Load());
+  EXPECT_FALSE(d.AnyOutOfDate(false));
+  uint32_t circleStream = d.FindType("Circle")->memberStream;
+  uint32_t tracerStream = d.FindType("Tracer")->memberStream;
+  // The file is edited outside: its time moves by 4 seconds (set, not waited for).
+  Source("b.cpp", "class Tracer { void Trace(); int level; };\nvoid Tracer::Trace() {}\n");
+  fs::path b = dir / "b.cpp";
+  fs::last_write_time(b, fs::last_write_time(dir / "a.cpp") + std::chrono::seconds(4));
+  EXPECT_TRUE(d.AnyOutOfDate(true));
+  EXPECT_EQ(d.memberStreamsRead, 1);  // Tracer's only: its file named only it
+  EXPECT_EQ(d.ParseAll(), 0u);
+  EXPECT_EQ(rec.lines, (std::vector<std::string>{"Parsing b.cpp"}));
+  ASSERT_TRUE(d.Save());
+  EXPECT_EQ(d.FindType("Circle")->memberStream, circleStream);
+  EXPECT_NE(d.FindType("Tracer")->memberStream, tracerStream);
+  std::string now = DictText(d);
+  EXPECT_NE(now.find("member int level 3"), std::string::npos);
+  ASSERT_TRUE(d.Close());
+  Decode();
+  // Reloaded, nothing is out of date and the parse does nothing.
+  cBrDictionary e;
+  cDictRecorder rec2;
+  e.messages = &rec2;
+  ASSERT_TRUE(e.Open(db.c_str(), 1));
+  ASSERT_TRUE(e.Load());
+  EXPECT_EQ(e.ParseAll(), 0u);
+  EXPECT_TRUE(rec2.lines.empty());
+  EXPECT_EQ(DictText(e), now);
+  e.busy = true;
+  EXPECT_EQ(e.ParseAll(), 0x80000008u);
+  e.busy = false;
+}
+
+TEST_F(Dictionary, VanishedHeaderIsDroppedAtLoad) {
+  MakeBase();
+  fs::remove_all(dir / "shape.h");
+  cBrDictionary d;
+  ASSERT_TRUE(d.Open(db.c_str(), 1));
+  ASSERT_TRUE(d.Load());
+  EXPECT_TRUE(d.filesRemoved);
+  EXPECT_FALSE(d.FindFile((dir / "shape.h").string().c_str()));
+  EXPECT_FALSE(d.macros.Find("SIDE"));
+  // The class defined in the header goes; its member defined in a.cpp keeps it alive.
+  cBrType* shape = d.FindType("Shape");
+  ASSERT_TRUE(shape);
+  EXPECT_EQ(shape->file, nullptr);
+  ASSERT_EQ(shape->GetMembers().size(), 1u);
+  EXPECT_STREQ(shape->GetMembers()[0]->text.GetText(), "int Area(int scale)");
+  EXPECT_TRUE(d.IsModified());
+  ASSERT_TRUE(d.Save());
+  ASSERT_TRUE(d.Close());
+  Decode();
+}
+
+TEST_F(Dictionary, DeviceIncludeReturnsAndParsesTheRest) {
+  Source("z.cpp", "#include \"/dev/zero\"\n#include \"missing.h\"\nclass After { int a; };\n");
+  cBrDictionary d;
+  ASSERT_TRUE(d.Open(db.c_str(), 0));
+  Add(d, "z.cpp");
+  EXPECT_EQ(d.ParseAll(), 0u);
+  EXPECT_TRUE(d.FindType("After"));
+  EXPECT_EQ(d.Files().size(), 1u);
+  ASSERT_TRUE(d.Close());
+}
+
+TEST_F(Dictionary, DamagedFilesFailTheLoadCleanly) {
+  MakeBase();
+  std::vector<uint8_t> good = DictBytes(db);
+  // Another magic in the contents stream.
+  {
+    std::vector<uint8_t> b = good;
+    uint32_t contents = b[81] | (b[82] << 8) | (b[83] << 16) | (static_cast<uint32_t>(b[84]) << 24);
+    b[8704 + 512 * contents + 10] ^= 0xFF;
+    DictPutBytes(db, b);
+    cBrDictionary d;
+    ASSERT_TRUE(d.Open(db.c_str(), 1));
+    EXPECT_FALSE(d.Load());
+  }
+  // Cut files and random damage: the load answers, and reading members never crashes.
+  std::mt19937 rng(41);
+  for (int round = 0; round < 120; round++) {
+    std::vector<uint8_t> b = good;
+    if (round % 3 == 0) {
+      b.resize(8704 + rng() % (b.size() - 8704));
+    } else {
+      int flips = 1 + static_cast<int>(rng() % 8);
+      for (int i = 0; i < flips; i++) b[8704 + rng() % (b.size() - 8704)] = static_cast<uint8_t>(rng());
+    }
+    DictPutBytes(db, b);
+    cBrDictionary d;
+    if (!d.Open(db.c_str(), 1)) continue;
+    if (d.Load(false)) d.ForEachType([](cBrType* t) { t->GetMembers(); });
+  }
+}
+
+}  // namespace
