@@ -19,6 +19,8 @@ class cStatusAccessory {
   virtual void* GetFont() { return nullptr; }
   virtual void OnTextChanged(int kind, const char* text, int index) {}
   virtual void OnFieldsReplaced() {}
+  // A mouse press at a point of the frame window: non-zero when the accessory took it.
+  virtual int Click(int /*x*/, int /*y*/) { return 0; }
 
   void SetTitle(const char* text);
   void SetPrompt(const char* text);
@@ -33,8 +35,12 @@ class cStatusAccessory {
   int FieldCount() const { return m_fieldCount; }
   const cStr& FieldText(int i) const { return m_fields[i].text; }
   int32_t FieldWidth(int i) const { return m_fields[i].width; }
+  int32_t FieldLeft(int i) const { return m_fields[i].left; }
   int BarPosition() const { return m_barPosition; }
   int Framed() const { return m_framed; }
+
+ protected:
+  void SetFieldLeft(int i, int32_t left) { m_fields[i].left = left; }
 
  private:
   struct sField {

@@ -17,6 +17,7 @@
 #include "optman.h"
 #include "pftest.h"
 #include "pvaccy.h"
+#include "pv3daccy.h"
 #include "pvwinset.h"
 #include "filespec.h"
 #include "pf/module.h"
@@ -1038,6 +1039,91 @@ TEST(CenterWindowTest, TheWindowIsCentredAcrossAndItsTopScaledToTwoThirds) {
   EXPECT_EQ(r.bottom - r.top, 100);
   CenterWindowOver(nullptr, nullptr);  // nothing to move
   DestroyWindow(w);
+}
+
+std::string R3(const RECT& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+         std::to_string(r.bottom);
+}
+
+TEST_F(ViewsTest, TheStatusBarSitsOnItsEdgeWithTheFieldsRightAligned) {
+  c3DStatusAccessory accessory(nullptr, nullptr);
+  const int bh = accessory.BarHeight();
+  ASSERT_GT(bh, 1);
+  const int32_t widths[] = {40, 60, 0};
+  accessory.SetFields(widths);
+  EXPECT_EQ(accessory.FieldLeft(0), -106);
+  EXPECT_EQ(accessory.FieldLeft(1), -60);
+  accessory.SetFrameRect({0, 0, 300, 200});
+  struct sCase {
+    int position;
+    RECT bar, client;
+  } cases[] = {
+      {2, {0, 200 - bh, 300, 200}, {0, 0, 300, 200 - bh}},
+      {1, {0, 0, 300, bh}, {0, bh, 300, 200}},
+  };
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.position);
+    accessory.SetBarPosition(c.position);
+    accessory.SetFrameRect({0, 0, 300, 200});
+    const RECT bar = accessory.BarRect();
+    EXPECT_EQ(R3(bar), R3(c.bar));
+    EXPECT_EQ(R3(accessory.InnerRect()), R3(RECT{2, bar.top + 1, 298, bar.bottom - 1}));
+    EXPECT_EQ(R3(accessory.FieldRect(0)), R3(RECT{192, bar.top + 1, 232, bar.bottom - 1}));
+    EXPECT_EQ(R3(accessory.FieldRect(1)), R3(RECT{238, bar.top + 1, 298, bar.bottom - 1}));
+    EXPECT_EQ(R3(accessory.TitleRect()), R3(RECT{2, bar.top + 1, 186, bar.bottom - 1}));
+    EXPECT_EQ(R3(accessory.ClientArea()), R3(c.client));
+    RECT view = c.client;
+    InflateRect(&view, -1, -1);
+    EXPECT_EQ(R3(accessory.ViewArea()), R3(view));
+  }
+  accessory.SetFramed(0);
+  EXPECT_EQ(R3(accessory.ViewArea()), R3(accessory.ClientArea()));
+  accessory.SetBarPosition(0);
+  EXPECT_EQ(R3(accessory.ClientArea()), "0,0,300,200");
+  EXPECT_EQ(accessory.Click(10, 10), 0);
+}
+
+TEST_F(ViewsTest, TheStatusBarPaintsSunkenBoxesAndTheTitleCanGoToTheCaption) {
+  HWND frame = CreateWindowExA(0, "PvTestView", "frame", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr,
+                               nullptr, nullptr);
+  c3DStatusAccessory accessory(frame, nullptr);
+  const int32_t widths[] = {40, 60, 0};
+  accessory.SetFields(widths);
+  accessory.SetBarPosition(2);
+  accessory.SetFrameRect({0, 0, 300, 200});
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 300, 200);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  HBRUSH white = CreateSolidBrush(0x00FFFFFF);
+  RECT all{0, 0, 300, 200};
+  FillRect(dc, &all, white);
+  DeleteObject(white);
+  accessory.Paint(dc);
+  auto* scheme = static_cast<iColorScheme*>(GetAppInterface(kIidColorSchemeId));
+  ASSERT_NE(scheme, nullptr);
+  const RECT field = accessory.FieldRect(1);
+  const RECT bar = accessory.BarRect();
+  // The widened field box: dark top-left, light bottom-right; the gap between boxes is the face.
+  EXPECT_EQ(GetPixel(dc, field.left - 2, field.top - 1), scheme->GetColor16());
+  EXPECT_EQ(GetPixel(dc, field.right + 1, field.bottom), scheme->GetColor15());
+  EXPECT_EQ(GetPixel(dc, field.left - 4, bar.top + bar.bottom / 2 - bar.top / 2), scheme->GetColor14());
+  // The client area's sunken frame: its top-left corner in the settable shadow colour.
+  EXPECT_EQ(GetPixel(dc, 0, 0), scheme->GetColor1());
+  EXPECT_EQ(GetPixel(dc, 299, accessory.ClientArea().bottom - 1), scheme->GetColor2());
+  scheme->Release();
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+
+  accessory.SetCaptionMode(true);
+  accessory.SetTitle("Classes");
+  char caption[32] = {};
+  GetWindowTextA(frame, caption, sizeof caption);
+  EXPECT_STREQ(caption, "Classes");
+  DestroyWindow(frame);
 }
 
 }  // namespace
