@@ -1,6 +1,8 @@
-// Dialog templates: the 32-bit resource forms read field by field, little-endian, with every
-// read checked against the end of the data.
+// Dialog templates: the 32-bit resource forms read field by field with the layer's byte reader,
+// every read checked against the end of the data.
 #include <cstring>
+
+#include <pf/bytes.h>
 
 #include "pfi/cp1252.h"
 #include "pfi/dialog_internal.h"
@@ -9,33 +11,23 @@ namespace pf::ctl {
 
 namespace {
 
+// The byte reader with the name of the field where the template first fell short.
 class Reader {
  public:
-  Reader(const BYTE* data, size_t size) : p_(data), size_(size) {}
+  Reader(const BYTE* data, size_t size) : r_(data, size) {}
 
-  bool ok() const { return ok_; }
-  size_t pos() const { return pos_; }
+  bool ok() const { return r_.ok(); }
   const char* what() const { return what_; }
 
-  WORD word(const char* field) {
-    if (!need(2, field)) return 0;
-    WORD v = static_cast<WORD>(p_[pos_] | (p_[pos_ + 1] << 8));
-    pos_ += 2;
-    return v;
-  }
-  DWORD dword(const char* field) {
-    WORD lo = word(field);
-    WORD hi = word(field);
-    return static_cast<DWORD>(lo) | (static_cast<DWORD>(hi) << 16);
-  }
+  WORD word(const char* field) { return note(r_.U16(), field); }
+  DWORD dword(const char* field) { return note(r_.U32(), field); }
   short shortv(const char* field) { return static_cast<short>(word(field)); }
 
   // A UTF-16 string up to its terminator, as Windows-1252.
   std::string string(const char* field) {
+    std::u16string units = note(r_.TerminatedString16(), field);
     std::string s;
-    for (;;) {
-      WORD w = word(field);
-      if (!ok_ || w == 0) break;
+    for (char16_t w : units) {
       int c = UnicodeToAnsi(static_cast<WCHAR>(w));
       s += c < 0 ? '?' : static_cast<char>(c);
     }
@@ -45,9 +37,12 @@ class Reader {
   // A string or an 0xFFFF ordinal.
   TemplateName name(const char* field) {
     TemplateName n;
-    if (!need(2, field)) return n;
-    if (p_[pos_] == 0xFF && p_[pos_ + 1] == 0xFF) {
-      pos_ += 2;
+    if (!r_.Has(2)) {
+      note(r_.U16(), field);
+      return n;
+    }
+    if (r_.current()[0] == 0xFF && r_.current()[1] == 0xFF) {
+      r_.Skip(2);
       n.isOrdinal = true;
       n.ordinal = word(field);
     } else {
@@ -57,30 +52,26 @@ class Reader {
   }
 
   void bytes(size_t n, std::vector<BYTE>& out, const char* field) {
-    if (!need(n, field)) return;
-    out.assign(p_ + pos_, p_ + pos_ + n);
-    pos_ += n;
+    const uint8_t* p = note(r_.Bytes(n), field);
+    if (p) out.assign(p, p + n);
   }
 
-  // Items start on a 4-byte boundary of the template.
-  void align4() { pos_ = (pos_ + 3) & ~static_cast<size_t>(3); }
-  void align2() { pos_ = (pos_ + 1) & ~static_cast<size_t>(1); }
+  // Items start on a 4-byte boundary of the template, an old item's data on a 2-byte one.
+  void align4(const char* field) { align(4, field); }
+  void align2(const char* field) { align(2, field); }
 
  private:
-  bool need(size_t n, const char* field) {
-    if (!ok_) return false;
-    if (pos_ > size_ || size_ - pos_ < n) {
-      ok_ = false;
-      what_ = field;
-      return false;
-    }
-    return true;
+  void align(size_t to, const char* field) {
+    size_t pad = (to - r_.position() % to) % to;
+    if (pad) note(r_.Skip(pad), field);
+  }
+  template <class T>
+  T note(T value, const char* field) {
+    if (r_.failed() && !*what_) what_ = field;
+    return value;
   }
 
-  const BYTE* p_;
-  size_t size_;
-  size_t pos_ = 0;
-  bool ok_ = true;
+  pf::ByteReader r_;
   const char* what_ = "";
 };
 
@@ -137,7 +128,7 @@ bool ParseDialogTemplate(const BYTE* data, size_t size, DialogTemplate& out, std
     out.face = r.string("font face");
   }
   for (WORD i = 0; i < count && r.ok(); ++i) {
-    r.align4();
+    r.align4("item");
     TemplateItem it;
     if (out.extended) {
       it.helpId = r.dword("item help id");
@@ -158,7 +149,7 @@ bool ParseDialogTemplate(const BYTE* data, size_t size, DialogTemplate& out, std
     if (extra) {
       // The extended form counts the data alone; the old form counts its size word too.
       size_t n = out.extended ? extra : (extra >= 2 ? extra - 2u : 0u);
-      if (!out.extended) r.align2();
+      if (!out.extended) r.align2("item data");
       r.bytes(n, it.data, "item data");
     }
     out.items.push_back(std::move(it));

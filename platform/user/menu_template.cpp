@@ -1,69 +1,43 @@
-// Menu templates, normal and extended, read byte by byte with every read checked against the end.
+// Menu templates, normal and extended, read with the layer's byte reader: every read is checked
+// against the end.
 #include <windows.h>
 
 #include <vector>
+
+#include <pf/bytes.h>
 
 #include "pfi/menu.h"
 
 namespace pf::user {
 namespace {
 
-class Reader {
- public:
-  Reader(const BYTE* data, size_t size) : data_(data), size_(size) {}
-  bool Word(WORD& v) {
-    if (size_ - pos_ < 2 || pos_ > size_) return false;
-    v = static_cast<WORD>(data_[pos_] | (data_[pos_ + 1] << 8));
-    pos_ += 2;
-    return true;
-  }
-  bool Dword(DWORD& v) {
-    WORD lo, hi;
-    if (!Word(lo) || !Word(hi)) return false;
-    v = lo | (static_cast<DWORD>(hi) << 16);
-    return true;
-  }
-  // A null-terminated UTF-16 string, as Windows-1252.
-  bool String(std::string& out) {
-    std::vector<WCHAR> w;
-    for (;;) {
-      WORD c;
-      if (!Word(c)) return false;
-      if (!c) break;
-      w.push_back(static_cast<WCHAR>(c));
-    }
-    out.clear();
-    if (w.empty()) return true;
-    int n = WideCharToMultiByte(1252, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-    if (n <= 0) return false;
-    out.resize(static_cast<size_t>(n));
-    WideCharToMultiByte(1252, 0, w.data(), static_cast<int>(w.size()), out.data(), n, nullptr, nullptr);
-    return true;
-  }
-  bool Skip(size_t n) {
-    if (n > size_ - pos_) return false;
-    pos_ += n;
-    return true;
-  }
-  bool AlignDword() { return Skip((4 - pos_ % 4) % 4); }
+// A null-terminated UTF-16 string, as Windows-1252.
+bool MenuString(pf::ByteReader& r, std::string& out) {
+  std::u16string units = r.TerminatedString16();
+  if (!r.ok()) return false;
+  out.clear();
+  if (units.empty()) return true;
+  std::vector<WCHAR> w(units.begin(), units.end());
+  int n = WideCharToMultiByte(1252, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return false;
+  out.resize(static_cast<size_t>(n));
+  WideCharToMultiByte(1252, 0, w.data(), static_cast<int>(w.size()), out.data(), n, nullptr, nullptr);
+  return true;
+}
 
- private:
-  const BYTE* data_;
-  size_t size_;
-  size_t pos_ = 0;
-};
+// The extended form's items start on a 4-byte boundary of the template.
+bool AlignDword(pf::ByteReader& r) { return r.Skip((4 - r.position() % 4) % 4); }
 
 constexpr int kMaxDepth = 32;
 
 // Items of the normal form until the one flagged MF_END.
-bool ReadItems(Reader& r, HMENU menu, int depth) {
+bool ReadItems(pf::ByteReader& r, HMENU menu, int depth) {
   if (depth > kMaxDepth) return false;
   for (;;) {
-    WORD flags, id = 0;
-    if (!r.Word(flags)) return false;
-    if (!(flags & MF_POPUP) && !r.Word(id)) return false;
+    WORD flags = r.U16(), id = 0;
+    if (!(flags & MF_POPUP)) id = r.U16();
     std::string text;
-    if (!r.String(text)) return false;
+    if (!r.ok() || !MenuString(r, text)) return false;
     UINT itemFlags = flags & ~static_cast<UINT>(MF_END);
     if (flags & MF_POPUP) {
       HMENU sub = CreatePopupMenu();
@@ -85,14 +59,13 @@ bool ReadItems(Reader& r, HMENU menu, int depth) {
 
 // Items of the extended form: type, state, id, flags (0x80 last, 0x01 submenu), text, and for a
 // submenu its help id and items.
-bool ReadItemsEx(Reader& r, HMENU menu, int depth) {
+bool ReadItemsEx(pf::ByteReader& r, HMENU menu, int depth) {
   if (depth > kMaxDepth) return false;
   for (;;) {
-    DWORD type, state, id, helpId;
-    WORD flags;
+    DWORD type = r.U32(), state = r.U32(), id = r.U32();
+    WORD flags = r.U16();
     std::string text;
-    if (!r.Dword(type) || !r.Dword(state) || !r.Dword(id) || !r.Word(flags) || !r.String(text) || !r.AlignDword())
-      return false;
+    if (!r.ok() || !MenuString(r, text) || !AlignDword(r)) return false;
     MENUITEMINFOA mi{};
     mi.cbSize = sizeof mi;
     mi.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID;
@@ -106,7 +79,8 @@ bool ReadItemsEx(Reader& r, HMENU menu, int depth) {
     HMENU sub = nullptr;
     if (flags & 0x01) {
       sub = CreatePopupMenu();
-      if (!r.Dword(helpId) || !ReadItemsEx(r, sub, depth + 1)) {
+      r.U32();  // the submenu's help id
+      if (!r.ok() || !ReadItemsEx(r, sub, depth + 1)) {
         DestroyMenu(sub);
         return false;
       }
@@ -128,9 +102,9 @@ HMENU ParseMenuTemplate(const BYTE* data, size_t size) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  Reader r(data, size);
-  WORD version, offset;
-  if (!r.Word(version) || !r.Word(offset) || version > 1 || !r.Skip(offset)) {
+  pf::ByteReader r(data, size);
+  WORD version = r.U16(), offset = r.U16();
+  if (!r.ok() || version > 1 || !r.Skip(offset)) {
     SetLastError(ERROR_INVALID_DATA);
     return nullptr;
   }

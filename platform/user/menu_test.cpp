@@ -356,6 +356,22 @@ TEST(MenuResources, TemplatesLoadInBothFormsAndMalformedOnesLoadNothing) {
   DestroyMenu(indirect);
   bytes[0] = 7;  // an unknown version
   EXPECT_EQ(nullptr, LoadMenuIndirectA(bytes.data()));
+
+  // Both forms cut short anywhere load nothing; whole they load.
+  for (LPCSTR name : {static_cast<LPCSTR>("MainMenu"), static_cast<LPCSTR>(MAKEINTRESOURCEA(2))}) {
+    HRSRC res = FindResourceA(self, name, RT_MENU);
+    ASSERT_NE(nullptr, res);
+    const BYTE* data = static_cast<const BYTE*>(LockResource(LoadResource(self, res)));
+    size_t size = SizeofResource(self, res);
+    for (size_t n = 0; n < size; ++n) {
+      HMENU cut = pf::user::ParseMenuTemplate(data, n);
+      EXPECT_EQ(nullptr, cut) << n << " of " << size;
+      if (cut) DestroyMenu(cut);
+    }
+    HMENU whole = pf::user::ParseMenuTemplate(data, size);
+    EXPECT_NE(nullptr, whole);
+    DestroyMenu(whole);
+  }
 }
 
 }  // namespace

@@ -30,6 +30,6 @@ PFAPI bool TakeMenuBarRedraw(HWND hwnd);
 // A window goes away: its menu and its copy of the system menu are destroyed.
 void DestroyWindowMenus(HWND hwnd);
 // Reads a menu template of `size` bytes; null when it is malformed.
-HMENU ParseMenuTemplate(const BYTE* data, size_t size);
+PFAPI HMENU ParseMenuTemplate(const BYTE* data, size_t size);
 
 }  // namespace pf::user
