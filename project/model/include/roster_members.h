@@ -65,6 +65,9 @@ PFAPI CPrjFileItem* FindProjectItem(const char* name);
 // A ".prj" name below the project's own group loads that sub-project into a group of its own
 // first; with tellParser a parsable ordinary source is registered with the parser.
 PFAPI FILENODE* AddMemberItem(const char* name, const FILENODE* from, bool tellParser = true);
+// False (with a level-3 status text) for a name holding characters that would change what a
+// makefile or command line does with it.
+PFAPI bool SafeMemberName(const char* name);
 // Reads a sub-project's members into a new group below the parent (the current group when null).
 PFAPI int LoadSubProject(const FILENODE* node, CPrjNamedItem* parent);
 // The ".html" page added to a Java applet without a run target becomes its run target.

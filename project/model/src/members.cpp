@@ -162,16 +162,21 @@ CPrjFileItem* FindProjectItem(const char* name) {
   return d ? members::Lookup(d->CurrentNamedGroup(), name) : nullptr;
 }
 
-FILENODE* AddMemberItem(const char* name, const FILENODE* from, bool tellParser) {
-  CProjectmDoc* d = members::Doc();
-  if (!d || !name || !*name) return nullptr;
+bool SafeMemberName(const char* name) {
   // Names go into makefiles and command lines: characters that would change what those do are
   // refused.
   for (const char* c = name; *c; ++c)
     if (std::strchr("\"<>|*?$`", *c) || static_cast<unsigned char>(*c) < 32) {
       StatusText((std::string("Invalid file name: ") + name).c_str(), 3);
-      return nullptr;
+      return false;
     }
+  return true;
+}
+
+FILENODE* AddMemberItem(const char* name, const FILENODE* from, bool tellParser) {
+  CProjectmDoc* d = members::Doc();
+  if (!d || !name || !*name) return nullptr;
+  if (!SafeMemberName(name)) return nullptr;
   std::string full = members::Qualified(name);
   CPrjNamedItem* group = d->CurrentNamedGroup();
   std::string key = PrjMapKey(full.c_str());

@@ -102,6 +102,7 @@ std::string JoinedWith(const std::string& dir, const char* name) {
 bool LoadSubProjectInto(const char* prjName, CPrjNamedItem* parent);
 
 void AddSubMember(CProjectmDoc* d, CPrjNamedItem* group, const FILENODE& line, const std::string& dir) {
+  if (!roster::SafeMemberName(line.name)) return;
   std::string full = EndsNoCase(line.name, ".LIB") && !std::strchr(line.name, '\\') ? line.name : JoinedWith(dir, line.name);
   if (group->nameMap.count(PrjMapKey(full.c_str()))) return;
   if (EndsNoCase(full.c_str(), ".prj")) LoadSubProjectInto(full.c_str(), group);

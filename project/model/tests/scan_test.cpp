@@ -129,6 +129,8 @@ TEST_F(Scan, SubProjectsBecomeGroupsBeforeTheirItems) {
 TEST_F(Scan, SubProjectsThatListThemselvesOrAreBrokenAreReportedNotFollowed) {
   Write("LOOP.PRJ", "82572\nC:\\x\\LOOP.PRJ\nL.OPN\nnovcs\nL.DEF\n2\n0\n0 0 0 0 0 \"B.C\" \"\"\n0 0 0 0 0 \"LOOP.PRJ\" \"\"\n");
   Write("BAD.PRJ", "not a project\n");
+  // A sub-project's member whose name would change the makefile is left out.
+  Write("EVIL.PRJ", "82572\nC:\\x\\EVIL.PRJ\nE.OPN\nnovcs\nE.DEF\n2\n0\n0 0 0 0 0 \"OK.C\" \"\"\n0 0 0 0 0 \"$(rm).C\" \"\"\n");
   ASSERT_TRUE(Create());
   ADDPROJECTFILE("LOOP.PRJ");
   ADDPROJECTFILE("BAD.PRJ");
@@ -141,6 +143,10 @@ TEST_F(Scan, SubProjectsThatListThemselvesOrAreBrokenAreReportedNotFollowed) {
   CPrjItem* loopItem = roster::ProjectDocument()->currentGroup->firstChild;
   ASSERT_TRUE(loopItem->IsGroupItem());
   EXPECT_EQ(static_cast<CPrjNamedItem*>(loopItem)->nameMap.size(), 2u);
+  ADDPROJECTFILE("EVIL.PRJ");
+  CPrjItem* evilGroup = roster::ProjectDocument()->currentGroup->lastChild->prev;
+  ASSERT_TRUE(evilGroup->IsGroupItem());
+  EXPECT_EQ(static_cast<CPrjNamedItem*>(evilGroup)->nameMap.size(), 1u);
 }
 
 TEST_F(Scan, AMakefileNameAsksFirstAndCancelKeepsTheOpenProject) {
