@@ -1,0 +1,2 @@
+class Tracer { void Trace(); };
+void Tracer::Trace() {}

@@ -1,0 +1,7 @@
+#define SIDE(x) ((x) * 2)
+class Shape
+    {
+public:
+    virtual int Area(int scale);
+    int w;
+    };
