@@ -5,11 +5,14 @@
 #include "exprmachine.h"
 #include "mpexpr.h"
 
+#include <strings.h>
+
 #include <cstring>
 #include <string>
 
 #include "dbg/exprsupport_standin.h"
 #include "dbglink.h"
+#include "sym/msgnames_standin.h"
 #include "sym/progtypes_standin.h"
 #include "sym/symtable_standin.h"
 
@@ -136,8 +139,38 @@ bool Find(const char* name, ExprSymRec* out, ExprSymRec* thisSym, bool* throughT
   return FindGlobal(name, out);
 }
 
+// A module by its name: the file name without folder and extension, compared without case.
+bool EsFindModuleName(const char* name, ExprSymRec* out) {
+  for (uint16_t m = 1; m <= SymTable::LastModule(); ++m) {
+    std::string f = SymTable::GetModule(m)->fileName;
+    size_t slash = f.find_last_of("/\\:");
+    if (slash != std::string::npos) f = f.substr(slash + 1);
+    size_t dot = f.rfind('.');
+    if (dot != std::string::npos) f = f.substr(0, dot);
+    if (f.size() != strlen(name) || strncasecmp(f.c_str(), name, f.size()) != 0) continue;
+    ExprSymRec s;
+    EsName(&s, f);
+    s.symClass = 6;
+    s.moduleNumber = m;
+    *out = s;
+    return true;
+  }
+  return false;
+}
+
 bool FindGlobal(const char* name, ExprSymRec* out) {
   if (es_module && EsFindInModule(name, es_module, out)) return true;
+  if (EsFindModuleName(name, out)) return true;
+  uint16_t message = 0;
+  if (MsgNames::Lookup(true, int(strlen(name)) - 1, name, &message)) {
+    ExprSymRec s;
+    EsName(&s, name);
+    s.symClass = 1;
+    s.type.kind = 5;
+    s.value = message;
+    *out = s;
+    return true;
+  }
   return EsSearchAll(name, out);
 }
 

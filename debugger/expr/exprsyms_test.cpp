@@ -292,6 +292,42 @@ TEST_F(ExprNames, NamesThatAreNotValues) {
   EXPECT_NE(got.find("Function calls not allowed"), std::string::npos) << got;
 }
 
+TEST_F(ExprNames, ModuleAndWindowMessageNames) {
+  uint16_t m1 = SymTable::AddModule("src\\start.c");
+  uint16_t m2 = SymTable::AddModule("tally.c");
+  SymTable::Global g;
+  g.name = "WM_USER";  // a program's own name comes before the message's in the scope module
+  g.type = Kind(6);
+  g.addr = dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x405000);
+  SymTable::AddGlobal(m2, g);
+  target.Put(0x2B, 0x405000, {0x07, 0x00});
+  EXPECT_EQ(Eval("WM_PAINT"), "kind 5 15");
+  EXPECT_EQ(Eval("WM_COMMAND + 1"), "kind 6 274");  // the sum takes the right operand's type
+  EXPECT_TRUE(DbgLink::Calls().empty());  // found before the search of every module
+  std::string got = Eval("WM_PAIN");     // exact names only
+  EXPECT_NE(got.find("Identifier Not Found"), std::string::npos) << got;
+  // A module's name is found but is not a value.
+  got = Eval("START");
+  EXPECT_NE(got.find("Identifier not a value"), std::string::npos) << got;
+  ExprSymRec s;
+  ASSERT_TRUE(ExprSyms::FindGlobal("tally", &s));
+  EXPECT_EQ(s.symClass, 6);
+  EXPECT_EQ(s.moduleNumber, m2);
+  ASSERT_TRUE(ExprSyms::FindGlobal("start", &s));
+  EXPECT_EQ(s.moduleNumber, m1);
+  // Inside the module that defines it, the program's WM_USER wins.
+  SymTable::Proc p;
+  p.name = "main";
+  p.start = dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401000);
+  p.length = 0x10;
+  p.type.kind = 2;
+  SymTable::AddProc(m2, p);
+  ExprSyms::SetScope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401004));
+  EXPECT_EQ(Eval("WM_USER"), "kind 6 7");
+  ExprSyms::SetScope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x409000));
+  EXPECT_EQ(Eval("WM_USER"), "kind 5 1024");
+}
+
 // The nodes of a compilation in their order, by code ("30 74 89 80 3 8"), with the literal values of
 // word and long constants.
 std::string NodeCodes(const std::string& text) {
