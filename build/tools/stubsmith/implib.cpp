@@ -33,24 +33,36 @@ const char kInputPrompt[] = "dll or def file     (.dll (default) or .def) ";
 
 constexpr size_t kMaxPath = 256;
 
+// The numbered messages: symbolic name and text, in number order (the number is shown).
+#define IMPLIB_MESSAGES(X) \
+  X(MsgNoError, "No error message") \
+  X(MsgNotValidDll, "Not a valid DLL") \
+  X(MsgCorruptWin3Dll, "Corrupt WIN3 DLL (too short for export table)") \
+  X(MsgNoExports, "No exported functions. Library not created") \
+  X(MsgModuleNameTooLong, "DLL Module name is too long (limit 120 characters)") \
+  X(MsgUsage, "Usage: IMPLIB lib_file dll_or_def_file") \
+  X(MsgCannotOpenInput, "Cannot open input file") \
+  X(MsgNotADll, "Input file is not a dynamic link library") \
+  X(MsgUnrecognizedDll, "Unrecognizable dynamic link library") \
+  X(MsgCorruptNtExportTable, "Corrupt NT DLL (too short for export table)") \
+  X(MsgCorruptNtObjectTable, "Corrupt NT DLL (object table is too short)") \
+  X(MsgCorruptNtNoObjectForRva, "Corrupt NT DLL (no object for rva)") \
+  X(MsgCorruptNtNamePointers, "Corrupt NT DLL (name pointer table is too short)") \
+  X(MsgExportNameTooLong, "Error: DLL Exported name too long (max 450 char)") \
+  X(MsgDefSyntax, "Bad syntax in DEF file") \
+  X(MsgDefInconsistent, "Error: inconsistent parameters in DEF file") \
+  X(MsgCannotReadDll, "Error: cannot read DLL input file")
+
+enum ImplibMessage : int {
+#define IMPLIB_MESSAGE_ENUM(name, text) name,
+  IMPLIB_MESSAGES(IMPLIB_MESSAGE_ENUM)
+#undef IMPLIB_MESSAGE_ENUM
+};
+
 const char* const kMessages[] = {
-    "No error message",
-    "Not a valid DLL",
-    "Corrupt WIN3 DLL (too short for export table)",
-    "No exported functions. Library not created",
-    "DLL Module name is too long (limit 120 characters)",
-    "Usage: IMPLIB lib_file dll_or_def_file",
-    "Cannot open input file",
-    "Input file is not a dynamic link library",
-    "Unrecognizable dynamic link library",
-    "Corrupt NT DLL (too short for export table)",
-    "Corrupt NT DLL (object table is too short)",
-    "Corrupt NT DLL (no object for rva)",
-    "Corrupt NT DLL (name pointer table is too short)",
-    "Error: DLL Exported name too long (max 450 char)",
-    "Bad syntax in DEF file",
-    "Error: inconsistent parameters in DEF file",
-    "Error: cannot read DLL input file",
+#define IMPLIB_MESSAGE_TEXT(name, text) text,
+    IMPLIB_MESSAGES(IMPLIB_MESSAGE_TEXT)
+#undef IMPLIB_MESSAGE_TEXT
 };
 
 class Implib;
@@ -247,7 +259,7 @@ void Implib::ReadCommandLine() {
   isDef_ = omf::EqualNoCase(omf::ExtPart(input), ".def");
   inputName_ = isDef_ ? input : omf::DefaultExt(input, "dll");
   c = SkipBlanks();
-  if (c != ',' && c != '\n') Error(5);
+  if (c != ',' && c != '\n') Error(MsgUsage);
 }
 
 // ---- PE DLLs ----
@@ -275,33 +287,33 @@ class NtDllReader : public ExportSource {
   using ExportSource::ExportSource;
   void Open() override {
     uint8_t h[126];
-    if (!ReadAt(fd_, headerOffset_ + 2, h, sizeof h)) tool_.Error(1, omf::Format(600, "Error: '%s' is not a valid Windows NT DLL", fileName_.c_str()));
+    if (!ReadAt(fd_, headerOffset_ + 2, h, sizeof h)) tool_.Error(MsgNotValidDll, omf::Format(600, "Error: '%s' is not a valid Windows NT DLL", fileName_.c_str()));
     // h[k] is the header's byte k + 2.
     uint32_t exportRva = Dword(h + 118);
-    if (exportRva == 0) tool_.Error(3);
+    if (exportRva == 0) tool_.Error(MsgNoExports);
     unsigned sections = Word(h + 4);
     uint32_t directories = Dword(h + 114);
     uint64_t table = uint64_t(headerOffset_) + 120 + 8ull * directories;
     sections_.resize(sections * 40u);
     if (table > 0x7FFFFFFF || (sections && !ReadAt(fd_, uint32_t(table), sections_.data(), sections * 40u)))
-      tool_.Error(10);
+      tool_.Error(MsgCorruptNtObjectTable);
     uint8_t dir[40];
-    if (!ReadAt(fd_, Offset(exportRva), dir, sizeof dir)) tool_.Error(9);
+    if (!ReadAt(fd_, Offset(exportRva), dir, sizeof dir)) tool_.Error(MsgCorruptNtExportTable);
     uint32_t count = Dword(dir + 24);
     uint32_t namesRva = Dword(dir + 32);
-    if (count > (1u << 20)) tool_.Error(12);
+    if (count > (1u << 20)) tool_.Error(MsgCorruptNtNamePointers);
     names_.resize(count);
     std::vector<uint8_t> raw(count * 4u);
-    if (count && !ReadAt(fd_, Offset(namesRva), raw.data(), count * 4u)) tool_.Error(12);
+    if (count && !ReadAt(fd_, Offset(namesRva), raw.data(), count * 4u)) tool_.Error(MsgCorruptNtNamePointers);
     for (uint32_t i = 0; i < count; ++i) names_[i] = Dword(&raw[i * 4u]);
     std::string dllName;
-    if (!ReadText(fd_, Offset(Dword(dir + 12)), 128, dllName) || dllName.size() > 120) tool_.Error(4);
+    if (!ReadText(fd_, Offset(Dword(dir + 12)), 128, dllName) || dllName.size() > 120) tool_.Error(MsgModuleNameTooLong);
     tool_.io().Output(omf::Format(600, "Input is a Windows NT DLL file '%s'.\n", dllName.c_str()));
   }
   bool HasMore() override { return next_ < names_.size(); }
   std::string NextName() override {
     std::string name;
-    if (!ReadText(fd_, Offset(names_[next_]), 450, name)) tool_.Error(13);
+    if (!ReadText(fd_, Offset(names_[next_]), 450, name)) tool_.Error(MsgExportNameTooLong);
     current_ = (tool_.system() ? "_" : "") + name;
     plain_ = name;
     return current_;
@@ -318,7 +330,7 @@ class NtDllReader : public ExportSource {
     const uint8_t* found = nullptr;
     for (size_t s = 0; s + 40 <= sections_.size(); s += 40)
       if (Dword(&sections_[s + 12]) <= rva) found = &sections_[s];
-    if (!found) tool_.Error(11);
+    if (!found) tool_.Error(MsgCorruptNtNoObjectForRva);
     return Dword(found + 20) + (rva - Dword(found + 12));
   }
   std::vector<uint8_t> sections_;
@@ -334,25 +346,25 @@ class Win3DllReader : public ExportSource {
   using ExportSource::ExportSource;
   void Open() override {
     uint8_t h[62];
-    if (!ReadAt(fd_, headerOffset_ + 2, h, sizeof h)) tool_.Error(1, omf::Format(600, "'%s' is not a valid Windows WIN3 DLL", fileName_.c_str()));
+    if (!ReadAt(fd_, headerOffset_ + 2, h, sizeof h)) tool_.Error(MsgNotValidDll, omf::Format(600, "'%s' is not a valid Windows WIN3 DLL", fileName_.c_str()));
     // h[k] is the header's byte k + 2.
     uint32_t resident = headerOffset_ + Word(h + 0x24), moduleRefs = headerOffset_ + Word(h + 0x26);
     uint32_t nonResident = Dword(h + 0x2A), nonResidentSize = Word(h + 0x1E);
     long fileSize = _filelength(fd_);
     if (moduleRefs < resident || fileSize < 0 || uint64_t(moduleRefs) > uint64_t(fileSize) ||
         uint64_t(nonResident) + nonResidentSize > uint64_t(fileSize))
-      tool_.Error(2);
+      tool_.Error(MsgCorruptWin3Dll);
     tables_[0].resize(moduleRefs - resident);
     tables_[1].resize(nonResidentSize);
     if ((!tables_[0].empty() && !ReadAt(fd_, resident, tables_[0].data(), uint32_t(tables_[0].size()))) ||
         (!tables_[1].empty() && !ReadAt(fd_, nonResident, tables_[1].data(), nonResidentSize)))
-      tool_.Error(2);
+      tool_.Error(MsgCorruptWin3Dll);
     std::string description;
     bool hasModule = Entry(0, moduleName_);
     Entry(1, description);
     SkipEmptyTables();
-    if (!hasModule || table_ > 1) tool_.Error(3);
-    if (moduleName_.size() > 120) tool_.Error(4);
+    if (!hasModule || table_ > 1) tool_.Error(MsgNoExports);
+    if (moduleName_.size() > 120) tool_.Error(MsgModuleNameTooLong);
     tool_.io().Output("Input is a Windows WIN3 DLL file.\n");
   }
   bool HasMore() override { return table_ <= 1; }
@@ -467,7 +479,7 @@ class DefParser {
   };
   void Push(const std::string& name) {
     std::FILE* f = pf_fopen(name.c_str(), "r");
-    if (!f) tool_.Error(6, omf::Format(600, "Error: cannot open '%s'", name.c_str()));
+    if (!f) tool_.Error(MsgCannotOpenInput, omf::Format(600, "Error: cannot open '%s'", name.c_str()));
     files_.push_back(File{f, name, 1});
   }
   int Get();
@@ -487,7 +499,7 @@ class DefParser {
   }
   [[noreturn]] void Syntax(unsigned number, const Token& at) {
     const File& f = files_.back();
-    tool_.Error(14, omf::Format(800, "Error %s(%u): error number %u, token: %s\n", f.name.c_str(),
+    tool_.Error(MsgDefSyntax, omf::Format(800, "Error %s(%u): error number %u, token: %s\n", f.name.c_str(),
                                 at.line ? at.line : f.line, number, at.text.c_str()));
   }
   void Mask(unsigned mask, const Token& at) {
@@ -864,7 +876,7 @@ std::unique_ptr<ExportSource> DefParser::Parse(const std::string& fileName) {
   if (!haveName_ || module_.empty()) module_ = omf::Stem(fileName);
   if (combined_ & 2) return std::make_unique<DefSource>(tool_, fileName, module_, std::move(exports_), false);
   if (combined_ & 4) return std::make_unique<DefSource>(tool_, fileName, module_, std::move(exports_), true);
-  tool_.Numbered(-15);
+  tool_.Numbered(-MsgDefInconsistent);
   return nullptr;
 }
 
@@ -900,7 +912,7 @@ uint32_t ExportSource::BuildImport(uint8_t* buffer, bool byOrdinal, const std::s
   }
   PutRecord(out, omf::kCOMENT, content);
   out.insert(out.end(), {0x8A, 0x02, 0x00, 0x00, 0x00});
-  if (out.size() > 4096) tool_.Error(13);
+  if (out.size() > 4096) tool_.Error(MsgExportNameTooLong);
   std::memcpy(buffer, out.data(), out.size());
   return uint32_t(out.size());
 }
@@ -909,7 +921,7 @@ uint32_t ExportSource::BuildImport(uint8_t* buffer, bool byOrdinal, const std::s
 
 std::unique_ptr<ExportSource> Implib::OpenDll() {
   int fd = _open(inputName_.c_str(), _O_RDONLY | _O_BINARY);
-  if (fd < 0) Error(6, omf::Format(600, "Error: cannot open '%s'", inputName_.c_str()));
+  if (fd < 0) Error(MsgCannotOpenInput, omf::Format(600, "Error: cannot open '%s'", inputName_.c_str()));
   struct Closer {
     int fd;
     ~Closer() {
@@ -919,15 +931,15 @@ std::unique_ptr<ExportSource> Implib::OpenDll() {
   uint8_t dos[64];
   std::string notDll = omf::Format(600, "Error: '%s' is not a dynamic link library\n", inputName_.c_str());
   if (_read(fd, dos, sizeof dos) != int(sizeof dos) || dos[0] != 'M' || dos[1] != 'Z' || dos[0x18] < 0x40)
-    Error(7, notDll);
+    Error(MsgNotADll, notDll);
   uint32_t header = Dword(dos + 0x3C);
-  if (header > 0x7FFFFFFF || _lseek(fd, long(header), SEEK_SET) != long(header)) Error(16);
+  if (header > 0x7FFFFFFF || _lseek(fd, long(header), SEEK_SET) != long(header)) Error(MsgCannotReadDll);
   uint8_t sig[2];
-  if (_read(fd, sig, 2) != 2) Error(7, notDll);
+  if (_read(fd, sig, 2) != 2) Error(MsgNotADll, notDll);
   std::unique_ptr<ExportSource> source;
   if (sig[0] == 'P' && sig[1] == 'E') source = std::make_unique<NtDllReader>(*this, inputName_);
   else if (sig[0] == 'N' && sig[1] == 'E') source = std::make_unique<Win3DllReader>(*this, inputName_);
-  else Error(8, omf::Format(600, "Error: '%s' is not a recognizable dynamic link library", inputName_.c_str()));
+  else Error(MsgUnrecognizedDll, omf::Format(600, "Error: '%s' is not a recognizable dynamic link library", inputName_.c_str()));
   source->fd_ = fd;
   closer.fd = -1;
   source->headerOffset_ = header;
