@@ -2,7 +2,12 @@
 
 #include <algorithm>
 
+#include "apphost.h"
+#include "colors.h"
 #include "dbgutil.h"
+#include "plugview.h"
+#include "pv3daccy.h"
+#include "quillids.h"
 
 namespace {
 
@@ -245,4 +250,250 @@ void cSideSplit::MoveBar(POINT p) {
   m_bar.left = v - 2;
   m_bar.right = v + 3;
   UpdateRatio();
+}
+
+// ---- view panes ----
+
+namespace {
+
+constexpr char kPaneClass[] = "QuillPaneManager";
+constexpr int kPaneMargin = 4;
+
+// The status bars' font: 8-point "MS Sans Serif" at the screen's resolution.
+HFONT PaneStatusFont() {
+  HDC dc = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+  ReleaseDC(nullptr, dc);
+  return CreateFontA(-MulDiv(8, dpi ? dpi : 96, 72), 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                     CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "MS Sans Serif");
+}
+
+}  // namespace
+
+cViewPane::cViewPane(cPaneManager* manager, PlugView* view)
+    : cPaneNode(manager), m_manager(manager), m_view(view),
+      m_accessory(new c3DStatusAccessory(manager ? manager->Window() : nullptr, view)) {
+  m_accessory->SetFont(PaneStatusFont());
+  if (m_view) m_view->SetStatusAccessory(m_accessory);
+}
+
+cViewPane::~cViewPane() {
+  if (m_view) m_view->SetStatusAccessory(nullptr);
+  delete m_view;
+  delete m_accessory;
+  LeaveTree();
+}
+
+void cViewPane::SetRect(const RECT& rect, bool) {
+  m_rect = rect;
+  m_accessory->SetFrameRect(rect);
+  if (m_view && m_view->GetWindow()) {
+    const RECT v = m_accessory->ViewArea();
+    MoveWindow(m_view->GetWindow(), v.left, v.top, v.right - v.left, v.bottom - v.top, TRUE);
+  }
+  Paint();
+}
+
+cPaneNode* cViewPane::MostRecentPane(uint32_t& stamp) {
+  if (!m_view || m_view->ActivationStamp() < stamp) return nullptr;
+  stamp = m_view->ActivationStamp();
+  return this;
+}
+
+bool cViewPane::AccessoryClick(POINT p) { return m_accessory->Click(p.x, p.y) != 0; }
+
+void cViewPane::GetLimits(RECT& out) { out = PaneLimits(m_rect, m_accessory->BarHeight()); }
+
+void cViewPane::Paint() {
+  if (!m_manager || !m_manager->Window() || m_accessory->BarPosition() == 0) return;
+  bool release = false;
+  HDC dc = m_manager->PaneDC(&release);
+  if (!dc) return;
+  m_accessory->Paint(dc);
+  if (release) ReleaseDC(m_manager->Window(), dc);
+}
+
+void cViewPane::NotifyViews() {
+  if (m_view) m_view->BeforeActivation();
+}
+
+void cViewPane::ConvertPoint(HWND from, POINT& p) {
+  if (m_view && m_view->GetWindow()) MapWindowPoints(from, m_view->GetWindow(), &p, 1);
+}
+
+void cViewPane::Show() {
+  if (m_view && m_view->GetWindow()) ShowWindow(m_view->GetWindow(), SW_SHOW);
+}
+
+void cViewPane::SetTitle(const char* text) { m_accessory->SetTitle(text); }
+
+void cViewPane::SetBarPosition(bool bottom) { m_accessory->SetBarPosition(bottom ? 2 : 1); }
+
+// ---- the manager ----
+
+cPaneManager::cPaneManager() : cPaneNode(this) {
+  m_scheme = static_cast<iColorScheme*>(GetAppInterface(kIidColorSchemeId));
+  m_sideCursor = LoadCursorA(nullptr, IDC_SIZEWE);
+  m_stackCursor = LoadCursorA(nullptr, IDC_SIZENS);
+}
+
+cPaneManager::~cPaneManager() {
+  if (m_root) {
+    cPaneNode* root = m_root;
+    m_root = nullptr;
+    root->SetParent(nullptr);
+    delete root;
+  }
+  if (m_scheme) m_scheme->Release();
+  if (m_window) {
+    SetWindowLongPtrA(m_window, GWLP_USERDATA, 0);
+    DestroyWindow(m_window);
+  }
+}
+
+bool cPaneManager::CreatePaneWindow(HWND parent, UINT id) {
+  WNDCLASSA wc{};
+  if (!GetClassInfoA(nullptr, kPaneClass, &wc)) {
+    wc.lpfnWndProc = WindowProc;
+    wc.lpszClassName = kPaneClass;
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    RegisterClassA(&wc);
+  }
+  m_window = CreateWindowExA(0, kPaneClass, "", 0x52000000, 0, 0, 0, 0, parent,
+                             reinterpret_cast<HMENU>(static_cast<uintptr_t>(id)), nullptr, nullptr);
+  if (!m_window) return false;
+  SetWindowLongPtrA(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  return true;
+}
+
+cViewPane* cPaneManager::NewPane(PlugViewDesc* descriptor, cAgent* agent) {
+  PlugView* view = descriptor ? descriptor->Create(0) : nullptr;
+  if (!view) return nullptr;
+  if (agent) view->AppendSource(agent, 0);
+  auto* pane = new cViewPane(this, view);
+  view->Init(m_window, nullptr);
+  return pane;
+}
+
+void cPaneManager::GetRect(RECT& out) {
+  out = RECT{0, 0, 0, 0};
+  if (m_window) GetClientRect(m_window, &out);
+  InflateRect(&out, -kPaneMargin, -kPaneMargin);
+}
+
+void cPaneManager::SetRect(const RECT& rect, bool repaint) {
+  if (m_window) MoveWindow(m_window, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, repaint);
+}
+
+cPaneNode* cPaneManager::MostRecentPane(uint32_t& stamp) {
+  stamp = 0;
+  return m_root ? m_root->MostRecentPane(stamp) : nullptr;
+}
+
+bool cPaneManager::AccessoryClick(POINT p) {
+  if (!m_root) return false;
+  if (m_root->AccessoryClick(p)) return true;
+  cSplitNode* split = m_root->SplitterAt(p);
+  if (!split) return false;
+  cSplitterTracker tracker(split);
+  tracker.Track(m_window);
+  return true;
+}
+
+void cPaneManager::ReplaceChild(cPaneNode*, cPaneNode* node) {
+  m_root = node;
+  if (node) node->SetParent(this);
+}
+
+void cPaneManager::GetLimits(RECT& out) {
+  out = RECT{0, 0, 0, 0};
+  if (m_root) m_root->GetLimits(out);
+}
+
+void cPaneManager::Paint() {
+  if (m_root) m_root->Paint();
+}
+
+void cPaneManager::Recalc(bool keepRatio) {
+  if (!m_root) return;
+  RECT r;
+  GetRect(r);
+  m_root->SetRect(r, true);
+  m_root->Recalc(keepRatio);
+}
+
+HDC cPaneManager::PaneDC(bool* release) {
+  *release = m_paintDC == nullptr;
+  return m_paintDC ? m_paintDC : (m_window ? GetDC(m_window) : nullptr);
+}
+
+void cPaneManager::DrawBar(const RECT& bar, bool invert) {
+  if (!m_window) return;
+  // The bars lie between the panes' windows: draw over them without clipping.
+  const LONG style = GetWindowLongA(m_window, GWL_STYLE);
+  SetWindowLongA(m_window, GWL_STYLE, style & ~WS_CLIPCHILDREN);
+  bool release = false;
+  HDC dc = PaneDC(&release);
+  if (invert) {
+    InvertRect(dc, &bar);
+  } else {
+    HBRUSH brush = CreateSolidBrush(m_scheme ? m_scheme->GetColor3() : 0xC0C0C0);
+    FillRect(dc, &bar, brush);
+    FrameRect(dc, &bar, brush);
+    DeleteObject(brush);
+  }
+  if (release) ReleaseDC(m_window, dc);
+  SetWindowLongA(m_window, GWL_STYLE, style);
+}
+
+LRESULT CALLBACK cPaneManager::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* self = reinterpret_cast<cPaneManager*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  if (self) return self->OnMessage(msg, wp, lp);
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+LRESULT cPaneManager::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_SETCURSOR: {
+      if (reinterpret_cast<HWND>(wp) != m_window) return 0;
+      POINT p;
+      GetCursorPos(&p);
+      ScreenToClient(m_window, &p);
+      if (cSplitNode* split = SplitterAt(p)) {
+        SetCursor(split->IsStacked() ? m_stackCursor : m_sideCursor);
+        return TRUE;
+      }
+      break;
+    }
+    case WM_SETFOCUS: {
+      uint32_t stamp = 0;
+      auto* pane = static_cast<cViewPane*>(MostRecentPane(stamp));
+      if (pane && pane->View() && pane->View()->GetWindow()) SetFocus(pane->View()->GetWindow());
+      return 0;
+    }
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      m_paintDC = BeginPaint(m_window, &ps);
+      Paint();
+      EndPaint(m_window, &ps);
+      m_paintDC = nullptr;
+      return 0;
+    }
+    case WM_LBUTTONDOWN:
+      AccessoryClick(POINT{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))});
+      return 0;
+    case WM_SIZE:
+      Recalc(true);
+      return 0;
+    case WM_ERASEBKGND: {
+      HBRUSH brush = CreateSolidBrush(m_scheme ? m_scheme->GetColor3() : 0xC0C0C0);
+      RECT all{0, 0, 32767, 32767};
+      FillRect(reinterpret_cast<HDC>(wp), &all, brush);
+      DeleteObject(brush);
+      return 1;
+    }
+    default:
+      break;
+  }
+  return DefWindowProcA(m_window, msg, wp, lp);
 }

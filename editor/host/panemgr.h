@@ -9,6 +9,11 @@
 
 #include "winutil.h"
 
+class c3DStatusAccessory;
+class cAgent;
+class PlugViewDesc;
+struct iColorScheme;
+
 class cSplitNode;
 class PlugView;
 
@@ -138,3 +143,85 @@ class cSplitterTracker final : public cDragTracker {
 
 // A pane keeps at least 30 pixels each way, and vertically its status bar of height barHeight.
 RECT PaneLimits(const RECT& pane, int barHeight);
+
+class cPaneManager;
+
+// A leaf of the tree: one view with its status bar.
+class cViewPane final : public cPaneNode {
+ public:
+  // Takes the view; its window is made later by the manager.
+  cViewPane(cPaneManager* manager, PlugView* view);
+  // Deletes the view and the status bar and closes the tree up.
+  ~cViewPane() override;
+  void GetRect(RECT& out) override { out = m_rect; }
+  void SetRect(const RECT& rect, bool repaint) override;
+  cPaneNode* FindPaneOfView(PlugView* view) override { return view == m_view ? this : nullptr; }
+  cPaneNode* PaneAt(POINT p) override { return PtInRect(&m_rect, p) ? this : nullptr; }
+  cPaneNode* MostRecentPane(uint32_t& stamp) override;
+  cSplitNode* SplitterAt(POINT) override { return nullptr; }
+  bool AccessoryClick(POINT p) override;
+  void ReplaceChild(cPaneNode*, cPaneNode*) override {}
+  cPaneNode* OtherChild(cPaneNode*) override { return nullptr; }
+  void GetLimits(RECT& out) override;
+  void Paint() override;
+  void Recalc(bool) override {}
+  void NotifyViews() override;
+  // From the given window's client coordinates into the view window's.
+  void ConvertPoint(HWND from, POINT& p);
+  void Show();
+
+  void SetTitle(const char* text);
+  void SetBarPosition(bool bottom);
+  PlugView* View() const { return m_view; }
+  c3DStatusAccessory* Accessory() const { return m_accessory; }
+
+ private:
+  cPaneManager* m_manager;
+  PlugView* m_view;
+  RECT m_rect{};
+  c3DStatusAccessory* m_accessory;
+};
+
+// Tiles a window with the panes of its tree: a 4-pixel margin, the bars and the status bars are
+// drawn by the manager's own child window, which takes the bar drags.
+class cPaneManager : public cPaneNode, public cPaneOwner {
+ public:
+  cPaneManager();
+  ~cPaneManager() override;
+
+  bool CreatePaneWindow(HWND parent, UINT id);
+  HWND Window() const { return m_window; }
+  cViewPane* NewPane(PlugViewDesc* descriptor, cAgent* agent);
+  cPaneNode* Root() const { return m_root; }
+
+  void GetRect(RECT& out) override;
+  void SetRect(const RECT& rect, bool repaint) override;
+  cPaneNode* FindPaneOfView(PlugView* view) override { return m_root ? m_root->FindPaneOfView(view) : nullptr; }
+  cPaneNode* PaneAt(POINT p) override { return m_root ? m_root->PaneAt(p) : nullptr; }
+  cPaneNode* MostRecentPane(uint32_t& stamp) override;
+  cSplitNode* SplitterAt(POINT p) override { return m_root ? m_root->SplitterAt(p) : nullptr; }
+  // The mouse press: a status bar's, or the start of a bar drag.
+  bool AccessoryClick(POINT p) override;
+  void ReplaceChild(cPaneNode* oldNode, cPaneNode* newNode) override;
+  cPaneNode* OtherChild(cPaneNode*) override { return nullptr; }
+  void GetLimits(RECT& out) override;
+  void Paint() override;
+  void Recalc(bool keepRatio) override;
+  void NotifyViews() override {
+    if (m_root) m_root->NotifyViews();
+  }
+  void DrawBar(const RECT& bar, bool invert) override;
+  // The device context to draw the status bars on: the paint context during a paint.
+  HDC PaneDC(bool* release);
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  LRESULT OnMessage(UINT msg, WPARAM wp, LPARAM lp);
+
+  cPaneNode* m_root = nullptr;
+  HWND m_window = nullptr;
+  iColorScheme* m_scheme;
+  HCURSOR m_sideCursor;
+  HCURSOR m_stackCursor;
+  HDC m_paintDC = nullptr;
+};

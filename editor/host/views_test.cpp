@@ -24,6 +24,7 @@
 #include "pfi/clock.h"
 #include "pfi/msgbox_driver.h"
 #include "pfi/uidriver.h"
+#include "panemgr.h"
 #include "plugview.h"
 #include "testutil.h"
 #include "winman.h"
@@ -1124,6 +1125,54 @@ TEST_F(ViewsTest, TheStatusBarPaintsSunkenBoxesAndTheTitleCanGoToTheCaption) {
   GetWindowTextA(frame, caption, sizeof caption);
   EXPECT_STREQ(caption, "Classes");
   DestroyWindow(frame);
+}
+
+TEST_F(ViewsTest, TheClassFrameTreeTilesTheManagerWindowAndKeepsItsRatiosOnResize) {
+  cPaneManager manager;
+  ASSERT_TRUE(manager.CreatePaneWindow(desk, 1));
+  MoveWindow(manager.Window(), 0, 0, 408, 413, TRUE);
+  auto pane = [&](const char* title, bool bottom) {
+    auto* view = new TestView(kViewText);
+    auto* p = new cViewPane(&manager, view);
+    view->Init(manager.Window(), nullptr);
+    p->SetTitle(title);
+    p->SetBarPosition(bottom);
+    return p;
+  };
+  cViewPane* classes = pane("Classes", false);
+  cViewPane* members = pane("Members", false);
+  cViewPane* source = pane("Source", true);
+  RECT area;
+  manager.GetRect(area);
+  EXPECT_EQ(R3(area), "4,4,404,409");
+  auto* top = new cSideSplit({4, 4, 404, 205}, classes, members);
+  auto* stack = new cStackSplit(area, top, source);
+  manager.ReplaceChild(nullptr, stack);
+  manager.Recalc(true);
+  const int bh = classes->Accessory()->BarHeight();
+  auto windowOf = [](cViewPane* p) {
+    RECT r;
+    GetWindowRect(p->View()->GetWindow(), &r);
+    return R3(r);
+  };
+  EXPECT_EQ(R3(stack->Bar()), "4,205,404,210");
+  EXPECT_EQ(R3(top->Bar()), "202,4,207,205");
+  // The views lie inside their panes, a pixel in from the status bar and the other edges.
+  EXPECT_EQ(windowOf(classes), R3(RECT{5, 5 + bh, 201, 204}));
+  EXPECT_EQ(windowOf(members), R3(RECT{208, 5 + bh, 403, 204}));
+  EXPECT_EQ(windowOf(source), R3(RECT{5, 211, 403, 408 - bh}));
+  EXPECT_EQ(manager.PaneAt({300, 300}), source);
+  EXPECT_EQ(manager.SplitterAt({100, 207}), stack);
+  uint32_t stamp = 99;
+  EXPECT_EQ(manager.MostRecentPane(stamp), source);  // no view activated: the last pane
+  // A wider window keeps the halves.
+  MoveWindow(manager.Window(), 0, 0, 808, 413, TRUE);
+  EXPECT_EQ(R3(top->Bar()), "402,4,407,205");
+  EXPECT_EQ(windowOf(members), R3(RECT{408, 5 + bh, 803, 204}));
+  // Closing a pane gives its place to its sibling.
+  delete members;
+  EXPECT_EQ(stack->First(), classes);
+  EXPECT_EQ(classes->Parent(), stack);
 }
 
 }  // namespace
