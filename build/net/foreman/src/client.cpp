@@ -8,7 +8,7 @@
 #include <string>
 
 #include "foreman_internal.h"
-#include "machguard.h"
+#include <pf/machguard.h>
 
 namespace foreman {
 
@@ -268,9 +268,9 @@ void RunBuild(Client& c) {
   if (distribute && !c.quiet) ShowStatusWindow(c);  // a quiet build shows no window
   // 12.
   MakeRun run{&c, 1};
-  machguard::Fault fault;
+  pf::machguard::Fault fault;
   _SetToolCommandHook(&RunToolCommand);
-  bool finished = machguard::Run(&RunMakeTool, &run, &fault);
+  bool finished = pf::machguard::Run(&RunMakeTool, &run, &fault);
   if (finished) {
     int code = _GetDllReturnCode();
     c.lastExit = run.answer == 2 ? code : (code != 0 ? code : 1);

@@ -7,7 +7,9 @@
 
 #include <cstdint>
 
-namespace machguard {
+#include "pf/export.h"
+
+namespace pf::machguard {
 
 struct Fault {
   uint32_t code = 0;     // 0xC0000005 and so on
@@ -17,6 +19,6 @@ struct Fault {
 
 // Calls fn(arg). Answers true when it returned, false after a machine exception, with `fault` set.
 // Guards nest on one thread; the innermost one catches.
-bool Run(void (*fn)(void*), void* arg, Fault* fault);
+PFAPI bool Run(void (*fn)(void*), void* arg, Fault* fault);
 
-}  // namespace machguard
+}  // namespace pf::machguard

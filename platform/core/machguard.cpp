@@ -1,7 +1,7 @@
 // Machine exceptions as signals: while a guard is active on a thread, SIGSEGV, SIGBUS, SIGFPE and
 // SIGILL jump back to it with the exception code their cause stands for. Outside a guard the
 // handlers that were there before run as they would have.
-#include "machguard.h"
+#include "pf/machguard.h"
 
 #include <csetjmp>
 #include <csignal>
@@ -11,7 +11,7 @@
 
 #include <ucontext.h>
 
-namespace machguard {
+namespace pf::machguard {
 
 namespace {
 
@@ -153,4 +153,4 @@ bool Run(void (*fn)(void*), void* arg, Fault* fault) {
   return ok;
 }
 
-}  // namespace machguard
+}  // namespace pf::machguard
