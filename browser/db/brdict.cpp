@@ -503,7 +503,7 @@ void cBrDictionary::ClearContents(cBrFileData* f) {
   f->packageName = cStr();
   f->status = kBrFileNotParsed;
   f->stamp = 0;
-  m_modified = true;
+  ContentsChanged();
 }
 
 bool cBrDictionary::ParseFile(cBrFileData* f, bool systemMode) {
@@ -532,7 +532,7 @@ bool cBrDictionary::ParseFile(cBrFileData* f, bool systemMode) {
   }
   parseNesting++;
   bool wasBusy = busy;
-  busy = true;
+  SetBusy(true);
   ClearContents(f);
   f->status = kBrFileCurrent;
   f->stamp = DiskStamp(f);
@@ -549,9 +549,9 @@ bool cBrDictionary::ParseFile(cBrFileData* f, bool systemMode) {
       parser.Parse();
   }
   m_parsing = outer;
-  busy = wasBusy;
+  SetBusy(wasBusy);
   parseNesting--;
-  m_modified = true;
+  ContentsChanged();
   return f->status == kBrFileCurrent;
 }
 
@@ -572,7 +572,7 @@ bool cBrDictionary::AddIncludedFile(int kind, const char* name, cBrFileData* fro
 
 uint32_t cBrDictionary::ParseAll() {
   if (busy) return 0x80000008u;
-  busy = true;
+  SetBusy(true);
   bool importsShown = false;
   // A file that cannot be read is tried once per bulk parse, so the passes end.
   std::set<uint32_t> failed;
@@ -591,6 +591,6 @@ uint32_t cBrDictionary::ParseAll() {
     }
     if (pass > 0 && !metUnparsed) break;
   }
-  busy = false;
+  SetBusy(false);
   return 0;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "brdelta.h"
 #include "brmodel.h"
 #include "storheap.h"
 
@@ -266,6 +267,72 @@ TEST_F(Dictionary, DamagedFilesFailTheLoadCleanly) {
     if (!d.Open(db.c_str(), 1)) continue;
     if (d.Load(false)) d.ForEachType([](cBrType* t) { t->GetMembers(); });
   }
+}
+
+// The notices of one operation: each first change at once, the collected ones at the flush.
+TEST(ChangeNotices, FirstChangesAtOnceCollectedOnesAtTheFlush) {
+  struct sCase {
+    const char* name;
+    void (*run)(cBrDelta&, cBrType*);
+    std::vector<std::string> before, after;
+  };
+  const sCase cases[] = {
+      {"two type changes",
+       [](cBrDelta& d, cBrType* t) {
+         d.TypeChanged(t);
+         d.TypeChanged(t);
+       },
+       {"change 1 0", "type 1 C"},
+       {"type 0 C", "change 0 0", "end"}},
+      {"nothing", [](cBrDelta&, cBrType*) {}, {}, {}},
+      {"type then hierarchy",
+       [](cBrDelta& d, cBrType* t) {
+         d.TypeChanged(t);
+         d.HierarchyChanged();
+       },
+       {"change 1 0", "type 1 C", "hierarchy 1"},
+       {"hierarchy 0", "change 0 0", "end"}},
+      {"parse state alone", [](cBrDelta& d, cBrType*) { d.ParseStateChanged(); }, {}, {"change 0 3", "end"}},
+      {"file text and files",
+       [](cBrDelta& d, cBrType*) {
+         d.FileTextChanged(nullptr);
+         d.FilesChanged();
+         d.FilesChanged();
+       },
+       {"change 1 0", "change 1 1"},
+       {"change 0 0", "change 0 1", "end"}},
+  };
+  for (const sCase& c : cases) {
+    cBrDictionary dict;
+    cBrType* t = dict.FindOrCreateType(cStr("C"), 2);
+    cBrRecordingNotify notify;
+    cBrDelta delta(&dict, &notify);
+    c.run(delta, t);
+    EXPECT_EQ(notify.lines, c.before) << c.name;
+    notify.lines.clear();
+    delta.Flush();
+    EXPECT_EQ(notify.lines, c.after) << c.name;
+    // A flush right after sends nothing more.
+    notify.lines.clear();
+    delta.Flush();
+    EXPECT_TRUE(notify.lines.empty()) << c.name;
+  }
+}
+
+TEST_F(Dictionary, ABulkParseSendsOneBatchOfNotices) {
+  Source("a.cpp", "class A { int a; };\n");
+  cBrDictionary d;
+  cBrRecordingNotify notify;
+  cBrDelta delta(&d, &notify);
+  d.sink = &delta;
+  ASSERT_TRUE(d.Open(db.c_str(), 0));
+  Add(d, "a.cpp");
+  EXPECT_EQ(d.ParseAll(), 0u);
+  EXPECT_EQ(notify.lines, (std::vector<std::string>{"change 1 0", "change 1 1"}));
+  notify.lines.clear();
+  delta.Flush();
+  EXPECT_EQ(notify.lines, (std::vector<std::string>{"change 0 0", "change 0 1", "change 0 3", "end"}));
+  ASSERT_TRUE(d.Close());
 }
 
 }  // namespace

@@ -247,7 +247,7 @@ cBrFileData* cBrDictionary::AddFile(const cStr& name, int implicitFlag) {
   f->node.file = f;
   m_fileTree.Insert(&f->node);
   m_byId.emplace(f->id, f);
-  m_modified = true;
+  ContentsChanged();
   return f;
 }
 
@@ -256,7 +256,18 @@ void cBrDictionary::RemoveFile(cBrFileData* f) {
   m_fileTree.Remove(&f->node);
   m_byId.erase(f->id);
   delete f;
+  ContentsChanged();
+}
+
+void cBrDictionary::ContentsChanged() {
   m_modified = true;
+  if (sink) sink->ContentsChanged();
+}
+
+void cBrDictionary::SetBusy(bool flag) {
+  if (busy == flag) return;
+  busy = flag;
+  if (sink) sink->BusyChanged(flag);
 }
 
 std::vector<cBrFileData*> cBrDictionary::Files() const {

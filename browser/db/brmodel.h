@@ -152,6 +152,18 @@ class cBrMessageSink {
   virtual void AddEntry(const char* text) = 0;
 };
 
+// Receives the dictionary's changes (the source index's change recorder in the environment).
+class cBrChangeSink {
+ public:
+  virtual ~cBrChangeSink() = default;
+  virtual void ContentsChanged() = 0;
+  virtual void HierarchyChanged() = 0;
+  virtual void TypeChanged(cBrType* type) = 0;
+  virtual void MembersChanged(cBrType* type) = 0;
+  virtual void Modified() = 0;
+  virtual void BusyChanged(bool busy) = 0;
+};
+
 class cBrDictionary {
  public:
   cBrDictionary();
@@ -213,6 +225,10 @@ class cBrDictionary {
   bool busy = false;
   int parseNesting = 0;
   cBrMessageSink* messages = nullptr;
+  cBrChangeSink* sink = nullptr;
+  // Marks the database changed and tells the change sink that files or parse results changed.
+  void ContentsChanged();
+  void SetBusy(bool flag);
 
   // The open database file the member streams live in (none while closed), and how many member
   // streams were read from it.

@@ -1,0 +1,29 @@
+// Stand-in for the browser document's notification holder (`iBrowseNotify`, interface 42 of the
+// browser document) until the browser views are built: it forwards nothing to views and instead
+// keeps a transcript of the notices it was given, one line each, for tests and brtool.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class cBrType;
+
+class iBrowseNotify {
+ public:
+  virtual ~iBrowseNotify() = default;
+  // (phase, code): 0 database modified, 1 file set or file states changed, 3 parse state.
+  virtual void NotifyChange(int phase, int code) = 0;
+  // (phase, class): a class's contents changed (the views' type entity is made from it).
+  virtual void NotifyType(int phase, cBrType* type) = 0;
+  virtual void NotifyHierarchy(int phase) = 0;
+  virtual void NotifyEnd() = 0;
+};
+
+class cBrRecordingNotify : public iBrowseNotify {
+ public:
+  void NotifyChange(int phase, int code) override;
+  void NotifyType(int phase, cBrType* type) override;
+  void NotifyHierarchy(int phase) override;
+  void NotifyEnd() override;
+  std::vector<std::string> lines;
+};
