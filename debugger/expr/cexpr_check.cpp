@@ -1,11 +1,13 @@
 // The C emit step and operand type check (cexpr.h): operand checks, the common type of arithmetic
 // operators, the conversion nodes placed under the operands, pointer scaling and the result type.
 // Of the program's own types, structure, union and class records (by type index) and pointers to
-// them are known: members, block comparison and assignment, elements and pointer steps. Overloaded
-// operators of classes are not known yet; such operands fail as the check says for other kinds.
+// them are known: members, block comparison and assignment, elements and pointer steps, and the
+// operators a class overloads with its own operator functions.
 #include <cstring>
+#include <string>
 
 #include "cexpr.h"
+#include "exprsyms.h"
 #include "sym/progtypes_standin.h"
 
 namespace CExpr {
@@ -72,6 +74,51 @@ ExprTypeDesc BalanceTypes(const ExprTypeDesc& r, const ExprTypeDesc& l) {
   return r;
 }
 
+// The overload the last check found: 0 none, 1 a unary operator function, 2 a binary one.
+int ck_overload = 0;
+ExprSymRec ck_operatorSym;
+
+const char* OperatorText(uint8_t code) {
+  switch (code) {
+    case 8: case 31: return "+";
+    case 9: case 32: return "-";
+    case 3: return "*";
+    case 4: return "/";
+    case 5: return "%";
+    case 50: return "^";
+    case 52: return "&";
+    case 53: return "|";
+    case 51: return "~";
+    case 6: return "!";
+    case 13: return ">";
+    case 15: return "<";
+    case 14: return ">=";
+    case 16: return "<=";
+    case 38: return "<<";
+    case 37: return ">>";
+    case 1: return "&&";
+    case 10: return "||";
+    default: Fail(15);
+  }
+}
+
+bool IsClass(const ExprTypeDesc& t) {
+  const ProgTypes::Record* r = t.kind == 1 ? ProgTypes::Get(t.index) : nullptr;
+  return r && r->kind == 65;
+}
+
+// An operator function of the right operand's class, the left operand (when there is one) being of
+// the same class; false when the operands are not such objects, "No Overloaded operator" when the
+// class has no such function.
+bool FindOperatorOverload(const ExprTypeDesc& right, const ExprTypeDesc* left, uint8_t code) {
+  if (!IsClass(right) || (left && !(IsClass(*left) && left->index == right.index))) return false;
+  std::string name = std::string("operator") + OperatorText(code);
+  ExprSymRec s;
+  if (!ExprSyms::FindMember(right, name.c_str(), &s) || s.symClass != 5) Fail(31);
+  ck_operatorSym = s;
+  return true;
+}
+
 InterpassNode Peek(int depth) {
   InterpassNode n;
   Interpass::PeekNode(uint16_t(depth), &n);
@@ -122,6 +169,10 @@ ExprTypeDesc CheckOperands(uint8_t code) {
   switch (code) {
     case 6: case 31: case 32: case 51: {
       ExprTypeDesc t = Peek(1).type;
+      if (!IsScalar(t) && FindOperatorOverload(t, nullptr, code)) {
+        ck_overload = 1;
+        return ExprTypes::OfKind(ck_operatorSym.type.targetKind);
+      }
       if (!IsScalar(t)) Fail(15);
       if (code == 6) return ExprTypes::OfKind(17);
       if (code == 32) {
@@ -144,6 +195,11 @@ ExprTypeDesc CheckOperands(uint8_t code) {
     case 37: case 38: case 50: case 52: case 53: case 11: case 12:
     case 39: case 40: case 41: case 42: case 43: case 44: case 45: case 46: case 47: case 48: case 49: {
       ExprTypeDesc r = Peek(1).type, l = Peek(2).type;
+      bool overloadable = !(code == 11 || code == 12 || (code >= 39 && code <= 49));
+      if (overloadable && (!IsScalar(r) || !IsScalar(l)) && FindOperatorOverload(r, &l, code)) {
+        ck_overload = 2;
+        return ExprTypes::OfKind(ck_operatorSym.type.targetKind);
+      }
       if (code >= 11 && code <= 16 && SameRecord(l, r)) return ExprTypes::OfKind(17);
       if (!IsScalar(r) || !IsScalar(l)) Fail(15);
       if ((code == 11 || code == 12 || (code >= 39 && code <= 49)) && IsPostfixStep(Peek(2))) Fail(8);
@@ -224,7 +280,16 @@ ExprTypeDesc CheckOperands(uint8_t code) {
 void ResetRememberedAddressType() { ck_rememberedAddressType = ExprTypes::OfKind(23); }
 
 void Emit(uint8_t code) {
+  ck_overload = 0;
   ExprTypeDesc result = CheckOperands(code);
+  if (ck_overload) {
+    // a call of the class's operator function instead of the operator
+    if (ck_overload == 2) Interpass::Emit(91, result);
+    Interpass::EmitSymbol(ck_operatorSym);
+    Interpass::Emit(73, ck_operatorSym.type);
+    Interpass::Emit(ck_overload == 2 ? 72 : 71, result);
+    return;
+  }
   ExprTypeDesc copy = result;
   if (copy.kind == 11) copy.kind = 12;
   ExprTypeDesc target;

@@ -681,6 +681,35 @@ void Gen(uint16_t n, GnMode mode) {
       Gen(node.operand[1], kGnValue);
       return;
     case 86: GenCall(node); return;
+    case 71: case 72: {
+      // an operator function of a class: the object's address is the first argument, a binary
+      // operator's right operand the second
+      if (ExprAddrKind != 3) Fail(43);
+      InterpassNode call = Node(node.operand[c == 72 ? 1 : 0]);
+      InterpassNode fn = Node(call.operand[1]);
+      int words = 2;
+      if (c == 72) {
+        InterpassNode right = Node(call.operand[0]);
+        Gen(node.operand[0], kGnPlace);
+        Gen(right.operand[0], kGnValue);
+        int rw = WordsOf(Node(right.operand[0]).type);
+        if (rw == 1) {
+          GnByte(0xC8);
+          GnByte(0xC8);
+        } else if (rw == 2) {
+          GnByte(0xBF);
+        } else {
+          Fail(28);
+        }
+        words += rw;
+      } else {
+        Gen(call.operand[0], kGnPlace);
+      }
+      LitAddr(fn.sym.start);
+      LitWord(uint16_t(words));
+      GnByte(CallOp(uint16_t(fn.type.index), ExprTypes::OfKind(fn.type.targetKind)));
+      return;
+    }
     case 92:
       LitWord(0);
       Gen(node.operand[0], kGnValue);

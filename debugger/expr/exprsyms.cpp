@@ -116,9 +116,14 @@ bool FindMember(const ExprTypeDesc& object, const char* name, ExprSymRec* out) {
     if (m.name != name) continue;
     ExprSymRec s;
     EsName(&s, m.name);
-    s.symClass = 4;
+    if (m.type.kind == 2) {
+      s.symClass = 5;  // a method: known by its start address
+      s.start = m.start;
+    } else {
+      s.symClass = 4;
+      s.location = dbg::MakeAddr(ExprAddrKind == 3 ? dbg::AddrSegmented : dbg::AddrFlat, 0, m.offset);
+    }
     s.type = m.type;
-    s.location = dbg::MakeAddr(ExprAddrKind == 3 ? dbg::AddrSegmented : dbg::AddrFlat, 0, m.offset);
     *out = s;
     return true;
   }

@@ -328,6 +328,81 @@ TEST_F(ExprNames, ModuleAndWindowMessageNames) {
   EXPECT_EQ(Eval("WM_USER"), "kind 5 1024");
 }
 
+TEST_F(ExprNames, OperatorFunctionsOfAClass) {
+  dbg::TargetEnvKind = 1;
+  target.Regs().esp = 0x8000;
+  target.Regs().ss.selector = 0x47;
+  target.Regs().cs.selector = 0x17;
+  target.Regs().eip = 0x1111;
+  ProgTypes::Record v;
+  v.kind = 65;
+  v.size = 4;
+  ProgTypes::Member plus{"operator+", Kind(2), 0, dbg::MakeAddr(dbg::AddrSegmented, 0x17, 0x2000)};
+  plus.type.targetKind = 6;
+  plus.type.index = 1;
+  ProgTypes::Member minus = plus;
+  minus.name = "operator-";
+  minus.start = dbg::MakeAddr(dbg::AddrSegmented, 0x17, 0x2100);
+  v.members = {{"x", Kind(6), 0, {}}, {"y", Kind(6), 2, {}}, plus, minus};
+  uint32_t vec = ProgTypes::Add(v);
+  ProgTypes::Record plain;
+  plain.kind = 37;
+  plain.size = 4;
+  uint32_t rec = ProgTypes::Add(plain);
+  uint16_t m = SymTable::AddModule("vec.cpp", 7);
+  SymTable::Global g;
+  g.type = ProgTypes::TypeOf(vec);
+  g.name = "a";
+  g.addr = dbg::MakeAddr(dbg::AddrSegmented, 0x2F, 0x3000);
+  SymTable::AddGlobal(m, g);
+  g.name = "b";
+  g.addr = dbg::MakeAddr(dbg::AddrSegmented, 0x2F, 0x3010);
+  SymTable::AddGlobal(m, g);
+  g.name = "r";
+  g.type = ProgTypes::TypeOf(rec);
+  g.addr = dbg::MakeAddr(dbg::AddrSegmented, 0x2F, 0x3020);
+  SymTable::AddGlobal(m, g);
+
+  ExprSyms::SetCurrentModule(7, 3);
+  ExprSyms::BeginParse();
+  ExprMachine::InitInterpass();
+  ExprMachine::InitCode();
+  ASSERT_TRUE(ExprSyms::ParseByLanguage("a+b"));
+  std::string codes;
+  for (uint16_t n = 1; n <= Interpass::Count(); ++n) {
+    InterpassNode node;
+    Interpass::Get(n, &node);
+    codes += (codes.empty() ? "" : " ") + std::to_string(node.code);
+  }
+  ExprMachine::FreeCode();
+  ExprSyms::EndParse();
+  ExprMachine::FreeInterpass();
+  EXPECT_EQ(codes, "30 30 91 30 73 72");
+
+  SimProc f;
+  f.target = &target;
+  f.eax = 77;
+  f.Install();
+  EXPECT_EQ(Eval("a+b", 3), "kind 6 77");
+  // The function got the object's address first (offset, selector), then the right operand's.
+  ASSERT_EQ(f.wordsSeen.size(), 4u);
+  EXPECT_EQ(f.wordsSeen[1], 0x3000);
+  EXPECT_EQ(f.wordsSeen[2], 0x2F);
+  EXPECT_EQ(f.wordsSeen[3], 0x3010);
+  EXPECT_EQ(ExecHooks::Calls().back(), "unbreak 0017:00002000");
+  EXPECT_EQ(target.Regs().esp, 0x8000u);
+  f.eax = 5;
+  EXPECT_EQ(Eval("-b", 3), "kind 6 5");
+  EXPECT_EQ(f.wordsSeen[1], 0x3010);
+  EXPECT_EQ(ExecHooks::Calls().back(), "unbreak 0017:00002100");
+  std::string got = Eval("a*b", 3);
+  EXPECT_NE(got.find("No Overloaded operator"), std::string::npos) << got;
+  got = Eval("a+r", 3);  // objects of different types
+  EXPECT_NE(got.find("Type incompatibility"), std::string::npos) << got;
+  got = Eval("r+r", 3);  // a structure has no operator functions
+  EXPECT_NE(got.find("Type incompatibility"), std::string::npos) << got;
+}
+
 // The nodes of a compilation in their order, by code ("30 74 89 80 3 8"), with the literal values of
 // word and long constants.
 std::string NodeCodes(const std::string& text) {

@@ -8,13 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "dbg/addr.h"
 #include "exprmachine.h"
 
 namespace ProgTypes {
 struct Member {
   std::string name;
-  ExprTypeDesc type;
+  ExprTypeDesc type;  // kind 2 a method: targetKind its return kind, index its calling convention
   uint32_t offset = 0;
+  dbg::TargetAddrRec start;  // methods: the code
 };
 struct Record {
   uint8_t kind = 37;  // 37 structure, 38 union, 65 class
