@@ -608,4 +608,29 @@ TEST_F(ExprRecords, MembersOfTheCurrentObjectThroughThis) {
   EXPECT_EQ(Eval("m"), "kind 6 99");
 }
 
+TEST_F(ExprRecords, BitFieldMembers) {
+  ProgTypes::Record r;
+  r.kind = 37;
+  r.size = 4;
+  ExprTypeDesc bits = Kind(43);
+  bits.bitWidth = 3;
+  bits.bitPos = 5;
+  r.members = {{"f", bits, 0, {}}};
+  uint32_t flags = ProgTypes::Add(r);
+  SymTable::Global g;
+  g.name = "fl";
+  g.type = ProgTypes::TypeOf(flags);
+  g.addr = dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x404000);
+  SymTable::AddGlobal(1, g);
+  target.PutLong(0x2B, 0x404000, 0xFFFFFFA0u);  // bits 5..7 hold 5
+  std::string code = Code("fl.f");
+  // LoadLong, 24, Shl, 29, Shr
+  const std::string tailCode = "07 00 18 00 AC 00 1D 00 B5";
+  ASSERT_GE(code.size(), tailCode.size());
+  EXPECT_EQ(code.substr(code.size() - tailCode.size()), tailCode) << code;
+  EXPECT_EQ(Eval("fl.f"), "kind 43 5");
+  EXPECT_EQ(Eval("fl.f = 2"), "kind 43 2");
+  EXPECT_EQ(target.Long(0x2B, 0x404000), 0xFFFFFF40u);  // only bits 5..7 changed
+}
+
 }  // namespace
