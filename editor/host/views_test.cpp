@@ -3,6 +3,7 @@
 // first window registered, the window registry and window contexts, untitled numbers, and the
 // drag loop's start rules driven through real input on the virtual clock.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 #include <functional>
@@ -24,6 +25,7 @@
 #include "pfi/clock.h"
 #include "pfi/msgbox_driver.h"
 #include "pfi/uidriver.h"
+#include "pfi/uidriver_menu.h"
 #include "panemgr.h"
 #include "plugview.h"
 #include "testutil.h"
@@ -1163,6 +1165,17 @@ TEST_F(ViewsTest, TheClassFrameTreeTilesTheManagerWindowAndKeepsItsRatiosOnResiz
   EXPECT_EQ(windowOf(source), R3(RECT{5, 211, 403, 408 - bh}));
   EXPECT_EQ(manager.PaneAt({300, 300}), source);
   EXPECT_EQ(manager.SplitterAt({100, 207}), stack);
+  // A picture of the frame to look at (QUILL_SNAPSHOTS names the folder).
+  const int32_t widths[] = {40, 60, 0};
+  source->Accessory()->SetFields(widths);
+  source->Accessory()->SetField("Ln 12", 0);
+  source->Accessory()->SetField("Col 4", 1);
+  InvalidateRect(manager.Window(), nullptr, TRUE);
+  ui::Pump();
+  const char* env = std::getenv("QUILL_SNAPSHOTS");
+  const std::string dir = env && *env ? env : "/tmp/quill-snapshots";
+  mkdir(dir.c_str(), 0755);
+  EXPECT_TRUE(ui::SnapshotWindow(manager.Window(), dir + "/split-frame.png"));
   uint32_t stamp = 99;
   EXPECT_EQ(manager.MostRecentPane(stamp), source);  // no view activated: the last pane
   // A wider window keeps the halves.
