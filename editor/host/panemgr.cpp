@@ -257,6 +257,7 @@ void cSideSplit::MoveBar(POINT p) {
 namespace {
 
 constexpr char kPaneClass[] = "QuillPaneManager";
+constexpr char kPanemgrModule[] = "panemgr";
 constexpr int kPaneMargin = 4;
 
 // The status bars' font: 8-point "MS Sans Serif" at the screen's resolution.
@@ -331,13 +332,31 @@ void cViewPane::SetBarPosition(bool bottom) { m_accessory->SetBarPosition(bottom
 
 // ---- the manager ----
 
+int32_t cPaneManager::cSink::OnChange(uint32_t flags) {
+  if ((flags & 1) && m_manager->m_window) InvalidateRect(m_manager->m_window, nullptr, TRUE);
+  return 0;
+}
+
 cPaneManager::cPaneManager() : cPaneNode(this) {
   m_scheme = static_cast<iColorScheme*>(GetAppInterface(kIidColorSchemeId));
+  if (auto* holder = static_cast<iAppAdviseHolder*>(GetAppInterface(kIidAppAdviseHolderId))) {
+    holder->Advise(&m_sink);
+    holder->Release();
+  } else {
+    AssertionFailed("No application notification holder", kPanemgrModule, 24);
+  }
   m_sideCursor = LoadCursorA(nullptr, IDC_SIZEWE);
   m_stackCursor = LoadCursorA(nullptr, IDC_SIZENS);
 }
 
 cPaneManager::~cPaneManager() {
+  if (m_sink.RefCount() != 0) AssertionFailed("Pane manager sink still referenced", kPanemgrModule, 39);
+  if (auto* holder = static_cast<iAppAdviseHolder*>(GetAppInterface(kIidAppAdviseHolderId))) {
+    holder->Unadvise(&m_sink);
+    holder->Release();
+  } else {
+    AssertionFailed("No application notification holder", kPanemgrModule, 43);
+  }
   if (m_root) {
     cPaneNode* root = m_root;
     m_root = nullptr;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "ntfyhold.h"
 #include "winutil.h"
 
 class c3DStatusAccessory;
@@ -193,6 +194,7 @@ class cPaneManager : public cPaneNode, public cPaneOwner {
   HWND Window() const { return m_window; }
   cViewPane* NewPane(PlugViewDesc* descriptor, cAgent* agent);
   cPaneNode* Root() const { return m_root; }
+  iNotifySink* Sink() { return &m_sink; }
 
   void GetRect(RECT& out) override;
   void SetRect(const RECT& rect, bool repaint) override;
@@ -215,9 +217,20 @@ class cPaneManager : public cPaneNode, public cPaneOwner {
   HDC PaneDC(bool* release);
 
  private:
+  // Hears the application's change notifications: a change of bit 0 (colours) repaints.
+  class cSink final : public cNotifySinkBase {
+   public:
+    explicit cSink(cPaneManager* manager) : m_manager(manager) {}
+    int32_t OnChange(uint32_t flags) override;
+
+   private:
+    cPaneManager* m_manager;
+  };
+
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   LRESULT OnMessage(UINT msg, WPARAM wp, LPARAM lp);
 
+  cSink m_sink{this};
   cPaneNode* m_root = nullptr;
   HWND m_window = nullptr;
   iColorScheme* m_scheme;

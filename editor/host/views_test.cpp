@@ -1182,6 +1182,16 @@ TEST_F(ViewsTest, TheClassFrameTreeTilesTheManagerWindowAndKeepsItsRatiosOnResiz
   MoveWindow(manager.Window(), 0, 0, 808, 413, TRUE);
   EXPECT_EQ(R3(top->Bar()), "402,4,407,205");
   EXPECT_EQ(windowOf(members), R3(RECT{408, 5 + bh, 803, 204}));
+  // Colour changes repaint the frame; other changes do not.
+  ui::Pump();
+  auto* holder = static_cast<iAppAdviseHolder*>(GetAppInterface(kIidAppAdviseHolderId));
+  ASSERT_NE(holder, nullptr);
+  RECT dirty{};
+  holder->BroadcastChange(2);
+  EXPECT_FALSE(GetUpdateRect(manager.Window(), &dirty, FALSE));
+  holder->BroadcastChange(1);
+  EXPECT_TRUE(GetUpdateRect(manager.Window(), &dirty, FALSE));
+  holder->Release();
   // Closing a pane gives its place to its sibling.
   delete members;
   EXPECT_EQ(stack->First(), classes);
