@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "brmodel.h"
+#include "brundo.h"
 #include "filespec.h"
 #include "parser/brparser.h"
 #include "storheap.h"
@@ -20,20 +21,8 @@ constexpr int kVersion = 22;
 // The largest source file the parser reads; anything larger is left unparsed.
 constexpr uintmax_t kMaxSourceBytes = 64u << 20;
 
-bool WriteExtent(cOStore& out, const sExtent& e) {
-  out.BeginRecord("EXTENT");
-  bool ok = out.WriteLong(e.start) && out.WriteLong(e.length);
-  return out.EndRecord() && ok;
-}
-
-bool ReadExtent(cIStore& in, sExtent* e) {
-  long start = 0, length = 0;
-  in.BeginRecord("EXTENT");
-  if (!in.ReadLong(&start) || !in.ReadLong(&length)) return false;
-  e->start = static_cast<int32_t>(start);
-  e->length = static_cast<int32_t>(length);
-  return in.EndRecord() != 0;
-}
+bool WriteExtent(cOStore& out, const sExtent& e) { return BrWriteExtent(out, e); }
+bool ReadExtent(cIStore& in, sExtent* e) { return BrReadExtent(in, e); }
 
 // "FILESPEC": kind 1 and the path, or kind 0 for none.
 bool WriteSpec(cOStore& out, const cStr* path) {
@@ -136,6 +125,35 @@ bool IsAbsolute(const char* p) {
 }
 
 }  // namespace brdict
+
+bool BrWriteClassBody(cOStore& out, const cBrDictionary& dict, const cBrType& t) {
+  bool ok = out.WriteInt(t.kind) && BrWriteExtent(out, t.classExtent) && BrWriteExtent(out, t.nameExtent);
+  for (int32_t s : t.sections) ok = ok && out.WriteLong(s);
+  ok = ok && out.WriteInt(t.file ? 1 : 0) && (!t.file || out.WriteULong(t.file->id));
+  cStr rel;
+  if (t.file) rel = dict.DisplayName(t.file);
+  return ok && brdict::WriteSpec(out, t.file ? &rel : nullptr);
+}
+
+bool BrReadClassBody(cIStore& in, cBrDictionary& dict, cBrType* t) {
+  int kind = 0, hasFile = 0;
+  if (!in.ReadInt(&kind)) return false;
+  t->kind = kind;
+  if (!BrReadExtent(in, &t->classExtent) || !BrReadExtent(in, &t->nameExtent)) return false;
+  for (int32_t& s : t->sections) {
+    long v = 0;
+    if (!in.ReadLong(&v)) return false;
+    s = static_cast<int32_t>(v);
+  }
+  if (!in.ReadInt(&hasFile)) return false;
+  t->file = nullptr;
+  if (hasFile) {
+    unsigned long fid = 0;
+    if (!in.ReadULong(&fid) || !(t->file = dict.FileById(static_cast<uint32_t>(fid)))) return false;
+  }
+  cStr spec;
+  return brdict::ReadSpec(in, &spec);
+}
 
 bool cBrDictionary::IsOpen() const { return store && store->IsOpen(); }
 
@@ -247,13 +265,8 @@ bool cBrDictionary::SaveContents(uint32_t* root) {
   ForEachType([&](cBrType* t) {
     if (!ok) return;
     out.BeginRecord("TYPE");
-    ok = out.WriteLong(index++) && t->name.Write(out) && out.WriteULong(t->memberStream) && out.WriteInt(t->kind) &&
-         brdict::WriteExtent(out, t->classExtent) && brdict::WriteExtent(out, t->nameExtent);
-    for (int32_t s : t->sections) ok = ok && out.WriteLong(s);
-    ok = ok && out.WriteInt(t->file ? 1 : 0) && (!t->file || out.WriteULong(t->file->id));
-    cStr rel;
-    if (t->file) rel = RelativeName(t->file->name);
-    ok = ok && brdict::WriteSpec(out, t->file ? &rel : nullptr) && brdict::WriteBases(out, t->bases) &&
+    ok = out.WriteLong(index++) && t->name.Write(out) && out.WriteULong(t->memberStream) &&
+         BrWriteClassBody(out, *this, *t) && brdict::WriteBases(out, t->bases) &&
          brdict::WriteBases(out, t->interfaces);
     out.EndRecord();
   });
@@ -396,32 +409,19 @@ bool cBrDictionary::LoadContents(uint32_t root) {
     if (!in.ReadLong(&index)) return false;
     if (index == -1) break;
     if (index != expect) return false;
-    cStr name, spec;
+    cStr name;
     unsigned long stream = 0;
-    int kind = 0, hasFile = 0;
     in.BeginRecord("TYPE");
-    if (!name.Read(in) || name.IsEmpty() || FindType(name.GetText()) || !in.ReadULong(&stream) ||
-        !in.ReadInt(&kind))
-      return false;
-    cBrType* t = FindOrCreateType(name, kind);
+    if (!name.Read(in) || name.IsEmpty() || FindType(name.GetText()) || !in.ReadULong(&stream)) return false;
+    cBrType* t = FindOrCreateType(name, 2);
     t->memberStream = static_cast<uint32_t>(stream);
     if (t->memberStream != kBrNoBlock) {
       if (t->memberStream >= store->BlocksInFile() || !store->Map().InUse(t->memberStream)) return false;
       t->membersLoaded = false;
     }
     t->membersChanged = false;
-    if (!brdict::ReadExtent(in, &t->classExtent) || !brdict::ReadExtent(in, &t->nameExtent)) return false;
-    for (int32_t& s : t->sections) {
-      long v = 0;
-      if (!in.ReadLong(&v)) return false;
-      s = static_cast<int32_t>(v);
-    }
-    if (!in.ReadInt(&hasFile)) return false;
-    if (hasFile) {
-      unsigned long fid = 0;
-      if (!in.ReadULong(&fid) || !(t->file = FileById(static_cast<uint32_t>(fid)))) return false;
-    }
-    if (!brdict::ReadSpec(in, &spec) || !brdict::ReadBases(in, t, false) || !brdict::ReadBases(in, t, true))
+    if (!BrReadClassBody(in, *this, t)) return false;
+    if (!brdict::ReadBases(in, t, false) || !brdict::ReadBases(in, t, true))
       return false;
     in.EndRecord();
   }
@@ -485,6 +485,8 @@ bool cBrDictionary::AnyOutOfDate(bool clear) {
 }
 
 void cBrDictionary::ClearContents(cBrFileData* f) {
+  // Undo records may name what goes now: the log starts afresh.
+  if (undoLog) undoLog->Reset();
   if (f->status == kBrFileNotParsed && f->names.empty() && f->macros.IsEmpty()) return;
   // Only the classes the file touched are visited, so only their member streams are read.
   for (const std::string& n : f->names) {

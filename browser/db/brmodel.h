@@ -93,6 +93,11 @@ class cBrType {
   void ClearFileContents(cBrFileData* f);
   // Whether nothing refers to the class any more (no file, no members, no bases).
   bool IsUnused() const;
+  // Moves the class's relative positions after an edit given relative to the class extent's
+  // start; with `recordUndo` a fixup record goes to the dictionary's undo log.
+  bool AdjustOffsets(const sExtent& edit, int32_t delta, bool recordUndo);
+  void ReplaceMemberText(cBrSymbol* s, const cStr& text);
+  void RemoveMember(cBrSymbol* s);
 
   int kind = 2;
   sExtent nameExtent;
@@ -175,6 +180,13 @@ class cBrDictionary {
   cBrType* FindOrCreateType(const cStr& name, int kind);
   // Takes the class out of the tree, frees its stored member stream and destroys it.
   void DestroyType(cBrType* t);
+  // Renames a class, keeping the tree ordered; an empty name takes it out of the tree.
+  void RenameType(cBrType* t, const cStr& name);
+  // Moves one file's absolute positions after an edit of its text, then the classes' relative
+  // ones; with `recordUndo` a fixup record goes to the undo log.
+  bool AdjustFileOffsets(cBrFileData* f, const sExtent& edit, int32_t delta, bool recordUndo);
+  // The source writers' undo log (none until the owner gives one).
+  class cBrUndoLog* undoLog = nullptr;
   // Finds or adds the file of that name (the name is kept as given) as a project file or an
   // included one; an included file added again as a project file becomes one.
   cBrFileData* AddFile(const cStr& name, int implicitFlag = 0);
@@ -271,3 +283,15 @@ class cBrDictionary {
 // Store records of members, as the member streams hold them.
 bool BrWriteSymbol(cOStore& out, const cBrSymbol& s);
 bool BrReadSymbol(cIStore& in, cBrSymbol* s, const cBrDictionary& dict);
+// The "SYMBOL" record after its text (the undo records store the text apart).
+bool BrWriteSymbolTail(cOStore& out, const cBrSymbol& s);
+bool BrReadSymbolTail(cIStore& in, cBrSymbol* s, const cBrDictionary& dict);
+// The class body of the "TYPE" record: kind, class and name extents, the six access offsets,
+// the file (flag and id) and its specification.
+bool BrWriteClassBody(cOStore& out, const cBrDictionary& dict, const cBrType& t);
+bool BrReadClassBody(cIStore& in, cBrDictionary& dict, cBrType* t);
+bool BrWriteExtent(cOStore& out, const sExtent& e);
+bool BrReadExtent(cIStore& in, sExtent* e);
+// An extent after an edit {start, length} of `delta` characters: one after the edit moves, one
+// around it grows, others (and no extent) stay.
+void BrAdjustExtent(sExtent* e, const sExtent& edit, int32_t delta);

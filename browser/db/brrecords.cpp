@@ -43,7 +43,12 @@ bool ReadFileRef(cIStore& in, const cBrDictionary& dict, cBrFileData** f) {
 
 bool BrWriteSymbol(cOStore& out, const cBrSymbol& s) {
   out.BeginRecord("SYMBOL");
-  bool ok = s.text.Write(out) && out.WriteInt(s.nameOffset) && out.WriteInt(s.nameLength) &&
+  bool ok = s.text.Write(out) && BrWriteSymbolTail(out, s);
+  return out.EndRecord() && ok;
+}
+
+bool BrWriteSymbolTail(cOStore& out, const cBrSymbol& s) {
+  bool ok = out.WriteInt(s.nameOffset) && out.WriteInt(s.nameLength) &&
             brrecords::WriteExtent(out, s.extent) && out.WriteByte(s.kind) && out.WriteByte(s.storage) &&
             out.WriteByte(s.access) && out.WriteByte(s.inlineCode) && out.WriteByte(s.errorMark);
   out.BeginRecord("DLIST");
@@ -56,14 +61,18 @@ bool BrWriteSymbol(cOStore& out, const cBrSymbol& s) {
   }
   ok = ok && out.WriteLong(-1);
   out.EndRecord();
-  ok = ok && brrecords::WriteFileRef(out, s.file);
-  return out.EndRecord() && ok;
+  return ok && brrecords::WriteFileRef(out, s.file);
 }
 
 bool BrReadSymbol(cIStore& in, cBrSymbol* s, const cBrDictionary& dict) {
   in.BeginRecord("SYMBOL");
+  if (!s->text.Read(in) || !BrReadSymbolTail(in, s, dict)) return false;
+  return in.EndRecord() != 0;
+}
+
+bool BrReadSymbolTail(cIStore& in, cBrSymbol* s, const cBrDictionary& dict) {
   int off = 0, len = 0;
-  if (!s->text.Read(in) || !in.ReadInt(&off) || !in.ReadInt(&len)) return false;
+  if (!in.ReadInt(&off) || !in.ReadInt(&len)) return false;
   s->nameOffset = static_cast<int16_t>(off);
   s->nameLength = static_cast<int16_t>(len);
   if (!brrecords::ReadExtent(in, &s->extent)) return false;
@@ -82,8 +91,7 @@ bool BrReadSymbol(cIStore& in, cBrSymbol* s, const cBrDictionary& dict) {
     in.EndRecord();
   }
   in.EndRecord();
-  if (!brrecords::ReadFileRef(in, dict, &s->file)) return false;
-  return in.EndRecord() != 0;
+  return brrecords::ReadFileRef(in, dict, &s->file);
 }
 
 const std::vector<cBrSymbol*>& cBrType::GetMembers() {
@@ -156,4 +164,16 @@ bool cBrType::ForgetStoredMembers() {
 cBrFileData* cBrDictionary::FileById(uint32_t id) const {
   auto it = m_byId.find(id);
   return it == m_byId.end() ? nullptr : it->second;
+}
+
+bool BrWriteExtent(cOStore& out, const sExtent& e) { return brrecords::WriteExtent(out, e); }
+bool BrReadExtent(cIStore& in, sExtent* e) { return brrecords::ReadExtent(in, e); }
+
+void BrAdjustExtent(sExtent* e, const sExtent& edit, int32_t delta) {
+  if (e->start == -1) return;
+  int32_t last = edit.start + edit.length - 1;
+  if (e->start > last)
+    e->start += delta;
+  else if (e->start <= edit.start && e->start + e->length - 1 >= last)
+    e->length += delta;
 }
