@@ -214,7 +214,7 @@ struct SimProc {
     ExecHooks::Installed().go = [this](ExecHooks::StopInfo* s) {
       RegSetRec& r = target->Regs();
       wordsSeen.clear();
-      for (uint32_t i = 0; i < 8; i += 2)
+      for (uint32_t i = 0; i < 16; i += 2)
         wordsSeen.push_back(uint16_t(target->Byte(r.ss.selector, r.esp + i) | target->Byte(r.ss.selector, r.esp + i + 1) << 8));
       r.esp += returnBytes;
       r.eax = eax;
@@ -247,7 +247,7 @@ TEST_F(ExprNames, SixteenBitCallOfAProgramProcedure) {
   f.Install();
   EXPECT_EQ(Eval("mix(3, 0x10)", 3), "kind 6 65529");
   // The procedure saw its return address, then the arguments first to last.
-  ASSERT_EQ(f.wordsSeen.size(), 4u);
+  ASSERT_EQ(f.wordsSeen.size(), 8u);
   EXPECT_EQ(f.wordsSeen[1], 3);
   EXPECT_EQ(f.wordsSeen[2], 0x10);
   EXPECT_EQ(target.Regs().esp, 0x8000u);
@@ -385,7 +385,7 @@ TEST_F(ExprNames, OperatorFunctionsOfAClass) {
   f.Install();
   EXPECT_EQ(Eval("a+b", 3), "kind 6 77");
   // The function got the object's address first (offset, selector), then the right operand's.
-  ASSERT_EQ(f.wordsSeen.size(), 4u);
+  ASSERT_EQ(f.wordsSeen.size(), 8u);
   EXPECT_EQ(f.wordsSeen[1], 0x3000);
   EXPECT_EQ(f.wordsSeen[2], 0x2F);
   EXPECT_EQ(f.wordsSeen[3], 0x3010);
@@ -401,6 +401,54 @@ TEST_F(ExprNames, OperatorFunctionsOfAClass) {
   EXPECT_NE(got.find("Type incompatibility"), std::string::npos) << got;
   got = Eval("r+r", 3);  // a structure has no operator functions
   EXPECT_NE(got.find("Type incompatibility"), std::string::npos) << got;
+}
+
+TEST_F(ExprNames, ModulaTwoCallInAFlatProgram) {
+  target.Regs().esp = 0x12FE00;
+  target.Regs().eip = 0x401111;
+  target.Regs().eax = 0x11112222;
+  target.Regs().ebx = 0x33334444;
+  uint16_t m = SymTable::AddModule("mathlib.mod", 1);
+  SymTable::Proc p;
+  p.name = "Scale";
+  p.start = dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x402000);
+  p.length = 0x40;
+  p.type.kind = 2;
+  p.type.targetKind = 7;
+  p.type.index = 1;
+  SymTable::AddProc(m, p);
+  SymTable::Global g;
+  g.name = "total";
+  g.type = Kind(7);
+  g.addr = dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x405000);
+  SymTable::AddGlobal(m, g);
+  target.PutLong(0x2B, 0x405000, 1000);
+  SimProc f;
+  f.target = &target;
+  f.returnBytes = 4;
+  f.eax = 0x00012345;
+  f.Install();
+  ExprSyms::SetCurrentModule(1, 4);
+  CompiledExprRec* rec = nullptr;
+  bool ok = false;
+  const std::string text = "Scale(EAX, EBX) + total";
+  Expr::Compile(int(text.size()) - 1, text.c_str(), &ok, &rec);
+  ASSERT_TRUE(ok) << Expr::LastError();
+  ValueRec v;
+  bool done = false;
+  Expr::Evaluate(rec, &v, &done);
+  Expr::Free(&rec);
+  ASSERT_TRUE(done) << ExprMachine::ErrorText();
+  EXPECT_EQ(v.kind, 7);
+  EXPECT_EQ(uint32_t(v.bytes[0] | v.bytes[1] << 8 | v.bytes[2] << 16 | uint32_t(v.bytes[3]) << 24), 0x00012345u + 1000u);
+  // A Modula-2 procedure takes its first argument pushed first: the last lies nearest the return
+  // address.
+  ASSERT_EQ(f.wordsSeen.size(), 8u);
+  EXPECT_EQ(f.wordsSeen[2] | uint32_t(f.wordsSeen[3]) << 16, 0x33334444u);
+  EXPECT_EQ(f.wordsSeen[4] | uint32_t(f.wordsSeen[5]) << 16, 0x11112222u);
+  EXPECT_EQ(target.Regs().esp, 0x12FE00u);
+  EXPECT_EQ(target.Regs().eip, 0x401111u);
+  EXPECT_EQ(ExecHooks::Calls().back(), "unbreak 001B:00402000");
 }
 
 // The nodes of a compilation in their order, by code ("30 74 89 80 3 8"), with the literal values of

@@ -7,7 +7,9 @@
 
 #include "cexpr.h"
 #include "exprtext.h"
+#include "exprsyms.h"
 #include "interpass.h"
+#include "sym/symtable_standin.h"
 
 namespace {
 
@@ -386,6 +388,13 @@ void Emit(uint8_t code) {
       if (!Compatible(Top(1).type.kind, 5) || !Compatible(Top(2).type.kind, 5)) CExpr::Fail(15);
       result = ExprTypes::OfKind(26);
       break;
+    case 86: {
+      ExprTypeDesc f = Top(2).type;
+      if (f.kind == 2) result = ExprTypes::OfKind(f.targetKind);
+      else if (f.kind == 30 || f.kind == 46) result = ExprTypes::OfKind(6);
+      else CExpr::Fail(16);
+      break;
+    }
     default: result = Top(1).type; break;
   }
   Interpass::Emit(code, result);
@@ -431,7 +440,8 @@ void SetElements() {
 void Designator() {
   if (mp_scan.token != mIdent) CExpr::Fail(11);
   ExprSymRec sym;
-  if (!FindName(mp_scan.text, &sym)) CExpr::ReportError(13, mp_scan.tokenStart);
+  if (!FindName(mp_scan.text, &sym) && !ExprSyms::Find(mp_scan.text.c_str(), &sym))
+    CExpr::ReportError(13, mp_scan.tokenStart);
   if (sym.symClass == 12) {
     std::string n = mp_scan.text;
     for (char& ch : n) ch = ch >= 'a' && ch <= 'z' ? char(ch - 32) : ch;
@@ -477,7 +487,25 @@ void Designator() {
       Emit(54);
       return;
     }
-    CExpr::Fail(16);  // calls need the program's procedures
+    if (sym.symClass != 5 && sym.symClass != 4) CExpr::Fail(16);
+    // a call: the arguments in the callee's order (C and C++ procedures take the last pushed first)
+    uint8_t argCode = 85;
+    if (sym.symClass == 5) {
+      const SymTable::Module* m = SymTable::GetModule(sym.moduleNumber);
+      if (m && (m->language == 0 || m->language == 6 || m->language == 7)) argCode = 84;
+    }
+    Emit(18);
+    if (mp_scan.token != mRParen) {
+      for (;;) {
+        Expression();
+        Emit(argCode);
+        if (mp_scan.token != mComma) break;
+        Next();
+      }
+    }
+    ExpectRParen();
+    Emit(86);
+    return;
   }
   if (mp_scan.token == mAssign) {
     Next();
