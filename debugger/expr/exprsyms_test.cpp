@@ -681,4 +681,43 @@ TEST_F(ExprRecords, BitFieldMembers) {
   EXPECT_EQ(target.Long(0x2B, 0x404000), 0xFFFFFF40u);  // only bits 5..7 changed
 }
 
+TEST_F(ExprRecords, ModulaTwoAndPascalFieldsAndPointers) {
+  // the same program, read as a Modula-2 and as a Pascal module
+  for (uint8_t language : {uint8_t(1), uint8_t(3)}) {
+    ExprSyms::SetCurrentModule(language, 4);
+    auto eval = [&](const std::string& text) {
+      CompiledExprRec* rec = nullptr;
+      bool ok = false;
+      Expr::Compile(int(text.size()) - 1, text.c_str(), &ok, &rec);
+      if (!ok) return std::string("error: ") + Expr::LastError();
+      ValueRec v;
+      bool done = false;
+      Expr::Evaluate(rec, &v, &done);
+      Expr::Free(&rec);
+      if (!done) return std::string("run error: ") + ExprMachine::ErrorText();
+      uint32_t low = uint32_t(v.bytes[0] | v.bytes[1] << 8 | v.bytes[2] << 16 | uint32_t(v.bytes[3]) << 24);
+      return "kind " + std::to_string(v.kind) + " " + std::to_string(low);
+    };
+    EXPECT_EQ(eval("s1.y"), "kind 7 305419896") << int(language);
+    EXPECT_EQ(eval("pp^.x"), "kind 6 7") << int(language);
+    EXPECT_EQ(eval("loc.y"), "kind 7 287454020") << int(language);
+    std::string got = eval("s1.z");
+    EXPECT_NE(got.find("Identifier Not Found"), std::string::npos) << got;
+    got = eval("pp.x");  // a pointer is not a record
+    EXPECT_NE(got.find("Structured Type Expected"), std::string::npos) << got;
+  }
+  ExprSyms::SetCurrentModule(1, 4);
+  CompiledExprRec* rec = nullptr;
+  bool ok = false;
+  const std::string text = "s1.x := 12";
+  Expr::Compile(int(text.size()) - 1, text.c_str(), &ok, &rec);
+  ASSERT_TRUE(ok) << Expr::LastError();
+  ValueRec v;
+  bool done = false;
+  Expr::Evaluate(rec, &v, &done);
+  Expr::Free(&rec);
+  ASSERT_TRUE(done);
+  EXPECT_EQ(target.Long(0x2B, 0x402000), 0x5678000Cu);
+}
+
 }  // namespace

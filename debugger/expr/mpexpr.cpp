@@ -9,6 +9,7 @@
 #include "exprtext.h"
 #include "exprsyms.h"
 #include "interpass.h"
+#include "sym/progtypes_standin.h"
 #include "sym/symtable_standin.h"
 
 namespace {
@@ -366,6 +367,7 @@ void Emit(uint8_t code) {
       ExprTypeDesc t = Top(1).type;
       if (t.kind == 29) result = ExprTypes::OfKind(5);
       else if (t.kind == 36 && t.byKind) result = ExprTypes::OfKind(t.targetKind);
+      else if (t.kind == 36 && t.index) result = ProgTypes::TypeOf(t.index);
       else CExpr::Fail(14);
       break;
     }
@@ -472,7 +474,14 @@ void Designator() {
     } else if (mp_scan.token == mDot) {
       Next();
       if (mp_scan.token != mIdent) CExpr::Fail(11);
-      CExpr::Fail(14);  // members need the program's types
+      ExprTypeDesc object = Top(1).type;
+      if (object.kind != 1) CExpr::Fail(14);
+      ExprSymRec member;
+      if (!ExprSyms::FindMember(object, mp_scan.text.c_str(), &member) || member.symClass != 4)
+        CExpr::ReportError(13, mp_scan.tokenStart);
+      Interpass::EmitSymbol(member);
+      Emit(26);
+      Next();
     } else if (mp_scan.token == mLBracket) {
       CExpr::Fail(15);  // elements need the program's array types
     } else {
