@@ -551,8 +551,10 @@ bool ScanJavaPackage(char* classPath, int size, char* packageOut, FILENODE* n) {
   if ((n->flags & (kNodeParserDep | kNodeCompilerDep)) || n->moduleState == 1 || n->kind != 0 || !EndsNoCase(n->name, ".JAVA"))
     return true;
   char package[MAX_PATH] = "";
+  // 0: nothing but comments, 1: a package statement, 2: code before any package statement (a
+  // class of the unnamed package); 3 and up are failures (4: out of memory).
   int code = ScanPackage(n->name, package, sizeof package);
-  if (code != 0) {
+  if (code >= 3) {
     char text[MAX_PATH + 64];
     std::snprintf(text, sizeof text, code == 4 ? "Out of memory scanning file \"%s\"!" : "Unexpected error scanning file \"%s\"!", n->name);
     roster::ShowBox(text, nullptr, MB_OK | MB_ICONINFORMATION | MB_TASKMODAL);

@@ -319,6 +319,41 @@ TEST_F(Recent, PackageNamesAndMainClasses) {
   EXPECT_FALSE(MainClassMatchesTarget(&n, "com\\acme\\Tool.class"));
 }
 
+TEST_F(Recent, PackagesOfJavaMembersFillTheClassPathAndTheirTargets) {
+  roster::SetEdition(1, 1, 0);
+  ASSERT_TRUE(Create(24));
+  CreateDirectoryA("src", nullptr);
+  CreateDirectoryA("src\\com", nullptr);
+  CreateDirectoryA("src\\com\\acme", nullptr);
+  Write("src\\com\\acme\\Tool.java", "package com.acme;\nclass Tool {}\n");
+  Write("Plain.java", "class Plain {}\n");
+  ADDPROJECTFILE("src\\com\\acme\\Tool.java");
+  ADDPROJECTFILE("Plain.java");
+  SetEnvironmentVariableA("CLASSPATH", nullptr);
+  roster::ClearPendingUpdate(~0u);
+  char list[1024] = "";
+  MaintainProjectPackageInfo(list, sizeof list);
+  EXPECT_EQ(lstrcmpiA(list, Full("src").c_str()), 0) << list;  // the package root comes out lower-cased
+  FILENODE* tool = FILEISINPROJECT("src\\com\\acme\\Tool.java");
+  ASSERT_NE(tool, nullptr);
+  EXPECT_STREQ(tool->target, "com\\acme\\Tool.class");
+  EXPECT_EQ(roster::PendingUpdate() & 0x02c, 0x02cu);
+  EXPECT_STREQ(FILEISINPROJECT("Plain.java")->target, "Plain.class");  // the unnamed package
+  EXPECT_TRUE(g_boxes.empty());
+  // A second scan finds nothing new: the list and the targets stay.
+  roster::ClearPendingUpdate(~0u);
+  MaintainProjectPackageInfo(list, sizeof list);
+  EXPECT_EQ(lstrcmpiA(list, Full("src").c_str()), 0) << list;
+  EXPECT_EQ(roster::PendingUpdate(), 0u);
+  // A source that cannot be read stops the scan with its message.
+  DeleteFileA("src\\com\\acme\\Tool.java");
+  std::size_t before = g_boxes.size();
+  MaintainProjectPackageInfo(list, sizeof list);
+  ASSERT_EQ(g_boxes.size(), before + 1);
+  EXPECT_NE(g_boxes.back().find("scanning file"), std::string::npos) << g_boxes.back();
+  roster::SetEdition(-1, -1, -1);
+}
+
 TEST_F(Recent, WriteChecksNameTheFirstReadOnlyFile) {
   EXPECT_EQ(ISWRITABLEPROJECT(1), 1);  // no project
   ASSERT_TRUE(Create(2));
