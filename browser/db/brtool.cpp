@@ -187,11 +187,32 @@ int DbSession(const char* path, bool create, int argc, char** argv) {
   for (int i = 0; i < argc; i++) {
     const char* step = argv[i];
     if (strcmp(step, "--add") == 0) {
+      // "@LIST" names a file that lists the files to add, one a line.
+      std::vector<std::string> names;
       for (; i + 1 < argc && strncmp(argv[i + 1], "--", 2) != 0; i++) {
+        if (argv[i + 1][0] != '@') {
+          names.push_back(argv[i + 1]);
+          continue;
+        }
+        cStr list;
+        if (!ReadWholeFile(argv[i + 1] + 1, &list)) {
+          fprintf(stderr, "brtool: cannot read %s\n", argv[i + 1] + 1);
+          rc = 1;
+          continue;
+        }
+        std::string all(list.GetText(), static_cast<size_t>(list.GetLength()));
+        for (size_t at = 0; at < all.size();) {
+          size_t end = all.find('\n', at);
+          if (end == std::string::npos) end = all.size();
+          if (end > at) names.push_back(all.substr(at, end - at));
+          at = end + 1;
+        }
+      }
+      for (const std::string& name : names) {
         std::error_code ec;
-        std::filesystem::path p = std::filesystem::absolute(argv[i + 1], ec).lexically_normal();
+        std::filesystem::path p = std::filesystem::absolute(name, ec).lexically_normal();
         if (ec || !std::filesystem::is_regular_file(p, ec)) {
-          fprintf(stderr, "brtool: no file %s\n", argv[i + 1]);
+          fprintf(stderr, "brtool: no file %s\n", name.c_str());
           rc = 1;
           continue;
         }
@@ -210,6 +231,8 @@ int DbSession(const char* path, bool create, int argc, char** argv) {
         fprintf(stderr, "brtool: cannot save %s\n", path);
         rc = 1;
       }
+    } else if (strcmp(step, "-q") == 0) {
+      dict.messages = nullptr;
     } else if (strcmp(step, "--close") == 0) {
       break;
     } else {

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Benchmark of the browser parser: generates a C/C++ tree (classes, templates, macros,
 includes; nothing fetched) of about SIZE megabytes, parses it with brtool and with ctags, and
-prints both rates in MB/s, with the time of a second parse after one file changed.
+prints both rates in MB/s, with the time of a second parse after one file changed; then builds
+a database of the tree (parse and save), reloads it, and parses it again after one file changed.
 Usage: brbench.py BRTOOL [SIZE_MB] [WORKDIR]"""
 import os
 import random
@@ -67,6 +68,20 @@ def main():
         f.write("class Changed { int x; };\n")
     t_one = timed([brtool, "parse", "-q", names[0]])
     print("one changed file parsed alone: %.3f s" % t_one)
+    db = os.path.join(work, "x.bro")
+    listing = "@" + os.path.join(work, "list")
+    t_db = timed([brtool, "db", "create", db, "-q", "--add", listing, "--parse", "--save", "--close"])
+    print("database built (parse and save): %.1f MB in %.2f s = %.1f MB/s, file %.1f MB"
+          % (mb, t_db, mb / t_db, os.path.getsize(db) / 1e6))
+    t_load = timed([brtool, "db", "open", db, "-q", "--close"])
+    print("database reloaded: %.2f s" % t_load)
+    # One file edited: its time stamp moves, so only it is parsed again.
+    with open(names[1], "a") as f:
+        f.write("class ChangedToo { int y; };\n")
+    st = os.stat(names[1])
+    os.utime(names[1], (st.st_atime, st.st_mtime + 4))
+    t_re = timed([brtool, "db", "open", db, "-q", "--parse", "--save", "--close"])
+    print("database reparse after one file changed (load, parse, save): %.2f s" % t_re)
     shutil.rmtree(work, ignore_errors=True)
 
 
