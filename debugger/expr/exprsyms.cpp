@@ -165,6 +165,11 @@ bool EsFindModuleName(const char* name, ExprSymRec* out) {
 
 bool FindGlobal(const char* name, ExprSymRec* out) {
   if (es_module && EsFindInModule(name, es_module, out)) return true;
+  // the module of the call view's current entry
+  CurSel::SelEntry call;
+  if (CurSel::GetCurrent(4, &call) && call.module && call.module != es_module &&
+      EsFindInModule(name, call.module, out))
+    return true;
   if (EsFindModuleName(name, out)) return true;
   uint16_t message = 0;
   if (MsgNames::Lookup(true, int(strlen(name)) - 1, name, &message)) {

@@ -23,7 +23,8 @@ void SetScope(dbg::TargetAddrRec a);
 uint16_t ScopeModule();
 uint16_t ScopeProc();  // 2072 when none
 // The general search (after the predefined names, which each syntax searches itself): the scope
-// procedure's locals, the scope module's globals, a module's name (class 6), a window-message name
+// procedure's locals, the scope module's globals, those of the module of the call view's current
+// entry, a module's name (class 6), a window-message name
 // (a constant of kind 5), then every module in turn with the caption showing "Searching FILE..."
 // before each but the last. FindGlobal leaves out the locals.
 // With thisSym given, the members of the current object come after the locals: when the scope

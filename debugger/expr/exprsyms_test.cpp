@@ -41,6 +41,7 @@ class ExprNames : public ::testing::Test {
     ExecHooks::Calls().clear();
   }
   void TearDown() override {
+    CurSel::Reset();
     ProgTypes::Clear();
     SymTable::Clear();
     CallList::Clear();
@@ -449,6 +450,28 @@ TEST_F(ExprNames, ModulaTwoCallInAFlatProgram) {
   EXPECT_EQ(target.Regs().esp, 0x12FE00u);
   EXPECT_EQ(target.Regs().eip, 0x401111u);
   EXPECT_EQ(ExecHooks::Calls().back(), "unbreak 001B:00402000");
+}
+
+TEST_F(ExprNames, ModuleOfTheCallViewsEntryBeforeEveryModule) {
+  SymTable::AddModule("a.c");
+  SymTable::AddModule("b.c");
+  uint16_t m3 = SymTable::AddModule("c.c");
+  SymTable::AddModule("d.c");
+  SymTable::Global g;
+  g.name = "depth";
+  g.type = Kind(6);
+  g.addr = dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x405000);
+  SymTable::AddGlobal(m3, g);
+  target.Put(0x2B, 0x405000, {0x2A, 0x00});
+  CurSel::SelEntry e;
+  e.kind = 1;
+  e.module = m3;
+  CurSel::SetCurrent(4, e);
+  EXPECT_EQ(Eval("depth"), "kind 6 42");
+  EXPECT_TRUE(DbgLink::Calls().empty());  // no search of every module
+  CurSel::Reset();
+  EXPECT_EQ(Eval("depth"), "kind 6 42");
+  EXPECT_FALSE(DbgLink::Calls().empty());
 }
 
 // The nodes of a compilation in their order, by code ("30 74 89 80 3 8"), with the literal values of

@@ -18,6 +18,7 @@ struct SelEntry {
   uint8_t kind = 0;     // kind of the selected entry (3: a thread's register set)
   uint16_t thread = 0;  // thread table index the entry names
   uint32_t value = 0;   // further data of the entry (a line, an address offset)
+  uint16_t module = 0;  // the call view's entries (view kind 4): the module of the entry's procedure
 };
 // The current entry of the view kind's selection; false when that kind has none.
 bool GetCurrent(int viewKind, SelEntry* out);
