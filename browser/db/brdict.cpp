@@ -6,6 +6,7 @@
 #include <strings.h>
 #include <system_error>
 
+#include "brhier.h"
 #include "brmodel.h"
 #include "brundo.h"
 #include "filespec.h"
@@ -536,6 +537,7 @@ bool cBrDictionary::ParseFile(cBrFileData* f, bool systemMode) {
   bool wasBusy = busy;
   SetBusy(true);
   ClearContents(f);
+  hierarchy->Invalidate();
   f->status = kBrFileCurrent;
   f->stamp = DiskStamp(f);
   cBrFileData* outer = m_parsing;

@@ -22,6 +22,7 @@ void cBrHierarchy::EnsureBuilt() {
     if (t->bases.empty() && t->IsJava() && object && t != object && t->kind != 8) link(object);
     if (!gotBase) m_roots.push_back(t);
   });
+  if (m_dict->sink) m_dict->sink->HierarchyChanged();
 }
 
 void cBrHierarchy::Invalidate() {

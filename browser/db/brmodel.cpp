@@ -1,4 +1,5 @@
 #include "brmodel.h"
+#include "brhier.h"
 
 #include <cstring>
 #include <strings.h>
@@ -174,14 +175,17 @@ const void* cBrDictionary::cFileTree::KeyOf(const sAvlNode* node) const {
   return static_cast<const sBrFileNode*>(node)->file->name.GetText();
 }
 
-cBrDictionary::cBrDictionary() : macros(1) {}
+cBrDictionary::cBrDictionary() : macros(1) { hierarchy = new cBrHierarchy(this); }
 
 cBrDictionary::~cBrDictionary() {
+  delete hierarchy;
+  hierarchy = nullptr;
   DeleteAll();
   Close();
 }
 
 void cBrDictionary::DeleteAll() {
+  if (hierarchy) hierarchy->Invalidate();
   for (sAvlNode* n = m_typeTree.GetFirst(); n;) {
     sAvlNode* next = n->next;
     cBrType* t = static_cast<sBrTypeNode*>(n)->type;
@@ -219,10 +223,7 @@ void cBrDictionary::DestroyType(cBrType* t) {
   m_typeTree.Remove(&t->node);
   if (t->memberStream != 0xFFFFFFFFu) pendingFree.push_back(t->memberStream);
   // Hierarchy links of other classes may point at it: they are rebuilt from the names.
-  ForEachType([](cBrType* o) {
-    o->baseLinks.clear();
-    o->derivedLinks.clear();
-  });
+  if (hierarchy) hierarchy->Invalidate();
   delete t;
   m_modified = true;
 }

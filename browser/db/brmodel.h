@@ -185,6 +185,8 @@ class cBrDictionary {
   // Moves one file's absolute positions after an edit of its text, then the classes' relative
   // ones; with `recordUndo` a fixup record goes to the undo log.
   bool AdjustFileOffsets(cBrFileData* f, const sExtent& edit, int32_t delta, bool recordUndo);
+  // The class hierarchy over the class tree, invalidated whenever classes come or go.
+  class cBrHierarchy* hierarchy = nullptr;
   // The source writers' undo log (none until the owner gives one).
   class cBrUndoLog* undoLog = nullptr;
   // Finds or adds the file of that name (the name is kept as given) as a project file or an
