@@ -1,0 +1,269 @@
+// Helpers shared by the makefile readers: word scanning, the message sink, path joining, the
+// compiler INI's paths, the copy of one option set to the other and new project names.
+#include "rosterimport.h"
+
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "fnamutil.h"
+#include "import_standin.h"
+#include "roster.h"
+#include "roster_def.h"
+#include "roster_options.h"
+
+namespace rimp {
+
+namespace helpers_detail {
+bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+std::string g_iniPath;
+bool HasTail(const std::string& s, const char* tail) {
+  std::size_t n = std::strlen(tail);
+  return s.size() >= n && _strnicmp(s.c_str() + s.size() - n, tail, n) == 0;
+}
+// A trailing "Debug" becomes "Rel" and the reverse; a trailing backslash is kept.
+void RenameTail(char* text, int room, bool toRelease) {
+  std::string s = text;
+  std::string slash;
+  if (!s.empty() && s.back() == '\\') { slash = "\\"; s.pop_back(); }
+  if (toRelease && HasTail(s, "Debug")) s = s.substr(0, s.size() - 5) + "Rel";
+  else if (!toRelease && HasTail(s, "Rel")) s = s.substr(0, s.size() - 3) + "Debug";
+  else return;
+  s += slash;
+  if (static_cast<int>(s.size()) < room) std::memcpy(text, s.c_str(), s.size() + 1);
+}
+}  // namespace helpers_detail
+
+const char* SkipBlanks(const char* text) {
+  while (*text && helpers_detail::IsBlank(static_cast<unsigned char>(*text))) ++text;
+  return text;
+}
+
+bool IsFileNameChar(int c) {
+  if (c < 32 || c > 255) return false;
+  if (c >= 128 || std::isalnum(c)) return true;
+  return std::strchr("_-$%@{}~`!#().+=[]; ", c) != nullptr && c != 0;
+}
+
+const char* FindWordEnd(const char* text) {
+  const char* p = text;
+  if (*p == '"') {
+    ++p;
+    while (*p) {
+      if (*p == '"') {
+        if (p[1] == '"') { p += 2; continue; }
+        return p + 1;
+      }
+      ++p;
+    }
+    return p;
+  }
+  while (*p) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (c == '=' || c == '(' || c == ')' || helpers_detail::IsBlank(c)) break;
+    if (c == ':') {
+      // A colon belongs to the word only as a drive's, followed by something other than a blank.
+      if (p - text == 1 && p[1] && !helpers_detail::IsBlank(static_cast<unsigned char>(p[1]))) { ++p; continue; }
+      break;
+    }
+    if (!IsFileNameChar(c) && c != '\\' && c != '.') break;
+    ++p;
+  }
+  return p;
+}
+
+const char* EndOfNonBlank(const char* text) {
+  while (*text >= 33 && *text <= 126) ++text;
+  return text;
+}
+
+const char* SkipLines(const char* text, int n) {
+  while (n > 0 && *text) {
+    if (*text++ == '\n') --n;
+  }
+  return text;
+}
+
+int FindInList(const char* name, const char* list) {
+  std::string want = name;
+  while (!want.empty() && helpers_detail::IsBlank(static_cast<unsigned char>(want.back()))) want.pop_back();
+  want = SkipBlanks(want.c_str());
+  const char* p = list;
+  while (p && *p) {
+    const char* semi = std::strchr(p, ';');
+    std::string entry(p, semi ? semi : p + std::strlen(p));
+    std::size_t a = entry.find_first_not_of(" \t"), b = entry.find_last_not_of(" \t");
+    entry = a == std::string::npos ? std::string() : entry.substr(a, b - a + 1);
+    if (entry.size() == want.size() && _stricmp(entry.c_str(), want.c_str()) == 0) return static_cast<int>(p - list);
+    p = semi ? semi + 1 : nullptr;
+  }
+  return -1;
+}
+
+bool IsBlankOrQuotedEmpty(const char* text) {
+  const char* p = SkipBlanks(text);
+  if (!*p) return true;
+  if (p[0] == '"' && p[1] == '"') return !*SkipBlanks(p + 2);
+  return false;
+}
+
+void Message(int kind, const char* file, int line, const char* format, ...) {
+  char text[kMessageRoom + 1];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  roster::AddErrorToView(kind, file, line, text);
+}
+
+void OutOfMemory(const char* file, int line) { roster::AddErrorEntryToView("Error: ", file, line, "out of memory"); }
+
+bool CopyUnquoted(char* dst, std::size_t size, const char* src) {
+  std::string s = src;
+  if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
+  return roster::CopyField(dst, size, s.c_str());
+}
+
+bool CopyNoQuotes(char* dst, std::size_t size, const char* src) {
+  std::string s;
+  for (const char* p = src; *p; ++p)
+    if (*p != '"') s += *p;
+  return roster::CopyField(dst, size, s.c_str());
+}
+
+bool JoinToDir(std::string& out, const char* dir, const char* name, bool unquote) {
+  char plain[MAX_PATH];
+  if (unquote) {
+    if (!CopyUnquoted(plain, 264, name)) return false;
+  } else if (!roster::CopyField(plain, 264, name)) {
+    return false;
+  }
+  // An absolute name or one with a drive stands for itself.
+  if (plain[0] == '\\' || (plain[0] && plain[1] == ':')) out = plain;
+  else out = std::string(dir) + plain;
+  return out.size() <= 263;
+}
+
+std::string RelativeTo(const char* name, const char* base, const char* anchor) {
+  std::string abs = (name[0] == '\\' || (name[0] && name[1] == ':')) ? std::string(name) : std::string(base) + name;
+  char full[MAX_PATH];
+  if (GetFullPathNameA(abs.c_str(), sizeof full, full, nullptr)) abs = full;
+  char* rel = nullptr;
+  if (!ComputeAnchoredPath(&rel, abs.c_str(), anchor) || !rel) return abs;
+  std::string r = rel;
+  freeMe(rel);
+  // The anchored form ends in a backslash; a file name keeps the form it was given.
+  std::size_t n = std::strlen(name);
+  if (!r.empty() && r.back() == '\\' && (n == 0 || name[n - 1] != '\\')) r.pop_back();
+  return r;
+}
+
+bool DirectoryForm(std::string& out, const char* name, const char* base, const char* anchor) {
+  char plain[MAX_PATH];
+  if (!CopyUnquoted(plain, 264, name)) return false;
+  std::string d = plain;
+  if (d.empty() || d.back() != '\\') d += '\\';
+  if (d.size() > 263) return false;
+  out = RelativeTo(d.c_str(), base, anchor);
+  if (!out.empty() && out.back() == '\\') out.pop_back();
+  return true;
+}
+
+const char* Extension(const char* name) {
+  const char* dot = std::strrchr(name, '.');
+  if (!dot || std::strchr(dot, '\\')) return name + std::strlen(name);
+  return dot + 1;
+}
+
+void SetEnvironmentIniPath(const char* path) { helpers_detail::g_iniPath = path ? path : ""; }
+
+int ReadEnvironmentPath(const char* key, char* buffer, int size, const char* makefileDir) {
+  if (size < 4) return 0;
+  std::string ini = helpers_detail::g_iniPath;
+  if (ini.empty()) {
+    char module[MAX_PATH];
+    HMODULE host = GetModuleHandleA("roster");
+    if (!host || !GetModuleFileNameA(host, module, sizeof module)) return 0;
+    ini = module;
+    std::size_t slash = ini.find_last_of('\\');
+    ini = (slash == std::string::npos ? std::string() : ini.substr(0, slash + 1)) + "QN.INI";
+  }
+  std::string iniDir = ini.substr(0, ini.find_last_of('\\') == std::string::npos ? 0 : ini.find_last_of('\\'));
+  std::string value(8219, '\0');
+  DWORD n = GetPrivateProfileStringA("Environment", key, "", value.data(), static_cast<DWORD>(value.size()), ini.c_str());
+  value.resize(n);
+  for (std::size_t at; (at = value.find("%@P%")) != std::string::npos;) value.replace(at, 4, iniDir);
+  std::string result = std::string(".;") + makefileDir + ";";
+  std::size_t start = 0;
+  while (start <= value.size() && !value.empty()) {
+    std::size_t semi = value.find(';', start);
+    std::string entry = value.substr(start, semi == std::string::npos ? std::string::npos : semi - start);
+    if (!entry.empty()) {
+      char full[MAX_PATH];
+      if (GetFullPathNameA(entry.c_str(), sizeof full, full, nullptr)) entry = full;  // removes . and ..
+      result += entry + ";";
+    }
+    if (semi == std::string::npos) break;
+    start = semi + 1;
+  }
+  if (!result.empty() && result.back() == ';' && !value.empty()) result.pop_back();
+  if (static_cast<int>(result.size()) >= size) return 0;
+  std::memcpy(buffer, result.c_str(), result.size() + 1);
+  return static_cast<int>(result.size());
+}
+
+void CopyOptionSet(bool releaseTarget, bool rename) {
+  tagOPTION_SETS& sets = roster::Options();
+  tagOPTION_SET& from = *sets.current;
+  tagOPTION_SET& to = sets.slot[sets.current == &sets.slot[0] ? 1 : 0];
+  uint16_t identity = to.opt.isDebugSet;
+  to.opt = from.opt;
+  to.var = from.var;
+  to.opt.isDebugSet = identity;
+  if (releaseTarget) {
+    REMOVEGIVENDEFINE(&to.var, "_DEBUG");
+    to.opt.debug = roster::ReleaseDefaults().debug;
+    to.opt.optimize = roster::ReleaseDefaults().optimize;
+  } else {
+    ADDGIVENDEFINE(&to.var, "_DEBUG=1");
+    to.opt.debug = roster::DebugDefaults().debug;
+    to.opt.debug.debugInfo = 2;
+    to.opt.optimize = roster::DebugDefaults().optimize;
+  }
+  if (rename) {
+    for (int id : {varopt::kOutputDir, varopt::kTargetDir, varopt::kLibraryDirs})
+      helpers_detail::RenameTail(to.var.Text(id), to.var.TextRoom(id), releaseTarget);
+  }
+}
+
+std::string AuxiliaryMakefileName(const char* projectPath) {
+  std::string p = projectPath;
+  std::size_t slash = p.find_last_of('\\');
+  std::string dir = slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
+  std::string base = p.substr(dir.size());
+  std::size_t dot = base.find_last_of('.');
+  if (dot != std::string::npos) base.resize(dot);
+  base = base.substr(0, 7) + "_";
+  std::string name = dir + base + ".prj";
+  for (unsigned long k = 1; !isAGoodNewPrjName(name.c_str()); ++k) {
+    std::string num = std::to_string(k);
+    if (num.size() > 8) return std::string();
+    std::string b = base.substr(0, num.size() >= 8 ? 0 : std::min(base.size(), 8 - num.size())) + num;
+    name = dir + b + ".prj";
+  }
+  name.replace(name.size() - 3, 3, "mak");
+  return name;
+}
+
+bool IsDllType(int t) { return t == 1 || t == 3 || t == 11 || t == 17 || t == 21; }
+bool IsWin32OrNT(int t) { return t == 2 || t == 3 || t == 4 || t == 13 || (t >= 16 && t <= 23); }
+bool IsConsoleType(int t) { return t == 4 || t == 19 || t == 23; }
+
+}  // namespace rimp
+
+int isNTProject(void) {
+  int t = roster::Options().current->opt.targetType;
+  return t == 2 || t == 3 || t == 4;
+}
