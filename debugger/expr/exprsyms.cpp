@@ -12,6 +12,7 @@
 
 #include "dbg/exprsupport_standin.h"
 #include "dbglink.h"
+#include "sym/calllist_standin.h"
 #include "sym/msgnames_standin.h"
 #include "sym/progtypes_standin.h"
 #include "sym/symtable_standin.h"
@@ -133,12 +134,22 @@ bool FindMember(const ExprTypeDesc& object, const char* name, ExprSymRec* out) {
 bool Find(const char* name, ExprSymRec* out, ExprSymRec* thisSym, bool* throughThis) {
   if (throughThis) *throughThis = false;
   if (es_proc != 2072 && EsFindLocal(name, es_module, es_proc, out)) return true;
-  if (thisSym && es_proc != 2072) {
-    ExprSymRec self;
-    if (EsFindLocal("this", es_module, es_proc, &self) && self.type.kind == 36 && FindMember(self.type, name, out)) {
+  ExprSymRec self;
+  bool useThis = thisSym && es_proc != 2072 && EsFindLocal("this", es_module, es_proc, &self);
+  if (useThis) {
+    if (self.type.kind == 36 && FindMember(self.type, name, out)) {
       *thisSym = self;
       if (throughThis) *throughThis = true;
       return true;
+    }
+    // the locals of the newest procedure of the call chain that is known and is not a method
+    for (uint16_t i = CallList::FirstIndex(); i <= 64; ++i) {
+      uint16_t m = CallList::GetModule(i), p = CallList::GetProc(i);
+      if (p == 0 || p == 2072 || !SymTable::GetProc(m, p)) continue;
+      ExprSymRec other;
+      if (EsFindLocal("this", m, p, &other)) continue;
+      if (EsFindLocal(name, m, p, out)) return true;
+      break;
     }
   }
   return FindGlobal(name, out);

@@ -27,9 +27,10 @@ uint16_t ScopeProc();  // 2072 when none
 // entry, a module's name (class 6), a window-message name
 // (a constant of kind 5), then every module in turn with the caption showing "Searching FILE..."
 // before each but the last. FindGlobal leaves out the locals.
-// With thisSym given, the members of the current object come after the locals: when the scope
-// procedure has a local "this" pointing to a record, a member of the record found by the name is
-// answered with *throughThis set and "this" in *thisSym.
+// With thisSym given and a local "this" in the scope procedure, the members of the current object
+// come after the locals: a member of the record "this" points to is answered with *throughThis set
+// and "this" in *thisSym; else the newest procedure of the call chain that is known and has no
+// "this" of its own lends its locals.
 bool Find(const char* name, ExprSymRec* out, ExprSymRec* thisSym = nullptr, bool* throughThis = nullptr);
 // A data member of a record (or of the record a pointer points to) by name: class 4, the member's
 // offset as location.

@@ -474,6 +474,45 @@ TEST_F(ExprNames, ModuleOfTheCallViewsEntryBeforeEveryModule) {
   EXPECT_FALSE(DbgLink::Calls().empty());
 }
 
+TEST_F(ExprNames, InAMethodTheNewestCallerWithoutThisLendsItsLocals) {
+  ProgTypes::Record c;
+  c.kind = 65;
+  c.size = 4;
+  c.members = {{"m", Kind(6), 0, {}}};
+  uint32_t cls = ProgTypes::Add(c);
+  uint16_t m = SymTable::AddModule("main.cpp", 7);
+  SymTable::Proc p;
+  p.name = "main";
+  p.start = dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401000);
+  p.length = 0x100;
+  p.type.kind = 2;
+  uint16_t mainProc = SymTable::AddProc(m, p);
+  SymTable::Local l;
+  l.name = "argc";
+  l.type = Kind(7);
+  l.frameOffset = 8;
+  SymTable::AddLocal(m, mainProc, l);
+  p.name = "run";
+  p.start = dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401200);
+  uint16_t method = SymTable::AddProc(m, p);
+  l.name = "this";
+  l.type = ProgTypes::PointerTo(cls);
+  l.frameOffset = 8;
+  SymTable::AddLocal(m, method, l);
+  CallList::Push(m, mainProc, dbg::MakeAddr(dbg::AddrFlat, 0x23, 0x12FF00));
+  CallList::Push(0, 2072, dbg::MakeAddr(dbg::AddrFlat, 0x23, 0x12FE80));  // code without symbols
+  CallList::Push(m, method, dbg::MakeAddr(dbg::AddrFlat, 0x23, 0x12FE00));
+  ExprSyms::SetScope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401210));
+  target.PutLong(0x23, 0x12FF08, 3);
+  EXPECT_EQ(Eval("argc"), "kind 7 3");
+  EXPECT_EQ(Eval("argc = 4"), "kind 7 4");
+  EXPECT_EQ(target.Long(0x23, 0x12FF08), 4u);
+  // Outside any procedure the call chain lends nothing.
+  ExprSyms::SetScope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x409000));
+  std::string got = Eval("argc");
+  EXPECT_NE(got.find("Identifier Not Found"), std::string::npos) << got;
+}
+
 // The nodes of a compilation in their order, by code ("30 74 89 80 3 8"), with the literal values of
 // word and long constants.
 std::string NodeCodes(const std::string& text) {
