@@ -1,5 +1,5 @@
-// Benchmark of the expression evaluator (not a test): a breakpoint condition through a pointer,
-// an element and a comparison compiled once and evaluated 1,000,000 times against the target
+// Benchmark of the expression evaluator (not a test): a breakpoint condition (a member through a
+// pointer, an element and a comparison) compiled once and evaluated 1,000,000 times against the target
 // held in memory, beside the same reads made directly through the kernel's target interface;
 // 10,000 expressions compiled; and a name found only in the last of 1,000 modules, beside a plain
 // scan of the same table. Prints the times.
@@ -14,6 +14,7 @@
 #include "exprsyms.h"
 #include "exprtestkit.h"
 #include "sym/expr_standin.h"
+#include "sym/progtypes_standin.h"
 #include "sym/symtable_standin.h"
 
 namespace {
@@ -29,7 +30,25 @@ int main(int argc, char** argv) {
   target.PutLong(0, 0x402000, 0x403000);  // a pointer to an array of longs
   for (int i = 0; i < 8; ++i) target.PutLong(0, 0x403000 + 4 * uint32_t(i), uint32_t(i * 3));
   ExprSyms::SetCurrentModule(0, 4);
-  const char* condition = "((long*)*(long*)0x402000)[3] > 5";
+  // The program's symbols: a structure with the pointer v at offset 4, and the global pp pointing to
+  // one at 0x404000 whose v is the pointer to the longs.
+  ProgTypes::Record node;
+  node.size = 8;
+  ExprTypeDesc longs;
+  longs.kind = 36;
+  longs.targetKind = 7;
+  longs.byKind = 1;
+  node.members = {{"v", longs, 4, {}}};
+  uint32_t nodeType = ProgTypes::Add(node);
+  uint16_t mod = SymTable::AddModule("bench.c");
+  SymTable::Global pp;
+  pp.name = "pp";
+  pp.type = ProgTypes::PointerTo(nodeType);
+  pp.addr = dbg::FlatAddr(0x405000);
+  SymTable::AddGlobal(mod, pp);
+  target.PutLong(0, 0x405000, 0x404000);
+  target.PutLong(0, 0x404004, 0x403000);
+  const char* condition = argc > 4 ? argv[4] : "pp->v[3] > 5";
   CompiledExprRec* rec = nullptr;
   bool ok = false;
   Expr::Compile(int(strlen(condition)) - 1, condition, &ok, &rec);
@@ -50,8 +69,10 @@ int main(int argc, char** argv) {
   t0 = std::chrono::steady_clock::now();
   for (long i = 0; i < evaluations; ++i) {
     uint8_t b[4];
-    Kernel::ReadLong(dbg::FlatAddr(0x402000), b);
+    Kernel::ReadLong(dbg::FlatAddr(0x405000), b);
     uint32_t p = uint32_t(b[0] | b[1] << 8 | b[2] << 16 | uint32_t(b[3]) << 24);
+    Kernel::ReadLong(dbg::FlatAddr(p + 4), b);
+    p = uint32_t(b[0] | b[1] << 8 | b[2] << 16 | uint32_t(b[3]) << 24);
     Kernel::ReadLong(dbg::FlatAddr(p + 12), b);
     directHits += int32_t(uint32_t(b[0] | b[1] << 8 | b[2] << 16 | uint32_t(b[3]) << 24)) > 5;
   }
@@ -128,7 +149,7 @@ int main(int argc, char** argv) {
 
   printf("condition \"%s\": %ld evaluations in %.3f s (%.0f ns each), %ld true\n", condition, evaluations, evalTime,
          evalTime * 1e9 / double(evaluations), hits);
-  printf("the same two reads through the target interface: %.3f s (%.0f ns each), %ld true\n", directTime,
+  printf("the same three reads through the target interface: %.3f s (%.0f ns each), %ld true\n", directTime,
          directTime * 1e9 / double(evaluations), directHits);
   printf("%ld expressions compiled in %.3f s (%.1f us each), %ld accepted\n", compiles, compileTime,
          compileTime * 1e6 / double(compiles), compiled);
