@@ -91,7 +91,16 @@ void OpenStartupLog(bool debuggerOutput) {
 
 // ---- cFontDesc ----
 
-cFontDesc::cFontDesc() : m_kind(-1), m_size(10), m_style(0), m_reserved(0) { memset(m_face, 0, sizeof m_face); }
+cFontDesc::cFontDesc() : m_kind(-1), m_size(0), m_style(0), m_pitch(0) { memset(m_face, 0, sizeof m_face); }
+
+void cFontDesc::Set(int32_t kind, const char* face, int32_t size, int32_t style, int32_t pitch) {
+  if (size < 1 || size > 254) AssertionFailed("Invalid font size", "nefont", 40);
+  m_kind = kind;
+  SetFace(face);
+  m_size = size;
+  m_style = style;
+  m_pitch = pitch;
+}
 
 int32_t cFontDesc::SetKind(int32_t kind) {
   int32_t old = m_kind;
@@ -99,9 +108,23 @@ int32_t cFontDesc::SetKind(int32_t kind) {
   return old;
 }
 
-void cFontDesc::SetSize(int32_t size) {
-  if (size < 1 || size > 254) AssertionFailed("Invalid font size", "fontdesc.cpp", 40);
+int32_t cFontDesc::SetSize(int32_t size) {
+  if (size < 1 || size > 254) AssertionFailed("Invalid font size", "nefont", 40);
+  int32_t old = m_size;
   m_size = size;
+  return old;
+}
+
+int32_t cFontDesc::SetStyle(int32_t style) {
+  int32_t old = m_style;
+  m_style = style;
+  return old;
+}
+
+int32_t cFontDesc::SetPitch(int32_t pitch) {
+  int32_t old = m_pitch;
+  m_pitch = pitch;
+  return old;
 }
 
 void cFontDesc::GetFace(cStr& out) const { out = m_face; }
@@ -111,28 +134,33 @@ void cFontDesc::SetFace(const char* face) {
   if (face) strncpy(m_face, face, sizeof m_face - 1);
 }
 
+bool cFontDesc::IsValid() const {
+  if (m_kind != -1 && m_kind != 8) return true;
+  return m_face[0] != 0 && m_size > 0;
+}
+
 bool cFontDesc::operator==(const cFontDesc& o) const {
   return m_kind == o.m_kind && m_size == o.m_size && m_style == o.m_style && strcmp(m_face, o.m_face) == 0;
 }
 
-// FIXME: the host application defines this store form; until then: kind, size, style and the
-// reserved word as longs, then the face as a counted string.
 int cFontDesc::Write(cOStore& store) const {
-  return store.WriteLong(m_kind) && store.WriteLong(m_size) && store.WriteLong(m_style) &&
-         store.WriteLong(m_reserved) && store.WriteString(m_face, static_cast<int>(strlen(m_face)), 1);
+  if (!store.WriteInt(m_kind)) return 0;
+  if (m_kind != 8) return 1;
+  if (!store.WriteInt(m_size) || !store.WriteInt(m_style)) return 0;
+  return cStr(m_face).Write(store) ? 1 : 0;
 }
 
 int cFontDesc::Read(cIStore& store) {
-  long kind, size, style, reserved;
-  if (!store.ReadLong(&kind) || !store.ReadLong(&size) || !store.ReadLong(&style) || !store.ReadLong(&reserved))
-    return 0;
-  char face[32] = {0};
-  if (!store.ReadString(face, 31, 1)) return 0;
-  m_kind = static_cast<int32_t>(kind);
-  m_size = static_cast<int32_t>(size);
-  m_style = static_cast<int32_t>(style);
-  m_reserved = static_cast<int32_t>(reserved);
-  memcpy(m_face, face, sizeof m_face);
-  m_face[31] = 0;
+  int value = 0;
+  if (!store.ReadInt(&value)) return 0;
+  m_kind = value;
+  if (m_kind != 8) return 1;
+  if (!store.ReadInt(&value)) return 0;
+  m_size = value;
+  if (!store.ReadInt(&value)) return 0;
+  m_style = value;
+  cStr face;
+  if (!face.Read(store)) return 0;
+  SetFace(face);
   return 1;
 }
