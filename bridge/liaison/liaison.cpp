@@ -6,7 +6,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "atrium/standin.h"
 #include "bridgestate.h"
@@ -31,7 +33,12 @@ FARPROC QuillEntry(int ordinal) {
   return quill ? GetProcAddress(quill, MAKEINTRESOURCEA(ordinal)) : nullptr;
 }
 
-unsigned char* g_plugInBlock = nullptr;
+// Every block handed out by RegisterPlugIn; the main program keeps using them, so they live as long
+// as the library.
+std::vector<std::unique_ptr<unsigned char[]>>& PlugInBlocks() {
+  static std::vector<std::unique_ptr<unsigned char[]>> blocks;
+  return blocks;
+}
 
 BOOL LiaisonDllEntry(HINSTANCE self, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) Bridge().instance = self;
@@ -162,10 +169,9 @@ int RegisterPlugIn(PlugInRegistration* out) {
     liaison::HostTestAnswer("RegisterPlugIn.count", version);
     out->wViewCount = static_cast<WORD>(version);
     out->wPaletteStateSize = 1024;
-    // A new block at every registration, as the configuration file's reader expects; the bridge
-    // never frees it.
-    liaison::g_plugInBlock = new unsigned char[1024]();
-    out->pPaletteState = liaison::g_plugInBlock;
+    // A new block at every registration; the bridge never frees it while it is loaded.
+    liaison::PlugInBlocks().emplace_back(new unsigned char[1024]());
+    out->pPaletteState = liaison::PlugInBlocks().back().get();
   }
   long forced;
   return liaison::HostTestAnswer("RegisterPlugIn", forced) ? static_cast<int>(forced) : 0;

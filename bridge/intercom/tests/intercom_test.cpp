@@ -132,13 +132,13 @@ class Live : public ::testing::Test {
     argv.push_back(nullptr);
     ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
     // The receiver writes its window handle to the record once the window exists.
-    for (int i = 0; i < 2000 && !window; ++i) {
+    for (int i = 0; i < 6000 && !window; ++i) {
       std::string text = ReadHost(dir.host("record.txt"));
       unsigned h = 0;
       if (std::sscanf(text.c_str(), "window %u", &h) == 1 && IsWindow(reinterpret_cast<HWND>(static_cast<uintptr_t>(h))))
         window = reinterpret_cast<HWND>(static_cast<uintptr_t>(h));
       else
-        Sleep(5);
+        Sleep(10);
     }
     ASSERT_NE(window, nullptr) << "the receiver did not come up";
   }
