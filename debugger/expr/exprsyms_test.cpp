@@ -574,7 +574,7 @@ class ExprRecords : public ExprNames {
     ProgTypes::Record r;
     r.kind = 37;
     r.size = 6;
-    r.members = {{"x", Kind(6), 0}, {"y", Kind(7), 2}};
+    r.members = {{"x", Kind(6), 0, {}}, {"y", Kind(7), 2, {}}};
     pair = ProgTypes::Add(r);
     uint16_t m = SymTable::AddModule("main.c");
     SymTable::Global g;
@@ -682,7 +682,7 @@ TEST_F(ExprRecords, MembersOfTheCurrentObjectThroughThis) {
   ProgTypes::Record c;
   c.kind = 65;
   c.size = 8;
-  c.members = {{"m", Kind(6), 0}, {"k", Kind(7), 4}};
+  c.members = {{"m", Kind(6), 0, {}}, {"k", Kind(7), 4, {}}};
   uint32_t cls = ProgTypes::Add(c);
   uint16_t mod = SymTable::AddModule("counter.cpp", 7);
   SymTable::Global g;
