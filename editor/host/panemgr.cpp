@@ -5,6 +5,7 @@
 #include "apphost.h"
 #include "colors.h"
 #include "dbgutil.h"
+#include "nefont.h"
 #include "plugview.h"
 #include "pv3daccy.h"
 #include "quillids.h"
@@ -260,13 +261,10 @@ constexpr char kPaneClass[] = "QuillPaneManager";
 constexpr char kPanemgrModule[] = "panemgr";
 constexpr int kPaneMargin = 4;
 
-// The status bars' font: 8-point "MS Sans Serif" at the screen's resolution.
+// The status bars' font: 8-point "MS Sans Serif" on the screen.
 HFONT PaneStatusFont() {
-  HDC dc = GetDC(nullptr);
-  const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
-  ReleaseDC(nullptr, dc);
-  return CreateFontA(-MulDiv(8, dpi ? dpi : 96, 72), 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                     CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "MS Sans Serif");
+  cFont font("MS Sans Serif", 8, 0);
+  return font.Detach();
 }
 
 }  // namespace
