@@ -208,7 +208,14 @@ cStr cBrDictionary::DisplayName(const cBrFileData* f) const { return RelativeNam
 
 void cBrDictionary::Clear() {
   DeleteAll();
+  // The predefined macros stay: out of the table while it is emptied, then back in.
+  for (cBrPPSymbol* m = m_predefined.First(); m; m = m_predefined.Next(m)) macros.Remove(m);
   macros.Clear();
+  for (cBrPPSymbol* m = m_predefined.First(); m; m = m_predefined.Next(m)) {
+    // A predefined macro may stand in for a built-in name the table has just re-entered.
+    if (cBrPPSymbol* builtIn = macros.Find(m->name.GetText())) macros.RemoveAndDestroy(builtIn);
+    macros.Insert(m);
+  }
   m_lastId = 0;
   filesRemoved = false;
 }
@@ -596,5 +603,127 @@ uint32_t cBrDictionary::ParseAll() {
     if (pass > 0 && !metUnparsed) break;
   }
   SetBusy(false);
+  return 0;
+}
+
+bool cBrDictionary::AddPredefined(const char* item) {
+  const char* p = item ? item : "";
+  while (*p == ' ' || *p == '\t') p++;
+  const char* nameStart = p;
+  while (*p && *p != ' ' && *p != '\t' && *p != '=') p++;
+  cStr name(nameStart, static_cast<int>(p - nameStart));
+  if (name.IsEmpty()) return false;
+  while (*p == ' ' || *p == '\t') p++;
+  cStr value("1");
+  if (*p == '=') {
+    p++;
+    while (*p == ' ' || *p == '\t') p++;
+    const char* end = p + strlen(p);
+    while (end > p && (end[-1] == ' ' || end[-1] == '\t')) end--;
+    value = cStr(p, static_cast<int>(end - p));
+  }
+  if (cBrPPSymbol* old = macros.Find(name.GetText())) macros.RemoveAndDestroy(old);
+  auto* m = new cBrPPSymbol;
+  m->name = name;
+  m->kind = kBrPPObject;
+  m->id = 0;
+  // Bodies end in exactly one blank, as the preprocessor stores them.
+  m->body = value;
+  m->body.Append(' ');
+  macros.Insert(m);
+  m_predefined.Append(m);
+  return true;
+}
+
+void cBrDictionary::ClearPredefined() {
+  while (cBrPPSymbol* m = m_predefined.First()) {
+    macros.Remove(m);
+    delete m;
+  }
+}
+
+uint32_t BrSetParseTarget(cBrDictionary& d, const sParseTarget& t, const char* defines) {
+  d.ClearPredefined();
+  d.targetKind = static_cast<int>(t.kind);
+  if (defines) {
+    std::string all(defines);
+    for (size_t at = 0; at <= all.size();) {
+      size_t end = all.find(';', at);
+      if (end == std::string::npos) end = all.size();
+      std::string item = all.substr(at, end - at);
+      size_t b = item.find_first_not_of(" \t"), e = item.find_last_not_of(" \t");
+      if (b != std::string::npos) d.AddPredefined(item.substr(b, e - b + 1).c_str());
+      at = end + 1;
+    }
+  }
+  if (t.kind == 0) return 0;
+  bool win32 = false, bits32 = false;
+  switch (t.kind) {
+    case 2:
+      d.AddPredefined("DOS386");
+      bits32 = true;
+      break;
+    case 3:
+      d.AddPredefined("_WINDOWS");
+      break;
+    case 4:
+      d.AddPredefined("_WINDLL");
+      d.AddPredefined("_WINDOWS");
+      break;
+    case 5:
+    case 6:
+      if (t.kind == 6) d.AddPredefined("_WINDLL");
+      d.AddPredefined("__NT__");
+      d.AddPredefined("_WIN32");
+      d.AddPredefined("_WINDOWS");
+      win32 = bits32 = true;
+      break;
+    default:
+      break;
+  }
+  if (!win32) {
+    d.AddPredefined("_MSDOS");
+    d.AddPredefined("MSDOS");
+  }
+  if (bits32) {
+    d.AddPredefined("__INTSIZE=4");
+    d.AddPredefined("_M_IX86");
+    d.AddPredefined(t.processor > 3 ? "_M_IX86_=400" : "_M_IX86_=300");
+  } else {
+    d.AddPredefined("__INTSIZE=2");
+  }
+  if (t.processor != 0 && t.processor <= 5) {
+    char item[16] = "__I86__=0";
+    item[8] = "02345"[t.processor - 1];
+    d.AddPredefined(item);
+    if (t.processor == 1) {
+      d.AddPredefined("M_I8086");
+      d.AddPredefined("_M_I8086");
+    } else {
+      d.AddPredefined("_M_I286");
+      d.AddPredefined("M_I286");
+    }
+  }
+  if (t.unsignedChar) d.AddPredefined("_CHAR_UNSIGNED");
+  if (t.ieee) d.AddPredefined("__FPCE__IEEE__");
+  if (t.inline8087) d.AddPredefined("__INLINE_8087");
+  if (t.ansi) d.AddPredefined("__STDC__");
+  static const char* const kModels[6][3] = {{nullptr, nullptr, nullptr},
+                                            {"_M_I86TM", "M_I86TM", "__SMALL__"},
+                                            {"_M_I86SM", "M_I86SM", "__SMALL__"},
+                                            {"_M_I86CM", "M_I86CM", "__COMPACT__"},
+                                            {"_M_I86MM", "M_I86MM", "__MEDIUM__"},
+                                            {"_M_I86LM", "M_I86LM", "__LARGE__"}};
+  if (t.model != 0 && t.model <= 5) {
+    d.AddPredefined("__DEFALIGN=2");
+    for (const char* m : kModels[t.model]) d.AddPredefined(m);
+  }
+  if (t.multithreadDll) {
+    d.AddPredefined("_DLL");
+    d.AddPredefined("_MT");
+  }
+  d.AddPredefined("__QN__=0x700");
+  d.AddPredefined("__Ztq__=0x700");
+  d.AddPredefined("__FPCE__");
   return 0;
 }

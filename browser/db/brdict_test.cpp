@@ -13,6 +13,7 @@
 
 #include "brdelta.h"
 #include "brmodel.h"
+#include "parser/brparser.h"
 #include "storheap.h"
 
 namespace {
@@ -333,6 +334,102 @@ TEST_F(Dictionary, ABulkParseSendsOneBatchOfNotices) {
   delta.Flush();
   EXPECT_EQ(notify.lines, (std::vector<std::string>{"change 0 0", "change 0 1", "change 0 3", "end"}));
   ASSERT_TRUE(d.Close());
+}
+
+std::vector<std::string> DictPredefined(const cBrDictionary& d) {
+  std::vector<std::string> out;
+  for (cBrPPSymbol* m = d.Predefined().First(); m; m = d.Predefined().Next(m)) {
+    std::string body = m->body.GetText();
+    if (!body.empty() && body.back() == ' ') body.pop_back();
+    out.push_back(body == "1" ? std::string(m->name.GetText()) : std::string(m->name.GetText()) + "=" + body);
+  }
+  return out;
+}
+
+TEST(ParseTarget, PredefinedMacrosFollowTheTarget) {
+  struct sRow {
+    sParseTarget target;
+    const char* defines;
+    std::vector<std::string> want;
+  };
+  const std::vector<std::string> closing = {"__QN__=0x700", "__Ztq__=0x700", "__FPCE__"};
+  auto with = [&](std::vector<std::string> v) {
+    v.insert(v.end(), closing.begin(), closing.end());
+    return v;
+  };
+  const sRow rows[] = {
+      {{}, "A;B=1; C", {"A", "B", "C"}},
+      {{0, 6, 4, 0, 0, 0, 0, 0},
+       nullptr,
+       with({"_WINDLL", "__NT__", "_WIN32", "_WINDOWS", "__INTSIZE=4", "_M_IX86", "_M_IX86_=400", "__I86__=4",
+             "_M_I286", "M_I286"})},
+      {{2, 3, 1, 0, 0, 0, 0, 0},
+       nullptr,
+       with({"_WINDOWS", "_MSDOS", "MSDOS", "__INTSIZE=2", "__I86__=0", "M_I8086", "_M_I8086", "__DEFALIGN=2",
+             "_M_I86SM", "M_I86SM", "__SMALL__"})},
+      {{5, 2, 3, 1, 1, 1, 1, 1},
+       "X=2",
+       with({"X=2", "DOS386", "_MSDOS", "MSDOS", "__INTSIZE=4", "_M_IX86", "_M_IX86_=300", "__I86__=3", "_M_I286",
+             "M_I286", "_CHAR_UNSIGNED", "__FPCE__IEEE__", "__INLINE_8087", "__STDC__", "__DEFALIGN=2", "_M_I86LM",
+             "M_I86LM", "__LARGE__", "_DLL", "_MT"})},
+      {{0, 7, 0, 0, 0, 0, 0, 0}, nullptr, with({"_MSDOS", "MSDOS", "__INTSIZE=2"})},
+  };
+  for (const sRow& r : rows) {
+    cBrDictionary d;
+    EXPECT_EQ(BrSetParseTarget(d, r.target, r.defines), 0u);
+    EXPECT_EQ(DictPredefined(d), r.want) << r.target.kind;
+    EXPECT_EQ(d.targetKind, static_cast<int>(r.target.kind));
+    // Every entry is in the macro table with its value, as the C preprocessor reads the same
+    // definitions given on its command line.
+    std::string cmd = "cpp -dM -undef";
+    for (const std::string& e : r.want) cmd += " '-D" + e + "'";
+    cmd += " /dev/null 2>/dev/null";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) continue;
+    char line[512];
+    int seen = 0;
+    while (fgets(line, sizeof line, p)) {
+      char name[128], value[256] = "";
+      if (sscanf(line, "#define %127s %255[^\n]", name, value) < 1) continue;
+      // Only the listed entries: the preprocessor also reports its own built-in names.
+      cBrPPSymbol* m = d.macros.Find(name);
+      bool listed = false;
+      for (cBrPPSymbol* e = d.Predefined().First(); e; e = d.Predefined().Next(e)) listed = listed || e == m;
+      if (!listed) continue;
+      std::string body = m->body.GetText();
+      if (!body.empty()) body.pop_back();
+      EXPECT_EQ(body, std::string(value)) << name;
+      seen++;
+    }
+    if (pclose(p) == 0) {
+      EXPECT_EQ(seen, static_cast<int>(r.want.size()));
+    }
+  }
+}
+
+TEST(ParseTarget, ItemsReplaceAndSurviveClear) {
+  cBrDictionary d;
+  EXPECT_TRUE(d.AddPredefined("  ONE"));
+  EXPECT_STREQ(d.macros.Find("ONE")->body.GetText(), "1 ");
+  EXPECT_TRUE(d.AddPredefined("ONE = 2"));
+  EXPECT_EQ(DictPredefined(d), (std::vector<std::string>{"ONE=2"}));
+  EXPECT_FALSE(d.AddPredefined("=3"));
+  EXPECT_FALSE(d.AddPredefined("   "));
+  d.Clear();
+  ASSERT_TRUE(d.macros.Find("ONE"));
+  EXPECT_STREQ(d.macros.Find("ONE")->body.GetText(), "2 ");
+  // A file's definition of the same name replaces it; the list lets go of the old one.
+  cBrFileData* f = d.AddFile(cStr("t.h"));
+  {
+    cBrFileParser p(&d, f, false);
+    cBrTextLineSource src{cStr("#define ONE 7\nint x;\n")};
+    p.SetSource(&src);
+    p.Parse();
+  }
+  EXPECT_TRUE(DictPredefined(d).empty());
+  EXPECT_STREQ(d.macros.Find("ONE")->body.GetText(), "7 ");
+  d.ClearPredefined();
+  EXPECT_TRUE(d.macros.Find("ONE"));
 }
 
 }  // namespace

@@ -185,6 +185,12 @@ class cBrDictionary {
   // Moves one file's absolute positions after an edit of its text, then the classes' relative
   // ones; with `recordUndo` a fixup record goes to the undo log.
   bool AdjustFileOffsets(cBrFileData* f, const sExtent& edit, int32_t delta, bool recordUndo);
+  // The predefined macros: items "NAME" (defined as 1) or "NAME=VALUE", kept in the macro table;
+  // a later item of the same name replaces the earlier one. `Clear` keeps them.
+  bool AddPredefined(const char* item);
+  void ClearPredefined();
+  const cBrPPMacroList& Predefined() const { return m_predefined; }
+  int targetKind = 0;
   // The class hierarchy over the class tree, invalidated whenever classes come or go.
   class cBrHierarchy* hierarchy = nullptr;
   // The source writers' undo log (none until the owner gives one).
@@ -270,6 +276,8 @@ class cBrDictionary {
   cStr AbsoluteName(const cStr& name) const;
   void DeleteAll();
 
+  // A macro destroyed elsewhere (a file's #define of the same name) leaves this list by itself.
+  cBrPPMacroList m_predefined;
   cTypeTree m_typeTree;
   cFileTree m_fileTree;
   std::unordered_map<uint32_t, cBrFileData*> m_byId;
@@ -281,6 +289,21 @@ class cBrDictionary {
   // Whether `store` was opened (and so is freed) by the dictionary.
   bool m_ownsStore = false;
 };
+
+// The build target the predefined macros follow: memory model, target kind, processor code and
+// the IEEE, ANSI, unsigned-char, inline-8087 and multithread-DLL flags.
+struct sParseTarget {
+  uint32_t model = 0;
+  uint32_t kind = 0;
+  uint32_t processor = 0;
+  uint32_t ieee = 0;
+  uint32_t ansi = 0;
+  uint32_t unsignedChar = 0;
+  uint32_t inline8087 = 0;
+  uint32_t multithreadDll = 0;
+};
+// Rebuilds the dictionary's predefined macros for the target and the ";"-separated defines.
+uint32_t BrSetParseTarget(cBrDictionary& dict, const sParseTarget& target, const char* defines);
 
 // Store records of members, as the member streams hold them.
 bool BrWriteSymbol(cOStore& out, const cBrSymbol& s);

@@ -178,6 +178,16 @@ void cBrPPSymbolTable::RemoveAndDestroy(cBrPPSymbol* s) {
     }
 }
 
+bool cBrPPSymbolTable::Remove(cBrPPSymbol* s) {
+  auto& b = m_buckets[HashString(s->name.GetText()) % kBuckets];
+  for (size_t i = 0; i < b.size(); i++)
+    if (b[i] == s) {
+      b.erase(b.begin() + static_cast<long>(i));
+      return true;
+    }
+  return false;
+}
+
 void cBrPPSymbolTable::Clear() {
   for (auto& b : m_buckets) {
     for (cBrPPSymbol* s : b) delete s;

@@ -120,6 +120,8 @@ class cBrPPSymbolTable {
   void Insert(cBrPPSymbol* symbol);
   // Takes the symbol (found by identity) out of the table and destroys it.
   void RemoveAndDestroy(cBrPPSymbol* symbol);
+  // Takes the symbol (found by identity) out of the table without destroying it.
+  bool Remove(cBrPPSymbol* symbol);
   // Destroys every macro and re-enters the built-in entries of the table's mode.
   void Clear();
   int Mode() const { return m_mode; }
