@@ -9,7 +9,6 @@ namespace {
 int g_tdClassRefs = 0;
 bool g_tdDone = false;
 INT_PTR g_tdResult = 0;
-HWND g_tdDialog = nullptr;
 std::vector<HWND> g_tdCancelled;
 
 // Takes a page window down, keeping its record.
@@ -48,33 +47,12 @@ void TabCtrlUninit(HINSTANCE instance) {
 }
 
 INT_PTR MultiDialogBox(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc) {
+  // The dialog manager's loop serves as the tabbed dialog's own: it disables the owner, takes the
+  // dialog keys of the frame and of its pages (child dialogs), and ends with the frame.
   g_tdDone = false;
   g_tdResult = -1;
-  HWND dlg = CreateDialogParamA(instance, templateName, owner, proc, 0);
-  if (!dlg) return -1;
-  g_tdDialog = dlg;
-  if (owner) EnableWindow(owner, FALSE);
-  ShowWindow(dlg, SW_SHOW);
-  MSG msg;
-  while (!g_tdDone && IsWindow(dlg)) {
-    if (GetMessageA(&msg, nullptr, 0, 0) <= 0) {
-      if (msg.message == WM_QUIT) PostQuitMessage(static_cast<int>(msg.wParam));
-      break;
-    }
-    // The page in front takes its dialog keys first, then the frame.
-    HWND page = GetParent(msg.hwnd) && GetParent(msg.hwnd) != dlg ? GetParent(msg.hwnd) : nullptr;
-    if (page && IsDialogMessageA(page, &msg)) continue;
-    if (IsDialogMessageA(dlg, &msg)) continue;
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-  if (owner) {
-    EnableWindow(owner, TRUE);
-    SetActiveWindow(owner);
-  }
-  if (IsWindow(dlg)) DestroyWindow(dlg);
-  g_tdDialog = nullptr;
-  return g_tdResult;
+  const INT_PTR r = DialogBoxParamA(instance, templateName, owner, proc, 0);
+  return g_tdDone ? g_tdResult : r;
 }
 
 void SetMultiDialogDone() { g_tdDone = true; }
@@ -82,7 +60,7 @@ void SetMultiDialogDone() { g_tdDone = true; }
 void TabDialogEnd(HWND dialog, INT_PTR result) {
   g_tdResult = result;
   g_tdDone = true;
-  if (IsWindow(dialog)) DestroyWindow(dialog);
+  if (IsWindow(dialog)) EndDialog(dialog, result);
 }
 
 int SubDialogCreateTab(TabRecord& tabs, const char* title, const char* templateName, DLGPROC proc) {

@@ -43,10 +43,11 @@ struct TabRecord {
 // Registers and unregisters the "TabCtrl" class (reference counted); positive on success.
 int TabCtrlInit(HINSTANCE instance);
 void TabCtrlUninit(HINSTANCE instance);
-// Runs the tabbed dialog (modeless, its own loop, the owner disabled) until SetMultiDialogDone.
+// Runs the tabbed dialog until it ends (the dialog manager's loop, the owner disabled); answers
+// the result TabDialogEnd gave (IDCANCEL when the dialog was ended otherwise).
 INT_PTR MultiDialogBox(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc);
 void SetMultiDialogDone();
-// Ends the tabbed dialog with a result (the loop ends when the dialog is destroyed).
+// Ends the tabbed dialog with a result.
 void TabDialogEnd(HWND dialog, INT_PTR result);
 // Adds a tab for a page template and procedure; answers its index.
 int SubDialogCreateTab(TabRecord& tabs, const char* title, const char* templateName, DLGPROC proc);

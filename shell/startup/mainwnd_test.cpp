@@ -263,8 +263,8 @@ TEST_F(Shell, OnCommandTableRows) {
   for (const Route& r : rows) {
     pf::uidriver::DialogSession dialogs;
     bool asked = false;
-    if (r.id == 718)  // it opens the Debugger Interface dialog, which is cancelled
-      pf::uidriver::AnswerDialog("Debugger Interface", [&](HWND dlg) {
+    if (r.id == 718 || r.id == 259)  // they open a dialog, which is cancelled
+      pf::uidriver::AnswerDialog(r.id == 718 ? "Debugger Interface" : "Environment Settings", [&](HWND dlg) {
         asked = true;
         pf::uidriver::ClickItem(dlg, IDCANCEL);
       });
@@ -272,7 +272,7 @@ TEST_F(Shell, OnCommandTableRows) {
     Command(r.id);
     EXPECT_TRUE(Has(TraceLines(), "command " + std::to_string(r.id) + ": " + r.expected)) << r.id;
     EXPECT_TRUE(dialogs.Unanswered().empty()) << r.id;  // no other row opens a dialog
-    if (r.id == 718) EXPECT_TRUE(asked);
+    if (r.id == 718 || r.id == 259) EXPECT_TRUE(asked) << r.id;
   }
   {
     pf::uidriver::DialogSession dialogs;
