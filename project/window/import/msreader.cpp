@@ -15,6 +15,7 @@
 #include "roster_options.h"
 #include "roster_paths.h"
 #include "rosterimport.h"
+#include "linktables.h"
 
 namespace msreader {
 
@@ -35,7 +36,7 @@ struct TargetType {
   unsigned code = 0;
 };
 
-struct Importer {
+struct Importer : mslink::Host {
   int layout = 1;  // 0 old, 1 new
   std::string fileName = "makefile";
   FILE* in = nullptr;
@@ -61,6 +62,104 @@ struct Importer {
   void Error(const char* fmt, const std::string& a = std::string()) { rimp::Message(2, fileName.c_str(), lineNo, fmt, a.c_str()); }
   void Warning(const char* fmt, const std::string& a = std::string()) { rimp::Message(1, fileName.c_str(), lineNo, fmt, a.c_str()); }
   void Note(const char* fmt, const std::string& a = std::string()) { rimp::Message(0, fileName.c_str(), lineNo, fmt, a.c_str()); }
+
+  void Report(int kind, const std::string& text) override { rimp::Message(kind, fileName.c_str(), lineNo, "%s", text.c_str()); }
+  bool ExpandText(const std::string& text, std::string& out) override { return Expand(text, out); }
+  bool AddLibrary(const std::string& name) override {
+    std::string n = name;
+    if (n.rfind(".\\", 0) != 0 && n.rfind("..", 0) != 0) {
+      for (char& ch : n) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      return ADDPROJECTFILE(n.c_str()) != 0;
+    }
+    return AddMember(n);
+  }
+
+  // A name of the auxiliary makefile: refused when it holds a line end or a character that
+  // would change what the command does; '$' doubled for the make tool; always quoted.
+  bool SafeName(const std::string& name, std::string& out) {
+    for (char ch : name)
+      if (ch == '\r' || ch == '\n' || std::strchr("&|<>\"*?^%;", ch) || static_cast<unsigned char>(ch) < 32) {
+        Error("Unsafe file name \"%s\" in the linker switches.", name);
+        return false;
+      }
+    out = "\"";
+    for (char ch : name) {
+      if (ch == '$') out += '$';
+      out += ch;
+    }
+    out += "\"";
+    return true;
+  }
+
+  std::string Named(const std::string& value, const std::string& fallback) {
+    if (rimp::IsBlankOrQuotedEmpty(value.c_str())) return fallback;
+    std::string v = value;
+    if (v.rfind("$(", 0) == 0) {
+      std::size_t close = v.find(')');
+      Macro* m = close == std::string::npos ? nullptr : Find(v.substr(2, close - 2));
+      std::string tail = close == std::string::npos || close + 2 > v.size() ? std::string() : v.substr(close + 2);
+      if (!tail.empty() && tail.front() == '"') tail.erase(0, 1);
+      v = (m ? m->value : std::string()) + "\\" + tail;
+    }
+    std::string plain;
+    for (char ch : v)
+      if (ch != '"') plain += ch;
+    std::string joined;
+    rimp::JoinToDir(joined, makefileDir.c_str(), plain.c_str(), false);
+    char full[MAX_PATH];
+    if (GetFullPathNameA(joined.c_str(), sizeof full, full, nullptr)) joined = full;
+    return joined;
+  }
+
+  bool OutputCheck() {
+    tagALL_OPT& o = roster::Options().current->opt;
+    std::string prjName = projectPath.substr(projectPath.find_last_of('\\') + 1);
+    if (prjName.find('.') != std::string::npos) prjName.resize(prjName.find_last_of('.'));
+    std::string dir = roster::Options().current->var.Text(varopt::kTargetDir);
+    std::string base;
+    if (dir.empty()) base = projectDir;
+    else {
+      std::string j = (dir[0] == '\\' || (dir.size() > 1 && dir[1] == ':')) ? dir : projectDir + dir;
+      char full[MAX_PATH];
+      if (GetFullPathNameA(j.c_str(), sizeof full, full, nullptr)) j = full;
+      base = j + (j.back() == '\\' ? "" : "\\");
+    }
+    int t = o.targetType;
+    const char* ext = rimp::IsDllType(t) ? "dll" : (ptype::IsWin32Library(t) || t == 9 || t == 12 || t == 14 || t == 15) ? "lib" : "exe";
+    std::string defImplib = base + prjName + ".lib", defOut = base + prjName + "." + ext;
+    std::string implib = Named(implibName, defImplib), out = Named(outName, defOut);
+    if (implib.size() > 262) { Error("Implib filename too long \"%s\".", implib); return false; }
+    if (out.size() > 262) { Error("Output filename too long \"%s\".", out); return false; }
+    bool outDiffers = _stricmp(out.c_str(), defOut.c_str()) != 0;
+    bool libDiffers = rimp::IsDllType(t) && _stricmp(implib.c_str(), defImplib.c_str()) != 0;
+    if (!outDiffers && !libDiffers) return true;
+    std::string qOut, qDefOut, qLib, qDefLib;
+    if (!SafeName(out, qOut) || !SafeName(defOut, qDefOut) || !SafeName(implib, qLib) || !SafeName(defImplib, qDefLib)) return false;
+    std::string aux = rimp::AuxiliaryMakefileName((projectDir + prjName + ".prj").c_str());
+    FILE* f = aux.empty() ? nullptr : pf_fopen(aux.c_str(), "w+");
+    if (!f) { Error("Cannot create MAK file \"%s\". ", aux); return false; }
+    if (outDiffers && libDiffers) std::fprintf(f, "all: %s %s\n\n", qOut.c_str(), qLib.c_str());
+    if (outDiffers) std::fprintf(f, "%s: %s\n\tcopy %s %s\n\n", qOut.c_str(), qDefOut.c_str(), qDefOut.c_str(), qOut.c_str());
+    if (libDiffers) std::fprintf(f, "%s: %s\n\tcopy %s %s\n\tdel %s\n\n", qLib.c_str(), qDefLib.c_str(), qDefLib.c_str(), qLib.c_str(), qDefLib.c_str());
+    std::fprintf(f, "clean:\n");
+    if (outDiffers) std::fprintf(f, "\tdel %s\n", qOut.c_str());
+    if (libDiffers) std::fprintf(f, "\tdel %s\n", qLib.c_str());
+    if (std::fclose(f) != 0) { Error("Cannot create MAK file \"%s\". ", aux); return false; }
+    std::string rel = rimp::RelativeTo(aux.c_str(), "", projectDir.c_str());
+    if (!ADDPROJECTFILE(rel.c_str())) return false;
+    SETMAKESTEP(aux.c_str(), 1001);
+    UPDATECURRENTPROJECT(8);
+    return true;
+  }
+
+  bool Flags(bool linker, const std::string& value) {
+    outName.clear();
+    implibName.clear();
+    int n = 0;
+    const mslink::Row* rows = linker ? mslink::Linker32(&n) : mslink::Librarian32(&n);
+    if (!mslink::RunTable(*this, rows, n, value, true)) return false;
+    return OutputCheck();
+  }
 
   Macro* Find(const std::string& name) {
     for (Macro& m : macros)
@@ -408,6 +507,8 @@ struct Importer {
         Note("Importing default configuration \"%s\".", value);
       } else if (name == "SOURCE") {
         return Source(value);
+      } else if ((name == "LINK32_FLAGS" || name == "LIB32_FLAGS") && full) {
+        return Flags(name == "LINK32_FLAGS", value);
       } else if (name == "DEF_FILE" && full) {
         return DefFile(value);
       }

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 namespace import_drv_test {
 
 std::string Slurp(const std::string& path) {
@@ -40,6 +42,40 @@ void Check(const std::string& name) {
 }
 
 TEST(ImportDriver, EntryPointModesAndStatusTexts) { Check("entry"); }
+TEST(ImportDriver, LinkerSwitchesAndTheAuxiliaryMakefile) { Check("link"); }
+
+#ifdef TINKER_EXE
+// The auxiliary makefiles of the linker script, run by the make tool without executing: once the
+// linker's outputs exist, they copy them to the places the foreign switches named.
+std::string Tinker(const std::string& dir, const std::string& makefile) {
+  std::string cmd = "cd " + dir + " && '" TINKER_EXE "' /n /f " + makefile + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  std::string out;
+  char buf[4096];
+  std::size_t n;
+  while (p && (n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  if (p) pclose(p);
+  // Only the command lines (the tool's banner comes first).
+  std::string commands;
+  std::istringstream lines(out);
+  for (std::string l; std::getline(lines, l);)
+    if (!l.empty() && l[0] == '\t') commands += l + "\n";
+  return commands;
+}
+
+TEST(ImportDriver, AuxiliaryMakefilesCopyTheLinkerOutputs) {
+  RunScript("link");
+  std::system("cd imp-link && mkdir -p Debug && touch Debug/P.exe Debug/D.lib");
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  std::string dir = std::string("C:") + cwd + "/imp-link";
+  for (char& c : dir)
+    if (c == '/') c = '\\';
+  EXPECT_EQ(Tinker("imp-link", "P_.mak"), "\tcopy \"" + dir + "\\Debug\\P.exe\" \"" + dir + "\\Debug\\app.exe\"\n");
+  EXPECT_EQ(Tinker("imp-link", "D_.mak"), "\tcopy \"" + dir + "\\Debug\\D.lib\" \"" + dir + "\\lib$\\D.lib\"\n\tdel " + dir +
+                                              "\\Debug\\D.lib\n");
+}
+#endif
 TEST(ImportDriver, NmakeStructureConfigurationsAndMembers) { Check("nmake"); }
 
 }  // namespace import_drv_test
