@@ -344,6 +344,7 @@ bool cBrDictionary::LoadFileList(uint32_t root) {
     f->id = static_cast<uint32_t>(id);
     f->implicit = implicitFlag ? 1 : 0;
     f->packageName = package;
+    f->dict = this;
     f->node.file = f;
     m_fileTree.Insert(&f->node);
     m_byId.emplace(f->id, f);
@@ -568,6 +569,37 @@ bool cBrDictionary::ParseFile(cBrFileData* f, bool systemMode) {
 
 bool cBrDictionary::AddIncludedFile(int kind, const char* name, cBrFileData* from) {
   if (!name || !*name) return false;
+  if (kind & 8) {
+    // A Java import: a class's source file, or (flag 4) every source of a package directory,
+    // looked for beside the database and along the Java source path; parsed by a later pass.
+    if (!IsOpen()) return false;
+    std::string rel(name);
+    for (char& c : rel)
+      if (c == '\\') c = '/';
+    if (rel.empty() || rel.front() == '/' || rel.find("..") != std::string::npos) return false;
+    std::vector<std::string> roots{m_directory.GetText()};
+    roots.insert(roots.end(), javaSourcePath.begin(), javaSourcePath.end());
+    for (const std::string& root : roots) {
+      if (root.empty()) continue;
+      std::filesystem::path p = (std::filesystem::path(root) / rel).lexically_normal();
+      std::error_code ec;
+      if (kind & 4) {
+        if (!std::filesystem::is_directory(p, ec)) continue;
+        std::vector<std::string> found;
+        for (const auto& e : std::filesystem::directory_iterator(p, ec)) {
+          std::string ext = e.path().extension().string();
+          if (e.is_regular_file(ec) && strcasecmp(ext.c_str(), ".java") == 0) found.push_back(e.path().string());
+        }
+        for (const std::string& f : found)
+          if (!FindFile(f.c_str())) AddFile(cStr(f.c_str()), 1);
+        return true;
+      }
+      if (!std::filesystem::is_regular_file(p, ec)) continue;
+      if (!FindFile(p.string().c_str())) AddFile(cStr(p.string().c_str()), 1);
+      return true;
+    }
+    return false;
+  }
   std::filesystem::path p(name);
   // Quoted names are looked for beside the including file; no search path is set up here.
   if (!p.is_absolute()) {
@@ -579,6 +611,30 @@ bool cBrDictionary::AddIncludedFile(int kind, const char* name, cBrFileData* fro
   if (!std::filesystem::is_regular_file(p, ec)) return false;
   cBrFileData* f = AddFile(cStr(p.string().c_str()), 1);
   return ParseFile(f, kind != 0);
+}
+
+bool cBrDictionary::ResolveJavaClass(const cStr& qualifiedName) {
+  if (FindType(qualifiedName.GetText())) return true;
+  // Only a database's file set looks for sources on disk.
+  if (!IsOpen() || qualifiedName.IsEmpty()) return false;
+  std::string rel(qualifiedName.GetText());
+  for (char& c : rel)
+    if (c == '.') c = '/';
+  // A name may not climb out of the search directories.
+  if (rel.find("//") != std::string::npos || rel.front() == '/') return false;
+  rel += ".java";
+  std::vector<std::string> roots;
+  roots.push_back(m_directory.GetText());
+  roots.insert(roots.end(), javaSourcePath.begin(), javaSourcePath.end());
+  for (const std::string& root : roots) {
+    if (root.empty()) continue;
+    std::filesystem::path p = (std::filesystem::path(root) / rel).lexically_normal();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(p, ec)) continue;
+    if (!FindFile(p.string().c_str())) AddFile(cStr(p.string().c_str()), 1);
+    return true;
+  }
+  return false;
 }
 
 uint32_t cBrDictionary::ParseAll() {

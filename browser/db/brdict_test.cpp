@@ -270,6 +270,33 @@ TEST_F(Dictionary, DamagedFilesFailTheLoadCleanly) {
   }
 }
 
+// Java classes named by a file join the set and are parsed in a later pass of the same bulk parse.
+TEST_F(Dictionary, JavaImportsAreParsedInALaterPass) {
+  fs::create_directories(dir / "p");
+  fs::create_directories(dir / "java" / "util");
+  Source("p/C.java", "package p;\nimport java.util.*;\nclass C extends Vector { int x; }\n");
+  Source("p/E.java", "package p;\nimport java.util.Stack;\nclass E extends Stack { }\n");
+  Source("java/util/Vector.java", "package java.util;\npublic class Vector { public int size() { return 0; } }\n");
+  Source("java/util/Stack.java", "package java.util;\npublic class Stack extends Vector { }\n");
+  cBrDictionary d;
+  cDictRecorder rec;
+  d.messages = &rec;
+  ASSERT_TRUE(d.Open(db.c_str(), 0));
+  Add(d, "p/C.java");
+  Add(d, "p/E.java");
+  EXPECT_EQ(d.ParseAll(), 0u);
+  EXPECT_EQ(rec.lines, (std::vector<std::string>{"Parsing p/C.java", "Parsing p/E.java", "Parsing imports"}));
+  ASSERT_TRUE(d.FindType("p.C"));
+  EXPECT_STREQ(d.FindType("p.C")->bases[0]->name.GetText(), "java.util.Vector");
+  ASSERT_TRUE(d.FindType("java.util.Stack"));
+  EXPECT_TRUE(d.FindType("java.util.Vector"));
+  cBrFileData* v = d.FindFile((dir / "java/util/Vector.java").string().c_str());
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->implicit, 1);
+  EXPECT_EQ(v->status, kBrFileCurrent);
+  ASSERT_TRUE(d.Close());
+}
+
 // The notices of one operation: each first change at once, the collected ones at the flush.
 TEST(ChangeNotices, FirstChangesAtOnceCollectedOnesAtTheFlush) {
   struct sCase {

@@ -138,18 +138,23 @@ cBrBase* cBrType::FindOrAdd(std::vector<cBrBase*>& list, const cStr& n, bool ifa
 
 cStr cBrFileData::ResolveJavaName(const cStr& n) const {
   if (n.FindChar('.') >= 0) return n;
+  cStr own = packageName.IsEmpty() ? n : packageName + "." + n;
+  if (!dict) return own;
+  if (dict->ResolveJavaClass(own)) return own;
+  cStr lang = cStr("java.lang.") + n;
+  if (dict->ResolveJavaClass(lang)) return lang;
   for (const cStr& imp : imports) {
+    int len = imp.GetLength();
+    if (len > 0 && imp[len - 1] == '*') {
+      cStr candidate = cStr(imp.GetText(), len - 1) + n;
+      if (dict->ResolveJavaClass(candidate)) return candidate;
+      continue;
+    }
     int dot = imp.FindCharRev('.');
-    if (dot < 0) continue;
-    const char* last = imp.GetText() + dot + 1;
+    const char* last = dot < 0 ? imp.GetText() : imp.GetText() + dot + 1;
     if (strcmp(last, n.GetText()) == 0) return imp;
   }
-  // A name that may come from a whole-package import stays as written until the file set can
-  // tell which package holds it.
-  for (const cStr& imp : imports)
-    if (imp.GetLength() >= 2 && strcmp(imp.GetText() + imp.GetLength() - 2, ".*") == 0) return n;
-  if (!packageName.IsEmpty()) return packageName + "." + n;
-  return n;
+  return own;
 }
 
 int cBrDictionary::cTypeTree::Compare(const sAvlNode* node, const void* key) const {
@@ -245,6 +250,7 @@ cBrFileData* cBrDictionary::AddFile(const cStr& name, int implicitFlag) {
   f->name = name;
   f->id = ++m_lastId;
   f->implicit = implicitFlag;
+  f->dict = this;
   f->node.file = f;
   m_fileTree.Insert(&f->node);
   m_byId.emplace(f->id, f);

@@ -146,7 +146,9 @@ class cBrFileData {
   std::vector<cStr> imports;
   std::vector<cStr> includes;
   cBrPPMacroList macros;
-  // Resolves a Java class name through the package and the imports.
+  cBrDictionary* dict = nullptr;
+  // Resolves a Java class name through the package, java.lang and the imports; a class found
+  // on disk joins the file set, to be parsed by the bulk parse.
   cStr ResolveJavaName(const cStr& name) const;
 };
 
@@ -241,6 +243,10 @@ class cBrDictionary {
   // An include met while parsing a file of the set: found beside the including file (quoted
   // names) and parsed as an implicit file. False when it is not found.
   bool AddIncludedFile(int kind, const char* name, cBrFileData* from);
+  // True when the class exists or its source (the name's dots as directories, ".java") is found
+  // beside the database or along the Java source path; a found file joins the set unparsed.
+  bool ResolveJavaClass(const cStr& qualifiedName);
+  std::vector<std::string> javaSourcePath;
   bool filesRemoved = false;
   bool busy = false;
   int parseNesting = 0;

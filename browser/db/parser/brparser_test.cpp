@@ -429,7 +429,8 @@ TEST(BrParser, Java) {
   ASSERT_TRUE(c);
   EXPECT_STREQ(p.dict.Files()[0]->packageName.GetText(), "p");
   ASSERT_EQ(c->bases.size(), 1u);
-  EXPECT_STREQ(c->bases[0]->name.GetText(), "Vector");
+  // No class Vector is known: the name is taken as one of the file's own package.
+  EXPECT_STREQ(c->bases[0]->name.GetText(), "p.Vector");
   ASSERT_EQ(c->interfaces.size(), 1u);
   EXPECT_EQ(Member(c, "x")->access, 4);
   EXPECT_EQ(Member(c, "run")->access, 1);
@@ -437,6 +438,22 @@ TEST(BrParser, Java) {
   const auto& inc = p.dict.Files()[0]->includes;
   EXPECT_NE(std::find(inc.begin(), inc.end(), cStr("13 java\\util\\.")), inc.end());
   EXPECT_NE(std::find(inc.begin(), inc.end(), cStr("9 java\\io\\File.java")), inc.end());
+}
+
+// Names resolve through the package, java.lang, then the imports, to classes that exist.
+TEST(BrParser, JavaNamesResolveToKnownClasses) {
+  sBrParsed p;
+  for (const char* known : {"java.util.Vector", "java.lang.Thread", "q.Own"}) p.dict.FindOrCreateType(cStr(known), 2);
+  ParseInto(&p, "D.java",
+            "package q;\nimport java.util.*;\nimport java.io.File;\n"
+            "class D extends Vector implements Own, File, Thread, Missing { }\n");
+  const cBrType* d = p.dict.FindType("q.D");
+  ASSERT_TRUE(d);
+  ASSERT_EQ(d->bases.size(), 1u);
+  EXPECT_STREQ(d->bases[0]->name.GetText(), "java.util.Vector");
+  std::vector<std::string> names;
+  for (const cBrBase* b : d->interfaces) names.push_back(b->name.GetText());
+  EXPECT_EQ(names, (std::vector<std::string>{"q.Own", "java.io.File", "java.lang.Thread", "q.Missing"}));
 }
 
 TEST(BrParser, ClassPositions) {
