@@ -15,6 +15,7 @@
 #include "sym/calllist_standin.h"
 #include "sym/msgnames_standin.h"
 #include "sym/progtypes_standin.h"
+#include "sym/symread.h"
 #include "sym/symtable_standin.h"
 
 namespace ExprSyms {
@@ -182,6 +183,20 @@ bool FindGlobal(const char* name, ExprSymRec* out) {
       EsFindInModule(name, call.module, out))
     return true;
   if (EsFindModuleName(name, out)) return true;
+  // a public symbol of the current symbol file: a procedure without type information
+  uint16_t segment = 0;
+  uint32_t offset = 0;
+  int publicKind = 0;
+  if (SymRead::FindGlobalSymbol(0, name, &segment, &offset, &publicKind)) {
+    ExprSymRec s;
+    EsName(&s, name);
+    s.symClass = 5;
+    s.type.kind = 46;
+    s.start = SymRead::TranslateSegment(segment, offset);
+    s.location = s.start;
+    *out = s;
+    return true;
+  }
   uint16_t message = 0;
   if (MsgNames::Lookup(true, int(strlen(name)) - 1, name, &message)) {
     ExprSymRec s;

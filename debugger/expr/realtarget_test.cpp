@@ -54,9 +54,9 @@ TEST(RealTarget, GlobalAndRegisterPartsOfTheKitProgram) {
   uint32_t off = 0;
   int kind = -1;
   ASSERT_TRUE(SymRead::FindGlobalSymbol(0, "g_watched", &seg, &off, &kind));
-  uint32_t addr = SymRead::TranslateSegment(seg, off).offset;
+  const uint32_t translated = SymRead::TranslateSegment(seg, off).offset;
+  uint32_t addr = translated;
   if (addr < 0x400000) addr += 0x400000;
-  SymRead::CloseAll();
 
   Win32Dbg::Init();
   Kernel::Init();
@@ -70,6 +70,15 @@ TEST(RealTarget, GlobalAndRegisterPartsOfTheKitProgram) {
   Threads::Clear();
   Threads::Rebuild();
   ExprSyms::SetCurrentModule(0, 4);
+  {
+    // The name in an expression: a public symbol of the open symbol file, known by its address.
+    ValueRec pub;
+    std::string err;
+    ASSERT_TRUE(RtEval("g_watched", &pub, &err)) << err;
+    EXPECT_EQ(pub.kind, 46);
+    EXPECT_EQ(pub.pointer.offset, translated);
+  }
+  SymRead::CloseAll();
 
   char text[64];
   ValueRec v;

@@ -69,8 +69,9 @@ void Evaluate(const CompiledExprRec* rec, ValueRec* value, bool* ok) {
   v.kind = rec ? rec->resultType.kind : 0;
   uint16_t size = rec ? CExpr::SizeOf(rec->resultType) : 0;
   uint8_t k = v.kind;
-  if (k == 1 || k == 29 || k == 30 || k == 31 || k == 36) {
-    // addresses, and records, which the code leaves as their address
+  if (k == 1 || k == 29 || k == 30 || k == 31 || k == 36 || k == 46) {
+    // addresses, procedures known by their address alone, and records, which the code leaves as
+    // their address
     ExprMachine::PopAddress(&v.pointer);
   } else if (size == 1) {
     uint16_t b = 0;
