@@ -20,7 +20,8 @@
 //   member NAME KIND OFFSET [TARGET]
 //                                   a data member of the last record
 //   scope ADDR                      the address whose module and procedure give the scope
-// Options: --script FILE, --addr-kind 3|4, --lang c|m2|pas, --select-fpu (the register view names the
+// Options: --script FILE, --symbols FILE (a program with CodeView symbols or a symbol file: its
+// public symbols resolve names), --addr-kind 3|4, --lang c|m2|pas, --select-fpu (the register view names the
 // thread), --code "HEX ..." (repeatable: runs hand-built code and prints the stack or the error
 // text, the run control's calls, the refreshed view kinds and the registers that changed),
 // --compile TEXT (the code and data bytes, or the error text), --eval TEXT (the value record, or
@@ -44,7 +45,9 @@
 #include "realconv.h"
 #include "sym/calllist_standin.h"
 #include "sym/expr_standin.h"
+#include "sym/fileio.h"
 #include "sym/progtypes_standin.h"
+#include "sym/symread.h"
 #include "sym/symtable_standin.h"
 #include "dbglink.h"
 #include "exprsyms.h"
@@ -425,7 +428,7 @@ void EtEval(const std::string& text, bool run) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string scriptPath;
+  std::string scriptPath, symbolsPath;
   std::vector<std::pair<std::string, std::string>> actions;
   uint32_t addrKind = 4;
   bool selectFpu = false;
@@ -436,6 +439,8 @@ int main(int argc, char** argv) {
       scriptPath = argv[++i];
     } else if (a == "--addr-kind" && i + 1 < argc && EtNum(argv[i + 1], &addrKind)) {
       ++i;
+    } else if (a == "--symbols" && i + 1 < argc) {
+      symbolsPath = argv[++i];
     } else if (a == "--select-fpu") {
       selectFpu = true;
     } else if (a == "--lang" && i + 1 < argc) {
@@ -455,7 +460,7 @@ int main(int argc, char** argv) {
       actions.push_back({"dump", std::string(argv[i + 1]) + " " + argv[i + 2]});
       i += 2;
     } else {
-      std::cerr << "usage: exprtool --script FILE [--addr-kind 3|4] [--lang c|m2|pas] [--select-fpu] [--code HEX]... [--compile TEXT]... [--eval TEXT]... [--dump ADDR N]...\n";
+      std::cerr << "usage: exprtool --script FILE [--symbols FILE] [--addr-kind 3|4] [--lang c|m2|pas] [--select-fpu] [--code HEX]... [--compile TEXT]... [--eval TEXT]... [--dump ADDR N]...\n";
       return 2;
     }
   }
@@ -499,6 +504,18 @@ int main(int argc, char** argv) {
   ExprAddrKind = uint8_t(addrKind);
   ExprSyms::SetCurrentModule(language, uint8_t(addrKind));
   if (et_hasScope) ExprSyms::SetScope(et_scope);
+  if (!symbolsPath.empty()) {
+    // the program's symbol file: its public symbols resolve names
+    FileIO::Init();
+    uint16_t modules = 0;
+    int result = -1;
+    SymRead::OpenSymbolFile(int(symbolsPath.size()), symbolsPath.c_str(), 0, 1, 0, &modules, &result);
+    if (result != 0) {
+      std::cerr << "exprtool: cannot read the symbols of " << symbolsPath << " (" << result << ")\n";
+      return 2;
+    }
+    std::cout << "symbols " << symbolsPath.substr(symbolsPath.find_last_of('/') + 1) << ": " << modules << " modules\n";
+  }
   for (const EtFpu& x : et_fpu) {
     FpuBlockRec fb;
     Kernel::GetFpuRegisters(Threads::Current(), &fb);
