@@ -1,8 +1,32 @@
 #include "brmodel.h"
 #include "brhier.h"
+#include "pool.h"
 
 #include <cstring>
 #include <strings.h>
+
+namespace brmodel {
+
+// Pools are made on first use and live to the end of the run.
+cFixedPool& Pool(int which) {
+  static cFixedPool types("cBrType", sizeof(cBrType), 100);
+  static cFixedPool bases("cBrBase", sizeof(cBrBase), 100);
+  static cFixedPool symbols("cBrSymbol", sizeof(cBrSymbol), 100);
+  static cFixedPool decls("cBrSymbolDecl", sizeof(cBrSymbolDecl), 100);
+  cFixedPool* all[] = {&types, &bases, &symbols, &decls};
+  return *all[which];
+}
+
+}  // namespace brmodel
+
+void* cBrType::operator new(size_t size) { return brmodel::Pool(0).Alloc(size); }
+void cBrType::operator delete(void* block, size_t size) { brmodel::Pool(0).Free(block, size); }
+void* cBrBase::operator new(size_t size) { return brmodel::Pool(1).Alloc(size); }
+void cBrBase::operator delete(void* block, size_t size) { brmodel::Pool(1).Free(block, size); }
+void* cBrSymbol::operator new(size_t size) { return brmodel::Pool(2).Alloc(size); }
+void cBrSymbol::operator delete(void* block, size_t size) { brmodel::Pool(2).Free(block, size); }
+void* cBrSymbolDecl::operator new(size_t size) { return brmodel::Pool(3).Alloc(size); }
+void cBrSymbolDecl::operator delete(void* block, size_t size) { brmodel::Pool(3).Free(block, size); }
 
 cBrSymbol::~cBrSymbol() {
   for (cBrSymbolDecl* d : declarations) delete d;

@@ -6,6 +6,7 @@
 // members from that class's own stream on first use.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -26,7 +27,13 @@ class cBrDictionary;
 enum eBrAccess { kBrAccessNone = 0, kBrAccessPublic = 1, kBrAccessProtected = 2,
                  kBrAccessPrivate = 3, kBrAccessPackage = 4, kBrAccessPrivateProtected = 5 };
 
+// The model's objects come from named fixed-size pools, one block an object.
+#define BR_POOLED                          \
+  static void* operator new(size_t size);  \
+  static void operator delete(void* block, size_t size)
+
 struct cBrBase {
+  BR_POOLED;
   sExtent clause;
   sExtent own;
   cStr name;
@@ -37,6 +44,7 @@ struct cBrBase {
 };
 
 struct cBrSymbolDecl {
+  BR_POOLED;
   cBrFileData* file = nullptr;
   cBrSymbol* owner = nullptr;
   sExtent extent;
@@ -44,6 +52,7 @@ struct cBrSymbolDecl {
 
 class cBrSymbol {
  public:
+  BR_POOLED;
   ~cBrSymbol();
   cStr GetName() const;
   cBrSymbolDecl* AddDeclaration();
@@ -70,6 +79,7 @@ struct sBrTypeNode : sAvlNode {
 
 class cBrType {
  public:
+  BR_POOLED;
   explicit cBrType(cBrDictionary* dict) : m_dict(dict) {
     for (int32_t& s : sections) s = -1;
   }
