@@ -46,7 +46,9 @@ const LibName kLibraries[] = {
     {"MDLLCAW", 12}, {"MDLLCEW", 12}, {"LDLLCAW", 13}, {"LDLLCEW", 13},
 };
 
-tagALL_OPT& Opt() { return roster::Options().current->opt; }
+Host* g_host = nullptr;  // the table run in progress
+tagALL_OPT& Opt() { return g_host && g_host->opt ? *g_host->opt : roster::Options().current->opt; }
+tagALL_VAROPT& Var() { return g_host && g_host->var ? *g_host->var : roster::Options().current->var; }
 void SetBit(uint32_t& w, int b, bool on) { w = on ? (w | (1u << b)) : (w & ~(1u << b)); }
 
 bool Matches(const Row& r, const std::string& sw) {
@@ -113,7 +115,7 @@ int Fixed(Scan&, const std::string&) { SetBit(Opt().link.linkFlags, 15, true); r
 int Dll(Scan&, const std::string&) { return rimp::IsDllType(Opt().targetType) ? 0 : 1; }
 int Stub(Scan&, const std::string& r) {
   std::string v = r.substr(0, 127);
-  return roster::Options().current->var.SetText(varopt::kDefStub, v.c_str()) ? 0 : 1;
+  return Var().SetText(varopt::kDefStub, v.c_str()) ? 0 : 1;
 }
 int Implib(Scan& s, const std::string& r) {
   SetBit(Opt().link.linkFlags, 16, true);
@@ -203,6 +205,182 @@ const Row kLinker32[] = {
     {kPrefixAnyCase, "WARN", Warn},
 };
 
+
+// Compiler rows.
+int Model(Scan& s, const std::string& rest, int model) {
+  if (s.host->fileLevel) return 4;
+  tagALL_OPT& o = Opt();
+  if (model == 2 && s.host->oldLayout && (o.libraryFlags & 1u)) {
+    model = 4;
+    if (!s.host->modelWarned) {
+      s.host->Report(1, "Switching MFC 2 project from medium to large model");
+      s.host->modelWarned = true;
+    }
+  }
+  o.model.memoryModel = model;
+  if (!rest.empty()) {
+    char c = rest[0];
+    if (c == 'd') { SetBit(o.model.modelFlags, 0, false); SetBit(o.model.modelFlags, 1, false); }
+    else if (c == 'u') { SetBit(o.model.modelFlags, 0, true); SetBit(o.model.modelFlags, 1, true); }
+    else if (c == 'w') { SetBit(o.model.modelFlags, 0, true); SetBit(o.model.modelFlags, 1, false); }
+    else { s.host->Report(2, "Unexpected character. Argument unknown"); return 5; }
+    if (rest.size() > 1) { s.host->Report(2, "Unexpected character. Argument unknown"); return 1; }
+  }
+  return 0;
+}
+int AT(Scan& s, const std::string& r) { return Model(s, r, 0); }
+int AS(Scan& s, const std::string& r) { return Model(s, r, 1); }
+int AM(Scan& s, const std::string& r) { return Model(s, r, 2); }
+int AC(Scan& s, const std::string& r) { return Model(s, r, 3); }
+int AL(Scan& s, const std::string& r) { return Model(s, r, 4); }
+int AH(Scan& s, const std::string& r) { int x = Model(s, r, 4); return x == 0 ? 1 : x; }
+constexpr int kNoOpt = 13;  // the second byte's bit 5
+int Od(Scan&, const std::string&) { Opt().optimize.optimizeMode = 0; SetBit(Opt().optimize.optimizeFlags, kNoOpt, true); return 0; }
+int Size(Scan&, const std::string&) { Opt().optimize.optimizeMode = 3; return 0; }
+int O1(Scan&, const std::string&) { Opt().optimize.optimizeMode = 3; SetBit(Opt().optimize.optimizeFlags, kNoOpt, false); return 0; }
+int Speed(Scan&, const std::string&) { Opt().optimize.optimizeMode = 4; return 0; }
+int O2(Scan&, const std::string&) {
+  Opt().optimize.optimizeMode = 4;
+  SetBit(Opt().optimize.optimizeFlags, kNoOpt, false);
+  SetBit(Opt().optimize.optimizeFlags, 11, true);
+  return 0;
+}
+int Ox(Scan&, const std::string&) {
+  Opt().optimize.optimizeFlags |= 0xFFu | 0xF00u;
+  SetBit(Opt().optimize.optimizeFlags, kNoOpt, false);
+  Opt().optimize.optimizeMode = 1;
+  return 0;
+}
+int Ob0(Scan&, const std::string&) { SetBit(Opt().optimize.optimizeFlags, 11, false); return 0; }
+int Ob1(Scan&, const std::string&) { SetBit(Opt().optimize.optimizeFlags, 11, true); SetBit(Opt().optimize.optimizeFlags, kNoOpt, false); return 0; }
+int Oe(Scan&, const std::string&) { SetBit(Opt().optimize.optimizeFlags, 9, true); SetBit(Opt().optimize.optimizeFlags, kNoOpt, false); return 0; }
+int Og(Scan&, const std::string&) { SetBit(Opt().optimize.optimizeFlags, 5, true); SetBit(Opt().optimize.optimizeFlags, kNoOpt, false); return 0; }
+int Ol(Scan&, const std::string&) {
+  SetBit(Opt().optimize.optimizeFlags, 6, true);
+  SetBit(Opt().optimize.optimizeFlags, 7, true);
+  SetBit(Opt().optimize.optimizeFlags, kNoOpt, false);
+  return 0;
+}
+int Oy(Scan&, const std::string&) { SetBit(Opt().optimize.optimizeFlags, 4, false); return 0; }
+int Op(Scan&, const std::string&) { SetBit(Opt().codeGen.codeFlags, 0, false); return 0; }
+int Cpu(int cpu) { Opt().codeGen.targetCpu = cpu; return 0; }
+int G0(Scan&, const std::string&) { return Cpu(0); }
+int G1(Scan&, const std::string&) { Cpu(0); return 1; }
+int G2(Scan&, const std::string&) { return Cpu(1); }
+int G3(Scan&, const std::string&) { return Cpu(2); }
+int G4(Scan&, const std::string&) { return Cpu(3); }
+int G5(Scan&, const std::string&) { return Cpu(4); }
+int Align0(Scan&, const std::string&) { Opt().codeGen.structAlign = 0; return 0; }
+int Align1(Scan&, const std::string&) { Opt().codeGen.structAlign = 1; return 0; }
+int Align2(Scan&, const std::string&) { Opt().codeGen.structAlign = 2; return 0; }
+int Align3(Scan&, const std::string&) { Opt().codeGen.structAlign = 3; return 0; }
+int DebugKind(int kind, bool clear) {
+  Opt().debug.debugInfo = kind;
+  if (clear) { SetBit(Opt().debug.debugFlags, 0, false); SetBit(Opt().debug.debugFlags, 1, false); }
+  return 0;
+}
+int Zd(Scan&, const std::string&) { return DebugKind(1, true); }
+int Yd(Scan&, const std::string&) { DebugKind(2, false); ADDGIVENDEFINE(&Var(), "_DEBUG=1"); return 0; }
+int Z7(Scan&, const std::string&) { return DebugKind(3, false); }
+int Zi(Scan&, const std::string&) { return DebugKind(4, true); }
+int Zr(Scan&, const std::string&) { SetBit(Opt().debug.debugFlags, 2, true); return 0; }
+int Runtime(Scan& s, const std::string&) { return s.host->fileLevel ? 4 : 1; }
+int Warning(Scan&, const std::string& r) {
+  if (r.empty()) { Opt().output.warningMode = 1; return 0; }
+  if (r.size() == 1 && r[0] >= '0' && r[0] <= '4') { Opt().output.warningMode = r[0] - '0'; return 0; }
+  return 1;
+}
+int NoWarnings(Scan&, const std::string&) { Opt().output.warningMode = 0; return 0; }
+int Defines(Scan& s, const std::string& rest) {
+  std::string v = rest.empty() ? s.Next() : rest;
+  if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+  tagALL_VAROPT& var = Var();
+  std::size_t start = 0;
+  while (start <= v.size()) {
+    std::size_t semi = v.find(';', start);
+    std::string entry = v.substr(start, semi == std::string::npos ? std::string::npos : semi - start);
+    std::size_t eq = entry.find('=');
+    if (eq != std::string::npos) {
+      std::string name = entry.substr(0, eq), value = entry.substr(eq + 1);
+      while (!name.empty() && name.back() == ' ') name.pop_back();
+      while (!value.empty() && value.front() == ' ') value.erase(0, 1);
+      entry = name + "=" + value;
+    }
+    if (!entry.empty()) {
+      std::string name = entry.substr(0, entry.find('='));
+      char* defs = var.Text(varopt::kDefines);
+      RemoveGivenDefineStr(defs, name.c_str());
+      std::string now = defs;
+      now += (now.empty() ? "" : "; ") + entry;
+      if (now.size() > 255 || !var.SetText(varopt::kDefines, now.c_str())) return 1;
+    }
+    if (semi == std::string::npos) break;
+    start = semi + 1;
+  }
+  return 0;
+}
+int Includes(Scan& s, const std::string& given) {
+  std::string rest = given.empty() ? s.Next() : given, v;
+  for (char c : rest)
+    if (c != '"') v += c;
+  tagALL_VAROPT& var = Var();
+  std::string list = var.Text(varopt::kIncludeDirs);
+  std::size_t start = 0;
+  while (start < v.size()) {
+    std::size_t e = v.find_first_of("; \t", start);
+    std::string entry = v.substr(start, e == std::string::npos ? std::string::npos : e - start);
+    if (!entry.empty() && rimp::FindInList(entry.c_str(), list.c_str()) < 0) {
+      std::string next = list + (list.empty() ? "" : ";") + entry;
+      if (next.size() >= 1024) { s.host->Report(2, "Input string too long"); return 1; }
+      list = next;
+    }
+    if (e == std::string::npos) break;
+    start = e + 1;
+  }
+  var.SetText(varopt::kIncludeDirs, list.c_str());
+  return 0;
+}
+int Link(Scan& s, const std::string& rest) {
+  if (s.host->fileLevel) return 4;
+  int n = 0;
+  return RunTable(*s.host, Linker32(&n), n, rest, true) ? 0 : 5;
+}
+
+const Row kCompiler[] = {
+    {kPrefix, "AS", AS}, {kPrefix, "AC", AC}, {kPrefix, "AM", AM}, {kPrefix, "AL", AL}, {kPrefix, "AH", AH},
+    {kPrefix, "AT", AT}, {kExact, "O1", O1}, {kExact, "O2", O2}, {kExact, "Oa", nullptr}, {kExact, "Ob0", Ob0},
+    {kExact, "Ob1", Ob1}, {kExact, "Ob2", Ob1}, {kExact, "Oc", nullptr}, {kExact, "Od", Od}, {kExact, "Oe", Oe},
+    {kPrefix, "Of", nullptr}, {kExact, "Og", Og}, {kExact, "Oi", nullptr}, {kExact, "Ol", Ol}, {kExact, "On", Ox},
+    {kExact, "Oo", nullptr}, {kPrefix, "Op", Op}, {kExact, "Oq", nullptr}, {kExact, "Or", nullptr}, {kExact, "Os", Size},
+    {kExact, "Ot", Speed}, {kExact, "Ov", nullptr}, {kExact, "OV", nullptr}, {kExact, "Ow", nullptr}, {kExact, "Ox", Ox},
+    {kExact, "Oz", Ox}, {kExact, "O", Speed}, {kPrefix, "Oy", Oy}, {kExact, "G0", G0}, {kExact, "G1", G1},
+    {kExact, "G2", G2}, {kExact, "G3", G3}, {kExact, "GA", nullptr}, {kExact, "GD", nullptr}, {kPrefix, "GE", nullptr},
+    {kExact, "Gq", nullptr}, {kExact, "Gc", nullptr}, {kExact, "Gd", nullptr}, {kExact, "Ge", nullptr}, {kExact, "Gf", nullptr},
+    {kPrefix, "Gs", nullptr}, {kExact, "Gn", nullptr}, {kExact, "Gp", nullptr}, {kExact, "Gr", nullptr}, {kPrefix, "Gt", nullptr},
+    {kExact, "GW", nullptr}, {kExact, "Gw", nullptr}, {kPrefix, "Gx", nullptr}, {kExact, "Gy", nullptr}, {kExact, "Zr", Zr},
+    {kExact, "G4", G4}, {kExact, "G5", G5}, {kExact, "GB", nullptr}, {kExact, "Gz", nullptr}, {kExact, "Gh", nullptr},
+    {kPrefix, "GX", nullptr}, {kExact, "GF", nullptr}, {kPrefix, "GR", nullptr}, {kPrefix, "Gi", nullptr}, {kPrefix, "Gm", nullptr},
+    {kPrefix, "Fa", nullptr}, {kPrefix, "FA", nullptr}, {kPrefix, "Fc", nullptr}, {kPrefix, "Fd", nullptr}, {kPrefix, "Fe", nullptr},
+    {kPrefix, "Fl", nullptr}, {kPrefix, "Fm", nullptr}, {kPrefix, "Fo", nullptr}, {kPrefix, "Fr", nullptr}, {kPrefix, "Fp", Silent},
+    {kPrefix, "FR", nullptr}, {kPrefix, "Fs", nullptr}, {kExact, "vd0", nullptr}, {kExact, "vd1", nullptr}, {kExact, "vmb", nullptr},
+    {kExact, "vmg", nullptr}, {kExact, "vmm", nullptr}, {kExact, "vms", nullptr}, {kExact, "vmv", nullptr}, {kExact, "Z7", Z7},
+    {kExact, "Za", nullptr}, {kExact, "Zd", Zd}, {kExact, "Ze", nullptr}, {kExact, "Zg", nullptr}, {kExact, "Zi", Zi},
+    {kExact, "Zl", nullptr}, {kExact, "Zp16", nullptr}, {kExact, "Zp1", Align0}, {kExact, "Zp2", Align1}, {kExact, "Zp4", Align2},
+    {kExact, "Zp8", Align3}, {kExact, "Zs", nullptr}, {kExact, "FPa", nullptr}, {kExact, "FPc87", nullptr}, {kExact, "FPc", nullptr},
+    {kExact, "FPi87", nullptr}, {kExact, "FPi", nullptr}, {kExact, "Sl", nullptr}, {kExact, "Sp", nullptr}, {kExact, "St", nullptr},
+    {kExact, "Ss", nullptr}, {kExact, "MA", nullptr}, {kExact, "Ta", nullptr}, {kExact, "batch", nullptr}, {kExact, "Bm", nullptr},
+    {kPrefix, "Yc", nullptr}, {kExact, "Yd", Yd}, {kPrefix, "Yu", nullptr}, {kPrefix, "YX", nullptr}, {kExact, "nologo", Silent},
+    {kExact, "Mq", nullptr}, {kExact, "ND", nullptr}, {kPrefix, "NM", nullptr}, {kExact, "NQ", nullptr}, {kPrefix, "NT", nullptr},
+    {kExact, "NV", nullptr}, {kPrefix, "Tc", nullptr}, {kPrefix, "Tp", nullptr}, {kExact, "WX", nullptr}, {kExact, "Zn", nullptr},
+    {kPrefix, "V", nullptr}, {kPrefix, "W", Warning}, {kExact, "w", NoWarnings}, {kExact, "c", Silent}, {kPrefix, "H", nullptr},
+    {kExact, "J", nullptr}, {kExact, "f", Silent}, {kExact, "Lr", nullptr}, {kPrefix, "link", Link}, {kExact, "Ln", Runtime},
+    {kExact, "Ld", Runtime}, {kExact, "Lw", Runtime}, {kPrefix, "F", Runtime}, {kExact, "MD", nullptr}, {kExact, "ML", Runtime},
+    {kExact, "MLd", Runtime}, {kExact, "MT", Silent}, {kExact, "LD", Runtime}, {kExact, "MDd", nullptr}, {kExact, "MLd", Runtime},
+    {kExact, "MTd", Silent}, {kExact, "LDd", Runtime}, {kExact, "EP", nullptr}, {kExact, "E", nullptr}, {kExact, "C", nullptr},
+    {kPrefix, "D", Defines}, {kPrefix, "I", Includes}, {kExact, "P", nullptr}, {kPrefix, "U", nullptr}, {kExact, "u", nullptr},
+    {kExact, "X", nullptr}, {kPrefix, "FI", nullptr},
+};
+
 const Row kLibrarian32[] = {
     {kExact, "?", nullptr},          {kPrefix, "DEBUGTYPE:", nullptr}, {kPrefix, "DEF:", nullptr},
     {kPrefix, "EXPORT:", nullptr},   {kPrefix, "EXTRACT:", nullptr},   {kPrefix, "INCLUDE:", nullptr},
@@ -233,15 +411,38 @@ const Row* Librarian32(int* count) {
   return linktables_detail::kLibrarian32;
 }
 
+const Row* Compiler(int* count) {
+  *count = static_cast<int>(sizeof linktables_detail::kCompiler / sizeof(Row));
+  return linktables_detail::kCompiler;
+}
+
 const Row* Match(const Row* rows, int count, const std::string& sw) {
   for (int i = 0; i < count; ++i)
     if (linktables_detail::Matches(rows[i], sw)) return &rows[i];
   return nullptr;
 }
 
+std::string Scan::Next() {
+  const std::string& t = *text;
+  std::size_t i = position;
+  while (i < t.size() && (t[i] == ' ' || t[i] == '\t')) ++i;
+  if (i >= t.size() || t[i] == '-' || t[i] == '/') return std::string();
+  std::size_t e = i;
+  while (e < t.size() && t[e] != ' ' && t[e] != '\t') ++e;
+  position = e;
+  return t.substr(i, e - i);
+}
+
 bool RunTable(Host& host, const Row* rows, int count, const std::string& text, bool libraryWords, int* applied) {
   Scan scan{&host};
-  std::size_t i = 0;
+  scan.text = &text;
+  Host* outer = linktables_detail::g_host;
+  linktables_detail::g_host = &host;
+  struct Restore {
+    Host* h;
+    ~Restore() { linktables_detail::g_host = h; }
+  } restore{outer};
+  std::size_t& i = scan.position;
   while (i < text.size()) {
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
     if (i >= text.size()) break;

@@ -2,7 +2,12 @@
 // the 32-bit linker and librarian tables.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
+
+struct tagALL_OPT;
+class tagALL_VAROPT;
 
 namespace mslink {
 
@@ -24,23 +29,34 @@ struct Host {
   virtual bool ExpandText(const std::string& text, std::string& out) = 0;
   virtual bool AddLibrary(const std::string& name) = 0;
   std::string outName, implibName;
+  // Where the handlers write: the current option set, or a per-file snapshot.
+  tagALL_OPT* opt = nullptr;
+  tagALL_VAROPT* var = nullptr;
+  bool fileLevel = false;
+  bool oldLayout = false;
+  bool modelWarned = false;
 };
 
 struct Scan {
   Host* host;
   int applied = 0;
+  const std::string* text = nullptr;
+  std::size_t position = 0;
+  // The value of a switch written apart from it: the next word when it is plain.
+  PFAPI std::string Next();
 };
 
 // Library classes: 1 for a name not in the table.
-int LibraryClass(const char* name);
-int LibraryTableSize();
-const char* LibraryName(int index, int* cls);
+PFAPI int LibraryClass(const char* name);
+PFAPI int LibraryTableSize();
+PFAPI const char* LibraryName(int index, int* cls);
 
 // Runs the words of text through a table; false when a handler failed (result 5).
-bool RunTable(Host& host, const Row* rows, int count, const std::string& text, bool libraryWords, int* applied = nullptr);
-const Row* Linker32(int* count);
-const Row* Librarian32(int* count);
+PFAPI bool RunTable(Host& host, const Row* rows, int count, const std::string& text, bool libraryWords, int* applied = nullptr);
+PFAPI const Row* Linker32(int* count);
+PFAPI const Row* Librarian32(int* count);
+PFAPI const Row* Compiler(int* count);
 // The row of the table that a switch (without its '-' or '/') meets first, or null.
-const Row* Match(const Row* rows, int count, const std::string& sw);
+PFAPI const Row* Match(const Row* rows, int count, const std::string& sw);
 
 }  // namespace mslink

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fileopts_standin.h"
 #include "import_standin.h"
 #include "roster.h"
 #include "roster_def.h"
@@ -159,6 +160,52 @@ struct Importer : mslink::Host {
     const mslink::Row* rows = linker ? mslink::Linker32(&n) : mslink::Librarian32(&n);
     if (!mslink::RunTable(*this, rows, n, value, true)) return false;
     return OutputCheck();
+  }
+
+  bool RunCompiler(const std::string& value) {
+    int n = 0;
+    const mslink::Row* rows = mslink::Compiler(&n);
+    return mslink::RunTable(*this, rows, n, value, false);
+  }
+
+  // The switches of one source: a per-file record only when they change something.
+  bool FileSwitches(const std::string& value) {
+    tagOPTION_SET& cur = *roster::Options().current;
+    tagALL_OPT snapOpt = cur.opt;
+    tagALL_VAROPT snapVar = cur.var;
+    opt = &snapOpt;
+    var = &snapVar;
+    fileLevel = true;
+    int n = 0, applied = 0;
+    const mslink::Row* rows = mslink::Compiler(&n);
+    bool ok = mslink::RunTable(*this, rows, n, value, false, &applied);
+    fileLevel = false;
+    opt = nullptr;
+    var = nullptr;
+    if (!ok) return false;
+    bool differs = std::memcmp(&snapOpt.source, &cur.opt.source, sizeof snapOpt.source) != 0 ||
+                   std::memcmp(&snapOpt.optimize, &cur.opt.optimize, sizeof snapOpt.optimize) != 0 ||
+                   std::memcmp(&snapOpt.codeGen, &cur.opt.codeGen, sizeof snapOpt.codeGen) != 0 ||
+                   std::memcmp(&snapOpt.output, &cur.opt.output, sizeof snapOpt.output) != 0 ||
+                   snapOpt.warningMask != cur.opt.warningMask ||
+                   std::memcmp(&snapOpt.debug, &cur.opt.debug, sizeof snapOpt.debug) != 0;
+    for (int id : {varopt::kDefines, varopt::kIncludeDirs, varopt::kOutputDir, varopt::kPchName, varopt::kLibraryDirs})
+      if (std::strcmp(snapVar.Text(id), cur.var.Text(id)) != 0) differs = true;
+    if (applied == 0 || !differs) return true;
+    sFileLevelOptions* rec = AddNewFileLevelOptionsStruct(currentSource.c_str());
+    if (!rec) {
+      rimp::OutOfMemory(fileName.c_str(), lineNo);
+      return false;
+    }
+    rec->source = snapOpt.source;
+    rec->optimize = snapOpt.optimize;
+    rec->codeGen = snapOpt.codeGen;
+    rec->output = snapOpt.output;
+    rec->warningMask = snapOpt.warningMask;
+    rec->debug = snapOpt.debug;
+    if (!rec->textOptions) rec->textOptions = new tagFILE_VAROPT();
+    static_cast<tagALL_VAROPT&>(*rec->textOptions) = snapVar;
+    return true;
   }
 
   Macro* Find(const std::string& name) {
@@ -328,6 +375,7 @@ struct Importer : mslink::Host {
     ++comments;
     if (comments == 1) {
       layout = comment == kOldHeader ? 0 : 1;
+      oldLayout = layout == 0;
       if (layout == 0) skipComments = true;
       return true;
     }
@@ -340,6 +388,10 @@ struct Importer : mslink::Host {
       tt.code = static_cast<unsigned>(std::strtoul(t.c_str() + t.size() - 4, nullptr, 16));
       tt.name = t.substr(0, t.size() - 7);
       types.push_back(tt);
+      return true;
+    }
+    if (comment.rfind(" ADD CPP ", 0) == 0) {
+      if (full && sourceSeen && !currentSource.empty()) return FileSwitches(comment.substr(9));
       return true;
     }
     if (comment.rfind(" PROP BASE ", 0) == 0) return true;
@@ -507,6 +559,8 @@ struct Importer : mslink::Host {
         Note("Importing default configuration \"%s\".", value);
       } else if (name == "SOURCE") {
         return Source(value);
+      } else if (name == "CPP_PROJ" && full) {
+        return RunCompiler(value);
       } else if ((name == "LINK32_FLAGS" || name == "LIB32_FLAGS") && full) {
         return Flags(name == "LINK32_FLAGS", value);
       } else if (name == "DEF_FILE" && full) {
@@ -566,6 +620,19 @@ struct Importer : mslink::Host {
           AddMember(lib);
           p = rimp::SkipBlanks(e);
         }
+      } else if (m.name.rfind("CFLAGS_D_", 0) == 0 || m.name.rfind("CFLAGS_R_", 0) == 0) {
+        if (m.name != "CFLAGS_D_WEXE" && m.name != "CFLAGS_D_WDLL" && m.name != "CFLAGS_R_WEXE" && m.name != "CFLAGS_R_WDLL") continue;
+        roster::Select(m.name[7] == 'D' ? 1 : 0);
+        if (!RunCompiler(m.value)) return false;
+      } else if (m.name == "USEMFC") {
+        if (std::atoi(m.value.c_str()) == 0) continue;
+        for (int set = 0; set < 2; ++set) {
+          roster::Select(set);
+          uint32_t& bits = roster::Options().current->opt.libraryFlags;
+          bits = (bits | 1u) & ~2u;
+          ALTERPROJECTOPTIONS(roster::Options().current->opt.targetType, set);
+          UPDATEVARIABLEOPTIONS();
+        }
       } else if (m.name == "ARGS") {
         std::string a = m.value.substr(0, 127);
         roster::Options().current->var.SetText(varopt::kArguments, a.c_str());
@@ -608,6 +675,7 @@ int parseMSMake(const char* makefile, const char* projectPath, int fullImport) {
     SETPROJECTOPTIONS(2, 1);
     UPDATEVARIABLEOPTIONS();
   }
+  r.oldLayout = false;
   r.in = pf_fopen(r.makefilePath.c_str(), "r");
   if (!r.in) return 0;
   bool ok = r.Run();

@@ -43,6 +43,7 @@ void Check(const std::string& name) {
 
 TEST(ImportDriver, EntryPointModesAndStatusTexts) { Check("entry"); }
 TEST(ImportDriver, LinkerSwitchesAndTheAuxiliaryMakefile) { Check("link"); }
+TEST(ImportDriver, CompilerSwitchesAndPerFileRecords) { Check("compiler"); }
 
 #ifdef TINKER_EXE
 // The auxiliary makefiles of the linker script, run by the make tool without executing: once the
