@@ -259,6 +259,9 @@ TEST_F(Dictionary, DamagedFilesFailTheLoadCleanly) {
     std::vector<uint8_t> b = good;
     if (round % 3 == 0) {
       b.resize(8704 + rng() % (b.size() - 8704));
+    } else if (round % 3 == 1 && round % 2 == 0) {
+      // Damage anywhere, the header's roots and the map included.
+      for (int i = 0; i < 4; i++) b[77 + rng() % (b.size() - 77)] = static_cast<uint8_t>(rng());
     } else {
       int flips = 1 + static_cast<int>(rng() % 8);
       for (int i = 0; i < flips; i++) b[8704 + rng() % (b.size() - 8704)] = static_cast<uint8_t>(rng());
@@ -268,6 +271,22 @@ TEST_F(Dictionary, DamagedFilesFailTheLoadCleanly) {
     if (!d.Open(db.c_str(), 1)) continue;
     if (d.Load(false)) d.ForEachType([](cBrType* t) { t->GetMembers(); });
   }
+}
+
+// A save that cannot write keeps the modified flag and says so; the file stays as it was.
+TEST_F(Dictionary, FailedSaveKeepsTheModifiedFlag) {
+  MakeBase();
+  std::vector<uint8_t> before = DictBytes(db);
+  cBrDictionary d;
+  ASSERT_TRUE(d.Open(db.c_str(), 3));
+  ASSERT_TRUE(d.Load(false));
+  d.FindType("Tracer")->GetMembers();
+  d.FindType("Tracer")->AddMember(cStr("int extra"), 4, 5);
+  d.SetModified();
+  EXPECT_FALSE(d.Save());
+  EXPECT_TRUE(d.IsModified());
+  d.store->Close(true);
+  EXPECT_EQ(DictBytes(db), before);
 }
 
 // Java classes named by a file join the set and are parsed in a later pass of the same bulk parse.
