@@ -352,7 +352,10 @@ struct Importer : mslink::Host {
       return Directory(varopt::kOutputDir, value);
     } else if (key == "Exclude_From_Build") {
       if (std::atoi(value.c_str()) != 0 && !currentSource.empty()) {
-        deleteProjectFileNoMsg(currentSource.c_str());
+        char full[MAX_PATH];
+        std::string name = currentSource;
+        if (QUALIFYFILENAME(currentSource.c_str(), full)) name = full;
+        deleteProjectFileNoMsg(name.c_str());
         currentSource.clear();
       }
     } else if (key == "Use_MFC") {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -75,6 +76,34 @@ TEST(ImportDriver, AuxiliaryMakefilesCopyTheLinkerOutputs) {
   EXPECT_EQ(Tinker("imp-link", "P_.mak"), "\tcopy \"" + dir + "\\Debug\\P.exe\" \"" + dir + "\\Debug\\app.exe\"\n");
   EXPECT_EQ(Tinker("imp-link", "D_.mak"), "\tcopy \"" + dir + "\\Debug\\D.lib\" \"" + dir + "\\lib$\\D.lib\"\n\tdel " + dir +
                                               "\\Debug\\D.lib\n");
+}
+
+// The generated makefile of an imported project compiles exactly the foreign sources (the
+// excluded one not), with the switches the import carried over, per file where the foreign
+// makefile gave a source its own.
+TEST(ImportDriver, GeneratedMakefileBuildsTheForeignSources) {
+  RunScript("compiler");
+  std::string commands = Tinker("imp-compiler", "C.MAK");
+  std::vector<std::string> compiles, links;
+  std::istringstream lines(commands);
+  for (std::string l; std::getline(lines, l);) {
+    if (l.rfind("\tQN ", 0) == 0) compiles.push_back(l);
+    if (l.rfind("\tLINK ", 0) == 0) links.push_back(l);
+  }
+  ASSERT_EQ(compiles.size(), 2u) << commands;
+  EXPECT_NE(compiles[0].find(" a.cpp"), std::string::npos);
+  EXPECT_NE(compiles[1].find(" b.cpp"), std::string::npos);
+  EXPECT_EQ(commands.find("c.cpp"), std::string::npos);
+  // a.cpp: its own /Zp8 and /O2; b.cpp: the project's /Zp1, /Zi and /G5.
+  EXPECT_NE(compiles[0].find(" -a8 "), std::string::npos) << compiles[0];
+  EXPECT_NE(compiles[0].find(" -o+time "), std::string::npos) << compiles[0];
+  EXPECT_NE(compiles[1].find(" -a1 "), std::string::npos) << compiles[1];
+  EXPECT_NE(compiles[1].find(" -5 "), std::string::npos) << compiles[1];
+  EXPECT_NE(compiles[1].find(" -C "), std::string::npos) << compiles[1];
+  ASSERT_EQ(links.size(), 1u) << commands;
+  EXPECT_NE(links[0].find("/ENTRY:start"), std::string::npos) << links[0];
+  EXPECT_NE(links[0].find("/BAS:0x400000"), std::string::npos) << links[0];
+  EXPECT_NE(links[0].find("/M "), std::string::npos) << links[0];
 }
 #endif
 TEST(ImportDriver, NmakeStructureConfigurationsAndMembers) { Check("nmake"); }
