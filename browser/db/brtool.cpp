@@ -4,6 +4,7 @@
 //   brtool db create DB       makes an empty database file
 //   brtool db create|open DB [--add FILE...] [--parse] [--check] [--save] [--close]
 //                             makes or opens a database and runs the steps in order
+//   brtool db close DB        opens the database and closes it (no save)
 //   brtool db dump DB         its header, the blocks in use, the runs of its streams and the
 //                             files and classes it holds
 #include <cstdio>
@@ -383,9 +384,12 @@ int main(int argc, char** argv) {
   if (argc >= 3 && strcmp(argv[1], "parse") == 0) return brtool::Parse(argc - 2, argv + 2);
   if (argc >= 4 && strcmp(argv[1], "db") == 0 && strcmp(argv[2], "create") == 0 && argc == 4)
     return brtool::DbCreate(argv[3]);
+  // "db close DB" opens the database and closes it again, marking it closed cleanly.
+  if (argc == 4 && strcmp(argv[1], "db") == 0 && strcmp(argv[2], "close") == 0)
+    return brtool::DbSession(argv[3], false, 0, argv + 4);
   if (argc >= 4 && strcmp(argv[1], "db") == 0 && (strcmp(argv[2], "create") == 0 || strcmp(argv[2], "open") == 0))
     return brtool::DbSession(argv[3], strcmp(argv[2], "create") == 0, argc - 4, argv + 4);
   if (argc >= 4 && strcmp(argv[1], "db") == 0 && strcmp(argv[2], "dump") == 0) return brtool::DbDump(argv[3]);
-  fprintf(stderr, "usage: brtool tokens FILE | parse FILE... | db create|open DB [--add FILE...] [--parse] [--check] [--save] [--close] | db dump DB\n");
+  fprintf(stderr, "usage: brtool tokens FILE | parse FILE... | db create|open DB [-q] [--add FILE...|@LIST] [--parse] [--check] [--save] [--close] | db close|dump DB\n");
   return 2;
 }
