@@ -39,7 +39,9 @@ function(pf_embed_resources target res)
   set(RES ${res})
   configure_file(${src}.in ${src} @ONLY)
   target_sources(${target} PRIVATE ${src})
-  set_source_files_properties(${src} PROPERTIES OBJECT_DEPENDS ${res})
+  # Compiled on its own: folded into a unity source it would lose its dependency on the .RES, and a
+  # changed script would not be embedded again.
+  set_source_files_properties(${src} PROPERTIES OBJECT_DEPENDS ${res} SKIP_UNITY_BUILD_INCLUSION ON)
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "EXECUTABLE")
     target_link_options(${target} PRIVATE

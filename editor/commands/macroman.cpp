@@ -57,8 +57,15 @@ cMacroManager::cMacroManager(std::string directory)
   }
   while (!m_directory.empty() && m_directory.back() == '\\') m_directory.pop_back();
   m_order.push_back(macroman_local::kDefaultId);
-  if (!TheScriptKit()) m_ownKit = std::make_unique<cScriptKitHolder>();
-  if (!TheMacroRecorder()) m_ownRecorder = std::make_unique<cMacroRecorder>();
+  // In the application the scripting binding (19) and the recorder (22) are components of their
+  // own; a manager made without an application brings the ones it uses.
+  bool inApplication = false;
+  if (auto* probe = static_cast<iUnknown*>(GetAppInterface(kIidStdDirsId))) {
+    inApplication = true;
+    probe->Release();
+  }
+  if (!inApplication && !TheScriptKit()) m_ownKit = std::make_unique<cScriptKitHolder>();
+  if (!inApplication && !TheMacroRecorder()) m_ownRecorder = std::make_unique<cMacroRecorder>();
   if (!macroman_local::g_manager) macroman_local::g_manager = this;
 }
 

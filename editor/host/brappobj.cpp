@@ -5,6 +5,8 @@
 #include "atrium/hostrec.h"
 #include "appobj.h"
 #include "cmdstandins.h"
+#include "ebwinit.h"
+#include "ebwrec.h"
 #include "dbgutil.h"
 #include "editorcore_standin.h"
 #include "errorman.h"
@@ -115,11 +117,11 @@ cBrowserAppObject::cBrowserAppObject(bool hosted) : m_hosted(hosted) {
   g_yield.m_topWindow = hosted ? BrAppHostMainWindow() : nullptr;
   m_windowManager->SetMainWindow(g_yield.m_topWindow);
   // 6
-  m_scriptEngine = new cQuillPlaceholder("scripting binding", kIidScriptEngine);
+  m_scriptEngine = new cScriptKitHolder;
   m_appWindowSet = new cWindowSet(this);
   m_executor = new cExecutorStandin;
   m_macros = new cMacroManagerStandin;
-  m_recorder = new cQuillPlaceholder("keystroke recorder", kIidMacroRecorder);
+  m_recorder = new cMacroRecorder;
   m_keyStates = new cKeyStatesStandin;
   m_appEvents = new cAppEventsStandin;
   m_colorScheme = new cColorScheme(this);

@@ -11,6 +11,8 @@ class cModalState;
 class cMessageManager;
 class cAgent;
 class cQuillPlaceholder;
+class cMacroRecorder;
+class cScriptKitHolder;
 class cBrowserMarks;
 class cNotifyHolder;
 class cFileLockTable;
@@ -47,8 +49,8 @@ class cBrowserAppObject : public iUnknown {
   cColorScheme* m_colorScheme = nullptr;          // 8: 6
   cFontStyles* m_fontStyles = nullptr;            // 9: 7
   tQuillComponent<iMacroManager>* m_macros = nullptr;     // 10: 18
-  cQuillPlaceholder* m_recorder = nullptr;        // 11: 22
-  cQuillPlaceholder* m_scriptEngine = nullptr;    // 12: 19
+  cMacroRecorder* m_recorder = nullptr;          // 11: 22
+  cScriptKitHolder* m_scriptEngine = nullptr;     // 12: 19
   tQuillComponent<iKeyStates>* m_keyStates = nullptr;     // 13: 23
   tQuillComponent<iAppEvents>* m_appEvents = nullptr;     // 14: 17
   cMessageManager* m_messages = nullptr;       // 15: 15

@@ -23,8 +23,9 @@
 namespace {
 
 constexpr char kBrowAppModule[] = "browapp";
-constexpr UINT kBrowMacroFirst = 0x1834;
-constexpr UINT kBrowMacroLast = 0x1853;
+// The macro manager's command ids (its 32 macros from 6198 on).
+constexpr UINT kBrowMacroFirst = 6198;
+constexpr UINT kBrowMacroLast = 6229;
 constexpr DWORD kBrowSplashMs = 5000;
 constexpr char kBrowMainClass[] = "PilvoMainWindow";
 constexpr char kBrowSplashClass[] = "QuillSplash";

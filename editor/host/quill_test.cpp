@@ -1759,9 +1759,10 @@ TEST(BrowserAppTest, MessageBoxesGetAnIconByTheirButtonsAndTheHelpContext) {
 TEST(BrowserAppTest, MacroCommandWithAZeroHandlerTargetIsEnabledWithoutRunning) {
   cBrowserApp app;
   sCmdHandlerInfo query = {nullptr, nullptr};
-  EXPECT_TRUE(app.OnCmdMsg(6196, 0, nullptr, &query));
-  EXPECT_TRUE(app.OnCmdMsg(6227, 0, nullptr, &query));
-  EXPECT_FALSE(app.OnCmdMsg(6228, 0, nullptr, &query));  // no executor to route to
+  EXPECT_TRUE(app.OnCmdMsg(6198, 0, nullptr, &query));
+  EXPECT_TRUE(app.OnCmdMsg(6229, 0, nullptr, &query));
+  EXPECT_FALSE(app.OnCmdMsg(6197, 0, nullptr, &query));  // below the macros: no executor to route to
+  EXPECT_FALSE(app.OnCmdMsg(6230, 0, nullptr, &query));
 }
 
 }  // namespace
