@@ -2,6 +2,7 @@
 // NMAKE-style reader.
 #include "linktables.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -340,6 +341,52 @@ int Includes(Scan& s, const std::string& given) {
   var.SetText(varopt::kIncludeDirs, list.c_str());
   return 0;
 }
+int Undefine(Scan& s, const std::string& rest) {
+  if (rest.empty()) s.Next();
+  return 3;
+}
+int QuickWin(Scan& s, const std::string&) {
+  if (s.host->fileLevel) return 4;
+  if (Opt().targetType != 5) {
+    int set = static_cast<int>(roster::Options().currentIndex);
+    SETPROJECTOPTIONS(5, set);
+    UPDATEVARIABLEOPTIONS();
+  }
+  return 0;
+}
+// Resource compiler rows.
+int RcDefines(Scan& s, const std::string& rest) {
+  std::string v = rest.empty() ? s.Next() : rest;
+  if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+  tagALL_VAROPT& var = Var();
+  std::string now = var.Text(varopt::kRcDefines);
+  std::size_t start = 0;
+  while (start <= v.size()) {
+    std::size_t semi = v.find(';', start);
+    std::string entry = v.substr(start, semi == std::string::npos ? std::string::npos : semi - start);
+    if (!entry.empty()) {
+      std::vector<char> buf(now.begin(), now.end());
+      buf.push_back('\0');
+      RemoveGivenDefineStr(buf.data(), entry.substr(0, entry.find('=')).c_str());
+      now = buf.data();
+      now += (now.empty() ? "" : "; ") + entry;
+      if (now.size() > 255) return 1;
+    }
+    if (semi == std::string::npos) break;
+    start = semi + 1;
+  }
+  return var.SetText(varopt::kRcDefines, now.c_str()) ? 0 : 1;
+}
+int RcLanguage(Scan& s, const std::string& rest) {
+  std::string v = rest.empty() ? s.Next() : rest;
+  char* end = nullptr;
+  unsigned long lang = std::strtoul(v.c_str(), &end, 16);
+  if (v.empty()) { s.host->Report(2, "Unexpected end of input"); return 1; }
+  if (*end) { s.host->Report(2, "Invalid number"); return 1; }
+  Opt().rc.rcLanguage = static_cast<uint16_t>(lang);
+  return 0;
+}
+
 int Link(Scan& s, const std::string& rest) {
   if (s.host->fileLevel) return 4;
   int n = 0;
@@ -370,15 +417,21 @@ const Row kCompiler[] = {
     {kExact, "FPi87", nullptr}, {kExact, "FPi", nullptr}, {kExact, "Sl", nullptr}, {kExact, "Sp", nullptr}, {kExact, "St", nullptr},
     {kExact, "Ss", nullptr}, {kExact, "MA", nullptr}, {kExact, "Ta", nullptr}, {kExact, "batch", nullptr}, {kExact, "Bm", nullptr},
     {kPrefix, "Yc", nullptr}, {kExact, "Yd", Yd}, {kPrefix, "Yu", nullptr}, {kPrefix, "YX", nullptr}, {kExact, "nologo", Silent},
-    {kExact, "Mq", nullptr}, {kExact, "ND", nullptr}, {kPrefix, "NM", nullptr}, {kExact, "NQ", nullptr}, {kPrefix, "NT", nullptr},
+    {kExact, "Mq", QuickWin}, {kExact, "ND", nullptr}, {kPrefix, "NM", nullptr}, {kExact, "NQ", nullptr}, {kPrefix, "NT", nullptr},
     {kExact, "NV", nullptr}, {kPrefix, "Tc", nullptr}, {kPrefix, "Tp", nullptr}, {kExact, "WX", nullptr}, {kExact, "Zn", nullptr},
     {kPrefix, "V", nullptr}, {kPrefix, "W", Warning}, {kExact, "w", NoWarnings}, {kExact, "c", Silent}, {kPrefix, "H", nullptr},
     {kExact, "J", nullptr}, {kExact, "f", Silent}, {kExact, "Lr", nullptr}, {kPrefix, "link", Link}, {kExact, "Ln", Runtime},
     {kExact, "Ld", Runtime}, {kExact, "Lw", Runtime}, {kPrefix, "F", Runtime}, {kExact, "MD", nullptr}, {kExact, "ML", Runtime},
     {kExact, "MLd", Runtime}, {kExact, "MT", Silent}, {kExact, "LD", Runtime}, {kExact, "MDd", nullptr}, {kExact, "MLd", Runtime},
     {kExact, "MTd", Silent}, {kExact, "LDd", Runtime}, {kExact, "EP", nullptr}, {kExact, "E", nullptr}, {kExact, "C", nullptr},
-    {kPrefix, "D", Defines}, {kPrefix, "I", Includes}, {kExact, "P", nullptr}, {kPrefix, "U", nullptr}, {kExact, "u", nullptr},
+    {kPrefix, "D", Defines}, {kPrefix, "I", Includes}, {kExact, "P", nullptr}, {kPrefix, "U", Undefine}, {kExact, "u", nullptr},
     {kExact, "X", nullptr}, {kPrefix, "FI", nullptr},
+};
+
+const Row kResource32[] = {
+    {kExactAnyCase, "r", nullptr},   {kExactAnyCase, "v", nullptr},      {kPrefixAnyCase, "d", RcDefines},
+    {kPrefixAnyCase, "fo", Silent},  {kExactAnyCase, "l", RcLanguage},   {kPrefixAnyCase, "i", Includes},
+    {kExactAnyCase, "x", nullptr},   {kExactAnyCase, "c", nullptr},      {kExactAnyCase, "NOLOGO", Silent},
 };
 
 const Row kLibrarian32[] = {
@@ -409,6 +462,11 @@ const Row* Linker32(int* count) {
 const Row* Librarian32(int* count) {
   *count = static_cast<int>(sizeof linktables_detail::kLibrarian32 / sizeof(Row));
   return linktables_detail::kLibrarian32;
+}
+
+const Row* Resource32(int* count) {
+  *count = static_cast<int>(sizeof linktables_detail::kResource32 / sizeof(Row));
+  return linktables_detail::kResource32;
 }
 
 const Row* Compiler(int* count) {

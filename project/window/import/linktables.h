@@ -56,6 +56,7 @@ PFAPI bool RunTable(Host& host, const Row* rows, int count, const std::string& t
 PFAPI const Row* Linker32(int* count);
 PFAPI const Row* Librarian32(int* count);
 PFAPI const Row* Compiler(int* count);
+PFAPI const Row* Resource32(int* count);  // the new layout's resource compiler
 // The row of the table that a switch (without its '-' or '/') meets first, or null.
 PFAPI const Row* Match(const Row* rows, int count, const std::string& sw);
 

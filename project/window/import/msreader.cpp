@@ -564,6 +564,10 @@ struct Importer : mslink::Host {
         return Source(value);
       } else if (name == "CPP_PROJ" && full) {
         return RunCompiler(value);
+      } else if (name == "RSC_PROJ" && full) {
+        int n = 0;
+        const mslink::Row* rows = mslink::Resource32(&n);
+        return mslink::RunTable(*this, rows, n, value, false);
       } else if ((name == "LINK32_FLAGS" || name == "LIB32_FLAGS") && full) {
         return Flags(name == "LINK32_FLAGS", value);
       } else if (name == "DEF_FILE" && full) {

@@ -55,13 +55,13 @@ void DumpSet(int index) {
               s.opt.libraryFlags, s.opt.model.memoryModel, s.opt.debug.debugInfo, s.opt.optimize.optimizeMode);
   const struct { const char* name; int id; } texts[] = {
       {"defines", varopt::kDefines},       {"include", varopt::kIncludeDirs}, {"lib", varopt::kLibraryDirs},
-      {"objdir", varopt::kOutputDir},      {"outdir", varopt::kTargetDir},    {"arguments", varopt::kArguments},
+      {"objdir", varopt::kOutputDir},      {"outdir", varopt::kTargetDir},    {"arguments", varopt::kArguments}, {"rcdefines", varopt::kRcDefines},
   };
   for (const auto& t : texts) std::printf("  %s \"%s\"\n", t.name, Shown(s.var.Text(t.id)).c_str());
-  std::printf("  cpu %d align %d warning %d modelFlags 0x%X optimizeFlags 0x%X link 0x%X link2 0x%X stack \"%s\" base \"%s\" entry \"%s\"\n",
+  std::printf("  cpu %d align %d warning %d modelFlags 0x%X optimizeFlags 0x%X link 0x%X link2 0x%X stack \"%s\" base \"%s\" entry \"%s\" rcLanguage 0x%X\n",
               s.opt.codeGen.targetCpu, s.opt.codeGen.structAlign, s.opt.output.warningMode, s.opt.model.modelFlags,
               s.opt.optimize.optimizeFlags, s.opt.link.linkFlags, s.opt.link.linkFlags2, s.opt.link.stackSize,
-              s.opt.link.baseAddress, s.opt.link.entryPoint);
+              s.opt.link.baseAddress, s.opt.link.entryPoint, s.opt.rc.rcLanguage);
   for (const sFileLevelOptions* f = s.fileOptions; f; f = f->next)
     std::printf("  file record %s: optimize %d debugInfo %d align %d defines \"%s\"\n", Shown(f->fileName).c_str(),
                 f->optimize.optimizeMode, f->debug.debugInfo, f->codeGen.structAlign,
