@@ -342,8 +342,9 @@ int Includes(Scan& s, const std::string& given) {
   return 0;
 }
 int Undefine(Scan& s, const std::string& rest) {
-  if (rest.empty()) s.Next();
-  return 3;
+  std::string name = rest.empty() ? s.Next() : rest;
+  s.host->Report(1, "Define \"" + name + "\" ignored.");
+  return 2;
 }
 int QuickWin(Scan& s, const std::string&) {
   if (s.host->fileLevel) return 4;
