@@ -79,7 +79,7 @@ struct Importer : mslink::Host {
   // would change what the command does; '$' doubled for the make tool; always quoted.
   bool SafeName(const std::string& name, std::string& out) {
     for (char ch : name)
-      if (ch == '\r' || ch == '\n' || std::strchr("&|<>\"*?^%;", ch) || static_cast<unsigned char>(ch) < 32) {
+      if (!(rimp::IsFileNameChar(static_cast<unsigned char>(ch)) || ch == ':' || ch == '\\')) {
         Error("Unsafe file name \"%s\" in the linker switches.", name);
         return false;
       }
