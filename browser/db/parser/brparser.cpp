@@ -53,6 +53,24 @@ cStr AfterLastDot(const cStr& s) {
 
 void cBrTypeReader::AddSpecifier(const cBrToken& tok) {
   switch (tok.keywordId) {
+    case kBrKwInline:
+      if (inlinePos.start < 0) inlinePos = sExtent{tok.start, tok.length};
+      break;
+    case kBrKwVirtual:
+    case kBrKwFriend:
+    case kBrKwStatic:
+      if (storagePos.start < 0) storagePos = sExtent{tok.start, tok.length};
+      break;
+    case kBrKwPublic:
+    case kBrKwProtected:
+    case kBrKwPrivate:
+      if (accessPos.start < 0) accessPos.start = tok.start;
+      accessPos.length = tok.start + tok.length - accessPos.start;
+      break;
+    default:
+      break;
+  }
+  switch (tok.keywordId) {
     case kBrKwInline: inlineCode = 2; return;
     case kBrKwVirtual: storage = 2; return;
     case kBrKwFriend: storage = 5; return;

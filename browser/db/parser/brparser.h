@@ -42,6 +42,8 @@ class cBrTypeReader : public cBrReader {
   bool sized = false;
   int32_t start = -1;
   int32_t end = -1;
+  // Where the first storage keyword, the access keywords (first to last) and `inline` stand.
+  sExtent storagePos, accessPos, inlinePos;
 };
 
 class cBrDeclaratorReader : public cBrReader {

@@ -7,6 +7,7 @@
 
 #include "brmodel.h"
 #include "brhier.h"
+#include "parser/brextent.h"
 #include "parser/brparser.h"
 #include "storheap.h"
 
@@ -550,4 +551,54 @@ TEST(BrHierarchy, JavaClassesHangUnderObject) {
   h.EnsureBuilt();
   EXPECT_EQ(HierNames(h.Roots()), "I java.lang.Object");
   EXPECT_EQ(HierNames(p.dict.FindType("java.lang.Object")->derivedLinks), "K");
+}
+
+// One declaration re-read for editing: where each declarator's parts stand.
+TEST(BrExtents, DeclarationPartsAndCodes) {
+  cBrDictionary dict;
+  std::vector<cBrExtentRecord> r;
+  ASSERT_EQ(BrReadDeclaration(dict, cStr("virtual int Area(int scale) = 0;"), cStr("Shape"), &r), 0u);
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].storage.start, 0);
+  EXPECT_EQ(r[0].storage.length, 7);
+  EXPECT_EQ(r[0].name.start, 12);
+  EXPECT_EQ(r[0].name.length, 4);
+  EXPECT_EQ(r[0].pure.start, 28);
+  EXPECT_EQ(r[0].pure.length, 3);
+  EXPECT_EQ(r[0].inlineKw.start, 0);
+  EXPECT_EQ(r[0].inlineKw.length, 0);
+  EXPECT_STREQ(r[0].symbolText.GetText(), "int Area(int scale)");
+  EXPECT_EQ(r[0].symbolText.GetText() + r[0].nameOffset, std::string("Area(int scale)"));
+  EXPECT_EQ(r[0].kind, 4);
+  EXPECT_EQ(r[0].storageCode, 3);
+  EXPECT_STREQ(r[0].className.GetText(), "Shape");
+
+  ASSERT_EQ(BrReadDeclaration(dict, cStr("  static int a, b;"), cStr("C"), &r), 0u);
+  ASSERT_EQ(r.size(), 2u);
+  for (const cBrExtentRecord& e : r) {
+    EXPECT_EQ(e.storage.start, 2);
+    EXPECT_EQ(e.storage.length, 6);
+    // Absent parts sit at the declaration's start, which takes in the blanks before it.
+    EXPECT_EQ(e.access.start, 0);
+    EXPECT_EQ(e.access.length, 0);
+    EXPECT_EQ(e.storageCode, 4);
+    EXPECT_EQ(e.kind, 2);
+  }
+  EXPECT_EQ(r[0].name.start, 13);
+  EXPECT_EQ(r[1].name.start, 16);
+  EXPECT_STREQ(r[1].symbolText.GetText(), "int b");
+
+  ASSERT_EQ(BrReadDeclaration(dict, cStr("inline void g() { return; }"), cStr("C"), &r), 0u);
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].inlineKw.start, 0);
+  EXPECT_EQ(r[0].inlineKw.length, 6);
+  EXPECT_EQ(r[0].inlineCode, 2);
+  cBrExtentRecord moved = r[0];
+  BrShiftExtents(&moved, 10);
+  EXPECT_EQ(moved.inlineKw.start, 10);
+  EXPECT_EQ(moved.name.start, r[0].name.start + 10);
+  EXPECT_EQ(moved.pure.start, -1);
+
+  // A declaration the parser complains about fails; what was read stays.
+  EXPECT_EQ(BrReadDeclaration(dict, cStr("int x"), cStr("C"), &r), 0x80000008u);
 }
