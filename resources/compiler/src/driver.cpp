@@ -89,7 +89,7 @@ Kiln::Kiln() {
 Kiln::~Kiln() { restoreState(); }
 
 void Kiln::say(const char* fmt, ...) {
-  if (!console) return;
+  if (!console || runEnded) return;
   va_list ap;
   va_start(ap, fmt);
   vfprintf(console, fmt, ap);
@@ -121,6 +121,7 @@ void Kiln::reportFile(const std::string& name, int depth) {
 }
 
 void Kiln::reportMessage(int type, int number, const std::string& text, const std::string& file, int32_t line) {
+  if (runEnded) return;
   std::string t = text.substr(0, 255), f = file;
   tToolMsg m{};
   m.version = toolBuild ? 2 : 1;
@@ -182,6 +183,8 @@ void Kiln::writePosition(std::string& o, bool withSource) {
 }
 
 int Kiln::generr(const char* prefix, int errnum, const char* p1, const char* p2) {
+  // After the end of the run nothing more is said: the readers only wind down.
+  if (runEnded) return 0;
   bool warning = errnum < 0;
   if (warning) errnum = -errnum;
   if (!warning) {
@@ -215,6 +218,7 @@ Kiln::SourceSpot Kiln::spotHere() const {
 }
 
 int Kiln::generrAt(const SourceSpot& spot, const char* prefix, int errnum, const char* p1, const char* p2) {
+  if (runEnded) return 0;
   bool warning = errnum < 0;
   if (warning) errnum = -errnum;
   if (!warning) {
@@ -235,7 +239,10 @@ int Kiln::generrAt(const SourceSpot& spot, const char* prefix, int errnum, const
 int Kiln::synerr(int errnum, const char* p1, const char* p2) { return generr("Error: ", errnum, p1, p2); }
 
 int Kiln::warerr(int warnum, const char* p) {
-  if (warnum < 0 || warnum > 43 || kWarToMsg[warnum] == 0 || kWarToMsg[warnum] == 255) internal("warning number");
+  if (warnum < 0 || warnum > 43 || kWarToMsg[warnum] == 0 || kWarToMsg[warnum] == 255) {
+    internal("warning number");
+    return 0;
+  }
   if (!warnEnabled[warnum]) return 0;
   char prefix[32];
   snprintf(prefix, sizeof prefix, "Warning %d: ", warnum);
@@ -259,22 +266,42 @@ int Kiln::preerr(int errnum, const char* p1, const char* p2) {
 void Kiln::err_fatal(int errnum, const char* p) { err_fatal_at(spotHere(), errnum, p); }
 
 void Kiln::err_fatal_at(const SourceSpot& spot, int errnum, const char* p) {
+  if (runEnded) return;
   std::string text = format(errnum, p, nullptr);
   say("Fatal error: %s\n", text.c_str());
   if (flst) fprintf(flst, "Fatal error: %s\n", text.c_str());
   exit_code = 1;
   reportMessage(2, errnum, text, spot.file, spot.line);
+  if (runEnded) return;  // the host stopped the run while the message was reported
+  fatalError = pf::MakePositionalError(spot.file, spot.line < 0 ? 0 : spot.line, text, 1);
   app_exit(1);
-  throw RunEnd{1};
+  endRun(1);
 }
 
 void Kiln::cmderr(int errnum, const char* p) {
+  if (runEnded) return;
   std::string text = format(errnum, p, nullptr);
   say("Command line error: %s\n", text.c_str());
   reportMessage(2, errnum, text, finname, -1);
+  if (runEnded) return;
+  fatalError = pf::MakeError(text, 1);
   finname.clear();
   app_exit(1);
-  throw RunEnd{1};
+  endRun(1);
+}
+
+void Kiln::halt() {
+  app_exit(1);
+  endRun(1);
+}
+
+void Kiln::endRun(int code) {
+  if (runEnded) return;
+  runEnded = true;
+  endCode = code;
+  // Every block of input is read to its end (the blocks stay: their readers may still hold
+  // them), and the character reader answers the end of input from now on.
+  for (auto& block : stack) block->p = block->text.size();
 }
 
 // A broken internal rule ends the run with "internal error", never the host process.
@@ -411,7 +438,7 @@ void Kiln::getcmd(int argc, char** argv) {
   if (argc < 2) {
     notice();
     usage();
-    throw RunEnd{1};
+    return endRun(1);
   }
   if (!toolBuild) {
     char path[4096] = "";
@@ -429,13 +456,13 @@ void Kiln::getcmd(int argc, char** argv) {
       std::string v = envValue(a.substr(1), &found);
       if (!found) {
         FILE* f = pf_fopen(a.substr(1).c_str(), "rb");
-        if (!f) cmderr(MsgCantOpenResponseFile);
+        if (!f) return cmderr(MsgCantOpenResponseFile);
         std::string content;
         char buf[4096];
         size_t r;
         while ((r = fread(buf, 1, sizeof buf, f)) > 0) content.append(buf, r);
         fclose(f);
-        if (content.size() >= 65536) cmderr(MsgCantOpenResponseFile);
+        if (content.size() >= 65536) return cmderr(MsgCantOpenResponseFile);
         v = content;
       }
       splitWords(v, args);
@@ -447,13 +474,13 @@ void Kiln::getcmd(int argc, char** argv) {
   std::string outArg, lstArg, lArg, cArg;
   for (const std::string& a : args) {
     if (a.empty() || (a[0] != '-' && a[0] != '/')) {
-      if (haveInput) cmderr(MsgMultipleInputFiles);
+      if (haveInput) return cmderr(MsgMultipleInputFiles);
       haveInput = true;
       finname = a;
       continue;
     }
     if (a.size() == 1) {  // a lone dash: standard input
-      if (haveInput) cmderr(MsgMultipleInputFiles);
+      if (haveInput) return cmderr(MsgMultipleInputFiles);
       haveInput = true;
       inputIsStdin = true;
       finname.clear();
@@ -465,7 +492,7 @@ void Kiln::getcmd(int argc, char** argv) {
     switch (sw) {
       case '?': case 'h': case 'H':
         usage();
-        throw RunEnd{0};
+        return endRun(0);
       case 'w': case 'W':
         if (!on) {
           for (bool& e : warnEnabled) e = false;
@@ -486,10 +513,10 @@ void Kiln::getcmd(int argc, char** argv) {
         if (val.empty() || val == "0") asian_char = 1;
         else if (val == "1") asian_char = 2;
         else if (val == "2") asian_char = 3;
-        else cmderr(MsgUnrecognizedParameter, a.c_str());
+        else return cmderr(MsgUnrecognizedParameter, a.c_str());
         break;
       case '3':
-        if (a.size() < 3 || a[2] != '2') cmderr(MsgUnrecognizedParameter, a.c_str());
+        if (a.size() < 3 || a[2] != '2') return cmderr(MsgUnrecognizedParameter, a.c_str());
         switch_32 = !(a.size() > 3 && a[3] == '-');
         break;
       case 'I': case 'i': {
@@ -510,31 +537,31 @@ void Kiln::getcmd(int argc, char** argv) {
         }
         size_t k = 0;
         while (k < val.size() && (isalnum(static_cast<unsigned char>(val[k])) || val[k] == '_')) k++;
-        if (k == 0 || k > 255) cmderr(MsgBadDefineSwitch, "invalid identifier");
+        if (k == 0 || k > 255) return cmderr(MsgBadDefineSwitch, "invalid identifier");
         if (k == val.size()) cmdDefines.emplace_back(val, "1");
         else if (val[k] == '=') cmdDefines.emplace_back(val.substr(0, k), val.substr(k + 1));
-        else cmderr(MsgBadDefineSwitch, "need '=' after macro name");
+        else return cmderr(MsgBadDefineSwitch, "need '=' after macro name");
         break;
       }
       default:
-        cmderr(MsgUnrecognizedParameter, a.c_str());
+        return cmderr(MsgUnrecognizedParameter, a.c_str());
     }
   }
-  if (haveL && !switch_32) cmderr(MsgLanguageNeeds32Bit);
-  if (haveC && !switch_32) cmderr(MsgCodePageNeeds32Bit);
+  if (haveL && !switch_32) return cmderr(MsgLanguageNeeds32Bit);
+  if (haveC && !switch_32) return cmderr(MsgCodePageNeeds32Bit);
   if (haveC) {
-    if (cArg.empty() || cArg.find_first_not_of("0123456789") != std::string::npos) cmderr(MsgInvalidCodePage);
+    if (cArg.empty() || cArg.find_first_not_of("0123456789") != std::string::npos) return cmderr(MsgInvalidCodePage);
     uint32_t v = 0;
     for (char c : cArg) v = (v * 10 + static_cast<uint32_t>(c - '0')) & 0xFFFF;
     codePage = static_cast<int16_t>(v);
-    if (codePage < 0) cmderr(MsgInvalidCodePage);
+    if (codePage < 0) return cmderr(MsgInvalidCodePage);
   }
   if (haveL) {
     std::string v = lArg;
     size_t x = v.find_first_of("xX");
     if (x != std::string::npos) v = v.substr(x + 1);
     if (!v.empty() && (v.back() == 'h' || v.back() == 'H')) v.pop_back();
-    if (v.empty() || v.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) cmderr(MsgInvalidLanguageId);
+    if (v.empty() || v.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return cmderr(MsgInvalidLanguageId);
     currentLanguageId = static_cast<uint16_t>(strtoul(v.substr(v.size() > 8 ? v.size() - 8 : 0).c_str(), nullptr, 16));
   }
   if (!quietflag) notice();
@@ -542,10 +569,10 @@ void Kiln::getcmd(int argc, char** argv) {
   predefine();
   for (auto& d : cmdDefines) defmac(d.first, d.second.c_str());
 
-  if (!haveInput) cmderr(MsgNoInputFileSpecified);
+  if (!haveInput) return cmderr(MsgNoInputFileSpecified);
   if (!inputIsStdin) {
     if (extOf(finname).empty()) finname += ".rc";
-    if (toolBuild && _stricmp(extOf(finname).c_str(), ".res") == 0) cmderr(MsgInputIsRes);
+    if (toolBuild && _stricmp(extOf(finname).c_str(), ".res") == 0) return cmderr(MsgInputIsRes);
   }
   bool header = !inputIsStdin && isHeaderExt(finname);
   if (header && !toolBuild) finname = file_qualify(finname, '"', nullptr);
@@ -581,17 +608,17 @@ void Kiln::getcmd(int argc, char** argv) {
     else if (finname.find(':') != std::string::npos) dir = finname.substr(0, finname.find(':') + 1);
     if (!dir.empty()) SetCurrentDirectoryA(dir.c_str());
   }
-  if (_stricmp(foutname.c_str(), finname.c_str()) == 0) cmderr(MsgDuplicateFileNames, foutname.c_str());
+  if (_stricmp(foutname.c_str(), finname.c_str()) == 0) return cmderr(MsgDuplicateFileNames, foutname.c_str());
   if (wantList && (_stricmp(flstname.c_str(), finname.c_str()) == 0 || _stricmp(flstname.c_str(), foutname.c_str()) == 0))
-    cmderr(MsgDuplicateFileNames, flstname.c_str());
-  if (!pushFile(finname, header ? 3 : 4, 0, true)) cmderr(MsgUnableOpenInputFile, finname.c_str());
+    return cmderr(MsgDuplicateFileNames, flstname.c_str());
+  if (!pushFile(finname, header ? 3 : 4, 0, true)) return cmderr(MsgUnableOpenInputFile, finname.c_str());
   FILE* fo = pf_fopen(foutname.c_str(), "w+b");
-  if (!fo) cmderr(MsgUnableOpenOutputFile, foutname.c_str());
+  if (!fo) return cmderr(MsgUnableOpenOutputFile, foutname.c_str());
   fclose(fo);
   outOpened = true;
   if (wantList) {
     flst = pf_fopen(flstname.c_str(), "w");
-    if (!flst) cmderr(MsgUnableOpenOutputFile, flstname.c_str());
+    if (!flst) return cmderr(MsgUnableOpenOutputFile, flstname.c_str());
   }
 }
 
@@ -644,7 +671,8 @@ int Kiln::app_exit(int result) {
   }
   if (!good) {
     if (outOpened) pf_remove(foutname.c_str());
-    throw RunEnd{1};
+    endRun(1);
+    return 1;
   }
   uint64_t ms = GetTickCount64() - startTicks;
   char line[160];
@@ -670,21 +698,23 @@ int Kiln::xmain(int argc, char** argv) {
   }
   for (bool& e : warnEnabled) e = true;
   warnEnabled[36] = warnEnabled[38] = false;
-  try {
-    getcmd(argc, argv);
-    if (editorCalls()) pEditorInterface->PreCompile();
-    EGCHAR();
-    __stoken();
-    CompileResource();
-    if (editorCalls()) pEditorInterface->PostCompile();
-    if (!ifn.empty()) generrAt(ifSpots.empty() ? spotHere() : ifSpots.back(), "Preprocessor error: ", MsgEofBeforeEndif, nullptr);
-    return app_exit(0);
-  } catch (HaltRun&) {
-    return app_exit(1);
-  }
+  getcmd(argc, argv);
+  if (runEnded) return endCode;
+  if (editorCalls()) pEditorInterface->PreCompile();
+  if (runEnded) return endCode;
+  EGCHAR();
+  __stoken();
+  CompileResource();
+  if (runEnded) return endCode;
+  if (editorCalls()) pEditorInterface->PostCompile();
+  if (runEnded) return endCode;
+  if (!ifn.empty()) generrAt(ifSpots.empty() ? spotHere() : ifSpots.back(), "Preprocessor error: ", MsgEofBeforeEndif, nullptr);
+  if (runEnded) return endCode;
+  int result = app_exit(0);
+  return runEnded ? endCode : result;
 }
 
-int Kiln::DoCompile(int argc, char** argv) {
+pf::Result<int> Kiln::Compile(int argc, char** argv) {
   startTicks = GetTickCount64();
   char cwd[4096];
   DWORD n = GetCurrentDirectoryA(sizeof cwd, cwd);
@@ -695,22 +725,21 @@ int Kiln::DoCompile(int argc, char** argv) {
   int result;
   try {
     result = xmain(argc, argv);
-  } catch (RunEnd& e) {
-    result = e.code;
-  } catch (HaltRun&) {
-    result = 1;
   } catch (std::bad_alloc&) {
-    try {
-      err_fatal(MsgOutMemory);
-    } catch (RunEnd& e) {
-      result = e.code;
-    } catch (...) {
-      result = 1;
-    }
+    // Storage ran out inside the standard library: the one exception the compiler meets.
+    err_fatal(MsgOutMemory);
+    result = 1;
   }
   restoreState();
   used = true;
-  return result;
+  if (result == 0) return 0;
+  fatalError.code = result;
+  return fatalError;
+}
+
+int Kiln::DoCompile(int argc, char** argv) {
+  pf::Result<int> result = Compile(argc, argv);
+  return result.ok() ? *result : result.error().code;
 }
 
 }  // namespace kiln

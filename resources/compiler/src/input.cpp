@@ -9,7 +9,8 @@ namespace kiln {
 void Kiln::insblk(std::string text, int kind, Macro* m, std::vector<std::string> args) {
   auto b = std::make_unique<Block>();
   b->kind = kind;
-  b->text = std::move(text);
+  // After the end of the run a block is still stacked (its readers count on it) but holds nothing.
+  if (!runEnded) b->text = std::move(text);
   b->macro = m;
   b->args = std::move(args);
   if (kind == 1 && m) m->inUse = true;
@@ -18,6 +19,7 @@ void Kiln::insblk(std::string text, int kind, Macro* m, std::vector<std::string>
 }
 
 bool Kiln::pushFile(const std::string& name, int kind, int flag, bool isInput, const std::string* from) {
+  if (runEnded) return false;
   std::string data;
   std::string qualified;
   if (isInput && inputIsStdin) {
@@ -87,7 +89,7 @@ void Kiln::popblk() {
 int Kiln::egchar2() {
   for (;;) {
     Block* b = bl;
-    if (!b) return xc = 0;
+    if (!b || runEnded) return xc = 0;
     unsigned char c = static_cast<unsigned char>(b->text[b->p]);
     if (c == 0xFF) {
       if (b->kind == 1) {
@@ -237,8 +239,10 @@ bool Kiln::readln(Block* b) {
     if (b->linnum == 1 || b->linnum - lastReported > 20 || lastReported - b->linnum > 20) {
       lastReported = b->linnum;
       if (progress(b->linnum) != 0) {
+        // The host cancelled the run: no line more is read.
         app_exit(1);
-        throw RunEnd{1};
+        endRun(1);
+        return false;
       }
     }
     first = false;

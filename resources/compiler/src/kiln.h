@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "editoriface.h"
+#include "pf/result.h"
 #include "messages.h"
 #include "restables.h"
 
@@ -100,11 +101,6 @@ struct ResHeader {
   IDT type, name;
 };
 
-// Thrown to leave a run: `code` is what DOCOMPILE answers.
-struct RunEnd { int code; };
-// Thrown by a halt; the driver turns it into the end of the run with 1.
-struct HaltRun {};
-
 struct StringEntry { uint16_t id = 0; std::string text; };
 struct StringBlock {
   uint16_t id = 0, count = 0, memoryFlags = 0, LanguageId = 0;
@@ -126,6 +122,10 @@ class Kiln {
  public:
   Kiln();
   ~Kiln();
+  // One compile: 0, or the error that ended it (its message is the fatal message, "file(line):
+  // text" where the compiler knew the place, empty when only the counted errors failed the run;
+  // its code is what DOCOMPILE answers). Every message has been reported by then.
+  pf::Result<int> Compile(int argc, char** argv);
   int DoCompile(int argc, char** argv);
 
   // Editor services.
@@ -147,7 +147,12 @@ class Kiln {
   // ---- driver
   int xmain(int argc, char** argv);
   int app_exit(int result);
-  [[noreturn]] void halt() { throw HaltRun{}; }
+  // The host asked to stop: the run ends with 1.
+  void halt();
+  // Ends the run: the input is read to its end (the readers see the end of input from now on, so
+  // every loop of the statement compilers and the preprocessor comes to its end by itself), no
+  // further message is given and the compile answers `code`. The first end counts.
+  void endRun(int code);
   void getcmd(int argc, char** argv);
   int readini(const std::string& dir, const char* ini);
   std::string expandRefs(const std::string& line, const std::string& iniDir);
@@ -173,14 +178,16 @@ class Kiln {
   SourceSpot spotHere() const;
   // The message of generr, at a place the reader has already left.
   int generrAt(const SourceSpot& spot, const char* prefix, int errnum, const char* p1, const char* p2 = nullptr);
-  [[noreturn]] void err_fatal_at(const SourceSpot& spot, int errnum, const char* p = nullptr);
+  // A fatal error reports its message and ends the run (endRun); it returns, and its caller
+  // returns too rather than read on.
+  void err_fatal_at(const SourceSpot& spot, int errnum, const char* p = nullptr);
   int synerr(int errnum, const char* p1 = nullptr, const char* p2 = nullptr);
   int warerr(int warnum, const char* p = nullptr);
   void lexerr(int errnum, const char* p = nullptr);
   int preerr(int errnum, const char* p1 = nullptr, const char* p2 = nullptr);
-  [[noreturn]] void err_fatal(int errnum, const char* p = nullptr);
-  [[noreturn]] void cmderr(int errnum, const char* p = nullptr);
-  [[noreturn]] void internal(const char* what);
+  void err_fatal(int errnum, const char* p = nullptr);
+  void cmderr(int errnum, const char* p = nullptr);
+  void internal(const char* what);
   std::string format(int errnum, const char* p1, const char* p2);
   void writePosition(std::string& out, bool withSource);
 
@@ -363,6 +370,10 @@ class Kiln {
   std::vector<std::string> pathinc;
   int errcnt = 0, exit_code = 0;
   bool bHalted = false, program_terminated = false;
+  // Set once the run has ended (endRun): what it answers, and the fatal message that ended it.
+  bool runEnded = false;
+  int endCode = 0;
+  pf::Error fatalError;
   std::string savedCwd;
   bool cwdSaved = false;
   std::vector<std::pair<std::string, std::string>> cmdDefines;

@@ -51,7 +51,7 @@ void Kiln::blockComment() {
   for (;;) {
     if (xc == 0) {
       if (!skipping) generrAt(start, "Lexical error: ", MsgEofInComment, nullptr);
-      err_fatal_at(start, MsgPrematureEnd);
+      return err_fatal_at(start, MsgPrematureEnd);
     }
     if (xc == '*') {
       EGCHAR();
@@ -80,7 +80,7 @@ void Kiln::instring(int quote, bool escapes) {
     int c = xc;
     if (c == 0) {
       lexerr(MsgUnterminatedString);
-      err_fatal(MsgPrematureEnd);
+      return err_fatal(MsgPrematureEnd);
     }
     if (c == quote) {
       EGCHAR();
@@ -522,7 +522,7 @@ bool Kiln::chktok(int kind, int errnum) {
 
 void Kiln::panic(int kind) {
   while (tok.val != kind) {
-    if (tok.val == TKeof) err_fatal(MsgPrematureEnd);
+    if (tok.val == TKeof) return err_fatal(MsgPrematureEnd);
     nexttok();
   }
 }

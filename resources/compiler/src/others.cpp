@@ -62,7 +62,10 @@ void Kiln::CompileFileOrProductVersion(uint32_t* ms, uint32_t* ls, int error) {
   for (;;) {
     int t = tok.val;
     if (t == TKeol) break;
-    if (t == TKeof) err_fatal(MsgUnexpectedEndFile);
+    if (t == TKeof) {
+      err_fatal(MsgUnexpectedEndFile);
+      break;
+    }
     if (t == TKnum || t == TKlnum) {
       if (parsed) {
         synerr(MsgInvalidNumericExpression);
@@ -201,7 +204,7 @@ void Kiln::CompileVersionInfoBlock() {
       if (tok.val != TKstring) {
         synerr(MsgStringConstantExpected);
         app_exit(1);
-        throw RunEnd{1};
+        return endRun(1);
       }
       std::string name = combinestrings();
       if (_stricmp(name.c_str(), "StringFileInfo") == 0) {
@@ -211,7 +214,7 @@ void Kiln::CompileVersionInfoBlock() {
       } else {
         synerr(MsgExpectedFileInfoBlock);
         app_exit(1);
-        throw RunEnd{1};
+        return endRun(1);
       }
       if (atEndKw() || tok.val == TKeof) break;
     }

@@ -57,6 +57,7 @@ bool Kiln::readArgs(Macro* m, std::vector<std::string>& args) {
     if (c == 0) {
       preerr(MsgEofInArgument);
       err_fatal(MsgPrematureEnd);
+      return false;
     }
     if (!lit) {
       if (cur.empty() && blank(c == '\n' ? ' ' : c)) {
@@ -418,7 +419,7 @@ void Kiln::doInclude() {
   int kind = (_stricmp(ext.c_str(), ".h") == 0 || _stricmp(ext.c_str(), ".hpp") == 0 || _stricmp(ext.c_str(), ".hxx") == 0) ? 3 : 4;
   putback(xc);
   if (!pushFile(name, kind, flag, false, &spot.file)) {
-    err_fatal_at(spot, MsgUnableOpenInputFile, q.c_str());
+    return err_fatal_at(spot, MsgUnableOpenInputFile, q.c_str());
   }
   EGCHAR();
 }
@@ -562,7 +563,7 @@ void Kiln::skipFalseGroup() {
       // Named where the conditional that is still open was written.
       SourceSpot open = ifSpots.empty() ? spotHere() : ifSpots.back();
       generrAt(open, "Preprocessor error: ", MsgEofBeforeEndif, nullptr);
-      err_fatal_at(open, MsgPrematureEnd);
+      return err_fatal_at(open, MsgPrematureEnd);
     }
     if (xc != '#') {
       skipLine();
@@ -674,8 +675,10 @@ void Kiln::directive(int which) {
       int32_t line = getlinnum();
       say("Error %s %d: %s\n", file.c_str(), line, text.c_str());
       reportMessage(2, MsgErrorDirective, text, file, line);
+      if (runEnded) return;
+      fatalError = pf::MakePositionalError(file, line, text, 1);
       app_exit(1);
-      throw RunEnd{1};
+      return endRun(1);
     }
     case DIdent: {
       int t = token();
@@ -743,7 +746,7 @@ void Kiln::doRcinclude() {
   putback(xc);
   if (!pushFile(name, 4, '"', false)) {
     std::string q = file_qualify(name, '"', blFile);
-    err_fatal(MsgUnableOpenInputFile, q.c_str());
+    return err_fatal(MsgUnableOpenInputFile, q.c_str());
   }
   EGCHAR();
 }

@@ -356,7 +356,7 @@ void Kiln::CompileStatement() {
   }
   if (yieldProc && yieldProc() != 0) {
     app_exit(1);
-    throw RunEnd{1};
+    return endRun(1);
   }
   int t = tok.val;
   switch (t) {
@@ -584,7 +584,10 @@ bool Kiln::ReadNumberList(const std::function<void(int commas)>& field, const st
   for (;;) {
     if (tok.val == TKeol) break;
     if (stop()) break;
-    if (tok.val == TKeof) err_fatal(MsgUnexpectedEndFile);
+    if (tok.val == TKeof) {
+      err_fatal(MsgUnexpectedEndFile);
+      return false;
+    }
     if (tok.val == TKcomma) {
       commas++;
       afterComma = true;

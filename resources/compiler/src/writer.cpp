@@ -114,7 +114,7 @@ void Kiln::rewriteLangVerChar(int which) {
 void Kiln::outStringTableList(std::vector<std::unique_ptr<StringBlock>>& list, uint16_t type) {
   for (auto& bp : list) {
     StringBlock& b = *bp;
-    if (b.count < 1 || b.count > 16) internal("string table block");
+    if (b.count < 1 || b.count > 16) return internal("string table block");
     res.type = IDT::Ord(type);
     res.name = IDT::Ord(b.id);
     res.MemoryFlags = b.memoryFlags;
@@ -176,8 +176,8 @@ void Kiln::EdAddSymbol(const std::string& s) {
 }
 
 void Kiln::AddDefine(const std::string& name, const std::string& body) {
-  if (!editorCalls()) return;
-  if (bHalted) halt();
+  if (!editorCalls() || runEnded) return;
+  if (bHalted) return halt();
   std::string n = name, b = body;
   std::string f = posDefineFile;
   posDefine.lpszFileName = f.data();
@@ -192,7 +192,7 @@ void Kiln::EndResource() {
     return;
   }
   if (bHalted) halt();
-  if (startRes < 0) {
+  if (runEnded || startRes < 0) {
     // Nothing was written for this resource (its file could not be read): nothing to deliver.
     szResourceName.clear();
     szResourceType.clear();
@@ -206,7 +206,7 @@ void Kiln::EndResource() {
   if (!hData || !hSyms) {
     if (hData) GlobalFree(hData);
     if (hSyms) GlobalFree(hSyms);
-    err_fatal(MsgOutMemory);
+    return err_fatal(MsgOutMemory);
   }
   if (len) {
     void* p = GlobalLock(hData);
