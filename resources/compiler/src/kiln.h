@@ -18,105 +18,12 @@
 #include "pf/result.h"
 #include "messages.h"
 #include "restables.h"
+// The records of each phase: the lexer's tokens, the input's blocks and macros, the resources.
+#include "kiln_records.h"
+#include "kiln_source.h"
+#include "kiln_tokens.h"
 
 namespace kiln {
-
-// Token kinds. 0-98 are the keywords in table order.
-enum TK : int {
-  TKaccelerators, TKalt, TKascii, TKauto3state, TKautocheckbox, TKautoradiobutton, TKbegin, TKbitmap,
-  TKblock, TKbutton, TKcaption, TKcharacteristics, TKcheckbox, TKchecked, TKclass, TKcombobox,
-  TKcomments, TKcontrol, TKctext, TKcursor, TKdefpushbutton, TKdesigninfo, TKdialog, TKdialogex,
-  TKdiscardable, TKdlginit, TKedit, TKedittext, TKend, TKenumerate, TKenumresid, TKerrtable, TKexstyle,
-  TKfileflags, TKfileflagsmask, TKfileos, TKfilesubtype, TKfiletype, TKfileversion, TKfixed, TKfont,
-  TKfor, TKfrom, TKgrayed, TKgroupbox, TKguidelines, TKhelp, TKicon, TKidonly, TKimpure, TKinactive,
-  TKinternalname, TKlanguage, TKlegalcopyright, TKlegaltrademarks, TKlistbox, TKloadoncall, TKltext,
-  TKmenu, TKmenubarbreak, TKmenubreak, TKmenuex, TKmenuitem, TKmessagetable, TKmoveable, TKnoinvert,
-  TKnotstring, TKoff, TKon, TKoriginalfilename, TKoutputfile, TKownerdraw, TKpopup, TKpreload,
-  TKprivatebuild, TKproductname, TKproductversion, TKpure, TKpushbox, TKpushbutton, TKradiobutton,
-  TKrcdata, TKrtext, TKscrollbar, TKseparator, TKshift, TKspecialbuild, TKstate3, TKstatic, TKstep,
-  TKstringtable, TKstyle, TKtoolbar, TKuserbutton, TKuserdefined, TKvalue, TKversion, TKversioninfo,
-  TKvirtkey,
-  TKstar = 99, TKand, TKmin, TKnot, TKcom, TKplpl, TKlpar, TKrpar, TKques, TKcolon, TKcomma, TKmimi,
-  TKlcur, TKlbra, TKrbra, TKarrow, TKdiv, TKmod, TKxor, TKor, TKoror, TKandand, TKshl, TKshr, TKrcur,
-  TKeq, TKaddass, TKminass, TKmulass, TKdivass, TKmodass, TKshrass, TKshlass, TKandass, TKxorass,
-  TKorass, TKsemi, TKadd, TKbackslash, TKle, TKgt, TKlt, TKge, TKeqeq, TKne, TKunord, TKlg, TKleg,
-  TKule, TKul, TKuge, TKug, TKue,
-  TKint = 152, TKlong, TKstring, TKfilespec, TKpragma, TKnum, TKlnum, TKident, TKwhite, TKeol, TKeof,
-  TKrcinclude, TKnone, TKMAX
-};
-
-extern const char* const kKeywords[99];
-
-struct Token {
-  int val = TKnone;
-  std::string ident;     // identifier text as written
-  std::string str;       // string bytes, without the terminating NUL
-  int32_t num = 0;       // value of a number
-  uint32_t startpos = 0; // byte offset of the first character in the current file
-  uint32_t endpos = 0;   // byte offset of the first character after the token
-  int lenstr() const { return static_cast<int>(str.size()) + 1; }
-};
-
-struct Macro {
-  std::string name;
-  std::string body;   // stored body with argument markers, as the editor is told it
-  // The body as expanded: the same, with 0xFD after the 0xFF of a parameter that is an operand of
-  // "##" (taken as written instead of expanded first).
-  std::string expansion;
-  bool hasBody = false;
-  int nargs = -1;     // -1: no parameter list
-  bool defined = false, predefined = false, inUse = false, dynamic = false;
-};
-
-// Input blocks: 1 macro expansion, 2 generated text, 3 header file, 4 script file, 5 inserted text.
-struct Block {
-  int kind = 0;
-  std::string text;          // the text read (for a file: the current line), NUL-terminated by std::string
-  size_t p = 0;              // read index into text
-  Macro* macro = nullptr;
-  std::vector<std::string> args;
-  // File blocks.
-  std::string data;          // the whole file
-  size_t next = 0;           // offset of the next line in data
-  bool eof = false;
-  std::string filename;
-  int linnum = 0;
-  std::vector<std::pair<size_t, uint32_t>> segs;  // (index in text, file offset) of each physical line
-  bool isFile() const { return kind == 3 || kind == 4; }
-};
-
-// One resource's type or name: an ordinal or a text.
-struct IDT {
-  bool isOrd = true;
-  uint16_t ord = 0;
-  std::string text;
-  static IDT Ord(uint16_t n) { IDT i; i.ord = n; return i; }
-  static IDT Text(const std::string& s) { IDT i; i.isOrd = false; i.text = s; return i; }
-};
-
-struct ResHeader {
-  uint32_t size = 0, HeaderSize = 0, DataVersion = 0;
-  uint16_t MemoryFlags = 0, LanguageId = 0;
-  uint32_t version = 0, Characteristics = 0;
-  IDT type, name;
-};
-
-struct StringEntry { uint16_t id = 0; std::string text; };
-struct StringBlock {
-  uint16_t id = 0, count = 0, memoryFlags = 0, LanguageId = 0;
-  uint32_t version = 0, characteristics = 0;
-  std::unique_ptr<StringEntry> list[16];
-  std::string name[16];
-};
-
-struct FontDirEntry {
-  uint16_t ordinal = 0;
-  uint8_t header[113] = {};
-  std::string device, face;
-  bool hasDevice = false;
-};
-
-struct EnumRec { std::string filename; uint16_t on = 1, from = 255, step = 1, forEnum = 0, resource = 0; };
 
 class Kiln {
  public:
