@@ -9,8 +9,6 @@
 namespace kiln {
 
 namespace {
-Kiln* g_current = nullptr;
-
 const char kBanner[] = "Vantorix Resource Compiler Version 7.0b4";
 const char kToolBanner[] = "Vantorix Resource Compiler Version 7.50B6";
 const char kCopyright[] = "Copyright (c) Vantorix. All rights reserved.";
@@ -76,9 +74,6 @@ void splitWords(const std::string& text, std::vector<std::string>& out) {
   }
 }
 }  // namespace
-
-Kiln* Current() { return g_current; }
-void SetCurrent(Kiln* k) { g_current = k; }
 
 Kiln::Kiln() {
   for (auto& e : enumStatement) e.resource = 0;

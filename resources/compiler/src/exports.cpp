@@ -4,10 +4,6 @@
 
 #include "kiln.h"
 
-namespace kiln {
-void SetCurrent(Kiln* k);
-}
-
 namespace {
 
 // One object per compile. A host may call the setters and AddSymbol before DOCOMPILE; a second
@@ -19,7 +15,6 @@ tToolCallbacks* g_callbacks = nullptr;
 kiln::Kiln& State() {
   if (!g_state || g_state->used) {
     g_state = std::make_unique<kiln::Kiln>();
-    kiln::SetCurrent(g_state.get());
   }
   g_state->pEditorInterface = g_editor;
   g_state->pCallbacks = g_callbacks;

@@ -138,8 +138,6 @@ class Kiln {
   void instring(int quote, bool escapes);
   void blockComment();
   void lineComment();
-  bool chktok(int kind, int errnum);
-  void panic(int kind);
   std::string combinestrings();
   std::string StringizeToken();
 
@@ -375,8 +373,5 @@ class Kiln {
   void CompileStringFileInfo();
   void CompileVarFileInfo();
 };
-
-// The library's current compiler object (the editor's services are plain functions).
-Kiln* Current();
 
 }  // namespace kiln

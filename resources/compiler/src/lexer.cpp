@@ -511,22 +511,6 @@ int Kiln::__stoken() {
   }
 }
 
-bool Kiln::chktok(int kind, int errnum) {
-  if (tok.val == kind) {
-    nexttok();
-    return true;
-  }
-  synerr(errnum);
-  return false;
-}
-
-void Kiln::panic(int kind) {
-  while (tok.val != kind) {
-    if (tok.val == TKeof) return err_fatal(MsgPrematureEnd);
-    nexttok();
-  }
-}
-
 std::string Kiln::combinestrings() {
   std::string s = tok.str;
   nexttok();

@@ -9,10 +9,6 @@
 #include "kiln.h"
 #include "pftest.h"
 
-namespace kiln {
-void SetCurrent(Kiln* k);
-}
-
 namespace {
 
 struct EngineRun {
@@ -41,9 +37,7 @@ EngineRun EngineCompile(const std::vector<std::string>& args) {
     kiln::Kiln compiler;
     compiler.toolBuild = true;
     compiler.pCallbacks = &reports;
-    kiln::SetCurrent(&compiler);
     run.result = compiler.Compile(static_cast<int>(words.size()), argv.data());
-    kiln::SetCurrent(nullptr);
   }
   g_engineMessages = nullptr;
   return run;

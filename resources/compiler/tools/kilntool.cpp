@@ -5,10 +5,6 @@
 #include "dllshell.h"
 #include "kiln.h"
 
-namespace kiln {
-void SetCurrent(Kiln* k);
-}
-
 namespace {
 int Progress(LONG lines) { return dllshell_progress(lines); }
 void Message(const tToolMsg* m) { dllshell_message(m); }
@@ -30,9 +26,7 @@ int main(int argc, char** argv) {
     compiler.console = stdout;
     compiler.pCallbacks = &reports;
     compiler.yieldProc = dllshell_yield;
-    kiln::SetCurrent(&compiler);
     result = compiler.DoCompile(argc, argv);
-    kiln::SetCurrent(nullptr);
   }
   return result;
 }
