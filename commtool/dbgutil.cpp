@@ -18,6 +18,13 @@ iDllAllocator* g_allocator = nullptr;
 char* g_logName = nullptr;
 bool g_logIsDebugger = false;
 FILE* g_logFile = nullptr;
+// The log file is closed when the module goes (every line is already flushed).
+struct DbgLogCloser {
+  ~DbgLogCloser() {
+    if (g_logFile) fclose(g_logFile);
+    g_logFile = nullptr;
+  }
+} g_logCloser;
 LogHook g_logHook = WriteLogLine;
 int g_nesting = 0;
 char g_lineBuffer[512];
