@@ -134,10 +134,10 @@ bool CopyNoQuotes(char* dst, std::size_t size, const char* src) {
 }
 
 bool JoinToDir(std::string& out, const char* dir, const char* name, bool unquote) {
-  char plain[MAX_PATH];
+  char plain[264];
   if (unquote) {
-    if (!CopyUnquoted(plain, 264, name)) return false;
-  } else if (!roster::CopyField(plain, 264, name)) {
+    if (!CopyUnquoted(plain, sizeof plain, name)) return false;
+  } else if (!roster::CopyField(plain, sizeof plain, name)) {
     return false;
   }
   // An absolute name or one with a drive stands for itself.
@@ -161,8 +161,8 @@ std::string RelativeTo(const char* name, const char* base, const char* anchor) {
 }
 
 bool DirectoryForm(std::string& out, const char* name, const char* base, const char* anchor) {
-  char plain[MAX_PATH];
-  if (!CopyUnquoted(plain, 264, name)) return false;
+  char plain[264];
+  if (!CopyUnquoted(plain, sizeof plain, name)) return false;
   std::string d = plain;
   if (d.empty() || d.back() != '\\') d += '\\';
   if (d.size() > 263) return false;

@@ -666,8 +666,8 @@ int parseMSMake(const char* makefile, const char* projectPath, int fullImport) {
   msreader::Importer r;
   r.full = fullImport != 0;
   r.projectPath = std::string(projectPath).substr(0, 262);
-  char abs[MAX_PATH];
-  if (!MakeAbsolute(makefile, abs, 264)) return 0;
+  char abs[264];
+  if (!MakeAbsolute(makefile, abs, sizeof abs)) return 0;
   r.makefilePath = abs;
   std::size_t slash = r.makefilePath.find_last_of('\\');
   if (slash == std::string::npos) return 0;
