@@ -343,10 +343,12 @@ void CloseSymbolFile(uint16_t fileId) {
   (s->next ? s->next->previous : sr_last) = s->previous;
   if (sr_current == s) sr_current = nullptr;
   SrForgetNames();
+  ForgetFileTypes(fileId);
   delete s;
 }
 void CloseAll() {
   while (sr_first) CloseSymbolFile(sr_first->fileId);
+  ClearTypeCaches();
 }
 void SuspendFiles() {
   for (SymFileRec* s = sr_first; s; s = s->next) {

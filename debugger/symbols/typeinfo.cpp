@@ -3,10 +3,13 @@
 #include "sym/typeinfo.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "sym/modtable.h"
+#include "sym/symread.h"
 
 namespace TypeInfo {
 namespace {
@@ -107,9 +110,17 @@ int TiColumn(uint8_t language) {
   }
 }
 
-const char* TiName(int kind) {
+const ModTable::SymModuleRec* TiModule() {
   uint16_t m = ModTable::CurrentModule();
-  const ModTable::SymModuleRec* rec = m ? ModTable::Get(m) : nullptr;
+  return m ? ModTable::Get(m) : nullptr;
+}
+uint8_t TiLanguage() {
+  const ModTable::SymModuleRec* rec = TiModule();
+  return rec ? rec->language : 0;
+}
+
+const char* TiName(int kind) {
+  const ModTable::SymModuleRec* rec = TiModule();
   uint8_t language = rec ? rec->language : 0;
   int column = TiColumn(language);
   if (column == 0 && rec && rec->addrKind == 4) {
@@ -137,18 +148,120 @@ void NameOfKind(int kind, int high, char* out) {
 }
 
 int KindOfName(int high, const char* name) {
-  std::string wanted(name, strnlen(name, size_t(high) + 1));
-  for (int k = 2; k <= 71; ++k) {
-    const char* n = TiName(k);
-    if (n && wanted == n) return k;
+  std::string wanted(name, strnlen(name, size_t(std::max(high, 0)) + 1));
+  bool cColumn = TiColumn(TiLanguage()) == 0;
+  for (int k = 3; k <= 35; ++k) {
+    const TiRow* r = TiFind(k);
+    const char* n = r ? r->names[TiColumn(TiLanguage())] : nullptr;
+    if (!n || wanted != n) continue;
+    if (cColumn && k == 32) return 1;
+    if (cColumn && k == 33) return 6;
+    return k;
   }
-  return 0;
+  return 1;
 }
 
 int ValueClassOf(int kind) {
   if (kind == 0 || kind == 1) return 20;
   const TiRow* r = TiFind(kind);
   return r ? r->valueClass : 20;
+}
+
+unsigned SizeOf(const TypeRef& t) {
+  switch (t.kind) {
+    case 3: case 4: case 17: case 20: case 23: return 1;
+    case 5: case 6: case 18: case 21: case 24: case 26: return 2;
+    case 7: case 8: case 11: case 19: case 22: case 29: case 31: return 4;
+    case 9: case 10: case 12: return 8;
+    case 13: return 10;
+    case 32: return t.size;
+    case 36: return t.ptrWide == 1 ? 4 : 2;
+    case 1: {
+      SymRead::TypeDescRec d;
+      SymRead::ReadType(t.recordPos, &d);
+      return d.size;
+    }
+    case 2: {
+      SymRead::TypeDescRec d;
+      SymRead::ReadType(t.recordPos, &d);
+      switch (d.callConv) {
+        case 0: case 3: case 6: case 8: case 10: case 17: return 4;
+        default: return 2;
+      }
+    }
+    default: return 0;
+  }
+}
+
+void SetBounds(TypeRef& t) {
+  switch (t.kind) {
+    case 3: t.low = 0, t.high = 255; break;
+    case 4: t.low = -128, t.high = 127; break;
+    case 5: t.low = 0, t.high = 65535; break;
+    case 6: t.low = -32768, t.high = 32767; break;
+    case 7: t.low = 0, t.high = 4294967295u; break;
+    case 8: t.low = INT32_MIN, t.high = INT32_MAX; break;
+    case 9: t.low = 0, t.high = UINT64_MAX; break;
+    case 10: t.low = INT64_MIN, t.high = uint64_t(INT64_MAX); break;
+    case 17: case 18: case 19: t.low = 0, t.high = 1; break;
+    default: break;
+  }
+}
+
+namespace {
+bool TiIn(int kind, std::initializer_list<int> kinds) {
+  return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+}
+}  // namespace
+
+void Classify(int kind, uint8_t* valueClass, uint8_t* display) {
+  uint8_t language = TiLanguage();
+  *valueClass = uint8_t(ValueClassOf(kind));
+  if (language > 7) return;
+  uint8_t d = 4;
+  switch (language) {
+    case 0: case 6: case 7: case 5:
+      if (TiIn(kind, {3, 4})) d = 1;
+      else if (TiIn(kind, {23, 24, 25, 48})) d = 2;
+      else if (TiIn(kind, {5, 7, 9, 43, 53, 57, 63})) d = 5;
+      else if (TiIn(kind, {11, 12, 13})) d = 6;
+      break;
+    case 1:
+      if (TiIn(kind, {3, 4})) d = 1;
+      else if (TiIn(kind, {23, 24, 25, 34, 44})) d = 2;
+      else if (TiIn(kind, {5, 43, 57, 63})) d = 5;
+      else if (TiIn(kind, {11, 12})) d = 6;
+      else if (kind == 26) d = 0;
+      break;
+    case 3:
+      if (kind == 4) d = 1;
+      else if (TiIn(kind, {23, 24, 25, 34, 44})) d = 2;
+      else if (TiIn(kind, {3, 5, 43, 57, 63})) d = 5;
+      else if (TiIn(kind, {11, 12})) d = 6;
+      else if (kind == 26) d = 0;
+      break;
+    case 4:
+      if (kind == 3) d = 1;
+      else if (TiIn(kind, {23, 24, 25, 48})) d = 2;
+      else if (TiIn(kind, {5, 7, 43, 57, 63})) d = 5;
+      else if (TiIn(kind, {11, 12, 13})) d = 6;
+      break;
+    case 2:
+      if (kind == 20) d = 1;
+      else if (TiIn(kind, {7, 23, 24, 25})) d = 2;
+      // A doubleword of an assembler module is shown and handled as an address.
+      if (kind == 7) *valueClass = 7;
+      break;
+    default: break;
+  }
+  *display = d;
+}
+
+void ClassifyRef(const TypeRef& t, uint8_t* valueClass, uint8_t* display) {
+  Classify(t.kind, valueClass, display);
+  uint8_t language = TiLanguage();
+  bool cOrPascal = language == 0 || language == 6 || language == 7 || language == 3;
+  if (cOrPascal && t.kind == 36) *display = (t.targetKind == 3 || t.targetKind == 4) ? 1 : 4;
 }
 
 }  // namespace TypeInfo

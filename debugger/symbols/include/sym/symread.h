@@ -10,6 +10,7 @@
 
 #include "dbg/addr.h"
 #include "sym/fileio.h"
+#include "sym/typeinfo.h"
 
 namespace SymRead {
 
@@ -146,4 +147,87 @@ bool FindAddrByLine(uint16_t module, const char* file, uint16_t line, uint16_t* 
 uint32_t NameChecksum(const char* name);
 uint32_t NameSum(const char* name);
 
+// ---- Type records (CodeView 4 leaves with 16-bit type indices) ----
+
+using TypeInfo::TypeRef;
+
+// The long type description of a type record. The head (size, namePos, kind) is common; which of
+// the other fields mean something depends on the kind:
+//   65 class, 37 structure, 38 union: memberCount .. zeroWord;
+//   39 array: elemType, elemSize, indexType (kind 5, low 0, high the element count - 1);
+//   2 procedure: returnType, callConv, paramCount, argListPos; 68 member function: the same and
+//      classType, thisType, thisAdjust;
+//   36 pointer, 67 reference, 64 member pointer: targetType, ptrModel (0 near 16-bit, 1 far, huge
+//      or near 32-bit, 2 based), segment (near forms) or basedKind and base; member pointers also
+//      pmFormat, pmIsFunction, pmCallConv and pmFieldListPos.
+struct TypeDescRec {
+  uint32_t size = 0;
+  uint32_t namePos = 0;
+  uint8_t kind = 0;
+  uint16_t memberCount = 0;
+  uint32_t fieldListPos = 0;
+  uint32_t cursorPos = 0;
+  uint16_t property = 0;
+  uint32_t derivedPos = 0;
+  uint32_t vshapePos = 0;
+  uint32_t namePos2 = 0;
+  uint16_t zeroWord = 0;
+  TypeRef elemType;
+  uint32_t elemSize = 0;
+  TypeRef indexType;
+  TypeRef returnType;
+  uint8_t callConv = 0;
+  uint16_t paramCount = 0;
+  uint32_t argListPos = 0;
+  TypeRef classType;
+  TypeRef thisType;
+  uint32_t thisAdjust = 0;
+  TypeRef targetType;
+  uint8_t ptrModel = 0;
+  uint16_t segment = 0;
+  uint8_t basedKind = 0;  // 0 on a type, 1 on self, 2 on a segment, 3 on a value, 4 on the segment
+                          // of a value, 5 on the segment of a symbol's address
+  dbg::TargetAddrRec base;
+  uint8_t pmFormat = 0;
+  uint8_t pmIsFunction = 0;
+  uint8_t pmCallConv = 0;
+  uint32_t pmFieldListPos = 0;
+};
+
+// The calling-convention kind of a CodeView call type byte (18 for unknown ones).
+uint8_t CallConvOf(uint8_t callType);
+// Decodes a type index into a descriptor (complex indices read their record).
+void DecodeTypeIndex(uint16_t index, TypeRef* out);
+// Reads a 16-bit type index at the current position and decodes it.
+void ReadTypeIndex(TypeRef* out);
+// The position of the record of a complex type index; 0 for primitive or out-of-range indices.
+void TypePosition(uint16_t index, uint32_t* pos);
+// The descriptor of the type record at a position (cached).
+void ResolveTypeRef(uint32_t pos, TypeRef* out);
+// The full description of the type record at a position (cached; near and based pointers are read
+// anew each time).
+void ReadType(uint32_t pos, TypeDescRec* out);
+// A numeric leaf at the current position (the 64-bit leaves give their value, the reals 0; a
+// variable-length string is skipped and gives 0).
+void ReadNumeric(int64_t* value);
+// The members of a field list one by one: its enumerates, friend functions, data members, static
+// members, nested types and methods (base classes, index leaves, method lists, virtual table
+// pointers and friend classes are passed over). cursor: the position after a member's fixed
+// fields; name: at most `capacity` characters.
+bool FirstField(uint32_t fieldListPos, uint32_t* cursor, size_t capacity, std::string* name, int64_t* value);
+bool NextField(uint32_t* cursor, size_t capacity, std::string* name, int64_t* value);
+// Moves the current position up to the next 4-byte boundary relative to the debug information.
+void AlignPosition();
+// The types of the members a field-list walk returns: at a field-list record, then one by one.
+void FirstMemberType(uint32_t pos, TypeRef* out);
+void NextMemberType(TypeRef* out);
+// Forgets both type caches (all symbol files closed, start-up).
+void ClearTypeCaches();
+// Type-cache entries held (both caches); the entries of one symbol file are forgotten when it closes.
+size_t TypeCacheEntries();
+void ForgetFileTypes(uint16_t fileId);
+// The type index of a user-defined type name of the global symbols (S_UDT); false when none.
+bool FindUserType(const char* name, uint16_t* typeIndex);
+
 }  // namespace SymRead
+

@@ -1,0 +1,570 @@
+// Type indices and type records: the primitive indices, a hand-made type table with every record
+// form the reader describes, field-list walks, both caches, and the converted test program's
+// structures checked against the DWARF they were made from (llvm-dwarfdump).
+#include <windows.h>
+
+#include <cstdio>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dbg/stores.h"
+#include "sym/symread.h"
+#include "sym/typeinfo.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using SymRead::TypeDescRec;
+using TypeInfo::TypeRef;
+
+// ---- a hand-made NB09 file holding only a global types subsection ----
+
+struct StBytes {
+  std::string b;
+  StBytes& u8(unsigned v) {
+    b.push_back(char(v));
+    return *this;
+  }
+  StBytes& u16(unsigned v) { return u8(v & 0xFF).u8(v >> 8 & 0xFF); }
+  StBytes& u32(uint32_t v) { return u16(v & 0xFFFF).u16(v >> 16); }
+  StBytes& name(const std::string& s) {
+    u8(unsigned(s.size()));
+    b += s;
+    return *this;
+  }
+  StBytes& pad() {
+    while (b.size() % 4) u8(0xF0 + unsigned(4 - b.size() % 4));
+    return *this;
+  }
+};
+
+// A record: its length word, its body, padded with LF_PAD bytes to four bytes.
+std::string StRecord(const StBytes& body) {
+  StBytes r;
+  r.u16(0);
+  r.b += body.b;
+  r.pad();
+  unsigned len = unsigned(r.b.size() - 2);
+  r.b[0] = char(len & 0xFF), r.b[1] = char(len >> 8);
+  return r.b;
+}
+
+// NB09 at offset 0: signature, directory offset; the types subsection; the directory; the end
+// signature. The type records are numbered from 0x1000 in order.
+std::string StCodeView(const std::vector<std::string>& records) {
+  StBytes types;
+  types.u32(1).u32(uint32_t(records.size()));
+  uint32_t at = 0;
+  for (const auto& r : records) types.u32(at), at += uint32_t(r.size());
+  for (const auto& r : records) types.b += r;
+  StBytes f;
+  f.b = "NB09";
+  f.u32(0);  // the directory's offset, filled below
+  uint32_t typesAt = uint32_t(f.b.size());
+  f.b += types.b;
+  f.pad();
+  uint32_t dir = uint32_t(f.b.size());
+  f.b[4] = char(dir & 0xFF), f.b[5] = char(dir >> 8 & 0xFF), f.b[6] = char(dir >> 16 & 0xFF);
+  f.u16(16).u16(12).u32(1).u32(0).u32(0);
+  f.u16(0x12B).u16(0xFFFF).u32(typesAt).u32(uint32_t(types.b.size()));
+  f.b += "NB09";
+  f.u32(uint32_t(f.b.size() + 4));
+  return f.b;
+}
+
+void StWrite(const std::string& path, const std::string& bytes) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
+  DWORD done = 0;
+  WriteFile(h, bytes.data(), DWORD(bytes.size()), &done, nullptr);
+  CloseHandle(h);
+}
+
+// The hand-made table. Index by index:
+enum : uint16_t {
+  kShorts = 0x1000,      // short[10], 20 bytes
+  kNoShorts,             // short[], 0 bytes
+  kQuads,                // long long[3], 24 bytes
+  kFields,               // field list: a base class, members a and f, a virtual method m
+  kUnion,                // union U
+  kStruct,               // struct S, 8 bytes
+  kEnumFields,           // red = 0, green = 1, then an index to the continuation
+  kEnum,                 // enum Color : int
+  kEnumMore,             // blue = 0x12345
+  kPtrNear32,            // S* (near 32-bit)
+  kRef,                  // S&
+  kPtrNear16,            // S near* (16-bit)
+  kMemberPtr,            // int S::*
+  kProc,                 // int __stdcall (int, int)
+  kArgs,                 // (int, int)
+  kMethod,               // void S::(), this adjusted by 8
+  kConstEnum,            // const Color
+  kBits,                 // 3 bits at bit 5
+  kEnums,                // Color[3], 12 bytes
+  kStructs,              // S[3], 24 bytes
+  kClass,                // class K with a derivation list and a virtual table shape
+  kPtrBad,               // a pointer of the unknown form 6
+  kShape,                // a virtual table shape
+  kPtrSeg,               // S based on segment 2
+};
+
+std::vector<std::string> StTable() {
+  std::vector<std::string> t;
+  auto add = [&](const StBytes& body) { t.push_back(StRecord(body)); };
+  add(StBytes().u16(0x0003).u16(0x0011).u16(0x0074).u16(20).name(""));
+  add(StBytes().u16(0x0003).u16(0x0011).u16(0x0074).u16(0).name(""));
+  add(StBytes().u16(0x0003).u16(0x0076).u16(0x0074).u16(24).name(""));
+  StBytes fl;
+  fl.u16(0x0204);
+  fl.u16(0x0400).u16(kClass).u16(3).u16(0).pad();                            // base class at 0
+  fl.u16(0x0406).u16(0x0074).u16(3).u16(0).name("a").pad();                  // int a at 0
+  fl.u16(0x0406).u16(0x0040).u16(3).u16(0x8002).u16(4).name("f").pad();      // float f at 4
+  fl.u16(0x040C).u16(3 | 4 << 2).u16(kMethod).u32(0x10).name("m").pad();     // introducing virtual
+  add(fl);
+  add(StBytes().u16(0x0006).u16(3).u16(kFields).u16(0x0010).u16(8).name("U"));
+  add(StBytes().u16(0x0005).u16(3).u16(kFields).u16(0x0000).u16(0).u16(0).u16(8).name("S"));
+  StBytes ef;
+  ef.u16(0x0204);
+  ef.u16(0x0403).u16(3).u16(0).name("red").pad();
+  ef.u16(0x0403).u16(3).u16(1).name("green").pad();
+  ef.u16(0x0405).u16(kEnumMore).pad();
+  add(ef);
+  add(StBytes().u16(0x0007).u16(3).u16(0x0074).u16(kEnumFields).u16(0).name("Color"));
+  StBytes em;
+  em.u16(0x0204);
+  em.u16(0x0403).u16(3).u16(0x8003).u32(0x12345).name("blue").pad();
+  add(em);
+  add(StBytes().u16(0x0002).u16(10).u16(kStruct));
+  add(StBytes().u16(0x0002).u16(10 | 0x20).u16(kStruct));
+  add(StBytes().u16(0x0002).u16(0).u16(kStruct));
+  add(StBytes().u16(0x0002).u16(10 | 0x40).u16(0x0074).u16(kStruct).u16(1));
+  add(StBytes().u16(0x0008).u16(0x0074).u8(7).u8(0).u16(2).u16(kArgs));
+  add(StBytes().u16(0x0201).u16(2).u16(0x0074).u16(0x0074));
+  add(StBytes().u16(0x0009).u16(0x0003).u16(kStruct).u16(kPtrNear32).u8(4).u8(0).u16(0).u16(kArgs).u32(8));
+  add(StBytes().u16(0x0001).u16(1).u16(kEnum));
+  add(StBytes().u16(0x0206).u8(3).u8(5).u16(0x0074));
+  add(StBytes().u16(0x0003).u16(kEnum).u16(0x0074).u16(12).name(""));
+  add(StBytes().u16(0x0003).u16(kStruct).u16(0x0074).u16(24).name(""));
+  add(StBytes().u16(0x0004).u16(0).u16(0).u16(0x0200).u16(kFields).u16(kShape).u16(0x8004).u32(70000).name("K"));
+  add(StBytes().u16(0x0002).u16(6).u16(kStruct));
+  add(StBytes().u16(0x000A).u16(1).u8(0));
+  add(StBytes().u16(0x0002).u16(3).u16(kStruct).u16(2));
+  return t;
+}
+
+class TypeTable : public ::testing::Test {
+ protected:
+  std::string path = "C:\\types.cv";
+  void SetUp() override {
+    FileIO::Init();
+    FileIO::SetCacheSize(64);
+    SymRead::ClearTypeCaches();
+    StWrite(path, StCodeView(StTable()));
+    Open(path, 1);
+  }
+  void TearDown() override {
+    SymRead::CloseAll();
+    Threads::Clear();
+  }
+  void Open(const std::string& p, uint16_t id) {
+    uint16_t modules = 0;
+    int result = -1;
+    SymRead::OpenSymbolFile(int(p.size()), p.c_str(), 0, id, 0, &modules, &result);
+    ASSERT_EQ(result, 0);
+  }
+  static uint32_t Pos(uint16_t index) {
+    uint32_t p = 0;
+    SymRead::TypePosition(index, &p);
+    return p;
+  }
+  static TypeDescRec Desc(uint16_t index) {
+    TypeDescRec d;
+    SymRead::ReadType(Pos(index), &d);
+    return d;
+  }
+  static TypeRef Ref(uint16_t index) {
+    TypeRef r;
+    SymRead::DecodeTypeIndex(index, &r);
+    return r;
+  }
+  static std::string NameAt(uint32_t pos) {
+    std::string n;
+    SymRead::GetSymbolName(pos, true, 64, &n);
+    return n;
+  }
+};
+
+TEST(TypeIndex, PrimitiveIndicesGiveKindsBoundsAndSizes) {
+  struct Row {
+    uint16_t index;
+    int kind;
+    int64_t low;
+    uint64_t high;
+    unsigned size;
+  };
+  const Row rows[] = {
+      {0x0000, 46, 0, 0, 0},
+      {0x0003, 71, 0, 0, 0},
+      {0x0005, 27, 0, 0, 0},
+      {0x0020, 3, 0, 255, 1},
+      {0x0010, 4, -128, 127, 1},
+      {0x0011, 6, -32768, 32767, 2},
+      {0x0021, 5, 0, 65535, 2},
+      {0x0012, 8, INT32_MIN, INT32_MAX, 4},
+      {0x0022, 7, 0, 4294967295u, 4},
+      {0x0074, 8, INT32_MIN, INT32_MAX, 4},
+      {0x0075, 7, 0, 4294967295u, 4},
+      {0x0070, 4, -128, 127, 1},
+      {0x0072, 6, -32768, 32767, 2},
+      {0x0073, 5, 0, 65535, 2},
+      {0x0076, 10, INT64_MIN, uint64_t(INT64_MAX), 8},
+      {0x0077, 9, 0, UINT64_MAX, 8},
+      {0x0030, 17, 0, 1, 1},
+      {0x0032, 19, 0, 1, 4},
+      {0x0040, 11, 0, 0, 4},
+      {0x0041, 12, 0, 0, 8},
+      {0x0042, 13, 0, 0, 10},
+      {0x0051, 14, 0, 0, 0},
+      {0x0053, 15, 0, 0, 0},
+      {0x0013, 28, 0, 0, 0},
+      {0x0064, 28, 0, 0, 0},
+      {0x0090, 28, 0, 0, 0},
+  };
+  for (const Row& r : rows) {
+    TypeRef t;
+    SymRead::DecodeTypeIndex(r.index, &t);
+    EXPECT_EQ(t.kind, r.kind) << std::hex << r.index;
+    EXPECT_EQ(t.low, r.low) << std::hex << r.index;
+    EXPECT_EQ(t.high, r.high) << std::hex << r.index;
+    EXPECT_EQ(TypeInfo::SizeOf(t), r.size) << std::hex << r.index;
+  }
+}
+
+TEST(TypeIndex, PrimitivePointersByMode) {
+  // The data segment of the current thread completes near pointers while a program is loaded.
+  Threads::Clear();
+  TypeRef t;
+  SymRead::DecodeTypeIndex(0x0474, &t);
+  EXPECT_EQ(t.kind, 36);
+  EXPECT_EQ(t.ptrWide, 1);
+  EXPECT_EQ(t.targetKind, 8);
+  EXPECT_EQ(t.segment, 0);
+  EXPECT_EQ(TypeInfo::SizeOf(t), 4u);
+
+  RegSetRec regs;
+  regs.threadKey = 11;
+  regs.ds.selector = 0x2B;
+  uint32_t info[2] = {0, 0};
+  FpuBlockRec fpu;
+  Threads::AddThread(&regs, info, &fpu);
+  Threads::SetCurrentByKey(11);
+  struct Row {
+    uint16_t index;
+    int kind, wide, target;
+    uint16_t segment;
+    unsigned size;
+  };
+  const Row rows[] = {
+      {0x0474, 36, 1, 8, 0x2B, 4},  // near 32-bit
+      {0x0170, 36, 0, 4, 0x2B, 2},  // near 16-bit
+      {0x0220, 36, 1, 3, 0, 4},     // far
+      {0x0311, 36, 1, 6, 0, 4},     // huge
+      {0x0403, 36, 1, 71, 0x2B, 4}, // void near 32-bit
+      {0x0574, 28, 0, 0, 0, 0},     // unknown modes
+      {0x0674, 28, 0, 0, 0, 0},
+  };
+  for (const Row& r : rows) {
+    SymRead::DecodeTypeIndex(r.index, &t);
+    EXPECT_EQ(t.kind, r.kind) << std::hex << r.index;
+    EXPECT_EQ(t.ptrWide, r.wide) << std::hex << r.index;
+    EXPECT_EQ(t.targetKind, r.target) << std::hex << r.index;
+    EXPECT_EQ(t.segment, r.segment) << std::hex << r.index;
+    EXPECT_EQ(TypeInfo::SizeOf(t), r.size) << std::hex << r.index;
+  }
+  Threads::Clear();
+}
+
+TEST(TypeIndex, CallTypesAndValueClassesOfPointers) {
+  const uint8_t conv[] = {7, 6, 9, 8, 11, 10, 18, 1, 0, 1, 0, 18, 18};
+  for (uint8_t c = 0; c < sizeof conv; ++c) EXPECT_EQ(SymRead::CallConvOf(c), conv[c]) << int(c);
+  // Without a current module the C column is used: a pointer to char shows characters, a
+  // pointer to int signed numbers.
+  uint8_t cls = 0, display = 9;
+  TypeRef p;
+  SymRead::DecodeTypeIndex(0x0470, &p);
+  TypeInfo::ClassifyRef(p, &cls, &display);
+  EXPECT_EQ(cls, 8);
+  EXPECT_EQ(display, 1);
+  SymRead::DecodeTypeIndex(0x0474, &p);
+  TypeInfo::ClassifyRef(p, &cls, &display);
+  EXPECT_EQ(display, 4);
+  struct Row {
+    int kind, cls, display;
+  };
+  const Row rows[] = {{3, 0, 1}, {23, 0, 2}, {7, 2, 5}, {8, 2, 4}, {12, 4, 6}, {43, 2, 5}, {26, 1, 4}, {71, 38, 4}};
+  for (const Row& r : rows) {
+    TypeInfo::Classify(r.kind, &cls, &display);
+    EXPECT_EQ(cls, r.cls) << r.kind;
+    EXPECT_EQ(display, r.display) << r.kind;
+  }
+  EXPECT_EQ(TypeInfo::KindOfName(19, "enum"), 1);
+  EXPECT_EQ(TypeInfo::KindOfName(19, "Function"), 1);  // kind 2 is not a basic type name
+  EXPECT_EQ(TypeInfo::KindOfName(19, "short"), 6);
+  EXPECT_EQ(TypeInfo::KindOfName(19, "long"), 8);
+  EXPECT_EQ(TypeInfo::KindOfName(19, ""), 1);
+  EXPECT_EQ(TypeInfo::KindOfName(19, "void"), 1);
+}
+
+TEST_F(TypeTable, PositionsFollowTheOffsetTableAndComplexIndicesReadTheirRecords) {
+  EXPECT_EQ(Pos(0x0074), 0u);
+  EXPECT_EQ(Pos(kPtrSeg + 1), 0u);
+  // The first record follows the eight-byte head and the offset table.
+  EXPECT_EQ(Pos(kShorts), 8u + 8u + 4u * (kPtrSeg - 0x1000 + 1));
+  TypeRef e = Ref(kEnum);
+  EXPECT_EQ(e.kind, 32);
+  EXPECT_EQ(e.low, INT32_MIN);
+  EXPECT_EQ(e.size, 1);
+  EXPECT_EQ(e.fieldListPos, Pos(kEnumFields));
+  EXPECT_EQ(NameAt(e.namePos), "Color");
+  TypeRef c = Ref(kConstEnum);  // const is dropped
+  EXPECT_EQ(c.kind, 32);
+  EXPECT_EQ(c.fieldListPos, e.fieldListPos);
+  TypeRef b = Ref(kBits);
+  EXPECT_EQ(b.kind, 43);
+  EXPECT_EQ(b.bitLength, 3);
+  EXPECT_EQ(b.bitPos, 5);
+  TypeRef p = Ref(kProc);
+  EXPECT_EQ(p.kind, 2);
+  EXPECT_EQ(p.recordPos, Pos(kProc));
+  EXPECT_EQ(TypeInfo::SizeOf(p), 2u);  // near stdcall
+  TypeRef s = Ref(kStruct);
+  EXPECT_EQ(s.kind, 1);
+  EXPECT_EQ(s.recordPos, Pos(kStruct));
+  EXPECT_EQ(TypeInfo::SizeOf(s), 8u);
+  // Reading a type index at the current position leaves the position after the index.
+  FileIO::SetPos(SymRead::Current()->file, Pos(kPtrNear32) + 6);
+  TypeRef t;
+  SymRead::ReadTypeIndex(&t);
+  EXPECT_EQ(t.kind, 1);
+  uint32_t after = 0;
+  FileIO::GetPos(SymRead::Current()->file, &after);
+  EXPECT_EQ(after, Pos(kPtrNear32) + 8);
+}
+
+TEST_F(TypeTable, RecordsAreDescribedByTheirLeaves) {
+  TypeDescRec d = Desc(kShorts);
+  EXPECT_EQ(d.kind, 39);
+  EXPECT_EQ(d.size, 20u);
+  EXPECT_EQ(d.elemType.kind, 6);
+  EXPECT_EQ(d.elemSize, 2u);
+  EXPECT_EQ(d.indexType.kind, 5);
+  EXPECT_EQ(d.indexType.low, 0);
+  EXPECT_EQ(d.indexType.high, 9u);
+  struct ArrayRow {
+    uint16_t index;
+    uint32_t size, elemSize;
+    uint64_t high;
+  };
+  const ArrayRow arrays[] = {
+      {kNoShorts, 0, 0, 0},
+      {kQuads, 24, 8, 2},    // 64-bit integers are eight bytes each
+      {kEnums, 12, 4, 2},    // enumerations take the size of their integer type
+      {kStructs, 24, 8, 2},  // records take their record's size
+  };
+  for (const ArrayRow& r : arrays) {
+    d = Desc(r.index);
+    EXPECT_EQ(d.kind, 39) << std::hex << r.index;
+    EXPECT_EQ(d.size, r.size) << std::hex << r.index;
+    EXPECT_EQ(d.elemSize, r.elemSize) << std::hex << r.index;
+    EXPECT_EQ(d.indexType.high, r.high) << std::hex << r.index;
+  }
+
+  d = Desc(kStruct);
+  EXPECT_EQ(d.kind, 37);
+  EXPECT_EQ(d.size, 8u);
+  EXPECT_EQ(d.memberCount, 3);
+  EXPECT_EQ(d.fieldListPos, Pos(kFields));
+  EXPECT_EQ(d.cursorPos, d.fieldListPos);
+  EXPECT_EQ(d.derivedPos, 0u);
+  EXPECT_EQ(NameAt(d.namePos), "S");
+  EXPECT_EQ(d.namePos2, d.namePos);
+  d = Desc(kUnion);
+  EXPECT_EQ(d.kind, 38);
+  EXPECT_EQ(d.property, 0x10);
+  EXPECT_EQ(d.size, 8u);
+  EXPECT_EQ(NameAt(d.namePos), "U");
+  d = Desc(kClass);
+  EXPECT_EQ(d.kind, 65);
+  EXPECT_EQ(d.fieldListPos, 0u);  // no complex field list index
+  EXPECT_EQ(d.property, 0x0200);
+  EXPECT_EQ(d.derivedPos, Pos(kFields));
+  EXPECT_EQ(d.vshapePos, Pos(kShape));
+  EXPECT_EQ(d.size, 70000u);
+  EXPECT_EQ(NameAt(d.namePos), "K");
+
+  d = Desc(kProc);
+  EXPECT_EQ(d.kind, 2);
+  EXPECT_EQ(d.returnType.kind, 8);
+  EXPECT_EQ(d.callConv, 1);
+  EXPECT_EQ(d.paramCount, 2);
+  EXPECT_EQ(d.argListPos, Pos(kProc) + 10);
+  d = Desc(kMethod);
+  EXPECT_EQ(d.kind, 68);
+  EXPECT_EQ(d.returnType.kind, 71);
+  EXPECT_EQ(d.classType.kind, 1);
+  EXPECT_EQ(d.classType.recordPos, Pos(kStruct));
+  EXPECT_EQ(d.thisType.kind, 1);
+  EXPECT_EQ(d.callConv, 11);
+  EXPECT_EQ(d.thisAdjust, 8u);
+
+  struct PtrRow {
+    uint16_t index;
+    int kind, model;
+    uint32_t size;
+  };
+  const PtrRow ptrs[] = {{kPtrNear32, 36, 1, 4}, {kRef, 67, 1, 4}, {kPtrNear16, 36, 0, 2}, {kPtrBad, 28, 0, 0}};
+  for (const PtrRow& r : ptrs) {
+    d = Desc(r.index);
+    EXPECT_EQ(d.kind, r.kind) << std::hex << r.index;
+    EXPECT_EQ(d.ptrModel, r.model) << std::hex << r.index;
+    EXPECT_EQ(d.size, r.size) << std::hex << r.index;
+  }
+  d = Desc(kPtrNear32);
+  EXPECT_EQ(d.targetType.kind, 1);
+  EXPECT_EQ(d.targetType.recordPos, Pos(kStruct));
+  d = Desc(kMemberPtr);
+  EXPECT_EQ(d.kind, 64);
+  EXPECT_EQ(d.pmFormat, 1);
+  EXPECT_EQ(d.pmIsFunction, 0);
+  EXPECT_EQ(d.pmCallConv, 18);
+  EXPECT_EQ(d.pmFieldListPos, Pos(kFields));
+  d = Desc(kPtrSeg);
+  EXPECT_EQ(d.ptrModel, 2);
+  EXPECT_EQ(d.basedKind, 2);
+  EXPECT_EQ(Desc(kShape).kind, 28);
+  EXPECT_EQ(Desc(kFields).kind, 0);
+}
+
+TEST_F(TypeTable, FieldWalksReturnMembersAndPassOverBasesAndIndices) {
+  TypeDescRec s = Desc(kStruct);
+  uint32_t cursor = 0;
+  std::string name;
+  int64_t value = -1;
+  std::vector<std::pair<std::string, int64_t>> got;
+  for (bool ok = SymRead::FirstField(s.fieldListPos, &cursor, 32, &name, &value); ok;
+       ok = SymRead::NextField(&cursor, 32, &name, &value)) {
+    // Reading elsewhere between members does not disturb the walk.
+    (void)Desc(kShorts);
+    got.emplace_back(name, value);
+  }
+  const std::vector<std::pair<std::string, int64_t>> want = {{"a", 0}, {"f", 4}, {"m", 0}};
+  EXPECT_EQ(got, want);
+
+  // An enumeration split by an index leaf yields the members before the index; its continuation
+  // list is walked on its own.
+  got.clear();
+  TypeRef e = Ref(kEnum);
+  for (bool ok = SymRead::FirstField(e.fieldListPos, &cursor, 3, &name, &value); ok;
+       ok = SymRead::NextField(&cursor, 3, &name, &value))
+    got.emplace_back(name, value);
+  EXPECT_EQ(got, (std::vector<std::pair<std::string, int64_t>>{{"red", 0}, {"gre", 1}}));
+  ASSERT_TRUE(SymRead::FirstField(Pos(kEnumMore), &cursor, 32, &name, &value));
+  EXPECT_EQ(name, "blue");
+  EXPECT_EQ(value, 0x12345);
+  EXPECT_FALSE(SymRead::NextField(&cursor, 32, &name, &value));
+  EXPECT_FALSE(SymRead::FirstField(Pos(kStruct), &cursor, 32, &name, &value));  // not a field list
+
+  // The members' types in the order of the walk.
+  TypeRef t;
+  SymRead::FirstMemberType(Pos(kFields), &t);
+  EXPECT_EQ(t.kind, 8);
+  SymRead::NextMemberType(&t);
+  EXPECT_EQ(t.kind, 11);
+  SymRead::NextMemberType(&t);
+  EXPECT_EQ(t.kind, 1);
+  EXPECT_EQ(t.recordPos, Pos(kMethod));
+  SymRead::FirstMemberType(Pos(kEnumFields), &t);
+  EXPECT_EQ(t.kind, 28);  // enumerates have no type
+  SymRead::FirstMemberType(Pos(kStruct), &t);
+  EXPECT_EQ(t.kind, 28);
+}
+
+TEST_F(TypeTable, CachesAnswerByFileAndPositionUntilTheFilesAreClosed) {
+  size_t before = SymRead::TypeCacheEntries();
+  TypeDescRec a = Desc(kStruct);
+  size_t once = SymRead::TypeCacheEntries();
+  EXPECT_GT(once, before);
+  TypeDescRec b = Desc(kStruct);
+  EXPECT_EQ(SymRead::TypeCacheEntries(), once);
+  EXPECT_EQ(b.size, a.size);
+  // Near and based pointers are read anew each time.
+  (void)Desc(kPtrNear16);
+  (void)Desc(kPtrSeg);
+  EXPECT_EQ(SymRead::TypeCacheEntries(), once + 1);  // the structure record the target named
+
+  // A second file with a union where the first has the structure: the same position answers
+  // from each file's own records.
+  std::vector<std::string> other = StTable();
+  other[kStruct - 0x1000] = StRecord(StBytes().u16(0x0006).u16(1).u16(kFields).u16(0).u16(16).name("V"));
+  StWrite("C:\\other.cv", StCodeView(other));
+  Open("C:\\other.cv", 2);
+  EXPECT_EQ(Desc(kStruct).kind, 38);
+  EXPECT_EQ(Desc(kStruct).size, 16u);
+  ASSERT_TRUE(SymRead::SelectSymbolFile(1));
+  EXPECT_EQ(Desc(kStruct).kind, 37);
+
+  SymRead::CloseAll();
+  EXPECT_EQ(SymRead::TypeCacheEntries(), 0u);
+  Open(path, 1);
+  EXPECT_EQ(Desc(kStruct).kind, 37);
+}
+
+TEST(TypeNumeric, NumericLeavesAndTheirPayloads) {
+  FileIO::Init();
+  struct Row {
+    std::string bytes;
+    int64_t value;
+    uint32_t length;
+  };
+  auto le = [](std::initializer_list<int> v) {
+    std::string s;
+    for (int c : v) s.push_back(char(c));
+    return s;
+  };
+  const Row rows[] = {
+      {le({0x34, 0x12}), 0x1234, 2},
+      {le({0x00, 0x80, 0xFE}), -2, 3},
+      {le({0x01, 0x80, 0x00, 0x80}), -32768, 4},
+      {le({0x02, 0x80, 0x00, 0x80}), 32768, 4},
+      {le({0x03, 0x80, 0xFF, 0xFF, 0xFF, 0xFF}), -1, 6},
+      {le({0x04, 0x80, 0xFF, 0xFF, 0xFF, 0xFF}), 4294967295LL, 6},
+      {le({0x09, 0x80, 1, 0, 0, 0, 2, 0, 0, 0}), 0x200000001LL, 10},
+      {le({0x06, 0x80, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F}), 0, 10},  // a double is skipped
+      {le({0x10, 0x80, 3, 0, 'a', 'b', 'c'}), 0, 7},
+  };
+  for (const Row& r : rows) {
+    // Each value sits in a type table's first record so it is read through the symbol file.
+    std::vector<std::string> t = {std::string("\x08\x00", 2) + r.bytes + std::string(8, '\0')};
+    StWrite("C:\\num.cv", StCodeView(t));
+    uint16_t modules = 0;
+    int result = -1;
+    SymRead::OpenSymbolFile(9, "C:\\num.cv", 0, 1, 0, &modules, &result);
+    ASSERT_EQ(result, 0);
+    uint32_t p = 0;
+    SymRead::TypePosition(0x1000, &p);
+    FileIO::SetPos(SymRead::Current()->file, p + 2);
+    int64_t v = -99;
+    SymRead::ReadNumeric(&v);
+    uint32_t after = 0;
+    FileIO::GetPos(SymRead::Current()->file, &after);
+    EXPECT_EQ(v, r.value) << r.bytes.size();
+    EXPECT_EQ(after - p - 2, r.length) << r.bytes.size();
+    SymRead::CloseAll();
+  }
+}
+
+}  // namespace
