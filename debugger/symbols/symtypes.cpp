@@ -20,6 +20,9 @@ std::map<StKey, TypeDescRec> st_descs;
 // The end of the field list being walked, and where the walk goes on.
 uint32_t st_field_end = 0;
 uint32_t st_field_next = 0;
+// Where the walk of member types goes on (reads of other records in between do not disturb it).
+uint32_t st_member_next = 0;
+uint32_t st_member_end = 0;
 
 constexpr uint16_t kLfModifier = 0x0001, kLfPointer = 0x0002, kLfArray = 0x0003, kLfClass = 0x0004,
                    kLfStructure = 0x0005, kLfUnion = 0x0006, kLfEnum = 0x0007, kLfProcedure = 0x0008,
@@ -625,9 +628,14 @@ bool FirstField(uint32_t fieldListPos, uint32_t* cursor, size_t capacity, std::s
 
 void NextMemberType(TypeRef* out) {
   FileIO::FileRec* f = StFile();
+  *out = TypeRef{};
+  out->kind = 28;
+  if (!f) return;
+  StSeek(st_member_next);
   for (;;) {
     *out = TypeRef{};
     out->kind = 28;
+    if (StPos() >= st_member_end) return;
     uint16_t leaf = FileIO::ReadWord(f);
     if (!StIsMember(leaf)) return;
     int64_t value = 0;
@@ -636,6 +644,7 @@ void NextMemberType(TypeRef* out) {
     if (StHasName(leaf)) FileIO::SkipName(f);
     StSkipPad();
     if (!typed) *out = TypeRef{}, out->kind = 28;
+    st_member_next = StPos();
     if (!StPassedOver(leaf)) return;
   }
 }
@@ -645,8 +654,10 @@ void FirstMemberType(uint32_t pos, TypeRef* out) {
   *out = TypeRef{};
   out->kind = 28;
   if (!f) return;
-  StSeek(pos + 2);
+  StSeek(pos);
+  st_member_end = pos + 2 + FileIO::ReadWord(f);
   if (FileIO::ReadWord(f) != kLfFieldList) return;
+  st_member_next = StPos();
   NextMemberType(out);
 }
 

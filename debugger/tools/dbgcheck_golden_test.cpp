@@ -72,7 +72,8 @@ TEST(DbgsymGolden, TheKitProgramsSymbolsAsTheDebuggerReadsThem) {
   std::string exe = std::string(KIT_DIR) + "/hello.exe";
   std::string got = GoldenRun(std::string("--dbgsym ") + exe +
                               " --lines --find g_watched --find D::g --find nothing --public 1:840 --public 3:8"
-                              " --public 1:841 --proc 0x401025 --proc 0x401000 --proc 0x500000 --proc 0x401845");
+                              " --public 1:841 --proc 0x401025 --proc 0x401000 --proc 0x500000 --proc 0x401845"
+                              " --type D --type Base --type nothing");
   // Paths of this build and of the sources become fixed words.
   std::string winKit = "C:" + std::string(KIT_DIR);
   for (char& c : winKit)

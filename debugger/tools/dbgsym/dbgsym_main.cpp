@@ -1,9 +1,9 @@
 // dbgsym FILE [--lines] [--find NAME]... [--public SEG:OFFSET]... [--proc ADDR]... [--ini DIR]
-// [--nocache]: the CodeView of a program or DLL as the debugger reads it: the file line, status and
+// [--type NAME]... [--nocache]: the CodeView of a program or DLL as the debugger reads it: the file line, status and
 // format, the module table (every module with its language, steppable flag, code segments and its
 // procedures sorted by address), optionally the line tables, and lookups of globals by name
 // (through the name hash), of publics by address (with their undecorated names) and of the module
-// and procedure of an address.
+// and procedure of an address, and user-defined types by name (their description and members).
 #include <windows.h>
 
 #include <algorithm>
@@ -18,15 +18,77 @@
 #include "sym/fileio.h"
 #include "sym/modtable.h"
 #include "sym/symread.h"
+#include "sym/typeinfo.h"
+
+namespace {
+
+std::string DsName(uint32_t pos) {
+  std::string n;
+  if (pos) SymRead::GetSymbolName(pos, true, 64, &n);
+  return n;
+}
+
+std::string DsKindName(int kind) {
+  char text[24] = {};
+  TypeInfo::NameOfKind(kind, 19, text);
+  return std::to_string(kind) + " (" + text + ")";
+}
+
+// A user-defined type: its record's description, then each member with its value (offset or
+// enumerated value) and the kind of its type.
+void PrintType(const std::string& name) {
+  uint16_t index = 0;
+  if (!SymRead::FindUserType(name.c_str(), &index)) {
+    printf("type %s: not found\n", name.c_str());
+    return;
+  }
+  TypeInfo::TypeRef ref;
+  SymRead::DecodeTypeIndex(index, &ref);
+  printf("type %s: index %04X kind %s", name.c_str(), unsigned(index), DsKindName(ref.kind).c_str());
+  uint32_t fieldList = 0;
+  if (ref.kind == 1) {
+    SymRead::TypeDescRec d;
+    SymRead::ReadType(ref.recordPos, &d);
+    printf(" record kind %s size %u members %u name \"%s\"", DsKindName(d.kind).c_str(), d.size,
+           unsigned(d.memberCount), DsName(d.namePos).c_str());
+    if (d.kind == 39) printf(" element kind %u size %u high %llu", unsigned(d.elemType.kind), d.elemSize,
+                             static_cast<unsigned long long>(d.indexType.high));
+    fieldList = d.fieldListPos;
+  } else if (ref.kind == 32) {
+    printf(" name \"%s\"", DsName(ref.namePos).c_str());
+    fieldList = ref.fieldListPos;
+  }
+  printf("\n");
+  if (!fieldList) return;
+  uint32_t cursor = 0;
+  std::string member;
+  int64_t value = 0;
+  std::vector<std::pair<std::string, int64_t>> members;
+  for (bool ok = SymRead::FirstField(fieldList, &cursor, 64, &member, &value); ok;
+       ok = SymRead::NextField(&cursor, 64, &member, &value))
+    members.emplace_back(member, value);
+  TypeInfo::TypeRef t;
+  for (size_t i = 0; i < members.size(); ++i) {
+    if (i == 0)
+      SymRead::FirstMemberType(fieldList, &t);
+    else
+      SymRead::NextMemberType(&t);
+    printf("  member %s value %lld kind %s\n", members[i].first.c_str(), static_cast<long long>(members[i].second),
+           DsKindName(t.kind).c_str());
+  }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    fprintf(stderr, "usage: dbgsym FILE [--lines] [--find NAME]... [--public SEG:OFFSET]... [--nocache]\n");
+    fprintf(stderr, "usage: dbgsym FILE [--lines] [--find NAME]... [--public SEG:OFFSET]... [--proc ADDR]... "
+                    "[--type NAME]... [--ini DIRS] [--nocache] [--bench]\n");
     return 2;
   }
   bool lines = false, bench = false, quiet = false;
   uint32_t cacheKb = 256;
-  std::vector<std::string> finds, publics, procs;
+  std::vector<std::string> finds, publics, procs, types;
   std::string iniDirs;
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
@@ -40,6 +102,8 @@ int main(int argc, char** argv) {
       finds.push_back(argv[++i]);
     else if (a == "--public" && i + 1 < argc)
       publics.push_back(argv[++i]);
+    else if (a == "--type" && i + 1 < argc)
+      types.push_back(argv[++i]);
     else if (a == "--proc" && i + 1 < argc)
       procs.push_back(argv[++i]);
     else if (a == "--ini" && i + 1 < argc)
@@ -112,6 +176,9 @@ int main(int argc, char** argv) {
     else
       printf("public %s: none\n", p.c_str());
   }
+  // Kind names in the first module's language (global types belong to no module).
+  if (!types.empty() && ModTable::LastModule() >= 1) ModTable::SetCurrentModule(1);
+  for (const auto& t : types) PrintType(t);
   for (const auto& p : procs) {
     uint32_t addr = uint32_t(strtoul(p.c_str(), nullptr, 0));
     uint32_t index = 0;
