@@ -229,6 +229,8 @@ UINT StartMainProgram(const std::string& directory, HWND logoWindow, const std::
   si.wShowWindow = SW_SHOWNORMAL;
   PROCESS_INFORMATION pi{};
   if (CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    // The logo stays up until the main program waits for its first input (or ends).
+    WaitForInputIdle(pi.hProcess, INFINITE);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     return 33;

@@ -584,7 +584,10 @@ BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT lo, UINT hi, UINT remove) {
   }
   QueueRef q = CurrentQueue();
   ServeIncoming(q);
-  if (!TakeMessage(q, msg, hwnd, lo, hi, (remove & PM_REMOVE) != 0)) return FALSE;
+  if (!TakeMessage(q, msg, hwnd, lo, hi, (remove & PM_REMOVE) != 0)) {
+    MarkInputIdle();
+    return FALSE;
+  }
   CallHooks(WH_GETMESSAGE, HC_ACTION, remove & PM_REMOVE, reinterpret_cast<LPARAM>(msg));
   return TRUE;
 }
@@ -605,6 +608,7 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT lo, UINT hi) {
       CallHooks(WH_GETMESSAGE, HC_ACTION, PM_REMOVE, reinterpret_cast<LPARAM>(msg));
       return msg->message != WM_QUIT;
     }
+    MarkInputIdle();
     WaitQueue(q, 0, nullptr, FALSE, ScriptIdle(INFINITE), QS_ALLINPUT);
   }
 }
@@ -633,6 +637,7 @@ BOOL WINAPI WaitMessage(void) {
   while (true) {
     if (ServeIncoming(q)) continue;
     if (q->Status(QS_ALLINPUT & ~QS_SENDMESSAGE)) return TRUE;
+    MarkInputIdle();
     WaitQueue(q, 0, nullptr, FALSE, ScriptIdle(INFINITE), QS_ALLINPUT);
   }
 }

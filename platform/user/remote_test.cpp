@@ -421,4 +421,34 @@ TEST(RemoteWindows, PeersCannotHandThisProcessPointers) {
   DestroyWindow(own);
 }
 
+// A started program counts as idle for input once it waits for its first message: by then its
+// window exists. A program that ends without ever waiting makes the wait fail instead of hang.
+TEST(RemoteWindows, WaitForInputIdleReturnsWhenTheProgramFirstWaits) {
+  std::string program = "\"" + pf::ToWindows(pftest::ProgramDir() + "/pfuser_peer") + "\"";
+  struct Case {
+    std::string args;
+    DWORD answer;
+    bool windowThen;
+  } cases[] = {
+      {std::string(" ") + kClass + " \"" + kTitle + "\"", 0, true},
+      {"", WAIT_FAILED, false},  // usage text, exit 2: no queue at all
+  };
+  for (const Case& c : cases) {
+    std::string cmd = program + c.args;
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    EXPECT_EQ(WaitForInputIdle(pi.hProcess, 20000), c.answer) << c.args;
+    HWND w = FindWindowA(kClass, nullptr);
+    EXPECT_EQ(w != nullptr, c.windowThen) << c.args;
+    EXPECT_EQ(WaitForInputIdle(pi.hProcess, 0), c.answer) << "asked again: " << c.args;
+    if (w) PostMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
+  EXPECT_EQ(WaitForInputIdle(GetCurrentProcess(), 0), 0u);
+}
+
 }  // namespace

@@ -48,6 +48,8 @@ extern thread_local std::vector<PositionChange>* t_positionBatch;
 
 // Timers of a window that goes away.
 void KillWindowTimers(HWND hwnd);
+// The program is idle for input from now on (inputidle.cpp); cheap after the first call.
+void MarkInputIdle();
 
 // Activation and focus as windows change (input.cpp).
 // Makes a top-level window active (WA_ACTIVE or WA_CLICKACTIVE); answers false when a hook refused.

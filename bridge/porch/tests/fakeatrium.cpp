@@ -1,5 +1,6 @@
 // A fake main program for the launcher's tests: it writes its arguments, one a line, to
-// "argv.txt" beside itself.
+// "argv.txt" beside itself, then whether the launcher's logo was up while it started and whether
+// the logo went once it had looked for its first message.
 #include <windows.h>
 
 #include <string>
@@ -11,6 +12,17 @@ int main(int argc, char** argv) {
   dir = dir.substr(0, dir.find_last_of('\\') + 1);
   std::string text;
   for (int i = 1; i < argc; ++i) text += std::string(argv[i]) + "\n";
+  const char* logoClass = "Peerline IDE Startup Logo Class";
+  HWND logo = FindWindowA(logoClass, nullptr);
+  text += std::string("logo while starting: ") + (logo && IsWindowVisible(logo) ? "up" : "not up") + "\n";
+  MSG m;
+  PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);  // idle for input from here
+  bool gone = false;
+  for (int i = 0; i < 1000 && !gone; ++i) {
+    gone = !FindWindowA(logoClass, nullptr);
+    if (!gone) Sleep(10);
+  }
+  text += std::string("logo after the first wait: ") + (gone ? "gone" : "still there") + "\n";
   // Written under another name first, so that the file appears whole.
   std::string part = dir + "argv.part";
   HANDLE h = CreateFileA(part.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -233,6 +233,11 @@ TEST_F(Launch, StartsTheMainProgramWithTheLogoHandleAndItsOwnArguments) {
   EXPECT_EQ(a1, "C:\\work\\demo.prj");
   EXPECT_EQ(a2, "two words");
   EXPECT_EQ(a3, "/X");
+  std::string during, after;
+  std::getline(lines, during);
+  std::getline(lines, after);
+  EXPECT_EQ(during, "logo while starting: up") << argv;
+  EXPECT_EQ(after, "logo after the first wait: gone") << argv;
   EXPECT_FALSE(std::getline(lines, extra)) << argv;
 }
 

@@ -618,6 +618,9 @@ PFAPI BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT 
 PFAPI LRESULT WINAPI DispatchMessageA(const MSG* lpMsg);
 PFAPI BOOL WINAPI TranslateMessage(const MSG* lpMsg);
 PFAPI BOOL WINAPI WaitMessage(void);
+// Waits until the program of hProcess first waits for a message with none waiting (0), the time
+// runs out (WAIT_TIMEOUT) or the program ends first (WAIT_FAILED).
+PFAPI DWORD WINAPI WaitForInputIdle(HANDLE hProcess, DWORD dwMilliseconds);
 PFAPI DWORD WINAPI MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWaitAll,
                                              DWORD dwMilliseconds, DWORD dwWakeMask);
 PFAPI DWORD WINAPI MsgWaitForMultipleObjectsEx(DWORD nCount, const HANDLE* pHandles, DWORD dwMilliseconds,
