@@ -135,23 +135,33 @@ int WritePendingList(const std::string& name, _NameList* files) {
   g_pending = false;
   std::string dep = name + ".DEP", saved = name + ".VP$";
   std::string old;
-  bool hadOld = false;
-  if (GetFileAttributesA(dep.c_str()) != INVALID_FILE_ATTRIBUTES) {
+  bool hadOld = GetFileAttributesA(dep.c_str()) != INVALID_FILE_ATTRIBUTES;
+  if (hadOld) {
     DeleteFileA(saved.c_str());
-    if (MoveFileA(dep.c_str(), saved.c_str())) hadOld = ReadWhole(saved, old);
-  }
-  {
-    cOutFile out(dep);
-    if (!out.Ok()) {
-      // The earlier pending additions go back under the name the environment reads.
-      if (hadOld) MoveFileA(saved.c_str(), dep.c_str());
+    // The old list stays under its own name unless it could be set aside and read back.
+    if (!MoveFileA(dep.c_str(), saved.c_str())) return 0;
+    if (!ReadWhole(saved, old)) {
+      MoveFileA(saved.c_str(), dep.c_str());
       return 0;
     }
-    out.Put(std::string(kPendingMark) + "\n");
-    for (_NameList* f = files; f; f = f->next) out.Put(std::string(f->name ? f->name : "") + "\n");
-    for (const std::string& piece : Pieces(FromDisk(old)))
-      if (piece != std::string(kPendingMark) + "\n" && piece != kPendingMark) out.Put(piece);
-    if (!out.Good()) return 0;
+  }
+  bool written = false;
+  {
+    cOutFile out(dep);
+    if (out.Ok()) {
+      out.Put(std::string(kPendingMark) + "\n");
+      for (_NameList* f = files; f; f = f->next) out.Put(std::string(f->name ? f->name : "") + "\n");
+      for (const std::string& piece : Pieces(FromDisk(old)))
+        if (piece != std::string(kPendingMark) + "\n" && piece != kPendingMark) out.Put(piece);
+      written = out.Good();
+    }
+  }
+  if (!written) {
+    // A list that could not be created or written whole goes; the earlier pending additions go
+    // back under the name the environment reads.
+    DeleteFileA(dep.c_str());
+    if (hadOld) MoveFileA(saved.c_str(), dep.c_str());
+    return 0;
   }
   if (hadOld) DeleteFileA(saved.c_str());
   g_pending = true;

@@ -2,9 +2,12 @@
 // and, with the receiver program standing in for the environment's main window, which window it
 // takes, the messages it sends, in order, with their texts, and that every atom is deleted.
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +95,27 @@ TEST_F(Offline, OldPendingLinesSurviveInPieces) {
   Names files{"fresh.c"};
   EXPECT_EQ(StartCodeGeneration(0, Win("big.prj").c_str(), files.List()), 1);
   EXPECT_EQ(ReadHost(dir.host("big.DEP")), ";vp\r\nfresh.c\r\n" + longLine + "\r\nkept.c\r\nlast.c");
+}
+
+// A pending list that cannot be written whole (here: the file-size limit cuts the write) is not
+// left half written: the earlier list comes back under its own name and the call answers 0.
+TEST_F(Offline, AFailedPendingListGivesTheEarlierListBack) {
+  WriteHost(dir.host("full.PRJ"), "not a stamp\r\n");
+  const std::string earlier = ";vp\r\n" + std::string(200, 'e') + ".c\r\n";
+  WriteHost(dir.host("full.DEP"), earlier);
+  Names files{"fresh.c"};
+  struct rlimit was {};
+  getrlimit(RLIMIT_FSIZE, &was);
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = was;
+  small.rlim_cur = 16;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  int answer = StartCodeGeneration(0, Win("full.prj").c_str(), files.List());
+  setrlimit(RLIMIT_FSIZE, &was);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(answer, 0);
+  EXPECT_EQ(ReadHost(dir.host("full.DEP")), earlier);
+  EXPECT_FALSE(Exists(dir.host("full.VP$")));
 }
 
 // Project names far beyond 128 characters work, and "72993" must be the whole first line.
