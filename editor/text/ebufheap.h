@@ -1,0 +1,62 @@
+// The line-text heap of an edit buffer: line records, line texts and undo records come from large
+// chunks of global memory by bump allocation; freed pieces go on a free list ordered by size
+// (largest first, a newly freed block ahead of older ones of its size) and are reused by best fit.
+// Nothing goes back to the system piece by piece: FreeAll releases every chunk at once.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <deque>
+#include <map>
+
+class cBufferHeap {
+ public:
+  cBufferHeap() = default;
+  ~cBufferHeap() { FreeAll(); }
+  cBufferHeap(const cBufferHeap&) = delete;
+  cBufferHeap& operator=(const cBufferHeap&) = delete;
+
+  // A block of n bytes (n at least 1), or null when memory ran out.
+  void* Alloc(uint32_t n);
+  // A block of n bytes aligned for a record of pointers (line and undo records): taken from the
+  // free list only as an exact, aligned block, else from the current chunk after skipping up to
+  // seven bytes of padding.
+  void* AllocRecord(uint32_t n);
+  // Puts a block of the size it was asked for on the free list; blocks under 8 bytes are dropped.
+  void Free(void* p, uint32_t n);
+  // Obtains one new chunk of the data size and makes it the current chunk: 1, or 0 on failure.
+  int AllocHeapSpace(uint32_t size);
+  // Releases every chunk, newest first; the heap is empty again.
+  int FreeAll();
+  uint32_t GetTotalSize() const;
+  uint32_t GetTotalFree() const { return m_freeBytes; }
+  bool IsEmpty() const { return m_current == nullptr; }
+
+  // The free list from the largest block down, as sizes (for inspection).
+  template <class Fn>
+  void ForEachFree(Fn fn) const {
+    for (auto it = m_free.rbegin(); it != m_free.rend(); ++it)
+      for (char* b : it->second) fn(b, it->first);
+  }
+
+  // The data size of a new chunk for a request of n bytes.
+  static uint32_t ChunkSizeFor(uint32_t n);
+
+ private:
+  struct sChunk {
+    HGLOBAL handle;
+    sChunk* next;
+    uint32_t used;
+    uint32_t size;
+  };
+  static char* DataOf(sChunk* c) { return reinterpret_cast<char*>(c) + sizeof(sChunk); }
+  char* TakeFree(uint32_t n);
+  char* Bump(uint32_t n, uint32_t align);
+
+  sChunk* m_current = nullptr;
+  // The free list indexed by size: each size's blocks newest first. Every block also carries
+  // its size in its first four bytes, as the free-block header.
+  std::map<uint32_t, std::deque<char*>> m_free;
+  uint32_t m_freeBytes = 0;
+};

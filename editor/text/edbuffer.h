@@ -1,0 +1,132 @@
+// An edit buffer: the lines of one file (or of an untitled text) with its flags, options part
+// (line-end mode, tab size), change count and the file's time stamp; loading from files and
+// input stores (binary files as a read-only hexadecimal dump) and saving through a temporary
+// file renamed over the target.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "udeline.h"
+
+// Buffer flags.
+constexpr uint32_t kBufModified = 0x001;
+constexpr uint32_t kBufReadOnly = 0x002;
+constexpr uint32_t kBufNotEditable = 0x004;
+constexpr uint32_t kBufDestroyed = 0x008;
+constexpr uint32_t kBufSaving = 0x010;
+constexpr uint32_t kBufLoadFailed = 0x020;
+constexpr uint32_t kBufLoadFailureReported = 0x040;
+
+// Line-end modes.
+constexpr int kLineEndCR = 1;
+constexpr int kLineEndCRLF = 2;
+constexpr int kLineEndLF = 3;
+constexpr int kLineEndBinary = 4;
+
+// Width of a binary dump line and of its text area.
+constexpr int kBinaryLineChars = 73;
+constexpr int kBinaryLineArea = 75;
+// The most dump lines a binary file gives before the closing line.
+constexpr uint32_t kBinaryLineLimit = 32767;
+
+// An input store over a file handle: raw reads, a position, end and good states.
+class cFileInStore {
+ public:
+  explicit cFileInStore(const std::string& path);
+  ~cFileInStore();
+  cFileInStore(const cFileInStore&) = delete;
+  cFileInStore& operator=(const cFileInStore&) = delete;
+  bool Good() const { return m_handle != INVALID_HANDLE_VALUE && !m_failed; }
+  bool AtEnd() const { return m_end; }
+  uint32_t Read(char* into, uint32_t n);
+  int64_t Tell() const;
+  void Seek(int64_t at);
+  int64_t Size() const;
+
+ private:
+  HANDLE m_handle;
+  bool m_failed = false;
+  bool m_end = false;
+};
+
+// An output store: raw writes into a file handle, good while every write went through.
+class cFileOutStore {
+ public:
+  explicit cFileOutStore(HANDLE handle) : m_handle(handle) {}
+  bool Good() const { return m_handle != INVALID_HANDLE_VALUE && !m_failed; }
+  void Write(const char* from, uint32_t n);
+  void Flush();
+
+ private:
+  HANDLE m_handle;
+  bool m_failed = false;
+};
+
+class cEditBuffer {
+ public:
+  cEditBuffer();
+  ~cEditBuffer() = default;
+  cEditBuffer(const cEditBuffer&) = delete;
+  cEditBuffer& operator=(const cEditBuffer&) = delete;
+
+  cLineList& Lines() { return m_lines; }
+  uint32_t Flags() const { return m_flags; }
+  bool Has(uint32_t flag) const { return (m_flags & flag) != 0; }
+  void SetFlag(uint32_t flag, bool on) { m_flags = on ? (m_flags | flag) : (m_flags & ~flag); }
+  bool IsModified() const { return Has(kBufModified); }
+  // Counts one change and marks the buffer modified.
+  void NoteChange();
+  uint32_t ChangeCount() const { return m_changes; }
+  int LineEndMode() const { return m_lineEndMode; }
+  void SetLineEndMode(int mode) { m_lineEndMode = mode; }
+  uint32_t TabSize() const { return m_tabSize; }
+  void SetTabSize(uint32_t size) { m_tabSize = size ? size : 1; }
+  // Whether saving first drops trailing blanks and tabs (the editor option, on by default).
+  bool RemoveTrailingSpaces() const { return m_trimOnSave; }
+  void SetRemoveTrailingSpaces(bool on) { m_trimOnSave = on; }
+  // The file's full Windows path; empty for an untitled buffer.
+  const std::string& Path() const { return m_path; }
+  void SetPath(const std::string& path) { m_path = path; }
+  // The name in messages: the path, or "<anonymous>".
+  std::string DisplayName() const { return m_path.empty() ? "<anonymous>" : m_path; }
+
+  // Empties the buffer to one empty line.
+  void EmptyContents();
+  // Loads the file (mode 1: an empty buffer when the file does not exist); false on failure with
+  // the load-failed flag set.
+  bool LoadFromFile(const std::string& path, int mode);
+  // Loads from a store (mode 2: at most size bytes; size 0 or -1: unknown).
+  bool LoadFromStore(cFileInStore& store, int mode, int64_t size);
+  bool LoadBinary(cFileInStore& store);
+  // The line-end mode a first block shows: 1, 2, 3 or 4 (binary, marking the buffer not editable).
+  int DetectLineEnds(const char* block, uint32_t n);
+  // Cuts a block into line records appended to the list; false when no record could be had.
+  bool BuildLineTable(char* block, uint32_t n);
+  static int FormatBinaryLine(uint32_t offset, const unsigned char* first, const unsigned char* end, char* out);
+  bool LoadFailed();
+
+  // Saves a modified named buffer: true when saved or nothing to save.
+  bool SaveBuffer();
+  // Writes the lines (mode 1: trim trailing blanks first; 2: line feeds whatever the mode).
+  bool WriteToStore(cFileOutStore& store, int mode);
+  // Takes the file's time stamp on disk as the buffer's.
+  void UpdateFileTime();
+
+ private:
+  bool SaveToFile(int writeMode, std::string* why);
+
+  cLineList m_lines;
+  uint32_t m_flags = 0;
+  uint32_t m_changes = 0;
+  int m_lineEndMode = kLineEndCRLF;
+  uint32_t m_tabSize = 8;
+  bool m_trimOnSave = true;
+  bool m_reloading = false;
+  std::string m_path;
+  uint64_t m_fileTime = 0;
+  // Set when Ctrl-Z ended the text: nothing after it is read.
+  bool m_textEnded = false;
+};

@@ -1,0 +1,510 @@
+// Loading files into edit buffers and saving them back.
+#include <cctype>
+#include <cstring>
+#include <vector>
+
+#include "dbgutil.h"
+#include "edbuffer.h"
+#include "editprompt.h"
+
+namespace edbufio_local {
+
+constexpr const char* kSource = "edbufio";
+constexpr uint32_t kSaveBlock = 32768;
+constexpr uint32_t kLongLine = 32767;
+constexpr uint32_t kLongLineCut = 32766;
+
+uint64_t ToU64(const FILETIME& t) { return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
+
+// The last-write time of a file on disk, or 0 when it cannot be read.
+uint64_t DiskTime(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+  return ToU64(data.ftLastWriteTime);
+}
+
+// The folder part of a Windows path, with its closing backslash.
+std::string FolderOf(const std::string& path) {
+  std::size_t cut = path.find_last_of("\\/:");
+  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+uint32_t g_tempCounter = 0;
+
+}  // namespace edbufio_local
+
+// ---- stores ----
+
+cFileInStore::cFileInStore(const std::string& path)
+    : m_handle(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+
+cFileInStore::~cFileInStore() {
+  if (m_handle != INVALID_HANDLE_VALUE) CloseHandle(m_handle);
+}
+
+uint32_t cFileInStore::Read(char* into, uint32_t n) {
+  if (!Good()) return 0;
+  uint32_t total = 0;
+  while (total < n) {
+    DWORD got = 0;
+    if (!ReadFile(m_handle, into + total, n - total, &got, nullptr)) {
+      m_failed = true;
+      break;
+    }
+    if (got == 0) {
+      m_end = true;
+      break;
+    }
+    total += got;
+  }
+  return total;
+}
+
+int64_t cFileInStore::Tell() const {
+  LARGE_INTEGER zero{}, at{};
+  if (!SetFilePointerEx(m_handle, zero, &at, FILE_CURRENT)) return 0;
+  return at.QuadPart;
+}
+
+void cFileInStore::Seek(int64_t at) {
+  LARGE_INTEGER to{};
+  to.QuadPart = at;
+  if (!SetFilePointerEx(m_handle, to, nullptr, FILE_BEGIN)) m_failed = true;
+  m_end = false;
+}
+
+int64_t cFileInStore::Size() const {
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(m_handle, &size)) return -1;
+  return size.QuadPart;
+}
+
+void cFileOutStore::Write(const char* from, uint32_t n) {
+  while (Good() && n) {
+    DWORD put = 0;
+    if (!WriteFile(m_handle, from, n, &put, nullptr) || put == 0) {
+      m_failed = true;
+      return;
+    }
+    from += put;
+    n -= put;
+  }
+}
+
+void cFileOutStore::Flush() {
+  if (Good() && !FlushFileBuffers(m_handle)) m_failed = true;
+}
+
+// ---- buffer ----
+
+cEditBuffer::cEditBuffer() { m_lines.ResetToOneLine(); }
+
+void cEditBuffer::NoteChange() {
+  ++m_changes;
+  m_flags |= kBufModified;
+}
+
+void cEditBuffer::EmptyContents() {
+  m_lines.ResetToOneLine();
+  m_changes = 0;
+  m_flags &= ~kBufModified;
+}
+
+void cEditBuffer::UpdateFileTime() { m_fileTime = m_path.empty() ? 0 : edbufio_local::DiskTime(m_path); }
+
+bool cEditBuffer::LoadFromFile(const std::string& path, int mode) {
+  if (Has(kBufDestroyed) || path.empty()) {
+    m_flags |= kBufLoadFailed;
+    return false;
+  }
+  char fullText[MAX_PATH * 2];
+  DWORD n = GetFullPathNameA(path.c_str(), sizeof fullText, fullText, nullptr);
+  std::string full = n && n < sizeof fullText ? std::string(fullText, n) : std::string();
+  DWORD attrs = full.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(full.c_str());
+  if (attrs == INVALID_FILE_ATTRIBUTES) {
+    if (mode != 1) {
+      m_flags |= kBufLoadFailed;
+      return false;
+    }
+    if (full.empty()) {
+      GetEditPrompts()->Message("Invalid file name: " + path, MB_ICONEXCLAMATION);
+      return false;
+    }
+    EmptyContents();
+    m_path = full;
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    m_fileTime = edbufio_local::ToU64(now);
+    m_flags &= ~kBufModified;
+    return true;
+  }
+  cFileInStore store(full);
+  if (!store.Good()) {
+    m_flags |= kBufLoadFailed;
+    return false;
+  }
+  bool readOnly = (attrs & FILE_ATTRIBUTE_READONLY) != 0;
+  m_fileTime = 0;
+  m_flags &= ~(kBufReadOnly | kBufNotEditable);
+  m_path = full;
+  if (LoadFromStore(store, 1, store.Size())) {
+    UpdateFileTime();
+    SetFlag(kBufReadOnly, readOnly || Has(kBufNotEditable));
+    return true;
+  }
+  if (Has(kBufLoadFailureReported)) {
+    AssertionFailed("Critical file load failure!", edbufio_local::kSource, __LINE__);
+    GetEditPrompts()->Message("Load failure: " + full, MB_OK);
+  }
+  m_flags |= kBufLoadFailed;
+  return false;
+}
+
+bool cEditBuffer::LoadFromStore(cFileInStore& store, int mode, int64_t size) {
+  using namespace edbufio_local;
+  if (size == -1) size = 0;
+  if (mode == 2 && size <= 0) {
+    if (size < 0) AssertionFailed(nullptr, kSource, __LINE__);
+    return true;
+  }
+  uint32_t b;
+  if (size <= 0) {
+    b = 4095;
+  } else {
+    b = size > kLongLine ? static_cast<uint32_t>(size / 2 < kLongLine ? size / 2 : kLongLine) : static_cast<uint32_t>(size);
+    if (b < kLongLine) b = b + 511 - b % 511;
+  }
+  if (Has(kBufDestroyed) || !store.Good()) {
+    m_flags |= kBufLoadFailureReported;
+    GetEditPrompts()->Message("Critical error: A bad stream for " + DisplayName() +
+                                  " was detected\nSaving your work is recommended.",
+                              MB_ICONSTOP);
+    LoadFailed();
+    return false;
+  }
+  m_flags &= ~(kBufLoadFailed | kBufLoadFailureReported | kBufModified);
+  m_lines.ClearLines();
+  m_changes = 0;
+  m_textEnded = false;
+  int64_t start = store.Tell();
+  m_lineEndMode = 0;
+  char* carried = nullptr;
+  uint32_t carriedLen = 0;
+  int64_t remaining = size > 0 ? size : 2147483647;
+  cBufferHeap& heap = m_lines.Heap();
+  uint32_t allocSize = b + 1;
+  char* block = static_cast<char*>(heap.Alloc(allocSize));
+  bool first = true;
+  for (;;) {
+    if (!block) {
+      store.Seek(start);
+      m_flags |= kBufLoadFailureReported;
+      GetEditPrompts()->Message("Could not allocate space for edit buffer " + DisplayName() + ".", MB_ICONSTOP);
+      m_lines.ClearLines();
+      LoadFailed();
+      return false;
+    }
+    if (carriedLen) {
+      std::memmove(block, carried, carriedLen);
+      if (carriedLen > 15) heap.Free(carried, carriedLen + 1);
+    }
+    uint32_t want = b;
+    if (mode == 2 && remaining < want) want = static_cast<uint32_t>(remaining);
+    uint32_t got = store.Read(block + carriedLen, want);
+    remaining -= got;
+    uint32_t total = carriedLen + got;
+    if (total + 16 < allocSize - 1) {
+      heap.Free(block + total + 1, allocSize - total - 1);
+      allocSize = total + 1;
+    }
+    block[total] = 0;
+    if (first) {
+      first = false;
+      m_lineEndMode = DetectLineEnds(block, total);
+      if (m_lineEndMode == kLineEndBinary) {
+        heap.Free(block, allocSize);
+        store.Seek(start);
+        return LoadBinary(store);
+      }
+    } else if (total > kLongLine) {
+      const void* lf = std::memchr(block, '\n', std::strlen(block) < kLongLine + 1 ? std::strlen(block) : kLongLine + 1);
+      if (!lf) {
+        if (!Has(kBufNotEditable))
+          GetEditPrompts()->Message("The file " + DisplayName() +
+                                        " contains a line that is greater than the maximum 32k. This file will "
+                                        "not be editable.",
+                                    MB_ICONSTOP);
+        m_flags |= kBufNotEditable;
+        block[kLongLineCut] = '\n';
+      }
+    }
+    if (!BuildLineTable(block, total)) {
+      store.Seek(start);
+      m_flags |= kBufLoadFailureReported;
+      GetEditPrompts()->Message("Critical error: An unknown error occured breaking the file " + DisplayName() +
+                                    " into lines\nSaving your work is recommended.",
+                                MB_ICONSTOP);
+      LoadFailed();
+      return false;
+    }
+    if (m_textEnded || store.AtEnd() || !store.Good() || got < want || (mode == 2 && remaining <= 0)) {
+      if (m_lines.Count() == 0) {
+        m_lines.ResetToOneLine();
+      } else {
+        sLineRec* last = m_lines.Last();
+        if (last->size > last->used && (last->text[last->used] == '\r' || last->text[last->used] == '\n')) {
+          sLineRec* empty = m_lines.NewLine();
+          if (!empty) {
+            AssertionFailed("Out of memory.", kSource, __LINE__);
+            return false;
+          }
+          empty->text = last->text + last->used;
+          empty->size = static_cast<uint16_t>(last->size - last->used);
+          last->size = last->used;
+          m_lines.Append(empty);
+        }
+      }
+      if (m_lineEndMode == 0) m_lineEndMode = kLineEndCR;
+      return true;
+    }
+    sLineRec* last = m_lines.Last();
+    if (!last) {
+      LogMessage("Unexpected file load condition", kSource, __LINE__);
+      carriedLen = 0;
+    } else {
+      carried = last->text;
+      carriedLen = static_cast<uint32_t>(block + total - last->text);
+      last->size = 0;
+      last->text = nullptr;
+      m_lines.RemoveLine(last);
+    }
+    allocSize = b + 1 + carriedLen;
+    block = static_cast<char*>(heap.Alloc(allocSize));
+  }
+}
+
+int cEditBuffer::DetectLineEnds(const char* block, uint32_t n) {
+  uint32_t odd = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    unsigned char c = static_cast<unsigned char>(block[i]);
+    if (c == '\r' || c == '\n') {
+      if (odd > 0 && i < 5 && i != n - 1) continue;
+      if (c == '\r') return i + 1 < n && block[i + 1] == '\n' ? kLineEndCRLF : kLineEndCR;
+      return kLineEndLF;
+    }
+    if ((c < 32 && c != '\t' && c != 12 && c != 26) || c >= 128) {
+      if (++odd > 4) break;
+    }
+  }
+  if (odd <= 4 && n <= 512) return kLineEndCR;
+  m_flags |= kBufNotEditable;
+  return kLineEndBinary;
+}
+
+bool cEditBuffer::BuildLineTable(char* block, uint32_t n) {
+  if (n == 0) return true;
+  if (block[0] == 0x1a) {
+    m_textEnded = true;
+    return true;
+  }
+  uint32_t p = 0;
+  while (p < n) {
+    sLineRec* line = m_lines.NewLine();
+    if (!line) {
+      AssertionFailed("BuildLineTable(): NewLine() failed", edbufio_local::kSource, __LINE__);
+      return false;
+    }
+    uint32_t begin = p;
+    while (p < n && block[p] != '\n' && block[p] != 0x1a) ++p;
+    uint32_t length = p - begin;
+    if (p < n && block[p] == '\n') {
+      if (length && block[p - 1] == '\r') {
+        --length;
+        m_lineEndMode = kLineEndCRLF;
+      }
+      ++p;
+    }
+    line->text = block + begin;
+    line->used = static_cast<uint16_t>(length);
+    line->size = static_cast<uint16_t>(p - begin);
+    m_lines.Append(line);
+    if (p < n && block[p] == 0x1a) {
+      m_textEnded = true;
+      break;
+    }
+  }
+  return true;
+}
+
+int cEditBuffer::FormatBinaryLine(uint32_t offset, const unsigned char* first, const unsigned char* end, char* out) {
+  static const char kHex[] = "0123456789abcdef";
+  int w = 0;
+  for (int shift = 20; shift >= 0; shift -= 4) out[w++] = kHex[(offset >> shift) & 15];
+  out[w++] = ' ';
+  out[w++] = ' ';
+  for (int i = 0; i < 16; ++i) {
+    if (first + i < end) {
+      out[w++] = kHex[first[i] >> 4];
+      out[w++] = kHex[first[i] & 15];
+    } else {
+      out[w++] = ' ';
+      out[w++] = ' ';
+    }
+    out[w++] = ' ';
+  }
+  out[w++] = ' ';
+  for (int i = 0; i < 16; ++i) {
+    if (first + i < end) {
+      unsigned char c = first[i];
+      out[w++] = c < 128 && (std::isalnum(c) || std::ispunct(c) || c == ' ') ? static_cast<char>(c) : '.';
+    } else {
+      out[w++] = ' ';
+    }
+  }
+  return w;
+}
+
+bool cEditBuffer::LoadBinary(cFileInStore& store) {
+  if (Has(kBufDestroyed) || !store.Good()) {
+    LoadFailed();
+    return false;
+  }
+  static const char kLimit[] = "(... reached binary read limit)";
+  m_lines.ClearLines();
+  m_flags |= kBufNotEditable;
+  std::vector<unsigned char> data(16384);
+  uint64_t offset = 0;
+  bool stop = false;
+  while (!stop) {
+    uint32_t got = store.Read(reinterpret_cast<char*>(data.data()), 16384);
+    for (uint32_t at = 0; at < got && !stop; at += 16) {
+      sLineRec* line = m_lines.NewLine();
+      if (!line) {
+        AssertionFailed("NewLine() failed", edbufio_local::kSource, __LINE__);
+        return m_lines.Count() > 0;
+      }
+      char* text = static_cast<char*>(m_lines.Heap().Alloc(kBinaryLineArea));
+      if (!text) {
+        AssertionFailed("Out of memory", edbufio_local::kSource, __LINE__);
+        return m_lines.Count() > 0;
+      }
+      line->text = text;
+      line->size = kBinaryLineArea;
+      if (m_lines.Count() < kBinaryLineLimit) {
+        const unsigned char* from = data.data() + at;
+        const unsigned char* end = data.data() + (at + 16 < got ? at + 16 : got);
+        line->used = static_cast<uint16_t>(FormatBinaryLine(static_cast<uint32_t>(offset), from, end, text));
+      } else {
+        std::memcpy(text, kLimit, sizeof kLimit - 1);
+        line->used = sizeof kLimit - 1;
+        stop = true;
+      }
+      m_lines.Append(line);
+      offset += 16;
+    }
+    if (got < 16384) break;
+  }
+  if (m_lines.Count() == 0) {
+    m_lines.ResetToOneLine();
+    return false;
+  }
+  return true;
+}
+
+bool cEditBuffer::LoadFailed() {
+  m_flags |= kBufLoadFailed;
+  if (Has(kBufLoadFailureReported)) GetEditPrompts()->Beep(MB_ICONSTOP);
+  if (!m_lines.ResetToOneLine()) {
+    m_flags |= kBufLoadFailureReported | kBufDestroyed;
+    AssertionFailed("Out of memory!", edbufio_local::kSource, __LINE__);
+    return false;
+  }
+  return true;
+}
+
+bool cEditBuffer::WriteToStore(cFileOutStore& store, int mode) {
+  using namespace edbufio_local;
+  const char* eol = (mode & 2) || m_lineEndMode == kLineEndLF ? "\n" : "\r\n";
+  uint32_t eolLen = static_cast<uint32_t>(std::strlen(eol));
+  if (Has(kBufDestroyed) || !store.Good()) return false;
+  if (mode & 1) m_lines.TrimAllLines();
+  std::string block;
+  block.reserve(kSaveBlock);
+  for (sLineRec* l = m_lines.First(); l && store.Good(); l = l->next) {
+    uint32_t ending = l->next ? eolLen : 0;
+    if (block.size() + l->used + ending > kSaveBlock) {
+      store.Write(block.data(), static_cast<uint32_t>(block.size()));
+      block.clear();
+    }
+    if (l->used + ending > kSaveBlock) {
+      store.Write(l->text, l->used);
+      store.Write(eol, ending);
+      continue;
+    }
+    block.append(l->text, l->used);
+    block.append(eol, ending);
+  }
+  if (!block.empty()) store.Write(block.data(), static_cast<uint32_t>(block.size()));
+  store.Flush();
+  return store.Good();
+}
+
+bool cEditBuffer::SaveToFile(int writeMode, std::string* why) {
+  using namespace edbufio_local;
+  std::string folder = FolderOf(m_path);
+  HANDLE h = INVALID_HANDLE_VALUE;
+  std::string temp;
+  for (int tries = 0; tries < 100 && h == INVALID_HANDLE_VALUE; ++tries) {
+    char name[40];
+    wsprintfA(name, "~sv%05lx%03x.tmp", static_cast<unsigned long>(GetCurrentProcessId() & 0xfffff),
+              (++g_tempCounter) & 0xfff);
+    temp = folder + name;
+    h = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
+      break;
+  }
+  if (h == INVALID_HANDLE_VALUE) {
+    *why = "Failed to open the file.";
+    return false;
+  }
+  bool ok;
+  {
+    cFileOutStore store(h);
+    ok = WriteToStore(store, writeMode);
+  }
+  if (!CloseHandle(h)) ok = false;
+  if (ok && !MoveFileExA(temp.c_str(), m_path.c_str(), MOVEFILE_REPLACE_EXISTING)) ok = false;
+  if (!ok) {
+    DeleteFileA(temp.c_str());
+    *why = "Could not write file.";
+  }
+  return ok;
+}
+
+bool cEditBuffer::SaveBuffer() {
+  using namespace edbufio_local;
+  if (Has(kBufDestroyed) || m_path.empty()) return false;
+  if (!IsModified()) return true;
+  uint64_t onDisk = DiskTime(m_path);
+  if (onDisk && m_fileTime && onDisk > m_fileTime) {
+    if (!GetEditPrompts()->AskYesNo("The file has changed on disk. Overwrite?")) return false;
+  }
+  DWORD attrs = GetFileAttributesA(m_path.c_str());
+  if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY)) {
+    GetEditPrompts()->Message(DisplayName() + " could not be saved.\nThe file is read only on disk.",
+                              MB_ICONEXCLAMATION);
+    return false;
+  }
+  std::string why;
+  if (!SaveToFile(m_trimOnSave ? 1 : 0, &why)) {
+    GetEditPrompts()->Message(DisplayName() + " could not be saved.\n" + why, MB_ICONEXCLAMATION);
+    return false;
+  }
+  UpdateFileTime();
+  m_flags |= kBufSaving;
+  m_flags &= ~kBufSaving;
+  m_changes = 0;
+  m_flags &= ~kBufModified;
+  return true;
+}

@@ -1,0 +1,308 @@
+#include "udeline.h"
+
+#include <cctype>
+#include <cstring>
+#include <vector>
+
+#include "dbgutil.h"
+
+namespace udeline_local {
+constexpr const char* kHeader = "..\\include\\udeline";
+bool IsTokenChar(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  return std::isalnum(u) || c == '_' || c == '$';
+}
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+}  // namespace udeline_local
+
+char sLineRec::At(uint32_t i) const {
+  if (i >= used) FatalAssertion("i < GetUsed()", udeline_local::kHeader, __LINE__);
+  return text[i];
+}
+
+void cLineList::ClearLines() {
+  m_heap.FreeAll();
+  m_first = m_last = nullptr;
+  m_count = 0;
+  m_stale = false;
+}
+
+bool cLineList::ResetToOneLine() {
+  ClearLines();
+  sLineRec* line = NewLine();
+  char* text = line ? static_cast<char*>(m_heap.Alloc(16)) : nullptr;
+  if (!text) {
+    ClearLines();
+    return false;
+  }
+  line->text = text;
+  line->size = 16;
+  Append(line);
+  return true;
+}
+
+sLineRec* cLineList::NewLine() { return static_cast<sLineRec*>(m_heap.AllocRecord(sizeof(sLineRec))); }
+
+void cLineList::Append(sLineRec* line) {
+  line->next = nullptr;
+  line->prev = m_last;
+  if (m_last)
+    m_last->next = line;
+  else
+    m_first = line;
+  m_last = line;
+  line->index = m_count++;
+}
+
+void cLineList::InsertAfter(sLineRec* after, sLineRec* line) {
+  sLineRec* next = after ? after->next : m_first;
+  line->prev = after;
+  line->next = next;
+  if (after)
+    after->next = line;
+  else
+    m_first = line;
+  if (next)
+    next->prev = line;
+  else
+    m_last = line;
+  ++m_count;
+  m_stale = true;
+}
+
+void cLineList::RemoveLine(sLineRec* line) {
+  if (line->prev) line->prev->next = line->next;
+  if (line->next) line->next->prev = line->prev;
+  if (m_first == line) m_first = line->next;
+  if (m_last == line) m_last = line->prev;
+  m_heap.Free(line->text, line->size);
+  bool wasLast = line->next == nullptr;
+  m_heap.Free(line, sizeof(sLineRec));
+  --m_count;
+  // Dropping the last line leaves every other index as it was.
+  if (!wasLast) m_stale = true;
+}
+
+void cLineList::RenumberAll() {
+  uint32_t i = 0;
+  for (sLineRec* l = m_first; l; l = l->next) l->index = i++;
+  m_count = i;
+  m_stale = false;
+}
+
+void cLineList::RenumberFrom(sLineRec* line) {
+  if (!line || m_stale || !line->prev) {
+    m_stale = true;
+    RenumberAll();
+    return;
+  }
+  uint32_t i = line->prev->index + 1;
+  for (sLineRec* l = line; l; l = l->next) l->index = i++;
+  m_count = i;
+}
+
+bool cLineList::EnsureIndexes() {
+  if (!m_stale) return false;
+  RenumberAll();
+  return true;
+}
+
+sLineRec* cLineList::LineAt(uint32_t index) {
+  EnsureIndexes();
+  if (index >= m_count) return nullptr;
+  sLineRec* l;
+  if (index < m_count / 2) {
+    for (l = m_first; l && l->index != index; l = l->next) {
+    }
+  } else {
+    for (l = m_last; l && l->index != index; l = l->prev) {
+    }
+  }
+  return l;
+}
+
+bool cLineList::Reserve(sLineRec* line, uint32_t needed) {
+  if (needed > kMaxLineBytes) return false;
+  if (needed <= line->size) return true;
+  uint32_t grown = (line->used + (needed - line->used) + 32) & ~15u;
+  if (grown > kMaxLineBytes) grown = kMaxLineBytes;
+  char* text = static_cast<char*>(m_heap.Alloc(grown));
+  if (!text) return false;
+  if (line->used) std::memcpy(text, line->text, line->used);
+  m_heap.Free(line->text, line->size);
+  line->text = text;
+  line->size = static_cast<uint16_t>(grown);
+  return true;
+}
+
+bool cLineList::SetText(sLineRec* line, const char* text, uint32_t n) {
+  if (!Reserve(line, n)) return false;
+  if (n) std::memmove(line->text, text, n);
+  line->used = static_cast<uint16_t>(n);
+  return true;
+}
+
+void cLineList::DeleteRange(sLineRec* line, uint16_t from, uint16_t to) {
+  if (from >= to || from >= line->used) return;
+  if (to > line->used) to = line->used;
+  std::memmove(line->text + from, line->text + to, line->used - to);
+  line->used = static_cast<uint16_t>(line->used - (to - from));
+}
+
+int cLineList::ExpandTabs(sLineRec* line, uint32_t tabSize) {
+  if (tabSize < 1) tabSize = 1;
+  uint32_t col = 0, extra = 0;
+  bool any = false;
+  for (uint32_t i = 0; i < line->used; ++i) {
+    if (line->text[i] == '\t') {
+      uint32_t fill = tabSize - col % tabSize;
+      col += fill;
+      extra += fill - 1;
+      any = true;
+    } else {
+      ++col;
+    }
+  }
+  if (!any) return 1;
+  uint32_t newUsed = line->used + extra;
+  if (newUsed > kMaxLineBytes) return 0;
+  std::string out;
+  out.reserve(newUsed);
+  col = 0;
+  for (uint32_t i = 0; i < line->used; ++i) {
+    if (line->text[i] == '\t') {
+      uint32_t fill = tabSize - col % tabSize;
+      out.append(fill, ' ');
+      col += fill;
+    } else {
+      out.push_back(line->text[i]);
+      ++col;
+    }
+  }
+  if (newUsed > line->size) {
+    uint32_t grown = (extra + 32 + line->size) & ~15u;
+    if (grown > kMaxLineBytes) grown = kMaxLineBytes;
+    char* text = static_cast<char*>(m_heap.Alloc(grown));
+    if (!text) {
+      AssertionFailed("Out of memory", "udedefs", __LINE__);
+      return 0;
+    }
+    m_heap.Free(line->text, line->size);
+    line->text = text;
+    line->size = static_cast<uint16_t>(grown);
+  }
+  std::memcpy(line->text, out.data(), newUsed);
+  line->used = static_cast<uint16_t>(newUsed);
+  return 1;
+}
+
+int cLineList::CompressTabs(sLineRec* line, uint32_t tabSize) {
+  if (tabSize < 1) tabSize = 1;
+  struct sRun {
+    uint32_t start, length;
+  };
+  std::vector<sRun> runs;
+  uint32_t col = 0, pending = 0;
+  for (uint32_t i = 0; i < line->used; ++i) {
+    char c = line->text[i];
+    if (c == ' ') {
+      ++col;
+      ++pending;
+      if (col % tabSize == 0) {
+        runs.push_back({i - pending + 1, pending});
+        pending = 0;
+      }
+    } else if (c == '\t') {
+      uint32_t width = tabSize - col % tabSize;
+      col += width;
+      if (pending && width != tabSize) runs.push_back({i - pending, pending + 1});
+      pending = 0;
+    } else {
+      ++col;
+      pending = 0;
+    }
+  }
+  if (runs.empty()) return 1;
+  uint32_t w = 0, r = 0;
+  for (uint32_t i = 0; i < line->used;) {
+    if (r < runs.size() && runs[r].start == i) {
+      line->text[w++] = '\t';
+      i += runs[r].length;
+      ++r;
+    } else {
+      line->text[w++] = line->text[i++];
+    }
+  }
+  line->used = static_cast<uint16_t>(w);
+  return 1;
+}
+
+int cLineList::TrimTrailingSpace(sLineRec* line) {
+  int n = 0;
+  while (line->used > 0 && udeline_local::IsBlank(line->text[line->used - 1])) {
+    --line->used;
+    ++n;
+  }
+  return n;
+}
+
+uint32_t cLineList::TrimAllLines() {
+  uint32_t total = 0;
+  for (sLineRec* l = m_first; l; l = l->next) total += static_cast<uint32_t>(TrimTrailingSpace(l));
+  return total;
+}
+
+bool FindToken(const sLineRec* line, uint16_t col, int* start, int* end, bool identifierOnly) {
+  using udeline_local::IsTokenChar;
+  *start = *end = -1;
+  int used = line->used;
+  if (used == 0) return false;
+  const char* t = line->text;
+  int c = col >= used ? used - 1 : col;
+  int p = c;
+  while (p < used && !IsTokenChar(t[p])) ++p;
+  if (p >= used) {
+    p = c;
+    while (p > 0 && !IsTokenChar(t[p])) --p;
+  }
+  if (!IsTokenChar(t[p])) return false;
+  auto joins = [&](char ch) { return IsTokenChar(ch) || (!identifierOnly && (ch == '.' || ch == ':')); };
+  while (p > 0 && joins(t[p - 1])) --p;
+  {
+    unsigned char u = static_cast<unsigned char>(t[p]);
+    if (!std::isalnum(u) && t[p] != '_') ++p;
+  }
+  if (p >= used) return false;
+  while (p < used && t[p] == ':') ++p;
+  if (p >= used) return false;
+  int s = p;
+  int e = p;
+  while (e < used && (IsTokenChar(t[e]) || (t[e] == '.' && e < c) || (!identifierOnly && t[e] == ':'))) ++e;
+  --e;  // last character of the token
+  if (e > s && (t[e] == ':' || t[e] == '.')) --e;
+  if (e > s && t[s] == '.') ++s;
+  if (e + 1 < used && t[e + 1] == '(') {
+    for (int k = e; k > s; --k) {
+      if (t[k] == '.') {
+        e = k - 1;
+        break;
+      }
+    }
+  }
+  if (e < s) e = s;
+  *start = s;
+  *end = e;
+  return true;
+}
+
+int GetTokenAt(const sLineRec* line, uint16_t col, std::string* out, bool identifierOnly) {
+  out->clear();
+  int s, e;
+  if (!FindToken(line, col, &s, &e, identifierOnly)) return line->used;
+  if (s > e || s < 0) {
+    AssertionFailed("Bad FindToken() return", "udeline", __LINE__);
+    return line->used;
+  }
+  out->assign(line->text + s, static_cast<size_t>(e - s + 1));
+  return s;
+}

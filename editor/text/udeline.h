@@ -1,0 +1,91 @@
+// The text of an edit buffer: a doubly linked list of line records whose texts live in the
+// buffer's line-text heap, either inside the block a line was loaded in or, once it was edited,
+// in a block of its own; with lazy renumbering and the per-line text operations (tab expansion
+// and compression, trimming, token lookup) the editing Parts call.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "ebufheap.h"
+
+// One line. A line still inside its load block has size = used + the line-end bytes that
+// followed it in the file, so those bytes are released with it.
+struct sLineRec {
+  uint32_t index;
+  sLineRec* next;
+  sLineRec* prev;
+  char* text;
+  uint16_t commentState;
+  uint16_t used;
+  uint16_t size;
+
+  uint16_t GetUsed() const { return used; }
+  uint16_t GetSize() const { return size; }
+  char At(uint32_t i) const;
+  std::string Text() const { return std::string(text ? text : "", used); }
+};
+
+// The longest line the editor holds (line lengths are 16-bit).
+constexpr uint32_t kMaxLineBytes = 65535;
+
+class cLineList {
+ public:
+  cLineList() = default;
+  ~cLineList() { m_heap.FreeAll(); }
+  cLineList(const cLineList&) = delete;
+  cLineList& operator=(const cLineList&) = delete;
+
+  cBufferHeap& Heap() { return m_heap; }
+  sLineRec* First() const { return m_first; }
+  sLineRec* Last() const { return m_last; }
+  uint32_t Count() const { return m_count; }
+  bool Stale() const { return m_stale; }
+
+  // Releases every line, text and the heap; the list is empty (no line at all).
+  void ClearLines();
+  // Empties the list and gives it one empty line with a 16-byte text area; false on no memory.
+  bool ResetToOneLine();
+  // A zero-filled record from the heap, not linked; null when out of memory.
+  sLineRec* NewLine();
+  // Links a record at the end and numbers it.
+  void Append(sLineRec* line);
+  // Links a record behind `after` (null: at the front); the indexes become stale.
+  void InsertAfter(sLineRec* after, sLineRec* line);
+  // Unlinks the line and frees its text and record into the heap; the count drops by one and the
+  // indexes are left stale.
+  void RemoveLine(sLineRec* line);
+  void RenumberAll();
+  void RenumberFrom(sLineRec* line);
+  bool EnsureIndexes();
+  // The line at an index (0-based), or null.
+  sLineRec* LineAt(uint32_t index);
+
+  // Gives the line a text area of its own of at least `needed` bytes, (used + extra + 32) & ~15
+  // when it grows; false when that passes 65535 bytes or memory ran out (line unchanged).
+  bool Reserve(sLineRec* line, uint32_t needed);
+  // Replaces the line's text (growing as Reserve does); false when it would pass 65535 bytes.
+  bool SetText(sLineRec* line, const char* text, uint32_t n);
+
+  // Per-line text operations.
+  void DeleteRange(sLineRec* line, uint16_t from, uint16_t to);
+  int ExpandTabs(sLineRec* line, uint32_t tabSize);
+  int CompressTabs(sLineRec* line, uint32_t tabSize);
+  static int TrimTrailingSpace(sLineRec* line);
+  // Drops trailing blanks and tabs from every line; answers the number of bytes removed.
+  uint32_t TrimAllLines();
+
+ private:
+  sLineRec* m_first = nullptr;
+  sLineRec* m_last = nullptr;
+  uint32_t m_count = 0;
+  bool m_stale = false;
+  cBufferHeap m_heap;
+};
+
+// Token lookup on a line: a token character is a letter, digit, '_' or '$'; unless
+// identifierOnly, '.' and ':' join tokens into a qualified name. start and end (inclusive) are
+// byte offsets.
+bool FindToken(const sLineRec* line, uint16_t col, int* start, int* end, bool identifierOnly);
+// The token at a column into out; answers its start column, or used when there is none.
+int GetTokenAt(const sLineRec* line, uint16_t col, std::string* out, bool identifierOnly);
