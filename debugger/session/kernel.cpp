@@ -245,26 +245,10 @@ void RemoveList(uint16_t count, uint16_t high, dbg::BreakListEntry* list) {
 }  // namespace MemBreak
 
 namespace TargetMem {
-namespace {
-bool TmRead(uint32_t addr, void* d, size_t n) {
-  SIZE_T done = 0;
-  HANDLE p = Win32Dbg::CurrentProcessHandle();
-  return p && w32dbg::ReadProcessMemory(p, addr, d, n, &done) && done == n;
-}
-uint8_t TmCheck(dbg::TargetAddrRec a, uint32_t n) {
-  if (TargetArith::IsNil(a)) return dbg::kAccessNil;
-  if (n == 0) n = 1;
-  if (uint64_t(a.offset) + n - 1 > 0xFFFFFFFFull) return dbg::kAccessNone;
-  uint8_t b;
-  if (!TmRead(a.offset, &b, 1) || !TmRead(a.offset + n - 1, &b, 1)) return dbg::kAccessNone;
-  return dbg::kAccessOk;
-}
-}  // namespace
-
 void InstallWin32() {
   using namespace dbg;
-  TargetOps.checkCodeAccess = TmCheck;
-  TargetOps.checkDataAccess = TmCheck;
+  TargetOps.checkCodeAccess = CheckWin32;
+  TargetOps.checkDataAccess = CheckWin32;
   TargetOps.readMem = [](TargetAddrRec a, void* d, uint32_t n) {
     memset(d, 0, n);
     SIZE_T done = 0;
@@ -313,6 +297,7 @@ void InstallWin32() {
   TargetOps.readPortWord = [](uint16_t p, uint16_t* c) { *c = PortIO::InWord(p); };
   TargetOps.writePortWord = [](uint16_t p, const uint16_t* c) { PortIO::OutWord(p, *c); };
   TargetOps.toLinear = [](TargetAddrRec a, uint32_t* out) { *out = a.offset; };
+  TargetOps.resolveAddr = [](TargetAddrRec b, uint32_t, uint32_t n, TargetAddrRec* o) { ResolveFlat(b, n, o); };
 }
 }  // namespace TargetMem
 

@@ -432,3 +432,115 @@ TEST(ViewRefresh, RedrawsOpenKindsOfTheMaskInKindOrderAndKeepsTheCurrentView) {
 }
 
 }  // namespace
+
+namespace {
+class AccessCache : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Kernel::Init();
+    TargetArith::Init();
+    RemoteReq::Transmitted().clear();
+  }
+  void TearDown() override {
+    dbg::TargetEnvKind = 1;
+    dbg::RemoteKind = 0;
+    dbg::ProcessorMode = 0;
+    TargetMem::CacheClear();
+  }
+};
+}  // namespace
+
+TEST_F(AccessCache, RangeLookupsMoveHitsToTheFrontAndAFullCacheReplacesTheLast) {
+  TargetMem::CacheClear();
+  uint16_t index = 999;
+  EXPECT_FALSE(TargetMem::CacheFindRange(0x1000, 4, &index));
+  EXPECT_EQ(index, 0);
+  for (uint32_t i = 0; i < TargetMem::kCacheEntries; ++i) {
+    ASSERT_FALSE(TargetMem::CacheFindRange(0x10000 * (i + 1), 16, &index));
+    ASSERT_EQ(index, i < 1 ? 0 : i) << i;
+    TargetMem::CacheInsert(0x10000 * (i + 1), 16, index);
+  }
+  // The newest range is at the front; the one it displaced took the free entry.
+  EXPECT_EQ(TargetMem::CacheAt(0).key, 0x1000000u);
+  EXPECT_EQ(TargetMem::CacheAt(255).key, 0xFF0000u);
+  struct Row {
+    uint32_t address;
+    uint16_t size;
+    bool hit;
+  };
+  const Row rows[] = {
+      {0x20000, 16, true},  // same start, same size
+      {0x20004, 8, true},   // inside
+      {0x2000C, 4, true},   // ends at the end
+      {0x2000C, 5, false},  // runs past it
+      {0x1FFFF, 2, false},  // starts before it
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(TargetMem::CacheFindRange(r.address, r.size, &index), r.hit) << std::hex << r.address;
+    if (r.hit) EXPECT_EQ(TargetMem::CacheAt(0).key, 0x20000u);
+  }
+  // The cache is full and nothing matched: the last entry is replaced.
+  ASSERT_FALSE(TargetMem::CacheFindRange(0x7000000, 4, &index));
+  EXPECT_EQ(index, 255);
+  uint32_t last = TargetMem::CacheAt(255).key;
+  TargetMem::CacheInsert(0x7000000, 4, index);
+  EXPECT_EQ(TargetMem::CacheAt(0).key, 0x7000000u);
+  bool lastKept = false;
+  for (uint16_t i = 0; i < TargetMem::kCacheEntries; ++i) lastKept |= TargetMem::CacheAt(i).key == last;
+  EXPECT_FALSE(lastKept);
+  EXPECT_TRUE(TargetMem::CacheFindRange(0x7000000, 4, &index));
+
+  // The exact lookup needs the same key and a size at least the one asked.
+  EXPECT_TRUE(TargetMem::CacheFindExact(0x30000, 16, &index));
+  EXPECT_EQ(TargetMem::CacheAt(0).key, 0x30000u);
+  EXPECT_FALSE(TargetMem::CacheFindExact(0x30000, 17, &index));
+  EXPECT_FALSE(TargetMem::CacheFindExact(0x30004, 4, &index));
+}
+
+TEST_F(AccessCache, EachConfigurationInstallsItsChecks) {
+  struct Row {
+    uint8_t env, remote;
+    dbg::TargetAddrRec addr;
+    uint32_t size;
+    uint8_t code, data;
+    bool cacheOn;
+  };
+  using dbg::MakeAddr;
+  const Row rows[] = {
+      // No program loaded yet: the range must fit below the highest offset.
+      {1, 3, MakeAddr(dbg::AddrFlat, 0, 0x1000), 4, 0, 0, false},
+      {1, 3, MakeAddr(dbg::AddrFlat, 0, 0xFFFFFFFE), 4, 4, 4, false},
+      // Real mode: null code addresses, and ranges that leave the megabyte's segments.
+      {0, 0, MakeAddr(dbg::AddrSegmented, 0, 0), 1, 1, 0, false},
+      {0, 0, MakeAddr(dbg::AddrSegmented, 0x1234, 0x10), 16, 0, 0, false},
+      {0, 0, MakeAddr(dbg::AddrSegmented, 0xFFFF, 0x0008), 4, 0, 0, false},
+      {0, 0, MakeAddr(dbg::AddrSegmented, 0xFFFF, 0x0010), 1, 3, 3, false},
+      {0, 0, MakeAddr(dbg::AddrSegmented, 0xFFFF, 0x0008), 16, 3, 3, false},
+      // A remote agent: the transport answers nothing, so nothing is accessible.
+      {1, 1, MakeAddr(dbg::AddrFlat, 0, 0x1000), 4, 4, 4, true},
+      {2, 0, MakeAddr(dbg::AddrFlat, 0, 0x1000), 4, 4, 4, false},
+  };
+  dbg::ProgramLoaded = true;
+  for (const Row& r : rows) {
+    dbg::TargetEnvKind = r.env;
+    dbg::RemoteKind = r.remote;
+    dbg::TargetLayerOn = true;
+    TargetArith::Init();
+    TargetMem::Init();
+    EXPECT_EQ(Kernel::CheckCodeAccess(r.addr, r.size), r.code) << int(r.env) << " " << std::hex << r.addr.offset;
+    EXPECT_EQ(Kernel::CheckDataAccess(r.addr, r.size), r.data) << int(r.env) << " " << std::hex << r.addr.offset;
+    EXPECT_EQ(TargetMem::CacheEnabled(), r.cacheOn) << int(r.env);
+  }
+  // The remote checks asked with request 22; a real-mode address resolves segment-relative.
+  bool asked = false;
+  for (const auto& p : RemoteReq::Transmitted()) asked |= p.command == 22;
+  EXPECT_TRUE(asked);
+  dbg::TargetEnvKind = 0;
+  TargetArith::Init();
+  TargetMem::Init();
+  dbg::TargetAddrRec out;
+  Kernel::ResolveAddr(dbg::MakeAddr(dbg::AddrSegmented, 0x1234, 0xFFF0), 0, 0x20, &out);
+  EXPECT_EQ(out.segment, 0x2234);
+  EXPECT_EQ(out.offset, 0x0010u);
+  dbg::ProgramLoaded = false;
+}

@@ -631,3 +631,33 @@ TEST(FatalErrorsDeathTest, EndTheProgramWithExitCodeOne) {
 }
 
 }  // namespace
+
+TEST_F(Session, AccessChecksProbeTheFirstAndLastByteOfTheRange) {
+  s->map(0x500000, 0x1000, w32dbg::SCRIPT_READ);  // 0x501000 on is not mapped
+  ASSERT_EQ(Start(), 0);
+  EXPECT_FALSE(TargetMem::CacheEnabled());  // the local target probes every time
+  struct Row {
+    uint32_t addr, size;
+    uint8_t answer;
+  };
+  const Row rows[] = {
+      {0x500FFC, 4, 0},
+      {0x500FFD, 4, 4},  // the last byte lies on the unmapped page
+      {0x501000, 1, 4},
+      {0x400000, 0x4000, 0},
+      {0x400000, 0x4001, 4},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(Kernel::CheckDataAccess(dbg::FlatAddr(r.addr), r.size), r.answer) << std::hex << r.addr;
+    EXPECT_EQ(Kernel::CheckCodeAccess(dbg::FlatAddr(r.addr), r.size), r.answer) << std::hex << r.addr;
+  }
+  // A nil address answers 1 without reading the program.
+  size_t reads = 0;
+  for (const auto& c : s->calls) reads += c.what == "read";
+  dbg::TargetAddrRec nil;
+  TargetArith::SetNil(nil);
+  EXPECT_EQ(Kernel::CheckDataAccess(nil, 4), 1);
+  size_t after = 0;
+  for (const auto& c : s->calls) after += c.what == "read";
+  EXPECT_EQ(after, reads);
+}

@@ -132,8 +132,42 @@ void RemoveList(uint16_t count, uint16_t high, dbg::BreakListEntry* list);
 // The target procedures of a Win32 program on this machine: memory through the debug layer's
 // current process (an access check probes the first and the last byte), registers of the threads
 // of the thread table, and the simulated I/O port bank.
+namespace dbg {
+// The remote agent's kind (3: no program loaded yet, 2: none that reads or writes) and the remote
+// read setting of the remote Win32 configuration.
+extern uint8_t RemoteKind;
+extern bool RemoteReadOn;
+}  // namespace dbg
+
+// The memory procedures of each target configuration and the access-check cache: 256 ranges
+// found accessible, entry 0 the most recently used. Checks answer 0 accessible, 1 nil address,
+// 3 past a real-mode segment, 4 not accessible.
 namespace TargetMem {
+constexpr uint16_t kCacheEntries = 256;
+struct CacheEntry {
+  uint8_t valid = 0;
+  uint32_t key = 0;  // address or linear address
+  uint16_t size = 0;
+};
+// Installs the procedures for dbg::TargetEnvKind and dbg::RemoteKind, empties the cache and
+// enables it for remote agents behind the target layer.
+void Init();
 void InstallWin32();
+uint8_t CheckWin32(dbg::TargetAddrRec a, uint32_t size);
+uint8_t CheckCached(dbg::TargetAddrRec a, uint32_t size);
+uint8_t CheckRemote(dbg::TargetAddrRec a, uint32_t size);
+uint8_t CheckLocal(dbg::TargetAddrRec a, uint32_t size);
+uint8_t CheckRealCode(dbg::TargetAddrRec a, uint32_t size);
+uint8_t CheckRealData(dbg::TargetAddrRec a, uint32_t size);
+uint32_t ResolveFlat(dbg::TargetAddrRec base, uint32_t n, dbg::TargetAddrRec* out);
+void ResolveReal(dbg::TargetAddrRec base, uint32_t n, dbg::TargetAddrRec* out);
+void CacheClear();
+void CacheEnable(bool on);
+bool CacheEnabled();
+bool CacheFindExact(uint32_t key, uint16_t size, uint16_t* index);
+bool CacheFindRange(uint32_t address, uint16_t size, uint16_t* index);
+void CacheInsert(uint32_t key, uint16_t size, uint16_t index);
+const CacheEntry& CacheAt(uint16_t index);
 }  // namespace TargetMem
 
 // The simulated I/O ports: a bank of 65536 bytes that reads 0xFF until written. The debugger never
