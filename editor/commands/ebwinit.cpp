@@ -1,6 +1,8 @@
 #include "ebwinit.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "dbgutil.h"
 #include "pf/module.h"
@@ -11,9 +13,22 @@ namespace ebwinit_local {
 
 constexpr char kEbwModule[] = "ebwinit";
 
+// The running holder: the one made last that still exists.
 cScriptKitHolder* g_holder = nullptr;
-bool g_started = false;
-void* g_entries[kKitEntryCount] = {};
+
+// The kit keeps process-wide tables of its own (handles, their lock) that live until the process
+// ends and are not given back when its library is unloaded. A library bound once therefore stays
+// loaded: one extra reference for each library file, kept until the process ends, so that later
+// holders bind the same loaded copy and its tables stay its own.
+std::vector<HMODULE>& PinnedModules() {
+  static std::vector<HMODULE> pinned;
+  return pinned;
+}
+void PinModule(const std::string& path, HMODULE module) {
+  auto& pinned = PinnedModules();
+  if (std::find(pinned.begin(), pinned.end(), module) != pinned.end()) return;
+  if (HMODULE again = LoadLibraryA(path.c_str())) pinned.push_back(again);
+}
 
 struct sKitBinding {
   uint16_t ordinal;
@@ -57,32 +72,47 @@ cScriptKitHolder* TheScriptKit() { return ebwinit_local::g_holder; }
 void* KitEntry(eKitEntry entry) {
   cScriptKitHolder* holder = ebwinit_local::g_holder;
   if (!holder || entry < 0 || entry >= kKitEntryCount) return nullptr;
-  if (!ebwinit_local::g_started) holder->Start();
-  return ebwinit_local::g_started ? ebwinit_local::g_entries[entry] : nullptr;
+  if (!holder->IsStarted()) holder->Start();
+  return holder->Entry(entry);
 }
 
 cScriptKitHolder::cScriptKitHolder(std::string directory)
     : tQuillComponent("scripting binding", kIidScriptEngine), m_directory(std::move(directory)) {
   if (m_directory.empty()) m_directory = ebwinit_local::OwnDirectory();
   if (!m_directory.empty() && m_directory.back() != '\\' && m_directory.back() != '/') m_directory += '\\';
+  m_previous = ebwinit_local::g_holder;
   ebwinit_local::g_holder = this;
 }
 
 cScriptKitHolder::~cScriptKitHolder() {
-  if (ebwinit_local::g_started && ebwinit_local::g_holder == this) {
-    KitCall<LONG>(kKitUnRegisterExtensions, m_instance, "PilvoPrivateExtensions");
-    KitCall<LONG>(kKitUnRegisterExtensions, m_instance, "PilvoPrivateScobExtensions");
-    KitCallVoid(kKitTerm, m_instance);
-    Unbind();
-    ebwinit_local::g_started = false;
+  // Each holder ends the instance it started, through its own table, whether or not a later
+  // holder is the running one now.
+  if (m_started) {
+    using tUnregister = LONG(WINAPI*)(ebHINSTANCE, LPCSTR);
+    using tTerm = void(WINAPI*)(ebHINSTANCE);
+    if (auto unregister = reinterpret_cast<tUnregister>(m_entries[kKitUnRegisterExtensions])) {
+      unregister(m_instance, "PilvoPrivateExtensions");
+      unregister(m_instance, "PilvoPrivateScobExtensions");
+    }
+    if (auto term = reinterpret_cast<tTerm>(m_entries[kKitTerm])) term(m_instance);
+    m_started = false;
   }
-  if (ebwinit_local::g_holder == this) ebwinit_local::g_holder = nullptr;
+  Unbind();
+  // Out of the chain of registrations: the one before this one runs again.
+  if (ebwinit_local::g_holder == this) {
+    ebwinit_local::g_holder = m_previous;
+  } else {
+    for (cScriptKitHolder* h = ebwinit_local::g_holder; h; h = h->m_previous) {
+      if (h->m_previous == this) {
+        h->m_previous = m_previous;
+        break;
+      }
+    }
+  }
 }
 
-bool cScriptKitHolder::IsStarted() const { return ebwinit_local::g_started && ebwinit_local::g_holder == this; }
-
 void cScriptKitHolder::Unbind() {
-  for (void*& e : ebwinit_local::g_entries) e = nullptr;
+  for (void*& e : m_entries) e = nullptr;
   if (m_dispatcherModule) FreeLibrary(m_dispatcherModule);
   if (m_debuggerModule) FreeLibrary(m_debuggerModule);
   m_dispatcherModule = m_debuggerModule = nullptr;
@@ -91,9 +121,11 @@ void cScriptKitHolder::Unbind() {
 bool cScriptKitHolder::Bind() {
   // By full path from this library's own folder: a library of that name elsewhere on the search
   // path is never picked up.
-  m_dispatcherModule = LoadLibraryA((m_directory + "vodovo21.dll").c_str());
+  const std::string dispatcherPath = m_directory + "vodovo21.dll";
+  const std::string debuggerPath = m_directory + "zadize21.dll";
+  m_dispatcherModule = LoadLibraryA(dispatcherPath.c_str());
   if (!m_dispatcherModule) return false;
-  m_debuggerModule = LoadLibraryA((m_directory + "zadize21.dll").c_str());
+  m_debuggerModule = LoadLibraryA(debuggerPath.c_str());
   if (!m_debuggerModule) {
     FreeLibrary(m_dispatcherModule);
     m_dispatcherModule = nullptr;
@@ -103,28 +135,33 @@ bool cScriptKitHolder::Bind() {
     const auto& b = ebwinit_local::kBindings[i];
     HMODULE from = b.debugger ? m_debuggerModule : m_dispatcherModule;
     FARPROC fn = GetProcAddress(from, MAKEINTRESOURCEA(b.ordinal));
-    ebwinit_local::g_entries[i] = reinterpret_cast<void*>(fn);
+    m_entries[i] = reinterpret_cast<void*>(fn);
     if (!fn) AssertionFailed("Missing scripting kit entry", ebwinit_local::kEbwModule, 100 + i);
   }
+  ebwinit_local::PinModule(dispatcherPath, m_dispatcherModule);
+  ebwinit_local::PinModule(debuggerPath, m_debuggerModule);
   return true;
 }
 
 int32_t cScriptKitHolder::Start() {
-  if (ebwinit_local::g_started) return m_status;
+  if (m_started) return m_status;
   if (!Bind()) {
     AssertionFailed("Unable to load EBW DLLs", ebwinit_local::kEbwModule, 205);
     return m_status;
   }
-  ebwinit_local::g_started = true;
+  m_started = true;
   int status = 0;
-  m_instance = KitCall<ebHINSTANCE>(kKitInit, static_cast<WORD>(7), static_cast<DWORD>(0), &status);
+  using tInit = ebHINSTANCE(WINAPI*)(WORD, DWORD, int*);
+  if (auto init = reinterpret_cast<tInit>(m_entries[kKitInit])) m_instance = init(7, 0, &status);
   if (!m_instance) AssertionFailed("Scripting kit not started", ebwinit_local::kEbwModule, 214);
   m_status = status == 0 ? 0 : (status == 4 ? 1 : -1);
   m_verbDispatcher = &ScriptVerbCallback;
-  KitCall<LONG_PTR>(kKitSendMessage, static_cast<ebHANDLE>(m_instance), static_cast<UINT>(ebMSG_SETERRORCALLBACK),
-                    static_cast<WPARAM>(0), reinterpret_cast<LPARAM>(&ScriptErrorCallback));
+  using tSend = LONG_PTR(WINAPI*)(ebHANDLE, UINT, WPARAM, LPARAM);
+  if (auto send = reinterpret_cast<tSend>(m_entries[kKitSendMessage]))
+    send(static_cast<ebHANDLE>(m_instance), ebMSG_SETERRORCALLBACK, 0, reinterpret_cast<LPARAM>(&ScriptErrorCallback));
   // Macros can then call every verb, use the constants and receive the application's events.
-  if (cVerbExecutor* executor = TheVerbExecutor()) RegisterVerbPrototypes(executor);
+  if (ebwinit_local::g_holder == this)
+    if (cVerbExecutor* executor = TheVerbExecutor()) RegisterVerbPrototypes(executor);
   return m_status;
 }
 

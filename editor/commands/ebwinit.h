@@ -31,7 +31,9 @@ class cScriptKitHolder final : public tQuillComponent<iUnknown> {
   ebHINSTANCE GetInstance();
   // Binds and starts the kit once; after a failed binding every call tries again.
   int32_t Start();
-  bool IsStarted() const;
+  bool IsStarted() const { return m_started; }
+  // An entry of this holder's table; null while unbound.
+  void* Entry(eKitEntry entry) const { return m_started ? m_entries[entry] : nullptr; }
 
   // The extension callbacks the kit calls (verbs and script objects), stored at start.
   ebEXTCALLBACK GetVerbDispatcher() const { return m_verbDispatcher; }
@@ -46,6 +48,10 @@ class cScriptKitHolder final : public tQuillComponent<iUnknown> {
   void Unbind();
 
   std::string m_directory;
+  // The holder registered before this one: it is the running one again when this one goes.
+  cScriptKitHolder* m_previous = nullptr;
+  bool m_started = false;
+  void* m_entries[kKitEntryCount] = {};
   int32_t m_status = -1;
   ebHINSTANCE m_instance = 0;
   ebEXTCALLBACK m_verbDispatcher = nullptr;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "ebwinit.h"
@@ -50,6 +51,26 @@ TEST(KtkScriptKit, AHolderThatNeverStartedLoadsNothingAndWrappersWithoutAHolderA
   EXPECT_EQ(TheScriptKit(), nullptr);
   EXPECT_EQ(KitEntry(kKitInit), nullptr);
   EXPECT_EQ(KitCall<ebHPROTO>(kKitProtoBegin), 0u);
+}
+
+TEST(KtkScriptKit, EachHolderEndsTheInstanceItStartedAndTheEarlierHolderRunsAgain) {
+  auto first = std::make_unique<cScriptKitHolder>(pftest::ProgramDir());
+  ASSERT_EQ(first->Start(), 0);
+  {
+    // A later holder is the running one; the first one's instance is still live.
+    cScriptKitHolder second(pftest::ProgramDir());
+    EXPECT_EQ(TheScriptKit(), &second);
+    EXPECT_EQ(second.Start(), 1);
+    EXPECT_NE(second.GetInstance(), first->GetInstance());
+  }
+  // The first holder is the running one again, its table still bound.
+  EXPECT_EQ(TheScriptKit(), first.get());
+  EXPECT_NE(KitCall<ebHPROTO>(kKitProtoBegin), 0u);
+  // A holder made before the first one goes: the first one's instance was ended with it.
+  cScriptKitHolder third(pftest::ProgramDir());
+  first.reset();
+  EXPECT_EQ(TheScriptKit(), &third);
+  EXPECT_EQ(third.Start(), 0);
 }
 
 }  // namespace
