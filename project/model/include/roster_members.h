@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "projectdoc_standin.h"
+#include "projectdoc.h"
 
 PF_BEGIN_C
 PFAPI FILENODE* GETFIRSTFILENODE(void);

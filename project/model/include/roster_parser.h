@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "projectdoc_standin.h"
+#include "projectdoc.h"
 
 namespace roster {
 

@@ -152,25 +152,7 @@ void DESTROYPROJECTWINDOW(int flag) {
   if (const char* ini = hostapi::IniPath()) roster::WriteRecentProjectList(ini);
 }
 
-void CLEARMODULELIST(void) {
-  atrium::standin::Log(hostapi::kLib, "CLEARMODULELIST");
-  CProjectmDoc* d = roster::ProjectDocument();
-  if (!d || !d->currentGroup) return;
-  for (CPrjItem* i = d->currentGroup->firstChild; i;) {
-    CPrjItem* next = i->next;
-    if (!i->IsGroupItem()) {
-      auto* item = static_cast<CPrjFileItem*>(i);
-      if (item->node.moduleState == 1) {
-        d->DeleteFileItem(item);
-      } else {
-        item->node.moduleState = 0;
-        item->node.moduleId = -1;
-        item->node.flags &= ~kNodeSymbols;
-      }
-    }
-    i = next;
-  }
-}
+// CLEARMODULELIST is the project window's (project/window/prjmodules.cpp).
 
 void DEBUGNOTIFICATION(int code) {
   // The project window shows no debugging state while it is headless: the call is only recorded.

@@ -1,7 +1,7 @@
-// Stand-in for the project window's document `CProjectmDoc`, until the project window is built:
-// the headless part the project manager needs (the item tree with its groups and name maps, the
-// one shared iteration cursor and the file list's selection). Views are optional observers told
-// of each change. Built into `roster`.
+// The project window's document `CProjectmDoc`: the item tree with its groups and name maps, the
+// current project's group, the one shared iteration cursor of the project model and the file
+// list's selection, with the look-ups the project model and the window use. Views are observers
+// told of each change. Built into `roster`.
 #pragma once
 
 #include <windows.h>
@@ -93,7 +93,8 @@ class PFAPI CPrjFileItem : public CPrjItem {
   alignas(8) FILENODE node{};
   std::string secondName;
   int origin = 0;
-  void* parserFile = nullptr;
+  void* parserFile = nullptr;  // the parser's record of the file, null until looked up
+  std::string imageName;       // the executable or DLL of the debugged module, when it is one
 };
 
 // The upper-case key of a name map.
@@ -119,6 +120,15 @@ class PFAPI CProjectmDoc {
   // Unlinks and deletes a file item, removing it from its group's map.
   void DeleteFileItem(CPrjFileItem* item);
   CPrjNamedItem* CurrentNamedGroup() const { return static_cast<CPrjNamedItem*>(currentGroup); }
+  // A member of the current project by name: a .LIB name as given, any other name made absolute
+  // against the project directory; case-blind. A found member gets its mark flag.
+  CPrjFileItem* FindFileItem(const char* name);
+  // The same below `depth` levels of sub-projects, each named (qualified as above) by `paths`.
+  CPrjFileItem* FindFileItemIn(const char* name, int depth, const char* const* paths);
+  // True when the current project has a member that is not a group.
+  bool HasFileItems() const;
+  // The key of a name in the name maps (qualified as FindFileItem does, upper case).
+  static std::string LookupKey(const char* name);
 
   // The file list's selection (in list order) and its own cursor.
   std::vector<CPrjFileItem*> selection;

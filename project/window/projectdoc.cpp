@@ -1,9 +1,11 @@
-// Stand-in for the project window's document (see projectdoc_standin.h).
-#include "projectdoc_standin.h"
+// The project window's document (projectdoc.h).
+#include "projectdoc.h"
 
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+
+#include "roster_paths.h"
 
 namespace projectdoc {
 CProjectmDoc* g_doc = nullptr;
@@ -125,6 +127,47 @@ void CProjectmDoc::DeleteFileItem(CPrjFileItem* item) {
     if (selection[i] == item) selection.erase(selection.begin() + static_cast<std::ptrdiff_t>(i--));
   delete item;
   Notify("remove");
+}
+
+std::string CProjectmDoc::LookupKey(const char* name) {
+  if (!name) return {};
+  std::size_t n = std::strlen(name);
+  if (n >= 4 && lstrcmpiA(name + n - 4, ".LIB") == 0) return PrjMapKey(std::string(name).substr(0, 258).c_str());
+  char full[MAX_PATH] = "";
+  QUALIFYFILENAME(name, full);
+  return PrjMapKey(full);
+}
+
+namespace projectdoc {
+CPrjFileItem* FindIn(CPrjNamedItem* group, const char* name) {
+  if (!group || !name) return nullptr;
+  auto it = group->nameMap.find(CProjectmDoc::LookupKey(name));
+  if (it == group->nameMap.end()) return nullptr;
+  it->second->node.flags |= kNodeMark;
+  return it->second;
+}
+}  // namespace projectdoc
+
+CPrjFileItem* CProjectmDoc::FindFileItem(const char* name) { return projectdoc::FindIn(CurrentNamedGroup(), name); }
+
+CPrjFileItem* CProjectmDoc::FindFileItemIn(const char* name, int depth, const char* const* paths) {
+  CPrjNamedItem* group = CurrentNamedGroup();
+  for (int level = 0; group && level < depth; ++level) {
+    if (!paths || !paths[level]) return nullptr;
+    std::string want = LookupKey(paths[level]);
+    CPrjNamedItem* found = nullptr;
+    for (CPrjItem* i = group->firstChild; i && !found; i = i->next)
+      if (i->IsGroupItem() && PrjMapKey(i->GetName()) == want) found = static_cast<CPrjNamedItem*>(i);
+    group = found;
+  }
+  return projectdoc::FindIn(group, name);
+}
+
+bool CProjectmDoc::HasFileItems() const {
+  if (!currentGroup) return false;
+  for (CPrjItem* i = currentGroup->firstChild; i; i = i->next)
+    if (!i->IsGroupItem()) return true;
+  return false;
 }
 
 void CProjectmDoc::Notify(const char* what) {

@@ -1,0 +1,610 @@
+// The project window's models: the column layout, the file list's column texts and row order,
+// typing a prefix, the document's look-ups and the debugged program's modules.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "columnlayout.h"
+#include "framelook.h"
+#include "prjframe.h"
+#include "prjhelpers.h"
+#include "filecolumns.h"
+#include "prjmodules.h"
+#include "projectdoc.h"
+#include "roster.h"
+#include "roster_members.h"
+#include "roster_options.h"
+#include "roster_paths.h"
+
+namespace prjwin_test {
+
+// ---- ColumnLayout
+
+std::string Orders(const ColumnLayout& l) { return l.OrderText(); }
+
+TEST(ColumnLayout, MovesHidesAndRecalculates) {
+  struct Case {
+    const char* name;
+    const char* setup;  // order text before the step
+    int column, position;
+    bool hide;
+    const char* order;  // order text after
+  };
+  const Case cases[] = {
+      {"visible column left", "0 1 2 3 ", 3, 1, false, "0 2 3 1 "},
+      {"visible column right", "0 1 2 3 ", 0, 2, false, "2 0 1 3 "},
+      {"past the last visible", "0 1 2 -1 ", 0, 7, false, "2 0 1 -1 "},
+      {"hidden appended", "0 1 -1 -1 ", 3, 9, false, "0 1 -1 2 "},
+      {"hidden inserted", "0 1 -1 -1 ", 3, 1, false, "0 2 -1 1 "},
+      {"same place", "0 1 2 3 ", 2, 2, false, "0 1 2 3 "},
+      {"hide shifts the rest", "0 1 2 3 ", 1, 0, true, "0 -1 1 2 "},
+      {"hide of a hidden one", "0 -1 1 2 ", 1, 0, true, "0 -1 1 2 "},
+  };
+  for (const Case& c : cases) {
+    ColumnLayout l;
+    l.Init(4, 10);
+    l.ReadOrder(c.setup, "");
+    l.Recalc();
+    if (c.hide)
+      l.HideColumn(c.column);
+    else
+      l.MoveColumn(c.column, c.position);
+    EXPECT_EQ(Orders(l), c.order) << c.name;
+    // The display table and starts follow the order.
+    int sum = 0;
+    for (int p = 0; p < l.VisibleCount(); ++p) {
+      int col = l.ColumnAt(p);
+      ASSERT_GE(col, 0) << c.name;
+      EXPECT_EQ(l.Order(col), p) << c.name;
+      EXPECT_EQ(l.Start(col), sum) << c.name;
+      sum += l.Width(col);
+    }
+  }
+}
+
+TEST(ColumnLayout, WidthsHitTestAndOrderAt) {
+  ColumnLayout l;
+  l.Init(3, 100);
+  l.SetWidth(1, 0);
+  EXPECT_EQ(l.Width(1), 1);
+  l.SetWidth(1, -5);
+  EXPECT_EQ(l.Width(1), 1);
+  l.SetUnit(4);
+  l.SetWidthPixels(1, 41);  // (2 + 41) / 4 = 10 units
+  EXPECT_EQ(l.Width(1), 10);
+  l.SetOrigin(16);
+  // Column 0: 16..415, column 1: 416..455, column 2: 456..855.
+  struct {
+    int x, hit, order;
+  } cases[] = {{15, -2, -1}, {16, 0, 0}, {415, 0, 0}, {416, 1, 1}, {455, 1, 1}, {456, 2, 2}, {855, 2, 2}, {856, -3, 1000}};
+  for (auto c : cases) {
+    EXPECT_EQ(l.HitTest(c.x), c.hit) << c.x;
+    EXPECT_EQ(l.OrderAt(c.x), c.order) << c.x;
+  }
+  l.HideColumn(0);
+  EXPECT_EQ(l.HitTest(16), 1);
+  EXPECT_EQ(l.Start(0), -1);
+}
+
+TEST(ColumnLayout, TextsRoundTripAndShortTextsFallBack) {
+  ColumnLayout l;
+  l.Init(8, 50);
+  const std::string def = "0 1 2 -1 -1 -1 -1 -1 ";
+  l.ReadOrder("", def);
+  l.Recalc();
+  EXPECT_EQ(l.OrderText(), def);
+  EXPECT_EQ(l.VisibleCount(), 3);
+  // Fewer numbers than columns: the whole default text is used.
+  l.ReadOrder("2 1", "1 0 -1 -1 -1 -1 -1 2 ");
+  l.Recalc();
+  EXPECT_EQ(l.OrderText(), "1 0 -1 -1 -1 -1 -1 2 ");
+  l.ReadWidths("5 6 7 8 9 10 11 12 ", "");
+  EXPECT_EQ(l.WidthsText(), "5 6 7 8 9 10 11 12 ");
+  l.ReadWidths("0 0 0", "3 3 3 3 3 3 3 3 ");
+  EXPECT_EQ(l.WidthsText(), "3 3 3 3 3 3 3 3 ");
+  // Damaged stored orders neither overrun nor leave stale starts.
+  l.ReadOrder("0 0 9 -1 -1 -1 -1 -1 ", "");
+  l.Recalc();
+  EXPECT_EQ(l.Order(2), -1);
+  l.sortColumn = 4;
+  l.Free();
+  EXPECT_EQ(l.sortColumn, 4);
+  EXPECT_EQ(l.Count(), 0);
+}
+
+// ---- Column texts and row order
+
+class Rows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "UTC0", 1);
+    tzset();
+  }
+  CPrjFileItem* Item(const char* name, uint32_t stamp = 0, uint32_t flags = 0) {
+    items_.push_back(std::make_unique<CPrjFileItem>(name));
+    CPrjFileItem* i = items_.back().get();
+    i->node.timeStamp = stamp;
+    i->node.flags |= flags;
+    return i;
+  }
+  std::vector<std::unique_ptr<CPrjFileItem>> items_;
+};
+
+TEST_F(Rows, ColumnTexts) {
+  // 1996-03-07 14:05:09 UTC.
+  const uint32_t stamp = 826207509;
+  CPrjFileItem* full = Item("C:\\w\\src\\Main.Cpp", stamp);
+  CPrjFileItem* bare = Item("README", 0);
+  full->parserFile = full;
+  full->node.flags |= kNodeParsed;
+  bare->node.moduleState = 1;
+  bare->imageName = "C:\\w\\APP.EXE";
+  bare->node.flags |= kNodeSymbols;
+  struct {
+    CPrjFileItem* item;
+    int column;
+    const char* text;
+  } cases[] = {
+      {full, filecols::kName, "Main.Cpp"}, {full, filecols::kExt, ".Cpp"},   {full, filecols::kPath, "C:\\w\\src"},
+      {full, filecols::kDate, "3/7/96"},   {full, filecols::kTime, "14:05:09"}, {full, filecols::kParsed, "Yes"},
+      {full, filecols::kModule, "N/A"},    {full, filecols::kVirtual, "N/A"},
+      {bare, filecols::kName, "README"},   {bare, filecols::kExt, ""},       {bare, filecols::kPath, ""},
+      {bare, filecols::kDate, " "},        {bare, filecols::kTime, " "},     {bare, filecols::kParsed, "N/A"},
+      {bare, filecols::kModule, "C:\\w\\APP.EXE"}, {bare, filecols::kVirtual, "Yes"},
+  };
+  for (auto& c : cases) EXPECT_EQ(filecols::ColumnText(*c.item, c.column), c.text) << c.item->node.name << " " << c.column;
+  full->node.flags &= ~kNodeParsed;
+  EXPECT_EQ(filecols::ColumnText(*full, filecols::kParsed), "No");
+  bare->node.flags &= ~kNodeSymbols;
+  EXPECT_EQ(filecols::ColumnText(*bare, filecols::kVirtual), "No");
+  // A directory with a dot does not make an extension.
+  EXPECT_EQ(filecols::ColumnText(*Item("C:\\a.b\\MAKEFILE"), filecols::kExt), "");
+}
+
+std::vector<std::string> Order(const filecols::SortedRows& rows) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < rows.Size(); ++i) out.push_back(filecols::ColumnText(*rows.At(i), filecols::kName) + "@" +
+                                                              filecols::ColumnText(*rows.At(i), filecols::kPath));
+  return out;
+}
+
+TEST_F(Rows, SortingByEveryColumn) {
+  // Days 2, 0, 1, 3 after the epoch; times of day 10:00, 09:00, 11:00, 09:00.
+  CPrjFileItem* a = Item("C:\\z\\a.c", 2 * 86400 + 36000, kNodeParsed);
+  CPrjFileItem* b = Item("C:\\y\\b.h", 32400);
+  CPrjFileItem* c = Item("C:\\x\\c.asm", 86400 + 39600, kNodeParsed | kNodeSymbols);
+  CPrjFileItem* d = Item("C:\\y\\A.C", 3 * 86400 + 32400);
+  a->imageName = "C:\\B.DLL";
+  b->imageName = "C:\\A.EXE";
+  c->imageName = "C:\\A.EXE";
+  d->imageName = "C:\\C.EXE";
+  struct {
+    int column;
+    std::vector<std::string> order;
+  } cases[] = {
+      // Equal names (a.c, A.C) keep their insertion order.
+      {filecols::kName, {"a.c@C:\\z", "A.C@C:\\y", "b.h@C:\\y", "c.asm@C:\\x"}},
+      {filecols::kExt, {"c.asm@C:\\x", "a.c@C:\\z", "A.C@C:\\y", "b.h@C:\\y"}},
+      {filecols::kPath, {"c.asm@C:\\x", "b.h@C:\\y", "A.C@C:\\y", "a.c@C:\\z"}},
+      {filecols::kDate, {"b.h@C:\\y", "c.asm@C:\\x", "a.c@C:\\z", "A.C@C:\\y"}},
+      // Equal times of day go by file name.
+      {filecols::kTime, {"A.C@C:\\y", "b.h@C:\\y", "a.c@C:\\z", "c.asm@C:\\x"}},
+      {filecols::kParsed, {"a.c@C:\\z", "c.asm@C:\\x", "A.C@C:\\y", "b.h@C:\\y"}},
+      {filecols::kModule, {"b.h@C:\\y", "c.asm@C:\\x", "a.c@C:\\z", "A.C@C:\\y"}},
+      {filecols::kVirtual, {"c.asm@C:\\x", "a.c@C:\\z", "b.h@C:\\y", "A.C@C:\\y"}},
+  };
+  for (auto& k : cases) {
+    // Inserted one by one in sorted place, and re-sorted from another column: the same order.
+    filecols::SortedRows inserted(k.column);
+    for (CPrjFileItem* i : {a, b, c, d}) inserted.Insert(i);
+    EXPECT_EQ(Order(inserted), k.order) << "insert, column " << k.column;
+    filecols::SortedRows resorted(k.column == 0 ? 1 : 0);
+    for (CPrjFileItem* i : {a, b, c, d}) resorted.Insert(i);
+    resorted.Resort(k.column);
+    EXPECT_EQ(Order(resorted), k.order) << "resort, column " << k.column;
+    for (CPrjFileItem* i : {a, b, c, d}) EXPECT_GE(resorted.IndexOf(i), 0);
+  }
+  // The comparison itself, as the list asks it: equal names answer -1 both ways.
+  EXPECT_EQ(filecols::CompareRows(*a, *d, filecols::kName), -1);
+  EXPECT_EQ(filecols::CompareRows(*d, *a, filecols::kName), -1);
+  EXPECT_EQ(filecols::CompareRows(*a, *a, filecols::kName), 0);
+  EXPECT_EQ(filecols::CompareRows(*a, *b, 9), -1);
+}
+
+TEST_F(Rows, RemovingRows) {
+  filecols::SortedRows rows(filecols::kName);
+  std::vector<CPrjFileItem*> all;
+  for (const char* n : {"C:\\d.c", "C:\\b.c", "C:\\a.c", "C:\\c.c", "C:\\e.c"}) all.push_back(Item(n));
+  for (CPrjFileItem* i : all) rows.Insert(i);
+  EXPECT_TRUE(rows.Remove(all[1]));
+  EXPECT_FALSE(rows.Remove(all[1]));
+  EXPECT_EQ(rows.RemoveIf([&](CPrjFileItem* i) { return i == all[0] || i == all[4]; }), 2u);
+  EXPECT_EQ(Order(rows), (std::vector<std::string>{"a.c@C:", "c.c@C:"}));
+  // A row whose sort key changed after it was placed is still found.
+  all[2]->node.name[3] = 'z';
+  EXPECT_EQ(rows.IndexOf(all[2]), 0);
+}
+
+TEST_F(Rows, TypingAPrefix) {
+  filecols::SortedRows rows(filecols::kName);
+  for (const char* n : {"C:\\w\\main.c", "C:\\w\\Makefile.mak", "C:\\w\\mak2.c", "C:\\w\\kbd.c"}) rows.Insert(Item(n));
+  // Rows by name: kbd.c, main.c, mak2.c, Makefile.mak.
+  std::vector<bool> starts;
+  filecols::TypeAhead typing([&](bool first) { starts.push_back(first); });
+  EXPECT_EQ(typing.Char('m', rows), 1);
+  EXPECT_EQ(typing.Char('a', rows), 1);
+  EXPECT_EQ(typing.Char('k', rows), 2);
+  EXPECT_EQ(typing.Char('e', rows), 3);
+  EXPECT_EQ(typing.Prefix(), "MAKE");
+  EXPECT_EQ(starts, (std::vector<bool>{true, false, false, false}));
+  typing.TimerFired();
+  EXPECT_FALSE(typing.Typing());
+  EXPECT_EQ(typing.Char('k', rows), 0);
+  EXPECT_EQ(typing.Char('x', rows), -1);
+  // The prefix search walks on from a start and wraps.
+  EXPECT_EQ(filecols::FindByPrefix(rows, "MA", 2), 2);
+  EXPECT_EQ(filecols::FindByPrefix(rows, "ma", 3), 3);
+  EXPECT_EQ(filecols::FindByPrefix(rows, "ma", 4), 1);
+  EXPECT_EQ(filecols::FindByPrefix(rows, "q", 0), -1);
+  EXPECT_EQ(filecols::FindByPrefix(filecols::SortedRows(), "m", 0), -1);
+}
+
+// ---- The document and the modules
+
+class Modules : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    roster::SetProjectFile("C:\\w\\P.PRJ");
+    doc = roster::CreateProjectDocument();
+    doc->OnNewDocument();
+    roster::SetProjectOpen(true);
+    for (const char* n : {"A.CPP", "B.H", "X.LIB"}) ASSERT_NE(roster::AddMemberItem(n, nullptr, false), nullptr);
+  }
+  void TearDown() override {
+    roster::SetProjectOpen(false);
+    roster::DestroyProjectDocument();
+    roster::SetProjectFile(nullptr);
+  }
+  static PrjModuleRec Rec(uint16_t index, const char* source, const char* image, uint8_t flags) {
+    PrjModuleRec r;
+    r.module = index;
+    std::snprintf(r.source, sizeof r.source, "%s", source);
+    std::snprintf(r.symbolFile, sizeof r.symbolFile, "%s", image);
+    r.absent = flags;
+    return r;
+  }
+  std::vector<std::string> Rows() {
+    std::vector<std::string> out;
+    for (CPrjItem* i = doc->currentGroup->firstChild; i; i = i->next) {
+      auto* f = static_cast<CPrjFileItem*>(i);
+      out.push_back(std::string(f->node.name) + " " + std::to_string(f->node.moduleState) + " " +
+                    std::to_string(f->node.moduleId) + ((f->node.flags & kNodeSymbols) ? " v " : " - ") + f->imageName);
+    }
+    return out;
+  }
+  CProjectmDoc* doc = nullptr;
+};
+
+TEST_F(Modules, FindFileItem) {
+  CPrjFileItem* a = doc->FindFileItem("a.cpp");
+  ASSERT_NE(a, nullptr);
+  EXPECT_STREQ(a->node.name, "C:\\w\\A.CPP");
+  EXPECT_EQ(doc->FindFileItem("C:\\W\\a.Cpp"), a);
+  EXPECT_EQ(doc->FindFileItem("sub\\..\\A.cpp"), a);
+  a->node.flags &= ~kNodeMark;
+  doc->FindFileItem("A.CPP");
+  EXPECT_TRUE(a->node.flags & kNodeMark);
+  // A library is looked up as given, never made absolute.
+  EXPECT_NE(doc->FindFileItem("x.lib"), nullptr);
+  EXPECT_EQ(doc->FindFileItem("C:\\w\\X.LIB"), nullptr);
+  EXPECT_EQ(doc->FindFileItem("C.CPP"), nullptr);
+  EXPECT_TRUE(doc->HasFileItems());
+  EXPECT_EQ(doc->FindFileItemIn("A.CPP", 0, nullptr), a);
+  const char* missing[] = {"SUB.PRJ"};
+  EXPECT_EQ(doc->FindFileItemIn("A.CPP", 1, missing), nullptr);
+}
+
+TEST_F(Modules, FillAndClear) {
+  CLEARMODULELIST();
+  SETMODULELISTREDRAW(0);
+  PrjModuleRec recs[] = {Rec(1, "C:\\W\\A.CPP", "C:\\w\\APP.EXE", 0), Rec(2, "c:\\w\\lib\\util.c", "C:\\w\\UTIL.DLL", 1),
+                         Rec(3, "b.h", "", 1)};
+  for (const PrjModuleRec& r : recs) ADDENTRYTOPRJMODLIST(&r);
+  SETMODULELISTREDRAW(1);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"C:\\w\\A.CPP 2 1 - C:\\w\\APP.EXE", "C:\\w\\B.H 2 3 v ", "X.LIB 0 -1 - ",
+                                              "c:\\w\\lib\\util.c 1 2 v C:\\w\\UTIL.DLL"}));
+  // Added again: the member takes the newer image name; the module-only row stays module-only.
+  PrjModuleRec again[] = {Rec(1, "a.cpp", "C:\\w\\NEW.EXE", 1), Rec(4, "c:\\w\\lib\\util.c", "C:\\w\\U2.DLL", 0)};
+  for (const PrjModuleRec& r : again) ADDENTRYTOPRJMODLIST(&r);
+  EXPECT_EQ(Rows()[0], "C:\\w\\A.CPP 2 1 v C:\\w\\NEW.EXE");
+  EXPECT_EQ(Rows()[3], "c:\\w\\lib\\util.c 1 4 - C:\\w\\U2.DLL");
+  EXPECT_EQ(Rows().size(), 4u);
+  // A dependency member is reset like any other.
+  doc->FindFileItem("B.H")->node.flags |= kNodeParserDep;
+  CLEARMODULELIST();
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"C:\\w\\A.CPP 0 -1 - ", "C:\\w\\B.H 0 -1 - ", "X.LIB 0 -1 - "}));
+  EXPECT_EQ(doc->FindFileItem("c:\\w\\lib\\util.c"), nullptr);
+  // No project open: nothing is added.
+  roster::SetProjectOpen(false);
+  ADDENTRYTOPRJMODLIST(&recs[1]);
+  EXPECT_EQ(Rows().size(), 3u);
+}
+
+
+// ---- The frame
+
+TEST(Frame, HiddenByteFollowsTheWindowEvents) {
+  prjframe::ViewPlacementRec rec{10, 20, 300, 200, 0, 0};
+  const RECT moved{40, 50, 440, 350};
+  // Moves and sizes copy the rectangle while shown.
+  EXPECT_FALSE(prjframe::OnMove(rec, moved).hide);
+  EXPECT_EQ(rec.left, 40);
+  EXPECT_EQ(rec.height, 300);
+  const RECT sized{40, 50, 140, 150};
+  prjframe::OnSize(rec, SIZE_MINIMIZED, sized);
+  EXPECT_EQ(rec.width, 400);  // a minimizing size copies nothing
+  // Minimizing hides without the default handling; while hidden, moves copy nothing and hide
+  // again, sizes still copy and hide.
+  prjframe::PlacementStep min = prjframe::OnSysCommand(rec, SC_MINIMIZE);
+  EXPECT_TRUE(min.hide);
+  EXPECT_FALSE(min.passOn);
+  EXPECT_EQ(rec.hidden, 1);
+  EXPECT_TRUE(prjframe::OnMove(rec, RECT{0, 0, 5, 5}).hide);
+  EXPECT_EQ(rec.left, 40);
+  EXPECT_TRUE(prjframe::OnSize(rec, SIZE_RESTORED, sized).hide);
+  EXPECT_EQ(rec.width, 100);
+  EXPECT_EQ(rec.hidden, 1);
+  // Showing clears it; closing sets it again without the default handling (never destroyed).
+  prjframe::OnShowWindow(rec, true);
+  EXPECT_EQ(rec.hidden, 0);
+  prjframe::PlacementStep close = prjframe::OnClose(rec);
+  EXPECT_TRUE(close.hide);
+  EXPECT_FALSE(close.passOn);
+  EXPECT_EQ(rec.hidden, 1);
+  prjframe::OnQueryOpen(rec);
+  EXPECT_EQ(rec.hidden, 0);
+  prjframe::OnSysCommand(rec, SC_MAXIMIZE);
+  EXPECT_EQ(rec.maximized, 1);
+  prjframe::OnShowWindow(rec, false);
+  prjframe::OnSysCommand(rec, SC_RESTORE | 2);
+  EXPECT_EQ(rec.maximized, 0);
+  EXPECT_EQ(rec.hidden, 0);
+  EXPECT_TRUE(prjframe::OnEndSession(rec, true).hide);
+  EXPECT_EQ(rec.hidden, 1);
+}
+
+TEST(Frame, ContextHelpHitCodes) {
+  struct {
+    int hit;
+    bool consumed;
+    DWORD context;
+  } cases[] = {{HTCAPTION, true, 0x1A},  {HTHSCROLL, true, 0x18}, {HTVSCROLL, true, 0x18}, {HTREDUCE, true, SC_MINIMIZE},
+               {HTZOOM, true, SC_MAXIMIZE}, {HTLEFT, true, 0x14},  {HTBOTTOMRIGHT, true, 0x14}, {HTBORDER, true, 0x14},
+               {HTSYSMENU, false, 0},   {HTMENU, false, 0},      {HTCLIENT, true, 0x35},   {19, true, 0x35},
+               {HTNOWHERE, true, 0x35}, {4, true, 0x35}};
+  for (auto c : cases) {
+    DWORD ctx = 0;
+    EXPECT_EQ(prjframe::HelpContextForHit(c.hit, ctx), c.consumed) << c.hit;
+    if (c.consumed) {
+      EXPECT_EQ(ctx, c.context) << c.hit;
+    }
+  }
+}
+
+TEST(Frame, UpdateHandlers) {
+  prjframe::FrameState ready;
+  ready.rootHasChild = ready.projectOpen = true;
+  ready.optionWord1732 = 1;
+  ready.vcsConfigNamed = true;
+  struct Case {
+    const char* name;
+    void (*change)(prjframe::FrameState&);
+    std::vector<UINT> on, off;
+  };
+  const Case cases[] = {
+      {"ready", [](prjframe::FrameState&) {}, {32797, 32799, 32800, 32803, 32807, 32808, 32809, 32812, 32813, 32814, 32815, 32816, 32817}, {32811}},
+      {"debugging", [](prjframe::FrameState& s) { s.debugging = true; }, {32803, 32807, 32812}, {32797, 32799, 32800, 32808, 32809}},
+      {"build running", [](prjframe::FrameState& s) { s.buildRunning = true; s.kelmMode = 4; }, {32812}, {32797, 32803, 32807, 32809}},
+      {"parsing", [](prjframe::FrameState& s) { s.kelmMode = 1; }, {32811, 32797}, {32808, 32809}},
+      {"empty root", [](prjframe::FrameState& s) { s.rootHasChild = false; }, {32807}, {32797, 32803}},
+      {"options forbid", [](prjframe::FrameState& s) { s.optionWord1732 = 0; s.optionWord1708 = 1; }, {32803, 32813}, {32797, 32800, 32815}},
+      {"without C/C++", [](prjframe::FrameState& s) { s.cppEdition = false; }, {32797, 32809}, {32800}},
+      {"limited without C/C++", [](prjframe::FrameState& s) { s.cppEdition = false; s.limitedEdition = true; }, {32797}, {32808, 32809}},
+      {"limited with C/C++", [](prjframe::FrameState& s) { s.limitedEdition = true; }, {32808, 32809}, {}},
+      {"no version control", [](prjframe::FrameState& s) { s.vcsConfigNamed = false; }, {32812}, {32813, 32814, 32815, 32816, 32817}},
+      {"no project", [](prjframe::FrameState& s) { s.projectOpen = false; }, {32797}, {32807, 32808, 32809}},
+  };
+  for (const Case& c : cases) {
+    prjframe::FrameState s = ready;
+    c.change(s);
+    for (UINT id : c.on) EXPECT_EQ(prjframe::CommandEnabled(id, s), 1) << c.name << " " << id;
+    for (UINT id : c.off) EXPECT_EQ(prjframe::CommandEnabled(id, s), 0) << c.name << " " << id;
+  }
+  EXPECT_EQ(prjframe::CommandEnabled(226, ready), -1);
+}
+
+// ---- The frame look
+
+std::vector<std::string> g_lookCalls;
+DWORD WINAPI LtSetMetric(DWORD v, int i, HWND) {
+  g_lookCalls.push_back("metric " + std::to_string(i) + "=" + std::to_string(v));
+  return 7;
+}
+DWORD WINAPI LtGetMetric(int i, HWND) { return i == 2 ? 0x80000001u : 40u + i; }
+DWORD WINAPI LtSbar(DWORD v, HWND) {
+  g_lookCalls.push_back("sbar " + std::to_string(v));
+  return 0;
+}
+BOOL WINAPI LtColor(COLORREF c, HWND) {
+  g_lookCalls.push_back("color " + std::to_string(c));
+  return 1;
+}
+BOOL WINAPI LtBrush(HBRUSH b, HWND) {
+  g_lookCalls.push_back("brush " + std::to_string(reinterpret_cast<uintptr_t>(b)));
+  return 1;
+}
+BOOL WINAPI LtFont(HFONT f, HWND) {
+  g_lookCalls.push_back("font " + std::to_string(reinterpret_cast<uintptr_t>(f)));
+  return 1;
+}
+BOOL WINAPI LtBitmap(HBITMAP b, HWND) {
+  g_lookCalls.push_back("bitmap " + std::to_string(reinterpret_cast<uintptr_t>(b)));
+  return 1;
+}
+BOOL WINAPI LtDelete(HGDIOBJ h) {
+  g_lookCalls.push_back("delete " + std::to_string(reinterpret_cast<uintptr_t>(h)));
+  return 1;
+}
+
+LookPainter LtPainter() {
+  LookPainter p;
+  p.setMetric = LtSetMetric;
+  p.getMetric = LtGetMetric;
+  p.setSbarStyle = LtSbar;
+  p.setColor = LtColor;
+  p.setBrush = LtBrush;
+  p.setFont = LtFont;
+  p.setBitmap = LtBitmap;
+  p.deleteObject = LtDelete;
+  return p;
+}
+
+TEST(FrameLook, KeyComparison) {
+  struct {
+    LookKey a, b;
+    int sign;
+  } cases[] = {
+      {{1, 0, 0, 0, 0}, {1, 0, 0, 0, 0}, 0},
+      {{1, 0, 0, 0, 0}, {2, 0, 0, 0, 0}, -1},
+      {{0x8000, 0, 0, 0, 0}, {1, 0, 0, 0, 0}, 1},   // unsigned: 0x8000 is the greatest element
+      {{1, 2, 0, 0, 0}, {1, 1, 9, 9, 9}, 1},
+      {{1, 1, 3, 0, 0}, {1, 1, 4, 0, 0}, -1},
+      {{1, 1, 1, 0, 2}, {1, 1, 1, 0, 1}, 1},        // state before the value
+      {{1, 1, 1, 9, 1}, {1, 1, 1, 3, 2}, -1},
+      {{1, 1, 1, 5, 1}, {1, 1, 1, 3, 1}, 1},
+      {{1, 1, 1, 0x8000, 1}, {1, 1, 1, 3, 1}, 0},   // the value wildcard, either side
+      {{1, 1, 1, 3, 1}, {1, 1, 1, 0x8000, 1}, 0},
+      {{1, 1, 1, 0x8000, 2}, {1, 1, 1, 3, 1}, 1},   // but not for the other fields
+  };
+  for (auto& c : cases) {
+    int r = CompareLookKeys(c.a, c.b);
+    EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a.element << "/" << c.a.value << " vs " << c.b.element << "/" << c.b.value;
+  }
+}
+
+TEST(FrameLook, MetricsAndApplying) {
+  HWND owner = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(owner, nullptr);
+  LookPainter painter = LtPainter();
+  g_lookCalls.clear();
+  {
+    CFrameLook look(nullptr, 0, &painter);
+    EXPECT_EQ(look.SetMetric(8, 1), kLookUnset);
+    EXPECT_EQ(look.GetMetric(8), kLookUnset);
+    // Without a window the previous value is the answer.
+    EXPECT_EQ(look.SetMetric(1, 4), kLookUnset);
+    EXPECT_EQ(look.SetMetric(1, 5), 4u);
+    look.SetOwner(owner);
+    EXPECT_EQ(look.SetMetric(3, 12), 7u);
+    EXPECT_EQ(look.GetMetric(0), 40u);
+    EXPECT_EQ(look.GetMetric(2), kLookUnset);  // an error answer is not kept
+    g_lookCalls.clear();
+    look.scrollBarStyle = 9;
+    look.ApplyMetrics();
+    EXPECT_EQ(g_lookCalls, (std::vector<std::string>{"metric 0=40", "metric 1=5", "metric 3=12", "sbar 9"}));
+    g_lookCalls.clear();
+    look.SetColor(LookKey{0x6, 0, 0, 0, 1}, 0x123);
+    look.SetBrush(LookKey{0x2, 0, 0, 0, 1}, reinterpret_cast<HBRUSH>(uintptr_t{500}));
+    LookKey k{2, 0, 0, 0, 1};
+    look.ApplyElement(owner, &k);
+    EXPECT_EQ(g_lookCalls, (std::vector<std::string>{"color 291", "brush 500"}));
+    g_lookCalls.clear();
+    look.ApplyElement(nullptr, &k);
+    LookKey none{0x10, 0, 0, 0, 1};
+    look.ApplyElement(owner, &none);
+    EXPECT_TRUE(g_lookCalls.empty());
+  }
+  // The owned brush is deleted with the look.
+  EXPECT_EQ(g_lookCalls, (std::vector<std::string>{"delete 500"}));
+  DestroyWindow(owner);
+}
+
+TEST(FrameLook, OneOwnerPerHandle) {
+  LookPainter painter = LtPainter();
+  g_lookCalls.clear();
+  auto brush = [](uintptr_t v) { return reinterpret_cast<HBRUSH>(v); };
+  auto ownerOf = [](const CFrameLook& look, uintptr_t handle) {
+    std::string out;
+    for (const CFrameLook::Element& e : look.Elements())
+      if (reinterpret_cast<uintptr_t>(e.brush) == handle) out += (e.owned & 1) ? "O" : "s";
+    return out;
+  };
+  {
+    CFrameLook look(nullptr, 0, &painter);
+    // Three elements (bits 1, 2, 4) by two states: six elements share the brush, the first owns it.
+    look.SetBrush(LookKey{0x7, 0, 0, 0, 0x3}, brush(100));
+    EXPECT_EQ(look.Elements().size(), 6u);
+    EXPECT_EQ(ownerOf(look, 100), "Osssss");
+    EXPECT_EQ(look.Elements()[0].key.element, 1);
+    EXPECT_EQ(look.Elements()[0].key.state, 1);
+    // Replacing it in the owner passes the ownership on to another holder.
+    look.SetBrush(LookKey{0x1, 0, 0, 0, 0x1}, brush(200));
+    EXPECT_EQ(ownerOf(look, 200), "O");
+    EXPECT_EQ(ownerOf(look, 100), "Ossss");
+    EXPECT_TRUE(g_lookCalls.empty());
+    // Replacing it everywhere deletes it once the last holder lets go.
+    look.SetBrush(LookKey{0x7, 0, 0, 0, 0x3}, brush(300));
+    EXPECT_EQ(g_lookCalls, (std::vector<std::string>{"delete 200", "delete 100"}));
+    EXPECT_EQ(ownerOf(look, 300), "Osssss");
+    // Setting the same handle again neither deletes it nor gives it two owners.
+    g_lookCalls.clear();
+    look.SetBrush(LookKey{0x7, 0, 0, 0, 0x3}, brush(300));
+    EXPECT_TRUE(g_lookCalls.empty());
+    EXPECT_EQ(ownerOf(look, 300), "Osssss");
+    // Colours are never owned.
+    look.SetColor(LookKey{0, 0, 0, 0, 0}, 5);
+    EXPECT_EQ(look.Find(LookKey{0, 0, 0, 0, 0})->owned, 0);
+    EXPECT_EQ(look.Find(LookKey{0, 0, 0, 0x8000, 0})->color, 5u);
+  }
+  EXPECT_EQ(g_lookCalls, (std::vector<std::string>{"delete 300"}));
+}
+
+TEST(Frame, ServicesDirectoryAndTargetMenu) {
+  char dir[260] = "x";
+  EXPECT_EQ(GetServicesDllDirectory(dir), 0);
+  EXPECT_STREQ(dir, ".\\");
+  HMODULE services = LoadLibraryA("concierge");
+  if (services) {
+    EXPECT_EQ(GetServicesDllDirectory(dir), 1);
+    std::size_t n = std::strlen(dir);
+    ASSERT_GT(n, 0u);
+    EXPECT_EQ(dir[n - 1], '\\');
+    char full[MAX_PATH];
+    GetModuleFileNameA(services, full, sizeof full);
+    EXPECT_EQ(std::string(full).substr(0, n), dir);
+    FreeLibrary(services);
+  }
+  // The target command of the main window's menu.
+  HWND main = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  HMENU bar = CreateMenu();
+  HMENU popup = CreatePopupMenu();
+  AppendMenuA(popup, MF_STRING, 7425, "&Target");
+  AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), "&Project");
+  SetMenu(main, bar);
+  roster::SetMainWindow(main);
+  EXPECT_EQ(EnableTargetMenuCommand(0), static_cast<int>(MF_ENABLED));
+  EXPECT_EQ(GetMenuState(popup, 7425, MF_BYCOMMAND) & MF_GRAYED, static_cast<UINT>(MF_GRAYED));
+  EXPECT_EQ(EnableTargetMenuCommand(1), static_cast<int>(MF_GRAYED));
+  EXPECT_EQ(GetMenuState(popup, 7425, MF_BYCOMMAND) & MF_GRAYED, 0u);
+  roster::SetMainWindow(nullptr);
+  DestroyWindow(main);
+}
+
+}  // namespace prjwin_test
