@@ -261,41 +261,11 @@ void InstallWin32() {
       w32dbg::FlushInstructionCache(p, a.offset, n);
     }
   };
-  TargetOps.getRegisters = [](uint16_t t, RegSetRec* d) {
-    RegSetRec* r = nullptr;
-    uint16_t count = 0;
-    Threads::Count(&count);
-    if (t >= 1 && t <= count && Threads::GetThread(t, &r)) *d = *r;
-  };
-  TargetOps.setRegisters = [](uint16_t t, const RegSetRec* s) {
-    uint16_t count = 0;
-    Threads::Count(&count);
-    if (t >= 1 && t <= count) Threads::SetRegisters(t, s);
-    Win32Dbg::SetRegisters(s);
-  };
-  TargetOps.getFpuRegisters = [](uint16_t t, FpuBlockRec* d) {
-    FpuBlockRec* f = nullptr;
-    uint16_t count = 0;
-    Threads::Count(&count);
-    if (t >= 1 && t <= count) {
-      Threads::GetFpuBlock(t, &f);
-      if (f) *d = *f;
-    }
-  };
-  TargetOps.setFpuRegisters = [](uint16_t t, const FpuBlockRec* s) {
-    uint16_t count = 0;
-    Threads::Count(&count);
-    if (t >= 1 && t <= count) {
-      Threads::SetFpuBlock(t, s);
-      RegSetRec* r = nullptr;
-      Threads::GetThread(t, &r);
-      if (r) Win32Dbg::SetFpuRegisters(r->handle, s);
-    }
-  };
-  TargetOps.readPortByte = [](uint16_t p, uint16_t* c) { *c = PortIO::InByte(p); };
-  TargetOps.writePortByte = [](uint16_t p, const uint16_t* c) { PortIO::OutByte(p, uint8_t(*c)); };
-  TargetOps.readPortWord = [](uint16_t p, uint16_t* c) { *c = PortIO::InWord(p); };
-  TargetOps.writePortWord = [](uint16_t p, const uint16_t* c) { PortIO::OutWord(p, *c); };
+  TargetOps.getRegisters = TargetRegs::GetWin32;
+  TargetOps.getFpuRegisters = TargetRegs::GetWin32Fpu;
+  TargetOps.setRegisters = TargetRegs::SetWin32;
+  TargetOps.setFpuRegisters = TargetRegs::SetWin32Fpu;
+  TargetRegs::InitPorts();
   TargetOps.toLinear = [](TargetAddrRec a, uint32_t* out) { *out = a.offset; };
   TargetOps.resolveAddr = [](TargetAddrRec b, uint32_t, uint32_t n, TargetAddrRec* o) { ResolveFlat(b, n, o); };
 }

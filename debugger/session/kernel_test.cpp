@@ -544,3 +544,77 @@ TEST_F(AccessCache, EachConfigurationInstallsItsChecks) {
   EXPECT_EQ(out.offset, 0x0010u);
   dbg::ProgramLoaded = false;
 }
+
+TEST_F(AccessCache, RegisterProceduresByConfigurationAndTheRemoteLayouts) {
+  Threads::Clear();
+  StopRec stop;
+  stop.regs.eip = 0x401234;
+  stop.regs.ds.selector = 0x2B;
+  stop.fpu.control = 0x37F;
+  TargetRegs::KeepStopRegisters(stop);
+  // A remote agent: registers come from the last stop, writes go out as requests 15 and 13.
+  dbg::Win32Target = true;
+  dbg::TargetEnvKind = 1;
+  dbg::RemoteKind = 1;
+  TargetRegs::Init();
+  TargetRegs::KeepStopRegisters(stop);
+  RegSetRec r;
+  Kernel::GetRegisters(5, &r);
+  EXPECT_EQ(r.eip, 0x401234u);
+  r.handle = 0x11223344;
+  r.stopCode = -4;
+  r.eax = 0xA1A2A3A4;
+  r.eflags = 0x246;
+  r.ss.selector = 0x53;
+  Kernel::SetRegisters(1, &r);
+  FpuBlockRec f;
+  f.tag = 0xFFFF;
+  f.regs[79] = 0x40;
+  Kernel::SetFpuRegisters(1, &f);
+  ASSERT_EQ(RemoteReq::Transmitted().size(), 2u);
+  const RemoteReq::Piece& regs = RemoteReq::Transmitted()[0];
+  EXPECT_EQ(regs.command, 15);
+  EXPECT_EQ(regs.sendBytes, 152);
+  EXPECT_TRUE(TargetArith::IsNil(regs.addr));
+  uint8_t want[152];
+  TargetRegs::SerializeRegs(r, want);
+  auto at32 = [&](int o) { return uint32_t(want[o] | want[o + 1] << 8 | want[o + 2] << 16 | uint32_t(want[o + 3]) << 24); };
+  EXPECT_EQ(at32(0), 0x11223344u);
+  EXPECT_EQ(at32(8), uint32_t(-4));
+  EXPECT_EQ(at32(40), 0xA1A2A3A4u);  // eax after the 40-byte head
+  EXPECT_EQ(at32(72), 0x401234u);    // eip
+  EXPECT_EQ(at32(76), 0x246u);
+  EXPECT_EQ(want[80 + 5 * 12], 0x53);  // ss, the sixth segment entry
+  EXPECT_EQ(want[80 + 1 * 12], 0x2B);  // ds
+  const RemoteReq::Piece& fpu = RemoteReq::Transmitted()[1];
+  EXPECT_EQ(fpu.command, 13);
+  EXPECT_EQ(fpu.sendBytes, 96);
+  uint8_t fb[96];
+  TargetRegs::SerializeFpu(f, fb);
+  EXPECT_EQ(fb[4], 0xFF);
+  EXPECT_EQ(fb[95], 0x40);
+  // The writes are kept as the last stop's copies.
+  EXPECT_EQ(TargetRegs::CurrentRegs()->eax, 0xA1A2A3A4u);
+  EXPECT_EQ(TargetRegs::CurrentFpu()->tag, 0xFFFF);
+
+  uint8_t caps[7] = {};
+  TargetRegs::GetTargetCaps(caps);
+  EXPECT_EQ(std::vector<uint8_t>(caps, caps + 7), (std::vector<uint8_t>{1, 0, 0, 0, 0, 2, 2}));
+  EXPECT_EQ(TargetRegs::NoCoprocessor(), 0);
+
+  // Ports act only while no Win32 program is loaded.
+  TargetRegs::InitPorts();
+  PortIO::Reset();
+  uint16_t cell = 0x77;
+  dbg::TargetEnvKind = 3;
+  Kernel::WritePortByte(0x80, &cell);
+  uint16_t back = 0;
+  Kernel::ReadPortByte(0x80, &back);
+  EXPECT_EQ(back, 0);
+  dbg::TargetEnvKind = 1;
+  Kernel::ReadPortByte(0x80, &back);
+  EXPECT_EQ(back, 0xFF);
+  Kernel::WritePortByte(0x80, &cell);
+  Kernel::ReadPortByte(0x80, &back);
+  EXPECT_EQ(back, 0x77);
+}

@@ -170,6 +170,33 @@ void CacheInsert(uint32_t key, uint16_t size, uint16_t index);
 const CacheEntry& CacheAt(uint16_t index);
 }  // namespace TargetMem
 
+// The register procedures of each target configuration, with the register set and FPU block of
+// the last stop; the target description; the port procedures of the memory view.
+namespace TargetRegs {
+constexpr uint16_t kRegSetBytes = 152;  // a register set as the remote agent takes it
+constexpr uint16_t kFpuBytes = 96;
+void Init();
+void InitPorts();
+void InitPointers();
+// Copies the register set and FPU block out of a stop (after each run or step).
+void KeepStopRegisters(const StopRec& stop);
+RegSetRec* CurrentRegs();
+FpuBlockRec* CurrentFpu();
+void GetTargetCaps(uint8_t out[7]);
+uint8_t NoCoprocessor();
+// The local target's: the thread table's entry of the thread (the last stop's set for a thread
+// not in the table).
+void GetWin32(uint16_t thread, RegSetRec* regs);
+void GetWin32Fpu(uint16_t thread, FpuBlockRec* fpu);
+void SetWin32(uint16_t thread, const RegSetRec* regs);
+void SetWin32Fpu(uint16_t thread, const FpuBlockRec* fpu);
+void SetRemote(uint16_t thread, const RegSetRec* regs);
+void SetRemoteFpu(uint16_t thread, const FpuBlockRec* fpu);
+// The 32-bit layouts, little-endian, field by field.
+void SerializeRegs(const RegSetRec& r, uint8_t out[kRegSetBytes]);
+void SerializeFpu(const FpuBlockRec& f, uint8_t out[kFpuBytes]);
+}  // namespace TargetRegs
+
 // The simulated I/O ports: a bank of 65536 bytes that reads 0xFF until written. The debugger never
 // executes a host IN or OUT instruction.
 namespace PortIO {
