@@ -80,6 +80,12 @@ class cEditBuffer {
   // Counts one change and marks the buffer modified.
   void NoteChange();
   uint32_t ChangeCount() const { return m_changes; }
+  void SetChangeCount(uint32_t n) { m_changes = n; }
+  // Counts a change without touching the modified flag (undo restores that flag itself).
+  void CountChange() { ++m_changes; }
+  void SetModified(bool on) { SetFlag(kBufModified, on); }
+  // Whether the buffer refuses edits: read-only or not editable.
+  bool IsReadOnly() const { return Has(kBufReadOnly) || Has(kBufNotEditable); }
   int LineEndMode() const { return m_lineEndMode; }
   void SetLineEndMode(int mode) { m_lineEndMode = mode; }
   uint32_t TabSize() const { return m_tabSize; }

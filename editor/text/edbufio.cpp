@@ -505,6 +505,7 @@ bool cEditBuffer::SaveBuffer() {
   m_flags |= kBufSaving;
   m_flags &= ~kBufSaving;
   m_changes = 0;
+  m_lines.Undo().Clear();
   m_flags &= ~kBufModified;
   return true;
 }

@@ -21,6 +21,7 @@ char sLineRec::At(uint32_t i) const {
 }
 
 void cLineList::ClearLines() {
+  m_undo.Forget();
   m_heap.FreeAll();
   m_first = m_last = nullptr;
   m_count = 0;

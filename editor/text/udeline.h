@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ebufheap.h"
+#include "ebundo.h"
 
 // One line. A line still inside its load block has size = used + the line-end bytes that
 // followed it in the file, so those bytes are released with it.
@@ -37,6 +38,7 @@ class cLineList {
   cLineList& operator=(const cLineList&) = delete;
 
   cBufferHeap& Heap() { return m_heap; }
+  cUndoList& Undo() { return m_undo; }
   sLineRec* First() const { return m_first; }
   sLineRec* Last() const { return m_last; }
   uint32_t Count() const { return m_count; }
@@ -81,6 +83,7 @@ class cLineList {
   uint32_t m_count = 0;
   bool m_stale = false;
   cBufferHeap m_heap;
+  cUndoList m_undo{&m_heap};
 };
 
 // Token lookup on a line: a token character is a letter, digit, '_' or '$'; unless
