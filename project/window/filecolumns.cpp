@@ -24,16 +24,6 @@ std::string FcFileName(const char* full) {
   return slash ? slash + 1 : full;
 }
 
-std::string FcLower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string FcUpper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 uint32_t FcStamp(CPrjFileItem& item) {
   if (item.node.timeStamp == 0 && item.node.name && *item.node.name) item.node.timeStamp = GETTIMESTAMP(item.node.name);
   return item.node.timeStamp;
@@ -47,16 +37,36 @@ bool FcLocal(uint32_t stamp, std::tm& out) {
   return true;
 }
 
-int FcSign(int r) { return r > 0 ? 1 : -1; }
+// A piece of a name: compared in lower case without copying.
+struct FcSpan {
+  const char* p;
+  std::size_t n;
+};
 
-// Byte comparison of the lower-cased file names: greater 1, otherwise -1.
-int FcByName(const CPrjFileItem& a, const CPrjFileItem& b) {
-  return FcLower(FcFileName(FcName(a))) > FcLower(FcFileName(FcName(b))) ? 1 : -1;
+FcSpan FcFilePart(const char* full) {
+  const char* slash = std::strrchr(full, '\\');
+  const char* base = slash ? slash + 1 : full;
+  return {base, std::strlen(base)};
 }
 
-int FcThreeWay(const std::string& a, const std::string& b, const CPrjFileItem& ia, const CPrjFileItem& ib) {
-  int r = a.compare(b);
-  return r != 0 ? FcSign(r) : FcByName(ia, ib);
+// Byte order of the lower-cased texts: negative, 0 or positive.
+int FcCompareLower(FcSpan a, FcSpan b) {
+  std::size_t n = a.n < b.n ? a.n : b.n;
+  for (std::size_t i = 0; i < n; ++i) {
+    int x = std::tolower(static_cast<unsigned char>(a.p[i])), y = std::tolower(static_cast<unsigned char>(b.p[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.n == b.n ? 0 : (a.n < b.n ? -1 : 1);
+}
+
+// Greater 1, otherwise -1 (also for equal names).
+int FcByName(const CPrjFileItem& a, const CPrjFileItem& b) {
+  return FcCompareLower(FcFilePart(FcName(a)), FcFilePart(FcName(b))) > 0 ? 1 : -1;
+}
+
+int FcThreeWay(FcSpan a, FcSpan b, const CPrjFileItem& ia, const CPrjFileItem& ib) {
+  int r = FcCompareLower(a, b);
+  return r != 0 ? r : FcByName(ia, ib);
 }
 
 template <class T>
@@ -64,6 +74,21 @@ int FcThreeWayNum(T a, T b, const CPrjFileItem& ia, const CPrjFileItem& ib) {
   if (a > b) return 1;
   if (a < b) return -1;
   return FcByName(ia, ib);
+}
+
+// The text after the last dot of the file name, the whole file name when there is none.
+FcSpan FcExtKey(const CPrjFileItem& i) {
+  FcSpan base = FcFilePart(FcName(i));
+  for (std::size_t k = base.n; k > 0; --k)
+    if (base.p[k - 1] == '.') return {base.p + k, base.n - k};
+  return base;
+}
+
+// The text up to and including the last backslash.
+FcSpan FcPathKey(const CPrjFileItem& i) {
+  const char* full = FcName(i);
+  const char* slash = std::strrchr(full, '\\');
+  return {full, slash ? static_cast<std::size_t>(slash - full) + 1 : 0};
 }
 
 }  // namespace
@@ -113,22 +138,10 @@ int CompareRows(CPrjFileItem& a, CPrjFileItem& b, int sortColumn) {
   switch (sortColumn) {
     case kName:
       return FcByName(a, b);
-    case kExt: {
-      auto key = [](const CPrjFileItem& i) {
-        std::string base = FcLower(FcFileName(FcName(i)));
-        std::size_t dot = base.rfind('.');
-        return dot == std::string::npos ? base : base.substr(dot + 1);
-      };
-      return FcThreeWay(key(a), key(b), a, b);
-    }
-    case kPath: {
-      auto key = [](const CPrjFileItem& i) {
-        std::string full = FcLower(FcName(i));
-        std::size_t slash = full.rfind('\\');
-        return slash == std::string::npos ? std::string() : full.substr(0, slash + 1);
-      };
-      return key(a) > key(b) ? 1 : -1;
-    }
+    case kExt:
+      return FcThreeWay(FcExtKey(a), FcExtKey(b), a, b);
+    case kPath:
+      return FcCompareLower(FcPathKey(a), FcPathKey(b)) > 0 ? 1 : -1;
     case kDate:
       return FcThreeWayNum(FcStamp(a), FcStamp(b), a, b);
     case kTime: {
@@ -145,7 +158,7 @@ int CompareRows(CPrjFileItem& a, CPrjFileItem& b, int sortColumn) {
       return FcByName(a, b);
     }
     case kModule:
-      return FcThreeWay(FcLower(a.imageName), FcLower(b.imageName), a, b);
+      return FcThreeWay({a.imageName.data(), a.imageName.size()}, {b.imageName.data(), b.imageName.size()}, a, b);
     case kVirtual: {
       bool va = (a.node.flags & kNodeSymbols) != 0, vb = (b.node.flags & kNodeSymbols) != 0;
       if (va && !vb) return -1;
@@ -169,7 +182,24 @@ bool SortedRows::Before(const Row& a, const Row& b) const {
   return RowsBefore(*a.item, a.seq, *b.item, b.seq, sortColumn_);
 }
 
+void SortedRows::Add(CPrjFileItem* item) {
+  Row row{item, nextSeq_++};
+  seqOf_[item] = row.seq;
+  pending_.push_back(row);
+}
+
+void SortedRows::Flush() const {
+  if (pending_.empty()) return;
+  auto before = [this](const Row& x, const Row& y) { return Before(x, y); };
+  std::stable_sort(pending_.begin(), pending_.end(), before);
+  std::size_t middle = rows_.size();
+  rows_.insert(rows_.end(), pending_.begin(), pending_.end());
+  pending_.clear();
+  std::inplace_merge(rows_.begin(), rows_.begin() + static_cast<std::ptrdiff_t>(middle), rows_.end(), before);
+}
+
 std::size_t SortedRows::Insert(CPrjFileItem* item) {
+  Flush();
   Row row{item, nextSeq_++};
   seqOf_[item] = row.seq;
   auto at = std::upper_bound(rows_.begin(), rows_.end(), row, [this](const Row& x, const Row& y) { return Before(x, y); });
@@ -177,6 +207,7 @@ std::size_t SortedRows::Insert(CPrjFileItem* item) {
 }
 
 bool SortedRows::Remove(CPrjFileItem* item) {
+  Flush();
   long i = IndexOf(item);
   if (i < 0) return false;
   rows_.erase(rows_.begin() + i);
@@ -185,6 +216,7 @@ bool SortedRows::Remove(CPrjFileItem* item) {
 }
 
 std::size_t SortedRows::RemoveIf(const std::function<bool(CPrjFileItem*)>& match) {
+  Flush();
   std::size_t before = rows_.size();
   auto end = std::remove_if(rows_.begin(), rows_.end(), [&](const Row& r) {
     if (!match(r.item)) return false;
@@ -196,11 +228,13 @@ std::size_t SortedRows::RemoveIf(const std::function<bool(CPrjFileItem*)>& match
 }
 
 void SortedRows::Resort(int sortColumn) {
+  Flush();
   sortColumn_ = sortColumn;
   std::stable_sort(rows_.begin(), rows_.end(), [this](const Row& x, const Row& y) { return Before(x, y); });
 }
 
 long SortedRows::IndexOf(const CPrjFileItem* item) const {
+  Flush();
   auto seq = seqOf_.find(item);
   if (seq == seqOf_.end()) return -1;
   // Binary search by the row's place; a row whose sort key changed since it was placed is found
@@ -217,11 +251,11 @@ long FindByPrefix(const SortedRows& rows, const std::string& prefix, std::size_t
   std::size_t n = rows.Size();
   if (n == 0) return -1;
   if (start >= n) start = 0;
-  std::string want = FcLower(prefix);
+  FcSpan want{prefix.data(), prefix.size()};
   for (std::size_t k = 0; k < n; ++k) {
     std::size_t i = (start + k) % n;
-    std::string name = FcLower(FcFileName(FcName(*rows.At(i))));
-    if (name.compare(0, want.size(), want) == 0) return static_cast<long>(i);
+    FcSpan name = FcFilePart(FcName(*rows.At(i)));
+    if (name.n >= want.n && FcCompareLower({name.p, want.n}, want) == 0) return static_cast<long>(i);
   }
   return -1;
 }
@@ -230,9 +264,10 @@ long TypeAhead::Char(char c, const SortedRows& rows) {
   if (startTimer_) startTimer_(!typing_);
   typing_ = true;
   prefix_ += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  FcSpan want{prefix_.data(), prefix_.size()};
   for (std::size_t i = 0; i < rows.Size(); ++i) {
-    std::string name = FcUpper(FcFileName(FcName(*rows.At(i))));
-    if (name.compare(0, prefix_.size(), prefix_) == 0) return static_cast<long>(i);
+    FcSpan name = FcFilePart(FcName(*rows.At(i)));
+    if (name.n >= want.n && FcCompareLower({name.p, want.n}, want) == 0) return static_cast<long>(i);
   }
   return -1;
 }

@@ -37,27 +37,35 @@ class PFAPI SortedRows {
   explicit SortedRows(int sortColumn = kExt) : sortColumn_(sortColumn) {}
   // Inserts in sorted place (binary search); answers the index.
   std::size_t Insert(CPrjFileItem* item);
+  // Adds a row whose place is found with the next look at the rows: many rows added in a row
+  // are sorted once and merged in.
+  void Add(CPrjFileItem* item);
   // Removes the row of an item; false when absent.
   bool Remove(CPrjFileItem* item);
   // Removes every row whose item matches, in one pass; answers how many went.
   std::size_t RemoveIf(const std::function<bool(CPrjFileItem*)>& match);
   void Clear() {
     rows_.clear();
+    pending_.clear();
     seqOf_.clear();
   }
   // Sorts every row again by a new sort column.
   void Resort(int sortColumn);
   int SortColumn() const { return sortColumn_; }
-  std::size_t Size() const { return rows_.size(); }
-  CPrjFileItem* At(std::size_t i) const { return i < rows_.size() ? rows_[i].item : nullptr; }
+  std::size_t Size() const { return rows_.size() + pending_.size(); }
+  CPrjFileItem* At(std::size_t i) const {
+    Flush();
+    return i < rows_.size() ? rows_[i].item : nullptr;
+  }
   // The index of an item's row, or -1.
   long IndexOf(const CPrjFileItem* item) const;
 
  private:
   bool Before(const Row& a, const Row& b) const;
+  void Flush() const;
   int sortColumn_;
   uint64_t nextSeq_ = 0;
-  std::vector<Row> rows_;
+  mutable std::vector<Row> rows_, pending_;
   std::unordered_map<const CPrjFileItem*, uint64_t> seqOf_;
 };
 

@@ -210,6 +210,15 @@ TEST_F(Rows, SortingByEveryColumn) {
     resorted.Resort(k.column);
     EXPECT_EQ(Order(resorted), k.order) << "resort, column " << k.column;
     for (CPrjFileItem* i : {a, b, c, d}) EXPECT_GE(resorted.IndexOf(i), 0);
+    // Added in bulk (sorted once and merged), partly after rows already in place: the same.
+    filecols::SortedRows bulk(k.column);
+    bulk.Add(a);
+    bulk.Add(b);
+    EXPECT_EQ(bulk.Size(), 2u);
+    bulk.At(0);
+    bulk.Add(c);
+    bulk.Add(d);
+    EXPECT_EQ(Order(bulk), k.order) << "bulk, column " << k.column;
   }
   // The comparison itself, as the list asks it: equal names answer -1 both ways.
   EXPECT_EQ(filecols::CompareRows(*a, *d, filecols::kName), -1);
