@@ -1,26 +1,52 @@
-// The least of the workspace sets that the Workspace toolbox needs until the sets are built with
-// the configuration file: one to five named sets in number order (the first called "Editing"),
-// the current set, adding (new or clone), deleting with renumbering, renaming and switching. Each
-// set holds its five toolbox placements; the third is the Workspace toolbox's, applied on a switch
-// unless the placement is the same in every workspace.
+// The workspace sets: one to five named workspaces in number order (the first called "Editing"),
+// the current one, adding (new or clone), deleting with renumbering, renaming and switching. Each
+// workspace holds a window entry per open view window of every kind (shown or not), its five
+// toolbox placements (the third is the Workspace toolbox's, applied on a switch unless it is the
+// same in every workspace), its flag bytes, active kind and last source-window placement. The
+// sets are written to and read from the configuration file record by record.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
+#include "cfgbytes.h"
 #include "toolbox_layout.h"
 
 namespace atrium::Workspace {
 
 constexpr int kMaxSets = 5;
 constexpr int kWorkspaceToolboxSlot = 2;
+constexpr int kKinds = 25;
+constexpr int kKindSource = 6, kKindRegister = 9, kKindClassInfo = 11, kKindGraphData = 24;
+constexpr int16_t kNoCoord = static_cast<int16_t>(0x85A7);
+constexpr size_t kPathBytes = 260, kNameBytes = 50, kGraphBytes = 36;
 
-// Back to one set "Editing", current, with default placements.
+// The 20-byte placement header of a window entry.
+struct EntryPlacement {
+  int16_t x = kNoCoord, y = kNoCoord, width = 0, height = 0;
+  uint8_t invisible = 1, maximised = 0, fontIndex = 2, reserved = 0;
+  uint32_t colour = 0xC0C0C0, reserved2 = 0;
+};
+
+struct WindowEntry {
+  EntryPlacement place;
+  uint8_t kind = 0;
+  std::string path;     // source windows
+  uint16_t line = 1;    // source windows
+  uint8_t regByte = 0;  // register window
+  uint16_t classValue = 80;  // class information window
+  uint8_t graph[kGraphBytes] = {};  // graphic data window
+};
+
+// Back to one set "Editing", current, with default entries and placements.
 void Reset();
 int Count();
 int CurrentNumber();
 // The name of set `number` (1-based; "" when there is none).
 std::string Name(int number);
-// A new set at the end (cloning copies the current set's placements); false at five sets.
+// A new set at the end: cloning copies the current set's entries and placements, otherwise its
+// entries are the current ones made invisible and its placements the defaults. False at five sets.
 bool Add(const std::string& name, bool clone);
 // Deletes a set (never the last one); the sets after it move up one number.
 bool Delete(int number);
@@ -28,5 +54,32 @@ bool Rename(int number, const std::string& name);
 // Makes set `number` current and applies its Workspace toolbox placement.
 bool Switch(int number, bool clone);
 Toolbox::ToolboxPlacement* Placement(int number, int slot);
+
+// The default entry of a kind for a screen of the given width.
+WindowEntry DefaultEntry(int kind, int screenWidth);
+// The screen width the default entries are sized by (the screen's, unless set).
+void SetScreenWidth(int width);
+
+// Window entries of a kind in set `number`.
+int EntryCount(int number, int kind);
+WindowEntry* Entry(int number, int kind, int index);
+// A window of the kind was opened: a shown entry in the current set, an invisible copy in every
+// other one. Answers its index.
+int AddWindow(int kind, const WindowEntry* entryTemplate);
+// The index-th window of the kind was closed: its entry goes from every set.
+bool RemoveWindow(int kind, int index);
+uint8_t ActiveKind(int number);
+void SetActiveKind(uint8_t kind);
+const uint8_t* Flags(int number);
+EntryPlacement* LastSourcePlacement(int number);
+
+// The sets in the configuration file's form: a 16-bit count, then every set in number order.
+void Write(CfgBytes::Writer& out);
+// Reads the count and the sets; the set numbered `current` becomes current. False (nothing
+// changed) when the bytes run short, there is no set or too many, or no set has that number.
+bool Read(CfgBytes::Reader& in, int current);
+// Every set agrees with the first in its window counts and source paths; missing source files
+// are then blanked in all sets. False when a set disagrees.
+bool Validate();
 
 }  // namespace atrium::Workspace

@@ -92,6 +92,7 @@ void Destroy() {
 }
 
 void Refresh() {
+  WtMakeDef();
   WtFillNames();
   const int count = Workspace::Count();
   for (int i = 0; i < kTabs; ++i) g_wtDef.buttons[i].shownByDefault = i < count;
