@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "udeline.h"
@@ -68,7 +69,8 @@ class cFileOutStore {
 class cEditBuffer {
  public:
   cEditBuffer();
-  ~cEditBuffer() = default;
+  // Deletes the buffer's autosave copy.
+  ~cEditBuffer();
   cEditBuffer(const cEditBuffer&) = delete;
   cEditBuffer& operator=(const cEditBuffer&) = delete;
 
@@ -80,9 +82,16 @@ class cEditBuffer {
   // Counts one change and marks the buffer modified.
   void NoteChange();
   uint32_t ChangeCount() const { return m_changes; }
-  void SetChangeCount(uint32_t n) { m_changes = n; }
+  // Sets the change count; the autosaver's change policy looks at the new value.
+  void SetChangeCount(uint32_t n);
   // Counts a change without touching the modified flag (undo restores that flag itself).
-  void CountChange() { ++m_changes; }
+  void CountChange();
+  void ResetChangeCountQuietly() { m_changes = 0; }
+  // The scratch file of the autosaver; empty until a pass first needs one.
+  const std::string& AutoSavePath() const { return m_autosavePath; }
+  void SetAutoSavePath(const std::string& path) { m_autosavePath = path; }
+  // Every live buffer, oldest first.
+  static void ForEachBuffer(const std::function<void(cEditBuffer*)>& fn);
   void SetModified(bool on) { SetFlag(kBufModified, on); }
   // Whether the buffer refuses edits: read-only or not editable.
   bool IsReadOnly() const { return Has(kBufReadOnly) || Has(kBufNotEditable); }
@@ -123,6 +132,8 @@ class cEditBuffer {
 
  private:
   bool SaveToFile(int writeMode, std::string* why);
+  void AskAutoSaver();
+  void DeleteAutoSave();
 
   cLineList m_lines;
   uint32_t m_flags = 0;
@@ -132,6 +143,7 @@ class cEditBuffer {
   bool m_trimOnSave = true;
   bool m_reloading = false;
   std::string m_path;
+  std::string m_autosavePath;
   uint64_t m_fileTime = 0;
   // Set when Ctrl-Z ended the text: nothing after it is read.
   bool m_textEnded = false;

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "dbgutil.h"
+#include "ebmautos.h"
+#include "ebmback.h"
 #include "edbuffer.h"
 #include "editprompt.h"
 
@@ -30,6 +32,13 @@ std::string FolderOf(const std::string& path) {
 }
 
 uint32_t g_tempCounter = 0;
+// Whether the box about a failed backup was shown in this run.
+bool g_backupFailureShown = false;
+
+std::vector<cEditBuffer*>& LiveBuffers() {
+  static std::vector<cEditBuffer*> buffers;
+  return buffers;
+}
 
 }  // namespace edbufio_local
 
@@ -98,11 +107,52 @@ void cFileOutStore::Flush() {
 
 // ---- buffer ----
 
-cEditBuffer::cEditBuffer() { m_lines.ResetToOneLine(); }
+cEditBuffer::cEditBuffer() {
+  m_lines.ResetToOneLine();
+  edbufio_local::LiveBuffers().push_back(this);
+}
+
+cEditBuffer::~cEditBuffer() {
+  DeleteAutoSave();
+  auto& live = edbufio_local::LiveBuffers();
+  for (auto it = live.begin(); it != live.end(); ++it) {
+    if (*it == this) {
+      live.erase(it);
+      break;
+    }
+  }
+}
+
+void cEditBuffer::ForEachBuffer(const std::function<void(cEditBuffer*)>& fn) {
+  std::vector<cEditBuffer*> copy = edbufio_local::LiveBuffers();
+  for (cEditBuffer* b : copy) fn(b);
+}
+
+void cEditBuffer::AskAutoSaver() {
+  cAutoSaver* saver = GetBufferAutoSaver();
+  if (saver && saver->WantsPassAt(m_changes)) saver->Pass(this);
+}
+
+void cEditBuffer::DeleteAutoSave() {
+  if (m_autosavePath.empty()) return;
+  DeleteFileA(m_autosavePath.c_str());
+  m_autosavePath.clear();
+}
 
 void cEditBuffer::NoteChange() {
   ++m_changes;
   m_flags |= kBufModified;
+  AskAutoSaver();
+}
+
+void cEditBuffer::CountChange() {
+  ++m_changes;
+  AskAutoSaver();
+}
+
+void cEditBuffer::SetChangeCount(uint32_t n) {
+  m_changes = n;
+  AskAutoSaver();
 }
 
 void cEditBuffer::EmptyContents() {
@@ -496,6 +546,19 @@ bool cEditBuffer::SaveBuffer() {
                               MB_ICONEXCLAMATION);
     return false;
   }
+  cBackupMaker* backups = GetBufferBackupMaker();
+  if (backups && backups->GetOnSave() && !backups->MakeBackup(m_path)) {
+    GetEditPrompts()->Beep(MB_OK);
+    if (!g_backupFailureShown) {
+      g_backupFailureShown = true;
+      GetEditPrompts()->Message(
+          "Failed to make a backup of the specified file. The backup path specified in the editor options may be "
+          "invalid, or the backup disk may be full.\n",
+          MB_ICONSTOP);
+    } else {
+      GetEditPrompts()->PaneMessage("Failed to make backup file");
+    }
+  }
   std::string why;
   if (!SaveToFile(m_trimOnSave ? 1 : 0, &why)) {
     GetEditPrompts()->Message(DisplayName() + " could not be saved.\n" + why, MB_ICONEXCLAMATION);
@@ -504,6 +567,7 @@ bool cEditBuffer::SaveBuffer() {
   UpdateFileTime();
   m_flags |= kBufSaving;
   m_flags &= ~kBufSaving;
+  DeleteAutoSave();
   m_changes = 0;
   m_lines.Undo().Clear();
   m_flags &= ~kBufModified;

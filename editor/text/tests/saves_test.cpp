@@ -1,0 +1,221 @@
+// Backups before saves (beside the file, in a backup folder, through the macro event) and
+// autosave copies (change and timed policies, their names, header and removal).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "ebmautos.h"
+#include "ebmback.h"
+#include "edbuffer.h"
+#include "editprompt.h"
+#include "pftest.h"
+
+namespace {
+
+class SavePrompts final : public iEditPrompts {
+ public:
+  SavePrompts() : m_previous(SetEditPrompts(this)) {}
+  ~SavePrompts() { SetEditPrompts(m_previous); }
+  void Message(const std::string& text, UINT) override { log.push_back("message: " + text); }
+  bool AskYesNo(const std::string&) override { return true; }
+  void Beep(UINT) override { log.push_back("beep"); }
+  void PaneMessage(const std::string& text) override { log.push_back("pane: " + text); }
+  std::vector<std::string> log;
+
+ private:
+  iEditPrompts* m_previous;
+};
+
+class BackupEvents final : public iBackupEvents {
+ public:
+  int32_t OnBackupFile(const std::string& folder, const std::string& name) override {
+    calls.push_back(folder + "|" + name);
+    return 0;
+  }
+  std::vector<std::string> calls;
+};
+
+// Edits the loaded buffer's first line and saves it.
+bool EditAndSave(cEditBuffer& buffer, const std::string& text) {
+  buffer.Lines().SetText(buffer.Lines().First(), text.data(), static_cast<uint32_t>(text.size()));
+  buffer.NoteChange();
+  return buffer.SaveBuffer();
+}
+
+class Saves : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    backups.SetOnSave(1);
+    SetBufferBackupMaker(&backups);
+  }
+  void TearDown() override {
+    SetBufferBackupMaker(nullptr);
+    SetBufferAutoSaver(nullptr);
+  }
+  pftest::TempDir dir;
+  SavePrompts prompts;
+  cBackupMaker backups;
+};
+
+TEST_F(Saves, BackupsBesideTheFile) {
+  struct {
+    const char* file;
+    const char* backup;
+  } cases[] = {{"prog.cpp", "prog.BAK"}, {"notes.bak", "notes.BK1"}, {"plain", "plain.BAK"}};
+  for (auto& c : cases) {
+    dir.write(c.file, "old\r\n");
+    cEditBuffer buffer;
+    ASSERT_TRUE(buffer.LoadFromFile(dir.win(c.file), 0));
+    ASSERT_TRUE(EditAndSave(buffer, "new"));
+    EXPECT_EQ(dir.read(c.file), "new\r\n");
+    EXPECT_EQ(dir.read(c.backup), "old\r\n") << c.file;
+  }
+  // prog.c and prog.h share one backup: the later save's.
+  dir.write("two.c", "c text");
+  dir.write("two.h", "h text");
+  for (const char* name : {"two.c", "two.h"}) {
+    cEditBuffer buffer;
+    ASSERT_TRUE(buffer.LoadFromFile(dir.win(name), 0));
+    ASSERT_TRUE(EditAndSave(buffer, "x"));
+  }
+  EXPECT_EQ(dir.read("two.BAK"), "h text");
+  EXPECT_TRUE(prompts.log.empty());
+}
+
+TEST_F(Saves, BackupsInAFolderAndThroughTheEvent) {
+  dir.mkdir("keep");
+  backups.SetType(1);
+  backups.SetDirectory(dir.win("keep"));
+  dir.write("src/a.cpp", "first");
+  cEditBuffer buffer;
+  ASSERT_TRUE(buffer.LoadFromFile(dir.win("src\\a.cpp"), 0));
+  ASSERT_TRUE(EditAndSave(buffer, "second"));
+  EXPECT_EQ(dir.read("keep/a.cpp"), "first");
+  // The backup folder naming the file's own folder gives ".BAK"; a ".BAK" file there cannot be
+  // backed up onto itself.
+  backups.SetDirectory(dir.win("src"));
+  EXPECT_EQ(backups.BackupPathFor(dir.win("src\\a.cpp")), buffer.Path().substr(0, buffer.Path().size() - 4) + ".BAK");
+  EXPECT_EQ(backups.BackupPathFor(dir.win("src\\z.BAK")), "");
+  // Method 2 hands the file to the macro event.
+  BackupEvents events;
+  backups.SetType(2);
+  backups.SetEvents(&events);
+  ASSERT_TRUE(EditAndSave(buffer, "third"));
+  ASSERT_EQ(events.calls.size(), 1u);
+  EXPECT_EQ(events.calls[0], buffer.Path().substr(0, buffer.Path().size() - 5) + "|a.cpp");
+  EXPECT_TRUE(prompts.log.empty());
+}
+
+TEST_F(Saves, AFailedBackupIsReportedOnceAndTheSaveGoesOn) {
+  dir.write("f.txt", "old");
+  dir.write("f.BAK", "older");
+  SetFileAttributesA(dir.win("f.BAK").c_str(), FILE_ATTRIBUTE_READONLY);
+  cEditBuffer buffer;
+  ASSERT_TRUE(buffer.LoadFromFile(dir.win("f.txt"), 0));
+  ASSERT_TRUE(EditAndSave(buffer, "one"));
+  ASSERT_TRUE(EditAndSave(buffer, "two"));
+  EXPECT_EQ(dir.read("f.txt"), "two");
+  EXPECT_EQ(dir.read("f.BAK"), "older");
+  EXPECT_EQ(prompts.log, (std::vector<std::string>{"beep",
+                                                   "message: Failed to make a backup of the specified file. The backup "
+                                                   "path specified in the editor options may be invalid, or the "
+                                                   "backup disk may be full.\n",
+                                                   "beep", "pane: Failed to make backup file"}));
+  SetFileAttributesA(dir.win("f.BAK").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+std::string TempFolder() {
+  char temp[MAX_PATH];
+  DWORD n = GetTempPathA(sizeof temp, temp);
+  return std::string(temp, n);
+}
+
+// Host-visible content of a Windows path.
+std::string ReadWin(const std::string& path) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return "<missing>";
+  std::string out;
+  char buf[4096];
+  DWORD got;
+  while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got) out.append(buf, got);
+  CloseHandle(h);
+  return out;
+}
+
+TEST_F(Saves, AutosaveAfterThreeChangesGoesWithTheSave) {
+  cAutoSaver saver;
+  saver.SetEnabled(1);
+  saver.SetType(0);
+  saver.SetCount(3);
+  SetBufferAutoSaver(&saver);
+  dir.write("auto.cpp", "int a;\r\nint b;\r\n");
+  cEditBuffer buffer;
+  ASSERT_TRUE(buffer.LoadFromFile(dir.win("auto.cpp"), 0));
+  buffer.NoteChange();
+  buffer.NoteChange();
+  EXPECT_EQ(buffer.AutoSavePath(), "");
+  buffer.Lines().SetText(buffer.Lines().First(), "int z;", 6);
+  buffer.NoteChange();
+  std::string path = buffer.AutoSavePath();
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(buffer.ChangeCount(), 0u);
+  std::string name = path.substr(path.find_last_of('\\') + 1);
+  EXPECT_TRUE(std::regex_match(name, std::regex("~[0-9]{1,7}\\.sav"))) << name;
+  EXPECT_EQ(_strnicmp(path.c_str(), TempFolder().c_str(), TempFolder().size()), 0) << path;
+  std::string content = ReadWin(path);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(content, m, std::regex("/\\* Vantorix C\\+\\+ AUTOSAVE ([^\r]*) \\*/\r\n([^]*)")))
+      << content;
+  EXPECT_TRUE(std::regex_match(m[1].str().substr(buffer.Path().size()),
+                               std::regex(" [0-9]{2}-[0-9]{2}-[0-9]{2} [0-9]{1,2}:[0-9]{2}[ap]m")))
+      << m[1].str();
+  EXPECT_EQ(m[1].str().substr(0, buffer.Path().size()), buffer.Path());
+  EXPECT_EQ(m[2].str(), "int z;\r\nint b;\r\n");
+  // The same name is used again until the buffer is saved; the save deletes it.
+  for (int i = 0; i < 3; ++i) buffer.NoteChange();
+  EXPECT_EQ(buffer.AutoSavePath(), path);
+  ASSERT_TRUE(buffer.SaveBuffer());
+  EXPECT_EQ(ReadWin(path), "<missing>");
+  EXPECT_EQ(buffer.AutoSavePath(), "");
+  // A buffer that goes takes its copy with it.
+  std::string second;
+  {
+    cEditBuffer other;
+    for (int i = 0; i < 3; ++i) other.NoteChange();
+    second = other.AutoSavePath();
+    ASSERT_FALSE(second.empty());
+    EXPECT_NE(second, path);
+    EXPECT_NE(ReadWin(second), "<missing>");
+  }
+  EXPECT_EQ(ReadWin(second), "<missing>");
+}
+
+TEST_F(Saves, TimedAutosaveWritesEveryModifiedBuffer) {
+  cAutoSaver saver;
+  saver.SetEnabled(1);
+  saver.SetType(1);
+  saver.SetCount(1);
+  saver.SetLastPass(GetTickCount());
+  SetBufferAutoSaver(&saver);
+  cEditBuffer a, b, clean;
+  a.NoteChange();
+  b.NoteChange();
+  // Not yet due: names are chosen, nothing written.
+  EXPECT_EQ(saver.Pass(nullptr), 1);
+  ASSERT_FALSE(a.AutoSavePath().empty());
+  EXPECT_EQ(clean.AutoSavePath(), "");
+  EXPECT_EQ(ReadWin(a.AutoSavePath()), "");
+  saver.SetLastPass(GetTickCount() - 60000);
+  EXPECT_EQ(saver.Pass(nullptr), 1);
+  EXPECT_NE(ReadWin(a.AutoSavePath()).find("AUTOSAVE <anonymous>"), std::string::npos);
+  EXPECT_NE(ReadWin(b.AutoSavePath()).find("AUTOSAVE <anonymous>"), std::string::npos);
+  EXPECT_EQ(clean.AutoSavePath(), "");
+  // Off: no pass at all.
+  saver.SetEnabled(0);
+  EXPECT_EQ(saver.Pass(nullptr), 0);
+}
+
+}  // namespace
