@@ -13,6 +13,8 @@
 
 #include "columnlayout.h"
 #include "framelook.h"
+#include "parserlink_standin.h"
+#include "parsestate.h"
 #include "prjframe.h"
 #include "prjhelpers.h"
 #include "filecolumns.h"
@@ -614,6 +616,135 @@ TEST(Frame, ServicesDirectoryAndTargetMenu) {
   EXPECT_EQ(GetMenuState(popup, 7425, MF_BYCOMMAND) & MF_GRAYED, 0u);
   roster::SetMainWindow(nullptr);
   DestroyWindow(main);
+}
+
+
+// ---- The Parsed state
+
+// A notification holder of either kind that keeps its sinks with a reference each.
+struct PsHolder : iDocAdviseHolder, iAppAdviseHolder {
+  int32_t QueryInterface(uint16_t, void**) override { return kQuillNotAvailable; }
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+  int32_t Advise(iDocNotifySink* s) override {
+    s->AddRef();
+    docSinks.push_back(s);
+    return 0;
+  }
+  int32_t Unadvise(iDocNotifySink* s) override {
+    auto it = std::find(docSinks.begin(), docSinks.end(), s);
+    if (it == docSinks.end()) return kQuillFailed;
+    docSinks.erase(it);
+    s->Release();
+    return 0;
+  }
+  int32_t Advise(iNotifySink* s) override {
+    s->AddRef();
+    appSinks.push_back(s);
+    return 0;
+  }
+  int32_t Unadvise(iNotifySink* s) override {
+    auto it = std::find(appSinks.begin(), appSinks.end(), s);
+    if (it == appSinks.end()) return kQuillFailed;
+    appSinks.erase(it);
+    s->Release();
+    return 0;
+  }
+  int32_t BroadcastFirst(intptr_t a, intptr_t b) override {
+    for (iDocNotifySink* s : docSinks) s->OnFirst(a, b);
+    return 0;
+  }
+  int32_t BroadcastSecond(intptr_t, intptr_t) override { return 0; }
+  int32_t BroadcastThird(intptr_t) override { return 0; }
+  int32_t BroadcastFourth() override {
+    for (iDocNotifySink* s : docSinks)
+      if (s->GetVersion() >= 2) s->OnFourth();
+    return 0;
+  }
+  int32_t BroadcastEvent(intptr_t, intptr_t, intptr_t) override { return 0; }
+  int32_t Query() override { return 0; }
+  int32_t BroadcastChange(uint32_t) override { return 0; }
+  int32_t Collect(intptr_t, intptr_t, iNotifySet**) override { return 0; }
+  std::vector<iDocNotifySink*> docSinks;
+  std::vector<iNotifySink*> appSinks;
+};
+
+class ParsedState : public Modules {
+ protected:
+  void SetUp() override {
+    Modules::SetUp();
+    roster::SetParserLink(&parser);
+    doc->observers.push_back([this](const char* what) { refreshes += std::string(what) == "update"; });
+    ASSERT_TRUE(parsestate::RegisterParserSinks(&holder, &holder));
+  }
+  void TearDown() override {
+    parsestate::UnregisterParserSinks(&holder, &holder);
+    roster::SetParserLink(nullptr);
+    Modules::TearDown();
+  }
+  parserlink_standin::RecordingParser parser;
+  PsHolder holder;
+  int refreshes = 0;
+};
+
+TEST_F(ParsedState, EventsAreRefreshedOnceAtIdle) {
+  ASSERT_EQ(holder.docSinks.size(), 1u);
+  ASSERT_EQ(holder.appSinks.size(), 1u);
+  EXPECT_FALSE(parsestate::RegisterParserSinks(&holder, &holder));
+  // An idle call without an event, and events of other codes, refresh nothing.
+  holder.BroadcastFourth();
+  holder.BroadcastFirst(0, 2);
+  holder.BroadcastFourth();
+  EXPECT_EQ(refreshes, 0);
+  parser.fileState = 0;
+  for (int i = 0; i < 10; ++i) holder.BroadcastFirst(0, 1);
+  holder.BroadcastFourth();
+  holder.BroadcastFourth();
+  EXPECT_EQ(refreshes, 1);
+  CPrjFileItem* a = doc->FindFileItem("A.CPP");
+  EXPECT_EQ(filecols::ColumnText(*a, filecols::kParsed), "Yes");
+  EXPECT_EQ(parser.references, 0);  // the parser object is given back after each refresh
+  parser.fileState = 2;
+  parsestate::MarkParserStatePending();
+  holder.BroadcastFourth();
+  EXPECT_EQ(refreshes, 2);
+  EXPECT_EQ(filecols::ColumnText(*a, filecols::kParsed), "No");
+  // Without a parser object nothing changes.
+  parser.handsOutProject = false;
+  parser.fileState = 0;
+  holder.BroadcastFirst(0, 1);
+  holder.BroadcastFourth();
+  EXPECT_EQ(refreshes, 2);
+  EXPECT_EQ(filecols::ColumnText(*a, filecols::kParsed), "No");
+}
+
+TEST_F(ParsedState, SinksAnswerTheirIdsAndCountReferences) {
+  iDocNotifySink* ps = holder.docSinks[0];
+  iNotifySink* as = holder.appSinks[0];
+  struct {
+    iUnknown* sink;
+    uint16_t id;
+    bool answers;
+  } cases[] = {{ps, 41, true}, {ps, 1, true}, {ps, 39, false}, {ps, 42, false},
+               {as, 39, true}, {as, 1, true}, {as, 41, false}, {as, 28, false}};
+  for (auto& c : cases) {
+    void* out = reinterpret_cast<void*>(uintptr_t{0x1234});
+    int32_t r = c.sink->QueryInterface(c.id, &out);
+    if (c.answers) {
+      EXPECT_EQ(r, 0) << c.id;
+      EXPECT_EQ(out, c.sink) << c.id;
+      EXPECT_EQ(c.sink->Release(), 2u) << c.id;  // the holder's and ours
+    } else {
+      EXPECT_EQ(r, static_cast<int32_t>(0x80000001u)) << c.id;
+      EXPECT_EQ(out, reinterpret_cast<void*>(uintptr_t{0x1234})) << c.id;
+    }
+  }
+  // Unregistering leaves the holders empty; the sinks' own references go with them.
+  parsestate::UnregisterParserSinks(&holder, &holder);
+  EXPECT_TRUE(holder.docSinks.empty());
+  EXPECT_TRUE(holder.appSinks.empty());
+  EXPECT_EQ(parsestate::CurrentParserSink(), nullptr);
+  parsestate::MarkParserStatePending();  // harmless without a sink
 }
 
 }  // namespace prjwin_test
