@@ -13,6 +13,7 @@
 
 #include "columnlayout.h"
 #include "framelook.h"
+#include "listlayout.h"
 #include "parserlink_standin.h"
 #include "parsestate.h"
 #include "prjframe.h"
@@ -119,6 +120,60 @@ TEST(ColumnLayout, TextsRoundTripAndShortTextsFallBack) {
   l.Free();
   EXPECT_EQ(l.sortColumn, 4);
   EXPECT_EQ(l.Count(), 0);
+}
+
+TEST(ColumnLayout, KeptInTheIniFile) {
+  char dir[MAX_PATH];
+  GetWindowsDirectoryA(dir, sizeof dir);
+  const std::string ini = std::string(dir) + "\\QOV.INI";
+  DeleteFileA(ini.c_str());
+  const std::vector<std::string> titles = listlayout::SplitTitles("Name|Ext|Path|Date|Time|Parsed|EXE/DLL|Virtual");
+  ASSERT_EQ(titles.size(), 8u);
+  EXPECT_EQ(titles[6], "EXE/DLL");
+  // Widths: margins 6 and one pixel per sample character.
+  const listlayout::Defaults defaults = listlayout::DefaultTexts(titles, 6, [](const std::string& s) { return int(s.size()); });
+  EXPECT_EQ(defaults.widths, "18 10 11 14 14 13 14 14 ");
+  EXPECT_EQ(defaults.order, "0 1 2 -1 -1 -1 -1 -1 ");
+  const listlayout::Keys keys;
+  ColumnLayout l;
+  l.Init(8, 100);
+  l.sortColumn = 5;
+  listlayout::Load(l, ini, keys, defaults);
+  EXPECT_EQ(l.VisibleCount(), 3);
+  EXPECT_EQ(l.ColumnAt(0), 0);
+  EXPECT_EQ(l.ColumnAt(2), 2);
+  EXPECT_EQ(l.sortColumn, 1);
+  listlayout::Save(l, ini, keys);
+  // The file holds the texts as written, each number followed by one blank.
+  std::string file;
+  {
+    HANDLE h = CreateFileA(ini.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    char buf[1024];
+    DWORD got = 0;
+    ReadFile(h, buf, sizeof buf, &got, nullptr);
+    CloseHandle(h);
+    file.assign(buf, got);
+  }
+  EXPECT_NE(file.find("[ViewInitialization32]"), std::string::npos) << file;
+  EXPECT_NE(file.find("FileViewOrder=0 1 2 -1 -1 -1 -1 -1 \r\n"), std::string::npos) << file;
+  EXPECT_NE(file.find("FileViewColumnSortOrder=1\r\n"), std::string::npos) << file;
+  EXPECT_NE(file.find("FileViewColumnWidths=18 10 11 14 14 13 14 14 \r\n"), std::string::npos) << file;
+  // A changed layout comes back; a damaged order key falls back to the default order.
+  l.MoveColumn(5, 0);
+  l.SetWidth(5, 77);
+  l.sortColumn = 3;
+  listlayout::Save(l, ini, keys);
+  ColumnLayout back;
+  back.Init(8, 100);
+  listlayout::Load(back, ini, keys, defaults);
+  EXPECT_EQ(back.OrderText(), "1 2 3 -1 -1 0 -1 -1 ");
+  EXPECT_EQ(back.Width(5), 77);
+  EXPECT_EQ(back.sortColumn, 3);
+  WritePrivateProfileStringA("ViewInitialization32", "FileViewOrder", "4 3", ini.c_str());
+  listlayout::Load(back, ini, keys, defaults);
+  EXPECT_EQ(back.OrderText(), defaults.order);
+  DeleteFileA(ini.c_str());
 }
 
 // ---- Column texts and row order
