@@ -50,7 +50,9 @@ namespace tinker {
   X(MsgUnableToDelete, "unable to delete %s")                                     \
   X(MsgNotAllDeleted, "one or more files could not be deleted")                   \
   X(MsgDependencyCycle, "cycle in dependency tree for target %s")                 \
-  X(MsgMacroCycle, "cycle in macro definition %s")
+  X(MsgMacroCycle, "cycle in macro definition %s")                                \
+  X(MsgIncludeNesting, "exceeded max nesting level for include files")            \
+  X(MsgDependentNesting, "exceeded max nesting level for dependents of %s")
 
 enum MessageNumber : int {
 #define TINKER_MESSAGE_ENUM(name, text) name,

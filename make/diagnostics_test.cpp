@@ -52,11 +52,13 @@ TEST(MessageTableTest, EveryNumberHasItsText) {
       "one or more files could not be deleted",
       "cycle in dependency tree for target %s",
       "cycle in macro definition %s",
+      "exceeded max nesting level for include files",
+      "exceeded max nesting level for dependents of %s",
   };
   ASSERT_EQ(std::size(kExpected), static_cast<size_t>(MessageCount));
   for (int number = 0; number < MessageCount; ++number)
     EXPECT_STREQ(MessageText(number), kExpected[number]) << "message " << number;
-  for (int number : {-1, 39, 1000}) EXPECT_STREQ(MessageText(number), "unknown error") << number;
+  for (int number : {-1, static_cast<int>(MessageCount), 1000}) EXPECT_STREQ(MessageText(number), "unknown error") << number;
 }
 
 TEST_F(DiagnosticsTest, LocationPrefixOnlyWhileAMakefileLineIsKnown) {

@@ -12,6 +12,7 @@
 
 #include "diagnostics.h"
 #include "macros.h"
+#include "make_limits.h"
 #include "name_table.h"
 
 namespace tinker {
@@ -370,6 +371,11 @@ void Lexer::IncludeFile(std::string_view text) {
     path = name;
   }
 
+  // A makefile that includes itself, directly or through others, would nest until memory runs out.
+  if (includes_.size() >= kMaxIncludeDepth) {
+    SetMakefileLocation(name_->c_str(), Line());
+    Fatal(MsgIncludeNesting, kExitFatal);
+  }
   std::string contents;
   if (!ReadTextFile(path, contents)) {
     SetMakefileLocation(name_->c_str(), Line());
@@ -840,8 +846,11 @@ bool Lexer::ModeMacroValue(Token& token) {
       return d != kEof && d != '\n' && d != '$' && d != '\\' && d != '.' && d != '!' && d != '#' && d != '^';
     });
     if (Peek(i) != '^') break;
+    // The escapes read above end the run: "^#", "^" before a line end and "^\\" before one. Any
+    // other "^" is an ordinary character of the value, a backslash after it included, so that the
+    // run always takes at least one character.
     int next = Peek(i + 1);
-    if (next == '#' || next == '\n' || next == '\\') break;
+    if (next == '#' || next == '\n' || (next == '\\' && Peek(i + 2) == '\n')) break;
     ++i;
   }
   Take(token, i);

@@ -356,6 +356,8 @@ void MacroTable::Resolve(MacroEntry& entry, bool keepUndefined, std::vector<cons
         if (equals != std::string_view::npos)
           ReplaceAll(copy, refName.substr(colon + 1, equals - colon - 1), refName.substr(equals + 1));
       }
+      if (out.size() + copy.size() > kMaxExpandedText)
+        Fatal(MsgSyntax, kExitFatal, entry.name.c_str(), "macro definition too long");
       out += copy;
     } else if (keepUndefined) {
       out += refText;
@@ -609,6 +611,10 @@ void MacroTable::Expand(const ExpandContext& context, std::string& text, std::ve
       std::string referenceText = text.substr(i, length);
       bool expanded = false;
       replacement = Replacement(context, name, referenceText, parenthesised, stack, expanded);
+      // Checked before the text is built: a few definitions that each double the last would
+      // otherwise make a text of gigabytes.
+      if (text.size() - length + replacement.size() > kMaxExpandedText)
+        Fatal(MsgSyntax, kExitFatal, name.c_str(), "macro definition too long");
       text.replace(i, length, replacement);
       for (StackEntry& entry : stack)
         if (entry.end != std::string::npos) entry.end = entry.end + replacement.size() - length;

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "make_limits.h"
+
 namespace tinker {
 
 // Where a definition came from; a higher precedence wins, an equal one replaces.
@@ -30,8 +32,6 @@ enum MacroFlags : uint16_t {
 constexpr char kDeferredNamed = '\xFF';
 constexpr char kDeferredChar = '\xFE';
 
-// The longest macro value the makefile reader may assemble; a longer one is a syntax error.
-constexpr size_t kMaxMacroValue = 65518;
 
 struct MacroEntry {
   std::string name;   // compared case-sensitively

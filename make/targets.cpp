@@ -9,6 +9,7 @@
 
 #include "diagnostics.h"
 #include "file_times.h"
+#include "make_limits.h"
 #include "name_table.h"
 
 namespace tinker {
@@ -580,6 +581,14 @@ bool TargetTables::UpdateBlock(TargetBlock& block, const std::string& name, bool
     }
   }
   if (!outOfDate) return false;
+  RunOutOfDateBlock(block, name, q1, unknown);
+  return true;
+}
+
+// Apart from UpdateBlock, so that the records a block's run needs take no room in the frames of
+// the walk, which recurses once per level of dependents.
+[[gnu::noinline]] void TargetTables::RunOutOfDateBlock(TargetBlock& block, const std::string& name, bool q1,
+                                                       bool unknown) {
   BlockRun run;
   run.target = name;
   run.q1Mode = q1;
@@ -600,7 +609,14 @@ bool TargetTables::UpdateBlock(TargetBlock& block, const std::string& name, bool
     }
   }
   if (run.commands && !run.commands->empty()) due_ += runner_->RunBlock(run);
-  return true;
+}
+
+// A name no block lists as a target, walked through a block of its own made for the walk; apart
+// from BuildName, so that the block takes no room in the frames of the walk.
+[[gnu::noinline]] bool TargetTables::UpdateUnlistedName(const std::string& name, bool forced) {
+  TargetBlock temporary;
+  temporary.targets.push_back(name);
+  return UpdateBlock(temporary, name, forced, true);
 }
 
 bool TargetTables::BuildName(std::string_view given, bool forced, NameNode** nodeOut) {
@@ -622,6 +638,9 @@ bool TargetTables::BuildName(std::string_view given, bool forced, NameNode** nod
   for (const std::string& building : buildStack_) {
     if (EqualNoCase(building, name)) Fatal(MsgDependencyCycle, kExitFatal, name.c_str());
   }
+  // The walk recurses once per level of dependents: a chain deeper than this would exhaust the
+  // stack of the thread the make utility runs on.
+  if (buildStack_.size() >= kMaxDependentDepth) Fatal(MsgDependentNesting, kExitFatal, name.c_str());
   buildStack_.push_back(name);
   bool outOfDate = false;
   if (!node->blocks.empty()) {
@@ -631,9 +650,7 @@ bool TargetTables::BuildName(std::string_view given, bool forced, NameNode** nod
       if (UpdateBlock(blocks_[node->blocks[i]], name, forced, false)) outOfDate = true;
     }
   } else {
-    TargetBlock temporary;
-    temporary.targets.push_back(name);
-    outOfDate = UpdateBlock(temporary, name, forced, true);
+    outOfDate = UpdateUnlistedName(name, forced);
   }
   if (outOfDate) {
     MarkBuilt(name);

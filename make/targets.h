@@ -123,6 +123,8 @@ class TargetTables {
   // spelt with forward slashes).
   bool BuildName(std::string_view name, bool forced, NameNode** node = nullptr);
   bool UpdateBlock(TargetBlock& block, const std::string& name, bool forced, bool unknown);
+  bool UpdateUnlistedName(const std::string& name, bool forced);
+  void RunOutOfDateBlock(TargetBlock& block, const std::string& name, bool q1, bool unknown);
   void AddImplicitDependent(TargetBlock& block, const std::string& name);
   void ExpandWildcards(TargetBlock& block);
   bool Compare(const DependentEntry& dependent, const StampResult& target, NameNode* node);
