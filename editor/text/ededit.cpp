@@ -70,8 +70,9 @@ bool SplitLine(cEditBuffer& buffer, uint32_t index, uint16_t col) {
   return true;
 }
 
-bool JoinWithNext(cEditBuffer& buffer, uint32_t index) {
-  sLineRec* l = Line(buffer, index);
+namespace {
+
+bool JoinLines(cEditBuffer& buffer, sLineRec* l) {
   if (!l || !l->next) return false;
   sLineRec* next = l->next;
   uint32_t needed = l->used + next->used;
@@ -82,6 +83,10 @@ bool JoinWithNext(cEditBuffer& buffer, uint32_t index) {
   buffer.Lines().RemoveLine(next);
   return true;
 }
+
+}  // namespace
+
+bool JoinWithNext(cEditBuffer& buffer, uint32_t index) { return JoinLines(buffer, Line(buffer, index)); }
 
 bool Overwrite(cEditBuffer& buffer, uint32_t index, uint16_t col, char c) {
   sLineRec* l = Line(buffer, index);
@@ -95,30 +100,41 @@ bool InsertStream(cEditBuffer& buffer, uint32_t index, uint16_t col, const std::
                   uint16_t* endCol) {
   sLineRec* l = Line(buffer, index);
   if (!l) return false;
-  std::vector<std::string> pieces = SplitPieces(text);
-  uint32_t head = col;
-  uint32_t tail = col < l->used ? l->used - col : 0;
-  if (pieces.size() == 1) {
+  std::size_t firstEnd = text.find('\n');
+  if (firstEnd == std::string::npos) {
     if (!InsertChars(buffer, index, col, text.data(), static_cast<uint32_t>(text.size()))) return false;
     if (endLine) *endLine = index;
     if (endCol) *endCol = static_cast<uint16_t>(col + text.size());
     return true;
   }
-  if (head + pieces.front().size() > kMaxLineBytes || pieces.back().size() + tail > kMaxLineBytes) return TooLong();
-  for (auto& p : pieces)
-    if (p.size() > kMaxLineBytes) return TooLong();
+  std::size_t lastStart = text.rfind('\n') + 1;
+  uint32_t tail = col < l->used ? l->used - col : 0;
+  if (col + firstEnd > kMaxLineBytes || text.size() - lastStart + tail > kMaxLineBytes) return TooLong();
+  uint32_t pieces = 1;
+  for (std::size_t at = firstEnd + 1, end; at < lastStart; at = end + 1) {
+    end = text.find('\n', at);
+    if (end - at > kMaxLineBytes) return TooLong();
+    ++pieces;
+  }
+  ++pieces;
   if (!InsertChars(buffer, index, col, nullptr, 0) || !SplitLine(buffer, index, col)) return false;
-  if (!InsertChars(buffer, index, col, pieces.front().data(), static_cast<uint32_t>(pieces.front().size())))
-    return false;
+  if (!InsertChars(buffer, index, col, text.data(), static_cast<uint32_t>(firstEnd))) return false;
   sLineRec* at = Line(buffer, index);
-  for (std::size_t i = 1; i + 1 < pieces.size(); ++i) {
-    at = NewLineAfter(buffer.Lines(), at, pieces[i].data(), static_cast<uint32_t>(pieces[i].size()));
+  sLineRec* rest = at->next;
+  for (std::size_t from = firstEnd + 1, end; from < lastStart; from = end + 1) {
+    end = text.find('\n', from);
+    at = NewLineAfter(buffer.Lines(), at, text.data() + from, static_cast<uint32_t>(end - from));
     if (!at) return false;
   }
-  uint32_t last = index + static_cast<uint32_t>(pieces.size()) - 1;
-  if (!InsertChars(buffer, last, 0, pieces.back().data(), static_cast<uint32_t>(pieces.back().size()))) return false;
-  if (endLine) *endLine = last;
-  if (endCol) *endCol = static_cast<uint16_t>(pieces.back().size());
+  uint32_t lastLength = static_cast<uint32_t>(text.size() - lastStart);
+  if (!buffer.Lines().Reserve(rest, rest->used + lastLength)) return false;
+  if (lastLength) {
+    if (rest->used) std::memmove(rest->text + lastLength, rest->text, rest->used);
+    std::memcpy(rest->text, text.data() + lastStart, lastLength);
+  }
+  rest->used = static_cast<uint16_t>(rest->used + lastLength);
+  if (endLine) *endLine = index + pieces - 1;
+  if (endCol) *endCol = static_cast<uint16_t>(lastLength);
   return true;
 }
 
@@ -134,15 +150,21 @@ bool InsertColumn(cEditBuffer& buffer, uint32_t index, uint16_t col, const std::
 }
 
 void DeleteForward(cEditBuffer& buffer, uint32_t index, uint16_t col, uint32_t count) {
-  while (count) {
-    sLineRec* l = Line(buffer, index);
-    if (!l) return;
-    if (col < l->used) {
+  sLineRec* l = Line(buffer, index);
+  cLineList& list = buffer.Lines();
+  while (l && count) {
+    if (col == 0 && l->next && count >= static_cast<uint32_t>(l->used) + 1) {
+      // A whole line with its line end: unlink it.
+      sLineRec* next = l->next;
+      count -= l->used + 1u;
+      list.RemoveLine(l);
+      l = next;
+    } else if (col < l->used) {
       uint32_t k = std::min<uint32_t>(count, l->used - col);
-      buffer.Lines().DeleteRange(l, col, static_cast<uint16_t>(col + k));
+      list.DeleteRange(l, col, static_cast<uint16_t>(col + k));
       count -= k;
     } else {
-      if (!l->next || !JoinWithNext(buffer, index)) return;
+      if (!l->next || !JoinLines(buffer, l)) return;
       --count;
     }
   }

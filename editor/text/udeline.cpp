@@ -21,6 +21,7 @@ char sLineRec::At(uint32_t i) const {
 }
 
 void cLineList::ClearLines() {
+  m_hint = nullptr;
   m_undo.Forget();
   m_heap.FreeAll();
   m_first = m_last = nullptr;
@@ -72,6 +73,7 @@ void cLineList::InsertAfter(sLineRec* after, sLineRec* line) {
 }
 
 void cLineList::RemoveLine(sLineRec* line) {
+  if (m_hint == line) m_hint = nullptr;
   if (line->prev) line->prev->next = line->next;
   if (line->next) line->next->prev = line->prev;
   if (m_first == line) m_first = line->next;
@@ -111,14 +113,20 @@ bool cLineList::EnsureIndexes() {
 sLineRec* cLineList::LineAt(uint32_t index) {
   EnsureIndexes();
   if (index >= m_count) return nullptr;
-  sLineRec* l;
-  if (index < m_count / 2) {
-    for (l = m_first; l && l->index != index; l = l->next) {
-    }
-  } else {
-    for (l = m_last; l && l->index != index; l = l->prev) {
-    }
+  // Walk from the nearest of the first line, the last line and the line found last time.
+  sLineRec* l = m_first;
+  uint32_t distance = index;
+  if (m_count - 1 - index < distance) {
+    l = m_last;
+    distance = m_count - 1 - index;
   }
+  if (m_hint) {
+    uint32_t d = m_hint->index > index ? m_hint->index - index : index - m_hint->index;
+    if (d < distance) l = m_hint;
+  }
+  while (l && l->index < index) l = l->next;
+  while (l && l->index > index) l = l->prev;
+  m_hint = l;
   return l;
 }
 

@@ -82,6 +82,8 @@ class cLineList {
   sLineRec* m_last = nullptr;
   uint32_t m_count = 0;
   bool m_stale = false;
+  // The line LineAt found last (walks start from it when it is nearest).
+  sLineRec* m_hint = nullptr;
   cBufferHeap m_heap;
   cUndoList m_undo{&m_heap};
 };
