@@ -1,0 +1,278 @@
+// The options sheet as a user meets it: the tabs each mode offers and the one it opens with,
+// the tab remembered per mode, clicks and keys on the tab row, the tab and page-frame drawing,
+// and the option file written at close; the colour list's snapping and order.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "edoptbas.h"
+#include "optdlg.h"
+#include "optman.h"
+#include "pf/module.h"
+#include "pfi/uidriver.h"
+#include "pfi/uidriver_dialog.h"
+#include "pfi/uidriver_menu.h"
+#include "pftest.h"
+#include "verbexec.h"
+
+namespace {
+
+// The least application object: host services and the system options by id.
+struct OsApp : iUnknown {
+  OsApp(bool hosted, const std::string& ini) : host(hosted), options(this, ini.c_str()) { SetAppObject(this); }
+  ~OsApp() { SetAppObject(nullptr); }
+  int32_t QueryInterface(uint16_t id, void** out) override {
+    *out = nullptr;
+    if (id == kIidHostServices) *out = static_cast<iUnknown*>(&host);
+    if (id == kIidSysOptions) *out = static_cast<iOptionManager*>(&options);
+    return *out ? kQuillOk : kQuillUnknownId;
+  }
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+  cModeHostServices host;
+  cSysOptMan options;
+};
+
+TEST(OsColors, SnappingAndTheListOrder) {
+  struct {
+    COLORREF in, out;
+  } const snaps[] = {
+      {0x00C000C0, 0x00C0C0C0}, {0x000000C0, 0x000000FF}, {0x003F4041, 0x00008080}, {0x00A0A1E1, 0x0080FFFF},
+      {0x00C0C0C0, 0x00C0C0C0}, {0x00E0E0E0, 0x00C0C0C0}, {0x00FFFFFF, 0x00FFFFFF}, {0x00102030, 0x00000000},
+  };
+  for (const auto& s : snaps) EXPECT_EQ(SnapColor(s.in), s.out) << std::hex << s.in;
+
+  // A sorted owner-drawn list of the standard colours and "(none)", as the Display page fills it.
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = [](HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (msg == WM_COMPAREITEM) return cColorComboBox::CompareItem(reinterpret_cast<COMPAREITEMSTRUCT*>(lp));
+    if (msg == WM_MEASUREITEM) {
+      cColorComboBox::MeasureItem(reinterpret_cast<MEASUREITEMSTRUCT*>(lp));
+      return TRUE;
+    }
+    return DefWindowProcA(hwnd, msg, wp, lp);
+  };
+  wc.hInstance = pf::ThisModule();
+  wc.lpszClassName = "OsColorOwner";
+  RegisterClassA(&wc);
+  HWND owner = CreateWindowA("OsColorOwner", "", WS_OVERLAPPEDWINDOW, 0, 0, 200, 200, nullptr, nullptr, nullptr, nullptr);
+  HWND combo = CreateWindowA("ComboBox", "", WS_CHILD | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_SORT, 0, 0, 100, 200,
+                             owner, reinterpret_cast<HMENU>(1), nullptr, nullptr);
+  cColorComboBox colors(combo);
+  colors.FillStandardColors();
+  colors.AddColor(kColorNone);
+  std::vector<COLORREF> shown;
+  for (int i = 0; i < SendMessageA(combo, CB_GETCOUNT, 0, 0); ++i)
+    shown.push_back(static_cast<COLORREF>(SendMessageA(combo, CB_GETITEMDATA, i, 0)));
+  // By sum; at equal sums blue before green before red.
+  EXPECT_EQ(shown, (std::vector<COLORREF>{kColorNone, 0x000000, 0x800000, 0x008000, 0x000080, 0xFF0000, 0x00FF00,
+                                          0x0000FF, 0x808000, 0x800080, 0x008080, 0x808080, 0xFFFF00, 0xFF00FF,
+                                          0x00FFFF, 0xC0C0C0, 0xFFFFFF}));
+  EXPECT_EQ(colors.GetSelectedColor(), -1);
+  EXPECT_TRUE(colors.SelectColor(0x00C000C0));
+  EXPECT_EQ(colors.GetSelectedColor(), 0x00C0C0C0);
+  EXPECT_TRUE(colors.SelectColor(kColorNone));
+  EXPECT_EQ(colors.GetSelectedColor(), static_cast<LONG>(kColorNone));
+  DestroyWindow(owner);
+  UnregisterClassA("OsColorOwner", pf::ThisModule());
+}
+
+struct OsSheet : ::testing::Test {
+  OsSheet() { cOptionsSheet::ForgetRememberedTabs(); }
+  pftest::TempDir dir;
+};
+
+TEST_F(OsSheet, EachModeOffersItsTabsAndOpensWithTheTabItChooses) {
+  struct {
+    int mode;
+    bool hosted;
+    int asked;
+    std::vector<int> tabs;
+    int opened;
+  } const cases[] = {
+      {0, false, 0, {102, 104, 111, 105, 106, 109, 107, 110, 108, 103}, 102},
+      {0, true, 103, {102, 104, 111, 105, 106, 109, 107, 110, 108}, 102},
+      {1, false, 0, {102, 104, 111, 105, 106, 109, 107, 110, 108, 103}, 103},
+      {1, true, 0, {102, 104, 111, 105, 106, 109, 107, 110, 108}, 102},
+      {2, false, 105, {102, 104, 111, 106, 109, 107, 110, 108, 103}, 104},
+      {2, false, 110, {102, 104, 111, 106, 109, 107, 110, 108, 103}, 110},
+      {3, false, 104, {102, 105, 111, 106, 109, 107, 110, 108, 103}, 105},
+      {4, false, 111, {102, 106, 109, 107, 110, 108}, 106},
+      {4, false, 103, {102, 106, 109, 107, 110, 108}, 106},
+      {4, false, 108, {102, 106, 109, 107, 110, 108}, 108},
+  };
+  for (const auto& c : cases) {
+    OsApp app(c.hosted, dir.win("a.ini"));
+    cOptionsSheet sheet(c.asked, c.mode);
+    EXPECT_EQ(sheet.OfferedTabs(), c.tabs) << "mode " << c.mode << " asked " << c.asked;
+    EXPECT_EQ(sheet.CurrentTab(), c.opened) << "mode " << c.mode << " asked " << c.asked;
+    EXPECT_EQ(cOptionsSheet::RememberedTab(c.mode), c.opened);
+  }
+  EXPECT_EQ(OptionsModeOfViewKind(6), 2);
+  EXPECT_EQ(OptionsModeOfViewKind(7), 1);
+  EXPECT_EQ(OptionsModeOfViewKind(8), 2);
+  EXPECT_EQ(OptionsModeOfViewKind(9), 3);
+  EXPECT_EQ(OptionsModeOfViewKind(12), 4);
+  EXPECT_EQ(OptionsModeOfViewKind(3), 0);
+}
+
+// The page on show: the one page window that exists.
+int OsShownTab(const cOptionsSheet& sheet) {
+  int shown = 0;
+  for (int t = 102; t <= 111; ++t)
+    if (sheet.Page(t)->Window() && IsWindowVisible(sheet.Page(t)->Window())) shown = shown ? -1 : t;
+  return shown;
+}
+
+RECT OsTabRect(HWND dlg, int id) {
+  RECT r{};
+  GetWindowRect(GetDlgItem(dlg, id), &r);
+  MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+TEST_F(OsSheet, TheMainOptionsOpenGeneralAndAfterKeysAndOkOpenKeysAgain) {
+  OsApp app(false, dir.win("a.ini"));
+  pf::uidriver::DialogSession session;
+  cOptionsSheet* running = nullptr;
+  int firstShown = 0, afterClick = 0;
+  RECT generalBefore{}, generalAfter{}, keysAfter{};
+  int keysWidth = 0;
+  pf::uidriver::AnswerDialog("Editing/Browsing Settings", [&](HWND dlg) {
+    firstShown = OsShownTab(*running);
+    generalBefore = OsTabRect(dlg, 102);
+    keysWidth = OsTabRect(dlg, 107).right - OsTabRect(dlg, 107).left;
+    pf::uidriver::Click(pf::uidriver::Centre([&] {
+      RECT r{};
+      GetWindowRect(GetDlgItem(dlg, 107), &r);
+      return r;
+    }()));
+    pf::uidriver::PumpDialogs();
+    afterClick = OsShownTab(*running);
+    generalAfter = OsTabRect(dlg, 102);
+    keysAfter = OsTabRect(dlg, 107);
+    pf::uidriver::ClickItem(dlg, IDOK);
+  });
+  {
+    cOptionsSheet sheet(0, 0);
+    running = &sheet;
+    EXPECT_EQ(sheet.DoModal(), 1);
+  }
+  EXPECT_EQ(firstShown, 102);
+  EXPECT_EQ(afterClick, 107);
+  // The current tab is two pixels wider on each side; the former one is narrowed back.
+  EXPECT_EQ(generalAfter.left, generalBefore.left + 2);
+  EXPECT_EQ(generalAfter.right, generalBefore.right - 2);
+  // The new current tab overlaps both neighbours by two pixels.
+  EXPECT_EQ(keysAfter.right - keysAfter.left, keysWidth + 4);
+
+  int reopened = 0;
+  pf::uidriver::AnswerDialog("Editing/Browsing Settings", [&](HWND dlg) {
+    reopened = OsShownTab(*running);
+    pf::uidriver::ClickItem(dlg, IDCANCEL);
+  });
+  cOptionsSheet again(0, 0);
+  running = &again;
+  EXPECT_EQ(again.DoModal(), 2);
+  EXPECT_EQ(reopened, 107);
+}
+
+TEST_F(OsSheet, ArrowsMoveAlongTheTabRowAndStopAtBothEnds) {
+  OsApp app(true, dir.win("a.ini"));
+  pf::uidriver::DialogSession session;
+  cOptionsSheet sheet(0, 0);
+  std::vector<int> seen;
+  pf::uidriver::AnswerDialog("Editing/Browsing Settings", [&](HWND dlg) {
+    auto focusId = [] { return GetDlgCtrlID(GetFocus()); };
+    SetFocus(GetDlgItem(dlg, 102));
+    pf::uidriver::PressKey(VK_LEFT);
+    seen.push_back(OsShownTab(sheet));
+    pf::uidriver::PressKey(VK_RIGHT);
+    seen.push_back(OsShownTab(sheet));
+    seen.push_back(focusId());
+    pf::uidriver::PressKey(VK_UP);
+    seen.push_back(OsShownTab(sheet));
+    // Hosted, Backup is the last tab: Right there changes nothing.
+    SetFocus(GetDlgItem(dlg, 102));
+    pf::uidriver::Click(pf::uidriver::Centre([&] {
+      RECT r{};
+      GetWindowRect(GetDlgItem(dlg, 108), &r);
+      return r;
+    }()));
+    pf::uidriver::PressKey(VK_RIGHT);
+    seen.push_back(OsShownTab(sheet));
+    // From OK an arrow moves through the sheet's stops, over the current tab.
+    SetFocus(GetDlgItem(dlg, IDOK));
+    pf::uidriver::PressKey(VK_RIGHT);
+    seen.push_back(focusId());
+    pf::uidriver::ClickItem(dlg, IDOK);
+  });
+  EXPECT_EQ(sheet.DoModal(), 1);
+  EXPECT_EQ(seen, (std::vector<int>{102, 104, 104, 104, 108, IDCANCEL}));
+  EXPECT_FALSE(IsWindow(sheet.Window()));
+}
+
+TEST_F(OsSheet, ModesHideTheirTabsAndTheFrameJoinsTheCurrentTab) {
+  struct {
+    int mode;
+    bool hosted;
+    std::vector<int> hidden;
+    const char* png;
+  } const cases[] = {
+      {0, false, {}, "sheet-mode0.png"},
+      {2, false, {105}, "sheet-mode2.png"},
+      {3, false, {104}, "sheet-mode3.png"},
+      {4, false, {103, 104, 105, 111}, "sheet-mode4.png"},
+      {1, true, {103}, "sheet-hosted.png"},
+  };
+  for (const auto& c : cases) {
+    OsApp app(c.hosted, dir.win("a.ini"));
+    pf::uidriver::DialogSession session;
+    std::vector<int> hidden;
+    COLORREF bottom = 0, top = 0, right = 0;
+    pf::uidriver::AnswerDialog("Editing/Browsing Settings", [&](HWND dlg) {
+      for (int t = 102; t <= 111; ++t)
+        if (!IsWindowVisible(GetDlgItem(dlg, t))) hidden.push_back(t);
+      UpdateWindow(dlg);
+      RECT place{};
+      GetWindowRect(GetDlgItem(dlg, 9999), &place);
+      MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&place), 2);
+      RECT tab{};
+      GetWindowRect(GetFocus() ? GetFocus() : GetDlgItem(dlg, 102), &tab);
+      MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&tab), 2);
+      HDC dc = GetDC(dlg);
+      bottom = GetPixel(dc, place.left + 10, place.bottom - 1);
+      right = GetPixel(dc, place.right - 1, place.top + 10);
+      top = GetPixel(dc, place.right - 3, place.top);
+      ReleaseDC(dlg, dc);
+      EXPECT_TRUE(pf::uidriver::SnapshotWindow(dlg, dir.host(c.png)));
+      // A folder named in the environment keeps the pictures for looking at.
+      if (const char* keep = getenv("QUILLCMDS_SNAPSHOTS")) pf::uidriver::SnapshotWindow(dlg, std::string(keep) + "/" + c.png);
+      pf::uidriver::ClickItem(dlg, IDCANCEL);
+    });
+    cOptionsSheet sheet(0, c.mode);
+    EXPECT_EQ(sheet.DoModal(), 2);
+    EXPECT_EQ(hidden, c.hidden) << "mode " << c.mode;
+    EXPECT_EQ(bottom, 0x404040u);
+    EXPECT_EQ(right, 0x404040u);
+    EXPECT_EQ(top, 0xFFFFFFu);
+  }
+}
+
+TEST_F(OsSheet, TheOptionFileIsWrittenAtCloseAfterCancelToo) {
+  OsApp app(false, dir.win("a.ini"));
+  int32_t order = 1;
+  app.options.RegisterIntOption(OptionId(12, 1204), &order);
+  order = 0;
+  pf::uidriver::DialogSession session;
+  pf::uidriver::AnswerDialog("Editing/Browsing Settings",
+                             [&](HWND dlg) { pf::uidriver::ClickItem(dlg, IDCANCEL); });
+  EXPECT_EQ(RunOptionsSheet(0, 0), 2);
+  std::string ini = dir.read("a.ini");
+  EXPECT_NE(ini.find("[Symbolic]"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("MemberSortOrder = 0"), std::string::npos) << ini;
+}
+
+}  // namespace
