@@ -3,6 +3,7 @@
 // modifiers and the members of field lists.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <regex>
@@ -176,3 +177,181 @@ TEST_F(TypeRecordsKit, MemberTypesFollowTheFieldWalk) {
 }
 
 }  // namespace
+
+namespace {
+
+// The procedures of winedump's module symbol listing with their frame variables and blocks: the
+// top-level entries in order ("block" for a nested block) and every frame variable of the scope.
+struct SktProc {
+  std::vector<std::pair<std::string, long>> top;
+  std::vector<std::pair<std::string, long>> all;
+};
+
+std::map<std::string, SktProc> SktWinedumpProcs(const std::string& dump) {
+  std::map<std::string, SktProc> out;
+  std::regex proc(R"((Global|Local)-Proc V1: '([^']*)')");
+  std::regex bprel(R"(BP-relative V1: '([^']*)' @(-?\d+))");
+  std::istringstream in(dump);
+  bool symbols = false;
+  SktProc* cur = nullptr;
+  int depth = 0;
+  for (std::string line; std::getline(in, line);) {
+    std::smatch m;
+    if (line.find("SubSection:") != std::string::npos) {
+      symbols = line.find("sstAlignSym") != std::string::npos;
+      cur = nullptr;
+      continue;
+    }
+    if (!symbols) continue;
+    if (std::regex_search(line, m, proc)) {
+      cur = &out[m[2]];
+      depth = 1;
+    } else if (!cur) {
+      continue;
+    } else if (std::regex_search(line, m, bprel)) {
+      if (depth == 1) cur->top.emplace_back(m[1], std::stol(m[2]));
+      cur->all.emplace_back(m[1], std::stol(m[2]));
+    } else if (line.find("Block V1") != std::string::npos) {
+      if (depth == 1) cur->top.emplace_back("block", 0);
+      ++depth;
+    } else if (line.find("End-Of") != std::string::npos) {
+      if (--depth == 0) cur = nullptr;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST_F(TypeRecordsKit, LocalsAndTheirLookupsAgreeWithWinedump) {
+  std::string dump = SktRun(std::string(WINEDUMP) + " dump -j debug " + exe);
+  std::map<std::string, SktProc> want = SktWinedumpProcs(dump);
+  if (want.empty()) GTEST_SKIP() << "winedump lists no procedures";
+  size_t procs = 0, blocks = 0;
+  for (uint16_t m = 1; m <= SymRead::Current()->moduleCount; ++m) {
+    for (const auto& p : SymRead::ModuleProcedures(m)) {
+      auto w = want.find(p.name);
+      ASSERT_NE(w, want.end()) << p.name;
+      std::vector<std::pair<std::string, long>> top;
+      SymRead::DataNodeRec node;
+      node.addr = dbg::FlatAddr(0x10000);  // the frame base
+      for (bool ok = SymRead::FirstLocal(p.pos, &node); ok; ok = SymRead::NextLocal(&node)) {
+        std::string name;
+        SymRead::GetSymbolName(node.symPos, true, 64, &name);
+        if (node.entryKind == 45) {
+          top.emplace_back("block", 0);
+          EXPECT_EQ(node.type.kind, 29);
+          EXPECT_GT(node.blockLength, 0u);
+          EXPECT_GT(node.firstLine, 0);
+          EXPECT_GE(node.lastLine, node.firstLine);
+          ++blocks;
+        } else if (node.type.kind != 0 && node.addr.offset >= 0x8000 && node.addr.offset < 0x18000) {
+          top.emplace_back(name, long(node.addr.offset) - 0x10000);
+        }
+        node = SymRead::DataNodeRec{};
+        node.addr = dbg::FlatAddr(0x10000);
+      }
+      // Static locals sit at their own addresses, not in the frame; winedump does not decode them.
+      EXPECT_EQ(top, w->second.top) << p.name;
+      // Every frame variable is found by name, the first of a name in record order.
+      std::map<std::string, long> first;
+      for (const auto& [name, off] : w->second.all) first.emplace(name, off);
+      for (const auto& [name, off] : first) {
+        int kind = 0;
+        TypeInfo::TypeRef t;
+        dbg::TargetAddrRec a;
+        uint16_t reg = 0;
+        ASSERT_TRUE(SymRead::FindLocal(p.pos, name.size(), name.c_str(), &kind, &t, &a, &reg)) << p.name << " " << name;
+        EXPECT_EQ(kind, 3);
+        EXPECT_EQ(int32_t(a.offset), off) << p.name << " " << name;
+        std::string at;
+        EXPECT_TRUE(SymRead::SymbolAtAddr(p.pos, true, false, dbg::FlatAddr(uint32_t(off)), 64, &at));
+        EXPECT_EQ(at, name);
+      }
+      int kind = 0;
+      TypeInfo::TypeRef t;
+      dbg::TargetAddrRec a;
+      uint16_t reg = 0;
+      EXPECT_FALSE(SymRead::FindLocal(p.pos, 6, "nosuch", &kind, &t, &a, &reg));
+      ++procs;
+    }
+  }
+  EXPECT_GT(procs, 5u);
+  EXPECT_GT(blocks, 0u);
+}
+
+TEST_F(TypeRecordsKit, ModuleDataGlobalsAndProceduresByName) {
+  // The data walk of module 1 gives its statics, then the program's globals.
+  std::vector<std::string> names;
+  SymRead::DataNodeRec node;
+  for (bool ok = SymRead::FirstModuleData(1, &node); ok; ok = SymRead::NextModuleData(&node)) {
+    std::string name;
+    SymRead::GetSymbolName(node.symPos, true, 64, &name);
+    names.push_back(name + (node.entryKind == 2 ? "()" : ""));
+  }
+  auto has = [&](const std::string& n) { return std::find(names.begin(), names.end(), n) != names.end(); };
+  EXPECT_TRUE(has("g_calls"));
+  EXPECT_TRUE(has("g_watched"));
+  EXPECT_FALSE(has("s_rounds"));  // another module's static
+  names.clear();
+  for (bool ok = SymRead::FirstModuleData(2, &node); ok; ok = SymRead::NextModuleData(&node)) {
+    std::string name;
+    SymRead::GetSymbolName(node.symPos, true, 64, &name);
+    names.push_back(name);
+  }
+  EXPECT_TRUE(has("s_rounds"));
+  EXPECT_TRUE(has("g_watched"));  // the global symbols follow each module's own
+  uint16_t seg = 0;
+  uint32_t off = 0;
+  int oldKind = -1;
+  ASSERT_TRUE(SymRead::FindGlobalSymbol(0, "g_watched", &seg, &off, &oldKind));
+
+  dbg::TargetAddrRec a;
+  TypeInfo::TypeRef t;
+  int kind = -1;
+  ASSERT_TRUE(SymRead::FindGlobalSymbol(2, "g_watched", &a, &t, &kind));  // only in module 1: the hash
+  EXPECT_EQ(kind, 1);
+  EXPECT_EQ(a.offset, SymRead::TranslateSegment(seg, off).offset);
+  EXPECT_EQ(t.kind, 8);
+  std::string at;
+  EXPECT_TRUE(SymRead::SymbolAtAddr(0, false, false, a, 64, &at));
+  EXPECT_EQ(at, "g_watched");
+  ASSERT_TRUE(SymRead::FindGlobalSymbol(1, "ad?", &a, &t, &kind));  // wildcards, in the module
+  EXPECT_EQ(kind, 0);
+  EXPECT_EQ(t.kind, 2);
+  SymRead::TypeDescRec d;
+  SymRead::ReadType(t.recordPos, &d);
+  EXPECT_EQ(d.kind, 2);
+  EXPECT_EQ(d.paramCount, 2);
+
+  // A method by its qualified name and type: its name becomes the public's decorated one.
+  uint32_t namePos = 0;
+  uint16_t gType = 0;
+  for (uint16_t m = 1; m <= SymRead::Current()->moduleCount; ++m) {
+    SymRead::ProcEntry e;
+    for (bool ok = SymRead::FirstProcedure(m, &e); ok; ok = SymRead::NextProcedure(&e)) {
+      std::string n;
+      SymRead::GetSymbolName(e.namePos, true, 64, &n);
+      if (n != "D::g") continue;
+      FileIO::SetPos(SymRead::Current()->file, e.symbolPos + 4 + 30);
+      gType = FileIO::ReadWord(SymRead::Current()->file);
+      EXPECT_TRUE(e.flagsZero);
+      EXPECT_EQ(e.execModelPos, 0u);
+    }
+  }
+  ASSERT_NE(gType, 0);
+  ASSERT_TRUE(SymRead::FindProcByName(4, "D::g", gType, 1, &a, &namePos));
+  FileIO::SetPos(SymRead::Current()->file, namePos);
+  std::string raw(FileIO::ReadChar(SymRead::Current()->file), '\0');
+  FileIO::ReadBytes(SymRead::Current()->file, uint32_t(raw.size()), raw.data());
+  EXPECT_EQ(raw, "?g@D@@QAEHH@Z");
+  EXPECT_FALSE(SymRead::FindProcByName(4, "D::g", uint16_t(gType + 1), 1, &a, &namePos));
+  TypeInfo::TypeRef udt;
+  ASSERT_TRUE(SymRead::FindUserType(2, "B*", &udt));
+  EXPECT_EQ(udt.kind, 1);
+  std::string reg;
+  SymRead::RegisterName(22, 8, &reg);
+  EXPECT_EQ(reg, "EBP");
+  SymRead::RegisterName(34, 8, &reg);
+  EXPECT_EQ(reg, "");
+}

@@ -229,5 +229,63 @@ void ForgetFileTypes(uint16_t fileId);
 // The type index of a user-defined type name of the global symbols (S_UDT); false when none.
 bool FindUserType(const char* name, uint16_t* typeIndex);
 
+// ---- Symbol lookups ----
+
+// The data node the locals and module data walks fill (the fields the data views and expression
+// evaluation read): entryKind 0 a variable, 2 a procedure holding static locals, 45 a nested
+// block (type kind 29; blockLength, firstLine and lastLine). For frame-relative variables the
+// caller puts the frame base into addr before the first call; entries add their offset to it.
+struct DataNodeRec {
+  uint32_t symPos = 0;  // position of the symbol's name
+  TypeRef type;
+  uint8_t inRegister = 0;
+  dbg::TargetAddrRec addr;
+  uint16_t reg = 0;  // CodeView register number of a register variable
+  uint8_t entryKind = 0;
+  uint32_t blockLength = 0;
+  uint16_t firstLine = 0, lastLine = 0;
+};
+// A procedure of a module as the module table takes it.
+struct ProcEntry {
+  dbg::TargetAddrRec addr;
+  bool flagsZero = false;     // the procedure's flags byte is 0
+  uint32_t namePos = 0;
+  uint32_t symbolPos = 0;     // the procedure record
+  uint32_t execModelPos = 0;  // its first execution-model record; 0 when none
+};
+
+// The CodeView register names: 1-8 AL..BH, 9-16 AX..DI, 17-24 EAX..EDI, 25-30 ES..GS, 31 IP,
+// 32 FLAGS, 33 EIP; empty for other numbers.
+void RegisterName(uint16_t number, size_t capacity, std::string* out);
+bool FirstProcedure(uint16_t module, ProcEntry* out);
+bool NextProcedure(ProcEntry* out);
+// An execution-model record: its address and model (0 none, 1 native, 2 p-code, 3 other).
+bool ReadExecModel(uint32_t pos, dbg::TargetAddrRec* addr, uint8_t* model);
+// The variables of the scope of the procedure whose record is at procPos (nested blocks as one
+// entry each); the file position is kept.
+bool FirstLocal(uint32_t procPos, DataNodeRec* out);
+bool NextLocal(DataNodeRec* out);
+// A variable of a procedure by name, in any of its blocks: kind 4 register (reg), 3 frame-relative
+// (addr.offset the frame offset), 2 static (addr).
+bool FindLocal(uint32_t procPos, size_t length, const char* name, int* kind, TypeRef* type,
+               dbg::TargetAddrRec* addr, uint16_t* reg);
+// The static data of a module (procedures holding static locals as entries of kind 2), then every
+// global symbol; symbols without type only with EXTPUB on.
+bool FirstModuleData(uint16_t module, DataNodeRec* out);
+bool NextModuleData(DataNodeRec* out);
+// A data symbol or procedure of a module, else of the program (name hash), matched with the
+// wildcard rules (the name is the pattern): kind 1 data, 0 procedure (type kind 2).
+bool FindGlobalSymbol(uint16_t module, const char* name, dbg::TargetAddrRec* addr, TypeRef* type, int* kind);
+// A user-defined type of the global symbols by name (wildcard rules).
+bool FindUserType(size_t length, const char* name, TypeRef* out);
+// The frame-relative variable at a frame offset of the procedure at procPos (module scope), or the
+// static or global data at an address (global scope).
+bool SymbolAtAddr(uint32_t procPos, bool moduleScope, bool useDataSegment, dbg::TargetAddrRec wanted,
+                  size_t capacity, std::string* name);
+// A procedure (kind 1) or data symbol (kind 0) by a name that may be qualified and its exact type
+// index; a procedure's name position becomes that of the public at its address when there is one.
+bool FindProcByName(size_t length, const char* name, uint16_t typeIndex, int kind, dbg::TargetAddrRec* addr,
+                    uint32_t* namePos);
+
 }  // namespace SymRead
 
