@@ -13,6 +13,7 @@
 
 #include "columnlayout.h"
 #include "framelook.h"
+#include "headerrules.h"
 #include "listlayout.h"
 #include "parserlink_standin.h"
 #include "parsestate.h"
@@ -174,6 +175,96 @@ TEST(ColumnLayout, KeptInTheIniFile) {
   listlayout::Load(back, ini, keys, defaults);
   EXPECT_EQ(back.OrderText(), defaults.order);
   DeleteFileA(ini.c_str());
+}
+
+// ---- The header strip
+
+// Eight columns 50 pixels wide from x = 16, all shown.
+ColumnLayout HrLayout() {
+  ColumnLayout l;
+  l.Init(8, 50);
+  l.SetOrigin(16);
+  return l;
+}
+
+TEST(HeaderStrip, ColumnMenu) {
+  ColumnLayout l = HrLayout();
+  EXPECT_EQ(headerrules::MenuItemStates(l), std::vector<bool>(8, false));
+  // Dragged out of the strip (below it): hidden, and only its item is enabled.
+  EXPECT_FALSE(headerrules::DropHeader(l, 2, RECT{116, 30, 166, 50}, 20, true));
+  std::vector<bool> want(8, false);
+  want[2] = true;
+  EXPECT_EQ(headerrules::MenuItemStates(l), want);
+  // Choosing it shows it again at the end.
+  EXPECT_FALSE(headerrules::ChooseColumn(l, headerrules::kColumnCommandBase + 8));
+  EXPECT_TRUE(headerrules::ChooseColumn(l, headerrules::kColumnCommandBase + 2));
+  EXPECT_EQ(l.OrderText(), "0 1 7 2 3 4 5 6 ");
+  EXPECT_EQ(headerrules::MenuItemStates(l), std::vector<bool>(8, false));
+  // Outside the strip sideways also hides.
+  EXPECT_FALSE(headerrules::DropHeader(l, 0, RECT{16, 0, 66, 20}, 20, false));
+  EXPECT_EQ(l.Order(0), -1);
+}
+
+TEST(HeaderStrip, WhereADraggedHeaderLands) {
+  struct {
+    const char* name;
+    int column, left;
+    int to;
+  } cases[] = {
+      {"onto itself", 2, 116, 2},
+      {"a little right: middle still home", 2, 130, 2},
+      {"right edge in the neighbour, middle too", 2, 145, 3},
+      {"left edge rule", 2, 80, 1},
+      {"far right: left and right edge neighbours, moving right", 2, 330, 6},
+      {"past the last column", 2, 500, 7},
+      {"left of the origin", 2, -40, 0},
+      {"left and right edge neighbours, moving left", 5, 130, 3},
+  };
+  for (auto& c : cases) {
+    ColumnLayout l = HrLayout();
+    EXPECT_EQ(headerrules::DropPosition(l, c.column, c.left, 50), c.to) << c.name;
+  }
+  // The right-edge rule with a wide column next to a narrow one: the middle has not reached the
+  // neighbour's middle, the right edge is in the next column: one position right.
+  ColumnLayout l = HrLayout();
+  l.SetWidth(3, 200);  // column 3: 166..365
+  // Column 2 (50 wide) moved 40 right: left 156 (in 3), middle 181 (in 3), right 206 (in 3).
+  EXPECT_EQ(headerrules::DropPosition(l, 2, 156, 50), 3);
+  // Column 3 (200 wide) moved 60 right: middle 326 still in 3: it stays.
+  EXPECT_EQ(headerrules::DropPosition(l, 3, 226, 200), 3);
+  // Column 3 moved 120 right: middle 386 in 4, right edge 486 in column 6 (position 6), left in
+  // 3: the left edge's position when left + 1 = right does not hold: the middle's.
+  EXPECT_EQ(headerrules::DropPosition(l, 3, 286, 200), 4);
+  // A dropped header that stays put changes nothing.
+  EXPECT_TRUE(headerrules::DropHeader(l, 2, RECT{116, -5, 166, 15}, 20, true));
+  EXPECT_EQ(l.OrderText(), "0 1 2 3 4 5 6 7 ");
+  EXPECT_TRUE(headerrules::DropHeader(l, 2, RECT{156, 0, 206, 20}, 20, true));
+  EXPECT_EQ(l.OrderText(), "0 1 3 2 4 5 6 7 ");
+}
+
+TEST(HeaderStrip, PressesGripsAndWidths) {
+  ColumnLayout l = HrLayout();
+  const POINT press{100, 10};
+  struct {
+    POINT now;
+    bool drag;
+  } moves[] = {{{103, 10}, false}, {{104, 10}, true}, {{96, 10}, true}, {{97, 13}, false}, {{100, 14}, true}};
+  for (auto m : moves) EXPECT_EQ(headerrules::StartsDrag(press, m.now, 4, 4), m.drag) << m.now.x << "," << m.now.y;
+  // Column 1 spans 66..115; its grip is the last 4 pixels.
+  EXPECT_FALSE(headerrules::OnGrip(l, 1, 111, 4));
+  EXPECT_TRUE(headerrules::OnGrip(l, 1, 112, 4));
+  EXPECT_TRUE(headerrules::OnGrip(l, 1, 115, 4));
+  EXPECT_FALSE(headerrules::OnGrip(l, 1, 116, 4));
+  // A width drag: ending left of the column or where it started changes nothing.
+  EXPECT_FALSE(headerrules::DropWidth(l, 1, 60, 115));
+  EXPECT_FALSE(headerrules::DropWidth(l, 1, 115, 115));
+  EXPECT_TRUE(headerrules::DropWidth(l, 1, 146, 115));
+  EXPECT_EQ(l.Width(1), 80);
+  EXPECT_EQ(l.LeftEdge(2), 146);
+  // Fitting: the widest entry plus 14; nothing without texts.
+  EXPECT_EQ(headerrules::BestWidth({30, 72, 5}), 86);
+  EXPECT_EQ(headerrules::BestWidth({}), 0);
+  EXPECT_EQ(headerrules::BestWidth({0, 0}), 0);
 }
 
 // ---- Column texts and row order
