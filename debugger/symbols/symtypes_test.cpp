@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "dbg/stores.h"
+#include "sym/modtable.h"
 #include "sym/symread.h"
 #include "sym/typeinfo.h"
 
@@ -568,3 +570,185 @@ TEST(TypeNumeric, NumericLeavesAndTheirPayloads) {
 }
 
 }  // namespace
+
+namespace {
+
+// A hand-made NB09 file with one module in the 16-bit symbol forms and global symbols with a
+// name hash of ten buckets, one of whose entries carries a wrong checksum.
+struct SlFile {
+  uint32_t procPos = 0;
+  std::string bytes;
+};
+
+StBytes& SlSym(StBytes& to, uint16_t type, const StBytes& body) {
+  to.u16(unsigned(body.b.size() + 2)).u16(type);
+  to.b += body.b;
+  return to;
+}
+
+SlFile SlBuild() {
+  SlFile out;
+  StBytes mod;  // the module's symbols, after the signature
+  mod.u32(1);
+  uint32_t procAt = uint32_t(mod.b.size());
+  SlSym(mod, 0x0104, StBytes().u32(0).u32(0).u32(0).u16(0x40).u16(0).u16(0x40).u16(0x100).u16(1).u16(0).u8(0).name("f16"));
+  SlSym(mod, 0x0100, StBytes().u16(uint16_t(-4)).u16(0x0011).name("x"));
+  SlSym(mod, 0x0002, StBytes().u16(0x0074).u16(17).name("r"));
+  SlSym(mod, 0x0107, StBytes().u32(0).u32(0).u16(8).u16(0x110).u16(1).name(""));
+  SlSym(mod, 0x0100, StBytes().u16(uint16_t(-8)).u16(0x0011).name("inner"));
+  SlSym(mod, 0x0006, StBytes());
+  SlSym(mod, 0x0101, StBytes().u16(0x20).u16(2).u16(0x0074).name("st"));
+  SlSym(mod, 0x0006, StBytes());
+  SlSym(mod, 0x0103, StBytes().u16(0x30).u16(2).u16(0).name("nopub"));
+  StBytes recs;
+  uint32_t gvAt = uint32_t(recs.b.size());
+  SlSym(recs, 0x0102, StBytes().u16(0x40).u16(2).u16(0x0074).name("gv"));
+  uint32_t gwAt = uint32_t(recs.b.size());
+  SlSym(recs, 0x0102, StBytes().u16(0x44).u16(2).u16(0x0074).name("gw"));
+  // The name hash: buckets, pad, bucket offsets, bucket counts, (offset, checksum) entries.
+  const uint16_t buckets = 10;
+  std::vector<std::vector<std::pair<uint32_t, uint32_t>>> table(buckets);
+  uint32_t gv = SymRead::NameChecksum("gv"), gw = SymRead::NameChecksum("gw");
+  table[gv % buckets].emplace_back(gvAt, gv);
+  table[gw % buckets].emplace_back(gwAt, gw ^ 1);
+  StBytes hash;
+  hash.u16(buckets).u16(0);
+  uint32_t off = 0;
+  for (const auto& b : table) hash.u32(off), off += uint32_t(8 * b.size());
+  for (const auto& b : table) hash.u32(uint32_t(b.size()));
+  for (const auto& b : table)
+    for (const auto& [o, c] : b) hash.u32(o).u32(c);
+  StBytes glob;
+  glob.u16(10).u16(0).u32(uint32_t(recs.b.size())).u32(uint32_t(hash.b.size())).u32(0);
+  glob.b += recs.b + hash.b;
+
+  StBytes f;
+  f.b = "NB09";
+  f.u32(0);
+  uint32_t modAt = uint32_t(f.b.size());
+  f.b += mod.b;
+  f.pad();
+  uint32_t globAt = uint32_t(f.b.size());
+  f.b += glob.b;
+  f.pad();
+  uint32_t dir = uint32_t(f.b.size());
+  f.b[4] = char(dir & 0xFF), f.b[5] = char(dir >> 8 & 0xFF);
+  f.u16(16).u16(12).u32(2).u32(0).u32(0);
+  f.u16(0x125).u16(1).u32(modAt).u32(uint32_t(mod.b.size()));
+  f.u16(0x129).u16(0xFFFF).u32(globAt).u32(uint32_t(glob.b.size()));
+  f.b += "NB09";
+  f.u32(uint32_t(f.b.size() + 4));
+  out.procPos = modAt + procAt;
+  out.bytes = f.b;
+  return out;
+}
+
+class SixteenBitSymbols : public ::testing::Test {
+ protected:
+  SlFile file = SlBuild();
+  void SetUp() override {
+    FileIO::Init();
+    StWrite("C:\\sym16.cv", file.bytes);
+    uint16_t modules = 0;
+    int result = -1;
+    SymRead::OpenSymbolFile(11, "C:\\sym16.cv", 0, 1, 0, &modules, &result);
+    ASSERT_EQ(result, 0);
+    ASSERT_EQ(modules, 1);
+  }
+  void TearDown() override {
+    SymRead::CloseAll();
+    DbgIni::LoadText("");
+  }
+  static std::string Name(uint32_t pos) {
+    std::string n;
+    SymRead::GetSymbolName(pos, true, 64, &n);
+    return n;
+  }
+};
+
+}  // namespace
+
+TEST_F(SixteenBitSymbols, LocalsBlocksAndLookupsInTheSixteenBitForms) {
+  SymRead::DataNodeRec n;
+  n.addr = dbg::MakeAddr(dbg::AddrSegmented, 0x30, 0x1000);
+  std::vector<std::string> got;
+  for (bool ok = SymRead::FirstLocal(file.procPos, &n); ok; ok = SymRead::NextLocal(&n)) {
+    char line[80];
+    snprintf(line, sizeof line, "%s kind %d reg %d entry %d addr %04X:%X len %u", Name(n.symPos).c_str(),
+             int(n.type.kind), n.inRegister ? int(n.reg) : -1, int(n.entryKind), unsigned(n.addr.segment),
+             unsigned(n.addr.offset), n.blockLength);
+    got.push_back(line);
+    n = SymRead::DataNodeRec{};
+    n.addr = dbg::MakeAddr(dbg::AddrSegmented, 0x30, 0x1000);
+  }
+  const std::vector<std::string> want = {
+      "x kind 6 reg -1 entry 0 addr 0030:FFC len 0",
+      "r kind 8 reg 17 entry 0 addr 0000:0 len 0",
+      " kind 29 reg -1 entry 45 addr 0001:110 len 8",
+      "st kind 8 reg -1 entry 0 addr 0002:20 len 0",
+  };
+  EXPECT_EQ(got, want);
+
+  struct Find {
+    const char* name;
+    bool found;
+    int kind;
+    int32_t offset;
+    uint16_t reg;
+  };
+  const Find finds[] = {{"inner", true, 3, -8, 0}, {"x", true, 3, -4, 0}, {"r", true, 4, 0, 17},
+                        {"st", true, 2, 0x20, 0}, {"gv", false, 0, 0, 0}, {"in", false, 0, 0, 0}};
+  for (const Find& f : finds) {
+    int kind = -1;
+    TypeInfo::TypeRef t;
+    dbg::TargetAddrRec a;
+    uint16_t reg = 0;
+    bool ok = SymRead::FindLocal(file.procPos, strlen(f.name), f.name, &kind, &t, &a, &reg);
+    EXPECT_EQ(ok, f.found) << f.name;
+    if (!ok) continue;
+    EXPECT_EQ(kind, f.kind) << f.name;
+    if (kind == 4)
+      EXPECT_EQ(reg, f.reg);
+    else
+      EXPECT_EQ(int32_t(a.offset), f.offset) << f.name;
+  }
+  std::string at;
+  EXPECT_TRUE(SymRead::SymbolAtAddr(file.procPos, true, false, dbg::FlatAddr(uint32_t(-8)), 64, &at));
+  EXPECT_EQ(at, "inner");
+  EXPECT_FALSE(SymRead::SymbolAtAddr(file.procPos, true, false, dbg::FlatAddr(uint32_t(-12)), 64, &at));
+
+  SymRead::ProcEntry e;
+  ASSERT_TRUE(SymRead::FirstProcedure(1, &e));
+  EXPECT_EQ(Name(e.namePos), "f16");
+  EXPECT_EQ(e.addr.offset, 0x100u);
+  EXPECT_EQ(e.addr.tag, dbg::AddrSegmented);
+  EXPECT_TRUE(e.flagsZero);
+  EXPECT_FALSE(SymRead::NextProcedure(&e));
+}
+
+TEST_F(SixteenBitSymbols, ModuleDataAndTheNameHash) {
+  auto walk = [&]() {
+    std::vector<std::string> names;
+    SymRead::DataNodeRec n;
+    for (bool ok = SymRead::FirstModuleData(1, &n); ok; ok = SymRead::NextModuleData(&n))
+      names.push_back(Name(n.symPos) + (n.entryKind == 2 ? "()" : "") + " " + std::to_string(n.type.kind));
+    return names;
+  };
+  EXPECT_EQ(walk(), (std::vector<std::string>{"f16() 2", "gv 8", "gw 8"}));
+  DbgIni::LoadText("EXTPUB");
+  EXPECT_EQ(walk(), (std::vector<std::string>{"f16() 2", "nopub 46", "gv 8", "gw 8"}));
+
+  dbg::TargetAddrRec a;
+  TypeInfo::TypeRef t;
+  int kind = -1;
+  ASSERT_TRUE(SymRead::FindGlobalSymbol(0, "gv", &a, &t, &kind));
+  EXPECT_EQ(kind, 1);
+  EXPECT_EQ(a.offset, 0x40u);
+  // Its hash entry's checksum differs: the record is not examined.
+  EXPECT_FALSE(SymRead::FindGlobalSymbol(0, "gw", &a, &t, &kind));
+  EXPECT_FALSE(SymRead::FindGlobalSymbol(1, "st", &a, &t, &kind));  // statics of procedures stay local
+  std::string at;
+  EXPECT_TRUE(SymRead::SymbolAtAddr(0, false, false, dbg::MakeAddr(dbg::AddrSegmented, 2, 0x44), 64, &at));
+  EXPECT_EQ(at, "gw");
+  EXPECT_FALSE(SymRead::SymbolAtAddr(0, false, false, dbg::MakeAddr(dbg::AddrSegmented, 3, 0x44), 64, &at));
+}
