@@ -13,6 +13,7 @@
 
 #include "columnlayout.h"
 #include "framelook.h"
+#include "treerows.h"
 #include "headerrules.h"
 #include "listlayout.h"
 #include "parserlink_standin.h"
@@ -891,6 +892,99 @@ TEST_F(ParsedState, SinksAnswerTheirIdsAndCountReferences) {
   EXPECT_TRUE(holder.appSinks.empty());
   EXPECT_EQ(parsestate::CurrentParserSink(), nullptr);
   parsestate::MarkParserStatePending();  // harmless without a sink
+}
+
+
+// ---- The project tree
+
+// Root > P (A, B > (B1, B2 > B21), C), with files among them.
+class Tree : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = new CPrjNamedItem("Root");
+    p = Group(root, "C:\\w\\P.PRJ");
+    (new CPrjFileItem("C:\\w\\x.c"))->AttachToParent(p, false);
+    a = Group(p, "C:\\w\\A.PRJ");
+    b = Group(p, "C:\\w\\B.PRJ");
+    (new CPrjFileItem("C:\\w\\y.c"))->AttachToParent(p, false);
+    Group(b, "C:\\w\\B1.PRJ");
+    b2 = Group(b, "C:\\w\\B2.PRJ");
+    Group(b2, "C:\\w\\B21.PRJ");
+    c = Group(p, "C:\\w\\C.PRJ");
+    rows.FillFromRoot(root);
+  }
+  void TearDown() override { delete root; }
+  CPrjNamedItem* Group(CPrjNamedItem* parent, const char* name) {
+    auto* g = new CPrjNamedItem(name);
+    g->AttachToParent(parent, false);
+    return g;
+  }
+  std::string Shown() {
+    std::string out;
+    for (std::size_t i = 0; i < rows.Size(); ++i) {
+      std::string n = rows.At(i)->GetName();
+      out += n.substr(n.rfind('\\') + 1) + (treerows::BoxSign(rows.At(i)) == treerows::Sign::kPlus ? "+ " : "- ");
+    }
+    return out;
+  }
+  CPrjNamedItem *root = nullptr, *p = nullptr, *a = nullptr, *b = nullptr, *b2 = nullptr, *c = nullptr;
+  treerows::TreeRows rows;
+};
+
+TEST_F(Tree, DoubleClickCollapsesAndExpands) {
+  EXPECT_EQ(Shown(), "P.PRJ+ ");
+  rows.Toggle(0);
+  EXPECT_EQ(Shown(), "P.PRJ- A.PRJ- B.PRJ+ C.PRJ- ");
+  rows.Toggle(2);
+  rows.Toggle(4);
+  EXPECT_EQ(Shown(), "P.PRJ- A.PRJ- B.PRJ- B1.PRJ- B2.PRJ- B21.PRJ- C.PRJ- ");
+  // Collapsing the top removes every row below it; expanding again shows direct sub-groups only.
+  rows.Toggle(0);
+  EXPECT_EQ(Shown(), "P.PRJ+ ");
+  EXPECT_FALSE(b->expanded);
+  EXPECT_FALSE(b2->expanded);
+  rows.Toggle(0);
+  EXPECT_EQ(Shown(), "P.PRJ- A.PRJ- B.PRJ+ C.PRJ- ");
+  // A row past the end does nothing.
+  rows.Toggle(9);
+  // A new sub-group below an expanded parent appears just below it; a removed one goes.
+  auto* d = new CPrjNamedItem("C:\\w\\D.PRJ");
+  rows.InsertItem(d, p, root);
+  EXPECT_EQ(Shown(), "P.PRJ- D.PRJ- A.PRJ- B.PRJ+ C.PRJ- ");
+  rows.RemoveItem(d);
+  delete d;
+  EXPECT_EQ(Shown(), "P.PRJ- A.PRJ- B.PRJ+ C.PRJ- ");
+  auto* e = new CPrjNamedItem("C:\\w\\E.PRJ");
+  rows.InsertItem(e, b, root);  // below a collapsed group: no row
+  EXPECT_EQ(Shown(), "P.PRJ- A.PRJ- B.PRJ+ C.PRJ- ");
+  rows.RemoveItem(p);
+  EXPECT_EQ(Shown(), "");
+}
+
+TEST_F(Tree, ConnectorLines) {
+  rows.Toggle(0);
+  rows.Toggle(2);
+  rows.Toggle(4);
+  struct {
+    CPrjItem* entry;
+    bool down, upper, lower;
+    std::vector<int> levels;
+  } cases[] = {
+      {p, true, false, false, {}},
+      {a, false, true, true, {}},                                          // A: B and C follow
+      {b, true, true, true, {}},                                           // B: C follows
+      {c, false, true, false, {}},                                         // C: the last
+      {b->firstChild, false, true, true, {2}},                             // B1: B2 follows; B's line passes
+      {b2, true, true, false, {2}},                                        // B2
+      {b2->firstChild, false, true, false, {2}},                           // B21: B's line passes
+  };
+  for (auto& k : cases) {
+    treerows::Lines l = treerows::RowLines(k.entry);
+    EXPECT_EQ(l.down, k.down) << k.entry->GetName();
+    EXPECT_EQ(l.upper, k.upper) << k.entry->GetName();
+    EXPECT_EQ(l.lower, k.lower) << k.entry->GetName();
+    EXPECT_EQ(l.levels, k.levels) << k.entry->GetName();
+  }
 }
 
 }  // namespace prjwin_test
