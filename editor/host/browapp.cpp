@@ -1,5 +1,7 @@
 #include "browapp.h"
 
+#include "viewpup.h"
+
 #include <cctype>
 #include <cstring>
 
@@ -159,6 +161,8 @@ void cBrowserApp::ParseSwitches(const char* text) {
 
 BOOL cBrowserApp::InitInstance() {
   QuillTrace("init: start");
+  // Floating views live in popup frames.
+  SetPopupFrameFactory(cPopupFrame::MakeForView, cPopupFrame::FinishForView);
   // 1, 2
   m_caretBlink = GetCaretBlinkTime();
   OpenStartupLog(false);
@@ -437,6 +441,7 @@ int cBrowserApp::DoMessageBox(const char* prompt, UINT type, UINT helpId) {
 
 int cBrowserApp::ExitInstance() {
   QuillTrace("exit: start");
+  SetPopupFrameFactory(nullptr);
   // 1
   if (m_caretBlink) SetCaretBlinkTime(m_caretBlink);
   // 2

@@ -24,11 +24,15 @@ constexpr char kPlugViewModule[] = "plugview";
 uint32_t g_pvActivationCounter = 0;
 PlugViewDesc* g_pvFirstDesc = nullptr;
 tPopupFrameFactory g_pvPopupFactory = nullptr;
+tPopupFrameFinish g_pvPopupFinish = nullptr;
 
 }  // namespace
 
 uint32_t PlugViewActivationCounter() { return g_pvActivationCounter; }
-void SetPopupFrameFactory(tPopupFrameFactory factory) { g_pvPopupFactory = factory; }
+void SetPopupFrameFactory(tPopupFrameFactory factory, tPopupFrameFinish finish) {
+  g_pvPopupFactory = factory;
+  g_pvPopupFinish = finish;
+}
 
 // ---- queries ----
 
@@ -146,7 +150,8 @@ int PlugView::CreateFloating(HWND parent) {
   m_firstWindow = own;
   // The frame becomes the view's outermost window; the first window stays the view's own.
   m_window = frame;
-  SendMessageA(frame, WM_SIZE, 0, 0);
+  if (g_pvPopupFinish) g_pvPopupFinish(frame, own);
+  else SendMessageA(frame, WM_SIZE, 0, 0);
   return 0;
 }
 

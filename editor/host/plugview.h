@@ -235,7 +235,10 @@ class PlugView : public cAgent {
 // Makes the popup frame that holds a floating view (the popup frames set it; without one,
 // floating creation fails). Answers the frame window.
 using tPopupFrameFactory = HWND (*)(PlugView* view, HWND parent);
-void SetPopupFrameFactory(tPopupFrameFactory factory);
+// Finishes the frame once the view's window exists inside it (takes the window, lays the frame
+// out, subclasses the windows inside it); without one the frame is only told to lay out.
+using tPopupFrameFinish = void (*)(HWND frame, HWND viewWindow);
+void SetPopupFrameFactory(tPopupFrameFactory factory, tPopupFrameFinish finish = nullptr);
 
 // A view descriptor: one per view kind, linked at the front of the global list when constructed.
 class PlugViewDesc {

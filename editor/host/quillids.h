@@ -211,6 +211,8 @@ struct iMacroManager : iUnknown {
   virtual void Shutdown() = 0;
   // The macro bound to a macro menu command, or null.
   virtual const char* FindCommand(UINT commandId) = 0;
+  // The macro list, inserted into a menu from the position on.
+  virtual void InsertMacroList(HMENU /*menu*/, int /*position*/) {}
 };
 
 // The application-event component (interface 17): each event runs the "Application" object's
@@ -227,6 +229,18 @@ struct iHelpServices : iUnknown {
   virtual const char* GetHelpFile() = 0;
   virtual void SetEditorText(const char* text) = 0;
   virtual BOOL FilterMessage(MSG* msg, BOOL modal) = 0;
+  // The window registry, command help and command texts the popup frames and tool bars use.
+  // Until the help services are built these answer as a registry that shows no help.
+  virtual int32_t RegisterWindow(HWND /*window*/, int32_t /*context*/, uint32_t /*flags*/, iUnknown* /*handler*/) {
+    return 0;
+  }
+  virtual int32_t UnregisterWindow(HWND /*window*/) { return 0; }
+  // Every message of a window inside a popup frame: 1 when the help services swallow it.
+  virtual int32_t FilterWindowMessage(HWND, UINT, WPARAM, LPARAM) { return 0; }
+  virtual int32_t HelpOnCommand(uint32_t /*verbId*/) { return 0; }
+  virtual int32_t ShowHelp(uint32_t /*context*/) { return 0; }
+  // The description of a command; 0x80000008 (text emptied) when there is none.
+  virtual int32_t GetCommandText(uint32_t /*commandId*/, cStr* /*out*/) { return static_cast<int32_t>(0x80000008u); }
 };
 
 struct sMessageEntry;

@@ -232,6 +232,7 @@ class cEditorCoreStandin::cState final : public tQuillComponent<iEditorStateReco
  public:
   cState() : tQuillComponent("editor state", kIidEditorState) {}
   const char* GetHelpText() override { return "EditorHelp"; }
+  sEditorStateRecord* GetStateRecord() override { return &editorcore_standin::g_stateRecord; }
   sEditorStateRecordFull* GetFullStateRecord() override { return &editorcore_standin::g_stateRecord; }
 };
 

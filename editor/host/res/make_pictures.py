@@ -1,0 +1,179 @@
+#!/usr/bin/env python3
+"""Draws the editor library's pictures: the popup frames' caption buttons (three-dimensional and
+older look), the tool-bar button strips and the frame icons. Run it in this folder; the files it
+writes are kept in the tree and compiled into the library's resources."""
+import struct
+
+GREY, WHITE, DARK, BLACK = (192, 192, 192), (255, 255, 255), (128, 128, 128), (0, 0, 0)
+
+
+def bmp(name, w, h, pixel):
+    row = (w * 3 + 3) & ~3
+    data = bytearray()
+    for y in range(h - 1, -1, -1):
+        line = bytearray()
+        for x in range(w):
+            r, g, b = pixel(x, y)
+            line += bytes((b, g, r))
+        data += line + bytes(row - len(line))
+    head = struct.pack('<2sIHHI', b'BM', 54 + len(data), 0, 0, 54)
+    info = struct.pack('<IiiHHIIiiII', 40, w, h, 1, 24, 0, len(data), 2835, 2835, 0, 0)
+    with open(name, 'wb') as f:
+        f.write(head + info + data)
+
+
+def ico(name, w, h, pixel):
+    row = (w * 3 + 3) & ~3
+    xor = bytearray()
+    for y in range(h - 1, -1, -1):
+        line = bytearray()
+        for x in range(w):
+            r, g, b = pixel(x, y)
+            line += bytes((b, g, r))
+        xor += line + bytes(row - len(line))
+    androw = ((w + 31) // 32) * 4
+    andmask = bytes(androw * h)
+    info = struct.pack('<IiiHHIIiiII', 40, w, h * 2, 1, 24, 0, len(xor) + len(andmask), 0, 0, 0, 0)
+    image = info + xor + andmask
+    head = struct.pack('<HHH', 0, 1, 1) + struct.pack('<BBBBHHII', w, h, 0, 0, 1, 24, len(image), 22)
+    with open(name, 'wb') as f:
+        f.write(head + image)
+
+
+def button(w, h, down, glyph, flat):
+    def pixel(x, y):
+        if not flat:
+            light, shade = (DARK, WHITE) if down else (WHITE, DARK)
+            if x == w - 1 or y == h - 1:
+                return BLACK if not down else WHITE
+            if x == 0 or y == 0:
+                return light
+            if x == w - 2 or y == h - 2:
+                return shade
+        gx, gy = (x - 1, y - 1) if down else (x, y)
+        return BLACK if glyph(gx, gy) else GREY
+    return pixel
+
+
+W, H = 12, 11
+
+
+def g_system(x, y):
+    return 3 <= x <= 8 and y == 5
+
+
+def g_min(x, y):
+    return 4 <= y <= 6 and abs(x - 5.5) <= (6 - y) + 0.5 and y >= 4
+
+
+def g_max(x, y):
+    return 3 <= y <= 6 and abs(x - 5.5) <= (y - 3) + 0.5
+
+
+def g_restore(x, y):
+    return (1 <= y <= 3 and abs(x - 5.5) <= (y - 1) + 0.5) or (6 <= y <= 8 and abs(x - 5.5) <= (8 - y) + 0.5)
+
+
+for base, flat in ((416, False), (406, True)):
+    bmp('bmp%d.bmp' % base, W, H, button(W, H, False, g_system, flat))
+    bmp('bmp%d.bmp' % (base + 1), W, H, button(W, H, True, g_system, flat))
+for up, glyph in ((410, g_min), (411, g_max), (412, g_restore)):
+    bmp('bmp%d.bmp' % up, W, H, button(W, H, False, glyph, False))
+    bmp('bmp%d.bmp' % (up + 3), W, H, button(W, H, True, glyph, False))
+    bmp('bmp%d.bmp' % (up - 10), W, H, button(W, H, False, glyph, True))
+    bmp('bmp%d.bmp' % (up - 7), W, H, button(W, H, True, glyph, True))
+
+
+# Tool-bar strips: 16 x 15 images side by side, one simple picture each.
+def strip(name, glyphs):
+    def pixel(x, y):
+        return glyphs[x // 16](x % 16, y)
+    bmp(name, 16 * len(glyphs), 15, pixel)
+
+
+def page(x, y):
+    if 3 <= x <= 12 and 1 <= y <= 13:
+        return BLACK if x in (3, 12) or y in (1, 13) else WHITE
+    return GREY
+
+
+def folder(x, y):
+    if 1 <= x <= 14 and 4 <= y <= 12:
+        return (128, 128, 0) if x in (1, 14) or y in (4, 12) else (255, 255, 0)
+    return GREY
+
+
+def disk(x, y):
+    if 2 <= x <= 13 and 2 <= y <= 13:
+        return WHITE if 5 <= x <= 10 and 3 <= y <= 6 else (0, 0, 128)
+    return GREY
+
+
+def scissors(x, y):
+    return BLACK if (abs(x - y) <= 0 or abs(x + y - 15) <= 0) and 3 <= y <= 12 else GREY
+
+
+def copy(x, y):
+    if (2 <= x <= 8 and 2 <= y <= 9) or (7 <= x <= 13 and 6 <= y <= 13):
+        return BLACK if x in (2, 8, 7, 13) or y in (2, 9, 6, 13) else WHITE
+    return GREY
+
+
+def paste(x, y):
+    if 3 <= x <= 12 and 3 <= y <= 13:
+        return (128, 64, 0) if x in (3, 12) or y in (3, 13) else (255, 255, 192)
+    return GREY
+
+
+def printer(x, y):
+    if 2 <= x <= 13 and 6 <= y <= 11:
+        return DARK
+    if 4 <= x <= 11 and 2 <= y <= 13:
+        return WHITE
+    return GREY
+
+
+def find(x, y):
+    d = (x - 6) ** 2 + (y - 6) ** 2
+    if 9 <= d <= 20:
+        return BLACK
+    if x >= 9 and y >= 9 and abs(x - y) <= 1:
+        return BLACK
+    return GREY
+
+
+def arrow(right):
+    def g(x, y):
+        xx = 15 - x if right else x
+        return BLACK if 3 <= xx <= 12 and abs(y - 7) <= (xx - 3) // 2 and xx >= 5 else GREY
+    return g
+
+
+def play(x, y):
+    return (0, 128, 0) if 4 <= x <= 12 and abs(y - 7) <= (x - 4) // 2 + 0 and x <= 11 else GREY
+
+
+def refine(x, y):
+    return BLACK if 3 <= y <= 12 and abs(x - 7.5) <= (12 - y) * 0.6 + 0.5 else GREY
+
+
+strip('tb6011.bmp', [page, folder, disk, scissors, copy, paste, printer, find, arrow(False), arrow(True), play])
+strip('tb6013.bmp', [refine, page])
+
+
+def icon(colour):
+    def pixel(x, y):
+        if 3 <= x <= 28 and 2 <= y <= 29:
+            if x in (3, 28) or y in (2, 29):
+                return BLACK
+            if y <= 7:
+                return colour
+            if 6 <= x <= 25 and y % 4 == 0:
+                return DARK
+            return WHITE
+        return GREY
+    return pixel
+
+
+ico('text.ico', 32, 32, icon((0, 0, 128)))
+ico('frame.ico', 32, 32, icon((128, 0, 0)))

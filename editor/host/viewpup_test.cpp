@@ -1,0 +1,418 @@
+// Tests of popup frames as a user meets them: a floating text view in its painted frame (class,
+// icon, painting flags and metrics, system menu, menu bar, tool bar, layout), the menu-mnemonics
+// option, F1 on a highlighted menu item, Alt-key menus handed to the environment's main window,
+// deferred activation, owned frames following the frame, a vetoed close, and the tool bar's
+// button lists.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "apphost.h"
+#include "bevel.h"
+#include "brappobj.h"
+#include "plugview.h"
+#include "pv3daccy.h"
+#include "pfi/uidriver.h"
+#include "resblock.h"
+#include "viewpup.h"
+
+namespace vptest {
+
+namespace ui = pf::uidriver;
+
+std::vector<std::string> g_vpKeys;         // keys the view window received
+std::vector<WPARAM> g_vpMenuHelp;          // WM_POPUP_MENUHELP reaching a frame
+std::vector<WPARAM> g_vpMainSysCommands;   // WM_SYSCOMMAND reaching the main window
+WNDPROC g_vpFrameProc = nullptr;
+
+LRESULT CALLBACK VpViewProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_KEYDOWN) g_vpKeys.push_back("down " + std::to_string(wp));
+  if (msg == WM_DESTROY) {
+    if (auto* view = reinterpret_cast<PlugView*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA))) view->DetachWindow();
+  }
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+LRESULT CALLBACK VpMainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_SYSCOMMAND) {
+    g_vpMainSysCommands.push_back(wp);
+    return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+LRESULT CALLBACK VpFrameSpy(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_POPUP_MENUHELP) g_vpMenuHelp.push_back(wp);
+  return CallWindowProcA(g_vpFrameProc, hwnd, msg, wp, lp);
+}
+
+class VpView : public PlugView {
+ public:
+  explicit VpView(uint32_t kind) { m_rec = sViewRecord{0, 1, kind, 0}; }
+  int CreateNormal(HWND parent) override {
+    HWND w = CreateWindowExA(0, "VpTestView", "view", WS_CHILD, 0, 0, 10, 10, parent, nullptr, nullptr, nullptr);
+    SetWindowLongPtrA(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    AttachWindow(w);
+    return 0;
+  }
+  int WantsDeferredActivation() override { return deferred; }
+  int QueryActivate() override {
+    ++activations;
+    return 1;
+  }
+  void OnFirstConnect() override { ++firstConnects; }
+  int OnQueryClose(cAgentMessage* msg) {
+    if (veto) static_cast<cQueryCloseMsg*>(msg)->mayClose = 0;
+    return 1;
+  }
+  const sAgentMessageMap* GetMessageMap() const override { return &map; }
+  static const sAgentMapEntry entries[];
+  static const sAgentMessageMap map;
+
+  sViewRecord m_rec;
+  int deferred = 0, activations = 0, firstConnects = 0, veto = 0;
+};
+const sAgentMapEntry VpView::entries[] = {
+    {&cQueryCloseMsg::classRecord, static_cast<tAgentHandler>(&VpView::OnQueryClose)},
+    {nullptr, nullptr},
+};
+const sAgentMessageMap VpView::map = {&PlugView::map, VpView::entries};
+
+std::vector<std::string> MenuTexts(HMENU menu) {
+  std::vector<std::string> out;
+  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+    char text[128] = "";
+    GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+    out.push_back(GetMenuItemID(menu, i) == 0 && !text[0] ? "-" : text);
+  }
+  return out;
+}
+
+HICON ClassIcon(HWND window) {
+  char cls[64];
+  GetClassNameA(window, cls, sizeof cls);
+  WNDCLASSA wc{};
+  GetClassInfoA(CommtoolModule(), cls, &wc);
+  return wc.hIcon;
+}
+
+class PopupFrameTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = VpViewProc;
+    wc.lpszClassName = "VpTestView";
+    RegisterClassA(&wc);
+    app = new cBrowserAppObject(false);
+    SetPopupFrameFactory(cPopupFrame::MakeForView, cPopupFrame::FinishForView);
+    g_vpKeys.clear();
+    g_vpMenuHelp.clear();
+    g_vpMainSysCommands.clear();
+  }
+  void TearDown() override {
+    for (HWND f : frames)
+      if (IsWindow(f)) DestroyWindow(f);
+    SetPopupFrameFactory(nullptr);
+    ui::Pump();
+    delete app;
+    CWnd::DeleteTempMap();
+    ui::Pump();
+  }
+  // A floating view of the descriptor in its frame, shown at a place of its own.
+  VpView* Float(PlugViewDesc& desc, uint32_t kind = kViewText) {
+    auto* v = new VpView(kind);
+    desc.AttachTo(v);
+    EXPECT_EQ(v->Init(nullptr, &v->m_rec), 0);
+    HWND f = v->GetWindow();
+    frames.push_back(f);
+    SetWindowPos(f, nullptr, 100, 80, 420, 300, SWP_NOZORDER | SWP_NOACTIVATE);
+    return v;
+  }
+  sEditorStateRecord* State() {
+    auto* s = static_cast<iEditorState*>(GetAppInterface(kIidEditorState));
+    sEditorStateRecord* r = s ? s->GetStateRecord() : nullptr;
+    if (s) s->Release();
+    return r;
+  }
+
+  cBrowserAppObject* app = nullptr;
+  std::vector<HWND> frames;
+};
+
+TEST_F(PopupFrameTest, AFloatingTextViewGetsItsPaintedFrameMenusAndToolBar) {
+  cPlugViewDescOf text{"Text", 6011, 12, 6011, nullptr, 216, [] { return static_cast<PlugView*>(nullptr); }};
+  VpView* view = Float(text);
+  HWND frame = view->GetWindow();
+  ASSERT_TRUE(IsWindow(frame));
+  cPopupFrame* pf = cPopupFrame::FromWindow(frame);
+  ASSERT_NE(pf, nullptr);
+  char cls[64];
+  GetClassNameA(frame, cls, sizeof cls);
+  EXPECT_STREQ(cls, "Pilvo WindowText");
+  EXPECT_EQ(ClassIcon(frame), LoadIconA(CommtoolModule(), MAKEINTRESOURCEA(12)));
+  EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(frame, GWL_STYLE)) & 0x800C0000u, 0x800C0000u);
+  // The default system is of the three-dimensional look.
+  EXPECT_EQ(CPNCGETSTYLE(frame), kPopupFrameFlags | kPopupFrameFlags3D);
+  EXPECT_EQ(CPNCGETMETRIC(1, frame), 4u);
+  EXPECT_EQ(CPNCGETMETRIC(3, frame), 12u);
+  EXPECT_EQ(CPNCGETMETRIC(4, frame), 15u);
+  EXPECT_EQ(GetParent(view->GetFirstWindow()), frame);
+  EXPECT_EQ(pf->ViewWindow(), view->GetFirstWindow());
+
+  std::vector<std::string> sys = MenuTexts(GetSystemMenu(frame, FALSE));
+  ASSERT_GE(sys.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(sys.end() - 3, sys.end()),
+            (std::vector<std::string>{"&Close", "-", "&Window List..."}));
+  // The system's close item and what stood behind it go; the new items end the menu.
+  EXPECT_EQ(sys, (std::vector<std::string>{"&Restore", "&Move", "&Size", "Mi&nimize", "Ma&ximize", "-", "&Close", "-",
+                                           "&Window List..."}));
+  HMENU sysMenu = GetSystemMenu(frame, FALSE);
+  EXPECT_EQ(GetMenuItemID(sysMenu, GetMenuItemCount(sysMenu) - 1), kPopupWindowListCommand);
+
+  HMENU bar = cpNCGetMenu(frame);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(MenuTexts(bar), (std::vector<std::string>{"&File", "&Edit", "&Search", "&Goto", "&Macro", "&Help"}));
+
+  // The tool bar holds list 6011: eleven buttons and four separators, and the view lies below it,
+  // above the status bar.
+  ASSERT_NE(pf->ToolBar().m_hWnd, nullptr);
+  EXPECT_EQ(pf->ToolBar().GetButtonCount(), 15);
+  EXPECT_EQ(pf->ToolBar().GetItemID(0), 4296u);
+  EXPECT_EQ(pf->ToolBar().GetItemID(3), 0u);
+  RECT barRect, viewRect, client;
+  GetWindowRect(pf->ToolBar().m_hWnd, &barRect);
+  GetWindowRect(view->GetFirstWindow(), &viewRect);
+  GetClientRect(frame, &client);
+  EXPECT_GE(viewRect.top, barRect.bottom);
+  // The window set puts the status bar along the bottom edge.
+  pf->Accessory()->SetBarPosition(2);
+  pf->Layout();
+  GetWindowRect(view->GetFirstWindow(), &viewRect);
+  const RECT area = pf->Accessory()->ClientArea();
+  POINT topLeft{viewRect.left, viewRect.top};
+  ScreenToClient(frame, &topLeft);
+  EXPECT_EQ(topLeft.x, area.left);
+  EXPECT_EQ(topLeft.y, area.top);
+  EXPECT_LT(area.bottom, client.bottom) << "the status bar keeps its row";
+
+  // The title goes to the caption; the picture is kept to look at.
+  view->SetTitle("notes.txt");
+  const int32_t widths[] = {40, 60, 0};
+  view->Accessory()->SetFields(widths);
+  view->SetStatusField("Ln 1", 0);
+  view->SetStatusField("Col 1", 1);
+  ShowWindow(frame, SW_SHOW);
+  ui::Pump();
+  char caption[64];
+  GetWindowTextA(frame, caption, sizeof caption);
+  EXPECT_STREQ(caption, "notes.txt");
+  const char* env = std::getenv("QUILL_SNAPSHOTS");
+  const std::string dir = env && *env ? env : "/tmp/quill-snapshots";
+  mkdir(dir.c_str(), 0755);
+  EXPECT_TRUE(ui::SnapshotWindow(frame, dir + "/text-frame.png"));
+
+  // Closing the frame deletes the view with it.
+  SendMessageA(frame, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindow(frame));
+}
+
+TEST_F(PopupFrameTest, AMissingIconFallsBackAndTheSearchBarHasTwoButtons) {
+  cPlugViewDescOf search{"Search", 0, 99, 6013, nullptr, 0, [] { return static_cast<PlugView*>(nullptr); }};
+  VpView* view = Float(search, 7);
+  HWND frame = view->GetWindow();
+  EXPECT_EQ(ClassIcon(frame), LoadIconA(CommtoolModule(), MAKEINTRESOURCEA(19)));
+  cPopupFrame* pf = cPopupFrame::FromWindow(frame);
+  ASSERT_NE(pf, nullptr);
+  EXPECT_EQ(cpNCGetMenu(frame), nullptr) << "no menu id: no menu bar";
+  ASSERT_EQ(pf->ToolBar().GetButtonCount(), 3);
+  EXPECT_EQ(pf->ToolBar().GetItemID(0), 4426u);
+  EXPECT_EQ(pf->ToolBar().GetItemID(1), 0u);
+  EXPECT_EQ(pf->ToolBar().GetItemID(2), 4429u);
+  // The idle update leaves the buttons as the bar set them.
+  SendMessageA(pf->ToolBar().m_hWnd, WM_IDLEUPDATECMDUI, TRUE, 0);
+  EXPECT_TRUE(SendMessageA(pf->ToolBar().m_hWnd, TB_ISBUTTONENABLED, 4426, 0));
+  // A tool tip asks the help services for the command's text: none here, so it is empty.
+  NMTTDISPINFOA tip{};
+  tip.hdr.hwndFrom = pf->ToolBar().m_hWnd;
+  tip.hdr.idFrom = 4426;
+  tip.hdr.code = TTN_NEEDTEXTA;
+  std::strcpy(tip.szText, "stale");
+  SendMessageA(frame, WM_NOTIFY, 4426, reinterpret_cast<LPARAM>(&tip));
+  EXPECT_STREQ(tip.szText, "");
+  // A list that is not there leaves the buttons alone.
+  EXPECT_EQ(pf->ToolBar().LoadButtons(6999), 0);
+  EXPECT_EQ(pf->ToolBar().GetButtonCount(), 3);
+  EXPECT_EQ(pf->ToolBar().LoadButtons(6011), 1);
+  EXPECT_EQ(pf->ToolBar().GetButtonCount(), 15);
+  // The help handler: 51 and 1 answer it; clicks in help mode pass on, nothing else does.
+  void* out = nullptr;
+  EXPECT_EQ(pf->ToolBar().HelpHandler().QueryInterface(51, &out), 0);
+  EXPECT_EQ(out, &pf->ToolBar().HelpHandler());
+  pf->ToolBar().HelpHandler().Release();
+  EXPECT_NE(pf->ToolBar().HelpHandler().QueryInterface(52, &out), 0);
+  EXPECT_EQ(out, nullptr);
+  MSG down{nullptr, WM_LBUTTONDOWN, 0, 0, 0, {}}, key{nullptr, WM_KEYDOWN, 0, 0, 0, {}};
+  EXPECT_EQ(pf->ToolBar().HelpHandler().OnHelpClick(&down, nullptr, nullptr), 2);
+  EXPECT_EQ(pf->ToolBar().HelpHandler().OnHelpClick(&key, nullptr, nullptr), 0);
+  EXPECT_EQ(pf->ToolBar().HelpHandler().RefCount(), 1u);
+}
+
+TEST_F(PopupFrameTest, MnemonicsFollowTheOptionAndOtherChangesLeaveTheMenuBar) {
+  sEditorStateRecord* state = State();
+  ASSERT_NE(state, nullptr);
+  const int32_t saved = state->menuMnemonics;
+  state->menuMnemonics = 0;
+  cPlugViewDescOf text{"Text", 6011, 12, 0, nullptr, 216, [] { return static_cast<PlugView*>(nullptr); }};
+  VpView* view = Float(text);
+  HWND frame = view->GetWindow();
+  cPopupFrame* pf = cPopupFrame::FromWindow(frame);
+  const std::vector<std::string> plain{"File", "Edit", "Search", "Goto", "Macro", "Help"};
+  const std::vector<std::string> marked{"&File", "&Edit", "&Search", "&Goto", "&Macro", "&Help"};
+  EXPECT_EQ(MenuTexts(cpNCGetMenu(frame)), plain);
+  // The popups still open from the same items.
+  HMENU file = GetSubMenu(cpNCGetMenu(frame), 0);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(GetMenuItemID(file, 0), 4296u);
+  struct Step {
+    int32_t option;
+    uint32_t flags;
+    std::vector<std::string> after;
+  };
+  const Step steps[] = {
+      {1, 0x01, plain},   // not the menu flag: the bar stays
+      {1, 0x20, marked},  // on: loaded again with mnemonics
+      {0, 0x21, plain},   // off: stripped again
+  };
+  for (const Step& s : steps) {
+    state->menuMnemonics = s.option;
+    auto* holder = static_cast<iAppAdviseHolder*>(GetAppInterface(kIidAppAdviseHolderId));
+    ASSERT_NE(holder, nullptr);
+    holder->BroadcastChange(s.flags);
+    holder->Release();
+    EXPECT_EQ(MenuTexts(cpNCGetMenu(frame)), s.after) << "flags " << s.flags;
+  }
+  EXPECT_EQ(pf->RefCount(), 0u) << "the holder takes no reference";
+  state->menuMnemonics = saved;
+}
+
+TEST_F(PopupFrameTest, F1OnAHighlightedItemAsksForItsHelpAndOtherwiseReachesTheView) {
+  cPlugViewDescOf text{"Text", 6011, 12, 0, nullptr, 216, [] { return static_cast<PlugView*>(nullptr); }};
+  VpView* view = Float(text);
+  HWND frame = view->GetWindow();
+  g_vpFrameProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(VpFrameSpy)));
+  ShowWindow(frame, SW_SHOW);
+  SetActiveWindow(frame);
+  ui::Pump();
+  cPopupFrame* pf = cPopupFrame::FromWindow(frame);
+  ASSERT_EQ(cPopupFrame::ActiveFrame(), pf);
+  EXPECT_EQ(pf->HasMenuHelpHook(), 1);
+  EXPECT_EQ(GetFocus(), view->GetFirstWindow());
+
+  // No item highlighted: F1 goes to the focused view window.
+  ui::Key(VK_F1);
+  ui::Pump();
+  EXPECT_EQ(g_vpKeys, (std::vector<std::string>{"down 112"}));
+  EXPECT_TRUE(g_vpMenuHelp.empty());
+
+  // "&Save" highlighted in the File menu: the key is swallowed and the frame asked for its help.
+  SendMessageA(frame, WM_MENUSELECT, MAKEWPARAM(57603, MF_STRING),
+               reinterpret_cast<LPARAM>(GetSubMenu(cpNCGetMenu(frame), 0)));
+  EXPECT_EQ(cPopupFrame::HighlightedItem(), 57603u);
+  g_vpKeys.clear();
+  ui::Key(VK_F1);
+  ui::Pump();
+  EXPECT_TRUE(g_vpKeys.empty());
+  EXPECT_EQ(g_vpMenuHelp, (std::vector<WPARAM>{57603}));
+  EXPECT_EQ(cPopupFrame::HighlightedItem(), 0u);
+
+  // A closed menu forgets the item.
+  SendMessageA(frame, WM_MENUSELECT, MAKEWPARAM(4296, MF_STRING), 1);
+  SendMessageA(frame, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+  EXPECT_EQ(cPopupFrame::HighlightedItem(), 0u);
+  SetWindowLongPtrA(frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_vpFrameProc));
+}
+
+TEST_F(PopupFrameTest, AltMenusGoToTheMainWindowOrAreSwallowed) {
+  cPlugViewDescOf text{"Text", 6011, 12, 0, nullptr, 216, [] { return static_cast<PlugView*>(nullptr); }};
+  VpView* view = Float(text);
+  HWND inside = view->GetFirstWindow();
+  EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongPtrA(inside, GWLP_WNDPROC)), PopupChildWndProc);
+  EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongPtrA(view->GetWindow(), GWLP_WNDPROC)), PopupChildWndProc);
+  // Subclassing again records nothing twice: the window still answers through its old procedure.
+  cPopupFrame::FromWindow(view->GetWindow())->SubclassChildren(nullptr);
+  char title[16];
+  GetWindowTextA(inside, title, sizeof title);
+  EXPECT_STREQ(title, "view");
+
+  // Without the environment's main window the key menu is swallowed.
+  EXPECT_EQ(SendMessageA(inside, WM_SYSCOMMAND, SC_KEYMENU, 'f'), 1);
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = VpMainProc;
+  wc.lpszClassName = "Peerline Dbgr Class";
+  RegisterClassA(&wc);
+  HWND main = CreateWindowExA(0, "Peerline Dbgr Class", "main", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                              nullptr);
+  EXPECT_EQ(SendMessageA(inside, WM_SYSCOMMAND, SC_KEYMENU, 'f'), 1);
+  EXPECT_EQ(g_vpMainSysCommands, (std::vector<WPARAM>{0x4321}));
+  DestroyWindow(main);
+}
+
+TEST_F(PopupFrameTest, DeferredActivationOwnedFramesAndAVetoedClose) {
+  cPlugViewDescOf text{"Text", 6011, 12, 0, nullptr, 216, [] { return static_cast<PlugView*>(nullptr); }};
+  VpView* view = Float(text);
+  HWND frame = view->GetWindow();
+  // A sizeable frame owned by this one, and a fixed one that is left alone.
+  HWND owned = CreateWindowExA(0, "VpTestView", "owned", WS_POPUP | WS_THICKFRAME, 0, 0, 50, 50, frame, nullptr,
+                               nullptr, nullptr);
+  HWND fixed = CreateWindowExA(0, "VpTestView", "fixed", WS_POPUP, 0, 0, 50, 50, frame, nullptr, nullptr, nullptr);
+  ShowWindow(frame, SW_SHOW);
+  ui::Pump();
+  EXPECT_TRUE(IsWindowVisible(owned));
+  EXPECT_FALSE(IsWindowVisible(fixed));
+  EXPECT_EQ(view->firstConnects, 1);
+  ShowWindow(frame, SW_HIDE);
+  ui::Pump();
+  EXPECT_FALSE(IsWindowVisible(owned));
+  ShowWindow(frame, SW_SHOW);
+  ui::Pump();
+  EXPECT_TRUE(IsWindowVisible(owned));
+  EXPECT_EQ(view->firstConnects, 1) << "the connect message goes once";
+
+  // A view that wants a deferred activation: the click is eaten and the view asked afterwards.
+  view->deferred = 1;
+  EXPECT_EQ(SendMessageA(frame, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(frame), MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN)),
+            MA_NOACTIVATEANDEAT);
+  const int before = view->activations;
+  ui::Pump();
+  EXPECT_EQ(view->activations, before + 1);
+  EXPECT_EQ(GetFocus(), view->GetFirstWindow());
+  view->deferred = 0;
+  EXPECT_NE(SendMessageA(frame, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(frame), MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN)),
+            MA_NOACTIVATEANDEAT);
+
+  // An agent that refuses keeps the frame open; once it agrees the frame goes.
+  view->veto = 1;
+  SendMessageA(frame, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(IsWindow(frame));
+  view->veto = 0;
+  SendMessageA(frame, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindow(frame));
+  EXPECT_FALSE(IsWindow(owned));
+}
+
+struct LookCase {
+  DWORD version;
+  bool look3d;
+};
+
+TEST(PopupFrameLookTest, TheThreeDimensionalLookFromVersion395) {
+  const LookCase cases[] = {{0x0004, true}, {0x0005, true}, {0x5F03, true}, {0x5E03, false}, {0x0A03, false},
+                            {0x0003, false}, {0x0A03 | 0x80000000u, false}};
+  for (const LookCase& c : cases) EXPECT_EQ(PopupFrameLooks3D(c.version), c.look3d) << std::hex << c.version;
+}
+
+}  // namespace vptest
