@@ -63,9 +63,12 @@ bool DmState::decorated(Parts& out, int* kind) {
   std::string decl, a;
   if (!symbolType(decl, a, kind)) return false;
   if (!full.empty() && (full.back() == kCtorMark || full.back() == kDtorMark)) {
+    // The constructor or destructor takes the name of its own class, the innermost scope piece
+    // (the first one: 'Inner@Outer@@' is read as 'Inner::Outer::').
     member = full.back() == kCtorMark ? "" : "~";
     full.pop_back();
-    member += full.size() >= 2 ? full.substr(0, full.size() - 2) : full;
+    size_t own = full.find("::");
+    member += own == std::string::npos ? full : full.substr(0, own);
     full += member;
   }
   if (!full.empty() && full.back() == kConvMark) full.pop_back();
@@ -78,6 +81,11 @@ bool DmState::decorated(Parts& out, int* kind) {
 }
 
 bool DmState::nameOrOperator(std::string& out) {
+  // A function template's own name: the template name with its arguments.
+  if (peek() == '?' && peek(1) == '$') {
+    p += 2;
+    return templateName(out);
+  }
   if (peek() == '?') {
     take();
     return operatorName(out);

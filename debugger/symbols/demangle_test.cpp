@@ -47,10 +47,10 @@ TEST(Demangler, GrammarTable) {
       {".text", 0, "text", "", "", "", ""},
       {"Class::member", 9, "Class::member", "member", "Class::", "", ""},
       {"A::B::c", 9, "A::B::c", "c", "A::B::", "", ""},
-      // Undecodable: the name as read.
-      // Templates are read in scopes and class names only; a templated function's own name is not.
-      {"??$f@H@@YAXH@Z", 0, "??$f@H@@YAXH@Z", "", "", "", ""},
+      // Templates: a templated function's own name, a class template in the scope.
+      {"??$f@H@@YAXH@Z", 5, "f<int>(int)", "f<int>", "", "(int)", "cdecl void "},
       {"?f@?$V@H@@QAEXXZ", 1, "V<int>::f([near this,]void)", "f", "V<int>::", "([near this,]void)", "syscall void "},
+      // Undecodable: the name as read.
       {"?f@@_$AH", 0, "?f@@_$AH", "", "", "", ""},
       {"?f@@YAH_NH@Z", 0, "?f@@YAH_NH@Z", "", "", "", ""},
   };
@@ -109,7 +109,9 @@ TEST(Demangler, AgreesWithLlvmUndnameOnClangsNames) {
   const char* names[] = {"??0A@@QAE@XZ",     "??1A@@QAE@XZ",         "??HA@@QAEHH@Z", "?f@A@@QAEHH@Z",
                          "?g@B@N@@QAENPBDAAH@Z", "?glob@@3HA",        "?h@N@@YAHIJF@Z", "?s@A@@SAHDD@Z",
                          "?sfun@@YAHMN@Z",   "?stdf@@YGHHH@Z",       "?use@@YAHXZ",   "?v@A@@UAEHXZ",
-                         "?vv@@YAXPAXPAD1@Z"};
+                         "?vv@@YAXPAXPAD1@Z", "??$tf@H@@YAHH@Z", "??0Inner@Outer@N@@QAE@XZ",
+                         "??1Inner@Outer@N@@QAE@XZ", "?arr@@YAHPAY1BE@BO@H@Z", "?get@?$Box@$02@@QAEHXZ",
+                         "?m@Inner@Outer@N@@QAEHH@Z"};
   for (const char* n : names) {
     std::string ref = DtUndname(n);
     ASSERT_FALSE(ref.empty()) << n;
@@ -137,6 +139,28 @@ TEST(Demangler, AgreesWithLlvmUndnameOnClangsNames) {
       if (self != std::string::npos) oursArgs = "(" + oursArgs.substr(self + 6);
       EXPECT_EQ(DtArgCount(oursArgs), DtArgCount(refArgs)) << n << " : " << ref;
     }
+  }
+}
+
+TEST(Demangler, TemplatedFunctionsNestedConstructorsAndArrayDimensions) {
+  struct Row {
+    const char* name;
+    int kind;
+    const char* member;
+    const char* full;
+  };
+  const Row rows[] = {
+      {"??$tf@H@@YAHH@Z", 5, "tf<int>", "tf<int>(int)"},
+      {"??0Inner@Outer@N@@QAE@XZ", 1, "Inner", "Inner::Outer::N::Inner([near this,]void)"},
+      {"??1Inner@Outer@N@@QAE@XZ", 1, "~Inner", "Inner::Outer::N::~Inner([near this,]void)"},
+      {"?arr@@YAHPAY1BE@BO@H@Z", 5, "arr", "arr(near * [0x14][0x1E]int)"},
+      {"?get@?$Box@$02@@QAEHXZ", 1, "get", "Box<3>::get([near this,]void)"},
+  };
+  for (const Row& r : rows) {
+    Demangle::Parts p;
+    EXPECT_EQ(Demangle::Undecorate(strlen(r.name), r.name, &p), r.kind) << r.name;
+    EXPECT_EQ(p.memberName, r.member) << r.name;
+    EXPECT_EQ(p.fullName, r.full) << r.name;
   }
 }
 
