@@ -1,0 +1,166 @@
+// Times the editor's buffers on a generated C++ source of about 100 MB (CR LF, about 2.5
+// million lines): open, paging through the whole file, jumps to the middle and the end, typing a
+// line at the middle and "/*" at the top, saving, deleting half the file as a block and undoing
+// it; beside each, in the same run on the same file, grep and sed doing the nearest thing.
+//
+//   quilltext_bench [host-folder] [megabytes]
+#include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "ededit.h"
+#include "editprompt.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double Shell(const std::string& command) {
+  auto start = Clock::now();
+  int rc = std::system(command.c_str());
+  double ms = Since(start);
+  if (rc != 0) std::printf("  (command failed: %s)\n", command.c_str());
+  return ms;
+}
+
+class QuietPrompts final : public iEditPrompts {
+ public:
+  void Message(const std::string& text, UINT) override { std::printf("  message: %s\n", text.c_str()); }
+  bool AskYesNo(const std::string&) override { return true; }
+  void Beep(UINT) override {}
+  void PaneMessage(const std::string& text) override { std::printf("  pane: %s\n", text.c_str()); }
+};
+
+void Row(const char* what, double ours, const char* tool, double theirs) {
+  if (tool)
+    std::printf("%-34s %10.1f ms   %-28s %10.1f ms   ratio %6.2f\n", what, ours, tool, theirs, theirs > 0 ? ours / theirs : 0);
+  else
+    std::printf("%-34s %10.1f ms\n", what, ours);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string host = argc > 1 ? argv[1] : "/tmp/quilltext-bench";
+  long megabytes = argc > 2 ? std::atol(argv[2]) : 100;
+  std::system(("mkdir -p '" + host + "'").c_str());
+  std::string file = host + "/big.cpp";
+  std::string win = "C:" + file;
+  for (char& c : win)
+    if (c == '/') c = '\\';
+
+  // The source: functions of ten lines, about 42 bytes a line.
+  {
+    FILE* f = std::fopen(file.c_str(), "wb");
+    if (!f) return 1;
+    long long bytes = 0, target = megabytes * 1000000LL;
+    char line[160];
+    for (long n = 0; bytes < target; ++n) {
+      int len;
+      switch (n % 10) {
+        case 0: len = std::snprintf(line, sizeof line, "int function_%08ld(int x, int y)\r\n", n); break;
+        case 1: len = std::snprintf(line, sizeof line, "{\r\n"); break;
+        case 9: len = std::snprintf(line, sizeof line, "}\r\n"); break;
+        default: len = std::snprintf(line, sizeof line, "\tint v%ld = x * %ld + y; // step %ld\r\n", n % 10, n, n); break;
+      }
+      std::fwrite(line, 1, static_cast<size_t>(len), f);
+      bytes += len;
+    }
+    std::fclose(f);
+  }
+  QuietPrompts prompts;
+  SetEditPrompts(&prompts);
+  SetUndoLevels(300);
+
+  cEditBuffer buffer;
+  auto start = Clock::now();
+  if (!buffer.LoadFromFile(win, 0)) {
+    std::printf("cannot open %s\n", win.c_str());
+    return 1;
+  }
+  double open = Since(start);
+  uint32_t count = buffer.Lines().Count();
+  std::printf("file %s: %u lines, line ends %d\n\n", file.c_str(), count, buffer.LineEndMode());
+  Row("open", open, "grep -c ''", Shell("grep -c '' '" + file + "' >/dev/null"));
+  Row("", 0, "sed -n '$='", Shell("sed -n '$=' '" + file + "' >/dev/null"));
+
+  // Page down through the whole file: each page reads its 60 lines' texts.
+  start = Clock::now();
+  unsigned long long sum = 0;
+  uint32_t pages = 0;
+  for (sLineRec* top = buffer.Lines().First(); top; ++pages) {
+    sLineRec* l = top;
+    for (int i = 0; i < 60 && l; ++i, l = l->next) sum += l->used ? static_cast<unsigned char>(l->text[0]) : 0;
+    top = l;
+  }
+  double paging = Since(start);
+  Row("page down through the file", paging, nullptr, 0);
+  std::printf("  (%u pages, checksum %llu)\n", pages, sum);
+
+  auto window = [&](uint32_t at) {
+    auto t = Clock::now();
+    sLineRec* l = buffer.Lines().LineAt(at);
+    for (int i = 0; i < 60 && l; ++i, l = l->next) sum += l->used;
+    return Since(t);
+  };
+  uint32_t mid = count / 2;
+  Row("thumb jump to the middle", window(mid), "sed -n 'M,+60p'",
+      Shell("sed -n '" + std::to_string(mid + 1) + ",+60p' '" + file + "' >/dev/null"));
+  Row("thumb jump to the end", window(count - 60), "sed -n 'END,+60p'",
+      Shell("sed -n '" + std::to_string(count - 59) + ",+60p' '" + file + "' >/dev/null"));
+
+  // Typing a line at the middle, key by key, then Enter.
+  cEditPaneState pane;
+  pane.cursorLine = mid;
+  std::string typed = "int added_in_the_middle = 42; // typed";
+  start = Clock::now();
+  for (char c : typed) ededit::TypeChar(buffer, &pane, c);
+  ededit::Enter(buffer, &pane);
+  double typing = Since(start);
+  Row("type a line at the middle (per key)", typing / static_cast<double>(typed.size() + 1), nullptr, 0);
+  cEditPaneState top;
+  start = Clock::now();
+  ededit::TypeChar(buffer, &top, '/');
+  ededit::TypeChar(buffer, &top, '*');
+  Row("type \"/*\" at the top (per key)", Since(start) / 2, nullptr, 0);
+
+  start = Clock::now();
+  buffer.SetRemoveTrailingSpaces(false);
+  bool saved = buffer.SaveBuffer();
+  Row(saved ? "save" : "save (FAILED)", Since(start), "sed -n p > copy",
+      Shell("sed -n p '" + file + "' > '" + host + "/copy.cpp'"));
+
+  // Delete the second half as a block, then undo it.
+  uint32_t from = buffer.Lines().Count() / 2;
+  cEditPaneState block;
+  block.cursorLine = buffer.Lines().Count() - 1;
+  block.cursorCol = buffer.Lines().Last()->used;
+  block.hasAnchor = true;
+  block.anchorLine = from;
+  block.anchorCol = 0;
+  block.selectionShown = true;
+  start = Clock::now();
+  uint64_t chars = 0;
+  for (sLineRec* l = buffer.Lines().LineAt(from); l; l = l->next) chars += l->used + (l->next ? 1u : 0u);
+  std::string text = ededit::TextForward(buffer, from, 0, static_cast<uint32_t>(chars));
+  buffer.Lines().Undo().SetGroup(NextUndoGroup());
+  ededit::RecordUndo(buffer, &block, kUndoBlockDeleted, text.data(), static_cast<uint32_t>(text.size()));
+  ededit::DeleteForward(buffer, from, 0, static_cast<uint32_t>(chars));
+  buffer.NoteChange();
+  Row("delete half the file as a block", Since(start), nullptr, 0);
+  std::printf("  (%u lines left)\n", buffer.Lines().Count());
+  start = Clock::now();
+  ededit::UndoGroup(buffer, &block);
+  Row("undo the deletion", Since(start), nullptr, 0);
+  std::printf("  (%u lines again)\n", buffer.Lines().Count());
+  SetEditPrompts(nullptr);
+  std::system(("rm -f '" + file + "' '" + host + "/copy.cpp'").c_str());
+  return 0;
+}

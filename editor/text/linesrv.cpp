@@ -1,0 +1,135 @@
+#include "linesrv.h"
+
+#include <map>
+
+#include "dbgutil.h"
+
+namespace linesrv {
+
+namespace {
+
+struct sCaseBlindLess {
+  bool operator()(const std::string& a, const std::string& b) const { return _stricmp(a.c_str(), b.c_str()) < 0; }
+};
+
+struct sShared {
+  cEditBuffer* buffer;
+  uint32_t refs;
+};
+
+std::map<std::string, sShared, sCaseBlindLess>& Table() {
+  static std::map<std::string, sShared, sCaseBlindLess> table;
+  return table;
+}
+
+std::string FullPathOf(const std::string& path) {
+  char full[MAX_PATH * 2];
+  DWORD n = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+  return n && n < sizeof full ? std::string(full, n) : std::string();
+}
+
+class cLineServer final : public iLineServer {
+ public:
+  explicit cLineServer(cEditBuffer* buffer) : m_buffer(buffer) { AddRefBuffer(buffer); }
+  int32_t QueryInterface(uint16_t id, void** out) override {
+    if (id == kIidUnknown || id == kIidLineServer) {
+      *out = static_cast<iUnknown*>(this);
+      AddRef();
+      return kQuillOk;
+    }
+    *out = nullptr;
+    return kQuillNotAvailable;
+  }
+  uint32_t AddRef() override { return ++m_refs; }
+  uint32_t Release() override {
+    if (m_refs == 0) {
+      AssertionFailed("Release of a line server without references", "linesrv", __LINE__);
+      return 0;
+    }
+    if (--m_refs) return m_refs;
+    delete this;
+    return 0;
+  }
+  int32_t GetLine(int32_t index, const char** text) override {
+    *text = nullptr;
+    cLineList& lines = m_buffer->Lines();
+    if (index < 0 || static_cast<uint32_t>(index) >= lines.Count()) return kQuillFailed;
+    sLineRec* l = lines.LineAt(static_cast<uint32_t>(index));
+    if (!l) return kQuillFailed;
+    m_text.assign(l->text ? l->text : "", l->used);
+    *text = m_text.c_str();
+    return kQuillOk;
+  }
+  int32_t GetLineCount(uint32_t* count) override {
+    *count = m_buffer->Lines().Count();
+    return kQuillOk;
+  }
+  int32_t GetMaxLineLength(uint32_t* length) override {
+    uint32_t longest = 0;
+    for (sLineRec* l = m_buffer->Lines().First(); l; l = l->next)
+      if (l->used > longest) longest = l->used;
+    *length = longest;
+    return kQuillOk;
+  }
+
+ private:
+  ~cLineServer() { ReleaseBuffer(m_buffer); }
+  cEditBuffer* m_buffer;
+  std::string m_text;
+  uint32_t m_refs = 0;
+};
+
+}  // namespace
+
+cEditBuffer* FindBuffer(const std::string& path) {
+  auto it = Table().find(FullPathOf(path));
+  return it == Table().end() ? nullptr : it->second.buffer;
+}
+
+cEditBuffer* OpenBuffer(const std::string& path) {
+  std::string full = FullPathOf(path);
+  if (full.empty()) return nullptr;
+  auto it = Table().find(full);
+  if (it != Table().end()) {
+    ++it->second.refs;
+    return it->second.buffer;
+  }
+  auto* buffer = new cEditBuffer;
+  if (!buffer->LoadFromFile(full, 0)) {
+    delete buffer;
+    return nullptr;
+  }
+  Table()[buffer->Path()] = sShared{buffer, 1};
+  return buffer;
+}
+
+void AddRefBuffer(cEditBuffer* buffer) {
+  for (auto& entry : Table())
+    if (entry.second.buffer == buffer) ++entry.second.refs;
+}
+
+void ReleaseBuffer(cEditBuffer* buffer) {
+  for (auto it = Table().begin(); it != Table().end(); ++it) {
+    if (it->second.buffer != buffer) continue;
+    if (--it->second.refs == 0) {
+      Table().erase(it);
+      delete buffer;
+    }
+    return;
+  }
+}
+
+int OpenBufferCount() { return static_cast<int>(Table().size()); }
+
+int32_t OpenLineServer(const char* path, iLineServer** out) {
+  *out = nullptr;
+  cEditBuffer* buffer = path ? OpenBuffer(path) : nullptr;
+  if (!buffer) return kQuillFailed;
+  auto* server = new cLineServer(buffer);
+  ReleaseBuffer(buffer);  // the server holds its own reference
+  server->AddRef();
+  *out = server;
+  return kQuillOk;
+}
+
+}  // namespace linesrv

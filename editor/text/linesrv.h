@@ -1,0 +1,27 @@
+// Buffers shared by file and the line server (interface 21) that readers outside the editor,
+// chiefly the bridge's file server, use to read a file line by line as the editor holds it,
+// unsaved edits included. A buffer opened for a reader stays loaded while a server holds it.
+#pragma once
+
+#include <string>
+
+#include "edbuffer.h"
+#include "editorcore_ifaces.h"
+
+namespace linesrv {
+
+// The open buffer of a file (full path, compared without regard to case), or null.
+cEditBuffer* FindBuffer(const std::string& path);
+// The buffer of a file, loaded when it is not open yet; null when it cannot be read. The caller
+// holds one reference.
+cEditBuffer* OpenBuffer(const std::string& path);
+// Adds or drops a reference; the last one closes the buffer.
+void AddRefBuffer(cEditBuffer* buffer);
+void ReleaseBuffer(cEditBuffer* buffer);
+int OpenBufferCount();
+
+// A line server over the file's buffer with one reference for the caller: kQuillOk, or
+// kQuillFailed (no server) when the file cannot be found or loaded.
+int32_t OpenLineServer(const char* path, iLineServer** out);
+
+}  // namespace linesrv
