@@ -121,6 +121,50 @@ void cColorComboBox::DrawItem(const DRAWITEMSTRUCT* item) {
   }
 }
 
+// ---- the font list ----
+
+namespace edoptbas_local {
+const char* const kFontNames[cFontComboBox::kCustomIndex] = {"Vantorix Tiny",  "Vantorix Small", "Vantorix Medium",
+                                                            "Vantorix Large", "Vantorix Huge",  "System Fixed",
+                                                            "System ANSI",    "System OEM"};
+}  // namespace edoptbas_local
+
+void cFontComboBox::Fill(const cFontDesc* current) {
+  SendMessageA(m_combo, CB_RESETCONTENT, 0, 0);
+  for (const char* name : edoptbas_local::kFontNames) SendMessageA(m_combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+  int kind = current ? current->GetKind() : -1;
+  SendMessageA(m_combo, CB_SETCURSEL, kind >= 0 && kind < kCustomIndex ? kind : 1, 0);
+  if (current && kind == cFontDesc::kNamed) {
+    cStr face;
+    current->GetFace(face);
+    if (!face.IsEmpty()) SetCustom(current);
+  }
+}
+
+void cFontComboBox::SetCustom(const cFontDesc* font) {
+  if (font && font->GetKind() == cFontDesc::kNamed) {
+    if (SendMessageA(m_combo, CB_GETCOUNT, 0, 0) > kCustomIndex) SendMessageA(m_combo, CB_DELETESTRING, kCustomIndex, 0);
+    m_custom = *font;
+    cStr face;
+    font->GetFace(face);
+    SendMessageA(m_combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<const char*>(face)));
+    SendMessageA(m_combo, CB_SETCURSEL, kCustomIndex, 0);
+  } else if (SendMessageA(m_combo, CB_GETCOUNT, 0, 0) > kCustomIndex) {
+    SendMessageA(m_combo, CB_DELETESTRING, kCustomIndex, 0);
+  }
+}
+
+bool cFontComboBox::GetSelected(cFontDesc* font) const {
+  LRESULT sel = SendMessageA(m_combo, CB_GETCURSEL, 0, 0);
+  if (sel < 0) return false;
+  if (sel == kCustomIndex) {
+    *font = m_custom;
+  } else {
+    font->Set(static_cast<int32_t>(sel), "", 10, 0, 0);
+  }
+  return true;
+}
+
 // ---- the tab strip ----
 
 int cTabStrip::IndexOf(const cTabButton* tab) const {

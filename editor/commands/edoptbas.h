@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "apphost.h"
+
 // The item value of a "(none)" entry of a colour list: never snapped or drawn as a colour.
 constexpr COLORREF kColorNone = 0x010101;
 
@@ -40,6 +42,25 @@ class cColorComboBox {
 
  private:
   HWND m_combo;
+};
+
+// The font list of the option pages: the eight built-in fonts and, after them, the named face
+// chosen by the user (the custom entry).
+class cFontComboBox {
+ public:
+  static constexpr int kCustomIndex = 8;
+  explicit cFontComboBox(HWND combo = nullptr) : m_combo(combo) {}
+  void Attach(HWND combo) { m_combo = combo; }
+  // The built-in entries, with the font's kind selected (else entry 1); a named face becomes the
+  // custom entry and is selected.
+  void Fill(const cFontDesc* current);
+  void SetCustom(const cFontDesc* font);
+  // Nothing when nothing is selected.
+  bool GetSelected(cFontDesc* font) const;
+
+ private:
+  HWND m_combo;
+  cFontDesc m_custom;
 };
 
 class cTabButton;

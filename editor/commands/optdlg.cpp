@@ -2,6 +2,7 @@
 
 #include "apphost.h"
 #include "dbgutil.h"
+#include "mbroptdl.h"
 #include "optman.h"
 #include "pf/module.h"
 #include "quillids.h"
@@ -94,7 +95,10 @@ cOptionsSheet::cOptionsSheet(int tab, int mode, cAgent* view) : m_mode(mode < 0 
                 kTabBuffer, kTabDisplay}) {
     int slot = optdlg_local::Slot(t);
     int templateId = optdlg_local::kTabPages[slot].templateId;
-    m_pages[slot] = std::make_unique<cOptionPage>(templateId, templateId);
+    if (t == kTabMember)
+      m_pages[slot] = std::make_unique<cMemberOptionsPage>(m_view);
+    else
+      m_pages[slot] = std::make_unique<cOptionPage>(templateId, templateId);
     m_tabs[slot].SetPaneId(m_pages[slot]->PaneId());
   }
   int asked = tab != 0 ? tab : RememberedTab(m_mode);

@@ -9,7 +9,9 @@
 
 #include "edoptbas.h"
 #include "optdlg.h"
+#include "mbroptdl.h"
 #include "optman.h"
+#include "optset.h"
 #include "pf/module.h"
 #include "pfi/uidriver.h"
 #include "pfi/uidriver_dialog.h"
@@ -19,21 +21,113 @@
 
 namespace {
 
-// The least application object: host services and the system options by id.
+// The least application object: host services, the system options and the option sets by id.
 struct OsApp : iUnknown {
-  OsApp(bool hosted, const std::string& ini) : host(hosted), options(this, ini.c_str()) { SetAppObject(this); }
+  OsApp(bool hosted, const std::string& ini)
+      : host(hosted), options(this, ini.c_str()), members(this), classes(this), hierarchy(this), confirm(this) {
+    SetAppObject(this);
+  }
   ~OsApp() { SetAppObject(nullptr); }
   int32_t QueryInterface(uint16_t id, void** out) override {
     *out = nullptr;
     if (id == kIidHostServices) *out = static_cast<iUnknown*>(&host);
     if (id == kIidSysOptions) *out = static_cast<iOptionManager*>(&options);
+    if (id == kIidMemberOptions) *out = static_cast<iOptionSet*>(&members);
     return *out ? kQuillOk : kQuillUnknownId;
   }
   uint32_t AddRef() override { return 1; }
   uint32_t Release() override { return 1; }
   cModeHostServices host;
   cSysOptMan options;
+  cMemberOptionSet members;
+  cClassOptionSet classes;
+  cHierOptionSet hierarchy;
+  cConfirmOptionSet confirm;
 };
+
+// A listener that writes down what it is told.
+struct OsListener : iOptionSetSink {
+  int32_t QueryInterface(uint16_t, void** out) override {
+    *out = nullptr;
+    return kQuillUnknownId;
+  }
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+  void OnChange(iOptionSet* source, uint16_t setId, uint32_t bits) override {
+    seen.push_back(std::to_string(setId) + ":" + std::to_string(bits) + (source ? "" : " no source"));
+  }
+  std::vector<std::string> seen;
+};
+
+TEST(OsOptionSets, TheRecordsGoToTheOptionFileAndComeBackAndListenersAreTold) {
+  pftest::TempDir dir;
+  {
+    OsApp app(false, dir.win("a.ini"));
+    // Defaults before the file is read.
+    EXPECT_EQ(app.members.Record().sortOrder, 1);
+    EXPECT_EQ(app.members.Record().groupByKind, 1);
+    EXPECT_EQ(app.members.Record().font.GetKind(), 6);
+    EXPECT_EQ(app.hierarchy.Record().font.GetKind(), cFontDesc::kNamed);
+    EXPECT_EQ(app.hierarchy.Record().font.GetSize(), 8);
+    sMemberViewOptions m;
+    app.members.GetValues(&m);
+    m.sortOrder = 0;
+    m.groupByAccess = 1;
+    app.members.SetValues(&m);
+    sConfirmOptions c;
+    app.confirm.GetValues(&c);
+    EXPECT_EQ(c.confirmMultiples, 2);
+    EXPECT_EQ(c.undoLevel, 100);
+    c.undoLevel = 7;
+    app.confirm.SetValues(&c);
+    app.options.Save(nullptr);
+  }
+  std::string ini = dir.read("a.ini");
+  for (const char* line : {"[Symbolic]", "MemberSortOrder = 0", "GroupMembersByAccess = 1", "ClassListing = 0",
+                           "[Confirmation]", "ConfirmMultiples = 2", "[General Options]", "UndoLevel = 7",
+                           "HierShowEditor = 0"})
+    EXPECT_NE(ini.find(line), std::string::npos) << line << "\n" << ini;
+  {
+    OsApp app(false, dir.win("a.ini"));
+    app.options.Load(0, nullptr);
+    EXPECT_EQ(app.members.Record().sortOrder, 0);
+    EXPECT_EQ(app.members.Record().groupByAccess, 1);
+    sConfirmOptions c;
+    app.confirm.GetValues(&c);
+    EXPECT_EQ(c.undoLevel, 7);
+
+    // The set's own id and the option-set id answer the set, 25 its listener, others the owner.
+    void* out = nullptr;
+    EXPECT_EQ(app.members.QueryInterface(kIidMemberOptions, &out), kQuillOk);
+    EXPECT_EQ(out, static_cast<iOptionSet*>(&app.members));
+    EXPECT_EQ(app.members.QueryInterface(kIidOptionSet, &out), kQuillOk);
+    EXPECT_EQ(app.members.QueryInterface(kIidOptionSetSink, &out), kQuillOk);
+    EXPECT_EQ(out, app.members.Listener());
+    EXPECT_EQ(app.members.QueryInterface(kIidHostServices, &out), kQuillOk);
+    EXPECT_EQ(out, static_cast<iUnknown*>(&app.host));
+
+    OsListener first, second;
+    EXPECT_EQ(app.members.Advise(&first), 0);
+    EXPECT_EQ(app.members.Advise(&second), 0);
+    EXPECT_EQ(app.members.Advise(&first), kOptionSetListenerKnown);
+    EXPECT_EQ(app.members.NotifyChange(3), 0);
+    EXPECT_EQ(app.members.Unadvise(&second), 0);
+    EXPECT_EQ(app.members.Unadvise(&second), kOptionSetListenerKnown);
+    app.members.NotifyChange(1);
+    EXPECT_EQ(first.seen, (std::vector<std::string>{"36:3", "36:1"}));
+    EXPECT_EQ(second.seen, (std::vector<std::string>{"36:3"}));
+    EXPECT_EQ(app.members.Unadvise(&first), 0);
+
+    // A view's private copy follows the shared set through its listener while it lives.
+    {
+      cMemberOptionSet copy(nullptr);
+      copy.AttachToSource(&app.members);
+      EXPECT_EQ(app.members.Unadvise(copy.Listener()), 0);
+      EXPECT_EQ(app.members.Advise(copy.Listener()), 0);
+    }
+    EXPECT_EQ(app.members.Unadvise(app.members.Listener()), kOptionSetListenerKnown);
+  }
+}
 
 TEST(OsColors, SnappingAndTheListOrder) {
   struct {
@@ -273,6 +367,39 @@ TEST_F(OsSheet, TheOptionFileIsWrittenAtCloseAfterCancelToo) {
   std::string ini = dir.read("a.ini");
   EXPECT_NE(ini.find("[Symbolic]"), std::string::npos) << ini;
   EXPECT_NE(ini.find("MemberSortOrder = 0"), std::string::npos) << ini;
+}
+
+TEST_F(OsSheet, TheMemberPageStoresIntoTheSharedSetAndCancelKeepsWhatALeftPageStored) {
+  OsApp app(false, dir.win("a.ini"));
+  OsListener listener;
+  app.members.Advise(&listener);
+  pf::uidriver::DialogSession session;
+  bool hereOnlyEnabled = true;
+  pf::uidriver::AnswerDialog("Editing/Browsing Settings", [&](HWND dlg) {
+    HWND page = GetWindow(dlg, GW_CHILD);
+    while (page && GetDlgItem(page, 110) == nullptr) page = GetWindow(page, GW_HWNDNEXT);
+    ASSERT_TRUE(page);
+    hereOnlyEnabled = IsWindowEnabled(GetDlgItem(page, 1001));
+    pf::uidriver::ClickItem(page, 110);  // "Order &Defined"
+    pf::uidriver::ClickItem(page, 101);  // "By &Access"
+    if (const char* keep = getenv("QUILLCMDS_SNAPSHOTS")) pf::uidriver::SnapshotWindow(dlg, std::string(keep) + "/member-page.png");
+    // Leaving the page stores it; Cancel then keeps what it stored.
+    pf::uidriver::Click(pf::uidriver::Centre([&] {
+      RECT r{};
+      GetWindowRect(GetDlgItem(dlg, 102), &r);
+      return r;
+    }()));
+    pf::uidriver::ClickItem(dlg, IDCANCEL);
+  });
+  EXPECT_EQ(RunOptionsSheet(kTabMember, 0), 2);
+  EXPECT_FALSE(hereOnlyEnabled);
+  EXPECT_EQ(app.members.Record().sortOrder, 0);
+  EXPECT_EQ(app.members.Record().groupByAccess, 1);
+  EXPECT_EQ(listener.seen, (std::vector<std::string>{"36:3"}));
+  std::string ini = dir.read("a.ini");
+  EXPECT_NE(ini.find("MemberSortOrder = 0"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("GroupMembersByAccess = 1"), std::string::npos) << ini;
+  app.members.Unadvise(&listener);
 }
 
 }  // namespace
