@@ -7,6 +7,15 @@
 namespace kiln {
 
 void Kiln::insblk(std::string text, int kind, Macro* m, std::vector<std::string> args) {
+  // Macro expansions and the arguments they take (kinds 1, 2 and 5) count against the text one
+  // line may expand to: a few doubling definitions would otherwise stream gigabytes.
+  if (!runEnded && kind != 0) {
+    expandedSinceLine += text.size();
+    if (expandedSinceLine > kMaxExpansionPerLine) {
+      err_fatal(MsgMacroExpansionTooLong, std::to_string(kMaxExpansionPerLine).c_str());
+      text.clear();
+    }
+  }
   auto b = std::make_unique<Block>();
   b->kind = kind;
   // After the end of the run a block is still stacked (its readers count on it) but holds nothing.
@@ -147,6 +156,12 @@ std::string Kiln::expandArgument(const std::string& arg) {
   // from reading on into the text that follows the argument.
   constexpr char kEnd = '\x01';
   if (arg.find_first_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_") == std::string::npos) return arg;
+  // Each level of calls in arguments reads its argument again and recurses once more.
+  if (!enterNesting(argumentNesting, kMaxMacroArgumentNesting, MsgMacroArgumentsTooDeep)) return std::string();
+  struct ArgumentNestingExit {
+    int& counter;
+    ~ArgumentNestingExit() { --counter; }
+  } leave{argumentNesting};
   int savedXc = xc;
   size_t base = stack.size();
   insblk(arg + kEnd, 5);
@@ -222,6 +237,7 @@ void Kiln::putback(int c) {
 }
 
 bool Kiln::readln(Block* b) {
+  expandedSinceLine = 0;
   b->text.clear();
   b->segs.clear();
   b->p = 0;

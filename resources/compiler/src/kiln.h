@@ -22,6 +22,7 @@
 #include "kiln_records.h"
 #include "kiln_source.h"
 #include "kiln_tokens.h"
+#include "kiln_limits.h"
 
 namespace kiln {
 
@@ -294,7 +295,17 @@ class Kiln {
   Block* blFile = nullptr;
   int IncludeLevel = 0;
   int xc = 0;
+  // Nesting of macro calls inside arguments being expanded, and the text macro expansion has
+  // inserted since a file last gave a line (kiln_limits.h).
+  int argumentNesting = 0;
+  size_t expandedSinceLine = 0;
   std::vector<std::string> once;
+
+  // Nesting of the expression evaluator and of the menu compilers (kiln_limits.h).
+  int expressionNesting = 0;
+  int menuNesting = 0;
+  // Enters one level of a nesting counter: false, with the fatal message, past its limit.
+  bool enterNesting(int& counter, int limit, int message);
 
   // lexer
   Token tok, mtok;

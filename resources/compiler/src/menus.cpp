@@ -104,7 +104,18 @@ bool Kiln::CompileMenuPopUp() {
   return true;
 }
 
+namespace {
+// Leaves one level of POPUP nesting.
+struct KilnMenuNestingExit {
+  int& counter;
+  ~KilnMenuNestingExit() { --counter; }
+};
+}  // namespace
+
 void Kiln::CompileMenuBody() {
+  // Each POPUP compiles its body here again, one level deeper.
+  if (!enterNesting(menuNesting, kMaxMenuNesting, MsgMenuTooDeep)) return;
+  KilnMenuNestingExit leave{menuNesting};
   int count = 0;
   bool written = false;
   uint32_t lastPos = 0;
@@ -186,6 +197,8 @@ void Kiln::CompileMenuExItem(size_t idx) {
 }
 
 void Kiln::CompileMenuExBody() {
+  if (!enterNesting(menuNesting, kMaxMenuNesting, MsgMenuTooDeep)) return;
+  KilnMenuNestingExit leave{menuNesting};
   size_t last = SIZE_MAX;
   while (!atEndKw()) {
     if (tok.val == TKeof) return;

@@ -199,7 +199,11 @@ namespace kiln {
   X(MsgInvalidCodePage, "Invalid Code Page Value Specified") \
   X(MsgExpectedFileInfoBlock, "expected string \"StringFileInfo\" or \"VarFileInfo\"") \
   X(MsgInputIsRes, "input file cannot be .res") \
-  X(MsgExpectingButtonOrSeparator, "Expecting BUTTON or SEPARATOR statement")
+  X(MsgExpectingButtonOrSeparator, "Expecting BUTTON or SEPARATOR statement") \
+  X(MsgExpressionTooDeep, "expression nested too deeply (more than %s levels)") \
+  X(MsgMenuTooDeep, "menu nested too deeply (more than %s levels)") \
+  X(MsgMacroArgumentsTooDeep, "macro arguments nested too deeply (more than %s levels)") \
+  X(MsgMacroExpansionTooLong, "macro expansion too long (more than %s characters in one line)")
 
 enum MessageNumber : int {
 #define KILN_MESSAGE_ENUM(name, text) name,

@@ -778,9 +778,29 @@ int32_t Kiln::expression_not(int32_t* enot) {
   return v & ~notvalue;
 }
 
+bool Kiln::enterNesting(int& counter, int limit, int message) {
+  if (counter >= limit) {
+    err_fatal(message, std::to_string(limit).c_str());
+    return false;
+  }
+  ++counter;
+  return true;
+}
+
+namespace {
+// Leaves one level of a nesting counter entered by enterNesting.
+struct KilnNestingExit {
+  int& counter;
+  ~KilnNestingExit() { --counter; }
+};
+}  // namespace
+
 int32_t Kiln::exCond() {
   int32_t a = exBin(0);
   if (tok.val != TKques) return a;
+  // A conditional operator, as a parenthesis or a unary operator, recurses once more.
+  if (!enterNesting(expressionNesting, kMaxExpressionNesting, MsgExpressionTooDeep)) return 0;
+  KilnNestingExit leave{expressionNesting};
   nexttok();
   int32_t b = exCond();
   if (tok.val != TKcolon) {
@@ -847,6 +867,8 @@ int32_t Kiln::exBin(int level) {
 }
 
 int32_t Kiln::exUnary() {
+  if (!enterNesting(expressionNesting, kMaxExpressionNesting, MsgExpressionTooDeep)) return 0;
+  KilnNestingExit leave{expressionNesting};
   switch (tok.val) {
     case TKadd:
       nexttok();
