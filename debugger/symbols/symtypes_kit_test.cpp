@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "dbg/kernel.h"
+#include "sym/modtable.h"
 #include "sym/symread.h"
 
 #include <gtest/gtest.h>
@@ -354,4 +356,110 @@ TEST_F(TypeRecordsKit, ModuleDataGlobalsAndProceduresByName) {
   EXPECT_EQ(reg, "EBP");
   SymRead::RegisterName(34, 8, &reg);
   EXPECT_EQ(reg, "");
+}
+
+namespace {
+class LineIndexKit : public ::testing::Test {
+ protected:
+  std::string exe;
+  void SetUp() override {
+    if (std::string(KIT_DIR).empty()) GTEST_SKIP() << "the test kit is not built";
+    exe = std::string(KIT_DIR) + "/hello.exe";
+    FileIO::Init();
+    Kernel::Init();
+    dbg::TargetOps.putChar = [](uint32_t) {};
+    ModTable::Init();
+    DbgIni::LoadText("");
+    dbg::TargetEnvKind = 3;
+  }
+  void TearDown() override {
+    SymRead::ForgetModule();
+    SymRead::CloseAll();
+    ModTable::Reset();
+  }
+};
+}  // namespace
+
+TEST_F(LineIndexKit, EveryDwarfRowIsFoundAndFollowedByTheNext) {
+  uint8_t status = 9;
+  ASSERT_EQ(ModTable::LoadSymbolFile(exe, 1, &status), 2);
+  std::string dump = SktRun(std::string(DWARFDUMP) + " --debug-line " + exe);
+  if (dump.empty()) GTEST_SKIP() << "llvm-dwarfdump gives nothing";
+  // The rows of the line programs in order, without end_sequence rows and line 0.
+  std::vector<std::pair<uint32_t, uint16_t>> rows;
+  std::regex row(R"(^0x([0-9a-f]{16})\s+(\d+)\s+\d+\s+\d+\s+\d+\s+\d+\s*(.*)$)");
+  std::istringstream in(dump);
+  for (std::string line; std::getline(in, line);) {
+    std::smatch m;
+    if (!std::regex_match(line, m, row) || m[3].str().find("end_sequence") != std::string::npos) continue;
+    if (std::stoul(m[2]) == 0) continue;
+    rows.emplace_back(uint32_t(std::stoull(m[1], nullptr, 16)), uint16_t(std::stoul(m[2])));
+  }
+  ASSERT_FALSE(rows.empty());
+  // A relocated program: the addresses move by the load distance.
+  const uint32_t moved = 0x10000;
+  bool failed = true;
+  ModTable::RelocateModule(1, SymRead::Current()->imageBase + moved, &failed);
+  ASSERT_FALSE(failed);
+  size_t checked = 0;
+  for (uint16_t m = 1; m <= ModTable::LastModule(); ++m) {
+    ASSERT_TRUE(SymRead::UseModule(m));
+    EXPECT_TRUE(SymRead::UseModule(m));  // kept
+    std::string main = SymRead::LineFileName(SymRead::MainFile());
+    EXPECT_NE(main.find(m == 1 ? "HELLO.C" : "SHAPES.CPP"), std::string::npos) << main;
+    const ModTable::SymModuleRec* r = ModTable::Get(m);
+    uint32_t lo = r->segments[0].readStart.offset, hi = lo + r->segments[0].size;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      auto [addr, line] = rows[i];
+      if (addr < lo || addr >= hi) continue;
+      // Of several rows at one address the first answers.
+      if (i > 0 && rows[i - 1].first == addr) continue;
+      uint16_t file = 0, found = 0;
+      dbg::TargetAddrRec exact;
+      SymRead::FindLineByAddr(dbg::FlatAddr(addr + moved), &file, &found, &exact);
+      EXPECT_EQ(found, line) << std::hex << addr;
+      EXPECT_EQ(exact.offset, addr + moved) << std::hex << addr;
+      EXPECT_TRUE(SymRead::HasCodeAtLine(file, line));
+      dbg::TargetAddrRec first;
+      SymRead::FindAddrByLine(file, line, &first);
+      EXPECT_LE(first.offset, addr + moved) << std::hex << addr;
+      // The entry after it is the DWARF row after the last row at this address.
+      SymRead::FindLineByAddr(dbg::FlatAddr(addr + moved), &file, &found, &exact);
+      size_t next = i + 1;
+      while (next < rows.size() && rows[next].first == addr) ++next;
+      uint16_t nf = 0, nl = 0;
+      dbg::TargetAddrRec na;
+      for (size_t k = i + 1; k < next; ++k) SymRead::NextLine(&nf, &nl, &na);
+      SymRead::NextLine(&nf, &nl, &na);
+      if (next < rows.size() && rows[next].first >= lo && rows[next].first < hi && rows[next].first > addr) {
+        EXPECT_EQ(nl, rows[next].second) << std::hex << addr;
+        EXPECT_EQ(na.offset, rows[next].first + moved) << std::hex << addr;
+        if (rows[next].first > addr + 1) {
+          // Between two entries: the earlier one's line and address.
+          SymRead::FindLineByAddr(dbg::FlatAddr(addr + moved + 1), &file, &found, &exact);
+          EXPECT_EQ(found, rows[next - 1].second) << std::hex << addr;
+          EXPECT_EQ(exact.offset, addr + moved) << std::hex << addr;
+          // From there, the first main-file entry at or after the next row's address.
+          uint16_t after = 0;
+          if (SymRead::IsMainFile(file)) {
+            SymRead::LineAtOrAfter(dbg::FlatAddr(rows[next].first + moved), &after);
+            EXPECT_EQ(after, rows[next].second) << std::hex << addr;
+          }
+        }
+      }
+      ++checked;
+    }
+    // Between two entries: the earlier line; outside every file's code: line 0 and file 1.
+    uint16_t file = 0, found = 9;
+    dbg::TargetAddrRec exact;
+    SymRead::FindLineByAddr(dbg::FlatAddr(0x7F000000), &file, &found, &exact);
+    EXPECT_EQ(found, 0);
+    EXPECT_EQ(file, 1);
+    EXPECT_EQ(exact.offset, 0xFFFFFFFFu);
+    dbg::TargetAddrRec none;
+    SymRead::FindAddrByLine(0, 60000, &none);
+    EXPECT_EQ(none.offset, 0xFFFFFFFFu);
+    EXPECT_FALSE(SymRead::HasCodeAtLine(0, 60000));
+  }
+  EXPECT_GT(checked, 100u);
 }

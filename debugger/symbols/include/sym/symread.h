@@ -287,5 +287,30 @@ bool SymbolAtAddr(uint32_t procPos, bool moduleScope, bool useDataSegment, dbg::
 bool FindProcByName(size_t length, const char* name, uint16_t typeIndex, int kind, dbg::TargetAddrRec* addr,
                     uint32_t* namePos);
 
+// ---- The line index of the current module ----
+
+// Builds the line index of a module of the module table (kept while the same module is asked
+// for); true when the module has line information. Files are numbered from 1.
+bool UseModule(uint16_t module);
+// Makes the next UseModule rebuild the index (modules relocated, program ended).
+void ForgetModule();
+uint16_t LineFileCount();
+// The module's main source file: the first whose extension begins with C; 1 when none.
+uint16_t MainFile();
+std::string LineFileName(uint16_t file);  // in capital letters
+bool IsMainFile(uint16_t file);
+// The file and line of an address of the current module: the entry at the address or the one
+// before it (the first entry for an address before it); exactAddr the entry's address (offset 0
+// before the first entry). Outside every file's code: line 0, file 1, an invalid address.
+void FindLineByAddr(dbg::TargetAddrRec addr, uint16_t* file, uint16_t* line, dbg::TargetAddrRec* exactAddr);
+// The address of the first entry of a line (file 0: every file); an invalid address when none.
+void FindAddrByLine(uint16_t file, uint16_t line, dbg::TargetAddrRec* addr);
+bool HasCodeAtLine(uint16_t file, uint16_t line);
+// The entry after the one last found, in the same segment table (line 0 at its end).
+void NextLine(uint16_t* file, uint16_t* line, dbg::TargetAddrRec* addr);
+// From the entry last found, the line of the first entry of the main source file whose address is
+// not below the given one (0 when none).
+void LineAtOrAfter(dbg::TargetAddrRec addr, uint16_t* line);
+
 }  // namespace SymRead
 
