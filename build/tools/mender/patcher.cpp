@@ -205,7 +205,8 @@ void Patcher::Emit(std::vector<uint8_t>& out) const {
   out.push_back(uint8_t(length_));
   out.push_back(uint8_t(length_ >> 8));
   if (length_ == 0) return;  // no room for a checksum: the record goes out as it came
-  out.insert(out.end(), content_, content_ + length_ - 1);
+  // An empty record has nothing to copy, and no room may have been made for one yet.
+  if (length_ > 1) out.insert(out.end(), content_, content_ + length_ - 1);
   uint8_t sum = 0;
   for (size_t i = first; i < out.size(); ++i) sum = uint8_t(sum + out[i]);
   out.push_back(uint8_t(-sum));

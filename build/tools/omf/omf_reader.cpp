@@ -224,6 +224,13 @@ void OmfState::AddInput(const std::string& fileName, uint8_t action) {
       if (libPage < 16 || (libPage & (libPage - 1)) || dictOffset < libPage)
         host_.Fatal(Format(512, "Corrupt file '%s', Typ=x%x, Len=x%x", fileName.c_str(), head[0],
                            unsigned(header.recordLength)));
+      // The modules' area and the dictionary must lie within the file before room is made for
+      // them: a header of a few bytes can name offsets of gigabytes.
+      long length = _filelength(fd);
+      if (length < 0) host_.FatalErrno(fileName, errno);
+      if (uint64_t(dictOffset) + 512ull * dictBlocks > uint64_t(length))
+        host_.Fatal(Format(600, "%s : the dictionary lies past the end of the file (it is truncated or damaged).  ",
+                           fileName.c_str()));
       pageSize = libPage;
       if ((action & ACT_MAIN) && !pageSizeGiven) outPageSize = libPage;
       if (header.caseSensitive() && !caseChosen) publics_.SetCaseSensitive(true);

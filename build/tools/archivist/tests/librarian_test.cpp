@@ -284,3 +284,42 @@ TEST_F(LibrarianTest, HelpEndsAtOnce) {
 }
 
 }  // namespace
+
+// Offsets in a library's header are checked against the file's length before any room is made
+// for what they name: a header of a few bytes cannot make the librarian reserve gigabytes.
+TEST_F(LibrarianTest, HeaderOffsetsPastTheFileAreRefused) {
+  auto header = [](uint32_t dictionaryOffset, uint16_t blocks) {
+    Bytes b{0xF0, 0x0D, 0x00};
+    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(dictionaryOffset >> (8 * i)));
+    b.push_back(uint8_t(blocks));
+    b.push_back(uint8_t(blocks >> 8));
+    b.push_back(0);
+    return b;
+  };
+  struct Case {
+    const char* name;
+    Bytes bytes;
+  } cases[] = {
+      {"dictionary gigabytes away", header(0x40000000, 1)},
+      {"dictionary blocks past the end", [&] {
+         Bytes b = header(16, 200);
+         b.resize(16 + 512, 0);
+         return b;
+       }()},
+  };
+  MakeX();
+  const Bytes x = Read("x.lib");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(dir.host("bad.lib"), c.bytes);
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"bad.lib;"}, std::vector<std::string>{"x.lib", "+bad.lib;"}}) {
+      io = CaptureIo();
+      EXPECT_EQ(Lib(words), 1);
+      ASSERT_EQ(io.messages.size(), 1u) << io.output;
+      EXPECT_EQ(io.messages[0],
+                "error: bad.lib : the dictionary lies past the end of the file (it is truncated or damaged).  ");
+    }
+    EXPECT_EQ(Read("x.lib"), x);
+  }
+}

@@ -179,3 +179,19 @@ TEST(MenderGolden, PatchesAnAssembledObject) {
 }
 
 }  // namespace
+
+// Records without content, first in the file or later, go out as they came with a fresh checksum.
+TEST_F(MenderTest, EmptyRecordsArePatchedAsTheyCame) {
+  Bytes obj = Record(0x88, {});
+  Append(obj, Theadr("t"));
+  Append(obj, Record(0x96, {}));
+  Append(obj, Modend());
+  WriteFile(dir.host("t.obj"), obj);
+  for (const char* option : {"-n", "-lA", "-e"}) {
+    SCOPED_TRACE(option);
+    std::vector<std::string> words{"t.obj", option, "-ou.obj"};
+    if (std::string(option) == "-lA") words.insert(words.begin() + 2, "B");
+    ASSERT_EQ(Mender(words), 0) << io.output;
+    EXPECT_EQ(ReadFile(dir.host("u.obj")), obj);
+  }
+}
