@@ -57,14 +57,16 @@ std::string StRecord(const StBytes& body) {
 
 // NB09 at offset 0: signature, directory offset; the types subsection; the directory; the end
 // signature. The type records are numbered from 0x1000 in order.
-std::string StCodeView(const std::vector<std::string>& records) {
+// The older formats (NB07, NB08) count the offsets from the subsection's start.
+std::string StCodeView(const std::vector<std::string>& records, const char* signature = "NB09") {
+  bool older = std::string(signature) != "NB09";
   StBytes types;
   types.u32(1).u32(uint32_t(records.size()));
-  uint32_t at = 0;
+  uint32_t at = older ? uint32_t(8 + 4 * records.size()) : 0;
   for (const auto& r : records) types.u32(at), at += uint32_t(r.size());
   for (const auto& r : records) types.b += r;
   StBytes f;
-  f.b = "NB09";
+  f.b = signature;
   f.u32(0);  // the directory's offset, filled below
   uint32_t typesAt = uint32_t(f.b.size());
   f.b += types.b;
@@ -73,7 +75,7 @@ std::string StCodeView(const std::vector<std::string>& records) {
   f.b[4] = char(dir & 0xFF), f.b[5] = char(dir >> 8 & 0xFF), f.b[6] = char(dir >> 16 & 0xFF);
   f.u16(16).u16(12).u32(1).u32(0).u32(0);
   f.u16(0x12B).u16(0xFFFF).u32(typesAt).u32(uint32_t(types.b.size()));
-  f.b += "NB09";
+  f.b += signature;
   f.u32(uint32_t(f.b.size() + 4));
   return f.b;
 }
@@ -523,6 +525,20 @@ TEST_F(TypeTable, CachesAnswerByFileAndPositionUntilTheFilesAreClosed) {
   EXPECT_EQ(SymRead::TypeCacheEntries(), 0u);
   Open(path, 1);
   EXPECT_EQ(Desc(kStruct).kind, 37);
+}
+
+TEST_F(TypeTable, OlderFormatsFindTheSameRecords) {
+  std::vector<std::pair<uint16_t, uint32_t>> nb09;
+  for (uint16_t i : {kShorts, kStruct, kEnum, kClass, kPtrSeg}) nb09.emplace_back(i, Desc(i).size);
+  for (const char* sig : {"NB08", "NB07"}) {
+    SymRead::CloseAll();
+    StWrite("C:\\older.cv", StCodeView(StTable(), sig));
+    Open("C:\\older.cv", 3);
+    EXPECT_EQ(SymRead::Current()->format, sig[3] == '8' ? 4 : 3);
+    EXPECT_EQ(Pos(kShorts), 8u + 8u + 4u * (kPtrSeg - 0x1000 + 1)) << sig;
+    for (const auto& [index, size] : nb09) EXPECT_EQ(Desc(index).size, size) << sig << std::hex << index;
+    EXPECT_EQ(NameAt(Desc(kStruct).namePos), "S");
+  }
 }
 
 TEST(TypeNumeric, NumericLeavesAndTheirPayloads) {
