@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "ebmexten.h"
 #include "udeline.h"
 
 // Buffer flags.
@@ -99,6 +100,10 @@ class cEditBuffer {
   void SetLineEndMode(int mode) { m_lineEndMode = mode; }
   uint32_t TabSize() const { return m_tabSize; }
   void SetTabSize(uint32_t size) { m_tabSize = size ? size : 1; }
+  // The buffer's text options; a named file takes its extension's (or the defaults).
+  const sFileTypeOptions& Options() const { return m_options; }
+  void ImportRecord(const sFileTypeOptions& options);
+  void ReadOptions(const cExtensionOptions& extensions);
   // Whether saving first drops trailing blanks and tabs (the editor option, on by default).
   bool RemoveTrailingSpaces() const { return m_trimOnSave; }
   void SetRemoveTrailingSpaces(bool on) { m_trimOnSave = on; }
@@ -141,6 +146,7 @@ class cEditBuffer {
   int m_lineEndMode = kLineEndCRLF;
   uint32_t m_tabSize = 8;
   bool m_trimOnSave = true;
+  sFileTypeOptions m_options;
   bool m_reloading = false;
   std::string m_path;
   std::string m_autosavePath;

@@ -139,6 +139,19 @@ void cEditBuffer::DeleteAutoSave() {
   m_autosavePath.clear();
 }
 
+void cEditBuffer::ImportRecord(const sFileTypeOptions& options) {
+  m_options = options;
+  m_options.keywords = GetKeywordSet(options.language);
+  SetTabSize(options.tabSize > 0 ? static_cast<uint32_t>(options.tabSize) : 1);
+}
+
+void cEditBuffer::ReadOptions(const cExtensionOptions& extensions) {
+  if (m_path.empty()) return;
+  sFileTypeOptions found = m_options;
+  extensions.GetOptionsForFile(m_path, &found);
+  ImportRecord(found);
+}
+
 void cEditBuffer::NoteChange() {
   ++m_changes;
   m_flags |= kBufModified;

@@ -1,0 +1,185 @@
+#include "ebmexten.h"
+
+#include <windows.h>
+
+#include <cctype>
+#include <cstring>
+
+namespace ebmexten_local {
+
+constexpr const char* kEditorSection = "Text Editor";
+constexpr const char* kListKey = "FileExtentionSections";
+
+// The keys of a section, each with its field of the record.
+struct sKey {
+  const char* name;
+  int32_t sFileTypeOptions::*field;
+};
+const sKey kKeys[] = {
+    {"TabSize", &sFileTypeOptions::tabSize},
+    {"ExpandTabs", &sFileTypeOptions::expandTabs},
+    {"AutoIndent", &sFileTypeOptions::autoIndent},
+    {"RightMargin", &sFileTypeOptions::rightMargin},
+    {"CheckDelim", &sFileTypeOptions::checkDelim},
+    {"WordWrap", &sFileTypeOptions::wordWrap},
+    {"EnableCustomKeys", &sFileTypeOptions::enableCustomKeys},
+    {"IndentAfterBrace", &sFileTypeOptions::indentAfterBrace},
+    {"CommentAlign", &sFileTypeOptions::commentAlign},
+    {"CommentColumn", &sFileTypeOptions::commentColumn},
+    {"Language", &sFileTypeOptions::language},
+};
+
+std::string WithoutDot(const std::string& ext) { return !ext.empty() && ext[0] == '.' ? ext.substr(1) : ext; }
+
+bool IsSeparator(char c) { return c == ' ' || c == ',' || c == ';' || c == '\t'; }
+
+// The extension of a path's file-name part with its dot, or empty.
+std::string ExtensionOf(const std::string& path) {
+  std::size_t name = path.find_last_of("\\/:");
+  std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (name != std::string::npos && dot < name)) return std::string();
+  return path.substr(dot);
+}
+
+}  // namespace ebmexten_local
+
+std::vector<std::string> cExtensionOptions::Tokens(const std::string& list) {
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  while (i < list.size()) {
+    while (i < list.size() && ebmexten_local::IsSeparator(list[i])) ++i;
+    std::size_t start = i;
+    while (i < list.size() && !ebmexten_local::IsSeparator(list[i])) ++i;
+    if (i > start) out.push_back(ebmexten_local::WithoutDot(list.substr(start, i - start)));
+  }
+  return out;
+}
+
+std::string cExtensionOptions::SectionName(const std::string& ext) {
+  std::string upper = ebmexten_local::WithoutDot(ext);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return "OptionsForExtension" + upper;
+}
+
+bool cExtensionOptions::ListContains(const std::string& ext) const {
+  for (const std::string& t : Tokens(m_list))
+    if (_stricmp(t.c_str(), ext.c_str()) == 0) return true;
+  return false;
+}
+
+const cExtensionOptions::sEntry* cExtensionOptions::Find(const std::string& ext) const {
+  std::string bare = ebmexten_local::WithoutDot(ext);
+  for (const sEntry& e : m_entries)
+    if (_stricmp(e.ext.c_str(), bare.c_str()) == 0) return &e;
+  return nullptr;
+}
+
+void cExtensionOptions::ReadSection(sEntry* entry) const {
+  std::string section = SectionName(entry->ext);
+  for (const auto& key : ebmexten_local::kKeys)
+    entry->options.*key.field = static_cast<int32_t>(
+        GetPrivateProfileIntA(section.c_str(), key.name, entry->options.*key.field, m_ini.c_str()));
+  entry->options.keywords = GetKeywordSet(entry->options.language);
+}
+
+int cExtensionOptions::OptionsChanged() {
+  m_entries.clear();
+  char list[4096];
+  GetPrivateProfileStringA(ebmexten_local::kEditorSection, ebmexten_local::kListKey, "", list, sizeof list, m_ini.c_str());
+  m_list = list;
+  for (const std::string& token : Tokens(m_list)) {
+    char keys[64];
+    if (GetPrivateProfileSectionA(SectionName(token).c_str(), keys, sizeof keys, m_ini.c_str()) == 0) continue;
+    sEntry entry{token.substr(0, 31), m_defaults};
+    ReadSection(&entry);
+    m_entries.push_back(entry);
+  }
+  return 1;
+}
+
+bool cExtensionOptions::GetOptionsForExtension(const std::string& ext, sFileTypeOptions* out) const {
+  int32_t readOnly = out->readOnly, kept = out->kept;
+  *out = m_defaults;
+  out->keywords = GetKeywordSet(out->language);
+  out->readOnly = readOnly;
+  out->kept = kept;
+  if (ext.empty()) return false;
+  const sEntry* e = Find(ext);
+  if (!e) return false;
+  *out = e->options;
+  out->readOnly = readOnly;
+  out->kept = kept;
+  return true;
+}
+
+bool cExtensionOptions::GetOptionsForFile(const std::string& path, sFileTypeOptions* out) const {
+  return GetOptionsForExtension(ebmexten_local::ExtensionOf(path), out);
+}
+
+int cExtensionOptions::SetOptionsForExtension(const std::string& ext, const sFileTypeOptions& options) {
+  std::string bare = ebmexten_local::WithoutDot(ext);
+  for (char& c : bare) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (sEntry& e : m_entries) {
+    if (_stricmp(e.ext.c_str(), bare.c_str()) == 0) {
+      e.options = options;
+      e.options.keywords = GetKeywordSet(options.language);
+      if (!ListContains(bare)) m_list += (m_list.empty() ? "" : " ") + bare;
+      return 1;
+    }
+  }
+  sEntry entry{bare.substr(0, 31), options};
+  entry.options.keywords = GetKeywordSet(options.language);
+  m_entries.push_back(entry);
+  if (!ListContains(bare)) m_list += (m_list.empty() ? "" : " ") + bare;
+  return 1;
+}
+
+bool cExtensionOptions::SetOptionsForFile(const std::string& path, const sFileTypeOptions& options) {
+  std::string ext = ebmexten_local::ExtensionOf(path);
+  if (ext.size() < 2) return false;
+  return SetOptionsForExtension(ext.substr(1), options) != 0;
+}
+
+int cExtensionOptions::RemoveExtension(const std::string& ext) {
+  std::string bare = ebmexten_local::WithoutDot(ext);
+  // Drop the token and everything up to the next one.
+  bool found = false;
+  std::size_t i = 0;
+  std::string kept;
+  while (i < m_list.size()) {
+    std::size_t start = i;
+    while (i < m_list.size() && !ebmexten_local::IsSeparator(m_list[i])) ++i;
+    std::string token = ebmexten_local::WithoutDot(m_list.substr(start, i - start));
+    std::size_t next = i;
+    while (next < m_list.size() && ebmexten_local::IsSeparator(m_list[next])) ++next;
+    if (!found && !token.empty() && _stricmp(token.c_str(), bare.c_str()) == 0)
+      found = true;
+    else
+      kept += m_list.substr(start, next - start);
+    i = next;
+  }
+  if (!found) return 0;
+  m_list = kept;
+  while (!m_list.empty() && ebmexten_local::IsSeparator(m_list.back())) m_list.pop_back();
+  for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+    if (_stricmp(it->ext.c_str(), bare.c_str()) == 0) {
+      WritePrivateProfileStringA(SectionName(it->ext).c_str(), nullptr, nullptr, m_ini.c_str());
+      m_entries.erase(it);
+      WritePrivateProfileStringA(ebmexten_local::kEditorSection, ebmexten_local::kListKey, m_list.c_str(), m_ini.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
+
+void cExtensionOptions::WriteOptions() const {
+  WritePrivateProfileStringA(ebmexten_local::kEditorSection, ebmexten_local::kListKey, m_list.c_str(), m_ini.c_str());
+  for (const sEntry& e : m_entries) {
+    std::string section = SectionName(e.ext);
+    for (const auto& key : ebmexten_local::kKeys) {
+      char value[16];
+      wsprintfA(value, "%ld", static_cast<long>(e.options.*key.field));
+      WritePrivateProfileStringA(section.c_str(), key.name, value, m_ini.c_str());
+    }
+  }
+}
