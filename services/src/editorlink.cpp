@@ -1,0 +1,63 @@
+// The editor bridge's calls the services make (error view, the editor's files, the exit
+// question), bound by name to "liaison" at first use so that the services load without the
+// editor; each call is recorded in the services' trace.
+#include <windows.h>
+
+#include "svc.h"
+
+namespace editorlink_impl {
+
+FARPROC Entry(const char* name) {
+  static HMODULE bridge = LoadLibraryA("liaison");
+  return bridge ? GetProcAddress(bridge, name) : nullptr;
+}
+
+template <class Proc>
+Proc Bound(const char* name) {
+  return reinterpret_cast<Proc>(Entry(name));
+}
+
+}  // namespace editorlink_impl
+
+namespace svc {
+
+namespace el = editorlink_impl;
+
+void ShowErrorView(int activate, int bringToTop) {
+  Trace("ShowErrorView %d %d", activate, bringToTop);
+  static auto fn = el::Bound<void (*)(int, int)>("ShowErrorView");
+  if (fn) fn(activate, bringToTop);
+}
+
+int ClearErrorView() {
+  Trace("ClearErrorView");
+  static auto fn = el::Bound<int (*)()>("ClearErrorView");
+  return fn ? fn() : 0;
+}
+
+int AddError(int kind, const char* file, int line, const char* text) {
+  Trace("AddError %d \"%s\" %d \"%s\"", kind, file ? file : "", line, text ? text : "");
+  static auto fn = el::Bound<int (*)(int, const char*, int, const char*)>("AddError");
+  return fn ? fn(kind, file, line, text) : 0;
+}
+
+int SaveFilesIfNeeded(int ask) {
+  Trace("SaveFilesIfNeeded %d", ask);
+  static auto fn = el::Bound<int (*)(int)>("SaveFilesIfNeeded");
+  return fn ? fn(ask) : 1;
+}
+
+BOOL PlugInQueryExit() {
+  Trace("PlugInQueryExit");
+  static auto fn = el::Bound<BOOL (*)()>("PlugInQueryExit");
+  return fn ? fn() : TRUE;
+}
+
+void PlugInGetCurTextFile(char* buffer, int size) {
+  if (buffer && size > 0) buffer[0] = 0;
+  static auto fn = el::Bound<void (*)(char*, int)>("PlugInGetCurTextFile");
+  if (fn) fn(buffer, size);
+  Trace("PlugInGetCurTextFile \"%s\"", buffer ? buffer : "");
+}
+
+}  // namespace svc

@@ -1,0 +1,33 @@
+// Source windows opened for the services and the resource editor's part of the exit questions.
+#include <windows.h>
+
+#include <cctype>
+#include <string>
+
+#include "concierge.h"
+#include "svc.h"
+
+int OpenNewSrcWindowEx(const char* file, const RECT* rect) {
+  // The path goes to the host upper-cased; the caller's text stays as it was.
+  std::string path = file ? file : "";
+  for (char& c : path) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  short box[4] = {};
+  if (rect) {
+    box[0] = static_cast<short>(rect->left);
+    box[1] = static_cast<short>(rect->top);
+    box[2] = static_cast<short>(rect->right - rect->left);
+    box[3] = static_cast<short>(rect->bottom - rect->top);
+  }
+  atrium::sIDEServices* r = svc::S().services;
+  if (r && r->pfnOpenSourceView)
+    r->pfnOpenSourceView(reinterpret_cast<intptr_t>(path.c_str()), rect ? reinterpret_cast<intptr_t>(box) : 0, 0, 0, 0);
+  const bool on = svc::S().projectIsOpen != 0;
+  svc::SingleFileCommands(on);
+  svc::AddFileCommand(on);
+  return 1;
+}
+
+int OpenNewSrcWindow(const char* file) { return OpenNewSrcWindowEx(file, nullptr); }
+
+// No resource editor is started by the services yet, so none has to be asked before exit.
+int ResourceEditorExit(void) { return 1; }

@@ -1,0 +1,134 @@
+// The environment services' shared state and the routines the services' source files call of
+// each other. Everything here runs on the main program's user-interface thread.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "atrium/hostrec.h"
+#include "buildclient.h"
+
+struct tagALL_OPT;
+class tagALL_VAROPT;
+
+namespace svc {
+
+// Module state of the services (one instance for the process).
+struct State {
+  atrium::sIDEServices* services = nullptr;
+  HWND mainWindow = nullptr;
+  HMODULE moduleInstance = nullptr;
+  int startupInProgress = 1;
+  int kelmMode = 0;
+  int promptForBuildAtRun = 1;
+  char runArgumentLine[1024] = "";
+  int projectIsOpen = 0;
+  char currentProjectName[260] = "";
+  int programExecuting = 0;
+  HWND partnerWindow = nullptr;
+  int parseUpdatePending = 0;
+  int optionFileCurrent = 0;
+  int defaultOptionsActive = 1;
+  int newProjectCreated = 0;
+  int vcsLibraryFound = 0;
+  char recentPath[260] = "";
+};
+State& S();
+
+// Edition and caption (the edition library `crest`, by number).
+const char* ProductCaption();
+bool IsCppEdition();
+
+// The current option set of the project manager.
+const tagALL_OPT& Opt();
+tagALL_VAROPT& VarOpt();
+bool UsesExternalMake();
+bool ProjectBuildable();
+bool ProjectIsJava();
+
+// Menu states.
+void EnableCommand(UINT id, bool on);
+void SingleFileCommands(bool on);
+void AddFileCommand(bool on);
+void DllCommand(bool on);
+void ProjectListCommands(bool on);
+void ProjectCommands(bool open);
+void Command7425(bool on);
+void SettingsCommands(bool on);
+void VcsConfigCommand(bool on);
+void Command7054();
+void Command101(bool on);
+void StopBuildCommand(bool on);
+void ResourceCommands(bool script, bool java);
+bool ProjectHasResourceScript();
+void EnableIdleCommands(int on);
+void ShowCaptionStatus(const char* text, int level);
+
+// The build client binding and one build.
+struct RequestInputs {
+  std::string makeCommand;
+  int multitasking = 0;
+  int reportMode = 0;
+  uint32_t makeFlags = 0;
+  std::string password;
+  std::string workingDirectory;
+  std::string projectDirectory;
+  bool dumpContext = false;
+};
+// The request text handed to the build client; `shown` gets the same text with the password
+// masked, for traces.
+PFAPI std::string ComposeRequest(const RequestInputs& in, std::string* shown = nullptr);
+// Why a request cannot be composed (a quote inside the password or a path), or empty.
+PFAPI std::string RequestRefusal(const RequestInputs& in);
+PFAPI int ClassifyToolLine(const char* line);
+void StartUpBuildClient();
+void ShutDownBuildClient();
+int RunBuildClient(const std::string& makeCommand);
+int BuildSummary();
+void DumpCompilerContext();
+// The build client's entry points, or null while it is not bound.
+tBuildRequestProc BuildRequestEntry();
+tMiscRequestProc MiscRequestEntry();
+// Capitalises each blank-separated word (a text beginning "DOS" keeps those three capitals).
+PFAPI std::string CapitaliseWords(const char* text);
+
+// The dependency collector.
+bool RebuildAll();
+void SetRebuildAll(bool on);
+// Decodes a sub-project name as the make tool reports it ("?B" backslash, "?S" blank, "?P" dot,
+// "?C" colon, "??" question mark) and qualifies it against the current level's directory.
+PFAPI bool MakeProjectPath(const char* reported, char* buffer, int size);
+// Level 0 of a new build: its project path and the directory relative names are taken against.
+PFAPI void DependencyBuildStart(const char* levelZeroProject, const char* directory);
+int DependencyLevel();
+// A "REM Output to " line fills the current level's output directory (true: consumed).
+bool ConsumeOutputDirectoryLine(const char* line);
+void DependencyBuildEnd();
+void DependencyEntry(uint32_t kind, int value, const char* text);
+void DependencyWrapUp();
+
+// Build commands.
+int MakeUp(const char* target);
+void CompileFile(const char* path);
+void PrecompileFile(const char* path);
+void PreprocessFile(const char* path);
+void DisassembleFile(const char* path);
+extern int makeRunning;
+
+// The main window's private messages 0x801 to 0x827.
+LRESULT PrivateMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+
+// The editor bridge's calls, bound by name.
+void ShowErrorView(int activate, int bringToTop);
+int ClearErrorView();
+int AddError(int kind, const char* file, int line, const char* text);
+int SaveFilesIfNeeded(int ask);
+BOOL PlugInQueryExit();
+void PlugInGetCurTextFile(char* buffer, int size);
+
+// Records an outgoing call in the services' trace (the calls a test host watches).
+void Trace(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace svc

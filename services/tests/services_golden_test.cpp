@@ -1,0 +1,72 @@
+// servicehost sessions against the real services, the real project manager and the real build
+// client: each script in golden/ runs in a fresh tree holding the project HELLO made by the
+// project manager (hello.c and its generated HELLO.MAK), with the fixture compiler in the build
+// tool runner's compiler row, and its transcript is compared with the golden one beside it.
+// SERVICES_UPDATE_GOLDEN=1 rewrites the golden files.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "pftest.h"
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+std::string WinPath(std::string host) {
+  for (char& ch : host)
+    if (ch == '/') ch = '\\';
+  return "C:" + host;
+}
+
+constexpr char kProjectScript[] =
+    "WRITE hello.c int main() { return 0; }\\n\n"
+    "CREATENEWPROJECT HELLO\n"
+    "ADDPROJECTFILE hello.c\n"
+    "SETCURRENTOPTIONINDEX 1\n"
+    "UPDATEPROJECT\n"
+    "CHECKMAKEFILEEXISTS\n"
+    "UPDATEPROJECT\n";
+
+class ServicehostGolden : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ServicehostGolden, TranscriptMatches) {
+  const std::string name = GetParam();
+  const std::string script = std::string(SERVICES_GOLDEN) + "/" + name + ".svs";
+  const std::string golden = std::string(SERVICES_GOLDEN) + "/" + name + ".transcript";
+  ASSERT_FALSE(ReadAll(script).empty()) << script;
+
+  pftest::TempDir dir;
+  dir.write("project.drv", kProjectScript);
+  std::string make = "cd " + Quoted(dir.host()) + " && " + Quoted(ROSTER_DRV) + " < project.drv > project.out 2>&1";
+  ASSERT_EQ(std::system(make.c_str()), 0) << dir.read("project.out");
+  ASSERT_TRUE(dir.exists("HELLO.MAK")) << dir.read("project.out");
+
+  std::system(("mkdir -p " + Quoted(SERVICES_SNAPSHOT_DIR)).c_str());
+  std::string run = "cd " + Quoted(dir.host()) + " && env PF_CLOCK=virtual FOREMAN_FIXTURES=" +
+                    Quoted(WinPath(FOREMAN_FIXTURE_DIR)) + " PROJECT=" + Quoted(WinPath(dir.host())) + " SNAPSHOTS=" + Quoted(SERVICES_SNAPSHOT_DIR) + " " +
+                    Quoted(SERVICEHOST_PROGRAM) + " " + Quoted(script) + " > run.out 2> run.err";
+  ASSERT_EQ(std::system(run.c_str()), 0) << dir.read("run.err");
+  std::string got = dir.read("run.out");
+  if (std::getenv("SERVICES_UPDATE_GOLDEN")) {
+    std::ofstream(golden, std::ios::binary) << got;
+    return;
+  }
+  EXPECT_EQ(got, ReadAll(golden)) << "stderr:\n" << dir.read("run.err");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, ServicehostGolden,
+                         ::testing::Values("startup", "bad_record", "build_road", "build_interrupts", "menus"));
+
+}  // namespace

@@ -1,0 +1,99 @@
+// Table tests of the services' pure rules: the build request text, the tool-line classes, the
+// status words and the sub-project names the make tool reports.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "svc.h"
+
+namespace {
+
+svc::RequestInputs Inputs(const char* make, int yield, int report, uint32_t flags, const char* pw = "",
+                          const char* work = "", bool dump = false) {
+  svc::RequestInputs in;
+  in.makeCommand = make;
+  in.multitasking = yield;
+  in.reportMode = report;
+  in.makeFlags = flags;
+  in.password = pw;
+  in.workingDirectory = work;
+  in.projectDirectory = "C:\\WORK\\";
+  in.dumpContext = dump;
+  return in;
+}
+
+TEST(ServicesRequest, ComposedInOrder) {
+  struct Case {
+    svc::RequestInputs in;
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {Inputs("-fHELLO.MAK all ", 0, 0, 0, "", "", true), R"(-c"-fHELLO.MAK all " -ya -rf -x -p"C:\WORK\")",
+       R"(-c"-fHELLO.MAK all " -ya -rf -x -p"C:\WORK\")"},
+      {Inputs("-fHELLO.MAK all ", 1, 3, 0), R"(-c"-fHELLO.MAK all " -ya -rl -p"C:\WORK\")", nullptr},
+      {Inputs("x", 2, 0, 0), R"(-c"x" -yf -rf -p"C:\WORK\")", nullptr},
+      {Inputs("x", 3, 0, 0), R"(-c"x" -yl -rf -p"C:\WORK\")", nullptr},
+      {Inputs("x", 7, 0, 0), R"(-c"x" -rf -p"C:\WORK\")", nullptr},
+      // Without the distributed build the password, remote headers and directory never appear.
+      {Inputs("x", 0, 0, 0x10 | 0x20, "pw", "\\\\S\\CTL"), R"(-c"x" -ya -rf -s -p"C:\WORK\")", nullptr},
+      {Inputs("x", 0, 0, 1 | 2 | 0x10 | 0x20, "pw", "\\\\S\\CTL"),
+       R"(-c"x" -ya -rf -t -n -i -a"pw" -w"\\S\CTL" -s -p"C:\WORK\")",
+       R"(-c"x" -ya -rf -t -n -i -a*** -w"\\S\CTL" -s -p"C:\WORK\")"},
+      {Inputs("x", 0, 0, 2), R"(-c"x" -ya -rf -n -w"" -p"C:\WORK\")", nullptr},
+      {Inputs("x", 0, 0, 2, "with blank"), R"(-c"x" -ya -rf -n -a"with blank" -w"" -p"C:\WORK\")",
+       R"(-c"x" -ya -rf -n -a*** -w"" -p"C:\WORK\")"},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    EXPECT_EQ(svc::ComposeRequest(c.in, &shown), c.text);
+    EXPECT_EQ(shown, c.shown ? c.shown : c.text);
+    EXPECT_EQ(svc::RequestRefusal(c.in), "");
+  }
+}
+
+TEST(ServicesRequest, QuotesInsideAreRefused) {
+  EXPECT_NE(svc::RequestRefusal(Inputs("x", 0, 0, 2, "p\"w")), "");
+  EXPECT_NE(svc::RequestRefusal(Inputs("x", 0, 0, 2, "", "C:\\A\"B")), "");
+  svc::RequestInputs in = Inputs("x", 0, 0, 0);
+  in.projectDirectory = "C:\\A\"B\\";
+  EXPECT_NE(svc::RequestRefusal(in), "");
+  // A quote in the password of a build that is not distributed plays no part.
+  EXPECT_EQ(svc::RequestRefusal(Inputs("x", 0, 0, 0, "p\"w")), "");
+}
+
+TEST(ServicesToolLines, Classes) {
+  struct Case {
+    const char* line;
+    int kind;
+  } cases[] = {{"QN hello.c", 1},  {"qn hello.c", 1},     {"QNC x", 2},   {"QNPP hello.c", 3}, {"QPP a", 4},
+               {"JAVAC A.java", 5}, {"QJ A.java", 6},     {"REM Output to .", 7}, {"rem x", 7},
+               {"QNX a", 8},        {"QN", 8},            {"LINK a", 8},  {"", 8}};
+  for (const auto& c : cases) EXPECT_EQ(svc::ClassifyToolLine(c.line), c.kind) << c.line;
+}
+
+TEST(ServicesStatus, WordsCapitalised) {
+  EXPECT_EQ(svc::CapitaliseWords("COMPILING"), "Compiling");
+  EXPECT_EQ(svc::CapitaliseWords("linking the PROGRAM"), "Linking The Program");
+  EXPECT_EQ(svc::CapitaliseWords("DOS extender"), "DOS Extender");
+  EXPECT_EQ(svc::CapitaliseWords(""), "");
+}
+
+TEST(ServicesSubProjects, NamesDecoded) {
+  struct Case {
+    const char* reported;
+    const char* path;
+  } cases[] = {
+      {"?BWORK?BSUB?SLIB?Pprj", "C:\\WORK\\SUB LIB.prj"},
+      {"LIB?PPRJ", "C:\\WORK\\LIB.PRJ"},
+      {"A???PB", "C:\\WORK\\A?.B"},
+      {"D?C?BX?Pprj", "D:\\X.prj"},
+      {"A?xB?Pprj", "C:\\WORK\\AB.prj"},
+  };
+  for (const auto& c : cases) {
+    svc::DependencyBuildStart("HELLO.PRJ", "C:\\WORK\\");
+    char buf[264] = "";
+    svc::MakeProjectPath(c.reported, buf, sizeof buf);
+    EXPECT_STREQ(buf, c.path) << c.reported;
+  }
+}
+
+}  // namespace

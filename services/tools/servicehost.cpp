@@ -1,0 +1,406 @@
+// servicehost: plays the main window for the environment services. It makes a main window with a
+// menu holding the services' commands, hands the services a record whose callbacks print their
+// calls, routes the window's commands and private messages to the services as the main program
+// does, and runs a script. Every line (its own, the services' and the editor bridge's calls) goes,
+// in order, to one transcript on standard output.
+//
+// Commands, one per line, from the script named by the first argument; "#" starts a comment:
+//   start [SIGNATURE SIZE]   StartIDE with the record (default E 172)
+//   logo 0|1                 the record's show-logo byte for the next start
+//   command ID [TEXT]        WM_COMMAND ID sent to the main window (TEXT as lParam); prints the answer
+//   post ID                  WM_COMMAND ID posted to the main window
+//   stop                     StopBuildClient posted as the toolbox would call it, through command 5370
+//   quit N                   PostQuitMessage(N)
+//   menu ID...               the state of each command in the main window's menu
+//   open PATH                OpenProjectObject(PATH)
+//   mode | setmode N | clearmode N   the environment mode word
+//   idle                     OnIdlePreloadBuildDLLs
+//   sleep MS                 advance the virtual clock (PF_CLOCK=virtual)
+//   answer ID                the next message box answers ID (else its default)
+//   tool ROW PATH            the build tool runner's row ROW uses the tool DLL at PATH
+//   accel 0|1                the record's accelerator word (the modal filter is asked when set)
+//   pump                     dispatch what is waiting
+//   show FILE | exists FILE | write FILE TEXT (\n for line breaks)
+//   exit                     ExitIDE then FreeIDEResources
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "atrium/hostrec.h"
+#include "atrium/standin.h"
+#include "concierge.h"
+#include "pfi/clock.h"
+#include "pfi/msgbox_driver.h"
+#include "pfi/uidriver.h"
+#include "pfi/uidriver_menu.h"
+#include "roster.h"
+#include "runhouse.h"
+
+namespace servicehost {
+
+atrium::sIDEServices g_record;
+DWORD g_startWord = 0;
+BYTE g_programLoaded = 0, g_debugActive = 0, g_showLogo = 0;
+BYTE g_shellState[4] = {};
+HACCEL g_accel = nullptr;
+WORD g_layoutHeight = 0, g_tabWidth = 8;
+void* g_currentView = nullptr;
+DWORD g_colors[22] = {};
+HWND g_main = nullptr;
+std::deque<int> g_answers;
+std::string g_start;
+
+void Line(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void Line(const char* fmt, ...) {
+  char text[1200];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(text, sizeof text, fmt, ap);
+  va_end(ap);
+  atrium::standin::WriteLine("host", text, false);
+}
+
+std::string Text(intptr_t p) { return p ? reinterpret_cast<const char*>(p) : ""; }
+
+intptr_t PaintStatus(intptr_t text, intptr_t colour, intptr_t, intptr_t, intptr_t) {
+  Line("status \"%s\" colour %d", Text(text).c_str(), static_cast<int>(colour));
+  return 0;
+}
+intptr_t RebuildCaption(intptr_t force, intptr_t, intptr_t, intptr_t, intptr_t) {
+  Line("caption %d", static_cast<int>(force));
+  return 1;
+}
+intptr_t ProjectChanged(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
+  Line("project changed");
+  return 1;
+}
+intptr_t OpenSourceView(intptr_t path, intptr_t rect, intptr_t, intptr_t, intptr_t) {
+  Line("open source view \"%s\"%s", Text(path).c_str(), rect ? " with a rectangle" : "");
+  return 1;
+}
+intptr_t CentreWindow(intptr_t x, intptr_t y, intptr_t, intptr_t, intptr_t) {
+  if (x) *reinterpret_cast<int*>(x) = 100;
+  if (y) *reinterpret_cast<int*>(y) = 80;
+  Line("centre window");
+  return 1;
+}
+intptr_t Nothing(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) { return 0; }
+BOOL ModalFilter(MSG* msg) {
+  if (msg->message == WM_APP + 7) {
+    Line("modal filter takes a marker");
+    return TRUE;
+  }
+  return FALSE;
+}
+
+LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_COMMAND && ((LOWORD(wp) >= 1000 && LOWORD(wp) <= 10000) || LOWORD(wp) == 238))
+    return OldIDEWndProc(hwnd, msg, wp, lp);
+  if (msg >= 0x801 && msg <= 0x827) return OldIDEWndProc(hwnd, msg, wp, lp);
+  if (msg == WM_CLOSE) {
+    Line("main window: close");
+    return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+// The main window's menu: every command the services set states for.
+HMENU MakeMenu() {
+  HMENU bar = CreateMenu();
+  struct Pop {
+    const char* title;
+    std::initializer_list<UINT> ids;
+  } pops[] = {
+      {"&File", {1050, 1100, 1650, 1700, 1750}},
+      {"&Project", {5025, 5050, 5100, 5150, 5350, 5370, 5500, 5300, 6050, 6100, 7065, 5550, 5551, 5552}},
+      {"&Resource", {7451, 7452, 7453, 7454}},
+      {"&Debug", {101}},
+      {"&Options", {7000, 7050, 7054, 7066, 7350, 7425, 7430}},
+      {"&Files", {5125, 5160, 5170, 5180, 5190}},
+      {"&Versions", {7500, 7525, 7550, 7575, 7580}},
+  };
+  for (const auto& p : pops) {
+    HMENU pop = CreatePopupMenu();
+    for (UINT id : p.ids) AppendMenuA(pop, MF_STRING, id, ("Command " + std::to_string(id)).c_str());
+    AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(pop), p.title);
+  }
+  return bar;
+}
+
+void FillRecord(BYTE signature, WORD size) {
+  atrium::sIDEServices& r = g_record;
+  std::memset(&r, 0, sizeof r);
+  r.bSignature = signature;
+  r.cbSize = size;
+  r.pdwStartWord = &g_startWord;
+  r.hwndMain = g_main;
+  r.pfnOpenSourceView = OpenSourceView;
+  r.pfnLayoutTitleButtons = Nothing;
+  r.pwLayoutHeight = &g_layoutHeight;
+  r.pbProgramLoaded = &g_programLoaded;
+  r.pbDebugActive = &g_debugActive;
+  r.pfnPaintStatus = PaintStatus;
+  r.pfnRebuildCaption = RebuildCaption;
+  r.pfnCentreWindow = CentreWindow;
+  r.ppCurrentViewRec = &g_currentView;
+  r.pbShellState = g_shellState;
+  r.phCurrentAccel = &g_accel;
+  r.pwTabWidth = &g_tabWidth;
+  r.pbShowLogo = &g_showLogo;
+  r.pfnProjectChanged = ProjectChanged;
+  r.pColorTable = g_colors;
+  r.pfnModalFilter = ModalFilter;
+}
+
+const char* MenuState(UINT id) {
+  HMENU menu = GetMenu(g_main);
+  UINT state = GetMenuState(menu, id, MF_BYCOMMAND);
+  if (state == 0xFFFFFFFF) return "absent";
+  return (state & MF_GRAYED) ? "greyed" : "enabled";
+}
+
+std::string Unescape(const std::string& s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == 'n') {
+      out += "\r\n";
+      ++i;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+// %NAME% replaced by the environment variable's value.
+std::string Expanded(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    std::size_t end = text[i] == '%' ? text.find('%', i + 1) : std::string::npos;
+    if (end == std::string::npos) {
+      out += text[i];
+      continue;
+    }
+    out += atrium::standin::Environment(text.substr(i + 1, end - i - 1).c_str());
+    i = end;
+  }
+  return out;
+}
+
+void PumpAll() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      Line("main loop: quit %d", static_cast<int>(msg.wParam));
+      continue;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+}
+
+void Run(std::istream& in) {
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    Line("> %s", line.c_str());
+    line = Expanded(line);
+    std::string cmd = line.substr(0, line.find(' '));
+    std::string rest = line.find(' ') == std::string::npos ? "" : line.substr(line.find(' ') + 1);
+    if (cmd == "start") {
+      char sig = 'E';
+      int size = atrium::kIdeServicesSize;
+      if (!rest.empty()) std::sscanf(rest.c_str(), " %c %d", &sig, &size);
+      FillRecord(static_cast<BYTE>(sig), static_cast<WORD>(size));
+      StartIDE(&g_record);
+    } else if (cmd == "logo") {
+      g_showLogo = static_cast<BYTE>(std::atoi(rest.c_str()));
+    } else if (cmd == "command") {
+      std::istringstream parts(rest);
+      int id = 0;
+      parts >> id;
+      std::string text;
+      std::getline(parts, text);
+      if (!text.empty() && text[0] == ' ') text.erase(0, 1);
+      LRESULT r = SendMessageA(g_main, WM_COMMAND, static_cast<WPARAM>(id), text.empty() ? 0 : reinterpret_cast<LPARAM>(text.c_str()));
+      Line("command %d -> %ld", id, static_cast<long>(r));
+    } else if (cmd == "post") {
+      PostMessageA(g_main, WM_COMMAND, static_cast<WPARAM>(std::atoi(rest.c_str())), 0);
+    } else if (cmd == "marker") {
+      PostMessageA(g_main, WM_APP + 7, 0, 0);
+    } else if (cmd == "quit") {
+      PostQuitMessage(std::atoi(rest.c_str()));
+    } else if (cmd == "menu") {
+      std::istringstream parts(rest);
+      std::string out;
+      UINT id;
+      while (parts >> id) out += " " + std::to_string(id) + ":" + MenuState(id);
+      Line("menu%s", out.c_str());
+    } else if (cmd == "open") {
+      Line("open -> %d", OpenProjectObject(rest.c_str(), nullptr));
+    } else if (cmd == "mode") {
+      Line("mode %d", GetKelmMode());
+    } else if (cmd == "setmode") {
+      SetKelmMode(std::atoi(rest.c_str()));
+    } else if (cmd == "clearmode") {
+      ClearKelmMode(std::atoi(rest.c_str()));
+    } else if (cmd == "idle") {
+      Line("idle -> %d", OnIdlePreloadBuildDLLs(0));
+    } else if (cmd == "sleep") {
+      pf::clock::Advance(std::strtoull(rest.c_str(), nullptr, 10));
+    } else if (cmd == "answer") {
+      g_answers.push_back(std::atoi(rest.c_str()));
+    } else if (cmd == "accel") {
+      g_accel = std::atoi(rest.c_str()) ? reinterpret_cast<HACCEL>(1) : nullptr;
+    } else if (cmd == "tool") {
+      std::istringstream parts(rest);
+      std::string row, path;
+      parts >> row >> path;
+      tToolRow* r = _FindDll(row.c_str());
+      HMODULE m = LoadLibraryA(path.c_str());
+      if (!r || !m) {
+        Line("tool %s: not loaded", row.c_str());
+        continue;
+      }
+      r->module = m;
+      r->entry = reinterpret_cast<tToolEntryProc>(GetProcAddress(m, r->entryName));
+      r->version = reinterpret_cast<tToolVersionProc>(GetProcAddress(m, r->versionName));
+    } else if (cmd == "logo?") {
+      HWND logo = FindWindowA("Peerline IDE Logo Class", nullptr);
+      if (!logo) {
+        Line("logo: none");
+      } else {
+        RECT r;
+        GetWindowRect(logo, &r);
+        char title[128] = "";
+        GetWindowTextA(logo, title, sizeof title);
+        Line("logo: \"%s\" %ldx%ld %s%s", title, r.right - r.left, r.bottom - r.top, IsWindowVisible(logo) ? "visible" : "hidden",
+             GetFocus() == logo ? " focused" : "");
+      }
+    } else if (cmd == "snapshot") {
+      HWND logo = FindWindowA("Peerline IDE Logo Class", nullptr);
+      std::string file = atrium::standin::Environment("SNAPSHOTS") + "/" + rest;
+      Line("snapshot %s", logo && pf::uidriver::SnapshotWindow(logo, file) ? "written" : "failed");
+    } else if (cmd == "click-logo") {
+      HWND logo = FindWindowA("Peerline IDE Logo Class", nullptr);
+      if (logo) pf::uidriver::Click(pf::uidriver::ClientPoint(logo, 10, 10));
+    } else if (cmd == "shift") {
+      if (rest == "down")
+        pf::uidriver::KeyDown(VK_SHIFT);
+      else
+        pf::uidriver::KeyUp(VK_SHIFT);
+    } else if (cmd == "pump") {
+      PumpAll();
+    } else if (cmd == "write") {
+      std::string name = rest.substr(0, rest.find(' '));
+      std::string text = rest.find(' ') == std::string::npos ? "" : Unescape(rest.substr(rest.find(' ') + 1));
+      HANDLE f = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+      DWORD written = 0;
+      if (f != INVALID_HANDLE_VALUE) {
+        WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        CloseHandle(f);
+      }
+    } else if (cmd == "exists") {
+      Line("%s %s", rest.c_str(), GetFileAttributesA(rest.c_str()) == INVALID_FILE_ATTRIBUTES ? "missing" : "exists");
+    } else if (cmd == "show") {
+      std::ifstream file;
+      HANDLE f = CreateFileA(rest.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (f == INVALID_HANDLE_VALUE) {
+        Line("%s missing", rest.c_str());
+        continue;
+      }
+      std::string text;
+      char buf[4096];
+      DWORD got = 0;
+      while (ReadFile(f, buf, sizeof buf, &got, nullptr) && got) text.append(buf, got);
+      CloseHandle(f);
+      std::istringstream lines(text);
+      std::string l;
+      while (std::getline(lines, l)) {
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        Line("| %s", l.c_str());
+      }
+    } else if (cmd == "exit") {
+      Line("ExitIDE -> %d", ExitIDE());
+      FreeIDEResources();
+    } else {
+      Line("unknown command %s", cmd.c_str());
+    }
+  }
+}
+
+}  // namespace servicehost
+
+int main(int argc, char** argv) {
+  using namespace servicehost;
+  // The transcript: every line of this host and of the libraries, in order, in one file.
+  char temp[MAX_PATH];
+  GetTempPathA(sizeof temp, temp);
+  std::string log = std::string(temp) + "servicehost-" + std::to_string(GetCurrentProcessId()) + ".log";
+  DeleteFileA(log.c_str());
+  SetEnvironmentVariableA("ATRIUM_STANDIN_LOG", log.c_str());
+  char cwd[MAX_PATH] = "";
+  GetCurrentDirectoryA(sizeof cwd, cwd);
+  g_start = cwd;
+
+  pf::user::SetUnansweredMessageBoxHandler([](const std::string& caption, const std::string& text, UINT type) {
+    int id = 0;
+    if (!g_answers.empty()) {
+      id = g_answers.front();
+      g_answers.pop_front();
+    }
+    Line("box \"%s\" \"%s\" 0x%x -> %d", caption.c_str(), text.c_str(), type, id);
+    if (id) return id;
+    UINT buttons = type & MB_TYPEMASK;
+    return buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? IDYES : IDOK;
+  });
+
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = MainProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "ServiceHostMain";
+  RegisterClassA(&wc);
+  g_main = CreateWindowExA(0, "ServiceHostMain", "Service host", WS_OVERLAPPEDWINDOW, 0, 0, 640, 400, nullptr, MakeMenu(),
+                           wc.hInstance, nullptr);
+  ShowWindow(g_main, SW_SHOW);
+
+  std::ifstream script;
+  if (argc > 1) script.open(argv[1]);
+  if (argc > 1 && !script) {
+    std::fprintf(stderr, "servicehost: cannot read %s\n", argv[1]);
+    return 2;
+  }
+  Run(argc > 1 ? static_cast<std::istream&>(script) : std::cin);
+  DestroyWindow(g_main);
+
+  // The transcript with the start folder shown as "<cwd>".
+  std::string all;
+  HANDLE f = CreateFileA(log.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f != INVALID_HANDLE_VALUE) {
+    char buf[4096];
+    DWORD got = 0;
+    while (ReadFile(f, buf, sizeof buf, &got, nullptr) && got) all.append(buf, got);
+    CloseHandle(f);
+  }
+  std::istringstream in(all);
+  std::string l;
+  while (std::getline(in, l)) {
+    // The editor bridge's own record of the calls the services trace themselves.
+    if (l.rfind("liaison: ", 0) == 0) continue;
+    for (std::size_t at = 0; !g_start.empty() && (at = l.find(g_start, at)) != std::string::npos;) {
+      l.replace(at, g_start.size(), "<cwd>");
+      at += 5;
+    }
+    std::printf("%s\n", l.c_str());
+  }
+  DeleteFileA(log.c_str());
+  return 0;
+}
