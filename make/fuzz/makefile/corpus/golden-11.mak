@@ -1,0 +1,4 @@
+X = $(LATER) one.c
+X = $(X:.c=.obj)
+LATER = two.c
+!MESSAGE $(X)

@@ -1,0 +1,4 @@
+A = $(B:x=y)
+B = $(A)
+all:
+	echo $(A)

@@ -1,0 +1,4 @@
+X = 1
+!ELSE
+all:
+	echo never

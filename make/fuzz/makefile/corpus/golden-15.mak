@@ -1,0 +1,4 @@
+!IF 1
+!ENDIF
+
+!ENDIF

@@ -1,0 +1,3 @@
+all: a
+!IF (1
+!ENDIF
