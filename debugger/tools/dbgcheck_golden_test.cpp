@@ -2,6 +2,8 @@
 // golden/ (DBG_UPDATE_GOLDEN=1 writes them anew).
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -81,6 +83,26 @@ TEST(DbgsymGolden, TheKitProgramsSymbolsAsTheDebuggerReadsThem) {
   got = GoldenReplace(got, winKit, "KIT");
   got = GoldenReplace(got, SOURCE_DIR, "SRC");
   std::string golden = std::string(GOLDEN_DIR) + "/dbgsym-hello.out";
+  if (getenv("DBG_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << got;
+  EXPECT_EQ(got, GoldenRead(golden));
+}
+
+TEST(DbgcheckKit, BreakpointsByProcedureAndLineOnTheKitProgram) {
+  if (std::string(KIT_DIR).empty()) GTEST_SKIP() << "the test kit is not built";
+  std::string winKit = "C:" + std::string(KIT_DIR);
+  for (char& c : winKit)
+    if (c == '/') c = '\\';
+  std::string cmds = ::testing::TempDir() + "/dbgcheck-kit.cmds";
+  std::ofstream(cmds) << "start " << winKit << "\\hello.exe\n"
+                      << "load\nbp D::g\nbp shapes.cpp:22\nbp shapes.cpp:22\nbp 9999\nbps\n"
+                      << "go\ngo\ngo\nstep\ngo\nregs\nkill\n";
+  std::string got = GoldenRun("--commands " + cmds);
+  got = GoldenReplace(got, winKit, "KIT");
+  got = GoldenReplace(got, SOURCE_DIR, "SRC");
+  got = std::regex_replace(got, std::regex("thread 0x[0-9A-F]+"), "thread T");
+  // Registers other than the instruction pointer depend on the run.
+  got = std::regex_replace(got, std::regex("(eax|ebx|ecx|edx|esi|edi|ebp|esp|eflags) 0x[0-9A-F]{8}"), "$1 X");
+  std::string golden = std::string(GOLDEN_DIR) + "/kit-breakpoints.out";
   if (getenv("DBG_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << got;
   EXPECT_EQ(got, GoldenRead(golden));
 }

@@ -24,7 +24,7 @@ while [ "$i" -lt "$modules" ]; do
 done
 echo 'int start(void) { return 0; }' > "$work/start.c"
 flags="--target=i686-pc-windows-msvc -gdwarf-4 -O0 -ffreestanding -fno-stack-protector"
-ls "$work"/*.c | xargs -P 4 -I{} sh -c 'clang '"$flags"' -c "{}" -o "{}.obj"'
+ls "$work"/*.c | xargs -P 2 -I{} sh -c 'clang '"$flags"' -c "{}" -o "{}.obj"'
 lld-link /nologo /nodefaultlib /entry:start /subsystem:console /debug:dwarf /out:"$work/big.exe" "$work"/*.obj
 "$build/bin/cvgen" "$work/big.exe"
 echo "== dbgsym, page cache on"

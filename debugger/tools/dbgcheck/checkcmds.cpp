@@ -14,9 +14,16 @@
 //   trace                 the trace buffer
 //   calls                 what the scripted back end was asked (and forgets it)
 //   status                the caption's status texts so far
+//   load [FILE]           read the program's symbols (the started program's file when none is given)
+//                         into the module table, moved to the program's image address
+//   bp PROC | [FILE:]LINE plant a breakpoint at a procedure or at the first code of a source line;
+//                         a stop there names the module, procedure and line, and the next go steps
+//                         over it and plants it again
+//   bps                   the breakpoints
 //   quit
 #include "checkcmds.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -29,6 +36,8 @@
 #include "dbg/stores.h"
 #include "dbg/win32dbg.h"
 #include "dbglink.h"
+#include "sym/modtable.h"
+#include "sym/symread.h"
 
 namespace dbgcheck {
 namespace {
@@ -70,16 +79,92 @@ const char* CcStopName(int code) {
   }
 }
 
+struct CcBreak {
+  uint32_t addr;
+  uint8_t saved;
+  std::string where;
+};
+
 struct CcSession {
   Options opt;
   bool loaded = false;
   std::vector<std::string> statusSeen;
+  uint32_t image = 0;
+  std::string programPath;
+  bool symbols = false;
+  std::vector<CcBreak> breaks;
+
+  const CcBreak* BreakAt(uint32_t a) const {
+    for (const auto& b : breaks)
+      if (b.addr == a) return &b;
+    return nullptr;
+  }
+
+  // The module, procedure and line of an address, from the module table.
+  std::string Place(uint32_t a) {
+    if (!symbols) return "";
+    uint32_t index = 0;
+    uint16_t proc = ModTable::kNoProc;
+    ModTable::FindProc(dbg::FlatAddr(a), &index, &proc);
+    uint16_t m = uint16_t(index & 0xFFFF);
+    if (m == 0 || m >= ModTable::kNone) return "";
+    std::string text = "in " + ModTable::Get(m)->name;
+    if (proc != ModTable::kNoProc) text += " " + ModTable::GetProcName(m, proc);
+    uint16_t file = 0, line = 0;
+    dbg::TargetAddrRec exact;
+    if (SymRead::UseModule(m)) {
+      SymRead::FindLineByAddr(dbg::FlatAddr(a), &file, &line, &exact);
+      if (line) text += " line " + std::to_string(line);
+    }
+    return text;
+  }
+
+  // Where a breakpoint goes: a procedure by name, or a line of a source file (FILE:LINE, or LINE
+  // in the first module's main file).
+  bool Resolve(const std::string& where, uint32_t* addr) {
+    size_t colon = where.rfind(':');
+    std::string file = colon == std::string::npos ? "" : where.substr(0, colon);
+    std::string lineText = colon == std::string::npos ? where : where.substr(colon + 1);
+    uint32_t line = 0;
+    if (CcNum(lineText, &line) && line > 0 && line < 65536) {
+      for (uint16_t m = 1; m <= ModTable::LastModule(); ++m) {
+        if (!SymRead::UseModule(m)) continue;
+        for (uint16_t f = 1; f <= SymRead::LineFileCount(); ++f) {
+          std::string name = SymRead::LineFileName(f);
+          std::string want = file;
+          for (char& c : want) c = char(toupper(uint8_t(c)));
+          bool fits = want.empty() ? f == SymRead::MainFile()
+                                   : name.size() >= want.size() && name.compare(name.size() - want.size(), want.size(), want) == 0;
+          if (!fits) continue;
+          dbg::TargetAddrRec a;
+          SymRead::FindAddrByLine(f, uint16_t(line), &a);
+          if (a.offset != 0xFFFFFFFFu) {
+            *addr = a.offset;
+            return true;
+          }
+        }
+        if (file.empty()) break;
+      }
+      return false;
+    }
+    for (uint16_t m = 1; m <= ModTable::LastModule(); ++m)
+      for (const auto& p : ModTable::Get(m)->procs)
+        if (p.name == where) {
+          *addr = p.start.offset;
+          return true;
+        }
+    return false;
+  }
 
   void AfterStop(const StopRec& rec) {
     int code = rec.stopCode;
     std::string line = "stop " + std::to_string(code) + " (" + CcStopName(code) + ")";
     if (code != -6 && code != -1) line += " eip " + CcHex(rec.regs.eip) + " thread " + CcHex(rec.regs.threadKey, 0);
     CcLine(line);
+    if (code == -4 && BreakAt(rec.regs.eip)) {
+      std::string place = Place(rec.regs.eip);
+      CcLine("at breakpoint " + BreakAt(rec.regs.eip)->where + (place.empty() ? "" : " " + place));
+    }
     if (code == -7) CcLine("exception " + CcHex(Win32Dbg::LastExceptionCode()));
     if (code == -6) CcLine("exit code " + std::to_string(Win32Dbg::LastExitCode()));
     if (code == -8 && rec.regs.name) CcLine("dll " + std::string(rec.regs.name) + " at " + CcHex(rec.regs.imageAddress));
@@ -134,6 +219,14 @@ struct CcSession {
       }
       CcLine("started: code 0 image " + CcHex(rec.imageAddress) + " path " + (rec.regs.name ? rec.regs.name : "") +
              " eip " + CcHex(rec.regs.eip));
+      image = rec.imageAddress;
+      programPath = text.substr(text.find_first_not_of(' ') == std::string::npos ? 0 : text.find_first_not_of(' '));
+      if (!programPath.empty() && programPath[0] == '"') {
+        programPath = programPath.substr(1, programPath.find('"', 1) - 1);
+      } else {
+        programPath = programPath.substr(0, programPath.find(' '));
+      }
+      breaks.clear();
       loaded = true;
       dbg::ProgramLoaded = true;
       dbg::TargetEnvKind = 3;
@@ -147,8 +240,63 @@ struct CcSession {
       CcLine("-- error: no program");
       return true;
     }
+    if (cmd == "load") {
+      std::string file = args.empty() ? programPath : args[0];
+      ModTable::Reset();
+      SymRead::ForgetModule();
+      SymRead::CloseAll();
+      uint8_t status = 9;
+      uint16_t n = ModTable::LoadSymbolFile(file, 1, &status);
+      bool failed = true;
+      if (n) ModTable::RelocateModule(1, image, &failed);
+      symbols = n && !failed;
+      CcLine("symbols: status " + std::to_string(status) + " modules " + std::to_string(n));
+      for (uint16_t m = 1; m <= ModTable::LastModule(); ++m)
+        CcLine("module " + std::to_string(m) + " " + ModTable::Get(m)->name + " procedures " +
+               std::to_string(ModTable::Get(m)->procs.size()));
+      return true;
+    }
+    if (cmd == "bp") {
+      uint32_t a = 0;
+      if (args.size() != 1) {
+        CcLine("-- error: bp PROC | [FILE:]LINE");
+        return true;
+      }
+      if (!symbols || !Resolve(args[0], &a)) {
+        CcLine("-- error: no code for " + args[0]);
+        return true;
+      }
+      if (BreakAt(a)) {
+        CcLine("-- error: a breakpoint is already at " + CcHex(a));
+        return true;
+      }
+      uint8_t saved = 0;
+      MemBreak::Insert(dbg::FlatAddr(a), &saved);
+      breaks.push_back({a, saved, args[0]});
+      CcLine("breakpoint " + args[0] + " at " + CcHex(a) + " " + Place(a));
+      return true;
+    }
+    if (cmd == "bps") {
+      for (const auto& b : breaks) CcLine(CcHex(b.addr) + " " + b.where + " " + Place(b.addr));
+      return true;
+    }
     if (cmd == "go" || cmd == "step") {
       StopRec rec;
+      // Standing on a planted breakpoint: its own byte runs first, then it is planted again.
+      RegSetRec now;
+      FpuBlockRec fpuNow;
+      if (!breaks.empty() && Win32Dbg::GetRegisters(Win32Dbg::CurrentProcessId(), Win32Dbg::CurrentThreadId(), &now, &fpuNow)) {
+        if (const CcBreak* b = BreakAt(now.eip)) {
+          MemBreak::Remove(dbg::FlatAddr(b->addr), b->saved);
+          Win32Dbg::StepAndReport(&rec);
+          uint8_t again = 0;
+          MemBreak::Insert(dbg::FlatAddr(b->addr), &again);
+          if (cmd == "step" || rec.stopCode != -3) {
+            AfterStop(rec);
+            return true;
+          }
+        }
+      }
       if (cmd == "go") {
         Watchpoints::ApplyDebugRegisters(false);
         Win32Dbg::GoAndReport(&rec);
