@@ -15,6 +15,7 @@ struct sCaseBlindLess {
 struct sShared {
   cEditBuffer* buffer;
   uint32_t refs;
+  bool held;
 };
 
 std::map<std::string, sShared, sCaseBlindLess>& Table() {
@@ -99,7 +100,7 @@ cEditBuffer* OpenBuffer(const std::string& path) {
     delete buffer;
     return nullptr;
   }
-  Table()[buffer->Path()] = sShared{buffer, 1};
+  Table()[buffer->Path()] = sShared{buffer, 1, false};
   return buffer;
 }
 
@@ -116,6 +117,50 @@ void ReleaseBuffer(cEditBuffer* buffer) {
       delete buffer;
     }
     return;
+  }
+}
+
+cEditBuffer* CreateBuffer(const std::string& path) {
+  std::string full = FullPathOf(path);
+  if (full.empty()) return nullptr;
+  if (cEditBuffer* open = OpenBuffer(full)) return open;
+  auto* buffer = new cEditBuffer;
+  if (!buffer->LoadFromFile(full, 1)) {
+    delete buffer;
+    return nullptr;
+  }
+  Table()[buffer->Path()] = sShared{buffer, 1, false};
+  return buffer;
+}
+
+uint32_t ReferenceCount(cEditBuffer* buffer) {
+  for (auto& entry : Table())
+    if (entry.second.buffer == buffer) return entry.second.refs - (entry.second.held ? 1 : 0);
+  return 0;
+}
+
+void Hold(cEditBuffer* buffer) {
+  for (auto& entry : Table()) {
+    if (entry.second.buffer == buffer && !entry.second.held) {
+      entry.second.held = true;
+      ++entry.second.refs;
+    }
+  }
+}
+
+bool IsHeld(cEditBuffer* buffer) {
+  for (auto& entry : Table())
+    if (entry.second.buffer == buffer) return entry.second.held;
+  return false;
+}
+
+void Unhold(cEditBuffer* buffer) {
+  for (auto& entry : Table()) {
+    if (entry.second.buffer == buffer && entry.second.held) {
+      entry.second.held = false;
+      ReleaseBuffer(buffer);
+      return;
+    }
   }
 }
 

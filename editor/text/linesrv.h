@@ -17,6 +17,15 @@ cEditBuffer* FindBuffer(const std::string& path);
 cEditBuffer* OpenBuffer(const std::string& path);
 // Adds or drops a reference; the last one closes the buffer.
 void AddRefBuffer(cEditBuffer* buffer);
+// An empty buffer for a file that does not exist yet, with one reference; null when the name
+// cannot be made a full path.
+cEditBuffer* CreateBuffer(const std::string& path);
+uint32_t ReferenceCount(cEditBuffer* buffer);
+// A held buffer keeps one reference of its own: it stays open when every user has gone.
+void Hold(cEditBuffer* buffer);
+bool IsHeld(cEditBuffer* buffer);
+// Drops the hold (closing the buffer when nobody else uses it).
+void Unhold(cEditBuffer* buffer);
 void ReleaseBuffer(cEditBuffer* buffer);
 int OpenBufferCount();
 

@@ -1,0 +1,184 @@
+#include "bufsplc.h"
+
+#include "ededit.h"
+#include "editprompt.h"
+#include "linesrv.h"
+
+namespace bufsplc_local {
+
+SpliceReportFn g_reports;
+
+// The line and column of a character offset; false past the end of the text.
+bool Locate(cEditBuffer& buffer, int64_t offset, uint32_t* line, uint16_t* col) {
+  if (offset < 0) return false;
+  uint32_t index = 0;
+  for (sLineRec* l = buffer.Lines().First(); l; l = l->next, ++index) {
+    if (offset <= l->used) {
+      *line = index;
+      *col = static_cast<uint16_t>(offset);
+      return true;
+    }
+    offset -= l->used + 1;
+  }
+  return false;
+}
+
+int64_t TextLength(cEditBuffer& buffer) {
+  int64_t n = 0;
+  for (sLineRec* l = buffer.Lines().First(); l; l = l->next) n += l->used + (l->next ? 1 : 0);
+  return n;
+}
+
+}  // namespace bufsplc_local
+
+void SetSpliceReports(SpliceReportFn fn) { bufsplc_local::g_reports = std::move(fn); }
+
+void cBufferSplice::Report(int id, const std::string& text) const {
+  if (bufsplc_local::g_reports)
+    bufsplc_local::g_reports(id, text);
+  else
+    GetEditPrompts()->Message(text, MB_ICONEXCLAMATION);
+}
+
+bool cBufferSplice::Open(const std::string& path, bool create) {
+  Close();
+  cEditBuffer* buffer = linesrv::OpenBuffer(path);
+  if (!buffer && create && GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+    buffer = linesrv::CreateBuffer(path);
+  if (!buffer) return false;
+  if (buffer->Has(kBufLoadFailed) || buffer->Has(kBufLoadFailureReported) || buffer->LineEndMode() == kLineEndBinary) {
+    linesrv::ReleaseBuffer(buffer);
+    return false;
+  }
+  m_buffer = buffer;
+  extentStart = 0;
+  extentLength = 0;
+  m_read = 0;
+  m_atEnd = false;
+  return true;
+}
+
+void cBufferSplice::Close() {
+  extentStart = -1;
+  extentLength = 0;
+  extentBias = 0;
+  changed = false;
+  if (!m_buffer) return;
+  cEditBuffer* buffer = m_buffer;
+  m_buffer = nullptr;
+  if (buffer->IsModified() && linesrv::ReferenceCount(buffer) == 1) {
+    if (!buffer->Path().empty() && !linesrv::IsHeld(buffer)) {
+      if (!buffer->SaveBuffer()) {
+        // The change could not be written: the buffer stays, held and modified, for the user.
+        linesrv::Hold(buffer);
+        linesrv::ReleaseBuffer(buffer);
+        return;
+      }
+    } else {
+      buffer->SetModified(false);
+    }
+  }
+  linesrv::ReleaseBuffer(buffer);
+}
+
+bool cBufferSplice::Seek(int32_t offset) {
+  if (!m_buffer) return false;
+  m_read = offset;
+  m_atEnd = false;
+  uint32_t line;
+  uint16_t col;
+  return bufsplc_local::Locate(*m_buffer, offset, &line, &col);
+}
+
+bool cBufferSplice::ReadLine(std::string* out) {
+  out->clear();
+  if (!m_buffer || m_atEnd) return false;
+  uint32_t line;
+  uint16_t col;
+  if (!bufsplc_local::Locate(*m_buffer, m_read, &line, &col)) return false;
+  sLineRec* l = m_buffer->Lines().LineAt(line);
+  out->assign(l->text + col, l->used - col);
+  out->push_back('\r');
+  m_read += l->used - col + 1;
+  if (!l->next) m_atEnd = true;
+  return true;
+}
+
+bool cBufferSplice::ReadAll(std::string* out) {
+  out->clear();
+  if (!m_buffer) return false;
+  if (bufsplc_local::TextLength(*m_buffer) + 1 > 2147483646) {
+    Report(kSpliceReadTooBig, "Extent too big to read from file " + m_buffer->DisplayName());
+    return false;
+  }
+  for (sLineRec* l = m_buffer->Lines().First(); l; l = l->next) {
+    out->append(l->text ? l->text : "", l->used);
+    if (l->next) out->push_back('\n');
+  }
+  return true;
+}
+
+bool cBufferSplice::IsBufferReadOnly() const {
+  return !m_buffer || m_buffer->IsReadOnly() || m_buffer->Has(kBufDestroyed);
+}
+
+bool cBufferSplice::PositionExtent(uint32_t* line, uint16_t* col, int32_t* first) {
+  int64_t length = bufsplc_local::TextLength(*m_buffer);
+  int64_t start = extentStart == 2147483647 ? length : static_cast<int64_t>(extentStart) + extentBias;
+  if (extentStart == 2147483647) extentStart = static_cast<int32_t>(length);
+  bool ok = start >= 0 && start <= length && start + extentLength <= length &&
+            bufsplc_local::Locate(*m_buffer, start, line, col);
+  if (!ok) {
+    Report(kSpliceBadExtent, "Invalid extent for file " + m_buffer->DisplayName() +
+                                 ":\nFile may have unexpectedly changed on disk since the last parse\nExtent: " +
+                                 std::to_string(start) + " to " + std::to_string(start + extentLength - 1));
+    return false;
+  }
+  *first = static_cast<int32_t>(start);
+  return true;
+}
+
+bool cBufferSplice::ReplaceWithText(const std::string& textIn, std::string* old) {
+  if (!m_buffer || m_buffer->Has(kBufDestroyed)) return false;
+  if (!allowReadOnly && IsBufferReadOnly()) {
+    Report(kSpliceReadOnly, "Cannot modify read-only buffer: " + m_buffer->DisplayName());
+    return false;
+  }
+  uint32_t line;
+  uint16_t col;
+  int32_t first;
+  if (!PositionExtent(&line, &col, &first)) return false;
+  std::string text;
+  text.reserve(textIn.size());
+  for (std::size_t i = 0; i < textIn.size(); ++i)
+    if (!(textIn[i] == '\r' && i + 1 < textIn.size() && textIn[i + 1] == '\n')) text.push_back(textIn[i]);
+  std::string removed = ededit::TextForward(*m_buffer, line, col, static_cast<uint32_t>(extentLength));
+  if (!text.empty() && !ededit::InsertStream(*m_buffer, line, col, text)) return false;
+  // The new text went in ahead of the old; the old follows it.
+  if (extentLength) {
+    uint32_t afterLine;
+    uint16_t afterCol;
+    bufsplc_local::Locate(*m_buffer, first + static_cast<int64_t>(text.size()), &afterLine, &afterCol);
+    ededit::DeleteForward(*m_buffer, afterLine, afterCol, static_cast<uint32_t>(extentLength));
+  }
+  if (old) *old = removed;
+  if (extentLength || !text.empty()) changed = true;
+  extentLength = static_cast<int32_t>(text.size());
+  extentStart = first - extentBias;
+  m_buffer->Lines().Undo().Clear();
+  m_buffer->NoteChange();
+  Seek(0);
+  return true;
+}
+
+bool cBufferSplice::CopyExtent(std::string* out) {
+  out->clear();
+  if (!m_buffer) return true;
+  if (extentLength == 0) return true;
+  uint32_t line;
+  uint16_t col;
+  int32_t first;
+  if (!PositionExtent(&line, &col, &first)) return false;
+  *out = ededit::TextForward(*m_buffer, line, col, static_cast<uint32_t>(extentLength));
+  return true;
+}
