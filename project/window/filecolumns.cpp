@@ -260,10 +260,15 @@ long FindByPrefix(const SortedRows& rows, const std::string& prefix, std::size_t
   return -1;
 }
 
-long TypeAhead::Char(char c, const SortedRows& rows) {
+const std::string& TypeAhead::Add(char c) {
   if (startTimer_) startTimer_(!typing_);
   typing_ = true;
   prefix_ += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return prefix_;
+}
+
+long TypeAhead::Char(char c, const SortedRows& rows) {
+  Add(c);
   FcSpan want{prefix_.data(), prefix_.size()};
   for (std::size_t i = 0; i < rows.Size(); ++i) {
     FcSpan name = FcFilePart(FcName(*rows.At(i)));

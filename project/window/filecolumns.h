@@ -85,6 +85,8 @@ class PFAPI TypeAhead {
   // Adds a character; answers the first row whose upper-cased name begins with the prefix, -1
   // when none.
   long Char(char c, const SortedRows& rows);
+  // Adds a character (timer as above); answers the prefix typed so far.
+  const std::string& Add(char c);
   // The typing timer fired: the next character starts a new prefix.
   void TimerFired();
   bool Typing() const { return typing_; }

@@ -1,0 +1,412 @@
+// The project window's file view (fileview.h).
+#include "fileview.h"
+
+#include <vector>
+
+#include "headerrules.h"
+#include "listlayout.h"
+#include "projectdoc.h"
+
+namespace prjwin {
+
+namespace {
+constexpr char kFvViewClass[] = "Peerline File View Class";
+constexpr char kFvListClass[] = "Peerline File Listbox Class";
+constexpr char kFvHeaderClass[] = "Peerline Column Box Class";
+constexpr char kFvTitles[] = "Name|Ext|Path|Date|Time|Parsed|EXE/DLL|Virtual";
+WNDPROC g_fvListBase = nullptr;
+
+void FvRegister(WNDPROC view, WNDPROC header) {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  HINSTANCE inst = GetModuleHandleA(nullptr);
+  WNDCLASSA wc{};
+  wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
+  wc.lpfnWndProc = view;
+  wc.hInstance = inst;
+  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  wc.lpszClassName = kFvViewClass;
+  RegisterClassA(&wc);
+  wc.style = CS_HREDRAW | CS_DBLCLKS;
+  wc.lpfnWndProc = header;
+  wc.lpszClassName = kFvHeaderClass;
+  RegisterClassA(&wc);
+  // The file list box: the system list box's procedure under a class of its own.
+  WNDCLASSA lb{};
+  if (GetClassInfoA(nullptr, "ListBox", &lb)) {
+    g_fvListBase = lb.lpfnWndProc;
+    lb.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
+    lb.cbClsExtra = 0;
+    lb.cbWndExtra = 10;
+    lb.hInstance = inst;
+    lb.hIcon = nullptr;
+    lb.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    lb.hbrBackground = nullptr;
+    lb.lpszMenuName = nullptr;
+    lb.lpszClassName = kFvListClass;
+    RegisterClassA(&lb);
+  }
+}
+
+int FvMargin() { return GetSystemMetrics(SM_CXFRAME) - 2 * GetSystemMetrics(SM_CXBORDER); }
+// Inner margins x and x2 and both borders: the room around a header title.
+int FvTitleRoom() { return 2 * FvMargin() + 2 * GetSystemMetrics(SM_CXBORDER); }
+int FvGrip() { return GetSystemMetrics(SM_CXFRAME); }
+}  // namespace
+
+FileView::FileView() = default;
+
+FileView::~FileView() {
+  if (hwnd_) DestroyWindow(hwnd_);
+  if (ownFonts_) {
+    DeleteObject(font_);
+    DeleteObject(sortFont_);
+  }
+}
+
+int FileView::TextWidth(HFONT font, const std::string& text) const {
+  HDC dc = GetDC(hwnd_);
+  HGDIOBJ old = SelectObject(dc, font ? font : font_);
+  SIZE s{};
+  GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &s);
+  SelectObject(dc, old);
+  ReleaseDC(hwnd_, dc);
+  return s.cx;
+}
+
+int FileView::HeaderHeight() const { return textHeight_ + 8 * GetSystemMetrics(SM_CYBORDER); }
+
+HWND FileView::Create(HWND parent, const RECT& rect, const std::string& iniPath) {
+  FvRegister(ViewProc, HeaderProc);
+  iniPath_ = iniPath;
+  if (!font_) {
+    LOGFONTA lf{};
+    lf.lfHeight = -11;
+    lf.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+    lstrcpyA(lf.lfFaceName, "MS Sans Serif");
+    font_ = CreateFontIndirectA(&lf);
+    lf.lfWeight = FW_BOLD;
+    sortFont_ = CreateFontIndirectA(&lf);
+    ownFonts_ = true;
+  }
+  hwnd_ = CreateWindowExA(0, kFvViewClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, rect.left, rect.top,
+                          rect.right - rect.left, rect.bottom - rect.top, parent, nullptr, GetModuleHandleA(nullptr), this);
+  if (!hwnd_) return nullptr;
+  HDC dc = GetDC(hwnd_);
+  HGDIOBJ old = SelectObject(dc, font_);
+  TEXTMETRICA tm{};
+  GetTextMetricsA(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(hwnd_, dc);
+  textHeight_ = tm.tmHeight;
+  rowHeight_ = textHeight_ > 16 ? textHeight_ : 16;
+  layout_.Init(filecols::kColumnCount, 100);
+  layout_.SetOrigin(18);
+  layout_.SetUnit(1);
+  std::vector<std::string> titles = listlayout::SplitTitles(kFvTitles);
+  listlayout::Defaults defaults =
+      listlayout::DefaultTexts(titles, FvTitleRoom(), [this](const std::string& s) { return TextWidth(font_, s); });
+  if (!iniPath_.empty())
+    listlayout::Load(layout_, iniPath_, listlayout::Keys(), defaults);
+  else {
+    layout_.ReadOrder(defaults.order, defaults.order);
+    layout_.ReadWidths(defaults.widths, defaults.widths);
+    layout_.Recalc();
+  }
+  header_ = CreateWindowExA(0, kFvHeaderClass, kFvTitles, WS_CHILD | WS_VISIBLE, 0, 0, rect.right - rect.left, HeaderHeight(),
+                            hwnd_, reinterpret_cast<HMENU>(static_cast<intptr_t>(kHeaderId)), GetModuleHandleA(nullptr), this);
+  list_ = CreateWindowExA(0, kFvListClass, "",
+                          WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_SORT | LBS_EXTENDEDSEL |
+                              LBS_NOINTEGRALHEIGHT | LBS_WANTKEYBOARDINPUT | LBS_DISABLENOSCROLL,
+                          0, HeaderHeight(), rect.right - rect.left, rect.bottom - rect.top - HeaderHeight(), hwnd_,
+                          reinterpret_cast<HMENU>(static_cast<intptr_t>(kListId)), GetModuleHandleA(nullptr), nullptr);
+  SendMessageA(list_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), 0);
+  SendMessageA(list_, LB_SETITEMHEIGHT, 0, rowHeight_);
+  typing_ = filecols::TypeAhead([this](bool) { SetTimer(hwnd_, kTypingTimer, 1000, nullptr); });
+  return hwnd_;
+}
+
+void FileView::SetFonts(HFONT list, HFONT sortTitle) {
+  if (ownFonts_) {
+    DeleteObject(font_);
+    DeleteObject(sortFont_);
+    ownFonts_ = false;
+  }
+  font_ = list;
+  sortFont_ = sortTitle;
+  if (list_) SendMessageA(list_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+  if (header_) InvalidateRect(header_, nullptr, TRUE);
+}
+
+void FileView::SaveLayout() {
+  if (!iniPath_.empty()) listlayout::Save(layout_, iniPath_, listlayout::Keys());
+}
+
+void FileView::Fill(CProjectmDoc* doc) {
+  doc_ = doc;
+  if (!list_) return;
+  SendMessageA(list_, WM_SETREDRAW, FALSE, 0);
+  SendMessageA(list_, LB_RESETCONTENT, 0, 0);
+  if (doc && doc->currentGroup)
+    for (CPrjItem* i = doc->currentGroup->firstChild; i; i = i->next)
+      if (!i->IsGroupItem()) SendMessageA(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(i));
+  SendMessageA(list_, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(list_, nullptr, TRUE);
+}
+
+void FileView::SetSortColumn(int column) {
+  if (column == layout_.sortColumn) return;
+  layout_.sortColumn = column;
+  Fill(doc_);
+  InvalidateRect(header_, nullptr, TRUE);
+}
+
+CPrjFileItem* FileView::ItemAt(int index) const {
+  LRESULT d = SendMessageA(list_, LB_GETITEMDATA, index, 0);
+  return d == LB_ERR || d == 0 ? nullptr : reinterpret_cast<CPrjFileItem*>(d);
+}
+
+std::string FileView::RowNames() const {
+  std::string out;
+  int n = static_cast<int>(SendMessageA(list_, LB_GETCOUNT, 0, 0));
+  for (int i = 0; i < n; ++i)
+    if (CPrjFileItem* item = ItemAt(i)) out += filecols::ColumnText(*item, filecols::kName) + " ";
+  return out;
+}
+
+int FileView::CompareItems(const COMPAREITEMSTRUCT& c) {
+  auto* a = reinterpret_cast<CPrjFileItem*>(c.itemData1);
+  auto* b = reinterpret_cast<CPrjFileItem*>(c.itemData2);
+  if (!a || !b) return 0;
+  int ab = filecols::CompareRows(*a, *b, layout_.sortColumn);
+  if (ab == 0) return 0;
+  if (ab != filecols::CompareRows(*b, *a, layout_.sortColumn)) return ab;
+  // A tie: a new row goes after the rows already there; placed rows keep their places.
+  if (c.itemID1 == static_cast<UINT>(-1)) return 1;
+  if (c.itemID2 == static_cast<UINT>(-1)) return -1;
+  return c.itemID1 < c.itemID2 ? -1 : 1;
+}
+
+void FileView::DrawRow(const DRAWITEMSTRUCT& d) {
+  if (d.itemID == static_cast<UINT>(-1) || !d.itemData) return;
+  auto* item = reinterpret_cast<CPrjFileItem*>(d.itemData);
+  bool selected = (d.itemState & ODS_SELECTED) != 0;
+  bool focused = GetFocus() == list_;
+  COLORREF back = selected && focused ? GetSysColor(COLOR_HIGHLIGHT) : GetSysColor(COLOR_WINDOW);
+  COLORREF text = selected && focused ? GetSysColor(COLOR_HIGHLIGHTTEXT) : GetSysColor(COLOR_WINDOWTEXT);
+  if (selected && !focused) back = GetSysColor(COLOR_BTNFACE);
+  HDC dc = d.hDC;
+  HGDIOBJ oldFont = SelectObject(dc, font_);
+  SetBkColor(dc, back);
+  SetTextColor(dc, text);
+  RECT row = d.rcItem;
+  row.left = layout_.Origin();
+  ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &row, "", 0, nullptr);
+  int top = d.rcItem.top + (rowHeight_ - textHeight_) / 2;
+  for (int p = layout_.VisibleCount() - 1; p >= 0; --p) {
+    int c = layout_.ColumnAt(p);
+    RECT cell{layout_.LeftEdge(c), d.rcItem.top, layout_.RightEdge(c), d.rcItem.bottom};
+    std::string t = filecols::ColumnText(*item, c);
+    ExtTextOutA(dc, cell.left + FvTitleRoom(), top, ETO_CLIPPED, &cell, t.c_str(), static_cast<UINT>(t.size()), nullptr);
+  }
+  if (selected) DrawFocusRect(dc, &row);
+  // The row's picture: a small page, folded for sub-projects.
+  RECT pic{d.rcItem.left + 3, d.rcItem.top + 2, d.rcItem.left + 14, d.rcItem.bottom - 2};
+  HBRUSH white = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
+  FillRect(dc, &pic, white);
+  DeleteObject(white);
+  HBRUSH edge = CreateSolidBrush(item->node.moduleState == 1 ? RGB(0, 128, 0) : RGB(0, 0, 128));
+  FrameRect(dc, &pic, edge);
+  DeleteObject(edge);
+  SelectObject(dc, oldFont);
+}
+
+void FileView::PaintHeader(HDC dc) {
+  RECT client;
+  GetClientRect(header_, &client);
+  const int bx = GetSystemMetrics(SM_CXBORDER), by = GetSystemMetrics(SM_CYBORDER);
+  HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+  HBRUSH shadow = CreateSolidBrush(GetSysColor(COLOR_BTNSHADOW));
+  HBRUSH light = CreateSolidBrush(GetSysColor(COLOR_BTNHIGHLIGHT));
+  HBRUSH dark = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  auto raised = [&](RECT r) {
+    RECT t{r.left, r.top, r.right, r.top + by}, l{r.left, r.top, r.left + bx, r.bottom};
+    RECT b{r.left, r.bottom - by, r.right, r.bottom}, rt{r.right - bx, r.top, r.right, r.bottom};
+    FillRect(dc, &t, light);
+    FillRect(dc, &l, light);
+    FillRect(dc, &b, dark);
+    FillRect(dc, &rt, dark);
+    RECT in{r.left + bx, r.top + by, r.right - bx, r.bottom - by};
+    FillRect(dc, &in, face);
+  };
+  SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+  SetBkMode(dc, TRANSPARENT);
+  raised(RECT{0, 0, layout_.Origin(), client.bottom});
+  const int button = GetSystemMetrics(SM_CXVSCROLL);
+  std::vector<std::string> titles = listlayout::SplitTitles(kFvTitles);
+  int lastRight = layout_.Origin();
+  for (int p = layout_.VisibleCount() - 1; p >= 0; --p) {
+    int c = layout_.ColumnAt(p);
+    RECT cell{layout_.LeftEdge(c), 0, layout_.RightEdge(c), client.bottom};
+    if (cell.right > lastRight) lastRight = cell.right;
+    raised(cell);
+    RECT text{cell.left + bx + FvMargin(), cell.top + 2 * by, cell.right - bx - FvMargin(), cell.bottom - by};
+    HGDIOBJ old = SelectObject(dc, c == layout_.sortColumn && sortFont_ ? sortFont_ : font_);
+    const std::string& t = titles[static_cast<std::size_t>(c)];
+    ExtTextOutA(dc, text.left, text.top, ETO_CLIPPED, &text, t.c_str(), static_cast<UINT>(t.size()), nullptr);
+    SelectObject(dc, old);
+  }
+  RECT gap{lastRight, 0, client.right - button, client.bottom};
+  if (gap.right > gap.left) FillRect(dc, &gap, shadow);
+  // The column-chooser button with its three dots.
+  RECT btn{client.right - button, 0, client.right, client.bottom};
+  raised(btn);
+  for (int x : {4, 7, 10}) {
+    RECT dot{btn.left + x, btn.bottom - 4 * by, btn.left + x + 1, btn.bottom - 2 * by};
+    FillRect(dc, &dot, dark);
+  }
+  DeleteObject(face);
+  DeleteObject(shadow);
+  DeleteObject(light);
+}
+
+void FileView::HeaderClick(POINT pt, bool fit) {
+  int c = layout_.HitTest(pt.x);
+  if (c < 0) return;
+  if (headerrules::OnGrip(layout_, c, pt.x, FvGrip())) {
+    if (!fit) return;
+    std::vector<int> widths;
+    int n = static_cast<int>(SendMessageA(list_, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i)
+      if (CPrjFileItem* item = ItemAt(i)) widths.push_back(TextWidth(font_, filecols::ColumnText(*item, c)));
+    int best = headerrules::BestWidth(widths);
+    if (best > 0) {
+      layout_.SetWidth(c, best);
+      InvalidateRect(header_, nullptr, FALSE);
+      InvalidateRect(list_, nullptr, FALSE);
+    }
+    return;
+  }
+  SetSortColumn(c);
+}
+
+LRESULT CALLBACK FileView::ViewProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_NCCREATE) {
+    auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
+    if (auto* v = static_cast<FileView*>(cs->lpCreateParams)) v->hwnd_ = hwnd;
+  }
+  auto* self = reinterpret_cast<FileView*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  if (!self) return DefWindowProcA(hwnd, msg, wp, lp);
+  if (msg == WM_NCDESTROY) {
+    self->hwnd_ = self->list_ = self->header_ = nullptr;
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
+    return DefWindowProcA(hwnd, msg, wp, lp);
+  }
+  return self->OnView(msg, wp, lp);
+}
+
+LRESULT FileView::OnView(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_MEASUREITEM:
+      reinterpret_cast<MEASUREITEMSTRUCT*>(lp)->itemHeight = static_cast<UINT>(rowHeight_);
+      return TRUE;
+    case WM_DRAWITEM:
+      DrawRow(*reinterpret_cast<DRAWITEMSTRUCT*>(lp));
+      return TRUE;
+    case WM_COMPAREITEM:
+      return CompareItems(*reinterpret_cast<COMPAREITEMSTRUCT*>(lp));
+    case WM_CHARTOITEM: {
+      // The typed prefix, looked for among the rows as the list shows them; the list moves its
+      // caret and selection to the row answered.
+      const std::string& prefix = typing_.Add(static_cast<char>(LOWORD(wp)));
+      int n = static_cast<int>(SendMessageA(list_, LB_GETCOUNT, 0, 0));
+      for (int i = 0; i < n; ++i) {
+        CPrjFileItem* item = ItemAt(i);
+        if (!item) continue;
+        std::string name = filecols::ColumnText(*item, filecols::kName);
+        if (name.size() >= prefix.size() && lstrcmpiA(name.substr(0, prefix.size()).c_str(), prefix.c_str()) == 0) return i;
+      }
+      return -1;
+    }
+    case WM_TIMER:
+      if (wp == kTypingTimer) {
+        KillTimer(hwnd_, kTypingTimer);
+        typing_.TimerFired();
+      }
+      return 0;
+    case WM_SIZE: {
+      int w = LOWORD(lp), h = HIWORD(lp);
+      if (header_) MoveWindow(header_, 0, 0, w, HeaderHeight(), TRUE);
+      if (list_) MoveWindow(list_, 0, HeaderHeight(), w, h - HeaderHeight(), TRUE);
+      return 0;
+    }
+    case WM_SETFOCUS:
+      if (list_) SetFocus(list_);
+      return 0;
+    case WM_DESTROY:
+      KillTimer(hwnd_, kTypingTimer);
+      SaveLayout();
+      return 0;
+    default:
+      return DefWindowProcA(hwnd_, msg, wp, lp);
+  }
+}
+
+LRESULT CALLBACK FileView::HeaderProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_NCCREATE) {
+    auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
+  }
+  auto* self = reinterpret_cast<FileView*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  if (!self || msg == WM_NCDESTROY) return DefWindowProcA(hwnd, msg, wp, lp);
+  if (!self->header_) self->header_ = hwnd;
+  return self->OnHeader(msg, wp, lp);
+}
+
+LRESULT FileView::OnHeader(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(header_, &ps);
+      PaintHeader(dc);
+      EndPaint(header_, &ps);
+      return 0;
+    }
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_LBUTTONDOWN: {
+      // A press left of a grip holds the header down until the button comes up.
+      POINT pt{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+      int c = layout_.HitTest(pt.x);
+      if (c >= 0 && !headerrules::OnGrip(layout_, c, pt.x, FvGrip())) {
+        pressed_ = c;
+        SetCapture(header_);
+      }
+      return 0;
+    }
+    case WM_LBUTTONUP:
+      if (pressed_ >= 0 && GetCapture() == header_) {
+        HeaderClick(POINT{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))}, false);
+        ReleaseCapture();
+      }
+      pressed_ = -1;
+      return 0;
+    case WM_LBUTTONDBLCLK:
+      HeaderClick(POINT{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))}, true);
+      return 0;
+    case WM_SETCURSOR: {
+      POINT pt;
+      GetCursorPos(&pt);
+      ScreenToClient(header_, &pt);
+      int c = layout_.HitTest(pt.x);
+      SetCursor(LoadCursorA(nullptr, c >= 0 && headerrules::OnGrip(layout_, c, pt.x, FvGrip()) ? IDC_SIZEWE : IDC_ARROW));
+      return TRUE;
+    }
+    default:
+      return DefWindowProcA(header_, msg, wp, lp);
+  }
+}
+
+}  // namespace prjwin

@@ -1,0 +1,110 @@
+// The file view as a user meets it: a project's members listed under the header strip, sorted by
+// the clicked header, typed prefixes selecting rows, a grip double-click fitting a column, the
+// layout kept in the INI file; PNG snapshots of the view.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "fileview.h"
+#include "pfi/uidriver.h"
+#include "pfi/uidriver_menu.h"
+#include "projectdoc.h"
+#include "roster.h"
+#include "roster_members.h"
+#include "roster_options.h"
+#include "roster_paths.h"
+
+namespace fileview_test {
+
+namespace ui = pf::uidriver;
+
+class FileViewUi : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    roster::SetProjectFile("C:\\w\\P.PRJ");
+    doc = roster::CreateProjectDocument();
+    doc->OnNewDocument();
+    roster::SetProjectOpen(true);
+    for (const char* n : {"main.c", "MAKEFILE.MAK", "util.cpp", "kbd.c", "res\\app.rc", "mak2.h", "app.def"})
+      ASSERT_NE(roster::AddMemberItem(n, nullptr, false), nullptr) << n;
+    char dir[MAX_PATH];
+    GetWindowsDirectoryA(dir, sizeof dir);
+    ini = std::string(dir) + "\\QOV.INI";
+    DeleteFileA(ini.c_str());
+    frame = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 10, 10, 420, 200, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(view.Create(frame, RECT{0, 0, 420, 200}, ini), nullptr);
+    view.Fill(doc);
+    ui::Pump();
+  }
+  void TearDown() override {
+    DestroyWindow(frame);
+    ui::Pump();
+    roster::SetProjectOpen(false);
+    roster::DestroyProjectDocument();
+    roster::SetProjectFile(nullptr);
+  }
+  POINT HeaderPoint(int column, int dx = 10) {
+    return ui::ClientPoint(view.Header(), view.Layout().LeftEdge(column) + dx, 4);
+  }
+  POINT RowPoint(int row) { return ui::ClientPoint(view.List(), 100, row * view.RowHeight() + 3); }
+  std::string Selected() {
+    std::string out;
+    int n = static_cast<int>(SendMessageA(view.List(), LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i)
+      if (SendMessageA(view.List(), LB_GETSEL, i, 0) > 0) out += std::to_string(i) + " ";
+    return out;
+  }
+  ui::Session session;
+  CProjectmDoc* doc = nullptr;
+  HWND frame = nullptr;
+  prjwin::FileView view;
+  std::string ini;
+};
+
+TEST_F(FileViewUi, ColumnsSortingAndTyping) {
+  // An empty INI file: Name, Ext and Path, sorted by the extension (equal extensions by name).
+  EXPECT_EQ(view.Layout().VisibleCount(), 3);
+  EXPECT_EQ(view.Layout().sortColumn, 1);
+  EXPECT_EQ(view.RowNames(), "kbd.c main.c util.cpp app.def mak2.h MAKEFILE.MAK app.rc ");
+  ui::SnapshotWindow(view.Window(), PRJWIN_SNAP_DIR "/fileview-by-ext.png");
+  // A click on the Name header sorts by name.
+  ui::Click(HeaderPoint(0));
+  ui::Pump();
+  EXPECT_EQ(view.Layout().sortColumn, 0);
+  EXPECT_EQ(view.RowNames(), "app.def app.rc kbd.c main.c mak2.h MAKEFILE.MAK util.cpp ");
+  // m, a, k typed together select the first name starting with MAK.
+  ui::Click(RowPoint(0));
+  ui::Pump();
+  ui::Type("mak");
+  ui::Pump();
+  EXPECT_EQ(Selected(), "4 ");
+  // After the typing timer has run out, a new prefix starts.
+  SendMessageA(view.Window(), WM_TIMER, prjwin::FileView::kTypingTimer, 0);
+  ui::Type("u");
+  ui::Pump();
+  EXPECT_EQ(Selected(), "6 ");
+  ui::SnapshotWindow(view.Window(), PRJWIN_SNAP_DIR "/fileview-by-name.png");
+}
+
+TEST_F(FileViewUi, FittingAColumnAndKeepingTheLayout) {
+  // Show every column, then fit the Path column by double-clicking its grip.
+  for (int c = 3; c < 8; ++c) view.Layout().MoveColumn(c, 99);
+  InvalidateRect(view.Header(), nullptr, TRUE);
+  int before = view.Layout().Width(2);
+  POINT grip = ui::ClientPoint(view.Header(), view.Layout().RightEdge(2) - 2, 4);
+  ui::DoubleClick(grip);
+  ui::Pump();
+  EXPECT_NE(view.Layout().Width(2), before);
+  EXPECT_GT(view.Layout().Width(2), 14);
+  ui::SnapshotWindow(view.Window(), PRJWIN_SNAP_DIR "/fileview-all-columns.png");
+  // The layout goes to the INI file with the window.
+  DestroyWindow(view.Window());
+  ui::Pump();
+  char text[128];
+  GetPrivateProfileStringA("ViewInitialization32", "FileViewOrder", "", text, sizeof text, ini.c_str());
+  EXPECT_STREQ(text, "0 1 2 3 4 5 6 7");
+  EXPECT_EQ(GetPrivateProfileIntA("ViewInitialization32", "FileViewColumnSortOrder", 0, ini.c_str()), 1);
+}
+
+}  // namespace fileview_test
