@@ -448,7 +448,6 @@ class AccessCache : public ::testing::Test {
     TargetMem::CacheClear();
   }
 };
-}  // namespace
 
 TEST_F(AccessCache, RangeLookupsMoveHitsToTheFrontAndAFullCacheReplacesTheLast) {
   TargetMem::CacheClear();
@@ -477,7 +476,9 @@ TEST_F(AccessCache, RangeLookupsMoveHitsToTheFrontAndAFullCacheReplacesTheLast) 
   };
   for (const Row& r : rows) {
     EXPECT_EQ(TargetMem::CacheFindRange(r.address, r.size, &index), r.hit) << std::hex << r.address;
-    if (r.hit) EXPECT_EQ(TargetMem::CacheAt(0).key, 0x20000u);
+    if (r.hit) {
+      EXPECT_EQ(TargetMem::CacheAt(0).key, 0x20000u);
+    }
   }
   // The cache is full and nothing matched: the last entry is replaced.
   ASSERT_FALSE(TargetMem::CacheFindRange(0x7000000, 4, &index));
@@ -618,3 +619,5 @@ TEST_F(AccessCache, RegisterProceduresByConfigurationAndTheRemoteLayouts) {
   Kernel::ReadPortByte(0x80, &back);
   EXPECT_EQ(back, 0x77);
 }
+
+}  // namespace

@@ -630,8 +630,6 @@ TEST(FatalErrorsDeathTest, EndTheProgramWithExitCodeOne) {
   EXPECT_EXIT(Win32Dbg::FatalError(32, "broken"), ::testing::ExitedWithCode(1), "");
 }
 
-}  // namespace
-
 TEST_F(Session, AccessChecksProbeTheFirstAndLastByteOfTheRange) {
   s->map(0x500000, 0x1000, w32dbg::SCRIPT_READ);  // 0x501000 on is not mapped
   ASSERT_EQ(Start(), 0);
@@ -661,3 +659,5 @@ TEST_F(Session, AccessChecksProbeTheFirstAndLastByteOfTheRange) {
   for (const auto& c : s->calls) after += c.what == "read";
   EXPECT_EQ(after, reads);
 }
+
+}  // namespace

@@ -126,7 +126,9 @@ TEST_F(TypeRecordsKit, RecordsAgreeWithWinedumpsTypeListing) {
       EXPECT_TRUE(SameRef(d.elemType, Ref(SktHex(r[2])))) << text;
       unsigned esize = TypeInfo::SizeOf(d.elemType);
       EXPECT_EQ(d.elemSize, esize) << text;
-      if (esize) EXPECT_EQ(d.indexType.high, d.size / esize - 1) << text;
+      if (esize) {
+        EXPECT_EQ(d.indexType.high, d.size / esize - 1) << text;
+      }
       ++checked["array"];
     } else if (std::regex_search(text, r, pointer)) {
       SymRead::TypeDescRec d = Desc(index);
@@ -178,10 +180,6 @@ TEST_F(TypeRecordsKit, MemberTypesFollowTheFieldWalk) {
   EXPECT_EQ(t.kind, 28);  // the end of the list
 }
 
-}  // namespace
-
-namespace {
-
 // The procedures of winedump's module symbol listing with their frame variables and blocks: the
 // top-level entries in order ("block" for a nested block) and every frame variable of the scope.
 struct SktProc {
@@ -222,8 +220,6 @@ std::map<std::string, SktProc> SktWinedumpProcs(const std::string& dump) {
   }
   return out;
 }
-
-}  // namespace
 
 TEST_F(TypeRecordsKit, LocalsAndTheirLookupsAgreeWithWinedump) {
   std::string dump = SktRun(std::string(WINEDUMP) + " dump -j debug " + exe);
@@ -358,7 +354,6 @@ TEST_F(TypeRecordsKit, ModuleDataGlobalsAndProceduresByName) {
   EXPECT_EQ(reg, "");
 }
 
-namespace {
 class LineIndexKit : public ::testing::Test {
  protected:
   std::string exe;
@@ -378,7 +373,6 @@ class LineIndexKit : public ::testing::Test {
     ModTable::Reset();
   }
 };
-}  // namespace
 
 TEST_F(LineIndexKit, EveryDwarfRowIsFoundAndFollowedByTheNext) {
   uint8_t status = 9;
@@ -463,3 +457,5 @@ TEST_F(LineIndexKit, EveryDwarfRowIsFoundAndFollowedByTheNext) {
   }
   EXPECT_GT(checked, 100u);
 }
+
+}  // namespace

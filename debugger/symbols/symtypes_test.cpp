@@ -585,10 +585,6 @@ TEST(TypeNumeric, NumericLeavesAndTheirPayloads) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // A hand-made NB09 file with one module in the 16-bit symbol forms and global symbols with a
 // name hash of ten buckets, one of whose entries carries a wrong checksum.
 struct SlFile {
@@ -682,8 +678,6 @@ class SixteenBitSymbols : public ::testing::Test {
   }
 };
 
-}  // namespace
-
 TEST_F(SixteenBitSymbols, LocalsBlocksAndLookupsInTheSixteenBitForms) {
   SymRead::DataNodeRec n;
   n.addr = dbg::MakeAddr(dbg::AddrSegmented, 0x30, 0x1000);
@@ -768,3 +762,5 @@ TEST_F(SixteenBitSymbols, ModuleDataAndTheNameHash) {
   EXPECT_EQ(at, "gw");
   EXPECT_FALSE(SymRead::SymbolAtAddr(0, false, false, dbg::MakeAddr(dbg::AddrSegmented, 3, 0x44), 64, &at));
 }
+
+}  // namespace
