@@ -3,10 +3,14 @@
 
 #include <algorithm>
 
+#include "statusevent.h"
+#include "viewpaint.h"
+
 namespace atrium::TitleBar {
 namespace {
 
 bool g_tbRepaint = false;
+HWND g_tbMain = nullptr;
 bool (*g_tbRefresh)(bool) = nullptr;
 
 std::string TbBound(std::string s) {
@@ -59,7 +63,25 @@ COLORREF StatusColor(int index) {
   }
 }
 
-void Init() { g_tbRepaint = false; }
+void Init() {
+  g_tbRepaint = false;
+  ViewMgr::SetFlushRequest(OnStatusEvent);
+}
+
+void SetMainWindow(HWND mainWindow) { g_tbMain = mainWindow; }
+
+void OnStatusEvent() {
+  StatusEvent::Event& e = StatusEvent::Pending();
+  if (!e.pending) return;
+  if (e.addressEvent) {
+    const std::string text = StatusEvent::FormatAddress(e.address).substr(0, 79);
+    MessageBoxA(g_tbMain, text.c_str(), "Address", MB_OK | MB_ICONINFORMATION | MB_TASKMODAL);
+  } else {
+    const std::string text = StatusEvent::MessageText(e.messageNumber).substr(0, 79);
+    PaintStatus(g_tbMain, text.c_str(), 79, e.error ? 2 : 1, ViewPaint::NewLook());
+  }
+  e.pending = e.error = e.addressEvent = 0;
+}
 
 bool Update(HWND mainWindow, const CaptionInput& in, bool force) {
   if (!force && !g_tbRepaint) return false;

@@ -32,6 +32,12 @@ void Init();
 bool Update(HWND mainWindow, const CaptionInput& in, bool force);
 void PaintStatus(HWND mainWindow, const char* text, int bound, int colorIndex, bool newLook);
 bool RepaintPending();
+// The main window the status events are reported on.
+void SetMainWindow(HWND mainWindow);
+// Reports the debugger kernel's pending status event: an address event in an information box
+// "Address", any other as the message text in the status field (red for an error, blue
+// otherwise); the event is then cleared. Installed by Init behind the view manager's flush.
+void OnStatusEvent();
 
 // The program's own caption update (it knows the project and session); the views call Refresh on
 // key presses so that a status field goes away. Without one installed Refresh does nothing.

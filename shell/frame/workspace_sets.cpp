@@ -302,11 +302,12 @@ void Write(CfgBytes::Writer& out) {
   }
 }
 
-bool Read(CfgBytes::Reader& in, int current) {
+namespace {
+// Reads the count and the sets; `found` is the position of the set numbered `current` (0: none).
+bool WsReadSets(CfgBytes::Reader& in, int current, std::vector<std::unique_ptr<WsSet>>& sets, int& found) {
   const uint32_t count = in.U16();
   if (in.Short() || count == 0 || count > kMaxSets) return false;
-  std::vector<std::unique_ptr<WsSet>> sets;
-  int found = 0;
+  found = 0;
   for (uint32_t i = 0; i < count; ++i) {
     sets.push_back(std::make_unique<WsSet>());
     WsSet& s = *sets.back();
@@ -344,12 +345,57 @@ bool Read(CfgBytes::Reader& in, int current) {
     if (in.Short()) return false;
     if (number == current && !found) found = static_cast<int>(i) + 1;
   }
-  if (!found) return false;
+  return true;
+}
+}  // namespace
+
+bool Read(CfgBytes::Reader& in, int current) {
+  std::vector<std::unique_ptr<WsSet>> sets;
+  int found = 0;
+  if (!WsReadSets(in, current, sets, found) || !found) return false;
   std::vector<std::unique_ptr<WsSet>> old = std::move(g_wsSets);
   g_wsSets = std::move(sets);
   g_wsCurrent = found;
   WsRepointToolbox();
   return true;
+}
+
+bool ResetCurrentFrom(CfgBytes::Reader& in) {
+  WsEnsure();
+  std::vector<std::unique_ptr<WsSet>> sets;
+  int found = 0;
+  if (!WsReadSets(in, 0, sets, found)) return false;
+  WsSet& current = *g_wsSets[g_wsCurrent - 1];
+  for (auto& stored : sets) {
+    if (stored->name.compare(0, kNameBytes - 1, current.name, 0, kNameBytes - 1) != 0) continue;
+    for (int kind = 0; kind < kKinds; ++kind)
+      if (stored->lists[kind].size() != current.lists[kind].size()) return false;
+    std::unique_ptr<WsSet> old = std::move(g_wsSets[g_wsCurrent - 1]);
+    g_wsSets[g_wsCurrent - 1] = std::move(stored);
+    WsRepointToolbox();
+    return true;
+  }
+  return false;
+}
+
+void RebuildMenu(HMENU environmentMenu, HMENU menuBar) {
+  WsEnsure();
+  if (environmentMenu) {
+    for (UINT id = 260; id <= 265; ++id) RemoveMenu(environmentMenu, id, MF_BYCOMMAND);
+    for (int n = 1; n <= Count() && n <= 6; ++n) {
+      std::string text = "&0  " + g_wsSets[n - 1]->name;
+      text[1] = static_cast<char>('0' + n);
+      text = text.substr(0, 49);
+      AppendMenuA(environmentMenu, MF_STRING | (n == g_wsCurrent ? MF_CHECKED : MF_UNCHECKED),
+                  static_cast<UINT_PTR>(259 + n), text.c_str());
+    }
+  }
+  if (menuBar) {
+    const UINT full = Count() >= kMaxSets ? MF_GRAYED : MF_ENABLED;
+    EnableMenuItem(menuBar, 250, MF_BYCOMMAND | full);
+    EnableMenuItem(menuBar, 251, MF_BYCOMMAND | full);
+    EnableMenuItem(menuBar, 253, MF_BYCOMMAND | (Count() <= 1 ? MF_GRAYED : MF_ENABLED));
+  }
 }
 
 bool Validate() {

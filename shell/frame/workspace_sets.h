@@ -78,6 +78,13 @@ void Write(CfgBytes::Writer& out);
 // Reads the count and the sets; the set numbered `current` becomes current. False (nothing
 // changed) when the bytes run short, there is no set or too many, or no set has that number.
 bool Read(CfgBytes::Reader& in, int current);
+// Reset of the current set from a stored one: reads the sets of a configuration file and puts the
+// stored set of the current set's name (first 49 characters) in its place, keeping its number.
+// False (nothing changed) when none has that name or its window counts differ from the open ones.
+bool ResetCurrentFrom(CfgBytes::Reader& in);
+// The workspace items of the Environment menu: "&N  name" with ids 260 to 265, the current one
+// checked; New and Clone grey at five sets, Delete at one.
+void RebuildMenu(HMENU environmentMenu, HMENU menuBar);
 // Every set agrees with the first in its window counts and source paths; missing source files
 // are then blanked in all sets. False when a set disagrees.
 bool Validate();

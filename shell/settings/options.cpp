@@ -372,6 +372,34 @@ bool PatchSaveFlag() {
   return OptWriteReplacing(CfgPath(), bytes);
 }
 
+bool ResetWorkspace() {
+  std::vector<uint8_t> bytes;
+  if (OptReadFile(CfgPath(), &bytes) != OptReadResult::kOk) return false;
+  CfgBytes::Reader in(bytes.data(), bytes.size());
+  const uint32_t magic = in.U16(), version = in.U16();
+  if (magic != kMagic || (version != kVersion && version != kOldVersion)) return false;
+  BYTE block[kOptBlock];
+  in.Bytes(block, sizeof block);
+  if (in.Short()) return false;
+  g_optSavedMain.available = true;
+  g_optSavedMain.screenWidth = static_cast<int16_t>(OptGet16(block, 14));
+  g_optSavedMain.screenHeight = static_cast<int16_t>(OptGet16(block, 16));
+  std::memcpy(g_optSavedMain.bytes, block + 20, 20);
+  Frame::SetRememberedWorkArea(static_cast<int32_t>(OptGet32(block, 40)), static_cast<int32_t>(OptGet32(block, 44)),
+                               static_cast<int32_t>(OptGet32(block, 48)), static_cast<int32_t>(OptGet32(block, 52)));
+  const int wasSelected = ExcList::Selected();
+  ExcList::Select(ExcList::kJava);
+  bool ok = ExcList::Read(in);
+  if (ok && version == kOldVersion) ExcList::ResetDefaults();
+  ExcList::Select(ExcList::kNative);
+  ok = ok && ExcList::Read(in);
+  ExcList::Select(wasSelected);
+  if (!ok || in.Left() < g_optPalette.size()) return false;
+  std::vector<uint8_t> skip(g_optPalette.size());
+  in.Bytes(skip.data(), skip.size());
+  return Workspace::ResetCurrentFrom(in);
+}
+
 void AddRecentExe(const std::string& given) {
   const std::string path = OptFoldDotSlash(given);
   for (size_t i = 0; i < g_optRecent.size(); ++i) {

@@ -61,6 +61,9 @@ std::vector<uint8_t> Serialise();
 // could not be written; the caller reports it.
 bool Save(bool full);
 bool PatchSaveFlag();
+// The Workspace Reset command: re-reads the file (its exception lists and saved placements are
+// taken on the way) and puts the stored set of the current set's name in the current one's place.
+bool ResetWorkspace();
 
 // Recent programs.
 void AddRecentExe(const std::string& path);

@@ -16,6 +16,9 @@
 #include "workspace_views.h"
 #include "shelldialogs.h"
 #include "standard_toolboxes.h"
+#include "options.h"
+#include "workspace_sets.h"
+#include "workspace_toolbox.h"
 
 namespace atrium {
 namespace {
@@ -159,14 +162,35 @@ void RunCommandOrDefer(HWND hwnd, UINT id) {
   MainWnd::RunCommand(id);
 }
 
-// Workspace greying: with 5 workspaces New and Clone are grey, with 1 Delete is.
-int g_workspaces = 1;
+// The workspace items of the Environment menu (the fourth top-level menu) and the greying of New,
+// Clone (five sets) and Delete (one set); the Workspace toolbox shows the sets' tabs.
 void UpdateWorkspaceItems() {
   if (!g.menu) return;
-  UINT full = g_workspaces >= 5 ? MF_GRAYED : MF_ENABLED;
-  EnableMenuItem(g.menu, 250, MF_BYCOMMAND | full);
-  EnableMenuItem(g.menu, 251, MF_BYCOMMAND | full);
-  EnableMenuItem(g.menu, 253, MF_BYCOMMAND | (g_workspaces <= 1 ? MF_GRAYED : MF_ENABLED));
+  Workspace::RebuildMenu(GetSubMenu(g.menu, 3), g.menu);
+  WorkspaceToolbox::Refresh();
+}
+
+// The name typed into the input box, handed over one character at a time, then 13 (OK) or 27.
+std::string g_cmdWsName;
+bool g_cmdWsNameOk = false;
+void CmdWsNameChar(char ch, int) {
+  if (ch == 13) g_cmdWsNameOk = true;
+  else if (ch == 27) g_cmdWsNameOk = false;
+  else g_cmdWsName += ch;
+}
+
+// Asks for a workspace name (the message file's prompt 45); at most 45 characters are kept. False
+// when the box was cancelled or the name is blank.
+bool AskWorkspaceName(HWND hwnd, std::string* name) {
+  g_cmdWsName.clear();
+  g_cmdWsNameOk = false;
+  InputBox::Ask(hwnd, "Workspace name:", "", CmdWsNameChar, Edition::IsJava());
+  if (!g_cmdWsNameOk) return false;
+  size_t first = g_cmdWsName.find_first_not_of(' ');
+  if (first == std::string::npos) return false;
+  size_t last = g_cmdWsName.find_last_not_of(' ');
+  *name = g_cmdWsName.substr(first, last - first + 1).substr(0, 45);
+  return true;
 }
 
 }  // namespace
@@ -198,8 +222,13 @@ LRESULT MainWnd::OnWmCommand(HWND hwnd, WPARAM wp, LPARAM lp) {
     return ServicesCommand(hwnd, id, wp, lp);
   }
   if (id >= 320 && id <= 328) {
-    Step("recent executable selected", id);
-    PostMessageA(hwnd, WM_COMMAND, 101, 0);
+    std::string program;
+    if (Options::RecentExeById(id, &program)) {
+      Step("recent executable selected", id);
+      Trace("recent executable %s", program.c_str());
+      if (g.menu) Options::BuildRecentExeMenu(GetSubMenu(g.menu, 2), true);
+      PostMessageA(hwnd, WM_COMMAND, 101, 0);
+    }
     return 0;
   }
   if (id >= 901 && id <= 909) {
@@ -314,24 +343,33 @@ void MainWnd::OnCommand(HWND hwnd, UINT id, UINT code) {
       Step("Tools settings", id);
       return;
     case 250:
-    case 251:
-      if (g_workspaces < 5) ++g_workspaces;
+    case 251: {
+      std::string name;
+      if (Workspace::Count() >= Workspace::kMaxSets || !AskWorkspaceName(hwnd, &name)) return;
+      if (Workspace::Add(name, id == 251)) Workspace::Switch(Workspace::Count(), id == 251);
       UpdateWorkspaceItems();
       Step(id == 250 ? "workspace created" : "workspace cloned", id);
       return;
+    }
     case 252:
       WriteSettings(true);
       return;
     case 253:
-      if (g_workspaces > 1) --g_workspaces;
+      Workspace::Delete(Workspace::CurrentNumber());
       UpdateWorkspaceItems();
       Step("workspace deleted", id);
       return;
-    case 255:
+    case 255: {
+      std::string name;
+      if (!AskWorkspaceName(hwnd, &name)) return;
+      Workspace::Rename(Workspace::CurrentNumber(), name);
+      UpdateWorkspaceItems();
       Step("workspace renamed", id);
       return;
+    }
     case 256:
-      Step("workspace reset", id);
+      Step(Options::ResetWorkspace() ? "workspace reset" : "workspace reset: no stored workspace of its name", id);
+      UpdateWorkspaceItems();
       return;
     case 258:
       Step("debugger settings", id);
@@ -426,6 +464,8 @@ void MainWnd::OnCommand(HWND hwnd, UINT id, UINT code) {
   }
   if (id >= 260 && id <= 265) {
     Step("workspace switched", id);
+    Workspace::Switch(static_cast<int>(id) - 259, false);
+    UpdateWorkspaceItems();
     return;
   }
   if ((id >= 301 && id <= 314) || id == 316) {

@@ -12,6 +12,9 @@
 #include "childwin.h"
 #include "concierge.h"
 #include "menustate.h"
+#include "options.h"
+#include "viewpaint.h"
+#include "workspace_sets.h"
 #include "wnclass.h"
 #include "workspace_views.h"
 #include "standard_toolboxes.h"
@@ -82,6 +85,7 @@ void OnCreate(HWND hwnd) {
   Later("child window state reset");
   ChildWin::Init(hwnd, nullptr);
   WnClass::SetMainWindow(hwnd);
+  TitleBar::SetMainWindow(hwnd);
   for (auto& table : g.kindTables)
     for (HWND& h : table) h = nullptr;
   // 3.
@@ -91,6 +95,9 @@ void OnCreate(HWND hwnd) {
   g.menu = GetMenu(hwnd);
   for (int i = 0; i < 8; ++i) g.subMenus[i] = g.menu ? GetSubMenu(g.menu, i) : nullptr;
   g.workspaceMenu = g.subMenus[3] ? GetSubMenu(g.subMenus[3], 0) : nullptr;
+  // The workspace items of the Environment menu and the recent programs of the Debug menu.
+  Workspace::RebuildMenu(g.subMenus[3], g.menu);
+  Options::BuildRecentExeMenu(g.subMenus[2], true);
   // 5.
   Later("view fonts loaded");
   ViewFonts::Load(hwnd, g.viewFonts);
@@ -464,7 +471,14 @@ LRESULT CALLBACK MainWnd::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   }
 }
 
-void MainWnd::WriteSettings(bool withWorkspaces) { Trace("settings written%s", withWorkspaces ? " with the workspace set" : ""); }
+void MainWnd::WriteSettings(bool withWorkspaces) {
+  Trace("settings written%s", withWorkspaces ? " with the workspace set" : "");
+  if (!Options::Save(withWorkspaces) && g.windowTable[0]) {
+    // A failed save is not silent: the status field says so until the next caption update.
+    TitleBar::PaintStatus(g.windowTable[0], "The settings could not be saved", 79, 2, ViewPaint::NewLook());
+    Trace("settings not saved");
+  }
+}
 
 void MainWnd::Init() {
   // 1.

@@ -22,7 +22,9 @@
 #include "pfi/uidriver_dialog.h"
 #include "pfi/uidriver_menu.h"
 #include "pftest.h"
+#include "options.h"
 #include "shell.h"
+#include "workspace_sets.h"
 
 namespace {
 
@@ -227,7 +229,6 @@ TEST_F(Shell, CommandRoutingByRange) {
       {10000, "concierge: OldIDEWndProc WM_COMMAND 10000"},
       {10500, "liaison: PerformPlugInCommand 10500"},
       {10599, "liaison: PerformPlugInCommand 10599"},
-      {321, "trace:command 321: recent executable selected"},
       {905, "trace:command 905: command-line box"},
       {201, "trace:command 201: cascade"},
       {830, "trace:command 830: Tools entry"},
@@ -242,10 +243,18 @@ TEST_F(Shell, CommandRoutingByRange) {
     else
       EXPECT_TRUE(Has(Calls(), want)) << r.id;
   }
-  // A recent executable is selected and debugging started with it (101 asks the parse first).
+  // A recent executable is selected and debugging started with it (101 asks the parse first);
+  // an id past the list does nothing.
   ClearLog();
+  Command(321);
+  EXPECT_FALSE(Has(Calls(), "roster: PILVOPARSECANCELLED 0x111 101"));
+  pftest::TempDir programs;
+  programs.write("APP.EXE", "x");
+  atrium::Options::AddRecentExe(programs.win("APP.EXE"));
   Command(320);
+  EXPECT_TRUE(Has(TraceLines(), "recent executable " + programs.win("APP.EXE")));
   EXPECT_TRUE(Has(Calls(), "roster: PILVOPARSECANCELLED 0x111 101"));
+  atrium::Options::ClearRecentExes();
 }
 
 TEST_F(Shell, OnCommandTableRows) {
@@ -268,12 +277,19 @@ TEST_F(Shell, OnCommandTableRows) {
         asked = true;
         pf::uidriver::ClickItem(dlg, IDCANCEL);
       });
+    if (r.id == 255)  // asks for the new name
+      pf::uidriver::AnswerDialog("Vantorixland C++", [&](HWND dlg) {
+        asked = true;
+        SetDlgItemTextA(dlg, 12051, "  Renamed set  ");
+        pf::uidriver::ClickItem(dlg, IDOK);
+      });
     ClearLog();
     Command(r.id);
     EXPECT_TRUE(Has(TraceLines(), "command " + std::to_string(r.id) + ": " + r.expected)) << r.id;
     EXPECT_TRUE(dialogs.Unanswered().empty()) << r.id;  // no other row opens a dialog
-    if (r.id == 718 || r.id == 259) EXPECT_TRUE(asked) << r.id;
+    if (r.id == 718 || r.id == 259 || r.id == 255) EXPECT_TRUE(asked) << r.id;
   }
+  EXPECT_EQ(atrium::Workspace::Name(atrium::Workspace::CurrentNumber()), "Renamed set");
   {
     pf::uidriver::DialogSession dialogs;
     bool about = false;
@@ -304,13 +320,39 @@ TEST_F(Shell, OnCommandTableRows) {
 
 TEST_F(Shell, WorkspaceItemsGreyAtFiveAndAtOne) {
   HMENU menu = GetMenu(Main());
-  for (int i = 0; i < 5; ++i) Command(250);
+  int asked = 0;
+  for (int i = 0; i < 5; ++i) {
+    pf::uidriver::DialogSession dialogs;
+    if (i < 4)  // the fifth New is not asked: five sets exist then
+      pf::uidriver::AnswerDialog("Vantorixland C++", [&](HWND dlg) {
+        ++asked;
+        SetDlgItemTextA(dlg, 12051, ("Set " + std::to_string(asked + 1)).c_str());
+        pf::uidriver::ClickItem(dlg, IDOK);
+      });
+    Command(250);
+    EXPECT_TRUE(dialogs.Unanswered().empty()) << i;
+  }
+  EXPECT_EQ(asked, 4);
+  EXPECT_EQ(atrium::Workspace::Count(), 5);
+  EXPECT_EQ(atrium::Workspace::CurrentNumber(), 5);  // a new set becomes current
+  // The Environment menu lists them, the current one checked.
+  HMENU environment = GetSubMenu(menu, 3);
+  char text[64];
+  GetMenuStringA(environment, 264, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "&5  Set 5");
+  EXPECT_NE(GetMenuState(environment, 264, MF_BYCOMMAND) & MF_CHECKED, 0u);
+  Command(261);
+  EXPECT_EQ(atrium::Workspace::CurrentNumber(), 2);
+  EXPECT_NE(GetMenuState(environment, 261, MF_BYCOMMAND) & MF_CHECKED, 0u);
+  EXPECT_EQ(GetMenuState(environment, 264, MF_BYCOMMAND) & MF_CHECKED, 0u);
   EXPECT_NE(GetMenuState(menu, 250, MF_BYCOMMAND) & MF_GRAYED, 0u);
   EXPECT_NE(GetMenuState(menu, 251, MF_BYCOMMAND) & MF_GRAYED, 0u);
   EXPECT_EQ(GetMenuState(menu, 253, MF_BYCOMMAND) & MF_GRAYED, 0u);
   for (int i = 0; i < 5; ++i) Command(253);
   EXPECT_EQ(GetMenuState(menu, 250, MF_BYCOMMAND) & MF_GRAYED, 0u);
   EXPECT_NE(GetMenuState(menu, 253, MF_BYCOMMAND) & MF_GRAYED, 0u);
+  EXPECT_EQ(atrium::Workspace::Count(), 1);
+  EXPECT_EQ(GetMenuState(environment, 261, MF_BYCOMMAND), static_cast<UINT>(-1));  // gone from the menu
 }
 
 TEST_F(Shell, ProjectCommandsChangeTheProjectStateAndLeaveTheLoop) {

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <vector>
 
+#include "flipfocus.h"
+#include "options.h"
 #include "shell.h"
 
 namespace atrium {
@@ -72,11 +74,11 @@ ATRIUM_MODULE(b18, "search along PATH and DPATH", NoWork);
 ATRIUM_MODULE(b19, "view manager: per-kind view lists", ViewManagerInit);
 ATRIUM_MODULE(b20, "window table and menu helpers", NoWork);
 ATRIUM_MODULE(b21, "search: empty text", NoWork);
-ATRIUM_MODULE(b22, "focus flip for the screen-flip option", NoWork);
+ATRIUM_MODULE(b22, "focus flip for the screen-flip option", FlipFocus::Init);
 ATRIUM_MODULE(b23, "view refresh, second module", NoWork);
 ATRIUM_MODULE(b24, "main window painting procedures", NoWork);
 ATRIUM_MODULE(b25, "menu helpers: character output, window-table entries", NoWork);
-ATRIUM_MODULE(b26, "option and configuration files beside the program", NoWork);
+ATRIUM_MODULE(b26, "option and configuration files beside the program", Options::Init);
 ATRIUM_MODULE(b27, "start-up logo module", NoWork);
 ATRIUM_MODULE(b28, "help", NoWork);
 ATRIUM_MODULE(b29, "view refresh, third module", NoWork);

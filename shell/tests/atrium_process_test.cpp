@@ -39,6 +39,7 @@ struct Case {
   int exitCode;
   const char* peer;  // arguments of the second program, or null
   int peerExit;
+  const char* restart = nullptr;  // a script for a second start on the same layer home, or null
 };
 
 // The debug output in its order, without what depends on timing (the idle askers) and without the
@@ -117,6 +118,16 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
     shown = kept;
   }
   std::string got = shown + "-- calls --\n" + ShellLines(ReadFile(dir.host("stderr.txt")));
+  if (c.restart) {
+    // The program started again: what the first run kept (configuration, INI files) is read back.
+    const std::string again = std::string(GOLDEN_DIR) + "/" + c.restart + ".pfs";
+    const std::string transcript2 = dir.host("transcript2.txt");
+    const int code2 = Wait(Spawn({PFRUN_PATH, "--script", again, "--transcript", transcript2, "--timeout", "30000", "--",
+                                  ATRIUM_PATH},
+                                 dir.host(), dir.host("stderr2.txt"), env));
+    EXPECT_EQ(code2, c.exitCode) << "pfrun's exit code of the second start";
+    got += "-- started again --\n" + ReadFile(transcript2) + "-- calls --\n" + ShellLines(ReadFile(dir.host("stderr2.txt")));
+  }
   std::string golden = std::string(GOLDEN_DIR) + "/" + c.script + ".transcript";
   const char* update = getenv("PF_UPDATE_GOLDEN");
   if (update && std::string(update) == "1") {
@@ -153,6 +164,7 @@ const Case kCases[] = {
     {"shutdown", "", 0, nullptr, 0},
     {"peer_open", "", 0, "open C:\\work\\demo\\demo.prj", 0},
     {"query_end_refused", "liaison.PlugInQueryExit=0", 0, "query-end", 0},
+    {"workspaces", "", 0, nullptr, 0, "workspaces_restart"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Atrium, Golden, ::testing::ValuesIn(kCases),

@@ -275,6 +275,25 @@ TEST_F(ConfigFile, DisagreeingWorkspaceSetsAreDiscardedForTheDefaultFile) {
   EXPECT_FALSE(Workspace::RemoveWindow(Workspace::kKindSource, 0));
 }
 
+TEST_F(ConfigFile, ResetTakesTheStoredSetOfTheSameName) {
+  ASSERT_TRUE(Workspace::Add("Debugging", false));
+  ASSERT_TRUE(Workspace::Switch(2, false));
+  Workspace::Entry(2, 4, 0)->place.x = 10;
+  ASSERT_TRUE(Options::Save(true));
+  Workspace::Entry(2, 4, 0)->place.x = 99;
+  Workspace::Entry(1, 4, 0)->place.x = 77;
+  ASSERT_TRUE(Options::ResetWorkspace());
+  EXPECT_EQ(Workspace::Entry(2, 4, 0)->place.x, 10);
+  EXPECT_EQ(Workspace::Entry(1, 4, 0)->place.x, 77);  // only the current set is reset
+  EXPECT_EQ(Workspace::CurrentNumber(), 2);
+  // No stored set of the name: nothing changes.
+  ASSERT_TRUE(Workspace::Rename(2, "Elsewhere"));
+  Workspace::Entry(2, 4, 0)->place.x = 55;
+  EXPECT_FALSE(Options::ResetWorkspace());
+  EXPECT_EQ(Workspace::Entry(2, 4, 0)->place.x, 55);
+  EXPECT_EQ(Workspace::Name(2), "Elsewhere");
+}
+
 TEST_F(ConfigFile, RecentProgramsListIniAndDebugMenu) {
   std::vector<std::string> programs;
   for (int i = 0; i < 9; ++i) {

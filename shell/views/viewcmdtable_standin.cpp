@@ -1,6 +1,7 @@
 // Stand-in for the debugger's view command table and the view manager's flush: records what the
 // shell asks for (see viewcmdtable.h). Replaced by the debugger's own without touching the shell.
 #include "viewcmdtable.h"
+#include "statusevent.h"
 
 #include "atrium/standin.h"
 
@@ -21,6 +22,8 @@ void ViewCmdTable::Clear() {
 }
 
 void ViewMgr::FlushAndUpdate() {
+  // The pending display request first (the shell reports the status event there).
+  ViewMgr::FlushRequest();
   ++g_viewFlushCount;
   standin::Log("viewmgr", "FlushAndUpdate");
 }
