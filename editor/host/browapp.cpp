@@ -1,5 +1,6 @@
 #include "browapp.h"
 
+#include "browmfrm.h"
 #include "viewpup.h"
 
 #include <cctype>
@@ -222,6 +223,7 @@ BOOL cBrowserApp::InitInstance() {
   // 18
   if (!m_hosted) {
     QuillTrace("init: launcher");
+    CreateLauncher();
     if (m_executor) m_executor->ExecuteCommand(4271);
   }
   // 19
@@ -339,16 +341,26 @@ void cBrowserApp::DestroySplash() {
 }
 
 void cBrowserApp::CreateMainFrame() {
-  WNDCLASSA wc = {};
-  wc.lpfnWndProc = BrowMainFrameProc;
-  wc.hInstance = BrowInstance();
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-  wc.lpszClassName = kBrowMainClass;
-  RegisterClassA(&wc);
-  m_mainFrame = CreateWindowExA(0, kBrowMainClass, "Browser/Editor", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr,
-                                nullptr, BrowInstance(), nullptr);
+  auto* frame = new cBrowserMainFrame;
+  if (!frame->CreateMain("Browser/Editor")) {
+    delete frame;
+    AssertionFailed("Can't create the main frame", "browmfrm", 230);
+    return;
+  }
+  m_mainFrame = frame->m_hWnd;
   QuillTrace("init: main frame %s", m_hosted ? "(invisible)" : "shown");
-  if (m_mainFrame && !m_hosted) ShowWindow(m_mainFrame, SW_SHOW);
+  frame->ActivateFrame();
+}
+
+void cBrowserApp::CreateLauncher() {
+  auto* launcher = new cLauncher;
+  if (!launcher->CreateLauncher(CWnd::FromHandle(m_mainFrame))) {
+    // A frame whose window never came to be is the caller's to delete.
+    if (!launcher->m_hWnd) delete launcher;
+    AssertionFailed("Can't create the launcher", "browmfrm", 240);
+    return;
+  }
+  m_launcher = launcher->m_hWnd;
 }
 
 void cBrowserApp::PlaySound(const char* name, int flags) {
@@ -464,8 +476,10 @@ int cBrowserApp::ExitInstance() {
     QuillTrace("exit: settings written");
   }
   // 7
-  if (m_mainFrame) DestroyWindow(m_mainFrame);
+  // The main frame may be gone already (closed by the user or by ExitApp).
+  if (m_mainFrame && IsWindow(m_mainFrame)) DestroyWindow(m_mainFrame);
   m_mainFrame = nullptr;
+  m_launcher = nullptr;
   DestroySplash();
   // 8
   if (iEditorCore* core = static_cast<iEditorCore*>(GetAppInterface(kIidEditorCore))) {

@@ -53,6 +53,7 @@ class cBrowserApp {
   void CreateSplash();
   void DestroySplash();
   void CreateMainFrame();
+  void CreateLauncher();
   void PlaySound(const char* name, int flags);
 
   void* m_docTemplate = nullptr;

@@ -517,8 +517,7 @@ void cPopupFrame::LoadMenuBar() {
   }
 }
 
-void cPopupFrame::StripMnemonics() {
-  HMENU bar = m_hWnd ? cpNCGetMenu(m_hWnd) : nullptr;
+void StripMenuBarMnemonics(HMENU bar) {
   if (!bar) return;
   for (int pos = 0; pos < ::GetMenuItemCount(bar); ++pos) {
     char text[256];
@@ -539,6 +538,10 @@ void cPopupFrame::StripMnemonics() {
       ::InsertMenuA(bar, static_cast<UINT>(pos), MF_BYPOSITION | MF_STRING | flags, id, text);
     }
   }
+}
+
+void cPopupFrame::StripMnemonics() {
+  if (m_hWnd) StripMenuBarMnemonics(cpNCGetMenu(m_hWnd));
 }
 
 void cPopupFrame::AdjustSystemMenu() {

@@ -135,5 +135,9 @@ LRESULT CALLBACK PopupChildWndProc(HWND window, UINT message, WPARAM wParam, LPA
 LRESULT CALLBACK PopupMenuHelpHook(int code, WPARAM key, LPARAM keyData);
 BOOL CALLBACK ShowOwnedFramesProc(HWND window, LPARAM data);
 
+// Removes the first '&' of every top-level item of a menu bar (items without one stay as they
+// are); popup items stay popups with the new text.
+void StripMenuBarMnemonics(HMENU bar);
+
 // Whether a system version word (low byte major, high byte minor) has the three-dimensional look.
 bool PopupFrameLooks3D(DWORD version);

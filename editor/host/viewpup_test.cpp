@@ -13,6 +13,7 @@
 #include "apphost.h"
 #include "bevel.h"
 #include "brappobj.h"
+#include "browmfrm.h"
 #include "plugview.h"
 #include "pv3daccy.h"
 #include "pfi/uidriver.h"
@@ -402,6 +403,80 @@ TEST_F(PopupFrameTest, DeferredActivationOwnedFramesAndAVetoedClose) {
   SendMessageA(frame, WM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindow(frame));
   EXPECT_FALSE(IsWindow(owned));
+}
+
+TEST_F(PopupFrameTest, TheStandaloneMainFrameSitsAtZeroSizeAndTheLauncherShowsItsBigButtons) {
+  auto* main = new cBrowserMainFrame;
+  ASSERT_TRUE(main->CreateMain("Browser/Editor"));
+  HWND mainWindow = main->m_hWnd;
+  frames.push_back(mainWindow);
+  char cls[64];
+  GetClassNameA(mainWindow, cls, sizeof cls);
+  EXPECT_STREQ(cls, "PilvoMainWindow");
+  RECT r;
+  GetWindowRect(mainWindow, &r);
+  EXPECT_EQ(r.left, 512);
+  EXPECT_EQ(r.top, 384);
+  EXPECT_EQ(r.right - r.left, 1);
+  EXPECT_EQ(r.bottom - r.top, 1);
+  EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(mainWindow, GWL_STYLE)) & 0xFFFF0000u, 0x84090000u);
+  main->ActivateFrame();
+  GetWindowRect(mainWindow, &r);
+  EXPECT_EQ(r.left, 512);
+  EXPECT_EQ(r.right - r.left, 0);
+  EXPECT_EQ(r.bottom - r.top, 0);
+  EXPECT_TRUE(IsWindowVisible(mainWindow)) << "standalone: shown, at zero size";
+
+  // Commands the frame carries out answer zero; one nobody takes answers 1.
+  EXPECT_EQ(SendMessageA(mainWindow, WM_COMMAND, 4100, 0), 1);
+
+  sEditorStateRecord* state = State();
+  ASSERT_NE(state, nullptr);
+  const int32_t saved = state->menuMnemonics;
+  for (int32_t mnemonics : {1, 0}) {
+    state->menuMnemonics = mnemonics;
+    auto* launcher = new cLauncher;
+    ASSERT_TRUE(launcher->CreateLauncher(main));
+    HWND lw = launcher->m_hWnd;
+    frames.push_back(lw);
+    char title[64];
+    GetWindowTextA(lw, title, sizeof title);
+    EXPECT_STREQ(title, "Vantorixland C++ Editor/Browser");
+    GetWindowRect(lw, &r);
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, 0);
+    EXPECT_EQ(r.right, 350);
+    EXPECT_EQ(r.bottom, 97);
+    EXPECT_EQ(GetWindow(lw, GW_OWNER), mainWindow);
+    EXPECT_EQ(MenuTexts(GetMenu(lw)), mnemonics ? (std::vector<std::string>{"&File", "&Macro", "&Help"})
+                                                 : (std::vector<std::string>{"File", "Macro", "Help"}));
+    cSmartBar& bar = launcher->ToolBar();
+    ASSERT_EQ(bar.GetButtonCount(), 6);
+    const UINT ids[] = {4271, 4267, 4269, 4296, 4270, 4272};
+    for (int i = 0; i < 6; ++i) {
+      EXPECT_EQ(bar.GetItemID(i), ids[i]);
+      RECT b;
+      bar.GetItemRect(i, &b);
+      EXPECT_EQ(b.right - b.left, 54) << i;
+      EXPECT_EQ(b.bottom - b.top, 54) << i;
+    }
+    GetWindowRect(bar.m_hWnd, &r);
+    EXPECT_EQ(r.bottom - r.top, 57);
+    ui::Pump();
+    if (mnemonics) {
+      const char* env = std::getenv("QUILL_SNAPSHOTS");
+      const std::string dir = env && *env ? env : "/tmp/quill-snapshots";
+      mkdir(dir.c_str(), 0755);
+      EXPECT_TRUE(ui::SnapshotWindow(lw, dir + "/launcher.png"));
+    }
+    DestroyWindow(lw);
+  }
+  state->menuMnemonics = saved;
+  // Closing a standalone main frame ends the loop.
+  SendMessageA(mainWindow, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindow(mainWindow));
+  MSG quit;
+  EXPECT_TRUE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
 }
 
 struct LookCase {

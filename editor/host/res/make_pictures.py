@@ -177,3 +177,43 @@ def icon(colour):
 
 ico('text.ico', 32, 32, icon((0, 0, 128)))
 ico('frame.ico', 32, 32, icon((128, 0, 0)))
+
+
+# The launcher's big buttons: 46 x 42 images, the small pictures drawn three times larger.
+def big(glyph):
+    def g(x, y):
+        return glyph(min(15, x // 3), min(14, y // 3))
+    return g
+
+
+def bigstrip(name, glyphs):
+    def pixel(x, y):
+        return glyphs[x // 46](x % 46 if x % 46 < 46 else 45, y)
+    bmp(name, 46 * len(glyphs), 42, pixel)
+
+
+def project(x, y):
+    return (0, 0, 128) if (2 <= x <= 13 and y in (2, 7, 12)) or (x in (2, 13) and 2 <= y <= 12) else GREY
+
+
+def hierarchy(x, y):
+    if (6 <= x <= 9 and 1 <= y <= 4) or (1 <= x <= 4 and 10 <= y <= 13) or (11 <= x <= 14 and 10 <= y <= 13):
+        return (128, 0, 0)
+    if (x == 7 and 4 <= y <= 7) or (y == 7 and 2 <= x <= 12) or (x in (2, 12) and 7 <= y <= 10):
+        return BLACK
+    return GREY
+
+
+def classes(x, y):
+    if 2 <= x <= 13 and 2 <= y <= 12:
+        return (0, 128, 0) if y <= 4 else (WHITE if not (x in (2, 13) or y == 12) else BLACK)
+    return GREY
+
+
+def errors(x, y):
+    if 3 <= x <= 12 and 2 <= y <= 13:
+        return (255, 0, 0) if y in (4, 7, 10) and 5 <= x <= 10 else WHITE
+    return GREY
+
+
+bigstrip('tb6005.bmp', [big(project), big(classes), big(hierarchy), big(page), big(errors), big(find)])

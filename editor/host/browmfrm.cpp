@@ -1,0 +1,278 @@
+#include "browmfrm.h"
+
+#include <string>
+#include <vector>
+
+#include "apphost.h"
+#include "appfw/modulestate.h"
+#include "bevel.h"
+#include "browapp.h"
+#include "dbgutil.h"
+#include "filespec.h"
+#include "pf/uiservices.h"
+#include "resblock.h"
+#include "viewpup.h"
+#include "yield.h"
+
+namespace {
+
+constexpr char kBrowMfrmModule[] = "browmfrm";
+constexpr DWORD kBrowMfrmMainStyle = 0x84090000;  // popup, clip siblings, system menu, maximize box
+constexpr DWORD kBrowMfrmLauncherStyle = 0x00CA8000;
+constexpr uint32_t kBrowMfrmOpenFlags = 0x767;
+constexpr uint16_t kBrowMfrmExitVerb = 141;
+
+template <class T>
+T* BrowMfrmInterface(uint16_t id) {
+  return static_cast<T*>(GetAppInterface(id));
+}
+
+}  // namespace
+
+// ---- the main frame ----
+
+BEGIN_MESSAGE_MAP(cBrowserMainFrame, CFrameWnd)
+ON_MESSAGE(WM_MAINFRAME_PASSACTIVATION, OnPassActivation)
+ON_WM_SETFOCUS()
+ON_WM_CLOSE()
+ON_WM_DESTROY()
+ON_WM_DROPFILES()
+ON_WM_ENABLE()
+ON_WM_QUERYENDSESSION()
+ON_WM_ENDSESSION()
+END_MESSAGE_MAP()
+
+cBrowserMainFrame::cBrowserMainFrame() { m_hostServices = BrowMfrmInterface<iHostServices>(kIidHostServices); }
+
+cBrowserMainFrame::~cBrowserMainFrame() {
+  if (m_hostServices) m_hostServices->Release();
+}
+
+bool cBrowserMainFrame::Hosted() { return m_hostServices && m_hostServices->IsHosted(); }
+
+BOOL cBrowserMainFrame::CreateMain(const char* title) {
+  AfxSetResourceHandle(CommtoolModule());
+  return Create(kBrowserMainClass, title, kBrowMfrmMainStyle, rectDefault, nullptr, nullptr, 0, nullptr);
+}
+
+BOOL cBrowserMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
+  WNDCLASSA wc{};
+  wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
+  wc.lpfnWndProc = AfxWndProc;
+  wc.hInstance = CommtoolModule();
+  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  wc.lpszClassName = kBrowserMainClass;
+  WNDCLASSA existing{};
+  if (!GetClassInfoA(CommtoolModule(), kBrowserMainClass, &existing) && !RegisterClassA(&wc))
+    AssertionFailed("Can't register the main window class", kBrowMfrmModule, 208);
+  cs.x = GetSystemMetrics(SM_CXSCREEN) / 2;
+  cs.y = GetSystemMetrics(SM_CYSCREEN) / 2;
+  cs.cx = 1;
+  cs.cy = 1;
+  cs.style = kBrowMfrmMainStyle;
+  cs.lpszClass = kBrowserMainClass;
+  return CFrameWnd::PreCreateWindow(cs);
+}
+
+void cBrowserMainFrame::ActivateFrame(int) {
+  ::MoveWindow(m_hWnd, GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, FALSE);
+  CFrameWnd::ActivateFrame(Hosted() ? SW_HIDE : SW_SHOW);
+}
+
+BOOL cBrowserMainFrame::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* context) {
+  if (!CFrameWnd::OnCreateClient(lpcs, context)) return FALSE;
+  ::DragAcceptFiles(m_hWnd, TRUE);
+  return TRUE;
+}
+
+void cBrowserMainFrame::PostNcDestroy() {
+  ::PostQuitMessage(0);
+  CFrameWnd::PostNcDestroy();
+}
+
+BOOL cBrowserMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+  // Without a browser document the application's routing (macros, then the executor) comes first.
+  if (nCode == CN_COMMAND && !pHandlerInfo) {
+    if (cBrowserApp* app = TheBrowserApp(); app && app->OnCmdMsg(nID, 0, nullptr, nullptr)) return TRUE;
+  }
+  return CFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+LRESULT cBrowserMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  // A command the frame carried out answers zero, one nobody took answers 1.
+  if (message == WM_COMMAND) return OnCommand(wParam, lParam) ? 0 : 1;
+  return CFrameWnd::WindowProc(message, wParam, lParam);
+}
+
+LRESULT cBrowserMainFrame::OnPassActivation(WPARAM, LPARAM) {
+  g_yield.ActivateNext(nullptr);
+  return 0;
+}
+
+void cBrowserMainFrame::OnSetFocus(CWnd*) { PostMessage(WM_MAINFRAME_PASSACTIVATION, 0, 0); }
+
+void cBrowserMainFrame::StandaloneClose() { CFrameWnd::OnClose(); }
+
+void cBrowserMainFrame::OnClose() {
+  if (Hosted()) return;
+  StandaloneClose();
+}
+
+void cBrowserMainFrame::OnDestroy() {
+  ::DragAcceptFiles(m_hWnd, FALSE);
+  CFrameWnd::OnDestroy();
+}
+
+void cBrowserMainFrame::OpenDroppedFiles(HDROP drop) {
+  iBufferCommands* buffers = BrowMfrmInterface<iBufferCommands>(kIidBufferCommands);
+  if (buffers) {
+    const UINT count = ::DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+      // The whole name, however long.
+      const UINT length = ::DragQueryFileA(drop, i, nullptr, 0);
+      if (!length) continue;
+      std::vector<char> name(length + 1);
+      if (!::DragQueryFileA(drop, i, name.data(), length + 1)) continue;
+      cFileSpec file;
+      file.SetPath(name.data());
+      if (file.Exists()) buffers->OpenFile(name.data(), kBrowMfrmOpenFlags, -1, nullptr);
+    }
+  }
+  ::DragFinish(drop);
+  if (buffers) buffers->Release();
+}
+
+void cBrowserMainFrame::OnDropFiles(HDROP drop) { OpenDroppedFiles(drop); }
+
+void cBrowserMainFrame::OnEnable(BOOL enable) {
+  iModalState* modal = BrowMfrmInterface<iModalState>(kIidModalState);
+  if (!modal || !modal->IsModal()) g_yield.SetModalDisabled(!enable);
+  CFrameWnd::OnEnable(enable);
+  if (modal) modal->Release();
+}
+
+BOOL cBrowserMainFrame::OnQueryEndSession() {
+  if (!Hosted()) {
+    iAppAdviseHolder* holder = BrowMfrmInterface<iAppAdviseHolder>(kIidAppAdviseHolderId);
+    if (holder) {
+      const int32_t objects = holder->Query();
+      holder->Release();
+      if (objects) return FALSE;
+    }
+  }
+  return CFrameWnd::OnQueryEndSession();
+}
+
+void cBrowserMainFrame::OnEndSession(BOOL ending) {
+  if (Hosted() || !ending) return;
+  StandaloneClose();
+  CFrameWnd::OnEndSession(ending);
+}
+
+// ---- the launcher ----
+
+BEGIN_MESSAGE_MAP(cLauncher, CFrameWnd)
+ON_WM_INITMENUPOPUP()
+ON_WM_ERASEBKGND()
+ON_WM_CLOSE()
+ON_WM_SIZE()
+ON_WM_SETCURSOR()
+ON_WM_DROPFILES()
+END_MESSAGE_MAP()
+
+BOOL cLauncher::CreateLauncher(CWnd* mainWindow) {
+  AfxSetResourceHandle(CommtoolModule());
+  if (!LoadFrame(kLauncherId, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, mainWindow, nullptr)) return FALSE;
+  ActivateFrame(-1);
+  return TRUE;
+}
+
+BOOL cLauncher::PreCreateWindow(CREATESTRUCT& cs) {
+  cs.x = 0;
+  cs.y = 0;
+  cs.cx = 350;
+  cs.cy = 97;
+  cs.style = kBrowMfrmLauncherStyle;
+  // A class of its own, so that the launcher is found by name.
+  WNDCLASSA wc{};
+  if (!GetClassInfoA(CommtoolModule(), kLauncherClass, &wc)) {
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = AfxWndProc;
+    wc.hInstance = CommtoolModule();
+    wc.hIcon = LoadIconA(CommtoolModule(), MAKEINTRESOURCEA(19));
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = kLauncherClass;
+    RegisterClassA(&wc);
+  }
+  cs.lpszClass = kLauncherClass;
+  return CFrameWnd::PreCreateWindow(cs);
+}
+
+BOOL cLauncher::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* context) {
+  if (!m_toolBar.Create(this, kLauncherId)) return FALSE;
+  m_toolBar.SetSizes(SIZE{54, 54}, SIZE{46, 42});
+  // Sizes changed after the buttons were loaded: their images are taken again at the new size.
+  m_toolBar.LoadButtons(kLauncherId);
+  m_toolBar.SetHeight(56);
+  ::MoveWindow(m_toolBar.m_hWnd, 0, 0, 400, 57, TRUE);
+  ::ShowWindow(m_toolBar.m_hWnd, SW_SHOW);
+  if (iEditorState* state = BrowMfrmInterface<iEditorState>(kIidEditorState)) {
+    sEditorStateRecord* record = state->GetStateRecord();
+    if (record && record->menuMnemonics == 0) {
+      StripMenuBarMnemonics(::GetMenu(m_hWnd));
+      ::DrawMenuBar(m_hWnd);
+    }
+    state->Release();
+  }
+  ::DragAcceptFiles(m_hWnd, TRUE);
+  return CFrameWnd::OnCreateClient(lpcs, context);
+}
+
+void cLauncher::OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu) {
+  CFrameWnd::OnInitMenuPopup(popup, index, sysMenu);
+  if (sysMenu) return;
+  if (index == 1) {
+    if (iMacroManager* macros = BrowMfrmInterface<iMacroManager>(kIidMacroManager)) {
+      macros->InsertMacroList(popup->m_hMenu, 3);
+      macros->Release();
+    }
+  } else if (index == 0) {
+    if (iBufferCommands* buffers = BrowMfrmInterface<iBufferCommands>(kIidBufferCommands)) {
+      buffers->FillRecentFiles(popup->m_hMenu, 14);
+      buffers->Release();
+    }
+  }
+}
+
+BOOL cLauncher::OnEraseBkgnd(CDC*) { return TRUE; }
+
+void cLauncher::OnClose() {
+  if (iExecutor* executor = BrowMfrmInterface<iExecutor>(kIidExecutor)) {
+    executor->ExecuteVerb(kBrowMfrmExitVerb, nullptr);
+    executor->Release();
+  }
+}
+
+void cLauncher::OnSize(UINT type, int cx, int cy) {
+  CFrameWnd::OnSize(type, cx, cy);
+  if (type == SIZE_MINIMIZED) {
+    m_minimized = 1;
+    g_yield.ShowOwnedWindows(true);
+  } else if (m_minimized) {
+    m_minimized = 0;
+    g_yield.ShowOwnedWindows(false);
+  }
+}
+
+BOOL cLauncher::OnSetCursor(CWnd* window, UINT hitTest, UINT message) {
+  if (!IsWindowEnabled()) return static_cast<BOOL>(Default());
+  return CFrameWnd::OnSetCursor(window, hitTest, message);
+}
+
+void cLauncher::OnDropFiles(HDROP drop) {
+  cBrowserApp* app = TheBrowserApp();
+  HWND main = app ? app->MainWindow() : nullptr;
+  if (main) ::SendMessageA(main, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+  else cBrowserMainFrame::OpenDroppedFiles(drop);
+}
