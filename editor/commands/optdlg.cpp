@@ -2,6 +2,7 @@
 
 #include "apphost.h"
 #include "dbgutil.h"
+#include "kbinddlg.h"
 #include "mbroptdl.h"
 #include "optman.h"
 #include "pf/module.h"
@@ -97,6 +98,8 @@ cOptionsSheet::cOptionsSheet(int tab, int mode, cAgent* view) : m_mode(mode < 0 
     int templateId = optdlg_local::kTabPages[slot].templateId;
     if (t == kTabMember)
       m_pages[slot] = std::make_unique<cMemberOptionsPage>(m_view);
+    else if (t == kTabKeys)
+      m_pages[slot] = std::make_unique<cKeyBindingPage>();
     else
       m_pages[slot] = std::make_unique<cOptionPage>(templateId, templateId);
     m_tabs[slot].SetPaneId(m_pages[slot]->PaneId());
