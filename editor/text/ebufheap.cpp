@@ -99,9 +99,8 @@ void* cBufferHeap::AllocRecord(uint32_t n) {
       }
     }
   }
-  char* block = Bump(n, alignof(void*));
-  if (block) std::memset(block, 0, n);
-  return block;
+  // Chunks come zero-filled and bump allocation never hands out a byte twice.
+  return Bump(n, alignof(void*));
 }
 
 void cBufferHeap::Free(void* p, uint32_t n) {

@@ -20,8 +20,21 @@ char sLineRec::At(uint32_t i) const {
   return text[i];
 }
 
+void cLineList::MarkStaleFrom(uint32_t position) {
+  if (!m_stale || position < m_validBelow) m_validBelow = position;
+  m_stale = true;
+}
+
+// A line whose stored index lies inside the valid prefix really stands there; one whose index is
+// past the prefix stands past it too, so the prefix shrinks only for edits inside it.
+uint32_t cLineList::KnownPositionAfter(const sLineRec* line) const {
+  if (!m_stale || line->index < m_validBelow) return line->index + 1;
+  return m_validBelow;
+}
+
 void cLineList::ClearLines() {
   m_hint = nullptr;
+  m_validBelow = UINT32_MAX;
   m_undo.Forget();
   m_heap.FreeAll();
   m_first = m_last = nullptr;
@@ -69,7 +82,7 @@ void cLineList::InsertAfter(sLineRec* after, sLineRec* line) {
   else
     m_last = line;
   ++m_count;
-  m_stale = true;
+  MarkStaleFrom(after ? KnownPositionAfter(after) : 0);
 }
 
 void cLineList::RemoveLine(sLineRec* line) {
@@ -80,10 +93,11 @@ void cLineList::RemoveLine(sLineRec* line) {
   if (m_last == line) m_last = line->prev;
   m_heap.Free(line->text, line->size);
   bool wasLast = line->next == nullptr;
+  uint32_t position = line->prev ? KnownPositionAfter(line->prev) : 0;
   m_heap.Free(line, sizeof(sLineRec));
   --m_count;
   // Dropping the last line leaves every other index as it was.
-  if (!wasLast) m_stale = true;
+  if (!wasLast) MarkStaleFrom(position);
 }
 
 void cLineList::RenumberAll() {
@@ -91,6 +105,7 @@ void cLineList::RenumberAll() {
   for (sLineRec* l = m_first; l; l = l->next) l->index = i++;
   m_count = i;
   m_stale = false;
+  m_validBelow = UINT32_MAX;
 }
 
 void cLineList::RenumberFrom(sLineRec* line) {
@@ -102,6 +117,8 @@ void cLineList::RenumberFrom(sLineRec* line) {
   uint32_t i = line->prev->index + 1;
   for (sLineRec* l = line; l; l = l->next) l->index = i++;
   m_count = i;
+  m_stale = false;
+  m_validBelow = UINT32_MAX;
 }
 
 bool cLineList::EnsureIndexes() {
@@ -111,8 +128,20 @@ bool cLineList::EnsureIndexes() {
 }
 
 sLineRec* cLineList::LineAt(uint32_t index) {
-  EnsureIndexes();
   if (index >= m_count) return nullptr;
+  if (m_stale && index < m_validBelow) {
+    // Inside the valid prefix: walk from the first line or from the last line found when that
+    // lies in the prefix too, without renumbering the rest.
+    sLineRec* l = m_first;
+    if (m_hint && m_hint->index < m_validBelow &&
+        (m_hint->index > index ? m_hint->index - index : index - m_hint->index) < index)
+      l = m_hint;
+    while (l && l->index < index) l = l->next;
+    while (l && l->index > index) l = l->prev;
+    m_hint = l;
+    return l;
+  }
+  EnsureIndexes();
   // Walk from the nearest of the first line, the last line and the line found last time.
   sLineRec* l = m_first;
   uint32_t distance = index;

@@ -82,6 +82,12 @@ class cLineList {
   sLineRec* m_last = nullptr;
   uint32_t m_count = 0;
   bool m_stale = false;
+  // While the indexes are stale, the lines before this position still carry their right index.
+  uint32_t m_validBelow = UINT32_MAX;
+  // Notes an edit at a position: indexes from there on may be wrong.
+  void MarkStaleFrom(uint32_t position);
+  // The position just after a line, as far as its stored index can be trusted.
+  uint32_t KnownPositionAfter(const sLineRec* line) const;
   // The line LineAt found last (walks start from it when it is nearest).
   sLineRec* m_hint = nullptr;
   cBufferHeap m_heap;

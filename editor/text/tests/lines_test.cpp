@@ -168,4 +168,38 @@ TEST(LineList, GrowthRenumberingAndRemoval) {
   EXPECT_FALSE(list.Stale());
 }
 
+TEST(LineList, LinesBeforeAnEditAreFoundWithoutRenumbering) {
+  cLineList list;
+  list.ResetToOneLine();
+  for (int i = 1; i < 1000; ++i) list.Append(list.NewLine());
+  sLineRec* l500 = list.LineAt(500);
+  list.InsertAfter(l500, list.NewLine());
+  list.RemoveLine(list.LineAt(800));
+  EXPECT_TRUE(list.Stale());
+  // Lines up to the edit keep their numbers and are found as they are.
+  EXPECT_EQ(list.LineAt(3), list.First()->next->next->next);
+  EXPECT_EQ(list.LineAt(500), l500);
+  EXPECT_TRUE(list.Stale());
+  // Looking up 800 renumbered the list before the removal; only lines past that need it now.
+  EXPECT_EQ(list.LineAt(501), l500->next);
+  EXPECT_TRUE(list.Stale());
+  sLineRec* l850 = list.LineAt(799);
+  for (int i = 0; i < 51; ++i) l850 = l850->next;
+  EXPECT_EQ(list.LineAt(850), l850);
+  EXPECT_FALSE(list.Stale());
+  EXPECT_EQ(list.LineAt(999), list.Last());
+  EXPECT_EQ(list.Count(), 1000u);
+  // An edit ahead of the valid part shrinks it; one behind it leaves it.
+  list.InsertAfter(list.LineAt(900), list.NewLine());
+  list.InsertAfter(list.LineAt(10), list.NewLine());
+  list.InsertAfter(list.LineAt(20), list.NewLine());
+  EXPECT_EQ(list.LineAt(10)->next->used, 0);
+  EXPECT_TRUE(list.Stale());
+  sLineRec* walk = list.First();
+  for (int i = 0; i < 25; ++i) walk = walk->next;
+  EXPECT_EQ(list.LineAt(25), walk);
+  EXPECT_FALSE(list.Stale());
+  EXPECT_EQ(list.Count(), 1003u);
+}
+
 }  // namespace
