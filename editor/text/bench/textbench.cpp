@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
   uint32_t count = buffer.Lines().Count();
   std::printf("file %s: %u lines, line ends %d\n\n", file.c_str(), count, buffer.LineEndMode());
   Row("open", open, "grep -c ''", Shell("grep -c '' '" + file + "' >/dev/null"));
-  Row("", 0, "sed -n '$='", Shell("sed -n '$=' '" + file + "' >/dev/null"));
+  Row("open (against sed)", open, "sed -n '$='", Shell("sed -n '$=' '" + file + "' >/dev/null"));
 
   // Page down through the whole file: each page reads its 60 lines' texts.
   start = Clock::now();
