@@ -621,3 +621,145 @@ TEST_F(AccessCache, RegisterProceduresByConfigurationAndTheRemoteLayouts) {
 }
 
 }  // namespace
+
+namespace {
+
+class ViewRun : public ::testing::Test {
+ protected:
+  std::string out;
+  std::vector<std::string> redrawn, posted;
+  std::vector<ViewRec> views;
+  void SetUp() override {
+    Kernel::Init();
+    NumFormat::Init();
+    TargetArith::Init();
+    dbg::TargetOps.putChar = [this](uint32_t ch) { out += (ch & 0xFF) == 30 ? '\n' : char(ch & 0xFF); };
+    ViewKinds::Reset();
+    views.reserve(32);
+    ViewMgr::SetPostPosition([this](uint32_t m, uint32_t line) { posted.push_back(std::to_string(m) + " " + std::to_string(line)); });
+  }
+  void TearDown() override {
+    ViewKinds::Reset();
+    ViewMgr::SetPostPosition(nullptr);
+    ViewMgr::SetCallLine(nullptr);
+    ViewMgr::SetStateTextProc(nullptr);
+    ViewOut::SetCharProc(nullptr);
+    dbg::ProgramLoaded = false;
+    dbg::RunStatus = 1;
+  }
+  ViewRec* Open(int kind, const std::string& name, bool window = true) {
+    views.push_back(ViewRec{});
+    ViewRec* v = &views.back();
+    v->kind = kind;
+    v->hasWindow = window;
+    v->redraw = [this, name](ViewRec&) { redrawn.push_back(name); };
+    v->redrawIfCurrent = [this, name](ViewRec&) { redrawn.push_back(name + "?"); };
+    ViewKinds::Add(v);
+    return v;
+  }
+};
+
+TEST_F(ViewRun, TheRunStateChoosesTheKindsRedrawn) {
+  Open(2, "log");
+  Open(7, "memory");
+  Open(9, "registers");
+  ViewRec* modules = Open(3, "modules");
+  Open(6, "source 1");
+  Open(6, "source 2");
+  ViewRec* calls = Open(4, "calls", false);
+  struct Row {
+    bool loaded;
+    int status;
+    std::vector<std::string> want;
+  };
+  const Row rows[] = {
+      {false, 1, {"log", "modules", "calls", "source 1", "source 2"}},
+      {true, 1, {"log", "calls", "source 1", "source 2", "memory", "registers"}},
+      {true, 0, {"log", "modules", "calls", "source 1", "source 2", "memory", "registers"}},
+  };
+  for (const Row& r : rows) {
+    redrawn.clear();
+    dbg::ProgramLoaded = r.loaded;
+    dbg::RunStatus = r.status;
+    ViewMgr::UpdateForRunState(false);
+    EXPECT_EQ(redrawn, r.want) << r.loaded << r.status;
+  }
+  EXPECT_EQ(modules->dirty, 1u | 1u << 8 | 1u << 10);
+  EXPECT_EQ(calls->dirty, 1u | 1u << 2);
+  // Without a call chain the stop position is posted with line 0; with one, the line of entry 1.
+  EXPECT_EQ(posted.back(), std::to_string(0x83B) + " 0");
+  ViewMgr::SetCallLine([](uint16_t* line) {
+    *line = 42;
+    return true;
+  });
+  ViewKinds::SetCurrentView(views.data());
+  ViewMgr::ShowExecPosition();
+  EXPECT_EQ(posted.back(), std::to_string(0x83A) + " 42");
+  // Redraw-if-current: kinds from 3 on, views that can be made current.
+  redrawn.clear();
+  ViewMgr::RedrawIfCurrent();
+  EXPECT_EQ(redrawn, (std::vector<std::string>{"modules?", "source 1?", "source 2?", "memory?", "registers?"}));
+  EXPECT_EQ(ViewKinds::CurrentView(), views.data());
+  redrawn.clear();
+  ViewMgr::RefreshKinds(1u << 1);
+  EXPECT_TRUE(redrawn.empty());
+}
+
+TEST_F(ViewRun, StopTextsRequestsAndViewOutput) {
+  std::string state;
+  ViewMgr::SetStateTextProc([&](const std::string& s) { state = s; });
+  struct Row {
+    int code;
+    const char* text;
+  };
+  const Row rows[] = {{0, "normal"}, {30, "protection fault"}, {35, "breakpoint triggered"}, {48, "parity error"}, {49, ""}};
+  for (const Row& r : rows) {
+    ViewMgr::ShowStopText(r.code);
+    EXPECT_EQ(state, r.text) << r.code;
+  }
+  Open(2, "log");
+  ViewMgr::RequestShowText(true, 9, "no symbol");
+  EXPECT_EQ(out, "-- error: no symbol\n");
+  EXPECT_EQ(redrawn, (std::vector<std::string>{"log"}));
+  EXPECT_TRUE(ViewMgr::PendingRequest().pending);
+  EXPECT_EQ(ViewMgr::PendingRequest().reason, 35);
+  out.clear();
+  ViewMgr::RequestShowAddr(dbg::MakeAddr(dbg::AddrSegmented, 0x1F, 0x2345));
+  EXPECT_EQ(out.rfind("-- address: ", 0), 0u);
+  EXPECT_NE(out.find("001F:2345"), std::string::npos) << out;
+  EXPECT_TRUE(ViewMgr::PendingRequest().address);
+  ViewMgr::ClearRequest();
+  EXPECT_FALSE(ViewMgr::PendingRequest().pending);
+
+  EXPECT_EQ(BusyCursor::Set(1), 0);
+  EXPECT_EQ(BusyCursor::Set(0), 1);
+
+  std::string line;
+  ViewOut::SetCharProc([&](void*, char c) { line += c; });
+  struct Put {
+    std::function<void()> put;
+    const char* want;
+  };
+  const Put puts[] = {
+      {[] { ViewOut::PutPadded(nullptr, 19, "42", true, 6); }, "    42"},
+      {[] { ViewOut::PutPadded(nullptr, 19, "42", false, 6); }, "42    "},
+      {[] { ViewOut::PutPadded(nullptr, 19, "abcdefgh", false, 3); }, "abc"},
+      {[] { ViewOut::PutPadded(nullptr, 1, "abcdefgh", true, 4); }, "  ab"},
+      {[] { ViewOut::PutCard(nullptr, 12345, 3); }, "12345"},
+      {[] { ViewOut::PutCard(nullptr, 7, 3); }, "  7"},
+      {[] { ViewOut::PutString(nullptr, 2, "abcdef"); }, "abc"},
+      {[] { ViewOut::PutFill(nullptr, 2); }, "\x7F\x7F"},
+  };
+  for (const Put& p : puts) {
+    line.clear();
+    p.put();
+    EXPECT_EQ(line, p.want);
+  }
+  // The kernel's output goes to the current view context.
+  ViewOut::Init();
+  line.clear();
+  Kernel::WriteString(1, "ok");
+  EXPECT_EQ(line, "ok");
+}
+
+}  // namespace
