@@ -2,13 +2,18 @@
 // project manager. Names that other programs hand over are queued and opened after the message
 // has been answered.
 #include <windows.h>
+#include <pf/crt.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <string>
 
 #include "concierge.h"
+#include "fnamutil.h"
+#include "roster_options.h"
+#include "roster_parser.h"
 #include "roster.h"
 #include "roster_members.h"
 #include "roster_paths.h"
@@ -56,31 +61,134 @@ int OpenProjectPath(const std::string& given) {
     if (S().mainWindow) SetForegroundWindow(S().mainWindow);
     return 1;
   }
-  if (EXTCMPI(given.c_str(), ".PRJ") != 0) return 0;
   char path[MAX_PATH];
   lstrcpynA(path, given.c_str(), sizeof path);
-  svc::Trace("LOADPROJECT \"%s\"", path);
-  if (!LOADPROJECT(path, 0)) return 0;
-  FinishOpeningProject(path);
-  return 1;
+  return OpenAnyProject(path);
+}
+
+int Box(const char* text, const char* caption, UINT type) { return MessageBoxA(S().mainWindow, text, caption, type); }
+
+bool ReadsAs(FILE* f, const char* text) {
+  std::rewind(f);
+  const std::size_t n = std::strlen(text);
+  std::string got(n, '\0');
+  return std::fread(got.data(), 1, n, f) == n && got == text;
 }
 
 }  // namespace open_impl
 
-void FinishOpeningProject(const char* path) {
-  using svc::S;
-  S().projectIsOpen = 1;
-  lstrcpynA(S().currentProjectName, path ? path : "", sizeof S().currentProjectName);
-  S().optionFileCurrent = 1;
-  S().defaultOptionsActive = 0;
-  SetProjectCmds(1);
-  svc::DumpCompilerContext();
-  if (S().services && S().services->pfnProjectChanged) S().services->pfnProjectChanged(0, 0, 0, 0, 0);
+int DetFileType(char* path, const char* extension) {
+  if (!path) return 1;
+  FILE* f = pf_fopen(path, "r");
+  if (!f && extension && !std::strrchr(BASEOF(path), '.') && std::strlen(path) + std::strlen(extension) < MAX_PATH) {
+    std::strcat(path, extension);
+    f = pf_fopen(path, "r");
+  }
+  if (!f) return 1;
+  int kind = 2;
+  char line[32] = "";
+  if (std::fgets(line, sizeof line, f)) {
+    static const char* const kProjectMarks[] = {"12567", "82566", "82567", "82568", "82569", "82570",
+                                               "82571", "82572", "92193", "72993", "81293"};
+    for (const char* mark : kProjectMarks)
+      if (std::strcmp(line, (std::string(mark) + "\n").c_str()) == 0 || std::strcmp(line, (std::string(mark) + "\r\n").c_str()) == 0)
+        kind = 3;
+  }
+  if (kind == 2) {
+    static const char* const kForeign[] = {"# Microsoft Visual C++ generated build script - Do not modify",
+                                          "# Microsoft Visual C++ Generated NMAKE File, Format Version 2",
+                                          "# Microsoft Visual C++ Generated NMAKE File, Format Version 4",
+                                          "# Microsoft Developer Studio Generated NMAKE File, Format Version 4"};
+    for (const char* head : kForeign)
+      if (open_impl::ReadsAs(f, head)) kind = 5;
+    if (kind == 2 && open_impl::ReadsAs(f, "#\n# Borland C++ IDE generated makefile")) kind = 6;
+    if (kind == 2 && open_impl::ReadsAs(f, "Borland C++ Project File")) kind = 7;
+    if (kind != 2 && !svc::IsCppEdition()) kind = 2;
+  }
+  std::fclose(f);
+  return kind;
 }
 
-int OpenProjectObject(const char* path, HWND) {
-  if (!path || !*path) return 0;
-  return open_impl::OpenProjectPath(path);
+int OpenAnyProject(char* path) {
+  using svc::S;
+  char text[389];
+  switch (DetFileType(path, ".PRJ")) {
+    case 1:
+      std::snprintf(text, sizeof text, "Cannot find the requested file \"%s\".", path);
+      open_impl::Box(text, "Unable to Open", MB_ICONEXCLAMATION);
+      return 0;
+    case 2:
+      if (svc::IsCppEdition())
+        open_impl::Box("Unrecognized file type. You can open\n  1) Vantorixland PRJs (.PRJ files),\n  2) MSVC 1.5, 2 or 4 MAK "
+                       "files, or\n  3) BC 4.5 IDE-generated MAK files.",
+                       "Unable to Import", MB_ICONINFORMATION);
+      else
+        open_impl::Box("Unrecognized file type. You can open\nVantorixland PRJs (.PRJ files).", "Unable to Open", MB_ICONINFORMATION);
+      return 0;
+    case 3:
+      svc::Trace("LOADPROJECT \"%s\"", path);
+      if (!LOADPROJECT(path, 0)) return 0;
+      break;
+    case 5:
+    case 6:
+      // The import options dialog is not built yet: the import is not offered.
+      svc::Trace("import options dialog: cancelled");
+      return 2;
+    default:
+      return 0;
+  }
+  if (S().partnerWindow) SendMessageA(S().partnerWindow, 0x802, 0, reinterpret_cast<LPARAM>(path));
+  return FinishOpeningProject(path) ? 1 : 0;
+}
+
+int FinishOpeningProject(const char* path) {
+  using svc::S;
+  // The project manager's open state (its status word answers other questions).
+  if (!roster::ProjectOpen()) return 0;
+  S().projectIsOpen = 1;
+  lstrcpynA(S().runArgumentLine, svc::VarOpt().Text(varopt::kArguments), sizeof S().runArgumentLine);
+  svc::ProjectCommands(true);
+  svc::SingleFileCommands(false);
+  svc::AddFileCommand(false);
+  AllowBuildCommands(1, svc::UsesExternalMake() ? 0 : 1);
+  svc::Command7425(GETPROJECTTYPE() != 6);
+  AllowVersioningCmds(0);
+  svc::DllCommand(ISDLLPROJECT() != 0);
+  svc::SettingsCommands(true);
+  svc::VcsConfigCommand(S().vcsLibraryFound != 0);
+  svc::ResourceCommands(svc::ProjectHasResourceScript(), svc::ProjectIsJava());
+  lstrcpynA(S().currentProjectName, path ? path : "", sizeof S().currentProjectName);
+  INITPROJECTOPTIONS();
+  S().optionFileCurrent = 1;
+  S().defaultOptionsActive = 0;
+  ADDLASTPROJECTLISTENTRY(path);
+  FILLLASTPROJECTLISTMENU();
+  if (S().services && S().services->pfnRebuildCaption) S().services->pfnRebuildCaption(0, 0, 0, 0, 0);
+  SendMessageA(S().mainWindow, WM_COMMAND, 5525, 0);
+  if (svc::Opt().autoParse) POSTUPDATEPILVOPROJECT(0, 0);
+  return 1;
+}
+
+int OpenProjectObject(const char* given, HWND) {
+  using svc::S;
+  if (!given || !*given) return 0;  // the editor's file dialog is not reached yet
+  std::string path = given;
+  if (path.find('\\') == std::string::npos) {
+    char* full = nullptr;
+    if (GetFullPath(&full, path.c_str()) && full) path = full;
+    if (full) freeMe(full);
+  }
+  for (char& c : path) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (EXTCMPI(path.c_str(), ".PRJ") == 0 && !svc::makeRunning) {
+    lstrcpynA(S().recentPath, path.c_str(), sizeof S().recentPath);
+    PostMessageA(S().mainWindow, open_impl::kOpenQueued, 0, reinterpret_cast<LPARAM>(S().recentPath));
+    return 1;
+  }
+  if (ISANEDITABLEFILE(path.c_str())) return OpenNewSrcWindow(path.c_str());
+  char text[400];
+  std::snprintf(text, sizeof text, "%s appears not to be a source file, continue?", given);
+  if (MessageBoxA(S().mainWindow, text, svc::ProductCaption(), 0x2024) != IDYES) return 0;
+  return OpenNewSrcWindow(path.c_str());
 }
 
 namespace svc {

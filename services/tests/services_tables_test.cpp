@@ -97,3 +97,50 @@ TEST(ServicesSubProjects, NamesDecoded) {
 }
 
 }  // namespace
+
+#include "concierge.h"
+#include "pftest.h"
+
+namespace {
+
+TEST(ServicesFileKinds, ByContent) {
+  pftest::TempDir dir;
+  struct Case {
+    const char* name;
+    const char* content;
+    int kind;
+  } cases[] = {
+      {"A.PRJ", "82572\nmore", 3},
+      {"B.PRJ", "12567\r\n", 3},
+      {"C.PRJ", "82573\n", 2},
+      {"D.PRJ", "825721\n", 2},
+      {"E.MAK", "# Microsoft Visual C++ Generated NMAKE File, Format Version 4\nX=1\n", 5},
+      {"F.MAK", "# Microsoft Developer Studio Generated NMAKE File, Format Version 4", 5},
+      {"G.MAK", "#\n# Borland C++ IDE generated makefile\n", 6},
+      {"H.IDE", "Borland C++ Project File\x1a", 7},
+      {"I.TXT", "hello\n", 2},
+      {"J.TXT", "", 2},
+  };
+  for (const auto& c : cases) {
+    dir.write(c.name, c.content);
+    std::string win = "C:" + dir.host(c.name);
+    for (char& ch : win)
+      if (ch == '/') ch = '\\';
+    char path[MAX_PATH];
+    lstrcpynA(path, win.c_str(), sizeof path);
+    EXPECT_EQ(DetFileType(path, ".PRJ"), c.kind) << c.name;
+  }
+  // A missing file: kind 1; without an extension the given one is tried, and stays appended.
+  dir.write("K.PRJ", "82572\n");
+  std::string base = "C:" + dir.host("K");
+  for (char& ch : base)
+    if (ch == '/') ch = '\\';
+  char path[MAX_PATH];
+  lstrcpynA(path, base.c_str(), sizeof path);
+  EXPECT_EQ(DetFileType(path, ".PRJ"), 3);
+  EXPECT_EQ(std::string(path), base + ".PRJ");
+  lstrcpynA(path, (base + "X").c_str(), sizeof path);
+  EXPECT_EQ(DetFileType(path, nullptr), 1);
+}
+
+}  // namespace

@@ -24,6 +24,7 @@
 //   exit                     ExitIDE then FreeIDEResources
 #include <windows.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -395,8 +396,13 @@ int main(int argc, char** argv) {
   while (std::getline(in, l)) {
     // The editor bridge's own record of the calls the services trace themselves.
     if (l.rfind("liaison: ", 0) == 0) continue;
-    for (std::size_t at = 0; !g_start.empty() && (at = l.find(g_start, at)) != std::string::npos;) {
-      l.replace(at, g_start.size(), "<cwd>");
+    // The start folder in any case (the services upper-case the paths they open).
+    std::string upper = l, start = g_start;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : start) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (std::size_t at = 0; !start.empty() && (at = upper.find(start, at)) != std::string::npos;) {
+      l.replace(at, start.size(), "<cwd>");
+      upper.replace(at, start.size(), "<CWD>");
       at += 5;
     }
     std::printf("%s\n", l.c_str());
