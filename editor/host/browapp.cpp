@@ -30,8 +30,6 @@ constexpr char kBrowAppModule[] = "browapp";
 constexpr UINT kBrowMacroFirst = 6198;
 constexpr UINT kBrowMacroLast = 6229;
 constexpr DWORD kBrowSplashMs = 5000;
-constexpr char kBrowMainClass[] = "PilvoMainWindow";
-constexpr char kBrowSplashClass[] = "QuillSplash";
 
 HHOOK g_browHook = nullptr;
 // The text entry point 4 received (the caller keeps it alive).
@@ -75,28 +73,6 @@ BOOL BrowAppStartup(HINSTANCE, DWORD reason, LPVOID) {
 PF_DEFERRED_ENTRY(BrowAppStartup)
 
 bool BrowIsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-LRESULT CALLBACK BrowMainFrameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_COMMAND) {
-    if (cBrowserApp* app = TheBrowserApp()) return app->OnCmdMsg(LOWORD(wp), 0, nullptr, nullptr) ? 0 : 1;
-  }
-  return DefWindowProcA(hwnd, msg, wp, lp);
-}
-
-LRESULT CALLBACK BrowSplashProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_PAINT) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(hwnd, &ps);
-    RECT r;
-    GetClientRect(hwnd, &r);
-    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)));
-    SetBkMode(dc, TRANSPARENT);
-    DrawTextA(dc, "Browser/Editor", -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    EndPaint(hwnd, &ps);
-    return 0;
-  }
-  return DefWindowProcA(hwnd, msg, wp, lp);
-}
 
 HINSTANCE BrowInstance() { return pf::ThisModule(); }
 
@@ -314,16 +290,12 @@ void cBrowserApp::LoadKeyBindings() {
 }
 
 void cBrowserApp::CreateSplash() {
-  WNDCLASSA wc = {};
-  wc.lpfnWndProc = BrowSplashProc;
-  wc.hInstance = BrowInstance();
-  wc.lpszClassName = kBrowSplashClass;
-  RegisterClassA(&wc);
   m_splashTime = GetTickCount();
-  int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
-  m_splash = CreateWindowExA(WS_EX_TOPMOST, kBrowSplashClass, "", WS_POPUP | WS_BORDER, (cx - 320) / 2,
-                             (cy - 200) / 2, 320, 200, nullptr, nullptr, BrowInstance(), nullptr);
-  if (!m_splash) return;
+  auto* splash = new cSplashWindow(&m_splash);
+  if (!splash->CreateSplash()) {
+    if (!splash->m_hWnd) delete splash;
+    return;
+  }
   SetWindowPos(m_splash, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
   UpdateWindow(m_splash);
   QuillTrace("splash shown");

@@ -9,6 +9,7 @@
 #include "browapp.h"
 #include "dbgutil.h"
 #include "filespec.h"
+#include "nefont.h"
 #include "pf/uiservices.h"
 #include "resblock.h"
 #include "viewpup.h"
@@ -275,4 +276,92 @@ void cLauncher::OnDropFiles(HDROP drop) {
   HWND main = app ? app->MainWindow() : nullptr;
   if (main) ::SendMessageA(main, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
   else cBrowserMainFrame::OpenDroppedFiles(drop);
+}
+
+// ---- the splash window ----
+
+BEGIN_MESSAGE_MAP(cSplashWindow, CFrameWnd)
+ON_WM_PAINT()
+ON_WM_ENABLE()
+END_MESSAGE_MAP()
+
+cSplashWindow::~cSplashWindow() {
+  if (m_picture) DeleteObject(m_picture);
+}
+
+BOOL cSplashWindow::CreateSplash() {
+  AfxSetResourceHandle(CommtoolModule());
+  m_picture = LoadBitmapA(CommtoolModule(), MAKEINTRESOURCEA(102));
+  if (!Create(nullptr, "", WS_POPUP, rectDefault, nullptr, nullptr, 0, nullptr)) return FALSE;
+  if (m_ownerSlot) *m_ownerSlot = m_hWnd;
+  return TRUE;
+}
+
+BOOL cSplashWindow::PreCreateWindow(CREATESTRUCT& cs) {
+  // A class of its own, so that the picture is found by name.
+  WNDCLASSA wc{};
+  if (!GetClassInfoA(CommtoolModule(), kSplashClass, &wc)) {
+    wc.lpfnWndProc = AfxWndProc;
+    wc.hInstance = CommtoolModule();
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.lpszClassName = kSplashClass;
+    RegisterClassA(&wc);
+  }
+  cs.lpszClass = kSplashClass;
+  return CFrameWnd::PreCreateWindow(cs);
+}
+
+BOOL cSplashWindow::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* context) {
+  BITMAP bm{};
+  if (m_picture) GetObjectA(m_picture, sizeof bm, &bm);
+  const int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+  ::MoveWindow(m_hWnd, (cx - bm.bmWidth) / 2, (cy - bm.bmHeight) / 2, bm.bmWidth, bm.bmHeight, FALSE);
+  return CFrameWnd::OnCreateClient(lpcs, context);
+}
+
+void cSplashWindow::OnPaint() {
+  PAINTSTRUCT ps;
+  HDC dc = ::BeginPaint(m_hWnd, &ps);
+  if (m_picture) {
+    BITMAP bm{};
+    GetObjectA(m_picture, sizeof bm, &bm);
+    HDC mem = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(mem, m_picture);
+    BitBlt(dc, 0, 0, bm.bmWidth, bm.bmHeight, mem, 0, 0, SRCCOPY);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+  }
+  SetBkMode(dc, TRANSPARENT);
+  cResBlock block(110, CommtoolModule());
+  const auto* data = static_cast<const uint8_t*>(block.Lock());
+  const size_t size = data ? block.GetSize() : 0;
+  // Three items {x, y, text}; every read stays inside the resource.
+  size_t at = 0;
+  for (int item = 0; item < 3 && at + 4 < size; ++item) {
+    const int x = static_cast<int16_t>(data[at] | (data[at + 1] << 8));
+    const int y = static_cast<int16_t>(data[at + 2] | (data[at + 3] << 8));
+    at += 4;
+    size_t end = at;
+    while (end < size && data[end]) ++end;
+    const std::string text(reinterpret_cast<const char*>(data) + at, end - at);
+    at = end + 1;
+    cFont font("Helv", item < 2 ? 8 : 16, 0);
+    HGDIOBJ old = SelectObject(dc, font.Handle());
+    SetTextColor(dc, item < 2 ? RGB(255, 255, 255) : RGB(255, 0, 0));
+    TextOutA(dc, x, y, text.c_str(), static_cast<int>(text.size()));
+    SelectObject(dc, old);
+  }
+  ::EndPaint(m_hWnd, &ps);
+}
+
+void cSplashWindow::OnEnable(BOOL enable) {
+  if (enable) return;
+  if (m_ownerSlot) *m_ownerSlot = nullptr;
+  m_ownerSlot = nullptr;
+  DestroyWindow();
+}
+
+void cSplashWindow::PostNcDestroy() {
+  if (m_ownerSlot && *m_ownerSlot == m_hWnd) *m_ownerSlot = nullptr;
+  CFrameWnd::PostNcDestroy();
 }

@@ -78,3 +78,28 @@ class cLauncher : public CFrameWnd {
   cSmartBar m_toolBar;
   int m_minimized = 0;
 };
+
+// The about picture with its three text lines: shown at start-up and by the About command, gone
+// as soon as the application disables its windows (the creator's variable then reads null).
+class cSplashWindow : public CFrameWnd {
+ public:
+  // The variable the creator keeps the window in; the window clears it when it goes.
+  explicit cSplashWindow(HWND* ownerSlot) : m_ownerSlot(ownerSlot) {}
+  ~cSplashWindow() override;
+  BOOL CreateSplash();
+
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+  BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* context) override;
+  void PostNcDestroy() override;
+
+ protected:
+  afx_msg void OnPaint();
+  afx_msg void OnEnable(BOOL enable);
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  HWND* m_ownerSlot;
+  HBITMAP m_picture = nullptr;
+};
+
+constexpr char kSplashClass[] = "QuillSplash";

@@ -479,6 +479,46 @@ TEST_F(PopupFrameTest, TheStandaloneMainFrameSitsAtZeroSizeAndTheLauncherShowsIt
   EXPECT_TRUE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
 }
 
+TEST_F(PopupFrameTest, TheSplashShowsItsPictureAndTextsAndGoesWhenDisabled) {
+  HWND slot = nullptr;
+  auto* splash = new cSplashWindow(&slot);
+  ASSERT_TRUE(splash->CreateSplash());
+  HWND w = slot;
+  ASSERT_TRUE(IsWindow(w));
+  frames.push_back(w);
+  RECT r;
+  GetWindowRect(w, &r);
+  EXPECT_EQ(r.right - r.left, 340);
+  EXPECT_EQ(r.bottom - r.top, 240);
+  EXPECT_EQ(r.left, (1024 - 340) / 2);
+  EXPECT_EQ(r.top, (768 - 240) / 2);
+  EXPECT_EQ(GetWindowLongA(w, GWL_STYLE) & WS_CAPTION, 0);
+  ShowWindow(w, SW_SHOW);
+  UpdateWindow(w);
+  ui::Pump();
+  // The large line is red from (25, 160), the small ones white from (25, 193) and (25, 207).
+  HDC dc = GetDC(w);
+  auto count = [&](COLORREF c, int top, int bottom) {
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = 25; x < 200; ++x) n += GetPixel(dc, x, y) == c;
+    return n;
+  };
+  EXPECT_GT(count(RGB(255, 0, 0), 160, 185), 20);
+  EXPECT_GT(count(RGB(255, 255, 255), 193, 205), 10);
+  EXPECT_GT(count(RGB(255, 255, 255), 207, 219), 10);
+  EXPECT_EQ(count(RGB(255, 0, 0), 193, 219), 0);
+  ReleaseDC(w, dc);
+  const char* env = std::getenv("QUILL_SNAPSHOTS");
+  const std::string dir = env && *env ? env : "/tmp/quill-snapshots";
+  mkdir(dir.c_str(), 0755);
+  EXPECT_TRUE(ui::SnapshotWindow(w, dir + "/splash.png"));
+  // Disabling it (as a message box disables the application's windows) takes it away.
+  EnableWindow(w, FALSE);
+  EXPECT_EQ(slot, nullptr);
+  EXPECT_FALSE(IsWindow(w));
+}
+
 struct LookCase {
   DWORD version;
   bool look3d;

@@ -217,3 +217,20 @@ def errors(x, y):
 
 
 bigstrip('tb6005.bmp', [big(project), big(classes), big(hierarchy), big(page), big(errors), big(find)])
+
+
+# The about picture: a deep blue field with a lighter band and a small hierarchy drawn on it.
+def splash(x, y):
+    if y < 4 or y > 235 or x < 4 or x > 335:
+        return (0, 0, 64)
+    for bx, by in ((150, 30), (90, 90), (210, 90)):
+        if bx <= x <= bx + 40 and by <= y <= by + 22:
+            return (255, 255, 255) if bx + 2 <= x <= bx + 38 and by + 2 <= y <= by + 20 else (255, 255, 0)
+    if (x == 170 and 52 <= y <= 70) or (y == 70 and 110 <= x <= 230) or (x in (110, 230) and 70 <= y <= 90):
+        return (255, 255, 0)
+    if 150 <= y <= 220:
+        return (0, 0, 96 + (y - 150))
+    return (0, 0, 128)
+
+
+bmp('splash.bmp', 340, 240, splash)
