@@ -1,6 +1,8 @@
 // The table of symbolic modules and the debug INI file (sym/modtable.h).
 #include "sym/modtable.h"
 
+#include "dbg/viewmgr.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -415,6 +417,211 @@ void FillProjectModuleList() {
     ADDENTRYTOPRJMODLIST(&rec);
   }
   SetCursor(old);
+}
+
+bool IsValid(uint32_t index) {
+  uint16_t m = uint16_t(index & 0xFFFF);
+  MtCheck(m);
+  return m != 0 && m <= mt_count && mt_used[m];
+}
+bool SameIndex(uint32_t a, uint32_t b) { return a == b; }
+void Release(uint32_t) {}
+
+uint32_t First() {
+  uint16_t m = mt_slots[0].next;
+  return m == kNone ? kNone : (m | 1u << 16);
+}
+uint32_t Next(uint32_t index) {
+  uint16_t m = uint16_t(index & 0xFFFF);
+  if (m == kNone || !IsValid(index)) return kNone;
+  uint16_t n = mt_slots[m].next;
+  return n == kNone ? kNone : (n | 1u << 16);
+}
+
+std::string GetFileName(uint32_t index) { return IsValid(index) ? mt_slots[index & 0xFFFF].name : std::string(); }
+
+std::string GetSourceName(uint32_t index) {
+  if (!IsValid(index)) return "";
+  const SymModuleRec& r = mt_slots[index & 0xFFFF];
+  if (r.sources.empty()) return "";
+  size_t s = index >> 16;
+  if (s < 1 || s > r.sources.size()) s = 1;
+  return r.sources[s - 1].name.empty() ? r.name : r.sources[s - 1].name;
+}
+
+void SetSourceName(uint32_t index, const std::string& name) {
+  if (!IsValid(index)) return;
+  SymModuleRec& r = mt_slots[index & 0xFFFF];
+  size_t s = index >> 16;
+  if (s < 1) s = 1;
+  if (r.sources.size() < s) r.sources.resize(s);
+  r.sources[s - 1].name = name.substr(0, 259);
+  r.sources[s - 1].state = 0;
+  if (s == 1) r.language = LanguageOfName(name);
+}
+
+uint8_t GetSourceState(uint32_t index) {
+  if (!IsValid(index)) return 0;
+  const SymModuleRec& r = mt_slots[index & 0xFFFF];
+  size_t s = index >> 16;
+  return s >= 1 && s <= r.sources.size() ? r.sources[s - 1].state : 0;
+}
+void SetSourceState(uint32_t index, uint8_t state) {
+  if (!IsValid(index)) return;
+  SymModuleRec& r = mt_slots[index & 0xFFFF];
+  size_t s = index >> 16;
+  if (s >= 1 && s <= r.sources.size()) r.sources[s - 1].state = state;
+}
+
+const std::vector<SegmentRec>* GetSegments(uint32_t index) {
+  return IsValid(index) ? &mt_slots[index & 0xFFFF].segments : nullptr;
+}
+uint16_t GetSegmentCount(uint32_t index) {
+  return IsValid(index) ? uint16_t(mt_slots[index & 0xFFFF].segments.size()) : 0;
+}
+dbg::TargetAddrRec GetSegmentAddr(uint32_t index, uint16_t n) {
+  dbg::TargetAddrRec a;
+  TargetArith::SetZero(a);
+  if (IsValid(index) && n < mt_slots[index & 0xFFFF].segments.size()) a = mt_slots[index & 0xFFFF].segments[n].start;
+  return a;
+}
+uint16_t GetSegmentSize(uint32_t index, uint16_t n) {
+  if (!IsValid(index) || n >= mt_slots[index & 0xFFFF].segments.size()) return 0;
+  return uint16_t(mt_slots[index & 0xFFFF].segments[n].size & 0xFFFF);
+}
+bool GetBaseAddr(uint32_t index, dbg::TargetAddrRec* out) {
+  if (!IsValid(index) || mt_slots[index & 0xFFFF].segments.empty()) return false;
+  *out = mt_slots[index & 0xFFFF].segments[0].start;
+  return true;
+}
+uint32_t GetSymbolFile(uint32_t index) { return IsValid(index) ? mt_slots[index & 0xFFFF].symbolFile : 0; }
+uint16_t GetFileModuleNo(uint32_t index) { return IsValid(index) ? mt_slots[index & 0xFFFF].fileModuleNo : 0; }
+uint16_t GetOverlay(uint32_t index) { return IsValid(index) ? mt_slots[index & 0xFFFF].overlay : 0; }
+uint8_t GetLanguage(uint32_t index) { return IsValid(index) ? mt_slots[index & 0xFFFF].language : 0; }
+void SetLanguage(uint32_t index, uint8_t language) {
+  if (IsValid(index)) mt_slots[index & 0xFFFF].language = language;
+}
+uint16_t GetProcCount(uint32_t index) { return IsValid(index) ? uint16_t(mt_slots[index & 0xFFFF].procs.size()) : 0; }
+
+namespace {
+const ProcEntryRec* MtProc(uint32_t index, uint16_t n) {
+  if (!IsValid(index) || n >= mt_slots[index & 0xFFFF].procs.size()) return nullptr;
+  return &mt_slots[index & 0xFFFF].procs[n];
+}
+dbg::TargetAddrRec MtNil() {
+  dbg::TargetAddrRec a;
+  TargetArith::SetNil(a);
+  return a;
+}
+}  // namespace
+
+uint8_t GetProcKind(uint32_t index, uint16_t n) {
+  const ProcEntryRec* p = MtProc(index, n);
+  return p ? p->kind : 3;
+}
+dbg::TargetAddrRec GetProcStart(uint32_t index, uint16_t n) {
+  const ProcEntryRec* p = MtProc(index, n);
+  return p ? p->start : MtNil();
+}
+dbg::TargetAddrRec GetProcOrigStart(uint32_t index, uint16_t n) {
+  const ProcEntryRec* p = MtProc(index, n);
+  return p ? p->readStart : MtNil();
+}
+uint32_t GetProcSymbol(uint32_t index, uint16_t n) {
+  const ProcEntryRec* p = MtProc(index, n);
+  return p ? p->symbol : 0;
+}
+bool GetProcRecord(uint32_t index, uint16_t n, ProcEntryRec* out) {
+  const ProcEntryRec* p = MtProc(index, n);
+  if (p) *out = *p;
+  return p != nullptr;
+}
+
+void* GetBreakpoints(uint32_t index) {
+  uint16_t m = uint16_t(index & 0xFFFF);
+  if (m == 0) return mt_slots[0].breakpoints;
+  return IsValid(index) ? mt_slots[m].breakpoints : nullptr;
+}
+void SetBreakpoints(uint32_t index, void* head) {
+  uint16_t m = uint16_t(index & 0xFFFF);
+  if (m == 0)
+    mt_slots[0].breakpoints = head;
+  else if (IsValid(index))
+    mt_slots[m].breakpoints = head;
+}
+
+void SetSteppable(uint32_t index, bool on) {
+  if (!IsValid(index)) return;
+  uint8_t& f = mt_slots[index & 0xFFFF].flags;
+  f = uint8_t(on ? f | 2 : f & ~2);
+}
+bool IsAbsent(uint32_t index) { return IsValid(index) && (mt_slots[index & 0xFFFF].flags & 1); }
+void SetAbsent(uint32_t index, bool absent) {
+  if (!IsValid(index)) return;
+  uint8_t& f = mt_slots[index & 0xFFFF].flags;
+  f = uint8_t(absent ? f | 1 : f & ~1);
+}
+uint16_t GetLastLine(uint32_t index) { return IsValid(index) ? mt_slots[index & 0xFFFF].lastLine : 0; }
+
+uint8_t GetAddrKind(uint32_t index) {
+  if (IsValid(index)) return mt_slots[index & 0xFFFF].addrKind;
+  return dbg::ProgramLoaded && dbg::TargetEnvKind >= 2 ? uint8_t(dbg::AddrFlat) : uint8_t(dbg::AddrSegmented);
+}
+uint8_t CurrentAddrKind() { return GetAddrKind(CurrentModule()); }
+
+void FindByFileModule(uint32_t symbolFile, uint16_t fileModule, uint32_t* index) {
+  *index = 0;
+  for (uint16_t m = mt_count; m >= 1; --m)
+    if (mt_used[m] && mt_slots[m].symbolFile == symbolFile && mt_slots[m].fileModuleNo == fileModule) {
+      *index = m;
+      return;
+    }
+}
+
+void FindBySource(const std::string& name, uint32_t* index) {
+  *index = 0;
+  auto filePart = [](const std::string& n) {
+    size_t cut = n.find_last_of("\\/:");
+    return cut == std::string::npos ? n : n.substr(cut + 1);
+  };
+  std::string want = filePart(name);
+  for (uint16_t m = 1; m <= mt_count; ++m) {
+    if (!mt_used[m]) continue;
+    const auto& src = mt_slots[m].sources;
+    for (size_t s = 0; s < src.size(); ++s)
+      if (lstrcmpiA(filePart(src[s].name).c_str(), want.c_str()) == 0) {
+        *index = m | uint32_t(s + 1) << 16;
+        return;
+      }
+  }
+}
+
+bool FindSourceOfAddr(dbg::TargetAddrRec a, uint32_t* index) {
+  uint16_t m = uint16_t(*index & 0xFFFF);
+  if (!IsValid(m) || !SymRead::UseModule(m)) return false;
+  uint16_t file = 0, line = 0;
+  dbg::TargetAddrRec exact;
+  SymRead::FindLineByAddr(a, &file, &line, &exact);
+  if (line == 0) return false;
+  // The module's source list follows its line table's files.
+  std::string name = SymRead::LineFileName(file);
+  const auto& src = mt_slots[m].sources;
+  for (size_t s = 0; s < src.size(); ++s) {
+    std::string upper = src[s].name;
+    for (char& c : upper) c = char(toupper(uint8_t(c)));
+    if (upper == name) {
+      *index = m | uint32_t(s + 1) << 16;
+      return true;
+    }
+  }
+  *index = m | uint32_t(file) << 16;
+  return true;
+}
+
+void SetAbsentByOverlay(uint16_t overlay, bool absent) {
+  for (uint16_t m = 1; m <= mt_count; ++m)
+    if (mt_used[m] && mt_slots[m].overlay == overlay) mt_slots[m].flags = uint8_t(absent ? mt_slots[m].flags | 1 : mt_slots[m].flags & ~1);
+  ViewMgr::RefreshKinds(1u << 3);
 }
 
 }  // namespace ModTable

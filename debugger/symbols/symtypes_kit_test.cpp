@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dbg/kernel.h"
+#include "dbg/win32dbg.h"
 #include "sym/modtable.h"
 #include "sym/symread.h"
 
@@ -456,6 +457,66 @@ TEST_F(LineIndexKit, EveryDwarfRowIsFoundAndFollowedByTheNext) {
     EXPECT_FALSE(SymRead::HasCodeAtLine(0, 60000));
   }
   EXPECT_GT(checked, 100u);
+}
+
+TEST_F(LineIndexKit, ModuleAccessorsAndSourceLookups) {
+  uint8_t status = 9;
+  ASSERT_EQ(ModTable::LoadSymbolFile(exe, 1, &status), 2);
+  bool failed = true;
+  ModTable::RelocateModule(1, SymRead::Current()->imageBase, &failed);
+  std::vector<std::string> chain;
+  for (uint32_t i = ModTable::First(); (i & 0xFFFF) != ModTable::kNone; i = ModTable::Next(i)) {
+    EXPECT_EQ(i >> 16, 1u);
+    chain.push_back(ModTable::GetFileName(i));
+  }
+  ASSERT_EQ(chain.size(), 2u);
+  EXPECT_NE(chain[1].find("shapes.cpp"), std::string::npos);
+  uint32_t index = 0;
+  ModTable::FindBySource("C:\\elsewhere\\SHAPES.CPP", &index);
+  EXPECT_EQ(index & 0xFFFF, 2u);
+  EXPECT_EQ(index >> 16, 1u);
+  EXPECT_NE(ModTable::GetSourceName(index).find("shapes.cpp"), std::string::npos);
+  ModTable::FindByFileModule(1, 2, &index);
+  EXPECT_EQ(index, 2u);
+  ModTable::FindByFileModule(1, 3, &index);
+  EXPECT_EQ(index, 0u);
+  // Procedures: counts, starts and kinds; out of range answers nil and kind 3.
+  uint16_t n = ModTable::GetProcCount(2);
+  ASSERT_EQ(n, ModTable::Get(2)->procs.size());
+  ModTable::ProcEntryRec rec;
+  ASSERT_TRUE(ModTable::GetProcRecord(2, 0, &rec));
+  EXPECT_EQ(ModTable::GetProcStart(2, 0).offset, rec.start.offset);
+  EXPECT_EQ(ModTable::GetProcKind(2, n), 3);
+  EXPECT_TRUE(TargetArith::IsNil(ModTable::GetProcStart(2, n)));
+  EXPECT_FALSE(ModTable::GetProcRecord(2, n, &rec));
+  // The source of an address: D::g lies in shapes.cpp, source file 1 of module 2.
+  uint32_t at = 2;
+  dbg::TargetAddrRec g;
+  for (uint16_t p = 0; p < n; ++p)
+    if (ModTable::GetProcName(2, p) == "D::g") g = ModTable::GetProcStart(2, p);
+  ASSERT_TRUE(ModTable::FindSourceOfAddr(g, &at));
+  EXPECT_EQ(at, 2u | 1u << 16);
+  // Flags, breakpoints and address kinds; module 0 and empty answers.
+  ModTable::SetSteppable(2, false);
+  EXPECT_FALSE(ModTable::IsSteppable(2));
+  ModTable::SetSteppable(2, true);
+  EXPECT_TRUE(ModTable::IsSteppable(2));
+  int head = 0;
+  ModTable::SetBreakpoints(0, &head);
+  EXPECT_EQ(ModTable::GetBreakpoints(0), &head);
+  EXPECT_EQ(ModTable::GetBreakpoints(1), nullptr);
+  EXPECT_EQ(ModTable::GetFileName(0), "");
+  EXPECT_EQ(ModTable::GetAddrKind(1), dbg::AddrFlat);
+  dbg::ProgramLoaded = false;
+  EXPECT_EQ(ModTable::GetAddrKind(0), dbg::AddrSegmented);
+  ModTable::SetSourceName(1u | 1u << 16, "C:\\src\\other.pas");
+  EXPECT_EQ(ModTable::GetLanguage(1), 3);
+  EXPECT_EQ(ModTable::GetSourceState(1u | 1u << 16), 0);
+  // An index above the module count is an internal error.
+  struct Stop {};
+  Win32Dbg::SetFatalHandler([](int, const char*) { throw Stop{}; });
+  EXPECT_THROW(ModTable::IsValid(3), Stop);
+  Win32Dbg::SetFatalHandler(nullptr);
 }
 
 }  // namespace

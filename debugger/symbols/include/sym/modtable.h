@@ -46,6 +46,7 @@ struct SymModuleRec {
   uint16_t lastLine = 0;
   uint8_t flags = 3;  // bit 0 absent, bit 1 steppable
   uint8_t addrKind = dbg::AddrFlat;
+  void* breakpoints = nullptr;  // head of the module's breakpoint list (owned by the breakpoint store)
 };
 
 void Init();
@@ -77,6 +78,56 @@ void FillProjectModuleList();
 // The module of the current selection (0: none).
 void SetCurrentModule(uint16_t module);
 uint16_t CurrentModule();
+
+// ModuleIndex: low 16 bits the module, high 16 bits the source file (0 the module itself).
+// Accessors check the index: one above the module count is fatal ("Index out of module list");
+// module 0 and empty slots answer empty.
+bool IsValid(uint32_t index);
+bool SameIndex(uint32_t a, uint32_t b);
+void Release(uint32_t index);
+// The load-order chain (kNone at its end); source file 1.
+uint32_t First();
+uint32_t Next(uint32_t index);
+std::string GetFileName(uint32_t index);
+// The source file named by the high word (the module's name when that one's is empty; empty
+// without source files).
+std::string GetSourceName(uint32_t index);
+// Stores the source file's name (state back to 0); source file 1 also sets the language.
+void SetSourceName(uint32_t index, const std::string& name);
+uint8_t GetSourceState(uint32_t index);
+void SetSourceState(uint32_t index, uint8_t state);
+const std::vector<SegmentRec>* GetSegments(uint32_t index);
+uint16_t GetSegmentCount(uint32_t index);
+dbg::TargetAddrRec GetSegmentAddr(uint32_t index, uint16_t n);
+uint16_t GetSegmentSize(uint32_t index, uint16_t n);
+bool GetBaseAddr(uint32_t index, dbg::TargetAddrRec* out);
+uint32_t GetSymbolFile(uint32_t index);
+uint16_t GetFileModuleNo(uint32_t index);
+uint16_t GetOverlay(uint32_t index);
+uint8_t GetLanguage(uint32_t index);
+void SetLanguage(uint32_t index, uint8_t language);
+uint16_t GetProcCount(uint32_t index);
+uint8_t GetProcKind(uint32_t index, uint16_t n);  // 3 when out of range
+dbg::TargetAddrRec GetProcStart(uint32_t index, uint16_t n);
+dbg::TargetAddrRec GetProcOrigStart(uint32_t index, uint16_t n);
+uint32_t GetProcSymbol(uint32_t index, uint16_t n);
+bool GetProcRecord(uint32_t index, uint16_t n, ProcEntryRec* out);
+void* GetBreakpoints(uint32_t index);  // index 0: the global breakpoints
+void SetBreakpoints(uint32_t index, void* head);
+void SetSteppable(uint32_t index, bool on);
+bool IsAbsent(uint32_t index);
+void SetAbsent(uint32_t index, bool absent);
+uint16_t GetLastLine(uint32_t index);
+// The module's address kind; for no valid module 4 while a Win32 program is loaded, else 3.
+uint8_t GetAddrKind(uint32_t index);
+uint8_t CurrentAddrKind();
+// The module read as entry fileModule of a symbol file (0 when none).
+void FindByFileModule(uint32_t symbolFile, uint16_t fileModule, uint32_t* index);
+// The module and source file whose source name without directory equals the name's file part.
+void FindBySource(const std::string& name, uint32_t* index);
+// Sets the source-file half of index to the source whose lines hold the address.
+bool FindSourceOfAddr(dbg::TargetAddrRec a, uint32_t* index);
+void SetAbsentByOverlay(uint16_t overlay, bool absent);
 
 }  // namespace ModTable
 
