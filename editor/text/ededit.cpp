@@ -369,15 +369,35 @@ bool TypeChar(cEditBuffer& buffer, cEditPaneState* pane, char c) {
 
 bool Enter(cEditBuffer& buffer, cEditPaneState* pane) {
   if (!BeginAction(buffer)) return false;
+  sLineRec* l = Line(buffer, pane->cursorLine);
+  if (!l) return false;
+  // The new line's indentation: the current line's leading blanks with auto-indent, one more
+  // step after an opening brace with indent-after-brace.
+  const sFileTypeOptions& options = buffer.Options();
+  std::string indent;
+  if (options.autoIndent) {
+    for (uint16_t i = 0; i < l->used && i < pane->cursorCol && (l->text[i] == ' ' || l->text[i] == '\t'); ++i)
+      indent.push_back(l->text[i]);
+  }
+  if (options.indentAfterBrace) {
+    int last = std::min<int>(pane->cursorCol, l->used) - 1;
+    while (last >= 0 && (l->text[last] == ' ' || l->text[last] == '\t')) --last;
+    if (last >= 0 && l->text[last] == '{')
+      indent += options.expandTabs ? std::string(buffer.TabSize(), ' ') : std::string("\t");
+  }
   uint32_t before = buffer.Lines().Undo().RecordCount();
-  RecordUndo(buffer, pane, kUndoLineBreak);
+  if (indent.empty())
+    RecordUndo(buffer, pane, kUndoLineBreak);
+  else
+    RecordUndo(buffer, pane, kUndoSplitIndented, nullptr, 0, static_cast<uint32_t>(indent.size()));
   if (!InsertChars(buffer, pane->cursorLine, pane->cursorCol, nullptr, 0) ||
-      !SplitLine(buffer, pane->cursorLine, pane->cursorCol)) {
+      !SplitLine(buffer, pane->cursorLine, pane->cursorCol) ||
+      !InsertChars(buffer, pane->cursorLine + 1, 0, indent.data(), static_cast<uint32_t>(indent.size()))) {
     DropNewest(buffer, before);
     return false;
   }
   ++pane->cursorLine;
-  pane->cursorCol = 0;
+  pane->cursorCol = static_cast<uint16_t>(indent.size());
   buffer.NoteChange();
   return true;
 }

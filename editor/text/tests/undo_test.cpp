@@ -112,6 +112,38 @@ TEST_F(Undo, EnterBackspaceAndDeleteComeBack) {
   EXPECT_FALSE(buffer.IsModified());
 }
 
+TEST_F(Undo, EnterIndentsLikeTheLineAndAfterABrace) {
+  sFileTypeOptions options;
+  options.autoIndent = 1;
+  options.indentAfterBrace = 1;
+  buffer.ImportRecord(options);
+  SetLines(buffer, {"  if (a) {  ", "  x;"});
+  pane.cursorCol = 12;
+  ASSERT_TRUE(ededit::Enter(buffer, &pane));
+  EXPECT_EQ(TextOf(buffer), "  if (a) {  |  \t|  x;");
+  EXPECT_EQ(pane.cursorCol, 3);
+  ASSERT_TRUE(ededit::Enter(buffer, &pane));
+  EXPECT_EQ(TextOf(buffer), "  if (a) {  |  \t|  \t|  x;");
+  ededit::UndoGroup(buffer, &pane);
+  ededit::UndoGroup(buffer, &pane);
+  EXPECT_EQ(TextOf(buffer), "  if (a) {  |  x;");
+  EXPECT_EQ(pane.cursorLine, 0u);
+  EXPECT_EQ(pane.cursorCol, 12);
+  // Without auto-indent the new line starts empty; expanded tabs indent with spaces.
+  options.autoIndent = 0;
+  options.expandTabs = 1;
+  options.tabSize = 4;
+  buffer.ImportRecord(options);
+  ASSERT_TRUE(ededit::Enter(buffer, &pane));
+  EXPECT_EQ(TextOf(buffer), "  if (a) {  |    |  x;");
+  options.indentAfterBrace = 0;
+  buffer.ImportRecord(options);
+  pane.cursorLine = 2;
+  pane.cursorCol = 4;
+  ASSERT_TRUE(ededit::Enter(buffer, &pane));
+  EXPECT_EQ(TextOf(buffer), "  if (a) {  |    |  x;|");
+}
+
 // Each kind: the change made after recording it, and the text before it; undoing gives the
 // text back.
 TEST_F(Undo, EveryKindIsReversed) {
