@@ -1,8 +1,10 @@
 // The project window's file view (fileview.h).
 #include "fileview.h"
 
+#include <cstdio>
 #include <vector>
 
+#include "dragwnd.h"
 #include "headerrules.h"
 #include "listlayout.h"
 #include "projectdoc.h"
@@ -271,6 +273,31 @@ void FileView::PaintHeader(HDC dc) {
   DeleteObject(light);
 }
 
+LRESULT FileView::OnDrop(WPARAM code, dragwnd::CDragWnd* drag) {
+  if (code != dragwnd::kDrop || !drag) return 0;
+  if (auto* stretch = dynamic_cast<dragwnd::CStretchObject*>(drag->Payload())) {
+    POINT at = drag->GetScreenPoint();
+    ScreenToClient(header_, &at);
+    if (headerrules::DropWidth(layout_, stretch->column, at.x, stretch->startX)) {
+      InvalidateRect(header_, nullptr, FALSE);
+      InvalidateRect(list_, nullptr, FALSE);
+    }
+  } else if (auto* moved = dynamic_cast<dragwnd::CBitmapObject*>(drag->Payload())) {
+    POINT at = drag->GetScreenPoint();
+    ScreenToClient(header_, &at);
+    RECT r{at.x - moved->hotX, at.y - moved->hotY, 0, 0};
+    r.right = r.left + layout_.Unit() * layout_.Width(moved->column);
+    r.bottom = r.top + HeaderHeight();
+    RECT client;
+    GetClientRect(header_, &client);
+    bool inStrip = PtInRect(&client, at) != 0;
+    headerrules::DropHeader(layout_, moved->column, r, HeaderHeight(), inStrip);
+    InvalidateRect(header_, nullptr, TRUE);
+    InvalidateRect(list_, nullptr, TRUE);
+  }
+  return 0;
+}
+
 void FileView::HeaderClick(POINT pt, bool fit) {
   int c = layout_.HitTest(pt.x);
   if (c < 0) return;
@@ -377,12 +404,40 @@ LRESULT FileView::OnHeader(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_ERASEBKGND:
       return 1;
     case WM_LBUTTONDOWN: {
-      // A press left of a grip holds the header down until the button comes up.
+      // A press left of a grip holds the header down until the button comes up or the mouse
+      // moves far enough to drag it; a press on a grip starts a width drag.
       POINT pt{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
       int c = layout_.HitTest(pt.x);
-      if (c >= 0 && !headerrules::OnGrip(layout_, c, pt.x, FvGrip())) {
-        pressed_ = c;
-        SetCapture(header_);
+      if (c < 0) return 0;
+      if (headerrules::OnGrip(layout_, c, pt.x, FvGrip())) {
+        auto* drag = new dragwnd::CStretchDrag();
+        drag->Create(header_, c, layout_.LeftEdge(c), pt.x, pt.y);
+        return 0;
+      }
+      pressed_ = c;
+      press_ = pt;
+      SetCapture(header_);
+      return 0;
+    }
+    case WM_MOUSEMOVE: {
+      POINT pt{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+      if (pressed_ >= 0 && GetCapture() == header_ &&
+          headerrules::StartsDrag(press_, pt, GetSystemMetrics(SM_CXFRAME), GetSystemMetrics(SM_CYFRAME))) {
+        // The header's picture goes with the mouse.
+        int c = pressed_;
+        pressed_ = -1;
+        int w = layout_.Unit() * layout_.Width(c), h = HeaderHeight();
+        auto* drag = new dragwnd::CBitmapDrag();
+        HDC dc = GetDC(header_);
+        drag->image = CreateCompatibleBitmap(dc, w, h);
+        HDC mem = CreateCompatibleDC(dc);
+        HGDIOBJ old = SelectObject(mem, drag->image);
+        BitBlt(mem, 0, 0, w, h, dc, layout_.LeftEdge(c), 0, SRCCOPY);
+        SelectObject(mem, old);
+        DeleteDC(mem);
+        ReleaseDC(header_, dc);
+        ReleaseCapture();
+        drag->Create(header_, c, press_.x - layout_.LeftEdge(c), press_.y);
       }
       return 0;
     }
@@ -396,6 +451,11 @@ LRESULT FileView::OnHeader(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_LBUTTONDBLCLK:
       HeaderClick(POINT{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))}, true);
       return 0;
+    default:
+      if (msg == dragwnd::DragObjectMessage()) return OnDrop(wp, reinterpret_cast<dragwnd::CDragWnd*>(lp));
+      break;
+  }
+  switch (msg) {
     case WM_SETCURSOR: {
       POINT pt;
       GetCursorPos(&pt);

@@ -14,6 +14,9 @@
 
 class CProjectmDoc;
 class CPrjFileItem;
+namespace dragwnd {
+class CDragWnd;
+}
 
 namespace prjwin {
 
@@ -58,6 +61,7 @@ class PFAPI FileView {
   void PaintHeader(HDC dc);
   int TextWidth(HFONT font, const std::string& text) const;
   void HeaderClick(POINT pt, bool fit);
+  LRESULT OnDrop(WPARAM code, dragwnd::CDragWnd* drag);
 
   HWND hwnd_ = nullptr, list_ = nullptr, header_ = nullptr;
   HFONT font_ = nullptr, sortFont_ = nullptr;
@@ -69,6 +73,7 @@ class PFAPI FileView {
   int rowHeight_ = 16;
   int textHeight_ = 13;
   int pressed_ = -1;  // the header held down, -1 when none
+  POINT press_{};
 };
 
 }  // namespace prjwin

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fileview.h"
+#include "pfi/clock.h"
 #include "pfi/uidriver.h"
 #include "pfi/uidriver_menu.h"
 #include "projectdoc.h"
@@ -22,6 +23,10 @@ namespace ui = pf::uidriver;
 class FileViewUi : public ::testing::Test {
  protected:
   void SetUp() override {
+    // One virtual clock for the whole program, so that time only goes on between the tests and
+    // no click of one test makes a double-click with a click of the next.
+    static const bool virtualClock = pf::clock::UseVirtual(pf::clock::kDefaultVirtualStart);
+    ASSERT_TRUE(virtualClock);
     roster::SetProjectFile("C:\\w\\P.PRJ");
     doc = roster::CreateProjectDocument();
     doc->OnNewDocument();
@@ -36,6 +41,7 @@ class FileViewUi : public ::testing::Test {
     ASSERT_NE(view.Create(frame, RECT{0, 0, 420, 200}, ini), nullptr);
     view.Fill(doc);
     ui::Pump();
+    Pause();
   }
   void TearDown() override {
     DestroyWindow(frame);
@@ -44,6 +50,8 @@ class FileViewUi : public ::testing::Test {
     roster::DestroyProjectDocument();
     roster::SetProjectFile(nullptr);
   }
+  // Time for the user to think between two gestures (no double-click).
+  void Pause() { ui::Advance(2000); }
   POINT HeaderPoint(int column, int dx = 10) {
     return ui::ClientPoint(view.Header(), view.Layout().LeftEdge(column) + dx, 4);
   }
@@ -79,8 +87,12 @@ TEST_F(FileViewUi, ColumnsSortingAndTyping) {
   ui::Type("mak");
   ui::Pump();
   EXPECT_EQ(Selected(), "4 ");
-  // After the typing timer has run out, a new prefix starts.
-  SendMessageA(view.Window(), WM_TIMER, prjwin::FileView::kTypingTimer, 0);
+  // Typed within the second the prefix grows; after it a new prefix starts.
+  ui::Advance(500);
+  ui::Type("e");
+  ui::Pump();
+  EXPECT_EQ(Selected(), "5 ");
+  ui::Advance(1100);
   ui::Type("u");
   ui::Pump();
   EXPECT_EQ(Selected(), "6 ");
@@ -93,8 +105,15 @@ TEST_F(FileViewUi, FittingAColumnAndKeepingTheLayout) {
   InvalidateRect(view.Header(), nullptr, TRUE);
   int before = view.Layout().Width(2);
   POINT grip = ui::ClientPoint(view.Header(), view.Layout().RightEdge(2) - 2, 4);
-  ui::DoubleClick(grip);
-  ui::Pump();
+  // Two clicks in quick succession, each delivered before the next: the first press starts a
+  // width drag that ends where it began (no change), the second is the double-click that fits.
+  for (int i = 0; i < 2; ++i) {
+    ui::MouseDown(grip);
+    ui::Pump();
+    ui::MouseUp(grip);
+    ui::Pump();
+  }
+  EXPECT_EQ(FindWindowA("ProjectDragWindow", nullptr), nullptr);
   EXPECT_NE(view.Layout().Width(2), before);
   EXPECT_GT(view.Layout().Width(2), 14);
   ui::SnapshotWindow(view.Window(), PRJWIN_SNAP_DIR "/fileview-all-columns.png");
@@ -105,6 +124,65 @@ TEST_F(FileViewUi, FittingAColumnAndKeepingTheLayout) {
   GetPrivateProfileStringA("ViewInitialization32", "FileViewOrder", "", text, sizeof text, ini.c_str());
   EXPECT_STREQ(text, "0 1 2 3 4 5 6 7");
   EXPECT_EQ(GetPrivateProfileIntA("ViewInitialization32", "FileViewColumnSortOrder", 0, ini.c_str()), 1);
+}
+
+TEST_F(FileViewUi, DraggingHeaders) {
+  const int frameX = GetSystemMetrics(SM_CXFRAME);
+  ColumnLayout& l = view.Layout();
+  // A move smaller than the frame width starts no drag: the release is a click (sort by Path).
+  POINT p = HeaderPoint(2);
+  ui::MouseDown(p);
+  ui::MouseMove({p.x + frameX - 1, p.y});
+  ui::MouseUp({p.x + frameX - 1, p.y});
+  ui::Pump();
+  EXPECT_EQ(l.OrderText(), "0 1 2 -1 -1 -1 -1 -1 ");
+  EXPECT_EQ(l.sortColumn, 2);
+  EXPECT_EQ(FindWindowA("ProjectDragWindow", nullptr), nullptr);
+  Pause();
+  // Name dragged right until its middle just enters Ext (far from Ext's middle): one place.
+  p = HeaderPoint(0);
+  const int step = l.Width(0) / 2 + 3;
+  ui::MouseDown(p);
+  ui::MouseMove({p.x + frameX, p.y});
+  ui::Pump();
+  ui::MouseMove({p.x + step, p.y});
+  ui::Pump();
+  ui::SnapshotScreen(PRJWIN_SNAP_DIR "/fileview-column-drag.png");
+  ui::MouseUp({p.x + step, p.y});
+  ui::Pump();
+  EXPECT_EQ(l.OrderText(), "1 0 2 -1 -1 -1 -1 -1 ");
+  EXPECT_EQ(l.sortColumn, 2);  // a drag is no click
+  Pause();
+  // Ext dragged down out of the strip into the list: hidden.
+  p = HeaderPoint(1);
+  ui::MouseDown(p);
+  ui::Pump();
+  for (int dy : {10, 30, 60}) {
+    ui::MouseMove({p.x, p.y + dy});
+    ui::Pump();
+  }
+  ui::MouseUp({p.x, p.y + 60});
+  ui::Pump();
+  EXPECT_EQ(l.OrderText(), "0 -1 1 -1 -1 -1 -1 -1 ");
+  ui::SnapshotWindow(view.Window(), PRJWIN_SNAP_DIR "/fileview-ext-hidden.png");
+  Pause();
+  // A width drag from Path's grip: the cursor is confined while it runs and freed at its end.
+  const int right = l.RightEdge(2);
+  POINT grip = ui::ClientPoint(view.Header(), right - 2, 4);
+  ui::MouseDown(grip);
+  ui::Pump();
+  RECT clip{};
+  GetClipCursor(&clip);
+  POINT left = ui::ClientPoint(view.Header(), l.LeftEdge(2), 0);
+  EXPECT_EQ(clip.left, left.x);
+  ui::MouseMove({grip.x + 30, grip.y});
+  ui::Pump();
+  ui::MouseUp({grip.x + 30, grip.y});
+  ui::Pump();
+  EXPECT_EQ(l.RightEdge(2), right - 2 + 30);  // the column now ends where the button came up
+  GetClipCursor(&clip);
+  EXPECT_GT(clip.right - clip.left, 420);
+  EXPECT_EQ(GetCapture(), nullptr);
 }
 
 }  // namespace fileview_test
