@@ -45,6 +45,7 @@ PFAPI int BuildEnableWindow(HWND window, int enable);
 PFAPI int FinishOpeningProject(const char* path);
 PFAPI int DetFileType(char* path, const char* extension);
 PFAPI int OpenAnyProject(char* path);
+PFAPI void DadoRezi(const char* program, const char* arguments);
 PFAPI int OpenProjectObject(const char* path, HWND target);
 PFAPI void LBConstruct(void* record);
 PFAPI void LBDestruct(void* record);

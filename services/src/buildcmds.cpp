@@ -61,10 +61,19 @@ int MakeDriver(const std::string& project, const std::string& target) {
     svc::EnableIdleCommands(1);
     return svc::BuildSummary();
   }
-  // The external make program is not run yet: the command reports that it cannot start.
+  // The external make program: its line split at the first blank, run in its own directory. A
+  // program that could not start or ended with a non-zero code makes the build a failed one.
+  std::string line = svc::VarOpt().Text(varopt::kMakeCommand);
+  std::size_t blank = line.find(' ');
+  std::string program = line.substr(0, blank);
+  std::string arguments = blank == std::string::npos ? std::string() : line.substr(blank + 1);
+  CHDRIVEANDDIR(svc::VarOpt().Text(varopt::kMakeDirectory));
+  svc::SaveFilesIfNeeded(0);
+  svc::makeRunning = 1;
+  int code = svc::RunAndWait(program.c_str(), arguments.c_str());
+  svc::makeRunning = 0;
   svc::EnableIdleCommands(1);
-  Box("The external make program cannot be started.", MB_ICONSTOP | MB_TASKMODAL, svc::S().mainWindow);
-  return 1;
+  return code == 0 ? 2 : 1;
 }
 
 // Asks the make tool whether anything is to be done (0: nothing).

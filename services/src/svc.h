@@ -109,6 +109,10 @@ void DependencyBuildEnd();
 void DependencyEntry(uint32_t kind, int value, const char* text);
 void DependencyWrapUp();
 
+// Runs a program through the command interpreter and waits for it, pumping; its exit code, or
+// -1 when it could not be started.
+int RunAndWait(const char* program, const char* arguments);
+
 // Build commands.
 int MakeUp(const char* target);
 void CompileFile(const char* path);

@@ -21,6 +21,7 @@
 //   accel 0|1                the record's accelerator word (the modal filter is asked when set)
 //   pump                     dispatch what is waiting
 //   show FILE | exists FILE | write FILE TEXT (\n for line breaks)
+//   extmake DIR|LINE         the project builds with the external make program LINE run in DIR
 //   exit                     ExitIDE then FreeIDEResources
 #include <windows.h>
 
@@ -42,6 +43,7 @@
 #include "pfi/uidriver.h"
 #include "pfi/uidriver_menu.h"
 #include "roster.h"
+#include "roster_options.h"
 #include "runhouse.h"
 
 namespace servicehost {
@@ -298,6 +300,14 @@ void Run(std::istream& in) {
         pf::uidriver::KeyDown(VK_SHIFT);
       else
         pf::uidriver::KeyUp(VK_SHIFT);
+    } else if (cmd == "extmake") {
+      // extmake DIR|LINE: the project builds with the external make program LINE run in DIR.
+      std::string dir = rest.substr(0, rest.find('|'));
+      std::string make = rest.find('|') == std::string::npos ? "" : rest.substr(rest.find('|') + 1);
+      tagOPTION_SET* set = roster::Options().current;
+      set->opt.make.makeMode = 1;
+      set->var.SetText(varopt::kMakeCommand, make.c_str());
+      set->var.SetText(varopt::kMakeDirectory, dir.c_str());
     } else if (cmd == "pump") {
       PumpAll();
     } else if (cmd == "write") {
