@@ -11,6 +11,7 @@
 #include "keymgr.h"
 #include "optdlg.h"
 #include "optman.h"
+#include "optset.h"
 #include "pf/module.h"
 #include "pfi/uidriver.h"
 #include "pfi/uidriver_dialog.h"
@@ -33,7 +34,8 @@ struct KpDirs : cStdDirs {
 };
 
 struct KpApp : iUnknown {
-  KpApp(const std::string& ini, const std::string& keyDir) : host(false), options(this, ini.c_str()), dirs(this, keyDir) {
+  KpApp(const std::string& ini, const std::string& keyDir)
+      : host(false), options(this, ini.c_str()), dirs(this, keyDir), members(this), classes(this), hierarchy(this) {
     SetAppObject(this);
   }
   ~KpApp() { SetAppObject(nullptr); }
@@ -42,6 +44,9 @@ struct KpApp : iUnknown {
     if (id == kIidHostServices) *out = static_cast<iUnknown*>(&host);
     if (id == kIidSysOptions) *out = static_cast<iOptionManager*>(&options);
     if (id == kIidStdDirsId) *out = &dirs;
+    if (id == kIidMemberOptions) *out = static_cast<iOptionSet*>(&members);
+    if (id == kIidClassOptions) *out = static_cast<iOptionSet*>(&classes);
+    if (id == kIidHierOptions) *out = static_cast<iOptionSet*>(&hierarchy);
     return *out ? kQuillOk : kQuillUnknownId;
   }
   uint32_t AddRef() override { return 1; }
@@ -49,6 +54,9 @@ struct KpApp : iUnknown {
   cModeHostServices host;
   cSysOptMan options;
   KpDirs dirs;
+  cMemberOptionSet members;
+  cClassOptionSet classes;
+  cHierOptionSet hierarchy;
 };
 
 struct KpCalls {

@@ -9,16 +9,6 @@ constexpr char kMbrOptModule[] = "mbroptdl";
 constexpr int kByAccess = 101, kByFile = 102, kByKind = 103, kOrderDefined = 110, kAlphabetical = 111;
 constexpr int kShowInherited = 120, kShowFull = 200, kFontList = 122, kHereOnly = 1001;
 
-// The option-set interface of what answers `id`; null when that is no option set (a component
-// still standing in for one).
-iOptionSet* OptionSetOf(iUnknown* holder) {
-  if (!holder) return nullptr;
-  void* out = nullptr;
-  iOptionSet* set = holder->QueryInterface(kIidOptionSet, &out) == kQuillOk ? static_cast<iOptionSet*>(out) : nullptr;
-  holder->Release();
-  return set;
-}
-
 void SetCheck(HWND dlg, int id, int32_t on) { CheckDlgButton(dlg, id, on ? BST_CHECKED : BST_UNCHECKED); }
 int32_t GetCheck(HWND dlg, int id) { return IsDlgButtonChecked(dlg, id) == BST_CHECKED ? 1 : 0; }
 
@@ -26,12 +16,12 @@ int32_t GetCheck(HWND dlg, int id) { return IsDlgButtonChecked(dlg, id) == BST_C
 
 cMemberOptionsPage::cMemberOptionsPage(cAgent* view) : cOptionPage(20049, 20049) {
   m_record.font.SetKind(6);
-  m_sharedSet = mbroptdl_local::OptionSetOf(static_cast<iUnknown*>(GetAppInterface(kIidMemberOptions)));
+  m_sharedSet = OptionSetOf(static_cast<iUnknown*>(GetAppInterface(kIidMemberOptions)));
   if (!m_sharedSet) AssertionFailed("No member option set", mbroptdl_local::kMbrOptModule, 32);
   if (view) {
     void* out = nullptr;
     if (view->QueryAllSinks(kIidMemberOptions, &out) == kQuillOk)
-      m_viewSet = mbroptdl_local::OptionSetOf(static_cast<iUnknown*>(out));
+      m_viewSet = OptionSetOf(static_cast<iUnknown*>(out));
   }
   if (iOptionSet* from = m_viewSet ? m_viewSet : m_sharedSet) from->GetValues(&m_record);
 }

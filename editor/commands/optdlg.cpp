@@ -2,6 +2,7 @@
 
 #include "apphost.h"
 #include "dbgutil.h"
+#include "browpages.h"
 #include "kbinddlg.h"
 #include "mbroptdl.h"
 #include "optman.h"
@@ -98,6 +99,10 @@ cOptionsSheet::cOptionsSheet(int tab, int mode, cAgent* view) : m_mode(mode < 0 
     int templateId = optdlg_local::kTabPages[slot].templateId;
     if (t == kTabMember)
       m_pages[slot] = std::make_unique<cMemberOptionsPage>(m_view);
+    else if (t == kTabClass)
+      m_pages[slot] = std::make_unique<cClassOptionsPage>(m_view);
+    else if (t == kTabHierarchy)
+      m_pages[slot] = std::make_unique<cHierOptionsPage>(m_view);
     else if (t == kTabKeys)
       m_pages[slot] = std::make_unique<cKeyBindingPage>();
     else

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "agent.h"
+#include "browpages.h"
 #include "edoptbas.h"
 #include "optdlg.h"
 #include "mbroptdl.h"
@@ -33,6 +35,8 @@ struct OsApp : iUnknown {
     if (id == kIidHostServices) *out = static_cast<iUnknown*>(&host);
     if (id == kIidSysOptions) *out = static_cast<iOptionManager*>(&options);
     if (id == kIidMemberOptions) *out = static_cast<iOptionSet*>(&members);
+    if (id == kIidClassOptions) *out = static_cast<iOptionSet*>(&classes);
+    if (id == kIidHierOptions) *out = static_cast<iOptionSet*>(&hierarchy);
     return *out ? kQuillOk : kQuillUnknownId;
   }
   uint32_t AddRef() override { return 1; }
@@ -400,6 +404,52 @@ TEST_F(OsSheet, TheMemberPageStoresIntoTheSharedSetAndCancelKeepsWhatALeftPageSt
   EXPECT_NE(ini.find("MemberSortOrder = 0"), std::string::npos) << ini;
   EXPECT_NE(ini.find("GroupMembersByAccess = 1"), std::string::npos) << ini;
   app.members.Unadvise(&listener);
+}
+
+// A class view with its own copy of the class settings, following the shared set.
+struct OsClassView : cAgent {
+  explicit OsClassView(iOptionSet* shared) : own(nullptr) { own.AttachToSource(shared); }
+  int32_t QueryInterface(uint16_t id, void** out) override {
+    if (id == kIidClassOptions) return own.QueryInterface(id, out);
+    return cAgent::QueryInterface(id, out);
+  }
+  cClassOptionSet own;
+};
+
+TEST_F(OsSheet, TheClassPageStoresIntoTheViewsOwnSetWhenAskedTo) {
+  OsApp app(false, dir.win("a.ini"));
+  OsClassView view(&app.classes);
+  struct {
+    int radio;
+    bool hereOnly;
+    int listing, sortByPackage;
+  } const cases[] = {{104, true, 0, 1}, {102, false, 1, 0}, {103, true, 0, 0}};
+  for (const auto& c : cases) {
+    sClassViewOptions sharedBefore, viewBefore;
+    app.classes.GetValues(&sharedBefore);
+    view.own.GetValues(&viewBefore);
+    pf::uidriver::DialogSession session;
+    bool hereOnlyEnabled = false;
+    pf::uidriver::AnswerDialog("Editing/Browsing Settings", [&](HWND dlg) {
+      HWND page = GetWindow(dlg, GW_CHILD);
+      while (page && GetDlgItem(page, 104) == nullptr) page = GetWindow(page, GW_HWNDNEXT);
+      ASSERT_TRUE(page);
+      hereOnlyEnabled = IsWindowEnabled(GetDlgItem(page, 1001));
+      pf::uidriver::ClickItem(page, c.radio);
+      if (c.hereOnly) pf::uidriver::ClickItem(page, 1001);
+      pf::uidriver::ClickItem(dlg, IDOK);
+    });
+    // Opened from a class view: mode 2 opens Class.
+    EXPECT_EQ(RunOptionsSheet(0, OptionsModeOfViewKind(6), &view), 1);
+    EXPECT_TRUE(hereOnlyEnabled);
+    const sClassViewOptions& changed = c.hereOnly ? view.own.Record() : app.classes.Record();
+    EXPECT_EQ(changed.listing, c.listing) << c.radio;
+    EXPECT_EQ(changed.sortByPackage, c.sortByPackage) << c.radio;
+    const sClassViewOptions& kept = c.hereOnly ? app.classes.Record() : view.own.Record();
+    const sClassViewOptions& keptBefore = c.hereOnly ? sharedBefore : viewBefore;
+    EXPECT_EQ(kept.listing, keptBefore.listing) << c.radio;
+    EXPECT_EQ(kept.sortByPackage, keptBefore.sortByPackage) << c.radio;
+  }
 }
 
 }  // namespace

@@ -145,3 +145,13 @@ class cConfirmOptionSet : public iUnknown {
   sConfirmOptions m_record;
   iUnknown* m_outer;
 };
+
+// The option-set interface of what answered an id (the reference is handed over); null when
+// that is no option set (a component still standing in for one).
+inline iOptionSet* OptionSetOf(iUnknown* holder) {
+  if (!holder) return nullptr;
+  void* out = nullptr;
+  iOptionSet* set = holder->QueryInterface(kIidOptionSet, &out) == kQuillOk ? static_cast<iOptionSet*>(out) : nullptr;
+  holder->Release();
+  return set;
+}
