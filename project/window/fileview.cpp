@@ -273,6 +273,21 @@ void FileView::PaintHeader(HDC dc) {
   DeleteObject(light);
 }
 
+void FileView::ShowColumnMenu(POINT pt) {
+  // One item per column; only switched-off columns can be chosen.
+  HMENU menu = CreatePopupMenu();
+  std::vector<std::string> titles = listlayout::SplitTitles(kFvTitles);
+  std::vector<bool> enabled = headerrules::MenuItemStates(layout_);
+  for (int c = 0; c < layout_.Count(); ++c)
+    AppendMenuA(menu, MF_STRING | (enabled[static_cast<std::size_t>(c)] ? MF_ENABLED : MF_GRAYED),
+                headerrules::kColumnCommandBase + static_cast<UINT>(c),
+                c < static_cast<int>(titles.size()) ? titles[static_cast<std::size_t>(c)].c_str() : "???");
+  POINT at{pt.x + 1, pt.y + 1};
+  ClientToScreen(header_, &at);
+  TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_LEFTBUTTON, at.x, at.y, 0, header_, nullptr);
+  DestroyMenu(menu);
+}
+
 LRESULT FileView::OnDrop(WPARAM code, dragwnd::CDragWnd* drag) {
   if (code != dragwnd::kDrop || !drag) return 0;
   if (auto* stretch = dynamic_cast<dragwnd::CStretchObject*>(drag->Payload())) {
@@ -407,6 +422,12 @@ LRESULT FileView::OnHeader(UINT msg, WPARAM wp, LPARAM lp) {
       // A press left of a grip holds the header down until the button comes up or the mouse
       // moves far enough to drag it; a press on a grip starts a width drag.
       POINT pt{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+      RECT client;
+      GetClientRect(header_, &client);
+      if (pt.x >= client.right - GetSystemMetrics(SM_CXVSCROLL)) {
+        ShowColumnMenu(pt);
+        return 0;
+      }
       int c = layout_.HitTest(pt.x);
       if (c < 0) return 0;
       if (headerrules::OnGrip(layout_, c, pt.x, FvGrip())) {
@@ -448,6 +469,13 @@ LRESULT FileView::OnHeader(UINT msg, WPARAM wp, LPARAM lp) {
       }
       pressed_ = -1;
       return 0;
+    case WM_COMMAND:
+      if (lp == 0 && headerrules::ChooseColumn(layout_, LOWORD(wp))) {
+        InvalidateRect(header_, nullptr, FALSE);
+        InvalidateRect(list_, nullptr, TRUE);
+        return 0;
+      }
+      return DefWindowProcA(header_, msg, wp, lp);
     case WM_LBUTTONDBLCLK:
       HeaderClick(POINT{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))}, true);
       return 0;

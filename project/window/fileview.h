@@ -62,6 +62,7 @@ class PFAPI FileView {
   int TextWidth(HFONT font, const std::string& text) const;
   void HeaderClick(POINT pt, bool fit);
   LRESULT OnDrop(WPARAM code, dragwnd::CDragWnd* drag);
+  void ShowColumnMenu(POINT pt);
 
   HWND hwnd_ = nullptr, list_ = nullptr, header_ = nullptr;
   HFONT font_ = nullptr, sortFont_ = nullptr;

@@ -10,6 +10,7 @@
 #include "pfi/clock.h"
 #include "pfi/uidriver.h"
 #include "pfi/uidriver_menu.h"
+#include "headerrules.h"
 #include "projectdoc.h"
 #include "roster.h"
 #include "roster_members.h"
@@ -183,6 +184,34 @@ TEST_F(FileViewUi, DraggingHeaders) {
   GetClipCursor(&clip);
   EXPECT_GT(clip.right - clip.left, 420);
   EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(FileViewUi, ColumnMenu) {
+  ui::ModalSession modal;
+  RECT client;
+  GetClientRect(view.Header(), &client);
+  const POINT button = ui::ClientPoint(view.Header(), client.right - 4, 4);
+  // The menu's items: the shown columns grayed, the hidden ones enabled; choosing Date appends it.
+  std::vector<std::string> seen;
+  ui::PopupMenuAnswer([&](const std::vector<pf::user::OpenMenu>& open) {
+    HMENU m = open.back().menu;
+    for (int i = 0; i < GetMenuItemCount(m); ++i) {
+      char text[32] = "";
+      GetMenuStringA(m, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+      seen.push_back(std::string(text) + ((GetMenuState(m, static_cast<UINT>(i), MF_BYPOSITION) & MF_GRAYED) ? " grayed" : ""));
+    }
+    ui::SnapshotScreen(PRJWIN_SNAP_DIR "/fileview-column-menu.png");
+    return false;  // cancel
+  });
+  ui::Click(button);
+  ui::Pump();
+  EXPECT_EQ(seen, (std::vector<std::string>{"Name grayed", "Ext grayed", "Path grayed", "Date", "Time", "Parsed", "EXE/DLL",
+                                            "Virtual"}));
+  Pause();
+  ui::PopupMenuAnswer(headerrules::kColumnCommandBase + 3);
+  ui::Click(button);
+  ui::Pump();
+  EXPECT_EQ(view.Layout().OrderText(), "0 1 2 3 -1 -1 -1 -1 ");
 }
 
 }  // namespace fileview_test
