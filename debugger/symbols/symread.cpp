@@ -549,6 +549,20 @@ void GetSymbolName(uint32_t namePos, bool raw, size_t capacity, std::string* out
   *out = (kind != 0 && !raw) ? parts.memberName : parts.fullName;
 }
 
+uint8_t UndecorateNames = 0;
+uint8_t UndecorateFull = 0;
+
+void GetQualifiedName(uint32_t namePos, size_t capacity, std::string* out) {
+  out->clear();
+  if (namePos == 0 || !sr_current) return;
+  std::string name = SrNameAt(namePos);
+  Demangle::Parts parts;
+  int kind = Demangle::Undecorate(name.size(), name.c_str(), &parts, capacity);
+  // Decoded names: the member alone, or with scope and arguments when the names are undecorated
+  // (also with the full declaration option: the arguments already stand in the full name).
+  *out = kind != 0 && !UndecorateNames ? parts.memberName : parts.fullName;
+}
+
 std::vector<LineRow> ModuleLines(uint16_t module) {
   std::vector<LineRow> rows;
   if (!sr_current || module < 1 || module > sr_current->moduleCount) return rows;

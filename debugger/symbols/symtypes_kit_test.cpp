@@ -340,6 +340,15 @@ TEST_F(TypeRecordsKit, ModuleDataGlobalsAndProceduresByName) {
   }
   ASSERT_NE(gType, 0);
   ASSERT_TRUE(SymRead::FindProcByName(4, "D::g", gType, 1, &a, &namePos));
+  // The display options choose the member alone or the full name.
+  std::string shown;
+  SymRead::UndecorateNames = 0;
+  SymRead::GetQualifiedName(namePos, 64, &shown);
+  EXPECT_EQ(shown, "g");
+  SymRead::UndecorateNames = 1;
+  SymRead::GetQualifiedName(namePos, 64, &shown);
+  EXPECT_EQ(shown, "D::g([near this,]int)");
+  SymRead::UndecorateNames = 0;
   FileIO::SetPos(SymRead::Current()->file, namePos);
   std::string raw(FileIO::ReadChar(SymRead::Current()->file), '\0');
   FileIO::ReadBytes(SymRead::Current()->file, uint32_t(raw.size()), raw.data());

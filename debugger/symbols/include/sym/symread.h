@@ -126,6 +126,12 @@ bool PublicByAddr(uint16_t segment, uint32_t offset, uint32_t* namePos);
 // through a cache of the last 50 names: the member name of a decorated name unless `raw` is set,
 // else the name as the demangler leaves it (less a leading "$", "." or "@").
 void GetSymbolName(uint32_t namePos, bool raw, size_t capacity, std::string* out);
+// The session's name display options (commands 714 and 715 of the views).
+extern uint8_t UndecorateNames;
+extern uint8_t UndecorateFull;
+// The name as the display options ask: a decoded name's member alone while UndecorateNames is
+// off, else its full name with scope and arguments; other names as read.
+void GetQualifiedName(uint32_t namePos, size_t capacity, std::string* out);
 
 struct LineRow {
   std::string file;
