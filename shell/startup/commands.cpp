@@ -17,6 +17,7 @@
 #include "shelldialogs.h"
 #include "standard_toolboxes.h"
 #include "options.h"
+#include "tools.h"
 #include "workspace_sets.h"
 #include "workspace_toolbox.h"
 
@@ -479,6 +480,21 @@ void MainWnd::OnCommand(HWND hwnd, UINT id, UINT code) {
   // Every Tools entry (815 to 846, one for each of the 32 tools).
   if (id >= 815 && id <= 846) {
     Step("Tools entry", id);
+    Tools::ArgumentRecord args;
+    char text[MAX_PATH + 1] = {};
+    PlugInGetCurTextFile(text, MAX_PATH);
+    args.currentFile = text;
+    args.projectOpen = g.projectOpen != 0;
+    if (const char* dir = GETPROJECTDIRECTORY()) {
+      args.projectDir = dir;
+      if (!args.projectDir.empty() && args.projectDir.back() != '\\') args.projectDir += '\\';
+    }
+    if (args.projectOpen) {
+      char name[MAX_PATH + 1] = {};
+      GETPROJECTNAME(name);
+      args.projectName = name;
+    }
+    if (Tools::RunTool(id, args)) Trace("tool %u started", id);
     return;
   }
   if (g.loopEditing || g.currentViewKind == 17) {

@@ -13,6 +13,7 @@
 #include "concierge.h"
 #include "menustate.h"
 #include "options.h"
+#include "tools.h"
 #include "viewpaint.h"
 #include "workspace_sets.h"
 #include "wnclass.h"
@@ -137,6 +138,8 @@ void OnCreate(HWND hwnd) {
   // 14.
   if (g.menu) EnableMenuItem(g.menu, 6050, MF_BYCOMMAND | MF_GRAYED);
   Later("Tools menu");
+  Tools::LoadTools(Options::IniPath());
+  Tools::InsertMenuItems(g.subMenus[5]);
   Later("commands of the missing debugger removed");
   MenuState::TrimDebugger(g.menu, EditionContext());
   // 15.
@@ -145,6 +148,7 @@ void OnCreate(HWND hwnd) {
 
 void OnDestroy(HWND hwnd) {
   Later("Tools settings saved");
+  Tools::SaveTools(Options::IniPath());
   PostQuitMessage(0);
   WinHelpA(hwnd, nullptr, HELP_QUIT, 0);
   Later("shell cursors destroyed");

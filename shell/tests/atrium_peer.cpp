@@ -7,6 +7,9 @@
 //   query-end   sends WM_QUERYENDSESSION and prints the answer; exit code 0 when the end of the
 //               session was refused.
 // Both then ask for the About box (command 108), by which a script sees that the peer is done.
+//   args FILE ...  writes each further argument on a line of its own into FILE (a Windows path),
+//               as a tool started from the Tools menu received them.
+#include <string>
 #include <windows.h>
 
 #include <cstdio>
@@ -26,6 +29,18 @@ HWND FindEnvironment() {
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
+  if (std::strcmp(argv[1], "args") == 0 && argc >= 3) {
+    std::string lines;
+    for (int i = 3; i < argc; ++i) lines += std::string(argv[i]) + "\n";
+    // Written aside and renamed, so that a reader never sees half of it.
+    const std::string temp = std::string(argv[2]) + ".part";
+    HANDLE f = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return 4;
+    DWORD written = 0;
+    WriteFile(f, lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr);
+    CloseHandle(f);
+    return MoveFileExA(temp.c_str(), argv[2], MOVEFILE_REPLACE_EXISTING) ? 0 : 5;
+  }
   HWND main = FindEnvironment();
   if (!main) return 3;
   if (std::strcmp(argv[1], "open") == 0 && argc >= 3) {
