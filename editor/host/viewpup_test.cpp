@@ -12,13 +12,17 @@
 
 #include "apphost.h"
 #include "bevel.h"
+#include "brappcom.h"
 #include "brappobj.h"
+#include "errorman.h"
+#include "filespec.h"
 #include "browmfrm.h"
 #include "plugview.h"
 #include "pv3daccy.h"
 #include "pfi/uidriver.h"
 #include "resblock.h"
 #include "viewpup.h"
+#include "winman.h"
 
 namespace vptest {
 
@@ -517,6 +521,87 @@ TEST_F(PopupFrameTest, TheSplashShowsItsPictureAndTextsAndGoesWhenDisabled) {
   EnableWindow(w, FALSE);
   EXPECT_EQ(slot, nullptr);
   EXPECT_FALSE(IsWindow(w));
+}
+
+// Runs an application verb (kind 1, or 3 for its state) and answers the request's result.
+uint32_t VpRunVerb(cVerbSet& set, uint16_t verb, uint32_t kind = 1) {
+  cVerbRequest request;
+  request.kind = kind;
+  request.verbId = verb;
+  set.Process(&request, &set);
+  return request.result;
+}
+
+std::string VpClipboard() {
+  std::string out = "(none)";
+  if (!OpenClipboard(nullptr)) return out;
+  if (HANDLE h = GetClipboardData(CF_TEXT)) {
+    out = static_cast<const char*>(GlobalLock(h));
+    GlobalUnlock(h);
+  }
+  CloseClipboard();
+  return out;
+}
+
+TEST_F(PopupFrameTest, ApplicationVerbsCopyAndWalkTheErrorsCloseTheFocusedFrameAndExit) {
+  cVerbSet set(201, CommtoolModule(), AppVerbHandlers());
+  auto* messages = static_cast<iMessages*>(GetAppInterface(kIidMessages));
+  ASSERT_NE(messages, nullptr);
+  messages->Clear();
+  // No rows: an empty text on the clipboard.
+  EXPECT_EQ(VpRunVerb(set, 123), 2u);
+  EXPECT_EQ(VpClipboard(), "");
+  sMessageEntry e;
+  e.text = "msg";
+  e.kind = 2;
+  e.location.SetFile(cFileSpec(cFileSpec::kFile, "a.cpp"));
+  e.location.SetLine(42);
+  messages->AddMessage(e, 0);
+  sMessageEntry plain;
+  plain.text = "done";
+  messages->AddMessage(plain, 0);
+  EXPECT_EQ(VpRunVerb(set, 123), 2u);
+  EXPECT_EQ(VpClipboard(), "Error: a.cpp(42): msg\r\ndone\r\n");
+  EXPECT_EQ(VpRunVerb(set, 124), 2u);
+  EXPECT_EQ(messages->GetCount(), 0u);
+  messages->Release();
+  // FocusView takes its number and does nothing; a verb of the table without a handler is not
+  // available; one the table does not know is unknown.
+  EXPECT_EQ(VpRunVerb(set, 126), 2u);
+  EXPECT_EQ(VpRunVerb(set, 113), 1u);
+  EXPECT_EQ(VpRunVerb(set, 108), 0u);
+  // The stand-alone window manager has no window list.
+  EXPECT_EQ(VpRunVerb(set, 148), 1u);
+
+  // CloseWindow closes the popup frame around the focus, and is enabled only inside a window the
+  // main frame holds.
+  cPlugViewDescOf text{"Text", 6011, 12, 0, nullptr, 216, [] { return static_cast<PlugView*>(nullptr); }};
+  VpView* view = Float(text);
+  HWND frame = view->GetWindow();
+  ShowWindow(frame, SW_SHOW);
+  SetActiveWindow(frame);
+  SetFocus(view->GetFirstWindow());
+  ui::Pump();
+  EXPECT_EQ(VpRunVerb(set, 147, 3), 1u) << "the frame has no owner here";
+  EXPECT_EQ(VpRunVerb(set, 147), 2u);
+  ui::Pump();
+  EXPECT_FALSE(IsWindow(frame));
+
+  // ExitApp closes the main window unless a sink objects.
+  auto* main = new cBrowserMainFrame;
+  ASSERT_TRUE(main->CreateMain("Browser/Editor"));
+  HWND mainWindow = main->m_hWnd;
+  frames.push_back(mainWindow);
+  auto* windows = static_cast<cWindowManager*>(static_cast<iPlugInWindows*>(GetAppInterface(kIidPlugInWindowsId)));
+  ASSERT_NE(windows, nullptr);
+  windows->SetMainWindow(mainWindow);
+  EXPECT_EQ(VpRunVerb(set, 141), 2u);
+  ui::Pump();
+  EXPECT_FALSE(IsWindow(mainWindow));
+  windows->SetMainWindow(nullptr);
+  windows->Release();
+  MSG quit;
+  EXPECT_TRUE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
 }
 
 struct LookCase {
