@@ -46,6 +46,7 @@ PFAPI int FinishOpeningProject(const char* path);
 PFAPI int DetFileType(char* path, const char* extension);
 PFAPI int OpenAnyProject(char* path);
 PFAPI void DadoRezi(const char* program, const char* arguments);
+PFAPI int StartProgram(const char* commandLine, int show);
 PFAPI int OpenProjectObject(const char* path, HWND target);
 PFAPI void LBConstruct(void* record);
 PFAPI void LBDestruct(void* record);

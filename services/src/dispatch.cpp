@@ -200,6 +200,13 @@ LRESULT Command(HWND w, WPARAM wp, LPARAM lp) {
       return 0;
     case 5525:
       return 1;
+    case 6050: {
+      if (DebugActive()) return 0;
+      if (!ParseAllowsPlus(w, wp, lp)) return kRefused;
+      LRESULT ran = svc::ExecuteProgram();
+      AfterBuildCommand();
+      return ran;
+    }
     case 238:
       svc::ShowErrorView(1, 1);
       return 0;

@@ -6,8 +6,12 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "concierge.h"
+#include "roster.h"
+#include "roster_options.h"
+#include "roster_paths.h"
 #include "svc.h"
 
 namespace run_impl {
@@ -134,3 +138,148 @@ int RunAndWait(const char* program, const char* arguments) {
 }  // namespace svc
 
 void DadoRezi(const char* program, const char* arguments) { svc::RunAndWait(program, arguments); }
+
+namespace run_impl {
+
+// The top-level windows from the main window on (forward, or backward when the forward walk
+// ran out), at most 80.
+std::vector<HWND> Snapshot() {
+  std::vector<HWND> out;
+  HWND main = svc::S().mainWindow;
+  HWND w = main;
+  while (w && IsWindow(w) && out.size() < 80) {
+    out.push_back(w);
+    w = GetWindow(w, GW_HWNDNEXT);
+  }
+  if (!w) {
+    for (HWND b = GetWindow(main, GW_HWNDPREV); b && IsWindow(b) && out.size() < 80; b = GetWindow(b, GW_HWNDPREV)) out.push_back(b);
+  }
+  return out;
+}
+
+bool Holds(const std::vector<HWND>& list, HWND w) {
+  for (HWND h : list)
+    if (h == w) return true;
+  return false;
+}
+
+// Dispatches messages for `ms` milliseconds of a thread timer; a quit ends the pump (and is
+// posted again for the main loop).
+void PumpFor(UINT ms) {
+  UINT_PTR timer = SetTimer(nullptr, 0, ms, nullptr);
+  if (!timer) return;
+  atrium::sIDEServices* r = svc::S().services;
+  MSG msg;
+  for (;;) {
+    BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+    if (got == 0) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    if (got == -1) break;
+    if (msg.message == WM_TIMER && msg.hwnd == nullptr && msg.wParam == timer) break;
+    if (r && r->phCurrentAccel && *r->phCurrentAccel && r->pfnModalFilter && r->pfnModalFilter(&msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  KillTimer(nullptr, timer);
+}
+
+}  // namespace run_impl
+
+int StartProgram(const char* commandLine, int show) {
+  if (!commandLine) return 1;
+  std::string line = commandLine;
+  std::string application;
+  std::string rest = line;
+  if (!line.empty() && line[0] == '"') {
+    std::size_t close = line.find('"', 1);
+    if (close != std::string::npos) {
+      application = line.substr(1, close - 1);
+      rest = line.substr(close + 1);
+      while (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+      // The program's own name leads its command line, as a started program expects.
+      rest = "\"" + application + "\"" + (rest.empty() ? "" : " " + rest);
+    }
+  }
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESHOWWINDOW;
+  si.wShowWindow = static_cast<WORD>(show);
+  PROCESS_INFORMATION pi{};
+  HANDLE self = GetCurrentThread();
+  SetThreadPriority(self, THREAD_PRIORITY_HIGHEST);
+  BOOL ok = CreateProcessA(application.empty() ? nullptr : application.c_str(), rest.data(), nullptr, nullptr, FALSE,
+                           NORMAL_PRIORITY_CLASS, nullptr, nullptr, &si, &pi);
+  SetThreadPriority(self, THREAD_PRIORITY_NORMAL);
+  svc::Trace("StartProgram %s -> %s", commandLine, ok ? "started" : "failed");
+  if (!ok) return 1;
+  // Waits for the program's first idle moment, bounded so that a program without a message loop
+  // does not hold the environment.
+  WaitForInputIdle(pi.hProcess, 10000);
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+  return 33;
+}
+
+namespace svc {
+
+// Execute Program: builds first, then runs the project's program with its arguments and keeps
+// the environment pumping while the program's first window lives.
+int ExecuteProgram() {
+  namespace ri = run_impl;
+  if (!S().projectIsOpen) return 0;
+  const bool java = ProjectIsJava();
+  int built = java ? MakeUpAllEx(S().promptForBuildAtRun) : MakeUpAll();
+  if (built != 0 && built != 2) return 0;
+  if (java) {
+    // Java programs run through the Java tools, which are not reached yet.
+    Trace("Java run: not available");
+    return 0;
+  }
+  const char* exePath = GETEXECUTABLEPATH();
+  CHDRIVEANDDIR(exePath && *exePath ? exePath : GETPROJECTDIRECTORY());
+  char exe[261] = "";
+  GETEXEORCOMNAME(exe);
+  std::string command = std::strchr(exe, ' ') ? "\"" + std::string(exe) + "\"" : std::string(exe);
+  lstrcpynA(S().runArgumentLine, VarOpt().Text(varopt::kArguments), sizeof S().runArgumentLine);
+  if (command.empty()) return 0;
+  EnableIdleCommands(0);
+  StopBuildCommand(false);
+  ShowWindow(S().mainWindow, SW_SHOWMINIMIZED);
+  command += " ";
+  command += S().runArgumentLine;
+  if (command.size() > 1023) command.resize(1023);
+
+  S().programExecuting = 1;
+  const int type = GETPROJECTTYPE();
+  if ((type == 6 || type == 7) && S().services && S().services->pfnCloseSymbolFiles) S().services->pfnCloseSymbolFiles(0, 0, 0, 0, 0);
+  std::vector<HWND> before = ri::Snapshot();
+  int started = StartProgram(command.c_str(), SW_SHOW);
+  if (started < 32) {
+    if ((type == 6 || type == 7) && S().services && S().services->pfnReopenSymbolFiles) S().services->pfnReopenSymbolFiles(0, 0, 0, 0, 0);
+    char text[1200];
+    std::snprintf(text, sizeof text, "Cannot load \"%s\" (%ld)", command.c_str(), static_cast<long>(started));
+    MessageBoxA(S().mainWindow, text, "Error", 0x2030);
+    S().programExecuting = 0;
+  } else {
+    ri::PumpFor(3000);
+    HWND programWindow = nullptr;
+    for (HWND w : ri::Snapshot())
+      if (!ri::Holds(before, w)) {
+        programWindow = w;
+        break;
+      }
+    while (programWindow) {
+      ri::PumpFor(500);
+      if (!IsWindow(programWindow) || !ri::Holds(ri::Snapshot(), programWindow)) break;
+    }
+    if ((type == 6 || type == 7) && S().services && S().services->pfnReopenSymbolFiles) S().services->pfnReopenSymbolFiles(0, 0, 0, 0, 0);
+    S().programExecuting = 0;
+  }
+  EnableIdleCommands(1);
+  ShowWindow(S().mainWindow, SW_SHOWNORMAL);
+  return 1;
+}
+
+}  // namespace svc

@@ -112,6 +112,7 @@ void DependencyWrapUp();
 // Runs a program through the command interpreter and waits for it, pumping; its exit code, or
 // -1 when it could not be started.
 int RunAndWait(const char* program, const char* arguments);
+int ExecuteProgram();
 
 // Build commands.
 int MakeUp(const char* target);

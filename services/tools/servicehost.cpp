@@ -18,6 +18,7 @@
 //   sleep MS                 advance the virtual clock (PF_CLOCK=virtual)
 //   answer ID                the next message box answers ID (else its default)
 //   tool ROW PATH            the build tool runner's row ROW uses the tool DLL at PATH
+//   debug 0|1                the record's debug-session byte
 //   accel 0|1                the record's accelerator word (the modal filter is asked when set)
 //   pump                     dispatch what is waiting
 //   show FILE | exists FILE | write FILE TEXT (\n for line breaks)
@@ -308,6 +309,8 @@ void Run(std::istream& in) {
       set->opt.make.makeMode = 1;
       set->var.SetText(varopt::kMakeCommand, make.c_str());
       set->var.SetText(varopt::kMakeDirectory, dir.c_str());
+    } else if (cmd == "debug") {
+      g_debugActive = static_cast<BYTE>(std::atoi(rest.c_str()));
     } else if (cmd == "pump") {
       PumpAll();
     } else if (cmd == "write") {
