@@ -16,6 +16,7 @@
 #include "pfi/clock.h"
 #include "pfi/journal.h"
 #include "pfi/msgbox_driver.h"
+#include "pfi/services.h"
 #include "pfi/uidriver.h"
 #include "pfi/uidriver_dialog.h"
 #include "pfi/uidriver_menu.h"
@@ -330,6 +331,16 @@ void Run(std::istream& script) {
       HWND window = cls.empty() ? nullptr : FindWindowA(cls.c_str(), nullptr);
       bool ok = cls.empty() ? pf::uidriver::SnapshotScreen(path) : window && pf::uidriver::SnapshotWindow(window, path);
       Out(std::string("  snapshot ") + (ok ? "written" : "failed"));
+    } else if (cmd == "drop") {
+      // drop CLASS FILE...: the files dropped on the first window of the class, as the shell
+      // drops them; then the loop runs.
+      std::string cls, file;
+      in >> cls;
+      std::vector<std::string> files;
+      while (in >> file) files.push_back(file);
+      HWND target = FindWindowA(cls.c_str(), nullptr);
+      if (!target || !pf::user::DropFiles(target, POINT{10, 10}, files)) Out("  no drop on " + cls);
+      RunLoop(false);
     } else if (cmd == "post" || cmd == "send" || cmd == "postthread") {
       // post|send CLASS MSG [WPARAM LPARAM], postthread MSG [WPARAM LPARAM]: MSG is a number or
       // @NAME for a registered message; then the loop runs.
