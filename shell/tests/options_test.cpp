@@ -11,6 +11,7 @@
 
 #include "cfgbytes.h"
 #include "cfgdump.h"
+#include "dbgsettings_rules.h"
 #include "envoptions.h"
 #include "exclist.h"
 #include "options.h"
@@ -347,6 +348,77 @@ TEST_F(ConfigFile, RecentProgramsListIniAndDebugMenu) {
   EXPECT_FALSE(Options::RecentExeById(327, &path));
   EXPECT_EQ(path, "");
   DestroyMenu(debug);
+}
+
+TEST(DebuggerSettingsRules, TipDelayRemoteAgentAndExceptionNumbers) {
+  struct Delay {
+    const char* text;
+    bool valid;
+    const char* after;
+  };
+  const Delay delays[] = {{"100", false, "250"}, {"9000", false, "5000"}, {"abc", false, "250"}, {"", false, "250"},
+                          {"250", true, "250"},  {"5000", true, "5000"}, {"1200 ", false, "250"}};
+  for (const Delay& d : delays) {
+    std::string text = d.text;
+    EXPECT_EQ(DbgSettingsRules::CheckTipDelay(&text), d.valid) << d.text;
+    EXPECT_EQ(text, d.after) << d.text;
+  }
+  // The Java page refuses OK with the message; remote debugging needs both values, whatever the delay.
+  DbgSettingsRules::JavaGeneral page;
+  std::string message;
+  page.tipDelay = "100";
+  EXPECT_FALSE(DbgSettingsRules::QueryJavaGeneral(&page, &message));
+  EXPECT_EQ(message, "Value Tip delay must be a whole number between 250 and 5000.");
+  EXPECT_EQ(page.tipDelay, "250");
+  page.remote = true;
+  page.host = "agent.example";
+  EXPECT_FALSE(DbgSettingsRules::QueryJavaGeneral(&page, &message));
+  EXPECT_EQ(message, "Remote debugging requires both an agent password and a host address");
+  page.password = "secret";
+  EXPECT_TRUE(DbgSettingsRules::QueryJavaGeneral(&page, &message));
+  page.valueTips = false;
+  page.tipDelay = "x";
+  EXPECT_TRUE(DbgSettingsRules::QueryJavaGeneral(&page, &message));  // not checked with tips off
+
+  struct Code {
+    const char* text;
+    bool valid;
+    uint32_t code;
+  };
+  const Code codes[] = {{"c0000005 ", true, 0xC0000005}, {"c0000005\t", true, 0xC0000005}, {"c0000005x", false, 0},
+                        {" c0000005", false, 0},        {"", false, 0},                   {"  ", false, 0},
+                        {"100000000", false, 0},        {"FFFFFFFF", true, 0xFFFFFFFF}};
+  for (const Code& c : codes) {
+    uint32_t code = 0;
+    EXPECT_EQ(DbgSettingsRules::ParseCode(c.text, &code), c.valid) << c.text;
+    if (c.valid) EXPECT_EQ(code, c.code) << c.text;
+  }
+
+  // Add for a new code, Replace for a listed one; Reset keeps the user's lines.
+  std::vector<std::string> lines;
+  for (const auto& e : ExcList::Defaults(ExcList::kNative)) lines.push_back(DbgSettingsRules::FormatLine(e));
+  EXPECT_EQ(lines[0], "c0000005\tAccess Violation\tAlways Stop");
+  DbgSettingsRules::ButtonStates b = DbgSettingsRules::Buttons("c0000005 ", lines);
+  EXPECT_FALSE(b.add);
+  EXPECT_TRUE(b.replace);
+  b = DbgSettingsRules::Buttons("e0001234", lines);
+  EXPECT_TRUE(b.add);
+  EXPECT_FALSE(b.replace);
+  b = DbgSettingsRules::Buttons("c0000005x", lines);
+  EXPECT_FALSE(b.add || b.replace);
+  DbgSettingsRules::AddOrReplace(lines, DbgSettingsRules::FormatLine({0xE0001234, 0, "Mine"}));
+  DbgSettingsRules::AddOrReplace(lines, DbgSettingsRules::FormatLine({0xC0000005, 1, "Renamed"}));
+  EXPECT_EQ(lines.size(), 24u);
+  DbgSettingsRules::Reset(lines, ExcList::kNative);
+  EXPECT_EQ(lines.size(), 24u);
+  std::vector<ExcList::ExceptionEntry> list = DbgSettingsRules::FromLines(lines);
+  ASSERT_EQ(list.size(), 24u);
+  EXPECT_EQ(list[0].code, 0xC0000005u);  // reset to its default: action 0 first
+  EXPECT_EQ(list[0].name, "Access Violation");
+  EXPECT_EQ(list[1].code, 0xE0001234u);
+  EXPECT_EQ(list[1].name, "Mine");
+  EXPECT_EQ(list[1].action, 0u);
+  EXPECT_EQ(list[2].code, 0x40010005u);
 }
 
 }  // namespace
