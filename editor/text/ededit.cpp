@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dbgutil.h"
+#include "edcolour.h"
 #include "editprompt.h"
 
 namespace ededit {
@@ -308,7 +309,10 @@ void UndoRecord(cEditBuffer& buffer, cEditPaneState* pane) {
     pane->hasAnchor = false;
     pane->caretOn = true;
   }
-  if (rec->kind != kUndoCursorMoved) buffer.CountChange();
+  if (rec->kind != kUndoCursorMoved) {
+    buffer.CountChange();
+    if (buffer.Options().language != kLanguageNone) RescanCommentStatesFrom(Line(buffer, line));
+  }
   list.FreeUndoRecord(rec);
   list.busy = false;
 }
@@ -334,6 +338,12 @@ void UndoGroup(cEditBuffer& buffer, cEditPaneState* pane) {
 }
 
 namespace {
+
+// Brings the comment states behind an edited line up to date (for buffers that colour comments).
+void AfterEdit(cEditBuffer& buffer, uint32_t line) {
+  if (buffer.Options().language == kLanguageNone) return;
+  RescanCommentStatesFrom(Line(buffer, line));
+}
 
 // Starts a user action: a new group for the buffer's list; false (with a beep) when the buffer
 // refuses edits.
@@ -364,6 +374,7 @@ bool TypeChar(cEditBuffer& buffer, cEditPaneState* pane, char c) {
   }
   ++pane->cursorCol;
   buffer.NoteChange();
+  AfterEdit(buffer, pane->cursorLine);
   return true;
 }
 
@@ -399,6 +410,7 @@ bool Enter(cEditBuffer& buffer, cEditPaneState* pane) {
   ++pane->cursorLine;
   pane->cursorCol = static_cast<uint16_t>(indent.size());
   buffer.NoteChange();
+  AfterEdit(buffer, pane->cursorLine - 1);
   return true;
 }
 
@@ -423,6 +435,7 @@ bool DeleteAtCursor(cEditBuffer& buffer, cEditPaneState* pane) {
     }
   }
   buffer.NoteChange();
+  AfterEdit(buffer, pane->cursorLine);
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "edcolour.h"
 #include "ededit.h"
 #include "editprompt.h"
 
@@ -86,6 +87,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   double open = Since(start);
+  sFileTypeOptions cpp;
+  cpp.language = kLanguageCpp;
+  buffer.ImportRecord(cpp);
+  ScanCommentStates(buffer);
   uint32_t count = buffer.Lines().Count();
   std::printf("file %s: %u lines, line ends %d\n\n", file.c_str(), count, buffer.LineEndMode());
   Row("open", open, "grep -c ''", Shell("grep -c '' '" + file + "' >/dev/null"));
@@ -130,6 +135,7 @@ int main(int argc, char** argv) {
   ededit::TypeChar(buffer, &top, '/');
   ededit::TypeChar(buffer, &top, '*');
   Row("type \"/*\" at the top (per key)", Since(start) / 2, nullptr, 0);
+  std::printf("  (the second key carries the comment over every line below)\n");
 
   start = Clock::now();
   buffer.SetRemoveTrailingSpaces(false);

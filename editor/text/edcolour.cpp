@@ -1,0 +1,184 @@
+#include "edcolour.h"
+
+#include <cctype>
+
+namespace edcolour_local {
+
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsIdentStart(char c, int language) { return IsLetter(c) || c == '_' || (language == 1 && c == '@'); }
+bool IsIdent(char c, int language) { return IsIdentStart(c, language) || (c >= '0' && c <= '9'); }
+
+bool EndsInBackslash(const sLineRec* l) { return l && l->used && l->text[l->used - 1] == '\\'; }
+
+// The state the line after `line` starts in, given the state `line` starts in.
+uint16_t StateAfter(const sLineRec* line, uint16_t state) {
+  if (state == 10) state = kOutsideComment;
+  const char* t = line->text;
+  int n = line->used;
+  for (int i = 0; i + 1 < n; ++i) {
+    char c = t[i], d = t[i + 1];
+    if (state == kOutsideComment) {
+      if (c == '/' && d == '/') break;
+      if (c == '/' && d == '*') {
+        state = kInsideComment;
+        ++i;
+      } else if (c == '"') {
+        state = 10;
+      }
+    } else if (state == 10) {
+      if (c == '"') state = kOutsideComment;
+    } else if (state == kInsideComment && c == '*' && d == '/') {
+      state = kOutsideComment;
+      ++i;
+    }
+  }
+  return state == 10 ? kOutsideComment : state;
+}
+
+}  // namespace edcolour_local
+
+sColourSetup SetupFor(cEditBuffer& buffer) {
+  sColourSetup s;
+  s.language = buffer.Options().language;
+  s.keywords = GetKeywordSet(s.language);
+  s.comments = s.preprocessor = s.keywordsOn = s.language != kLanguageNone;
+  s.tabSize = buffer.TabSize();
+  return s;
+}
+
+uint32_t FormatLine(const sLineRec* line, uint32_t lineIndex, const sColourSetup& setup, std::string* text,
+                    std::vector<uint8_t>* attrs) {
+  using namespace edcolour_local;
+  uint32_t width = setup.width > 1024 ? 1024 : setup.width;
+  text->assign(width, ' ');
+  attrs->assign(width, 0);
+  if (!line) return 0;
+  int state = 7;
+  if (setup.comments && line->commentState == kInsideComment) {
+    state = 1;
+  } else if (setup.preprocessor && EndsInBackslash(line->prev)) {
+    const sLineRec* first = line->prev;
+    while (EndsInBackslash(first->prev)) first = first->prev;
+    uint16_t i = 0;
+    while (i < first->used && (first->text[i] == ' ' || first->text[i] == '\t')) ++i;
+    if (i < first->used && first->text[i] == '#') state = 4;
+  }
+  uint32_t left = setup.leftColumn, right = left + width;
+  uint32_t col = 0;
+  const char* t = line->text;
+  auto put = [&](char c, int kind) {
+    if (col >= left && col < right) {
+      (*text)[col - left] = c;
+      (*attrs)[col - left] = static_cast<uint8_t>(kind);
+    }
+  };
+  bool wordEligible = true;
+  for (uint32_t i = 0; i < line->used && col < right;) {
+    char c = t[i];
+    if (!IsIdent(c, setup.language)) wordEligible = true;
+    if (setup.comments && state == 1 && c == '/' && i > 0 && t[i - 1] == '*') {
+      put(c, 1);
+      state = 7;
+      ++col;
+      ++i;
+      continue;
+    }
+    if (c == '\t') {
+      col += setup.tabSize - col % setup.tabSize;
+      ++i;
+      continue;
+    }
+    if (state == 7) {
+      if (c == '#')
+        state = setup.preprocessor ? 4 : 0;
+      else if (static_cast<unsigned char>(c) > ' ')
+        state = 0;
+    }
+    if (c == '"' && (state == 0 || state == 10)) {
+      bool escaped = i > 0 && t[i - 1] == '\\' && !(i > 1 && t[i - 2] == '\\');
+      if (!escaped) state = state == 0 ? 10 : 0;
+    }
+    if (state == 0 && setup.keywordsOn && setup.keywords && wordEligible && IsIdentStart(c, setup.language) &&
+        (i == 0 || !IsIdent(t[i - 1], setup.language))) {
+      uint32_t end = i;
+      bool letters = true;
+      while (end < line->used && IsIdent(t[end], setup.language)) {
+        char w = t[end];
+        if (!(IsLetter(w) || w == '_' || (setup.language == 1 && w == '@'))) letters = false;
+        ++end;
+      }
+      uint32_t length = end - i;
+      if (letters && length >= 1 && length <= 32 && setup.keywords->Contains(t + i, length)) {
+        for (uint32_t k = i; k < end; ++k, ++col) put(t[k], kAttrKeyword);
+        i = end;
+        continue;
+      }
+      wordEligible = false;
+    }
+    if (setup.comments && state != 1 && state != 2 && state != 10 && c == '/' && i + 1 < line->used) {
+      if (t[i + 1] == '/') state = 2;
+      else if (t[i + 1] == '*') state = 1;
+    }
+    put(c, state);
+    ++col;
+    ++i;
+  }
+  if (const sEditBlock* b = setup.block) {
+    int64_t from = -1, to = -1;
+    auto displayOf = [&](uint16_t offset) {
+      uint32_t dc = 0;
+      for (uint16_t k = 0; k < offset && k < line->used; ++k)
+        dc = t[k] == '\t' ? dc + setup.tabSize - dc % setup.tabSize : dc + 1;
+      return static_cast<int64_t>(dc + (offset > line->used ? offset - line->used : 0));
+    };
+    if (lineIndex >= b->startLine && lineIndex <= b->endLine) {
+      if (b->mode == kSelectColumn) {
+        from = b->startCol;
+        to = b->endCol;
+      } else {
+        from = lineIndex == b->startLine ? displayOf(b->startCol) : 0;
+        to = lineIndex == b->endLine ? displayOf(b->endCol) : static_cast<int64_t>(right);
+      }
+      from -= left;
+      to -= left;
+      if (from < 0) from = 0;
+      if (to > static_cast<int64_t>(width)) to = width;
+      for (int64_t k = from; k < to; ++k) (*attrs)[static_cast<size_t>(k)] |= kAttrSelected;
+    }
+  }
+  return col > left ? col - left : 0;
+}
+
+std::vector<sColourRun> Runs(const std::vector<uint8_t>& attrs, uint32_t upTo) {
+  std::vector<sColourRun> runs;
+  if (upTo > attrs.size()) upTo = static_cast<uint32_t>(attrs.size());
+  for (uint32_t i = 0; i < upTo;) {
+    uint32_t j = i;
+    while (j < upTo && attrs[j] == attrs[i]) ++j;
+    runs.push_back({i, j - i, attrs[i]});
+    i = j;
+  }
+  return runs;
+}
+
+void ScanCommentStates(cEditBuffer& buffer) {
+  uint16_t state = kOutsideComment;
+  for (sLineRec* l = buffer.Lines().First(); l; l = l->next) {
+    l->commentState = state;
+    state = edcolour_local::StateAfter(l, state);
+  }
+}
+
+uint32_t RescanCommentStatesFrom(sLineRec* line) {
+  if (!line) return 0;
+  uint16_t state = line->commentState ? line->commentState : kOutsideComment;
+  if (line->commentState == 0) line->commentState = state;
+  uint32_t looked = 0;
+  for (sLineRec* l = line; l->next; l = l->next) {
+    state = edcolour_local::StateAfter(l, state);
+    ++looked;
+    if (l->next->commentState == state) break;
+    l->next->commentState = state;
+  }
+  return looked;
+}

@@ -1,0 +1,111 @@
+// Line colouring as runs of attributes: keywords, line and block comments (carried to the next
+// line), preprocessor lines with their continuations, strings, the marked block; and comment
+// states rescanned from an edited line only as far as they change.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "edcolour.h"
+
+namespace {
+
+void ColourLines(cEditBuffer& b, const std::vector<std::string>& lines) {
+  b.EmptyContents();
+  cLineList& list = b.Lines();
+  list.SetText(list.First(), lines[0].data(), static_cast<uint32_t>(lines[0].size()));
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    sLineRec* l = list.NewLine();
+    list.SetText(l, lines[i].data(), static_cast<uint32_t>(lines[i].size()));
+    list.Append(l);
+  }
+}
+
+// "text:attr" for each run of a line.
+std::string RunsOf(cEditBuffer& b, uint32_t index, const sColourSetup& setup) {
+  std::string text;
+  std::vector<uint8_t> attrs;
+  uint32_t used = FormatLine(b.Lines().LineAt(index), index, setup, &text, &attrs);
+  std::string out;
+  for (const sColourRun& r : Runs(attrs, used)) {
+    if (!out.empty()) out += ' ';
+    out += "[" + text.substr(r.start, r.length) + "]" + std::to_string(r.attr);
+  }
+  return out;
+}
+
+TEST(Colouring, RunsOfCppLines) {
+  cEditBuffer buffer;
+  sFileTypeOptions options;
+  options.language = kLanguageCpp;
+  options.tabSize = 4;
+  buffer.ImportRecord(options);
+  ColourLines(buffer, {"int x; // x", "#define A \\", "  B", "/* a", "b */ int", "s = \"int\";", "\tclass"});
+  ScanCommentStates(buffer);
+  sColourSetup setup = SetupFor(buffer);
+  struct {
+    uint32_t line;
+    const char* runs;
+  } cases[] = {
+      {0, "[int]8 [ x; ]0 [// x]2"},
+      {1, "[#define A \\]4"},
+      {2, "[  B]4"},
+      {3, "[/* a]1"},
+      {4, "[b */]1 [ ]7 [int]8"},
+      // The closing quote already counts as code again.
+      {5, "[s = ]0 [\"int]10 [\";]0"},
+      {6, "[    ]0 [class]8"},
+  };
+  for (auto& c : cases) EXPECT_EQ(RunsOf(buffer, c.line, setup), c.runs) << c.line;
+  // No language: no colouring at all.
+  sColourSetup plain;
+  plain.comments = plain.preprocessor = plain.keywordsOn = false;
+  plain.tabSize = 4;
+  EXPECT_EQ(RunsOf(buffer, 0, plain), "[int x; // x]0");
+  // A marked block adds its flag over its columns.
+  sEditBlock block{0, 4, 0, 9, kSelectStream};
+  setup.block = &block;
+  EXPECT_EQ(RunsOf(buffer, 0, setup), "[int]8 [ ]0 [x; ]128 [//]130 [ x]2");
+}
+
+TEST(Colouring, CommentStatesAreRescannedOnlyWhileTheyChange) {
+  cEditBuffer buffer;
+  std::vector<std::string> lines(1000, "int a = 1;");
+  ColourLines(buffer, lines);
+  ScanCommentStates(buffer);
+  for (sLineRec* l = buffer.Lines().First(); l; l = l->next) ASSERT_EQ(l->commentState, kOutsideComment);
+  // An edit that changes nothing for the next line looks at one line.
+  sLineRec* mid = buffer.Lines().LineAt(500);
+  buffer.Lines().SetText(mid, "int b = 2;", 10);
+  EXPECT_EQ(RescanCommentStatesFrom(mid), 1u);
+  // "/*" at the top carries the comment to the end.
+  sLineRec* top = buffer.Lines().First();
+  buffer.Lines().SetText(top, "/* int a = 1;", 13);
+  EXPECT_EQ(RescanCommentStatesFrom(top), 999u);
+  EXPECT_EQ(buffer.Lines().Last()->commentState, kInsideComment);
+  // Closing it at line 10 rescans from there to the end, and leaves lines 1 to 10 inside.
+  sLineRec* ten = buffer.Lines().LineAt(10);
+  buffer.Lines().SetText(ten, "*/", 2);
+  EXPECT_EQ(RescanCommentStatesFrom(ten), 989u);
+  EXPECT_EQ(ten->commentState, kInsideComment);
+  EXPECT_EQ(ten->next->commentState, kOutsideComment);
+  EXPECT_EQ(buffer.Lines().Last()->commentState, kOutsideComment);
+}
+
+TEST(Colouring, TypingKeepsTheStatesOfTheLinesBelow) {
+  cEditBuffer buffer;
+  sFileTypeOptions options;
+  options.language = kLanguageCpp;
+  buffer.ImportRecord(options);
+  ColourLines(buffer, {"a", "b", "c"});
+  ScanCommentStates(buffer);
+  cEditPaneState pane;
+  ededit::TypeChar(buffer, &pane, '/');
+  ededit::TypeChar(buffer, &pane, '*');
+  EXPECT_EQ(buffer.Lines().Last()->commentState, kInsideComment);
+  ededit::UndoGroup(buffer, &pane);
+  EXPECT_EQ(buffer.Lines().First()->Text(), "/a");
+  EXPECT_EQ(buffer.Lines().Last()->commentState, kOutsideComment);
+}
+
+}  // namespace
