@@ -762,4 +762,47 @@ TEST_F(ViewRun, StopTextsRequestsAndViewOutput) {
   EXPECT_EQ(line, "ok");
 }
 
+TEST_F(ViewRun, PlaceholderMessagesAndOpenKinds) {
+  ViewRec* threads = Open(18, "threads");
+  ViewRec* src1 = Open(6, "source 1");
+  EXPECT_TRUE(threads->contentShown);
+  threads->width = 120;
+  ViewMgr::ShowMessage(threads, 13);
+  EXPECT_FALSE(threads->contentShown);
+  EXPECT_EQ(threads->width, 31);
+  EXPECT_EQ(threads->lineCount, 1);
+  EXPECT_EQ(ViewMgr::KindMessage(18), 13);
+  EXPECT_STREQ(ViewMgr::PlaceholderText(ViewMgr::KindMessage(18)), "No threads");
+  ViewMgr::ShowMessage(threads, 14);  // already a placeholder: only the number changes
+  EXPECT_EQ(threads->width, 31);
+  EXPECT_EQ(ViewMgr::KindMessage(18), 14);
+  ViewMgr::ShowContent(threads);
+  EXPECT_TRUE(threads->contentShown);
+  EXPECT_EQ(threads->width, 120);
+  EXPECT_STREQ(ViewMgr::PlaceholderText(23), "No classes in program");
+  EXPECT_STREQ(ViewMgr::PlaceholderText(24), "");
+
+  int repaints = 0;
+  ViewMgr::SetRepaintMarkers([&] { ++repaints; });
+  EXPECT_FALSE(ViewMgr::HasSeveralViews(6));
+  ViewRec* src2 = Open(6, "source 2");
+  EXPECT_TRUE(ViewMgr::HasSeveralViews(6));
+  ViewMgr::MarkKindDirty(6, 8);
+  EXPECT_EQ(src1->dirty & (1u << 8), 1u << 8);
+  EXPECT_EQ(src2->dirty & (1u << 8), 1u << 8);
+  EXPECT_EQ(repaints, 1);
+  ViewMgr::MarkKindDirty(18, 2);
+  EXPECT_EQ(repaints, 1);
+  ViewMgr::SetRepaintMarkers(nullptr);
+
+  // A kind stays open when its views go; the reset empties the set and a closed kind's views
+  // keep their state.
+  ViewKinds::Remove(threads);
+  EXPECT_NE(ViewKinds::OpenKinds() & (1u << 18), 0u);
+  ViewMgr::ResetOpenKinds();
+  EXPECT_EQ(ViewKinds::OpenKinds(), 0u);
+  ViewMgr::ShowMessage(src1, 3);
+  EXPECT_TRUE(src1->contentShown);
+}
+
 }  // namespace

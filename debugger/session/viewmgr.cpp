@@ -10,15 +10,25 @@ namespace {
 constexpr int kVmKinds = 32;
 std::vector<std::vector<ViewRec*>> vm_lists(kVmKinds);
 ViewRec* vm_current = nullptr;
+uint32_t vm_open = 0;
 const std::vector<ViewRec*> vm_none;
 }  // namespace
 
 void Reset() {
   for (auto& l : vm_lists) l.clear();
   vm_current = nullptr;
+  vm_open = 0;
 }
 void Add(ViewRec* view) {
-  if (view && view->kind > 0 && view->kind < kVmKinds) vm_lists[size_t(view->kind)].push_back(view);
+  if (!view || view->kind <= 0 || view->kind >= kVmKinds) return;
+  vm_lists[size_t(view->kind)].push_back(view);
+  vm_open |= 1u << view->kind;
+  view->contentShown = false;
+  ViewMgr::ShowContent(view);
+}
+void ClearOpen() {
+  vm_open = 0;
+  vm_current = nullptr;
 }
 void Remove(ViewRec* view) {
   if (!view || view->kind <= 0 || view->kind >= kVmKinds) return;
@@ -28,12 +38,7 @@ void Remove(ViewRec* view) {
 }
 void SetCurrentView(ViewRec* view) { vm_current = view; }
 ViewRec* CurrentView() { return vm_current; }
-uint32_t OpenKinds() {
-  uint32_t m = 0;
-  for (int k = 1; k < kVmKinds; ++k)
-    if (!vm_lists[size_t(k)].empty()) m |= 1u << k;
-  return m;
-}
+uint32_t OpenKinds() { return vm_open; }
 const std::vector<ViewRec*>& Views(int kind) {
   return kind > 0 && kind < kVmKinds ? vm_lists[size_t(kind)] : vm_none;
 }

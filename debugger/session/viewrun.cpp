@@ -132,6 +132,52 @@ void ShowStopText(int code) {
   if (vr_state_text) vr_state_text(StopText(code));
 }
 
+void ResetOpenKinds() { ViewKinds::ClearOpen(); }
+
+namespace {
+uint16_t vr_messages[32] = {};
+std::function<void()> vr_repaint_markers;
+const char* const kVrPlaceholders[24] = {
+    "No call chain (loading)", "No call chain (terminating)", "No source for a PROCESS", "No source associated",
+    "Source file not found", "No data in this function", "No global data in this module", "No global data",
+    "No data context selected", "Data not loaded in memory", "Not enough memory", "No debug information",
+    "Help file not found", "No threads", "No breakpoints defined", "No watchpoints defined",
+    "No call chain (error)", "No modules", "No call chain", "", "No local data", "No local data (no call chain)",
+    "No current class", "No classes in program"};
+bool VrOpen(const ViewRec* v) { return v && v->kind > 0 && v->kind < 32 && (ViewKinds::OpenKinds() & (1u << v->kind)); }
+}  // namespace
+
+void ShowContent(ViewRec* view) {
+  if (!VrOpen(view) || view->contentShown) return;
+  view->contentShown = true;
+  view->width = view->savedWidth;
+}
+
+void ShowMessage(ViewRec* view, uint16_t message) {
+  if (!VrOpen(view)) return;
+  vr_messages[view->kind] = message;
+  if (!view->contentShown) return;
+  view->lineCount = 1;
+  view->firstLine = 1;
+  view->seventh = 0;
+  view->contentShown = false;
+  view->savedWidth = view->width;
+  view->width = 31;
+}
+
+uint16_t KindMessage(int kind) { return kind > 0 && kind < 32 ? vr_messages[kind] : 0; }
+const char* PlaceholderText(uint16_t message) { return message < 24 ? kVrPlaceholders[message] : ""; }
+
+void MarkDirty(ViewRec* view, int bit) {
+  if (view && bit >= 0 && bit < 16) view->dirty |= 1u << bit;
+}
+void MarkKindDirty(int kind, int bit) {
+  for (ViewRec* v : ViewKinds::Views(kind)) MarkDirty(v, bit);
+  if (kind == 6 && vr_repaint_markers) vr_repaint_markers();
+}
+void SetRepaintMarkers(std::function<void()> proc) { vr_repaint_markers = std::move(proc); }
+bool HasSeveralViews(int kind) { return ViewKinds::Views(kind).size() > 1; }
+
 const DisplayRequest& PendingRequest() { return vr_request; }
 
 void RequestUpdate(bool error, int reason) {

@@ -16,15 +16,20 @@ struct ViewRec {
   std::function<void(ViewRec&)> redraw;
   std::function<void(ViewRec&)> redrawIfCurrent;
   bool hasWindow = true;  // the view can be made current (it has its window)
+  // Display state: a view shows either its content or a one-line placeholder message.
+  bool contentShown = false;
+  uint16_t lineCount = 0, firstLine = 1, width = 80, savedWidth = 80, seventh = 0;
 };
 
 namespace ViewKinds {
 void Reset();
-// Adds a view of its kind (at the end of the kind's list) and marks the kind open.
+// Adds a view of its kind (at the end of the kind's list), marks the kind open (it stays open
+// when its views go, until ViewMgr::ResetOpenKinds) and shows the view's content.
 void Add(ViewRec* view);
 void Remove(ViewRec* view);
 void SetCurrentView(ViewRec* view);
 ViewRec* CurrentView();
+void ClearOpen();
 uint32_t OpenKinds();
 const std::vector<ViewRec*>& Views(int kind);
 }  // namespace ViewKinds
@@ -64,6 +69,20 @@ std::string StopText(int code);
 // Sets the title bar's state text to the stop text (through the shell's procedure).
 void ShowStopText(int code);
 void SetStateTextProc(std::function<void(const std::string&)> proc);
+// Empties the set of open kinds and forgets the current view.
+void ResetOpenKinds();
+// The placeholder switch of a view of an open kind: back to its content (its width restored),
+// or to the one-line placeholder message n of its kind (line count and first line 1, width 31).
+void ShowContent(ViewRec* view);
+void ShowMessage(ViewRec* view, uint16_t message);
+uint16_t KindMessage(int kind);
+// The 24 placeholder texts ("No call chain (loading)" ... "No classes in program").
+const char* PlaceholderText(uint16_t message);
+void MarkDirty(ViewRec* view, int bit);
+// Marks every view of a kind; for source views the editor's markers are repainted then.
+void MarkKindDirty(int kind, int bit);
+void SetRepaintMarkers(std::function<void()> proc);
+bool HasSeveralViews(int kind);
 
 // The pending display request, echoed to the log: "-- error: " or "-- note: " and the reason's
 // message, "-- address: " and the address, or a text of its own; the log views are redrawn.
