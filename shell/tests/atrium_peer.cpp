@@ -19,7 +19,8 @@ namespace {
 
 HWND FindEnvironment() {
   for (int i = 0; i < 500; ++i) {
-    if (HWND w = FindWindowA("Peerline Dbgr Class", nullptr)) return w;
+    // Shown only once its creation (and the editor's start inside it) is over.
+    if (HWND w = FindWindowA("Peerline Dbgr Class", nullptr); w && IsWindowVisible(w)) return w;
     Sleep(20);
   }
   return nullptr;
