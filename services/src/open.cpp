@@ -15,6 +15,7 @@
 #include "roster_options.h"
 #include "roster_parser.h"
 #include "roster.h"
+#include "projectdoc.h"
 #include "roster_members.h"
 #include "roster_paths.h"
 #include "svc.h"
@@ -191,33 +192,169 @@ int OpenProjectObject(const char* given, HWND) {
   return OpenNewSrcWindow(path.c_str());
 }
 
+namespace open_impl {
+
+std::deque<std::string> g_pendingFiles;
+int g_saveAllInProgress = 0;
+char g_newProjectPath[MAX_PATH] = "";
+
+// Messages whose lParam points into the sender's memory are taken only from this thread: a send
+// from another thread or program is refused.
+bool FromThisThread() { return (InSendMessageEx(nullptr) & ISMEX_SEND) == 0; }
+
+bool ParseAllows(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { return PILVOPARSECANCELLED(hwnd, msg, wp, lp) != 0; }
+
+bool InProject(const char* base) {
+  for (FILENODE* node = GETFIRSTFILENODE(); node; node = GETNEXTFILENODE()) {
+    char* name = nullptr;
+    std::memcpy(&name, node, sizeof name);
+    if (name && lstrcmpiA(BASEOF(name), base) == 0) return true;
+  }
+  return false;
+}
+
+void AddPendingFile(const std::string& name) {
+  // The release library is not added next to one of its other forms.
+  if (lstrcmpiA(BASEOF(name.c_str()), "LAFXCW.LIB") == 0 &&
+      (InProject("LAFXDWD.LIB") || InProject("LAFXDW.LIB") || InProject("LAFXCWD.LIB")))
+    return;
+  svc::Trace("ADDPROJECTFILE \"%s\"", name.c_str());
+  ADDPROJECTFILE(name.c_str());
+}
+
+LRESULT NewProject(HWND hwnd, LPARAM lp) {
+  std::string path = AtomText(lp);
+  if (!AcceptablePath(path)) return 0;
+  for (char& c : path) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  lstrcpynA(g_newProjectPath, path.c_str(), sizeof g_newProjectPath);
+  // An existing project file is only overwritten when the user agrees.
+  if (GetFileAttributesA(g_newProjectPath) != INVALID_FILE_ATTRIBUTES) {
+    char text[400];
+    std::snprintf(text, sizeof text, "The project \"%s\" exists already. Overwrite it?", g_newProjectPath);
+    if (MessageBoxA(S().mainWindow, text, svc::ProductCaption(), MB_OKCANCEL | MB_ICONQUESTION | MB_TASKMODAL) != IDOK) return 0;
+  }
+  if (S().projectIsOpen) {
+    UPDATEPROJECT();
+    SendMessageA(hwnd, WM_COMMAND, 5150, 0);
+  }
+  svc::Trace("CREATENEWPROJECT \"%s\"", g_newProjectPath);
+  if (!CREATENEWPROJECT(g_newProjectPath, 0, 1, 0, 0, 0)) return 0;
+  SendMessageA(hwnd, WM_COMMAND, 5525, lp);
+  S().projectIsOpen = 1;
+  SetProjectCmds(1);
+  FinishOpeningProject(g_newProjectPath);
+  return 1;
+}
+
+}  // namespace open_impl
+
 namespace svc {
 
-LRESULT PrivateMessage(HWND hwnd, UINT msg, WPARAM, LPARAM lp) {
+LRESULT PrivateMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  namespace oi = open_impl;
   switch (msg) {
+    case 0x801:
+      S().partnerWindow = reinterpret_cast<HWND>(wp);
+      return 0;
     case 0x802: {
-      // Open a project: answered at once, opened once the sender has its answer.
-      std::string path = open_impl::AtomText(lp);
-      if (!open_impl::AcceptablePath(path)) return 0;
-      if (open_impl::IsOpenProject(path)) {
-        open_impl::OpenProjectPath(path);
+      if (lp == static_cast<LPARAM>(0xFFFFFFFF)) {
+        ShowWindow(hwnd, SW_SHOWNORMAL);
+        UPDATECURRENTPROJECT(0x1CD);
+        UPDATEPROJECT();
         return 1;
       }
-      open_impl::g_pending.push_back(path);
-      PostMessageA(hwnd, open_impl::kOpenQueued, 0, 0);
+      if (lp == 0) return 1;
+      // Open a project: answered at once, opened once the sender has its answer.
+      std::string path = oi::AtomText(lp);
+      if (!oi::AcceptablePath(path)) return 0;
+      StopBuildClient();
+      if (oi::IsOpenProject(path)) {
+        oi::OpenProjectPath(path);
+        return 1;
+      }
+      oi::g_pending.push_back(path);
+      PostMessageA(hwnd, oi::kOpenQueued, 0, 0);
       return 1;
     }
-    case open_impl::kOpenQueued: {
+    case 0x803:
+      return oi::NewProject(hwnd, lp);
+    case 0x804: {
       if (lp) {
-        // Only the services' own buffer is taken (the recent-projects command); a pointer from
-        // anywhere else is refused.
-        if (lp != reinterpret_cast<LPARAM>(S().recentPath)) return 0;
-        return open_impl::OpenProjectPath(S().recentPath);
+        std::string name = oi::AtomText(lp);
+        if (!oi::AcceptablePath(name)) return 0;
+        oi::g_pendingFiles.push_back(name);
+        PostMessageA(hwnd, 0x804, 0, 0);
+        return 1;
       }
-      if (open_impl::g_pending.empty()) return 0;
-      std::string path = open_impl::g_pending.front();
-      open_impl::g_pending.pop_front();
-      return open_impl::OpenProjectPath(path);
+      if (!oi::ParseAllows(hwnd, msg, wp, lp)) return 0;
+      // Every waiting name, in order: continuations of one number may be merged on the way.
+      while (!oi::g_pendingFiles.empty()) {
+        oi::AddPendingFile(oi::g_pendingFiles.front());
+        oi::g_pendingFiles.pop_front();
+      }
+      UPDATECURRENTPROJECT(0x1CD);
+      UPDATEPROJECT();
+      return 1;
+    }
+    case 0x805:
+      if (S().projectIsOpen) {
+        UPDATEPROJECT();
+        SendMessageA(hwnd, WM_COMMAND, 5150, lp);
+      }
+      S().partnerWindow = nullptr;
+      S().projectIsOpen = 0;
+      return 0;
+    case 0x807: {
+      std::string path = oi::AtomText(lp);
+      if (!oi::AcceptablePath(path)) return 0;
+      return OpenProjectObject(path.c_str(), nullptr) ? 1 : 0;
+    }
+    case 0x808:
+      return 1;
+    case 0x811:
+    case 0x815:
+    case 0x816:
+    case 0x817: {
+      if (!lp || !oi::FromThisThread()) return 0;
+      const char* file = reinterpret_cast<const char*>(lp);
+      if (msg == 0x811) CompileFile(file);
+      if (msg == 0x815) DisassembleFile(file);
+      if (msg == 0x816) PreprocessFile(file);
+      if (msg == 0x817) PrecompileFile(file);
+      return 0;
+    }
+    case 0x814:
+      UPDATEPILVOPROJECT();
+      return 0;
+    case 0x822:
+      if (lp == static_cast<LPARAM>(0xFFFFFFFF)) {
+        SaveFilesIfNeeded(0);
+        UPDATEPROJECT();
+        oi::g_saveAllInProgress = 0;
+        return 1;
+      }
+      oi::g_saveAllInProgress = 1;
+      PostMessageA(hwnd, 0x822, 0, static_cast<LPARAM>(0xFFFFFFFF));
+      return 1;
+    case 0x823:
+      return oi::g_saveAllInProgress;
+    case oi::kOpenQueued: {
+      if (lp) {
+        // Only the services' own buffer is taken (the recent-projects command and the open
+        // requests); a pointer from anywhere else is refused.
+        if (lp != reinterpret_cast<LPARAM>(S().recentPath)) return 0;
+        return oi::OpenProjectPath(S().recentPath);
+      }
+      if (oi::g_pending.empty()) return 0;
+      std::string path = oi::g_pending.front();
+      oi::g_pending.pop_front();
+      if (S().projectIsOpen && !oi::IsOpenProject(path)) {
+        UPDATEPROJECT();
+        SendMessageA(hwnd, WM_COMMAND, 5150, 0);
+      }
+      int opened = oi::OpenProjectPath(path);
+      if (opened) PostMessageA(hwnd, 0x802, 0, static_cast<LPARAM>(0xFFFFFFFF));
+      return opened;
     }
     default:
       return 0;

@@ -18,6 +18,9 @@
 //   sleep MS                 advance the virtual clock (PF_CLOCK=virtual)
 //   answer ID                the next message box answers ID (else its default)
 //   tool ROW PATH            the build tool runner's row ROW uses the tool DLL at PATH
+//   atom MSG TEXT            MSG sent with a global atom naming TEXT (deleted after the send)
+//   send MSG WP LP           MSG sent with numbers
+//   members                  the open project's members
 //   debug 0|1                the record's debug-session byte
 //   accel 0|1                the record's accelerator word (the modal filter is asked when set)
 //   pump                     dispatch what is waiting
@@ -43,7 +46,10 @@
 #include "pfi/msgbox_driver.h"
 #include "pfi/uidriver.h"
 #include "pfi/uidriver_menu.h"
+#include "projectdoc.h"
 #include "roster.h"
+#include "roster_members.h"
+#include "roster_paths.h"
 #include "roster_options.h"
 #include "runhouse.h"
 
@@ -311,6 +317,29 @@ void Run(std::istream& in) {
       set->var.SetText(varopt::kMakeDirectory, dir.c_str());
     } else if (cmd == "debug") {
       g_debugActive = static_cast<BYTE>(std::atoi(rest.c_str()));
+    } else if (cmd == "atom") {
+      // atom MSG TEXT: sent with a global atom naming TEXT, deleted after the send.
+      std::string number = rest.substr(0, rest.find(' '));
+      std::string text = rest.find(' ') == std::string::npos ? "" : rest.substr(rest.find(' ') + 1);
+      ATOM atom = GlobalAddAtomA(text.c_str());
+      LRESULT r = SendMessageA(g_main, static_cast<UINT>(std::strtoul(number.c_str(), nullptr, 0)), 0, atom);
+      GlobalDeleteAtom(atom);
+      Line("%s -> %ld", number.c_str(), static_cast<long>(r));
+    } else if (cmd == "send") {
+      std::istringstream parts(rest);
+      std::string number;
+      unsigned long wp = 0, lp = 0;
+      parts >> number >> wp >> lp;
+      LRESULT r = SendMessageA(g_main, static_cast<UINT>(std::strtoul(number.c_str(), nullptr, 0)), wp, static_cast<LPARAM>(lp));
+      Line("%s -> %ld", number.c_str(), static_cast<long>(r));
+    } else if (cmd == "members") {
+      std::string out;
+      for (FILENODE* node = GETFIRSTFILENODE(); node; node = GETNEXTFILENODE()) {
+        char* name = nullptr;
+        std::memcpy(&name, node, sizeof name);
+        if (name) out += std::string(" ") + BASEOF(name);
+      }
+      Line("members%s", out.c_str());
     } else if (cmd == "pump") {
       PumpAll();
     } else if (cmd == "write") {
