@@ -3,6 +3,7 @@
 // structures checked against the DWARF they were made from (llvm-dwarfdump).
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "dbg/kernel.h"
 #include "dbg/stores.h"
 #include "sym/modtable.h"
 #include "sym/symread.h"
@@ -525,6 +527,60 @@ TEST_F(TypeTable, CachesAnswerByFileAndPositionUntilTheFilesAreClosed) {
   EXPECT_EQ(SymRead::TypeCacheEntries(), 0u);
   Open(path, 1);
   EXPECT_EQ(Desc(kStruct).kind, 37);
+}
+
+TEST(TypeBasedPointers, TheBaseComesFromTheEmbeddedSymbolsValueOrAddress) {
+  FileIO::Init();
+  Kernel::Init();
+  SymRead::ClearTypeCaches();
+  // A variable at 1:1000 holding the far pointer 5678:1234 (a 32-bit long read as 16:16).
+  auto based = [](unsigned form) {
+    StBytes sym;
+    sym.u16(0x0201).u32(0x1000).u16(1).u16(0x0012).name("base");
+    StBytes body;
+    body.u16(0x0002).u16(form).u16(0x0074).u16(unsigned(sym.b.size())).b += sym.b;
+    return StRecord(body);
+  };
+  StWrite("C:\\based.cv", StCodeView({based(4), based(5), based(7)}));
+  uint16_t modules = 0;
+  int result = -1;
+  SymRead::OpenSymbolFile(11, "C:\\based.cv", 0, 1, 0, &modules, &result);
+  ASSERT_EQ(result, 0);
+  std::vector<uint32_t> reads;
+  dbg::TargetOps.readMem = [&](dbg::TargetAddrRec a, void* d, uint32_t n) {
+    reads.push_back(a.offset);
+    const uint8_t value[4] = {0x34, 0x12, 0x78, 0x56};
+    memcpy(d, value, std::min<uint32_t>(n, 4));
+  };
+  struct Row {
+    uint16_t index;
+    uint8_t basedKind;
+    uint16_t segment;
+    uint32_t offset;
+    size_t reads;
+  };
+  const Row rows[] = {{0x1000, 3, 0x5678, 0x1234, 1}, {0x1001, 4, 0x5678, 0, 1}, {0x1002, 5, 1, 0, 0}};
+  for (const Row& r : rows) {
+    reads.clear();
+    uint32_t pos = 0;
+    SymRead::TypePosition(r.index, &pos);
+    SymRead::TypeDescRec d;
+    SymRead::ReadType(pos, &d);
+    EXPECT_EQ(d.kind, 36) << std::hex << r.index;
+    EXPECT_EQ(d.ptrModel, 2);
+    EXPECT_EQ(d.basedKind, r.basedKind);
+    EXPECT_EQ(d.base.segment, r.segment) << std::hex << r.index;
+    EXPECT_EQ(d.base.offset, r.offset) << std::hex << r.index;
+    EXPECT_EQ(reads.size(), r.reads);
+    if (!reads.empty()) {
+      EXPECT_EQ(reads[0], 0x1000u);
+    }
+    // Read anew each time: the value may have changed.
+    SymRead::ReadType(pos, &d);
+    EXPECT_EQ(reads.size(), 2 * r.reads);
+  }
+  SymRead::CloseAll();
+  Kernel::Init();
 }
 
 TEST_F(TypeTable, OlderFormatsFindTheSameRecords) {
