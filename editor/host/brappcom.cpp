@@ -41,6 +41,11 @@ void AppComOpenError(void*, cVerbRequest*) {
   set->Release();
 }
 
+// AppAbout (111): the about box, once.
+void AppComAbout(void*, cVerbRequest*) {
+  if (cBrowserApp* app = TheBrowserApp()) app->ShowAbout();
+}
+
 // CopyErrors (123): every row of the messages as text lines on the clipboard.
 void AppComCopyErrors(void*, cVerbRequest*) {
   auto* messages = AppComInterface<iMessages>(kIidMessages);
@@ -134,6 +139,7 @@ void AppComListWindows(void*, cVerbRequest* request) {
 
 const sVerbHandler kAppComHandlers[] = {
     {105, AppComOpenError, nullptr},
+    {111, AppComAbout, nullptr},
     {123, AppComCopyErrors, nullptr},
     {124, AppComClearErrors, nullptr},
     {126, AppComNothing, nullptr},

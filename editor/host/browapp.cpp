@@ -301,6 +301,20 @@ void cBrowserApp::CreateSplash() {
   QuillTrace("splash shown");
 }
 
+void cBrowserApp::ShowAbout() {
+  if (m_about) return;
+  m_aboutDeadline = GetTickCount() + 1000;
+  auto* about = new cSplashWindow(&m_about);
+  if (!about->CreateSplash()) {
+    if (!about->m_hWnd) delete about;
+    return;
+  }
+  ShowWindow(m_about, SW_SHOW);
+  UpdateWindow(m_about);
+  QuillTrace("about box shown");
+  PlaySound("pilvo.wav", 1);
+}
+
 void cBrowserApp::DestroySplash() {
   if (!m_splash) return;
   DestroyWindow(m_splash);
@@ -452,6 +466,8 @@ int cBrowserApp::ExitInstance() {
   if (m_mainFrame && IsWindow(m_mainFrame)) DestroyWindow(m_mainFrame);
   m_mainFrame = nullptr;
   m_launcher = nullptr;
+  if (m_about && IsWindow(m_about)) DestroyWindow(m_about);
+  m_about = nullptr;
   DestroySplash();
   // 8
   if (iEditorCore* core = static_cast<iEditorCore*>(GetAppInterface(kIidEditorCore))) {

@@ -42,6 +42,9 @@ class cBrowserApp {
   int TraceMode() const { return m_traceMode; }
   bool StackTraceKey() const { return m_stackTraceKey != 0; }
   HWND MainWindow() const { return m_mainFrame; }
+  // The about box (the splash picture); nothing when it is open already.
+  void ShowAbout();
+  HWND AboutWindow() const { return m_about; }
   MSG* CurrentMessage() { return &m_msgCur; }
   cBrowserAppObject* AppObject() const { return m_appObject; }
   uint32_t HelpContext() const { return m_helpContext; }
@@ -68,6 +71,8 @@ class cBrowserApp {
   void* m_document = nullptr;
   HWND m_splash = nullptr;
   DWORD m_splashTime = 0;
+  HWND m_about = nullptr;
+  DWORD m_aboutDeadline = 0;
   int m_splashWanted = 1;
   int m_traceMode = 0;
   int m_hosted = 0;
