@@ -1,6 +1,7 @@
 #include "linesrv.h"
 
 #include <map>
+#include <vector>
 
 #include "dbgutil.h"
 
@@ -22,6 +23,8 @@ std::map<std::string, sShared, sCaseBlindLess>& Table() {
   static std::map<std::string, sShared, sCaseBlindLess> table;
   return table;
 }
+
+std::function<void(cEditBuffer*)> g_loaded, g_closing;
 
 std::string FullPathOf(const std::string& path) {
   char full[MAX_PATH * 2];
@@ -101,6 +104,7 @@ cEditBuffer* OpenBuffer(const std::string& path) {
     return nullptr;
   }
   Table()[buffer->Path()] = sShared{buffer, 1, false};
+  if (g_loaded) g_loaded(buffer);
   return buffer;
 }
 
@@ -113,6 +117,7 @@ void ReleaseBuffer(cEditBuffer* buffer) {
   for (auto it = Table().begin(); it != Table().end(); ++it) {
     if (it->second.buffer != buffer) continue;
     if (--it->second.refs == 0) {
+      if (g_closing) g_closing(buffer);
       Table().erase(it);
       delete buffer;
     }
@@ -162,6 +167,17 @@ void Unhold(cEditBuffer* buffer) {
       return;
     }
   }
+}
+
+void SetBufferHooks(std::function<void(cEditBuffer*)> loaded, std::function<void(cEditBuffer*)> closing) {
+  g_loaded = std::move(loaded);
+  g_closing = std::move(closing);
+}
+
+void ForEachShared(const std::function<void(cEditBuffer*)>& fn) {
+  std::vector<cEditBuffer*> all;
+  for (auto& entry : Table()) all.push_back(entry.second.buffer);
+  for (cEditBuffer* b : all) fn(b);
 }
 
 int OpenBufferCount() { return static_cast<int>(Table().size()); }

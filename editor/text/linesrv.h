@@ -3,6 +3,7 @@
 // unsaved edits included. A buffer opened for a reader stays loaded while a server holds it.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "edbuffer.h"
@@ -28,6 +29,10 @@ bool IsHeld(cEditBuffer* buffer);
 void Unhold(cEditBuffer* buffer);
 void ReleaseBuffer(cEditBuffer* buffer);
 int OpenBufferCount();
+// Called with a buffer just loaded for a reader, and with one about to be closed.
+void SetBufferHooks(std::function<void(cEditBuffer*)> loaded, std::function<void(cEditBuffer*)> closing);
+// Every shared buffer.
+void ForEachShared(const std::function<void(cEditBuffer*)>& fn);
 
 // A line server over the file's buffer with one reference for the caller: kQuillOk, or
 // kQuillFailed (no server) when the file cannot be found or loaded.
