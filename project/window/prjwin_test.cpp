@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "columnlayout.h"
+#include "filecmds.h"
 #include "framelook.h"
 #include "treerows.h"
 #include "headerrules.h"
@@ -985,6 +986,75 @@ TEST_F(Tree, ConnectorLines) {
     EXPECT_EQ(l.lower, k.lower) << k.entry->GetName();
     EXPECT_EQ(l.levels, k.levels) << k.entry->GetName();
   }
+}
+
+
+// ---- File commands without a window
+
+std::vector<std::string> g_boxes;
+int FcBox(const char* text, const char* caption, UINT type) {
+  g_boxes.push_back(std::string(text) + "|" + (caption ? caption : "") + "|" + std::to_string(type));
+  return IDOK;
+}
+
+TEST(FileCommands, SubProjectNames) {
+  roster::SetBoxHook(FcBox);
+  g_boxes.clear();
+  struct {
+    const char* typed;
+    bool refused;
+    const char* chosen;
+  } cases[] = {{"sub", false, "sub.prj"},      {"SUB.PRJ", false, "SUB.PRJ"}, {"c:\\w.x\\sub", false, "c:\\w.x\\sub.prj"},
+               {"sub.mak", true, "sub.mak"},   {"sub.prj.bak", true, "sub.prj.bak"}};
+  for (auto& c : cases) {
+    std::string chosen;
+    EXPECT_EQ(filecmds::SubProjectNameRefused(c.typed, chosen), c.refused) << c.typed;
+    EXPECT_EQ(chosen, c.chosen) << c.typed;
+  }
+  ASSERT_EQ(g_boxes.size(), 2u);
+  EXPECT_EQ(g_boxes[0], std::string("Project names must have .PRJ extension|") + roster::ProductCaption() + "|" +
+                            std::to_string(MB_OK | MB_ICONINFORMATION));
+  roster::SetBoxHook(nullptr);
+}
+
+TEST(FileCommands, ReadOnlyAndReadWrite) {
+  char dir[MAX_PATH];
+  GetWindowsDirectoryA(dir, sizeof dir);
+  const std::string ro = std::string(dir) + "\\RO.C", rw = std::string(dir) + "\\RW.C", missing = std::string(dir) + "\\NONE.C";
+  for (const std::string& f : {ro, rw}) {
+    SetFileAttributesA(f.c_str(), FILE_ATTRIBUTE_NORMAL);
+    HANDLE h = CreateFileA(f.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+  }
+  std::vector<std::string> told;
+  auto notify = [&](const std::string& f) { told.push_back(f); };
+  EXPECT_EQ(filecmds::SetReadOnly({ro, missing}, true, notify), 1);
+  EXPECT_EQ(told, std::vector<std::string>{ro});
+  EXPECT_TRUE(GetFileAttributesA(ro.c_str()) & FILE_ATTRIBUTE_READONLY);
+  struct {
+    std::vector<std::string> files;
+    bool roChecked, roEnabled, rwChecked, rwEnabled;
+  } cases[] = {
+      {{ro}, true, false, false, true},
+      {{rw}, false, true, true, false},
+      {{ro, rw}, true, false, true, false},  // mixed: both checked, both disabled
+      {{missing}, false, true, false, true},
+      {{}, false, true, false, true},
+  };
+  for (auto& c : cases) {
+    filecmds::AttributeStates s = filecmds::AttributeMenuStates(c.files);
+    EXPECT_EQ(s.readOnlyChecked, c.roChecked) << c.files.size();
+    EXPECT_EQ(s.readOnlyEnabled, c.roEnabled) << c.files.size();
+    EXPECT_EQ(s.readWriteChecked, c.rwChecked) << c.files.size();
+    EXPECT_EQ(s.readWriteEnabled, c.rwEnabled) << c.files.size();
+  }
+  told.clear();
+  EXPECT_EQ(filecmds::SetReadOnly({ro, rw}, false, notify), 2);
+  EXPECT_EQ(told, (std::vector<std::string>{ro, rw}));
+  EXPECT_FALSE(GetFileAttributesA(ro.c_str()) & FILE_ATTRIBUTE_READONLY);
+  DeleteFileA(ro.c_str());
+  DeleteFileA(rw.c_str());
 }
 
 }  // namespace prjwin_test
