@@ -95,7 +95,7 @@ TEST(DbgcheckKit, BreakpointsByProcedureAndLineOnTheKitProgram) {
   std::string cmds = ::testing::TempDir() + "/dbgcheck-kit.cmds";
   std::ofstream(cmds) << "start " << winKit << "\\hello.exe\n"
                       << "load\nbp D::g\nbp shapes.cpp:22\nbp shapes.cpp:22\nbp 9999\nbps\n"
-                      << "go\ngo\ngo\nstep\ngo\nregs\nkill\n";
+                      << "go\ngo\ngo\nstep\ngo\nregs\nstep\nstep\nstep\nlocals\nkill\n";
   std::string got = GoldenRun("--commands " + cmds);
   got = GoldenReplace(got, winKit, "KIT");
   got = GoldenReplace(got, SOURCE_DIR, "SRC");

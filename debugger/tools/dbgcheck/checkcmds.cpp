@@ -20,6 +20,7 @@
 //                         a stop there names the module, procedure and line, and the next go steps
 //                         over it and plants it again
 //   bps                   the breakpoints
+//   locals                the variables of the procedure the program stands in, with their values
 //   quit
 #include "checkcmds.h"
 
@@ -38,6 +39,7 @@
 #include "dbglink.h"
 #include "sym/modtable.h"
 #include "sym/symread.h"
+#include "sym/typeinfo.h"
 
 namespace dbgcheck {
 namespace {
@@ -274,6 +276,56 @@ struct CcSession {
       MemBreak::Insert(dbg::FlatAddr(a), &saved);
       breaks.push_back({a, saved, args[0]});
       CcLine("breakpoint " + args[0] + " at " + CcHex(a) + " " + Place(a));
+      return true;
+    }
+    if (cmd == "locals") {
+      RegSetRec r;
+      FpuBlockRec fpu;
+      if (!symbols || !Win32Dbg::GetRegisters(Win32Dbg::CurrentProcessId(), Win32Dbg::CurrentThreadId(), &r, &fpu)) {
+        CcLine("-- error: no symbols or registers");
+        return true;
+      }
+      uint32_t index = 0;
+      uint16_t proc = ModTable::kNoProc;
+      ModTable::FindProc(dbg::FlatAddr(r.eip), &index, &proc);
+      ModTable::ProcEntryRec rec;
+      if (!ModTable::GetProcRecord(index & 0xFFFF, proc, &rec)) {
+        CcLine("-- error: no procedure at " + CcHex(r.eip));
+        return true;
+      }
+      SymRead::SelectSymbolFile(uint16_t(ModTable::GetSymbolFile(index & 0xFFFF)));
+      ModTable::SetCurrentModule(uint16_t(index & 0xFFFF));  // kind names in the module's language
+      CcLine("locals of " + rec.name + " (frame " + CcHex(r.ebp) + ")");
+      SymRead::DataNodeRec node;
+      node.addr = dbg::FlatAddr(r.ebp);
+      for (bool ok = SymRead::FirstLocal(rec.symbol, &node); ok; ok = SymRead::NextLocal(&node)) {
+        std::string name;
+        SymRead::GetSymbolName(node.symPos, true, 64, &name);
+        char kindName[24] = {};
+        int kind = node.type.kind;
+        if (kind == 1) {
+          SymRead::TypeDescRec d;
+          SymRead::ReadType(node.type.recordPos, &d);
+          kind = d.kind;
+        }
+        TypeInfo::NameOfKind(kind, 19, kindName);
+        std::string text = "  " + (node.entryKind == 45 ? std::string("block") : name) + " " + kindName;
+        if (node.entryKind == 45) {
+          text += " " + CcHex(node.addr.offset) + " lines " + std::to_string(node.firstLine) + "-" + std::to_string(node.lastLine);
+        } else if (!node.inRegister) {
+          unsigned size = TypeInfo::SizeOf(node.type);
+          text += " at " + CcHex(node.addr.offset);
+          if ((size == 1 || size == 2 || size == 4) && Kernel::CheckDataAccess(node.addr, size) == 0) {
+            uint8_t b[4] = {};
+            Kernel::ReadBytes(node.addr, b, size);
+            uint32_t v = uint32_t(b[0] | b[1] << 8 | b[2] << 16 | uint32_t(b[3]) << 24);
+            text += " = " + CcHex(v, int(size * 2));
+          }
+        }
+        CcLine(text);
+        node = SymRead::DataNodeRec{};
+        node.addr = dbg::FlatAddr(r.ebp);
+      }
       return true;
     }
     if (cmd == "bps") {
