@@ -47,6 +47,8 @@ PFAPI int DetFileType(char* path, const char* extension);
 PFAPI int OpenAnyProject(char* path);
 PFAPI void DadoRezi(const char* program, const char* arguments);
 PFAPI int StartProgram(const char* commandLine, int show);
+PFAPI INT_PTR CALLBACK RunArgMsgProc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp);
+PFAPI INT_PTR CALLBACK DBArgMsgProc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp);
 PFAPI int OpenProjectObject(const char* path, HWND target);
 PFAPI void LBConstruct(void* record);
 PFAPI void LBDestruct(void* record);

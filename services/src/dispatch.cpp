@@ -207,6 +207,12 @@ LRESULT Command(HWND w, WPARAM wp, LPARAM lp) {
       AfterBuildCommand();
       return ran;
     }
+    case 6100:
+      DialogBoxParamA(S().moduleInstance, "DLG_RUNARGUMENTS", w, RunArgMsgProc, 0);
+      return 0;
+    case 6350:
+      DialogBoxParamA(S().moduleInstance, "DLG_DBARGUMENTS", w, DBArgMsgProc, 0);
+      return 0;
     case 238:
       svc::ShowErrorView(1, 1);
       return 0;

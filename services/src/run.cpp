@@ -10,6 +10,7 @@
 
 #include "concierge.h"
 #include "roster.h"
+#include "roster_members.h"
 #include "roster_options.h"
 #include "roster_paths.h"
 #include "svc.h"
@@ -283,3 +284,69 @@ int ExecuteProgram() {
 }
 
 }  // namespace svc
+
+namespace run_impl {
+
+void DialogOpens(HWND dlg) {
+  CenterDialog(dlg);
+}
+
+}  // namespace run_impl
+
+INT_PTR CALLBACK RunArgMsgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
+  using svc::S;
+  switch (msg) {
+    case WM_INITDIALOG:
+      run_impl::DialogOpens(dlg);
+      lstrcpynA(S().runArgumentLine, svc::VarOpt().Text(varopt::kArguments), sizeof S().runArgumentLine);
+      SendDlgItemMessageA(dlg, 401, EM_LIMITTEXT, 775, 0);
+      SetDlgItemTextA(dlg, 401, S().runArgumentLine);
+      return TRUE;
+    case WM_ENTERIDLE:
+      if (S().mainWindow) SendMessageA(S().mainWindow, msg, wp, 0);
+      return FALSE;
+    case WM_CLOSE:
+      PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
+      return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(wp) == IDOK) {
+        GetDlgItemTextA(dlg, 401, S().runArgumentLine, 776);
+        tagALL_VAROPT& var = svc::VarOpt();
+        if (std::strcmp(S().runArgumentLine, var.Text(varopt::kArguments)) != 0) {
+          var.SetText(varopt::kArguments, S().runArgumentLine);
+          var.body[varopt::kArguments + 1] = static_cast<unsigned char>(std::strlen(var.Text(varopt::kArguments)) % 256);
+          svc::Trace("arguments \"%s\"", var.Text(varopt::kArguments));
+          UPDATECURRENTPROJECT(0x10);
+          UPDATEPROJECT();
+        }
+        EndDialog(dlg, 1);
+        return TRUE;
+      }
+      if (LOWORD(wp) == IDCANCEL) {
+        EndDialog(dlg, 0);
+        return TRUE;
+      }
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}
+
+INT_PTR CALLBACK DBArgMsgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
+  switch (msg) {
+    case WM_INITDIALOG:
+      run_impl::DialogOpens(dlg);
+      return TRUE;
+    case WM_CLOSE:
+      PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
+      return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL) {
+        EndDialog(dlg, LOWORD(wp) == IDOK ? 1 : 0);
+        return TRUE;
+      }
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}

@@ -67,6 +67,6 @@ TEST_P(ServicehostGolden, TranscriptMatches) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, ServicehostGolden,
-                         ::testing::Values("startup", "bad_record", "build_road", "build_interrupts", "menus", "external_make", "messages"));
+                         ::testing::Values("startup", "bad_record", "build_road", "build_interrupts", "menus", "external_make", "messages", "run_arguments"));
 
 }  // namespace

@@ -21,6 +21,7 @@
 //   atom MSG TEXT            MSG sent with a global atom naming TEXT (deleted after the send)
 //   send MSG WP LP           MSG sent with numbers
 //   members                  the open project's members
+//   dialog CAPTION|ID|TEXT|BUTTON[|SNAPSHOT]  the next dialog of CAPTION: TEXT into control ID, then BUTTON
 //   debug 0|1                the record's debug-session byte
 //   accel 0|1                the record's accelerator word (the modal filter is asked when set)
 //   pump                     dispatch what is waiting
@@ -38,6 +39,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "atrium/hostrec.h"
 #include "atrium/standin.h"
@@ -46,6 +48,7 @@
 #include "pfi/msgbox_driver.h"
 #include "pfi/uidriver.h"
 #include "pfi/uidriver_menu.h"
+#include "pfi/uidriver_dialog.h"
 #include "projectdoc.h"
 #include "roster.h"
 #include "roster_members.h"
@@ -340,6 +343,24 @@ void Run(std::istream& in) {
         if (name) out += std::string(" ") + BASEOF(name);
       }
       Line("members%s", out.c_str());
+    } else if (cmd == "dialog") {
+      // dialog CAPTION|ID|TEXT|BUTTON [SNAPSHOT]: the next dialog of that caption gets TEXT in
+      // control ID (none when ID is 0), is photographed and ended with BUTTON.
+      std::vector<std::string> f;
+      std::string part;
+      std::istringstream parts(rest);
+      while (std::getline(parts, part, '|')) f.push_back(part);
+      f.resize(5);
+      std::string snapshotFile = f[4].empty() ? "" : atrium::standin::Environment("SNAPSHOTS") + "/" + f[4];
+      pf::uidriver::AnswerDialog(f[0], [f, snapshotFile](HWND dlg) {
+        char shown[800] = "";
+        int id = std::atoi(f[1].c_str());
+        if (id) GetDlgItemTextA(dlg, id, shown, sizeof shown);
+        Line("dialog \"%s\" shows \"%s\"", f[0].c_str(), shown);
+        if (id) SetDlgItemTextA(dlg, id, f[2].c_str());
+        if (!snapshotFile.empty()) Line("snapshot %s", pf::uidriver::SnapshotWindow(dlg, snapshotFile) ? "written" : "failed");
+        pf::uidriver::ClickItem(dlg, std::atoi(f[3].c_str()));
+      });
     } else if (cmd == "pump") {
       PumpAll();
     } else if (cmd == "write") {
