@@ -16,6 +16,7 @@
 #include "roster_parser.h"
 #include "roster.h"
 #include "projectdoc.h"
+#include "roster_def.h"
 #include "roster_members.h"
 #include "roster_paths.h"
 #include "svc.h"
@@ -197,6 +198,7 @@ namespace open_impl {
 std::deque<std::string> g_pendingFiles;
 int g_saveAllInProgress = 0;
 char g_newProjectPath[MAX_PATH] = "";
+char g_pendingFileName[MAX_PATH] = "";
 
 // Messages whose lParam points into the sender's memory are taken only from this thread: a send
 // from another thread or program is refused.
@@ -323,8 +325,60 @@ LRESULT PrivateMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (msg == 0x817) PrecompileFile(file);
       return 0;
     }
+    case 0x806: {
+      char name[264];
+      lstrcpynA(name, S().currentProjectName, 260);
+      REPLACEEXT(name, ".EXP");
+      PARSEDEFFILE(name);
+      return S().projectIsOpen ? MakeUp("all") : 0;
+    }
+    case 0x812: {
+      if (PILVOPARSECANCELLED(hwnd, msg, wp, lp) == 0) {
+        S().parseUpdatePending = 1;
+        return 0;
+      }
+      int changed = 0;
+      if (EDITCURRENTPROJECT()) {
+        UPDATECURRENTPROJECT(0xC);
+        UPDATEPROJECT();
+        UPDATECURRENTPROJECT(1);
+        SetRCCmds();
+        ShowCaptionStatus("Project edited.", 1);
+        changed = 1;
+      }
+      if (changed && S().parseUpdatePending) {
+        POSTUPDATEPILVOPROJECT(0, 0);
+        S().parseUpdatePending = 0;
+      }
+      return changed;
+    }
     case 0x814:
       UPDATEPILVOPROJECT();
+      return 0;
+    case 0x820: {
+      if (!lp) return 1;
+      std::string name = oi::AtomText(lp);
+      if (!oi::AcceptablePath(name)) return 0;
+      lstrcpynA(oi::g_pendingFileName, name.c_str(), sizeof oi::g_pendingFileName);
+      PostMessageA(hwnd, 0x820, 0, 0);
+      return 1;
+    }
+    case 0x826:
+      // The project manager's own static copy of a path, from this thread only.
+      if (lp && oi::FromThisThread()) CHANGEPILVOPROJECT(reinterpret_cast<const char*>(lp));
+      return 0;
+    case 0x827:
+      // A global block of this process: added to the error view and freed. A block of another
+      // program cannot be read here and is neither read nor freed.
+      if (lp && oi::FromThisThread()) {
+        HGLOBAL block = reinterpret_cast<HGLOBAL>(lp);
+        const char* text = static_cast<const char*>(GlobalLock(block));
+        if (text) {
+          AddError(0, nullptr, 0, text);
+          GlobalUnlock(block);
+        }
+        GlobalFree(block);
+      }
       return 0;
     case 0x822:
       if (lp == static_cast<LPARAM>(0xFFFFFFFF)) {

@@ -19,6 +19,7 @@
 //   answer ID                the next message box answers ID (else its default)
 //   tool ROW PATH            the build tool runner's row ROW uses the tool DLL at PATH
 //   atom MSG TEXT            MSG sent with a global atom naming TEXT (deleted after the send)
+//   gblock MSG TEXT          MSG sent with a fixed global block holding TEXT
 //   send MSG WP LP           MSG sent with numbers
 //   members                  the open project's members
 //   dialog CAPTION|ID|TEXT|BUTTON[|SNAPSHOT]  the next dialog of CAPTION: TEXT into control ID, then BUTTON
@@ -327,6 +328,14 @@ void Run(std::istream& in) {
       ATOM atom = GlobalAddAtomA(text.c_str());
       LRESULT r = SendMessageA(g_main, static_cast<UINT>(std::strtoul(number.c_str(), nullptr, 0)), 0, atom);
       GlobalDeleteAtom(atom);
+      Line("%s -> %ld", number.c_str(), static_cast<long>(r));
+    } else if (cmd == "gblock") {
+      // gblock MSG TEXT: sent with a fixed global block holding TEXT (the receiver frees it).
+      std::string number = rest.substr(0, rest.find(' '));
+      std::string text = rest.find(' ') == std::string::npos ? "" : rest.substr(rest.find(' ') + 1);
+      HGLOBAL block = GlobalAlloc(GMEM_FIXED, text.size() + 1);
+      std::memcpy(block, text.c_str(), text.size() + 1);
+      LRESULT r = SendMessageA(g_main, static_cast<UINT>(std::strtoul(number.c_str(), nullptr, 0)), 0, reinterpret_cast<LPARAM>(block));
       Line("%s -> %ld", number.c_str(), static_cast<long>(r));
     } else if (cmd == "send") {
       std::istringstream parts(rest);
