@@ -1,0 +1,242 @@
+// Keyword search in help files, on help files made by a small writer of our own: the internal
+// directory and the keyword index as B-trees (one leaf, or several leaves under an index page),
+// keywords matched without case, files without an index or with a wrong magic number, damaged
+// files, and the search across a list: one match opens the viewer at once, two offer the chooser,
+// none says so.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kwsearch.h"
+#include "pfi/journal.h"
+#include "pfi/uidriver.h"
+#include "pfi/uidriver_dialog.h"
+#include "pftest.h"
+
+namespace kwtest {
+
+using Bytes = std::vector<uint8_t>;
+
+void Put16(Bytes& b, uint32_t v) {
+  b.push_back(static_cast<uint8_t>(v));
+  b.push_back(static_cast<uint8_t>(v >> 8));
+}
+void Put32(Bytes& b, uint32_t v) {
+  Put16(b, v & 0xFFFF);
+  Put16(b, v >> 16);
+}
+void PutAt32(Bytes& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// A B-tree internal file: its leaves packed from the entries in order, chained, and an index page
+// above them when there is more than one.
+Bytes Tree(const std::vector<Bytes>& entries, uint32_t pageSize) {
+  std::vector<Bytes> leaves;
+  std::vector<uint32_t> counts;
+  Bytes page;
+  uint32_t count = 0;
+  for (const Bytes& e : entries) {
+    if (8 + page.size() + e.size() > pageSize && count) {
+      leaves.push_back(page);
+      counts.push_back(count);
+      page.clear();
+      count = 0;
+    }
+    page.insert(page.end(), e.begin(), e.end());
+    ++count;
+  }
+  leaves.push_back(page);
+  counts.push_back(count);
+  const uint32_t levels = leaves.size() > 1 ? 2 : 1;
+  Bytes pages;
+  for (size_t i = 0; i < leaves.size(); ++i) {
+    Bytes p;
+    Put16(p, 0);
+    Put16(p, counts[i]);
+    Put16(p, i == 0 ? 0xFFFF : static_cast<uint32_t>(i - 1));
+    Put16(p, i + 1 < leaves.size() ? static_cast<uint32_t>(i + 1) : 0xFFFF);
+    p.insert(p.end(), leaves[i].begin(), leaves[i].end());
+    p.resize(pageSize, 0);
+    pages.insert(pages.end(), p.begin(), p.end());
+  }
+  uint32_t root = 0;
+  if (levels == 2) {
+    Bytes p;
+    Put16(p, 0);
+    Put16(p, static_cast<uint32_t>(leaves.size() - 1));
+    Put16(p, 0);  // the first child: the leftmost leaf
+    p.resize(pageSize, 0);
+    root = static_cast<uint32_t>(leaves.size());
+    pages.insert(pages.end(), p.begin(), p.end());
+  }
+  Bytes tree;
+  Put16(tree, 0x293B);
+  Put16(tree, 0x0002);
+  Put16(tree, pageSize);
+  const char structure[16] = "z4";
+  tree.insert(tree.end(), structure, structure + 16);
+  Put16(tree, 0);
+  Put16(tree, 0);
+  Put16(tree, root);
+  Put16(tree, 0xFFFF);
+  Put16(tree, static_cast<uint32_t>(pages.size() / pageSize));
+  Put16(tree, levels);
+  Put32(tree, static_cast<uint32_t>(entries.size()));
+  tree.insert(tree.end(), pages.begin(), pages.end());
+  Bytes file;
+  Put32(file, static_cast<uint32_t>(tree.size()));
+  Put32(file, static_cast<uint32_t>(tree.size()));
+  file.push_back(0);
+  file.insert(file.end(), tree.begin(), tree.end());
+  return file;
+}
+
+Bytes NameEntry(const std::string& name, size_t extra, uint32_t value) {
+  Bytes e(name.begin(), name.end());
+  e.push_back(0);
+  if (extra == 6) Put16(e, 1);
+  Put32(e, value);
+  return e;
+}
+
+// A help file holding a keyword index of the keywords (none: no index at all).
+Bytes HelpFile(const std::vector<std::string>* keywords, uint32_t kwPageSize = 2048, uint32_t magic = kHelpFileMagic) {
+  Bytes file;
+  Put32(file, magic);
+  Put32(file, 0);  // the directory's offset, filled in below
+  Put32(file, 0);
+  Put32(file, 0);
+  std::vector<Bytes> dir;
+  dir.push_back(NameEntry("|CONTEXT", 4, 16));
+  if (keywords) {
+    std::vector<Bytes> entries;
+    for (const std::string& k : *keywords) entries.push_back(NameEntry(k, 6, 0));
+    const Bytes index = Tree(entries, kwPageSize);
+    dir.push_back(NameEntry("|KWBTREE", 4, static_cast<uint32_t>(file.size())));
+    file.insert(file.end(), index.begin(), index.end());
+  }
+  dir.push_back(NameEntry("|SYSTEM", 4, 16));
+  PutAt32(file, 4, static_cast<uint32_t>(file.size()));
+  const Bytes directory = Tree(dir, 1024);
+  file.insert(file.end(), directory.begin(), directory.end());
+  return file;
+}
+
+pftest::TempDir& Dir() {
+  static pftest::TempDir dir;
+  return dir;
+}
+
+std::string Write(const std::string& name, const Bytes& bytes) {
+  const std::string path = Dir().win(name);
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD put = 0;
+  WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
+  CloseHandle(f);
+  return path;
+}
+
+struct HasCase {
+  const char* name;
+  Bytes file;
+  const char* keyword;
+  int answer;
+  bool notHelpFile;
+};
+
+TEST(KeywordSearchTest, KeywordIndexesAreReadAsTheirTreesSay) {
+  const std::vector<std::string> few{"Alpha", "WIDGET", "Zeta"};
+  std::vector<std::string> many;
+  for (int i = 0; i < 60; ++i) many.push_back("keyword" + std::to_string(100 + i));
+  Bytes truncated = HelpFile(&few);
+  truncated.resize(truncated.size() - 700);
+  Bytes overstated = HelpFile(&many, 64);
+  PutAt32(overstated, 16 + 4, 0x7FFFFFF0);  // the index claims more space than the file has
+  const HasCase cases[] = {
+      {"present", HelpFile(&few), "WIDGET", 1, false},
+      {"letters match without case", HelpFile(&few), "wIdGeT", 1, false},
+      {"absent", HelpFile(&few), "Widgets", 0, false},
+      {"a prefix is no match", HelpFile(&few), "Alp", 0, false},
+      {"no keyword index", HelpFile(nullptr), "WIDGET", 0, false},
+      {"the last of many leaves", HelpFile(&many, 64), "KEYWORD159", 1, false},
+      {"the first leaf", HelpFile(&many, 64), "keyword100", 1, false},
+      {"wrong magic", HelpFile(&few, 2048, 0x12345678), "WIDGET", 0, true},
+      {"a cut file", truncated, "WIDGET", 0, false},
+      {"used space beyond the file", overstated, "keyword159", 1, false},
+      {"empty", Bytes{}, "WIDGET", 0, true},
+  };
+  for (const HasCase& c : cases) {
+    const std::string path = Write("case.hlp", c.file);
+    bool notHelp = false;
+    EXPECT_EQ(HelpFileHasKeyword(path.c_str(), c.keyword, &notHelp), c.answer) << c.name;
+    EXPECT_EQ(notHelp, c.notHelpFile) << c.name;
+  }
+  EXPECT_EQ(HelpFileHasKeyword(Dir().win("none.hlp").c_str(), "WIDGET"), 0);
+}
+
+TEST(KeywordSearchTest, ListsSplitAtBlanksSemicolonsAndCommas) {
+  EXPECT_EQ(SplitHelpFileList(" a.hlp;b.hlp, c.hlp,,d.hlp ;"),
+            (std::vector<std::string>{"a.hlp", "b.hlp", "c.hlp", "d.hlp"}));
+  EXPECT_TRUE(SplitHelpFileList("").empty());
+}
+
+class KeywordLookupTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    pf::ClearJournal("help");
+    const std::vector<std::string> with{"WIDGET"}, without{"GADGET"};
+    one = Write("one.hlp", HelpFile(&with));
+    two = Write("two.hlp", HelpFile(&with));
+    other = Write("other.hlp", HelpFile(&without));
+    bad = Write("bad.hlp", HelpFile(&with, 2048, 0));
+  }
+  std::string one, two, other, bad;
+};
+
+TEST_F(KeywordLookupTest, OneMatchOpensTheViewerAtOnce) {
+  cKeywordLookup lookup((other + "; " + one).c_str());
+  EXPECT_EQ(lookup.Lookup(nullptr, "widget"), 1);
+  EXPECT_EQ(pf::JournalEntries("help"), (std::vector<std::string>{one + "|101|widget"}));
+}
+
+TEST_F(KeywordLookupTest, TwoMatchesOfferTheChooserAndABadFileIsReportedAndSkipped) {
+  pf::uidriver::AnswerMessageBox("Error", "Not a Windows Help File: " + bad, IDOK);
+  std::string title, listed;
+  pf::uidriver::AnswerDialog("Find..", [&](HWND dlg) {
+    char text[128];
+    GetWindowTextA(dlg, text, sizeof text);
+    title = text;
+    HWND list = GetDlgItem(dlg, 1001);
+    for (int i = 0; i < SendMessageA(list, LB_GETCOUNT, 0, 0); ++i) {
+      char item[512];
+      SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(item));
+      listed += std::string(item) + ";";
+    }
+    // The second file, then "&Goto".
+    SendMessageA(list, LB_SETCURSEL, 1, 0);
+    SendMessageA(dlg, WM_COMMAND, IDOK, 0);
+  });
+  cKeywordLookup lookup((one + "," + bad + " " + two).c_str());
+  EXPECT_EQ(lookup.Lookup(nullptr, "WIDGET"), 1);
+  EXPECT_EQ(title, "Find Keyword: WIDGET");
+  EXPECT_EQ(listed, one + ";" + two + ";");
+  EXPECT_EQ(pf::JournalEntries("help"), (std::vector<std::string>{two + "|101|WIDGET"}));
+}
+
+TEST_F(KeywordLookupTest, NoMatchSaysSo) {
+  bool asked = false;
+  pf::uidriver::AnswerMessageBox("Error", "Help Unavailable for Keyword: WIDGET", [&](const std::string&, const std::string&, UINT) {
+    asked = true;
+    return IDOK;
+  });
+  cKeywordLookup lookup(other.c_str());
+  EXPECT_EQ(lookup.Lookup(nullptr, "WIDGET"), 0);
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(pf::JournalEntries("help").empty());
+}
+
+}  // namespace kwtest
