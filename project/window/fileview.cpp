@@ -7,6 +7,7 @@
 #include "dragwnd.h"
 #include "headerrules.h"
 #include "listlayout.h"
+#include "prjmodules.h"
 #include "projectdoc.h"
 
 namespace prjwin {
@@ -15,6 +16,7 @@ namespace {
 constexpr char kFvViewClass[] = "Peerline File View Class";
 constexpr char kFvListClass[] = "Peerline File Listbox Class";
 constexpr char kFvHeaderClass[] = "Peerline Column Box Class";
+constexpr UINT kFvRefill = WM_USER + 1;
 constexpr char kFvTitles[] = "Name|Ext|Path|Date|Time|Parsed|EXE/DLL|Virtual";
 WNDPROC g_fvListBase = nullptr;
 
@@ -61,6 +63,7 @@ FileView::FileView() = default;
 
 FileView::~FileView() {
   if (hwnd_) DestroyWindow(hwnd_);
+  Detach();
   if (ownFonts_) {
     DeleteObject(font_);
     DeleteObject(sortFont_);
@@ -155,6 +158,26 @@ void FileView::Fill(CProjectmDoc* doc) {
       if (!i->IsGroupItem()) SendMessageA(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(i));
   SendMessageA(list_, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(list_, nullptr, TRUE);
+}
+
+void FileView::Attach(CProjectmDoc* doc) {
+  Detach();
+  doc_ = doc;
+  if (!doc) return;
+  viewId_ = doc->AddView([this](const char*) {
+    if (!refillPosted_ && hwnd_) {
+      refillPosted_ = true;
+      PostMessageA(hwnd_, kFvRefill, 0, 0);
+    }
+  });
+  SetModuleListWindow(list_);
+  Fill(doc);
+}
+
+void FileView::Detach() {
+  if (doc_ && viewId_ && roster::ProjectDocument() == doc_) doc_->RemoveView(viewId_);
+  viewId_ = 0;
+  SetModuleListWindow(nullptr);
 }
 
 void FileView::SetSortColumn(int column) {
@@ -387,8 +410,13 @@ LRESULT FileView::OnView(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETFOCUS:
       if (list_) SetFocus(list_);
       return 0;
+    case kFvRefill:
+      refillPosted_ = false;
+      if (doc_ && roster::ProjectDocument() == doc_) Fill(doc_);
+      return 0;
     case WM_DESTROY:
       KillTimer(hwnd_, kTypingTimer);
+      Detach();
       SaveLayout();
       return 0;
     default:

@@ -37,6 +37,10 @@ class PFAPI FileView {
   void SaveLayout();
   // Lists the members of the document's current project again.
   void Fill(CProjectmDoc* doc);
+  // Follows the document: each burst of changes lists the members again once; the debugged
+  // program's modules are switched on and off through this view's list.
+  void Attach(CProjectmDoc* doc);
+  void Detach();
   void SetSortColumn(int column);
   // The fonts: the list's and the one the sort column's title is drawn with.
   void SetFonts(HFONT list, HFONT sortTitle);
@@ -73,6 +77,8 @@ class PFAPI FileView {
   filecols::TypeAhead typing_;
   int rowHeight_ = 16;
   int textHeight_ = 13;
+  int viewId_ = 0;
+  bool refillPosted_ = false;
   int pressed_ = -1;  // the header held down, -1 when none
   POINT press_{};
 };

@@ -11,6 +11,7 @@
 #include "pfi/uidriver.h"
 #include "pfi/uidriver_menu.h"
 #include "headerrules.h"
+#include "prjmodules.h"
 #include "projectdoc.h"
 #include "roster.h"
 #include "roster_members.h"
@@ -212,6 +213,40 @@ TEST_F(FileViewUi, ColumnMenu) {
   ui::Click(button);
   ui::Pump();
   EXPECT_EQ(view.Layout().OrderText(), "0 1 2 3 -1 -1 -1 -1 ");
+}
+
+TEST_F(FileViewUi, DebuggedModules) {
+  view.Attach(doc);
+  for (int c : {6, 7}) view.Layout().MoveColumn(c, 99);
+  view.Layout().SetWidth(2, 60);
+  InvalidateRect(view.Header(), nullptr, TRUE);
+  // The debugger's refill: members become modules, the others module-only rows.
+  auto rec = [](uint16_t index, const char* source, const char* image, uint8_t flags) {
+    PrjModuleRec r;
+    r.module = index;
+    lstrcpynA(r.source, source, sizeof r.source);
+    lstrcpynA(r.symbolFile, image, sizeof r.symbolFile);
+    r.absent = flags;
+    return r;
+  };
+  const PrjModuleRec recs[] = {rec(1, "C:\\W\\MAIN.C", "C:\\w\\APP.EXE", 0), rec(2, "c:\\w\\crt0.c", "C:\\w\\APP.EXE", 1),
+                               rec(3, "c:\\lib\\dllmain.c", "C:\\w\\HELPER.DLL", 0)};
+  CLEARMODULELIST();
+  SETMODULELISTREDRAW(0);
+  for (const PrjModuleRec& r : recs) ADDENTRYTOPRJMODLIST(&r);
+  SETMODULELISTREDRAW(1);
+  ui::Pump();
+  EXPECT_EQ(view.RowNames(), "crt0.c dllmain.c kbd.c main.c util.cpp app.def mak2.h MAKEFILE.MAK app.rc ");
+  ui::SnapshotWindow(view.Window(), PRJWIN_SNAP_DIR "/fileview-modules.png");
+  CPrjFileItem* main = doc->FindFileItem("main.c");
+  EXPECT_EQ(filecols::ColumnText(*main, filecols::kModule), "C:\\w\\APP.EXE");
+  EXPECT_EQ(filecols::ColumnText(*main, filecols::kVirtual), "No");
+  // Debugging ends: the module-only rows go, the members are ordinary again.
+  CLEARMODULELIST();
+  SETMODULELISTREDRAW(1);
+  ui::Pump();
+  EXPECT_EQ(view.RowNames(), "kbd.c main.c util.cpp app.def mak2.h MAKEFILE.MAK app.rc ");
+  EXPECT_EQ(filecols::ColumnText(*main, filecols::kModule), "N/A");
 }
 
 }  // namespace fileview_test

@@ -173,6 +173,20 @@ bool CProjectmDoc::HasFileItems() const {
 void CProjectmDoc::Notify(const char* what) {
   for (auto& o : observers)
     if (o) o(what);
+  for (std::size_t i = 0; i < views_.size(); ++i) views_[i].second(what);
+}
+
+int CProjectmDoc::AddView(std::function<void(const char* what)> view) {
+  views_.emplace_back(nextView_, std::move(view));
+  return nextView_++;
+}
+
+void CProjectmDoc::RemoveView(int id) {
+  for (std::size_t i = 0; i < views_.size(); ++i)
+    if (views_[i].first == id) {
+      views_.erase(views_.begin() + static_cast<std::ptrdiff_t>(i));
+      return;
+    }
 }
 
 namespace roster {

@@ -137,9 +137,14 @@ class PFAPI CProjectmDoc {
   // Views: told after every change of the tree.
   std::vector<std::function<void(const char* what)>> observers;
   void Notify(const char* what);
+  // A view that comes and goes: told like the observers until removed by its number.
+  int AddView(std::function<void(const char* what)> view);
+  void RemoveView(int id);
 
  private:
   std::string title_;
+  std::vector<std::pair<int, std::function<void(const char*)>>> views_;
+  int nextView_ = 1;
 };
 
 namespace roster {
