@@ -252,6 +252,20 @@ LRESULT NewProject(HWND hwnd, LPARAM lp) {
 
 namespace svc {
 
+bool OptionFileFor(int platform, int target, OptionFileChoice& out) {
+  // The uses bits: 0 the class library, 2 its compound-document part; bit 3 as the table sets it.
+  constexpr uint32_t kMfc = 1u << 0, kOle = 1u << 2;
+  switch (target) {
+    case 1: out = {platform == 1 ? 5 : platform == 2 ? 4 : 19, 0, 0, 0, ""}; return true;
+    case 2: out = {platform == 1 ? 0 : platform == 2 ? 2 : 16, kMfc | kOle, 1, 0, ""}; return true;
+    case 3: out = {platform == 1 ? 1 : platform == 2 ? 3 : 17, kOle, 1, 1, platform == 1 ? "_MFC_VER=0x300" : ""}; return true;
+    case 4: out = {1, 1u << 3, 0, 0, ""}; return true;
+    case 5: out = {24, 0, 1, 0, ""}; return true;
+    case 6: out = {25, 0, 1, 0, ""}; return true;
+    default: return false;
+  }
+}
+
 LRESULT PrivateMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   namespace oi = open_impl;
   switch (msg) {
@@ -361,6 +375,17 @@ LRESULT PrivateMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (!oi::AcceptablePath(name)) return 0;
       lstrcpynA(oi::g_pendingFileName, name.c_str(), sizeof oi::g_pendingFileName);
       PostMessageA(hwnd, 0x820, 0, 0);
+      return 1;
+    }
+    case 0x825: {
+      if (!lp) return 0;
+      std::string path = oi::AtomText(lp);
+      if (!oi::AcceptablePath(path)) return 0;
+      OptionFileChoice c;
+      if (!OptionFileFor(static_cast<int>((wp >> 8) & 0xFF), static_cast<int>(wp & 0xFF), c)) return 0;
+      svc::Trace("GENERATEOPTIONFILE \"%s\" type %d uses 0x%x parse %d dll %d defines \"%s\"", path.c_str(), c.targetType,
+                 c.uses, c.parse, c.mfcDll, c.defines);
+      GENERATEOPTIONFILE(path.c_str(), c.targetType, c.uses, 1, c.parse, c.defines, c.mfcDll);
       return 1;
     }
     case 0x826:

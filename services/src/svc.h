@@ -122,6 +122,17 @@ void PreprocessFile(const char* path);
 void DisassembleFile(const char* path);
 extern int makeRunning;
 
+// The option file that message 0x825 writes for a platform and a target choice; false outside
+// the table.
+struct OptionFileChoice {
+  int targetType;
+  uint32_t uses;
+  int parse;
+  int mfcDll;
+  const char* defines;
+};
+PFAPI bool OptionFileFor(int platform, int target, OptionFileChoice& out);
+
 // The main window's private messages 0x801 to 0x827.
 LRESULT PrivateMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 

@@ -144,3 +144,34 @@ TEST(ServicesFileKinds, ByContent) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ServicesOptionFiles, TargetTable) {
+  struct Case {
+    int platform, target;
+    bool known;
+    int type;
+    uint32_t uses;
+    int parse, dll;
+    const char* defines;
+  } cases[] = {
+      {1, 1, true, 5, 0, 0, 0, ""},   {2, 1, true, 4, 0, 0, 0, ""},  {3, 1, true, 19, 0, 0, 0, ""},
+      {1, 2, true, 0, 5, 1, 0, ""},   {2, 2, true, 2, 5, 1, 0, ""},  {3, 2, true, 16, 5, 1, 0, ""},
+      {1, 3, true, 1, 4, 1, 1, "_MFC_VER=0x300"}, {2, 3, true, 3, 4, 1, 1, ""}, {3, 3, true, 17, 4, 1, 1, ""},
+      {3, 4, true, 1, 8, 0, 0, ""},   {1, 5, true, 24, 0, 1, 0, ""}, {2, 6, true, 25, 0, 1, 0, ""},
+      {3, 0, false, 0, 0, 0, 0, ""},  {3, 7, false, 0, 0, 0, 0, ""},
+  };
+  for (const auto& c : cases) {
+    svc::OptionFileChoice got{};
+    ASSERT_EQ(svc::OptionFileFor(c.platform, c.target, got), c.known) << c.platform << " " << c.target;
+    if (!c.known) continue;
+    EXPECT_EQ(got.targetType, c.type) << c.platform << " " << c.target;
+    EXPECT_EQ(got.uses, c.uses) << c.platform << " " << c.target;
+    EXPECT_EQ(got.parse, c.parse);
+    EXPECT_EQ(got.mfcDll, c.dll);
+    EXPECT_STREQ(got.defines, c.defines);
+  }
+}
+
+}  // namespace

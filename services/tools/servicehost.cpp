@@ -19,6 +19,7 @@
 //   answer ID                the next message box answers ID (else its default)
 //   tool ROW PATH            the build tool runner's row ROW uses the tool DLL at PATH
 //   atom MSG TEXT            MSG sent with a global atom naming TEXT (deleted after the send)
+//   atomw MSG WP TEXT        the same with WP
 //   gblock MSG TEXT          MSG sent with a fixed global block holding TEXT
 //   send MSG WP LP           MSG sent with numbers
 //   members                  the open project's members
@@ -321,12 +322,17 @@ void Run(std::istream& in) {
       set->var.SetText(varopt::kMakeDirectory, dir.c_str());
     } else if (cmd == "debug") {
       g_debugActive = static_cast<BYTE>(std::atoi(rest.c_str()));
-    } else if (cmd == "atom") {
-      // atom MSG TEXT: sent with a global atom naming TEXT, deleted after the send.
+    } else if (cmd == "atom" || cmd == "atomw") {
+      // atom MSG TEXT (atomw MSG WP TEXT): sent with a global atom naming TEXT, deleted after.
       std::string number = rest.substr(0, rest.find(' '));
       std::string text = rest.find(' ') == std::string::npos ? "" : rest.substr(rest.find(' ') + 1);
+      WPARAM wp = 0;
+      if (cmd == "atomw") {
+        wp = std::strtoul(text.c_str(), nullptr, 0);
+        text = text.find(' ') == std::string::npos ? "" : text.substr(text.find(' ') + 1);
+      }
       ATOM atom = GlobalAddAtomA(text.c_str());
-      LRESULT r = SendMessageA(g_main, static_cast<UINT>(std::strtoul(number.c_str(), nullptr, 0)), 0, atom);
+      LRESULT r = SendMessageA(g_main, static_cast<UINT>(std::strtoul(number.c_str(), nullptr, 0)), wp, atom);
       GlobalDeleteAtom(atom);
       Line("%s -> %ld", number.c_str(), static_cast<long>(r));
     } else if (cmd == "gblock") {
