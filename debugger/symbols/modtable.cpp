@@ -194,7 +194,7 @@ uint16_t LoadSymbols(uint32_t symbolFile, uint16_t moduleCount, const std::funct
     SymRead::ModuleDesc d;
     if (!SymRead::ModuleInfo(i, &d)) continue;
     std::vector<std::string> sources = SymRead::SourceFileNames(i);
-    uint8_t kind = dbg::AddrFlat;
+    uint8_t kind = uint8_t(SymRead::ModuleAddrKind(i));
     if (DbgIni::IsIgnored(int(d.name.size()), d.name.c_str()) || d.name.empty() || sources.empty() ||
         (s > 1 && kind != mt_addr_kind))
       continue;

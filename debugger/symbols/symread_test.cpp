@@ -341,6 +341,38 @@ TEST_F(ModuleTableKit, ModulesProceduresAndAddressLookups) {
   EXPECT_EQ(bytes[522], 1);
 }
 
+TEST_F(ModuleTableKit, ModuleSymbolsWalkedOneRecordAtATime) {
+  uint8_t status = 9;
+  ASSERT_EQ(ModTable::LoadSymbolFile(exe, 1, &status), 2);
+  for (uint16_t m = 1; m <= 2; ++m) {
+    ASSERT_TRUE(SymRead::SelectModuleSymbols(m));
+    EXPECT_EQ(SymRead::SymbolRangeKind(), 1);
+    EXPECT_EQ(SymRead::SymbolPos(), SymRead::SymbolRangeStart());
+    // The walk meets the procedure records the reader lists, in order, and ends at the range's end.
+    std::vector<uint32_t> procs, want;
+    uint16_t length = 0, type = 0;
+    for (; SymRead::NextSymbol(&length, &type); SymRead::SetSymbolPos(SymRead::SymbolPos() + length)) {
+      ASSERT_GE(length, 4);
+      if (type == 0x0204 || type == 0x0205) procs.push_back(SymRead::SymbolPos());
+    }
+    for (const auto& p : SymRead::ModuleProcedures(ModTable::Get(m)->fileModuleNo)) want.push_back(p.pos);
+    EXPECT_FALSE(want.empty());
+    EXPECT_EQ(procs, want) << m;
+    EXPECT_GE(SymRead::SymbolPos() + 4, SymRead::SymbolRangeEnd());
+    EXPECT_EQ(SymRead::ModuleMemoryModel(), 7) << m;  // flat 32-bit
+    EXPECT_EQ(SymRead::ModuleAddrKind(ModTable::Get(m)->fileModuleNo), 4);
+    EXPECT_EQ(ModTable::Get(m)->addrKind, dbg::AddrFlat);
+  }
+  // Past the end of the range no record is read.
+  SymRead::SetSymbolPos(SymRead::SymbolRangeEnd());
+  uint16_t length = 0, type = 0;
+  EXPECT_FALSE(SymRead::NextSymbol(&length, &type));
+  EXPECT_FALSE(SymRead::SelectModuleSymbols(0));
+  EXPECT_FALSE(SymRead::SelectModuleSymbols(3));
+  EXPECT_EQ(SymRead::ModuleMemoryModel(), 0);
+  EXPECT_FALSE(SymRead::NextSymbol(&length, &type));
+}
+
 TEST_F(ModuleTableKit, TheDebugIniIgnoresAndMakesUnsteppable) {
   // The second module's name, cut short, as an IGNORE pattern.
   uint16_t n = 0;

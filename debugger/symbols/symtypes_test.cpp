@@ -819,4 +819,88 @@ TEST_F(SixteenBitSymbols, ModuleDataAndTheNameHash) {
   EXPECT_FALSE(SymRead::SymbolAtAddr(0, false, false, dbg::MakeAddr(dbg::AddrSegmented, 3, 0x44), 64, &at));
 }
 
+// ---- one module's records walked from outside: memory models and address kinds ----
+
+// An NB09 file (not an executable) with one module whose symbols are the records given.
+std::string SsModuleFile(const std::vector<std::pair<uint16_t, StBytes>>& records, std::vector<uint32_t>* offsets) {
+  StBytes mod;
+  mod.u32(1);
+  for (const auto& [type, body] : records) {
+    offsets->push_back(uint32_t(mod.b.size()));
+    SlSym(mod, type, body);
+  }
+  StBytes f;
+  f.b = "NB09";
+  f.u32(0);
+  uint32_t modAt = uint32_t(f.b.size());
+  f.b += mod.b;
+  f.pad();
+  uint32_t dir = uint32_t(f.b.size());
+  f.b[4] = char(dir & 0xFF), f.b[5] = char(dir >> 8 & 0xFF);
+  f.u16(16).u16(12).u32(1).u32(0).u32(0);
+  f.u16(0x125).u16(1).u32(modAt).u32(uint32_t(mod.b.size()));
+  f.b += "NB09";
+  f.u32(uint32_t(f.b.size() + 4));
+  return f.b;
+}
+
+TEST(ModuleScan, MemoryModelsFromTheCompileFlags) {
+  // Flags as CompileFlags gives them: machine byte, then language, then the model bits.
+  struct Case {
+    uint32_t secondWord;
+    int model;
+  };
+  const Case cases[] = {{0x000, 2}, {0x020, 4}, {0x100, 3}, {0x120, 5}, {0x240, 6}, {0x800, 7},
+                        {0x820, 9}, {0x900, 8}, {0x920, 10}, {0x040, 0}, {0x200, 0}, {0xFE0, 0}};
+  for (const Case& c : cases) {
+    // The other bits (machine, language, p-code, floating point, the pad) do not matter.
+    for (uint32_t other : {0u, 0xF01FFFFFu}) {
+      int32_t flags = int32_t(c.secondWord << 16 | other);
+      EXPECT_EQ(SymRead::MemoryModelOfFlags(flags), c.model) << std::hex << c.secondWord << " " << other;
+    }
+  }
+  EXPECT_EQ(SymRead::MemoryModelOfFlags(-1), 0);
+}
+
+TEST(ModuleScan, AddressKindsFromTheFirstProcedure) {
+  FileIO::Init();
+  const StBytes proc = StBytes().u32(0).u32(0).u32(0).u16(0x40).u16(0).u16(0x40).u16(0x100).u16(1).u16(0).u8(0).name("p");
+  const StBytes compile = StBytes().u8(3).u8(1).u16(0x0920).name("cc");
+  struct Case {
+    const char* what;
+    std::vector<std::pair<uint16_t, StBytes>> records;
+    int searchTo;  // the record an S_SSEARCH first in the list points to, -1 none
+    int kind;
+  };
+  const Case cases[] = {
+      {"16-bit procedure", {{0x0001, compile}, {0x0105, proc}}, -1, 3},
+      {"16-bit thunk", {{0x0106, proc}, {0x0205, proc}}, -1, 3},
+      {"32-bit thunk", {{0x0001, compile}, {0x0206, proc}, {0x0104, proc}}, -1, 4},
+      {"no procedure, not an executable", {{0x0001, compile}, {0x0006, StBytes()}}, -1, 3},
+      // The search record leads past a 32-bit procedure to a 16-bit one.
+      {"search record followed", {{0x0005, StBytes().u32(0).u16(1)}, {0x0204, proc}, {0x0104, proc}}, 2, 3},
+      // A search record that points outside the module is passed over.
+      {"search record outside", {{0x0005, StBytes().u32(0x7000).u16(1)}, {0x0204, proc}}, -1, 4},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint32_t> offsets;
+    std::string bytes = SsModuleFile(c.records, &offsets);
+    if (c.searchTo >= 0) {
+      // Patch the search record's offset (counted from the subsection's start).
+      uint32_t at = 8 + offsets[0] + 4, to = offsets[size_t(c.searchTo)];
+      for (int k = 0; k < 4; ++k) bytes[at + k] = char(to >> (8 * k) & 0xFF);
+    }
+    StWrite("C:\\scan.cv", bytes);
+    uint16_t modules = 0;
+    int result = -1;
+    SymRead::OpenSymbolFile(10, "C:\\scan.cv", 0, 1, 0, &modules, &result);
+    ASSERT_EQ(result, 0) << c.what;
+    EXPECT_EQ(SymRead::ModuleAddrKind(1), c.kind) << c.what;
+    EXPECT_EQ(SymRead::ModuleAddrKind(2), 3) << c.what;  // no such module
+    bool hasCompile = c.records.front().first == 0x0001;
+    EXPECT_EQ(SymRead::MemoryModelOfFlags(SymRead::CompileFlags(1)), hasCompile ? 10 : 0) << c.what;
+    SymRead::CloseAll();
+  }
+}
+
 }  // namespace

@@ -101,6 +101,26 @@ struct ModuleDesc {
 };
 bool ModuleInfo(uint16_t module, ModuleDesc* out);
 int32_t CompileFlags(uint16_t module);
+// The current symbol range: SelectModuleSymbols makes the symbol file of a module of the module
+// table current and takes the module's own symbols (range kind 1), else the file's global
+// symbols (3), else its global publics (4); false without CodeView or any of them. The position
+// starts at the range's start; callers may set it (SetSymbolPos) and advance it themselves by
+// the length NextSymbol gives (the whole record, its length word included).
+bool SelectModuleSymbols(uint16_t module);
+int SymbolRangeKind();
+uint32_t SymbolRangeStart();
+uint32_t SymbolRangeEnd();
+uint32_t SymbolPos();
+void SetSymbolPos(uint32_t pos);
+bool NextSymbol(uint16_t* length, uint16_t* type);
+// The memory model of the selected module from its compile flags: 2 small, 3 medium, 4 compact,
+// 5 large, 6 huge, 7 flat 32-bit, 8 32-bit far code, 9 32-bit far data, 10 both far; 0 unknown.
+int ModuleMemoryModel();
+// The same from compile flags as CompileFlags gives them (-1: none, model 0).
+int MemoryModelOfFlags(int32_t flags);
+// A module of the current symbol file: 3 (16:16) or 4 (flat) by its first procedure record;
+// without one, 4 for a PE image and 3 otherwise.
+int ModuleAddrKind(uint16_t module);
 // A segment number and offset as the segment map's frame and base-adjusted offset.
 dbg::TargetAddrRec TranslateSegment(uint16_t segment, uint32_t offset);
 
