@@ -158,10 +158,7 @@ std::string Kiln::expandArgument(const std::string& arg) {
   if (arg.find_first_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_") == std::string::npos) return arg;
   // Each level of calls in arguments reads its argument again and recurses once more.
   if (!enterNesting(argumentNesting, kMaxMacroArgumentNesting, MsgMacroArgumentsTooDeep)) return std::string();
-  struct ArgumentNestingExit {
-    int& counter;
-    ~ArgumentNestingExit() { --counter; }
-  } leave{argumentNesting};
+  NestingExit leave{argumentNesting};
   int savedXc = xc;
   size_t base = stack.size();
   insblk(arg + kEnd, 5);

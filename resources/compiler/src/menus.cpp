@@ -104,18 +104,10 @@ bool Kiln::CompileMenuPopUp() {
   return true;
 }
 
-namespace {
-// Leaves one level of POPUP nesting.
-struct KilnMenuNestingExit {
-  int& counter;
-  ~KilnMenuNestingExit() { --counter; }
-};
-}  // namespace
-
 void Kiln::CompileMenuBody() {
   // Each POPUP compiles its body here again, one level deeper.
   if (!enterNesting(menuNesting, kMaxMenuNesting, MsgMenuTooDeep)) return;
-  KilnMenuNestingExit leave{menuNesting};
+  NestingExit leave{menuNesting};
   int count = 0;
   bool written = false;
   uint32_t lastPos = 0;
@@ -198,7 +190,7 @@ void Kiln::CompileMenuExItem(size_t idx) {
 
 void Kiln::CompileMenuExBody() {
   if (!enterNesting(menuNesting, kMaxMenuNesting, MsgMenuTooDeep)) return;
-  KilnMenuNestingExit leave{menuNesting};
+  NestingExit leave{menuNesting};
   size_t last = SIZE_MAX;
   while (!atEndKw()) {
     if (tok.val == TKeof) return;

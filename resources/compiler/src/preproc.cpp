@@ -787,20 +787,12 @@ bool Kiln::enterNesting(int& counter, int limit, int message) {
   return true;
 }
 
-namespace {
-// Leaves one level of a nesting counter entered by enterNesting.
-struct KilnNestingExit {
-  int& counter;
-  ~KilnNestingExit() { --counter; }
-};
-}  // namespace
-
 int32_t Kiln::exCond() {
   int32_t a = exBin(0);
   if (tok.val != TKques) return a;
   // A conditional operator, as a parenthesis or a unary operator, recurses once more.
   if (!enterNesting(expressionNesting, kMaxExpressionNesting, MsgExpressionTooDeep)) return 0;
-  KilnNestingExit leave{expressionNesting};
+  NestingExit leave{expressionNesting};
   nexttok();
   int32_t b = exCond();
   if (tok.val != TKcolon) {
@@ -868,7 +860,7 @@ int32_t Kiln::exBin(int level) {
 
 int32_t Kiln::exUnary() {
   if (!enterNesting(expressionNesting, kMaxExpressionNesting, MsgExpressionTooDeep)) return 0;
-  KilnNestingExit leave{expressionNesting};
+  NestingExit leave{expressionNesting};
   switch (tok.val) {
     case TKadd:
       nexttok();
