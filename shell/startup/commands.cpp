@@ -16,6 +16,7 @@
 #include "workspace_views.h"
 #include "shelldialogs.h"
 #include "standard_toolboxes.h"
+#include "help.h"
 #include "options.h"
 #include "tools.h"
 #include "workspace_sets.h"
@@ -397,10 +398,10 @@ void MainWnd::OnCommand(HWND hwnd, UINT id, UINT code) {
       Step("data view conversion", id);
       return;
     case 601:
-      WinHelpA(hwnd, "", HELP_CONTENTS, 0);
+      Help::Show(hwnd, HELP_CONTEXT, 0, hwnd);
       return;
     case 602:
-      WinHelpA(hwnd, "", HELP_PARTIALKEY, reinterpret_cast<ULONG_PTR>(""));
+      Help::Show(hwnd, HELP_PARTIALKEY, reinterpret_cast<ULONG_PTR>(""), hwnd);
       return;
     case 603:
       Step("run-time library help", id);
@@ -475,6 +476,7 @@ void MainWnd::OnCommand(HWND hwnd, UINT id, UINT code) {
   }
   if (id >= 604 && id <= 613) {
     Step("reference help", id);
+    Help::ShowReference(hwnd, id, hwnd);
     return;
   }
   // Every Tools entry (815 to 846, one for each of the 32 tools).

@@ -10,9 +10,11 @@
 #include <windows.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "flipfocus.h"
+#include "help.h"
 #include "options.h"
 #include "shell.h"
 
@@ -51,6 +53,19 @@ void ViewManagerInit() {
 
 void InputOutputLayerInit() {}
 
+// Help files by edition and Windows version (new help from Windows 95 and NT 3.51 on), help
+// directories from QN.INI beside the program.
+void HelpInit() {
+  const DWORD version = GetVersion();
+  const int major = LOBYTE(LOWORD(version)), minor = HIBYTE(LOWORD(version));
+  char program[MAX_PATH] = {};
+  DWORD n = GetModuleFileNameA(nullptr, program, sizeof program);
+  std::string dir(program, n < sizeof program ? n : 0);
+  const size_t slash = dir.rfind('\\');
+  dir = slash == std::string::npos ? std::string() : dir.substr(0, slash + 1);
+  Help::Init({Edition::IsJava(), Edition::IsCpp(), major > 3 || (major == 3 && minor > 50), dir});
+}
+
 #define ATRIUM_MODULE(var, text, fn) Module var{text, fn, {}}
 // Lower chain.
 ATRIUM_MODULE(b01, "debug-information loading", NoWork);
@@ -80,7 +95,7 @@ ATRIUM_MODULE(b24, "main window painting procedures", NoWork);
 ATRIUM_MODULE(b25, "menu helpers: character output, window-table entries", NoWork);
 ATRIUM_MODULE(b26, "option and configuration files beside the program", Options::Init);
 ATRIUM_MODULE(b27, "start-up logo module", NoWork);
-ATRIUM_MODULE(b28, "help", NoWork);
+ATRIUM_MODULE(b28, "help", HelpInit);
 ATRIUM_MODULE(b29, "view refresh, third module", NoWork);
 ATRIUM_MODULE(b30, "graph helpers", NoWork);
 ATRIUM_MODULE(b31, "graphic data engine: flags", NoWork);
