@@ -1,14 +1,15 @@
 // The C emit step and operand type check (cexpr.h): operand checks, the common type of arithmetic
 // operators, the conversion nodes placed under the operands, pointer scaling and the result type.
-// Of the program's own types, structure, union and class records (by type index) and pointers to
-// them are known: members, block comparison and assignment, elements and pointer steps, and the
-// operators a class overloads with its own operator functions.
+// The program's own types (exprclass.h): structure, union and class records, arrays, pointers and
+// member pointers by type index: members, block comparison and assignment, elements and pointer
+// steps, members through member pointers, and the operators a class overloads with its own
+// operator functions.
 #include <cstring>
 #include <string>
 
 #include "cexpr.h"
 #include "exprsyms.h"
-#include "sym/progtypes_standin.h"
+#include "exprclass.h"
 
 namespace CExpr {
 namespace {
@@ -16,24 +17,12 @@ namespace {
 ExprTypeDesc ck_rememberedAddressType = ExprTypes::OfKind(23);
 
 bool IsPointerLike(const ExprTypeDesc& t) { return t.kind == 36; }
-bool IsRecord(const ExprTypeDesc& t) {
-  const ProgTypes::Record* r = t.kind == 1 ? ProgTypes::Get(t.index) : nullptr;
-  return r && (r->kind == 37 || r->kind == 38 || r->kind == 65);
+bool IsRecord(const ExprTypeDesc& t) { return ExprClass::IsRecord(t); }
+bool SameRecord(const ExprTypeDesc& a, const ExprTypeDesc& b) {
+  return IsRecord(a) && IsRecord(b) && ExprClass::SameType(a, b);
 }
-bool SameRecord(const ExprTypeDesc& a, const ExprTypeDesc& b) { return IsRecord(a) && IsRecord(b) && a.index == b.index; }
-// The target of a pointer: a kind it was built from, or a record by its type index.
-bool PointerTarget(const ExprTypeDesc& p, ExprTypeDesc* out) {
-  if (p.kind != 36) return false;
-  if (p.byKind) {
-    *out = ExprTypes::OfKind(p.targetKind);
-    return true;
-  }
-  if (p.index && ProgTypes::Get(p.index)) {
-    *out = ProgTypes::TypeOf(p.index);
-    return true;
-  }
-  return false;
-}
+// The target of a pointer: a kind it was built from, or a type of the program.
+bool PointerTarget(const ExprTypeDesc& p, ExprTypeDesc* out) { return ExprClass::PointerTarget(p, out); }
 bool IsScalar(const ExprTypeDesc& t) {
   return (t.kind >= 3 && t.kind <= 29 && t.kind != 26) || t.kind == 32 || t.kind == 43 || IsPointerLike(t);
 }
@@ -102,16 +91,13 @@ const char* OperatorText(uint8_t code) {
   }
 }
 
-bool IsClass(const ExprTypeDesc& t) {
-  const ProgTypes::Record* r = t.kind == 1 ? ProgTypes::Get(t.index) : nullptr;
-  return r && r->kind == 65;
-}
+bool IsClass(const ExprTypeDesc& t) { return ExprClass::IsClass(t); }
 
 // An operator function of the right operand's class, the left operand (when there is one) being of
 // the same class; false when the operands are not such objects, "No Overloaded operator" when the
 // class has no such function.
 bool FindOperatorOverload(const ExprTypeDesc& right, const ExprTypeDesc* left, uint8_t code) {
-  if (!IsClass(right) || (left && !(IsClass(*left) && left->index == right.index))) return false;
+  if (!IsClass(right) || (left && !(IsClass(*left) && ExprClass::SameType(*left, right)))) return false;
   std::string name = std::string("operator") + OperatorText(code);
   ExprSymRec s;
   if (!ExprSyms::FindMember(right, name.c_str(), &s) || s.symClass != 5) Fail(31);
@@ -241,7 +227,7 @@ ExprTypeDesc CheckOperands(uint8_t code) {
     case 33: case 34: case 35: case 36: {
       InterpassNode n = Peek(1);
       if (IsPostfixStep(n)) Fail(8);
-      if (n.type.kind == 64) Fail(35);
+      if (ExprClass::IsMemberPointer(n.type)) Fail(35);
       return n.type;
     }
     case 88: {
@@ -249,6 +235,8 @@ ExprTypeDesc CheckOperands(uint8_t code) {
       if (idx.kind == 5 || idx.kind == 6) ConvertTop(ExprTypes::OfKind(7));
       else if (idx.kind != 7 && idx.kind != 8) Fail(15);
       ExprTypeDesc a = Peek(2).type, target;
+      ExprClass::Shape array;
+      if (ExprClass::ShapeOf(a, &array) && array.kind == 39) return array.element;
       if (PointerTarget(a, &target)) return target;
       Fail(15);
     }
@@ -261,6 +249,16 @@ ExprTypeDesc CheckOperands(uint8_t code) {
     case 26:
       if (!IsRecord(Peek(2).type)) Fail(34);
       return Peek(1).type;
+    case 64: {
+      // object .* member pointer: the member pointer's class must be the object's class
+      ExprTypeDesc mp = Peek(1).type, object = Peek(2).type;
+      ExprClass::Shape pointer, record;
+      if (!ExprClass::ShapeOf(mp, &pointer) || pointer.kind != 64) Fail(27);
+      if (!ExprClass::ShapeOf(object, &record) || !(record.kind == 37 || record.kind == 38 || record.kind == 65))
+        Fail(26);
+      if (record.fieldList != pointer.fieldList) Fail(13);
+      return pointer.element;  // with its bounds as the symbol reader set them
+    }
     case 86: {
       ExprTypeDesc f = Peek(2).type;
       if (f.kind == 2) return ExprTypes::OfKind(f.targetKind);
@@ -312,10 +310,7 @@ uint16_t SizeOf(const ExprTypeDesc& t) {
     case 29: case 30: case 31: case 36: return ExprAddrKind == 3 ? 4 : 6;
     case 9: case 10: case 12: return 8;
     case 13: return 10;
-    case 1: {
-      const ProgTypes::Record* r = ProgTypes::Get(t.index);
-      return r ? uint16_t(r->size) : 0;
-    }
+    case 1: return uint16_t(ExprClass::SizeOf(t));
     default: return 0;
   }
 }

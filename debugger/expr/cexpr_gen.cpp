@@ -495,10 +495,52 @@ uint8_t CallOp(uint16_t convention, const ExprTypeDesc& ret) {
   return uint8_t((nearCall ? 0x1A : 0x22) + k);
 }
 
+// Adds a constant offset to the address on the stack.
+void AddOffset(uint32_t offset) {
+  if (ExprAddrKind == 3) {
+    LitWord(uint16_t(offset));
+    GnByte(0x2E);
+  } else {
+    LitWord(uint16_t(offset >> 16));
+    LitWord(uint16_t(offset));
+    GnByte(0x2F);
+  }
+}
+
+// The code address of a virtual method of the object whose address is on the stack (consumed): the
+// table pointer read from the object, the method's entry read from the table.
+void MethodAddress(const ExprSymRec& method) {
+  ExprTypeDesc nearPointer = ExprTypes::OfKind(36);
+  AddOffset(method.virtualInfo[0]);  // the table pointer in the object
+  Load(nearPointer);
+  AddOffset(method.virtualInfo[1]);  // the method's entry in the table
+  Load(nearPointer);
+}
+
 void GenCall(const InterpassNode& node) {
   InterpassNode fn = Node(node.operand[0]);
   Gen(node.operand[1], kGnValue);
   int words = ArgumentWords(node.operand[1]);
+  if (fn.code == 26 && Node(fn.operand[1]).sym.symClass == 5) {
+    // a method: the object's address is the implicit first argument (its offset alone in a flat
+    // program), then the method's address
+    ExprSymRec method = Node(fn.operand[1]).sym;
+    Gen(fn.operand[0], kGnPlace);
+    if (ExprAddrKind != 3) {
+      GnByte(0xC8);
+      GnByte(0xCA);
+    }
+    words += 2;
+    if (method.isVirtual) {
+      Gen(fn.operand[0], kGnPlace);
+      MethodAddress(method);
+    } else {
+      LitAddr(method.start);
+    }
+    LitWord(uint16_t(words));
+    GnByte(CallOp(uint16_t(fn.type.index), ExprTypes::OfKind(fn.type.targetKind)));
+    return;
+  }
   Gen(node.operand[0], kGnValue);
   LitWord(uint16_t(words));
   if (fn.type.kind == 30 || fn.type.kind == 46) {
@@ -558,6 +600,12 @@ void Gen(uint16_t n, GnMode mode) {
       TypedOp(c, Node(node.operand[0]).type);
       return;
     case 26: {
+      if (Node(node.operand[1]).sym.flags & 2) {
+        // a static member: at its own address, whatever the object
+        LitAddr(Node(node.operand[1]).sym.location);
+        if (mode == kGnValue) Load(node.type);
+        return;
+      }
       // the object's address, advanced by the member's offset
       Gen(node.operand[0], kGnPlace);
       uint32_t offset = Node(node.operand[1]).sym.location.offset;
@@ -567,6 +615,20 @@ void Gen(uint16_t n, GnMode mode) {
       } else {
         LitWord(uint16_t(offset >> 16));
         LitWord(uint16_t(offset));
+        GnByte(0x2F);
+      }
+      if (mode == kGnValue) Load(node.type);
+      return;
+    }
+    case 64: {
+      // the object's address advanced by the member offset the member pointer holds
+      Gen(node.operand[0], kGnPlace);
+      Gen(node.operand[1], kGnPlace);
+      if (ExprAddrKind == 3) {
+        GnByte(0x06);
+        GnByte(0x2E);
+      } else {
+        GnByte(0x07);
         GnByte(0x2F);
       }
       if (mode == kGnValue) Load(node.type);
@@ -705,7 +767,12 @@ void Gen(uint16_t n, GnMode mode) {
       } else {
         Gen(call.operand[0], kGnPlace);
       }
-      LitAddr(fn.sym.start);
+      if (fn.sym.isVirtual) {
+        Gen(c == 72 ? node.operand[0] : call.operand[0], kGnPlace);
+        MethodAddress(fn.sym);
+      } else {
+        LitAddr(fn.sym.start);
+      }
       LitWord(uint16_t(words));
       GnByte(CallOp(uint16_t(fn.type.index), ExprTypes::OfKind(fn.type.targetKind)));
       return;

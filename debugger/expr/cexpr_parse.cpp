@@ -1,12 +1,13 @@
 // The C/C++ scanner and parser (cexpr.h): tokens, numbers and character constants, the grammar
 // levels from assignment down to primary, type names, the predefined names and the error texts.
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "cexpr.h"
+#include "exprclass.h"
 #include "exprsyms.h"
 #include "exprtext.h"
-#include "sym/progtypes_standin.h"
 #include "sym/symtable_standin.h"
 
 namespace CExpr {
@@ -557,18 +558,20 @@ int Postfix() {
         if (cp_scan.token != tIdent && cp_scan.token != tTilde && cp_scan.token != tOperator) Fail(11);
         InterpassNode object;
         Interpass::PeekNode(1, &object);
-        const ProgTypes::Record* r = object.type.kind == 1 ? ProgTypes::Get(object.type.index) : nullptr;
-        if (!r || !(r->kind == 37 || r->kind == 38 || r->kind == 65)) Fail(34);
+        if (!ExprClass::IsRecord(object.type)) Fail(34);
         if (cp_scan.token != tIdent) Fail(13);  // destructors and operators of classes are not read yet
-        const ProgTypes::Member* member = nullptr;
-        for (const ProgTypes::Member& m : r->members)
-          if (m.name == cp_scan.text) member = &m;
-        if (!member) ReportError(13, cp_scan.tokenStart);
+        // a member's name, perhaps qualified by the class or a base class ("Base::m")
+        int nameStart = cp_scan.tokenStart;
+        std::string memberName = cp_scan.text;
+        while (PeekAhead() == tColonColon) {
+          NextToken();
+          NextToken();
+          if (cp_scan.token != tIdent) Fail(11);
+          memberName += "::";
+          memberName += cp_scan.text;
+        }
         ExprSymRec sym;
-        strncpy(sym.name, member->name.c_str(), 32);
-        sym.symClass = 4;
-        sym.type = member->type;
-        sym.location = dbg::MakeAddr(ExprAddrKind == 3 ? dbg::AddrSegmented : dbg::AddrFlat, 0, member->offset);
+        if (!ExprSyms::FindMember(object.type, memberName.c_str(), &sym)) ReportError(13, nameStart);
         Interpass::EmitSymbol(sym);
         Emit(0x1A);
         NextToken();
@@ -661,7 +664,19 @@ int CastExpr() {
 
 int MemberPointer() {
   int f = CastExpr();
-  while (cp_scan.token == tDotStar || cp_scan.token == tArrowStar) Fail(27);
+  while (cp_scan.token == tDotStar || cp_scan.token == tArrowStar) {
+    // object .* member pointer; pointer ->* member pointer reads the object first
+    if (cp_scan.token == tArrowStar) {
+      ValueRequired(f);
+      Emit(0x1D);
+    } else {
+      PlaceRequired(f);
+    }
+    NextToken();
+    PlaceRequired(CastExpr());
+    Emit(0x40);
+    f = kPlace;
+  }
   return f;
 }
 

@@ -14,7 +14,7 @@
 #include "dbglink.h"
 #include "sym/calllist_standin.h"
 #include "sym/msgnames_standin.h"
-#include "sym/progtypes_standin.h"
+#include "exprclass.h"
 #include "sym/symread.h"
 #include "sym/symtable_standin.h"
 
@@ -111,25 +111,7 @@ uint16_t ScopeModule() { return es_module; }
 uint16_t ScopeProc() { return es_proc; }
 
 bool FindMember(const ExprTypeDesc& object, const char* name, ExprSymRec* out) {
-  if (object.kind != 1 && object.kind != 36) return false;
-  const ProgTypes::Record* r = ProgTypes::Get(object.index);
-  if (!r || !(r->kind == 37 || r->kind == 38 || r->kind == 65)) return false;
-  for (const ProgTypes::Member& m : r->members) {
-    if (m.name != name) continue;
-    ExprSymRec s;
-    EsName(&s, m.name);
-    if (m.type.kind == 2) {
-      s.symClass = 5;  // a method: known by its start address
-      s.start = m.start;
-    } else {
-      s.symClass = 4;
-      s.location = dbg::MakeAddr(ExprAddrKind == 3 ? dbg::AddrSegmented : dbg::AddrFlat, 0, m.offset);
-    }
-    s.type = m.type;
-    *out = s;
-    return true;
-  }
-  return false;
+  return ExprClass::FindMember(object, name, out);
 }
 
 bool Find(const char* name, ExprSymRec* out, ExprSymRec* thisSym, bool* throughThis) {
@@ -183,6 +165,29 @@ bool FindGlobal(const char* name, ExprSymRec* out) {
       EsFindInModule(name, call.module, out))
     return true;
   if (EsFindModuleName(name, out)) return true;
+  // a global data symbol or procedure of the current symbol file with its type
+  {
+    dbg::TargetAddrRec addr;
+    TypeInfo::TypeRef type;
+    int kind = -1;
+    if (SymRead::FindGlobalSymbol(uint16_t(0), name, &addr, &type, &kind) && (kind == 0 || kind == 1)) {
+      ExprSymRec s;
+      EsName(&s, name);
+      s.type = ExprClass::FromTypeRef(type);
+      if (kind == 1) {
+        s.symClass = 4;
+        s.flags = 2;
+        s.location = addr;
+      } else {
+        s.symClass = 5;
+        s.start = addr;
+        s.location = addr;
+        if (s.type.kind != 2) s.type.kind = 46;
+      }
+      *out = s;
+      return true;
+    }
+  }
   // a public symbol of the current symbol file: a procedure without type information
   uint16_t segment = 0;
   uint32_t offset = 0;

@@ -9,7 +9,7 @@
 #include "exprtext.h"
 #include "exprsyms.h"
 #include "interpass.h"
-#include "sym/progtypes_standin.h"
+#include "exprclass.h"
 #include "sym/symtable_standin.h"
 
 namespace {
@@ -366,9 +366,7 @@ void Emit(uint8_t code) {
     case 29: {
       ExprTypeDesc t = Top(1).type;
       if (t.kind == 29) result = ExprTypes::OfKind(5);
-      else if (t.kind == 36 && t.byKind) result = ExprTypes::OfKind(t.targetKind);
-      else if (t.kind == 36 && t.index) result = ProgTypes::TypeOf(t.index);
-      else CExpr::Fail(14);
+      else if (!ExprClass::PointerTarget(t, &result)) CExpr::Fail(14);
       break;
     }
     case 54: {

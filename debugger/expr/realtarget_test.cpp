@@ -70,16 +70,6 @@ TEST(RealTarget, GlobalAndRegisterPartsOfTheKitProgram) {
   Threads::Clear();
   Threads::Rebuild();
   ExprSyms::SetCurrentModule(0, 4);
-  {
-    // The name in an expression: a public symbol of the open symbol file, known by its address.
-    ValueRec pub;
-    std::string err;
-    ASSERT_TRUE(RtEval("g_watched", &pub, &err)) << err;
-    EXPECT_EQ(pub.kind, 46);
-    EXPECT_EQ(pub.pointer.offset, translated);
-  }
-  SymRead::CloseAll();
-
   char text[64];
   ValueRec v;
   std::string error;
@@ -91,6 +81,19 @@ TEST(RealTarget, GlobalAndRegisterPartsOfTheKitProgram) {
   snprintf(text, sizeof text, "*(int*)0x%X + 1", addr);
   ASSERT_TRUE(RtEval(text, &v, &error)) << error;
   EXPECT_EQ(RtLong(v), 0x5A5A1235u);
+  {
+    // The name in an expression: the global of the open symbol file with its type (int), read
+    // and stored through its name.
+    ValueRec g;
+    std::string err;
+    ASSERT_TRUE(RtEval("g_watched", &g, &err)) << err;
+    EXPECT_EQ(g.kind, 8);
+    EXPECT_EQ(RtLong(g), 0x5A5A1234u);
+    ASSERT_TRUE(RtEval("g_watched = g_watched - 0x1234", &g, &err)) << err;
+    Kernel::ReadLong(dbg::FlatAddr(addr), mem);
+    EXPECT_EQ(uint32_t(mem[0] | mem[1] << 8 | mem[2] << 16 | uint32_t(mem[3]) << 24), 0x5A5A0000u);
+  }
+  SymRead::CloseAll();
 
   RegSetRec regs;
   FpuBlockRec fpu;
