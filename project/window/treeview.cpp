@@ -1,0 +1,185 @@
+// The project window's left pane (treeview.h).
+#include "treeview.h"
+
+#include "projectdoc.h"
+#include "roster_options.h"
+
+namespace prjwin {
+
+namespace {
+constexpr char kTvClass[] = "Peerline Project Tree Class";
+
+void TvRegister(WNDPROC proc) {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  WNDCLASSA wc{};
+  wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
+  wc.lpfnWndProc = proc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  wc.lpszClassName = kTvClass;
+  RegisterClassA(&wc);
+}
+
+// Dotted lines: every other pixel.
+void TvDotsV(HDC dc, int x, int y0, int y1) {
+  for (int y = y0 + ((y0 ^ x) & 1); y < y1; y += 2) SetPixel(dc, x, y, RGB(128, 128, 128));
+}
+void TvDotsH(HDC dc, int x0, int x1, int y) {
+  for (int x = x0 + ((x0 ^ y) & 1); x < x1; x += 2) SetPixel(dc, x, y, RGB(128, 128, 128));
+}
+}  // namespace
+
+TreeView::~TreeView() {
+  if (hwnd_) DestroyWindow(hwnd_);
+  if (font_) DeleteObject(font_);
+}
+
+HWND TreeView::Create(HWND parent, const RECT& rect) {
+  TvRegister(Proc);
+  LOGFONTA lf{};
+  lf.lfHeight = -11;
+  lstrcpyA(lf.lfFaceName, "MS Sans Serif");
+  font_ = CreateFontIndirectA(&lf);
+  hwnd_ = CreateWindowExA(0, kTvClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, rect.left, rect.top, rect.right - rect.left,
+                          rect.bottom - rect.top, parent, nullptr, GetModuleHandleA(nullptr), this);
+  if (!hwnd_) return nullptr;
+  list_ = CreateWindowExA(0, "ListBox", "",
+                          WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_NOINTEGRALHEIGHT |
+                              LBS_WANTKEYBOARDINPUT,
+                          0, 0, rect.right - rect.left, rect.bottom - rect.top, hwnd_,
+                          reinterpret_cast<HMENU>(static_cast<intptr_t>(kListId)), GetModuleHandleA(nullptr), nullptr);
+  SendMessageA(list_, LB_SETITEMHEIGHT, 0, rowHeight_);
+  return hwnd_;
+}
+
+void TreeView::Fill(CProjectmDoc* doc) {
+  doc_ = doc;
+  rows_.Clear();
+  if (doc && doc->root) rows_.FillFromRoot(doc->root);
+  Sync();
+}
+
+// The list box shows the rows as they stand.
+void TreeView::Sync() {
+  if (!list_) return;
+  LRESULT sel = SendMessageA(list_, LB_GETCURSEL, 0, 0);
+  CPrjItem* keep = sel >= 0 ? rows_.At(static_cast<std::size_t>(sel)) : nullptr;
+  SendMessageA(list_, WM_SETREDRAW, FALSE, 0);
+  SendMessageA(list_, LB_RESETCONTENT, 0, 0);
+  for (std::size_t i = 0; i < rows_.Size(); ++i) SendMessageA(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(rows_.At(i)));
+  long at = keep ? rows_.IndexOf(keep) : -1;
+  if (at >= 0) SendMessageA(list_, LB_SETCURSEL, static_cast<WPARAM>(at), 0);
+  SendMessageA(list_, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(list_, nullptr, TRUE);
+}
+
+std::string TreeView::RowNames() const {
+  std::string out;
+  for (std::size_t i = 0; i < rows_.Size(); ++i) {
+    std::string n = rows_.At(i)->GetName();
+    out += n.substr(n.rfind('\\') + 1) + " ";
+  }
+  return out;
+}
+
+void TreeView::DrawRow(const DRAWITEMSTRUCT& d) {
+  if (d.itemID == static_cast<UINT>(-1) || !d.itemData) return;
+  auto* entry = reinterpret_cast<CPrjItem*>(d.itemData);
+  HDC dc = d.hDC;
+  const RECT& r = d.rcItem;
+  HBRUSH back = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
+  FillRect(dc, &r, back);
+  DeleteObject(back);
+  const int level = entry->depth - 1;  // the top level hangs below the root
+  const int textLeft = r.left + indent_ * (level + 1) + 4;
+  const int boxX = textLeft - indent_ / 2, midY = r.top + (r.bottom - r.top) / 2;
+  treerows::Lines lines = treerows::RowLines(entry);
+  if (lines.upper) TvDotsV(dc, boxX, r.top, midY);
+  if (lines.lower) TvDotsV(dc, boxX, midY, r.bottom);
+  for (int depth : lines.levels) TvDotsV(dc, r.left + indent_ * (depth - 1) + 4 - indent_ / 2 + indent_, r.top, r.bottom);
+  TvDotsH(dc, boxX + 5, textLeft, midY);
+  if (lines.down) TvDotsV(dc, textLeft + indent_ / 2, midY + 5, r.bottom);
+  // The box with its sign.
+  RECT box{boxX - 4, midY - 4, boxX + 5, midY + 5};
+  HBRUSH grey = CreateSolidBrush(RGB(128, 128, 128));
+  FrameRect(dc, &box, grey);
+  DeleteObject(grey);
+  RECT bar{box.left + 2, midY, box.right - 2, midY + 1};
+  FillRect(dc, &bar, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  if (treerows::BoxSign(entry) == treerows::Sign::kPlus) {
+    RECT vbar{boxX, box.top + 2, boxX + 1, box.bottom - 2};
+    FillRect(dc, &vbar, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  }
+  // The name after the last backslash, selected in the selection colours.
+  std::string name = entry->GetName();
+  name = name.substr(name.rfind('\\') + 1);
+  HGDIOBJ old = SelectObject(dc, font_);
+  SIZE s{};
+  GetTextExtentPoint32A(dc, name.c_str(), static_cast<int>(name.size()), &s);
+  RECT text{textLeft + 4, r.top + 1, textLeft + 8 + s.cx, r.bottom - 1};
+  bool selected = (d.itemState & ODS_SELECTED) != 0;
+  SetBkColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+  SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+  ExtTextOutA(dc, text.left + 2, text.top + 1, ETO_OPAQUE | ETO_CLIPPED, &text, name.c_str(), static_cast<UINT>(name.size()), nullptr);
+  if (selected) DrawFocusRect(dc, &text);
+  SelectObject(dc, old);
+}
+
+LRESULT CALLBACK TreeView::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_NCCREATE) {
+    auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
+    if (auto* v = static_cast<TreeView*>(cs->lpCreateParams)) v->hwnd_ = hwnd;
+  }
+  auto* self = reinterpret_cast<TreeView*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  if (!self) return DefWindowProcA(hwnd, msg, wp, lp);
+  if (msg == WM_NCDESTROY) {
+    self->hwnd_ = self->list_ = nullptr;
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
+    return DefWindowProcA(hwnd, msg, wp, lp);
+  }
+  return self->On(msg, wp, lp);
+}
+
+LRESULT TreeView::On(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_MEASUREITEM:
+      reinterpret_cast<MEASUREITEMSTRUCT*>(lp)->itemHeight = static_cast<UINT>(rowHeight_);
+      return TRUE;
+    case WM_DRAWITEM:
+      DrawRow(*reinterpret_cast<DRAWITEMSTRUCT*>(lp));
+      return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(wp) == kListId && HIWORD(wp) == LBN_DBLCLK) {
+        LRESULT sel = SendMessageA(list_, LB_GETCURSEL, 0, 0);
+        if (sel >= 0) {
+          rows_.Toggle(static_cast<std::size_t>(sel));
+          Sync();
+        }
+        return 0;
+      }
+      break;
+    case WM_VKEYTOITEM:
+      if (LOWORD(wp) == VK_DELETE) {
+        LRESULT sel = SendMessageA(list_, LB_GETCURSEL, 0, 0);
+        CPrjItem* entry = sel >= 0 ? rows_.At(static_cast<std::size_t>(sel)) : nullptr;
+        // The top project is closed by the main window; deleting a sub-project is the project
+        // model's (not yet reached from here).
+        if (entry && doc_ && entry->parent == doc_->root) {
+          if (HWND main = roster::MainWindow()) SendMessageA(main, WM_COMMAND, kCloseProjectCommand, 0);
+          return -2;
+        }
+      }
+      return -1;
+    case WM_SIZE:
+      if (list_) MoveWindow(list_, 0, 0, LOWORD(lp), HIWORD(lp), TRUE);
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcA(hwnd_, msg, wp, lp);
+}
+
+}  // namespace prjwin

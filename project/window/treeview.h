@@ -1,0 +1,48 @@
+// The project window's left pane: the outline of the project and its sub-projects as an
+// owner-drawn list box, one row per shown group entry (treerows.h) with its connector box, lines
+// and name. A double-click expands or collapses a group; Delete on the top project asks the main
+// window to close the project (command 5150).
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "treerows.h"
+
+class CProjectmDoc;
+
+namespace prjwin {
+
+class PFAPI TreeView {
+ public:
+  static constexpr int kListId = 667;
+  static constexpr UINT kCloseProjectCommand = 5150;
+  TreeView() = default;
+  ~TreeView();
+  TreeView(const TreeView&) = delete;
+  TreeView& operator=(const TreeView&) = delete;
+
+  HWND Create(HWND parent, const RECT& rect);
+  // Shows the document's top level again.
+  void Fill(CProjectmDoc* doc);
+  HWND Window() const { return hwnd_; }
+  HWND List() const { return list_; }
+  int RowHeight() const { return rowHeight_; }
+  treerows::TreeRows& Rows() { return rows_; }
+  // The shown rows' names (after the last backslash), for tests.
+  std::string RowNames() const;
+
+ private:
+  static LRESULT CALLBACK Proc(HWND, UINT, WPARAM, LPARAM);
+  LRESULT On(UINT, WPARAM, LPARAM);
+  void Sync();
+  void DrawRow(const DRAWITEMSTRUCT& d);
+  HWND hwnd_ = nullptr, list_ = nullptr;
+  HFONT font_ = nullptr;
+  CProjectmDoc* doc_ = nullptr;
+  treerows::TreeRows rows_;
+  int rowHeight_ = 18, indent_ = 19;
+};
+
+}  // namespace prjwin
