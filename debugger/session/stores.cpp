@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "dbg/kernel.h"
+#include "dbg/viewmgr.h"
 
 namespace HwWatch {
 namespace {
@@ -216,6 +218,28 @@ void Rebuild() {
   SetSelectedByKey(want);
 }
 uint16_t Capacity() { return th_capacity; }
+
+void Refresh() {
+  if (dbg::TargetEnvKind == 3) {
+    Rebuild();
+  } else if (th_current >= 1 && th_current <= th_table.size()) {
+    // Other targets keep no thread list of their own: re-read the current thread's registers.
+    ThreadRec& t = th_table[th_current - 1];
+    Kernel::GetRegisters(th_current, &t.regs);
+    uint8_t caps[7] = {};
+    TargetRegs::GetTargetCaps(caps);
+    if (caps[0]) Kernel::GetFpuRegisters(th_current, &t.fpu);
+  }
+  ViewMgr::RefreshKinds(1u << 18);
+}
+
+namespace {
+std::function<void()> th_rebuild_position;
+}  // namespace
+void SetRebuildPositionProc(std::function<void()> proc) { th_rebuild_position = std::move(proc); }
+void RebuildPosition() {
+  if (th_rebuild_position) th_rebuild_position();
+}
 }  // namespace Threads
 
 namespace TraceBuf {

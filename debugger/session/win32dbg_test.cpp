@@ -10,6 +10,7 @@
 
 #include "dbg/kernel.h"
 #include "dbg/stores.h"
+#include "dbg/viewmgr.h"
 #include "dbglink.h"
 #include "pf/w32dbg_script.h"
 
@@ -327,6 +328,56 @@ TEST_F(Session, ThreadsComeAndGoAndTheTableFollows) {
     return i;
   }());
   EXPECT_THROW(Threads::GetThread(3, &a), FatalStop);
+}
+
+TEST_F(Session, RefreshRebuildsTheLocalTableOrRereadsTheCurrentThread) {
+  w32dbg::ScriptOp spawn;
+  spawn.kind = w32dbg::ScriptOp::NewThread;
+  spawn.code = 0x300;
+  spawn.addr = 0x402000;
+  s->at(0x401001, spawn);
+  BYTE cc = 0xCC;
+  s->poke(0x401003, &cc, 1);
+  ASSERT_EQ(Start(), 0);
+  ViewKinds::Reset();
+  int redraws = 0;
+  ViewRec threads;
+  threads.kind = 18;
+  threads.redraw = [&](ViewRec&) { ++redraws; };
+  ViewKinds::Add(&threads);
+  Threads::RebuildPosition();  // nothing installed yet
+  EXPECT_EQ(redraws, 0);
+  Threads::SetRebuildPositionProc(Threads::Refresh);
+  EXPECT_EQ(Win32Dbg::Go(), -4);
+  Threads::RebuildPosition();
+  uint16_t count = 0;
+  Threads::Count(&count);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(redraws, 1);
+
+  // A target without a thread list of its own: only the current thread is read again.
+  dbg::TargetEnvKind = 1;
+  std::vector<uint16_t> asked, askedFpu;
+  dbg::TargetOps.getRegisters = [&](uint16_t t, RegSetRec* r) {
+    asked.push_back(t);
+    r->eip = 0x1234;
+  };
+  dbg::TargetOps.getFpuRegisters = [&](uint16_t t, FpuBlockRec*) { askedFpu.push_back(t); };
+  Threads::Refresh();
+  const uint16_t current = Threads::Current();
+  EXPECT_EQ(asked, std::vector<uint16_t>{current});
+  EXPECT_EQ(askedFpu, std::vector<uint16_t>{current});  // the target has floating-point registers
+  RegSetRec* r = nullptr;
+  Threads::GetThread(current, &r);
+  EXPECT_EQ(r->eip, 0x1234u);
+  Threads::GetThread(current == 1 ? 2 : 1, &r);
+  EXPECT_NE(r->eip, 0x1234u);
+  Threads::Count(&count);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(redraws, 2);
+  Threads::SetRebuildPositionProc(nullptr);
+  ViewKinds::Reset();
+  dbg::TargetEnvKind = 3;
 }
 
 TEST_F(Session, TheThreadTableGrowsBySixteenAndStopsAt2048) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "dbg/addr.h"
 #include "dbg/win32dbg.h"
@@ -51,6 +52,13 @@ void AddThread(const RegSetRec* regs, const uint32_t info[2], const FpuBlockRec*
 void Clear();
 void Rebuild();
 uint16_t Capacity();
+// After a stop: the local Win32 target rebuilds the table; other targets re-read the current
+// thread's registers (and its FPU block when the target has floating-point registers). Then the
+// thread views are redrawn.
+void Refresh();
+// Calls the procedure the program's loading installs (Refresh); nothing before.
+void SetRebuildPositionProc(std::function<void()> proc);
+void RebuildPosition();
 }  // namespace Threads
 
 struct TraceEntry {
