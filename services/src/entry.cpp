@@ -6,10 +6,12 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "atrium/standin.h"
 #include "concierge.h"
 #include "crest.h"
+#include "dibfile.h"
 #include "fnamutil.h"
 #include "roster.h"
 #include "roster_members.h"
@@ -70,6 +72,8 @@ struct Logo {
   HGDIOBJ previous = nullptr;
   int imageWidth = 0, imageHeight = 0;
   int windowWidth = 0, windowHeight = 0;
+  porch::sDib dib;
+  bool useDib = false;
   int logoShown = 0;
   int autoDismiss = 0;
   int keyHeld = 0;
@@ -130,7 +134,11 @@ void Paint(HWND hwnd) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
   SetBkMode(dc, TRANSPARENT);
-  if (g_logo.memory) BitBlt(dc, 4, 4, g_logo.imageWidth, g_logo.imageHeight, g_logo.memory, 0, 0, SRCCOPY);
+  if (g_logo.useDib)
+    StretchDIBits(dc, 4, 4, g_logo.imageWidth, g_logo.imageHeight, 0, 0, g_logo.imageWidth, g_logo.imageHeight,
+                  g_logo.dib.bits.data(), g_logo.dib.Info(), DIB_RGB_COLORS, SRCCOPY);
+  else if (g_logo.memory)
+    BitBlt(dc, 4, 4, g_logo.imageWidth, g_logo.imageHeight, g_logo.memory, 0, 0, SRCCOPY);
   Frame(dc, 0, 0, g_logo.imageWidth + 8, g_logo.imageHeight + 8, true);
   Frame(dc, 3, 3, g_logo.imageWidth + 2, g_logo.imageHeight + 2, false);
   HFONT font = CreateFontA(11, 7, 0, 0, 400, FALSE, FALSE, FALSE, ANSI_CHARSET, 2, 0, 2, 0x12, "Small Fonts");
@@ -214,6 +222,8 @@ LRESULT CALLBACK LogoProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       }
       if (g_logo.bitmap) DeleteObject(g_logo.bitmap);
       g_logo.bitmap = nullptr;
+      g_logo.dib = porch::sDib();
+      g_logo.useDib = false;
       g_logo.window = nullptr;
       g_logo.logoShown = 0;
       return 0;
@@ -243,15 +253,28 @@ LRESULT LogoWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { return entry_lo
 void ShowIDELogo(int autoDismiss, int keyHeld) {
   using entry_logo::g_logo;
   if (g_logo.window && IsWindow(g_logo.window)) return;
-  // The image: the bitmap resource of the edition library.
-  HMODULE crest = LoadLibraryA("crest");
+  // The image: the picture file beside the program on a screen of more than 16 colours (every
+  // size in it checked against the file), else the bitmap resource of the edition library.
+  HDC screen = GetDC(nullptr);
+  const int bits = screen ? GetDeviceCaps(screen, BITSPIXEL) : 0;
+  if (screen) ReleaseDC(nullptr, screen);
+  g_logo.useDib = false;
+  g_logo.bitmap = nullptr;
+  if (bits > 4) {
+    std::string file = entry_logo::ProgramDirectory() + "QOVLOGO.DAT";
+    if (GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES && porch::LoadDibFile(file.c_str(), g_logo.dib)) {
+      g_logo.useDib = true;
+      g_logo.imageWidth = g_logo.dib.width;
+      g_logo.imageHeight = g_logo.dib.height < 0 ? -g_logo.dib.height : g_logo.dib.height;
+    }
+  }
+  HMODULE crest = g_logo.useDib ? nullptr : LoadLibraryA("crest");
   g_logo.bitmap = crest ? LoadBitmapA(crest, "IDELOGO") : nullptr;
   BITMAP bm{};
-  if (g_logo.bitmap && GetObjectA(g_logo.bitmap, sizeof bm, &bm)) {
-    g_logo.imageWidth = bm.bmWidth;
-    g_logo.imageHeight = bm.bmHeight;
-  } else {
-    g_logo.imageWidth = g_logo.imageHeight = 0;
+  if (!g_logo.useDib) {
+    const bool sized = g_logo.bitmap && GetObjectA(g_logo.bitmap, sizeof bm, &bm);
+    g_logo.imageWidth = sized ? bm.bmWidth : 0;
+    g_logo.imageHeight = sized ? bm.bmHeight : 0;
   }
   g_logo.windowWidth = g_logo.imageWidth + 7;
   g_logo.windowHeight = g_logo.imageHeight + 7;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -39,6 +40,28 @@ constexpr char kProjectScript[] =
     "CHECKMAKEFILEEXISTS\n"
     "UPDATEPROJECT\n";
 
+// A 24-bit bitmap file of 200 x 60 pixels: a colour ramp.
+std::string LogoPicture() {
+  const int w = 200, h = 60, stride = (w * 3 + 3) & ~3;
+  std::string data(static_cast<std::size_t>(stride) * h, '\0');
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      char* p = &data[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * 3];
+      p[0] = static_cast<char>(x * 255 / w);
+      p[1] = static_cast<char>(y * 255 / h);
+      p[2] = static_cast<char>(128);
+    }
+  auto le = [](uint32_t v, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    return out;
+  };
+  std::string info = le(40, 4) + le(w, 4) + le(h, 4) + le(1, 2) + le(24, 2) + le(0, 4) + le(static_cast<uint32_t>(data.size()), 4) +
+                     le(2835, 4) + le(2835, 4) + le(0, 4) + le(0, 4);
+  std::string head = "BM" + le(static_cast<uint32_t>(14 + info.size() + data.size()), 4) + le(0, 4) + le(54, 4);
+  return head + info + data;
+}
+
 class ServicehostGolden : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ServicehostGolden, TranscriptMatches) {
@@ -54,9 +77,20 @@ TEST_P(ServicehostGolden, TranscriptMatches) {
   ASSERT_TRUE(dir.exists("HELLO.MAK")) << dir.read("project.out");
 
   std::system(("mkdir -p " + Quoted(SERVICES_SNAPSHOT_DIR)).c_str());
-  std::string run = "cd " + Quoted(dir.host()) + " && env PF_CLOCK=virtual FOREMAN_FIXTURES=" +
+  // "#! beside" runs a copy of the host in the tree, so that files beside the program are the
+  // tree's own; the libraries are found along PATH.
+  std::string program = SERVICEHOST_PROGRAM;
+  std::string env;
+  if (ReadAll(script).rfind("#! beside", 0) == 0) {
+    dir.write("QOVLOGO.DAT", LogoPicture());
+    ASSERT_EQ(std::system(("cp " + Quoted(program) + " " + Quoted(dir.host("servicehost"))).c_str()), 0);
+    std::string bin = program.substr(0, program.rfind('/'));
+    env = " PATH=" + Quoted(bin) + ":\"$PATH\"";
+    program = dir.host("servicehost");
+  }
+  std::string run = "cd " + Quoted(dir.host()) + " && env" + env + " PF_CLOCK=virtual FOREMAN_FIXTURES=" +
                     Quoted(WinPath(FOREMAN_FIXTURE_DIR)) + " PROJECT=" + Quoted(WinPath(dir.host())) + " SNAPSHOTS=" + Quoted(SERVICES_SNAPSHOT_DIR) + " " +
-                    Quoted(SERVICEHOST_PROGRAM) + " " + Quoted(script) + " > run.out 2> run.err";
+                    Quoted(program) + " " + Quoted(script) + " > run.out 2> run.err";
   ASSERT_EQ(std::system(run.c_str()), 0) << dir.read("run.err");
   std::string got = dir.read("run.out");
   if (std::getenv("SERVICES_UPDATE_GOLDEN")) {
@@ -67,6 +101,6 @@ TEST_P(ServicehostGolden, TranscriptMatches) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, ServicehostGolden,
-                         ::testing::Values("startup", "bad_record", "build_road", "build_interrupts", "menus", "external_make", "messages", "run_arguments"));
+                         ::testing::Values("startup", "bad_record", "build_road", "build_interrupts", "menus", "external_make", "messages", "run_arguments", "logo_file"));
 
 }  // namespace
