@@ -235,6 +235,12 @@ void Remove(dbg::TargetAddrRec a, uint8_t saved) {
   uint16_t b = saved;
   Kernel::WriteByte(a, &b);
 }
+void RemoteInsert(dbg::TargetAddrRec a, uint8_t* saved) {
+  // The agent plants the byte and answers the one it replaced (no transport here: the saved
+  // byte stays as it was).
+  static const uint8_t kBreakByte = 0xCC;
+  RemoteReq::Transmit(1, 19, a, 0, &kBreakByte, saved, false);
+}
 void InsertList(uint16_t count, uint16_t high, dbg::BreakListEntry* list) {
   for (uint16_t i = 0; i < count && i <= high; ++i) Insert(list[i].addr, &list[i].saved);
 }

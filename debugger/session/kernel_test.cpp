@@ -390,6 +390,22 @@ TEST(RemoteRequests, AreCutIntoPiecesOfWholeElements) {
       EXPECT_EQ(got[i].command, 13);
     }
   }
+
+  // A breakpoint planted by the remote agent: the byte 0xCC sent, the replaced byte as the reply.
+  RemoteReq::Transmitted().clear();
+  uint8_t saved = 0x5A;
+  MemBreak::RemoteInsert(dbg::MakeAddr(dbg::AddrSegmented, 0x1F, 0x20), &saved);
+  ASSERT_EQ(RemoteReq::Transmitted().size(), 1u);
+  const RemoteReq::Piece& bp = RemoteReq::Transmitted()[0];
+  EXPECT_EQ(bp.command, 19);
+  EXPECT_EQ(bp.sendBytes, 1);
+  EXPECT_EQ(bp.replyBytes, 0);
+  EXPECT_FALSE(bp.replyExpected);
+  EXPECT_EQ(*static_cast<const uint8_t*>(bp.data), 0xCC);
+  EXPECT_EQ(bp.reply, &saved);
+  EXPECT_EQ(bp.addr.segment, 0x1F);
+  EXPECT_EQ(bp.addr.offset, 0x20u);
+  EXPECT_EQ(saved, 0x5A);
 }
 
 }  // namespace

@@ -125,6 +125,8 @@ void NewZeroCell(uint32_t** out);
 namespace MemBreak {
 void Insert(dbg::TargetAddrRec a, uint8_t* saved);
 void Remove(dbg::TargetAddrRec a, uint8_t saved);
+// A remote target's: one request (command 19) carrying the breakpoint byte.
+void RemoteInsert(dbg::TargetAddrRec a, uint8_t* saved);
 void InsertList(uint16_t count, uint16_t high, dbg::BreakListEntry* list);
 void RemoveList(uint16_t count, uint16_t high, dbg::BreakListEntry* list);
 }  // namespace MemBreak
