@@ -13,7 +13,7 @@ uint16_t& LastUndoGroupRecorded() { return ebundo_local::g_lastRecorded; }
 uint32_t GetUndoLevels() { return ebundo_local::g_levels; }
 void SetUndoLevels(uint32_t levels) { ebundo_local::g_levels = levels; }
 
-sUndoRec* cUndoList::AppendUndoRecord() {
+sUndoRec* cEditUndoList::AppendUndoRecord() {
   auto* rec = static_cast<sUndoRec*>(m_heap->AllocRecord(sizeof(sUndoRec)));
   if (!rec) return nullptr;
   rec->older = m_newest;
@@ -26,7 +26,7 @@ sUndoRec* cUndoList::AppendUndoRecord() {
   return rec;
 }
 
-sUndoRec* cUndoList::PopUndoRecord() {
+sUndoRec* cEditUndoList::PopUndoRecord() {
   sUndoRec* rec = m_newest;
   if (!rec) return nullptr;
   m_newest = rec->older;
@@ -39,13 +39,13 @@ sUndoRec* cUndoList::PopUndoRecord() {
   return rec;
 }
 
-void cUndoList::FreeUndoRecord(sUndoRec* rec) {
+void cEditUndoList::FreeUndoRecord(sUndoRec* rec) {
   if (!rec) return;
   if (rec->text) m_heap->Free(rec->text, static_cast<uint32_t>(std::strlen(rec->text)));
   m_heap->Free(rec, sizeof(sUndoRec));
 }
 
-char* cUndoList::SaveText(const char* text, uint32_t n) {
+char* cEditUndoList::SaveText(const char* text, uint32_t n) {
   char* copy = static_cast<char*>(m_heap->Alloc(n + 1));
   if (!copy) return nullptr;
   std::memcpy(copy, text, n);
@@ -53,7 +53,7 @@ char* cUndoList::SaveText(const char* text, uint32_t n) {
   return copy;
 }
 
-void cUndoList::TrimGroups(uint32_t n) {
+void cEditUndoList::TrimGroups(uint32_t n) {
   while (m_oldest && m_groups > n) {
     uint16_t group = m_oldest->group;
     while (m_oldest && m_oldest->group == group) {
@@ -70,12 +70,12 @@ void cUndoList::TrimGroups(uint32_t n) {
   }
 }
 
-void cUndoList::Clear() {
+void cEditUndoList::Clear() {
   while (sUndoRec* rec = PopUndoRecord()) FreeUndoRecord(rec);
   Forget();
 }
 
-void cUndoList::Forget() {
+void cEditUndoList::Forget() {
   m_oldest = m_newest = nullptr;
   m_records = 0;
   m_groups = 0;

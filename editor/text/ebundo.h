@@ -48,11 +48,11 @@ struct sUndoRec {
   sUndoRec* older;
 };
 
-class cUndoList {
+class cEditUndoList {
  public:
-  explicit cUndoList(cBufferHeap* heap) : m_heap(heap) {}
-  cUndoList(const cUndoList&) = delete;
-  cUndoList& operator=(const cUndoList&) = delete;
+  explicit cEditUndoList(cBufferHeap* heap) : m_heap(heap) {}
+  cEditUndoList(const cEditUndoList&) = delete;
+  cEditUndoList& operator=(const cEditUndoList&) = delete;
 
   // A new, zero-filled newest record; null when out of memory.
   sUndoRec* AppendUndoRecord();

@@ -196,7 +196,7 @@ void RecordUndo(cEditBuffer& buffer, const cEditPaneState* pane, uint32_t kind, 
                 uint32_t extra) {
   uint32_t levels = GetUndoLevels();
   if (levels == 0 || !pane || pane->holdsReloadPosition) return;
-  cUndoList& list = buffer.Lines().Undo();
+  cEditUndoList& list = buffer.Lines().Undo();
   if (kind == kUndoClear) {
     list.Clear();
     return;
@@ -230,7 +230,7 @@ void RecordUndo(cEditBuffer& buffer, const cEditPaneState* pane, uint32_t kind, 
 }
 
 void UndoRecord(cEditBuffer& buffer, cEditPaneState* pane) {
-  cUndoList& list = buffer.Lines().Undo();
+  cEditUndoList& list = buffer.Lines().Undo();
   if (list.busy) AssertionFailed(nullptr, "ebundo", __LINE__);
   list.busy = true;
   sUndoRec* rec = list.PopUndoRecord();
@@ -319,7 +319,7 @@ void UndoRecord(cEditBuffer& buffer, cEditPaneState* pane) {
 
 void UndoGroup(cEditBuffer& buffer, cEditPaneState* pane) {
   if (GetUndoLevels() == 0 || !pane) return;
-  cUndoList& list = buffer.Lines().Undo();
+  cEditUndoList& list = buffer.Lines().Undo();
   sUndoRec* newest = list.Newest();
   if (buffer.IsReadOnly() && newest && newest->kind != kUndoCursorMoved) {
     GetEditPrompts()->Beep(0xFFFFFFFF);
@@ -358,7 +358,7 @@ bool BeginAction(cEditBuffer& buffer) {
 
 // Drops the record just made when the change it describes could not be made.
 void DropNewest(cEditBuffer& buffer, uint32_t recordsBefore) {
-  cUndoList& list = buffer.Lines().Undo();
+  cEditUndoList& list = buffer.Lines().Undo();
   if (list.RecordCount() > recordsBefore) list.FreeUndoRecord(list.PopUndoRecord());
 }
 

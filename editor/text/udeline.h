@@ -38,7 +38,7 @@ class cLineList {
   cLineList& operator=(const cLineList&) = delete;
 
   cBufferHeap& Heap() { return m_heap; }
-  cUndoList& Undo() { return m_undo; }
+  cEditUndoList& Undo() { return m_undo; }
   sLineRec* First() const { return m_first; }
   sLineRec* Last() const { return m_last; }
   uint32_t Count() const { return m_count; }
@@ -91,7 +91,7 @@ class cLineList {
   // The line LineAt found last (walks start from it when it is nearest).
   sLineRec* m_hint = nullptr;
   cBufferHeap m_heap;
-  cUndoList m_undo{&m_heap};
+  cEditUndoList m_undo{&m_heap};
 };
 
 // Token lookup on a line: a token character is a letter, digit, '_' or '$'; unless

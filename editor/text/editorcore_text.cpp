@@ -1,0 +1,235 @@
+// The editor core inside the editor library on the real edit buffers (built in place of the
+// core of editor/text/core when PF_EDITOR_TEXT is on): interfaces 32 (buffer commands), 54
+// (editor state), 56, 57 and 63 by the class and contract the library and the bridge already
+// use; files open into shared buffers of this library, line servers read them, saving all
+// writes the modified ones. Panes and source views are not here yet.
+#include <cstring>
+#include <map>
+
+#include "dbgutil.h"
+#include "editorcore_standin.h"
+#include "linesrv.h"
+
+namespace editorcore_text {
+
+// The link object a buffer is handed out as (interface 20): it counts the buffer's references.
+class cBufferLink final : public iEditBufferLink {
+ public:
+  explicit cBufferLink(cEditBuffer* buffer) : m_buffer(buffer) {}
+  ~cBufferLink() {
+    if (m_link) m_link->Release();
+  }
+  int32_t QueryInterface(uint16_t id, void** out) override {
+    if (id == kIidUnknown || id == kIidEditBufferLink) {
+      *out = static_cast<iUnknown*>(this);
+      AddRef();
+      return kQuillOk;
+    }
+    *out = nullptr;
+    return kQuillNotAvailable;
+  }
+  uint32_t AddRef() override {
+    linesrv::AddRefBuffer(m_buffer);
+    return linesrv::ReferenceCount(m_buffer);
+  }
+  uint32_t Release() override {
+    uint32_t left = linesrv::ReferenceCount(m_buffer);
+    linesrv::ReleaseBuffer(m_buffer);  // may delete this link through the closing hook
+    return left ? left - 1 : 0;
+  }
+  int32_t UpdateSourceLink(iUnknown* link) override {
+    QuillTrace("editor: source link for \"%s\" %s", m_buffer->Path().c_str(), link ? "set" : "cleared");
+    if (link) link->AddRef();
+    if (m_link) m_link->Release();
+    m_link = link;
+    return kQuillOk;
+  }
+
+ private:
+  cEditBuffer* m_buffer;
+  iUnknown* m_link = nullptr;
+};
+
+std::map<cEditBuffer*, cBufferLink*>& Links() {
+  static std::map<cEditBuffer*, cBufferLink*> links;
+  return links;
+}
+
+cBufferLink* LinkOf(cEditBuffer* buffer) {
+  auto it = Links().find(buffer);
+  if (it != Links().end()) return it->second;
+  auto* link = new cBufferLink(buffer);
+  Links()[buffer] = link;
+  return link;
+}
+
+void InstallHooks() {
+  linesrv::SetBufferHooks(
+      [](cEditBuffer* b) { QuillTrace("editor: buffer \"%s\" loaded, %u lines", b->Path().c_str(), b->Lines().Count()); },
+      [](cEditBuffer* b) {
+        QuillTrace("editor: buffer \"%s\" closed", b->Path().c_str());
+        auto it = Links().find(b);
+        if (it != Links().end()) {
+          delete it->second;
+          Links().erase(it);
+        }
+      });
+}
+
+std::string FullPath(const char* path) {
+  char full[1024];
+  DWORD n = GetFullPathNameA(path, sizeof full, full, nullptr);
+  return n && n < sizeof full ? std::string(full, n) : std::string();
+}
+
+iDllAllocator* g_appAlloc = nullptr;
+iDllAllocator* AppAllocator() { return g_appAlloc ? g_appAlloc : GetAllocator(); }
+
+void HandBackPath(char** path, const std::string& full) {
+  iDllAllocator* alloc = AppAllocator();
+  char* copy = static_cast<char*>(alloc->Alloc(full.size() + 1));
+  if (!copy) return;
+  std::memcpy(copy, full.c_str(), full.size() + 1);
+  if (*path) alloc->Free(*path);
+  *path = copy;
+}
+
+sEditorStateRecordFull MakeStateRecord() {
+  sEditorStateRecordFull r{};
+  r.menuMnemonics = 1;
+  r.undoLimit = 300;
+  r.showDataTip = 1;
+  r.dataTipDelay = 1000;
+  return r;
+}
+sEditorStateRecordFull g_stateRecord = MakeStateRecord();
+
+}  // namespace editorcore_text
+
+class cEditorCoreStandin::cBuffers final : public tQuillComponent<iBufferOpening> {
+ public:
+  cBuffers() : tQuillComponent("editor buffer commands", kIidBufferCommands) {}
+  int32_t Reserved3() override { return kQuillNotAvailable; }
+  int32_t OpenFile(const char* path, uint32_t flags, int32_t line, HWND window) override {
+    QuillTrace("editor: open \"%s\" flags=0x%x line=%d window=%s", path ? path : "", flags, line,
+               window ? "given" : "none");
+    return kQuillOk;
+  }
+  int32_t OpenInAgent(iUnknown* agent, char** path, uint32_t flags, int32_t line) override {
+    QuillTrace("editor: open in agent \"%s\" flags=0x%x line=%d", *path ? *path : "", flags, line);
+    if (!agent) return kQuillFailed;
+    return Open(path, flags, nullptr);
+  }
+  int32_t OpenAndShow(char** path, uint32_t flags, int32_t line, intptr_t* placement) override {
+    QuillTrace("editor: open and show \"%s\" flags=0x%x line=%d placement=%s", *path ? *path : "", flags, line,
+               placement ? "given" : "none");
+    return Open(path, flags, nullptr);
+  }
+  int32_t OpenBufferText(char** path, uint32_t flags, iUnknown** buffer) override {
+    QuillTrace("editor: open buffer \"%s\" flags=0x%x", *path ? *path : "", flags);
+    return Open(path, flags, buffer);
+  }
+
+ private:
+  // Finds or loads the buffer (flags without 0x001 find only open buffers) and hands back its
+  // full path; the buffer's link, when asked for, with one reference.
+  static int32_t Open(char** path, uint32_t flags, iUnknown** buffer) {
+    using namespace editorcore_text;
+    if (buffer) *buffer = nullptr;
+    if (!path || !*path || !**path) return kQuillFailed;
+    cEditBuffer* found = nullptr;
+    if (flags & kOpenMayLoad) {
+      found = linesrv::OpenBuffer(*path);
+      if (!found) return kQuillFailed;
+    } else {
+      found = linesrv::FindBuffer(FullPath(*path));
+      if (!found) return kQuillFailed;
+      linesrv::AddRefBuffer(found);
+    }
+    HandBackPath(path, found->Path());
+    if (buffer)
+      *buffer = LinkOf(found);  // the reference taken above is the caller's
+    else
+      linesrv::ReleaseBuffer(found);
+    return kQuillOk;
+  }
+};
+
+class cEditorCoreStandin::cState final : public tQuillComponent<iEditorStateRecord> {
+ public:
+  cState() : tQuillComponent("editor state", kIidEditorState) {}
+  const char* GetHelpText() override { return "EditorHelp"; }
+  sEditorStateRecordFull* GetFullStateRecord() override { return &editorcore_text::g_stateRecord; }
+};
+
+cEditorCoreStandin::cEditorCoreStandin(iUnknown*)
+    : tQuillComponent("editor core", kIidEditorCore),
+      m_buffers(new cBuffers),
+      m_state(new cState),
+      m_sub57("editor core part 57", kIidEditorCoreSub57),
+      m_sub63("editor core part 63", kIidEditorCoreSub63) {
+  editorcore_text::InstallHooks();
+}
+
+void cEditorCoreStandin::SetAppAllocator(iDllAllocator* alloc) { editorcore_text::g_appAlloc = alloc; }
+
+cEditorCoreStandin::~cEditorCoreStandin() {
+  delete m_state;
+  delete m_buffers;
+}
+
+int32_t cEditorCoreStandin::Initialize() {
+  QuillTrace("editor: initialise");
+  return kQuillOk;
+}
+int32_t cEditorCoreStandin::Shutdown() {
+  QuillTrace("editor: shut down");
+  return kQuillOk;
+}
+void cEditorCoreStandin::BeginSettings() { QuillTrace("editor: settings begin"); }
+void cEditorCoreStandin::EndSettings() { QuillTrace("editor: settings end"); }
+void cEditorCoreStandin::RegisterOptions() { QuillTrace("editor: register options"); }
+
+void* cEditorCoreStandin::Lookup(uint16_t id) {
+  switch (id) {
+    case kIidBufferCommands: return static_cast<iUnknown*>(m_buffers);
+    case kIidEditorState: return static_cast<iUnknown*>(m_state);
+    case kIidEditorCore: return static_cast<iUnknown*>(static_cast<iEditorCore*>(this));
+    case kIidEditorCoreSub57: return static_cast<iUnknown*>(&m_sub57);
+    case kIidEditorCoreSub63: return static_cast<iUnknown*>(&m_sub63);
+    default: return nullptr;
+  }
+}
+
+int32_t cEditorCoreStandin::OpenLineServer(const char* path, intptr_t, iLineServer** out) {
+  return linesrv::OpenLineServer(path, out);
+}
+
+// No edit pane exists yet, so there is no current file.
+int32_t cEditorCoreStandin::GetCurrentFileName(char* buffer, int size) {
+  if (buffer && size > 0) buffer[0] = 0;
+  return kQuillFailed;
+}
+
+// Saves every modified buffer. With `ask` the question is not put yet (it needs the buffer
+// commands' dialogs): modified buffers are left as they are and the answer is kQuillNo.
+int32_t cEditorCoreStandin::SaveAllFiles(BOOL ask) {
+  QuillTrace("editor: save all ask=%d", ask ? 1 : 0);
+  int32_t result = kQuillOk;
+  linesrv::ForEachShared([&](cEditBuffer* b) {
+    if (!b->IsModified()) return;
+    if (ask || !b->SaveBuffer()) result = kQuillNo;
+  });
+  return result;
+}
+
+bool cEditorCoreStandin::EditOpenBuffer(const std::string& path, int index, const std::string& text) {
+  cEditBuffer* buffer = linesrv::FindBuffer(path);
+  if (!buffer || index < 0) return false;
+  sLineRec* line = buffer->Lines().LineAt(static_cast<uint32_t>(index));
+  if (!line || !buffer->Lines().SetText(line, text.data(), static_cast<uint32_t>(text.size()))) return false;
+  buffer->NoteChange();
+  return true;
+}
+
+int cEditorCoreStandin::OpenBufferCount() { return linesrv::OpenBufferCount(); }
