@@ -75,6 +75,11 @@ void TreeView::Sync() {
   InvalidateRect(list_, nullptr, TRUE);
 }
 
+void TreeView::Toggle(std::size_t row) {
+  rows_.Toggle(row);
+  Sync();
+}
+
 std::string TreeView::RowNames() const {
   std::string out;
   for (std::size_t i = 0; i < rows_.Size(); ++i) {
@@ -154,10 +159,7 @@ LRESULT TreeView::On(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_COMMAND:
       if (LOWORD(wp) == kListId && HIWORD(wp) == LBN_DBLCLK) {
         LRESULT sel = SendMessageA(list_, LB_GETCURSEL, 0, 0);
-        if (sel >= 0) {
-          rows_.Toggle(static_cast<std::size_t>(sel));
-          Sync();
-        }
+        if (sel >= 0) Toggle(static_cast<std::size_t>(sel));
         return 0;
       }
       break;

@@ -26,6 +26,8 @@ class PFAPI TreeView {
   HWND Create(HWND parent, const RECT& rect);
   // Shows the document's top level again.
   void Fill(CProjectmDoc* doc);
+  // Expands a collapsed group's row, collapses an expanded one (what a double-click does).
+  void Toggle(std::size_t row);
   HWND Window() const { return hwnd_; }
   HWND List() const { return list_; }
   int RowHeight() const { return rowHeight_; }

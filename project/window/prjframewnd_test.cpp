@@ -1,0 +1,94 @@
+// The project window frame as a user meets it: both panes side by side, closing and minimizing
+// only hide it (the hidden byte set until it is shown again), moves and sizes copied into the
+// view record; a PNG snapshot of the whole window.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "pfi/clock.h"
+#include "pfi/uidriver.h"
+#include "pfi/uidriver_menu.h"
+#include "prjframewnd.h"
+#include "projectdoc.h"
+#include "roster.h"
+#include "roster_members.h"
+#include "roster_options.h"
+#include "roster_paths.h"
+
+namespace prjframewnd_test {
+
+namespace ui = pf::uidriver;
+
+TEST(ProjectFrameUi, PanesPlacementAndHiding) {
+  ui::Session session;
+  roster::SetProjectFile("C:\\w\\HELLO.PRJ");
+  CProjectmDoc* doc = roster::CreateProjectDocument();
+  doc->OnNewDocument();
+  roster::SetProjectOpen(true);
+  auto* p = new CPrjNamedItem("C:\\w\\HELLO.PRJ");
+  p->AttachToParent(doc->root, false);
+  for (const char* g : {"C:\\w\\ui\\UI.PRJ", "C:\\w\\lib\\LIB.PRJ"}) (new CPrjNamedItem(g))->AttachToParent(p, false);
+  doc->currentGroup = p;
+  for (const char* n : {"hello.c", "hello.h", "hello.rc", "hello.def", "ui\\window.cpp"})
+    ASSERT_NE(roster::AddMemberItem(n, nullptr, false), nullptr) << n;
+  char dir[MAX_PATH];
+  GetWindowsDirectoryA(dir, sizeof dir);
+  const std::string ini = std::string(dir) + "\\QOV.INI";
+  DeleteFileA(ini.c_str());
+
+  prjframe::ViewPlacementRec rec{20, 20, 600, 240, 0, 0};
+  prjwin::ProjectFrame frame;
+  HWND w = frame.Create(nullptr, &rec, doc, ini);
+  ASSERT_NE(w, nullptr);
+  ui::Pump();
+  EXPECT_TRUE(IsWindowVisible(w));
+  // Tree expanded, every column shown, sorted by name.
+  frame.Tree().Toggle(0);
+  EXPECT_EQ(frame.Tree().RowNames(), "HELLO.PRJ UI.PRJ LIB.PRJ ");
+  for (int c = 3; c < 8; ++c) frame.Files().Layout().MoveColumn(c, 99);
+  frame.Files().SetSortColumn(0);
+  InvalidateRect(w, nullptr, TRUE);
+  RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  ui::Pump();
+  EXPECT_EQ(frame.Files().RowNames(), "hello.c hello.def hello.h hello.rc window.cpp ");
+  ui::SnapshotScreen(PRJWIN_SNAP_DIR "/project-window.png");
+
+  // Closing hides it and sets the hidden byte; showing clears it at the recorded place.
+  PostMessageA(w, WM_CLOSE, 0, 0);
+  ui::Pump();
+  EXPECT_TRUE(IsWindow(w));
+  EXPECT_FALSE(IsWindowVisible(w));
+  EXPECT_EQ(rec.hidden, 1);
+  ShowWindow(w, SW_SHOW);
+  ui::Pump();
+  EXPECT_EQ(rec.hidden, 0);
+  RECT r;
+  GetWindowRect(w, &r);
+  EXPECT_EQ(r.left, 20);
+  // Moves and sizes go into the record.
+  MoveWindow(w, 40, 50, 500, 250, TRUE);
+  ui::Pump();
+  EXPECT_EQ(rec.left, 40);
+  EXPECT_EQ(rec.top, 50);
+  EXPECT_EQ(rec.width, 500);
+  EXPECT_EQ(rec.height, 250);
+  // Minimizing hides it (never an icon); moves while hidden change nothing.
+  SendMessageA(w, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  ui::Pump();
+  EXPECT_FALSE(IsWindowVisible(w));
+  EXPECT_FALSE(IsIconic(w));
+  EXPECT_EQ(rec.hidden, 1);
+  MoveWindow(w, 5, 5, 500, 250, FALSE);
+  ui::Pump();
+  EXPECT_EQ(rec.left, 40);
+  EXPECT_FALSE(IsWindowVisible(w));
+
+  DestroyWindow(w);
+  ui::Pump();
+  roster::SetProjectOpen(false);
+  roster::DestroyProjectDocument();
+  roster::SetProjectFile(nullptr);
+}
+
+}  // namespace prjframewnd_test
