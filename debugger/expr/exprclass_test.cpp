@@ -1,0 +1,278 @@
+// The program's own types read from a hand-made symbol file: members of classes and their bases,
+// qualified member names, arrays by type index, member pointers, virtual methods.
+#include "exprclass.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cexpr.h"
+#include "dbg/exprsupport_standin.h"
+#include "exprtestkit.h"
+#include "sym/calllist_standin.h"
+#include "sym/expr_standin.h"
+#include "sym/fileio.h"
+#include "sym/symread.h"
+#include "sym/symtable_standin.h"
+#include "windows.h"
+
+namespace exprclass_test {
+namespace {
+
+struct XtBytes {
+  std::string b;
+  XtBytes& u8(unsigned v) {
+    b.push_back(char(v));
+    return *this;
+  }
+  XtBytes& u16(unsigned v) { return u8(v & 0xFF).u8(v >> 8 & 0xFF); }
+  XtBytes& u32(uint32_t v) { return u16(v & 0xFFFF).u16(v >> 16); }
+  XtBytes& name(const std::string& s) {
+    u8(unsigned(s.size()));
+    b += s;
+    return *this;
+  }
+  XtBytes& pad() {
+    while (b.size() % 4) u8(0xF0 + unsigned(4 - b.size() % 4));
+    return *this;
+  }
+};
+
+std::string XtRecord(const XtBytes& body) {
+  XtBytes r;
+  r.u16(0);
+  r.b += body.b;
+  r.pad();
+  unsigned len = unsigned(r.b.size() - 2);
+  r.b[0] = char(len & 0xFF), r.b[1] = char(len >> 8);
+  return r.b;
+}
+
+// An NB09 file holding only the global types subsection; records numbered from 0x1000.
+std::string XtCodeView(const std::vector<std::string>& records) {
+  XtBytes types;
+  types.u32(1).u32(uint32_t(records.size()));
+  uint32_t at = 0;
+  for (const auto& r : records) types.u32(at), at += uint32_t(r.size());
+  for (const auto& r : records) types.b += r;
+  XtBytes f;
+  f.b = "NB09";
+  f.u32(0);
+  uint32_t typesAt = uint32_t(f.b.size());
+  f.b += types.b;
+  f.pad();
+  uint32_t dir = uint32_t(f.b.size());
+  f.b[4] = char(dir & 0xFF), f.b[5] = char(dir >> 8 & 0xFF), f.b[6] = char(dir >> 16 & 0xFF);
+  f.u16(16).u16(12).u32(1).u32(0).u32(0);
+  f.u16(0x12B).u16(0xFFFF).u32(typesAt).u32(uint32_t(types.b.size()));
+  f.b += "NB09";
+  f.u32(uint32_t(f.b.size() + 4));
+  return f.b;
+}
+
+enum : uint16_t {
+  kBaseFields = 0x1000,  // the table pointer at 0, int b at 4, virtual int draw() introduced at entry 4
+  kBase,                 // class Base, 8 bytes
+  kDerivedFields,        // Base at 0, short d at 8, draw overridden, int size(), short arr[5] at 12
+  kDerived,              // class Derived, 24 bytes
+  kMethod,               // int Derived::()
+  kArgs,                 // ()
+  kShorts,               // short[5]
+  kMemberPtr,            // int Derived::*
+  kDerivedPtr,           // Derived* (near 32-bit)
+  kOtherFields,          // int b at 0
+  kOther,                // struct Other, 4 bytes
+  kOtherMemberPtr,       // int Other::*
+};
+
+std::vector<std::string> XtTable() {
+  std::vector<std::string> t;
+  auto add = [&](const XtBytes& body) { t.push_back(XtRecord(body)); };
+  XtBytes bf;
+  bf.u16(0x0204);
+  bf.u16(0x040A).u16(kDerivedPtr).pad();
+  bf.u16(0x0406).u16(0x0074).u16(3).u16(4).name("b").pad();
+  bf.u16(0x040C).u16(3 | 4 << 2).u16(kMethod).u32(4).name("draw").pad();
+  add(bf);
+  add(XtBytes().u16(0x0004).u16(3).u16(kBaseFields).u16(0).u16(0).u16(0).u16(8).name("Base"));
+  XtBytes df;
+  df.u16(0x0204);
+  df.u16(0x0400).u16(kBase).u16(3).u16(0).pad();
+  df.u16(0x0406).u16(0x0011).u16(3).u16(8).name("d").pad();
+  df.u16(0x040C).u16(3 | 1 << 2).u16(kMethod).name("draw").pad();
+  df.u16(0x040C).u16(3).u16(kMethod).name("size").pad();
+  df.u16(0x0406).u16(kShorts).u16(3).u16(12).name("arr").pad();
+  add(df);
+  add(XtBytes().u16(0x0004).u16(5).u16(kDerivedFields).u16(0).u16(0).u16(0).u16(24).name("Derived"));
+  add(XtBytes().u16(0x0009).u16(0x0074).u16(kDerived).u16(kDerivedPtr).u8(0).u8(0).u16(0).u16(kArgs).u32(0));
+  add(XtBytes().u16(0x0201).u16(0));
+  add(XtBytes().u16(0x0003).u16(0x0011).u16(0x0074).u16(10).name(""));
+  add(XtBytes().u16(0x0002).u16(10 | 0x40).u16(0x0074).u16(kDerived).u16(1));
+  add(XtBytes().u16(0x0002).u16(10).u16(kDerived));
+  XtBytes of;
+  of.u16(0x0204);
+  of.u16(0x0406).u16(0x0074).u16(3).u16(0).name("b").pad();
+  add(of);
+  add(XtBytes().u16(0x0005).u16(1).u16(kOtherFields).u16(0).u16(0).u16(0).u16(4).name("Other"));
+  add(XtBytes().u16(0x0002).u16(10 | 0x40).u16(0x0074).u16(kOther).u16(1));
+  return t;
+}
+
+void XtWrite(const std::string& path, const std::string& bytes) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
+  DWORD done = 0;
+  WriteFile(h, bytes.data(), DWORD(bytes.size()), &done, nullptr);
+  CloseHandle(h);
+}
+
+// Globals of module "shapes.cpp": obj (a Derived at 0x402000), po (pointing to obj, 0x402100),
+// mp (an int Derived::* holding 8, 0x402200) and omp (an int Other::*, 0x402210).
+class ExprClassTypes : public ::testing::Test {
+ protected:
+  exprtest::MemTarget target;
+
+  void SetUp() override {
+    FileIO::Init();
+    FileIO::SetCacheSize(64);
+    SymRead::ClearTypeCaches();
+    SymTable::Clear();
+    CallList::Clear();
+    XtWrite("C:\\shapes.cv", XtCodeView(XtTable()));
+    uint16_t modules = 0;
+    int result = -1;
+    SymRead::OpenSymbolFile(12, "C:\\shapes.cv", 0, 1, 0, &modules, &result);
+    ASSERT_EQ(result, 0);
+    ExprSyms::SetCurrentModule(6, 4);
+    uint16_t m = SymTable::AddModule("shapes.cpp");
+    auto global = [&](const char* name, uint16_t type, uint32_t at) {
+      SymTable::Global g;
+      g.name = name;
+      g.type = ExprClass::FromTypeIndex(type);
+      g.addr = dbg::MakeAddr(dbg::AddrFlat, 0x2B, at);
+      SymTable::AddGlobal(m, g);
+    };
+    global("obj", kDerived, 0x402000);
+    global("po", kDerivedPtr, 0x402100);
+    global("mp", kMemberPtr, 0x402200);
+    global("omp", kOtherMemberPtr, 0x402210);
+    ExprSyms::SetScope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401010));
+    target.PutLong(0x2B, 0x402000, 0x403000);  // the table pointer
+    target.PutLong(0x2B, 0x402004, 0x11223344);  // b
+    target.Put(0x2B, 0x402008, {0x66, 0x55});    // d
+    target.Put(0x2B, 0x40200C, {1, 0, 2, 0, 3, 0, 4, 0, 5, 0});  // arr
+    target.PutLong(0x2B, 0x402100, 0x402000);
+    target.PutLong(0x2B, 0x402200, 4);
+  }
+  void TearDown() override {
+    SymRead::CloseAll();
+    SymTable::Clear();
+    ExprSyms::SetScope(dbg::FlatAddr(0));
+  }
+
+  CompiledExprRec* Compile(const std::string& text, std::string* error, uint8_t addrKind = 4) {
+    CompiledExprRec* rec = nullptr;
+    bool ok = false;
+    ExprSyms::SetCurrentModule(6, addrKind);
+    Expr::Compile(int(text.size()) - 1, text.c_str(), &ok, &rec);
+    if (!ok) *error = std::string("error: ") + Expr::LastError();
+    return ok ? rec : nullptr;
+  }
+  std::string Eval(const std::string& text) {
+    std::string error;
+    CompiledExprRec* rec = Compile(text, &error);
+    if (!rec) return error;
+    ValueRec v;
+    bool done = false;
+    Expr::Evaluate(rec, &v, &done);
+    Expr::Free(&rec);
+    if (!done) return std::string("run error: ") + ExprMachine::ErrorText();
+    uint32_t low = uint32_t(v.bytes[0] | v.bytes[1] << 8 | v.bytes[2] << 16 | uint32_t(v.bytes[3]) << 24);
+    char b[64];
+    snprintf(b, sizeof b, "kind %d 0x%X", v.kind, low);
+    return b;
+  }
+  std::string Code(const std::string& text, uint8_t addrKind) {
+    std::string error;
+    CompiledExprRec* rec = Compile(text, &error, addrKind);
+    if (!rec) return error;
+    std::string out;
+    for (int i = 0; i < rec->codeLength; ++i) {
+      char b[4];
+      snprintf(b, sizeof b, "%s%02X", out.empty() ? "" : " ", rec->code[i]);
+      out += b;
+    }
+    Expr::Free(&rec);
+    return out;
+  }
+};
+
+TEST_F(ExprClassTypes, MembersElementsAndMemberPointersReadTheObject) {
+  struct Case {
+    const char* text;
+    const char* want;
+  } cases[] = {
+      {"obj.d", "kind 6 0x5566"},
+      {"obj.b", "kind 8 0x11223344"},  // the base's member at the base's offset
+      {"obj.Base::b", "kind 8 0x11223344"},
+      {"po->b", "kind 8 0x11223344"},
+      {"(*po).d", "kind 6 0x5566"},
+      {"obj.arr[3]", "kind 6 0x4"},  // an array by type index: short elements
+      {"po->arr[0] + 1", "kind 6 0x2"},
+      {"obj.*mp", "kind 8 0x11223344"},  // mp holds 4: b
+      {"po->*mp", "kind 8 0x11223344"},
+      {"sizeof(obj)", "kind 5 0x18"},
+      {"sizeof(obj.arr)", "kind 5 0xA"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Eval(c.text), c.want) << c.text;
+}
+
+TEST_F(ExprClassTypes, StoresThroughMembersAndElements) {
+  EXPECT_EQ(Eval("obj.arr[4] = 0x77"), "kind 6 0x77");
+  EXPECT_EQ(target.Byte(0x2B, 0x402014), 0x77);
+  EXPECT_EQ(target.Byte(0x2B, 0x402015), 0x00);
+  EXPECT_EQ(Eval("po->*mp = 9"), "kind 8 0x9");
+  EXPECT_EQ(target.Long(0x2B, 0x402004), 9u);
+  EXPECT_EQ(target.Byte(0x2B, 0x402008), 0x66);  // d, past b, untouched
+}
+
+TEST_F(ExprClassTypes, WrongMembersAndMemberPointersFail) {
+  struct Case {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"obj.e", "Identifier Not Found"},
+      {"obj.Other::b", "Identifier Not Found"},  // not a base of Derived
+      {"obj.*omp", "Identifier Not Found"},      // a member pointer of another class
+      {"obj.*obj", "Not a Class member pointer"},
+      {"mp.b", "Not a Record"},
+      {"++mp", "Illegal Pointer operation"},
+  };
+  for (const Case& c : cases) {
+    std::string got = Eval(c.text);
+    EXPECT_NE(got.find(c.message), std::string::npos) << c.text << ": " << got;
+  }
+}
+
+// A virtual method is called through the object's table (calls are made in 16-bit programs): the
+// object's address as the first argument, then the table pointer read at offset 0 of the object
+// and the method's entry read at offset 4 of the table.
+TEST_F(ExprClassTypes, VirtualMethodCallReadsTheTable) {
+  std::string code = Code("obj.draw()", 3);
+  const std::string tail =
+      "00 00 00 2E 06 00 00 00 BE "  // the table pointer at 0
+      "00 04 00 2E 06 00 00 00 BE "  // the entry at 4
+      "00 02 00 1D";                 // two argument words, a near call giving a long
+  ASSERT_GE(code.size(), tail.size()) << code;
+  EXPECT_EQ(code.substr(code.size() - tail.size()), tail) << code;
+  // a method that is not virtual is called at its start address, no table read
+  std::string plain = Code("obj.size()", 3);
+  EXPECT_EQ(plain.find("2E 06 00 00 00 BE"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("00 02 00 1D"), std::string::npos) << plain;
+  EXPECT_EQ(Code("obj.draw()", 4), "error: obj.draw(\x1E) : Function calls not allowed");
+}
+
+}  // namespace
+}  // namespace exprclass_test
