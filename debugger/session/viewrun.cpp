@@ -247,6 +247,7 @@ void VoWidth(void* context, const std::string& text, uint16_t width) {
 }  // namespace
 
 void SetCharProc(CharProc proc) { vo_char = std::move(proc); }
+CharProc CurrentCharProc() { return vo_char; }
 void PutChar(void* context, char c) {
   if (vo_char) vo_char(context, c);
 }

@@ -111,6 +111,7 @@ uint8_t State();
 namespace ViewOut {
 using CharProc = std::function<void(void* context, char c)>;
 void SetCharProc(CharProc proc);
+CharProc CurrentCharProc();
 void PutChar(void* context, char c);
 void PutString(void* context, uint16_t high, const char* text);
 void PutPadded(void* context, uint16_t high, const char* text, bool right, uint16_t width);
