@@ -1,10 +1,15 @@
 // Bounded strings and the small text helpers: table tests of every operation at its bounds.
 #include "dbg/bstr.h"
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include "dbg/utilwin.h"
 
 namespace {
 
@@ -167,6 +172,40 @@ TEST(BoundedStrings, NumbersWildcardsAndBitSets) {
   EXPECT_EQ(bytes[0], 0x0F);
   EXPECT_EQ(bytes[1], 0x80);
   EXPECT_EQ(bytes[2], 0xFF);
+}
+
+TEST(WindowPlacement, CentredByTheShellsProcedureWithTheSizeKept) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "DbgCentreTest";
+  RegisterClassA(&wc);
+  HWND main = CreateWindowExA(0, "DbgCentreTest", "main", WS_POPUP, 100, 50, 400, 300, nullptr, nullptr, nullptr, nullptr);
+  HWND box = CreateWindowExA(0, "DbgCentreTest", "box", WS_POPUP, 0, 0, 120, 60, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(main && box);
+  Util::CenterWindow(box);  // no centring procedure yet: the window stays
+  RECT r{};
+  GetWindowRect(box, &r);
+  EXPECT_EQ(r.left, 0);
+  std::vector<std::string> asked;
+  Util::SetCentreProc(main, [&](HWND m, int w, int h, RECT* out) {
+    asked.push_back((m == main ? "main " : "other ") + std::to_string(w) + "x" + std::to_string(h));
+    RECT mr{};
+    GetWindowRect(m, &mr);
+    out->left = mr.left + (mr.right - mr.left - w) / 2;
+    out->top = mr.top + (mr.bottom - mr.top - h) / 2;
+    out->right = out->left + w - 1;
+    out->bottom = out->top + h - 1;
+  });
+  Util::CenterWindow(box);
+  EXPECT_EQ(asked, std::vector<std::string>{"main 120x60"});
+  GetWindowRect(box, &r);
+  EXPECT_EQ(r.left, 240);
+  EXPECT_EQ(r.top, 170);
+  EXPECT_EQ(r.right - r.left, 120);
+  EXPECT_EQ(r.bottom - r.top, 60);
+  Util::SetCentreProc(nullptr, nullptr);
+  DestroyWindow(box);
+  DestroyWindow(main);
 }
 
 }  // namespace
