@@ -172,10 +172,11 @@ class ExprClassTypes : public ::testing::Test {
     ExprSyms::SetScope(dbg::FlatAddr(0));
   }
 
+  uint8_t language = 6;
   CompiledExprRec* Compile(const std::string& text, std::string* error, uint8_t addrKind = 4) {
     CompiledExprRec* rec = nullptr;
     bool ok = false;
-    ExprSyms::SetCurrentModule(6, addrKind);
+    ExprSyms::SetCurrentModule(language, addrKind);
     Expr::Compile(int(text.size()) - 1, text.c_str(), &ok, &rec);
     if (!ok) *error = std::string("error: ") + Expr::LastError();
     return ok ? rec : nullptr;
@@ -254,6 +255,29 @@ TEST_F(ExprClassTypes, WrongMembersAndMemberPointersFail) {
     std::string got = Eval(c.text);
     EXPECT_NE(got.find(c.message), std::string::npos) << c.text << ": " << got;
   }
+}
+
+// Modula-2 selectors on the same types: "." members, "[" elements (a list of indexes selects one
+// element per index), "^" through a pointer.
+TEST_F(ExprClassTypes, Modula2ElementsAndMembers) {
+  language = 1;
+  struct Case {
+    const char* text;
+    const char* want;
+  } cases[] = {
+      {"obj.arr[3]", "kind 6 0x4"},
+      {"po^.arr[1] + obj.d", "kind 6 0x5568"},
+      {"obj.b", "kind 8 0x11223344"},
+      {"obj.arr[1, 2]", "Type incompatibility"},  // a short has no elements
+      {"obj.arr[2", "']' Expected"},
+      {"obj.d[0]", "Type incompatibility"},
+  };
+  for (const Case& c : cases) {
+    std::string got = Eval(c.text);
+    EXPECT_NE(got.find(c.want), std::string::npos) << c.text << ": " << got;
+  }
+  EXPECT_EQ(Eval("obj.arr[0] := 0A0BH"), "kind 6 0xA0B");
+  EXPECT_EQ(target.Long(0x2B, 0x40200C), 0x00020A0Bu);
 }
 
 // A virtual method is called through the object's table (calls are made in 16-bit programs): the

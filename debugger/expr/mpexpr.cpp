@@ -388,6 +388,20 @@ void Emit(uint8_t code) {
       if (!Compatible(Top(1).type.kind, 5) || !Compatible(Top(2).type.kind, 5)) CExpr::Fail(15);
       result = ExprTypes::OfKind(26);
       break;
+    case 88: {
+      // an element of an array (or of what a pointer points to); the index as a long
+      ExprTypeDesc index = Top(1).type;
+      if (index.kind == 3 || index.kind == 4 || index.kind == 5 || index.kind == 6 || index.kind == 23 ||
+          index.kind == 24) {
+        Interpass::Emit(89, ExprTypes::OfKind(7));
+      } else if (index.kind != 7 && index.kind != 8) {
+        CExpr::Fail(15);
+      }
+      ExprClass::Shape array;
+      if (ExprClass::ShapeOf(Top(2).type, &array) && array.kind == 39) result = array.element;
+      else if (!ExprClass::PointerTarget(Top(2).type, &result)) CExpr::Fail(15);
+      break;
+    }
     case 86: {
       ExprTypeDesc f = Top(2).type;
       if (f.kind == 2) result = ExprTypes::OfKind(f.targetKind);
@@ -481,7 +495,16 @@ void Designator() {
       Emit(26);
       Next();
     } else if (mp_scan.token == mLBracket) {
-      CExpr::Fail(15);  // elements need the program's array types
+      // "[" index {"," index} "]": one element selection per index
+      Next();
+      for (;;) {
+        Expression();
+        Emit(88);
+        if (mp_scan.token != mComma) break;
+        Next();
+      }
+      if (mp_scan.token != mRBracket) CExpr::Fail(5);
+      Next();
     } else {
       break;
     }
