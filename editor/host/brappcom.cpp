@@ -30,17 +30,6 @@ HWND AppComMainWindow() {
   return main;
 }
 
-// OpenError (105): the error list, shown and activated.
-void AppComOpenError(void*, cVerbRequest*) {
-  auto* set = AppComInterface<iWindowSet>(kIidAppWindowSet);
-  if (!set) return;
-  cShowViewMsg msg;
-  msg.kind = 1;
-  msg.mode = 0;
-  set->ShowView(&msg);
-  set->Release();
-}
-
 // AppAbout (111): the about box, once.
 void AppComAbout(void*, cVerbRequest*) {
   if (cBrowserApp* app = TheBrowserApp()) app->ShowAbout();
@@ -138,7 +127,6 @@ void AppComListWindows(void*, cVerbRequest* request) {
 }
 
 const sVerbHandler kAppComHandlers[] = {
-    {105, AppComOpenError, nullptr},
     {111, AppComAbout, nullptr},
     {123, AppComCopyErrors, nullptr},
     {124, AppComClearErrors, nullptr},

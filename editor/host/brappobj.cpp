@@ -100,6 +100,7 @@ cBrowserAppObject::cBrowserAppObject(bool hosted) : m_hosted(hosted) {
   // 4
   if (hosted) {
     m_windowManager = new cWindowManager(this, "plug-in window manager");
+    m_windowManager->SetWindowClassName("Peerline Plug-In Pilvo Window");
     m_appRequests = new cQuillPlaceholder("application requests", kIidAppRequests);
     m_projectServices = new cQuillPlaceholder("project services", kIidProjectServices);
     m_hostServices = new cHostServicesStandin(true);

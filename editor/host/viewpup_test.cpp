@@ -604,6 +604,17 @@ TEST_F(PopupFrameTest, ApplicationVerbsCopyAndWalkTheErrorsCloseTheFocusedFrameA
   EXPECT_TRUE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
 }
 
+TEST(PopupFrameClassTest, HostedFramesHaveTheirOwnClassNames) {
+  for (bool hosted : {false, true}) {
+    auto* app = new cBrowserAppObject(hosted);
+    auto* windows = static_cast<iPlugInWindows*>(GetAppInterface(kIidPlugInWindowsId));
+    ASSERT_NE(windows, nullptr);
+    EXPECT_STREQ(windows->GetWindowClassName(), hosted ? "Peerline Plug-In Pilvo Window" : "Pilvo Window");
+    windows->Release();
+    delete app;
+  }
+}
+
 struct LookCase {
   DWORD version;
   bool look3d;

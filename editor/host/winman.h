@@ -124,7 +124,9 @@ class cWindowManager : public tQuillComponent<iPlugInWindows> {
   uint32_t Release() override;
 
   int32_t CreateWindowContext(uint32_t kind, HWND window, PlugView* view, iWindowContext** out) override;
-  const char* GetWindowClassName() override { return "Pilvo Window"; }
+  // The start of the popup frames' class names: "Pilvo Window", or the hosted mode's own.
+  const char* GetWindowClassName() override { return m_className; }
+  void SetWindowClassName(const char* name) { m_className = name; }
   int32_t DoDragDrop(iUnknown* data, iDropSource* source, uint32_t* effect, iShellDropTarget* shell) override;
   int32_t RegisterWindow(HWND window, iViewDropTarget* target) override;
   int32_t UnregisterWindow(HWND window) override;
@@ -148,6 +150,7 @@ class cWindowManager : public tQuillComponent<iPlugInWindows> {
 
  private:
   iUnknown* m_owner;
+  const char* m_className = "Pilvo Window";
   HWND m_mainWindow = nullptr;
   // Keyed by the whole window handle, so two windows never share an entry.
   std::unordered_map<HWND, iViewDropTarget*> m_registry;
