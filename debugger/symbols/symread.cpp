@@ -374,17 +374,19 @@ SymFileRec* Current() { return sr_current; }
 uint32_t EntryPoint() { return sr_current ? sr_current->entryPoint : 0; }
 
 bool ModuleInfo(uint16_t module, ModuleDesc* out) {
+  *out = ModuleDesc{};
   if (!sr_current || module < 1 || module > sr_current->moduleCount) return false;
   const Span& sp = sr_current->moduleDir[module].module;
   if (!sp.pos) return false;
   FileIO::FileRec* f = SrFile();
   FileIO::SetPos(f, sp.pos);
-  out->overlay = FileIO::ReadWord(f);
+  uint16_t overlay = FileIO::ReadWord(f);
   FileIO::ReadWord(f);  // library
   uint16_t nseg = FileIO::ReadWord(f);
-  FileIO::ReadWord(f);  // style
-  out->segs.clear();
-  out->sizes.clear();
+  uint16_t style = FileIO::ReadWord(f);
+  // Only the "CV" style describes its code segments; a module without one has no code address.
+  if (style != 0x5643 || nseg == 0) return false;
+  out->overlay = overlay;
   for (uint16_t i = 0; i < nseg; ++i) {
     uint16_t seg = FileIO::ReadWord(f);
     FileIO::ReadWord(f);

@@ -822,7 +822,9 @@ TEST_F(SixteenBitSymbols, ModuleDataAndTheNameHash) {
 // ---- one module's records walked from outside: memory models and address kinds ----
 
 // An NB09 file (not an executable) with one module whose symbols are the records given.
-std::string SsModuleFile(const std::vector<std::pair<uint16_t, StBytes>>& records, std::vector<uint32_t>* offsets) {
+// With a style, an sstModule of that style with one code segment comes first.
+std::string SsModuleFile(const std::vector<std::pair<uint16_t, StBytes>>& records, std::vector<uint32_t>* offsets,
+                         uint16_t style = 0, uint16_t segments = 1) {
   StBytes mod;
   mod.u32(1);
   for (const auto& [type, body] : records) {
@@ -832,12 +834,22 @@ std::string SsModuleFile(const std::vector<std::pair<uint16_t, StBytes>>& record
   StBytes f;
   f.b = "NB09";
   f.u32(0);
+  uint32_t descAt = uint32_t(f.b.size());
+  StBytes desc;
+  if (style) {
+    desc.u16(3).u16(0).u16(segments).u16(style);
+    for (uint16_t k = 0; k < segments; ++k) desc.u16(1).u16(0).u32(0x10 * k).u32(0x20);
+    desc.name("m.c");
+    f.b += desc.b;
+    f.pad();
+  }
   uint32_t modAt = uint32_t(f.b.size());
   f.b += mod.b;
   f.pad();
   uint32_t dir = uint32_t(f.b.size());
   f.b[4] = char(dir & 0xFF), f.b[5] = char(dir >> 8 & 0xFF);
-  f.u16(16).u16(12).u32(1).u32(0).u32(0);
+  f.u16(16).u16(12).u32(style ? 2 : 1).u32(0).u32(0);
+  if (style) f.u16(0x120).u16(1).u32(descAt).u32(uint32_t(desc.b.size()));
   f.u16(0x125).u16(1).u32(modAt).u32(uint32_t(mod.b.size()));
   f.b += "NB09";
   f.u32(uint32_t(f.b.size() + 4));
@@ -899,6 +911,38 @@ TEST(ModuleScan, AddressKindsFromTheFirstProcedure) {
     EXPECT_EQ(SymRead::ModuleAddrKind(2), 3) << c.what;  // no such module
     bool hasCompile = c.records.front().first == 0x0001;
     EXPECT_EQ(SymRead::MemoryModelOfFlags(SymRead::CompileFlags(1)), hasCompile ? 10 : 0) << c.what;
+    SymRead::CloseAll();
+  }
+}
+
+TEST(ModuleScan, OnlyTheCodeViewStyleDescribesAModule) {
+  FileIO::Init();
+  struct Case {
+    uint16_t style, segments;
+    bool described;
+  };
+  const Case cases[] = {{0x5643, 1, true}, {0x5643, 2, true}, {0x5643, 0, false}, {0x4356, 1, false}};
+  for (const Case& c : cases) {
+    std::vector<uint32_t> offsets;
+    StWrite("C:\\desc.cv", SsModuleFile({{0x0006, StBytes()}}, &offsets, c.style, c.segments));
+    uint16_t modules = 0;
+    int result = -1;
+    SymRead::OpenSymbolFile(10, "C:\\desc.cv", 0, 1, 0, &modules, &result);
+    ASSERT_EQ(result, 0);
+    SymRead::ModuleDesc d;
+    d.name = "stale";
+    d.overlay = 9;
+    EXPECT_EQ(SymRead::ModuleInfo(1, &d), c.described) << std::hex << c.style << " " << c.segments;
+    if (c.described) {
+      EXPECT_EQ(d.name, "m.c");
+      EXPECT_EQ(d.overlay, 3);
+      ASSERT_EQ(d.segs.size(), c.segments);
+      EXPECT_EQ(d.segs.back().second, 0x10u * (c.segments - 1));
+    } else {
+      EXPECT_EQ(d.name, "");
+      EXPECT_EQ(d.overlay, 0);
+      EXPECT_TRUE(d.segs.empty());
+    }
     SymRead::CloseAll();
   }
 }
