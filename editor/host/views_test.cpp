@@ -683,7 +683,9 @@ TEST_F(WindowSetTest, TextWindowsCascadeByTheCaptionHeight) {
   int expectedBack = 1;
   while (area.top + h + expectedBack * step < area.bottom) ++expectedBack;
   EXPECT_EQ(back, expectedBack);
-  if (step == 18) EXPECT_EQ(back, 8);  // the 9th window is back at the corner
+  if (step == 18) {
+    EXPECT_EQ(back, 8);  // the 9th window is back at the corner
+  }
 }
 
 
