@@ -27,7 +27,12 @@ std::string EgQuote(const std::string& a) {
 std::string EgRun(const std::string& name) {
   std::istringstream args(EgRead(std::string(TESTDATA_DIR) + "/" + name + ".args"));
   std::string cmd = std::string("cd ") + TESTDATA_DIR + " && " + EXPRTOOL_PATH;
-  for (std::string line; std::getline(args, line);) cmd += " " + EgQuote(line);
+  for (std::string line; std::getline(args, line);) {
+    // @KIT@ stands for the folder of the built test-kit programs
+    size_t at = line.find("@KIT@");
+    if (at != std::string::npos) line.replace(at, 5, KIT_DIR);
+    cmd += " " + EgQuote(line);
+  }
   cmd += " 2>&1";
   std::string out;
   FILE* p = popen(cmd.c_str(), "r");
@@ -43,6 +48,9 @@ class ExprToolGolden : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ExprToolGolden, MatchesItsTranscript) {
   std::string name = GetParam();
+  if (EgRead(std::string(TESTDATA_DIR) + "/" + name + ".args").find("@KIT@") != std::string::npos &&
+      (std::string(KIT_DIR).empty() || EgRead(std::string(KIT_DIR) + "/hello.exe").empty()))
+    GTEST_SKIP() << "the test-kit programs are not built";
   std::string got = EgRun(name);
   std::string goldenPath = std::string(GOLDEN_DIR) + "/" + name + ".out";
   const char* update = getenv("EXPR_UPDATE_GOLDEN");
@@ -53,6 +61,6 @@ TEST_P(ExprToolGolden, MatchesItsTranscript) {
   EXPECT_EQ(got, EgRead(goldenPath)) << name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, ExprToolGolden, ::testing::Values("flat", "seg", "m2", "pas", "syms", "syms16", "records", "records16", "m2call"));
+INSTANTIATE_TEST_SUITE_P(Runs, ExprToolGolden, ::testing::Values("flat", "seg", "m2", "pas", "syms", "syms16", "records", "records16", "m2call", "kit"));
 
 }  // namespace

@@ -10,7 +10,9 @@
 //   module FILE [LANGUAGE]          a module of the program's symbols (numbered from 1)
 //   global NAME KIND ADDR [TARGET]  a global of the last module (ADDR is OFFSET or SEL:OFFSET); a
 //                                   record (kind 1) names its type index, a pointer (kind 36) the
-//                                   kind it points to or a record's type index (from 0x1000)
+//                                   kind it points to or a record's type index (from 0x1000);
+//                                   KIND tINDEX is a type index of the --symbols file (locals,
+//                                   members and globals alike)
 //   proc NAME START LENGTH RETKIND CONVENTION
 //                                   a procedure of the last module
 //   local NAME KIND FRAMEOFFSET [TARGET]
@@ -21,7 +23,7 @@
 //                                   a data member of the last record
 //   scope ADDR                      the address whose module and procedure give the scope
 // Options: --script FILE, --symbols FILE (a program with CodeView symbols or a symbol file: its
-// public symbols resolve names), --addr-kind 3|4, --lang c|m2|pas, --select-fpu (the register view names the
+// global symbols, with their types, and its public symbols resolve names), --addr-kind 3|4, --lang c|m2|pas, --select-fpu (the register view names the
 // thread), --code "HEX ..." (repeatable: runs hand-built code and prints the stack or the error
 // text, the run control's calls, the refreshed view kinds and the registers that changed),
 // --compile TEXT (the code and data bytes, or the error text), --eval TEXT (the value record, or
@@ -50,6 +52,7 @@
 #include "sym/symread.h"
 #include "sym/symtable_standin.h"
 #include "dbglink.h"
+#include "exprclass.h"
 #include "exprsyms.h"
 
 namespace {
@@ -94,6 +97,12 @@ dbg::TargetAddrRec et_scope;
 // A type descriptor from a kind and the optional target of a global, local or member.
 bool EtType(const std::vector<std::string>& args, size_t kindAt, ExprTypeDesc* t) {
   uint32_t kind = 0, target = 0;
+  if (args[kindAt].size() > 1 && args[kindAt][0] == 't') {
+    // tINDEX: a type index of the symbol file (--symbols)
+    if (!SymRead::Current() || !EtNum(args[kindAt].substr(1), &target) || target > 0xFFFF) return false;
+    *t = ExprClass::FromTypeIndex(uint16_t(target));
+    return args.size() <= kindAt + 2 && t->kind != 28;
+  }
   if (!EtNum(args[kindAt], &kind) || kind > 255) return false;
   t->kind = uint8_t(kind);
   if (args.size() <= kindAt + 2) return kind != 1;
@@ -482,6 +491,20 @@ int main(int argc, char** argv) {
   ProgTypes::Clear();
   et_addrKind = uint8_t(addrKind);
   dbg::TargetEnvKind = 3;
+  ExprAddrKind = uint8_t(addrKind);
+  if (!symbolsPath.empty()) {
+    // the program's symbol file, opened before the script names its types: its globals (with
+    // their types) and public symbols resolve names
+    FileIO::Init();
+    uint16_t modules = 0;
+    int result = -1;
+    SymRead::OpenSymbolFile(int(symbolsPath.size()), symbolsPath.c_str(), 0, 1, 0, &modules, &result);
+    if (result != 0) {
+      std::cerr << "exprtool: cannot read the symbols of " << symbolsPath << " (" << result << ")\n";
+      return 2;
+    }
+    std::cout << "symbols " << symbolsPath.substr(symbolsPath.find_last_of('/') + 1) << ": " << modules << " modules\n";
+  }
   std::string targetText, error;
   auto script = std::make_shared<w32dbg::Script>();
   if (!EtReadScript(text.str(), &targetText, &error) || !dbgcheck::LoadScript(targetText, *script, &error)) {
@@ -504,18 +527,6 @@ int main(int argc, char** argv) {
   ExprAddrKind = uint8_t(addrKind);
   ExprSyms::SetCurrentModule(language, uint8_t(addrKind));
   if (et_hasScope) ExprSyms::SetScope(et_scope);
-  if (!symbolsPath.empty()) {
-    // the program's symbol file: its public symbols resolve names
-    FileIO::Init();
-    uint16_t modules = 0;
-    int result = -1;
-    SymRead::OpenSymbolFile(int(symbolsPath.size()), symbolsPath.c_str(), 0, 1, 0, &modules, &result);
-    if (result != 0) {
-      std::cerr << "exprtool: cannot read the symbols of " << symbolsPath << " (" << result << ")\n";
-      return 2;
-    }
-    std::cout << "symbols " << symbolsPath.substr(symbolsPath.find_last_of('/') + 1) << ": " << modules << " modules\n";
-  }
   for (const EtFpu& x : et_fpu) {
     FpuBlockRec fb;
     Kernel::GetFpuRegisters(Threads::Current(), &fb);
