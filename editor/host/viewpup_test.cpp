@@ -20,6 +20,7 @@
 #include "plugview.h"
 #include "pv3daccy.h"
 #include "pfi/uidriver.h"
+#include "pfi/version.h"
 #include "resblock.h"
 #include "viewpup.h"
 #include "winman.h"
@@ -613,6 +614,50 @@ TEST(PopupFrameClassTest, HostedFramesHaveTheirOwnClassNames) {
     windows->Release();
     delete app;
   }
+}
+
+struct BranchCase {
+  const char* winver;
+  DWORD flags;
+  COLORREF buttonCorner;  // the top left pixel of the caption's system button
+  LONG menuWeight;
+};
+
+TEST_F(PopupFrameTest, BothSystemVersionBranchesPaintTheirOwnLook) {
+  const BranchCase cases[] = {
+      {"nt", kPopupFrameFlags | kPopupFrameFlags3D, RGB(255, 255, 255), 400},
+      {"95", kPopupFrameFlags | kPopupFrameFlags3D, RGB(255, 255, 255), 400},  // also major version 4
+      {"Win32s31", kPopupFrameFlags, RGB(192, 192, 192), 700},
+  };
+  cPlugViewDescOf text{"Text", 6011, 12, 0, nullptr, 216, [] { return static_cast<PlugView*>(nullptr); }};
+  for (const BranchCase& c : cases) {
+    setenv("PF_WINVER", c.winver, 1);
+    pf::ClearWinVerForTests();
+    VpView* view = Float(text);
+    HWND frame = view->GetWindow();
+    cPopupFrame* pf = cPopupFrame::FromWindow(frame);
+    ASSERT_NE(pf, nullptr);
+    EXPECT_EQ(CPNCGETSTYLE(frame), c.flags) << c.winver;
+    HBITMAP systemUp = nullptr;
+    HFONT menuFont = nullptr;
+    for (const sNcStyleEntry& e : pf->GetPainter()->Entries()) {
+      if (e.key.kind == 0x800 && e.key.state == 1 && e.bitmap) systemUp = e.bitmap;
+      if (e.key.kind == 0x100 && e.key.part == 1 && e.font) menuFont = e.font;
+    }
+    ASSERT_NE(systemUp, nullptr) << c.winver;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, systemUp);
+    EXPECT_EQ(GetPixel(dc, 0, 0), c.buttonCorner) << c.winver;
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    ASSERT_NE(menuFont, nullptr) << c.winver;
+    LOGFONTA lf{};
+    GetObjectA(menuFont, sizeof lf, &lf);
+    EXPECT_EQ(lf.lfWeight, c.menuWeight) << c.winver;
+    DestroyWindow(frame);
+  }
+  unsetenv("PF_WINVER");
+  pf::ClearWinVerForTests();
 }
 
 struct LookCase {
