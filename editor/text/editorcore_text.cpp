@@ -118,22 +118,24 @@ class cEditorCoreStandin::cBuffers final : public tQuillComponent<iBufferOpening
   int32_t OpenInAgent(iUnknown* agent, char** path, uint32_t flags, int32_t line) override {
     QuillTrace("editor: open in agent \"%s\" flags=0x%x line=%d", *path ? *path : "", flags, line);
     if (!agent) return kQuillFailed;
-    return Open(path, flags, nullptr);
+    return Open(path, flags, nullptr, true);
   }
   int32_t OpenAndShow(char** path, uint32_t flags, int32_t line, intptr_t* placement) override {
     QuillTrace("editor: open and show \"%s\" flags=0x%x line=%d placement=%s", *path ? *path : "", flags, line,
                placement ? "given" : "none");
-    return Open(path, flags, nullptr);
+    return Open(path, flags, nullptr, true);
   }
   int32_t OpenBufferText(char** path, uint32_t flags, iUnknown** buffer) override {
     QuillTrace("editor: open buffer \"%s\" flags=0x%x", *path ? *path : "", flags);
-    return Open(path, flags, buffer);
+    return Open(path, flags, buffer, false);
   }
 
  private:
   // Finds or loads the buffer (flags without 0x001 find only open buffers) and hands back its
-  // full path; the buffer's link, when asked for, with one reference.
-  static int32_t Open(char** path, uint32_t flags, iUnknown** buffer) {
+  // full path; the buffer's link, when asked for, with one reference. A buffer opened to be
+  // shown stays open without a reference (no source view holds it yet) until a reference taken
+  // later goes again.
+  static int32_t Open(char** path, uint32_t flags, iUnknown** buffer, bool shown) {
     using namespace editorcore_text;
     if (buffer) *buffer = nullptr;
     if (!path || !*path || !**path) return kQuillFailed;
@@ -149,6 +151,8 @@ class cEditorCoreStandin::cBuffers final : public tQuillComponent<iBufferOpening
     HandBackPath(path, found->Path());
     if (buffer)
       *buffer = LinkOf(found);  // the reference taken above is the caller's
+    else if (shown)
+      linesrv::ReleaseKeepOpen(found);
     else
       linesrv::ReleaseBuffer(found);
     return kQuillOk;

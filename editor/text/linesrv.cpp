@@ -108,6 +108,15 @@ cEditBuffer* OpenBuffer(const std::string& path) {
   return buffer;
 }
 
+void ReleaseKeepOpen(cEditBuffer* buffer) {
+  for (auto& entry : Table()) {
+    if (entry.second.buffer == buffer && entry.second.refs) {
+      --entry.second.refs;
+      return;
+    }
+  }
+}
+
 void AddRefBuffer(cEditBuffer* buffer) {
   for (auto& entry : Table())
     if (entry.second.buffer == buffer) ++entry.second.refs;

@@ -28,6 +28,9 @@ bool IsHeld(cEditBuffer* buffer);
 // Drops the hold (closing the buffer when nobody else uses it).
 void Unhold(cEditBuffer* buffer);
 void ReleaseBuffer(cEditBuffer* buffer);
+// Drops a reference but keeps the buffer open even when it was the last one; it closes when a
+// reference taken later goes again.
+void ReleaseKeepOpen(cEditBuffer* buffer);
 int OpenBufferCount();
 // Called with a buffer just loaded for a reader, and with one about to be closed.
 void SetBufferHooks(std::function<void(cEditBuffer*)> loaded, std::function<void(cEditBuffer*)> closing);
