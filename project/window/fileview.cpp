@@ -395,6 +395,8 @@ LRESULT FileView::OnView(UINT msg, WPARAM wp, LPARAM lp) {
       }
       return -1;
     }
+    case WM_VKEYTOITEM:
+      return -1;  // every key gets the list's own handling
     case WM_TIMER:
       if (wp == kTypingTimer) {
         KillTimer(hwnd_, kTypingTimer);

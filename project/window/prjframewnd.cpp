@@ -1,9 +1,31 @@
 // The project window frame (prjframewnd.h).
 #include "prjframewnd.h"
 
+#include <unordered_map>
+
 namespace prjwin {
 
 namespace {
+std::unordered_map<HWND, WNDPROC>& PfPrevious() {
+  static std::unordered_map<HWND, WNDPROC> map;
+  return map;
+}
+
+HWND PfMainWindow() {
+  static HWND main = nullptr;
+  if (!main || !IsWindow(main)) main = FindWindowA("Peerline Dbgr Class", nullptr);
+  return main;
+}
+
+void PfSubclass(HWND hwnd) {
+  auto& map = PfPrevious();
+  if (!hwnd || map.count(hwnd)) return;
+  auto prev = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(hwnd, GWLP_WNDPROC));
+  if (prev == NullWndProc) return;
+  map[hwnd] = prev;
+  SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(NullWndProc));
+}
+
 constexpr char kPfClass[] = "Peerline Project View Class";
 constexpr DWORD kPfStyle = 0x800C0000;  // pop-up, system menu, sizing border
 
@@ -13,6 +35,25 @@ DWORD PfLookStyle() {
   return (LOBYTE(LOWORD(v)) >= 4 || LOWORD(v) >= 0x5F03) ? 0xFC002070u : 0x3C040470u;
 }
 }  // namespace
+
+LRESULT CALLBACK NullWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_SYSCOMMAND && (wp & 0xFFF0) == SC_KEYMENU) {
+    if (HWND main = PfMainWindow()) return SendMessageA(main, WM_SYSCOMMAND, 0x4321, lp) == 0 ? 1 : 0;
+  }
+  auto& map = PfPrevious();
+  auto it = map.find(hwnd);
+  if (it == map.end()) return 0;
+  WNDPROC prev = it->second;
+  if (msg == WM_NCDESTROY) map.erase(it);
+  return CallWindowProcA(prev, hwnd, msg, wp, lp);
+}
+
+void SubclassWindowTree(HWND first) {
+  for (HWND w = first; w; w = GetWindow(w, GW_HWNDNEXT)) {
+    PfSubclass(w);
+    if (HWND child = GetWindow(w, GW_CHILD)) SubclassWindowTree(child);
+  }
+}
 
 ProjectFrame::~ProjectFrame() {
   if (hwnd_) DestroyWindow(hwnd_);
@@ -62,6 +103,9 @@ HWND ProjectFrame::Create(HWND owner, prjframe::ViewPlacementRec* rec, CProjectm
   files_.Create(hwnd_, RECT{kTreeWidth + 3, 0, client.right, client.bottom}, iniPath);
   tree_.Fill(doc);
   files_.Attach(doc);
+  // Every window of the project window, then the frame itself.
+  SubclassWindowTree(GetWindow(hwnd_, GW_CHILD));
+  PfSubclass(hwnd_);
   if (!rec->hidden) ShowWindow(hwnd_, SW_SHOWNA);
   return hwnd_;
 }

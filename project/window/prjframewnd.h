@@ -15,6 +15,13 @@ class CProjectmDoc;
 
 namespace prjwin {
 
+// The window procedure of every window of the project window: the keyboard-menu key goes to the
+// main window (class "Peerline Dbgr Class") as WM_SYSCOMMAND 0x4321; everything else to the
+// window's previous procedure (0 without one).
+PFAPI LRESULT CALLBACK NullWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+// Subclasses a window, its descendants (depth first) and its following siblings, each once.
+PFAPI void SubclassWindowTree(HWND first);
+
 class PFAPI ProjectFrame {
  public:
   static constexpr int kTreeWidth = 150;

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "pfi/clock.h"
 #include "pfi/uidriver.h"
@@ -19,6 +21,17 @@
 namespace prjframewnd_test {
 
 namespace ui = pf::uidriver;
+
+std::vector<std::string> g_pfMain;
+LRESULT CALLBACK PfMainProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_SYSCOMMAND) {
+    char t[32];
+    std::snprintf(t, sizeof t, "syscommand 0x%x", static_cast<unsigned>(w));
+    g_pfMain.push_back(t);
+    return 0;
+  }
+  return DefWindowProcA(h, m, w, l);
+}
 
 TEST(ProjectFrameUi, PanesPlacementAndHiding) {
   ui::Session session;
@@ -54,6 +67,31 @@ TEST(ProjectFrameUi, PanesPlacementAndHiding) {
   EXPECT_EQ(frame.Files().RowNames(), "hello.c hello.def hello.h hello.rc window.cpp ");
   ui::SnapshotScreen(PRJWIN_SNAP_DIR "/project-window.png");
 
+  // Alt in either pane opens the main window's menu.
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = PfMainProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "Peerline Dbgr Class";
+  RegisterClassA(&wc);
+  HWND main = CreateWindowExA(0, "Peerline Dbgr Class", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  // (Another test of this program may have registered the class with its own procedure.)
+  SetWindowLongPtrA(main, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PfMainProc));
+  SetForegroundWindow(w);
+  ui::Pump();
+  for (HWND pane : {frame.Tree().List(), frame.Files().List()}) {
+    g_pfMain.clear();
+    SetFocus(pane);
+    ui::Pump();
+    ASSERT_EQ(GetFocus(), pane);
+    // The window system here turns only every other lone Alt press into a keyboard-menu command;
+    // two presses make exactly one, which must reach the main window as 0x4321.
+    for (int i = 0; i < 2; ++i) {
+      ui::Key(VK_MENU);
+      ui::Pump();
+    }
+    EXPECT_EQ(g_pfMain, std::vector<std::string>{"syscommand 0x4321"}) << (pane == frame.Tree().List() ? "tree" : "files");
+  }
+  DestroyWindow(main);
   // Closing hides it and sets the hidden byte; showing clears it at the recorded place.
   PostMessageA(w, WM_CLOSE, 0, 0);
   ui::Pump();
