@@ -15,6 +15,7 @@
 #include "sym/calllist_standin.h"
 #include "sym/msgnames_standin.h"
 #include "exprclass.h"
+#include "sym/modtable.h"
 #include "sym/symread.h"
 #include "sym/symtable_standin.h"
 
@@ -24,6 +25,7 @@ uint8_t es_language = 0;
 uint8_t es_addrKind = 4;
 uint16_t es_module = 0;
 uint16_t es_proc = 2072;
+dbg::TargetAddrRec es_scopeAddr;
 
 void EsName(ExprSymRec* s, const std::string& name) {
   memset(s->name, 0, sizeof s->name);
@@ -46,6 +48,42 @@ bool EsFindLocal(const char* name, uint16_t module, uint16_t proc, ExprSymRec* o
     return true;
   }
   return false;
+}
+
+// A local of the procedure of the symbol file's module table whose code holds the scope address:
+// frame-relative (its procedure's module and number for the frame lookup), static or in a register.
+bool EsFindSymbolFileLocal(const char* name, ExprSymRec* out) {
+  if (!SymRead::Current() || ModTable::LastModule() == 0 || TargetArith::IsZero(es_scopeAddr)) return false;
+  uint32_t index = 0;
+  uint16_t proc = ModTable::kNoProc;
+  ModTable::FindProc(es_scopeAddr, &index, &proc);
+  uint16_t m = uint16_t(index & 0xFFFF);
+  if (m == 0 || m >= ModTable::kNone || proc == ModTable::kNoProc) return false;
+  uint32_t procPos = ModTable::GetProcSymbol(index, proc);
+  int kind = 0;
+  TypeInfo::TypeRef type;
+  dbg::TargetAddrRec addr;
+  uint16_t reg = 0;
+  if (!procPos || !SymRead::FindLocal(procPos, strlen(name), name, &kind, &type, &addr, &reg)) return false;
+  ExprSymRec s;
+  EsName(&s, name);
+  s.symClass = 4;
+  s.type = ExprClass::FromTypeRef(type);
+  s.moduleNumber = m;
+  s.procNumber = proc;
+  if (kind == 3) {
+    s.location = dbg::MakeAddr(ExprAddrKind == 3 ? dbg::AddrSegmented : dbg::AddrFlat, 0, addr.offset);
+  } else if (kind == 2) {
+    s.flags = 2;
+    s.location = addr;
+  } else if (kind == 4) {
+    s.flags = 4;
+    s.regNumber = uint8_t(reg);
+  } else {
+    return false;
+  }
+  *out = s;
+  return true;
 }
 
 bool EsFindInModule(const char* name, uint16_t module, ExprSymRec* out) {
@@ -97,6 +135,7 @@ bool EsSearchAll(const char* name, ExprSymRec* out) {
 }  // namespace
 
 void SetScope(dbg::TargetAddrRec a) {
+  es_scopeAddr = a;
   uint16_t m = 0, p = 2072;
   SymTable::FindProc(a, &m, &p);
   if (m && (p == 2072 || SymTable::GetProc(m, p)->kind != 3)) {
@@ -117,6 +156,7 @@ bool FindMember(const ExprTypeDesc& object, const char* name, ExprSymRec* out) {
 bool Find(const char* name, ExprSymRec* out, ExprSymRec* thisSym, bool* throughThis) {
   if (throughThis) *throughThis = false;
   if (es_proc != 2072 && EsFindLocal(name, es_module, es_proc, out)) return true;
+  if (EsFindSymbolFileLocal(name, out)) return true;
   ExprSymRec self;
   bool useThis = thisSym && es_proc != 2072 && EsFindLocal("this", es_module, es_proc, &self);
   if (useThis) {

@@ -48,6 +48,7 @@
 #include "sym/calllist_standin.h"
 #include "sym/expr_standin.h"
 #include "sym/fileio.h"
+#include "sym/modtable.h"
 #include "sym/progtypes_standin.h"
 #include "sym/symread.h"
 #include "sym/symtable_standin.h"
@@ -503,6 +504,9 @@ int main(int argc, char** argv) {
       std::cerr << "exprtool: cannot read the symbols of " << symbolsPath << " (" << result << ")\n";
       return 2;
     }
+    // its modules into the module table: their procedures' locals serve the scope
+    ModTable::Init();
+    ModTable::LoadSymbols(1, modules, nullptr);
     std::cout << "symbols " << symbolsPath.substr(symbolsPath.find_last_of('/') + 1) << ": " << modules << " modules\n";
   }
   std::string targetText, error;
