@@ -163,6 +163,7 @@ class cEditorCoreStandin::cState final : public tQuillComponent<iEditorStateReco
  public:
   cState() : tQuillComponent("editor state", kIidEditorState) {}
   const char* GetHelpText() override { return "EditorHelp"; }
+  sEditorStateRecord* GetStateRecord() override { return &editorcore_text::g_stateRecord; }
   sEditorStateRecordFull* GetFullStateRecord() override { return &editorcore_text::g_stateRecord; }
 };
 
