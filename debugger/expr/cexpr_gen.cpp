@@ -608,6 +608,18 @@ void Gen(uint16_t n, GnMode mode) {
       }
       // the object's address, advanced by the member's offset
       Gen(node.operand[0], kGnPlace);
+      const ExprSymRec& member = Node(node.operand[1]).sym;
+      if (member.symClass == 4 && member.isVirtual == 2) {
+        // in a virtual base: the base's distance from the table pointer read from the object's
+        // virtual-base table and added to the table pointer's place
+        GnByte(ExprAddrKind == 3 ? 0xC4 : 0xC5);
+        AddOffset(member.virtualInfo[0]);
+        Load(ExprTypes::OfKind(36));
+        AddOffset(member.virtualInfo[1]);
+        GnByte(ExprAddrKind == 3 ? 0x06 : 0x07);
+        GnByte(ExprAddrKind == 3 ? 0x2E : 0x2F);
+        AddOffset(member.virtualInfo[0]);
+      }
       uint32_t offset = Node(node.operand[1]).sym.location.offset;
       if (ExprAddrKind == 3) {
         LitWord(uint16_t(offset));

@@ -75,11 +75,14 @@ std::vector<XcField> XcFields(uint32_t listPos) {
           SymRead::ReadNumeric(&m.offset);
           break;
         case kXcVBClass: case kXcIVBClass: {
-          int64_t skip = 0;
+          // offset: the virtual-base table pointer's place in the object; vtableOffset: the
+          // base's entry number in that table
+          int64_t entry = 0;
           m.type = FileIO::ReadWord(f);
           FileIO::Skip(f, 4);  // the base pointer's type, the attribute
-          SymRead::ReadNumeric(&skip);
-          SymRead::ReadNumeric(&skip);
+          SymRead::ReadNumeric(&m.offset);
+          SymRead::ReadNumeric(&entry);
+          m.vtableOffset = uint32_t(entry);
           break;
         }
         case kXcEnumerate:
@@ -277,6 +280,22 @@ bool XcFindIn(uint32_t pos, const std::string& className, const std::string& nam
   for (const XcField& m : fields)
     if (m.leaf == kXcBClass && XcFindIn(XcPosOf(m.type), "", name, base + uint32_t(m.offset), out, depth + 1))
       return true;
+  // the data members of virtual bases: the base lies where the object's virtual-base table says
+  // (the table pointer at its offset in the object; the entry, 4 bytes each, holds the base's
+  // distance from the table pointer)
+  for (const XcField& m : fields) {
+    if (m.leaf != kXcVBClass) continue;
+    ExprSymRec s;
+    if (!XcFindIn(XcPosOf(m.type), "", name, 0, &s, depth + 1)) continue;
+    if (s.symClass == 4 && !(s.flags & 2)) {
+      if (s.isVirtual) return false;  // a virtual base of a virtual base is not followed
+      s.isVirtual = 2;
+      s.virtualInfo[0] = uint16_t(base + uint32_t(m.offset));
+      s.virtualInfo[1] = uint16_t(m.vtableOffset * 4);
+    }
+    *out = s;
+    return true;
+  }
   return false;
 }
 

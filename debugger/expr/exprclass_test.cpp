@@ -85,6 +85,8 @@ enum : uint16_t {
   kOtherFields,          // int b at 0
   kOther,                // struct Other, 4 bytes
   kOtherMemberPtr,       // int Other::*
+  kVDerivedFields,       // Base a virtual base (table pointer at 0, entry 1), int e at 4
+  kVDerived,             // struct VD, 20 bytes
 };
 
 std::vector<std::string> XtTable() {
@@ -117,6 +119,12 @@ std::vector<std::string> XtTable() {
   add(of);
   add(XtBytes().u16(0x0005).u16(1).u16(kOtherFields).u16(0).u16(0).u16(0).u16(4).name("Other"));
   add(XtBytes().u16(0x0002).u16(10 | 0x40).u16(0x0074).u16(kOther).u16(1));
+  XtBytes vf;
+  vf.u16(0x0204);
+  vf.u16(0x0401).u16(kBase).u16(kDerivedPtr).u16(3).u16(0).u16(1).pad();
+  vf.u16(0x0406).u16(0x0074).u16(3).u16(4).name("e").pad();
+  add(vf);
+  add(XtBytes().u16(0x0005).u16(2).u16(kVDerivedFields).u16(0).u16(0).u16(0).u16(20).name("VD"));
   return t;
 }
 
@@ -158,6 +166,7 @@ class ExprClassTypes : public ::testing::Test {
     global("po", kDerivedPtr, 0x402100);
     global("mp", kMemberPtr, 0x402200);
     global("omp", kOtherMemberPtr, 0x402210);
+    global("vd", kVDerived, 0x402300);
     ExprSyms::SetScope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401010));
     target.PutLong(0x2B, 0x402000, 0x403000);  // the table pointer
     target.PutLong(0x2B, 0x402004, 0x11223344);  // b
@@ -165,6 +174,11 @@ class ExprClassTypes : public ::testing::Test {
     target.Put(0x2B, 0x40200C, {1, 0, 2, 0, 3, 0, 4, 0, 5, 0});  // arr
     target.PutLong(0x2B, 0x402100, 0x402000);
     target.PutLong(0x2B, 0x402200, 4);
+    // vd: its virtual-base table (entry 1: Base lies 8 bytes past the table pointer), e, then Base
+    target.PutLong(0x2B, 0x402300, 0x402400);
+    target.PutLong(0x2B, 0x402304, 0x0E);
+    target.PutLong(0x2B, 0x40230C, 0x0B);
+    target.PutLong(0x2B, 0x402404, 8);
   }
   void TearDown() override {
     SymRead::CloseAll();
@@ -226,6 +240,8 @@ TEST_F(ExprClassTypes, MembersElementsAndMemberPointersReadTheObject) {
       {"po->*mp", "kind 8 0x11223344"},
       {"sizeof(obj)", "kind 5 0x18"},
       {"sizeof(obj.arr)", "kind 5 0xA"},
+      {"vd.e", "kind 8 0xE"},
+      {"vd.b", "kind 8 0xB"},  // in the virtual base, found through the table
   };
   for (const Case& c : cases) EXPECT_EQ(Eval(c.text), c.want) << c.text;
 }
