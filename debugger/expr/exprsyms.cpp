@@ -158,7 +158,8 @@ bool Find(const char* name, ExprSymRec* out, ExprSymRec* thisSym, bool* throughT
   if (es_proc != 2072 && EsFindLocal(name, es_module, es_proc, out)) return true;
   if (EsFindSymbolFileLocal(name, out)) return true;
   ExprSymRec self;
-  bool useThis = thisSym && es_proc != 2072 && EsFindLocal("this", es_module, es_proc, &self);
+  bool useThis = thisSym && ((es_proc != 2072 && EsFindLocal("this", es_module, es_proc, &self)) ||
+                             EsFindSymbolFileLocal("this", &self));
   if (useThis) {
     if (self.type.kind == 36 && FindMember(self.type, name, out)) {
       *thisSym = self;
