@@ -334,6 +334,7 @@ void cBrowserApp::CreateMainFrame() {
     return;
   }
   m_mainFrame = frame->m_hWnd;
+  m_mainFrameObject = frame;
   QuillTrace("init: main frame %s", m_hosted ? "(invisible)" : "shown");
   frame->ActivateFrame();
 }
@@ -465,6 +466,7 @@ int cBrowserApp::ExitInstance() {
   // The main frame may be gone already (closed by the user or by ExitApp).
   if (m_mainFrame && IsWindow(m_mainFrame)) DestroyWindow(m_mainFrame);
   m_mainFrame = nullptr;
+  m_mainFrameObject = nullptr;
   m_launcher = nullptr;
   if (m_about && IsWindow(m_about)) DestroyWindow(m_about);
   m_about = nullptr;

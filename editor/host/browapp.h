@@ -86,6 +86,9 @@ class cBrowserApp {
   iModalState* m_modal = nullptr;
 
   HWND m_mainFrame = nullptr;
+  // The main frame's object (it deletes itself when its window goes); kept here so that the
+  // application holds what it made while the window lives. Never used through this pointer.
+  void* m_mainFrameObject = nullptr;
   MSG m_msgCur = {};
   uint32_t m_helpContext = 0;
 };
