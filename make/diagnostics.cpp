@@ -15,7 +15,7 @@ constexpr const char* kMessages[] = {
     TINKER_MESSAGES(TINKER_MESSAGE_TEXT)
 #undef TINKER_MESSAGE_TEXT
 };
-static_assert(sizeof(kMessages) / sizeof(kMessages[0]) == 41);
+static_assert(sizeof(kMessages) / sizeof(kMessages[0]) == 42);
 
 void WriteToStream(void* context, const char* text, size_t length) {
   std::fwrite(text, 1, length, static_cast<FILE*>(context));

@@ -52,7 +52,8 @@ namespace tinker {
   X(MsgDependencyCycle, "cycle in dependency tree for target %s")                 \
   X(MsgMacroCycle, "cycle in macro definition %s")                                \
   X(MsgIncludeNesting, "exceeded max nesting level for include files")            \
-  X(MsgDependentNesting, "exceeded max nesting level for dependents of %s")
+  X(MsgDependentNesting, "exceeded max nesting level for dependents of %s")      \
+  X(MsgMacroNesting, "exceeded max nesting level for macro %s")
 
 enum MessageNumber : int {
 #define TINKER_MESSAGE_ENUM(name, text) name,

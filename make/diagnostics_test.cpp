@@ -54,6 +54,7 @@ TEST(MessageTableTest, EveryNumberHasItsText) {
       "cycle in macro definition %s",
       "exceeded max nesting level for include files",
       "exceeded max nesting level for dependents of %s",
+      "exceeded max nesting level for macro %s",
   };
   ASSERT_EQ(std::size(kExpected), static_cast<size_t>(MessageCount));
   for (int number = 0; number < MessageCount; ++number)

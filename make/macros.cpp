@@ -431,6 +431,8 @@ std::string MacroTable::ExpandNamedMacro(std::string_view name) {
 
 std::string MacroTable::ExpandedValue(const ExpandContext& context, std::string_view name, std::string value,
                                       const std::vector<StackEntry>& stack) {
+  // Each level recurses through Expand once more: a runaway nesting would exhaust the stack.
+  if (stack.size() >= kMaxMacroNesting) Fatal(MsgMacroNesting, kExitFatal, std::string(name).c_str());
   // Every name being expanded around this reference is still open, wherever its text ends.
   std::vector<StackEntry> inner;
   inner.reserve(stack.size() + 1);

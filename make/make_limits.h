@@ -16,6 +16,11 @@ constexpr size_t kMaxMacroValue = 65518;
 // instead of building a text of gigabytes from a few doubling definitions.
 constexpr size_t kMaxExpandedText = 1 << 20;
 
+// How deeply the expansion of one macro's value may nest inside another's (a substitution
+// reference expands its macro's value first); one more level is the fatal error "exceeded max
+// nesting level for macro NAME".
+constexpr size_t kMaxMacroNesting = 64;
+
 // How many makefiles may be open at once through !INCLUDE and include lines; one more is the
 // fatal error "exceeded max nesting level for include files" at the include line.
 constexpr size_t kMaxIncludeDepth = 32;

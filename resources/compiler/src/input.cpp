@@ -120,9 +120,12 @@ int Kiln::egchar2() {
           } else {
             // An argument is macro-expanded on its own before it takes the parameter's place,
             // except as an operand of "#" or "##", which take it as written.
-            if (b->macro) b->macro->inUse = false;
+            // The expansion may read past the argument and end this block too: only the macro,
+            // which outlives its blocks, is touched after it.
+            Macro* owner = b->macro;
+            if (owner) owner->inUse = false;
             if (!pasted) arg = expandArgument(arg);
-            if (b->macro) b->macro->inUse = false;
+            if (owner) owner->inUse = false;
             insblk(arg, 5);
           }
         }
