@@ -208,3 +208,27 @@ TEST_F(MakeLimitsTest, DoublingDefinitionsStopAtTheExpansionLimit) {
 
 }  // namespace
 }  // namespace tinker
+
+namespace tinker {
+namespace {
+
+// Each macro takes the last through a substitution, which expands that one's value first: one
+// more level of nested expansion per definition.
+std::string SubstitutionChain(size_t count) {
+  std::string text = "A0=x\n";
+  for (size_t i = 1; i < count; ++i)
+    text += "A" + std::to_string(i) + "=$(A" + std::to_string(i - 1) + ":x=x)\n";
+  return text + "all:\n\techo $(A" + std::to_string(count - 1) + ")\n";
+}
+
+TEST_F(MakeLimitsTest, NestedExpansionsUpToTheLimitExpandAndDeeperOnesStop) {
+  LimitOutcome deepest = MakeOnSmallStack(SubstitutionChain(kMaxMacroNesting));
+  EXPECT_EQ(deepest.code, 0) << deepest.diagnostics;
+  EXPECT_NE(deepest.output.find("echo x\n"), std::string::npos) << deepest.output;
+  LimitOutcome deeper = MakeOnSmallStack(SubstitutionChain(kMaxMacroNesting * 2));
+  EXPECT_EQ(deeper.code, 2);
+  EXPECT_NE(deeper.diagnostics.find("exceeded max nesting level for macro A"), std::string::npos) << deeper.diagnostics;
+}
+
+}  // namespace
+}  // namespace tinker
