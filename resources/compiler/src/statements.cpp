@@ -513,6 +513,8 @@ void Kiln::CompileUserDefined() {
   if (res.type.isOrd && res.type.ord == 10 && !toolBuild) warerr(21);
   if (!CompileFilename()) return;
   ResourceOutputHeader();
+  // A fatal error while the header went out ends the run and closes the data file with it.
+  if (!ifh) return;
   char buf[4096];
   size_t r;
   while ((r = fread(buf, 1, sizeof buf, ifh)) > 0) out(buf, static_cast<uint32_t>(r));
