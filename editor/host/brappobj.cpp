@@ -8,7 +8,7 @@
 #include "ebwinit.h"
 #include "ebwrec.h"
 #include "dbgutil.h"
-#include "editorcore_standin.h"
+#include "editorcore.h"
 #include "errorman.h"
 #include "filelock.h"
 #include "hostplaceholders.h"
@@ -93,7 +93,7 @@ cBrowserAppObject::cBrowserAppObject(bool hosted) : m_hosted(hosted) {
   m_fileOpenPath = new cFileOpenPath(this);
   m_browserMarks = CreateBrowserMarks();
   // 2
-  m_editorCore = new cEditorCoreStandin(this);
+  m_editorCore = new cEditorCore(this);
   if (!m_editorCore) AssertionFailed("Editor core not created", kAppObjSource, 93);
   // 3
   m_messages = new cMessageManager;

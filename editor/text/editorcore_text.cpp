@@ -1,5 +1,4 @@
-// The editor core inside the editor library on the real edit buffers (built in place of the
-// core of editor/text/core when PF_EDITOR_TEXT is on): interfaces 32 (buffer commands), 54
+// The editor core inside the editor library on the real edit buffers: interfaces 32 (buffer commands), 54
 // (editor state), 56, 57 and 63 by the class and contract the library and the bridge already
 // use; files open into shared buffers of this library, line servers read them, saving all
 // writes the modified ones. Panes and source views are not here yet.
@@ -7,7 +6,7 @@
 #include <map>
 
 #include "dbgutil.h"
-#include "editorcore_standin.h"
+#include "editorcore.h"
 #include "linesrv.h"
 
 namespace editorcore_text {
@@ -106,7 +105,7 @@ sEditorStateRecordFull g_stateRecord = MakeStateRecord();
 
 }  // namespace editorcore_text
 
-class cEditorCoreStandin::cBuffers final : public tQuillComponent<iBufferOpening> {
+class cEditorCore::cBuffers final : public tQuillComponent<iBufferOpening> {
  public:
   cBuffers() : tQuillComponent("editor buffer commands", kIidBufferCommands) {}
   int32_t Reserved3() override { return kQuillNotAvailable; }
@@ -159,7 +158,7 @@ class cEditorCoreStandin::cBuffers final : public tQuillComponent<iBufferOpening
   }
 };
 
-class cEditorCoreStandin::cState final : public tQuillComponent<iEditorStateRecord> {
+class cEditorCore::cState final : public tQuillComponent<iEditorStateRecord> {
  public:
   cState() : tQuillComponent("editor state", kIidEditorState) {}
   const char* GetHelpText() override { return "EditorHelp"; }
@@ -167,7 +166,7 @@ class cEditorCoreStandin::cState final : public tQuillComponent<iEditorStateReco
   sEditorStateRecordFull* GetFullStateRecord() override { return &editorcore_text::g_stateRecord; }
 };
 
-cEditorCoreStandin::cEditorCoreStandin(iUnknown*)
+cEditorCore::cEditorCore(iUnknown*)
     : tQuillComponent("editor core", kIidEditorCore),
       m_buffers(new cBuffers),
       m_state(new cState),
@@ -176,26 +175,26 @@ cEditorCoreStandin::cEditorCoreStandin(iUnknown*)
   editorcore_text::InstallHooks();
 }
 
-void cEditorCoreStandin::SetAppAllocator(iDllAllocator* alloc) { editorcore_text::g_appAlloc = alloc; }
+void cEditorCore::SetAppAllocator(iDllAllocator* alloc) { editorcore_text::g_appAlloc = alloc; }
 
-cEditorCoreStandin::~cEditorCoreStandin() {
+cEditorCore::~cEditorCore() {
   delete m_state;
   delete m_buffers;
 }
 
-int32_t cEditorCoreStandin::Initialize() {
+int32_t cEditorCore::Initialize() {
   QuillTrace("editor: initialise");
   return kQuillOk;
 }
-int32_t cEditorCoreStandin::Shutdown() {
+int32_t cEditorCore::Shutdown() {
   QuillTrace("editor: shut down");
   return kQuillOk;
 }
-void cEditorCoreStandin::BeginSettings() { QuillTrace("editor: settings begin"); }
-void cEditorCoreStandin::EndSettings() { QuillTrace("editor: settings end"); }
-void cEditorCoreStandin::RegisterOptions() { QuillTrace("editor: register options"); }
+void cEditorCore::BeginSettings() { QuillTrace("editor: settings begin"); }
+void cEditorCore::EndSettings() { QuillTrace("editor: settings end"); }
+void cEditorCore::RegisterOptions() { QuillTrace("editor: register options"); }
 
-void* cEditorCoreStandin::Lookup(uint16_t id) {
+void* cEditorCore::Lookup(uint16_t id) {
   switch (id) {
     case kIidBufferCommands: return static_cast<iUnknown*>(m_buffers);
     case kIidEditorState: return static_cast<iUnknown*>(m_state);
@@ -206,19 +205,19 @@ void* cEditorCoreStandin::Lookup(uint16_t id) {
   }
 }
 
-int32_t cEditorCoreStandin::OpenLineServer(const char* path, intptr_t, iLineServer** out) {
+int32_t cEditorCore::OpenLineServer(const char* path, intptr_t, iLineServer** out) {
   return linesrv::OpenLineServer(path, out);
 }
 
 // No edit pane exists yet, so there is no current file.
-int32_t cEditorCoreStandin::GetCurrentFileName(char* buffer, int size) {
+int32_t cEditorCore::GetCurrentFileName(char* buffer, int size) {
   if (buffer && size > 0) buffer[0] = 0;
   return kQuillFailed;
 }
 
 // Saves every modified buffer. With `ask` the question is not put yet (it needs the buffer
 // commands' dialogs): modified buffers are left as they are and the answer is kQuillNo.
-int32_t cEditorCoreStandin::SaveAllFiles(BOOL ask) {
+int32_t cEditorCore::SaveAllFiles(BOOL ask) {
   QuillTrace("editor: save all ask=%d", ask ? 1 : 0);
   int32_t result = kQuillOk;
   linesrv::ForEachShared([&](cEditBuffer* b) {
@@ -228,7 +227,7 @@ int32_t cEditorCoreStandin::SaveAllFiles(BOOL ask) {
   return result;
 }
 
-bool cEditorCoreStandin::EditOpenBuffer(const std::string& path, int index, const std::string& text) {
+bool cEditorCore::EditOpenBuffer(const std::string& path, int index, const std::string& text) {
   cEditBuffer* buffer = linesrv::FindBuffer(path);
   if (!buffer || index < 0) return false;
   sLineRec* line = buffer->Lines().LineAt(static_cast<uint32_t>(index));
@@ -237,4 +236,4 @@ bool cEditorCoreStandin::EditOpenBuffer(const std::string& path, int index, cons
   return true;
 }
 
-int cEditorCoreStandin::OpenBufferCount() { return linesrv::OpenBufferCount(); }
+int cEditorCore::OpenBufferCount() { return linesrv::OpenBufferCount(); }

@@ -18,7 +18,7 @@
 #include "atrium/hostrec.h"
 #include "atrium/standin.h"
 #include "dbgutil.h"
-#include "editorcore_standin.h"
+#include "editorcore.h"
 #include "liaison.h"
 #include "pilvoifaces.h"
 
@@ -118,7 +118,7 @@ class tRecorded : public I {
   uint32_t m_refs = 0;
 };
 
-cEditorCoreStandin* g_core = nullptr;
+cEditorCore* g_core = nullptr;
 std::string g_fullPathAnswer;  // what the double's opening operations hand back as the full path
 HWND g_mainWindow = nullptr;
 HWND g_errorViewWindow = nullptr;
@@ -771,17 +771,17 @@ void FileServer() {
   const char* line0 = FileServerGetline(a, 0);
   Host("line 0 \"%s\", line -1 %s, line 4 %s", line0 ? line0 : "(null)", FileServerGetline(a, -1) ? "text" : "null",
        FileServerGetline(a, static_cast<int16_t>(FileServerGetTotalLines(a))) ? "text" : "null");
-  cEditorCoreStandin::EditOpenBuffer(std::string(path), 1, "an edited second line, not saved");
+  cEditorCore::EditOpenBuffer(std::string(path), 1, "an edited second line, not saved");
   Host("after an edit in the editor: line 1 \"%s\", longest %u", FileServerGetline(a, 1), FileServerGetMaxLineSize(a));
   std::strcpy(path, small.c_str());
   r = FileServerOpen(&b, path, 0);
   Host("second FileServerOpen -> %d, %s handle, open buffers %d", r, b && b != a ? "another" : "the same",
-       cEditorCoreStandin::OpenBufferCount());
+       cEditorCore::OpenBufferCount());
   FileServerClose(a);
   Host("first closed: second handle line 1 \"%s\", open buffers %d", FileServerGetline(b, 1),
-       cEditorCoreStandin::OpenBufferCount());
+       cEditorCore::OpenBufferCount());
   FileServerClose(b);
-  Host("both closed: open buffers %d", cEditorCoreStandin::OpenBufferCount());
+  Host("both closed: open buffers %d", cEditorCore::OpenBufferCount());
 
   std::string big = g_tempDir + "big.c";
   std::string text;
@@ -813,8 +813,8 @@ void FileServer() {
 int WithDouble() {
   g_tempDir = MakeTempDir();
   static cDoubleApp app;
-  g_core = new cEditorCoreStandin(&app);
-  cEditorCoreStandin::SetAppAllocator(&g_alloc);
+  g_core = new cEditorCore(&app);
+  cEditorCore::SetAppAllocator(&g_alloc);
   MakeMainWindow(false);
   FillRecord();
   Host("InitLiaison -> %d", InitLiaison(&g_record));

@@ -1,10 +1,7 @@
-// Stand-in for the source editor's core inside the editor library, until the source editor is
-// built: it answers interfaces 32 (buffer commands), 54 (editor state), 56 (the core), 57 and 63
-// through its own lookup and records each call in the trace. For the editor bridge it also keeps
-// the least of the buffers: opening a file reads it from disk into a buffer of lines (one buffer
-// per full path, kept while a line server or a caller holds it), the editor requests (line
-// servers, current file name, save all) and the state record's data-tip words. It shows no views
-// and saves nothing.
+// The source editor's core inside the editor library: it answers interfaces 32 (buffer commands),
+// 54 (editor state), 56 (the core), 57 and 63 through its own lookup, and for the editor bridge the
+// editor requests (line servers, current file name, save all) over the real edit buffers
+// (editorcore_text.cpp).
 #pragma once
 
 #include <string>
@@ -13,10 +10,10 @@
 #include "editorcore_ifaces.h"
 #include "quillcomp.h"
 
-class cEditorCoreStandin final : public tQuillComponent<iEditorCore>, public iEditorRequests {
+class cEditorCore final : public tQuillComponent<iEditorCore>, public iEditorRequests {
  public:
-  explicit cEditorCoreStandin(iUnknown* app);
-  ~cEditorCoreStandin() override;
+  explicit cEditorCore(iUnknown* app);
+  ~cEditorCore() override;
   int32_t Initialize() override;
   int32_t Shutdown() override;
   void BeginSettings() override;
