@@ -109,6 +109,12 @@ WNDPROC ProcOf(const WindowRef& w) {
   return w->proc;
 }
 
+// The queue's state for a caller that does not hold the wait lock.
+DWORD StatusNow(const QueueRef& q, DWORD mask) {
+  std::lock_guard<std::mutex> g(WaitLock());
+  return q->Status(mask);
+}
+
 bool NeedsPaint(const WindowRef& w) {
   std::lock_guard<std::recursive_mutex> g(UserLock());
   return w->needsPaint;
@@ -315,7 +321,7 @@ DWORD WaitQueue(const QueueRef& q, DWORD count, const HANDLE* handles, BOOL all,
     r = WaitForObjects(static_cast<DWORD>(hs.size()), hs.data(), FALSE, timeout);
   }
   CloseHandleSlot(vh);
-  if (r == WAIT_TIMEOUT && timeout < millis && q->Status(mask)) r = WAIT_OBJECT_0 + count;
+  if (r == WAIT_TIMEOUT && timeout < millis && StatusNow(q, mask)) r = WAIT_OBJECT_0 + count;
   return r;
 }
 
@@ -636,7 +642,7 @@ BOOL WINAPI WaitMessage(void) {
   QueueRef q = CurrentQueue();
   while (true) {
     if (ServeIncoming(q)) continue;
-    if (q->Status(QS_ALLINPUT & ~QS_SENDMESSAGE)) return TRUE;
+    if (StatusNow(q, QS_ALLINPUT & ~QS_SENDMESSAGE)) return TRUE;
     MarkInputIdle();
     WaitQueue(q, 0, nullptr, FALSE, ScriptIdle(INFINITE), QS_ALLINPUT);
   }
@@ -646,9 +652,9 @@ DWORD WINAPI MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWO
   QueueRef q = CurrentQueue();
   ServeIncoming(q);
   if (flags & MWMO_INPUTAVAILABLE) {
-    if (q->Status(mask)) return WAIT_OBJECT_0 + count;
+    if (StatusNow(q, mask)) return WAIT_OBJECT_0 + count;
   }
-  if (millis && !q->Status(mask)) millis = ScriptIdle(millis);  // a wait, not a look
+  if (millis && !StatusNow(q, mask)) millis = ScriptIdle(millis);  // a wait, not a look
   return WaitQueue(q, count, handles, (flags & MWMO_WAITALL) != 0, millis, mask);
 }
 

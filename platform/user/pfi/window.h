@@ -135,7 +135,7 @@ class Queue : public KObject {
   HANDLE waitHandle = nullptr;  // a handle of this queue, for the kernel waits
   BYTE keys[256] = {};           // the thread's key state, as its retrieved key messages left it
 
-  // QS_* bits of what is waiting, limited to `mask`.
+  // QS_* bits of what is waiting, limited to `mask`; the caller holds the wait lock.
   DWORD Status(DWORD mask) const;
 };
 
