@@ -43,6 +43,14 @@ struct RunnerBinding {
     return FindDll && LoadDll && RunDll && GetDllReturnCode && FreeAllDlls && SetCancelTrue && SetCancelFalse &&
            GetCancel && GetCompilerFlags && SetCompilerFlags;
   }
+
+  // Frees the tools and the runner, so that the next load starts it afresh (its settings read again).
+  void Unload() {
+    if (!module) return;
+    if (FreeAllDlls) FreeAllDlls();
+    FreeLibrary(module);
+    *this = RunnerBinding{};
+  }
 };
 
 // What a run reported through its callbacks.

@@ -11,17 +11,16 @@
 
 namespace {
 
-RunnerBinding& Runner() {
-  static RunnerBinding binding;
-  static bool loaded = binding.Load();
-  EXPECT_TRUE(loaded);
-  return binding;
-}
+RunnerBinding g_runner;
 
+// The runner is loaded for the suite and freed after it: the trace test loads it afresh with its
+// settings changed.
 class RunhouseTest : public testing::Test {
  protected:
+  static void SetUpTestSuite() { EXPECT_TRUE(g_runner.Load()); }
+  static void TearDownTestSuite() { g_runner.Unload(); }
   void SetUp() override {
-    rh = &Runner();
+    rh = &g_runner;
     ASSERT_NE(rh->module, nullptr);
     rh->SetCancelFalse();
     rh->FreeAllDlls();

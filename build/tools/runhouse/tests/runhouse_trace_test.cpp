@@ -9,15 +9,21 @@
 
 namespace {
 
-RunnerBinding& Runner() {
-  static RunnerBinding binding;
-  static bool loaded = [] {
-    EXPECT_TRUE(WritePrivateProfileStringA("Debug", "DebugTrace", "1", "runhouse.INI"));
-    return binding.Load();
-  }();
-  EXPECT_TRUE(loaded);
-  return binding;
-}
+// "DebugTrace" is switched on before the runner is loaded (it reads its settings when it starts)
+// and off again once the runner is freed, so that later runs in this process are not traced.
+class RunhouseTraceTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(GetModuleHandleA("runhouse.DLL"), nullptr) << "the runner must start afresh";
+    ASSERT_TRUE(WritePrivateProfileStringA("Debug", "DebugTrace", "1", "runhouse.INI"));
+    ASSERT_TRUE(runner.Load());
+  }
+  void TearDown() override {
+    runner.Unload();
+    EXPECT_TRUE(WritePrivateProfileStringA("Debug", "DebugTrace", nullptr, "runhouse.INI"));
+  }
+  RunnerBinding runner;
+};
 
 std::string ToolPath(RunnerBinding& rh, const char* tool) {
   tToolRow* row = rh.FindDll(tool);
@@ -28,9 +34,8 @@ std::string ToolPath(RunnerBinding& rh, const char* tool) {
   return dir + row->toolName + ".EXE";
 }
 
-TEST(RunhouseTraceTest, TraceLinesAroundARun) {
-  RunnerBinding& rh = Runner();
-  ASSERT_NE(rh.module, nullptr);
+TEST_F(RunhouseTraceTest, TraceLinesAroundARun) {
+  RunnerBinding& rh = runner;
   Reports reports;
   g_reports = &reports;
   ASSERT_EQ(rh.LoadDll(rh.FindDll("qn")), RUNDLL_OK);
