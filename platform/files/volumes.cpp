@@ -1,7 +1,7 @@
 // Drives and volumes: drive types, volume data, the drive list and free space, from the layer's
-// drive table (pfi/paths.h). Every mapped drive letter is a fixed disk; UNC roots of known
-// connections are remote. FIXME: the drive table has no way to mark a lettered drive as remote,
-// so a network drive connected to a letter answers DRIVE_FIXED.
+// drive table (pfi/paths.h). A mapped drive letter is a fixed disk; a letter that is a network
+// connection (the drive table's "N=\\SERVER\SHARE", or one WNetAddConnection2A made) and the UNC
+// roots of known connections are remote; a free letter has no root directory.
 #include <sys/statvfs.h>
 
 #include <cstring>
