@@ -1,5 +1,8 @@
 #include "edoptbas.h"
 
+#include "browapp.h"
+#include "pf/module.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -385,4 +388,93 @@ void cTabButton::Paint(HDC given, bool selected) {
   RestoreDC(dc, saved);
   DeleteObject(facePen);
   if (!given) ReleaseDC(m_hwnd, dc);
+}
+
+// ---- data exchange of the pages ----
+
+std::string LoadOptionString(UINT id) {
+  char text[512] = {};
+  int n = LoadStringA(pf::ThisModule(), id, text, sizeof text);
+  return n > 0 ? std::string(text, static_cast<size_t>(n)) : std::string();
+}
+
+int OptionMessageBox(HWND owner, const char* text, UINT type) {
+  if (cBrowserApp* app = TheBrowserApp()) return app->DoMessageBox(text, type, 0);
+  return MessageBoxA(owner, text, nullptr, type);
+}
+
+std::string GetFieldText(HWND dlg, int id) {
+  HWND field = GetDlgItem(dlg, id);
+  int length = field ? GetWindowTextLengthA(field) : 0;
+  std::string text(static_cast<size_t>(length) + 1, '\0');
+  if (field) GetWindowTextA(field, text.data(), length + 1);
+  text.resize(strlen(text.c_str()));
+  return text;
+}
+
+void SetCheckBox(HWND dlg, int id, int32_t on) { CheckDlgButton(dlg, id, on ? BST_CHECKED : BST_UNCHECKED); }
+int32_t GetCheckBox(HWND dlg, int id) { return IsDlgButtonChecked(dlg, id) == BST_CHECKED ? 1 : 0; }
+
+namespace edoptbas_local {
+
+// The number of a field's text: blanks around it allowed, a sign only when `allowSign`.
+bool ParseWhole(const std::string& text, bool allowSign, long long* out) {
+  size_t i = 0, n = text.size();
+  while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
+  while (n > i && (text[n - 1] == ' ' || text[n - 1] == '\t')) --n;
+  bool negative = false;
+  if (i < n && allowSign && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  if (i == n) return false;
+  long long value = 0;
+  for (; i < n; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    value = value * 10 + (text[i] - '0');
+    if (value > 0xFFFFFFFFLL) return false;
+  }
+  *out = negative ? -value : value;
+  return true;
+}
+
+void RefuseField(HWND dlg, int id, const std::string& message) {
+  OptionMessageBox(dlg, message.c_str(), MB_OK | MB_ICONEXCLAMATION);
+  HWND field = GetDlgItem(dlg, id);
+  SetFocus(field);
+  SendMessageA(field, EM_SETSEL, 0, -1);
+}
+
+std::string NotAnInteger() {
+  std::string text = LoadOptionString(61712);
+  return text.empty() ? "Please enter an integer." : text;
+}
+
+}  // namespace edoptbas_local
+
+bool GetIntField(HWND dlg, int id, int32_t lo, int32_t hi, int32_t* out) {
+  long long value = 0;
+  if (!edoptbas_local::ParseWhole(GetFieldText(dlg, id), true, &value)) {
+    edoptbas_local::RefuseField(dlg, id, edoptbas_local::NotAnInteger());
+    return false;
+  }
+  if (value < lo || value > hi) {
+    std::string text = LoadOptionString(61714);
+    if (text.empty()) text = "Please enter an integer between %1 and %2.";
+    for (auto [mark, bound] : {std::pair<const char*, int32_t>{"%1", lo}, {"%2", hi}}) {
+      size_t at = text.find(mark);
+      if (at != std::string::npos) text.replace(at, 2, std::to_string(bound));
+    }
+    edoptbas_local::RefuseField(dlg, id, text);
+    return false;
+  }
+  *out = static_cast<int32_t>(value);
+  return true;
+}
+
+bool GetUnsignedField(HWND dlg, int id, uint32_t* out) {
+  long long value = 0;
+  if (!edoptbas_local::ParseWhole(GetFieldText(dlg, id), false, &value)) {
+    edoptbas_local::RefuseField(dlg, id, edoptbas_local::NotAnInteger());
+    return false;
+  }
+  *out = static_cast<uint32_t>(value);
+  return true;
 }

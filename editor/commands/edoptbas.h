@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "apphost.h"
@@ -141,3 +142,18 @@ class cTabButton {
 };
 
 constexpr COLORREF kTabFaceColor = 0xC0C0C0;
+
+// What the pages' data exchange shares. A whole number read from an edit control: a text that is
+// not one is refused with "Please enter an integer.", one outside lo..hi with "Please enter an
+// integer between <lo> and <hi>."; either way the focus goes back to the field and false comes
+// back.
+bool GetIntField(HWND dlg, int id, int32_t lo, int32_t hi, int32_t* out);
+// An unsigned whole number (any value of 32 bits), refused like the above when it is not one.
+bool GetUnsignedField(HWND dlg, int id, uint32_t* out);
+std::string GetFieldText(HWND dlg, int id);
+void SetCheckBox(HWND dlg, int id, int32_t on);
+int32_t GetCheckBox(HWND dlg, int id);
+// The application's message box for the pages (the sheet's owner when the application has none).
+int OptionMessageBox(HWND owner, const char* text, UINT type);
+// A string of the library's string table (empty when missing).
+std::string LoadOptionString(UINT id);

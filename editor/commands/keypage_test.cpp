@@ -11,6 +11,7 @@
 #include "keymgr.h"
 #include "optdlg.h"
 #include "optman.h"
+#include "openpath.h"
 #include "optset.h"
 #include "pf/module.h"
 #include "pfi/uidriver.h"
@@ -22,6 +23,12 @@
 #include "verbtset.h"
 
 namespace {
+
+// The editor state the pages ask for (its record is not read by these tests).
+struct KpStateStub : tQuillComponent<iEditorState> {
+  KpStateStub() : tQuillComponent("editor state", kIidEditorState) {}
+  const char* GetHelpText() override { return ""; }
+};
 
 // Key files in a folder of the test's own.
 struct KpDirs : cStdDirs {
@@ -47,6 +54,9 @@ struct KpApp : iUnknown {
     if (id == kIidMemberOptions) *out = static_cast<iOptionSet*>(&members);
     if (id == kIidClassOptions) *out = static_cast<iOptionSet*>(&classes);
     if (id == kIidHierOptions) *out = static_cast<iOptionSet*>(&hierarchy);
+    if (id == kIidConfirmOptions) *out = static_cast<iUnknown*>(&confirm);
+    if (id == kIidFileOpenPath) *out = static_cast<iUnknown*>(&openPath);
+    if (id == kIidEditorState) *out = static_cast<iUnknown*>(&state);
     return *out ? kQuillOk : kQuillUnknownId;
   }
   uint32_t AddRef() override { return 1; }
@@ -57,6 +67,9 @@ struct KpApp : iUnknown {
   cMemberOptionSet members;
   cClassOptionSet classes;
   cHierOptionSet hierarchy;
+  cConfirmOptionSet confirm{this};
+  cFileOpenPath openPath{this};
+  KpStateStub state;
 };
 
 struct KpCalls {

@@ -3,6 +3,7 @@
 #include "apphost.h"
 #include "dbgutil.h"
 #include "browpages.h"
+#include "edpages.h"
 #include "kbinddlg.h"
 #include "mbroptdl.h"
 #include "optman.h"
@@ -105,6 +106,16 @@ cOptionsSheet::cOptionsSheet(int tab, int mode, cAgent* view) : m_mode(mode < 0 
       m_pages[slot] = std::make_unique<cHierOptionsPage>(m_view);
     else if (t == kTabKeys)
       m_pages[slot] = std::make_unique<cKeyBindingPage>();
+    else if (t == kTabGeneral)
+      m_pages[slot] = std::make_unique<cGeneralOptionsPage>();
+    else if (t == kTabText)
+      m_pages[slot] = std::make_unique<cTextOptionsPage>();
+    else if (t == kTabBuffer)
+      m_pages[slot] = std::make_unique<cBufferOptionsPage>();
+    else if (t == kTabBackup)
+      m_pages[slot] = std::make_unique<cBackupOptionsPage>();
+    else if (t == kTabDisplay)
+      m_pages[slot] = std::make_unique<cDisplayOptionsPage>();
     else
       m_pages[slot] = std::make_unique<cOptionPage>(templateId, templateId);
     m_tabs[slot].SetPaneId(m_pages[slot]->PaneId());

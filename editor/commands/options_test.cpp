@@ -13,6 +13,7 @@
 #include "optdlg.h"
 #include "mbroptdl.h"
 #include "optman.h"
+#include "openpath.h"
 #include "optset.h"
 #include "pf/module.h"
 #include "pfi/uidriver.h"
@@ -22,6 +23,12 @@
 #include "verbexec.h"
 
 namespace {
+
+// The editor state the pages ask for (its record is not read by these tests).
+struct OsStateStub : tQuillComponent<iEditorState> {
+  OsStateStub() : tQuillComponent("editor state", kIidEditorState) {}
+  const char* GetHelpText() override { return ""; }
+};
 
 // The least application object: host services, the system options and the option sets by id.
 struct OsApp : iUnknown {
@@ -37,6 +44,9 @@ struct OsApp : iUnknown {
     if (id == kIidMemberOptions) *out = static_cast<iOptionSet*>(&members);
     if (id == kIidClassOptions) *out = static_cast<iOptionSet*>(&classes);
     if (id == kIidHierOptions) *out = static_cast<iOptionSet*>(&hierarchy);
+    if (id == kIidConfirmOptions) *out = static_cast<iUnknown*>(&confirm);
+    if (id == kIidFileOpenPath) *out = static_cast<iUnknown*>(&openPath);
+    if (id == kIidEditorState) *out = static_cast<iUnknown*>(&state);
     return *out ? kQuillOk : kQuillUnknownId;
   }
   uint32_t AddRef() override { return 1; }
@@ -47,6 +57,8 @@ struct OsApp : iUnknown {
   cClassOptionSet classes;
   cHierOptionSet hierarchy;
   cConfirmOptionSet confirm;
+  cFileOpenPath openPath{this};
+  OsStateStub state;
 };
 
 // A listener that writes down what it is told.

@@ -1,0 +1,161 @@
+#include "edstate_standin.h"
+
+#include <algorithm>
+
+#include "ebmautos.h"
+#include "ebmback.h"
+#include "ebundo.h"
+#include "editorcore_ifaces.h"
+#include "keymgr.h"
+
+namespace edstate_standin_local {
+
+// The editor state record of the running application (interface 54), or null.
+sEditorStateRecord* CoreRecord() {
+  auto* state = static_cast<iEditorState*>(GetAppInterface(kIidEditorState));
+  if (!state) return nullptr;
+  sEditorStateRecord* record = state->GetStateRecord();
+  state->Release();
+  return record;
+}
+
+// An empty directory is the current one.
+std::string WithBackslash(std::string dir) {
+  if (dir.empty()) dir = ".";
+  if (dir.back() != '\\') dir += '\\';
+  return dir;
+}
+
+}  // namespace edstate_standin_local
+
+cEditorSettingsStandin& EditorSettings() {
+  static cEditorSettingsStandin settings;
+  return settings;
+}
+
+cEditorSettingsStandin::cEditorSettingsStandin() { Reset(); }
+
+void cEditorSettingsStandin::Reset() {
+  m_state = sEditorState{};
+  m_state.textFont.SetKind(1);
+  m_state.textFont.SetSize(10);
+  m_state.untitledBuffer.language = 0;
+  m_backupOnSave = 0;
+  m_backupMethod = 0;
+  m_backupDir = ".";
+  m_autoEnabled = 0;
+  m_autoUnit = 0;
+  m_autoCount = 0;
+  m_keywords.clear();
+  m_extensions.clear();
+  m_log.clear();
+}
+
+void cEditorSettingsStandin::GetState(sEditorState* out) const {
+  *out = m_state;
+  out->undoLevels = static_cast<int32_t>(GetUndoLevels());
+  if (cKeyBindingManager* keys = TheKeyBindingManager()) {
+    const sKeyFileFlags& f = keys->Flags();
+    out->briefSelect = f.briefSelect;
+    out->typingReplacesSelection = f.typingReplacesSelection;
+    out->cutCopyLine = f.cutCopyLine;
+    out->virtualCursor = f.virtualCursor;
+    out->menuAccelerators = f.menuAccelerators;
+  } else if (sEditorStateRecord* record = edstate_standin_local::CoreRecord()) {
+    out->menuAccelerators = record->menuMnemonics;
+  }
+}
+
+void cEditorSettingsStandin::SetState(const sEditorState& state) {
+  m_state = state;
+  SetUndoLevels(static_cast<uint32_t>(std::max(state.undoLevels, 0)));
+  if (cKeyBindingManager* keys = TheKeyBindingManager()) {
+    sKeyFileFlags& f = keys->Flags();
+    f.briefSelect = state.briefSelect;
+    f.typingReplacesSelection = state.typingReplacesSelection;
+    f.cutCopyLine = state.cutCopyLine;
+    f.virtualCursor = state.virtualCursor;
+    f.menuAccelerators = state.menuAccelerators;
+  }
+  if (sEditorStateRecord* record = edstate_standin_local::CoreRecord()) record->menuMnemonics = state.menuAccelerators;
+}
+
+void cEditorSettingsStandin::SetTextFont(const cFontDesc& font) {
+  m_state.textFont = font;
+  cStr face;
+  font.GetFace(face);
+  m_log.push_back("text font " + std::to_string(font.GetKind()) + " " + std::to_string(font.GetSize()) +
+                  (face.GetLength() ? std::string(" ") + static_cast<const char*>(face) : std::string()));
+}
+
+void cEditorSettingsStandin::ApplyScrollBars() {
+  m_log.push_back("scroll bars " + std::to_string(m_state.showHScrollBar));
+}
+
+void cEditorSettingsStandin::GetBackup(int32_t* onSave, int32_t* method, std::string* directory) const {
+  if (const cBackupMaker* maker = GetBufferBackupMaker()) {
+    *onSave = maker->GetOnSave();
+    *method = maker->GetType();
+    *directory = edstate_standin_local::WithBackslash(maker->GetDirectory());
+    return;
+  }
+  *onSave = m_backupOnSave;
+  *method = m_backupMethod;
+  *directory = edstate_standin_local::WithBackslash(m_backupDir);
+}
+
+void cEditorSettingsStandin::SetBackup(int32_t onSave, int32_t method, const std::string& directory) {
+  std::string dir = edstate_standin_local::WithBackslash(directory);
+  m_log.push_back("backup " + std::to_string(onSave) + " " + std::to_string(method) + " " + dir);
+  if (cBackupMaker* maker = GetBufferBackupMaker()) {
+    maker->SetOnSave(onSave);
+    maker->SetType(method);
+    maker->SetDirectory(dir);
+  }
+  m_backupOnSave = onSave;
+  m_backupMethod = method;
+  m_backupDir = dir;
+}
+
+void cEditorSettingsStandin::GetAutosave(int32_t* enabled, int32_t* unit, uint32_t* count) const {
+  if (const cAutoSaver* saver = GetBufferAutoSaver()) {
+    *enabled = saver->GetEnabled();
+    *unit = saver->GetType();
+    *count = saver->GetCount();
+    return;
+  }
+  *enabled = m_autoEnabled;
+  *unit = m_autoUnit;
+  *count = m_autoCount;
+}
+
+void cEditorSettingsStandin::SetAutosave(int32_t enabled, int32_t unit, uint32_t count) {
+  m_log.push_back("autosave " + std::to_string(enabled) + " " + std::to_string(unit) + " " + std::to_string(count));
+  if (cAutoSaver* saver = GetBufferAutoSaver()) {
+    saver->SetEnabled(enabled);
+    saver->SetType(unit);
+    saver->SetCount(static_cast<uint16_t>(std::min<uint32_t>(count, 0xFFFF)));
+  }
+  m_autoEnabled = enabled;
+  m_autoUnit = unit;
+  m_autoCount = count;
+}
+
+std::vector<std::pair<std::string, int32_t>> cEditorSettingsStandin::Languages() const {
+  return {{"None", 0}, {"Java", 1}, {"HTML", 2}, {"C/C++", 3}, {"C++ and Class Library", 4}};
+}
+
+void cEditorSettingsStandin::RemoveExtension(const std::string& ext) {
+  m_log.push_back("remove extension " + ext);
+  std::erase_if(m_extensions, [&](const auto& e) { return e.first == ext; });
+}
+
+void cEditorSettingsStandin::SetExtension(const std::string& ext, const sBufferOptions& options) {
+  m_log.push_back("set extension " + ext);
+  for (auto& e : m_extensions)
+    if (e.first == ext) {
+      e.second = options;
+      return;
+    }
+  m_extensions.emplace_back(ext, options);
+}
