@@ -1,24 +1,34 @@
-// Stand-in call list (sym/calllist_standin.h): entries 1..64, the newest at the first index.
+// The expression evaluator's by-value reading of the call list (sym/calllist_standin.h).
 #include "sym/calllist_standin.h"
 
 namespace CallList {
 namespace {
-struct ClEntry {
-  uint16_t module = 0, proc = 0;
-  dbg::TargetAddrRec frame;
-};
-ClEntry cl_entries[65];
-uint16_t cl_first = 65;
+bool CsInList(uint16_t i) {
+  uint16_t first = kEmpty;
+  FirstIndex(&first);
+  return i >= first && i >= 1 && i <= kEntries;
+}
 }  // namespace
 
-uint16_t FirstIndex() { return cl_first; }
-uint16_t GetModule(uint16_t i) { return i >= 1 && i <= 64 ? cl_entries[i].module : 0; }
-uint16_t GetProc(uint16_t i) { return i >= 1 && i <= 64 ? cl_entries[i].proc : 0; }
-dbg::TargetAddrRec GetFrameAddr(uint16_t i) { return i >= 1 && i <= 64 ? cl_entries[i].frame : dbg::TargetAddrRec{}; }
-void Push(uint16_t module, uint16_t proc, dbg::TargetAddrRec frame) {
-  if (cl_first <= 1) return;
-  --cl_first;
-  cl_entries[cl_first] = {module, proc, frame};
+uint16_t FirstIndex() {
+  uint16_t first = kEmpty;
+  FirstIndex(&first);
+  return first;
 }
-void Clear() { cl_first = 65; }
+uint16_t GetModule(uint16_t i) {
+  uint32_t m = 0;
+  if (CsInList(i)) GetModule(i, &m);
+  return uint16_t(m & 0xFFFF);
+}
+uint16_t GetProc(uint16_t i) {
+  uint16_t p = 0;
+  if (CsInList(i)) GetProc(i, &p);
+  return p;
+}
+dbg::TargetAddrRec GetFrameAddr(uint16_t i) {
+  dbg::TargetAddrRec a{};
+  if (CsInList(i)) GetFrameAddr(i, &a);
+  return a;
+}
+void Push(uint16_t module, uint16_t proc, dbg::TargetAddrRec frame) { PushEntry(module, proc, dbg::TargetAddrRec{}, frame); }
 }  // namespace CallList

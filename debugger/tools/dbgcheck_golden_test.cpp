@@ -107,6 +107,26 @@ TEST(DbgcheckKit, BreakpointsByProcedureAndLineOnTheKitProgram) {
   EXPECT_EQ(got, GoldenRead(golden));
 }
 
+// The call chain of the kit's program at the first instruction of a procedure, after its
+// prologue and two calls deep: each caller's line is that of its call.
+TEST(DbgcheckKit, CallChainsOnTheKitProgram) {
+  if (std::string(KIT_DIR).empty()) GTEST_SKIP() << "the test kit is not built";
+  std::string winKit = "C:" + std::string(KIT_DIR);
+  for (char& c : winKit)
+    if (c == '/') c = '\\';
+  std::string cmds = ::testing::TempDir() + "/dbgcheck-kit-calls.cmds";
+  std::ofstream(cmds) << "start " << winKit << "\\hello.exe\n"
+                      << "calls\nload\nbp add\nbp D::g\ngo\ncalls\nstep\ncalls\nstep\ncalls\nstep\ncalls\n"
+                      << "go\ncalls\nstep\nstep\nstep\ncalls\nkill\n";
+  std::string got = GoldenRun("--commands " + cmds);
+  got = GoldenReplace(got, winKit, "KIT");
+  got = GoldenReplace(got, SOURCE_DIR, "SRC");
+  got = std::regex_replace(got, std::regex("thread 0x[0-9A-F]+"), "thread T");
+  std::string golden = std::string(GOLDEN_DIR) + "/kit-calls.out";
+  if (getenv("DBG_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << got;
+  EXPECT_EQ(got, GoldenRead(golden));
+}
+
 TEST(DbgsymGolden, MissingFilesAndFilesWithoutCodeView) {
   std::string got = GoldenRun(std::string("--dbgsym ") + TESTDATA_DIR + "/start.dbs");
   EXPECT_NE(got.find("status 4 format 0 modules 0"), std::string::npos) << got;

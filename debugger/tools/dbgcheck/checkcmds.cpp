@@ -12,7 +12,9 @@
 //   breakin               stop a running program from another thread (planted now when stopped)
 //   kill                  terminate the program and drain its events
 //   trace                 the trace buffer
-//   calls                 what the scripted back end was asked (and forgets it)
+//   asked                 what the scripted back end was asked (and forgets it)
+//   calls                 the call chain of the current thread, innermost first: code and frame
+//                         address, module, procedure and source line of each call
 //   status                the caption's status texts so far
 //   load [FILE]           read the program's symbols (the started program's file when none is given)
 //                         into the module table, moved to the program's image address
@@ -37,6 +39,7 @@
 #include "dbg/stores.h"
 #include "dbg/win32dbg.h"
 #include "dbglink.h"
+#include "sym/calllist.h"
 #include "sym/modtable.h"
 #include "sym/symread.h"
 #include "sym/typeinfo.h"
@@ -196,6 +199,60 @@ struct CcSession {
            CcHex(b.dr[1]) + " dr2 " + CcHex(b.dr[2]) + " dr3 " + CcHex(b.dr[3]) + " dr7 " + CcHex(b.dr7));
   }
 
+  // The call list of the current thread, built from its registers with the planted breakpoints'
+  // own bytes in place (the walk reads the code at each address).
+  void ShowCallChain() {
+    RegSetRec r;
+    FpuBlockRec fpu;
+    if (!Win32Dbg::GetRegisters(Win32Dbg::CurrentProcessId(), Win32Dbg::CurrentThreadId(), &r, &fpu)) {
+      CcLine("-- error: no registers");
+      return;
+    }
+    for (const auto& b : breaks) MemBreak::Remove(dbg::FlatAddr(b.addr), b.saved);
+    CallList::ThreadState t;
+    t.codeAddr = dbg::FlatAddr(r.eip);
+    t.stackAddr = dbg::FlatAddr(r.ebp);
+    t.framePtr = r.ebp;
+    t.stackPtr = r.esp;
+    uint16_t error = 0;
+    CallList::Build(t, &error);
+    for (auto& b : breaks) MemBreak::Insert(dbg::FlatAddr(b.addr), &b.saved);
+    if (error) CcLine("call chain error " + std::to_string(error) + ": " + CcCallError(error));
+    uint16_t first = CallList::kEmpty;
+    CallList::FirstIndex(&first);
+    if (error == CallList::kCannotBuild) return;
+    for (uint16_t n = first; n <= CallList::kEntries; ++n) {
+      dbg::TargetAddrRec code, frame;
+      CallList::GetCodeAddr(n, &code);
+      CallList::GetFrameAddr(n, &frame);
+      uint32_t module = 0;
+      uint16_t proc = 0, file = 0, line = 0, column = 0;
+      CallList::GetModule(n, &module);
+      CallList::GetProc(n, &proc);
+      CallList::GetSourcePos(n, &file, &line, &column);
+      char name[260] = {};
+      CallList::GetName(n, sizeof name - 1, name);
+      std::string text = std::to_string(n - first + 1) + ": " + CcHex(code.offset) + " frame " + CcHex(frame.offset);
+      const uint16_t m = uint16_t(module & 0xFFFF);
+      if (m && m < ModTable::kNone) {
+        text += " in " + ModTable::Get(m)->name;
+        if (name[0]) text += " " + std::string(name);
+        if (line) text += " line " + std::to_string(line) + " (file " + std::to_string(file) + ")";
+      } else {
+        text += " (no module)";
+      }
+      CcLine(text);
+    }
+  }
+
+  static std::string CcCallError(uint16_t error) {
+    switch (error) {
+      case CallList::kCannotBuild: return "Cannot build call chain";
+      case CallList::kInvalidChain: return "Invalid call list ( BP ?? )";
+      default: return "Call list too long (>32)";
+    }
+  }
+
   bool Command(const std::string& line) {
     std::istringstream in(line);
     std::string cmd;
@@ -238,13 +295,14 @@ struct CcSession {
       return true;
     }
     if (cmd == "quit") return false;
-    if (!loaded && cmd != "trace" && cmd != "calls" && cmd != "status" && cmd != "dlls") {
+    if (!loaded && cmd != "trace" && cmd != "asked" && cmd != "status" && cmd != "dlls") {
       CcLine("-- error: no program");
       return true;
     }
     if (cmd == "load") {
       std::string file = args.empty() ? programPath : args[0];
       ModTable::Reset();
+      CallList::Clear();
       SymRead::ForgetModule();
       SymRead::CloseAll();
       uint8_t status = 9;
@@ -472,6 +530,8 @@ struct CcSession {
                std::to_string(strlen(e.text)) + ": " + e.text);
       }
     } else if (cmd == "calls") {
+      ShowCallChain();
+    } else if (cmd == "asked") {
       if (opt.script) {
         for (const auto& c : opt.script->calls) {
           std::string l = c.what + " thread " + CcHex(c.tid, 0) + " value " + CcHex(c.value);
@@ -513,6 +573,7 @@ int RunCommands(std::istream& in, std::ostream& out, const Options& options) {
   TraceBuf::Init();
   Watchpoints::Init();
   Threads::Clear();
+  CallList::Reset();
   Win32Dbg::InitTargetCaps();
   Win32Dbg::StartDebugThread();
   CcSession s;
