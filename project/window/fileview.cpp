@@ -67,7 +67,35 @@ FileView::~FileView() {
   if (ownFonts_) {
     DeleteObject(font_);
     DeleteObject(sortFont_);
+  } else if (ownSortFont_) {
+    DeleteObject(sortFont_);
   }
+}
+
+void FileView::SetListFont(HFONT list) {
+  if (!list) return;
+  if (ownFonts_) {
+    DeleteObject(font_);
+    ownFonts_ = false;
+    ownSortFont_ = true;
+  }
+  font_ = list;
+  if (!list_) return;
+  HDC dc = GetDC(hwnd_);
+  HGDIOBJ old = SelectObject(dc, font_);
+  TEXTMETRICA tm{};
+  GetTextMetricsA(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(hwnd_, dc);
+  textHeight_ = tm.tmHeight;
+  rowHeight_ = textHeight_ > 16 ? textHeight_ : 16;
+  SendMessageA(list_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  SendMessageA(list_, LB_SETITEMHEIGHT, 0, rowHeight_);
+  RECT r;
+  GetClientRect(hwnd_, &r);
+  MoveWindow(header_, 0, 0, r.right, HeaderHeight(), TRUE);
+  MoveWindow(list_, 0, HeaderHeight(), r.right, r.bottom - HeaderHeight(), TRUE);
+  InvalidateRect(list_, nullptr, TRUE);
 }
 
 int FileView::TextWidth(HFONT font, const std::string& text) const {
@@ -137,7 +165,10 @@ void FileView::SetFonts(HFONT list, HFONT sortTitle) {
     DeleteObject(font_);
     DeleteObject(sortFont_);
     ownFonts_ = false;
+  } else if (ownSortFont_) {
+    DeleteObject(sortFont_);
   }
+  ownSortFont_ = false;
   font_ = list;
   sortFont_ = sortTitle;
   if (list_) SendMessageA(list_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);

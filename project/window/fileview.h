@@ -44,6 +44,8 @@ class PFAPI FileView {
   void SetSortColumn(int column);
   // The fonts: the list's and the one the sort column's title is drawn with.
   void SetFonts(HFONT list, HFONT sortTitle);
+  // Only the list font (the caller keeps it alive); rows and header follow its height.
+  void SetListFont(HFONT list);
 
   HWND Window() const { return hwnd_; }
   HWND List() const { return list_; }
@@ -70,7 +72,8 @@ class PFAPI FileView {
 
   HWND hwnd_ = nullptr, list_ = nullptr, header_ = nullptr;
   HFONT font_ = nullptr, sortFont_ = nullptr;
-  bool ownFonts_ = false;
+  bool ownFonts_ = false;  // both fonts are this view's
+  bool ownSortFont_ = false;  // only the sort title's font is (after SetListFont)
   ColumnLayout layout_;
   std::string iniPath_;
   CProjectmDoc* doc_ = nullptr;

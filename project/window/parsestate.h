@@ -10,7 +10,7 @@
 namespace parsestate {
 
 // The parser's sink (interface 41): event code 1 marks a refresh, the idle call runs it.
-class PFAPI ParserSink : public iDocNotifySink {
+class PFAPI ParserSink final : public iDocNotifySink {
  public:
   int32_t QueryInterface(uint16_t id, void** out) override;
   uint32_t AddRef() override { return ++refs_; }
@@ -28,7 +28,7 @@ class PFAPI ParserSink : public iDocNotifySink {
 };
 
 // The application's sink (interface 39): answers its ids and nothing else.
-class PFAPI AppSink : public iNotifySink {
+class PFAPI AppSink final : public iNotifySink {
  public:
   int32_t QueryInterface(uint16_t id, void** out) override;
   uint32_t AddRef() override { return ++refs_; }

@@ -1,7 +1,16 @@
 // The project window frame (prjframewnd.h).
 #include "prjframewnd.h"
 
+#include <cstring>
 #include <unordered_map>
+
+#include "atrium/hostrec.h"
+#include "projectdoc.h"
+#include "projectsvc_standin.h"
+#include "roster.h"
+#include "roster_members.h"
+#include "roster_options.h"
+#include "roster_parser.h"
 
 namespace prjwin {
 
@@ -26,6 +35,34 @@ void PfSubclass(HWND hwnd) {
   SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(NullWndProc));
 }
 
+atrium::PROJECTHOSTINFO* g_pfHost = nullptr;
+int g_pfHelpSuspended = 0;
+
+// An export of the environment services by name, or null while they are not loaded.
+FARPROC PfServices(const char* name) {
+  HMODULE services = GetModuleHandleA("concierge");
+  return services ? GetProcAddress(services, name) : nullptr;
+}
+
+intptr_t PfHostCall(atrium::HostProc proc, intptr_t a = 0, intptr_t b = 0, intptr_t c = 0, intptr_t d = 0) {
+  return proc ? proc(a, b, c, d, 0) : 0;
+}
+
+// Help through the host's context-help service (code 5: window, 1, context).
+void PfHelp(HWND hwnd, DWORD context) {
+  if (g_pfHost) PfHostCall(g_pfHost->pfnShellService, 5, reinterpret_cast<intptr_t>(hwnd), 1, static_cast<intptr_t>(context));
+}
+
+DWORD PfOptionWord(int offset) {
+  const auto* options = static_cast<const unsigned char*>(GETPROJECTALLOPTIONS());
+  DWORD word = 0;
+  if (options) std::memcpy(&word, options + offset, sizeof word);
+  return word;
+}
+
+// The frame the window belongs to (the frame of a pane, or the frame itself).
+ProjectFrame* PfFrameOf(HWND hwnd);
+
 constexpr char kPfClass[] = "Peerline Project View Class";
 constexpr DWORD kPfStyle = 0x800C0000;  // pop-up, system menu, sizing border
 
@@ -36,7 +73,59 @@ DWORD PfLookStyle() {
 }
 }  // namespace
 
+void SetFrameHost(atrium::PROJECTHOSTINFO* host) { g_pfHost = host; }
+void SuspendContextHelp() { ++g_pfHelpSuspended; }
+void ResumeContextHelp() { --g_pfHelpSuspended; }
+
+bool ContextHelpFilter(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (!hwnd || g_pfHelpSuspended >= 1 || !g_pfHost) return false;
+  if (!PfHostCall(g_pfHost->pfnShellService, 1)) return false;
+  switch (msg) {
+    case WM_SETCURSOR: {
+      static HCURSOR help = [] {
+        HCURSOR own = LoadCursorA(pf::ThisModule(), MAKEINTRESOURCEA(31009));
+        return own ? own : LoadCursorA(nullptr, IDC_HELP);
+      }();
+      SetCursor(help);
+      return true;
+    }
+    case WM_KEYDOWN:
+      if (wp != VK_ESCAPE) return false;
+      {
+        HWND focus = GetFocus();
+        PfHostCall(g_pfHost->pfnShellService, 3, reinterpret_cast<intptr_t>(focus ? focus : g_pfHost->hwndMain));
+      }
+      return true;
+    case WM_COMMAND: {
+      ProjectFrame* frame = PfFrameOf(hwnd);
+      if (frame && frame->Window() == hwnd)
+        PfHostCall(g_pfHost->pfnShellService, 5, 0, 1, static_cast<intptr_t>(0x80010000u | LOWORD(wp)));
+      return true;
+    }
+    case WM_MOUSEMOVE:
+      return true;
+    case WM_NCLBUTTONDOWN: {
+      DWORD context = 0;
+      if (!prjframe::HelpContextForHit(static_cast<int>(wp), context)) return false;
+      PfHelp(hwnd, context);
+      return true;
+    }
+    case WM_LBUTTONDOWN: {
+      // The top pixel row of the frame's client area is the painted menu band's edge.
+      ProjectFrame* frame = PfFrameOf(hwnd);
+      if (frame && frame->Window() == hwnd && HIWORD(lp) == 0 && frame->Look() &&
+          static_cast<LONG>(frame->Look()->GetMetric(4)) > 0)
+        return false;
+      PfHelp(hwnd, 0x35);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
 LRESULT CALLBACK NullWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (ContextHelpFilter(hwnd, msg, wp, lp)) return 1;
   if (msg == WM_SYSCOMMAND && (wp & 0xFFF0) == SC_KEYMENU) {
     if (HWND main = PfMainWindow()) return SendMessageA(main, WM_SYSCOMMAND, 0x4321, lp) == 0 ? 1 : 0;
   }
@@ -55,12 +144,120 @@ void SubclassWindowTree(HWND first) {
   }
 }
 
+namespace {
+ProjectFrame* PfFrameOf(HWND hwnd) {
+  for (HWND w = hwnd; w; w = GetParent(w)) {
+    char name[64] = "";
+    GetClassNameA(w, name, sizeof name);
+    if (std::strcmp(name, kPfClass) == 0) return reinterpret_cast<ProjectFrame*>(GetWindowLongPtrA(w, GWLP_USERDATA));
+  }
+  return nullptr;
+}
+
+// The frame painter keeps the menu of a window it paints; without it the window has its own.
+using PfSetMenuProc = BOOL(WINAPI*)(HWND, HMENU);
+using PfGetMenuProc = HMENU(WINAPI*)(HWND);
+HMODULE PfPainter() {
+  static HMODULE lib = LoadLibraryA("bevel");
+  return lib;
+}
+}  // namespace
+
 ProjectFrame::~ProjectFrame() {
   if (hwnd_) DestroyWindow(hwnd_);
   delete look_;
+  if (menu_) DestroyMenu(menu_);
 }
 
-HWND ProjectFrame::Create(HWND owner, prjframe::ViewPlacementRec* rec, CProjectmDoc* doc, const std::string& iniPath) {
+HMENU ProjectFrame::Menu() const {
+  if (!hwnd_) return nullptr;
+  static auto get = PfPainter() ? reinterpret_cast<PfGetMenuProc>(GetProcAddress(PfPainter(), "cpNCGetMenu")) : nullptr;
+  if (get)
+    if (HMENU m = get(hwnd_)) return m;
+  return GetMenu(hwnd_);
+}
+
+void ProjectFrame::SetListFont(HFONT font) {
+  if (!font) return;
+  tree_.SetListFont(font);
+  files_.SetListFont(font);
+  if (tree_.Window()) InvalidateRect(tree_.Window(), nullptr, TRUE);
+  if (files_.Window()) InvalidateRect(files_.Window(), nullptr, TRUE);
+}
+
+prjframe::FrameState ProjectFrame::CurrentState() const {
+  prjframe::FrameState st;
+  st.debugging = g_pfHost && g_pfHost->pbDebugActive && *g_pfHost->pbDebugActive;
+  st.rootHasChild = doc_ && doc_->root && doc_->root->firstChild;
+  st.projectOpen = roster::ProjectOpen();
+  static auto building = reinterpret_cast<int (*)()>(PfServices("IsBuildInProgress"));
+  st.buildRunning = building && building() != 0;
+  st.kelmMode = static_cast<unsigned>(roster::KelmMode());
+  st.cppEdition = roster::IsCppEdition();
+  st.limitedEdition = roster::IsLimitedEdition();
+  static auto vcsName = reinterpret_cast<const char* (*)()>(PfServices("getVCSConfigFileName"));
+  const char* vcs = vcsName ? vcsName() : projectsvc_standin::getVCSConfigFileName();
+  st.vcsConfigNamed = vcs && *vcs;
+  st.optionWord1732 = PfOptionWord(1732);
+  st.optionWord1708 = PfOptionWord(1708);
+  return st;
+}
+
+void ProjectFrame::UpdateMenu(HMENU popup) {
+  const prjframe::FrameState st = CurrentState();
+  const int n = GetMenuItemCount(popup);
+  for (int i = 0; i < n; ++i) {
+    UINT id = GetMenuItemID(popup, i);
+    if (id == 0 || id == static_cast<UINT>(-1)) continue;
+    int on = prjframe::CommandEnabled(id, st);
+    if (on >= 0) EnableMenuItem(popup, id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
+  }
+}
+
+void ProjectFrame::Command(UINT id) {
+  HWND main = g_pfHost && g_pfHost->hwndMain ? g_pfHost->hwndMain : roster::MainWindow();
+  // A command its update handler disables is not carried out (an accelerator reaches here too).
+  const int enabled = prjframe::CommandEnabled(id, CurrentState());
+  if (enabled == 0) return;
+  if (id >= kCmdFont1 && id < kCmdFont1 + 5) {
+    if (g_pfHost && g_pfHost->pViewFonts) SetListFont(g_pfHost->pViewFonts[id - kCmdFont1].font);
+    return;
+  }
+  static auto make = reinterpret_cast<int (*)(const char*)>(PfServices("makeUp"));
+  switch (id) {
+    case kCmdWindowList: {
+      static HWND listOwner = nullptr;
+      if (!listOwner || !IsWindow(listOwner)) listOwner = FindWindowA("Peerline Dbgr Class", nullptr);
+      if (listOwner) PostMessageA(listOwner, WM_COMMAND, kCmdWindowList, 0);
+      return;
+    }
+    case kCmdBuild:
+    case kCmdRebuildAll:
+      if (make && make(id == kCmdBuild ? "all" : "buildall") == 2) UPDATEPROJECT();
+      return;
+    case kCmdLink:
+      if (make && PfOptionWord(1592) == 0) make("link");
+      return;
+    case kCmdSettings:
+      if (main) PostMessageA(main, WM_COMMAND, 7065, 0);
+      return;
+    case kCmdEditProject:
+      if (main) SendMessageA(main, 0x812, 0, 0);
+      return;
+    case kCmdUpdateAll:
+      POSTUPDATEPILVOPROJECT(0, 0);
+      return;
+    default:
+      break;
+  }
+  if (id >= kCmdVcsFirst && id <= kCmdVcsLast && main) {
+    static const UINT kVcs[] = {7575, 7500, 7550, 7525, 7580, 7350};
+    SendMessageA(main, WM_COMMAND, kVcs[id - kCmdVcsFirst], 0);
+  }
+}
+
+HWND ProjectFrame::Create(HWND owner, prjframe::ViewPlacementRec* rec, CProjectmDoc* doc, const std::string& iniPath,
+                          HMENU menu) {
   static bool registered = [] {
     WNDCLASSA wc{};
     wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
@@ -71,11 +268,18 @@ HWND ProjectFrame::Create(HWND owner, prjframe::ViewPlacementRec* rec, CProjectm
     wc.lpszClassName = kPfClass;
     return RegisterClassA(&wc) != 0;
   }();
-  if (!registered || !rec) return nullptr;
+  if (!registered || !rec) {
+    if (menu) DestroyMenu(menu);
+    return nullptr;
+  }
   rec_ = rec;
+  doc_ = doc;
   hwnd_ = CreateWindowExA(0, kPfClass, "Project", kPfStyle, rec->left, rec->top, rec->width, rec->height, owner, nullptr,
                           GetModuleHandleA(nullptr), this);
-  if (!hwnd_) return nullptr;
+  if (!hwnd_) {
+    if (menu) DestroyMenu(menu);
+    return nullptr;
+  }
   look_ = new CFrameLook(hwnd_, PfLookStyle());
   look_->SetMetric(1, 4);
   look_->SetMetric(3, 12);
@@ -91,12 +295,25 @@ HWND ProjectFrame::Create(HWND owner, prjframe::ViewPlacementRec* rec, CProjectm
     return CreateFontIndirectA(&lf);
   };
   HFONT caption = font("Small Fonts", 11, 7, 700);
-  HFONT menu = font("MS Sans Serif", 13, 5, 100);
+  HFONT menuFont = font("MS Sans Serif", 13, 5, 100);
   look_->SetFont(LookKey{8, 0, 0, 0, 3}, caption);
-  look_->SetFont(LookKey{0x100, 1, 0, 0, 0}, menu);
+  look_->SetFont(LookKey{0x100, 1, 0, 0, 0}, menuFont);
   DeleteObject(caption);
-  DeleteObject(menu);
+  DeleteObject(menuFont);
   look_->Register();
+  if (menu) {
+    static auto set = PfPainter() ? reinterpret_cast<PfSetMenuProc>(GetProcAddress(PfPainter(), "cpNCSetMenu")) : nullptr;
+    if (!(set && set(hwnd_, menu))) SetMenu(hwnd_, menu);
+    menu_ = menu;
+  }
+  // The system menu: Close names its key; the task-list item is where the window list goes.
+  if (HMENU sys = GetSystemMenu(hwnd_, FALSE)) {
+    ModifyMenuA(sys, SC_CLOSE, MF_BYCOMMAND | MF_STRING, SC_CLOSE, "&Close\tCtrl+F4");
+    if (!ModifyMenuA(sys, SC_TASKLIST, MF_BYCOMMAND | MF_STRING, SC_TASKLIST, "S&witch To...")) {
+      AppendMenuA(sys, MF_SEPARATOR, 0, nullptr);
+      AppendMenuA(sys, MF_STRING, SC_TASKLIST, "S&witch To...");
+    }
+  }
   RECT client;
   GetClientRect(hwnd_, &client);
   tree_.Create(hwnd_, RECT{0, 0, kTreeWidth, client.bottom});
@@ -106,7 +323,7 @@ HWND ProjectFrame::Create(HWND owner, prjframe::ViewPlacementRec* rec, CProjectm
   // Every window of the project window, then the frame itself.
   SubclassWindowTree(GetWindow(hwnd_, GW_CHILD));
   PfSubclass(hwnd_);
-  if (!rec->hidden) ShowWindow(hwnd_, SW_SHOWNA);
+  if (!rec->hidden) ShowWindow(hwnd_, rec->maximized ? SW_SHOWMAXIMIZED : SW_SHOWNA);
   return hwnd_;
 }
 
@@ -126,6 +343,7 @@ LRESULT CALLBACK ProjectFrame::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_NCDESTROY) {
     SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
     self->hwnd_ = nullptr;
+    self->active_ = 0;
     delete self->look_;
     self->look_ = nullptr;
     return DefWindowProcA(hwnd, msg, wp, lp);
@@ -147,10 +365,60 @@ LRESULT ProjectFrame::On(UINT msg, WPARAM wp, LPARAM lp) {
       prjframe::OnClose(*rec_);
       ShowWindow(hwnd, SW_HIDE);
       return 0;
+    case WM_ACTIVATE:
+      if (LOWORD(wp) != WA_INACTIVE) {
+        if (g_pfHost) PfHostCall(g_pfHost->pfnActivateWindowView, reinterpret_cast<intptr_t>(hwnd));
+        active_ = 1;
+      } else {
+        active_ = 0;
+      }
+      break;
+    case WM_GETMINMAXINFO: {
+      // Maximized, the frame fills the main window's client area that docked toolboxes leave free.
+      RECT free{};
+      if (g_pfHost && g_pfHost->pfnGetWorkArea && PfHostCall(g_pfHost->pfnGetWorkArea, reinterpret_cast<intptr_t>(&free)) &&
+          !IsRectEmpty(&free)) {
+        auto* mm = reinterpret_cast<MINMAXINFO*>(lp);
+        mm->ptMaxSize = POINT{free.right - free.left, free.bottom - free.top};
+        mm->ptMaxPosition = POINT{free.left, free.top};
+        return 0;
+      }
+      break;
+    }
+    case WM_INITMENUPOPUP:
+      UpdateMenu(reinterpret_cast<HMENU>(wp));
+      break;
+    case WM_MENUSELECT:
+      if (g_pfHost)
+        PfHostCall(g_pfHost->pfnShellService, 8, reinterpret_cast<intptr_t>(hwnd), static_cast<intptr_t>(wp), lp);
+      break;
+    case WM_ENTERIDLE:
+      if (g_pfHost)
+        PfHostCall(g_pfHost->pfnShellService, 7, reinterpret_cast<intptr_t>(hwnd), static_cast<intptr_t>(wp), lp);
+      break;
+    case WM_COMMAND:
+      Command(LOWORD(wp));
+      return 0;
     case WM_SYSCOMMAND: {
+      if (wp == kCmdWindowList) {
+        Command(kCmdWindowList);
+        return 0;
+      }
       prjframe::PlacementStep step = prjframe::OnSysCommand(*rec_, static_cast<UINT>(wp));
       if (step.hide) ShowWindow(hwnd, SW_HIDE);
       if (!step.passOn) return 0;
+      if ((wp & 0xFFF0) == SC_MAXIMIZE) {
+        // The window system maximizes a top-level window onto the screen; the frame then takes
+        // the place its WM_GETMINMAXINFO answer names (the host's free rectangle).
+        LRESULT r = DefWindowProcA(hwnd, msg, wp, lp);
+        MINMAXINFO mm{};
+        mm.ptMaxSize = POINT{0, 0};
+        SendMessageA(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mm));
+        if (IsZoomed(hwnd) && mm.ptMaxSize.x > 0 && mm.ptMaxSize.y > 0)
+          SetWindowPos(hwnd, nullptr, mm.ptMaxPosition.x, mm.ptMaxPosition.y, mm.ptMaxSize.x, mm.ptMaxSize.y,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+        return r;
+      }
       break;
     }
     case WM_SIZE: {

@@ -12,8 +12,27 @@
 #include "treeview.h"
 
 class CProjectmDoc;
+namespace atrium {
+struct PROJECTHOSTINFO;
+}
 
 namespace prjwin {
+
+// Commands of the frame.
+constexpr UINT kCmdFont1 = 32774;  // to 32778: the host's view fonts 0 to 4
+constexpr UINT kCmdWindowList = 226;
+constexpr UINT kCmdBuild = 32797, kCmdRebuildAll = 32799, kCmdLink = 32800, kCmdSettings = 32803, kCmdEditProject = 32807;
+constexpr UINT kCmdUpdateAll = 32808, kCmdParseAll = 32809, kCmdStopParse = 32811;
+constexpr UINT kCmdVcsFirst = 32812, kCmdVcsLast = 32817;
+
+// Context help on the project window's own windows: while the host is in its context-help mode,
+// clicks, keys and commands ask for help instead of acting. The suspension brackets the window's
+// own prompts. The filter answers true for a consumed message.
+PFAPI bool ContextHelpFilter(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+PFAPI void SuspendContextHelp();
+PFAPI void ResumeContextHelp();
+// The host record the frame asks for help, colours and the free rectangle (null: none).
+PFAPI void SetFrameHost(atrium::PROJECTHOSTINFO* host);
 
 // The window procedure of every window of the project window: the keyboard-menu key goes to the
 // main window (class "Peerline Dbgr Class") as WM_SYSCOMMAND 0x4321; everything else to the
@@ -32,8 +51,20 @@ class PFAPI ProjectFrame {
 
   // Created at the record's place (hidden when its hidden byte is set); the file view's layout is
   // kept in `iniPath`.
-  HWND Create(HWND owner, prjframe::ViewPlacementRec* rec, CProjectmDoc* doc, const std::string& iniPath);
+  // `menu` becomes the frame's menu bar (the frame owns it from then on).
+  HWND Create(HWND owner, prjframe::ViewPlacementRec* rec, CProjectmDoc* doc, const std::string& iniPath,
+              HMENU menu = nullptr);
   HWND Window() const { return hwnd_; }
+  // 1 while the frame is the active window.
+  int Active() const { return active_; }
+  // The frame's menu bar (painted by the frame painter, or the window's own).
+  HMENU Menu() const;
+  // Gives both panes the list font (not owned; the caller keeps it alive).
+  void SetListFont(HFONT font);
+  // The state the commands' update handlers read, as it stands now.
+  prjframe::FrameState CurrentState() const;
+  // The frame's command handler (also what its menus and accelerators reach).
+  void Command(UINT id);
   TreeView& Tree() { return tree_; }
   FileView& Files() { return files_; }
   CFrameLook* Look() { return look_; }
@@ -42,7 +73,11 @@ class PFAPI ProjectFrame {
   static LRESULT CALLBACK Proc(HWND, UINT, WPARAM, LPARAM);
   LRESULT On(UINT, WPARAM, LPARAM);
   void Layout(int w, int h);
+  void UpdateMenu(HMENU popup);
   HWND hwnd_ = nullptr;
+  HMENU menu_ = nullptr;
+  int active_ = 0;
+  CProjectmDoc* doc_ = nullptr;
   prjframe::ViewPlacementRec* rec_ = nullptr;
   CFrameLook* look_ = nullptr;
   TreeView tree_;

@@ -33,7 +33,24 @@ void TvDotsH(HDC dc, int x0, int x1, int y) {
 
 TreeView::~TreeView() {
   if (hwnd_) DestroyWindow(hwnd_);
-  if (font_) DeleteObject(font_);
+  if (font_ && ownFont_) DeleteObject(font_);
+}
+
+void TreeView::SetListFont(HFONT font) {
+  if (!font) return;
+  if (font_ && ownFont_) DeleteObject(font_);
+  font_ = font;
+  ownFont_ = false;
+  if (!list_) return;
+  HDC dc = GetDC(list_);
+  HGDIOBJ old = SelectObject(dc, font_);
+  TEXTMETRICA tm{};
+  GetTextMetricsA(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(list_, dc);
+  rowHeight_ = tm.tmHeight + 5 > 18 ? tm.tmHeight + 5 : 18;
+  SendMessageA(list_, LB_SETITEMHEIGHT, 0, rowHeight_);
+  InvalidateRect(list_, nullptr, TRUE);
 }
 
 HWND TreeView::Create(HWND parent, const RECT& rect) {

@@ -28,6 +28,8 @@ class PFAPI TreeView {
   void Fill(CProjectmDoc* doc);
   // Expands a collapsed group's row, collapses an expanded one (what a double-click does).
   void Toggle(std::size_t row);
+  // Draws the rows in `font` (the caller keeps it alive); the row height follows the font.
+  void SetListFont(HFONT font);
   HWND Window() const { return hwnd_; }
   HWND List() const { return list_; }
   int RowHeight() const { return rowHeight_; }
@@ -42,6 +44,7 @@ class PFAPI TreeView {
   void DrawRow(const DRAWITEMSTRUCT& d);
   HWND hwnd_ = nullptr, list_ = nullptr;
   HFONT font_ = nullptr;
+  bool ownFont_ = true;
   CProjectmDoc* doc_ = nullptr;
   treerows::TreeRows rows_;
   int rowHeight_ = 18, indent_ = 19;

@@ -40,6 +40,7 @@ PFAPI HWND INITPROJECTWINDOW(void* windowEntry);
 PFAPI void DESTROYPROJECTWINDOW(int flag);
 PFAPI void CLEARMODULELIST(void);
 PFAPI void DEBUGNOTIFICATION(int code);
+PFAPI void DOREPAINTPRJVIEW(void);
 PF_END_C
 
 namespace roster {

@@ -18,6 +18,7 @@
 #include "roster_options.h"
 #include "roster_parser.h"
 #include "roster_paths.h"
+#include "prjwinapp.h"
 
 namespace project {
 extern std::string g_prjPath, g_optionFile, g_dpdFile;
@@ -37,14 +38,14 @@ bool Writable(const std::string& path) {
 }
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-// The environment INI file that keeps the recent projects: "qn.ini" in the host's INI directory.
+// The environment INI file that keeps the recent projects: "QOV.INI" in the host's INI directory.
 const char* IniPath() {
   if (g_iniPath.empty() && g_host && g_host->pfnGetIniDir) {
     char dir[MAX_PATH] = "";
     if (g_host->pfnGetIniDir(reinterpret_cast<intptr_t>(dir), 0, 0, 0, 0) && *dir) {
       g_iniPath = dir;
       if (g_iniPath.back() != '\\') g_iniPath += '\\';
-      g_iniPath += "qn.ini";
+      g_iniPath += "QOV.INI";
     }
   }
   return g_iniPath.empty() ? nullptr : g_iniPath.c_str();
@@ -128,33 +129,34 @@ int FILTERPROJECTDLLMSG(MSG* msg) {
     atrium::standin::Log(hostapi::kLib, "FILTERPROJECTDLLMSG took 0x%x", msg->message);
     return 1;
   }
-  // The project window has no accelerators of its own while it is headless.
-  return 0;
+  return prjwin::FilterProjectMessage(msg);
 }
 
 int PROCESSPROJECTDLLIDLE(int idleCount) {
   atrium::standin::LogIdle(hostapi::kLib, "PROCESSPROJECTDLLIDLE %d", idleCount);
   long more = 0;
   if (hostapi::Chosen("PROCESSPROJECTDLLIDLE.more", more)) return idleCount < more ? 1 : 0;
-  return 0;
+  return prjwin::ProjectWindowIdle(idleCount);
 }
 
-HWND INITPROJECTWINDOW(void*) {
+HWND INITPROJECTWINDOW(void* viewRecord) {
   atrium::standin::Log(hostapi::kLib, "INITPROJECTWINDOW");
-  // The project window's document stands in for the window; the recent projects come with it.
-  roster::CreateProjectDocument();
-  if (const char* ini = hostapi::IniPath()) roster::ReadRecentProjectList(ini);
-  return nullptr;
+  const char* ini = hostapi::IniPath();
+  return prjwin::InitProjectWindow(hostapi::g_host, viewRecord, ini ? ini : "");
 }
 
 void DESTROYPROJECTWINDOW(int flag) {
   atrium::standin::Log(hostapi::kLib, "DESTROYPROJECTWINDOW %d", flag);
-  if (const char* ini = hostapi::IniPath()) roster::WriteRecentProjectList(ini);
+  const char* ini = hostapi::IniPath();
+  prjwin::DestroyProjectWindow(ini ? ini : "");
 }
 
 // CLEARMODULELIST is the project window's (project/window/prjmodules.cpp).
 
 void DEBUGNOTIFICATION(int code) {
-  // The project window shows no debugging state while it is headless: the call is only recorded.
   atrium::standin::Log(hostapi::kLib, "DEBUGNOTIFICATION %d", code);
+  // The end of debugging shows the members without the debugged program's state.
+  if (code == 2) prjwin::RepaintProjectWindow();
 }
+
+void DOREPAINTPRJVIEW(void) { prjwin::RepaintProjectWindow(); }

@@ -1,0 +1,334 @@
+// The project window as the main program makes and drives it through the exports: the window
+// made once inside the main window with its menu and system menu, the last project reopened at
+// start-up, the accelerators only while it is the active window, Ctrl+F4, maximizing into the
+// host's free rectangle, the font commands, the window list, context help on its frame parts and
+// panes, the update handlers of its menu, and its end at shutdown.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "atrium/hostrec.h"
+#include "pfi/uidriver.h"
+#include "prjframewnd.h"
+#include "prjwinapp.h"
+#include "projectdoc.h"
+#include "roster.h"
+#include "roster_options.h"
+#include "roster_parser.h"
+
+namespace prjwinapp_test {
+
+namespace ui = pf::uidriver;
+
+std::vector<std::string> g_pwtHost;  // what reached the host: callbacks and main-window messages
+int g_pwtHelpMode = 0;
+RECT g_pwtFree{100, 60, 700, 460};
+
+std::string PwtText(const char* format, long long a = 0, long long b = 0, long long c = 0) {
+  char t[160];
+  std::snprintf(t, sizeof t, format, a, b, c);
+  return t;
+}
+
+intptr_t PwtActivate(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
+  g_pwtHost.push_back("activated");
+  return 0;
+}
+intptr_t PwtWorkArea(intptr_t rect, intptr_t, intptr_t, intptr_t, intptr_t) {
+  *reinterpret_cast<RECT*>(rect) = g_pwtFree;
+  return 1;
+}
+intptr_t PwtHelp(intptr_t code, intptr_t, intptr_t, intptr_t value, intptr_t) {
+  if (code == 1) return g_pwtHelpMode;
+  if (code == 3) g_pwtHelpMode = 0;
+  if (code == 3 || code == 5) g_pwtHost.push_back(PwtText("help %lld 0x%llx", code, value));
+  return 1;
+}
+intptr_t PwtIniDir(intptr_t buffer, intptr_t, intptr_t, intptr_t, intptr_t) {
+  char* out = reinterpret_cast<char*>(buffer);
+  GetWindowsDirectoryA(out, 260);
+  std::strcat(out, "\\");
+  return 1;
+}
+
+LRESULT CALLBACK PwtMainProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_COMMAND) g_pwtHost.push_back(PwtText("main command %lld", LOWORD(w)));
+  if (m == prjwin::kMsgOpenProjectPath)
+    g_pwtHost.push_back(std::string("main open ") + (l ? reinterpret_cast<const char*>(l) : "(null)"));
+  return DefWindowProcA(h, m, w, l);
+}
+
+// The main program's loop: every message is offered to the project window first.
+void PwtLoop(std::vector<int>* taken = nullptr) {
+  MSG m;
+  for (int n = 0; n < 10000 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE); ++n) {
+    int took = FILTERPROJECTDLLMSG(&m);
+    if (taken && (m.message == WM_KEYDOWN)) taken->push_back(took);
+    if (took) continue;
+    TranslateMessage(&m);
+    DispatchMessageA(&m);
+  }
+}
+
+struct PwtHost {
+  atrium::PROJECTHOSTINFO rec{};
+  atrium::ViewFontEntry fonts[atrium::kViewFontCount]{};
+  BYTE options = 0, debugging = 0;
+  HWND main = nullptr;
+  std::string ini;
+
+  explicit PwtHost(BYTE startOptions) : options(startOptions) {
+    rec.bSignature = atrium::kProjectHostSignature;
+    rec.cbSize = atrium::kProjectHostSize;
+    rec.pViewFonts = fonts;
+    rec.pUiSettings = &options;
+    rec.pbDebugActive = &debugging;
+    rec.pfnActivateWindowView = PwtActivate;
+    rec.pfnGetWorkArea = PwtWorkArea;
+    rec.pfnShellService = PwtHelp;
+    rec.pfnGetIniDir = PwtIniDir;
+    // Five view fonts of growing height, then the sort title's.
+    for (int i = 0; i < atrium::kViewFontCount; ++i) {
+      LOGFONTA lf{};
+      lf.lfHeight = i < 5 ? -(9 + 3 * i) : -11;
+      lf.lfWeight = i == 5 ? FW_BOLD : FW_NORMAL;
+      lstrcpyA(lf.lfFaceName, "MS Sans Serif");
+      fonts[i].font = CreateFontIndirectA(&lf);
+    }
+    static bool registered = [] {
+      WNDCLASSA wc{};
+      wc.lpfnWndProc = PwtMainProc;
+      wc.hInstance = GetModuleHandleA(nullptr);
+      wc.lpszClassName = "Peerline Dbgr Class";
+      return RegisterClassA(&wc) != 0;
+    }();
+    (void)registered;
+    main = CreateWindowExA(0, "Peerline Dbgr Class", "Main", WS_POPUP | WS_VISIBLE, 0, 0, 800, 40, nullptr, nullptr, nullptr, nullptr);
+    SetWindowLongPtrA(main, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PwtMainProc));
+    char dir[MAX_PATH];
+    GetWindowsDirectoryA(dir, sizeof dir);
+    ini = std::string(dir) + "\\QOV.INI";
+    EXPECT_EQ(INITPROJECTDLL(&rec), 1);
+    EXPECT_EQ(INITPROJECTAFTERPARENTCREATE(main), 1);
+    g_pwtHost.clear();
+  }
+  ~PwtHost() {
+    DestroyWindow(main);
+    for (auto& f : fonts) DeleteObject(f.font);
+    roster::ClearRecentProjectList();
+    ui::Pump();
+  }
+};
+
+std::string PwtMenuText(HMENU menu, UINT id) {
+  char t[64] = "";
+  GetMenuStringA(menu, id, t, sizeof t, MF_BYCOMMAND);
+  return t;
+}
+
+void PwtWriteProject(const std::string& path) {
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  CloseHandle(f);
+}
+
+TEST(ProjectWindowHost, MadeOnceDrivenAndDestroyed) {
+  ui::Session session;
+  char dir[MAX_PATH];
+  GetWindowsDirectoryA(dir, sizeof dir);
+  const std::string project = std::string(dir) + "\\HELLO.PRJ";
+  PwtWriteProject(project);
+  {
+    PwtHost host(1);
+    WritePrivateProfileStringA("ProjectMRUList32", nullptr, nullptr, host.ini.c_str());
+    WritePrivateProfileStringA("ProjectMRUList32", "lastProject0", project.c_str(), host.ini.c_str());
+    prjframe::ViewPlacementRec rec{120, 80, 520, 260, 0, 0};
+
+    // Made once; the last project is reopened once the start-up is over.
+    HWND w = INITPROJECTWINDOW(&rec);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(INITPROJECTWINDOW(&rec), w);
+    EXPECT_EQ(GetWindow(w, GW_OWNER), host.main);
+    PwtLoop();
+    EXPECT_EQ(g_pwtHost, std::vector<std::string>{"main open " + project});
+    EXPECT_STREQ(prjwin::ReopenedProjectPath(), project.c_str());
+    prjwin::ProjectFrame* frame = prjwin::CurrentProjectFrame();
+    ASSERT_NE(frame, nullptr);
+
+    // Its menu is the C/C++ edition's; its system menu names Ctrl+F4 and holds the window list.
+    HMENU bar = frame->Menu();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(GetMenuItemCount(bar), 3);
+    char title[32] = "";
+    GetMenuStringA(bar, 0, title, sizeof title, MF_BYPOSITION);
+    EXPECT_STREQ(title, "P&arse");
+    HMENU sys = GetSystemMenu(w, FALSE);
+    EXPECT_EQ(PwtMenuText(sys, SC_CLOSE), "&Close\tCtrl+F4");
+    EXPECT_EQ(PwtMenuText(sys, prjwin::kCmdWindowList), "&Window List...");
+    EXPECT_EQ(GetMenuState(sys, SC_TASKLIST, MF_BYCOMMAND), static_cast<UINT>(-1));
+
+    // Update handlers: without an open project nothing parses; Stop Parse only while a parse runs.
+    HMENU parse = GetSubMenu(bar, 0);
+    SendMessageA(w, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(parse), 0);
+    for (UINT id : {32808u, 32809u, 32811u}) EXPECT_TRUE(GetMenuState(parse, id, MF_BYCOMMAND) & MF_GRAYED) << id;
+
+    // Active: the accelerators run. Ctrl+1 to Ctrl+5 give both panes the host's view fonts.
+    SetForegroundWindow(w);
+    PwtLoop();
+    EXPECT_EQ(frame->Active(), 1);
+    EXPECT_EQ(g_pwtHost, (std::vector<std::string>{"main open " + project, "activated"}));
+    int lastTree = 0, lastFiles = 0;
+    for (int n = 0; n < 5; ++n) {
+      std::vector<int> taken;
+      ui::Key(static_cast<BYTE>('1' + n), ui::kCtrl);
+      PwtLoop(&taken);
+      EXPECT_EQ(taken, (std::vector<int>{0, 1})) << n;  // Ctrl itself passes, the digit is taken
+      EXPECT_GT(frame->Tree().RowHeight(), n ? lastTree - 1 : 0) << n;
+      EXPECT_GT(frame->Files().RowHeight(), n ? lastFiles - 1 : 0) << n;
+      if (n == 4) {
+        EXPECT_GT(frame->Tree().RowHeight(), 18);
+        EXPECT_GT(frame->Files().RowHeight(), 16);
+      }
+      lastTree = frame->Tree().RowHeight();
+      lastFiles = frame->Files().RowHeight();
+    }
+    // Another host window active: nothing is taken, accelerator keys included.
+    SetForegroundWindow(host.main);
+    PwtLoop();
+    EXPECT_EQ(frame->Active(), 0);
+    {
+      std::vector<int> taken;
+      ui::Key('1', ui::kCtrl);
+      ui::Key(VK_F4, ui::kCtrl);
+      PwtLoop(&taken);
+      EXPECT_EQ(taken, (std::vector<int>{0, 0, 0, 0}));
+      EXPECT_TRUE(IsWindowVisible(w));
+    }
+
+    // Ctrl+F4 hides it and sets the hidden byte.
+    SetForegroundWindow(w);
+    PwtLoop();
+    ui::Key(VK_F4, ui::kCtrl);
+    PwtLoop();
+    EXPECT_FALSE(IsWindowVisible(w));
+    EXPECT_TRUE(IsWindow(w));
+    EXPECT_EQ(rec.hidden, 1);
+
+    // Maximized, it fills the main window's free rectangle, not the screen.
+    ShowWindow(w, SW_SHOW);
+    SendMessageA(w, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    PwtLoop();
+    RECT r;
+    GetWindowRect(w, &r);
+    EXPECT_EQ(r.left, g_pwtFree.left);
+    EXPECT_EQ(r.top, g_pwtFree.top);
+    EXPECT_EQ(r.right, g_pwtFree.right);
+    EXPECT_EQ(r.bottom, g_pwtFree.bottom);
+    EXPECT_EQ(rec.maximized, 1);
+    EXPECT_EQ(rec.hidden, 0);
+    SendMessageA(w, WM_SYSCOMMAND, SC_RESTORE, 0);
+    PwtLoop();
+
+    // The window list is the main window's.
+    g_pwtHost.clear();
+    SendMessageA(w, WM_SYSCOMMAND, prjwin::kCmdWindowList, 0);
+    PwtLoop();
+    EXPECT_EQ(g_pwtHost, std::vector<std::string>{"main command 226"});
+
+    // Context help: frame parts by their hit codes, the panes' clicks, Escape ends it.
+    struct HitCase {
+      int hit;
+      LRESULT consumed;
+      const char* help;  // null: nothing asked
+    };
+    const HitCase hits[] = {{HTCAPTION, 1, "help 5 0x1a"}, {HTHSCROLL, 1, "help 5 0x18"}, {HTVSCROLL, 1, "help 5 0x18"},
+                            {HTREDUCE, 1, "help 5 0xf020"}, {HTZOOM, 1, "help 5 0xf030"}, {HTLEFT, 1, "help 5 0x14"},
+                            {HTBOTTOMRIGHT, 1, "help 5 0x14"},  {HTBORDER, 1, "help 5 0x14"}, {HTSYSMENU, -1, nullptr},
+                            {HTMENU, -1, nullptr},            {HTCLIENT, 1, "help 5 0x35"}, {HTCLOSE, 1, "help 5 0x35"}};
+    g_pwtHelpMode = 1;
+    for (const HitCase& c : hits) {
+      g_pwtHost.clear();
+      LRESULT res = SendMessageA(w, WM_NCLBUTTONDOWN, static_cast<WPARAM>(c.hit), 0);
+      if (c.consumed == 1) {
+        EXPECT_EQ(res, 1) << c.hit;
+      }
+      EXPECT_EQ(g_pwtHost, c.help ? std::vector<std::string>{c.help} : std::vector<std::string>{}) << c.hit;
+      PwtLoop();
+    }
+    SetForegroundWindow(w);
+    PwtLoop();
+    g_pwtHost.clear();
+    const LRESULT selBefore = SendMessageA(frame->Tree().List(), LB_GETCURSEL, 0, 0);
+    ui::Click(ui::ClientPoint(frame->Tree().List(), 20, 5));
+    PwtLoop();
+    EXPECT_EQ(SendMessageA(frame->Tree().List(), LB_GETCURSEL, 0, 0), selBefore);
+    ui::Key(VK_ESCAPE);
+    PwtLoop();
+    EXPECT_EQ(g_pwtHost, (std::vector<std::string>{"help 5 0x35", "help 3 0x0"}));
+    EXPECT_EQ(g_pwtHelpMode, 0);
+    // Suspended (the window's own prompts), nothing is asked.
+    g_pwtHelpMode = 1;
+    g_pwtHost.clear();
+    prjwin::SuspendContextHelp();
+    SendMessageA(w, WM_NCLBUTTONDOWN, HTCAPTION, 0);
+    prjwin::ResumeContextHelp();
+    g_pwtHelpMode = 0;
+    EXPECT_EQ(g_pwtHost, std::vector<std::string>{});
+
+    // At the end the window goes and the recent projects are written back; the filter then takes
+    // nothing.
+    WritePrivateProfileStringA("ProjectMRUList32", nullptr, nullptr, host.ini.c_str());
+    DESTROYPROJECTWINDOW(0);
+    EXPECT_FALSE(IsWindow(w));
+    EXPECT_EQ(prjwin::CurrentProjectFrame(), nullptr);
+    char back[MAX_PATH] = "";
+    GetPrivateProfileStringA("ProjectMRUList32", "LastProject0", "", back, sizeof back, host.ini.c_str());
+    EXPECT_STREQ(back, project.c_str());
+    MSG key{w, WM_KEYDOWN, '1', 0, 0, {}};
+    EXPECT_EQ(FILTERPROJECTDLLMSG(&key), 0);
+  }
+  roster::DestroyProjectDocument();
+  DeleteFileA(project.c_str());
+}
+
+TEST(ProjectWindowHost, LastProjectReopenedOnlyWhenAskedAndKnown) {
+  ui::Session session;
+  char dir[MAX_PATH];
+  GetWindowsDirectoryA(dir, sizeof dir);
+  const std::string project = std::string(dir) + "\\LAST.PRJ";
+  PwtWriteProject(project);
+  struct Case {
+    const char* name;
+    BYTE options;
+    bool listed;
+    bool posted;
+  };
+  const Case cases[] = {
+      {"option set, one entry", 1, true, true},
+      {"option clear", 0, true, false},
+      {"option set, empty list", 1, false, false},
+      {"other option bits only", 2, true, false},
+  };
+  for (const Case& c : cases) {
+    PwtHost host(c.options);
+    WritePrivateProfileStringA("ProjectMRUList32", nullptr, nullptr, host.ini.c_str());
+    if (c.listed) WritePrivateProfileStringA("ProjectMRUList32", "lastProject0", project.c_str(), host.ini.c_str());
+    prjframe::ViewPlacementRec rec{10, 10, 300, 200, 1, 0};
+    HWND w = INITPROJECTWINDOW(&rec);
+    ASSERT_NE(w, nullptr) << c.name;
+    // Hidden by its record: made without being shown.
+    EXPECT_FALSE(IsWindowVisible(w)) << c.name;
+    PwtLoop();
+    std::vector<std::string> expected;
+    if (c.posted) expected.push_back("main open " + project);
+    EXPECT_EQ(g_pwtHost, expected) << c.name;
+    DESTROYPROJECTWINDOW(0);
+    roster::DestroyProjectDocument();
+  }
+  DeleteFileA(project.c_str());
+}
+
+}  // namespace prjwinapp_test
