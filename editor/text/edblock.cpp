@@ -127,14 +127,26 @@ bool InsertText(cEditBuffer& buffer, cEditPaneState* pane, const std::string& te
       std::size_t end = text.find_first_of("\r\n", at);
       std::string piece = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
       if (!ededit::Line(buffer, line)) {
+        // A piece below the last line gets a new line, which undo takes away again.
         sLineRec* last = buffer.Lines().Last();
-        ededit::InsertStream(buffer, last->index, last->used, "\n");
+        cEditPaneState lastEnd;
+        lastEnd.cursorLine = buffer.Lines().Count() - 1;
+        lastEnd.cursorCol = last->used;
+        ededit::RecordUndo(buffer, &lastEnd, kUndoLineBreak);
+        ededit::InsertStream(buffer, lastEnd.cursorLine, last->used, "\n");
+      }
+      // A line shorter than the column is padded with blanks that belong to the inserted text,
+      // so that undo removes them with it.
+      uint16_t insertAt = col;
+      if (sLineRec* target = ededit::Line(buffer, line); target && target->used < col) {
+        piece.insert(0, col - target->used, ' ');
+        insertAt = target->used;
       }
       cEditPaneState at_;
       at_.cursorLine = line;
-      at_.cursorCol = col;
+      at_.cursorCol = insertAt;
       ededit::RecordUndo(buffer, &at_, kUndoTextInserted, nullptr, 0, static_cast<uint32_t>(piece.size()));
-      if (!ededit::InsertChars(buffer, line, col, piece.data(), static_cast<uint32_t>(piece.size()))) return false;
+      if (!ededit::InsertChars(buffer, line, insertAt, piece.data(), static_cast<uint32_t>(piece.size()))) return false;
       ++line;
       if (end == std::string::npos) break;
       at = text.find_first_not_of("\r\n", end);

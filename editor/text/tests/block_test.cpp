@@ -88,9 +88,9 @@ TEST(Blocks, ClipboardRoundTrips) {
   pane.cursorCol = 1;
   ASSERT_TRUE(edblock::Paste(target, &pane, nullptr));
   EXPECT_EQ(Joined(target), "12|3ef4| efgh");
-  // Undoing the paste takes the pieces out again.
+  // Undoing the paste takes the pieces out again, with the line it added and its padding.
   ededit::UndoGroup(target, &pane);
-  EXPECT_EQ(Joined(target), "12|34| ");
+  EXPECT_EQ(Joined(target), "12|34");
 
   // Another program's text has no private format: a stream.
   ASSERT_TRUE(OpenClipboard(nullptr));

@@ -1,0 +1,1520 @@
+#include "edpane.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "dbgutil.h"
+#include "editprompt.h"
+#include "linesrv.h"
+
+namespace edpane_local {
+
+constexpr char kPaneClass[] = "cEditPane";
+
+struct sGeometry {
+  HFONT font = nullptr;
+  int charWidth = 8;
+  int lineHeight = 16;
+  int leftMargin = 16;
+  int caretHeight = 16;
+  bool ready = false;
+};
+sGeometry g_geo;
+
+COLORREF g_colours[kEditColourCount] = {
+    RGB(128, 128, 128), RGB(255, 255, 255), RGB(192, 192, 192), RGB(0, 0, 0),     RGB(255, 255, 255), RGB(0, 0, 0),
+    RGB(255, 0, 0),     RGB(128, 0, 0),     RGB(0, 0, 128),     kEditColourUnset,  RGB(128, 0, 0),     RGB(0, 0, 128),
+    RGB(0, 0, 0),       RGB(192, 192, 192), RGB(255, 255, 255), RGB(128, 128, 128), RGB(255, 255, 255), RGB(128, 128, 128)};
+
+cEditPane* g_first = nullptr;
+cEditPane* g_current = nullptr;
+bool g_registered = false;
+bool g_builtInKeys = false;
+std::function<void(const cEditPane*, const sEditPaintRun&)> g_recorder;
+std::function<void(cEditPane*)> g_dragScrollHook;
+
+// Editor-wide motion state: the column a run of vertical motions keeps, the scroll step of held
+// line motions, and the command flags of the running and the previous command (bit 0: vertical).
+int32_t g_rememberedColumn = -1;
+int32_t g_scrollStep = 1;
+bool g_scrolled = false;
+uint32_t g_cmdFlags = 0;
+uint32_t g_prevCmdFlags = 0;
+bool g_overwrite = false;
+uint32_t g_untitledCounter = 0;
+
+sEditPaneOptions g_options;
+
+// The steps of drag selection's automatic scrolling (a test looks at each).
+constexpr ULONGLONG kDragScrollDoubling = 1600;
+
+void EnsureGeometry() {
+  if (g_geo.ready) return;
+  g_geo.font = static_cast<HFONT>(GetStockObject(ANSI_FIXED_FONT));
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, g_geo.font);
+  TEXTMETRICA tm{};
+  if (GetTextMetricsA(dc, &tm) && tm.tmAveCharWidth > 0 && tm.tmHeight > 0) {
+    g_geo.charWidth = tm.tmAveCharWidth;
+    g_geo.lineHeight = tm.tmHeight;
+  } else {
+    AssertionFailed("Failed to get text editor font.", "edpane", __LINE__);
+  }
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  int arrow = GetSystemMetrics(SM_CXHSCROLL);
+  g_geo.leftMargin = std::max(arrow / 3, std::min(arrow, g_geo.lineHeight));
+  g_geo.caretHeight = g_geo.lineHeight;
+  g_geo.ready = true;
+}
+
+bool IsWordChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
+}
+
+// The display column of a byte offset of a line (past the end each byte counts one column).
+int32_t ColumnOf(const sLineRec* line, uint16_t offset, uint32_t tabSize) {
+  if (!line) return offset;
+  if (tabSize < 1) tabSize = 1;
+  int32_t col = 0;
+  uint16_t i = 0;
+  for (; i < offset && i < line->used; ++i) col = line->text[i] == '\t' ? col + tabSize - col % tabSize : col + 1;
+  return col + (offset > line->used ? offset - line->used : 0);
+}
+
+const char* KindName(uint8_t attr) {
+  if (attr & kAttrSelected) return "Selected";
+  switch (attr & 0x1f) {
+    case kAttrBlockComment:
+    case kAttrLineComment: return "Comment";
+    case kAttrPreprocessor: return "Preprocessor";
+    case kAttrKeyword: return "Keyword";
+    case kAttrString: return "String";
+    default: return "Text";
+  }
+}
+
+COLORREF Or(COLORREF c, COLORREF fallback) { return c == kEditColourUnset ? fallback : c; }
+
+void ColoursOf(uint8_t attr, COLORREF* fore, COLORREF* back) {
+  COLORREF text = g_colours[kEdColText], bg = g_colours[kEdColBackground];
+  if (attr & kAttrSelected) {
+    *fore = Or(g_colours[kEdColSelectedText], bg);
+    *back = Or(g_colours[kEdColSelectedBackground], text);
+    return;
+  }
+  *back = bg;
+  switch (attr & 0x1f) {
+    case kAttrBlockComment:
+    case kAttrLineComment: *fore = Or(g_colours[kEdColComment], text); break;
+    case kAttrPreprocessor: *fore = Or(g_colours[kEdColPreprocessor], text); break;
+    case kAttrKeyword: *fore = Or(g_colours[kEdColKeyword], text); break;
+    default: *fore = text; break;
+  }
+}
+
+}  // namespace edpane_local
+
+using namespace std::string_literals;
+
+sEditPaneOptions& EditPaneOptions() { return edpane_local::g_options; }
+
+void SetEditColours(const COLORREF (&colours)[kEditColourCount]) {
+  std::copy(std::begin(colours), std::end(colours), edpane_local::g_colours);
+  for (cEditPane* p = edpane_local::g_first; p; p = cEditPane::NextPaneOf(p, nullptr)) p->Invalidate(4, false, false, false);
+}
+
+COLORREF EditColour(int index) {
+  return index >= 0 && index < kEditColourCount ? edpane_local::g_colours[index] : kEditColourUnset;
+}
+
+int cEditPane::CharWidth() {
+  edpane_local::EnsureGeometry();
+  return edpane_local::g_geo.charWidth;
+}
+int cEditPane::LineHeight() {
+  edpane_local::EnsureGeometry();
+  return edpane_local::g_geo.lineHeight;
+}
+int cEditPane::LeftMargin() {
+  edpane_local::EnsureGeometry();
+  return edpane_local::g_geo.leftMargin;
+}
+
+void cEditPane::SetPaintRecorder(std::function<void(const cEditPane*, const sEditPaintRun&)> recorder) {
+  edpane_local::g_recorder = std::move(recorder);
+}
+void cEditPane::SetDragScrollHook(std::function<void(cEditPane*)> hook) {
+  edpane_local::g_dragScrollHook = std::move(hook);
+}
+void cEditPane::UseBuiltInKeys(bool on) { edpane_local::g_builtInKeys = on; }
+bool cEditPane::Overwriting() { return edpane_local::g_overwrite; }
+cEditPane* cEditPane::Current() { return edpane_local::g_current; }
+
+// ---- construction, buffers, titles ----
+
+cEditPane::cEditPane(iEditPaneView* view, cEditBuffer* buffer, HWND parent) : m_view(view) {
+  using namespace edpane_local;
+  EnsureGeometry();
+  // Appended to the editor-wide pane list.
+  cEditPane** tail = &g_first;
+  while (*tail) tail = &(*tail)->m_next;
+  *tail = this;
+  if (!g_registered) {
+    WNDCLASSA wc{};
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = &cEditPane::WndProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_IBEAM));
+    wc.lpszClassName = kPaneClass;
+    RegisterClassA(&wc);
+    g_registered = true;
+  }
+  if (!buffer) AssertionFailed("edit pane without a buffer", "edpane", __LINE__);
+  else SetBuffer(buffer);
+  DWORD style = WS_CHILD | WS_VSCROLL | (g_options.showHScrollBar ? WS_HSCROLL : 0);
+  m_hwnd = CreateWindowExA(0, kPaneClass, Title().c_str(), style, 0, 0, 0, 0, parent, nullptr,
+                           GetModuleHandleA(nullptr), this);
+  Invalidate(4, true, false, false);
+  UpdateScrollBars();
+}
+
+cEditPane::~cEditPane() {
+  using namespace edpane_local;
+  if (m_hwnd && IsWindow(m_hwnd)) DestroyWindow(m_hwnd);
+  ReleaseBuffer(true);
+  if (g_current == this) g_current = nullptr;
+  for (cEditPane** p = &g_first; *p; p = &(*p)->m_next) {
+    if (*p == this) {
+      *p = m_next;
+      break;
+    }
+  }
+}
+
+bool cEditPane::SetBuffer(cEditBuffer* buffer) {
+  if (!buffer) {
+    AssertionFailed("SetBuffer without a buffer", "edpane", __LINE__);
+    return false;
+  }
+  if (m_hwnd) ShowStatusMessage("");
+  if (buffer == m_buffer) {
+    UpdateTitle(true);
+    ComputeStatusBits(false);
+    return true;
+  }
+  ReleaseBuffer(true);
+  m_buffer = buffer;
+  // A buffer shared by file keeps one reference for each pane that shows it.
+  m_ownsReference = !buffer->Path().empty() && linesrv::FindBuffer(buffer->Path()) == buffer;
+  if (m_ownsReference) linesrv::AddRefBuffer(buffer);
+  m_state = cEditPaneState{};
+  m_topLine = 0;
+  m_leftColumn = 0;
+  // A buffer without a file name is told apart by a number that all its panes share.
+  m_untitledNumber = 0;
+  if (buffer->Path().empty()) {
+    for (cEditPane* p = FirstPaneOf(buffer); p; p = NextPaneOf(p, buffer))
+      if (p != this && p->m_untitledNumber) m_untitledNumber = p->m_untitledNumber;
+    if (!m_untitledNumber) m_untitledNumber = ++edpane_local::g_untitledCounter;
+  }
+  if (m_hwnd) {
+    ComputeGeometry();
+    UpdateTitle(true);
+  }
+  m_flags |= kRepAll;
+  ComputeStatusBits(false);
+  if (m_hwnd) UpdateStatusFields(false);
+  return true;
+}
+
+cEditBuffer* cEditPane::ReleaseBuffer(bool keep) {
+  if (!m_buffer) return nullptr;
+  if (m_hwnd) ShowStatusMessage("");
+  cEditBuffer* buffer = m_buffer;
+  m_state = cEditPaneState{};
+  m_topLine = 0;
+  m_buffer = nullptr;
+  if (m_ownsReference) {
+    // Letting go to attach the same buffer again must not close it in between.
+    if (keep) linesrv::ReleaseBuffer(buffer);
+    else linesrv::ReleaseKeepOpen(buffer);
+  }
+  m_ownsReference = false;
+  return keep ? nullptr : buffer;
+}
+
+std::string cEditPane::Title() const {
+  if (!m_buffer) return std::string();
+  if (!m_buffer->Path().empty()) return m_buffer->Path();
+  char hex[32];
+  snprintf(hex, sizeof hex, "%x", m_untitledNumber);
+  return "Unnamed "s + hex;
+}
+
+void cEditPane::UpdateTitle(bool propagate) {
+  if (!m_buffer) return;
+  if (m_hwnd) SetWindowTextA(m_hwnd, Title().c_str());
+  if (!propagate) return;
+  for (cEditPane* p = FirstPaneOf(m_buffer); p; p = NextPaneOf(p, m_buffer))
+    if (p != this) p->UpdateTitle(false);
+}
+
+void cEditPane::MakeCurrent() { edpane_local::g_current = this; }
+
+cEditPane* cEditPane::FirstPaneOf(cEditBuffer* buffer) {
+  for (cEditPane* p = edpane_local::g_first; p; p = p->m_next)
+    if (!buffer || p->m_buffer == buffer) return p;
+  return nullptr;
+}
+
+cEditPane* cEditPane::NextPaneOf(const cEditPane* pane, cEditBuffer* buffer) {
+  for (cEditPane* p = pane ? pane->m_next : nullptr; p; p = p->m_next)
+    if (!buffer || p->m_buffer == buffer) return p;
+  return nullptr;
+}
+
+int cEditPane::PaneCountOf(cEditBuffer* buffer) {
+  int n = 0;
+  for (cEditPane* p = FirstPaneOf(buffer); p; p = NextPaneOf(p, buffer)) ++n;
+  return n;
+}
+
+void cEditPane::OrphanPanesOf(cEditBuffer* buffer) {
+  for (cEditPane* p = FirstPaneOf(buffer); p; p = NextPaneOf(p, buffer)) {
+    p->m_buffer = nullptr;
+    p->m_ownsReference = false;
+    p->m_orphaned = true;
+  }
+}
+
+void cEditPane::SavePositionForReload(bool clear, bool propagate) {
+  if (!m_buffer) return;
+  if (m_savedCursorLine < 0) {
+    UnmarkBlock(true);
+    m_savedCursorLine = m_state.cursorLine;
+    m_savedCursorOffset = m_state.cursorCol;
+    m_savedTopLine = m_topLine;
+  }
+  m_state.holdsReloadPosition = true;
+  if (clear) {
+    m_state.cursorLine = m_state.anchorLine = 0;
+    m_state.cursorCol = m_state.anchorCol = 0;
+    m_topLine = 0;
+    m_state.selectionShown = false;
+  }
+  if (!propagate) return;
+  for (cEditPane* p = FirstPaneOf(m_buffer); p; p = NextPaneOf(p, m_buffer))
+    if (p != this) p->SavePositionForReload(clear, false);
+}
+
+void cEditPane::RestorePosition(bool propagate, bool defer) {
+  if (m_savedCursorLine < 0) {
+    AssertionFailed("restore without a saved position", "edpane", __LINE__);
+    return;
+  }
+  if (defer) {
+    m_restorePropagate = propagate;
+    m_restorePending = true;
+  } else {
+    m_restorePending = false;
+    m_state.holdsReloadPosition = false;
+    m_flags |= kRepAll;
+    uint32_t count = m_buffer ? m_buffer->Lines().Count() : 1;
+    m_topLine = static_cast<uint32_t>(std::min<int64_t>(m_savedTopLine, count ? count - 1 : 0));
+    m_state.cursorLine = static_cast<uint32_t>(std::min<int64_t>(m_savedCursorLine, count ? count - 1 : 0));
+    m_state.cursorCol = m_savedCursorOffset;
+    m_savedCursorLine = -1;
+    m_state.selectionShown = false;
+    ClampCursor();
+    if (m_hwnd) Update();
+  }
+  if (!propagate || !m_buffer) return;
+  for (cEditPane* p = FirstPaneOf(m_buffer); p; p = NextPaneOf(p, m_buffer))
+    if (p != this && p->HoldsReloadPosition()) p->RestorePosition(false, defer);
+}
+
+// ---- geometry, display ----
+
+void cEditPane::ComputeGeometry() {
+  RECT r{};
+  GetClientRect(m_hwnd, &r);
+  int lh = LineHeight(), cw = CharWidth();
+  m_visibleRows = (r.bottom - r.top) / lh;
+  m_visibleCols = std::max(0, (r.right - r.left - LeftMargin()) / cw);
+}
+
+void cEditPane::GetVScroll(int* minPos, int* maxPos, int* pos) const {
+  *minPos = m_vMin;
+  *maxPos = m_vMax;
+  *pos = m_vPos;
+}
+
+void cEditPane::UpdateScrollBars() {
+  if (!m_hwnd || !m_buffer) return;
+  uint32_t count = m_buffer->Lines().Count();
+  if (count > 1) {
+    uint32_t maxPos = count - 1, pos = m_topLine;
+    while (maxPos > 32767) {
+      maxPos >>= 1;
+      pos >>= 1;
+    }
+    m_vMin = 0;
+    m_vMax = static_cast<int>(maxPos);
+    m_vPos = static_cast<int>(pos);
+  } else {
+    m_vMin = 0;
+    m_vMax = 1;
+    m_vPos = 0;
+  }
+  SetScrollRange(m_hwnd, SB_VERT, m_vMin, m_vMax, FALSE);
+  SetScrollPos(m_hwnd, SB_VERT, m_vPos, TRUE);
+  if (edpane_local::g_options.showHScrollBar) {
+    SetScrollRange(m_hwnd, SB_HORZ, 0, kMaxLeftColumn, FALSE);
+    SetScrollPos(m_hwnd, SB_HORZ, std::min(m_leftColumn, kMaxLeftColumn), TRUE);
+  }
+}
+
+void cEditPane::Invalidate(int mode, bool defer, bool others, bool othersDeferred) {
+  if (!m_hwnd) return;
+  RECT r{};
+  GetClientRect(m_hwnd, &r);
+  int lh = LineHeight();
+  int row = static_cast<int>(m_state.cursorLine) - static_cast<int>(m_topLine);
+  switch (mode) {
+    case 0: break;
+    case 1:
+      m_flags |= 0xA0;
+      r.right = LeftMargin();
+      InvalidateRect(m_hwnd, &r, FALSE);
+      break;
+    case 2:
+      if (row >= 0 && row <= m_visibleRows) {
+        RECT line{r.left, row * lh, r.right, (row + 1) * lh};
+        InvalidateRect(m_hwnd, &line, FALSE);
+      }
+      break;
+    case 3:
+      if (row >= 0 && row <= m_visibleRows) {
+        RECT below{r.left, row * lh, r.right, r.bottom};
+        InvalidateRect(m_hwnd, &below, FALSE);
+      }
+      break;
+    default:
+      m_flags |= kRepAll;
+      InvalidateRect(m_hwnd, nullptr, FALSE);
+      ComputeGeometry();
+      break;
+  }
+  if (!defer) m_flags |= kRepNow;
+  else if (!(m_flags & kRepNow)) m_flags |= kRepLater;
+  if (others && m_buffer) {
+    for (cEditPane* p = FirstPaneOf(m_buffer); p; p = NextPaneOf(p, m_buffer)) {
+      if (p == this) continue;
+      p->m_flags |= (m_flags & ~(kRepComments | kRepNow | kRepLater)) | (othersDeferred ? kRepLater : kRepNow);
+      if (p->m_hwnd) InvalidateRect(p->m_hwnd, nullptr, FALSE);
+    }
+  }
+  if (GetFocus() != m_hwnd) m_flags |= kRepNoFocus;
+  if (!defer) Update();
+}
+
+void cEditPane::BringCursorIntoView() {
+  if (!m_buffer) return;
+  int rows = std::max(1, m_visibleRows);
+  uint32_t line = m_state.cursorLine;
+  if (!(line >= m_topLine && line < m_topLine + static_cast<uint32_t>(rows))) {
+    int target;
+    if (m_viewRowHint >= 1) target = std::min(m_viewRowHint - 1, rows - 1);
+    else if (m_viewRowHint < 0) target = std::max(rows + m_viewRowHint, 0);
+    else target = rows / 2;
+    m_topLine = line > static_cast<uint32_t>(target) ? line - target : 0;
+    m_flags |= 0x29;
+    m_viewRowHint = 0;
+  }
+  // Horizontally the cursor's column stays within the visible columns.
+  int32_t col = CursorColumn();
+  int cols = std::max(1, m_visibleCols);
+  if (col < m_leftColumn) {
+    m_leftColumn = col;
+    m_flags |= kRepNow | kRepHScroll;
+  } else if (col >= m_leftColumn + cols) {
+    m_leftColumn = std::min(kMaxLeftColumn, col - cols + 1);
+    m_flags |= kRepNow | kRepHScroll;
+  }
+}
+
+void cEditPane::PlaceCaret() {
+  if (!m_hwnd || !m_hasCaret) return;
+  int32_t col = CursorColumn() - m_leftColumn;
+  int row = static_cast<int>(m_state.cursorLine) - static_cast<int>(m_topLine);
+  m_caretVisible = col >= 0 && col <= m_visibleCols && row >= 0 && row < std::max(1, m_visibleRows) && !BlockMarked();
+  int x = (m_caretVisible ? col : m_visibleCols + 2) * CharWidth() + LeftMargin();
+  int y = row * LineHeight() + LineHeight() - edpane_local::g_geo.caretHeight;
+  SetCaretPos(x, y);
+}
+
+void cEditPane::CreatePaneCaret() {
+  int shape = edpane_local::g_overwrite ? edpane_local::g_options.caretOverwrite : edpane_local::g_options.caretInsert;
+  int w = CharWidth(), h = LineHeight();
+  if (shape == 1) h = 2 * GetSystemMetrics(SM_CYBORDER);
+  else if (shape == 2) w = 2 * GetSystemMetrics(SM_CXBORDER);
+  edpane_local::g_geo.caretHeight = h;
+  CreateCaret(m_hwnd, nullptr, w, h);
+  m_hasCaret = true;
+  PlaceCaret();
+  ShowCaret(m_hwnd);
+}
+
+void cEditPane::Update(uint32_t options) {
+  if (!m_paintingEnabled || !m_hwnd || !m_buffer || HoldsReloadPosition()) return;
+  uint32_t entry = m_flags;
+  if (m_visibleRows < 1) ComputeGeometry();
+  if (m_flags & kRepComments) {
+    if (m_buffer->Options().language != kLanguageNone) ScanCommentStates(*m_buffer);
+  }
+  if (m_flags & kRepCursorIntoView) BringCursorIntoView();
+  bool others = !(options & 1) && PaneCountOf(m_buffer) > 1;
+  // Without a marked block the anchor follows the cursor.
+  if (!m_captured && !BlockMarked()) {
+    m_state.hasAnchor = false;
+    m_state.anchorLine = m_state.cursorLine;
+    m_state.anchorCol = m_state.cursorCol;
+  }
+  if (m_flags & (kRepNow | kRepLater | kRepCursorLine | kRepCursorIntoView)) InvalidateRect(m_hwnd, nullptr, FALSE);
+  if (m_flags & kRepNow) UpdateWindow(m_hwnd);
+  if (others && (m_flags & (kRepNow | kRepCursorLine))) {
+    for (cEditPane* p = FirstPaneOf(m_buffer); p; p = NextPaneOf(p, m_buffer))
+      if (p != this && p->m_hwnd) InvalidateRect(p->m_hwnd, nullptr, FALSE);
+  }
+  if (m_flags & (kRepVScroll | kRepHScroll)) UpdateScrollBars();
+  m_flags = 0;
+  if (GetFocus() == m_hwnd) PlaceCaret();
+  // During a held line motion only the line field follows; the rest waits for the key release.
+  if (edpane_local::g_scrolled && m_view) {
+    char text[32];
+    snprintf(text, sizeof text, "Line %lu", static_cast<unsigned long>(m_state.cursorLine + 1));
+    m_view->SetStatusField(4, text);
+  } else {
+    UpdateStatusFields(false);
+  }
+  (void)entry;
+}
+
+void cEditPane::ShowStatusMessage(const std::string& text) {
+  if (m_view) m_view->SetStatusText(text);
+}
+
+void cEditPane::ComputeStatusBits(bool propagate) {
+  if (!m_buffer) return;
+  uint32_t bits = (m_buffer->Has(kBufReadOnly) ? 1u : 0u) | (m_buffer->Has(kBufNotEditable) ? 2u : 0u) |
+                  (m_buffer->IsModified() ? 4u : 0u) | (edpane_local::g_overwrite ? 8u : 0u);
+  if (bits != m_statusBits) m_flags |= kRepStatus;
+  m_statusBits = bits;
+  if (!propagate) return;
+  for (cEditPane* p = FirstPaneOf(m_buffer); p; p = NextPaneOf(p, m_buffer))
+    if (p != this) p->ComputeStatusBits(false);
+}
+
+void cEditPane::UpdateStatusFields(bool propagate) {
+  if (HoldsReloadPosition() || !m_view || !m_buffer) return;
+  ComputeStatusBits(false);
+  char text[32];
+  snprintf(text, sizeof text, "Line %lu", static_cast<unsigned long>(m_state.cursorLine + 1));
+  m_view->SetStatusField(4, text);
+  snprintf(text, sizeof text, "Col %u", static_cast<unsigned>(CursorColumn() + 1));
+  m_view->SetStatusField(5, text);
+  if (m_statusBits != m_shownStatusBits) {
+    m_view->SetStatusField(0, (m_statusBits & 4) ? "Mod" : "");
+    m_view->SetStatusField(1, (m_statusBits & 8) ? "Ovr" : "");
+    m_view->SetStatusField(3, (m_statusBits & 2) ? "!Ed" : (m_statusBits & 1) ? "Rd" : "");
+    m_shownStatusBits = m_statusBits;
+  }
+  m_flags &= ~kRepStatus;
+  if (!propagate) return;
+  for (cEditPane* p = FirstPaneOf(m_buffer); p; p = NextPaneOf(p, m_buffer))
+    if (p != this) p->UpdateStatusFields(false);
+}
+
+void cEditPane::DrawRow(HDC dc, int row, sLineRec* line, uint32_t index, const sColourSetup& setup) {
+  using namespace edpane_local;
+  int lh = LineHeight(), cw = CharWidth(), margin = LeftMargin();
+  RECT client{};
+  GetClientRect(m_hwnd, &client);
+  int top = row * lh;
+  RECT marginCell{0, top, margin, top + lh};
+  SetBkColor(dc, g_colours[kEdColBackground]);
+  ExtTextOutA(dc, 0, top, ETO_OPAQUE, &marginCell, "", 0, nullptr);
+  int x = margin;
+  if (line) {
+    std::string text;
+    std::vector<uint8_t> attrs;
+    FormatLine(line, index, setup, &text, &attrs);
+    for (const sColourRun& run : Runs(attrs, setup.width)) {
+      COLORREF fore, back;
+      ColoursOf(run.attr, &fore, &back);
+      SetTextColor(dc, fore);
+      SetBkColor(dc, back);
+      int right = std::min<int>(margin + static_cast<int>(run.start + run.length) * cw, client.right);
+      RECT cell{margin + static_cast<int>(run.start) * cw, top, right, top + lh};
+      std::string piece = text.substr(run.start, run.length);
+      ExtTextOutA(dc, cell.left, top, ETO_OPAQUE | ETO_CLIPPED, &cell, piece.data(), static_cast<UINT>(piece.size()),
+                  nullptr);
+      x = cell.right;
+      if (g_recorder && (piece.find_first_not_of(' ') != std::string::npos || (run.attr & kAttrSelected)))
+        g_recorder(this, sEditPaintRun{row, static_cast<int>(run.start), piece, KindName(run.attr), fore, back});
+    }
+  }
+  if (x < client.right) {
+    RECT rest{x, top, client.right, top + lh};
+    SetBkColor(dc, g_colours[kEdColBackground]);
+    ExtTextOutA(dc, x, top, ETO_OPAQUE, &rest, "", 0, nullptr);
+  }
+}
+
+void cEditPane::Paint() {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(m_hwnd, &ps);
+  const RECT& rc = ps.rcPaint;
+  if (m_paintingEnabled && m_buffer && !(rc.left == 0 && rc.top == 0 && rc.right == 0 && rc.bottom == 0)) {
+    SetBkMode(dc, OPAQUE);
+    HGDIOBJ oldFont = SelectObject(dc, edpane_local::g_geo.font);
+    int lh = LineHeight();
+    int first = rc.top / lh, last = (rc.bottom + lh - 1) / lh;
+    sColourSetup setup = SetupFor(*m_buffer);
+    setup.leftColumn = static_cast<uint32_t>(m_leftColumn);
+    setup.width = static_cast<uint32_t>(m_visibleCols + 1);
+    sEditBlock block;
+    if (GetBlock(&block)) setup.block = &block;
+    sLineRec* line = m_buffer->Lines().LineAt(m_topLine + static_cast<uint32_t>(first));
+    for (int row = first; row < last; ++row) {
+      DrawRow(dc, row, line, m_topLine + static_cast<uint32_t>(row), setup);
+      if (line) line = line->next;
+    }
+    SelectObject(dc, oldFont);
+  }
+  EndPaint(m_hwnd, &ps);
+  if (m_flags & kRepStatus) UpdateStatusFields(false);
+}
+
+// ---- positions ----
+
+int32_t cEditPane::CursorColumn() const {
+  if (!m_buffer) return 0;
+  sLineRec* l = m_buffer->Lines().LineAt(m_state.cursorLine);
+  return edpane_local::ColumnOf(l, m_state.cursorCol, m_buffer->TabSize());
+}
+
+void cEditPane::SetCursorColumn(int32_t column) {
+  sLineRec* l = m_buffer->Lines().LineAt(m_state.cursorLine);
+  if (!l) return;
+  uint16_t off = edblock::ColumnToOffset(l, static_cast<uint32_t>(std::max(0, column)), m_buffer->TabSize());
+  m_state.cursorCol = std::min<uint16_t>(off, l->used);
+  m_state.cursorDisplayCol = CursorColumn();
+}
+
+void cEditPane::ClampCursor() {
+  if (!m_buffer) return;
+  cLineList& lines = m_buffer->Lines();
+  uint32_t count = lines.Count();
+  if (count == 0) return;
+  if (m_state.cursorLine >= count) m_state.cursorLine = count - 1;
+  if (m_state.anchorLine >= count) m_state.anchorLine = count - 1;
+  if (m_topLine >= count) m_topLine = count - 1;
+  if (sLineRec* l = lines.LineAt(m_state.cursorLine); l && m_state.cursorCol > l->used) m_state.cursorCol = l->used;
+  if (sLineRec* l = lines.LineAt(m_state.anchorLine); l && m_state.anchorCol > l->used) m_state.anchorCol = l->used;
+}
+
+void cEditPane::MoveCursorTo(uint32_t line, uint16_t offset) {
+  if (!m_buffer) return;
+  m_state.cursorLine = line;
+  m_state.cursorCol = offset;
+  ClampCursor();
+  m_flags |= kRepCursorIntoView | kRepCursorLine;
+  Update();
+}
+
+void cEditPane::GoToLine(uint32_t line) {
+  if (!m_buffer) return;
+  uint32_t count = m_buffer->Lines().Count();
+  m_topLine = count ? std::min(line, count - 1) : 0;
+  Invalidate(4, false, false, false);
+}
+
+void cEditPane::PointToPosition(int x, int y, bool nearestGap, uint32_t* line, int32_t* column) const {
+  int cw = CharWidth();
+  int rel = x - LeftMargin();
+  int col = nearestGap ? (rel + cw / 2) / cw : rel / cw;
+  if (rel < 0) col = 0;
+  col = std::clamp(col, 0, static_cast<int>(kMaxLeftColumn));
+  int row = std::max(0, y / LineHeight());
+  uint32_t count = m_buffer ? m_buffer->Lines().Count() : 1;
+  uint64_t wanted = static_cast<uint64_t>(m_topLine) + static_cast<uint64_t>(row);
+  *line = static_cast<uint32_t>(std::min<uint64_t>(wanted, count ? count - 1 : 0));
+  *column = m_leftColumn + col;
+  // Below the last line the position is the end of the last line.
+  if (wanted >= count && m_buffer) {
+    sLineRec* last = m_buffer->Lines().Last();
+    *column = edpane_local::ColumnOf(last, last->used, m_buffer->TabSize());
+  }
+}
+
+// ---- scrolling ----
+
+void cEditPane::ScrollViewDown(int32_t n) {
+  if (!m_buffer || n <= 0) return;
+  uint32_t count = m_buffer->Lines().Count();
+  uint32_t k = 0;
+  while (k < static_cast<uint32_t>(n) && m_topLine + 1 < count) {
+    ++m_topLine;
+    ++k;
+  }
+  if (k == 0) return;
+  InvalidateRect(m_hwnd, nullptr, FALSE);
+  UpdateStatusFields(false);
+  UpdateWindow(m_hwnd);
+  UpdateScrollBars();
+}
+
+void cEditPane::ScrollViewUp(int32_t n) {
+  if (!m_buffer || n <= 0) return;
+  uint32_t k = 0;
+  while (k < static_cast<uint32_t>(n) && m_topLine > 0) {
+    --m_topLine;
+    ++k;
+  }
+  if (k == 0) return;
+  InvalidateRect(m_hwnd, nullptr, FALSE);
+  UpdateStatusFields(false);
+  UpdateWindow(m_hwnd);
+  UpdateScrollBars();
+}
+
+void cEditPane::HScrollBy(int32_t n) {
+  int32_t old = m_leftColumn;
+  m_leftColumn = std::clamp(m_leftColumn + n, 0, kMaxLeftColumn);
+  if (m_leftColumn == old) return;
+  InvalidateRect(m_hwnd, nullptr, FALSE);
+  UpdateWindow(m_hwnd);
+  UpdateScrollBars();
+  PlaceCaret();
+}
+
+void cEditPane::OnVScroll(int code) {
+  using namespace edpane_local;
+  if (!m_buffer) return;
+  switch (code) {
+    case SB_LINEUP:
+      ScrollViewUp(g_scrollStep);
+      g_scrollStep = std::min(3, g_scrollStep + 1);
+      g_scrolled = true;
+      break;
+    case SB_LINEDOWN:
+      ScrollViewDown(g_scrollStep);
+      g_scrollStep = std::min(3, g_scrollStep + 1);
+      g_scrolled = true;
+      break;
+    case SB_PAGEUP: ScrollViewUp(m_visibleRows); break;
+    case SB_PAGEDOWN: ScrollViewDown(m_visibleRows); break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: {
+      SCROLLINFO si{};
+      si.cbSize = sizeof si;
+      si.fMask = SIF_TRACKPOS | SIF_RANGE;
+      GetScrollInfo(m_hwnd, SB_VERT, &si);
+      int pos = si.nTrackPos;
+      uint32_t count = m_buffer->Lines().Count();
+      uint32_t wanted = static_cast<uint32_t>(pos);
+      if (count >= 32768) {
+        uint16_t upper = static_cast<uint16_t>(m_vMax);
+        if (upper == 0) return;
+        wanted = (count / upper) * static_cast<uint32_t>(pos);
+      }
+      m_topLine = std::min(wanted, count ? count - 1 : 0);
+      m_flags |= kRepVScroll | kRepNow;
+      break;
+    }
+    case SB_ENDSCROLL:
+      g_scrollStep = 1;
+      g_scrolled = false;
+      return;
+    default: return;
+  }
+  CommonEnding();
+}
+
+void cEditPane::OnHScroll(int code, int pos) {
+  int page = std::clamp(m_visibleCols - 1, 1, 16);
+  switch (code) {
+    case SB_LINELEFT: HScrollBy(-1); break;
+    case SB_LINERIGHT: HScrollBy(1); break;
+    case SB_PAGELEFT: HScrollBy(-page); break;
+    case SB_PAGERIGHT: HScrollBy(page); break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: HScrollBy(pos - m_leftColumn); break;
+    default: break;
+  }
+}
+
+// ---- commands ----
+
+void cEditPane::CommonEnding() {
+  using namespace edpane_local;
+  if (m_buffer) m_buffer->Lines().Undo().SetGroup(NextUndoGroup());
+  g_prevCmdFlags = g_cmdFlags;
+  g_cmdFlags = 0;
+  Update();
+}
+
+void cEditPane::BeforeMotion(bool extend, bool /*vertical*/) {
+  if (extend && !BlockMarked()) BeginMark(kSelectStream);
+  else if (!extend && BlockMarked()) UnmarkBlock(false);
+}
+
+void cEditPane::AfterMotion(bool extend) {
+  m_flags |= kRepCursorIntoView | kRepCursorLine;
+  if (extend) m_flags |= kRepLater;
+  CommonEnding();
+}
+
+void cEditPane::LineMotion(int direction, bool extend) {
+  using namespace edpane_local;
+  if (!m_buffer) return;
+  BeforeMotion(extend, true);
+  uint32_t count = m_buffer->Lines().Count();
+  if ((direction < 0 && m_state.cursorLine == 0) || (direction > 0 && m_state.cursorLine + 1 >= count)) {
+    GetEditPrompts()->Beep(MB_OK);
+    CommonEnding();
+    return;
+  }
+  int row = static_cast<int>(m_state.cursorLine) - static_cast<int>(m_topLine);
+  if ((direction < 0 && row == 0) || (direction > 0 && row == m_visibleRows - 1)) {
+    if (direction < 0) ScrollViewUp(g_scrollStep);
+    else ScrollViewDown(g_scrollStep);
+    if (g_scrollStep < 2) ++g_scrollStep;
+    g_scrolled = true;
+  }
+  if (!(g_prevCmdFlags & 1)) g_rememberedColumn = CursorColumn();
+  m_state.cursorLine = direction < 0 ? m_state.cursorLine - 1 : m_state.cursorLine + 1;
+  SetCursorColumn(g_rememberedColumn);
+  g_cmdFlags |= 1;
+  AfterMotion(extend);
+}
+
+void cEditPane::CursorUp(bool extend) { LineMotion(-1, extend); }
+void cEditPane::CursorDown(bool extend) { LineMotion(1, extend); }
+
+void cEditPane::CursorLeft(bool extend) {
+  if (!m_buffer) return;
+  BeforeMotion(extend, false);
+  if (m_state.cursorCol > 0) {
+    --m_state.cursorCol;
+  } else if (m_state.cursorLine > 0) {
+    --m_state.cursorLine;
+    m_state.cursorCol = m_buffer->Lines().LineAt(m_state.cursorLine)->used;
+  }
+  AfterMotion(extend);
+}
+
+void cEditPane::CursorRight(bool extend) {
+  if (!m_buffer) return;
+  BeforeMotion(extend, false);
+  sLineRec* l = m_buffer->Lines().LineAt(m_state.cursorLine);
+  if (l && m_state.cursorCol < l->used) {
+    ++m_state.cursorCol;
+  } else if (l && l->next) {
+    ++m_state.cursorLine;
+    m_state.cursorCol = 0;
+  }
+  AfterMotion(extend);
+}
+
+void cEditPane::LineStart(bool extend) {
+  if (!m_buffer) return;
+  BeforeMotion(extend, false);
+  m_state.cursorCol = 0;
+  AfterMotion(extend);
+}
+
+void cEditPane::LineEnd(bool extend) {
+  if (!m_buffer) return;
+  BeforeMotion(extend, false);
+  if (sLineRec* l = m_buffer->Lines().LineAt(m_state.cursorLine)) m_state.cursorCol = l->used;
+  AfterMotion(extend);
+}
+
+void cEditPane::PageUp(bool extend) {
+  if (!m_buffer) return;
+  BeforeMotion(extend, true);
+  uint32_t n = static_cast<uint32_t>(std::max(1, m_visibleRows - 1));
+  if (!(edpane_local::g_prevCmdFlags & 1)) edpane_local::g_rememberedColumn = CursorColumn();
+  m_topLine = m_topLine > n ? m_topLine - n : 0;
+  m_state.cursorLine = m_state.cursorLine > n ? m_state.cursorLine - n : 0;
+  SetCursorColumn(edpane_local::g_rememberedColumn);
+  edpane_local::g_cmdFlags |= 1;
+  m_flags |= kRepNow | kRepVScroll;
+  AfterMotion(extend);
+}
+
+void cEditPane::PageDown(bool extend) {
+  if (!m_buffer) return;
+  BeforeMotion(extend, true);
+  uint32_t n = static_cast<uint32_t>(std::max(1, m_visibleRows - 1));
+  uint32_t last = m_buffer->Lines().Count() - 1;
+  if (!(edpane_local::g_prevCmdFlags & 1)) edpane_local::g_rememberedColumn = CursorColumn();
+  m_topLine = std::min(m_topLine + n, last);
+  m_state.cursorLine = std::min(m_state.cursorLine + n, last);
+  SetCursorColumn(edpane_local::g_rememberedColumn);
+  edpane_local::g_cmdFlags |= 1;
+  m_flags |= kRepNow | kRepVScroll;
+  AfterMotion(extend);
+}
+
+void cEditPane::BufferStart(bool extend) {
+  if (!m_buffer) return;
+  BeforeMotion(extend, false);
+  m_state.cursorLine = 0;
+  m_state.cursorCol = 0;
+  AfterMotion(extend);
+}
+
+void cEditPane::BufferEnd(bool extend) {
+  if (!m_buffer) return;
+  BeforeMotion(extend, false);
+  sLineRec* last = m_buffer->Lines().Last();
+  m_state.cursorLine = m_buffer->Lines().Count() - 1;
+  m_state.cursorCol = last ? last->used : 0;
+  AfterMotion(extend);
+}
+
+void cEditPane::KeyReleased() {
+  using namespace edpane_local;
+  if (!g_scrolled) return;
+  g_scrolled = false;
+  g_scrollStep = 1;
+  UpdateStatusFields(false);
+}
+
+void cEditPane::FollowOtherPanes(uint32_t line, int64_t lineDelta) {
+  // Other panes of the buffer keep their cursors on the same text: lines below an edit that
+  // added or removed lines move with it, and a cursor on a line that went stays on the edit line.
+  for (cEditPane* p = FirstPaneOf(m_buffer); p; p = NextPaneOf(p, m_buffer)) {
+    if (p == this) continue;
+    auto follow = [&](uint32_t& at, uint16_t* col) {
+      if (lineDelta == 0 || at <= line) return;
+      int64_t moved = static_cast<int64_t>(at) + lineDelta;
+      if (moved <= static_cast<int64_t>(line)) {
+        at = line;
+        if (col) *col = 0;
+      } else {
+        at = static_cast<uint32_t>(moved);
+      }
+    };
+    follow(p->m_state.cursorLine, &p->m_state.cursorCol);
+    follow(p->m_state.anchorLine, &p->m_state.anchorCol);
+    follow(p->m_topLine, nullptr);
+    p->ClampCursor();
+    p->m_flags |= kRepLater | kRepVScroll;
+    p->ComputeStatusBits(false);
+    if (p->m_hwnd) InvalidateRect(p->m_hwnd, nullptr, FALSE);
+    p->Update();
+  }
+}
+
+void cEditPane::AfterEdit(uint32_t line, int64_t lineDelta, bool comments) {
+  // Comment states change from the edited line on, only as far as they differ from the stored ones.
+  if (comments && m_buffer->Options().language != kLanguageNone)
+    RescanCommentStatesFrom(m_buffer->Lines().LineAt(line));
+  m_flags |= kRepCursorIntoView | kRepNow | (lineDelta ? kRepVScroll : 0);
+  ComputeStatusBits(true);
+  FollowOtherPanes(line, lineDelta);
+  CommonEnding();
+}
+
+void cEditPane::OnChar(char c) {
+  using namespace edpane_local;
+  if (static_cast<unsigned char>(c) < 32 || Current() != this || !m_buffer) return;
+  BringCursorIntoView();
+  TypeCharacter(c);
+}
+
+void cEditPane::TypeCharacter(char c) {
+  using namespace edpane_local;
+  if (!m_buffer) return;
+  if (m_buffer->IsReadOnly()) {
+    GetEditPrompts()->Beep(0xFFFFFFFF);
+    CommonEnding();
+    return;
+  }
+  uint32_t before = m_buffer->Lines().Count();
+  uint32_t line = m_state.cursorLine;
+  // The character and the block it replaces undo together.
+  cEditUndoList& undo = m_buffer->Lines().Undo();
+  undo.SetGroup(NextUndoGroup());
+  if (BlockMarked()) {
+    sEditBlock b;
+    GetBlock(&b);
+    if (g_options.typingReplaces) {
+      line = std::min(line, b.startLine);
+      DeleteBlockInGroup();
+    } else {
+      UnmarkBlock(true);
+    }
+  }
+  sLineRec* l = m_buffer->Lines().LineAt(m_state.cursorLine);
+  uint32_t records = undo.RecordCount();
+  bool ok;
+  if (g_overwrite && l && m_state.cursorCol < l->used) {
+    ededit::RecordUndo(*m_buffer, &m_state, kUndoCharOverwritten);
+    ok = ededit::Overwrite(*m_buffer, m_state.cursorLine, m_state.cursorCol, c);
+  } else {
+    ededit::RecordUndo(*m_buffer, &m_state, kUndoCharInserted);
+    ok = ededit::InsertChars(*m_buffer, m_state.cursorLine, m_state.cursorCol, &c, 1);
+  }
+  if (ok) {
+    ++m_state.cursorCol;
+    m_buffer->NoteChange();
+    m_flags |= kRepNow;
+  } else if (undo.RecordCount() > records) {
+    undo.FreeUndoRecord(undo.PopUndoRecord());
+  }
+  AfterEdit(line, static_cast<int64_t>(m_buffer->Lines().Count()) - before, true);
+}
+
+void cEditPane::Enter() {
+  if (!m_buffer) return;
+  if (BlockMarked() && edpane_local::g_options.typingReplaces) DeleteBlock();
+  else if (BlockMarked()) UnmarkBlock(true);
+  uint32_t line = m_state.cursorLine;
+  if (ededit::Enter(*m_buffer, &m_state)) {
+    m_flags |= kRepNow;
+    AfterEdit(line, 1, true);
+  } else {
+    CommonEnding();
+  }
+}
+
+void cEditPane::DeleteKey() {
+  if (!m_buffer) return;
+  if (BlockMarked()) {
+    DeleteBlock();
+    return;
+  }
+  uint32_t before = m_buffer->Lines().Count();
+  uint32_t line = m_state.cursorLine;
+  if (ededit::DeleteChar(*m_buffer, &m_state))
+    AfterEdit(line, static_cast<int64_t>(m_buffer->Lines().Count()) - before, true);
+  else
+    CommonEnding();
+}
+
+void cEditPane::BackspaceKey() {
+  if (!m_buffer) return;
+  if (BlockMarked()) {
+    DeleteBlock();
+    return;
+  }
+  uint32_t before = m_buffer->Lines().Count();
+  if (ededit::Backspace(*m_buffer, &m_state))
+    AfterEdit(m_state.cursorLine, static_cast<int64_t>(m_buffer->Lines().Count()) - before, true);
+  else
+    CommonEnding();
+}
+
+void cEditPane::Undo() {
+  if (!m_buffer) return;
+  uint32_t before = m_buffer->Lines().Count();
+  ededit::UndoGroup(*m_buffer, &m_state);
+  ClampCursor();
+  int64_t delta = static_cast<int64_t>(m_buffer->Lines().Count()) - before;
+  m_flags |= kRepNow | kRepVScroll;
+  for (cEditPane* p = FirstPaneOf(m_buffer); p; p = NextPaneOf(p, m_buffer)) p->ClampCursor();
+  AfterEdit(m_state.cursorLine, delta, true);
+}
+
+void cEditPane::ToggleOverwrite() {
+  edpane_local::g_overwrite = !edpane_local::g_overwrite;
+  if (GetFocus() == m_hwnd) {
+    DestroyCaret();
+    CreatePaneCaret();
+  }
+  for (cEditPane* p = FirstPaneOf(nullptr); p; p = NextPaneOf(p, nullptr)) p->UpdateStatusFields(false);
+}
+
+// ---- blocks ----
+
+void cEditPane::BeginMark(int32_t mode) {
+  m_state.hasAnchor = true;
+  m_state.anchorLine = m_state.cursorLine;
+  m_state.anchorCol = m_state.cursorCol;
+  m_state.anchorDisplayCol = CursorColumn();
+  m_state.selectMode = mode;
+  m_state.selectionShown = true;
+  m_state.caretOn = false;
+}
+
+void cEditPane::UnmarkBlock(bool /*force*/) {
+  if (!m_state.selectionShown) return;
+  m_state.selectionShown = false;
+  m_state.hasAnchor = false;
+  m_state.caretOn = true;
+  m_flags |= kRepLater;
+  if (m_hwnd) InvalidateRect(m_hwnd, nullptr, FALSE);
+}
+
+void cEditPane::MarkBlock(int32_t mode, uint32_t anchorLine, int32_t anchorColumn, uint32_t cursorLine,
+                          int32_t cursorColumn) {
+  if (!m_buffer) return;
+  m_state.cursorLine = anchorLine;
+  ClampCursor();
+  SetCursorColumn(anchorColumn);
+  BeginMark(mode);
+  m_state.anchorDisplayCol = anchorColumn;
+  m_state.cursorLine = cursorLine;
+  ClampCursor();
+  SetCursorColumn(cursorColumn);
+  m_state.cursorDisplayCol = cursorColumn;
+  m_flags |= kRepNow;
+  CommonEnding();
+}
+
+bool cEditPane::GetBlock(sEditBlock* out) const {
+  if (!m_state.selectionShown || !m_buffer) return false;
+  const cEditPaneState& s = m_state;
+  bool anchorFirst = s.anchorLine < s.cursorLine || (s.anchorLine == s.cursorLine && s.anchorCol <= s.cursorCol);
+  sEditBlock b;
+  b.mode = s.selectMode;
+  if (s.selectMode == kSelectColumn) {
+    b.startLine = std::min(s.anchorLine, s.cursorLine);
+    b.endLine = std::max(s.anchorLine, s.cursorLine);
+    int32_t a = s.anchorDisplayCol, c = s.cursorDisplayCol;
+    b.startCol = static_cast<uint16_t>(std::min(a, c));
+    b.endCol = static_cast<uint16_t>(std::max(a, c));
+  } else if (s.selectMode == kSelectLine) {
+    b.startLine = std::min(s.anchorLine, s.cursorLine);
+    uint32_t last = std::max(s.anchorLine, s.cursorLine);
+    b.startCol = 0;
+    if (last + 1 < m_buffer->Lines().Count()) {
+      b.endLine = last + 1;
+      b.endCol = 0;
+    } else {
+      b.endLine = last;
+      b.endCol = m_buffer->Lines().LineAt(last)->used;
+    }
+  } else {
+    b.startLine = anchorFirst ? s.anchorLine : s.cursorLine;
+    b.startCol = anchorFirst ? s.anchorCol : s.cursorCol;
+    b.endLine = anchorFirst ? s.cursorLine : s.anchorLine;
+    b.endCol = anchorFirst ? s.cursorCol : s.anchorCol;
+  }
+  *out = b;
+  return true;
+}
+
+bool cEditPane::CopyBlock() {
+  if (!m_buffer) return false;
+  sEditBlock b;
+  bool marked = GetBlock(&b);
+  return edblock::CopyBlock(*m_buffer, marked ? &b : nullptr, m_hwnd) != 0;
+}
+
+bool cEditPane::DeleteBlock() {
+  if (!m_buffer) return false;
+  sEditBlock b;
+  if (!GetBlock(&b)) {
+    GetEditPrompts()->PaneMessage("No block marked");
+    return false;
+  }
+  if (m_buffer->IsReadOnly()) {
+    GetEditPrompts()->Beep(MB_OK);
+    return false;
+  }
+  uint32_t before = m_buffer->Lines().Count();
+  m_buffer->Lines().Undo().SetGroup(NextUndoGroup());
+  DeleteBlockInGroup();
+  AfterEdit(b.startLine, static_cast<int64_t>(m_buffer->Lines().Count()) - before, true);
+  return true;
+}
+
+void cEditPane::DeleteBlockInGroup() {
+  sEditBlock b;
+  if (!GetBlock(&b)) return;
+  if (b.mode == kSelectColumn) {
+    // Each line loses the columns of the block; undo puts them back column-wise.
+    std::string text;
+    cLineList& lines = m_buffer->Lines();
+    uint16_t firstOffset = 0;
+    for (uint32_t i = b.startLine; i <= b.endLine; ++i) {
+      sLineRec* l = lines.LineAt(i);
+      if (!l) break;
+      uint16_t s = std::min<uint16_t>(edblock::ColumnToOffset(l, b.startCol, m_buffer->TabSize()), l->used);
+      uint16_t e = std::min<uint16_t>(edblock::ColumnToOffset(l, b.endCol, m_buffer->TabSize()), l->used);
+      if (i == b.startLine) firstOffset = s;
+      if (i > b.startLine) text += '\n';
+      if (e > s) text.append(l->text + s, e - s);
+    }
+    cEditPaneState at = m_state;
+    at.cursorLine = b.startLine;
+    at.cursorCol = firstOffset;
+    at.hasAnchor = true;
+    at.anchorLine = b.endLine;
+    at.anchorCol = firstOffset;
+    ededit::RecordUndo(*m_buffer, &at, kUndoBlockDeleted, text.data(), static_cast<uint32_t>(text.size()));
+    for (uint32_t i = b.startLine; i <= b.endLine; ++i) {
+      sLineRec* l = lines.LineAt(i);
+      if (!l) break;
+      uint16_t s = std::min<uint16_t>(edblock::ColumnToOffset(l, b.startCol, m_buffer->TabSize()), l->used);
+      uint16_t e = std::min<uint16_t>(edblock::ColumnToOffset(l, b.endCol, m_buffer->TabSize()), l->used);
+      if (e > s) lines.DeleteRange(l, s, e);
+    }
+    m_state.cursorLine = b.startLine;
+    m_state.cursorCol = firstOffset;
+  } else {
+    // Stream and line blocks: the characters from start to end, a line end counting one.
+    uint32_t count = 0;
+    cLineList& lines = m_buffer->Lines();
+    sLineRec* l = lines.LineAt(b.startLine);
+    if (b.startLine == b.endLine) {
+      count = std::min<uint32_t>(b.endCol, l->used) - std::min<uint32_t>(b.startCol, l->used);
+    } else {
+      count = l->used - std::min<uint32_t>(b.startCol, l->used) + 1;
+      uint32_t at = b.startLine + 1;
+      for (l = l->next; l && at < b.endLine; l = l->next, ++at) count += l->used + 1u;
+      if (l) count += std::min<uint32_t>(b.endCol, l->used);
+    }
+    std::string text = ededit::TextForward(*m_buffer, b.startLine, b.startCol, count);
+    cEditPaneState at = m_state;
+    at.cursorLine = b.startLine;
+    at.cursorCol = b.startCol;
+    // Undo puts the text back at the block's start and marks it again.
+    at.hasAnchor = true;
+    at.anchorLine = b.endLine;
+    at.anchorCol = b.endCol;
+    at.selectMode = b.mode == kSelectLine ? kSelectStream : b.mode;
+    ededit::RecordUndo(*m_buffer, &at, kUndoBlockDeleted, text.data(), static_cast<uint32_t>(text.size()));
+    ededit::DeleteForward(*m_buffer, b.startLine, b.startCol, count);
+    m_state.cursorLine = b.startLine;
+    m_state.cursorCol = b.startCol;
+  }
+  m_state.selectionShown = false;
+  m_state.hasAnchor = false;
+  m_state.caretOn = true;
+  m_buffer->NoteChange();
+  m_flags |= kRepNow;
+}
+
+bool cEditPane::CutBlock() {
+  if (!CopyBlock()) return false;
+  return DeleteBlock();
+}
+
+bool cEditPane::Paste() {
+  if (!m_buffer) return false;
+  if (BlockMarked() && edpane_local::g_options.typingReplaces) DeleteBlock();
+  uint32_t before = m_buffer->Lines().Count();
+  uint32_t line = m_state.cursorLine;
+  bool ok = edblock::Paste(*m_buffer, &m_state, m_hwnd);
+  m_flags |= kRepNow;
+  AfterEdit(line, static_cast<int64_t>(m_buffer->Lines().Count()) - before, true);
+  return ok;
+}
+
+bool cEditPane::Save() {
+  if (!m_buffer) return false;
+  bool ok = m_buffer->SaveBuffer();
+  ComputeStatusBits(true);
+  UpdateStatusFields(true);
+  // Trailing blanks may have gone from the cursor's line.
+  for (cEditPane* p = FirstPaneOf(m_buffer); p; p = NextPaneOf(p, m_buffer)) {
+    p->ClampCursor();
+    p->Invalidate(4, true, false, false);
+  }
+  CommonEnding();
+  return ok;
+}
+
+std::string cEditPane::GetWordAtCursor() const {
+  if (!m_buffer) return std::string();
+  sEditBlock b;
+  uint32_t line = m_state.cursorLine;
+  uint16_t col = m_state.cursorCol;
+  if (GetBlock(&b) && b.mode != kSelectColumn) {
+    line = b.startLine;
+    col = b.startCol;
+  }
+  sLineRec* l = m_buffer->Lines().LineAt(line);
+  if (!l) return std::string();
+  std::string word;
+  GetTokenAt(l, col, &word, true);
+  return word;
+}
+
+void cEditPane::SelectWordAtCursor() {
+  sLineRec* l = m_buffer->Lines().LineAt(m_state.cursorLine);
+  if (!l) return;
+  uint16_t s = m_state.cursorCol, e = m_state.cursorCol;
+  if (s < l->used && edpane_local::IsWordChar(l->text[s])) {
+    while (s > 0 && edpane_local::IsWordChar(l->text[s - 1])) --s;
+    while (e < l->used && edpane_local::IsWordChar(l->text[e])) ++e;
+  } else {
+    while (s > 0 && (l->text[s - 1] == ' ' || l->text[s - 1] == '\t')) --s;
+    while (e < l->used && (l->text[e] == ' ' || l->text[e] == '\t')) ++e;
+  }
+  if (e == s) return;
+  m_state.cursorCol = s;
+  BeginMark(kSelectStream);
+  m_state.cursorCol = e;
+  m_flags |= kRepNow;
+}
+
+// ---- keys ----
+
+bool cEditPane::RunKey(UINT vk, bool shift, bool ctrl) {
+  if (!m_buffer) return false;
+  switch (vk) {
+    case VK_UP: CursorUp(shift); return true;
+    case VK_DOWN: CursorDown(shift); return true;
+    case VK_LEFT: CursorLeft(shift); return true;
+    case VK_RIGHT: CursorRight(shift); return true;
+    case VK_HOME: ctrl ? BufferStart(shift) : LineStart(shift); return true;
+    case VK_END: ctrl ? BufferEnd(shift) : LineEnd(shift); return true;
+    case VK_PRIOR: PageUp(shift); return true;
+    case VK_NEXT: PageDown(shift); return true;
+    case VK_DELETE: DeleteKey(); return true;
+    case VK_BACK: BackspaceKey(); return true;
+    case VK_RETURN: Enter(); return true;
+    case VK_INSERT:
+      if (ctrl) CopyBlock();
+      else if (shift) Paste();
+      else ToggleOverwrite();
+      return true;
+    default: break;
+  }
+  if (!ctrl) return false;
+  switch (vk) {
+    case 'Z': Undo(); return true;
+    case 'C': CopyBlock(); return true;
+    case 'X': CutBlock(); return true;
+    case 'V': Paste(); return true;
+    case 'S': Save(); return true;
+    default: return false;
+  }
+}
+
+// ---- mouse ----
+
+void cEditPane::DragSelectTo(int x, int y) {
+  using namespace edpane_local;
+  if (!m_buffer) return;
+  if (!BlockMarked()) BeginMark(kSelectStream);
+  int shape = g_overwrite ? g_options.caretOverwrite : g_options.caretInsert;
+  bool nearest = shape == 2 && m_state.selectMode != kSelectColumn;
+  int cw = CharWidth();
+  int rel = x - LeftMargin();
+  int col = std::clamp(nearest ? (rel + cw / 2) / cw : (rel < 0 ? 0 : rel / cw), 0, static_cast<int>(kMaxLeftColumn));
+  int rows = std::max(1, m_visibleRows);
+  if (y < 0 || y / LineHeight() >= rows) {
+    // Automatic scrolling while the mouse stays outside the window: 2 lines a step, doubling
+    // every 1.6 seconds, until a mouse message waits for the pane or the buffer's edge is reached.
+    bool up = y < 0;
+    int step = 2;
+    ULONGLONG last = GetTickCount64();
+    for (;;) {
+      uint32_t oldTop = m_topLine;
+      uint32_t count = m_buffer->Lines().Count();
+      if (up) {
+        m_topLine = m_topLine > static_cast<uint32_t>(step) ? m_topLine - step : 0;
+        m_state.cursorLine = m_topLine;
+      } else {
+        uint32_t maxTop = count > 0 ? count - 1 : 0;
+        m_topLine = std::min(m_topLine + static_cast<uint32_t>(step), maxTop);
+        m_state.cursorLine = std::min(m_topLine + static_cast<uint32_t>(rows - 1), count - 1);
+      }
+      bool atEnd = !up && m_state.cursorLine + 1 >= count && m_topLine + rows >= count;
+      if (atEnd) {
+        m_state.cursorCol = m_buffer->Lines().Last()->used;
+      } else {
+        SetCursorColumn(m_leftColumn + col);
+      }
+      m_flags |= kRepVScroll | kRepNow;
+      Update();
+      if (g_dragScrollHook) g_dragScrollHook(this);
+      if (m_topLine == oldTop || atEnd) break;
+      MSG msg;
+      if (PeekMessageA(&msg, m_hwnd, WM_MOUSEFIRST, 0x209, PM_NOREMOVE)) break;
+      ULONGLONG now = GetTickCount64();
+      if (now - last >= kDragScrollDoubling) {
+        step *= 2;
+        last = now;
+      }
+    }
+    return;
+  }
+  uint32_t line;
+  int32_t column;
+  PointToPosition(x, y, nearest, &line, &column);
+  m_state.cursorLine = line;
+  if (m_state.selectMode == kSelectColumn) {
+    m_state.cursorDisplayCol = m_leftColumn + col;
+    SetCursorColumn(m_leftColumn + col);
+    m_state.cursorDisplayCol = m_leftColumn + col;
+  } else {
+    SetCursorColumn(column);
+  }
+  m_flags |= kRepNow;
+  Update();
+}
+
+void cEditPane::OnLButtonDown(WPARAM wp, int x, int y) {
+  using namespace edpane_local;
+  if (!m_buffer) return;
+  m_dragArmed = true;
+  bool shift = (wp & MK_SHIFT) != 0;
+  if (!shift) UnmarkBlock(false);
+  SetCapture(m_hwnd);
+  m_captured = true;
+  int shape = g_overwrite ? g_options.caretOverwrite : g_options.caretInsert;
+  bool nearest = shape == 2;
+  uint32_t line;
+  int32_t column;
+  PointToPosition(x, y, nearest, &line, &column);
+  if (x < LeftMargin() && y > 0) {
+    // A click in the margin marks the whole line.
+    m_state.cursorLine = line;
+    m_state.cursorCol = 0;
+    BeginMark(kSelectLine);
+  } else if (shift) {
+    if (!BlockMarked()) BeginMark(kSelectStream);
+    m_state.cursorLine = line;
+    SetCursorColumn(column);
+  } else {
+    m_state.cursorLine = line;
+    SetCursorColumn(column);
+  }
+  m_flags |= kRepNow;
+  CommonEnding();
+}
+
+// ---- messages ----
+
+LRESULT CALLBACK cEditPane::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_NCCREATE) {
+    auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
+    auto* pane = static_cast<cEditPane*>(cs->lpCreateParams);
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(pane));
+    if (pane) pane->m_hwnd = hwnd;
+  }
+  auto* pane = reinterpret_cast<cEditPane*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  if (!pane) return DefWindowProcA(hwnd, msg, wp, lp);
+  if (msg == WM_NCDESTROY) {
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
+    pane->m_hwnd = nullptr;
+    return DefWindowProcA(hwnd, msg, wp, lp);
+  }
+  return pane->OnMessage(msg, wp, lp);
+}
+
+LRESULT cEditPane::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
+  using namespace edpane_local;
+  if (m_orphaned || !m_buffer) return DefWindowProcA(m_hwnd, msg, wp, lp);
+  if (m_restorePending) RestorePosition(m_restorePropagate, false);
+  if (HoldsReloadPosition()) return DefWindowProcA(m_hwnd, msg, wp, lp);
+  bool input = msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN || msg == WM_CHAR || msg == WM_LBUTTONDOWN ||
+               msg == WM_MBUTTONDOWN || msg == WM_RBUTTONDOWN;
+  // A buffer without a file name takes no input.
+  if (input && m_buffer->Path().empty()) return DefWindowProcA(m_hwnd, msg, wp, lp);
+  if (!Current() && msg != WM_SETFOCUS) MakeCurrent();
+  if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN || msg == WM_LBUTTONDOWN || msg == WM_MBUTTONDOWN ||
+      msg == WM_RBUTTONDOWN)
+    ShowStatusMessage("");
+  g_cmdFlags = 0;
+  int x = static_cast<short>(LOWORD(lp)), y = static_cast<short>(HIWORD(lp));
+  switch (msg) {
+    case WM_CLOSE: return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: Paint(); return 0;
+    case WM_CHAR: OnChar(static_cast<char>(wp)); return 0;
+    case WM_KEYDOWN:
+      if (g_builtInKeys && RunKey(static_cast<UINT>(wp), (GetKeyState(VK_SHIFT) & 0x8000) != 0,
+                                  (GetKeyState(VK_CONTROL) & 0x8000) != 0))
+        return 0;
+      break;
+    case WM_KEYUP: KeyReleased(); return 0;
+    case WM_SYSKEYUP: KeyReleased(); break;
+    case WM_LBUTTONDOWN: OnLButtonDown(wp, x, y); return 0;
+    case WM_MOUSEMOVE:
+      if ((wp & MK_LBUTTON) && m_dragArmed) {
+        DragSelectTo(x, y);
+        CommonEnding();
+      }
+      return 0;
+    case WM_LBUTTONUP:
+      m_dragArmed = false;
+      if (m_captured) {
+        m_captured = false;
+        ReleaseCapture();
+      }
+      if (BlockMarked() && m_state.anchorLine == m_state.cursorLine && m_state.anchorCol == m_state.cursorCol &&
+          m_state.selectMode != kSelectLine)
+        UnmarkBlock(false);
+      CommonEnding();
+      return 0;
+    case WM_LBUTTONDBLCLK:
+      if (x < LeftMargin()) {
+        m_state.cursorCol = 0;
+        BeginMark(kSelectLine);
+        m_flags |= kRepNow;
+      } else {
+        SelectWordAtCursor();
+      }
+      CommonEnding();
+      return 0;
+    case WM_RBUTTONDOWN:
+      if (!BlockMarked()) {
+        uint32_t line;
+        int32_t column;
+        PointToPosition(x, y, false, &line, &column);
+        m_state.cursorLine = line;
+        SetCursorColumn(column);
+        CommonEnding();
+      }
+      return 0;
+    case WM_VSCROLL: OnVScroll(LOWORD(wp)); return 0;
+    case WM_HSCROLL: OnHScroll(LOWORD(wp), static_cast<short>(HIWORD(wp))); return 0;
+    case WM_SETFOCUS:
+      if (m_view) m_view->SetActive(true);
+      if (Current() && Current() != this && Current()->m_hwnd) InvalidateRect(Current()->m_hwnd, nullptr, FALSE);
+      MakeCurrent();
+      ClampCursor();
+      CreatePaneCaret();
+      m_flags |= kRepNow;
+      Update();
+      return 0;
+    case WM_KILLFOCUS:
+      if (m_hasCaret) {
+        HideCaret(m_hwnd);
+        DestroyCaret();
+        m_hasCaret = false;
+      }
+      m_dragArmed = false;
+      if (m_view) m_view->SetActive(false);
+      return 0;
+    case WM_MOUSEACTIVATE: {
+      LRESULT answer = DefWindowProcA(m_hwnd, msg, wp, lp);
+      bool hadFocus = GetFocus() == m_hwnd;
+      if (!hadFocus && (answer == MA_NOACTIVATE || answer == MA_NOACTIVATEANDEAT)) return answer;
+      SetFocus(m_hwnd);
+      if (hadFocus) return MA_ACTIVATE;
+      if (BlockMarked() && LOWORD(lp) == HTCLIENT) return MA_ACTIVATEANDEAT;
+      return MA_ACTIVATE;
+    }
+    case WM_SIZE:
+      ComputeGeometry();
+      if (GetFocus() == m_hwnd) PlaceCaret();
+      m_flags |= kRepVScroll | kRepHScroll;
+      UpdateScrollBars();
+      return 0;
+    default: break;
+  }
+  return DefWindowProcA(m_hwnd, msg, wp, lp);
+}

@@ -1,0 +1,264 @@
+// The edit pane: the child window that shows one edit buffer with its own cursor, block and
+// scroll position. Several panes may show one buffer. The pane paints the buffer's lines in the
+// colours of their kinds (keywords, comments, preprocessor lines, the marked block), keeps a
+// caret, scroll bars and the status fields of the view that hosts it, and handles typed
+// characters, the mouse (clicks, drag selection with automatic scrolling, double clicks) and the
+// scroll bars. Keys other than typed characters reach the pane through the editor's commands
+// (motions, editing, blocks, undo, save), which the key bindings call; the pane also offers a
+// built-in set of those bindings for hosts without a key-binding layer.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "edblock.h"
+
+// What the view hosting a pane does for it: its status fields and message text.
+struct iEditPaneView {
+  // Status fields: 0 "Mod", 1 "Ovr", 3 "!Ed"/"Lck"/"Rd", 4 "Line N", 5 "Col N".
+  virtual void SetStatusField(int index, const std::string& text) = 0;
+  // The status message ("" clears it).
+  virtual void SetStatusText(const std::string& text) = 0;
+  // The pane took or lost the focus.
+  virtual void SetActive(bool /*active*/) {}
+
+ protected:
+  ~iEditPaneView() = default;
+};
+
+// Editor-wide options the panes read.
+struct sEditPaneOptions {
+  int32_t caretInsert = 2;     // 0 block, 1 underline, 2 vertical bar
+  int32_t caretOverwrite = 0;  // same codes
+  int32_t showHScrollBar = 1;
+  int32_t typingReplaces = 1;  // typing replaces a marked block
+};
+sEditPaneOptions& EditPaneOptions();
+
+// The text kinds a painted run can have, and their colour indexes of the colour scheme.
+enum eEditColour : int {
+  kEdColBackground = 2,
+  kEdColText = 3,
+  kEdColSelectedText = 4,
+  kEdColSelectedBackground = 5,
+  kEdColError = 6,
+  kEdColComment = 7,
+  kEdColKeyword = 8,
+  kEdColCurrentLine = 9,
+  kEdColPreprocessor = 10,
+  kEdColCustomKeyword = 11,
+};
+constexpr int kEditColourCount = 18;
+// The value meaning "not set": drawing falls back to the text colours.
+constexpr COLORREF kEditColourUnset = RGB(1, 1, 1);
+// The 18 colours (defaults until a scheme sets them); changing them repaints every pane.
+void SetEditColours(const COLORREF (&colours)[kEditColourCount]);
+COLORREF EditColour(int index);
+
+// One run of painted text as the painter drew it: row, first window column, the characters, the
+// kind's name ("Text", "Keyword", "Comment", "Preprocessor", "String", "Selected") and colours.
+struct sEditPaintRun {
+  int row;
+  int column;
+  std::string text;
+  const char* kind;
+  COLORREF fore;
+  COLORREF back;
+};
+
+// Repaint flags of a pane's display.
+constexpr uint32_t kRepCursorIntoView = 0x001;
+constexpr uint32_t kRepCursorLine = 0x002;
+constexpr uint32_t kRepComments = 0x004;
+constexpr uint32_t kRepVScroll = 0x008;
+constexpr uint32_t kRepHScroll = 0x010;
+constexpr uint32_t kRepNow = 0x020;
+constexpr uint32_t kRepLater = 0x040;
+constexpr uint32_t kRepMargin = 0x080;
+constexpr uint32_t kRepNoFocus = 0x100;
+constexpr uint32_t kRepStatus = 0x200;
+constexpr uint32_t kRepAll = 0x2bf;
+
+// The most columns the view scrolls to the right.
+constexpr int32_t kMaxLeftColumn = 512;
+
+class cEditPane {
+ public:
+  // Creates the pane window as a child of parent showing buffer (not null). The pane holds a
+  // reference on a buffer shared by file (linesrv); other buffers stay the caller's.
+  cEditPane(iEditPaneView* view, cEditBuffer* buffer, HWND parent);
+  ~cEditPane();
+  cEditPane(const cEditPane&) = delete;
+  cEditPane& operator=(const cEditPane&) = delete;
+
+  HWND Window() const { return m_hwnd; }
+  cEditBuffer* Buffer() const { return m_buffer; }
+  cEditPaneState& State() { return m_state; }
+  const cEditPaneState& State() const { return m_state; }
+  iEditPaneView* View() const { return m_view; }
+
+  // Shows another buffer (or the same one again, which keeps the cursor).
+  bool SetBuffer(cEditBuffer* buffer);
+  // Lets go of the buffer; answers it when keep is false, else null.
+  cEditBuffer* ReleaseBuffer(bool keep);
+  // The window text: the buffer's file name, or "Unnamed <hex>" for a buffer without one.
+  void UpdateTitle(bool propagate);
+  std::string Title() const;
+  // This pane becomes the current pane.
+  void MakeCurrent();
+  static cEditPane* Current();
+  // The panes of a buffer (null: every pane), in creation order.
+  static cEditPane* FirstPaneOf(cEditBuffer* buffer);
+  static cEditPane* NextPaneOf(const cEditPane* pane, cEditBuffer* buffer);
+  static int PaneCountOf(cEditBuffer* buffer);
+  // The buffer went away: its panes let go of it and only pass messages on.
+  static void OrphanPanesOf(cEditBuffer* buffer);
+  bool Orphaned() const { return m_orphaned; }
+
+  // Keeping the cursor over a reload of the buffer from disk.
+  void SavePositionForReload(bool clear, bool propagate);
+  void RestorePosition(bool propagate, bool defer);
+  bool HoldsReloadPosition() const { return m_savedCursorLine >= 0; }
+
+  // The view.
+  uint32_t TopLine() const { return m_topLine; }
+  int32_t LeftColumn() const { return m_leftColumn; }
+  int VisibleRows() const { return m_visibleRows; }
+  int VisibleColumns() const { return m_visibleCols; }
+  void SetViewRowHint(int32_t hint) { m_viewRowHint = hint; }
+  void ScrollViewDown(int32_t n);
+  void ScrollViewUp(int32_t n);
+  void HScrollBy(int32_t n);
+  // Puts the cursor on a line (0-based) and offset, keeping it in view.
+  void MoveCursorTo(uint32_t line, uint16_t offset);
+  // Puts a line at the top of the view.
+  void GoToLine(uint32_t line);
+
+  // Display: repaint requests, collected as flags and carried out by Update.
+  void Invalidate(int mode, bool defer, bool others, bool othersDeferred);
+  void Update(uint32_t options = 0);
+  uint32_t RepaintFlags() const { return m_flags; }
+  void ShowStatusMessage(const std::string& text);
+  void UpdateStatusFields(bool propagate);
+  // The vertical scroll range and position the pane set last.
+  void GetVScroll(int* minPos, int* maxPos, int* pos) const;
+
+  // Motions (the cursor keys' commands); extend marks a stream block as the cursor moves.
+  void CursorUp(bool extend = false);
+  void CursorDown(bool extend = false);
+  void CursorLeft(bool extend = false);
+  void CursorRight(bool extend = false);
+  void LineStart(bool extend = false);
+  void LineEnd(bool extend = false);
+  void PageUp(bool extend = false);
+  void PageDown(bool extend = false);
+  void BufferStart(bool extend = false);
+  void BufferEnd(bool extend = false);
+  // Key release: a run of held line motions ends.
+  void KeyReleased();
+
+  // Editing at the cursor.
+  void TypeCharacter(char c);
+  void Enter();
+  void DeleteKey();
+  void BackspaceKey();
+  void Undo();
+  void ToggleOverwrite();
+  static bool Overwriting();
+
+  // Blocks: marking starts at the cursor (anchor) in a select mode.
+  void BeginMark(int32_t mode);
+  void UnmarkBlock(bool force);
+  bool BlockMarked() const { return m_state.selectionShown; }
+  // The marked block, normalised; false when none.
+  bool GetBlock(sEditBlock* out) const;
+  // Marks from (line, column) to (line, column) in display columns.
+  void MarkBlock(int32_t mode, uint32_t anchorLine, int32_t anchorColumn, uint32_t cursorLine, int32_t cursorColumn);
+  bool CopyBlock();
+  bool CutBlock();
+  bool DeleteBlock();
+  bool Paste();
+  // Saves the buffer; false when the save failed or was refused.
+  bool Save();
+
+  // The built-in key bindings: motions, Delete, Ctrl+Z, Ctrl+C/X/V, Ctrl+S, Insert, Enter and
+  // Backspace (which arrive as keys, not characters). Answers whether the key was bound.
+  bool RunKey(UINT vk, bool shift, bool ctrl);
+  // Whether panes run the built-in bindings for WM_KEYDOWN (off: a key-binding layer does).
+  static void UseBuiltInKeys(bool on);
+
+  // Geometry shared by every pane.
+  static int CharWidth();
+  static int LineHeight();
+  static int LeftMargin();
+  // Every painted run goes to the recorder while one is set (null: none).
+  static void SetPaintRecorder(std::function<void(const cEditPane*, const sEditPaintRun&)> recorder);
+
+  // Called after every step of drag selection's automatic scrolling (null: none).
+  static void SetDragScrollHook(std::function<void(cEditPane*)> hook);
+
+  // The cursor's display column.
+  int32_t CursorColumn() const;
+  // The identifier at the cursor (or at the block's start); empty when none.
+  std::string GetWordAtCursor() const;
+
+ private:
+  static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  LRESULT OnMessage(UINT msg, WPARAM wp, LPARAM lp);
+  void Paint();
+  void DrawRow(HDC dc, int row, sLineRec* line, uint32_t index, const sColourSetup& setup);
+  void ComputeGeometry();
+  void BringCursorIntoView();
+  void PlaceCaret();
+  void CreatePaneCaret();
+  void UpdateScrollBars();
+  void ComputeStatusBits(bool propagate);
+  void LineMotion(int direction, bool extend);
+  void BeforeMotion(bool extend, bool vertical);
+  void AfterMotion(bool extend);
+  void SetCursorColumn(int32_t column);
+  void ClampCursor();
+  void AfterEdit(uint32_t line, int64_t lineDelta, bool comments);
+  void CommonEnding();
+  void PointToPosition(int x, int y, bool nearestGap, uint32_t* line, int32_t* column) const;
+  void DragSelectTo(int x, int y);
+  void OnLButtonDown(WPARAM wp, int x, int y);
+  void OnChar(char c);
+  void OnVScroll(int code);
+  void OnHScroll(int code, int pos);
+  void FollowOtherPanes(uint32_t line, int64_t lineDelta);
+  void SelectWordAtCursor();
+  // Deletes the marked block into the undo group in force.
+  void DeleteBlockInGroup();
+
+  HWND m_hwnd = nullptr;
+  iEditPaneView* m_view;
+  cEditBuffer* m_buffer = nullptr;
+  bool m_ownsReference = false;
+  cEditPaneState m_state;
+  uint32_t m_topLine = 0;
+  int32_t m_leftColumn = 0;
+  int m_visibleRows = 0;
+  int m_visibleCols = 0;
+  int32_t m_viewRowHint = 0;
+  bool m_paintingEnabled = true;
+  uint32_t m_flags = 0;
+  uint32_t m_statusBits = 0;
+  uint32_t m_shownStatusBits = 0xFFFFFFFF;
+  bool m_orphaned = false;
+  bool m_restorePending = false;
+  bool m_restorePropagate = false;
+  int64_t m_savedTopLine = -1;
+  int64_t m_savedCursorLine = -1;
+  uint16_t m_savedCursorOffset = 0;
+  bool m_caretVisible = false;
+  bool m_hasCaret = false;
+  bool m_captured = false;
+  bool m_dragArmed = false;
+  int m_vMin = 0, m_vMax = 0, m_vPos = 0;
+  uint32_t m_untitledNumber = 0;
+  cEditPane* m_next = nullptr;
+};
