@@ -130,6 +130,14 @@ BOOL cVerbExecutor::IsVerbEnabled(uint16_t verbId) {
 
 uint32_t cVerbExecutor::Run(cVerbRequest* request, cArgs* args) {
   uint16_t verbId = request->commandId ? VerbIdFromCommandId(request->commandId) : request->verbId;
+  if (auto* panes = static_cast<iUnknown*>(GetAppInterface(kIidHelpServices))) {
+    // In context-help mode a command shows its help instead of running, a disabled one too.
+    auto* help = dynamic_cast<iContextHelpMode*>(panes);
+    bool helpMode = help && help->IsContextHelpMode();
+    if (helpMode) help->ShowVerbHelp(verbId);
+    panes->Release();
+    if (helpMode) return 2;
+  }
   if (verbId == verbexec_local::kVerbGlobalSearch && (ModeBits() & kModeParsing)) {
     // The search waits for the parse: the parse is told to stop and the verb runs from the
     // message loop once the parse bit is clear.

@@ -13,6 +13,17 @@
 
 class cAgent;
 
+// What the pane manager (interface 50) offers for context help beyond its interface: whether
+// context-help mode is on, and showing a verb's help (which leaves the mode; "No help is available
+// for %s." when the verb has none). A pane manager that does not offer it is never in that mode.
+struct iContextHelpMode {
+  virtual bool IsContextHelpMode() = 0;
+  virtual void ShowVerbHelp(uint16_t verbId) = 0;
+
+ protected:
+  ~iContextHelpMode() = default;
+};
+
 // Mode-word values of the host services.
 constexpr uint32_t kModeParsing = 1;
 constexpr uint32_t kModeCancellableWork = 2;

@@ -38,13 +38,32 @@ constexpr sVerbHandler kVxHandlers[] = {{101, &VxCalls::Take, &VxCalls::Texted},
                                         {105, &VxCalls::Take, &VxCalls::Disabled}, {112, &VxCalls::Take, nullptr},
                                         {0, nullptr, nullptr}};
 
-// The least application object: host services by id.
+// A pane manager in or out of context-help mode: a verb's help leaves the mode.
+struct VxPanes : tQuillComponent<iHelpServices>, iContextHelpMode {
+  VxPanes() : tQuillComponent("pane manager", kIidHelpServices) {}
+  const char* GetHelpFile() override { return ""; }
+  void SetEditorText(const char*) override {}
+  BOOL FilterMessage(MSG*, BOOL) override { return FALSE; }
+  bool IsContextHelpMode() override { return helpMode; }
+  void ShowVerbHelp(uint16_t verbId) override {
+    shown.push_back(verbId);
+    helpMode = false;
+  }
+  bool helpMode = false;
+  std::vector<uint16_t> shown;
+};
+
+// The least application object: host services by id, and the pane manager when one is given.
 struct VxApp : iUnknown {
-  explicit VxApp(bool hosted) : host(hosted) { SetAppObject(this); }
+  explicit VxApp(bool hosted, VxPanes* panes = nullptr) : host(hosted), panes(panes) { SetAppObject(this); }
   ~VxApp() { SetAppObject(nullptr); }
   int32_t QueryInterface(uint16_t id, void** out) override {
     if (id == kIidHostServices) {
       *out = static_cast<iUnknown*>(&host);
+      return kQuillOk;
+    }
+    if (id == kIidHelpServices && panes) {
+      *out = static_cast<iUnknown*>(static_cast<iHelpServices*>(panes));
       return kQuillOk;
     }
     *out = nullptr;
@@ -53,6 +72,7 @@ struct VxApp : iUnknown {
   uint32_t AddRef() override { return 1; }
   uint32_t Release() override { return 1; }
   cModeHostServices host;
+  VxPanes* panes;
 };
 
 // A main agent with the browser parse service.
@@ -95,6 +115,28 @@ TEST_F(VxExecutor, StateDecidesBeforeTheHandlerRunsAndCommandsFillInTheirVerb) {
   EXPECT_EQ(calls.verbs, (std::vector<uint16_t>{101, 104}));
   EXPECT_TRUE(executor.IsVerbEnabled(101));
   EXPECT_FALSE(executor.IsVerbEnabled(105));
+}
+
+TEST_F(VxExecutor, InContextHelpModeAVerbShowsItsHelpInsteadOfRunning) {
+  VxPanes panes;
+  VxApp app(false, &panes);
+  struct {
+    bool byCommand;
+    uint16_t id;
+    uint16_t helpFor;
+  } const cases[] = {{false, 101, 101}, {false, 105, 105}, {true, 4397, 104}, {false, 4242, 4242}};
+  for (const auto& c : cases) {
+    panes.helpMode = true;
+    uint32_t result = c.byCommand ? executor.ExecuteCommand(c.id, nullptr) : executor.ExecuteVerb(c.id, nullptr);
+    EXPECT_EQ(result, 2u) << c.id;
+    ASSERT_FALSE(panes.shown.empty());
+    EXPECT_EQ(panes.shown.back(), c.helpFor) << c.id;
+  }
+  EXPECT_TRUE(calls.verbs.empty());
+  // Out of help mode the verb runs again.
+  EXPECT_EQ(executor.ExecuteVerb(101, nullptr), 2u);
+  EXPECT_EQ(calls.verbs, std::vector<uint16_t>{101});
+  EXPECT_EQ(panes.shown.size(), 4u);
 }
 
 TEST_F(VxExecutor, HostedTheProjectVerbsAreWithheldByIdButNotByTheirCommand) {
