@@ -2,6 +2,7 @@
 // file, and the readers of the .FNT and .FON formats.
 #pragma once
 
+#include <pf/export.h>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -47,11 +48,11 @@ struct Design {
 };
 
 // Reads one .FNT image (versions 2.0 and 3.0). Null with a reason in *error when refused.
-std::shared_ptr<Design> ReadFnt(const uint8_t* data, size_t size, std::string* error);
+PFAPI std::shared_ptr<Design> ReadFnt(const uint8_t* data, size_t size, std::string* error);
 
 // Reads a .FNT image or a .FON module (MZ + NE with FONT resources): every font it holds, or
 // none with a reason when any part of it is malformed.
-std::vector<std::shared_ptr<Design>> ReadFontResourceFile(const uint8_t* data, size_t size,
+PFAPI std::vector<std::shared_ptr<Design>> ReadFontResourceFile(const uint8_t* data, size_t size,
                                                           std::string* error);
 
 }  // namespace pf::font

@@ -14,6 +14,7 @@
 //    name are neither read nor written.
 #pragma once
 
+#include <pf/export.h>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -37,7 +38,7 @@ struct IniSection {
   std::unordered_map<std::string, size_t> firstEntry;  // upper-case key -> index into entries
 };
 
-class IniDocument {
+class PFAPI IniDocument {
  public:
   IniDocument() = default;
   explicit IniDocument(std::string_view text);

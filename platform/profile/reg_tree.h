@@ -14,6 +14,7 @@
 // reader still creates missing parents rather than trusting the order.
 #pragma once
 
+#include <pf/export.h>
 #include <windows.h>
 
 #include <memory>
@@ -48,11 +49,11 @@ struct RegKey {
 // Current time in FILETIME units (100 ns since 1601).
 ULONGLONG RegNow();
 
-std::string SerializeHive(const RegKey& root, const std::string& writeId);
+PFAPI std::string SerializeHive(const RegKey& root, const std::string& writeId);
 // Answers false for text that is not a whole hive file.
-bool ParseHive(std::string_view text, RegKey& root, std::string& writeId);
+PFAPI bool ParseHive(std::string_view text, RegKey& root, std::string& writeId);
 // The write id on the first line of a hive file (empty when there is none).
-std::string HiveWriteId(std::string_view firstBytes);
+PFAPI std::string HiveWriteId(std::string_view firstBytes);
 // A fresh write id.
 std::string NewWriteId();
 
