@@ -1,0 +1,333 @@
+// The NetComm transport: opening, whole packets across the piece boundaries, calls that find no
+// one, silent sessions, a second station in a process of its own, and the thunk build.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "netcomm.h"
+#include "pf/netbios.h"
+#include "pf/netconn.h"
+#include "pftest.h"
+
+extern char** environ;
+
+namespace {
+
+struct Received {
+  UINT type;
+  std::vector<uint8_t> payload;
+  std::string sender;
+};
+
+struct Api {
+  HMODULE module = nullptr;
+  PFN_OpenNetComm openServer = nullptr;
+  PFN_GetNetCommAddress address = nullptr;
+  PFN_NetEstablishConnection connect = nullptr;
+  PFN_SendNetCommMessage send = nullptr;
+  PFN_NetCommTerminateConnection hangup = nullptr;
+  PFN_NetFreePacketMemory freePacket = nullptr;
+  PFN_NetGetLastError lastError = nullptr;
+  PFN_NetGetPacketSender sender = nullptr;
+};
+
+Api g_api;
+std::vector<Received> g_received;
+
+LRESULT CALLBACK BeaconTestProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg >= 0x400 && msg < 0x1000) {
+    Received r;
+    r.type = msg;
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(lp);
+    r.payload.assign(p, p + wp);
+    NetCommAddress from{};
+    g_api.sender(p, &from);
+    r.sender.assign(reinterpret_cast<char*>(from.name), 16);
+    g_api.freePacket(reinterpret_cast<void*>(lp));
+    g_received.push_back(r);
+    return 0;
+  }
+  return DefWindowProcA(w, msg, wp, lp);
+}
+
+// Dispatches messages until `count` packets arrived (a generous bound keeps a broken transport
+// from hanging the test).
+bool PumpFor(size_t count) {
+  for (int i = 0; i < 20000 && g_received.size() < count; ++i) {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    if (g_received.size() < count) Sleep(1);
+  }
+  return g_received.size() >= count;
+}
+
+void Settle(int ms) {
+  for (int i = 0; i < ms; ++i) {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    Sleep(1);
+  }
+}
+
+std::vector<uint8_t> Pattern(size_t n, int seed) {
+  std::vector<uint8_t> v(n);
+  for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>((i * 31 + seed) ^ (i >> 8));
+  return v;
+}
+
+class BeaconTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("PF_NET_LANAS", "127.0.0.1;127.0.0.2", 1);
+    setenv("PF_NET_ADAPTER", "02:00:5e:10:20:30", 1);
+    setenv("PF_NET_LISTEN_WAIT", "300", 1);
+    WritePrivateProfileStringA("NetComm", "ReceiveWait", "400", "Vuririzo.ini");
+    g_api.module = LoadLibraryA("beacon.DLL");
+    ASSERT_NE(g_api.module, nullptr);
+    auto bind = [](const char* name) { return GetProcAddress(g_api.module, name); };
+    g_api.openServer = reinterpret_cast<PFN_OpenNetComm>(bind("_OpenNetCommServer"));
+    g_api.address = reinterpret_cast<PFN_GetNetCommAddress>(bind("_GetNetCommAddress"));
+    g_api.connect = reinterpret_cast<PFN_NetEstablishConnection>(bind("_NetEstablishConnection"));
+    g_api.send = reinterpret_cast<PFN_SendNetCommMessage>(bind("_SendNetCommMessage"));
+    g_api.hangup = reinterpret_cast<PFN_NetCommTerminateConnection>(bind("_NetCommTerminateConnection"));
+    g_api.freePacket = reinterpret_cast<PFN_NetFreePacketMemory>(bind("_NetFreePacketMemory"));
+    g_api.lastError = reinterpret_cast<PFN_NetGetLastError>(bind("_NetGetLastError"));
+    g_api.sender = reinterpret_cast<PFN_NetGetPacketSender>(bind("NetGetPacketSender"));
+    for (const char* n : {"OpenNetCommServer", "_OpenNetCommClient", "_CloseNetComm", "NBWndProc", "_NBWndProc"})
+      EXPECT_NE(bind(n), nullptr) << n;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = BeaconTestProc;
+    wc.lpszClassName = "BeaconTest";
+    RegisterClassA(&wc);
+  }
+  static void TearDownTestSuite() {
+    if (window_) DestroyWindow(window_);
+    // Unloading cancels the pending listens and receives and waits for their threads.
+    if (g_api.module) FreeLibrary(g_api.module);
+  }
+  void SetUp() override { g_received.clear(); }
+  static HWND Window() {
+    if (!window_) window_ = CreateWindowExA(0, "BeaconTest", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    return window_;
+  }
+  static void Open() {
+    if (!opened_) {
+      ASSERT_EQ(g_api.openServer(Window()), 0u) << g_api.lastError();
+      opened_ = true;
+    }
+  }
+  // One packet on a session of its own, as every sender does.
+  static DWORD SendTo(NetCommAddress to, UINT type, const std::vector<uint8_t>& payload) {
+    if (g_api.connect(&to) != 0) return 3;
+    DWORD r = g_api.send(NetCommSession(to), type, static_cast<DWORD>(payload.size()), payload.data());
+    g_api.hangup(NetCommSession(to));
+    return r;
+  }
+  static inline HWND window_ = nullptr;
+  static inline bool opened_ = false;
+};
+
+// Runs before any open: these checks need a transport that is not open yet.
+TEST_F(BeaconTest, AOpenNeedsAWindowAndAnAddressRecord) {
+  EXPECT_EQ(g_api.address(nullptr), 3u);
+  EXPECT_EQ(g_api.openServer(nullptr), 3u);
+  EXPECT_STREQ(g_api.lastError(), "Window Handle Is Null");
+  Open();
+  EXPECT_STREQ(g_api.lastError(), "");
+  NetCommAddress me{};
+  me.lana = 0x55;
+  ASSERT_EQ(g_api.address(&me), 0u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(me.name), 16), "02005e102030    ");
+  EXPECT_EQ(NetCommSession(me), 0);
+}
+
+TEST_F(BeaconTest, PacketsArriveWholeAcrossPieceBoundaries) {
+  Open();
+  NetCommAddress me{};
+  g_api.address(&me);
+  // Whole packets (header included) of one piece, exactly one piece, two pieces, and the largest.
+  const size_t packets[] = {8, 15999, 16000, 16001, 31998, 31999, 65535};
+  for (size_t i = 0; i < std::size(packets); ++i)
+    ASSERT_EQ(SendTo(me, 0x650 + static_cast<UINT>(i), Pattern(packets[i] - 8, static_cast<int>(i))), 0u)
+        << packets[i] << ": " << g_api.lastError();
+  ASSERT_TRUE(PumpFor(std::size(packets)));
+  ASSERT_EQ(g_received.size(), std::size(packets));
+  // Each packet came on its own session: they may arrive in any order.
+  for (size_t i = 0; i < std::size(packets); ++i) {
+    const Received* r = nullptr;
+    for (const auto& x : g_received)
+      if (x.type == 0x650 + i) r = &x;
+    ASSERT_NE(r, nullptr) << packets[i];
+    EXPECT_EQ(r->payload, Pattern(packets[i] - 8, static_cast<int>(i))) << packets[i];
+    EXPECT_EQ(r->sender, "02005e102030    ");
+  }
+  std::vector<uint8_t> big(65535 - 7);
+  NetCommAddress to = me;
+  ASSERT_EQ(g_api.connect(&to), 0u);
+  EXPECT_EQ(g_api.send(NetCommSession(to), 0x650, static_cast<DWORD>(big.size()), big.data()), 3u)
+      << "a packet over 65535 bytes is refused";
+  g_api.hangup(NetCommSession(to));
+}
+
+TEST_F(BeaconTest, CallingANameNobodyHasFails) {
+  Open();
+  NetCommAddress nobody{};
+  std::memcpy(nobody.name, "0000deadbeef    ", 16);
+  EXPECT_EQ(g_api.connect(&nobody), 3u);
+  EXPECT_EQ(NetCommSession(nobody), 0) << "no session written";
+  EXPECT_EQ(g_api.connect(nullptr), 3u);
+}
+
+TEST_F(BeaconTest, ASilentSessionLosesItsReceive) {
+  Open();
+  // A caller that says nothing for longer than the receive wait (400 ms here).
+  NCB a{};
+  a.ncb_command = NCBADDNAME;
+  std::memcpy(a.ncb_name, "QUIETCALLER     ", 16);
+  ASSERT_EQ(Netbios(&a), NRC_GOODRET);
+  NCB c{};
+  c.ncb_command = NCBCALL;
+  std::memcpy(c.ncb_name, "QUIETCALLER     ", 16);
+  std::memcpy(c.ncb_callname, "02005e102030    ", 16);
+  ASSERT_EQ(Netbios(&c), NRC_GOODRET);
+  Settle(1500);
+  uint8_t late[8 + 3] = {0x51, 0x06, 0, 0, 3, 0, 0, 0, 'l', 'a', 't'};
+  NCB s{};
+  s.ncb_command = NCBSEND;
+  s.ncb_lsn = c.ncb_lsn;
+  s.ncb_buffer = late;
+  s.ncb_length = sizeof late;
+  Netbios(&s);
+  // A packet on a fresh session still arrives, and only that one.
+  NetCommAddress me{};
+  g_api.address(&me);
+  ASSERT_EQ(SendTo(me, 0x652, {'o', 'n', 't', 'i', 'm', 'e'}), 0u);
+  ASSERT_TRUE(PumpFor(1));
+  Settle(300);
+  ASSERT_EQ(g_received.size(), 1u);
+  EXPECT_EQ(g_received[0].type, 0x652u);
+  NCB h{};
+  h.ncb_command = NCBHANGUP;
+  h.ncb_lsn = c.ncb_lsn;
+  Netbios(&h);
+}
+
+TEST_F(BeaconTest, AStationInAnotherProcessAnswersItsAuthenticatedSender) {
+  Open();
+  pftest::TempDir dir;
+  dir.mkdir("home");
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (std::string(*e).rfind("PF_", 0) != 0) env.push_back(*e);
+  env.push_back("PF_HOME=" + dir.host("home"));
+  env.push_back("PF_NET_NAMES=" + pftest::LayerHome() + "/netnames");
+  env.push_back("PF_NET_KEY=" + pftest::LayerHome() + "/netkey");
+  env.push_back("PF_NET_ADAPTER=020000aa0001");
+  std::vector<char*> ev;
+  for (auto& e : env) ev.push_back(e.data());
+  ev.push_back(nullptr);
+  std::string prog = pftest::ProgramDir() + "/netcomm_echo";
+  char* av[] = {prog.data(), nullptr};
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, prog.c_str(), &fa, nullptr, av, ev.data()), 0);
+  posix_spawn_file_actions_destroy(&fa);
+  close(fds[1]);
+  std::string line;
+  char ch;
+  while (read(fds[0], &ch, 1) == 1 && ch != '\n') line += ch;
+  close(fds[0]);
+  ASSERT_EQ(line, "ready 020000aa0001    ");
+
+  NetCommAddress echo{};
+  std::memcpy(echo.name, "020000aa0001    ", 16);
+  std::vector<uint8_t> payload = Pattern(31990, 7);
+  ASSERT_EQ(SendTo(echo, 0x553, payload), 0u) << g_api.lastError();
+  ASSERT_EQ(SendTo(echo, 0x551, {1, 2, 3}), 0u);
+  ASSERT_TRUE(PumpFor(2));
+  for (const auto& r : g_received) {
+    EXPECT_EQ(r.sender, "020000aa0001    ");
+    if (r.type == 0x653) EXPECT_EQ(r.payload, payload);
+    else EXPECT_EQ(r.type, 0x651u);
+  }
+  ASSERT_EQ(SendTo(echo, 0x7FF, {}), 0u);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// ---- the thunk build
+
+struct ThunkCall {
+  DWORD number;
+  std::vector<uint8_t> block;
+};
+std::vector<ThunkCall> g_thunkCalls;
+
+DWORD WINAPI RecordingThunk(LPVOID block, DWORD number, LPVOID*) {
+  static const size_t sizes[] = {4, 4, 4, 18, 2, 18, 10, 2, 2, 4, 0};
+  ThunkCall c{number, {}};
+  if (block && number < 11) c.block.assign(static_cast<uint8_t*>(block), static_cast<uint8_t*>(block) + sizes[number]);
+  if (number == 5) static_cast<uint8_t*>(block)[16] = 9;  // the session the 16-bit side made
+  g_thunkCalls.push_back(c);
+  return number == 10 ? 7 : 0;
+}
+
+TEST(BeaconThunkTest, WithoutItsThunkEveryCallFails) {
+  HMODULE m = LoadLibraryA("beaconthunk.DLL");
+  EXPECT_EQ(m, nullptr) << "the load answers the thunk's registration";
+  m = LoadLibraryExA("beaconthunk.DLL", nullptr, DONT_RESOLVE_DLL_REFERENCES);
+  ASSERT_NE(m, nullptr);
+  auto open = reinterpret_cast<PFN_OpenNetComm>(GetProcAddress(m, "_OpenNetCommServer"));
+  auto error = reinterpret_cast<PFN_NetGetLastError>(GetProcAddress(m, "_NetGetLastError"));
+  auto send = reinterpret_cast<PFN_SendNetCommMessage>(GetProcAddress(m, "_SendNetCommMessage"));
+  EXPECT_EQ(open(reinterpret_cast<HWND>(0x1234)), 3u);
+  EXPECT_EQ(send(1, 0x650, 0, nullptr), 3u);
+  EXPECT_STREQ(error(), "Thunk Error");
+  FreeLibrary(m);
+}
+
+TEST(BeaconThunkTest, CallsTravelAsNumberedParameterBlocks) {
+  PfRegisterThunkDispatcher("beacon16.dll", "UTPROC", RecordingThunk);
+  HMODULE m = LoadLibraryA("beaconthunk.DLL");
+  ASSERT_NE(m, nullptr);
+  g_thunkCalls.clear();
+  auto open = reinterpret_cast<PFN_OpenNetComm>(GetProcAddress(m, "_OpenNetCommClient"));
+  auto connect = reinterpret_cast<PFN_NetEstablishConnection>(GetProcAddress(m, "_NetEstablishConnection"));
+  auto send = reinterpret_cast<PFN_SendNetCommMessage>(GetProcAddress(m, "_SendNetCommMessage"));
+  auto hangup = reinterpret_cast<PFN_NetCommTerminateConnection>(GetProcAddress(m, "_NetCommTerminateConnection"));
+  auto error = reinterpret_cast<PFN_NetGetLastError>(GetProcAddress(m, "_NetGetLastError"));
+  ASSERT_EQ(open(reinterpret_cast<HWND>(0x00012345)), 0u);
+  NetCommAddress a{};
+  std::memcpy(a.name, "SERVER          ", 16);
+  ASSERT_EQ(connect(&a), 0u);
+  EXPECT_EQ(NetCommSession(a), 9) << "the address is copied back";
+  const void* payload = reinterpret_cast<const void*>(static_cast<uintptr_t>(0xABCD1234u));
+  ASSERT_EQ(send(0x10009, 0x650, 0x1234, payload), 0u);
+  ASSERT_EQ(hangup(9), 0u);
+  EXPECT_STREQ(error(), "16-bit transport error 7");
+  ASSERT_EQ(g_thunkCalls.size(), 5u);
+  EXPECT_EQ(g_thunkCalls[0].number, 1u);
+  EXPECT_EQ(g_thunkCalls[0].block, (std::vector<uint8_t>{0x45, 0x23, 0x01, 0x00}));
+  EXPECT_EQ(g_thunkCalls[1].number, 5u);
+  EXPECT_EQ(g_thunkCalls[2].number, 6u);
+  // u16 connection, type and length, then the pointer's high half and low half.
+  EXPECT_EQ(g_thunkCalls[2].block, (std::vector<uint8_t>{0x09, 0x00, 0x50, 0x06, 0x34, 0x12, 0xCD, 0xAB, 0x34, 0x12}));
+  EXPECT_EQ(g_thunkCalls[3].number, 8u);
+  EXPECT_EQ(g_thunkCalls[3].block, (std::vector<uint8_t>{0x09, 0x00}));
+  EXPECT_EQ(g_thunkCalls[4].number, 10u);
+  FreeLibrary(m);
+  PfRegisterThunkDispatcher("beacon16.dll", "UTPROC", nullptr);
+}
+
+}  // namespace
