@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "appevents.h"
 #include "ebwinit.h"
 #include "macroman.h"
 #include "pf/module.h"
+#include "pfi/journal.h"
 #include "pfi/uidriver.h"
 #include "pftest.h"
 #include "verbexec.h"
@@ -218,6 +220,66 @@ TEST_F(McMacros, TheApplicationMacroReceivesTheEvents) {
   cArgs one;
   one.AddString("only");
   EXPECT_FALSE(app->Run(&executor, "OnBackupFile", &one));
+}
+
+// The main frame's handling of the kit's help requests: the manager's help file with the
+// command and data each request gives; a keyword address from another thread is never read.
+struct McHelpFrame {
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == cMacroManager::GetHelpMessage()) {
+      manager->ShowScriptHelp(hwnd, wp, lp);
+      return 0;
+    }
+    return DefWindowProcA(hwnd, msg, wp, lp);
+  }
+  static cMacroManager* manager;
+};
+cMacroManager* McHelpFrame::manager = nullptr;
+
+TEST_F(McMacros, KitHelpRequestsReachTheHelpFileAndAKeywordOnlyFromThisThread) {
+  EXPECT_EQ(cMacroManager::GetHelpMessage(), RegisterWindowMessageA("ZIRA21_DebugHelp"));
+  struct {
+    int kind, value;
+    uint16_t context;
+  } const topics[] = {{1, 0, 20600},   {2, 0, 20602},   {200, 0, 20601}, {305, 0, 20608}, {403, 0, 20617},
+                      {507, 0, 20626}, {601, 0, 20629}, {31, 0, 20628},  {42, 0, 20611},  {44, 1, 20599},
+                      {44, 147, 20630}, {44, 150, 0},   {6, 0, 0},       {46, 0, 0},      {999, 0, 0}};
+  for (const auto& t : topics) EXPECT_EQ(cMacroManager::MapHelpTopic(t.kind, t.value), t.context) << t.kind;
+
+  macros.SetHelpFile("C:\\HELP\\MACROS.HLP");
+  McHelpFrame::manager = &macros;
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = &McHelpFrame::Proc;
+  wc.hInstance = pf::ThisModule();
+  wc.lpszClassName = "McHelpFrame";
+  RegisterClassA(&wc);
+  HWND frame = CreateWindowA("McHelpFrame", "", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  pf::ClearJournal("help");
+  static const char keyword[] = "MsgBox";
+  UINT help = cMacroManager::GetHelpMessage();
+  SendMessageA(frame, help, 46, reinterpret_cast<LPARAM>(keyword));
+  SendMessageA(frame, help, 305, 0);
+  SendMessageA(frame, help, 49, 0);
+  SendMessageA(frame, help, 44, 2);
+  SendMessageA(frame, help, 6, 0);
+  // From another thread the keyword request is refused; other kinds still show help.
+  std::thread other([&] {
+    SendMessageA(frame, help, 46, reinterpret_cast<LPARAM>(keyword));
+    SendMessageA(frame, help, 1, 0);
+  });
+  while (other.joinable()) {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    if (pf::JournalEntries("help").size() >= 7) other.join();
+  }
+  EXPECT_EQ(pf::JournalEntries("help"),
+            (std::vector<std::string>{"C:\\HELP\\MACROS.HLP|101|MsgBox", "C:\\HELP\\MACROS.HLP|1|5080",
+                                      "C:\\HELP\\MACROS.HLP|1|5077", "C:\\HELP\\MACROS.HLP|3|0",
+                                      "C:\\HELP\\MACROS.HLP|102|Search()", "C:\\HELP\\MACROS.HLP|3|0",
+                                      "C:\\HELP\\MACROS.HLP|1|5078"}));
+  DestroyWindow(frame);
+  UnregisterClassA("McHelpFrame", pf::ThisModule());
+  McHelpFrame::manager = nullptr;
 }
 
 }  // namespace

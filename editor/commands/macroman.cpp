@@ -36,6 +36,21 @@ bool WriteWhole(const std::string& path, const std::string& text) {
   return ok;
 }
 
+// Help contexts of the kit's topic kinds (the kinds without an entry give 0).
+struct sHelpTopic {
+  int kind;
+  uint16_t context;
+};
+constexpr sHelpTopic kHelpTopics[] = {
+    {1, 20600},   {2, 20602},   {31, 20628},  {32, 20629},  {40, 20619},  {42, 20611},  {200, 20601},
+    {300, 20603}, {301, 20604}, {302, 20605}, {303, 20606}, {304, 20607}, {305, 20608}, {306, 20609},
+    {307, 20610}, {308, 20611}, {309, 20612}, {310, 20613}, {400, 20615}, {401, 20616}, {403, 20617},
+    {500, 20619}, {501, 20620}, {502, 20621}, {503, 20622}, {504, 20623}, {505, 20624}, {506, 20625},
+    {507, 20626}, {600, 20628}, {601, 20629},
+};
+// Kind 44 by its value.
+constexpr sHelpTopic kDialogTopics[] = {{1, 20599}, {147, 20630}};
+
 }  // namespace macroman_local
 
 cMacroManager* TheMacroManager() { return macroman_local::g_manager; }
@@ -434,4 +449,40 @@ void cMacroManager::FillMacroMenu(HMENU menu, int position) {
     if (keys && keys->MacroKeyText(e->script->GetName(), &keyText)) text += "\t" + keyText;
     AppendMenuA(menu, MF_STRING | (e->script->IsRunnable() ? MF_ENABLED : MF_GRAYED), e->id, text.c_str());
   }
+}
+
+UINT cMacroManager::GetHelpMessage() {
+  static const UINT message = RegisterWindowMessageA("ZIRA21_DebugHelp");
+  return message;
+}
+
+uint16_t cMacroManager::MapHelpTopic(int kind, int value) {
+  if (kind == 44) {
+    for (const auto& t : macroman_local::kDialogTopics)
+      if (t.kind == value) return t.context;
+    return 0;
+  }
+  for (const auto& t : macroman_local::kHelpTopics)
+    if (t.kind == kind) return t.context;
+  return 0;
+}
+
+BOOL cMacroManager::ShowScriptHelp(HWND frame, WPARAM kind, LPARAM value) {
+  const char* file = m_helpFile.c_str();
+  int k = static_cast<int>(kind);
+  if (k == 46) {
+    // The value is the address of the keyword: only a request from this very thread is taken.
+    if (InSendMessage() || !value) {
+      QuillTrace("macros: help keyword request refused (not from this thread)");
+      return FALSE;
+    }
+    return WinHelpA(frame, file, HELP_KEY, static_cast<ULONG_PTR>(value));
+  }
+  if (k == 49) return WinHelpA(frame, file, HELP_CONTEXT, 20599);
+  if (k == 50 || (k == 44 && value == 2)) {
+    WinHelpA(frame, file, HELP_CONTENTS, 0);
+    return WinHelpA(frame, file, HELP_COMMAND, reinterpret_cast<ULONG_PTR>("Search()"));
+  }
+  uint16_t context = MapHelpTopic(k, static_cast<int>(value));
+  return context ? WinHelpA(frame, file, HELP_CONTEXT, context) : WinHelpA(frame, file, HELP_CONTENTS, 0);
 }

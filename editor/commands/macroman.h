@@ -60,6 +60,16 @@ class cMacroManager final : public tQuillComponent<iMacroManager> {
   bool ReportSaveFailure(uint16_t id);
   cMacroScript* GetDefaultMacro() const;
   const std::string& GetHelpFile() const { return m_helpFile; }
+  // A help request of the scripting kit's windows (the registered message "ZIRA21_DebugHelp",
+  // handled by the main frame during the send): kind 46 asks for a keyword, whose text the
+  // message's second parameter points to; it is honoured only when the request comes from the
+  // frame's own thread, never from another program or thread, so that no outside value is read
+  // as an address. Answers what the help call answers (0 when nothing was shown).
+  BOOL ShowScriptHelp(HWND frame, WPARAM kind, LPARAM value);
+  // The number of the kit's help-request message (registered once).
+  static UINT GetHelpMessage();
+  // The help context of a kit help topic and its value; 0 for none.
+  static uint16_t MapHelpTopic(int kind, int value);
   const std::string& Directory() const { return m_directory; }
   bool IsMacroRunning() const { return ::IsMacroRunning(); }
   void SetMacroRunning(bool running) { ::SetMacroRunning(running); }
