@@ -6,7 +6,9 @@
 #include <map>
 
 #include "dbgutil.h"
+#include "edbufcmd.h"
 #include "editorcore.h"
+#include "filekinds.h"
 #include "linesrv.h"
 
 namespace editorcore_text {
@@ -130,26 +132,21 @@ class cEditorCore::cBuffers final : public tQuillComponent<iBufferOpening> {
   }
 
  private:
-  // Finds or loads the buffer (flags without 0x001 find only open buffers) and hands back its
-  // full path; the buffer's link, when asked for, with one reference. A buffer opened to be
+  // Opens the buffer by the open flags (edbufcmd) and hands back its full path; the buffer's
+  // link, when asked for, with one reference. A buffer opened to be
   // shown stays open without a reference (no source view holds it yet) until a reference taken
   // later goes again.
   static int32_t Open(char** path, uint32_t flags, iUnknown** buffer, bool shown) {
     using namespace editorcore_text;
     if (buffer) *buffer = nullptr;
-    if (!path || !*path || !**path) return kQuillFailed;
+    if (!path) return kQuillFailed;
     cEditBuffer* found = nullptr;
-    if (flags & kOpenMayLoad) {
-      found = linesrv::OpenBuffer(*path);
-      if (!found) return kQuillFailed;
-    } else {
-      found = linesrv::FindBuffer(FullPath(*path));
-      if (!found) return kQuillFailed;
-      linesrv::AddRefBuffer(found);
-    }
-    HandBackPath(path, found->Path());
+    std::string full;
+    int32_t result = edbufcmd::OpenBuffer(*path ? *path : "", flags, &found, &full);
+    if (result != edbufcmd::kOpenOk) return result;
+    HandBackPath(path, full);
     if (buffer)
-      *buffer = LinkOf(found);  // the reference taken above is the caller's
+      *buffer = LinkOf(found);  // the reference taken by the open is the caller's
     else if (shown)
       linesrv::ReleaseKeepOpen(found);
     else
@@ -173,6 +170,7 @@ cEditorCore::cEditorCore(iUnknown*)
       m_sub57("editor core part 57", kIidEditorCoreSub57),
       m_sub63("editor core part 63", kIidEditorCoreSub63) {
   editorcore_text::InstallHooks();
+  edbufcmd::SetBinaryExtensionTest(&IsBinaryFileExt);
 }
 
 void cEditorCore::SetAppAllocator(iDllAllocator* alloc) { editorcore_text::g_appAlloc = alloc; }
