@@ -16,7 +16,7 @@ namespace kbinddlg_local {
 constexpr char kKbindModule[] = "kbinddlg";
 constexpr int kKeyFileList = 1042, kSaveAs = 810, kKeyField = 1037, kRecord = 1036, kStop = 1043, kAssign = 807,
               kUnassign = 808, kCommandField = 102, kCommandList = 101, kScopeList = 1041, kCopy = 1046,
-              kBoundOnly = 1044, kSortByCommand = 1045;
+              kBoundOnly = 1044, kSortByCommand = 1045, kRecordingHelp = 1039, kSaveName = 102;
 constexpr UINT kKeysChanged = WM_USER + 100;
 constexpr LPARAM kScopeNamed = 0, kScopeAll = 1, kScopeGlobal = 2;
 
@@ -171,6 +171,51 @@ cKeyBindingPage::cKeyBindingPage()
     : cOptionPage(20045, 20045), m_keys(TheKeyBindingManager()), m_executor(TheVerbExecutor()), m_macros(TheMacroManager()) {
   if (!m_keys) AssertionFailed("No key-binding manager", kbinddlg_local::kKbindModule, 60);
   if (!m_executor) AssertionFailed("No verb executor", kbinddlg_local::kKbindModule, 64);
+  const char* const record[3] = {"RecordUp", "RecordDown", "RecordDis"};
+  const char* const stop[3] = {"RecordStopUp", "RecordStopDown", "RecordStopDis"};
+  for (int i = 0; i < 3; ++i) {
+    m_recordPictures[i] = LoadBitmapA(pf::ThisModule(), record[i]);
+    m_stopPictures[i] = LoadBitmapA(pf::ThisModule(), stop[i]);
+  }
+  if (!m_recordPictures[0] || !m_recordPictures[1] || !m_recordPictures[2])
+    AssertionFailed("Failed to load bitmap for record button", kbinddlg_local::kKbindModule, 70);
+  if (!m_stopPictures[0] || !m_stopPictures[1] || !m_stopPictures[2])
+    AssertionFailed("Failed to load bitmap for stop button", kbinddlg_local::kKbindModule, 72);
+}
+
+cKeyBindingPage::~cKeyBindingPage() {
+  for (HBITMAP b : m_recordPictures)
+    if (b) DeleteObject(b);
+  for (HBITMAP b : m_stopPictures)
+    if (b) DeleteObject(b);
+}
+
+// A recorder button: its picture centred on a button face, raised, or sunken while pressed.
+void cKeyBindingPage::DrawRecorderButton(const DRAWITEMSTRUCT* item) {
+  const HBITMAP* pictures = item->CtlID == kbinddlg_local::kRecord ? m_recordPictures : m_stopPictures;
+  bool pressed = (item->itemState & ODS_SELECTED) != 0;
+  HBITMAP picture = pictures[(item->itemState & ODS_DISABLED) ? 2 : pressed ? 1 : 0];
+  RECT r = item->rcItem;
+  HDC dc = item->hDC;
+  HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+  FillRect(dc, &r, face);
+  DeleteObject(face);
+  DrawEdge(dc, &r, pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+  if (picture) {
+    BITMAP info{};
+    GetObjectA(picture, sizeof info, &info);
+    HDC source = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(source, picture);
+    BitBlt(dc, r.left + (r.right - r.left - info.bmWidth) / 2, r.top + (r.bottom - r.top - info.bmHeight) / 2,
+           info.bmWidth, info.bmHeight, source, 0, 0, SRCCOPY);
+    SelectObject(source, old);
+    DeleteDC(source);
+  }
+  if (item->itemState & ODS_FOCUS) {
+    RECT f = r;
+    InflateRect(&f, -3, -3);
+    DrawFocusRect(dc, &f);
+  }
 }
 
 void cKeyBindingPage::OnInitDialog() {
@@ -197,9 +242,7 @@ void cKeyBindingPage::OnInitDialog() {
   UpdateButtons();
 }
 
-void cKeyBindingPage::FillKeyFileList() {
-  HWND list = GetDlgItem(Window(), kbinddlg_local::kKeyFileList);
-  SendMessageA(list, CB_RESETCONTENT, 0, 0);
+std::string cKeyBindingPage::KeyDirectory() const {
   std::string dir;
   if (auto* dirs = static_cast<cStdDirs*>(GetAppInterface(kIidStdDirsId))) {
     cFilePath path;
@@ -207,6 +250,13 @@ void cKeyBindingPage::FillKeyFileList() {
     dirs->Release();
     dir = static_cast<const char*>(path);
   }
+  return dir;
+}
+
+void cKeyBindingPage::FillKeyFileList() {
+  HWND list = GetDlgItem(Window(), kbinddlg_local::kKeyFileList);
+  SendMessageA(list, CB_RESETCONTENT, 0, 0);
+  std::string dir = KeyDirectory();
   if (!dir.empty()) {
     if (dir.back() != '\\') dir += '\\';
     WIN32_FIND_DATAA found;
@@ -578,7 +628,7 @@ bool cKeyBindingPage::ValidateData() {
   return true;
 }
 
-INT_PTR cKeyBindingPage::OnMessage(UINT msg, WPARAM wp, LPARAM) {
+INT_PTR cKeyBindingPage::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
   using namespace kbinddlg_local;
   if (msg == kKeysChanged) {
     UpdateButtons();
@@ -588,9 +638,18 @@ INT_PTR cKeyBindingPage::OnMessage(UINT msg, WPARAM wp, LPARAM) {
     m_rows.clear();
     return FALSE;
   }
+  if (msg == WM_DRAWITEM && (wp == kRecord || wp == kStop)) {
+    DrawRecorderButton(reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
+    return TRUE;
+  }
   if (msg != WM_COMMAND) return FALSE;
   int id = LOWORD(wp), code = HIWORD(wp);
   switch (id) {
+    case kSaveAs: OnSaveAs(); return TRUE;
+    case kRecordingHelp: OnRecordingHelp(); return TRUE;
+    case kKeyFileList:
+      if (code == CBN_SELCHANGE) OnKeyFileChange();
+      return TRUE;
     case kRecord: OnRecord(); return TRUE;
     case kStop: OnStopRecording(); return TRUE;
     case kAssign: OnAssign(); return TRUE;
@@ -610,4 +669,159 @@ INT_PTR cKeyBindingPage::OnMessage(UINT msg, WPARAM wp, LPARAM) {
     default:
       return FALSE;
   }
+}
+
+// ---- changing and saving the key file ----
+
+namespace kbinddlg_local {
+
+bool IsKeyFileName(const std::string& name) {
+  std::string lower = Lower(name);
+  return lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".key") == 0;
+}
+
+// The file part of a typed name: what follows its last separator or drive colon.
+std::string FilePart(const std::string& name) {
+  size_t cut = name.find_last_of("\\/:");
+  return cut == std::string::npos ? name : name.substr(cut + 1);
+}
+
+// OK is offered for a name whose file part is not empty and has no extension or ".KEY".
+bool UsableSaveName(const std::string& name) {
+  std::string file = FilePart(name);
+  if (file.empty()) return false;
+  size_t dot = file.rfind('.');
+  return dot == std::string::npos || Lower(file.substr(dot)) == ".key";
+}
+
+struct sSaveKeysState {
+  std::string directory;
+  std::string current;
+  std::string chosen;
+};
+
+INT_PTR CALLBACK SaveKeysProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* state = reinterpret_cast<sSaveKeysState*>(GetWindowLongPtrA(dlg, DWLP_USER));
+  if (msg == WM_INITDIALOG) {
+    SetWindowLongPtrA(dlg, DWLP_USER, lp);
+    state = reinterpret_cast<sSaveKeysState*>(lp);
+    HWND names = GetDlgItem(dlg, kSaveName);
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA((state->directory + "*").c_str(), &found);
+    if (find != INVALID_HANDLE_VALUE) {
+      do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsKeyFileName(found.cFileName))
+          SendMessageA(names, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(found.cFileName));
+      } while (FindNextFileA(find, &found));
+      FindClose(find);
+    }
+    for (int i = 0, n = static_cast<int>(SendMessageA(names, CB_GETCOUNT, 0, 0)); i < n; ++i) {
+      char text[MAX_PATH] = {};
+      SendMessageA(names, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+      if (Lower(text) == Lower(state->current)) SendMessageA(names, CB_SETCURSEL, i, 0);
+    }
+    if (SendMessageA(names, CB_GETCURSEL, 0, 0) < 0) SetWindowTextA(names, state->current.c_str());
+    EnableWindow(GetDlgItem(dlg, IDOK), UsableSaveName(Text(names)));
+    return TRUE;
+  }
+  if (msg != WM_COMMAND || !state) return FALSE;
+  HWND names = GetDlgItem(dlg, kSaveName);
+  switch (LOWORD(wp)) {
+    case kSaveName:
+      if (HIWORD(wp) == CBN_EDITCHANGE) EnableWindow(GetDlgItem(dlg, IDOK), UsableSaveName(Text(names)));
+      if (HIWORD(wp) == CBN_SELCHANGE) EnableWindow(GetDlgItem(dlg, IDOK), TRUE);
+      return TRUE;
+    case IDOK: {
+      int selected = static_cast<int>(SendMessageA(names, CB_GETCURSEL, 0, 0));
+      std::string name = Text(names);
+      if (selected >= 0 && name.empty()) {
+        char text[MAX_PATH] = {};
+        SendMessageA(names, CB_GETLBTEXT, selected, reinterpret_cast<LPARAM>(text));
+        name = text;
+      }
+      // Only the file part counts: the file always goes into the key directory.
+      std::string file = FilePart(name);
+      if (file.empty()) return TRUE;
+      if (file.find('.') == std::string::npos) file += ".KEY";
+      SetWindowTextA(names, file.c_str());
+      if (GetFileAttributesA((state->directory + file).c_str()) != INVALID_FILE_ATTRIBUTES) {
+        cStr question;
+        question.Format("%s already exists. Overwrite?", file.c_str());
+        if (MessageBoxA(dlg, question, "Save Key Bindings", MB_OKCANCEL | MB_ICONQUESTION) != IDOK) return TRUE;
+      }
+      state->chosen = file;
+      EndDialog(dlg, IDOK);
+      return TRUE;
+    }
+    case IDCANCEL:
+      EndDialog(dlg, IDCANCEL);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace kbinddlg_local
+
+bool RunSaveKeysDialog(HWND owner, const std::string& directory, const std::string& current, std::string* chosen) {
+  kbinddlg_local::sSaveKeysState state{directory, current, {}};
+  if (!state.directory.empty() && state.directory.back() != '\\') state.directory += '\\';
+  INT_PTR result = DialogBoxParamA(pf::ThisModule(), MAKEINTRESOURCEA(20063), owner, &kbinddlg_local::SaveKeysProc,
+                                   reinterpret_cast<LPARAM>(&state));
+  if (result != IDOK) return false;
+  *chosen = state.chosen;
+  return true;
+}
+
+void cKeyBindingPage::OnSaveAs() {
+  if (!m_keys) return;
+  const char* current = m_keys->GetKeyFileName();
+  std::string chosen;
+  if (!RunSaveKeysDialog(GetParent(Window()), KeyDirectory(), current ? current : "", &chosen)) return;
+  if (m_keys->SaveKeyFile(chosen.c_str())) m_modified = false;
+  FillKeyFileList();
+}
+
+void cKeyBindingPage::OnKeyFileChange() {
+  using namespace kbinddlg_local;
+  if (!m_keys) return;
+  HWND list = GetDlgItem(Window(), kKeyFileList);
+  // The name chosen, taken before saving refills the list.
+  int chosen = static_cast<int>(SendMessageA(list, CB_GETCURSEL, 0, 0));
+  if (chosen < 0) return;
+  char name[MAX_PATH] = {};
+  SendMessageA(list, CB_GETLBTEXT, chosen, reinterpret_cast<LPARAM>(name));
+  if (m_modified || (m_keys->GlobalSet() && m_keys->GlobalSet()->IsModified())) {
+    int answer = OptionMessageBox(Window(), "Key bindings have been changed.  Save before Loading?",
+                                  MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer == IDCANCEL) {
+      // The file in use stays, and the list shows it again.
+      const char* current = m_keys->GetKeyFileName();
+      SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+      if (current) SendMessageA(list, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(current));
+      return;
+    }
+    if (answer == IDYES) OnSaveAs();
+  }
+  bool accelerators = m_keys->Flags().menuAccelerators != 0;
+  m_keys->LoadKeyFile(name);
+  m_modified = false;
+  if ((m_keys->Flags().menuAccelerators != 0) != accelerators)
+    if (auto* advise = static_cast<iAppAdviseHolder*>(GetAppInterface(kIidAppAdviseHolderId))) {
+      advise->BroadcastChange(0x20);
+      advise->Release();
+    }
+  FillKeyFileList();
+  FillScopeList();
+  FillCommandList();
+}
+
+void cKeyBindingPage::OnRecordingHelp() {
+  if (!m_recording) return;
+  int answer = MessageBoxA(Window(), "To stop recording click on the square Stop button.  Continue recording or cancel?",
+                           "HELP for Key Sequence Recording", MB_OKCANCEL | MB_ICONINFORMATION | MB_TASKMODAL);
+  if (answer == IDCANCEL)
+    OnStopRecording();
+  else
+    SetFocus(m_field.Window());
 }

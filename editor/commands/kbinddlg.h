@@ -41,9 +41,15 @@ class cKeySeqEdit {
   bool m_recording = false;
 };
 
+// The "Save Key Bindings" dialog: a key file name of the key directory `directory` (".KEY" added
+// to a bare name, an existing file overwritten only when the user agrees). True with the chosen
+// file name (no folder) on OK.
+bool RunSaveKeysDialog(HWND owner, const std::string& directory, const std::string& current, std::string* chosen);
+
 class cKeyBindingPage : public cOptionPage {
  public:
   cKeyBindingPage();
+  ~cKeyBindingPage() override;
   bool ValidateData() override;
   // The row texts of the command list, in list order.
   std::vector<std::string> RowTexts() const;
@@ -78,6 +84,11 @@ class cKeyBindingPage : public cOptionPage {
   void OnStopRecording();
   void OnCopyToClipboard();
   void SelectRow(int index);
+  void OnKeyFileChange();
+  void OnSaveAs();
+  void OnRecordingHelp();
+  std::string KeyDirectory() const;
+  void DrawRecorderButton(const DRAWITEMSTRUCT* item);
 
   cKeyBindingManager* m_keys;
   cVerbExecutor* m_executor;
@@ -88,4 +99,7 @@ class cKeyBindingPage : public cOptionPage {
   bool m_recording = false;
   bool m_modified = false;
   bool m_textBySelection = false;
+  // Up, pressed and disabled pictures of the record and stop buttons.
+  HBITMAP m_recordPictures[3] = {};
+  HBITMAP m_stopPictures[3] = {};
 };

@@ -232,4 +232,85 @@ TEST_F(KpKeyPage, AssigningTypedKeysAsksBeforeReassigningAndTheKeyFileIsWrittenO
   EXPECT_EQ(dir.read("mine.key"), "1\n0\n0\n0\n1\n0\n\nDLIST{\n0\n2\n02740862\n0\n207\n-1\n}\nHASHSET{\n-1\n}\n");
 }
 
+// The key file list, Save As and the recorder's help, as the user meets them on the page.
+TEST_F(KpKeyPage, ChangingTheKeyFileAsksToSaveFirstAndSaveAsKeepsToTheKeyDirectory) {
+  dir.write("other.key", "1\n0\n0\n0\n0\n0\n\nDLIST{\n-1\n}\nHASHSET{\n-1\n}\n");
+  pf::uidriver::DialogSession session;
+  std::string afterCancel, listAfterCancel, saveListed;
+  bool recordingAfterOk = false, recordingAfterCancel = true;
+  auto choose = [](HWND page, const char* name) {
+    HWND list = GetDlgItem(page, 1042);
+    SendMessageA(list, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(name));
+    SendMessageA(page, WM_COMMAND, MAKEWPARAM(1042, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+    pf::uidriver::PumpDialogs();
+  };
+  auto typeName = [](HWND dlg, const char* text) {
+    HWND field = GetWindow(GetDlgItem(dlg, 102), GW_CHILD);
+    SetFocus(field ? field : GetDlgItem(dlg, 102));
+    SendMessageA(GetFocus(), EM_SETSEL, 0, -1);
+    pf::uidriver::TypeKeys(text);
+  };
+  pf::uidriver::AnswerDialog("Editing/Browsing Settings", [&](HWND dlg) {
+    HWND page = Page(dlg);
+    ASSERT_TRUE(page);
+    // An assignment makes the bindings modified.
+    SetFocus(GetDlgItem(page, 1037));
+    KpPress(VK_F5, true);
+    SelectRow(page, 0);
+    pf::uidriver::ClickItem(page, 807);
+    const char* question = "Key bindings have been changed.  Save before Loading?";
+    pf::uidriver::AnswerMessageBox("", question, IDCANCEL);
+    choose(page, "Other.key");
+    afterCancel = keys.GetKeyFileName();
+    char shown[64] = {};
+    GetDlgItemTextA(page, 1042, shown, sizeof shown);
+    listAfterCancel = shown;
+    // Yes saves under a new name first, then the chosen file is loaded.
+    pf::uidriver::AnswerMessageBox("", question, IDYES);
+    pf::uidriver::AnswerDialog("Save Key Bindings", [&](HWND save) {
+      char text[64] = {};
+      GetDlgItemTextA(save, 102, text, sizeof text);
+      saveListed = text;
+      typeName(save, "saved");
+      pf::uidriver::ClickItem(save, IDOK);
+    });
+    choose(page, "Other.key");
+    // Save As onto an existing file asks; Cancel keeps the dialog, and a name with folders
+    // keeps only its file part.
+    pf::uidriver::AnswerDialog("Save Key Bindings", [&](HWND save) {
+      typeName(save, "mine");
+      pf::uidriver::AnswerMessageBox("", "mine.KEY already exists. Overwrite?", IDCANCEL);
+      pf::uidriver::ClickItem(save, IDOK);
+      typeName(save, "..\\escape");
+      pf::uidriver::ClickItem(save, IDOK);
+    });
+    pf::uidriver::ClickItem(page, 810);
+    // The recorder's help: OK goes on recording, Cancel stops it.
+    pf::uidriver::ClickItem(page, 1036);
+    if (const char* keep = getenv("QUILLCMDS_SNAPSHOTS")) pf::uidriver::SnapshotWindow(dlg, std::string(keep) + "/key-page-recording.png");
+    const char* help = "To stop recording click on the square Stop button.  Continue recording or cancel?";
+    pf::uidriver::AnswerMessageBox("HELP for Key Sequence Recording", help, IDOK);
+    SendMessageA(page, WM_COMMAND, 1039, 0);
+    recordingAfterOk = IsWindowEnabled(GetDlgItem(page, 1043)) && !IsWindowEnabled(GetDlgItem(page, 1036));
+    pf::uidriver::AnswerMessageBox("HELP for Key Sequence Recording", help, IDCANCEL);
+    SendMessageA(page, WM_COMMAND, 1039, 0);
+    recordingAfterCancel = IsWindowEnabled(GetDlgItem(page, 1043)) || !IsWindowEnabled(GetDlgItem(page, 1036));
+    // Not recording: the help command shows nothing.
+    SendMessageA(page, WM_COMMAND, 1039, 0);
+    pf::uidriver::ClickItem(dlg, IDOK);
+  });
+  EXPECT_EQ(RunOptionsSheet(kTabKeys, 0), 1);
+  EXPECT_TRUE(session.Unanswered().empty());
+  EXPECT_EQ(afterCancel, "mine.key");
+  EXPECT_EQ(listAfterCancel, "Mine.key");
+  EXPECT_EQ(saveListed, "mine.key");
+  // The bindings saved before loading carry the assignment; the loaded file's flags are in use.
+  EXPECT_NE(dir.read("saved.KEY").find("\n0274\n0\n206\n"), std::string::npos) << dir.read("saved.KEY");
+  EXPECT_STREQ(keys.GetKeyFileName(), "escape.KEY");
+  EXPECT_EQ(keys.Flags().menuAccelerators, 0);
+  EXPECT_EQ(dir.read("escape.KEY"), dir.read("other.key"));
+  EXPECT_TRUE(recordingAfterOk);
+  EXPECT_FALSE(recordingAfterCancel);
+}
+
 }  // namespace
