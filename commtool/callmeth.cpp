@@ -108,7 +108,10 @@ int cArgs::CallMethod(void* object, int methodPosition, const char* signature, i
 }
 
 int cArgs::Invoke(void* method, const char* signature, void* object, int passObject, int baseIndex) {
-  iScriptHost* host = static_cast<iScriptHost*>(GetAppInterface(kIidScriptHost));
+  // Interface 18 is the application's macro manager: its registry face is found by type, never
+  // assumed, since the component answering the id offers other interfaces first.
+  auto* scriptHostObject = static_cast<iUnknown*>(GetAppInterface(kIidScriptHost));
+  iScriptHost* host = dynamic_cast<iScriptHost*>(scriptHostObject);
   cScriptRegistry* registry = host ? host->GetScriptRegistry() : nullptr;
   cArgSignature sig(signature ? signature : "");
   cArgParamList* list = sig.Parse();
@@ -130,7 +133,7 @@ int cArgs::Invoke(void* method, const char* signature, void* object, int passObj
     }
     for (char* t : temporaries) MemFree(t);
     delete list;
-    if (host) host->Release();
+    if (scriptHostObject) scriptHostObject->Release();
   };
   if (!list) {
     // FIXME: a signature the parser refuses is not called (the signatures are the program's own).

@@ -15,12 +15,20 @@
 #include "ebwscrpt.h"
 #include "quillcomp.h"
 #include "scobext.h"
+#include "scriptreg.h"
 
-class cMacroManager final : public tQuillComponent<iMacroManager> {
+// Interface 18 is also where the tools library's dynamic method calls find the script class
+// registry (iScriptHost), so the manager offers both faces of one component.
+class cMacroManager final : public tQuillComponent<iMacroManager>, public iScriptHost {
  public:
   // `directory`: the macro directory; empty asks the standard directories.
   explicit cMacroManager(std::string directory = {});
   ~cMacroManager() override;
+
+  int32_t QueryInterface(uint16_t id, void** out) override { return tQuillComponent::QueryInterface(id, out); }
+  uint32_t AddRef() override { return tQuillComponent::AddRef(); }
+  uint32_t Release() override { return tQuillComponent::Release(); }
+  cScriptRegistry* GetScriptRegistry() override { return &m_registry; }
 
   // What the application's start-up, shut-down and command routing call.
   void SetHelpFile(const char* path) override;
@@ -102,6 +110,7 @@ class cMacroManager final : public tQuillComponent<iMacroManager> {
   std::string m_helpFile;
   std::string m_found;
   cScriptObjectTable m_objects;
+  cScriptRegistry m_registry;
 };
 
 // The manager of the running application, or null.

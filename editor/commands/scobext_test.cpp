@@ -3,7 +3,12 @@
 
 #include <vector>
 
+#include "apphost.h"
+#include "args.h"
+#include "countptr.h"
+#include "macroman.h"
 #include "pf/module.h"
+#include "pftest.h"
 #include "scobext.h"
 
 namespace {
@@ -62,6 +67,57 @@ TEST(ScObjects, AParentsPlacesComeFirstAndDuplicateTypesAreReadPast) {
   ASSERT_TRUE(table.FindDefByTypeId(901));
   EXPECT_EQ(table.FindDefByTypeId(901)->memberCount, 5);
   EXPECT_EQ(table.FindDefByTypeId(901)->objectId, 0u);
+}
+
+// A native object whose method hands out another object.
+struct ScChild : cCountedObject {};
+struct iScParent : iUnknown {
+  virtual iUnknown* Child() = 0;  // 3
+};
+struct ScParent : cCountedObject, iScParent {
+  int32_t QueryInterface(uint16_t id, void** out) override { return cCountedObject::QueryInterface(id, out); }
+  uint32_t AddRef() override { return cCountedObject::AddRef(); }
+  uint32_t Release() override { return cCountedObject::Release(); }
+  iUnknown* Child() override { return child; }
+  iUnknown* child = nullptr;
+};
+
+// The application answers 18 with its macro manager, whose first face is not the registry's:
+// a method call still finds the registry's classes and wraps the object it returns.
+TEST(ScObjects, DynamicCallsFindTheClassRegistryOfTheMacroManager) {
+  pftest::TempDir dir;
+  cMacroManager manager(dir.win(""));
+  struct ScApp : iUnknown {
+    explicit ScApp(cMacroManager* m) : manager(m) { SetAppObject(this); }
+    ~ScApp() { SetAppObject(nullptr); }
+    int32_t QueryInterface(uint16_t id, void** out) override {
+      if (id == kIidMacroManager) return manager->QueryInterface(id, out);
+      *out = nullptr;
+      return kQuillUnknownId;
+    }
+    uint32_t AddRef() override { return 1; }
+    uint32_t Release() override { return 1; }
+    cMacroManager* manager;
+  } app(&manager);
+  cScriptClass childClass("TEST2OBJECT");
+  manager.GetScriptRegistry()->AddClass(&childClass);
+  auto* parent = new ScParent;
+  auto* child = new ScChild;
+  parent->AddRef();
+  child->AddRef();
+  parent->child = child;
+  cArgs a;
+  a.AddInt(0);
+  EXPECT_EQ(a.CallMethod(static_cast<iScParent*>(parent), 3, "/[TEST2OBJECT]", 1), 1);
+  uintptr_t o = 0;
+  ASSERT_EQ(a.GetObject(0, o), 1);
+  auto* object = reinterpret_cast<cScriptObject*>(o);
+  EXPECT_EQ(object->GetClass(), &childClass);
+  EXPECT_EQ(object->GetNative(), static_cast<iUnknown*>(child));
+  delete object;
+  EXPECT_EQ(manager.RefCount(), 0u);
+  parent->Release();
+  child->Release();
 }
 
 }  // namespace
