@@ -101,6 +101,8 @@ struct State {
   DWORD nextEnum = 1;
   std::map<std::string, UT32PROC> dispatchers;  // lower-case "dll|proc"
   std::map<HANDLE, std::string> registered;
+  std::map<DWORD, const void*> pins;
+  DWORD nextPin = 0x10000;
 };
 
 State& S() {
@@ -390,6 +392,29 @@ void WINAPI PfRegisterThunkDispatcher(LPCSTR dll16, LPCSTR procName, UT32PROC di
   std::string key = pf::net::BaseLower(dll16) + "|" + pf::net::BaseLower(procName);
   if (dispatcher) s.dispatchers[key] = dispatcher;
   else s.dispatchers.erase(key);
+}
+
+DWORD WINAPI PfThunkPin(const void* address) {
+  if (!address) return 0;
+  pf::net::State& s = pf::net::S();
+  std::lock_guard<std::mutex> g(s.lock);
+  DWORD token = s.nextPin;
+  s.nextPin = s.nextPin >= 0x7FFFFFF0u ? 0x10000 : s.nextPin + 0x10;
+  s.pins[token] = address;
+  return token;
+}
+
+void WINAPI PfThunkUnpin(DWORD token) {
+  pf::net::State& s = pf::net::S();
+  std::lock_guard<std::mutex> g(s.lock);
+  s.pins.erase(token);
+}
+
+void* WINAPI PfThunkAddress(DWORD token) {
+  pf::net::State& s = pf::net::S();
+  std::lock_guard<std::mutex> g(s.lock);
+  auto it = s.pins.find(token);
+  return it == s.pins.end() ? nullptr : const_cast<void*>(it->second);
 }
 
 void WINAPI PfSetConnectionRefusal(LPCSTR uncName, DWORD error) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "netcomm.h"
+#include "thunkblock.h"
 #include "pf/netbios.h"
 #include "pf/netconn.h"
 #include "pftest.h"
@@ -273,12 +274,14 @@ struct ThunkCall {
   std::vector<uint8_t> block;
 };
 std::vector<ThunkCall> g_thunkCalls;
+void* g_sentPayload = nullptr;
 
 DWORD WINAPI RecordingThunk(LPVOID block, DWORD number, LPVOID*) {
   static const size_t sizes[] = {4, 4, 4, 18, 2, 18, 10, 2, 2, 4, 0};
   ThunkCall c{number, {}};
   if (block && number < 11) c.block.assign(static_cast<uint8_t*>(block), static_cast<uint8_t*>(block) + sizes[number]);
   if (number == 5) static_cast<uint8_t*>(block)[16] = 9;  // the session the 16-bit side made
+  if (number == 6) g_sentPayload = ThunkBlock::PointerAt(static_cast<uint8_t*>(block), 6);
   g_thunkCalls.push_back(c);
   return number == 10 ? 7 : 0;
 }
@@ -312,7 +315,8 @@ TEST(BeaconThunkTest, CallsTravelAsNumberedParameterBlocks) {
   std::memcpy(a.name, "SERVER          ", 16);
   ASSERT_EQ(connect(&a), 0u);
   EXPECT_EQ(NetCommSession(a), 9) << "the address is copied back";
-  const void* payload = reinterpret_cast<const void*>(static_cast<uintptr_t>(0xABCD1234u));
+  static const char payloadBytes[] = "job";
+  const void* payload = payloadBytes;
   ASSERT_EQ(send(0x10009, 0x650, 0x1234, payload), 0u);
   ASSERT_EQ(hangup(9), 0u);
   EXPECT_STREQ(error(), "16-bit transport error 7");
@@ -321,8 +325,10 @@ TEST(BeaconThunkTest, CallsTravelAsNumberedParameterBlocks) {
   EXPECT_EQ(g_thunkCalls[0].block, (std::vector<uint8_t>{0x45, 0x23, 0x01, 0x00}));
   EXPECT_EQ(g_thunkCalls[1].number, 5u);
   EXPECT_EQ(g_thunkCalls[2].number, 6u);
-  // u16 connection, type and length, then the pointer's high half and low half.
-  EXPECT_EQ(g_thunkCalls[2].block, (std::vector<uint8_t>{0x09, 0x00, 0x50, 0x06, 0x34, 0x12, 0xCD, 0xAB, 0x34, 0x12}));
+  // u16 connection, type and length, then the payload's pin, high half first, valid during the call.
+  EXPECT_EQ(std::vector<uint8_t>(g_thunkCalls[2].block.begin(), g_thunkCalls[2].block.begin() + 6),
+            (std::vector<uint8_t>{0x09, 0x00, 0x50, 0x06, 0x34, 0x12}));
+  EXPECT_EQ(g_sentPayload, payload);
   EXPECT_EQ(g_thunkCalls[3].number, 8u);
   EXPECT_EQ(g_thunkCalls[3].block, (std::vector<uint8_t>{0x09, 0x00}));
   EXPECT_EQ(g_thunkCalls[4].number, 10u);

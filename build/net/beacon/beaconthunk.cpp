@@ -2,10 +2,9 @@
 // library "beacon16.dll" (registered when the module is first attached). Without the thunk every
 // call answers 3 and the last error is "Thunk Error".
 //
-// Parameter blocks are as the 16-bit side reads them: u16 and u32 values little-endian, a pointer
-// as two u16 halves, the high half first (of the pointer's low 32 bits: the layer's 16-bit stand-ins
-// only ever get addresses they were handed back). The thunk answers a DWORD; for NetGetLastError
-// that number is reported in a text of this module.
+// Parameter blocks are as the 16-bit side reads them (thunkblock.h): u16 and u32 values
+// little-endian, an address as the token of its pin in two u16 halves, the high half first. The
+// thunk answers a DWORD; for NetGetLastError that number is reported in a text of this module.
 #include <windows.h>
 
 #include <cstdint>
@@ -13,6 +12,7 @@
 #include <cstring>
 
 #include "netcomm.h"
+#include "thunkblock.h"
 #include "pf/netconn.h"
 
 namespace beaconthunk {
@@ -30,12 +30,6 @@ void Put32(uint8_t* p, uint32_t v) {
   Put16(p, v);
   Put16(p + 2, v >> 16);
 }
-void PutPointer(uint8_t* p, const void* ptr) {
-  uint32_t v = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(ptr));
-  Put16(p, v >> 16);
-  Put16(p + 2, v & 0xFFFF);
-}
-
 DWORD Call(void* block, DWORD number) {
   if (!g_thunk) {
     std::strcpy(g_error, "Thunk Error");
@@ -102,12 +96,9 @@ DWORD WINAPI NetEstablishConnection(NetCommAddress* a) {
   return beaconthunk::CallAddress(5, a);
 }
 DWORD WINAPI SendNetCommMessage(DWORD connection, DWORD type, DWORD length, const void* payload) {
-  uint8_t b[10];
-  beaconthunk::Put16(b, connection);
-  beaconthunk::Put16(b + 2, type);
-  beaconthunk::Put16(b + 4, length);
-  beaconthunk::PutPointer(b + 6, payload);
-  return Call(b, 6);
+  ThunkBlock b;
+  b.U16(connection).U16(type).U16(length).Pointer(payload);
+  return Call(b.data(), 6);
 }
 DWORD WINAPI GetNetCommStatus(uint16_t status) {
   uint8_t b[2];
@@ -120,9 +111,9 @@ DWORD WINAPI NetCommTerminateConnection(DWORD connection) {
   return Call(b, 8);
 }
 DWORD WINAPI NetFreePacketMemory(void* payload) {
-  uint8_t b[4];
-  beaconthunk::PutPointer(b, payload);
-  return Call(b, 9);
+  ThunkBlock b;
+  b.Pointer(payload);
+  return Call(b.data(), 9);
 }
 const char* WINAPI NetGetLastError(void) {
   if (!beaconthunk::g_thunk) return "Thunk Error";

@@ -120,6 +120,12 @@ PFAPI VOID WINAPI UTUnRegister(HANDLE hModule);
 // The layer's own: makes `dispatcher` the thunk of the 16-bit library `dll16` (its file name,
 // compared without case and folder) for procedure `procName`; null removes it.
 PFAPI void WINAPI PfRegisterThunkDispatcher(LPCSTR dll16, LPCSTR procName, UT32PROC dispatcher);
+// The layer's own: a 16-bit side cannot hold the program's addresses, so a thunk caller pins each
+// address it passes and sends the 32-bit token in its place; the dispatcher reads the address back
+// with PfThunkAddress while the call lasts, and the caller unpins it afterwards. Token 0 is null.
+PFAPI DWORD WINAPI PfThunkPin(const void* address);
+PFAPI void WINAPI PfThunkUnpin(DWORD token);
+PFAPI void* WINAPI PfThunkAddress(DWORD token);
 // The layer's own: makes connecting `uncName` fail with `error` (0 removes it), so that callers'
 // handling of refused connections can be exercised.
 PFAPI void WINAPI PfSetConnectionRefusal(LPCSTR uncName, DWORD error);
