@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "dbgstart.h"
 #include "flipfocus.h"
 #include "help.h"
 #include "options.h"
@@ -51,7 +52,8 @@ void ViewManagerInit() {
   for (HWND& h : g.windowTable) h = nullptr;
 }
 
-void InputOutputLayerInit() {}
+// The file layer opens the native debugger's module chain: the kernel and its symbol side start here.
+void InputOutputLayerInit() { DebuggerStart::Init(); }
 
 // Help files by edition and Windows version (new help from Windows 95 and NT 3.51 on), help
 // directories from QN.INI beside the program.
