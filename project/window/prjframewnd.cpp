@@ -317,6 +317,10 @@ HWND ProjectFrame::Create(HWND owner, prjframe::ViewPlacementRec* rec, CProjectm
   RECT client;
   GetClientRect(hwnd_, &client);
   tree_.Create(hwnd_, RECT{0, 0, kTreeWidth, client.bottom});
+  if (initialList_) {
+    tree_.SetListFont(initialList_);
+    files_.SetFonts(initialList_, initialSort_);
+  }
   files_.Create(hwnd_, RECT{kTreeWidth + 3, 0, client.right, client.bottom}, iniPath);
   tree_.Fill(doc);
   files_.Attach(doc);
@@ -385,6 +389,14 @@ LRESULT ProjectFrame::On(UINT msg, WPARAM wp, LPARAM lp) {
       }
       break;
     }
+    case WM_DESTROY:
+      // Help ends with the project window.
+      WinHelpA(hwnd, "", HELP_QUIT, 0);
+      break;
+    case WM_SETFOCUS:
+      // The keyboard goes to the project list.
+      if (tree_.List()) SetFocus(tree_.List());
+      return 0;
     case WM_INITMENUPOPUP:
       UpdateMenu(reinterpret_cast<HMENU>(wp));
       break;

@@ -59,6 +59,12 @@ class PFAPI ProjectFrame {
   int Active() const { return active_; }
   // The frame's menu bar (painted by the frame painter, or the window's own).
   HMENU Menu() const;
+  // The fonts the panes are made with (before Create; not owned): the list font and the sort
+  // column title's (null: the list font).
+  void SetInitialFonts(HFONT list, HFONT sortTitle) {
+    initialList_ = list;
+    initialSort_ = sortTitle;
+  }
   // Gives both panes the list font (not owned; the caller keeps it alive).
   void SetListFont(HFONT font);
   // The state the commands' update handlers read, as it stands now.
@@ -76,6 +82,7 @@ class PFAPI ProjectFrame {
   void UpdateMenu(HMENU popup);
   HWND hwnd_ = nullptr;
   HMENU menu_ = nullptr;
+  HFONT initialList_ = nullptr, initialSort_ = nullptr;
   int active_ = 0;
   CProjectmDoc* doc_ = nullptr;
   prjframe::ViewPlacementRec* rec_ = nullptr;

@@ -84,16 +84,14 @@ HWND InitProjectWindow(atrium::PROJECTHOSTINFO* host, void* viewRecord, const st
   }
   auto* rec = viewRecord ? static_cast<prjframe::ViewPlacementRec*>(viewRecord) : &g_pwa.ownRecord;
   g_pwa.frame = std::make_unique<ProjectFrame>();
+  // The host's list font and the sort column's title font.
+  if (host && host->pViewFonts && host->pViewFonts[1].font)
+    g_pwa.frame->SetInitialFonts(host->pViewFonts[1].font, host->pViewFonts[5].font);
   HWND owner = host ? host->hwndMain : nullptr;
   HWND hwnd = g_pwa.frame->Create(owner, rec, doc, iniPath, menu);
   if (!hwnd) {
     g_pwa.frame.reset();
     return nullptr;
-  }
-  // The host's list font and the sort column's title font.
-  if (host && host->pViewFonts) {
-    if (host->pViewFonts[1].font) g_pwa.frame->SetListFont(host->pViewFonts[1].font);
-    if (host->pViewFonts[5].font) g_pwa.frame->Files().SetFonts(host->pViewFonts[1].font, host->pViewFonts[5].font);
   }
   DragAcceptFiles(hwnd, TRUE);
   // The editor's command interface and the parser's notifications.
@@ -167,8 +165,6 @@ int DestroyProjectWindow(const std::string& iniPath) {
         },
         reinterpret_cast<LPARAM>(hwnd));
     SetWindowPos(hwnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    // Help ends with the window (the help viewer is only told).
-    atrium::standin::Log("roster", "WinHelp HELP_QUIT");
   }
   g_pwa.frame.reset();
   try {
