@@ -456,7 +456,15 @@ void MainWnd::OnCommand(HWND hwnd, UINT id, UINT code) {
   if ((id >= 205 && id <= 213) || (id >= 215 && id <= 220) || id == 223 || id == 224 || (id >= 227 && id <= 229) ||
       (id >= 239 && id <= 244) || id == 257) {
     Step("goto view", id);
-    if (!StandardToolboxes::Toggle(id)) WorkspaceViews::GotoView(id);
+    if (!StandardToolboxes::Toggle(id) && !WorkspaceViews::GotoView(id) && id == 213) {
+      // The project window is the project manager's, made the first time it is shown; the
+      // placement record stays with the main program for the window's life.
+      static ViewPlacement projectPlace{20, 200, 560, 260, 0, 0, 2};
+      if (HWND project = INITPROJECTWINDOW(&projectPlace)) {
+        ShowWindow(project, SW_SHOWNORMAL);
+        SetActiveWindow(project);
+      }
+    }
     return;
   }
   if (id >= 230 && id <= 234) {
