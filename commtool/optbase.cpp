@@ -128,6 +128,16 @@ int32_t cOptManBase::SetOption(uint32_t optionId, const void* newValue) {
   return 1;
 }
 
+int32_t cOptManBase::RemoveSubordinate(iOptionManager* manager) {
+  for (sDListNode* n = m_subordinates.GetHead(); n; n = n->next) {
+    if (reinterpret_cast<sManNode*>(n)->manager != manager) continue;
+    m_subordinates.Remove(n);
+    MemFree(n);
+    return 1;
+  }
+  return 0;
+}
+
 int32_t cOptManBase::AddSubordinate(iOptionManager* manager) {
   sManNode* node = static_cast<sManNode*>(MemAlloc(sizeof(sManNode)));
   if (!node) FatalAssertion("mannode", "manlist.cpp", 46);

@@ -130,6 +130,9 @@ class cOptManBase : public iOptionManager {
 
   // The registered-option list's value copy by kind.
   static void CopyValue(sOptionEntry& entry, const void* source);
+  // Takes a manager off the subordinate list (one that goes away before this one); 1 when it was
+  // there.
+  int32_t RemoveSubordinate(iOptionManager* manager);
 
  protected:
   void Register(uint32_t id, void* value, int32_t kind, int32_t extra);

@@ -5,7 +5,15 @@
 #include <string>
 
 #include "apphost.h"
+#include "args.h"
+#include "brdocobj.h"
 #include "browapp.h"
+#include "dbgutil.h"
+#include "ebwrec.h"
+#include "macroman.h"
+#include "optdlg.h"
+#include "projcmds_standin.h"
+#include "verbexec.h"
 #include "plugview.h"
 #include "quillids.h"
 #include "str.h"
@@ -28,6 +36,168 @@ HWND AppComMainWindow() {
   HWND main = windows ? windows->GetMainWindow() : nullptr;
   if (windows) windows->Release();
   return main;
+}
+
+constexpr char kAppComSource[] = "brappcom";
+
+uint32_t AppComModeWord() {
+  auto* host = static_cast<cModeHostServices*>(AppComInterface<iHostServices>(kIidHostServices));
+  if (!host) return 0;
+  const uint32_t mode = host->GetModeBits();
+  host->Release();
+  return mode;
+}
+
+void AppComEnabledUnlessBusy(void*, cVerbRequest* request) { request->result = AppComModeWord() ? 1 : 2; }
+void AppComEnabledUnlessMode2(void*, cVerbRequest* request) { request->result = AppComModeWord() == 2 ? 1 : 2; }
+void AppComAlwaysEnabled(void*, cVerbRequest* request) { request->result = 2; }
+
+void AppComMessage(const char* text) {
+  if (cBrowserApp* app = TheBrowserApp())
+    app->DoMessageBox(text, MB_OK, 0);
+  else
+    MessageBoxA(nullptr, text, "Browser", MB_OK | MB_ICONEXCLAMATION);
+}
+
+void AppComClearMessages() {
+  if (auto* m = AppComInterface<iMessages>(kIidMessages)) {
+    m->Clear();
+    m->Release();
+  }
+}
+
+// Asks the user for a file to open; false when cancelled.
+bool AppComAskFile(const char* filter, const char* initial, cStr* out) {
+  char chosen[MAX_PATH] = "";
+  if (initial) lstrcpynA(chosen, initial, sizeof chosen);
+  OPENFILENAMEA ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = AppComMainWindow();
+  ofn.lpstrFilter = filter;
+  ofn.lpstrFile = chosen;
+  ofn.nMaxFile = sizeof chosen;
+  ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
+  if (!GetOpenFileNameA(&ofn) || !*chosen) return false;
+  *out = chosen;
+  return true;
+}
+
+// NewText (101): a new untitled text view.
+void AppComNewText(void*, cVerbRequest*) {
+  auto* set = AppComInterface<iWindowSet>(kIidAppWindowSet);
+  if (!set) return;
+  cShowSourceMsg msg;
+  msg.createNew = 1;
+  set->ShowSource(&msg);
+  set->Release();
+}
+
+// OpenText (102): a text file through the buffer commands; asked for when the call names none,
+// and kept in the request's list so that a macro replays it without asking.
+void AppComOpenText(void*, cVerbRequest* request) {
+  auto* buffers = AppComInterface<iBufferCommands>(kIidBufferCommands);
+  if (!buffers) return;
+  if (!request->args) {
+    request->args = new cArgs;
+    cStr path;
+    if (!AppComAskFile("All Files (*.*)\0*.*\0C++ Files (*.cpp;*.h)\0*.cpp;*.h\0", nullptr, &path) ||
+        buffers->OpenFile(path.GetText(), 0x7F7, -1, nullptr) != kQuillOk)
+      request->result = 1;
+    else
+      request->args->AddString(path.GetText());
+  } else {
+    if (request->args->GetCount() != 1) AssertionFailed("OpenText takes one argument", kAppComSource, 210);
+    cStr path;
+    if (!request->args->GetString(0, path)) AssertionFailed("OpenText's argument is not a string", kAppComSource, 212);
+    buffers->OpenFile(path.GetText(), 0x767, -1, nullptr);
+  }
+  buffers->Release();
+}
+
+// NewProject (103): closes the current project.
+void AppComNewProject(void*, cVerbRequest*) {
+  AppComClearMessages();
+  iUnknown* found = nullptr;
+  if (AppGetProjectCommands(&found) == kQuillOk && found) {
+    auto* project = static_cast<iProjectCommands*>(found);
+    if (project->CloseProject() != 0) AppComMessage("Error closing project");
+    project->Release();
+  }
+  if (auto* events = AppComInterface<iAppEvents>(kIidAppEvents)) {
+    events->RaiseNewProject();
+    events->Release();
+  }
+}
+
+// OpenProject (104): a browser database file, asked for when the call names none.
+void AppComOpenProject(void*, cVerbRequest* request) {
+  cStr path;
+  if (!request->args) {
+    request->args = new cArgs;
+    if (!AppComAskFile("Browser Database (*.bro)\0*.bro\0All Files (*.*)\0*.*\0", "untitled.bro", &path)) {
+      request->result = 1;
+      return;
+    }
+    AppComClearMessages();
+    request->args->AddString(path.GetText());
+  } else {
+    if (request->args->GetCount() != 1) AssertionFailed("OpenProject takes one argument", kAppComSource, 281);
+    if (!request->args->GetString(0, path)) AssertionFailed("OpenProject's argument is not a string", kAppComSource, 283);
+    AppComClearMessages();
+  }
+  auto* commands = AppComInterface<iAppCommands>(kIidAppCommands);
+  const int32_t opened = commands ? commands->OpenDatabase(path.GetText()) : kQuillNotAvailable;
+  if (commands) commands->Release();
+  if (opened != 0) {
+    AppComMessage("Project open failed");
+    request->result = 1;
+  }
+}
+
+// OpenError (105): the error view, shown and activated.
+void AppComOpenError(void*, cVerbRequest*) {
+  auto* set = AppComInterface<iWindowSet>(kIidAppWindowSet);
+  if (!set) return;
+  cShowViewMsg msg;
+  msg.kind = kViewErrors;
+  msg.mode = 0;
+  set->ShowView(&msg);
+  set->Release();
+}
+
+// RecorderToggle (107): starts or stops the recording; never reports success.
+void AppComRecorderToggle(void*, cVerbRequest* request) {
+  request->result = 1;
+  if (!TheMacroRecorder()) return;
+  ToggleRecording(AppComMainWindow());
+}
+
+void AppComRecorderToggleState(void*, cVerbRequest* request) {
+  cMacroRecorder* recorder = TheMacroRecorder();
+  if (!recorder) {
+    request->result = 1;
+    return;
+  }
+  request->text = recorder->GetMode() == kRecorderRecording ? "Stop &Recording" : "&Record Macro";
+  request->result = 2;
+}
+
+// PlayDefault (109).
+void AppComPlayDefault(void*, cVerbRequest*) { PlayDefaultMacro(); }
+void AppComPlayDefaultState(void*, cVerbRequest* request) { request->result = CanPlayDefaultMacro() ? 2 : 1; }
+
+// The options sheet on a page (0: the page last shown), in no view's scope.
+template <int kPage>
+void AppComOptions(void*, cVerbRequest* request) {
+  if (RunOptionsSheet(kPage, 0, nullptr) == IDCANCEL) request->result = 1;
+}
+
+// CancelBackground (146).
+void AppComCancelBackground(void*, cVerbRequest*) {
+  auto* host = static_cast<cModeHostServices*>(AppComInterface<iHostServices>(kIidHostServices));
+  if (!host) return;
+  host->StopBackgroundWork();
+  host->Release();
 }
 
 // AppAbout (111): the about box, once.
@@ -127,18 +297,37 @@ void AppComListWindows(void*, cVerbRequest* request) {
 }
 
 const sVerbHandler kAppComHandlers[] = {
+    {101, AppComNewText, AppComEnabledUnlessMode2},
+    {102, AppComOpenText, AppComEnabledUnlessMode2},
+    {103, AppComNewProject, AppComEnabledUnlessBusy},
+    {104, AppComOpenProject, AppComEnabledUnlessBusy},
+    {105, AppComOpenError, nullptr},
+    {107, AppComRecorderToggle, AppComRecorderToggleState},
+    {109, AppComPlayDefault, AppComPlayDefaultState},
     {111, AppComAbout, nullptr},
+    {113, AppComOptions<0>, nullptr},
+    {114, AppComOptions<103>, nullptr},
+    {115, AppComOptions<105>, nullptr},
+    {116, AppComOptions<104>, nullptr},
+    {117, AppComOptions<106>, nullptr},
+    {118, AppComOptions<109>, nullptr},
+    {119, AppComOptions<102>, nullptr},
+    {120, AppComOptions<107>, nullptr},
+    {121, AppComOptions<108>, nullptr},
+    {122, AppComOptions<110>, nullptr},
+    {125, AppComOptions<111>, nullptr},
     {123, AppComCopyErrors, nullptr},
     {124, AppComClearErrors, nullptr},
     {126, AppComNothing, nullptr},
     {127, AppComNothing, nullptr},
-    {141, AppComExitApp, nullptr},
+    {141, AppComExitApp, AppComEnabledUnlessBusy},
+    {146, AppComCancelBackground, nullptr},
     {147, AppComCloseWindow, AppComCloseWindowState},
     {142, AppComWalkErrors<&iMessages::NextMessage>, nullptr},
     {143, AppComWalkErrors<&iMessages::PreviousMessage>, nullptr},
     {144, AppComWalkErrors<&iMessages::ShowCurrentMessage>, nullptr},
     {145, AppComWalkErrors<&iMessages::FirstMessage>, nullptr},
-    {148, AppComListWindows, nullptr},
+    {148, AppComListWindows, AppComAlwaysEnabled},
     {0, nullptr, nullptr},
 };
 

@@ -1,5 +1,7 @@
 #include "brappobj.h"
 
+#include "brdocobj.h"
+
 #include "appagents.h"
 #include "apphost.h"
 #include "atrium/hostrec.h"
@@ -23,12 +25,15 @@
 #include "winman.h"
 #include "yield.h"
 
-class cBrowserAppObject::cAppCommandsTearOff final : public iUnknown {
+class cBrowserAppObject::cAppCommandsTearOff final : public iAppCommands {
  public:
   explicit cAppCommandsTearOff(iUnknown* outer) : m_outer(outer) {}
   int32_t QueryInterface(uint16_t id, void** out) override { return m_outer->QueryInterface(id, out); }
   uint32_t AddRef() override { return m_outer->AddRef(); }
   uint32_t Release() override { return m_outer->Release(); }
+  int32_t OpenDatabase(const char* path) override { return AppOpenDatabase(path); }
+  int32_t SwitchDatabase(const char* path) override { return AppSwitchDatabase(path); }
+  int32_t GetProjectCommands(iUnknown** out) override { return AppGetProjectCommands(out); }
 
  private:
   iUnknown* m_outer;
@@ -127,10 +132,15 @@ cBrowserAppObject::cBrowserAppObject(bool hosted) : m_hosted(hosted) {
   m_appEvents = new cAppEventsStandin;
   m_colorScheme = new cColorScheme(this);
   m_fontStyles = new cFontStyles(this);
-  m_memberOptions = new cQuillPlaceholder("member options", kIidMemberOptions);
-  m_classOptions = new cQuillPlaceholder("class options", kIidClassOptions);
-  m_hierOptions = new cQuillPlaceholder("hierarchy options", kIidHierOptions);
-  m_confirmOptions = new cQuillPlaceholder("confirmation options", kIidConfirmOptions);
+  // The option sets lend their records to the system options, which read them at start-up.
+  m_memberOptions = new cMemberOptionSet(this);
+  QuillTrace("create member options (36)");
+  m_classOptions = new cClassOptionSet(this);
+  QuillTrace("create class options (37)");
+  m_hierOptions = new cHierOptionSet(this);
+  QuillTrace("create hierarchy options (38)");
+  m_confirmOptions = new cConfirmOptionSet(this);
+  QuillTrace("create confirmation options (34)");
   m_adviseHolder = new cNotifyHolder(this);
   m_fileLocks = new cFileLockTable(this);
   m_appAgent = new cAppAgent(this);
@@ -176,9 +186,13 @@ cBrowserAppObject::~cBrowserAppObject() {
   BrAppDestroy(m_fileLocks);
   BrAppDestroy(m_adviseHolder);
   BrAppDestroy(m_confirmOptions);
+  QuillTrace("destroy confirmation options");
   BrAppDestroy(m_hierOptions);
+  QuillTrace("destroy hierarchy options");
   BrAppDestroy(m_classOptions);
+  QuillTrace("destroy class options");
   BrAppDestroy(m_memberOptions);
+  QuillTrace("destroy member options");
   BrAppDestroy(m_fontStyles);
   BrAppDestroy(m_colorScheme);
   BrAppDestroy(m_appEvents);
@@ -238,10 +252,10 @@ int32_t cBrowserAppObject::QueryInterface(uint16_t id, void** out) {
       case kIidProjectServices: answer = m_projectServices; known = answer != nullptr; break;
       case kIidMessages: answer = static_cast<iUnknown*>(static_cast<iMessages*>(m_messages)); break;
       case kIidSysOptions: answer = static_cast<iOptionManager*>(m_sysOptions); break;
-      case kIidMemberOptions: answer = m_memberOptions; break;
-      case kIidHierOptions: answer = m_hierOptions; break;
-      case kIidConfirmOptions: answer = m_confirmOptions; break;
-      case kIidClassOptions: answer = m_classOptions; break;
+      case kIidMemberOptions: answer = static_cast<iOptionSet*>(m_memberOptions); break;
+      case kIidHierOptions: answer = static_cast<iOptionSet*>(m_hierOptions); break;
+      case kIidConfirmOptions: answer = static_cast<iUnknown*>(m_confirmOptions); break;
+      case kIidClassOptions: answer = static_cast<iOptionSet*>(m_classOptions); break;
       case kIidAppAdviseHolderId: answer = static_cast<iUnknown*>(m_adviseHolder); break;
       case kIidFileLocks: answer = static_cast<iUnknown*>(m_fileLocks); break;
       case kIidHostServices: answer = static_cast<iUnknown*>(m_hostServices); break;

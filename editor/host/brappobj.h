@@ -3,6 +3,7 @@
 // order.
 #pragma once
 
+#include "optset.h"
 #include "quillcomp.h"
 
 class cStdDirs;
@@ -56,10 +57,10 @@ class cBrowserAppObject : public iUnknown {
   cMessageManager* m_messages = nullptr;       // 15: 15
   cSysOptMan* m_sysOptions = nullptr;    // 16: 24
   cNotifyHolder* m_adviseHolder = nullptr;    // 17: 40
-  cQuillPlaceholder* m_memberOptions = nullptr;   // 18: 36
-  cQuillPlaceholder* m_classOptions = nullptr;    // 19: 37
-  cQuillPlaceholder* m_hierOptions = nullptr;     // 20: 38
-  cQuillPlaceholder* m_confirmOptions = nullptr;  // 21: 34
+  cMemberOptionSet* m_memberOptions = nullptr;    // 18: 36
+  cClassOptionSet* m_classOptions = nullptr;      // 19: 37
+  cHierOptionSet* m_hierOptions = nullptr;        // 20: 38
+  cConfirmOptionSet* m_confirmOptions = nullptr;  // 21: 34
   cFileLockTable* m_fileLocks = nullptr;       // 22: 43
   cQuillPlaceholder* m_appRequests = nullptr;     // 23: 4 (hosted only)
   cQuillPlaceholder* m_projectServices = nullptr; // 24: 46 (hosted only)

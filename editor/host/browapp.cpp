@@ -8,6 +8,7 @@
 
 #include "apphost.h"
 #include "brappobj.h"
+#include "brdocobj.h"
 #include "countptr.h"
 #include "dbgutil.h"
 #include "dynarray.h"
@@ -194,8 +195,9 @@ BOOL cBrowserApp::InitInstance() {
   if (core) core->Release();
   // 16
   CreateMainFrame();
-  // 17: the browser document object comes with the document work.
+  // 17
   QuillTrace("init: document object");
+  m_docObject = new cBrowserDocObject;
   // 18
   if (!m_hosted) {
     QuillTrace("init: launcher");
@@ -451,6 +453,8 @@ int cBrowserApp::ExitInstance() {
   m_help = nullptr;
   m_modal = nullptr;
   // 4
+  delete m_docObject;
+  m_docObject = nullptr;
   QuillTrace("exit: document object deleted");
   // 5
   if (iAppEvents* events = static_cast<iAppEvents*>(GetAppInterface(kIidAppEvents))) {

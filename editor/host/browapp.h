@@ -10,6 +10,7 @@
 #include "quillids.h"
 
 class cBrowserAppObject;
+class cBrowserDocObject;
 class cDynArray;
 class cResBlock;
 
@@ -47,6 +48,7 @@ class cBrowserApp {
   HWND AboutWindow() const { return m_about; }
   MSG* CurrentMessage() { return &m_msgCur; }
   cBrowserAppObject* AppObject() const { return m_appObject; }
+  cBrowserDocObject* Document() const { return m_docObject; }
   uint32_t HelpContext() const { return m_helpContext; }
   const char* AppName() const { return "quill"; }
 
@@ -67,7 +69,7 @@ class cBrowserApp {
   } m_sound = {nullptr, nullptr};
   int m_recording = 0;
   cBrowserAppObject* m_appObject = nullptr;
-  void* m_docObject = nullptr;
+  cBrowserDocObject* m_docObject = nullptr;
   void* m_document = nullptr;
   HWND m_splash = nullptr;
   DWORD m_splashTime = 0;

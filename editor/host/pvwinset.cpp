@@ -103,8 +103,8 @@ iUnknown* cWindowEnumerator::Next() {
 
 // ---- window sets ----
 
-cWindowSet::cWindowSet(iUnknown* owner, uintptr_t placement)
-    : tQuillComponent("application window set", kIidAppWindowSet), m_owner(owner), m_placement(placement) {
+cWindowSet::cWindowSet(iUnknown* owner, uintptr_t placement, const char* name)
+    : tQuillComponent(name, kIidAppWindowSet), m_owner(owner), m_placement(placement) {
   m_windowManager = static_cast<iPlugInWindows*>(GetAppInterface(kIidPlugInWindowsId));
   if (!m_windowManager) AssertionFailed("No window manager for the window set", kWinsetModule, 60);
   m_screen.Refresh();

@@ -53,7 +53,7 @@ class cWindowEnumerator final : public iUnknown {
 
 class cWindowSet : public tQuillComponent<iWindowSet> {
  public:
-  explicit cWindowSet(iUnknown* owner, uintptr_t placement = 0);
+  explicit cWindowSet(iUnknown* owner, uintptr_t placement = 0, const char* name = "application window set");
   ~cWindowSet() override;
   int32_t QueryInterface(uint16_t id, void** out) override { return m_owner->QueryInterface(id, out); }
   uint32_t AddRef() override { return m_owner->AddRef(); }

@@ -1,9 +1,12 @@
 // The editor's eight verb sets, one per command module, built at start-up (entry point 4).
-// The application verbs are bound to their handlers (brappcom). FIXME: the modules that handle the
-// other verbs (class-browser and document commands, the editor's text, buffer and buffer-manager
-// commands, the hierarchy and search views) are not built yet: their sets carry no handler
-// tables, so their verbs are known but not available.
+// The application verbs (brappcom), the document verbs (brdoccom) and the class-browser verbs that
+// need no class-browser command (browcom) are bound to their handlers. FIXME: the modules that
+// handle the other verbs (the class-browser command objects, the editor's text, buffer and
+// buffer-manager commands, the hierarchy and search views) are not built yet: their sets carry
+// no handler tables, or tables without those rows, so their verbs are known but not available.
 #include "brappcom.h"
+#include "brdoccom.h"
+#include "browcom.h"
 #include "pf/module.h"
 #include "verbtset.h"
 
@@ -18,9 +21,9 @@ class cStandinVerbSet final : public cVerbSet {
 
 struct sQuillVerbSets {
   sQuillVerbSets()
-      : classBrowser(200, pf::ThisModule(), nullptr),
+      : classBrowser(200, pf::ThisModule(), ClassBrowserVerbHandlers()),
         application(201, pf::ThisModule(), AppVerbHandlers()),
-        document(203, pf::ThisModule(), nullptr),
+        document(203, pf::ThisModule(), DocumentVerbHandlers()),
         text(204, pf::ThisModule(), nullptr),
         buffer(205, pf::ThisModule(), nullptr),
         bufferManager(206, pf::ThisModule(), nullptr),

@@ -1,0 +1,54 @@
+// Stand-in for the browser database object (interface 2 of a browser document) until the browser
+// database's own object is built: the document's dictionary with its undo log, reading a database
+// file, undoing the last global change and naming it. Every interface query goes to the document
+// object that owns it.
+#pragma once
+
+#include "agent.h"
+#include "brmodel.h"
+#include "brundo.h"
+#include "quillids.h"
+#include "str.h"
+
+class cFileSpec;
+
+// The source index's operations, in table order.
+struct iSourceIndex : iUnknown {
+  // Reads the database at `path` (null: closes the open one); 0 when it could.
+  virtual int32_t ReadDatabase(const char* path, int32_t flag) = 0;  // 3
+  // Ends a change: the views are told the index changed.
+  virtual int32_t FinishChange() = 0;                                 // 4
+  virtual int32_t UndoGlobalChange() = 0;                             // 5
+  // The description of the last global change that can be undone; false when there is none.
+  virtual BOOL GetUndoDescription(cStr* out) = 0;                     // 6
+  // Opens (creates, empty) the undo file; false when it cannot.
+  virtual BOOL OpenUndoFile(const cFileSpec& file) = 0;               // 7
+  virtual cAgent* GetAgent() = 0;                                     // 8
+};
+
+class cSourceIndexStandin final : public iSourceIndex {
+ public:
+  explicit cSourceIndexStandin(iUnknown* outer);
+  ~cSourceIndexStandin();
+  cSourceIndexStandin(const cSourceIndexStandin&) = delete;
+  cSourceIndexStandin& operator=(const cSourceIndexStandin&) = delete;
+
+  int32_t QueryInterface(uint16_t id, void** out) override { return m_outer->QueryInterface(id, out); }
+  uint32_t AddRef() override { return m_outer->AddRef(); }
+  uint32_t Release() override { return m_outer->Release(); }
+  int32_t ReadDatabase(const char* path, int32_t flag) override;
+  int32_t FinishChange() override;
+  int32_t UndoGlobalChange() override;
+  BOOL GetUndoDescription(cStr* out) override;
+  BOOL OpenUndoFile(const cFileSpec& file) override;
+  cAgent* GetAgent() override { return &m_agent; }
+
+  cBrDictionary& Dictionary() { return m_dict; }
+  cBrUndoLog& UndoLog() { return m_log; }
+
+ private:
+  iUnknown* m_outer;
+  cBrDictionary m_dict;
+  cBrUndoLog m_log{&m_dict};
+  cAgent m_agent;
+};

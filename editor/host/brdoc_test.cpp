@@ -1,0 +1,362 @@
+// Tests of the browser document object and the verbs that work on it: its components by id, the
+// undo file (a fresh file for each document, removed with it; a directory where none can be made
+// leaves the document working after its message), opening and switching databases, the document
+// verbs' states and outcomes, and the application verbs that open files, projects and the
+// settings sheet.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
+
+#include "apphost.h"
+#include "args.h"
+#include "brappcom.h"
+#include "brappobj.h"
+#include "brdoccom.h"
+#include "brdocobj.h"
+#include "browcom.h"
+#include "docopts_standin.h"
+#include "optset.h"
+#include "pfi/uidriver.h"
+#include "pfi/uidriver_dialog.h"
+#include "projcmds_standin.h"
+#include "resblock.h"
+#include "srcindex_standin.h"
+#include "testutil.h"
+#include "verbexec.h"
+
+namespace brdoctest {
+
+namespace ui = pf::uidriver;
+namespace dfs = std::filesystem;
+
+// The host folder as the layer's drive C: names it.
+std::string DocWinPath(const dfs::path& host) {
+  std::string s = host.string();
+  for (char& c : s)
+    if (c == '/') c = '\\';
+  return "C:" + s;
+}
+
+cModeHostServices* DocHost() {
+  auto* host = static_cast<cModeHostServices*>(static_cast<iHostServices*>(GetAppInterface(kIidHostServices)));
+  if (host) host->Release();
+  return host;
+}
+
+// An application object whose temporary directory is `temp`, and the document made in it.
+class DocumentTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    temp = dfs::absolute("doctemp");
+    dfs::remove_all(temp);
+    dfs::create_directories(temp);
+    UseTemp(DocWinPath(temp));
+  }
+  void TearDown() override {
+    delete doc;
+    delete app;
+    SetEnvironmentVariableA("TMP", nullptr);
+    ui::Pump();
+  }
+  void UseTemp(const std::string& dir) { SetEnvironmentVariableA("TMP", dir.c_str()); }
+  void Make() {
+    app = new cBrowserAppObject(false);
+    doc = new cBrowserDocObject;
+  }
+  size_t TempFiles() const {
+    size_t n = 0;
+    for (const auto& e : dfs::directory_iterator(temp)) n += e.is_regular_file();
+    return n;
+  }
+  dfs::path temp;
+  cBrowserAppObject* app = nullptr;
+  cBrowserDocObject* doc = nullptr;
+};
+
+TEST_F(DocumentTest, AnswersItsComponentsByIdAndNoOthers) {
+  Make();
+  const uint16_t kComponents[] = {1, 2, 3, 11, 13, 24, 29, 35, 42};
+  // The drop target holds the project commands for its life.
+  const uint32_t held = doc->RefCount();
+  for (int id = 0; id <= 120; ++id) {
+    SCOPED_TRACE("id " + std::to_string(id));
+    const bool known = std::find(std::begin(kComponents), std::end(kComponents), id) != std::end(kComponents);
+    void* out = reinterpret_cast<void*>(1);
+    const uint32_t before = doc->RefCount();
+    const int32_t status = doc->QueryInterface(static_cast<uint16_t>(id), &out);
+    if (known) {
+      EXPECT_EQ(status, kQuillOk);
+      ASSERT_NE(out, nullptr);
+      EXPECT_EQ(doc->RefCount(), before + 1);
+      static_cast<iUnknown*>(out)->Release();
+    } else {
+      EXPECT_EQ(status, kQuillNotAvailable);
+      EXPECT_EQ(out, nullptr);
+    }
+  }
+  // The parts answer for one another through the document, and Release to zero keeps it.
+  void* index = nullptr;
+  ASSERT_EQ(doc->QueryInterface(kIidSourceIndex, &index), kQuillOk);
+  void* project = nullptr;
+  EXPECT_EQ(static_cast<iUnknown*>(index)->QueryInterface(kIidBrowserParse, &project), kQuillOk);
+  EXPECT_NE(project, nullptr);
+  static_cast<iUnknown*>(project)->Release();
+  static_cast<iUnknown*>(index)->Release();
+  EXPECT_EQ(doc->RefCount(), held);
+  for (uint32_t i = 0; i <= held; ++i) doc->Release();
+  EXPECT_EQ(doc->RefCount(), 0u);
+  EXPECT_NE(doc->SourceIndex(), nullptr);
+  for (uint32_t i = 0; i < held; ++i) doc->AddRef();
+
+  // The document is the executor's current one, and views find its source index through it.
+  EXPECT_EQ(CurrentBrowserDocument(), doc);
+  cFindOwnerMsg find;
+  EXPECT_EQ(doc->Agent()->HandleMessage(&find), 1);
+  EXPECT_EQ(find.owner, static_cast<iUnknown*>(doc->SourceIndex()));
+  // Options are connected to the project options and applied once with 1.
+  EXPECT_NE(doc->BrowserOptions()->Project(), nullptr);
+  EXPECT_EQ(doc->BrowserOptions()->Applied(), 1);
+  EXPECT_EQ(doc->BrowserOptions()->LastApply(), 1);
+  delete doc;
+  doc = nullptr;
+  EXPECT_EQ(CurrentBrowserDocument(), nullptr);
+  // A change of the system options after the document went reaches nothing of it.
+  uint32_t value = 3;
+  app->SysOptions()->RegisterIntOption(OptionId(12, 1299), &value);
+  uint32_t changed = 4;
+  app->SysOptions()->SetOption(OptionId(12, 1299), &changed);
+}
+
+TEST_F(DocumentTest, EachDocumentMakesItsOwnUndoFileAndRemovesIt) {
+  Make();
+  EXPECT_TRUE(doc->HasUndoFile());
+  EXPECT_TRUE(dfs::exists(temp / "browundo.tmp"));
+  // A second document (a second run beside the first) never opens the first one's file.
+  dfs::path firstFile = temp / "browundo.tmp";
+  std::string before;
+  {
+    doc->SourceIndex()->UndoLog().BeginGroup("Delete class Shape");
+    auto* second = new cBrowserDocObject;
+    EXPECT_TRUE(second->HasUndoFile());
+    EXPECT_EQ(TempFiles(), 2u);
+    EXPECT_FALSE(second->SourceIndex()->GetUndoDescription(nullptr)) << "every document starts without undo";
+    EXPECT_TRUE(doc->SourceIndex()->GetUndoDescription(nullptr));
+    delete second;
+  }
+  EXPECT_EQ(TempFiles(), 1u);
+  EXPECT_TRUE(dfs::exists(firstFile));
+  delete doc;
+  doc = nullptr;
+  EXPECT_EQ(TempFiles(), 0u);
+}
+
+TEST_F(DocumentTest, WithoutAnUndoFileTheDocumentStillOpensAfterItsMessage) {
+  // Nothing can be created in the process table's folder, whoever runs the test.
+  UseTemp("C:\\proc");
+  int shown = 0;
+  ui::AnswerMessageBox("Browser", "Can't create undo file", [&](const std::string&, const std::string&, UINT type) {
+    ++shown;
+    EXPECT_EQ(type & 0x0F, static_cast<UINT>(MB_OK));
+    return IDOK;
+  });
+  Make();
+  EXPECT_EQ(shown, 1);
+  EXPECT_FALSE(doc->HasUndoFile());
+  void* project = nullptr;
+  EXPECT_EQ(doc->QueryInterface(kIidBrowserParse, &project), kQuillOk);
+  static_cast<iUnknown*>(project)->Release();
+  cVerbSet set(203, CommtoolModule(), DocumentVerbHandlers());
+  cVerbRequest state;
+  state.kind = 3;
+  state.verbId = 209;
+  set.Process(&state, &set);
+  EXPECT_EQ(state.result, 1u);
+  EXPECT_STREQ(state.text.GetText(), "Can't Und&o Global");
+}
+
+TEST_F(DocumentTest, DatabaseCommandsCheckTheirPathAndTheBusyState) {
+  Make();
+  auto* commands = static_cast<iAppCommands*>(GetAppInterface(kIidAppCommands));
+  ASSERT_NE(commands, nullptr);
+  EXPECT_EQ(commands->OpenDatabase(nullptr), kQuillOutOfRange);
+  EXPECT_EQ(commands->SwitchDatabase(nullptr), kQuillOutOfRange);
+  const std::string db = DocWinPath(temp / "project.bro");
+  // Busy: nothing read, nothing applied.
+  DocHost()->SetModeBits(kModeParsing);
+  EXPECT_EQ(commands->OpenDatabase(db.c_str()), kQuillFailed);
+  EXPECT_EQ(doc->BrowserOptions()->Applied(), 1);
+  DocHost()->ClearModeBits(kModeParsing);
+  EXPECT_EQ(commands->OpenDatabase(db.c_str()), kQuillOk);
+  EXPECT_EQ(doc->BrowserOptions()->LastApply(), 0);
+  EXPECT_TRUE(doc->SourceIndex()->Dictionary().IsOpen());
+  EXPECT_EQ(commands->SwitchDatabase(db.c_str()), kQuillOk);
+  EXPECT_EQ(doc->BrowserOptions()->LastApply(), 1);
+  // A database that cannot be made fails the switch, which still applies the options.
+  EXPECT_EQ(commands->SwitchDatabase("C:\\proc\\none\\project.bro"), kQuillFailed);
+  EXPECT_EQ(doc->BrowserOptions()->Applied(), 4);
+  iUnknown* project = nullptr;
+  EXPECT_EQ(commands->GetProjectCommands(&project), kQuillOk);
+  EXPECT_NE(project, nullptr);
+  project->Release();
+  delete doc;
+  doc = nullptr;
+  EXPECT_EQ(commands->GetProjectCommands(&project), kQuillNotAvailable);
+  EXPECT_EQ(project, nullptr);
+  commands->Release();
+}
+
+// Runs a verb of a set (kind 1, or 3 for its state), with `arg` as its one string argument when
+// given; answers the result.
+uint32_t DocRun(cVerbSet& set, uint16_t verb, uint32_t kind = 1, const char* arg = nullptr, cStr* text = nullptr,
+                int* argsAfter = nullptr) {
+  cVerbRequest request;
+  request.kind = kind;
+  request.verbId = verb;
+  cArgs* given = nullptr;
+  if (arg) {
+    given = new cArgs;
+    given->AddString(arg);
+    request.args = given;
+  }
+  set.Process(&request, &set);
+  if (text) *text = request.text;
+  if (argsAfter) *argsAfter = request.args ? request.args->GetCount() : -1;
+  if (request.args != given) delete request.args;
+  delete given;
+  return request.result;
+}
+
+struct StateCase {
+  uint32_t set;
+  uint16_t verb;
+  uint32_t mode;
+  uint32_t expected;
+};
+
+// Mode word 1 is a parse, 2 other cancellable work, 3 both.
+const StateCase kStateCases[] = {
+    {203, 201, 0, 2}, {203, 201, 1, 1}, {203, 202, 2, 1}, {203, 210, 1, 1}, {203, 210, 0, 2},
+    {203, 203, 1, 2}, {203, 204, 3, 2}, {203, 139, 1, 2}, {203, 140, 2, 2}, {203, 205, 1, 2},
+    {203, 206, 0, 1}, {203, 206, 1, 1},
+    {201, 101, 0, 2}, {201, 101, 1, 2}, {201, 101, 2, 1}, {201, 101, 3, 2}, {201, 102, 2, 1}, {201, 102, 3, 2},
+    {201, 103, 0, 2}, {201, 103, 1, 1}, {201, 104, 2, 1}, {201, 104, 0, 2}, {201, 141, 1, 1}, {201, 141, 0, 2},
+    {201, 148, 1, 2},
+    {200, 22, 0, 2}, {200, 18, 0, 1}, {200, 19, 1, 1}, {200, 21, 0, 1},
+};
+
+TEST_F(DocumentTest, VerbStatesFollowTheModeWord) {
+  Make();
+  cVerbSet classBrowser(200, CommtoolModule(), ClassBrowserVerbHandlers());
+  cVerbSet application(201, CommtoolModule(), AppVerbHandlers());
+  cVerbSet document(203, CommtoolModule(), DocumentVerbHandlers());
+  for (const StateCase& c : kStateCases) {
+    SCOPED_TRACE("verb " + std::to_string(c.verb) + " mode " + std::to_string(c.mode));
+    DocHost()->ClearModeBits(~0u);
+    DocHost()->SetModeBits(c.mode);
+    cVerbSet& set = c.set == 200 ? classBrowser : c.set == 201 ? application : document;
+    EXPECT_EQ(DocRun(set, c.verb, 3), c.expected);
+  }
+  DocHost()->ClearModeBits(~0u);
+  // Undo's menu text names the change that can be undone.
+  cStr text;
+  doc->SourceIndex()->UndoLog().BeginGroup("Delete class Shape");
+  EXPECT_EQ(DocRun(document, 209, 3, nullptr, &text), 2u);
+  EXPECT_STREQ(text.GetText(), "Und&o Delete class Shape");
+  // Build does nothing when run by its id.
+  EXPECT_EQ(DocRun(document, 206), 2u);
+}
+
+TEST_F(DocumentTest, VerbsWithArgumentsRunWithoutAsking) {
+  Make();
+  cVerbSet document(203, CommtoolModule(), DocumentVerbHandlers());
+  cVerbSet application(201, CommtoolModule(), AppVerbHandlers());
+  ui::DialogSession session;
+  // AddFile names its file: added, and the parse session's busy state is over afterwards.
+  EXPECT_EQ(DocRun(document, 201, 1, "C:\\src\\shape.h"), 2u);
+  EXPECT_NE(doc->SourceIndex()->Dictionary().FindFile("C:\\src\\shape.h"), nullptr);
+  EXPECT_EQ(DocHost()->GetModeBits(), 0u);
+  // SaveProject of a project never saved: the name the macro gives.
+  void* out = nullptr;
+  ASSERT_EQ(doc->QueryInterface(kIidBrowserParse, &out), kQuillOk);
+  auto* project = static_cast<iProjectCommands*>(out);
+  project->Release();
+  EXPECT_EQ(DocRun(document, 207, 1, "C:\\work\\shapes.bro"), 2u);
+  cStr name;
+  project->GetFileName(&name);
+  EXPECT_STREQ(name.GetText(), "C:\\work\\shapes.bro");
+  // NewProject closes it again; a save under an empty name fails with its message.
+  EXPECT_EQ(DocRun(application, 103), 2u);
+  project->GetFileName(&name);
+  EXPECT_STREQ(name.GetText(), "");
+  int failures = 0;
+  ui::AnswerMessageBox("Browser", "Project save failed", [&](const std::string&, const std::string&, UINT) {
+    ++failures;
+    return IDOK;
+  });
+  EXPECT_EQ(DocRun(document, 207, 1, ""), 1u);
+  EXPECT_EQ(failures, 1);
+  // OpenProject from a macro: no dialog; a database that cannot be made fails with its message.
+  int openFailures = 0;
+  ui::AnswerMessageBox("Browser", "Project open failed", [&](const std::string&, const std::string&, UINT) {
+    ++openFailures;
+    return IDOK;
+  });
+  EXPECT_EQ(DocRun(application, 104, 1, DocWinPath(temp / "p.bro").c_str()), 2u);
+  EXPECT_EQ(DocRun(application, 104, 1, "C:\\proc\\none\\p.bro"), 1u);
+  EXPECT_EQ(openFailures, 1);
+  // OpenText from a macro opens the named file at once.
+  EXPECT_EQ(DocRun(application, 102, 1, DocWinPath(temp / "a.cpp").c_str()), 2u);
+  EXPECT_TRUE(session.Unanswered().empty());
+}
+
+TEST_F(DocumentTest, PromptingVerbsCancelledLeaveTheirNewListEmpty) {
+  Make();
+  cVerbSet application(201, CommtoolModule(), AppVerbHandlers());
+  cVerbSet document(203, CommtoolModule(), DocumentVerbHandlers());
+  struct PromptCase {
+    cVerbSet* set;
+    uint16_t verb;
+    const char* dialog;
+  };
+  const PromptCase cases[] = {
+      {&application, 102, "Open"}, {&application, 104, "Open"}, {&document, 201, "Add Files"}, {&document, 207, "Save As"}};
+  for (const PromptCase& c : cases) {
+    SCOPED_TRACE("verb " + std::to_string(c.verb));
+    ui::DialogSession session;
+    int asked = 0;
+    ui::AnswerDialog(c.dialog, [&](HWND dlg) {
+      ++asked;
+      ui::ClickItem(dlg, IDCANCEL);
+    });
+    int argsAfter = -2;
+    EXPECT_EQ(DocRun(*c.set, c.verb, 1, nullptr, nullptr, &argsAfter), 1u);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(argsAfter, 0);
+  }
+}
+
+TEST_F(DocumentTest, OptionVerbsOpenTheSheetOverTheApplicationsOptionSets) {
+  Make();
+  // The application's option sets are real sets, each of its own id.
+  for (uint16_t id : {kIidMemberOptions, kIidClassOptions, kIidHierOptions}) {
+    iOptionSet* set = OptionSetOf(static_cast<iUnknown*>(GetAppInterface(id)));
+    ASSERT_NE(set, nullptr) << id;
+    EXPECT_EQ(set->GetSetId(), id);
+    set->Release();
+  }
+  cVerbSet application(201, CommtoolModule(), AppVerbHandlers());
+  for (int button : {IDCANCEL, IDOK}) {
+    ui::DialogSession session;
+    int shown = 0;
+    ui::AnswerDialog("Editing/Browsing Settings", [&](HWND dlg) {
+      ++shown;
+      ui::ClickItem(dlg, button);
+    });
+    EXPECT_EQ(DocRun(application, 116), button == IDCANCEL ? 1u : 2u);
+    EXPECT_EQ(shown, 1);
+  }
+}
+
+}  // namespace brdoctest

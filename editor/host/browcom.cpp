@@ -1,0 +1,78 @@
+#include "browcom.h"
+
+#include "apphost.h"
+#include "dbgutil.h"
+#include "optdlg.h"
+#include "plugview.h"
+#include "quillids.h"
+
+namespace browcom_local {
+
+constexpr char kBrowComSource[] = "browcom";
+
+cAgent* BrowComActiveView() {
+  auto* executor = static_cast<iExecutor*>(GetAppInterface(kIidExecutor));
+  if (!executor) return nullptr;
+  cAgent* view = executor->GetFocusAgent();
+  executor->Release();
+  return view;
+}
+
+// The active view's kind from its view record; -1 without an active view.
+int BrowComActiveKind(cAgent** view) {
+  *view = BrowComActiveView();
+  if (!*view) return -1;
+  void* out = nullptr;
+  if ((*view)->QueryInterface(kIidViewInterface, &out) != kQuillOk || !out) {
+    AssertionFailed("The active view has no view interface", kBrowComSource, 1093);
+    return 0;
+  }
+  auto* vi = static_cast<iViewInterface*>(out);
+  sViewRecord record{};
+  vi->GetViewRecord(&record);
+  vi->Release();
+  return static_cast<int>(record.kind);
+}
+
+template <int kPage>
+void BrowComLocalOpts(void*, cVerbRequest* request) {
+  cAgent* view = nullptr;
+  const int kind = BrowComActiveKind(&view);
+  if (!view) return;
+  if (RunOptionsSheet(kPage, OptionsModeOfViewKind(kind), view) == IDCANCEL) request->result = 1;
+}
+
+template <int kKindA, int kKindB>
+void BrowComKindState(void*, cVerbRequest* request) {
+  cAgent* view = nullptr;
+  const int kind = BrowComActiveKind(&view);
+  request->result = view && (kind == kKindA || kind == kKindB) ? 2 : 1;
+}
+
+void BrowComProjectOptsState(void*, cVerbRequest* request) {
+  auto* host = static_cast<iHostServices*>(GetAppInterface(kIidHostServices));
+  const bool hosted = host && host->IsHosted();
+  if (host) host->Release();
+  request->result = hosted ? 1 : 2;
+}
+
+void BrowComEditDoc(void*, cVerbRequest*) {}
+
+const sVerbHandler kBrowComHandlers[] = {
+    {8, BrowComEditDoc, nullptr},
+    {18, BrowComLocalOpts<104>, BrowComKindState<7, 7>},
+    {19, BrowComLocalOpts<105>, BrowComKindState<8, 8>},
+    {20, BrowComLocalOpts<106>, nullptr},
+    {21, BrowComLocalOpts<111>, BrowComKindState<7, 8>},
+    {22, BrowComLocalOpts<103>, BrowComProjectOptsState},
+    {23, BrowComLocalOpts<109>, nullptr},
+    {24, BrowComLocalOpts<102>, nullptr},
+    {25, BrowComLocalOpts<107>, nullptr},
+    {26, BrowComLocalOpts<108>, nullptr},
+    {27, BrowComLocalOpts<110>, nullptr},
+    {0, nullptr, nullptr},
+};
+
+}  // namespace browcom_local
+
+const sVerbHandler* ClassBrowserVerbHandlers() { return browcom_local::kBrowComHandlers; }
