@@ -12,7 +12,7 @@
 
 #include "dbg/kernel.h"
 #include "dbg/win32dbg.h"
-#include "prjmodlist_standin.h"
+#include "prjmodules.h"
 #include "sym/symread.h"
 
 namespace DbgIni {

@@ -7,12 +7,16 @@
 
 #include "dbg/kernel.h"
 #include "dbg/win32dbg.h"
-#include "prjmodlist_standin.h"
+#include "prjmodules.h"
+#include "projectdoc.h"
+#include "roster_options.h"
+#include "roster_paths.h"
 #include "sym/modtable.h"
 #include "sym/typeinfo.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -324,21 +328,26 @@ TEST_F(ModuleTableKit, ModulesProceduresAndAddressLookups) {
   TypeInfo::NameOfKind(8, 2, kindName);
   EXPECT_STREQ(kindName, "lo");
 
-  PrjModList::Recorded().clear();
+  // The project window lists every module of the program: the ones that are no members of the
+  // open project become module-only rows with their module number and executable.
+  roster::SetProjectFile("C:\\w\\P.PRJ");
+  CProjectmDoc* doc = roster::CreateProjectDocument();
+  doc->OnNewDocument();
+  roster::SetProjectOpen(true);
   ModTable::FillProjectModuleList();
-  ASSERT_EQ(PrjModList::Recorded().size(), 2u);
-  EXPECT_EQ(PrjModList::Recorded()[1].module, 2);
-  EXPECT_NE(PrjModList::Recorded()[1].source.find("shapes.cpp"), std::string::npos);
-  EXPECT_EQ(PrjModList::Recorded()[1].symbolFile, exe);
-  EXPECT_EQ(PrjModList::Recorded()[1].absent, 0);
-  PrjModuleRec rec;
-  rec.module = 0x0102;
-  rec.absent = 1;
-  auto bytes = PrjModList::Serialise(rec);
-  ASSERT_EQ(bytes.size(), 523u);
-  EXPECT_EQ(bytes[0], 0x02);
-  EXPECT_EQ(bytes[1], 0x01);
-  EXPECT_EQ(bytes[522], 1);
+  std::vector<std::string> rows2;
+  for (CPrjItem* i = doc->currentGroup->firstChild; i; i = i->next) {
+    auto* f = static_cast<CPrjFileItem*>(i);
+    std::string name = f->node.name;
+    name = name.substr(name.find_last_of("\\/") + 1);
+    rows2.push_back(name + " " + std::to_string(f->node.moduleState) + " " + std::to_string(f->node.moduleId) +
+                    ((f->node.flags & kNodeSymbols) ? " absent " : " ") + (f->imageName == exe ? "EXE" : f->imageName));
+  }
+  std::sort(rows2.begin(), rows2.end());
+  EXPECT_EQ(rows2, (std::vector<std::string>{"hello.c 1 1 EXE", "shapes.cpp 1 2 EXE"}));
+  roster::SetProjectOpen(false);
+  roster::DestroyProjectDocument();
+  roster::SetProjectFile(nullptr);
 }
 
 TEST_F(ModuleTableKit, ModuleSymbolsWalkedOneRecordAtATime) {
