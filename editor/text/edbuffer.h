@@ -134,6 +134,13 @@ class cEditBuffer {
   bool WriteToStore(cFileOutStore& store, int mode);
   // Takes the file's time stamp on disk as the buffer's.
   void UpdateFileTime();
+  // Whether another program changed the named file on disk since it was loaded or saved (or
+  // since a reload was last declined).
+  bool IsChangedOnDisk() const;
+  // A declined reload: this change is not asked about again, but a save still warns.
+  void DeclineDiskChange();
+  // Loads the file again in place of the buffer's lines; false when it cannot be read.
+  bool Reload();
 
  private:
   bool SaveToFile(int writeMode, std::string* why);
@@ -151,6 +158,7 @@ class cEditBuffer {
   std::string m_path;
   std::string m_autosavePath;
   uint64_t m_fileTime = 0;
+  uint64_t m_declinedTime = 0;
   // Set when Ctrl-Z ended the text: nothing after it is read.
   bool m_textEnded = false;
 };

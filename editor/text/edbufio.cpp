@@ -1,4 +1,5 @@
 // Loading files into edit buffers and saving them back.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <vector>
@@ -174,7 +175,31 @@ void cEditBuffer::EmptyContents() {
   m_flags &= ~kBufModified;
 }
 
-void cEditBuffer::UpdateFileTime() { m_fileTime = m_path.empty() ? 0 : edbufio_local::DiskTime(m_path); }
+void cEditBuffer::UpdateFileTime() {
+  m_fileTime = m_path.empty() ? 0 : edbufio_local::DiskTime(m_path);
+  m_declinedTime = 0;
+}
+
+bool cEditBuffer::IsChangedOnDisk() const {
+  if (m_path.empty()) return false;
+  uint64_t onDisk = edbufio_local::DiskTime(m_path);
+  return onDisk && onDisk > std::max(m_fileTime, m_declinedTime);
+}
+
+void cEditBuffer::DeclineDiskChange() {
+  if (!m_path.empty()) m_declinedTime = edbufio_local::DiskTime(m_path);
+}
+
+bool cEditBuffer::Reload() {
+  if (m_path.empty()) return false;
+  std::string path = m_path;
+  m_reloading = true;
+  bool ok = LoadFromFile(path, 0);
+  m_reloading = false;
+  m_changes = 0;
+  m_flags &= ~kBufModified;
+  return ok;
+}
 
 bool cEditBuffer::LoadFromFile(const std::string& path, int mode) {
   if (Has(kBufDestroyed) || path.empty()) {

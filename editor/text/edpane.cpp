@@ -334,6 +334,31 @@ void cEditPane::RestorePosition(bool propagate, bool defer) {
     if (p != this && p->HoldsReloadPosition()) p->RestorePosition(false, defer);
 }
 
+bool cEditPane::CheckChangedOnDisk() {
+  if (!m_buffer || !m_buffer->IsChangedOnDisk()) return false;
+  std::string text = "Another application has modified the file '" + m_buffer->Path() + "'. " +
+                     (m_buffer->IsModified() ? "The file has also been changed in memory. " : "") +
+                     "Do you want to reload the file from disk?";
+  if (!GetEditPrompts()->AskYesNo(text)) {
+    m_buffer->DeclineDiskChange();
+    return true;
+  }
+  // The panes keep their places over the new contents; the undo history goes with the old ones.
+  cEditPane* first = FirstPaneOf(m_buffer);
+  first->SavePositionForReload(true, true);
+  m_buffer->Reload();
+  first->RestorePosition(true, false);
+  for (cEditPane* p = FirstPaneOf(m_buffer); p; p = NextPaneOf(p, m_buffer)) {
+    p->ClampCursor();
+    p->Invalidate(4, true, false, false);
+    p->ComputeStatusBits(false);
+    p->UpdateStatusFields(false);
+    p->UpdateScrollBars();
+  }
+  ShowStatusMessage("Reloaded file from disk.");
+  return true;
+}
+
 // ---- geometry, display ----
 
 void cEditPane::ComputeGeometry() {

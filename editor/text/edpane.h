@@ -118,6 +118,10 @@ class cEditPane {
   static void OrphanPanesOf(cEditBuffer* buffer);
   bool Orphaned() const { return m_orphaned; }
 
+  // When another program changed the buffer's file on disk: asks whether to reload it and
+  // reloads it into every pane of the buffer, keeping their positions. Answers whether it asked.
+  bool CheckChangedOnDisk();
+
   // Keeping the cursor over a reload of the buffer from disk.
   void SavePositionForReload(bool clear, bool propagate);
   void RestorePosition(bool propagate, bool defer);

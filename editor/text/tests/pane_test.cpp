@@ -6,6 +6,7 @@
 // /tmp/quilltext-snapshots).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -229,6 +230,18 @@ class Runner {
       std::string name = rest.substr(0, rest.find(' '));
       std::string text = rest.find(' ') == std::string::npos ? "" : Unescaped(rest.substr(rest.find(' ') + 1));
       m_dir.write(name, text);
+    } else if (cmd == "change") {
+      // Another program writes the file: its time stamp moves a minute on.
+      std::string name = rest.substr(0, rest.find(' '));
+      std::string text = rest.find(' ') == std::string::npos ? "" : Unescaped(rest.substr(rest.find(' ') + 1));
+      m_dir.write(name, text);
+      struct timeval times[2];
+      gettimeofday(&times[0], nullptr);
+      times[0].tv_sec += 60 * ++m_changes;
+      times[1] = times[0];
+      utimes(m_dir.host(name).c_str(), times);
+    } else if (cmd == "ondisk") {
+      out.push_back(Pane()->CheckChangedOnDisk() ? "  asked" : "  not asked");
     } else if (cmd == "numbered") {
       // A file of N numbered lines with CR LF line ends.
       std::string name;
@@ -519,6 +532,7 @@ class Runner {
   std::vector<cEditBuffer*> m_untitled;
   TestView* m_current = nullptr;
   int m_language = -1;
+  int m_changes = 0;
   ScriptPrompts m_prompts{&out};
 };
 
@@ -545,8 +559,8 @@ TEST_P(PaneScript, TranscriptMatchesGolden) {
   std::string transcript;
   for (const std::string& l : lines) transcript += l + "\n";
   // Temporary folders differ from run to run.
-  for (std::size_t at; (at = transcript.find(dir.win())) != std::string::npos;)
-    transcript.replace(at, dir.win().size(), "%DIR%");
+  for (const std::string& folder : {Escaped(dir.win()), dir.win()})
+    for (std::size_t at; (at = transcript.find(folder)) != std::string::npos;) transcript.replace(at, folder.size(), "%DIR%");
   const char* update = std::getenv("QUILLTEXT_UPDATE_GOLDEN");
   if (update && *update == '1') {
     std::ofstream(base + ".out", std::ios::binary) << transcript;
@@ -556,7 +570,7 @@ TEST_P(PaneScript, TranscriptMatchesGolden) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Panes, PaneScript,
-                         ::testing::Values("typing", "blocks", "colours", "motions", "mouse", "twopanes", "scrolling"),
+                         ::testing::Values("typing", "blocks", "colours", "motions", "mouse", "twopanes", "scrolling", "ondisk"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace panetest
