@@ -324,24 +324,12 @@ void WpRelease(WatchRec* w) {
     w->saved = nullptr;
   }
 }
+WatchRec* wp_tail = nullptr;
+
 void WpUnlink(WatchRec* w) {
-  for (WatchRec** p = &wp_head; *p; p = &(*p)->next) {
-    if (*p == w) {
-      *p = w->next;
-      break;
-    }
-  }
-  delete[] w->saved;
-  delete w;
-  if (--wp_count <= 0) {
-    wp_count = 0;
-    wp_head = nullptr;
-  }
-}
-void WpAppend(WatchRec* w) {
-  WatchRec** p = &wp_head;
-  while (*p) p = &(*p)->next;
-  *p = w;
+  WatchRec* previous = nullptr;
+  for (WatchRec* p = wp_head; p && p != w; p = p->next) previous = p;
+  Unlink(w, previous, &wp_tail);
 }
 bool WpSoftwareExists() {
   for (WatchRec* w = wp_head; w; w = w->next)
@@ -357,9 +345,43 @@ void Init() {
     delete[] w->saved;
     delete w;
   }
+  wp_tail = nullptr;
   wp_count = 0;
   HwWatch::Init();
 }
+
+void Unlink(WatchRec* record, WatchRec* previous, WatchRec** tail) {
+  if (!record) return;
+  if (previous)
+    previous->next = record->next;
+  else if (wp_head == record)
+    wp_head = record->next;
+  if (tail && *tail == record) *tail = previous;
+  delete[] record->saved;
+  delete record;
+  if (--wp_count <= 0) {
+    wp_count = 0;
+    wp_head = nullptr;
+    if (tail) *tail = nullptr;
+  }
+}
+
+void Append(WatchRec* record, WatchRec** tail) {
+  if (!record) return;
+  record->next = nullptr;
+  WatchRec* last = tail ? *tail : nullptr;
+  if (!last)
+    for (last = wp_head; last && last->next; last = last->next) {
+    }
+  if (last)
+    last->next = record;
+  else
+    wp_head = record;
+  if (tail) *tail = record;
+  ++wp_count;
+}
+
+WatchRec* Last() { return wp_tail; }
 
 void Set(dbg::TargetAddrRec a, uint16_t size, uint8_t kind, uint8_t softwareOnly, const char* expression,
          uint8_t* result) {
@@ -396,8 +418,7 @@ void Set(dbg::TargetAddrRec a, uint16_t size, uint8_t kind, uint8_t softwareOnly
       memcpy(w->expression, expression, n);
       w->expression[n] = 0;
     }
-    WpAppend(w);
-    ++wp_count;
+    Append(w, &wp_tail);
   }
   if (w->hardware) {
     uint8_t mask = 0;
@@ -447,6 +468,7 @@ void ClearAll() {
     delete[] w->saved;
     delete w;
   }
+  wp_tail = nullptr;
   wp_count = 0;
   dbg::WatchGranularity = 0;
   if (dbg::TargetLayerOn && dbg::WatchMode == 2) ApplyDebugRegisters(true);

@@ -643,6 +643,44 @@ TEST_F(Session, SoftwareWatchpointsSeeTheFirstChangedByteAndKeepTheRest) {
   EXPECT_EQ(r, 2);
 }
 
+TEST(WatchList, AppendAndUnlinkKeepHeadTailAndCount) {
+  Watchpoints::Init();
+  auto make = [](uint32_t offset) {
+    auto* w = new WatchRec;
+    w->addr = dbg::FlatAddr(offset);
+    w->saved = new uint8_t[2]{1, 2};
+    return w;
+  };
+  auto offsets = [] {
+    std::vector<uint32_t> out;
+    for (WatchRec* w = Watchpoints::First(); w; w = w->next) out.push_back(w->addr.offset);
+    return out;
+  };
+  WatchRec* tail = nullptr;
+  WatchRec* a = make(0x10);
+  WatchRec* b = make(0x20);
+  WatchRec* c = make(0x30);
+  for (WatchRec* w : {a, b, c}) Watchpoints::Append(w, &tail);
+  EXPECT_EQ(tail, c);
+  EXPECT_EQ(Watchpoints::Count(), 3);
+  EXPECT_EQ(offsets(), (std::vector<uint32_t>{0x10, 0x20, 0x30}));
+  // The tail goes: the tail moves back to the one before it.
+  Watchpoints::Unlink(c, b, &tail);
+  EXPECT_EQ(tail, b);
+  // The head goes: the next becomes the first.
+  Watchpoints::Unlink(a, nullptr, &tail);
+  EXPECT_EQ(offsets(), (std::vector<uint32_t>{0x20}));
+  EXPECT_EQ(Watchpoints::Count(), 1);
+  Watchpoints::Append(make(0x40), &tail);
+  EXPECT_EQ(offsets(), (std::vector<uint32_t>{0x20, 0x40}));
+  Watchpoints::Unlink(b, nullptr, &tail);
+  Watchpoints::Unlink(tail, nullptr, &tail);
+  // The count at 0 empties the list.
+  EXPECT_EQ(Watchpoints::Count(), 0);
+  EXPECT_EQ(Watchpoints::First(), nullptr);
+  EXPECT_EQ(tail, nullptr);
+}
+
 TEST(DebugThread, RequestsFromTwoThreadsInTurnAreServedInOrder) {
   // The requests of a start and of runs are made from a thread that is not the one that started
   // the debug-API thread; a break-in comes from a third.

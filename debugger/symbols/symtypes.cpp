@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "dbg/kernel.h"
 #include "dbg/stores.h"
@@ -694,6 +696,72 @@ bool FindUserType(const char* name, uint16_t* typeIndex) {
     p += uint32_t(len) + 2;
   }
   return false;
+}
+
+namespace {
+// The text of a type for a signature: the name of a primitive kind, of a named record, or of a
+// pointer's target followed by " *".
+std::string StTypeText(const TypeRef& t, int depth) {
+  TypeRef r = t;
+  if (r.kind == 1 && r.recordPos) {
+    TypeDescRec d;
+    ReadType(r.recordPos, &d);
+    if (d.namePos) {
+      std::string name;
+      GetSymbolName(d.namePos, true, 79, &name);
+      if (!name.empty()) return name;
+    }
+    if ((d.kind == 36 || d.kind == 67) && depth < 8) {
+      std::string target = StTypeText(d.targetType, depth + 1);
+      return target + (d.kind == 36 ? " *" : " &");
+    }
+    r.kind = d.kind;
+  }
+  char text[40] = {};
+  TypeInfo::NameOfKind(r.kind, 38, text);
+  return text;
+}
+}  // namespace
+
+bool ProcTypeText(const TypeDescRec& type, size_t capacity, std::string* out) {
+  out->clear();
+  if (type.kind != 68 && type.kind != 30 && type.kind != 2) return false;
+  std::string text = "(";
+  FileIO::FileRec* f = StFile();
+  if (type.paramCount != 0 && type.argListPos && f) {
+    text += " ";
+    uint32_t back = StPos();
+    StSeek(type.argListPos);
+    uint16_t listIndex = FileIO::ReadWord(f);
+    uint32_t listPos = 0;
+    TypePosition(listIndex, &listPos);
+    if (listPos) {
+      StSeek(listPos + 2);
+      uint16_t leaf = FileIO::ReadWord(f);
+      uint16_t count = leaf == 0x0201 ? FileIO::ReadWord(f) : 0;
+      if (leaf == 0x0201 && count >= type.paramCount) {
+        std::vector<uint16_t> args(type.paramCount);
+        for (uint16_t& a : args) a = FileIO::ReadWord(f);
+        for (size_t i = 0; i < args.size(); ++i) {
+          TypeRef arg;
+          DecodeTypeIndex(args[i], &arg);
+          std::string argText = StTypeText(arg, 0);
+          text += argText;
+          if (i + 1 < args.size())
+            text += ", ";
+          else if (argText.empty() || argText.back() != ' ')
+            text += " ";
+        }
+      }
+    }
+    StSeek(back);
+  }
+  text += ")";
+  std::string ret = StTypeText(type.returnType, 0);
+  text += ret.empty() ? ";" : " : " + ret + ";";
+  if (text.size() > capacity) text.resize(capacity);
+  *out = text;
+  return true;
 }
 
 }  // namespace SymRead

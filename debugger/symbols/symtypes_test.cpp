@@ -418,6 +418,20 @@ TEST_F(TypeTable, RecordsAreDescribedByTheirLeaves) {
   EXPECT_EQ(d.callConv, 1);
   EXPECT_EQ(d.paramCount, 2);
   EXPECT_EQ(d.argListPos, Pos(kProc) + 10);
+  // Signature texts: the arguments of the argument list, then the return type.
+  char intName[20] = {}, voidName[20] = {};
+  TypeInfo::NameOfKind(8, 19, intName);
+  TypeInfo::NameOfKind(71, 19, voidName);
+  std::string sig;
+  const std::string full = std::string("( ") + intName + ", " + intName + " ) : " + intName + ";";
+  EXPECT_TRUE(SymRead::ProcTypeText(d, 79, &sig));
+  EXPECT_EQ(sig, full);
+  EXPECT_TRUE(SymRead::ProcTypeText(Desc(kMethod), 79, &sig));
+  EXPECT_EQ(sig, std::string("() : ") + voidName + ";");
+  EXPECT_TRUE(SymRead::ProcTypeText(d, 6, &sig));
+  EXPECT_EQ(sig, full.substr(0, 6));
+  EXPECT_FALSE(SymRead::ProcTypeText(Desc(kStruct), 79, &sig));
+  EXPECT_EQ(sig, "");
   d = Desc(kMethod);
   EXPECT_EQ(d.kind, 68);
   EXPECT_EQ(d.returnType.kind, 71);

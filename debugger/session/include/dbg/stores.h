@@ -112,4 +112,11 @@ int16_t Count();
 bool CheckChanged();
 void SetGranularity(uint8_t g);
 WatchRec* First();
+WatchRec* Last();
+// List helpers. Append puts the record after *tail (the list's last record; null for an empty
+// list) and makes it the tail; the count grows by one. Unlink takes the record out after
+// `previous` (null: it is the first), moves *tail back when it was the tail, frees the record and
+// its saved copy, and empties the list when the count drops to 0.
+void Append(WatchRec* record, WatchRec** tail);
+void Unlink(WatchRec* record, WatchRec* previous, WatchRec** tail);
 }  // namespace Watchpoints

@@ -252,6 +252,9 @@ void ClearTypeCaches();
 // Type-cache entries held (both caches); the entries of one symbol file are forgotten when it closes.
 size_t TypeCacheEntries();
 void ForgetFileTypes(uint16_t fileId);
+// The signature text of a procedure or member-function type: "( int, char ) : int;", "() : int;"
+// (at most capacity characters); false with an empty text for other kinds.
+bool ProcTypeText(const TypeDescRec& type, size_t capacity, std::string* out);
 // The type index of a user-defined type name of the global symbols (S_UDT); false when none.
 bool FindUserType(const char* name, uint16_t* typeIndex);
 
