@@ -389,6 +389,18 @@ LRESULT ProjectFrame::On(UINT msg, WPARAM wp, LPARAM lp) {
       }
       break;
     }
+    case WM_DROPFILES: {
+      // Nothing joins the project while a parse or a build runs.
+      HDROP drop = reinterpret_cast<HDROP>(wp);
+      const prjframe::FrameState st = CurrentState();
+      if ((st.kelmMode & (1 | 4)) || st.buildRunning) {
+        DragFinish(drop);
+        return 0;
+      }
+      tree_.DropFiles(drop);
+      if (files_.Window()) InvalidateRect(files_.Window(), nullptr, TRUE);
+      return 0;
+    }
     case WM_DESTROY:
       // Help ends with the project window.
       WinHelpA(hwnd, "", HELP_QUIT, 0);

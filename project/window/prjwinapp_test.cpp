@@ -17,6 +17,7 @@
 #include "prjwinapp.h"
 #include "projectdoc.h"
 #include "roster.h"
+#include "roster_members.h"
 #include "roster_options.h"
 #include "roster_parser.h"
 
@@ -329,6 +330,91 @@ TEST(ProjectWindowHost, LastProjectReopenedOnlyWhenAskedAndKnown) {
     roster::DestroyProjectDocument();
   }
   DeleteFileA(project.c_str());
+}
+
+// A drop block as the shell makes one: the record, then the names, each zero-terminated, and a zero.
+HDROP PwtDrop(const std::vector<std::string>& names) {
+  std::string block;
+  for (const std::string& n : names) block += n + '\0';
+  block += '\0';
+  HGLOBAL mem = GlobalAlloc(GHND, sizeof(DROPFILES) + block.size());
+  auto* df = static_cast<DROPFILES*>(GlobalLock(mem));
+  df->pFiles = sizeof(DROPFILES);
+  std::memcpy(reinterpret_cast<char*>(df) + sizeof(DROPFILES), block.data(), block.size());
+  GlobalUnlock(mem);
+  return static_cast<HDROP>(mem);
+}
+
+std::vector<std::string> g_pwtBoxes;
+int PwtBox(const char* text, const char* caption, UINT) {
+  g_pwtBoxes.push_back(std::string(caption) + "|" + text);
+  return IDOK;
+}
+void PwtQuiet(const char*, int) {}
+
+TEST(ProjectWindowHost, DroppedFiles) {
+  ui::Session session;
+  roster::SetBoxHook(PwtBox);
+  roster::SetStatusHook(PwtQuiet);
+  CANCELCURRENTPROJECT(0);
+  char cwd[MAX_PATH];
+  GetCurrentDirectoryA(sizeof cwd, cwd);
+  const std::string dir = std::string(cwd) + "\\drops";
+  CreateDirectoryA(dir.c_str(), nullptr);
+  SetCurrentDirectoryA(dir.c_str());
+  for (const char* f : {"A.CPP", "B.CPP", "C.CPP"}) PwtWriteProject(dir + "\\" + f);
+  {
+    HANDLE bad = CreateFileA((dir + "\\BAD.PRJ").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD n;
+    WriteFile(bad, "not a project\r\n", 15, &n, nullptr);
+    CloseHandle(bad);
+  }
+  PwtHost host(0);
+  prjframe::ViewPlacementRec rec{10, 10, 400, 240, 0, 0};
+
+  // An empty project window: the first file that is no project ends the drop with the message.
+  HWND w = INITPROJECTWINDOW(&rec);
+  ASSERT_NE(w, nullptr);
+  g_pwtBoxes.clear();
+  SendMessageA(w, WM_DROPFILES, reinterpret_cast<WPARAM>(PwtDrop({dir + "\\A.CPP", dir + "\\BAD.PRJ"})), 0);
+  EXPECT_EQ(g_pwtBoxes, std::vector<std::string>{"Message|You must create a project first."});
+  EXPECT_FALSE(roster::ProjectOpen());
+  DESTROYPROJECTWINDOW(0);
+  roster::DestroyProjectDocument();
+
+  // With a project open every file joins it, a project file only with a valid header.
+  SETPROJECTOPTIONS(PTNTEXE, 0);
+  char path[MAX_PATH] = "SUB";
+  ASSERT_EQ(CREATENEWPROJECT(path, 0, 1, 1, 1, 0), 1);
+  ASSERT_EQ(UPDATEPROJECT(), 1);  // SUB.PRJ, a valid project file
+  CANCELCURRENTPROJECT(0);
+  std::strcpy(path, "P");
+  ASSERT_EQ(CREATENEWPROJECT(path, 0, 1, 1, 1, 0), 1);
+  w = INITPROJECTWINDOW(&rec);
+  ASSERT_NE(w, nullptr);
+  prjwin::ProjectFrame* frame = prjwin::CurrentProjectFrame();
+  g_pwtBoxes.clear();
+  SendMessageA(w, WM_DROPFILES,
+               reinterpret_cast<WPARAM>(PwtDrop({dir + "\\A.CPP", dir + "\\BAD.PRJ", dir + "\\SUB.PRJ", dir + "\\B.CPP"})), 0);
+  ui::Pump();
+  EXPECT_EQ(g_pwtBoxes, std::vector<std::string>{});
+  CProjectmDoc* doc = roster::ProjectDocument();
+  ASSERT_NE(doc, nullptr);
+  EXPECT_NE(doc->FindFileItem("A.CPP"), nullptr);
+  EXPECT_NE(doc->FindFileItem("B.CPP"), nullptr);
+  EXPECT_EQ(doc->FindFileItem("BAD.PRJ"), nullptr);
+  frame->Tree().Toggle(0);
+  EXPECT_EQ(frame->Tree().RowNames(), "P.PRJ SUB.PRJ ");
+  EXPECT_EQ(frame->Files().RowNames().find("BAD"), std::string::npos) << frame->Files().RowNames();
+  EXPECT_NE(frame->Files().RowNames().find("A.CPP"), std::string::npos) << frame->Files().RowNames();
+
+  DESTROYPROJECTWINDOW(0);
+  CANCELCURRENTPROJECT(0);
+  roster::DestroyProjectDocument();
+  roster::SetProjectFile(nullptr);
+  roster::SetBoxHook(nullptr);
+  roster::SetStatusHook(nullptr);
+  SetCurrentDirectoryA(cwd);
 }
 
 }  // namespace prjwinapp_test

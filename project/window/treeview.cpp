@@ -1,7 +1,13 @@
 // The project window's left pane (treeview.h).
 #include "treeview.h"
 
+#include <cctype>
+#include <string>
+
+#include "prjframewnd.h"
 #include "projectdoc.h"
+#include "roster.h"
+#include "roster_members.h"
 #include "roster_options.h"
 
 namespace prjwin {
@@ -34,6 +40,55 @@ void TvDotsH(HDC dc, int x0, int x1, int y) {
 TreeView::~TreeView() {
   if (hwnd_) DestroyWindow(hwnd_);
   if (font_ && ownFont_) DeleteObject(font_);
+}
+
+int TreeView::DropFiles(HDROP drop) {
+  if (!drop) return 0;
+  const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+  if (list_) SendMessageA(list_, WM_SETREDRAW, FALSE, 0);
+  int added = 0;
+  for (UINT i = 0; i < count; ++i) {
+    char path[MAX_PATH] = "";
+    if (!DragQueryFileA(drop, i, path, sizeof path)) continue;
+    CProjectmDoc* doc = roster::ProjectDocument();
+    const bool open = roster::ProjectOpen() && doc && doc->currentGroup && doc->currentGroup != doc->root;
+    if (!open) {
+      std::string lower = path;
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (lower.find(".prj") == std::string::npos) {
+        prjwin::SuspendContextHelp();
+        roster::ShowBox("You must create a project first.", "Message", MB_OK | MB_ICONINFORMATION);
+        prjwin::ResumeContextHelp();
+        break;
+      }
+      if (LOADPROJECT(path, 0)) {
+        HMODULE services = GetModuleHandleA("concierge");
+        if (auto finish = services ? reinterpret_cast<int (*)(const char*)>(GetProcAddress(services, "FinishOpeningProject")) : nullptr)
+          finish(path);
+        ++added;
+      }
+      continue;
+    }
+    if (EXTCMPI(path, ".PRJ") == 0) {
+      roster::PrjFileReader reader(path);
+      if (!reader.ReadHeader()) continue;
+    }
+    if (ADDPROJECTFILE(path)) ++added;
+  }
+  if (added) {
+    UPDATECURRENTPROJECT(0x0C);
+    UPDATEPROJECT();
+    UPDATECURRENTPROJECT(1);
+    roster::StatusText("Project edited.", 1);
+    Fill(roster::ProjectDocument());
+    REFRESHDISPLAY();
+  }
+  if (list_) {
+    SendMessageA(list_, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(list_, nullptr, TRUE);
+  }
+  DragFinish(drop);
+  return added;
 }
 
 void TreeView::SetListFont(HFONT font) {

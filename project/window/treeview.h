@@ -28,6 +28,11 @@ class PFAPI TreeView {
   void Fill(CProjectmDoc* doc);
   // Expands a collapsed group's row, collapses an expanded one (what a double-click does).
   void Toggle(std::size_t row);
+  // Files dropped on the project window: with no project open the first project file opens as
+  // the project (any other file first ends the drop with "You must create a project first.");
+  // with one open every file joins it, a project file only when its header is valid. Releases
+  // the drop. Answers how many files were opened or added.
+  int DropFiles(HDROP drop);
   // Draws the rows in `font` (the caller keeps it alive); the row height follows the font.
   void SetListFont(HFONT font);
   HWND Window() const { return hwnd_; }
