@@ -8,7 +8,79 @@
 
 namespace ebmautos_local {
 cAutoSaver* g_saver = nullptr;
+constexpr char kTimerClass[] = "cAutoSaveTimerWnd";
+constexpr char kTimerName[] = "__VtxCPPAutosaveTimerHook";
+constexpr UINT_PTR kTimerId = 12305;
+constexpr UINT kTimerPeriod = 30000;
+constexpr UINT kPassMessage = WM_USER + 25;
 }  // namespace ebmautos_local
+
+cAutoSaver::~cAutoSaver() {
+  if (m_timer && IsWindow(m_timer)) DestroyWindow(m_timer);
+}
+
+void cAutoSaver::SetEnabled(int32_t on) {
+  using namespace ebmautos_local;
+  m_enabled = on;
+  if (on && m_type == 1) {
+    if (m_timer || !m_main) return;
+    static bool registered = false;
+    if (!registered) {
+      WNDCLASSA wc{};
+      wc.lpfnWndProc = &cAutoSaver::TimerProc;
+      wc.hInstance = GetModuleHandleA(nullptr);
+      wc.lpszClassName = kTimerClass;
+      RegisterClassA(&wc);
+      registered = true;
+    }
+    m_pending = false;
+    m_timer = CreateWindowExA(0, kTimerClass, kTimerName, WS_CHILD, 0, 0, 0, 0, m_main, nullptr,
+                              GetModuleHandleA(nullptr), this);
+    if (m_timer) m_lastPass = GetTickCount();
+    return;
+  }
+  if (m_timer) {
+    HWND w = m_timer;
+    m_timer = nullptr;
+    DestroyWindow(w);
+  }
+}
+
+// A tick posts the pass to the window itself, so that a pass never runs inside another (ticks
+// while one is queued or showing a message are dropped).
+LRESULT CALLBACK cAutoSaver::TimerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  using namespace ebmautos_local;
+  if (msg == WM_NCCREATE) {
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA,
+                      reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams));
+    return DefWindowProcA(hwnd, msg, wp, lp);
+  }
+  auto* saver = reinterpret_cast<cAutoSaver*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  switch (msg) {
+    case WM_CREATE:
+      SetTimer(hwnd, kTimerId, kTimerPeriod, nullptr);
+      ShowWindow(hwnd, SW_HIDE);
+      return 0;
+    case WM_TIMER:
+      if (saver && !saver->m_pending && wp == kTimerId) {
+        PostMessageA(hwnd, kPassMessage, 0, 0);
+        saver->m_pending = true;
+      }
+      return 0;
+    case kPassMessage:
+      if (saver) {
+        saver->m_pending = false;
+        saver->Pass(nullptr);
+      }
+      return 0;
+    case WM_DESTROY:
+      KillTimer(hwnd, kTimerId);
+      if (saver && saver->m_timer == hwnd) saver->m_timer = nullptr;
+      SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
+      return 0;
+    default: return DefWindowProcA(hwnd, msg, wp, lp);
+  }
+}
 
 cAutoSaver* GetBufferAutoSaver() { return ebmautos_local::g_saver; }
 void SetBufferAutoSaver(cAutoSaver* saver) { ebmautos_local::g_saver = saver; }

@@ -4,6 +4,8 @@
 // minutes (checked on each pass). The copies go when the buffer is saved or destroyed.
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
 #include <string>
 
@@ -11,8 +13,19 @@ class cEditBuffer;
 
 class cAutoSaver {
  public:
-  void SetEnabled(int32_t on) { m_enabled = on; }
+  cAutoSaver() = default;
+  // Destroys the timer window.
+  ~cAutoSaver();
+  cAutoSaver(const cAutoSaver&) = delete;
+  cAutoSaver& operator=(const cAutoSaver&) = delete;
+  // Turns autosaving on or off. On with the timed policy, a hidden child window of the main
+  // window, "__VtxCPPAutosaveTimerHook", checks every 30 seconds whether a pass is due; any other
+  // setting destroys it.
+  void SetEnabled(int32_t on);
   int32_t GetEnabled() const { return m_enabled; }
+  // The application's main window, the timer window's parent (null: no timer window).
+  void SetMainWindow(HWND main) { m_main = main; }
+  HWND TimerWindow() const { return m_timer; }
   // 1 timed policy, 0 change policy; any other value saves on neither trigger.
   void SetType(int32_t type) { m_type = type; }
   int32_t GetType() const { return m_type; }
@@ -36,6 +49,10 @@ class cAutoSaver {
   int32_t m_type = 0;
   int32_t m_enabled = 0;
   uint32_t m_lastPass = 0;
+  HWND m_main = nullptr;
+  HWND m_timer = nullptr;
+  bool m_pending = false;
+  static LRESULT CALLBACK TimerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 };
 
 // The autosaver the buffers consult (the buffer manager's), or null.

@@ -11,6 +11,8 @@
 #include "ebmback.h"
 #include "edbuffer.h"
 #include "editprompt.h"
+#include "pfi/clock.h"
+#include "pfi/uidriver.h"
 #include "pftest.h"
 
 namespace {
@@ -216,6 +218,51 @@ TEST_F(Saves, TimedAutosaveWritesEveryModifiedBuffer) {
   // Off: no pass at all.
   saver.SetEnabled(0);
   EXPECT_EQ(saver.Pass(nullptr), 0);
+}
+
+// The timed policy's window on the test clock: a hidden child of the main window that exists only
+// while autosaving is on with the timed policy, checks every 30 seconds and writes the copies at
+// the first check a minute after it started.
+TEST_F(Saves, TimerWindowRunsTheTimedPassOnTheClock) {
+  if (!pf::clock::IsVirtual()) ASSERT_TRUE(pf::clock::UseVirtual(pf::clock::kDefaultVirtualStart));
+  HWND main = CreateWindowExA(0, "STATIC", "main", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(main, nullptr);
+  auto timerWindow = [main] { return FindWindowExA(main, nullptr, nullptr, "__VtxCPPAutosaveTimerHook"); };
+  {
+    cAutoSaver saver;
+    SetBufferAutoSaver(&saver);
+    saver.SetCount(1);
+    saver.SetType(0);
+    saver.SetEnabled(1);
+    EXPECT_EQ(timerWindow(), nullptr) << "the change policy has no timer";
+    saver.SetEnabled(0);
+    saver.SetType(1);
+    saver.SetEnabled(1);
+    EXPECT_EQ(timerWindow(), nullptr) << "no main window, no timer";
+    saver.SetEnabled(0);
+    saver.SetMainWindow(main);
+    saver.SetEnabled(1);
+    HWND timer = timerWindow();
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer, saver.TimerWindow());
+    EXPECT_FALSE(IsWindowVisible(timer));
+    EXPECT_EQ(GetWindowLongA(timer, GWL_STYLE) & (WS_CHILD | WS_VISIBLE), WS_CHILD);
+    cEditBuffer edited;
+    edited.NoteChange();
+    pf::uidriver::Advance(30000);
+    ASSERT_FALSE(edited.AutoSavePath().empty()) << "the first check chooses the name";
+    EXPECT_EQ(ReadWin(edited.AutoSavePath()), "") << "half a minute is not yet due";
+    pf::uidriver::Advance(30000);
+    EXPECT_NE(ReadWin(edited.AutoSavePath()).find("AUTOSAVE <anonymous>"), std::string::npos);
+    // Turning autosaving off or to the change policy takes the window away.
+    saver.SetEnabled(0);
+    EXPECT_EQ(timerWindow(), nullptr);
+    saver.SetEnabled(1);
+    EXPECT_NE(timerWindow(), nullptr);
+  }
+  EXPECT_EQ(timerWindow(), nullptr) << "the autosaver takes its window with it";
+  SetBufferAutoSaver(nullptr);
+  DestroyWindow(main);
 }
 
 }  // namespace
