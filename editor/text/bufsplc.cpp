@@ -1,5 +1,7 @@
 #include "bufsplc.h"
 
+#include "edpane.h"
+
 #include "ededit.h"
 #include "editprompt.h"
 #include "linesrv.h"
@@ -40,6 +42,12 @@ void cBufferSplice::Report(int id, const std::string& text) const {
     GetEditPrompts()->Message(text, MB_ICONEXCLAMATION);
 }
 
+namespace bufsplc_local {
+SpliceFileLockFn g_lock;
+}  // namespace bufsplc_local
+
+void SetSpliceFileLock(SpliceFileLockFn fn) { bufsplc_local::g_lock = std::move(fn); }
+
 bool cBufferSplice::Open(const std::string& path, bool create) {
   Close();
   cEditBuffer* buffer = linesrv::OpenBuffer(path);
@@ -55,6 +63,9 @@ bool cBufferSplice::Open(const std::string& path, bool create) {
   extentLength = 0;
   m_read = 0;
   m_atEnd = false;
+  // Other writers keep off the file while the splice works on it.
+  if (bufsplc_local::g_lock && !buffer->Path().empty() && bufsplc_local::g_lock(buffer->Path(), true))
+    m_lockedPath = buffer->Path();
   return true;
 }
 
@@ -66,6 +77,15 @@ void cBufferSplice::Close() {
   if (!m_buffer) return;
   cEditBuffer* buffer = m_buffer;
   m_buffer = nullptr;
+  if (!m_lockedPath.empty()) {
+    if (bufsplc_local::g_lock) bufsplc_local::g_lock(m_lockedPath, false);
+    m_lockedPath.clear();
+  }
+  // The panes that stood still during the change show the new text at their next message.
+  if (m_suspended) {
+    m_suspended = false;
+    cEditPane::ResumePanesOf(buffer);
+  }
   if (buffer->IsModified() && linesrv::ReferenceCount(buffer) == 1) {
     if (!buffer->Path().empty() && !linesrv::IsHeld(buffer)) {
       if (!buffer->SaveBuffer()) {
@@ -153,6 +173,11 @@ bool cBufferSplice::ReplaceWithText(const std::string& textIn, std::string* old)
   for (std::size_t i = 0; i < textIn.size(); ++i)
     if (!(textIn[i] == '\r' && i + 1 < textIn.size() && textIn[i + 1] == '\n')) text.push_back(textIn[i]);
   std::string removed = ededit::TextForward(*m_buffer, line, col, static_cast<uint32_t>(extentLength));
+  // The buffer's panes keep still until the splice closes.
+  if (!m_suspended) {
+    m_suspended = true;
+    cEditPane::SuspendPanesOf(m_buffer);
+  }
   if (!text.empty() && !ededit::InsertStream(*m_buffer, line, col, text)) return false;
   // The new text went in ahead of the old; the old follows it.
   if (extentLength) {

@@ -21,6 +21,10 @@ constexpr int kSpliceReadOnly = 3207;
 // shown as messages.
 using SpliceReportFn = std::function<void(int id, const std::string& text)>;
 void SetSpliceReports(SpliceReportFn fn);
+// The file lock manager's lock (true) and unlock (false) of a file: a splice holds the lock of
+// its buffer's file while it is open. A refused lock is kept out of the splice's record only.
+using SpliceFileLockFn = std::function<bool(const std::string& path, bool lock)>;
+void SetSpliceFileLock(SpliceFileLockFn fn);
 
 class cBufferSplice {
  public:
@@ -58,6 +62,8 @@ class cBufferSplice {
   void Report(int id, const std::string& text) const;
 
   cEditBuffer* m_buffer = nullptr;
+  std::string m_lockedPath;
+  bool m_suspended = false;
   int32_t m_read = 0;
   bool m_atEnd = false;
 };

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ebmexten.h"
+#include "edmember.h"
 #include "udeline.h"
 
 // Buffer flags.
@@ -94,8 +95,8 @@ class cEditBuffer {
   // Every live buffer, oldest first.
   static void ForEachBuffer(const std::function<void(cEditBuffer*)>& fn);
   void SetModified(bool on) { SetFlag(kBufModified, on); }
-  // Whether the buffer refuses edits: read-only or not editable.
-  bool IsReadOnly() const { return Has(kBufReadOnly) || Has(kBufNotEditable); }
+  // Whether the buffer refuses edits: read-only, not editable, or a member that went away.
+  bool IsReadOnly() const { return Has(kBufReadOnly) || Has(kBufNotEditable) || m_member.RefusesEdits(); }
   int LineEndMode() const { return m_lineEndMode; }
   void SetLineEndMode(int mode) { m_lineEndMode = mode; }
   uint32_t TabSize() const { return m_tabSize; }
@@ -128,8 +129,12 @@ class cEditBuffer {
   static int FormatBinaryLine(uint32_t offset, const unsigned char* first, const unsigned char* end, char* out);
   bool LoadFailed();
 
-  // Saves a modified named buffer: true when saved or nothing to save.
+  // Saves a modified named buffer (a member buffer through its symbol): true when saved or
+  // nothing to save.
   bool SaveBuffer();
+  // The member record (empty unless the buffer holds a class member).
+  cMemberRecord& Member() { return m_member; }
+  const cMemberRecord& Member() const { return m_member; }
   // Writes the lines (mode 1: trim trailing blanks first; 2: line feeds whatever the mode).
   bool WriteToStore(cFileOutStore& store, int mode);
   // Takes the file's time stamp on disk as the buffer's.
@@ -159,6 +164,7 @@ class cEditBuffer {
   std::string m_autosavePath;
   uint64_t m_fileTime = 0;
   uint64_t m_declinedTime = 0;
+  cMemberRecord m_member{this};
   // Set when Ctrl-Z ended the text: nothing after it is read.
   bool m_textEnded = false;
 };

@@ -572,6 +572,15 @@ bool cEditBuffer::SaveToFile(int writeMode, std::string* why) {
 
 bool cEditBuffer::SaveBuffer() {
   using namespace edbufio_local;
+  if (m_member.IsMember() && !Has(kBufDestroyed)) {
+    // A member's text goes back into its class's source through the symbol.
+    if (!IsModified()) return true;
+    std::string spec;
+    if (!m_member.SaveSymbol(&spec)) return false;
+    if (!spec.empty()) m_path = spec;
+    DeleteAutoSave();
+    return true;
+  }
   if (Has(kBufDestroyed) || m_path.empty()) return false;
   if (!IsModified()) return true;
   uint64_t onDisk = DiskTime(m_path);

@@ -1,6 +1,7 @@
 #include "edpane.h"
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include "dbgutil.h"
@@ -44,6 +45,7 @@ bool g_overwrite = false;
 uint32_t g_untitledCounter = 0;
 
 sEditPaneOptions g_options;
+std::map<const cEditBuffer*, int> g_suspended;
 
 // The steps of drag selection's automatic scrolling (a test looks at each).
 constexpr ULONGLONG kDragScrollDoubling = 1600;
@@ -246,6 +248,7 @@ cEditBuffer* cEditPane::ReleaseBuffer(bool keep) {
 
 std::string cEditPane::Title() const {
   if (!m_buffer) return std::string();
+  if (m_buffer->Member().IsMember()) return m_buffer->Member().Title();
   if (!m_buffer->Path().empty()) return m_buffer->Path();
   char hex[32];
   snprintf(hex, sizeof hex, "%x", m_untitledNumber);
@@ -332,6 +335,29 @@ void cEditPane::RestorePosition(bool propagate, bool defer) {
   if (!propagate || !m_buffer) return;
   for (cEditPane* p = FirstPaneOf(m_buffer); p; p = NextPaneOf(p, m_buffer))
     if (p != this && p->HoldsReloadPosition()) p->RestorePosition(false, defer);
+}
+
+void cEditPane::SuspendPanesOf(cEditBuffer* buffer) {
+  int& count = edpane_local::g_suspended[buffer];
+  if (++count == 1) {
+    if (cEditPane* first = FirstPaneOf(buffer)) first->SavePositionForReload(true, true);
+  }
+}
+
+void cEditPane::ResumePanesOf(cEditBuffer* buffer) {
+  auto it = edpane_local::g_suspended.find(buffer);
+  if (it == edpane_local::g_suspended.end() || it->second <= 0) {
+    AssertionFailed("panes resumed without a suspension", "ebwinh", __LINE__);
+    return;
+  }
+  if (--it->second > 0) return;
+  edpane_local::g_suspended.erase(it);
+  for (cEditPane* p = FirstPaneOf(buffer); p; p = NextPaneOf(p, buffer)) {
+    if (!p->HoldsReloadPosition()) continue;
+    p->RestorePosition(false, true);
+    // The deferred restore runs at the pane's next message.
+    if (p->m_hwnd) InvalidateRect(p->m_hwnd, nullptr, FALSE);
+  }
 }
 
 bool cEditPane::CheckChangedOnDisk() {

@@ -122,6 +122,11 @@ class cEditPane {
   // reloads it into every pane of the buffer, keeping their positions. Answers whether it asked.
   bool CheckChangedOnDisk();
 
+  // Outside changes (the buffer splice): the buffer's panes keep their places and draw nothing
+  // until the last resume, after which each restores its place at its next message. Nested.
+  static void SuspendPanesOf(cEditBuffer* buffer);
+  static void ResumePanesOf(cEditBuffer* buffer);
+
   // Keeping the cursor over a reload of the buffer from disk.
   void SavePositionForReload(bool clear, bool propagate);
   void RestorePosition(bool propagate, bool defer);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bufsplc.h"
 #include "ebundo.h"
 #include "editprompt.h"
 #include "edpane.h"
@@ -240,6 +241,30 @@ class Runner {
       times[0].tv_sec += 60 * ++m_changes;
       times[1] = times[0];
       utimes(m_dir.host(name).c_str(), times);
+    } else if (cmd == "splice") {
+      // An outside change through the buffer splice while the panes show the buffer: the file
+      // lock, the panes standing still, and their places afterwards.
+      int32_t start = 0, length = 0;
+      args >> start >> length;
+      std::string text;
+      std::getline(args, text);
+      if (!text.empty() && text[0] == ' ') text.erase(0, 1);
+      SetSpliceFileLock([this](const std::string& path, bool lock) {
+        out.push_back(std::string(lock ? "  lock " : "  unlock ") + path);
+        return true;
+      });
+      {
+        cBufferSplice splice;
+        if (!splice.Open(Pane()->Buffer()->Path(), false)) out.push_back("  splice not opened");
+        splice.extentStart = start;
+        splice.extentLength = length;
+        if (!splice.ReplaceWithText(Unescaped(text))) out.push_back("  not replaced");
+        out.push_back(std::string("  during the change: ") +
+                      (Pane()->HoldsReloadPosition() ? "panes still" : "panes moving"));
+        ui::Pump();
+      }
+      SetSpliceFileLock(nullptr);
+      ui::Pump();
     } else if (cmd == "ondisk") {
       out.push_back(Pane()->CheckChangedOnDisk() ? "  asked" : "  not asked");
     } else if (cmd == "numbered") {
@@ -570,7 +595,7 @@ TEST_P(PaneScript, TranscriptMatchesGolden) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Panes, PaneScript,
-                         ::testing::Values("typing", "blocks", "colours", "motions", "mouse", "twopanes", "scrolling", "ondisk"),
+                         ::testing::Values("typing", "blocks", "colours", "motions", "mouse", "twopanes", "scrolling", "ondisk", "splice"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace panetest
