@@ -1,0 +1,299 @@
+// The build server as a station of its own: this test is its client on loopback, talking to it
+// only through the transport, and reads its control file, its log and its message boxes.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "netcomm.h"
+#include "netwire.h"
+#include "pftest.h"
+
+extern char** environ;
+
+namespace {
+
+struct FhPacket {
+  UINT type;
+  std::vector<uint8_t> payload;
+};
+
+PFN_NetFreePacketMemory g_fhFree;
+std::vector<FhPacket> g_fhPackets;
+
+LRESULT CALLBACK FarmClientProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg >= 0x500 && msg < 0x800) {
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(lp);
+    g_fhPackets.push_back({msg, std::vector<uint8_t>(p, p + wp)});
+    g_fhFree(reinterpret_cast<void*>(lp));
+    return 0;
+  }
+  return DefWindowProcA(w, msg, wp, lp);
+}
+
+std::string FhRead(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void FhWrite(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+// Windows form of a host path under the default drive table (C: is the host root).
+std::string FhWin(const std::string& host) {
+  std::string w = "C:" + host;
+  for (char& c : w)
+    if (c == '/') c = '\\';
+  return w;
+}
+
+struct FhApi {
+  HMODULE module;
+  PFN_OpenNetComm open;
+  PFN_GetNetCommAddress address;
+  PFN_NetEstablishConnection connect;
+  PFN_SendNetCommMessage send;
+  PFN_NetCommTerminateConnection hangup;
+};
+
+class FarmhostTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("PF_NET_ADAPTER", "02:00:00:00:0c:01", 1);
+    setenv("PF_NET_LISTEN_WAIT", "300", 1);
+    client_.module = LoadLibraryA("beacon.DLL");
+    ASSERT_NE(client_.module, nullptr);
+    auto bind = [](const char* n) { return GetProcAddress(client_.module, n); };
+    client_.open = reinterpret_cast<PFN_OpenNetComm>(bind("_OpenNetCommClient"));
+    client_.address = reinterpret_cast<PFN_GetNetCommAddress>(bind("_GetNetCommAddress"));
+    client_.connect = reinterpret_cast<PFN_NetEstablishConnection>(bind("_NetEstablishConnection"));
+    client_.send = reinterpret_cast<PFN_SendNetCommMessage>(bind("_SendNetCommMessage"));
+    client_.hangup = reinterpret_cast<PFN_NetCommTerminateConnection>(bind("_NetCommTerminateConnection"));
+    g_fhFree = reinterpret_cast<PFN_NetFreePacketMemory>(bind("_NetFreePacketMemory"));
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = FarmClientProc;
+    wc.lpszClassName = "FarmClient";
+    RegisterClassA(&wc);
+    window_ = CreateWindowExA(0, "FarmClient", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_EQ(client_.open(window_), 0u);
+    client_.address(&me_);
+  }
+  static void TearDownTestSuite() {
+    DestroyWindow(window_);
+    FreeLibrary(client_.module);
+  }
+  void SetUp() override {
+    g_fhPackets.clear();
+    home_ = dir_.host("home");
+    dir_.mkdir("home/windows");
+    dir_.mkdir("ctl");
+    dir_.mkdir("src");
+    dir_.mkdir("qn/include");
+    ini_.clear();
+    ini_["ControlDirectory"] = FhWin(dir_.host("ctl"));
+    ini_["BuildServerName"] = "BuildServer";
+    ini_["InstallPath"] = FhWin(dir_.host("qn"));
+    ini_["UseLocalHeaderFiles"] = "1";
+    FhWrite(home_ + "/windows/vuririzo.ini", "[Quenlor]\r\nTimeToOpenCtlFile=5\r\n");
+  }
+  void TearDown() override {
+    for (pid_t p : servers_) {
+      kill(p, SIGKILL);
+      waitpid(p, nullptr, 0);
+    }
+    servers_.clear();
+  }
+  // Starts a server station in the fixture compiler's folder; answers its process id.
+  pid_t StartServer(const std::string& adapter = "02:00:00:00:0f:01") {
+    std::string ini = "[BuildServer]\r\n";
+    for (const auto& [k, v] : ini_) ini += k + "=" + v + "\r\n";
+    FhWrite(home_ + "/windows/farmhost.ini", ini);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+      if (std::string(*e).rfind("PF_", 0) != 0) env.push_back(*e);
+    env.push_back("PF_HOME=" + home_);
+    env.push_back("PF_NET_NAMES=" + pftest::LayerHome() + "/netnames");
+    env.push_back("PF_NET_KEY=" + pftest::LayerHome() + "/netkey");
+    env.push_back("PF_NET_ADAPTER=" + adapter);
+    env.push_back("PF_NET_LISTEN_WAIT=300");
+    env.push_back("PF_MSGBOX_LOG=" + dir_.host("boxes.txt"));
+    env.push_back("PF_DRIVES=C=/;\\\\SRV\\SRC=" + dir_.host("src"));
+    std::vector<char*> ev;
+    for (auto& e : env) ev.push_back(e.data());
+    ev.push_back(nullptr);
+    std::string cmd = "cd '" + pftest::ProgramDir() + "/farm-fixtures' && exec '" + pftest::ProgramDir() + "/farmhost'";
+    std::string sh = "/bin/sh", dashc = "-c";
+    char* av[] = {sh.data(), dashc.data(), cmd.data(), nullptr};
+    pid_t pid = -1;
+    EXPECT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, av, ev.data()), 0);
+    servers_.push_back(pid);
+    return pid;
+  }
+  // Waits (dispatching) until the control file shows a server record; a bound keeps a broken server
+  // from hanging the test.
+  bool WaitForRecord() {
+    for (int i = 0; i < 3000; ++i) {
+      std::string ctl = FhRead(dir_.host("ctl/fanout.ctl"));
+      if (ctl.size() >= 76 && ctl[0] != 0) return true;
+      Pump(5);
+    }
+    return false;
+  }
+  static void Pump(int ms) {
+    for (int i = 0; i < ms; ++i) {
+      MSG m;
+      while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+      Sleep(1);
+    }
+  }
+  bool WaitForPackets(size_t n) {
+    for (int i = 0; i < 6000 && g_fhPackets.size() < n; ++i) Pump(5);
+    return g_fhPackets.size() >= n;
+  }
+  NetCommAddress Server() {
+    NetCommAddress a{};
+    std::memcpy(a.name, FhRead(dir_.host("ctl/fanout.ctl")).data(), 16);
+    return a;
+  }
+  static DWORD Send(NetCommAddress to, UINT type, const std::vector<uint8_t>& payload) {
+    if (client_.connect(&to) != 0) return 3;
+    DWORD r = client_.send(NetCommSession(to), type, static_cast<DWORD>(payload.size()), payload.data());
+    client_.hangup(NetCommSession(to));
+    return r;
+  }
+  std::string Log() { return FhRead(home_ + "/windows/farmhost.log"); }
+  bool WaitForLog(const std::string& text) {
+    for (int i = 0; i < 2000; ++i) {
+      if (Log().find(text) != std::string::npos) return true;
+      Pump(5);
+    }
+    return false;
+  }
+
+  static inline FhApi client_{};
+  static inline HWND window_ = nullptr;
+  static inline NetCommAddress me_{};
+  pftest::TempDir dir_;
+  std::string home_;
+  std::map<std::string, std::string> ini_;
+  std::vector<pid_t> servers_;
+};
+
+TEST_F(FarmhostTest, ChecksInAsRecordZeroAndASecondServerEndsAtOnce) {
+  StartServer();
+  ASSERT_TRUE(WaitForRecord());
+  std::string ctl = FhRead(dir_.host("ctl/fanout.ctl"));
+  ASSERT_EQ(ctl.size(), 76u);
+  EXPECT_EQ(ctl.substr(0, 16), "020000000f01    ");
+  EXPECT_EQ(ctl.substr(18, 12), std::string("BuildServer\0", 12));
+  EXPECT_EQ(static_cast<uint8_t>(ctl[44]), 1) << "Windows NT";
+  EXPECT_EQ(static_cast<uint8_t>(ctl[48]), 2);
+  pid_t second = StartServer("02:00:00:00:0f:02");
+  int status = 0;
+  ASSERT_EQ(waitpid(second, &status, 0), second);
+  servers_.pop_back();
+  EXPECT_EQ(FhRead(dir_.host("ctl/fanout.ctl")).size(), 76u) << "the second server never checked in";
+  EXPECT_EQ(kill(servers_[0], 0), 0) << "the first one still runs";
+}
+
+TEST_F(FarmhostTest, StartUpRefusals) {
+  struct Case {
+    const char* key;
+    const char* text;
+  } cases[] = {{"BuildServerName", "Problem with initializating build server name"},
+               {"InstallPath", "Problem with initializating header path"},
+               {"ControlDirectory", "Problem with initializating control file"}};
+  for (const auto& c : cases) {
+    std::string keep = ini_[c.key];
+    ini_[c.key] = "";
+    pid_t p = StartServer();
+    waitpid(p, nullptr, 0);
+    servers_.pop_back();
+    EXPECT_NE(FhRead(dir_.host("boxes.txt")).find(std::string("farmhost Error|") + c.text), std::string::npos) << c.key;
+    ini_[c.key] = keep;
+  }
+}
+
+TEST_F(FarmhostTest, RunsTheHoldersJobsThroughItsOwnRunnerWithTranslatedNames) {
+  dir_.write("src/lib/a.c", "#include \"a.h\"\n//warn careful\nint a;\n");
+  dir_.write("src/lib/a.h", "int b;\n");
+  StartServer();
+  ASSERT_TRUE(WaitForRecord());
+  NetCommAddress server = Server();
+
+  ASSERT_EQ(Send(server, netwire::WMU_CLAIMSERVER, netwire::PackClaim(me_, 1)), 0u);
+  // A batch one byte short of its total is refused and leaves the queue as it was.
+  auto early = netwire::PackJobBatches(me_, 2, 1, {{"qn", "-c a.c", "F:\\lib"}});
+  ASSERT_EQ(early.size(), 1u);
+  std::vector<uint8_t> shortBatch(early[0].begin(), early[0].end() - 1);
+  ASSERT_EQ(Send(server, netwire::WMU_JOBBATCH, shortBatch), 0u);
+  ASSERT_TRUE(WaitForLog("Packet error, was supposed to be 49 but was 48")) << Log();
+  // A payload that names another station than the one the session was made with is dropped.
+  NetCommAddress other = me_;
+  std::memcpy(other.name, "SOMEONEELSE     ", 16);
+  auto forged = netwire::PackJobBatches(other, 2, 1, {{"qn", "-c a.c", "F:\\lib"}});
+  ASSERT_EQ(Send(server, netwire::WMU_JOBBATCH, forged[0]), 0u);
+  ASSERT_TRUE(WaitForLog("naming SOMEONEELSE")) << Log();
+
+  netwire::MappingList m;
+  m.client = me_;
+  m.dependencyTracking = 1;
+  m.include = "F:\\inc";
+  m.items = {{"F:\\", "\\\\SRV\\SRC"}};
+  netwire::Bytes mapping;
+  ASSERT_TRUE(netwire::PackMappingList(m, mapping));
+  ASSERT_EQ(Send(server, netwire::WMU_MAPPINGLIST, mapping), 0u);
+  auto batch = netwire::PackJobBatches(me_, 2, 1, {{"qn", "-c a.c", "F:\\lib"}, {"conch", "rm -rf x", "F:\\lib"}});
+  ASSERT_EQ(Send(server, netwire::WMU_JOBBATCH, batch[0]), 0u);
+  ASSERT_TRUE(WaitForPackets(2));
+  ASSERT_EQ(g_fhPackets.size(), 2u);
+  std::vector<netwire::JobReport> reports;
+  for (const auto& p : g_fhPackets) {
+    ASSERT_EQ(p.type, netwire::WMU_JOBREPORT);
+    netwire::JobReport r;
+    uint32_t stated = 0;
+    ASSERT_EQ(netwire::ParseJobReport(p.payload.data(), p.payload.size(), r, stated), netwire::Parse::Ok);
+    EXPECT_EQ(std::memcmp(r.client.name, me_.name, 16), 0);
+    reports.push_back(r);
+  }
+  // The compile: its warning and the files it read, under the client's names.
+  EXPECT_EQ(reports[0].state, 0u);
+  EXPECT_EQ(reports[0].exitCode, 0u);
+  std::string items;
+  for (const auto& it : reports[0].items)
+    items += std::to_string(it.type) + ":" + it.file + ":" + it.text + ":" + std::to_string(it.value) + "\n";
+  EXPECT_EQ(items, "2:a.c::0\n2:a.h::1\n1:a.c:careful:0\n");
+  EXPECT_EQ(FhRead(dir_.host("src/lib/a.obj")), "object of a.c\r\n") << "written through the mapping";
+  // Another tool is refused.
+  EXPECT_EQ(reports[1].state, 1u);
+  ASSERT_EQ(reports[1].items.size(), 1u);
+  EXPECT_NE(reports[1].items[0].text.find("runs only the compilers qn, qnc and qnpp, not conch"), std::string::npos);
+
+  // Released: the record shows no holder and is idle.
+  ASSERT_EQ(Send(server, netwire::WMU_RELEASESERVER, netwire::PackAddress(me_)), 0u);
+  bool cleared = false;
+  for (int i = 0; i < 2000 && !cleared; ++i) {
+    std::string ctl = FhRead(dir_.host("ctl/fanout.ctl"));
+    cleared = ctl.size() >= 76 && ctl.substr(52, 18) == std::string(18, '\0') && ctl[32] == 0;
+    if (!cleared) Pump(5);
+  }
+  EXPECT_TRUE(cleared);
+  // After the release a batch of the old holder is not run.
+  ASSERT_EQ(Send(server, netwire::WMU_JOBBATCH, batch[0]), 0u);
+  ASSERT_TRUE(WaitForLog("which does not hold this server")) << Log();
+}
+
+}  // namespace
