@@ -290,6 +290,40 @@ int cMacroScript::SetSource(const char* text, bool wrapInMain) {
   return ok ? 0 : -1;
 }
 
+int cMacroScript::Edit(cVerbExecutor* executor, HWND owner) {
+  // A body that cannot be read is not handed to the debugger (and nothing may be saved over it).
+  if (!m_bodyLoaded && !Load(nullptr, true)) {
+    ebwscrpt_local::Box("Unable to load macro", MB_OK | MB_ICONSTOP);
+    return -1;
+  }
+  cScriptKitHolder* kit = TheScriptKit();
+  if (!kit || m_source.empty()) return -1;
+  ebDEBUGGER record{};
+  record.size = sizeof record;
+  record.instance = kit->GetInstance();
+  record.owner = owner;
+  record.source = m_source.data();
+  record.image = m_image;
+  record.macroName = m_name.c_str();
+  record.executor = executor;
+  record.startEntry = "main";
+  LONG answer = KitCall<LONG>(kKitDebugger, &record);
+  if (answer == 2) return 1;
+  if (answer != 1) return -1;
+  std::string source = record.source ? std::string(record.source) : Source();
+  Reset(true);
+  m_entryFlags = 0;
+  m_image = record.image;
+  m_image.kind = ebIMAGE_KIND;
+  if (!m_image.blocks[0]) m_image.sizes[0] = m_image.sizes[1] = m_image.sizes[2] = 0;
+  if (m_image.sizes[0] && CreateKitScript()) FindEntryFlags();
+  m_source.assign(source.begin(), source.end());
+  m_source.push_back(0);
+  m_bodyLoaded = true;
+  m_modified = true;
+  return 0;
+}
+
 cMacroScript* cMacroScript::Copy() {
   if (!m_bodyLoaded) Load(nullptr, true);
   auto* copy = new cMacroScript("<New Script>", "newscrpt.mac");

@@ -39,6 +39,9 @@ class cMacroScript {
   // for no source.
   int SetSource(const char* text, bool wrapInMain);
   cMacroScript* Copy();
+  // Opens the script in the kit's debugger window (owner: that window, else none): 0 when the
+  // script was changed there (source and image replaced), 1 unchanged, -1 failed.
+  int Edit(cVerbExecutor* executor, HWND owner);
   bool Run(cVerbExecutor* executor, const char* entry = nullptr, const cArgs* args = nullptr);
   bool CheckEntry(const char* entry, const cArgs* args);
   bool HasEntryPoint(const char* entry) const;

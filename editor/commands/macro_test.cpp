@@ -2,6 +2,7 @@
 // file formats, the macro manager's ids, order and manager file, and the application events.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -9,6 +10,9 @@
 #include "appevents.h"
 #include "ebwinit.h"
 #include "macroman.h"
+#include "medit.h"
+#include "pfi/uidriver_dialog.h"
+#include "pfi/uidriver_menu.h"
 #include "pf/module.h"
 #include "pfi/journal.h"
 #include "pfi/uidriver.h"
@@ -280,6 +284,146 @@ TEST_F(McMacros, KitHelpRequestsReachTheHelpFileAndAKeywordOnlyFromThisThread) {
   DestroyWindow(frame);
   UnregisterClassA("McHelpFrame", pf::ThisModule());
   McHelpFrame::manager = nullptr;
+}
+
+// The organizer's lines as the list box shows them.
+std::vector<std::string> McLines(HWND organizer) {
+  std::vector<std::string> lines;
+  for (int i = 0, n = static_cast<int>(SendDlgItemMessageA(organizer, 101, LB_GETCOUNT, 0, 0)); i < n; ++i) {
+    char text[128] = {};
+    SendDlgItemMessageA(organizer, 101, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+    lines.push_back(text);
+  }
+  return lines;
+}
+
+void McSelectLine(HWND organizer, int line) {
+  SendDlgItemMessageA(organizer, 101, LB_SETCURSEL, line, 0);
+  SendMessageA(organizer, WM_COMMAND, MAKEWPARAM(101, LBN_SELCHANGE), reinterpret_cast<LPARAM>(GetDlgItem(organizer, 101)));
+}
+
+void McOrderStep(HWND organizer, int code) {
+  SendMessageA(organizer, WM_VSCROLL, MAKEWPARAM(code, 0), reinterpret_cast<LPARAM>(GetDlgItem(organizer, 115)));
+}
+
+std::string McText(HWND dlg, int id) {
+  char text[128] = {};
+  GetDlgItemTextA(dlg, id, text, sizeof text);
+  return text;
+}
+
+TEST_F(McMacros, TheOrganizerMovesShowsRenamesClonesEditsAndDeletesMacros) {
+  macros.ResetDefaultMacro();
+  for (const char* name : {"a", "b", "c"}) {
+    cMacroScript s;
+    s.SetSource("", true);
+    s.SetName(name);
+    s.SetFileName((std::string(name) + ".mac").c_str());
+    ASSERT_TRUE(s.Save(dir.win("").c_str(), true));
+  }
+  pf::uidriver::DialogSession session;
+  // The files in the folder join the list when the organizer opens.
+  macros.OpenOrganizer(0);
+  ASSERT_TRUE(macros.IsOrganizerOpen());
+  HWND w = macros.Organizer()->Window();
+  ASSERT_TRUE(w);
+  EXPECT_EQ(McLines(w), (std::vector<std::string>{"<Default>", "a", "b", "c"}));
+  // The default macro: in the menu for good, neither renamed, moved nor deleted.
+  EXPECT_EQ(IsDlgButtonChecked(w, 105), BST_CHECKED);
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(w, 105)));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(w, 109)));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(w, 107)));
+  McOrderStep(w, SB_LINEDOWN);
+  EXPECT_EQ(McLines(w)[0], "<Default>");
+
+  // "a" cannot pass the default macro; down it goes, in the manager's order too.
+  McSelectLine(w, 1);
+  EXPECT_EQ(McText(w, 102), "a");
+  EXPECT_EQ(McText(w, 103), "a.mac");
+  McOrderStep(w, SB_LINEUP);
+  EXPECT_EQ(McLines(w), (std::vector<std::string>{"<Default>", "a", "b", "c"}));
+  McOrderStep(w, SB_LINEDOWN);
+  EXPECT_EQ(McLines(w), (std::vector<std::string>{"<Default>", "b", "a", "c"}));
+  EXPECT_EQ(macros.Organizer()->Current(), 2);
+  std::vector<std::string> order;
+  for (uint16_t id : macros.GetMacroOrder()) order.push_back(macros.FindMacroById(id)->GetName());
+  EXPECT_EQ(order, (std::vector<std::string>{"<Default>", "b", "a", "c"}));
+  uint16_t aId = macros.GetMacroOrder()[2];
+  bool inMenu = macros.IsInMenu(aId);
+  pf::uidriver::ClickItem(w, 105);
+  EXPECT_EQ(macros.IsInMenu(aId), !inMenu);
+  if (const char* keep = getenv("QUILLCMDS_SNAPSHOTS")) pf::uidriver::SnapshotWindow(w, std::string(keep) + "/organizer.png");
+
+  // Rename "a" to "Alpha" in alpha.mac.
+  pf::uidriver::AnswerDialog("Rename/Clone Script", [&](HWND dlg) {
+    SetFocus(GetDlgItem(dlg, 100));
+    SendDlgItemMessageA(dlg, 100, CB_SETEDITSEL, 0, MAKELPARAM(0, -1));
+    pf::uidriver::TypeKeys("Alpha");
+    SetFocus(GetDlgItem(dlg, 101));
+    SendDlgItemMessageA(dlg, 101, CB_SETEDITSEL, 0, MAKELPARAM(0, -1));
+    pf::uidriver::TypeKeys("alpha");
+    pf::uidriver::ClickItem(dlg, IDOK);
+  });
+  pf::uidriver::ClickItem(w, 109);
+  EXPECT_EQ(McLines(w), (std::vector<std::string>{"<Default>", "b", "Alpha", "c"}));
+  EXPECT_EQ(McText(w, 103), "alpha.mac");
+  EXPECT_TRUE(dir.exists("alpha.mac"));
+  EXPECT_FALSE(dir.exists("a.mac"));
+
+  // Clone "Alpha": the copy is the new last line and is saved at once.
+  pf::uidriver::AnswerDialog("Rename/Clone Script", [&](HWND dlg) {
+    SetFocus(GetDlgItem(dlg, 100));
+    pf::uidriver::TypeKeys("Twin");
+    SetFocus(GetDlgItem(dlg, 101));
+    pf::uidriver::TypeKeys("twin");
+    pf::uidriver::ClickItem(dlg, IDOK);
+  });
+  pf::uidriver::ClickItem(w, 111);
+  EXPECT_EQ(McLines(w), (std::vector<std::string>{"<Default>", "b", "Alpha", "c", "Twin"}));
+  EXPECT_EQ(macros.Organizer()->Current(), 4);
+  EXPECT_TRUE(dir.exists("twin.mac"));
+
+  // Edit "Twin" in the kit's debugger: the changed script is saved.
+  std::string debuggerStatus;
+  pf::uidriver::AnswerDialog("Macro Debugger", [&](HWND dlg) {
+    SetDlgItemTextA(dlg, 701, "sub main()\r\n\tx = 3\r\nend sub\r\n");
+    pf::uidriver::ClickItem(dlg, IDOK);
+    debuggerStatus = McText(dlg, 702);
+  });
+  pf::uidriver::ClickItem(w, 108);
+  EXPECT_NE(dir.read("twin.mac").find("x = 3"), std::string::npos) << debuggerStatus;
+
+  // Deleting the last line selects the new last one; No keeps the macro.
+  pf::uidriver::AnswerMessageBox("", "Are you sure you want to delete this script?", IDNO);
+  pf::uidriver::ClickItem(w, 107);
+  EXPECT_EQ(McLines(w).size(), 5u);
+  pf::uidriver::AnswerMessageBox("", "Are you sure you want to delete this script?", IDYES);
+  pf::uidriver::ClickItem(w, 107);
+  EXPECT_EQ(McLines(w), (std::vector<std::string>{"<Default>", "b", "Alpha", "c"}));
+  EXPECT_EQ(macros.Organizer()->Current(), 3);
+  EXPECT_EQ(McText(w, 102), "c");
+  EXPECT_FALSE(dir.exists("twin.mac"));
+  EXPECT_EQ(macros.FindMacroByName("Twin"), nullptr);
+
+  // Opening again brings the same organizer forward.
+  cMacroOrganizer* first = macros.Organizer();
+  macros.OpenOrganizer(0);
+  EXPECT_EQ(macros.Organizer(), first);
+
+  // Closed while the debugger is open: the organizer lives until the debugger returns.
+  McSelectLine(w, 1);
+  bool aliveInEdit = false;
+  pf::uidriver::AnswerDialog("Macro Debugger", [&](HWND dlg) {
+    pf::uidriver::ClickItem(w, IDCANCEL);
+    aliveInEdit = macros.IsOrganizerOpen() && !IsWindow(w);
+    SetDlgItemTextA(dlg, 701, "sub main()\r\n\ty = 9\r\nend sub\r\n");
+    pf::uidriver::ClickItem(dlg, IDOK);
+  });
+  pf::uidriver::ClickItem(w, 108);
+  EXPECT_TRUE(aliveInEdit);
+  EXPECT_FALSE(macros.IsOrganizerOpen());
+  EXPECT_NE(dir.read("b.mac").find("y = 9"), std::string::npos);
+  EXPECT_TRUE(session.Unanswered().empty());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "dbgutil.h"
 #include "filepath.h"
 #include "keymgr.h"
+#include "medit.h"
 #include "stddirs.h"
 
 namespace macroman_local {
@@ -85,6 +86,8 @@ cMacroManager::cMacroManager(std::string directory)
 }
 
 cMacroManager::~cMacroManager() {
+  // An organizer still open goes first: it works on the manager's macros.
+  delete m_organizer;
   m_entries.clear();
   if (macroman_local::g_manager == this) macroman_local::g_manager = nullptr;
 }
@@ -485,4 +488,12 @@ BOOL cMacroManager::ShowScriptHelp(HWND frame, WPARAM kind, LPARAM value) {
   }
   uint16_t context = MapHelpTopic(k, static_cast<int>(value));
   return context ? WinHelpA(frame, file, HELP_CONTEXT, context) : WinHelpA(frame, file, HELP_CONTENTS, 0);
+}
+
+void cMacroManager::OpenOrganizer(uint16_t id) {
+  if (m_organizer) {
+    if (m_organizer->Window()) SetFocus(m_organizer->Window());
+    return;
+  }
+  new cMacroOrganizer(id, this);  // it keeps itself in m_organizer until its window goes
 }

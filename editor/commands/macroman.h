@@ -19,6 +19,8 @@
 
 // Interface 18 is also where the tools library's dynamic method calls find the script class
 // registry (iScriptHost), so the manager offers both faces of one component.
+class cMacroOrganizer;
+
 class cMacroManager final : public tQuillComponent<iMacroManager>, public iScriptHost {
  public:
   // `directory`: the macro directory; empty asks the standard directories.
@@ -63,6 +65,14 @@ class cMacroManager final : public tQuillComponent<iMacroManager>, public iScrip
   bool ReadManagerFile(const char* path = nullptr, bool reset = false);
   int GetMacroCount() const { return m_count; }
   const std::vector<uint16_t>& GetMacroOrder() const { return m_order; }
+  // The display order itself: the organizer swaps its elements in place.
+  std::vector<uint16_t>& MutableMacroOrder() { return m_order; }
+  // Opens the macro organizer with the macro `id` selected, or brings the open one forward.
+  void OpenOrganizer(uint16_t id);
+  cMacroOrganizer* Organizer() const { return m_organizer; }
+  bool IsOrganizerOpen() const { return m_organizer != nullptr; }
+  // The organizer tells the manager of its life.
+  void SetOrganizer(cMacroOrganizer* organizer) { m_organizer = organizer; }
   void FillMacroMenu(HMENU menu, int position);
   void ResetDefaultMacro();
   bool ReportSaveFailure(uint16_t id);
@@ -111,6 +121,7 @@ class cMacroManager final : public tQuillComponent<iMacroManager>, public iScrip
   std::string m_found;
   cScriptObjectTable m_objects;
   cScriptRegistry m_registry;
+  cMacroOrganizer* m_organizer = nullptr;
 };
 
 // The manager of the running application, or null.
