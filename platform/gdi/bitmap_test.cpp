@@ -219,6 +219,34 @@ TEST(GdiDib, StretchDIBitsAndBitmapBits) {
   DeleteObject(bm);
 }
 
+// Compressed bits passed without a size are read no further than the header's image size (and
+// without one, up to their end-of-bitmap code).
+TEST(GdiDib, CompressedBitsStopAtTheHeadersImageSize) {
+  struct {
+    BITMAPINFOHEADER h;
+    RGBQUAD colours[8];
+  } bi{{40, 4, 1, 1, 8, BI_RLE8, 0, 0, 0, 8, 0}, {}};
+  bi.colours[5] = {0, 0, 255, 0};  // red
+  bi.colours[7] = {255, 0, 0, 0};  // blue
+  const uint8_t rle[] = {2, 5, 2, 7, 0, 1};  // two red, two blue, end of bitmap
+  struct Case {
+    DWORD sizeImage;
+    COLORREF third;
+  } cases[] = {{0, RGB(0, 0, 255)}, {sizeof rle, RGB(0, 0, 255)}, {2, kBlack}};
+  for (const Case& c : cases) {
+    bi.h.biSizeImage = c.sizeImage;
+    HBITMAP bm = CreateBitmap(4, 1, 1, 32, nullptr);
+    EXPECT_EQ(SetDIBits(nullptr, bm, 0, 1, rle, (BITMAPINFO*)&bi, DIB_RGB_COLORS), 1);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bm);
+    EXPECT_EQ(GetPixel(dc, 1, 0), RGB(255, 0, 0)) << c.sizeImage;
+    EXPECT_EQ(GetPixel(dc, 2, 0), c.third) << c.sizeImage;
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bm);
+  }
+}
+
 // Icons: a 16 x 16 picture, transparent outside a 8 x 8 square, with one inverting pixel.
 TEST(GdiIcon, MasksOverAColouredBackground) {
   HBITMAP color = CreateBitmap(16, 16, 1, 32, nullptr), mask = CreateBitmap(16, 16, 1, 1, nullptr);

@@ -28,12 +28,22 @@ struct Format {
   int width = 0, height = 0;  // height > 0: bottom-up
   int bpp = 0;
   DWORD compression = BI_RGB;
+  DWORD sizeImage = 0;  // the header's size of the bits (what compressed bits are read up to)
   DWORD masks[3] = {0, 0, 0};
   std::vector<uint32_t> table;  // BGRX
   int stride() const { return ((width * bpp + 31) / 32) * 4; }
   int rows() const { return height < 0 ? -height : height; }
   bool topDown() const { return height < 0; }
 };
+
+// How many bytes of bits a caller's DIB holds when the call passes no size: the whole picture, or
+// for compressed bits the header's size of the image. Compressed bits without that size are read
+// up to their end-of-bitmap code, within twice the plain picture.
+size_t PassedBitsSize(const Format& f) {
+  const size_t plain = (size_t)f.stride() * f.rows();
+  if (f.compression != BI_RLE8 && f.compression != BI_RLE4) return plain;
+  return f.sizeImage ? f.sizeImage : plain * 2 + 1024;
+}
 
 std::vector<uint32_t> DefaultTable(int bpp) {
   std::vector<uint32_t> t;
@@ -93,6 +103,7 @@ bool ParseInfo(const void* info, size_t size, UINT usage, const PaletteObj* pal,
     f.height = (int32_t)r.U32At(8);
     f.bpp = r.U16At(14);
     f.compression = r.U32At(16);
+    f.sizeImage = r.U32At(20);
     used = r.U32At(32);
     colorsAt = hs;
     entry = 4;
@@ -650,8 +661,7 @@ int WINAPI SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, const void* 
   std::vector<uint8_t> plain;
   Format rowFormat = f;
   if (f.compression == BI_RLE8 || f.compression == BI_RLE4) {
-    // FIXME: the size of RLE data is not passed; it is read up to its end-of-bitmap code.
-    plain = DecodeRle(f, src, (size_t)f.stride() * rows * 2 + 1024);
+    plain = DecodeRle(f, src, PassedBitsSize(f));
     src = plain.data();
     rowFormat.compression = BI_RGB;
     start = 0;
@@ -753,7 +763,7 @@ int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestH
       !ParseInfo(lpbmi, 1u << 20, iUsage, PaletteOf(hdc).get(), f, nullptr))
     return 0;
   std::vector<uint32_t> px;
-  DibToPixels(f, lpBits, (size_t)f.stride() * f.rows() * 2 + 1024, px);
+  DibToPixels(f, lpBits, PassedBitsSize(f), px);
   HDC mem = CreateCompatibleDC(nullptr);
   HBITMAP tmp = CreateBitmap(f.width, f.rows(), 1, 32, nullptr);
   auto bm = Lookup<BitmapObj>(tmp, GType::Bitmap);

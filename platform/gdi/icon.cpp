@@ -215,6 +215,9 @@ HICON WINAPI CreateIconFromResourceEx(PBYTE presbits, DWORD dwResSize, BOOL fIco
   size_t xorBytes = (size_t)(((w * bpp + 31) / 32) * 4) * h;
   size_t andBytes = (size_t)(((w + 31) / 32) * 4) * h;
   if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return nullptr;
+  // The image's bits are as large as the sizes above say: compressed bits are not an icon's.
+  const uint32_t compression = Rd32(p + 16);
+  if (compression != BI_RGB && compression != BI_BITFIELDS) return nullptr;
   if (bitsAt + xorBytes + andBytes > n) return nullptr;
   auto* xorInfo = (BITMAPINFO*)hdr.data();
   HBITMAP xorBm = CreateBitmap(w, h, 1, 32, nullptr);

@@ -230,6 +230,11 @@ void FillSurface(const SurfaceRef& s, const RECT& r, HBRUSH brush) {
   DeleteDC(dc);
 }
 
+// A top-level window's pixels are kept for at most this many pixels across and down: a window
+// made larger (a template or a program asking for tens of thousands of pixels) keeps its size,
+// and what lies beyond is neither drawn nor shown, instead of reserving gigabytes.
+constexpr int kMaxSurfaceSide = 4096;
+
 // The surface of a top-level window at its current size: grown or shrunk in place (DCs keep
 // pointing at it), the old pixels kept at the top-left, new ones in the class background.
 SurfaceRef SurfaceOfTop(const WindowRef& top) {
@@ -238,8 +243,8 @@ SurfaceRef SurfaceOfTop(const WindowRef& top) {
   // The resize happens under the lock too: the display's composition reads surfaces under it.
   std::lock_guard<std::recursive_mutex> g(UserLock());
   {
-    width = std::max(0, static_cast<int>(top->window.right - top->window.left));
-    height = std::max(0, static_cast<int>(top->window.bottom - top->window.top));
+    width = std::clamp(static_cast<int>(top->window.right - top->window.left), 0, kMaxSurfaceSide);
+    height = std::clamp(static_cast<int>(top->window.bottom - top->window.top), 0, kMaxSurfaceSide);
     PaintRec& r = RecOf(top);
     if (!r.surface) r.surface = pf::gdi::NewSurface(0, 0, 0xFFFFFF);
     s = r.surface;

@@ -323,6 +323,24 @@ TEST_F(Paint, GetDcDrawingShowsInSnapshots) {
   ReleaseDC(own, b);
 }
 
+// A window asking for a size of tens of thousands of pixels keeps that size, but only its first
+// 4096 pixels across and down are kept and drawn (not gigabytes of pixels).
+TEST_F(Paint, AHugeWindowKeepsItsSizeAndDrawsOnlyItsFirstPixels) {
+  HWND h = Make("PaintGreen", WS_POPUP | WS_VISIBLE, 0, 0, 60000, 50000);
+  RECT wr{};
+  GetWindowRect(h, &wr);
+  EXPECT_EQ(wr.right - wr.left, 60000);
+  EXPECT_EQ(wr.bottom - wr.top, 50000);
+  HDC dc = GetDC(h);
+  EXPECT_NE(SetPixel(dc, 4095, 4095, kBlue), CLR_INVALID);
+  EXPECT_EQ(GetPixel(dc, 4095, 4095), kBlue);
+  EXPECT_EQ(SetPixel(dc, 4096, 100, kBlue), CLR_INVALID);
+  EXPECT_EQ(GetPixel(dc, 100, 20000), CLR_INVALID);
+  ReleaseDC(h, dc);
+  Pump();
+  DestroyWindow(h);
+}
+
 TEST_F(Paint, ScreenComposesTopLevelWindowsInZOrder) {
   pftest::TempDir dir;
   HWND back = Make("PaintGreen", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200);
