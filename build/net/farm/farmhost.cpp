@@ -158,6 +158,12 @@ CFarmDialog* g_server = nullptr;
 class CShutdownDialog : public CDialog {
  public:
   CShutdownDialog(CWnd* parent) : CDialog(IDD_SHUTDOWN, parent) {}
+  // Cancel, the answer that changes nothing, has the focus: Return must not stop a compile.
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    ::SetFocus(::GetDlgItem(m_hWnd, IDCANCEL));
+    return FALSE;
+  }
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
     UINT id = LOWORD(wParam);
     if (id == IDABORT || id == IDC_CLOSE_AFTER) {

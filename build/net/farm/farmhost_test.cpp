@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -117,7 +118,7 @@ class FarmhostTest : public ::testing::Test {
     servers_.clear();
   }
   // Starts a server station in the fixture compiler's folder; answers its process id.
-  pid_t StartServer(const std::string& adapter = "02:00:00:00:0f:01") {
+  pid_t StartServer(const std::string& adapter = "02:00:00:00:0f:01", const std::vector<std::string>& extra = {}) {
     std::string ini = "[BuildServer]\r\n";
     for (const auto& [k, v] : ini_) ini += k + "=" + v + "\r\n";
     FhWrite(home_ + "/windows/farmhost.ini", ini);
@@ -131,6 +132,7 @@ class FarmhostTest : public ::testing::Test {
     env.push_back("PF_NET_LISTEN_WAIT=300");
     env.push_back("PF_MSGBOX_LOG=" + dir_.host("boxes.txt"));
     env.push_back("PF_DRIVES=C=/;\\\\SRV\\SRC=" + dir_.host("src"));
+    env.insert(env.end(), extra.begin(), extra.end());
     std::vector<char*> ev;
     for (auto& e : env) ev.push_back(e.data());
     ev.push_back(nullptr);
@@ -294,6 +296,66 @@ TEST_F(FarmhostTest, RunsTheHoldersJobsThroughItsOwnRunnerWithTranslatedNames) {
   // After the release a batch of the old holder is not run.
   ASSERT_EQ(Send(server, netwire::WMU_JOBBATCH, batch[0]), 0u);
   ASSERT_TRUE(WaitForLog("which does not hold this server")) << Log();
+}
+
+// Runs a scripted session of the server and compares its transcript with the golden one
+// (FARMHOST_UPDATE_GOLDEN=1 rewrites it); the snapshots are kept in <build>/farmhost-snapshots.
+class FarmhostSessionTest : public FarmhostTest {
+ protected:
+  pid_t StartSession(const std::string& name) {
+    ini_["InstallPath"] = FhWin(dir_.host("no-such-folder"));
+    return StartServer("02:00:00:00:0f:01", {"PF_SCRIPT=" + std::string(FARM_TESTDATA) + "/" + name + ".pfs",
+                                             "PF_TRANSCRIPT=" + dir_.host(name + ".txt"), "PF_SCRIPT_TIMEOUT=30000"});
+  }
+  void Finish(pid_t pid, const std::string& name, const std::vector<std::string>& shots) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    servers_.clear();
+    // The test's own folder varies from run to run.
+    std::string transcript = FhRead(dir_.host(name + ".txt"));
+    std::string tmp = FhWin(dir_.host());
+    std::string escaped;
+    for (char c : tmp) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    for (size_t at; (at = transcript.find(escaped)) != std::string::npos;) transcript.replace(at, escaped.size(), "<tmp>");
+    std::string golden = std::string(FARM_TESTDATA) + "/" + name + ".golden";
+    if (getenv("FARMHOST_UPDATE_GOLDEN")) FhWrite(golden, transcript);
+    EXPECT_EQ(transcript, FhRead(golden)) << name;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << transcript;
+    std::string keep = pftest::ProgramDir() + "/../farmhost-snapshots";
+    mkdir(keep.c_str(), 0755);
+    for (const auto& shot : shots) {
+      std::string png = FhRead(dir_.host(shot));
+      EXPECT_GT(png.size(), 100u) << shot;
+      FhWrite(keep + "/" + shot, png);
+    }
+  }
+};
+
+TEST_F(FarmhostSessionTest, TheWindowWithoutItsStatusArea) {
+  ini_["ReportStatus"] = "0";
+  pid_t pid = StartSession("window");
+  Finish(pid, "window", {"farmhost-plain.png"});
+}
+
+TEST_F(FarmhostSessionTest, ClosingWhileCompilingAsksAndAbortEndsWithoutAReport) {
+  ini_["ReportStatus"] = "1";
+  dir_.write("src/long.c", "int a;\n//close\n");
+  pid_t pid = StartSession("shutdown");
+  ASSERT_TRUE(WaitForRecord());
+  NetCommAddress server = Server();
+  ASSERT_EQ(Send(server, netwire::WMU_CLAIMSERVER, netwire::PackClaim(me_, 1)), 0u);
+  netwire::MappingList m;
+  m.client = me_;
+  m.items = {{"F:\\", "\\\\SRV\\SRC"}};
+  netwire::Bytes mapping;
+  ASSERT_TRUE(netwire::PackMappingList(m, mapping));
+  ASSERT_EQ(Send(server, netwire::WMU_MAPPINGLIST, mapping), 0u);
+  // The client lets its tools yield often, so the running compile hands the server its messages.
+  auto batch = netwire::PackJobBatches(me_, 0, 1, {{"qn", "-c long.c", "F:\\"}});
+  ASSERT_EQ(Send(server, netwire::WMU_JOBBATCH, batch[0]), 0u);
+  Finish(pid, "shutdown", {"farmhost-status.png", "shutdown.png"});
+  Pump(200);
+  EXPECT_TRUE(g_fhPackets.empty()) << "the aborted job sends no report";
 }
 
 }  // namespace
