@@ -885,6 +885,8 @@ void OneByte(State& s) {
 
 // ---- The second page ----
 
+const char kDxConditions[] = "O  NO B  NB Z  NZ BE NBES  NS P  NP L  NL LE NLE";
+
 void ControlDigit(State& s, uint8_t reg) {
   if (reg == 0 || reg == 2 || reg == 3) Ch(s, char('0' + reg));
 }
@@ -900,8 +902,20 @@ void SecondPage(State& s) {
   if (op >= 0x90 && op <= 0x9F) {
     ModRM(s);
     Tx(s, "SET");
-    Slice(s, "O  NO B  NB Z  NZ BE NBES  NS P  NP L  NL LE NLE", size_t(op - 0x90) * 3, 3);
+    Slice(s, kDxConditions, size_t(op - 0x90) * 3, 3);
     RmOperand(s, false);
+    return;
+  }
+  if (op >= 0x40 && op <= 0x4F) {
+    // The conditional moves of the later processors (compilers use them): without them a listing
+    // would lose the instruction boundaries after the first one.
+    Tx(s, "CMOV");
+    std::string cond(kDxConditions + size_t(op - 0x40) * 3, 3);
+    while (!cond.empty() && cond.back() == ' ') cond.pop_back();
+    Tx(s, cond.c_str());
+    Ch(s, ' ');
+    while (s.lineLength < 6) Ch(s, ' ');
+    OperandPair(s, kReg, kRm, true, true);
     return;
   }
   if (op >= 0xC8 && op <= 0xCF) {

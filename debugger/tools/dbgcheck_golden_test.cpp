@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -123,6 +124,95 @@ TEST(DbgcheckKit, CallChainsOnTheKitProgram) {
   got = GoldenReplace(got, SOURCE_DIR, "SRC");
   got = std::regex_replace(got, std::regex("thread 0x[0-9A-F]+"), "thread T");
   std::string golden = std::string(GOLDEN_DIR) + "/kit-calls.out";
+  if (getenv("DBG_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << got;
+  EXPECT_EQ(got, GoldenRead(golden));
+}
+
+// The condition of a conditional mnemonic in one spelling ("JNBE" and "ja" both "A").
+std::string GoldenCondition(std::string m, size_t at) {
+  static const std::pair<const char*, const char*> kSame[] = {
+      {"Z", "E"},   {"NZ", "NE"}, {"NB", "AE"}, {"NC", "AE"}, {"NAE", "B"}, {"C", "B"},  {"NBE", "A"},
+      {"NA", "BE"}, {"NL", "GE"}, {"NGE", "L"}, {"NLE", "G"}, {"NG", "LE"}, {"PE", "P"}, {"PO", "NP"}};
+  std::string c = m.substr(at);
+  for (const auto& [from, to] : kSame)
+    if (c == from) c = to;
+  return m.substr(0, at) + c;
+}
+
+// One mnemonic in a common spelling: upper case, conditions spelt one way, and the few names
+// the two disassemblers spell apart.
+std::string GoldenMnemonic(std::string m) {
+  for (char& c : m) c = char(toupper(uint8_t(c)));
+  if (m == "REPZ") return "REPE";
+  if (m == "REPNZ") return "REPNE";
+  if (m == "INT3") return "INT";
+  if (m.size() > 1 && m[0] == 'J' && m != "JMP" && m != "JCXZ" && m != "JECXZ") return GoldenCondition(m, 1);
+  if (m.size() > 3 && m.compare(0, 3, "SET") == 0) return GoldenCondition(m, 3);
+  if (m.size() > 4 && m.compare(0, 4, "CMOV") == 0) return GoldenCondition(m, 4);
+  return m;
+}
+
+// The whole code section of the kit's program, instruction by instruction, as objdump reads it
+// from the file and as the debugger reads it from the running program: the same instruction
+// boundaries and the same mnemonics.
+TEST(DbgcheckKit, DisassemblyAgreesWithObjdumpOverTheKitProgram) {
+  if (std::string(KIT_DIR).empty()) GTEST_SKIP() << "the test kit is not built";
+  std::string exe = std::string(KIT_DIR) + "/hello.exe";
+  FILE* p = popen(("objdump -d -M intel " + exe + " 2>/dev/null").c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::vector<std::pair<uint32_t, std::string>> want;
+  char buf[512];
+  std::regex row("^ +([0-9a-f]+):\\t([0-9a-f ]+)\\t([a-z0-9()]+)");
+  while (fgets(buf, sizeof buf, p)) {
+    std::cmatch m;
+    if (std::regex_search(buf, m, row)) want.emplace_back(uint32_t(std::stoul(m[1].str(), nullptr, 16)), m[3].str());
+  }
+  pclose(p);
+  if (want.empty()) GTEST_SKIP() << "objdump cannot read the kit's program";
+  std::string winKit = "C:" + std::string(KIT_DIR);
+  for (char& c : winKit)
+    if (c == '/') c = '\\';
+  std::string cmds = ::testing::TempDir() + "/dbgcheck-kit-disasm.cmds";
+  std::ofstream(cmds) << "start " << winKit << "\\hello.exe\n"
+                      << "disasm 0x" << std::hex << want.front().first << " " << std::dec << want.size() << "\nkill\n";
+  std::string got = GoldenRun("--no-echo --commands " + cmds);
+  std::istringstream lines(got);
+  std::vector<std::pair<uint32_t, std::string>> have;
+  std::regex ours("^([0-9A-F]{8}) [0-9A-F?]+ +([A-Z0-9?]+)");
+  for (std::string l; std::getline(lines, l);) {
+    std::smatch m;
+    if (std::regex_search(l, m, ours)) have.emplace_back(uint32_t(std::stoul(m[1].str(), nullptr, 16)), m[2].str());
+  }
+  ASSERT_EQ(have.size(), want.size()) << got;
+  size_t compared = 0;
+  for (size_t i = 0; i < want.size(); ++i) {
+    ASSERT_EQ(have[i].first, want[i].first) << "instruction " << i << " (" << want[i].second << ")";
+    std::string theirs = GoldenMnemonic(want[i].second), mine = GoldenMnemonic(have[i].second);
+    if (theirs == "(BAD)") {
+      EXPECT_EQ(mine.substr(0, 3), "???") << std::hex << want[i].first;
+      continue;
+    }
+    // objdump names string instructions without their size letter, and PUSHA/POPA without "D".
+    EXPECT_TRUE(mine == theirs || mine.compare(0, theirs.size(), theirs) == 0)
+        << std::hex << want[i].first << ": " << have[i].second << " against " << want[i].second;
+    ++compared;
+  }
+  EXPECT_GT(compared, 100u);
+}
+
+// A listing with the module table's names: calls and jumps name their procedure.
+TEST(DbgcheckKit, DisassemblyNamesTargetsOnceSymbolsAreLoaded) {
+  if (std::string(KIT_DIR).empty()) GTEST_SKIP() << "the test kit is not built";
+  std::string winKit = "C:" + std::string(KIT_DIR);
+  for (char& c : winKit)
+    if (c == '/') c = '\\';
+  std::string cmds = ::testing::TempDir() + "/dbgcheck-kit-disasm2.cmds";
+  std::ofstream(cmds) << "start " << winKit << "\\hello.exe\n"
+                      << "disasm 0x401000 8\nload\ndisasm 0x401000 8\ndisasm 0x4014E5 6\ndisasm 0x7FFF0000 1\nkill\n";
+  std::string got = GoldenRun("--commands " + cmds);
+  got = GoldenReplace(got, winKit, "KIT");
+  got = GoldenReplace(got, SOURCE_DIR, "SRC");
+  std::string golden = std::string(GOLDEN_DIR) + "/kit-disasm.out";
   if (getenv("DBG_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << got;
   EXPECT_EQ(got, GoldenRead(golden));
 }

@@ -21,6 +21,7 @@
 #include "exprprompt.h"
 #include "shell.h"
 #include "sym/calllist.h"
+#include "sym/disasm.h"
 #include "sym/fileio.h"
 #include "sym/modtable.h"
 #include "workarea.h"
@@ -113,6 +114,7 @@ void Init() {
   Util::Init();
   ModTable::Init();
   CallList::Reset();
+  Disasm::Init();
   DbgIni::Load(DsProgramDir());
   // The local Win32 target: its memory, register and port procedures.
   dbg::Win32Target = true;

@@ -22,6 +22,8 @@
 //                         a stop there names the module, procedure and line, and the next go steps
 //                         over it and plants it again
 //   bps                   the breakpoints
+//   disasm ADDR N         N instructions from ADDR: address, code bytes and assembly text (with
+//                         the procedure names of the module table once symbols are loaded)
 //   locals                the variables of the procedure the program stands in, with their values
 //   quit
 #include "checkcmds.h"
@@ -40,6 +42,7 @@
 #include "dbg/win32dbg.h"
 #include "dbglink.h"
 #include "sym/calllist.h"
+#include "sym/disasm.h"
 #include "sym/modtable.h"
 #include "sym/symread.h"
 #include "sym/typeinfo.h"
@@ -386,6 +389,37 @@ struct CcSession {
       }
       return true;
     }
+    if (cmd == "disasm") {
+      uint32_t a = 0, n = 0;
+      if (args.size() != 2 || !CcNum(args[0], &a) || !CcNum(args[1], &n)) {
+        CcLine("-- error: disasm ADDR N");
+        return true;
+      }
+      // The planted breakpoints' own bytes are shown, not the break instruction.
+      for (const auto& b : breaks) MemBreak::Remove(dbg::FlatAddr(b.addr), b.saved);
+      Disasm::Options() = symbols ? Disasm::kShowSymbols : 0;
+      Disasm::BeginListing();
+      dbg::TargetAddrRec at = dbg::FlatAddr(a);
+      for (uint32_t i = 0; i < n; ++i) {
+        uint16_t length = 0;
+        char addr[16] = {}, ins[80] = {};
+        Disasm::InstructionAt(at, &length, addr, 15, ins, 79, false, nullptr, 0);
+        const bool noCode = strcmp(ins, "???   no code") == 0;
+        std::string bytes = noCode ? "??" : "";
+        for (uint16_t k = 0; !noCode && k < length && k < 16; ++k) {
+          char h[4];
+          snprintf(h, sizeof h, "%02X", Disasm::CodeBytes()[k]);
+          bytes += h;
+        }
+        std::string line = CcHex(at.offset).substr(2) + " " + bytes;
+        line.resize(line.size() < 32 ? 32 : line.size(), ' ');
+        CcLine(line + ins);
+        at.offset += length;
+      }
+      Disasm::EndListing();
+      for (auto& b : breaks) MemBreak::Insert(dbg::FlatAddr(b.addr), &b.saved);
+      return true;
+    }
     if (cmd == "bps") {
       for (const auto& b : breaks) CcLine(CcHex(b.addr) + " " + b.where + " " + Place(b.addr));
       return true;
@@ -574,6 +608,7 @@ int RunCommands(std::istream& in, std::ostream& out, const Options& options) {
   Watchpoints::Init();
   Threads::Clear();
   CallList::Reset();
+  Disasm::Init();
   Win32Dbg::InitTargetCaps();
   Win32Dbg::StartDebugThread();
   CcSession s;
