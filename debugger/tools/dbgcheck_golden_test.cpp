@@ -200,7 +200,8 @@ TEST(DbgcheckKit, DisassemblyAgreesWithObjdumpOverTheKitProgram) {
   EXPECT_GT(compared, 100u);
 }
 
-// A listing with the module table's names: calls and jumps name their procedure.
+// A listing with the module table's names: calls and jumps name their procedure, frame offsets
+// the procedure's locals and arguments.
 TEST(DbgcheckKit, DisassemblyNamesTargetsOnceSymbolsAreLoaded) {
   if (std::string(KIT_DIR).empty()) GTEST_SKIP() << "the test kit is not built";
   std::string winKit = "C:" + std::string(KIT_DIR);
@@ -208,7 +209,7 @@ TEST(DbgcheckKit, DisassemblyNamesTargetsOnceSymbolsAreLoaded) {
     if (c == '/') c = '\\';
   std::string cmds = ::testing::TempDir() + "/dbgcheck-kit-disasm2.cmds";
   std::ofstream(cmds) << "start " << winKit << "\\hello.exe\n"
-                      << "disasm 0x401000 8\nload\ndisasm 0x401000 8\ndisasm 0x4014E5 6\ndisasm 0x7FFF0000 1\nkill\n";
+                      << "disasm 0x401000 8\nload\ndisasm 0x401000 8\ndisasm 0x4014E5 6\ndisasm 0x401846 5\ndisasm 0x7FFF0000 1\nkill\n";
   std::string got = GoldenRun("--commands " + cmds);
   got = GoldenReplace(got, winKit, "KIT");
   got = GoldenReplace(got, SOURCE_DIR, "SRC");
