@@ -398,6 +398,7 @@ int RunBuildClient(const std::string& makeCommand) {
 }  // namespace svc
 
 void StopBuildClient(void) {
+  svc::Received("StopBuildClient");
   using buildclient_impl::g_build;
   if (!IsBuildInProgress()) return;
   if (!g_build.stopRequested) {
@@ -411,6 +412,9 @@ void StopBuildClient(void) {
 }
 
 int BuildCancelled(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  svc::Received("BuildCancelled 0x%x %lu", msg, static_cast<unsigned long>(wp & 0xFFFF));
+  long chosen;
+  if (svc::Chosen("BuildCancelled", chosen)) return static_cast<int>(chosen);
   if (!IsBuildInProgress()) return 1;
   StopBuildClient();
   auto& deferred = buildclient_impl::g_deferred;
@@ -420,7 +424,10 @@ int BuildCancelled(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return 0;
 }
 
-BOOL OnIdlePreloadBuildDLLs(int) {
+BOOL OnIdlePreloadBuildDLLs(int idleCount) {
+  svc::ReceivedIdle("OnIdlePreloadBuildDLLs %d", idleCount);
+  long more;
+  if (svc::Chosen("OnIdlePreloadBuildDLLs.more", more)) return idleCount < more ? TRUE : FALSE;
   namespace bi = buildclient_impl;
   if (bi::g_preloaded) return FALSE;
   ++bi::g_idleCalls;

@@ -283,7 +283,8 @@ void DisassembleFile(const char* path) {
 
 int makeUp(const char* target) { return svc::MakeUp(target); }
 
-int MakeUpAllEx(int) {
+namespace buildcmds_impl {
+int MakeUpAllQuietly() {
   namespace bc = buildcmds_impl;
   if (!svc::S().projectIsOpen) return 0;
   const std::string project = bc::ProjectName();
@@ -300,5 +301,18 @@ int MakeUpAllEx(int) {
   bc::g_statusMessagesOn = 1;
   return result;
 }
+}  // namespace buildcmds_impl
 
-int MakeUpAll(void) { return MakeUpAllEx(1); }
+int MakeUpAllEx(int flag) {
+  svc::Received("MakeUpAllEx %d", flag);
+  long chosen;
+  if (svc::Chosen("MakeUpAllEx", chosen)) return static_cast<int>(chosen);
+  return buildcmds_impl::MakeUpAllQuietly();
+}
+
+int MakeUpAll(void) {
+  svc::Received("MakeUpAll");
+  long chosen;
+  if (svc::Chosen("MakeUpAll", chosen)) return static_cast<int>(chosen);
+  return buildcmds_impl::MakeUpAllQuietly();
+}

@@ -230,7 +230,24 @@ LRESULT Command(HWND w, WPARAM wp, LPARAM lp) {
 
 }  // namespace dispatch_impl
 
+namespace dispatch_impl {
+std::string AtomText(LPARAM lp) {
+  char text[260] = "";
+  ATOM atom = static_cast<ATOM>(lp);
+  if (atom && GlobalGetAtomNameA(atom, text, sizeof text)) return text;
+  return {};
+}
+}  // namespace dispatch_impl
+
 LRESULT OldIDEWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_COMMAND)
+    svc::Received("OldIDEWndProc WM_COMMAND %u notify=%u", LOWORD(wp), HIWORD(wp));
+  else if (msg == 0x802)
+    svc::Received("OldIDEWndProc 0x802 open project \"%s\"", dispatch_impl::AtomText(lp).c_str());
+  else
+    svc::Received("OldIDEWndProc 0x%x wParam=%lu lParam=%ld", msg, static_cast<unsigned long>(wp), static_cast<long>(lp));
+  long chosen;
+  if (svc::Chosen("OldIDEWndProc", chosen)) return chosen;
   if (msg == WM_COMMAND) return dispatch_impl::Command(hwnd, wp, lp);
   if (msg >= 0x801 && msg <= 0x827) return svc::PrivateMessage(hwnd, msg, wp, lp);
   return DefWindowProcA(hwnd, msg, wp, lp);

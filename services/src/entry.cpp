@@ -35,6 +35,26 @@ void Trace(const char* fmt, ...) {
   atrium::standin::WriteLine("concierge", line, true);
 }
 
+void Received(const char* fmt, ...) {
+  char line[1200];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(line, sizeof line, fmt, ap);
+  va_end(ap);
+  atrium::standin::WriteLine("concierge", line, true);
+}
+
+void ReceivedIdle(const char* fmt, ...) {
+  char line[1200];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(line, sizeof line, fmt, ap);
+  va_end(ap);
+  atrium::standin::WriteLine("concierge", line, false);
+}
+
+bool Chosen(const char* key, long& value) { return atrium::standin::Lookup("concierge", key, value); }
+
 namespace {
 FARPROC CrestEntry(WORD ordinal) {
   static HMODULE crest = LoadLibraryA("crest");
@@ -251,6 +271,7 @@ using svc::S;
 LRESULT LogoWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { return entry_logo::LogoProc(hwnd, msg, wp, lp); }
 
 void ShowIDELogo(int autoDismiss, int keyHeld) {
+  svc::Received("ShowIDELogo %d %d", autoDismiss, keyHeld);
   using entry_logo::g_logo;
   if (g_logo.window && IsWindow(g_logo.window)) return;
   // The image: the picture file beside the program on a screen of more than 16 colours (every
@@ -299,6 +320,7 @@ void ShowIDELogo(int autoDismiss, int keyHeld) {
 }
 
 void StartIDE(atrium::sIDEServices* record) {
+  svc::Received("StartIDE signature=%d size=%d", record ? record->bSignature : -1, record ? record->cbSize : -1);
   if (!record || record->bSignature != atrium::kIdeServicesSignature) {
     MessageBoxA(nullptr, "Invalid version of concierge.DLL", "Error", MB_TASKMODAL | MB_ICONSTOP);
     return;
@@ -338,13 +360,19 @@ void StartIDE(atrium::sIDEServices* record) {
 }
 
 BOOL ExitIDE(void) {
+  svc::Received("ExitIDE");
+  long chosen;
+  if (svc::Chosen("ExitIDE", chosen)) return chosen != 0;
   svc::Trace("EXITCURRENTPROJECT");
   EXITCURRENTPROJECT();
   // The version-control session ends here once version control is built; none is open now.
   return TRUE;
 }
 
-void FreeIDEResources(void) { svc::ShutDownBuildClient(); }
+void FreeIDEResources(void) {
+  svc::Received("FreeIDEResources");
+  svc::ShutDownBuildClient();
+}
 
 HMENU GetMainMenuHandle(void) { return GetMenu(S().mainWindow); }
 
@@ -378,8 +406,15 @@ void SetRunArgsForDebug(const char* text) {
   lstrcpynA(S().runArgumentLine, t, sizeof S().runArgumentLine);
 }
 
-void setPromptForBuildAtRun(int value) { S().promptForBuildAtRun = value; }
-int getPromptForBuildAtRun(void) { return S().promptForBuildAtRun; }
+void setPromptForBuildAtRun(int value) {
+  svc::Received("setPromptForBuildAtRun %d", value);
+  S().promptForBuildAtRun = value;
+}
+int getPromptForBuildAtRun(void) {
+  long chosen;
+  if (svc::Chosen("getPromptForBuildAtRun", chosen)) return static_cast<int>(chosen);
+  return S().promptForBuildAtRun;
+}
 
 int NormalizeGivenPath(char* path, int maxLength) {
   if (!path || maxLength <= 0) return 0;

@@ -118,7 +118,8 @@ void AllowVersioningCmds(int on) {
   for (UINT id : {7500u, 7525u, 7550u, 7580u}) svc::EnableCommand(id, on != 0);
 }
 
-void SetProjectCmds(int) {
+void SetProjectCmds(int flag) {
+  svc::Received("SetProjectCmds %d", flag);
   const bool open = S().projectIsOpen != 0;
   svc::ProjectCommands(open);
   svc::ProjectListCommands(true);
@@ -134,6 +135,7 @@ void SetProjectCmds(int) {
 }
 
 void ProjectCmdsOff(void) {
+  svc::Received("ProjectCmdsOff");
   svc::ProjectCommands(false);
   svc::ProjectListCommands(false);
   svc::SingleFileCommands(false);

@@ -7,7 +7,8 @@
 #include "concierge.h"
 #include "svc.h"
 
-int OpenNewSrcWindowEx(const char* file, const RECT* rect) {
+namespace misc_impl {
+int OpenSource(const char* file, const RECT* rect) {
   // The path goes to the host upper-cased; the caller's text stays as it was.
   std::string path = file ? file : "";
   for (char& c : path) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -27,7 +28,26 @@ int OpenNewSrcWindowEx(const char* file, const RECT* rect) {
   return 1;
 }
 
-int OpenNewSrcWindow(const char* file) { return OpenNewSrcWindowEx(file, nullptr); }
+}  // namespace misc_impl
+
+int OpenNewSrcWindowEx(const char* file, const RECT* rect) {
+  if (rect)
+    svc::Received("OpenNewSrcWindowEx \"%s\" (%ld,%ld)-(%ld,%ld)", file ? file : "", static_cast<long>(rect->left),
+                  static_cast<long>(rect->top), static_cast<long>(rect->right), static_cast<long>(rect->bottom));
+  else
+    svc::Received("OpenNewSrcWindowEx \"%s\"", file ? file : "");
+  return misc_impl::OpenSource(file, rect);
+}
+
+int OpenNewSrcWindow(const char* file) {
+  svc::Received("OpenNewSrcWindow \"%s\"", file ? file : "");
+  return misc_impl::OpenSource(file, nullptr);
+}
 
 // No resource editor is started by the services yet, so none has to be asked before exit.
-int ResourceEditorExit(void) { return 1; }
+int ResourceEditorExit(void) {
+  svc::Received("ResourceEditorExit");
+  long chosen;
+  if (svc::Chosen("ResourceEditorExit", chosen)) return static_cast<int>(chosen);
+  return 1;
+}

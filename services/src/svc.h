@@ -147,4 +147,12 @@ void PlugInGetCurTextFile(char* buffer, int size);
 // Records an outgoing call in the services' trace (the calls a test host watches).
 void Trace(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
+// The main program's tests watch the calls the program makes into the services in the call record
+// its partner libraries share (atrium/standin.h), and may choose an answer ("concierge.KEY=value"
+// in ATRIUM_STANDIN); without a chosen answer the services act. `Received` records a call (in the
+// file and the debug output), `ReceivedIdle` one made on every idle pass (in the file only).
+void Received(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void ReceivedIdle(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+bool Chosen(const char* key, long& value);
+
 }  // namespace svc

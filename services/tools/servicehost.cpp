@@ -416,6 +416,22 @@ void Run(std::istream& in) {
   }
 }
 
+// A line of the services' record of the calls made into them (their entry points' names).
+bool IsReceivedCall(const std::string& line) {
+  static const char* const kEntries[] = {"StartIDE ", "OnIdlePreloadBuildDLLs ", "ExitIDE", "BuildCancelled ",
+                                         "ResourceEditorExit", "FreeIDEResources", "OldIDEWndProc ", "SetProjectCmds ",
+                                         "ProjectCmdsOff", "MakeUpAll", "MakeUpAllEx ", "setPromptForBuildAtRun ",
+                                         "ShowIDELogo ", "OpenNewSrcWindow ", "OpenNewSrcWindowEx ", "StopBuildClient"};
+  const std::string prefix = "concierge: ";
+  if (line.rfind(prefix, 0) != 0) return false;
+  const std::string rest = line.substr(prefix.size());
+  for (const char* e : kEntries) {
+    const std::string name = e;
+    if (name.back() == ' ' ? rest.rfind(name, 0) == 0 : rest == name) return true;
+  }
+  return false;
+}
+
 }  // namespace servicehost
 
 int main(int argc, char** argv) {
@@ -474,6 +490,9 @@ int main(int argc, char** argv) {
   while (std::getline(in, l)) {
     // The editor bridge's own record of the calls the services trace themselves.
     if (l.rfind("liaison: ", 0) == 0) continue;
+    // The services' record of the calls made into them, kept for the main program's tests: this
+    // host shows each of its own calls already.
+    if (IsReceivedCall(l)) continue;
     // The start folder in any case (the services upper-case the paths they open).
     std::string upper = l, start = g_start;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

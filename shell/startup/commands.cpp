@@ -293,10 +293,9 @@ void MainWnd::OnCommand(HWND hwnd, UINT id, UINT code) {
       Trace("session end requested: %s", id == 106 ? "shut down (1)" : "restart (2)");
       return;
     case 108:
-      // The About box runs over the views, which are disabled while it is up.
-      ChildWin::BeginModal(nullptr);
+      // The services' logo window, modeless: it stays until a click, a key or losing the
+      // activation (a modal level here would hand the activation back and close it at once).
       ShowIDELogo(0, (GetKeyState(VK_SHIFT) & 0x8000) ? 1 : 0);
-      ChildWin::EndModal();
       return;
     case 109:
       StopDebugging(hwnd);

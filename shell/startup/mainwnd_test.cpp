@@ -291,16 +291,17 @@ TEST_F(Shell, OnCommandTableRows) {
   }
   EXPECT_EQ(atrium::Workspace::Name(atrium::Workspace::CurrentNumber()), "Renamed set");
   {
-    pf::uidriver::DialogSession dialogs;
-    bool about = false;
-    pf::uidriver::AnswerDialog("About", [&](HWND dlg) {
-      about = true;
-      pf::uidriver::ClickItem(dlg, IDOK);
-    });
+    // About shows the services' logo window, which a click takes away.
     ClearLog();
     Command(108);
     EXPECT_TRUE(Has(Calls(), "concierge: ShowIDELogo 0 0"));
-    EXPECT_TRUE(about);
+    HWND logo = FindWindowA("Peerline IDE Logo Class", nullptr);
+    ASSERT_NE(logo, nullptr);
+    RECT box;
+    GetWindowRect(logo, &box);
+    pf::uidriver::Click({(box.left + box.right) / 2, (box.top + box.bottom) / 2});
+    PumpShell();
+    EXPECT_FALSE(IsWindow(logo));
   }
   // Ids that do nothing, and ids no handler takes.
   for (UINT id : {315u, 712u, 717u, 721u}) {
@@ -356,6 +357,8 @@ TEST_F(Shell, WorkspaceItemsGreyAtFiveAndAtOne) {
 }
 
 TEST_F(Shell, ProjectCommandsChangeTheProjectStateAndLeaveTheLoop) {
+  // The services answer that the project changed.
+  SetAnswers("concierge.OldIDEWndProc=1");
   Command(5050);
   EXPECT_TRUE(Has(Calls(), "concierge: OldIDEWndProc WM_COMMAND 5050"));
   EXPECT_EQ(g.projectOpen, 1);
@@ -579,8 +582,6 @@ TEST_F(Shell, ShowingTheStopPositionWithoutACurrentLineShowsTheAssemblyView) {
 }
 
 TEST_F(Shell, SecondProgramOpensAProjectThroughTheDesktop) {
-  pf::uidriver::DialogSession dialogs;
-  pf::uidriver::AnswerDialog("About", [](HWND dlg) { pf::uidriver::ClickItem(dlg, IDOK); });
   std::string cmd = "\"" + pf::ToWindows(pftest::ProgramDir() + "/atrium_peer") + "\" open C:\\work\\demo\\demo.prj";
   STARTUPINFOA si;
   std::memset(&si, 0, sizeof si);
@@ -597,6 +598,14 @@ TEST_F(Shell, SecondProgramOpensAProjectThroughTheDesktop) {
   EXPECT_TRUE(Has(Calls(), "concierge: OldIDEWndProc 0x802 open project \"C:\\work\\demo\\demo.prj\""));
   // What the peer posted with a pointer-like value was not taken.
   EXPECT_FALSE(Has(Calls(), "AddError"));
+  // The peer's About command showed the logo window; a click takes it away.
+  HWND logo = FindWindowA("Peerline IDE Logo Class", nullptr);
+  ASSERT_NE(logo, nullptr);
+  RECT box;
+  GetWindowRect(logo, &box);
+  pf::uidriver::Click({(box.left + box.right) / 2, (box.top + box.bottom) / 2});
+  PumpShell();
+  EXPECT_FALSE(IsWindow(logo));
 }
 
 TEST_F(Shell, ASecondCopyOfTheProgramStopsAtTheInstanceCheck) {

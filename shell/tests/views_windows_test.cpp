@@ -1068,7 +1068,9 @@ TEST_F(ViewWindows, ViewsButtonCornerListsTheKindsWindows) {
   ASSERT_NE(second, nullptr);
   EXPECT_TRUE(ViewsToolbox::HasCornerAction(dataButton));
   EXPECT_FALSE(ViewsToolbox::HasCornerAction(callButton));
-  EXPECT_EQ(ViewsToolbox::ShortTitle(std::string(60, 'a') + "tail", 40).size(), 40u);
+  // Titles are condensed as paths: the drive, "\...", and as much of the end as fits.
+  EXPECT_EQ(ViewsToolbox::ShortTitle("C:\\" + std::string(30, 'a') + "\\" + std::string(30, 'b') + "\\tail.cpp", 40),
+            "C:\\..." + std::string(25, 'b') + "\\tail.cpp");
   EXPECT_EQ(ViewsToolbox::ShortTitle("Data / Object", 40), "Data / Object");
 
   std::vector<std::string> titles;

@@ -234,7 +234,12 @@ TEST_F(Scan, TheEditDialogAndVersionControlOfTheServices) {
   ASSERT_EQ(LOADPROJECT(load, 0), 1);
   std::string dir = prj.substr(0, prj.find_last_of('\\') + 1);
   EXPECT_NE(std::find(calls.begin(), calls.end(), "setVCSDirectory \"" + dir + "VCS\""), calls.end());
-  EXPECT_NE(std::find(calls.begin(), calls.end(), "AllowVersioningCmds 0"), calls.end());
+  // The versioning commands' state goes to the environment services when they are beside the
+  // program, else to the stand-in's record.
+  HMODULE services = LoadLibraryA("concierge");
+  if (!services || !GetProcAddress(services, "AllowVersioningCmds"))
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "AllowVersioningCmds 0"), calls.end());
+  if (services) FreeLibrary(services);
   CANCELCURRENTPROJECT(0);
   EXPECT_EQ(calls.back(), "setVCSDirectory \"\"");
 }
