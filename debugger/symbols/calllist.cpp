@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dbg/kernel.h"
+#include "dbg/viewmgr.h"
 #include "dbg/win32dbg.h"
 #include "sym/modtable.h"
 #include "sym/symread.h"
@@ -348,6 +349,12 @@ uint8_t ClassifyCode(const uint8_t b[2]) {
 
 void Reset() {
   ClEnsure();
+  // The views' execution position takes the source line of the innermost call.
+  ViewMgr::SetCallLine([](uint16_t* line) {
+    if (cl_first > kEntries) return false;
+    *line = cl_entries[cl_first].line == kNoLine ? 0 : cl_entries[cl_first].line;
+    return true;
+  });
   for (auto& e : cl_entries) e = ClEntryRec{};
   cl_first = kEmpty;
   cl_unchanged = false;

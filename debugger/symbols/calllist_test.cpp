@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dbg/kernel.h"
+#include "dbg/viewmgr.h"
 #include "dbg/win32dbg.h"
 #include "sym/modtable.h"
 
@@ -205,6 +206,24 @@ TEST_F(CallChain, OuterEntriesAreKeptAndOnlyTheInnermostChanges) {
   EXPECT_EQ(Codes(), (std::vector<uint32_t>{0x400500, 0x401200}));
   EXPECT_FALSE(CallList::ChangedSinceBuild(true));
   EXPECT_TRUE(CallList::ChangedSinceBuild(true));
+}
+
+TEST_F(CallChain, TheExecutionPositionTakesTheInnermostCallsLine) {
+  std::vector<std::pair<uint32_t, uint32_t>> posted;
+  ViewMgr::SetPostPosition([&](uint32_t message, uint32_t line) { posted.push_back({message, line}); });
+  dbg::RunMode = 11;  // stepping
+  ViewMgr::ShowExecPosition();  // no call chain: the stop position without a line
+  MakeChain({0x12F000});
+  PutCode(0x400500, {0x33, 0xC0});
+  uint16_t error = 0;
+  CallList::Build(Thread(0x400500, 0x12F000, 0x12EFF0), &error);
+  ViewMgr::ForceExecPosition();
+  ViewMgr::ShowExecPosition();  // a chain: its innermost line (0 here: no module), shown as line 1
+  ViewMgr::SetPostPosition(nullptr);
+  dbg::RunMode = 0;
+  ASSERT_EQ(posted.size(), 2u);
+  EXPECT_EQ(posted[0], std::make_pair(0x83Bu, 0u));
+  EXPECT_EQ(posted[1], std::make_pair(0x83Au, 1u));
 }
 
 TEST_F(CallChain, AnIndexOutsideTheListIsFatal) {
