@@ -218,6 +218,8 @@ HICON WINAPI CreateIconFromResourceEx(PBYTE presbits, DWORD dwResSize, BOOL fIco
   // The image's bits are as large as the sizes above say: compressed bits are not an icon's.
   const uint32_t compression = Rd32(p + 16);
   if (compression != BI_RGB && compression != BI_BITFIELDS) return nullptr;
+  // Bit-field masks follow a 40-byte header or lie inside a header of 52 bytes or more.
+  if (compression == BI_BITFIELDS && hs != 40 && hs < 52) return nullptr;
   if (bitsAt + xorBytes + andBytes > n) return nullptr;
   auto* xorInfo = (BITMAPINFO*)hdr.data();
   HBITMAP xorBm = CreateBitmap(w, h, 1, 32, nullptr);

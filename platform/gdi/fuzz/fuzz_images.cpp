@@ -8,7 +8,24 @@
 
 #include "pfi/gdi_internal.h"
 
+namespace {
+// A picture's pixel count as its info header gives it (0 when there is none to read). Pictures
+// up to the layer's limit of 64 Mi pixels are read, in time in proportion to their size; the
+// fuzzer spends its time on the reading, not on filling large pictures.
+long long FuzzPixelsAsked(const uint8_t* data, size_t size) {
+  if (size < 14 + 16) return 0;
+  auto u16 = [&](size_t at) { return (long long)(data[at] | data[at + 1] << 8); };
+  auto s32 = [&](size_t at) {
+    return (long long)(int32_t)(uint32_t)(data[at] | data[at + 1] << 8 | data[at + 2] << 16 | (uint32_t)data[at + 3] << 24);
+  };
+  if (s32(14) == 12) return u16(18) * u16(20);
+  long long h = s32(22);
+  return s32(18) * (h < 0 ? -h : h);
+}
+}  // namespace
+
 int PfFuzzBmp(const uint8_t* data, size_t size) {
+  if (FuzzPixelsAsked(data, size) > (4LL << 20)) return 0;
   std::vector<uint8_t> bytes(data, data + size);
   if (HBITMAP bm = pf::gdi::ReadBmp(bytes)) {
     BITMAP info{};
