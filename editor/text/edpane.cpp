@@ -33,6 +33,8 @@ bool g_registered = false;
 bool g_builtInKeys = false;
 std::function<void(const cEditPane*, const sEditPaintRun&)> g_recorder;
 std::function<void(cEditPane*)> g_dragScrollHook;
+cEditPane::MarginPainter g_marginPainter;
+cEditPane::TextDragRunner g_textDrag;
 
 // Editor-wide motion state: the column a run of vertical motions keeps, the scroll step of held
 // line motions, and the command flags of the running and the previous command (bit 0: vertical).
@@ -149,6 +151,8 @@ void cEditPane::SetPaintRecorder(std::function<void(const cEditPane*, const sEdi
 void cEditPane::SetDragScrollHook(std::function<void(cEditPane*)> hook) {
   edpane_local::g_dragScrollHook = std::move(hook);
 }
+void cEditPane::SetMarginPainter(MarginPainter painter) { edpane_local::g_marginPainter = std::move(painter); }
+void cEditPane::SetTextDragRunner(TextDragRunner runner) { edpane_local::g_textDrag = std::move(runner); }
 void cEditPane::UseBuiltInKeys(bool on) { edpane_local::g_builtInKeys = on; }
 bool cEditPane::Overwriting() { return edpane_local::g_overwrite; }
 cEditPane* cEditPane::Current() { return edpane_local::g_current; }
@@ -596,6 +600,7 @@ void cEditPane::DrawRow(HDC dc, int row, sLineRec* line, uint32_t index, const s
   RECT marginCell{0, top, margin, top + lh};
   SetBkColor(dc, g_colours[kEdColBackground]);
   ExtTextOutA(dc, 0, top, ETO_OPAQUE, &marginCell, "", 0, nullptr);
+  if (g_marginPainter && line) g_marginPainter(this, dc, marginCell, index);
   int x = margin;
   if (line) {
     std::string text;
@@ -1416,11 +1421,40 @@ void cEditPane::DragSelectTo(int x, int y) {
   Update();
 }
 
+bool cEditPane::IsPointInBlock(int x, int y) const {
+  sEditBlock b;
+  if (!GetBlock(&b) || b.mode == kSelectColumn || x < LeftMargin()) return false;
+  uint32_t line;
+  int32_t column;
+  PointToPosition(x, y, false, &line, &column);
+  sLineRec* l = m_buffer->Lines().LineAt(line);
+  if (!l) return false;
+  uint16_t offset = edblock::ColumnToOffset(l, static_cast<uint32_t>(column), m_buffer->TabSize());
+  if (offset >= l->used && !(b.mode == kSelectLine)) return false;
+  bool afterStart = line > b.startLine || (line == b.startLine && offset >= b.startCol);
+  bool beforeEnd = line < b.endLine || (line == b.endLine && offset < b.endCol);
+  return afterStart && beforeEnd;
+}
+
 void cEditPane::OnLButtonDown(WPARAM wp, int x, int y) {
   using namespace edpane_local;
   if (!m_buffer) return;
   m_dragArmed = true;
   bool shift = (wp & MK_SHIFT) != 0;
+  if (!shift && g_textDrag && IsPointInBlock(x, y)) {
+    // A press inside the block may start a drag of its text.
+    sEditBlock b;
+    GetBlock(&b);
+    int result = g_textDrag(this, edblock::GetBlockText(*m_buffer, b), (wp & MK_CONTROL) != 0);
+    if (result != kTextDragNotStarted) {
+      m_dragArmed = false;
+      if (result == kTextDragMoved && !m_buffer->IsReadOnly()) DeleteBlock();
+      else if (result == kTextDragCopied) UnmarkBlock(false);
+      m_flags |= kRepNow;
+      CommonEnding();
+      return;
+    }
+  }
   if (!shift) UnmarkBlock(false);
   SetCapture(m_hwnd);
   m_captured = true;

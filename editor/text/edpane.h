@@ -209,6 +209,19 @@ class cEditPane {
   // Called after every step of drag selection's automatic scrolling (null: none).
   static void SetDragScrollHook(std::function<void(cEditPane*)> hook);
 
+  // The left margin's cells, where the debugger draws its markers: called for every painted row
+  // after the cell got the background (null: the background only).
+  using MarginPainter = std::function<void(const cEditPane*, HDC, const RECT& cell, uint32_t lineIndex)>;
+  static void SetMarginPainter(MarginPainter painter);
+  // Dragging the marked block's text out of a pane: the drag loop gets the text and whether
+  // Control asks for a copy, and answers what became of it. Without a runner, or when it answers
+  // kTextDragNotStarted, a press inside the block is a plain click.
+  enum eTextDrag { kTextDragNotStarted = 0, kTextDragCancelled = 1, kTextDragMoved = 2, kTextDragCopied = 3 };
+  using TextDragRunner = std::function<int(cEditPane*, const std::string& text, bool copy)>;
+  static void SetTextDragRunner(TextDragRunner runner);
+  // Whether a client point lies inside the marked block (stream and line blocks).
+  bool IsPointInBlock(int x, int y) const;
+
   // The cursor's display column.
   int32_t CursorColumn() const;
   // The identifier at the cursor (or at the block's start); empty when none.

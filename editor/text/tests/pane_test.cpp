@@ -139,6 +139,7 @@ class Runner {
   ~Runner() {
     cEditPane::SetPaintRecorder(nullptr);
     cEditPane::SetDragScrollHook(nullptr);
+    cEditPane::SetMarginPainter(nullptr);
     for (auto& v : m_views) {
       v->pane.reset();
       if (v->frame) DestroyWindow(v->frame);
@@ -188,7 +189,7 @@ class Runner {
       RECT r;
       if (each->frame && GetWindowRect(each->frame, &r)) left = std::max(left, static_cast<int>(r.right) + 10);
     }
-    v->frame = CreateWindowExA(0, "EditTestFrame", "", WS_OVERLAPPEDWINDOW, left, 10, width, height,
+    v->frame = CreateWindowExA(0, "EditTestFrame", "", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, left, 10, width, height,
                                nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     // The frame grows by its borders and caption so that the client area holds the pane.
     RECT wr, cr;
@@ -265,6 +266,35 @@ class Runner {
       }
       SetSpliceFileLock(nullptr);
       ui::Pump();
+    } else if (cmd == "margin") {
+      // The debugger's margin: a marker drawn beside one line.
+      int marked = 0;
+      args >> marked;
+      cEditPane::SetMarginPainter([marked](const cEditPane*, HDC dc, const RECT& cell, uint32_t line) {
+        if (static_cast<int>(line) + 1 != marked) return;
+        HBRUSH red = CreateSolidBrush(RGB(192, 0, 0));
+        RECT dot{cell.left + 2, cell.top + 2, cell.right - 2, cell.bottom - 2};
+        FillRect(dc, &dot, red);
+        DeleteObject(red);
+      });
+      InvalidateRect(Pane()->Window(), nullptr, FALSE);
+      UpdateWindow(Pane()->Window());
+    } else if (cmd == "dragtext") {
+      // A press inside the block with a drag loop that answers as given (none, cancel, move,
+      // copy), then the release.
+      int col = 0, row = 0;
+      std::string answer;
+      args >> col >> row >> answer;
+      int result = answer == "move" ? cEditPane::kTextDragMoved : answer == "copy" ? cEditPane::kTextDragCopied
+                   : answer == "cancel" ? cEditPane::kTextDragCancelled : cEditPane::kTextDragNotStarted;
+      cEditPane::SetTextDragRunner([this, result](cEditPane*, const std::string& text, bool copy) {
+        out.push_back("  drag \"" + Escaped(text) + "\"" + (copy ? " copy" : ""));
+        return result;
+      });
+      ui::Click(CellPoint(col, row));
+      ui::Pump();
+      ui::Advance(1000);
+      cEditPane::SetTextDragRunner(nullptr);
     } else if (cmd == "ondisk") {
       out.push_back(Pane()->CheckChangedOnDisk() ? "  asked" : "  not asked");
     } else if (cmd == "numbered") {
@@ -449,7 +479,11 @@ class Runner {
     } else if (cmd == "scrollbar") {
       int mn, mx, pos;
       Pane()->GetVScroll(&mn, &mx, &pos);
-      out.push_back("  vertical " + std::to_string(mn) + "-" + std::to_string(mx) + " at " + std::to_string(pos));
+      int wmn = 0, wmx = 0;
+      GetScrollRange(Pane()->Window(), SB_VERT, &wmn, &wmx);
+      out.push_back("  vertical " + std::to_string(mn) + "-" + std::to_string(mx) + " at " + std::to_string(pos) +
+                    (wmn == mn && wmx == mx && GetScrollPos(Pane()->Window(), SB_VERT) == pos ? "" : " (not on the bar)") +
+                    ((GetWindowLongA(Pane()->Window(), GWL_STYLE) & WS_VSCROLL) ? "" : " (hidden)"));
     } else if (cmd == "runs") {
       // Paints the whole pane at once and prints what the painter drew.
       cEditPane::SetPaintRecorder([this](const cEditPane*, const sEditPaintRun& r) {
@@ -595,7 +629,7 @@ TEST_P(PaneScript, TranscriptMatchesGolden) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Panes, PaneScript,
-                         ::testing::Values("typing", "blocks", "colours", "motions", "mouse", "twopanes", "scrolling", "ondisk", "splice"),
+                         ::testing::Values("typing", "blocks", "colours", "motions", "mouse", "twopanes", "scrolling", "ondisk", "splice", "seams"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace panetest
