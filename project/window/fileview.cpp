@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dragwnd.h"
+#include "filemenu.h"
 #include "headerrules.h"
 #include "listlayout.h"
 #include "prjmodules.h"
@@ -19,6 +20,41 @@ constexpr char kFvHeaderClass[] = "Peerline Column Box Class";
 constexpr UINT kFvRefill = WM_USER + 1;
 constexpr char kFvTitles[] = "Name|Ext|Path|Date|Time|Parsed|EXE/DLL|Virtual";
 WNDPROC g_fvListBase = nullptr;
+
+// The file list box: the right button opens the file list's menu; a change of focus repaints the
+// selected rows (their colours follow the focus); everything else is the system list box's.
+LRESULT CALLBACK FvListProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* view = reinterpret_cast<FileView*>(GetWindowLongPtrA(GetParent(hwnd), GWLP_USERDATA));
+  switch (msg) {
+    case WM_RBUTTONDOWN:
+      if (view) {
+        POINT screen{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+        ClientToScreen(hwnd, &screen);
+        ShowFileListMenu(*view, GetAncestor(hwnd, GA_ROOT), screen);
+        return 0;
+      }
+      break;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS: {
+      LRESULT r = CallWindowProcA(g_fvListBase, hwnd, msg, wp, lp);
+      const int n = static_cast<int>(CallWindowProcA(g_fvListBase, hwnd, LB_GETSELCOUNT, 0, 0));
+      if (n > 0) {
+        std::vector<int> rows(static_cast<size_t>(n));
+        CallWindowProcA(g_fvListBase, hwnd, LB_GETSELITEMS, static_cast<WPARAM>(n), reinterpret_cast<LPARAM>(rows.data()));
+        for (int row : rows) {
+          RECT rc;
+          if (CallWindowProcA(g_fvListBase, hwnd, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&rc)) != LB_ERR)
+            InvalidateRect(hwnd, &rc, FALSE);
+        }
+        UpdateWindow(hwnd);
+      }
+      return r;
+    }
+    default:
+      break;
+  }
+  return CallWindowProcA(g_fvListBase, hwnd, msg, wp, lp);
+}
 
 void FvRegister(WNDPROC view, WNDPROC header) {
   static bool done = false;
@@ -40,6 +76,7 @@ void FvRegister(WNDPROC view, WNDPROC header) {
   WNDCLASSA lb{};
   if (GetClassInfoA(nullptr, "ListBox", &lb)) {
     g_fvListBase = lb.lpfnWndProc;
+    lb.lpfnWndProc = FvListProc;
     lb.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
     lb.cbClsExtra = 0;
     lb.cbWndExtra = 10;

@@ -5,6 +5,8 @@
 #include <unordered_map>
 
 #include "atrium/hostrec.h"
+#include "filemenu.h"
+#include "prjwinapp.h"
 #include "projectdoc.h"
 #include "projectsvc_standin.h"
 #include "roster.h"
@@ -204,6 +206,7 @@ prjframe::FrameState ProjectFrame::CurrentState() const {
 }
 
 void ProjectFrame::UpdateMenu(HMENU popup) {
+  UpdateFileListMenu(files_, popup);
   const prjframe::FrameState st = CurrentState();
   const int n = GetMenuItemCount(popup);
   for (int i = 0; i < n; ++i) {
@@ -219,6 +222,7 @@ void ProjectFrame::Command(UINT id) {
   // A command its update handler disables is not carried out (an accelerator reaches here too).
   const int enabled = prjframe::CommandEnabled(id, CurrentState());
   if (enabled == 0) return;
+  if (FileListCommand(files_, id, main, HeldAppCommands())) return;
   if (id >= kCmdFont1 && id < kCmdFont1 + 5) {
     if (g_pfHost && g_pfHost->pViewFonts) SetListFont(g_pfHost->pViewFonts[id - kCmdFont1].font);
     return;

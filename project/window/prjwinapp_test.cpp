@@ -12,7 +12,12 @@
 #include <vector>
 
 #include "atrium/hostrec.h"
+#include "filemenu.h"
+#include "fileview.h"
 #include "pfi/uidriver.h"
+#include "pfi/uidriver_dialog.h"
+#include "pfi/uidriver_menu.h"
+#include "quillids.h"
 #include "prjframewnd.h"
 #include "prjwinapp.h"
 #include "projectdoc.h"
@@ -118,12 +123,26 @@ struct PwtHost {
     g_pwtHost.clear();
   }
   ~PwtHost() {
+    // The project manager keeps the record it was given: a record without callbacks from here on.
+    static atrium::PROJECTHOSTINFO idle{};
+    idle.bSignature = atrium::kProjectHostSignature;
+    idle.cbSize = atrium::kProjectHostSize;
+    INITPROJECTDLL(&idle);
+    INITPROJECTAFTERPARENTCREATE(nullptr);
     DestroyWindow(main);
     for (auto& f : fonts) DeleteObject(f.font);
     roster::ClearRecentProjectList();
     ui::Pump();
   }
 };
+
+// What reached the host, without the activations (dialogs and menus coming and going).
+std::vector<std::string> PwtMessages() {
+  std::vector<std::string> out;
+  for (const std::string& l : g_pwtHost)
+    if (l != "activated") out.push_back(l);
+  return out;
+}
 
 std::string PwtMenuText(HMENU menu, UINT id) {
   char t[64] = "";
@@ -409,6 +428,200 @@ TEST(ProjectWindowHost, DroppedFiles) {
   EXPECT_NE(frame->Files().RowNames().find("A.CPP"), std::string::npos) << frame->Files().RowNames();
 
   DESTROYPROJECTWINDOW(0);
+  CANCELCURRENTPROJECT(0);
+  roster::DestroyProjectDocument();
+  roster::SetProjectFile(nullptr);
+  roster::SetBoxHook(nullptr);
+  roster::SetStatusHook(nullptr);
+  SetCurrentDirectoryA(cwd);
+}
+
+// The editor as the file list's commands see it: the command interface hands out its application
+// notification holder, which records what it is told.
+struct PwtHolder final : iAppAdviseHolder {
+  std::vector<std::string> told;
+  uint32_t refs = 1;
+  int32_t QueryInterface(uint16_t, void**) override { return kQuillNotAvailable; }
+  uint32_t AddRef() override { return ++refs; }
+  uint32_t Release() override { return --refs; }
+  int32_t Advise(iNotifySink*) override { return 0; }
+  int32_t Unadvise(iNotifySink*) override { return 0; }
+  int32_t BroadcastEvent(intptr_t a, intptr_t b, intptr_t c) override {
+    const char* name = reinterpret_cast<const char*>(b);
+    std::string base = name;
+    base = base.substr(base.find_last_of('\\') + 1);
+    told.push_back(std::to_string(a) + " " + base + " " + std::to_string(c));
+    return 0;
+  }
+  int32_t Query() override { return 0; }
+  int32_t BroadcastChange(uint32_t) override { return 0; }
+  int32_t Collect(intptr_t, intptr_t, iNotifySet**) override { return 0; }
+};
+struct PwtEditor final : iUnknown {
+  PwtHolder holder;
+  int32_t QueryInterface(uint16_t id, void** out) override {
+    if (id != kIidAppAdviseHolderId) return kQuillNotAvailable;
+    holder.AddRef();
+    *out = static_cast<iAppAdviseHolder*>(&holder);
+    return kQuillOk;
+  }
+  uint32_t AddRef() override { return 2; }
+  uint32_t Release() override { return 1; }
+};
+
+LRESULT CALLBACK PwtFileMsgProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m >= prjwin::kMsgProjectSettings && m <= prjwin::kMsgPrecompileFile) {
+    std::string text = PwtText("main 0x%llx", m);
+    if (m == prjwin::kMsgProjectSettings) {
+      text += PwtText(" %lld", l);
+    } else {
+      std::string name = reinterpret_cast<const char*>(l);
+      text += " " + name.substr(name.find_last_of('\\') + 1) + " EL=" + std::to_string(roster::g_preprocessListing) +
+              " EC=" + std::to_string(roster::g_preprocessComments);
+    }
+    g_pwtHost.push_back(text);
+    return 0;
+  }
+  return PwtMainProc(h, m, w, l);
+}
+
+TEST(ProjectWindowHost, FileListMenuAndItsCommands) {
+  ui::Session session;
+  ui::ModalSession modal;
+  ui::DialogSession dialogs;
+  roster::SetBoxHook(PwtBox);
+  roster::SetStatusHook(PwtQuiet);
+  CANCELCURRENTPROJECT(0);
+  char cwd[MAX_PATH];
+  GetCurrentDirectoryA(sizeof cwd, cwd);
+  const std::string dir = std::string(cwd) + "\\menus";
+  CreateDirectoryA(dir.c_str(), nullptr);
+  SetCurrentDirectoryA(dir.c_str());
+  for (const char* f : {"A.CPP", "B.CPP", "C.CPP"}) PwtWriteProject(dir + "\\" + f);
+  {
+    PwtHost host(0);
+    SetWindowLongPtrA(host.main, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PwtFileMsgProc));
+    SETPROJECTOPTIONS(PTNTEXE, 0);
+    char path[MAX_PATH] = "P";
+    ASSERT_EQ(CREATENEWPROJECT(path, 0, 1, 1, 1, 0), 1);
+    for (const char* f : {"A.CPP", "B.CPP", "C.CPP"}) ASSERT_EQ(ADDPROJECTFILE(f), 1) << f;
+    prjframe::ViewPlacementRec rec{30, 30, 560, 260, 0, 0};
+    HWND w = INITPROJECTWINDOW(&rec);
+    ASSERT_NE(w, nullptr);
+    prjwin::ProjectFrame* frame = prjwin::CurrentProjectFrame();
+    prjwin::FileView& files = frame->Files();
+    ui::Pump();
+    ASSERT_EQ(files.RowNames(), "A.CPP B.CPP C.CPP ");
+    auto rowPoint = [&](int row) { return ui::ClientPoint(files.List(), 40, row * files.RowHeight() + files.RowHeight() / 2); };
+    // Right clicks take turns between two selected rows, so that none is a double click.
+    int turn = 0;
+    auto rightClick = [&] {
+      ui::Click(rowPoint(turn++ % 2), ui::kRight);
+      ui::Pump();
+      ui::Pump();  // the chosen command arrives after the menu loop has ended
+    };
+    auto selected = [&] {
+      std::string out;
+      for (const std::string& f : prjwin::SelectedFiles(files)) out += f.substr(f.find_last_of('\\') + 1) + " ";
+      return out;
+    };
+    // The menu of a C/C++ project (no Mark as Main), its items as the first row's state has them.
+    ui::Click(rowPoint(1));
+    ui::Pump();
+    std::vector<std::string> seen;
+    ui::PopupMenuAnswer([&](const std::vector<pf::user::OpenMenu>& open) {
+      HMENU m = open.back().menu;
+      for (int i = 0; i < GetMenuItemCount(m); ++i) {
+        char text[32] = "";
+        GetMenuStringA(m, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+        seen.push_back(text);
+      }
+      ui::SnapshotScreen(PRJWIN_SNAP_DIR "/file-list-menu.png");
+      return false;
+    });
+    ui::Click(rowPoint(0), ui::kRight);
+    ui::Pump();
+    ui::Pump();  // the chosen command arrives after the menu loop has ended
+    EXPECT_EQ(seen, (std::vector<std::string>{"&Compile", "P&arse", "Other", "&Remove", "Attributes", "Don't Show", "&Settings..."}));
+    // The unselected row under the right button was selected alone.
+    EXPECT_EQ(selected(), "A.CPP ");
+
+    // Read Only on it: the attribute set and the editor told (1, name, 7).
+    PwtEditor editor;
+    EXPECT_TRUE(prjwin::FileListCommand(files, 32805, host.main, &editor));
+    EXPECT_EQ(editor.holder.told, std::vector<std::string>{"1 A.CPP 7"});
+    EXPECT_EQ(editor.holder.refs, 1u);
+    EXPECT_TRUE(GetFileAttributesA((dir + "\\A.CPP").c_str()) & FILE_ATTRIBUTE_READONLY);
+
+    // A selected row keeps the whole selection; with one read-only and one writable file both
+    // attribute commands are checked and disabled.
+    ui::Click(rowPoint(1), ui::kLeft, ui::kCtrl);
+    ui::Pump();
+    ASSERT_EQ(selected(), "A.CPP B.CPP ");
+    std::vector<std::string> attributes;
+    ui::PopupMenuAnswer([&](const std::vector<pf::user::OpenMenu>& open) {
+      HMENU sub = nullptr;
+      for (int i = 0; i < GetMenuItemCount(open.back().menu); ++i)
+        if (GetMenuItemID(open.back().menu, i) == static_cast<UINT>(-1)) {
+          char text[32] = "";
+          GetMenuStringA(open.back().menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+          if (std::string(text) == "Attributes") sub = GetSubMenu(open.back().menu, i);
+        }
+      for (UINT id : {32805u, 32806u}) {
+        UINT st = sub ? GetMenuState(sub, id, MF_BYCOMMAND) : 0;
+        attributes.push_back(std::string((st & MF_CHECKED) ? "checked" : "unchecked") + ((st & MF_GRAYED) ? " grayed" : ""));
+      }
+      return false;
+    });
+    rightClick();
+    EXPECT_EQ(selected(), "A.CPP B.CPP ");
+    EXPECT_EQ(attributes, (std::vector<std::string>{"checked grayed", "checked grayed"}));
+
+    // Compile, Disassemble, Precompile and Settings from the menu go to the main window.
+    g_pwtHost.clear();
+    for (UINT id : {32801u, 32819u, 32820u, 32795u}) {
+      ui::PopupMenuAnswer(id);
+      rightClick();
+      EXPECT_EQ(ui::PendingPopupMenuAnswers(), 0) << id;
+    }
+    EXPECT_EQ(PwtMessages(), (std::vector<std::string>{"main 0x811 A.CPP EL=0 EC=0", "main 0x811 B.CPP EL=0 EC=0",
+                                                   "main 0x815 A.CPP EL=0 EC=0", "main 0x815 B.CPP EL=0 EC=0",
+                                                   "main 0x817 A.CPP EL=0 EC=0", "main 0x817 B.CPP EL=0 EC=0", "main 0x810 1"}));
+
+    // Preprocess: the dialog's choices hold around the sends only, and are offered again next time.
+    g_pwtHost.clear();
+    ui::AnswerDialog("Preprocessor Options", [](HWND dlg) {
+      EXPECT_EQ(IsDlgButtonChecked(dlg, 1004), BST_UNCHECKED);
+      ui::ClickItem(dlg, 1004);
+      ui::ClickItem(dlg, IDOK);
+    });
+    ui::PopupMenuAnswer(32818);
+    rightClick();
+    EXPECT_EQ(PwtMessages(), (std::vector<std::string>{"main 0x816 A.CPP EL=1 EC=0", "main 0x816 B.CPP EL=1 EC=0"}));
+    EXPECT_EQ(roster::g_preprocessListing, 0);
+    int noLines = 0, keep = 0;
+    prjwin::PreprocessChoices(noLines, keep);
+    EXPECT_EQ(noLines, 1);
+    g_pwtHost.clear();
+    ui::AnswerDialog("Preprocessor Options", [](HWND dlg) {
+      EXPECT_EQ(IsDlgButtonChecked(dlg, 1004), BST_CHECKED);
+      ui::ClickItem(dlg, IDCANCEL);
+    });
+    ui::PopupMenuAnswer(32818);
+    rightClick();
+    EXPECT_EQ(PwtMessages(), std::vector<std::string>{});
+
+    // Remove takes the selected files out of the project; the next row is selected.
+    ui::PopupMenuAnswer(32786);
+    rightClick();
+    EXPECT_EQ(files.RowNames(), "C.CPP ");
+    CProjectmDoc* doc = roster::ProjectDocument();
+    EXPECT_EQ(doc->FindFileItem("A.CPP"), nullptr);
+    EXPECT_NE(doc->FindFileItem("C.CPP"), nullptr);
+
+    DESTROYPROJECTWINDOW(0);
+  }
+  SetFileAttributesA((dir + "\\A.CPP").c_str(), FILE_ATTRIBUTE_NORMAL);
   CANCELCURRENTPROJECT(0);
   roster::DestroyProjectDocument();
   roster::SetProjectFile(nullptr);

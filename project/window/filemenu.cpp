@@ -1,0 +1,213 @@
+// The file list's context menu and its commands (filemenu.h).
+#include "filemenu.h"
+
+#include "filecmds.h"
+#include "fileview.h"
+#include "prjframewnd.h"
+#include "projectdoc.h"
+#include "quillids.h"
+#include "roster.h"
+#include "roster_def.h"
+#include "roster_members.h"
+#include "roster_options.h"
+#include "roster_parser.h"
+
+namespace prjwin {
+
+namespace {
+
+int g_fmNoLines = 0, g_fmKeepComments = 0;
+
+bool FmBuildRunning() {
+  HMODULE services = GetModuleHandleA("concierge");
+  auto building = services ? reinterpret_cast<int (*)()>(GetProcAddress(services, "IsBuildInProgress")) : nullptr;
+  return building && building() != 0;
+}
+
+// The preprocessor options dialog (template 134): the check boxes start from the remembered
+// choices and are read back when it closes.
+struct FmPreprocessDlg {
+  int noLines, keepComments;
+};
+INT_PTR CALLBACK FmPreprocessProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* d = reinterpret_cast<FmPreprocessDlg*>(GetWindowLongPtrA(dlg, DWLP_USER));
+  switch (msg) {
+    case WM_INITDIALOG:
+      SetWindowLongPtrA(dlg, DWLP_USER, lp);
+      d = reinterpret_cast<FmPreprocessDlg*>(lp);
+      CheckDlgButton(dlg, 1004, d->noLines ? BST_CHECKED : BST_UNCHECKED);
+      CheckDlgButton(dlg, 1005, d->keepComments ? BST_CHECKED : BST_UNCHECKED);
+      return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL) {
+        d->noLines = IsDlgButtonChecked(dlg, 1004) == BST_CHECKED;
+        d->keepComments = IsDlgButtonChecked(dlg, 1005) == BST_CHECKED;
+        EndDialog(dlg, LOWORD(wp));
+        return TRUE;
+      }
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}
+
+// Each selected file to the main window with one private message.
+void FmSendEach(const FileView& view, HWND main, UINT msg) {
+  if (!main) return;
+  for (const std::string& f : SelectedFiles(view)) SendMessageA(main, msg, 0, reinterpret_cast<LPARAM>(f.c_str()));
+}
+
+// The editor's application notification holder hears of a changed attribute: (1, name, 7).
+void FmTellEditor(iUnknown* editor, const std::string& file) {
+  void* holder = nullptr;
+  if (!editor || editor->QueryInterface(kIidAppAdviseHolderId, &holder) < 0 || !holder) return;
+  auto* h = static_cast<iAppAdviseHolder*>(holder);
+  h->BroadcastEvent(1, reinterpret_cast<intptr_t>(file.c_str()), 7);
+  h->Release();
+}
+
+// Removes the selected files from the project (each with its confirmation), from the last to the
+// first; the module-definition file named after the project is read when one turns up.
+void FmRemoveSelected(FileView& view) {
+  HWND list = view.List();
+  const int n = static_cast<int>(SendMessageA(list, LB_GETSELCOUNT, 0, 0));
+  if (n <= 0) return;
+  std::vector<int> rows(static_cast<size_t>(n));
+  SendMessageA(list, LB_GETSELITEMS, static_cast<WPARAM>(n), reinterpret_cast<LPARAM>(rows.data()));
+  SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+  CProjectmDoc* doc = roster::ProjectDocument();
+  // The rows' items first: removing one refills the list.
+  std::vector<CPrjFileItem*> items;
+  for (int r : rows) items.push_back(view.ItemAt(r));
+  for (auto it = items.rbegin(); it != items.rend(); ++it) {
+    if (!*it || !doc) continue;
+    doc->cursor = *it;
+    DeleteCurrentFileNode(1);
+  }
+  if (roster::ProjectOpen()) {
+    char name[MAX_PATH];
+    GETPROJECTNAME(name);
+    std::string def = std::string(GETPROJECTDIRECTORY()) + name + ".DEF";
+    if (!DEFFILEFOUND() && GetFileAttributesA(def.c_str()) != INVALID_FILE_ATTRIBUTES) {
+      roster::StatusText("Parsing def file.", 1);
+      PARSEDEFFILE(def.c_str());
+    }
+    UPDATECURRENTPROJECT(10);
+    UPDATECURRENTPROJECT(13);
+    roster::StatusText("Project edited.", 1);
+  }
+  REFRESHDISPLAY();
+  const int count = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
+  if (count > 0) SendMessageA(list, LB_SETSEL, TRUE, rows.front() < count ? rows.front() : count - 1);
+  SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(list, nullptr, TRUE);
+}
+
+}  // namespace
+
+std::vector<std::string> SelectedFiles(const FileView& view) {
+  std::vector<std::string> out;
+  HWND list = view.List();
+  const int n = list ? static_cast<int>(SendMessageA(list, LB_GETSELCOUNT, 0, 0)) : 0;
+  if (n <= 0) return out;
+  std::vector<int> rows(static_cast<size_t>(n));
+  SendMessageA(list, LB_GETSELITEMS, static_cast<WPARAM>(n), reinterpret_cast<LPARAM>(rows.data()));
+  for (int r : rows)
+    if (CPrjFileItem* item = view.ItemAt(r)) out.push_back(item->node.name ? item->node.name : "");
+  return out;
+}
+
+void PreprocessChoices(int& noLines, int& keepComments) {
+  noLines = g_fmNoLines;
+  keepComments = g_fmKeepComments;
+}
+
+void ShowFileListMenu(FileView& view, HWND owner, POINT screen) {
+  HWND list = view.List();
+  POINT client = screen;
+  ScreenToClient(list, &client);
+  const LRESULT hit = SendMessageA(list, LB_ITEMFROMPOINT, 0, MAKELPARAM(client.x, client.y));
+  const int row = HIWORD(hit) == 0 ? LOWORD(hit) : -1;
+  if (row >= 0 && SendMessageA(list, LB_GETSEL, static_cast<WPARAM>(row), 0) <= 0) {
+    // The clicked row alone, the way a left click selects it (no help is asked for it).
+    SuspendContextHelp();
+    SendMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(client.x, client.y));
+    SendMessageA(list, WM_LBUTTONUP, 0, MAKELPARAM(client.x, client.y));
+    ResumeContextHelp();
+  }
+  HMENU bar = LoadMenuA(pf::ThisModule(), MAKEINTRESOURCEA(120));
+  if (!bar) return;
+  HMENU menu = GetSubMenu(bar, 0);
+  if (ISJAVAPROJECT()) {
+    RemoveMenu(menu, 3, MF_BYPOSITION);  // "Other"
+    RemoveMenu(menu, 1, MF_BYPOSITION);  // "P&arse"
+  } else {
+    RemoveMenu(menu, 2, MF_BYPOSITION);  // "&Mark as Main"
+  }
+  TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, 0, owner, nullptr);
+  DestroyMenu(bar);
+}
+
+void UpdateFileListMenu(const FileView& view, HMENU popup) {
+  const std::vector<std::string> files = SelectedFiles(view);
+  const filecmds::AttributeStates st = filecmds::AttributeMenuStates(files);
+  auto set = [popup](UINT id, bool enabled, bool checked) {
+    if (GetMenuState(popup, id, MF_BYCOMMAND) == static_cast<UINT>(-1)) return;
+    EnableMenuItem(popup, id, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+    CheckMenuItem(popup, id, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
+  };
+  set(32805, st.readOnlyEnabled, st.readOnlyChecked);
+  set(32806, st.readWriteEnabled, st.readWriteChecked);
+  const bool building = FmBuildRunning(), parsing = (roster::KelmMode() & (1 | 4)) != 0;
+  set(32786, !files.empty() && !building && !parsing, false);
+  set(32795, !files.empty() && !building && roster::IsCppEdition(), false);
+}
+
+bool FileListCommand(FileView& view, UINT id, HWND main, iUnknown* editor) {
+  switch (id) {
+    case 32805:
+    case 32806:
+      filecmds::SetReadOnly(SelectedFiles(view), id == 32805, [editor](const std::string& f) { FmTellEditor(editor, f); });
+      InvalidateRect(view.List(), nullptr, FALSE);
+      return true;
+    case 32801:
+      FmSendEach(view, main, kMsgBuildFile);
+      return true;
+    case 32819:
+      FmSendEach(view, main, kMsgDisassembleFile);
+      return true;
+    case 32820:
+      FmSendEach(view, main, kMsgPrecompileFile);
+      return true;
+    case 32795:
+      if (main) SendMessageA(main, kMsgProjectSettings, 0, 1);
+      return true;
+    case 32786:
+      FmRemoveSelected(view);
+      roster::ResourceCommands();
+      return true;
+    case 32818: {
+      FmPreprocessDlg d{g_fmNoLines, g_fmKeepComments};
+      SuspendContextHelp();
+      INT_PTR answer = DialogBoxParamA(pf::ThisModule(), MAKEINTRESOURCEA(134), GetAncestor(view.Window(), GA_ROOT), FmPreprocessProc,
+                                       reinterpret_cast<LPARAM>(&d));
+      ResumeContextHelp();
+      if (answer != IDOK) return true;
+      g_fmNoLines = d.noLines;
+      g_fmKeepComments = d.keepComments;
+      // The switches the option composition reads, only around the sends.
+      roster::g_preprocessListing = g_fmNoLines;
+      roster::g_preprocessComments = g_fmKeepComments;
+      UPDATECURRENTPROJECT(0x14);
+      FmSendEach(view, main, kMsgPreprocessFile);
+      roster::g_preprocessListing = 0;
+      roster::g_preprocessComments = 0;
+      UPDATECURRENTPROJECT(0x14);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace prjwin
