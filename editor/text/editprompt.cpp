@@ -1,5 +1,7 @@
 #include "editprompt.h"
 
+#include "edpane.h"
+
 namespace editprompt_local {
 
 class cBoxPrompts final : public iEditPrompts {
@@ -11,7 +13,10 @@ class cBoxPrompts final : public iEditPrompts {
     return MessageBoxA(GetActiveWindow(), text.c_str(), "Editor", MB_YESNO | MB_ICONQUESTION) == IDYES;
   }
   void Beep(UINT type) override { MessageBeep(type); }
-  void PaneMessage(const std::string&) override {}
+  // The current edit pane shows it in its view's message field.
+  void PaneMessage(const std::string& text) override {
+    if (cEditPane* pane = cEditPane::Current()) pane->ShowStatusMessage(text);
+  }
 };
 
 cBoxPrompts g_boxes;

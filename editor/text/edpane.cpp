@@ -119,8 +119,6 @@ void ColoursOf(uint8_t attr, COLORREF* fore, COLORREF* back) {
 
 }  // namespace edpane_local
 
-using namespace std::string_literals;
-
 sEditPaneOptions& EditPaneOptions() { return edpane_local::g_options; }
 
 void SetEditColours(const COLORREF (&colours)[kEditColourCount]) {
@@ -256,7 +254,7 @@ std::string cEditPane::Title() const {
   if (!m_buffer->Path().empty()) return m_buffer->Path();
   char hex[32];
   snprintf(hex, sizeof hex, "%x", m_untitledNumber);
-  return "Unnamed "s + hex;
+  return std::string("Unnamed ") + hex;
 }
 
 void cEditPane::UpdateTitle(bool propagate) {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "edblock.h"
+#include "edcolour.h"
 
 // What the view hosting a pane does for it: its status fields and message text.
 struct iEditPaneView {

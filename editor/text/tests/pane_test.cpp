@@ -82,7 +82,10 @@ class ScriptPrompts final : public iEditPrompts {
   void Beep(UINT) override { m_out->push_back("  beep"); }
   void PaneMessage(const std::string& text) override {
     m_out->push_back("  pane message: " + text);
-    if (cEditPane* p = cEditPane::Current()) p->ShowStatusMessage(text);
+    // Where the editor's own prompts put it.
+    SetEditPrompts(m_previous);
+    GetEditPrompts()->PaneMessage(text);
+    SetEditPrompts(this);
   }
   std::vector<bool> answers;
 
