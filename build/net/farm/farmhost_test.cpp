@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "netcomm.h"
+#include "pf/netbios.h"
 #include "netwire.h"
 #include "pftest.h"
 
@@ -174,6 +175,9 @@ class FarmhostTest : public ::testing::Test {
     if (client_.connect(&to) != 0) return 3;
     DWORD r = client_.send(NetCommSession(to), type, static_cast<DWORD>(payload.size()), payload.data());
     client_.hangup(NetCommSession(to));
+    // Every packet has a session of its own, so two packets sent back to back may be handled in
+    // either order; a client's claim, mapping list and batch follow each other in time.
+    Pump(100);
     return r;
   }
   std::string Log() { return FhRead(home_ + "/windows/farmhost.log"); }
@@ -307,6 +311,14 @@ class FarmhostSessionTest : public FarmhostTest {
     return StartServer("02:00:00:00:0f:01", {"PF_SCRIPT=" + std::string(FARM_TESTDATA) + "/" + name + ".pfs",
                                              "PF_TRANSCRIPT=" + dir_.host(name + ".txt"), "PF_SCRIPT_TIMEOUT=30000"});
   }
+  // Waits until the session has reached a step, so that what the test sends lands after it.
+  bool WaitForStep(const std::string& name, const std::string& step) {
+    for (int i = 0; i < 3000; ++i) {
+      if (FhRead(dir_.host(name + ".txt")).find(step) != std::string::npos) return true;
+      Pump(5);
+    }
+    return false;
+  }
   void Finish(pid_t pid, const std::string& name, const std::vector<std::string>& shots) {
     int status = 0;
     waitpid(pid, &status, 0);
@@ -341,7 +353,7 @@ TEST_F(FarmhostSessionTest, ClosingWhileCompilingAsksAndAbortEndsWithoutAReport)
   ini_["ReportStatus"] = "1";
   dir_.write("src/long.c", "int a;\n//close\n");
   pid_t pid = StartSession("shutdown");
-  ASSERT_TRUE(WaitForRecord());
+  ASSERT_TRUE(WaitForStep("shutdown", "> wait window"));
   NetCommAddress server = Server();
   ASSERT_EQ(Send(server, netwire::WMU_CLAIMSERVER, netwire::PackClaim(me_, 1)), 0u);
   netwire::MappingList m;
@@ -356,6 +368,99 @@ TEST_F(FarmhostSessionTest, ClosingWhileCompilingAsksAndAbortEndsWithoutAReport)
   Finish(pid, "shutdown", {"farmhost-status.png", "shutdown.png"});
   Pump(200);
   EXPECT_TRUE(g_fhPackets.empty()) << "the aborted job sends no report";
+}
+
+// A second client claims the server while it runs a job of the first: the job stops without a
+// report, each job still queued comes back with one WMU_JOBSRETURNED, and the first client is told
+// the server was taken; its batches are then refused.
+TEST_F(FarmhostTest, AClaimByAnotherClientDuringAJobReturnsTheQueue) {
+  dir_.write("src/spin.c", "//spin F:\\spinning\nint a;\n");
+  dir_.write("src/b.c", "int b;\n");
+  StartServer();
+  ASSERT_TRUE(WaitForRecord());
+  NetCommAddress server = Server();
+  ASSERT_EQ(Send(server, netwire::WMU_CLAIMSERVER, netwire::PackClaim(me_, 4)), 0u);
+  netwire::MappingList m;
+  m.client = me_;
+  m.items = {{"F:\\", "\\\\SRV\\SRC"}};
+  netwire::Bytes mapping;
+  ASSERT_TRUE(netwire::PackMappingList(m, mapping));
+  ASSERT_EQ(Send(server, netwire::WMU_MAPPINGLIST, mapping), 0u);
+  auto batch = netwire::PackJobBatches(
+      me_, 0, 1, {{"qn", "-c spin.c", "F:\\"}, {"qn", "-c b.c", "F:\\"}, {"qn", "-c b.c -oc.obj", "F:\\"}});
+  ASSERT_EQ(Send(server, netwire::WMU_JOBBATCH, batch[0]), 0u);
+  bool spinning = false;
+  for (int i = 0; i < 3000 && !spinning; ++i) {
+    spinning = dir_.exists("src/spinning");
+    if (!spinning) Pump(5);
+  }
+  ASSERT_TRUE(spinning);
+
+  // The other client, a station of its own name on this process's NetBIOS, sends its claim.
+  NCB a{};
+  a.ncb_command = NCBADDNAME;
+  std::memcpy(a.ncb_name, "OTHERCLIENT     ", 16);
+  ASSERT_EQ(Netbios(&a), NRC_GOODRET);
+  NCB c{};
+  c.ncb_command = NCBCALL;
+  std::memcpy(c.ncb_name, "OTHERCLIENT     ", 16);
+  std::memcpy(c.ncb_callname, server.name, 16);
+  ASSERT_EQ(Netbios(&c), NRC_GOODRET);
+  NetCommAddress other{};
+  std::memcpy(other.name, "OTHERCLIENT     ", 16);
+  netwire::Bytes claim = netwire::PackClaim(other, 1);
+  std::vector<uint8_t> packet = {0x56, 0x06, 0, 0, 24, 0, 0, 0};
+  packet.insert(packet.end(), claim.begin(), claim.end());
+  NCB s{};
+  s.ncb_command = NCBSEND;
+  s.ncb_lsn = c.ncb_lsn;
+  s.ncb_buffer = packet.data();
+  s.ncb_length = static_cast<WORD>(packet.size());
+  ASSERT_EQ(Netbios(&s), NRC_GOODRET);
+  NCB h{};
+  h.ncb_command = NCBHANGUP;
+  h.ncb_lsn = c.ncb_lsn;
+  Netbios(&h);
+
+  ASSERT_TRUE(WaitForPackets(3));
+  Pump(300);
+  int returned = 0, taken = 0, reports = 0;
+  for (const auto& p : g_fhPackets) {
+    if (p.type == netwire::WMU_JOBSRETURNED) {
+      ++returned;
+      EXPECT_EQ(p.payload, netwire::PackAddress(server));
+    } else if (p.type == netwire::WMU_SERVERTAKEN) {
+      ++taken;
+      EXPECT_EQ(p.payload, netwire::PackClaim(server, 4)) << "with the old claim number";
+    } else if (p.type == netwire::WMU_JOBREPORT) {
+      ++reports;
+    }
+  }
+  EXPECT_EQ(returned, 2);
+  EXPECT_EQ(taken, 1);
+  EXPECT_EQ(reports, 0) << "the stopped job sends no report";
+  EXPECT_FALSE(dir_.exists("src/b.obj")) << "the queued jobs never ran";
+  ASSERT_EQ(Send(server, netwire::WMU_JOBBATCH, batch[0]), 0u);
+  ASSERT_TRUE(WaitForLog("which does not hold this server")) << Log();
+}
+
+TEST_F(FarmhostSessionTest, CloseWhileCompilingSendsTheReportFirst) {
+  dir_.write("src/long.c", "int a;\n//close\n");
+  pid_t pid = StartSession("closeafter");
+  ASSERT_TRUE(WaitForStep("closeafter", "> wait window"));
+  NetCommAddress server = Server();
+  ASSERT_EQ(Send(server, netwire::WMU_CLAIMSERVER, netwire::PackClaim(me_, 1)), 0u);
+  netwire::MappingList m;
+  m.client = me_;
+  m.items = {{"F:\\", "\\\\SRV\\SRC"}};
+  netwire::Bytes mapping;
+  ASSERT_TRUE(netwire::PackMappingList(m, mapping));
+  ASSERT_EQ(Send(server, netwire::WMU_MAPPINGLIST, mapping), 0u);
+  auto batch = netwire::PackJobBatches(me_, 0, 1, {{"qn", "-c long.c", "F:\\"}});
+  ASSERT_EQ(Send(server, netwire::WMU_JOBBATCH, batch[0]), 0u);
+  ASSERT_TRUE(WaitForPackets(1)) << Log() << FhRead(dir_.host("closeafter.txt"));
+  EXPECT_EQ(g_fhPackets[0].type, netwire::WMU_JOBREPORT);
+  Finish(pid, "closeafter", {});
 }
 
 }  // namespace
