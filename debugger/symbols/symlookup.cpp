@@ -623,4 +623,33 @@ bool FindProcByName(size_t length, const char* name, uint16_t typeIndex, int kin
   return found;
 }
 
+bool ResolveMethod(DataNodeRec* node) {
+  if (!node) return false;
+  TypeDescRec d;
+  if (node->type.kind == 68 || node->type.kind == 1) {
+    if (!node->type.recordPos) return false;
+    ReadType(node->type.recordPos, &d);
+  }
+  if (d.kind != 68) return false;
+  if (node->addr.offset != 0xFFFFFFFFu) return true;
+  std::string className, member;
+  if (d.classType.recordPos) {
+    TypeDescRec c;
+    ReadType(d.classType.recordPos, &c);
+    GetSymbolName(c.namePos, true, 79, &className);
+  }
+  GetSymbolName(node->symPos, false, 79, &member);
+  std::string full = className + "::" + member;
+  if (full.size() > 79) full.resize(79);
+  dbg::TargetAddrRec a;
+  uint32_t namePos = 0;
+  if (FindProcByName(full.size(), full.c_str(), node->methodType, 1, &a, &namePos)) {
+    node->addr = a;
+    node->symPos = namePos;
+  } else {
+    TargetArith::SetZero(node->addr);
+  }
+  return true;
+}
+
 }  // namespace SymRead

@@ -353,6 +353,33 @@ TEST_F(TypeRecordsKit, ModuleDataGlobalsAndProceduresByName) {
   std::string raw(FileIO::ReadChar(SymRead::Current()->file), '\0');
   FileIO::ReadBytes(SymRead::Current()->file, uint32_t(raw.size()), raw.data());
   EXPECT_EQ(raw, "?g@D@@QAEHH@Z");
+  // The method node of D::g gets its address from the class name, its member name and its type.
+  SymRead::DataNodeRec method;
+  SymRead::DecodeTypeIndex(gType, &method.type);
+  method.symPos = namePos;
+  method.methodType = gType;
+  method.addr.offset = 0xFFFFFFFFu;
+  ASSERT_TRUE(SymRead::ResolveMethod(&method));
+  EXPECT_EQ(method.addr.offset, a.offset);
+  EXPECT_EQ(method.symPos, namePos);
+  method.addr = dbg::FlatAddr(0x1234);  // known already: left as it is
+  EXPECT_TRUE(SymRead::ResolveMethod(&method));
+  EXPECT_EQ(method.addr.offset, 0x1234u);
+  method.addr.offset = 0xFFFFFFFFu;  // no procedure of that type: a method without code
+  method.methodType = uint16_t(gType + 1);
+  EXPECT_TRUE(SymRead::ResolveMethod(&method));
+  EXPECT_EQ(method.addr.offset, 0u);
+  SymRead::DataNodeRec plain;
+  SymRead::DecodeTypeIndex(0x0074, &plain.type);  // int: no method
+  EXPECT_FALSE(SymRead::ResolveMethod(&plain));
+  // Its signature text.
+  SymRead::TypeDescRec gDesc;
+  SymRead::ReadType(method.type.recordPos, &gDesc);
+  std::string sig;
+  EXPECT_TRUE(SymRead::ProcTypeText(gDesc, 79, &sig));
+  char intName[20] = {};
+  TypeInfo::NameOfKind(8, 19, intName);  // the kind's name in the current module's language
+  EXPECT_EQ(sig, std::string("( ") + intName + " ) : " + intName + ";");
   EXPECT_FALSE(SymRead::FindProcByName(4, "D::g", uint16_t(gType + 1), 1, &a, &namePos));
   TypeInfo::TypeRef udt;
   ASSERT_TRUE(SymRead::FindUserType(2, "B*", &udt));

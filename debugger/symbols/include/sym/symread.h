@@ -273,6 +273,7 @@ struct DataNodeRec {
   uint8_t entryKind = 0;
   uint32_t blockLength = 0;
   uint16_t firstLine = 0, lastLine = 0;
+  uint16_t methodType = 0;  // a method's type index (from its class's member list)
 };
 // A procedure of a module as the module table takes it.
 struct ProcEntry {
@@ -315,6 +316,12 @@ bool SymbolAtAddr(uint32_t procPos, bool moduleScope, bool useDataSegment, dbg::
 // index; a procedure's name position becomes that of the public at its address when there is one.
 bool FindProcByName(size_t length, const char* name, uint16_t typeIndex, int kind, dbg::TargetAddrRec* addr,
                     uint32_t* namePos);
+
+// Completes the address of a method node (type kind 68, or a record of kind 68): an address not
+// yet known (offset 0xFFFFFFFF) is looked up as the class name + "::" + the member name with the
+// node's method type; found, the node takes the procedure's address and decorated name position,
+// else the zero address (a method without code). True for every method node, false otherwise.
+bool ResolveMethod(DataNodeRec* node);
 
 // ---- The line index of the current module ----
 
