@@ -463,4 +463,31 @@ TEST_F(FarmhostSessionTest, CloseWhileCompilingSendsTheReportFirst) {
   Finish(pid, "closeafter", {});
 }
 
+// The end of the Windows session is refused with a box while the server runs.
+TEST_F(FarmhostTest, TheEndOfTheSessionIsRefused) {
+  dir_.write("src/q.c", "//queryend\n");
+  StartServer();
+  ASSERT_TRUE(WaitForRecord());
+  NetCommAddress server = Server();
+  ASSERT_EQ(Send(server, netwire::WMU_CLAIMSERVER, netwire::PackClaim(me_, 1)), 0u);
+  netwire::MappingList m;
+  m.client = me_;
+  m.items = {{"F:\\", "\\\\SRV\\SRC"}};
+  netwire::Bytes mapping;
+  ASSERT_TRUE(netwire::PackMappingList(m, mapping));
+  ASSERT_EQ(Send(server, netwire::WMU_MAPPINGLIST, mapping), 0u);
+  ASSERT_EQ(Send(server, netwire::WMU_JOBBATCH, netwire::PackJobBatches(me_, 0, 1, {{"qn", "-c q.c", "F:\\"}})[0]), 0u);
+  ASSERT_TRUE(WaitForPackets(1));
+  netwire::JobReport r;
+  uint32_t stated = 0;
+  ASSERT_EQ(netwire::ParseJobReport(g_fhPackets[0].payload.data(), g_fhPackets[0].payload.size(), r, stated),
+            netwire::Parse::Ok);
+  ASSERT_EQ(r.items.size(), 1u);
+  EXPECT_EQ(r.items[0].text, "session end refused");
+  EXPECT_NE(FhRead(dir_.host("boxes.txt"))
+                .find("Vantorix C++ Build Server|You must shut down the Vantorix C++ Build Server before shutting down windows"),
+            std::string::npos)
+      << FhRead(dir_.host("boxes.txt"));
+}
+
 }  // namespace
