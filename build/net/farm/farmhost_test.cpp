@@ -490,4 +490,20 @@ TEST_F(FarmhostTest, TheEndOfTheSessionIsRefused) {
       << FhRead(dir_.host("boxes.txt"));
 }
 
+TEST_F(FarmhostSessionTest, SettingsAreRefusedUntilTheyHold) {
+  pid_t pid = StartSession("settings");
+  Finish(pid, "settings", {});
+  std::string ini = FhRead(home_ + "/windows/farmhost.ini");
+  EXPECT_NE(ini.find("BuildServerName=Srv2"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("ControlDirectory=\\\\SRV\\SRC"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("InstallPath=C:\\tmp"), std::string::npos) << ini;
+  // Checked out of the old control file, into the new one under its new name; then out at the end.
+  std::string old = FhRead(dir_.host("ctl/fanout.ctl"));
+  ASSERT_GE(old.size(), 76u);
+  EXPECT_EQ(old[0], 0);
+  std::string moved = FhRead(dir_.host("src/fanout.ctl"));
+  ASSERT_GE(moved.size(), 76u);
+  EXPECT_EQ(moved[0], 0) << "checked out when the server ended";
+}
+
 }  // namespace
