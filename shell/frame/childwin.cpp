@@ -350,6 +350,8 @@ void ShowPlaced(HWND window, int show) {
   ShowWindow(window, show);
 }
 
+RECT NextDefaultRect() { return CascadeNext(g_cwCascade); }
+
 void CloseAll() {
   for (HWND w : Collect())
     if (!IsToolbar(w) && (IsWindowVisible(w) || IsIconic(w))) PostMessageA(w, WM_CLOSE, 0, 0);
@@ -412,6 +414,12 @@ void OnViewPosChanging(HWND window, WINDOWPOS* pos, bool running) {
 }
 
 HWND MaximisedView() { return g_cwMaximised; }
+
+void ForgetMaximised(HWND window) {
+  if (g_cwMaximised != window) return;
+  g_cwMaximised = nullptr;
+  g_cwZoomMode = false;
+}
 bool ZoomMode() { return g_cwZoomMode; }
 
 }  // namespace atrium::ChildWin

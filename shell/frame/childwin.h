@@ -58,6 +58,8 @@ bool ToolboxesTopmost();
 void Cascade();
 void Tile(bool byColumns);
 void ShowPlaced(HWND window, int show);
+// The next cascade place for a window that has none yet (the cascade moves one step).
+RECT NextDefaultRect();
 void CloseAll();
 void NextAndPrevious(HWND window, HWND* next, HWND* previous);
 // The Window List dialog's entries: the titles of the environment's windows (some kinds left out
@@ -69,6 +71,8 @@ HWND TopWindow();
 // WM_WINDOWPOSCHANGING of a view: a maximised view takes the free client rectangle.
 void OnViewPosChanging(HWND window, WINDOWPOS* pos, bool running);
 HWND MaximisedView();
+// A window that is no longer maximised (its style changed without a move) is no longer tracked.
+void ForgetMaximised(HWND window);
 bool ZoomMode();
 
 }  // namespace atrium::ChildWin

@@ -1,12 +1,14 @@
 // The workspace sets (see workspace_sets.h).
 #include "workspace_sets.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
 #include "debugtoolbox.h"
 #include "envoptions.h"
 #include "workspace_toolbox.h"
+#include "workspace_windows.h"
 
 namespace atrium::Workspace {
 namespace {
@@ -164,6 +166,7 @@ bool Delete(int number) {
     if (was.sameInEveryWorkspace) now = was;  // the layout follows into every set
     // The toolbox may still point at the deleted set's placement: point it at the new one.
     WsRepointToolbox();
+    ApplyCurrent();
   } else if (g_wsCurrent > number) {
     --g_wsCurrent;
   }
@@ -177,18 +180,41 @@ bool Rename(int number, const std::string& name) {
   return true;
 }
 
-bool Switch(int number, bool) {
+bool Switch(int number, bool clone) {
   WsEnsure();
   if (number < 1 || number > Count()) return false;
   if (number == g_wsCurrent) return true;
-  Toolbox::ToolboxPlacement* was = Placement(g_wsCurrent, kWorkspaceToolboxSlot);
-  g_wsCurrent = number;
-  Toolbox::ToolboxPlacement* now = Placement(number, kWorkspaceToolboxSlot);
-  if (was->sameInEveryWorkspace) {
-    *now = *was;  // the layout follows into every set
+  const int oldNumber = g_wsCurrent;
+  WsSet& old = *g_wsSets[oldNumber - 1];
+  WsSet& now = *g_wsSets[number - 1];
+  Toolbox::ToolboxPlacement& third = old.placements[kWorkspaceToolboxSlot];
+  if (clone) {
+    // A docked Workspace toolbox's floating width grows by one button width on the way.
+    if (third.dock != 4) third.floatingWidth = static_cast<int16_t>(third.floatingWidth + third.buttonWidth);
+    now.lastSource = old.lastSource;
+    for (int i = 0; i < 5; ++i) now.placements[i] = old.placements[i];
+  } else {
+    for (int i = 0; i < 5; ++i) {
+      if (old.placements[i].sameInEveryWorkspace) {
+        now.placements[i] = old.placements[i];  // the layout follows into every set
+      } else if (i == kWorkspaceToolboxSlot) {
+        // The tabs shown follow the sets whatever the layout.
+        std::copy(std::begin(old.placements[i].buttonVisible), std::end(old.placements[i].buttonVisible),
+                  std::begin(now.placements[i].buttonVisible));
+      }
+    }
   }
-  WorkspaceToolbox::Apply(now);
+  SwitchWindows(oldNumber, number, clone);
+  g_wsCurrent = number;
+  ApplyCurrent();
+  WorkspaceToolbox::Apply(&now.placements[kWorkspaceToolboxSlot]);
   return true;
+}
+
+void AppendEntry(int number, int kind, const WindowEntry& entry) {
+  WsSet* s = WsAt(number);
+  if (!s || kind < 0 || kind >= kKinds) return;
+  s->lists[kind].push_back(entry);
 }
 
 Toolbox::ToolboxPlacement* Placement(int number, int slot) {
@@ -373,6 +399,7 @@ bool ResetCurrentFrom(CfgBytes::Reader& in) {
     std::unique_ptr<WsSet> old = std::move(g_wsSets[g_wsCurrent - 1]);
     g_wsSets[g_wsCurrent - 1] = std::move(stored);
     WsRepointToolbox();
+    ApplyCurrent();
     return true;
   }
   return false;

@@ -51,7 +51,9 @@ bool Add(const std::string& name, bool clone);
 // Deletes a set (never the last one); the sets after it move up one number.
 bool Delete(int number);
 bool Rename(int number, const std::string& name);
-// Makes set `number` current and applies its Workspace toolbox placement.
+// Makes set `number` current: the toolbox layouts kept in every set (cloning: all of them, the
+// last source placement too) follow from the old set, the windows take the new set's entries and
+// the Workspace toolbox its placement.
 bool Switch(int number, bool clone);
 Toolbox::ToolboxPlacement* Placement(int number, int slot);
 
@@ -66,6 +68,8 @@ WindowEntry* Entry(int number, int kind, int index);
 // A window of the kind was opened: a shown entry in the current set, an invisible copy in every
 // other one. Answers its index.
 int AddWindow(int kind, const WindowEntry* entryTemplate);
+// Appends an entry of the kind to set `number` only (a switch finds more windows than entries).
+void AppendEntry(int number, int kind, const WindowEntry& entry);
 // The index-th window of the kind was closed: its entry goes from every set.
 bool RemoveWindow(int kind, int index);
 uint8_t ActiveKind(int number);

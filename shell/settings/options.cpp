@@ -10,6 +10,7 @@
 #include "exclist.h"
 #include "workarea.h"
 #include "workspace_sets.h"
+#include "workspace_windows.h"
 
 namespace atrium::Options {
 namespace {
@@ -351,6 +352,7 @@ bool Save(bool full) {
   if (g_optUntouchable) return false;
   if (!full && EnvOptions::Block()[0] == 0) return PatchSaveFlag();
   Collect();
+  Workspace::StoreWindows();
   RECT area{};
   Frame::GetWorkArea(&area);
   BYTE* b = EnvOptions::Block();

@@ -21,6 +21,8 @@
 #include "tools.h"
 #include "workspace_sets.h"
 #include "workspace_toolbox.h"
+#include "workspace_windows.h"
+#include "flipfocus.h"
 
 namespace atrium {
 namespace {
@@ -107,6 +109,8 @@ void StartDebugging(HWND hwnd) {
     g.startInProgress = g.programLoaded;
   } else if (g.loopEditing && !g.startInProgress) {
     g.startInProgress = 1;
+    // With the automatic switch on, the session shows the debugging workspace set.
+    if (Options::Live().flagBits & 2) Workspace::SwitchToDebug();
     ProjectCmdsOff();
     if (g.menu) EnableMenuItem(g.menu, 6050, MF_BYCOMMAND | MF_GRAYED);
     g.firstDisplay = 1;
@@ -257,7 +261,13 @@ void MainWnd::RunCommand(UINT id) {
   if (!g.loopEditing) return;
   if (g.currentViewKind == 8 && id == 312) id = 303;
   if (g.currentViewKind == 8 && id == 308) id = 302;
+  // The program gets the screen for the run and gives it back at the stop: each hand-over is a
+  // focus flip with the "Flip Screen" setting of the moment.
+  FlipFocus::SetOption(Options::Live().flipScreen != 0);
+  uint8_t flipped = 0;
+  FlipFocus::Flip(&flipped);
   Trace("debugger operation %u", id - 301);
+  FlipFocus::Flip(&flipped);
 }
 
 void MainWnd::OnCommand(HWND hwnd, UINT id, UINT code) {

@@ -25,6 +25,7 @@
 #include "options.h"
 #include "shell.h"
 #include "workspace_sets.h"
+#include "flipfocus.h"
 
 namespace {
 
@@ -236,7 +237,17 @@ TEST_F(Shell, CommandRoutingByRange) {
   };
   for (const Route& r : routes) {
     ClearLog();
+    // The editor answers its settings command with its settings dialog: cancelled here.
+    pf::uidriver::DialogSession dialogs;
+    bool settingsShown = false;
+    if (r.id == 10500)
+      pf::uidriver::AnswerDialog("", [&](HWND dlg) {
+        settingsShown = true;
+        EndDialog(dlg, IDCANCEL);
+      });
     Command(r.id);
+    if (r.id == 10500) EXPECT_TRUE(settingsShown);
+    EXPECT_TRUE(dialogs.Unanswered().empty()) << r.id;
     std::string want = r.expected;
     if (want.rfind("trace:", 0) == 0)
       EXPECT_TRUE(Has(TraceLines(), want.substr(6))) << r.id;
@@ -397,6 +408,39 @@ TEST_F(Shell, BuildDuringAJavaSessionStopsTheSessionFirst) {
   ASSERT_GE(calls.size(), 2u);
   EXPECT_EQ(calls[0], "roster: CLEARMODULELIST");
   EXPECT_EQ(calls[1], "concierge: OldIDEWndProc WM_COMMAND 5350 notify=0");
+}
+
+// Starting a session with the automatic switch on shows the set named "Debugging"; a run command
+// hands the screen to the program and back: two focus flips with the "Flip Screen" setting (off:
+// the window active at the run is remembered and the focus stays).
+TEST_F(Shell, SessionStartSwitchesToDebuggingAndRunsFlipTheFocus) {
+  const atrium::Options::LiveSettings saved = atrium::Options::Live();
+  ASSERT_EQ(atrium::Workspace::Count(), 1);
+  ASSERT_TRUE(atrium::Workspace::Add("Debugging", false));
+  ASSERT_EQ(atrium::Workspace::CurrentNumber(), 1);
+  atrium::Options::Live().flagBits = 2;
+  g.loopEditing = 1;
+  g.startInProgress = 0;
+  Command(101);
+  EXPECT_EQ(atrium::Workspace::CurrentNumber(), 2);
+  atrium::Workspace::Switch(1, false);
+  atrium::Options::Live().flagBits = 0;
+  Command(101);
+  EXPECT_EQ(atrium::Workspace::CurrentNumber(), 1);
+  atrium::Workspace::Delete(2);
+
+  atrium::Options::Live().flipScreen = 0;
+  g.programLoaded = 1;
+  SetActiveWindow(Main());
+  ClearLog();
+  Command(304);
+  EXPECT_TRUE(Has(TraceLines(), "debugger operation 3"));
+  EXPECT_EQ(atrium::FlipFocus::Remembered(), Main());
+  EXPECT_FALSE(atrium::FlipFocus::State());  // back at the stop
+  EXPECT_EQ(GetFocus(), Main());
+  g.programLoaded = 0;
+  g.loopEditing = 0;
+  atrium::Options::Live() = saved;
 }
 
 TEST_F(Shell, GoInAJavaProjectStartsDebuggingFirst) {

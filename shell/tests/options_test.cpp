@@ -88,6 +88,23 @@ TEST_F(ConfigFile, DefaultsAreWrittenByteExactAndListedFieldByField) {
   EXPECT_EQ(dump, golden);
 }
 
+// The default file the build places beside the program holds exactly the built-in defaults, and
+// a first start copies it as the user's file.
+TEST_F(ConfigFile, ShippedDefaultFileIsTheBuiltInDefaults) {
+  const std::vector<uint8_t> shipped = OptTestRead(ATRIUM_DEFCFG_PATH);
+  ASSERT_GT(shipped.size(), 180u);
+  Workspace::SetScreenWidth(0);  // the layer's standard screen, as in the build
+  Options::SetDefaults();
+  Options::Apply();
+  EXPECT_EQ(Options::Serialise(), shipped);
+  OptTestWrite(Def(), shipped);
+  Options::Init();
+  EXPECT_TRUE(Options::WasRead());
+  EXPECT_EQ(OptTestRead(Cfg()), shipped);
+  EXPECT_EQ(Workspace::Count(), 1);
+  EXPECT_EQ(Workspace::Name(1), "Editing");
+}
+
 TEST_F(ConfigFile, RoundTripKeepsEveryByteAndTheAddressFieldsAreWrittenZero) {
   BYTE* block = EnvOptions::Block();
   block[6] = 0x5A;

@@ -1,5 +1,6 @@
 // The view window class and its common procedure (see wnclass.h).
 #include "wnclass.h"
+#include "workspace_windows.h"
 
 #include <cstdio>
 #include <cstring>
@@ -140,8 +141,10 @@ void WcActivate(HWND hwnd, WPARAM wp, LPARAM lp) {
   }
   WnClass::TrackActivation(hwnd, active, other);
   if (!g_wcFlags.dialogUp && !g_wcFlags.running && active) {
-    ViewKinds::SetCurrentView(ViewKinds::GetViewRec(hwnd));
+    const bool changed = ViewKinds::SetCurrentView(ViewKinds::GetViewRec(hwnd));
     int kind = WcKindOf(hwnd);
+    // The workspace shows this kind's window activated the next time it is selected.
+    if (changed && WcKindValid(kind)) Workspace::SetActiveKind(static_cast<uint8_t>(kind));
     if (WcKindValid(kind)) g_wcCurrentKind = kind;
   }
 }
@@ -295,7 +298,10 @@ LRESULT CALLBACK WnClass::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_CLOSE:
       // A view is only hidden: its record, title and place stay for the next time it is shown.
+      // Of several data views the closed one goes from the workspaces (and is destroyed there).
       ShowWindow(hwnd, SW_HIDE);
+      if (WcKindOf(hwnd) == kKindData && ViewKinds::CountOfKind(kKindData) > 1)
+        Workspace::WindowClosed(kKindData, hwnd);
       return 0;
     case WM_NCDESTROY:
       ViewKinds::Forget(hwnd);

@@ -1,13 +1,14 @@
 // Views of the current workspace, Goto View and the memory view (see workspace_views.h).
 #include "workspace_views.h"
 
-#include <deque>
+#include <list>
 #include <vector>
 
 #include "childwin.h"
 #include "viewcmds.h"
 #include "viewcmdtable.h"
 #include "wnclass.h"
+#include "workspace_windows.h"
 
 namespace atrium {
 namespace {
@@ -18,7 +19,9 @@ struct WvEntry {
   HWND window;
 };
 
-std::deque<WvEntry> g_wvEntries;
+// Every open view window in creation order (the i-th of a kind is the kind's i-th workspace entry);
+// a list, so that each placement stays where the window's record points.
+std::list<WvEntry> g_wvEntries;
 int g_wvDataTurn = 0;
 
 struct WvGoto {
@@ -41,23 +44,54 @@ HWND WvMake(WvEntry& e) {
 
 }  // namespace
 
-HWND WorkspaceViews::OpenAnother(int kind) {
+bool WorkspaceViews::Builds(int kind) {
   for (int built : kWvBuiltKinds)
-    if (built == kind) {
-      g_wvEntries.push_back(WvEntry{kind, ViewPlacement{}, nullptr});
-      WvEntry& e = g_wvEntries.back();
-      e.window = WvMake(e);
-      return e.window;
-    }
+    if (built == kind) return true;
+  return false;
+}
+
+HWND WorkspaceViews::Make(int kind, const ViewPlacement& place) {
+  if (!Builds(kind)) return nullptr;
+  g_wvEntries.push_back(WvEntry{kind, place, nullptr});
+  WvEntry& e = g_wvEntries.back();
+  e.window = WvMake(e);
+  if (!e.window) {
+    g_wvEntries.pop_back();
+    return nullptr;
+  }
+  return e.window;
+}
+
+HWND WorkspaceViews::OpenAnother(int kind) { return Make(kind, ViewPlacement{}); }
+
+void WorkspaceViews::CreateViews() { Workspace::RestoreAll(); }
+
+ViewPlacement* WorkspaceViews::PlacementOf(HWND window) {
+  for (WvEntry& e : g_wvEntries)
+    if (e.window == window) return &e.placement;
   return nullptr;
 }
 
-void WorkspaceViews::CreateViews() {
-  for (int kind : kWvBuiltKinds) {
-    g_wvEntries.push_back(WvEntry{kind, ViewPlacement{}, nullptr});
-    WvEntry& e = g_wvEntries.back();
-    e.window = WvMake(e);
+int WorkspaceViews::IndexOf(HWND window, int* kind) {
+  int kindOf = 0;
+  for (const WvEntry& e : g_wvEntries)
+    if (e.window == window) kindOf = e.kind;
+  if (kind) *kind = kindOf;
+  if (kindOf == 0) return -1;
+  int index = 0;
+  for (const WvEntry& e : g_wvEntries) {
+    if (e.window == window) return index;
+    if (e.kind == kindOf && e.window && IsWindow(e.window)) ++index;
   }
+  return -1;
+}
+
+void WorkspaceViews::Forget(HWND window) {
+  for (auto it = g_wvEntries.begin(); it != g_wvEntries.end(); ++it)
+    if (it->window == window) {
+      g_wvEntries.erase(it);
+      return;
+    }
 }
 
 HWND WorkspaceViews::WindowOfKind(int kind, int n) {

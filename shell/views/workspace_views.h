@@ -1,6 +1,7 @@
-// The least of the workspace that the view windows need until the workspace sets are built: one
-// placement per view kind of the current workspace, the views made (hidden) when the main window
-// is created, and the Goto View commands that show and activate them. The memory view window.
+// The open view windows of the kinds this shell makes, in creation order, each with the placement
+// its window record points at for the window's life; the Goto View commands that show and
+// activate them. The workspace sets (workspace_windows.h) decide which windows exist and where
+// they stand. The memory view window.
 #pragma once
 
 #include <windows.h>
@@ -8,8 +9,18 @@
 namespace atrium {
 
 namespace WorkspaceViews {
-// Makes the views of the current workspace (hidden, never placed).
+// Makes the views of the current workspace (Workspace::RestoreAll).
 void CreateViews();
+// Whether this shell makes windows of the kind.
+bool Builds(int kind);
+// Makes a window of the kind (hidden) standing at `place`; null for other kinds or a failure.
+HWND Make(int kind, const struct ViewPlacement& place);
+// The placement a view window's record points at (null for other windows).
+struct ViewPlacement* PlacementOf(HWND window);
+// The window's position among the open windows of its kind (-1 when it is none of them).
+int IndexOf(HWND window, int* kind);
+// Forgets one window (it is being destroyed).
+void Forget(HWND window);
 // The Goto View command id's view kind (0 when the id has none).
 int KindOfGotoId(UINT id);
 // Another window of a kind the workspace makes (hidden, never placed); null for other kinds.
