@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dbgutil.h"
+#include "macroman.h"
 #include "pf/module.h"
 #include "prototbl.h"
 #include "verbexec.h"
@@ -160,8 +161,15 @@ int32_t cScriptKitHolder::Start() {
   if (auto send = reinterpret_cast<tSend>(m_entries[kKitSendMessage]))
     send(static_cast<ebHANDLE>(m_instance), ebMSG_SETERRORCALLBACK, 0, reinterpret_cast<LPARAM>(&ScriptErrorCallback));
   // Macros can then call every verb, use the constants and receive the application's events.
-  if (ebwinit_local::g_holder == this)
+  if (ebwinit_local::g_holder == this) {
     if (cVerbExecutor* executor = TheVerbExecutor()) RegisterVerbPrototypes(executor);
+    // The script objects and structures the modules registered before the kit ran.
+    if (m_status == 0)
+      if (cMacroManager* macros = TheMacroManager()) {
+        macros->FlushStructResources();
+        macros->RegisterObjectExtensions();
+      }
+  }
   return m_status;
 }
 

@@ -226,6 +226,92 @@ TEST_F(McMacros, TheApplicationMacroReceivesTheEvents) {
   EXPECT_FALSE(app->Run(&executor, "OnBackupFile", &one));
 }
 
+void* McFactory(uint32_t) { return nullptr; }
+
+// Stands in for the object callback the kit holder hands out: creates one object and records each
+// member call as "id:arguments".
+std::vector<std::string> g_mcMemberCalls;
+void WINAPI McObjectCallback(ebHTHREAD, WORD id, DWORD count, ebARGS args) {
+  static int object;
+  if (id == 100) {
+    if (count == 0) KitCallVoid(kKitSetObject, args, static_cast<WORD>(0), static_cast<void*>(&object));
+    return;
+  }
+  g_mcMemberCalls.push_back(std::to_string(id) + ":" + std::to_string(count));
+}
+
+// The module's object and structure resources: kept or queued until the kit starts, then declared
+// (the queue last first), afterwards declared at once; macros then compile against them.
+TEST_F(McMacros, ModuleObjectsAndStructuresAreDeclaredWhenTheKitStartsAndAtOnceAfter) {
+  ASSERT_NE(kit.GetStatus(), 0);
+  const sScriptFactory testFactories[] = {{666, &McFactory}, {0, nullptr}};
+  const sScriptFactory test2Factories[] = {{777, &McFactory}, {0, nullptr}};
+  EXPECT_TRUE(macros.RegisterObjectResource(pf::ThisModule(), 400, testFactories));
+  EXPECT_FALSE(macros.RegisterObjectResource(pf::ThisModule(), 410, nullptr));
+  // 421 redefines TESTSTRUCT with a first field without type: only the name is declared.
+  EXPECT_TRUE(macros.RegisterStructResource(pf::ThisModule(), 421));
+  EXPECT_TRUE(macros.RegisterStructResource(pf::ThisModule(), 420));
+  EXPECT_EQ(macros.PendingStructResources(), 2u);
+  EXPECT_FALSE(macros.GetStructTypeSet().FindStructDef("TESTSTRUCT"));
+
+  kit.SetDispatchers(nullptr, &McObjectCallback);
+  ASSERT_EQ(kit.Start(), 0);
+  EXPECT_EQ(macros.PendingStructResources(), 0u);
+  // 420 went first, so the fieldless TESTSTRUCT of 421 is the one kept.
+  const cScriptStructDef* broken = macros.GetStructTypeSet().FindStructDef("TESTSTRUCT");
+  ASSERT_TRUE(broken);
+  EXPECT_TRUE(broken->Members().empty());
+  EXPECT_EQ(broken->Packing(), 4u);
+  const cScriptStructDef* flags = macros.GetStructTypeSet().FindStructDef("TESTSTRUCT2");
+  ASSERT_TRUE(flags);
+  EXPECT_EQ(flags->Members().size(), 6u);
+
+  struct Case {
+    const char* what;
+    const char* source;
+    bool compiles;
+  };
+  const Case before[] = {
+      {"object members", "\tDim o As TESTOBJECT\r\n\to.Message 1\r\n\tn = o.Count\r\n\to.TestDefault 1, 2\r\n", true},
+      {"no such member", "\tDim o As TESTOBJECT\r\n\to.NoSuch 1\r\n", false},
+      {"unread object", "\tDim p As TEST2OBJECT\r\n\tp.T2Message\r\n", false},
+      {"unnamed fields stay undeclared", "\tDim u As TESTSTRUCT2\r\n\tu.ix = 1\r\n\tu.Bool2 = 1\r\n", true},
+      {"fieldless structure", "\tDim t As TESTSTRUCT\r\n\tt.ix = 1\r\n", false},
+  };
+  for (const Case& c : before) {
+    cMacroScript script;
+    EXPECT_EQ(script.SetSource(c.source, true) == 0, c.compiles) << c.what;
+  }
+
+  // Members by id (the object's id plus place plus 1): a command, one with two optional
+  // arguments, a function without arguments.
+  g_mcMemberCalls.clear();
+  cMacroScript members;
+  ASSERT_EQ(members.SetSource("\tDim o As New TESTOBJECT\r\n\to.Message 7\r\n\to.TestDefault 1, 2\r\n"
+                              "\to.TestDefault 1, 2, 3, 4\r\n\tn = o.Count\r\n",
+                              true),
+            0);
+  EXPECT_TRUE(members.Run(&executor));
+  EXPECT_EQ(g_mcMemberCalls, (std::vector<std::string>{"104:1", "108:2", "108:4", "105:0"}));
+
+  // Now the kit runs: both go to it at once.
+  EXPECT_TRUE(macros.RegisterObjectResource(pf::ThisModule(), 410, test2Factories));
+  EXPECT_TRUE(macros.RegisterStructResource(pf::ThisModule(), 420));
+  EXPECT_EQ(macros.PendingStructResources(), 0u);
+  EXPECT_FALSE(macros.RegisterStructResource(pf::ThisModule(), 0));
+  EXPECT_FALSE(macros.RegisterStructResource(pf::ThisModule(), 499));
+  cMacroScript object2;
+  EXPECT_EQ(object2.SetSource("\tDim p As TEST2OBJECT\r\n\tp.T2Message\r\n", true), 0);
+  auto* script = new cMacroScript;
+  ASSERT_EQ(script->SetSource("\tDim t As TESTSTRUCT\r\n\tt.sval = \"abc\"\r\n\tt.lval = 70000\r\n"
+                              "\tOpenText t.sval\r\n",
+                              true),
+            0);
+  EXPECT_TRUE(script->Run(&executor));
+  EXPECT_EQ(calls.lines, (std::vector<std::string>{"102: abc"}));
+  delete script;
+}
+
 // The main frame's handling of the kit's help requests: the manager's help file with the
 // command and data each request gives; a keyword address from another thread is never read.
 struct McHelpFrame {

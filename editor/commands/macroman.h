@@ -13,6 +13,7 @@
 #include "ebwinit.h"
 #include "ebwrec.h"
 #include "ebwscrpt.h"
+#include "kitsig.h"
 #include "quillcomp.h"
 #include "scobext.h"
 #include "scriptreg.h"
@@ -94,6 +95,17 @@ class cMacroManager final : public tQuillComponent<iMacroManager>, public iScrip
   uint16_t NextId() const { return m_nextId; }
   // The script object definitions of the modules.
   cScriptObjectTable& GetObjectTable() { return m_objects; }
+  // Script objects and structures of a module's resources, declared to the kit as the extension
+  // set "PilvoPrivateScobExtensions". An object resource is read at once; its definitions that
+  // receive a factory go to the kit when it is running, otherwise when it starts
+  // (RegisterObjectExtensions). A structure resource is registered at once while the kit is
+  // running and queued otherwise; the kit's start registers the queue, the last queued first.
+  BOOL RegisterObjectResource(HMODULE module, uint32_t resourceId, const sScriptFactory* factories);
+  BOOL RegisterObjectExtensions();
+  BOOL RegisterStructResource(HMODULE module, uint32_t resourceId);
+  BOOL FlushStructResources();
+  cScriptStructSet& GetStructTypeSet() { return m_structs; }
+  size_t PendingStructResources() const { return m_pendingStructs.size(); }
 
  private:
   struct sMacroEntry {
@@ -119,7 +131,10 @@ class cMacroManager final : public tQuillComponent<iMacroManager>, public iScrip
   bool m_hasDefault = false;
   std::string m_helpFile;
   std::string m_found;
+  BOOL RegisterStructsNow(HMODULE module, uint32_t resourceId);
   cScriptObjectTable m_objects;
+  cScriptStructSet m_structs;
+  std::vector<std::pair<HMODULE, uint32_t>> m_pendingStructs;
   cScriptRegistry m_registry;
   cMacroOrganizer* m_organizer = nullptr;
 };

@@ -38,7 +38,8 @@ const char* cScriptObjectDef::GetMemberSignature(uint32_t memberId) const {
   return it == members.end() ? nullptr : it->second.signature.c_str();
 }
 
-bool cScriptObjectTable::RegisterObjectResource(HMODULE module, uint32_t resourceId, const sScriptFactory* factories) {
+bool cScriptObjectTable::RegisterObjectResource(HMODULE module, uint32_t resourceId, const sScriptFactory* factories,
+                                                const std::function<void(cScriptObjectDef*)>& bound) {
   if (!factories) return false;
   cResBlock block(resourceId, module);
   const auto* data = static_cast<const uint8_t*>(block.Lock());
@@ -50,6 +51,7 @@ bool cScriptObjectTable::RegisterObjectResource(HMODULE module, uint32_t resourc
       continue;
     }
     def->factory = f->factory;
+    if (bound) bound(def);
   }
   return true;
 }

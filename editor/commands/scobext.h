@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,8 +39,10 @@ struct sScriptFactory {
 
 class cScriptObjectTable {
  public:
-  // Reads an object resource of the module; `factories` ends with type number 0.
-  bool RegisterObjectResource(HMODULE module, uint32_t resourceId, const sScriptFactory* factories);
+  // Reads an object resource of the module; `factories` ends with type number 0. `bound` is told
+  // of each definition that received its factory.
+  bool RegisterObjectResource(HMODULE module, uint32_t resourceId, const sScriptFactory* factories,
+                              const std::function<void(cScriptObjectDef*)>& bound = {});
   // The same from the resource's bytes.
   bool ReadObjects(const uint8_t* data, size_t size);
   cScriptObjectDef* FindDefById(uint32_t objectId) const;
@@ -49,6 +52,8 @@ class cScriptObjectTable {
   // no definition or no such member.
   int GetMemberSlot(const cScriptObjectDef* def, uint32_t memberId) const;
   uint32_t NextObjectId() const { return m_nextObjectId; }
+  // Every definition, in the order they were read.
+  const std::vector<std::unique_ptr<cScriptObjectDef>>& Definitions() const { return m_defs; }
 
  private:
   std::vector<std::unique_ptr<cScriptObjectDef>> m_defs;
