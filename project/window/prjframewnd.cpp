@@ -7,6 +7,7 @@
 #include "atrium/hostrec.h"
 #include "filemenu.h"
 #include "prjwinapp.h"
+#include "subproject.h"
 #include "projectdoc.h"
 #include "projectsvc_standin.h"
 #include "roster.h"
@@ -247,6 +248,12 @@ void ProjectFrame::Command(UINT id) {
       return;
     case kCmdEditProject:
       if (main) SendMessageA(main, 0x812, 0, 0);
+      return;
+    case kCmdCreateSubProject:
+      if (CreateSubProject(hwnd_, main)) {
+        tree_.Fill(doc_);
+        REFRESHDISPLAY();
+      }
       return;
     case kCmdUpdateAll:
       POSTUPDATEPILVOPROJECT(0, 0);

@@ -15,6 +15,7 @@
 #include "filemenu.h"
 #include "fileview.h"
 #include "pfi/uidriver.h"
+#include <dlgs.h>
 #include "pfi/uidriver_dialog.h"
 #include "pfi/uidriver_menu.h"
 #include "quillids.h"
@@ -623,6 +624,76 @@ TEST(ProjectWindowHost, FileListMenuAndItsCommands) {
   }
   SetFileAttributesA((dir + "\\A.CPP").c_str(), FILE_ATTRIBUTE_NORMAL);
   CANCELCURRENTPROJECT(0);
+  roster::DestroyProjectDocument();
+  roster::SetProjectFile(nullptr);
+  roster::SetBoxHook(nullptr);
+  roster::SetStatusHook(nullptr);
+  SetCurrentDirectoryA(cwd);
+}
+
+TEST(ProjectWindowHost, NewSubProjectFromTheInsertKey) {
+  ui::Session session;
+  ui::DialogSession dialogs;
+  roster::SetBoxHook(PwtBox);
+  roster::SetStatusHook(PwtQuiet);
+  CANCELCURRENTPROJECT(0);
+  char cwd[MAX_PATH];
+  GetCurrentDirectoryA(sizeof cwd, cwd);
+  const std::string dir = std::string(cwd) + "\\subs";
+  CreateDirectoryA(dir.c_str(), nullptr);
+  SetCurrentDirectoryA(dir.c_str());
+  {
+    PwtHost host(0);
+    SETPROJECTOPTIONS(PTNTEXE, 0);
+    char path[MAX_PATH] = "P";
+    ASSERT_EQ(CREATENEWPROJECT(path, 0, 1, 1, 1, 0), 1);
+    prjframe::ViewPlacementRec rec{30, 30, 460, 240, 0, 0};
+    HWND w = INITPROJECTWINDOW(&rec);
+    ASSERT_NE(w, nullptr);
+    prjwin::ProjectFrame* frame = prjwin::CurrentProjectFrame();
+    SetForegroundWindow(w);
+    PwtLoop();
+    // "sub.mak" is refused with the message and the dialog stays open; "sub" is completed to
+    // SUB.PRJ, written as a new sub-project and added.
+    g_pwtBoxes.clear();
+    bool stayedOpen = false;
+    ui::AnswerDialog("New Sub-Project", [&](HWND dlg) {
+      SetDlgItemTextA(dlg, edt1, "sub.mak");
+      ui::ClickItem(dlg, IDOK);
+      stayedOpen = IsWindow(dlg) && IsWindowVisible(dlg);
+      SetDlgItemTextA(dlg, edt1, "sub");
+      ui::ClickItem(dlg, IDOK);
+    });
+    ui::Key(VK_INSERT);
+    PwtLoop();
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(g_pwtBoxes, std::vector<std::string>{std::string(roster::ProductCaption()) + "|Project names must have .PRJ extension"});
+    char first[MAX_PATH] = "";
+    {
+      HANDLE f = CreateFileA((dir + "\\sub.prj").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+      ASSERT_NE(f, INVALID_HANDLE_VALUE);
+      DWORD n = 0;
+      ReadFile(f, first, sizeof first - 1, &n, nullptr);
+      CloseHandle(f);
+    }
+    const std::string text = first;
+    EXPECT_EQ(text.substr(0, 6), "82572\n");
+    EXPECT_NE(text.find("\nsub.OPN\nnovcs\nsub.DEF\n0\n0\n"), std::string::npos) << text;
+    frame->Tree().Toggle(0);
+    EXPECT_EQ(frame->Tree().RowNames(), "P.PRJ sub.prj ");
+
+    // The open project itself is refused as its own sub-project.
+    g_pwtBoxes.clear();
+    ui::AnswerDialog("New Sub-Project", [&](HWND dlg) {
+      SetDlgItemTextA(dlg, edt1, "p.prj");
+      ui::ClickItem(dlg, IDOK);
+    });
+    ui::Key(VK_INSERT);
+    PwtLoop();
+    EXPECT_EQ(g_pwtBoxes, std::vector<std::string>{"Warning|Recursive projects are not allowed!"});
+    DESTROYPROJECTWINDOW(0);
+    CANCELCURRENTPROJECT(0);
+  }
   roster::DestroyProjectDocument();
   roster::SetProjectFile(nullptr);
   roster::SetBoxHook(nullptr);
