@@ -9,7 +9,6 @@ namespace {
 std::vector<std::string> g_calls;
 int g_editAnswer = 1;
 std::string g_vcsConfig, g_vcsDir;
-int g_counter = 1;
 }  // namespace
 
 std::vector<std::string>& Calls() { return g_calls; }
@@ -35,10 +34,5 @@ void setVCSDirectory(const char* dir) {
 // Version control counts as configured once a configuration file is named.
 int queryConfig() { return g_vcsConfig.empty() ? 0 : 1; }
 void AllowVersioningCmds(int value) { g_calls.push_back("AllowVersioningCmds " + std::to_string(value)); }
-void ResetGenerationCounter() { g_counter = 1; }
-void GenerateCFLAGSSymbol(char* buffer) {
-  if (buffer) std::snprintf(buffer, 16, "CFLAGS_%d", g_counter);
-  ++g_counter;
-}
 
 }  // namespace projectsvc_standin

@@ -1,7 +1,7 @@
 // Stand-in for the environment services' project-side services of `concierge` (the Edit Project
-// dialog, the build and resource commands, the version-control names and the per-file macro
-// counter), until the services export them: the project manager asks `concierge` for each by
-// name first and falls back to these. Each call is recorded; a test chooses the dialog's answer.
+// dialog, the build and resource commands and the version-control names), for a project manager
+// without the services beside it: it asks `concierge` for each by name first and falls back to
+// these. Each call is recorded; a test chooses the dialog's answer.
 #pragma once
 
 #include <windows.h>
@@ -23,7 +23,5 @@ PFAPI void setVCSConfigFileName(const char* name);
 PFAPI void setVCSDirectory(const char* dir);
 PFAPI int queryConfig();
 PFAPI void AllowVersioningCmds(int value);
-PFAPI void ResetGenerationCounter();
-PFAPI void GenerateCFLAGSSymbol(char* buffer);
 
 }  // namespace projectsvc_standin

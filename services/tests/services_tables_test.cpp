@@ -175,3 +175,97 @@ TEST(ServicesOptionFiles, TargetTable) {
 }
 
 }  // namespace
+
+#include <string>
+#include <vector>
+
+#include "fileopts_standin.h"
+#include "roster_members.h"
+#include "roster_options.h"
+
+namespace services_fileopts_test {
+
+int QuietBox(const char*, const char*, UINT) { return IDYES; }
+void QuietStatus(const char*, int) {}
+
+// The per-file records of a new project's current option set, named relative to its directory.
+class ServicesFileOptions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GetCurrentDirectoryA(sizeof home_, home_);
+    CreateDirectoryA("fileopts", nullptr);
+    SetCurrentDirectoryA("fileopts");
+    roster::SetBoxHook(QuietBox);
+    roster::SetStatusHook(QuietStatus);
+    SETPROJECTOPTIONS(2, 0);
+    char path[MAX_PATH] = "P";
+    ASSERT_NE(CREATENEWPROJECT(path, 0, 1, 1, 1, 0), 0);
+    char full[MAX_PATH];
+    GetFullPathNameA(".", sizeof full, full, nullptr);
+    dir_ = std::string(full) + "\\";
+  }
+  void TearDown() override {
+    FreeFileLevelOptionsList();  // the option sets outlive the project here
+    CANCELCURRENTPROJECT(0);
+    roster::SetBoxHook(nullptr);
+    roster::SetStatusHook(nullptr);
+    SetCurrentDirectoryA(home_);
+  }
+  static std::vector<std::string> Names() {
+    std::vector<std::string> out;
+    for (sFileLevelOptions* r = *GETFILELEVELOPTIONSHEAD(); r; r = r->next) out.push_back(r->fileName);
+    return out;
+  }
+  char home_[MAX_PATH] = "";
+  std::string dir_;
+};
+
+TEST_F(ServicesFileOptions, NamedRelativeFoundByFullPathNewestFirst) {
+  ASSERT_NE(AddNewFileLevelOptionsStruct("a.cpp"), nullptr);
+  sFileLevelOptions* b = AddNewFileLevelOptionsStruct((dir_ + "SUB\\B.CPP").c_str());
+  ASSERT_NE(b, nullptr);
+  AddNewFileLevelOptionsStruct("c.cpp");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"c.cpp", "SUB\\B.CPP", "a.cpp"}));
+  // A full path in another case finds the record of the relative name, and the other way round.
+  sFileLevelOptions* a = (*GETFILELEVELOPTIONSHEAD())->next->next;
+  EXPECT_EQ(FindFileLevelOptionsStruct((dir_ + "A.CPP").c_str()), a);
+  EXPECT_EQ(FindFileLevelOptionsStruct("sub\\b.cpp"), b);
+  EXPECT_EQ(FindFileLevelOptionsStruct("d.cpp"), nullptr);
+}
+
+TEST_F(ServicesFileOptions, RemovingHeadMiddleAndLastKeepsTheOthersInOrder) {
+  const struct {
+    const char* removed;
+    std::vector<std::string> left;
+  } cases[] = {{"e.c", {"d.c", "c.c", "b.c", "a.c"}}, {"c.c", {"d.c", "b.c", "a.c"}}, {"a.c", {"d.c", "b.c"}},
+               {"x.c", {"d.c", "b.c"}}};
+  for (const char* n : {"a.c", "b.c", "c.c", "d.c", "e.c"}) AddNewFileLevelOptionsStruct(n);
+  for (const auto& c : cases) {
+    EXPECT_EQ(RemoveFileLevelOptionsStruct(c.removed), std::string(c.removed) != "x.c") << c.removed;
+    EXPECT_EQ(Names(), c.left) << c.removed;
+  }
+  FreeFileLevelOptionsList();
+  EXPECT_EQ(*GETFILELEVELOPTIONSHEAD(), nullptr);
+  FreeFileLevelOptionsList();  // an empty list stays empty
+  EXPECT_EQ(*GETFILELEVELOPTIONSHEAD(), nullptr);
+}
+
+TEST(ServicesMacroNames, CountFromOneAfterEachResetAndWrapAt16Bits) {
+  char name[14];
+  ResetGenerationCounter();
+  for (const char* want : {"CFLAGS_1", "CFLAGS_2", "CFLAGS_3"}) {
+    GenerateCFLAGSSymbol(name);
+    EXPECT_STREQ(name, want);
+  }
+  ResetGenerationCounter();
+  GenerateCFLAGSSymbol(name);
+  EXPECT_STREQ(name, "CFLAGS_1");
+  for (int i = 2; i < 32767; ++i) GenerateCFLAGSSymbol(name);
+  GenerateCFLAGSSymbol(name);
+  EXPECT_STREQ(name, "CFLAGS_32767");
+  GenerateCFLAGSSymbol(name);
+  EXPECT_STREQ(name, "CFLAGS_-32768");
+  ResetGenerationCounter();
+}
+
+}  // namespace services_fileopts_test

@@ -27,7 +27,7 @@
 //   debug 0|1                the record's debug-session byte
 //   accel 0|1                the record's accelerator word (the modal filter is asked when set)
 //   pump                     dispatch what is waiting
-//   show FILE | exists FILE | write FILE TEXT (\n for line breaks)
+//   show FILE | exists FILE | write FILE TEXT (\n for line breaks) | remove FILE
 //   extmake DIR|LINE         the project builds with the external make program LINE run in DIR
 //   exit                     ExitIDE then FreeIDEResources
 #include <windows.h>
@@ -387,6 +387,8 @@ void Run(std::istream& in) {
         WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
         CloseHandle(f);
       }
+    } else if (cmd == "remove") {
+      DeleteFileA(rest.c_str());
     } else if (cmd == "exists") {
       Line("%s %s", rest.c_str(), GetFileAttributesA(rest.c_str()) == INVALID_FILE_ATTRIBUTES ? "missing" : "exists");
     } else if (cmd == "show") {
