@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -119,14 +120,19 @@ class FarmhostTest : public ::testing::Test {
     servers_.clear();
   }
   // Starts a server station in the fixture compiler's folder; answers its process id.
-  pid_t StartServer(const std::string& adapter = "02:00:00:00:0f:01", const std::vector<std::string>& extra = {}) {
+  // A station of its own (another machine) when `home` is given: its layer home gets the same
+  // settings.
+  pid_t StartServer(const std::string& adapter = "02:00:00:00:0f:01", const std::vector<std::string>& extra = {},
+                    std::string home = {}) {
+    if (home.empty()) home = home_;
     std::string ini = "[BuildServer]\r\n";
     for (const auto& [k, v] : ini_) ini += k + "=" + v + "\r\n";
-    FhWrite(home_ + "/windows/farmhost.ini", ini);
+    FhWrite(home + "/windows/farmhost.ini", ini);
+    FhWrite(home + "/windows/vuririzo.ini", FhRead(home_ + "/windows/vuririzo.ini"));
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
       if (std::string(*e).rfind("PF_", 0) != 0) env.push_back(*e);
-    env.push_back("PF_HOME=" + home_);
+    env.push_back("PF_HOME=" + home);
     env.push_back("PF_NET_NAMES=" + pftest::LayerHome() + "/netnames");
     env.push_back("PF_NET_KEY=" + pftest::LayerHome() + "/netkey");
     env.push_back("PF_NET_ADAPTER=" + adapter);
@@ -213,6 +219,28 @@ TEST_F(FarmhostTest, ChecksInAsRecordZeroAndASecondServerEndsAtOnce) {
   servers_.pop_back();
   EXPECT_EQ(FhRead(dir_.host("ctl/fanout.ctl")).size(), 76u) << "the second server never checked in";
   EXPECT_EQ(kill(servers_[0], 0), 0) << "the first one still runs";
+}
+
+TEST_F(FarmhostTest, StationsCheckingInTogetherEachGetOneRecord) {
+  // Servers on three machines open the shared control file at the same moment: each waits its turn
+  // and appends its own record, none overwrites another's.
+  const char* adapters[] = {"02:00:00:00:0f:11", "02:00:00:00:0f:12", "02:00:00:00:0f:13"};
+  for (int i = 0; i < 3; ++i) {
+    std::string station = "station" + std::to_string(i);
+    dir_.mkdir(station);
+    dir_.mkdir(station + "/windows");
+    StartServer(adapters[i], {}, dir_.host(station));
+  }
+  std::string ctl;
+  for (int i = 0; i < 3000 && ctl.size() < 3 * 76; ++i) {
+    Pump(5);
+    ctl = FhRead(dir_.host("ctl/fanout.ctl"));
+  }
+  ASSERT_EQ(ctl.size(), 3u * 76);
+  std::set<std::string> names;
+  for (int r = 0; r < 3; ++r) names.insert(ctl.substr(r * 76, 16));
+  EXPECT_EQ(names, (std::set<std::string>{"020000000f11    ", "020000000f12    ", "020000000f13    "}));
+  for (pid_t p : servers_) EXPECT_EQ(kill(p, 0), 0) << "every station's server still runs";
 }
 
 TEST_F(FarmhostTest, StartUpRefusals) {
