@@ -19,6 +19,7 @@
 #include "pfi/uidriver_dialog.h"
 #include "pfi/uidriver_menu.h"
 #include "quillids.h"
+#include "parsestate.h"
 #include "prjframewnd.h"
 #include "prjwinapp.h"
 #include "projectdoc.h"
@@ -699,6 +700,118 @@ TEST(ProjectWindowHost, NewSubProjectFromTheInsertKey) {
   roster::SetBoxHook(nullptr);
   roster::SetStatusHook(nullptr);
   SetCurrentDirectoryA(cwd);
+}
+
+// The editor's application object as the bridge gets it: every interface id is answered by the
+// object itself, except the two notification holders, which count what is registered with them.
+// All counts are plain numbers in static storage (the bridge keeps its pointers to the end).
+struct PwtCounted {
+  int refs = 1;
+};
+struct PwtDocHolder final : iDocAdviseHolder {
+  PwtCounted c;
+  int advised = 0;
+  iDocNotifySink* sink = nullptr;
+  int32_t QueryInterface(uint16_t, void**) override { return kQuillNotAvailable; }
+  uint32_t AddRef() override { return static_cast<uint32_t>(++c.refs); }
+  uint32_t Release() override { return static_cast<uint32_t>(--c.refs); }
+  int32_t Advise(iDocNotifySink* s) override {
+    ++advised;
+    sink = s;
+    s->AddRef();
+    return 0;
+  }
+  int32_t Unadvise(iDocNotifySink* s) override {
+    --advised;
+    if (s == sink) sink = nullptr;
+    s->Release();
+    return 0;
+  }
+  int32_t BroadcastFirst(intptr_t, intptr_t) override { return 0; }
+  int32_t BroadcastSecond(intptr_t, intptr_t) override { return 0; }
+  int32_t BroadcastThird(intptr_t) override { return 0; }
+  int32_t BroadcastFourth() override { return 0; }
+};
+struct PwtAppHolder final : iAppAdviseHolder {
+  PwtCounted c;
+  int advised = 0;
+  int32_t QueryInterface(uint16_t, void**) override { return kQuillNotAvailable; }
+  uint32_t AddRef() override { return static_cast<uint32_t>(++c.refs); }
+  uint32_t Release() override { return static_cast<uint32_t>(--c.refs); }
+  int32_t Advise(iNotifySink* s) override {
+    ++advised;
+    s->AddRef();
+    return 0;
+  }
+  int32_t Unadvise(iNotifySink* s) override {
+    --advised;
+    s->Release();
+    return 0;
+  }
+  int32_t BroadcastEvent(intptr_t, intptr_t, intptr_t) override { return 0; }
+  int32_t Query() override { return 0; }
+  int32_t BroadcastChange(uint32_t) override { return 0; }
+  int32_t Collect(intptr_t, intptr_t, iNotifySet**) override { return 0; }
+};
+struct PwtAppObject final : iUnknown {
+  PwtCounted c;
+  PwtDocHolder* doc = nullptr;
+  PwtAppHolder* app = nullptr;
+  int32_t QueryInterface(uint16_t id, void** out) override {
+    if (id == kIidDocAdviseHolder) {
+      doc->AddRef();
+      *out = static_cast<iDocAdviseHolder*>(doc);
+    } else if (id == kIidAppAdviseHolderId) {
+      app->AddRef();
+      *out = static_cast<iAppAdviseHolder*>(app);
+    } else {
+      AddRef();
+      *out = this;
+    }
+    return kQuillOk;
+  }
+  uint32_t AddRef() override { return static_cast<uint32_t>(++c.refs); }
+  uint32_t Release() override { return static_cast<uint32_t>(--c.refs); }
+};
+
+TEST(ProjectWindowHost, EditorInterfacesHeldWhileTheWindowLives) {
+  ui::Session session;
+  HMODULE bridge = LoadLibraryA("liaison");
+  ASSERT_NE(bridge, nullptr);
+  auto setObject = reinterpret_cast<void (*)(iUnknown*)>(GetProcAddress(bridge, MAKEINTRESOURCEA(70)));
+  ASSERT_NE(setObject, nullptr);
+  static PwtDocHolder docHolder;
+  static PwtAppHolder appHolder;
+  static PwtAppObject editor;
+  editor.doc = &docHolder;
+  editor.app = &appHolder;
+  setObject(&editor);
+  const int editorRefs = editor.c.refs, docRefs = docHolder.c.refs, appRefs = appHolder.c.refs;
+  {
+    PwtHost host(0);
+    prjframe::ViewPlacementRec rec{10, 10, 300, 200, 0, 0};
+    ASSERT_NE(INITPROJECTWINDOW(&rec), nullptr);
+    // The command interface is held; each holder has one sink registered (and no reference of
+    // the window's own left over).
+    EXPECT_EQ(prjwin::HeldAppCommands(), &editor);
+    EXPECT_EQ(editor.c.refs, editorRefs + 1);
+    EXPECT_EQ(docHolder.advised, 1);
+    EXPECT_EQ(appHolder.advised, 1);
+    EXPECT_EQ(docHolder.c.refs, docRefs);
+    // Ten parser events and one idle call: one refresh pending, then none.
+    for (int i = 0; i < 10; ++i) docHolder.sink->OnFirst(0, 1);
+    EXPECT_TRUE(parsestate::CurrentParserSink()->Pending());
+    docHolder.sink->OnFourth();
+    EXPECT_FALSE(parsestate::CurrentParserSink()->Pending());
+    DESTROYPROJECTWINDOW(0);
+  }
+  EXPECT_EQ(prjwin::HeldAppCommands(), nullptr);
+  EXPECT_EQ(editor.c.refs, editorRefs);
+  EXPECT_EQ(docHolder.c.refs, docRefs);
+  EXPECT_EQ(appHolder.c.refs, appRefs);
+  EXPECT_EQ(docHolder.advised, 0);
+  EXPECT_EQ(appHolder.advised, 0);
+  roster::DestroyProjectDocument();
 }
 
 }  // namespace prjwinapp_test
