@@ -157,6 +157,7 @@ int32_t cScriptKitHolder::Start() {
   if (!m_instance) AssertionFailed("Scripting kit not started", ebwinit_local::kEbwModule, 214);
   m_status = status == 0 ? 0 : (status == 4 ? 1 : -1);
   m_verbDispatcher = &ScriptVerbCallback;
+  m_objectDispatcher = &ScriptObjectCallback;
   using tSend = LONG_PTR(WINAPI*)(ebHANDLE, UINT, WPARAM, LPARAM);
   if (auto send = reinterpret_cast<tSend>(m_entries[kKitSendMessage]))
     send(static_cast<ebHANDLE>(m_instance), ebMSG_SETERRORCALLBACK, 0, reinterpret_cast<LPARAM>(&ScriptErrorCallback));

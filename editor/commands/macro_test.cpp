@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "appevents.h"
+#include "unknown.h"
 #include "ebwinit.h"
 #include "macroman.h"
 #include "medit.h"
@@ -226,26 +227,54 @@ TEST_F(McMacros, TheApplicationMacroReceivesTheEvents) {
   EXPECT_FALSE(app->Run(&executor, "OnBackupFile", &one));
 }
 
-void* McFactory(uint32_t) { return nullptr; }
-
-// Stands in for the object callback the kit holder hands out: creates one object and records each
-// member call as "id:arguments".
-std::vector<std::string> g_mcMemberCalls;
-void WINAPI McObjectCallback(ebHTHREAD, WORD id, DWORD count, ebARGS args) {
-  static int object;
-  if (id == 100) {
-    if (count == 0) KitCallVoid(kKitSetObject, args, static_cast<WORD>(0), static_cast<void*>(&object));
-    return;
+// The native TESTOBJECT: its places 3 on as the object resource lists them; it records the calls.
+std::vector<std::string> g_mcNative;
+struct iMcTest : iUnknown {
+  virtual void Message(int value) = 0;                     // 3
+  virtual int Count() = 0;                                 // 4
+  virtual iUnknown* GetTest2() = 0;                        // 5
+  virtual void TestStruct(void* data) = 0;                 // 6
+  virtual void TestDefault(int a, int b, int c, int d) = 0;  // 7
+  virtual void SetName(const char* name) = 0;              // 8
+};
+struct McTestObject final : iMcTest {
+  int32_t QueryInterface(uint16_t, void** out) override {
+    *out = nullptr;
+    return kQuillUnknownId;
   }
-  g_mcMemberCalls.push_back(std::to_string(id) + ":" + std::to_string(count));
+  uint32_t AddRef() override { return ++refs; }
+  uint32_t Release() override {
+    if (--refs) return refs;
+    g_mcNative.push_back("deleted");
+    delete this;
+    return 0;
+  }
+  void Message(int value) override { g_mcNative.push_back("Message " + std::to_string(value)); }
+  int Count() override {
+    g_mcNative.push_back("Count");
+    return 5;
+  }
+  iUnknown* GetTest2() override { return nullptr; }
+  void TestStruct(void*) override {}
+  void TestDefault(int a, int b, int c, int d) override {
+    g_mcNative.push_back("TestDefault " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c) + " " +
+                         std::to_string(d));
+  }
+  void SetName(const char* name) override { g_mcNative.push_back(std::string("SetName ") + (name ? name : "-")); }
+  uint32_t refs = 0;
+};
+void* McFactory(uint32_t typeAndParent) {
+  g_mcNative.push_back("made " + std::to_string(typeAndParent));
+  return static_cast<iUnknown*>(new McTestObject);
 }
+void* McNoFactory(uint32_t) { return nullptr; }
 
 // The module's object and structure resources: kept or queued until the kit starts, then declared
 // (the queue last first), afterwards declared at once; macros then compile against them.
 TEST_F(McMacros, ModuleObjectsAndStructuresAreDeclaredWhenTheKitStartsAndAtOnceAfter) {
   ASSERT_NE(kit.GetStatus(), 0);
   const sScriptFactory testFactories[] = {{666, &McFactory}, {0, nullptr}};
-  const sScriptFactory test2Factories[] = {{777, &McFactory}, {0, nullptr}};
+  const sScriptFactory test2Factories[] = {{777, &McNoFactory}, {0, nullptr}};
   EXPECT_TRUE(macros.RegisterObjectResource(pf::ThisModule(), 400, testFactories));
   EXPECT_FALSE(macros.RegisterObjectResource(pf::ThisModule(), 410, nullptr));
   // 421 redefines TESTSTRUCT with a first field without type: only the name is declared.
@@ -254,7 +283,6 @@ TEST_F(McMacros, ModuleObjectsAndStructuresAreDeclaredWhenTheKitStartsAndAtOnceA
   EXPECT_EQ(macros.PendingStructResources(), 2u);
   EXPECT_FALSE(macros.GetStructTypeSet().FindStructDef("TESTSTRUCT"));
 
-  kit.SetDispatchers(nullptr, &McObjectCallback);
   ASSERT_EQ(kit.Start(), 0);
   EXPECT_EQ(macros.PendingStructResources(), 0u);
   // 420 went first, so the fieldless TESTSTRUCT of 421 is the one kept.
@@ -283,16 +311,17 @@ TEST_F(McMacros, ModuleObjectsAndStructuresAreDeclaredWhenTheKitStartsAndAtOnceA
     EXPECT_EQ(script.SetSource(c.source, true) == 0, c.compiles) << c.what;
   }
 
-  // Members by id (the object's id plus place plus 1): a command, one with two optional
-  // arguments, a function without arguments.
-  g_mcMemberCalls.clear();
+  // The object callback makes the native object, calls its members by place with their arguments
+  // (optional ones 0) and gives it back when the macro ends.
+  g_mcNative.clear();
   cMacroScript members;
   ASSERT_EQ(members.SetSource("\tDim o As New TESTOBJECT\r\n\to.Message 7\r\n\to.TestDefault 1, 2\r\n"
-                              "\to.TestDefault 1, 2, 3, 4\r\n\tn = o.Count\r\n",
+                              "\to.TestDefault 1, 2, 3, 4\r\n\to.Message o.Count\r\n\to.SetName \"nm\"\r\n",
                               true),
             0);
   EXPECT_TRUE(members.Run(&executor));
-  EXPECT_EQ(g_mcMemberCalls, (std::vector<std::string>{"104:1", "108:2", "108:4", "105:0"}));
+  EXPECT_EQ(g_mcNative, (std::vector<std::string>{"made 666", "Message 7", "TestDefault 1 2 0 0", "TestDefault 1 2 3 4",
+                                                  "Count", "Message 5", "SetName nm", "deleted"}));
 
   // Now the kit runs: both go to it at once.
   EXPECT_TRUE(macros.RegisterObjectResource(pf::ThisModule(), 410, test2Factories));

@@ -49,6 +49,10 @@ bool RegisterVerbPrototypes(cVerbExecutor* executor);
 
 // The kit calls these.
 void WINAPI ScriptVerbCallback(ebHTHREAD thread, WORD id, DWORD count, ebARGS args);
+// Script objects of the macro manager's extension table: an object id with the operation 0
+// (create), 1 (add a reference) or 2 (release); a member id with the number of arguments, the
+// object in argument 1 and the member's arguments from argument 2 on.
+void WINAPI ScriptObjectCallback(ebHTHREAD thread, WORD id, DWORD count, ebARGS args);
 void WINAPI ScriptErrorCallback(ebHANDLE handle, const char* message, WORD code, WORD line, WORD column);
 
 // The signature of an event entry point (RCDATA 102); null when the name is no entry point.

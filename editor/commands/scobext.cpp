@@ -4,6 +4,7 @@
 
 #include "dbgutil.h"
 #include "resblock.h"
+#include "unknown.h"
 
 namespace scobext_local {
 
@@ -32,6 +33,28 @@ struct cObjectReader {
 };
 
 }  // namespace scobext_local
+
+sScriptObjectRef::sScriptObjectRef(cScriptObjectDef* def, iUnknown* object) : owner(def), instance(object), count(1) {
+  if (instance) instance->AddRef();
+}
+
+uint32_t sScriptObjectRef::AddRef() {
+  if (count == 0 && instance) instance->AddRef();
+  return ++count;
+}
+
+uint32_t sScriptObjectRef::Release() {
+  if (count == 0) return 0;
+  if (--count == 0 && instance && instance->Release() == 0) instance = nullptr;
+  return count;
+}
+
+void sScriptObjectRef::Replace(iUnknown* object) {
+  if (object) object->AddRef();
+  if (instance && count) instance->Release();
+  instance = object;
+  count = 1;
+}
 
 const char* cScriptObjectDef::GetMemberSignature(uint32_t memberId) const {
   auto it = members.find(memberId);

@@ -32,6 +32,24 @@ struct cScriptObjectDef {
   const char* GetMemberSignature(uint32_t memberId) const;
 };
 
+struct iUnknown;
+
+// What the kit holds for each script object: the definition it was made from and the native
+// object, with the kit's own count of references. The holder keeps one reference of the native
+// object while its count is above 0.
+struct sScriptObjectRef {
+  sScriptObjectRef(cScriptObjectDef* def, iUnknown* object);
+  uint32_t AddRef();
+  // The new count; at 0 the native object's reference is given back (and the object forgotten
+  // when that was its last one).
+  uint32_t Release();
+  void Replace(iUnknown* object);
+
+  cScriptObjectDef* owner;
+  iUnknown* instance;
+  uint32_t count;
+};
+
 struct sScriptFactory {
   uint16_t typeId;
   void* (*factory)(uint32_t typeAndParent);

@@ -69,6 +69,34 @@ TEST(ScObjects, AParentsPlacesComeFirstAndDuplicateTypesAreReadPast) {
   EXPECT_EQ(table.FindDefByTypeId(901)->objectId, 0u);
 }
 
+// The kit's count of a script object and the native object's own: one native reference while
+// the kit holds any; the last release gives it back and forgets a native object that went away.
+TEST(ScObjects, AnObjectReferenceKeepsOneNativeReferenceWhileTheKitHoldsAny) {
+  auto* first = new cCountedObject;
+  auto* second = new cCountedObject;
+  first->AddRef();
+  second->AddRef();
+  sScriptObjectRef ref(nullptr, first);
+  EXPECT_EQ(first->GetRefCount(), 2u);
+  EXPECT_EQ(ref.AddRef(), 2u);
+  EXPECT_EQ(first->GetRefCount(), 2u);
+  EXPECT_EQ(ref.Release(), 1u);
+  EXPECT_EQ(ref.Release(), 0u);
+  EXPECT_EQ(first->GetRefCount(), 1u);
+  EXPECT_EQ(ref.instance, first);  // still alive elsewhere: kept
+  EXPECT_EQ(ref.Release(), 0u);    // already 0: nothing given back twice
+  EXPECT_EQ(ref.AddRef(), 1u);     // taken again
+  EXPECT_EQ(first->GetRefCount(), 2u);
+  ref.Replace(second);
+  EXPECT_EQ(first->GetRefCount(), 1u);
+  EXPECT_EQ(second->GetRefCount(), 2u);
+  EXPECT_EQ(ref.count, 1u);
+  first->Release();
+  second->Release();  // the reference now holds the last one
+  EXPECT_EQ(ref.Release(), 0u);
+  EXPECT_EQ(ref.instance, nullptr);
+}
+
 // A native object whose method hands out another object.
 struct ScChild : cCountedObject {};
 struct iScParent : iUnknown {

@@ -3,10 +3,18 @@
 // type with its named fields, all in the extension set "PilvoPrivateScobExtensions".
 #include <cstring>
 
+#include <vector>
+
+#include "args.h"
+#include "browapp.h"
 #include "dbgutil.h"
+#include "ebwargs.h"
 #include "ebwinit.h"
 #include "macroman.h"
+#include "prototbl.h"
 #include "resblock.h"
+#include "unknown.h"
+#include "yield.h"
 
 namespace scobreg_local {
 
@@ -199,4 +207,67 @@ BOOL cMacroManager::RegisterStructsNow(HMODULE module, uint32_t resourceId) {
     if (reading) in.at += 2;  // past the end of the fields
   }
   return builder.Register(static_cast<ebEXTCALLBACK>(nullptr));
+}
+
+void WINAPI ScriptObjectCallback(ebHTHREAD thread, WORD id, DWORD count, ebARGS args) {
+  cMacroManager* manager = TheMacroManager();
+  g_yield.Pump();
+  if (!manager) return;
+  cScriptObjectTable& table = manager->GetObjectTable();
+  if (cScriptObjectDef* def = table.FindDefById(id)) {
+    switch (count) {
+      case 0: {
+        // The factory is told the type and its parent type.
+        void* native = def->factory ? def->factory(def->typeId | static_cast<uint32_t>(def->parentTypeId) << 16) : nullptr;
+        auto* ref = native ? new sScriptObjectRef(def, static_cast<iUnknown*>(native)) : nullptr;
+        KitCallVoid(kKitSetObject, args, static_cast<WORD>(0), static_cast<void*>(ref));
+        break;
+      }
+      case 1:
+        if (auto* ref = static_cast<sScriptObjectRef*>(KitCall<void*>(kKitGetObject, args, static_cast<WORD>(1))))
+          ref->AddRef();
+        break;
+      case 2:
+        if (auto* ref = static_cast<sScriptObjectRef*>(KitCall<void*>(kKitGetObject, args, static_cast<WORD>(1))))
+          if (ref->instance && ref->Release() == 0) delete ref;
+        break;
+      default:
+        AssertionFailed("Unknown script object operation", scobreg_local::kMacManModule, 1500);
+        break;
+    }
+    return;
+  }
+  auto* ref = static_cast<sScriptObjectRef*>(KitCall<void*>(kKitGetObject, args, static_cast<WORD>(1)));
+  if (!ref) {
+    const char* text = "Invalid Script Object";
+    if (cBrowserApp* app = TheBrowserApp())
+      app->DoMessageBox(text, MB_OK | MB_ICONEXCLAMATION, 0);
+    else
+      MessageBoxA(nullptr, text, "", MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
+  const char* signature = ref->owner ? ref->owner->GetMemberSignature(id) : nullptr;
+  if (!signature) {
+    AssertionFailed("Script object member without signature", scobreg_local::kMacManModule, 1520);
+    return;
+  }
+  if (signature[0] == '/' && !signature[1])
+    AssertionFailed("Script object function without result type", scobreg_local::kMacManModule, 1525);
+  // The string arguments stay locked for the call; they are given back afterwards.
+  std::vector<ebHSTRING> strings;
+  cKitSignature kit(signature);
+  tKitParamList parts;
+  if (kit.ParseAll(&parts)) {
+    WORD position = 2;
+    for (const auto& part : parts) {
+      if (part->isReturn) continue;
+      if ((part->type & 0xF) == kKitTypeString)
+        if (ebHSTRING s = KitCall<ebHSTRING>(kKitGetString, args, position)) strings.push_back(s);
+      ++position;
+    }
+  }
+  cArgs cursor(new cScriptArgList(thread, args, static_cast<int>(count) + 2, false));
+  int slot = table.GetMemberSlot(ref->owner, id);
+  if (slot >= 0 && ref->instance) cursor.CallMethod(ref->instance, slot, signature, 2);
+  for (ebHSTRING s : strings) KitCallVoid(kKitUnlockString, thread, s);
 }
