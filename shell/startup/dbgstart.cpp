@@ -111,7 +111,14 @@ void Init() {
   Win32Dbg::Init();
   Win32Dbg::InitTargetCaps();
   Win32Dbg::StartDebugThread();
-  Util::Init();
+  // The debugger's directories are found from the program's directory, which Util::Init makes
+  // current; the shell and the user's relative paths keep the directory the program started in.
+  {
+    char startDir[MAX_PATH] = {};
+    const DWORD n = GetCurrentDirectoryA(sizeof startDir, startDir);
+    Util::Init();
+    if (n && n < sizeof startDir) SetCurrentDirectoryA(startDir);
+  }
   ModTable::Init();
   CallList::Reset();
   Disasm::Init();
