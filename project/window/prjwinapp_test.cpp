@@ -642,6 +642,8 @@ TEST(ProjectWindowHost, NewSubProjectFromTheInsertKey) {
   GetCurrentDirectoryA(sizeof cwd, cwd);
   const std::string dir = std::string(cwd) + "\\subs";
   CreateDirectoryA(dir.c_str(), nullptr);
+  // Nothing of an earlier run.
+  for (const char* f : {"sub.prj", "P.PRJ", "P.MAK", "P.OPN", "P.DPD"}) DeleteFileA((dir + "\\" + f).c_str());
   SetCurrentDirectoryA(dir.c_str());
   {
     PwtHost host(0);
