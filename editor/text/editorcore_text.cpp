@@ -1,12 +1,13 @@
 // The editor core inside the editor library on the real edit buffers: interfaces 32 (buffer commands), 54
 // (editor state), 56, 57 and 63 by the class and contract the library and the bridge already
 // use; files open into shared buffers of this library, line servers read them, saving all
-// writes the modified ones. Panes and source views are not here yet.
+// writes the modified ones; the current edit pane names the current file.
 #include <cstring>
 #include <map>
 
 #include "dbgutil.h"
 #include "edbufcmd.h"
+#include "edpane.h"
 #include "editorcore.h"
 #include "filekinds.h"
 #include "linesrv.h"
@@ -207,10 +208,14 @@ int32_t cEditorCore::OpenLineServer(const char* path, intptr_t, iLineServer** ou
   return linesrv::OpenLineServer(path, out);
 }
 
-// No edit pane exists yet, so there is no current file.
+// The file of the current edit pane's buffer; none without a current pane or for an untitled buffer.
 int32_t cEditorCore::GetCurrentFileName(char* buffer, int size) {
   if (buffer && size > 0) buffer[0] = 0;
-  return kQuillFailed;
+  const std::string path = cEditPane::CurrentFileName();
+  if (path.empty()) return kQuillFailed;
+  if (!buffer || size <= static_cast<int>(path.size())) return kQuillFailed;
+  std::memcpy(buffer, path.c_str(), path.size() + 1);
+  return kQuillOk;
 }
 
 // Saves every modified buffer. With `ask` the question is not put yet (it needs the buffer

@@ -155,6 +155,12 @@ void cEditPane::UseBuiltInKeys(bool on) { edpane_local::g_builtInKeys = on; }
 bool cEditPane::Overwriting() { return edpane_local::g_overwrite; }
 cEditPane* cEditPane::Current() { return edpane_local::g_current; }
 
+std::string cEditPane::CurrentFileName() {
+  cEditPane* pane = edpane_local::g_current;
+  if (!pane || !pane->m_buffer || pane->m_buffer->Member().IsMember()) return std::string();
+  return pane->m_buffer->Path();
+}
+
 // ---- construction, buffers, titles ----
 
 cEditPane::cEditPane(iEditPaneView* view, cEditBuffer* buffer, HWND parent) : m_view(view) {

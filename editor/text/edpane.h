@@ -111,6 +111,9 @@ class cEditPane {
   // This pane becomes the current pane.
   void MakeCurrent();
   static cEditPane* Current();
+  // The file of the current pane's buffer; empty without a current pane or for a buffer without
+  // a file name.
+  static std::string CurrentFileName();
   // The panes of a buffer (null: every pane), in creation order.
   static cEditPane* FirstPaneOf(cEditBuffer* buffer);
   static cEditPane* NextPaneOf(const cEditPane* pane, cEditBuffer* buffer);

@@ -549,6 +549,8 @@ class Runner {
       for (std::size_t i = 0; i < m_views.size(); ++i)
         if (m_views[i]->pane && m_views[i]->pane->Window() == f) who = "  focus: pane " + std::to_string(i + 1);
       out.push_back(who);
+    } else if (cmd == "currentfile") {
+      out.push_back("  current file \"" + cEditPane::CurrentFileName() + "\"");
     } else if (cmd == "caption") {
       for (auto& v : m_views)
         if (v->frame) out.push_back("  \"" + WindowText(v->frame) + "\"");
