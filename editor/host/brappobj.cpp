@@ -1,6 +1,7 @@
 #include "brappobj.h"
 
 #include "brdocobj.h"
+#include "msappreq.h"
 
 #include "appagents.h"
 #include "apphost.h"
@@ -106,7 +107,7 @@ cBrowserAppObject::cBrowserAppObject(bool hosted) : m_hosted(hosted) {
   if (hosted) {
     m_windowManager = new cWindowManager(this, "plug-in window manager");
     m_windowManager->SetWindowClassName("Peerline Plug-In Pilvo Window");
-    m_appRequests = new cQuillPlaceholder("application requests", kIidAppRequests);
+    m_appRequests = new cAppRequests(this);
     m_projectServices = new cQuillPlaceholder("project services", kIidProjectServices);
     m_hostServices = new cHostServicesStandin(true);
     m_modalState = new cModalState(BrowserAppCurrentMessage());
@@ -248,7 +249,7 @@ int32_t cBrowserAppObject::QueryInterface(uint16_t id, void** out) {
       case kIidFileOpenPath: answer = static_cast<iUnknown*>(static_cast<iFileOpenPath*>(m_fileOpenPath)); break;
       case kIidColorSchemeId: answer = static_cast<iUnknown*>(static_cast<iColorScheme*>(m_colorScheme)); break;
       case kIidFontStyles: answer = static_cast<iUnknown*>(static_cast<iFontStyles*>(m_fontStyles)); break;
-      case kIidAppRequests: answer = m_appRequests; known = answer != nullptr; break;
+      case kIidAppRequests: answer = static_cast<iAppRequests*>(m_appRequests); known = answer != nullptr; break;
       case kIidProjectServices: answer = m_projectServices; known = answer != nullptr; break;
       case kIidMessages: answer = static_cast<iUnknown*>(static_cast<iMessages*>(m_messages)); break;
       case kIidSysOptions: answer = static_cast<iOptionManager*>(m_sysOptions); break;

@@ -22,6 +22,7 @@ class cWindowSet;
 class cFileOpenPath;
 class cColorScheme;
 class cFontStyles;
+class cAppRequests;
 
 class cBrowserAppObject : public iUnknown {
  public:
@@ -62,7 +63,7 @@ class cBrowserAppObject : public iUnknown {
   cHierOptionSet* m_hierOptions = nullptr;        // 20: 38
   cConfirmOptionSet* m_confirmOptions = nullptr;  // 21: 34
   cFileLockTable* m_fileLocks = nullptr;       // 22: 43
-  cQuillPlaceholder* m_appRequests = nullptr;     // 23: 4 (hosted only)
+  cAppRequests* m_appRequests = nullptr;          // 23: 4 (hosted only)
   cQuillPlaceholder* m_projectServices = nullptr; // 24: 46 (hosted only)
   tQuillComponent<iHostServices>* m_hostServices = nullptr;    // 25: 33
   tQuillComponent<iHelpServices>* m_helpServices = nullptr; // 26: 50

@@ -49,9 +49,12 @@ cModeHostServices* DocHost() {
 class DocumentTest : public testing::Test {
  protected:
   void SetUp() override {
-    temp = dfs::absolute("doctemp");
+    temp = dfs::temp_directory_path() / ("quill-doctemp-" + std::to_string(GetCurrentProcessId()));
     dfs::remove_all(temp);
     dfs::create_directories(temp);
+    // Earlier cases of this program may have left the process in a folder they removed; the
+    // database's paths are made absolute against the current folder.
+    dfs::current_path(temp);
     UseTemp(DocWinPath(temp));
   }
   void TearDown() override {
@@ -59,6 +62,9 @@ class DocumentTest : public testing::Test {
     delete app;
     SetEnvironmentVariableA("TMP", nullptr);
     ui::Pump();
+    std::error_code ignored;
+    dfs::current_path(dfs::temp_directory_path(), ignored);
+    dfs::remove_all(temp, ignored);
   }
   void UseTemp(const std::string& dir) { SetEnvironmentVariableA("TMP", dir.c_str()); }
   void Make() {

@@ -1,0 +1,57 @@
+// The application requests of the hosted mode (interface 4): what the main program asks of the
+// editor through the bridge: the message list, enabling the editor's frame, the execution
+// position of the debugger and the debugger source positions of modules.
+#pragma once
+
+#include <string>
+
+#include "apprequests.h"
+#include "quillids.h"
+
+class cDebugSourcePosition;
+namespace atrium {
+struct sHostRecord;
+}
+
+// Source windows that can show a debugger position answer this id in the application window
+// set's enumeration (the enumeration of kind 8).
+enum : uint16_t { kIidSourcePositionWindow = 8 };
+struct iSourcePositionWindow : iUnknown {
+  // Non-zero when the window shows the position's line (with `show`, it may bring itself up).
+  virtual int32_t ShowPosition(cDebugSourcePosition* position, int32_t line, int32_t show) = 0;  // 4
+};
+
+class cAppRequests final : public iAppRequests {
+ public:
+  // `buffers` null: the application's buffer commands (interface 32) when a file must be opened;
+  // `record` null: the host record the bridge keeps.
+  explicit cAppRequests(iUnknown* outer, iBufferCommands* buffers = nullptr, const atrium::sHostRecord* record = nullptr);
+  ~cAppRequests();
+  int32_t QueryInterface(uint16_t id, void** out) override { return m_outer->QueryInterface(id, out); }
+  uint32_t AddRef() override { return m_outer->AddRef(); }
+  uint32_t Release() override { return m_outer->Release(); }
+
+  int32_t CreateView(void* windowDescription, HWND* window) override;
+  int32_t ClearMessages() override;
+  int32_t AddMessage(int kind, const char* file, int line, const char* text) override;
+  int32_t DebugNotification(uint16_t code) override;
+  int32_t OpenLineServer(const char* path, intptr_t reserved, iLineServer** out) override;
+  iUnknown* WindowContext(HWND window, uint16_t id) override;
+  int32_t GetCurrentFileName(char* buffer, int size) override;
+  int32_t SaveFiles(BOOL ask) override;
+  int32_t EnableFrame(BOOL enable) override;
+  int32_t OwnedWindow(HWND window, HWND* owner) override;
+  int32_t ShowExecPosition(uint32_t module, uint16_t line, BOOL mayOpen) override;
+  int32_t GetSourceLink(uint32_t module, iUnknown** link) override;
+
+  const std::string& LastMissingSource() const { return m_lastMissing; }
+
+ private:
+  // Offers the position to the source windows; true when one took it.
+  bool OfferPosition(cDebugSourcePosition* position, uint16_t line, bool mayShow);
+
+  iUnknown* m_outer;
+  iBufferCommands* m_buffers;
+  const atrium::sHostRecord* m_record;
+  std::string m_lastMissing;
+};
