@@ -53,6 +53,7 @@ int MakeDriver(const std::string& project, const std::string& target) {
     if (o.make.makeFlags & 4) command += " /i ";
     command += "-f" + Guarded(project + ".MAK") + " " + Guarded(target) + " ";
     svc::SaveFilesIfNeeded(0);
+    ResourceEditorFlushFile(0);
     MarkCompilerIncludedFiles();
     svc::makeRunning = 1;
     svc::RunBuildClient(command);
@@ -69,6 +70,7 @@ int MakeDriver(const std::string& project, const std::string& target) {
   std::string arguments = blank == std::string::npos ? std::string() : line.substr(blank + 1);
   CHDRIVEANDDIR(svc::VarOpt().Text(varopt::kMakeDirectory));
   svc::SaveFilesIfNeeded(0);
+  ResourceEditorFlushFile(0);
   svc::makeRunning = 1;
   int code = svc::RunAndWait(program.c_str(), arguments.c_str());
   svc::makeRunning = 0;
@@ -154,6 +156,7 @@ int MakeUp(const char* targetIn) {
     }
   } else {
     svc::SaveFilesIfNeeded(0);
+    ResourceEditorFlushFile(0);
     rebuild = 0;
   }
   SetRebuildAll(target == "buildall");
@@ -293,6 +296,7 @@ int MakeUpAllQuietly() {
   if (!exe[0] || FileReallyExists(exe)) {
     svc::ShowCaptionStatus("Checking project dependencies.", 1);
     svc::SaveFilesIfNeeded(0);
+    ResourceEditorFlushFile(0);
     if (bc::QuietCheck(project, "all2") == 0) return 0;
   }
   bc::g_statusMessagesOn = 0;

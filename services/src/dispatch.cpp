@@ -148,6 +148,7 @@ LRESULT Command(HWND w, WPARAM wp, LPARAM lp) {
         EXITCURRENTPROJECT();
       } else if (id == 1700) {
         if (!svc::SaveFilesIfNeeded(1)) return 0;
+        ResourceEditorFlushFile(0);
         CLOSECURRENTPROJECT(0);
       } else {
         CANCELCURRENTPROJECT(0);
@@ -215,6 +216,18 @@ LRESULT Command(HWND w, WPARAM wp, LPARAM lp) {
       return 0;
     case 238:
       svc::ShowErrorView(1, 1);
+      return 0;
+    case 7451:
+    case 7452:
+    case 7453:
+    case 7454:
+      SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+      if (id == 7451 || id == 7453)
+        svc::ResourceScriptCommand(id == 7451);
+      else if (id == 7452)
+        svc::OpenResource(nullptr);
+      else
+        svc::ResourceSettings();
       return 0;
     case 9050:
     case 9100:

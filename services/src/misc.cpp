@@ -44,10 +44,3 @@ int OpenNewSrcWindow(const char* file) {
   return misc_impl::OpenSource(file, nullptr);
 }
 
-// No resource editor is started by the services yet, so none has to be asked before exit.
-int ResourceEditorExit(void) {
-  svc::Received("ResourceEditorExit");
-  long chosen;
-  if (svc::Chosen("ResourceEditorExit", chosen)) return static_cast<int>(chosen);
-  return 1;
-}

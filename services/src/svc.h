@@ -136,6 +136,25 @@ PFAPI bool OptionFileFor(int platform, int target, OptionFileChoice& out);
 // The main window's private messages 0x801 to 0x827.
 LRESULT PrivateMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 
+// The resource editor: its window (null when none), a named command (0x80004005 without an
+// editor), the Resource menu's commands.
+HWND FindResourceEditorWindow();
+// The program's file name for the Java editor or the target type (-1: no project), whether
+// ATELIER32.EXE is beside the program.
+PFAPI const char* ResourceEditorName(bool javaEditor, int targetType, bool widePresent);
+std::string ResourceEditorProgram();
+// The text of "Set32Bit": "0" without 32-bit resources, else "2" for the Windows 95 targets
+// (16..19) and "1" for the others.
+PFAPI const char* ResourceTargetTextFor(bool resources32Bit, int targetType);
+std::string ResourceTargetText();
+LRESULT SendToResourceEditor(HWND editor, int code, bool hasArgument, const char* argument);
+LRESULT SendResourceEditorCommand(const char* name, bool hasArgument, const char* argument);
+void WaitForResourceFlush(HWND editor);
+std::string ProjectResourceScript();
+void ResourceScriptCommand(bool create);
+void OpenResource(const char* file);
+void ResourceSettings();
+
 // The editor bridge's calls, bound by name.
 void ShowErrorView(int activate, int bringToTop);
 int ClearErrorView();

@@ -269,3 +269,31 @@ TEST(ServicesMacroNames, CountFromOneAfterEachResetAndWrapAt16Bits) {
 }
 
 }  // namespace services_fileopts_test
+
+namespace services_resedit_test {
+
+TEST(ServicesResourceEditor, ProgramByEditionTypeAndWhatIsBesideTheProgram) {
+  const struct {
+    bool java;
+    int type;
+    bool wide;
+    const char* name;
+  } cases[] = {{true, 2, true, "Teskbench.exe"},  {false, -1, true, "ATELIER32.EXE"}, {false, -1, false, "ATELIER.EXE"},
+               {false, 0, true, "ATELIER.EXE"},   {false, 2, true, "ATELIER32.EXE"}, {false, 13, true, "ATELIER32.EXE"},
+               {false, 17, true, "ATELIER32.EXE"}, {false, 23, false, "ATELIER.EXE"}, {false, 24, true, "ATELIER.EXE"},
+               {false, 5, true, "ATELIER.EXE"}};
+  for (const auto& c : cases)
+    EXPECT_STREQ(svc::ResourceEditorName(c.java, c.type, c.wide), c.name) << c.java << " " << c.type << " " << c.wide;
+}
+
+TEST(ServicesResourceEditor, TargetTextByFlagAndType) {
+  const struct {
+    bool flag;
+    int type;
+    const char* text;
+  } cases[] = {{true, 17, "2"}, {true, 16, "2"}, {true, 19, "2"}, {true, 3, "1"},
+               {true, 20, "1"}, {false, 17, "0"}, {false, 3, "0"}};
+  for (const auto& c : cases) EXPECT_STREQ(svc::ResourceTargetTextFor(c.flag, c.type), c.text) << c.flag << " " << c.type;
+}
+
+}  // namespace services_resedit_test

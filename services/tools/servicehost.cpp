@@ -29,6 +29,9 @@
 //   pump                     dispatch what is waiting
 //   show FILE | exists FILE | write FILE TEXT (\n for line breaks) | remove FILE
 //   extmake DIR|LINE         the project builds with the external make program LINE run in DIR
+//   waitwindow TITLE | waitgone TITLE   another program's window appears or goes (real time, bounded)
+//   setenv NAME=VALUE        an environment variable of this host (and of the programs it starts)
+//   resexit | resquery | resflush   ResourceEditorExit, ResourceEditorQueryOpen, ResourceEditorFlushFile
 //   exit                     ExitIDE then FreeIDEResources
 #include <windows.h>
 
@@ -409,6 +412,27 @@ void Run(std::istream& in) {
         if (!l.empty() && l.back() == '\r') l.pop_back();
         Line("| %s", l.c_str());
       }
+    } else if (cmd == "waitwindow" || cmd == "waitgone") {
+      // Another program's window: waited for in real time (at most 10 s), pumping meanwhile.
+      const bool present = cmd == "waitwindow";
+      bool done = false;
+      for (int i = 0; i < 1000 && !done; ++i) {
+        done = (FindWindowA(nullptr, rest.c_str()) != nullptr) == present;
+        if (!done) {
+          PumpAll();
+          Sleep(10);
+        }
+      }
+      Line("window \"%s\" %s", rest.c_str(), done ? (present ? "found" : "gone") : "did not change in time");
+    } else if (cmd == "setenv") {
+      const std::size_t eq = rest.find('=');
+      if (eq != std::string::npos) SetEnvironmentVariableA(rest.substr(0, eq).c_str(), rest.substr(eq + 1).c_str());
+    } else if (cmd == "resexit") {
+      Line("ResourceEditorExit -> %d", ResourceEditorExit());
+    } else if (cmd == "resquery") {
+      Line("ResourceEditorQueryOpen -> %d", ResourceEditorQueryOpen());
+    } else if (cmd == "resflush") {
+      ResourceEditorFlushFile(0);
     } else if (cmd == "exit") {
       Line("ExitIDE -> %d", ExitIDE());
       FreeIDEResources();
