@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "childwin.h"
+#include "colors.h"
 #include "viewkinds.h"
 #include "wnclass.h"
 #include "workspace_toolbox.h"
@@ -138,6 +139,10 @@ void ApplyCurrent() {
 }
 
 void RestoreAll() {
+  // The option block's colours are installed first.
+  Colors::ColorSet colours;
+  Colors::GetDefaults(&colours);
+  Colors::Set(colours);
   const int current = CurrentNumber();
   std::vector<std::pair<HWND, int>> made;  // window and kind, for the entries applied at the end
   for (int kind = 1; kind < kKinds; ++kind) {

@@ -18,6 +18,7 @@
 #include "workspace_sets.h"
 #include "wnclass.h"
 #include "workspace_views.h"
+#include "colors.h"
 #include "standard_toolboxes.h"
 #include "toolboxwin.h"
 #include "viewfonts.h"
@@ -117,6 +118,8 @@ void OnCreate(HWND hwnd) {
   Later("colour panel classes and palette");
   Later("title-bar classes");
   Later("windows of the current workspace");
+  // The workspace restore installs the colour set: the editor takes its four colours.
+  Colors::SetEditorColours(PlugInSet3DColors);
   WorkspaceViews::CreateViews();
   StandardToolboxes::CreateAll(Startup::instance, hwnd);
   ChildWin::Init(hwnd, ToolboxWin::GetFreeClientRect);
@@ -162,6 +165,7 @@ void OnDestroy(HWND hwnd) {
   Later("title-bar bitmaps and font deleted");
   Later("view fonts freed");
   ViewFonts::Free(g.viewFonts);
+  Colors::Cleanup();  // the views' background brush
   Later("workspace toolbox fonts and colour palette deleted");
   FreeIDEResources();
   Later("class icon destroyed");
