@@ -200,6 +200,27 @@ int g_saveAllInProgress = 0;
 char g_newProjectPath[MAX_PATH] = "";
 char g_pendingFileName[MAX_PATH] = "";
 
+// Open Project without a path: the Open Project dialog in the remembered Open directory; the
+// chosen project is opened (the open one closed first), and its directory remembered. Answers 0
+// (also when the dialog was cancelled).
+char g_dialogPath[MAX_PATH] = "";
+LRESULT OpenByDialog(HWND hwnd) {
+  bool keepBuffer = false;
+  for (;;) {
+    if (!keepBuffer) g_dialogPath[0] = 0;
+    svc::ReadDirectorySetting(1);
+    int exists = 0;
+    if (svc::OpenProjectDialog(g_dialogPath, &exists) != 1) return 0;
+    svc::WriteDirectorySetting(1);
+    if (S().projectIsOpen) {
+      if (NEEDTOUPDATEPROJECT()) UPDATEPROJECT();
+      SendMessageA(hwnd, WM_COMMAND, 5150, 0);
+    }
+    if (OpenAnyProject(g_dialogPath) != 2) return 0;
+    keepBuffer = true;  // the import options were cancelled: the dialog again, with the same name
+  }
+}
+
 // Messages whose lParam points into the sender's memory are taken only from this thread: a send
 // from another thread or program is refused.
 bool FromThisThread() { return (InSendMessageEx(nullptr) & ISMEX_SEND) == 0; }
@@ -424,7 +445,7 @@ LRESULT PrivateMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         if (lp != reinterpret_cast<LPARAM>(S().recentPath)) return 0;
         return oi::OpenProjectPath(S().recentPath);
       }
-      if (oi::g_pending.empty()) return 0;
+      if (oi::g_pending.empty()) return oi::OpenByDialog(hwnd);
       std::string path = oi::g_pending.front();
       oi::g_pending.pop_front();
       if (S().projectIsOpen && !oi::IsOpenProject(path)) {

@@ -248,6 +248,7 @@ int ExecuteProgram() {
   EnableIdleCommands(0);
   StopBuildCommand(false);
   ShowWindow(S().mainWindow, SW_SHOWMINIMIZED);
+  ResourceEditorMinimize();
   command += " ";
   command += S().runArgumentLine;
   if (command.size() > 1023) command.resize(1023);
@@ -279,6 +280,7 @@ int ExecuteProgram() {
     S().programExecuting = 0;
   }
   EnableIdleCommands(1);
+  ResourceEditorRestore();
   ShowWindow(S().mainWindow, SW_SHOWNORMAL);
   return 1;
 }

@@ -155,6 +155,14 @@ void ResourceScriptCommand(bool create);
 void OpenResource(const char* file);
 void ResourceSettings();
 
+// File dialogs: the [Directories] settings of QOV.INI (0 NEW, 1 OPEN), the Open Project dialog
+// (1 when a path was chosen), the new-file-name dialog, the existence test that takes any .LIB.
+void ReadDirectorySetting(int which);
+void WriteDirectorySetting(int which);
+int OpenProjectDialog(char* path, int* exists);
+int NewFileNameDialog(char* path);
+int FileExistsOrLibrary(const char* path);
+
 // The editor bridge's calls, bound by name.
 void ShowErrorView(int activate, int bringToTop);
 int ClearErrorView();

@@ -110,6 +110,20 @@ intptr_t CentreWindow(intptr_t x, intptr_t y, intptr_t, intptr_t, intptr_t) {
   return 1;
 }
 intptr_t Nothing(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) { return 0; }
+intptr_t BeginModal(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
+  Line("modal state begins");
+  return 1;
+}
+intptr_t EndModal(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
+  Line("modal state ends");
+  return 1;
+}
+// The INI directory: the folder the host started in.
+intptr_t GetIniDir(intptr_t buffer, intptr_t, intptr_t, intptr_t, intptr_t) {
+  if (!buffer) return 0;
+  lstrcpynA(reinterpret_cast<char*>(buffer), (g_start + "\\").c_str(), 260);
+  return 1;
+}
 BOOL ModalFilter(MSG* msg) {
   if (msg->message == WM_APP + 7) {
     Line("modal filter takes a marker");
@@ -175,6 +189,9 @@ void FillRecord(BYTE signature, WORD size) {
   r.pfnProjectChanged = ProjectChanged;
   r.pColorTable = g_colors;
   r.pfnModalFilter = ModalFilter;
+  r.pfnDisableForModal = BeginModal;
+  r.pfnEnableAfterModal = EndModal;
+  r.pfnGetIniDir = GetIniDir;
 }
 
 const char* MenuState(UINT id) {
