@@ -1,6 +1,9 @@
 #include "browpages.h"
 
+#include <vector>
+
 #include "agent.h"
+#include "brdocobj.h"
 #include "dbgutil.h"
 
 namespace browpages_local {
@@ -119,5 +122,93 @@ bool cHierOptionsPage::ValidateData() {
   m_record.showEditor = Checked(dlg, kSourcePopup) ? 1 : 0;
   m_record.font = m_font;
   m_sets.Store(&m_record, Checked(dlg, kHereOnly));
+  return true;
+}
+
+namespace browpages_local {
+
+constexpr int kExclude = 101, kDefines = 102, kInclude = 103, kIncludeAppend = 104, kPlatformFirst = 105;
+constexpr int kPlatformLast = 111, kExcludeAppend = 114;
+
+std::string Text(HWND dlg, int id) {
+  HWND edit = GetDlgItem(dlg, id);
+  int n = edit ? GetWindowTextLengthA(edit) : 0;
+  std::vector<char> text(static_cast<size_t>(n) + 1);
+  if (edit) GetWindowTextA(edit, text.data(), n + 1);
+  return text.data();
+}
+
+}  // namespace browpages_local
+
+iParserOptions* CurrentParserOptions() {
+  auto* commands = static_cast<iAppCommands*>(GetAppInterface(kIidAppCommands));
+  if (!commands) return nullptr;
+  iUnknown* project = nullptr;
+  commands->GetProjectCommands(&project);
+  commands->Release();
+  if (!project) return nullptr;
+  void* out = nullptr;
+  iParserOptions* options = nullptr;
+  if (project->QueryInterface(kIidParserOptions, &out) == kQuillOk && out) {
+    // A project whose id 35 is not the parser settings yet offers none.
+    auto* answered = static_cast<iUnknown*>(out);
+    options = dynamic_cast<iParserOptions*>(answered);
+    if (!options) answered->Release();
+  }
+  project->Release();
+  return options;
+}
+
+cProjectOptionsPage::cProjectOptionsPage(iParserOptions* options) : cOptionPage(104, 104), m_options(options) {
+  if (!m_options) return;
+  sParserOptions& record = m_read;
+  m_options->GetAll(&record);
+  m_include = record.includePath.GetText();
+  m_exclude = record.excludePath.GetText();
+  m_defines = record.defines.GetText();
+  m_platform = record.flags.platform;
+  m_includeAppend = record.includeAppend;
+  m_excludeAppend = record.excludeAppend;
+}
+
+cProjectOptionsPage::~cProjectOptionsPage() {
+  if (m_options) m_options->Release();
+}
+
+void cProjectOptionsPage::OnInitDialog() {
+  using namespace browpages_local;
+  HWND dlg = Window();
+  if (m_platform >= 0 && m_platform <= kPlatformLast - kPlatformFirst)
+    CheckRadioButton(dlg, kPlatformFirst, kPlatformLast, kPlatformFirst + m_platform);
+  SetCheckBox(dlg, kIncludeAppend, m_includeAppend);
+  SetCheckBox(dlg, kExcludeAppend, m_excludeAppend);
+  SetDlgItemTextA(dlg, kInclude, m_include.c_str());
+  SetDlgItemTextA(dlg, kExclude, m_exclude.c_str());
+  SetDlgItemTextA(dlg, kDefines, m_defines.c_str());
+  if (!m_options)
+    for (int id : {kExclude, kDefines, kInclude, kIncludeAppend, kExcludeAppend, 105, 106, 107, 108, 109, 110, 111})
+      EnableWindow(GetDlgItem(dlg, id), FALSE);
+}
+
+bool cProjectOptionsPage::ValidateData() {
+  using namespace browpages_local;
+  HWND dlg = Window();
+  if (!dlg || !m_options) return true;
+  for (int id = kPlatformFirst; id <= kPlatformLast; ++id)
+    if (IsDlgButtonChecked(dlg, id) == BST_CHECKED) m_platform = id - kPlatformFirst;
+  m_includeAppend = GetCheckBox(dlg, kIncludeAppend);
+  m_excludeAppend = GetCheckBox(dlg, kExcludeAppend);
+  m_include = Text(dlg, kInclude);
+  m_exclude = Text(dlg, kExclude);
+  m_defines = Text(dlg, kDefines);
+  // The parse flags the page does not show keep the values it read.
+  sParserOptions record = m_read;
+  record.includePath = m_include.c_str();
+  record.excludePath = m_exclude.c_str();
+  record.defines = m_defines.c_str();
+  record.flags.platform = m_platform;
+  record.includeAppend = m_includeAppend;
+  record.excludeAppend = m_excludeAppend;
+  m_options->SetAll(&record);
   return true;
 }

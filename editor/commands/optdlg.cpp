@@ -116,6 +116,8 @@ cOptionsSheet::cOptionsSheet(int tab, int mode, cAgent* view) : m_mode(mode < 0 
       m_pages[slot] = std::make_unique<cBackupOptionsPage>();
     else if (t == kTabDisplay)
       m_pages[slot] = std::make_unique<cDisplayOptionsPage>();
+    else if (t == kTabProject)
+      m_pages[slot] = std::make_unique<cProjectOptionsPage>(CurrentParserOptions());
     else
       m_pages[slot] = std::make_unique<cOptionPage>(templateId, templateId);
     m_tabs[slot].SetPaneId(m_pages[slot]->PaneId());

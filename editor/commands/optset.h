@@ -5,11 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "apphost.h"
 #include "hashset.h"
 #include "optman.h"
 #include "quillids.h"
+#include "str.h"
 
 constexpr uint16_t kIidOptionSetSink = 25;
 constexpr uint16_t kIidOptionSet = 26;
@@ -144,6 +146,82 @@ class cConfirmOptionSet : public iUnknown {
  private:
   sConfirmOptions m_record;
   iUnknown* m_outer;
+};
+
+// The parser settings of a browser project (interface 35): which headers are parsed, which
+// declarations are left out, the predefined macros and the target's parse flags. Owned by the
+// browser document, whose option manager keeps them (section 15, "Parser").
+constexpr uint16_t kIidParserOptions = 35;
+
+struct sParseFlags {
+  int32_t memoryModel = 0;
+  int32_t platform = 5;  // 0 None, 1 DOS, 2 DOSX, 3 Windows, 4 Windows/DLL, 5 Windows 32, 6 Windows 32/DLL
+  int32_t processor = 0;
+  int32_t ieeeFloat = 0;
+  int32_t ansi = 0;
+  int32_t unsignedChar = 0;
+  int32_t inline8087 = 0;
+  int32_t dllRuntime = 0;
+  bool operator==(const sParseFlags&) const = default;
+};
+
+struct sParserOptions {
+  cStr includePath;
+  cStr excludePath;
+  cStr defines;
+  sParseFlags flags;
+  int32_t includeAppend = 1;
+  int32_t excludeAppend = 1;
+};
+
+struct iParserOptions : iUnknown {
+  virtual void SetAll(const sParserOptions* record) = 0;                          // 3
+  virtual void GetAll(sParserOptions* record) const = 0;                          // 4
+  virtual int32_t SetIncludePath(const char* text, int32_t append) = 0;           // 5
+  virtual void GetIncludePath(cStr* text, int32_t* append) const = 0;             // 6
+  virtual int32_t SetExcludePath(const char* text, int32_t append) = 0;           // 7
+  virtual void GetExcludePath(cStr* text, int32_t* append) const = 0;             // 8
+  virtual int32_t SetParseFlags(const sParseFlags* flags, const char* defines) = 0;  // 9
+  virtual void GetParseFlags(sParseFlags* flags, cStr* defines) const = 0;        // 10
+  virtual int32_t IsChanged() const = 0;                                          // 11
+  virtual void ClearChanged() = 0;                                                // 12
+  virtual void Apply(int32_t resetToDefaults) = 0;                                // 13
+};
+
+// The document's parser settings: every field lent to the document's option manager (interface
+// 24 of the outer object) and each change reported to it; Apply also sets the platform of the
+// file-open path.
+class cParserOptionSet final : public iParserOptions {
+ public:
+  explicit cParserOptionSet(iUnknown* outer);
+  ~cParserOptionSet();
+  cParserOptionSet(const cParserOptionSet&) = delete;
+  cParserOptionSet& operator=(const cParserOptionSet&) = delete;
+
+  int32_t QueryInterface(uint16_t id, void** out) override;
+  uint32_t AddRef() override { return m_outer ? m_outer->AddRef() : 1; }
+  uint32_t Release() override { return m_outer ? m_outer->Release() : 1; }
+  void SetAll(const sParserOptions* record) override;
+  void GetAll(sParserOptions* record) const override { *record = m_record; }
+  int32_t SetIncludePath(const char* text, int32_t append) override;
+  void GetIncludePath(cStr* text, int32_t* append) const override;
+  int32_t SetExcludePath(const char* text, int32_t append) override;
+  void GetExcludePath(cStr* text, int32_t* append) const override;
+  int32_t SetParseFlags(const sParseFlags* flags, const char* defines) override;
+  void GetParseFlags(sParseFlags* flags, cStr* defines) const override;
+  int32_t IsChanged() const override { return m_changed; }
+  void ClearChanged() override;
+  void Apply(int32_t resetToDefaults) override;
+  // The document gives the manager back before the set goes.
+  void ReleaseManagers();
+
+ private:
+  void Report(std::initializer_list<uint16_t> keys);
+
+  sParserOptions m_record;
+  iOptionManager* m_manager = nullptr;
+  iUnknown* m_outer;
+  int32_t m_changed = 0;
 };
 
 // The option-set interface of what answered an id (the reference is handed over); null when

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "brdocobj.h"
+#include "browpages.h"
 #include "colors.h"
 #include "dbgutil.h"
 #include "ebundo.h"
@@ -74,6 +76,48 @@ struct PgHelp : tQuillComponent<iHelpServices> {
   std::string editorText;
 };
 
+// The current browser project: answers 35 with its parser settings and 24 with the document's
+// own option manager, which keeps them.
+struct PgProject : iUnknown {
+  explicit PgProject(bool withParser) : manager(this, nullptr), parser(this), withParser(withParser) {}
+  ~PgProject() { parser.ReleaseManagers(); }
+  int32_t QueryInterface(uint16_t id, void** out) override {
+    *out = nullptr;
+    if (id == kIidSysOptions) *out = static_cast<iOptionManager*>(&manager);
+    if (id == kIidParserOptions) *out = withParser ? static_cast<iUnknown*>(static_cast<iParserOptions*>(&parser)) : &other;
+    return *out ? kQuillOk : kQuillUnknownId;
+  }
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+  struct Other : iUnknown {
+    int32_t QueryInterface(uint16_t, void** out) override {
+      *out = nullptr;
+      return kQuillUnknownId;
+    }
+    uint32_t AddRef() override { return 1; }
+    uint32_t Release() override { return 1; }
+  } other;
+  cSysOptMan manager;
+  cParserOptionSet parser;
+  bool withParser;
+};
+
+struct PgCommands : iAppCommands {
+  int32_t QueryInterface(uint16_t, void** out) override {
+    *out = nullptr;
+    return kQuillUnknownId;
+  }
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+  int32_t OpenDatabase(const char*) override { return 0; }
+  int32_t SwitchDatabase(const char*) override { return 0; }
+  int32_t GetProjectCommands(iUnknown** out) override {
+    *out = project;
+    return project ? 0 : 1;
+  }
+  iUnknown* project = nullptr;
+};
+
 struct PgApp : iUnknown {
   PgApp(bool hosted, const std::string& ini, const std::string& keyDir)
       : host(hosted), options(this, ini.c_str()), dirs(this, keyDir), members(this), classes(this), hierarchy(this),
@@ -98,6 +142,7 @@ struct PgApp : iUnknown {
       case kIidFontStyles: *out = static_cast<iUnknown*>(&styles); break;
       case kIidAppAdviseHolderId: *out = static_cast<iUnknown*>(&advise); break;
       case kIidHelpServices: *out = static_cast<iUnknown*>(&help); break;
+      case kIidAppCommands: *out = static_cast<iUnknown*>(&commands); break;
       default: break;
     }
     return *out ? kQuillOk : kQuillUnknownId;
@@ -118,6 +163,7 @@ struct PgApp : iUnknown {
   cFontStyles styles;
   PgAdvise advise;
   PgHelp help;
+  PgCommands commands;
 };
 
 struct PgPages : ::testing::Test {
@@ -525,6 +571,116 @@ TEST_F(PgPages, DisplayShowsTheSchemeSnappedAndStoresTheLists) {
 struct PgHostedPages : PgPages {
   PgHostedPages() : PgPages(true) {}
 };
+
+// The Project page shows the project's parser settings and stores the six it shows, keeping the
+// parse flags it does not show; the document's manager hears of the change.
+TEST_F(PgPages, ProjectShowsAndStoresTheParserSettingsOfTheCurrentProject) {
+  PgProject project(true);
+  app.commands.project = &project;
+  sParserOptions start;
+  start.includePath = "c:\\inc";
+  start.flags.platform = 3;
+  start.flags.memoryModel = 4;
+  start.flags.ansi = 1;
+  start.includeAppend = 0;
+  project.parser.SetAll(&start);
+  project.parser.ClearChanged();
+  project.manager.SetChanged(0);
+  pf::uidriver::DialogSession session;
+  std::string include, exclude;
+  bool windows = false, includeAppend = true, excludeAppend = false;
+  pf::uidriver::AnswerDialog("Editing/Browsing Settings", [&](HWND dlg) {
+    HWND page = Page(dlg);
+    ASSERT_TRUE(page);
+    include = Text(page, 103);
+    exclude = Text(page, 101);
+    windows = IsDlgButtonChecked(page, 108) == BST_CHECKED;
+    includeAppend = IsDlgButtonChecked(page, 104) == BST_CHECKED;
+    excludeAppend = IsDlgButtonChecked(page, 114) == BST_CHECKED;
+    Keep(dlg, "project-page.png");
+    Type(page, 103, "d:\\h;e:\\h");
+    Type(page, 102, "A=1;B");
+    pf::uidriver::ClickItem(page, 110);  // "Windows 32"
+    pf::uidriver::ClickItem(page, 114);  // exclude append off
+    pf::uidriver::ClickItem(dlg, IDOK);
+  });
+  EXPECT_EQ(RunOptionsSheet(kTabProject, 0), 1);
+  EXPECT_TRUE(session.Unanswered().empty());
+  EXPECT_EQ(include, "c:\\inc");
+  EXPECT_EQ(exclude, "");
+  EXPECT_TRUE(windows);
+  EXPECT_FALSE(includeAppend);
+  EXPECT_TRUE(excludeAppend);
+  sParserOptions now;
+  project.parser.GetAll(&now);
+  EXPECT_STREQ(now.includePath, "d:\\h;e:\\h");
+  EXPECT_STREQ(now.defines, "A=1;B");
+  EXPECT_EQ(now.flags.platform, 5);
+  EXPECT_EQ(now.flags.memoryModel, 4);
+  EXPECT_EQ(now.flags.ansi, 1);
+  EXPECT_EQ(now.includeAppend, 0);
+  EXPECT_EQ(now.excludeAppend, 0);
+  EXPECT_EQ(project.parser.IsChanged(), 1);
+  EXPECT_EQ(project.manager.GetChanged(), 1);
+}
+
+// A project whose id 35 is something else, or no project: the page shows the defaults, cannot be
+// changed, and OK stores nothing.
+TEST_F(PgPages, ProjectWithoutParserSettingsIsShownDisabled) {
+  PgProject project(false);
+  for (iUnknown* current : {static_cast<iUnknown*>(&project), static_cast<iUnknown*>(nullptr)}) {
+    app.commands.project = current;
+    pf::uidriver::DialogSession session;
+    bool enabled = true, windows32 = false;
+    pf::uidriver::AnswerDialog("Editing/Browsing Settings", [&](HWND dlg) {
+      HWND page = Page(dlg);
+      ASSERT_TRUE(page);
+      enabled = IsWindowEnabled(GetDlgItem(page, 103)) || IsWindowEnabled(GetDlgItem(page, 110));
+      windows32 = IsDlgButtonChecked(page, 110) == BST_CHECKED;
+      pf::uidriver::ClickItem(dlg, IDOK);
+    });
+    EXPECT_EQ(RunOptionsSheet(kTabProject, 0), 1);
+    EXPECT_FALSE(enabled);
+    EXPECT_TRUE(windows32);
+  }
+  EXPECT_EQ(project.parser.IsChanged(), 0);
+}
+
+// The parser settings report a change only when something changed, and Apply(1) restores the
+// defaults.
+TEST(PgParserOptions, ChangesAreReportedOnlyWhenValuesDifferAndResetRestoresDefaults) {
+  PgProject project(true);
+  cParserOptionSet& set = project.parser;
+  project.manager.SetChanged(0);
+  EXPECT_EQ(set.SetIncludePath("", 1), 0);  // the defaults already
+  EXPECT_EQ(project.manager.GetChanged(), 0);
+  EXPECT_EQ(set.IsChanged(), 0);
+  EXPECT_EQ(set.SetIncludePath("c:\\x", 1), 1);
+  EXPECT_EQ(set.IsChanged(), 1);
+  EXPECT_EQ(project.manager.GetChanged(), 1);
+  sParseFlags flags;
+  EXPECT_EQ(set.SetParseFlags(&flags, nullptr), 0);
+  flags.processor = 2;
+  EXPECT_EQ(set.SetParseFlags(&flags, "X"), 1);
+  EXPECT_EQ(set.SetExcludePath("c:\\y", 0), 1);
+  cStr text, defines;
+  int32_t append = -1;
+  set.GetExcludePath(&text, &append);
+  EXPECT_STREQ(text, "c:\\y");
+  EXPECT_EQ(append, 0);
+  set.GetParseFlags(&flags, &defines);
+  EXPECT_EQ(flags.processor, 2);
+  EXPECT_STREQ(defines, "X");
+  set.Apply(1);
+  sParserOptions r;
+  set.GetAll(&r);
+  EXPECT_STREQ(r.includePath, "");
+  EXPECT_STREQ(r.excludePath, "");
+  EXPECT_EQ(r.flags, sParseFlags{});
+  EXPECT_EQ(r.flags.platform, 5);
+  EXPECT_EQ(r.excludeAppend, 1);
+  EXPECT_EQ(set.IsChanged(), 0);
+}
 
 TEST_F(PgHostedPages, DisplayHidesTheWindowColoursAndKeepsThem) {
   COLORREF before[kColorWords];
