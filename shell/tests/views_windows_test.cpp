@@ -12,6 +12,9 @@
 #include <string>
 
 #include "childwin.h"
+#include "colors.h"
+#include <commctrl.h>
+#include <commdlg.h>
 #include "dragframe.h"
 #include "pfi/uidriver.h"
 #include "pfi/uidriver_dialog.h"
@@ -1001,6 +1004,82 @@ TEST_F(ViewWindows, GeneralSettingsPageStoresItsOptionsOnOk) {
   EXPECT_EQ(block[EnvOptions::kLaunchFlags], 0x81 | EnvOptions::kAppletInBrowser | EnvOptions::kMinimiseOnExecution);
   DestroyWindow(stepper);
   EnvOptions::Reset();
+}
+
+// The Color page: "Change Color..." opens the chooser for the focused sample (plain text first)
+// and the colour shows at once; Enter does not end the dialog; Cancel puts the opening colours
+// back everywhere, OK keeps them, and the chooser's custom colours stay in the set.
+TEST_F(ViewWindows, ColorPagePreviewsUndoneByCancelKeptByOk) {
+  // The colour chooser's edits of red, green and blue, its "Add to Custom Colors" button and the
+  // button that opens the custom colour part.
+  constexpr int COLOR_RED = 706, COLOR_GREEN = 707, COLOR_BLUE = 708, COLOR_ADD = 712, COLOR_MIX = 719;
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = VwStepProc;
+  wc.lpszClassName = "Peerline Views Test Colour Steps";
+  RegisterClassA(&wc);
+  HWND stepper = CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  Colors::ColorSet defaults;
+  Colors::InitDefaults(&defaults);
+  Colors::Set(defaults);
+  pf::uidriver::DialogSession dialogs;
+  struct Seen {
+    COLORREF preview = 0;
+    bool openAfterEnter = false;
+  } seen;
+  std::function<void()> second;
+  auto first = [&](int button) {
+    HWND dlg = FindWindowA(nullptr, "Environment Settings");
+    ASSERT_NE(dlg, nullptr);
+    HWND tabs = GetDlgItem(dlg, 1235);
+    SendMessageA(tabs, TCM_SETCURSEL, 1, 0);
+    NMHDR change{tabs, 1235, static_cast<UINT>(TCN_SELCHANGE)};
+    SendMessageA(dlg, WM_NOTIFY, 1235, reinterpret_cast<LPARAM>(&change));
+    HWND page = nullptr;
+    for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+      if (GetDlgItem(c, 220)) page = c;
+    ASSERT_NE(page, nullptr);
+    pf::uidriver::AnswerDialog("Color", [&](HWND chooser) {
+      pf::uidriver::ClickItem(chooser, COLOR_MIX);
+      SetDlgItemTextA(chooser, COLOR_RED, "0");
+      SetDlgItemTextA(chooser, COLOR_GREEN, "0");
+      SetDlgItemTextA(chooser, COLOR_BLUE, "255");
+      pf::uidriver::ClickItem(chooser, COLOR_ADD);
+      pf::uidriver::ClickItem(chooser, IDOK);
+    });
+    SendMessageA(GetDlgItem(page, 220), BM_CLICK, 0, 0);
+    seen.preview = Colors::Get(8);
+    if (const char* keep = getenv("ATRIUM_SNAPSHOT_DIR")) {
+      pf::uidriver::Pump();
+      pf::uidriver::SnapshotScreen(std::string(keep) + "/settings-color.png");
+    }
+    SetFocus(GetDlgItem(page, 220));
+    pf::uidriver::Key(VK_RETURN);
+    second = [&seen, dlg, button] {
+      seen.openAfterEnter = IsWindow(dlg) != FALSE;
+      SendMessageA(dlg, WM_COMMAND, button, 0);
+    };
+    PostMessageA(stepper, WM_APP, 0, reinterpret_cast<LPARAM>(&second));
+  };
+  auto run = [&](int button) {
+    std::function<void()> step = [&, button] { first(button); };
+    PostMessageA(stepper, WM_APP, 0, reinterpret_cast<LPARAM>(&step));
+    return EnvSettings::Run(main, false);
+  };
+  EXPECT_EQ(run(IDCANCEL), 1);
+  EXPECT_EQ(seen.preview, RGB(0, 0, 255));
+  EXPECT_TRUE(seen.openAfterEnter);
+  EXPECT_EQ(Colors::Get(8), RGB(0, 0, 0));
+  EXPECT_EQ(Colors::Get(0x6005), RGB(255, 255, 255));
+
+  seen = Seen{};
+  EXPECT_EQ(run(IDOK), 0);
+  EXPECT_EQ(seen.preview, RGB(0, 0, 255));
+  EXPECT_EQ(Colors::Get(8), RGB(0, 0, 255));
+  EXPECT_EQ(Colors::Get(0x6005), RGB(0, 0, 255));  // the custom colour the chooser added
+  EXPECT_TRUE(dialogs.Unanswered().empty());
+  Colors::Set(defaults);
+  Colors::Cleanup();
+  DestroyWindow(stepper);
 }
 
 // While a strip tracks, the thread's hooks take its keys whichever window has the focus (the key

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "childwin.h"
+#include "colorpage.h"
 #include "envoptions.h"
 #include "workarea.h"
 #include "tabdialog_standin.h"
@@ -66,7 +67,7 @@ INT_PTR CALLBACK GpFrameProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_INITDIALOG: {
       tabs->dialog = dlg;
       tabs->tabControl = GetDlgItem(dlg, kGpTabControl);
-      tabs->pageCount = 1;
+      tabs->pageCount = 2;
       ShowWindow(GetDlgItem(dlg, kGpNeverShown), SW_HIDE);
       ChildWin::BeginModal(dlg);
       // Centred on the main window.
@@ -76,6 +77,7 @@ INT_PTR CALLBACK GpFrameProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       Frame::CenterOnMain(ChildWin::MainWindow(), r.right - r.left, r.bottom - r.top, &at);
       SetWindowPos(dlg, nullptr, at.left, at.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
       TabDlg::SubDialogCreateTab(*tabs, "General", UiDlg::PageTemplate(g_gpJava), UiDlg::PageProc);
+      TabDlg::SubDialogCreateTab(*tabs, "Color", ColorPage::kTemplate, ColorPage::PageProc);
       const int tab = g_gpLastTab < static_cast<int>(tabs->pages.size()) ? g_gpLastTab : 0;
       TabDlg::SubDialogSwitch(*tabs, tab, GetModuleHandleA(nullptr));
       return FALSE;
@@ -185,8 +187,13 @@ INT_PTR EnvSettings::Run(HWND owner, bool javaEdition) {
   g_gpOpen = false;
   g_gpTabs = nullptr;
   // A page still holding a record (the dialog went away without its buttons) gives it back.
-  for (auto& p : tabs.pages)
-    if (p.record) delete reinterpret_cast<UiDlg::GeneralPageRecord*>(p.record);
+  for (size_t i = 0; i < tabs.pages.size(); ++i) {
+    if (!tabs.pages[i].record) continue;
+    if (i == 0)
+      delete reinterpret_cast<UiDlg::GeneralPageRecord*>(tabs.pages[i].record);
+    else
+      delete reinterpret_cast<ColorPage::Record*>(tabs.pages[i].record);
+  }
   TabDlg::TabCtrlUninit(instance);
   return r;
 }
