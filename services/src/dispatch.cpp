@@ -217,6 +217,43 @@ LRESULT Command(HWND w, WPARAM wp, LPARAM lp) {
     case 238:
       svc::ShowErrorView(1, 1);
       return 0;
+    case 7065: {
+      if (!ParseAllowsPlus(w, wp, lp)) return kRefused;
+      svc::ProjectSettingsDialog(w, lp == 1 ? 1 : 0);
+      if (S().parseUpdatePending) {
+        S().parseUpdatePending = 0;
+        UPDATEPILVOPROJECT();
+      }
+      return 0;
+    }
+    case 7350:
+      if (svc::VersionControlDialog("options", lp)) {
+        UPDATECURRENTPROJECT(0x10);
+        UPDATEPROJECT();
+      }
+      return 0;
+    case 7500:
+      if (svc::VersionControlDialog("Get", lp)) UPDATECURRENTPROJECT(8);
+      UPDATEPROJECT();
+      SendMessageA(S().mainWindow, WM_COMMAND, 5525, 0);
+      return 0;
+    case 7525:
+      if (svc::VersionControlDialog("Merge", lp)) UPDATECURRENTPROJECT(8);
+      return 0;
+    case 7550:
+      if (svc::VersionControlDialog("Put", lp)) UPDATECURRENTPROJECT(8);
+      return 0;
+    case 7575:
+      if (svc::VersionControlDialog("configuration", lp)) {
+        AllowVersioningCmds(0);  // no configuration is counted until version control is built
+        UPDATECURRENTPROJECT(0x18);
+        UPDATEPROJECT();
+      }
+      return 0;
+    case 7580:
+      svc::VersionControlDialog("manager", lp);
+      if (S().projectIsOpen) CHDRIVEANDDIR(GETPROJECTDIRECTORY());
+      return 0;
     case 7451:
     case 7452:
     case 7453:

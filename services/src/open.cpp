@@ -387,6 +387,17 @@ LRESULT PrivateMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       }
       return changed;
     }
+    case 0x810:
+      // The Project Settings dialog, asked for by the project manager.
+      svc::ProjectSettingsDialog(hwnd, lp == 1 ? 1 : 0);
+      return 0;
+    case 0x818:
+    case 0x819:
+      // The version-control file dialogs: as the Get and Put commands; a value that may point
+      // into the sender's memory is taken from this thread only.
+      if (lp && !oi::FromThisThread()) return 0;
+      SendMessageA(hwnd, WM_COMMAND, msg == 0x818 ? 7500 : 7550, lp);
+      return 0;
     case 0x814:
       UPDATEPILVOPROJECT();
       return 0;

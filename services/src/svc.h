@@ -163,6 +163,11 @@ int OpenProjectDialog(char* path, int* exists);
 int NewFileNameDialog(char* path);
 int FileExistsOrLibrary(const char* path);
 
+// Dialogs of other parts of the system (stand-ins in services/dialogs_standin.cpp): their answer,
+// 0 for cancelled.
+int ProjectSettingsDialog(HWND window, int flag);
+int VersionControlDialog(const char* which, LPARAM lp);
+
 // The editor bridge's calls, bound by name.
 void ShowErrorView(int activate, int bringToTop);
 int ClearErrorView();
