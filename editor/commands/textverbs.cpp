@@ -1,8 +1,47 @@
 #include "textverbs.h"
 
+#include "ededit.h"
+#include "edpane.h"
 #include "editpane_standin.h"
 
 namespace textverbs_local {
+
+// The verbs the edit pane carries out itself: the block's clipboard operations and the marking
+// modes, on the current pane.
+enum ePaneOp { kOpCopy, kOpCut, kOpDelete, kOpPaste, kOpUnmark, kOpClear, kOpMarkStream, kOpMarkLine, kOpMarkColumn };
+
+void ToggleMark(cEditPane* pane, int32_t mode) {
+  if (pane->BlockMarked() && pane->State().selectMode == mode)
+    pane->UnmarkBlock(false);
+  else
+    pane->BeginMark(mode);
+}
+
+template <ePaneOp Op>
+void OnPane(void*, cVerbRequest*) {
+  cEditPane* pane = cEditPane::Current();
+  if (!pane) return;
+  switch (Op) {
+    case kOpCopy: pane->CopyBlock(); break;
+    case kOpCut: pane->CutBlock(); break;
+    case kOpDelete: pane->DeleteBlock(); break;
+    case kOpPaste: pane->Paste(); break;
+    case kOpUnmark: pane->UnmarkBlock(false); break;
+    case kOpClear: pane->UnmarkBlock(true); break;
+    case kOpMarkStream: ToggleMark(pane, kSelectStream); break;
+    case kOpMarkLine: ToggleMark(pane, kSelectLine); break;
+    case kOpMarkColumn: ToggleMark(pane, kSelectColumn); break;
+  }
+}
+
+// Enabled while there is a current pane; the block's operations also want a marked block.
+void RealPaneState(void*, cVerbRequest* request) { request->result = cEditPane::Current() ? 2 : 1; }
+void BlockState(void*, cVerbRequest* request) {
+  cEditPane* pane = cEditPane::Current();
+  request->result = pane && pane->BlockMarked() ? 2 : 1;
+}
+
+// The other verbs still reach the stand-in pane until the edit pane offers their operations.
 
 using eComponent = cEditPaneStandin::eComponent;
 
@@ -17,41 +56,38 @@ void PaneState(void*, cVerbRequest* request) {
   request->result = pane && pane->enabled ? 2 : 1;
 }
 
-constexpr char kChangeCase[] = "ChangeCase", kCopy[] = "Copy", kCopyBlock[] = "CopyBlock", kCopyLine[] = "CopyLine",
-               kCut[] = "Cut", kCutBlock[] = "CutBlock", kCutLine[] = "CutLine", kDeleteBlock[] = "DeleteBlock",
-               kDupLine[] = "DupLine", kIndentBlock[] = "IndentBlock", kLowercase[] = "Lowercase", kPaste[] = "Paste",
-               kShowTabs[] = "ShowTabs", kUnindentBlock[] = "UnindentBlock", kUnmarkBlock[] = "UnmarkBlock",
-               kUppercase[] = "Uppercase", kToggleMarkSelect[] = "ToggleMarkSelect",
-               kToggleLineSelect[] = "ToggleLineSelect", kToggleColumnSelect[] = "ToggleColumnSelect",
-               kToggleExclusiveSelect[] = "ToggleExclusiveSelect", kClearSelect[] = "ClearSelect",
-               kTabsToSpaces[] = "TabsToSpaces", kSpacesToTabs[] = "SpacesToTabs", kIndentOrTab[] = "IndentOrTab",
-               kUnindentOrBackTab[] = "UnindentOrBackTab", kSwapMark[] = "SwapMark";
+constexpr char kChangeCase[] = "ChangeCase", kCopyLine[] = "CopyLine", kCutLine[] = "CutLine", kDupLine[] = "DupLine",
+               kIndentBlock[] = "IndentBlock", kLowercase[] = "Lowercase", kShowTabs[] = "ShowTabs",
+               kUnindentBlock[] = "UnindentBlock", kUppercase[] = "Uppercase",
+               kToggleExclusiveSelect[] = "ToggleExclusiveSelect", kTabsToSpaces[] = "TabsToSpaces",
+               kSpacesToTabs[] = "SpacesToTabs", kIndentOrTab[] = "IndentOrTab", kUnindentOrBackTab[] = "UnindentOrBackTab",
+               kSwapMark[] = "SwapMark";
 
 constexpr eComponent kB = cEditPaneStandin::kBlock, kD = cEditPaneStandin::kDisplay,
                      kS = cEditPaneStandin::kSelectionMode;
 
 const sVerbHandler kRows[] = {
     {2011, &Forward<kB, kChangeCase>, &PaneState},
-    {2012, &Forward<kB, kCopy>, &PaneState},
-    {2013, &Forward<kB, kCopyBlock>, &PaneState},
+    {2012, &OnPane<kOpCopy>, &BlockState},
+    {2013, &OnPane<kOpCopy>, &BlockState},
     {2014, &Forward<kB, kCopyLine>, nullptr},
-    {2019, &Forward<kB, kCut>, &PaneState},
-    {2020, &Forward<kB, kCutBlock>, nullptr},
+    {2019, &OnPane<kOpCut>, &BlockState},
+    {2020, &OnPane<kOpCut>, nullptr},
     {2021, &Forward<kB, kCutLine>, nullptr},
-    {2023, &Forward<kB, kDeleteBlock>, &PaneState},
+    {2023, &OnPane<kOpDelete>, &BlockState},
     {2038, &Forward<kB, kDupLine>, nullptr},
     {2055, &Forward<kB, kIndentBlock>, &PaneState},
     {2056, &Forward<kB, kLowercase>, &PaneState},
-    {2060, &Forward<kB, kPaste>, &PaneState},
+    {2060, &OnPane<kOpPaste>, &RealPaneState},
     {2076, &Forward<kD, kShowTabs>, nullptr},
     {2087, &Forward<kB, kUnindentBlock>, &PaneState},
-    {2088, &Forward<kB, kUnmarkBlock>, nullptr},
+    {2088, &OnPane<kOpUnmark>, nullptr},
     {2089, &Forward<kB, kUppercase>, &PaneState},
-    {2095, &Forward<kS, kToggleMarkSelect>, &PaneState},
-    {2097, &Forward<kS, kToggleLineSelect>, &PaneState},
-    {2098, &Forward<kS, kToggleColumnSelect>, &PaneState},
+    {2095, &OnPane<kOpMarkStream>, &RealPaneState},
+    {2097, &OnPane<kOpMarkLine>, &RealPaneState},
+    {2098, &OnPane<kOpMarkColumn>, &RealPaneState},
     {2099, &Forward<kS, kToggleExclusiveSelect>, nullptr},
-    {2100, &Forward<kS, kClearSelect>, nullptr},
+    {2100, &OnPane<kOpClear>, nullptr},
     {2101, &Forward<kB, kTabsToSpaces>, &PaneState},
     {2102, &Forward<kB, kSpacesToTabs>, &PaneState},
     {2120, &Forward<kB, kIndentOrTab>, nullptr},

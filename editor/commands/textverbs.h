@@ -1,5 +1,6 @@
 // The Text verbs that pass straight on to the current edit pane: their rows of the source
-// editor's verb handler table.
+// editor's verb handler table. The block's clipboard operations and the marking modes act on the
+// edit pane; the rest still reach the stand-in pane until the edit pane offers them.
 #pragma once
 
 #include "verbtset.h"

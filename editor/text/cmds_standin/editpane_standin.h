@@ -1,5 +1,6 @@
-// Stand-in for the source editor's current edit pane, until the source editor is built: the pane
-// that has the editing focus and its three components (selection mode, display, block), each
+// Stand-in for the current edit pane, for the Text verbs whose operations the edit pane does not
+// offer yet (case changes, indenting, tabs and spaces, line copies, showing tabs): the pane that
+// has the editing focus and its three components (selection mode, display, block), each
 // recording the operations called on it, and the editor's state rule for the pane's verbs.
 #pragma once
 
