@@ -4,9 +4,16 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
 namespace atrium {
 struct sIDEServices;
 }
+
+struct LBSaveRecord {
+  int32_t count;
+  char** items;
+};
 
 PF_BEGIN_C
 PFAPI void StartIDE(atrium::sIDEServices* record);
@@ -58,9 +65,12 @@ PFAPI int fileBrowseDlg(char* path);
 PFAPI UINT_PTR CALLBACK FileOpenHook(HWND dialog, UINT msg, WPARAM wp, LPARAM lp);
 PFAPI UINT_PTR CALLBACK FileSaveAsHook(HWND dialog, UINT msg, WPARAM wp, LPARAM lp);
 PFAPI UINT_PTR CALLBACK OptSetHook(HWND dialog, UINT msg, WPARAM wp, LPARAM lp);
-PFAPI void LBConstruct(void* record);
-PFAPI void LBDestruct(void* record);
-PFAPI int LBSuspend(void* record, HWND listBox);
-PFAPI void LBRestore(void* record, HWND listBox);
-PFAPI int LBEnumList(void* record, int (*callback)(int index, const char* text, LPARAM user), LPARAM user);
+// The list-box save records: the texts of a list box kept while its window goes away (null
+// entries for empty texts, one null entry more at the end), put back when it is made again.
+PFAPI void LBConstruct(struct LBSaveRecord* record);
+PFAPI void LBDestruct(struct LBSaveRecord* record);
+PFAPI int LBSuspend(struct LBSaveRecord* record, int unused, HWND listBox);
+PFAPI void LBRestore(struct LBSaveRecord* record, int unused, HWND listBox);
+PFAPI int LBEnumList(struct LBSaveRecord* record, int (*callback)(int index, const char* text, LPARAM user), LPARAM user);
+PFAPI int LBFind(struct LBSaveRecord* record, const char* text);
 PF_END_C

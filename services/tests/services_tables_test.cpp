@@ -297,3 +297,56 @@ TEST(ServicesResourceEditor, TargetTextByFlagAndType) {
 }
 
 }  // namespace services_resedit_test
+
+namespace services_lbutil_test {
+
+std::vector<std::string> Items(HWND box) {
+  std::vector<std::string> out;
+  const LRESULT n = SendMessageA(box, LB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < n; ++i) {
+    char text[64] = "";
+    SendMessageA(box, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    out.push_back(text);
+  }
+  return out;
+}
+
+int Collect(int index, const char* text, LPARAM user) {
+  reinterpret_cast<std::vector<std::string>*>(user)->push_back(std::to_string(index) + ":" + (text ? text : "(null)"));
+  return 0;
+}
+
+TEST(ServicesListBoxRecords, SavedInOrderRestoredWithoutEmptyTextsFoundInAnyCase) {
+  HWND box = CreateWindowExA(0, "LISTBOX", "", WS_POPUP | LBS_SORT, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(box, nullptr);
+  LBSaveRecord rec;
+  LBConstruct(&rec);
+  // An empty box saves nothing and restoring only empties the box.
+  EXPECT_EQ(LBSuspend(&rec, 0, box), 1);
+  EXPECT_EQ(rec.count, 0);
+  for (const char* t : {"beta.c", "", "Alpha.c"}) SendMessageA(box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+  const std::vector<std::string> sorted = Items(box);
+  ASSERT_EQ(sorted.size(), 3u);
+  EXPECT_EQ(LBSuspend(&rec, 0, box), 1);
+  EXPECT_EQ(rec.count, 3);
+  EXPECT_EQ(rec.items[3], nullptr);
+  std::vector<std::string> seen;
+  EXPECT_EQ(LBEnumList(&rec, Collect, reinterpret_cast<LPARAM>(&seen)), 0);
+  EXPECT_EQ(seen, (std::vector<std::string>{"0:(null)", "1:Alpha.c", "2:beta.c"}));
+  // Restored in the saved order, the empty text left out; twice, the record keeping its texts.
+  for (int i = 0; i < 2; ++i) {
+    LBRestore(&rec, 0, box);
+    EXPECT_EQ(Items(box), (std::vector<std::string>{"Alpha.c", "beta.c"})) << i;
+  }
+  EXPECT_EQ(LBFind(&rec, "BETA.C"), 2);
+  EXPECT_EQ(LBFind(&rec, "gamma.c"), -1);
+  EXPECT_EQ(LBFind(&rec, ""), -1);  // the empty entry matches nothing
+  LBDestruct(&rec);
+  EXPECT_EQ(rec.count, 0);
+  EXPECT_EQ(rec.items, nullptr);
+  EXPECT_EQ(LBFind(&rec, "beta.c"), -1);
+  EXPECT_EQ(LBSuspend(nullptr, 0, box), 0);
+  DestroyWindow(box);
+}
+
+}  // namespace services_lbutil_test
