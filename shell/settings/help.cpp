@@ -1,6 +1,8 @@
 // Help (see help.h).
 #include "help.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -134,6 +136,38 @@ void ShowReference(HWND window, UINT id, HWND mainWindow) {
   const std::string file = ReferenceFile(id);
   if (id < 604 || file.empty()) return;
   HlShowFile(mainWindow ? mainWindow : window, file, id == 610 ? HELP_CONTENTS : HlDefaultCommand(), 0);
+}
+
+bool ShowFunctions(HWND window, UINT command, ULONG_PTR data, HWND mainWindow) {
+  if (command == HELP_CONTEXT && data == 0) command = HlDefaultCommand();
+  return HlShowFile(mainWindow ? mainWindow : window, ReferenceFile(603), command, data);
+}
+
+namespace {
+// The current tab of the first tab control among a window's children (-1 when there is none).
+int HlTabOf(HWND parent, HWND* page) {
+  for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    char cls[32] = {};
+    GetClassNameA(c, cls, sizeof cls);
+    if (lstrcmpiA(cls, "TabCtrl") == 0 || lstrcmpiA(cls, "SysTabControl32") == 0)
+      return static_cast<int>(SendMessageA(c, TCM_GETCURSEL, 0, 0));
+  }
+  (void)page;
+  return -1;
+}
+}  // namespace
+
+bool ForDialog(HWND dialog, bool javaProject, HWND mainWindow) {
+  const std::string caption = DialogCaption(dialog);
+  if (caption.empty()) return Show(dialog, HELP_CONTEXT, 0, mainWindow);
+  const int tab = HlTabOf(dialog, nullptr);
+  // An option page with tabs of its own: the first child page that has a tab control.
+  int inner = -1;
+  for (HWND c = GetWindow(dialog, GW_CHILD); c && inner < 0; c = GetWindow(c, GW_HWNDNEXT))
+    if (IsWindowVisible(c)) inner = HlTabOf(c, nullptr);
+  const int context = DialogContext(caption, tab, inner, javaProject);
+  if (context == 0) return false;
+  return Show(dialog, HELP_CONTEXT, static_cast<ULONG_PTR>(context), mainWindow);
 }
 
 int ViewContext(int kind) {

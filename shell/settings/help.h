@@ -27,6 +27,11 @@ std::string ReferenceFile(UINT id);
 // the system menu's commands become 13 on the main window and 17 elsewhere.
 bool Show(HWND window, UINT command, ULONG_PTR data, HWND mainWindow);
 void ShowReference(HWND window, UINT id, HWND mainWindow);
+// The run-time library reference (603) like Show, without the system menu's contexts.
+bool ShowFunctions(HWND window, UINT command, ULONG_PTR data, HWND mainWindow);
+// F1 in a dialog: the context of its caption (DialogCaption) and current tab, the default command
+// for an empty caption; false (no help) for a caption without a context.
+bool ForDialog(HWND dialog, bool javaProject, HWND mainWindow);
 int ViewContext(int kind);
 // The context of a dialog's caption (first 28 characters): 0 when the caption is unknown. `tab`
 // is the tabbed dialog's current tab, `innerTab` the option pages' own tab, -1 for none.

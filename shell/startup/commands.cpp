@@ -414,6 +414,7 @@ void MainWnd::OnCommand(HWND hwnd, UINT id, UINT code) {
       return;
     case 603:
       Step("run-time library help", id);
+      Help::ShowFunctions(hwnd, HELP_CONTEXT, 0, hwnd);
       return;
     case 706:
       Step("colour panel", id);

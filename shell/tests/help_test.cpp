@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "help.h"
+#include <commctrl.h>
+#include "tabdialog_standin.h"
 #include "pfi/journal.h"
 #include "pfi/uidriver.h"
 #include "pftest.h"
@@ -113,6 +115,46 @@ TEST(HelpContexts, DialogsByCaptionAndTabViewsByKind) {
   SetWindowTextA(page, "Window List");
   EXPECT_EQ(Help::DialogCaption(page), "Window List");
   DestroyWindow(grand);
+}
+
+// F1 in a dialog shows the context of its caption and current tab from the main file (the default
+// command for an empty caption, nothing for an unknown one); the run-time library reference has
+// its own file.
+TEST(HelpContexts, DialogF1AndTheRunTimeLibraryReference) {
+  pftest::TempDir dir;
+  dir.write("prog/QN.INI", "[Environment]\nhelp=%@p%\n");
+  dir.write("prog/qov32.hlp", "x");
+  dir.write("prog/qovfnc32.hlp", "x");
+  Help::Init({false, true, true, dir.win("prog") + "\\"});
+  const std::string mainFile = dir.win("prog") + "\\qov32.hlp";
+  HWND main = CreateWindowA("STATIC", "main", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_GT(TabDlg::TabCtrlInit(GetModuleHandleA(nullptr)), 0);
+  HWND dlg = CreateWindowA("STATIC", "Environment Settings", WS_OVERLAPPED, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+  HWND tabs = CreateWindowA("TabCtrl", "", WS_CHILD | WS_VISIBLE, 0, 0, 200, 100, dlg, nullptr, nullptr, nullptr);
+  ASSERT_NE(tabs, nullptr);
+  for (const char* title : {"General", "Color"}) {
+    TCITEMA item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = const_cast<char*>(title);
+    SendMessageA(tabs, TCM_INSERTITEMA, SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0), reinterpret_cast<LPARAM>(&item));
+  }
+  SendMessageA(tabs, TCM_SETCURSEL, 1, 0);
+  pf::ClearJournal("help");
+  EXPECT_TRUE(Help::ForDialog(dlg, false, main));
+  EXPECT_EQ(pf::JournalEntries("help"), std::vector<std::string>{mainFile + "|1|10A"});  // 266
+  pf::ClearJournal("help");
+  SetWindowTextA(dlg, "Unknown Dialog");
+  EXPECT_FALSE(Help::ForDialog(dlg, false, main));
+  EXPECT_TRUE(pf::JournalEntries("help").empty());
+  SetWindowTextA(dlg, "");
+  EXPECT_TRUE(Help::ForDialog(dlg, false, main));
+  EXPECT_EQ(pf::JournalEntries("help"), std::vector<std::string>{mainFile + "|B|0"});
+  pf::ClearJournal("help");
+  EXPECT_TRUE(Help::ShowFunctions(main, HELP_CONTEXT, 0, main));
+  EXPECT_EQ(pf::JournalEntries("help"), std::vector<std::string>{dir.win("prog") + "\\qovfnc32.hlp|B|0"});
+  DestroyWindow(dlg);
+  DestroyWindow(main);
+  TabDlg::TabCtrlUninit(GetModuleHandleA(nullptr));
 }
 
 }  // namespace
