@@ -1,6 +1,9 @@
 // The file list's context menu and its commands (filemenu.h).
 #include "filemenu.h"
 
+#include <cctype>
+#include <cstdio>
+
 #include "filecmds.h"
 #include "fileview.h"
 #include "prjframewnd.h"
@@ -11,6 +14,7 @@
 #include "roster_members.h"
 #include "roster_options.h"
 #include "roster_parser.h"
+#include "roster_paths.h"
 
 namespace prjwin {
 
@@ -103,6 +107,65 @@ void FmRemoveSelected(FileView& view) {
   InvalidateRect(list, nullptr, TRUE);
 }
 
+// The package a Java source declares ("" for the unnamed package): the first word after comments
+// and blanks must be "package".
+std::string FmJavaPackage(const std::string& path) {
+  FILE* f = pf_fopen(path.c_str(), "rb");
+  if (!f) return {};
+  std::string text;
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0 && text.size() < 65536;) text.append(buf, n);
+  std::fclose(f);
+  size_t i = 0;
+  for (;;) {
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    if (text.compare(i, 2, "//") == 0) {
+      i = text.find('\n', i);
+      if (i == std::string::npos) return {};
+    } else if (text.compare(i, 2, "/*") == 0) {
+      i = text.find("*/", i + 2);
+      if (i == std::string::npos) return {};
+      i += 2;
+    } else {
+      break;
+    }
+  }
+  if (text.compare(i, 7, "package") != 0 || i + 7 >= text.size() || !std::isspace(static_cast<unsigned char>(text[i + 7]))) return {};
+  size_t end = text.find(';', i + 7);
+  if (end == std::string::npos) return {};
+  std::string package;
+  for (size_t k = i + 7; k < end; ++k)
+    if (!std::isspace(static_cast<unsigned char>(text[k]))) package += text[k];
+  return package;
+}
+
+// A file the project may take as its main class: ".java" for an application, ".html" otherwise.
+bool FmMainCandidate(const std::string& name) {
+  return EXTCMPI(name.c_str(), GETPROJECTTYPE() == 24 ? ".java" : ".html") == 0;
+}
+
+// Mark as Main: the first selected file becomes the main class of every option set (an
+// application's as package.Class, otherwise the name relative to the project).
+void FmMarkAsMain(const FileView& view) {
+  const std::vector<std::string> files = SelectedFiles(view);
+  if (files.empty()) return;
+  const std::string& file = files.front();
+  std::string main;
+  if (GETPROJECTTYPE() == 24) {
+    std::string name = file.substr(file.find_last_of("\\/:") + 1);
+    if (EXTCMPI(name.c_str(), ".java") == 0) name.resize(name.size() - 5);
+    const std::string package = FmJavaPackage(file);
+    main = package.empty() ? name : package + "." + name;
+  } else {
+    char relative[MAX_PATH];
+    lstrcpynA(relative, file.c_str(), sizeof relative);
+    main = RELATIVEBASE(relative);
+  }
+  for (tagOPTION_SET& set : roster::Options().slot) set.var.SetText(varopt::kProgramName, main.c_str());
+  REFRESHDISPLAY();
+  UPDATECURRENTPROJECT(0x10);
+}
+
 }  // namespace
 
 std::vector<std::string> SelectedFiles(const FileView& view) {
@@ -161,6 +224,7 @@ void UpdateFileListMenu(const FileView& view, HMENU popup) {
   const bool building = FmBuildRunning(), parsing = (roster::KelmMode() & (1 | 4)) != 0;
   set(32786, !files.empty() && !building && !parsing, false);
   set(32795, !files.empty() && !building && roster::IsCppEdition(), false);
+  set(32828, files.size() == 1 && FmMainCandidate(files.front()) && !building, false);
 }
 
 bool FileListCommand(FileView& view, UINT id, HWND main, iUnknown* editor) {
@@ -169,6 +233,9 @@ bool FileListCommand(FileView& view, UINT id, HWND main, iUnknown* editor) {
     case 32806:
       filecmds::SetReadOnly(SelectedFiles(view), id == 32805, [editor](const std::string& f) { FmTellEditor(editor, f); });
       InvalidateRect(view.List(), nullptr, FALSE);
+      return true;
+    case 32828:
+      FmMarkAsMain(view);
       return true;
     case 32801:
       FmSendEach(view, main, kMsgBuildFile);

@@ -704,6 +704,66 @@ TEST(ProjectWindowHost, NewSubProjectFromTheInsertKey) {
   SetCurrentDirectoryA(cwd);
 }
 
+TEST(ProjectWindowHost, MarkAsMainStoresThePackagedClass) {
+  ui::Session session;
+  roster::SetBoxHook(PwtBox);
+  roster::SetStatusHook(PwtQuiet);
+  roster::SetEdition(1, 1, 0);
+  CANCELCURRENTPROJECT(0);
+  char cwd[MAX_PATH];
+  GetCurrentDirectoryA(sizeof cwd, cwd);
+  const std::string dir = std::string(cwd) + "\\java";
+  CreateDirectoryA(dir.c_str(), nullptr);
+  SetCurrentDirectoryA(dir.c_str());
+  for (const char* f : {"J.PRJ", "J.MAK", "J.OPN", "J.DPD"}) DeleteFileA((dir + "\\" + f).c_str());
+  struct Source {
+    const char* name;
+    const char* text;
+    const char* main;  // the main class it makes
+  };
+  const Source sources[] = {
+      {"Hello.java", "// greeting\n/* demo */ package demo;\npublic class Hello {}\n", "demo.Hello"},
+      {"Plain.java", "public class Plain { /* package x; */ }\n", "Plain"},
+      {"Deep.java", "package  org.demo.app ;\nclass Deep {}\n", "org.demo.app.Deep"},
+  };
+  for (const Source& src : sources) {
+    HANDLE f = CreateFileA((dir + "\\" + src.name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD n;
+    WriteFile(f, src.text, static_cast<DWORD>(std::strlen(src.text)), &n, nullptr);
+    CloseHandle(f);
+  }
+  {
+    PwtHost host(0);
+    SETPROJECTOPTIONS(24, 0);
+    char path[MAX_PATH] = "J";
+    ASSERT_EQ(CREATENEWPROJECT(path, 0, 1, 1, 1, 0), 1);
+    ASSERT_EQ(GETPROJECTTYPE(), 24);
+    for (const Source& src : sources) ASSERT_EQ(ADDPROJECTFILE(src.name), 1) << src.name;
+    prjframe::ViewPlacementRec rec{30, 30, 460, 240, 0, 0};
+    ASSERT_NE(INITPROJECTWINDOW(&rec), nullptr);
+    prjwin::FileView& files = prjwin::CurrentProjectFrame()->Files();
+    ui::Pump();
+    for (const Source& src : sources) {
+      const int count = static_cast<int>(SendMessageA(files.List(), LB_GETCOUNT, 0, 0));
+      SendMessageA(files.List(), LB_SETSEL, FALSE, -1);
+      for (int i = 0; i < count; ++i)
+        if (lstrcmpiA(files.ItemAt(i)->GetName() + std::strlen(files.ItemAt(i)->GetName()) - std::strlen(src.name), src.name) == 0)
+          SendMessageA(files.List(), LB_SETSEL, TRUE, i);
+      ASSERT_EQ(prjwin::SelectedFiles(files).size(), 1u) << src.name;
+      ASSERT_TRUE(prjwin::FileListCommand(files, 32828, host.main, nullptr));
+      for (const tagOPTION_SET& set : roster::Options().slot) EXPECT_STREQ(set.var.Text(varopt::kProgramName), src.main) << src.name;
+    }
+    DESTROYPROJECTWINDOW(0);
+    CANCELCURRENTPROJECT(0);
+  }
+  roster::SetEdition(-1, -1, -1);
+  roster::DestroyProjectDocument();
+  roster::SetProjectFile(nullptr);
+  roster::SetBoxHook(nullptr);
+  roster::SetStatusHook(nullptr);
+  SetCurrentDirectoryA(cwd);
+}
+
 // The editor's application object as the bridge gets it: every interface id is answered by the
 // object itself, except the two notification holders, which count what is registered with them.
 // All counts are plain numbers in static storage (the bridge keeps its pointers to the end).
