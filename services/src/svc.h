@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "atrium/hostrec.h"
 #include "buildclient.h"
@@ -162,6 +163,13 @@ void WriteDirectorySetting(int which);
 int OpenProjectDialog(char* path, int* exists);
 int NewFileNameDialog(char* path);
 int FileExistsOrLibrary(const char* path);
+
+// The member-list rules: whether a file may join the project whose file is `mainProject` (the
+// first refusing rule's message shown when `show`), where an entry joins the list ordered by
+// extension and base name (-1: at the end), the form in which a typed name joins it.
+PFAPI int CheckFileForProject(const char* name, const char* mainProject, bool show, const std::vector<std::string>& list);
+PFAPI int ProjectListInsertPos(const std::vector<std::string>& list, const char* name);
+PFAPI std::string QualifyTypedName(const char* typed, const char* projectDirectory);
 
 // Dialogs of other parts of the system (stand-ins in services/dialogs_standin.cpp): their answer,
 // 0 for cancelled.

@@ -350,3 +350,47 @@ TEST(ServicesListBoxRecords, SavedInOrderRestoredWithoutEmptyTextsFoundInAnyCase
 }
 
 }  // namespace services_lbutil_test
+
+namespace services_projedit_test {
+
+TEST(ServicesEditProject, EntriesJoinOrderedByExtensionThenBaseName) {
+  std::vector<std::string> list;
+  for (const char* name : {"B.CPP", "C:\\W\\A.RC", "MAIN.DEF", "a.cpp"}) {
+    const int at = svc::ProjectListInsertPos(list, name);
+    list.insert(at < 0 ? list.end() : list.begin() + at, name);
+  }
+  EXPECT_EQ(list, (std::vector<std::string>{"a.cpp", "B.CPP", "MAIN.DEF", "C:\\W\\A.RC"}));
+  EXPECT_EQ(svc::ProjectListInsertPos(list, "Z.RC"), -1);
+}
+
+TEST(ServicesEditProject, AdmissionRulesInOrder) {
+  const std::vector<std::string> list = {"C:\\W\\A.CPP", "C:\\W\\B.OBJ", "C:\\W\\R.RC", "C:\\W\\S.RES", "C:\\W\\H.H", "C:\\W\\Y.SYM"};
+  const struct {
+    const char* name;
+    int allowed;
+  } cases[] = {
+      {"C:\\W\\MAIN.PRJX", 1},   {"C:\\W\\MAIN.PRJ", 0},   // 2: the main project itself (and its file kind)
+      {"C:\\W\\MAIN.mak", 0},                              // 3: its make file
+      {"C:\\W\\X.EXE", 0},       {"C:\\W\\X.opn", 0},     // 4: extensions never taken
+      {"C:\\W\\B.CPP", 0},                                 // 5: its .OBJ is a member
+      {"C:\\W\\A.OBJ", 0},                                 // 6: a member's .OBJ
+      {"C:\\W\\S.RC", 0},        {"C:\\W\\R.RES", 0},     // 7, 8: .RC and .RES of one name
+      {"C:\\W\\Y.H", 0},         {"C:\\W\\H.SYM", 0},     // 9, 10: a header and its .SYM
+      {"untitled.cpp", 0},       {"UNTITLED.h", 0},       // 11: untitled files
+      {"untitled2.cpp", 1},      {"C:\\W\\untitled.cpp", 1},
+      {"C:\\W\\NEW.CPP", 1},     {"C:\\W\\LIB.LIB", 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(svc::CheckFileForProject(c.name, "MAIN.PRJ", false, list), c.allowed) << c.name;
+}
+
+TEST(ServicesEditProject, TypedNamesQualified) {
+  char cwd[MAX_PATH];
+  GetCurrentDirectoryA(sizeof cwd, cwd);
+  const std::string here = std::string(cwd) + "\\";
+  EXPECT_EQ(svc::QualifyTypedName("X.LIB", "C:\\OTHER\\"), "X.LIB");
+  EXPECT_EQ(svc::QualifyTypedName("\\\\S\\SHARE\\A.C", "C:\\OTHER\\"), "\\\\S\\SHARE\\A.C");
+  EXPECT_EQ(svc::QualifyTypedName("SUB\\..\\A.C", here.c_str()), "A.C");          // in the project directory: relative
+  EXPECT_EQ(svc::QualifyTypedName("SUB\\..\\A.C", "C:\\OTHER\\"), here + "A.C");  // elsewhere: full
+}
+
+}  // namespace services_projedit_test
