@@ -372,6 +372,7 @@ BOOL ExitIDE(void) {
 void FreeIDEResources(void) {
   svc::Received("FreeIDEResources");
   svc::ShutDownBuildClient();
+  svc::ForgetResourceEditorProcess();
 }
 
 HMENU GetMainMenuHandle(void) { return GetMenu(S().mainWindow); }

@@ -137,6 +137,12 @@ void EnsureResourceEditor() {
   }
 }
 
+void ForgetResourceEditorProcess() {
+  if (resedit_impl::g_startedHandle) CloseHandle(resedit_impl::g_startedHandle);
+  resedit_impl::g_startedHandle = nullptr;
+  resedit_impl::g_startedProcess = 0;
+}
+
 LRESULT SendToResourceEditor(HWND editor, int code, bool hasArgument, const char* argument) {
   if (!editor || !IsWindow(editor)) return resedit_impl::kNoEditor;
   std::string text = argument ? argument : "";

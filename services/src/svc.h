@@ -149,6 +149,8 @@ std::string ResourceEditorProgram();
 PFAPI const char* ResourceTargetTextFor(bool resources32Bit, int targetType);
 std::string ResourceTargetText();
 LRESULT SendToResourceEditor(HWND editor, int code, bool hasArgument, const char* argument);
+// Lets go of the process handle of the editor the services started (at shutdown).
+void ForgetResourceEditorProcess();
 LRESULT SendResourceEditorCommand(const char* name, bool hasArgument, const char* argument);
 void WaitForResourceFlush(HWND editor);
 std::string ProjectResourceScript();
