@@ -37,21 +37,9 @@ bool FileExists(const std::string& full) {
   return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool DefaultDialog(const std::string& preset, std::string* chosen) {
-  char file[MAX_PATH * 2] = {};
-  strncpy(file, preset.c_str(), sizeof file - 1);
-  static const char kFilter[] =
-      "Source (*.c,*.cpp,*.cxx)\0*.c;*.cpp;*.cxx\0Header (*.h,*.hpp,*.hxx)\0*.h;*.hpp;*.hxx\0All Files (*.*)\0*.*\0";
-  OPENFILENAMEA ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.lpstrFilter = kFilter;
-  ofn.lpstrFile = file;
-  ofn.nMaxFile = sizeof file;
-  ofn.Flags = OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
-  if (!GetOpenFileNameA(&ofn)) return false;
-  *chosen = file;
-  return true;
-}
+// Until the editor's file dialog with its file types is installed (SetOpenDialog), an open that
+// would offer the dialog ends as if the user had cancelled it.
+bool NoDialog(const std::string&, std::string*) { return false; }
 
 bool g_historyLoaded = false;
 
@@ -154,7 +142,7 @@ int32_t OpenBuffer(const std::string& path, uint32_t flags, cEditBuffer** out, s
   if (!found || (flags & kOpenAlwaysDialog)) {
     if (flags & kOpenOfferDialog) {
       std::string chosen;
-      OpenDialog dialog = g_dialog ? g_dialog : OpenDialog(DefaultDialog);
+      OpenDialog dialog = g_dialog ? g_dialog : OpenDialog(NoDialog);
       if (!dialog(found ? full : path, &chosen)) return kOpenFailed;
       if (chosen.empty()) {
         GetEditPrompts()->Message(

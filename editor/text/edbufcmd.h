@@ -33,8 +33,8 @@ constexpr int32_t kOpenBadFile = static_cast<int32_t>(0x80000003u);
 constexpr int32_t kOpenDeclined = static_cast<int32_t>(0x80000007u);
 constexpr int32_t kOpenNoMemory = static_cast<int32_t>(0x80000002u);
 
-// The open dialog: preset name in, the chosen file out; answers false when cancelled. The default
-// is the common open dialog with the editor's file filter.
+// The open dialog: preset name in, the chosen file out; answers false when cancelled. The
+// editor's file dialog installs itself here; without one an offered dialog counts as cancelled.
 using OpenDialog = std::function<bool(const std::string& preset, std::string* chosen)>;
 void SetOpenDialog(OpenDialog dialog);
 // Whether an extension (with its dot) names a binary file kind; null: none does.

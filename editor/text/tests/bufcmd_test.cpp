@@ -125,6 +125,12 @@ TEST_F(BufferOpen, DialogInsteadOfCreationAndTheAnsweredCreation) {
   ASSERT_FALSE(prompts.log.empty());
   EXPECT_NE(prompts.log.back().find("retrieving the selected file name"), std::string::npos);
 
+  // Without a file dialog installed, the offered dialog counts as cancelled.
+  edbufcmd::SetOpenDialog(nullptr);
+  prompts.log.clear();
+  EXPECT_EQ(Open("gone.cpp", 0x34F), edbufcmd::kOpenFailed);
+  EXPECT_TRUE(prompts.log.empty());
+
   // Yes to the question makes an empty buffer of one line, nothing on disk until it is saved.
   prompts.yes = true;
   cEditBuffer* buffer = nullptr;
