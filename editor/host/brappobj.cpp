@@ -1,6 +1,7 @@
 #include "brappobj.h"
 
 #include "brdocobj.h"
+#include "helpsrv.h"
 #include "msappreq.h"
 
 #include "appagents.h"
@@ -116,7 +117,7 @@ cBrowserAppObject::cBrowserAppObject(bool hosted) : m_hosted(hosted) {
     m_windowManager = new cWindowManager(this);
     m_hostServices = new cHostServicesStandin(false);
     m_modalState = new cModalState(BrowserAppCurrentMessage());
-    m_helpServices = new cHelpServicesPlaceholder(false);
+    m_helpServices = new cHelpServices;
   }
   // 5: hosted, the top window is the host's main window (from the host record the bridge keeps);
   // standalone, the window manager has no main window of its own yet and the pump uses the

@@ -224,6 +224,14 @@ struct iAppEvents : iUnknown {
   virtual void RaiseBackupFile(const char* /*directory*/, const char* /*file*/) {}  // 6: OnBackupFile
 };
 
+// A registered window's help handler (interface 51): F1 (slot 3) and a click in help mode (slot 4)
+// on the window, with the help context it may change. 2: not handled, 3: handled, else help
+// is shown for the context.
+struct iHelpHandler : iUnknown {
+  virtual int32_t OnHelpKey(const MSG* msg, HWND window, int32_t* context) = 0;
+  virtual int32_t OnHelpClick(const MSG* msg, HWND window, int32_t* context) = 0;
+};
+
 // The help services (interface 50).
 struct iHelpServices : iUnknown {
   virtual const char* GetHelpFile() = 0;

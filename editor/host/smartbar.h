@@ -21,13 +21,13 @@ class cSmartBar : public CToolBar {
   void OnUpdateCmdUI(CFrameWnd*, BOOL) override {}
 
   // The help handler (interfaces 51 and 1) the bar registers its window with.
-  class cHelpHandler final : public iUnknown {
+  class cHelpHandler final : public iHelpHandler {
    public:
     int32_t QueryInterface(uint16_t id, void** out) override;
     uint32_t AddRef() override { return ++m_refs; }
     uint32_t Release() override { return --m_refs; }
-    virtual int32_t OnHelpKey(const MSG*, HWND, int32_t*) { return 0; }
-    virtual int32_t OnHelpClick(const MSG* msg, HWND, int32_t*) {
+    int32_t OnHelpKey(const MSG*, HWND, int32_t*) override { return 0; }
+    int32_t OnHelpClick(const MSG* msg, HWND, int32_t*) override {
       return msg && (msg->message == WM_LBUTTONDOWN || msg->message == WM_LBUTTONUP) ? 2 : 0;
     }
     uint32_t RefCount() const { return m_refs; }

@@ -263,7 +263,8 @@ TEST_F(PopupFrameTest, AMissingIconFallsBackAndTheSearchBarHasTwoButtons) {
   MSG down{nullptr, WM_LBUTTONDOWN, 0, 0, 0, {}}, key{nullptr, WM_KEYDOWN, 0, 0, 0, {}};
   EXPECT_EQ(pf->ToolBar().HelpHandler().OnHelpClick(&down, nullptr, nullptr), 2);
   EXPECT_EQ(pf->ToolBar().HelpHandler().OnHelpClick(&key, nullptr, nullptr), 0);
-  EXPECT_EQ(pf->ToolBar().HelpHandler().RefCount(), 1u);
+  // The help services hold the handler the bar registered its window with.
+  EXPECT_EQ(pf->ToolBar().HelpHandler().RefCount(), 2u);
 }
 
 TEST_F(PopupFrameTest, MnemonicsFollowTheOptionAndOtherChangesLeaveTheMenuBar) {
