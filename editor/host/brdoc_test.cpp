@@ -17,6 +17,7 @@
 #include "brdocobj.h"
 #include "browcom.h"
 #include "docopts_standin.h"
+#include "keyset.h"
 #include "optset.h"
 #include "pfi/uidriver.h"
 #include "pfi/uidriver_dialog.h"
@@ -363,6 +364,30 @@ TEST_F(DocumentTest, OptionVerbsOpenTheSheetOverTheApplicationsOptionSets) {
     EXPECT_EQ(DocRun(application, 116), button == IDCANCEL ? 1u : 2u);
     EXPECT_EQ(shown, 1);
   }
+}
+
+// The key names of the library's table name the modifiers before the key they hold down.
+TEST(KeyNameTableTest, ModifiersComeBeforeTheirKey) {
+  cResBlock names(100, CommtoolModule());
+  const void* data = names.Lock();
+  ASSERT_NE(data, nullptr);
+  cKeyNames table;
+  EXPECT_EQ(table.Load(static_cast<const uint8_t*>(data), names.GetSize()), 30);
+  struct NameCase {
+    tKeyCode key;
+    const char* text;
+  };
+  const NameCase cases[] = {{static_cast<tKeyCode>(kKeyCtrl | VK_F5), "Ctrl+F5"},
+                            {static_cast<tKeyCode>(kKeyShift | VK_F10), "Shift+F10"},
+                            {static_cast<tKeyCode>(kKeyAlt | VK_F4), "Alt+F4"},
+                            {static_cast<tKeyCode>(kKeyCtrl | kKeyShift | 'A'), "Ctrl+Shift+A"},
+                            {VK_F5, "F5"}};
+  for (const NameCase& c : cases) {
+    std::string text;
+    table.KeyToText(c.key, &text, false);
+    EXPECT_EQ(text, c.text);
+  }
+  names.Free();
 }
 
 }  // namespace brdoctest
