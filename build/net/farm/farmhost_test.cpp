@@ -99,6 +99,9 @@ class FarmhostTest : public ::testing::Test {
     FreeLibrary(client_.module);
   }
   void SetUp() override {
+    // The server's runner finds the test compiler in the server's current folder, after the
+    // programs' own folder: a module of that name there would be taken instead.
+    ASSERT_FALSE(std::ifstream(pftest::ProgramDir() + "/QNPPND.so").good()) << "a QNPPND module beside the programs";
     g_fhPackets.clear();
     home_ = dir_.host("home");
     dir_.mkdir("home/windows");
@@ -270,15 +273,15 @@ TEST_F(FarmhostTest, RunsTheHoldersJobsThroughItsOwnRunnerWithTranslatedNames) {
 
   ASSERT_EQ(Send(server, netwire::WMU_CLAIMSERVER, netwire::PackClaim(me_, 1)), 0u);
   // A batch one byte short of its total is refused and leaves the queue as it was.
-  auto early = netwire::PackJobBatches(me_, 2, 1, {{"qn", "-c a.c", "F:\\lib"}});
+  auto early = netwire::PackJobBatches(me_, 2, 1, {{"qnpp", "-c a.c", "F:\\lib"}});
   ASSERT_EQ(early.size(), 1u);
   std::vector<uint8_t> shortBatch(early[0].begin(), early[0].end() - 1);
   ASSERT_EQ(Send(server, netwire::WMU_JOBBATCH, shortBatch), 0u);
-  ASSERT_TRUE(WaitForLog("Packet error, was supposed to be 49 but was 48")) << Log();
+  ASSERT_TRUE(WaitForLog("Packet error, was supposed to be 4b but was 4a")) << Log();
   // A payload that names another station than the one the session was made with is dropped.
   NetCommAddress other = me_;
   std::memcpy(other.name, "SOMEONEELSE     ", 16);
-  auto forged = netwire::PackJobBatches(other, 2, 1, {{"qn", "-c a.c", "F:\\lib"}});
+  auto forged = netwire::PackJobBatches(other, 2, 1, {{"qnpp", "-c a.c", "F:\\lib"}});
   ASSERT_EQ(Send(server, netwire::WMU_JOBBATCH, forged[0]), 0u);
   ASSERT_TRUE(WaitForLog("naming SOMEONEELSE")) << Log();
 
@@ -290,7 +293,7 @@ TEST_F(FarmhostTest, RunsTheHoldersJobsThroughItsOwnRunnerWithTranslatedNames) {
   netwire::Bytes mapping;
   ASSERT_TRUE(netwire::PackMappingList(m, mapping));
   ASSERT_EQ(Send(server, netwire::WMU_MAPPINGLIST, mapping), 0u);
-  auto batch = netwire::PackJobBatches(me_, 2, 1, {{"qn", "-c a.c", "F:\\lib"}, {"conch", "rm -rf x", "F:\\lib"}});
+  auto batch = netwire::PackJobBatches(me_, 2, 1, {{"qnpp", "-c a.c", "F:\\lib"}, {"conch", "rm -rf x", "F:\\lib"}});
   ASSERT_EQ(Send(server, netwire::WMU_JOBBATCH, batch[0]), 0u);
   ASSERT_TRUE(WaitForPackets(2));
   ASSERT_EQ(g_fhPackets.size(), 2u);
@@ -391,7 +394,7 @@ TEST_F(FarmhostSessionTest, ClosingWhileCompilingAsksAndAbortEndsWithoutAReport)
   ASSERT_TRUE(netwire::PackMappingList(m, mapping));
   ASSERT_EQ(Send(server, netwire::WMU_MAPPINGLIST, mapping), 0u);
   // The client lets its tools yield often, so the running compile hands the server its messages.
-  auto batch = netwire::PackJobBatches(me_, 0, 1, {{"qn", "-c long.c", "F:\\"}});
+  auto batch = netwire::PackJobBatches(me_, 0, 1, {{"qnpp", "-c long.c", "F:\\"}});
   ASSERT_EQ(Send(server, netwire::WMU_JOBBATCH, batch[0]), 0u);
   Finish(pid, "shutdown", {"farmhost-status.png", "shutdown.png"});
   Pump(200);
@@ -415,7 +418,7 @@ TEST_F(FarmhostTest, AClaimByAnotherClientDuringAJobReturnsTheQueue) {
   ASSERT_TRUE(netwire::PackMappingList(m, mapping));
   ASSERT_EQ(Send(server, netwire::WMU_MAPPINGLIST, mapping), 0u);
   auto batch = netwire::PackJobBatches(
-      me_, 0, 1, {{"qn", "-c spin.c", "F:\\"}, {"qn", "-c b.c", "F:\\"}, {"qn", "-c b.c -oc.obj", "F:\\"}});
+      me_, 0, 1, {{"qnpp", "-c spin.c", "F:\\"}, {"qnpp", "-c b.c", "F:\\"}, {"qnpp", "-c b.c -oc.obj", "F:\\"}});
   ASSERT_EQ(Send(server, netwire::WMU_JOBBATCH, batch[0]), 0u);
   bool spinning = false;
   for (int i = 0; i < 3000 && !spinning; ++i) {
@@ -484,7 +487,7 @@ TEST_F(FarmhostSessionTest, CloseWhileCompilingSendsTheReportFirst) {
   netwire::Bytes mapping;
   ASSERT_TRUE(netwire::PackMappingList(m, mapping));
   ASSERT_EQ(Send(server, netwire::WMU_MAPPINGLIST, mapping), 0u);
-  auto batch = netwire::PackJobBatches(me_, 0, 1, {{"qn", "-c long.c", "F:\\"}});
+  auto batch = netwire::PackJobBatches(me_, 0, 1, {{"qnpp", "-c long.c", "F:\\"}});
   ASSERT_EQ(Send(server, netwire::WMU_JOBBATCH, batch[0]), 0u);
   ASSERT_TRUE(WaitForPackets(1)) << Log() << FhRead(dir_.host("closeafter.txt"));
   EXPECT_EQ(g_fhPackets[0].type, netwire::WMU_JOBREPORT);
@@ -504,7 +507,7 @@ TEST_F(FarmhostTest, TheEndOfTheSessionIsRefused) {
   netwire::Bytes mapping;
   ASSERT_TRUE(netwire::PackMappingList(m, mapping));
   ASSERT_EQ(Send(server, netwire::WMU_MAPPINGLIST, mapping), 0u);
-  ASSERT_EQ(Send(server, netwire::WMU_JOBBATCH, netwire::PackJobBatches(me_, 0, 1, {{"qn", "-c q.c", "F:\\"}})[0]), 0u);
+  ASSERT_EQ(Send(server, netwire::WMU_JOBBATCH, netwire::PackJobBatches(me_, 0, 1, {{"qnpp", "-c q.c", "F:\\"}})[0]), 0u);
   ASSERT_TRUE(WaitForPackets(1));
   netwire::JobReport r;
   uint32_t stated = 0;
