@@ -183,13 +183,9 @@ void ShowExecPos(int mode, int line, const char* file) {
   Trace("ShowExecPos %d %d \"%s\"", mode, line, file ? file : "");
   iAppRequests* requests = liaison_services::Requests();
   if (!requests) return;
-  // The file names its module through the host's debug information (module 0 when the host
-  // knows none); only mode 1 (show) may open the file.
-  liaison::sBridge& b = Bridge();
-  uint32_t module = 0;
-  if (file && *file && b.record && b.record->pfnLookUpDebugFile)
-    module = static_cast<uint32_t>(b.record->pfnLookUpDebugFile(reinterpret_cast<intptr_t>(file), 0, 0, 0, 0));
-  requests->ShowExecPosition(module, static_cast<uint16_t>(line), mode != 0);
+  // The main program names no debugger module here: the position goes to the views as it is,
+  // and only mode 1 (show) may open the file.
+  requests->ShowExecPosition(0, static_cast<uint16_t>(line), mode != 0);
 }
 
 void RepaintPlugInMarkers(void) {
