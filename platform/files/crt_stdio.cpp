@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <unordered_set>
 
 #include "pfi/crtfd.h"
 #include "pfi/fileobj.h"
@@ -68,6 +70,15 @@ struct Cookie {
   bool append;
 };
 
+// The cookies of the streams still open. The host library keeps a stream's cookie where the leak
+// checker cannot see it, so a stream still open when the program ends (as the platform allows:
+// its handles are closed by the system) would be reported as leaked; listed here, it is not.
+std::mutex g_openCookiesLock;
+std::unordered_set<Cookie*>& OpenCookies() {
+  static auto* cookies = new std::unordered_set<Cookie*>;
+  return *cookies;
+}
+
 ssize_t CookieRead(void* c, char* buf, size_t size) {
   auto* k = static_cast<Cookie*>(c);
   DWORD n = 0;
@@ -107,6 +118,10 @@ int CookieSeek(void* c, off64_t* offset, int whence) {
 int CookieClose(void* c) {
   auto* k = static_cast<Cookie*>(c);
   BOOL ok = CloseHandle(k->handle);
+  {
+    std::lock_guard<std::mutex> g(g_openCookiesLock);
+    OpenCookies().erase(k);
+  }
   delete k;
   return ok ? 0 : EOF;
 }
@@ -132,6 +147,10 @@ FILE* OpenStream(const char* path, const char* mode, DWORD share) {
     delete cookie;
     errno = e;
     return nullptr;
+  }
+  {
+    std::lock_guard<std::mutex> g(g_openCookiesLock);
+    OpenCookies().insert(cookie);
   }
   if (m.append) fseek(f, 0, SEEK_END);
   return f;

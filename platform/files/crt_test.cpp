@@ -1,6 +1,8 @@
 // The C runtime's file, folder, path and string functions on Windows paths.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -60,6 +62,25 @@ TEST(Streams, OpenModesOnWindowsPathsWithErrno) {
     EXPECT_EQ(fopen(c.name.c_str(), c.mode), nullptr) << c.name << " " << c.mode;
     EXPECT_EQ(errno, c.err) << c.name << " " << c.mode;
   }
+}
+
+// A program may end with streams still open (the system closes their handles): that is no leak,
+// and the leak checker of a sanitizer build must not end such a program with a failure.
+TEST(Streams, AStreamStillOpenAtTheEndIsNoLeak) {
+  pftest::TempDir t;
+  const std::string name = t.win("open.txt");
+  fflush(nullptr);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    FILE* f = fopen(name.c_str(), "w");
+    if (!f || fputs("kept", f) < 0) _exit(2);
+    exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(Streams, ShareModesHoldBetweenStreamsAndHandles) {
