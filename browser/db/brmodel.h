@@ -328,7 +328,7 @@ bool BrReadSymbol(cIStore& in, cBrSymbol* s, const cBrDictionary& dict);
 bool BrWriteSymbolTail(cOStore& out, const cBrSymbol& s);
 bool BrReadSymbolTail(cIStore& in, cBrSymbol* s, const cBrDictionary& dict);
 // The class body of the "TYPE" record: kind, class and name extents, the six access offsets,
-// the file (flag and id) and its specification.
+// the file (flag and id) and the name it is shown by.
 bool BrWriteClassBody(cOStore& out, const cBrDictionary& dict, const cBrType& t);
 bool BrReadClassBody(cIStore& in, cBrDictionary& dict, cBrType* t);
 bool BrWriteExtent(cOStore& out, const sExtent& e);

@@ -266,7 +266,7 @@ void Kiln::CompileControl(bool ex, int kw) {
       } else {
         int32_t c;
         if (!numExpr(c)) {
-          synerr(MsgExpectedClassSpecification);
+          synerr(MsgExpectedClassSpec);
           nexttok();
           break;
         }

@@ -69,7 +69,7 @@ namespace kiln {
   X(MsgExpectedDimensionWidthHeight, "expected dimension WIDTH,HEIGHT") \
   X(MsgExpectedDimensionHeight, "expected dimension HEIGHT") \
   X(MsgExpectedStyleFollowClass, "expected STYLE to follow CLASS") \
-  X(MsgExpectedClassSpecification, "expected CLASS specification") \
+  X(MsgExpectedClassSpec, "expected CLASS specification") \
   X(MsgExpectedId, "expected ID") \
   X(MsgExpectedControlTextString, "expected CONTROL TEXT string") \
   X(MsgExpectedIntegerValueFollowFrom, "expected integer value to follow FROM keyword") \
