@@ -109,12 +109,6 @@ WNDPROC ProcOf(const WindowRef& w) {
   return w->proc;
 }
 
-// The queue's state for a caller that does not hold the wait lock.
-DWORD StatusNow(const QueueRef& q, DWORD mask) {
-  std::lock_guard<std::mutex> g(WaitLock());
-  return q->Status(mask);
-}
-
 bool NeedsPaint(const WindowRef& w) {
   std::lock_guard<std::recursive_mutex> g(UserLock());
   return w->needsPaint;
@@ -142,6 +136,11 @@ DWORD Queue::Status(DWORD mask) const {
       }
   }
   return s & mask;
+}
+
+DWORD Queue::StatusNow(DWORD mask) const {
+  std::lock_guard<std::mutex> g(WaitLock());
+  return Status(mask);
 }
 
 QueueRef CurrentQueue() {
@@ -321,7 +320,7 @@ DWORD WaitQueue(const QueueRef& q, DWORD count, const HANDLE* handles, BOOL all,
     r = WaitForObjects(static_cast<DWORD>(hs.size()), hs.data(), FALSE, timeout);
   }
   CloseHandleSlot(vh);
-  if (r == WAIT_TIMEOUT && timeout < millis && StatusNow(q, mask)) r = WAIT_OBJECT_0 + count;
+  if (r == WAIT_TIMEOUT && timeout < millis && q->StatusNow(mask)) r = WAIT_OBJECT_0 + count;
   return r;
 }
 
@@ -642,7 +641,7 @@ BOOL WINAPI WaitMessage(void) {
   QueueRef q = CurrentQueue();
   while (true) {
     if (ServeIncoming(q)) continue;
-    if (StatusNow(q, QS_ALLINPUT & ~QS_SENDMESSAGE)) return TRUE;
+    if (q->StatusNow(QS_ALLINPUT & ~QS_SENDMESSAGE)) return TRUE;
     MarkInputIdle();
     WaitQueue(q, 0, nullptr, FALSE, ScriptIdle(INFINITE), QS_ALLINPUT);
   }
@@ -652,9 +651,9 @@ DWORD WINAPI MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWO
   QueueRef q = CurrentQueue();
   ServeIncoming(q);
   if (flags & MWMO_INPUTAVAILABLE) {
-    if (StatusNow(q, mask)) return WAIT_OBJECT_0 + count;
+    if (q->StatusNow(mask)) return WAIT_OBJECT_0 + count;
   }
-  if (millis && !StatusNow(q, mask)) millis = ScriptIdle(millis);  // a wait, not a look
+  if (millis && !q->StatusNow(mask)) millis = ScriptIdle(millis);  // a wait, not a look
   return WaitQueue(q, count, handles, (flags & MWMO_WAITALL) != 0, millis, mask);
 }
 
@@ -671,9 +670,7 @@ DWORD WINAPI GetQueueStatus(UINT flags) {
 }
 
 BOOL WINAPI GetInputState(void) {
-  QueueRef q = CurrentQueue();
-  std::lock_guard<std::mutex> g(WaitLock());
-  return q->Status(QS_INPUT) != 0;
+  return CurrentQueue()->StatusNow(QS_INPUT) != 0;
 }
 
 BOOL WINAPI InSendMessage(void) { return !t_serving.empty(); }

@@ -84,8 +84,7 @@ DWORD ScriptIdle(DWORD millis) {
 DWORD PendingInput(DWORD threadId) {
   QueueRef q = QueueOf(threadId);
   if (!q) return 0;
-  std::lock_guard<std::mutex> g(pf::WaitLock());
-  return q->Status(QS_ALLINPUT);
+  return q->StatusNow(QS_ALLINPUT);
 }
 
 void NoteWindow(WindowNote note, HWND hwnd, LONG_PTR value) {

@@ -137,6 +137,8 @@ class Queue : public KObject {
 
   // QS_* bits of what is waiting, limited to `mask`; the caller holds the wait lock.
   DWORD Status(DWORD mask) const;
+  // The same for a caller that does not hold the wait lock (it is taken for the look).
+  DWORD StatusNow(DWORD mask) const;
 };
 
 using QueueRef = std::shared_ptr<Queue>;
