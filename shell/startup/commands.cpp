@@ -223,8 +223,8 @@ LRESULT MainWnd::OnWmCommand(HWND hwnd, WPARAM wp, LPARAM lp) {
   }
   ExitCommand(hwnd, id);
   if ((id >= 1000 && id <= 10000) || id == 238) {
-    // 1100 goes to the Tools module's preferred editor only when tools are configured; none can be
-    // configured until the Tools menu is built.
+    // With a preferred editor among the tools, 1100 belongs to the Tools module; that road is not
+    // taken yet, so every Open goes to the services.
     return ServicesCommand(hwnd, id, wp, lp);
   }
   if (id >= 320 && id <= 328) {

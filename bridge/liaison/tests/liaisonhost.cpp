@@ -377,7 +377,7 @@ class cDoubleColors final : public tRecorded<iColorSchemeSet> {
   }
 };
 
-// The editor state comes from the editor core stand-in; its releases are recorded here.
+// The editor state comes from the editor core; its releases are recorded here.
 class cDoubleState final : public tRecorded<iEditorStateRecord> {
  public:
   cDoubleState() : tRecorded(54, "iEditorState") {}
