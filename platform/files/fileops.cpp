@@ -149,6 +149,52 @@ BOOL WINAPI MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
 
 BOOL WINAPI MoveFileA(LPCSTR from, LPCSTR to) { return MoveFileExA(from, to, MOVEFILE_COPY_ALLOWED); }
 
+BOOL WINAPI ReplaceFileA(LPCSTR replaced, LPCSTR replacement, LPCSTR backup, DWORD flags, LPVOID exclude,
+                         LPVOID reserved) {
+  if (!replaced || !replacement || exclude || reserved) return Fail(ERROR_INVALID_PARAMETER);
+  pf::HostPath old, rep;
+  if (DWORD e = ResolveExisting(replaced, old)) return Fail(e);
+  if (DWORD e = ResolveExisting(replacement, rep)) return Fail(e);
+  struct stat ost, rst;
+  if (::stat(old.host.c_str(), &ost) != 0 || ::lstat(rep.host.c_str(), &rst) != 0) return Fail(ErrnoToWin(errno));
+  if (S_ISDIR(ost.st_mode) || !S_ISREG(rst.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+  if (ost.st_dev == rst.st_dev && ost.st_ino == rst.st_ino) return Fail(ERROR_INVALID_PARAMETER);
+  if (!(ost.st_mode & S_IWUSR)) return Fail(ERROR_ACCESS_DENIED);  // the read-only attribute
+  if (DWORD e = CheckDeleteAllowed(old.host)) return Fail(e);
+  if (DWORD e = CheckDeleteAllowed(rep.host)) return Fail(e);
+  // The replaced file's owner, group and permission bits go to the replacement. Only a privileged
+  // process may give a file away, and only to a group it is in: what the host refuses of the owner
+  // and group is let go, the bits are not.
+  if (ost.st_uid != rst.st_uid || ost.st_gid != rst.st_gid) {
+    if (::chown(rep.host.c_str(), ost.st_uid, ost.st_gid) != 0)
+      (void)::chown(rep.host.c_str(), static_cast<uid_t>(-1), ost.st_gid);
+  }
+  if (::chmod(rep.host.c_str(), ost.st_mode & 07777) != 0 && !(flags & REPLACEFILE_IGNORE_ACL_ERRORS))
+    return Fail(ERROR_UNABLE_TO_MOVE_REPLACEMENT);
+  if ((flags & REPLACEFILE_WRITE_THROUGH)) {
+    int fd = ::open(rep.host.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      ::fsync(fd);
+      ::close(fd);
+    }
+  }
+  std::string backupHost;
+  if (backup && *backup) {
+    pf::HostPath bp;
+    if (DWORD e = pf::ToHost(backup, bp)) return Fail(e);
+    if (!bp.parentExists) return Fail(ERROR_PATH_NOT_FOUND);
+    backupHost = TargetHost(bp, backup, ost);
+    if (::rename(old.host.c_str(), backupHost.c_str()) != 0) return Fail(ERROR_UNABLE_TO_REMOVE_REPLACED);
+  }
+  if (::rename(rep.host.c_str(), old.host.c_str()) != 0) {
+    if (backupHost.empty()) return Fail(ERROR_UNABLE_TO_MOVE_REPLACEMENT);
+    // The replaced file is under the backup name: it goes back where it was when it can.
+    if (::rename(backupHost.c_str(), old.host.c_str()) == 0) return Fail(ERROR_UNABLE_TO_MOVE_REPLACEMENT);
+    return Fail(ERROR_UNABLE_TO_MOVE_REPLACEMENT_2);
+  }
+  return TRUE;
+}
+
 BOOL WINAPI CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
   pf::HostPath src;
   if (DWORD e = ResolveExisting(from, src)) return Fail(e);

@@ -80,6 +80,38 @@ TEST(MoveFile, RenamesReplacesAndChangesCase) {
   EXPECT_EQ(Err(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
 }
 
+TEST(ReplaceFile, TheReplacedFileKeepsItsModeAndCanLeaveABackup) {
+  pftest::TempDir t;
+  struct stat st;
+  t.write("run.sh", "old");
+  ASSERT_EQ(::chmod(t.host("run.sh").c_str(), 0750), 0);
+  t.write("new.tmp", "new");
+  ASSERT_EQ(::chmod(t.host("new.tmp").c_str(), 0644), 0);
+  ASSERT_TRUE(ReplaceFileA(t.win("run.sh").c_str(), t.win("new.tmp").c_str(), nullptr, 0, nullptr, nullptr));
+  EXPECT_EQ(t.read("run.sh"), "new");
+  EXPECT_FALSE(t.exists("new.tmp"));
+  ASSERT_EQ(::stat(t.host("run.sh").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0750u);
+
+  t.write("next.tmp", "newer");
+  ASSERT_TRUE(ReplaceFileA(t.win("run.sh").c_str(), t.win("next.tmp").c_str(), t.win("run.bak").c_str(), 0, nullptr,
+                           nullptr));
+  EXPECT_EQ(t.read("run.sh"), "newer");
+  EXPECT_EQ(t.read("run.bak"), "new");
+
+  // Refusals leave both files as they were.
+  EXPECT_FALSE(ReplaceFileA(t.win("gone.txt").c_str(), t.win("run.bak").c_str(), nullptr, 0, nullptr, nullptr));
+  EXPECT_EQ(Err(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  t.write("locked.txt", "keep");
+  ASSERT_TRUE(SetFileAttributesA(t.win("locked.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_FALSE(ReplaceFileA(t.win("locked.txt").c_str(), t.win("run.bak").c_str(), nullptr, 0, nullptr, nullptr));
+  EXPECT_EQ(Err(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(t.read("locked.txt"), "keep");
+  EXPECT_EQ(t.read("run.bak"), "new");
+  EXPECT_FALSE(ReplaceFileA(t.win("run.sh").c_str(), t.win("run.sh").c_str(), nullptr, 0, nullptr, nullptr));
+  EXPECT_EQ(t.read("run.sh"), "newer");
+}
+
 TEST(CopyFile, FailIfExistsAndKeepsContentAndWriteTime) {
   pftest::TempDir t;
   t.write("src.bin", std::string(100000, 'q'));

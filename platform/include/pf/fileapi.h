@@ -186,6 +186,14 @@ PFAPI BOOL WINAPI RemoveDirectoryA(LPCSTR lpPathName);
 PFAPI BOOL WINAPI DeleteFileA(LPCSTR lpFileName);
 PFAPI BOOL WINAPI MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName);
 PFAPI BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags);
+#define REPLACEFILE_WRITE_THROUGH 0x00000001
+#define REPLACEFILE_IGNORE_MERGE_ERRORS 0x00000002
+#define REPLACEFILE_IGNORE_ACL_ERRORS 0x00000004
+// Puts the replacement in the place of the replaced file, which keeps its attributes: the
+// replacement takes the replaced file's permission bits (and owner and group where the host
+// allows) before it is renamed over it. With a backup name the replaced file moves there first.
+PFAPI BOOL WINAPI ReplaceFileA(LPCSTR lpReplacedFileName, LPCSTR lpReplacementFileName, LPCSTR lpBackupFileName,
+                               DWORD dwReplaceFlags, LPVOID lpExclude, LPVOID lpReserved);
 PFAPI BOOL WINAPI CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExists);
 
 PFAPI DWORD WINAPI GetTempPathA(DWORD nBufferLength, LPSTR lpBuffer);
@@ -224,6 +232,7 @@ PF_END_C
 #define DeleteFile DeleteFileA
 #define MoveFile MoveFileA
 #define MoveFileEx MoveFileExA
+#define ReplaceFile ReplaceFileA
 #define CopyFile CopyFileA
 #define GetTempPath GetTempPathA
 #define GetTempFileName GetTempFileNameA
