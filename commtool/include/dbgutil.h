@@ -35,6 +35,7 @@ void OpenLogFile(const char* name);
 // The full name of the file `leaf` in the user's own log folder (the folder "TEMP" of the
 // per-user Windows directory, made when missing): false when it does not fit in `size`.
 // Nobody else can plant a file or link there, unlike the shared folder that TMP or TEMP may name.
+// An empty `leaf` gives the folder itself, ending with its backslash.
 bool UserLogPath(const char* leaf, char* out, unsigned size);
 LogHook SetLogHook(LogHook hook);
 void LogMessage(const char* text, const char* file, long line);

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "datetime.h"
+#include "dbgutil.h"
 #include "edbuffer.h"
 #include "editprompt.h"
 
@@ -142,9 +143,10 @@ int32_t cAutoSaver::Pass(cEditBuffer* buffer) {
   }
   if (!buffer->IsModified()) return 1;
   if (buffer->AutoSavePath().empty()) {
+    // The copies hold the user's text: they go to the user's own folder, never to a shared one
+    // that TMP or TEMP may name.
     char temp[MAX_PATH];
-    DWORD n = GetTempPathA(sizeof temp, temp);
-    std::string folder = n && n < sizeof temp ? std::string(temp, n) : std::string();
+    std::string folder = UserLogPath("", temp, sizeof temp) ? std::string(temp) : std::string();
     if (folder.empty()) {
       std::size_t cut = buffer->Path().find_last_of("\\/:");
       folder = cut == std::string::npos ? "." : buffer->Path().substr(0, cut + 1);

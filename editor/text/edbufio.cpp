@@ -562,7 +562,12 @@ bool cEditBuffer::SaveToFile(int writeMode, std::string* why) {
     ok = WriteToStore(store, writeMode);
   }
   if (!CloseHandle(h)) ok = false;
-  if (ok && !MoveFileExA(temp.c_str(), m_path.c_str(), MOVEFILE_REPLACE_EXISTING)) ok = false;
+  // An existing file is replaced in place of itself, so it keeps its mode and owner.
+  if (ok) {
+    const bool exists = GetFileAttributesA(m_path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    ok = exists ? ReplaceFileA(m_path.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
+                : MoveFileExA(temp.c_str(), m_path.c_str(), MOVEFILE_REPLACE_EXISTING);
+  }
   if (!ok) {
     DeleteFileA(temp.c_str());
     *why = "Could not write file.";

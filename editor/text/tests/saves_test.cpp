@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include "dbgutil.h"
 #include "ebmautos.h"
 #include "ebmback.h"
 #include "edbuffer.h"
@@ -129,10 +132,10 @@ TEST_F(Saves, AFailedBackupIsReportedOnceAndTheSaveGoesOn) {
   SetFileAttributesA(dir.win("f.BAK").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// The user's own folder of the autosave copies.
 std::string TempFolder() {
   char temp[MAX_PATH];
-  DWORD n = GetTempPathA(sizeof temp, temp);
-  return std::string(temp, n);
+  return UserLogPath("", temp, sizeof temp) ? std::string(temp) : std::string("<none>");
 }
 
 // Host-visible content of a Windows path.
@@ -147,12 +150,29 @@ std::string ReadWin(const std::string& path) {
   return out;
 }
 
+TEST_F(Saves, ASavedFileKeepsItsMode) {
+  dir.write("tool.sh", "echo a\n");
+  ASSERT_EQ(::chmod(dir.host("tool.sh").c_str(), 0750), 0);
+  cEditBuffer buffer;
+  ASSERT_TRUE(buffer.LoadFromFile(dir.win("tool.sh"), 0));
+  ASSERT_TRUE(EditAndSave(buffer, "echo b"));
+  EXPECT_EQ(dir.read("tool.sh"), "echo b\n");
+  struct stat st;
+  ASSERT_EQ(::stat(dir.host("tool.sh").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0750u);
+}
+
 TEST_F(Saves, AutosaveAfterThreeChangesGoesWithTheSave) {
   cAutoSaver saver;
   saver.SetEnabled(1);
   saver.SetType(0);
   saver.SetCount(3);
   SetBufferAutoSaver(&saver);
+  // A shared folder named by TMP is not where the copies go.
+  struct SharedTmp {
+    explicit SharedTmp(const std::string& host) { setenv("TMP", host.c_str(), 1); }
+    ~SharedTmp() { unsetenv("TMP"); }
+  } shared(dir.host("."));
   dir.write("auto.cpp", "int a;\r\nint b;\r\n");
   cEditBuffer buffer;
   ASSERT_TRUE(buffer.LoadFromFile(dir.win("auto.cpp"), 0));
