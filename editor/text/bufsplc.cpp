@@ -181,9 +181,10 @@ bool cBufferSplice::ReplaceWithText(const std::string& textIn, std::string* old)
   if (!text.empty() && !ededit::InsertStream(*m_buffer, line, col, text)) return false;
   // The new text went in ahead of the old; the old follows it.
   if (extentLength) {
-    uint32_t afterLine;
-    uint16_t afterCol;
-    bufsplc_local::Locate(*m_buffer, first + static_cast<int64_t>(text.size()), &afterLine, &afterCol);
+    uint32_t afterLine = 0;
+    uint16_t afterCol = 0;
+    if (!bufsplc_local::Locate(*m_buffer, first + static_cast<int64_t>(text.size()), &afterLine, &afterCol))
+      return false;
     ededit::DeleteForward(*m_buffer, afterLine, afterCol, static_cast<uint32_t>(extentLength));
   }
   if (old) *old = removed;
