@@ -4,33 +4,12 @@
 
 #include "dbgutil.h"
 #include "resblock.h"
+#include "resitems.h"
 #include "unknown.h"
 
 namespace scobext_local {
 
 constexpr char kMacManModule[] = "macman";
-
-// Reads the resource's items: texts, u16 values and the 0xFFFF marks.
-struct cObjectReader {
-  const uint8_t* data;
-  size_t size;
-  size_t at = 0;
-  bool AtMark() const { return at + 2 <= size && data[at] == 0xFF && data[at + 1] == 0xFF; }
-  bool Word(uint16_t* out) {
-    if (at + 2 > size) return false;
-    *out = static_cast<uint16_t>(data[at] | data[at + 1] << 8);
-    at += 2;
-    return true;
-  }
-  bool Text(std::string* out) {
-    size_t end = at;
-    while (end < size && data[end]) ++end;
-    if (end >= size) return false;
-    out->assign(reinterpret_cast<const char*>(data + at), end - at);
-    at = end + 1;
-    return true;
-  }
-};
 
 }  // namespace scobext_local
 
@@ -80,7 +59,7 @@ bool cScriptObjectTable::RegisterObjectResource(HMODULE module, uint32_t resourc
 }
 
 bool cScriptObjectTable::ReadObjects(const uint8_t* data, size_t size) {
-  scobext_local::cObjectReader in{data, size};
+  cResourceItemReader in{data, size};
   while (!in.AtMark()) {
     std::string name;
     uint16_t type = 0, parent = 0;

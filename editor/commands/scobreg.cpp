@@ -13,6 +13,7 @@
 #include "macroman.h"
 #include "prototbl.h"
 #include "resblock.h"
+#include "resitems.h"
 #include "unknown.h"
 #include "yield.h"
 
@@ -106,28 +107,6 @@ ebEXTCALLBACK ObjectCallback() {
   return kit ? kit->GetObjectDispatcher() : nullptr;
 }
 
-// The items of a structure resource: texts, 16-bit values and the 0xFFFF marks.
-struct cStructReader {
-  const uint8_t* data;
-  size_t size;
-  size_t at = 0;
-  bool AtMark() const { return at + 2 <= size && data[at] == 0xFF && data[at + 1] == 0xFF; }
-  bool Word(int16_t* out) {
-    if (at + 2 > size) return false;
-    *out = static_cast<int16_t>(data[at] | data[at + 1] << 8);
-    at += 2;
-    return true;
-  }
-  bool Text(std::string* out) {
-    size_t end = at;
-    while (end < size && data[end]) ++end;
-    if (end >= size) return false;
-    out->assign(reinterpret_cast<const char*>(data + at), end - at);
-    at = end + 1;
-    return true;
-  }
-};
-
 }  // namespace scobreg_local
 
 BOOL cMacroManager::RegisterObjectResource(HMODULE module, uint32_t resourceId, const sScriptFactory* factories) {
@@ -174,7 +153,7 @@ BOOL cMacroManager::RegisterStructsNow(HMODULE module, uint32_t resourceId) {
   cResBlock resource(resourceId, module);
   const auto* data = static_cast<const uint8_t*>(resource.Lock());
   if (!data) return FALSE;
-  scobreg_local::cStructReader in{data, resource.GetSize()};
+  cResourceItemReader in{data, resource.GetSize()};
   scobreg_local::cScobBuilder builder;
   // A faulty field ends the reading; what was read before it is still registered.
   bool reading = true;
