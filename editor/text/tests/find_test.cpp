@@ -94,6 +94,9 @@ class Find : public ::testing::Test {
     }
     buffer.Lines().Undo().Clear();
     buffer.SetModified(false);
+    // A name of its own (no file of that name exists), so that the panes' untitled numbering of
+    // other tests stays as it was.
+    buffer.SetPath("C:\\nowhere\\find-test.txt");
     pane = std::make_unique<cEditPane>(&view, &buffer, frame);
     MoveWindow(pane->Window(), 0, 0, 480, 240, TRUE);
     ShowWindow(pane->Window(), SW_SHOW);
