@@ -31,6 +31,13 @@ double Shell(const std::string& command) {
   return ms;
 }
 
+}  // namespace
+
+// The search part (searchbench.cpp).
+void RunSearchBench(cEditBuffer& buffer, const std::string& file, const std::string& host);
+
+namespace {
+
 class QuietPrompts final : public iEditPrompts {
  public:
   void Message(const std::string& text, UINT) override { std::printf("  message: %s\n", text.c_str()); }
@@ -166,6 +173,7 @@ int main(int argc, char** argv) {
   ededit::UndoGroup(buffer, &block);
   Row("undo the deletion", Since(start), nullptr, 0);
   std::printf("  (%u lines again)\n", buffer.Lines().Count());
+  RunSearchBench(buffer, file, host);
   SetEditPrompts(nullptr);
   std::system(("rm -f '" + file + "' '" + host + "/copy.cpp'").c_str());
   return 0;
