@@ -103,6 +103,24 @@ std::string OneLineSelection(const sFindTarget& target) {
 
 void FinishConfirm();
 void FindNextToConfirm();
+
+// Whether the pane the walk works on still shows its buffer (it may have been closed while the
+// window waited).
+bool WalkTargetAlive() {
+  if (!g_walk.target.pane) return true;
+  for (cEditPane* p = cEditPane::FirstPaneOf(nullptr); p; p = cEditPane::NextPaneOf(p, nullptr))
+    if (p == g_walk.target.pane) return !p->Orphaned() && p->Buffer() == g_walk.target.buffer;
+  return false;
+}
+
+// Ends a walk whose pane went away, touching nothing of it.
+void AbandonWalk() {
+  HWND window = g_walk.window;
+  g_walk = sWalk();
+  if (g_recorder) g_recorder->Resume();
+  ClearModelessSlot(window);
+  if (window) DestroyWindow(window);
+}
 INT_PTR CALLBACK ConfirmProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);
 
 }  // namespace edfind_local
@@ -303,29 +321,47 @@ bool ReplaceOne(sFindTarget& target) {
   uint32_t line = st.cursorLine;
   uint16_t start = st.cursorCol;
   uint32_t n = 0;
+  // The text of a block the user stretched over several lines while the walk waited goes too.
+  uint32_t endLine = line;
+  uint32_t tail = 0;
   sEditBlock block;
+  sLineRec* l = nullptr;
   if (TargetBlock(target, &block)) {
     line = block.startLine;
     start = block.startCol;
-    // A match lies within one line.
-    sLineRec* l = lines.LineAt(line);
-    uint32_t end = block.endLine == line ? block.endCol : (l ? l->used : start);
-    n = end > start ? end - start : 0;
+    endLine = block.endLine;
+    l = lines.LineAt(line);
+    if (!l) return false;
+    if (start > l->used) start = l->used;
+    if (block.endLine == line) {
+      n = block.endCol > start ? std::min<uint32_t>(block.endCol, l->used) - start : 0;
+    } else {
+      n = l->used - start + 1u;
+      sLineRec* e = l->next;
+      for (uint32_t i = line + 1; e && i < block.endLine; ++i, e = e->next) n += e->used + 1u;
+      if (e) {
+        uint32_t endCol = std::min<uint32_t>(block.endCol, e->used);
+        n += endCol;
+        tail = e->used - endCol;
+      }
+    }
   }
-  sLineRec* l = lines.LineAt(line);
+  if (!l) l = lines.LineAt(line);
   if (!l) return false;
   const std::string& with = g_replace.replacement;
   uint32_t m = static_cast<uint32_t>(with.size());
   if (start > l->used) start = l->used;
-  if (n > static_cast<uint32_t>(l->used - start)) n = l->used - start;
+  bool oneLine = endLine == line;
+  uint32_t result = oneLine ? static_cast<uint32_t>(l->used) - n + m : start + m + tail;
   // The occurrence stays when its line would pass the longest line the editor holds.
-  if (static_cast<uint32_t>(l->used) - n + m > kMaxLineBytes) {
+  if (result > kMaxLineBytes) {
     GetEditPrompts()->PaneMessage("Line too long");
     RemoveTargetBlock(target);
     st.cursorLine = line;
-    st.cursorCol = static_cast<uint16_t>(start + n);
+    st.cursorCol = static_cast<uint16_t>(oneLine ? start + n : start);
     return false;
   }
+  std::string old = oneLine ? std::string(l->text + start, n) : ededit::TextForward(buffer, line, start, n);
   // The undo record (type 11) with the old text: without room for it the occurrence stays.
   cEditUndoList& undo = lines.Undo();
   cEditPaneState at = st;
@@ -334,27 +370,30 @@ bool ReplaceOne(sFindTarget& target) {
   at.hasAnchor = false;
   at.selectionShown = false;
   uint32_t records = undo.RecordCount();
-  ededit::RecordUndo(buffer, &at, kUndoTextReplaced, l->text + start, n, m);
+  ededit::RecordUndo(buffer, &at, kUndoTextReplaced, old.data(), static_cast<uint32_t>(old.size()), m);
   if (undo.RecordCount() > records && n > 0 && !undo.Newest()->text) {
     undo.FreeUndoRecord(undo.PopUndoRecord());
     AssertionFailed("Out of memory", "repldlg", __LINE__);
     RemoveTargetBlock(target);
     st.cursorLine = line;
-    st.cursorCol = static_cast<uint16_t>(start + n);
+    st.cursorCol = static_cast<uint16_t>(oneLine ? start + n : start);
     return false;
   }
-  if (n) lines.DeleteRange(l, start, static_cast<uint16_t>(start + n));
+  if (!oneLine)
+    ededit::DeleteForward(buffer, line, start, n);
+  else if (n)
+    lines.DeleteRange(l, start, static_cast<uint16_t>(start + n));
   if (m) ededit::InsertChars(buffer, line, start, with.data(), m);
   RemoveTargetBlock(target);
   st.cursorLine = line;
   st.cursorCol = static_cast<uint16_t>(start + m);
   st.displayStale = true;
   ++g_replace.replaced;
-  if (g_replace.blockWasMarked) {
+  if (g_replace.blockWasMarked && oneLine) {
     FollowReplacement(line, start, n, m, g_replace.savedCursorLine, &g_replace.savedCursorCol);
     FollowReplacement(line, start, n, m, g_replace.savedAnchorLine, &g_replace.savedAnchorCol);
   }
-  if (g_replace.hasRegionEnd) FollowReplacement(line, start, n, m, g_replace.regionEndLine, &g_replace.regionEndCol);
+  if (g_replace.hasRegionEnd && oneLine) FollowReplacement(line, start, n, m, g_replace.regionEndLine, &g_replace.regionEndCol);
   if (buffer.Options().language != kLanguageNone) RescanCommentStatesFrom(l);
   NoteTextChanged(target);
   return true;
@@ -474,6 +513,10 @@ void edfind_local::FindNextToConfirm() {
 
 void edfind_local::FinishConfirm() {
   if (!g_walk.active) return;
+  if (!WalkTargetAlive()) {
+    AbandonWalk();
+    return;
+  }
   sFindTarget& target = g_walk.target;
   cEditPaneState& st = *target.state;
   sEditBlock block;
@@ -497,6 +540,10 @@ void edfind_local::FinishConfirm() {
 
 void ConfirmYes() {
   if (!g_walk.active) return;
+  if (!WalkTargetAlive()) {
+    AbandonWalk();
+    return;
+  }
   sFindTarget& target = g_walk.target;
   cEditPaneState& st = *target.state;
   cEditUndoList& undo = target.buffer->Lines().Undo();
@@ -535,6 +582,10 @@ void ConfirmYes() {
 
 void ConfirmNo() {
   if (!g_walk.active) return;
+  if (!WalkTargetAlive()) {
+    AbandonWalk();
+    return;
+  }
   if (!g_replace.confirm) {
     FinishConfirm();
     return;

@@ -317,6 +317,38 @@ TEST_F(Find, TheConfirmWalkAsksForEachOccurrence) {
   EXPECT_EQ(Where(), "0:0-0:2");
 }
 
+TEST_F(Find, TheWalkKeepsToTheBlockAndOutlivesItsPane) {
+  // Restricted: the first match may end at the block's end, later ones must end before it.
+  Open("a a a");
+  pane->MarkBlock(kSelectStream, 0, 0, 0, 3);
+  RunReplace("a", 0, 0, 1, "b", 1, 1);
+  EXPECT_EQ(Where(), "0:0-0:1");
+  ConfirmYes();
+  EXPECT_FALSE(ConfirmWalkActive());
+  EXPECT_EQ(Text(), "b a a");
+  EXPECT_EQ(prompts.Last(), "1 occurrence changed");
+  EXPECT_EQ(Where(), "0:0-0:3");
+  // A match the user stretched over two lines before answering goes as one occurrence.
+  Open("a x\ny a");
+  RunReplace("a", 0, 0, 1, "Q", 0, 1);
+  pane->MarkBlock(kSelectStream, 0, 0, 1, 1);
+  ConfirmYes();
+  EXPECT_EQ(Text(), "Q a");
+  EXPECT_EQ(Where(), "0:2-0:3");
+  ConfirmCancel();
+  pane->Undo();
+  EXPECT_EQ(Text(), "a x\ny a");
+  // The pane going away ends the walk without touching it.
+  Open("a a");
+  RunReplace("a", 0, 0, 1, "b", 0, 1);
+  ASSERT_TRUE(ConfirmWalkActive());
+  pane.reset();
+  ConfirmYes();
+  EXPECT_FALSE(ConfirmWalkActive());
+  EXPECT_EQ(ModelessSlotWindow(), nullptr);
+  EXPECT_EQ(recorder.pauses, recorder.resumes);
+}
+
 TEST_F(Find, ReplaceClosesTheModelessWindowFirst) {
   Open("abc");
   HWND other = CreateWindowExA(0, "STATIC", "Compare", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);

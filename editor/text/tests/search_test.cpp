@@ -15,6 +15,7 @@
 
 #include "edsearch.h"
 #include "editprompt.h"
+#include "linesrv.h"
 #include "pftest.h"
 
 namespace {
@@ -162,6 +163,70 @@ TEST(SearchPlain, WholeWordsCaseAndDirections) {
   EXPECT_EQ(FirstMatch(b, "", false), "none");
 }
 
+class QuietSearchPrompts final : public iEditPrompts {
+ public:
+  QuietSearchPrompts() : m_previous(SetEditPrompts(this)) {}
+  ~QuietSearchPrompts() { SetEditPrompts(m_previous); }
+  void Message(const std::string& text, UINT) override { log.push_back(text); }
+  bool AskYesNo(const std::string&) override { return false; }
+  void Beep(UINT) override {}
+  void PaneMessage(const std::string& text) override { log.push_back(text); }
+  std::vector<std::string> log;
+
+ private:
+  iEditPrompts* m_previous;
+};
+
+TEST(SearchFiles, TheFileTestSearchesTheEditorsTextOrTheFile) {
+  QuietSearchPrompts prompts;
+  pftest::TempDir dir;
+  dir.write("a.txt", "one\r\nthe needle two\r\n");
+  dir.write("b.txt", "nothing\r\nneedles\r\n");
+  cTextSearcher s;
+  s.Configure("NEEDLE", true, true, false);
+  s.SetFile(dir.win("a.txt"));
+  EXPECT_TRUE(s.Matches());
+  s.SetFile(dir.win("b.txt"));
+  EXPECT_FALSE(s.Matches());
+  // An open buffer is searched in its unsaved text, and the searcher's reference goes again.
+  cEditBuffer* b = linesrv::OpenBuffer(dir.win("b.txt"));
+  ASSERT_NE(b, nullptr);
+  ededit::InsertChars(*b, 0, 0, "needle ", 7);
+  s.SetFile(dir.win("b.txt"));
+  EXPECT_TRUE(s.Matches());
+  EXPECT_EQ(linesrv::ReferenceCount(b), 2u);
+  s.Reset();
+  EXPECT_EQ(linesrv::ReferenceCount(b), 1u);
+  linesrv::ReleaseBuffer(b);
+  s.SetFile(dir.win("missing.txt"));
+  EXPECT_FALSE(s.Matches());
+  // No text test: an empty pattern (or the pattern "*") takes every file.
+  cTextSearcher every;
+  every.SetPattern("");
+  every.SetFile(dir.win("b.txt"));
+  EXPECT_TRUE(every.Matches());
+  cTextSearcher bad;
+  bad.Configure("[x", false, false, true);
+  EXPECT_FALSE(bad.PatternValid());
+}
+
+TEST(SearchPane, FindLineCommentStopsOnTheFirstSlash) {
+  cEditBuffer b;
+  SetSearchLines(b, {"int x;", "  y = 1; // one", "z"});
+  cEditPaneState state;
+  sFindTarget target;
+  target.buffer = &b;
+  target.state = &state;
+  EXPECT_TRUE(FindLineComment(target));
+  EXPECT_EQ(state.cursorLine, 1u);
+  EXPECT_EQ(state.cursorCol, 9u);
+  state = cEditPaneState();
+  state.cursorLine = 2;
+  EXPECT_FALSE(FindLineComment(target));
+  EXPECT_EQ(state.cursorLine, 2u);
+  EXPECT_EQ(state.cursorCol, 0u);
+}
+
 // ---- differential tables against grep ----
 
 bool HaveGrep() { return std::system("grep --version >/dev/null 2>&1") == 0; }
@@ -275,8 +340,9 @@ std::vector<std::string> Compare(const pftest::TempDir& dir, const std::vector<s
     at += static_cast<int>(l.size()) + 1;
   }
   std::string outFile = dir.host("grep.out"), countFile = dir.host("grep.lines");
-  std::system(("grep -n -b -o " + grepArgs + " " + Quoted(file) + " > " + Quoted(outFile) + " 2>/dev/null").c_str());
-  std::system(("grep -n " + grepArgs + " " + Quoted(file) + " | cut -d: -f1 > " + Quoted(countFile) + " 2>/dev/null").c_str());
+  std::system(("grep -n -b -o " + grepArgs + " " + Quoted(file) + " > " + Quoted(outFile) + " 2>/dev/null; grep -n " +
+               grepArgs + " " + Quoted(file) + " 2>/dev/null | cut -d: -f1 > " + Quoted(countFile))
+                  .c_str());
   std::map<int, std::pair<int, int>> theirs = GrepFirstMatches(ReadAll(outFile), starts);
   std::vector<bool> grepLines(lines.size(), false);
   {
