@@ -189,7 +189,13 @@ bool FindCommand(const sFindArgs* args, sFindArgs* chosen) {
     return true;
   }
   PatternHistory().Add(s.pattern);
-  if (!FindInPane(target, FindSearcher(), s.backward != 0)) ReportPatternNotFound(s.pattern);
+  cEditUndoList& undo = target.buffer->Lines().Undo();
+  ededit::RecordUndo(*target.buffer, target.state, kUndoCursorMoved);
+  HCURSOR old = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+  bool found = FindInPane(target, FindSearcher(), s.backward != 0);
+  SetCursor(old);
+  if (!found) ReportPatternNotFound(s.pattern);
+  undo.SetGroup(NextUndoGroup());
   RefreshFindTarget(target);
   return true;
 }

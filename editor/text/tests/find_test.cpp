@@ -145,6 +145,9 @@ TEST_F(Find, DirectFindSelectsMatchesAndReportsFailures) {
   Open("12abx");
   EXPECT_TRUE(RunFind("[~0-9]@x", 0, 1, 1, 1));
   EXPECT_EQ(Where(), "0:2-0:5");
+  // Undo takes the cursor back to where the search started.
+  pane->Undo();
+  EXPECT_EQ(Where(), "0:0");
   Open("xabc");
   RunFind("%abc", 0, 1, 1, 1);
   EXPECT_EQ(prompts.Last(), "Pattern \"%abc\" not found");
