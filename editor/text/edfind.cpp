@@ -189,6 +189,7 @@ bool FindCommand(const sFindArgs* args, sFindArgs* chosen) {
     return true;
   }
   PatternHistory().Add(s.pattern);
+  SaveFindOptions();
   cEditUndoList& undo = target.buffer->Lines().Undo();
   ededit::RecordUndo(*target.buffer, target.state, kUndoCursorMoved);
   HCURSOR old = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
@@ -284,6 +285,7 @@ bool ReplaceCommand(sFindTarget& target) {
   }
   PatternHistory().Add(s.pattern);
   ReplaceHistory().Add(g_replace.replacement);
+  SaveFindOptions();
   ededit::RecordUndo(buffer, &st, kUndoCursorMoved);
   g_replace.replaced = 0;
   if (!g_replace.confirm) {

@@ -1,6 +1,7 @@
 #include "edsearch.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "dbgutil.h"
@@ -48,6 +49,8 @@ int32_t ColumnOf(const sLineRec* line, uint16_t offset, uint32_t tabSize) {
 
 sFindSettings g_settings;
 cLineSearcher* g_searcher = nullptr;
+std::string g_optionsFile;
+constexpr char kOptionsSection[] = "Text Editor";
 
 }  // namespace edsearch_local
 
@@ -391,14 +394,55 @@ void cFindHistory::Add(const std::string& text) {
   if (m_items.size() > 10) m_items.resize(10);
 }
 
+void cFindHistory::Load(const std::string& iniPath) {
+  m_items.clear();
+  for (int i = 0; i < 10; ++i) {
+    char key[8], value[260] = {};
+    std::snprintf(key, sizeof key, "Item%d", i);
+    if (GetPrivateProfileStringA(m_section, key, "", value, sizeof value, iniPath.c_str()) && *value)
+      m_items.push_back(value);
+  }
+}
+
+void cFindHistory::Save(const std::string& iniPath) const {
+  for (int i = 0; i < 10; ++i) {
+    char key[8];
+    std::snprintf(key, sizeof key, "Item%d", i);
+    WritePrivateProfileStringA(m_section, key, i < static_cast<int>(m_items.size()) ? m_items[static_cast<std::size_t>(i)].c_str() : nullptr,
+                               iniPath.c_str());
+  }
+}
+
 cFindHistory& PatternHistory() {
-  static cFindHistory history(true);
+  static cFindHistory history(true, "HistorySearchPattern");
   return history;
 }
 
 cFindHistory& ReplaceHistory() {
-  static cFindHistory history(true);
+  static cFindHistory history(true, "HistoryReplaceString");
   return history;
+}
+
+void SetFindOptionsFile(const std::string& iniPath) {
+  g_optionsFile = iniPath;
+  if (iniPath.empty()) return;
+  const char* ini = iniPath.c_str();
+  g_settings.exact = GetPrivateProfileIntA(kOptionsSection, "FindExact", 0, ini) ? 1 : 0;
+  g_settings.patternSyntax = GetPrivateProfileIntA(kOptionsSection, "FindMagic", 0, ini) ? 1 : 0;
+  g_settings.backward = GetPrivateProfileIntA(kOptionsSection, "FindDirection", 0, ini) ? 1 : 0;
+  PatternHistory().Load(iniPath);
+  ReplaceHistory().Load(iniPath);
+  if (g_searcher) RebuildFindSearcher();
+}
+
+void SaveFindOptions() {
+  if (g_optionsFile.empty()) return;
+  const char* ini = g_optionsFile.c_str();
+  WritePrivateProfileStringA(kOptionsSection, "FindExact", g_settings.exact ? "1" : "0", ini);
+  WritePrivateProfileStringA(kOptionsSection, "FindMagic", g_settings.patternSyntax ? "1" : "0", ini);
+  WritePrivateProfileStringA(kOptionsSection, "FindDirection", g_settings.backward ? "1" : "0", ini);
+  PatternHistory().Save(g_optionsFile);
+  ReplaceHistory().Save(g_optionsFile);
 }
 
 void SetFindPattern(const char* text) {

@@ -94,22 +94,32 @@ sFindSettings& FindSettings();
 // A history of entered texts, newest first, each once, at most ten; an empty text is not added.
 class cFindHistory {
  public:
-  explicit cFindHistory(bool caseSensitive) : m_caseSensitive(caseSensitive) {}
+  // section: the options file's section the entries persist in ("Item0" ... "Item9").
+  cFindHistory(bool caseSensitive, const char* section) : m_caseSensitive(caseSensitive), m_section(section) {}
   void Add(const std::string& text);
   // Entry i (0 the newest); empty past the end.
   std::string At(std::size_t i) const { return i < m_items.size() ? m_items[i] : std::string(); }
   std::size_t Count() const { return m_items.size(); }
   const std::vector<std::string>& Items() const { return m_items; }
   void Clear() { m_items.clear(); }
+  // Reads the entries from the options file / writes them into it.
+  void Load(const std::string& iniPath);
+  void Save(const std::string& iniPath) const;
 
  private:
   bool m_caseSensitive;
+  const char* m_section;
   std::vector<std::string> m_items;
 };
 // The pattern history ("HistorySearchPattern") and the replacement history
 // ("HistoryReplaceString") of the find commands.
 cFindHistory& PatternHistory();
 cFindHistory& ReplaceHistory();
+// The options file the find switches ("Text Editor": "FindExact", "FindMagic", "FindDirection")
+// and the two histories persist in; naming it reads them, empty: nothing persists.
+void SetFindOptionsFile(const std::string& iniPath);
+// Writes the three switches and the histories (the commands call it after changing them).
+void SaveFindOptions();
 
 // What the find operations work on: a buffer and the cursor and selection of the pane showing it;
 // the pane window, when there is one, is repainted and shows the messages.

@@ -449,4 +449,34 @@ TEST_F(Find, TheDialogsStoreWhatTheUserChose) {
   EXPECT_EQ(prompts.Last(), "2 occurrences changed");
 }
 
+TEST_F(Find, TheSwitchesAndHistoriesPersistInTheOptionsFile) {
+  char dir[] = "/tmp/quilltext-find-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string ini = std::string("C:") + dir + "/quill.ini";
+  for (char& c : ini)
+    if (c == '/') c = '\\';
+  SetFindOptionsFile(ini);
+  Open("Alpha beta");
+  RunFind("beta", 0, 1, 0, 0);
+  RunReplace("Alpha", 0, 0, 1, "gamma", 0, 0);
+  EXPECT_EQ(GetPrivateProfileIntA("Text Editor", "FindExact", 9, ini.c_str()), 0);
+  EXPECT_EQ(GetPrivateProfileIntA("Text Editor", "FindMagic", 9, ini.c_str()), 0);
+  EXPECT_EQ(GetPrivateProfileIntA("Text Editor", "FindDirection", 9, ini.c_str()), 0);
+  char item[64] = {};
+  GetPrivateProfileStringA("HistorySearchPattern", "Item1", "", item, sizeof item, ini.c_str());
+  EXPECT_STREQ(item, "beta");
+  GetPrivateProfileStringA("HistoryReplaceString", "Item0", "", item, sizeof item, ini.c_str());
+  EXPECT_STREQ(item, "gamma");
+  // Naming the file again reads them back.
+  FindSettings() = sFindSettings();
+  PatternHistory().Clear();
+  WritePrivateProfileStringA("Text Editor", "FindMagic", "1", ini.c_str());
+  SetFindOptionsFile(ini);
+  EXPECT_EQ(FindSettings().patternSyntax, 1u);
+  EXPECT_EQ(PatternHistory().At(0), "Alpha");
+  EXPECT_EQ(PatternHistory().At(1), "beta");
+  SetFindOptionsFile("");
+  std::system((std::string("rm -rf ") + dir).c_str());
+}
+
 }  // namespace
