@@ -387,11 +387,16 @@ bool ReplaceOne(sFindTarget& target) {
     st.cursorCol = static_cast<uint16_t>(oneLine ? start + n : start);
     return false;
   }
-  if (!oneLine)
-    ededit::DeleteForward(buffer, line, start, n);
-  else if (n)
-    lines.DeleteRange(l, start, static_cast<uint16_t>(start + n));
-  if (m) ededit::InsertChars(buffer, line, start, with.data(), m);
+  if (oneLine && m == n) {
+    // Same length: in place, so many occurrences on one long line cost no moves of its tail.
+    if (m) std::memcpy(l->text + start, with.data(), m);
+  } else {
+    if (!oneLine)
+      ededit::DeleteForward(buffer, line, start, n);
+    else if (n)
+      lines.DeleteRange(l, start, static_cast<uint16_t>(start + n));
+    if (m) ededit::InsertChars(buffer, line, start, with.data(), m);
+  }
   RemoveTargetBlock(target);
   st.cursorLine = line;
   st.cursorCol = static_cast<uint16_t>(start + m);

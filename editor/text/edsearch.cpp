@@ -190,8 +190,23 @@ int cLineSearcher::PlainForward(const sLineRec* line, uint16_t* offset) const {
   }
   // Case ignored: the pattern is already lower case.
   unsigned char upper = first >= 'a' && first <= 'z' ? static_cast<unsigned char>(first - 32) : first;
+  // The next place of either case of the first character: each case's next place is kept until
+  // the scan passes it.
+  const unsigned char* end = text + last + 1;
+  const unsigned char* nextLower = nullptr;
+  const unsigned char* nextUpper = first == upper ? end : nullptr;
   for (uint32_t s = *offset; s <= last; ++s) {
-    if (text[s] != first && text[s] != upper) continue;
+    if (!nextLower || nextLower < text + s) {
+      nextLower = static_cast<const unsigned char*>(std::memchr(text + s, first, static_cast<std::size_t>(end - text - s)));
+      if (!nextLower) nextLower = end;
+    }
+    if (!nextUpper || nextUpper < text + s) {
+      nextUpper = static_cast<const unsigned char*>(std::memchr(text + s, upper, static_cast<std::size_t>(end - text - s)));
+      if (!nextUpper) nextUpper = end;
+    }
+    const unsigned char* hit = std::min(nextLower, nextUpper);
+    if (hit == end) return -1;
+    s = static_cast<uint32_t>(hit - text);
     uint32_t k = 1;
     while (k < n && Fold(text[s + k]) == pattern[k]) ++k;
     if (k == n && (!m_wholeWord || IsWholeWord(line, s, n))) {

@@ -212,6 +212,12 @@ TEST_F(Find, ReplaceAllCountsUndoesAndMakesProgressAfterEmptyMatches) {
   pane->Undo();
   EXPECT_EQ(Text(), "aaaa");
 
+  Open("ab ab\nab");
+  RunReplace("ab", 0, 0, 1, "cd", 0, 0);
+  EXPECT_EQ(Text(), "cd cd\ncd");
+  pane->Undo();
+  EXPECT_EQ(Text(), "ab ab\nab");
+
   Open("xx aaa");
   pane->MoveCursorTo(0, 3);
   RunReplace("a", 0, 0, 1, "b", 0, 0);
