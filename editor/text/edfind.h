@@ -81,7 +81,8 @@ void ConfirmCancel();
 void ConfirmClose();
 
 // The keystroke recorder as the find commands see it: while it records (or is paused) the
-// Replace dialog cannot confirm; the confirmation walk pauses it meanwhile.
+// Replace dialog cannot confirm; the confirmation walk pauses it meanwhile. A seam until the
+// recorder of the command layer installs itself here.
 struct iFindRecorder {
   virtual bool Active() = 0;
   virtual void Pause() = 0;

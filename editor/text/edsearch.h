@@ -92,6 +92,7 @@ struct sFindSettings {
 sFindSettings& FindSettings();
 
 // A history of entered texts, newest first, each once, at most ten; an empty text is not added.
+// Stands in for the lists of the editor-wide history set (cHistoryList) until the core owns them.
 class cFindHistory {
  public:
   // section: the options file's section the entries persist in ("Item0" ... "Item9").
