@@ -412,7 +412,7 @@ void cFindHistory::Add(const std::string& text) {
 void cFindHistory::Load(const std::string& iniPath) {
   m_items.clear();
   for (int i = 0; i < 10; ++i) {
-    char key[8], value[260] = {};
+    char key[16], value[260] = {};
     std::snprintf(key, sizeof key, "Item%d", i);
     if (GetPrivateProfileStringA(m_section, key, "", value, sizeof value, iniPath.c_str()) && *value)
       m_items.push_back(value);
@@ -421,7 +421,7 @@ void cFindHistory::Load(const std::string& iniPath) {
 
 void cFindHistory::Save(const std::string& iniPath) const {
   for (int i = 0; i < 10; ++i) {
-    char key[8];
+    char key[16];
     std::snprintf(key, sizeof key, "Item%d", i);
     WritePrivateProfileStringA(m_section, key, i < static_cast<int>(m_items.size()) ? m_items[static_cast<std::size_t>(i)].c_str() : nullptr,
                                iniPath.c_str());

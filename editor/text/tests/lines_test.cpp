@@ -1,6 +1,7 @@
 // Line lists and the per-line text operations: tabs (checked against the host's expand and
 // unexpand), trimming, tokens, growth, renumbering.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -22,7 +23,8 @@ struct LineFixture {
 
 // The output of a host filter run over one line, or "?" when the tool is missing.
 std::string HostFilter(const std::string& command, const std::string& input) {
-  std::string path = ::testing::TempDir() + "/quilltext_filter.txt";
+  // A name of this process's own, so that test programs running at once keep to their files.
+  std::string path = ::testing::TempDir() + "/quilltext_filter." + std::to_string(getpid()) + ".txt";
   FILE* f = std::fopen(path.c_str(), "wb");
   std::fwrite(input.data(), 1, input.size(), f);
   std::fputc('\n', f);
@@ -33,7 +35,9 @@ std::string HostFilter(const std::string& command, const std::string& input) {
   char buf[256];
   size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  if (pclose(p) != 0) return "?";
+  const int status = pclose(p);
+  std::remove(path.c_str());
+  if (status != 0) return "?";
   if (!out.empty() && out.back() == '\n') out.pop_back();
   return out;
 }

@@ -107,7 +107,9 @@ TEST(MemberBuffers, SavesGoThroughTheSymbolAndCompleteOnlyOnSuccess) {
     EXPECT_EQ(prompts.log.empty() ? "" : prompts.log.front(), c.said);
     ASSERT_EQ(symbol.writes.size(), c.writes) << c.said;
     EXPECT_EQ(symbol.writes[0], std::to_string(c.detail) + " void Draw() {}") << "trailing blanks trimmed";
-    if (c.saved) EXPECT_EQ(buffer.Path(), c.detail == kMemberDefinition ? "cView::Draw" : "cView::Draw decl");
+    if (c.saved) {
+      EXPECT_EQ(buffer.Path(), c.detail == kMemberDefinition ? "cView::Draw" : "cView::Draw decl");
+    }
   }
   EXPECT_EQ(symbol.refs, 0) << "every buffer let go of its symbol";
 }

@@ -608,7 +608,9 @@ std::string ReadFile(const std::string& path) {
 class PaneScript : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(PaneScript, TranscriptMatchesGolden) {
-  if (!pf::clock::IsVirtual()) ASSERT_TRUE(pf::clock::UseVirtual(pf::clock::kDefaultVirtualStart));
+  if (!pf::clock::IsVirtual()) {
+    ASSERT_TRUE(pf::clock::UseVirtual(pf::clock::kDefaultVirtualStart));
+  }
   const std::string base = std::string(QUILLTEXT_TESTS_DIR) + "/pane/" + GetParam();
   const std::string script = ReadFile(base + ".txt");
   ASSERT_FALSE(script.empty()) << base << ".txt";

@@ -244,7 +244,9 @@ TEST_F(Saves, TimedAutosaveWritesEveryModifiedBuffer) {
 // while autosaving is on with the timed policy, checks every 30 seconds and writes the copies at
 // the first check a minute after it started.
 TEST_F(Saves, TimerWindowRunsTheTimedPassOnTheClock) {
-  if (!pf::clock::IsVirtual()) ASSERT_TRUE(pf::clock::UseVirtual(pf::clock::kDefaultVirtualStart));
+  if (!pf::clock::IsVirtual()) {
+    ASSERT_TRUE(pf::clock::UseVirtual(pf::clock::kDefaultVirtualStart));
+  }
   HWND main = CreateWindowExA(0, "STATIC", "main", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(main, nullptr);
   auto timerWindow = [main] { return FindWindowExA(main, nullptr, nullptr, "__VtxCPPAutosaveTimerHook"); };

@@ -417,7 +417,7 @@ TEST(SearchOracle, WholeWordsAndCaseAgreeWithGrepWAndI) {
     lines.push_back(l);
   }
   int lengthDiffers = 0, starts = 0;
-  for (const std::string& w : {"int", "INT", "in", "t", "x"}) {
+  for (const char* w : {"int", "INT", "in", "t", "x"}) {
     for (int mode = 0; mode < 4; ++mode) {
       bool whole = mode & 1, exact = !(mode & 2);
       std::string args = std::string(whole ? "-w " : "") + (exact ? "" : "-i ") + "-F -e " + Quoted(w);
