@@ -5,6 +5,7 @@
 
 #include "dbgutil.h"
 #include "displayhelp.h"
+#include "pf/module.h"
 
 namespace {
 
@@ -38,20 +39,21 @@ void CopyFace(char* to, const char* from) {
   if (from) std::strncpy(to, from, 31);
 }
 
-// The font file is a resource of the system for the life of the library.
-struct sFontFileRegistration {
-  bool registered = false;
-  sFontFileRegistration() {
-    AddFontResourceA(kFontFile);
-    registered = true;
-  }
-  ~sFontFileRegistration() {
-    if (registered) RemoveFontResourceA(kFontFile);
-  }
-};
-// Registered when the first font is described, which is before any bitmap font is used.
-sFontFileRegistration& FontFile() {
-  static sFontFileRegistration file;
+// The folder of the module holding this code (the library, or a program it is linked into), with
+// its closing separator; empty when the module's name cannot be had.
+std::string ModuleFolder() {
+  char name[MAX_PATH] = {};
+  const DWORD n = GetModuleFileNameA(pf::ThisModule(), name, sizeof name);
+  if (n == 0 || n >= sizeof name) return {};
+  const std::string path(name, n);
+  const size_t slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Registered when the first font is described, which is before any bitmap font is used. Taken by
+// full path beside the module, never searched for by bare name.
+cBitmapFontFile& FontFile() {
+  static cBitmapFontFile file(ModuleFolder());
   return file;
 }
 
@@ -64,8 +66,19 @@ int BitmapFontHeight(int32_t kind) {
   return (kBitmapFonts[kind].points * ScreenDpi() + 36) / 72;
 }
 
-bool BitmapFontFileRegistered() { return FontFile().registered; }
-void SetBitmapFontFileRegistered(bool registered) { FontFile().registered = registered; }
+cBitmapFontFile::cBitmapFontFile(const std::string& folder) {
+  if (folder.empty()) return;
+  m_path = folder + kFontFile;
+  m_registered = AddFontResourceA(m_path.c_str()) > 0;
+}
+
+cBitmapFontFile::~cBitmapFontFile() {
+  if (m_registered) RemoveFontResourceA(m_path.c_str());
+}
+
+const std::string& BitmapFontFilePath() { return FontFile().Path(); }
+bool BitmapFontFileRegistered() { return FontFile().Registered(); }
+void SetBitmapFontFileRegistered(bool registered) { FontFile().SetRegistered(registered); }
 
 // ---- descriptions ----
 

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 
 #include "apphost.h"
 #include "str.h"
@@ -54,6 +55,28 @@ class cFont {
 // the screen (1 outside).
 const char* BitmapFontFace(int32_t kind);
 int BitmapFontHeight(int32_t kind);
-// Whether the bitmap font file was registered when the library loaded.
+// The bitmap font file "qovfonts.fon" in a folder, added to the system's fonts for the life of
+// the object: registered when the system took it (AddFontResourceA answered fonts), removed again
+// at the end only then.
+class cBitmapFontFile {
+ public:
+  // The folder ends with a path separator.
+  explicit cBitmapFontFile(const std::string& folder);
+  ~cBitmapFontFile();
+  cBitmapFontFile(const cBitmapFontFile&) = delete;
+  cBitmapFontFile& operator=(const cBitmapFontFile&) = delete;
+
+  const std::string& Path() const { return m_path; }
+  bool Registered() const { return m_registered; }
+  void SetRegistered(bool registered) { m_registered = registered; }
+
+ private:
+  std::string m_path;
+  bool m_registered = false;
+};
+
+// The library's font file: the one beside the module that holds this code, registered before the
+// first font is described. Its path, and whether it was registered (the setter is for tests).
+const std::string& BitmapFontFilePath();
 bool BitmapFontFileRegistered();
 void SetBitmapFontFileRegistered(bool registered);

@@ -1,12 +1,15 @@
 // Font descriptions: the logical fonts they become on the screen and on a device, the way back
 // from a logical font, their store form, and fonts made from them.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "nefont.h"
+#include "pfi/gdi_internal.h"
 #include "store.h"
 #include "testutil.h"
 
@@ -47,18 +50,9 @@ TEST(FontDescTest, ScreenFontsOfNamedBitmapAndStockKinds) {
     EXPECT_EQ(lf.lfHeight, c.height);
     EXPECT_EQ(lf.lfPitchAndFamily, 1);
   }
-  // Without the font file a bitmap kind is the ANSI fixed font at the kind's height.
+  // A stock kind copies the stock font, its italic taken from the style.
   LOGFONTA ansi{};
   GetObjectA(GetStockObject(ANSI_FIXED_FONT), sizeof ansi, &ansi);
-  SetBitmapFontFileRegistered(false);
-  cFontDesc d3;
-  d3.Set(3, nullptr, 10, 0, 0);
-  ASSERT_EQ(FontDescToScreen(d3, &lf), 1);
-  EXPECT_STREQ(lf.lfFaceName, ansi.lfFaceName);
-  EXPECT_EQ(lf.lfHeight, -16);
-  SetBitmapFontFileRegistered(true);
-
-  // A stock kind copies the stock font, its italic taken from the style.
   cFontDesc stock;
   stock.Set(6, nullptr, 10, kFontItalic, 0);
   ASSERT_EQ(FontDescToScreen(stock, &lf), 1);
@@ -71,6 +65,154 @@ TEST(FontDescTest, ScreenFontsOfNamedBitmapAndStockKinds) {
     bad.SetKind(kind);
     EXPECT_EQ(FontDescToScreen(bad, &lf), 0) << kind;
   }
+}
+
+// The folder of the test program, which the build shares with the library and the font file.
+std::string ProgramFolder() {
+  char path[MAX_PATH] = {};
+  const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+  std::string p(path, n);
+  p.resize(p.find_last_of("\\/") + 1);
+  return p;
+}
+
+// A fresh folder of its own under the temporary folder.
+std::string TempFolder(const char* name) {
+  char temp[MAX_PATH] = {};
+  GetTempPathA(sizeof temp, temp);
+  const std::string dir = std::string(temp) + name;
+  CreateDirectoryA(dir.c_str(), nullptr);
+  DeleteFileA((dir + "\\qovfonts.fon").c_str());
+  return dir + "\\";
+}
+
+struct sFaceSeen {
+  std::string face;
+  TEXTMETRICA tm{};
+};
+
+sFaceSeen SeeFont(HFONT font) {
+  sFaceSeen seen;
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  char face[LF_FACESIZE] = {};
+  GetTextFaceA(dc, sizeof face, face);
+  seen.face = face;
+  GetTextMetricsA(dc, &seen.tm);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  return seen;
+}
+
+// The build puts the font file beside the program; the library takes it from beside the module
+// that holds its code, by full path, and the five bitmap kinds then realise the file's own faces:
+// normal weight, fixed pitch, the cell the name says.
+TEST(BitmapFontFileTest, TheFileBesideTheModuleIsRegisteredAndItsFacesAreFound) {
+  EXPECT_EQ(BitmapFontFilePath(), ProgramFolder() + "qovfonts.fon");
+  ASSERT_TRUE(BitmapFontFileRegistered()) << BitmapFontFilePath();
+  struct sCase {
+    int kind;
+    const char* face;
+    int width, height;
+  } cases[] = {{0, "PL4x6", 4, 6}, {1, "PL8x8", 8, 8}, {2, "PL8x10", 8, 10}, {3, "PL10x14", 10, 14}, {4, "PL12x16", 12, 16}};
+  for (const sCase& c : cases) {
+    cFontDesc d;
+    d.Set(c.kind, nullptr, 10, 0, 1);
+    cFont font;
+    ASSERT_TRUE(font.Create(d)) << c.kind;
+    const sFaceSeen seen = SeeFont(font.Handle());
+    EXPECT_EQ(seen.face, c.face) << c.kind;
+    EXPECT_EQ(seen.tm.tmHeight, c.height) << c.kind;
+    EXPECT_EQ(seen.tm.tmAveCharWidth, c.width) << c.kind;
+    EXPECT_EQ(seen.tm.tmMaxCharWidth, c.width) << c.kind;
+    EXPECT_EQ(seen.tm.tmWeight, FW_NORMAL) << c.kind;
+    EXPECT_EQ(seen.tm.tmPitchAndFamily & TMPF_FIXED_PITCH, 0) << c.kind;  // the bit set means variable
+    EXPECT_EQ(font.CharHeight(), c.height) << c.kind;
+  }
+
+  // A picture of the five faces to look at: each line in its own face, black on white.
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, 600, 80);
+  HGDIOBJ oldBmp = SelectObject(mem, bmp);
+  RECT all{0, 0, 600, 80};
+  FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  SetTextColor(mem, RGB(0, 0, 0));
+  SetBkMode(mem, TRANSPARENT);
+  int y = 2;
+  for (const sCase& c : cases) {
+    cFontDesc d;
+    d.Set(c.kind, nullptr, 10, 0, 0);
+    cFont font;
+    ASSERT_TRUE(font.Create(d));
+    HGDIOBJ oldFont = SelectObject(mem, font.Handle());
+    const std::string line = std::string(c.face) + ": int main() { return 0; } // Agjy 0123";
+    TextOutA(mem, 2, y, line.c_str(), static_cast<int>(line.size()));
+    SIZE extent{};
+    GetTextExtentPoint32A(mem, "M", 1, &extent);
+    EXPECT_EQ(extent.cx, c.width) << c.kind;
+    int ink = 0;
+    for (int py = y; py < y + c.height; ++py)
+      for (int px = 2; px < 2 + c.width * 5; ++px) ink += GetPixel(mem, px, py) == RGB(0, 0, 0);
+    EXPECT_GT(ink, 5) << c.face;  // "PL4x6" and the like draw ink
+    SelectObject(mem, oldFont);
+    y += c.height + 2;
+  }
+  const char* env = std::getenv("QUILL_SNAPSHOTS");
+  const std::string dir = env && *env ? env : "/tmp/quill-snapshots";
+  mkdir(dir.c_str(), 0755);
+  EXPECT_TRUE(pf::gdi::WritePng(bmp, dir + "/bitmap-fonts.png"));
+  SelectObject(mem, oldBmp);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+}
+
+// Registration follows the system's answer: a folder without the file, or with something else
+// under its name, leaves the file unregistered (and nothing to remove); the bitmap kinds then fall
+// back to the ANSI fixed font.
+TEST(BitmapFontFileTest, AMissingOrBadFileIsNotRegistered) {
+  const std::string empty = TempFolder("nefont-none");
+  {
+    cBitmapFontFile file(empty);
+    EXPECT_EQ(file.Path(), empty + "qovfonts.fon");
+    EXPECT_FALSE(file.Registered());
+  }
+  const std::string bad = TempFolder("nefont-bad");
+  HANDLE f = CreateFileA((bad + "qovfonts.fon").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  WriteFile(f, "not a font", 10, &written, nullptr);
+  CloseHandle(f);
+  EXPECT_FALSE(cBitmapFontFile(bad).Registered());
+  EXPECT_FALSE(cBitmapFontFile("").Registered());
+  // The real file registers again (one more reference), and leaves the library's own in place.
+  {
+    cBitmapFontFile again(ProgramFolder());
+    EXPECT_TRUE(again.Registered());
+  }
+
+  // Without the file the bitmap kinds become the ANSI fixed font at the kind's height.
+  LOGFONTA ansi{};
+  GetObjectA(GetStockObject(ANSI_FIXED_FONT), sizeof ansi, &ansi);
+  SetBitmapFontFileRegistered(false);
+  for (int kind = 0; kind <= 4; ++kind) {
+    cFontDesc d;
+    d.Set(kind, nullptr, 10, 0, 0);
+    LOGFONTA lf;
+    ASSERT_EQ(FontDescToScreen(d, &lf), 1);
+    EXPECT_STREQ(lf.lfFaceName, ansi.lfFaceName) << kind;
+    EXPECT_EQ(lf.lfHeight, -BitmapFontHeight(kind)) << kind;
+    cFont font;
+    ASSERT_TRUE(font.Create(d));
+    EXPECT_EQ(SeeFont(font.Handle()).face, ansi.lfFaceName) << kind;
+  }
+  SetBitmapFontFileRegistered(true);
+  cFontDesc d3;
+  d3.Set(3, nullptr, 10, 0, 0);
+  cFont font;
+  ASSERT_TRUE(font.Create(d3));
+  EXPECT_EQ(SeeFont(font.Handle()).face, "PL10x14") << "the library's file is still registered";
 }
 
 TEST(FontDescTest, DeviceFontsScaleToTheDeviceAndUnknownKindsPrintInCourier) {

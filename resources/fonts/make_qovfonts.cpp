@@ -1,10 +1,14 @@
-// Writes the view font file "QOVFONTS.FON" that the program loads from its own directory: six
-// fixed-pitch bitmap fonts (Peerline4X6, Peerline8X8, Peerline8X10, Peerline10X14, Peerline12X16
-// and a bold Peerline8X8), each a version 2.0 font resource in a font module.
+// Writes the font file "QOVFONTS.FON" that lies beside the programs and libraries: the main
+// program's six view fonts (Peerline4X6, Peerline8X8, Peerline8X10, Peerline10X14, Peerline12X16
+// and a bold Peerline8X8) and the editor library's five bitmap fonts (PL4x6, PL8x8, PL8x10,
+// PL10x14 and PL12x16, which the editor registers as "qovfonts.fon": file names are case-blind, so
+// the two are one file). Each is a version 2.0 font resource in one font module. The PL faces have
+// the same cells and glyphs as the Peerline faces of the same size, normal weight and fixed pitch;
+// their nominal point sizes are the ones the editor knows them by (6, 8, 10, 12 and 15).
 //
 // The glyphs are the layer's own fixed-pitch designs: for each cell the tallest design that fits
 // (then the widest), placed in the cell centred across and resting on its bottom row, the rows
-// above it being the font's internal leading. Usage: make_viewfonts OUTPUT
+// above it being the font's internal leading. Usage: make_qovfonts OUTPUT
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -18,11 +22,23 @@ namespace {
 struct CellSpec {
   const char* face;
   int width, height, weight;
+  int points;  // nominal point size; 0: the ascent at 96 pixels per inch
 };
 
 const CellSpec kCells[] = {
-    {"Peerline4X6", 4, 6, 400},   {"Peerline8X8", 8, 8, 400},   {"Peerline8X10", 8, 10, 400},
-    {"Peerline10X14", 10, 14, 400}, {"Peerline12X16", 12, 16, 400}, {"Peerline8X8", 8, 8, 700},
+    // The main program's view fonts.
+    {"Peerline4X6", 4, 6, 400, 0},
+    {"Peerline8X8", 8, 8, 400, 0},
+    {"Peerline8X10", 8, 10, 400, 0},
+    {"Peerline10X14", 10, 14, 400, 0},
+    {"Peerline12X16", 12, 16, 400, 0},
+    {"Peerline8X8", 8, 8, 700, 0},
+    // The editor library's bitmap fonts.
+    {"PL4x6", 4, 6, 400, 6},
+    {"PL8x8", 8, 8, 400, 8},
+    {"PL8x10", 8, 10, 400, 10},
+    {"PL10x14", 10, 14, 400, 12},
+    {"PL12x16", 12, 16, 400, 15},
 };
 
 constexpr int kFirst = 0x20, kLast = 0xff;
@@ -87,7 +103,7 @@ std::vector<uint8_t> MakeFnt(const CellSpec& cell) {
   const char notice[] = "View fonts of the environment";
   for (size_t i = 0; i < sizeof notice - 1; ++i) b[6 + i] = static_cast<uint8_t>(notice[i]);
   Put16(b, 66, 0);                                          // raster font
-  Put16(b, 68, static_cast<unsigned>(ascent * 72 / 96));   // points
+  Put16(b, 68, static_cast<unsigned>(cell.points ? cell.points : ascent * 72 / 96));  // points
   Put16(b, 70, 96);
   Put16(b, 72, 96);
   Put16(b, 74, static_cast<unsigned>(ascent));
@@ -220,13 +236,13 @@ std::vector<uint8_t> MakeFon(const std::vector<std::vector<uint8_t>>& fonts) {
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: make_viewfonts OUTPUT\n");
+    std::fprintf(stderr, "usage: make_qovfonts OUTPUT\n");
     return 2;
   }
   std::vector<std::vector<uint8_t>> fonts;
   for (const CellSpec& cell : kCells) {
     if (!ChooseDesign(cell)) {
-      std::fprintf(stderr, "make_viewfonts: no design fits %s\n", cell.face);
+      std::fprintf(stderr, "make_qovfonts: no design fits %s\n", cell.face);
       return 1;
     }
     fonts.push_back(MakeFnt(cell));
