@@ -1,0 +1,526 @@
+// Find in files: request, line test, walker, Global Find fields, progress, result rows and the
+// search run.
+#include "edgrep.h"
+
+#include <windows.h>
+
+#include <pf/crt.h>
+
+#include <cstring>
+#include <string_view>
+
+#include "edbuffer.h"
+#include "editprompt.h"
+#include "linesrv.h"
+
+const char kFilePatternRefusal[] = "Please enter one or more file patterns separated by ; , or space.";
+
+namespace {
+
+const char kPatternSeparators[] = " ,;";
+const char kPatternForbidden[] = "=+\t/\"[]<>|";
+
+LineMatchMaker& Maker() {
+  static LineMatchMaker maker;
+  return maker;
+}
+
+inline unsigned char FoldAscii(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
+inline bool IsWordChar(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Whether a path names a regular file (following links); FIFOs, sockets, devices and links that
+// lead nowhere do not. Opening a FIFO would wait for a writer.
+bool IsRegularFile(const char* path) {
+  struct _stat st;
+  return path && _stat(path, &st) == 0 && (st.st_mode & _S_IFMT) == _S_IFREG;
+}
+
+// Loads of files for the test tell the user nothing (a long line or a failed read is no reason
+// to stop a search with a message box per file).
+class QuietPrompts final : public iEditPrompts {
+ public:
+  QuietPrompts() : m_previous(SetEditPrompts(this)) {}
+  ~QuietPrompts() { SetEditPrompts(m_previous); }
+  void Message(const std::string&, UINT) override {}
+  bool AskYesNo(const std::string&) override { return false; }
+  void Beep(UINT) override {}
+  void PaneMessage(const std::string&) override {}
+
+ private:
+  iEditPrompts* m_previous;
+};
+
+std::string CurrentDirectoryFull() {
+  char buffer[MAX_PATH * 2];
+  DWORD n = GetCurrentDirectoryA(sizeof buffer, buffer);
+  if (!n || n >= sizeof buffer) return std::string();
+  std::string dir(buffer, n);
+  if (!(cFilePath::GetVolumeFlags(dir.c_str()) & FS_CASE_SENSITIVE)) CharLowerBuffA(dir.data(), static_cast<DWORD>(dir.size()));
+  return dir;
+}
+
+bool MakeFullPath(const std::string& text, std::string* out) {
+  char buffer[MAX_PATH * 2];
+  DWORD n = GetFullPathNameA(text.c_str(), sizeof buffer, buffer, nullptr);
+  if (!n || n >= sizeof buffer) return false;
+  out->assign(buffer, n);
+  return true;
+}
+
+bool CheckRange(int value, int low, int high, std::string* message) {
+  if (value >= low && value <= high) return true;
+  *message = "Please enter an integer between " + std::to_string(low) + " and " + std::to_string(high) + ".";
+  return false;
+}
+
+}  // namespace
+
+bool SplitFilePatterns(const std::string& text, std::vector<std::string>* patterns) {
+  if (patterns) patterns->clear();
+  if (text.empty() || text.find_first_of(kPatternForbidden) != std::string::npos) return false;
+  std::vector<std::string> found;
+  size_t at = 0;
+  while (at < text.size() && found.size() < cFileFinder::kMaxPatterns) {
+    at = text.find_first_not_of(kPatternSeparators, at);
+    if (at == std::string::npos) break;
+    size_t end = text.find_first_of(kPatternSeparators, at);
+    if (end == std::string::npos) end = text.size();
+    found.push_back(text.substr(at, end - at));
+    at = end;
+  }
+  // Separators alone name no file at all.
+  if (found.empty()) return false;
+  if (patterns) *patterns = std::move(found);
+  return true;
+}
+
+// --- the line test ----------------------------------------------------------------------------
+
+void SetLineMatchMaker(LineMatchMaker maker) { Maker() = std::move(maker); }
+
+LineMatchFn MakeLineMatch(const sSearchRequest& request, std::string* error) {
+  if (!request.IsRealPattern()) return nullptr;
+  if (Maker()) {
+    LineMatchFn fn = Maker()(request, error);
+    if (!fn && error && error->empty()) *error = "Invalid pattern";
+    return fn;
+  }
+  return cPlainLineMatcher(request.pattern, request.ignoreCase != 0, request.wholeWords != 0);
+}
+
+cPlainLineMatcher::cPlainLineMatcher(const std::string& pattern, bool ignoreCase, bool wholeWords)
+    : m_pattern(pattern), m_ignoreCase(ignoreCase), m_wholeWords(wholeWords) {
+  if (m_ignoreCase)
+    for (char& c : m_pattern) c = static_cast<char>(FoldAscii(static_cast<unsigned char>(c)));
+}
+
+bool cPlainLineMatcher::IsWholeWordAt(const char* text, uint32_t used, uint32_t at) const {
+  uint32_t end = at + static_cast<uint32_t>(m_pattern.size());
+  if (at > 0 && IsWordChar(static_cast<unsigned char>(text[at - 1]))) return false;
+  if (end < used && IsWordChar(static_cast<unsigned char>(text[end]))) return false;
+  return true;
+}
+
+bool cPlainLineMatcher::operator()(const char* text, uint32_t used, bool, uint32_t* start, uint32_t* length) const {
+  const uint32_t m = static_cast<uint32_t>(m_pattern.size());
+  if (!m || !text || used < m) return false;
+  const char* p = m_pattern.data();
+  uint32_t at = 0;
+  for (;;) {
+    uint32_t found;
+    if (!m_ignoreCase) {
+      size_t f = std::string_view(text, used).find(std::string_view(p, m), at);
+      if (f == std::string_view::npos) return false;
+      found = static_cast<uint32_t>(f);
+    } else {
+      // The first character in either case, then the rest folded.
+      const unsigned char first = static_cast<unsigned char>(p[0]);
+      const unsigned char other = first >= 'a' && first <= 'z' ? static_cast<unsigned char>(first - 32) : first;
+      uint32_t i = at;
+      const uint32_t last = used - m;
+      bool hit = false;
+      while (i <= last) {
+        const char* a = static_cast<const char*>(std::memchr(text + i, first, last - i + 1));
+        const char* b = other != first ? static_cast<const char*>(std::memchr(text + i, other, last - i + 1)) : nullptr;
+        const char* c = a && b ? (a < b ? a : b) : (a ? a : b);
+        if (!c) break;
+        i = static_cast<uint32_t>(c - text);
+        uint32_t k = 1;
+        while (k < m && FoldAscii(static_cast<unsigned char>(text[i + k])) == static_cast<unsigned char>(p[k])) ++k;
+        if (k == m) {
+          hit = true;
+          break;
+        }
+        ++i;
+      }
+      if (!hit) return false;
+      found = i;
+    }
+    if (!m_wholeWords || IsWholeWordAt(text, used, found)) {
+      if (start) *start = found;
+      if (length) *length = m;
+      return true;
+    }
+    at = found + 1;
+    if (at + m > used) return false;
+  }
+}
+
+bool BufferHoldsMatch(cEditBuffer& buffer, const LineMatchFn& match) {
+  if (!match) return true;
+  for (sLineRec* line = buffer.Lines().First(); line; line = line->next) {
+    uint32_t start, length;
+    if (match(line->text ? line->text : "", line->used, line->next == nullptr, &start, &length)) return true;
+  }
+  return false;
+}
+
+bool cFileTextTest::Matches(const cFileSpec& file) {
+  if (file.GetKind() != cFileSpec::kFile || !file.GetPathPtr()) return false;
+  const std::string path = file.GetPathPtr();
+  if (cEditBuffer* open = linesrv::FindBuffer(path)) {
+    linesrv::AddRefBuffer(open);
+    bool hit = BufferHoldsMatch(*open, m_match);
+    linesrv::ReleaseBuffer(open);
+    return hit;
+  }
+  if (!IsRegularFile(path.c_str())) return false;
+  cEditBuffer buffer;
+  {
+    QuietPrompts quiet;
+    if (!buffer.LoadFromFile(path, 0)) return false;
+  }
+  return BufferHoldsMatch(buffer, m_match);
+}
+
+// --- the walker -------------------------------------------------------------------------------
+
+bool cFindInFilesWalker::FiltersSet() const {
+  return m_dateRelation || m_timeRelation || m_readOnly != 2 || m_invisible != 2 || m_archive != 2 || m_system != 2;
+}
+
+int cFindInFilesWalker::Walk(const Visitor& visit) {
+  m_loopsSkipped = 0;
+  m_othersSkipped = 0;
+  std::vector<sDirId> ancestors;
+  int result = m_patternCount ? WalkDirectory(m_start, ancestors, visit) : 1;
+  Finished();
+  return result;
+}
+
+int cFindInFilesWalker::WalkDirectory(const cFilePath& directory, std::vector<sDirId>& ancestors, const Visitor& visit) {
+  // The directory's identity (volume and file index): a directory met again among its own
+  // ancestors came round through a link and is not walked a second time.
+  bool known = false;
+  {
+    std::string name(directory.GetText() ? directory.GetText() : "");
+    if (name.size() > 1 && name.back() == '\\' && name[name.size() - 2] != ':') name.pop_back();
+    if (name.empty()) name = ".";
+    HANDLE h = CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      BY_HANDLE_FILE_INFORMATION info;
+      if (GetFileInformationByHandle(h, &info)) {
+        sDirId id{info.dwVolumeSerialNumber, (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+        for (const sDirId& a : ancestors) {
+          if (a.volume == id.volume && a.index == id.index) {
+            CloseHandle(h);
+            ++m_loopsSkipped;
+            return 1;
+          }
+        }
+        ancestors.push_back(id);
+        known = true;
+      }
+      CloseHandle(h);
+    }
+  }
+  struct PopOnExit {
+    std::vector<sDirId>& list;
+    bool on;
+    ~PopOnExit() {
+      if (on) list.pop_back();
+    }
+  } pop{ancestors, known};
+
+  const bool filters = FiltersSet();
+  sPathFindState state{};
+  cFileSpec file;
+  for (int ok = directory.FindFirst(file, state); ok; ok = directory.FindNext(file, state)) {
+    bool named = false;
+    for (uint32_t i = 0; i < m_patternCount && !named; ++i) named = file.Matches(m_patterns[i]);
+    if (!named || (filters && !Passes(file))) continue;
+    if (!IsRegularFile(file.GetPathPtr())) {
+      ++m_othersSkipped;
+      continue;
+    }
+    m_current = file;
+    if (!visit(file)) {
+      cFilePath::EndFind(state);
+      return 0;
+    }
+  }
+  cFilePath::EndFind(state);
+  if (!m_recurse) return 1;
+  // The sub-directories are collected first, in listing order, then walked.
+  std::vector<cFilePath> subs;
+  cFilePath sub;
+  for (int ok = directory.FindFirstDir(sub, state); ok; ok = directory.FindNextDir(sub, state)) subs.push_back(sub);
+  cFilePath::EndFind(state);
+  for (const cFilePath& s : subs) {
+    if (!WalkDirectory(s, ancestors, visit)) return 0;
+  }
+  return 1;
+}
+
+// --- editor-wide state and the dialog's fields ---------------------------------------------------
+
+int32_t kStopSearch = 0;
+
+bool& GlobalFindFirstOpen() {
+  static bool firstOpen = true;
+  return firstOpen;
+}
+
+sGlobalFindHistories& GlobalFindHistories() {
+  static sGlobalFindHistories histories;
+  return histories;
+}
+
+void AddToHistory(std::vector<std::string>& history, const std::string& text, bool ignoreCase) {
+  for (size_t i = 0; i < history.size(); ++i) {
+    bool same = ignoreCase ? _stricmp(history[i].c_str(), text.c_str()) == 0 : history[i] == text;
+    if (same) {
+      history.erase(history.begin() + static_cast<std::ptrdiff_t>(i));
+      break;
+    }
+  }
+  history.insert(history.begin(), text);
+  if (history.size() > 10) history.resize(10);
+}
+
+void LoadGlobalFindFields(sGlobalFindFields& f, const cFindInFilesWalker& walker, sGlobalFindHistories& h) {
+  if (f.scope == kScopeListed && !f.resultsExist) f.scope = kScopeCriteria;
+  if (f.scope == kScopeProject && !f.projectAvailable) f.scope = kScopeCriteria;
+  // File names: seeded so that the newest entry is "*.cpp".
+  if (h.fileNames.empty() || h.fileNames.front().empty()) {
+    cStr present;
+    if (walker.GetPatterns(present) && !present.IsEmpty()) AddToHistory(h.fileNames, present.GetText(), true);
+    AddToHistory(h.fileNames, "*.cpp;*.h", true);
+    AddToHistory(h.fileNames, "*.h", true);
+    AddToHistory(h.fileNames, "*.cpp", true);
+  }
+  if (h.directories.empty()) {
+    AddToHistory(h.directories, "c:\\", true);
+    cFilePath start;
+    std::string full;
+    if (walker.GetDirectory(start) && MakeFullPath(start.GetText(), &full))
+      AddToHistory(h.directories, full, true);
+    else
+      AddToHistory(h.directories, ".", true);
+  }
+  if (f.fileNames.empty()) f.fileNames = h.fileNames.front();
+  if (f.directory.empty()) f.directory = h.directories.front();
+  f.dateRelation = walker.m_dateRelation;
+  f.day = walker.m_day;
+  f.month = walker.m_month;
+  f.year = walker.m_year;
+  f.timeRelation = walker.m_timeRelation;
+  f.hour = walker.m_hour;
+  f.minute = walker.m_minute;
+  f.afternoon = walker.m_afternoon;
+  f.hour24 = walker.m_24hour != 0;
+  f.readOnly = walker.m_readOnly;
+  f.hidden = walker.m_invisible;
+  f.archive = walker.m_archive;
+  f.system = walker.m_system;
+  f.includeSubdirectories = walker.m_recurse != 0;
+  if (GlobalFindFirstOpen() || f.directory == "." || f.directory == ".\\") {
+    std::string current = CurrentDirectoryFull();
+    if (!current.empty()) f.directory = current;
+    f.includeSubdirectories = true;
+  }
+}
+
+bool SaveGlobalFindFields(sGlobalFindFields& f, cFindInFilesWalker& walker, sSearchRequest& request,
+                          sGlobalFindHistories& h, std::string* message, eGlobalFindField* field) {
+  std::string dummyMessage;
+  eGlobalFindField dummyField;
+  if (!message) message = &dummyMessage;
+  if (!field) field = &dummyField;
+  message->clear();
+  *field = kFieldNone;
+  if (f.directory.empty()) {
+    *field = kFieldDirectory;
+    return false;
+  }
+  std::string full;
+  if (f.directory == "." || f.directory == ".\\") {
+    full = CurrentDirectoryFull();
+  } else if (!MakeFullPath(f.directory, &full)) {
+    full.clear();
+  }
+  if (full.empty()) {
+    *message = "Specified directory is invalid.";
+    *field = kFieldDirectory;
+    return false;
+  }
+  f.directory = full;
+  DWORD attrs = GetFileAttributesA(full.c_str());
+  if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_DIRECTORY)) {
+    *message = "Specified directory does not exist.";
+    *field = kFieldDirectory;
+    return false;
+  }
+  AddToHistory(h.fileNames, f.fileNames, true);
+  AddToHistory(h.directories, f.directory, true);
+  AddToHistory(h.patterns, f.pattern, false);
+  GlobalFindFirstOpen() = false;
+
+  // The exchange, in the order of the dialog's boxes; the first failed check ends it.
+  const bool criteria = f.scope == kScopeCriteria;
+  walker.m_dateRelation = f.dateRelation;
+  if (criteria && f.dateRelation) {
+    if (!CheckRange(f.month, 1, 12, message)) return *field = kFieldMonth, false;
+    if (!CheckRange(f.day, 1, 31, message)) return *field = kFieldDay, false;
+    if (!CheckRange(f.year, 80, 99, message)) return *field = kFieldYear, false;
+  }
+  walker.m_month = f.month;
+  walker.m_day = f.day;
+  walker.m_year = f.year;
+  walker.m_timeRelation = f.timeRelation;
+  if (criteria && f.timeRelation) {
+    if (!CheckRange(f.hour, 0, f.hour24 ? 23 : 12, message)) return *field = kFieldHour, false;
+    if (!CheckRange(f.minute, 0, 59, message)) return *field = kFieldMinute, false;
+  }
+  walker.m_hour = f.hour;
+  walker.m_minute = f.minute;
+  walker.m_24hour = f.hour24 ? 1 : 0;
+  if (!f.hour24) walker.m_afternoon = f.afternoon;
+  cFilePath start(f.directory.c_str());
+  walker.SetDirectory(start);
+  walker.m_recurse = f.includeSubdirectories ? 1 : 0;
+  if (!SplitFilePatterns(f.fileNames, nullptr)) {
+    *message = kFilePatternRefusal;
+    *field = kFieldFileNames;
+    return false;
+  }
+  walker.SetPatterns(f.fileNames.c_str(), kPatternSeparators);
+  walker.m_archive = f.archive;
+  walker.m_invisible = f.hidden;
+  walker.m_readOnly = f.readOnly;
+  walker.m_system = f.system;
+  request.pattern = f.pattern;
+  request.wholeWords = f.wholeWords;
+  request.ignoreCase = f.ignoreCase;
+  request.patternSyntax = f.patternSyntax;
+  return true;
+}
+
+// --- progress and rows ---------------------------------------------------------------------------
+
+void cSearchProgress::ShowPattern(const std::string& pattern) {
+  m_pattern = pattern;
+  Changed();
+}
+
+void cSearchProgress::ShowSearching(const cFileSpec& file) {
+  m_searching = file.GetPathPtr() ? file.GetPathPtr() : "";
+  Changed();
+}
+
+void cSearchProgress::ShowFound(const cFileSpec& file) {
+  m_foundText = file.GetPathPtr() ? file.GetPathPtr() : "";
+  ++m_found;
+  Changed();
+}
+
+void cSearchProgress::Stop() {
+  kStopSearch = 1;
+  m_outcome = kSearchHalted;
+  m_caption = "Halted Search";
+  Changed();
+}
+
+void cSearchProgress::Revert() {
+  kStopSearch = 1;
+  m_outcome = kSearchCancelled;
+  m_caption = "Cancelled Search";
+  Changed();
+}
+
+bool cSearchResultsLevel::AddResultRow(const cFileSpec& file) {
+  if (m_files.size() >= kMaxResultRows) return false;
+  m_files.push_back(file);
+  if (onRowAdded) onRowAdded(static_cast<uint32_t>(m_files.size() - 1));
+  return true;
+}
+
+void cSearchResultsLevel::Clear() { m_files.clear(); }
+
+const cFileSpec* cSearchResultsLevel::FileAt(int32_t row) const {
+  if (row < 0 || static_cast<size_t>(row) >= m_files.size()) return nullptr;
+  return &m_files[static_cast<size_t>(row)];
+}
+
+std::string cSearchResultsLevel::RowText(int32_t row) const {
+  const cFileSpec* file = FileAt(row);
+  if (!file || !file->GetPathPtr()) return "?invalid row";
+  return file->GetPathPtr();
+}
+
+// --- the search run ------------------------------------------------------------------------------
+
+sGlobalFindRun RunGlobalFind(const sSearchRequest& request, int scope, cFindInFilesWalker& walker,
+                             const std::vector<cFileSpec>* scopeFiles, cSearchResultsLevel& results,
+                             cSearchProgress& progress) {
+  sGlobalFindRun run;
+  // The listed scope searches the rows of the previous search: take them before they go.
+  std::vector<cFileSpec> listed;
+  if (scope == kScopeListed) listed = results.Files();
+  results.Clear();
+  kStopSearch = 0;
+  progress.ShowPattern(request.pattern);
+  const bool real = request.IsRealPattern();
+  LineMatchFn match;
+  if (real) {
+    match = MakeLineMatch(request, &run.error);
+    if (!match) {
+      if (run.error.empty()) run.error = "Invalid pattern";
+      return run;
+    }
+  }
+  cFileTextTest test(match);
+  bool full = false;
+  auto visit = [&](const cFileSpec& file) -> int {
+    progress.ShowSearching(file);
+    ++run.filesSearched;
+    if (!real || test.Matches(file)) {
+      if (!results.AddResultRow(file)) {
+        full = true;
+        return 0;
+      }
+      ++run.rowsFound;
+      progress.ShowFound(file);
+      progress.Pump();
+    } else if ((run.filesSearched & 255) == 0) {
+      // Long stretches without a hit still let Stop and Revert through.
+      progress.Pump();
+    }
+    return kStopSearch ? 0 : 1;
+  };
+  if (scope == kScopeCriteria) {
+    walker.Walk(visit);
+  } else {
+    const std::vector<cFileSpec>& files = scope == kScopeListed ? listed : (scopeFiles ? *scopeFiles : listed);
+    for (const cFileSpec& file : files) {
+      if (!visit(file)) break;
+    }
+  }
+  run.outcome = full ? kSearchHalted : progress.Outcome();
+  if (run.outcome == kSearchCancelled) results.Clear();
+  kStopSearch = 0;
+  return run;
+}

@@ -1,0 +1,299 @@
+// File compare: first differences against cmp and resync points against diff on a table of file
+// pairs, the match rule's edge cases, the messages of a compare's start, the dialog's steps and
+// the windows' rectangles.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "edbuffer.h"
+#include "edcompare.h"
+#include "pftest.h"
+
+namespace comparetest {
+
+std::string Shell(const std::string& command) {
+  FILE* p = popen((command + " 2>&1").c_str(), "r");
+  if (!p) return "";
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+bool Have(const char* tool) { return !Shell(std::string("command -v ") + tool + " 2>/dev/null").empty(); }
+
+// A compare window over a buffer: records the blocks it was asked to show.
+class FakeWindow final : public iCompareWindow {
+ public:
+  explicit FakeWindow(cEditBuffer* b) : buffer(b) {}
+  bool Exists() override { return alive; }
+  cLineList* Lines() override { return &buffer->Lines(); }
+  void ShowBlock(uint32_t line, uint32_t endLine, uint16_t endOffset) override {
+    shown.push_back(std::to_string(line) + "-" + std::to_string(endLine) + ":" + std::to_string(endOffset));
+  }
+  void ClearBlock() override { shown.push_back("clear"); }
+  cEditBuffer* buffer;
+  bool alive = true;
+  std::vector<std::string> shown;
+};
+
+class FakeHost final : public iCompareHost {
+ public:
+  void Message(const std::string& text, const char* caption, UINT) override {
+    log.push_back(std::string(caption) + ": " + text);
+  }
+  cEditBuffer* ObtainBuffer(const cFileSpec& file) override {
+    auto b = std::make_unique<cEditBuffer>();
+    if (!b->LoadFromFile(file.GetPathPtr(), 0)) return nullptr;
+    buffers.push_back(std::move(b));
+    return buffers.back().get();
+  }
+  void ReleaseBuffer(cEditBuffer*) override {}
+  bool FileExists(const cFileSpec& file) override { return file.Exists(); }
+  void DesktopSize(int* w, int* h) override {
+    *w = 1000;
+    *h = 800;
+  }
+  iCompareWindow* OpenWindow(cEditBuffer* buffer, const RECT& rect, uint32_t line, uint32_t* index) override {
+    windows.push_back(std::make_unique<FakeWindow>(buffer));
+    rects.push_back(rect);
+    uint32_t count = buffer->Lines().Count();
+    *index = line < count ? line : (count ? count - 1 : 0);
+    return windows.back().get();
+  }
+  void FocusWindow(iCompareWindow*) override {}
+  bool DialogOpen() override { return dialog != nullptr; }
+  void CloseDialog() override { dialog = nullptr; }
+  void OpenDialog(cCompareRun* run) override { dialog = run; }
+
+  std::vector<std::string> log;
+  std::vector<std::unique_ptr<cEditBuffer>> buffers;
+  std::vector<std::unique_ptr<FakeWindow>> windows;
+  std::vector<RECT> rects;
+  cCompareRun* dialog = nullptr;
+};
+
+std::string Numbered(int from, int to, const char* tag = "line") {
+  std::string s;
+  for (int i = from; i <= to; ++i) s += std::string(tag) + " " + std::to_string(i) + " of the text\n";
+  return s;
+}
+
+class Compare : public ::testing::Test {
+ protected:
+  // Starts a compare of two texts; answers the host that saw it.
+  std::unique_ptr<FakeHost> Start(const std::string& a, const std::string& b, uint32_t line1 = 1, uint32_t line2 = 1) {
+    dir.write("a.txt", a);
+    dir.write("b.txt", b);
+    sCompareArgs args;
+    args.file1.SetPath(dir.win("a.txt").c_str());
+    args.file2.SetPath(dir.win("b.txt").c_str());
+    args.line1 = line1;
+    args.line2 = line2;
+    args.layout = 1;
+    auto host = std::make_unique<FakeHost>();
+    StartCompare(args, *host, run);
+    return host;
+  }
+  pftest::TempDir dir;
+  cCompareRun run;
+};
+
+struct sPair {
+  const char* name;
+  std::string a, b;
+};
+
+// The pairs: single changed, inserted or deleted blocks (each shorter than the resync window,
+// with common text after them), appended and removed tails, identical texts.
+std::vector<sPair> Pairs() {
+  std::vector<sPair> p;
+  const std::string base = Numbered(1, 120);
+  p.push_back({"identical", base, base});
+  p.push_back({"changed one", Numbered(1, 40) + "changed\n" + Numbered(42, 120), base});
+  p.push_back({"changed five for three", Numbered(1, 9) + "x\ny\nz\n" + Numbered(15, 120), base});
+  p.push_back({"inserted", Numbered(1, 60) + Numbered(1, 12, "new") + Numbered(61, 120), base});
+  p.push_back({"deleted", Numbered(1, 60) + Numbered(75, 120), base});
+  p.push_back({"inserted 49", base, Numbered(1, 30) + Numbered(1, 47, "extra") + Numbered(31, 120)});
+  p.push_back({"first line", "other first\n" + Numbered(2, 120), base});
+  p.push_back({"three appended", Numbered(1, 20), Numbered(1, 23)});
+  p.push_back({"tail removed", Numbered(1, 23), Numbered(1, 20)});
+  p.push_back({"no final line end", Numbered(1, 5) + "last", Numbered(1, 5) + "last\nmore\n"});
+  return p;
+}
+
+// The first difference against cmp (line of the first differing byte, or the file at whose end
+// it stopped), then, for a single block, the resync point diff's hunk gives and the end.
+TEST_F(Compare, PositionsAgreeWithCmpAndDiff) {
+  if (!Have("cmp") || !Have("diff")) GTEST_SKIP() << "cmp or diff not installed";
+  const std::regex differ(R"(differ: (?:byte|char) \d+, line (\d+))");
+  const std::regex eof(R"(EOF on (\S+))");
+  const std::regex hunk(R"(^(\d+)(?:,(\d+))?([acd])(\d+)(?:,(\d+))?)");
+  for (const sPair& pair : Pairs()) {
+    SCOPED_TRACE(pair.name);
+    auto host = Start(pair.a, pair.b);
+    std::string cmp = Shell("cmp '" + dir.host("a.txt") + "' '" + dir.host("b.txt") + "'");
+    std::smatch m;
+    if (cmp.empty()) {
+      EXPECT_EQ(host->log, (std::vector<std::string>{"Compare: No differences found."}));
+      EXPECT_EQ(host->dialog, nullptr);
+      continue;
+    }
+    if (std::regex_search(cmp, m, eof)) {
+      const std::string which = m[1].str().find("a.txt") != std::string::npos ? "1" : "2";
+      EXPECT_EQ(host->log, (std::vector<std::string>{"Compare: Reached end of file " + which + "."})) << cmp;
+      EXPECT_EQ(host->dialog, nullptr);
+      continue;
+    }
+    ASSERT_TRUE(std::regex_search(cmp, m, differ)) << cmp;
+    const std::string line = m[1];
+    ASSERT_TRUE(host->log.empty()) << host->log.front();
+    ASSERT_EQ(host->dialog, &run);
+    EXPECT_EQ(run.MessageText(), "Files differ at line " + line);
+    // The block of each window is the differing line.
+    const uint32_t index = static_cast<uint32_t>(std::stoul(line) - 1);
+    EXPECT_EQ(host->windows[0]->shown.back(), std::to_string(index) + "-" + std::to_string(index + 1) + ":0");
+
+    std::string diff = Shell("diff '" + dir.host("a.txt") + "' '" + dir.host("b.txt") + "'");
+    ASSERT_TRUE(std::regex_search(diff, m, hunk)) << diff;
+    const unsigned long l1 = std::stoul(m[1]), l2 = m[2].matched ? std::stoul(m[2]) : l1;
+    const char op = m[3].str()[0];
+    const unsigned long r1 = std::stoul(m[4]), r2 = m[5].matched ? std::stoul(m[5]) : r1;
+    // The lines after the block, 1-based, in each file.
+    unsigned long after1 = op == 'a' ? l1 + 1 : l2 + 1;
+    unsigned long after2 = op == 'd' ? r1 + 1 : r2 + 1;
+    cCompareDialogSteps steps(&run);
+    std::string box;
+    ASSERT_TRUE(steps.Press(&box)) << box;
+    EXPECT_EQ(steps.State(), 1);
+    EXPECT_STREQ(steps.ButtonText(), "&Next Difference");
+    std::string expected = after1 == after2 ? "Match found at line " + std::to_string(after1)
+                                            : "Match found at line " + std::to_string(after1) + " (" + std::to_string(after2) + ")";
+    EXPECT_EQ(run.MessageText(), expected) << diff;
+    EXPECT_EQ(host->windows[0]->shown.back(), std::to_string(after1 - 1) + "-" + std::to_string(after1 + 1) + ":0");
+    EXPECT_EQ(host->windows[1]->shown.back(), std::to_string(after2 - 1) + "-" + std::to_string(after2 + 1) + ":0");
+    EXPECT_FALSE(steps.Press(&box));
+    EXPECT_EQ(box, "No more differences");
+  }
+}
+
+TEST_F(Compare, StartLinesSingleEqualLinesAndLongInserts) {
+  // Start lines 10 and 12, the texts equal from there but for one line.
+  std::string a = Numbered(1, 30);
+  std::string b = "pre 1\npre 2\n" + Numbered(1, 14) + "changed\n" + Numbered(16, 30);
+  auto host = Start(a, b, 10, 12);
+  EXPECT_EQ(run.MessageText(), "Files differ at line 15 (17)");
+
+  // A single equal line between two changes is no match; the match comes after the second.
+  a = Numbered(1, 10) + "A1\nsame\nA2\n" + Numbered(14, 30);
+  b = Numbered(1, 10) + "B1\nsame\nB2\n" + Numbered(14, 30);
+  host = Start(a, b);
+  EXPECT_EQ(run.MessageText(), "Files differ at line 11");
+  cCompareDialogSteps steps(&run);
+  std::string box;
+  ASSERT_TRUE(steps.Press(&box));
+  EXPECT_EQ(run.MessageText(), "Match found at line 14");
+
+  // Two equal last lines are a match; one equal last line is not.
+  host = Start("x\nq\nr\n", "y\nq\nr\n");
+  cCompareDialogSteps ends(&run);
+  ASSERT_TRUE(ends.Press(&box));
+  EXPECT_EQ(run.MessageText(), "Match found at line 2");
+  EXPECT_EQ(host->windows[0]->shown.back(), "1-2:1");
+  host = Start("x\nr\n", "y\nr\n");
+  cCompareDialogSteps one(&run);
+  EXPECT_FALSE(one.Press(&box));
+  EXPECT_EQ(box, "No match found");
+
+  // An inserted block of more than 50 lines.
+  host = Start(Numbered(1, 100), Numbered(1, 40) + Numbered(1, 51, "inserted") + Numbered(41, 100));
+  EXPECT_EQ(run.MessageText(), "Files differ at line 41");
+  cCompareDialogSteps wide(&run);
+  EXPECT_FALSE(wide.Press(&box));
+  EXPECT_EQ(box, "No match found");
+  // Exactly 50 still resynchronises.
+  host = Start(Numbered(1, 100), Numbered(1, 40) + Numbered(1, 49, "inserted") + Numbered(41, 100));
+  cCompareDialogSteps close(&run);
+  EXPECT_TRUE(close.Press(&box)) << box;
+  EXPECT_EQ(run.MessageText(), "Match found at line 41 (90)");
+
+  // After a match the next difference can be the end of one file.
+  host = Start(Numbered(1, 10) + "a\n" + Numbered(12, 20), Numbered(1, 10) + "b\n" + Numbered(12, 25));
+  cCompareDialogSteps tail(&run);
+  ASSERT_TRUE(tail.Press(&box));
+  EXPECT_FALSE(tail.Press(&box));
+  EXPECT_EQ(box, "Reached end of file 1.");
+
+  // A window closed under the run: the step answers as if the texts agreed.
+  host = Start(Numbered(1, 10) + "a\n" + Numbered(12, 20), Numbered(1, 10) + "b\n" + Numbered(12, 20));
+  host->windows[1]->alive = false;
+  cCompareDialogSteps gone(&run);
+  EXPECT_FALSE(gone.Press(&box));
+  EXPECT_EQ(box, "No match found");
+}
+
+TEST_F(Compare, StartMessagesAndRectangles) {
+  // The same file under another case of its name: no windows at all.
+  dir.write("same.txt", "x\n");
+  sCompareArgs args;
+  args.file1.SetPath(dir.win("same.txt").c_str());
+  std::string upper = dir.win("same.txt");
+  for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  args.file2.SetPath(upper.c_str());
+  FakeHost host;
+  StartCompare(args, host, run);
+  EXPECT_EQ(host.log, (std::vector<std::string>{"Compare: No differences found."}));
+  EXPECT_TRUE(host.windows.empty());
+
+  args.file2.SetPath(dir.win("missing.txt").c_str());
+  FakeHost missing;
+  StartCompare(args, missing, run);
+  EXPECT_EQ(missing.log, (std::vector<std::string>{"Compare: " + dir.win("missing.txt") + " does not exist."}));
+
+  // Identical files: both windows open, then the message and no dialog.
+  auto same = Start("a\nb\n", "a\nb\n");
+  EXPECT_EQ(same->windows.size(), 2u);
+  EXPECT_EQ(same->log, (std::vector<std::string>{"Compare: No differences found."}));
+  EXPECT_EQ(same->dialog, nullptr);
+
+  // Layout 1 on the 1000-pixel desktop: columns 50 to 475 and 476 to 950.
+  auto side = Start("a\n", "b\n");
+  ASSERT_EQ(side->rects.size(), 2u);
+  EXPECT_EQ(side->rects[0].left, 50);
+  EXPECT_EQ(side->rects[0].right, 475);
+  EXPECT_EQ(side->rects[1].left, 476);
+  EXPECT_EQ(side->rects[1].right, 950);
+  EXPECT_EQ(side->rects[0].top, 40);
+  EXPECT_EQ(side->rects[0].bottom, 760);
+  RECT r1, r2;
+  ComparePaneRectangles(1000, 800, 0, &r1, &r2);
+  EXPECT_EQ(r1.left, 50);
+  EXPECT_EQ(r1.top, 40);
+  EXPECT_EQ(r1.right, 950);
+  EXPECT_EQ(r1.bottom, 380);
+  EXPECT_EQ(r2.top, 381);
+  EXPECT_EQ(r2.bottom, 760);
+}
+
+TEST(CompareLines, EqualityIsLengthAndBytes) {
+  char a[] = "abc", b[] = "abd", c[] = "ab";
+  sLineRec la{}, lb{}, lc{}, ld{};
+  la.text = a, la.used = 3;
+  lb.text = b, lb.used = 3;
+  lc.text = c, lc.used = 2;
+  ld.text = a, ld.used = 2;
+  EXPECT_TRUE(CompareLinesEqual(nullptr, nullptr));
+  EXPECT_FALSE(CompareLinesEqual(&la, nullptr));
+  EXPECT_FALSE(CompareLinesEqual(&la, &lb));
+  EXPECT_FALSE(CompareLinesEqual(&la, &lc));
+  EXPECT_TRUE(CompareLinesEqual(&lc, &ld));
+}
+
+}  // namespace comparetest

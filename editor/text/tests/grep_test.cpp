@@ -1,0 +1,425 @@
+// Find in files: the file-names refusal and split, the plain line test against grep, the walker's
+// rows against find with grep -l on a generated tree (a FIFO, a link loop, a dangling link, a link
+// to a file and one to a directory among them), unsaved buffer text, the dialog's first opening
+// and checks, and how Stop, Revert and a full result list end a search.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "edbuffer.h"
+#include "edgrep.h"
+#include "linesrv.h"
+#include "pftest.h"
+
+namespace greptest {
+
+std::string Shell(const std::string& command, int* status = nullptr) {
+  FILE* p = popen(("(" + command + ") 2>/dev/null").c_str(), "r");
+  if (!p) return "";
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int rc = pclose(p);
+  if (status) *status = rc;
+  return out;
+}
+
+bool Have(const char* tool) { return !Shell(std::string("command -v ") + tool).empty(); }
+
+std::string Quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+std::set<std::string> LinesSet(const std::string& text) {
+  std::set<std::string> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line))
+    if (!line.empty()) out.insert(line);
+  return out;
+}
+
+TEST(FilePatterns, SplitsAtSeparatorsAndRefusesForbiddenCharacters) {
+  std::vector<std::string> p;
+  ASSERT_TRUE(SplitFilePatterns("a;b,c d", &p));
+  EXPECT_EQ(p, (std::vector<std::string>{"a", "b", "c", "d"}));
+  ASSERT_TRUE(SplitFilePatterns("  *.cpp;;*.h  ", &p));
+  EXPECT_EQ(p, (std::vector<std::string>{"*.cpp", "*.h"}));
+  for (const char* bad : {"", "a/b", "x=y", "a+b", "a\tb", "\"a\"", "[a]", "a]", "<a", "a>", "a|b", " ;,"})
+    EXPECT_FALSE(SplitFilePatterns(bad, &p)) << bad;
+  std::string many;
+  for (int i = 0; i < 20; ++i) many += "p" + std::to_string(i) + " ";
+  ASSERT_TRUE(SplitFilePatterns(many, &p));
+  EXPECT_EQ(p.size(), 16u);
+  EXPECT_STREQ(kFilePatternRefusal, "Please enter one or more file patterns separated by ; , or space.");
+}
+
+// The stand-in line test agrees with grep -F, with -i and -w, line by line.
+TEST(PlainLineMatcher, AgreesWithGrepOnGeneratedLines) {
+  if (!Have("grep")) GTEST_SKIP() << "grep not installed";
+  pftest::TempDir dir;
+  std::mt19937 rng(7);
+  const char* words[] = {"int", "Int", "int_x", "(int)", "count", "COUNT", "a", "aa", "x1", "_int", "int2", "INT;"};
+  std::vector<std::string> lines;
+  for (int i = 0; i < 400; ++i) {
+    std::string l;
+    int n = static_cast<int>(rng() % 6);
+    for (int k = 0; k < n; ++k) {
+      if (k) l += " .,(+"[rng() % 5];
+      l += words[rng() % (sizeof words / sizeof *words)];
+    }
+    lines.push_back(l);
+  }
+  std::string text;
+  for (auto& l : lines) text += l + "\n";
+  std::string host = dir.write("lines.txt", text);
+  for (const char* pattern : {"int", "count", "a", "aa", "INT", "t_x", "(int)", "x1 "}) {
+    for (int flags = 0; flags < 4; ++flags) {
+      const bool ic = flags & 1, ww = flags & 2;
+      std::string cmd = "LC_ALL=C grep -n -F";
+      if (ic) cmd += " -i";
+      if (ww) cmd += " -w";
+      std::set<int> expected;
+      for (const std::string& row : LinesSet(Shell(cmd + " -e " + Quote(pattern) + " " + Quote(host))))
+        expected.insert(std::stoi(row.substr(0, row.find(':'))));
+      cPlainLineMatcher m(pattern, ic, ww);
+      std::set<int> got;
+      for (size_t i = 0; i < lines.size(); ++i) {
+        uint32_t start = 0, length = 0;
+        if (m(lines[i].data(), static_cast<uint32_t>(lines[i].size()), false, &start, &length)) {
+          got.insert(static_cast<int>(i + 1));
+          EXPECT_EQ(length, std::string(pattern).size());
+        }
+      }
+      EXPECT_EQ(got, expected) << "pattern '" << pattern << "' ic " << ic << " ww " << ww;
+    }
+  }
+}
+
+class FindInFilesTree : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Plain files in three levels, names in mixed case; a read-only file; a hidden directory.
+    dir.write("tree/main.cpp", "int main() {\n  return count;\n}\n");
+    dir.write("tree/Util.CPP", "static int count_x = 0;\n");
+    dir.write("tree/util.h", "extern int count;\n");
+    dir.write("tree/notes.txt", "count the COUNT\n");
+    dir.write("tree/abc.txt", "nothing here\n");
+    dir.write("tree/x.cpp.bak", "int count;\n");
+    dir.write("tree/sub/real.cpp", "// Count on it\nint Count;\n");
+    dir.write("tree/sub/deep/more.cpp", "void f(int count);\n");
+    dir.write("tree/sub/deep/empty.h", "");
+    dir.write("tree/sub/deep/ro.cpp", "const int count = 1;\n");
+    chmod(dir.host("tree/sub/deep/ro.cpp").c_str(), 0444);
+    dir.write("tree/.cfg/inner.cpp", "count\n");
+    dir.write("tree/long/a/b/c/d/leaf.h", "#define count 3\n");
+    // What the walker must pass over or handle: a FIFO, a link loop, a dangling link, and links
+    // to a file and to a directory.
+    ASSERT_EQ(mkfifo(dir.host("tree/pipe.cpp").c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo(dir.host("tree/sub/pipe.h").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("..", dir.host("tree/sub/loop").c_str()), 0);
+    ASSERT_EQ(symlink("../..", dir.host("tree/sub/deep/up").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere.cpp", dir.host("tree/dead.cpp").c_str()), 0);
+    ASSERT_EQ(symlink("sub/real.cpp", dir.host("tree/link.cpp").c_str()), 0);
+    ASSERT_EQ(symlink("sub/deep", dir.host("tree/alias").c_str()), 0);
+  }
+  void TearDown() override { chmod(dir.host("tree/sub/deep/ro.cpp").c_str(), 0644); }
+
+  // Rows as paths relative to the tree, with '/'.
+  std::set<std::string> Relative(const cSearchResultsLevel& rows) {
+    std::string root = dir.win("tree") + "\\";
+    std::set<std::string> out;
+    for (const cFileSpec& f : rows.Files()) {
+      std::string p = f.GetPathPtr();
+      EXPECT_EQ(_strnicmp(p.c_str(), root.c_str(), root.size()), 0) << p;
+      p = p.substr(root.size());
+      std::replace(p.begin(), p.end(), '\\', '/');
+      out.insert(p);
+    }
+    return out;
+  }
+
+  pftest::TempDir dir;
+};
+
+struct sTreeCase {
+  const char* fileNames;
+  const char* pattern;
+  bool ignoreCase, wholeWords, recurse;
+  int readOnly;  // 0 must not be read-only, 1 must be, 2 either
+  std::vector<std::string> findNames;
+};
+
+TEST_F(FindInFilesTree, RowsEqualFindWithGrepL) {
+  if (!Have("find") || !Have("grep") || !Have("xargs")) GTEST_SKIP() << "find, grep or xargs not installed";
+  const std::vector<sTreeCase> cases = {
+      {"*.cpp", "count", false, false, true, 2, {"*.cpp"}},
+      {"*.cpp;*.h", "count", false, true, true, 2, {"*.cpp", "*.h"}},
+      {"*.cpp,*.h *.txt", "COUNT", true, false, true, 2, {"*.cpp", "*.h", "*.txt"}},
+      {"*.cpp *.h", "count", true, true, false, 2, {"*.cpp", "*.h"}},
+      {"*.*", "", false, false, true, 2, {"*.*"}},
+      {"*.cpp", "count", false, false, true, 1, {"*.cpp"}},
+      {"*.cpp", "count", false, false, true, 0, {"*.cpp"}},
+      {"a?c.*;leaf.h", "", false, false, true, 2, {"a?c.*", "leaf.h"}},
+      {"*.h", "int", false, true, true, 2, {"*.h"}},
+  };
+  const std::string root = dir.host("tree");
+  for (const sTreeCase& c : cases) {
+    std::string find = "find -L " + Quote(root) + (c.recurse ? "" : " -maxdepth 1") + " -type f \\(";
+    for (size_t i = 0; i < c.findNames.size(); ++i) find += std::string(i ? " -o" : "") + " -iname " + Quote(c.findNames[i]);
+    find += " \\)";
+    if (c.readOnly == 1) find += " ! -perm -u+w";
+    if (c.readOnly == 0) find += " -perm -u+w";
+    find += " -print0";
+    std::string cmd = find;
+    if (*c.pattern) {
+      cmd += " | LC_ALL=C xargs -0 -r grep -l -F";
+      if (c.ignoreCase) cmd += " -i";
+      if (c.wholeWords) cmd += " -w";
+      cmd += " -e " + Quote(c.pattern);
+    } else {
+      cmd += " | tr '\\0' '\\n'";
+    }
+    std::set<std::string> expected;
+    for (const std::string& p : LinesSet(Shell(cmd))) expected.insert(p.substr(root.size() + 1));
+
+    cFindInFilesWalker walker;
+    cFilePath start((dir.win("tree") + "\\").c_str());
+    walker.SetDirectory(start);
+    walker.SetPatterns(c.fileNames, " ,;");
+    walker.m_recurse = c.recurse;
+    walker.m_readOnly = c.readOnly;
+    sSearchRequest request;
+    request.pattern = c.pattern;
+    request.ignoreCase = c.ignoreCase;
+    request.wholeWords = c.wholeWords;
+    cSearchResultsLevel rows;
+    cSearchProgress progress;
+    sGlobalFindRun run = RunGlobalFind(request, kScopeCriteria, walker, nullptr, rows, progress);
+    EXPECT_EQ(run.outcome, kSearchRunning);
+    EXPECT_EQ(Relative(rows), expected) << c.fileNames << " / " << c.pattern;
+    EXPECT_FALSE(expected.empty()) << c.fileNames << " / " << c.pattern;
+    if (getenv("GREPTEST_SHOW")) {
+      for (auto& e : expected) printf("%s ", e.c_str());
+      printf("\n");
+    }
+    EXPECT_EQ(progress.FoundCount(), rows.RowCount());
+    if (c.recurse) EXPECT_GE(walker.LoopsSkipped(), 2u) << c.fileNames;
+  }
+  // The oracle really met the FIFOs and the loop (so the tree tests what it should).
+  EXPECT_NE(Shell("find " + Quote(root) + " -type p"), "");
+}
+
+TEST_F(FindInFilesTree, OpenBuffersAreSearchedWithTheirUnsavedText) {
+  const std::string abc = dir.win("tree\\abc.txt");
+  const std::string main = dir.win("tree\\main.cpp");
+  cEditBuffer* a = linesrv::OpenBuffer(abc);
+  cEditBuffer* m = linesrv::OpenBuffer(main);
+  ASSERT_TRUE(a && m);
+  // abc.txt gains the word in the editor only; main.cpp loses it there. (Util.CPP holds
+  // "count_x"; link.cpp leads to a file with "Count" only.)
+  ASSERT_TRUE(a->Lines().SetText(a->Lines().First(), "a count here", 12));
+  for (sLineRec* l = m->Lines().First(); l; l = l->next) m->Lines().SetText(l, "x", 1);
+  cFindInFilesWalker walker;
+  cFilePath start(dir.win("tree").c_str());
+  walker.SetDirectory(start);
+  walker.SetPatterns("*.txt *.cpp", " ,;");
+  sSearchRequest request;
+  request.pattern = "count";
+  cSearchResultsLevel rows;
+  cSearchProgress progress;
+  RunGlobalFind(request, kScopeCriteria, walker, nullptr, rows, progress);
+  EXPECT_EQ(Relative(rows), (std::set<std::string>{"Util.CPP", "abc.txt", "notes.txt"}));
+  linesrv::ReleaseBuffer(a);
+  linesrv::ReleaseBuffer(m);
+}
+
+// A progress window whose user presses a button after some rows.
+class PressingProgress : public cSearchProgress {
+ public:
+  PressingProgress(int button, uint32_t after) : m_button(button), m_after(after) {}
+  void Pump() override {
+    if (FoundCount() == m_after) m_button == 1 ? Stop() : Revert();
+  }
+
+ private:
+  int m_button;
+  uint32_t m_after;
+};
+
+TEST_F(FindInFilesTree, StopKeepsTheRowsAndRevertEmptiesThem) {
+  for (int button : {1, 2}) {
+    cFindInFilesWalker walker;
+    cFilePath start(dir.win("tree").c_str());
+    walker.SetDirectory(start);
+    walker.SetPatterns("*.cpp", " ,;");
+    walker.m_recurse = 1;
+    sSearchRequest request;  // no pattern: every file named so
+    cSearchResultsLevel rows;
+    PressingProgress progress(button, 2);
+    sGlobalFindRun run = RunGlobalFind(request, kScopeCriteria, walker, nullptr, rows, progress);
+    EXPECT_EQ(run.filesSearched, 2u);
+    if (button == 1) {
+      EXPECT_EQ(run.outcome, kSearchHalted);
+      EXPECT_EQ(progress.Caption(), "Halted Search");
+      EXPECT_EQ(rows.RowCount(), 2u);
+    } else {
+      EXPECT_EQ(run.outcome, kSearchCancelled);
+      EXPECT_EQ(progress.Caption(), "Cancelled Search");
+      EXPECT_EQ(rows.RowCount(), 0u);
+    }
+    EXPECT_EQ(kStopSearch, 0);
+  }
+}
+
+TEST(FindInFiles, AFullResultListHaltsTheSearchAndKeepsItsRows) {
+  std::vector<cFileSpec> project;
+  for (uint32_t i = 0; i < kMaxResultRows + 100; ++i) project.emplace_back(("c:\\p\\f" + std::to_string(i) + ".cpp").c_str());
+  cFindInFilesWalker walker;
+  sSearchRequest request;
+  request.pattern = "*";
+  request.patternSyntax = 1;  // lists the files only
+  cSearchResultsLevel rows;
+  cSearchProgress progress;
+  sGlobalFindRun run = RunGlobalFind(request, kScopeProject, walker, &project, rows, progress);
+  EXPECT_EQ(run.outcome, kSearchHalted);
+  EXPECT_EQ(rows.RowCount(), kMaxResultRows);
+  EXPECT_EQ(rows.RowText(0), "c:\\p\\f0.cpp");
+  EXPECT_EQ(rows.RowText(static_cast<int32_t>(kMaxResultRows)), "?invalid row");
+  EXPECT_EQ(rows.RowText(-1), "?invalid row");
+  // The listed scope searches those rows again.
+  request.pattern.clear();
+  run = RunGlobalFind(request, kScopeListed, walker, nullptr, rows, progress);
+  EXPECT_EQ(run.filesSearched, kMaxResultRows);
+  EXPECT_EQ(run.outcome, kSearchRunning);
+}
+
+TEST(FindInFiles, APatternTheEngineRefusesSearchesNothing) {
+  SetLineMatchMaker([](const sSearchRequest&, std::string*) { return LineMatchFn(); });
+  std::vector<cFileSpec> project{cFileSpec("c:\\a.cpp")};
+  cFindInFilesWalker walker;
+  sSearchRequest request;
+  request.pattern = "%@";
+  request.patternSyntax = 1;
+  cSearchResultsLevel rows;
+  cSearchProgress progress;
+  sGlobalFindRun run = RunGlobalFind(request, kScopeProject, walker, &project, rows, progress);
+  SetLineMatchMaker(nullptr);
+  EXPECT_EQ(run.error, "Invalid pattern");
+  EXPECT_EQ(run.filesSearched, 0u);
+}
+
+TEST(GlobalFindFields, FirstOpenSeedsTheHistoriesAndTheCurrentDirectory) {
+  pftest::TempDir dir;
+  dir.mkdir("work");
+  char old[MAX_PATH];
+  GetCurrentDirectoryA(sizeof old, old);
+  ASSERT_TRUE(SetCurrentDirectoryA(dir.win("work").c_str()));
+  char cur[MAX_PATH];
+  GetCurrentDirectoryA(sizeof cur, cur);
+  std::string current = cur;
+  if (!(cFilePath::GetVolumeFlags(cur) & FS_CASE_SENSITIVE)) CharLowerBuffA(current.data(), static_cast<DWORD>(current.size()));
+
+  GlobalFindFirstOpen() = true;
+  sGlobalFindHistories h;
+  cFindInFilesWalker walker;
+  sGlobalFindFields f;
+  LoadGlobalFindFields(f, walker, h);
+  EXPECT_EQ(f.fileNames, "*.cpp");
+  EXPECT_EQ(h.fileNames, (std::vector<std::string>{"*.cpp", "*.h", "*.cpp;*.h"}));
+  EXPECT_EQ(f.directory, current);
+  EXPECT_TRUE(f.includeSubdirectories);
+  EXPECT_EQ(h.directories.back(), "c:\\");
+
+  // "a/b" is refused; the first OK still clears the first-open flag.
+  sSearchRequest request;
+  std::string message;
+  eGlobalFindField field;
+  f.fileNames = "a/b";
+  EXPECT_FALSE(SaveGlobalFindFields(f, walker, request, h, &message, &field));
+  EXPECT_EQ(message, kFilePatternRefusal);
+  EXPECT_EQ(field, kFieldFileNames);
+  EXPECT_FALSE(GlobalFindFirstOpen());
+
+  f.fileNames = "a;b,c d";
+  f.pattern = "count";
+  f.wholeWords = 1;
+  ASSERT_TRUE(SaveGlobalFindFields(f, walker, request, h, &message, &field)) << message;
+  cStr patterns;
+  walker.GetPatterns(patterns);
+  EXPECT_STREQ(patterns.GetText(), "a b c d");
+  EXPECT_EQ(walker.m_recurse, 1);
+  EXPECT_EQ(request.pattern, "count");
+  EXPECT_EQ(request.wholeWords, 1u);
+  EXPECT_EQ(h.fileNames.front(), "a;b,c d");
+  EXPECT_EQ(h.patterns.front(), "count");
+
+  // A later opening keeps the directory the user chose; "." is the current directory again.
+  sGlobalFindFields again;
+  again.directory = dir.win("");
+  walker.m_recurse = 0;
+  LoadGlobalFindFields(again, walker, h);
+  EXPECT_EQ(again.directory, dir.win(""));
+  EXPECT_FALSE(again.includeSubdirectories);
+  EXPECT_EQ(again.fileNames, "a;b,c d");
+  again.directory = ".";
+  LoadGlobalFindFields(again, walker, h);
+  EXPECT_EQ(again.directory, current);
+  EXPECT_TRUE(again.includeSubdirectories);
+
+  // Directories and criteria.
+  again.directory = dir.win("missing");
+  EXPECT_FALSE(SaveGlobalFindFields(again, walker, request, h, &message, &field));
+  EXPECT_EQ(message, "Specified directory does not exist.");
+  again.directory.clear();
+  EXPECT_FALSE(SaveGlobalFindFields(again, walker, request, h, &message, &field));
+  EXPECT_EQ(message, "");
+  EXPECT_EQ(field, kFieldDirectory);
+  again.directory = dir.win("work");
+  again.dateRelation = 3;
+  again.month = 5;
+  again.day = 2;
+  again.year = 79;
+  EXPECT_FALSE(SaveGlobalFindFields(again, walker, request, h, &message, &field));
+  EXPECT_EQ(message, "Please enter an integer between 80 and 99.");
+  EXPECT_EQ(field, kFieldYear);
+  again.scope = kScopeListed;  // the criteria are not checked outside their scope
+  EXPECT_TRUE(SaveGlobalFindFields(again, walker, request, h, &message, &field)) << message;
+  again.scope = kScopeCriteria;
+  again.year = 96;
+  again.timeRelation = 1;
+  again.hour = 13;
+  EXPECT_FALSE(SaveGlobalFindFields(again, walker, request, h, &message, &field));
+  EXPECT_EQ(message, "Please enter an integer between 0 and 12.");
+  again.hour24 = true;
+  EXPECT_TRUE(SaveGlobalFindFields(again, walker, request, h, &message, &field)) << message;
+  EXPECT_EQ(walker.m_24hour, 1);
+  SetCurrentDirectoryA(old);
+  GlobalFindFirstOpen() = true;
+}
+
+TEST(GlobalFindFields, HistoriesKeepTenEntriesEachOnce) {
+  std::vector<std::string> h;
+  for (int i = 0; i < 12; ++i) AddToHistory(h, "p" + std::to_string(i), true);
+  EXPECT_EQ(h.size(), 10u);
+  EXPECT_EQ(h.front(), "p11");
+  AddToHistory(h, "P5", true);
+  EXPECT_EQ(h.front(), "P5");
+  EXPECT_EQ(std::count_if(h.begin(), h.end(), [](const std::string& s) { return _stricmp(s.c_str(), "p5") == 0; }), 1);
+  EXPECT_EQ(h.size(), 10u);
+}
+
+}  // namespace greptest
