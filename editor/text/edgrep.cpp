@@ -177,7 +177,7 @@ bool BufferHoldsMatch(cEditBuffer& buffer, const LineMatchFn& match) {
   return false;
 }
 
-bool cFileTextTest::Matches(const cFileSpec& file) {
+bool cFileTextTest::Matches(const cFileSpec& file, bool regular) {
   if (file.GetKind() != cFileSpec::kFile || !file.GetPathPtr()) return false;
   const std::string path = file.GetPathPtr();
   if (cEditBuffer* open = linesrv::FindBuffer(path)) {
@@ -186,7 +186,7 @@ bool cFileTextTest::Matches(const cFileSpec& file) {
     linesrv::ReleaseBuffer(open);
     return hit;
   }
-  if (!IsRegularFile(path.c_str())) return false;
+  if (!regular && !IsRegularFile(path.c_str())) return false;
   cEditBuffer buffer;
   {
     QuietPrompts quiet;
@@ -494,10 +494,11 @@ sGlobalFindRun RunGlobalFind(const sSearchRequest& request, int scope, cFindInFi
   }
   cFileTextTest test(match);
   bool full = false;
+  const bool walked = scope == kScopeCriteria;
   auto visit = [&](const cFileSpec& file) -> int {
     progress.ShowSearching(file);
     ++run.filesSearched;
-    if (!real || test.Matches(file)) {
+    if (!real || test.Matches(file, walked)) {
       if (!results.AddResultRow(file)) {
         full = true;
         return 0;

@@ -72,7 +72,8 @@ bool BufferHoldsMatch(cEditBuffer& buffer, const LineMatchFn& match);
 class cFileTextTest {
  public:
   explicit cFileTextTest(LineMatchFn match) : m_match(std::move(match)) {}
-  bool Matches(const cFileSpec& file);
+  // regular: the caller knows the file is a regular one (the walker looked).
+  bool Matches(const cFileSpec& file, bool regular = false);
 
  private:
   LineMatchFn m_match;

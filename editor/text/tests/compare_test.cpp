@@ -10,8 +10,15 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "edbuffer.h"
 #include "edcompare.h"
+#include "edcompwin.h"
+#include "edpane.h"
+#include "pfi/clock.h"
+#include "pfi/uidriver.h"
+#include "pfi/uidriver_menu.h"
 #include "pftest.h"
 
 namespace comparetest {
@@ -294,6 +301,92 @@ TEST(CompareLines, EqualityIsLengthAndBytes) {
   EXPECT_FALSE(CompareLinesEqual(&la, &lb));
   EXPECT_FALSE(CompareLinesEqual(&la, &lc));
   EXPECT_TRUE(CompareLinesEqual(&lc, &ld));
+}
+
+// The compare as a user meets it: two windows in their rectangles with the blocks marked, the
+// floating dialog stepping from difference to match and on, its closing boxes, and a compare
+// window closed under a run.
+TEST(CompareWindowsTest, WindowsBlocksAndTheDialog) {
+  namespace ui = pf::uidriver;
+  if (!pf::clock::IsVirtual()) ASSERT_TRUE(pf::clock::UseVirtual(pf::clock::kDefaultVirtualStart));
+  pftest::TempDir dir;
+  ui::Session session;
+  dir.write("one.cpp", Numbered(1, 60));
+  dir.write("two.cpp", Numbered(1, 40) + "int changed;\nint more;\n" + Numbered(42, 60));
+  sCompareArgs args;
+  args.file1.SetPath(dir.win("one.cpp").c_str());
+  args.file2.SetPath(dir.win("two.cpp").c_str());
+  args.layout = 1;
+  cCompareRun run;
+  {
+    cCompareWindows host;
+    StartCompare(args, host, run);
+    ui::Pump();
+    ASSERT_TRUE(host.Dialog());
+    ASSERT_TRUE(host.Frame(1) && host.Frame(2));
+    int w = 0, h = 0;
+    host.DesktopSize(&w, &h);
+    RECT expected1, expected2, got1, got2;
+    ComparePaneRectangles(w, h, 1, &expected1, &expected2);
+    GetWindowRect(host.Frame(1), &got1);
+    GetWindowRect(host.Frame(2), &got2);
+    EXPECT_EQ(got1.left, expected1.left);
+    EXPECT_EQ(got1.right, expected1.right);
+    EXPECT_EQ(got2.left, expected2.left);
+    EXPECT_EQ(got2.bottom, expected2.bottom);
+    char text[128];
+    GetDlgItemTextA(host.Dialog(), 811, text, sizeof text);
+    EXPECT_STREQ(text, "Files differ at line 41");
+    GetDlgItemTextA(host.Dialog(), 810, text, sizeof text);
+    EXPECT_STREQ(text, "&Next Match");
+    GetWindowTextA(host.Dialog(), text, sizeof text);
+    EXPECT_STREQ(text, "Compare");
+    EXPECT_TRUE(GetWindowLongA(host.Dialog(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+    const cEditPaneState& s1 = host.Pane(1)->State();
+    EXPECT_TRUE(s1.selectionShown);
+    EXPECT_EQ(s1.cursorLine, 40u);
+    EXPECT_EQ(s1.anchorLine, 41u);
+    sEditBlock block;
+    ASSERT_TRUE(host.Pane(2)->GetBlock(&block));
+    EXPECT_EQ(block.startLine, 40u);
+    EXPECT_EQ(block.endLine, 41u);
+
+    // The user clicks "&Next Match".
+    HWND button = GetDlgItem(host.Dialog(), 810);
+    RECT br;
+    GetWindowRect(button, &br);
+    ui::Click(POINT{(br.left + br.right) / 2, (br.top + br.bottom) / 2});
+    ui::Pump();
+    GetDlgItemTextA(host.Dialog(), 811, text, sizeof text);
+    EXPECT_STREQ(text, "Match found at line 42 (43)");
+    GetDlgItemTextA(host.Dialog(), 810, text, sizeof text);
+    EXPECT_STREQ(text, "&Next Difference");
+    EXPECT_EQ(host.Pane(2)->State().cursorLine, 42u);
+    const char* env = std::getenv("QUILLTEXT_SNAPSHOTS");
+    std::string shots = env && *env ? env : "/tmp/quilltext-snapshots";
+    mkdir(shots.c_str(), 0755);
+    ui::SnapshotScreen(shots + "/compare.png");
+
+    // "&Next Difference": none left; the box, then the dialog closes and the blocks go.
+    ui::AnswerMessageBox("Compare", "No more differences", IDOK);
+    SendMessageA(button, BM_CLICK, 0, 0);
+    ui::Pump();
+    EXPECT_FALSE(host.Dialog());
+    EXPECT_FALSE(host.Pane(1)->State().selectionShown);
+    EXPECT_FALSE(host.Pane(2)->State().selectionShown);
+    EXPECT_TRUE(IsWindow(host.Frame(1)));
+
+    // A new compare; closing one of its windows closes the dialog and clears the other block.
+    StartCompare(args, host, run);
+    ui::Pump();
+    ASSERT_TRUE(host.Dialog());
+    cEditPane* other = host.Pane(1);
+    DestroyWindow(host.Frame(2));
+    ui::Pump();
+    EXPECT_FALSE(host.Dialog());
+    EXPECT_FALSE(other->State().selectionShown);
+  }
+  EXPECT_TRUE(session.Unanswered().empty()) << session.Unanswered().front();
 }
 
 }  // namespace comparetest

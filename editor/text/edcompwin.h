@@ -1,0 +1,62 @@
+// The window side of file compare: the two compare windows (a frame around an edit pane each, in
+// the rectangles of the compare), the floating "Compare" dialog (a static text 811, the button
+// 810 "&Next Match" / "&Next Difference" and "Cancel"), and the editor's one compare run.
+//
+// The frames stand in for the editor's edit windows until the source view that hosts a pane
+// inside the library lands; the dialog is a window of its own until the modeless pane slot it
+// shares with Confirm Replacement does (CloseCompareDialog is what the slot calls).
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "edcompare.h"
+
+class cEditPane;
+
+// The compare windows and the dialog, over the editor's buffers (shared by file).
+class cCompareWindows : public iCompareHost {
+ public:
+  cCompareWindows();
+  virtual ~cCompareWindows();
+  cCompareWindows(const cCompareWindows&) = delete;
+  cCompareWindows& operator=(const cCompareWindows&) = delete;
+
+  void Message(const std::string& text, const char* caption, UINT icon) override;
+  cEditBuffer* ObtainBuffer(const cFileSpec& file) override;
+  void ReleaseBuffer(cEditBuffer* buffer) override;
+  bool FileExists(const cFileSpec& file) override;
+  void DesktopSize(int* w, int* h) override;
+  iCompareWindow* OpenWindow(cEditBuffer* buffer, const RECT& rect, uint32_t line, uint32_t* index) override;
+  void FocusWindow(iCompareWindow* window) override;
+  bool DialogOpen() override { return m_dialog != nullptr; }
+  void CloseDialog() override;
+  void OpenDialog(cCompareRun* run) override;
+
+  HWND Dialog() const { return m_dialog; }
+  // The frame of compare window 1 or 2 (null when it is gone).
+  HWND Frame(int side) const;
+  cEditPane* Pane(int side) const;
+  // Runs the dialog's button as a click does.
+  void PressButton();
+
+ private:
+  class Window;
+  static LRESULT CALLBACK DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  static LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  void FrameGone(HWND frame);
+
+  Window* m_windows[2] = {nullptr, nullptr};
+  int m_opened = 0;
+  HWND m_dialog = nullptr;
+  cCompareRun* m_run = nullptr;
+  cCompareDialogSteps* m_steps = nullptr;
+};
+
+// The editor's compare: the windows and the run that `FileCompare` starts.
+cCompareWindows& CompareWindows();
+void RunFileCompare(const sCompareArgs& args);
+// Whether the Compare dialog is open, and closing it (as its Cancel does).
+bool CompareDialogOpen();
+void CloseCompareDialog();
