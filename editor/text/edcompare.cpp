@@ -3,6 +3,7 @@
 #include "edcompare.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "edbuffer.h"
@@ -220,4 +221,123 @@ void StartCompare(const sCompareArgs& args, iCompareHost& host, cCompareRun& run
     return;
   }
   if (!host.DialogOpen()) host.OpenDialog(&run);
+}
+
+std::vector<std::string>& CompareFileHistory() {
+  static std::vector<std::string> history;
+  return history;
+}
+
+sCompareArgs& RememberedCompareArgs() {
+  static sCompareArgs args;
+  return args;
+}
+
+sCompareFilesFields CompareFieldsFromArgs(const sCompareArgs& args) {
+  sCompareFilesFields f;
+  f.orientation = args.layout;
+  f.line1 = std::to_string(args.line1);
+  f.line2 = std::to_string(args.line2);
+  if (args.file1.GetPathPtr()) f.name1 = args.file1.GetPathPtr();
+  if (args.file2.GetPathPtr()) f.name2 = args.file2.GetPathPtr();
+  return f;
+}
+
+namespace edcompare_local {
+
+// What a name box shows: the first entry beginning with the preset name, else the name itself;
+// for an empty name the entry at `fallback` (or the first).
+std::string ShownName(const std::string& name, const std::vector<std::string>& history, size_t fallback) {
+  if (name.empty()) {
+    if (history.size() > fallback) return history[fallback];
+    return history.empty() ? std::string() : history.front();
+  }
+  for (const std::string& entry : history)
+    if (entry.compare(0, name.size(), name) == 0) return entry;
+  return name;
+}
+
+// An unsigned 32-bit number with optional blanks around it.
+bool ReadUnsigned(const std::string& text, uint32_t* value) {
+  size_t a = text.find_first_not_of(" \t");
+  size_t b = text.find_last_not_of(" \t");
+  if (a == std::string::npos) return false;
+  std::string digits = text.substr(a, b - a + 1);
+  if (digits.empty() || digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+  unsigned long long v = std::strtoull(digits.c_str(), nullptr, 10);
+  if (v > 0xFFFFFFFFull) return false;
+  *value = static_cast<uint32_t>(v);
+  return true;
+}
+
+void AddCompareHistory(std::vector<std::string>& history, const std::string& text) {
+  for (size_t i = 0; i < history.size(); ++i) {
+    if (_stricmp(history[i].c_str(), text.c_str()) == 0) {
+      history.erase(history.begin() + static_cast<std::ptrdiff_t>(i));
+      break;
+    }
+  }
+  history.insert(history.begin(), text);
+  if (history.size() > 10) history.resize(10);
+}
+
+}  // namespace edcompare_local
+
+void LoadCompareFilesFields(sCompareFilesFields& f, const std::vector<std::string>& history) {
+  f.name1 = edcompare_local::ShownName(f.name1, history, 0);
+  f.name2 = edcompare_local::ShownName(f.name2, history, 1);
+}
+
+bool SaveCompareFilesFields(sCompareFilesFields& f, std::vector<std::string>& history, sCompareArgs* args,
+                            std::string* message, eCompareFilesField* field) {
+  using namespace edcompare_local;
+  std::string ignoredMessage;
+  eCompareFilesField ignoredField;
+  if (!message) message = &ignoredMessage;
+  if (!field) field = &ignoredField;
+  message->clear();
+  *field = kCompareFieldNone;
+  uint32_t line1 = 0, line2 = 0;
+  if (!ReadUnsigned(f.line1, &line1)) {
+    *message = "Please enter a positive integer.";
+    *field = kCompareFieldLine1;
+    return false;
+  }
+  if (!ReadUnsigned(f.line2, &line2)) {
+    *message = "Please enter a positive integer.";
+    *field = kCompareFieldLine2;
+    return false;
+  }
+  if (!line1) line1 = 1;
+  if (!line2) line2 = 1;
+  f.line1 = std::to_string(line1);
+  f.line2 = std::to_string(line2);
+  if (f.name1.empty() || f.name2.empty()) {
+    *message = "A filename is required";
+    *field = f.name1.empty() ? kCompareFieldName1 : kCompareFieldName2;
+    return false;
+  }
+  AddCompareHistory(history, f.name2);
+  AddCompareHistory(history, f.name1);
+  for (int side = 1; side <= 2; ++side) {
+    const std::string& name = side == 1 ? f.name1 : f.name2;
+    DWORD attrs = GetFileAttributesA(name.c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_DIRECTORY)) {
+      *message = "Unable to open " + name;
+      *field = side == 1 ? kCompareFieldName1 : kCompareFieldName2;
+      return false;
+    }
+  }
+  if (args) {
+    args->layout = f.orientation;
+    args->line1 = line1;
+    args->line2 = line2;
+    char full[MAX_PATH * 2];
+    for (int side = 1; side <= 2; ++side) {
+      const std::string& name = side == 1 ? f.name1 : f.name2;
+      DWORD n = GetFullPathNameA(name.c_str(), sizeof full, full, nullptr);
+      (side == 1 ? args->file1 : args->file2).SetPath(n && n < sizeof full ? full : name.c_str());
+    }
+  }
+  return true;
 }

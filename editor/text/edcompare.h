@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "filespec.h"
 #include "udeline.h"
@@ -123,3 +124,29 @@ struct iCompareHost {
 // Starts a compare: reports through the host's message boxes, opens the windows, shows the first
 // difference and opens the dialog. The run is the editor's one compare run.
 void StartCompare(const sCompareArgs& args, iCompareHost& host, cCompareRun& run);
+
+// The Compare Files dialog's fields (data side): the orientation radios, the two line boxes and
+// the two name boxes, with the compared-file history (newest first, ten entries) they are filled
+// from. The caller presets them from the remembered arguments and reads them back after OK.
+struct sCompareFilesFields {
+  int orientation = 0;  // 0 "&Horizontal", 1 "&Vertical"
+  std::string line1 = "1", line2 = "1";
+  std::string name1, name2;
+};
+enum eCompareFilesField { kCompareFieldNone, kCompareFieldLine1, kCompareFieldLine2, kCompareFieldName1, kCompareFieldName2 };
+
+// The editor's compared-file history and the arguments remembered between compares.
+std::vector<std::string>& CompareFileHistory();
+sCompareArgs& RememberedCompareArgs();
+// Presets the fields from arguments.
+sCompareFilesFields CompareFieldsFromArgs(const sCompareArgs& args);
+
+// Opening: an empty name 1 shows the first history entry, an empty name 2 the second (or the
+// first); a preset name shows the first entry that begins with it, else itself.
+void LoadCompareFilesFields(sCompareFilesFields& fields, const std::vector<std::string>& history);
+// OK: the line boxes as unsigned numbers ("Please enter a positive integer."; 0 becomes 1), both
+// names required ("A filename is required"), the history updated (file 2, then file 1), each
+// file must exist ("Unable to open " and the name). On success *args holds the compare's
+// arguments; else *message holds the refusal and *field the box.
+bool SaveCompareFilesFields(sCompareFilesFields& fields, std::vector<std::string>& history, sCompareArgs* args,
+                            std::string* message, eCompareFilesField* field);

@@ -289,6 +289,64 @@ TEST_F(Compare, StartMessagesAndRectangles) {
   EXPECT_EQ(r2.bottom, 760);
 }
 
+TEST(CompareFilesFields, HistoryNamesLinesAndRefusals) {
+  // An empty history shows empty boxes; one entry shows in both.
+  std::vector<std::string> history;
+  sCompareFilesFields f;
+  LoadCompareFilesFields(f, history);
+  EXPECT_EQ(f.name1, "");
+  EXPECT_EQ(f.name2, "");
+  history = {"c:\\only.cpp"};
+  LoadCompareFilesFields(f, history);
+  EXPECT_EQ(f.name1, "c:\\only.cpp");
+  EXPECT_EQ(f.name2, "c:\\only.cpp");
+  // A preset name shows the first entry that begins with it.
+  history = {"c:\\src\\main.cpp", "c:\\src\\util.cpp", "c:\\other.h"};
+  sCompareFilesFields g;
+  g.name1 = "c:\\src\\u";
+  LoadCompareFilesFields(g, history);
+  EXPECT_EQ(g.name1, "c:\\src\\util.cpp");
+  EXPECT_EQ(g.name2, "c:\\src\\util.cpp");
+  g.name1 = "d:\\x";
+  LoadCompareFilesFields(g, history);
+  EXPECT_EQ(g.name1, "d:\\x");
+
+  pftest::TempDir dir;
+  dir.write("a.txt", "a\n");
+  dir.write("b.txt", "b\n");
+  std::string message;
+  eCompareFilesField field;
+  sCompareArgs args;
+  sCompareFilesFields h;
+  h.line1 = "x";
+  EXPECT_FALSE(SaveCompareFilesFields(h, history, &args, &message, &field));
+  EXPECT_EQ(message, "Please enter a positive integer.");
+  EXPECT_EQ(field, kCompareFieldLine1);
+  h.line1 = "-3";
+  EXPECT_FALSE(SaveCompareFilesFields(h, history, &args, &message, &field));
+  h.line1 = "0";
+  h.line2 = " 12 ";
+  EXPECT_FALSE(SaveCompareFilesFields(h, history, &args, &message, &field));
+  EXPECT_EQ(message, "A filename is required");
+  h.name1 = dir.win("a.txt");
+  h.name2 = dir.win("missing.txt");
+  EXPECT_FALSE(SaveCompareFilesFields(h, history, &args, &message, &field));
+  EXPECT_EQ(message, "Unable to open " + dir.win("missing.txt"));
+  EXPECT_EQ(field, kCompareFieldName2);
+  // Both names went into the history, file 1 the newest.
+  EXPECT_EQ(history[0], dir.win("a.txt"));
+  EXPECT_EQ(history[1], dir.win("missing.txt"));
+  h.name2 = dir.win("b.txt");
+  h.orientation = 1;
+  ASSERT_TRUE(SaveCompareFilesFields(h, history, &args, &message, &field)) << message;
+  EXPECT_EQ(args.line1, 1u);
+  EXPECT_EQ(args.line2, 12u);
+  EXPECT_EQ(args.layout, 1);
+  EXPECT_EQ(h.line1, "1");
+  EXPECT_EQ(_stricmp(args.file2.GetPathPtr(), dir.win("b.txt").c_str()), 0);
+  EXPECT_EQ(CompareFieldsFromArgs(args).line2, "12");
+}
+
 TEST(CompareLines, EqualityIsLengthAndBytes) {
   char a[] = "abc", b[] = "abd", c[] = "ab";
   sLineRec la{}, lb{}, lc{}, ld{};
