@@ -18,7 +18,11 @@
 
 #include "edbuffer.h"
 #include "edgrep.h"
+#include "edgrepwin.h"
 #include "linesrv.h"
+#include "pfi/clock.h"
+#include "pfi/uidriver.h"
+#include "pfi/uidriver_menu.h"
 #include "pftest.h"
 
 namespace greptest {
@@ -282,6 +286,54 @@ TEST_F(FindInFilesTree, StopKeepsTheRowsAndRevertEmptiesThem) {
       EXPECT_EQ(rows.RowCount(), 0u);
     }
     EXPECT_EQ(kStopSearch, 0);
+  }
+}
+
+// The progress window's buttons, pressed while the search runs (the click waits in the queue
+// until the first row lets messages through).
+TEST_F(FindInFilesTree, TheProgressWindowsButtonsEndTheSearch) {
+  namespace ui = pf::uidriver;
+  if (!pf::clock::IsVirtual()) ASSERT_TRUE(pf::clock::UseVirtual(pf::clock::kDefaultVirtualStart));
+  ui::Session session;
+  for (int button : {IDCANCEL, 104}) {
+    cSearchProgressWindow progress;
+    ASSERT_TRUE(progress.Window());
+    char text[256];
+    GetDlgItemTextA(progress.Window(), 109, text, sizeof text);
+    EXPECT_STREQ(text, "0");
+    GetWindowTextA(progress.Window(), text, sizeof text);
+    EXPECT_STREQ(text, "Search Progress");
+    HWND b = GetDlgItem(progress.Window(), button);
+    PostMessageA(progress.Window(), WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(b));
+    cFindInFilesWalker walker;
+    cFilePath start(dir.win("tree").c_str());
+    walker.SetDirectory(start);
+    walker.SetPatterns("*.cpp *.h", " ,;");
+    walker.m_recurse = 1;
+    sSearchRequest request;
+    request.pattern = "count";
+    cSearchResultsLevel rows;
+    sGlobalFindRun run = RunGlobalFind(request, kScopeCriteria, walker, nullptr, rows, progress);
+    GetWindowTextA(progress.Window(), text, sizeof text);
+    GetDlgItemTextA(progress.Window(), 108, text + 100, 100);
+    EXPECT_STREQ(text + 100, "count");
+    if (button == IDCANCEL) {
+      EXPECT_STREQ(text, "Halted Search");
+      EXPECT_EQ(run.outcome, kSearchHalted);
+      EXPECT_EQ(rows.RowCount(), 1u);
+      GetDlgItemTextA(progress.Window(), 109, text, sizeof text);
+      EXPECT_STREQ(text, "1");
+      GetDlgItemTextA(progress.Window(), 106, text, sizeof text);
+      EXPECT_EQ(rows.RowText(0), text);
+      const char* env = std::getenv("QUILLTEXT_SNAPSHOTS");
+      std::string shots = env && *env ? env : "/tmp/quilltext-snapshots";
+      mkdir(shots.c_str(), 0755);
+      ui::SnapshotWindow(progress.Window(), shots + "/search-progress.png");
+    } else {
+      EXPECT_STREQ(text, "Cancelled Search");
+      EXPECT_EQ(run.outcome, kSearchCancelled);
+      EXPECT_EQ(rows.RowCount(), 0u);
+    }
   }
 }
 
