@@ -458,7 +458,11 @@ bool cSearchResultsLevel::AddResultRow(const cFileSpec& file) {
   return true;
 }
 
-void cSearchResultsLevel::Clear() { m_files.clear(); }
+void cSearchResultsLevel::Clear() {
+  const uint32_t rows = static_cast<uint32_t>(m_files.size());
+  m_files.clear();
+  if (onCleared) onCleared(rows);
+}
 
 const cFileSpec* cSearchResultsLevel::FileAt(int32_t row) const {
   if (row < 0 || static_cast<size_t>(row) >= m_files.size()) return nullptr;

@@ -189,6 +189,8 @@ class cSearchProgress {
 // 16-bit).
 constexpr uint32_t kMaxResultRows = 32767;
 
+// The result rows of the search view (one per file). The outline list shows them through
+// cSearchResultsOutline (edgreplist.h), which follows onRowAdded and onCleared.
 class cSearchResultsLevel {
  public:
   // Appends a row; false when the list is full.
@@ -199,8 +201,9 @@ class cSearchResultsLevel {
   std::string RowText(int32_t row) const;
   const cFileSpec* FileAt(int32_t row) const;
   const std::vector<cFileSpec>& Files() const { return m_files; }
-  // Called after each added row (the list brings it into view and lets messages through).
+  // Called after each added row, and after Clear with the number of rows there were.
   std::function<void(uint32_t row)> onRowAdded;
+  std::function<void(uint32_t rows)> onCleared;
 
  private:
   std::vector<cFileSpec> m_files;

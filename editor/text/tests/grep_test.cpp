@@ -18,6 +18,7 @@
 
 #include "edbuffer.h"
 #include "edgrep.h"
+#include "edgreplist.h"
 #include "edgrepwin.h"
 #include "linesrv.h"
 #include "pfi/clock.h"
@@ -357,6 +358,50 @@ TEST(FindInFiles, AFullResultListHaltsTheSearchAndKeepsItsRows) {
   run = RunGlobalFind(request, kScopeListed, walker, nullptr, rows, progress);
   EXPECT_EQ(run.filesSearched, kMaxResultRows);
   EXPECT_EQ(run.outcome, kSearchRunning);
+}
+
+// An outline list that counts what the result level asks of it.
+class CountingList final : public iOutlineOwner {
+ public:
+  void SelectRow(const sOutlineRowPos*, BOOL, int) override {}
+  void ScrollCaretToTop() override {}
+  void ScrollRowToTop(const sOutlineRowPos*) override {}
+  void SetCaretRow(const sOutlineRowPos*) override {}
+  void GetTopRow(sOutlineRowPos* out) override { *out = {0, 0}; }
+  void SetRowMetrics(int, int) override {}
+  void Reserved1(int, int) override {}
+  void SetColumns(int, int) override {}
+  void SetColumnWidth(int, int) override {}
+  void Reserved2(int, int) override {}
+  void RepaintAll() override { ++repaints; }
+  void RefreshRow(const sOutlineRowPos*) override {}
+  int GetRowCount() override { return rows; }
+  void InsertRows(int count, int, WORD*) override { rows += count; }
+  void DeleteRows(int count, int) override { rows -= count; }
+  int IsRowSelected(const sOutlineRowPos*) override { return 0; }
+  int GetSelection(sOutlineRowPos**) override { return 0; }
+  int rows = 0, repaints = 0;
+};
+
+TEST(FindInFiles, TheResultLevelKeepsTheListsRows) {
+  CountingList list;
+  cSearchResultsLevel rows;
+  cSearchResultsOutline level(&rows);
+  list.SetOutline(&level);
+  rows.AddResultRow(cFileSpec("c:\\a.cpp"));
+  rows.AddResultRow(cFileSpec("c:\\b.cpp"));
+  EXPECT_EQ(list.rows, 2);
+  EXPECT_EQ(list.repaints, 1);  // from the second row on
+  cStr text;
+  sOutlineRowPos pos{1, 0};
+  level.GetRowText(&pos, &text, 0);
+  EXPECT_STREQ(text.GetText(), "c:\\b.cpp");
+  pos.row = 5;
+  level.GetRowText(&pos, &text, 0);
+  EXPECT_STREQ(text.GetText(), "?invalid row");
+  rows.Clear();
+  EXPECT_EQ(list.rows, 0);
+  list.SetOutline(nullptr);
 }
 
 TEST(FindInFiles, APatternTheEngineRefusesSearchesNothing) {
