@@ -416,6 +416,13 @@ bool SaveGlobalFindFields(sGlobalFindFields& f, cFindInFilesWalker& walker, sSea
   request.wholeWords = f.wholeWords;
   request.ignoreCase = f.ignoreCase;
   request.patternSyntax = f.patternSyntax;
+  // A pattern that does not compile is refused here, before anything is searched.
+  std::string error;
+  if (request.IsRealPattern() && !MakeLineMatch(request, &error)) {
+    *message = error.empty() ? "Invalid pattern" : error;
+    *field = kFieldPattern;
+    return false;
+  }
   return true;
 }
 

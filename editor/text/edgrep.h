@@ -41,13 +41,16 @@ struct sSearchRequest {
 using LineMatchFn = std::function<bool(const char* text, uint32_t used, bool lastLine, uint32_t* start, uint32_t* length)>;
 
 // Builds the line test for a request: the installed maker when one is set (the editor's pattern
-// engine), else the plain matcher below. Null when the request has no real pattern or the engine
+// engine), else the plain matcher below. An engine that searches along linked lines answers for
+// one line when it is handed a record of that line whose next is null for the last line and an
+// empty record otherwise, a match counting only when it lies on the line itself. Null when the request has no real pattern or the engine
 // refuses the pattern (*error then holds "Invalid pattern").
 using LineMatchMaker = std::function<LineMatchFn(const sSearchRequest& request, std::string* error)>;
 void SetLineMatchMaker(LineMatchMaker maker);
 LineMatchFn MakeLineMatch(const sSearchRequest& request, std::string* error);
 
-// Stands in for the editor's pattern engine (edsearch) until it lands: literal text, with or
+// Stands in for the editor's pattern engine (edsearch) until it is connected through
+// SetLineMatchMaker: literal text, with or
 // without regard to case (ASCII letters), optionally as a whole word (letters, digits and '_'
 // are word characters; a later occurrence is tried when an earlier one is not a whole word).
 // Pattern syntax is not understood here: the text is matched as it stands.
@@ -146,10 +149,13 @@ void LoadGlobalFindFields(sGlobalFindFields& fields, const cFindInFilesWalker& w
 
 // OK: the directory made full (refusals "Specified directory is invalid." and "Specified
 // directory does not exist."), the histories updated, the first-open flag cleared, then the
-// checks (the file-names refusal, the criteria ranges) and the move into walker and request.
+// checks (the file-names refusal, the criteria ranges, "Invalid pattern" for a pattern the
+// engine refuses) and the move into walker and request.
 // Answers true when the dialog may close; else *message holds what the user is told ("" for a
 // silent refusal) and *field the offending box.
-enum eGlobalFindField { kFieldNone, kFieldFileNames, kFieldDirectory, kFieldMonth, kFieldDay, kFieldYear, kFieldHour, kFieldMinute };
+enum eGlobalFindField {
+  kFieldNone, kFieldFileNames, kFieldDirectory, kFieldMonth, kFieldDay, kFieldYear, kFieldHour, kFieldMinute, kFieldPattern
+};
 bool SaveGlobalFindFields(sGlobalFindFields& fields, cFindInFilesWalker& walker, sSearchRequest& request,
                           sGlobalFindHistories& histories, std::string* message, eGlobalFindField* field);
 

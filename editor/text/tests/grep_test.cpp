@@ -504,6 +504,16 @@ TEST(GlobalFindFields, FirstOpenSeedsTheHistoriesAndTheCurrentDirectory) {
   again.hour24 = true;
   EXPECT_TRUE(SaveGlobalFindFields(again, walker, request, h, &message, &field)) << message;
   EXPECT_EQ(walker.m_24hour, 1);
+  // A pattern the engine refuses keeps the dialog open.
+  SetLineMatchMaker([](const sSearchRequest& r, std::string*) { return r.pattern == "%@" ? LineMatchFn() : LineMatchFn(cPlainLineMatcher(r.pattern, false, false)); });
+  again.pattern = "%@";
+  again.patternSyntax = 1;
+  EXPECT_FALSE(SaveGlobalFindFields(again, walker, request, h, &message, &field));
+  EXPECT_EQ(message, "Invalid pattern");
+  EXPECT_EQ(field, kFieldPattern);
+  again.pattern = "*";  // lists the files only: nothing to compile
+  EXPECT_TRUE(SaveGlobalFindFields(again, walker, request, h, &message, &field)) << message;
+  SetLineMatchMaker(nullptr);
   SetCurrentDirectoryA(old);
   GlobalFindFirstOpen() = true;
 }
