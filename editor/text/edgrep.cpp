@@ -96,6 +96,31 @@ bool SplitFilePatterns(const std::string& text, std::vector<std::string>* patter
   return true;
 }
 
+// --- the request and the editor's find state ---------------------------------------------------
+
+void InitFromEditorFind(sSearchRequest& request, iEditorFindState& editor) {
+  if (!(request.patternTaken && !request.IsRealPattern())) {
+    sEditorFindState s = editor.Get();
+    request.pattern = s.pattern;
+    request.ignoreCase = s.ignoreCase;
+    request.wholeWords = s.wholeWords;
+    request.patternSyntax = s.patternSyntax;
+  }
+  request.patternTaken = 1;
+}
+
+void TakeSelection(sSearchRequest& request, iEditorFindState& editor) {
+  std::string text;
+  if (!editor.SelectedText(&text) || text.size() > 256) return;
+  request.pattern = text;
+  request.patternTaken = 1;
+}
+
+void SaveToEditor(const sSearchRequest& request, iEditorFindState& editor) {
+  if (!request.IsRealPattern()) return;
+  editor.Set(sEditorFindState{request.pattern, request.ignoreCase != 0, request.wholeWords != 0, request.patternSyntax != 0});
+}
+
 // --- the line test ----------------------------------------------------------------------------
 
 void SetLineMatchMaker(LineMatchMaker maker) { Maker() = std::move(maker); }
@@ -187,10 +212,13 @@ bool cFileTextTest::Matches(const cFileSpec& file, bool regular) {
     return hit;
   }
   if (!regular && !IsRegularFile(path.c_str())) return false;
+  // The text as the editor would load it (line ends, binary files as their dump, Ctrl-Z ending
+  // the text), read straight from the path the walker gave: no time stamp, no read-only flag.
   cEditBuffer buffer;
   {
     QuietPrompts quiet;
-    if (!buffer.LoadFromFile(path, 0)) return false;
+    cFileInStore store(path);
+    if (!store.Good() || !buffer.LoadFromStore(store, 1, store.Size())) return false;
   }
   return BufferHoldsMatch(buffer, m_match);
 }

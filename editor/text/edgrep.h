@@ -35,6 +35,29 @@ struct sSearchRequest {
   bool IsRealPattern() const { return !pattern.empty() && !(patternSyntax && pattern == "*"); }
 };
 
+// The editor's find state as find in files exchanges it (the find verbs' pattern and options, and
+// the current pane's marked block of at most 256 bytes when that pane has the focus).
+struct sEditorFindState {
+  std::string pattern;
+  bool ignoreCase = false, wholeWords = false, patternSyntax = false;
+};
+struct iEditorFindState {
+  // The current pattern when it starts with a printable character, else the newest history entry.
+  virtual sEditorFindState Get() = 0;
+  // Sets the state (the direction becomes forward).
+  virtual void Set(const sEditorFindState& state) = 0;
+  virtual bool SelectedText(std::string* text) = 0;
+
+ protected:
+  ~iEditorFindState() = default;
+};
+// Unless the request already took a pattern and holds no real one, it takes the editor's.
+void InitFromEditorFind(sSearchRequest& request, iEditorFindState& editor);
+// The marked block, when the editor gives one, becomes the pattern.
+void TakeSelection(sSearchRequest& request, iEditorFindState& editor);
+// A real pattern becomes the editor's find pattern (so the repeat-search verbs find it).
+void SaveToEditor(const sSearchRequest& request, iEditorFindState& editor);
+
 // The line test: whether a line's text holds a match and where (start and length in bytes).
 // lastLine is set for the buffer's last line, where the pattern engine refuses an empty match at
 // the line's end.

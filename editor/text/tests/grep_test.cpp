@@ -518,6 +518,55 @@ TEST(GlobalFindFields, FirstOpenSeedsTheHistoriesAndTheCurrentDirectory) {
   GlobalFindFirstOpen() = true;
 }
 
+class FakeEditorFind final : public iEditorFindState {
+ public:
+  sEditorFindState Get() override { return state; }
+  void Set(const sEditorFindState& s) override {
+    state = s;
+    ++sets;
+  }
+  bool SelectedText(std::string* text) override {
+    if (selection.empty()) return false;
+    *text = selection;
+    return true;
+  }
+  sEditorFindState state;
+  std::string selection;
+  int sets = 0;
+};
+
+TEST(SearchRequest, ExchangeWithTheEditorsFindState) {
+  FakeEditorFind editor;
+  editor.state = {"count", true, true, false};
+  sSearchRequest r;
+  InitFromEditorFind(r, editor);
+  EXPECT_EQ(r.pattern, "count");
+  EXPECT_EQ(r.ignoreCase, 1u);
+  EXPECT_EQ(r.wholeWords, 1u);
+  EXPECT_EQ(r.patternTaken, 1u);
+  // A request that took a pattern and holds a match-all one keeps it.
+  r.pattern = "*";
+  r.patternSyntax = 1;
+  InitFromEditorFind(r, editor);
+  EXPECT_EQ(r.pattern, "*");
+  SaveToEditor(r, editor);
+  EXPECT_EQ(editor.sets, 0);
+  // A real one is replaced by the editor's again.
+  r.pattern = "x";
+  InitFromEditorFind(r, editor);
+  EXPECT_EQ(r.pattern, "count");
+  editor.selection = std::string(257, 'a');
+  TakeSelection(r, editor);
+  EXPECT_EQ(r.pattern, "count");
+  editor.selection = "word";
+  TakeSelection(r, editor);
+  EXPECT_EQ(r.pattern, "word");
+  SaveToEditor(r, editor);
+  EXPECT_EQ(editor.sets, 1);
+  EXPECT_EQ(editor.state.pattern, "word");
+  EXPECT_TRUE(editor.state.ignoreCase);
+}
+
 TEST(GlobalFindFields, HistoriesKeepTenEntriesEachOnce) {
   std::vector<std::string> h;
   for (int i = 0; i < 12; ++i) AddToHistory(h, "p" + std::to_string(i), true);
