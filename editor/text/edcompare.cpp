@@ -202,8 +202,8 @@ void StartCompare(const sCompareArgs& args, iCompareHost& host, cCompareRun& run
   uint32_t index1 = 0, index2 = 0;
   const uint32_t line1 = args.line1 ? args.line1 - 1 : 0;
   const uint32_t line2 = args.line2 ? args.line2 - 1 : 0;
-  iCompareWindow* window1 = host.OpenWindow(buffer1, r1, line1, &index1);
-  iCompareWindow* window2 = window1 ? host.OpenWindow(buffer2, r2, line2, &index2) : nullptr;
+  iCompareWindow* window1 = host.OpenWindow(1, buffer1, r1, line1, &index1);
+  iCompareWindow* window2 = window1 ? host.OpenWindow(2, buffer2, r2, line2, &index2) : nullptr;
   host.ReleaseBuffer(buffer1);
   host.ReleaseBuffer(buffer2);
   if (!window1 || !window2) {

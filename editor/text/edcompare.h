@@ -108,9 +108,10 @@ struct iCompareHost {
   virtual void ReleaseBuffer(cEditBuffer* buffer) = 0;
   virtual bool FileExists(const cFileSpec& file) = 0;
   virtual void DesktopSize(int* w, int* h) = 0;
-  // An edit window on the buffer in the rectangle with the cursor on the line (0-based, kept
-  // inside the text); *index gets the line the cursor then stands on. Null when it failed.
-  virtual iCompareWindow* OpenWindow(cEditBuffer* buffer, const RECT& rect, uint32_t line, uint32_t* index) = 0;
+  // Compare window `side` (1 or 2): an edit window on the buffer in the rectangle with the cursor
+  // on the line (0-based, kept inside the text); *index gets the line the cursor then stands on.
+  // Null when it failed.
+  virtual iCompareWindow* OpenWindow(int side, cEditBuffer* buffer, const RECT& rect, uint32_t line, uint32_t* index) = 0;
   virtual void FocusWindow(iCompareWindow* window) = 0;
   virtual bool DialogOpen() = 0;
   virtual void CloseDialog() = 0;

@@ -125,7 +125,9 @@ void cCompareWindows::DesktopSize(int* w, int* h) {
   *h = r.bottom - r.top;
 }
 
-iCompareWindow* cCompareWindows::OpenWindow(cEditBuffer* buffer, const RECT& rect, uint32_t line, uint32_t* index) {
+iCompareWindow* cCompareWindows::OpenWindow(int side, cEditBuffer* buffer, const RECT& rect, uint32_t line, uint32_t* index) {
+  // A new compare's windows take the place of the last one's (which stay open on their own).
+  m_windows[side == 1 ? 0 : 1] = nullptr;
   auto* window = new Window(buffer, rect);
   if (!window->frame) {
     delete window;
@@ -135,9 +137,7 @@ iCompareWindow* cCompareWindows::OpenWindow(cEditBuffer* buffer, const RECT& rec
   SetWindowLongPtrA(window->frame, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
   window->pane->MoveCursorTo(line, 0);
   *index = window->pane->State().cursorLine;
-  // A new compare's first window starts the pair again.
-  if (m_opened == 2) m_opened = 0;
-  m_windows[m_opened++] = window;
+  m_windows[side == 1 ? 0 : 1] = window;
   return window;
 }
 

@@ -28,7 +28,7 @@ class cCompareWindows : public iCompareHost {
   void ReleaseBuffer(cEditBuffer* buffer) override;
   bool FileExists(const cFileSpec& file) override;
   void DesktopSize(int* w, int* h) override;
-  iCompareWindow* OpenWindow(cEditBuffer* buffer, const RECT& rect, uint32_t line, uint32_t* index) override;
+  iCompareWindow* OpenWindow(int side, cEditBuffer* buffer, const RECT& rect, uint32_t line, uint32_t* index) override;
   void FocusWindow(iCompareWindow* window) override;
   bool DialogOpen() override { return m_dialog != nullptr; }
   void CloseDialog() override;
@@ -48,7 +48,6 @@ class cCompareWindows : public iCompareHost {
   void FrameGone(HWND frame);
 
   Window* m_windows[2] = {nullptr, nullptr};
-  int m_opened = 0;
   HWND m_dialog = nullptr;
   cCompareRun* m_run = nullptr;
   cCompareDialogSteps* m_steps = nullptr;

@@ -68,7 +68,7 @@ class FakeHost final : public iCompareHost {
     *w = 1000;
     *h = 800;
   }
-  iCompareWindow* OpenWindow(cEditBuffer* buffer, const RECT& rect, uint32_t line, uint32_t* index) override {
+  iCompareWindow* OpenWindow(int, cEditBuffer* buffer, const RECT& rect, uint32_t line, uint32_t* index) override {
     windows.push_back(std::make_unique<FakeWindow>(buffer));
     rects.push_back(rect);
     uint32_t count = buffer->Lines().Count();
