@@ -21,7 +21,22 @@ std::map<HWND, cCompareWindows*>& Owners() {
   return owners;
 }
 
+std::function<void()>& RecorderPause() {
+  static std::function<void()> hook;
+  return hook;
+}
+
+std::function<void()>& RecorderResume() {
+  static std::function<void()> hook;
+  return hook;
+}
+
 }  // namespace edcompwin_local
+
+void SetCompareRecorderHooks(std::function<void()> pause, std::function<void()> resume) {
+  edcompwin_local::RecorderPause() = std::move(pause);
+  edcompwin_local::RecorderResume() = std::move(resume);
+}
 
 // One compare window: a frame with an edit pane that fills it.
 class cCompareWindows::Window final : public iCompareWindow, public iEditPaneView {
@@ -172,6 +187,7 @@ void cCompareWindows::OpenDialog(cCompareRun* run) {
     return;
   }
   Owners()[m_dialog] = this;
+  if (RecorderPause()) RecorderPause()();
   HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
   HWND text = CreateWindowExA(0, "STATIC", run->MessageText().c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT, 10, 10, width - 20, 20,
                               m_dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kStaticId)), nullptr, nullptr);
@@ -189,6 +205,7 @@ void cCompareWindows::CloseDialog() {
   if (!m_dialog) return;
   HWND dialog = m_dialog;
   m_dialog = nullptr;
+  if (edcompwin_local::RecorderResume()) edcompwin_local::RecorderResume()();
   // The blocks disappear; the windows and their texts stay.
   for (Window* w : m_windows)
     if (w && w->Exists()) w->ClearBlock();

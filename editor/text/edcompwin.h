@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "edcompare.h"
@@ -52,6 +53,10 @@ class cCompareWindows : public iCompareHost {
   cCompareRun* m_run = nullptr;
   cCompareDialogSteps* m_steps = nullptr;
 };
+
+// The keystroke recorder's pause and resume (the application's recorder interface): the dialog
+// pauses it while it is open. Unset, nothing is paused.
+void SetCompareRecorderHooks(std::function<void()> pause, std::function<void()> resume);
 
 // The editor's compare: the windows and the run that `FileCompare` starts.
 cCompareWindows& CompareWindows();

@@ -376,11 +376,14 @@ TEST(CompareWindowsTest, WindowsBlocksAndTheDialog) {
   args.file2.SetPath(dir.win("two.cpp").c_str());
   args.layout = 1;
   cCompareRun run;
+  int paused = 0;
+  SetCompareRecorderHooks([&] { ++paused; }, [&] { --paused; });
   {
     cCompareWindows host;
     StartCompare(args, host, run);
     ui::Pump();
     ASSERT_TRUE(host.Dialog());
+    EXPECT_EQ(paused, 1);
     ASSERT_TRUE(host.Frame(1) && host.Frame(2));
     int w = 0, h = 0;
     host.DesktopSize(&w, &h);
@@ -430,6 +433,7 @@ TEST(CompareWindowsTest, WindowsBlocksAndTheDialog) {
     SendMessageA(button, BM_CLICK, 0, 0);
     ui::Pump();
     EXPECT_FALSE(host.Dialog());
+    EXPECT_EQ(paused, 0);
     EXPECT_FALSE(host.Pane(1)->State().selectionShown);
     EXPECT_FALSE(host.Pane(2)->State().selectionShown);
     EXPECT_TRUE(IsWindow(host.Frame(1)));
@@ -444,6 +448,8 @@ TEST(CompareWindowsTest, WindowsBlocksAndTheDialog) {
     EXPECT_FALSE(host.Dialog());
     EXPECT_FALSE(other->State().selectionShown);
   }
+  SetCompareRecorderHooks(nullptr, nullptr);
+  EXPECT_EQ(paused, 0);
   EXPECT_TRUE(session.Unanswered().empty()) << session.Unanswered().front();
 }
 
