@@ -18,6 +18,7 @@
 
 #include "edbuffer.h"
 #include "edgrep.h"
+#include "edgrepdlg.h"
 #include "edgreplist.h"
 #include "edgrepwin.h"
 #include "linesrv.h"
@@ -565,6 +566,90 @@ TEST(SearchRequest, ExchangeWithTheEditorsFindState) {
   EXPECT_EQ(editor.sets, 1);
   EXPECT_EQ(editor.state.pattern, "word");
   EXPECT_TRUE(editor.state.ignoreCase);
+}
+
+// The dialog as a user meets it: the first opening's boxes, the refusal of "a/b", the scope
+// switching the criteria off, a date relation switching the date boxes on, and OK.
+TEST(GlobalFindDialogTest, FirstOpenRefusalAndOK) {
+  namespace ui = pf::uidriver;
+  if (!pf::clock::IsVirtual()) ASSERT_TRUE(pf::clock::UseVirtual(pf::clock::kDefaultVirtualStart));
+  pftest::TempDir dir;
+  dir.mkdir("work");
+  char old[MAX_PATH];
+  GetCurrentDirectoryA(sizeof old, old);
+  ASSERT_TRUE(SetCurrentDirectoryA(dir.win("work").c_str()));
+  char cur[MAX_PATH];
+  GetCurrentDirectoryA(sizeof cur, cur);
+  std::string current = cur;
+  if (!(cFilePath::GetVolumeFlags(cur) & FS_CASE_SENSITIVE)) CharLowerBuffA(current.data(), static_cast<DWORD>(current.size()));
+  GlobalFindFirstOpen() = true;
+  ui::Session session;
+  sGlobalFindHistories histories;
+  cFindInFilesWalker walker;
+  cGlobalFindDialog dialog(&walker, &histories);
+  dialog.fields.pattern = "count";
+  ASSERT_TRUE(dialog.Create(nullptr));
+  ui::Pump();
+  HWND d = dialog.Window();
+  char text[512];
+  GetWindowTextA(d, text, sizeof text);
+  EXPECT_STREQ(text, "Global Find");
+  GetDlgItemTextA(d, 520, text, sizeof text);
+  EXPECT_STREQ(text, "*.cpp");
+  EXPECT_EQ(SendMessageA(GetDlgItem(d, 520), CB_GETCOUNT, 0, 0), 3);
+  GetDlgItemTextA(d, 521, text, sizeof text);
+  EXPECT_EQ(std::string(text), current);
+  GetDlgItemTextA(d, 501, text, sizeof text);
+  EXPECT_STREQ(text, "count");
+  EXPECT_EQ(IsDlgButtonChecked(d, 538), static_cast<UINT>(BST_CHECKED));
+  EXPECT_EQ(IsDlgButtonChecked(d, 530), static_cast<UINT>(BST_CHECKED));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 529)));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 528)));
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, 520)));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 532)));
+  EXPECT_EQ(IsDlgButtonChecked(d, 523), static_cast<UINT>(BST_INDETERMINATE));
+  // A date relation switches the date boxes on.
+  SendMessageA(GetDlgItem(d, 526), CB_SETCURSEL, 3, 0);
+  SendMessageA(d, WM_COMMAND, MAKEWPARAM(526, CBN_SELCHANGE), reinterpret_cast<LPARAM>(GetDlgItem(d, 526)));
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, 532)));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 535)));
+  const char* env = std::getenv("QUILLTEXT_SNAPSHOTS");
+  std::string shots = env && *env ? env : "/tmp/quilltext-snapshots";
+  mkdir(shots.c_str(), 0755);
+  ui::Pump();
+  ui::SnapshotWindow(d, shots + "/global-find.png");
+  SendMessageA(GetDlgItem(d, 526), CB_SETCURSEL, 0, 0);
+  SendMessageA(d, WM_COMMAND, MAKEWPARAM(526, CBN_SELCHANGE), reinterpret_cast<LPARAM>(GetDlgItem(d, 526)));
+
+  // "a/b" is refused and the dialog stays with the focus on the file names.
+  SetDlgItemTextA(d, 520, "a/b");
+  ui::AnswerMessageBox("Error", kFilePatternRefusal, IDOK);
+  SendMessageA(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(d, IDOK)));
+  EXPECT_EQ(dialog.Result(), 0);
+  EXPECT_TRUE(GetFocus() == GetDlgItem(d, 520) || IsChild(GetDlgItem(d, 520), GetFocus()));
+  // Another scope switches the criteria off.
+  CheckRadioButton(d, 528, 530, 529);
+  SendMessageA(d, WM_COMMAND, MAKEWPARAM(529, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(d, 529)));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 520)));
+  CheckRadioButton(d, 528, 530, 530);
+  SendMessageA(d, WM_COMMAND, MAKEWPARAM(530, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(d, 530)));
+  SetDlgItemTextA(d, 520, "*.cpp;*.h");
+  CheckDlgButton(d, 503, BST_CHECKED);
+  CheckDlgButton(d, 523, BST_UNCHECKED);
+  ui::Click(ui::ClientPoint(GetDlgItem(d, IDOK), 5, 5));
+  ui::Pump();
+  EXPECT_EQ(dialog.Result(), IDOK);
+  EXPECT_EQ(dialog.request.pattern, "count");
+  EXPECT_EQ(dialog.request.wholeWords, 1u);
+  EXPECT_EQ(walker.m_readOnly, 0);
+  EXPECT_EQ(walker.m_recurse, 1);
+  cStr patterns;
+  walker.GetPatterns(patterns);
+  EXPECT_STREQ(patterns.GetText(), "*.cpp *.h");
+  EXPECT_FALSE(GlobalFindFirstOpen());
+  EXPECT_EQ(histories.fileNames.front(), "*.cpp;*.h");
+  SetCurrentDirectoryA(old);
+  GlobalFindFirstOpen() = true;
 }
 
 TEST(GlobalFindFields, HistoriesKeepTenEntriesEachOnce) {
