@@ -14,6 +14,7 @@
 
 #include "edbuffer.h"
 #include "edcompare.h"
+#include "edcompdlg.h"
 #include "edcompwin.h"
 #include "edpane.h"
 #include "pfi/clock.h"
@@ -345,6 +346,49 @@ TEST(CompareFilesFields, HistoryNamesLinesAndRefusals) {
   EXPECT_EQ(h.line1, "1");
   EXPECT_EQ(_stricmp(args.file2.GetPathPtr(), dir.win("b.txt").c_str()), 0);
   EXPECT_EQ(CompareFieldsFromArgs(args).line2, "12");
+}
+
+TEST(CompareFilesDialogTest, HistoryBoxesRefusalAndOK) {
+  namespace ui = pf::uidriver;
+  if (!pf::clock::IsVirtual()) ASSERT_TRUE(pf::clock::UseVirtual(pf::clock::kDefaultVirtualStart));
+  pftest::TempDir dir;
+  dir.write("a.txt", "a\n");
+  dir.write("b.txt", "b\n");
+  ui::Session session;
+  std::vector<std::string> history{dir.win("b.txt"), dir.win("gone.txt")};
+  cCompareFilesDialog dialog(&history);
+  ASSERT_TRUE(dialog.Create(nullptr));
+  ui::Pump();
+  HWND d = dialog.Window();
+  char text[512];
+  GetWindowTextA(d, text, sizeof text);
+  EXPECT_STREQ(text, "Compare Files");
+  GetDlgItemTextA(d, 700, text, sizeof text);
+  EXPECT_EQ(std::string(text), dir.win("b.txt"));
+  GetDlgItemTextA(d, 701, text, sizeof text);
+  EXPECT_EQ(std::string(text), dir.win("gone.txt"));
+  GetDlgItemTextA(d, 704, text, sizeof text);
+  EXPECT_STREQ(text, "1");
+  EXPECT_EQ(IsDlgButtonChecked(d, 706), static_cast<UINT>(BST_CHECKED));
+  const char* env = std::getenv("QUILLTEXT_SNAPSHOTS");
+  std::string shots = env && *env ? env : "/tmp/quilltext-snapshots";
+  mkdir(shots.c_str(), 0755);
+  ui::SnapshotWindow(d, shots + "/compare-files.png");
+  // File 2 does not exist: the box, and the dialog stays.
+  SetDlgItemTextA(d, 704, "0");
+  ui::AnswerMessageBox("Error", "Unable to open " + dir.win("gone.txt"), IDOK);
+  SendMessageA(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(d, IDOK)));
+  EXPECT_EQ(dialog.Result(), 0);
+  SetDlgItemTextA(d, 700, dir.win("a.txt").c_str());
+  SetDlgItemTextA(d, 701, dir.win("b.txt").c_str());
+  CheckRadioButton(d, 706, 707, 707);
+  ui::Click(ui::ClientPoint(GetDlgItem(d, IDOK), 5, 5));
+  ui::Pump();
+  EXPECT_EQ(dialog.Result(), IDOK);
+  EXPECT_EQ(dialog.args.line1, 1u);
+  EXPECT_EQ(dialog.args.layout, 1);
+  EXPECT_EQ(_stricmp(dialog.args.file1.GetPathPtr(), dir.win("a.txt").c_str()), 0);
+  EXPECT_EQ(history.front(), dir.win("a.txt"));
 }
 
 TEST(CompareLines, EqualityIsLengthAndBytes) {
