@@ -194,10 +194,12 @@ int main(int argc, char** argv) {
   run.Begin(&w1, 0, &w2, 0);
   int found = run.NextDifference();
   double step = Since(begin);
+  std::string difference = found ? run.MessageText() : "none";
   begin = Clock::now();
   int match = run.NextMatch();
   double resync = Since(begin);
-  std::printf("compare of two %ld MB files, %ld lines: %s\n", megabytes, lines, found ? run.MessageText().c_str() : "none");
+  std::printf("compare of two %ld MB files, %ld lines: %s (cmp: %s)\n", megabytes, lines, difference.c_str(),
+              Capture("cmp '" + a + "' '" + b + "' | sed 's/.*differ: //'").c_str());
   Row("compare: first difference (loaded)", step, "cmp", theirs);
   Row("compare: load both and first difference", load + step, "cmp", theirs);
   Row("compare: next match", resync, nullptr, 0);
