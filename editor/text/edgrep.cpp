@@ -564,3 +564,39 @@ sGlobalFindRun RunGlobalFind(const sSearchRequest& request, int scope, cFindInFi
   kStopSearch = 0;
   return run;
 }
+
+// --- the search view's verbs ---------------------------------------------------------------------
+
+int SearchVerbState(int verb, uint32_t selectedRows, uint32_t rowCount, bool projectOpen) {
+  switch (verb) {
+    case kVerbRefine: return 2;
+    case kVerbShowFile: return selectedRows ? 2 : 1;
+    case kVerbAddSelected:
+    case kVerbAddAll: return rowCount && projectOpen ? 2 : 1;
+    default: return 1;
+  }
+}
+
+uint32_t AddResultsToProject(const cSearchResultsLevel& results, const std::vector<int32_t>* rows, iResultProject& project) {
+  uint32_t added = 0;
+  bool notifications = true;
+  auto add = [&](const cFileSpec* file) {
+    if (!file || file->GetKind() != cFileSpec::kFile || !file->GetPathPtr()) return;
+    const char* extension = file->GetExtensionPtr();
+    if (!extension) extension = "";
+    if (project.IsBinaryFileExt(extension)) return;
+    const std::string path = file->GetPathPtr();
+    if (project.IsSourceFileExt(extension)) {
+      project.AddFile(path);
+      ++added;
+    }
+    if (notifications) notifications = project.NotifySourceFile(path, false);
+  };
+  if (rows) {
+    for (int32_t row : *rows) add(results.FileAt(row));
+  } else {
+    for (const cFileSpec& file : results.Files()) add(&file);
+  }
+  project.CloseBatch();
+  return added;
+}

@@ -252,3 +252,27 @@ struct sGlobalFindRun {
 sGlobalFindRun RunGlobalFind(const sSearchRequest& request, int scope, cFindInFilesWalker& walker,
                              const std::vector<cFileSpec>* scopeFiles, cSearchResultsLevel& results,
                              cSearchProgress& progress);
+
+// The search view's verbs (table 208 "Search") and their states: 1 disabled, 2 enabled. Refine is
+// always enabled; ShowFile while rows are selected; AddSelected and AddAll while there are rows
+// and a project is open.
+enum eSearchVerb { kVerbRefine = 2601, kVerbShowFile = 2602, kVerbAddSelected = 2603, kVerbAddAll = 2604 };
+int SearchVerbState(int verb, uint32_t selectedRows, uint32_t rowCount, bool projectOpen);
+
+// What adding result files to the project needs of the application: the file kinds by extension,
+// the project's additions and their batch, and the source-file notification when it is offered.
+struct iResultProject {
+  virtual bool IsBinaryFileExt(const char* extension) = 0;
+  virtual bool IsSourceFileExt(const char* extension) = 0;
+  virtual void AddFile(const std::string& path) = 0;
+  // False when the application does not offer the notification.
+  virtual bool NotifySourceFile(const std::string& path, bool isNew) = 0;
+  virtual void CloseBatch() = 0;
+
+ protected:
+  ~iResultProject() = default;
+};
+// AddSelected (the rows given) or AddAll (rows null): every row's file that is not of a binary
+// kind; source files are added to the project and told to the notification (not new). The batch
+// closes after the loop. Answers the number of files added.
+uint32_t AddResultsToProject(const cSearchResultsLevel& results, const std::vector<int32_t>* rows, iResultProject& project);

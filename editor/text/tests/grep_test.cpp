@@ -405,6 +405,42 @@ TEST(FindInFiles, TheResultLevelKeepsTheListsRows) {
   list.SetOutline(nullptr);
 }
 
+class RecordingProject final : public iResultProject {
+ public:
+  bool IsBinaryFileExt(const char* e) override { return !_stricmp(e, ".exe") || !_stricmp(e, ".obj"); }
+  bool IsSourceFileExt(const char* e) override { return !_stricmp(e, ".cpp") || !_stricmp(e, ".h"); }
+  void AddFile(const std::string& path) override { log.push_back("add " + path); }
+  bool NotifySourceFile(const std::string& path, bool isNew) override {
+    log.push_back("notify " + path + (isNew ? " new" : ""));
+    return true;
+  }
+  void CloseBatch() override { log.push_back("close"); }
+  std::vector<std::string> log;
+};
+
+TEST(FindInFiles, VerbStatesAndAddingRowsToTheProject) {
+  EXPECT_EQ(SearchVerbState(kVerbRefine, 0, 0, false), 2);
+  EXPECT_EQ(SearchVerbState(kVerbShowFile, 0, 3, true), 1);
+  EXPECT_EQ(SearchVerbState(kVerbShowFile, 1, 3, false), 2);
+  EXPECT_EQ(SearchVerbState(kVerbAddAll, 0, 3, false), 1);
+  EXPECT_EQ(SearchVerbState(kVerbAddSelected, 0, 0, true), 1);
+  EXPECT_EQ(SearchVerbState(kVerbAddSelected, 0, 2, true), 2);
+  cSearchResultsLevel rows;
+  for (const char* p : {"c:\\a.exe", "c:\\b.obj"}) rows.AddResultRow(cFileSpec(p));
+  RecordingProject project;
+  EXPECT_EQ(AddResultsToProject(rows, nullptr, project), 0u);
+  EXPECT_EQ(project.log, (std::vector<std::string>{"close"}));
+  for (const char* p : {"c:\\m.cpp", "c:\\notes.txt", "c:\\u.h"}) rows.AddResultRow(cFileSpec(p));
+  RecordingProject all;
+  EXPECT_EQ(AddResultsToProject(rows, nullptr, all), 2u);
+  EXPECT_EQ(all.log, (std::vector<std::string>{"add c:\\m.cpp", "notify c:\\m.cpp", "notify c:\\notes.txt", "add c:\\u.h",
+                                                "notify c:\\u.h", "close"}));
+  RecordingProject some;
+  std::vector<int32_t> selected{4, 0, 9};
+  EXPECT_EQ(AddResultsToProject(rows, &selected, some), 1u);
+  EXPECT_EQ(some.log, (std::vector<std::string>{"add c:\\u.h", "notify c:\\u.h", "close"}));
+}
+
 TEST(FindInFiles, APatternTheEngineRefusesSearchesNothing) {
   SetLineMatchMaker([](const sSearchRequest&, std::string*) { return LineMatchFn(); });
   std::vector<cFileSpec> project{cFileSpec("c:\\a.cpp")};
