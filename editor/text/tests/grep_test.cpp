@@ -139,6 +139,7 @@ class FindInFilesTree : public ::testing::Test {
     ASSERT_EQ(symlink("..", dir.host("tree/sub/loop").c_str()), 0);
     ASSERT_EQ(symlink("../..", dir.host("tree/sub/deep/up").c_str()), 0);
     ASSERT_EQ(symlink("nowhere.cpp", dir.host("tree/dead.cpp").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/null", dir.host("tree/sub/null.cpp").c_str()), 0);  // a device
     ASSERT_EQ(symlink("sub/real.cpp", dir.host("tree/link.cpp").c_str()), 0);
     ASSERT_EQ(symlink("sub/deep", dir.host("tree/alias").c_str()), 0);
   }
@@ -224,6 +225,7 @@ TEST_F(FindInFilesTree, RowsEqualFindWithGrepL) {
     }
     EXPECT_EQ(progress.FoundCount(), rows.RowCount());
     if (c.recurse) EXPECT_GE(walker.LoopsSkipped(), 2u) << c.fileNames;
+    if (c.recurse && c.readOnly == 2 && std::string(c.fileNames) == "*.cpp") EXPECT_GE(walker.OthersSkipped(), 3u) << "FIFO, dangling link, device";
   }
   // The oracle really met the FIFOs and the loop (so the tree tests what it should).
   EXPECT_NE(Shell("find " + Quote(root) + " -type p"), "");
