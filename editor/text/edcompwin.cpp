@@ -124,6 +124,13 @@ void cCompareWindows::Message(const std::string& text, const char* caption, UINT
 
 cEditBuffer* cCompareWindows::ObtainBuffer(const cFileSpec& file) {
   if (file.GetKind() != cFileSpec::kFile || !file.GetPathPtr()) return nullptr;
+  if (cEditBuffer* open = linesrv::FindBuffer(file.GetPathPtr())) {
+    linesrv::AddRefBuffer(open);
+    return open;
+  }
+  // Loading a FIFO or a device would wait for a writer (or never end): those cannot be opened.
+  struct _stat st;
+  if (_stat(file.GetPathPtr(), &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) return nullptr;
   return linesrv::OpenBuffer(file.GetPathPtr());
 }
 

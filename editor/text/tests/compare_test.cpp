@@ -491,6 +491,15 @@ TEST(CompareWindowsTest, WindowsBlocksAndTheDialog) {
     ui::Pump();
     EXPECT_FALSE(host.Dialog());
     EXPECT_FALSE(other->State().selectionShown);
+
+    // A FIFO named as file 2 is refused, not waited on.
+    ASSERT_EQ(mkfifo(dir.host("pipe.cpp").c_str(), 0644), 0);
+    sCompareArgs piped = args;
+    piped.file2.SetPath(dir.win("pipe.cpp").c_str());
+    ui::AnswerMessageBox("Compare", dir.win("pipe.cpp") + " could not be opened.", IDOK);
+    StartCompare(piped, host, run);
+    ui::Pump();
+    EXPECT_FALSE(host.Dialog());
   }
   SetCompareRecorderHooks(nullptr, nullptr);
   EXPECT_EQ(paused, 0);
