@@ -7,9 +7,11 @@
 #include <pf/crt.h>
 
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "edbuffer.h"
+#include "edsearch.h"
 #include "editprompt.h"
 #include "linesrv.h"
 
@@ -23,11 +25,6 @@ const char kPatternForbidden[] = "=+\t/\"[]<>|";
 LineMatchMaker& Maker() {
   static LineMatchMaker maker;
   return maker;
-}
-
-inline unsigned char FoldAscii(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
-inline bool IsWordChar(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
 // Whether a path names a regular file (following links); FIFOs, sockets, devices and links that
@@ -132,65 +129,36 @@ LineMatchFn MakeLineMatch(const sSearchRequest& request, std::string* error) {
     if (!fn && error && error->empty()) *error = "Invalid pattern";
     return fn;
   }
-  return cPlainLineMatcher(request.pattern, request.ignoreCase != 0, request.wholeWords != 0);
+  return EngineLineMatch(request, error);
 }
 
-cPlainLineMatcher::cPlainLineMatcher(const std::string& pattern, bool ignoreCase, bool wholeWords)
-    : m_pattern(pattern), m_ignoreCase(ignoreCase), m_wholeWords(wholeWords) {
-  if (m_ignoreCase)
-    for (char& c : m_pattern) c = static_cast<char>(FoldAscii(static_cast<unsigned char>(c)));
-}
-
-bool cPlainLineMatcher::IsWholeWordAt(const char* text, uint32_t used, uint32_t at) const {
-  uint32_t end = at + static_cast<uint32_t>(m_pattern.size());
-  if (at > 0 && IsWordChar(static_cast<unsigned char>(text[at - 1]))) return false;
-  if (end < used && IsWordChar(static_cast<unsigned char>(text[end]))) return false;
-  return true;
-}
-
-bool cPlainLineMatcher::operator()(const char* text, uint32_t used, bool, uint32_t* start, uint32_t* length) const {
-  const uint32_t m = static_cast<uint32_t>(m_pattern.size());
-  if (!m || !text || used < m) return false;
-  const char* p = m_pattern.data();
-  uint32_t at = 0;
-  for (;;) {
-    uint32_t found;
-    if (!m_ignoreCase) {
-      size_t f = std::string_view(text, used).find(std::string_view(p, m), at);
-      if (f == std::string_view::npos) return false;
-      found = static_cast<uint32_t>(f);
-    } else {
-      // The first character in either case, then the rest folded.
-      const unsigned char first = static_cast<unsigned char>(p[0]);
-      const unsigned char other = first >= 'a' && first <= 'z' ? static_cast<unsigned char>(first - 32) : first;
-      uint32_t i = at;
-      const uint32_t last = used - m;
-      bool hit = false;
-      while (i <= last) {
-        const char* a = static_cast<const char*>(std::memchr(text + i, first, last - i + 1));
-        const char* b = other != first ? static_cast<const char*>(std::memchr(text + i, other, last - i + 1)) : nullptr;
-        const char* c = a && b ? (a < b ? a : b) : (a ? a : b);
-        if (!c) break;
-        i = static_cast<uint32_t>(c - text);
-        uint32_t k = 1;
-        while (k < m && FoldAscii(static_cast<unsigned char>(text[i + k])) == static_cast<unsigned char>(p[k])) ++k;
-        if (k == m) {
-          hit = true;
-          break;
-        }
-        ++i;
-      }
-      if (!hit) return false;
-      found = i;
-    }
-    if (!m_wholeWords || IsWholeWordAt(text, used, found)) {
-      if (start) *start = found;
-      if (length) *length = m;
-      return true;
-    }
-    at = found + 1;
-    if (at + m > used) return false;
+LineMatchFn EngineLineMatch(const sSearchRequest& request, std::string* error) {
+  if (!request.IsRealPattern()) return nullptr;
+  auto searcher = std::make_shared<cLineSearcher>();
+  searcher->Setup(request.pattern.c_str(), request.ignoreCase == 0, request.wholeWords != 0, request.patternSyntax != 0);
+  if (!searcher->Valid()) {
+    if (error) *error = "Invalid pattern";
+    return nullptr;
   }
+  // The engine walks linked lines: it is handed the one line, followed by an empty record unless
+  // it is the buffer's last, and a match counts only on the line itself.
+  return [searcher](const char* text, uint32_t used, bool lastLine, uint32_t* start, uint32_t* length) {
+    if (used > kMaxLineBytes) return false;
+    sLineRec line{};
+    sLineRec after{};
+    line.text = const_cast<char*>(text ? text : "");
+    line.used = line.size = static_cast<uint16_t>(used);
+    line.next = lastLine ? nullptr : &after;
+    after.prev = &line;
+    after.index = 1;
+    sTextPos pos;
+    pos.line = &line;
+    const int n = searcher->Search(&pos, false);
+    if (n < 0 || pos.line != &line) return false;
+    if (start) *start = pos.offset;
+    if (length) *length = static_cast<uint32_t>(n);
+    return true;
+  };
 }
 
 bool BufferHoldsMatch(cEditBuffer& buffer, const LineMatchFn& match) {

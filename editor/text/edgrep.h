@@ -63,31 +63,16 @@ void SaveToEditor(const sSearchRequest& request, iEditorFindState& editor);
 // the line's end.
 using LineMatchFn = std::function<bool(const char* text, uint32_t used, bool lastLine, uint32_t* start, uint32_t* length)>;
 
-// Builds the line test for a request: the installed maker when one is set (the editor's pattern
-// engine), else the plain matcher below. An engine that searches along linked lines answers for
+// Builds the line test for a request: the installed maker when one is set (tests), else the
+// editor's own search engine (cLineSearcher) with the request's case, word and pattern choices. An engine that searches along linked lines answers for
 // one line when it is handed a record of that line whose next is null for the last line and an
 // empty record otherwise, a match counting only when it lies on the line itself. Null when the request has no real pattern or the engine
 // refuses the pattern (*error then holds "Invalid pattern").
 using LineMatchMaker = std::function<LineMatchFn(const sSearchRequest& request, std::string* error)>;
 void SetLineMatchMaker(LineMatchMaker maker);
 LineMatchFn MakeLineMatch(const sSearchRequest& request, std::string* error);
-
-// Stands in for the editor's pattern engine (edsearch) until it is connected through
-// SetLineMatchMaker: literal text, with or
-// without regard to case (ASCII letters), optionally as a whole word (letters, digits and '_'
-// are word characters; a later occurrence is tried when an earlier one is not a whole word).
-// Pattern syntax is not understood here: the text is matched as it stands.
-class cPlainLineMatcher {
- public:
-  cPlainLineMatcher(const std::string& pattern, bool ignoreCase, bool wholeWords);
-  bool operator()(const char* text, uint32_t used, bool lastLine, uint32_t* start, uint32_t* length) const;
-
- private:
-  bool IsWholeWordAt(const char* text, uint32_t used, uint32_t at) const;
-  std::string m_pattern;  // folded to lower case when case is ignored
-  bool m_ignoreCase;
-  bool m_wholeWords;
-};
+// The line test of the editor's own search engine, whatever maker is installed.
+LineMatchFn EngineLineMatch(const sSearchRequest& request, std::string* error);
 
 // Whether a buffer's lines hold a match, from the first line on.
 bool BufferHoldsMatch(cEditBuffer& buffer, const LineMatchFn& match);

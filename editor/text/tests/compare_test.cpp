@@ -350,7 +350,9 @@ TEST(CompareFilesFields, HistoryNamesLinesAndRefusals) {
 
 TEST(CompareFilesDialogTest, HistoryBoxesRefusalAndOK) {
   namespace ui = pf::uidriver;
-  if (!pf::clock::IsVirtual()) ASSERT_TRUE(pf::clock::UseVirtual(pf::clock::kDefaultVirtualStart));
+  if (!pf::clock::IsVirtual()) {
+    ASSERT_TRUE(pf::clock::UseVirtual(pf::clock::kDefaultVirtualStart));
+  }
   pftest::TempDir dir;
   dir.write("a.txt", "a\n");
   dir.write("b.txt", "b\n");
@@ -410,7 +412,9 @@ TEST(CompareLines, EqualityIsLengthAndBytes) {
 // window closed under a run.
 TEST(CompareWindowsTest, WindowsBlocksAndTheDialog) {
   namespace ui = pf::uidriver;
-  if (!pf::clock::IsVirtual()) ASSERT_TRUE(pf::clock::UseVirtual(pf::clock::kDefaultVirtualStart));
+  if (!pf::clock::IsVirtual()) {
+    ASSERT_TRUE(pf::clock::UseVirtual(pf::clock::kDefaultVirtualStart));
+  }
   pftest::TempDir dir;
   ui::Session session;
   dir.write("one.cpp", Numbered(1, 60));

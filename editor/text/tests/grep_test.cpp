@@ -101,7 +101,12 @@ TEST(PlainLineMatcher, AgreesWithGrepOnGeneratedLines) {
       std::set<int> expected;
       for (const std::string& row : LinesSet(Shell(cmd + " -e " + Quote(pattern) + " " + Quote(host))))
         expected.insert(std::stoi(row.substr(0, row.find(':'))));
-      cPlainLineMatcher m(pattern, ic, ww);
+      sSearchRequest request;
+      request.pattern = pattern;
+      request.ignoreCase = ic;
+      request.wholeWords = ww;
+      LineMatchFn m = MakeLineMatch(request, nullptr);
+      ASSERT_TRUE(m);
       std::set<int> got;
       for (size_t i = 0; i < lines.size(); ++i) {
         uint32_t start = 0, length = 0;
@@ -224,8 +229,12 @@ TEST_F(FindInFilesTree, RowsEqualFindWithGrepL) {
       printf("\n");
     }
     EXPECT_EQ(progress.FoundCount(), rows.RowCount());
-    if (c.recurse) EXPECT_GE(walker.LoopsSkipped(), 2u) << c.fileNames;
-    if (c.recurse && c.readOnly == 2 && std::string(c.fileNames) == "*.cpp") EXPECT_GE(walker.OthersSkipped(), 3u) << "FIFO, dangling link, device";
+    if (c.recurse) {
+      EXPECT_GE(walker.LoopsSkipped(), 2u) << c.fileNames;
+    }
+    if (c.recurse && c.readOnly == 2 && std::string(c.fileNames) == "*.cpp") {
+      EXPECT_GE(walker.OthersSkipped(), 3u) << "FIFO, dangling link, device";
+    }
   }
   // The oracle really met the FIFOs and the loop (so the tree tests what it should).
   EXPECT_NE(Shell("find " + Quote(root) + " -type p"), "");
@@ -297,7 +306,9 @@ TEST_F(FindInFilesTree, StopKeepsTheRowsAndRevertEmptiesThem) {
 // until the first row lets messages through).
 TEST_F(FindInFilesTree, TheProgressWindowsButtonsEndTheSearch) {
   namespace ui = pf::uidriver;
-  if (!pf::clock::IsVirtual()) ASSERT_TRUE(pf::clock::UseVirtual(pf::clock::kDefaultVirtualStart));
+  if (!pf::clock::IsVirtual()) {
+    ASSERT_TRUE(pf::clock::UseVirtual(pf::clock::kDefaultVirtualStart));
+  }
   ui::Session session;
   for (int button : {IDCANCEL, 104}) {
     cSearchProgressWindow progress;
@@ -544,7 +555,7 @@ TEST(GlobalFindFields, FirstOpenSeedsTheHistoriesAndTheCurrentDirectory) {
   EXPECT_TRUE(SaveGlobalFindFields(again, walker, request, h, &message, &field)) << message;
   EXPECT_EQ(walker.m_24hour, 1);
   // A pattern the engine refuses keeps the dialog open.
-  SetLineMatchMaker([](const sSearchRequest& r, std::string*) { return r.pattern == "%@" ? LineMatchFn() : LineMatchFn(cPlainLineMatcher(r.pattern, false, false)); });
+  SetLineMatchMaker([](const sSearchRequest& r, std::string*) { return r.pattern == "%@" ? LineMatchFn() : EngineLineMatch(sSearchRequest{r.pattern, 0, 0, 0, 0}, nullptr); });
   again.pattern = "%@";
   again.patternSyntax = 1;
   EXPECT_FALSE(SaveGlobalFindFields(again, walker, request, h, &message, &field));
@@ -610,7 +621,9 @@ TEST(SearchRequest, ExchangeWithTheEditorsFindState) {
 // switching the criteria off, a date relation switching the date boxes on, and OK.
 TEST(GlobalFindDialogTest, FirstOpenRefusalAndOK) {
   namespace ui = pf::uidriver;
-  if (!pf::clock::IsVirtual()) ASSERT_TRUE(pf::clock::UseVirtual(pf::clock::kDefaultVirtualStart));
+  if (!pf::clock::IsVirtual()) {
+    ASSERT_TRUE(pf::clock::UseVirtual(pf::clock::kDefaultVirtualStart));
+  }
   pftest::TempDir dir;
   dir.mkdir("work");
   char old[MAX_PATH];
