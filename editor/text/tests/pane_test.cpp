@@ -25,6 +25,7 @@
 #include "pfi/clock.h"
 #include "pfi/uidriver.h"
 #include "pfi/uidriver_menu.h"
+#include "panescript.h"
 #include "pftest.h"
 
 namespace panetest {
@@ -211,7 +212,7 @@ class Runner {
     m_current = v.get();
     m_views.push_back(std::move(v));
     for (auto& each : m_views)
-      if (each->pane->Buffer() == buffer) Caption(each.get());
+      if (each->pane && each->pane->Buffer() == buffer) Caption(each.get());
     ui::Pump();
     out.push_back("  pane " + std::to_string(m_views.size()) + ": \"" + WindowText(m_current->frame) + "\" rows " +
                   std::to_string(Pane()->VisibleRows()) + " columns " + std::to_string(Pane()->VisibleColumns()));
@@ -554,6 +555,11 @@ class Runner {
     } else if (cmd == "caption") {
       for (auto& v : m_views)
         if (v->frame) out.push_back("  \"" + WindowText(v->frame) + "\"");
+    } else if (auto extra = ExtraCommands().find(cmd); extra != ExtraCommands().end()) {
+      sScriptContext context{Pane(), &out, &m_dir,
+                             [this](cEditBuffer* b, int rows, int cols) { OpenPane(b, rows, cols); },
+                             View() ? View()->frame : nullptr};
+      extra->second(context, args, rest);
     } else {
       out.push_back("  unknown command");
     }
@@ -607,11 +613,18 @@ std::string ReadFile(const std::string& path) {
 
 class PaneScript : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(PaneScript, TranscriptMatchesGolden) {
+std::map<std::string, ScriptCommand>& ExtraCommands() {
+  static std::map<std::string, ScriptCommand> commands;
+  return commands;
+}
+
+TEST_P(PaneScript, TranscriptMatchesGolden) { RunScriptFile(GetParam()); }
+
+void RunScriptFile(const std::string& name) {
   if (!pf::clock::IsVirtual()) {
     ASSERT_TRUE(pf::clock::UseVirtual(pf::clock::kDefaultVirtualStart));
   }
-  const std::string base = std::string(QUILLTEXT_TESTS_DIR) + "/pane/" + GetParam();
+  const std::string base = std::string(QUILLTEXT_TESTS_DIR) + "/pane/" + name;
   const std::string script = ReadFile(base + ".txt");
   ASSERT_FALSE(script.empty()) << base << ".txt";
   pftest::TempDir dir;
@@ -625,14 +638,17 @@ TEST_P(PaneScript, TranscriptMatchesGolden) {
   std::string transcript;
   for (const std::string& l : lines) transcript += l + "\n";
   // Temporary folders differ from run to run.
-  for (const std::string& folder : {Escaped(dir.win()), dir.win()})
+  // File specifications show the drive in lower case.
+  std::string lower = dir.win();
+  if (!lower.empty()) lower[0] = static_cast<char>(tolower(static_cast<unsigned char>(lower[0])));
+  for (const std::string& folder : {Escaped(dir.win()), dir.win(), Escaped(lower), lower})
     for (std::size_t at; (at = transcript.find(folder)) != std::string::npos;) transcript.replace(at, folder.size(), "%DIR%");
   const char* update = std::getenv("QUILLTEXT_UPDATE_GOLDEN");
   if (update && *update == '1') {
     std::ofstream(base + ".out", std::ios::binary) << transcript;
     return;
   }
-  EXPECT_EQ(transcript, ReadFile(base + ".out")) << "script " << GetParam();
+  EXPECT_EQ(transcript, ReadFile(base + ".out")) << "script " << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Panes, PaneScript,
