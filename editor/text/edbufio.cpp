@@ -8,6 +8,7 @@
 #include "ebmautos.h"
 #include "ebmback.h"
 #include "edbuffer.h"
+#include "edlmarks.h"
 #include "editprompt.h"
 
 namespace edbufio_local {
@@ -114,6 +115,8 @@ cEditBuffer::cEditBuffer() {
 }
 
 cEditBuffer::~cEditBuffer() {
+  // Line marks go back to the lines of the last save.
+  edlmarks::BufferDestroyed(*this);
   DeleteAutoSave();
   auto& live = edbufio_local::LiveBuffers();
   for (auto it = live.begin(); it != live.end(); ++it) {
@@ -584,6 +587,7 @@ bool cEditBuffer::SaveBuffer() {
     if (!m_member.SaveSymbol(&spec)) return false;
     if (!spec.empty()) m_path = spec;
     DeleteAutoSave();
+    edlmarks::BufferSaved(*this);
     return true;
   }
   if (Has(kBufDestroyed) || m_path.empty()) return false;
@@ -623,5 +627,6 @@ bool cEditBuffer::SaveBuffer() {
   m_changes = 0;
   m_lines.Undo().Clear();
   m_flags &= ~kBufModified;
+  edlmarks::BufferSaved(*this);
   return true;
 }

@@ -7,6 +7,7 @@
 #include "dbgutil.h"
 #include "edcolour.h"
 #include "editprompt.h"
+#include "edlmarks.h"
 
 namespace ededit {
 
@@ -68,6 +69,7 @@ bool SplitLine(cEditBuffer& buffer, uint32_t index, uint16_t col) {
   if (col > l->used) col = l->used;
   if (!NewLineAfter(buffer.Lines(), l, l->text + col, l->used - col)) return false;
   l->used = col;
+  edlmarks::LinesInserted(buffer, index + 1, 1);
   return true;
 }
 
@@ -87,7 +89,11 @@ bool JoinLines(cEditBuffer& buffer, sLineRec* l) {
 
 }  // namespace
 
-bool JoinWithNext(cEditBuffer& buffer, uint32_t index) { return JoinLines(buffer, Line(buffer, index)); }
+bool JoinWithNext(cEditBuffer& buffer, uint32_t index) {
+  if (!JoinLines(buffer, Line(buffer, index))) return false;
+  edlmarks::LinesRemoved(buffer, index + 1, 1);
+  return true;
+}
 
 bool Overwrite(cEditBuffer& buffer, uint32_t index, uint16_t col, char c) {
   sLineRec* l = Line(buffer, index);
@@ -127,6 +133,7 @@ bool InsertStream(cEditBuffer& buffer, uint32_t index, uint16_t col, const std::
     at = NewLineAfter(buffer.Lines(), at, text.data() + from, static_cast<uint32_t>(end - from));
     if (!at) return false;
   }
+  edlmarks::LinesInserted(buffer, index + 1, pieces - 2);
   uint32_t lastLength = static_cast<uint32_t>(text.size() - lastStart);
   if (!buffer.Lines().Reserve(rest, rest->used + lastLength)) return false;
   if (lastLength) {
@@ -153,22 +160,27 @@ bool InsertColumn(cEditBuffer& buffer, uint32_t index, uint16_t col, const std::
 void DeleteForward(cEditBuffer& buffer, uint32_t index, uint16_t col, uint32_t count) {
   sLineRec* l = Line(buffer, index);
   cLineList& list = buffer.Lines();
+  // Lines taken away (whole or joined to the line at index): reported once at the end.
+  uint32_t removed = 0;
   while (l && count) {
     if (col == 0 && l->next && count >= static_cast<uint32_t>(l->used) + 1) {
       // A whole line with its line end: unlink it.
       sLineRec* next = l->next;
       count -= l->used + 1u;
       list.RemoveLine(l);
+      ++removed;
       l = next;
     } else if (col < l->used) {
       uint32_t k = std::min<uint32_t>(count, l->used - col);
       list.DeleteRange(l, col, static_cast<uint16_t>(col + k));
       count -= k;
     } else {
-      if (!l->next || !JoinLines(buffer, l)) return;
+      if (!l->next || !JoinLines(buffer, l)) break;
+      ++removed;
       --count;
     }
   }
+  edlmarks::LinesRemoved(buffer, index + 1, removed);
 }
 
 std::string TextForward(cEditBuffer& buffer, uint32_t index, uint16_t col, uint32_t count) {

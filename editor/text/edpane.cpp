@@ -6,6 +6,7 @@
 
 #include "dbgutil.h"
 #include "editprompt.h"
+#include "edmatch.h"
 #include "linesrv.h"
 
 namespace edpane_local {
@@ -995,6 +996,11 @@ void cEditPane::OnChar(char c) {
   using namespace edpane_local;
   if (static_cast<unsigned char>(c) < 32 || Current() != this || !m_buffer) return;
   BringCursorIntoView();
+  // A closer typed with "&Check Delimiters" on is matched with its opener (edmatch).
+  if ((c == '}' || c == ')' || c == ']') && m_buffer->Options().checkDelim) {
+    edmatch::TypeCloser(this, c);
+    return;
+  }
   TypeCharacter(c);
 }
 

@@ -1,0 +1,699 @@
+// The editor's tools on buffers: conditional classes and literal states of lines, the function
+// finder (against ctags where it is installed), block writes (replacing through a temporary file,
+// appending, failures on a full disk), line marks following edits; and the pane scripts of
+// matching, bookmarks, Goto Function, block write and pane switching (commands below).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+
+#include "edbkmark.h"
+#include "edbuffer.h"
+#include "ededit.h"
+#include "edfunc.h"
+#include "editprompt.h"
+#include "edlmarks.h"
+#include "edmatch.h"
+#include "edwblock.h"
+#include "linesrv.h"
+#include "panescript.h"
+#include "pfi/uidriver.h"
+#include "pfi/uidriver_dialog.h"
+#include "pftest.h"
+
+namespace toolstest {
+
+// A buffer over a text ('\n' between lines).
+std::unique_ptr<cEditBuffer> BufferOf(const pftest::TempDir& dir, const std::string& name, const std::string& text,
+                                      int language = kLanguageCpp) {
+  dir.write(name, text);
+  auto b = std::make_unique<cEditBuffer>();
+  EXPECT_TRUE(b->LoadFromFile(dir.win(name), 0));
+  sFileTypeOptions o = b->Options();
+  o.language = language;
+  b->ImportRecord(o);
+  return b;
+}
+
+sLineRec* LineOf(const std::string& text, std::unique_ptr<cEditBuffer>* keep, const pftest::TempDir& dir) {
+  *keep = BufferOf(dir, "line.txt", text);
+  return (*keep)->Lines().First();
+}
+
+// ---- matching: the line tests ----
+
+TEST(Matching, ClassifiesConditionalLines) {
+  pftest::TempDir dir;
+  struct {
+    const char* line;
+    int cls;
+    int hash;
+  } cases[] = {
+      {"#if X", edmatch::kCondIf, 0},        {"  #ifdef X", edmatch::kCondIf, 2},  {"\t#ifndef X", edmatch::kCondIf, 1},
+      {"#elif Y", edmatch::kCondElif, 0},    {"#else", edmatch::kCondElse, 0},     {"#endif // X", edmatch::kCondEndif, 0},
+      {"# if X", 0, 0},                      {"#IF X", 0, 0},                      {"#include <a.h>", 0, 0},
+      {"#ifdefined", 0, 0},                  {"#error", 0, 0},                     {"x = 1; #if", 0, -1},
+      {"", 0, -1},                           {"   ", 0, -1},                        {"#", 0, 0},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<cEditBuffer> keep;
+    sLineRec* l = LineOf(c.line, &keep, dir);
+    EXPECT_EQ(edmatch::ClassifyLine(l), c.cls) << c.line;
+    EXPECT_EQ(edmatch::DirectiveOffset(l), c.hash) << c.line;
+  }
+}
+
+TEST(Matching, TellsTheLiteralOfAnOffset) {
+  pftest::TempDir dir;
+  struct {
+    const char* line;
+    uint16_t offset;
+    char quote;
+  } cases[] = {
+      {R"(f("(", x))", 3, '"'},  {R"(f("(", x))", 6, 0},    {R"(c = ')';)", 5, '\''}, {R"(s = "a\"b(";)", 9, '"'},
+      {R"(s = "a\\"; (x))", 12, '"'}, {R"(s = "it's";)", 8, '"'}, {R"(x(1))", 4, 0},       {R"("open)", 20, '"'},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<cEditBuffer> keep;
+    sLineRec* l = LineOf(c.line, &keep, dir);
+    EXPECT_EQ(edmatch::InLiteral(l, c.offset), c.quote) << c.line << " at " << c.offset;
+  }
+}
+
+// ---- the function finder ----
+
+struct sFound {
+  std::string name;
+  int32_t line;
+  bool operator==(const sFound& o) const { return name == o.name && line == o.line; }
+};
+
+class cCollector final : public cFunctionFinder {
+ public:
+  int OnFunction() override {
+    found.push_back({Name(), Line()});
+    return 1;
+  }
+  std::vector<sFound> found;
+};
+
+std::vector<sFound> ListOf(cEditBuffer* b, bool reversed) {
+  cCollector c;
+  c.SetBuffer(b);
+  c.SetReversed(reversed);
+  c.ListAll();
+  return c.found;
+}
+
+std::string Show(const std::vector<sFound>& v) {
+  std::string s;
+  for (const sFound& f : v) s += f.name + "@" + std::to_string(f.line) + "; ";
+  return s;
+}
+
+const char kCppSample[] =
+    "int A::f(int x) const {\n"
+    "  return x;\n"
+    "}\n"
+    "A::A() : m(0) {\n"
+    "}\n"
+    "void g(int);\n"
+    "static int h(void)\n"
+    "{\n"
+    "  g(1);\n"
+    "  return 0;\n"
+    "}\n"
+    "int k(int a,\n"
+    "      int b) { return a + b; }\n"
+    "int\n"
+    "late\n"
+    "(int z) { return z; }\n"
+    "namespace N { void v() {} }\n"
+    "#define M(x) { x }\n"
+    "class C { public: int w() { return 1; } };\n"
+    "bool operator==(const A& a, const A& b) { return true; }\n"
+    "struct { void u() {} } anon;\n"
+    "const char* s = \"f(\"; /* void c() { } */ // void d() {}\n"
+    "void X::operator()(int) volatile {}\n"
+    "void tail() {}";
+
+TEST(FunctionFinder, ListsDefinitionsOfCpp) {
+  pftest::TempDir dir;
+  auto b = BufferOf(dir, "s.cpp", kCppSample);
+  std::vector<sFound> expected = {{"A::f const", 1}, {"A::A", 4},         {"h", 7},
+                                  {"k", 12},         {"late", 16},        {"v", 17},
+                                  {"w", 19},         {"operator ==", 20}, {"u", 21},
+                                  {"X::operator () volatile", 23},        {"tail", 24}};
+  EXPECT_EQ(Show(ListOf(b.get(), false)), Show(expected));
+  std::vector<sFound> reversed = ListOf(b.get(), true);
+  ASSERT_EQ(reversed.size(), expected.size());
+  EXPECT_EQ(reversed[0].name, "f::A const");
+  EXPECT_EQ(reversed[1].name, "A::A");
+  EXPECT_EQ(reversed[9].name, "operator ()::X volatile");
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(cFunctionFinder::Unreverse(reversed[i].name, cFunctionFinder::kKindCpp), expected[i].name);
+}
+
+TEST(FunctionFinder, FindsByNameOrPrefix) {
+  pftest::TempDir dir;
+  auto b = BufferOf(dir, "s.cpp", kCppSample);
+  cFunctionFinder f;
+  f.SetBuffer(b.get());
+  int32_t line = 0;
+  EXPECT_TRUE(f.Find("A::A", false, &line));
+  EXPECT_EQ(line, 4);
+  EXPECT_FALSE(f.Find("A::f", false, &line));
+  EXPECT_TRUE(f.Find("A::f", true, &line));
+  EXPECT_EQ(line, 1);
+  EXPECT_EQ(f.Name(), "A::f const");
+  EXPECT_TRUE(f.Find("ta", true, &line));
+  EXPECT_EQ(line, 24);
+  EXPECT_FALSE(f.Find("g", false, &line));  // a prototype and a call
+  // No buffer, an empty one.
+  cFunctionFinder none;
+  EXPECT_EQ(none.ListAll(), 0);
+  auto empty = BufferOf(dir, "e.cpp", "");
+  cCollector c;
+  c.SetBuffer(empty.get());
+  EXPECT_EQ(c.ListAll(), 0);
+  EXPECT_TRUE(c.found.empty());
+}
+
+TEST(FunctionFinder, LongNamesAreCutNotOverrun) {
+  pftest::TempDir dir;
+  std::string cls(300, 'C'), member(300, 'm');
+  auto b = BufferOf(dir, "long.cpp", "int " + cls + "::" + member + "(int) const {}\n");
+  std::vector<sFound> found = ListOf(b.get(), true);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].name, cls.substr(0, 255) + " const");
+  found = ListOf(b.get(), false);
+  EXPECT_EQ(found[0].name, cls.substr(0, 255) + " const");
+}
+
+TEST(FunctionFinder, ListsMethodsOfJavaClasses) {
+  pftest::TempDir dir;
+  auto b = BufferOf(dir, "A.java",
+                    "public class A {\n"
+                    "  int x = count(3);\n"
+                    "  public void f(int a) throws E {\n"
+                    "  }\n"
+                    "  abstract void g();\n"
+                    "  class Inner { void h() {} }\n"
+                    "  static int k(String[] s)\n"
+                    "  { return 0; }\n"
+                    "}\n"
+                    "class B extends A implements I, J {\n"
+                    "  void lost() {}\n"
+                    "}\n"
+                    "class D {\n"
+                    "  void m() { if (x) { y(); } }\n"
+                    "}\n",
+                    kLanguageJava);
+  EXPECT_EQ(Show(ListOf(b.get(), false)), "A.f@3; A.k@7; D.m@14; ");
+  EXPECT_EQ(Show(ListOf(b.get(), true)), "f.A@3; k.A@7; m.D@14; ");
+}
+
+// The finder's unreversed names against ctags on the same file: every function ctags reports is
+// found on the same line (under its qualified name, or its plain one when ctags qualifies by a
+// namespace or an unnamed struct), except the specified misses.
+TEST(FunctionFinder, AgreesWithCtags) {
+  if (system("ctags --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "ctags is not installed";
+  pftest::TempDir dir;
+  auto b = BufferOf(dir, "s.cpp", kCppSample);
+  std::string command = "ctags -x --kinds-C++=f --extras=+q --language-force=C++ '" + dir.host("s.cpp") + "'";
+  FILE* p = popen(command.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::map<std::string, std::set<int>> ctags;
+  char row[1024];
+  while (fgets(row, sizeof row, p)) {
+    std::string r = row;
+    std::size_t kind = r.find(" function ");
+    if (kind == std::string::npos) continue;
+    std::string name = r.substr(0, r.find_last_not_of(' ', kind) + 1);
+    ctags[name].insert(std::atoi(r.c_str() + kind + 10));
+  }
+  pclose(p);
+  ASSERT_FALSE(ctags.empty());
+  // Specified misses: a name on the line before its "(" is reported with the line of the "(".
+  const std::map<std::string, std::pair<int, int>> misses = {{"late", {15, 16}}};
+  std::map<std::string, int> finder;
+  for (const sFound& f : ListOf(b.get(), false)) {
+    std::string name = f.name;
+    for (const char* suffix : {" const", " volatile"})
+      if (name.size() > strlen(suffix) && name.compare(name.size() - strlen(suffix), strlen(suffix), suffix) == 0)
+        name.resize(name.size() - strlen(suffix));
+    finder[name] = f.line;
+  }
+  for (const auto& [name, lines] : ctags) {
+    int line = *lines.begin();
+    auto miss = misses.find(name);
+    if (miss != misses.end()) {
+      EXPECT_EQ(line, miss->second.first) << name;
+      EXPECT_EQ(finder[name], miss->second.second) << name;
+      continue;
+    }
+    // ctags names members twice (plain and qualified) and qualifies by namespaces and unnamed
+    // structs, which the finder does not see.
+    std::string plain = name.substr(name.rfind("::") == std::string::npos ? 0 : name.rfind("::") + 2);
+    bool seen = (finder.count(name) && finder[name] == line) || (finder.count(plain) && finder[plain] == line);
+    for (const auto& [mine, at] : finder)
+      if (at == line && mine.size() > plain.size() && mine.compare(mine.size() - plain.size() - 2, std::string::npos, "::" + plain) == 0)
+        seen = true;
+    EXPECT_TRUE(seen) << name << " at " << line;
+  }
+  for (const auto& [name, line] : finder) {
+    if (misses.count(name)) continue;
+    std::string plain = name.substr(name.rfind("::") == std::string::npos ? 0 : name.rfind("::") + 2);
+    // ctags 5.9 does not list "operator ()" of the sample; it is no function of the finder's miss list.
+    if (plain == "operator ()") continue;
+    EXPECT_TRUE(ctags.count(name) || ctags.count(plain)) << name << " at " << line;
+  }
+}
+
+// ---- block write ----
+
+struct sBlockCase {
+  sBlockCase(uint32_t l1, uint16_t o1, uint32_t l2, uint16_t o2) : block{l1, o1, l2, o2} {}
+  edwblock::sStreamBlock block;
+};
+
+class RecordingPrompts final : public iEditPrompts {
+ public:
+  RecordingPrompts() : m_previous(SetEditPrompts(this)) {}
+  ~RecordingPrompts() { SetEditPrompts(m_previous); }
+  void Message(const std::string& text, UINT) override { said.push_back(text); }
+  bool AskYesNo(const std::string& text) override {
+    said.push_back(text);
+    return yes;
+  }
+  void Beep(UINT) override { said.push_back("beep"); }
+  void PaneMessage(const std::string& text) override { said.push_back("pane: " + text); }
+  std::vector<std::string> said;
+  bool yes = false;
+
+ private:
+  iEditPrompts* m_previous;
+};
+
+TEST(BlockWrite, WritesTheStreamBetweenTwoPositions) {
+  pftest::TempDir dir;
+  auto b = BufferOf(dir, "src.txt", "abcdef\nghij\nklmnop", kLanguageNone);
+  struct {
+    edwblock::sStreamBlock block;
+    bool append;
+    const char* before;  // null: no file yet
+    const char* after;
+  } cases[] = {
+      {{0, 3, 2, 2}, false, nullptr, "def\r\nghij\r\nkl"},
+      {{0, 3, 2, 2}, true, "XY", "XYdef\r\nghij\r\nkl"},
+      {{0, 3, 2, 2}, false, "old text", "def\r\nghij\r\nkl"},
+      {{0, 0, 2, 0}, false, nullptr, "abcdef\r\nghij\r\n"},
+      {{1, 1, 1, 3}, false, nullptr, "hi"},
+      {{1, 2, 1, 2}, false, "gone", ""},
+      {{0, 3, 2, 2}, true, nullptr, "def\r\nghij\r\nkl"},
+      {{2, 6, 2, 6}, true, "keep", "keep"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    std::string name = "out" + std::to_string(++n) + ".txt";
+    if (c.before) dir.write(name, c.before);
+    RecordingPrompts prompts;
+    EXPECT_TRUE(edwblock::WriteBlockToFile(*b, c.block, dir.win(name), c.append)) << name;
+    EXPECT_EQ(dir.read(name), c.after) << name;
+    EXPECT_TRUE(prompts.said.empty()) << name;
+  }
+  // No temporary file is left behind.
+  for (int i = 1; i <= n; ++i) EXPECT_TRUE(dir.exists("out" + std::to_string(i) + ".txt"));
+  EXPECT_EQ(system(("test -z \"$(ls '" + dir.host() + "' | grep -v -e '^out' -e '^src')\"").c_str()), 0);
+}
+
+TEST(BlockWrite, AFullDiskNeverCostsTheOldFile) {
+  pftest::TempDir dir;
+  std::string big(200, 'x');
+  auto b = BufferOf(dir, "src.txt", big + "\n" + big + "\n" + big, kLanguageNone);
+  dir.write("replace.txt", "precious");
+  dir.write("append.txt", "precious");
+  struct rlimit was {};
+  getrlimit(RLIMIT_FSIZE, &was);
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = was;
+  small.rlim_cur = 64;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  RecordingPrompts prompts;
+  bool replaced = edwblock::WriteBlockToFile(*b, {0, 0, 2, 200}, dir.win("replace.txt"), false);
+  bool appended = edwblock::WriteBlockToFile(*b, {0, 0, 2, 200}, dir.win("append.txt"), true);
+  setrlimit(RLIMIT_FSIZE, &was);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(replaced);
+  EXPECT_FALSE(appended);
+  EXPECT_EQ(dir.read("replace.txt"), "precious");
+  // The appended file keeps the user's text (and what fitted after it).
+  EXPECT_EQ(dir.read("append.txt").substr(0, 8), "precious");
+  EXPECT_EQ(prompts.said, (std::vector<std::string>{"Error writing to file: disk may be full",
+                                                    "Error writing to file: disk may be full"}));
+  EXPECT_EQ(system(("test \"$(ls '" + dir.host() + "' | wc -l)\" = 3").c_str()), 0);
+  // A folder that does not exist.
+  RecordingPrompts more;
+  EXPECT_FALSE(edwblock::WriteBlockToFile(*b, {0, 0, 0, 1}, dir.win("no/such.txt"), false));
+  EXPECT_FALSE(edwblock::WriteBlockToFile(*b, {0, 0, 0, 1}, dir.win("no/such.txt"), true));
+  EXPECT_EQ(more.said, (std::vector<std::string>{"Error creating file", "Error creating file"}));
+}
+
+// ---- line marks ----
+
+TEST(LineMarks, FollowEditsSavesAndTheBuffersEnd) {
+  pftest::TempDir dir;
+  auto b = BufferOf(dir, "m.txt", "0\n1\n2\n3\n4\n5", kLanguageNone);
+  cFileSpec spec = edlmarks::SpecOf(*b);
+  ASSERT_EQ(spec.GetKind(), cFileSpec::kFile);
+  cLineMarkSet* set = cLineMarkRegistry::Get().GetFileMarks(spec);
+  cLineMark* at2 = set->CreateMark(2, 1, 1);
+  cLineMark* at4 = set->CreateMark(4, 0, 1);
+  set->Release();
+  ASSERT_TRUE(at2->IsValid());
+  cEditPaneState pane;
+  ededit::SplitLine(*b, 0, 1);  // a line inserted above both
+  EXPECT_EQ(at2->GetLine(1), 3);
+  EXPECT_EQ(at4->GetLine(1), 5);
+  EXPECT_EQ(at2->GetLine(0), 2);
+  ededit::InsertStream(*b, 1, 0, "a\nb\nc");  // two more
+  EXPECT_EQ(at2->GetLine(1), 5);
+  ededit::JoinWithNext(*b, 4);  // the line above at2 takes its line: at2 goes with it
+  EXPECT_EQ(at2->GetLine(1), 4);
+  EXPECT_EQ(at4->GetLine(1), 6);
+  // A deleted stream from the start of line 3 across three line ends.
+  ededit::DeleteForward(*b, 3, 0, static_cast<uint32_t>(ededit::TextForward(*b, 3, 0, 1000).find("3") + 1));
+  EXPECT_EQ(at2->GetLine(1), 3);
+  EXPECT_EQ(at4->GetLine(1), 4);
+  EXPECT_EQ(b->Lines().LineAt(4)->Text(), "4");
+  b->SetModified(true);
+  ASSERT_TRUE(b->SaveBuffer());
+  EXPECT_EQ(at4->GetLine(0), 4);
+  ededit::SplitLine(*b, 0, 0);
+  EXPECT_EQ(at4->GetLine(1), 5);
+  // The buffer's end: back to the lines of the last save.
+  b.reset();
+  EXPECT_EQ(at4->GetLine(1), 4);
+  EXPECT_TRUE(at4->IsValid());
+  at2->Release();
+  at4->Release();
+  EXPECT_TRUE(cLineMarkRegistry::Get().Empty());
+}
+
+// An untitled buffer holds bookmarks ("Untitled-N", kind 2), valid while it is loaded; saved under
+// a file name its marks move to that name.
+TEST(Bookmarks, UntitledBuffersHoldThemWhileLoaded) {
+  pftest::TempDir dir;
+  auto b = std::make_unique<cEditBuffer>();
+  b->EmptyContents();
+  cFileSpec spec = edlmarks::SpecOf(*b);
+  ASSERT_EQ(spec.GetKind(), cFileSpec::kUntitled);
+  EXPECT_EQ(std::string(spec.GetPathPtr()).rfind("Untitled-", 0), 0u);
+  EXPECT_EQ(edlmarks::FindOpenBuffer(spec), b.get());
+  cLineMarkSet* set = cLineMarkRegistry::Get().GetFileMarks(spec);
+  cLineMark* mark = set->CreateMark(0, 0, 1);
+  set->Release();
+  cBookmarkManager manager;
+  manager.SetBookmark(0, mark, true);
+  mark->Release();
+  EXPECT_TRUE(manager.IsBookmarkValid(0, true));
+  EXPECT_EQ(manager.RowText(0), "1: " + std::string(spec.GetPathPtr()) + " -- Line 1, Col 1");
+  EXPECT_FALSE(manager.IsBookmarkValid(1, false));
+  EXPECT_FALSE(manager.IsBookmarkValid(10, false));
+  EXPECT_FALSE(manager.ClearBookmark(10, true));
+  EXPECT_EQ(manager.GetMark(10), nullptr);
+  // Saved under a name: the marks follow the file.
+  auto named = std::make_unique<cEditBuffer>();
+  named->EmptyContents();
+  cFileSpec second = edlmarks::SpecOf(*named);
+  set = cLineMarkRegistry::Get().GetFileMarks(second);
+  cLineMark* created = set->CreateMark(0, 0, 1);
+  manager.SetBookmark(1, created, true);
+  created->Release();  // the slot holds a mark of its own
+  set->Release();
+  named->SetPath(dir.win("named.txt"));
+  dir.write("named.txt", "");
+  EXPECT_EQ(edlmarks::SpecOf(*named).GetKind(), cFileSpec::kFile);
+  cLineMark* moved = manager.GetMark(1);
+  ASSERT_NE(moved, nullptr);
+  EXPECT_EQ(moved->FileSpec().GetKind(), cFileSpec::kFile);
+  moved->Release();
+  EXPECT_TRUE(manager.IsBookmarkValid(1, false));
+  // The untitled buffer's end: its bookmark no longer holds.
+  b.reset();
+  EXPECT_FALSE(manager.IsBookmarkValid(0, true));
+  EXPECT_EQ(manager.GetCount(), 10);
+}
+
+}  // namespace toolstest
+
+// ---- pane script commands ----
+
+namespace panetest {
+
+namespace ui = pf::uidriver;
+
+namespace {
+
+std::vector<std::string>* g_out = nullptr;
+
+std::string CursorText(cEditPane* p) {
+  const cEditPaneState& s = p->State();
+  return "  cursor " + std::to_string(s.cursorLine + 1) + ":" + std::to_string(s.cursorCol);
+}
+
+std::string ComboItems(HWND combo) {
+  std::string items;
+  LRESULT n = SendMessageA(combo, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < n; ++i) {
+    char text[512] = {};
+    SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    items += std::string(i ? " | " : "") + text + " @" +
+             std::to_string(SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0));
+  }
+  return items;
+}
+
+void ListRows(HWND list, std::vector<std::string>* out) {
+  LRESULT n = SendMessageA(list, LB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < n; ++i) {
+    char text[600] = {};
+    SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    out->push_back("  row \"" + std::string(text) + "\"");
+  }
+}
+
+void Register() {
+  auto& commands = ExtraCommands();
+  // bufopt checkDelim|wordWrap VALUE
+  commands["bufopt"] = [](sScriptContext& c, std::istringstream& args, const std::string&) {
+    std::string name;
+    int value = 0;
+    args >> name >> value;
+    sFileTypeOptions o = c.pane->Buffer()->Options();
+    if (name == "checkDelim") o.checkDelim = value;
+    else if (name == "wordWrap") o.wordWrap = value;
+    c.pane->Buffer()->ImportRecord(o);
+  };
+  // flashes: the opener flashes are logged (with a snapshot of the inverted cell's pane).
+  commands["flashes"] = [](sScriptContext& c, std::istringstream&, const std::string&) {
+    g_out = c.out;
+    edmatch::SetFlashWaiter([](cEditPane* pane, const RECT& cell, DWORD ms) {
+      g_out->push_back("  flash cell " + std::to_string(cell.left) + "," + std::to_string(cell.top) + "-" +
+                       std::to_string(cell.right) + "," + std::to_string(cell.bottom) + " for " + std::to_string(ms) +
+                       " ms");
+      const char* env = std::getenv("QUILLTEXT_SNAPSHOTS");
+      std::string folder = env && *env ? env : "/tmp/quilltext-snapshots";
+      mkdir(folder.c_str(), 0755);
+      g_out->push_back(ui::SnapshotWindow(GetParent(pane->Window()), folder + "/matching-flash.png") ? "  snapshot"
+                                                                                                  : "  no snapshot");
+    });
+  };
+  commands["match"] = [](sScriptContext& c, std::istringstream&, const std::string&) {
+    bool moved = edmatch::MatchDelimiter(c.pane);
+    c.out->push_back(std::string(moved ? "  moved" : "  not moved") + CursorText(c.pane).substr(1));
+  };
+  // goto LINE OFFSET: puts the cursor (1-based line, byte offset).
+  commands["goto"] = [](sScriptContext& c, std::istringstream& args, const std::string&) {
+    uint32_t line = 1;
+    uint16_t offset = 0;
+    args >> line >> offset;
+    c.pane->MoveCursorTo(line - 1, offset);
+  };
+  // mark L1 O1 L2 O2: a stream block by byte offsets.
+  commands["mark"] = [](sScriptContext& c, std::istringstream& args, const std::string&) {
+    uint32_t l1, l2;
+    int32_t o1, o2;
+    args >> l1 >> o1 >> l2 >> o2;
+    c.pane->MarkBlock(kSelectStream, l1 - 1, o1, l2 - 1, o2);
+  };
+  commands["functions"] = [](sScriptContext& c, std::istringstream& args, const std::string&) {
+    std::string mode;
+    args >> mode;
+    struct cLister final : cFunctionFinder {
+      std::vector<std::string>* out;
+      int OnFunction() override {
+        out->push_back("  " + Name() + " @" + std::to_string(Line()));
+        return 1;
+      }
+    } lister;
+    lister.out = c.out;
+    lister.SetBuffer(c.pane->Buffer());
+    lister.SetReversed(mode == "reversed");
+    lister.ListAll();
+  };
+  // gotofunction NAME: the command form.
+  commands["gotofunction"] = [](sScriptContext& c, std::istringstream&, const std::string& rest) {
+    bool moved = edfunc::GotoFunction(c.pane, &rest);
+    c.out->push_back(std::string(moved ? "  moved" : "  not moved") + CursorText(c.pane).substr(1));
+  };
+  // functiondialog [toggle] [type TEXT]: the dialog, with its list shown, the box clicked, the
+  // name typed and OK pressed.
+  commands["functiondialog"] = [](sScriptContext& c, std::istringstream& args, const std::string&) {
+    std::vector<std::string> words;
+    for (std::string w; args >> w;) words.push_back(w);
+    ui::DialogSession session;
+    ui::AnswerDialog("Goto Function", [&](HWND dlg) {
+      HWND combo = GetDlgItem(dlg, 610);
+      char edit[256] = {};
+      GetWindowTextA(combo, edit, sizeof edit);
+      c.out->push_back(std::string("  box ") + (IsDlgButtonChecked(dlg, 611) ? "checked" : "clear") + " edit \"" + edit +
+                       "\" list " + ComboItems(combo));
+      for (std::size_t i = 0; i < words.size(); ++i) {
+        if (words[i] == "toggle") {
+          ui::ClickItem(dlg, 611);
+          GetWindowTextA(combo, edit, sizeof edit);
+          c.out->push_back(std::string("  box ") + (IsDlgButtonChecked(dlg, 611) ? "checked" : "clear") + " edit \"" +
+                           edit + "\" list " + ComboItems(combo));
+        } else if (words[i] == "type" && i + 1 < words.size()) {
+          SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+          SetWindowTextA(combo, words[++i].c_str());
+        } else if (words[i] == "cancel") {
+          ui::ClickItem(dlg, IDCANCEL);
+          return;
+        }
+      }
+      ui::ClickItem(dlg, IDOK);
+    });
+    bool moved = edfunc::GotoFunction(c.pane, nullptr);
+    c.out->push_back(std::string(moved ? "  moved" : "  not moved") + CursorText(c.pane).substr(1));
+  };
+  // bookmark drop|goto|clear N, bookmark valid: the commands of the slots (1 to 10).
+  commands["bookmark"] = [](sScriptContext& c, std::istringstream& args, const std::string&) {
+    std::string what;
+    int n = 0;
+    args >> what >> n;
+    cBookmarkManager& m = Bookmarks();
+    cBookmarkManager::SetViewOpener([open = c.openPane](cEditBuffer* b) {
+      open(b, 8, 40);
+      return cEditPane::FirstPaneOf(b);
+    });
+    if (what == "drop") {
+      c.out->push_back(std::string("  can drop ") + (m.CanDrop() ? "yes" : "no"));
+      m.DropBookmark(n - 1, true);
+    } else if (what == "goto") {
+      c.out->push_back(std::string("  enabled ") + (m.IsBookmarkValid(n - 1, false) ? "yes" : "no"));
+      bool moved = m.GotoBookmark(n - 1);
+      cEditPane* p = cEditPane::Current();
+      c.out->push_back(std::string(moved ? "  jumped" : "  not jumped") + (p ? CursorText(p).substr(1) : ""));
+    } else if (what == "clear") {
+      c.out->push_back(m.ClearBookmark(n - 1, true) ? "  cleared" : "  not cleared");
+    } else if (what == "reset") {
+      for (int i = 0; i < cBookmarkManager::kCount; ++i) m.ClearBookmark(i, true);
+    }
+  };
+  // bookmarks [goto N|clear N|drop N|done]...: the dialog, its rows shown after each step.
+  commands["bookmarks"] = [](sScriptContext& c, std::istringstream& args, const std::string&) {
+    std::vector<std::string> words;
+    for (std::string w; args >> w;) words.push_back(w);
+    ui::DialogSession session;
+    ui::AnswerDialog("Bookmarks", [&](HWND dlg) {
+      HWND list = GetDlgItem(dlg, 624);
+      c.out->push_back(std::string("  drop ") + (IsWindowEnabled(GetDlgItem(dlg, 623)) ? "enabled" : "disabled") +
+                       ", selected " + std::to_string(SendMessageA(list, LB_GETCURSEL, 0, 0)));
+      ListRows(list, c.out);
+      for (std::size_t i = 0; i + 1 < words.size(); i += 2) {
+        SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(std::stoi(words[i + 1]) - 1), 0);
+        int id = words[i] == "goto" ? IDOK : words[i] == "clear" ? 621 : words[i] == "drop" ? 623 : IDCANCEL;
+        ui::ClickItem(dlg, id);
+        if (!IsWindow(dlg)) return;
+        if (id == 621) {
+          c.out->push_back("  after clear:");
+          ListRows(list, c.out);
+        }
+      }
+      if (IsWindow(dlg)) ui::ClickItem(dlg, IDCANCEL);
+    });
+    bool went = Bookmarks().ShowBookmarksDialog();
+    cEditPane* p = cEditPane::Current();
+    c.out->push_back(std::string(went ? "  ended with goto" : "  ended") + (p ? CursorText(p).substr(1) : ""));
+  };
+  commands["delete"] = [](sScriptContext& c, std::istringstream&, const std::string& rest) {
+    DeleteFileA(c.dir->win(rest).c_str());
+  };
+  // writeblock NAME [append] [cancel]: the Write Block command with the dialog answered.
+  commands["writeblock"] = [](sScriptContext& c, std::istringstream& args, const std::string&) {
+    std::string name, word;
+    bool append = false, cancel = false;
+    args >> name;
+    while (args >> word) {
+      if (word == "append") append = true;
+      if (word == "cancel") cancel = true;
+    }
+    edwblock::SetWriteBlockDialog([&](HWND, edwblock::sWriteBlockChoice* choice) {
+      if (cancel) return false;
+      choice->path = c.dir->win(name);
+      choice->append = append;
+      return true;
+    });
+    std::string chosen;
+    bool ok = edwblock::WriteBlockCommand(c.pane, &chosen);
+    edwblock::SetWriteBlockDialog(nullptr);
+    c.out->push_back(std::string(ok ? "  written" : "  not written") + (chosen.empty() ? "" : " to " + chosen));
+  };
+  commands["nextpane"] = [](sScriptContext&, std::istringstream&, const std::string&) {
+    edwblock::NextPane();
+    ui::Pump();
+  };
+  commands["prevpane"] = [](sScriptContext&, std::istringstream&, const std::string&) {
+    edwblock::PrevPane();
+    ui::Pump();
+  };
+  commands["zoom"] = [](sScriptContext& c, std::istringstream&, const std::string&) {
+    edwblock::ZoomPane(c.pane);
+    RECT r{}, desk{};
+    GetWindowRect(c.frame, &r);
+    GetWindowRect(GetDesktopWindow(), &desk);
+    c.out->push_back("  frame " + std::to_string(r.left) + "," + std::to_string(r.top) + " " +
+                     std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top) + " on " +
+                     std::to_string(desk.right - desk.left) + "x" + std::to_string(desk.bottom - desk.top));
+  };
+}
+
+}  // namespace
+
+class ToolScript : public ::testing::TestWithParam<const char*> {
+ protected:
+  static void SetUpTestSuite() { Register(); }
+  void TearDown() override {
+    edmatch::SetFlashWaiter(nullptr);
+    cBookmarkManager::SetViewOpener(nullptr);
+    for (int i = 0; i < cBookmarkManager::kCount; ++i) Bookmarks().ClearBookmark(i, true);
+    g_out = nullptr;
+  }
+};
+
+TEST_P(ToolScript, TranscriptMatchesGolden) { RunScriptFile(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Tools, ToolScript, ::testing::Values("matching", "functions", "bookmarks", "writeblock"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+}  // namespace panetest
