@@ -9,6 +9,7 @@
 #include "ebmback.h"
 #include "edbuffer.h"
 #include "edlmarks.h"
+#include "edmarkers.h"
 #include "editprompt.h"
 
 namespace edbufio_local {
@@ -117,6 +118,8 @@ cEditBuffer::cEditBuffer() {
 cEditBuffer::~cEditBuffer() {
   // Line marks go back to the lines of the last save.
   edlmarks::BufferDestroyed(*this);
+  // The buffer's source link goes with it.
+  edmarkers::SetSourceLink(this, nullptr);
   DeleteAutoSave();
   auto& live = edbufio_local::LiveBuffers();
   for (auto it = live.begin(); it != live.end(); ++it) {

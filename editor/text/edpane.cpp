@@ -35,6 +35,11 @@ bool g_builtInKeys = false;
 std::function<void(const cEditPane*, const sEditPaintRun&)> g_recorder;
 std::function<void(cEditPane*)> g_dragScrollHook;
 cEditPane::MarginPainter g_marginPainter;
+cEditPane::ExecutionLineTest g_executionLine;
+// The attribute bit of the debugger's execution line, and its colours.
+constexpr uint8_t kAttrExecutionLine = 0x40;
+constexpr int kEdColExecutionLineText = 16;
+constexpr int kEdColExecutionLineBackground = 17;
 cEditPane::TextDragRunner g_textDrag;
 
 // Editor-wide motion state: the column a run of vertical motions keeps, the scroll step of held
@@ -116,6 +121,10 @@ void ColoursOf(uint8_t attr, COLORREF* fore, COLORREF* back) {
     case kAttrKeyword: *fore = Or(g_colours[kEdColKeyword], text); break;
     default: *fore = text; break;
   }
+  if (attr & kAttrExecutionLine) {
+    *fore = Or(g_colours[kEdColExecutionLineText], *fore);
+    *back = Or(g_colours[kEdColExecutionLineBackground], *back);
+  }
 }
 
 }  // namespace edpane_local
@@ -151,6 +160,7 @@ void cEditPane::SetDragScrollHook(std::function<void(cEditPane*)> hook) {
   edpane_local::g_dragScrollHook = std::move(hook);
 }
 void cEditPane::SetMarginPainter(MarginPainter painter) { edpane_local::g_marginPainter = std::move(painter); }
+void cEditPane::SetExecutionLineTest(ExecutionLineTest test) { edpane_local::g_executionLine = std::move(test); }
 void cEditPane::SetTextDragRunner(TextDragRunner runner) { edpane_local::g_textDrag = std::move(runner); }
 void cEditPane::UseBuiltInKeys(bool on) { edpane_local::g_builtInKeys = on; }
 bool cEditPane::Overwriting() { return edpane_local::g_overwrite; }
@@ -611,6 +621,8 @@ void cEditPane::DrawRow(HDC dc, int row, sLineRec* line, uint32_t index, const s
     std::string text;
     std::vector<uint8_t> attrs;
     FormatLine(line, index, setup, &text, &attrs);
+    if (g_executionLine && g_executionLine(this, index))
+      for (uint8_t& a : attrs) a |= kAttrExecutionLine;
     for (const sColourRun& run : Runs(attrs, setup.width)) {
       COLORREF fore, back;
       ColoursOf(run.attr, &fore, &back);

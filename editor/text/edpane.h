@@ -217,6 +217,10 @@ class cEditPane {
   // after the cell got the background (null: the background only).
   using MarginPainter = std::function<void(const cEditPane*, HDC, const RECT& cell, uint32_t lineIndex)>;
   static void SetMarginPainter(MarginPainter painter);
+  // Whether a line is the debugger's execution line, drawn in the execution-line colours (null:
+  // none is).
+  using ExecutionLineTest = std::function<bool(const cEditPane*, uint32_t lineIndex)>;
+  static void SetExecutionLineTest(ExecutionLineTest test);
   // Dragging the marked block's text out of a pane: the drag loop gets the text and whether
   // Control asks for a copy, and answers what became of it. Without a runner, or when it answers
   // kTextDragNotStarted, a press inside the block is a plain click.

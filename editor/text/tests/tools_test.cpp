@@ -21,7 +21,9 @@
 #include "edfunc.h"
 #include "editprompt.h"
 #include "edlmarks.h"
+#include "edmarkers.h"
 #include "edmatch.h"
+#include "edpdrag.h"
 #include "edwblock.h"
 #include "linesrv.h"
 #include "panescript.h"
@@ -678,22 +680,141 @@ void Register() {
   };
 }
 
+// The debugger's side of a source link: breakpoints, the execution point, lines without code
+// (where no breakpoint can be set), and the requests it got.
+class cFakeLink final : public iSourceLink {
+ public:
+  int32_t Request(int32_t command, int32_t line, const std::string& context, int32_t perform) override {
+    out->push_back("  request " + std::to_string(command) + " line " + std::to_string(line) + " context \"" + context +
+                   "\" perform " + std::to_string(perform));
+    if (command == edmarkers::kCmdToggleBreakpoint && !noCode.count(line)) {
+      if (!breakpoints.erase(line)) breakpoints.insert(line);
+    }
+    if (command == edmarkers::kCmdSkipToLine) execution = line;
+    return 0;
+  }
+  int32_t Evaluate(const std::string& text, int32_t line) override {
+    out->push_back("  evaluate \"" + text + "\" line " + std::to_string(line));
+    return 0;
+  }
+  int32_t ExecutionKind(int32_t line) override { return line == execution ? 3 : 0; }
+  int32_t BreakpointKind(int32_t line) override { return breakpoints.count(line) ? 1 : 0; }
+  std::set<int32_t> breakpoints, noCode;
+  int32_t execution = 0;
+  std::vector<std::string>* out = nullptr;
+};
+cFakeLink g_link;
+
+void RegisterMarkers() {
+  auto& commands = ExtraCommands();
+  // debug FLAG: the debugging flag (every pane repainted); the margin pictures are put in place.
+  commands["debug"] = [](sScriptContext&, std::istringstream& args, const std::string&) {
+    int flag = 0;
+    args >> flag;
+    edmarkers::Install(true);
+    edmarkers::SetDebugSessionActive(flag, true);
+    ui::Pump();
+  };
+  // link [breakpoint L]... [execution L] [nocode L]...: the current buffer's source link.
+  commands["link"] = [](sScriptContext& c, std::istringstream& args, const std::string&) {
+    g_link.out = c.out;
+    for (std::string what; args >> what;) {
+      int32_t line = 0;
+      args >> line;
+      if (what == "breakpoint") g_link.breakpoints.insert(line);
+      else if (what == "execution") g_link.execution = line;
+      else if (what == "nocode") g_link.noCode.insert(line);
+    }
+    edmarkers::SetSourceLink(c.pane->Buffer(), &g_link);
+    InvalidateRect(c.pane->Window(), nullptr, FALSE);
+    ui::Pump();
+  };
+  commands["breakpoints"] = [](sScriptContext& c, std::istringstream&, const std::string&) {
+    std::string s = "  breakpoints";
+    for (int32_t l : g_link.breakpoints) s += " " + std::to_string(l);
+    c.out->push_back(s + " execution " + std::to_string(g_link.execution));
+  };
+  // zone X ROW: the marker under a point of the margin, in both zones.
+  commands["zone"] = [](sScriptContext& c, std::istringstream& args, const std::string&) {
+    int x = 0, row = 0;
+    args >> x >> row;
+    POINT p{x, row * cEditPane::LineHeight() + cEditPane::LineHeight() / 2};
+    c.out->push_back("  breakpoint zone " + std::to_string(edmarkers::MarkerAtPoint(c.pane, p, 1)) +
+                     " execution zone " + std::to_string(edmarkers::MarkerAtPoint(c.pane, p, 2)));
+  };
+  // markerdrag LINE breakpoint|execution ROW move|copy|outside|otherpane: a marker dragged from
+  // a line (from 1) and dropped on a row of the pane (or outside it).
+  commands["markerdrag"] = [](sScriptContext& c, std::istringstream& args, const std::string&) {
+    uint32_t line = 1;
+    int row = 0;
+    std::string kind, effect;
+    args >> line >> kind >> row >> effect;
+    edmarkers::BeginMarkerDrag(c.pane, line - 1, kind == "breakpoint" ? 1 : 2);
+    cMarkerDragData data(c.pane);
+    std::unique_ptr<sDragRecord> record = data.Render(kDragMarginMarker);
+    auto* marker = static_cast<sMarginMarkerRecord*>(record.get());
+    uint32_t taken = 0;
+    c.out->push_back("  record line " + std::to_string(marker ? marker->line : 0) + " breakpoint " +
+                     std::to_string(marker ? marker->breakpoint : 0) + " kinds " +
+                     std::to_string(marker ? marker->breakpointKind : 0) + "/" +
+                     std::to_string(marker ? marker->executionKind : 0) + " taken " +
+                     (data.GetTakenFormat(&taken) ? std::to_string(taken) : std::string("none")));
+    bool handled;
+    if (effect == "outside") {
+      handled = edmarkers::DropMarkerOutside(c.pane, marker, edmarkers::kDropMove);
+    } else {
+      POINT screen{cEditPane::LeftMargin() + 4, row * cEditPane::LineHeight() + 2};
+      ClientToScreen(c.pane->Window(), &screen);
+      handled = edmarkers::DropMarker(c.pane, marker, screen, effect == "copy" ? edmarkers::kDropCopy : edmarkers::kDropMove);
+    }
+    edmarkers::EndMarkerDrag();
+    ui::Pump();
+    c.out->push_back(std::string(handled ? "  handled" : "  not handled") + CursorText(c.pane));
+  };
+  commands["showexec"] = [](sScriptContext& c, std::istringstream& args, const std::string&) {
+    uint32_t line = 0;
+    args >> line;
+    edmarkers::ShowExecutionLine(c.pane, line);
+    ui::Pump();
+    c.out->push_back("  top " + std::to_string(c.pane->TopLine() + 1) + CursorText(c.pane).substr(1));
+  };
+  // dbgcmd NAME LINE: a debugger command of the pane for a line (from 1).
+  commands["dbgcmd"] = [](sScriptContext& c, std::istringstream& args, const std::string&) {
+    std::string name;
+    uint32_t line = 1;
+    args >> name >> line;
+    g_link.out = c.out;
+    if (name == "toggle") edmarkers::ToggleBreakpoint(c.pane, line - 1);
+    else if (name == "go") edmarkers::GoUntilLine(c.pane, line - 1);
+    else if (name == "data") edmarkers::ShowData(c.pane, line - 1);
+    else if (name == "set") edmarkers::SetBreakpointState(c.pane, line - 1, true);
+    else if (name == "evaluate")
+      c.out->push_back(edmarkers::EvaluateAtLine(c.pane, "count", line - 1) ? "  passed on" : "  not passed on");
+  };
+}
+
 }  // namespace
 
 class ToolScript : public ::testing::TestWithParam<const char*> {
  protected:
-  static void SetUpTestSuite() { Register(); }
+  static void SetUpTestSuite() {
+    Register();
+    RegisterMarkers();
+  }
   void TearDown() override {
     edmatch::SetFlashWaiter(nullptr);
     cBookmarkManager::SetViewOpener(nullptr);
     for (int i = 0; i < cBookmarkManager::kCount; ++i) Bookmarks().ClearBookmark(i, true);
     g_out = nullptr;
+    edmarkers::Install(false);
+    edmarkers::SetDebugSessionActive(0, false);
+    g_link = cFakeLink();
   }
 };
 
 TEST_P(ToolScript, TranscriptMatchesGolden) { RunScriptFile(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Tools, ToolScript, ::testing::Values("matching", "functions", "bookmarks", "writeblock"),
+INSTANTIATE_TEST_SUITE_P(Tools, ToolScript, ::testing::Values("matching", "functions", "bookmarks", "writeblock", "markers"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace panetest

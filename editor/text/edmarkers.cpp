@@ -1,0 +1,335 @@
+// Debugger margin markers: the flag, the source links, the margin pictures and the marker drops.
+#include "edmarkers.h"
+
+#include <cstdio>
+#include <map>
+
+#include "dbgutil.h"
+#include "edbuffer.h"
+#include "ededit.h"
+#include "edpane.h"
+#include "edpdrag.h"
+
+namespace edmarkers_local {
+
+int32_t g_debugging = 0;
+std::map<const cEditBuffer*, iSourceLink*> g_links;
+
+// The marker drag that runs (started by a press on a marker in a pane's margin).
+cEditPane* g_dragSource = nullptr;
+int64_t g_dragLine = -1;
+int g_dragKind = 0;
+
+// The icon places inside the margin cell.
+constexpr int kIconX = 1;
+constexpr int kIconWidth = 6;
+constexpr int kIconHeight = 6;
+
+// The margin pictures: one bitmap per pair (breakpoint kind 0-5, execution kind 0-3), built on
+// first use and again when the background, the margin width or the line height changes.
+struct sMarginCache {
+  HBITMAP bitmaps[6][4] = {};
+  COLORREF background = 0;
+  int width = 0;
+  int height = 0;
+  bool built = false;
+};
+sMarginCache g_cache;
+
+void FillPixels(HDC dc, int x, int y, int w, int h, HBRUSH brush) {
+  RECT r{x, y, x + w, y + h};
+  FillRect(dc, &r, brush);
+}
+
+// The red disc (icon columns 0 to 5, rows 0 to 5).
+void DrawDisc(HDC dc, int x, int y) {
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  FillPixels(dc, x + 1, y, 4, 1, red);
+  FillPixels(dc, x, y + 1, 6, 4, red);
+  FillPixels(dc, x + 1, y + 5, 4, 1, red);
+  DeleteObject(red);
+}
+
+// The black arrow pointing right (icon columns 2 to 8, rows 0 to 5).
+void DrawArrow(HDC dc, int x, int y) {
+  HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
+  FillPixels(dc, x + 2, y + 2, 4, 2, black);
+  FillPixels(dc, x + 6, y, 1, 6, black);
+  FillPixels(dc, x + 7, y + 1, 1, 4, black);
+  FillPixels(dc, x + 8, y + 2, 1, 2, black);
+  DeleteObject(black);
+}
+
+void ReleaseCache() {
+  for (auto& row : g_cache.bitmaps)
+    for (HBITMAP& b : row) {
+      if (b) DeleteObject(b);
+      b = nullptr;
+    }
+  g_cache.built = false;
+}
+
+void BuildCache(HDC like) {
+  COLORREF background = EditColour(2);
+  int width = cEditPane::LeftMargin(), height = cEditPane::LineHeight();
+  if (g_cache.built && g_cache.background == background && g_cache.width == width && g_cache.height == height) return;
+  ReleaseCache();
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(like ? like : screen);
+  HBRUSH fill = CreateSolidBrush(background);
+  int y = height <= kIconHeight ? 0 : (height - kIconHeight) / 2;
+  for (int b = 0; b < 6; ++b) {
+    for (int e = 0; e < 4; ++e) {
+      HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+      HGDIOBJ old = SelectObject(memory, bitmap);
+      FillPixels(memory, 0, 0, width, height, fill);
+      if (b) DrawDisc(memory, kIconX, y);
+      // The arrow goes over the disc.
+      if (e) DrawArrow(memory, kIconX, y);
+      SelectObject(memory, old);
+      g_cache.bitmaps[b][e] = bitmap;
+    }
+  }
+  DeleteObject(fill);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  g_cache.background = background;
+  g_cache.width = width;
+  g_cache.height = height;
+  g_cache.built = true;
+}
+
+uint32_t LineAtClientY(const cEditPane* pane, int y, bool* found) {
+  uint64_t line = static_cast<uint64_t>(pane->TopLine()) + static_cast<uint64_t>(y < 0 ? 0 : y / cEditPane::LineHeight());
+  *found = pane->Buffer() && line < pane->Buffer()->Lines().Count();
+  return static_cast<uint32_t>(line);
+}
+
+}  // namespace edmarkers_local
+
+using namespace edmarkers_local;
+
+namespace edmarkers {
+
+void SetSourceLink(cEditBuffer* buffer, iSourceLink* link) {
+  if (link) g_links[buffer] = link;
+  else g_links.erase(buffer);
+}
+
+iSourceLink* SourceLinkOf(const cEditBuffer* buffer) {
+  auto it = g_links.find(buffer);
+  return it == g_links.end() ? nullptr : it->second;
+}
+
+int32_t IsDebugSessionActive() { return g_debugging; }
+
+void SetDebugSessionActive(int32_t flag, bool repaint) {
+  g_debugging = flag;
+  if (!repaint) return;
+  for (cEditPane* p = cEditPane::FirstPaneOf(nullptr); p; p = cEditPane::NextPaneOf(p, nullptr))
+    p->Invalidate(4, false, false, false);
+}
+
+bool HasSourceLink(const cEditPane* pane, int64_t line) {
+  return line != -1 && pane && pane->Buffer() && SourceLinkOf(pane->Buffer());
+}
+
+int32_t BreakpointKindOf(const cEditPane* pane, uint32_t line) {
+  iSourceLink* link = pane && pane->Buffer() ? SourceLinkOf(pane->Buffer()) : nullptr;
+  return link ? link->BreakpointKind(static_cast<int32_t>(line + 1)) : 0;
+}
+
+int32_t ExecutionKindOf(const cEditPane* pane, uint32_t line) {
+  iSourceLink* link = pane && pane->Buffer() ? SourceLinkOf(pane->Buffer()) : nullptr;
+  return link ? link->ExecutionKind(static_cast<int32_t>(line + 1)) : 0;
+}
+
+void SendDebuggerCommand(cEditPane* pane, int32_t command, uint32_t line) {
+  iSourceLink* link = pane && pane->Buffer() ? SourceLinkOf(pane->Buffer()) : nullptr;
+  if (!link) return;
+  // FIXME: the context text names the symbol enclosing the cursor from the browser database, which
+  // the text library does not reach yet; until the browser database is joined it stays empty.
+  link->Request(command, static_cast<int32_t>(line + 1), std::string(), 1);
+}
+
+int ToggleBreakpoint(cEditPane* pane, uint32_t line) {
+  SendDebuggerCommand(pane, kCmdToggleBreakpoint, line);
+  return 1;
+}
+int ClearAllBreakpoints(cEditPane* pane, uint32_t line) {
+  SendDebuggerCommand(pane, kCmdClearAllBreakpoints, line);
+  return 1;
+}
+int ShowCodeAddress(cEditPane* pane, uint32_t line) {
+  SendDebuggerCommand(pane, kCmdShowCodeAddress, line);
+  return 1;
+}
+int ShowAssembly(cEditPane* pane, uint32_t line) {
+  SendDebuggerCommand(pane, kCmdShowAssembly, line);
+  return 1;
+}
+int ShowFunctions(cEditPane* pane, uint32_t line) {
+  SendDebuggerCommand(pane, kCmdShowFunctions, line);
+  return 1;
+}
+int ShowMemory(cEditPane* pane, uint32_t line) {
+  SendDebuggerCommand(pane, kCmdShowMemory, line);
+  return 1;
+}
+int ShowData(cEditPane* pane, uint32_t line) {
+  SendDebuggerCommand(pane, kCmdShowData, line);
+  return 1;
+}
+int SkipToLine(cEditPane* pane, uint32_t line) {
+  SendDebuggerCommand(pane, kCmdSkipToLine, line);
+  return 1;
+}
+int GoUntilLine(cEditPane* pane, uint32_t line) {
+  SendDebuggerCommand(pane, kCmdGoUntilLine, line);
+  return 1;
+}
+
+int SetBreakpointState(cEditPane* pane, uint32_t line, bool on) {
+  if (!HasSourceLink(pane, line)) return 1;
+  bool has = BreakpointKindOf(pane, line) != 0;
+  if (has != on) ToggleBreakpoint(pane, line);
+  return 1;
+}
+
+bool EvaluateAtLine(cEditPane* pane, const std::string& text, uint32_t line) {
+  if (!g_debugging || text.empty() || !HasSourceLink(pane, line)) return false;
+  return SourceLinkOf(pane->Buffer())->Evaluate(text, static_cast<int32_t>(line + 1)) == 0;
+}
+
+void ShowExecutionLine(cEditPane* pane, uint32_t line) {
+  if (!g_debugging || line == 0 || !pane || !pane->Buffer()) return;
+  cLineList& lines = pane->Buffer()->Lines();
+  uint32_t index = line - 1;
+  if (index >= lines.Count()) index = lines.Count() ? lines.Count() - 1 : 0;
+  uint32_t rows = static_cast<uint32_t>(pane->VisibleRows() < 1 ? 1 : pane->VisibleRows());
+  bool visible = index >= pane->TopLine() && index < pane->TopLine() + rows;
+  pane->UnmarkBlock(true);
+  pane->State().cursorLine = index;
+  pane->State().cursorCol = 0;
+  pane->State().cursorDisplayCol = 0;
+  if (!visible) {
+    // Two lines above it stay in view, for lines after the third.
+    pane->GoToLine(index > 2 ? index - 2 : index);
+  } else {
+    pane->Invalidate(4, true, false, false);
+  }
+}
+
+bool IsInMarginZone(int x, int zone) {
+  if (!g_debugging || x >= cEditPane::LeftMargin()) return false;
+  (void)zone;  // both zones hold their icon at the same place
+  return x >= kIconX && x <= kIconX + kIconWidth;
+}
+
+int32_t MarkerAtPoint(const cEditPane* pane, POINT client, int zone) {
+  if (!pane || !IsInMarginZone(client.x, zone)) return 0;
+  bool found = false;
+  uint32_t line = LineAtClientY(pane, client.y, &found);
+  if (!found) return 0;
+  if (zone == kZoneBreakpoint) return BreakpointKindOf(pane, line);
+  return ExecutionKindOf(pane, line) == 3 ? 1 : 0;
+}
+
+void DrawMarginCell(HDC dc, int y, int32_t breakpointKind, int32_t executionKind) {
+  BuildCache(dc);
+  if (breakpointKind < 0 || breakpointKind > 5) breakpointKind = 0;
+  if (executionKind < 0 || executionKind > 3) executionKind = 0;
+  HDC memory = CreateCompatibleDC(dc);
+  HGDIOBJ old = SelectObject(memory, g_cache.bitmaps[breakpointKind][executionKind]);
+  BitBlt(dc, 0, y, g_cache.width, g_cache.height, memory, 0, 0, SRCCOPY);
+  SelectObject(memory, old);
+  DeleteDC(memory);
+}
+
+void BeginMarkerDrag(cEditPane* pane, uint32_t line, int kind) {
+  g_dragSource = pane;
+  g_dragLine = line;
+  g_dragKind = kind;
+}
+
+void EndMarkerDrag() {
+  g_dragSource = nullptr;
+  g_dragLine = -1;
+  g_dragKind = 0;
+}
+
+cEditPane* MarkerDragSource() { return g_dragSource; }
+int64_t MarkerDragLine() { return g_dragLine; }
+int MarkerDragKind() { return g_dragKind; }
+
+bool CanDropMarker(const cEditPane* pane, const sMarginMarkerRecord* data) {
+  return g_debugging && data && data->format == kDragMarginMarker && g_dragSource == pane;
+}
+
+bool CanDropMarkerOutside(const cEditPane* pane, const sMarginMarkerRecord* data) {
+  if (!g_debugging || !data || data->format != kDragMarginMarker || g_dragSource != pane) return false;
+  if (g_dragLine == -1 || g_dragKind == 0) AssertionFailed(nullptr, "edmarkers", __LINE__);
+  return g_dragKind == kMarkerBreakpoint;
+}
+
+bool DropMarker(cEditPane* pane, const sMarginMarkerRecord* data, POINT screen, DWORD effect) {
+  if (!g_debugging || !data || data->format != kDragMarginMarker || !g_dragSource || !pane) return false;
+  if (g_dragSource != pane) return true;
+  if (g_dragLine == -1 || g_dragKind == 0) {
+    AssertionFailed(nullptr, "edmarkers", __LINE__);
+    return true;
+  }
+  POINT client = screen;
+  if (pane->Window()) ScreenToClient(pane->Window(), &client);
+  bool found = false;
+  uint32_t line = LineAtClientY(pane, client.y, &found);
+  if (!found) line = pane->Buffer()->Lines().Count() ? pane->Buffer()->Lines().Count() - 1 : 0;
+  ededit::RecordUndo(*pane->Buffer(), &pane->State(), kUndoCursorMoved);
+  pane->MoveCursorTo(line, 0);
+  uint32_t marker = static_cast<uint32_t>(g_dragLine);
+  if (line == marker) return true;
+  if (g_dragKind == kMarkerExecution) {
+    SkipToLine(pane, line);
+  } else if (g_dragKind == kMarkerBreakpoint) {
+    SetBreakpointState(pane, line, true);
+    if (effect == kDropMove) {
+      if (BreakpointKindOf(pane, line) == 0) {
+        char text[48];
+        snprintf(text, sizeof text, "No statement on line %ld", static_cast<long>(line) + 1);
+        pane->ShowStatusMessage(text);
+      } else {
+        SetBreakpointState(pane, marker, false);
+      }
+    }
+  }
+  pane->Invalidate(1, false, false, false);
+  return true;
+}
+
+bool DropMarkerOutside(cEditPane* pane, const sMarginMarkerRecord* data, DWORD effect) {
+  if (!g_debugging || !data || data->format != kDragMarginMarker || g_dragSource != pane || g_dragKind == kMarkerExecution)
+    return false;
+  if (g_dragLine == -1 || g_dragKind == 0) {
+    AssertionFailed(nullptr, "edmarkers", __LINE__);
+    return false;
+  }
+  if (effect != kDropMove || g_dragKind != kMarkerBreakpoint) return false;
+  SetBreakpointState(pane, static_cast<uint32_t>(g_dragLine), false);
+  pane->ShowStatusMessage("Removed breakpoint.");
+  pane->Invalidate(1, false, false, false);
+  return true;
+}
+
+void Install(bool on) {
+  if (!on) {
+    cEditPane::SetMarginPainter(nullptr);
+    cEditPane::SetExecutionLineTest(nullptr);
+    return;
+  }
+  cEditPane::SetMarginPainter([](const cEditPane* pane, HDC dc, const RECT& cell, uint32_t line) {
+    DrawMarginCell(dc, cell.top, BreakpointKindOf(pane, line), ExecutionKindOf(pane, line));
+  });
+  cEditPane::SetExecutionLineTest([](const cEditPane* pane, uint32_t line) { return ExecutionKindOf(pane, line) == 3; });
+}
+
+}  // namespace edmarkers

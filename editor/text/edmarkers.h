@@ -1,0 +1,110 @@
+// Debugger margin markers: the editor-wide debugging flag, the source links through which panes
+// learn the breakpoint and execution marker of a line and send debugger commands for it, the
+// margin pictures (a red disc for a breakpoint, a black arrow for the execution point, the arrow
+// over the disc), showing the execution line, and dropping a dragged marker to move, copy or
+// remove a breakpoint or to move the execution point.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+class cEditBuffer;
+class cEditPane;
+struct sMarginMarkerRecord;
+
+// The host's link between a buffer and the debugger (lines from 1).
+struct iSourceLink {
+  virtual int32_t Request(int32_t command, int32_t line, const std::string& context, int32_t perform) = 0;
+  // 0 when the text was passed on to the debugger.
+  virtual int32_t Evaluate(const std::string& text, int32_t line) = 0;
+  // 0 none, 1 to 3 (3: the execution line).
+  virtual int32_t ExecutionKind(int32_t line) = 0;
+  // 0 none, 1 to 5.
+  virtual int32_t BreakpointKind(int32_t line) = 0;
+
+ protected:
+  ~iSourceLink() = default;
+};
+
+namespace edmarkers {
+
+// Commands the source link understands.
+constexpr int32_t kCmdToggleBreakpoint = 4496;
+constexpr int32_t kCmdConditionalBreakpoint = 4497;
+constexpr int32_t kCmdClearAllBreakpoints = 4498;
+constexpr int32_t kCmdShowCodeAddress = 4499;
+constexpr int32_t kCmdShowAssembly = 4500;
+constexpr int32_t kCmdShowFunctions = 4501;
+constexpr int32_t kCmdShowMemory = 4502;
+constexpr int32_t kCmdShowData = 4503;
+constexpr int32_t kCmdSkipToLine = 4504;
+constexpr int32_t kCmdGoUntilLine = 4505;
+
+// Margin zones and marker kinds of a marker drag.
+constexpr int kZoneBreakpoint = 1;
+constexpr int kZoneExecution = 2;
+constexpr int kMarkerBreakpoint = 1;
+constexpr int kMarkerExecution = 2;
+
+// Drop effects.
+constexpr DWORD kDropCopy = 1;
+constexpr DWORD kDropMove = 2;
+
+// The buffer's source link (null: none); the link stays its owner's.
+void SetSourceLink(cEditBuffer* buffer, iSourceLink* link);
+iSourceLink* SourceLinkOf(const cEditBuffer* buffer);
+
+// The debugging flag: 0 not debugging, 1 and 2 the kinds of session the main program reports.
+int32_t IsDebugSessionActive();
+// With repaint every pane is repainted at once.
+void SetDebugSessionActive(int32_t flag, bool repaint);
+
+bool HasSourceLink(const cEditPane* pane, int64_t line);
+// Kinds of a line (from 0); 0 without a link.
+int32_t BreakpointKindOf(const cEditPane* pane, uint32_t line);
+int32_t ExecutionKindOf(const cEditPane* pane, uint32_t line);
+
+void SendDebuggerCommand(cEditPane* pane, int32_t command, uint32_t line);
+int ToggleBreakpoint(cEditPane* pane, uint32_t line);
+int ClearAllBreakpoints(cEditPane* pane, uint32_t line);
+int ShowCodeAddress(cEditPane* pane, uint32_t line);
+int ShowAssembly(cEditPane* pane, uint32_t line);
+int ShowFunctions(cEditPane* pane, uint32_t line);
+int ShowMemory(cEditPane* pane, uint32_t line);
+int ShowData(cEditPane* pane, uint32_t line);
+int SkipToLine(cEditPane* pane, uint32_t line);
+int GoUntilLine(cEditPane* pane, uint32_t line);
+// Sets or clears the line's breakpoint when it is not so already.
+int SetBreakpointState(cEditPane* pane, uint32_t line, bool on);
+// While debugging: the text evaluated at a line; true when it was passed on.
+bool EvaluateAtLine(cEditPane* pane, const std::string& text, uint32_t line);
+
+// Brings the execution line (from 1) into view with two lines above it where there are, and puts
+// the cursor at its start.
+void ShowExecutionLine(cEditPane* pane, uint32_t line);
+
+bool IsInMarginZone(int x, int zone);
+// The marker under a client point: zone 1 the breakpoint kind, zone 2 1 for the execution line.
+int32_t MarkerAtPoint(const cEditPane* pane, POINT client, int zone);
+// Copies the margin picture of a pair of kinds to (0, y).
+void DrawMarginCell(HDC dc, int y, int32_t breakpointKind, int32_t executionKind);
+
+// A marker drag that started in a pane: its line (from 0) and kind; EndMarkerDrag forgets it.
+void BeginMarkerDrag(cEditPane* pane, uint32_t line, int kind);
+void EndMarkerDrag();
+cEditPane* MarkerDragSource();
+int64_t MarkerDragLine();
+int MarkerDragKind();
+
+bool CanDropMarker(const cEditPane* pane, const sMarginMarkerRecord* data);
+bool CanDropMarkerOutside(const cEditPane* pane, const sMarginMarkerRecord* data);
+// A marker dropped at a screen point of a pane with an effect; answers whether it was handled.
+bool DropMarker(cEditPane* pane, const sMarginMarkerRecord* data, POINT screen, DWORD effect);
+bool DropMarkerOutside(cEditPane* pane, const sMarginMarkerRecord* data, DWORD effect);
+
+// Puts the margin painter and the execution-line colours into the panes (null: takes them out).
+void Install(bool on);
+
+}  // namespace edmarkers

@@ -1,0 +1,77 @@
+// The drag data of an edit pane: what a drag from a pane offers the drop target (a file, a place
+// in a file, the marked block's text, a margin marker) and renders only when the target asks, and
+// which format the target took.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "filespec.h"
+
+class cEditPane;
+
+// Formats of the drag protocol.
+constexpr uint32_t kDragFile = 2;
+constexpr uint32_t kDragFileLine = 3;
+constexpr uint32_t kDragText = 4;
+constexpr uint32_t kDragMarginMarker = 7;
+
+struct sDragRecord {
+  virtual ~sDragRecord() = default;
+  uint32_t format = 0;
+};
+struct sFileDragRecord : sDragRecord {
+  cFileSpec file;
+};
+struct sFileLineDragRecord : sDragRecord {
+  cFileSpec file;
+  uint32_t line = 0;  // from 1
+};
+// Owns a global memory block with the text, zero-terminated.
+struct sTextDragRecord : sDragRecord {
+  ~sTextDragRecord() override {
+    if (memory) GlobalFree(memory);
+  }
+  HGLOBAL memory = nullptr;
+};
+struct sMarginMarkerRecord : sDragRecord {
+  cFileSpec file;
+  uint32_t line = 0;  // from 0
+  uint32_t breakpoint = 0;
+  uint32_t executionKind = 0;
+  uint32_t breakpointKind = 0;
+};
+
+class cPaneDragData {
+ public:
+  explicit cPaneDragData(cEditPane* pane);
+  virtual ~cPaneDragData() = default;
+  // A new record of the format (the caller's from then on), or null when refused.
+  virtual std::unique_ptr<sDragRecord> Render(uint32_t format);
+  virtual bool CanRender(uint32_t format) const { return format == kDragFile || format == kDragFileLine; }
+  // When something was rendered: the format taken.
+  bool GetTakenFormat(uint32_t* format) const;
+
+ protected:
+  cEditPane* m_pane;
+  uint32_t m_taken = 0xCDCD;
+  uint32_t m_rendered = 0;
+};
+
+// A marked block's text (while a block is marked), or the file and its cursor line (while none is).
+class cTextDragData final : public cPaneDragData {
+ public:
+  using cPaneDragData::cPaneDragData;
+  std::unique_ptr<sDragRecord> Render(uint32_t format) override;
+  bool CanRender(uint32_t format) const override;
+};
+
+// A margin marker, while a marker drag from a pane runs.
+class cMarkerDragData final : public cPaneDragData {
+ public:
+  using cPaneDragData::cPaneDragData;
+  std::unique_ptr<sDragRecord> Render(uint32_t format) override;
+  bool CanRender(uint32_t format) const override;
+};
