@@ -36,6 +36,7 @@ std::function<void(const cEditPane*, const sEditPaintRun&)> g_recorder;
 std::function<void(cEditPane*)> g_dragScrollHook;
 cEditPane::MarginPainter g_marginPainter;
 cEditPane::ExecutionLineTest g_executionLine;
+cEditPane::MessageTracker g_messageTracker;
 // The attribute bit of the debugger's execution line, and its colours.
 constexpr uint8_t kAttrExecutionLine = 0x40;
 constexpr int kEdColExecutionLineText = 16;
@@ -161,6 +162,7 @@ void cEditPane::SetDragScrollHook(std::function<void(cEditPane*)> hook) {
 }
 void cEditPane::SetMarginPainter(MarginPainter painter) { edpane_local::g_marginPainter = std::move(painter); }
 void cEditPane::SetExecutionLineTest(ExecutionLineTest test) { edpane_local::g_executionLine = std::move(test); }
+void cEditPane::SetMessageTracker(MessageTracker tracker) { edpane_local::g_messageTracker = std::move(tracker); }
 void cEditPane::SetTextDragRunner(TextDragRunner runner) { edpane_local::g_textDrag = std::move(runner); }
 void cEditPane::UseBuiltInKeys(bool on) { edpane_local::g_builtInKeys = on; }
 bool cEditPane::Overwriting() { return edpane_local::g_overwrite; }
@@ -1526,6 +1528,7 @@ LRESULT cEditPane::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
   if (m_orphaned || !m_buffer) return DefWindowProcA(m_hwnd, msg, wp, lp);
   if (m_restorePending) RestorePosition(m_restorePropagate, false);
   if (HoldsReloadPosition()) return DefWindowProcA(m_hwnd, msg, wp, lp);
+  if (g_messageTracker) g_messageTracker(this, msg, wp, lp);
   bool input = msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN || msg == WM_CHAR || msg == WM_LBUTTONDOWN ||
                msg == WM_MBUTTONDOWN || msg == WM_RBUTTONDOWN;
   // A buffer without a file name takes no input.

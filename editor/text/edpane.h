@@ -221,6 +221,11 @@ class cEditPane {
   // none is).
   using ExecutionLineTest = std::function<bool(const cEditPane*, uint32_t lineIndex)>;
   static void SetExecutionLineTest(ExecutionLineTest test);
+  // Every message of a pane passes the tracker before the pane handles it, as a program's
+  // pre-translate step would show it (the debugger's data tips watch the mouse and the keys;
+  // null: none).
+  using MessageTracker = std::function<void(cEditPane*, UINT msg, WPARAM wp, LPARAM lp)>;
+  static void SetMessageTracker(MessageTracker tracker);
   // Dragging the marked block's text out of a pane: the drag loop gets the text and whether
   // Control asks for a copy, and answers what became of it. Without a runner, or when it answers
   // kTextDragNotStarted, a press inside the block is a plain click.

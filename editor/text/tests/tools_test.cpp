@@ -24,6 +24,7 @@
 #include "edmarkers.h"
 #include "edmatch.h"
 #include "edpdrag.h"
+#include "edtips.h"
 #include "edwblock.h"
 #include "linesrv.h"
 #include "panescript.h"
@@ -793,6 +794,76 @@ void RegisterMarkers() {
   };
 }
 
+// The main window's side of data tips: the requests and cancels it gets.
+std::vector<std::string>* g_tipOut = nullptr;
+HWND g_tipMain = nullptr;
+
+LRESULT CALLBACK TipMainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == edtips::kMsgDataTipRequest) {
+    auto record = reinterpret_cast<HGLOBAL>(wp);
+    auto* r = reinterpret_cast<edtips::sTipRequest*>(record);
+    std::string expression = reinterpret_cast<const char*>(r->expression);
+    std::string word = reinterpret_cast<const char*>(r->word);
+    GlobalFree(r->expression);
+    GlobalFree(r->word);
+    GlobalFree(record);
+    if (g_tipOut) g_tipOut->push_back("  0x847 expression \"" + expression + "\" word \"" + word + "\"");
+    return 0;
+  }
+  if (msg == edtips::kMsgDataTipCancel) {
+    if (g_tipOut) g_tipOut->push_back("  0x848");
+    return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+void RegisterTips() {
+  auto& commands = ExtraCommands();
+  // tips DELAY: data tips tracked, with a main window that logs what it gets.
+  commands["tips"] = [](sScriptContext& c, std::istringstream& args, const std::string&) {
+    uint32_t delay = 500;
+    args >> delay;
+    static bool registered = false;
+    if (!registered) {
+      WNDCLASSA wc{};
+      wc.lpfnWndProc = TipMainProc;
+      wc.hInstance = GetModuleHandleA(nullptr);
+      wc.lpszClassName = "TipTestMain";
+      RegisterClassA(&wc);
+      registered = true;
+    }
+    if (!g_tipMain) g_tipMain = CreateWindowExA(0, "TipTestMain", "main", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                                GetModuleHandleA(nullptr), nullptr);
+    g_tipOut = c.out;
+    edtips::SetMainWindow(g_tipMain);
+    edtips::SetDataTipDelay(delay);
+    edtips::SetShowDataTip(true);
+    edtips::Install(true);
+  };
+  commands["showtips"] = [](sScriptContext&, std::istringstream& args, const std::string&) {
+    int on = 1;
+    args >> on;
+    edtips::SetShowDataTip(on != 0);
+  };
+  // hover COL ROW: the mouse moves over a cell of the text.
+  commands["hover"] = [](sScriptContext& c, std::istringstream& args, const std::string&) {
+    int col = 0, row = 0;
+    args >> col >> row;
+    int cw = cEditPane::CharWidth(), lh = cEditPane::LineHeight();
+    ui::MouseMove(ui::ClientPoint(c.pane->Window(), cEditPane::LeftMargin() + col * cw + cw / 2, row * lh + lh / 2));
+    ui::Pump();
+  };
+  commands["wait"] = [](sScriptContext&, std::istringstream& args, const std::string&) {
+    ULONGLONG ms = 0;
+    args >> ms;
+    ui::Advance(ms);
+    ui::Pump();
+  };
+  commands["selexpr"] = [](sScriptContext& c, std::istringstream&, const std::string&) {
+    c.out->push_back("  selection expression \"" + edtips::GetSelectionExpression(c.pane) + "\"");
+  };
+}
+
 }  // namespace
 
 class ToolScript : public ::testing::TestWithParam<const char*> {
@@ -800,6 +871,7 @@ class ToolScript : public ::testing::TestWithParam<const char*> {
   static void SetUpTestSuite() {
     Register();
     RegisterMarkers();
+    RegisterTips();
   }
   void TearDown() override {
     edmatch::SetFlashWaiter(nullptr);
@@ -809,12 +881,17 @@ class ToolScript : public ::testing::TestWithParam<const char*> {
     edmarkers::Install(false);
     edmarkers::SetDebugSessionActive(0, false);
     g_link = cFakeLink();
+    edtips::Install(false);
+    edtips::SetMainWindow(nullptr);
+    if (g_tipMain) DestroyWindow(g_tipMain);
+    g_tipMain = nullptr;
+    g_tipOut = nullptr;
   }
 };
 
 TEST_P(ToolScript, TranscriptMatchesGolden) { RunScriptFile(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Tools, ToolScript, ::testing::Values("matching", "functions", "bookmarks", "writeblock", "markers"),
+INSTANTIATE_TEST_SUITE_P(Tools, ToolScript, ::testing::Values("matching", "functions", "bookmarks", "writeblock", "markers", "datatips"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace panetest
