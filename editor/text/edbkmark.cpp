@@ -44,6 +44,9 @@ cBookmarkManager& Bookmarks() {
 
 void cBookmarkManager::SetViewOpener(ViewOpener opener) { g_opener = std::move(opener); }
 
+// The registry outlives the manager: it is made first.
+cBookmarkManager::cBookmarkManager() { cLineMarkRegistry::Get(); }
+
 cBookmarkManager::~cBookmarkManager() {
   for (int i = 0; i < kCount; ++i) Free(i, true);
 }

@@ -26,7 +26,7 @@ class cBookmarkManager {
   // Bookmark marks carry this tag.
   static constexpr int kBookmarkTag = 1;
 
-  cBookmarkManager() = default;
+  cBookmarkManager();
   ~cBookmarkManager();
   cBookmarkManager(const cBookmarkManager&) = delete;
   cBookmarkManager& operator=(const cBookmarkManager&) = delete;
