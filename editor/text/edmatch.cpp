@@ -158,7 +158,7 @@ bool BracketMatch(cEditPane* pane) {
   if (!target) {
     if (g_guard != 0) return false;
     bool matched = false;
-    if (state.cursorCol > 0) {
+    if (offset > 0) {
       // A bracket just left of the cursor is matched too.
       uint32_t savedLine = state.cursorLine;
       uint16_t savedCol = state.cursorCol;
