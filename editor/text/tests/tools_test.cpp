@@ -190,6 +190,23 @@ TEST(FunctionFinder, FindsByNameOrPrefix) {
   EXPECT_TRUE(c.found.empty());
 }
 
+// Directives in the first column are skipped to their line's end, braces and all; an indented "#"
+// is an ordinary character; a "//" comment swallows its line end.
+TEST(FunctionFinder, SkipsDirectivesAndComments) {
+  pftest::TempDir dir;
+  auto b = BufferOf(dir, "d.cpp",
+                    "#define BODY { int x(1); }\n"
+                    "  #define f(x) { x }\n"
+                    "{ g(1) {} }\n"
+                    "int a(int) // note\n"
+                    "{ }\n"
+                    "#if X // (\n"
+                    "void b() {}\n"
+                    "void c(char q = '(') { \"}\"; }\n"
+                    "void d() {}\n");
+  EXPECT_EQ(Show(ListOf(b.get(), false)), "f@2; a@4; c@8; d@9; ");
+}
+
 TEST(FunctionFinder, LongNamesAreCutNotOverrun) {
   pftest::TempDir dir;
   std::string cls(300, 'C'), member(300, 'm');
