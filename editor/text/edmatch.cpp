@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "ebundo.h"
 #include "ededit.h"
 #include "editprompt.h"
 #include "edpane.h"
@@ -366,8 +367,21 @@ void TypeCloser(cEditPane* pane, char closer) {
   // Typing over a marked block may take the opener's line away: then nothing flashes.
   bool hadBlock = pane->BlockMarked();
   bool found = FindOpener(pane, closer, &column, &openerLine, &openerOffset);
+  cEditUndoList& undo = pane->Buffer()->Lines().Undo();
+  uint32_t before = undo.RecordCount();
   if (found && closer == '}' && column >= 0) DoClosingBrace(pane, column);
+  uint32_t indent = undo.RecordCount() - before;
   pane->TypeCharacter(closer);
+  if (indent && undo.RecordCount() > before + indent) {
+    // The indentation and the brace are one action: one Undo takes both back.
+    sUndoRec* r = undo.Newest();
+    uint16_t typed = r->group;
+    while (r && r->group == typed) r = r->older;
+    uint16_t indented = r ? r->group : typed;
+    uint32_t moved = 0;
+    for (; r && moved < indent && r->group == indented; r = r->older, ++moved) r->group = typed;
+    if (moved && indented != typed) undo.UncountGroup();
+  }
   if (!found || hadBlock) return;
   pane->Update();
   FlashPosition(pane, openerLine, openerOffset, kCloserFlashMs);
