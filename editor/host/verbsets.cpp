@@ -1,12 +1,16 @@
 // The editor's eight verb sets, one per command module, built at start-up (entry point 4).
-// The application verbs (brappcom), the document verbs (brdoccom) and the class-browser verbs that
-// need no class-browser command (browcom) are bound to their handlers. FIXME: the modules that
-// handle the other verbs (the class-browser command objects, the editor's text, buffer and
-// buffer-manager commands, the hierarchy and search views) are not built yet: their sets carry
-// no handler tables, or tables without those rows, so their verbs are known but not available.
+// The application verbs (brappcom), the document verbs (brdoccom), the class-browser verbs that
+// need no class-browser command (browcom) and the source editor's pane, edit-view and buffer
+// verbs (edvwcmds, edappcom) are bound to their handlers. FIXME: the modules that handle the
+// other verbs (the class-browser command objects, the hierarchy and search views, and the
+// editor's search, bookmark, compare, printing, goto and file-dialog verbs) are not built yet:
+// their sets carry no handler tables, or tables without those rows, so their verbs are known but
+// not available.
 #include "brappcom.h"
 #include "brdoccom.h"
 #include "browcom.h"
+#include "edappcom.h"
+#include "edvwcmds.h"
 #include "pf/module.h"
 #include "verbtset.h"
 
@@ -24,9 +28,9 @@ struct sQuillVerbSets {
       : classBrowser(200, pf::ThisModule(), ClassBrowserVerbHandlers()),
         application(201, pf::ThisModule(), AppVerbHandlers()),
         document(203, pf::ThisModule(), DocumentVerbHandlers()),
-        text(204, pf::ThisModule(), nullptr),
-        buffer(205, pf::ThisModule(), nullptr),
-        bufferManager(206, pf::ThisModule(), nullptr),
+        text(204, pf::ThisModule(), EditorTextVerbHandlers()),
+        buffer(205, pf::ThisModule(), EditViewVerbHandlers()),
+        bufferManager(206, pf::ThisModule(), BufferVerbHandlers()),
         hierarchy(207, pf::ThisModule(), nullptr),
         search(208, pf::ThisModule(), nullptr) {}
   cStandinVerbSet classBrowser, application, document, text, buffer, bufferManager, hierarchy, search;

@@ -1299,6 +1299,16 @@ bool cEditPane::Paste() {
   return ok;
 }
 
+bool cEditPane::InsertTextAtCursor(const std::string& text) {
+  if (!m_buffer) return false;
+  uint32_t before = m_buffer->Lines().Count();
+  uint32_t line = m_state.cursorLine;
+  bool ok = edblock::InsertText(*m_buffer, &m_state, text, kSelectStream);
+  m_flags |= kRepNow;
+  AfterEdit(line, static_cast<int64_t>(m_buffer->Lines().Count()) - before, true);
+  return ok;
+}
+
 bool cEditPane::Save() {
   if (!m_buffer) return false;
   bool ok = m_buffer->SaveBuffer();

@@ -194,6 +194,8 @@ class cEditPane {
   bool CutBlock();
   bool DeleteBlock();
   bool Paste();
+  // Inserts text (line feeds or CR LF between lines) at the cursor as a stream, as pasting does.
+  bool InsertTextAtCursor(const std::string& text);
   // Saves the buffer; false when the save failed or was refused.
   bool Save();
 

@@ -1,0 +1,344 @@
+#include "edappcom.h"
+
+#include <cstdio>
+
+#include "args.h"
+#include "dbgutil.h"
+#include "edbuffer.h"
+#include "edbufcmd.h"
+#include "edbuflst.h"
+#include "editprompt.h"
+#include "edpane.h"
+#include "edstate_standin.h"
+#include "quilltrace.h"
+#include "verbexec.h"
+
+namespace edappcom_local {
+
+constexpr const char* kModule = "edappcom";
+
+// The default buffer commands (see the header).
+class cDefaultOps final : public iBufferCommandOps {};
+cDefaultOps g_defaultOps;
+iBufferCommandOps* g_ops = nullptr;
+
+bool InMask(const cEditBuffer* buffer, uint32_t mask) {
+  int kind = BufferKind(buffer);
+  return kind >= 1 && kind <= 3 && (mask & (1u << (kind - 1))) != 0;
+}
+
+// "Args must be supplied for command" when the request has none; a wrong count is an internal
+// error too, after which the handler goes on with what it can read.
+bool NeedArgs(cVerbRequest* request, int count, long line) {
+  if (!request->args || request->args->GetCount() == 0) {
+    AssertionFailed("Args must be supplied for command", kModule, line);
+    return false;
+  }
+  if (request->args->GetCount() != count) AssertionFailed("Wrong number of args for command", kModule, line);
+  return true;
+}
+
+// The integer argument, or `otherwise` (after an internal error) when it cannot be read.
+int IntArg(cVerbRequest* request, int index, int otherwise, long line) {
+  int value = 0;
+  if (!request->args || !request->args->GetInt(index, value)) {
+    AssertionFailed("Bad argument for command", kModule, line);
+    return otherwise;
+  }
+  return value;
+}
+
+bool HasArgs(const cVerbRequest* request) { return request->args && request->args->GetCount() > 0; }
+
+// The buffer at the index of the first argument, or the box that none is there.
+cEditBuffer* IndexedBuffer(cVerbRequest* request, long line) {
+  int index = IntArg(request, 0, -1, line);
+  cEditBuffer* buffer = BufferAtIndex(index, kBufMaskAll);
+  if (!buffer) {
+    char text[64];
+    std::snprintf(text, sizeof text, "No buffer exists at index %d", index);
+    MessageBoxA(GetActiveWindow(), text, "Editor", MB_OK | MB_ICONINFORMATION | MB_TASKMODAL);
+  }
+  return buffer;
+}
+
+void OnSaveAll(void*, cVerbRequest* request) {
+  uint32_t mask = kBufMaskAll, flags = kSaveInteractive | kSaveDontAsk;
+  if (HasArgs(request)) {
+    NeedArgs(request, 3, 120);
+    mask = static_cast<uint32_t>(IntArg(request, 0, kBufMaskAll, 121));
+    bool interactive = IntArg(request, 1, 1, 122) != 0, ask = IntArg(request, 2, 0, 123) != 0;
+    flags = (interactive ? kSaveInteractive : kSaveQuiet) + (ask ? kSaveAsk : kSaveDontAsk);
+  }
+  if (GetBufferCommandOps()->SaveAll(mask, flags) != 0) request->result = 1;
+}
+
+void OnSwitchToIndex(void*, cVerbRequest* request) {
+  if (!NeedArgs(request, 1, 140)) return;
+  cEditBuffer* buffer = IndexedBuffer(request, 141);
+  if (buffer && GetBufferCommandOps()->ShowBuffer(buffer) == 0) request->result = 1;
+}
+
+void OnCloseAll(void*, cVerbRequest* request) {
+  uint32_t mask = kBufMaskFiles, flags = kCloseAsk | kCloseDiscard;
+  if (HasArgs(request)) {
+    NeedArgs(request, 3, 160);
+    mask = static_cast<uint32_t>(IntArg(request, 0, kBufMaskFiles, 161));
+    bool ask = IntArg(request, 1, 1, 162) != 0, keep = IntArg(request, 2, 0, 163) != 0;
+    flags = (ask ? kCloseAsk : kCloseQuiet) + (keep ? kCloseKeep : kCloseDiscard);
+  }
+  if (GetBufferCommandOps()->CloseAll(mask, flags) != 0) request->result = 1;
+}
+
+void OnBufferList(void*, cVerbRequest*) { GetBufferCommandOps()->ListBuffers(); }
+
+void OnIndexSave(void*, cVerbRequest* request) {
+  if (!NeedArgs(request, 2, 190)) return;
+  cEditBuffer* buffer = IndexedBuffer(request, 191);
+  if (!buffer) return;
+  bool interactive = IntArg(request, 1, 1, 192) != 0;
+  uint32_t flags = (interactive ? kSaveInteractive : kSaveQuiet) + kSaveDontAsk;
+  if (GetBufferCommandOps()->SaveBufferAsked(buffer, nullptr, flags) == 0) request->result = 1;
+}
+
+void OnIndexClose(void*, cVerbRequest* request) {
+  if (!NeedArgs(request, 3, 210)) return;
+  cEditBuffer* buffer = IndexedBuffer(request, 211);
+  if (!buffer) return;
+  bool ask = IntArg(request, 1, 1, 212) != 0, keep = IntArg(request, 2, 0, 213) != 0;
+  uint32_t flags = (ask ? kCloseAsk : kCloseQuiet) + (keep ? kCloseKeep : kCloseDiscard);
+  if (GetBufferCommandOps()->CloseBufferAsked(buffer, flags) == 0) request->result = 1;
+}
+
+void OnIndexSaveAs(void*, cVerbRequest* request) {
+  if (!NeedArgs(request, 1, 230)) return;
+  cEditBuffer* buffer = IndexedBuffer(request, 231);
+  if (buffer && GetBufferCommandOps()->SaveBufferAs(buffer, 0, nullptr, nullptr) == 0) request->result = 1;
+}
+
+void OnToggleBackup(void*, cVerbRequest*) {
+  int32_t onSave = 0, method = 0;
+  std::string directory;
+  EditorSettings().GetBackup(&onSave, &method, &directory);
+  EditorSettings().SetBackup(onSave ? 0 : 1, method, directory);
+}
+
+// File history entry n: opened and shown; an empty entry does nothing.
+template <int N>
+void OnOpenRecent(void*, cVerbRequest* request) {
+  if (N >= static_cast<int>(edbufcmd::FileHistory().size())) return;
+  if (GetBufferCommandOps()->OpenRecent(N) == 0) request->result = 1;
+}
+
+// The n-th edit pane (in creation order) that shows a buffer of some kind: its frame shown and
+// the pane focused; with fewer panes nothing happens.
+template <int N>
+void OnGotoBufferPane(void*, cVerbRequest*) {
+  int seen = 0;
+  cEditPane* found = nullptr;
+  for (cEditPane* pane = cEditPane::FirstPaneOf(nullptr); pane && !found; pane = cEditPane::NextPaneOf(pane, nullptr))
+    if (pane->Buffer() && !pane->Orphaned() && BufferKind(pane->Buffer()) != 0 && ++seen == N) found = pane;
+  if (found) ActivatePane(found);
+}
+
+const sVerbHandler kRows[] = {
+    {128, &OnSaveAll, nullptr},
+    {129, &OnSwitchToIndex, nullptr},
+    {130, &OnCloseAll, nullptr},
+    {131, &OnBufferList, nullptr},
+    {132, &OnIndexSave, nullptr},
+    {133, &OnIndexClose, nullptr},
+    {134, &OnIndexSaveAs, nullptr},
+    {138, &OnToggleBackup, nullptr},
+    {2106, &OnOpenRecent<0>, nullptr},
+    {2107, &OnOpenRecent<1>, nullptr},
+    {2108, &OnOpenRecent<2>, nullptr},
+    {2109, &OnOpenRecent<3>, nullptr},
+    {2111, &OnGotoBufferPane<1>, nullptr},
+    {2112, &OnGotoBufferPane<2>, nullptr},
+    {2113, &OnGotoBufferPane<3>, nullptr},
+    {2114, &OnGotoBufferPane<4>, nullptr},
+    {2115, &OnGotoBufferPane<5>, nullptr},
+    {2116, &OnGotoBufferPane<6>, nullptr},
+    {2117, &OnGotoBufferPane<7>, nullptr},
+    {2118, &OnGotoBufferPane<8>, nullptr},
+    {2119, &OnGotoBufferPane<9>, nullptr},
+    {0, nullptr, nullptr},
+};
+
+// The buffer set as last seen by the change tick, and the tick.
+std::vector<cEditBuffer*> g_seen;
+uint32_t g_tick = 0;
+
+}  // namespace edappcom_local
+
+int BufferKind(const cEditBuffer* buffer) {
+  if (!buffer || buffer->Has(kBufDestroyed)) return 0;
+  if (buffer->Member().IsMember()) return 3;
+  return buffer->Path().empty() ? 2 : 1;
+}
+
+std::vector<cEditBuffer*> BuffersOf(uint32_t mask) {
+  std::vector<cEditBuffer*> out;
+  cEditBuffer::ForEachBuffer([&](cEditBuffer* b) {
+    if (edappcom_local::InMask(b, mask)) out.push_back(b);
+  });
+  return out;
+}
+
+cEditBuffer* BufferAtIndex(int32_t index, uint32_t mask) {
+  if (index < 0) return nullptr;
+  std::vector<cEditBuffer*> all = BuffersOf(mask);
+  return static_cast<size_t>(index) < all.size() ? all[static_cast<size_t>(index)] : nullptr;
+}
+
+int32_t IndexOfBuffer(const cEditBuffer* buffer, uint32_t mask) {
+  if (!buffer || !edappcom_local::InMask(buffer, mask)) return -1;
+  std::vector<cEditBuffer*> all = BuffersOf(mask);
+  for (size_t i = 0; i < all.size(); ++i)
+    if (all[i] == buffer) return static_cast<int32_t>(i);
+  return -1;
+}
+
+void ActivatePane(cEditPane* pane) {
+  HWND frame = GetAncestor(pane->Window(), GA_ROOT);
+  if (frame && frame != pane->Window()) {
+    if (IsIconic(frame))
+      ShowWindow(frame, SW_RESTORE);
+    else if (!IsWindowVisible(frame))
+      ShowWindow(frame, SW_SHOW);
+  }
+  SetFocus(pane->Window());
+  pane->MakeCurrent();
+}
+
+// The default operations.
+
+int32_t iBufferCommandOps::SaveAll(uint32_t mask, uint32_t flags) {
+  QuillTrace("buffer commands: SaveAll(%u, 0x%x)", mask, flags);
+  // Class members first on their own, then the others; the walk stops at the first refusal.
+  for (uint32_t part : {mask & kBufMaskMembers, mask & kBufMaskFiles}) {
+    if (!part) continue;
+    for (cEditBuffer* b : BuffersOf(part))
+      if (SaveBufferAsked(b, nullptr, flags) == 0) return 1;
+  }
+  return 0;
+}
+
+int32_t iBufferCommandOps::CloseAll(uint32_t mask, uint32_t flags) {
+  QuillTrace("buffer commands: CloseAll(%u, 0x%x)", mask, flags);
+  for (cEditBuffer* b : BuffersOf(mask & kBufMaskFiles))
+    if (CloseBufferAsked(b, flags) == 0) return 1;
+  return 0;
+}
+
+int32_t iBufferCommandOps::ShowBuffer(cEditBuffer* buffer) {
+  QuillTrace("buffer commands: ShowBuffer(\"%s\")", buffer->DisplayName().c_str());
+  cEditPane* pane = cEditPane::FirstPaneOf(buffer);
+  if (!pane) return 0;
+  ActivatePane(pane);
+  return 1;
+}
+
+int32_t iBufferCommandOps::SaveBufferAsked(cEditBuffer* buffer, const char*, uint32_t flags) {
+  QuillTrace("buffer commands: SaveBufferAsked(\"%s\", 0x%x)", buffer->DisplayName().c_str(), flags);
+  if (!buffer->IsModified()) return 1;
+  if (flags & kSaveAsk) {
+    std::string text = buffer->DisplayName() + " has been changed. Save changes?";
+    int answer = MessageBoxA(GetActiveWindow(), text.c_str(), "Editor", MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer == IDCANCEL) return 0;
+    if (answer == IDNO) return 1;
+  }
+  // Untitled buffers need a name, which only the save-as dialog gives.
+  if (BufferKind(buffer) == 2) return (flags & (kSaveInteractive | kSaveAsk)) ? SaveBufferAs(buffer, 0, nullptr, nullptr) : 1;
+  return buffer->SaveBuffer() ? 1 : 0;
+}
+
+int32_t iBufferCommandOps::CloseBufferAsked(cEditBuffer* buffer, uint32_t flags) {
+  QuillTrace("buffer commands: CloseBufferAsked(\"%s\", 0x%x)", buffer->DisplayName().c_str(), flags);
+  return 1;
+}
+
+int32_t iBufferCommandOps::SaveBufferAs(cEditBuffer* buffer, int addToProject, const char* requested, std::string*) {
+  QuillTrace("buffer commands: SaveBufferAs(\"%s\", %d, \"%s\")", buffer->DisplayName().c_str(), addToProject,
+             requested ? requested : "");
+  return 0;
+}
+
+void iBufferCommandOps::ListBuffers() { RunBufferListCommand(); }
+
+int32_t iBufferCommandOps::OpenRecent(int n) {
+  std::vector<std::string> history = edbufcmd::FileHistory();
+  if (n < 0 || static_cast<size_t>(n) >= history.size()) return 0;
+  std::string path = history[static_cast<size_t>(n)];
+  QuillTrace("buffer commands: OpenAndShow(\"%s\", 0x347, -1)", path.c_str());
+  cEditBuffer* buffer = nullptr;
+  std::string full;
+  if (edbufcmd::OpenBuffer(path, 0x347, &buffer, &full) != edbufcmd::kOpenOk) return 0;
+  edbufcmd::RememberFile(full);  // the entry moves to the front
+  int32_t shown = ShowBuffer(buffer);
+  return shown || buffer ? 1 : 0;
+}
+
+iBufferCommandOps* GetBufferCommandOps() {
+  return edappcom_local::g_ops ? edappcom_local::g_ops : &edappcom_local::g_defaultOps;
+}
+
+iBufferCommandOps* SetBufferCommandOps(iBufferCommandOps* ops) {
+  iBufferCommandOps* old = edappcom_local::g_ops;
+  edappcom_local::g_ops = ops;
+  return old;
+}
+
+// The by-index add-on.
+
+int cBufferIndexCommands::Run(uint16_t verbId, const std::vector<int>& values) {
+  iExecutor* executor = m_executor ? m_executor : TheVerbExecutor();
+  if (!executor) return 0;
+  cArgs args;
+  for (int v : values) args.AddInt(v);
+  return executor->ExecuteVerb(verbId, values.empty() ? nullptr : &args) == 2 ? 1 : 0;
+}
+
+int cBufferIndexCommands::RunOpenText() { return Run(102, {}); }
+int cBufferIndexCommands::RunSwitchToBuffer(cEditBuffer* buffer) { return Run(129, {IndexOfBuffer(buffer, kBufMaskAll)}); }
+int cBufferIndexCommands::RunSaveAll(uint32_t mask, uint32_t flags) {
+  return Run(128, {static_cast<int>(mask), (flags & kSaveInteractive) ? 1 : 0, (flags & kSaveAsk) ? 1 : 0});
+}
+int cBufferIndexCommands::RunCloseAll(uint32_t mask, uint32_t flags) {
+  return Run(130, {static_cast<int>(mask), (flags & kCloseAsk) ? 1 : 0, (flags & kCloseDiscard) ? 0 : 1});
+}
+int cBufferIndexCommands::RunIndexSave(cEditBuffer* buffer, uint32_t flags) {
+  return Run(132, {IndexOfBuffer(buffer, kBufMaskAll), (flags & kSaveInteractive) ? 1 : 0});
+}
+int cBufferIndexCommands::RunIndexClose(cEditBuffer* buffer, uint32_t flags) {
+  return Run(133, {IndexOfBuffer(buffer, kBufMaskAll), (flags & kCloseAsk) ? 1 : 0, (flags & kCloseDiscard) ? 0 : 1});
+}
+
+int32_t cBufferIndexCommands::RunIndexSaveAs(cEditBuffer* buffer, const char* requested, std::string* result) {
+  iExecutor* executor = m_executor ? m_executor : TheVerbExecutor();
+  if (executor) {
+    cArgs args;
+    args.AddInt(IndexOfBuffer(buffer, kBufMaskAll));
+    executor->RecordVerb(134, &args);
+  }
+  return GetBufferCommandOps()->SaveBufferAs(buffer, 0, requested, result);
+}
+
+uint32_t cBufferIndexCommands::GetChangeTick() {
+  using namespace edappcom_local;
+  std::vector<cEditBuffer*> now = BuffersOf(kBufMaskAll);
+  if (now != g_seen) {
+    g_seen = now;
+    uint32_t tick = GetTickCount();
+    g_tick = tick == g_tick ? tick + 1 : tick;
+  }
+  return g_tick;
+}
+
+cBufferIndexCommands& BufferIndexCommands() {
+  static cBufferIndexCommands commands;
+  return commands;
+}
+
+const sVerbHandler* BufferVerbHandlers() { return edappcom_local::kRows; }
