@@ -1,1 +1,502 @@
+// The editor's buffer and edit verbs: the buffer verbs' argument orders turned into save and close
+// flags, the by-index runners recorded and replayed with the same flags, BufferOptions direct and
+// through its dialog (recorded, then replayed without it), InsertFile, the panes by number, and
+// the Edit Buffers dialog driven as a user does.
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "edappcom.h"
+#include "edbuffer.h"
+#include "edbuflst.h"
+#include "edpane.h"
+#include "edstate_standin.h"
+#include "edvwcmds.h"
+#include "ebwrec.h"
+#include "linesrv.h"
+#include "pf/module.h"
+#include "pfi/uidriver.h"
+#include "pfi/uidriver_dialog.h"
+#include "pfi/uidriver_menu.h"
+#include "pftest.h"
+#include "verbexec.h"
+
+namespace {
+
+class BvSet : public cVerbSet {
+ public:
+  BvSet(uint32_t table, const sVerbHandler* rows) : cVerbSet(table, pf::ThisModule(), rows) {}
+  void* GetHandlerObject() override { return this; }
+};
+
+// The buffer commands as the verbs call them, recorded.
+struct BvOps : iBufferCommandOps {
+  std::vector<std::string> calls;
+  static std::string Hex(uint32_t v) {
+    char t[16];
+    snprintf(t, sizeof t, "0x%x", v);
+    return t;
+  }
+  static std::string Name(cEditBuffer* b) {
+    std::string p = b->Path();
+    return p.substr(p.find_last_of('\\') + 1);
+  }
+  int32_t SaveAll(uint32_t mask, uint32_t flags) override {
+    calls.push_back("SaveAll(" + std::to_string(mask) + ", " + Hex(flags) + ")");
+    return 0;
+  }
+  int32_t CloseAll(uint32_t mask, uint32_t flags) override {
+    calls.push_back("CloseAll(" + std::to_string(mask) + ", " + Hex(flags) + ")");
+    return 0;
+  }
+  int32_t ShowBuffer(cEditBuffer* b) override {
+    calls.push_back("ShowBuffer(" + Name(b) + ")");
+    return 1;
+  }
+  int32_t SaveBufferAsked(cEditBuffer* b, const char*, uint32_t flags) override {
+    calls.push_back("SaveBufferAsked(" + Name(b) + ", " + Hex(flags) + ")");
+    return 1;
+  }
+  int32_t CloseBufferAsked(cEditBuffer* b, uint32_t flags) override {
+    calls.push_back("CloseBufferAsked(" + Name(b) + ", " + Hex(flags) + ")");
+    return 1;
+  }
+  int32_t SaveBufferAs(cEditBuffer* b, int, const char*, std::string*) override {
+    calls.push_back("SaveBufferAs(" + Name(b) + ")");
+    return 1;
+  }
+};
+
+struct BvView : iEditPaneView {
+  void SetStatusField(int, const std::string&) override {}
+  void SetStatusText(const std::string& text) override { messages.push_back(text); }
+  std::vector<std::string> messages;
+};
+
+LRESULT CALLBACK BvProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_SETFOCUS) {
+    if (HWND child = GetWindow(h, GW_CHILD)) SetFocus(child);
+    return 0;
+  }
+  return DefWindowProcA(h, m, w, l);
+}
+
+std::string Text(cEditBuffer* b) {
+  std::string out;
+  for (sLineRec* l = b->Lines().First(); l; l = l->next) out += l->Text() + (l->next ? "\n" : "");
+  return out;
+}
+
+struct BvFixture : ::testing::Test {
+  BvFixture() : text(204, EditorTextVerbHandlers()), view(205, EditViewVerbHandlers()), buffers(206, BufferVerbHandlers()) {
+    executor.RegisterVerbSet(&text);
+    executor.RegisterVerbSet(&view);
+    executor.RegisterVerbSet(&buffers);
+    EditorSettings().Reset();
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = BvProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "BvFrame";
+    RegisterClassA(&wc);
+    for (const char* name : {"a.cpp", "b.txt", "c.h"}) {
+      dir.write(name, std::string("line of ") + name + "\nsecond\n");
+      cEditBuffer* b = linesrv::OpenBuffer(dir.win(name));
+      files.push_back(b);
+    }
+  }
+  ~BvFixture() override {
+    SetBufferCommandOps(nullptr);
+    SetInsertFileDialog(nullptr);
+    panes.clear();
+    for (HWND f : frames) DestroyWindow(f);
+    for (cEditBuffer* b : files) linesrv::ReleaseBuffer(b);
+    UnregisterClassA("BvFrame", GetModuleHandleA(nullptr));
+  }
+  cEditPane* Show(cEditBuffer* b) {
+    HWND frame = CreateWindowExA(0, "BvFrame", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 240, nullptr, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+    frames.push_back(frame);
+    panes.push_back(std::make_unique<cEditPane>(&paneView, b, frame));
+    cEditPane* pane = panes.back().get();
+    ShowWindow(pane->Window(), SW_SHOW);
+    SetFocus(pane->Window());
+    pane->MakeCurrent();
+    return pane;
+  }
+  // Replays a recorded verb line ("\tName a, b, c") through the executor as a macro does.
+  uint32_t Replay(const std::string& line) {
+    std::string body = line.substr(line.find_first_not_of('\t'));
+    size_t blank = body.find(' ');
+    std::string name = body.substr(0, blank), args = blank == std::string::npos ? "" : body.substr(blank + 1);
+    std::string joined;
+    for (char c : args) {
+      if (c == ',') joined += '|';
+      else if (c != ' ') joined += c;
+    }
+    return executor.RunVerb(0, name.c_str(), joined.c_str());
+  }
+  static std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at < text.size()) {
+      size_t end = text.find("\r\n", at);
+      out.push_back(text.substr(at, end - at));
+      at = end == std::string::npos ? text.size() : end + 2;
+    }
+    return out;
+  }
+  static void Keep(HWND dlg, const char* png) {
+    pf::uidriver::PumpDialogs();  // the repaints of what changed first
+    const char* dir = getenv("QUILLCMDS_SNAPSHOTS");
+    pf::uidriver::SnapshotWindow(dlg, std::string(dir ? dir : "/tmp/quillcmds-snapshots") + "/" + png);
+  }
+  static void Type(HWND dlg, int id, const std::string& t) {
+    SetFocus(GetDlgItem(dlg, id));
+    SendDlgItemMessageA(dlg, id, EM_SETSEL, 0, -1);
+    if (t.empty())
+      pf::uidriver::PressKey(VK_DELETE);
+    else
+      pf::uidriver::TypeKeys(t);
+  }
+  pftest::TempDir dir;
+  BvSet text, view, buffers;
+  cVerbExecutor executor;
+  BvView paneView;
+  std::vector<cEditBuffer*> files;
+  std::vector<HWND> frames;
+  std::vector<std::unique_ptr<cEditPane>> panes;
+};
+
+cArgs* Ints(std::initializer_list<int> values) {
+  auto* args = new cArgs;
+  for (int v : values) args->AddInt(v);
+  return args;
+}
+
+TEST_F(BvFixture, BufferVerbsTurnTheirArgumentsIntoSaveAndCloseFlags) {
+  BvOps ops;
+  SetBufferCommandOps(&ops);
+  const struct {
+    uint16_t verb;
+    std::vector<int> args;  // empty: no argument list
+    const char* call;
+  } cases[] = {
+      {128, {}, "SaveAll(7, 0x6)"},
+      {128, {3, 1, 0}, "SaveAll(3, 0x6)"},
+      {128, {3, 0, 1}, "SaveAll(3, 0x9)"},
+      {128, {4, 1, 1}, "SaveAll(4, 0xa)"},
+      {130, {}, "CloseAll(3, 0xa)"},
+      {130, {3, 1, 0}, "CloseAll(3, 0xa)"},
+      {130, {7, 0, 1}, "CloseAll(7, 0x5)"},
+      {129, {1}, "ShowBuffer(b.txt)"},
+      {132, {0, 1}, "SaveBufferAsked(a.cpp, 0x6)"},
+      {132, {2, 0}, "SaveBufferAsked(c.h, 0x5)"},
+      {133, {1, 1, 0}, "CloseBufferAsked(b.txt, 0xa)"},
+      {133, {1, 0, 1}, "CloseBufferAsked(b.txt, 0x5)"},
+      {134, {2}, "SaveBufferAs(c.h)"},
+  };
+  for (const auto& c : cases) {
+    ops.calls.clear();
+    cArgs args;
+    for (int v : c.args) args.AddInt(v);
+    EXPECT_EQ(executor.ExecuteVerb(c.verb, c.args.empty() ? nullptr : &args), 2u) << c.call;
+    EXPECT_EQ(ops.calls, std::vector<std::string>{c.call});
+  }
+}
+
+TEST_F(BvFixture, AnIndexPastTheLastBufferShowsTheBoxAndRunsNothing) {
+  BvOps ops;
+  SetBufferCommandOps(&ops);
+  pf::uidriver::Session session;
+  int n = static_cast<int>(BuffersOf(kBufMaskAll).size());
+  ASSERT_EQ(n, 3);
+  EXPECT_EQ(BufferAtIndex(-1, kBufMaskAll), nullptr);
+  EXPECT_EQ(IndexOfBuffer(files[2], kBufMaskAll), 2);
+  EXPECT_EQ(IndexOfBuffer(files[2], kBufMaskMembers), -1);
+  pf::uidriver::AnswerMessageBox("", "No buffer exists at index 3", IDOK);
+  cArgs args;
+  args.AddInt(n);
+  EXPECT_EQ(executor.ExecuteVerb(129, &args), 2u);
+  EXPECT_TRUE(ops.calls.empty());
+  EXPECT_TRUE(session.Unanswered().empty());
+  cArgs first;
+  first.AddInt(0);
+  EXPECT_EQ(executor.ExecuteVerb(129, &first), 2u);
+  EXPECT_EQ(ops.calls, std::vector<std::string>{"ShowBuffer(a.cpp)"});
+}
+
+TEST_F(BvFixture, RecordedRunnersReplayWithTheSameFlags) {
+  BvOps ops;
+  SetBufferCommandOps(&ops);
+  cMacroRecorder recorder;
+  ASSERT_EQ(TheMacroRecorder(), &recorder);
+  ASSERT_TRUE(recorder.Start());
+  cBufferIndexCommands& runners = BufferIndexCommands();
+  runners.Connect(&executor);
+  EXPECT_EQ(runners.RunIndexClose(files[0], kCloseDiscard), 1);
+  EXPECT_EQ(runners.RunIndexClose(files[1], kCloseAsk | kCloseKeep), 1);
+  EXPECT_EQ(runners.RunSaveAll(3, kSaveInteractive | kSaveDontAsk), 1);
+  EXPECT_EQ(runners.RunCloseAll(4, kCloseQuiet | kCloseKeep), 1);
+  EXPECT_EQ(runners.RunIndexSave(files[2], kSaveQuiet | kSaveDontAsk), 1);
+  EXPECT_EQ(runners.RunSwitchToBuffer(files[2]), 1);
+  EXPECT_EQ(runners.RunIndexSaveAs(files[1], nullptr, nullptr), 1);
+  std::vector<std::string> first = ops.calls;
+  EXPECT_EQ(first, (std::vector<std::string>{"CloseBufferAsked(a.cpp, 0x9)", "CloseBufferAsked(b.txt, 0x6)",
+                                             "SaveAll(3, 0x6)", "CloseAll(4, 0x5)", "SaveBufferAsked(c.h, 0x5)",
+                                             "ShowBuffer(c.h)", "SaveBufferAs(b.txt)"}));
+  std::vector<std::string> lines = Lines(recorder.Text());
+  EXPECT_EQ(lines, (std::vector<std::string>{"\tBufferIndexClose 0, 0, 0", "\tBufferIndexClose 1, 1, 1",
+                                             "\tBufferSaveAllFiles 3, 1, 0", "\tBufferCloseAllFiles 4, 0, 1",
+                                             "\tBufferIndexSave 2, 0", "\tBufferSwitchToIndex 2",
+                                             "\tBufferIndexSaveAs 1"}));
+  recorder.Stop();
+  ops.calls.clear();
+  for (const std::string& line : lines) EXPECT_EQ(Replay(line), 2u) << line;
+  EXPECT_EQ(ops.calls, first);
+  runners.Disconnect();
+}
+
+TEST_F(BvFixture, BufferOptionsDirectAppliesTheFourteenValuesButNotTheCommentColumn) {
+  cEditPane* pane = Show(files[0]);
+  cEditBuffer* b = pane->Buffer();
+  int32_t column = b->Options().commentColumn;
+  // tab 40, margin 600, wrap, no autoindent, expand, read-only, kept, reserved, C++, delimiters,
+  // indent after brace left as it is (2), align, column 33, custom keywords.
+  std::unique_ptr<cArgs> args(Ints({40, 600, 1, 0, 1, 1, 1, 0, 3, 1, 2, 1, 33, 1}));
+  int32_t brace = b->Options().indentAfterBrace;
+  EXPECT_EQ(executor.ExecuteVerb(1233, args.get()), 2u);
+  sBufferOptionValues v = GetBufferOptionValues(*b);
+  EXPECT_EQ(std::vector<int32_t>(v.v, v.v + kBovCount),
+            (std::vector<int32_t>{16, 512, 1, 0, 1, 1, 1, 0, 3, 1, brace, 1, column, 1}));
+  EXPECT_TRUE(b->IsReadOnly());
+  EXPECT_TRUE(b->Has(kBufReadOnlySetByHand));
+  EXPECT_EQ(b->TabSize(), 16u);
+  // A tab width of 2 is a value like any other; a short list is refused and changes nothing.
+  std::unique_ptr<cArgs> two(Ints({2, 80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0}));
+  EXPECT_EQ(executor.ExecuteVerb(1233, two.get()), 2u);
+  EXPECT_EQ(b->TabSize(), 2u);
+  EXPECT_FALSE(b->IsReadOnly());
+  pf::uidriver::AnswerMessageBox("", "", IDOK);  // the first internal error of the process has a box
+  std::unique_ptr<cArgs> shortList(Ints({4, 80, 1}));
+  EXPECT_EQ(executor.ExecuteVerb(1233, shortList.get()), 1u);
+  EXPECT_EQ(b->TabSize(), 2u);
+}
+
+TEST_F(BvFixture, BufferOptionsFromTheDialogIsRecordedAndReplaysWithoutIt) {
+  SetEditionAnswers(0, 1);
+  cEditPane* pane = Show(files[0]);
+  cMacroRecorder recorder;
+  ASSERT_TRUE(recorder.Start());
+  pf::uidriver::DialogSession session;
+  bool refused = false;
+  std::vector<std::string> languages;
+  std::string name, status;
+  pf::uidriver::AnswerDialog("Current Buffer Options", [&](HWND dlg) {
+    for (int i = 0, n = static_cast<int>(SendDlgItemMessageA(dlg, 274, CB_GETCOUNT, 0, 0)); i < n; ++i) {
+      char t[64] = {};
+      SendDlgItemMessageA(dlg, 274, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(t));
+      languages.push_back(t);
+    }
+    char t[512] = {};
+    GetDlgItemTextA(dlg, 453, t, sizeof t);
+    status = t;
+    GetDlgItemTextA(dlg, 451, t, sizeof t);
+    name = t;
+    Keep(dlg, "buffer-options.png");
+    Type(dlg, 109, "0");
+    pf::uidriver::AnswerMessageBox("", "Please enter an integer between 1 and 512.", IDOK);
+    pf::uidriver::ClickItem(dlg, IDOK);
+    refused = IsWindow(dlg) && GetFocus() == GetDlgItem(dlg, 109);
+    Type(dlg, 109, "100");
+    Type(dlg, 108, "3");
+    Type(dlg, 276, "41");
+    pf::uidriver::ClickItem(dlg, 450);  // word wrap on
+    pf::uidriver::ClickItem(dlg, 264);  // persistent on
+    SendDlgItemMessageA(dlg, 274, CB_SETCURSEL, 1, 0);  // "MFC"
+    pf::uidriver::ClickItem(dlg, IDOK);
+  });
+  EXPECT_EQ(executor.ExecuteVerb(1233, nullptr), 2u);
+  EXPECT_TRUE(session.Unanswered().empty());
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(languages, (std::vector<std::string>{"C++", "MFC", "None"}));
+  EXPECT_EQ(status.rfind("Not modified; last saved ", 0), 0u) << status;
+  EXPECT_EQ(name, "&Use as Default for .cpp");
+  sBufferOptionValues chosen = GetBufferOptionValues(*pane->Buffer());
+  EXPECT_EQ(chosen.v[kBovTabWidth], 3);
+  EXPECT_EQ(chosen.v[kBovRightMargin], 100);
+  EXPECT_EQ(chosen.v[kBovWordWrap], 1);
+  EXPECT_EQ(chosen.v[kBovKept], 1);
+  EXPECT_EQ(chosen.v[kBovLanguage], 4);
+  EXPECT_EQ(chosen.v[kBovCommentColumn], 41);
+  std::vector<std::string> lines = Lines(recorder.Text());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("\tTextBufferOptions 3, 100, 1, ", 0), 0u) << lines[0];
+  recorder.Stop();
+  // Replayed on another buffer: the same options, no dialog, the comment column its own.
+  cEditPane* other = Show(files[1]);
+  int32_t column = other->Buffer()->Options().commentColumn;
+  EXPECT_EQ(Replay(lines[0]), 2u);
+  sBufferOptionValues replayed = GetBufferOptionValues(*other->Buffer());
+  chosen.v[kBovCommentColumn] = column;
+  EXPECT_EQ(std::vector<int32_t>(replayed.v, replayed.v + kBovCount), std::vector<int32_t>(chosen.v, chosen.v + kBovCount));
+  SetEditionAnswers(-1, -1);
+}
+
+TEST_F(BvFixture, InsertFileSplicesAnotherBufferAndRefusesTheBufferItself) {
+  cEditPane* pane = Show(files[0]);
+  std::string answer;
+  SetInsertFileDialog([&](std::string* chosen) {
+    *chosen = answer;
+    return true;
+  });
+  answer = dir.win("a.cpp");
+  EXPECT_EQ(executor.ExecuteVerb(1241, nullptr), 2u);
+  EXPECT_EQ(Text(files[0]), "line of a.cpp\nsecond\n");
+  EXPECT_EQ(paneView.messages.back(), "Cannot insert a buffer into itself");
+  // A missing file and an empty one end quietly.
+  size_t before = paneView.messages.size();
+  answer = dir.win("none.txt");
+  EXPECT_EQ(executor.ExecuteVerb(1241, nullptr), 2u);
+  dir.write("empty.txt", "");
+  answer = dir.win("empty.txt");
+  EXPECT_EQ(executor.ExecuteVerb(1241, nullptr), 2u);
+  EXPECT_EQ(paneView.messages.size(), before);
+  EXPECT_FALSE(files[0]->IsModified());
+  // Another file: its whole text at the cursor.
+  pane->MoveCursorTo(1, 3);
+  answer = dir.win("b.txt");
+  EXPECT_EQ(executor.ExecuteVerb(1241, nullptr), 2u);
+  EXPECT_EQ(Text(files[0]), "line of a.cpp\nsecline of b.txt\nsecond\nond\n");
+  EXPECT_TRUE(files[0]->IsModified());
+  // Cancel: the command failed.
+  SetInsertFileDialog([](std::string*) { return false; });
+  EXPECT_EQ(executor.ExecuteVerb(1241, nullptr), 1u);
+}
+
+TEST_F(BvFixture, PanesByNumberAndThePaneVerbsOnTheRealPane) {
+  cEditPane* first = Show(files[0]);
+  cEditPane* second = Show(files[1]);
+  EXPECT_EQ(cEditPane::Current(), second);
+  EXPECT_EQ(executor.ExecuteVerb(2113, nullptr), 2u);  // GotoBufferPane3 with two panes
+  EXPECT_EQ(cEditPane::Current(), second);
+  EXPECT_EQ(executor.ExecuteVerb(2111, nullptr), 2u);
+  EXPECT_EQ(cEditPane::Current(), first);
+  EXPECT_EQ(GetFocus(), first->Window());
+  // Motions and typing through their verbs.
+  executor.ExecuteVerb(2040, nullptr);  // EndOfBuffer
+  EXPECT_EQ(first->State().cursorLine, 2u);
+  executor.ExecuteVerb(2008, nullptr);  // BeginningOfBuffer
+  executor.ExecuteVerb(2017, nullptr);  // CursorRight
+  executor.ExecuteVerb(2072, nullptr);  // SelectToEol
+  EXPECT_TRUE(first->BlockMarked());
+  executor.ExecuteVerb(2022, nullptr);  // Delete: the block goes
+  EXPECT_EQ(Text(files[0]).substr(0, 2), "l\n");
+  executor.ExecuteVerb(2086, nullptr);  // Undo
+  EXPECT_EQ(Text(files[0]), "line of a.cpp\nsecond\n");
+}
+
+// Edit Buffers with a.cpp wrapping and b.txt not: Word Wrap shows mixed; OK keeps both; one click
+// and OK clears it in both; tab spacing 40 becomes 16; the context is remembered.
+TEST_F(BvFixture, EditBuffersMergesMixedValuesAndAppliesToEverySelectedBuffer) {
+  sBufferOptionValues wrap = GetBufferOptionValues(*files[0]);
+  wrap.v[kBovWordWrap] = 1;
+  ApplyBufferOptionValues(*files[0], wrap, true);
+  sBufferOptionValues nowrap = GetBufferOptionValues(*files[1]);
+  nowrap.v[kBovWordWrap] = 0;
+  ApplyBufferOptionValues(*files[1], nowrap, true);
+  files[1]->NoteChange();
+  Show(files[0]);
+  cBufferListDialog::SetRememberedContext(0);
+  pf::uidriver::DialogSession session;
+  std::vector<std::string> rows;
+  UINT mixed = 0, afterClick = 0;
+  std::string tabs;
+  bool switchEnabled = true;
+  auto selectBoth = [](HWND dlg) {
+    SendDlgItemMessageA(dlg, 265, LB_SETSEL, TRUE, 1);
+    SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(265, LBN_SELCHANGE), reinterpret_cast<LPARAM>(GetDlgItem(dlg, 265)));
+  };
+  pf::uidriver::AnswerDialog("Edit Buffers", [&](HWND dlg) {
+    for (int i = 0, n = static_cast<int>(SendDlgItemMessageA(dlg, 265, LB_GETCOUNT, 0, 0)); i < n; ++i) {
+      char t[512] = {};
+      SendDlgItemMessageA(dlg, 265, LB_GETTEXT, i, reinterpret_cast<LPARAM>(t));
+      rows.push_back(t);
+    }
+    selectBoth(dlg);
+    mixed = IsDlgButtonChecked(dlg, 450);
+    switchEnabled = IsWindowEnabled(GetDlgItem(dlg, 255));
+    Keep(dlg, "edit-buffers-mixed.png");
+    pf::uidriver::ClickItem(dlg, IDOK);
+  });
+  cBufferListDialog dialog;
+  dialog.SetChosenBuffer(files[0]);
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(mixed, static_cast<UINT>(BST_INDETERMINATE));
+  EXPECT_FALSE(switchEnabled);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_NE(rows[1].find("b.txt, modified"), std::string::npos) << rows[1];
+  EXPECT_EQ(rows[0].find(", modified"), std::string::npos) << rows[0];
+  EXPECT_EQ(files[0]->Options().wordWrap, 1);
+  EXPECT_EQ(files[1]->Options().wordWrap, 0);
+
+  pf::uidriver::AnswerDialog("Edit Buffers", [&](HWND dlg) {
+    selectBoth(dlg);
+    pf::uidriver::ClickItem(dlg, 450);
+    afterClick = IsDlgButtonChecked(dlg, 450);
+    Type(dlg, 108, "40");
+    Keep(dlg, "edit-buffers-cleared.png");
+    pf::uidriver::ClickItem(dlg, IDOK);
+  });
+  cBufferListDialog again;
+  again.SetChosenBuffer(files[0]);
+  EXPECT_EQ(again.DoModal(), IDOK);
+  EXPECT_EQ(afterClick, static_cast<UINT>(BST_UNCHECKED));
+  EXPECT_EQ(files[0]->Options().wordWrap, 0);
+  EXPECT_EQ(files[1]->Options().wordWrap, 0);
+  EXPECT_EQ(files[0]->TabSize(), 16u);
+  EXPECT_EQ(files[1]->TabSize(), 16u);
+  tabs.clear();
+
+  // The member context is remembered for the next opening; it disables what members cannot do.
+  bool saveAsEnabled = true, persistentEnabled = true;
+  pf::uidriver::AnswerDialog("Edit Buffers", [&](HWND dlg) {
+    SendDlgItemMessageA(dlg, 268, CB_SETCURSEL, 1, 0);
+    SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(268, CBN_SELCHANGE), reinterpret_cast<LPARAM>(GetDlgItem(dlg, 268)));
+    saveAsEnabled = IsWindowEnabled(GetDlgItem(dlg, 262));
+    persistentEnabled = IsWindowEnabled(GetDlgItem(dlg, 264));
+    pf::uidriver::ClickItem(dlg, IDCANCEL);
+  });
+  cBufferListDialog members;
+  EXPECT_EQ(members.DoModal(), IDCANCEL);
+  EXPECT_FALSE(saveAsEnabled);
+  EXPECT_FALSE(persistentEnabled);
+  EXPECT_EQ(cBufferListDialog::RememberedContext(), 1);
+  int context = -1;
+  pf::uidriver::AnswerDialog("Edit Buffers", [&](HWND dlg) {
+    context = static_cast<int>(SendDlgItemMessageA(dlg, 268, CB_GETCURSEL, 0, 0));
+    pf::uidriver::ClickItem(dlg, IDCANCEL);
+  });
+  cBufferListDialog reopened;
+  reopened.DoModal();
+  EXPECT_EQ(context, 1);
+  EXPECT_TRUE(session.Unanswered().empty());
+  cBufferListDialog::SetRememberedContext(0);
+}
+
+TEST(BvParse, DigitsOnlyAndTheStatusOfANewFile) {
+  EXPECT_EQ(ParseDigits(""), -1);
+  EXPECT_EQ(ParseDigits("12"), 12);
+  EXPECT_EQ(ParseDigits("0"), 0);
+  EXPECT_EQ(ParseDigits("1x"), -1);
+  EXPECT_EQ(ParseDigits(" 1"), -1);
+  EXPECT_EQ(ParseDigits("-3"), -1);
+  EXPECT_EQ(ParseDigits("99999999999999"), 999999999);
+  cEditBuffer fresh;
+  fresh.SetPath("c:\\no\\such\\file.cpp");
+  EXPECT_EQ(BufferStatusText(&fresh), "Not modified; new file");
+}
+
+}  // namespace
