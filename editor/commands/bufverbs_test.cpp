@@ -150,8 +150,7 @@ struct BvFixture : ::testing::Test {
   }
   static void Keep(HWND dlg, const char* png) {
     pf::uidriver::PumpDialogs();  // the repaints of what changed first
-    const char* dir = getenv("QUILLCMDS_SNAPSHOTS");
-    pf::uidriver::SnapshotWindow(dlg, std::string(dir ? dir : "/tmp/quillcmds-snapshots") + "/" + png);
+    if (const char* dir = getenv("QUILLCMDS_SNAPSHOTS")) pf::uidriver::SnapshotWindow(dlg, std::string(dir) + "/" + png);
   }
   static void Type(HWND dlg, int id, const std::string& t) {
     SetFocus(GetDlgItem(dlg, id));
