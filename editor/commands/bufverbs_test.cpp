@@ -485,6 +485,51 @@ TEST_F(BvFixture, EditBuffersMergesMixedValuesAndAppliesToEverySelectedBuffer) {
   cBufferListDialog::SetRememberedContext(0);
 }
 
+TEST_F(BvFixture, RevertAsksThenReadsTheFileAgain) {
+  cEditPane* pane = Show(files[0]);
+  EXPECT_EQ(executor.ExecuteVerb(1230, nullptr), 1u);  // not modified: not available
+  pane->TypeCharacter('x');
+  pf::uidriver::Session session;
+  pf::uidriver::AnswerMessageBox("", "Abandon changes to " + dir.win("a.cpp") + "?", IDNO);
+  EXPECT_EQ(executor.ExecuteVerb(1230, nullptr), 2u);
+  EXPECT_EQ(Text(files[0]), "xline of a.cpp\nsecond\n");
+  pf::uidriver::AnswerMessageBox("", "Abandon changes to " + dir.win("a.cpp") + "?", IDYES);
+  EXPECT_EQ(executor.ExecuteVerb(1230, nullptr), 2u);
+  EXPECT_EQ(Text(files[0]), "line of a.cpp\nsecond\n");
+  EXPECT_FALSE(files[0]->IsModified());
+  EXPECT_TRUE(session.Unanswered().empty());
+}
+
+// Tab spacing typed into Edit Buffers: 0 sets 1, letters leave it and empty the field.
+TEST_F(BvFixture, EditBuffersLimitsTabSpacingAndIgnoresLetters) {
+  Show(files[2]);
+  cBufferListDialog::SetRememberedContext(0);
+  pf::uidriver::DialogSession session;
+  std::string field;
+  uint32_t afterZero = 0;
+  pf::uidriver::AnswerDialog("Edit Buffers", [&](HWND dlg) {
+    Type(dlg, 108, "0");
+    // Another selection applies the values to the buffers selected so far.
+    SendDlgItemMessageA(dlg, 265, LB_SETSEL, TRUE, 0);
+    SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(265, LBN_SELCHANGE), reinterpret_cast<LPARAM>(GetDlgItem(dlg, 265)));
+    afterZero = files[2]->TabSize();
+    SendDlgItemMessageA(dlg, 265, LB_SETSEL, FALSE, 0);
+    SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(265, LBN_SELCHANGE), reinterpret_cast<LPARAM>(GetDlgItem(dlg, 265)));
+    Type(dlg, 108, "ab");
+    pf::uidriver::ClickItem(dlg, IDOK);
+    char t[32] = {};
+    GetDlgItemTextA(dlg, 108, t, sizeof t);
+    field = t;
+  });
+  cBufferListDialog dialog;
+  dialog.SetChosenBuffer(files[2]);
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(afterZero, 1u);
+  EXPECT_EQ(files[2]->TabSize(), 1u);
+  EXPECT_EQ(field, "");
+  EXPECT_TRUE(session.Unanswered().empty());
+}
+
 TEST(BvParse, DigitsOnlyAndTheStatusOfANewFile) {
   EXPECT_EQ(ParseDigits(""), -1);
   EXPECT_EQ(ParseDigits("12"), 12);
