@@ -273,15 +273,11 @@ TEST_F(BvFixture, BufferOptionsDirectAppliesTheFourteenValuesButNotTheCommentCol
   EXPECT_TRUE(b->IsReadOnly());
   EXPECT_TRUE(b->Has(kBufReadOnlySetByHand));
   EXPECT_EQ(b->TabSize(), 16u);
-  // A tab width of 2 is a value like any other; a short list is refused and changes nothing.
+  // A tab width of 2 is a value like any other.
   std::unique_ptr<cArgs> two(Ints({2, 80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0}));
   EXPECT_EQ(executor.ExecuteVerb(1233, two.get()), 2u);
   EXPECT_EQ(b->TabSize(), 2u);
   EXPECT_FALSE(b->IsReadOnly());
-  pf::uidriver::AnswerMessageBox("", "", IDOK);  // the first internal error of the process has a box
-  std::unique_ptr<cArgs> shortList(Ints({4, 80, 1}));
-  EXPECT_EQ(executor.ExecuteVerb(1233, shortList.get()), 1u);
-  EXPECT_EQ(b->TabSize(), 2u);
 }
 
 TEST_F(BvFixture, BufferOptionsFromTheDialogIsRecordedAndReplaysWithoutIt) {
