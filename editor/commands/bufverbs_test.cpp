@@ -16,6 +16,7 @@
 #include "edstate_standin.h"
 #include "edvwcmds.h"
 #include "ebwrec.h"
+#include "ebwscrpt.h"
 #include "linesrv.h"
 #include "pf/module.h"
 #include "pfi/uidriver.h"
@@ -251,7 +252,7 @@ TEST_F(BvFixture, RecordedRunnersReplayWithTheSameFlags) {
                                              "\tBufferSaveAllFiles 3, 1, 0", "\tBufferCloseAllFiles 4, 0, 1",
                                              "\tBufferIndexSave 2, 0", "\tBufferSwitchToIndex 2",
                                              "\tBufferIndexSaveAs 1"}));
-  recorder.Stop();
+  delete recorder.Stop();  // the script is the caller's
   ops.calls.clear();
   for (const std::string& line : lines) EXPECT_EQ(Replay(line), 2u) << line;
   EXPECT_EQ(ops.calls, first);
@@ -329,7 +330,7 @@ TEST_F(BvFixture, BufferOptionsFromTheDialogIsRecordedAndReplaysWithoutIt) {
   std::vector<std::string> lines = Lines(recorder.Text());
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].rfind("\tTextBufferOptions 3, 100, 1, ", 0), 0u) << lines[0];
-  recorder.Stop();
+  delete recorder.Stop();  // the script is the caller's
   // Replayed on another buffer: the same options, no dialog, the comment column its own.
   cEditPane* other = Show(files[1]);
   int32_t column = other->Buffer()->Options().commentColumn;

@@ -169,7 +169,8 @@ int32_t ParseDigits(const std::string& text) {
   int32_t value = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return -1;
-    value = std::min(value * 10 + (c - '0'), 999999999);  // no overflow; every limit is far below
+    if (value < 99999999) value = value * 10 + (c - '0');
+    else value = 999999999;  // stays there: every limit is far below
   }
   return value;
 }
