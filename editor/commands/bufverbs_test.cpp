@@ -527,6 +527,59 @@ TEST_F(BvFixture, EditBuffersLimitsTabSpacingAndIgnoresLetters) {
   EXPECT_TRUE(session.Unanswered().empty());
 }
 
+// The default buffer commands: save all asks with kSaveAsk (No skips, Cancel stops the walk);
+// Save in Edit Buffers writes the selected buffer through the verb and relists it unmodified.
+TEST_F(BvFixture, SavesAskWhenToldAndEditBuffersRelistsWhatItSaved) {
+  pf::uidriver::Session session;
+  Show(files[1])->TypeCharacter('y');
+  const std::string question = dir.win("b.txt") + " has been changed. Save changes?";
+  std::unique_ptr<cArgs> asking(Ints({3, 0, 1}));
+  pf::uidriver::AnswerMessageBox("", question, IDNO);
+  EXPECT_EQ(executor.ExecuteVerb(128, asking.get()), 2u);
+  EXPECT_TRUE(files[1]->IsModified());
+  pf::uidriver::AnswerMessageBox("", question, IDCANCEL);
+  EXPECT_EQ(executor.ExecuteVerb(128, asking.get()), 1u);
+  EXPECT_TRUE(files[1]->IsModified());
+  EXPECT_TRUE(session.Unanswered().empty());
+
+  cBufferListDialog::SetRememberedContext(0);
+  pf::uidriver::DialogSession dialogs;
+  std::string before, after;
+  auto row = [](HWND dlg, int i) {
+    char t[512] = {};
+    SendDlgItemMessageA(dlg, 265, LB_GETTEXT, i, reinterpret_cast<LPARAM>(t));
+    return std::string(t);
+  };
+  pf::uidriver::AnswerDialog("Edit Buffers", [&](HWND dlg) {
+    before = row(dlg, 1);
+    pf::uidriver::ClickItem(dlg, 257);  // Save: b.txt is selected
+    after = row(dlg, 1);
+    pf::uidriver::ClickItem(dlg, IDCANCEL);
+  });
+  cBufferListDialog dialog;
+  dialog.SetChosenBuffer(files[1]);
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_EQ(before.substr(before.size() - 10), ", modified");
+  EXPECT_EQ(after.find(", modified"), std::string::npos) << after;
+  EXPECT_FALSE(files[1]->IsModified());
+  EXPECT_EQ(dir.read("b.txt").substr(0, 9), "yline of ");
+  EXPECT_TRUE(dialogs.Unanswered().empty());
+}
+
+TEST_F(BvFixture, ToggleBackupFlipsTheSaveBackupAndTwiceLeavesIt) {
+  auto onSave = [] {
+    int32_t on = 0, method = 0;
+    std::string folder;
+    EditorSettings().GetBackup(&on, &method, &folder);
+    return on;
+  };
+  int32_t was = onSave();
+  EXPECT_EQ(executor.ExecuteVerb(138, nullptr), 2u);
+  EXPECT_EQ(onSave(), was ? 0 : 1);
+  EXPECT_EQ(executor.ExecuteVerb(138, nullptr), 2u);
+  EXPECT_EQ(onSave(), was);
+}
+
 TEST(BvParse, DigitsOnlyAndTheStatusOfANewFile) {
   EXPECT_EQ(ParseDigits(""), -1);
   EXPECT_EQ(ParseDigits("12"), 12);
