@@ -566,6 +566,32 @@ TEST_F(BvFixture, SavesAskWhenToldAndEditBuffersRelistsWhatItSaved) {
   EXPECT_TRUE(dialogs.Unanswered().empty());
 }
 
+// BufferList: the dialog on the current buffer; Switch To then runs BufferSwitchToIndex for the
+// chosen one; Switch To without a selection only beeps.
+TEST_F(BvFixture, BufferListSwitchesToTheChosenBufferThroughItsVerb) {
+  BvOps ops;
+  SetBufferCommandOps(&ops);
+  Show(files[0]);
+  cBufferListDialog::SetRememberedContext(0);
+  pf::uidriver::DialogSession session;
+  int preselected = -1;
+  bool stayed = false;
+  pf::uidriver::AnswerDialog("Edit Buffers", [&](HWND dlg) {
+    SendDlgItemMessageA(dlg, 265, LB_GETSELITEMS, 1, reinterpret_cast<LPARAM>(&preselected));
+    SendDlgItemMessageA(dlg, 265, LB_SETSEL, FALSE, -1);
+    SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(255, BN_CLICKED), 0);
+    stayed = IsWindow(dlg) != FALSE;
+    SendDlgItemMessageA(dlg, 265, LB_SETSEL, TRUE, 2);
+    SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(265, LBN_SELCHANGE), reinterpret_cast<LPARAM>(GetDlgItem(dlg, 265)));
+    pf::uidriver::ClickItem(dlg, 255);
+  });
+  EXPECT_EQ(executor.ExecuteVerb(131, nullptr), 2u);
+  EXPECT_EQ(preselected, 0);
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(ops.calls, std::vector<std::string>{"ShowBuffer(c.h)"});
+  EXPECT_TRUE(session.Unanswered().empty());
+}
+
 TEST_F(BvFixture, ToggleBackupFlipsTheSaveBackupAndTwiceLeavesIt) {
   auto onSave = [] {
     int32_t on = 0, method = 0;
