@@ -254,11 +254,15 @@ int32_t iBufferCommandOps::SaveBufferAsked(cEditBuffer* buffer, const char*, uin
   return buffer->SaveBuffer() ? 1 : 0;
 }
 
+// FIXME: the buffer commands' close (the question for modified buffers, panes closed, the buffer
+// let go) is not built; the call is traced and answered as closed.
 int32_t iBufferCommandOps::CloseBufferAsked(cEditBuffer* buffer, uint32_t flags) {
   QuillTrace("buffer commands: CloseBufferAsked(\"%s\", 0x%x)", buffer->DisplayName().c_str(), flags);
   return 1;
 }
 
+// FIXME: the buffer commands' save-as (its dialog and the new name) is not built; the call is
+// traced and answered as not saved.
 int32_t iBufferCommandOps::SaveBufferAs(cEditBuffer* buffer, int addToProject, const char* requested, std::string*) {
   QuillTrace("buffer commands: SaveBufferAs(\"%s\", %d, \"%s\")", buffer->DisplayName().c_str(), addToProject,
              requested ? requested : "");
