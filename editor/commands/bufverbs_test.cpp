@@ -11,6 +11,7 @@
 
 #include "edappcom.h"
 #include "edbuffer.h"
+#include "edbufcmd.h"
 #include "edbuflst.h"
 #include "edpane.h"
 #include "edstate_standin.h"
@@ -590,6 +591,26 @@ TEST_F(BvFixture, BufferListSwitchesToTheChosenBufferThroughItsVerb) {
   EXPECT_TRUE(stayed);
   EXPECT_EQ(ops.calls, std::vector<std::string>{"ShowBuffer(c.h)"});
   EXPECT_TRUE(session.Unanswered().empty());
+}
+
+// OpenRecent2 opens the second file of the history, which moves to the front; an empty entry
+// does nothing.
+TEST_F(BvFixture, OpenRecentOpensTheHistoryEntryAndMovesItToTheFront) {
+  edbufcmd::SetHistoryIniFile(dir.win("history.ini"));
+  dir.write("d.cpp", "int d;\n");
+  edbufcmd::RememberFile(dir.win("d.cpp"));
+  edbufcmd::RememberFile(dir.win("a.cpp"));
+  EXPECT_EQ(executor.ExecuteVerb(2107, nullptr), 2u);
+  cEditBuffer* d = linesrv::FindBuffer(dir.win("d.cpp"));
+  ASSERT_TRUE(d);
+  EXPECT_EQ(Text(d), "int d;\n");
+  EXPECT_EQ(edbufcmd::FileHistory(), (std::vector<std::string>{dir.win("d.cpp"), dir.win("a.cpp")}));
+  EXPECT_EQ(executor.ExecuteVerb(2109, nullptr), 2u);  // OpenRecent4: no such entry
+  EXPECT_EQ(edbufcmd::FileHistory().size(), 2u);
+  linesrv::AddRefBuffer(d);
+  linesrv::ReleaseBuffer(d);  // the kept-open buffer closes with the reference taken later
+  EXPECT_FALSE(linesrv::FindBuffer(dir.win("d.cpp")));
+  edbufcmd::SetHistoryIniFile("quill.ini");
 }
 
 TEST_F(BvFixture, ToggleBackupFlipsTheSaveBackupAndTwiceLeavesIt) {

@@ -10,6 +10,7 @@
 #include "editprompt.h"
 #include "edpane.h"
 #include "edstate_standin.h"
+#include "linesrv.h"
 #include "quilltrace.h"
 #include "verbexec.h"
 
@@ -280,8 +281,10 @@ int32_t iBufferCommandOps::OpenRecent(int n) {
   std::string full;
   if (edbufcmd::OpenBuffer(path, 0x347, &buffer, &full) != edbufcmd::kOpenOk) return 0;
   edbufcmd::RememberFile(full);  // the entry moves to the front
-  int32_t shown = ShowBuffer(buffer);
-  return shown || buffer ? 1 : 0;
+  ShowBuffer(buffer);
+  // Open without a reference of its own, as a shown buffer is, until a view takes one.
+  linesrv::ReleaseKeepOpen(buffer);
+  return 1;
 }
 
 iBufferCommandOps* GetBufferCommandOps() {
