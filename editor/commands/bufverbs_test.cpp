@@ -12,6 +12,7 @@
 #include "edappcom.h"
 #include "edbuffer.h"
 #include "edbufcmd.h"
+#include "edbkmark.h"
 #include "edbuflst.h"
 #include "edpane.h"
 #include "edstate_standin.h"
@@ -641,3 +642,44 @@ TEST(BvParse, DigitsOnlyAndTheStatusOfANewFile) {
 }
 
 }  // namespace
+
+// The search and tool verbs through the executor: Find and Replace from their arguments, the
+// repeat search, a bookmark dropped and gone back to.
+TEST_F(BvFixture, SearchAndToolVerbsRunFromTheirArguments) {
+  cEditPane* pane = Show(files[0]);
+  auto findArgs = [](const char* pattern) {
+    auto* args = new cArgs;
+    args->AddString(pattern);
+    for (int v : {0, 0, 1, 1}) args->AddInt(v);  // not whole words, no pattern syntax, any case, forward
+    return args;
+  };
+  std::unique_ptr<cArgs> find(findArgs("SECOND"));
+  EXPECT_EQ(executor.ExecuteVerb(1234, find.get()), 2u);
+  EXPECT_EQ(pane->State().cursorLine, 1u);
+  EXPECT_TRUE(pane->BlockMarked());
+  executor.ExecuteVerb(2008, nullptr);  // BeginningOfBuffer
+  std::unique_ptr<cArgs> o(findArgs("o"));
+  EXPECT_EQ(executor.ExecuteVerb(1234, o.get()), 2u);
+  EXPECT_EQ(pane->State().cursorLine, 0u);
+  EXPECT_EQ(executor.ExecuteVerb(2042, nullptr), 2u);  // FindAgain: the "o" of "second"
+  EXPECT_EQ(pane->State().cursorLine, 1u);
+
+  auto* replace = new cArgs;
+  replace->AddString("second");
+  for (int v : {0, 0, 1}) replace->AddInt(v);
+  replace->AddString("2nd");
+  for (int v : {0, 0}) replace->AddInt(v);  // not restricted, no confirmation
+  std::unique_ptr<cArgs> replaceArgs(replace);
+  executor.ExecuteVerb(2008, nullptr);  // from the top
+  EXPECT_EQ(executor.ExecuteVerb(1237, replaceArgs.get()), 2u);
+  EXPECT_EQ(Text(files[0]), "line of a.cpp\n2nd\n");
+
+  executor.ExecuteVerb(2040, nullptr);  // EndOfBuffer
+  const uint32_t end = pane->State().cursorLine;
+  EXPECT_EQ(executor.ExecuteVerb(1254, nullptr), 2u);  // DropBookmark1
+  executor.ExecuteVerb(2008, nullptr);
+  EXPECT_EQ(pane->State().cursorLine, 0u);
+  EXPECT_EQ(executor.ExecuteVerb(1264, nullptr), 2u);  // GotoBookmark1
+  EXPECT_EQ(pane->State().cursorLine, end);
+  Bookmarks().ClearBookmark(0, true);
+}

@@ -1,11 +1,13 @@
 #include "edappcom.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "args.h"
 #include "dbgutil.h"
 #include "edbuffer.h"
 #include "edbufcmd.h"
+#include "edtoolvrb.h"
 #include "edbuflst.h"
 #include "editprompt.h"
 #include "edpane.h"
@@ -348,4 +350,13 @@ cBufferIndexCommands& BufferIndexCommands() {
   return commands;
 }
 
-const sVerbHandler* BufferVerbHandlers() { return edappcom_local::kRows; }
+const sVerbHandler* BufferVerbHandlers() {
+  static const std::vector<sVerbHandler> rows = [] {
+    std::vector<sVerbHandler> all;
+    for (const sVerbHandler* r = edappcom_local::kRows; r->verbId; ++r) all.push_back(*r);
+    for (const sVerbHandler& r : SearchBufferVerbRows()) all.push_back(r);
+    all.push_back({0, nullptr, nullptr});
+    return all;
+  }();
+  return rows.data();
+}

@@ -13,6 +13,7 @@
 #include "edpane.h"
 #include "linesrv.h"
 #include "pf/commdlg.h"
+#include "edtoolvrb.h"
 #include "textverbs.h"
 
 namespace edvwcmds_local {
@@ -73,6 +74,7 @@ const sVerbHandler kPaneRows[] = {
 std::vector<sVerbHandler> BuildTextRows() {
   std::vector<sVerbHandler> rows(std::begin(kPaneRows), std::end(kPaneRows));
   for (const sVerbHandler* r = TextPaneVerbHandlers(); r->verbId; ++r) rows.push_back(*r);
+  for (const sVerbHandler& r : SearchPaneVerbRows()) rows.push_back(r);
   rows.push_back({0, nullptr, nullptr});
   return rows;
 }
@@ -277,4 +279,13 @@ const sVerbHandler* EditorTextVerbHandlers() {
   return rows.data();
 }
 
-const sVerbHandler* EditViewVerbHandlers() { return edvwcmds_local::kViewRows; }
+const sVerbHandler* EditViewVerbHandlers() {
+  static const std::vector<sVerbHandler> rows = [] {
+    std::vector<sVerbHandler> all;
+    for (const sVerbHandler* r = edvwcmds_local::kViewRows; r->verbId; ++r) all.push_back(*r);
+    for (const sVerbHandler& r : SearchViewVerbRows()) all.push_back(r);
+    all.push_back({0, nullptr, nullptr});
+    return all;
+  }();
+  return rows.data();
+}

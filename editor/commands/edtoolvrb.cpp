@@ -1,0 +1,194 @@
+#include "edtoolvrb.h"
+
+#include <windows.h>
+
+#include <string>
+
+#include "args.h"
+#include "edbkmark.h"
+#include "edbuffer.h"
+#include "edcompdlg.h"
+#include "edfind.h"
+#include "edfunc.h"
+#include "edmatch.h"
+#include "edpane.h"
+#include "edsearch.h"
+#include "edwblock.h"
+#include "str.h"
+
+namespace edtoolvrb_local {
+
+cEditPane* LivePane() {
+  cEditPane* pane = cEditPane::Current();
+  return pane && !pane->Orphaned() ? pane : nullptr;
+}
+
+void PaneState(void*, cVerbRequest* request) { request->result = LivePane() ? 2 : 1; }
+void AlwaysState(void*, cVerbRequest* request) { request->result = 2; }
+
+bool ArgString(const cArgs* args, int i, std::string* out) {
+  cStr s;
+  if (!args || !args->GetString(i, s)) return false;
+  *out = s.GetText();
+  return true;
+}
+bool ArgInt(const cArgs* args, int i, int32_t* out) {
+  int v = 0;
+  if (!args || !args->GetInt(i, v)) return false;
+  *out = v;
+  return true;
+}
+
+// The repeat searches and the pane's own tools.
+template <void (*Op)()>
+void Run(void*, cVerbRequest*) {
+  if (LivePane()) Op();
+}
+void OnMatchDelimiter(void*, cVerbRequest* request) {
+  if (cEditPane* pane = LivePane()) request->result = edmatch::MatchDelimiter(pane) ? 2 : 1;
+}
+void OnZoomPane(void*, cVerbRequest*) {
+  if (cEditPane* pane = LivePane()) edwblock::ZoomPane(pane);
+}
+void OnNextPane(void*, cVerbRequest*) { edwblock::NextPane(); }
+void OnPrevPane(void*, cVerbRequest*) { edwblock::PrevPane(); }
+
+// Find ("siiii") and Replace ("siiisii"): with their arguments they run at once; without them the
+// dialog asks, and what it chose is attached for the recorder.
+void OnFind(void*, cVerbRequest* request) {
+  if (request->args && request->args->GetCount() > 0) {
+    sFindArgs a;
+    if (!ArgString(request->args, 0, &a.pattern) || !ArgInt(request->args, 1, &a.wholeWords) ||
+        !ArgInt(request->args, 2, &a.patternSyntax) || !ArgInt(request->args, 3, &a.ignoreCase) ||
+        !ArgInt(request->args, 4, &a.forward)) {
+      request->result = 1;
+      return;
+    }
+    if (!FindCommand(&a)) request->result = 1;
+    return;
+  }
+  sFindArgs chosen;
+  if (!FindCommand(nullptr, &chosen)) {
+    request->result = 1;
+    return;
+  }
+  if (!request->args) request->args = new cArgs;
+  request->args->AddString(chosen.pattern.c_str());
+  request->args->AddInt(chosen.wholeWords);
+  request->args->AddInt(chosen.patternSyntax);
+  request->args->AddInt(chosen.ignoreCase);
+  request->args->AddInt(chosen.forward);
+}
+
+void OnReplace(void*, cVerbRequest* request) {
+  if (request->args && request->args->GetCount() > 0) {
+    sReplaceArgs a;
+    if (!ArgString(request->args, 0, &a.pattern) || !ArgInt(request->args, 1, &a.wholeWords) ||
+        !ArgInt(request->args, 2, &a.patternSyntax) || !ArgInt(request->args, 3, &a.ignoreCase) ||
+        !ArgString(request->args, 4, &a.replacement) || !ArgInt(request->args, 5, &a.restrict) ||
+        !ArgInt(request->args, 6, &a.confirm)) {
+      request->result = 1;
+      return;
+    }
+    if (!ReplaceVerb(&a)) request->result = 1;
+    return;
+  }
+  sReplaceArgs chosen;
+  if (!ReplaceVerb(nullptr, &chosen)) {
+    request->result = 1;
+    return;
+  }
+  if (!request->args) request->args = new cArgs;
+  request->args->AddString(chosen.pattern.c_str());
+  request->args->AddInt(chosen.wholeWords);
+  request->args->AddInt(chosen.patternSyntax);
+  request->args->AddInt(chosen.ignoreCase);
+  request->args->AddString(chosen.replacement.c_str());
+  request->args->AddInt(chosen.restrict);
+  request->args->AddInt(chosen.confirm);
+}
+
+// Goto Function ("s"): with a name, the first function it begins; without, the dialog.
+void OnGotoFunction(void*, cVerbRequest* request) {
+  cEditPane* pane = LivePane();
+  if (!pane) return;
+  std::string name;
+  const bool named = request->args && request->args->GetCount() > 0 && ArgString(request->args, 0, &name);
+  if (!edfunc::GotoFunction(pane, named ? &name : nullptr)) request->result = 1;
+}
+
+void OnWriteBlock(void*, cVerbRequest* request) {
+  cEditPane* pane = LivePane();
+  if (!pane || !pane->BlockMarked()) {
+    request->result = 1;
+    return;
+  }
+  if (!edwblock::WriteBlockCommand(pane)) request->result = 1;
+}
+void WriteBlockState(void*, cVerbRequest* request) {
+  cEditPane* pane = LivePane();
+  request->result = pane && pane->BlockMarked() ? 2 : 1;
+}
+
+template <int Slot>
+void OnDropBookmark(void*, cVerbRequest*) {
+  Bookmarks().DropBookmark(Slot, true);
+}
+void DropState(void*, cVerbRequest* request) { request->result = Bookmarks().CanDrop() ? 2 : 1; }
+template <int Slot>
+void OnGotoBookmark(void*, cVerbRequest* request) {
+  if (!Bookmarks().GotoBookmark(Slot)) request->result = 1;
+}
+void OnListBookmarks(void*, cVerbRequest*) { Bookmarks().ShowBookmarksDialog(); }
+
+void OnFileCompare(void*, cVerbRequest*) { FileCompareCommand(GetActiveWindow()); }
+
+}  // namespace edtoolvrb_local
+
+std::vector<sVerbHandler> SearchPaneVerbRows() {
+  using namespace edtoolvrb_local;
+  return {
+      {2042, &Run<&FindAgain>, &PaneState},       {2043, &Run<&FindSelection>, &PaneState},
+      {2132, &Run<&FindNext>, &PaneState},        {2133, &Run<&FindPrev>, &PaneState},
+      {2057, &OnMatchDelimiter, &PaneState},      {2103, &OnZoomPane, &PaneState},
+      {2104, &OnNextPane, &AlwaysState},          {2105, &OnPrevPane, &AlwaysState},
+  };
+}
+
+std::vector<sVerbHandler> SearchViewVerbRows() {
+  using namespace edtoolvrb_local;
+  return {
+      {1234, &OnFind, &PaneState},
+      {1236, &OnGotoFunction, &PaneState},
+      {1237, &OnReplace, &PaneState},
+      {1240, &OnWriteBlock, &WriteBlockState},
+      {1254, &OnDropBookmark<0>, &DropState},
+      {1255, &OnDropBookmark<1>, &DropState},
+      {1256, &OnDropBookmark<2>, &DropState},
+      {1257, &OnDropBookmark<3>, &DropState},
+      {1258, &OnDropBookmark<4>, &DropState},
+      {1259, &OnDropBookmark<5>, &DropState},
+      {1260, &OnDropBookmark<6>, &DropState},
+      {1261, &OnDropBookmark<7>, &DropState},
+      {1262, &OnDropBookmark<8>, &DropState},
+      {1263, &OnDropBookmark<9>, &DropState},
+  };
+}
+
+std::vector<sVerbHandler> SearchBufferVerbRows() {
+  using namespace edtoolvrb_local;
+  return {
+      {135, &OnFileCompare, &AlwaysState},
+      {137, &OnListBookmarks, &AlwaysState},
+      {1264, &OnGotoBookmark<0>, &AlwaysState},
+      {1265, &OnGotoBookmark<1>, &AlwaysState},
+      {1266, &OnGotoBookmark<2>, &AlwaysState},
+      {1267, &OnGotoBookmark<3>, &AlwaysState},
+      {1268, &OnGotoBookmark<4>, &AlwaysState},
+      {1269, &OnGotoBookmark<5>, &AlwaysState},
+      {1270, &OnGotoBookmark<6>, &AlwaysState},
+      {1271, &OnGotoBookmark<7>, &AlwaysState},
+      {1272, &OnGotoBookmark<8>, &AlwaysState},
+      {1273, &OnGotoBookmark<9>, &AlwaysState},
+  };
+}
