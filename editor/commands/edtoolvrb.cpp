@@ -6,7 +6,9 @@
 
 #include "args.h"
 #include "edbkmark.h"
+#include "ebwrec.h"
 #include "edbuffer.h"
+#include "edcompwin.h"
 #include "edcompdlg.h"
 #include "edfind.h"
 #include "edfunc.h"
@@ -142,6 +144,30 @@ void OnGotoBookmark(void*, cVerbRequest* request) {
 void OnListBookmarks(void*, cVerbRequest*) { Bookmarks().ShowBookmarksDialog(); }
 
 void OnFileCompare(void*, cVerbRequest*) { FileCompareCommand(GetActiveWindow()); }
+
+// The keystroke recorder as the find commands and the compare see it: a confirmation walk is
+// refused while recording, and the dialogs pause the recording while they are open.
+class cRecorderLink final : public iFindRecorder {
+ public:
+  bool Active() override {
+    cMacroRecorder* r = TheMacroRecorder();
+    return r && r->GetMode() == kRecorderRecording;
+  }
+  void Pause() override {
+    if (cMacroRecorder* r = TheMacroRecorder()) r->Pause();
+  }
+  void Resume() override {
+    if (cMacroRecorder* r = TheMacroRecorder()) r->Resume();
+  }
+};
+
+struct sRecorderInstall {
+  sRecorderInstall() {
+    static cRecorderLink link;
+    SetFindRecorder(&link);
+    SetCompareRecorderHooks([] { link.Pause(); }, [] { link.Resume(); });
+  }
+} g_recorderInstall;
 
 }  // namespace edtoolvrb_local
 
