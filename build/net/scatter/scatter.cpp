@@ -570,9 +570,9 @@ void OnPacket(UINT type, WPARAM length, void* payload) {
   const uint8_t* p = static_cast<const uint8_t*>(payload);
   NetCommAddress from{};
   bool known = l.net.sender && l.net.sender(payload, &from) == NETCOMM_OK;
-  if (known && !l.cancelled) {
+  if (known) {
     if (type == netwire::WMU_JOBREPORT) {
-      OnReport(from, p, length);
+      if (!l.cancelled) OnReport(from, p, length);
     } else {
       NetCommAddress named{};
       uint32_t number = 0;
