@@ -264,3 +264,39 @@ TEST_F(DistributedBuild, AServerKilledMidBuildLosesItsJobsToThisMachine) {
 }
 
 }  // namespace
+
+namespace {
+
+// A compile that fails on the server ends the build (the linker never runs), unless the make
+// command line keeps going after errors.
+TEST_F(DistributedBuild, AFailedRemoteJobCancelsTheBuildUnlessTheMakeKeepsGoing) {
+  dir_.write("src/B.CPP", "//error broken\nint main() { return 0; }\n");
+  StartServer(1, "BuildServer");
+  ASSERT_TRUE(WaitForRecords(1));
+  std::string out = FinishClient(StartClient(Request()));
+  EXPECT_NE(out.find("\"broken\""), std::string::npos) << out;
+  EXPECT_EQ(out.find("2 0 \"LINK"), std::string::npos) << "the build went on\n" << out;
+  EXPECT_TRUE(WaitForNoHolders());
+
+  for (const char* s : kSources) std::remove(dir_.host(std::string("src/") + s + ".obj").c_str());
+  std::string keepGoing = "request -c\"/f P.MAK /i\" -yl -n -pF:\\ -w\"" + DtWin(dir_.host("ctl")) + "\"";
+  out = FinishClient(StartClient(keepGoing));
+  EXPECT_NE(out.find("\"broken\""), std::string::npos) << out;
+  EXPECT_NE(out.find("2 0 \"LINK"), std::string::npos) << "the build stopped\n" << out;
+}
+
+// A job whose compile needs a file the server cannot reach comes back and is compiled here.
+TEST_F(DistributedBuild, AFileTheServerCannotReachSendsTheJobBackHere) {
+  dir_.write("src/C.CPP", "#include \"Q:\\elsewhere\\c.h\"\nint c;\n");
+  StartServer(1, "BuildServer");
+  ASSERT_TRUE(WaitForRecords(1));
+  std::string out = FinishClient(StartClient(Request(" -t")));
+  EXPECT_EQ(Count(out, "Unable to access Q:\\elsewhere\\c.h will compile this build locally"), 1u) << out;
+  // Its source is opened twice: on the server, then here.
+  EXPECT_EQ(Count(out, "9 0 \"C.cpp\""), 2u) << out;
+  EXPECT_TRUE(dir_.exists("src/C.obj")) << out;
+  for (const char* s : {"A", "B", "D", "E", "F"})
+    EXPECT_EQ(dir_.read(std::string("src/") + s + ".obj"), std::string("object of ") + s + ".cpp\r\n") << s;
+}
+
+}  // namespace
