@@ -292,8 +292,12 @@ TEST_F(DistributedBuild, AFileTheServerCannotReachSendsTheJobBackHere) {
   ASSERT_TRUE(WaitForRecords(1));
   std::string out = FinishClient(StartClient(Request(" -t")));
   EXPECT_EQ(Count(out, "Unable to access Q:\\elsewhere\\c.h will compile this build locally"), 1u) << out;
-  // Its source is opened twice: on the server, then here.
-  EXPECT_EQ(Count(out, "9 0 \"C.cpp\""), 2u) << out;
+  // Six compiles on the server and one here. (Which job comes back is the server's oldest
+  // outstanding one when the report arrives: the transport may hand two reports of one server
+  // over in either order, each on a session of its own.)
+  size_t opens = 0;
+  for (const char* src : kSources) opens += Count(out, std::string("9 0 \"") + src + ".cpp\"");
+  EXPECT_EQ(opens, 7u) << out;
   EXPECT_TRUE(dir_.exists("src/C.obj")) << out;
   for (const char* s : {"A", "B", "D", "E", "F"})
     EXPECT_EQ(dir_.read(std::string("src/") + s + ".obj"), std::string("object of ") + s + ".cpp\r\n") << s;

@@ -18,6 +18,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -109,7 +110,7 @@ struct Library {
   // The drive-mapping list and its collector.
   std::vector<netwire::MappingItem> mapping;
   std::thread collector;
-  bool collecting = false;
+  std::atomic<bool> collecting{false};
 
   int nesting = 0;
   bool implicitBuild = false;
@@ -512,7 +513,11 @@ void OnReport(const NetCommAddress& server, const uint8_t* p, size_t n) {
   NoteActivity(server);
   int index = l.log.OldestIndex(server);
   const LogEntry* entry = l.log.Entry(static_cast<size_t>(index));
-  bool known = entry && entry->onServer && Same(entry->server, server);
+  // A server that holds no job of this build has nothing to report (its jobs were taken back).
+  if (!entry || !entry->onServer || !Same(entry->server, server)) return;
+  // The callbacks may dispatch messages, and with them change the log: the entry is not kept.
+  const uint8_t limit = entry->job.limit;
+  entry = nullptr;
   NetCommAddress at = server;
   std::string unreachable;
   bool announced = false;
@@ -544,9 +549,7 @@ void OnReport(const NetCommAddress& server, const uint8_t* p, size_t n) {
       unreachable = it.file.substr(0, 259);
     }
   }
-  if (!known) return;  // a report for a job already taken back
   if (r.state == 0) {
-    uint8_t limit = entry->job.limit;
     uint16_t code = static_cast<uint16_t>(r.exitCode & 0xFF);
     l.log.RecordResult(server, code);
     if (code > limit && !l.doNotStop) CancelAll();
@@ -565,39 +568,67 @@ void OnReport(const NetCommAddress& server, const uint8_t* p, size_t n) {
   }
 }
 
+// A packet that arrives while a report is being handed to the client (whose callbacks may dispatch
+// messages) waits for the end of that report, so that the results of one server keep their order.
+struct HeldPacket {
+  UINT type;
+  NetCommAddress from;
+  std::vector<uint8_t> bytes;
+};
+std::deque<HeldPacket> g_held;
+bool g_inReport = false;
+
+void Handle(UINT type, const NetCommAddress& from, const uint8_t* p, size_t length);
+
 void OnPacket(UINT type, WPARAM length, void* payload) {
   Library& l = L();
   const uint8_t* p = static_cast<const uint8_t*>(payload);
   NetCommAddress from{};
   bool known = l.net.sender && l.net.sender(payload, &from) == NETCOMM_OK;
-  if (known) {
-    if (type == netwire::WMU_JOBREPORT) {
-      if (!l.cancelled) OnReport(from, p, length);
-    } else {
-      NetCommAddress named{};
-      uint32_t number = 0;
-      bool fixed = type == netwire::WMU_SERVERTAKEN ? netwire::ParseClaim(p, length, named, number)
-                                                     : netwire::ParseAddress(p, length, named);
-      // A packet about a server counts only from that server.
-      if (fixed && Same(named, from)) {
-        if (type == netwire::WMU_JOBSRETURNED) {
-          TakeBackAll(from, false);
-          l.forceLook = true;
-        } else if (type == netwire::WMU_PINGREPLY) {
-          if (Activity* a = FindActivity(from)) {
-            a->last = GetTickCount();
-            a->pinged = false;
-          }
-        } else if (type == netwire::WMU_SERVERTAKEN) {
-          if (l.claimedServers > 0) --l.claimedServers;
-          l.claims.Returned(number);
-          TakeBackAll(from, false);
-          l.forceLook = true;
-        }
-      }
+  if (known && g_inReport) {
+    g_held.push_back({type, from, std::vector<uint8_t>(p, p + length)});
+  } else if (known) {
+    Handle(type, from, p, length);
+    while (!g_inReport && !g_held.empty()) {
+      HeldPacket h = std::move(g_held.front());
+      g_held.pop_front();
+      Handle(h.type, h.from, h.bytes.data(), h.bytes.size());
     }
   }
   if (l.net.freePacket) l.net.freePacket(payload);
+}
+
+void Handle(UINT type, const NetCommAddress& from, const uint8_t* p, size_t length) {
+  Library& l = L();
+  if (type == netwire::WMU_JOBREPORT) {
+    if (!l.cancelled) {
+      g_inReport = true;
+      OnReport(from, p, length);
+      g_inReport = false;
+    }
+  } else {
+    NetCommAddress named{};
+    uint32_t number = 0;
+    bool fixed = type == netwire::WMU_SERVERTAKEN ? netwire::ParseClaim(p, length, named, number)
+                                                   : netwire::ParseAddress(p, length, named);
+    // A packet about a server counts only from that server.
+    if (fixed && Same(named, from)) {
+      if (type == netwire::WMU_JOBSRETURNED) {
+        TakeBackAll(from, false);
+        l.forceLook = true;
+      } else if (type == netwire::WMU_PINGREPLY) {
+        if (Activity* a = FindActivity(from)) {
+          a->last = GetTickCount();
+          a->pinged = false;
+        }
+      } else if (type == netwire::WMU_SERVERTAKEN) {
+        if (l.claimedServers > 0) --l.claimedServers;
+        l.claims.Returned(number);
+        TakeBackAll(from, false);
+        l.forceLook = true;
+      }
+    }
+  }
 }
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -734,6 +765,7 @@ void ClearBuild() {
   l.lost.clear();
   l.messages.clear();
   l.names.clear();
+  g_held.clear();
 }
 
 int MakeUninitialize();
