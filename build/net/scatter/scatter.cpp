@@ -126,11 +126,16 @@ struct Library {
 
   // The walk of InternalGetFirstServer / InternalGetNextServer.
   size_t walk = 0;
+
+  // A process that ends without uninstalling may leave the collector running.
+  ~Library() {
+    if (collector.joinable()) collector.detach();
+  }
 };
 
 Library& L() {
-  static Library* lib = new Library;
-  return *lib;
+  static Library lib;
+  return lib;
 }
 
 bool Same(const NetCommAddress& a, const NetCommAddress& b) { return std::memcmp(a.name, b.name, 16) == 0; }
