@@ -219,6 +219,14 @@ TEST_F(DistributedBuild, CompilesOnTheServerAndReportsThroughTheClient) {
   EXPECT_EQ(out.find("Fanout has lost contact"), std::string::npos) << out;
   // Released at the end: no record keeps its holder.
   EXPECT_TRUE(WaitForNoHolders()) << "the server still names the client as its holder";
+  // The whole session as buildhost saw it (SCATTER_UPDATE_GOLDEN=1 rewrites the golden file).
+  std::string ctl = DtWin(dir_.host("ctl"));
+  for (size_t at; (at = out.find(ctl)) != std::string::npos;) out.replace(at, ctl.size(), "<ctl>");
+  std::string fixtures = DtWin(FOREMAN_FIXTURE_DIR);
+  for (size_t at; (at = out.find(fixtures)) != std::string::npos;) out.replace(at, fixtures.size(), "<fixtures>");
+  std::string golden = std::string(SCATTER_TESTDATA) + "/distributed.golden";
+  if (getenv("SCATTER_UPDATE_GOLDEN")) DtWrite(golden, out);
+  EXPECT_EQ(out, DtRead(golden));
 }
 
 TEST_F(DistributedBuild, TwoServersShareTheJobs) {
