@@ -148,14 +148,14 @@ class DistributedBuild : public ::testing::Test {
 
   // The client station runs buildhost with this script (the build's request line given); answers
   // its process id, its output going to client.out.
-  pid_t StartClient(const std::string& request) {
+  pid_t StartClient(const std::string& request, const std::string& before = "") {
     DtWrite(dir_.host("client/windows/fanout.ini"), fanout_);
     DtWrite(dir_.host("client/windows/vuririzo.ini"), vuririzo_);
     std::string fixtures = DtWin(FOREMAN_FIXTURE_DIR);
     std::string script = "init\n"
                          "tool qn " + fixtures + "\\QND.DLL\n"
                          "tool link " + fixtures + "\\bindtool.DLL\n"
-                         "tool daz " + fixtures + "\\kilntool.DLL\n" +
+                         "tool daz " + fixtures + "\\kilntool.DLL\n" + before +
                          request + "\n"
                          "wait\n"
                          "misc 2\n";
@@ -309,6 +309,25 @@ TEST_F(DistributedBuild, AFileTheServerCannotReachSendsTheJobBackHere) {
   EXPECT_TRUE(dir_.exists("src/C.obj")) << out;
   for (const char* s : {"A", "B", "D", "E", "F"})
     EXPECT_EQ(dir_.read(std::string("src/") + s + ".obj"), std::string("object of ") + s + ".cpp\r\n") << s;
+}
+
+}  // namespace
+
+namespace {
+
+// The user's Stop Build while the servers' results are awaited: the build ends at once, cancelled,
+// and the server stops the compile it was running.
+TEST_F(DistributedBuild, CancellingWhileResultsAreAwaitedStopsTheServer) {
+  dir_.write("src/B.CPP", "//spin F:\\spinning\nint main() { return 0; }\n");
+  StartServer(1, "BuildServer");
+  ASSERT_TRUE(WaitForRecords(1));
+  DWORD start = GetTickCount();
+  // The first information entry is the note of A.CPP's report, which B.CPP's endless compile follows.
+  std::string out = FinishClient(StartClient(Request(), "on 11 cancel\n"));
+  EXPECT_LT(GetTickCount() - start, 20000u) << "the build waited for the server";
+  EXPECT_NE(out.find("\n1 0 \"\" \"\"\n"), std::string::npos) << "no cancelled entry\n" << out;
+  EXPECT_EQ(out.find("2 0 \"LINK"), std::string::npos) << out;
+  EXPECT_TRUE(WaitForNoHolders()) << "the server was not released";
 }
 
 }  // namespace
