@@ -161,7 +161,8 @@ class DistributedBuild : public ::testing::Test {
                          "misc 2\n";
     DtWrite(dir_.host("client/build.bhs"), script);
     std::string path = getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin";
-    auto env = StationEnv({"PF_HOME=" + dir_.host("client"), "PF_NET_ADAPTER=02:00:00:00:5e:c1",
+    // Each run of the client is a station of its own.
+    auto env = StationEnv({"PF_HOME=" + dir_.host("client"), "PF_NET_ADAPTER=02:00:00:00:5e:c" + std::to_string(++clients_),
                            "PF_DRIVES=C=/;F=\\\\SRV\\SRC;\\\\SRV\\SRC=" + dir_.host("src")});
     // The distribution library is found on the module search path.
     for (auto& e : env)
@@ -199,6 +200,7 @@ class DistributedBuild : public ::testing::Test {
   pftest::TempDir dir_;
   std::string vuririzo_, fanout_;
   std::vector<pid_t> servers_;
+  int clients_ = 0;
 };
 
 TEST_F(DistributedBuild, CompilesOnTheServerAndReportsThroughTheClient) {
@@ -278,7 +280,8 @@ namespace {
 // A compile that fails on the server ends the build (the linker never runs), unless the make
 // command line keeps going after errors.
 TEST_F(DistributedBuild, AFailedRemoteJobCancelsTheBuildUnlessTheMakeKeepsGoing) {
-  dir_.write("src/B.CPP", "//error broken\nint main() { return 0; }\n");
+  // The last job fails, so that no report is still on its way when the build ends.
+  dir_.write("src/F.CPP", "//error broken\nint f;\n");
   StartServer(1, "BuildServer");
   ASSERT_TRUE(WaitForRecords(1));
   std::string out = FinishClient(StartClient(Request()));

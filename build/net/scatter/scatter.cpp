@@ -837,12 +837,27 @@ void Reset() {
   l.statusTexts.clear();
 }
 
+// The transport is closed but stays loaded for the life of the process: its listening threads
+// outlive the close, and must never run in unloaded code.
 void FreeTransport() {
   Library& l = L();
   if (l.net.opened && l.net.close) l.net.close(0);
   l.net.opened = false;
-  if (l.net.module) FreeLibrary(l.net.module);
   l.net = Transport{};
+}
+
+// The window goes with the installation: packets the transport still hands over afterwards find no
+// window, and none is left whose procedure lives in this module once it is unloaded. Packets
+// waiting for it are freed first.
+void DestroyLibraryWindow(PFN_NetFreePacketMemory freePacket) {
+  Library& l = L();
+  if (!l.window) return;
+  MSG msg;
+  while (PeekMessageA(&msg, l.window, netwire::WMU_JOBSRETURNED, netwire::WMU_JOBREPORT, PM_REMOVE))
+    if (freePacket && msg.lParam) freePacket(reinterpret_cast<void*>(msg.lParam));
+  DestroyWindow(l.window);
+  UnregisterClassA("VurIrizoInternalWnd", GetModuleHandleA("scatter"));
+  l.window = nullptr;
 }
 
 bool LoadTransport(int kind) {
@@ -909,7 +924,9 @@ int Uninstall() {
   Library& l = L();
   EndImplicitBuild();
   JoinCollector();
+  PFN_NetFreePacketMemory freePacket = l.net.freePacket;
   FreeTransport();
+  DestroyLibraryWindow(freePacket);
   l.libs.reset();
   ClearBuild();
   l.activity.clear();
