@@ -11,7 +11,11 @@
 //    to come from, and a report only when it names this station as its client;
 //  - a build the client never opened with InternalMakeInitialize is opened by its first job and
 //    ended (the wait, then the release of the servers) by the next reset, the switch-off or the
-//    uninstallation.
+//    uninstallation;
+//  - a report is handed over only for a server that holds a job of the build; packets arriving
+//    while a report is handed over wait for its end;
+//  - the transport stays loaded once closed (its listening threads outlive the close); the window
+//    goes with the installation.
 //
 // Settings: [Fanout] of "Fanout.ini" (schedule.h); [Quenlor] TimeToOpenCtlFile of "Vuririzo.ini".
 #include <pf/module.h>
@@ -332,10 +336,14 @@ bool SendMappingList(const NetCommAddress& to) {
   m.cflags = l.environment.cflags;
   m.releaseDir = l.releaseDir;
   m.items = l.mapping;
+  // As many items as one packet carries.
   netwire::Bytes bytes;
-  while (!netwire::PackMappingList(m, bytes) && !m.items.empty()) m.items.pop_back();  // the drives that fit
-  if (bytes.empty()) return false;
-  return SendWithRetries(to, netwire::WMU_MAPPINGLIST, bytes);
+  bool packed = netwire::PackMappingList(m, bytes);
+  while (!packed && !m.items.empty()) {
+    m.items.pop_back();
+    packed = netwire::PackMappingList(m, bytes);
+  }
+  return packed && SendWithRetries(to, netwire::WMU_MAPPINGLIST, bytes);
 }
 
 // ---- the control file
