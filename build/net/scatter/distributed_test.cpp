@@ -232,6 +232,7 @@ TEST_F(DistributedBuild, CompilesOnTheServerAndReportsThroughTheClient) {
 }
 
 TEST_F(DistributedBuild, TwoServersShareTheJobs) {
+  fanout_ += "PrintOutStatsForWorkToBeDone=1\r\n";
   StartServer(1, "FarmOne");
   StartServer(2, "FarmTwo");
   ASSERT_TRUE(WaitForRecords(2));
@@ -244,6 +245,10 @@ TEST_F(DistributedBuild, TwoServersShareTheJobs) {
   std::string out = FinishClient(StartClient(Request(" -t")));
   for (const char* s : kSources)
     EXPECT_EQ(dir_.read(std::string("src/") + s + ".obj"), std::string("object of ") + s + ".cpp\r\n") << s << "\n" << out;
+  // The statistics: six jobs, two server records, three jobs for each.
+  for (const char* line : {"Number of Jobs                        6", "NumberOffarmhosts                     2",
+                           "MaximumNumberOfJobsPerServer          3", "NumberOfJobsPerMessageToSendToServer  3"})
+    EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
   EXPECT_NE(out.find("Sending jobs to build server FarmOne"), std::string::npos) << out;
   EXPECT_NE(out.find("Sending jobs to build server FarmTwo"), std::string::npos) << out;
   EXPECT_NE(out.find("Lines Processed by Local + 2 servers"), std::string::npos) << out;
