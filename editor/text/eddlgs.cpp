@@ -1,0 +1,249 @@
+#include "eddlgs.h"
+
+#include <commdlg.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "editprompt.h"
+#include "pf/module.h"
+#include "pf/print.h"
+
+namespace eddlgs_local {
+
+constexpr int kGotoTemplate = 20037;
+constexpr int kGotoLine = 600;
+constexpr int kSetupTemplate = 20055;
+constexpr int kHeader = 800, kFooter = 801, kLeft = 802, kTop = 803, kRight = 804, kBottom = 805;
+constexpr int kFontButton = 806, kPrinterButton = 807;
+constexpr int kTemplateMax = 127;
+constexpr double kMarginMax = 30;
+
+int g_twipsPerUnit = 0;
+
+std::string FieldText(HWND dlg, int id) {
+  char text[256] = {};
+  GetDlgItemTextA(dlg, id, text, sizeof text);
+  return text;
+}
+
+// A refused field: the message, then the focus back on the field with its text selected.
+bool Refuse(HWND dlg, int id, const std::string& text) {
+  GetEditPrompts()->Message(text, MB_ICONEXCLAMATION);
+  HWND field = GetDlgItem(dlg, id);
+  SetFocus(field);
+  SendMessageA(field, EM_SETSEL, 0, -1);
+  return false;
+}
+
+bool Blank(char c) { return c == ' ' || c == '\t'; }
+
+// A whole number of 32 bits with optional blanks around it and an optional sign.
+bool ParseInt(const std::string& text, int32_t* out) {
+  const char* p = text.c_str();
+  while (Blank(*p)) ++p;
+  if (!*p) return false;
+  errno = 0;
+  char* end = nullptr;
+  long long v = std::strtoll(p, &end, 10);
+  if (end == p || errno == ERANGE || v < INT32_MIN || v > INT32_MAX) return false;
+  while (Blank(*end)) ++end;
+  if (*end) return false;
+  *out = static_cast<int32_t>(v);
+  return true;
+}
+
+bool ParseDouble(const std::string& text, double* out) {
+  const char* p = text.c_str();
+  while (Blank(*p)) ++p;
+  if (!*p) return false;
+  char* end = nullptr;
+  double v = std::strtod(p, &end);
+  if (end == p || !std::isfinite(v)) return false;
+  while (Blank(*end)) ++end;
+  if (*end) return false;
+  *out = v;
+  return true;
+}
+
+}  // namespace eddlgs_local
+
+namespace eddlgs {
+
+using namespace eddlgs_local;
+
+int TwipsPerUnit() {
+  if (!g_twipsPerUnit) g_twipsPerUnit = GetProfileIntA("intl", "iMeasure", 1) ? 1440 : 567;
+  return g_twipsPerUnit;
+}
+
+void ForgetMeasureUnit() { g_twipsPerUnit = 0; }
+
+double TwipsToUnits(int32_t twips) { return static_cast<double>(twips) / TwipsPerUnit(); }
+
+int32_t UnitsToTwips(double units) { return static_cast<int32_t>(units * TwipsPerUnit()); }
+
+std::string FormatUnits(double units) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f", units);
+  std::string s = text;
+  while (!s.empty() && s.back() == '0') s.pop_back();
+  if (!s.empty() && s.back() == '.') s.pop_back();
+  if (s == "-0") s = "0";
+  return s;
+}
+
+}  // namespace eddlgs
+
+INT_PTR cGotoLineDialog::DoModal(HWND parent) {
+  return DialogBoxParamA(pf::ThisModule(), MAKEINTRESOURCEA(eddlgs_local::kGotoTemplate),
+                         parent ? parent : GetDesktopWindow(), &Proc, reinterpret_cast<LPARAM>(this));
+}
+
+INT_PTR CALLBACK cGotoLineDialog::Proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+  using namespace eddlgs_local;
+  auto* self = reinterpret_cast<cGotoLineDialog*>(GetWindowLongPtrA(dlg, DWLP_USER));
+  switch (msg) {
+    case WM_INITDIALOG: {
+      SetWindowLongPtrA(dlg, DWLP_USER, lp);
+      self = reinterpret_cast<cGotoLineDialog*>(lp);
+      int32_t line = *self->m_line < 1 ? 1 : *self->m_line;
+      SetDlgItemTextA(dlg, kGotoLine, std::to_string(line).c_str());
+      return TRUE;
+    }
+    case WM_COMMAND:
+      if (!self) return FALSE;
+      if (LOWORD(wp) == IDOK) {
+        int32_t line = 0;
+        if (!ParseInt(FieldText(dlg, kGotoLine), &line)) {
+          Refuse(dlg, kGotoLine, "Please enter an integer.");
+          return TRUE;
+        }
+        *self->m_line = line < 1 ? 1 : line;
+        EndDialog(dlg, 1);
+        return TRUE;
+      }
+      if (LOWORD(wp) == IDCANCEL) {
+        EndDialog(dlg, 2);
+        return TRUE;
+      }
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}
+
+cPageSetupDialog::cPageSetupDialog(sPageSettings* settings) : m_settings(settings) {
+  header = settings->header;
+  footer = settings->footer;
+  bottom = eddlgs::TwipsToUnits(settings->bottom);
+  left = eddlgs::TwipsToUnits(settings->left);
+  right = eddlgs::TwipsToUnits(settings->right);
+  top = eddlgs::TwipsToUnits(settings->top);
+  m_font = settings->font;
+}
+
+INT_PTR cPageSetupDialog::DoModal(HWND parent) {
+  return DialogBoxParamA(pf::ThisModule(), MAKEINTRESOURCEA(eddlgs_local::kSetupTemplate),
+                         parent ? parent : GetDesktopWindow(), &Proc, reinterpret_cast<LPARAM>(this));
+}
+
+INT_PTR CALLBACK cPageSetupDialog::Proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+  using namespace eddlgs_local;
+  auto* self = reinterpret_cast<cPageSetupDialog*>(GetWindowLongPtrA(dlg, DWLP_USER));
+  switch (msg) {
+    case WM_INITDIALOG:
+      SetWindowLongPtrA(dlg, DWLP_USER, lp);
+      reinterpret_cast<cPageSetupDialog*>(lp)->OnInit(dlg);
+      return TRUE;
+    case WM_COMMAND:
+      if (!self) return FALSE;
+      switch (LOWORD(wp)) {
+        case IDOK:
+          if (self->OnOk(dlg)) EndDialog(dlg, 1);
+          return TRUE;
+        case IDCANCEL:
+          EndDialog(dlg, 2);
+          return TRUE;
+        case kFontButton:
+          if (HIWORD(wp) == BN_CLICKED) self->OnFont(dlg);
+          return TRUE;
+        case kPrinterButton:
+          if (HIWORD(wp) == BN_CLICKED) edprint::RunPrintSetup(dlg);
+          return TRUE;
+        default:
+          return FALSE;
+      }
+    default:
+      return FALSE;
+  }
+}
+
+void cPageSetupDialog::OnInit(HWND dlg) {
+  using namespace eddlgs_local;
+  SendDlgItemMessageA(dlg, kHeader, EM_LIMITTEXT, kTemplateMax, 0);
+  SendDlgItemMessageA(dlg, kFooter, EM_LIMITTEXT, kTemplateMax, 0);
+  SetDlgItemTextA(dlg, kHeader, header.substr(0, kTemplateMax).c_str());
+  SetDlgItemTextA(dlg, kFooter, footer.substr(0, kTemplateMax).c_str());
+  const int ids[4] = {kLeft, kTop, kRight, kBottom};
+  const double values[4] = {left, top, right, bottom};
+  for (int i = 0; i < 4; ++i) {
+    m_shown[i] = eddlgs::FormatUnits(values[i]);
+    SetDlgItemTextA(dlg, ids[i], m_shown[i].c_str());
+  }
+}
+
+bool cPageSetupDialog::OnOk(HWND dlg) {
+  using namespace eddlgs_local;
+  std::string h = FieldText(dlg, kHeader).substr(0, kTemplateMax);
+  std::string f = FieldText(dlg, kFooter).substr(0, kTemplateMax);
+  const int ids[4] = {kLeft, kTop, kRight, kBottom};
+  int32_t* twips[4] = {&m_settings->left, &m_settings->top, &m_settings->right, &m_settings->bottom};
+  double* fields[4] = {&left, &top, &right, &bottom};
+  double values[4];
+  bool kept[4];
+  for (int i = 0; i < 4; ++i) {
+    std::string text = FieldText(dlg, ids[i]);
+    if (!ParseDouble(text, &values[i])) return Refuse(dlg, ids[i], "Please enter a number.");
+    if (values[i] < 0 || values[i] > kMarginMax) return Refuse(dlg, ids[i], "Please enter a number between 0 and 30.");
+    kept[i] = text == m_shown[i];
+  }
+  header = h;
+  footer = f;
+  edprint::SetTemplate(m_settings->header, h);
+  edprint::SetTemplate(m_settings->footer, f);
+  // Stored bottom, left, right, top; a margin shown rounded and left alone keeps its exact twips.
+  for (int i : {3, 0, 2, 1}) {
+    if (!kept[i]) {
+      *fields[i] = values[i];
+      *twips[i] = eddlgs::UnitsToTwips(values[i]);
+    }
+  }
+  m_settings->font = m_font;
+  return true;
+}
+
+void cPageSetupDialog::OnFont(HWND dlg) {
+  HDC dc = edprint::CreateChosenPrinterDC();
+  if (!dc) {
+    GetEditPrompts()->Message("Failed to locate printer device.", MB_ICONEXCLAMATION);
+    return;
+  }
+  cFontDesc font = m_font;
+  if (font.GetKind() != cFontDesc::kNamed) font.Set(cFontDesc::kNamed, "Courier New", 8, 0, 1);
+  LOGFONTA lf = edprint::LogFontForDC(font, dc);
+  CHOOSEFONTA cf{};
+  cf.lStructSize = sizeof cf;
+  cf.hwndOwner = dlg;
+  cf.hDC = dc;
+  cf.lpLogFont = &lf;
+  cf.Flags = CF_PRINTERFONTS | CF_ANSIONLY | CF_FIXEDPITCHONLY | CF_FORCEFONTEXIST | CF_LIMITSIZE |
+             CF_INITTOLOGFONTSTRUCT;
+  cf.nSizeMin = 2;
+  cf.nSizeMax = 72;
+  if (ChooseFontA(&cf)) m_font = edprint::FontFromLogFont(lf, dc);
+  DeleteDC(dc);
+}

@@ -1,0 +1,61 @@
+// The editor's Goto Line and Page Setup dialogs. Each only collects and checks values; the
+// command that runs it acts on them. Page Setup shows the margins in the user's unit (inches,
+// or centimetres when the "intl" section's "iMeasure" is 0) and stores them in twips.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "edprint.h"
+
+namespace eddlgs {
+
+// Twips per unit of measurement: 1440 (inches) or 567 (centimetres), read once per run.
+int TwipsPerUnit();
+// For tests: the next TwipsPerUnit reads the profile again.
+void ForgetMeasureUnit();
+double TwipsToUnits(int32_t twips);
+// Truncated, as the settings keep whole twips.
+int32_t UnitsToTwips(double units);
+// A margin as the dialog shows it: at most two decimals, without trailing zeros ("2.54", "0.5").
+std::string FormatUnits(double units);
+
+}  // namespace eddlgs
+
+// "Goto Line" (20037): the line number the caller remembers (at least 1 when shown); OK takes an
+// integer ("Please enter an integer." otherwise) and raises values below 1 to 1.
+class cGotoLineDialog {
+ public:
+  explicit cGotoLineDialog(int32_t* remembered) : m_line(remembered) {}
+  // 1 for OK, 2 for Cancel.
+  INT_PTR DoModal(HWND parent = nullptr);
+
+ private:
+  static INT_PTR CALLBACK Proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);
+  int32_t* m_line;
+};
+
+// "Page Setup" (20055): header and footer templates (127 characters at most) and the four
+// margins, 0 to 30 units each; "Fo&nt..." picks the printer font among the default printer's
+// fixed-pitch fonts and "&Printer..." runs the print set-up. OK stores into the settings.
+class cPageSetupDialog {
+ public:
+  explicit cPageSetupDialog(sPageSettings* settings);
+  INT_PTR DoModal(HWND parent = nullptr);
+
+  // The fields as the dialog holds them.
+  std::string header, footer;
+  double bottom = 0, left = 0, right = 0, top = 0;
+
+ private:
+  static INT_PTR CALLBACK Proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);
+  void OnInit(HWND dlg);
+  bool OnOk(HWND dlg);
+  void OnFont(HWND dlg);
+  sPageSettings* m_settings;
+  cFontDesc m_font;
+  // The margin texts as shown: a text left as it was keeps its twips exactly.
+  std::string m_shown[4];
+};
