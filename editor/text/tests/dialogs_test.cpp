@@ -5,10 +5,16 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "eddlgs.h"
+#include "edbuffer.h"
+#include "edfiledlg.h"
+#include "linesrv.h"
+#include "pftest.h"
 #include "editprompt.h"
 #include "pfi/uidriver.h"
 #include "pfi/uidriver_dialog.h"
@@ -191,6 +197,187 @@ TEST(PageSetupDialog, RefusesMarginsThatAreNotNumbersOrOutsideZeroToThirtyAndLon
                                                    "Please enter a number between 0 and 30."}));
   EXPECT_STREQ(s.header, "[%f %d]");
   EXPECT_EQ(s.left, 0);
+}
+
+TEST(FileTypeDialog, FindFilterIndexLooksInThePatternListsCaseBlind) {
+  const char filter[] = "Source (*.c,*.cpp)\0*.c;*.cpp\0Resource Script (*.rc)\0*.rc\0Browser (*.bro)\0*.BRO\0\0";
+  struct {
+    const char* pattern;
+    int index;
+  } cases[] = {{"*.rc", 2}, {"*.CPP", 1}, {"bro", 3}, {"*.txt", 0}, {"Resource", 0}, {"", 1}};
+  for (auto& c : cases) EXPECT_EQ(edfiledlg::FindFilterIndex(c.pattern, filter), c.index) << c.pattern;
+}
+
+// A folder of files for the dialog, made the current directory.
+class FileDialogFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char cwd[MAX_PATH];
+    GetCurrentDirectoryA(sizeof cwd, cwd);
+    m_oldDir = cwd;
+    for (const char* name : {"edit.cpp", "editor.h", "notes.txt", "plan.txt", "app.rc", "main.cpp"})
+      dir.write(name, std::string("// ") + name + "\r\n");
+    SetCurrentDirectoryA(dir.win().c_str());
+    edfiledlg::CustomFilter().clear();
+    edfiledlg::LastFilter() = 1;
+  }
+  void TearDown() override { SetCurrentDirectoryA(m_oldDir.c_str()); }
+  static std::string ComboText(HWND dlg, int id) {
+    HWND combo = GetDlgItem(dlg, id);
+    int i = static_cast<int>(SendMessageA(combo, CB_GETCURSEL, 0, 0));
+    char text[128] = {};
+    if (i >= 0) SendMessageA(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+    return text;
+  }
+  static std::string ComboItem(HWND dlg, int id, int i) {
+    char text[128] = {};
+    SendDlgItemMessageA(dlg, id, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+    return text;
+  }
+  static std::vector<std::string> Files(HWND dlg) {
+    std::vector<std::string> out;
+    HWND list = GetDlgItem(dlg, 1120);
+    int n = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+      char text[MAX_PATH] = {};
+      SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+      out.push_back(text);
+    }
+    return out;
+  }
+  static void TypeName(HWND dlg, const std::string& text) {
+    SetFocus(GetDlgItem(dlg, 1152));
+    SendDlgItemMessageA(dlg, 1152, CB_SETEDITSEL, 0, MAKELPARAM(0, -1));
+    ui::PressKey(VK_DELETE);
+    ui::TypeKeys(text);
+  }
+  pftest::TempDir dir;
+  std::string m_oldDir;
+};
+
+TEST_F(FileDialogFolder, TypedWildcardsDefineTheCustomFilterOrChooseAnExistingType) {
+  ui::DialogSession session;
+  std::string firstCustom, firstType, customAfterTxt, typeAfterRc;
+  std::vector<std::string> txtFiles, rcFiles;
+  ui::AnswerDialog("Open", [&](HWND dlg) {
+    firstCustom = ComboItem(dlg, 1136, 0);
+    firstType = ComboText(dlg, 1136);
+    EXPECT_TRUE(ui::SnapshotWindow(dlg, Shots() + "/filedialog.png"));
+    TypeName(dlg, "*.txt");
+    ui::ClickItem(dlg, IDOK);
+    customAfterTxt = ComboText(dlg, 1136);
+    txtFiles = Files(dlg);
+    TypeName(dlg, "*.rc");
+    ui::ClickItem(dlg, IDOK);
+    typeAfterRc = ComboText(dlg, 1136);
+    rcFiles = Files(dlg);
+    ui::ClickItem(dlg, IDCANCEL);
+  });
+  cFileTypeDialog dialog(true, nullptr, 0, 125, nullptr, 0);
+  std::string path;
+  EXPECT_EQ(dialog.RunOpen(&path, nullptr, 0), static_cast<int32_t>(0x80000008u));
+  EXPECT_EQ(firstCustom, "Custom (*.cpp;*.c;*.h;*.def;*.rc;*.dlg)");
+  EXPECT_EQ(firstType, "Source (*.c,*.cpp,*.cxx)");
+  EXPECT_EQ(customAfterTxt, "Custom (*.txt)");
+  EXPECT_EQ(txtFiles, (std::vector<std::string>{"notes.txt", "plan.txt"}));
+  EXPECT_EQ(typeAfterRc, "Resource Script (*.rc)");
+  EXPECT_EQ(rcFiles, std::vector<std::string>{"app.rc"});
+  // "*.rc" chose an existing type: the custom pattern stays "*.txt"; the type is remembered by
+  // the dialog's index (the custom entry is 0, Resource Script the third pair).
+  EXPECT_EQ(edfiledlg::CustomFilter(), "*.txt");
+  EXPECT_EQ(edfiledlg::LastFilter(), 3);
+  std::string ini = dir.host("options.ini");
+  edfiledlg::SaveOpenFilterSettings(dir.win("options.ini"));
+  std::ifstream in(ini);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("[Text Editor]"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("OpenFileCustomFilter=*.txt"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("OpenFileLastFilter=3"), std::string::npos) << text.str();
+  edfiledlg::CustomFilter().clear();
+  edfiledlg::LoadOpenFilterSettings(dir.win("options.ini"));
+  EXPECT_EQ(edfiledlg::CustomFilter(), "*.txt");
+
+  // A long custom pattern is cut to 40 characters when the dialog next opens.
+  edfiledlg::CustomFilter() = "*.a1;*.a2;*.a3;*.a4;*.a5;*.a6;*.a7;*.a8;*.a9;*.b1;*.b2;*.b3";
+  std::string shown;
+  ui::AnswerDialog("Open", [&](HWND dlg) {
+    shown = ComboItem(dlg, 1136, 0);
+    ui::ClickItem(dlg, IDCANCEL);
+  });
+  cFileTypeDialog again(true, nullptr, 0, 125, nullptr, 0);
+  again.RunOpen(&path, nullptr, 0);
+  EXPECT_EQ(shown, "Custom (*.a1;*.a2;*.a3;*.a4;*.a5;*.a6;*.a7;*.a8;)");
+}
+
+TEST_F(FileDialogFolder, AnApostropheCompletesTheNameFromTheCurrentDirectory) {
+  ui::DialogSession session;
+  std::vector<std::string> names;
+  std::vector<DWORD> starts, ends;
+  std::string afterEnd, selected;
+  ui::AnswerDialog("Open", [&](HWND dlg) {
+    TypeName(dlg, "ed'");
+    for (int i = 0; i < 2; ++i) {
+      names.push_back(Text(dlg, 1152));
+      DWORD start = 0, end = 0;
+      SendDlgItemMessageA(dlg, 1152, CB_GETEDITSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+      starts.push_back(start);
+      ends.push_back(end);
+      if (i == 0) {
+        HWND list = GetDlgItem(dlg, 1120);
+        char text[64] = {};
+        SendMessageA(list, LB_GETTEXT, SendMessageA(list, LB_GETCURSEL, 0, 0), reinterpret_cast<LPARAM>(text));
+        selected = text;
+      }
+      ui::TypeKeys("'");
+    }
+    // No third match: the walk ends and the apostrophe goes.
+    afterEnd = Text(dlg, 1152);
+    ui::ClickItem(dlg, IDCANCEL);
+  });
+  cFileTypeDialog dialog(true, nullptr, 0, 125, nullptr, 0);
+  std::string path;
+  dialog.RunOpen(&path, nullptr, 0);
+  ASSERT_EQ(names.size(), 2u);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"edit.cpp", "editor.h"}));
+  EXPECT_EQ(starts, (std::vector<DWORD>{2, 2}));
+  EXPECT_EQ(ends[0], 8u);
+  EXPECT_TRUE(selected == "edit.cpp" || selected == "editor.h") << selected;
+  EXPECT_EQ(afterEnd, "ed");
+}
+
+TEST_F(FileDialogFolder, OpenInsideTheDialogHandsBackTheBufferAndSaveAsSkipsTheDialogForANamedBuffer) {
+  ui::DialogSession session;
+  ui::AnswerDialog("Compare File 1", [&](HWND dlg) {
+    TypeName(dlg, "main.cpp");
+    ui::ClickItem(dlg, IDOK);
+  });
+  cFileTypeDialog dialog(true, nullptr, 0, 125, "Compare File 1", 20019);
+  std::string path;
+  cEditBuffer* buffer = nullptr;
+  EXPECT_EQ(dialog.RunOpen(&path, &buffer, 0x347), 0);
+  ASSERT_NE(buffer, nullptr);
+  EXPECT_EQ(buffer->Lines().First()->Text(), "// main.cpp");
+  EXPECT_EQ(_stricmp(path.c_str(), dir.win("main.cpp").c_str()), 0) << path;
+  linesrv::ReleaseBuffer(buffer);
+
+  // Save As of a buffer named otherwise than the default: no dialog.
+  cFileTypeDialog save(false, nullptr, 0, 122, nullptr, 0);
+  std::string named = "C:\\work\\mine.bro";
+  EXPECT_EQ(save.RunSave(&named, "untitled.bro"), 1);
+  // Save As of untitled.bro starts with the first type whose patterns hold "bro".
+  std::string type, name;
+  ui::AnswerDialog("Save As", [&](HWND dlg) {
+    type = ComboText(dlg, 1136);
+    name = Text(dlg, 1152);
+    ui::ClickItem(dlg, IDCANCEL);
+  });
+  cFileTypeDialog save2(false, nullptr, 120, 122, nullptr, 0);
+  std::string untitled;
+  EXPECT_EQ(save2.RunSave(&untitled, "untitled.bro"), 0);
+  EXPECT_EQ(type, "Browser Database (*.bro)");
+  EXPECT_EQ(name, "untitled.bro");
 }
 
 }  // namespace dialogstest
