@@ -31,6 +31,7 @@ constexpr int32_t kCancelled = static_cast<int32_t>(0x80000008u);
 std::string g_customFilter;
 int32_t g_lastFilter = 1;
 bool g_cppEdition = true;
+bool g_javaEdition = false;
 
 std::string NameText(HWND dlg, int limit) {
   std::string text(static_cast<size_t>(limit) + 1, '\0');
@@ -77,7 +78,28 @@ using namespace edfiledlg_local;
 
 std::string& CustomFilter() { return g_customFilter; }
 int32_t& LastFilter() { return g_lastFilter; }
-void SetCppEdition(bool cpp) { g_cppEdition = cpp; }
+void SetEditions(bool cpp, bool java) {
+  g_cppEdition = cpp;
+  g_javaEdition = java;
+}
+
+UINT DefaultFileFilter() {
+  if (g_cppEdition && !g_javaEdition) return 125;
+  if (g_javaEdition && !g_cppEdition) return 126;
+  return 123;
+}
+
+void InstallOpenDialog() {
+  edbufcmd::SetOpenDialog([](const std::string& preset, std::string* chosen) {
+    std::vector<std::string> history = edbufcmd::FileHistory();
+    cFileTypeDialog dialog(true, &history, 0, DefaultFileFilter(), nullptr, 0);
+    dialog.SetInitialName(preset);
+    std::string path;
+    if (dialog.RunOpen(&path, nullptr, kRunIgnorePath) != 0) return false;
+    *chosen = path;
+    return true;
+  });
+}
 
 void LoadOpenFilterSettings(const std::string& iniPath) {
   if (iniPath.empty()) return;
@@ -432,7 +454,8 @@ bool cFileTypeDialog::OnOk(HWND dlg) {
 }
 
 bool cFileTypeDialog::OpenInDialog(HWND dlg, uint32_t flags) {
-  if (!m_running) return true;
+  // Run flags without the load bit open nothing: such a run only picks a name.
+  if (!m_running || !(flags & edbufcmd::kOpenLoad)) return true;
   cEditBuffer* buffer = nullptr;
   std::string full;
   int32_t result = edbufcmd::OpenBuffer(m_workingPath, flags, &buffer, &full);

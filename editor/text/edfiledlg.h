@@ -23,8 +23,13 @@ std::string& CustomFilter();
 int32_t& LastFilter();
 void LoadOpenFilterSettings(const std::string& iniPath);
 void SaveOpenFilterSettings(const std::string& iniPath);
-// The edition decides the custom pattern when none is remembered (C/C++: true).
-void SetCppEdition(bool cpp);
+// The editions present: the C/C++ edition decides the custom pattern when none is remembered, and
+// both decide the default filter list (125 C/C++ alone, 126 Java alone, 123 otherwise).
+void SetEditions(bool cpp, bool java);
+UINT DefaultFileFilter();
+// Puts this dialog in the buffer commands' open-dialog seam: the file history in the name box,
+// the edition's filter list, the preset name shown.
+void InstallOpenDialog();
 
 // The index (from 1) of the first description/pattern pair of a filter (pairs separated by NULs,
 // an empty string at the end) whose pattern list, its first 63 characters lower-cased, holds the
@@ -52,6 +57,8 @@ class cFileTypeDialog {
   // Slot 0 to 3 with a text: the box shows it and the int follows the box. 0 for a bad slot.
   int AddCheckBox(int slot, const char* text, int32_t* value);
   void SetFlags(DWORD flags) { m_ofn.Flags = m_constructionFlags | flags; }
+  // The text the name box shows when the dialog opens.
+  void SetInitialName(const std::string& name) { m_initialName = name; }
   // The common dialog inside the application's modal state; IDOK or IDCANCEL.
   INT_PTR DoModal();
 

@@ -12,6 +12,7 @@
 
 #include "eddlgs.h"
 #include "edbuffer.h"
+#include "edbufcmd.h"
 #include "edfiledlg.h"
 #include "linesrv.h"
 #include "pftest.h"
@@ -378,6 +379,29 @@ TEST_F(FileDialogFolder, OpenInsideTheDialogHandsBackTheBufferAndSaveAsSkipsTheD
   EXPECT_EQ(save2.RunSave(&untitled, "untitled.bro"), 0);
   EXPECT_EQ(type, "Browser Database (*.bro)");
   EXPECT_EQ(name, "untitled.bro");
+}
+
+TEST_F(FileDialogFolder, TheBufferCommandsOfferThisDialogOnceInstalled) {
+  ui::DialogSession session;
+  edfiledlg::InstallOpenDialog();
+  std::vector<std::string> types;
+  ui::AnswerDialog("Open", [&](HWND dlg) {
+    int n = static_cast<int>(SendDlgItemMessageA(dlg, 1136, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) types.push_back(ComboItem(dlg, 1136, i));
+    TypeName(dlg, "plan.txt");
+    ui::ClickItem(dlg, IDOK);
+  });
+  cEditBuffer* buffer = nullptr;
+  std::string full;
+  EXPECT_EQ(edbufcmd::OpenBuffer("", edbufcmd::kOpenLoad | edbufcmd::kOpenAlwaysDialog, &buffer, &full), edbufcmd::kOpenOk);
+  edbufcmd::SetOpenDialog(nullptr);
+  ASSERT_NE(buffer, nullptr);
+  EXPECT_EQ(buffer->Lines().First()->Text(), "// plan.txt");
+  linesrv::ReleaseBuffer(buffer);
+  // The C/C++ edition's list after the custom entry.
+  EXPECT_EQ(types, (std::vector<std::string>{"Custom (*.cpp;*.c;*.h;*.def;*.rc;*.dlg)", "Source (*.c,*.cpp,*.cxx)",
+                                             "Header (*.h,*.hpp,*.hxx)", "Resource Script (*.rc)", "Dialog Script (*.dlg)",
+                                             "Definition (*.def)", "All Files (*.*)"}));
 }
 
 }  // namespace dialogstest
