@@ -14,7 +14,9 @@
 
 #include "edbuffer.h"
 #include "editprompt.h"
+#include "edpane.h"
 #include "edprint.h"
+#include "pftest.h"
 #include "pf/print.h"
 #include "pfi/uidriver.h"
 #include "pfi/uidriver_dialog.h"
@@ -306,6 +308,70 @@ TEST(PrintDialog, SelectionChosenInTheDialogPrintsTheBlockAndCancelPrintsNothing
     EXPECT_TRUE(rec.drawn.empty());
   }
   EXPECT_TRUE(prompts.log.empty());
+}
+
+TEST(PrintSettings, TheOptionsFileKeepsTemplatesAndMarginsAndTemplatesAreCutAt127) {
+  pftest::TempDir dir;
+  sPageSettings& s = edprint::PageSettings();
+  sPageSettings saved = s;
+  edprint::SetTemplate(s.header, "Listing %f");
+  edprint::SetTemplate(s.footer, std::string(200, 'f'));
+  EXPECT_EQ(std::string(s.footer).size(), 127u);
+  s.left = 1440;
+  s.right = 360;
+  s.top = 0;
+  s.bottom = 2880;
+  edprint::SavePageSettings(dir.win("opts.ini"));
+  s = sPageSettings{};
+  EXPECT_STREQ(s.header, "[%f %d]");
+  EXPECT_STREQ(s.footer, "[Page %p]");
+  EXPECT_EQ(s.top, 720);
+  edprint::LoadPageSettings(dir.win("opts.ini"));
+  EXPECT_STREQ(s.header, "Listing %f");
+  EXPECT_EQ(std::string(s.footer), std::string(127, 'f'));
+  EXPECT_EQ(s.left, 1440);
+  EXPECT_EQ(s.right, 360);
+  EXPECT_EQ(s.top, 0);
+  EXPECT_EQ(s.bottom, 2880);
+  std::string ini = ReadText(dir.host("opts.ini"));
+  EXPECT_NE(ini.find("PageMargBottom=2880"), std::string::npos) << ini;
+  s = saved;
+}
+
+class StampView final : public iEditPaneView {
+ public:
+  void SetStatusField(int, const std::string&) override {}
+  void SetStatusText(const std::string&) override {}
+};
+
+TEST(PrintStamp, TypesTheDateAndTimeAtTheCursorAsOneUndoableInsertion) {
+  PrintPrompts prompts;
+  HWND frame = CreateWindowA("STATIC", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 200, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(frame, nullptr);
+  {
+    cEditBuffer buffer;
+    FillLines(buffer, {"ab", "cd"});
+    StampView view;
+    cEditPane pane(&view, &buffer, frame);
+    pane.MoveCursorTo(0, 1);
+    std::string before = edprint::DateTimeText();
+    ASSERT_TRUE(edprint::StampPane(&pane));
+    std::string after = edprint::DateTimeText();
+    std::string line = buffer.Lines().First()->Text();
+    EXPECT_TRUE(line == "a" + before + "b" || line == "a" + after + "b") << line;
+    EXPECT_EQ(pane.State().cursorCol, line.size() - 1);
+    pane.Undo();
+    EXPECT_EQ(buffer.Lines().First()->Text(), "ab");
+    // A marked block is replaced (typing replaces the selection).
+    pane.MarkBlock(kSelectStream, 1, 0, 1, 2);
+    ASSERT_TRUE(edprint::StampPane(&pane));
+    std::string second = buffer.Lines().First()->next->Text();
+    EXPECT_TRUE(second == before || second == after) << second;
+    buffer.SetFlag(kBufReadOnly, true);
+    EXPECT_FALSE(edprint::StampPane(&pane));
+    EXPECT_EQ(prompts.log, std::vector<std::string>{"beep"});
+  }
+  DestroyWindow(frame);
 }
 
 }  // namespace printtest
