@@ -408,7 +408,7 @@ ePrintOutcome PrintOnDC(HDC dc, cEditBuffer& buffer, const sPrintRange& range, c
 
   LOGFONTA lf = LogFontFor(settings.font, dc);
   job.font = CreateFontIndirectA(&lf);
-  if (!job.font) return kPrintStartFailed;
+  if (!job.font) return kPrintNoFont;
 
   DOCINFOA info{};
   info.cbSize = sizeof info;

@@ -55,7 +55,7 @@ struct sPrintRange {
 
 // One job on a printer DC that the caller made and still owns; `cancelled` is read at every page
 // break and line. Answers what happened.
-enum ePrintOutcome { kPrintDone, kPrintCancelled, kPrintPageFailed, kPrintStartFailed };
+enum ePrintOutcome { kPrintDone, kPrintCancelled, kPrintPageFailed, kPrintStartFailed, kPrintNoFont };
 ePrintOutcome PrintOnDC(HDC dc, cEditBuffer& buffer, const sPrintRange& range, const sPageSettings& settings,
                         const std::string& docName, const volatile bool* cancelled);
 

@@ -20,6 +20,7 @@
 #include "pf/print.h"
 #include "pfi/uidriver.h"
 #include "pfi/uidriver_dialog.h"
+#include "pfi/uidriver_menu.h"
 
 namespace printtest {
 
@@ -84,6 +85,13 @@ sPageSettings InchMargins() {
   edprint::SetTemplate(s.footer, "[Page %p]");
   s.font.Set(cFontDesc::kNamed, "Courier New", 10, 0, 1);
   return s;
+}
+
+std::string Shots() {
+  const char* env = std::getenv("QUILLTEXT_SNAPSHOTS");
+  std::string dir = env && *env ? env : "/tmp/quilltext-snapshots";
+  mkdir(dir.c_str(), 0755);
+  return dir;
 }
 
 HDC PrinterDC() { return CreateDCA(pf::print::DriverName(), pf::print::PrinterName(), nullptr, nullptr); }
@@ -189,9 +197,7 @@ TEST(PrintJob, HeaderCentredFooterNumberedMarginsInDeviceUnitsAndPagesByLineHeig
   struct stat st{};
   ASSERT_EQ(stat((folder + "/page-1.png").c_str(), &st), 0);
   EXPECT_GT(st.st_size, 1000);
-  const char* env = std::getenv("QUILLTEXT_SNAPSHOTS");
-  std::string shots = env && *env ? env : "/tmp/quilltext-snapshots";
-  mkdir(shots.c_str(), 0755);
+  std::string shots = Shots();
   std::ifstream from(folder + "/page-1.png", std::ios::binary);
   std::ofstream(shots + "/print-page-1.png", std::ios::binary) << from.rdbuf();
 }
@@ -257,6 +263,7 @@ TEST(PrintDialog, PrintingBoxNamesThePrinterAndCancelAbandonsTheJob) {
   bool selectionOffered = true;
   pf::uidriver::AnswerDialog("Print", [&](HWND dlg) {
     selectionOffered = IsWindowEnabled(GetDlgItem(dlg, 1057)) != FALSE;  // "S&election"
+    EXPECT_TRUE(pf::uidriver::SnapshotWindow(dlg, Shots() + "/print-dialog.png"));
     pf::uidriver::ClickItem(dlg, IDOK);
   });
   edprint::SetPageObserver([&](HWND box, int pages) {
@@ -265,6 +272,7 @@ TEST(PrintDialog, PrintingBoxNamesThePrinterAndCancelAbandonsTheJob) {
     char text[128] = {};
     GetDlgItemTextA(box, 160, text, sizeof text);
     boxText = text;
+    EXPECT_TRUE(pf::uidriver::SnapshotWindow(box, Shots() + "/printing-box.png"));
     pf::uidriver::ClickItem(box, IDCANCEL);
   });
   EXPECT_FALSE(edprint::PrintBuffer(buffer, nullptr, nullptr));
