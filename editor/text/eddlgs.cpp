@@ -235,6 +235,11 @@ void cPageSetupDialog::OnFont(HWND dlg) {
   cFontDesc font = m_font;
   if (font.GetKind() != cFontDesc::kNamed) font.Set(cFontDesc::kNamed, "Courier New", 8, 0, 1);
   LOGFONTA lf = edprint::LogFontForDC(font, dc);
+  // The font dialog reads and writes heights in the screen's units.
+  HDC screen = GetDC(nullptr);
+  int screenDpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  lf.lfHeight = -MulDiv(font.GetSize(), screenDpi, 72);
   CHOOSEFONTA cf{};
   cf.lStructSize = sizeof cf;
   cf.hwndOwner = dlg;
@@ -244,6 +249,10 @@ void cPageSetupDialog::OnFont(HWND dlg) {
              CF_INITTOLOGFONTSTRUCT;
   cf.nSizeMin = 2;
   cf.nSizeMax = 72;
-  if (ChooseFontA(&cf)) m_font = edprint::FontFromLogFont(lf, dc);
+  if (ChooseFontA(&cf)) {
+    int points = cf.iPointSize > 0 ? (cf.iPointSize + 5) / 10 : MulDiv(lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight, 72, screenDpi);
+    lf.lfHeight = -MulDiv(points, GetDeviceCaps(dc, LOGPIXELSY), 72);
+    m_font = edprint::FontFromLogFont(lf, dc);
+  }
   DeleteDC(dc);
 }

@@ -200,6 +200,37 @@ TEST(PageSetupDialog, RefusesMarginsThatAreNotNumbersOrOutsideZeroToThirtyAndLon
   EXPECT_EQ(s.left, 0);
 }
 
+TEST(PageSetupDialog, FontButtonPicksAFixedPitchPrinterFontKeptOnOk) {
+  ui::DialogSession session;
+  DlgPrompts prompts;
+  sPageSettings s;
+  std::string fontFace, fontSize;
+  ui::AnswerDialog("Page Setup", [&](HWND dlg) {
+    ui::AnswerDialog("Font", [&](HWND font) {
+      char face[64] = {};
+      GetDlgItemTextA(font, 1136, face, sizeof face);  // the face box
+      fontFace = face;
+      char size[16] = {};
+      GetDlgItemTextA(font, 1138, size, sizeof size);  // the size box
+      fontSize = size;
+      EXPECT_TRUE(ui::SnapshotWindow(font, Shots() + "/pagesetup-font.png"));
+      ui::ClickItem(font, IDOK);
+    });
+    ui::ClickItem(dlg, 806);
+    ui::ClickItem(dlg, IDOK);
+  });
+  cPageSetupDialog dialog(&s);
+  EXPECT_EQ(dialog.DoModal(), 1);
+  EXPECT_TRUE(prompts.log.empty()) << prompts.log.front();
+  EXPECT_EQ(s.font.GetKind(), cFontDesc::kNamed);
+  cStr face;
+  s.font.GetFace(face);
+  EXPECT_STRNE(face.GetText(), "");
+  EXPECT_EQ(s.font.GetSize(), 8);
+  EXPECT_EQ(fontFace, "Courier New");
+  EXPECT_EQ(fontSize, "8");
+}
+
 TEST(FileTypeDialog, FindFilterIndexLooksInThePatternListsCaseBlind) {
   const char filter[] = "Source (*.c,*.cpp)\0*.c;*.cpp\0Resource Script (*.rc)\0*.rc\0Browser (*.bro)\0*.BRO\0\0";
   struct {
