@@ -359,6 +359,8 @@ TEST(PrintStamp, TypesTheDateAndTimeAtTheCursorAsOneUndoableInsertion) {
   {
     cEditBuffer buffer;
     FillLines(buffer, {"ab", "cd"});
+    // A named buffer: an untitled one would take the next "Unnamed" number from the pane scripts.
+    buffer.SetPath("C:\\stamp.txt");
     StampView view;
     cEditPane pane(&view, &buffer, frame);
     pane.MoveCursorTo(0, 1);
