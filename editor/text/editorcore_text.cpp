@@ -7,6 +7,7 @@
 
 #include "dbgutil.h"
 #include "edbufcmd.h"
+#include "edfiledlg.h"
 #include "edpane.h"
 #include "editorcore.h"
 #include "filekinds.h"
@@ -172,6 +173,7 @@ cEditorCore::cEditorCore(iUnknown*)
       m_sub63("editor core part 63", kIidEditorCoreSub63) {
   editorcore_text::InstallHooks();
   edbufcmd::SetBinaryExtensionTest(&IsBinaryFileExt);
+  edfiledlg::InstallOpenDialog();
 }
 
 void cEditorCore::SetAppAllocator(iDllAllocator* alloc) { editorcore_text::g_appAlloc = alloc; }
