@@ -121,14 +121,25 @@ struct sJob {
         if (text.empty()) return;
       }
     }
-    // The widths compare as 16-bit unsigned values.
-    uint16_t room = static_cast<uint16_t>(pageWidth - (left + right));
-    int count = static_cast<int>(text.size());
-    while (count > 0) {
+    // Full-width comparison: 16-bit values would wrap for wide lines on fine printers and let
+    // the text run past the margin.
+    int room = pageWidth - (left + right);
+    // The longest start of the text that fits; widths grow with the length, so the search
+    // halves the range instead of measuring every shorter start.
+    auto fits = [&](int n) {
       SIZE size{};
-      GetTextExtentPoint32A(dc, text.c_str(), count, &size);
-      if (static_cast<uint16_t>(size.cx) <= room) break;
-      --count;
+      GetTextExtentPoint32A(dc, text.c_str(), n, &size);
+      return size.cx <= room;
+    };
+    int count = static_cast<int>(text.size());
+    if (count > 0 && !fits(count)) {
+      int lo = 0, hi = count - 1;  // an empty start always "fits": it draws nothing
+      while (lo < hi) {
+        int mid = (lo + hi + 1) / 2;
+        if (fits(mid)) lo = mid;
+        else hi = mid - 1;
+      }
+      count = lo;
     }
     if (count > 0) DrawText_(dc, page, left, top + lineOffset, text.c_str(), count);
   }
