@@ -202,6 +202,33 @@ TEST(PrintJob, HeaderCentredFooterNumberedMarginsInDeviceUnitsAndPagesByLineHeig
   std::ofstream(shots + "/print-page-1.png", std::ios::binary) << from.rdbuf();
 }
 
+TEST(PrintJob, MarginsFollowThePrintersResolution) {
+  cEditBuffer buffer;
+  FillLines(buffer, {"text"});
+  sPageSettings s = InchMargins();
+  s.left = 720;
+  for (int dpi : {150, 300, 600}) {
+    PrintRecorder rec;
+    DEVMODEA dm{};
+    dm.dmSize = sizeof dm;
+    dm.dmFields = DM_PRINTQUALITY;
+    dm.dmPrintQuality = static_cast<short>(dpi);
+    HDC dc = CreateDCA(pf::print::DriverName(), pf::print::PrinterName(), nullptr, &dm);
+    ASSERT_NE(dc, nullptr);
+    ASSERT_EQ(GetDeviceCaps(dc, LOGPIXELSX), dpi);
+    EXPECT_EQ(edprint::PrintOnDC(dc, buffer, {}, s, "dpi", nullptr), edprint::kPrintDone);
+    DeleteDC(dc);
+    bool found = false;
+    for (const Drawn& d : rec.drawn)
+      if (d.text == "text") {
+        found = true;
+        EXPECT_EQ(d.x, dpi / 2) << dpi;  // 720 twips: half an inch
+        EXPECT_EQ(d.y, dpi) << dpi;      // 1440 twips: an inch
+      }
+    EXPECT_TRUE(found) << dpi;
+  }
+}
+
 TEST(PrintJob, FormFeedStartsAPageAndLongLinesAreCutAtTheRightMargin) {
   PrintRecorder rec;
   cEditBuffer buffer;
