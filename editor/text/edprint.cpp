@@ -256,6 +256,17 @@ INT_PTR CALLBACK PrintingProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
   }
 }
 
+// The print dialog opens over the middle of the desktop, a third of the way up.
+UINT_PTR CALLBACK PrintDialogHook(HWND dlg, UINT msg, WPARAM, LPARAM) {
+  if (msg != WM_INITDIALOG) return 0;
+  RECT desk{}, r{};
+  GetWindowRect(GetDesktopWindow(), &desk);
+  GetWindowRect(dlg, &r);
+  int w = r.right - r.left, h = r.bottom - r.top;
+  MoveWindow(dlg, desk.right / 2 - w / 2, ((desk.bottom / 2 - h / 2) * 66) / 100, w, h, TRUE);
+  return TRUE;
+}
+
 // Lets the "Printing" box and the application's windows work while the job runs.
 BOOL CALLBACK AbortProc(HDC, int) {
   MSG msg;
@@ -513,7 +524,8 @@ bool PrintBuffer(cEditBuffer& buffer, const sEditBlock* block, HWND focusBack) {
   pd.hInstance = pf::ThisModule();
   pd.lpPrintTemplateName = "Text Print";
   pd.Flags = PD_RETURNDC | PD_NOPAGENUMS | PD_USEDEVMODECOPIES | PD_HIDEPRINTTOFILE | PD_ENABLEPRINTTEMPLATE |
-             (blockMarked ? PD_SELECTION : PD_NOSELECTION);
+             PD_ENABLEPRINTHOOK | (blockMarked ? PD_SELECTION : PD_NOSELECTION);
+  pd.lpfnPrintHook = &PrintDialogHook;
   pd.nCopies = 1;
   pd.hDevMode = g_devMode;
   pd.hDevNames = g_devNames;
