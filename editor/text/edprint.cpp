@@ -551,8 +551,9 @@ bool PrintBuffer(cEditBuffer& buffer, const sEditBlock* block, HWND focusBack) {
   range.selection = box.selection;
   if (block) range.block = *block;
 
-  guard.Enter(GetActiveWindow());
-  box.hwnd = CreateDialogParamA(pf::ThisModule(), "Printing", nullptr, &PrintingProc,
+  HWND owner = GetActiveWindow();
+  guard.Enter(owner);
+  box.hwnd = CreateDialogParamA(pf::ThisModule(), "Printing", owner, &PrintingProc,
                                 reinterpret_cast<LPARAM>(&box));
   if (!box.hwnd) {
     guard.Leave();
@@ -570,8 +571,9 @@ bool PrintBuffer(cEditBuffer& buffer, const sEditBlock* block, HWND focusBack) {
   ePrintOutcome outcome = PrintOnDC(dc, buffer, range, settings, docName, &box.cancelled);
   g_box = nullptr;
   if (outcome == kPrintStartFailed) GetEditPrompts()->Message("Unable to start print job", MB_ICONSTOP);
-  DestroyWindow(box.hwnd);
+  // The owner is enabled and focused again before the box goes.
   guard.Leave();
+  DestroyWindow(box.hwnd);
   DeleteDC(dc);
   return outcome == kPrintDone;
 }

@@ -293,9 +293,14 @@ TEST(PrintDialog, PrintingBoxNamesThePrinterAndCancelAbandonsTheJob) {
     EXPECT_TRUE(pf::uidriver::SnapshotWindow(dlg, Shots() + "/print-dialog.png"));
     pf::uidriver::ClickItem(dlg, IDOK);
   });
+  // The application's window stays disabled while the job runs and comes back afterwards.
+  HWND frame = CreateWindowA("STATIC", "main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+  SetActiveWindow(frame);
+  bool frameEnabledDuringJob = true;
   edprint::SetPageObserver([&](HWND box, int pages) {
     ASSERT_NE(box, nullptr);
     if (pages != 1) return;
+    frameEnabledDuringJob = IsWindowEnabled(frame) != FALSE;
     char text[128] = {};
     GetDlgItemTextA(box, 160, text, sizeof text);
     boxText = text;
@@ -303,6 +308,9 @@ TEST(PrintDialog, PrintingBoxNamesThePrinterAndCancelAbandonsTheJob) {
     pf::uidriver::ClickItem(box, IDCANCEL);
   });
   EXPECT_FALSE(edprint::PrintBuffer(buffer, nullptr, nullptr));
+  EXPECT_FALSE(frameEnabledDuringJob);
+  EXPECT_TRUE(IsWindowEnabled(frame));
+  DestroyWindow(frame);
   EXPECT_FALSE(selectionOffered);
   EXPECT_EQ(boxText, "Sending file to Page Printer");
   EXPECT_NE(ReadText(pf::print::LastJobFolder() + "/job.log").find("aborted after 1 pages"), std::string::npos);
