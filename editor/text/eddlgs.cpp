@@ -2,13 +2,16 @@
 
 #include <commdlg.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "edbuffer.h"
 #include "editprompt.h"
+#include "edpane.h"
 #include "pf/module.h"
 #include "pf/print.h"
 
@@ -94,6 +97,26 @@ std::string FormatUnits(double units) {
   if (!s.empty() && s.back() == '.') s.pop_back();
   if (s == "-0") s = "0";
   return s;
+}
+
+int32_t& RememberedGotoLine() {
+  static int32_t line = 1;
+  return line;
+}
+
+int GoToLineNumber(cEditPane* pane, int32_t index, uint32_t flags, HWND parent) {
+  if (!pane || !pane->Buffer()) return 0;
+  if (index == -1 || (flags & 8)) {
+    if (index != -1) RememberedGotoLine() = index + 1;
+    cGotoLineDialog dialog(&RememberedGotoLine());
+    if (dialog.DoModal(parent) != 1 || RememberedGotoLine() == 0) return 0;
+    index = RememberedGotoLine() - 1;
+  }
+  if (index < 0) index = 0;
+  uint32_t count = pane->Buffer()->Lines().Count();
+  uint32_t line = count ? std::min(static_cast<uint32_t>(index), count - 1) : 0;
+  if (pane->State().cursorLine != line) pane->MoveCursorTo(line, 0);
+  return 1;
 }
 
 }  // namespace eddlgs

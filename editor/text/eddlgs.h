@@ -10,6 +10,8 @@
 
 #include "edprint.h"
 
+class cEditPane;
+
 namespace eddlgs {
 
 // Twips per unit of measurement: 1440 (inches) or 567 (centimetres), read once per run.
@@ -21,6 +23,13 @@ double TwipsToUnits(int32_t twips);
 int32_t UnitsToTwips(double units);
 // A margin as the dialog shows it: at most two decimals, without trailing zeros ("2.54", "0.5").
 std::string FormatUnits(double units);
+
+// The line number last entered in Goto Line (editor-wide, 1 at start).
+int32_t& RememberedGotoLine();
+// The pane's go-to-line-number operation: with index -1 or flag 8 the Goto Line dialog asks for
+// the number (index + 1 remembered first when one was given); Cancel or 0 answers 0. Else the
+// cursor goes to the start of that line (index = number - 1) unless it is on it already; 1.
+int GoToLineNumber(cEditPane* pane, int32_t index, uint32_t flags, HWND parent = nullptr);
 
 }  // namespace eddlgs
 

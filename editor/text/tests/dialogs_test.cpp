@@ -14,6 +14,7 @@
 #include "edbuffer.h"
 #include "edbufcmd.h"
 #include "edfiledlg.h"
+#include "edpane.h"
 #include "linesrv.h"
 #include "pftest.h"
 #include "editprompt.h"
@@ -117,6 +118,53 @@ TEST(GotoLineDialog, ShowsTheRememberedLineRefusesNonIntegersAndRaisesSmallNumbe
   EXPECT_TRUE(focusOnField);
   EXPECT_EQ(prompts.log, std::vector<std::string>(4, "Please enter an integer."));
   EXPECT_EQ(line, 9);
+}
+
+class GlView final : public iEditPaneView {
+ public:
+  void SetStatusField(int, const std::string&) override {}
+  void SetStatusText(const std::string&) override {}
+};
+
+TEST(GotoLineDialog, GoToLineNumberAsksWithTheRememberedNumberAndMovesTheCursor) {
+  ui::DialogSession session;
+  DlgPrompts prompts;
+  HWND frame = CreateWindowA("STATIC", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 200, nullptr, nullptr, nullptr, nullptr);
+  {
+    cEditBuffer buffer;
+    buffer.SetPath("C:\\goto.txt");
+    cLineList& list = buffer.Lines();
+    for (int i = 1; i < 20; ++i) list.Append(list.NewLine());
+    GlView view;
+    cEditPane pane(&view, &buffer, frame);
+    eddlgs::RememberedGotoLine() = 1;
+    std::vector<std::string> shown;
+    auto answer = [&](const char* typed) {
+      ui::AnswerDialog("Goto Line", [&, typed](HWND dlg) {
+        shown.push_back(Text(dlg, 600));
+        Retype(dlg, 600, typed);
+        ui::ClickItem(dlg, IDOK);
+      });
+    };
+    answer("12");
+    EXPECT_EQ(eddlgs::GoToLineNumber(&pane, -1, 0), 1);
+    EXPECT_EQ(pane.State().cursorLine, 11u);
+    // A given index with flag 8 is offered as its number; past the last line the cursor stops there.
+    answer("99");
+    EXPECT_EQ(eddlgs::GoToLineNumber(&pane, 4, 8), 1);
+    EXPECT_EQ(pane.State().cursorLine, 19u);
+    // Without the flag a given index goes straight there; Cancel answers 0 and keeps the cursor.
+    EXPECT_EQ(eddlgs::GoToLineNumber(&pane, 2, 0), 1);
+    EXPECT_EQ(pane.State().cursorLine, 2u);
+    ui::AnswerDialog("Goto Line", [&](HWND dlg) {
+      shown.push_back(Text(dlg, 600));
+      ui::ClickItem(dlg, IDCANCEL);
+    });
+    EXPECT_EQ(eddlgs::GoToLineNumber(&pane, -1, 0), 0);
+    EXPECT_EQ(pane.State().cursorLine, 2u);
+    EXPECT_EQ(shown, (std::vector<std::string>{"1", "5", "99"}));
+  }
+  DestroyWindow(frame);
 }
 
 TEST(PageSetupDialog, InchesShownAndStoredAsTwipsWithTheTemplates) {
