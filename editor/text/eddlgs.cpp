@@ -14,6 +14,7 @@
 #include "edpane.h"
 #include "pf/module.h"
 #include "pf/print.h"
+#include "winutil.h"
 
 namespace eddlgs_local {
 
@@ -278,4 +279,63 @@ void cPageSetupDialog::OnFont(HWND dlg) {
     m_font = edprint::FontFromLogFont(lf, dc);
   }
   DeleteDC(dc);
+}
+
+void cPathComboBox::MeasureItem(MEASUREITEMSTRUCT* item) {
+  if (!m_itemHeight) {
+    // The box asks while it is being made, before it is attached: the screen's context then.
+    HDC dc = GetDC(m_combo);
+    if (!dc) {
+      item->itemHeight = 1;
+      return;
+    }
+    HFONT font = m_combo ? reinterpret_cast<HFONT>(SendMessageA(m_combo, WM_GETFONT, 0, 0)) : nullptr;
+    HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    if (old) SelectObject(dc, old);
+    ReleaseDC(m_combo, dc);
+    m_itemHeight = tm.tmHeight > 0 ? tm.tmHeight : 1;
+  }
+  item->itemHeight = static_cast<UINT>(m_itemHeight);
+}
+
+std::string cPathComboBox::ItemText(UINT index, ULONG_PTR data) const {
+  if (m_combo && (GetWindowLongA(m_combo, GWL_STYLE) & CBS_HASSTRINGS)) {
+    int n = static_cast<int>(SendMessageA(m_combo, CB_GETLBTEXTLEN, index, 0));
+    if (n < 0) return {};
+    std::string text(static_cast<size_t>(n) + 1, '\0');
+    SendMessageA(m_combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<size_t>(n));
+    return text;
+  }
+  const char* text = reinterpret_cast<const char*>(data);
+  return text ? text : "";
+}
+
+void cPathComboBox::DrawItem(const DRAWITEMSTRUCT* item) {
+  if (item->CtlType != ODT_COMBOBOX || item->itemID == static_cast<UINT>(-1)) return;
+  HDC dc = item->hDC;
+  RECT r = item->rcItem;
+  if (item->itemAction & (ODA_DRAWENTIRE | ODA_SELECT)) {
+    bool selected = (item->itemState & ODS_SELECTED) != 0;
+    COLORREF oldBack = SetBkColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    COLORREF oldText = SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    int columns = tm.tmAveCharWidth > 0 ? (r.right - r.left) / tm.tmAveCharWidth : 0;
+    cStr text(ItemText(item->itemID, item->itemData).c_str());
+    CompactPath(text, columns, 0, 0);
+    const char* shown = text.GetText() ? text.GetText() : "";
+    ExtTextOutA(dc, r.left, r.top, ETO_OPAQUE, &r, shown, static_cast<UINT>(std::strlen(shown)), nullptr);
+    SetBkColor(dc, oldBack);
+    SetTextColor(dc, oldText);
+  }
+  if ((item->itemAction & (ODA_FOCUS | ODA_DRAWENTIRE)) && (item->itemState & ODS_FOCUS)) DrawFocusRect(dc, &r);
+}
+
+int cPathComboBox::CompareItem(const COMPAREITEMSTRUCT* item) const {
+  std::string a = ItemText(item->itemID1, item->itemData1), b = ItemText(item->itemID2, item->itemData2);
+  int c = std::strcmp(a.c_str(), b.c_str());
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }

@@ -68,3 +68,24 @@ class cPageSetupDialog {
   // The margin texts as shown: a text left as it was keeps its twips exactly.
   std::string m_shown[4];
 };
+
+// An owner-drawn combo box of file paths for the browser's dialogs: items drawn in the window or
+// highlight colours with their inner directories shortened to "\..." to fit, sorted by a plain
+// byte comparison of their texts. The dialog forwards WM_MEASUREITEM, WM_DRAWITEM and
+// WM_COMPAREITEM of the box here.
+class cPathComboBox {
+ public:
+  explicit cPathComboBox(HWND combo = nullptr) : m_combo(combo) {}
+  void Attach(HWND combo) { m_combo = combo; }
+  HWND Window() const { return m_combo; }
+  // The height of the box's font, measured once (1 without a device context).
+  void MeasureItem(MEASUREITEMSTRUCT* item);
+  void DrawItem(const DRAWITEMSTRUCT* item);
+  int CompareItem(const COMPAREITEMSTRUCT* item) const;
+  // An item's text (the box's own strings, or the text its item data points to).
+  std::string ItemText(UINT index, ULONG_PTR data) const;
+
+ private:
+  HWND m_combo;
+  int m_itemHeight = 0;
+};

@@ -279,6 +279,55 @@ TEST(PageSetupDialog, FontButtonPicksAFixedPitchPrinterFontKeptOnOk) {
   EXPECT_EQ(fontSize, "8");
 }
 
+cPathComboBox* g_pathBox = nullptr;
+
+LRESULT CALLBACK PathBoxParent(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (g_pathBox) {
+    if (msg == WM_MEASUREITEM) {
+      g_pathBox->MeasureItem(reinterpret_cast<MEASUREITEMSTRUCT*>(lp));
+      return TRUE;
+    }
+    if (msg == WM_DRAWITEM) {
+      g_pathBox->DrawItem(reinterpret_cast<DRAWITEMSTRUCT*>(lp));
+      return TRUE;
+    }
+    if (msg == WM_COMPAREITEM) return g_pathBox->CompareItem(reinterpret_cast<COMPAREITEMSTRUCT*>(lp));
+  }
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+TEST(PathComboBox, SortsByBytesAndDrawsLongPathsShortened) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = PathBoxParent;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "PathBoxParent";
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  RegisterClassA(&wc);
+  cPathComboBox box;
+  g_pathBox = &box;
+  HWND parent = CreateWindowA("PathBoxParent", "Paths", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 260, 120, nullptr, nullptr,
+                              nullptr, nullptr);
+  HWND combo = CreateWindowA("COMBOBOX", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_SORT, 10, 10,
+                             200, 120, parent, reinterpret_cast<HMENU>(700), nullptr, nullptr);
+  box.Attach(combo);
+  static const char* paths[] = {"c:\\zeta\\file.cpp", "C:\\alpha\\x.h", "c:\\beta.txt",
+                                "c:\\projects\\editor\\source\\text\\printing\\pages.cpp"};
+  for (const char* p : paths) SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(p));
+  std::vector<std::string> order;
+  for (int i = 0; i < 4; ++i) order.push_back(reinterpret_cast<const char*>(SendMessageA(combo, CB_GETITEMDATA, i, 0)));
+  EXPECT_EQ(order, (std::vector<std::string>{"C:\\alpha\\x.h", "c:\\beta.txt",
+                                             "c:\\projects\\editor\\source\\text\\printing\\pages.cpp",
+                                             "c:\\zeta\\file.cpp"}));
+  MEASUREITEMSTRUCT mi{};
+  box.MeasureItem(&mi);
+  EXPECT_GT(mi.itemHeight, 1u);
+  SendMessageA(combo, CB_SETCURSEL, 2, 0);
+  ui::Pump();
+  EXPECT_TRUE(ui::SnapshotWindow(parent, Shots() + "/pathcombo.png"));
+  g_pathBox = nullptr;
+  DestroyWindow(parent);
+}
+
 TEST(FileTypeDialog, FindFilterIndexLooksInThePatternListsCaseBlind) {
   const char filter[] = "Source (*.c,*.cpp)\0*.c;*.cpp\0Resource Script (*.rc)\0*.rc\0Browser (*.bro)\0*.BRO\0\0";
   struct {
