@@ -294,7 +294,7 @@ namespace edprint {
 
 using namespace edprint_local;
 
-sPageSettings& PageSettings() { return g_settings; }
+sPageSettings& PageSettings() { return edprint_local::g_settings; }
 
 void SetTemplate(char (&field)[128], const std::string& text) {
   std::memset(field, 0, sizeof field);
@@ -304,7 +304,7 @@ void SetTemplate(char (&field)[128], const std::string& text) {
 void LoadPageSettings(const std::string& iniPath) {
   if (iniPath.empty()) return;
   const char* ini = iniPath.c_str();
-  sPageSettings& s = g_settings;
+  sPageSettings& s = edprint_local::g_settings;
   char text[128];
   GetPrivateProfileStringA(kSection, "PageHeader", s.header, text, sizeof text, ini);
   SetTemplate(s.header, text);
@@ -319,7 +319,7 @@ void LoadPageSettings(const std::string& iniPath) {
 void SavePageSettings(const std::string& iniPath) {
   if (iniPath.empty()) return;
   const char* ini = iniPath.c_str();
-  const sPageSettings& s = g_settings;
+  const sPageSettings& s = edprint_local::g_settings;
   WritePrivateProfileStringA(kSection, "PageHeader", s.header, ini);
   WritePrivateProfileStringA(kSection, "PageFooter", s.footer, ini);
   WritePrivateProfileStringA(kSection, "PageMargLeft", std::to_string(s.left).c_str(), ini);
@@ -414,7 +414,7 @@ cFontDesc FontFromLogFont(const LOGFONTA& lf, HDC dc) {
 
 void SetPageObserver(std::function<void(HWND, int)> observer) { g_observer = std::move(observer); }
 void SetDrawRecorder(std::function<void(int, int, int, const std::string&)> recorder) {
-  g_recorder = std::move(recorder);
+  edprint_local::g_recorder = std::move(recorder);
 }
 
 ePrintOutcome PrintOnDC(HDC dc, cEditBuffer& buffer, const sPrintRange& range, const sPageSettings& settings,
@@ -543,7 +543,7 @@ bool PrintBuffer(cEditBuffer& buffer, const sEditBlock* block, HWND focusBack) {
   box.selection = blockMarked && (pd.Flags & PD_SELECTION);
   HDC dc = pd.hDC;
 
-  sPageSettings& settings = g_settings;
+  sPageSettings& settings = edprint_local::g_settings;
   EnsurePrinterFont(settings);
   std::string docName = buffer.Path().empty() ? buffer.DisplayName() : FileNameOf(buffer.Path());
 
