@@ -682,4 +682,9 @@ TEST_F(BvFixture, SearchAndToolVerbsRunFromTheirArguments) {
   EXPECT_EQ(executor.ExecuteVerb(1264, nullptr), 2u);  // GotoBookmark1
   EXPECT_EQ(pane->State().cursorLine, end);
   Bookmarks().ClearBookmark(0, true);
+
+  std::unique_ptr<cArgs> line(Ints({2}));
+  EXPECT_EQ(executor.ExecuteVerb(1235, line.get()), 2u);  // GotoLine 2
+  EXPECT_EQ(pane->State().cursorLine, 1u);
+  EXPECT_EQ(pane->State().cursorCol, 0u);
 }

@@ -9,6 +9,8 @@
 #include "ebwrec.h"
 #include "edbuffer.h"
 #include "edcompwin.h"
+#include "eddlgs.h"
+#include "edprint.h"
 #include "edcompdlg.h"
 #include "edfind.h"
 #include "edfunc.h"
@@ -145,6 +147,38 @@ void OnListBookmarks(void*, cVerbRequest*) { Bookmarks().ShowBookmarksDialog(); 
 
 void OnFileCompare(void*, cVerbRequest*) { FileCompareCommand(GetActiveWindow()); }
 
+// Printing, Stamp, Page Setup and Goto Line ("i": a line number, or the dialog without one; the
+// number the dialog took is handed to the recorder).
+void OnPrint(void*, cVerbRequest* request) {
+  if (cEditPane* pane = LivePane()) {
+    if (!edprint::PrintPane(pane)) request->result = 1;
+  }
+}
+void OnStamp(void*, cVerbRequest* request) {
+  if (cEditPane* pane = LivePane()) {
+    if (!edprint::StampPane(pane)) request->result = 1;
+  }
+}
+void OnPageSetup(void*, cVerbRequest* request) {
+  cPageSetupDialog dialog(&edprint::PageSettings());
+  if (dialog.DoModal(GetActiveWindow()) != IDOK) request->result = 1;
+}
+void OnGotoLine(void*, cVerbRequest* request) {
+  cEditPane* pane = LivePane();
+  if (!pane) return;
+  int32_t number = 0;
+  if (request->args && request->args->GetCount() > 0 && ArgInt(request->args, 0, &number)) {
+    if (number < 1 || !eddlgs::GoToLineNumber(pane, number - 1, 0)) request->result = 1;
+    return;
+  }
+  if (!eddlgs::GoToLineNumber(pane, -1, 0)) {
+    request->result = 1;
+    return;
+  }
+  if (!request->args) request->args = new cArgs;
+  request->args->AddInt(eddlgs::RememberedGotoLine());
+}
+
 // The keystroke recorder as the find commands and the compare see it: a confirmation walk is
 // refused while recording, and the dialogs pause the recording while they are open.
 class cRecorderLink final : public iFindRecorder {
@@ -178,6 +212,7 @@ std::vector<sVerbHandler> SearchPaneVerbRows() {
       {2132, &Run<&FindNext>, &PaneState},        {2133, &Run<&FindPrev>, &PaneState},
       {2057, &OnMatchDelimiter, &PaneState},      {2103, &OnZoomPane, &PaneState},
       {2104, &OnNextPane, &AlwaysState},          {2105, &OnPrevPane, &AlwaysState},
+      {2004, &OnPrint, &PaneState},               {2005, &OnStamp, &PaneState},
   };
 }
 
@@ -185,6 +220,7 @@ std::vector<sVerbHandler> SearchViewVerbRows() {
   using namespace edtoolvrb_local;
   return {
       {1234, &OnFind, &PaneState},
+      {1235, &OnGotoLine, &PaneState},
       {1236, &OnGotoFunction, &PaneState},
       {1237, &OnReplace, &PaneState},
       {1240, &OnWriteBlock, &WriteBlockState},
@@ -205,6 +241,7 @@ std::vector<sVerbHandler> SearchBufferVerbRows() {
   using namespace edtoolvrb_local;
   return {
       {135, &OnFileCompare, &AlwaysState},
+      {136, &OnPageSetup, &AlwaysState},
       {137, &OnListBookmarks, &AlwaysState},
       {1264, &OnGotoBookmark<0>, &AlwaysState},
       {1265, &OnGotoBookmark<1>, &AlwaysState},

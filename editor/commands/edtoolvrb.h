@@ -1,6 +1,6 @@
 // The source editor's search and tool verbs bound to their commands: Find and Replace with their
-// direct forms and the repeat searches, Goto Function, Write Block, the bookmarks, brace matching,
-// pane switching and File Compare. Each table is added to the rows of its verb set (the pane's 204,
+// direct forms and the repeat searches, Goto Function, Goto Line, Write Block, the bookmarks, brace
+// matching, pane switching, File Compare, Print, Stamp and Page Setup. Each table is added to the rows of its verb set (the pane's 204,
 // the edit view's 205, the buffer manager's 206).
 #pragma once
 
