@@ -4,6 +4,16 @@
 // says that more follow. Listens and receives each have a command record and a wait thread; the
 // thread runs `NBWndProc` when the command completes, which posts whole packets to the window.
 //
+// Order: every packet travels on a session of its own, and the sessions of one sender are read by
+// threads of their own, so nothing on the receiving side orders them. The receiver therefore hangs
+// a session up once its packet is posted (or dropped), and the sender's hang-up first waits for
+// that (at most SendWait): a sender's next packet is not called in before the last one is in the
+// receiving window's queue, and packets from one sender arrive in the order sent.
+//
+// Closing (`CloseNetComm`, and unloading) cancels every listen and receive, waits until every wait
+// thread has left this module, hangs up the sessions still called out, deletes the station's names
+// and empties the tables; the transport can then be opened again or unloaded.
+//
 // Waits (milliseconds) come from "Vuririzo.ini" in the Windows directory, section [NetComm]:
 // ReceiveWait (10000: a session silent that long loses its receive), CallWait (10000), SendWait
 // (5000 per piece).
@@ -48,6 +58,7 @@ struct Fragment {
 struct SessionLana {
   uint16_t session = 0;
   uint8_t lana = 255;
+  bool sent = false;  // a whole packet went out on it: the hang-up waits for the receiver's
 };
 
 struct NameLana {
@@ -68,6 +79,7 @@ struct Transport {
   char formatted[128] = {};
   std::mutex recordsLock;
   std::list<Command*> records;  // listens and receives whose wait threads are running
+  std::vector<HANDLE> threads;  // every wait thread not yet awaited (own handles)
   bool stopping = false;
   DWORD receiveWait = 10000, callWait = 10000, sendWait = 5000;
 };
@@ -173,9 +185,38 @@ bool PostCommand(Command* c) {
     FreeCommand(c);
     return false;
   }
-  c->thread = CreateThread(nullptr, 0, WaitThread, c, CREATE_SUSPENDED, nullptr);
-  if (!c->thread) return false;  // the record stays listed; unloading cancels it
-  ResumeThread(c->thread);
+  HANDLE thread = CreateThread(nullptr, 0, WaitThread, c, CREATE_SUSPENDED, nullptr);
+  if (!thread) {
+    NCB x{};
+    x.ncb_command = NCBCANCEL;
+    x.ncb_buffer = reinterpret_cast<UCHAR*>(&c->ncb);
+    x.ncb_lana_num = c->ncb.ncb_lana_num;
+    Netbios(&x);
+    WaitForSingleObject(c->ncb.ncb_event, INFINITE);
+    std::lock_guard<std::mutex> g(t.recordsLock);
+    t.records.remove(c);
+    FreeCommand(c);
+    return false;
+  }
+  {
+    std::lock_guard<std::mutex> g(t.recordsLock);
+    c->thread = thread;
+    // A handle of its own for closing, which waits until the thread has left this module; those
+    // of threads that ended already are dropped here.
+    HANDLE mine = nullptr;
+    DuplicateHandle(GetCurrentProcess(), thread, GetCurrentProcess(), &mine, 0, FALSE, DUPLICATE_SAME_ACCESS);
+    for (size_t i = 0; !t.stopping && i < t.threads.size();) {
+      if (WaitForSingleObject(t.threads[i], 0) == WAIT_OBJECT_0) {
+        CloseHandle(t.threads[i]);
+        t.threads[i] = t.threads.back();
+        t.threads.pop_back();
+      } else {
+        ++i;
+      }
+    }
+    if (mine) t.threads.push_back(mine);
+  }
+  ResumeThread(thread);
   return true;
 }
 
@@ -233,7 +274,9 @@ void ReleaseFragment(uint16_t session) {
 
 // Adds one received piece; answers a whole packet (with its sender in front) when this piece ended
 // it, else nullptr.
-uint8_t* TakePiece(uint16_t session, const UCHAR* data, size_t n, const UCHAR* peer, size_t& packetBytes) {
+// `ended` says that this piece was the packet's last (delivered or dropped).
+uint8_t* TakePiece(uint16_t session, const UCHAR* data, size_t n, const UCHAR* peer, size_t& packetBytes,
+                   bool& ended) {
   Transport& t = T();
   uint8_t* whole = nullptr;
   WaitForSingleObject(t.fragmentLock, INFINITE);
@@ -241,6 +284,7 @@ uint8_t* TakePiece(uint16_t session, const UCHAR* data, size_t n, const UCHAR* p
   for (auto& x : t.fragments)
     if (x.used && x.session == session) f = &x;
   bool more = n >= kPiece;
+  ended = !more;
   if (!f && more) {
     for (auto& x : t.fragments)
       if (!x.used) {
@@ -304,12 +348,23 @@ void WINAPI NBWndProcImpl(NCB* n) {
   }
   if (isReceive && rc == NRC_GOODRET && c->window) {
     size_t bytes = 0;
-    uint8_t* packet = TakePiece(n->ncb_lsn, c->buffer, n->ncb_length, c->peer, bytes);
+    bool ended = false;
+    uint8_t* packet = TakePiece(n->ncb_lsn, c->buffer, n->ncb_length, c->peer, bytes, ended);
     if (packet) {
       const uint8_t* h = packet + kSenderBytes;
       uint32_t type = h[0] | (h[1] << 8) | (h[2] << 16) | (static_cast<uint32_t>(h[3]) << 24);
       if (!PostMessageA(c->window, type, static_cast<WPARAM>(bytes - 8), reinterpret_cast<LPARAM>(packet + kSenderBytes + 8)))
         delete[] packet;
+    }
+    if (ended) {
+      // The session's packet is in the window's queue (or dropped): hanging up tells the sender,
+      // whose next packet may now follow.
+      NCB hang{};
+      hang.ncb_command = NCBHANGUP;
+      hang.ncb_lana_num = n->ncb_lana_num;
+      hang.ncb_lsn = n->ncb_lsn;
+      Netbios(&hang);
+      again = false;
     }
   }
   if (isReceive && !again) ReleaseFragment(n->ncb_lsn);
@@ -341,13 +396,14 @@ DWORD WINAPI WaitThread(LPVOID param) {
   } else {
     NBWndProcImpl(&c->ncb);
   }
+  HANDLE self = nullptr;
   {
     std::lock_guard<std::mutex> g(t.recordsLock);
     t.records.remove(c);
+    // The thread's own handle is closed by whoever frees the record: here, at its end.
+    self = c->thread;
+    c->thread = nullptr;
   }
-  // The thread's own handle is closed by whoever frees the record: here, at its end.
-  HANDLE self = c->thread;
-  c->thread = nullptr;
   FreeCommand(c);
   if (self) CloseHandle(self);
   return 0;
@@ -568,12 +624,36 @@ DWORD SendImpl(DWORD connection, DWORD type, DWORD length, const void* payload) 
     start += kStep;
   }
   delete[] block;
+  if (result == NETCOMM_OK)
+    for (auto& s : t.sessionLana)
+      if (s.session == session && s.lana != 255) s.sent = true;
   return result;
 }
 
 DWORD TerminateImpl(DWORD connection) {
   Transport& t = T();
   uint16_t session = static_cast<uint16_t>(connection & 0xFFFF);
+  bool sent = false;
+  for (const auto& s : t.sessionLana)
+    if (s.session == session && s.lana != 255) sent = s.sent;
+  if (sent) {
+    // The receiver hangs up once the packet is posted to its window; anything else it might send
+    // is read and dropped. A receiver that stays silent is given SendWait.
+    UCHAR scratch[64];
+    DWORD start = GetTickCount();
+    for (;;) {
+      NCB r{};
+      r.ncb_command = NCBRECV;
+      r.ncb_lana_num = LanaOfSession(session);
+      r.ncb_lsn = static_cast<UCHAR>(session);
+      r.ncb_buffer = scratch;
+      r.ncb_length = sizeof scratch;
+      DWORD spent = GetTickCount() - start;
+      if (spent >= t.sendWait) break;
+      UCHAR rc = RunAndWait(r, t.sendWait - spent);
+      if (rc != NRC_GOODRET && rc != NRC_INCOMP) break;
+    }
+  }
   NCB n{};
   n.ncb_command = NCBHANGUP;
   n.ncb_lana_num = LanaOfSession(session);
@@ -583,35 +663,57 @@ DWORD TerminateImpl(DWORD connection) {
     if (s.session == session) {
       s.session = 0;
       s.lana = 255;
+      s.sent = false;
     }
   return NETCOMM_OK;
 }
 
-// Unloading: every listen and receive still pending is cancelled and its wait thread awaited, so
-// that no thread is left in this module's code; the station's names go.
-void Unload() {
+// Closing: every listen and receive still pending is cancelled and its wait thread awaited, so
+// that no thread is left in this module's code; sessions still called out are hung up, the
+// station's names go and the tables are emptied. Run by `CloseNetComm` and when unloading.
+void Close() {
   Transport& t = T();
-  std::vector<std::pair<NCB*, HANDLE>> pending;
   {
     std::lock_guard<std::mutex> g(t.recordsLock);
     t.stopping = true;
-    for (Command* c : t.records) {
-      HANDLE dup = nullptr;
-      if (c->thread) DuplicateHandle(GetCurrentProcess(), c->thread, GetCurrentProcess(), &dup, 0, FALSE, DUPLICATE_SAME_ACCESS);
-      pending.push_back({&c->ncb, dup});
+  }
+  // Records may still be posted by wait threads that passed their check before `stopping`: the
+  // cancels are repeated until no record is left. A cancel of a block no longer pending does
+  // nothing.
+  for (;;) {
+    std::vector<NCB*> pending;
+    std::vector<HANDLE> threads;
+    {
+      std::lock_guard<std::mutex> g(t.recordsLock);
+      for (Command* c : t.records) pending.push_back(&c->ncb);
+      threads = t.threads;
+      if (pending.empty()) break;
     }
+    for (NCB* ncb : pending) {
+      NCB x{};
+      x.ncb_command = NCBCANCEL;
+      x.ncb_buffer = reinterpret_cast<UCHAR*>(ncb);  // only its address: the record may be gone
+      Netbios(&x);
+    }
+    for (HANDLE h : threads) WaitForSingleObject(h, 20);
   }
-  for (auto& [ncb, thread] : pending) {
-    NCB x{};
-    x.ncb_command = NCBCANCEL;
-    x.ncb_buffer = reinterpret_cast<UCHAR*>(ncb);
-    // The record may have ended meanwhile; a cancel of a block no longer pending does nothing.
-    Netbios(&x);
+  // Every record is gone; its thread may still be on its way out of this module.
+  std::vector<HANDLE> threads;
+  {
+    std::lock_guard<std::mutex> g(t.recordsLock);
+    threads.swap(t.threads);
   }
-  for (auto& [ncb, thread] : pending)
-    if (thread) {
-      WaitForSingleObject(thread, INFINITE);
-      CloseHandle(thread);
+  for (HANDLE h : threads) {
+    WaitForSingleObject(h, INFINITE);
+    CloseHandle(h);
+  }
+  for (auto& s : t.sessionLana)
+    if (s.lana != 255) {
+      NCB h{};
+      h.ncb_command = NCBHANGUP;
+      h.ncb_lana_num = s.lana;
+      h.ncb_lsn = static_cast<UCHAR>(s.session);
+      Netbios(&h);
     }
   if (t.open) {
     for (uint8_t l : t.lanas) {
@@ -622,10 +724,20 @@ void Unload() {
       Netbios(&d);
     }
   }
+  if (t.fragmentLock) WaitForSingleObject(t.fragmentLock, INFINITE);
   for (auto& f : t.fragments) {
     f.used = false;
     f.bytes.clear();
+    f.bytes.shrink_to_fit();
   }
+  if (t.fragmentLock) ReleaseMutex(t.fragmentLock);
+  t.sessionLana.clear();
+  t.nameCache.clear();
+  t.lanas.clear();
+  t.window = nullptr;
+  t.open = false;
+  std::lock_guard<std::mutex> g(t.recordsLock);
+  t.stopping = false;
 }
 
 }  // namespace beacon
@@ -634,7 +746,10 @@ extern "C" {
 
 DWORD WINAPI OpenNetCommServer(HWND window) { return beacon::OpenImpl(window); }
 DWORD WINAPI OpenNetCommClient(HWND window) { return beacon::OpenImpl(window); }
-DWORD WINAPI CloseNetComm(DWORD) { return NETCOMM_OK; }
+DWORD WINAPI CloseNetComm(DWORD) {
+  beacon::Close();
+  return NETCOMM_OK;
+}
 
 DWORD WINAPI GetNetCommAddress(NetCommAddress* address) {
   if (!address) return NETCOMM_FAILED;
@@ -678,7 +793,7 @@ BOOL BeaconEntry(HINSTANCE, DWORD reason, LPVOID) {
     return T().fragmentLock != nullptr;
   }
   if (reason == DLL_PROCESS_DETACH) {
-    Unload();
+    Close();
     CloseHandle(T().fragmentLock);
     T().fragmentLock = nullptr;
   }

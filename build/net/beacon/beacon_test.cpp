@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "netcomm.h"
@@ -29,6 +31,7 @@ struct Received {
 struct Api {
   HMODULE module = nullptr;
   PFN_OpenNetComm openServer = nullptr;
+  PFN_CloseNetComm close = nullptr;
   PFN_GetNetCommAddress address = nullptr;
   PFN_NetEstablishConnection connect = nullptr;
   PFN_SendNetCommMessage send = nullptr;
@@ -93,6 +96,7 @@ class BeaconTest : public ::testing::Test {
     ASSERT_NE(g_api.module, nullptr);
     auto bind = [](const char* name) { return GetProcAddress(g_api.module, name); };
     g_api.openServer = reinterpret_cast<PFN_OpenNetComm>(bind("_OpenNetCommServer"));
+    g_api.close = reinterpret_cast<PFN_CloseNetComm>(bind("_CloseNetComm"));
     g_api.address = reinterpret_cast<PFN_GetNetCommAddress>(bind("_GetNetCommAddress"));
     g_api.connect = reinterpret_cast<PFN_NetEstablishConnection>(bind("_NetEstablishConnection"));
     g_api.send = reinterpret_cast<PFN_SendNetCommMessage>(bind("_SendNetCommMessage"));
@@ -159,7 +163,7 @@ TEST_F(BeaconTest, PacketsArriveWholeAcrossPieceBoundaries) {
         << packets[i] << ": " << g_api.lastError();
   ASSERT_TRUE(PumpFor(std::size(packets)));
   ASSERT_EQ(g_received.size(), std::size(packets));
-  // Each packet came on its own session: they may arrive in any order.
+  // Each packet came on its own session; each is looked up by its type.
   for (size_t i = 0; i < std::size(packets); ++i) {
     const Received* r = nullptr;
     for (const auto& x : g_received)
@@ -174,6 +178,71 @@ TEST_F(BeaconTest, PacketsArriveWholeAcrossPieceBoundaries) {
   EXPECT_EQ(g_api.send(NetCommSession(to), 0x650, static_cast<DWORD>(big.size()), big.data()), 3u)
       << "a packet over 65535 bytes is refused";
   g_api.hangup(NetCommSession(to));
+}
+
+// Many packets from one station, small ones after long ones (two pieces, so slower to collect),
+// with every core kept busy: each arrives after the one sent before it.
+TEST_F(BeaconTest, PacketsFromOneSenderArriveInTheOrderSent) {
+  Open();
+  NetCommAddress me{};
+  g_api.address(&me);
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> load;
+  unsigned cores = std::max(2u, std::thread::hardware_concurrency() / 2);
+  for (unsigned i = 0; i < cores; ++i)
+    load.emplace_back([&stop] {
+      volatile uint64_t x = 0;
+      while (!stop) x = x * 6364136223846793005ull + 1;
+    });
+  constexpr int kPackets = 200;
+  for (int i = 0; i < kPackets; ++i) {
+    size_t size = i % 3 == 0 ? 31990 : (i % 3 == 1 ? 2 : 16100);
+    std::vector<uint8_t> payload = Pattern(size, i);
+    payload[0] = static_cast<uint8_t>(i);
+    payload[1] = static_cast<uint8_t>(i >> 8);
+    ASSERT_EQ(SendTo(me, 0x660, payload), 0u) << i << ": " << g_api.lastError();
+  }
+  bool all = PumpFor(kPackets);
+  stop = true;
+  for (auto& t : load) t.join();
+  ASSERT_TRUE(all) << g_received.size();
+  ASSERT_EQ(g_received.size(), static_cast<size_t>(kPackets));
+  for (int i = 0; i < kPackets; ++i) {
+    const auto& p = g_received[static_cast<size_t>(i)].payload;
+    ASSERT_GE(p.size(), 2u);
+    EXPECT_EQ(p[0] | (p[1] << 8), i) << "packet " << i << " arrived out of order";
+  }
+}
+
+// Closing ends the listens, their threads and the name: nobody answers the station's name until
+// it opens again, and then packets arrive as before.
+TEST_F(BeaconTest, CloseEndsEverythingAndTheTransportOpensAgain) {
+  Open();
+  NetCommAddress me{};
+  g_api.address(&me);
+  ASSERT_EQ(SendTo(me, 0x670, {1}), 0u);
+  ASSERT_TRUE(PumpFor(1));
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_EQ(g_api.close(0), 0u);
+    opened_ = false;
+    // The name is gone from the table: a call finds no one.
+    NCB a{};
+    a.ncb_command = NCBADDNAME;
+    std::memcpy(a.ncb_name, "CLOSEPROBE      ", 16);
+    UCHAR added = Netbios(&a);
+    EXPECT_TRUE(added == NRC_GOODRET || added == NRC_DUPNAME);
+    NCB c{};
+    c.ncb_command = NCBCALL;
+    std::memcpy(c.ncb_name, "CLOSEPROBE      ", 16);
+    std::memcpy(c.ncb_callname, me.name, 16);
+    c.ncb_rto = c.ncb_sto = 2;
+    EXPECT_NE(Netbios(&c), NRC_GOODRET) << "a closed station still answers";
+    Open();
+    g_received.clear();
+    ASSERT_EQ(SendTo(me, 0x671 + static_cast<UINT>(round), {2, 3}), 0u) << g_api.lastError();
+    ASSERT_TRUE(PumpFor(1));
+    EXPECT_EQ(g_received[0].type, 0x671u + static_cast<UINT>(round));
+  }
 }
 
 TEST_F(BeaconTest, CallingANameNobodyHasFails) {
