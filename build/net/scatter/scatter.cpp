@@ -14,8 +14,9 @@
 //    uninstallation;
 //  - a report is handed over only for a server that holds a job of the build; packets arriving
 //    while a report is handed over wait for its end;
-//  - the transport stays loaded once closed (its listening threads outlive the close); the window
-//    goes with the installation.
+//  - the uninstallation closes the transport (its listens, wait threads, sessions and names end
+//    there), frees the packets still waiting for the window, destroys the window and unloads the
+//    transport.
 //
 // Settings: [Fanout] of "Fanout.ini" (schedule.h); [Quenlor] TimeToOpenCtlFile of "Vuririzo.ini".
 #include <pf/module.h>
@@ -845,13 +846,32 @@ void Reset() {
   l.statusTexts.clear();
 }
 
-// The transport is closed but stays loaded for the life of the process: its listening threads
-// outlive the close, and must never run in unloaded code.
-void FreeTransport() {
+// Closing the transport ends its threads: nothing is posted to the window afterwards.
+void CloseTransport() {
   Library& l = L();
   if (l.net.opened && l.net.close) l.net.close(0);
   l.net.opened = false;
+}
+
+// Unloads the closed transport (its packets must all have been freed).
+void UnloadTransport() {
+  Library& l = L();
+  if (l.net.module) FreeLibrary(l.net.module);
   l.net = Transport{};
+}
+
+// Frees the transport's packets still waiting for the window.
+void DrainPackets(HWND window, PFN_NetFreePacketMemory freePacket) {
+  if (!window) return;
+  MSG msg;
+  while (PeekMessageA(&msg, window, netwire::WMU_JOBSRETURNED, netwire::WMU_JOBREPORT, PM_REMOVE))
+    if (freePacket && msg.lParam) freePacket(reinterpret_cast<void*>(msg.lParam));
+}
+
+void FreeTransport() {
+  CloseTransport();
+  DrainPackets(L().window, L().net.freePacket);
+  UnloadTransport();
 }
 
 // The window goes with the installation: packets the transport still hands over afterwards find no
@@ -860,9 +880,7 @@ void FreeTransport() {
 void DestroyLibraryWindow(PFN_NetFreePacketMemory freePacket) {
   Library& l = L();
   if (!l.window) return;
-  MSG msg;
-  while (PeekMessageA(&msg, l.window, netwire::WMU_JOBSRETURNED, netwire::WMU_JOBREPORT, PM_REMOVE))
-    if (freePacket && msg.lParam) freePacket(reinterpret_cast<void*>(msg.lParam));
+  DrainPackets(l.window, freePacket);
   DestroyWindow(l.window);
   UnregisterClassA("VurIrizoInternalWnd", GetModuleHandleA("scatter"));
   l.window = nullptr;
@@ -932,9 +950,9 @@ int Uninstall() {
   Library& l = L();
   EndImplicitBuild();
   JoinCollector();
-  PFN_NetFreePacketMemory freePacket = l.net.freePacket;
-  FreeTransport();
-  DestroyLibraryWindow(freePacket);
+  CloseTransport();
+  DestroyLibraryWindow(l.net.freePacket);
+  UnloadTransport();
   l.libs.reset();
   ClearBuild();
   l.activity.clear();
