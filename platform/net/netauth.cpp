@@ -14,6 +14,8 @@
 
 namespace pf::net {
 
+void StartCrypto() { OPENSSL_init_crypto(0, nullptr); }
+
 Mac Hmac(const std::vector<uint8_t>& key, const std::vector<std::pair<const void*, size_t>>& parts) {
   std::vector<uint8_t> data;
   for (const auto& p : parts) {

@@ -12,6 +12,10 @@ namespace pf::net {
 
 using Mac = std::array<uint8_t, 32>;
 
+// Starts the host's crypto library now, so that its clean-up at exit is registered before
+// whatever the caller registers after this call (and so runs after it).
+void StartCrypto();
+
 // HMAC-SHA-256 of the concatenated parts.
 Mac Hmac(const std::vector<uint8_t>& key, const std::vector<std::pair<const void*, size_t>>& parts);
 // Compares two codes in constant time.

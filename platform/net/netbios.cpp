@@ -32,6 +32,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <fstream>
@@ -253,6 +254,7 @@ class Engine {
   ~Engine() { Shutdown(); }
 
   UCHAR Run(NCB* n);
+  void Shutdown();
 
  private:
   UCHAR Exec(NCB* n, Command& c);
@@ -289,7 +291,6 @@ class Engine {
   Mac Proof(const char* tag, const uint8_t* n1, const uint8_t* n2, const Name& a, const Name& b) const {
     return Hmac(key_, {{tag, std::strlen(tag)}, {n1, 16}, {n2, 16}, {a.data(), 16}, {b.data(), 16}});
   }
-  void Shutdown();
 
   Config cfg_;
   std::vector<uint8_t> key_;
@@ -944,32 +945,62 @@ std::mutex& EngineLock() {
   static std::mutex m;
   return m;
 }
-std::unique_ptr<Engine>& EngineSlot() {
-  static std::unique_ptr<Engine> e;
+// Callers hold a reference for the length of a command, so that an engine being ended is freed
+// only once no command runs in it any more.
+std::shared_ptr<Engine>& EngineSlot() {
+  static std::shared_ptr<Engine> e;
   return e;
+}
+bool& Exiting() {
+  static bool exiting = false;
+  return exiting;
+}
+
+// At exit the engine's threads (session readers computing codes, workers, acceptors) are stopped
+// before the host's crypto library cleans up, which it registered before this handler: commands
+// given afterwards fail.
+void EndAtExit() {
+  std::shared_ptr<Engine> old;
+  {
+    std::lock_guard<std::mutex> g(EngineLock());
+    Exiting() = true;
+    old.swap(EngineSlot());
+  }
+  if (old) old->Shutdown();
+}
+
+std::shared_ptr<Engine> CurrentEngine() {
+  std::lock_guard<std::mutex> g(EngineLock());
+  if (Exiting()) return nullptr;
+  auto& slot = EngineSlot();
+  if (!slot) {
+    static bool registered = false;
+    if (!registered) {
+      registered = true;
+      StartCrypto();
+      std::atexit(EndAtExit);
+    }
+    slot = std::make_shared<Engine>();
+  }
+  return slot;
 }
 
 }  // namespace
 
 void ResetNetbiosForTests() {
-  std::unique_ptr<Engine> old;
+  std::shared_ptr<Engine> old;
   {
     std::lock_guard<std::mutex> g(EngineLock());
     old.swap(EngineSlot());
   }
-  old.reset();
+  if (old) old->Shutdown();
 }
 
 }  // namespace pf::net
 
 extern "C" UCHAR WINAPI Netbios(PNCB pncb) {
   if (!pncb) return NRC_BUFLEN;
-  pf::net::Engine* e;
-  {
-    std::lock_guard<std::mutex> g(pf::net::EngineLock());
-    auto& slot = pf::net::EngineSlot();
-    if (!slot) slot = std::make_unique<pf::net::Engine>();
-    e = slot.get();
-  }
+  std::shared_ptr<pf::net::Engine> e = pf::net::CurrentEngine();
+  if (!e) return NRC_SYSTEM;
   return e->Run(pncb);
 }
