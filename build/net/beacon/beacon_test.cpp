@@ -180,7 +180,7 @@ TEST_F(BeaconTest, PacketsArriveWholeAcrossPieceBoundaries) {
   g_api.hangup(NetCommSession(to));
 }
 
-// Many packets from one station, small ones after long ones (two pieces, so slower to collect),
+// Many packets from one station, small ones after the longest (five pieces, slower to collect),
 // with every core kept busy: each arrives after the one sent before it.
 TEST_F(BeaconTest, PacketsFromOneSenderArriveInTheOrderSent) {
   Open();
@@ -188,15 +188,15 @@ TEST_F(BeaconTest, PacketsFromOneSenderArriveInTheOrderSent) {
   g_api.address(&me);
   std::atomic<bool> stop{false};
   std::vector<std::thread> load;
-  unsigned cores = std::max(2u, std::thread::hardware_concurrency() / 2);
+  unsigned cores = std::max(2u, 2 * std::thread::hardware_concurrency());
   for (unsigned i = 0; i < cores; ++i)
     load.emplace_back([&stop] {
       volatile uint64_t x = 0;
       while (!stop) x = x * 6364136223846793005ull + 1;
     });
-  constexpr int kPackets = 200;
+  constexpr int kPackets = 120;
   for (int i = 0; i < kPackets; ++i) {
-    size_t size = i % 3 == 0 ? 31990 : (i % 3 == 1 ? 2 : 16100);
+    size_t size = i % 2 == 0 ? 65535 - 8 : 2;
     std::vector<uint8_t> payload = Pattern(size, i);
     payload[0] = static_cast<uint8_t>(i);
     payload[1] = static_cast<uint8_t>(i >> 8);
