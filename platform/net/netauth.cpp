@@ -14,7 +14,6 @@
 
 namespace pf::net {
 
-void StartCrypto() { OPENSSL_init_crypto(0, nullptr); }
 
 Mac Hmac(const std::vector<uint8_t>& key, const std::vector<std::pair<const void*, size_t>>& parts) {
   std::vector<uint8_t> data;
@@ -31,6 +30,15 @@ Mac Hmac(const std::vector<uint8_t>& key, const std::vector<std::pair<const void
 bool MacEqual(const uint8_t* a, const uint8_t* b) { return CRYPTO_memcmp(a, b, 32) == 0; }
 
 bool RandomBytes(uint8_t* out, size_t n) { return RAND_bytes(out, static_cast<int>(n)) == 1; }
+
+void StartCrypto() {
+  // The library starts in steps (its configuration and providers on first use), each of which
+  // may register clean-up: one code and a few random bytes run every step the sessions use.
+  OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr);
+  uint8_t bytes[16];
+  RandomBytes(bytes, sizeof bytes);
+  Hmac(std::vector<uint8_t>(bytes, bytes + sizeof bytes), {{bytes, sizeof bytes}});
+}
 
 bool LoadNetworkKey(const std::string& path, std::vector<uint8_t>& key, std::string& why) {
   key.clear();

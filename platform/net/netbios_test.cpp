@@ -389,6 +389,28 @@ TEST_F(NetbiosTest, AnotherStationsNameIsInUse) {
   EXPECT_EQ(Add("TAKEN"), NRC_GOODRET);
 }
 
+// A station that ends while messages keep coming: its session readers are stopped before the
+// process's clean-up, and it ends with its own status.
+TEST_F(NetbiosTest, AStationEndsCleanlyWhileMessagesArrive) {
+  pftest::TempDir dir;
+  dir.mkdir("a");
+  ASSERT_EQ(Reset(), NRC_GOODRET);
+  ASSERT_EQ(Add("STREAMER"), NRC_GOODRET);
+  for (int round = 0; round < 3; ++round) {
+    Child server = StartStation({"serve-exit", "LEAVER", "20"},
+                                StationEnv(dir, "a", pftest::LayerHome() + "/netkey", "020000000031"));
+    ASSERT_EQ(ReadLine(server.out), "ready");
+    UCHAR lsn = 0;
+    ASSERT_EQ(Call("STREAMER", "LEAVER", lsn), NRC_GOODRET);
+    std::vector<UCHAR> block(60000, 'x');
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < 3000 && Send(lsn, block) == NRC_GOODRET) {
+    }
+    Hangup(lsn);
+    EXPECT_EQ(Finish(server), 0) << "round " << round;
+  }
+}
+
 // Two stations in network namespaces of their own, joined by a virtual link: each binds and calls
 // only its own address.
 TEST_F(NetbiosTest, StationsInNetworkNamespaces) {

@@ -2,12 +2,16 @@
 //   pfnet_station serve NAME        adds NAME, takes one call, prints each message it receives on a
 //                                   line of its own, and ends when the caller hangs up (status: the
 //                                   last return code)
+//   pfnet_station serve-exit NAME COUNT
+//                                   adds NAME, takes one call, receives COUNT messages and ends the
+//                                   process at once (exit) while the caller keeps sending
 //   pfnet_station call NAME CALLED TEXT...
 //                                   adds NAME, calls CALLED, sends each TEXT as a message and hangs
 //                                   up (status: the first failing return code, else 0)
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -56,6 +60,25 @@ int main(int argc, char** argv) {
       std::printf("%.*s\n", static_cast<int>(r.ncb_length), reinterpret_cast<char*>(buf));
       std::fflush(stdout);
     }
+  }
+  if (std::strcmp(argv[1], "serve-exit") == 0 && argc >= 4) {
+    NCB l{};
+    PadName(l.ncb_name, argv[2]);
+    std::memset(l.ncb_callname, ' ', NCBNAMSZ);
+    l.ncb_callname[0] = '*';
+    std::printf("ready\n");
+    std::fflush(stdout);
+    if (UCHAR rc = Cmd(l, NCBLISTEN)) return rc;
+    static UCHAR buf[65536];
+    for (int i = 0, n = std::atoi(argv[3]); i < n; ++i) {
+      NCB r{};
+      r.ncb_lsn = l.ncb_lsn;
+      r.ncb_buffer = buf;
+      r.ncb_length = sizeof buf - 1;
+      if (UCHAR rc = Cmd(r, NCBRECV)) return rc;
+    }
+    // The session's reader is still taking messages (and checking their codes) as the process ends.
+    std::exit(0);
   }
   if (std::strcmp(argv[1], "call") == 0 && argc >= 4) {
     NCB c{};
