@@ -680,6 +680,7 @@ void Close() {
   // Records may still be posted by wait threads that passed their check before `stopping`: the
   // cancels are repeated until no record is left. A cancel of a block no longer pending does
   // nothing.
+  bool layerGone = false;
   for (;;) {
     std::vector<NCB*> pending;
     std::vector<HANDLE> threads;
@@ -693,13 +694,16 @@ void Close() {
       NCB x{};
       x.ncb_command = NCBCANCEL;
       x.ncb_buffer = reinterpret_cast<UCHAR*>(ncb);  // only its address: the record may be gone
-      Netbios(&x);
+      if (Netbios(&x) == NRC_SYSTEM) layerGone = true;
     }
+    // The process is ending and the network layer went first: its commands never complete, and
+    // the wait threads stay where they are until the process is gone.
+    if (layerGone) break;
     for (HANDLE h : threads) WaitForSingleObject(h, 20);
   }
   // Every record is gone; its thread may still be on its way out of this module.
   std::vector<HANDLE> threads;
-  {
+  if (!layerGone) {
     std::lock_guard<std::mutex> g(t.recordsLock);
     threads.swap(t.threads);
   }
