@@ -166,4 +166,46 @@ TEST_F(ScatterLibrary, ReportsFromStationsThatHoldNoJobAreDropped) {
   EXPECT_EQ(Proc<int (*)()>("_InternalWaitForOtherProcessToFinish")(), 2) << "no job was ever given out";
 }
 
+// Uninstalling closes the transport (its name leaves the table) and unloads it; installing again
+// loads and opens it afresh, in the same process.
+TEST_F(ScatterLibrary, UninstallingUnloadsTheTransportAndInstallsAgain) {
+  pftest::TempDir dir;
+  dir.mkdir("ctl");
+  tToolCallbacks server{}, local{};
+  server.version = local.version = TOOL_CALLBACKS_VERSION;
+  local.ReportMessage = &LibLocalMessage;
+  std::string ctl = "C:" + dir.host("ctl");
+  for (char& c : ctl)
+    if (c == '/') c = '\\';
+  auto install = Proc<int (*)(DWORD, const char*, tToolCallbacks*, tToolCallbacks*)>("_InternalInstall");
+  auto uninstall = Proc<int (*)()>("_InternalUninstall");
+  auto answers = [] {
+    NCB c{};
+    c.ncb_command = NCBCALL;
+    std::memcpy(c.ncb_name, "PROBESTATION    ", 16);
+    std::memcpy(c.ncb_callname, "020000005f01    ", 16);
+    c.ncb_rto = c.ncb_sto = 2;
+    if (Netbios(&c) != NRC_GOODRET) return false;
+    NCB h{};
+    h.ncb_command = NCBHANGUP;
+    h.ncb_lsn = c.ncb_lsn;
+    Netbios(&h);
+    return true;
+  };
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(install(0, ctl.c_str(), &server, &local), 2) << round;
+    // A name of the test's own, added after the installation's reset of the adapters.
+    NCB add{};
+    add.ncb_command = NCBADDNAME;
+    std::memcpy(add.ncb_name, "PROBESTATION    ", 16);
+    UCHAR added = Netbios(&add);
+    ASSERT_TRUE(added == NRC_GOODRET || added == NRC_DUPNAME);
+    EXPECT_NE(GetModuleHandleA("beacon.DLL"), nullptr);
+    EXPECT_TRUE(answers()) << round;
+    EXPECT_EQ(uninstall(), 2);
+    EXPECT_EQ(GetModuleHandleA("beacon.DLL"), nullptr) << "the transport stays loaded";
+    EXPECT_FALSE(answers()) << "the station's name outlived the uninstallation";
+  }
+}
+
 }  // namespace
