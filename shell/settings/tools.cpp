@@ -2,6 +2,7 @@
 #include "tools.h"
 
 #include <cstdio>
+#include <string>
 
 namespace atrium::Tools {
 namespace {
@@ -13,6 +14,12 @@ const char kTlExpandError[] = "Error expanding arguments, 128 characters maximum
 std::string TlField(const std::string& text) { return text.empty() ? "^" : text; }
 
 void TlError(const std::string& text) { MessageBoxA(nullptr, text.c_str(), "Error", MB_OK | MB_ICONEXCLAMATION); }
+
+// A tool's INI value: program, arguments, initial directory, menu text and the preferred flag.
+std::string TlValue(const ToolRec& t) {
+  return TlField(t.program) + "," + TlField(t.arguments) + "," + TlField(t.initialDir) + "," + TlField(t.menuText) +
+         "," + (t.preferred ? "1" : "0");
+}
 
 std::vector<std::string> TlSplitCommas(const std::string& value) {
   std::vector<std::string> fields;
@@ -38,7 +45,7 @@ int LoadTools(const std::string& iniPath) {
   for (int n = 0; n < total && n < kMaxTools; ++n) {
     char key[16];
     std::snprintf(key, sizeof key, "Tool%02d", n);
-    char value[513] = {};
+    char value[kIniValueChars + 1] = {};
     GetPrivateProfileStringA("Tools", key, "", value, sizeof value, iniPath.c_str());
     std::vector<std::string> f = TlSplitCommas(value);
     f.resize(5);
@@ -59,13 +66,12 @@ void SaveTools(const std::string& iniPath) {
   char total[16];
   std::snprintf(total, sizeof total, "%0d", static_cast<int>(g_tlTable.size()));
   WritePrivateProfileStringA("Tools", "Total", total, iniPath.c_str());
-  for (size_t n = 0; n < g_tlTable.size(); ++n) {
-    const ToolRec& t = g_tlTable[n];
+  for (size_t n = 0; n < static_cast<size_t>(kMaxTools); ++n) {
     char key[16];
     std::snprintf(key, sizeof key, "Tool%02zu", n);
-    const std::string value = TlField(t.program) + "," + TlField(t.arguments) + "," + TlField(t.initialDir) + "," +
-                              TlField(t.menuText) + "," + (t.preferred ? "1" : "0");
-    WritePrivateProfileStringA("Tools", key, value.c_str(), iniPath.c_str());
+    // The lines of tools deleted since go with them.
+    WritePrivateProfileStringA("Tools", key, n < g_tlTable.size() ? TlValue(g_tlTable[n]).c_str() : nullptr,
+                               iniPath.c_str());
   }
 }
 
@@ -75,6 +81,15 @@ std::string RefusedField(const ToolRec& tool) {
       {"Initial Directory", &tool.initialDir}};
   for (const auto& f : fields)
     if (f.second->find_first_of(",^") != std::string::npos) return f.first;
+  return {};
+}
+
+std::string RefusedTool(const ToolRec& tool) {
+  const std::string name = "Tool \"" + tool.menuText + "\": ";
+  const std::string field = RefusedField(tool);
+  if (!field.empty()) return name + "the " + field + " may not contain \",\" or \"^\".";
+  if (TlValue(tool).size() > kIniValueChars)
+    return name + "its fields are too long together (" + std::to_string(kIniValueChars) + " characters at most).";
   return {};
 }
 

@@ -13,7 +13,8 @@ namespace atrium::Tools {
 
 constexpr int kMaxTools = 32;
 constexpr UINT kFirstToolId = 815;
-constexpr size_t kFieldChars = 260;
+constexpr size_t kFieldChars = 260;  // with the terminating NUL: 259 characters of text
+constexpr size_t kIniValueChars = 512;  // of a tool's INI line, read back
 
 struct ToolRec {
   std::string program, arguments, menuText, initialDir;
@@ -60,5 +61,22 @@ std::string QuoteArgv(const std::vector<std::string>& argv);
 bool Launch(const ToolRec& tool, const ArgumentRecord& args, const std::string* extra);
 bool RunTool(UINT id, const ArgumentRecord& args);
 bool RunPreferredEditor(const std::string& file, const ArgumentRecord& args);
+
+// The File menu's Open while a preferred editor is set: the open-file dialog for an existing
+// source file ("C++ Files (*.CPP)" first, default extension "CPP"). False when cancelled.
+bool AskSourceFile(HWND owner, std::string* path);
+
+// The "Tool Settings" dialog (template 813) over the tool table, then the Tools menu's items put
+// anew. OK keeps the changes and writes [Tools] of `iniPath`; Cancel puts the table back as it
+// was. True for OK.
+bool RunSettings(HWND owner, HMENU toolsMenu, const std::string& iniPath);
+INT_PTR CALLBACK SettingsDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);
+// The tool a new entry of the dialog makes of a chosen file: the full path as the program (only
+// the file's name when it begins with ".", an extension), the name without its extension as the
+// menu text with the first letter in upper case and the rest in lower case.
+ToolRec ToolForFile(const std::string& path);
+// Why the dialog cannot keep a tool ("" when it can): a field holding "," or "^", or fields too
+// long together for the 512 characters an INI line is read back with.
+std::string RefusedTool(const ToolRec& tool);
 
 }  // namespace atrium::Tools

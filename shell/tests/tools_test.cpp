@@ -1,9 +1,19 @@
 // The Tools menu's user tools: their INI lines both ways, the argument macros and the argument
-// vector a tool is started with (values never split, associations from the registry).
+// vector a tool is started with (values never split, associations from the registry), and the
+// "Tool Settings" dialog as a user works it.
 #include <windows.h>
+
+#include <dlgs.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "childwin.h"
+#include "pfi/uidriver.h"
+#include "pfi/uidriver_dialog.h"
 #include "pftest.h"
 #include "tools.h"
 
@@ -172,6 +182,302 @@ TEST(UserTools, ALaunchedToolReceivesItsArgumentsOneByOne) {
   EXPECT_STREQ(before, after);
   Sleep(100);
   EXPECT_FALSE(other.exists("never.txt"));
+}
+
+// ---- The "Tool Settings" dialog ----
+
+class ToolSettings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "Peerline Tool Settings Test Main";
+    RegisterClassA(&wc);
+    main_ = CreateWindowExA(0, wc.lpszClassName, "Main", WS_POPUP | WS_VISIBLE, 0, 0, 1024, 60, nullptr, nullptr,
+                            nullptr, nullptr);
+    ChildWin::Init(main_, nullptr);
+    menu_ = CreatePopupMenu();
+    AppendMenuA(menu_, MF_STRING, 860, "&Seedwright");
+    AppendMenuA(menu_, MF_STRING, 861, "&Hookwright");
+    AppendMenuA(menu_, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(menu_, MF_STRING, 249, "Se&ttings...");
+    ini_ = dir_.win("qov.ini");
+  }
+  void TearDown() override {
+    DestroyMenu(menu_);
+    DestroyWindow(main_);
+    pf::uidriver::Pump();
+    Tools::Table().clear();
+  }
+  std::string Value(const char* key) const {
+    char value[600] = "(none)";
+    GetPrivateProfileStringA("Tools", key, "(none)", value, sizeof value, ini_.c_str());
+    return value;
+  }
+  std::vector<std::string> MenuTexts() const {
+    std::vector<std::string> out;
+    for (int i = 0; i < GetMenuItemCount(menu_); ++i) {
+      char text[300] = {};
+      GetMenuStringA(menu_, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+      out.push_back(std::to_string(GetMenuItemID(menu_, i)) + " " + text);
+    }
+    return out;
+  }
+  HWND main_ = nullptr;
+  HMENU menu_ = nullptr;
+  pftest::TempDir dir_;
+  std::string ini_;
+};
+
+std::string ItemText(HWND dlg, int id) {
+  char text[300] = {};
+  GetDlgItemTextA(dlg, id, text, sizeof text);
+  return text;
+}
+
+std::vector<std::string> ListRows(HWND dlg) {
+  std::vector<std::string> rows;
+  HWND list = GetDlgItem(dlg, 801);
+  const int n = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
+  for (int i = 0; i < n; ++i) {
+    char text[300] = {};
+    SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    rows.push_back(text);
+  }
+  return rows;
+}
+
+int Selected(HWND dlg) { return static_cast<int>(SendDlgItemMessageA(dlg, 801, LB_GETCURSEL, 0, 0)); }
+
+// Types into a field of the dialog as a user does: the field focused, its text selected, the keys.
+void TypeInto(HWND dlg, int id, const std::string& text) {
+  HWND edit = GetDlgItem(dlg, id);
+  SetFocus(edit);
+  SendMessageA(edit, EM_SETSEL, 0, -1);
+  if (text.empty())
+    pf::uidriver::PressKey(VK_DELETE);
+  else
+    pf::uidriver::TypeKeys(text);
+}
+
+// The "Add" file dialog answered with a name typed into its name box.
+void AnswerAdd(const std::string& name) {
+  pf::uidriver::AnswerDialog("Add", [name](HWND add) {
+    SetDlgItemTextA(add, edt1, name.c_str());
+    pf::uidriver::ClickItem(add, IDOK);
+  });
+}
+
+void ClickRow(HWND dlg, int row) {
+  HWND list = GetDlgItem(dlg, 801);
+  RECT r{};
+  SendMessageA(list, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
+  pf::uidriver::Click(pf::uidriver::ClientPoint(list, r.left + 4, (r.top + r.bottom) / 2));
+  pf::uidriver::Pump();
+}
+
+// From no tools: two programs added (the second after an edit, so the dialog asks first, and a
+// Cancel there adds nothing), an extension added and deleted, fields typed, the preferred mark
+// moved, the order changed; OK writes [Tools] and puts the menu items anew.
+TEST_F(ToolSettings, AddEditMoveDeleteAndOkWritesTheIniAndTheMenu) {
+  dir_.write("bin/EDITOR.EXE", "x");
+  dir_.write("bin/make.BAT", "x");
+  // Lines of an earlier table: the keys past the new count go.
+  WritePrivateProfileStringA("Tools", "Total", "0", ini_.c_str());
+  WritePrivateProfileStringA("Tools", "Tool02", "C:\\OLD.EXE,^,^,Old,0", ini_.c_str());
+  ASSERT_EQ(Tools::LoadTools(ini_), 0);
+  pf::uidriver::DialogSession dialogs;
+  pf::uidriver::Session boxes;
+  std::vector<std::string> asked;
+  auto record = [&asked](int answer) {
+    return [&asked, answer](const std::string& caption, const std::string& text, UINT) {
+      asked.push_back(caption + ": " + text);
+      return answer;
+    };
+  };
+  const char* keep = getenv("ATRIUM_SNAPSHOT_DIR");
+  const std::string shots = keep ? std::string(keep) : dir_.host();
+  bool snapped = false;
+  pf::uidriver::AnswerDialog("Tool Settings", [&](HWND dlg) {
+    // No tools: the list and the fields empty, nothing but Add and OK to act on.
+    EXPECT_TRUE(ListRows(dlg).empty());
+    for (int id : {811, 808, 810, 809, 806, 802, 803, 804}) EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg, id))) << id;
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dlg, 805)));
+
+    AnswerAdd(dir_.win("bin\\EDITOR.EXE"));
+    pf::uidriver::ClickItem(dlg, 805);
+    EXPECT_EQ(ListRows(dlg), (std::vector<std::string>{"Editor"}));
+    EXPECT_EQ(ItemText(dlg, 811), dir_.win("bin\\EDITOR.EXE"));
+    EXPECT_EQ(ItemText(dlg, 810), "Editor");
+    EXPECT_EQ(ItemText(dlg, 808), "");
+    EXPECT_EQ(IsDlgButtonChecked(dlg, 806), BST_UNCHECKED);
+    TypeInto(dlg, 808, "-f $Q");
+    TypeInto(dlg, 809, "C:\\WORK");
+    EXPECT_EQ(Tools::Table()[0].arguments, "-f $Q");  // typing goes into the tool at once
+
+    // The current tool was edited: Add asks first; Cancel adds nothing, OK adds.
+    pf::uidriver::AnswerMessageBox("Warning", "", record(IDCANCEL));
+    AnswerAdd(dir_.win("bin\\make.BAT"));
+    pf::uidriver::ClickItem(dlg, 805);
+    EXPECT_EQ(ListRows(dlg).size(), 1u);
+    pf::uidriver::AnswerMessageBox("Warning", "", record(IDOK));
+    AnswerAdd(dir_.win("bin\\make.BAT"));
+    pf::uidriver::ClickItem(dlg, 805);
+    EXPECT_EQ(ListRows(dlg), (std::vector<std::string>{"Editor", "Make"}));
+    EXPECT_EQ(Selected(dlg), 1);
+    // Not edited since: no question. An extension typed as the name: the program is the
+    // extension alone.
+    AnswerAdd(".txq");
+    pf::uidriver::ClickItem(dlg, 805);
+    EXPECT_EQ(ListRows(dlg), (std::vector<std::string>{"Editor", "Make", ".txq"}));
+    EXPECT_EQ(ItemText(dlg, 811), ".txq");
+    // Delete takes it; the tool above becomes current.
+    pf::uidriver::ClickItem(dlg, 804);
+    EXPECT_EQ(ListRows(dlg), (std::vector<std::string>{"Editor", "Make"}));
+    EXPECT_EQ(Selected(dlg), 1);
+    EXPECT_EQ(ItemText(dlg, 810), "Make");
+
+    // The menu text typed shows in the list at once.
+    TypeInto(dlg, 810, "Build it");
+    EXPECT_EQ(ListRows(dlg), (std::vector<std::string>{"Editor", "Build it"}));
+    // The preferred mark: one tool at most.
+    pf::uidriver::ClickItem(dlg, 806);
+    EXPECT_TRUE(Tools::Table()[1].preferred);
+    ClickRow(dlg, 0);
+    EXPECT_EQ(Selected(dlg), 0);
+    EXPECT_EQ(ItemText(dlg, 808), "-f $Q");
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg, 802)));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dlg, 803)));
+    pf::uidriver::AnswerMessageBox("Warning", "", record(IDOK));
+    pf::uidriver::ClickItem(dlg, 806);
+    EXPECT_EQ(Tools::CountPreferred(), 1);
+    EXPECT_TRUE(Tools::Table()[0].preferred);
+    if (!snapped) {
+      pf::uidriver::Pump();
+      snapped = pf::uidriver::SnapshotScreen(shots + "/tool-settings.png");
+    }
+    // Move Down: the current tool goes below and stays current.
+    pf::uidriver::ClickItem(dlg, 803);
+    EXPECT_EQ(ListRows(dlg), (std::vector<std::string>{"Build it", "Editor"}));
+    EXPECT_EQ(Selected(dlg), 1);
+    EXPECT_EQ(IsDlgButtonChecked(dlg, 806), BST_CHECKED);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg, 803)));
+    pf::uidriver::ClickItem(dlg, IDOK);
+  });
+  EXPECT_TRUE(Tools::RunSettings(main_, menu_, ini_));
+  EXPECT_TRUE(snapped);
+  EXPECT_EQ(asked, (std::vector<std::string>{"Warning: Overwrite current tool information ?",
+                                             "Warning: Overwrite current tool information ?",
+                                             "Warning: More than one preferred editor detected. Others will be ignored."}));
+  EXPECT_EQ(Value("Total"), "2");
+  EXPECT_EQ(Value("Tool00"), dir_.win("bin\\make.BAT") + ",^,^,Build it,0");
+  EXPECT_EQ(Value("Tool01"), dir_.win("bin\\EDITOR.EXE") + ",-f $Q,C:\\WORK,Editor,1");
+  EXPECT_EQ(Value("Tool02"), "(none)");
+  EXPECT_EQ(MenuTexts(), (std::vector<std::string>{"860 &Seedwright", "861 &Hookwright", "815 Build it", "816 Editor",
+                                                   "0 ", "249 Se&ttings..."}));
+  // Read back, the same tools.
+  ASSERT_EQ(Tools::LoadTools(ini_), 2);
+  EXPECT_EQ(Tools::Table()[1].initialDir, "C:\\WORK");
+  EXPECT_TRUE(Tools::Table()[1].preferred);
+  EXPECT_TRUE(boxes.Unanswered().empty());
+  EXPECT_TRUE(dialogs.Unanswered().empty());
+}
+
+// Cancel puts the table back as it was and writes nothing; a tool that could not be read back as
+// it stands keeps OK from closing; at 32 tools Add says so and opens no file dialog.
+TEST_F(ToolSettings, CancelRestoresRefusedToolsKeepTheDialogAndTheLimit) {
+  WritePrivateProfileStringA("Tools", "Total", "2", ini_.c_str());
+  WritePrivateProfileStringA("Tools", "Tool00", "C:\\A.EXE,-a,^,Alpha,1", ini_.c_str());
+  WritePrivateProfileStringA("Tools", "Tool01", "C:\\B.EXE,^,^,Beta,0", ini_.c_str());
+  ASSERT_EQ(Tools::LoadTools(ini_), 2);
+  Tools::InsertMenuItems(menu_);
+  const std::string before = dir_.read("qov.ini");
+  pf::uidriver::DialogSession dialogs;
+  pf::uidriver::Session boxes;
+  pf::uidriver::AnswerDialog("Tool Settings", [&](HWND dlg) {
+    EXPECT_EQ(ListRows(dlg), (std::vector<std::string>{"Alpha", "Beta"}));
+    EXPECT_EQ(Selected(dlg), 0);
+    EXPECT_EQ(ItemText(dlg, 811), "C:\\A.EXE");
+    EXPECT_EQ(IsDlgButtonChecked(dlg, 806), BST_CHECKED);
+    TypeInto(dlg, 810, "Changed");
+    pf::uidriver::ClickItem(dlg, 804);
+    pf::uidriver::ClickItem(dlg, 804);
+    EXPECT_TRUE(ListRows(dlg).empty());
+    EXPECT_TRUE(Tools::Table().empty());
+    pf::uidriver::ClickItem(dlg, IDCANCEL);
+  });
+  EXPECT_FALSE(Tools::RunSettings(main_, menu_, ini_));
+  ASSERT_EQ(Tools::Table().size(), 2u);
+  EXPECT_EQ(Tools::Table()[0].menuText, "Alpha");
+  EXPECT_TRUE(Tools::Table()[0].preferred);
+  EXPECT_EQ(Tools::Table()[1].program, "C:\\B.EXE");
+  EXPECT_EQ(dir_.read("qov.ini"), before);
+  EXPECT_EQ(GetMenuItemCount(menu_), 6);
+
+  // A "," in a field: OK shows why and the dialog stays with that tool current; mended, OK ends.
+  std::string refused;
+  pf::uidriver::AnswerMessageBox("Error", "", [&](const std::string&, const std::string& text, UINT) {
+    refused = text;
+    return IDOK;
+  });
+  pf::uidriver::AnswerDialog("Tool Settings", [&](HWND dlg) {
+    ClickRow(dlg, 1);
+    TypeInto(dlg, 808, "-x a,b");
+    ClickRow(dlg, 0);
+    pf::uidriver::ClickItem(dlg, IDOK);
+    EXPECT_TRUE(IsWindow(dlg));
+    EXPECT_EQ(Selected(dlg), 1);
+    EXPECT_EQ(ItemText(dlg, 808), "-x a,b");
+    TypeInto(dlg, 808, "-x a b");
+    pf::uidriver::ClickItem(dlg, IDOK);
+  });
+  EXPECT_TRUE(Tools::RunSettings(main_, menu_, ini_));
+  EXPECT_EQ(refused, "Tool \"Beta\": the Arguments may not contain \",\" or \"^\".");
+  EXPECT_EQ(Value("Tool01"), "C:\\B.EXE,-x a b,^,Beta,0");
+  // Fields too long together for the line the INI is read back with.
+  EXPECT_EQ(Tools::RefusedTool({std::string(259, 'p'), std::string(246, 'a'), "M", "", false}), "");
+  EXPECT_EQ(Tools::RefusedTool({std::string(259, 'p'), std::string(247, 'a'), "M", "", false}),
+            "Tool \"M\": its fields are too long together (512 characters at most).");
+
+  // 32 tools: Add refuses.
+  Tools::Table().assign(32, Tools::ToolRec{"C:\\T.EXE", "", "T", "", false});
+  std::string limit;
+  pf::uidriver::AnswerMessageBox("Error", "", [&](const std::string&, const std::string& text, UINT) {
+    limit = text;
+    return IDOK;
+  });
+  pf::uidriver::AnswerDialog("Tool Settings", [&](HWND dlg) {
+    EXPECT_EQ(ListRows(dlg).size(), 32u);
+    pf::uidriver::ClickItem(dlg, 805);
+    pf::uidriver::ClickItem(dlg, IDOK);
+  });
+  EXPECT_TRUE(Tools::RunSettings(main_, menu_, ini_));
+  EXPECT_EQ(limit, "Maximum number of tools reached.");
+  EXPECT_EQ(Value("Total"), "32");
+  EXPECT_EQ(GetMenuItemCount(menu_), 4 + 32);
+  EXPECT_TRUE(boxes.Unanswered().empty());
+  EXPECT_TRUE(dialogs.Unanswered().empty());
+}
+
+TEST(UserTools, ANewToolIsNamedAfterItsFile) {
+  struct Row {
+    const char* path;
+    const char* program;
+    const char* menu;
+  };
+  const Row rows[] = {
+      {"C:\\TOOLS\\GREP.EXE", "C:\\TOOLS\\GREP.EXE", "Grep"},
+      {"C:\\x\\my.tool.bat", "C:\\x\\my.tool.bat", "My.tool"},
+      {"C:\\x\\.txt", ".txt", ".txt"},
+      {"C:\\x\\README", "C:\\x\\README", "Readme"},
+  };
+  for (const Row& r : rows) {
+    const Tools::ToolRec t = Tools::ToolForFile(r.path);
+    EXPECT_EQ(t.program, r.program) << r.path;
+    EXPECT_EQ(t.menuText, r.menu) << r.path;
+    EXPECT_EQ(t.arguments + t.initialDir, "") << r.path;
+    EXPECT_FALSE(t.preferred) << r.path;
+  }
 }
 
 }  // namespace
