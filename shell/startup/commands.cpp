@@ -41,6 +41,26 @@ void EndCurrentTurn() {
   Trace("turn ended for a build");
 }
 
+// What the Tools entries' argument macros stand for now: the editor's current file and the
+// project's directory and name.
+Tools::ArgumentRecord ToolArguments() {
+  Tools::ArgumentRecord args;
+  char text[MAX_PATH + 1] = {};
+  PlugInGetCurTextFile(text, MAX_PATH);
+  args.currentFile = text;
+  args.projectOpen = g.projectOpen != 0;
+  if (const char* dir = GETPROJECTDIRECTORY()) {
+    args.projectDir = dir;
+    if (!args.projectDir.empty() && args.projectDir.back() != '\\') args.projectDir += '\\';
+  }
+  if (args.projectOpen) {
+    char name[MAX_PATH + 1] = {};
+    GETPROJECTNAME(name);
+    args.projectName = name;
+  }
+  return args;
+}
+
 bool JavaSessionActive() { return g.javaSession && g.programLoaded && g.debugActive; }
 
 LRESULT ServicesCommand(HWND hwnd, UINT id, WPARAM wp, LPARAM lp) {
@@ -222,11 +242,16 @@ LRESULT MainWnd::OnWmCommand(HWND hwnd, WPARAM wp, LPARAM lp) {
     return 0;
   }
   ExitCommand(hwnd, id);
-  if ((id >= 1000 && id <= 10000) || id == 238) {
-    // With a preferred editor among the tools, 1100 belongs to the Tools module; that road is not
-    // taken yet, so every Open goes to the services.
-    return ServicesCommand(hwnd, id, wp, lp);
+  if (id == 1100 && Tools::CountPreferred() != 0) {
+    // With a preferred editor among the tools, Open is the Tools module's: the chosen source file
+    // goes to that editor, and the services never see the command.
+    Step("open in the preferred editor", id);
+    std::string file;
+    if (Tools::AskSourceFile(hwnd, &file) && Tools::RunPreferredEditor(file, ToolArguments()))
+      Trace("preferred editor started for %s", file.c_str());
+    return 0;
   }
+  if ((id >= 1000 && id <= 10000) || id == 238) return ServicesCommand(hwnd, id, wp, lp);
   if (id >= 320 && id <= 328) {
     std::string program;
     if (Options::RecentExeById(id, &program)) {
@@ -352,6 +377,7 @@ void MainWnd::OnCommand(HWND hwnd, UINT id, UINT code) {
       return;
     case 249:
       Step("Tools settings", id);
+      Tools::RunSettings(hwnd, g.subMenus[5], Options::IniPath());
       return;
     case 250:
     case 251: {
@@ -500,21 +526,7 @@ void MainWnd::OnCommand(HWND hwnd, UINT id, UINT code) {
   // Every Tools entry (815 to 846, one for each of the 32 tools).
   if (id >= 815 && id <= 846) {
     Step("Tools entry", id);
-    Tools::ArgumentRecord args;
-    char text[MAX_PATH + 1] = {};
-    PlugInGetCurTextFile(text, MAX_PATH);
-    args.currentFile = text;
-    args.projectOpen = g.projectOpen != 0;
-    if (const char* dir = GETPROJECTDIRECTORY()) {
-      args.projectDir = dir;
-      if (!args.projectDir.empty() && args.projectDir.back() != '\\') args.projectDir += '\\';
-    }
-    if (args.projectOpen) {
-      char name[MAX_PATH + 1] = {};
-      GETPROJECTNAME(name);
-      args.projectName = name;
-    }
-    if (Tools::RunTool(id, args)) Trace("tool %u started", id);
+    if (Tools::RunTool(id, ToolArguments())) Trace("tool %u started", id);
     return;
   }
   if (g.loopEditing || g.currentViewKind == 17) {

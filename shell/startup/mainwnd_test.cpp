@@ -3,6 +3,7 @@
 // from a fatal command error, closing, private messages and a second program's message through the
 // desktop. The shell starts once for the whole program; the stand-ins record what they receive.
 #include <windows.h>
+#include <dlgs.h>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@
 #include "pftest.h"
 #include "options.h"
 #include "shell.h"
+#include "tools.h"
 #include "workspace_sets.h"
 #include "flipfocus.h"
 
@@ -283,8 +285,8 @@ TEST_F(Shell, OnCommandTableRows) {
   for (const Route& r : rows) {
     pf::uidriver::DialogSession dialogs;
     bool asked = false;
-    if (r.id == 718 || r.id == 259)  // they open a dialog, which is cancelled
-      pf::uidriver::AnswerDialog(r.id == 718 ? "Debugger Interface" : "Environment Settings", [&](HWND dlg) {
+    if (r.id == 718 || r.id == 259 || r.id == 249)  // they open a dialog, which is cancelled
+      pf::uidriver::AnswerDialog(r.id == 718 ? "Debugger Interface" : r.id == 249 ? "Tool Settings" : "Environment Settings", [&](HWND dlg) {
         asked = true;
         pf::uidriver::ClickItem(dlg, IDCANCEL);
       });
@@ -298,7 +300,7 @@ TEST_F(Shell, OnCommandTableRows) {
     Command(r.id);
     EXPECT_TRUE(Has(TraceLines(), "command " + std::to_string(r.id) + ": " + r.expected)) << r.id;
     EXPECT_TRUE(dialogs.Unanswered().empty()) << r.id;  // no other row opens a dialog
-    if (r.id == 718 || r.id == 259 || r.id == 255) EXPECT_TRUE(asked) << r.id;
+    if (r.id == 718 || r.id == 259 || r.id == 255 || r.id == 249) EXPECT_TRUE(asked) << r.id;
   }
   EXPECT_EQ(atrium::Workspace::Name(atrium::Workspace::CurrentNumber()), "Renamed set");
   {
@@ -328,6 +330,72 @@ TEST_F(Shell, OnCommandTableRows) {
   Command(777);
   g.loopEditing = 0;
   EXPECT_TRUE(Has(TraceLines(), "command 777: default processing"));
+}
+
+// File / Open (1100): without a preferred editor among the tools the services take it; with one,
+// the shell asks for an existing source file itself and starts that editor with the file as its
+// last argument, the services never seeing the command; a cancel starts nothing.
+TEST_F(Shell, FileOpenGoesToThePreferredEditorWhenThereIsOne) {
+  namespace Tools = atrium::Tools;
+  Tools::Table().clear();
+  {
+    pf::uidriver::DialogSession dialogs;
+    Command(1100);
+    EXPECT_TRUE(Has(Calls(), "concierge: OldIDEWndProc WM_COMMAND 1100"));
+    EXPECT_TRUE(dialogs.Unanswered().empty());
+  }
+  char before[MAX_PATH] = {};
+  GetCurrentDirectoryA(sizeof before, before);
+  pftest::TempDir dir;
+  dir.write("src/hello.CPP", "int main() { return 0; }\n");
+  const std::string peer = pf::ToWindows(pftest::ProgramDir() + "/atrium_peer");
+  Tools::Table() = {{"C:\\NOT\\THIS.EXE", "", "Other", "", false},
+                    {peer, "args " + dir.win("args.txt") + " -e", "Editor", "", true}};
+  pf::uidriver::DialogSession dialogs;
+  pf::uidriver::Session boxes;
+  std::vector<std::string> types;
+  int firstType = -1;
+  std::string refused;
+  pf::uidriver::AnswerMessageBox("Open", "", [&](const std::string&, const std::string& text, UINT) {
+    refused = text;
+    return IDOK;
+  });
+  pf::uidriver::AnswerDialog("Open", [&](HWND dlg) {
+    HWND combo = GetDlgItem(dlg, cmb1);
+    for (int i = 0; i < static_cast<int>(SendMessageA(combo, CB_GETCOUNT, 0, 0)); ++i) {
+      char text[100] = {};
+      SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+      types.push_back(text);
+    }
+    firstType = static_cast<int>(SendMessageA(combo, CB_GETCURSEL, 0, 0));
+    // The file must exist; a name without extension takes "CPP".
+    SetDlgItemTextA(dlg, edt1, dir.win("src\\missing.cpp").c_str());
+    pf::uidriver::ClickItem(dlg, IDOK);
+    EXPECT_TRUE(IsWindow(dlg));
+    SetDlgItemTextA(dlg, edt1, dir.win("src\\hello").c_str());
+    pf::uidriver::ClickItem(dlg, IDOK);
+  });
+  ClearLog();
+  Command(1100);
+  for (int i = 0; i < 500 && !dir.exists("args.txt"); ++i) Sleep(20);
+  EXPECT_EQ(dir.read("args.txt"), "-e\n" + dir.win("src\\hello.CPP") + "\n");
+  EXPECT_EQ(types, (std::vector<std::string>{"C++ Files (*.CPP)", "C Files (*.C)", "Header Files (*.H)", "All Files (*.*)"}));
+  EXPECT_EQ(firstType, 0);
+  EXPECT_NE(refused.find("missing.cpp"), std::string::npos) << refused;
+  EXPECT_FALSE(Has(Calls(), "OldIDEWndProc WM_COMMAND 1100"));
+  EXPECT_TRUE(Has(TraceLines(), "command 1100: open in the preferred editor"));
+  EXPECT_TRUE(Has(TraceLines(), "preferred editor started for " + dir.win("src\\hello.CPP")));
+
+  // Cancelled: nothing started, nothing for the services.
+  ClearLog();
+  pf::uidriver::AnswerDialog("Open", [&](HWND dlg) { pf::uidriver::ClickItem(dlg, IDCANCEL); });
+  Command(1100);
+  EXPECT_FALSE(Has(Calls(), "OldIDEWndProc WM_COMMAND 1100"));
+  EXPECT_FALSE(Has(TraceLines(), "preferred editor started"));
+  EXPECT_TRUE(boxes.Unanswered().empty());
+  EXPECT_TRUE(dialogs.Unanswered().empty());
+  Tools::Table().clear();
+  SetCurrentDirectoryA(before);
 }
 
 TEST_F(Shell, WorkspaceItemsGreyAtFiveAndAtOne) {
