@@ -165,6 +165,7 @@ const Case kCases[] = {
     {"peer_open", "", 0, "open C:\\work\\demo\\demo.prj", 0},
     {"query_end_refused", "liaison.PlugInQueryExit=0", 0, "query-end", 0},
     {"workspaces", "", 0, nullptr, 0, "workspaces_restart"},
+    {"tools", "", 0, nullptr, 0, "tools_restart"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Atrium, Golden, ::testing::ValuesIn(kCases),
