@@ -85,7 +85,7 @@ std::string RefusedField(const ToolRec& tool) {
 }
 
 std::string RefusedTool(const ToolRec& tool) {
-  const std::string name = "Tool \"" + tool.menuText + "\": ";
+  const std::string name = "Tool \"" + (tool.menuText.empty() ? tool.program : tool.menuText) + "\": ";
   const std::string field = RefusedField(tool);
   if (!field.empty()) return name + "the " + field + " may not contain \",\" or \"^\".";
   if (TlValue(tool).size() > kIniValueChars)

@@ -438,6 +438,8 @@ TEST_F(ToolSettings, CancelRestoresRefusedToolsKeepTheDialogAndTheLimit) {
   EXPECT_EQ(Tools::RefusedTool({std::string(259, 'p'), std::string(246, 'a'), "M", "", false}), "");
   EXPECT_EQ(Tools::RefusedTool({std::string(259, 'p'), std::string(247, 'a'), "M", "", false}),
             "Tool \"M\": its fields are too long together (512 characters at most).");
+  EXPECT_EQ(Tools::RefusedTool({"C:\\A,B.EXE", "", "", "", false}),
+            "Tool \"C:\\A,B.EXE\": the Program Name may not contain \",\" or \"^\".");
 
   // 32 tools: Add refuses.
   Tools::Table().assign(32, Tools::ToolRec{"C:\\T.EXE", "", "T", "", false});
