@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -70,6 +71,29 @@ pid_t Spawn(const std::string& command, const std::vector<std::string>& env) {
   pid_t pid = -1;
   EXPECT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, av, ev.data()), 0);
   return pid;
+}
+
+// The server's program folder: the programs' own folder with the server's test compiler in place of
+// the module of that name the runner's tests keep there. The runner looks for a tool beside itself
+// and beside the program first, so the server runs a copy of its program that loads every module
+// through links in this folder.
+std::string ServerFolder(const std::string& folder) {
+  namespace fs = std::filesystem;
+  const fs::path program(FARMHOST_PROGRAM);
+  const fs::path bin = program.parent_path();
+  const fs::path compiler = fs::path(SCATTER_FIXTURE_DIR) / "QND.so";
+  fs::create_directories(folder);
+  for (const fs::directory_entry& e : fs::directory_iterator(bin)) {
+    const fs::path name = e.path().filename();
+    if (name == program.filename() || name == compiler.filename()) continue;
+    fs::create_symlink(e.path(), fs::path(folder) / name);
+  }
+  fs::create_symlink(compiler, fs::path(folder) / compiler.filename());
+  const fs::path copy = fs::path(folder) / program.filename();
+  std::error_code linked;
+  fs::create_hard_link(program, copy, linked);
+  if (linked) fs::copy_file(program, copy);
+  return copy.string();
 }
 
 constexpr char kProjectScript[] =
@@ -131,7 +155,8 @@ class DistributedBuild : public ::testing::Test {
     DtWrite(home + "/windows/vuririzo.ini", vuririzo_);
     auto env = StationEnv({"PF_HOME=" + home, "PF_NET_ADAPTER=02:00:00:00:5e:0" + std::to_string(n),
                            "PF_MSGBOX_LOG=" + home + "/boxes.txt", "PF_DRIVES=C=/;\\\\SRV\\SRC=" + dir_.host("src")});
-    pid_t pid = Spawn("cd '" + std::string(SCATTER_FIXTURE_DIR) + "' && exec '" + FARMHOST_PROGRAM + "'", env);
+    if (server_.empty()) server_ = ServerFolder(dir_.host("server"));
+    pid_t pid = Spawn("cd '" + std::string(SCATTER_FIXTURE_DIR) + "' && exec '" + server_ + "'", env);
     servers_.push_back(pid);
     return pid;
   }
@@ -200,6 +225,7 @@ class DistributedBuild : public ::testing::Test {
   pftest::TempDir dir_;
   std::string vuririzo_, fanout_;
   std::vector<pid_t> servers_;
+  std::string server_;  // the server program, in a folder of its own
   int clients_ = 0;
 };
 
