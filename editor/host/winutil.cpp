@@ -32,6 +32,34 @@ cStr& CompactPath(cStr& path, int maxLength, int caseMode, int driveRequired) {
   return path;
 }
 
+HWND CreateCentredPopup(const char* className, WNDPROC proc, const char* caption, DWORD style, int width,
+                        int height, HWND owner, void* param) {
+  HINSTANCE instance = GetModuleHandleA(nullptr);
+  WNDCLASSA wc{};
+  if (!GetClassInfoA(instance, className, &wc)) {
+    wc = WNDCLASSA{};
+    wc.lpfnWndProc = proc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = className;
+    RegisterClassA(&wc);
+  }
+  RECT desk{0, 0, 640, 480};
+  GetWindowRect(GetDesktopWindow(), &desk);
+  return CreateWindowExA(WS_EX_DLGMODALFRAME, className, caption, style, (desk.right - width) / 2,
+                         (desk.bottom - height) / 2, width, height, owner, nullptr, instance, param);
+}
+
+HWND AddChildControl(HWND parent, const char* cls, const char* text, DWORD style, int id, int x, int y, int w,
+                     int h) {
+  HWND c = CreateWindowExA(0, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+  if (HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); c && font)
+    SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  return c;
+}
+
 void CenterWindowOver(HWND window, HWND over) {
   if (!window) return;
   RECT area{};

@@ -16,6 +16,15 @@ cStr& CompactPath(cStr& path, int maxLength, int caseMode, int driveRequired);
 // exact middle; over `over` when given, around that window's right and bottom edges halved.
 void CenterWindowOver(HWND window, HWND over);
 
+// The editor's own modeless dialogs, made of plain windows: the window class registered once in
+// this module (arrow cursor, button-face background), a window of that class of the size given in
+// the middle of the screen (`param` reaches WM_NCCREATE), and a visible child control in the GUI
+// font.
+HWND CreateCentredPopup(const char* className, WNDPROC proc, const char* caption, DWORD style, int width,
+                        int height, HWND owner, void* param);
+HWND AddChildControl(HWND parent, const char* cls, const char* text, DWORD style, int id, int x, int y, int w,
+                     int h);
+
 // A modal mouse drag: Track runs until the left button is released, reporting points in the
 // client coordinates of the window given.
 class cDragTracker {

@@ -4,6 +4,7 @@
 #include <commdlg.h>
 
 #include "edcompwin.h"
+#include "winutil.h"
 
 namespace edcompdlg_local {
 
@@ -30,30 +31,11 @@ cCompareFilesDialog::~cCompareFilesDialog() {
 
 bool cCompareFilesDialog::Create(HWND owner) {
   using namespace edcompdlg_local;
-  static bool registered = false;
-  if (!registered) {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = WndProc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = kClass;
-    RegisterClassA(&wc);
-    registered = true;
-  }
-  const int width = 470, height = 200;
-  RECT desk{0, 0, 640, 480};
-  GetWindowRect(GetDesktopWindow(), &desk);
   m_result = 0;
-  m_hwnd = CreateWindowExA(WS_EX_DLGMODALFRAME, kClass, "Compare Files", WS_POPUP | WS_CAPTION | WS_SYSMENU,
-                           (desk.right - width) / 2, (desk.bottom - height) / 2, width, height, owner, nullptr,
-                           GetModuleHandleA(nullptr), this);
+  m_hwnd = CreateCentredPopup(kClass, WndProc, "Compare Files", WS_POPUP | WS_CAPTION | WS_SYSMENU, 470, 200, owner, this);
   if (!m_hwnd) return false;
-  HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
   auto add = [&](const char* cls, const char* text, DWORD style, int id, int x, int y, int w, int h) {
-    HWND c = CreateWindowExA(0, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h, m_hwnd,
-                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
-    if (c && font) SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    return AddChildControl(m_hwnd, cls, text, style, id, x, y, w, h);
   };
   const DWORD combo = WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL;
   add("STATIC", "File &1:", SS_LEFT, -1, 10, 14, 50, 16);

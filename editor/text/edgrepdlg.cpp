@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "winutil.h"
+
 namespace edgrepdlg_local {
 
 const char kClass[] = "QuillGlobalFind";
@@ -63,24 +65,8 @@ cGlobalFindDialog::~cGlobalFindDialog() {
 
 bool cGlobalFindDialog::Create(HWND owner) {
   using namespace edgrepdlg_local;
-  static bool registered = false;
-  if (!registered) {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = WndProc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = kClass;
-    RegisterClassA(&wc);
-    registered = true;
-  }
-  const int width = 480, height = 400;
-  RECT desk{0, 0, 640, 480};
-  GetWindowRect(GetDesktopWindow(), &desk);
   m_result = 0;
-  m_hwnd = CreateWindowExA(WS_EX_DLGMODALFRAME, kClass, "Global Find", WS_POPUP | WS_CAPTION | WS_SYSMENU,
-                           (desk.right - width) / 2, (desk.bottom - height) / 2, width, height, owner, nullptr,
-                           GetModuleHandleA(nullptr), this);
+  m_hwnd = CreateCentredPopup(kClass, WndProc, "Global Find", WS_POPUP | WS_CAPTION | WS_SYSMENU, 480, 400, owner, this);
   if (!m_hwnd) return false;
   Build();
   LoadControls();
@@ -110,12 +96,8 @@ int cGlobalFindDialog::DoModal(HWND owner) {
 
 void cGlobalFindDialog::Build() {
   using namespace edgrepdlg_local;
-  HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
   auto add = [&](const char* cls, const char* text, DWORD style, int id, int x, int y, int w, int h) {
-    HWND c = CreateWindowExA(0, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h, m_hwnd,
-                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
-    if (c && font) SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    return c;
+    return AddChildControl(m_hwnd, cls, text, style, id, x, y, w, h);
   };
   const DWORD combo = WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL;
   const DWORD list = WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "winutil.h"
+
 namespace edgrepwin_local {
 
 constexpr int kSearchingId = 102, kFoundId = 106, kPatternId = 108, kCountId = 109, kRevertId = 104;
@@ -12,28 +14,10 @@ const char kClass[] = "QuillSearchProgress";
 
 cSearchProgressWindow::cSearchProgressWindow(HWND owner) {
   using namespace edgrepwin_local;
-  static bool registered = false;
-  if (!registered) {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = WndProc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = kClass;
-    RegisterClassA(&wc);
-    registered = true;
-  }
-  const int width = 420, height = 170;
-  RECT desk{0, 0, 640, 480};
-  GetWindowRect(GetDesktopWindow(), &desk);
-  m_hwnd = CreateWindowExA(WS_EX_DLGMODALFRAME, kClass, Caption().c_str(), WS_POPUP | WS_CAPTION, (desk.right - width) / 2,
-                           (desk.bottom - height) / 2, width, height, owner, nullptr, GetModuleHandleA(nullptr), this);
+  m_hwnd = CreateCentredPopup(kClass, WndProc, Caption().c_str(), WS_POPUP | WS_CAPTION, 420, 170, owner, this);
   if (!m_hwnd) return;
-  HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
   auto add = [&](const char* cls, const char* text, DWORD style, int id, int x, int y, int w, int h) {
-    HWND c = CreateWindowExA(0, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h, m_hwnd,
-                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
-    if (c && font) SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    return AddChildControl(m_hwnd, cls, text, style, id, x, y, w, h);
   };
   add("STATIC", "Searching:", SS_LEFT, -1, 10, 10, 70, 18);
   add("STATIC", "", SS_LEFT | SS_NOPREFIX, kSearchingId, 85, 10, 320, 18);
