@@ -28,20 +28,7 @@ struct Received {
   std::string sender;
 };
 
-struct Api {
-  HMODULE module = nullptr;
-  PFN_OpenNetComm openServer = nullptr;
-  PFN_CloseNetComm close = nullptr;
-  PFN_GetNetCommAddress address = nullptr;
-  PFN_NetEstablishConnection connect = nullptr;
-  PFN_SendNetCommMessage send = nullptr;
-  PFN_NetCommTerminateConnection hangup = nullptr;
-  PFN_NetFreePacketMemory freePacket = nullptr;
-  PFN_NetGetLastError lastError = nullptr;
-  PFN_NetGetPacketSender sender = nullptr;
-};
-
-Api g_api;
+NetCommTransport g_api;
 std::vector<Received> g_received;
 
 LRESULT CALLBACK BeaconTestProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
@@ -92,18 +79,10 @@ class BeaconTest : public ::testing::Test {
     setenv("PF_NET_ADAPTER", "02:00:5e:10:20:30", 1);
     setenv("PF_NET_LISTEN_WAIT", "300", 1);
     WritePrivateProfileStringA("NetComm", "ReceiveWait", "400", "Vuririzo.ini");
-    g_api.module = LoadLibraryA("beacon.DLL");
-    ASSERT_NE(g_api.module, nullptr);
+    HMODULE module = LoadLibraryA("beacon.DLL");
+    ASSERT_NE(module, nullptr);
+    EXPECT_TRUE(g_api.Bind(module, true));
     auto bind = [](const char* name) { return GetProcAddress(g_api.module, name); };
-    g_api.openServer = reinterpret_cast<PFN_OpenNetComm>(bind("_OpenNetCommServer"));
-    g_api.close = reinterpret_cast<PFN_CloseNetComm>(bind("_CloseNetComm"));
-    g_api.address = reinterpret_cast<PFN_GetNetCommAddress>(bind("_GetNetCommAddress"));
-    g_api.connect = reinterpret_cast<PFN_NetEstablishConnection>(bind("_NetEstablishConnection"));
-    g_api.send = reinterpret_cast<PFN_SendNetCommMessage>(bind("_SendNetCommMessage"));
-    g_api.hangup = reinterpret_cast<PFN_NetCommTerminateConnection>(bind("_NetCommTerminateConnection"));
-    g_api.freePacket = reinterpret_cast<PFN_NetFreePacketMemory>(bind("_NetFreePacketMemory"));
-    g_api.lastError = reinterpret_cast<PFN_NetGetLastError>(bind("_NetGetLastError"));
-    g_api.sender = reinterpret_cast<PFN_NetGetPacketSender>(bind("NetGetPacketSender"));
     for (const char* n : {"OpenNetCommServer", "_OpenNetCommClient", "_CloseNetComm", "NBWndProc", "_NBWndProc"})
       EXPECT_NE(bind(n), nullptr) << n;
     WNDCLASSA wc{};
@@ -123,7 +102,7 @@ class BeaconTest : public ::testing::Test {
   }
   static void Open() {
     if (!opened_) {
-      ASSERT_EQ(g_api.openServer(Window()), 0u) << g_api.lastError();
+      ASSERT_EQ(g_api.open(Window()), 0u) << g_api.lastError();
       opened_ = true;
     }
   }
@@ -141,7 +120,7 @@ class BeaconTest : public ::testing::Test {
 // Runs before any open: these checks need a transport that is not open yet.
 TEST_F(BeaconTest, AOpenNeedsAWindowAndAnAddressRecord) {
   EXPECT_EQ(g_api.address(nullptr), 3u);
-  EXPECT_EQ(g_api.openServer(nullptr), 3u);
+  EXPECT_EQ(g_api.open(nullptr), 3u);
   EXPECT_STREQ(g_api.lastError(), "Window Handle Is Null");
   Open();
   EXPECT_STREQ(g_api.lastError(), "");

@@ -139,19 +139,6 @@ struct Outgoing {
   netwire::Bytes payload;
 };
 
-struct Transport {
-  HMODULE module = nullptr;
-  PFN_OpenNetComm open = nullptr;
-  PFN_CloseNetComm close = nullptr;
-  PFN_GetNetCommAddress address = nullptr;
-  PFN_NetEstablishConnection connect = nullptr;
-  PFN_SendNetCommMessage send = nullptr;
-  PFN_NetCommTerminateConnection hangup = nullptr;
-  PFN_NetFreePacketMemory freePacket = nullptr;
-  PFN_NetGetLastError lastError = nullptr;
-  PFN_NetGetPacketSender sender = nullptr;
-};
-
 class CFarmDialog;
 CFarmDialog* g_server = nullptr;
 
@@ -235,7 +222,7 @@ class CFarmDialog : public CDialog {
   Settings pendingSettings_;
   bool settingsPending_ = false;
   int kind_ = 1;
-  Transport net_;
+  NetCommTransport net_;
   NetCommAddress self_{};
   netlib::NetworkLibraries libs_;
   std::unique_ptr<farm::DriveConnections> connections_;
@@ -283,22 +270,12 @@ END_MESSAGE_MAP()
 
 bool CFarmDialog::LoadTransport(std::string& reason) {
   const char* file = (kind_ == 1 || kind_ == 2) ? "beacon.DLL" : "beaconthunk.DLL";
-  net_.module = LoadLibraryA(file);
-  if (!net_.module) {
+  HMODULE module = LoadLibraryA(file);
+  if (!module) {
     reason = std::string("could not load ") + file;
     return false;
   }
-  auto bind = [&](const char* name) { return GetProcAddress(net_.module, name); };
-  net_.open = reinterpret_cast<PFN_OpenNetComm>(bind("_OpenNetCommServer"));
-  net_.close = reinterpret_cast<PFN_CloseNetComm>(bind("_CloseNetComm"));
-  net_.address = reinterpret_cast<PFN_GetNetCommAddress>(bind("_GetNetCommAddress"));
-  net_.connect = reinterpret_cast<PFN_NetEstablishConnection>(bind("_NetEstablishConnection"));
-  net_.send = reinterpret_cast<PFN_SendNetCommMessage>(bind("_SendNetCommMessage"));
-  net_.hangup = reinterpret_cast<PFN_NetCommTerminateConnection>(bind("_NetCommTerminateConnection"));
-  net_.freePacket = reinterpret_cast<PFN_NetFreePacketMemory>(bind("_NetFreePacketMemory"));
-  net_.lastError = reinterpret_cast<PFN_NetGetLastError>(bind("_NetGetLastError"));
-  net_.sender = reinterpret_cast<PFN_NetGetPacketSender>(bind("NetGetPacketSender"));
-  if (!net_.open || !net_.close || !net_.address || !net_.connect || !net_.send || !net_.hangup || !net_.freePacket) {
+  if (!net_.Bind(module, true)) {
     reason = "could not find entrypoint in network DLL.";
     return false;
   }

@@ -53,17 +53,7 @@ using ServerMessageProc = void (*)(NetCommAddress*, int, const tToolMsg*);
 
 constexpr int kSendAttempts = 25;
 
-struct Transport {
-  HMODULE module = nullptr;
-  PFN_OpenNetComm open = nullptr;
-  PFN_CloseNetComm close = nullptr;
-  PFN_GetNetCommAddress address = nullptr;
-  PFN_NetEstablishConnection connect = nullptr;
-  PFN_SendNetCommMessage send = nullptr;
-  PFN_NetCommTerminateConnection hangup = nullptr;
-  PFN_NetFreePacketMemory freePacket = nullptr;
-  PFN_NetGetLastError lastError = nullptr;
-  PFN_NetGetPacketSender sender = nullptr;
+struct Transport : NetCommTransport {
   bool opened = false;
 };
 
@@ -889,20 +879,9 @@ void DestroyLibraryWindow(PFN_NetFreePacketMemory freePacket) {
 bool LoadTransport(int kind) {
   Library& l = L();
   const char* file = (kind == 1 || kind == 2) ? "beacon.DLL" : "beaconthunk.DLL";
-  l.net.module = LoadLibraryA(file);
-  if (!l.net.module) return false;
-  auto bind = [&](const char* name) { return GetProcAddress(l.net.module, name); };
-  l.net.open = reinterpret_cast<PFN_OpenNetComm>(bind("_OpenNetCommClient"));
-  l.net.close = reinterpret_cast<PFN_CloseNetComm>(bind("_CloseNetComm"));
-  l.net.address = reinterpret_cast<PFN_GetNetCommAddress>(bind("_GetNetCommAddress"));
-  l.net.connect = reinterpret_cast<PFN_NetEstablishConnection>(bind("_NetEstablishConnection"));
-  l.net.send = reinterpret_cast<PFN_SendNetCommMessage>(bind("_SendNetCommMessage"));
-  l.net.hangup = reinterpret_cast<PFN_NetCommTerminateConnection>(bind("_NetCommTerminateConnection"));
-  l.net.freePacket = reinterpret_cast<PFN_NetFreePacketMemory>(bind("_NetFreePacketMemory"));
-  l.net.lastError = reinterpret_cast<PFN_NetGetLastError>(bind("_NetGetLastError"));
-  l.net.sender = reinterpret_cast<PFN_NetGetPacketSender>(bind("NetGetPacketSender"));
-  return l.net.open && l.net.close && l.net.address && l.net.connect && l.net.send && l.net.hangup &&
-         l.net.freePacket && l.net.sender;
+  HMODULE module = LoadLibraryA(file);
+  if (!module) return false;
+  return l.net.Bind(module, false) && l.net.sender;
 }
 
 int Install(DWORD, const char* controlDir, tToolCallbacks* server, tToolCallbacks* local) {
