@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <optional>
 
 #include "dbgutil.h"
 #include "edbuffer.h"
@@ -128,40 +129,52 @@ sToken Make(int code, const cReader& in, std::string text = {}) {
   return t;
 }
 
+// What both languages scan alike: the ends of the text and of a line, literals and comments
+// skipped, a backslash taken with the character after it (before a line end it joins the lines),
+// and the punctuation the finder looks at. True when `c` was one of those: `*token` is set when it
+// makes a token and left empty when it was skipped.
+bool SharedToken(cReader& in, int c, std::optional<sToken>* token) {
+  switch (c) {
+    case kEndOfText: *token = Make(kTokEndOfText, in); return true;
+    case 13: *token = Make(kTokEndOfLine, in); return true;
+    case '"':
+    case '\'':
+      if (!SkipLiteral(in, c)) *token = Make(kTokEndOfText, in);
+      return true;
+    case '/':
+      if (in.Peek() == '*') {
+        in.Get();
+        if (!SkipBlockComment(in)) *token = Make(kTokEndOfText, in);
+      } else if (in.Peek() == '/') {
+        in.Get();
+        if (!SkipLineComment(in)) *token = Make(kTokEndOfText, in);
+      }
+      return true;
+    case '\\':
+      if (in.Get() == kEndOfText) *token = Make(kTokEndOfText, in);
+      return true;
+    case ',': *token = Make(kTokComma, in); return true;
+    case ';': *token = Make(kTokSemicolon, in); return true;
+    case '(': *token = Make(kTokOpenParen, in); return true;
+    case ')': *token = Make(kTokCloseParen, in); return true;
+    case '{': *token = Make(kTokOpenBrace, in); return true;
+    case '}': *token = Make(kTokCloseBrace, in); return true;
+    default: return false;
+  }
+}
+
 sToken NextCppToken(cReader& in) {
   for (;;) {
     bool lineStart = in.AtLineStart();
     int c = in.Get();
-    switch (c) {
-      case kEndOfText: return Make(kTokEndOfText, in);
-      case 13: return Make(kTokEndOfLine, in);
-      case '"':
-      case '\'':
-        if (!SkipLiteral(in, c)) return Make(kTokEndOfText, in);
-        continue;
-      case '/':
-        if (in.Peek() == '*') {
-          in.Get();
-          if (!SkipBlockComment(in)) return Make(kTokEndOfText, in);
-        } else if (in.Peek() == '/') {
-          in.Get();
-          if (!SkipLineComment(in)) return Make(kTokEndOfText, in);
-        }
-        continue;
-      case '\\':
-        // With the character after it: a backslash before a line end joins the lines.
-        if (in.Get() == kEndOfText) return Make(kTokEndOfText, in);
-        continue;
-      case '#':
-        if (lineStart) return Make(kTokHash, in);
-        continue;
-      case ',': return Make(kTokComma, in);
-      case ';': return Make(kTokSemicolon, in);
-      case '(': return Make(kTokOpenParen, in);
-      case ')': return Make(kTokCloseParen, in);
-      case '{': return Make(kTokOpenBrace, in);
-      case '}': return Make(kTokCloseBrace, in);
-      default: break;
+    std::optional<sToken> shared;
+    if (SharedToken(in, c, &shared)) {
+      if (shared) return std::move(*shared);
+      continue;
+    }
+    if (c == '#') {
+      if (lineStart) return Make(kTokHash, in);
+      continue;
     }
     std::string text;
     if (c == ':') {
@@ -193,32 +206,10 @@ sToken NextCppToken(cReader& in) {
 sToken NextJavaToken(cReader& in) {
   for (;;) {
     int c = in.Get();
-    switch (c) {
-      case kEndOfText: return Make(kTokEndOfText, in);
-      case 13: return Make(kTokEndOfLine, in);
-      case '"':
-      case '\'':
-        if (!SkipLiteral(in, c)) return Make(kTokEndOfText, in);
-        continue;
-      case '/':
-        if (in.Peek() == '*') {
-          in.Get();
-          if (!SkipBlockComment(in)) return Make(kTokEndOfText, in);
-        } else if (in.Peek() == '/') {
-          in.Get();
-          if (!SkipLineComment(in)) return Make(kTokEndOfText, in);
-        }
-        continue;
-      case '\\':
-        if (in.Get() == kEndOfText) return Make(kTokEndOfText, in);
-        continue;
-      case ',': return Make(kTokComma, in);
-      case ';': return Make(kTokSemicolon, in);
-      case '(': return Make(kTokOpenParen, in);
-      case ')': return Make(kTokCloseParen, in);
-      case '{': return Make(kTokOpenBrace, in);
-      case '}': return Make(kTokCloseBrace, in);
-      default: break;
+    std::optional<sToken> shared;
+    if (SharedToken(in, c, &shared)) {
+      if (shared) return std::move(*shared);
+      continue;
     }
     if (!IsJavaIdentChar(c)) continue;
     std::string text;
