@@ -7,6 +7,8 @@
 #include "dbgutil.h"
 #include "edbuffer.h"
 #include "edbufcmd.h"
+#include "edfiledlg.h"
+#include "edmarkers.h"
 #include "edtoolvrb.h"
 #include "edbuflst.h"
 #include "editprompt.h"
@@ -116,7 +118,7 @@ void OnIndexClose(void*, cVerbRequest* request) {
 void OnIndexSaveAs(void*, cVerbRequest* request) {
   if (!NeedArgs(request, 1, 230)) return;
   cEditBuffer* buffer = IndexedBuffer(request, 231);
-  if (buffer && GetBufferCommandOps()->SaveBufferAs(buffer, 0, nullptr, nullptr) == 0) request->result = 1;
+  if (buffer && GetBufferCommandOps()->SaveBufferAs(buffer, nullptr, nullptr, nullptr) == 0) request->result = 1;
 }
 
 void OnToggleBackup(void*, cVerbRequest*) {
@@ -168,6 +170,38 @@ const sVerbHandler kRows[] = {
     {2119, &OnGotoBufferPane<9>, nullptr},
     {0, nullptr, nullptr},
 };
+
+SaveAsDialog g_saveAsDialog;
+
+std::string FullName(const std::string& name) {
+  char full[MAX_PATH * 2];
+  DWORD n = GetFullPathNameA(name.c_str(), sizeof full, full, nullptr);
+  return n && n < sizeof full ? std::string(full, n) : std::string();
+}
+
+// Another live buffer has the file name (compared without regard to case).
+bool OtherBufferNamed(const cEditBuffer* buffer, const std::string& full) {
+  bool found = false;
+  cEditBuffer::ForEachBuffer([&](cEditBuffer* b) {
+    if (b != buffer && !b->Has(kBufDestroyed) && !b->Path().empty() && _stricmp(b->Path().c_str(), full.c_str()) == 0)
+      found = true;
+  });
+  return found;
+}
+
+// The editor's file dialog in save mode: the file history, the edition's filters, path-must-exist,
+// overwrite-prompt and hide-read-only.
+bool EditorSaveDialog(const std::string& preset, bool offerAdd, int32_t* addToProject, std::string* chosen) {
+  std::vector<std::string> history = edbufcmd::FileHistory();
+  cFileTypeDialog dialog(false, &history, 0, edfiledlg::DefaultFileFilter(), nullptr, 0);
+  dialog.SetParentWindow(GetActiveWindow());
+  dialog.SetFlags(OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY);
+  if (offerAdd) dialog.AddCheckBox(0, "&Add to Project", addToProject);
+  std::string path;
+  if (!dialog.RunSave(&path, preset)) return false;
+  *chosen = path;
+  return true;
+}
 
 // The buffer set as last seen by the change tick, and the tick.
 std::vector<cEditBuffer*> g_seen;
@@ -253,7 +287,7 @@ int32_t iBufferCommandOps::SaveBufferAsked(cEditBuffer* buffer, const char*, uin
     if (answer == IDNO) return 1;
   }
   // Untitled buffers need a name, which only the save-as dialog gives.
-  if (BufferKind(buffer) == 2) return (flags & (kSaveInteractive | kSaveAsk)) ? SaveBufferAs(buffer, 0, nullptr, nullptr) : 1;
+  if (BufferKind(buffer) == 2) return (flags & (kSaveInteractive | kSaveAsk)) ? SaveBufferAs(buffer, nullptr, nullptr, nullptr) : 1;
   return buffer->SaveBuffer() ? 1 : 0;
 }
 
@@ -264,13 +298,70 @@ int32_t iBufferCommandOps::CloseBufferAsked(cEditBuffer* buffer, uint32_t flags)
   return 1;
 }
 
-// FIXME: the buffer commands' save-as (its dialog and the new name) is not built; the call is
-// traced and answered as not saved.
-int32_t iBufferCommandOps::SaveBufferAs(cEditBuffer* buffer, int addToProject, const char* requested, std::string*) {
-  QuillTrace("buffer commands: SaveBufferAs(\"%s\", %d, \"%s\")", buffer->DisplayName().c_str(), addToProject,
-             requested ? requested : "");
-  return 0;
+int32_t iBufferCommandOps::SaveBufferAs(cEditBuffer* buffer, int32_t* addToProject, const char* requested,
+                                        std::string* result) {
+  using namespace edappcom_local;
+  QuillTrace("buffer commands: SaveBufferAs(\"%s\", %d, \"%s\")", buffer->DisplayName().c_str(),
+             addToProject ? *addToProject : 0, requested ? requested : "");
+  const bool interactive = !(requested && !result);
+  if (BufferKind(buffer) == 3 || BufferKind(buffer) == 0) return 0;
+  if (buffer->Has(kBufNotEditable)) {
+    // A binary file's dump is not its text: writing it under another name would lose the file.
+    if (interactive)
+      MessageBoxA(GetActiveWindow(), (buffer->DisplayName() + " is not editable.\nCannot save under another name").c_str(),
+                  "Editor", MB_OK | MB_ICONINFORMATION);
+    return 0;
+  }
+  std::string chosen;
+  if (!interactive) {
+    chosen = FullName(requested);
+  } else {
+    const std::string preset = requested ? requested : buffer->Path();
+    const bool offerAdd = addToProject && edmarkers::IsDebugSessionActive() == 0;
+    for (;;) {
+      std::string picked;
+      bool ok = g_saveAsDialog ? g_saveAsDialog(preset, offerAdd, addToProject, &picked)
+                               : EditorSaveDialog(preset, offerAdd, addToProject, &picked);
+      if (!ok || picked.empty()) return 0;
+      chosen = FullName(picked);
+      if (chosen.empty()) return 0;
+      if (!OtherBufferNamed(buffer, chosen)) break;
+      MessageBoxA(GetActiveWindow(), (picked + " cannot be used as it\nis a name used by another buffer").c_str(),
+                  "Editor", MB_OK | MB_ICONINFORMATION);
+    }
+  }
+  if (chosen.empty()) return 0;
+  const std::string oldPath = buffer->Path();
+  const bool wasModified = buffer->IsModified(), wasReadOnly = buffer->Has(kBufReadOnly);
+  const bool renamed = _stricmp(chosen.c_str(), oldPath.c_str()) != 0;
+  if (renamed) {
+    if (OtherBufferNamed(buffer, chosen)) {
+      AssertionFailed("Save As onto the name of another buffer", kModule, 290);
+      return 0;
+    }
+    if (!linesrv::RenameBuffer(buffer, chosen)) return 0;
+    buffer->SetModified(true);
+  }
+  buffer->SetFlag(kBufReadOnly, false);
+  int32_t saved = SaveBufferAsked(buffer, nullptr, kSaveInteractive | kSaveDontAsk);
+  if (!saved && renamed) {
+    // A refused Save As leaves the buffer as it was, under its old name.
+    if (oldPath.empty())
+      buffer->SetPath(oldPath);
+    else
+      linesrv::RenameBuffer(buffer, oldPath);
+    buffer->SetModified(wasModified);
+  }
+  if (!saved) buffer->SetFlag(kBufReadOnly, wasReadOnly);
+  for (cEditPane* p = cEditPane::FirstPaneOf(buffer); p; p = cEditPane::NextPaneOf(p, buffer)) {
+    p->UpdateTitle(false);
+    p->RefreshAfterSave();
+  }
+  if (saved && result) *result = buffer->Path();
+  return saved;
 }
+
+void SetSaveAsDialog(SaveAsDialog dialog) { edappcom_local::g_saveAsDialog = std::move(dialog); }
 
 void iBufferCommandOps::ListBuffers() { RunBufferListCommand(); }
 
@@ -331,7 +422,7 @@ int32_t cBufferIndexCommands::RunIndexSaveAs(cEditBuffer* buffer, const char* re
     args.AddInt(IndexOfBuffer(buffer, kBufMaskAll));
     executor->RecordVerb(134, &args);
   }
-  return GetBufferCommandOps()->SaveBufferAs(buffer, 0, requested, result);
+  return GetBufferCommandOps()->SaveBufferAs(buffer, nullptr, requested, result);
 }
 
 uint32_t cBufferIndexCommands::GetChangeTick() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,8 +58,12 @@ struct iBufferCommandOps {
   virtual int32_t SaveBufferAsked(cEditBuffer* buffer, const char* name, uint32_t flags);
   // Non-zero when closed.
   virtual int32_t CloseBufferAsked(cEditBuffer* buffer, uint32_t flags);
-  // Non-zero when saved; `result` receives the name saved under when given.
-  virtual int32_t SaveBufferAs(cEditBuffer* buffer, int addToProject, const char* requested, std::string* result);
+  // Non-zero when saved; `result` receives the name saved under when given. Interactive (the save
+  // dialog, asked again while the name chosen is another buffer's) unless a name is requested and
+  // no result wanted. The buffer takes the new name and is saved under it; a refused or failed
+  // save leaves it under its old name. Members and buffers that are not editable are refused.
+  // `addToProject` (may be null) starts the dialog's "&Add to Project" box and receives it.
+  virtual int32_t SaveBufferAs(cEditBuffer* buffer, int32_t* addToProject, const char* requested, std::string* result);
   // The Edit Buffers dialog and what it asked for.
   virtual void ListBuffers();
   // Opens file history entry n (0-based) and shows it; non-zero when opened.
@@ -68,6 +73,12 @@ struct iBufferCommandOps {
   ~iBufferCommandOps() = default;
 };
 iBufferCommandOps* GetBufferCommandOps();
+
+// The save dialog Save As asks with: the name preset, whether to offer the "&Add to Project" box
+// (bound to *addToProject); false when cancelled, else the chosen name. By default the editor's
+// file dialog in save mode; tests put their own in place.
+using SaveAsDialog = std::function<bool(const std::string& preset, bool offerAdd, int32_t* addToProject, std::string* chosen)>;
+void SetSaveAsDialog(SaveAsDialog dialog);
 // Installs operations (null: back to the default ones); answers the previous ones.
 iBufferCommandOps* SetBufferCommandOps(iBufferCommandOps* ops);
 

@@ -1312,6 +1312,12 @@ bool cEditPane::InsertTextAtCursor(const std::string& text) {
 bool cEditPane::Save() {
   if (!m_buffer) return false;
   bool ok = m_buffer->SaveBuffer();
+  RefreshAfterSave();
+  return ok;
+}
+
+void cEditPane::RefreshAfterSave() {
+  if (!m_buffer) return;
   ComputeStatusBits(true);
   UpdateStatusFields(true);
   // Trailing blanks may have gone from the cursor's line.
@@ -1320,7 +1326,6 @@ bool cEditPane::Save() {
     p->Invalidate(4, true, false, false);
   }
   CommonEnding();
-  return ok;
 }
 
 std::string cEditPane::GetWordAtCursor() const {

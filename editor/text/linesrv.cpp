@@ -147,6 +147,23 @@ cEditBuffer* CreateBuffer(const std::string& path) {
   return buffer;
 }
 
+bool RenameBuffer(cEditBuffer* buffer, const std::string& path) {
+  std::string full = FullPathOf(path);
+  if (full.empty()) return false;
+  auto taken = Table().find(full);
+  if (taken != Table().end() && taken->second.buffer != buffer) return false;
+  for (auto it = Table().begin(); it != Table().end(); ++it) {
+    if (it->second.buffer != buffer) continue;
+    sShared entry = it->second;
+    Table().erase(it);
+    buffer->SetPath(full);
+    Table()[full] = entry;
+    return true;
+  }
+  buffer->SetPath(full);
+  return true;
+}
+
 uint32_t ReferenceCount(cEditBuffer* buffer) {
   for (auto& entry : Table())
     if (entry.second.buffer == buffer) return entry.second.refs - (entry.second.held ? 1 : 0);

@@ -22,6 +22,10 @@ void AddRefBuffer(cEditBuffer* buffer);
 // cannot be made a full path.
 cEditBuffer* CreateBuffer(const std::string& path);
 uint32_t ReferenceCount(cEditBuffer* buffer);
+// Gives the buffer another file name (made a full path): a shared buffer is found under the new
+// name from then on, with its references and hold. False when the name cannot be made a full path
+// or another shared buffer has it.
+bool RenameBuffer(cEditBuffer* buffer, const std::string& path);
 // A held buffer keeps one reference of its own: it stays open when every user has gone.
 void Hold(cEditBuffer* buffer);
 bool IsHeld(cEditBuffer* buffer);

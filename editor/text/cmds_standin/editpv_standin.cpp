@@ -1,0 +1,51 @@
+#include "editpv_standin.h"
+
+#include "edappcom.h"
+#include "edbuffer.h"
+#include "edpane.h"
+#include "quilltrace.h"
+
+namespace editpv_standin_local {
+
+ProjectAddAndParse g_addAndParse;
+
+}  // namespace editpv_standin_local
+
+bool EditPV::Save(bool saveAs, const char* target, uint32_t flags) {
+  if (!m_pane || !m_pane->Buffer()) return false;
+  cEditBuffer* buffer = m_pane->Buffer();
+  const int kind = BufferKind(buffer);
+  if (!saveAs && !buffer->IsModified() && (kind == 1 || kind == 3)) {
+    m_pane->ShowStatusMessage("Buffer not modified");
+    return false;
+  }
+  m_pane->ShowStatusMessage("Saving " + buffer->DisplayName());
+  iBufferCommandOps* ops = GetBufferCommandOps();
+  int32_t addToProject = (flags & kEditPVAddAndParse) ? 1 : 0;
+  int32_t saved;
+  if (kind == 3) {
+    saved = ops->SaveBufferAsked(buffer, nullptr, kSaveInteractive | kSaveDontAsk);
+  } else if (saveAs || kind == 2) {
+    // An untitled buffer is saved by giving it a name, modified or not.
+    std::string name;
+    saved = ops->SaveBufferAs(buffer, &addToProject, nullptr, &name);
+  } else {
+    saved = ops->SaveBufferAsked(buffer, target, kSaveInteractive | kSaveDontAsk);
+  }
+  m_pane->RefreshAfterSave();
+  if (!saved) {
+    m_pane->ShowStatusMessage("");
+    return false;
+  }
+  if (addToProject && BufferKind(buffer) == 1) AddToProjectAndParse(buffer->Path());
+  m_pane->ShowStatusMessage("Saved " + buffer->DisplayName());
+  return true;
+}
+
+void SetProjectAddAndParse(ProjectAddAndParse fn) { editpv_standin_local::g_addAndParse = std::move(fn); }
+
+bool AddToProjectAndParse(const std::string& path) {
+  if (editpv_standin_local::g_addAndParse) return editpv_standin_local::g_addAndParse(path);
+  QuillTrace("project: add and parse \"%s\"", path.c_str());
+  return true;
+}
