@@ -14,6 +14,8 @@
 #include "edbufcmd.h"
 #include "edbkmark.h"
 #include "edbuflst.h"
+#include "editpv_standin.h"
+#include "edmarkers.h"
 #include "edpane.h"
 #include "edstate_standin.h"
 #include "edvwcmds.h"
@@ -67,7 +69,7 @@ struct BvOps : iBufferCommandOps {
     calls.push_back("CloseBufferAsked(" + Name(b) + ", " + Hex(flags) + ")");
     return 1;
   }
-  int32_t SaveBufferAs(cEditBuffer* b, int, const char*, std::string*) override {
+  int32_t SaveBufferAs(cEditBuffer* b, int32_t*, const char*, std::string*) override {
     calls.push_back("SaveBufferAs(" + Name(b) + ")");
     return 1;
   }
@@ -641,8 +643,6 @@ TEST(BvParse, DigitsOnlyAndTheStatusOfANewFile) {
   EXPECT_EQ(BufferStatusText(&fresh), "Not modified; new file");
 }
 
-}  // namespace
-
 // The search and tool verbs through the executor: Find and Replace from their arguments, the
 // repeat search, a bookmark dropped and gone back to.
 TEST_F(BvFixture, SearchAndToolVerbsRunFromTheirArguments) {
@@ -688,3 +688,155 @@ TEST_F(BvFixture, SearchAndToolVerbsRunFromTheirArguments) {
   EXPECT_EQ(pane->State().cursorLine, 1u);
   EXPECT_EQ(pane->State().cursorCol, 0u);
 }
+
+// Save through the source view: a file that is not modified is not written ("Buffer not
+// modified", the verb not available); a modified one is written byte for byte in its own line
+// ends, with "Saving" and "Saved" in the status area; a file read-only on disk is refused and
+// stays as it was, the status cleared.
+TEST_F(BvFixture, SaveWritesTheFileInItsLineEndsAndRefusesAReadOnlyFile) {
+  const std::string crlf = "int a;\r\n\r\nint b;   \r\nend";
+  dir.write("crlf.cpp", crlf);
+  cEditBuffer* b = linesrv::OpenBuffer(dir.win("crlf.cpp"));
+  ASSERT_TRUE(b);
+  files.push_back(b);
+  cEditPane* pane = Show(b);
+  EXPECT_EQ(executor.ExecuteVerb(1231, nullptr), 1u);  // not modified: not available
+  EXPECT_FALSE(EditPV(pane).Save(false));
+  EXPECT_EQ(paneView.messages.back(), "Buffer not modified");
+
+  pane->TypeCharacter('x');
+  paneView.messages.clear();
+  EXPECT_EQ(executor.ExecuteVerb(1231, nullptr), 2u);
+  // Trailing blanks go on saving; the line ends and the missing last one stay.
+  EXPECT_EQ(dir.read("crlf.cpp"), "xint a;\r\n\r\nint b;\r\nend");
+  EXPECT_FALSE(b->IsModified());
+  ASSERT_GE(paneView.messages.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(paneView.messages.end() - 2, paneView.messages.end()),
+            (std::vector<std::string>{"Saving " + dir.win("crlf.cpp"), "Saved " + dir.win("crlf.cpp")}));
+
+  pane->TypeCharacter('y');
+  SetFileAttributesA(dir.win("crlf.cpp").c_str(), FILE_ATTRIBUTE_READONLY);
+  pf::uidriver::Session session;
+  pf::uidriver::AnswerMessageBox("", dir.win("crlf.cpp") + " could not be saved.\nThe file is read only on disk.", IDOK);
+  EXPECT_EQ(executor.ExecuteVerb(1231, nullptr), 1u);
+  EXPECT_EQ(dir.read("crlf.cpp"), "xint a;\r\n\r\nint b;\r\nend");
+  EXPECT_TRUE(b->IsModified());
+  EXPECT_EQ(paneView.messages.back(), "");
+  EXPECT_TRUE(session.Unanswered().empty());
+  SetFileAttributesA(dir.win("crlf.cpp").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// Save As: a name another buffer has is refused and asked again; the buffer then lives under the
+// new name (found by it, not by the old one), the new file holds the text byte for byte and the
+// old file is untouched. A save that fails leaves the buffer under its old name, still modified;
+// a cancelled dialog saves nothing.
+TEST_F(BvFixture, SaveAsMovesTheBufferToTheNewNameAndAFailureKeepsTheOldOne) {
+  std::vector<std::string> picks, presets;
+  SetSaveAsDialog([&](const std::string& preset, bool, int32_t*, std::string* chosen) {
+    presets.push_back(preset);
+    if (picks.empty()) return false;
+    *chosen = picks.front();
+    picks.erase(picks.begin());
+    return true;
+  });
+  cEditPane* pane = Show(files[1]);
+  pane->TypeCharacter('y');
+  picks = {dir.win("a.cpp"), dir.win("new.txt")};
+  pf::uidriver::Session session;
+  pf::uidriver::AnswerMessageBox("Editor", dir.win("a.cpp") + " cannot be used as it\nis a name used by another buffer",
+                                 IDOK);
+  EXPECT_EQ(executor.ExecuteVerb(1232, nullptr), 2u);
+  EXPECT_EQ(presets, (std::vector<std::string>{dir.win("b.txt"), dir.win("b.txt")}));
+  EXPECT_EQ(dir.read("new.txt"), "yline of b.txt\nsecond\n");
+  EXPECT_EQ(dir.read("b.txt"), "line of b.txt\nsecond\n");
+  EXPECT_EQ(files[1]->Path(), dir.win("new.txt"));
+  EXPECT_EQ(linesrv::FindBuffer(dir.win("new.txt")), files[1]);
+  EXPECT_EQ(linesrv::FindBuffer(dir.win("b.txt")), nullptr);
+  EXPECT_FALSE(files[1]->IsModified());
+  EXPECT_EQ(paneView.messages.back(), "Saved " + dir.win("new.txt"));
+
+  // Into a folder that does not exist: the write fails and nothing moves.
+  pane->TypeCharacter('z');
+  const std::string nowhere = dir.win("missing\\x.txt");
+  picks = {nowhere};
+  pf::uidriver::AnswerMessageBox("", nowhere + " could not be saved.\nFailed to open the file.", IDOK);
+  EXPECT_EQ(executor.ExecuteVerb(1232, nullptr), 1u);
+  EXPECT_EQ(files[1]->Path(), dir.win("new.txt"));
+  EXPECT_EQ(linesrv::FindBuffer(dir.win("new.txt")), files[1]);
+  EXPECT_TRUE(files[1]->IsModified());
+  EXPECT_EQ(paneView.messages.back(), "");
+  EXPECT_EQ(dir.read("new.txt"), "yline of b.txt\nsecond\n");
+
+  picks.clear();  // cancelled
+  EXPECT_EQ(executor.ExecuteVerb(1232, nullptr), 1u);
+  EXPECT_TRUE(files[1]->IsModified());
+  EXPECT_TRUE(session.Unanswered().empty());
+  SetSaveAsDialog(nullptr);
+}
+
+// An untitled buffer is saved by naming it, and a binary file's dump is never written under
+// another name.
+TEST_F(BvFixture, SavingAnUntitledBufferAsksForItsNameAndADumpIsNotSavedAs) {
+  std::string picked = dir.win("u.txt");
+  SetSaveAsDialog([&](const std::string&, bool, int32_t*, std::string* chosen) {
+    *chosen = picked;
+    return true;
+  });
+  auto untitled = std::make_unique<cEditBuffer>();
+  cEditPane* pane = Show(untitled.get());
+  for (char c : std::string("ab")) pane->TypeCharacter(c);
+  pane->Enter();
+  pane->TypeCharacter('c');
+  EXPECT_EQ(executor.ExecuteVerb(1231, nullptr), 2u);
+  EXPECT_EQ(dir.read("u.txt"), "ab\r\nc");
+  EXPECT_EQ(untitled->Path(), dir.win("u.txt"));
+  EXPECT_EQ(BufferKind(untitled.get()), 1);
+  EXPECT_EQ(paneView.messages.back(), "Saved " + dir.win("u.txt"));
+  panes.clear();
+
+  std::string bytes(40, '\0');
+  for (int i = 0; i < 40; ++i) bytes[i] = static_cast<char>(i * 7);
+  dir.write("data.bin", bytes);
+  cEditBuffer* dump = linesrv::OpenBuffer(dir.win("data.bin"));
+  ASSERT_TRUE(dump);
+  files.push_back(dump);
+  Show(dump);
+  picked = dir.win("dump.txt");
+  pf::uidriver::Session session;
+  pf::uidriver::AnswerMessageBox("", dir.win("data.bin") + " is not editable.\nCannot save under another name", IDOK);
+  EXPECT_EQ(executor.ExecuteVerb(1232, nullptr), 1u);
+  EXPECT_EQ(GetFileAttributesA(dir.win("dump.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(dump->Path(), dir.win("data.bin"));
+  EXPECT_EQ(dir.read("data.bin"), bytes);
+  EXPECT_TRUE(session.Unanswered().empty());
+  SetSaveAsDialog(nullptr);
+}
+
+// SaveAddAndParse: a modified buffer is saved, then its file joins the project; one that is not
+// modified joins it without being written; while debugging the verb is not available.
+TEST_F(BvFixture, SaveAddAndParseSavesFirstOnlyWhenModified) {
+  std::vector<std::string> added;
+  SetProjectAddAndParse([&](const std::string& path) {
+    added.push_back(path);
+    return true;
+  });
+  cEditPane* pane = Show(files[2]);
+  pane->TypeCharacter('q');
+  EXPECT_EQ(executor.ExecuteVerb(1246, nullptr), 2u);
+  EXPECT_EQ(dir.read("c.h"), "qline of c.h\nsecond\n");
+  EXPECT_EQ(added, std::vector<std::string>{dir.win("c.h")});
+  EXPECT_EQ(paneView.messages.back(), "Saved " + dir.win("c.h"));
+
+  SetFileAttributesA(dir.win("c.h").c_str(), FILE_ATTRIBUTE_READONLY);  // written, it would be refused
+  EXPECT_EQ(executor.ExecuteVerb(1246, nullptr), 2u);
+  EXPECT_EQ(added.size(), 2u);
+  SetFileAttributesA(dir.win("c.h").c_str(), FILE_ATTRIBUTE_NORMAL);
+
+  edmarkers::SetDebugSessionActive(1, false);
+  EXPECT_EQ(executor.ExecuteVerb(1246, nullptr), 1u);
+  edmarkers::SetDebugSessionActive(0, false);
+  EXPECT_EQ(added.size(), 2u);
+  SetProjectAddAndParse(nullptr);
+}
+
+}  // namespace

@@ -10,7 +10,9 @@
 #include "edbuffer.h"
 #include "edbuflst.h"
 #include "editprompt.h"
+#include "edmarkers.h"
 #include "edpane.h"
+#include "editpv_standin.h"
 #include "linesrv.h"
 #include "pf/commdlg.h"
 #include "edtoolvrb.h"
@@ -212,8 +214,46 @@ void OnInsertFile(void*, cVerbRequest* request) {
   SetCursor(old);
 }
 
+// Save, SaveAs and SaveAddAndParse: the source view's save of the pane's buffer.
+void SaveState(void*, cVerbRequest* request) {
+  cEditPane* pane = UsablePane();
+  request->result = pane && pane->Buffer()->IsModified() && !pane->Buffer()->Member().RefusesEdits() ? 2 : 1;
+}
+
+void OnSave(void*, cVerbRequest* request) {
+  if (cEditPane* pane = UsablePane()) {
+    if (!EditPV(pane).Save(false)) request->result = 1;
+  }
+}
+
+void OnSaveAs(void*, cVerbRequest* request) {
+  if (cEditPane* pane = UsablePane()) {
+    if (!EditPV(pane).Save(true)) request->result = 1;
+  }
+}
+
+void SaveAddAndParseState(void*, cVerbRequest* request) {
+  request->result = UsablePane() && edmarkers::IsDebugSessionActive() == 0 ? 2 : 1;
+}
+
+// A modified buffer is saved and then joins the project; one that is not modified joins it as it
+// stands on disk.
+void OnSaveAddAndParse(void*, cVerbRequest* request) {
+  cEditPane* pane = UsablePane();
+  if (!pane) return;
+  cEditBuffer* buffer = pane->Buffer();
+  if (buffer->IsModified() || BufferKind(buffer) == 2) {
+    if (!EditPV(pane).Save(false, nullptr, kEditPVAddAndParse)) request->result = 1;
+    return;
+  }
+  if (BufferKind(buffer) != 1 || !AddToProjectAndParse(buffer->Path())) request->result = 1;
+}
+
 const sVerbHandler kViewRows[] = {
     {1230, &OnRevert, &RevertState},
+    {1231, &OnSave, &SaveState},
+    {1232, &OnSaveAs, &UsableState},
+    {1246, &OnSaveAddAndParse, &SaveAddAndParseState},
     {1233, &OnBufferOptions, &UsableState},
     {1241, &OnInsertFile, &InsertFileState},
     {0, nullptr, nullptr},

@@ -8,7 +8,30 @@ namespace textverbs_local {
 
 // The verbs the edit pane carries out itself: the block's clipboard operations and the marking
 // modes, on the current pane.
-enum ePaneOp { kOpCopy, kOpCut, kOpDelete, kOpPaste, kOpUnmark, kOpClear, kOpMarkStream, kOpMarkLine, kOpMarkColumn };
+enum ePaneOp {
+  kOpCopy,
+  kOpCut,
+  kOpDelete,
+  kOpPaste,
+  kOpUnmark,
+  kOpClear,
+  kOpMarkStream,
+  kOpMarkLine,
+  kOpMarkColumn,
+  kOpChangeCase,
+  kOpUppercase,
+  kOpLowercase,
+  kOpCopyLine,
+  kOpCutLine,
+  kOpDupLine,
+  kOpIndentBlock,
+  kOpUnindentBlock,
+  kOpIndentOrTab,
+  kOpUnindentOrBackTab,
+  kOpTabsToSpaces,
+  kOpSpacesToTabs,
+  kOpSwapMark
+};
 
 void ToggleMark(cEditPane* pane, int32_t mode) {
   if (pane->BlockMarked() && pane->State().selectMode == mode)
@@ -31,6 +54,19 @@ void OnPane(void*, cVerbRequest*) {
     case kOpMarkStream: ToggleMark(pane, kSelectStream); break;
     case kOpMarkLine: ToggleMark(pane, kSelectLine); break;
     case kOpMarkColumn: ToggleMark(pane, kSelectColumn); break;
+    case kOpChangeCase: pane->ChangeCase(cEditPane::kCaseToggle); break;
+    case kOpUppercase: pane->ChangeCase(cEditPane::kCaseUpper); break;
+    case kOpLowercase: pane->ChangeCase(cEditPane::kCaseLower); break;
+    case kOpCopyLine: pane->CopyLine(); break;
+    case kOpCutLine: pane->CutLine(); break;
+    case kOpDupLine: pane->DupLine(); break;
+    case kOpIndentBlock: pane->IndentBlock(); break;
+    case kOpUnindentBlock: pane->UnindentBlock(); break;
+    case kOpIndentOrTab: pane->IndentOrTab(); break;
+    case kOpUnindentOrBackTab: pane->UnindentOrBackTab(); break;
+    case kOpTabsToSpaces: pane->ConvertTabs(true); break;
+    case kOpSpacesToTabs: pane->ConvertTabs(false); break;
+    case kOpSwapMark: pane->SwapMark(); break;
   }
 }
 
@@ -41,7 +77,14 @@ void BlockState(void*, cVerbRequest* request) {
   request->result = pane && pane->BlockMarked() ? 2 : 1;
 }
 
-// The other verbs still reach the stand-in pane until the edit pane offers their operations.
+// Case changes and tab conversion: enabled unless the block is a column block.
+void NotColumnsState(void*, cVerbRequest* request) {
+  cEditPane* pane = cEditPane::Current();
+  request->result = pane && !(pane->BlockMarked() && pane->State().selectMode == kSelectColumn) ? 2 : 1;
+}
+
+// Showing tabs and the exclusive select mode still reach the stand-in pane until the edit pane
+// offers them.
 
 using eComponent = cEditPaneStandin::eComponent;
 
@@ -50,49 +93,37 @@ void Forward(void*, cVerbRequest*) {
   if (cEditPaneStandin* pane = GetCurEditPane()) pane->Call(C, Op);
 }
 
-// The source editor's state rule: enabled while a pane that enables them has the focus.
-void PaneState(void*, cVerbRequest* request) {
-  cEditPaneStandin* pane = GetCurEditPane();
-  request->result = pane && pane->enabled ? 2 : 1;
-}
+constexpr char kShowTabs[] = "ShowTabs", kToggleExclusiveSelect[] = "ToggleExclusiveSelect";
 
-constexpr char kChangeCase[] = "ChangeCase", kCopyLine[] = "CopyLine", kCutLine[] = "CutLine", kDupLine[] = "DupLine",
-               kIndentBlock[] = "IndentBlock", kLowercase[] = "Lowercase", kShowTabs[] = "ShowTabs",
-               kUnindentBlock[] = "UnindentBlock", kUppercase[] = "Uppercase",
-               kToggleExclusiveSelect[] = "ToggleExclusiveSelect", kTabsToSpaces[] = "TabsToSpaces",
-               kSpacesToTabs[] = "SpacesToTabs", kIndentOrTab[] = "IndentOrTab", kUnindentOrBackTab[] = "UnindentOrBackTab",
-               kSwapMark[] = "SwapMark";
-
-constexpr eComponent kB = cEditPaneStandin::kBlock, kD = cEditPaneStandin::kDisplay,
-                     kS = cEditPaneStandin::kSelectionMode;
+constexpr eComponent kD = cEditPaneStandin::kDisplay, kS = cEditPaneStandin::kSelectionMode;
 
 const sVerbHandler kRows[] = {
-    {2011, &Forward<kB, kChangeCase>, &PaneState},
+    {2011, &OnPane<kOpChangeCase>, &NotColumnsState},
     {2012, &OnPane<kOpCopy>, &BlockState},
     {2013, &OnPane<kOpCopy>, &BlockState},
-    {2014, &Forward<kB, kCopyLine>, nullptr},
+    {2014, &OnPane<kOpCopyLine>, nullptr},
     {2019, &OnPane<kOpCut>, &BlockState},
     {2020, &OnPane<kOpCut>, nullptr},
-    {2021, &Forward<kB, kCutLine>, nullptr},
+    {2021, &OnPane<kOpCutLine>, nullptr},
     {2023, &OnPane<kOpDelete>, &BlockState},
-    {2038, &Forward<kB, kDupLine>, nullptr},
-    {2055, &Forward<kB, kIndentBlock>, &PaneState},
-    {2056, &Forward<kB, kLowercase>, &PaneState},
+    {2038, &OnPane<kOpDupLine>, nullptr},
+    {2055, &OnPane<kOpIndentBlock>, &BlockState},
+    {2056, &OnPane<kOpLowercase>, &NotColumnsState},
     {2060, &OnPane<kOpPaste>, &RealPaneState},
     {2076, &Forward<kD, kShowTabs>, nullptr},
-    {2087, &Forward<kB, kUnindentBlock>, &PaneState},
+    {2087, &OnPane<kOpUnindentBlock>, &BlockState},
     {2088, &OnPane<kOpUnmark>, nullptr},
-    {2089, &Forward<kB, kUppercase>, &PaneState},
+    {2089, &OnPane<kOpUppercase>, &NotColumnsState},
     {2095, &OnPane<kOpMarkStream>, &RealPaneState},
     {2097, &OnPane<kOpMarkLine>, &RealPaneState},
     {2098, &OnPane<kOpMarkColumn>, &RealPaneState},
     {2099, &Forward<kS, kToggleExclusiveSelect>, nullptr},
     {2100, &OnPane<kOpClear>, nullptr},
-    {2101, &Forward<kB, kTabsToSpaces>, &PaneState},
-    {2102, &Forward<kB, kSpacesToTabs>, &PaneState},
-    {2120, &Forward<kB, kIndentOrTab>, nullptr},
-    {2121, &Forward<kB, kUnindentOrBackTab>, nullptr},
-    {2126, &Forward<kB, kSwapMark>, nullptr},
+    {2101, &OnPane<kOpTabsToSpaces>, &NotColumnsState},
+    {2102, &OnPane<kOpSpacesToTabs>, &NotColumnsState},
+    {2120, &OnPane<kOpIndentOrTab>, nullptr},
+    {2121, &OnPane<kOpUnindentOrBackTab>, nullptr},
+    {2126, &OnPane<kOpSwapMark>, nullptr},
     {0, nullptr, nullptr},
 };
 

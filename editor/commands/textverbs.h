@@ -1,6 +1,7 @@
 // The Text verbs that pass straight on to the current edit pane: their rows of the source
-// editor's verb handler table. The block's clipboard operations and the marking modes act on the
-// edit pane; the rest still reach the stand-in pane until the edit pane offers them.
+// editor's verb handler table. The block's clipboard operations, the marking modes, case changes,
+// line copies, indenting, tab conversion and SwapMark act on the edit pane; showing tabs and the
+// exclusive select mode still reach the stand-in pane until the edit pane offers them.
 #pragma once
 
 #include "verbtset.h"

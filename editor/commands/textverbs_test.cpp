@@ -1,6 +1,6 @@
 // The Text verbs reach the current edit pane the same way from a key binding and from the menu:
-// the block's clipboard operations and the marking modes on a real pane, the others on the
-// stand-in pane.
+// the block's clipboard operations, the marking modes, case changes, line copies, indenting and
+// tab conversion on a real pane, showing tabs and the exclusive select mode on the stand-in pane.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -138,14 +138,157 @@ TEST_F(TvPanes, MarkingModesToggleAndTheOtherVerbsStillReachTheStandIn) {
   cEditPaneStandin standin;
   SetCurEditPane(&standin);
   EXPECT_EQ(executor.ExecuteVerb(2076, nullptr), 2u);
-  EXPECT_EQ(executor.ExecuteVerb(2089, nullptr), 2u);
-  EXPECT_EQ(standin.calls, (std::vector<std::string>{"display ShowTabs", "block Uppercase"}));
-  // A stand-in that disables its verbs, and none at all: nothing runs.
-  standin.enabled = false;
-  EXPECT_EQ(executor.ExecuteVerb(2089, nullptr), 1u);
+  EXPECT_EQ(executor.ExecuteVerb(2099, nullptr), 2u);
+  EXPECT_EQ(standin.calls, (std::vector<std::string>{"display ShowTabs", "selection ToggleExclusiveSelect"}));
   SetCurEditPane(nullptr);
-  EXPECT_EQ(executor.ExecuteVerb(2014, nullptr), 2u);  // no state handler: runs, finds no pane
+  EXPECT_EQ(executor.ExecuteVerb(2076, nullptr), 2u);  // no state handler: runs, finds no pane
   EXPECT_EQ(standin.calls.size(), 2u);
+}
+
+std::vector<std::string> AllLines(cEditPane* pane) {
+  std::vector<std::string> out;
+  for (sLineRec* l = pane->Buffer()->Lines().First(); l; l = l->next) out.push_back(l->Text());
+  return out;
+}
+
+// Undoes groups until the buffer shows `lines` again (at most `limit` groups).
+bool UndoesTo(cEditPane* pane, const std::vector<std::string>& lines, int limit) {
+  for (int i = 0; i < limit && AllLines(pane) != lines; ++i) pane->Undo();
+  return AllLines(pane) == lines;
+}
+
+using Lines = std::vector<std::string>;
+
+// Case changes: the block's letters one way or both, the letter under the cursor without a block
+// (the cursor staying), column blocks refused; one undo group each; a read-only buffer unchanged.
+TEST_F(TvPanes, CaseChangesActOnTheBlockOrTheLetterUnderTheCursor) {
+  pane->MarkBlock(kSelectStream, 0, 0, 0, 5);
+  EXPECT_EQ(executor.ExecuteVerb(2089, nullptr), 2u);  // Uppercase
+  EXPECT_EQ(FirstLine(pane.get()), "HELLO world");
+  pane->MarkBlock(kSelectStream, 0, 3, 0, 8);
+  EXPECT_EQ(executor.ExecuteVerb(2011, nullptr), 2u);  // ChangeCase
+  EXPECT_EQ(FirstLine(pane.get()), "HELlo WOrld");
+  pane->UnmarkBlock(true);
+  pane->MoveCursorTo(0, 0);
+  EXPECT_EQ(executor.ExecuteVerb(2056, nullptr), 2u);  // Lowercase, no block
+  EXPECT_EQ(FirstLine(pane.get()), "hELlo WOrld");
+  EXPECT_EQ(pane->State().cursorCol, 0u);
+  pane->Undo();
+  EXPECT_EQ(FirstLine(pane.get()), "HELlo WOrld");
+  pane->Undo();
+  EXPECT_EQ(FirstLine(pane.get()), "HELLO world");
+  pane->MarkBlock(kSelectColumn, 0, 0, 0, 4);
+  EXPECT_EQ(executor.ExecuteVerb(2089, nullptr), 1u);  // not for a column block
+  EXPECT_EQ(executor.ExecuteVerb(2101, nullptr), 1u);
+  pane->UnmarkBlock(true);
+  pane->Buffer()->SetFlag(kBufReadOnly, true);
+  pane->MarkBlock(kSelectStream, 0, 0, 0, 11);
+  EXPECT_EQ(executor.ExecuteVerb(2056, nullptr), 2u);
+  EXPECT_EQ(FirstLine(pane.get()), "HELLO world");
+  pane->Buffer()->SetFlag(kBufReadOnly, false);
+}
+
+// Line copies: CopyLine puts the line and its CR LF on the clipboard; DupLine doubles the line
+// wherever the cursor stands in it (the last line too) and leaves the cursor's column on the
+// lower copy; CutLine takes the line out; each undoes in one step.
+TEST_F(TvPanes, LineCopiesDoubleAndCutTheCursorLine) {
+  pane->BufferEnd();
+  pane->InsertTextAtCursor("\n\tone\n  two\nthree");
+  const Lines start = {"hello world", "\tone", "  two", "three"};
+  ASSERT_EQ(AllLines(pane.get()), start);
+  pane->MoveCursorTo(1, 2);
+  EXPECT_EQ(executor.ExecuteVerb(2014, nullptr), 2u);  // CopyLine
+  EXPECT_EQ(Clipboard(), "\tone\r\n");
+  EXPECT_EQ(AllLines(pane.get()), start);
+
+  pane->MoveCursorTo(2, 1);
+  EXPECT_EQ(executor.ExecuteVerb(2038, nullptr), 2u);  // DupLine
+  EXPECT_EQ(AllLines(pane.get()), (Lines{"hello world", "\tone", "  two", "  two", "three"}));
+  EXPECT_EQ(pane->State().cursorLine, 3u);
+  EXPECT_EQ(pane->State().cursorCol, 1u);
+  EXPECT_EQ(Clipboard(), "  two\r\n");
+  pane->MoveCursorTo(4, 3);
+  EXPECT_EQ(executor.ExecuteVerb(2038, nullptr), 2u);
+  EXPECT_EQ(AllLines(pane.get()), (Lines{"hello world", "\tone", "  two", "  two", "three", "three"}));
+  EXPECT_EQ(pane->State().cursorLine, 5u);
+  EXPECT_TRUE(UndoesTo(pane.get(), start, 2));
+
+  pane->MoveCursorTo(0, 4);
+  EXPECT_EQ(executor.ExecuteVerb(2021, nullptr), 2u);  // CutLine
+  EXPECT_EQ(Clipboard(), "hello world\r\n");
+  EXPECT_EQ(AllLines(pane.get()), (Lines{"\tone", "  two", "three"}));
+  EXPECT_FALSE(pane->BlockMarked());
+  EXPECT_TRUE(UndoesTo(pane.get(), start, 1));
+}
+
+// Indenting: a tab on every line of the block (not the line the block ends at offset 0 of, not
+// empty lines), spaces with "Expand Tabs"; unindenting takes one tab or up to a tab width of
+// spaces; without a block the tab goes in at the cursor and back-tab moves to the previous stop.
+TEST_F(TvPanes, IndentingTheBlockAndTabsAtTheCursor) {
+  pane->BufferEnd();
+  pane->InsertTextAtCursor("\n\n\t  two\n     three\nfour");
+  const Lines start = {"hello world", "", "\t  two", "     three", "four"};
+  ASSERT_EQ(AllLines(pane.get()), start);
+  EXPECT_EQ(executor.ExecuteVerb(2055, nullptr), 1u);  // IndentBlock without a block
+  pane->MarkBlock(kSelectStream, 0, 0, 4, 0);
+  EXPECT_EQ(executor.ExecuteVerb(2055, nullptr), 2u);
+  EXPECT_EQ(AllLines(pane.get()), (Lines{"\thello world", "", "\t\t  two", "\t     three", "four"}));
+  EXPECT_EQ(executor.ExecuteVerb(2087, nullptr), 2u);  // UnindentBlock
+  EXPECT_EQ(AllLines(pane.get()), start);
+  EXPECT_EQ(executor.ExecuteVerb(2087, nullptr), 2u);  // the tab, then five spaces of eight
+  EXPECT_EQ(AllLines(pane.get()), (Lines{"hello world", "", "  two", "three", "four"}));
+  EXPECT_TRUE(UndoesTo(pane.get(), start, 1));
+
+  sFileTypeOptions o = pane->Buffer()->Options();
+  o.expandTabs = 1;
+  o.tabSize = 4;
+  pane->Buffer()->ImportRecord(o);
+  pane->MarkBlock(kSelectLine, 3, 0, 4, 0);
+  EXPECT_EQ(executor.ExecuteVerb(2120, nullptr), 2u);  // IndentOrTab with a block
+  EXPECT_EQ(AllLines(pane.get()), (Lines{"hello world", "", "\t  two", "         three", "    four"}));
+  pane->UnmarkBlock(true);
+  pane->MoveCursorTo(0, 5);
+  EXPECT_EQ(executor.ExecuteVerb(2120, nullptr), 2u);  // spaces to the next stop: column 8
+  EXPECT_EQ(FirstLine(pane.get()), "hello    world");
+  EXPECT_EQ(pane->State().cursorCol, 8u);
+  pane->MoveCursorTo(0, 7);
+  EXPECT_EQ(executor.ExecuteVerb(2121, nullptr), 2u);  // back-tab: to column 4, nothing deleted
+  EXPECT_EQ(pane->State().cursorCol, 4u);
+  EXPECT_EQ(FirstLine(pane.get()), "hello    world");
+}
+
+// Tab conversion on every line without a block (with the block's lines made a line block
+// otherwise), undone to the exact text even where the line mixed tabs and spaces; the file then
+// saved byte for byte.
+TEST_F(TvPanes, TabConversionUndoesExactlyAndSavesByteForByte) {
+  sFileTypeOptions o = pane->Buffer()->Options();
+  o.tabSize = 4;
+  pane->Buffer()->ImportRecord(o);
+  pane->BufferEnd();
+  pane->InsertTextAtCursor("\n\tone\n    two\n  \tthree");
+  const Lines start = {"hello world", "\tone", "    two", "  \tthree"};
+  ASSERT_EQ(AllLines(pane.get()), start);
+  EXPECT_EQ(executor.ExecuteVerb(2101, nullptr), 2u);  // TabsToSpaces
+  EXPECT_EQ(AllLines(pane.get()), (Lines{"hello world", "    one", "    two", "    three"}));
+  EXPECT_TRUE(UndoesTo(pane.get(), start, 1));
+  pane->MarkBlock(kSelectStream, 2, 1, 3, 1);
+  EXPECT_EQ(executor.ExecuteVerb(2102, nullptr), 2u);  // SpacesToTabs on lines 3 and 4
+  EXPECT_EQ(pane->State().selectMode, kSelectLine);
+  const Lines converted = AllLines(pane.get());
+  EXPECT_EQ(converted[1], "\tone");
+  EXPECT_EQ(converted[2], "\ttwo");
+  EXPECT_TRUE(pane->Save());
+  EXPECT_EQ(dir.read("a.txt"), converted[0] + "\r\n" + converted[1] + "\r\n" + converted[2] + "\r\n" + converted[3]);
+}
+
+TEST_F(TvPanes, SwapMarkExchangesTheCursorAndTheAnchor) {
+  pane->MarkBlock(kSelectStream, 0, 2, 0, 7);
+  EXPECT_EQ(executor.ExecuteVerb(2126, nullptr), 2u);
+  EXPECT_EQ(pane->State().cursorCol, 2u);
+  EXPECT_EQ(pane->State().anchorCol, 7u);
+  EXPECT_TRUE(pane->BlockMarked());
+  pane->CopyBlock();
+  EXPECT_EQ(Clipboard(), "llo w");
 }
 
 }  // namespace

@@ -196,8 +196,36 @@ class cEditPane {
   bool Paste();
   // Inserts text (line feeds or CR LF between lines) at the cursor as a stream, as pasting does.
   bool InsertTextAtCursor(const std::string& text);
+  // The text commands on the block or the cursor line (edpfmt.cpp). Case changes change the
+  // block's letters, or the one under the cursor without a block (column blocks refused).
+  enum eCaseChange { kCaseToggle, kCaseUpper, kCaseLower };
+  bool ChangeCase(int how);
+  // The cursor line with its line end to the clipboard (as a stream); cut takes it out.
+  bool CopyLine();
+  bool CutLine();
+  // Doubles the cursor line (the clipboard then holds it); the cursor goes to the lower copy.
+  bool DupLine();
+  // Every line of the block (its last one only when the block reaches into it) gains a tab, or
+  // the tab width in spaces with "Expand Tabs"; unindenting takes one tab or up to a tab width of
+  // leading spaces.
+  bool IndentBlock();
+  bool UnindentBlock();
+  // Without a block: a tab (or spaces to the next tab stop) at the cursor, or the cursor back to
+  // the previous tab stop.
+  bool IndentOrTab();
+  bool UnindentOrBackTab();
+  void TabLeft();
+  // Tabs to spaces or spaces to tabs on the block's lines (the block becomes a line block), or
+  // on every line without a block; false when a line could not be converted.
+  bool ConvertTabs(bool toSpaces);
+  // The cursor and the block's anchor change places.
+  void SwapMark();
+
   // Saves the buffer; false when the save failed or was refused.
   bool Save();
+  // After the buffer was saved (or given another name) elsewhere: the status fields again, and
+  // every pane of the buffer repainted with its cursor kept inside the trimmed lines.
+  void RefreshAfterSave();
 
   // The built-in key bindings: motions, Delete, Ctrl+Z, Ctrl+C/X/V, Ctrl+S, Insert, Enter and
   // Backspace (which arrive as keys, not characters). Answers whether the key was bound.
@@ -268,6 +296,13 @@ class cEditPane {
   void OnHScroll(int code, int pos);
   void FollowOtherPanes(uint32_t line, int64_t lineDelta);
   void SelectWordAtCursor();
+  // A read-only buffer: the beep, and true.
+  bool RefuseReadOnly();
+  // After a text command changed lines from `line` on: display columns, the change counted,
+  // every pane of the buffer repainted.
+  void AfterTextCommand(uint32_t line, int64_t lineDelta);
+  // Takes a tab, or up to the tab width and `limit` leading spaces, from the line; the count.
+  uint32_t UnindentLine(uint32_t index, uint32_t limit);
   // Deletes the marked block into the undo group in force.
   void DeleteBlockInGroup();
 
