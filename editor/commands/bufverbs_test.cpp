@@ -839,4 +839,45 @@ TEST_F(BvFixture, SaveAddAndParseSavesFirstOnlyWhenModified) {
   SetProjectAddAndParse(nullptr);
 }
 
+// Save As through the editor's own file dialog, as a user meets it: the buffer's name preset,
+// another name typed, "&Add to Project" checked, which adds the saved file to the project.
+TEST_F(BvFixture, SaveAsThroughTheFileDialogAddsToTheProjectWhenChecked) {
+  std::vector<std::string> added;
+  SetProjectAddAndParse([&](const std::string& path) {
+    added.push_back(path);
+    return true;
+  });
+  cEditPane* pane = Show(files[0]);
+  pane->TypeCharacter('w');
+  pf::uidriver::DialogSession session;
+  std::string preset;
+  bool boxFound = false;
+  pf::uidriver::AnswerDialog("Save As", [&](HWND dlg) {
+    char text[MAX_PATH] = {};
+    GetDlgItemTextA(dlg, 1152, text, sizeof text);
+    preset = text;
+    for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      char caption[64] = {};
+      GetWindowTextA(c, caption, sizeof caption);
+      if (std::string(caption) == "&Add to Project") {
+        boxFound = true;
+        pf::uidriver::ClickItem(dlg, GetDlgCtrlID(c));
+      }
+    }
+    SetFocus(GetDlgItem(dlg, 1152));
+    SendDlgItemMessageA(dlg, 1152, CB_SETEDITSEL, 0, MAKELPARAM(0, -1));
+    pf::uidriver::PressKey(VK_DELETE);
+    pf::uidriver::TypeKeys(dir.win("saved.cpp"));
+    pf::uidriver::ClickItem(dlg, IDOK);
+  });
+  EXPECT_EQ(executor.ExecuteVerb(1232, nullptr), 2u);
+  EXPECT_NE(preset.find("a.cpp"), std::string::npos) << preset;
+  EXPECT_TRUE(boxFound);
+  EXPECT_EQ(dir.read("saved.cpp"), "wline of a.cpp\nsecond\n");
+  EXPECT_EQ(dir.read("a.cpp"), "line of a.cpp\nsecond\n");
+  EXPECT_EQ(added, std::vector<std::string>{dir.win("saved.cpp")});
+  EXPECT_TRUE(session.Unanswered().empty());
+  SetProjectAddAndParse(nullptr);
+}
+
 }  // namespace
