@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "apphost.h"
 #include "edappcom.h"
 #include "edbuffer.h"
 #include "edbufcmd.h"
@@ -22,7 +23,11 @@
 #include "ebwrec.h"
 #include "ebwscrpt.h"
 #include "linesrv.h"
+#include "filespec.h"
 #include "pf/module.h"
+#include "plugview.h"
+#include "quillids.h"
+#include "winman.h"
 #include "pfi/uidriver.h"
 #include "pfi/uidriver_dialog.h"
 #include "pfi/uidriver_menu.h"
@@ -878,6 +883,75 @@ TEST_F(BvFixture, SaveAsThroughTheFileDialogAddsToTheProjectWhenChecked) {
   EXPECT_EQ(added, std::vector<std::string>{dir.win("saved.cpp")});
   EXPECT_TRUE(session.Unanswered().empty());
   SetProjectAddAndParse(nullptr);
+}
+
+// The application's window set as NewWindow reaches it: a text view asked for opens a pane on
+// the file's open buffer, as the source view does.
+struct BvWindowSet : iWindowSet {
+  explicit BvWindowSet(BvFixture* f) : fixture(f) {}
+  int32_t QueryInterface(uint16_t, void** out) override {
+    *out = this;
+    return kQuillOk;
+  }
+  uint32_t AddRef() override { return 2; }
+  uint32_t Release() override { return 1; }
+  int32_t ShowView(cShowViewMsg*) override { return kQuillFailed; }
+  int32_t ShowSource(cShowSourceMsg* msg) override {
+    asked.push_back(std::string(msg->file ? msg->file->GetPathPtr() : "") + (msg->createNew ? " new" : ""));
+    cEditBuffer* b = msg->file ? linesrv::FindBuffer(msg->file->GetPathPtr()) : nullptr;
+    if (!b) return kQuillFailed;
+    cEditPane* current = cEditPane::Current();
+    fixture->Show(b);
+    if (current) current->MakeCurrent();
+    return kQuillOk;
+  }
+  HWND GetMainWindow() override { return nullptr; }
+  cAgent* GetAgent() override { return nullptr; }
+  void SetMainWindow(HWND) override {}
+  iUnknown* Enumerate(uint16_t) override { return nullptr; }
+  PlugView* CreateView(uint16_t, const RECT*) override { return nullptr; }
+  PlugView* CreateTextView(const cFileSpec*, const RECT*) override { return nullptr; }
+  int32_t Remove(iViewInterface*) override { return kQuillFailed; }
+  void Destroy() override {}
+  BvFixture* fixture;
+  std::vector<std::string> asked;
+};
+
+struct BvApp : iUnknown {
+  explicit BvApp(iWindowSet* s) : set(s) { SetAppObject(this); }
+  ~BvApp() { SetAppObject(nullptr); }
+  int32_t QueryInterface(uint16_t id, void** out) override {
+    *out = id == kIidAppWindowSet ? set : nullptr;
+    return *out ? kQuillOk : kQuillUnknownId;
+  }
+  uint32_t AddRef() override { return 2; }
+  uint32_t Release() override { return 1; }
+  iWindowSet* set;
+};
+
+// NewWindow asks the window set for a new text view of the view's file; the pane it opens starts
+// on the cursor's line. An untitled buffer has no file to show again, and without a window set
+// nothing opens.
+TEST_F(BvFixture, NewWindowOpensAnotherViewOnTheFileAtTheCursorLine) {
+  cEditPane* pane = Show(files[0]);
+  EXPECT_EQ(executor.ExecuteVerb(1247, nullptr), 1u);  // no application window set
+  BvWindowSet set(this);
+  BvApp app(&set);
+  pane->MoveCursorTo(1, 3);
+  EXPECT_EQ(executor.ExecuteVerb(1247, nullptr), 2u);
+  EXPECT_EQ(set.asked, std::vector<std::string>{dir.win("a.cpp") + " new"});
+  ASSERT_EQ(cEditPane::PaneCountOf(files[0]), 2);
+  cEditPane* second = panes.back().get();
+  EXPECT_NE(second, pane);
+  EXPECT_EQ(second->State().cursorLine, 1u);
+  EXPECT_EQ(pane->State().cursorLine, 1u);
+  EXPECT_EQ(pane->State().cursorCol, 3u);
+
+  auto untitled = std::make_unique<cEditBuffer>();
+  Show(untitled.get());
+  EXPECT_EQ(executor.ExecuteVerb(1247, nullptr), 1u);
+  EXPECT_EQ(set.asked.size(), 1u);
+  panes.clear();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "apphost.h"
 #include "args.h"
 #include "dbgutil.h"
 #include "edappcom.h"
@@ -16,6 +17,10 @@
 #include "linesrv.h"
 #include "pf/commdlg.h"
 #include "edtoolvrb.h"
+#include "filespec.h"
+#include "plugview.h"
+#include "quillids.h"
+#include "winman.h"
 #include "textverbs.h"
 
 namespace edvwcmds_local {
@@ -249,11 +254,41 @@ void OnSaveAddAndParse(void*, cVerbRequest* request) {
   if (BufferKind(buffer) != 1 || !AddToProjectAndParse(buffer->Path())) request->result = 1;
 }
 
+// NewWindow: another text view on the view's file, asked of the application's window set; the
+// pane it opens on the buffer starts at the cursor's line. Only file buffers have a source
+// location to show.
+void OnNewWindow(void*, cVerbRequest* request) {
+  cEditPane* pane = UsablePane();
+  if (!pane) return;
+  cEditBuffer* buffer = pane->Buffer();
+  auto* set = BufferKind(buffer) == 1 ? static_cast<iWindowSet*>(GetAppInterface(kIidAppWindowSet)) : nullptr;
+  if (!set) {
+    request->result = 1;
+    return;
+  }
+  const uint32_t line = pane->State().cursorLine;
+  std::vector<cEditPane*> before;
+  for (cEditPane* p = cEditPane::FirstPaneOf(buffer); p; p = cEditPane::NextPaneOf(p, buffer)) before.push_back(p);
+  cFileSpec spec(cFileSpec::kFile, buffer->Path().c_str());
+  cShowSourceMsg msg;
+  msg.createNew = 1;
+  msg.file = &spec;
+  const int32_t shown = set->ShowSource(&msg);
+  set->Release();
+  if (shown != kQuillOk) {
+    request->result = 1;
+    return;
+  }
+  for (cEditPane* p = cEditPane::FirstPaneOf(buffer); p; p = cEditPane::NextPaneOf(p, buffer))
+    if (std::find(before.begin(), before.end(), p) == before.end()) p->MoveCursorTo(line, 0);
+}
+
 const sVerbHandler kViewRows[] = {
     {1230, &OnRevert, &RevertState},
     {1231, &OnSave, &SaveState},
     {1232, &OnSaveAs, &UsableState},
     {1246, &OnSaveAddAndParse, &SaveAddAndParseState},
+    {1247, &OnNewWindow, &UsableState},
     {1233, &OnBufferOptions, &UsableState},
     {1241, &OnInsertFile, &InsertFileState},
     {0, nullptr, nullptr},

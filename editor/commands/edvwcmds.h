@@ -1,7 +1,7 @@
 // The source editor's edit commands: the Text verbs of the edit pane (motions, typing, deletions
 // and undo on the current pane, with the block and marking rows of textverbs) and the edit-view
 // verbs (Revert, Save, SaveAs and SaveAddAndParse through the source view, BufferOptions,
-// InsertFile). The argument-taking BufferOptions runs directly from its fourteen values, or asks
+// InsertFile, NewWindow). The argument-taking BufferOptions runs directly from its fourteen values, or asks
 // through the Current Buffer Options dialog and hands the values it chose to the macro recorder.
 #pragma once
 

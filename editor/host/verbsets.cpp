@@ -2,9 +2,9 @@
 // The application verbs (brappcom), the document verbs (brdoccom), the class-browser verbs that
 // need no class-browser command (browcom) and the source editor's pane, edit-view and buffer
 // verbs (edvwcmds, edappcom, with the search, bookmark, matching, pane, goto, Write Block, compare
-// and printing verbs of edtoolvrb, and Save, Save As and Save And Parse through the source view's
-// stand-in) are bound to their handlers. FIXME: the modules that handle the other verbs (the
-// class-browser command objects, the hierarchy and search views, NewWindow, and the debugger
+// and printing verbs of edtoolvrb, Save, Save As and Save And Parse through the source view's
+// stand-in, and NewWindow) are bound to their handlers. FIXME: the modules that handle the other
+// verbs (the class-browser command objects, the hierarchy and search views, and the debugger
 // verbs) are not built yet: their sets carry no handler tables, or tables without those rows, so
 // their verbs are known but not available.
 #include "brappcom.h"
