@@ -10,6 +10,7 @@
 #include "listlayout.h"
 #include "prjmodules.h"
 #include "projectdoc.h"
+#include "roster_options.h"
 
 namespace prjwin {
 
@@ -216,6 +217,23 @@ void FileView::SaveLayout() {
   if (!iniPath_.empty()) listlayout::Save(layout_, iniPath_, listlayout::Keys());
 }
 
+bool IsHiddenItem(const CPrjItem* item) {
+  if (!item || item->IsGroupItem()) return false;
+  const FILENODE& n = static_cast<const CPrjFileItem*>(item)->node;
+  const tagALL_OPT& o = roster::Options().current->opt;
+  // Each kind the file is must be switched off for it to go.
+  bool candidate = false, shown = false;
+  auto kind = [&](bool is, int32_t dontShow) {
+    if (!is) return;
+    candidate = true;
+    if (!dontShow) shown = true;
+  };
+  kind((n.flags & kNodeCompilerDep) != 0, o.projectWord2);  // byte 1752
+  kind((n.flags & kNodeParserDep) != 0, o.projectWord3);    // byte 1756
+  kind(n.moduleState != 0, o.projectWord1);                 // byte 1748
+  return candidate && !shown;
+}
+
 void FileView::Fill(CProjectmDoc* doc) {
   doc_ = doc;
   if (!list_) return;
@@ -223,7 +241,7 @@ void FileView::Fill(CProjectmDoc* doc) {
   SendMessageA(list_, LB_RESETCONTENT, 0, 0);
   if (doc && doc->currentGroup)
     for (CPrjItem* i = doc->currentGroup->firstChild; i; i = i->next)
-      if (!i->IsGroupItem()) SendMessageA(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(i));
+      if (!i->IsGroupItem() && !IsHiddenItem(i)) SendMessageA(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(i));
   SendMessageA(list_, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(list_, nullptr, TRUE);
 }
@@ -233,6 +251,10 @@ void FileView::Attach(CProjectmDoc* doc) {
   doc_ = doc;
   if (!doc) return;
   viewId_ = doc->AddView([this](const char*) {
+    if (!autoRefresh_) {
+      missedRefresh_ = true;
+      return;
+    }
     if (!refillPosted_ && hwnd_) {
       refillPosted_ = true;
       PostMessageA(hwnd_, kFvRefill, 0, 0);
@@ -240,6 +262,43 @@ void FileView::Attach(CProjectmDoc* doc) {
   });
   SetModuleListWindow(list_);
   Fill(doc);
+}
+
+int FileView::SelectByPrefix(const char* prefix) {
+  if (!list_) return -1;
+  const int n = static_cast<int>(SendMessageA(list_, LB_GETCOUNT, 0, 0));
+  if (n <= 0) return -1;
+  int start = 0;
+  if (prefix) {
+    lastPrefix_ = prefix;
+  } else {
+    start = lastMatch_ + 1;
+  }
+  if (start >= n || start < 0) start = 0;
+  for (int k = 0; k < n; ++k) {
+    const int i = (start + k) % n;
+    CPrjFileItem* item = ItemAt(i);
+    if (!item) continue;
+    const std::string name = filecols::ColumnText(*item, filecols::kName);
+    if (name.size() < lastPrefix_.size() || lstrcmpiA(name.substr(0, lastPrefix_.size()).c_str(), lastPrefix_.c_str()) != 0)
+      continue;
+    // That row alone: every row deselected (last to first), then it, with the caret.
+    SendMessageA(list_, LB_SELITEMRANGEEX, static_cast<WPARAM>(n - 1), 0);
+    SendMessageA(list_, LB_SETSEL, TRUE, i);
+    SendMessageA(list_, LB_SETCARETINDEX, static_cast<WPARAM>(i), FALSE);
+    lastMatch_ = i;
+    return i;
+  }
+  return -1;
+}
+
+void FileView::SetAutoRefresh(bool on) {
+  autoRefresh_ = on;
+  // Rows of members that went meanwhile must not outlive them.
+  if (on && missedRefresh_) {
+    missedRefresh_ = false;
+    Fill(doc_);
+  }
 }
 
 void FileView::Detach() {

@@ -14,11 +14,17 @@
 
 class CProjectmDoc;
 class CPrjFileItem;
+class CPrjItem;
 namespace dragwnd {
 class CDragWnd;
 }
 
 namespace prjwin {
+
+// Whether the file list leaves an item out: a file that is a compiler dependency, a parser
+// dependency or a module of the debugged program is left out only when the "Don't Show" switch of
+// every one of those kinds it is has been set (groups are never rows).
+PFAPI bool IsHiddenItem(const CPrjItem* item);
 
 class PFAPI FileView {
  public:
@@ -42,6 +48,9 @@ class PFAPI FileView {
   void Attach(CProjectmDoc* doc);
   void Detach();
   void SetSortColumn(int column);
+  // Off, changes of the document no longer list the members again; switched on again after
+  // changes, the members are listed once (a parse of the whole project refreshes at its end).
+  void SetAutoRefresh(bool on);
   // The fonts: the list's and the one the sort column's title is drawn with.
   void SetFonts(HFONT list, HFONT sortTitle);
   // Only the list font (the caller keeps it alive); rows and header follow its height.
@@ -54,6 +63,10 @@ class PFAPI FileView {
   int HeaderHeight() const;
   int RowHeight() const { return rowHeight_; }
   CPrjFileItem* ItemAt(int index) const;
+  // Selects the first row (from the top, or after the previous match when `prefix` is null),
+  // walking round, whose file name begins with the prefix (any case): that row alone, with the
+  // caret on it. Answers its index, or -1 (nothing changed) when no row matches.
+  int SelectByPrefix(const char* prefix);
   // Rows in list order by file name, for tests and the transcript.
   std::string RowNames() const;
 
@@ -82,6 +95,10 @@ class PFAPI FileView {
   int textHeight_ = 13;
   int viewId_ = 0;
   bool refillPosted_ = false;
+  bool autoRefresh_ = true;
+  bool missedRefresh_ = false;
+  int lastMatch_ = -1;          // SelectByPrefix's previous answer
+  std::string lastPrefix_;  // the document changed while the refresh was off
   int pressed_ = -1;  // the header held down, -1 when none
   POINT press_{};
 };

@@ -87,6 +87,17 @@ bool HelpContextForHit(int hit, DWORD& context) {
   return true;
 }
 
+int ProjectListCommandEnabled(UINT command, const FrameState& s) {
+  switch (command) {
+    case 32824:
+    case 32807:
+    case 32803:
+      return !s.buildRunning && !s.debugging;
+    default:
+      return -1;
+  }
+}
+
 int CommandEnabled(UINT command, const FrameState& s) {
   const bool parsing = (s.kelmMode & 1) != 0, building = (s.kelmMode & 4) != 0;
   const bool buildable = !s.debugging && s.rootHasChild && s.optionWord1732 != 0 && !s.buildRunning;

@@ -52,5 +52,9 @@ struct FrameState {
 };
 // 1 enabled, 0 disabled, -1 not a frame command.
 PFAPI int CommandEnabled(UINT command, const FrameState& state);
+// The project list's own rules, ahead of the frame's while the list has the focus: Create
+// Subproject, Edit Project and Settings while neither a build nor a debug session runs (-1 for
+// the other commands).
+PFAPI int ProjectListCommandEnabled(UINT command, const FrameState& state);
 
 }  // namespace prjframe

@@ -206,6 +206,20 @@ prjframe::FrameState ProjectFrame::CurrentState() const {
   return st;
 }
 
+bool ProjectFrame::TreeHasFocus() const {
+  HWND focus = GetFocus();
+  return focus && tree_.Window() && (focus == tree_.Window() || IsChild(tree_.Window(), focus));
+}
+
+int ProjectFrame::Enabled(UINT id, const prjframe::FrameState& st) const {
+  // The project list's own rules come first while it has the focus.
+  if (TreeHasFocus()) {
+    const int own = prjframe::ProjectListCommandEnabled(id, st);
+    if (own >= 0) return own;
+  }
+  return prjframe::CommandEnabled(id, st);
+}
+
 void ProjectFrame::UpdateMenu(HMENU popup) {
   UpdateFileListMenu(files_, popup);
   const prjframe::FrameState st = CurrentState();
@@ -213,7 +227,7 @@ void ProjectFrame::UpdateMenu(HMENU popup) {
   for (int i = 0; i < n; ++i) {
     UINT id = GetMenuItemID(popup, i);
     if (id == 0 || id == static_cast<UINT>(-1)) continue;
-    int on = prjframe::CommandEnabled(id, st);
+    int on = Enabled(id, st);
     if (on >= 0) EnableMenuItem(popup, id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
   }
 }
@@ -221,7 +235,7 @@ void ProjectFrame::UpdateMenu(HMENU popup) {
 void ProjectFrame::Command(UINT id) {
   HWND main = g_pfHost && g_pfHost->hwndMain ? g_pfHost->hwndMain : roster::MainWindow();
   // A command its update handler disables is not carried out (an accelerator reaches here too).
-  const int enabled = prjframe::CommandEnabled(id, CurrentState());
+  const int enabled = Enabled(id, CurrentState());
   if (enabled == 0) return;
   if (FileListCommand(files_, id, main, HeldAppCommands())) return;
   if (id >= kCmdFont1 && id < kCmdFont1 + 5) {
@@ -256,8 +270,26 @@ void ProjectFrame::Command(UINT id) {
       }
       return;
     case kCmdUpdateAll:
-      POSTUPDATEPILVOPROJECT(0, 0);
+      if (HeldAppCommands()) POSTUPDATEPILVOPROJECT(0, 0);
       return;
+    case kCmdParseAll:
+    case kCmdStopParse: {
+      roster::ParserLink* link = HeldAppCommands() ? roster::CurrentParserLink() : nullptr;
+      roster::ParserProject* parser = link ? link->AcquireProject() : nullptr;
+      if (!parser) return;
+      if (id == kCmdStopParse) {
+        parser->StopParsing();
+      } else {
+        // One refresh of the file list at the end, not one per parsed file.
+        files_.SetAutoRefresh(false);
+        parser->StartParsing();
+        cleanProjectOfBrowserDeps();
+        POSTUPDATEPILVOPROJECT(0, 0);
+        files_.SetAutoRefresh(true);
+      }
+      parser->Release();
+      return;
+    }
     default:
       break;
   }
@@ -325,26 +357,40 @@ HWND ProjectFrame::Create(HWND owner, prjframe::ViewPlacementRec* rec, CProjectm
       AppendMenuA(sys, MF_STRING, SC_TASKLIST, "S&witch To...");
     }
   }
+  // The static splitter of one row and two columns: the tree in (0,0), the file view in (0,1),
+  // each made 120 x 50 and laid out by the splitter.
   RECT client;
   GetClientRect(hwnd_, &client);
-  tree_.Create(hwnd_, RECT{0, 0, kTreeWidth, client.bottom});
+  if (!splitter_.Create(hwnd_, client)) {
+    DestroyWindow(hwnd_);
+    return nullptr;
+  }
+  const RECT initial{0, 0, kTreeWidth, 50};
+  tree_.Create(splitter_.Window(), initial);
   if (initialList_) {
     tree_.SetListFont(initialList_);
     files_.SetFonts(initialList_, initialSort_);
   }
-  files_.Create(hwnd_, RECT{kTreeWidth + 3, 0, client.right, client.bottom}, iniPath);
+  files_.Create(splitter_.Window(), initial, iniPath);
+  if (!tree_.Window() || !files_.Window()) {
+    DestroyWindow(hwnd_);
+    return nullptr;
+  }
+  splitter_.SetColumnWidth(kTreeWidth);
+  splitter_.SetPane(0, tree_.Window());
+  splitter_.SetPane(1, files_.Window());
   tree_.Fill(doc);
   files_.Attach(doc);
-  // Every window of the project window, then the frame itself.
-  SubclassWindowTree(GetWindow(hwnd_, GW_CHILD));
+  // Every window of the splitter, the splitter, then the frame itself.
+  SubclassWindowTree(GetWindow(splitter_.Window(), GW_CHILD));
+  PfSubclass(splitter_.Window());
   PfSubclass(hwnd_);
   if (!rec->hidden) ShowWindow(hwnd_, rec->maximized ? SW_SHOWMAXIMIZED : SW_SHOWNA);
   return hwnd_;
 }
 
 void ProjectFrame::Layout(int w, int h) {
-  if (tree_.Window()) MoveWindow(tree_.Window(), 0, 0, kTreeWidth, h, TRUE);
-  if (files_.Window()) MoveWindow(files_.Window(), kTreeWidth + 3, 0, w - kTreeWidth - 3, h, TRUE);
+  if (splitter_.Window()) MoveWindow(splitter_.Window(), 0, 0, w, h, TRUE);
 }
 
 LRESULT CALLBACK ProjectFrame::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {

@@ -1,6 +1,6 @@
 // The project window frame: a pop-up owned by the main window, painted by the window-frame
 // painting library through its look, holding the project tree (left) and the file view (right)
-// side by side. It keeps its place and visibility in the host's view record: closing and
+// in the two columns of its splitter. It keeps its place and visibility in the host's view record: closing and
 // minimizing only hide it, moves and sizes are copied into the record.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include "fileview.h"
 #include "framelook.h"
 #include "prjframe.h"
+#include "splitter.h"
 #include "treeview.h"
 
 class CProjectmDoc;
@@ -43,7 +44,8 @@ PFAPI void SubclassWindowTree(HWND first);
 
 class PFAPI ProjectFrame {
  public:
-  static constexpr int kTreeWidth = 150;
+  // The tree's column starts this wide (the user moves the splitter's bar).
+  static constexpr int kTreeWidth = 120;
   ProjectFrame() = default;
   ~ProjectFrame();
   ProjectFrame(const ProjectFrame&) = delete;
@@ -72,6 +74,7 @@ class PFAPI ProjectFrame {
   // The frame's command handler (also what its menus and accelerators reach).
   void Command(UINT id);
   TreeView& Tree() { return tree_; }
+  SplitterWnd& Splitter() { return splitter_; }
   FileView& Files() { return files_; }
   CFrameLook* Look() { return look_; }
 
@@ -80,6 +83,9 @@ class PFAPI ProjectFrame {
   LRESULT On(UINT, WPARAM, LPARAM);
   void Layout(int w, int h);
   void UpdateMenu(HMENU popup);
+  bool TreeHasFocus() const;
+  // A command's state: the project list's rules while it has the focus, then the frame's.
+  int Enabled(UINT id, const prjframe::FrameState& st) const;
   HWND hwnd_ = nullptr;
   HMENU menu_ = nullptr;
   HFONT initialList_ = nullptr, initialSort_ = nullptr;
@@ -87,6 +93,7 @@ class PFAPI ProjectFrame {
   CProjectmDoc* doc_ = nullptr;
   prjframe::ViewPlacementRec* rec_ = nullptr;
   CFrameLook* look_ = nullptr;
+  SplitterWnd splitter_;
   TreeView tree_;
   FileView files_;
 };

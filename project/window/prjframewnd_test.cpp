@@ -1,6 +1,6 @@
 // The project window frame as a user meets it: both panes side by side, closing and minimizing
 // only hide it (the hidden byte set until it is shown again), moves and sizes copied into the
-// view record; a PNG snapshot of the whole window.
+// view record, the splitter's bar dragged between the panes; PNG snapshots of the whole window.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -121,6 +121,79 @@ TEST(ProjectFrameUi, PanesPlacementAndHiding) {
   ui::Pump();
   EXPECT_EQ(rec.left, 40);
   EXPECT_FALSE(IsWindowVisible(w));
+
+  // The splitter's bar between the panes: dragged, an inverted tracker follows the mouse over the
+  // file view; released, the tree's column takes the width up to it; Escape leaves it as it was.
+  ShowWindow(w, SW_SHOW);
+  MoveWindow(w, 20, 20, 600, 240, TRUE);
+  ui::Pump();
+  prjwin::SplitterWnd& split = frame.Splitter();
+  ASSERT_EQ(GetParent(frame.Tree().Window()), split.Window());
+  ASSERT_EQ(GetDlgCtrlID(split.Window()), 0xE900);
+  auto width = [](HWND h) {
+    RECT r;
+    GetWindowRect(h, &r);
+    return static_cast<int>(r.right - r.left);
+  };
+  auto left = [](HWND h) {
+    RECT r;
+    GetWindowRect(h, &r);
+    return static_cast<int>(r.left);
+  };
+  EXPECT_EQ(width(frame.Tree().Window()), prjwin::ProjectFrame::kTreeWidth);
+  const int gap = left(frame.Files().Window()) - (left(frame.Tree().Window()) + width(frame.Tree().Window()));
+  EXPECT_EQ(gap, prjwin::SplitLayout::kGap);
+  RECT split0;
+  GetClientRect(split.Window(), &split0);
+  const POINT bar = ui::ClientPoint(split.Window(), 2 + prjwin::ProjectFrame::kTreeWidth + 3, split0.bottom / 2);
+  const int filesWidth = width(frame.Files().Window());
+  ui::MouseDown(bar);
+  ui::Pump();
+  ASSERT_TRUE(split.Tracking());
+  ui::MouseMove(POINT{bar.x + 40, bar.y});
+  ui::MouseMove(POINT{bar.x + 80, bar.y});
+  ui::Pump();
+  EXPECT_EQ(split.TrackerRect().left, 2 + prjwin::ProjectFrame::kTreeWidth + 80);
+  // Nothing moved yet: the tracker only.
+  EXPECT_EQ(width(frame.Tree().Window()), prjwin::ProjectFrame::kTreeWidth);
+  ui::SnapshotScreen(PRJWIN_SNAP_DIR "/project-window-splitter-drag.png");
+  ui::MouseUp(POINT{bar.x + 80, bar.y});
+  ui::Pump();
+  EXPECT_FALSE(split.Tracking());
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(width(frame.Tree().Window()), prjwin::ProjectFrame::kTreeWidth + 80);
+  EXPECT_EQ(width(frame.Files().Window()), filesWidth - 80);
+  EXPECT_EQ(left(frame.Files().Window()) - (left(frame.Tree().Window()) + width(frame.Tree().Window())), gap);
+  RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  ui::Pump();
+  ui::SnapshotScreen(PRJWIN_SNAP_DIR "/project-window-split.png");
+  // Escape during a drag gives it up; the screen is as before it began.
+  const POINT bar2{bar.x + 80, bar.y};
+  HDC screen = GetDC(nullptr);
+  const COLORREF before = GetPixel(screen, bar2.x + 30, bar2.y);
+  ui::MouseDown(bar2);
+  ui::MouseMove(POINT{bar2.x + 30, bar2.y});
+  ui::Pump();
+  ASSERT_TRUE(split.Tracking());
+  ui::Key(VK_ESCAPE);
+  ui::Pump();
+  EXPECT_FALSE(split.Tracking());
+  EXPECT_EQ(GetPixel(screen, bar2.x + 30, bar2.y), before);
+  ReleaseDC(nullptr, screen);
+  ui::MouseUp(POINT{bar2.x + 30, bar2.y});
+  ui::Pump();
+  EXPECT_EQ(width(frame.Tree().Window()), prjwin::ProjectFrame::kTreeWidth + 80);
+  // Dragged to the window's left edge the tree's column shows nothing; the file view takes the rest.
+  // (Lower on the bar: a press where the last one was would be a double click.)
+  const POINT edge{ui::ClientPoint(split.Window(), 0, 0).x - 20, bar2.y + 40};
+  ui::MouseDown(POINT{bar2.x, bar2.y + 40});
+  ui::Pump();
+  ui::MouseMove(edge);
+  ui::Pump();
+  ui::MouseUp(edge);
+  ui::Pump();
+  EXPECT_EQ(width(frame.Tree().Window()), 0);
+  EXPECT_EQ(left(frame.Files().Window()), ui::ClientPoint(split.Window(), 2 + prjwin::SplitLayout::kGap, 0).x);
 
   DestroyWindow(w);
   ui::Pump();
