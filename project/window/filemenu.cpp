@@ -22,6 +22,17 @@ namespace {
 
 int g_fmNoLines = 0, g_fmKeepComments = 0;
 
+// The "Don't Show" commands and the option word each switches (bytes 1748, 1756 and 1752).
+struct FmDontShow {
+  UINT command;
+  int32_t tagALL_OPT::*word;
+};
+constexpr FmDontShow kFmDontShow[] = {
+    {32821, &tagALL_OPT::projectWord1},  // "&Modules"
+    {32822, &tagALL_OPT::projectWord3},  // "&Parsed"
+    {32823, &tagALL_OPT::projectWord2},  // "&Dependencies"
+};
+
 bool FmBuildRunning() {
   HMODULE services = GetModuleHandleA("concierge");
   auto building = services ? reinterpret_cast<int (*)()>(GetProcAddress(services, "IsBuildInProgress")) : nullptr;
@@ -225,9 +236,19 @@ void UpdateFileListMenu(const FileView& view, HMENU popup) {
   set(32786, !files.empty() && !building && !parsing, false);
   set(32795, !files.empty() && !building && roster::IsCppEdition(), false);
   set(32828, files.size() == 1 && FmMainCandidate(files.front()) && !building, false);
+  // Don't Show: checked while that kind of file is left out.
+  for (const FmDontShow& d : kFmDontShow) set(d.command, true, roster::Options().current->opt.*d.word != 0);
 }
 
 bool FileListCommand(FileView& view, UINT id, HWND main, iUnknown* editor) {
+  for (const FmDontShow& d : kFmDontShow) {
+    if (d.command != id) continue;
+    int32_t& word = roster::Options().current->opt.*d.word;
+    word = word ? 0 : 1;
+    view.Fill(roster::ProjectDocument());
+    UPDATECURRENTPROJECT(0x10);
+    return true;
+  }
   switch (id) {
     case 32805:
     case 32806:

@@ -1,7 +1,8 @@
 // The file list's context menu (menu 120 of the library's resources) and the commands on the
 // selected files it carries: compile, preprocess (with the remembered choices of its dialog),
-// disassemble, precompile, remove, the read-only attribute (the editor is told of each file) and
-// the settings. The project frame owns the menu and hands the commands back here.
+// disassemble, precompile, remove, the read-only attribute (the editor is told of each file), the
+// kinds of files not to show and the settings. The project frame owns the menu and hands the
+// commands back here.
 #pragma once
 
 #include <windows.h>

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -27,6 +28,7 @@
 #include "roster_members.h"
 #include "roster_options.h"
 #include "roster_parser.h"
+#include "parserlink_standin.h"
 
 namespace prjwinapp_test {
 
@@ -874,6 +876,153 @@ TEST(ProjectWindowHost, EditorInterfacesHeldWhileTheWindowLives) {
   EXPECT_EQ(docHolder.advised, 0);
   EXPECT_EQ(appHolder.advised, 0);
   roster::DestroyProjectDocument();
+}
+
+// The project list's menu as a user meets it: a right click selects the project's row and opens
+// "Project List Menu" owned by the frame; its commands reach the main window and the parser; its
+// own update rules hold while it has the focus. The file list's "Don't Show" switches leave out
+// dependencies and modules, a file of two kinds only when both are switched off.
+TEST(ProjectWindowHost, ProjectListMenuAndDontShow) {
+  ui::Session session;
+  ui::ModalSession modal;
+  roster::SetBoxHook(PwtBox);
+  roster::SetStatusHook(PwtQuiet);
+  HMODULE bridge = LoadLibraryA("liaison");
+  ASSERT_NE(bridge, nullptr);
+  auto setObject = reinterpret_cast<void (*)(iUnknown*)>(GetProcAddress(bridge, MAKEINTRESOURCEA(70)));
+  ASSERT_NE(setObject, nullptr);
+  static PwtDocHolder docHolder;
+  static PwtAppHolder appHolder;
+  static PwtAppObject editor;
+  editor.doc = &docHolder;
+  editor.app = &appHolder;
+  setObject(&editor);
+  parserlink_standin::RecordingParser parser;
+  CANCELCURRENTPROJECT(0);
+  char cwd[MAX_PATH];
+  GetCurrentDirectoryA(sizeof cwd, cwd);
+  const std::string dir = std::string(cwd) + "\\lists";
+  CreateDirectoryA(dir.c_str(), nullptr);
+  SetCurrentDirectoryA(dir.c_str());
+  for (const char* f : {"A.CPP", "B.CPP"}) PwtWriteProject(dir + "\\" + f);
+  {
+    PwtHost host(0);
+    SETPROJECTOPTIONS(PTNTEXE, 0);
+    char path[MAX_PATH] = "L";
+    ASSERT_EQ(CREATENEWPROJECT(path, 0, 1, 1, 1, 0), 1);
+    for (const char* f : {"A.CPP", "B.CPP"}) ASSERT_EQ(ADDPROJECTFILE(f), 1) << f;
+    // A header both the compiler and the parser found, a parser-found one, a module of the
+    // debugged program.
+    for (const char* f : {"BOTH.H", "PARSED.H", "MOD.DLL"}) ASSERT_NE(roster::AddMemberItem(f, nullptr, false), nullptr) << f;
+    CProjectmDoc* doc = roster::ProjectDocument();
+    doc->FindFileItem("BOTH.H")->node.flags |= kNodeCompilerDep | kNodeParserDep;
+    doc->FindFileItem("PARSED.H")->node.flags |= kNodeParserDep;
+    doc->FindFileItem("MOD.DLL")->node.moduleState = 1;
+    roster::SetParserLink(&parser);
+    prjframe::ViewPlacementRec rec{30, 30, 560, 260, 0, 0};
+    HWND w = INITPROJECTWINDOW(&rec);
+    ASSERT_NE(w, nullptr);
+    prjwin::ProjectFrame* frame = prjwin::CurrentProjectFrame();
+    ui::Pump();
+    SetForegroundWindow(w);
+    ui::Pump();
+    HWND tree = frame->Tree().List();
+    // Right clicks take turns between two points of the row, so that none is a double click.
+    int turn = 0;
+    auto row0 = [&] { return ui::ClientPoint(tree, turn++ % 2 ? 60 : 30, frame->Tree().RowHeight() / 2); };
+    auto fileRow0 = [&] { return ui::ClientPoint(frame->Files().List(), turn++ % 2 ? 70 : 30, frame->Files().RowHeight() / 2); };
+    SendMessageA(tree, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    SetFocus(frame->Files().List());
+    ui::Pump();
+
+    // The menu's items and states; the row under the button is selected and has the focus.
+    auto menuStates = [&](bool snapshot) {
+      std::vector<std::string> seen;
+      ui::PopupMenuAnswer([&seen, snapshot](const std::vector<pf::user::OpenMenu>& open) {
+        HMENU m = open.back().menu;
+        for (int i = 0; i < GetMenuItemCount(m); ++i) {
+          char text[40] = "";
+          GetMenuStringA(m, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+          seen.push_back(std::string(text) + ((GetMenuState(m, static_cast<UINT>(i), MF_BYPOSITION) & MF_GRAYED) ? " grayed" : ""));
+        }
+        if (snapshot) ui::SnapshotScreen(PRJWIN_SNAP_DIR "/project-list-menu.png");
+        return false;
+      });
+      ui::Click(row0(), ui::kRight);
+      ui::Pump();
+      ui::Pump();
+      return seen;
+    };
+    EXPECT_EQ(menuStates(true), (std::vector<std::string>{"&Create Subproject...", "&Link", "&Build", "&Rebuild All", "&Parse All",
+                                                          "&Edit Project...", "&Settings..."}));
+    EXPECT_EQ(SendMessageA(tree, LB_GETCURSEL, 0, 0), 0);
+    EXPECT_EQ(GetFocus(), tree);
+    // While debugging the list's own rules gray Create Subproject, Edit Project and Settings.
+    host.debugging = 1;
+    EXPECT_EQ(menuStates(false), (std::vector<std::string>{"&Create Subproject... grayed", "&Link grayed", "&Build grayed",
+                                                           "&Rebuild All grayed", "&Parse All grayed", "&Edit Project... grayed",
+                                                           "&Settings... grayed"}));
+    host.debugging = 0;
+
+    // Don't Show: dependencies off keeps BOTH.H (the parser found it too); parsed off as well
+    // hides it; modules off hides MOD.DLL; dependencies on again shows BOTH.H again.
+    prjwin::FileView& files = frame->Files();
+    ASSERT_EQ(files.RowNames(), "A.CPP B.CPP BOTH.H MOD.DLL PARSED.H ");
+    ui::PopupMenuAnswer(32823);
+    ui::Click(fileRow0(), ui::kRight);
+    ui::Pump();
+    ui::Pump();
+    EXPECT_EQ(files.RowNames(), "A.CPP B.CPP BOTH.H MOD.DLL PARSED.H ");
+    EXPECT_EQ(roster::Options().current->opt.projectWord2, 1);
+    prjwin::FileListCommand(files, 32822, host.main, nullptr);
+    EXPECT_EQ(files.RowNames(), "A.CPP B.CPP MOD.DLL ");
+    prjwin::FileListCommand(files, 32821, host.main, nullptr);
+    EXPECT_EQ(files.RowNames(), "A.CPP B.CPP ");
+    // The switches show as checks in the menu.
+    std::vector<std::string> checks;
+    ui::PopupMenuAnswer([&](const std::vector<pf::user::OpenMenu>& open) {
+      for (UINT id : {32821u, 32822u, 32823u})
+        checks.push_back((GetMenuState(open.back().menu, id, MF_BYCOMMAND) & MF_CHECKED) ? "checked" : "unchecked");
+      return false;
+    });
+    ui::Click(fileRow0(), ui::kRight);
+    ui::Pump();
+    ui::Pump();
+    EXPECT_EQ(checks, (std::vector<std::string>{"checked", "checked", "checked"}));
+    prjwin::FileListCommand(files, 32823, host.main, nullptr);
+    EXPECT_EQ(files.RowNames(), "A.CPP B.CPP BOTH.H ");
+    prjwin::FileListCommand(files, 32821, host.main, nullptr);
+    prjwin::FileListCommand(files, 32822, host.main, nullptr);
+    EXPECT_EQ(files.RowNames(), "A.CPP B.CPP BOTH.H MOD.DLL PARSED.H ");
+    // Settings asks the main window for the project settings; Parse All parses the whole project
+    // through the parser, giving its reference back.
+    g_pwtHost.clear();
+    ui::PopupMenuAnswer(32803);
+    ui::Click(row0(), ui::kRight);
+    ui::Pump();
+    ui::Pump();
+    EXPECT_EQ(PwtMessages(), std::vector<std::string>{"main command 7065"});
+    parser.calls.clear();
+    ui::PopupMenuAnswer(32809);
+    ui::Click(row0(), ui::kRight);
+    ui::Pump();
+    ui::Pump();
+    EXPECT_NE(std::find(parser.calls.begin(), parser.calls.end(), "StartParsing"), parser.calls.end());
+    // The parser-found dependency went from the project and from the list with it.
+    EXPECT_EQ(doc->FindFileItem("PARSED.H"), nullptr);
+    EXPECT_EQ(frame->Files().RowNames(), "A.CPP B.CPP BOTH.H MOD.DLL ");
+    EXPECT_EQ(parser.references, 0);
+    EXPECT_EQ(ui::PendingPopupMenuAnswers(), 0);
+
+    DESTROYPROJECTWINDOW(0);
+  }
+  roster::SetParserLink(nullptr);
+  CANCELCURRENTPROJECT(0);
+  roster::DestroyProjectDocument();
+  roster::SetProjectFile(nullptr);
+  roster::SetBoxHook(nullptr);
+  roster::SetStatusHook(nullptr);
+  SetCurrentDirectoryA(cwd);
 }
 
 }  // namespace prjwinapp_test

@@ -9,6 +9,7 @@
 #include "roster.h"
 #include "roster_members.h"
 #include "roster_options.h"
+#include "roster_parser.h"
 
 namespace prjwin {
 
@@ -34,6 +35,28 @@ void TvDotsV(HDC dc, int x, int y0, int y1) {
 }
 void TvDotsH(HDC dc, int x0, int x1, int y) {
   for (int x = x0 + ((x0 ^ y) & 1); x < x1; x += 2) SetPixel(dc, x, y, RGB(128, 128, 128));
+}
+WNDPROC g_tvListBase = nullptr;
+
+// The project list box: the right button selects the row under it and opens the project list's
+// menu (menu 121), owned by the project frame, which carries its commands. While the parser runs
+// the click waits: the parse is cancelled once and the click posted again.
+LRESULT CALLBACK TvListProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_RBUTTONDOWN) {
+    if (!PILVOPARSECANCELLED(hwnd, msg, wp, lp)) return 0;
+    SuspendContextHelp();
+    CallWindowProcA(g_tvListBase, hwnd, WM_LBUTTONDOWN, MK_LBUTTON, lp);
+    CallWindowProcA(g_tvListBase, hwnd, WM_LBUTTONUP, 0, lp);
+    ResumeContextHelp();
+    POINT screen{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+    ClientToScreen(hwnd, &screen);
+    if (HMENU bar = LoadMenuA(pf::ThisModule(), MAKEINTRESOURCEA(121))) {
+      TrackPopupMenu(GetSubMenu(bar, 0), TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, 0, GetAncestor(hwnd, GA_ROOT),
+                     nullptr);
+      DestroyMenu(bar);
+    }
+  }
+  return CallWindowProcA(g_tvListBase, hwnd, msg, wp, lp);
 }
 }  // namespace
 
@@ -123,6 +146,10 @@ HWND TreeView::Create(HWND parent, const RECT& rect) {
                           0, 0, rect.right - rect.left, rect.bottom - rect.top, hwnd_,
                           reinterpret_cast<HMENU>(static_cast<intptr_t>(kListId)), GetModuleHandleA(nullptr), nullptr);
   SendMessageA(list_, LB_SETITEMHEIGHT, 0, rowHeight_);
+  if (list_) {
+    auto base = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(list_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(TvListProc)));
+    if (!g_tvListBase) g_tvListBase = base;
+  }
   return hwnd_;
 }
 
