@@ -101,6 +101,28 @@ TEST_F(FileViewUi, ColumnsSortingAndTyping) {
   ui::SnapshotWindow(view.Window(), PRJWIN_SNAP_DIR "/fileview-by-name.png");
 }
 
+// A prefix chosen for the list selects the first row whose name begins with it, that row alone
+// with the caret on it; without a prefix the next match after the last one, walking round.
+TEST_F(FileViewUi, SelectingByPrefix) {
+  ASSERT_EQ(view.RowNames(), "kbd.c main.c util.cpp app.def mak2.h MAKEFILE.MAK app.rc ");
+  ui::Click(RowPoint(0));
+  ui::Click(RowPoint(2), ui::kLeft, ui::kShift);
+  ui::Pump();
+  ASSERT_EQ(Selected(), "0 1 2 ");
+  struct Step {
+    const char* prefix;  // null: the next match
+    int answer;
+    const char* selected;
+  };
+  const Step steps[] = {{"ma", 1, "1 "},   {nullptr, 4, "4 "}, {nullptr, 5, "5 "}, {nullptr, 1, "1 "},
+                        {"zz", -1, "1 "}, {"APP", 3, "3 "},  {nullptr, 6, "6 "}, {nullptr, 3, "3 "}};
+  for (const Step& st : steps) {
+    EXPECT_EQ(view.SelectByPrefix(st.prefix), st.answer) << (st.prefix ? st.prefix : "(next)");
+    EXPECT_EQ(Selected(), st.selected) << (st.prefix ? st.prefix : "(next)");
+    if (st.answer >= 0) EXPECT_EQ(SendMessageA(view.List(), LB_GETCARETINDEX, 0, 0), st.answer);
+  }
+}
+
 TEST_F(FileViewUi, FittingAColumnAndKeepingTheLayout) {
   // Show every column, then fit the Path column by double-clicking its grip.
   for (int c = 3; c < 8; ++c) view.Layout().MoveColumn(c, 99);
