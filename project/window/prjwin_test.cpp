@@ -28,6 +28,7 @@
 #include "roster_members.h"
 #include "roster_options.h"
 #include "roster_paths.h"
+#include "splitter.h"
 
 namespace prjwin_test {
 
@@ -498,6 +499,36 @@ TEST_F(Modules, FillAndClear) {
 
 
 // ---- The frame
+
+// The splitter's geometry: the tree's column as set, never pushing the file view out of a narrow
+// window; a tracker left of the minimum gives the tree's column nothing.
+TEST(Frame, SplitterLayout) {
+  struct Case {
+    int ideal, width;
+    RECT left, right, bar;
+  };
+  const Case cases[] = {
+      {120, 600, {2, 2, 122, 198}, {129, 2, 598, 198}, {122, 0, 129, 200}},
+      {120, 100, {2, 2, 91, 198}, {98, 2, 98, 198}, {91, 0, 98, 200}},
+      {0, 300, {2, 2, 2, 198}, {9, 2, 298, 198}, {2, 0, 9, 200}},
+  };
+  for (const Case& c : cases) {
+    prjwin::SplitLayout l;
+    l.ideal = c.ideal;
+    auto same = [](const RECT& a, const RECT& b) { return EqualRect(&a, &b) != 0; };
+    EXPECT_TRUE(same(l.Pane(0, c.width, 200), c.left)) << c.ideal << " in " << c.width;
+    EXPECT_TRUE(same(l.Pane(1, c.width, 200), c.right)) << c.ideal << " in " << c.width;
+    EXPECT_TRUE(same(l.Bar(c.width, 200), c.bar)) << c.ideal << " in " << c.width;
+    EXPECT_TRUE(l.OnBar(POINT{c.bar.left, 50}, c.width, 200));
+    EXPECT_FALSE(l.OnBar(POINT{c.bar.right, 50}, c.width, 200));
+  }
+  prjwin::SplitLayout l;
+  l.min = 20;
+  EXPECT_EQ(l.WidthForTracker(82), 80);
+  EXPECT_EQ(l.WidthForTracker(21), 0);
+  EXPECT_EQ(prjwin::SplitLayout::TrackerLeft(-30, 300), 0);
+  EXPECT_EQ(prjwin::SplitLayout::TrackerLeft(400, 300), 293);
+}
 
 TEST(Frame, HiddenByteFollowsTheWindowEvents) {
   prjframe::ViewPlacementRec rec{10, 20, 300, 200, 0, 0};

@@ -10,7 +10,7 @@ namespace prjwin {
 
 // The geometry of the splitter: the left column keeps its ideal width, the right one takes the
 // rest; every pane sits inside a border, the bar is the gap between the two bordered panes.
-struct SplitLayout {
+struct PFAPI SplitLayout {
   static constexpr int kBorder = 2;  // the sunken border around each pane
   static constexpr int kGap = 7;     // from the left pane's right edge to the right pane's left one
   int ideal = 120;                   // the left column's width as last set
