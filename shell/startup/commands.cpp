@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "childwin.h"
+#include "cmdbox.h"
 #include "concierge.h"
 #include "liaison.h"
 #include "roster.h"
@@ -264,6 +265,7 @@ LRESULT MainWnd::OnWmCommand(HWND hwnd, WPARAM wp, LPARAM lp) {
   }
   if (id >= 901 && id <= 909) {
     Step("command-line box", id);
+    CmdBox::Command(id);
     return 0;
   }
   if (id >= 10500 && id <= 10599) {

@@ -106,7 +106,7 @@ void Init() {
   TargetArith::Init();
   NumFormat::Init();
   TraceBuf::Init();
-  Watchpoints::Init();
+  ::Watchpoints::Init();
   Threads::Clear();
   Win32Dbg::Init();
   Win32Dbg::InitTargetCaps();

@@ -14,6 +14,7 @@
 #include "menustate.h"
 #include "options.h"
 #include "tools.h"
+#include "watchview.h"
 #include "viewpaint.h"
 #include "workspace_sets.h"
 #include "wnclass.h"
@@ -350,6 +351,7 @@ LRESULT Handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       } else if (wp == 3) {
         Trace("run step reported");
         KillTimer(hwnd, 3);
+        Views::DeferredRefresh();
       }
       return 0;
     case WM_SETCURSOR:

@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "cmdbox.h"
 #include "dbgstart.h"
 #include "flipfocus.h"
 #include "help.h"
 #include "options.h"
 #include "shell.h"
+#include "watchview.h"
 
 namespace atrium {
 namespace {
@@ -67,6 +69,9 @@ void HelpInit() {
   dir = slash == std::string::npos ? std::string() : dir.substr(0, slash + 1);
   Help::Init({Edition::IsJava(), Edition::IsCpp(), major > 3 || (major == 3 && minor > 50), dir});
 }
+
+// The watch view's contents go into its kind's records.
+void WatchViewInit() { WatchView::Init(); }
 
 #define ATRIUM_MODULE(var, text, fn) Module var{text, fn, {}}
 // Lower chain.
@@ -119,7 +124,7 @@ ATRIUM_MODULE(m03, "drag and drop, first module", NoWork);
 ATRIUM_MODULE(m04, "host interface and expression prompts (HostLink::ModuleInit)", HostLink::ModuleInit);
 ATRIUM_MODULE(m05, "main control loop (MainLoop::ModuleInit)", MainLoop::ModuleInit);
 ATRIUM_MODULE(m06, "thread window", NoWork);
-ATRIUM_MODULE(m07, "watch and log windows", NoWork);
+ATRIUM_MODULE(m07, "watch and log windows", WatchViewInit);
 ATRIUM_MODULE(m08, "breakpoints: empty breakpoint list", NoWork);
 ATRIUM_MODULE(m09, "program start and run: mode procedures, argument buffers", NoWork);
 ATRIUM_MODULE(m10, "view kinds: no current view", NoWork);
@@ -173,7 +178,7 @@ ATRIUM_MODULE(m57, "view refresh, fourth module", NoWork);
 ATRIUM_MODULE(m58, "spy log", NoWork);
 ATRIUM_MODULE(m59, "expression prompts: empty last address expression", NoWork);
 ATRIUM_MODULE(m60, "command window: buffers", NoWork);
-ATRIUM_MODULE(m61, "command-line box", NoWork);
+ATRIUM_MODULE(m61, "command-line box", CmdBox::Init);
 ATRIUM_MODULE(m62, "Windows message spy: message table", NoWork);
 ATRIUM_MODULE(m63, "inspector data trees", NoWork);
 ATRIUM_MODULE(m64, "hardware watchpoints: debug address registers free", NoWork);

@@ -855,3 +855,205 @@ TEST(ViewFontTable, SlotsAndTheTextAreaAfterAFontChange) {
 }
 
 }  // namespace
+
+// ---- Watch view contents ----
+#include "viewout.h"
+#include "watchpoints.h"
+#include "watchview.h"
+#include "wnclass.h"
+
+namespace {
+
+using namespace atrium;
+
+class WatchContents : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetEnvironmentVariableA("ATRIUM_STANDIN", nullptr);
+    WnClass::Flags() = ViewFlags{};
+    WnClass::Flags().debugMode = WnClass::Flags().programLoaded = WnClass::Flags().commandMode = true;
+    Watchpoints::ClearAll();
+    DbgKernel::ClearLog();
+    ViewCmdTable::Clear();
+    WatchView::Init();
+  }
+  void TearDown() override {
+    WatchView::Uninstall();
+    Watchpoints::ClearAll();
+    SetEnvironmentVariableA("ATRIUM_STANDIN", nullptr);
+    WnClass::Flags() = ViewFlags{};
+  }
+  static WatchpointRec Soft(const char* text, uint32_t start, uint32_t size) {
+    WatchpointRec w;
+    w.text = text;
+    w.start.offset = start;
+    w.size = size;
+    for (uint32_t i = 0; i < size; ++i) w.saved.push_back(static_cast<uint8_t>(i == 0 ? 1 : i));
+    return w;
+  }
+  static std::string LineOf(int n) {
+    ViewText::LineContext ctx;
+    ViewOut::Line(WatchView::kKind, n, ctx);
+    return std::string(ctx.line, static_cast<size_t>(ctx.length));
+  }
+  static std::string HeaderText() {
+    ViewText::LineContext ctx;
+    ViewOut::Header(WatchView::kKind, ctx);
+    return std::string(ctx.line, static_cast<size_t>(ctx.length));
+  }
+};
+
+TEST_F(WatchContents, LineFormats) {
+  WatchpointRec seg;
+  seg.text = "segword";
+  seg.start.tag = 3;
+  seg.start.segment = 0x47;
+  seg.start.offset = 0x1000;
+  seg.size = 2;
+  seg.saved = {0x34, 0x12};
+  WatchpointRec hard;
+  hard.text = "flag";
+  hard.start.offset = 0x402000;
+  hard.size = 1;
+  hard.marker = true;
+  WatchpointRec expr;
+  expr.text = "n > 3";
+  expr.isExpression = true;
+  expr.expression = "n > 3";
+  WatchpointRec longName = Soft("a_long_variable", 0x10, 1);
+  Watchpoints::Add(Soft("counter", 0x40A000, 4));
+  Watchpoints::Add(Soft("buffer", 0x40B000, 20));
+  Watchpoints::Add(hard);
+  Watchpoints::Add(seg);
+  Watchpoints::Add(expr);
+  Watchpoints::Add(longName);
+  struct Row {
+    int line;
+    const char* hex;
+    const char* decimal;
+  };
+  // The marker column first; a 20-byte watchpoint shows its first nine saved bytes.
+  const Row rows[] = {
+      {1, " counter    [0040A000 ..0040A003]   01 01 02 03", " counter    [4235264  ..4235267]   1 1 2 3"},
+      {2, " buffer     [0040B000 ..0040B013]   01 01 02 03 04 05 06 07 08",
+       " buffer     [4239360  ..4239379]   1 1 2 3 4 5 6 7 8"},
+      {3, "#flag       [00402000 ..00402000]   ", "#flag       [4202496  ..4202496]   "},
+      {4, " segword    [0047:1000..1001]   34 12", " segword    [71:4096  ..4097]   52 18"},
+      {5, "  eval   ", "  eval   "},
+      {6, " a_long_variable  [00000010 ..00000010]   01", " a_long_variable  [16       ..16]   1"},
+      {7, " Internal Error: Unknown Watchpoint", " Internal Error: Unknown Watchpoint"},
+  };
+  EXPECT_EQ(ViewOut::LineCount(WatchView::kKind), 6);
+  for (const Row& r : rows) EXPECT_EQ(LineOf(r.line), r.hex) << r.line;
+  SetEnvironmentVariableA("ATRIUM_STANDIN", "viewout.numbers.15=5");
+  for (const Row& r : rows) EXPECT_EQ(LineOf(r.line), r.decimal) << r.line;
+}
+
+TEST_F(WatchContents, HeaderEmptyLineAndOutsideDebugging) {
+  EXPECT_EQ(HeaderText(), "Granularity: Procedure");
+  ViewCmdTable::Run(177);
+  EXPECT_EQ(HeaderText(), "Granularity: Statement");
+  ViewCmdTable::Run(176);
+  EXPECT_EQ(HeaderText(), "Granularity: Assembly");
+  EXPECT_EQ(Watchpoints::Granularity(), 1);
+  EXPECT_EQ(DbgKernel::LogLines(), (std::vector<std::string>{"message 78", "message 77"}));
+  SetEnvironmentVariableA("ATRIUM_STANDIN", "dbgkernel.targetkind=2");
+  EXPECT_EQ(HeaderText(), "");
+  SetEnvironmentVariableA("ATRIUM_STANDIN", nullptr);
+  // No watchpoints: one empty line.
+  EXPECT_EQ(ViewOut::LineCount(WatchView::kKind), 1);
+  EXPECT_EQ(LineOf(1), " ");
+  Watchpoints::Add(Soft("x", 0x100, 4));
+  WnClass::Flags().debugMode = false;
+  EXPECT_EQ(ViewOut::LineCount(WatchView::kKind), 1);
+  EXPECT_EQ(LineOf(1), " ");
+  EXPECT_EQ(HeaderText(), "");
+}
+
+TEST_F(WatchContents, UpdateFreezesAndTheCurrentLineFollowsTheLast) {
+  WatchView::State& s = WatchView::GetState();
+  EXPECT_EQ(WatchView::LastThawReason(), 15);
+  EXPECT_EQ(WatchView::Update(), 1);
+  EXPECT_FALSE(s.frozen);
+  Watchpoints::Add(Soft("a", 0x100, 4));
+  EXPECT_EQ(WatchView::Update(), 1);
+  EXPECT_TRUE(s.frozen);
+  EXPECT_EQ(s.currentLine, 1);
+  Watchpoints::Add(Soft("b", 0x200, 4));
+  EXPECT_EQ(WatchView::Update(), 2);
+  EXPECT_EQ(s.currentLine, 2);  // it was on the last line
+  Watchpoints::Add(Soft("c", 0x300, 4));
+  s.currentLine = 1;
+  EXPECT_EQ(WatchView::Update(), 3);
+  EXPECT_EQ(s.currentLine, 1);
+  Watchpoints::ClearAll();
+  EXPECT_EQ(WatchView::Update(), 1);
+  EXPECT_FALSE(s.frozen);
+  EXPECT_EQ(WatchView::LastThawReason(), 19);
+}
+
+TEST_F(WatchContents, ClearingAnExpressionWatchLeavesItListed) {
+  WatchpointRec expr;
+  expr.text = "i";
+  expr.isExpression = true;
+  expr.expression = "i == 10";
+  Watchpoints::Add(Soft("a", 0x100, 4));
+  Watchpoints::Add(expr);
+  Watchpoints::Add(Soft("b", 0x200, 4));
+  WatchView::Update();
+  WatchView::GetState().currentLine = 2;
+  ViewCmdTable::Run(174);
+  EXPECT_EQ(Watchpoints::Count(), 3);
+  WatchView::GetState().currentLine = 3;
+  ViewCmdTable::Run(174);
+  ASSERT_EQ(Watchpoints::Count(), 2);
+  EXPECT_EQ(Watchpoints::Nth(2)->expression, "i == 10");
+  // Show in memory: nothing for the expression, the start address for an address watchpoint.
+  WatchView::GetState().currentLine = 2;
+  ViewCmdTable::Run(172);
+  WatchView::GetState().currentLine = 1;
+  ViewCmdTable::Run(172);
+  EXPECT_EQ(MemoryViewAddr::Get().offset, 0x100u);
+  EXPECT_FALSE(MemoryViewAddr::HasExpr());
+  ViewCmdTable::Run(175);
+  EXPECT_EQ(Watchpoints::Count(), 0);
+  EXPECT_EQ(DbgKernel::LogLines(),
+            (std::vector<std::string>{"message 75 2", "message 75 3", "message 80 1", "message 76"}));
+  EXPECT_EQ(ViewCmdTable::Journal(), (std::vector<int>{174, 174, 172, 172, 175}));
+}
+
+TEST_F(WatchContents, SettingAWatchpointAndItsFailures) {
+  // Cancelled: nothing.
+  ViewCmdTable::Run(173);
+  EXPECT_EQ(Watchpoints::Count(), 0);
+  SetEnvironmentVariableA("ATRIUM_STANDIN", "addrdlg.answer=0x5000,20");
+  ViewCmdTable::Run(173);
+  ASSERT_EQ(Watchpoints::Count(), 1);
+  EXPECT_EQ(Watchpoints::Nth(1)->size, 20u);
+  EXPECT_EQ(LineOf(1), " 5000       [00005000 ..00005013]   00 01 02 03 04 05 06 07 08");
+  for (auto [forced, reason] : {std::pair{"0x1C", 68}, std::pair{"0x1D", 69}}) {
+    SetEnvironmentVariableA("ATRIUM_STANDIN", (std::string("addrdlg.answer=0x6000,4;watchpoints.set=") + forced).c_str());
+    ViewCmdTable::Run(173);
+    ASSERT_FALSE(DbgKernel::Requests().empty());
+    EXPECT_EQ(DbgKernel::Requests().back(), (std::pair<int, int>{1, reason}));
+  }
+  SetEnvironmentVariableA("ATRIUM_STANDIN", "addrdlg.answer=0x6000,4;watchpoints.set=23");
+  ViewCmdTable::Run(173);
+  EXPECT_EQ(DbgKernel::Requests().size(), 2u);
+  EXPECT_EQ(Watchpoints::Count(), 1);
+}
+
+TEST_F(WatchContents, DeferredRefreshOnlyWhileTheProgramRuns) {
+  EXPECT_FALSE(Views::DeferredRefresh());  // ready for commands
+  WnClass::Flags().commandMode = false;
+  EXPECT_FALSE(Views::DeferredRefresh());  // state code 0
+  SetEnvironmentVariableA("ATRIUM_STANDIN", "dbgkernel.state=16");
+  EXPECT_FALSE(Views::DeferredRefresh());
+  SetEnvironmentVariableA("ATRIUM_STANDIN", "dbgkernel.state=3");
+  EXPECT_TRUE(Views::DeferredRefresh());
+  EXPECT_EQ(ViewMgr::FlushCount(), 1);
+  WnClass::Flags().programLoaded = false;
+  EXPECT_FALSE(Views::DeferredRefresh());
+}
+
+}  // namespace

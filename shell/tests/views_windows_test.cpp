@@ -1189,3 +1189,228 @@ TEST_F(ViewWindows, ViewsButtonCornerListsTheKindsWindows) {
 }
 
 }  // namespace
+
+// ---- The command-line box ----
+#include <map>
+
+#include "cmdbox.h"
+#include "cmdinterp.h"
+#include "viewpaint.h"
+
+namespace {
+
+TEST(CmdBoxTables, SizeLimitsAndLineSlots) {
+  // w 8, h 16, title 12: 10 and 50 characters wide, two lines high, eight lines at most.
+  const CmdBox::Limits l = CmdBox::LimitsFor(8, 16, 12);
+  EXPECT_EQ(l.minWidth, 122);
+  EXPECT_EQ(l.minHeight, 82);
+  EXPECT_EQ(l.maxWidth, 422);
+  EXPECT_EQ(l.trackMaxHeight, 190);
+  EXPECT_EQ(l.clampMaxHeight, 188);
+  struct Row {
+    int clientHeight, slots;
+  };
+  // (client height - h - t - 24) / (h + 2) - 1 is the last slot, at most 6.
+  const Row rows[] = {{40, 0}, {69, 0}, {70, 1}, {87, 1}, {88, 2}, {105, 2}, {106, 3}, {177, 6}, {178, 7}, {500, 7}};
+  for (const Row& r : rows) EXPECT_EQ(CmdBox::SlotsFor(r.clientHeight, 16, 12), r.slots) << r.clientHeight;
+}
+
+class CmdBoxWindow : public ViewWindows {
+ protected:
+  void SetUp() override {
+    ViewWindows::SetUp();
+    SetEnvironmentVariableA("ATRIUM_STANDIN", nullptr);
+    CmdBox::Init();
+    CmdInterp::ClearJournal();
+    place.x = 200;
+    place.y = 150;
+    place.width = 400;
+    place.height = 400;  // taller than eight lines: cut to the limit
+    box = CmdBox::Create(&place);
+    ASSERT_NE(box, nullptr);
+    made.push_back(box);
+    ShowWindow(box, SW_SHOW);
+    SetActiveWindow(box);
+    pf::uidriver::Pump();
+  }
+  void TearDown() override {
+    ViewWindows::TearDown();
+    SetEnvironmentVariableA("ATRIUM_STANDIN", nullptr);
+  }
+  void Enter(const std::string& text) {
+    HWND field = GetDlgItem(box, CmdBox::kFirstFieldId + CmdBox::CurrentLine());
+    SetWindowTextA(field, text.c_str());
+    CmdBox::Command(CmdBox::kEnter);
+  }
+  CmdBox::Limits Limits() {
+    const ViewPaint::FontMetrics m = ViewPaint::MetricsOf(box);
+    return CmdBox::LimitsFor(m.charWidth, m.lineHeight, ViewPaint::kTitleHeight);
+  }
+  ViewPlacement place;
+  HWND box = nullptr;
+};
+
+TEST_F(CmdBoxWindow, SevenLinesAndTheSizeLimits) {
+  char cls[64] = {};
+  GetClassNameA(box, cls, sizeof cls);
+  EXPECT_STREQ(cls, CmdBox::kClassName);
+  EXPECT_EQ(Title(box), "Command");
+  EXPECT_EQ(GetWindow(box, GW_OWNER), main);
+  const CmdBox::Limits l = Limits();
+  RECT r;
+  GetWindowRect(box, &r);
+  EXPECT_EQ(r.right - r.left, std::min(400, l.maxWidth));
+  EXPECT_EQ(r.bottom - r.top, l.clampMaxHeight);
+  EXPECT_EQ(CmdBox::VisibleLines(), 7);
+  // Wider than 50 characters or taller than eight lines: cut; smaller than the least: grown.
+  SetWindowPos(box, nullptr, 0, 0, 3000, 3000, SWP_NOMOVE | SWP_NOZORDER);
+  GetWindowRect(box, &r);
+  EXPECT_EQ(r.right - r.left, l.maxWidth);
+  EXPECT_EQ(r.bottom - r.top, l.clampMaxHeight);
+  SetWindowPos(box, nullptr, 0, 0, 10, 10, SWP_NOMOVE | SWP_NOZORDER);
+  GetWindowRect(box, &r);
+  EXPECT_EQ(r.right - r.left, l.minWidth);
+  EXPECT_EQ(r.bottom - r.top, l.minHeight);
+  EXPECT_LE(CmdBox::VisibleLines(), 1);
+  // Dragging the left edge into the maximum keeps the right edge where it stood.
+  SetWindowPos(box, nullptr, 300, 150, 200, 150, SWP_NOZORDER);
+  GetWindowRect(box, &r);
+  const LONG right = r.right;
+  RECT sizing = r;
+  SendMessageA(box, WM_SIZING, WMSZ_LEFT, reinterpret_cast<LPARAM>(&sizing));
+  SetWindowPos(box, nullptr, 0, 150, right, 150, SWP_NOZORDER);
+  SendMessageA(box, WM_EXITSIZEMOVE, 0, 0);
+  GetWindowRect(box, &r);
+  EXPECT_EQ(r.right, right);
+  EXPECT_EQ(r.right - r.left, l.maxWidth);
+  // The tracking limits: eight lines and two more pixels, at the free area's corner when maximised.
+  MINMAXINFO info{};
+  SendMessageA(box, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  RECT free;
+  ChildWin::FreeClientRect(&free);
+  EXPECT_EQ(info.ptMaxTrackSize.x, l.maxWidth);
+  EXPECT_EQ(info.ptMaxTrackSize.y, std::min<LONG>(l.trackMaxHeight, free.bottom - free.top));
+  EXPECT_EQ(info.ptMaxPosition.x, free.left);
+  EXPECT_EQ(info.ptMaxPosition.y, free.top);
+  EXPECT_EQ(info.ptMinTrackSize.x, l.minWidth);
+  // The window entry follows the box.
+  EXPECT_EQ(place.x, r.left);
+  EXPECT_EQ(place.width, r.right - r.left);
+}
+
+TEST_F(CmdBoxWindow, FunctionKeysAndTheirAccelerators) {
+  for (UINT id : {905u, 905u, 905u, 904u, 906u, 907u, 908u}) SendMessageA(box, WM_COMMAND, id, 0);
+  // The main window passes the box's commands on.
+  EXPECT_TRUE(CmdBox::Command(CmdBox::kF11));
+  const std::vector<std::pair<int, std::string>> want = {{2, "SS"}, {2, "SA"}, {2, "SS"}, {1, "R"},
+                                                         {1, "G"},  {1, "T"},  {1, "P"},  {1, "Q"}};
+  EXPECT_EQ(CmdInterp::Journal(), want);
+  // "Q" closed the box (answer 5): it is hidden.
+  EXPECT_FALSE(IsWindowVisible(box));
+  HACCEL acc = WnClass::KindAccelerators(CmdBox::kKind);
+  ASSERT_NE(acc, nullptr);
+  ACCEL keys[128];
+  const int n = CopyAcceleratorTableA(acc, keys, 128);
+  std::map<std::pair<WORD, BYTE>, WORD> table;
+  for (int i = 0; i < n; ++i) table[{keys[i].key, static_cast<BYTE>(keys[i].fVirt & ~FNOINVERT)}] = keys[i].cmd;
+  const BYTE plain = FVIRTKEY, ctrl = FVIRTKEY | FCONTROL, ctrlShift = FVIRTKEY | FCONTROL | FSHIFT;
+  struct Row {
+    WORD key;
+    BYTE mods;
+    WORD id;
+  };
+  const Row rows[] = {{VK_RETURN, plain, 901}, {VK_UP, plain, 902}, {VK_DOWN, plain, 903}, {VK_F2, plain, 904},
+                      {VK_F3, plain, 905},     {VK_F5, plain, 906}, {VK_F8, plain, 907},   {VK_F10, plain, 908},
+                      {VK_F11, plain, 909},    {'I', ctrlShift, 224}, {'W', ctrlShift, 219}, {'3', ctrl, 232},
+                      {VK_F4, FVIRTKEY | FALT, 1650}, {VK_F6, ctrl, 204}};
+  for (const Row& r : rows) EXPECT_EQ((table[{r.key, r.mods}]), r.id) << r.key;
+  // A main-menu shortcut of the box's table goes to the main window.
+  mainCommands.clear();
+  SendMessageA(box, WM_COMMAND, 224, 0);
+  EXPECT_EQ(mainCommands, (std::vector<UINT>{224}));
+}
+
+TEST_F(CmdBoxWindow, EightCommandsScrollAndUpSkipsOutputLines) {
+  // A typed line through the keyboard.
+  SetFocus(GetDlgItem(box, CmdBox::kFirstFieldId));
+  pf::uidriver::Type("BP main");
+  pf::uidriver::Pump();
+  EXPECT_EQ(CmdBox::LineText(0), "BP main");
+  CmdBox::Command(CmdBox::kEnter);
+  for (int i = 2; i <= 8; ++i) Enter("C" + std::to_string(i));
+  ASSERT_EQ(CmdInterp::Journal().size(), 8u);
+  EXPECT_EQ(CmdInterp::Journal().front(), (std::pair<int, std::string>{255, "BP main"}));
+  // Command 6 and its answer on top, command 8's answer above the new line.
+  const char* const want[] = {"C6", "C6: done", "C7", "C7: done", "C8", "C8: done", ""};
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_EQ(CmdBox::LineText(i), want[i]) << i;
+    EXPECT_EQ(CmdBox::PromptShown(i), i % 2 == 0) << i;
+    EXPECT_EQ(IsWindowVisible(GetDlgItem(box, CmdBox::kFirstPromptId + i)) != 0, i % 2 == 0) << i;
+  }
+  EXPECT_EQ(CmdBox::CurrentLine(), 6);
+  for (int expect : {4, 2, 0, 0}) {
+    SendMessageA(box, WM_COMMAND, CmdBox::kUp, 0);
+    EXPECT_EQ(CmdBox::CurrentLine(), expect);
+  }
+  EXPECT_EQ(GetFocus(), GetDlgItem(box, CmdBox::kFirstFieldId));
+  SendMessageA(box, WM_COMMAND, CmdBox::kDown, 0);
+  EXPECT_EQ(CmdBox::CurrentLine(), 1);
+  EXPECT_EQ(CmdBox::LineText(1), "C6: done");  // Down moves, it does not clear
+  // Clicking into a field makes it the current line.
+  SetFocus(GetDlgItem(box, CmdBox::kFirstFieldId + 4));
+  EXPECT_EQ(CmdBox::CurrentLine(), 4);
+  // Enter on an empty line only opens a new line.
+  SendMessageA(box, WM_COMMAND, CmdBox::kDown, 0);
+  SendMessageA(box, WM_COMMAND, CmdBox::kDown, 0);
+  EXPECT_EQ(CmdBox::CurrentLine(), 6);
+  Enter("");
+  EXPECT_EQ(CmdInterp::Journal().size(), 8u);
+  EXPECT_EQ(CmdBox::CurrentLine(), 6);
+  EXPECT_EQ(CmdBox::LineText(5), "");
+  EXPECT_TRUE(CmdBox::PromptShown(5));
+  EXPECT_EQ(CmdBox::LineText(4), "C8: done");
+}
+
+TEST_F(CmdBoxWindow, HelpListClearAndWhileRunning) {
+  Enter("CLS");
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(CmdBox::LineText(i), "") << i;
+  EXPECT_EQ(CmdBox::CurrentLine(), 0);
+  Enter("HELP");
+  // The six lines of the list, the command scrolled out by the new line.
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(CmdBox::LineText(i), CmdBox::kCommandList[i]) << i;
+    EXPECT_FALSE(CmdBox::PromptShown(i)) << i;
+  }
+  EXPECT_STREQ(CmdBox::kCommandList[5], "  K, M, Q, R, U, V, CLS, HELP");
+  EXPECT_EQ(CmdBox::LineText(6), "");
+  EXPECT_TRUE(CmdBox::PromptShown(6));
+  {
+    pftest::TempDir dir;
+    const char* keep = getenv("ATRIUM_SNAPSHOT_DIR");
+    const std::string shots = keep ? std::string(keep) : dir.host();
+    InvalidateRect(box, nullptr, TRUE);
+    pf::uidriver::Pump();
+    EXPECT_TRUE(pf::uidriver::SnapshotWindow(box, shots + "/cmdbox-help.png"));
+  }
+  // While the program runs every command is answered here.
+  WnClass::Flags().running = true;
+  const size_t asked = CmdInterp::Journal().size();
+  Enter("G");
+  SendMessageA(box, WM_COMMAND, CmdBox::kF3, 0);
+  EXPECT_EQ(CmdInterp::Journal().size(), asked);
+  EXPECT_EQ(CmdBox::LineText(3), "G");
+  EXPECT_EQ(CmdBox::LineText(4), "Executing application...");
+  EXPECT_EQ(CmdBox::LineText(6), "Executing application...");
+  WnClass::Flags().running = false;
+  // In help mode a command shows the box's help topic instead.
+  WnClass::Flags().helpMode = true;
+  Enter("R");
+  EXPECT_EQ(WnClass::LastHelpContext(), 65u);
+  EXPECT_EQ(CmdInterp::Journal().size(), asked);
+  WnClass::Flags().helpMode = false;
+  SetEnvironmentVariableA("ATRIUM_STANDIN", "cmdinterp.answer=2");
+  Enter("BL");
+  EXPECT_EQ(CmdInterp::Journal().size(), asked + 1);
+}
+
+}  // namespace

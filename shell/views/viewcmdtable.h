@@ -8,8 +8,9 @@
 
 namespace atrium {
 namespace ViewCmdTable {
-// Runs entry `code` (0 to 255) of the table.
+// Runs entry `code` (0 to 255) of the table: the procedure a view module installed there, if any.
 void Run(int code);
+void Install(int code, void (*proc)());
 // The codes run so far, oldest first; Clear empties the journal.
 const std::vector<int>& Journal();
 void Clear();

@@ -9,11 +9,16 @@ namespace atrium {
 namespace {
 std::vector<int> g_viewCmdJournal;
 int g_viewFlushCount = 0;
+void (*g_viewCmdProcs[256])() = {};
 }  // namespace
 
 void ViewCmdTable::Run(int code) {
   g_viewCmdJournal.push_back(code);
   standin::Log("viewcmd", "run %d", code);
+  if (code >= 0 && code < 256 && g_viewCmdProcs[code]) g_viewCmdProcs[code]();
+}
+void ViewCmdTable::Install(int code, void (*proc)()) {
+  if (code >= 0 && code < 256) g_viewCmdProcs[code] = proc;
 }
 const std::vector<int>& ViewCmdTable::Journal() { return g_viewCmdJournal; }
 void ViewCmdTable::Clear() {

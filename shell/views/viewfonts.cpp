@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cmdbox.h"
 #include "viewkinds.h"
 #include "viewscroll.h"
 
@@ -83,6 +84,11 @@ bool SetViewFont(HWND view, int slot) {
   ViewRec* rec = ViewKinds::GetViewRec(view);
   if (!rec || !rec->placement || rec->kind == 24 || slot < 0 || slot > 4) return false;
   rec->placement->fontSlot = static_cast<BYTE>(slot);
+  if (rec->kind == CmdBox::kKind) {
+    // The command-line box lays out its lines in the font itself.
+    CmdBox::FitToFont();
+    return true;
+  }
   RECT client;
   GetClientRect(view, &client);
   ViewWin::OnSizeMove(view, IsIconic(view) != 0, true, client.right, client.bottom);

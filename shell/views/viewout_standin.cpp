@@ -7,6 +7,13 @@
 
 namespace atrium::ViewOut {
 namespace {
+Content g_voContent[32];
+
+const Content* VoInstalled(int kind) {
+  if (kind < 0 || kind >= 32 || !g_voContent[kind].update) return nullptr;
+  return &g_voContent[kind];
+}
+
 void VoPut(ViewText::LineContext& ctx, const char* text) {
   ctx.length = 0;
   ctx.line[0] = '\0';
@@ -23,9 +30,29 @@ void VoPad(int kind, ViewText::LineContext& ctx) {
 }
 }  // namespace
 
-int LineCount(int kind) { return static_cast<int>(VoAnswer("lines", kind, kind == 8 ? 12 : 6)); }
+void InstallContent(int kind, const Content& content) {
+  if (kind >= 0 && kind < 32) g_voContent[kind] = content;
+}
+void RemoveContent(int kind) {
+  if (kind >= 0 && kind < 32) g_voContent[kind] = Content{};
+}
+int NumberKind(int kind) { return static_cast<int>(VoAnswer("numbers", kind, 2)); }
+void PutText(ViewText::LineContext& ctx, const std::string& text) {
+  for (char c : text) ViewText::PutChar(ctx, c);
+}
+
+int LineCount(int kind) {
+  if (const Content* c = VoInstalled(kind)) return c->update();
+  return static_cast<int>(VoAnswer("lines", kind, kind == 8 ? 12 : 6)); }
 
 void Line(int kind, int n, ViewText::LineContext& ctx) {
+  if (const Content* c = VoInstalled(kind)) {
+    ctx.length = 0;
+    ctx.line[0] = '\0';
+    if (c->marker) ViewText::PutChar(ctx, c->marker(n));
+    if (c->line) c->line(n, ctx);
+    return;
+  }
   char text[128];
   if (kind == 8) {
     // Margin markers: 132 a breakpoint, 133 the current instruction, 134 both.
@@ -49,7 +76,14 @@ int LongestLine(int kind) {
   return longest;
 }
 
-void Header(int kind, ViewText::LineContext& ctx) { VoPut(ctx, kind == 14 ? "Module\tLine\tCondition" : ""); }
+void Header(int kind, ViewText::LineContext& ctx) {
+  if (const Content* c = VoInstalled(kind)) {
+    ctx.length = 0;
+    ctx.line[0] = '\0';
+    if (c->header) c->header(ctx);
+    return;
+  }
+  VoPut(ctx, kind == 14 ? "Module\tLine\tCondition" : ""); }
 
 bool AcceptsLine(int kind, int line, int) { return VoAnswer("refuse", kind, 0) != line; }
 

@@ -147,6 +147,12 @@ void VpStrip(HWND window, HDC dc, const RECT& client) {
 
 void SetFontTable(const ViewFontEntry* table) { g_vpFonts = table; }
 
+void PaintTitle(HWND window, HDC dc) {
+  RECT client;
+  GetClientRect(window, &client);
+  VpTitle(window, dc, client);
+}
+
 RECT CloseBox(int width) { return NewLook() ? RECT{width - 11, 1, width - 2, 10} : RECT{1, 1, 10, 10}; }
 
 bool NewLook() {

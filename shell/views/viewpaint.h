@@ -27,6 +27,8 @@ void NextSerial();
 DWORD PendingKinds();
 
 void OnPaint(HWND window);
+// The title strip of a window (its text, the close box) across the top of its client area.
+void PaintTitle(HWND window, HDC dc);
 
 // What UpdateView did.
 struct UpdatePlan {

@@ -154,6 +154,7 @@ void WcActivate(HWND hwnd, WPARAM wp, LPARAM lp) {
 ViewFlags& WnClass::Flags() { return g_wcFlags; }
 void WnClass::ShowHelp(DWORD context) { WcHelp(context); }
 void WnClass::SetMainWindow(HWND main) { g_wcMain = main; }
+HWND WnClass::MainWindow() { return g_wcMain; }
 void WnClass::SetToolboxWindows(const HWND boxes[4]) {
   for (int i = 0; i < 4; ++i) g_wcToolboxes[i] = boxes ? boxes[i] : nullptr;
 }
@@ -376,6 +377,9 @@ LRESULT CALLBACK WnClass::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 HACCEL WnClass::KindAccelerators(int kind) { return WcKindValid(kind) ? g_wcAccel[kind] : nullptr; }
+void WnClass::SetKindAccelerators(int kind, HACCEL table) {
+  if (WcKindValid(kind)) g_wcAccel[kind] = table;
+}
 HMENU WnClass::KindMenu(int kind) { return WcKindValid(kind) ? g_wcMenus[kind] : nullptr; }
 int WnClass::CurrentKind() { return g_wcCurrentKind; }
 

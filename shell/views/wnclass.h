@@ -30,6 +30,7 @@ constexpr UINT kMsgReactivate = 0x2043;
 ViewFlags& Flags();
 // The main window (owner of every view) and the toolbox windows (never remembered).
 void SetMainWindow(HWND main);
+HWND MainWindow();
 void SetToolboxWindows(const HWND boxes[4]);
 // Registers the class (once); clears the title counters and the activation memory.
 bool RegisterChildClass(HINSTANCE instance);
@@ -42,6 +43,8 @@ HWND CreateViewWindow(int kind, const std::string& menuBase, const std::string& 
 LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 // The kind's accelerator table (null until a view of the kind loaded one).
 HACCEL KindAccelerators(int kind);
+// Installs a kind's accelerator table (a view window of another class loads its own).
+void SetKindAccelerators(int kind, HACCEL table);
 // The kind's menu bar loaded from its menu resource (null when there is none).
 HMENU KindMenu(int kind);
 int CurrentKind();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "childwin.h"
+#include "cmdbox.h"
 #include "viewcmds.h"
 #include "viewcmdtable.h"
 #include "wnclass.h"
@@ -35,10 +36,11 @@ const WvGoto kWvGotoIds[] = {{205, 8},  {206, 14}, {207, 4},  {208, 5},  {209, 2
 // The kinds whose windows this shell makes so far.
 const int kWvBuiltKinds[] = {kKindLog,       kKindCall,      kKindData,  MemWin::kKindMemory, kKindAssembly,
                              kKindRegister,  kKindProcedure, kKindBreakpoint, kKindWatch, kKindSpy,
-                             kKindThread,    kKindInspector};
+                             kKindThread,    kKindInspector, CmdBox::kKind};
 
 HWND WvMake(WvEntry& e) {
   if (e.kind == MemWin::kKindMemory) return MemWin::Create(&e.placement);
+  if (e.kind == CmdBox::kKind) return CmdBox::Create(&e.placement);
   return ListViews::Create(e.kind, &e.placement);
 }
 
