@@ -277,9 +277,11 @@ void SyncViewFlags() {
 // A key in a view window goes through the view kind's own accelerator table first.
 bool ViewAccelerator(MSG* msg) {
   if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) return false;
+  // The view window is the key's window or the nearest window above it with a view record (the
+  // parent of a popup is its owner, the main window, which is no view).
   HWND view = msg->hwnd;
-  while (view && GetParent(view)) view = GetParent(view);
-  if (!view || !ViewKinds::GetViewRec(view)) return false;
+  while (view && !ViewKinds::GetViewRec(view)) view = GetParent(view);
+  if (!view) return false;
   HACCEL acc = WnClass::KindAccelerators(static_cast<int>(GetWindowWord(view, 0)));
   return acc && TranslateAcceleratorA(view, acc, msg);
 }

@@ -43,11 +43,11 @@ struct Case {
 };
 
 // The debug output in its order, without what depends on timing (the idle askers) and without the
-// chain's rows (the chain has its own tests): what the partners received, and the shell's commands,
+// chain's rows (the chain has its own tests): what the partners (and the debugger's command interpreter) received, and the shell's commands,
 // the fixed steps of the main window's creation and destruction, fatal errors, the end of the
 // session, settings and refusals.
 bool IsPartnerLine(const std::string& l) {
-  for (const char* p : {"roster: ", "liaison: ", "concierge: ", "sleuth: ", "crest: "})
+  for (const char* p : {"roster: ", "liaison: ", "concierge: ", "sleuth: ", "crest: ", "cmdinterp: "})
     if (l.rfind(p, 0) == 0)
       return l.find("OnIdle") == std::string::npos && l.find("IDLE") == std::string::npos && l.find("Preload") == std::string::npos;
   return false;
@@ -166,6 +166,7 @@ const Case kCases[] = {
     {"query_end_refused", "liaison.PlugInQueryExit=0", 0, "query-end", 0},
     {"workspaces", "", 0, nullptr, 0, "workspaces_restart"},
     {"tools", "", 0, nullptr, 0, "tools_restart"},
+    {"cmdbox", "", 0, nullptr, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Atrium, Golden, ::testing::ValuesIn(kCases),
