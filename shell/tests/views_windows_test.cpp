@@ -1414,3 +1414,54 @@ TEST_F(CmdBoxWindow, HelpListClearAndWhileRunning) {
 }
 
 }  // namespace
+
+// ---- The watch view's contents in its window ----
+#include "watchpoints.h"
+#include "watchview.h"
+
+namespace {
+
+TEST_F(ViewWindows, WatchViewShowsItsWatchpointsAndDoubleClickShowsMemory) {
+  Watchpoints::ClearAll();
+  DbgKernel::ClearLog();
+  WatchView::Init();
+  WatchpointRec a;
+  a.text = "counter";
+  a.start.offset = 0x0040A000;
+  a.size = 4;
+  a.saved = {1, 0, 0, 0};
+  a.marker = true;
+  WatchpointRec b;
+  b.text = "buffer";
+  b.start.offset = 0x0040B000;
+  b.size = 20;
+  for (int i = 0; i < 20; ++i) b.saved.push_back(static_cast<uint8_t>(0x41 + i));
+  Watchpoints::Add(a);
+  Watchpoints::Add(b);
+  HWND w = Make(kKindWatch);
+  MoveWindow(w, 100, 100, 460, 160, FALSE);
+  ShowWindow(w, SW_SHOW);
+  SetActiveWindow(w);
+  ViewKinds::GetViewRec(w)->currentLine = 2;
+  InvalidateRect(w, nullptr, TRUE);
+  pf::uidriver::Pump();
+  {
+    pftest::TempDir dir;
+    const char* keep = getenv("ATRIUM_SNAPSHOT_DIR");
+    const std::string shots = keep ? std::string(keep) : dir.host();
+    EXPECT_TRUE(pf::uidriver::SnapshotWindow(w, shots + "/watch-contents.png"));
+  }
+  // A double click on the second line shows its watchpoint in the memory view.
+  mainCommands.clear();
+  const RECT line = ViewPaint::LineRect(w, 2);
+  pf::uidriver::DoubleClick(pf::uidriver::ClientPoint(w, 40, (line.top + line.bottom) / 2));
+  pf::uidriver::Pump();
+  EXPECT_EQ(ViewCmdTable::Journal(), (std::vector<int>{172}));
+  EXPECT_EQ(MemoryViewAddr::Get().offset, 0x0040B000u);
+  EXPECT_EQ(DbgKernel::LogLines(), (std::vector<std::string>{"message 80 2"}));
+  EXPECT_EQ(mainCommands, (std::vector<UINT>{212}));
+  WatchView::Uninstall();
+  Watchpoints::ClearAll();
+}
+
+}  // namespace
