@@ -38,6 +38,10 @@ void* RecordingParser::RegisterFile(const char* path, bool source) {
 
 int RecordingParser::FileState(void*) { return fileState; }
 
+void RecordingParser::ParseFile(void* file) { calls.push_back("ParseFile " + static_cast<File*>(file)->path); }
+void RecordingParser::UnparseFile(void* file) { calls.push_back("UnparseFile " + static_cast<File*>(file)->path); }
+void RecordingParser::Commit() { calls.push_back("Commit"); }
+
 void RecordingParser::DropFile(void* file) {
   auto* f = static_cast<File*>(file);
   calls.push_back("DropFile " + f->path);

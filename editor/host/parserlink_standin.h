@@ -25,6 +25,9 @@ class RecordingParser : public roster::ParserLink, public roster::ParserProject 
   bool CreateDatabase(const char* path) override;
   void* RegisterFile(const char* path, bool source) override;
   int FileState(void* file) override;
+  void ParseFile(void* file) override;    // "ParseFile C:\W\A.CPP"
+  void UnparseFile(void* file) override;  // "UnparseFile C:\W\A.CPP"
+  void Commit() override;                 // "Commit"
   void DropFile(void* file) override;
   void ReleaseFile(void* file) override;
   void SetIncludes(const char* includePath, int value, const char* settings, uint32_t optionWord) override;

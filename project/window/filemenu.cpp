@@ -1,9 +1,11 @@
 // The file list's context menu and its commands (filemenu.h).
 #include "filemenu.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
+#include "atrium/hostrec.h"
 #include "filecmds.h"
 #include "fileview.h"
 #include "prjframewnd.h"
@@ -177,6 +179,134 @@ void FmMarkAsMain(const FileView& view) {
   UPDATECURRENTPROJECT(0x10);
 }
 
+// The items of the selected rows, first to last.
+std::vector<CPrjFileItem*> FmSelectedItems(const FileView& view) {
+  std::vector<CPrjFileItem*> out;
+  HWND list = view.List();
+  const int n = list ? static_cast<int>(SendMessageA(list, LB_GETSELCOUNT, 0, 0)) : 0;
+  if (n <= 0) return out;
+  std::vector<int> rows(static_cast<size_t>(n));
+  SendMessageA(list, LB_GETSELITEMS, static_cast<WPARAM>(n), reinterpret_cast<LPARAM>(rows.data()));
+  for (int r : rows)
+    if (CPrjFileItem* item = view.ItemAt(r)) out.push_back(item);
+  return out;
+}
+
+// Parse File and Unparse File: a project is open, the first selected file has a parser object,
+// neither a parse nor a build runs, and a limited edition without C/C++ has no parser.
+bool FmParseEnabled(const FileView& view) {
+  if (!roster::ProjectOpen() || ((roster::KelmMode() & (1 | 4)) != 0) || FmBuildRunning()) return false;
+  if (!roster::IsCppEdition() && roster::IsLimitedEdition()) return false;
+  const std::vector<CPrjFileItem*> items = FmSelectedItems(view);
+  return !items.empty() && items.front()->parserFile;
+}
+
+// Unparse (parse false) or parse again (parse true) the selected files that have a parser object.
+// A parse undoes the files' parse first and commits, so that the parser reads them anew, then asks
+// for each file and commits again; the Parsed column follows each file.
+void FmParseSelected(FileView& view, bool parse, iUnknown* editor) {
+  roster::ParserLink* link = editor ? roster::CurrentParserLink() : nullptr;
+  roster::ParserProject* parser = link ? link->AcquireProject() : nullptr;
+  if (!parser) return;
+  std::vector<CPrjFileItem*> items = FmSelectedItems(view);
+  std::erase_if(items, [](const CPrjFileItem* i) { return !i->parserFile; });
+  for (CPrjFileItem* item : items) {
+    parser->UnparseFile(item->parserFile);
+    item->node.flags &= ~kNodeParsed;
+  }
+  parser->Commit();
+  if (parse) {
+    for (CPrjFileItem* item : items) {
+      parser->ParseFile(item->parserFile);
+      item->node.flags |= kNodeParsed;
+      InvalidateRect(view.List(), nullptr, FALSE);
+    }
+    parser->Commit();
+  } else {
+    InvalidateRect(view.List(), nullptr, FALSE);
+  }
+  parser->Release();
+}
+
+// The debugged program's modules. A row is a module while its node has a module state (a member
+// that is a loaded module, or a module-only row).
+bool FmIsModule(const CPrjFileItem* item) { return item->node.moduleState != 0 && item->node.moduleId > 0; }
+
+bool FmDebugging() {
+  const atrium::PROJECTHOSTINFO* host = FrameHost();
+  return host && host->pbDebugActive && *host->pbDebugActive;
+}
+
+// The module views of View: Source, Global Data, Functions, All, Assembly and Code Address, each
+// the host's command procedure of that number.
+struct FmModuleView {
+  UINT command;
+  int procedure;
+};
+constexpr FmModuleView kFmModuleViews[] = {{14101, 101}, {14102, 102}, {14106, 103}, {14103, 104}, {14104, 105}, {14105, 106}};
+constexpr int kFmTraceOn = 114, kFmTraceOff = 115, kFmTraceOffAll = 116, kFmTraceOnAll = 117;
+
+const FmModuleView* FmModuleViewOf(UINT id) {
+  for (const FmModuleView& v : kFmModuleViews)
+    if (v.command == id) return &v;
+  return nullptr;
+}
+
+// The View commands need a module first in the selection (Assembly also a debug session); Enable
+// and Disable need a debug session and modules only; Enable All and Disable All a debug session.
+// -1: not a module command.
+int FmModuleCommandEnabled(const FileView& view, UINT id) {
+  if (const FmModuleView* v = FmModuleViewOf(id)) {
+    const std::vector<CPrjFileItem*> items = FmSelectedItems(view);
+    const bool moduleViews = !items.empty() && FmIsModule(items.front());
+    return moduleViews && (v->command != 14104 || FmDebugging());
+  }
+  switch (id) {
+    case 32772:
+    case 32773: {
+      const std::vector<CPrjFileItem*> items = FmSelectedItems(view);
+      return FmDebugging() && !items.empty() && std::all_of(items.begin(), items.end(), FmIsModule);
+    }
+    case 32787:
+    case 32788:
+      return FmDebugging();
+    default:
+      return -1;
+  }
+}
+
+// Runs the host's command procedure on the project window's view entry, with `module` stored in
+// its view state first (0: none stored).
+void FmHostProcedure(const FileView& view, int procedure, int module) {
+  atrium::PROJECTHOSTINFO* host = FrameHost();
+  if (!host || !host->pfnDebugOperation) return;
+  if (module > 0 && host->pfnGetWindowRecord) {
+    HWND frame = GetAncestor(view.Window(), GA_ROOT);
+    auto** entry = reinterpret_cast<prjframe::HostViewEntry**>(host->pfnGetWindowRecord(reinterpret_cast<intptr_t>(frame), 0, 0, 0, 0));
+    if (entry && *entry && (*entry)->state) {
+      (*entry)->state->moduleIndex = static_cast<int16_t>(module);
+      (*entry)->state->traceModule = static_cast<int16_t>(module);
+    }
+  }
+  host->pfnDebugOperation(procedure, 0, 0, 0, 0);
+}
+
+void FmModuleCommand(FileView& view, UINT id) {
+  atrium::PROJECTHOSTINFO* host = FrameHost();
+  if (const FmModuleView* v = FmModuleViewOf(id)) {
+    const std::vector<CPrjFileItem*> items = FmSelectedItems(view);
+    FmHostProcedure(view, v->procedure, items.empty() ? 0 : items.front()->node.moduleId);
+    if (host && host->pfnFlushViews) host->pfnFlushViews(0, 0, 0, 0, 0);
+    return;
+  }
+  if (id == 32772 || id == 32773) {
+    for (CPrjFileItem* item : FmSelectedItems(view)) FmHostProcedure(view, id == 32772 ? kFmTraceOn : kFmTraceOff, item->node.moduleId);
+  } else {
+    FmHostProcedure(view, id == 32787 ? kFmTraceOnAll : kFmTraceOffAll, 0);
+  }
+  InvalidateRect(view.List(), nullptr, FALSE);
+}
+
 }  // namespace
 
 std::vector<std::string> SelectedFiles(const FileView& view) {
@@ -236,6 +366,11 @@ void UpdateFileListMenu(const FileView& view, HMENU popup) {
   set(32786, !files.empty() && !building && !parsing, false);
   set(32795, !files.empty() && !building && roster::IsCppEdition(), false);
   set(32828, files.size() == 1 && FmMainCandidate(files.front()) && !building, false);
+  const bool parseOn = FmParseEnabled(view);
+  set(32810, parseOn, false);
+  set(32785, parseOn, false);
+  for (UINT id : {14101u, 14102u, 14103u, 14104u, 14105u, 14106u, 32772u, 32773u, 32787u, 32788u})
+    set(id, FmModuleCommandEnabled(view, id) == 1, false);
   // Don't Show: checked while that kind of file is left out.
   for (const FmDontShow& d : kFmDontShow) set(d.command, true, roster::Options().current->opt.*d.word != 0);
 }
@@ -249,6 +384,11 @@ bool FileListCommand(FileView& view, UINT id, HWND main, iUnknown* editor) {
     UPDATECURRENTPROJECT(0x10);
     return true;
   }
+  if (const int on = FmModuleCommandEnabled(view, id); on >= 0) {
+    // The accelerators (Ctrl+R, Ctrl+E, ...) reach here without the menu's states.
+    if (on) FmModuleCommand(view, id);
+    return true;
+  }
   switch (id) {
     case 32805:
     case 32806:
@@ -257,6 +397,11 @@ bool FileListCommand(FileView& view, UINT id, HWND main, iUnknown* editor) {
       return true;
     case 32828:
       FmMarkAsMain(view);
+      return true;
+    case 32810:
+    case 32785:
+      // An accelerator or the frame's Parse menu reaches here without the menu's states.
+      if (FmParseEnabled(view)) FmParseSelected(view, id == 32810, editor);
       return true;
     case 32801:
       FmSendEach(view, main, kMsgBuildFile);

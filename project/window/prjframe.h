@@ -18,6 +18,19 @@ struct ViewPlacementRec {
 };
 static_assert(offsetof(ViewPlacementRec, hidden) == 8 && offsetof(ViewPlacementRec, maximized) == 9);
 
+// The host's view-state record of a view window: the module its module queries and trace
+// commands act on (the project window stores the index in both before it asks).
+struct HostViewState {
+  int16_t moduleIndex;
+  int16_t traceModule;
+};
+// The host's view entry of a window (its "view entry of a window" callback answers a pointer to
+// the entry's pointer): the view state and the view record the frame keeps its place in.
+struct HostViewEntry {
+  HostViewState* state;
+  ViewPlacementRec* placement;
+};
+
 // What the frame does with one window event, given the record: the record is updated, and the
 // answer says whether the window must be hidden and whether the default handling still runs.
 struct PlacementStep {

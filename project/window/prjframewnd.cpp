@@ -77,6 +77,7 @@ DWORD PfLookStyle() {
 }  // namespace
 
 void SetFrameHost(atrium::PROJECTHOSTINFO* host) { g_pfHost = host; }
+atrium::PROJECTHOSTINFO* FrameHost() { return g_pfHost; }
 void SuspendContextHelp() { ++g_pfHelpSuspended; }
 void ResumeContextHelp() { --g_pfHelpSuspended; }
 

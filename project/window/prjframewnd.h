@@ -34,6 +34,7 @@ PFAPI void SuspendContextHelp();
 PFAPI void ResumeContextHelp();
 // The host record the frame asks for help, colours and the free rectangle (null: none).
 PFAPI void SetFrameHost(atrium::PROJECTHOSTINFO* host);
+PFAPI atrium::PROJECTHOSTINFO* FrameHost();
 
 // The window procedure of every window of the project window: the keyboard-menu key goes to the
 // main window (class "Peerline Dbgr Class") as WM_SYSCOMMAND 0x4321; everything else to the

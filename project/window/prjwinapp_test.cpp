@@ -21,7 +21,9 @@
 #include "pfi/uidriver_menu.h"
 #include "quillids.h"
 #include "parsestate.h"
+#include "prjframe.h"
 #include "prjframewnd.h"
+#include "prjmodules.h"
 #include "prjwinapp.h"
 #include "projectdoc.h"
 #include "roster.h"
@@ -1017,6 +1019,259 @@ TEST(ProjectWindowHost, ProjectListMenuAndDontShow) {
     DESTROYPROJECTWINDOW(0);
   }
   roster::SetParserLink(nullptr);
+  CANCELCURRENTPROJECT(0);
+  roster::DestroyProjectDocument();
+  roster::SetProjectFile(nullptr);
+  roster::SetBoxHook(nullptr);
+  roster::SetStatusHook(nullptr);
+  SetCurrentDirectoryA(cwd);
+}
+
+// Parse and Unparse on the file list as a user meets them: enabled only when the first selected
+// file is one the parser follows; a parse undoes the selected files' parse, commits, parses them
+// and commits again, an unparse only undoes and commits; files the parser does not follow are
+// passed over; the Parsed column follows and the parser's reference is given back.
+TEST(ProjectWindowHost, ParseAndUnparseTheSelectedFiles) {
+  ui::Session session;
+  ui::ModalSession modal;
+  roster::SetBoxHook(PwtBox);
+  roster::SetStatusHook(PwtQuiet);
+  HMODULE bridge = LoadLibraryA("liaison");
+  ASSERT_NE(bridge, nullptr);
+  auto setObject = reinterpret_cast<void (*)(iUnknown*)>(GetProcAddress(bridge, MAKEINTRESOURCEA(70)));
+  ASSERT_NE(setObject, nullptr);
+  static PwtDocHolder docHolder;
+  static PwtAppHolder appHolder;
+  static PwtAppObject editor;
+  editor.doc = &docHolder;
+  editor.app = &appHolder;
+  setObject(&editor);
+  parserlink_standin::RecordingParser parser;
+  CANCELCURRENTPROJECT(0);
+  char cwd[MAX_PATH];
+  GetCurrentDirectoryA(sizeof cwd, cwd);
+  const std::string dir = std::string(cwd) + "\\parsing";
+  CreateDirectoryA(dir.c_str(), nullptr);
+  SetCurrentDirectoryA(dir.c_str());
+  for (const char* f : {"A.CPP", "B.CPP", "NOTES.TXT"}) PwtWriteProject(dir + "\\" + f);
+  {
+    PwtHost host(0);
+    roster::SetParserLink(&parser);
+    SETPROJECTOPTIONS(PTNTEXE, 0);
+    char path[MAX_PATH] = "Q";
+    ASSERT_EQ(CREATENEWPROJECT(path, 0, 1, 1, 1, 0), 1);
+    for (const char* f : {"A.CPP", "B.CPP", "NOTES.TXT"}) ASSERT_EQ(ADDPROJECTFILE(f), 1) << f;
+    prjframe::ViewPlacementRec rec{30, 30, 560, 260, 0, 0};
+    HWND w = INITPROJECTWINDOW(&rec);
+    ASSERT_NE(w, nullptr);
+    prjwin::ProjectFrame* frame = prjwin::CurrentProjectFrame();
+    prjwin::FileView& files = frame->Files();
+    ui::Pump();
+    ASSERT_EQ(files.RowNames(), "A.CPP B.CPP NOTES.TXT ");
+    CProjectmDoc* doc = roster::ProjectDocument();
+    ASSERT_NE(doc->FindFileItem("A.CPP")->parserFile, nullptr);
+    ASSERT_EQ(doc->FindFileItem("NOTES.TXT")->parserFile, nullptr);
+    auto rowPoint = [&](int row, int x) { return ui::ClientPoint(files.List(), x, row * files.RowHeight() + files.RowHeight() / 2); };
+    int turn = 0;  // right clicks take turns between two points, so that none is a double click
+    auto parseState = [&](int row) {
+      std::string out;
+      ui::PopupMenuAnswer([&out](const std::vector<pf::user::OpenMenu>& open) {
+        out = (GetMenuState(open.back().menu, 32810, MF_BYCOMMAND) & MF_GRAYED) ? "grayed" : "enabled";
+        return false;
+      });
+      ui::Click(rowPoint(row, turn++ % 2 ? 70 : 30), ui::kRight);
+      ui::Pump();
+      ui::Pump();
+      return out;
+    };
+    auto parsedColumn = [&] {
+      std::string out;
+      for (const char* f : {"A.CPP", "B.CPP", "NOTES.TXT"}) out += filecols::ColumnText(*doc->FindFileItem(f), filecols::kParsed) + " ";
+      return out;
+    };
+    // The first selected file decides: a text file the parser does not follow grays Parse.
+    EXPECT_EQ(parseState(2), "grayed");
+    EXPECT_EQ(parseState(0), "enabled");
+    // A.CPP, then NOTES.TXT and B.CPP with Ctrl: Parse from the menu.
+    ui::Click(rowPoint(2, 30), ui::kLeft, ui::kCtrl);
+    ui::Click(rowPoint(1, 30), ui::kLeft, ui::kCtrl);
+    ui::Pump();
+    ASSERT_EQ(prjwin::SelectedFiles(files).size(), 3u);
+    EXPECT_EQ(parsedColumn(), "No No N/A ");
+    parser.calls.clear();
+    ui::PopupMenuAnswer(32810);
+    ui::Click(rowPoint(0, turn++ % 2 ? 70 : 30), ui::kRight);
+    ui::Pump();
+    ui::Pump();
+    EXPECT_EQ(ui::PendingPopupMenuAnswers(), 0);
+    const std::string a = dir + "\\A.CPP", b = dir + "\\B.CPP";
+    EXPECT_EQ(parser.calls, (std::vector<std::string>{"UnparseFile " + a, "UnparseFile " + b, "Commit", "ParseFile " + a, "ParseFile " + b,
+                                                      "Commit"}));
+    EXPECT_EQ(parsedColumn(), "Yes Yes N/A ");
+    EXPECT_EQ(parser.references, 0);
+    // Unparse File of the frame's Parse menu (the same command through the frame): undone and
+    // committed, nothing parsed.
+    parser.calls.clear();
+    SendMessageA(w, WM_COMMAND, 32785, 0);
+    ui::Pump();
+    EXPECT_EQ(parser.calls, (std::vector<std::string>{"UnparseFile " + a, "UnparseFile " + b, "Commit"}));
+    EXPECT_EQ(parsedColumn(), "No No N/A ");
+    EXPECT_EQ(parser.references, 0);
+    // Without the parser's interface nothing is asked and nothing changes.
+    parser.handsOutProject = false;
+    parser.calls.clear();
+    SendMessageA(w, WM_COMMAND, 32810, 0);
+    ui::Pump();
+    EXPECT_EQ(parser.calls, std::vector<std::string>{"AcquireProject refused"});
+    EXPECT_EQ(parsedColumn(), "No No N/A ");
+    parser.handsOutProject = true;
+    // A text file first in the selection: the command is not carried out.
+    ui::Click(rowPoint(2, 30));
+    ui::Pump();
+    parser.calls.clear();
+    SendMessageA(w, WM_COMMAND, 32810, 0);
+    ui::Pump();
+    EXPECT_EQ(parser.calls, std::vector<std::string>{});
+
+    DESTROYPROJECTWINDOW(0);
+  }
+  roster::SetParserLink(nullptr);
+  CANCELCURRENTPROJECT(0);
+  roster::DestroyProjectDocument();
+  roster::SetProjectFile(nullptr);
+  roster::SetBoxHook(nullptr);
+  roster::SetStatusHook(nullptr);
+  SetCurrentDirectoryA(cwd);
+}
+
+// The debugged program's modules in the View and Trace menus: the accelerators and the menu bar's
+// commands run the host's command procedures on the project window's view entry with the module stored in
+// its view state; a view needs a module first in the selection (Assembly a debug session too),
+// Enable and Disable a debug session and modules only.
+prjframe::HostViewState g_pwtViewState{};
+prjframe::HostViewEntry g_pwtViewEntry{&g_pwtViewState, nullptr};
+prjframe::HostViewEntry* g_pwtViewEntryPtr = &g_pwtViewEntry;
+HWND g_pwtFrame = nullptr;
+intptr_t PwtViewEntryOf(intptr_t window, intptr_t, intptr_t, intptr_t, intptr_t) {
+  return reinterpret_cast<HWND>(window) == g_pwtFrame ? reinterpret_cast<intptr_t>(&g_pwtViewEntryPtr) : 0;
+}
+intptr_t PwtProcedure(intptr_t number, intptr_t, intptr_t, intptr_t, intptr_t) {
+  g_pwtHost.push_back(PwtText("procedure %lld module %lld %lld", number, g_pwtViewState.moduleIndex, g_pwtViewState.traceModule));
+  return 0;
+}
+intptr_t PwtFlush(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
+  g_pwtHost.push_back("flush");
+  return 0;
+}
+
+TEST(ProjectWindowHost, ModuleViewsAndTrace) {
+  ui::Session session;
+  ui::ModalSession modal;
+  roster::SetBoxHook(PwtBox);
+  roster::SetStatusHook(PwtQuiet);
+  CANCELCURRENTPROJECT(0);
+  char cwd[MAX_PATH];
+  GetCurrentDirectoryA(sizeof cwd, cwd);
+  const std::string dir = std::string(cwd) + "\\modules";
+  CreateDirectoryA(dir.c_str(), nullptr);
+  SetCurrentDirectoryA(dir.c_str());
+  for (const char* f : {"A.CPP", "B.CPP"}) PwtWriteProject(dir + "\\" + f);
+  {
+    PwtHost host(0);
+    host.rec.pfnGetWindowRecord = PwtViewEntryOf;
+    host.rec.pfnDebugOperation = PwtProcedure;
+    host.rec.pfnFlushViews = PwtFlush;
+    SETPROJECTOPTIONS(PTNTEXE, 0);
+    char path[MAX_PATH] = "M";
+    ASSERT_EQ(CREATENEWPROJECT(path, 0, 1, 1, 1, 0), 1);
+    for (const char* f : {"A.CPP", "B.CPP"}) ASSERT_EQ(ADDPROJECTFILE(f), 1) << f;
+    prjframe::ViewPlacementRec rec{30, 30, 560, 260, 0, 0};
+    HWND w = INITPROJECTWINDOW(&rec);
+    ASSERT_NE(w, nullptr);
+    g_pwtFrame = w;
+    prjwin::ProjectFrame* frame = prjwin::CurrentProjectFrame();
+    prjwin::FileView& files = frame->Files();
+    // The debugger's modules: A.CPP (a member) is module 3, X.C (not a member) module 7.
+    CLEARMODULELIST();
+    SETMODULELISTREDRAW(0);
+    PrjModuleRec a, x;
+    a.module = 3;
+    std::snprintf(a.source, sizeof a.source, "%s\\A.CPP", dir.c_str());
+    x.module = 7;
+    std::snprintf(x.source, sizeof x.source, "%s\\X.C", dir.c_str());
+    ADDENTRYTOPRJMODLIST(&a);
+    ADDENTRYTOPRJMODLIST(&x);
+    SETMODULELISTREDRAW(1);
+    files.SetSortColumn(0);  // by name, whatever an earlier run left in the INI file
+    ui::Pump();
+    ASSERT_EQ(files.RowNames(), "A.CPP B.CPP x.c ");  // module names are kept in lower case
+    SetForegroundWindow(w);
+    PwtLoop();
+    SetFocus(files.List());
+    auto rowPoint = [&](int row) { return ui::ClientPoint(files.List(), 40, row * files.RowHeight() + files.RowHeight() / 2); };
+    auto press = [&](BYTE key) {
+      g_pwtHost.clear();
+      g_pwtViewState = {};
+      ui::Key(key, ui::kCtrl);
+      PwtLoop();
+      return PwtMessages();
+    };
+    using Lines = std::vector<std::string>;
+
+    // No debug session: Source (Ctrl+R) views the selected module and updates the views;
+    // Assembly (Ctrl+A) and tracing (Ctrl+E) need the session.
+    ui::Click(rowPoint(0));
+    PwtLoop();
+    EXPECT_EQ(press('R'), (Lines{"procedure 101 module 3 3", "flush"}));
+    EXPECT_EQ(press('G'), (Lines{"procedure 102 module 3 3", "flush"}));
+    EXPECT_EQ(press('U'), (Lines{"procedure 103 module 3 3", "flush"}));
+    EXPECT_EQ(press('L'), (Lines{"procedure 104 module 3 3", "flush"}));
+    EXPECT_EQ(press('A'), Lines{});
+    EXPECT_EQ(press('E'), Lines{});
+    // A file that is no module first in the selection: no views.
+    ui::Click(rowPoint(1));
+    PwtLoop();
+    EXPECT_EQ(press('R'), Lines{});
+
+    // Debugging: A.CPP and X.C traced on and off one by one; with B.CPP among them nothing.
+    host.debugging = 1;
+    ui::Click(rowPoint(2));
+    ui::Click(rowPoint(0), ui::kLeft, ui::kCtrl);
+    PwtLoop();
+    ASSERT_EQ(prjwin::SelectedFiles(files).size(), 2u);
+    EXPECT_EQ(press('A'), (Lines{"procedure 105 module 3 3", "flush"}));
+    EXPECT_EQ(press('E'), (Lines{"procedure 114 module 3 3", "procedure 114 module 7 7"}));
+    EXPECT_EQ(press('D'), (Lines{"procedure 115 module 3 3", "procedure 115 module 7 7"}));
+    ui::Click(rowPoint(1), ui::kLeft, ui::kCtrl);
+    PwtLoop();
+    EXPECT_EQ(press('E'), Lines{});
+    // The Trace menu's states, then Enable All and Disable All from the menu bar.
+    HMENU bar = frame->Menu();
+    ASSERT_NE(bar, nullptr);
+    HMENU trace = nullptr;
+    for (int i = 0; i < GetMenuItemCount(bar); ++i)
+      if (PwtMenuText(bar, GetMenuItemID(bar, i)).empty()) {
+        char t[32] = "";
+        GetMenuStringA(bar, static_cast<UINT>(i), t, sizeof t, MF_BYPOSITION);
+        if (std::string(t) == "Tra&ce") trace = GetSubMenu(bar, i);
+      }
+    ASSERT_NE(trace, nullptr);
+    SendMessageA(w, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(trace), 2);
+    std::string states;
+    for (UINT id : {32772u, 32773u, 32787u, 32788u}) states += (GetMenuState(trace, id, MF_BYCOMMAND) & MF_GRAYED) ? "grayed " : "enabled ";
+    EXPECT_EQ(states, "grayed grayed enabled enabled ");
+    g_pwtHost.clear();
+    // The painted menu bar hands its choice to the frame as a command.
+    SendMessageA(w, WM_COMMAND, 32787, 0);
+    SendMessageA(w, WM_COMMAND, 32788, 0);
+    EXPECT_EQ(PwtMessages(), (Lines{"procedure 117 module 0 0", "procedure 116 module 0 0"}));
+    host.debugging = 0;
+    SendMessageA(w, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(trace), 2);
+    EXPECT_TRUE(GetMenuState(trace, 32787, MF_BYCOMMAND) & MF_GRAYED);
+
+    DESTROYPROJECTWINDOW(0);
+    g_pwtFrame = nullptr;
+  }
   CANCELCURRENTPROJECT(0);
   roster::DestroyProjectDocument();
   roster::SetProjectFile(nullptr);

@@ -20,7 +20,15 @@ class ParserProject {
   virtual bool CreateDatabase(const char* path) = 0;
   // A file the parser follows; answers its file object (null when refused).
   virtual void* RegisterFile(const char* path, bool source) = 0;
+  // The parse state of a file object: 0 parsed, other values not parsed.
   virtual int FileState(void* file) = 0;
+  // Asks for one file object to be parsed, or its parse to be undone; a request takes effect when
+  // the parser commits.
+  virtual void ParseFile(void* file) = 0;
+  virtual void UnparseFile(void* file) = 0;
+  // Brings the parser's pending parse and unparse requests in line with the project and carries
+  // them out.
+  virtual void Commit() = 0;
   virtual void DropFile(void* file) = 0;
   virtual void ReleaseFile(void* file) = 0;
   virtual void SetIncludes(const char* includePath, int value, const char* settings, uint32_t optionWord) = 0;
