@@ -5,7 +5,8 @@
 // INITPROJECTAFTERPARENTCREATE once it does, INITPROJECTWINDOW for Goto Project, every message
 // through FILTERPROJECTDLLMSG, idle calls, DESTROYPROJECTWINDOW at the end) and the debugger's
 // module-list calls. It is run under the layer's scripted sessions (pfrun --script): the script's
-// steps choose the host's own actions from its "&Host" menu and work the project window with keys
+// steps choose the host's own actions from its "&Host" menu (also opened by Alt+H inside the project
+// window, which hands the menu key to the main window) and work the project window with keys
 // and clicks; the host's lines ("host: ...") go to the debug output with the project manager's own
 // ("roster: ..."), and at the end it prints the INI keys the project window keeps.
 //
@@ -312,8 +313,9 @@ LRESULT CALLBACK RhMainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       }
     case WM_SYSCOMMAND:
       if (wp == 0x4321) {
-        RhLog("main WM_SYSCOMMAND 0x4321");
-        return 0;
+        // The project window's menu key: the main window's menu opens from the keyboard.
+        RhLog("main WM_SYSCOMMAND 0x4321 '%c'", lp > 32 && lp < 127 ? static_cast<char>(lp) : '?');
+        return DefWindowProcA(hwnd, WM_SYSCOMMAND, SC_KEYMENU, lp);
       }
       break;
     case WM_CLOSE:
