@@ -24,6 +24,7 @@
 //   &Clear Modules CLEARMODULELIST and SETMODULELISTREDRAW(1), as when debugging ends
 //   &Debugging     switches the debug-session byte
 //   &Remember Project  a second project file, LAST.PRJ, entered in the recent-project list
+//   Context &Help  the host's context-help mode on (until the project window ends it)
 #include <windows.h>
 
 #include <cstdarg>
@@ -88,7 +89,7 @@ prjframe::HostViewEntry g_rhViewEntry{&g_rhViewState, &g_rhPlace.place};
 prjframe::HostViewEntry* g_rhViewEntryPtr = &g_rhViewEntry;
 
 constexpr UINT kRhNewProject = 100, kRhGoto = 101, kRhModules = 102, kRhClearModules = 103, kRhDebugging = 104,
-               kRhRemember = 105;
+               kRhRemember = 105, kRhHelp = 106;
 
 void RhLog(const char* fmt, ...) {
   char text[600];
@@ -134,10 +135,22 @@ intptr_t RhColor(intptr_t index, intptr_t, intptr_t, intptr_t, intptr_t) {
       return 0;
   }
 }
+// The context-help service: code 1 asks for the mode, 3 ends it, 5 asks for help on a context.
+int g_rhHelpMode = 0;
 intptr_t RhService(intptr_t code, intptr_t, intptr_t flag, intptr_t value, intptr_t) {
-  if (code == 1) return 0;  // not in context-help mode
-  if (code == 5) RhLog("help %d 0x%lx", static_cast<int>(flag), static_cast<unsigned long>(value));
-  return 1;
+  switch (code) {
+    case 1:
+      return g_rhHelpMode;
+    case 3:
+      g_rhHelpMode = 0;
+      RhLog("context help ended");
+      return 1;
+    case 5:
+      RhLog("help %d 0x%lx", static_cast<int>(flag), static_cast<unsigned long>(value));
+      return 1;
+    default:
+      return 1;
+  }
 }
 intptr_t RhStatus(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
   RhLog("status cleared");
@@ -298,6 +311,10 @@ LRESULT CALLBACK RhMainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
           g_rhDebugging = !g_rhDebugging;
           RhLog("debug session %s", g_rhDebugging ? "on" : "off");
           return 0;
+        case kRhHelp:
+          g_rhHelpMode = 1;
+          RhLog("context help on");
+          return 0;
         case kRhRemember:
           RhWrite("LAST.PRJ", "");
           if (g_rh.addLastProject) {
@@ -393,6 +410,7 @@ int main(int argc, char** argv) {
   AppendMenuA(host, MF_STRING, kRhClearModules, "&Clear Modules");
   AppendMenuA(host, MF_STRING, kRhDebugging, "&Debugging");
   AppendMenuA(host, MF_STRING, kRhRemember, "&Remember Project");
+  AppendMenuA(host, MF_STRING, kRhHelp, "Context &Help");
   AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(host), "&Host");
   g_rhMain = CreateWindowExA(0, "Peerline Dbgr Class", "roster-host", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr, bar,
                              GetModuleHandleA(nullptr), nullptr);
