@@ -34,3 +34,7 @@ int Load(const char* makefile, int mode, const char* projectPath, const char* st
 int loadMSProject(const char* makefile, int mode, const char* projectPath) {
   return importentry::Load(makefile, mode, projectPath, "Importing MS MAK file...", parseMSMake);
 }
+
+int loadBCProject(const char* makefile, int mode, const char* projectPath) {
+  return importentry::Load(makefile, mode, projectPath, "Importing BC MAK file...", parseBCMake);
+}

@@ -238,14 +238,10 @@ void CopyOptionSet(bool releaseTarget, bool rename) {
   }
 }
 
-std::string AuxiliaryMakefileName(const char* projectPath) {
-  std::string p = projectPath;
-  std::size_t slash = p.find_last_of('\\');
-  std::string dir = slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
-  std::string base = p.substr(dir.size());
-  std::size_t dot = base.find_last_of('.');
-  if (dot != std::string::npos) base.resize(dot);
-  base = base.substr(0, 7) + "_";
+namespace helpers_detail {
+// dir + base + ".prj", a number written into the end of the base name (eight characters at most)
+// while the services refuse the name; empty when the number needs more than eight digits.
+std::string Numbered(const std::string& dir, const std::string& base) {
   std::string name = dir + base + ".prj";
   for (unsigned long k = 1; !isAGoodNewPrjName(name.c_str()); ++k) {
     std::string num = std::to_string(k);
@@ -253,8 +249,91 @@ std::string AuxiliaryMakefileName(const char* projectPath) {
     std::string b = base.substr(0, num.size() >= 8 ? 0 : std::min(base.size(), 8 - num.size())) + num;
     name = dir + b + ".prj";
   }
+  return name;
+}
+RenameHook g_renameHook = nullptr;
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+const char* const kCompanions[] = {".PRJ", ".MAK", ".DEF", ".LNK", ".OPN", ".BRO", ".DPD"};
+std::string Stem(const char* path) {
+  std::string p = path;
+  std::size_t dot = p.find_last_of('.');
+  if (dot != std::string::npos && p.find('\\', dot) == std::string::npos) p.resize(dot);
+  return p;
+}
+}  // namespace helpers_detail
+
+std::string AuxiliaryMakefileName(const char* projectPath) {
+  std::string p = projectPath;
+  std::size_t slash = p.find_last_of('\\');
+  std::string dir = slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
+  std::string base = p.substr(dir.size());
+  std::size_t dot = base.find_last_of('.');
+  if (dot != std::string::npos) base.resize(dot);
+  std::string name = helpers_detail::Numbered(dir, base.substr(0, 7) + "_");
+  if (name.empty()) return name;
   name.replace(name.size() - 3, 3, "mak");
   return name;
+}
+
+void SetRenameHook(RenameHook hook) { helpers_detail::g_renameHook = hook; }
+
+std::string NodeProjectName(const char* projectDir, const char* node) {
+  std::string base = node;
+  std::size_t slash = base.find_last_of("\\/:");
+  if (slash != std::string::npos) base.erase(0, slash + 1);
+  std::size_t dot = base.find_last_of('.');
+  if (dot != std::string::npos) base.resize(dot);
+  std::string dir = projectDir;
+  std::string plain = dir + base + ".prj";
+  if (!helpers_detail::Exists(plain)) return helpers_detail::Numbered(dir, base);
+  std::string question = "The automaticly generated project name \"" + plain +
+                         "\" conflicts with an already existing file.\nPress OK to give this project a new name.";
+  if (roster::ShowBox(question.c_str(), "VantorixlandC++", MB_OKCANCEL | MB_ICONQUESTION) != IDOK) return std::string();
+  for (;;) {
+    char file[MAX_PATH] = "";
+    bool chosen;
+    if (helpers_detail::g_renameHook) {
+      std::string answer = helpers_detail::g_renameHook(plain.c_str());
+      chosen = !answer.empty();
+      if (answer.size() >= sizeof file) {
+        roster::ShowBox("Filename too long", "Rename New Sub-Project", MB_OK | MB_ICONEXCLAMATION);
+        continue;
+      }
+      std::memcpy(file, answer.c_str(), answer.size() + 1);
+    } else {
+      OPENFILENAMEA ofn{};
+      ofn.lStructSize = sizeof ofn;
+      ofn.lpstrFilter = "Project Files (*.prj)\0*.prj\0";
+      ofn.lpstrFile = file;
+      ofn.nMaxFile = sizeof file;
+      ofn.lpstrInitialDir = projectDir;
+      ofn.lpstrTitle = "Rename New Sub-Project";
+      ofn.lpstrDefExt = "PRJ";
+      ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
+      chosen = GetSaveFileNameA(&ofn) != FALSE;
+    }
+    if (!chosen) return std::string();
+    char full[MAX_PATH];
+    if (!GetFullPathNameA(file, sizeof full, full, nullptr)) continue;
+    if (isAGoodNewPrjName(full)) return full;
+  }
+}
+
+bool DeleteCompanions(const char* projectPath) {
+  std::string stem = helpers_detail::Stem(projectPath);
+  for (const char* ext : helpers_detail::kCompanions) DeleteFileA((stem + ext).c_str());
+  return true;
+}
+
+bool RenameCompanions(const char* from, const char* to) {
+  std::string a = helpers_detail::Stem(from), b = helpers_detail::Stem(to);
+  if (_stricmp(a.c_str(), b.c_str()) == 0) return true;
+  for (const char* ext : helpers_detail::kCompanions) {
+    if (!helpers_detail::Exists(a + ext)) continue;
+    DeleteFileA((b + ext).c_str());
+    if (!MoveFileA((a + ext).c_str(), (b + ext).c_str())) return false;
+  }
+  return true;
 }
 
 bool IsDllType(int t) { return t == 1 || t == 3 || t == 11 || t == 17 || t == 21; }

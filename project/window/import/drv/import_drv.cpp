@@ -3,7 +3,10 @@
 //
 //   WRITE <path> <text with \n>        CREATENEWPROJECT <path>    SHOW <path>   EXISTS <path>
 //   LOADMS <mode> <makefile> <project> PARSEMS <full> <makefile> <project>
+//   LOADBC <mode> <makefile> <project> PARSEBC <full> <makefile> <project>
+//   ANSWER ok|cancel (the message boxes)  RENAME <path or empty> (the "Rename New Sub-Project" dialog)
 //   DUMP (open project: members, both option sets, per-file records, files written)
+//   LOADPROJECT <path>   FIELDS (the option fields of the Borland switches, both sets)
 //   CWD (the working directory)        # comment
 #include <windows.h>
 
@@ -14,6 +17,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "roster.h"
 #include "roster_def.h"
@@ -24,6 +28,8 @@
 namespace importdrv {
 
 std::string g_start;
+int g_answer = IDOK;
+std::vector<std::string> g_renames;
 
 std::string Shown(const char* text) {
   std::string t = text ? text : "";
@@ -34,7 +40,14 @@ std::string Shown(const char* text) {
 
 int Box(const char* text, const char* caption, UINT type) {
   std::printf("box \"%s\" caption \"%s\"\n", Shown(text).c_str(), Shown(caption).c_str());
-  return IDOK;
+  return g_answer;
+}
+std::string Rename(const char* proposed) {
+  std::printf("dialog \"Rename New Sub-Project\" proposing %s\n", Shown(proposed).c_str());
+  if (g_renames.empty()) return std::string();
+  std::string a = g_renames.front();
+  g_renames.erase(g_renames.begin());
+  return a;
 }
 void Status(const char* text, int level) { std::printf("status %d: %s\n", level, Shown(text).c_str()); }
 void View(const char* prefix, const char* file, int line, const char* text, int kind) {
@@ -66,6 +79,20 @@ void DumpSet(int index) {
     std::printf("  file record %s: optimize %d debugInfo %d align %d defines \"%s\"\n", Shown(f->fileName).c_str(),
                 f->optimize.optimizeMode, f->debug.debugInfo, f->codeGen.structAlign,
                 f->textOptions ? f->textOptions->Text(varopt::kDefines) : "");
+}
+
+// The fields the Borland switches write beyond those of DumpSet.
+void Fields() {
+  for (int index = 0; index < 2; ++index) {
+    const tagOPTION_SET& s = roster::Options().slot[index];
+    const tagALL_OPT& o = s.opt;
+    std::printf("fields %d: source 0x%X char %d code 0x%X threshold %u prolog %d %d 0x%X listing 0x%X warnings 0x%X "
+                "pack \"%s\" align \"%s\" libFlags 0x%X page %u rcFlags 0x%X rcTarget 0x%X object \"%s\" pch \"%s\"\n",
+                index, o.source.sourceFlags, o.source.charBehavior, o.codeGen.codeFlags, o.codeGen.dataThreshold,
+                o.prolog.prologMode, o.prolog.prologGeneration, o.prolog.prologFlags, o.output.outputFlags, o.warningMask,
+                o.link.packCodeSize, o.link.segmentAlign, o.lib.libFlags, o.lib.libPageSize, o.rc.rcFlags, o.rc.rcTarget,
+                s.var.Text(varopt::kStored720), s.var.Text(varopt::kPchName));
+  }
 }
 
 void Dump() {
@@ -107,6 +134,7 @@ int main() {
   roster::SetBoxHook(importdrv::Box);
   roster::SetStatusHook(importdrv::Status);
   roster::SetErrorViewHook(importdrv::View);
+  rimp::SetRenameHook(importdrv::Rename);
   std::string line;
   while (std::getline(std::cin, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -136,6 +164,29 @@ int main() {
       in >> mode >> mak >> prj;
       int r = cmd == "LOADMS" ? loadMSProject(mak.c_str(), mode, prj.c_str()) : parseMSMake(mak.c_str(), prj.c_str(), mode);
       std::printf("result %d\n", r);
+    } else if (cmd == "LOADBC" || cmd == "PARSEBC") {
+      int mode = 0;
+      std::string mak, prj;
+      in >> mode >> mak >> prj;
+      int r = cmd == "LOADBC" ? loadBCProject(mak.c_str(), mode, prj.c_str()) : parseBCMake(mak.c_str(), prj.c_str(), mode);
+      std::printf("result %d\n", r);
+    } else if (cmd == "ANSWER") {
+      importdrv::g_answer = importdrv::Rest(in) == "cancel" ? IDCANCEL : IDOK;
+    } else if (cmd == "RENAME") {
+      importdrv::g_renames.push_back(importdrv::Rest(in));
+    } else if (cmd == "LOADPROJECT") {
+      char path[MAX_PATH];
+      roster::CopyField(path, sizeof path, importdrv::Rest(in).c_str());
+      // The model keeps the per-file records of a closed project; the next one read adds its own.
+      for (tagOPTION_SET& set : roster::Options().slot) {
+        while (sFileLevelOptions* r = set.fileOptions) {
+          set.fileOptions = r->next;
+          delete r;
+        }
+      }
+      std::printf("result %d\n", LOADPROJECT(path, 0));
+    } else if (cmd == "FIELDS") {
+      importdrv::Fields();
     } else if (cmd == "DUMP") {
       importdrv::Dump();
     } else if (cmd == "SHOW") {

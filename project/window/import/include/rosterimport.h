@@ -15,6 +15,9 @@ PF_BEGIN_C
 PFAPI int loadMSProject(const char* makefile, int mode, const char* projectPath);
 // The reader alone: no status texts and no clean-up of a failed project.
 PFAPI int parseMSMake(const char* makefile, const char* projectPath, int fullImport);
+// The same for a Borland IDE makefile: one project per target, linked under the user's project.
+PFAPI int loadBCProject(const char* makefile, int mode, const char* projectPath);
+PFAPI int parseBCMake(const char* makefile, const char* projectPath, int fullImport);
 PFAPI int isNTProject(void);
 PF_END_C
 
@@ -60,6 +63,18 @@ PFAPI void CopyOptionSet(bool releaseTarget, bool rename);
 // The project directory, the first seven characters of the project name and "_", numbered while
 // the services refuse the name, with the extension "mak"; empty when no number fits.
 PFAPI std::string AuxiliaryMakefileName(const char* projectPath);
+// The project of a node of a Borland makefile: the project directory, the node's base name and
+// ".prj", numbered while the services refuse it. When that name is an existing file the user is
+// asked whether to give the project a new name and then chooses one in the "Rename New
+// Sub-Project" dialog (or the rename hook answers); empty when the user cancels.
+PFAPI std::string NodeProjectName(const char* projectDir, const char* node);
+// Answers the "Rename New Sub-Project" dialog (tests; null: the file dialog is shown).
+using RenameHook = std::string (*)(const char* proposed);
+PFAPI void SetRenameHook(RenameHook hook);
+// The files of a project that go together (.PRJ .MAK .DEF .LNK .OPN .BRO .DPD): deleted, or
+// renamed to the base name of another project path (files already there are replaced).
+PFAPI bool DeleteCompanions(const char* projectPath);
+PFAPI bool RenameCompanions(const char* from, const char* to);
 
 PFAPI bool IsDllType(int t);      // 1, 3, 11, 17, 21
 PFAPI bool IsWin32OrNT(int t);    // 2, 3, 4, 13, 16..23

@@ -23,7 +23,10 @@ std::string Slurp(const std::string& path) {
 
 std::string RunScript(const std::string& name) {
   std::string dir = "imp-" + name;
-  std::string cmd = "rm -rf " + dir + " && mkdir -p " + dir + " && cd " + dir + " && '" IMPORT_DRV "' < '" IMPORT_GOLDEN_DIR "/" + name + ".drv' 2>&1";
+  // Files a script needs beyond those it writes lie in NAME.files beside it.
+  std::string files = std::string(IMPORT_GOLDEN_DIR) + "/" + name + ".files";
+  std::string cmd = "rm -rf " + dir + " && mkdir -p " + dir + " && { [ ! -d '" + files + "' ] || cp -r '" + files + "/.' " + dir +
+                    "/; } && cd " + dir + " && '" IMPORT_DRV "' < '" IMPORT_GOLDEN_DIR "/" + name + ".drv' 2>&1";
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return "cannot start the driver";
   std::string out;
