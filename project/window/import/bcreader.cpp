@@ -1,7 +1,7 @@
 // The reader of Borland IDE makefiles: logical lines, the configuration files written inline
 // (BccW16.cfg, BccW32.cfg, BccDos.cfg), macros, the node tree of rules with their command texts,
 // one project per target filled from the node macros, sources as members, per-file records from
-// the switches of one object, and the collapse of a single target into the user's project.
+// the switches of one object; a makefile of a single target fills the user's project itself.
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -64,6 +64,7 @@ struct Node {
   int partner = -1;  // the .dll node a .lib node only wraps
   bool importLibrary = false;
   bool imported = false;
+  int line = 0;  // of its rule
 };
 
 struct Macro {
@@ -81,7 +82,7 @@ struct Importer : bclink::Host {
   std::string config[3];
   int platform = 1;
   int helpKind = 0;
-  bool single = false;
+  int single = -1;  // the node of the only target below the top node
   bool full = false;
   int lineNo = 0;
   bool atEof = false;
@@ -90,7 +91,6 @@ struct Importer : bclink::Host {
   std::string pending;
   std::string projectPath, makefilePath;
   int targets = 0;
-  std::string firstProject, secondProject;
   std::string current;
 
   void Report(int kind, const std::string& text) override { rimp::Message(kind, fileName.c_str(), lineNo, "%s", text.c_str()); }
@@ -250,6 +250,7 @@ struct Importer : bclink::Host {
     Node n;
     n.name = target;
     n.kind = KindOf(target);
+    n.line = lineNo;
     std::string deps;
     if (!Expand(rest, deps, bclink::kDepth)) return false;
     const char* p = rimp::SkipBlanks(deps.c_str());
@@ -456,7 +457,7 @@ struct Importer : bclink::Host {
   }
 
   bool NewProject(Node& n) {
-    std::string name = rimp::NodeProjectName(projectDir.c_str(), n.name.c_str());
+    std::string name = rimp::NodeProjectName(projectDir.c_str(), n.name.c_str(), makefilePath.c_str());
     if (name.empty()) { Error("Cannot create project for \"" + n.name + "\"."); return false; }
     Close();
     char path[MAX_PATH];
@@ -473,6 +474,7 @@ struct Importer : bclink::Host {
     Node& n = nodes[static_cast<std::size_t>(index)];
     if (n.imported) return true;
     n.imported = true;
+    lineNo = n.line;
     bool makesProject = n.kind >= 2 && n.kind <= 4;
     if (n.kind == 5) {
       int only = n.dependencies.size() == 1 ? Find(n.dependencies[0].name) : -1;
@@ -487,15 +489,15 @@ struct Importer : bclink::Host {
     // and the library is a member of the projects that depend on it.
     if (n.importLibrary) return true;
     std::string parent = current;
+    // The only target of the makefile fills the user's project itself: no project of its own
+    // and no wrapper around it.
+    bool inPlace = makesProject && index == single;
     if (makesProject) {
-      if (!NewProject(n)) return false;
+      if (!inPlace && !NewProject(n)) return false;
       platform = Platform(n);
       SetType(TypeFor(platform, n.kind));
       if (!Options(n)) return false;
-      Predefined();
-      std::string prj = n.project;
-      if (targets == 1) firstProject = prj;
-      else if (targets == 2) secondProject = prj;
+      if (full) Predefined();
     }
     for (const Dependency& d : n.dependencies) {
       int child = Find(d.name);
@@ -518,7 +520,7 @@ struct Importer : bclink::Host {
       if (d.kind == 16 || d.kind == 17) continue;
       if (!AddMember(d.name)) return false;
     }
-    if (makesProject) {
+    if (makesProject && !inPlace) {
       // Both sets of a target project carry what was imported.
       if (full) rimp::CopyOptionSet(true, false);
       UPDATECURRENTPROJECT(511);
@@ -532,7 +534,7 @@ struct Importer : bclink::Host {
     const Node& top = nodes[0];
     if (top.dependencies.size() >= 2 && top.dependencies[0].kind == 16) {
       int second = Find(top.dependencies[1].name);
-      if (second >= 0 && IsTarget(nodes[static_cast<std::size_t>(second)].kind)) single = top.dependencies.size() == 2;
+      if (second >= 0 && IsTarget(nodes[static_cast<std::size_t>(second)].kind) && top.dependencies.size() == 2) single = second;
     }
     current = roster::ProjectFilePath();
     return Import(0, kTreeDepth);
@@ -585,14 +587,5 @@ int parseBCMake(const char* makefile, const char* projectPath, int fullImport) {
   if (r.full) rimp::CopyOptionSet(true, false);
   UPDATECURRENTPROJECT(511);
   UPDATEPROJECT();
-  if (r.single && !r.firstProject.empty()) {
-    r.Close();
-    if (!rimp::RenameCompanions(r.firstProject.c_str(), r.projectPath.c_str())) return 0;
-    char path[MAX_PATH];
-    roster::CopyField(path, sizeof path, r.projectPath.c_str());
-    if (!LOADPROJECT(path, 0)) return 0;
-    UPDATECURRENTPROJECT(511);
-    UPDATEPROJECT();
-  }
   return 1;
 }

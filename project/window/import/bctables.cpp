@@ -380,7 +380,7 @@ const Row kCompiler[] = {
     {kExact, "5", Cpu2}, {kExact, "A-", AnsiOff}, {kExact, "AT", AnsiOff}, {kExact, "AU", AnsiOff},
     {kExact, "AK", AnsiOff}, {kExact, "A", AnsiOn}, {kExact, "B", ListingDirect}, {kExact, "C", nullptr},
     {kPrefix, "D", Define}, {kPrefix, "E", nullptr}, {kExact, "Fc", nullptr}, {kExact, "Fm", nullptr},
-    {kExact, "Fs", FarStack}, {kExact, "Ff=", ThresholdValue}, {kExact, "Ff", Threshold}, {kExact, "Hu", UsePch},
+    {kExact, "Fs", FarStack}, {kPrefix, "Ff=", ThresholdValue}, {kExact, "Ff", Threshold}, {kExact, "Hu", UsePch},
     {kExact, "H-", NoPch}, {kPrefix, "H=", UsePchNamed}, {kPrefix, "H\"", nullptr}, {kExact, "Hc", nullptr},
     {kExact, "H", nullptr}, {kPrefix, "I", Include}, {kExact, "Jgd", nullptr}, {kExact, "Jgx", nullptr},
     {kExact, "Jg", nullptr}, {kExact, "K2", Signed}, {kExact, "K", Unsigned}, {kPrefix, "L", LibPath},

@@ -12,6 +12,7 @@
 #include "import_standin.h"
 #include "roster.h"
 #include "roster_def.h"
+#include "roster_members.h"
 #include "roster_options.h"
 
 namespace rimp {
@@ -253,7 +254,6 @@ std::string Numbered(const std::string& dir, const std::string& base) {
 }
 RenameHook g_renameHook = nullptr;
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-const char* const kCompanions[] = {".PRJ", ".MAK", ".DEF", ".LNK", ".OPN", ".BRO", ".DPD"};
 std::string Stem(const char* path) {
   std::string p = path;
   std::size_t dot = p.find_last_of('.');
@@ -277,7 +277,7 @@ std::string AuxiliaryMakefileName(const char* projectPath) {
 
 void SetRenameHook(RenameHook hook) { helpers_detail::g_renameHook = hook; }
 
-std::string NodeProjectName(const char* projectDir, const char* node) {
+std::string NodeProjectName(const char* projectDir, const char* node, const char* keep) {
   std::string base = node;
   std::size_t slash = base.find_last_of("\\/:");
   if (slash != std::string::npos) base.erase(0, slash + 1);
@@ -285,7 +285,11 @@ std::string NodeProjectName(const char* projectDir, const char* node) {
   if (dot != std::string::npos) base.resize(dot);
   std::string dir = projectDir;
   std::string plain = dir + base + ".prj";
-  if (!helpers_detail::Exists(plain)) return helpers_detail::Numbered(dir, base);
+  // The open project and the foreign makefile are never overwritten by the new project's files.
+  const char* open = roster::ProjectOpen() ? roster::ProjectFilePath() : "";
+  bool conflicts = helpers_detail::Exists(plain) || _stricmp(plain.c_str(), open) == 0 ||
+                   (keep && _stricmp((dir + base + ".mak").c_str(), keep) == 0);
+  if (!conflicts) return helpers_detail::Numbered(dir, base);
   std::string question = "The automaticly generated project name \"" + plain +
                          "\" conflicts with an already existing file.\nPress OK to give this project a new name.";
   if (roster::ShowBox(question.c_str(), "VantorixlandC++", MB_OKCANCEL | MB_ICONQUESTION) != IDOK) return std::string();
@@ -315,25 +319,9 @@ std::string NodeProjectName(const char* projectDir, const char* node) {
     if (!chosen) return std::string();
     char full[MAX_PATH];
     if (!GetFullPathNameA(file, sizeof full, full, nullptr)) continue;
-    if (isAGoodNewPrjName(full)) return full;
+    bool clash = (keep && _stricmp((helpers_detail::Stem(full) + ".mak").c_str(), keep) == 0) || _stricmp(full, open) == 0;
+    if (!clash && isAGoodNewPrjName(full)) return full;
   }
-}
-
-bool DeleteCompanions(const char* projectPath) {
-  std::string stem = helpers_detail::Stem(projectPath);
-  for (const char* ext : helpers_detail::kCompanions) DeleteFileA((stem + ext).c_str());
-  return true;
-}
-
-bool RenameCompanions(const char* from, const char* to) {
-  std::string a = helpers_detail::Stem(from), b = helpers_detail::Stem(to);
-  if (_stricmp(a.c_str(), b.c_str()) == 0) return true;
-  for (const char* ext : helpers_detail::kCompanions) {
-    if (!helpers_detail::Exists(a + ext)) continue;
-    DeleteFileA((b + ext).c_str());
-    if (!MoveFileA((a + ext).c_str(), (b + ext).c_str())) return false;
-  }
-  return true;
 }
 
 bool IsDllType(int t) { return t == 1 || t == 3 || t == 11 || t == 17 || t == 21; }

@@ -66,15 +66,12 @@ PFAPI std::string AuxiliaryMakefileName(const char* projectPath);
 // The project of a node of a Borland makefile: the project directory, the node's base name and
 // ".prj", numbered while the services refuse it. When that name is an existing file the user is
 // asked whether to give the project a new name and then chooses one in the "Rename New
-// Sub-Project" dialog (or the rename hook answers); empty when the user cancels.
-PFAPI std::string NodeProjectName(const char* projectDir, const char* node);
+// Sub-Project" dialog (or the rename hook answers); empty when the user cancels. The name of the
+// open project, and a name whose makefile would be keep (the foreign makefile), conflict too.
+PFAPI std::string NodeProjectName(const char* projectDir, const char* node, const char* keep = nullptr);
 // Answers the "Rename New Sub-Project" dialog (tests; null: the file dialog is shown).
 using RenameHook = std::string (*)(const char* proposed);
 PFAPI void SetRenameHook(RenameHook hook);
-// The files of a project that go together (.PRJ .MAK .DEF .LNK .OPN .BRO .DPD): deleted, or
-// renamed to the base name of another project path (files already there are replaced).
-PFAPI bool DeleteCompanions(const char* projectPath);
-PFAPI bool RenameCompanions(const char* from, const char* to);
 
 PFAPI bool IsDllType(int t);      // 1, 3, 11, 17, 21
 PFAPI bool IsWin32OrNT(int t);    // 2, 3, 4, 13, 16..23

@@ -110,5 +110,7 @@ TEST(ImportDriver, GeneratedMakefileBuildsTheForeignSources) {
 }
 #endif
 TEST(ImportDriver, NmakeStructureConfigurationsAndMembers) { Check("nmake"); }
+TEST(ImportDriver, BorlandTargetsBecomeSubProjects) { Check("borland"); }
+TEST(ImportDriver, BorlandSingleTargetFillsTheUsersProject) { Check("collapse"); }
 
 }  // namespace import_drv_test
