@@ -50,6 +50,11 @@ TEST(ImportDriver, LinkerSwitchesAndTheAuxiliaryMakefile) { Check("link"); }
 TEST(ImportDriver, CompilerSwitchesAndPerFileRecords) { Check("compiler"); }
 
 #ifdef TINKER_EXE
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
 // The auxiliary makefiles of the linker script, run by the make tool without executing: once the
 // linker's outputs exist, they copy them to the places the foreign switches named.
 std::string Tinker(const std::string& dir, const std::string& makefile) {
@@ -85,7 +90,11 @@ TEST(ImportDriver, AuxiliaryMakefilesCopyTheLinkerOutputs) {
 // excluded one not), with the switches the import carried over, per file where the foreign
 // makefile gave a source its own.
 TEST(ImportDriver, GeneratedMakefileBuildsTheForeignSources) {
-  RunScript("compiler");
+  std::string transcript = RunScript("compiler");
+  // Every switch not carried over is reported once.
+  for (const char* dropped : {"Argument \"MLd\" ignored.", "Argument \"Gm\" ignored.", "Argument \"Zp16\" ignored.",
+                              "Define \"\"UNDONE\"\" ignored.", "Argument \"v\" ignored.", "File-level option \"MLd\" ignored."})
+    EXPECT_EQ(Count(transcript, dropped), 1u) << dropped;
   std::string commands = Tinker("imp-compiler", "C.MAK");
   std::vector<std::string> compiles, links;
   std::istringstream lines(commands);
@@ -107,6 +116,55 @@ TEST(ImportDriver, GeneratedMakefileBuildsTheForeignSources) {
   EXPECT_NE(links[0].find("/ENTRY:start"), std::string::npos) << links[0];
   EXPECT_NE(links[0].find("/BAS:0x400000"), std::string::npos) << links[0];
   EXPECT_NE(links[0].find("/M "), std::string::npos) << links[0];
+}
+
+
+// The generated makefiles of the projects imported from a Borland makefile compile exactly the
+// foreign sources of each target with the switches carried over (a source's own ones where it
+// has them), link the foreign libraries, and every switch not carried over was reported.
+TEST(ImportDriver, BorlandGeneratedMakefilesBuildTheForeignTargets) {
+  std::string transcript = RunScript("borland");
+  std::string app = Tinker("imp-borland", "app.MAK");
+  std::vector<std::string> compiles, resources, links;
+  std::istringstream lines(app);
+  for (std::string l; std::getline(lines, l);) {
+    if (l.rfind("\tQN ", 0) == 0) compiles.push_back(l);
+    if (l.rfind("\tDAZ ", 0) == 0) resources.push_back(l);
+    if (l.rfind("\tLINK ", 0) == 0) links.push_back(l);
+  }
+  ASSERT_EQ(compiles.size(), 2u) << app;
+  EXPECT_NE(compiles[0].find(" app.cpp"), std::string::npos);
+  EXPECT_NE(compiles[1].find(" fast.cpp"), std::string::npos);
+  // The project's switches: -W (entry code), -v (debug information, _DEBUG), -D and -I of the
+  // node macros and the predefined macros; fast.cpp adds its own -Og and -DFAST.
+  for (const std::string& c : compiles) {
+    EXPECT_NE(c.find(" -WA "), std::string::npos) << c;
+    EXPECT_NE(c.find(" -g "), std::string::npos) << c;
+    EXPECT_NE(c.find("_DEBUG=1; _RTLDLL; STRICT; APPVER=2; __MSDOS__=1"), std::string::npos) << c;
+    EXPECT_NE(c.find("C:\\BC5\\INCLUDE;include"), std::string::npos) << c;
+  }
+  EXPECT_EQ(compiles[0].find("FAST"), std::string::npos);
+  EXPECT_NE(compiles[1].find("; FAST "), std::string::npos);
+  EXPECT_NE(compiles[1].find(" -o+cse "), std::string::npos);
+  ASSERT_EQ(resources.size(), 1u) << app;
+  EXPECT_NE(resources[0].find(" app.rc "), std::string::npos);
+  ASSERT_EQ(links.size(), 1u) << app;
+  EXPECT_NE(links[0].find("/CO "), std::string::npos);  // -v
+  EXPECT_EQ(links[0].find("/M"), std::string::npos);    // -x
+  std::string makefile = Slurp("imp-borland/app.MAK");
+  EXPECT_NE(makefile.find("LIBS\t\t= tools.lib lib\\util.lib "), std::string::npos);
+  EXPECT_EQ(Count(makefile, "import32"), 0u);
+  std::string dll = Tinker("imp-borland", "tools1.MAK");
+  EXPECT_EQ(Count(dll, "\tQN "), 1u) << dll;
+  EXPECT_NE(dll.find(" -WD "), std::string::npos) << dll;
+  EXPECT_NE(dll.find("TOOLS_BUILD"), std::string::npos) << dll;
+  EXPECT_NE(dll.find(" tools.cpp"), std::string::npos) << dll;
+  EXPECT_NE(dll.find("/BAS:0x400000 "), std::string::npos) << dll;
+  // The switches not carried over, once for each target that reads them.
+  EXPECT_EQ(Count(transcript, "Argument \"H\" ignored."), 2u);
+  EXPECT_EQ(Count(transcript, "Argument \"H=suite.csm\" ignored."), 2u);
+  EXPECT_EQ(Count(transcript, "Argument \"V4.0\" ignored."), 2u);
+  EXPECT_EQ(Count(transcript, "Argument \"aa\" ignored."), 1u);
 }
 #endif
 TEST(ImportDriver, NmakeStructureConfigurationsAndMembers) { Check("nmake"); }
