@@ -499,27 +499,41 @@ struct Importer : bclink::Host {
       if (!Options(n)) return false;
       if (full) Predefined();
     }
+    // After a target child its project is open; this node's project is loaded again only when
+    // something is added to it, and then gets all the child projects made since at once.
+    std::vector<std::string> children;
+    bool open = true;
+    auto reopen = [&]() {
+      if (open) return true;
+      if (!Load(current)) { Error("Cannot load project \"" + current + "\"."); return false; }
+      open = true;
+      for (const std::string& c : children) ADDPROJECTFILE(c.c_str());
+      children.clear();
+      return true;
+    };
     for (const Dependency& d : n.dependencies) {
       int child = Find(d.name);
       if (child >= 0) {
-        if (!Import(child, depth - 1)) return false;
         Node& c = nodes[static_cast<std::size_t>(child)];
+        bool targetChild = (c.kind >= 2 && c.kind <= 4) || (c.kind == 5 && !c.importLibrary && c.dependencies.size() != 1);
+        if (!targetChild && !reopen()) return false;
+        if (!Import(child, depth - 1)) return false;
         if (c.importLibrary) {
-          if (!AddMember(d.name)) return false;
+          if (!reopen() || !AddMember(d.name)) return false;
         } else if (!c.project.empty() && c.project != current) {
-          if (!Load(current)) { Error("Cannot load project \"" + current + "\"."); return false; }
-          std::string rel = Lower(rimp::RelativeTo(c.project.c_str(), "", projectDir.c_str()));
-          ADDPROJECTFILE(rel.c_str());
+          open = false;
+          children.push_back(Lower(rimp::RelativeTo(c.project.c_str(), "", projectDir.c_str())));
         } else if (c.kind == 6 || c.kind == 7) {
-          if (!FileSwitches(c, c.kind == 7)) return false;
+          if (!reopen() || !FileSwitches(c, c.kind == 7)) return false;
         } else if (c.kind == 15) {
           helpKind = c.commands.find("$(CompileHLP32)") != std::string::npos ? 1 : 0;
         }
         continue;
       }
       if (d.kind == 16 || d.kind == 17) continue;
-      if (!AddMember(d.name)) return false;
+      if (!reopen() || !AddMember(d.name)) return false;
     }
+    if (!reopen()) return false;
     if (makesProject && !inPlace) {
       // Both sets of a target project carry what was imported.
       if (full) rimp::CopyOptionSet(true, false);

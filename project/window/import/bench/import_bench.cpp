@@ -1,6 +1,8 @@
 // Benchmark of the NMAKE-style import: a generated new-layout makefile of 5,000 sources (1,000 of
 // them with their own compiler switches) imported fully, against the make tool reading a makefile
-// of the same size. Run by hand: import_bench [sources] [with own switches].
+// of the same size; then a Borland makefile of 200 targets (two sources each) imported fully, against
+// the make tool reading one of as many rules. Run by hand: import_bench [sources] [with own
+// switches] [Borland targets].
 #include <windows.h>
 
 #include <pf/crt.h>
@@ -70,6 +72,55 @@ int main(int argc, char** argv) {
   int rc = std::system("'" TINKER_EXE "' /n /f plain.mak >/dev/null 2>&1");
   t1 = std::chrono::steady_clock::now();
   std::printf("make tool reading a makefile of %d rules: exit %d, %.3f s\n", sources, rc, std::chrono::duration<double>(t1 - t0).count());
+#endif
+  int targets = argc > 3 ? std::atoi(argv[3]) : 200;
+  std::string bc = "#\n# Borland C++ IDE generated makefile\n#\n.AUTODEPEND\n\nIDE_LFLAGS32 = -LC:\\BC5\\LIB\n";
+  std::string top = "Dep_bb = \\\n", rules, bcPlain = "all:";
+  for (int t = 0; t < targets; ++t) {
+    char n[16];
+    std::snprintf(n, sizeof n, "t%03d", t);
+    std::string name = n;
+    bc += "CEAT_" + name + "dexe = -DT" + name + " -a4\nLEAT_" + name + "dexe = -Tpe -c mylib\n";
+    top += "   " + name + ".exe" + (t + 1 < targets ? "\\\n" : "\n");
+    rules += name + ".exe : " + name + "a.obj " + name + "b.obj\n  $(TLINK32) @&&|\n /v $(IDE_LFLAGS32) $(LEAT_" + name + "dexe) +\n" +
+             name + "a.obj+\n" + name + "b.obj\n|\n";
+    bcPlain += " " + name + ".exe";
+    for (const char* part : {"a", "b"}) {
+      std::string src = name + part;
+      rules += src + ".obj : " + src + ".cpp\n  $(BCC32) -c @&&|\n $(CEAT_" + name + "dexe) -o$@ " + src + ".cpp\n|\n";
+      FILE* s = pf_fopen((src + ".cpp").c_str(), "wb");
+      if (s) std::fclose(s);
+    }
+  }
+  bc += "\n" + top + "\nbb : BccW32.cfg $(Dep_bb)\n  echo MakeNode\n\n" + rules + "\nBccW32.cfg :\n   Copy &&|\n-w\n-v\n| $@\n";
+  std::string plainRules;
+  for (int t = 0; t < targets; ++t) {
+    char n[16];
+    std::snprintf(n, sizeof n, "t%03d", t);
+    plainRules += std::string(n) + ".exe: " + n + "a.obj " + n + "b.obj\n\tlink " + n + "a.obj " + n + "b.obj\n";
+    for (const char* part : {"a", "b"}) plainRules += std::string(n) + part + ".obj: " + n + part + ".cpp\n\tcc -c " + n + part + ".cpp\n";
+  }
+  bcPlain += "\n" + plainRules;
+  f = pf_fopen("borland.mak", "wb");
+  std::fwrite(bc.data(), 1, bc.size(), f);
+  std::fclose(f);
+  f = pf_fopen("plainbc.mak", "wb");
+  std::fwrite(bcPlain.data(), 1, bcPlain.size(), f);
+  std::fclose(f);
+  char bpath[MAX_PATH] = "BB.PRJ";
+  CREATENEWPROJECT(bpath, 0, 1, 1, 1, 0);
+  t0 = std::chrono::steady_clock::now();
+  r = loadBCProject("borland.mak", 1, "BB.PRJ");
+  t1 = std::chrono::steady_clock::now();
+  members = 0;
+  for (FILENODE* n = GETFIRSTFILENODE(); n; n = GETNEXTFILENODE()) ++members;
+  std::printf("Borland import of %d targets: result %d, %d sub-projects and members, %.3f s\n", targets, r, members,
+              std::chrono::duration<double>(t1 - t0).count());
+#ifdef TINKER_EXE
+  t0 = std::chrono::steady_clock::now();
+  rc = std::system("'" TINKER_EXE "' /n /f plainbc.mak >/dev/null 2>&1");
+  t1 = std::chrono::steady_clock::now();
+  std::printf("make tool reading a makefile of %d targets: exit %d, %.3f s\n", targets, rc, std::chrono::duration<double>(t1 - t0).count());
 #endif
   return 0;
 }
