@@ -469,21 +469,26 @@ struct Importer : bclink::Host {
     return true;
   }
 
+  // A .lib node whose only dependency is a .dll node is that DLL's import library.
+  bool ImportLibraryOf(const Node& n) const {
+    int only = n.kind == 5 && n.dependencies.size() == 1 ? Find(n.dependencies[0].name) : -1;
+    return only >= 0 && nodes[static_cast<std::size_t>(only)].kind == 4;
+  }
+  bool MakesProject(const Node& n) const { return (n.kind >= 2 && n.kind <= 4) || (n.kind == 5 && !ImportLibraryOf(n)); }
+
   bool Import(int index, int depth) {
-    if (depth <= 0) return true;
+    if (depth <= 0) {
+      Report(1, "Nodes nested too deeply. The limit is " + std::to_string(kTreeDepth) + ".");
+      return true;
+    }
     Node& n = nodes[static_cast<std::size_t>(index)];
     if (n.imported) return true;
     n.imported = true;
     lineNo = n.line;
-    bool makesProject = n.kind >= 2 && n.kind <= 4;
-    if (n.kind == 5) {
-      int only = n.dependencies.size() == 1 ? Find(n.dependencies[0].name) : -1;
-      if (only >= 0 && nodes[static_cast<std::size_t>(only)].kind == 4) {
-        n.importLibrary = true;
-        n.partner = only;
-      } else {
-        makesProject = true;
-      }
+    bool makesProject = MakesProject(n);
+    if (ImportLibraryOf(n)) {
+      n.importLibrary = true;
+      n.partner = Find(n.dependencies[0].name);
     }
     // An import library is only marked: its DLL is a project of its own where the tree names it,
     // and the library is a member of the projects that depend on it.
@@ -515,8 +520,7 @@ struct Importer : bclink::Host {
       int child = Find(d.name);
       if (child >= 0) {
         Node& c = nodes[static_cast<std::size_t>(child)];
-        bool targetChild = (c.kind >= 2 && c.kind <= 4) || (c.kind == 5 && !c.importLibrary && c.dependencies.size() != 1);
-        if (!targetChild && !reopen()) return false;
+        if (!(MakesProject(c) && !c.imported) && !reopen()) return false;
         if (!Import(child, depth - 1)) return false;
         if (c.importLibrary) {
           if (!reopen() || !AddMember(d.name)) return false;

@@ -170,5 +170,6 @@ TEST(ImportDriver, BorlandGeneratedMakefilesBuildTheForeignTargets) {
 TEST(ImportDriver, NmakeStructureConfigurationsAndMembers) { Check("nmake"); }
 TEST(ImportDriver, BorlandTargetsBecomeSubProjects) { Check("borland"); }
 TEST(ImportDriver, BorlandSingleTargetFillsTheUsersProject) { Check("collapse"); }
+TEST(ImportDriver, BorlandFailuresAndLibraryTargets) { Check("bcerrors"); }
 
 }  // namespace import_drv_test
