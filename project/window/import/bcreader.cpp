@@ -400,32 +400,15 @@ struct Importer : bclink::Host {
     this->opt = nullptr;
     this->var = nullptr;
     if (!ok) return true;
-    bool differs = std::memcmp(&snapOpt.source, &cur.opt.source, sizeof snapOpt.source) != 0 ||
-                   std::memcmp(&snapOpt.optimize, &cur.opt.optimize, sizeof snapOpt.optimize) != 0 ||
-                   std::memcmp(&snapOpt.codeGen, &cur.opt.codeGen, sizeof snapOpt.codeGen) != 0 ||
-                   std::memcmp(&snapOpt.output, &cur.opt.output, sizeof snapOpt.output) != 0 ||
-                   snapOpt.warningMask != cur.opt.warningMask ||
-                   std::memcmp(&snapOpt.debug, &cur.opt.debug, sizeof snapOpt.debug) != 0;
-    for (int id : {varopt::kDefines, varopt::kIncludeDirs, varopt::kOutputDir, varopt::kPchName, varopt::kLibraryDirs, varopt::kRcDefines, varopt::kStored720})
-      if (std::strcmp(snapVar.Text(id), cur.var.Text(id)) != 0) differs = true;
-    if (!differs) return true;
+    if (!rimp::SnapshotDiffers(snapOpt, snapVar, cur)) return true;
     if (member.size() > 262) member.resize(262);
     std::string joined;
     if (!rimp::JoinToDir(joined, makefileDir.c_str(), member.c_str(), true)) { Error("Filename too long"); return false; }
     std::string rel = Lower(rimp::RelativeTo(joined.c_str(), "", projectDir.c_str()));
-    sFileLevelOptions* rec = AddNewFileLevelOptionsStruct(rel.c_str());
-    if (!rec) {
+    if (!rimp::AddFileRecord(rel.c_str(), snapOpt, snapVar)) {
       rimp::OutOfMemory(fileName.c_str(), lineNo);
       return false;
     }
-    rec->source = snapOpt.source;
-    rec->optimize = snapOpt.optimize;
-    rec->codeGen = snapOpt.codeGen;
-    rec->output = snapOpt.output;
-    rec->warningMask = snapOpt.warningMask;
-    rec->debug = snapOpt.debug;
-    if (!rec->textOptions) rec->textOptions = new tagFILE_VAROPT();
-    static_cast<tagALL_VAROPT&>(*rec->textOptions) = snapVar;
     return true;
   }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fnamutil.h"
+#include "fileopts_standin.h"
 #include "import_standin.h"
 #include "roster.h"
 #include "roster_def.h"
@@ -322,6 +323,32 @@ std::string NodeProjectName(const char* projectDir, const char* node, const char
     bool clash = (keep && _stricmp((helpers_detail::Stem(full) + ".mak").c_str(), keep) == 0) || _stricmp(full, open) == 0;
     if (!clash && isAGoodNewPrjName(full)) return full;
   }
+}
+
+bool SnapshotDiffers(const tagALL_OPT& o, const tagALL_VAROPT& v, const tagOPTION_SET& set) {
+  const tagALL_OPT& c = set.opt;
+  if (std::memcmp(&o.source, &c.source, sizeof o.source) != 0 || std::memcmp(&o.optimize, &c.optimize, sizeof o.optimize) != 0 ||
+      std::memcmp(&o.codeGen, &c.codeGen, sizeof o.codeGen) != 0 || std::memcmp(&o.output, &c.output, sizeof o.output) != 0 ||
+      o.warningMask != c.warningMask || std::memcmp(&o.debug, &c.debug, sizeof o.debug) != 0)
+    return true;
+  for (int id : {varopt::kDefines, varopt::kIncludeDirs, varopt::kOutputDir, varopt::kPchName, varopt::kLibraryDirs,
+                 varopt::kRcDefines, varopt::kStored720})
+    if (std::strcmp(v.Text(id), set.var.Text(id)) != 0) return true;
+  return false;
+}
+
+bool AddFileRecord(const char* name, const tagALL_OPT& o, const tagALL_VAROPT& v) {
+  sFileLevelOptions* rec = AddNewFileLevelOptionsStruct(name);
+  if (!rec) return false;
+  rec->source = o.source;
+  rec->optimize = o.optimize;
+  rec->codeGen = o.codeGen;
+  rec->output = o.output;
+  rec->warningMask = o.warningMask;
+  rec->debug = o.debug;
+  if (!rec->textOptions) rec->textOptions = new tagFILE_VAROPT();
+  static_cast<tagALL_VAROPT&>(*rec->textOptions) = v;
+  return true;
 }
 
 bool IsDllType(int t) { return t == 1 || t == 3 || t == 11 || t == 17 || t == 21; }

@@ -183,28 +183,11 @@ struct Importer : mslink::Host {
     opt = nullptr;
     var = nullptr;
     if (!ok) return false;
-    bool differs = std::memcmp(&snapOpt.source, &cur.opt.source, sizeof snapOpt.source) != 0 ||
-                   std::memcmp(&snapOpt.optimize, &cur.opt.optimize, sizeof snapOpt.optimize) != 0 ||
-                   std::memcmp(&snapOpt.codeGen, &cur.opt.codeGen, sizeof snapOpt.codeGen) != 0 ||
-                   std::memcmp(&snapOpt.output, &cur.opt.output, sizeof snapOpt.output) != 0 ||
-                   snapOpt.warningMask != cur.opt.warningMask ||
-                   std::memcmp(&snapOpt.debug, &cur.opt.debug, sizeof snapOpt.debug) != 0;
-    for (int id : {varopt::kDefines, varopt::kIncludeDirs, varopt::kOutputDir, varopt::kPchName, varopt::kLibraryDirs})
-      if (std::strcmp(snapVar.Text(id), cur.var.Text(id)) != 0) differs = true;
-    if (applied == 0 || !differs) return true;
-    sFileLevelOptions* rec = AddNewFileLevelOptionsStruct(currentSource.c_str());
-    if (!rec) {
+    if (applied == 0 || !rimp::SnapshotDiffers(snapOpt, snapVar, cur)) return true;
+    if (!rimp::AddFileRecord(currentSource.c_str(), snapOpt, snapVar)) {
       rimp::OutOfMemory(fileName.c_str(), lineNo);
       return false;
     }
-    rec->source = snapOpt.source;
-    rec->optimize = snapOpt.optimize;
-    rec->codeGen = snapOpt.codeGen;
-    rec->output = snapOpt.output;
-    rec->warningMask = snapOpt.warningMask;
-    rec->debug = snapOpt.debug;
-    if (!rec->textOptions) rec->textOptions = new tagFILE_VAROPT();
-    static_cast<tagALL_VAROPT&>(*rec->textOptions) = snapVar;
     return true;
   }
 

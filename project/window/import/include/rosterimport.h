@@ -7,6 +7,8 @@
 #include <string>
 
 struct tagOPTION_SET;
+struct tagALL_OPT;
+class tagALL_VAROPT;
 
 PF_BEGIN_C
 // Imports an NMAKE-style makefile into the project just created at projectPath. Mode 1 imports
@@ -72,6 +74,12 @@ PFAPI std::string NodeProjectName(const char* projectDir, const char* node, cons
 // Answers the "Rename New Sub-Project" dialog (tests; null: the file dialog is shown).
 using RenameHook = std::string (*)(const char* proposed);
 PFAPI void SetRenameHook(RenameHook hook);
+
+// Per-file options: whether a snapshot of the option record and its texts differs from a set in
+// what a source can have of its own, and a record for the file holding the snapshot (false when
+// it cannot be made).
+PFAPI bool SnapshotDiffers(const tagALL_OPT& opt, const tagALL_VAROPT& var, const tagOPTION_SET& set);
+PFAPI bool AddFileRecord(const char* name, const tagALL_OPT& opt, const tagALL_VAROPT& var);
 
 PFAPI bool IsDllType(int t);      // 1, 3, 11, 17, 21
 PFAPI bool IsWin32OrNT(int t);    // 2, 3, 4, 13, 16..23
