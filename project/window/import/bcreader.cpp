@@ -399,7 +399,7 @@ struct Importer : bclink::Host {
     fileLevel = false;
     this->opt = nullptr;
     this->var = nullptr;
-    if (!ok) return true;
+    if (!ok) return false;
     if (!rimp::SnapshotDiffers(snapOpt, snapVar, cur)) return true;
     if (member.size() > 262) member.resize(262);
     std::string joined;
