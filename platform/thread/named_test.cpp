@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <windows.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <condition_variable>
 #include <cstring>
@@ -153,7 +154,10 @@ class PassCounter : public pf::KObject {
 TEST(Named, AFailedWaitForAllWakesNoOtherWaiter) {
   // Two threads wait for a named semaphore together with an object that is not signalled. Each
   // failed pass gives the semaphore unit back; that must not wake the other thread, or the two
-  // wake each other for as long as they wait. Each of them looks once, then once more when opened.
+  // wake each other for as long as they wait. Each of them looks once, then once more when opened;
+  // the test gives them time to wake each other before it opens. Changes made just before (the
+  // previous round's close, this round's create) may still reach the waiters through the watcher,
+  // rightly, when it runs late on a busy machine: a pass or two more, never the endless exchange.
   // A new semaphore each round: a release would wake waiters, rightly, through the watcher.
   for (int round = 0; round < 50; ++round) {
     HANDLE sem = CreateSemaphoreA(nullptr, 2, 2, ("pf-quiet-sem-" + std::to_string(round)).c_str());
@@ -167,6 +171,10 @@ TEST(Named, AFailedWaitForAllWakesNoOtherWaiter) {
     {
       std::unique_lock<std::mutex> lk(pf::WaitLock());
       counter->looked.wait(lk, [&] { return counter->passes.size() == 2; });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    {
+      std::lock_guard<std::mutex> lk(pf::WaitLock());
       counter->open = true;
     }
     pf::WaitStateChanged();
@@ -174,7 +182,10 @@ TEST(Named, AFailedWaitForAllWakesNoOtherWaiter) {
     b.join();
     EXPECT_EQ(results[0], WAIT_OBJECT_0);
     EXPECT_EQ(results[1], WAIT_OBJECT_0);
-    for (auto& [tid, n] : counter->passes) EXPECT_EQ(n, 2) << "round " << round;
+    for (auto& [tid, n] : counter->passes) {
+      EXPECT_GE(n, 2) << "round " << round;
+      EXPECT_LE(n, 4) << "round " << round;
+    }
     CloseHandle(probe);
     CloseHandle(sem);
     if (HasFailure()) break;
