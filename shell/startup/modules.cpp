@@ -19,6 +19,8 @@
 #include "help.h"
 #include "options.h"
 #include "shell.h"
+#include "tracering.h"
+#include "tracewin.h"
 #include "watchview.h"
 
 namespace atrium {
@@ -70,8 +72,13 @@ void HelpInit() {
   Help::Init({Edition::IsJava(), Edition::IsCpp(), major > 3 || (major == 3 && minor > 50), dir});
 }
 
-// The watch view's contents go into its kind's records.
-void WatchViewInit() { WatchView::Init(); }
+// The watch view's contents go into its kind's records; the trace view learns the product caption
+// and the platform, its lines start empty.
+void WatchViewInit() {
+  WatchView::Init();
+  TraceRing::Init();
+  TraceWin::Init(Edition::ProductCaption());
+}
 
 #define ATRIUM_MODULE(var, text, fn) Module var{text, fn, {}}
 // Lower chain.

@@ -1057,3 +1057,12 @@ TEST_F(WatchContents, DeferredRefreshOnlyWhileTheProgramRuns) {
 }
 
 }  // namespace
+
+// ---- The trace switches' text ----
+#include "tracewin.h"
+
+TEST(TraceSwitches, FlagsWrittenAsFourUpperCaseHexDigits) {
+  const std::pair<unsigned, const char*> rows[] = {
+      {0x0000, "0x0000"}, {0x0024, "0x0024"}, {0x003F, "0x003F"}, {0xABCD, "0xABCD"}, {0x12345, "0x2345"}};
+  for (const auto& r : rows) EXPECT_EQ(atrium::TraceOpts::FlagsText(r.first), r.second) << r.first;
+}

@@ -1465,3 +1465,280 @@ TEST_F(ViewWindows, WatchViewShowsItsWatchpointsAndDoubleClickShowsMemory) {
 }
 
 }  // namespace
+
+// ---- The trace view ----
+#include "pfi/clock.h"
+#include "tracering.h"
+#include "tracewin.h"
+
+namespace {
+
+struct TvWrite {
+  std::string section, key, value, file;
+  bool operator==(const TvWrite&) const = default;
+};
+std::vector<TvWrite> g_tvWrites;
+BOOL WINAPI TvRecordWrite(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
+  g_tvWrites.push_back({section ? section : "(null)", key ? key : "(null)", value ? value : "(null)", file});
+  return WritePrivateProfileStringA(section, key, value, file);
+}
+int WINAPI TvDebugSystem(int index) { return index == SM_DEBUG ? 1 : GetSystemMetrics(index); }
+
+std::string TvShots(pftest::TempDir& dir) {
+  const char* keep = getenv("ATRIUM_SNAPSHOT_DIR");
+  return keep ? std::string(keep) : dir.host();
+}
+
+class TraceView : public ViewWindows {
+ protected:
+  void SetUp() override {
+    ViewWindows::SetUp();
+    SetEnvironmentVariableA("ATRIUM_STANDIN", nullptr);
+    ASSERT_TRUE(pf::clock::UseVirtual(pf::clock::kDefaultVirtualStart));
+    TraceRing::Init();
+    TraceFile::SetOpen(false);
+    TraceWin::Init("Vantorixland C++");
+    g_tvWrites.clear();
+    TraceOpts::SetProfileWriter(TvRecordWrite);
+    WritePrivateProfileStringA("Diagnostics", nullptr, nullptr, "AFX.INI");
+    WritePrivateProfileStringA("OleSpy", nullptr, nullptr, "OleTest.ini");
+    place.x = 120;
+    place.y = 100;
+    place.width = 420;
+    place.height = 220;
+    view = TraceWin::Open(&place);
+    ASSERT_NE(view, nullptr);
+    made.push_back(view);
+    ShowWindow(view, SW_SHOW);
+    SetActiveWindow(view);
+    pf::uidriver::Pump();
+  }
+  void TearDown() override {
+    ViewWindows::TearDown();
+    TraceOpts::SetProfileWriter(nullptr);
+    TraceOpts::SetMetricProc(nullptr);
+    TraceWin::SetPlatformIndicator(2);
+    pf::clock::UseReal();
+    SetEnvironmentVariableA("ATRIUM_STANDIN", nullptr);
+  }
+  void Command(UINT id) {
+    SendMessageA(view, WM_COMMAND, id, 0);
+    pf::uidriver::Pump();
+  }
+  UINT MenuState(UINT id) { return GetMenuState(WnClass::KindMenu(TraceWin::kKind), id, MF_BYCOMMAND); }
+  ViewPlacement place;
+  HWND view = nullptr;
+};
+
+TEST_F(TraceView, ABurstOfLinesRepaintsOnceAtTheNextTick) {
+  char title[64] = {};
+  GetWindowTextA(view, title, sizeof title);
+  EXPECT_STREQ(title, "Trace Messages");
+  EXPECT_TRUE(TraceWin::State().toWindow);
+  EXPECT_TRUE(TraceWin::State().timerRunning);
+  const int before = TraceWin::PaintCount();
+  // 100 lines in 50 ms: none painted yet, the repaint waits for the tick 700 ms after output began.
+  for (int i = 0; i < 100; ++i) {
+    const std::string line = "trace line " + std::to_string(i + 1);
+    TraceWin::AddText(static_cast<int>(line.size()), line.c_str());
+    if (i % 2) pf::uidriver::Advance(1);
+  }
+  pf::uidriver::Pump();
+  EXPECT_EQ(TraceRing::Count(), 100);
+  EXPECT_EQ(TraceRing::Line(100), "trace line 100");
+  EXPECT_EQ(TraceRing::LineKind(1), 11);
+  EXPECT_EQ(TraceWin::PaintCount(), before);
+  EXPECT_TRUE(TraceWin::State().repaintPending);
+  pf::uidriver::Advance(700 - 50 - 1);
+  EXPECT_EQ(TraceWin::PaintCount(), before);
+  pf::uidriver::Advance(1);
+  EXPECT_EQ(TraceWin::PaintCount(), before + 1);
+  EXPECT_FALSE(TraceWin::State().repaintPending);
+  // Nothing new: the next tick paints nothing.
+  pf::uidriver::Advance(700);
+  EXPECT_EQ(TraceWin::PaintCount(), before + 1);
+  {
+    pftest::TempDir dir;
+    EXPECT_TRUE(pf::uidriver::SnapshotWindow(view, TvShots(dir) + "/trace-view.png"));
+  }
+  // The kernel's text goes in without its line feed; an empty text adds nothing.
+  DbgKernel::SetCurrentText("kernel says hello\n");
+  TraceWin::AddKernelText();
+  TraceWin::AddText(0, "");
+  EXPECT_EQ(TraceRing::Count(), 101);
+  EXPECT_EQ(TraceRing::Line(101), "kernel says hello");
+}
+
+TEST_F(TraceView, NoOutputStopsTheTimerAndOutputOnTwiceStartsItOnce) {
+  Command(TraceWin::kOutputOff);
+  EXPECT_FALSE(TraceWin::State().toWindow);
+  EXPECT_FALSE(TraceWin::State().timerRunning);
+  EXPECT_EQ(MenuState(TraceWin::kOutputOff) & MF_CHECKED, static_cast<UINT>(MF_CHECKED));
+  EXPECT_EQ(MenuState(TraceWin::kOutputOn) & MF_CHECKED, 0u);
+  // Lines taken while output is off paint nothing, ticks or not.
+  const int before = TraceWin::PaintCount();
+  TraceWin::AddText(4, "idle");
+  pf::uidriver::Advance(1400);
+  EXPECT_EQ(TraceWin::PaintCount(), before);
+  Command(TraceWin::kOutputOn);
+  Command(TraceWin::kOutputOn);
+  EXPECT_TRUE(TraceWin::State().timerRunning);
+  EXPECT_EQ(TraceWin::State().lastMode, 1);
+  EXPECT_EQ(MenuState(TraceWin::kOutputOn) & MF_CHECKED, static_cast<UINT>(MF_CHECKED));
+  EXPECT_EQ(ViewCmdTable::Journal(), (std::vector<int>{210, 209, 209}));
+  // One timer: a line shortly before the tick is painted at it, once.
+  pf::uidriver::Advance(600);
+  TraceWin::AddText(4, "busy");
+  pf::uidriver::Advance(99);
+  const int waiting = TraceWin::PaintCount();
+  pf::uidriver::Advance(1);
+  EXPECT_EQ(TraceWin::PaintCount(), waiting + 1);
+  // Destroying the view switches output off.
+  DestroyWindow(view);
+  made.pop_back();
+  EXPECT_FALSE(TraceWin::State().timerRunning);
+  EXPECT_FALSE(TraceWin::State().monitorReady);
+}
+
+TEST_F(TraceView, MenuEnablerFollowsTheTraceFileAndThePlatform) {
+  EXPECT_EQ(MenuState(TraceWin::kOpenFile) & MF_GRAYED, 0u);
+  EXPECT_EQ(MenuState(TraceWin::kCloseFile) & MF_GRAYED, static_cast<UINT>(MF_GRAYED));
+  EXPECT_EQ(MenuState(TraceWin::kPauseFile) & MF_GRAYED, static_cast<UINT>(MF_GRAYED));
+  EXPECT_EQ(MenuState(TraceWin::kOleOptions) & MF_GRAYED, static_cast<UINT>(MF_GRAYED));
+  for (UINT id : {TraceWin::kWinOptions, TraceWin::kMfcOptions, TraceWin::kClear, TraceWin::kOutputOn,
+                  TraceWin::kOutputOff})
+    EXPECT_EQ(MenuState(id) & MF_GRAYED, 0u) << id;
+  TraceFile::SetOpen(true);
+  Command(TraceWin::kOpenFile);
+  EXPECT_EQ(MenuState(TraceWin::kOpenFile) & MF_GRAYED, static_cast<UINT>(MF_GRAYED));
+  EXPECT_EQ(MenuState(TraceWin::kCloseFile) & MF_GRAYED, 0u);
+  EXPECT_EQ(MenuState(TraceWin::kPauseFile) & (MF_GRAYED | MF_CHECKED), 0u);
+  // New lines go to the open trace file.
+  TraceWin::AddText(5, "saved");
+  pf::uidriver::Pump();
+  EXPECT_EQ(TraceFile::LinesWritten(), 1);
+  Command(TraceWin::kClear);
+  Command(TraceWin::kCommand19857);
+  EXPECT_EQ(ViewCmdTable::Journal(), (std::vector<int>{203, 211, 212}));
+  // Not live: nothing; in help mode the command's help.
+  SetEnvironmentVariableA("ATRIUM_STANDIN", "viewkinds.live.16=0");
+  Command(TraceWin::kClear);
+  SetEnvironmentVariableA("ATRIUM_STANDIN", nullptr);
+  WnClass::Flags().helpMode = true;
+  Command(TraceWin::kMfcOptions);
+  WnClass::Flags().helpMode = false;
+  EXPECT_EQ(WnClass::LastHelpContext(), TraceWin::kMfcOptions);
+  EXPECT_EQ(ViewCmdTable::Journal(), (std::vector<int>{203, 211, 212}));
+  EXPECT_TRUE(TraceWin::IsOwnCommand(19850));
+  EXPECT_TRUE(TraceWin::IsOwnCommand(19859));
+  EXPECT_FALSE(TraceWin::IsOwnCommand(19849));
+  EXPECT_FALSE(TraceWin::IsOwnCommand(19860));
+}
+
+TEST_F(TraceView, ClassLibrarySwitchesWrittenAsHexAndFlushed) {
+  pf::uidriver::DialogSession dialogs;
+  pftest::TempDir dir;
+  const std::string shots = TvShots(dir);
+  bool greyedBefore = false, shownBits = false;
+  pf::uidriver::AnswerDialog("MFC Trace Debug Options", [&](HWND dlg) {
+    greyedBefore = !IsWindowEnabled(GetDlgItem(dlg, 3003));
+    pf::uidriver::ClickItem(dlg, 3020);
+    pf::uidriver::ClickItem(dlg, 3003);
+    pf::uidriver::ClickItem(dlg, 3006);
+    shownBits = IsDlgButtonChecked(dlg, 3003) && IsDlgButtonChecked(dlg, 3006) && !IsDlgButtonChecked(dlg, 3001);
+    EXPECT_TRUE(pf::uidriver::SnapshotWindow(dlg, shots + "/trace-mfc-options.png"));
+    pf::uidriver::ClickItem(dlg, IDOK);
+  });
+  Command(TraceWin::kMfcOptions);
+  EXPECT_TRUE(greyedBefore);
+  EXPECT_TRUE(shownBits);
+  const std::vector<TvWrite> want = {{"Diagnostics", "TraceEnabled", "1", "AFX.INI"},
+                                     {"Diagnostics", "TraceFlags", "0x0024", "AFX.INI"},
+                                     {"(null)", "(null)", "(null)", "AFX.INI"}};
+  EXPECT_EQ(g_tvWrites, want);
+  char text[16] = {};
+  GetPrivateProfileStringA("Diagnostics", "TraceFlags", "", text, sizeof text, "AFX.INI");
+  EXPECT_STREQ(text, "0x0024");
+  EXPECT_EQ(ViewCmdTable::Journal(), (std::vector<int>{207}));
+  // Read back when the dialog opens; Restore Settings brings the stored values back; Cancel keeps
+  // the file as it was and runs no code.
+  g_tvWrites.clear();
+  bool restored = false;
+  pf::uidriver::AnswerDialog("MFC Trace Debug Options", [&](HWND dlg) {
+    pf::uidriver::ClickItem(dlg, 3001);
+    pf::uidriver::ClickItem(dlg, 3021);
+    restored = !IsDlgButtonChecked(dlg, 3001) && IsDlgButtonChecked(dlg, 3003) && IsDlgButtonChecked(dlg, 3020);
+    pf::uidriver::ClickItem(dlg, 3002);
+    pf::uidriver::ClickItem(dlg, IDCANCEL);
+  });
+  TraceOpts::Mfc() = TraceOpts::MfcTrace{};
+  Command(TraceWin::kMfcOptions);
+  EXPECT_TRUE(restored);
+  EXPECT_TRUE(g_tvWrites.empty());
+  EXPECT_EQ(TraceOpts::Mfc().flags, 0x24);
+  EXPECT_EQ(ViewCmdTable::Journal(), (std::vector<int>{207}));
+}
+
+TEST_F(TraceView, WindowsOptionsNeedTheDebuggingSystem) {
+  pf::uidriver::Session boxes;
+  pf::uidriver::DialogSession dialogs;
+  std::string seen;
+  pf::uidriver::AnswerMessageBox("Vantorixland C++", "", [&](const std::string&, const std::string& text, UINT type) {
+    seen = text;
+    EXPECT_EQ(type & MB_ICONMASK, static_cast<UINT>(MB_ICONEXCLAMATION));
+    return IDOK;
+  });
+  Command(TraceWin::kWinOptions);
+  EXPECT_EQ(seen, "This command requires installed debugging Windows system binaries");
+  EXPECT_TRUE(ViewCmdTable::Journal().empty());
+  EXPECT_TRUE(TraceOpts::LastStatus().empty());
+  // With one: the dialog, and after OK the status text and the code.
+  TraceOpts::SetMetricProc(TvDebugSystem);
+  pftest::TempDir dir;
+  const std::string shots = TvShots(dir);
+  pf::uidriver::AnswerDialog("Windows Trace Debug Options", [&](HWND dlg) {
+    EXPECT_TRUE(pf::uidriver::SnapshotWindow(dlg, shots + "/trace-windows-options.png"));
+    pf::uidriver::ClickItem(dlg, IDCANCEL);
+  });
+  Command(TraceWin::kWinOptions);
+  EXPECT_TRUE(ViewCmdTable::Journal().empty());
+  pf::uidriver::AnswerDialog("Windows Trace Debug Options", [&](HWND dlg) { pf::uidriver::ClickItem(dlg, IDOK); });
+  Command(TraceWin::kWinOptions);
+  EXPECT_EQ(TraceOpts::LastStatus(), "Windows tracing options are saved in WIN.INI file");
+  EXPECT_EQ(ViewCmdTable::Journal(), (std::vector<int>{206}));
+}
+
+TEST_F(TraceView, SpySwitchesOnlyWhereTheSpyRuns) {
+  // The platform indicator is never 0 here: the spy's switch reads as off whatever the file says.
+  WritePrivateProfileStringA("OleSpy", "VtxLrpcSpyEnabled", "1", "OleTest.ini");
+  TraceOpts::ReadOleSpy();
+  EXPECT_EQ(TraceOpts::Spy().enabled, 0);
+  TraceWin::SetPlatformIndicator(0);
+  TraceWin::EnableMenu(WnClass::KindMenu(TraceWin::kKind));
+  EXPECT_EQ(MenuState(TraceWin::kOleOptions) & MF_GRAYED, 0u);
+  pf::uidriver::DialogSession dialogs;
+  pftest::TempDir dir;
+  const std::string shots = TvShots(dir);
+  // Now the file's switch is read: on, the detail boxes enabled; the switch greys them.
+  bool detailsOn = false;
+  pf::uidriver::AnswerDialog("OLE2 LRPC Trace Debug Options", [&](HWND dlg) {
+    detailsOn = IsDlgButtonChecked(dlg, 4020) && IsWindowEnabled(GetDlgItem(dlg, 4001));
+    pf::uidriver::ClickItem(dlg, 4020);
+    detailsOn = detailsOn && !IsWindowEnabled(GetDlgItem(dlg, 4001)) && !IsWindowEnabled(GetDlgItem(dlg, 4002));
+    pf::uidriver::ClickItem(dlg, 4020);
+    detailsOn = detailsOn && IsWindowEnabled(GetDlgItem(dlg, 4001));
+    pf::uidriver::ClickItem(dlg, 4002);
+    EXPECT_TRUE(pf::uidriver::SnapshotWindow(dlg, shots + "/trace-lrpc-options.png"));
+    pf::uidriver::ClickItem(dlg, IDOK);
+  });
+  Command(TraceWin::kOleOptions);
+  EXPECT_TRUE(detailsOn);
+  const std::vector<TvWrite> want = {{"OleSpy", "VtxLrpcSpyEnabled", "1", "OleTest.ini"},
+                                     {"OleSpy", "VtxLrpcSpyFlags", "0x0002", "OleTest.ini"},
+                                     {"(null)", "(null)", "(null)", "OleTest.ini"}};
+  EXPECT_EQ(g_tvWrites, want);
+  EXPECT_EQ(TraceOpts::LastStatus(), "OLE LRPC tracing options are saved in OLETEST.INI file");
+  EXPECT_EQ(ViewCmdTable::Journal(), (std::vector<int>{208}));
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+// The trace lines as the trace view sees them: the debug session's trace buffer (a ring of 1024
+// lines that posts WM_USER to its window for each line it takes: wParam the lines held, lParam
+// the newest position in the high word and the oldest in the low word), the debugger views' trace
+// file, and the debugger kernel's current text. Until the views link the debug session these are
+// stand-ins (tracering_standin.cpp): the ring keeps the lines in memory and shows them as the
+// trace view's lines (kind 16); the trace file is a flag and a count of lines written.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+namespace atrium {
+
+namespace TraceRing {
+constexpr int kCapacity = 1024;
+// Empties the ring and installs the trace view's lines.
+void Init();
+void Add(int kind, int length, const char* text);
+// The window told of each new line (null: none).
+void SetWindow(HWND window);
+// The view's line range as the trace view hands it back.
+void SetView(int count, uint16_t oldest, uint16_t newest);
+bool HasPending();
+void ConsumePending();
+int Count();
+int Pending();
+// The n-th line held (1 the oldest) and its kind.
+std::string Line(int n);
+int LineKind(int n);
+}  // namespace TraceRing
+
+namespace TraceFile {
+bool IsOpen();
+void SetOpen(bool open);
+// Writes the lines not written yet when the file is open.
+void WriteNew();
+int LinesWritten();
+}  // namespace TraceFile
+
+namespace DbgKernel {
+// The text the kernel holds (a trace line ends with its line feed).
+const std::string& CurrentText();
+void SetCurrentText(const std::string& text);
+}  // namespace DbgKernel
+
+}  // namespace atrium
