@@ -15,6 +15,7 @@
 
 #include "cmdbox.h"
 #include "dbgstart.h"
+#include "graphwin.h"
 #include "flipfocus.h"
 #include "help.h"
 #include "options.h"
@@ -142,7 +143,7 @@ ATRIUM_MODULE(m14, "procedure, register, spy and log view windows", NoWork);
 ATRIUM_MODULE(m15, "graphic data engine", NoWork);
 ATRIUM_MODULE(m16, "graph helpers: empty node list", NoWork);
 ATRIUM_MODULE(m17, "graphic data engine, second module", NoWork);
-ATRIUM_MODULE(m18, "graphic data view window", NoWork);
+ATRIUM_MODULE(m18, "graphic data view window", GraphWin::Init);
 ATRIUM_MODULE(m19, "view menu strips and the standard window menu (MainWnd::CommandsInit)", NoWork);
 ATRIUM_MODULE(m20, "main window (MainWnd::Init)", MainWnd::Init);
 ATRIUM_MODULE(m21, "view window classes", NoWork);

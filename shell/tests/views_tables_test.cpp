@@ -1066,3 +1066,92 @@ TEST(TraceSwitches, FlagsWrittenAsFourUpperCaseHexDigits) {
       {0x0000, "0x0000"}, {0x0024, "0x0024"}, {0x003F, "0x003F"}, {0xABCD, "0xABCD"}, {0x12345, "0x2345"}};
   for (const auto& r : rows) EXPECT_EQ(atrium::TraceOpts::FlagsText(r.first), r.second) << r.first;
 }
+
+// ---- The graphic data view's geometry ----
+#include "graphwin.h"
+
+namespace {
+using atrium::GraphFrame;
+namespace GraphWin = atrium::GraphWin;
+
+TEST(GraphGeometry, FramesZoomAndCentring) {
+  const atrium::Graph g = atrium::GraphData::ListFixture(3);  // x -6, 0, 6; boxes 2 by 1 half-units
+  GraphFrame f = GraphWin::BuildFrame(g);
+  EXPECT_EQ(f.cellW, 0x3FFF / 10);
+  EXPECT_EQ(f.cellH, 0x3FFF / 2);
+  EXPECT_EQ(f.boxW, 4 * 1638);
+  EXPECT_EQ(f.boxH, 2 * 8191);
+  EXPECT_EQ(f.halfW, 2 * 1638);
+  EXPECT_EQ(f.halfH, 8191);
+  EXPECT_EQ(f.shadowX, 6552 / 12);
+  EXPECT_EQ(f.shadowY, 16382 / 10);
+  EXPECT_EQ(f.posX, -6 * 1638 + 0x3FFF);
+  EXPECT_EQ(f.posY, 0x3FFF);
+  // Zooming in six times stops at 32; zooming out below 1 does nothing.
+  const int16_t ins[] = {2, 4, 8, 16, 32, 32};
+  for (int16_t want : ins) {
+    GraphWin::ZoomIn(f);
+    EXPECT_EQ(f.zoomX, want);
+    EXPECT_EQ(f.zoomY, want);
+  }
+  for (int i = 0; i < 7; ++i) GraphWin::ZoomOut(f);
+  EXPECT_EQ(f.zoomX, 1);
+  EXPECT_EQ(f.zoomY, 1);
+  GraphWin::ZoomIn(f);
+  GraphWin::ZoomReset(f);
+  EXPECT_EQ(f.zoomX, 1);
+  EXPECT_EQ(f.posX, 0x3FFF);
+  // Centring in 16 bits: at zoom 1 the square's centre puts the origin at (0, -1); at zoom 4 a
+  // quarter of the square is shown around the point.
+  GraphWin::CentreOn(f, 0x3FFF, 0x3FFF);
+  EXPECT_EQ(f.originX, 0);
+  EXPECT_EQ(f.originY, -1);
+  f.zoomX = f.zoomY = 4;
+  GraphWin::CentreOn(f, 0x3FFF, 0x3FFF);
+  EXPECT_EQ(f.originX, 0x3FFF - 0x7FFF / 4 / 2);
+  EXPECT_EQ(f.originY, static_cast<int16_t>(0x3FFF + 0x7FFF / 4 / 2 + 0x8001));
+}
+
+TEST(GraphGeometry, ArrowheadsAndTheirBuckets) {
+  struct Bucket {
+    int t, k;
+  };
+  const Bucket buckets[] = {{0, 1},   {17, 1},  {18, 2},  {35, 2},  {36, 3},  {57, 3},  {58, 4},  {83, 4},  {84, 5},
+                            {118, 5}, {119, 6}, {172, 6}, {173, 7}, {274, 7}, {275, 8}, {566, 8}, {567, 9}, {1800, 9}};
+  for (const Bucket& b : buckets) EXPECT_EQ(GraphWin::Bucket(b.t), b.k) << b.t;
+  struct Arc {
+    int a, b, c, d;
+    bool drawn;
+    POINT first, second;
+  };
+  // Shadow width 10: the arrowhead is 40 long.
+  const Arc arcs[] = {
+      {0, 0, 39, 39, false, {}, {}},  // below 4 shadow widths both ways: none
+      {0, 0, 5, -200, true, {-10, 38}, {10, 38}},  // steep: more than 18 down per across
+      {0, 0, 39, -200, true, {-20, 34}, {0, 40}},  // 5 per across: t 512, bucket 8 and 11
+      {0, 0, 40, 0, true, {-38, 10}, {-38, -10}},  // horizontal, pointing right
+      {100, 0, 0, 0, true, {38, 10}, {38, -10}},  // horizontal, pointing left
+      {0, 0, 0, 40, true, {10, -38}, {-10, -38}},  // vertical
+      {0, 0, 100, -100, true, {-34, 20}, {-20, 34}},  // 45 degrees: bucket 5 and 8
+      {0, 0, 200, 20, true, {-39, 6}, {-37, -13}},  // t 10: bucket 1 (cos 98, sin -17) and 4
+  };
+  for (const Arc& a : arcs) {
+    POINT barbs[2] = {};
+    EXPECT_EQ(GraphWin::Arrowhead(a.a, a.b, a.c, a.d, 10, barbs), a.drawn) << a.c << "," << a.d;
+    if (!a.drawn) continue;
+    EXPECT_EQ(barbs[0].x, a.first.x) << a.c << "," << a.d;
+    EXPECT_EQ(barbs[0].y, a.first.y) << a.c << "," << a.d;
+    EXPECT_EQ(barbs[1].x, a.second.x) << a.c << "," << a.d;
+    EXPECT_EQ(barbs[1].y, a.second.y) << a.c << "," << a.d;
+  }
+}
+
+TEST(GraphGeometry, LabelFontsByBoxSize) {
+  struct Row {
+    int w, h, slot;
+  };
+  const Row rows[] = {{40, 100, -1}, {200, 12, -1}, {41, 13, 0},  {80, 30, 0},  {81, 17, 1},  {81, 21, 2},
+                      {101, 28, 2},  {101, 29, 3},  {120, 33, 3}, {121, 32, 3}, {121, 33, 4}, {500, 500, 4}};
+  for (const Row& r : rows) EXPECT_EQ(GraphWin::LabelSlot(r.w, r.h), r.slot) << r.w << " x " << r.h;
+}
+}  // namespace

@@ -177,6 +177,15 @@ RECT LineRect(HWND window, int line) {
   return RECT{6, y, client.right - 6, y + m.lineHeight};
 }
 
+void PaintHeader(HWND window, HDC dc) {
+  RECT client;
+  GetClientRect(window, &client);
+  VpTitle(window, dc, client);
+  VpStrip(window, dc, client);
+}
+
+const ViewFontEntry* FontTable() { return g_vpFonts; }
+
 void OnPaint(HWND window) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(window, &ps);

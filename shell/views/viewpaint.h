@@ -29,6 +29,10 @@ DWORD PendingKinds();
 void OnPaint(HWND window);
 // The title strip of a window (its text, the close box) across the top of its client area.
 void PaintTitle(HWND window, HDC dc);
+// The title strip and the menu strip below it (a view that paints its own area below them).
+void PaintHeader(HWND window, HDC dc);
+// The view font table (null until the fonts are loaded).
+const ViewFontEntry* FontTable();
 
 // What UpdateView did.
 struct UpdatePlan {

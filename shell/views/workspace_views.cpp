@@ -6,6 +6,7 @@
 
 #include "childwin.h"
 #include "cmdbox.h"
+#include "graphwin.h"
 #include "tracewin.h"
 #include "viewcmds.h"
 #include "viewcmdtable.h"
@@ -37,12 +38,13 @@ const WvGoto kWvGotoIds[] = {{205, 8},  {206, 14}, {207, 4},  {208, 5},  {209, 2
 // The kinds whose windows this shell makes so far.
 const int kWvBuiltKinds[] = {kKindLog,       kKindCall,      kKindData,  MemWin::kKindMemory, kKindAssembly,
                              kKindRegister,  kKindProcedure, kKindBreakpoint, kKindWatch, kKindSpy,
-                             kKindThread,    kKindInspector, CmdBox::kKind, TraceWin::kKind};
+                             kKindThread,    kKindInspector, CmdBox::kKind, TraceWin::kKind, GraphWin::kKind};
 
 HWND WvMake(WvEntry& e) {
   if (e.kind == MemWin::kKindMemory) return MemWin::Create(&e.placement);
   if (e.kind == CmdBox::kKind) return CmdBox::Create(&e.placement);
   if (e.kind == TraceWin::kKind) return TraceWin::Open(&e.placement);
+  if (e.kind == GraphWin::kKind) return GraphWin::Create(&e.placement);
   return ListViews::Create(e.kind, &e.placement);
 }
 
