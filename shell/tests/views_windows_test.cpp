@@ -1742,3 +1742,161 @@ TEST_F(TraceView, SpySwitchesOnlyWhereTheSpyRuns) {
 }
 
 }  // namespace
+
+// ---- The graphic data view ----
+#include "graphdata.h"
+#include "graphwin.h"
+
+namespace {
+
+class GraphView : public ViewWindows {
+ protected:
+  void SetUp() override {
+    ViewWindows::SetUp();
+    Colors::ColorSet colours;
+    Colors::InitDefaults(&colours);
+    Colors::Set(colours);
+    GraphWin::Init();
+    graph = GraphData::TreeFixture();
+    place.x = 100;
+    place.y = 80;
+    place.width = 460;
+    place.height = 340;
+    view = GraphWin::Create(&place);
+    ASSERT_NE(view, nullptr);
+    made.push_back(view);
+    ShowWindow(view, SW_SHOW);
+    SetActiveWindow(view);
+    pf::uidriver::Pump();
+  }
+  void Command(UINT id) {
+    SendMessageA(view, WM_COMMAND, id, 0);
+    UpdateWindow(view);
+    pf::uidriver::Pump();
+  }
+  // The node a left click at the client point picks (-1: none).
+  int NodeAt(int x, int y) {
+    SendMessageA(view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessageA(view, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    return GraphWin::LastClickHit() ? GraphWin::Current()->current : -1;
+  }
+  UINT MenuState(UINT id) { return GetMenuState(WnClass::KindMenu(GraphWin::kKind), id, MF_BYCOMMAND); }
+  Graph graph;
+  ViewPlacement place;
+  HWND view = nullptr;
+};
+
+TEST_F(GraphView, DrawsZoomsAndPicksWithYPointingUp) {
+  char title[64] = {};
+  GetWindowTextA(view, title, sizeof title);
+  EXPECT_STREQ(title, "Graphic Data");
+  EXPECT_TRUE(GraphWin::Cleared());
+  EXPECT_EQ(MenuState(GraphWin::kZoomIn) & MF_GRAYED, static_cast<UINT>(MF_GRAYED));
+  // Commands without a graph do nothing.
+  Command(GraphWin::kZoomIn);
+  EXPECT_EQ(GraphWin::Current(), nullptr);
+
+  GraphWin::SetGraph(view, &graph);
+  UpdateWindow(view);
+  pf::uidriver::Pump();
+  EXPECT_FALSE(GraphWin::Cleared());
+  EXPECT_TRUE(GraphWin::HasSubgraphs());
+  EXPECT_EQ(MenuState(GraphWin::kZoomIn) & MF_GRAYED, 0u);
+  EXPECT_EQ(MenuState(GraphWin::kParent) & MF_GRAYED, static_cast<UINT>(MF_GRAYED));
+  pftest::TempDir dir;
+  const char* keep = getenv("ATRIUM_SNAPSHOT_DIR");
+  const std::string shots = keep ? std::string(keep) : dir.host();
+  // The whole graph in a narrow window: boxes of 40 pixels or less have no labels.
+  MoveWindow(view, 100, 80, 240, 340, TRUE);
+  Command(GraphWin::kZoomReset);
+  EXPECT_EQ(GraphWin::LastFontSlot(), -1);
+  EXPECT_EQ(GraphWin::LabelsDrawn(), 0);
+  EXPECT_TRUE(pf::uidriver::SnapshotWindow(view, shots + "/graph-narrow.png"));
+  MoveWindow(view, 100, 80, 460, 340, TRUE);
+  Command(GraphWin::kZoomReset);
+  EXPECT_EQ(GraphWin::LastFontSlot(), 0);
+  EXPECT_EQ(GraphWin::LabelsDrawn(), 5);
+  EXPECT_TRUE(pf::uidriver::SnapshotWindow(view, shots + "/graph-zoom1.png"));
+  // y points up: the root (grid y 6) lies above the centre, the nodes at -6 below it. Scanning
+  // down the column of the right-hand nodes meets "right" (y 0) before "bad" (y -6).
+  RECT client;
+  GetClientRect(view, &client);
+  const int cx = client.right / 2, cy = (client.bottom + ViewPaint::kLayoutHeight) / 2;
+  int firstInRoot = -1;
+  for (int y = 40; y < client.bottom - 20 && firstInRoot < 0; y += 2) firstInRoot = NodeAt(cx - 8, y) == 0 ? y : -1;
+  ASSERT_GT(firstInRoot, 0);
+  EXPECT_LT(firstInRoot, cy);
+  std::vector<int> column;
+  for (int y = 40; y < client.bottom - 20; y += 2) {
+    const int hit = NodeAt(cx + (client.right - 40) * 8 / 24 / 1, y);
+    if (hit >= 0 && (column.empty() || column.back() != hit)) column.push_back(hit);
+  }
+  EXPECT_EQ(column, (std::vector<int>{2, 3}));
+  // Zooming in on the picked node: labels appear, the huge font once the boxes are big enough;
+  // six times stops at 32.
+  EXPECT_EQ(NodeAt(cx - 8, firstInRoot + 2), 0);
+  Command(GraphWin::kZoomIn);
+  EXPECT_TRUE(pf::uidriver::SnapshotWindow(view, shots + "/graph-zoom2.png"));
+  Command(GraphWin::kZoomIn);
+  EXPECT_GE(GraphWin::LastFontSlot(), 0);
+  EXPECT_GT(GraphWin::LabelsDrawn(), 0);
+  EXPECT_TRUE(pf::uidriver::SnapshotWindow(view, shots + "/graph-zoom4.png"));
+  for (int i = 0; i < 4; ++i) Command(GraphWin::kZoomIn);
+  EXPECT_EQ(GraphWin::Current()->zoomX, 32);
+  EXPECT_EQ(GraphWin::LastFontSlot(), 4);
+  Command(GraphWin::kZoomOut);
+  EXPECT_EQ(GraphWin::Current()->zoomX, 16);
+  // Left at the left end of the range does not move.
+  Command(GraphWin::kZoomReset);
+  for (int i = 0; i < 40; ++i) SendMessageA(view, WM_KEYDOWN, VK_LEFT, 0);
+  const int16_t leftmost = GraphWin::Current()->originX;
+  SendMessageA(view, WM_KEYDOWN, VK_LEFT, 0);
+  EXPECT_EQ(GraphWin::Current()->originX, leftmost);
+  SendMessageA(view, WM_KEYDOWN, VK_RIGHT, 0);
+  EXPECT_EQ(GraphWin::Current()->originX, leftmost + 2 * (0x7FFF / 10) - 2 + 2);
+}
+
+TEST_F(GraphView, InformationSubgraphParentAndClear) {
+  GraphWin::SetGraph(view, &graph);
+  UpdateWindow(view);
+  pf::uidriver::Pump();
+  pf::uidriver::DialogSession dialogs;
+  std::vector<std::string> texts;
+  auto read = [&](HWND dlg) {
+    char a[64] = {}, b[64] = {};
+    GetDlgItemTextA(dlg, 12060, a, sizeof a);
+    GetDlgItemTextA(dlg, 12061, b, sizeof b);
+    texts.push_back(std::string(a) + "|" + b);
+    pf::uidriver::ClickItem(dlg, IDOK);
+  };
+  const int kinds[] = {0, 1, 2, 3, 4};  // root 1, left 5, right 2, bad 4, alt 6
+  for (int n : kinds) {
+    GraphWin::Current()->current = n;
+    pf::uidriver::AnswerDialog("", read);
+    Command(GraphWin::kInformation);
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"root|0x0040A000", "left|Subgraph", "right|42", "bad|Invalid Node",
+                                             "alt|alternative text o"}));  // 18 characters
+  // Into the subgraph of "left" and back.
+  GraphWin::Current()->current = 1;
+  Command(GraphWin::kSubgraph);
+  ASSERT_NE(GraphWin::Current(), GraphWin::Root());
+  EXPECT_EQ(GraphWin::Current()->graph->nodes.size(), 3u);
+  EXPECT_EQ(MenuState(GraphWin::kParent) & MF_GRAYED, 0u);
+  Command(GraphWin::kParent);
+  EXPECT_EQ(GraphWin::Current(), GraphWin::Root());
+  EXPECT_EQ(MenuState(GraphWin::kParent) & MF_GRAYED, static_cast<UINT>(MF_GRAYED));
+  // Clear: no graph, the engine told.
+  const int drops = GraphData::DropCount();
+  Command(GraphWin::kClear);
+  EXPECT_TRUE(GraphWin::Cleared());
+  EXPECT_EQ(GraphWin::Current(), nullptr);
+  EXPECT_EQ(GraphData::DropCount(), drops + 1);
+  // Busy while the engine computes, then the new graph.
+  SendMessageA(view, GraphWin::kMsgGraphBusy, 0, 0);
+  EXPECT_EQ(MenuState(GraphWin::kZoomIn) & MF_GRAYED, static_cast<UINT>(MF_GRAYED));
+  GraphWin::SetGraph(view, &graph);
+  EXPECT_FALSE(GraphWin::Cleared());
+}
+
+}  // namespace

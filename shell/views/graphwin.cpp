@@ -43,8 +43,14 @@ struct GwState {
 };
 GwState g_gw;
 
-COLORREF g_gwColours[9] = {RGB(0, 0, 128),   RGB(0, 0, 0),     RGB(192, 192, 192), RGB(0, 0, 0),    RGB(128, 0, 0),
-                           RGB(0, 0, 0),     RGB(0, 128, 0),   RGB(128, 0, 128),   RGB(0, 128, 128)};
+// The colour slots 17 to 25: label kind 2, arcs, nodes, label kinds 4, 0, 1, 3, 5 and 6.
+COLORREF g_gwColours[9] = {RGB(128, 0, 0), RGB(0, 0, 0),     RGB(128, 128, 128), RGB(255, 0, 0), RGB(0, 0, 128),
+                           RGB(0, 0, 0),   RGB(0, 128, 0),   RGB(128, 0, 128),   RGB(0, 128, 128)};
+
+HBRUSH GwBackground() {
+  HBRUSH b = Colors::BackgroundBrush();
+  return b ? b : static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+}
 
 int GwAbs(int v) { return v < 0 ? -v : v; }
 int16_t Gw16(int v) { return static_cast<int16_t>(static_cast<uint16_t>(v & 0xFFFF)); }
@@ -230,7 +236,7 @@ void GwPaint(HWND window) {
     EndPaint(window, &ps);
     return;
   }
-  FillRect(dc, &ps.rcPaint, Colors::BackgroundBrush());
+  FillRect(dc, &ps.rcPaint, GwBackground());
   GwPlaceScrollBars(window);
   const int header = GwHeader();
   const int sw = GetSystemMetrics(SM_CXVSCROLL), sh = GetSystemMetrics(SM_CYHSCROLL);
@@ -546,7 +552,7 @@ void GraphWin::SetGraph(HWND window, const Graph* graph) {
   if (window) {
     HDC dc = GetDC(window);
     RECT area = GwDrawingArea(window);
-    FillRect(dc, &area, Colors::BackgroundBrush());
+    FillRect(dc, &area, GwBackground());
     ReleaseDC(window, dc);
   }
   GwFreeFrames();
