@@ -167,6 +167,7 @@ const Case kCases[] = {
     {"workspaces", "", 0, nullptr, 0, "workspaces_restart"},
     {"tools", "", 0, nullptr, 0, "tools_restart"},
     {"cmdbox", "", 0, nullptr, 0},
+    {"trace", "", 0, nullptr, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Atrium, Golden, ::testing::ValuesIn(kCases),
