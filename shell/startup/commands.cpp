@@ -7,6 +7,7 @@
 
 #include "childwin.h"
 #include "cmdbox.h"
+#include "panelwin.h"
 #include "concierge.h"
 #include "liaison.h"
 #include "roster.h"
@@ -446,6 +447,7 @@ void MainWnd::OnCommand(HWND hwnd, UINT id, UINT code) {
       return;
     case 706:
       Step("colour panel", id);
+      PanelWin::Open();
       return;
     case 707:
     case 708:

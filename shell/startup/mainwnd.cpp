@@ -13,6 +13,7 @@
 #include "concierge.h"
 #include "menustate.h"
 #include "options.h"
+#include "panelwin.h"
 #include "tools.h"
 #include "watchview.h"
 #include "viewpaint.h"
@@ -117,6 +118,7 @@ void OnCreate(HWND hwnd) {
   if (INITPROJECTAFTERPARENTCREATE(hwnd) == 0) Fatal::Error(0, "roster.DLL initialization failed (#2)");
   // 10.
   Later("colour panel classes and palette");
+  PanelWin::RegisterClasses(Startup::instance);
   Later("title-bar classes");
   Later("windows of the current workspace");
   // The workspace restore installs the colour set: the editor takes its four colours.
@@ -168,6 +170,7 @@ void OnDestroy(HWND hwnd) {
   ViewFonts::Free(g.viewFonts);
   Colors::Cleanup();  // the views' background brush
   Later("workspace toolbox fonts and colour palette deleted");
+  PanelWin::DeletePalette();
   FreeIDEResources();
   Later("class icon destroyed");
 }

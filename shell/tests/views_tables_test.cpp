@@ -1155,3 +1155,41 @@ TEST(GraphGeometry, LabelFontsByBoxSize) {
   for (const Row& r : rows) EXPECT_EQ(GraphWin::LabelSlot(r.w, r.h), r.slot) << r.w << " x " << r.h;
 }
 }  // namespace
+
+// ---- The colour panel's tables ----
+#include "panelwin.h"
+
+namespace {
+namespace PanelWin = atrium::PanelWin;
+
+TEST(ColourPanelTables, EntriesChannelsAndNearestIndex) {
+  // The list is sorted and its position is the entry: the names are in order.
+  for (int i = 1; i < PanelWin::kEntries; ++i)
+    EXPECT_LT(std::string(PanelWin::kNames[i - 1]), std::string(PanelWin::kNames[i])) << i;
+  EXPECT_STREQ(PanelWin::kNames[31], "Source Window");
+  struct Open {
+    int kind, entry;
+  };
+  const Open opens[] = {{6, 31}, {2, 21}, {3, 25}, {4, 5}, {5, 7}, {7, 23}, {9, 29}, {10, 27}, {13, 19},
+                        {14, 3}, {15, 37}, {17, 33}, {18, 35}, {24, 17}, {8, 1}, {16, 1}, {0, 1}};
+  for (const Open& o : opens) EXPECT_EQ(PanelWin::OpeningEntry(o.kind), o.entry) << o.kind;
+  struct Step {
+    int value, code, thumb, after;
+  };
+  const Step steps[] = {{100, SB_PAGERIGHT, 0, 120}, {250, SB_PAGERIGHT, 0, 255}, {10, SB_PAGELEFT, 0, 0},
+                        {0, SB_LINELEFT, 0, 0},      {255, SB_LINERIGHT, 0, 255}, {7, SB_LINERIGHT, 0, 8},
+                        {7, SB_THUMBTRACK, 255, 255}, {7, SB_THUMBPOSITION, 300, 255}, {7, SB_ENDSCROLL, 0, 7}};
+  for (const Step& s : steps) EXPECT_EQ(PanelWin::ChannelAfter(s.value, s.code, s.thumb), s.after) << s.value;
+  // Smallest sum of the channels' differences; the first of equals wins; an empty range none.
+  const PALETTEENTRY pal[] = {{0, 0, 0, 0}, {255, 0, 0, 0}, {0, 255, 0, 0}, {250, 5, 0, 0}, {128, 128, 128, 0}};
+  EXPECT_EQ(PanelWin::NearestIndex(pal, 5, 252, 3, 0), 3);
+  EXPECT_EQ(PanelWin::NearestIndex(pal, 5, 255, 0, 0), 1);
+  EXPECT_EQ(PanelWin::NearestIndex(pal, 5, 100, 100, 100), 4);
+  EXPECT_EQ(PanelWin::NearestIndex(pal, 3, 64, 64, 0), 0);  // 128 to index 0, 1 and 2: the first
+  EXPECT_EQ(PanelWin::NearestIndex(pal, 0, 1, 2, 3), -1);
+  EXPECT_TRUE(PanelWin::IsTextEntry(30));
+  EXPECT_FALSE(PanelWin::IsTextEntry(31));
+  EXPECT_TRUE(PanelWin::IsGraphEntry(8));
+  EXPECT_FALSE(PanelWin::IsGraphEntry(18));
+}
+}  // namespace

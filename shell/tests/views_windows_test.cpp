@@ -1900,3 +1900,132 @@ TEST_F(GraphView, InformationSubgraphParentAndClear) {
 }
 
 }  // namespace
+
+// ---- The colour panel ----
+#include "panelwin.h"
+#include "viewcolours.h"
+
+namespace {
+
+class ColourPanel : public ViewWindows {
+ protected:
+  void SetUp() override {
+    ViewWindows::SetUp();
+    Colors::ColorSet colours;
+    Colors::InitDefaults(&colours);
+    Colors::Set(colours);
+    ViewColours::Reset();
+    PanelWin::RegisterClasses(GetModuleHandleA(nullptr));
+    source = MakeSource();
+    ViewKinds::SetCurrentView(ViewKinds::GetViewRec(source));
+  }
+  void TearDown() override {
+    if (PanelWin::Window()) DestroyWindow(PanelWin::Window());
+    ViewKinds::SetCurrentView(nullptr);
+    ViewWindows::TearDown();
+  }
+  HWND MakeSource() {
+    placements.emplace_back();
+    HWND w = WnClass::CreateViewWindow(kKindSource, "Source", "HELLO.C", &placements.back(), nullptr);
+    made.push_back(w);
+    return w;
+  }
+  HWND Bar(int id) { return GetDlgItem(PanelWin::Window(), id); }
+  HWND source = nullptr;
+};
+
+TEST_F(ColourPanel, OpensOnTheSourceWindowAndStepsItsChannels) {
+  ViewColours::Set(kKindSource, RGB(0, 0, 128), RGB(255, 255, 200));
+  HWND panel = PanelWin::Open();
+  ASSERT_NE(panel, nullptr);
+  pf::uidriver::Pump();
+  char cls[64] = {}, title[64] = {};
+  GetClassNameA(panel, cls, sizeof cls);
+  GetWindowTextA(panel, title, sizeof title);
+  EXPECT_STREQ(cls, "Peerline Panel");
+  EXPECT_STREQ(title, "Color Panel");
+  EXPECT_EQ(PanelWin::Selected(), 31);
+  EXPECT_EQ(SendDlgItemMessageA(panel, PanelWin::kListId, LB_GETCURSEL, 0, 0), 31);
+  EXPECT_EQ(GetFocus(), GetDlgItem(panel, PanelWin::kListId));
+  EXPECT_EQ(GetScrollPos(Bar(PanelWin::kBlueId), SB_CTL), 200);
+  EXPECT_EQ(PanelWin::EntryAt(30).blue, 128);
+  // Page steps of 20, stopping at 255 and at 0; the thumb to the end gives 255.
+  SendMessageA(panel, WM_HSCROLL, SB_PAGERIGHT, reinterpret_cast<LPARAM>(Bar(PanelWin::kBlueId)));
+  EXPECT_EQ(PanelWin::EntryAt(31).blue, 220);
+  for (int i = 0; i < 3; ++i)
+    SendMessageA(panel, WM_HSCROLL, SB_PAGERIGHT, reinterpret_cast<LPARAM>(Bar(PanelWin::kBlueId)));
+  EXPECT_EQ(PanelWin::EntryAt(31).blue, 255);
+  EXPECT_EQ(GetScrollPos(Bar(PanelWin::kBlueId), SB_CTL), 255);
+  SendMessageA(panel, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 0), reinterpret_cast<LPARAM>(Bar(PanelWin::kRedId)));
+  for (int i = 0; i < 2; ++i)
+    SendMessageA(panel, WM_HSCROLL, SB_PAGELEFT, reinterpret_cast<LPARAM>(Bar(PanelWin::kRedId)));
+  EXPECT_EQ(PanelWin::EntryAt(31).red, 0);
+  SendMessageA(panel, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 255), reinterpret_cast<LPARAM>(Bar(PanelWin::kRedId)));
+  EXPECT_EQ(PanelWin::EntryAt(31).red, 255);
+  EXPECT_TRUE(PanelWin::Changed(31));
+  EXPECT_FALSE(PanelWin::Changed(30));
+  // Tab goes list, blue, green, red, list.
+  std::vector<int> order;
+  for (int i = 0; i < 4; ++i) {
+    pf::uidriver::Key(VK_TAB);
+    pf::uidriver::Pump();
+    order.push_back(GetDlgCtrlID(GetFocus()));
+  }
+  EXPECT_EQ(order, (std::vector<int>{PanelWin::kBlueId, PanelWin::kGreenId, PanelWin::kRedId, PanelWin::kListId}));
+  EXPECT_EQ(GetScrollPos(Bar(PanelWin::kBlueId), SB_CTL), 255);
+  EXPECT_EQ(GetScrollPos(Bar(PanelWin::kRedId), SB_CTL), 255);
+  pftest::TempDir dir;
+  const char* keep = getenv("ATRIUM_SNAPSHOT_DIR");
+  const std::string shots = keep ? std::string(keep) : dir.host();
+  UpdateWindow(panel);
+  EXPECT_TRUE(pf::uidriver::SnapshotWindow(panel, shots + "/colour-panel.png"));
+  // K keeps the colours: the source view takes them and is marked for redrawing.
+  pf::uidriver::Type("k");
+  pf::uidriver::Pump();
+  EXPECT_EQ(PanelWin::Window(), nullptr);
+  EXPECT_EQ(ViewColours::Window(kKindSource), RGB(255, 255, 255));
+  EXPECT_EQ(ViewColours::Text(kKindSource), RGB(0, 0, 128));
+  EXPECT_EQ(ViewColours::RedrawMarks(kKindSource), 1);
+}
+
+TEST_F(ColourPanel, DiscardKeepsEverythingAndClosedKindsTakeNothing) {
+  ViewColours::Set(kKindSource, RGB(0, 0, 0), RGB(255, 255, 255));
+  HWND panel = PanelWin::Open();
+  ASSERT_NE(panel, nullptr);
+  pf::uidriver::Pump();
+  // A second open while it is up makes nothing.
+  EXPECT_EQ(PanelWin::Open(), nullptr);
+  SendMessageA(panel, WM_HSCROLL, SB_PAGELEFT, reinterpret_cast<LPARAM>(Bar(PanelWin::kGreenId)));
+  pf::uidriver::Type("D");
+  pf::uidriver::Pump();
+  EXPECT_EQ(PanelWin::Window(), nullptr);
+  EXPECT_EQ(ViewColours::Window(kKindSource), RGB(255, 255, 255));
+  EXPECT_EQ(ViewColours::RedrawMarks(kKindSource), 0);
+  // The watch view has no window: a change to its entries is not applied. The graphic data
+  // entries go to the graph's colour slots.
+  panel = PanelWin::Open();
+  ASSERT_NE(panel, nullptr);
+  SendDlgItemMessageA(panel, PanelWin::kListId, LB_SETCURSEL, 37, 0);
+  SendMessageA(panel, WM_COMMAND, MAKEWPARAM(PanelWin::kListId, LBN_SELCHANGE),
+               reinterpret_cast<LPARAM>(GetDlgItem(panel, PanelWin::kListId)));
+  EXPECT_EQ(PanelWin::Selected(), 37);
+  SendMessageA(panel, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 90), reinterpret_cast<LPARAM>(Bar(PanelWin::kRedId)));
+  SendDlgItemMessageA(panel, PanelWin::kListId, LB_SETCURSEL, 9, 0);
+  SendMessageA(panel, WM_COMMAND, MAKEWPARAM(PanelWin::kListId, LBN_SELCHANGE),
+               reinterpret_cast<LPARAM>(GetDlgItem(panel, PanelWin::kListId)));
+  SendMessageA(panel, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 200), reinterpret_cast<LPARAM>(Bar(PanelWin::kGreenId)));
+  pftest::TempDir dir;
+  const char* keep = getenv("ATRIUM_SNAPSHOT_DIR");
+  const std::string shots = keep ? std::string(keep) : dir.host();
+  UpdateWindow(panel);
+  EXPECT_TRUE(pf::uidriver::SnapshotWindow(panel, shots + "/colour-panel-graph.png"));
+  SetFocus(GetDlgItem(panel, PanelWin::kListId));
+  pf::uidriver::Type("K");
+  pf::uidriver::Pump();
+  EXPECT_EQ(ViewColours::Window(kKindWatch), RGB(255, 255, 255));
+  EXPECT_EQ(ViewColours::RedrawMarks(kKindWatch), 0);
+  EXPECT_EQ(GetGValue(GraphWin::SlotColour(18)), 200);
+  GraphWin::SetSlotColour(18, RGB(0, 0, 0));
+}
+
+}  // namespace

@@ -47,7 +47,16 @@ GwState g_gw;
 COLORREF g_gwColours[9] = {RGB(128, 0, 0), RGB(0, 0, 0),     RGB(128, 128, 128), RGB(255, 0, 0), RGB(0, 0, 128),
                            RGB(0, 0, 0),   RGB(0, 128, 0),   RGB(128, 0, 128),   RGB(0, 128, 128)};
 
+// The window colour once the colour panel set one; until then the views' background brush.
+bool g_gwOwnWindowColour = false;
+COLORREF g_gwWindowColour = RGB(255, 255, 255);
+HBRUSH g_gwWindowBrush = nullptr;
+
 HBRUSH GwBackground() {
+  if (g_gwOwnWindowColour) {
+    if (!g_gwWindowBrush) g_gwWindowBrush = CreateSolidBrush(g_gwWindowColour);
+    return g_gwWindowBrush;
+  }
   HBRUSH b = Colors::BackgroundBrush();
   return b ? b : static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
 }
@@ -518,6 +527,15 @@ COLORREF GraphWin::SlotColour(int slot) { return slot >= 17 && slot <= 25 ? g_gw
 void GraphWin::SetSlotColour(int slot, COLORREF colour) {
   if (slot >= 17 && slot <= 25) g_gwColours[slot - 17] = colour;
 }
+
+COLORREF GraphWin::WindowColour() { return g_gwOwnWindowColour ? g_gwWindowColour : Colors::Get(5); }
+void GraphWin::SetWindowColour(COLORREF colour) {
+  g_gwOwnWindowColour = true;
+  g_gwWindowColour = colour;
+  if (g_gwWindowBrush) DeleteObject(g_gwWindowBrush);
+  g_gwWindowBrush = nullptr;
+}
+HWND GraphWin::Window() { return g_gw.window; }
 
 // ---- The window ----
 

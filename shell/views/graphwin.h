@@ -81,6 +81,11 @@ int LabelsDrawn();
 // The graph colour slots 17 to 25 (node 19, arcs 18, labels by kind 21, 22, 17, 23, 20, 24, 25).
 COLORREF SlotColour(int slot);
 void SetSlotColour(int slot, COLORREF colour);
+// The window colour of the view (its background).
+COLORREF WindowColour();
+void SetWindowColour(COLORREF colour);
+// The view window (null when none is open).
+HWND Window();
 }  // namespace GraphWin
 
 }  // namespace atrium
