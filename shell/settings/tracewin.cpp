@@ -293,6 +293,7 @@ constexpr int kTwCodes[] = {203, 204, 205, 206, 207, 208, 211, 212, 209, 210};
 
 void TraceWin::Init(const std::string& productCaption) {
   if (!productCaption.empty()) g_twCaption = productCaption;
+  g_twStatus.clear();
   const DWORD version = GetVersion();
   g_twPlatform = (version & 0xC0000000u) == 0xC0000000u ? 1 : 2;
 }

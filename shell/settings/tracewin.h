@@ -31,7 +31,8 @@ struct OutputState {
 };
 
 // The module body: the product caption for message boxes and the platform indicator (1 when the
-// system version's two top bits are both set, 2 otherwise; the OLE LRPC spy needs 0).
+// system version's two top bits are both set, 2 otherwise; the OLE LRPC spy needs 0); no status
+// text shown yet.
 void Init(const std::string& productCaption);
 // Makes the view at its window entry, sets up the monitor and switches output on; null on failure.
 HWND Open(ViewPlacement* placement);

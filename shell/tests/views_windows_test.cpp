@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
@@ -1902,6 +1903,7 @@ TEST_F(GraphView, InformationSubgraphParentAndClear) {
 }  // namespace
 
 // ---- The colour panel ----
+#include "options.h"
 #include "panelwin.h"
 #include "viewcolours.h"
 
@@ -2026,6 +2028,23 @@ TEST_F(ColourPanel, DiscardKeepsEverythingAndClosedKindsTakeNothing) {
   EXPECT_EQ(ViewColours::RedrawMarks(kKindWatch), 0);
   EXPECT_EQ(GetGValue(GraphWin::SlotColour(18)), 200);
   GraphWin::SetSlotColour(18, RGB(0, 0, 0));
+}
+
+TEST_F(ColourPanel, SaveAppliesAndWritesTheOptions) {
+  pftest::TempDir dir;
+  dir.mkdir("cfg");
+  dir.mkdir("prog");
+  Options::SetDirectories(dir.win("cfg"), dir.win("prog"));
+  HWND panel = PanelWin::Open();
+  ASSERT_NE(panel, nullptr);
+  pf::uidriver::Pump();
+  SendMessageA(panel, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 10), reinterpret_cast<LPARAM>(Bar(PanelWin::kGreenId)));
+  EXPECT_EQ(GetFocus(), GetDlgItem(panel, PanelWin::kListId));
+  pf::uidriver::Type("s");
+  pf::uidriver::Pump();
+  EXPECT_EQ(PanelWin::Window(), nullptr);
+  EXPECT_EQ(ViewColours::Window(kKindSource), RGB(255, 10, 255));
+  EXPECT_TRUE(std::filesystem::exists(dir.host() + "/cfg/QOV32.CFG"));
 }
 
 }  // namespace

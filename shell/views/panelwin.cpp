@@ -273,6 +273,15 @@ LRESULT CALLBACK PwPanelProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       // The system's close command discards, as the panel's other ways out do.
       PwCommand(kDiscard);
       return 0;
+    case WM_NCDESTROY:
+      // Destroyed from outside (the environment closing): nothing of it stays.
+      if (hwnd == g_pw.panel) {
+        g_pw.entries.clear();
+        g_pw.panel = g_pw.sample = g_pw.list = g_pw.focus = nullptr;
+        for (HWND& b : g_pw.bars) b = nullptr;
+        PwEnableOpen(true);
+      }
+      return DefWindowProcA(hwnd, msg, wp, lp);
     default:
       return DefWindowProcA(hwnd, msg, wp, lp);
   }
