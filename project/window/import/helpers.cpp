@@ -263,6 +263,20 @@ std::string Stem(const char* path) {
 }
 }  // namespace helpers_detail
 
+bool ResolveImportPaths(const char* makefile, const char* projectPath, ImportPaths* out) {
+  char abs[264];
+  if (!MakeAbsolute(makefile, abs, sizeof abs)) return false;
+  out->makefilePath = abs;
+  std::size_t slash = out->makefilePath.find_last_of('\\');
+  if (slash == std::string::npos) return false;
+  out->makefileDir = out->makefilePath.substr(0, slash + 1);
+  char projAbs[MAX_PATH];
+  if (!MakeAbsolute(projectPath, projAbs, sizeof projAbs)) return false;
+  out->projectPath = projAbs;
+  out->projectDir = out->projectPath.substr(0, out->projectPath.find_last_of('\\') + 1);
+  return true;
+}
+
 std::string AuxiliaryMakefileName(const char* projectPath) {
   std::string p = projectPath;
   std::size_t slash = p.find_last_of('\\');

@@ -649,17 +649,12 @@ int parseMSMake(const char* makefile, const char* projectPath, int fullImport) {
   msreader::Importer r;
   r.full = fullImport != 0;
   r.projectPath = std::string(projectPath).substr(0, 262);
-  char abs[264];
-  if (!MakeAbsolute(makefile, abs, sizeof abs)) return 0;
-  r.makefilePath = abs;
-  std::size_t slash = r.makefilePath.find_last_of('\\');
-  if (slash == std::string::npos) return 0;
-  r.makefileDir = r.makefilePath.substr(0, slash + 1);
+  rimp::ImportPaths paths;
+  if (!rimp::ResolveImportPaths(makefile, projectPath, &paths)) return 0;
+  r.makefilePath = paths.makefilePath;
+  r.makefileDir = paths.makefileDir;
   r.fileName = makefile;
-  char projAbs[MAX_PATH];
-  if (!MakeAbsolute(projectPath, projAbs, sizeof projAbs)) return 0;
-  std::string pa = projAbs;
-  r.projectDir = pa.substr(0, pa.find_last_of('\\') + 1);
+  r.projectDir = paths.projectDir;
   if (!r.full) {
     roster::Options().current->opt.targetType = -1;
     SETPROJECTOPTIONS(2, 1);

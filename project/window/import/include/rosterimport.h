@@ -65,6 +65,14 @@ PFAPI void CopyOptionSet(bool releaseTarget, bool rename);
 // The project directory, the first seven characters of the project name and "_", numbered while
 // the services refuse the name, with the extension "mak"; empty when no number fits.
 PFAPI std::string AuxiliaryMakefileName(const char* projectPath);
+
+// The places an import works with: the foreign makefile made absolute, its folder and the project's
+// absolute path and folder (each folder with its closing backslash). False when a name cannot be
+// made absolute or the makefile has no folder.
+struct ImportPaths {
+  std::string makefilePath, makefileDir, projectPath, projectDir;
+};
+PFAPI bool ResolveImportPaths(const char* makefile, const char* projectPath, ImportPaths* out);
 // The project of a node of a Borland makefile: the project directory, the node's base name and
 // ".prj", numbered while the services refuse it. When that name is an existing file the user is
 // asked whether to give the project a new name and then chooses one in the "Rename New
