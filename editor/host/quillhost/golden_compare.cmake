@@ -1,6 +1,10 @@
 # Runs quill-host on a script in a fresh layer home and compares its transcript with the golden
 # one (-DUPDATE=1 writes the golden file instead).
 file(REMOVE_RECURSE ${HOME})
+# The macro folder lives beside the program and outlasts a run; every run starts without one, so
+# the editor always makes its default macro afresh.
+get_filename_component(programDir ${HOST} DIRECTORY)
+file(REMOVE_RECURSE ${programDir}/MACS)
 file(MAKE_DIRECTORY ${HOME})
 set(ENV{PF_HOME} ${HOME})
 set(ENV{PF_DISPLAY} headless)
