@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -229,7 +230,8 @@ struct Importer : bclink::Host {
     return !failed;
   }
 
-  void Define(const std::string& name, const std::string& value) {
+  // False when the macro's text cannot be kept.
+  bool Define(const std::string& name, const std::string& value) try {
     std::string v = value;
     while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.pop_back();
     std::size_t d = name.find_last_of('d');
@@ -242,6 +244,10 @@ struct Importer : bclink::Host {
       macroIndex.emplace(name, macros.size());
       macros.push_back(Macro{name, v, kind});
     }
+    return true;
+  } catch (const std::bad_alloc&) {
+    Error("Out of memory");
+    return false;
   }
 
   bool Rule(const std::string& target, const std::string& rest) {
@@ -273,7 +279,7 @@ struct Importer : bclink::Host {
       if (l.empty() || l[0] == ' ' || l[0] == '\t' || l[0] == '.') continue;
       std::string word = FirstWord(l, after);
       if (!after.empty() && after[0] == '=') {
-        Define(word, rimp::SkipBlanks(after.c_str() + 1));
+        if (!Define(word, rimp::SkipBlanks(after.c_str() + 1))) return false;
       } else if (!after.empty() && after[0] == ':') {
         if (!Rule(word, after.substr(1))) return false;
       } else if (!after.empty() && after[0] != '.') {
@@ -343,12 +349,19 @@ struct Importer : bclink::Host {
 
   bool Options(const Node& n) {
     if (!full) return true;
-    std::string code = Encode(n.name);
-    const char* suffix = platform == 1 ? "32" : platform == 2 ? "DOS" : "";
-    if (!bclink::Read(*this, bclink::kCompilerTable, config[platform] + " " + M("CEAT_", code) + " " + M("CNIEAT_", code))) return false;
-    if (!bclink::Read(*this, bclink::kResourceTable, std::string("$(IDE_RFLAGS") + suffix + ") " + M("REAT_", code) + " " + M("CNIEAT_", code))) return false;
-    if (!bclink::Read(*this, bclink::kLibrarianTable, std::string("$(IDE_BFLAGS") + suffix + ") " + M("BEAT_", code))) return false;
-    return bclink::Read(*this, bclink::kLinkerTable, std::string("$(IDE_LFLAGS") + suffix + ") " + M("LEAT_", code) + " " + M("LNIEAT_", code));
+    // The texts of the node's macros, and every switch word cut from them, are made here: one
+    // that cannot be allocated fails the import.
+    try {
+      std::string code = Encode(n.name);
+      const char* suffix = platform == 1 ? "32" : platform == 2 ? "DOS" : "";
+      if (!bclink::Read(*this, bclink::kCompilerTable, config[platform] + " " + M("CEAT_", code) + " " + M("CNIEAT_", code))) return false;
+      if (!bclink::Read(*this, bclink::kResourceTable, std::string("$(IDE_RFLAGS") + suffix + ") " + M("REAT_", code) + " " + M("CNIEAT_", code))) return false;
+      if (!bclink::Read(*this, bclink::kLibrarianTable, std::string("$(IDE_BFLAGS") + suffix + ") " + M("BEAT_", code))) return false;
+      return bclink::Read(*this, bclink::kLinkerTable, std::string("$(IDE_LFLAGS") + suffix + ") " + M("LEAT_", code) + " " + M("LNIEAT_", code));
+    } catch (const std::bad_alloc&) {
+      Error("Out of memory");
+      return false;
+    }
   }
 
   // The defines of the predefined macros, made again from the type and the calling convention.

@@ -207,6 +207,70 @@ const Row kLinker32[] = {
 };
 
 
+// Segmented linker rows: values follow a ':' after the key.
+std::string AfterColon(const std::string& r) {
+  std::size_t colon = r.find(':');
+  return colon == std::string::npos ? std::string() : r.substr(colon + 1);
+}
+int SegAlign(Scan&, const std::string& r) { return LinkText(Opt().link.segmentAlign, 13, AfterColon(r)); }
+int SegStack(Scan&, const std::string& r) { return LinkText(Opt().link.stackSize, 13, AfterColon(r)); }
+int LinkBit(int bit, bool on, bool second = false) {
+  SetBit(second ? Opt().link.linkFlags2 : Opt().link.linkFlags, bit, on);
+  return 0;
+}
+int SegDebug(Scan&, const std::string&) { return LinkBit(0, true); }
+int SegLines(Scan&, const std::string&) { return LinkBit(1, true); }
+int SegDosSeg(Scan&, const std::string&) { return LinkBit(10, true); }
+int SegFarCall(Scan&, const std::string&) { return LinkBit(7, true); }
+int SegNoFarCall(Scan&, const std::string&) { LinkBit(7, false); return 1; }
+int SegCase(Scan&, const std::string&) { return LinkBit(6, true); }
+int SegNoNulls(Scan&, const std::string&) { return LinkBit(11, true); }
+int SegPackCode(Scan&, const std::string&) { return LinkBit(8, true); }
+int SegNoPackCode(Scan&, const std::string&) { return LinkBit(8, false); }
+int SegPackData(Scan&, const std::string&) { return LinkBit(9, true); }
+int SegExePack(Scan&, const std::string&) { return LinkBit(3, true, true); }
+int SegPackFar(Scan&, const std::string&) { return LinkBit(5, true, true); }
+int SegNoPackFar(Scan&, const std::string&) { return LinkBit(5, false, true); }
+int SegNoExeOnError(Scan&, const std::string&) { return LinkBit(1, true, true); }
+int SegWarnings(Scan&, const std::string&) { return LinkBit(10, true, true); }
+// The map file: bit 18 full contents, bit 17 the group list.
+int SegMap(Scan&, const std::string&) { LinkBit(3, true); LinkBit(17, false); return LinkBit(18, false); }
+int SegMapFull(Scan&, const std::string&) { LinkBit(3, true); LinkBit(17, false); return LinkBit(18, true); }
+
+const Row kLinker16[] = {
+    {kExact, "?", nullptr},              {kPrefix, "ALIGN", SegAlign},       {kExact, "BATCH", nullptr},
+    {kPrefix, "CO", SegDebug},           {kExact, "CPARMAXALLOC", nullptr},  {kExact, "DOSSEG", SegDosSeg},
+    {kPrefix, "DSALLOC", nullptr},       {kExact, "DYNAMIC", nullptr},       {kExact, "EXEPACK", SegExePack},
+    {kPrefix, "FARCALL", SegFarCall},    {kExact, "HELP", nullptr},          {kExact, "HIGH", nullptr},
+    {kPrefix, "INFO", nullptr},          {kPrefix, "LINE", SegLines},        {kExact, "MAP", SegMap},
+    {kExact, "MAP:ADDRESS", SegMap},     {kExact, "MAP:FULL", SegMapFull},   {kPrefix, "NOD", NoDefault},
+    {kPrefix, "NOE", nullptr},           {kPrefix, "NOFARCALL", SegNoFarCall}, {kPrefix, "NOG", nullptr},
+    {kPrefix, "NOI", SegCase},           {kPrefix, "NOL", Silent},           {kPrefix, "NONNULLS", SegNoNulls},
+    {kPrefix, "NOPACKC", SegNoPackCode}, {kPrefix, "NOPACKF", SegNoPackFar}, {kExact, "NOFREEMEM", nullptr},
+    {kExact, "OLDOVERLAY", nullptr},     {kExact, "ONERROR:NOEXE", SegNoExeOnError}, {kExact, "ON:N", SegNoExeOnError},
+    {kPrefix, "OV", nullptr},            {kPrefix, "PACKC", SegPackCode},    {kPrefix, "PACKD", SegPackData},
+    {kPrefix, "PACKF", SegPackFar},      {kExact, "PAUSE", nullptr},         {kExact, "PCODE", nullptr},
+    {kExact, "PMTYPE", nullptr},         {kPrefix, "PM", nullptr},           {kPrefix, "Q", nullptr},
+    {kPrefix, "SEG", nullptr},           {kPrefix, "STACK", SegStack},       {kExact, "TINY", nullptr},
+    {kPrefix, "W", SegWarnings},
+};
+
+// Segmented librarian rows: bit 1 of the librarian flags ignores case.
+int LibIgnoreCase(Scan&, const std::string&) { SetBit(Opt().lib.libFlags, 1, true); return 0; }
+int LibCase(Scan&, const std::string&) { SetBit(Opt().lib.libFlags, 1, false); return 0; }
+int LibPageSize(Scan&, const std::string& r) {
+  unsigned long n = std::strtoul(AfterColon(r).c_str(), nullptr, 10);
+  if (n != 0) Opt().lib.libPageSize = static_cast<uint32_t>(n);
+  return 0;
+}
+
+const Row kLibrarian16[] = {
+    {kExact, "?", nullptr},   {kExact, "BATCH", nullptr},       {kExact, "HELP", nullptr},
+    {kExact, "IGNORECASE", LibIgnoreCase}, {kPrefix, "NOE", nullptr}, {kPrefix, "NOI", LibCase},
+    {kPrefix, "NOL", Silent}, {kPrefix, "PAGESIZE", LibPageSize},
+};
+
+
 // Compiler rows.
 int Model(Scan& s, const std::string& rest, int model) {
   if (s.host->fileLevel) return 4;
@@ -429,8 +493,22 @@ const Row kCompiler[] = {
     {kExact, "X", nullptr}, {kPrefix, "FI", nullptr},
 };
 
+// Resource compiler rows of the old layout: bit 0 of the target is the 32-bit target, bit 3 of
+// the flags the verbose listing.
+int RcTarget16(Scan&, const std::string&) { SetBit(Opt().rc.rcTarget, 0, false); return 0; }
+int RcQuiet(Scan&, const std::string&) { SetBit(Opt().rc.rcFlags, 3, false); return 0; }
+
+const Row kResource[] = {
+    {kExactAnyCase, "r", nullptr},      {kExactAnyCase, "l", nullptr},   {kExactAnyCase, "e", nullptr},
+    {kExactAnyCase, "m", nullptr},      {kExactAnyCase, "p", nullptr},   {kExactAnyCase, "t", Silent},
+    {kExactAnyCase, "k", nullptr},      {kExactAnyCase, "31", RcTarget16}, {kExactAnyCase, "30", RcTarget16},
+    {kExactAnyCase, "v", RcQuiet},      {kPrefixAnyCase, "d", RcDefines}, {kPrefixAnyCase, "fo", Silent},
+    {kPrefixAnyCase, "fe", nullptr},    {kPrefixAnyCase, "i", Includes}, {kExactAnyCase, "x", nullptr},
+    {kExactAnyCase, "z", nullptr},      {kExactAnyCase, "NOLOGO", Silent},
+};
+
 const Row kResource32[] = {
-    {kExactAnyCase, "r", nullptr},   {kExactAnyCase, "v", nullptr},      {kPrefixAnyCase, "d", RcDefines},
+    {kExactAnyCase, "r", nullptr},   {kExactAnyCase, "v", RcQuiet},      {kPrefixAnyCase, "d", RcDefines},
     {kPrefixAnyCase, "fo", Silent},  {kExactAnyCase, "l", RcLanguage},   {kPrefixAnyCase, "i", Includes},
     {kExactAnyCase, "x", nullptr},   {kExactAnyCase, "c", nullptr},      {kExactAnyCase, "NOLOGO", Silent},
 };
@@ -459,6 +537,18 @@ const char* LibraryName(int index, int* cls) {
 const Row* Linker32(int* count) {
   *count = static_cast<int>(sizeof linktables_detail::kLinker32 / sizeof(Row));
   return linktables_detail::kLinker32;
+}
+const Row* Linker16(int* count) {
+  *count = static_cast<int>(sizeof linktables_detail::kLinker16 / sizeof(Row));
+  return linktables_detail::kLinker16;
+}
+const Row* Librarian16(int* count) {
+  *count = static_cast<int>(sizeof linktables_detail::kLibrarian16 / sizeof(Row));
+  return linktables_detail::kLibrarian16;
+}
+const Row* Resource(int* count) {
+  *count = static_cast<int>(sizeof linktables_detail::kResource / sizeof(Row));
+  return linktables_detail::kResource;
 }
 const Row* Librarian32(int* count) {
   *count = static_cast<int>(sizeof linktables_detail::kLibrarian32 / sizeof(Row));

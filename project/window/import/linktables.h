@@ -57,6 +57,10 @@ PFAPI const Row* Linker32(int* count);
 PFAPI const Row* Librarian32(int* count);
 PFAPI const Row* Compiler(int* count);
 PFAPI const Row* Resource32(int* count);  // the new layout's resource compiler
+// The old layout's segmented linker, segmented librarian and resource compiler.
+PFAPI const Row* Linker16(int* count);
+PFAPI const Row* Librarian16(int* count);
+PFAPI const Row* Resource(int* count);
 // The row of the table that a switch (without its '-' or '/') meets first, or null.
 PFAPI const Row* Match(const Row* rows, int count, const std::string& sw);
 

@@ -614,6 +614,17 @@ struct Importer : mslink::Host {
         if (m.name != "CFLAGS_D_WEXE" && m.name != "CFLAGS_D_WDLL" && m.name != "CFLAGS_R_WEXE" && m.name != "CFLAGS_R_WDLL") continue;
         roster::Select(m.name[7] == 'D' ? 1 : 0);
         if (!RunCompiler(m.value)) return false;
+      } else if (m.name == "LFLAGS_D_WEXE" || m.name == "LFLAGS_D_WDLL" || m.name == "LFLAGS_R_WEXE" || m.name == "LFLAGS_R_WDLL" ||
+                 m.name == "LIBS_D_WEXE" || m.name == "LIBS_D_WDLL" || m.name == "LIBS_R_WEXE" || m.name == "LIBS_R_WDLL") {
+        bool linker = m.name[1] == 'F';
+        roster::Select(m.name[linker ? 7 : 5] == 'D' ? 1 : 0);
+        int n = 0;
+        const mslink::Row* rows = linker ? mslink::Linker16(&n) : mslink::Librarian16(&n);
+        if (!mslink::RunTable(*this, rows, n, m.value, true)) return false;
+      } else if (m.name == "RCFLAGS" || m.name == "RESFLAGS") {
+        int n = 0;
+        const mslink::Row* rows = mslink::Resource(&n);
+        if (!mslink::RunTable(*this, rows, n, m.value, false)) return false;
       } else if (m.name == "USEMFC") {
         if (std::atoi(m.value.c_str()) == 0) continue;
         for (int set = 0; set < 2; ++set) {

@@ -255,11 +255,16 @@ TEST(BorlandTables, RowsChangeTheirOptionFields) {
     bclink::Read(host, c.table, c.text);
     const tagOPTION_SET& s = *roster::Options().current;
     long v = Field(s, c.field);
-    if (v == -999) EXPECT_EQ(Text(s, c.field), c.text2) << c.text;
-    else EXPECT_EQ(v, c.value) << c.text << " " << c.field;
+    if (v == -999) {
+      EXPECT_EQ(Text(s, c.field), c.text2) << c.text;
+    } else {
+      EXPECT_EQ(v, c.value) << c.text << " " << c.field;
+    }
     EXPECT_EQ(host.messages.empty() ? std::string() : host.messages[0], c.message) << c.text;
     // A value error is followed by the warning that the switch is ignored.
-    if (c.message[0] == '2') EXPECT_EQ(host.messages.back(), "1 Argument \"" + std::string(c.text + 1) + "\" ignored.");
+    if (c.message[0] == '2') {
+      EXPECT_EQ(host.messages.back(), "1 Argument \"" + std::string(c.text + 1) + "\" ignored.");
+    }
     EXPECT_LE(host.messages.size(), c.message[0] == '2' ? 2u : 1u) << c.text;
   }
 }

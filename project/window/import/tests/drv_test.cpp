@@ -93,7 +93,7 @@ TEST(ImportDriver, GeneratedMakefileBuildsTheForeignSources) {
   std::string transcript = RunScript("compiler");
   // Every switch not carried over is reported once.
   for (const char* dropped : {"Argument \"MLd\" ignored.", "Argument \"Gm\" ignored.", "Argument \"Zp16\" ignored.",
-                              "Define \"\"UNDONE\"\" ignored.", "Argument \"v\" ignored.", "File-level option \"MLd\" ignored."})
+                              "Define \"\"UNDONE\"\" ignored.", "File-level option \"MLd\" ignored."})
     EXPECT_EQ(Count(transcript, dropped), 1u) << dropped;
   std::string commands = Tinker("imp-compiler", "C.MAK");
   std::vector<std::string> compiles, links;

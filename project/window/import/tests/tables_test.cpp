@@ -167,4 +167,112 @@ TEST(ImportTables, LinkerSwitchesAndLibraryWords) {
   EXPECT_TRUE(roster::Options().current->opt.link.linkFlags & (1u << 15));
 }
 
+std::string Joined(const mslink::Row* rows, int n) {
+  std::string got;
+  for (const std::string& k : Keys(rows, n)) got += (got.empty() ? "" : " ") + k;
+  return got;
+}
+
+TEST(ImportTables, OldLayoutLinkerLibrarianAndResourceKeysInTableOrder) {
+  int n = 0;
+  const mslink::Row* rows = mslink::Linker16(&n);
+  EXPECT_EQ(n, 43);
+  EXPECT_EQ(Joined(rows, n),
+            "? ALIGN BATCH CO CPARMAXALLOC DOSSEG DSALLOC DYNAMIC EXEPACK FARCALL HELP HIGH INFO LINE MAP MAP:ADDRESS "
+            "MAP:FULL NOD NOE NOFARCALL NOG NOI NOL NONNULLS NOPACKC NOPACKF NOFREEMEM OLDOVERLAY ONERROR:NOEXE ON:N OV "
+            "PACKC PACKD PACKF PAUSE PCODE PMTYPE PM Q SEG STACK TINY W");
+  // First match wins; the keys keep their case.
+  const struct { const char* sw; const char* key; } firsts[] = {
+      {"CODEVIEW", "CO"}, {"MAP:FULL", "MAP:FULL"}, {"MAP:ADDRESS", "MAP:ADDRESS"}, {"NODEFAULTLIBRARYSEARCH", "NOD"},
+      {"NOFARCALLTRANSLATION", "NOFARCALL"}, {"NOIGNORECASE", "NOI"}, {"NOLOGO", "NOL"}, {"NONNULLSDOSSEG", "NONNULLS"},
+      {"PMTYPE", "PMTYPE"}, {"PMTYPE:PM", "PM"}, {"STACK:8192", "STACK"}, {"WARNFIXUP", "W"}, {"ALIGN:16", "ALIGN"},
+      {"ON:N", "ON:N"}, {"ONERROR:NOEXE", "ONERROR:NOEXE"},
+  };
+  for (const auto& f : firsts) {
+    const mslink::Row* r = mslink::Match(rows, n, f.sw);
+    ASSERT_NE(r, nullptr) << f.sw;
+    EXPECT_STREQ(r->key, f.key) << f.sw;
+  }
+  EXPECT_EQ(mslink::Match(rows, n, "map"), nullptr);
+  EXPECT_EQ(mslink::Match(rows, n, "MAP:X"), nullptr);
+  EXPECT_EQ(mslink::Match(rows, n, "ONERROR"), nullptr);
+
+  rows = mslink::Librarian16(&n);
+  EXPECT_EQ(n, 8);
+  EXPECT_EQ(Joined(rows, n), "? BATCH HELP IGNORECASE NOE NOI NOL PAGESIZE");
+  EXPECT_STREQ(mslink::Match(rows, n, "NOIGNORECASE")->key, "NOI");
+  EXPECT_STREQ(mslink::Match(rows, n, "PAGESIZE:32")->key, "PAGESIZE");
+  EXPECT_EQ(mslink::Match(rows, n, "ignorecase"), nullptr);
+
+  rows = mslink::Resource(&n);
+  EXPECT_EQ(n, 17);
+  EXPECT_EQ(Joined(rows, n), "r l e m p t k 31 30 v d fo fe i x z NOLOGO");
+  EXPECT_STREQ(mslink::Match(rows, n, "R")->key, "r");
+  EXPECT_STREQ(mslink::Match(rows, n, "FOx.res")->key, "fo");
+  EXPECT_STREQ(mslink::Match(rows, n, "DWIN=1")->key, "d");
+  EXPECT_STREQ(mslink::Match(rows, n, "nologo")->key, "NOLOGO");
+  EXPECT_EQ(mslink::Match(rows, n, "32"), nullptr);
+}
+
+TEST(ImportTables, OldLayoutSwitchesChangeTheirOptionFields) {
+  struct Case {
+    const char* text;
+    int table;  // 0 segmented linker, 1 segmented librarian, 2 resource compiler
+    const char* field;
+    long value;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"/CO", 0, "link", 1, ""}, {"/LINENUMBERS", 0, "link", 2, ""}, {"/MAP", 0, "link", 8, ""},
+      {"/MAP:ADDRESS", 0, "link", 8, ""}, {"/MAP:FULL", 0, "link", 8 | (1 << 18), ""},
+      {"/NOD", 0, "link", 1 << 5, ""}, {"/NOI", 0, "link", 1 << 6, ""}, {"/FARCALLTRANSLATION", 0, "link", 1 << 7, ""},
+      {"/PACKC", 0, "link", 1 << 8, ""}, {"/PACKD", 0, "link", 1 << 9, ""}, {"/DOSSEG", 0, "link", 1 << 10, ""},
+      {"/NONNULLS", 0, "link", 1 << 11, ""}, {"/FARCALL /NOFARCALL", 0, "link", 0, "1 Argument \"NOFARCALL\" ignored."},
+      {"/PACKC /NOPACKC", 0, "link", 0, ""}, {"/EXEPACK", 0, "link2", 1 << 3, ""}, {"/PACKF", 0, "link2", 1 << 5, ""},
+      {"/PACKF /NOPACKF", 0, "link2", 0, ""}, {"/ONERROR:NOEXE", 0, "link2", 1 << 1, ""}, {"/ON:N", 0, "link2", 1 << 1, ""},
+      {"/W", 0, "link2", 1 << 10, ""}, {"/NOLOGO", 0, "link", 0, ""}, {"/BATCH", 0, "link", 0, "1 Argument \"BATCH\" ignored."},
+      {"/map", 0, "link", 0, "1 Argument \"map\" ignored."},
+      {"/IGNORECASE", 1, "libFlags", 2, ""}, {"/IGNORECASE /NOI", 1, "libFlags", 0, ""},
+      {"/PAGESIZE:64", 1, "pageSize", 64, ""}, {"/PAGESIZE:0", 1, "pageSize", 16, ""}, {"/NOL", 1, "libFlags", 0, ""},
+      {"/NOE", 1, "libFlags", 0, "1 Argument \"NOE\" ignored."},
+      {"/31", 2, "rcTarget", 0, ""}, {"-30", 2, "rcTarget", 0, ""}, {"/V", 2, "rcFlags", 0, ""}, {"/t", 2, "rcFlags", 8, ""},
+      {"/fox.res /nologo", 2, "rcFlags", 8, ""}, {"/e", 2, "rcFlags", 8, "1 Argument \"e\" ignored."},
+      {"/l", 2, "rcFlags", 8, "1 Argument \"l\" ignored."},
+  };
+  for (const Case& c : cases) {
+    SETPROJECTOPTIONS(0, 1);
+    tagALL_OPT& o = roster::Options().current->opt;
+    o.link.linkFlags = 0;
+    o.link.linkFlags2 = 0;
+    o.lib.libFlags = 0;
+    o.lib.libPageSize = 16;
+    o.rc.rcTarget = 1;
+    o.rc.rcFlags = 8;
+    Recorder host;
+    int n = 0;
+    const mslink::Row* rows = c.table == 0 ? mslink::Linker16(&n) : c.table == 1 ? mslink::Librarian16(&n) : mslink::Resource(&n);
+    EXPECT_TRUE(mslink::RunTable(host, rows, n, c.text, c.table < 2)) << c.text;
+    std::string f = c.field;
+    long got = f == "link" ? static_cast<long>(o.link.linkFlags) : f == "link2" ? static_cast<long>(o.link.linkFlags2)
+               : f == "libFlags" ? static_cast<long>(o.lib.libFlags) : f == "pageSize" ? static_cast<long>(o.lib.libPageSize)
+               : f == "rcTarget" ? static_cast<long>(o.rc.rcTarget) : static_cast<long>(o.rc.rcFlags);
+    EXPECT_EQ(got, c.value) << c.text;
+    std::string msg = host.messages.empty() ? "" : host.messages[0];
+    EXPECT_EQ(msg, c.message) << c.text;
+    EXPECT_LE(host.messages.size(), 1u) << c.text;
+  }
+  // Texts after the colon; library words through the library-name rule.
+  SETPROJECTOPTIONS(0, 1);
+  Recorder host;
+  int n = 0;
+  const mslink::Row* rows = mslink::Linker16(&n);
+  EXPECT_TRUE(mslink::RunTable(host, rows, n, "/ALIGN:16 /STACK:8192 libw.lib mylib commdlg", true));
+  EXPECT_STREQ(roster::Options().current->opt.link.segmentAlign, "16");
+  EXPECT_STREQ(roster::Options().current->opt.link.stackSize, "8192");
+  EXPECT_EQ(host.libraries, (std::vector<std::string>{"mylib.lib"}));
+  rows = mslink::Resource(&n);
+  EXPECT_TRUE(mslink::RunTable(host, rows, n, "/dONE /d TWO=2", false));
+  EXPECT_STREQ(roster::Options().current->var.Text(varopt::kRcDefines), "ONE; TWO=2");
+}
+
 }  // namespace tables_test
