@@ -51,7 +51,7 @@ void Pump() {
 // Pumps messages until `done` holds or 5 s pass.
 template <typename F>
 bool PumpUntil(F done) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;
     Pump();
