@@ -48,7 +48,7 @@ void Pump() {
   }
 }
 
-// Pumps messages until `done` holds or 5 s pass.
+// Pumps messages until `done` holds or 20 s pass.
 template <typename F>
 bool PumpUntil(F done) {
   auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
