@@ -347,6 +347,9 @@ PFAPI void EnsureDllList();
 PFAPI unsigned char* DllList();
 PFAPI void Select(int index);
 PFAPI void SelectSynced(int index);
+// Frees the per-file records of both sets and leaves both lists empty (a project is closed or
+// forgotten: its records go with it).
+PFAPI void FreeFileOptionRecords();
 
 // Option file.
 constexpr char kOptionHeader[] = "Vantorixland Option File";

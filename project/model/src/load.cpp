@@ -149,7 +149,12 @@ int ADDPROJECTFILEWITHINFO(const FILENODE* node, int moved) {
 }
 
 int CANCELCURRENTPROJECT(int) {
-  if (roster::ProjectOpen()) roster::HostSaveProjectState();
+  if (roster::ProjectOpen()) {
+    roster::HostSaveProjectState();
+    // The per-file records belong to the project's members: the next project read or created
+    // must not find them in its sets.
+    roster::FreeFileOptionRecords();
+  }
   roster::ClearPendingUpdate(~0u);
   SETDEFFILEFOUND(0);
   setDefFileError(0);
@@ -182,6 +187,8 @@ void UpdateAndWriteProjectFile() {
 int CLOSECURRENTPROJECT(int flag) {
   if (roster::ProjectOpen()) {
     load::UpdateAndWriteProjectFile();
+    // Written with the option file; the defaults the sets get next carry no per-file records.
+    roster::FreeFileOptionRecords();
   } else {
     SAVEPROJECTOPTIONS(nullptr);
   }

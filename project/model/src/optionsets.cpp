@@ -233,6 +233,15 @@ void SelectSynced(int index) {
   Select(index);
 }
 
+void FreeFileOptionRecords() {
+  for (tagOPTION_SET& set : Options().slot) {
+    while (sFileLevelOptions* r = set.fileOptions) {
+      set.fileOptions = r->next;
+      delete r;
+    }
+  }
+}
+
 }  // namespace roster
 
 sFileLevelOptions::sFileLevelOptions() : next(nullptr), number(0), mark(0), warningMask(0) {

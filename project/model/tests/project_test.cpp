@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "test_files.h"
+#include "fileopts_standin.h"
 #include "roster.h"
 #include "roster_members.h"
 #include "roster_options.h"
@@ -366,6 +367,54 @@ TEST_F(Project, OlderAndRefusedProjectFiles) {
   EXPECT_FALSE(roster::ProjectOpen());
   ASSERT_EQ(g_boxes.size(), 1u);
   EXPECT_NE(g_boxes[0].find("Invalid project file: "), std::string::npos) << g_boxes[0];
+}
+
+int Records(int slot) {
+  int n = 0;
+  for (const sFileLevelOptions* r = roster::Options().slot[slot].fileOptions; r; r = r->next) ++n;
+  return n;
+}
+
+// A project's per-file records leave the option sets with the project, closed or forgotten, so
+// a project read next has its own records once and none of another's.
+TEST_F(Project, PerFileRecordsLeaveWithTheirProject) {
+  Write("A.CPP", "");
+  Write("B.CPP", "");
+  ASSERT_TRUE(Create(PTNTEXE, "Q"));
+  ADDPROJECTFILE("B.CPP");
+  ASSERT_EQ(UPDATEPROJECT(), 1);
+  ASSERT_EQ(CLOSECURRENTPROJECT(0), 1);
+  ASSERT_TRUE(Create(PTNTEXE));
+  ADDPROJECTFILE("A.CPP");
+  ASSERT_NE(AddNewFileLevelOptionsStruct("A.CPP"), nullptr);
+  roster::SelectSynced(GetCurrentOptionIndex());  // the other set gets its record too
+  ASSERT_EQ(Records(0) + Records(1), 2);
+  roster::MarkProjectUpdate(0x001);
+  ASSERT_EQ(UPDATEPROJECT(), 1);
+
+  ASSERT_EQ(CLOSECURRENTPROJECT(0), 1);
+  EXPECT_EQ(Records(0) + Records(1), 0);
+  char path[MAX_PATH] = "P";
+  ASSERT_EQ(LOADPROJECT(path, 0), 1);
+  EXPECT_EQ(Records(0), 1);
+  EXPECT_EQ(Records(1), 1);
+  EXPECT_NE(FindFileLevelOptionsStruct("A.CPP"), nullptr);
+
+  // Loading another project over P with nothing due forgets P without closing it.
+  ASSERT_EQ(NEEDTOUPDATEPROJECT(), 0);
+  std::strcpy(path, "Q");
+  ASSERT_EQ(LOADPROJECT(path, 0), 1);
+  EXPECT_EQ(Records(0) + Records(1), 0);
+  roster::MarkProjectUpdate(0x001);
+  ASSERT_EQ(UPDATEPROJECT(), 1);
+  EXPECT_EQ(Read("Q.MAK").find("A.CPP"), std::string::npos);
+
+  std::strcpy(path, "P");
+  ASSERT_EQ(LOADPROJECT(path, 0), 1);
+  EXPECT_EQ(Records(0), 1);
+  EXPECT_EQ(Records(1), 1);
+  CANCELCURRENTPROJECT(0);
+  EXPECT_EQ(Records(0) + Records(1), 0);
 }
 
 }  // namespace roster_project_test

@@ -425,22 +425,9 @@ struct Importer : bclink::Host {
     return true;
   }
 
-  // The per-file records of both sets belong to the project that was closed; the model keeps
-  // them over a close, and the next project read would add its own to them.
-  static void DropFileRecords() {
-    for (tagOPTION_SET& set : roster::Options().slot) {
-      for (sFileLevelOptions* r = set.fileOptions; r;) {
-        sFileLevelOptions* next = r->next;
-        delete r;
-        r = next;
-      }
-      set.fileOptions = nullptr;
-    }
-  }
   static bool Close() {
     UPDATECURRENTPROJECT(0x19A);
     CLOSECURRENTPROJECT(0);
-    DropFileRecords();
     return true;
   }
   static bool Load(const std::string& project) {
@@ -448,7 +435,6 @@ struct Importer : bclink::Host {
     roster::CopyField(path, sizeof path, project.c_str());
     UPDATECURRENTPROJECT(0x19A);
     CLOSECURRENTPROJECT(0);
-    DropFileRecords();
     return LOADPROJECT(path, 0) != 0;
   }
 

@@ -6,7 +6,8 @@
 //   LOADBC <mode> <makefile> <project> PARSEBC <full> <makefile> <project>
 //   ANSWER ok|cancel (the message boxes)  RENAME <path or empty> (the "Rename New Sub-Project" dialog)
 //   DUMP (open project: members, both option sets, per-file records, files written)
-//   LOADPROJECT <path>   FIELDS (the option fields of the Borland switches, both sets)
+//   LOADPROJECT <path>   CLOSE (CLOSECURRENTPROJECT)   FIELDS (the option fields of the Borland
+//   switches, both sets)
 //   CWD (the working directory)        # comment
 #include <windows.h>
 
@@ -177,14 +178,9 @@ int main() {
     } else if (cmd == "LOADPROJECT") {
       char path[MAX_PATH];
       roster::CopyField(path, sizeof path, importdrv::Rest(in).c_str());
-      // The model keeps the per-file records of a closed project; the next one read adds its own.
-      for (tagOPTION_SET& set : roster::Options().slot) {
-        while (sFileLevelOptions* r = set.fileOptions) {
-          set.fileOptions = r->next;
-          delete r;
-        }
-      }
       std::printf("result %d\n", LOADPROJECT(path, 0));
+    } else if (cmd == "CLOSE") {
+      std::printf("result %d\n", CLOSECURRENTPROJECT(0));
     } else if (cmd == "FIELDS") {
       importdrv::Fields();
     } else if (cmd == "DUMP") {
