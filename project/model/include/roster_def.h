@@ -35,6 +35,9 @@ PFAPI bool WriteModuleDefinitionFile(const char* path);
 PFAPI DEFENTRY* DefSegments();
 PFAPI DEFENTRY* DefSections();
 PFAPI DEFENTRY* DefComments();
+// Frees the kept lines of the DEF file read last (comments, segments, sections); the import and
+// export lists have their own exports.
+PFAPI void FreeDefKeptLines();
 PFAPI unsigned long DefTimeStamp();
 // The error view: with a hook set, entries go there instead of to the editor bridge.
 using ErrorViewHook = void (*)(const char* prefix, const char* file, int line, const char* text, int kind);

@@ -507,6 +507,9 @@ void AddErrorToView(int kind, const char* file, int line, const char* text) {
 DEFENTRY* DefSegments() { return deffile::g_segments.head; }
 DEFENTRY* DefSections() { return deffile::g_sections.head; }
 DEFENTRY* DefComments() { return deffile::g_comments.head; }
+void FreeDefKeptLines() {
+  for (deffile::List* l : {&deffile::g_segments, &deffile::g_sections, &deffile::g_comments}) l->Free();
+}
 unsigned long DefTimeStamp() { return deffile::g_defTime; }
 
 bool WriteModuleDefinitionFile(const char* path) {

@@ -161,6 +161,9 @@ int CANCELCURRENTPROJECT(int) {
   FREEDEPS();
   FREEDEFIMPLIST();
   FREEDEFEXPLIST();
+  // The DEF file's comments, segments and sections too, or a project without a DEF file of its
+  // own would be given them when its DEF file is written.
+  roster::FreeDefKeptLines();
   roster::ReleaseParserFiles();
   roster::DestroyProjectDocument();
   roster::VersionControl("", "");

@@ -13,6 +13,7 @@
 #include "test_files.h"
 #include "fileopts_standin.h"
 #include "roster.h"
+#include "roster_def.h"
 #include "roster_members.h"
 #include "roster_options.h"
 #include "roster_paths.h"
@@ -415,6 +416,29 @@ TEST_F(Project, PerFileRecordsLeaveWithTheirProject) {
   EXPECT_EQ(Records(1), 1);
   CANCELCURRENTPROJECT(0);
   EXPECT_EQ(Records(0) + Records(1), 0);
+}
+
+// The comments, segments and sections kept from a project's DEF file leave with the project:
+// the DEF file written for the next project has none of them.
+TEST_F(Project, TheDefFilesKeptLinesLeaveWithTheirProject) {
+  ASSERT_TRUE(Create(PTWindowsEXE));
+  Write("P.DEF", "; made for P\nNAME P\nSEGMENTS\n  _TEXT CLASS CODE PRELOAD\nSECTIONS\n  .data SHARED\n");
+  ADDPROJECTFILE("P.DEF");
+  ASSERT_EQ(PARSEDEFFILE("P.DEF"), 1);
+  ASSERT_NE(roster::DefComments(), nullptr);
+  ASSERT_NE(roster::DefSegments(), nullptr);
+  ASSERT_NE(roster::DefSections(), nullptr);
+  ASSERT_EQ(CLOSECURRENTPROJECT(0), 1);
+  EXPECT_EQ(roster::DefComments(), nullptr);
+  EXPECT_EQ(roster::DefSegments(), nullptr);
+  EXPECT_EQ(roster::DefSections(), nullptr);
+
+  ASSERT_TRUE(Create(PTWindowsEXE, "Q"));
+  roster::MarkProjectUpdate(0x002);
+  ASSERT_EQ(UPDATEPROJECT(), 1);
+  std::string def = Read("Q.DEF");
+  EXPECT_NE(def.find("NAME"), std::string::npos) << def;
+  for (const char* gone : {"made for P", "_TEXT", ".data"}) EXPECT_EQ(def.find(gone), std::string::npos) << gone << "\n" << def;
 }
 
 }  // namespace roster_project_test
