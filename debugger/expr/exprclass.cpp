@@ -180,20 +180,52 @@ void XcSymName(ExprSymRec* s, const std::string& name) {
   strncpy(s->name, name.c_str(), 32);
 }
 
-// The record of the class at pos, or of one of its (non-virtual) bases, named `wanted`; its offset
-// in the object is added to *offset.
-bool XcFindClass(uint32_t pos, const std::string& wanted, uint32_t* offset, uint32_t* found, int depth) {
+// Where a part of an object lies: at `offset` in the object, or, inside a virtual base, at
+// `offset` in that base's part, which the object's virtual-base table places: the table pointer
+// at `tableAt` in the object and the base's entry at `entry` in the table.
+struct XcPart {
+  uint32_t offset = 0;
+  bool inVirtual = false;
+  uint32_t tableAt = 0, entry = 0;
+};
+
+// The place of a virtual base (a VB or IVB link of a class part at `part`): the table entries are
+// of the address size, the link's index counting them.
+XcPart XcVirtualPart(const XcPart& part, const XcField& link) {
+  XcPart v;
+  v.inVirtual = true;
+  v.tableAt = part.offset + uint32_t(link.offset);
+  v.entry = link.vtableOffset * (ExprAddrKind == 3 ? 2u : 4u);
+  return v;
+}
+
+// The record of the class at pos, or of one of its bases, named `wanted`, and where it lies in the
+// object. Plain bases are searched before virtual ones; a virtual base within a virtual base is
+// reached through the outer class's own link to it (an indirect virtual base), not through the
+// inner base's table.
+bool XcFindClass(uint32_t pos, const std::string& wanted, XcPart* part, uint32_t* found, int depth) {
   SymRead::TypeDescRec d;
   if (depth > 16 || !XcRecord(pos, &d)) return false;
   if (XcRecordName(d) == wanted) {
     *found = pos;
     return true;
   }
-  for (const XcField& m : XcFields(d.fieldListPos)) {
+  std::vector<XcField> fields = XcFields(d.fieldListPos);
+  for (const XcField& m : fields) {
     if (m.leaf != kXcBClass) continue;
-    uint32_t at = *offset + uint32_t(m.offset);
+    XcPart at = *part;
+    at.offset += uint32_t(m.offset);
     if (XcFindClass(XcPosOf(m.type), wanted, &at, found, depth + 1)) {
-      *offset = at;
+      *part = at;
+      return true;
+    }
+  }
+  if (part->inVirtual) return false;
+  for (const XcField& m : fields) {
+    if (m.leaf != kXcVBClass && m.leaf != kXcIVBClass) continue;
+    XcPart at = XcVirtualPart(*part, m);
+    if (XcFindClass(XcPosOf(m.type), wanted, &at, found, depth + 1)) {
+      *part = at;
       return true;
     }
   }
@@ -223,8 +255,10 @@ bool XcVirtualPlace(uint32_t pos, const std::string& name, uint32_t base, uint32
   return false;
 }
 
-bool XcFindIn(uint32_t pos, const std::string& className, const std::string& name, uint32_t base,
-              ExprSymRec* out, int depth) {
+// The member `name` of the class part at pos (at `base` in the object) or of its bases; *declaring
+// receives the name of the class that declares it.
+bool XcFindIn(uint32_t pos, const std::string& name, uint32_t base, ExprSymRec* out, std::string* declaring,
+              int depth) {
   SymRead::TypeDescRec d;
   if (depth > 16 || !XcRecord(pos, &d)) return false;
   std::string cls = XcRecordName(d);
@@ -272,31 +306,54 @@ bool XcFindIn(uint32_t pos, const std::string& className, const std::string& nam
       default:
         continue;
     }
-    (void)className;
     *out = s;
+    *declaring = cls;
     return true;
   }
   // the members of the base classes, each at the base's offset in the object
   for (const XcField& m : fields)
-    if (m.leaf == kXcBClass && XcFindIn(XcPosOf(m.type), "", name, base + uint32_t(m.offset), out, depth + 1))
+    if (m.leaf == kXcBClass &&
+        XcFindIn(XcPosOf(m.type), name, base + uint32_t(m.offset), out, declaring, depth + 1))
       return true;
-  // the data members of virtual bases: the base lies where the object's virtual-base table says
-  // (the table pointer at its offset in the object; the entry, 4 bytes each, holds the base's
-  // distance from the table pointer)
+  // the data members of virtual bases, direct or indirect: the base lies where the object's
+  // virtual-base table says (the table pointer at its offset in the object; the base's entry holds
+  // its distance from the table pointer). A member that lies in a virtual base of the virtual base
+  // is taken from this class's own link to that inner base, an indirect virtual base.
+  XcPart here;
+  here.offset = base;
   for (const XcField& m : fields) {
-    if (m.leaf != kXcVBClass) continue;
+    if (m.leaf != kXcVBClass && m.leaf != kXcIVBClass) continue;
     ExprSymRec s;
-    if (!XcFindIn(XcPosOf(m.type), "", name, 0, &s, depth + 1)) continue;
+    std::string cls2;
+    if (!XcFindIn(XcPosOf(m.type), name, 0, &s, &cls2, depth + 1)) continue;
     if (s.symClass == 4 && !(s.flags & 2)) {
-      if (s.isVirtual) return false;  // a virtual base of a virtual base is not followed
+      if (s.isVirtual) continue;
+      XcPart v = XcVirtualPart(here, m);
       s.isVirtual = 2;
-      s.virtualInfo[0] = uint16_t(base + uint32_t(m.offset));
-      s.virtualInfo[1] = uint16_t(m.vtableOffset * 4);
+      s.virtualInfo[0] = uint16_t(v.tableAt);
+      s.virtualInfo[1] = uint16_t(v.entry);
     }
     *out = s;
+    *declaring = cls2;
     return true;
   }
   return false;
+}
+
+// The member `name` of the class part `part` of the object (at pos): inside a virtual base, a data
+// member is reached through the object's virtual-base table.
+bool XcFindInPart(uint32_t pos, const std::string& name, const XcPart& part, ExprSymRec* out,
+                  std::string* declaring) {
+  ExprSymRec s;
+  if (!XcFindIn(pos, name, part.offset, &s, declaring, 0)) return false;
+  if (part.inVirtual && s.symClass == 4 && !(s.flags & 2)) {
+    if (s.isVirtual) return false;  // in a virtual base of the virtual base
+    s.isVirtual = 2;
+    s.virtualInfo[0] = uint16_t(part.tableAt);
+    s.virtualInfo[1] = uint16_t(part.entry);
+  }
+  *out = s;
+  return true;
 }
 
 }  // namespace
@@ -469,16 +526,26 @@ bool FindMember(const ExprTypeDesc& object, const char* name, ExprSymRec* out) {
   }
   std::string text = name;
   size_t cut = text.rfind("::");
-  uint32_t base = 0, pos = record.index;
-  if (cut != std::string::npos) {
-    // "Base::m": the member as the named class (this one or a base) has it
-    uint32_t found = 0;
-    if (!XcFindClass(record.index, text.substr(0, cut), &base, &found, 0)) return false;
-    pos = found;
-    text = text.substr(cut + 2);
-  }
   uint32_t back = XcPos();
-  bool ok = XcFindIn(pos, "", text, base, out, 0);
+  std::string declaring;
+  bool ok = false;
+  if (cut == std::string::npos) {
+    ok = XcFindIn(record.index, text, 0, out, &declaring, 0);
+  } else {
+    // "Base::m": the member as the named class (this one or a base, plain or virtual) has it
+    XcPart part;
+    uint32_t found = 0;
+    std::string member = text.substr(cut + 2);
+    if (XcFindClass(record.index, text.substr(0, cut), &part, &found, 0)) {
+      ok = XcFindInPart(found, member, part, out, &declaring);
+      if (!ok && part.inVirtual && XcFindIn(found, member, 0, out, &declaring, 0)) {
+        // declared in a virtual base of that virtual base: that base as the object reaches it
+        XcPart inner;
+        ok = XcFindClass(record.index, declaring, &inner, &found, 0) &&
+             XcFindInPart(found, member, inner, out, &declaring);
+      }
+    }
+  }
   XcSeek(back);
   return ok;
 }

@@ -46,12 +46,13 @@ bool PointerTarget(const ExprTypeDesc& p, ExprTypeDesc* out);
 uint32_t SizeOf(const ExprTypeDesc& t);  // of kind 1; 0 when unknown
 
 // A member of a record (or of the record a pointer points to) by name, the name perhaps qualified
-// by the class or one of its base classes ("Base::m"): class 4 data members at their offset in the
-// object (flag 2 and their address for static members), class 5 methods with their code address
-// and, for virtual ones, isVirtual with virtualInfo {table pointer offset in the object, entry
-// offset in the table, 0}. A data member of a virtual base has isVirtual 2, virtualInfo {the
-// virtual-base table pointer's offset in the object, the base's entry offset in that table, 0}
-// and its offset in the base as location.
+// by the class or one of its base classes, plain or virtual ("Base::m"): class 4 data members at
+// their offset in the object (flag 2 and their address for static members), class 5 methods with
+// their code address and, for virtual ones, isVirtual with virtualInfo {table pointer offset in the
+// object, entry offset in the table, 0}. A data member of a virtual base (direct or indirect) has
+// isVirtual 2, virtualInfo {the object's virtual-base table pointer's offset in the object, the
+// base's entry offset in that table (entries of the address size), 0} and its offset in the base's
+// part as location.
 bool FindMember(const ExprTypeDesc& object, const char* name, ExprSymRec* out);
 
 }  // namespace ExprClass

@@ -87,6 +87,8 @@ enum : uint16_t {
   kOtherMemberPtr,       // int Other::*
   kVDerivedFields,       // Base a virtual base (table pointer at 0, entry 1), int e at 4
   kVDerived,             // struct VD, 20 bytes
+  kWFields,              // VD a virtual base (entry 1), Base an indirect one (entry 2), int w at 4
+  kW,                    // struct W, 24 bytes: its table pointer, w, VD's part at 8, Base's at 16
 };
 
 std::vector<std::string> XtTable() {
@@ -125,6 +127,13 @@ std::vector<std::string> XtTable() {
   vf.u16(0x0406).u16(0x0074).u16(3).u16(4).name("e").pad();
   add(vf);
   add(XtBytes().u16(0x0005).u16(2).u16(kVDerivedFields).u16(0).u16(0).u16(0).u16(20).name("VD"));
+  XtBytes wf;
+  wf.u16(0x0204);
+  wf.u16(0x0401).u16(kVDerived).u16(kDerivedPtr).u16(3).u16(0).u16(1).pad();
+  wf.u16(0x0402).u16(kBase).u16(kDerivedPtr).u16(3).u16(0).u16(2).pad();
+  wf.u16(0x0406).u16(0x0074).u16(3).u16(4).name("w").pad();
+  add(wf);
+  add(XtBytes().u16(0x0005).u16(3).u16(kWFields).u16(0).u16(0).u16(0).u16(24).name("W"));
   return t;
 }
 
@@ -167,6 +176,7 @@ class ExprClassTypes : public ::testing::Test {
     global("mp", kMemberPtr, 0x402200);
     global("omp", kOtherMemberPtr, 0x402210);
     global("vd", kVDerived, 0x402300);
+    global("w", kW, 0x402500);
     ExprSyms::SetScope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401010));
     target.PutLong(0x2B, 0x402000, 0x403000);  // the table pointer
     target.PutLong(0x2B, 0x402004, 0x11223344);  // b
@@ -179,6 +189,16 @@ class ExprClassTypes : public ::testing::Test {
     target.PutLong(0x2B, 0x402304, 0x0E);
     target.PutLong(0x2B, 0x40230C, 0x0B);
     target.PutLong(0x2B, 0x402404, 8);
+    // w: its table (VD 8 bytes past the table pointer, Base 16), w; VD's part with its own table
+    // (Base 8 bytes past VD's table pointer) and e; Base's part with b
+    target.PutLong(0x2B, 0x402500, 0x402600);
+    target.PutLong(0x2B, 0x402504, 0x77);
+    target.PutLong(0x2B, 0x402508, 0x402700);
+    target.PutLong(0x2B, 0x40250C, 0xE2);
+    target.PutLong(0x2B, 0x402514, 0xB2);
+    target.PutLong(0x2B, 0x402604, 8);
+    target.PutLong(0x2B, 0x402608, 16);
+    target.PutLong(0x2B, 0x402704, 8);
   }
   void TearDown() override {
     SymRead::CloseAll();
@@ -244,6 +264,41 @@ TEST_F(ExprClassTypes, MembersElementsAndMemberPointersReadTheObject) {
       {"vd.b", "kind 8 0xB"},  // in the virtual base, found through the table
   };
   for (const Case& c : cases) EXPECT_EQ(Eval(c.text), c.want) << c.text;
+}
+
+// Members of virtual bases, by their plain names and qualified by a class: each base part is found
+// through the object's own virtual-base table, a virtual base of a virtual base through the
+// object's link to it (an indirect virtual base), never through the inner base's table.
+TEST_F(ExprClassTypes, MembersOfVirtualBasesPlainAndQualified) {
+  struct Case {
+    const char* text;
+    const char* want;
+  } cases[] = {
+      {"vd.Base::b", "kind 8 0xB"},
+      {"vd.VD::b", "kind 8 0xB"},
+      {"vd.VD::e", "kind 8 0xE"},
+      {"w.w", "kind 8 0x77"},
+      {"w.e", "kind 8 0xE2"},
+      {"w.b", "kind 8 0xB2"},
+      {"w.VD::e", "kind 8 0xE2"},
+      {"w.Base::b", "kind 8 0xB2"},
+      {"w.VD::b", "kind 8 0xB2"},  // declared in Base: Base's part as w places it
+      {"w.W::b", "kind 8 0xB2"},
+      {"w.Base::b + w.VD::e", "kind 8 0x194"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Eval(c.text), c.want) << c.text;
+  EXPECT_EQ(Eval("w.Base::b = 0x1234"), "kind 8 0x1234");
+  EXPECT_EQ(target.Long(0x2B, 0x402514), 0x1234u);
+  EXPECT_EQ(target.Long(0x2B, 0x40230C), 0x0Bu);  // vd's own Base untouched
+  EXPECT_EQ(Eval("vd.Base::b = 0x55"), "kind 8 0x55");
+  EXPECT_EQ(target.Long(0x2B, 0x40230C), 0x55u);
+  EXPECT_NE(Eval("w.Other::b").find("Identifier Not Found"), std::string::npos);
+  EXPECT_NE(Eval("w.Base::e").find("Identifier Not Found"), std::string::npos);
+  // the table's entries are of the address size: entry 1 is read as a word at 2 in a segmented
+  // program, as a long at 4 in a flat one, and added to the table pointer's place
+  std::string seg = Code("vd.Base::b", 3), flat = Code("vd.Base::b", 4);
+  EXPECT_NE(seg.find("00 02 00 2E 06 2E"), std::string::npos) << seg;
+  EXPECT_NE(flat.find("00 00 00 04 00 2F 07 2F"), std::string::npos) << flat;
 }
 
 TEST_F(ExprClassTypes, StoresThroughMembersAndElements) {
