@@ -536,10 +536,10 @@ int Postfix() {
         InterpassNode callee;
         Interpass::PeekNode(2, &callee);
         uint8_t argCode = 84;
-        if (callee.code == 30 && callee.sym.symClass == 5) {
-          const SymTable::Module* m = SymTable::GetModule(callee.sym.moduleNumber);
-          if (m && !(m->language == 0 || m->language == 6 || m->language == 7)) argCode = 85;
-        }
+        uint8_t language = 0;
+        if (callee.code == 30 && callee.sym.symClass == 5 && ExprSyms::ProcLanguage(callee.sym, &language) &&
+            !(language == 0 || language == 6 || language == 7))
+          argCode = 85;
         Arguments(argCode);
         Emit(0x56);
         flags = kValue;

@@ -256,6 +256,19 @@ bool FindGlobal(const char* name, ExprSymRec* out) {
   return EsSearchAll(name, out);
 }
 
+bool ProcLanguage(const ExprSymRec& proc, uint8_t* language) {
+  if (const SymTable::Module* m = SymTable::GetModule(proc.moduleNumber)) {
+    *language = m->language;
+    return true;
+  }
+  if (proc.moduleNumber != 0 || ModTable::LastModule() == 0 || TargetArith::IsZero(proc.start)) return false;
+  uint32_t index = 0;
+  ModTable::FindByAddr(proc.start, &index);
+  if ((index & 0xFFFF) == 0 || !ModTable::IsValid(index)) return false;
+  *language = ModTable::GetLanguage(index);
+  return true;
+}
+
 void SetCurrentModule(uint8_t language, uint8_t addrKind) {
   es_language = language;
   es_addrKind = addrKind;

@@ -37,4 +37,8 @@ bool Find(const char* name, ExprSymRec* out, ExprSymRec* thisSym = nullptr, bool
 // offset as location.
 bool FindMember(const ExprTypeDesc& object, const char* name, ExprSymRec* out);
 bool FindGlobal(const char* name, ExprSymRec* out);
+// The language of a procedure's module (class 5): the module the symbol names, else the module of
+// the module table whose code holds the procedure's start (a procedure of the symbol file); false
+// when no module is known.
+bool ProcLanguage(const ExprSymRec& proc, uint8_t* language);
 }  // namespace ExprSyms

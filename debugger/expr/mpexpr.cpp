@@ -520,10 +520,10 @@ void Designator() {
     if (sym.symClass != 5 && sym.symClass != 4) CExpr::Fail(16);
     // a call: the arguments in the callee's order (C and C++ procedures take the last pushed first)
     uint8_t argCode = 85;
-    if (sym.symClass == 5) {
-      const SymTable::Module* m = SymTable::GetModule(sym.moduleNumber);
-      if (m && (m->language == 0 || m->language == 6 || m->language == 7)) argCode = 84;
-    }
+    uint8_t language = 0;
+    if (sym.symClass == 5 && ExprSyms::ProcLanguage(sym, &language) &&
+        (language == 0 || language == 6 || language == 7))
+      argCode = 84;
     Emit(18);
     if (mp_scan.token != mRParen) {
       for (;;) {

@@ -12,6 +12,7 @@
 #include "exprsyms.h"
 #include "sym/expr_standin.h"
 #include "sym/fileio.h"
+#include "sym/modtable.h"
 #include "sym/symread.h"
 
 namespace {
@@ -107,6 +108,88 @@ TEST(RealTarget, GlobalAndRegisterPartsOfTheKitProgram) {
   EXPECT_EQ(after.ebx, regs.ebx);
   ASSERT_TRUE(RtEval("ah", &v, &error)) << error;
   EXPECT_EQ(v.bytes[0], 0x5A);
+  Win32Dbg::KillDebuggee();
+  dbg::ProgramLoaded = false;
+  Threads::Clear();
+}
+
+// A function of the kit's program called from a Modula-2 expression (calls are made in flat
+// programs from Modula-2 only): the arguments (32-bit constants, "L") really pushed on the thread's
+// stack in the C order, the function's module in the module table being a C module; the program
+// run until the function returns to its entry, the result taken from EAX and every register as
+// before the call; a function that faults fails with "Protection fault", its registers restored,
+// and the program can be called again.
+TEST(RealTarget, CallsFunctionsOfTheKitProgram) {
+  if (std::string(KIT_DIR).empty()) GTEST_SKIP() << "the test kit is not built";
+  FileIO::Init();
+  std::string exe = std::string(KIT_DIR) + "/hello.exe";
+  uint16_t modules = 0;
+  int result = -1;
+  SymRead::OpenSymbolFile(int(exe.size()), exe.c_str(), 0, 1, 0, &modules, &result);
+  ASSERT_EQ(result, 0);
+  ModTable::Init();
+  ModTable::LoadSymbols(1, modules, nullptr);
+
+  Win32Dbg::Init();
+  Kernel::Init();
+  std::string cmd = RtProgram();
+  StopRec start;
+  Win32Dbg::StartProgram(cmd.c_str(), &start);
+  ASSERT_EQ(start.stopCode, 0);
+  dbg::ProgramLoaded = true;
+  dbg::TargetEnvKind = 3;
+  TargetMem::InstallWin32();
+  Threads::Clear();
+  Threads::Rebuild();
+  ExprSyms::SetCurrentModule(1, 4);
+  RegSetRec before, after;
+  FpuBlockRec fpu;
+  ASSERT_NE(Win32Dbg::GetRegisters(Win32Dbg::CurrentProcessId(), Win32Dbg::CurrentThreadId(), &before, &fpu), nullptr);
+  auto sameRegisters = [&](const char* what) {
+    Win32Dbg::GetRegisters(Win32Dbg::CurrentProcessId(), Win32Dbg::CurrentThreadId(), &after, &fpu);
+    EXPECT_EQ(after.eip, before.eip) << what;
+    EXPECT_EQ(after.esp, before.esp) << what;
+    EXPECT_EQ(after.ebp, before.ebp) << what;
+    EXPECT_EQ(after.eax, before.eax) << what;
+    EXPECT_EQ(after.ecx, before.ecx) << what;
+    EXPECT_EQ(after.edx, before.edx) << what;
+    EXPECT_EQ(after.eflags, before.eflags) << what;
+  };
+
+  struct Case {
+    const char* text;
+    uint32_t want;
+  } cases[] = {
+      {"add(2L, 3L)", 5},
+      {"divide(12L, 4L)", 3},  // the C order: 12 is the first argument
+      {"add(divide(100L, 5L), 1L) * 2L", 42},
+  };
+  for (const Case& c : cases) {
+    ValueRec v;
+    std::string error;
+    ASSERT_TRUE(RtEval(c.text, &v, &error)) << c.text << ": " << error;
+    EXPECT_EQ(RtLong(v), c.want) << c.text;
+    sameRegisters(c.text);
+  }
+
+  // the result stored into the program's global
+  ValueRec v;
+  std::string error;
+  ASSERT_TRUE(RtEval("g_watched := add(40L, 2L)", &v, &error)) << error;
+  ASSERT_TRUE(RtEval("g_watched", &v, &error)) << error;
+  EXPECT_EQ(RtLong(v), 42u);
+  sameRegisters("g_watched := add(40L, 2L)");
+
+  // a division by zero in the program
+  EXPECT_FALSE(RtEval("divide(1L, 0L)", &v, &error));
+  EXPECT_EQ(error, "Protection fault");
+  sameRegisters("divide(1L, 0L)");
+  ASSERT_TRUE(RtEval("add(7L, 8L)", &v, &error)) << error;
+  EXPECT_EQ(RtLong(v), 15u);
+  sameRegisters("add(7, 8) after the fault");
+
+  SymRead::CloseAll();
+  ModTable::Init();
   Win32Dbg::KillDebuggee();
   dbg::ProgramLoaded = false;
   Threads::Clear();
