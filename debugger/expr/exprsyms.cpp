@@ -116,16 +116,53 @@ bool EsFindInModule(const char* name, uint16_t module, ExprSymRec* out) {
   return false;
 }
 
+// A data symbol or procedure of a symbol file with its type: the own symbols of the module of the
+// module table (index 0: none), then the file's global symbols.
+bool EsFindInFileModule(const char* name, uint32_t index, ExprSymRec* out) {
+  uint16_t fileModule = 0;
+  if ((index & 0xFFFF) != 0 && ModTable::IsValid(index)) {
+    if (!SymRead::SelectSymbolFile(uint16_t(ModTable::GetSymbolFile(index)))) return false;
+    fileModule = ModTable::GetFileModuleNo(index);
+  }
+  dbg::TargetAddrRec addr;
+  TypeInfo::TypeRef type;
+  int kind = -1;
+  if (!SymRead::FindGlobalSymbol(fileModule, name, &addr, &type, &kind) || (kind != 0 && kind != 1)) return false;
+  ExprSymRec s;
+  EsName(&s, name);
+  s.type = ExprClass::FromTypeRef(type);
+  if (kind == 1) {
+    s.symClass = 4;
+    s.flags = 2;
+    s.location = addr;
+  } else {
+    s.symClass = 5;
+    s.start = addr;
+    s.location = addr;
+    if (s.type.kind != 2) s.type.kind = 46;
+  }
+  *out = s;
+  return true;
+}
+
+// Every module in turn: those of the symbol table, then those of the module table read from a
+// symbol file, the caption showing "Searching FILE..." before each but the last.
 bool EsSearchAll(const char* name, ExprSymRec* out) {
-  uint16_t last = SymTable::LastModule();
+  uint16_t tableModules = SymTable::LastModule();
+  uint16_t fileModules = SymRead::Current() ? ModTable::LastModule() : 0;
+  uint32_t last = uint32_t(tableModules) + fileModules;
   bool found = false;
   BusyCursor::Set(true);
-  for (uint16_t m = 1; m <= last && !found; ++m) {
-    if (m < last) {
-      std::string status = "Searching " + SymTable::GetModule(m)->fileName + "...";
+  for (uint32_t n = 1; n <= last && !found; ++n) {
+    bool inTable = n <= tableModules;
+    uint16_t m = uint16_t(inTable ? n : n - tableModules);
+    if (!inTable && !ModTable::IsValid(m)) continue;
+    if (n < last) {
+      std::string file = inTable ? SymTable::GetModule(m)->fileName : ModTable::GetFileName(m);
+      std::string status = "Searching " + file + "...";
       TitleBar::PaintStatus(int(status.size()), status.c_str(), 0);
     }
-    found = EsFindInModule(name, m, out);
+    found = inTable ? EsFindInModule(name, m, out) : EsFindInFileModule(name, m, out);
   }
   TitleBar::PaintStatus(0, "", 0);
   TitleBar::Update();
@@ -206,28 +243,14 @@ bool FindGlobal(const char* name, ExprSymRec* out) {
       EsFindInModule(name, call.module, out))
     return true;
   if (EsFindModuleName(name, out)) return true;
-  // a global data symbol or procedure of the current symbol file with its type
+  // a data symbol or procedure of the symbol file with its type: first among the own symbols
+  // (statics included) of the module of the module table whose code holds the scope address, then
+  // among the file's global symbols
   {
-    dbg::TargetAddrRec addr;
-    TypeInfo::TypeRef type;
-    int kind = -1;
-    if (SymRead::FindGlobalSymbol(uint16_t(0), name, &addr, &type, &kind) && (kind == 0 || kind == 1)) {
-      ExprSymRec s;
-      EsName(&s, name);
-      s.type = ExprClass::FromTypeRef(type);
-      if (kind == 1) {
-        s.symClass = 4;
-        s.flags = 2;
-        s.location = addr;
-      } else {
-        s.symClass = 5;
-        s.start = addr;
-        s.location = addr;
-        if (s.type.kind != 2) s.type.kind = 46;
-      }
-      *out = s;
-      return true;
-    }
+    uint32_t index = 0;
+    if (SymRead::Current() && ModTable::LastModule() != 0 && !TargetArith::IsZero(es_scopeAddr))
+      ModTable::FindByAddr(es_scopeAddr, &index);
+    if (EsFindInFileModule(name, index, out)) return true;
   }
   // a public symbol of the current symbol file: a procedure without type information
   uint16_t segment = 0;

@@ -24,10 +24,12 @@ uint16_t ScopeModule();
 uint16_t ScopeProc();  // 2072 when none
 // The general search (after the predefined names, which each syntax searches itself): the scope
 // procedure's locals, the scope module's globals, those of the module of the call view's current
-// entry, a module's name (class 6), a public symbol of the current symbol file (class 5, kind 46),
-// a window-message name
-// (a constant of kind 5), then every module in turn with the caption showing "Searching FILE..."
-// before each but the last. FindGlobal leaves out the locals.
+// entry, a module's name (class 6), a data symbol or procedure of the symbol file (the own symbols,
+// statics included, of the module-table module holding the scope address, then the file's global
+// symbols), a public symbol of the current symbol file (class 5, kind 46), a window-message name
+// (a constant of kind 5), then every module in turn (the symbol table's, then the module
+// table's) with the caption showing "Searching FILE..." before each but the last. FindGlobal
+// leaves out the locals.
 // With thisSym given and a local "this" in the scope procedure, the members of the current object
 // come after the locals: a member of the record "this" points to is answered with *throughThis set
 // and "this" in *thisSym; else the newest procedure of the call chain that is known and has no

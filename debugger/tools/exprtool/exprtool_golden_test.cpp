@@ -41,6 +41,13 @@ std::string EgRun(const std::string& name) {
   size_t n;
   while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
   pclose(p);
+  // the kit program's modules are named by their source paths: the source tree shows as @SRC@
+  std::string root = TESTDATA_DIR;
+  const std::string tail = "/debugger/tools/exprtool/testdata";
+  if (root.size() > tail.size() && root.compare(root.size() - tail.size(), tail.size(), tail) == 0) {
+    root.erase(root.size() - tail.size());
+    for (size_t at = out.find(root); at != std::string::npos; at = out.find(root, at + 5)) out.replace(at, root.size(), "@SRC@");
+  }
   return out;
 }
 
