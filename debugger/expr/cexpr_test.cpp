@@ -2,9 +2,11 @@
 // against the target held in memory.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "cexpr.h"
 #include "exprsyms.h"
@@ -247,6 +249,68 @@ TEST(MpSyntax, MessagesAndTypes) {
   EXPECT_EQ(CompileIn(3, "REAL(eax)"), "03 00 00 D8 D4 / kind 11");
   EXPECT_EQ(CompileIn(1, "REAL(eax)"), "error: REAL(eax)" + rs + " : Type incompatibility");
   EXPECT_EQ(CompileIn(1, "{}"), "");  // an empty set constructor makes no node and no code
+}
+
+// The registers of the Modula-2 and Pascal name sets, each by its name and in capitals: its
+// register number in the load and its type (32-bit register 7, CARDINAL 5, REAL 12), the 32-bit
+// ones compiled for a flat program, "ip" for a segmented one; then the type names by their sizes
+// and the constants.
+TEST(MpSyntax, PredefinedNameTables) {
+  struct Reg {
+    const char* name;
+    int number;
+    int kind;
+  };
+  const Reg regs[] = {
+      {"eax", 0, 7},  {"ebx", 1, 7},  {"ecx", 2, 7},  {"edx", 3, 7},  {"esi", 4, 7},  {"edi", 5, 7},
+      {"esp", 7, 7},  {"ebp", 6, 7},  {"fs", 11, 5},  {"gs", 12, 5},  {"eip", 14, 7}, {"ip", 14, 7},
+      {"_f", 15, 7},  {"ax", 24, 5},  {"bx", 25, 5},  {"cx", 26, 5},  {"dx", 27, 5},  {"si", 28, 5},
+      {"di", 29, 5},  {"es", 10, 5},  {"ds", 9, 5},   {"cs", 8, 5},   {"ss", 13, 5},  {"sp", 31, 5},
+      {"bp", 30, 5},  {"fp0", 16, 12}, {"fp3", 19, 12}, {"fp7", 23, 12},
+  };
+  for (uint8_t language : {uint8_t(1), uint8_t(3)}) {
+    for (const Reg& r : regs) {
+      std::string upper = r.name;
+      for (char& c : upper) c = char(toupper(c));
+      uint8_t addrKind = std::string(r.name) == "ip" ? 3 : 4;
+      char want[32];
+      snprintf(want, sizeof want, "%02X %02X 00", r.kind == 12 ? 4 : 3, r.number);
+      char kind[16];
+      snprintf(kind, sizeof kind, " / kind %d", r.kind);
+      for (const std::string& name : {std::string(r.name), upper}) {
+        std::string got = CompileIn(language, name, addrKind);
+        EXPECT_EQ(got.substr(0, 8), want) << int(language) << " " << name << ": " << got;
+        EXPECT_NE(got.find(kind), std::string::npos) << int(language) << " " << name << ": " << got;
+      }
+    }
+  }
+  const std::string rs(1, char(30));
+  EXPECT_EQ(CompileIn(3, "Ebx"), "error: " + rs + "Ebx : Identifier Not Found");
+  EXPECT_EQ(CompileIn(3, "eip", 3), "error: eip" + rs + " : Illegal access, not in 32 bit mode");
+  EXPECT_EQ(CompileIn(1, "FS", 3), "error: FS" + rs + " : Illegal access, not in 32 bit mode");
+  EXPECT_EQ(CompileIn(3, "IP"), "error: IP" + rs + " : Illegal access, not in 16 bit mode");
+
+  // Modula-2 types by their sizes
+  const std::pair<const char*, const char*> sizes[] = {
+      {"SIZE(BITSET)", "00 02 00"}, {"SIZE(BOOLEAN)", "00 01 00"}, {"SIZE(CARDINAL)", "00 02 00"},
+      {"SIZE(CHAR)", "00 01 00"},   {"SIZE(INTEGER)", "00 02 00"}, {"SIZE(LONGINT)", "00 04 00"},
+      {"SIZE(REAL)", "00 08 00"},   {"SIZE(WORD)", "00 02 00"},    {"SIZE(BYTE)", "00 01 00"},
+  };
+  for (const auto& c : sizes) EXPECT_EQ(CompileIn(1, c.first), std::string(c.second) + " / kind 5") << c.first;
+  // Pascal types through conversions of values of their size: the result kind of each
+  const std::pair<const char*, int> pascal[] = {
+      {"BOOLEAN(TRUE)", 17}, {"WORD(1)", 5},       {"CHAR('A')", 3},      {"INTEGER(1)", 6},
+      {"INTEGER4(eax)", 8},  {"REAL(eax)", 11},    {"REAL8(fp0)", 12},    {"ADS(NIL)", 29},
+  };
+  for (const auto& c : pascal) {
+    std::string got = CompileIn(3, c.first);
+    EXPECT_NE(got.find(" / kind " + std::to_string(c.second)), std::string::npos) << c.first << ": " << got;
+  }
+  for (uint8_t language : {uint8_t(1), uint8_t(3)}) {
+    EXPECT_EQ(CompileIn(language, "TRUE"), "00 01 00 / kind 17");
+    EXPECT_EQ(CompileIn(language, "FALSE"), "00 00 00 / kind 17");
+    EXPECT_EQ(CompileIn(language, "NIL"), "02 00 00 00 00 00 00 / kind 29");
+  }
 }
 
 }  // namespace
