@@ -455,16 +455,40 @@ void GenStep(const ExprTypeDesc& t) {
 
 // The current value of a place just generated: a register target is read, else the address is
 // copied and loaded.
+// A float that an operator's result widened to double for its value (a conversion node over a
+// float): as a place it is the float's, loaded and stored as a float.
+bool IsWidenedFloat(const InterpassNode& n) {
+  return n.code == 89 && n.type.kind == 12 && Node(n.operand[0]).type.kind == 11;
+}
+
 void ValueOfPlace(const InterpassNode& target) {
   if (IsRegisterTarget(target)) {
     GenSymbol(target, kGnValue);
     return;
   }
   GnByte(ExprAddrKind == 3 ? 0xC4 : 0xC5);
+  if (IsWidenedFloat(target)) {
+    ExprTypeDesc f = Node(target.operand[0]).type;
+    Load(f);
+    Convert(f, target.type);
+    return;
+  }
   Load(target.type);
 }
 
 bool IsFpuTarget(const InterpassNode& n) { return n.code == 30 && n.sym.symClass == 12 && n.sym.value >= 16 && n.sym.value <= 23; }
+
+// Stores the value of type t on the stack into the target's place below it, leaving the value.
+void StoreInto(const InterpassNode& target, const ExprTypeDesc& t) {
+  if (IsWidenedFloat(target)) {
+    ExprTypeDesc f = Node(target.operand[0]).type;
+    Convert(t, f);
+    Store(f, false, false);
+    Convert(f, t);
+    return;
+  }
+  Store(t, IsRegisterTarget(target), IsFpuTarget(target));
+}
 
 // The words the arguments of a call leave on the stack (each argument by its type).
 int ArgumentWords(uint16_t n) {
@@ -650,7 +674,7 @@ void Gen(uint16_t n, GnMode mode) {
       InterpassNode target = Node(node.operand[0]);
       Gen(node.operand[0], kGnPlace);
       Gen(node.operand[1], kGnValue);
-      Store(node.type, IsRegisterTarget(target), IsFpuTarget(target));
+      StoreInto(target, node.type);
       return;
     }
     case 39: case 40: case 41: case 42: case 43: case 44: case 45: case 46: case 47: case 48: case 49: {
@@ -660,7 +684,7 @@ void Gen(uint16_t n, GnMode mode) {
       ValueOfPlace(target);
       Gen(node.operand[1], kGnValue);
       TypedOp(kPlain[c - 39], node.type);
-      Store(node.type, IsRegisterTarget(target), IsFpuTarget(target));
+      StoreInto(target, node.type);
       return;
     }
     case 33: case 35: case 34: case 36: {
@@ -672,7 +696,7 @@ void Gen(uint16_t n, GnMode mode) {
         ValueOfPlace(target);
         GenStep(node.type);
         TypedOp(c == 33 ? 8 : 9, node.type);
-        Store(node.type, reg, IsFpuTarget(target));
+        StoreInto(target, node.type);
         return;
       }
       // postfix: keep the old value under the store
@@ -685,7 +709,7 @@ void Gen(uint16_t n, GnMode mode) {
       ValueOfPlace(target);
       GenStep(node.type);
       TypedOp(c == 34 ? 8 : 9, node.type);
-      Store(node.type, reg, IsFpuTarget(target));
+      StoreInto(target, node.type);
       for (int i = 0; i < WordsOf(node.type); ++i) GnByte(0xCA);
       (void)mode;
       return;
@@ -708,6 +732,10 @@ void Gen(uint16_t n, GnMode mode) {
     }
     case 54: case 89: {
       uint16_t operand = c == 54 ? node.operand[1] : node.operand[0];
+      if (mode == kGnPlace && c == 89 && IsWidenedFloat(node)) {
+        Gen(operand, kGnPlace);
+        return;
+      }
       Gen(operand, kGnValue);
       Convert(Node(operand).type, node.type);
       return;
@@ -745,7 +773,12 @@ void Gen(uint16_t n, GnMode mode) {
       }
       return;
     }
-    case 55: LitWord(SizeOf(Node(node.operand[0]).type)); return;
+    case 55: {
+      // the size of the operand as stored (a float widened for its value is still a float)
+      InterpassNode operand = Node(node.operand[0]);
+      LitWord(SizeOf(IsWidenedFloat(operand) ? Node(operand.operand[0]).type : operand.type));
+      return;
+    }
     case 84:
       Gen(node.operand[1], kGnValue);
       Gen(node.operand[0], kGnValue);

@@ -184,6 +184,35 @@ std::string CompileIn(uint8_t language, const std::string& text, uint8_t addrKin
   return out;
 }
 
+// A float reached through a pointer is widened to double for its value, but stays a float in
+// memory: assignments, compound assignments and increments store 4 bytes of float at its own
+// address, the expression's value is the double, and its size is 4.
+TEST_F(CEvaluate, FloatsThroughPointersAreStoredAsFloats) {
+  target.PutLong(0x2B, 0x402000, 0x3FC00000);  // 1.5f
+  target.PutLong(0x2B, 0x402004, 0x11223344);
+  struct Case {
+    const char* text;
+    const char* value;
+    uint32_t stored;
+  } cases[] = {
+      {"*(float*)0x402000", "kind 12 1.5", 0x3FC00000},
+      {"*(float*)0x402000 = 2", "kind 12 2", 0x40000000},
+      {"*(float*)0x402000 += 0.5", "kind 12 2.5", 0x40200000},
+      {"*(float*)0x402000 *= eax", "kind 12 5", 0x40A00000},
+      {"++*(float*)0x402000", "kind 12 6", 0x40C00000},
+      {"(*(float*)0x402000)--", "kind 12 6", 0x40A00000},
+      {"((float*)0x402000)[0] = -0.25", "kind 12 -0.25", 0xBE800000},
+  };
+  target.Regs().eax = 2;
+  for (const Case& c : cases) {
+    EXPECT_EQ(Eval(c.text), c.value) << c.text;
+    EXPECT_EQ(target.Long(0x2B, 0x402000), c.stored) << c.text;
+    EXPECT_EQ(target.Long(0x2B, 0x402004), 0x11223344u) << c.text;  // the bytes past the float
+  }
+  EXPECT_EQ(Eval("sizeof(*(float*)0x402000)"), "kind 5 4");
+  EXPECT_EQ(Eval("sizeof(*(double*)0x402000)"), "kind 5 8");
+}
+
 class MpEvaluate : public ::testing::Test {
  protected:
   exprtest::MemTarget target;
