@@ -12,22 +12,30 @@
 //    nothing is active (WM_ACTIVATEAPP(FALSE) and the focus goes). A hidden or destroyed child
 //    that holds the focus gives it to its parent. Disabling a window that holds the focus (itself
 //    or a descendant) takes the focus away; the active window stays active.
-//  - Input is routed when it is injected (the driver's keys and clicks, SetCursorPos): the key
-//    state moves at once for GetAsyncKeyState; a key message goes to the focus window's thread, a
-//    mouse message to the capture window or to the window under the point, found by hit testing
-//    with WM_NCHITTEST (sent to windows of the injecting thread; windows of other threads answer
-//    through the default hit test: FIXME: hit testing on the receiver's thread). Disabled
-//    children pass the mouse to their parent; HTTRANSPARENT passes it to the window below.
+//  - Input from the devices (the driver's keys and clicks, SetCursorPos, SendInput) moves the
+//    async key state and the cursor at once (GetAsyncKeyState, GetCursorPos). A key message is
+//    routed then, to the focus window's thread. A mouse message is queued for the thread of the
+//    capture window, else of the window under the point by the default hit test (no messages),
+//    and is routed only when a thread retrieves it, as the windows and the capture are then: to
+//    the capture window with client coordinates relative to it (no hit test), else to the window
+//    under the point found by hit testing with WM_NCHITTEST (sent to windows of the retrieving
+//    thread, the default answer for windows of other threads), client or non-client by the hit
+//    code. A route that ends at a window of another thread sends the message on to that
+//    thread's queue, in its place by arrival, to be routed again there; one sent on twice keeps
+//    the second route. Nothing under the point: the message is dropped. Disabled children pass
+//    the mouse to their parent; HTTRANSPARENT passes it to the window below. Messages posted
+//    with PostMessageA are never routed.
 //  - At retrieval (GetMessageA, PeekMessageA): the WH_KEYBOARD or WH_MOUSE hook sees the message
 //    (HC_ACTION, or HC_NOREMOVE without removal) and may swallow it; on removal a button press in
 //    a window whose top-level window is not active sends WM_MOUSEACTIVATE and acts on its answer,
 //    then WM_SETCURSOR (not under capture); the thread key state (GetKeyState) moves as key and
 //    button messages are removed.
-//  - Mouse moves are coalesced: a move queued behind an unretrieved move to the same window
-//    replaces it. Double clicks: a second press of the same button on the same window within the
-//    double-click time and 4 by 4 pixels of the first becomes a WM_*BUTTONDBLCLK (client area: for
-//    classes with CS_DBLCLKS only; the non-client area always), and the press after a double click
-//    starts a new pair.
+//  - Mouse moves are coalesced: a move queued behind an unretrieved move that came over the same
+//    window (or under the same capture) replaces it. Double clicks, decided as presses are routed
+//    and counted as they are removed: a second press of the same button on the same window
+//    within the double-click time and 4 by 4 pixels of the first becomes a WM_*BUTTONDBLCLK
+//    (client area: for classes with CS_DBLCLKS only; the non-client area always), and the press
+//    after a double click starts a new pair.
 //  - The cursor position starts at the middle of the screen; ClipCursor keeps it inside its
 //    rectangle and is journalled ("cursor": "clip <l> <t> <r> <b>" or "clip none"). Cursor handles
 //    are kept as given (nothing is drawn).
@@ -64,7 +72,7 @@ struct State {
   UINT lastDown = 0;
   HWND lastDownWindow = nullptr;
   POINT lastDownPoint{0, 0};
-  ULONGLONG lastDownTime = 0;
+  DWORD lastDownTime = 0;  // message time
   bool lastWasDouble = false;
   ULONGLONG serial = 0;
   std::map<DWORD, CaretState> carets;
@@ -175,11 +183,11 @@ bool WindowMatches(HWND filter, HWND hwnd) {
   return hwnd == filter || IsChild(filter, hwnd);
 }
 
-// The hit-test code of a window for a screen point: sent to windows of this thread, the default
-// answer for others.
-int HitTestOf(HWND h, POINT pt) {
+// The hit-test code of a window for a screen point: sent to windows of this thread (`send`), the
+// default answer for others.
+int HitTestOf(HWND h, POINT pt, bool send) {
   LPARAM lp = MAKELPARAM(static_cast<WORD>(pt.x), static_cast<WORD>(pt.y));
-  LRESULT r = Mine(h) ? SendMessageA(h, WM_NCHITTEST, 0, lp) : DefWindowProcA(h, WM_NCHITTEST, 0, lp);
+  LRESULT r = send && Mine(h) ? SendMessageA(h, WM_NCHITTEST, 0, lp) : DefWindowProcA(h, WM_NCHITTEST, 0, lp);
   return static_cast<int>(r);
 }
 
@@ -187,7 +195,7 @@ bool Contains(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right &&
 
 // The deepest window at `pt` inside `h` (which contains it), or null when everything there is
 // transparent.
-HWND SearchIn(HWND h, POINT pt, int* hit) {
+HWND SearchIn(HWND h, POINT pt, int* hit, bool send) {
   WindowRef w = FindWindowRef(h);
   if (!w) return nullptr;
   POINT origin{0, 0};
@@ -202,16 +210,18 @@ HWND SearchIn(HWND h, POINT pt, int* hit) {
       RECT r;
       GetWindowRect(c, &r);
       if (!Contains(r, pt)) continue;
-      if (HWND found = SearchIn(c, pt, hit)) return found;
+      if (HWND found = SearchIn(c, pt, hit, send)) return found;
     }
   }
-  int code = HitTestOf(h, pt);
+  int code = HitTestOf(h, pt, send);
   if (code == HTTRANSPARENT) return nullptr;
   *hit = code;
   return h;
 }
 
-HWND HitWindow(POINT pt, int* hit) {
+// The window at a screen point and its hit-test code; `send`: WM_NCHITTEST goes to the windows of
+// this thread (else every window answers through the default hit test).
+HWND HitWindow(POINT pt, int* hit, bool send = true) {
   *hit = HTNOWHERE;
   for (HWND t : TopLevelWindows()) {
     WindowRef w = FindWindowRef(t);
@@ -219,7 +229,7 @@ HWND HitWindow(POINT pt, int* hit) {
     RECT r;
     GetWindowRect(t, &r);
     if (!Contains(r, pt)) continue;
-    if (HWND found = SearchIn(t, pt, hit)) return found;
+    if (HWND found = SearchIn(t, pt, hit, send)) return found;
   }
   return nullptr;
 }
@@ -417,7 +427,8 @@ void QueueInput(DWORD tid, InputEvent ev) {
     UINT m = ev.msg.message;
     if ((m == WM_MOUSEMOVE || m == WM_NCMOUSEMOVE) && !q->input.empty()) {
       InputEvent& last = q->input.back();
-      if ((last.msg.message == WM_MOUSEMOVE || last.msg.message == WM_NCMOUSEMOVE) && last.msg.hwnd == ev.msg.hwnd) {
+      if ((last.msg.message == WM_MOUSEMOVE || last.msg.message == WM_NCMOUSEMOVE) && last.device == ev.device &&
+          last.msg.hwnd == ev.msg.hwnd) {
         last = ev;
         m = 0;
       }
@@ -455,6 +466,96 @@ bool MouseArrives(const InputEvent& ev) {
   if (!ev.captured && IsWindow(h))
     SendMessageA(h, WM_SETCURSOR, reinterpret_cast<WPARAM>(h), MAKELPARAM(static_cast<WORD>(ev.hit), ClientForm(m)));
   return !eat && IsWindow(h);
+}
+
+// The forms a device event can take once routed (client, non-client, double click), for a look at
+// a message filter before the event is routed.
+bool MayMatch(UINT event, UINT lo, UINT hi) {
+  UINT nc = event - WM_MOUSEMOVE + WM_NCMOUSEMOVE;
+  if (InRange(event, lo, hi) || InRange(nc, lo, hi)) return true;
+  bool down = event == WM_LBUTTONDOWN || event == WM_RBUTTONDOWN || event == WM_MBUTTONDOWN;
+  return down && (InRange(event + 2, lo, hi) || InRange(nc + 2, lo, hi));
+}
+
+// Routes a device mouse event as the windows and the capture are now (see the rules at the top):
+// fills in its window, message, parameters and hit code and clears `device`; `pairs` tells
+// whether a press makes a double click with the last one counted. Answers false when no window
+// takes it.
+bool RouteMouse(InputEvent& ev, bool* pairs) {
+  const UINT event = ev.msg.message;
+  const POINT screen = ev.msg.pt;
+  HWND capture;
+  {
+    Lock g(UserLock());
+    capture = S().capture;
+  }
+  HWND hwnd;
+  int hit = HTCLIENT;
+  bool captured = capture && IsWindow(capture);
+  if (captured)
+    hwnd = capture;
+  else
+    hwnd = HitWindow(screen, &hit);
+  if (!hwnd) return false;
+  UINT msg = event;
+  if (event == WM_LBUTTONDOWN || event == WM_RBUTTONDOWN || event == WM_MBUTTONDOWN) {
+    Lock g(UserLock());
+    State& s = S();
+    bool isDouble = !s.lastWasDouble && s.lastDown == event && s.lastDownWindow == hwnd &&
+                    ev.msg.time - s.lastDownTime <= s.doubleClickTime &&
+                    std::abs(screen.x - s.lastDownPoint.x) <= kDoubleClickWidth / 2 &&
+                    std::abs(screen.y - s.lastDownPoint.y) <= kDoubleClickHeight / 2;
+    *pairs = isDouble;
+    if (isDouble) {
+      bool client = captured || hit == HTCLIENT;
+      WindowRef w = FindWindowRef(hwnd);
+      if (!client || (w && (w->cls->style & CS_DBLCLKS))) msg = event + 2;  // ...DOWN -> ...DBLCLK
+    }
+  }
+  ev.msg.hwnd = hwnd;
+  ev.msg.message = msg;
+  if (captured || hit == HTCLIENT) {
+    POINT c = screen;
+    ScreenToClient(hwnd, &c);
+    ev.msg.lParam = MAKELPARAM(static_cast<WORD>(c.x), static_cast<WORD>(c.y));
+  } else {
+    ev.msg.message = msg - WM_MOUSEMOVE + WM_NCMOUSEMOVE;
+    ev.msg.wParam = static_cast<WPARAM>(hit);
+    ev.msg.lParam = MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y));
+  }
+  ev.hit = captured ? HTCLIENT : hit;
+  ev.captured = captured;
+  ev.device = false;
+  return true;
+}
+
+// A routed press leaves the queue: the next press pairs with it, unless it made a pair itself.
+void CountPress(UINT event, const InputEvent& routed, bool pairs) {
+  if (event != WM_LBUTTONDOWN && event != WM_RBUTTONDOWN && event != WM_MBUTTONDOWN) return;
+  Lock g(UserLock());
+  State& s = S();
+  s.lastWasDouble = pairs;
+  s.lastDown = event;
+  s.lastDownWindow = routed.msg.hwnd;
+  s.lastDownPoint = routed.msg.pt;
+  s.lastDownTime = routed.msg.time;
+}
+
+// Sends an input event on from `from` to the queue of thread `tid`, in its place by arrival.
+// Answers false when that thread has no queue (the event is gone).
+bool SendInputOn(const QueueRef& from, const InputEvent& ev, DWORD tid) {
+  QueueRef to = QueueOf(tid);
+  {
+    std::lock_guard<std::mutex> w(pf::WaitLock());
+    auto& in = from->input;
+    in.erase(std::remove_if(in.begin(), in.end(), [&](const InputEvent& e) { return e.serial == ev.serial; }), in.end());
+    if (to && !to->dead) {
+      auto at = std::find_if(to->input.begin(), to->input.end(), [&](const InputEvent& e) { return e.serial > ev.serial; });
+      to->input.insert(at, ev);
+    }
+  }
+  pf::WaitStateChanged();
+  return to != nullptr;
 }
 
 void EraseInput(const QueueRef& q, ULONGLONG serial) {
@@ -643,12 +744,26 @@ bool MoveKeyState(const QueueRef& q, const InputEvent& ev) {
 }
 
 bool TakeInput(const QueueRef& q, MSG* out, HWND filter, UINT lo, UINT hi, bool remove) {
+  ULONGLONG passed = 0;  // the events up to this serial were routed and left for the filter
   while (true) {
     InputEvent ev{};
     bool found = false;
     {
       std::lock_guard<std::mutex> w(pf::WaitLock());
       for (auto it = q->input.begin(); it != q->input.end();) {
+        if (it->serial <= passed) {
+          ++it;
+          continue;
+        }
+        if (it->device) {
+          if (MayMatch(it->msg.message, lo, hi)) {
+            ev = *it;
+            found = true;
+            break;
+          }
+          ++it;
+          continue;
+        }
         if (it->msg.hwnd && !FindWindowRef(it->msg.hwnd)) {
           // Its window has gone, but the key state still follows it (a key-up must not be lost).
           MoveKeyState(q, *it);
@@ -664,6 +779,36 @@ bool TakeInput(const QueueRef& q, MSG* out, HWND filter, UINT lo, UINT hi, bool 
       }
     }
     if (!found) return false;
+    UINT event = 0;  // a device event routed now: its client form
+    bool pairs = false;
+    if (ev.device) {
+      // Routed outside the queue's lock (hit testing calls window procedures).
+      InputEvent unrouted = ev;
+      event = ev.msg.message;
+      if (!RouteMouse(ev, &pairs)) {
+        EraseInput(q, ev.serial);
+        MoveKeyState(q, unrouted);  // a release nobody takes still lets the button up
+        continue;
+      }
+      DWORD tid = ThreadOf(ev.msg.hwnd);
+      if (tid != q->threadId) {
+        // Another thread's window: that thread routes it again with its own hit tests; an event
+        // sent on before keeps this route, so that it cannot go back and forth.
+        ++unrouted.moves;
+        if (unrouted.moves > 1) {
+          CountPress(event, ev, pairs);
+          ev.moves = unrouted.moves;
+          SendInputOn(q, ev, tid);
+        } else {
+          SendInputOn(q, unrouted, tid);
+        }
+        continue;
+      }
+      if (!WindowMatches(filter, ev.msg.hwnd) || !InRange(ev.msg.message, lo, hi)) {
+        passed = ev.serial;
+        continue;
+      }
+    }
     int code = remove ? HC_ACTION : HC_NOREMOVE;
     bool key = IsKeyMessage(ev.msg.message);
     bool eaten;
@@ -678,6 +823,7 @@ bool TakeInput(const QueueRef& q, MSG* out, HWND filter, UINT lo, UINT hi, bool 
       return true;
     }
     EraseInput(q, ev.serial);
+    if (event) CountPress(event, ev, pairs);
     if (eaten) continue;
     if (!MoveKeyState(q, ev) && !MouseArrives(ev)) continue;
     *out = ev.msg;
@@ -745,46 +891,18 @@ void InjectMouse(UINT event, POINT screen) {
            ((s.async[VK_MBUTTON] & 0x80) ? MK_MBUTTON : 0) | ((s.async[VK_SHIFT] & 0x80) ? MK_SHIFT : 0) |
            ((s.async[VK_CONTROL] & 0x80) ? MK_CONTROL : 0);
   }
+  // Only the queue is chosen now; the window is found as the message is retrieved.
   HWND hwnd;
   int hit = HTCLIENT;
-  bool captured = capture && IsWindow(capture);
-  if (captured)
+  if (capture && IsWindow(capture))
     hwnd = capture;
   else
-    hwnd = HitWindow(screen, &hit);
+    hwnd = HitWindow(screen, &hit, false);
   if (!hwnd) return;
-  ULONGLONG now = pf::clock::Ticks();
-  UINT msg = event;
-  if (down) {
-    Lock g(UserLock());
-    State& s = S();
-    bool isDouble = !s.lastWasDouble && s.lastDown == event && s.lastDownWindow == hwnd &&
-                    now - s.lastDownTime <= s.doubleClickTime &&
-                    std::abs(screen.x - s.lastDownPoint.x) <= kDoubleClickWidth / 2 &&
-                    std::abs(screen.y - s.lastDownPoint.y) <= kDoubleClickHeight / 2;
-    s.lastWasDouble = isDouble;
-    s.lastDown = event;
-    s.lastDownWindow = hwnd;
-    s.lastDownPoint = screen;
-    s.lastDownTime = now;
-    if (isDouble) {
-      bool client = captured || hit == HTCLIENT;
-      WindowRef w = FindWindowRef(hwnd);
-      if (!client || (w && (w->cls->style & CS_DBLCLKS))) msg = event + 2;  // ...DOWN -> ...DBLCLK
-    }
-  }
-  MSG m{hwnd, msg, 0, 0, static_cast<DWORD>(now), screen};
-  if (captured || hit == HTCLIENT) {
-    POINT c = screen;
-    ScreenToClient(hwnd, &c);
-    m.wParam = keys;
-    m.lParam = MAKELPARAM(static_cast<WORD>(c.x), static_cast<WORD>(c.y));
-  } else {
-    m.message = msg - WM_MOUSEMOVE + WM_NCMOUSEMOVE;
-    m.wParam = static_cast<WPARAM>(hit);
-    m.lParam = MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y));
-  }
-  QueueInput(ThreadOf(hwnd), InputEvent{m, captured ? HTCLIENT : hit, captured, 0, 0});
+  MSG m{hwnd, event, keys, 0, static_cast<DWORD>(pf::clock::Ticks()), screen};
+  InputEvent ev{m, HTCLIENT, false, 0, 0};
+  ev.device = true;
+  QueueInput(ThreadOf(hwnd), ev);
 }
 
 void InjectWheel(int delta, POINT screen) {

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pfi/clock.h"
@@ -26,9 +30,12 @@ struct Seen {
 std::vector<Seen> g_seen;
 std::map<HWND, LRESULT> g_mouseActivate;  // answers to WM_MOUSEACTIVATE
 std::map<HWND, LRESULT> g_hitTest;        // answers to WM_NCHITTEST
+std::map<HWND, HWND> g_captureOnPress;    // a press in the key window gives the capture to the value
 
 LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   g_seen.push_back({h, m, wp, lp});
+  if (m == WM_LBUTTONDOWN && g_captureOnPress.count(h)) SetCapture(g_captureOnPress[h]);
+  if (m == WM_LBUTTONUP && GetCapture() == h) ReleaseCapture();
   if (m == WM_MOUSEACTIVATE && g_mouseActivate.count(h)) return g_mouseActivate[h];
   if (m == WM_NCHITTEST && g_hitTest.count(h)) return g_hitTest[h];
   return DefWindowProcA(h, m, wp, lp);
@@ -61,6 +68,7 @@ class Input : public ::testing::Test {
     g_seen.clear();
     g_mouseActivate.clear();
     g_hitTest.clear();
+    g_captureOnPress.clear();
     BYTE none[256] = {};
     SetKeyboardState(none);
   }
@@ -480,6 +488,138 @@ TEST_F(Input, CaptureWithALocalPeekMessageLoop) {
   // A window destroyed with the capture lets it go.
   DestroyWindow(other);
   EXPECT_EQ(GetCapture(), nullptr);
+}
+
+// Mouse input queued all at once (a press, moves and the release) is routed as it is retrieved: a
+// capture taken while the press is handled takes the moves and the release still queued behind
+// it, in the capture window's client coordinates and without hit tests; with no capture they go
+// to the window under the point. Messages posted to a window stay with it.
+TEST_F(Input, QueuedMouseGoesWhereTheCaptureIsWhenRetrieved) {
+  HWND top = Make(WS_POPUP | WS_VISIBLE, 100, 100, 200, 100);
+  HWND strip = Make(WS_CHILD | WS_VISIBLE, 0, 0, 200, 20, top);
+  HWND list = Make(WS_CHILD | WS_VISIBLE, 0, 20, 200, 80, top);
+  HWND elsewhere = Make(WS_POPUP | WS_VISIBLE, 500, 400, 50, 20);
+  SetActiveWindow(top);
+  const std::set<UINT> mouse{WM_NCHITTEST, WM_SETCURSOR, WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP};
+  using Trace = std::vector<std::pair<UINT, LPARAM>>;
+  const Trace press{{WM_NCHITTEST, MAKELPARAM(110, 105)}, {WM_SETCURSOR, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)},
+                    {WM_MOUSEMOVE, MAKELPARAM(10, 5)},     {WM_NCHITTEST, MAKELPARAM(110, 105)},
+                    {WM_SETCURSOR, MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN)}, {WM_LBUTTONDOWN, MAKELPARAM(10, 5)}};
+  auto Then = [](Trace t, const Trace& more) {
+    t.insert(t.end(), more.begin(), more.end());
+    return t;
+  };
+  struct Case {
+    const char* name;
+    HWND capture;  // taken as the strip handles the press
+    Trace strip, list, elsewhere;
+  } cases[] = {
+      {"no capture", nullptr, press,
+       {{WM_NCHITTEST, MAKELPARAM(130, 160)}, {WM_SETCURSOR, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)},
+        {WM_MOUSEMOVE, MAKELPARAM(30, 40)}, {WM_NCHITTEST, MAKELPARAM(130, 160)},
+        {WM_SETCURSOR, MAKELPARAM(HTCLIENT, WM_LBUTTONUP)}, {WM_LBUTTONUP, MAKELPARAM(30, 40)}},
+       {}},
+      {"the pressed window", strip, Then(press, {{WM_MOUSEMOVE, MAKELPARAM(30, 60)}, {WM_LBUTTONUP, MAKELPARAM(30, 60)}}),
+       {}, {}},
+      {"another window", elsewhere, press, {},
+       {{WM_MOUSEMOVE, MAKELPARAM(-370, -240)}, {WM_LBUTTONUP, MAKELPARAM(-370, -240)}}},
+  };
+  for (const Case& c : cases) {
+    pf::clock::Advance(1000);
+    if (c.capture) g_captureOnPress[strip] = c.capture;
+    InjectMouse(WM_MOUSEMOVE, POINT{110, 105});
+    InjectMouse(WM_LBUTTONDOWN, POINT{110, 105});
+    InjectMouse(WM_MOUSEMOVE, POINT{120, 130});  // over the list by now: queued for its moves
+    InjectMouse(WM_MOUSEMOVE, POINT{130, 160});
+    InjectMouse(WM_LBUTTONUP, POINT{130, 160});
+    g_seen.clear();
+    Pump();
+    std::vector<Seen> seen = Took(nullptr, mouse);
+    auto Of = [&](HWND h) {
+      Trace t;
+      for (const Seen& s : seen)
+        if (s.hwnd == h) t.push_back({s.msg, s.lp});
+      return t;
+    };
+    EXPECT_EQ(Of(strip), c.strip) << c.name;
+    EXPECT_EQ(Of(list), c.list) << c.name;
+    EXPECT_EQ(Of(elsewhere), c.elsewhere) << c.name;
+    EXPECT_EQ(GetCapture(), nullptr) << c.name;
+    g_captureOnPress.clear();
+  }
+  // A mouse message posted to a window is not routed again, capture or not.
+  SetCapture(strip);
+  PostMessageA(list, WM_LBUTTONUP, 0, MAKELPARAM(1, 2));
+  Pump();
+  std::vector<Seen> posted = Took(nullptr, mouse);
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].hwnd, list);
+  EXPECT_EQ(posted[0].lp, MAKELPARAM(1, 2));
+  ReleaseCapture();
+}
+
+// What a window of another thread saw, and on which thread.
+std::mutex g_otherLock;
+std::vector<std::pair<UINT, LPARAM>> g_otherSeen;
+std::vector<DWORD> g_otherThreads;
+
+LRESULT CALLBACK OtherThreadProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_NCHITTEST || m == WM_LBUTTONDOWN || m == WM_LBUTTONUP) {
+    std::lock_guard<std::mutex> g(g_otherLock);
+    g_otherSeen.push_back({m, lp});
+    g_otherThreads.push_back(GetCurrentThreadId());
+  }
+  return DefWindowProcA(h, m, wp, lp);
+}
+
+// Queued for one thread's window, a click that is retrieved after that window went goes on to the
+// thread of the window now under the point, which hit tests it itself and gets it in its own
+// client coordinates.
+TEST_F(Input, QueuedMouseGoesOnToTheThreadOfTheWindowUnderIt) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = OtherThreadProc;
+  wc.lpszClassName = "InputTestOther";
+  ASSERT_NE(0, RegisterClassA(&wc));
+  {
+    std::lock_guard<std::mutex> g(g_otherLock);
+    g_otherSeen.clear();
+    g_otherThreads.clear();
+  }
+  std::atomic<HWND> below{nullptr};
+  std::atomic<DWORD> otherTid{0};
+  std::thread other([&] {
+    otherTid = GetCurrentThreadId();
+    below = CreateWindowExA(0, "InputTestOther", "below", WS_POPUP | WS_VISIBLE, 120, 110, 200, 100, nullptr, nullptr,
+                            nullptr, nullptr);
+    MSG m;
+    while (GetMessageA(&m, nullptr, 0, 0) > 0) DispatchMessageA(&m);
+    DestroyWindow(below);
+  });
+  while (!below) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  HWND above = Make(WS_POPUP | WS_VISIBLE, 100, 100, 200, 100);
+  SetWindowPos(above, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  InjectMouse(WM_LBUTTONDOWN, POINT{150, 150});
+  InjectMouse(WM_LBUTTONUP, POINT{150, 150});
+  ShowWindow(above, SW_HIDE);
+  g_seen.clear();
+  Pump();
+  EXPECT_EQ(Ids(above, {WM_LBUTTONDOWN, WM_LBUTTONUP}), std::vector<UINT>{});
+  for (int i = 0; i < 5000; ++i) {
+    {
+      std::lock_guard<std::mutex> g(g_otherLock);
+      if (!g_otherSeen.empty() && g_otherSeen.back().first == WM_LBUTTONUP) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  PostThreadMessageA(otherTid, WM_QUIT, 0, 0);
+  other.join();
+  std::lock_guard<std::mutex> g(g_otherLock);
+  EXPECT_EQ(g_otherSeen, (std::vector<std::pair<UINT, LPARAM>>{{WM_NCHITTEST, MAKELPARAM(150, 150)},
+                                                              {WM_LBUTTONDOWN, MAKELPARAM(30, 40)},
+                                                              {WM_NCHITTEST, MAKELPARAM(150, 150)},
+                                                              {WM_LBUTTONUP, MAKELPARAM(30, 40)}}));
+  for (DWORD t : g_otherThreads) EXPECT_EQ(t, otherTid.load());
+  UnregisterClassA("InputTestOther", nullptr);
 }
 
 TEST_F(Input, MovesCoalescePerWindow) {

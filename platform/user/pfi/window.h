@@ -103,13 +103,20 @@ struct Timer {
   ULONGLONG due;
 };
 
-// A keyboard or mouse message waiting in a thread's input queue, already routed to its window.
+// A keyboard or mouse message waiting in a thread's input queue. Keys and the wheel are routed
+// to their window when they come; the mouse of the devices (`device` set) is routed as it is
+// retrieved: until then `msg` holds the client form of the event (WM_MOUSEMOVE, WM_LBUTTONDOWN
+// ...), the key state in wParam, the screen point in pt, and in hwnd the window that was under
+// the point (or had the capture) when it came, which only chooses the queue and which moves
+// coalesce.
 struct InputEvent {
   MSG msg;
   int hit;              // the hit-test code of a mouse message (HTCLIENT under capture)
   bool captured;        // routed to the capture window
   BYTE sideVk;          // a shift, control or Alt key: which one of the pair (VK_LSHIFT ...)
-  ULONGLONG serial;     // tells an event from one that replaced it
+  ULONGLONG serial;     // tells an event from one that replaced it; grows along the queue
+  bool device = false;  // mouse input not routed yet
+  int moves = 0;        // times it went on to another thread's queue
 };
 
 class Queue : public KObject {
