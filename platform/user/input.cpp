@@ -791,6 +791,11 @@ bool TakeInput(const QueueRef& q, MSG* out, HWND filter, UINT lo, UINT hi, bool 
         continue;
       }
       DWORD tid = ThreadOf(ev.msg.hwnd);
+      if (!tid) {  // gone meanwhile
+        EraseInput(q, ev.serial);
+        MoveKeyState(q, unrouted);
+        continue;
+      }
       if (tid != q->threadId) {
         // Another thread's window: that thread routes it again with its own hit tests; an event
         // sent on before keeps this route, so that it cannot go back and forth.

@@ -209,6 +209,44 @@ TEST_F(FileViewUi, DraggingHeaders) {
   EXPECT_EQ(GetCapture(), nullptr);
 }
 
+// Input that arrives all at once (press, moves and release queued before the strip sees the
+// press): the moves and the release behind the drag's start reach the window holding the capture
+// by then, so the column moves, hides, or changes width just as with input that comes in step by
+// step.
+TEST_F(FileViewUi, DraggingHeadersFromQueuedInput) {
+  ColumnLayout& l = view.Layout();
+  POINT p = HeaderPoint(0);
+  ui::Drag(p, {p.x + l.Width(0) / 2 + 3, p.y});
+  ui::Pump();
+  EXPECT_EQ(l.OrderText(), "1 0 2 -1 -1 -1 -1 -1 ");
+  EXPECT_EQ(FindWindowA("ProjectDragWindow", nullptr), nullptr);
+  EXPECT_EQ(GetCapture(), nullptr);
+  Pause();
+  // Ext, first now, dragged down out of the strip over the list: it hides.
+  p = HeaderPoint(1);
+  ui::Drag(p, {p.x, p.y + 60});
+  ui::Pump();
+  EXPECT_EQ(l.OrderText(), "0 -1 1 -1 -1 -1 -1 -1 ");
+  EXPECT_EQ(GetCapture(), nullptr);
+  Pause();
+  // A click given at once is still a click: it sorts by Path and leaves no capture behind.
+  ui::Click(HeaderPoint(2));
+  ui::Pump();
+  EXPECT_EQ(l.sortColumn, 2);
+  EXPECT_EQ(GetCapture(), nullptr);
+  Pause();
+  const int right = l.RightEdge(2);
+  POINT grip = ui::ClientPoint(view.Header(), right - 2, 4);
+  ui::Drag(grip, {grip.x + 30, grip.y});
+  ui::Pump();
+  EXPECT_EQ(l.RightEdge(2), right - 2 + 30);
+  EXPECT_EQ(FindWindowA("ProjectDragWindow", nullptr), nullptr);
+  EXPECT_EQ(GetCapture(), nullptr);
+  RECT clip{};
+  GetClipCursor(&clip);
+  EXPECT_GT(clip.right - clip.left, 420);
+}
+
 TEST_F(FileViewUi, ColumnMenu) {
   ui::ModalSession modal;
   RECT client;
