@@ -290,7 +290,9 @@ TEST_F(WindowScrollBars, ARangeOfEveryIntValue) {
   EXPECT_EQ(16 + 92, l.thumb.top);
   EXPECT_EQ(200, l.thumb.bottom);
   SetInfo(INT_MIN, INT_MAX, 0xFFFFFFFFu, INT_MAX);
-  SCROLLINFO si{sizeof si, SIF_ALL};
+  SCROLLINFO si{};
+  si.cbSize = sizeof si;
+  si.fMask = SIF_ALL;
   ASSERT_TRUE(GetScrollInfo(hwnd, SB_VERT, &si));
   EXPECT_EQ(si.nPage, 0xFFFFFFFFu);
   EXPECT_EQ(si.nPos, INT_MIN + 1);  // one position short of the whole range

@@ -533,7 +533,6 @@ bool ShowsAt(const std::string& display, const std::string& png, int x, int y, s
   return true;
 }
 
-}  // namespace
 
 TEST_F(X11Display, WhenTheProgramOwningTheScreenEndsAnotherOpensIt) {
   // Two programs on a server of their own (this program's screen stays on the suite's server).
@@ -567,3 +566,5 @@ TEST_F(X11Display, WhenTheProgramOwningTheScreenEndsAnotherOpensIt) {
   ASSERT_EQ(0, Shell("DISPLAY=" + server.display() + " xdotool mousemove 160 150 click 1 sleep 0.2 type peer"));
   EXPECT_TRUE(said("second.out", "typed")) << "the second program gets no input after the hand-over";
 }
+
+}  // namespace

@@ -119,7 +119,9 @@ TEST_F(FileViewUi, SelectingByPrefix) {
   for (const Step& st : steps) {
     EXPECT_EQ(view.SelectByPrefix(st.prefix), st.answer) << (st.prefix ? st.prefix : "(next)");
     EXPECT_EQ(Selected(), st.selected) << (st.prefix ? st.prefix : "(next)");
-    if (st.answer >= 0) EXPECT_EQ(SendMessageA(view.List(), LB_GETCARETINDEX, 0, 0), st.answer);
+    if (st.answer >= 0) {
+      EXPECT_EQ(SendMessageA(view.List(), LB_GETCARETINDEX, 0, 0), st.answer);
+    }
   }
 }
 

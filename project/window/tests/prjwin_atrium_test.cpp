@@ -49,7 +49,9 @@ void PatRun(const std::string& prefix, const std::string& name, const std::strin
   const std::string golden = std::string(PRJWIN_GOLDEN_DIR) + "/" + name + ".transcript";
   const std::string ini = std::string(PRJWIN_GOLDEN_DIR) + "/" + name + ".ini";
   ASSERT_EQ(std::system(("rm -rf '" + work + "' && mkdir -p '" + work + "/home/windows'").c_str()), 0);
-  if (std::ifstream(ini).good()) ASSERT_EQ(std::system(("cp '" + ini + "' '" + work + "/home/windows/QOV.INI'").c_str()), 0);
+  if (std::ifstream(ini).good()) {
+    ASSERT_EQ(std::system(("cp '" + ini + "' '" + work + "/home/windows/QOV.INI'").c_str()), 0);
+  }
   const std::string clock = virtualClock ? "PF_CLOCK=virtual " : "-u PF_CLOCK ";
   const std::string cmd = "cd '" + work + "' && env " + clock + "PF_DEBUG_OUTPUT=stderr PF_HOME='" + work + "/home' '" + PRJWIN_PFRUN +
                           "' --script '" + script + "' --transcript '" + work + "/transcript.txt' -- '" + program + "' " + args + " 2>'" + work +
