@@ -1,4 +1,5 @@
 #include "edpane.h"
+#include "panetext.h"
 
 #include <algorithm>
 #include <map>
@@ -61,20 +62,15 @@ constexpr ULONGLONG kDragScrollDoubling = 1600;
 
 void EnsureGeometry() {
   if (g_geo.ready) return;
-  g_geo.font = static_cast<HFONT>(GetStockObject(ANSI_FIXED_FONT));
-  HDC dc = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, g_geo.font);
-  TEXTMETRICA tm{};
-  if (GetTextMetricsA(dc, &tm) && tm.tmAveCharWidth > 0 && tm.tmHeight > 0) {
-    g_geo.charWidth = tm.tmAveCharWidth;
-    g_geo.lineHeight = tm.tmHeight;
+  const panetext::sPaneGeometry measured = panetext::MeasurePaneGeometry();
+  g_geo.font = measured.font;
+  if (measured.measured) {
+    g_geo.charWidth = measured.charWidth;
+    g_geo.lineHeight = measured.lineHeight;
   } else {
     AssertionFailed("Failed to get text editor font.", "edpane", __LINE__);
   }
-  SelectObject(dc, old);
-  ReleaseDC(nullptr, dc);
-  int arrow = GetSystemMetrics(SM_CXHSCROLL);
-  g_geo.leftMargin = std::max(arrow / 3, std::min(arrow, g_geo.lineHeight));
+  g_geo.leftMargin = measured.leftMargin;
   g_geo.caretHeight = g_geo.lineHeight;
   g_geo.ready = true;
 }

@@ -32,42 +32,6 @@ namespace panetest {
 
 namespace ui = pf::uidriver;
 
-std::string Escaped(const std::string& s) {
-  std::string out;
-  for (unsigned char c : s) {
-    if (c == '\r') out += "\\r";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\t') out += "\\t";
-    else if (c == '\\') out += "\\\\";
-    else if (c < 32 || c >= 127) {
-      char hex[8];
-      snprintf(hex, sizeof hex, "\\x%02x", c);
-      out += hex;
-    } else out += static_cast<char>(c);
-  }
-  return out;
-}
-
-std::string Unescaped(const std::string& s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '\\' || i + 1 == s.size()) {
-      out += s[i];
-      continue;
-    }
-    char c = s[++i];
-    if (c == 'n') out += '\n';
-    else if (c == 'r') out += '\r';
-    else if (c == 't') out += '\t';
-    else if (c == 's') out += ' ';
-    else if (c == 'x' && i + 2 < s.size()) {
-      out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else out += c;
-  }
-  return out;
-}
-
 // What the user is told: message boxes, questions (answered from the script) and beeps.
 class ScriptPrompts final : public iEditPrompts {
  public:
@@ -177,9 +141,9 @@ class Runner {
 
   // A cell's point on the screen: column and row of the text area (col -1: the margin).
   POINT CellPoint(int col, int row, int part = 1, int parts = 2) {
-    int cw = cEditPane::CharWidth(), lh = cEditPane::LineHeight();
-    int x = col < 0 ? cEditPane::LeftMargin() / 2 : cEditPane::LeftMargin() + col * cw + cw * part / parts;
-    return ui::ClientPoint(Pane()->Window(), x, row * lh + lh / 2);
+    static const panetext::sPaneGeometry geometry = panetext::MeasurePaneGeometry();
+    POINT p = panetext::CellClientPoint(geometry, col, row, part, parts);
+    return ui::ClientPoint(Pane()->Window(), p.x, p.y);
   }
 
   void OpenPane(cEditBuffer* buffer, int rows, int cols) {
@@ -370,7 +334,7 @@ class Runner {
         else if (word == "ctrl") mods |= ui::kCtrl;
         else repeat = std::stoi(word);
       }
-      BYTE vk = KeyCode(name);
+      BYTE vk = panetext::KeyCode(name);
       if (cmd == "hold") {
         // Held down: the first press and its repeats, each followed by a look at the view.
         for (int i = 0; i < repeat; ++i) {
@@ -584,16 +548,6 @@ class Runner {
     }
     CloseClipboard();
     out.push_back(s);
-  }
-
-  static BYTE KeyCode(const std::string& name) {
-    static const std::map<std::string, BYTE> keys = {
-        {"Up", VK_UP},     {"Down", VK_DOWN},   {"Left", VK_LEFT},     {"Right", VK_RIGHT}, {"Home", VK_HOME},
-        {"End", VK_END},   {"PgUp", VK_PRIOR},  {"PgDn", VK_NEXT},     {"Del", VK_DELETE},  {"Back", VK_BACK},
-        {"Enter", VK_RETURN}, {"Ins", VK_INSERT}};
-    auto it = keys.find(name);
-    if (it != keys.end()) return it->second;
-    return static_cast<BYTE>(name.size() == 1 ? toupper(static_cast<unsigned char>(name[0])) : 0);
   }
 
   const pftest::TempDir& m_dir;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "edpane.h"
+#include "panetext.h"
 #include "pftest.h"
 
 namespace panetest {
@@ -28,8 +29,8 @@ struct sScriptContext {
 using ScriptCommand = std::function<void(sScriptContext&, std::istringstream& args, const std::string& rest)>;
 std::map<std::string, ScriptCommand>& ExtraCommands();
 
-std::string Escaped(const std::string& s);
-std::string Unescaped(const std::string& s);
+using panetext::Escaped;
+using panetext::Unescaped;
 
 // Runs tests/pane/NAME.txt and compares its transcript with NAME.out (a gtest failure when they
 // differ; QUILLTEXT_UPDATE_GOLDEN=1 writes it anew).
