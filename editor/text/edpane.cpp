@@ -843,6 +843,8 @@ void cEditPane::BeforeMotion(bool extend, bool /*vertical*/) {
 }
 
 void cEditPane::AfterMotion(bool extend) {
+  // The cursor's display column follows every motion (a column block's edge is that column).
+  m_state.cursorDisplayCol = CursorColumn();
   m_flags |= kRepCursorIntoView | kRepCursorLine;
   if (extend) m_flags |= kRepLater;
   CommonEnding();
