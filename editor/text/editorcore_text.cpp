@@ -10,7 +10,16 @@
 #include "edfiledlg.h"
 #include "edpane.h"
 #include "editorcore.h"
+#include "apphost.h"
+#include "brappobj.h"
+#include "browapp.h"
+#include "ebmexten.h"
+#include "optman.h"
 #include "filekinds.h"
+#include "filespec.h"
+#include "plugview.h"
+#include "srcview_standin.h"
+#include "winman.h"
 #include "linesrv.h"
 
 namespace editorcore_text {
@@ -66,9 +75,14 @@ cBufferLink* LinkOf(cEditBuffer* buffer) {
   return link;
 }
 
+// The per-file-type options of the editor's options file, which every buffer loaded takes.
+cExtensionOptions g_extensions;
 void InstallHooks() {
   linesrv::SetBufferHooks(
-      [](cEditBuffer* b) { QuillTrace("editor: buffer \"%s\" loaded, %u lines", b->Path().c_str(), b->Lines().Count()); },
+      [](cEditBuffer* b) {
+        b->ReadOptions(g_extensions);
+        QuillTrace("editor: buffer \"%s\" loaded, %u lines", b->Path().c_str(), b->Lines().Count());
+      },
       [](cEditBuffer* b) {
         QuillTrace("editor: buffer \"%s\" closed", b->Path().c_str());
         auto it = Links().find(b);
@@ -126,7 +140,24 @@ class cEditorCore::cBuffers final : public tQuillComponent<iBufferOpening> {
   int32_t OpenAndShow(char** path, uint32_t flags, int32_t line, intptr_t* placement) override {
     QuillTrace("editor: open and show \"%s\" flags=0x%x line=%d placement=%s", *path ? *path : "", flags, line,
                placement ? "given" : "none");
-    return Open(path, flags, nullptr, true);
+    return OpenShown(path, flags, placement);
+  }
+  // The core open by file specification (the window sets open a shown file's buffer so); the
+  // buffer's link with one reference for the caller.
+  int32_t OpenBuffer(const cFileSpec& file, uint32_t flags, iUnknown** server) override {
+    using namespace editorcore_text;
+    if (server) *server = nullptr;
+    const char* path = file.GetKind() == cFileSpec::kFile ? file.GetPathPtr() : nullptr;
+    if (!path) return kQuillFailed;
+    cEditBuffer* found = nullptr;
+    std::string full;
+    int32_t result = edbufcmd::OpenBuffer(path, flags, &found, &full);
+    if (result != edbufcmd::kOpenOk) return result;
+    if (server)
+      *server = LinkOf(found);
+    else
+      linesrv::ReleaseBuffer(found);
+    return kQuillOk;
   }
   int32_t OpenBufferText(char** path, uint32_t flags, iUnknown** buffer) override {
     QuillTrace("editor: open buffer \"%s\" flags=0x%x", *path ? *path : "", flags);
@@ -155,7 +186,43 @@ class cEditorCore::cBuffers final : public tQuillComponent<iBufferOpening> {
       linesrv::ReleaseBuffer(found);
     return kQuillOk;
   }
+  static int32_t OpenShown(char** path, uint32_t flags, intptr_t* placement);
 };
+
+// Opens the buffer and asks the application's window set to show a source view on the file;
+// the view's pane holds the buffer. Without a window set or a view the buffer stays open
+// without a reference until a reference taken later goes again.
+int32_t cEditorCore::cBuffers::OpenShown(char** path, uint32_t flags, intptr_t* placement) {
+  using namespace editorcore_text;
+  if (!path) return kQuillFailed;
+  cEditBuffer* found = nullptr;
+  std::string full;
+  int32_t result = edbufcmd::OpenBuffer(*path ? *path : "", flags, &found, &full);
+  if (result != edbufcmd::kOpenOk) return result;
+  HandBackPath(path, full);
+  bool shown = false;
+  if (auto* set = static_cast<iWindowSet*>(GetAppInterface(kIidAppWindowSet))) {
+    cFileSpec spec(cFileSpec::kFile, found->Path().c_str());
+    cShowSourceMsg msg;
+    msg.file = &spec;
+    // The placement words are the show request's (sShowViewRequest): new view, existing only,
+    // show mode, flags and rectangle.
+    if (placement) {
+      msg.createNew = static_cast<uint32_t>(placement[0]);
+      msg.existingOnly = static_cast<uint32_t>(placement[1]);
+      msg.mode = static_cast<uint32_t>(placement[2]);
+      msg.flags = static_cast<uint32_t>(placement[3]);
+      msg.rect = reinterpret_cast<RECT*>(placement[4]);
+    }
+    shown = set->ShowSource(&msg) == kQuillOk;
+    set->Release();
+  }
+  if (shown)
+    linesrv::ReleaseBuffer(found);
+  else
+    linesrv::ReleaseKeepOpen(found);
+  return kQuillOk;
+}
 
 class cEditorCore::cState final : public tQuillComponent<iEditorStateRecord> {
  public:
@@ -189,10 +256,22 @@ int32_t cEditorCore::Initialize() {
 }
 int32_t cEditorCore::Shutdown() {
   QuillTrace("editor: shut down");
+  srcview_standin::CloseAll();
   return kQuillOk;
 }
 void cEditorCore::BeginSettings() { QuillTrace("editor: settings begin"); }
-void cEditorCore::EndSettings() { QuillTrace("editor: settings end"); }
+// The settings are read: the file history and the per-file-type options live in the options
+// file the application read them from.
+void cEditorCore::EndSettings() {
+  QuillTrace("editor: settings end");
+  cBrowserApp* app = TheBrowserApp();
+  cSysOptMan* options = app && app->AppObject() ? app->AppObject()->SysOptions() : nullptr;
+  const char* ini = options ? static_cast<const char*>(options->GetIniFile()) : nullptr;
+  if (!ini || !*ini) return;
+  edbufcmd::SetHistoryIniFile(ini);
+  editorcore_text::g_extensions.SetIniFile(ini);
+  editorcore_text::g_extensions.OptionsChanged();
+}
 void cEditorCore::RegisterOptions() { QuillTrace("editor: register options"); }
 
 void* cEditorCore::Lookup(uint16_t id) {

@@ -2,9 +2,11 @@
 // host actions, printing a transcript (see README.md).
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <mutex>
@@ -13,6 +15,9 @@
 #include <vector>
 
 #include "atrium/hostrec.h"
+#include "dbgutil.h"
+#include "editorcore_ifaces.h"
+#include "panetext.h"
 #include "pfi/clock.h"
 #include "pfi/journal.h"
 #include "pfi/msgbox_driver.h"
@@ -75,6 +80,12 @@ void FlushRecord() {
   while (std::getline(lines, line)) Out("  " + line);
 }
 
+std::string FormatName(UINT format) {
+  char name[128] = {};
+  if (format >= 0xC000 && GetClipboardFormatNameA(format, name, sizeof name) > 0) return std::string("format ") + name;
+  return "format " + std::to_string(format);
+}
+
 // Outside effects the window system records instead of performing: help calls, clipboard
 // changes, beeps and process starts, each in its place among the record lines.
 void JournalLine(const char* channel, const std::string& text) {
@@ -85,6 +96,8 @@ void JournalLine(const char* channel, const std::string& text) {
     FlushRecord();
     std::string one = text;
     while (!one.empty() && (one.back() == '\n' || one.back() == '\r')) one.pop_back();
+    // A clipboard change names its format (a registered one by its name), not the data's handle.
+    if (strcmp(channel, "clipboard") == 0) one = FormatName(static_cast<UINT>(strtoul(one.c_str(), nullptr, 10)));
     Out(std::string("  ") + channel + ": " + one);
   }
 }
@@ -127,14 +140,6 @@ void RunLoop(bool idle) {
     }
   }
   FlushRecord();
-}
-
-BYTE KeyCode(const std::string& name) {
-  if (name.size() >= 2 && (name[0] == 'F' || name[0] == 'f')) return static_cast<BYTE>(VK_F1 + atoi(name.c_str() + 1) - 1);
-  if (name == "Enter") return VK_RETURN;
-  if (name == "Esc") return VK_ESCAPE;
-  if (name.size() == 1) return static_cast<BYTE>(toupper(static_cast<unsigned char>(name[0])));
-  return 0;
 }
 
 std::string Rest(std::istringstream& in) {
@@ -192,6 +197,65 @@ std::string BinDir() {
   return dir.substr(0, dir.find_last_of('\\'));
 }
 
+bool WriteHostFile(const std::string& path, const std::string& text, bool append) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, append ? OPEN_ALWAYS : CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  if (append) SetFilePointer(h, 0, nullptr, FILE_END);
+  DWORD put = 0;
+  bool ok = WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &put, nullptr) && put == text.size();
+  CloseHandle(h);
+  return ok;
+}
+
+bool ReadHostFile(const std::string& path, std::string* bytes) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  bytes->clear();
+  char buf[65536];
+  DWORD got = 0;
+  while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got) bytes->append(buf, got);
+  CloseHandle(h);
+  return true;
+}
+
+// An interface of the application object the bridge hands out, with a reference; null when
+// there is none.
+void* AppInterface(uint16_t id) {
+  auto getObject = g_liaison ? reinterpret_cast<void* (*)()>(GetProcAddress(g_liaison, "GetPilvoObject")) : nullptr;
+  iUnknown* app = getObject ? static_cast<iUnknown*>(getObject()) : nullptr;
+  void* out = nullptr;
+  if (app && app->QueryInterface(id, &out) != kQuillOk) out = nullptr;
+  if (app) app->Release();
+  return out;
+}
+
+// The source views in the order they opened (the library's stand-in view windows); each new one
+// is shown with its caption and becomes the current view.
+std::vector<HWND> g_views;
+HWND g_view = nullptr;
+
+void NoteNewViews() {
+  for (const auto& w : pf::uidriver::WindowTree()) {
+    if (w.depth != 0 || w.className != "QuillSourceView") continue;
+    if (std::find(g_views.begin(), g_views.end(), w.hwnd) != g_views.end()) continue;
+    g_views.push_back(w.hwnd);
+    g_view = w.hwnd;
+    Out("  view " + std::to_string(g_views.size()) + " opened: \"" + w.text + "\"");
+  }
+}
+
+// The current view's edit pane.
+HWND ViewPane() {
+  if (!g_view || !IsWindow(g_view)) return nullptr;
+  for (HWND child = GetWindow(g_view, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    char name[32] = {};
+    GetClassNameA(child, name, sizeof name);
+    if (strcmp(name, "cEditPane") == 0) return child;
+  }
+  return nullptr;
+}
+
 void Run(std::istream& script) {
   std::string line;
   while (std::getline(script, line)) {
@@ -213,16 +277,75 @@ void Run(std::istream& script) {
     } else if (cmd == "file") {
       std::string path;
       in >> path;
-      // "\n" in the text stands for a line end, so that one script line can write a file of lines.
-      std::string text = Rest(in);
-      for (size_t at; (at = text.find("\\n")) != std::string::npos;) text.replace(at, 2, "\n");
-      HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-      DWORD put = 0;
-      if (h != INVALID_HANDLE_VALUE) {
-        WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &put, nullptr);
-        CloseHandle(h);
+      // Escapes in the text (\n, \r, \t, \s, \xNN) stand for their characters, so that one
+      // script line can write a file of lines or of any bytes.
+      if (!WriteHostFile(path, panetext::Unescaped(Rest(in)), false)) Out("  cannot write " + path);
+    } else if (cmd == "append") {
+      // append PATH TEXT [N]: the text N times (once without N) at the end of the file.
+      std::string path, text;
+      long count = 1;
+      in >> path >> text >> count;
+      std::string all;
+      for (std::string one = panetext::Unescaped(text); count > 0; --count) all += one;
+      if (!WriteHostFile(path, all, true)) Out("  cannot write " + path);
+    } else if (cmd == "change") {
+      // change PATH TEXT: another program rewrites the file; its time stamp moves on a minute.
+      std::string path;
+      in >> path;
+      if (!WriteHostFile(path, panetext::Unescaped(Rest(in)), false)) Out("  cannot write " + path);
+      static int changes = 0;
+      HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      FILETIME written{};
+      if (h != INVALID_HANDLE_VALUE && GetFileTime(h, nullptr, nullptr, &written)) {
+        ULARGE_INTEGER t{{written.dwLowDateTime, written.dwHighDateTime}};
+        t.QuadPart += 60ull * 10000000ull * static_cast<unsigned>(++changes);
+        written = FILETIME{t.LowPart, t.HighPart};
+        SetFileTime(h, nullptr, nullptr, &written);
+      }
+      if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    } else if (cmd == "ini") {
+      // ini PATH SECTION KEY: the key's value in an options file.
+      std::string path, section, key;
+      in >> path >> section >> key;
+      char value[1024] = {};
+      GetPrivateProfileStringA(section.c_str(), key.c_str(), "(none)", value, sizeof value, path.c_str());
+      Out("  [" + section + "] " + key + "=" + value);
+    } else if (cmd == "readonly") {
+      std::string path;
+      in >> path;
+      SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
+    } else if (cmd == "show") {
+      // show PATH: the file's bytes, escaped.
+      std::string path;
+      in >> path;
+      std::string bytes;
+      Out(ReadHostFile(path, &bytes) ? "  \"" + panetext::Escaped(bytes) + "\"" : std::string("  (missing)"));
+    } else if (cmd == "hex") {
+      // hex PATH: the file's bytes, sixteen a line.
+      std::string path;
+      in >> path;
+      std::string bytes;
+      if (!ReadHostFile(path, &bytes)) Out("  (missing)");
+      for (size_t at = 0; at < bytes.size(); at += 16) {
+        char row[80];
+        int n = snprintf(row, sizeof row, "  %06zx ", at);
+        for (size_t i = at; i < bytes.size() && i < at + 16; ++i)
+          n += snprintf(row + n, sizeof row - n, " %02x", static_cast<unsigned char>(bytes[i]));
+        Out(row);
+      }
+      Out("  " + std::to_string(bytes.size()) + " bytes");
+    } else if (cmd == "cmp") {
+      // cmp PATH PATH: whether the two files hold the same bytes.
+      std::string a, b, first, second;
+      in >> a >> b;
+      if (!ReadHostFile(a, &first) || !ReadHostFile(b, &second)) {
+        Out("  (missing)");
+      } else if (first == second) {
+        Out("  same " + std::to_string(first.size()) + " bytes");
       } else {
-        Out("  cannot write " + path);
+        size_t at = 0;
+        while (at < first.size() && at < second.size() && first[at] == second[at]) ++at;
+        Out("  differ from byte " + std::to_string(at));
       }
     } else if (cmd == "delete") {
       std::string path;
@@ -262,17 +385,23 @@ void Run(std::istream& script) {
       std::string name;
       in >> name;
       std::string word;
-      bool alt = false, repeat = false;
+      bool alt = false, repeat = false, ctrl = false, shift = false;
       while (in >> word) {
         if (word == "alt") alt = true;
+        if (word == "ctrl") ctrl = true;
+        if (word == "shift") shift = true;
         if (word == "repeat") repeat = true;
       }
-      BYTE vk = KeyCode(name);
+      BYTE vk = panetext::KeyCode(name);
+      if (ctrl) pf::uidriver::KeyDown(VK_CONTROL);
+      if (shift) pf::uidriver::KeyDown(VK_SHIFT);
       if (alt) pf::uidriver::KeyDown(VK_MENU);
       pf::uidriver::KeyDown(vk);
       if (repeat) pf::uidriver::KeyDown(vk);
       pf::uidriver::KeyUp(vk);
       if (alt) pf::uidriver::KeyUp(VK_MENU);
+      if (shift) pf::uidriver::KeyUp(VK_SHIFT);
+      if (ctrl) pf::uidriver::KeyUp(VK_CONTROL);
       RunLoop(false);
     } else if (cmd == "click") {
       int x = 0, y = 0;
@@ -318,17 +447,33 @@ void Run(std::istream& script) {
         HANDLE data = GetClipboardData(CF_TEXT);
         const char* text = data ? static_cast<const char*>(GlobalLock(data)) : nullptr;
         if (text) {
-          shown = "\"" + std::string(text) + "\"";
+          shown = "\"" + panetext::Escaped(text) + "\"";
           GlobalUnlock(data);
         }
         CloseClipboard();
       }
       Out("  clipboard text " + shown);
+      // The registered formats beside the text, with their first 32-bit word.
+      if (OpenClipboard(nullptr)) {
+        for (UINT format = EnumClipboardFormats(0); format; format = EnumClipboardFormats(format)) {
+          if (format < 0xC000) continue;
+          HANDLE data = GetClipboardData(format);
+          const void* bytes = data ? GlobalLock(data) : nullptr;
+          uint32_t word = 0;
+          if (bytes && GlobalSize(data) >= sizeof word) memcpy(&word, bytes, sizeof word);
+          if (bytes) GlobalUnlock(data);
+          Out("  clipboard " + FormatName(format) + ": " + std::to_string(word));
+        }
+        CloseClipboard();
+      }
     } else if (cmd == "shot") {
       // A PNG of the composed screen, or of the first window of a class, at a host path.
       std::string path, cls;
       in >> path >> cls;
-      HWND window = cls.empty() ? nullptr : FindWindowA(cls.c_str(), nullptr);
+      // "view": the current source view.
+      HWND window = cls.empty() ? nullptr : cls == "view" ? g_view : FindWindowA(cls.c_str(), nullptr);
+      std::error_code ignored;
+      std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
       bool ok = cls.empty() ? pf::uidriver::SnapshotScreen(path) : window && pf::uidriver::SnapshotWindow(window, path);
       Out(std::string("  snapshot ") + (ok ? "written" : "failed"));
     } else if (cmd == "drop") {
@@ -384,8 +529,128 @@ void Run(std::istream& script) {
         executor->Release();
         FlushRecord();
         Out("  result " + std::to_string(r));
+        // What the verb asked of the windows (painting, status fields) happens before the next
+        // command.
+        RunLoop(false);
       }
       if (app) app->Release();
+    } else if (cmd == "open" || cmd == "openbuffer") {
+      // open PATH FLAGS [LINE]: interface 32's open and show; openbuffer PATH FLAGS: its core open,
+      // whose buffer the host lets go at once.
+      std::string path, flagText;
+      long lineNo = -1;
+      in >> path >> flagText >> lineNo;
+      uint32_t flags = static_cast<uint32_t>(strtoul(flagText.c_str(), nullptr, 0));
+      auto* buffers = static_cast<iBufferOpening*>(AppInterface(kIidBufferCommands));
+      auto* alloc = static_cast<iDllAllocator*>(AppInterface(kIidAlloc));
+      if (!buffers || !alloc) {
+        Out("  no buffer commands (the bridge has no application object)");
+      } else {
+        char* text = static_cast<char*>(alloc->Alloc(path.size() + 1));
+        memcpy(text, path.c_str(), path.size() + 1);
+        int32_t r;
+        if (cmd == "open") {
+          r = buffers->OpenAndShow(&text, flags, static_cast<int32_t>(lineNo), nullptr);
+        } else {
+          iUnknown* link = nullptr;
+          r = buffers->OpenBufferText(&text, flags, &link);
+          if (link) link->Release();
+        }
+        RunLoop(false);
+        char result[16];
+        snprintf(result, sizeof result, "0x%x", static_cast<unsigned>(r));
+        Out(std::string("  result ") + result + (text ? " \"" + std::string(text) + "\"" : std::string()));
+        if (text) alloc->Free(text);
+      }
+      if (alloc) alloc->Release();
+      if (buffers) buffers->Release();
+    } else if (cmd == "view") {
+      // view N: the Nth source view opened takes the focus.
+      size_t n = 0;
+      in >> n;
+      if (n < 1 || n > g_views.size() || !IsWindow(g_views[n - 1])) {
+        Out("  no view " + std::to_string(n));
+      } else {
+        g_view = g_views[n - 1];
+        SetActiveWindow(g_view);
+        SetFocus(g_view);
+        RunLoop(false);
+      }
+    } else if (cmd == "type") {
+      // Typed through the input path into the window with the focus.
+      pf::uidriver::Type(panetext::Unescaped(Rest(in)));
+      RunLoop(false);
+    } else if (cmd == "char") {
+      // WM_CHAR messages straight to the view's pane, as another program could send them.
+      if (HWND pane = ViewPane()) {
+        for (char c : panetext::Unescaped(Rest(in))) SendMessageA(pane, WM_CHAR, static_cast<unsigned char>(c), 1);
+      } else {
+        Out("  no view");
+      }
+      RunLoop(false);
+    } else if (cmd == "clickcell" || cmd == "dblclickcell") {
+      // clickcell COL ROW [P/Q] [shift]: a click into the view's pane at a text cell (column -1:
+      // the margin), at P/Q of the cell's width (the middle without).
+      int col = 0, row = 0, part = 1, parts = 2;
+      in >> col >> row;
+      std::string word;
+      UINT mods = 0;
+      while (in >> word) {
+        if (word == "shift") mods |= pf::uidriver::kShift;
+        if (word.find('/') != std::string::npos) {
+          part = atoi(word.c_str());
+          parts = atoi(word.c_str() + word.find('/') + 1);
+        }
+      }
+      if (HWND pane = ViewPane()) {
+        static const panetext::sPaneGeometry geometry = panetext::MeasurePaneGeometry();
+        POINT p = panetext::CellClientPoint(geometry, col, row, part, parts);
+        p = pf::uidriver::ClientPoint(pane, p.x, p.y);
+        if (cmd == "dblclickcell") pf::uidriver::DoubleClick(p);
+        else pf::uidriver::Click(p, pf::uidriver::kLeft, mods);
+        RunLoop(false);
+        // Later clicks are never taken for double clicks.
+        pf::clock::Advance(1000);
+        RunLoop(false);
+      } else {
+        Out("  no view");
+      }
+    } else if (cmd == "dump") {
+      // The view's buffer as the source view records it: file, line-end mode, flags, cursor, lines.
+      // dump [N]: at most the first N lines.
+      unsigned long most = 0;
+      in >> most;
+      if (g_view && IsWindow(g_view)) SendMessageA(g_view, RegisterWindowMessageA("QuillSourceViewDump"), most, 0);
+      else Out("  no view");
+      FlushRecord();
+    } else if (cmd == "fields") {
+      // The view's status fields and message text.
+      if (g_view && IsWindow(g_view)) {
+        char fields[256] = {}, message[512] = {};
+        GetWindowTextA(GetDlgItem(g_view, 101), fields, sizeof fields);
+        GetWindowTextA(GetDlgItem(g_view, 102), message, sizeof message);
+        Out(std::string("  fields ") + fields + (message[0] ? std::string(" message [") + message + "]" : std::string()));
+      } else {
+        Out("  no view");
+      }
+    } else if (cmd == "caption") {
+      for (size_t i = 0; i < g_views.size(); ++i) {
+        if (!IsWindow(g_views[i])) continue;
+        char text[512] = {};
+        GetWindowTextA(g_views[i], text, sizeof text);
+        Out("  view " + std::to_string(i + 1) + " \"" + text + "\"");
+      }
+    } else if (cmd == "close") {
+      // close N: the Nth source view's window closes.
+      size_t n = 0;
+      in >> n;
+      if (n >= 1 && n <= g_views.size() && IsWindow(g_views[n - 1])) {
+        SendMessageA(g_views[n - 1], WM_CLOSE, 0, 0);
+        if (g_view == g_views[n - 1]) g_view = nullptr;
+        RunLoop(false);
+      } else {
+        Out("  no view " + std::to_string(n));
+      }
     } else if (cmd == "windows") {
       ListWindows();
     } else if (cmd == "exit") {
@@ -402,6 +667,7 @@ void Run(std::istream& script) {
     } else {
       Out("  unknown command");
     }
+    NoteNewViews();
   }
 }
 

@@ -1,0 +1,222 @@
+#include "srcview_standin.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "edbuffer.h"
+#include "edpane.h"
+#include "filespec.h"
+#include "linesrv.h"
+#include "panetext.h"
+#include "quilltrace.h"
+
+namespace srcview_standin {
+
+namespace {
+
+class cView;
+std::vector<cView*> g_views;
+
+class cView final : public iEditPaneView {
+ public:
+  void SetStatusField(int index, const std::string& text) override {
+    if (index < 0 || index >= 6 || fields[index] == text) return;
+    fields[index] = text;
+    std::string shown;
+    for (int i : {0, 1, 3, 4, 5}) shown += "[" + fields[i] + "]";
+    SetWindowTextA(GetDlgItem(frame, kFieldsStripId), shown.c_str());
+  }
+  void SetStatusText(const std::string& text) override { SetWindowTextA(GetDlgItem(frame, kMessageStripId), text.c_str()); }
+
+  HWND frame = nullptr;
+  std::unique_ptr<cEditPane> pane;
+  cEditBuffer* owned = nullptr;  // an untitled buffer of this view
+  std::string fields[6];
+  int number = 1;
+};
+
+UINT DumpMessage() {
+  static const UINT message = RegisterWindowMessageA("QuillSourceViewDump");
+  return message;
+}
+
+cView* ViewOf(HWND frame) {
+  for (cView* v : g_views)
+    if (v->frame == frame) return v;
+  return nullptr;
+}
+
+// Captions of every view of a buffer: the pane's title, with the view's number while several
+// views show the buffer.
+void UpdateCaptions(cEditBuffer* buffer) {
+  const int count = cEditPane::PaneCountOf(buffer);
+  for (cView* v : g_views) {
+    if (!v->pane || v->pane->Buffer() != buffer) continue;
+    std::string caption = v->pane->Title();
+    if (count > 1) caption += ": " + std::to_string(v->number);
+    SetWindowTextA(v->frame, caption.c_str());
+  }
+}
+
+void Dump(cView* v, uint32_t most) {
+  cEditBuffer* b = v->pane->Buffer();
+  const cEditPaneState& s = v->pane->State();
+  QuillTrace("source view: \"%s\" mode %d flags 0x%x%s, tab size %u, language %d, %u lines, cursor %u:%d column %d top %u",
+             b->DisplayName().c_str(), b->LineEndMode(), b->Flags(), b->IsModified() ? " (modified)" : "", b->TabSize(),
+             static_cast<int>(b->Options().language), b->Lines().Count(), s.cursorLine + 1, static_cast<int>(s.cursorCol),
+             v->pane->CursorColumn(), v->pane->TopLine() + 1);
+  uint32_t n = 1;
+  for (sLineRec* l = b->Lines().First(); l && (!most || n <= most); l = l->next, ++n) {
+    const std::string text = l->Text();
+    // Long lines show their start and their length.
+    if (text.size() > 100)
+      QuillTrace("source view: %u|%s...| %zu bytes", n, panetext::Escaped(text.substr(0, 20)).c_str(), text.size());
+    else
+      QuillTrace("source view: %u|%s|", n, panetext::Escaped(text).c_str());
+  }
+}
+
+LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  cView* v = ViewOf(hwnd);
+  if (v && msg == DumpMessage()) {
+    if (v->pane && v->pane->Buffer()) Dump(v, static_cast<uint32_t>(wp));
+    return 1;
+  }
+  switch (msg) {
+    case WM_SETFOCUS:
+      if (v && v->pane) SetFocus(v->pane->Window());
+      return 0;
+    case WM_SIZE:
+      if (v && v->pane) {
+        const int strip = cEditPane::LineHeight() + 4;
+        const int w = LOWORD(lp), h = HIWORD(lp);
+        MoveWindow(v->pane->Window(), 0, 0, w, std::max(0, h - 2 * strip), TRUE);
+        MoveWindow(GetDlgItem(hwnd, kFieldsStripId), 0, std::max(0, h - 2 * strip), w, strip, TRUE);
+        MoveWindow(GetDlgItem(hwnd, kMessageStripId), 0, std::max(0, h - strip), w, strip, TRUE);
+      }
+      return 0;
+    case WM_DESTROY:
+      if (v) {
+        QuillTrace("source view: close \"%s\"", v->pane ? v->pane->Title().c_str() : "");
+        cEditBuffer* buffer = v->pane ? v->pane->Buffer() : nullptr;
+        v->pane.reset();
+        g_views.erase(std::find(g_views.begin(), g_views.end(), v));
+        if (buffer && buffer != v->owned) UpdateCaptions(buffer);
+        delete v->owned;
+        delete v;
+      }
+      return 0;
+    default: break;
+  }
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+void RegisterFrameClass() {
+  static bool registered = false;
+  if (registered) return;
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = FrameProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = kViewClass;
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  RegisterClassA(&wc);
+  registered = true;
+}
+
+}  // namespace
+
+cEditPane* OpenView(cEditBuffer* buffer, uint32_t show) {
+  if (!buffer) return nullptr;
+  RegisterFrameClass();
+  const int cw = cEditPane::CharWidth(), lh = cEditPane::LineHeight(), strip = lh + 4;
+  const int width = cEditPane::LeftMargin() + kColumns * cw + GetSystemMetrics(SM_CXVSCROLL);
+  const int height = kRows * lh + GetSystemMetrics(SM_CYHSCROLL) + 2 * strip;
+  // Views stand side by side, a new row below when the screen is full, so that a click meant for
+  // one never lands on another.
+  int left = 10, top = 10, bottom = 10;
+  for (cView* each : g_views) {
+    RECT r;
+    if (!GetWindowRect(each->frame, &r)) continue;
+    if (r.top > top) {
+      top = r.top;
+      left = 10;
+    }
+    if (r.top == top) left = std::max(left, static_cast<int>(r.right) + 10);
+    bottom = std::max(bottom, static_cast<int>(r.bottom) + 10);
+  }
+  if (left + width + 40 > GetSystemMetrics(SM_CXSCREEN)) {
+    left = 10;
+    top = bottom;
+  }
+  auto* v = new cView;
+  v->frame = CreateWindowExA(0, kViewClass, "", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, left, top, width, height, nullptr,
+                             nullptr, GetModuleHandleA(nullptr), nullptr);
+  if (!v->frame) {
+    delete v;
+    return nullptr;
+  }
+  g_views.push_back(v);
+  for (int id : {kFieldsStripId, kMessageStripId})
+    CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 0, width, strip, v->frame,
+                    reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), GetModuleHandleA(nullptr), nullptr);
+  // The frame grows by its borders and caption, so that its client area holds the pane and strips.
+  RECT wr, cr;
+  GetWindowRect(v->frame, &wr);
+  GetClientRect(v->frame, &cr);
+  MoveWindow(v->frame, wr.left, wr.top, width + (wr.right - wr.left - cr.right), height + (wr.bottom - wr.top - cr.bottom),
+             FALSE);
+  if (buffer->Path().empty() && !buffer->Member().IsMember()) v->owned = buffer;
+  v->pane = std::make_unique<cEditPane>(v, buffer, v->frame);
+  v->number = cEditPane::PaneCountOf(buffer);
+  RECT client;
+  GetClientRect(v->frame, &client);
+  SendMessageA(v->frame, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
+  ShowWindow(v->pane->Window(), SW_SHOW);
+  UpdateCaptions(buffer);
+  QuillTrace("source view: open \"%s\"", v->pane->Title().c_str());
+  v->pane->UpdateStatusFields(false);
+  if (show != 2) {
+    ShowWindow(v->frame, show == 0 ? SW_SHOW : SW_SHOWNOACTIVATE);
+    if (show == 0) {
+      SetFocus(v->pane->Window());
+      v->pane->MakeCurrent();
+    }
+  }
+  return v->pane.get();
+}
+
+bool ShowSource(const cFileSpec* file, uint32_t show) {
+  if (!file || file->GetKind() == cFileSpec::kUntitled) {
+    auto* buffer = new cEditBuffer;
+    buffer->EmptyContents();
+    if (OpenView(buffer, show)) return true;
+    delete buffer;
+    return false;
+  }
+  if (file->GetKind() != cFileSpec::kFile) return false;
+  cEditBuffer* buffer = linesrv::FindBuffer(file->GetPathPtr());
+  return buffer && OpenView(buffer, show);
+}
+
+int ViewCount() { return static_cast<int>(g_views.size()); }
+
+void CloseAll() {
+  while (!g_views.empty()) {
+    cView* v = g_views.back();
+    DestroyWindow(v->frame);
+    // A frame that is gone already cannot take its view along.
+    if (!g_views.empty() && g_views.back() == v) {
+      g_views.pop_back();
+      v->pane.reset();
+      delete v->owned;
+      delete v;
+    }
+  }
+}
+
+}  // namespace srcview_standin

@@ -1,0 +1,39 @@
+// FIXME: stand-in of the browser views' source view (the text view a window set shows for a
+// file) until browser/views/ builds it: a frame window of class "QuillSourceView" around one edit
+// pane, its caption the pane's title (with ": N" while the buffer shows in several views), and
+// below the pane a strip with the status fields ("Mod", "Ovr", "Rd", "Line N", "Col N") and a
+// strip with the message text, as the view's status accessory will show them. The stand-in
+// records opening and closing in the stand-ins' record and, on the registered message
+// "QuillSourceViewDump", its buffer (file, line-end mode, flags, cursor, lines) there too, so that
+// the test host can show what the buffer holds.
+#pragma once
+
+#include <cstdint>
+
+class cEditBuffer;
+class cEditPane;
+class cFileSpec;
+
+namespace srcview_standin {
+
+constexpr char kViewClass[] = "QuillSourceView";
+// Control ids of the frame's two strips (static texts).
+constexpr int kFieldsStripId = 101;
+constexpr int kMessageStripId = 102;
+// The pane's size in text cells.
+constexpr int kRows = 10;
+constexpr int kColumns = 40;
+
+// Opens a view on the buffer (a buffer shared by file gets the pane's own reference; an untitled
+// one belongs to the view); show 0 shows and activates it, 1 shows it without the focus, 2 keeps
+// it hidden. Answers the view's pane.
+cEditPane* OpenView(cEditBuffer* buffer, uint32_t show);
+// What a window set does for a source request while no source view exists: a named file opens a
+// view on its open buffer (false when it has none), no file a view on a new untitled buffer.
+bool ShowSource(const cFileSpec* file, uint32_t show);
+// The number of open views.
+int ViewCount();
+// Closes every view (the editor shuts down).
+void CloseAll();
+
+}  // namespace srcview_standin
