@@ -13,6 +13,8 @@
 #include "apphost.h"
 #include "brappobj.h"
 #include "browapp.h"
+#include "ebmautos.h"
+#include "ebmback.h"
 #include "ebmexten.h"
 #include "optman.h"
 #include "filekinds.h"
@@ -77,6 +79,22 @@ cBufferLink* LinkOf(cEditBuffer* buffer) {
 
 // The per-file-type options of the editor's options file, which every buffer loaded takes.
 cExtensionOptions g_extensions;
+// The backup maker and the autosaver the buffers consult, with the settings of the options
+// file's "Backup" section.
+cBackupMaker* g_backups = nullptr;
+cAutoSaver* g_autosaver = nullptr;
+
+void ReadBackupSettings(const char* ini) {
+  char directory[MAX_PATH] = {};
+  GetPrivateProfileStringA("Backup", "Directory", ".", directory, sizeof directory, ini);
+  g_backups->SetDirectory(directory);
+  g_backups->SetType(static_cast<int32_t>(GetPrivateProfileIntA("Backup", "Type", 0, ini)));
+  g_backups->SetOnSave(static_cast<int32_t>(GetPrivateProfileIntA("Backup", "OnSave", 0, ini)));
+  g_autosaver->SetType(static_cast<int32_t>(GetPrivateProfileIntA("Backup", "AutoSaveType", 0, ini)));
+  g_autosaver->SetCount(static_cast<uint16_t>(GetPrivateProfileIntA("Backup", "AutoSaveCount", 0, ini)));
+  g_autosaver->SetEnabled(static_cast<int32_t>(GetPrivateProfileIntA("Backup", "AutoSaveEnabled", 0, ini)));
+}
+
 void InstallHooks() {
   linesrv::SetBufferHooks(
       [](cEditBuffer* b) {
@@ -239,6 +257,10 @@ cEditorCore::cEditorCore(iUnknown*)
       m_sub57("editor core part 57", kIidEditorCoreSub57),
       m_sub63("editor core part 63", kIidEditorCoreSub63) {
   editorcore_text::InstallHooks();
+  editorcore_text::g_backups = new cBackupMaker;
+  editorcore_text::g_autosaver = new cAutoSaver;
+  SetBufferBackupMaker(editorcore_text::g_backups);
+  SetBufferAutoSaver(editorcore_text::g_autosaver);
   edbufcmd::SetBinaryExtensionTest(&IsBinaryFileExt);
   edfiledlg::InstallOpenDialog();
 }
@@ -246,6 +268,12 @@ cEditorCore::cEditorCore(iUnknown*)
 void cEditorCore::SetAppAllocator(iDllAllocator* alloc) { editorcore_text::g_appAlloc = alloc; }
 
 cEditorCore::~cEditorCore() {
+  SetBufferAutoSaver(nullptr);
+  SetBufferBackupMaker(nullptr);
+  delete editorcore_text::g_autosaver;
+  delete editorcore_text::g_backups;
+  editorcore_text::g_autosaver = nullptr;
+  editorcore_text::g_backups = nullptr;
   delete m_state;
   delete m_buffers;
 }
@@ -260,8 +288,8 @@ int32_t cEditorCore::Shutdown() {
   return kQuillOk;
 }
 void cEditorCore::BeginSettings() { QuillTrace("editor: settings begin"); }
-// The settings are read: the file history and the per-file-type options live in the options
-// file the application read them from.
+// The settings are read: the file history, the per-file-type options and the backup and autosave
+// settings live in the options file the application read them from.
 void cEditorCore::EndSettings() {
   QuillTrace("editor: settings end");
   cBrowserApp* app = TheBrowserApp();
@@ -271,6 +299,8 @@ void cEditorCore::EndSettings() {
   edbufcmd::SetHistoryIniFile(ini);
   editorcore_text::g_extensions.SetIniFile(ini);
   editorcore_text::g_extensions.OptionsChanged();
+  editorcore_text::g_autosaver->SetMainWindow(app->MainWindow());
+  editorcore_text::ReadBackupSettings(ini);
 }
 void cEditorCore::RegisterOptions() { QuillTrace("editor: register options"); }
 

@@ -52,10 +52,12 @@ std::string g_binDir, g_tempDir, g_logsDir;
 // Transcript lines name the program folder and the temporary folder by %BIN% and %TEMP%, so
 // that a transcript reads the same on every machine.
 void Out(std::string line) {
+  // Also where a file's text shows them escaped (backslashes doubled).
   for (const auto& [dir, name] : {std::pair{g_logsDir, std::string("%LOGS%")}, std::pair{g_binDir, std::string("%BIN%")},
                                   std::pair{g_tempDir, std::string("%TEMP%")}}) {
     if (dir.empty()) continue;
-    for (size_t at; (at = line.find(dir)) != std::string::npos;) line.replace(at, dir.size(), name);
+    for (const std::string& form : {dir, panetext::Escaped(dir)})
+      for (size_t at; (at = line.find(form)) != std::string::npos;) line.replace(at, form.size(), name);
   }
   std::cout << line << "\n";
 }
@@ -310,6 +312,31 @@ void Run(std::istream& script) {
       char value[1024] = {};
       GetPrivateProfileStringA(section.c_str(), key.c_str(), "(none)", value, sizeof value, path.c_str());
       Out("  [" + section + "] " + key + "=" + value);
+    } else if (cmd == "files") {
+      // files PATTERN: the names of the files matching a wildcard pattern, sorted.
+      std::string pattern;
+      in >> pattern;
+      std::vector<std::string> names;
+      WIN32_FIND_DATAA found;
+      HANDLE h = FindFirstFileA(pattern.c_str(), &found);
+      if (h != INVALID_HANDLE_VALUE) {
+        do {
+          if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
+        } while (FindNextFileA(h, &found));
+        FindClose(h);
+      }
+      std::sort(names.begin(), names.end());
+      if (names.empty()) Out("  (none)");
+      for (const std::string& name : names) Out("  " + name);
+    } else if (cmd == "setini") {
+      // setini PATH SECTION KEY VALUE: writes the key (the value as it stands, without escapes).
+      std::string path, section, key;
+      in >> path >> section >> key;
+      WritePrivateProfileStringA(section.c_str(), key.c_str(), Rest(in).c_str(), path.c_str());
+    } else if (cmd == "mkdir") {
+      std::string path;
+      in >> path;
+      CreateDirectoryA(path.c_str(), nullptr);
     } else if (cmd == "readonly") {
       std::string path;
       in >> path;
