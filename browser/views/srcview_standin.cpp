@@ -90,6 +90,18 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETFOCUS:
       if (v && v->pane) SetFocus(v->pane->Window());
       return 0;
+    case WM_ACTIVATE:
+      // An activated view asks whether another program changed its file (once at a time: the
+      // question's own box activates and deactivates windows).
+      if (v && v->pane && LOWORD(wp) != WA_INACTIVE) {
+        static bool asking = false;
+        if (!asking) {
+          asking = true;
+          v->pane->CheckChangedOnDisk();
+          asking = false;
+        }
+      }
+      break;
     case WM_SIZE:
       if (v && v->pane) {
         const int strip = cEditPane::LineHeight() + 4;

@@ -660,6 +660,16 @@ void Run(std::istream& script) {
       } else {
         Out("  no view");
       }
+    } else if (cmd == "scrollbar") {
+      // The vertical scroll bar of the current view's pane: range and position.
+      if (HWND pane = ViewPane()) {
+        int low = 0, high = 0;
+        GetScrollRange(pane, SB_VERT, &low, &high);
+        Out("  vertical " + std::to_string(low) + "-" + std::to_string(high) + " at " +
+            std::to_string(GetScrollPos(pane, SB_VERT)));
+      } else {
+        Out("  no view");
+      }
     } else if (cmd == "caption") {
       for (size_t i = 0; i < g_views.size(); ++i) {
         if (!IsWindow(g_views[i])) continue;
