@@ -202,7 +202,7 @@ cEditPane* OpenView(cEditBuffer* buffer, uint32_t show) {
   return v->pane.get();
 }
 
-bool ShowSource(const cFileSpec* file, uint32_t show) {
+bool ShowSource(const cFileSpec* file, uint32_t show, bool createNew) {
   if (!file || file->GetKind() == cFileSpec::kUntitled) {
     auto* buffer = new cEditBuffer;
     buffer->EmptyContents();
@@ -212,7 +212,21 @@ bool ShowSource(const cFileSpec* file, uint32_t show) {
   }
   if (file->GetKind() != cFileSpec::kFile) return false;
   cEditBuffer* buffer = linesrv::FindBuffer(file->GetPathPtr());
-  return buffer && OpenView(buffer, show);
+  if (!buffer) return false;
+  if (!createNew) {
+    for (cView* v : g_views) {
+      if (!v->pane || v->pane->Buffer() != buffer) continue;
+      if (show == 2) return true;
+      ShowWindow(v->frame, show == 0 ? SW_SHOW : SW_SHOWNOACTIVATE);
+      if (show == 0) {
+        SetActiveWindow(v->frame);
+        SetFocus(v->pane->Window());
+        v->pane->MakeCurrent();
+      }
+      return true;
+    }
+  }
+  return OpenView(buffer, show) != nullptr;
 }
 
 int ViewCount() { return static_cast<int>(g_views.size()); }

@@ -30,7 +30,8 @@ constexpr int kColumns = 40;
 cEditPane* OpenView(cEditBuffer* buffer, uint32_t show);
 // What a window set does for a source request while no source view exists: a named file opens a
 // view on its open buffer (false when it has none), no file a view on a new untitled buffer.
-bool ShowSource(const cFileSpec* file, uint32_t show);
+// Without createNew a view that shows the file already is shown and activated instead.
+bool ShowSource(const cFileSpec* file, uint32_t show, bool createNew);
 // The number of open views.
 int ViewCount();
 // Closes every view (the editor shuts down).

@@ -207,7 +207,7 @@ int32_t cWindowSet::ShowSource(cShowSourceMsg* msg) {
   if (stop) return asked;
   // FIXME: while no text view kind is registered, the source view's stand-in shows the file.
   if (!PlugViewDesc::Find("Text")) {
-    if (!srcview_standin::ShowSource(file, msg->mode)) return kQuillFailed;
+    if (!srcview_standin::ShowSource(file, msg->mode, msg->createNew != 0)) return kQuillFailed;
     msg->status = 1;
     return kQuillOk;
   }

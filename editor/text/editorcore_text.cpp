@@ -148,7 +148,16 @@ class cEditorCore::cBuffers final : public tQuillComponent<iBufferOpening> {
   int32_t OpenFile(const char* path, uint32_t flags, int32_t line, HWND window) override {
     QuillTrace("editor: open \"%s\" flags=0x%x line=%d window=%s", path ? path : "", flags, line,
                window ? "given" : "none");
-    return kQuillOk;
+    // As open and show, on a copy of the name.
+    iDllAllocator* alloc = editorcore_text::AppAllocator();
+    const size_t n = path ? std::strlen(path) : 0;
+    char* text = static_cast<char*>(alloc->Alloc(n + 1));
+    if (!text) return kQuillFailed;
+    if (n) std::memcpy(text, path, n);
+    text[n] = 0;
+    const int32_t result = OpenShown(&text, flags, nullptr);
+    if (text) alloc->Free(text);
+    return result;
   }
   int32_t OpenInAgent(iUnknown* agent, char** path, uint32_t flags, int32_t line) override {
     QuillTrace("editor: open in agent \"%s\" flags=0x%x line=%d", *path ? *path : "", flags, line);

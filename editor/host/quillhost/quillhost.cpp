@@ -238,7 +238,10 @@ std::vector<HWND> g_views;
 HWND g_view = nullptr;
 
 void NoteNewViews() {
-  for (const auto& w : pf::uidriver::WindowTree()) {
+  // The tree is in z-order, newest first: the oldest new view is numbered first.
+  const std::vector<pf::uidriver::WindowInfo> tree = pf::uidriver::WindowTree();
+  for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
+    const auto& w = *it;
     if (w.depth != 0 || w.className != "QuillSourceView") continue;
     if (std::find(g_views.begin(), g_views.end(), w.hwnd) != g_views.end()) continue;
     g_views.push_back(w.hwnd);
