@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -204,8 +206,16 @@ cEditPane* OpenView(cEditBuffer* buffer, uint32_t show) {
 
 bool ShowSource(const cFileSpec* file, uint32_t show, bool createNew) {
   if (!file || file->GetKind() == cFileSpec::kUntitled) {
+    // A new untitled text, named by the specification's number ("Untitled-N").
     auto* buffer = new cEditBuffer;
     buffer->EmptyContents();
+    static int untitled = 0;
+    int number = 0;
+    if (file && file->GetPathPtr()) {
+      const char* dash = strrchr(file->GetPathPtr(), '-');
+      number = dash ? atoi(dash + 1) : 0;
+    }
+    buffer->SetUntitledNumber(number > 0 ? number : ++untitled);
     if (OpenView(buffer, show)) return true;
     delete buffer;
     return false;

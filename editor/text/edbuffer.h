@@ -111,8 +111,15 @@ class cEditBuffer {
   // The file's full Windows path; empty for an untitled buffer.
   const std::string& Path() const { return m_path; }
   void SetPath(const std::string& path) { m_path = path; }
-  // The name in messages: the path, or "<anonymous>".
-  std::string DisplayName() const { return m_path.empty() ? "<anonymous>" : m_path; }
+  // An untitled text (a new text not saved yet) is named "Untitled-N"; 0 for every other buffer.
+  // A buffer with neither a path nor an untitled name has an empty file specification.
+  int UntitledNumber() const { return m_untitled; }
+  void SetUntitledNumber(int n) { m_untitled = n; }
+  std::string UntitledName() const { return m_untitled ? "Untitled-" + std::to_string(m_untitled) : std::string(); }
+  // The name in messages: the path, the untitled name, or "<anonymous>".
+  std::string DisplayName() const {
+    return !m_path.empty() ? m_path : m_untitled ? UntitledName() : std::string("<anonymous>");
+  }
 
   // Empties the buffer to one empty line.
   void EmptyContents();
@@ -158,6 +165,7 @@ class cEditBuffer {
   int m_lineEndMode = kLineEndCRLF;
   uint32_t m_tabSize = 8;
   bool m_trimOnSave = true;
+  int m_untitled = 0;
   sFileTypeOptions m_options;
   bool m_reloading = false;
   std::string m_path;

@@ -267,6 +267,7 @@ std::string cEditPane::Title() const {
   if (!m_buffer) return std::string();
   if (m_buffer->Member().IsMember()) return m_buffer->Member().Title();
   if (!m_buffer->Path().empty()) return m_buffer->Path();
+  if (m_buffer->UntitledNumber()) return m_buffer->UntitledName();
   char hex[32];
   snprintf(hex, sizeof hex, "%x", m_untitledNumber);
   return std::string("Unnamed ") + hex;
@@ -1544,8 +1545,8 @@ LRESULT cEditPane::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
   if (g_messageTracker) g_messageTracker(this, msg, wp, lp);
   bool input = msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN || msg == WM_CHAR || msg == WM_LBUTTONDOWN ||
                msg == WM_MBUTTONDOWN || msg == WM_RBUTTONDOWN;
-  // A buffer without a file name takes no input.
-  if (input && m_buffer->Path().empty()) return DefWindowProcA(m_hwnd, msg, wp, lp);
+  // A buffer without a file name (an empty file specification, not an untitled text) takes no input.
+  if (input && m_buffer->Path().empty() && !m_buffer->UntitledNumber()) return DefWindowProcA(m_hwnd, msg, wp, lp);
   if (!Current() && msg != WM_SETFOCUS) MakeCurrent();
   if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN || msg == WM_LBUTTONDOWN || msg == WM_MBUTTONDOWN ||
       msg == WM_RBUTTONDOWN)
