@@ -50,7 +50,7 @@ std::vector<std::string>& History() {
     g_historyLoaded = true;
     history.clear();
     for (int i = 0; i < kHistorySize; ++i) {
-      char key[8], value[MAX_PATH * 2];
+      char key[16], value[MAX_PATH * 2];
       snprintf(key, sizeof key, "Item%d", i);
       if (GetPrivateProfileStringA(kHistorySection, key, "", value, sizeof value, g_historyIni.c_str()) && *value)
         history.push_back(value);
@@ -79,7 +79,7 @@ void RememberFile(const std::string& fullPath) {
   h.insert(h.begin(), fullPath);
   if (h.size() > kHistorySize) h.resize(kHistorySize);
   for (int i = 0; i < kHistorySize; ++i) {
-    char key[8];
+    char key[16];
     snprintf(key, sizeof key, "Item%d", i);
     WritePrivateProfileStringA(kHistorySection, key, i < static_cast<int>(h.size()) ? h[i].c_str() : nullptr,
                                g_historyIni.c_str());
