@@ -342,4 +342,61 @@ TEST(MpSyntax, PredefinedNameTables) {
   }
 }
 
+// The C predefined names: every register as written and in capitals with its register number
+// and type (32-bit registers unsigned long, segment and 16-bit registers unsigned int, the
+// floating-point registers double, the byte registers char), read in a flat and in a segmented
+// program: the value is cut to 16 bits (Swap, DropWord) for the segment, 16-bit and byte registers
+// of a flat program and for every register but the instruction pointer and the flags of a
+// segmented one; the 32-bit-only registers fail in a segmented program, "ip" in a flat one. NULL
+// is the zero address of the program's width.
+TEST(CSyntax, PredefinedNamesAndTheirRegisters) {
+  struct Reg {
+    const char* name;
+    int number;
+    int kind;
+    bool only32;  // 32-bit registers the 16-bit program does not have
+  };
+  const Reg regs[] = {
+      {"eax", 0, 7, true},   {"ebx", 1, 7, true},   {"ecx", 2, 7, true},   {"edx", 3, 7, true},
+      {"esi", 4, 7, true},   {"edi", 5, 7, true},   {"ebp", 6, 7, true},   {"esp", 7, 7, true},
+      {"cs", 8, 5, false},   {"ds", 9, 5, false},   {"es", 10, 5, false},  {"fs", 11, 5, true},
+      {"gs", 12, 5, true},   {"ss", 13, 5, false},  {"eip", 14, 7, true},  {"ip", 14, 7, false},
+      {"_f", 15, 7, false},  {"fp0", 16, 12, false}, {"fp1", 17, 12, false}, {"fp2", 18, 12, false},
+      {"fp3", 19, 12, false}, {"fp4", 20, 12, false}, {"fp5", 21, 12, false}, {"fp6", 22, 12, false},
+      {"fp7", 23, 12, false}, {"ax", 24, 5, false},  {"bx", 25, 5, false},  {"cx", 26, 5, false},
+      {"dx", 27, 5, false},  {"si", 28, 5, false},  {"di", 29, 5, false},  {"bp", 30, 5, false},
+      {"sp", 31, 5, false},  {"al", 32, 3, false},  {"bl", 33, 3, false},  {"cl", 34, 3, false},
+      {"dl", 35, 3, false},  {"ah", 36, 3, false},  {"bh", 37, 3, false},  {"ch", 38, 3, false},
+      {"dh", 39, 3, false},
+  };
+  const std::string rs(1, char(30));
+  for (const Reg& r : regs) {
+    std::string upper = r.name;
+    for (char& c : upper) c = char(toupper(c));
+    for (const std::string& name : {std::string(r.name), upper}) {
+      for (uint8_t addrKind : {uint8_t(3), uint8_t(4)}) {
+        std::string want;
+        if (addrKind == 3 && r.only32) {
+          want = "error: " + name + rs + " : Illegal access, not in 32 bit mode";
+        } else if (addrKind == 4 && r.number == 14 && !r.only32) {
+          want = "error: " + name + rs + " : Illegal access, not in 16 bit mode";
+        } else {
+          char b[64];
+          snprintf(b, sizeof b, "%02X %02X 00", r.kind == 12 ? 4 : 3, r.number);
+          want = b;
+          bool cut = r.kind != 12 && (addrKind == 3 ? r.number != 14 && r.number != 15
+                                                    : (r.number >= 8 && r.number <= 13) || r.number >= 24);
+          if (cut) want += " BE CA";
+          want += " / kind " + std::to_string(r.kind);
+        }
+        EXPECT_EQ(CompileIn(0, name, addrKind), want) << name << " " << int(addrKind);
+      }
+    }
+  }
+  EXPECT_EQ(CompileIn(0, "NULL", 3), "02 00 00 00 00 / kind 29");
+  EXPECT_EQ(CompileIn(0, "NULL", 4), "02 00 00 00 00 00 00 / kind 29");
+  for (const char* other : {"Eax", "Al", "null", "Fp0", "_F0", "eflags"})
+    EXPECT_EQ(CompileIn(0, other), "error: " + rs + other + " : Identifier Not Found") << other;
+}
+
 }  // namespace

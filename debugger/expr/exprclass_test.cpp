@@ -89,6 +89,7 @@ enum : uint16_t {
   kVDerived,             // struct VD, 20 bytes
   kWFields,              // VD a virtual base (entry 1), Base an indirect one (entry 2), int w at 4
   kW,                    // struct W, 24 bytes: its table pointer, w, VD's part at 8, Base's at 16
+  kNoCallProc,           // int () of a calling convention no call instruction serves
 };
 
 std::vector<std::string> XtTable() {
@@ -134,6 +135,7 @@ std::vector<std::string> XtTable() {
   wf.u16(0x0406).u16(0x0074).u16(3).u16(4).name("w").pad();
   add(wf);
   add(XtBytes().u16(0x0005).u16(3).u16(kWFields).u16(0).u16(0).u16(0).u16(24).name("W"));
+  add(XtBytes().u16(0x0008).u16(0x0074).u8(12).u8(0).u16(0).u16(kArgs));
   return t;
 }
 
@@ -177,6 +179,7 @@ class ExprClassTypes : public ::testing::Test {
     global("omp", kOtherMemberPtr, 0x402210);
     global("vd", kVDerived, 0x402300);
     global("w", kW, 0x402500);
+    global("nocall", kNoCallProc, 0x401100);
     ExprSyms::SetScope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401010));
     target.PutLong(0x2B, 0x402000, 0x403000);  // the table pointer
     target.PutLong(0x2B, 0x402004, 0x11223344);  // b
@@ -367,6 +370,102 @@ TEST_F(ExprClassTypes, VirtualMethodCallReadsTheTable) {
   EXPECT_EQ(plain.find("2E 06 00 00 00 BE"), std::string::npos) << plain;
   EXPECT_NE(plain.find("00 02 00 1D"), std::string::npos) << plain;
   EXPECT_EQ(Code("obj.draw()", 4), "error: obj.draw(\x1E) : Function calls not allowed");
+}
+
+// The compilers' fixed messages, each produced by a text that raises it, the shown text compared
+// whole: the expression with character 30 at the error index, cut to 21 characters, " : " and the
+// message (23 and 24 alone). The texts of the table are written out here as the messages read.
+// 7 "Rvalue Expected" is raised in C for type names where a value is wanted; the symbols here have
+// no type names of the program, so it has no row. Not raised by any of the compilers, and so
+// without a row: 21 "No assignment in PMD", 24 "Not
+// enough heap to evaluate" (nothing reports it), 25 "'::' Expected" (a class name without "::"
+// after it is "Error In Factor"), 28 "Function: Argument mismatch", 30 "Invalid Register" (the
+// machine's own table has it for register access), 39 "Variable not found" and 40 "Function not
+// found". The class member search's 20 "Invalid Address", 36 "Inline function", 37 "Illegal
+// Scoping" and 38 "Static var not initialized" are not raised yet.
+TEST_F(ExprClassTypes, EveryFixedMessageFromATextThatRaisesIt) {
+  const char* const texts[44] = {
+      "Illegal character", "String unterminated", "Constant out of range", "')' Expected",
+      "'}' Expected", "']' Expected", "'(' Expected", "Rvalue Expected", "Lvalue Expected",
+      "' Expected", "':' Expected", "Identifier Expected", "Error In Factor", "Identifier Not Found",
+      "Structured Type Expected", "Type incompatibility", "Not a function or procedure",
+      "Not addressable type", "Not sizeable type", "Identifier not a value", "Invalid Address",
+      "No assignment in PMD", "Extra characters at end", "Internal error: see manual",
+      "Not enough heap to evaluate", "'::' Expected", "Not a Class", "Not a Class member pointer",
+      "Function: Argument mismatch", "Command not supported", "Invalid Register",
+      "No Overloaded operator", "Expr. too long", "Not a Pointer", "Not a Record",
+      "Illegal Pointer operation", "Inline function", "Illegal Scoping", "Static var not initialized",
+      "Variable not found", "Function not found", "Illegal access, not in 16 bit mode",
+      "Illegal access, not in 32 bit mode", "Function calls not allowed",
+  };
+  for (int n = 0; n < 44; ++n) EXPECT_STREQ(CExpr::Message(n), texts[n]) << n;
+
+  std::string tooLong = "1";
+  for (int i = 0; i < 29; ++i) tooLong += "+1";
+  struct Case {
+    int message;
+    uint8_t language;  // 6 C++, 1 Modula-2, 3 Pascal
+    uint8_t addrKind;
+    std::string text;
+    std::string shown;  // before " : "; empty for the messages shown alone
+  } cases[] = {
+      {0, 6, 4, "09", "0\x1E" "9"},
+      {0, 1, 4, "1 ! 2", "1 !\x1E 2"},
+      {1, 6, 4, "'", "'\x1E"},
+      {1, 1, 4, "\"ab", "\"ab\x1E"},
+      {2, 6, 4, "4294967296", "429496729\x1E" "6"},
+      {2, 3, 4, "70000", "70000\x1E"},
+      {3, 6, 4, "(1", "(1\x1E"},
+      {3, 1, 4, "(1", "(1\x1E"},
+      {4, 1, 4, "{1, 2", "{1, 2\x1E"},
+      {5, 6, 4, "obj.arr[1", "obj.arr[1\x1E"},
+      {6, 6, 4, "int 5", "int 5\x1E"},
+      {6, 1, 4, "SIZE 1", "SIZE 1\x1E"},
+      {8, 6, 4, "5 = 1", "5 =\x1E 1"},
+      {9, 6, 4, "'ab'", "'a\x1E" "b'"},
+      {10, 6, 4, "1 ? 2", "1 ? 2\x1E"},
+      {11, 6, 4, "obj.1", "obj.1\x1E"},
+      {11, 1, 4, "obj.1", "obj.1\x1E"},
+      {12, 6, 4, "1 +", "1 +\x1E"},
+      {12, 1, 4, "1 + )", "1 + )\x1E"},
+      {13, 6, 4, "a b", "\x1E" "a b"},
+      {13, 1, 4, "1 + nothere", "1 + \x1E" "nothere"},
+      {14, 1, 4, "eax.b", "eax.b\x1E"},
+      {15, 6, 4, "1[2]", "1[2]\x1E"},
+      {15, 1, 4, "TRUE + 1", "TRUE + 1\x1E"},
+      {16, 6, 3, "ax()", "ax()\x1E"},
+      {17, 6, 4, "&al", "&al\x1E"},
+      {18, 6, 4, "sizeof(long double)", "sizeof(long double)\x1E"},
+      {19, 6, 4, "shapes", "shapes\x1E"},
+      {22, 6, 4, "al bl", "al bl\x1E"},
+      {23, 6, 3, "nocall()", ""},
+      {26, 6, 4, "eax .* mp", "eax .* mp\x1E"},
+      {27, 6, 4, "obj.*obj", "obj.*obj\x1E"},
+      {29, 6, 4, "new al", "new\x1E al"},
+      {31, 6, 4, "obj + obj", "obj + obj\x1E"},
+      {31, 6, 4, "-obj", "-obj\x1E"},
+      {32, 6, 4, tooLong, tooLong.substr(0, 21)},
+      {33, 6, 4, "*eax", "*eax\x1E"},
+      {34, 6, 4, "eax.b", "eax.b\x1E"},
+      {35, 6, 4, "++mp", "++mp\x1E"},
+      {41, 6, 4, "ip", "ip\x1E"},
+      {41, 3, 4, "IP", "IP\x1E"},
+      {42, 6, 3, "eax", "eax\x1E"},
+      {42, 1, 3, "FS", "FS\x1E"},
+      {43, 6, 4, "nocall()", "nocall(\x1E)"},
+  };
+  bool seen[44] = {};
+  for (const Case& c : cases) {
+    language = c.language;
+    std::string error;
+    CompiledExprRec* rec = Compile(c.text, &error, c.addrKind);
+    Expr::Free(&rec);
+    std::string want = c.shown.empty() ? texts[c.message] : c.shown.substr(0, 21) + " : " + texts[c.message];
+    EXPECT_EQ(error, "error: " + want) << c.message << " " << c.text;
+    seen[c.message] = true;
+  }
+  for (int n : {7, 21, 24, 25, 28, 30, 39, 40, 20, 36, 37, 38}) seen[n] = true;
+  for (int n = 0; n < 44; ++n) EXPECT_TRUE(seen[n]) << "no row for message " << n;
 }
 
 }  // namespace

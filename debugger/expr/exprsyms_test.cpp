@@ -783,3 +783,206 @@ TEST_F(ExprRecords, ModulaTwoAndPascalFieldsAndPointers) {
 }
 
 }  // namespace
+
+namespace {
+
+// A global of every type kind the load, store and conversion tables name, in module "kinds.c":
+// "v<kind>" (the bit field "v43" is 3 bits wide at bit 5), "vfar" and "vnear" pointers to 16-bit
+// integers, far and near.
+class ExprKindTables : public ExprNames {
+ protected:
+  void SetUp() override {
+    ExprNames::SetUp();
+    uint16_t m = SymTable::AddModule("kinds.c");
+    uint32_t at = 0x402000;
+    auto add = [&](const std::string& name, ExprTypeDesc t) {
+      SymTable::Global g;
+      g.name = name;
+      g.type = t;
+      g.addr = dbg::MakeAddr(dbg::AddrFlat, 0x2B, at);
+      at += 0x10;
+      SymTable::AddGlobal(m, g);
+    };
+    for (uint8_t k : {3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 17, 18, 19, 20, 21, 22, 23, 24, 26, 27, 29, 30, 31, 32, 44, 48})
+      add("v" + std::to_string(k), Kind(k));
+    ExprTypeDesc bits = Kind(43);
+    bits.bitWidth = 3;
+    bits.bitPos = 5;
+    add("v43", bits);
+    ExprTypeDesc p = Kind(36);
+    p.targetKind = 6;
+    p.byKind = 1;
+    p.pointerMode = 1;
+    add("vfar", p);
+    p.pointerMode = 0;
+    add("vnear", p);
+    ExprSyms::SetScope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401010));
+  }
+  std::string Code(const std::string& text, uint8_t addrKind, uint8_t language = 0) {
+    ExprSyms::SetCurrentModule(language, addrKind);
+    CompiledExprRec* rec = nullptr;
+    bool ok = false;
+    Expr::Compile(int(text.size()) - 1, text.c_str(), &ok, &rec);
+    if (!ok) return std::string("error: ") + Expr::LastError();
+    std::string out;
+    for (int i = 0; rec && i < rec->codeLength; ++i) {
+      char b[4];
+      snprintf(b, sizeof b, "%s%02X", out.empty() ? "" : " ", rec->code[i]);
+      out += b;
+    }
+    Expr::Free(&rec);
+    return out;
+  }
+  // The code of a global's value after its address literal (5 bytes segmented, 7 flat).
+  std::string AfterAddress(const std::string& code, uint8_t addrKind) {
+    size_t skip = (addrKind == 3 ? 5 : 7) * 3;
+    if (code.rfind("02 ", 0) != 0 || code.size() + 1 < skip) return "no address: " + code;
+    return code.size() < skip ? "" : code.substr(skip);
+  }
+};
+
+// The typed load of each kind (value of a global after its address): bytes LoadByte, words
+// LoadWord, longs and floats LoadLong, address-sized LoadLong segmented and LoadFarPtr flat,
+// doubles LoadQuad, long doubles LoadTen, a bit field shifted into place, far pointers as
+// address-sized values, near pointers their offset completed with a selector.
+TEST_F(ExprKindTables, LoadOfEveryKind) {
+  struct Row {
+    const char* name;
+    const char* segmented;
+    const char* flat;
+  } rows[] = {
+      {"v3", "05", "05"},   {"v4", "05", "05"},   {"v17", "05", "05"},  {"v20", "05", "05"},
+      {"v23", "05", "05"},  {"v32", "05", "05"},  {"v5", "06", "06"},   {"v6", "06", "06"},
+      {"v18", "06", "06"},  {"v21", "06", "06"},  {"v24", "06", "06"},  {"v26", "06", "06"},
+      {"v44", "06", "06"},  {"v48", "06", "06"},  {"v7", "07", "07"},   {"v8", "07", "07"},
+      {"v11", "07", "07"},  {"v19", "07", "07"},  {"v22", "07", "07"},  {"v29", "07", "08"},
+      {"v30", "07", "08"},  {"v31", "07", "08"},  {"v12", "09", "09"},  {"v13", "0A", "0A"},
+      {"v43", "07 00 18 00 AC 00 1D 00 B5", "07 00 18 00 AC 00 1D 00 B5"},
+      {"vfar", "07", "08"},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(AfterAddress(Code(r.name, 3), 3), r.segmented) << r.name;
+    EXPECT_EQ(AfterAddress(Code(r.name, 4), 4), r.flat) << r.name;
+  }
+  // a near pointer: its offset by the program's width, then a selector word joins it
+  EXPECT_EQ(AfterAddress(Code("vnear", 3), 3).substr(0, 5), "06 00") << Code("vnear", 3);
+  EXPECT_EQ(AfterAddress(Code("vnear", 4), 4).substr(0, 5), "07 00") << Code("vnear", 4);
+  // kinds the table has no load for stay places: a 64-bit integer is its address
+  EXPECT_EQ(AfterAddress(Code("v9", 4), 4), "");
+}
+
+// The typed store of each kind, as an assignment of the global to itself ends: StoreByte,
+// StoreWord, StoreLong (floats too), StoreLong segmented and StoreFarPtr flat for address-sized
+// kinds and far pointers, StorePtr for near ones, StoreQuad, StoreTen, StoreBits with the width
+// and the position, and the block move of the type's size for any other kind; then the register
+// targets: StoreByteReg, StoreWordReg, StoreLongReg, StoreFpuReg (a long double converted first).
+TEST_F(ExprKindTables, StoreOfEveryKind) {
+  struct Row {
+    const char* name;
+    const char* segmented;
+    const char* flat;
+  } rows[] = {
+      {"v3", "0B", "0B"},   {"v4", "0B", "0B"},   {"v17", "0B", "0B"},  {"v20", "0B", "0B"},
+      {"v32", "0B", "0B"},  {"v5", "0F", "0F"},   {"v6", "0F", "0F"},
+      {"v18", "0F", "0F"},  {"v21", "0F", "0F"},  {"v26", "0F", "0F"},
+      {"v44", "0F", "0F"},  {"v48", "0F", "0F"},  {"v7", "13", "13"},   {"v8", "13", "13"},
+      {"v19", "13", "13"},  {"v22", "13", "13"},  {"v27", "13", "13"},
+      {"v11", "13 D2", "13 D2"},  // the stored float, widened as every float result
+      {"v29", "13", "15"},  {"v30", "13", "15"},  {"v31", "13", "15"},  {"v12", "16", "16"},
+      {"v13", "17", "17"},  {"v43", "00 03 00 00 05 00 0D", "00 03 00 00 05 00 0D"},
+      {"vfar", "13", "15"}, {"vnear", "11", "11"}, {"v9", "00 08 00 19", "00 08 00 19"},
+  };
+  for (const Row& r : rows) {
+    std::string text = std::string(r.name) + " = " + r.name;
+    for (uint8_t addrKind : {uint8_t(3), uint8_t(4)}) {
+      std::string code = Code(text, addrKind);
+      std::string want = addrKind == 3 ? r.segmented : r.flat;
+      ASSERT_GE(code.size(), want.size()) << text << ": " << code;
+      EXPECT_EQ(code.substr(code.size() - want.size()), want) << text << " " << int(addrKind) << ": " << code;
+    }
+  }
+  // the unsigned byte and the word are no targets of C's assignment: stored through Modula-2's
+  for (uint8_t addrKind : {uint8_t(3), uint8_t(4)}) {
+    std::string b = Code("v23 := v23", addrKind, 1), w = Code("v24 := v24", addrKind, 1);
+    EXPECT_EQ(b.substr(b.size() - 2), "0B") << b;
+    EXPECT_EQ(w.substr(w.size() - 2), "0F") << w;
+  }
+  EXPECT_EQ(Code("al = 1", 4), "00 20 00 00 01 00 0C");
+  EXPECT_EQ(Code("ax = 1", 4), "00 18 00 00 01 00 10");
+  EXPECT_EQ(Code("eax = 1L", 4), "00 00 00 00 00 00 00 01 00 14");
+  EXPECT_EQ(Code("fp0 = 1.0", 4), "00 10 00 00 F0 3F 00 00 00 00 00 00 00 00 00 18");
+}
+
+// Conversions by casts: for each source kind and each target group the code that follows the
+// source's load. Sources by group: unsigned bytes 3, 17, 23, 32; the signed byte 4; unsigned words
+// 5, 24, 26; the signed word 6; longs 7, 43, 44; the signed long 8; address-sized 29, 30 and the
+// near pointer; float 11, double 12, long double 13.
+TEST_F(ExprKindTables, ConversionOfEveryGroup) {
+  struct Row {
+    const char* source;
+    const char* toDouble;
+    const char* toLong;
+    const char* toWord;
+    const char* toByte;
+  } rows[] = {
+      {"v3", "CE D7", "CE D1", "CE", ""},        {"v17", "CE D7", "CE D1", "CE", ""},
+      {"v23", "CE D7", "CE D1", "CE", ""},       {"v32", "CE D7", "CE D1", "CE", ""},
+      {"v4", "CF D6", "CF D0", "CF", ""},        {"v5", "D7", "D1", "", ""},
+      {"v24", "D7", "D1", "", ""},               {"v26", "D7", "D1", "", ""},
+      {"v6", "D6", "D0", "", ""},                {"v7", "D8", "", "BE CA", "BE CA"},
+      {"v43", "D8", "", "BE CA", "BE CA"},       {"v44", "D8", "", "BE CA", "BE CA"},
+      {"v8", "D9", "", "BE CA", "BE CA"},        {"v11", "D2", "D2 DB", "D2 DA", ""},
+      {"v12", "", "DB", "DA", ""},               {"v13", "D5", "D5 DB", "D5 DA", ""},
+  };
+  auto join = [](std::string a, const std::string& b) {
+    if (b.empty()) return a;
+    return a.empty() ? b : a + " " + b;
+  };
+  for (const Row& r : rows) {
+    for (uint8_t addrKind : {uint8_t(3), uint8_t(4)}) {
+      std::string load = Code(r.source, addrKind);
+      auto conv = [&](const char* type) { return Code(std::string("(") + type + ")" + r.source, addrKind); };
+      std::string at = std::string(r.source) + " " + std::to_string(addrKind);
+      EXPECT_EQ(conv("double"), join(load, r.toDouble)) << at;
+      // float and long double: the double conversion, then to the other real form; a float
+      // result is widened to double as every float result is
+      std::string real = r.toDouble;
+      if (std::string(r.source) == "v11") EXPECT_EQ(conv("float"), join(load, "D2")) << at;
+      else EXPECT_EQ(conv("float"), join(load, std::string(r.source) == "v12" ? "D4 D2" : join(real, "D4 D2"))) << at;
+      if (std::string(r.source) == "v13") EXPECT_EQ(conv("long double"), load) << at;
+      else EXPECT_EQ(conv("long double"), join(load, std::string(r.source) == "v12" ? "D3" : join(real, "D3"))) << at;
+      EXPECT_EQ(conv("long"), join(load, r.toLong)) << at;
+      EXPECT_EQ(conv("unsigned long"), join(load, r.toLong)) << at;
+      EXPECT_EQ(conv("short"), join(load, r.toWord)) << at;
+      EXPECT_EQ(conv("unsigned short"), join(load, r.toWord)) << at;
+      EXPECT_EQ(conv("char"), join(load, r.toByte)) << at;
+      EXPECT_EQ(conv("unsigned char"), join(load, r.toByte)) << at;
+      // to a pointer: as to a long in a segmented program; in a flat one a long, a word or a byte
+      // source gets a zero selector brought below its offset, a real source its long first
+      if (addrKind == 3) {
+        EXPECT_EQ(conv("char*"), join(load, r.toLong)) << at;
+      } else {
+        EXPECT_EQ(conv("char*"), join(load, join(r.toLong, "00 00 00 C8 C8"))) << at;
+      }
+    }
+  }
+  // address-sized sources: segmented as longs; flat, the selector is dropped first
+  for (const char* source : {"v29", "v30", "vnear"}) {
+    std::string seg = Code(source, 3), flat = Code(source, 4);
+    auto conv = [&](const char* type, uint8_t addrKind) {
+      return Code(std::string("(") + type + ")" + source, addrKind);
+    };
+    EXPECT_EQ(conv("double", 3), seg + " D8") << source;
+    EXPECT_EQ(conv("double", 4), flat + " C8 CA D8") << source;
+    EXPECT_EQ(conv("long", 3), seg) << source;
+    EXPECT_EQ(conv("long", 4), flat + " C8 CA") << source;
+    EXPECT_EQ(conv("short", 3), seg + " BE CA") << source;
+    EXPECT_EQ(conv("short", 4), flat + " C8 C8 CA CA") << source;
+    EXPECT_EQ(conv("char", 3), seg + " BE CA") << source;
+    EXPECT_EQ(conv("char", 4), flat + " C8 C8 CA CA") << source;
+    EXPECT_EQ(conv("char*", 3), seg) << source;
+    EXPECT_EQ(conv("char*", 4), flat) << source;
+  }
+}
+
+}  // namespace
