@@ -822,6 +822,12 @@ void Gen(uint16_t n, GnMode mode) {
       GnByte(CallOp(uint16_t(fn.type.index), ExprTypes::OfKind(fn.type.targetKind)));
       return;
     }
+    case 17:
+      // set membership: the element, then the set; a one-word set tests with SetIn
+      Gen(node.operand[0], kGnValue);
+      Gen(node.operand[1], kGnValue);
+      if (Node(node.operand[1]).type.kind == 26) GnByte(0xB8);
+      return;
     case 92:
       LitWord(0);
       Gen(node.operand[0], kGnValue);

@@ -264,6 +264,23 @@ TEST_F(MpEvaluate, ModulaTwoAndPascalValues) {
   EXPECT_EQ(target.Regs().eax, 5u);
 }
 
+// Set membership in both syntaxes ("IN" a relation in Modula-2, an adding operator in Pascal):
+// the element and the one-word set, then SetIn.
+TEST_F(MpEvaluate, SetMembership) {
+  struct Case {
+    uint8_t language;
+    const char* text;
+    const char* want;
+  } cases[] = {
+      {1, "1 IN {1}", "kind 17 1"},      {1, "2 IN {1}", "kind 17 0"},
+      {1, "3 IN {2..4}", "kind 17 1"},   {1, "5 IN {2..4, 7}", "kind 17 0"},
+      {1, "15 IN {0, 15}", "kind 17 1"}, {3, "7 IN {2..4, 7}", "kind 17 1"},
+      {3, "0 IN {1}", "kind 17 0"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Eval(c.language, c.text), c.want) << c.text;
+  EXPECT_EQ(CompileIn(1, "1 IN {1}"), "00 01 00 00 00 00 00 01 00 B6 B8 / kind 17");
+}
+
 TEST(MpSyntax, MessagesAndTypes) {
   const std::string rs(1, char(30));
   EXPECT_EQ(CompileIn(1, "1 # 2"), "error: 1 #" + rs + " 2 : Illegal character");

@@ -833,6 +833,21 @@ class ExprKindTables : public ExprNames {
     Expr::Free(&rec);
     return out;
   }
+  // The result kind of a compilation ("kind 12"), or its message alone.
+  std::string Result(const std::string& text, uint8_t language = 0, uint8_t addrKind = 4) {
+    ExprSyms::SetCurrentModule(language, addrKind);
+    CompiledExprRec* rec = nullptr;
+    bool ok = false;
+    Expr::Compile(int(text.size()) - 1, text.c_str(), &ok, &rec);
+    if (!ok) {
+      std::string e = Expr::LastError();
+      size_t at = e.find(" : ");
+      return at == std::string::npos ? e : e.substr(at + 3);
+    }
+    std::string out = rec ? "kind " + std::to_string(rec->resultType.kind) : "no code";
+    Expr::Free(&rec);
+    return out;
+  }
   // The code of a global's value after its address literal (5 bytes segmented, 7 flat).
   std::string AfterAddress(const std::string& code, uint8_t addrKind) {
     size_t skip = (addrKind == 3 ? 5 : 7) * 3;
@@ -983,6 +998,158 @@ TEST_F(ExprKindTables, ConversionOfEveryGroup) {
     EXPECT_EQ(conv("char*", 3), seg) << source;
     EXPECT_EQ(conv("char*", 4), flat) << source;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The C operand checks, row by row: what each operator accepts and what it refuses with which
+// message. Scalars are the kinds 3 to 29 but the bitset 26, enumerations, bit fields and
+// pointers; assignments take sources and targets of the assignable kinds or of one same kind.
+TEST_F(ExprKindTables, COperandChecks) {
+  const char* const ti = "Type incompatibility";
+  struct Row {
+    const char* text;
+    const char* want;
+  } rows[] = {
+      // "!", unary "+", "-", "~": a scalar operand
+      {"!v26", ti}, {"+v26", ti}, {"-v26", ti}, {"~v26", ti}, {"!v9", "kind 17"}, {"~v43", "kind 43"},
+      // the address of a constant or a register
+      // (a constant has no place: the grammar refuses it first)
+      {"&5", "Lvalue Expected"}, {"&ax", "Not addressable type"}, {"&v3", "kind 29"},
+      // binary operators: both operands scalar
+      {"v26 && 1", ti}, {"1 || v26", ti}, {"v26 * 2", ti}, {"2 / v26", ti}, {"v26 % 2", ti},
+      {"v26 + 1", ti}, {"1 - v26", ti}, {"v26 > 1", ti}, {"1 >= v26", ti}, {"v26 < 1", ti},
+      {"1 <= v26", ti}, {"v26 >> 1", ti}, {"1 << v26", ti}, {"v26 ^ 1", ti}, {"1 & v26", ti},
+      {"v26 | 1", ti}, {"vnear + 1", "kind 36"}, {"v43 * v32", "kind 32"},
+      // equality and compound assignments: scalars, and no postfix step on the left
+      {"v26 == 1", ti}, {"1 != v26", ti}, {"v26 += 1", ti}, {"v5 -= v26", ti}, {"v5 *= 2", "kind 5"},
+      {"v5++ == 1", "Lvalue Expected"}, {"v5-- != 1", "Lvalue Expected"},
+      // assignment: the source assignable to the target
+      {"v26 = 1", ti}, {"v17 = 1", ti}, {"v23 = v3", ti}, {"v3 = v26", ti}, {"v5 = v9", ti},
+      {"v26 = v26", "kind 26"}, {"v9 = v9", "kind 9"}, {"v3 = v13", "kind 3"},
+      {"vnear = v7", "kind 36"}, {"v29 = 1.5", "kind 29"}, {"v43 = v24", "kind 43"},
+      // segment:offset: both parts word- or long-sized
+      {"v3:1", ti}, {"1:v12", ti}, {"v26:1", ti}, {"v5:v8", "kind 29"}, {"ds:vnear", "kind 29"},
+      // sizeof: a sizeable type
+      {"sizeof(long double)", "Not sizeable type"}, {"sizeof v13", "Not sizeable type"},
+      {"sizeof v9", "Not sizeable type"}, {"sizeof v20", "Not sizeable type"},
+      {"sizeof v43", "Not sizeable type"}, {"sizeof v22", "Not sizeable type"},
+      {"sizeof v26", "kind 5"}, {"sizeof v32", "kind 5"}, {"sizeof vnear", "kind 5"},
+      // increments: no postfix step operand (the grammar refuses it first)
+      {"++v5", "kind 5"}, {"v8--", "kind 8"},
+      // elements: a 32-bit or 16-bit integer index of a pointer
+      {"vnear[al]", ti}, {"vnear[v12]", ti}, {"vnear[v26]", ti}, {"vnear[v5]", "kind 6"},
+      {"vnear[v8]", "kind 6"}, {"v5[1]", ti}, {"v29[1]", ti},
+      // members: of a structure, union or class only
+      {"v5.x", "Not a Record"},
+      // indirection: through a pointer or an ADDRESS
+      {"*v5", "Not a Pointer"}, {"*v8", "Not a Pointer"}, {"*vnear", "kind 6"}, {"*vfar", "kind 6"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(Result(r.text), r.want) << r.text;
+  // calls (16-bit programs): a procedure type gives a 16-bit int; anything else is no function
+  EXPECT_EQ(Result("v30()", 0, 3), "kind 6");
+  EXPECT_EQ(Result("v5()", 0, 3), "Not a function or procedure");
+  EXPECT_EQ(Result("vnear()", 0, 3), "Not a function or procedure");
+}
+
+// The C result types, row by row, with the conversions placed as the check places them: on the
+// left operand under the right one, or on the right operand.
+TEST_F(ExprKindTables, CResultTypes) {
+  struct Row {
+    const char* text;
+    const char* kind;
+  } rows[] = {
+      // the balance of arithmetic operands: doubles first, then long doubles, then 32-bit
+      // unsigned, addresses and pointers, then 32-bit signed, else the right operand's type
+      {"v12 + v13", "kind 12"}, {"v13 + v12", "kind 12"}, {"v13 + v6", "kind 13"},
+      {"v6 + v13", "kind 13"},  {"v7 + v8", "kind 7"},    {"v8 + v7", "kind 7"},
+      {"v8 + v5", "kind 8"},    {"v5 + v8", "kind 8"},    {"v5 + v6", "kind 6"},
+      {"v6 + v5", "kind 5"},    {"v11 + v6", "kind 6"},   {"v6 + v11", "kind 12"},
+      {"v3 * v4", "kind 4"},    {"v29 - v8", "kind 29"},  {"v6 & v5", "kind 5"},
+      {"v5 | v3", "kind 3"},    {"v4 ^ v6", "kind 6"},
+      // compound assignments and "=": the left operand's type
+      {"v8 += v6", "kind 8"},   {"v5 /= v12", "kind 5"},  {"v3 = v8", "kind 3"},
+      {"v6 <<= v8", "kind 6"},  {"v7 >>= 1", "kind 7"},
+      // shifts: the left operand's type
+      {"v8 << v8", "kind 8"},   {"v3 >> v7", "kind 3"},
+      // comparisons and logical operators: the 8-bit boolean
+      {"v6 < v12", "kind 17"},  {"v12 == v6", "kind 17"}, {"v5 && v8", "kind 17"},
+      {"v12 || 0", "kind 17"},  {"!v8", "kind 17"},
+      // unary minus: unsigned kinds made signed
+      {"-v5", "kind 6"},  {"-v3", "kind 4"},  {"-v7", "kind 8"},  {"-v4", "kind 4"},
+      {"-v6", "kind 6"},  {"-v8", "kind 8"},  {"-v11", "kind 12"}, {"-v12", "kind 12"},
+      {"-v13", "Type incompatibility"}, {"-v9", "Type incompatibility"},
+      {"-v17", "Type incompatibility"}, {"-v23", "Type incompatibility"},
+      {"-v29", "Type incompatibility"}, {"-vnear", "Type incompatibility"},
+      // indirection: the pointer's target; through an ADDRESS the type whose address was taken
+      {"*vnear", "kind 6"}, {"*&v12", "kind 12"}, {"*&v3", "kind 3"},
+      // casts, addresses, members, identity, steps, "~", the conditional, sizeof, elements
+      {"(char)v8", "kind 3"}, {"(unsigned long)v3", "kind 7"}, {"&v5", "kind 29"},
+      {"1:2", "kind 29"}, {"+v8", "kind 8"}, {"++v5", "kind 5"}, {"v8--", "kind 8"},
+      {"~v7", "kind 7"}, {"1 ? v5 : v8", "kind 8"}, {"sizeof v12", "kind 5"},
+      {"vnear[1]", "kind 6"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(Result(r.text), r.kind) << r.text;
+
+  // where the conversions go: on the left operand (below the right one) or on the right
+  auto join = [&](std::initializer_list<std::string> parts) {
+    std::string out;
+    for (const std::string& p : parts) out += (out.empty() ? "" : " ") + p;
+    return out;
+  };
+  EXPECT_EQ(Code("v6 + v12", 4), join({Code("(double)v6", 4), Code("v12", 4), "31"}));
+  EXPECT_EQ(Code("v12 + v6", 4), join({Code("v12", 4), Code("(double)v6", 4), "31"}));
+  EXPECT_EQ(Code("v6 < v12", 4), join({Code("(double)v6", 4), Code("v12", 4), "88"}));
+  EXPECT_EQ(Code("v12 < v6", 4), join({Code("(short)v12", 4), Code("v6", 4), "8B"}));
+  EXPECT_EQ(Code("v8 << v8", 4), join({Code("v8", 4), Code("(short)v8", 4), "A6"}));
+  EXPECT_EQ(Code("v8 << v6", 4), join({Code("v8", 4), Code("v6", 4), "A6"}));
+  std::string add = Code("v8 += v6", 4);
+  EXPECT_EQ(add.substr(add.size() - 8), "D0 2F 13") << add;  // the right operand made long
+}
+
+// The Modula-2 and Pascal type check, row by row.
+TEST_F(ExprKindTables, ModulaTwoAndPascalTypeCheck) {
+  const char* const ti = "Type incompatibility";
+  struct Row {
+    uint8_t language;  // 1 Modula-2, 3 Pascal
+    const char* text;
+    const char* want;
+  } rows[] = {
+      // "+", "-", NOT: an arithmetic operand
+      {1, "-v26", ti}, {1, "+v26", ti}, {1, "NOT v26", ti}, {1, "NOT v5", "kind 17"},
+      {1, "+v24", "kind 24"}, {1, "-v5", "kind 6"}, {1, "-v3", "kind 4"}, {1, "-v7", "kind 8"},
+      {1, "-v12", "kind 12"}, {1, "-v13", ti}, {1, "-v17", ti}, {1, "-v29", ti},
+      // AND, OR: booleans
+      {1, "TRUE AND v5", ti}, {1, "v17 OR TRUE", "kind 17"}, {3, "TRUE & FALSE", "kind 17"},
+      // arithmetic and ordering: the left arithmetic, the right compatible with it
+      {1, "v5 + v6", "kind 5"}, {1, "v6 * v24", "kind 6"}, {1, "v5 + v7", ti}, {1, "v7 - v8", "kind 7"},
+      {1, "v8 DIV v7", "kind 8"}, {1, "v3 MOD v23", "kind 3"}, {1, "v12 / v12", "kind 12"},
+      {1, "v26 + v26", ti}, {1, "v5 < v6", "kind 17"}, {1, "v29 > vnear", "kind 17"},
+      {1, "v12 + v11", ti},
+      // "=", "<>", ":=": compatible operands
+      {1, "v29 = vnear", "kind 17"}, {1, "vnear = v30", ti}, {1, "v30 = v29", "kind 17"},
+      {1, "v26 = v26", "kind 17"}, {1, "v26 <> v5", ti}, {3, "v5 # v6", "kind 17"},
+      {1, "v5 := v24", "kind 5"}, {1, "v7 := v5", ti},
+      // segment:offset: both compatible with CARDINAL
+      {1, "v5:v6", "kind 29"}, {1, "v7:1", ti}, {3, "1:v8", ti},
+      // SIZE: a sizeable kind
+      {1, "SIZE(v13)", "Not sizeable type"}, {1, "SIZE(v9)", "Not sizeable type"},
+      {1, "SIZE(v43)", "Not sizeable type"}, {1, "SIZE(v5)", "kind 5"}, {1, "SIZE(v26)", "kind 5"},
+      // ADR; "^" through a pointer or an ADDRESS
+      {1, "ADR(v5)", "kind 29"}, {3, "ADR(v12)", "kind 29"}, {1, "v5^", "Structured Type Expected"},
+      {1, "vnear^", "kind 6"}, {1, "v29^", "kind 5"},
+      // calls: a procedure type gives INTEGER
+      {1, "v30()", "kind 6"}, {1, "v5()", "Not a function or procedure"},
+      // type transfers: the same size
+      {1, "INTEGER(v5)", "kind 6"}, {1, "INTEGER(v8)", ti}, {3, "INTEGER4(v7)", "kind 8"},
+      // set constructors: elements and bounds compatible with CARDINAL
+      {1, "{v5}", "kind 26"}, {1, "{v12}", ti}, {1, "{1..v7}", ti}, {1, "{v3..4}", ti},
+      // IN, SHL, SHR
+      {1, "1 IN {1}", "kind 17"}, {3, "v8 SHL 1", "kind 8"}, {3, "v5 SHR v8", "kind 5"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(Result(r.text, r.language), r.want) << int(r.language) << " " << r.text;
 }
 
 }  // namespace
