@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "cexpr.h"
 #include "sym/fileio.h"
 #include "sym/progtypes_standin.h"
 #include "sym/symread.h"
@@ -279,7 +280,8 @@ bool XcFindIn(uint32_t pos, const std::string& name, uint32_t base, ExprSymRec* 
         std::string global = cls + "::" + name;
         TypeInfo::TypeRef t;
         int kind = 0;
-        if (!SymRead::FindGlobalSymbol(0, global.c_str(), &s.location, &t, &kind)) return false;
+        // one without storage of its own has no value to show
+        if (!SymRead::FindGlobalSymbol(0, global.c_str(), &s.location, &t, &kind)) CExpr::Fail(38);
         s.symClass = 4;
         s.flags = 2;
         s.type = FromTypeIndex(m.type);

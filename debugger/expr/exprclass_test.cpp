@@ -73,7 +73,8 @@ std::string XtCodeView(const std::vector<std::string>& records) {
 }
 
 enum : uint16_t {
-  kBaseFields = 0x1000,  // the table pointer at 0, int b at 4, virtual int draw() introduced at entry 4
+  kBaseFields = 0x1000,  // the table pointer at 0, int b at 4, virtual int draw() introduced at entry 4,
+                         // static int count
   kBase,                 // class Base, 8 bytes
   kDerivedFields,        // Base at 0, short d at 8, draw overridden, int size(), short arr[5] at 12
   kDerived,              // class Derived, 24 bytes
@@ -100,6 +101,7 @@ std::vector<std::string> XtTable() {
   bf.u16(0x040A).u16(kDerivedPtr).pad();
   bf.u16(0x0406).u16(0x0074).u16(3).u16(4).name("b").pad();
   bf.u16(0x040C).u16(3 | 4 << 2).u16(kMethod).u32(4).name("draw").pad();
+  bf.u16(0x0407).u16(0x0074).u16(3).name("count").pad();  // static int count, never defined
   add(bf);
   add(XtBytes().u16(0x0004).u16(3).u16(kBaseFields).u16(0).u16(0).u16(0).u16(8).name("Base"));
   XtBytes df;
@@ -381,8 +383,8 @@ TEST_F(ExprClassTypes, VirtualMethodCallReadsTheTable) {
 // enough heap to evaluate" (nothing reports it), 25 "'::' Expected" (a class name without "::"
 // after it is "Error In Factor"), 28 "Function: Argument mismatch", 30 "Invalid Register" (the
 // machine's own table has it for register access), 39 "Variable not found" and 40 "Function not
-// found". The class member search's 20 "Invalid Address", 36 "Inline function", 37 "Illegal
-// Scoping" and 38 "Static var not initialized" are not raised yet.
+// found". The class member search's 20 "Invalid Address", 36 "Inline function" and 37 "Illegal
+// Scoping" are not raised yet.
 TEST_F(ExprClassTypes, EveryFixedMessageFromATextThatRaisesIt) {
   const char* const texts[44] = {
       "Illegal character", "String unterminated", "Constant out of range", "')' Expected",
@@ -448,6 +450,8 @@ TEST_F(ExprClassTypes, EveryFixedMessageFromATextThatRaisesIt) {
       {33, 6, 4, "*eax", "*eax\x1E"},
       {34, 6, 4, "eax.b", "eax.b\x1E"},
       {35, 6, 4, "++mp", "++mp\x1E"},
+      {38, 6, 4, "obj.count", "obj.count\x1E"},
+      {38, 1, 4, "obj.count", "obj.count\x1E"},
       {41, 6, 4, "ip", "ip\x1E"},
       {41, 3, 4, "IP", "IP\x1E"},
       {42, 6, 3, "eax", "eax\x1E"},
@@ -464,7 +468,7 @@ TEST_F(ExprClassTypes, EveryFixedMessageFromATextThatRaisesIt) {
     EXPECT_EQ(error, "error: " + want) << c.message << " " << c.text;
     seen[c.message] = true;
   }
-  for (int n : {7, 21, 24, 25, 28, 30, 39, 40, 20, 36, 37, 38}) seen[n] = true;
+  for (int n : {7, 21, 24, 25, 28, 30, 39, 40, 20, 36, 37}) seen[n] = true;
   for (int n = 0; n < 44; ++n) EXPECT_TRUE(seen[n]) << "no row for message " << n;
 }
 
