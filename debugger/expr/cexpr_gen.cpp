@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cexpr.h"
+#include "exprclass.h"
 
 namespace CExpr {
 namespace {
@@ -660,6 +661,24 @@ void Gen(uint16_t n, GnMode mode) {
       // the object's address advanced by the member offset the member pointer holds
       Gen(node.operand[0], kGnPlace);
       Gen(node.operand[1], kGnPlace);
+      uint32_t tableAt = 0, entry = 0;
+      if (ExprClass::MemberPointerVirtualBase(Node(node.operand[1]).type, &tableAt, &entry)) {
+        // a class with virtual bases: the member pointer's place is put aside while the object's
+        // address is moved to its virtual base by the distance its virtual-base table gives
+        // (read from the table the object points to, counted from the table pointer's place)
+        uint16_t words = ExprAddrKind == 3 ? 2 : 3;
+        LitWord(words);
+        GnByte(0xE2);
+        GnByte(ExprAddrKind == 3 ? 0xC4 : 0xC5);
+        AddOffset(tableAt);
+        Load(ExprTypes::OfKind(36));
+        AddOffset(entry);
+        GnByte(ExprAddrKind == 3 ? 0x06 : 0x07);
+        GnByte(ExprAddrKind == 3 ? 0x2E : 0x2F);
+        AddOffset(tableAt);
+        LitWord(words);
+        GnByte(0xE3);
+      }
       if (ExprAddrKind == 3) {
         GnByte(0x06);
         GnByte(0x2E);

@@ -552,4 +552,20 @@ bool FindMember(const ExprTypeDesc& object, const char* name, ExprSymRec* out) {
   return ok;
 }
 
+bool MemberPointerVirtualBase(const ExprTypeDesc& memberPointer, uint32_t* tableAt, uint32_t* entry) {
+  Shape mp;
+  if (!ShapeOf(memberPointer, &mp) || mp.kind != 64 || !mp.fieldList || !XcFile()) return false;
+  uint32_t back = XcPos();
+  std::vector<XcField> fields = XcFields(mp.fieldList);
+  XcSeek(back);
+  for (const XcField& m : fields) {
+    if (m.leaf != kXcVBClass && m.leaf != kXcIVBClass) continue;
+    XcPart v = XcVirtualPart(XcPart{}, m);
+    *tableAt = v.tableAt;
+    *entry = v.entry;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace ExprClass

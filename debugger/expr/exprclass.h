@@ -55,4 +55,9 @@ uint32_t SizeOf(const ExprTypeDesc& t);  // of kind 1; 0 when unknown
 // part as location.
 bool FindMember(const ExprTypeDesc& object, const char* name, ExprSymRec* out);
 
+// For a member pointer (kind 1 naming one) whose class has virtual bases: the place of the
+// class's virtual-base table pointer in the object and the offset of its first virtual base's
+// entry in that table (entries of the address size). False for a class without virtual bases.
+bool MemberPointerVirtualBase(const ExprTypeDesc& memberPointer, uint32_t* tableAt, uint32_t* entry);
+
 }  // namespace ExprClass

@@ -91,6 +91,7 @@ enum : uint16_t {
   kWFields,              // VD a virtual base (entry 1), Base an indirect one (entry 2), int w at 4
   kW,                    // struct W, 24 bytes: its table pointer, w, VD's part at 8, Base's at 16
   kNoCallProc,           // int () of a calling convention no call instruction serves
+  kVDMemberPtr,          // int VD::*
 };
 
 std::vector<std::string> XtTable() {
@@ -138,6 +139,7 @@ std::vector<std::string> XtTable() {
   add(wf);
   add(XtBytes().u16(0x0005).u16(3).u16(kWFields).u16(0).u16(0).u16(0).u16(24).name("W"));
   add(XtBytes().u16(0x0008).u16(0x0074).u8(12).u8(0).u16(0).u16(kArgs));
+  add(XtBytes().u16(0x0002).u16(10 | 0x40).u16(0x0074).u16(kVDerived).u16(1));
   return t;
 }
 
@@ -182,6 +184,7 @@ class ExprClassTypes : public ::testing::Test {
     global("vd", kVDerived, 0x402300);
     global("w", kW, 0x402500);
     global("nocall", kNoCallProc, 0x401100);
+    global("vmp", kVDMemberPtr, 0x402220);
     ExprSyms::SetScope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401010));
     target.PutLong(0x2B, 0x402000, 0x403000);  // the table pointer
     target.PutLong(0x2B, 0x402004, 0x11223344);  // b
@@ -189,6 +192,7 @@ class ExprClassTypes : public ::testing::Test {
     target.Put(0x2B, 0x40200C, {1, 0, 2, 0, 3, 0, 4, 0, 5, 0});  // arr
     target.PutLong(0x2B, 0x402100, 0x402000);
     target.PutLong(0x2B, 0x402200, 4);
+    target.PutLong(0x2B, 0x402220, 4);  // vmp: b's place in Base
     // vd: its virtual-base table (entry 1: Base lies 8 bytes past the table pointer), e, then Base
     target.PutLong(0x2B, 0x402300, 0x402400);
     target.PutLong(0x2B, 0x402304, 0x0E);
@@ -304,6 +308,34 @@ TEST_F(ExprClassTypes, MembersOfVirtualBasesPlainAndQualified) {
   std::string seg = Code("vd.Base::b", 3), flat = Code("vd.Base::b", 4);
   EXPECT_NE(seg.find("00 02 00 2E 06 2E"), std::string::npos) << seg;
   EXPECT_NE(flat.find("00 00 00 04 00 2F 07 2F"), std::string::npos) << flat;
+}
+
+// A member pointer of a class with virtual bases: before its offset is added the object's address
+// is moved to the virtual base by the distance the object's virtual-base table gives (vd's table
+// says Base lies 8 bytes past the table pointer at 0), the member pointer's place put aside
+// meanwhile; a class without virtual bases adds the offset at once.
+TEST_F(ExprClassTypes, MemberPointerOfAClassWithVirtualBases) {
+  EXPECT_EQ(Eval("vd.*vmp"), "kind 8 0xB");  // b in vd's Base part, not e at offset 4 of vd
+  EXPECT_EQ(Eval("vd.*vmp = 0x66"), "kind 8 0x66");
+  EXPECT_EQ(target.Long(0x2B, 0x40230C), 0x66u);
+  EXPECT_EQ(target.Long(0x2B, 0x402304), 0x0Eu);
+  const std::string seg =
+      "00 02 00 E2 "                 // the member pointer's place saved
+      "C4 00 00 00 2E 06 00 00 00 BE "  // the object's address copied, its table pointer read
+      "00 02 00 2E 06 2E "           // the base's entry (1, of two bytes) read and added
+      "00 00 00 2E "                 // counted from the table pointer's place at 0
+      "00 02 00 E3 "                 // the member pointer's place back
+      "06 2E 07";                    // its offset added, the member loaded
+  std::string code = Code("vd.*vmp", 3);
+  ASSERT_GE(code.size(), seg.size()) << code;
+  EXPECT_EQ(code.substr(code.size() - seg.size()), seg) << code;
+  const std::string flat =
+      "00 03 00 E2 C5 00 00 00 00 00 00 2F 07 00 00 00 C8 C8 "
+      "00 00 00 00 04 00 2F 07 2F 00 00 00 00 00 00 2F 00 03 00 E3 07 2F 07";
+  code = Code("vd.*vmp", 4);
+  ASSERT_GE(code.size(), flat.size()) << code;
+  EXPECT_EQ(code.substr(code.size() - flat.size()), flat) << code;
+  EXPECT_EQ(Code("obj.*mp", 4).find("E2"), std::string::npos);
 }
 
 TEST_F(ExprClassTypes, StoresThroughMembersAndElements) {
