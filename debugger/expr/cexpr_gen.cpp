@@ -291,6 +291,11 @@ void Convert(const ExprTypeDesc& from, const ExprTypeDesc& to) {
         GnByte(0xC8);
         GnByte(0xCA);
         GnByte(0xCA);
+      } else if (g >= 8) {
+        // a real becomes a byte as it becomes a word (the byte is the word's low half)
+        if (g == 8) GnByte(0xD2);
+        if (g == 10) GnByte(0xD5);
+        GnByte(0xDA);
       }
       return;
     default: return;

@@ -184,6 +184,21 @@ std::string CompileIn(uint8_t language, const std::string& text, uint8_t addrKin
   return out;
 }
 
+// A real cast to a byte type is rounded down to an integer first, as for a word (its low byte is
+// the value; it used to be the low byte of the real's own bits).
+TEST_F(CEvaluate, RealsCastToBytes) {
+  target.PutLong(0x2B, 0x402000, 0x40490FDB);  // 3.14159274f
+  const std::pair<const char*, const char*> cases[] = {
+      {"(char)(1.5 * 100)", "kind 3 150"},
+      {"(unsigned char)2.5", "kind 23 2"},
+      {"(char)1.5 + 1", "kind 6 2"},
+      {"(char)-1.5 == (char)0xFE", "kind 17 1"},
+      {"(char)*(float*)0x402000", "kind 3 3"},
+      {"(char)(long double)7.75", "kind 3 7"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Eval(c.first), c.second) << c.first;
+}
+
 // A float reached through a pointer is widened to double for its value, but stays a float in
 // memory: assignments, compound assignments and increments store 4 bytes of float at its own
 // address, the expression's value is the double, and its size is 4.

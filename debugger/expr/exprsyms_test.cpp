@@ -931,7 +931,7 @@ TEST_F(ExprKindTables, StoreOfEveryKind) {
 // Conversions by casts: for each source kind and each target group the code that follows the
 // source's load. Sources by group: unsigned bytes 3, 17, 23, 32; the signed byte 4; unsigned words
 // 5, 24, 26; the signed word 6; longs 7, 43, 44; the signed long 8; address-sized 29, 30 and the
-// near pointer; float 11, double 12, long double 13.
+// near pointer; float 11, double 12, long double 13. A real becomes a byte as it becomes a word.
 TEST_F(ExprKindTables, ConversionOfEveryGroup) {
   struct Row {
     const char* source;
@@ -946,8 +946,8 @@ TEST_F(ExprKindTables, ConversionOfEveryGroup) {
       {"v24", "D7", "D1", "", ""},               {"v26", "D7", "D1", "", ""},
       {"v6", "D6", "D0", "", ""},                {"v7", "D8", "", "BE CA", "BE CA"},
       {"v43", "D8", "", "BE CA", "BE CA"},       {"v44", "D8", "", "BE CA", "BE CA"},
-      {"v8", "D9", "", "BE CA", "BE CA"},        {"v11", "D2", "D2 DB", "D2 DA", ""},
-      {"v12", "", "DB", "DA", ""},               {"v13", "D5", "D5 DB", "D5 DA", ""},
+      {"v8", "D9", "", "BE CA", "BE CA"},        {"v11", "D2", "D2 DB", "D2 DA", "D2 DA"},
+      {"v12", "", "DB", "DA", "DA"},             {"v13", "D5", "D5 DB", "D5 DA", "D5 DA"},
   };
   auto join = [](std::string a, const std::string& b) {
     if (b.empty()) return a;
