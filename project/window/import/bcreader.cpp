@@ -93,6 +93,7 @@ struct Importer : bclink::Host {
   std::string projectPath, makefilePath;
   int targets = 0;
   std::string current;
+  std::unordered_map<int, int> importLibraries;  // DLL node -> its import library's node
 
   void Report(int kind, const std::string& text) override { rimp::Message(kind, fileName.c_str(), lineNo, "%s", text.c_str()); }
   void Error(const std::string& text) { Report(2, text); }
@@ -458,6 +459,32 @@ struct Importer : bclink::Host {
   }
   bool MakesProject(const Node& n) const { return (n.kind >= 2 && n.kind <= 4) || (n.kind == 5 && !ImportLibraryOf(n)); }
 
+  // A node's name as the foreign makefile builds it: joined to the makefile directory, made
+  // absolute.
+  bool BuiltName(const std::string& node, std::string& out) {
+    if (!rimp::JoinToDir(out, makefileDir.c_str(), node.c_str(), true)) {
+      Error("Output filename too long \"" + node + "\".");
+      return false;
+    }
+    char full[MAX_PATH];
+    if (GetFullPathNameA(out.c_str(), sizeof full, full, nullptr)) out = full;
+    return true;
+  }
+
+  // The target project builds its own name in its target directory; where the foreign makefile
+  // built the node's name (and a DLL's import library the .lib node wrapping it), an auxiliary
+  // makefile copies them there.
+  bool CheckOutput(const Node& n, const std::string& project) {
+    std::string name = project.substr(project.find_last_of('\\') + 1);
+    std::size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos) name.resize(dot);
+    rimp::OutputPlaces places{fileName, lineNo, projectDir, name, std::string(), std::string(), "in the makefile's targets"};
+    if (!BuiltName(n.name, places.output)) return false;
+    auto lib = n.kind == 4 ? importLibraries.find(Find(n.name)) : importLibraries.end();
+    if (lib != importLibraries.end() && !BuiltName(nodes[static_cast<std::size_t>(lib->second)].name, places.implib)) return false;
+    return rimp::OutputCheck(places, nullptr);
+  }
+
   bool Import(int index, int depth) {
     if (depth <= 0) {
       Report(1, "Nodes nested too deeply. The limit is " + std::to_string(kTreeDepth) + ".");
@@ -485,6 +512,7 @@ struct Importer : bclink::Host {
       SetType(TypeFor(platform, n.kind));
       if (!Options(n)) return false;
       if (full) Predefined();
+      if (!CheckOutput(n, inPlace ? projectPath : n.project)) return false;
     }
     // After a target child its project is open; this node's project is loaded again only when
     // something is added to it, and then gets all the child projects made since at once.
@@ -536,6 +564,9 @@ struct Importer : bclink::Host {
       int second = Find(top.dependencies[1].name);
       if (second >= 0 && IsTarget(nodes[static_cast<std::size_t>(second)].kind) && top.dependencies.size() == 2) single = second;
     }
+    // The first .lib node wrapping a DLL is its import library.
+    for (std::size_t k = 0; k < nodes.size(); ++k)
+      if (ImportLibraryOf(nodes[k])) importLibraries.emplace(Find(nodes[k].dependencies[0].name), static_cast<int>(k));
     current = roster::ProjectFilePath();
     return Import(0, kTreeDepth);
   }

@@ -290,6 +290,71 @@ std::string AuxiliaryMakefileName(const char* projectPath) {
   return name;
 }
 
+namespace helpers_detail {
+// A name for the auxiliary makefile: refused when it holds a line end or a character that would
+// change what the command does; '$' doubled for the make tool; always quoted.
+bool SafeName(const OutputPlaces& at, const std::string& name, std::string& out) {
+  for (char ch : name)
+    if (!(IsFileNameChar(static_cast<unsigned char>(ch)) || ch == ':' || ch == '\\')) {
+      Message(2, at.file.c_str(), at.line, "Unsafe file name \"%s\" %s.", name.c_str(), at.origin);
+      return false;
+    }
+  out = "\"";
+  for (char ch : name) {
+    if (ch == '$') out += '$';
+    out += ch;
+  }
+  out += "\"";
+  return true;
+}
+}  // namespace helpers_detail
+
+bool OutputCheck(const OutputPlaces& at, std::string* auxPath) {
+  if (auxPath) auxPath->clear();
+  auto error = [&](const char* fmt, const std::string& a) { Message(2, at.file.c_str(), at.line, fmt, a.c_str()); };
+  const tagOPTION_SET& set = *roster::Options().current;
+  std::string dir = set.var.Text(varopt::kTargetDir);
+  std::string base;
+  if (dir.empty()) {
+    base = at.projectDir;
+  } else {
+    std::string j = (dir[0] == '\\' || (dir.size() > 1 && dir[1] == ':')) ? dir : at.projectDir + dir;
+    char full[MAX_PATH];
+    if (GetFullPathNameA(j.c_str(), sizeof full, full, nullptr)) j = full;
+    base = j + (j.back() == '\\' ? "" : "\\");
+  }
+  int t = set.opt.targetType;
+  const char* ext = IsDllType(t) ? "dll" : (ptype::IsWin32Library(t) || t == 9 || t == 12 || t == 14 || t == 15) ? "lib" : "exe";
+  std::string defImplib = base + at.projectName + ".lib", defOut = base + at.projectName + "." + ext;
+  std::string implib = at.implib.empty() ? defImplib : at.implib, out = at.output.empty() ? defOut : at.output;
+  if (implib.size() > 262) { error("Implib filename too long \"%s\".", implib); return false; }
+  if (out.size() > 262) { error("Output filename too long \"%s\".", out); return false; }
+  bool outDiffers = _stricmp(out.c_str(), defOut.c_str()) != 0;
+  bool libDiffers = IsDllType(t) && _stricmp(implib.c_str(), defImplib.c_str()) != 0;
+  if (!outDiffers && !libDiffers) return true;
+  std::string qOut, qDefOut, qLib, qDefLib;
+  using helpers_detail::SafeName;
+  if (!SafeName(at, out, qOut) || !SafeName(at, defOut, qDefOut) || !SafeName(at, implib, qLib) || !SafeName(at, defImplib, qDefLib))
+    return false;
+  std::string aux = AuxiliaryMakefileName((at.projectDir + at.projectName + ".prj").c_str());
+  FILE* f = aux.empty() ? nullptr : pf_fopen(aux.c_str(), "w+");
+  if (!f) { error("Cannot create MAK file \"%s\". ", aux); return false; }
+  if (outDiffers && libDiffers) std::fprintf(f, "all: %s %s\n\n", qOut.c_str(), qLib.c_str());
+  if (outDiffers) std::fprintf(f, "%s: %s\n\tcopy %s %s\n\n", qOut.c_str(), qDefOut.c_str(), qDefOut.c_str(), qOut.c_str());
+  if (libDiffers)
+    std::fprintf(f, "%s: %s\n\tcopy %s %s\n\tdel %s\n\n", qLib.c_str(), qDefLib.c_str(), qDefLib.c_str(), qLib.c_str(), qDefLib.c_str());
+  std::fprintf(f, "clean:\n");
+  if (outDiffers) std::fprintf(f, "\tdel %s\n", qOut.c_str());
+  if (libDiffers) std::fprintf(f, "\tdel %s\n", qLib.c_str());
+  if (std::fclose(f) != 0) { error("Cannot create MAK file \"%s\". ", aux); return false; }
+  std::string rel = RelativeTo(aux.c_str(), "", at.projectDir.c_str());
+  if (!ADDPROJECTFILE(rel.c_str())) return false;
+  SETMAKESTEP(aux.c_str(), 1001);
+  UPDATECURRENTPROJECT(8);
+  if (auxPath) *auxPath = aux;
+  return true;
+}
+
 void SetRenameHook(RenameHook hook) { helpers_detail::g_renameHook = hook; }
 
 std::string NodeProjectName(const char* projectDir, const char* node, const char* keep) {

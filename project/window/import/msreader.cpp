@@ -75,23 +75,6 @@ struct Importer : mslink::Host {
     return AddMember(n);
   }
 
-  // A name of the auxiliary makefile: refused when it holds a line end or a character that
-  // would change what the command does; '$' doubled for the make tool; always quoted.
-  bool SafeName(const std::string& name, std::string& out) {
-    for (char ch : name)
-      if (!(rimp::IsFileNameChar(static_cast<unsigned char>(ch)) || ch == ':' || ch == '\\')) {
-        Error("Unsafe file name \"%s\" in the linker switches.", name);
-        return false;
-      }
-    out = "\"";
-    for (char ch : name) {
-      if (ch == '$') out += '$';
-      out += ch;
-    }
-    out += "\"";
-    return true;
-  }
-
   std::string Named(const std::string& value, const std::string& fallback) {
     if (rimp::IsBlankOrQuotedEmpty(value.c_str())) return fallback;
     std::string v = value;
@@ -113,44 +96,11 @@ struct Importer : mslink::Host {
   }
 
   bool OutputCheck() {
-    tagALL_OPT& o = roster::Options().current->opt;
     std::string prjName = projectPath.substr(projectPath.find_last_of('\\') + 1);
     if (prjName.find('.') != std::string::npos) prjName.resize(prjName.find_last_of('.'));
-    std::string dir = roster::Options().current->var.Text(varopt::kTargetDir);
-    std::string base;
-    if (dir.empty()) base = projectDir;
-    else {
-      std::string j = (dir[0] == '\\' || (dir.size() > 1 && dir[1] == ':')) ? dir : projectDir + dir;
-      char full[MAX_PATH];
-      if (GetFullPathNameA(j.c_str(), sizeof full, full, nullptr)) j = full;
-      base = j + (j.back() == '\\' ? "" : "\\");
-    }
-    int t = o.targetType;
-    const char* ext = rimp::IsDllType(t) ? "dll" : (ptype::IsWin32Library(t) || t == 9 || t == 12 || t == 14 || t == 15) ? "lib" : "exe";
-    std::string defImplib = base + prjName + ".lib", defOut = base + prjName + "." + ext;
-    std::string implib = Named(implibName, defImplib), out = Named(outName, defOut);
-    if (implib.size() > 262) { Error("Implib filename too long \"%s\".", implib); return false; }
-    if (out.size() > 262) { Error("Output filename too long \"%s\".", out); return false; }
-    bool outDiffers = _stricmp(out.c_str(), defOut.c_str()) != 0;
-    bool libDiffers = rimp::IsDllType(t) && _stricmp(implib.c_str(), defImplib.c_str()) != 0;
-    if (!outDiffers && !libDiffers) return true;
-    std::string qOut, qDefOut, qLib, qDefLib;
-    if (!SafeName(out, qOut) || !SafeName(defOut, qDefOut) || !SafeName(implib, qLib) || !SafeName(defImplib, qDefLib)) return false;
-    std::string aux = rimp::AuxiliaryMakefileName((projectDir + prjName + ".prj").c_str());
-    FILE* f = aux.empty() ? nullptr : pf_fopen(aux.c_str(), "w+");
-    if (!f) { Error("Cannot create MAK file \"%s\". ", aux); return false; }
-    if (outDiffers && libDiffers) std::fprintf(f, "all: %s %s\n\n", qOut.c_str(), qLib.c_str());
-    if (outDiffers) std::fprintf(f, "%s: %s\n\tcopy %s %s\n\n", qOut.c_str(), qDefOut.c_str(), qDefOut.c_str(), qOut.c_str());
-    if (libDiffers) std::fprintf(f, "%s: %s\n\tcopy %s %s\n\tdel %s\n\n", qLib.c_str(), qDefLib.c_str(), qDefLib.c_str(), qLib.c_str(), qDefLib.c_str());
-    std::fprintf(f, "clean:\n");
-    if (outDiffers) std::fprintf(f, "\tdel %s\n", qOut.c_str());
-    if (libDiffers) std::fprintf(f, "\tdel %s\n", qLib.c_str());
-    if (std::fclose(f) != 0) { Error("Cannot create MAK file \"%s\". ", aux); return false; }
-    std::string rel = rimp::RelativeTo(aux.c_str(), "", projectDir.c_str());
-    if (!ADDPROJECTFILE(rel.c_str())) return false;
-    SETMAKESTEP(aux.c_str(), 1001);
-    UPDATECURRENTPROJECT(8);
-    return true;
+    rimp::OutputPlaces places{fileName, lineNo, projectDir, prjName, Named(outName, std::string()), Named(implibName, std::string()),
+                              "in the linker switches"};
+    return rimp::OutputCheck(places, nullptr);
   }
 
   bool Flags(bool linker, const std::string& value) {

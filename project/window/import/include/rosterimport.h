@@ -66,6 +66,23 @@ PFAPI void CopyOptionSet(bool releaseTarget, bool rename);
 // the services refuse the name, with the extension "mak"; empty when no number fits.
 PFAPI std::string AuxiliaryMakefileName(const char* projectPath);
 
+// The output check of a target project: what the foreign makefile builds (output, and for a DLL
+// its import library; absolute names, empty for the project's own place) against what the project
+// builds by default (<name>.<ext of its type> and <name>.lib in its target directory, or in the
+// project directory). When they differ, an auxiliary makefile copies the built files to the
+// foreign places and becomes a member with build step 1001. Every name is checked against the
+// file-name characters (origin names where a refused one came from in the error), doubled '$'
+// and quoted. False when the import must fail; auxPath (when given) receives the makefile written,
+// or empty.
+struct OutputPlaces {
+  std::string file;  // for messages
+  int line = 0;
+  std::string projectDir, projectName;
+  std::string output, implib;
+  const char* origin = "";
+};
+PFAPI bool OutputCheck(const OutputPlaces& places, std::string* auxPath);
+
 // The places an import works with: the foreign makefile made absolute, its folder and the project's
 // absolute path and folder (each folder with its closing backslash). False when a name cannot be
 // made absolute or the makefile has no folder.

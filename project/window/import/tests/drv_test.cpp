@@ -86,6 +86,27 @@ TEST(ImportDriver, AuxiliaryMakefilesCopyTheLinkerOutputs) {
                                               "\\Debug\\D.lib\n");
 }
 
+// The auxiliary makefiles of Borland target projects whose own names differ from the nodes':
+// the renamed DLL's project copies its DLL and moves its import library to the foreign names,
+// the single target's project (the user's) copies its program.
+TEST(ImportDriver, BorlandAuxiliaryMakefilesCopyTheTargets) {
+  RunScript("borland");
+  RunScript("collapse");
+  std::system("touch imp-borland/tools1.dll imp-borland/tools1.lib imp-collapse/greet.exe");
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  auto dir = [&](const char* sub) {
+    std::string d = std::string("C:") + cwd + "/" + sub;
+    for (char& c : d)
+      if (c == '/') c = '\\';
+    return d;
+  };
+  std::string b = dir("imp-borland"), c = dir("imp-collapse");
+  EXPECT_EQ(Tinker("imp-borland", "tools1_.mak"), "\tcopy \"" + b + "\\tools1.dll\" \"" + b + "\\tools.dll\"\n\tcopy \"" + b +
+                                                      "\\tools1.lib\" \"" + b + "\\tools.lib\"\n\tdel " + b + "\\tools1.lib\n");
+  EXPECT_EQ(Tinker("imp-collapse", "greet_.mak"), "\tcopy \"" + c + "\\greet.exe\" \"" + c + "\\hello.exe\"\n");
+}
+
 // The generated makefile of an imported project compiles exactly the foreign sources (the
 // excluded one not), with the switches the import carried over, per file where the foreign
 // makefile gave a source its own.
