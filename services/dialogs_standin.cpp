@@ -1,8 +1,8 @@
 // Stand-ins for the dialogs the services open that belong to other parts of the system, until
-// those are built: the Project Settings dialog (the project settings services) and the
-// version-control dialogs (options, Get, Merge, Put, configuration, manager). Each records its
-// call in the services' trace and answers "cancelled" (0), so the commands built on them take
-// their cancel paths.
+// those are built: the Project Settings dialog (the project settings services), the
+// version-control dialogs (options, Get, Merge, Put, configuration, manager) and the Create
+// Directory dialog (the target-directory checks). Each records its call in the services' trace
+// and answers "cancelled" (0), so the commands built on them take their cancel paths.
 #include <windows.h>
 
 #include "svc.h"
@@ -16,6 +16,11 @@ int ProjectSettingsDialog(HWND, int flag) {
 
 int VersionControlDialog(const char* which, LPARAM lp) {
   Trace("version-control %s dialog (%ld): cancelled", which, static_cast<long>(lp));
+  return 0;
+}
+
+int CreateDirectoryDialog(HWND) {
+  Trace("create directory dialog: cancelled");
   return 0;
 }
 

@@ -56,6 +56,12 @@ PFAPI int BuildEnableWindow(HWND window, int enable);
 PFAPI int FinishOpeningProject(const char* path);
 PFAPI int DetFileType(char* path, const char* extension);
 PFAPI int OpenAnyProject(char* path);
+// Replaces path by its full form when that fits size; answers the full form's length (0 when it
+// cannot be formed).
+PFAPI unsigned MakeAbsolute(char* path, unsigned size);
+// Checks a new project name (".PRJ" appended when it has no extension); with makefile, a name whose
+// makefile would replace it is refused; ask: the user is asked before files are overwritten.
+PFAPI int isAGoodNewPrjName(char* name, unsigned size, const char* makefile, int ask);
 PFAPI void DadoRezi(const char* program, const char* arguments);
 PFAPI int StartProgram(const char* commandLine, int show);
 PFAPI INT_PTR CALLBACK RunArgMsgProc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp);

@@ -1,14 +1,17 @@
-// Stand-in for the environment services' name checks used by the makefile import, until the
-// services build them: whether a new project name may be used and making a name absolute.
-// Built into `rosterimport`.
+// The environment services' name checks as the makefile import reaches them: whether a new
+// project name may be used and making a name absolute. When the services are loaded in the
+// process their own isAGoodNewPrjName and MakeAbsolute answer (reached by name, as the project
+// manager reaches the services); without them (the import driver and its tests) a stand-in
+// answers. Built into `rosterimport`.
 #pragma once
 
 #include <windows.h>
 
-PF_BEGIN_C
-// True when name is a usable new project file name: it fits, holds only file-name characters
-// and names no existing file.
-PFAPI BOOL isAGoodNewPrjName(const char* name);
-// The absolute form of name in buffer (size bytes); FALSE when it does not fit.
-PFAPI BOOL MakeAbsolute(const char* name, char* buffer, int size);
-PF_END_C
+namespace importsvc {
+// True when name is a usable new project file name. Services: isAGoodNewPrjName without a
+// makefile and without asking. Stand-in: it fits, holds only file-name characters and names no
+// existing file.
+PFAPI bool GoodNewProjectName(const char* name);
+// The absolute form of name in buffer (size bytes); false when it does not fit.
+PFAPI bool MakeAbsolutePath(const char* name, char* buffer, int size);
+}  // namespace importsvc

@@ -70,11 +70,20 @@ int OpenProjectPath(const std::string& given) {
 
 int Box(const char* text, const char* caption, UINT type) { return MessageBoxA(S().mainWindow, text, caption, type); }
 
+// Whether the file begins with text, read as text: a carriage return before a line feed is not
+// part of the line (a makefile written with CR LF line ends reads as one written with LF).
 bool ReadsAs(FILE* f, const char* text) {
   std::rewind(f);
-  const std::size_t n = std::strlen(text);
-  std::string got(n, '\0');
-  return std::fread(got.data(), 1, n, f) == n && got == text;
+  for (const char* p = text; *p; ++p) {
+    int c = std::fgetc(f);
+    if (c == '\r') {
+      int next = std::fgetc(f);
+      if (next != '\n') return false;  // no text this reader compares holds a lone CR
+      c = next;
+    }
+    if (c != static_cast<unsigned char>(*p)) return false;
+  }
+  return true;
 }
 
 }  // namespace open_impl
@@ -114,7 +123,8 @@ int DetFileType(char* path, const char* extension) {
 int OpenAnyProject(char* path) {
   using svc::S;
   char text[389];
-  switch (DetFileType(path, ".PRJ")) {
+  int kind = DetFileType(path, ".PRJ");
+  switch (kind) {
     case 1:
       std::snprintf(text, sizeof text, "Cannot find the requested file \"%s\".", path);
       open_impl::Box(text, "Unable to Open", MB_ICONEXCLAMATION);
@@ -132,10 +142,11 @@ int OpenAnyProject(char* path) {
       if (!LOADPROJECT(path, 0)) return 0;
       break;
     case 5:
-    case 6:
-      // The import options dialog is not built yet: the import is not offered.
-      svc::Trace("import options dialog: cancelled");
-      return 2;
+    case 6: {
+      int imported = svc::ImportMakefile(path, kind);
+      if (imported != 1) return imported;
+      break;
+    }
     default:
       return 0;
   }

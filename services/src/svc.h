@@ -177,6 +177,12 @@ PFAPI std::string QualifyTypedName(const char* typed, const char* projectDirecto
 // 0 for cancelled.
 int ProjectSettingsDialog(HWND window, int flag);
 int VersionControlDialog(const char* which, LPARAM lp);
+// The Create Directory dialog: nonzero when it created a directory, which is then current.
+int CreateDirectoryDialog(HWND owner);
+// Opening a foreign makefile of kind 5 (NMAKE-style) or 6 (Borland) as a new project: the import
+// options dialog, the new project and the import. Answers 1 with the new project's path in path
+// when imported, 2 when the dialog was cancelled, 0 otherwise.
+int ImportMakefile(char* path, int kind);
 
 // The editor bridge's calls, bound by name.
 void ShowErrorView(int activate, int bringToTop);

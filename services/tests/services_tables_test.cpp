@@ -117,6 +117,9 @@ TEST(ServicesFileKinds, ByContent) {
       {"E.MAK", "# Microsoft Visual C++ Generated NMAKE File, Format Version 4\nX=1\n", 5},
       {"F.MAK", "# Microsoft Developer Studio Generated NMAKE File, Format Version 4", 5},
       {"G.MAK", "#\n# Borland C++ IDE generated makefile\n", 6},
+      // Read as text: CR LF line ends are line ends, a lone CR is not.
+      {"L.MAK", "#\r\n# Borland C++ IDE generated makefile\r\n", 6},
+      {"M.MAK", "#\r# Borland C++ IDE generated makefile\r", 2},
       {"H.IDE", "Borland C++ Project File\x1a", 7},
       {"I.TXT", "hello\n", 2},
       {"J.TXT", "", 2},
@@ -141,6 +144,44 @@ TEST(ServicesFileKinds, ByContent) {
   EXPECT_EQ(std::string(path), base + ".PRJ");
   lstrcpynA(path, (base + "X").c_str(), sizeof path);
   EXPECT_EQ(DetFileType(path, nullptr), 1);
+}
+
+// New project names that need no question: ".PRJ" appended and made absolute; a name whose
+// makefile is the one imported, or one whose companion file exists, refused without asking.
+TEST(ServicesNewProjectNames, CheckedWithoutAsking) {
+  pftest::TempDir dir;
+  dir.write("OLD.DEF", "");
+  dir.write("SRC.MAK", "");
+  std::string folder = "C:" + dir.host("");
+  for (char& ch : folder)
+    if (ch == '/') ch = '\\';
+  if (folder.back() != '\\') folder += '\\';
+  struct Case {
+    const char* name;
+    const char* makefile;
+    int good;
+    const char* result;
+  } cases[] = {
+      {"NEW", nullptr, 1, "NEW.PRJ"},
+      {"NEW.prj", nullptr, 1, "NEW.PRJ"},
+      {"OLD.PRJ", nullptr, 0, nullptr},
+      {"SRC.PRJ", "SRC.MAK", 0, nullptr},
+      {"src", "SRC.MAK", 0, nullptr},
+      {"OTHER.PRJ", "SRC.MAK", 1, "OTHER.PRJ"},
+  };
+  for (const auto& c : cases) {
+    char name[263];
+    lstrcpynA(name, (folder + c.name).c_str(), sizeof name);
+    std::string makefile = c.makefile ? folder + c.makefile : std::string();
+    EXPECT_EQ(isAGoodNewPrjName(name, sizeof name, c.makefile ? makefile.c_str() : nullptr, 0), c.good) << c.name;
+    if (c.result) {
+      EXPECT_EQ(std::string(name), folder + c.result) << c.name;
+    }
+  }
+  // MakeAbsolute: the full length also when it does not fit, and the path left as it was.
+  char small[8] = "A.PRJ";
+  EXPECT_GT(MakeAbsolute(small, sizeof small), sizeof small);
+  EXPECT_STREQ(small, "A.PRJ");
 }
 
 }  // namespace

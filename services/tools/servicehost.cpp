@@ -23,9 +23,11 @@
 //   gblock MSG TEXT          MSG sent with a fixed global block holding TEXT
 //   send MSG WP LP           MSG sent with numbers
 //   members                  the open project's members
-//   dialog CAPTION|ID|TEXT|BUTTON[|SNAPSHOT]  the next dialog of CAPTION: TEXT into control ID, then BUTTON
+//   dialog CAPTION|ID|TEXT|BUTTON[|SNAPSHOT]  the next dialog of CAPTION: TEXT into control ID, then
+//                            BUTTON (several joined by '+' are clicked in order)
 //   debug 0|1                the record's debug-session byte
 //   accel 0|1                the record's accelerator word (the modal filter is asked when set)
+//   partner                  a partner window (printing the projects it is sent) is announced (0x801)
 //   pump                     dispatch what is waiting
 //   show FILE | exists FILE | write FILE TEXT (\n for line breaks) | remove FILE
 //   extmake DIR|LINE         the project builds with the external make program LINE run in DIR
@@ -139,6 +141,16 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_CLOSE) {
     Line("main window: close");
     return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+// The partner window (the project window of the main program): prints the projects it is told
+// of.
+LRESULT CALLBACK PartnerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == 0x802) {
+    Line("partner: 0x802 \"%s\"", lp ? reinterpret_cast<const char*>(lp) : "");
+    return 1;
   }
   return DefWindowProcA(hwnd, msg, wp, lp);
 }
@@ -394,8 +406,18 @@ void Run(std::istream& in) {
         Line("dialog \"%s\" shows \"%s\"", f[0].c_str(), shown);
         if (id) SetDlgItemTextA(dlg, id, f[2].c_str());
         if (!snapshotFile.empty()) Line("snapshot %s", pf::uidriver::SnapshotWindow(dlg, snapshotFile) ? "written" : "failed");
-        pf::uidriver::ClickItem(dlg, std::atoi(f[3].c_str()));
+        // BUTTON may name several controls, clicked in order ("1007+1").
+        std::istringstream buttons(f[3]);
+        for (std::string b; std::getline(buttons, b, '+');) pf::uidriver::ClickItem(dlg, std::atoi(b.c_str()));
       });
+    } else if (cmd == "partner") {
+      WNDCLASSA pc{};
+      pc.lpfnWndProc = PartnerProc;
+      pc.hInstance = GetModuleHandleA(nullptr);
+      pc.lpszClassName = "ServiceHostPartner";
+      RegisterClassA(&pc);
+      HWND partner = CreateWindowExA(0, "ServiceHostPartner", "Partner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, pc.hInstance, nullptr);
+      SendMessageA(g_main, 0x801, reinterpret_cast<WPARAM>(partner), 0);
     } else if (cmd == "pump") {
       PumpAll();
     } else if (cmd == "write") {

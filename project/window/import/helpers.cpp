@@ -245,7 +245,7 @@ namespace helpers_detail {
 // while the services refuse the name; empty when the number needs more than eight digits.
 std::string Numbered(const std::string& dir, const std::string& base) {
   std::string name = dir + base + ".prj";
-  for (unsigned long k = 1; !isAGoodNewPrjName(name.c_str()); ++k) {
+  for (unsigned long k = 1; !importsvc::GoodNewProjectName(name.c_str()); ++k) {
     std::string num = std::to_string(k);
     if (num.size() > 8) return std::string();
     std::string b = base.substr(0, num.size() >= 8 ? 0 : std::min(base.size(), 8 - num.size())) + num;
@@ -265,13 +265,13 @@ std::string Stem(const char* path) {
 
 bool ResolveImportPaths(const char* makefile, const char* projectPath, ImportPaths* out) {
   char abs[264];
-  if (!MakeAbsolute(makefile, abs, sizeof abs)) return false;
+  if (!importsvc::MakeAbsolutePath(makefile, abs, sizeof abs)) return false;
   out->makefilePath = abs;
   std::size_t slash = out->makefilePath.find_last_of('\\');
   if (slash == std::string::npos) return false;
   out->makefileDir = out->makefilePath.substr(0, slash + 1);
   char projAbs[MAX_PATH];
-  if (!MakeAbsolute(projectPath, projAbs, sizeof projAbs)) return false;
+  if (!importsvc::MakeAbsolutePath(projectPath, projAbs, sizeof projAbs)) return false;
   out->projectPath = projAbs;
   out->projectDir = out->projectPath.substr(0, out->projectPath.find_last_of('\\') + 1);
   return true;
@@ -400,7 +400,7 @@ std::string NodeProjectName(const char* projectDir, const char* node, const char
     char full[MAX_PATH];
     if (!GetFullPathNameA(file, sizeof full, full, nullptr)) continue;
     bool clash = (keep && _stricmp((helpers_detail::Stem(full) + ".mak").c_str(), keep) == 0) || _stricmp(full, open) == 0;
-    if (!clash && isAGoodNewPrjName(full)) return full;
+    if (!clash && importsvc::GoodNewProjectName(full)) return full;
   }
 }
 
