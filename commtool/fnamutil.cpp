@@ -152,10 +152,10 @@ int GetFullPath(char** result, const char* name) {
     } else {
       driveNumber = _getdrive();
     }
-    int size = static_cast<int>(strlen(rest)) + 40;
-    if (size > 261) size = 261;
+    // The whole buffer for the directory: a room cut to the name's length failed short names
+    // in deep folders.
     char dir[262];
-    if (ok && driveNumber >= 1 && driveNumber <= 26 && _getdcwd(driveNumber, dir, size)) {
+    if (ok && driveNumber >= 1 && driveNumber <= 26 && _getdcwd(driveNumber, dir, 261)) {
       size_t n = strlen(dir);
       text = Join(dir, (n && dir[n - 1] == '\\') ? "" : "\\", rest);
     } else {

@@ -84,6 +84,15 @@ TEST(PathJoins, FullPathsAndJoins) {
   MemFree(r);
   EXPECT_EQ(GetFullPath(&r, "c:\\a\\..\\..\\x"), 0);
   MemFree(r);
+  // A short name in a folder far longer than the name.
+  std::string deep = dir + "\\" + std::string(60, 'd') + "\\" + std::string(60, 'e');
+  ASSERT_EQ(_mkdir((dir + "\\" + std::string(60, 'd')).c_str()), 0);
+  ASSERT_EQ(_mkdir(deep.c_str()), 0);
+  ASSERT_EQ(_chdir(deep.c_str()), 0);
+  EXPECT_EQ(GetFullPath(&r, "a.c"), 1);
+  EXPECT_EQ(std::string(r), deep + "\\a.c");
+  MemFree(r);
+  ASSERT_EQ(_chdir(dir.c_str()), 0);
   EXPECT_EQ(GetFullPath(&r, "\\x\\y"), 1);
   EXPECT_EQ(std::string(r).substr(1), ":\\x\\y");
   MemFree(r);

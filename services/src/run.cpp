@@ -92,7 +92,7 @@ int RunAndWait(const char* program, const char* arguments) {
   // Only the standard handles reach the program: nothing else of the environment is inherited.
   if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
     char text[80];
-    std::snprintf(text, sizeof text, "System Error creating DOS process (%lu)", GetLastError());
+    std::snprintf(text, sizeof text, "System Error creating DOS process (%lu)", static_cast<unsigned long>(GetLastError()));
     ri::ErrorBox(text);
     return -1;
   }

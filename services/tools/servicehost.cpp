@@ -329,7 +329,7 @@ void Run(std::istream& in) {
         GetWindowRect(logo, &r);
         char title[128] = "";
         GetWindowTextA(logo, title, sizeof title);
-        Line("logo: \"%s\" %ldx%ld %s%s", title, r.right - r.left, r.bottom - r.top, IsWindowVisible(logo) ? "visible" : "hidden",
+        Line("logo: \"%s\" %ldx%ld %s%s", title, static_cast<long>(r.right - r.left), static_cast<long>(r.bottom - r.top), IsWindowVisible(logo) ? "visible" : "hidden",
              GetFocus() == logo ? " focused" : "");
       }
     } else if (cmd == "snapshot") {
