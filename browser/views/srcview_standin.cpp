@@ -206,7 +206,7 @@ cEditPane* OpenView(cEditBuffer* buffer, uint32_t show) {
 
 bool ShowSource(const cFileSpec* file, uint32_t show, bool createNew) {
   if (!file || file->GetKind() == cFileSpec::kUntitled) {
-    // A new untitled text, named by the specification's number ("Untitled-N").
+    // A new untitled text, named by its file spec's number ("Untitled-N").
     auto* buffer = new cEditBuffer;
     buffer->EmptyContents();
     static int untitled = 0;

@@ -1,5 +1,5 @@
 // cFilePath: a directory path that, whenever it is not empty, ends in a backslash; builds file
-// specifications, enumerates its directory, tests, creates and enters directories.
+// specs, enumerates its directory, tests, creates and enters directories.
 #pragma once
 
 #include <cstdint>

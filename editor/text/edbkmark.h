@@ -16,7 +16,7 @@ class cLineMark;
 
 struct sBookmark {
   cLineMark* mark = nullptr;
-  // The file specification has kind 2 or 3: valid only while that buffer is loaded.
+  // The file spec has kind 2 or 3: valid only while that buffer is loaded.
   bool needsOpenBuffer = false;
 };
 
@@ -41,7 +41,7 @@ class cBookmarkManager {
   // Sets the slot at the cursor of the current edit pane (asking "Overwrite existing bookmark?"
   // over an occupied slot).
   void DropBookmark(int slot, bool release);
-  // A live current edit pane whose buffer has a file specification of a kind other than 0.
+  // A live current edit pane whose buffer has a file spec of a kind other than 0.
   bool CanDrop() const;
   bool GotoBookmark(int slot);
   bool ClearBookmark(int slot, bool release);

@@ -112,7 +112,7 @@ class cEditBuffer {
   const std::string& Path() const { return m_path; }
   void SetPath(const std::string& path) { m_path = path; }
   // An untitled text (a new text not saved yet) is named "Untitled-N"; 0 for every other buffer.
-  // A buffer with neither a path nor an untitled name has an empty file specification.
+  // A buffer with neither a path nor an untitled name has an empty file spec.
   int UntitledNumber() const { return m_untitled; }
   void SetUntitledNumber(int n) { m_untitled = n; }
   std::string UntitledName() const { return m_untitled ? "Untitled-" + std::to_string(m_untitled) : std::string(); }

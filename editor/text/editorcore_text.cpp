@@ -169,7 +169,7 @@ class cEditorCore::cBuffers final : public tQuillComponent<iBufferOpening> {
                placement ? "given" : "none");
     return OpenShown(path, flags, placement);
   }
-  // The core open by file specification (the window sets open a shown file's buffer so); the
+  // The core open by file spec (the window sets open a shown file's buffer so); the
   // buffer's link with one reference for the caller.
   int32_t OpenBuffer(const cFileSpec& file, uint32_t flags, iUnknown** server) override {
     using namespace editorcore_text;

@@ -17,7 +17,7 @@ bool SameSpec(const cFileSpec& a, const cFileSpec& b) {
   return _stricmp(pa ? pa : "", pb ? pb : "") == 0;
 }
 
-// The numbers of the untitled buffers, given when a buffer's specification is first asked for.
+// The numbers of the untitled buffers, given when a buffer's file spec is first asked for.
 std::map<const cEditBuffer*, int> g_untitled;
 int g_untitledCounter = 0;
 

@@ -1,7 +1,7 @@
 // Stands in for the browser views' registry of line marks (application interface 62) until the
-// browser views are built: per file specification a set of line marks that follow the edits of
+// browser views are built: per file spec a set of line marks that follow the edits of
 // the file's edit buffer (lines inserted and removed), with a line as of the last save and the
-// current line, kept in step when the buffer is saved or destroyed. Also the file specification
+// current line, kept in step when the buffer is saved or destroyed. Also the file spec
 // of an edit buffer: a file (kind 1), an untitled buffer ("Untitled-N", kind 2) or a member
 // buffer (kind 3).
 #pragma once
@@ -20,7 +20,7 @@ class cLineMark {
  public:
   void AddRef() { ++m_refs; }
   void Release();
-  // The file specification of the mark's set.
+  // The file spec of the mark's set.
   const cFileSpec& FileSpec() const;
   // Line 0: as of the last save; line 1: in the current text; -1 for any other selector.
   long GetLine(int which) const { return which == 0 || which == 1 ? m_line[which] : -1; }
@@ -79,8 +79,8 @@ class cLineMarkSet {
 class cLineMarkRegistry {
  public:
   static cLineMarkRegistry& Get();
-  // The file's set with a reference added, made and registered when missing (for a kind-0
-  // specification an unregistered set each time).
+  // The file's set with a reference added, made and registered when missing (for a kind-0 file
+  // spec an unregistered set each time).
   cLineMarkSet* GetFileMarks(const cFileSpec& spec);
   // The existing set with a reference added, or null.
   cLineMarkSet* FindFileMarks(const cFileSpec& spec);
@@ -94,10 +94,10 @@ class cLineMarkRegistry {
 
 namespace edlmarks {
 
-// The file specification of an edit buffer (an untitled buffer keeps its "Untitled-N" while it
+// The file spec of an edit buffer (an untitled buffer keeps its "Untitled-N" while it
 // lives; once it has a file name its marks move to that name).
 cFileSpec SpecOf(cEditBuffer& buffer);
-// The buffer of a specification that is open now, or null.
+// The buffer of a file spec that is open now, or null.
 cEditBuffer* FindOpenBuffer(const cFileSpec& spec);
 
 // What the buffers report: lines inserted before `at`, lines removed from `at` on (their marks

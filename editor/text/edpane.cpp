@@ -1545,7 +1545,7 @@ LRESULT cEditPane::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
   if (g_messageTracker) g_messageTracker(this, msg, wp, lp);
   bool input = msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN || msg == WM_CHAR || msg == WM_LBUTTONDOWN ||
                msg == WM_MBUTTONDOWN || msg == WM_RBUTTONDOWN;
-  // A buffer without a file name (an empty file specification, not an untitled text) takes no input.
+  // A buffer without a file name (an empty file spec, not an untitled text) takes no input.
   if (input && m_buffer->Path().empty() && !m_buffer->UntitledNumber()) return DefWindowProcA(m_hwnd, msg, wp, lp);
   if (!Current() && msg != WM_SETFOCUS) MakeCurrent();
   if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN || msg == WM_LBUTTONDOWN || msg == WM_MBUTTONDOWN ||

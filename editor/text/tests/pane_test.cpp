@@ -592,7 +592,7 @@ void RunScriptFile(const std::string& name) {
   std::string transcript;
   for (const std::string& l : lines) transcript += l + "\n";
   // Temporary folders differ from run to run.
-  // File specifications show the drive in lower case.
+  // File specs show the drive in lower case.
   std::string lower = dir.win();
   if (!lower.empty()) lower[0] = static_cast<char>(tolower(static_cast<unsigned char>(lower[0])));
   for (const std::string& folder : {Escaped(dir.win()), dir.win(), Escaped(lower), lower})
