@@ -16,19 +16,7 @@
 namespace {
 
 std::string CompileText(const std::string& text, uint8_t addrKind = 4) {
-  ExprSyms::SetCurrentModule(0, addrKind);
-  CompiledExprRec* rec = nullptr;
-  bool ok = false;
-  Expr::Compile(int(text.size()) - 1, text.c_str(), &ok, &rec);
-  if (!ok) return std::string("error: ") + Expr::LastError();
-  std::string out;
-  for (int i = 0; rec && i < rec->codeLength; ++i) {
-    char b[4];
-    snprintf(b, sizeof b, "%s%02X", out.empty() ? "" : " ", rec->code[i]);
-    out += b;
-  }
-  Expr::Free(&rec);
-  return out;
+  return exprtest::CompiledCode(text, addrKind);
 }
 
 struct CompileCase {
@@ -169,12 +157,7 @@ std::string CompileIn(uint8_t language, const std::string& text, uint8_t addrKin
   bool ok = false;
   Expr::Compile(int(text.size()) - 1, text.c_str(), &ok, &rec);
   if (!ok) return std::string("error: ") + Expr::LastError();
-  std::string out;
-  for (int i = 0; rec && i < rec->codeLength; ++i) {
-    char b[4];
-    snprintf(b, sizeof b, "%s%02X", out.empty() ? "" : " ", rec->code[i]);
-    out += b;
-  }
+  std::string out = exprtest::CodeText(rec);
   if (rec) {
     char k[16];
     snprintf(k, sizeof k, " / kind %d", rec->resultType.kind);

@@ -242,12 +242,7 @@ class ExprClassTypes : public ::testing::Test {
     std::string error;
     CompiledExprRec* rec = Compile(text, &error, addrKind);
     if (!rec) return error;
-    std::string out;
-    for (int i = 0; i < rec->codeLength; ++i) {
-      char b[4];
-      snprintf(b, sizeof b, "%s%02X", out.empty() ? "" : " ", rec->code[i]);
-      out += b;
-    }
+    std::string out = exprtest::CodeText(rec);
     Expr::Free(&rec);
     return out;
   }

@@ -608,21 +608,7 @@ class ExprRecords : public ExprNames {
     target.PutLong(0x2B, 0x402020, 0x402010);
     target.Put(0x23, 0x12FF00 - 16, {0x0B, 0x00, 0x44, 0x33, 0x22, 0x11});
   }
-  std::string Code(const std::string& text) {
-    ExprSyms::SetCurrentModule(0, 4);
-    CompiledExprRec* rec = nullptr;
-    bool ok = false;
-    Expr::Compile(int(text.size()) - 1, text.c_str(), &ok, &rec);
-    if (!ok) return std::string("error: ") + Expr::LastError();
-    std::string out;
-    for (int i = 0; rec && i < rec->codeLength; ++i) {
-      char b[4];
-      snprintf(b, sizeof b, "%s%02X", out.empty() ? "" : " ", rec->code[i]);
-      out += b;
-    }
-    Expr::Free(&rec);
-    return out;
-  }
+  std::string Code(const std::string& text) { return exprtest::CompiledCode(text); }
 };
 
 TEST_F(ExprRecords, MembersOfGlobalsLocalsAndPointers) {
@@ -819,19 +805,7 @@ class ExprKindTables : public ExprNames {
     ExprSyms::SetScope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401010));
   }
   std::string Code(const std::string& text, uint8_t addrKind, uint8_t language = 0) {
-    ExprSyms::SetCurrentModule(language, addrKind);
-    CompiledExprRec* rec = nullptr;
-    bool ok = false;
-    Expr::Compile(int(text.size()) - 1, text.c_str(), &ok, &rec);
-    if (!ok) return std::string("error: ") + Expr::LastError();
-    std::string out;
-    for (int i = 0; rec && i < rec->codeLength; ++i) {
-      char b[4];
-      snprintf(b, sizeof b, "%s%02X", out.empty() ? "" : " ", rec->code[i]);
-      out += b;
-    }
-    Expr::Free(&rec);
-    return out;
+    return exprtest::CompiledCode(text, addrKind, language);
   }
   // The result kind of a compilation ("kind 12"), or its message alone.
   std::string Result(const std::string& text, uint8_t language = 0, uint8_t addrKind = 4) {

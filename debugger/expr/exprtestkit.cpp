@@ -6,6 +6,8 @@
 
 #include "dbg/kernel.h"
 #include "dbg/stores.h"
+#include "exprsyms.h"
+#include "sym/expr_standin.h"
 
 namespace exprtest {
 namespace {
@@ -133,6 +135,27 @@ std::string ItemsText(const RunResult& r) {
     s += b;
   }
   return s;
+}
+
+std::string CodeText(const CompiledExprRec* rec) {
+  std::string out;
+  for (int i = 0; rec && i < rec->codeLength; ++i) {
+    char b[4];
+    snprintf(b, sizeof b, "%s%02X", out.empty() ? "" : " ", rec->code[i]);
+    out += b;
+  }
+  return out;
+}
+
+std::string CompiledCode(const std::string& text, uint8_t addrKind, uint8_t language) {
+  ExprSyms::SetCurrentModule(language, addrKind);
+  CompiledExprRec* rec = nullptr;
+  bool ok = false;
+  Expr::Compile(int(text.size()) - 1, text.c_str(), &ok, &rec);
+  if (!ok) return std::string("error: ") + Expr::LastError();
+  std::string out = CodeText(rec);
+  Expr::Free(&rec);
+  return out;
 }
 
 }  // namespace exprtest

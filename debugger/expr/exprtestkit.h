@@ -45,4 +45,10 @@ RunResult RunCode(const std::vector<uint8_t>& code, const std::vector<uint8_t>& 
 // The stack as text, deepest first: "002C" or "0001 0002".
 std::string ItemsText(const RunResult& r);
 
+// The code bytes of a compiled expression as text: "01 C8 01".
+std::string CodeText(const CompiledExprRec* rec);
+// Compiles `text` in a module of the language and address kind: its code bytes as text, or
+// "error: " and the message.
+std::string CompiledCode(const std::string& text, uint8_t addrKind = 4, uint8_t language = 0);
+
 }  // namespace exprtest
