@@ -8,33 +8,11 @@
 
 #include "edblock.h"
 #include "editprompt.h"
+#include "textfixture.h"
 
 namespace {
 
-class BlockPrompts final : public iEditPrompts {
- public:
-  BlockPrompts() : m_previous(SetEditPrompts(this)) {}
-  ~BlockPrompts() { SetEditPrompts(m_previous); }
-  void Message(const std::string& text, UINT) override { log.push_back("message: " + text); }
-  bool AskYesNo(const std::string&) override { return false; }
-  void Beep(UINT) override { log.push_back("beep"); }
-  void PaneMessage(const std::string& text) override { log.push_back("pane: " + text); }
-  std::vector<std::string> log;
-
- private:
-  iEditPrompts* m_previous;
-};
-
-void FillLines(cEditBuffer& b, const std::vector<std::string>& lines) {
-  b.EmptyContents();
-  cLineList& list = b.Lines();
-  list.SetText(list.First(), lines[0].data(), static_cast<uint32_t>(lines[0].size()));
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    sLineRec* l = list.NewLine();
-    list.SetText(l, lines[i].data(), static_cast<uint32_t>(lines[i].size()));
-    list.Append(l);
-  }
-}
+using texttest::FillLines;
 
 std::string Joined(cEditBuffer& b) {
   std::string out;
@@ -67,7 +45,7 @@ TEST(Blocks, TextAndSizeOfEveryMode) {
 }
 
 TEST(Blocks, ClipboardRoundTrips) {
-  BlockPrompts prompts;
+  texttest::RecordingPrompts prompts("message: ");
   cEditBuffer buffer;
   FillLines(buffer, {"ab", "abcdef", "abcdefghij"});
   sEditBlock column{0, 4, 2, 8, kSelectColumn};

@@ -18,6 +18,7 @@
 #include "linesrv.h"
 #include "pftest.h"
 #include "editprompt.h"
+#include "textfixture.h"
 #include "pfi/uidriver.h"
 #include "pfi/uidriver_dialog.h"
 #include "pfi/uidriver_menu.h"
@@ -26,19 +27,6 @@ namespace dialogstest {
 
 namespace ui = pf::uidriver;
 
-class DlgPrompts final : public iEditPrompts {
- public:
-  DlgPrompts() : m_previous(SetEditPrompts(this)) {}
-  ~DlgPrompts() { SetEditPrompts(m_previous); }
-  void Message(const std::string& text, UINT) override { log.push_back(text); }
-  bool AskYesNo(const std::string&) override { return false; }
-  void Beep(UINT) override { log.push_back("beep"); }
-  void PaneMessage(const std::string& text) override { log.push_back("pane: " + text); }
-  std::vector<std::string> log;
-
- private:
-  iEditPrompts* m_previous;
-};
 
 std::string Shots() {
   const char* env = std::getenv("QUILLTEXT_SNAPSHOTS");
@@ -82,7 +70,7 @@ TEST(GotoLineDialog, ShowsTheRememberedLineRefusesNonIntegersAndRaisesSmallNumbe
   } cases[] = {{7, "42", 42}, {0, "0", 1}, {-5, "-3", 1}, {3, " 12 ", 12}};
   for (auto& c : cases) {
     ui::DialogSession session;
-    DlgPrompts prompts;
+    texttest::RecordingPrompts prompts;
     std::string shown;
     ui::AnswerDialog("Goto Line", [&](HWND dlg) {
       shown = Text(dlg, 600);
@@ -98,7 +86,7 @@ TEST(GotoLineDialog, ShowsTheRememberedLineRefusesNonIntegersAndRaisesSmallNumbe
   }
 
   ui::DialogSession session;
-  DlgPrompts prompts;
+  texttest::RecordingPrompts prompts;
   bool openAfterRefusal = false;
   bool focusOnField = false;
   ui::AnswerDialog("Goto Line", [&](HWND dlg) {
@@ -128,7 +116,7 @@ class GlView final : public iEditPaneView {
 
 TEST(GotoLineDialog, GoToLineNumberAsksWithTheRememberedNumberAndMovesTheCursor) {
   ui::DialogSession session;
-  DlgPrompts prompts;
+  texttest::RecordingPrompts prompts;
   HWND frame = CreateWindowA("STATIC", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 200, nullptr, nullptr, nullptr, nullptr);
   {
     cEditBuffer buffer;
@@ -170,7 +158,7 @@ TEST(GotoLineDialog, GoToLineNumberAsksWithTheRememberedNumberAndMovesTheCursor)
 TEST(PageSetupDialog, InchesShownAndStoredAsTwipsWithTheTemplates) {
   Measure inches("1");
   ui::DialogSession session;
-  DlgPrompts prompts;
+  texttest::RecordingPrompts prompts;
   sPageSettings s;
   s.left = 1000;  // 0.69444 inch: shown rounded, kept exactly when left alone
   s.right = 720;
@@ -200,7 +188,7 @@ TEST(PageSetupDialog, MetricShows1440TwipsAs2_54AndStores2_54As1440) {
   EXPECT_EQ(eddlgs::TwipsPerUnit(), 567);
   EXPECT_EQ(eddlgs::UnitsToTwips(2.54), 1440);
   ui::DialogSession session;
-  DlgPrompts prompts;
+  texttest::RecordingPrompts prompts;
   sPageSettings s;
   s.left = s.right = s.top = s.bottom = 1440;
   std::string shownLeft;
@@ -222,7 +210,7 @@ TEST(PageSetupDialog, MetricShows1440TwipsAs2_54AndStores2_54As1440) {
 TEST(PageSetupDialog, RefusesMarginsThatAreNotNumbersOrOutsideZeroToThirtyAndLongTemplates) {
   Measure inches("1");
   ui::DialogSession session;
-  DlgPrompts prompts;
+  texttest::RecordingPrompts prompts;
   sPageSettings s;
   bool stillOpen = false;
   size_t headerLength = 0;
@@ -250,7 +238,7 @@ TEST(PageSetupDialog, RefusesMarginsThatAreNotNumbersOrOutsideZeroToThirtyAndLon
 
 TEST(PageSetupDialog, FontButtonPicksAFixedPitchPrinterFontKeptOnOk) {
   ui::DialogSession session;
-  DlgPrompts prompts;
+  texttest::RecordingPrompts prompts;
   sPageSettings s;
   std::string fontFace, fontSize;
   ui::AnswerDialog("Page Setup", [&](HWND dlg) {

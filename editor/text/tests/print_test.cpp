@@ -14,6 +14,7 @@
 
 #include "edbuffer.h"
 #include "editprompt.h"
+#include "textfixture.h"
 #include "edpane.h"
 #include "edprint.h"
 #include "pftest.h"
@@ -23,6 +24,8 @@
 #include "pfi/uidriver_menu.h"
 
 namespace printtest {
+
+using texttest::FillLines;
 
 struct Drawn {
   int page, x, y;
@@ -48,30 +51,7 @@ class PrintRecorder {
   }
 };
 
-class PrintPrompts final : public iEditPrompts {
- public:
-  PrintPrompts() : m_previous(SetEditPrompts(this)) {}
-  ~PrintPrompts() { SetEditPrompts(m_previous); }
-  void Message(const std::string& text, UINT) override { log.push_back(text); }
-  bool AskYesNo(const std::string&) override { return false; }
-  void Beep(UINT) override { log.push_back("beep"); }
-  void PaneMessage(const std::string& text) override { log.push_back("pane: " + text); }
-  std::vector<std::string> log;
 
- private:
-  iEditPrompts* m_previous;
-};
-
-void FillLines(cEditBuffer& b, const std::vector<std::string>& lines) {
-  b.EmptyContents();
-  cLineList& list = b.Lines();
-  list.SetText(list.First(), lines[0].data(), static_cast<uint32_t>(lines[0].size()));
-  for (size_t i = 1; i < lines.size(); ++i) {
-    sLineRec* l = list.NewLine();
-    list.SetText(l, lines[i].data(), static_cast<uint32_t>(lines[i].size()));
-    list.Append(l);
-  }
-}
 
 std::string ReadText(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
@@ -280,7 +260,7 @@ TEST(PrintJob, ABlockPrintsTheWholeLinesItSpans) {
 
 TEST(PrintDialog, PrintingBoxNamesThePrinterAndCancelAbandonsTheJob) {
   pf::uidriver::DialogSession session;
-  PrintPrompts prompts;
+  texttest::RecordingPrompts prompts;
   PrintRecorder rec;
   cEditBuffer buffer;
   std::vector<std::string> lines(400, "text");
@@ -323,7 +303,7 @@ TEST(PrintDialog, PrintingBoxNamesThePrinterAndCancelAbandonsTheJob) {
 
 TEST(PrintDialog, SelectionChosenInTheDialogPrintsTheBlockAndCancelPrintsNothing) {
   pf::uidriver::DialogSession session;
-  PrintPrompts prompts;
+  texttest::RecordingPrompts prompts;
   cEditBuffer buffer;
   FillLines(buffer, {"one", "two", "three", "four"});
   edprint::PageSettings() = InchMargins();
@@ -388,7 +368,7 @@ class StampView final : public iEditPaneView {
 };
 
 TEST(PrintStamp, TypesTheDateAndTimeAtTheCursorAsOneUndoableInsertion) {
-  PrintPrompts prompts;
+  texttest::RecordingPrompts prompts;
   HWND frame = CreateWindowA("STATIC", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 200, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(frame, nullptr);
   {
