@@ -37,4 +37,9 @@ const std::string& LayerHome();
 // Path of the running test program's folder (where built modules and helper programs are).
 std::string ProgramDir();
 
+// Compares a transcript with the kept one at goldenPath line by line and fails the running test at
+// the first difference, showing both lines and the whole transcript. With PF_UPDATE_GOLDEN=1 in the
+// environment the transcript is kept as the new golden instead.
+void ExpectGolden(const std::string& got, const std::string& goldenPath);
+
 }  // namespace pftest

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 #include "pfi/paths.h"
 
 namespace pftest {
@@ -71,6 +73,34 @@ std::string ProgramDir() {
   if (n <= 0) return ".";
   std::string s(buf, static_cast<size_t>(n));
   return s.substr(0, s.rfind('/'));
+}
+
+void ExpectGolden(const std::string& got, const std::string& goldenPath) {
+  const char* update = std::getenv("PF_UPDATE_GOLDEN");
+  if (update && std::string(update) == "1") {
+    std::ofstream(goldenPath, std::ios::binary) << got;
+    return;
+  }
+  std::ifstream file(goldenPath, std::ios::binary);
+  if (!file) {
+    ADD_FAILURE() << "no golden transcript " << goldenPath << " (PF_UPDATE_GOLDEN=1 makes it); got:\n" << got;
+    return;
+  }
+  std::stringstream kept;
+  kept << file.rdbuf();
+  std::istringstream want(kept.str()), have(got);
+  std::string w, h;
+  for (int line = 1;; ++line) {
+    bool moreW = static_cast<bool>(std::getline(want, w)), moreH = static_cast<bool>(std::getline(have, h));
+    if (!moreW && !moreH) break;
+    if (!moreW) w = "(end of the transcript)";
+    if (!moreH) h = "(end of the transcript)";
+    if (w != h) {
+      ADD_FAILURE() << goldenPath << " differs first at line " << line << ":\n  expected: " << w << "\n  got:      " << h
+                    << "\nwhole transcript:\n" << got;
+      return;
+    }
+  }
 }
 
 }  // namespace pftest

@@ -76,25 +76,7 @@ int RunProgram(const std::vector<std::string>& args, const pftest::TempDir& dir,
 }
 
 void CompareWithGolden(const std::string& got, const std::string& name) {
-  std::string golden = std::string(LIAISON_GOLDEN_DIR) + "/" + name + ".out";
-  const char* update = getenv("PF_UPDATE_GOLDEN");
-  if (update && std::string(update) == "1") {
-    std::ofstream(golden, std::ios::binary) << got;
-    return;
-  }
-  std::istringstream want(ReadFile(golden)), have(got);
-  std::string w, h;
-  for (int line = 1;; ++line) {
-    bool moreW = static_cast<bool>(std::getline(want, w)), moreH = static_cast<bool>(std::getline(have, h));
-    if (!moreW && !moreH) break;
-    if (!moreW) w = "(end of the transcript)";
-    if (!moreH) h = "(end of the transcript)";
-    if (w != h) {
-      ADD_FAILURE() << name << ".out differs first at line " << line << ":\n  expected: " << w << "\n  got:      " << h
-                    << "\nwhole transcript:\n" << got;
-      return;
-    }
-  }
+  pftest::ExpectGolden(got, std::string(LIAISON_GOLDEN_DIR) + "/" + name + ".out");
 }
 
 class HostRun : public ::testing::TestWithParam<const char*> {};

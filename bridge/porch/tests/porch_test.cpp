@@ -1,6 +1,7 @@
 // The start-up launcher: its picture-file reader, the logo window in both modes (geometry, the
 // frames and the logo's first pixel; PNG snapshots kept in PORCH_SNAPSHOT_DIR), and, run as the
-// user meets it under a script, what it starts, with which arguments, and its refusals.
+// user meets it under a script, what it starts, with which arguments, and its refusals (transcripts
+// kept in PORCH_GOLDEN_DIR; PF_UPDATE_GOLDEN=1 keeps new ones).
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -202,6 +203,26 @@ class Launch : public ::testing::Test {
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+  // The transcript and files of a run as kept: the test folder as @WORK@ (also in its escaped form
+  // inside quotes), the logo window's handle as <handle>.
+  std::string Kept(std::string text) const {
+    auto replaceAll = [&text](const std::string& from, const std::string& to) {
+      for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    };
+    std::string win = dir.win(), escaped;
+    for (char c : win) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    replaceAll(escaped, "@WORK@");
+    replaceAll(win, "@WORK@");
+    for (std::size_t at = text.find("/NOLOGO:"); at != std::string::npos; at = text.find("/NOLOGO:", at + 1)) {
+      std::size_t end = text.find_first_not_of("0123456789", at + 8);
+      text.replace(at + 8, (end == std::string::npos ? text.size() : end) - at - 8, "<handle>");
+    }
+    return text;
+  }
+  void ExpectGolden(const std::string& name, const std::string& got) const {
+    pftest::ExpectGolden(Kept(got), std::string(PORCH_GOLDEN_DIR) + "/" + name + ".golden");
+  }
   // Runs the launcher under a script; answers its transcript.
   std::string RunPorch(const std::string& steps, std::vector<std::string> args, const std::vector<std::string>& env = {}) {
     WriteHost(dir.host("steps.pfs"), steps);
@@ -239,6 +260,7 @@ TEST_F(Launch, StartsTheMainProgramWithTheLogoHandleAndItsOwnArguments) {
   EXPECT_EQ(during, "logo while starting: up") << argv;
   EXPECT_EQ(after, "logo after the first wait: gone") << argv;
   EXPECT_FALSE(std::getline(lines, extra)) << argv;
+  ExpectGolden("launch", "transcript:\n" + shown + "argv.txt of the started program:\n" + argv);
 }
 
 TEST_F(Launch, WithoutTheMainProgramItSaysSo) {
@@ -246,6 +268,7 @@ TEST_F(Launch, WithoutTheMainProgramItSaysSo) {
   EXPECT_NE(shown.find("box \"Vantorix C++\" \"Kelm load failed (0x2).\" MB_OK|MB_ICONHAND -> IDOK"), std::string::npos)
       << shown;
   EXPECT_EQ(shown.find("process "), std::string::npos) << shown;
+  ExpectGolden("missing", shown);
 }
 
 TEST_F(Launch, RefusesAnOlderSystem) {
@@ -255,6 +278,7 @@ TEST_F(Launch, RefusesAnOlderSystem) {
       << shown;
   EXPECT_EQ(shown.find("create <Peerline IDE Startup Logo Class>"), std::string::npos) << shown;
   EXPECT_NE(shown.find("exit 0"), std::string::npos) << shown;
+  ExpectGolden("oldsystem", shown);
 }
 
 TEST_F(Launch, BringsARunningEnvironmentForwardInsteadOfStartingAnother) {
@@ -282,6 +306,11 @@ TEST_F(Launch, BringsARunningEnvironmentForwardInsteadOfStartingAnother) {
   std::string after = record.substr(record.find("window "));
   EXPECT_NE(after.find("restored\n"), std::string::npos) << record;
   EXPECT_NE(after.find("activated\n"), std::string::npos) << record;
+  std::string states = record;  // without the receiver's own "window N" line
+  std::size_t at = states.find("window ");
+  states.erase(at, states.find('\n', at) + 1 - at);
+  ExpectGolden("forward", "transcript:\n" + shown + "the running environment's window:\n" + states +
+                              "argv.txt: " + ReadHost(bin + "/argv.txt") + "\n");
 }
 
 }  // namespace
