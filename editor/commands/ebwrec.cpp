@@ -5,6 +5,7 @@
 #include "browapp.h"
 #include "dbgutil.h"
 #include "ebwscrpt.h"
+#include "edpane.h"
 #include "macroman.h"
 #include "verbexec.h"
 
@@ -30,11 +31,20 @@ UINT RecordingDoneMessage() {
 
 cMacroRecorder::cMacroRecorder() : tQuillComponent("keystroke recorder", kIidMacroRecorder) {
   RecordingDoneMessage();
-  if (!ebwrec_local::g_recorder) ebwrec_local::g_recorder = this;
+  if (!ebwrec_local::g_recorder) {
+    ebwrec_local::g_recorder = this;
+    // The text panes hand over what is typed into them.
+    cEditPane::SetTypedKeyRecorder([](char c) {
+      if (cMacroRecorder* recorder = TheMacroRecorder()) recorder->RecordKey(c);
+    });
+  }
 }
 
 cMacroRecorder::~cMacroRecorder() {
-  if (ebwrec_local::g_recorder == this) ebwrec_local::g_recorder = nullptr;
+  if (ebwrec_local::g_recorder == this) {
+    ebwrec_local::g_recorder = nullptr;
+    cEditPane::SetTypedKeyRecorder(nullptr);
+  }
 }
 
 bool cMacroRecorder::Start() {

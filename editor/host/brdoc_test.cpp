@@ -16,7 +16,6 @@
 #include "brdoccom.h"
 #include "brdocobj.h"
 #include "browcom.h"
-#include "docopts_standin.h"
 #include "keyset.h"
 #include "optset.h"
 #include "pfi/uidriver.h"
@@ -122,10 +121,26 @@ TEST_F(DocumentTest, AnswersItsComponentsByIdAndNoOthers) {
   cFindOwnerMsg find;
   EXPECT_EQ(doc->Agent()->HandleMessage(&find), 1);
   EXPECT_EQ(find.owner, static_cast<iUnknown*>(doc->SourceIndex()));
-  // Options are connected to the project options and applied once with 1.
-  EXPECT_NE(doc->BrowserOptions()->Project(), nullptr);
-  EXPECT_EQ(doc->BrowserOptions()->Applied(), 1);
-  EXPECT_EQ(doc->BrowserOptions()->LastApply(), 1);
+  // The parser options are answered as 35, start from the defaults and keep their fields in the
+  // project options (a change through the set is what the project options read).
+  void* parser = nullptr;
+  EXPECT_EQ(doc->QueryInterface(kIidParserOptions, &parser), kQuillOk);
+  EXPECT_EQ(parser, static_cast<void*>(static_cast<iUnknown*>(doc->BrowserOptions())));
+  doc->Release();
+  sParserOptions fresh;
+  doc->BrowserOptions()->GetAll(&fresh);
+  EXPECT_STREQ(static_cast<const char*>(fresh.includePath), "");
+  EXPECT_EQ(fresh.flags.platform, 5);
+  EXPECT_EQ(doc->BrowserOptions()->IsChanged(), 0);
+  EXPECT_EQ(doc->BrowserOptions()->SetIncludePath("C:\\inc", 0), 1);
+  void* options = nullptr;
+  ASSERT_EQ(doc->QueryInterface(kIidSysOptions, &options), kQuillOk);
+  auto* manager = static_cast<iOptionManager*>(static_cast<iUnknown*>(options));
+  int32_t kind = -1, state = 0, extra = 0;
+  auto* kept = static_cast<cStr*>(manager->GetOption(OptionId(15, 1501), &kind, &state, &extra));
+  ASSERT_NE(kept, nullptr);
+  EXPECT_STREQ(static_cast<const char*>(*kept), "C:\\inc");
+  doc->Release();
   delete doc;
   doc = nullptr;
   EXPECT_EQ(CurrentBrowserDocument(), nullptr);
@@ -192,17 +207,25 @@ TEST_F(DocumentTest, DatabaseCommandsCheckTheirPathAndTheBusyState) {
   const std::string db = DocWinPath(temp / "project.bro");
   // Busy: nothing read, nothing applied.
   DocHost()->SetModeBits(kModeParsing);
+  // The parser options as a user left them: an open keeps them (applied as they are), a switch to
+  // another database starts them from the defaults again.
+  auto includePath = [&] {
+    cStr text;
+    doc->BrowserOptions()->GetIncludePath(&text, nullptr);
+    return std::string(static_cast<const char*>(text));
+  };
+  doc->BrowserOptions()->SetIncludePath("C:\\inc", 0);
   EXPECT_EQ(commands->OpenDatabase(db.c_str()), kQuillFailed);
-  EXPECT_EQ(doc->BrowserOptions()->Applied(), 1);
   DocHost()->ClearModeBits(kModeParsing);
   EXPECT_EQ(commands->OpenDatabase(db.c_str()), kQuillOk);
-  EXPECT_EQ(doc->BrowserOptions()->LastApply(), 0);
+  EXPECT_EQ(includePath(), "C:\\inc");
   EXPECT_TRUE(doc->SourceIndex()->Dictionary().IsOpen());
   EXPECT_EQ(commands->SwitchDatabase(db.c_str()), kQuillOk);
-  EXPECT_EQ(doc->BrowserOptions()->LastApply(), 1);
+  EXPECT_EQ(includePath(), "");
   // A database that cannot be made fails the switch, which still applies the options.
+  doc->BrowserOptions()->SetIncludePath("C:\\inc", 0);
   EXPECT_EQ(commands->SwitchDatabase("C:\\proc\\none\\project.bro"), kQuillFailed);
-  EXPECT_EQ(doc->BrowserOptions()->Applied(), 4);
+  EXPECT_EQ(includePath(), "");
   iUnknown* project = nullptr;
   EXPECT_EQ(commands->GetProjectCommands(&project), kQuillOk);
   EXPECT_NE(project, nullptr);

@@ -6,7 +6,7 @@
 #include "apphost.h"
 #include "browapp.h"
 #include "dbgutil.h"
-#include "docopts_standin.h"
+#include "optset.h"
 #include "filepath.h"
 #include "filespec.h"
 #include "ntfyhold.h"
@@ -111,15 +111,17 @@ cBrowserDocObject::cBrowserDocObject() {
   m_projectOptions = new cPrjOptMan(Outer());
   QuillTrace("create project options (24)");
   m_windowSet = new cWindowSet(Outer(), 0, "document window set");
-  m_browserOptions = new cBrowserOptionsStandin(Outer());
+  // The parser options register their fields with the project options as they are made.
+  m_browserOptions = new cParserOptionSet(Outer());
+  QuillTrace("create browser options (35)");
   m_sourceIndex = new cSourceIndexStandin(Outer());
   m_projectCommands = new cProjectCommandsStandin(Outer());
   m_dropTarget = new cAppDropTarget(Outer());
   QuillTrace("create document drop target (11)");
   m_agent = new cDocumentAgent(this);
-  // 3
-  m_browserOptions->Connect(m_projectOptions);
+  // 3: the parser options start from the defaults.
   m_browserOptions->Apply(1);
+  QuillTrace("browser options: apply 1");
   // 4
   void* index = nullptr;
   QueryInterface(kIidSourceIndex, &index);
@@ -168,12 +170,14 @@ cBrowserDocObject::~cBrowserDocObject() {
   // The system options no longer pass changes to the project options that go below.
   if (m_advisedTo) m_advisedTo->RemoveSubordinate(m_projectOptions);
   m_advisedTo = nullptr;
-  m_browserOptions->Disconnect();
+  m_browserOptions->ReleaseManagers();
+  QuillTrace("browser options: disconnected");
   DocDestroy(m_agent);
   DocDestroy(m_dropTarget);
   DocDestroy(m_projectCommands);
   DocDestroy(m_sourceIndex);
   DocDestroy(m_browserOptions);
+  QuillTrace("destroy browser options");
   DocDestroy(m_windowSet);
   DocDestroy(m_projectOptions);
   QuillTrace("destroy project options");
@@ -195,7 +199,7 @@ int32_t cBrowserDocObject::QueryInterface(uint16_t id, void** out) {
     case kIidSysOptions: answer = m_projectOptions; break;
     case kIidAppDropTarget: answer = m_dropTarget; break;
     case kIidDocAdviseHolder: answer = m_notifyHolder; break;
-    case kIidBrowserOptions: answer = m_browserOptions; break;
+    case kIidParserOptions: answer = m_browserOptions; break;
     case kIidAgent: answer = m_agent; break;
     default:
       *out = nullptr;
@@ -216,7 +220,7 @@ cBrowserDocObject* CurrentBrowserDocument() {
 namespace brdocobj_local {
 
 // The current document's source index and browser options; false (asserted) when either is missing.
-bool DocParts(const char* what, long line, cSourceIndexStandin** index, cBrowserOptionsStandin** options) {
+bool DocParts(const char* what, long line, cSourceIndexStandin** index, cParserOptionSet** options) {
   cBrowserDocObject* doc = CurrentBrowserDocument();
   *index = doc ? doc->SourceIndex() : nullptr;
   *options = doc ? doc->BrowserOptions() : nullptr;
@@ -235,10 +239,11 @@ int32_t AppOpenDatabase(const char* path) {
   if (DocBusy()) return kQuillFailed;
   cDocWaitCursor wait;
   cSourceIndexStandin* index = nullptr;
-  cBrowserOptionsStandin* options = nullptr;
+  cParserOptionSet* options = nullptr;
   if (!DocParts("No browser options", 80, &index, &options)) return kQuillFailed;
   const int32_t read = index->ReadDatabase(path, 1);
   options->Apply(0);
+  QuillTrace("browser options: apply 0");
   index->FinishChange();
   return read;
 }
@@ -247,11 +252,12 @@ int32_t AppSwitchDatabase(const char* path) {
   using namespace brdocobj_local;
   if (!path) return kQuillOutOfRange;
   cSourceIndexStandin* index = nullptr;
-  cBrowserOptionsStandin* options = nullptr;
+  cParserOptionSet* options = nullptr;
   if (!DocParts("No browser options", 110, &index, &options)) return kQuillFailed;
   int32_t result = index->ReadDatabase(nullptr, 1);
   if (result == kQuillOk) result = index->ReadDatabase(path, 0);
   options->Apply(1);
+  QuillTrace("browser options: apply 1");
   index->FinishChange();
   return result == kQuillOk ? kQuillOk : kQuillFailed;
 }

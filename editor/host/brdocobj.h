@@ -12,7 +12,7 @@ class cWindowSet;
 class cSourceIndexStandin;
 class cProjectCommandsStandin;
 class cAppDropTarget;
-class cBrowserOptionsStandin;
+class cParserOptionSet;
 class cOptManBase;
 class cBrowserDocObject;
 
@@ -66,7 +66,7 @@ class cBrowserDocObject {
   iUnknown* Outer() { return &m_self; }
   uint32_t RefCount() const { return m_refs; }
   cSourceIndexStandin* SourceIndex() const { return m_sourceIndex; }
-  cBrowserOptionsStandin* BrowserOptions() const { return m_browserOptions; }
+  cParserOptionSet* BrowserOptions() const { return m_browserOptions; }
   cWindowSet* WindowSet() const { return m_windowSet; }
   cAgent* Agent() const;
   bool HasUndoFile() const;
@@ -89,7 +89,7 @@ class cBrowserDocObject {
   cOptManBase* m_projectOptions = nullptr;               // 24
   cAppDropTarget* m_dropTarget = nullptr;                // 11
   cDocNotifyHolder* m_notifyHolder = nullptr;            // 42
-  cBrowserOptionsStandin* m_browserOptions = nullptr;    // 35
+  cParserOptionSet* m_browserOptions = nullptr;    // 35
   cDocumentAgent* m_agent = nullptr;                     // 3
   uint32_t m_refs = 0;
   cOptManBase* m_advisedTo = nullptr;

@@ -13,6 +13,7 @@
 #include "dbgutil.h"
 #include "dynarray.h"
 #include "displayhelp.h"
+#include "ebwrec.h"
 #include "errorman.h"
 #include "filepath.h"
 #include "filespec.h"
@@ -420,6 +421,11 @@ BOOL cBrowserApp::OnCmdMsg(UINT id, int code, void* extra, sCmdHandlerInfo* hand
     return TRUE;
   }
   return m_executor ? m_executor->OnCmdMsg(id, code, extra, handlerInfo) : FALSE;
+}
+
+LRESULT cBrowserApp::OnRecordingDone() {
+  FinishRecording();
+  return 0;
 }
 
 int cBrowserApp::DoMessageBox(const char* prompt, UINT type, UINT helpId) {

@@ -34,6 +34,10 @@ class cBrowserApp {
   virtual int ExitInstance();
   virtual int DoMessageBox(const char* prompt, UINT type, UINT helpId);
 
+  // The main frame's report of a finished keystroke recording: the recording becomes the default
+  // macro when the recording command started it for that, else a macro of its own.
+  LRESULT OnRecordingDone();
+
   // The start-up switches of one text (entry point 4's text, then "PILVOOPT").
   void ParseSwitches(const char* text);
 

@@ -8,6 +8,8 @@
 #include "bevel.h"
 #include "browapp.h"
 #include "dbgutil.h"
+#include "ebwrec.h"
+#include "macroman.h"
 #include "filespec.h"
 #include "nefont.h"
 #include "pf/uiservices.h"
@@ -30,6 +32,12 @@ T* BrowMfrmInterface(uint16_t id) {
 
 }  // namespace
 
+namespace browmfrm_local {
+// The registered messages the frame answers, numbered when the module loads.
+const UINT g_recordingDone = RecordingDoneMessage();
+const UINT g_debugHelp = cMacroManager::GetHelpMessage();
+}  // namespace browmfrm_local
+
 // ---- the main frame ----
 
 BEGIN_MESSAGE_MAP(cBrowserMainFrame, CFrameWnd)
@@ -41,6 +49,8 @@ ON_WM_DROPFILES()
 ON_WM_ENABLE()
 ON_WM_QUERYENDSESSION()
 ON_WM_ENDSESSION()
+ON_REGISTERED_MESSAGE(browmfrm_local::g_recordingDone, OnRecordingDone)
+ON_REGISTERED_MESSAGE(browmfrm_local::g_debugHelp, OnDebugHelp)
 END_MESSAGE_MAP()
 
 cBrowserMainFrame::cBrowserMainFrame() { m_hostServices = BrowMfrmInterface<iHostServices>(kIidHostServices); }
@@ -107,6 +117,18 @@ LRESULT cBrowserMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
 
 LRESULT cBrowserMainFrame::OnPassActivation(WPARAM, LPARAM) {
   g_yield.ActivateNext(nullptr);
+  return 0;
+}
+
+// The end of a keystroke recording, which the recording command posts.
+LRESULT cBrowserMainFrame::OnRecordingDone(WPARAM, LPARAM) {
+  cBrowserApp* app = TheBrowserApp();
+  return app ? app->OnRecordingDone() : 0;
+}
+
+// A help request of the scripting kit's windows: the macro manager takes it while it exists.
+LRESULT cBrowserMainFrame::OnDebugHelp(WPARAM wParam, LPARAM lParam) {
+  if (cMacroManager* macros = TheMacroManager()) macros->ShowScriptHelp(m_hWnd, wParam, lParam);
   return 0;
 }
 

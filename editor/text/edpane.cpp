@@ -35,6 +35,7 @@ bool g_registered = false;
 bool g_builtInKeys = false;
 std::function<void(const cEditPane*, const sEditPaintRun&)> g_recorder;
 std::function<void(cEditPane*)> g_dragScrollHook;
+std::function<void(char)> g_typedKeyRecorder;
 cEditPane::MarginPainter g_marginPainter;
 cEditPane::ExecutionLineTest g_executionLine;
 cEditPane::MessageTracker g_messageTracker;
@@ -155,6 +156,9 @@ void cEditPane::SetPaintRecorder(std::function<void(const cEditPane*, const sEdi
 }
 void cEditPane::SetDragScrollHook(std::function<void(cEditPane*)> hook) {
   edpane_local::g_dragScrollHook = std::move(hook);
+}
+void cEditPane::SetTypedKeyRecorder(std::function<void(char)> recorder) {
+  edpane_local::g_typedKeyRecorder = std::move(recorder);
 }
 void cEditPane::SetMarginPainter(MarginPainter painter) { edpane_local::g_marginPainter = std::move(painter); }
 void cEditPane::SetExecutionLineTest(ExecutionLineTest test) { edpane_local::g_executionLine = std::move(test); }
@@ -1008,6 +1012,7 @@ void cEditPane::AfterEdit(uint32_t line, int64_t lineDelta, bool comments) {
 void cEditPane::OnChar(char c) {
   using namespace edpane_local;
   if (static_cast<unsigned char>(c) < 32 || Current() != this || !m_buffer) return;
+  if (g_typedKeyRecorder) g_typedKeyRecorder(c);
   BringCursorIntoView();
   // A closer typed with "&Check Delimiters" on is matched with its opener (edmatch).
   if ((c == '}' || c == ')' || c == ']') && m_buffer->Options().checkDelim) {

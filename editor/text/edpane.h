@@ -243,6 +243,10 @@ class cEditPane {
   // Called after every step of drag selection's automatic scrolling (null: none).
   static void SetDragScrollHook(std::function<void(cEditPane*)> hook);
 
+  // Every character of code 32 or more typed into the current pane goes to the keystroke recorder
+  // before it is inserted, while one is set (null: none).
+  static void SetTypedKeyRecorder(std::function<void(char)> recorder);
+
   // The left margin's cells, where the debugger draws its markers: called for every painted row
   // after the cell got the background (null: the background only).
   using MarginPainter = std::function<void(const cEditPane*, HDC, const RECT& cell, uint32_t lineIndex)>;
