@@ -8,7 +8,11 @@
 #include "apphost.h"
 #include "atrium/hostrec.h"
 #include "appobj.h"
-#include "cmdstandins.h"
+#include "appevents.h"
+#include "keymgr.h"
+#include "macroman.h"
+#include "quillcomp.h"
+#include "verbexec.h"
 #include "ebwinit.h"
 #include "ebwrec.h"
 #include "dbgutil.h"
@@ -110,12 +114,12 @@ cBrowserAppObject::cBrowserAppObject(bool hosted) : m_hosted(hosted) {
     m_windowManager->SetWindowClassName("Peerline Plug-In Pilvo Window");
     m_appRequests = new cAppRequests(this);
     m_projectServices = new cQuillPlaceholder("project services", kIidProjectServices);
-    m_hostServices = new cHostServicesStandin(true);
+    m_hostServices = new cModeHostServices(true);
     m_modalState = new cModalState(BrowserAppCurrentMessage());
     m_helpServices = new cHelpServicesPlaceholder(true);
   } else {
     m_windowManager = new cWindowManager(this);
-    m_hostServices = new cHostServicesStandin(false);
+    m_hostServices = new cModeHostServices(false);
     m_modalState = new cModalState(BrowserAppCurrentMessage());
     m_helpServices = new cHelpServices;
   }
@@ -127,11 +131,11 @@ cBrowserAppObject::cBrowserAppObject(bool hosted) : m_hosted(hosted) {
   // 6
   m_scriptEngine = new cScriptKitHolder;
   m_appWindowSet = new cWindowSet(this);
-  m_executor = new cExecutorStandin;
-  m_macros = new cMacroManagerStandin;
+  m_executor = new cVerbExecutor;
+  m_macros = new cMacroManager;
   m_recorder = new cMacroRecorder;
-  m_keyStates = new cKeyStatesStandin;
-  m_appEvents = new cAppEventsStandin;
+  m_keyStates = new cKeyBindingManager;
+  m_appEvents = new cAppEvents;
   m_colorScheme = new cColorScheme(this);
   m_fontStyles = new cFontStyles(this);
   // The option sets lend their records to the system options, which read them at start-up.

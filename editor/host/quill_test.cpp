@@ -16,7 +16,11 @@
 #include "agent.h"
 #include "appobj.h"
 #include "brappobj.h"
-#include "cmdstandins.h"
+#include "appevents.h"
+#include "keymgr.h"
+#include "macroman.h"
+#include "quillcomp.h"
+#include "verbexec.h"
 #include "browapp.h"
 #include "pfi/msgbox_driver.h"
 #include "pfi/uidriver.h"
@@ -750,7 +754,7 @@ class CapturingAppVerbSet : public cVerbSet {
 TEST(VerbSetTest, TheExecutorRunsVerbsByIdOrNameTakingTextsAsTheSignatureSays) {
   const sVerbHandler table[] = {{112, &ArgCapture::Take, nullptr}, {111, &ArgCapture::Take, nullptr}, {0, nullptr, nullptr}};
   CapturingAppVerbSet set(table);
-  cExecutorStandin executor;
+  cVerbExecutor executor;
   executor.RegisterVerbSet(&set);
   // Verb 112 takes a text, then numbers; texts beyond what was given are not invented.
   EXPECT_EQ(executor.RunVerb(112, nullptr, "a b|7|-3"), 2u);

@@ -82,6 +82,19 @@ cExtensionOptions g_extensions;
 // The backup maker and the autosaver the buffers consult, with the settings of the options
 // file's "Backup" section.
 cBackupMaker* g_backups = nullptr;
+
+// Backup method 2: the application's macro event "OnBackupFile" (interface 17) instead of a copy.
+class cBackupEventsOfApp final : public iBackupEvents {
+ public:
+  int32_t OnBackupFile(const std::string& folder, const std::string& name) override {
+    auto* events = static_cast<iAppEvents*>(GetAppInterface(kIidAppEvents));
+    if (!events) return 0;
+    events->RaiseBackupFile(folder.c_str(), name.c_str());
+    events->Release();
+    return 1;
+  }
+};
+cBackupEventsOfApp g_backupEvents;
 cAutoSaver* g_autosaver = nullptr;
 
 void ReadBackupSettings(const char* ini) {
@@ -267,6 +280,7 @@ cEditorCore::cEditorCore(iUnknown*)
       m_sub63("editor core part 63", kIidEditorCoreSub63) {
   editorcore_text::InstallHooks();
   editorcore_text::g_backups = new cBackupMaker;
+  editorcore_text::g_backups->SetEvents(&editorcore_text::g_backupEvents);
   editorcore_text::g_autosaver = new cAutoSaver;
   SetBufferBackupMaker(editorcore_text::g_backups);
   SetBufferAutoSaver(editorcore_text::g_autosaver);

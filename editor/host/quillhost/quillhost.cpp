@@ -336,6 +336,27 @@ void Run(std::istream& script) {
       std::string path, section, key;
       in >> path >> section >> key;
       WritePrivateProfileStringA(section.c_str(), key.c_str(), Rest(in).c_str(), path.c_str());
+    } else if (cmd == "macro") {
+      // macro NAME FILE SOURCE: the macro source in the file SOURCE, compiled by the scripting kit
+      // and kept as FILE of the macro folder (%BIN%\MACS) under NAME, before the editor reads it.
+      std::string name, file, source;
+      in >> name >> file >> source;
+      std::string folder = g_binDir + "\\MACS";
+      CreateDirectoryA(folder.c_str(), nullptr);
+      std::string command = "\"" + g_binDir + "\\quillcmds-makemac\" \"" + folder + "\" \"" + name + "\" \"" + file +
+                            "\" \"" + source + "\"";
+      STARTUPINFOA si{};
+      si.cb = sizeof si;
+      PROCESS_INFORMATION pi{};
+      DWORD code = 1;
+      std::cout.flush();  // the child must not inherit unwritten transcript lines
+      if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+        WaitForSingleObject(pi.hProcess, INFINITE);
+        GetExitCodeProcess(pi.hProcess, &code);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+      }
+      Out(code == 0 ? "  macro " + name + " kept as " + file : "  macro " + name + " not made (" + std::to_string(code) + ")");
     } else if (cmd == "mkdir") {
       std::string path;
       in >> path;
