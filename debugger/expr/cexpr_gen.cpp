@@ -6,6 +6,7 @@
 
 #include "cexpr.h"
 #include "exprclass.h"
+#include "exprsyms.h"
 
 namespace CExpr {
 namespace {
@@ -61,6 +62,8 @@ InterpassNode Node(uint16_t n) {
 }
 
 int WordsOf(const ExprTypeDesc& t) {
+  ExprClass::Shape set;
+  if (ExprClass::IsSet(t, &set)) return int((set.size + 1) / 2);
   switch (t.kind) {
     case 7: case 8: case 11: case 43: return 2;
     case 1:  // a record is generated as its address
@@ -302,7 +305,93 @@ void Convert(const ExprTypeDesc& from, const ExprTypeDesc& to) {
   }
 }
 
+void AddOffset(uint32_t offset);
+
+// Loads the offset of a pointer at the address on the stack and puts the selector below it.
+void LoadOffsetWithSelector(uint16_t selector) {
+  GnByte(ExprAddrKind == 3 ? 0x06 : 0x07);
+  LitWord(selector);
+  if (ExprAddrKind == 3) {
+    GnByte(0xBE);
+  } else {
+    // the selector goes below the offset's two words
+    GnByte(0xC8);
+    GnByte(0xC8);
+  }
+}
+
+// A based pointer at the address on the stack: its offset joined to the pointer's base.
+void LoadBased(const ExprTypeDesc& t) {
+  bool seg = ExprAddrKind == 3;
+  switch (t.basedKind) {
+    case 1:
+      // on its own segment: the offset read from a copy of the address replaces the address's
+      // offset, the selector stays
+      GnByte(seg ? 0xC4 : 0xC5);
+      GnByte(seg ? 0x06 : 0x07);
+      if (seg) {
+        GnByte(0xBE);
+        GnByte(0xCA);
+      } else {
+        GnByte(0xBF);
+        GnByte(0xCA);
+        GnByte(0xCA);
+      }
+      return;
+    case 2: case 4: case 5: LoadOffsetWithSelector(t.base.segment); return;
+    case 3:
+      // on a value: the offset is added to the base address
+      if (seg) {
+        GnByte(0x06);
+        LitAddr(t.base);
+        GnByte(0xC8);
+        GnByte(0x2E);
+      } else {
+        LitAddr(t.base);
+        GnByte(0xC0);
+        LoadOffsetWithSelector(0);
+        GnByte(0xDE);
+      }
+      return;
+    default: LoadOffsetWithSelector(0); return;
+  }
+}
+
+// The load of 1 to 10 bytes by their size.
+uint8_t LoadOfSize(uint32_t size) {
+  return size == 1 ? 0x05 : size == 2 ? 0x06 : size <= 4 ? 0x07 : size <= 6 ? 0x08 : size <= 8 ? 0x09 : 0x0A;
+}
+
+// A set of the program at the address on the stack: its words, the lowest elements' word on top.
+// Sets up to 10 bytes load with the load of their size; a larger set in pieces of 10 bytes, the
+// highest first, its address kept on the auxiliary stack between the pieces.
+void LoadSet(uint32_t size) {
+  if (size <= 10) {
+    GnByte(LoadOfSize(size));
+    return;
+  }
+  uint16_t aw = ExprAddrKind == 3 ? 2 : 3;
+  LitWord(aw);
+  GnByte(0xE2);
+  for (uint32_t piece = (size - 1) / 10 + 1; piece-- > 0;) {
+    LitWord(aw);
+    GnByte(0xE3);
+    if (piece > 0) {
+      GnByte(aw == 2 ? 0xC4 : 0xC5);
+      LitWord(aw);
+      GnByte(0xE2);
+      AddOffset(10 * piece);
+    }
+    GnByte(LoadOfSize(size - 10 * piece < 10 ? size - 10 * piece : 10));
+  }
+}
+
 void Load(const ExprTypeDesc& t) {
+  ExprClass::Shape set;
+  if (ExprClass::IsSet(t, &set)) {
+    LoadSet(set.size);
+    return;
+  }
   switch (t.kind) {
     case 5: case 6: case 18: case 21: case 24: case 26: case 44: case 48: case 64: GnByte(0x06); return;
     case 3: case 4: case 17: case 20: case 23: case 32: GnByte(0x05); return;
@@ -320,17 +409,11 @@ void Load(const ExprTypeDesc& t) {
     case 36:
       if (t.pointerMode == 1) {
         GnByte(ExprAddrKind == 3 ? 0x07 : 0x08);
+      } else if (t.pointerMode == 2) {
+        LoadBased(t);
       } else {
         // a near pointer: its offset, completed with a zero selector
-        GnByte(ExprAddrKind == 3 ? 0x06 : 0x07);
-        LitWord(0);
-        if (ExprAddrKind == 3) {
-          GnByte(0xBE);
-        } else {
-          // the selector goes below the offset's two words
-          GnByte(0xC8);
-          GnByte(0xC8);
-        }
+        LoadOffsetWithSelector(0);
       }
       return;
     default: return;
@@ -342,6 +425,14 @@ bool IsRegisterTarget(const InterpassNode& n) {
 }
 
 void Store(const ExprTypeDesc& t, bool reg, bool fpuReg) {
+  ExprClass::Shape set;
+  if (ExprClass::IsSet(t, &set)) {
+    // a set's words are stored as they were loaded, by its size
+    uint32_t n = set.size;
+    if (n > 10) Fail(15);
+    GnByte(n == 1 ? 0x0B : n == 2 ? 0x0F : n <= 4 ? 0x13 : n <= 6 ? 0x15 : n <= 8 ? 0x16 : 0x17);
+    return;
+  }
   switch (t.kind) {
     case 3: case 4: case 17: case 20: case 23: case 32: GnByte(reg ? 0x0C : 0x0B); return;
     case 5: case 6: case 18: case 21: case 24: case 26: case 44: case 48: GnByte(reg ? 0x10 : 0x0F); return;
@@ -386,6 +477,12 @@ void Store(const ExprTypeDesc& t, bool reg, bool fpuReg) {
 
 void Gen(uint16_t n, GnMode mode);
 void GenCall(const InterpassNode& node);
+
+// The lowest and the highest element of a set of the program as two literal words.
+void SetBounds(const ExprClass::Shape& set) {
+  LitWord(uint16_t(set.element.low));
+  LitWord(uint16_t(set.element.high));
+}
 
 void GenSymbol(const InterpassNode& node, GnMode mode) {
   const ExprSymRec& s = node.sym;
@@ -496,16 +593,55 @@ void StoreInto(const InterpassNode& target, const ExprTypeDesc& t) {
   Store(t, IsRegisterTarget(target), IsFpuTarget(target));
 }
 
+// A record of 1, 2 or 4 bytes compared or passed by its value: the kind its bytes load as; 0 for
+// any other type (other records are used as their address).
+uint8_t SmallRecordKind(const ExprTypeDesc& t) {
+  if (t.kind != 1 || !ExprClass::IsRecord(t)) return 0;
+  switch (SizeOf(t)) {
+    case 1: return 3;
+    case 2: return 5;
+    case 4: return 7;
+    default: return 0;
+  }
+}
+
+// An argument passed as an address that loses its selector in a near-data module: an ADDRESS, a
+// record passed as its address, a pointer that is not far.
+bool PassedAsOffset(const ExprTypeDesc& t) {
+  if (t.kind == 29) return true;
+  if (t.kind == 36) return t.pointerMode != 1;
+  return t.kind == 1 && !SmallRecordKind(t);
+}
+
+// The words an argument leaves on the stack.
+int ArgumentWordsOf(const ExprTypeDesc& t) {
+  if (uint8_t k = SmallRecordKind(t)) return WordsOf(ExprTypes::OfKind(k));
+  return WordsOf(t) - (ExprSyms::NearData() && PassedAsOffset(t) ? 1 : 0);
+}
+
 // The words the arguments of a call leave on the stack (each argument by its type).
 int ArgumentWords(uint16_t n) {
   int words = 0;
   while (n) {
     InterpassNode a = Node(n);
     if (a.code != 84 && a.code != 85) break;
-    words += WordsOf(Node(a.operand[1]).type);
+    words += ArgumentWordsOf(Node(a.operand[1]).type);
     n = a.operand[0];
   }
   return words;
+}
+
+// The value of one argument: a small record as its bytes, an address as its offset alone in a
+// near-data module.
+void GenArgument(uint16_t n) {
+  Gen(n, kGnValue);
+  ExprTypeDesc t = Node(n).type;
+  if (uint8_t k = SmallRecordKind(t)) {
+    Load(ExprTypes::OfKind(k));
+  } else if (ExprSyms::NearData() && PassedAsOffset(t)) {
+    GnByte(ExprAddrKind == 3 ? 0xBE : 0xC8);
+    GnByte(0xCA);
+  }
 }
 
 uint8_t CallOp(uint16_t convention, const ExprTypeDesc& ret) {
@@ -553,14 +689,20 @@ void GenCall(const InterpassNode& node) {
   int words = ArgumentWords(node.operand[1]);
   if (fn.code == 26 && Node(fn.operand[1]).sym.symClass == 5) {
     // a method: the object's address is the implicit first argument (its offset alone in a flat
-    // program), then the method's address
+    // program and in a near-data segmented one), then the method's address
     ExprSymRec method = Node(fn.operand[1]).sym;
     Gen(fn.operand[0], kGnPlace);
     if (ExprAddrKind != 3) {
       GnByte(0xC8);
       GnByte(0xCA);
+      words += 2;
+    } else if (ExprSyms::NearData()) {
+      GnByte(0xBE);
+      GnByte(0xCA);
+      words += 1;
+    } else {
+      words += 2;
     }
-    words += 2;
     if (method.isVirtual) {
       Gen(fn.operand[0], kGnPlace);
       MethodAddress(method);
@@ -619,6 +761,16 @@ void Gen(uint16_t n, GnMode mode) {
       TypedOp(c, c == 37 || c == 38 ? Node(node.operand[0]).type : node.type);
       return;
     case 11: case 12: case 13: case 14: case 15: case 16:
+      if (uint8_t k = SmallRecordKind(Node(node.operand[0]).type)) {
+        // records of 1, 2 or 4 bytes: their values compared as unsigned bytes, words or longs
+        ExprTypeDesc asValue = ExprTypes::OfKind(k);
+        Gen(node.operand[0], kGnValue);
+        Load(asValue);
+        Gen(node.operand[1], kGnValue);
+        Load(asValue);
+        TypedOp(c, asValue);
+        return;
+      }
       Gen(node.operand[0], kGnValue);
       Gen(node.operand[1], kGnValue);
       if (Node(node.operand[0]).type.kind == 1) {
@@ -639,6 +791,21 @@ void Gen(uint16_t n, GnMode mode) {
       // the object's address, advanced by the member's offset
       Gen(node.operand[0], kGnPlace);
       const ExprSymRec& member = Node(node.operand[1]).sym;
+      if (member.symClass == 5) {
+        // a method: the object's address (its offset alone when near in the module's memory
+        // model), then the method's code address; a virtual one's read from the object's table
+        if (member.isVirtual) {
+          GnByte(ExprAddrKind == 3 ? 0xC4 : 0xC5);
+          MethodAddress(member);
+          return;
+        }
+        if (ExprSyms::NearData()) {
+          GnByte(ExprAddrKind == 3 ? 0xBE : 0xC8);
+          GnByte(0xCA);
+        }
+        LitAddr(member.start);
+        return;
+      }
       if (member.symClass == 4 && member.isVirtual == 2) {
         // in a virtual base: the base's distance from the table pointer read from the object's
         // virtual-base table and added to the table pointer's place
@@ -804,12 +971,12 @@ void Gen(uint16_t n, GnMode mode) {
       return;
     }
     case 84:
-      Gen(node.operand[1], kGnValue);
+      GenArgument(node.operand[1]);
       Gen(node.operand[0], kGnValue);
       return;
     case 85:
       Gen(node.operand[0], kGnValue);
-      Gen(node.operand[1], kGnValue);
+      GenArgument(node.operand[1]);
       return;
     case 86: GenCall(node); return;
     case 71: case 72: {
@@ -846,12 +1013,49 @@ void Gen(uint16_t n, GnMode mode) {
       GnByte(CallOp(uint16_t(fn.type.index), ExprTypes::OfKind(fn.type.targetKind)));
       return;
     }
-    case 17:
-      // set membership: the element, then the set; a one-word set tests with SetIn
+    case 17: {
+      // set membership: the element, then the set; a one-word set tests with SetIn, a set of the
+      // program with its bounds and BigSetIn
       Gen(node.operand[0], kGnValue);
       Gen(node.operand[1], kGnValue);
-      if (Node(node.operand[1]).type.kind == 26) GnByte(0xB8);
+      ExprClass::Shape set;
+      if (Node(node.operand[1]).type.kind == 26) {
+        GnByte(0xB8);
+      } else if (ExprClass::IsSet(Node(node.operand[1]).type, &set)) {
+        SetBounds(set);
+        GnByte(0xBB);
+      }
       return;
+    }
+    case 95: {
+      // a typed set constructor: the set's words cleared, then its elements included
+      ExprClass::Shape set;
+      if (!ExprClass::IsSet(node.type, &set)) Fail(15);
+      for (uint32_t i = 0; i < (set.size + 1) / 2; ++i) LitWord(0);
+      uint8_t last = Node(node.operand[0]).code;
+      if (last == 96 || last == 97) Gen(node.operand[0], kGnValue);
+      return;
+    }
+    case 96: case 97: {
+      ExprClass::Shape set;
+      if (!ExprClass::IsSet(node.type, &set)) Fail(15);
+      // the earlier elements (the first element's is the type's node)
+      uint16_t earlier = c == 96 ? node.operand[0] : node.operand[2];
+      bool chain = Node(earlier).code == 96 || Node(earlier).code == 97;
+      if (c == 96) {
+        if (chain) Gen(earlier, kGnValue);
+        Gen(node.operand[1], kGnValue);
+        SetBounds(set);
+        GnByte(0xB9);
+      } else {
+        Gen(node.operand[0], kGnValue);
+        Gen(node.operand[1], kGnValue);
+        SetBounds(set);
+        GnByte(0xBA);
+        if (chain) Gen(earlier, kGnValue);
+      }
+      return;
+    }
     case 92:
       LitWord(0);
       Gen(node.operand[0], kGnValue);

@@ -291,7 +291,13 @@ bool XcFindIn(uint32_t pos, const std::string& name, uint32_t base, ExprSymRec* 
         if (m.leaf == kXcMethod) XcFirstOfList(m.methodList, &m);
         std::string full = cls + "::" + name;
         uint32_t namePos = 0;
-        SymRead::FindProcByName(full.size(), full.c_str(), m.type, 1, &s.start, &namePos);
+        if (!SymRead::FindProcByName(full.size(), full.c_str(), m.type, 1, &s.start, &namePos)) {
+          // the procedure's record may carry a type index of its own for the method's type
+          TypeInfo::TypeRef procType;
+          int procKind = -1;
+          dbg::TargetAddrRec at;
+          if (SymRead::FindGlobalSymbol(0, full.c_str(), &at, &procType, &procKind) && procKind == 0) s.start = at;
+        }
         s.symClass = 5;
         s.type = FromTypeIndex(m.type);
         s.location = s.start;
@@ -302,6 +308,9 @@ bool XcFindIn(uint32_t pos, const std::string& name, uint32_t base, ExprSymRec* 
           s.virtualInfo[0] = uint16_t(tableAt);
           s.virtualInfo[1] = uint16_t(entry);
           s.virtualInfo[2] = 0;
+        } else if (s.start.offset == 0 && s.start.segment == 0) {
+          // a method without code of its own (expanded where it is called)
+          CExpr::Fail(36);
         }
         break;
       }
@@ -373,7 +382,11 @@ ExprTypeDesc FromRecord(uint32_t pos) {
   switch (d.kind) {
     case 36: case 67: {
       t.kind = 36;
-      if (d.ptrModel == 2) t.pointerMode = 2;
+      if (d.ptrModel == 2) {
+        t.pointerMode = 2;
+        t.basedKind = d.basedKind;
+        t.base = d.base;
+      }
       else t.pointerMode = (ExprAddrKind == 3 ? d.size == 4 : d.size == 6) ? 1 : 0;
       if (d.targetType.kind == 1) {
         t.byKind = kFromSymbolFile;
@@ -456,6 +469,14 @@ bool ShapeOf(const ExprTypeDesc& t, Shape* out) {
   if (!r) return false;
   out->kind = r->kind;
   out->size = r->size;
+  if (r->kind == 26) out->element = r->element;
+  return true;
+}
+
+bool IsSet(const ExprTypeDesc& t, Shape* out) {
+  Shape s;
+  if (!ShapeOf(t, &s) || s.kind != 26) return false;
+  if (out) *out = s;
   return true;
 }
 
@@ -516,6 +537,7 @@ bool FindMember(const ExprTypeDesc& object, const char* name, ExprSymRec* out) {
       if (m.type.kind == 2) {
         s.symClass = 5;
         s.start = m.start;
+        if (s.start.offset == 0 && s.start.segment == 0) CExpr::Fail(36);  // a method without code
       } else {
         s.symClass = 4;
         s.location = dbg::MakeAddr(ExprAddrKind == 3 ? dbg::AddrSegmented : dbg::AddrFlat, 0, m.offset);

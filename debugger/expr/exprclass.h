@@ -28,14 +28,18 @@ ExprTypeDesc FromRecord(uint32_t pos);
 
 // What a descriptor of kind 1 names.
 struct Shape {
-  uint8_t kind = 0;       // 37 structure, 38 union, 65 class, 39 array, 64 member pointer; 0 unknown
+  uint8_t kind = 0;       // 37 structure, 38 union, 65 class, 39 array, 64 member pointer, 26 set;
+                          // 0 unknown
   uint32_t size = 0;
-  ExprTypeDesc element;   // arrays: the element type; member pointers: the member's type
+  ExprTypeDesc element;   // arrays: the element type; member pointers: the member's type; sets: the
+                          // element type with the set's bounds
   uint32_t elemSize = 0;
   uint32_t fieldList = 0;  // records: their field list; member pointers: their class's
 };
 bool ShapeOf(const ExprTypeDesc& t, Shape* out);
 bool IsRecord(const ExprTypeDesc& t);  // a structure, union or class
+// A set of the program (more than one word: its words on the stack, the lowest elements on top).
+bool IsSet(const ExprTypeDesc& t, Shape* out = nullptr);
 bool IsClass(const ExprTypeDesc& t);
 bool IsArray(const ExprTypeDesc& t);
 bool IsMemberPointer(const ExprTypeDesc& t);  // kind 64 or a record naming one

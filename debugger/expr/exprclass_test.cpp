@@ -384,20 +384,21 @@ TEST_F(ExprClassTypes, Modula2ElementsAndMembers) {
 }
 
 // A virtual method is called through the object's table (calls are made in 16-bit programs): the
-// object's address as the first argument, then the table pointer read at offset 0 of the object
-// and the method's entry read at offset 4 of the table.
+// object's address as the first argument (its offset alone: the module's memory model is not known,
+// and passes data pointers as offsets), then the table pointer read at offset 0 of the object and
+// the method's entry read at offset 4 of the table.
 TEST_F(ExprClassTypes, VirtualMethodCallReadsTheTable) {
   std::string code = Code("obj.draw()", 3);
   const std::string tail =
       "00 00 00 2E 06 00 00 00 BE "  // the table pointer at 0
       "00 04 00 2E 06 00 00 00 BE "  // the entry at 4
-      "00 02 00 1D";                 // two argument words, a near call giving a long
+      "00 01 00 1D";                 // one argument word, a near call giving a long
   ASSERT_GE(code.size(), tail.size()) << code;
   EXPECT_EQ(code.substr(code.size() - tail.size()), tail) << code;
-  // a method that is not virtual is called at its start address, no table read
+  EXPECT_EQ(code.substr(15, 6), "BE CA ") << code;  // the object's selector dropped
+  // a method that is not virtual and has no code in the program was expanded inline
   std::string plain = Code("obj.size()", 3);
-  EXPECT_EQ(plain.find("2E 06 00 00 00 BE"), std::string::npos) << plain;
-  EXPECT_NE(plain.find("00 02 00 1D"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("Inline function"), std::string::npos) << plain;
   EXPECT_EQ(Code("obj.draw()", 4), "error: obj.draw(\x1E) : Function calls not allowed");
 }
 

@@ -18,6 +18,11 @@ struct ExprTypeDesc {
   uint16_t bitWidth = 0;    // kind 43
   uint16_t bitPos = 0;
   int32_t low = 0, high = 0;  // bounds
+  // a based pointer (pointerMode 2): 0 based on nothing (a zero selector), 1 on its own location's
+  // selector, 2 on a fixed segment and 4, 5 on a segment taken from a value or a symbol (the
+  // selector of `base`), 3 on a value (the offset is added to `base`)
+  uint8_t basedKind = 0;
+  dbg::TargetAddrRec base;
 };
 
 struct CompiledExprRec {

@@ -58,7 +58,8 @@ bool EsFindSymbolFileLocal(const char* name, ExprSymRec* out) {
   uint16_t proc = ModTable::kNoProc;
   ModTable::FindProc(es_scopeAddr, &index, &proc);
   uint16_t m = uint16_t(index & 0xFFFF);
-  if (m == 0 || m >= ModTable::kNone || proc == ModTable::kNoProc) return false;
+  if (m == 0 || m >= ModTable::kNone || proc == ModTable::kNoProc || ModTable::GetProcKind(index, proc) == 3)
+    return false;
   uint32_t procPos = ModTable::GetProcSymbol(index, proc);
   int kind = 0;
   TypeInfo::TypeRef type;
@@ -110,6 +111,17 @@ bool EsFindInModule(const char* name, uint16_t module, ExprSymRec* out) {
     s.start = m->procs[i].start;
     s.moduleNumber = module;
     s.procNumber = uint16_t(i + 1);
+    *out = s;
+    return true;
+  }
+  // a type name: class 7 for a class, else class 2
+  for (const auto& [typeName, type] : m->types) {
+    if (typeName != name) continue;
+    ExprSymRec s;
+    EsName(&s, typeName);
+    s.symClass = ExprClass::IsClass(type) ? 7 : 2;
+    s.type = type;
+    s.moduleNumber = module;
     *out = s;
     return true;
   }
@@ -171,6 +183,29 @@ bool EsSearchAll(const char* name, ExprSymRec* out) {
 }
 }  // namespace
 
+namespace {
+// A module of the module table holds the address, outside any procedure or in one the scope may
+// enter.
+bool EsInFileModule(dbg::TargetAddrRec a) {
+  if (!SymRead::Current() || ModTable::LastModule() == 0 || TargetArith::IsZero(a)) return false;
+  uint32_t index = 0;
+  uint16_t proc = ModTable::kNoProc;
+  ModTable::FindProc(a, &index, &proc);
+  if ((index & 0xFFFF) == 0 || !ModTable::IsValid(index)) return false;
+  return proc == ModTable::kNoProc || ModTable::GetProcKind(index, proc) != 3;
+}
+
+// The module of the source view's current selection: a module, or the module of a call-chain
+// entry; 0 without one.
+uint16_t EsSourceSelectionModule() {
+  CurSel::SelEntry e;
+  if (!CurSel::GetCurrent(5, &e)) return 0;
+  if (e.kind == 2) return e.module;
+  if (e.kind == 1) return CallList::GetModule(uint16_t(e.value));
+  return 0;
+}
+}  // namespace
+
 void SetScope(dbg::TargetAddrRec a) {
   es_scopeAddr = a;
   uint16_t m = 0, p = 2072;
@@ -178,11 +213,32 @@ void SetScope(dbg::TargetAddrRec a) {
   if (m && (p == 2072 || SymTable::GetProc(m, p)->kind != 3)) {
     es_module = m;
     es_proc = p;
-  } else {
-    es_module = m;
-    es_proc = 2072;
+    return;
   }
+  es_proc = 2072;
+  if (!m && EsInFileModule(a)) {
+    es_module = 0;
+    return;
+  }
+  // no module holds the address, or only a procedure the scope does not enter: the module the
+  // source view shows
+  uint16_t shown = EsSourceSelectionModule();
+  es_module = shown ? shown : m;
 }
+bool NearData() {
+  int model = 0;
+  uint32_t index = 0;
+  if (SymRead::Current() && ModTable::LastModule() != 0 && !TargetArith::IsZero(es_scopeAddr))
+    ModTable::FindByAddr(es_scopeAddr, &index);
+  if ((index & 0xFFFF) != 0 && ModTable::IsValid(index) &&
+      SymRead::SelectSymbolFile(uint16_t(ModTable::GetSymbolFile(index)))) {
+    model = SymRead::MemoryModelOfFlags(SymRead::CompileFlags(ModTable::GetFileModuleNo(index)));
+  } else if (const SymTable::Module* m = SymTable::GetModule(es_module)) {
+    model = m->memoryModel;
+  }
+  return model <= 3 || model == 7 || model == 8;
+}
+
 uint16_t ScopeModule() { return es_module; }
 uint16_t ScopeProc() { return es_proc; }
 
@@ -237,21 +293,21 @@ bool EsFindModuleName(const char* name, ExprSymRec* out) {
 
 bool FindGlobal(const char* name, ExprSymRec* out) {
   if (es_module && EsFindInModule(name, es_module, out)) return true;
+  // the module of the module table whose code holds the scope address: its own symbols (statics
+  // included), then the file's global symbols, each with its type
+  uint32_t index = 0;
+  if (SymRead::Current() && ModTable::LastModule() != 0 && !TargetArith::IsZero(es_scopeAddr))
+    ModTable::FindByAddr(es_scopeAddr, &index);
+  bool inFileModule = (index & 0xFFFF) != 0 && ModTable::IsValid(index);
+  if (inFileModule && EsFindInFileModule(name, index, out)) return true;
   // the module of the call view's current entry
   CurSel::SelEntry call;
   if (CurSel::GetCurrent(4, &call) && call.module && call.module != es_module &&
       EsFindInModule(name, call.module, out))
     return true;
   if (EsFindModuleName(name, out)) return true;
-  // a data symbol or procedure of the symbol file with its type: first among the own symbols
-  // (statics included) of the module of the module table whose code holds the scope address, then
-  // among the file's global symbols
-  {
-    uint32_t index = 0;
-    if (SymRead::Current() && ModTable::LastModule() != 0 && !TargetArith::IsZero(es_scopeAddr))
-      ModTable::FindByAddr(es_scopeAddr, &index);
-    if (EsFindInFileModule(name, index, out)) return true;
-  }
+  // a data symbol or procedure among the symbol file's global symbols, with its type
+  if (!inFileModule && EsFindInFileModule(name, 0, out)) return true;
   // a public symbol of the current symbol file: a procedure without type information
   uint16_t segment = 0;
   uint32_t offset = 0;

@@ -18,6 +18,11 @@ void BeginParse();
 bool ParseByLanguage(const char* text);
 void EndParse();
 
+// The near-data test: whether the memory model of the scope's module passes data pointers as
+// offsets alone (models 0, 1, 2, 3, 7 and 8). The module of the module table whose code holds the
+// scope address gives its model from its compile flags, else the symbol table's scope module.
+bool NearData();
+
 // The expression scope: the module and procedure whose code holds the address.
 void SetScope(dbg::TargetAddrRec a);
 uint16_t ScopeModule();

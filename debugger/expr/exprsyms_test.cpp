@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dbg/exprsupport_standin.h"
+#include "cexpr.h"
 #include "dbglink.h"
 #include "exprmachine.h"
 #include "exprsyms.h"
@@ -273,6 +274,238 @@ TEST_F(ExprNames, SixteenBitCallOfAProgramProcedure) {
   f.eax = 0x0002;
   f.edx = 0x0001;
   EXPECT_EQ(Eval("big()", 3), "kind 7 65538");
+}
+
+// In a module whose memory model passes data pointers as offsets (unknown, small, medium) a pointer
+// argument and a method's object go without their selector and count one word; in the other models
+// (compact, large) they keep it and count two.
+TEST_F(ExprNames, NearDataModulesPassAddressesAsOffsets) {
+  dbg::TargetEnvKind = 1;
+  target.Regs().esp = 0x8000;
+  target.Regs().ss.selector = 0x47;
+  target.Regs().cs.selector = 0x17;
+  target.Regs().eip = 0x1111;
+  ProgTypes::Record c;
+  c.kind = 65;
+  c.size = 2;
+  ProgTypes::Member get{"get", Kind(2), 0, dbg::MakeAddr(dbg::AddrSegmented, 0x17, 0x2100)};
+  get.type.targetKind = 6;
+  get.type.index = 1;
+  c.members = {{"x", Kind(6), 0, {}}, get};
+  uint32_t cls = ProgTypes::Add(c);
+  uint16_t m = SymTable::AddModule("near.cpp", 7);
+  SymTable::Proc p;
+  p.name = "take";
+  p.start = dbg::MakeAddr(dbg::AddrSegmented, 0x17, 0x2000);
+  p.length = 0x40;
+  p.type.kind = 2;
+  p.type.targetKind = 6;
+  p.type.index = 1;
+  SymTable::AddProc(m, p);
+  SymTable::Global g;
+  g.name = "g";
+  g.type = Kind(6);
+  g.addr = dbg::MakeAddr(dbg::AddrSegmented, 0x2F, 0x3000);
+  SymTable::AddGlobal(m, g);
+  g.name = "o";
+  g.type = ProgTypes::TypeOf(cls);
+  g.addr = dbg::MakeAddr(dbg::AddrSegmented, 0x2F, 0x3010);
+  SymTable::AddGlobal(m, g);
+  SimProc f;
+  f.target = &target;
+  f.eax = 4;
+  f.Install();
+  for (uint8_t model : {0, 2, 3, 4, 5}) {
+    bool nearData = model <= 3;
+    SymTable::SetMemoryModel(m, model);
+    ExprSyms::SetScope(dbg::MakeAddr(dbg::AddrSegmented, 0x17, 0x2010));
+    EXPECT_EQ(ExprSyms::NearData(), nearData) << int(model);
+    std::vector<uint16_t> want = nearData ? std::vector<uint16_t>{0x3000, 9} : std::vector<uint16_t>{0x3000, 0x2F, 9};
+    EXPECT_EQ(Eval("take(&g, 9)", 3), "kind 6 4") << int(model);
+    EXPECT_EQ(std::vector<uint16_t>(f.wordsSeen.begin() + 1, f.wordsSeen.begin() + 1 + want.size()), want) << int(model);
+    EXPECT_EQ(target.Regs().esp, 0x8000u);
+    want[0] = 0x3010;
+    EXPECT_EQ(Eval("o.get(9)", 3), "kind 6 4") << int(model);
+    EXPECT_EQ(std::vector<uint16_t>(f.wordsSeen.begin() + 1, f.wordsSeen.begin() + 1 + want.size()), want) << int(model);
+    std::string code = exprtest::CompiledCode("o.get(9)", 3, 7);
+    EXPECT_EQ(code.substr(code.size() - 11), nearData ? "00 02 00 1C" : "00 03 00 1C") << int(model) << ": " << code;
+  }
+}
+
+// Records of 1, 2 or 4 bytes are compared as unsigned bytes, words and longs (loaded by their size
+// and compared by the slot of that width) and passed to a procedure as their bytes; a record of
+// another size stays a block comparison, and an assignment still moves the record's bytes.
+TEST_F(ExprNames, SmallRecordsAreComparedAndPassedAsValues) {
+  uint16_t m = SymTable::AddModule("small.c");
+  struct Row {
+    uint32_t size;
+    const char* load;  // the load after each operand's address
+    const char* lt;    // the code of "<"
+    std::vector<uint8_t> a, b;
+    const char* eq;    // a == b, a != b, a < b, a > b
+  } rows[] = {
+      {1, "05", "84", {0x05}, {0x80}, "0 1 1 0"},
+      {2, "06", "85", {0x01, 0x02}, {0x03, 0x00}, "0 1 0 1"},
+      {4, "07", "86", {0x00, 0x00, 0x00, 0x80}, {0xFF, 0xFF, 0xFF, 0x7F}, "0 1 0 1"},
+      {3, "", "97", {1, 2, 3}, {1, 2, 4}, "0 1 1 1"},
+  };
+  uint32_t at = 0x402000;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.size);
+    ProgTypes::Record rec;
+    rec.kind = 37;
+    rec.size = r.size;
+    rec.members = {{"f", Kind(3), 0, {}}};
+    uint32_t t = ProgTypes::Add(rec);
+    std::string a = "a" + std::to_string(r.size), b = "b" + std::to_string(r.size);
+    SymTable::Global g;
+    g.type = ProgTypes::TypeOf(t);
+    g.name = a;
+    g.addr = dbg::MakeAddr(dbg::AddrFlat, 0x2B, at);
+    SymTable::AddGlobal(m, g);
+    target.Put(0x2B, at, r.a);
+    g.name = b;
+    g.addr = dbg::MakeAddr(dbg::AddrFlat, 0x2B, at + 0x10);
+    SymTable::AddGlobal(m, g);
+    target.Put(0x2B, at + 0x10, r.b);
+    at += 0x20;
+    std::string lt = exprtest::CompiledCode(a + " < " + b);
+    if (*r.load) {
+      EXPECT_EQ(lt.substr(21, 3), std::string(r.load) + " ") << lt;  // after the first address
+      EXPECT_EQ(lt.substr(lt.size() - 5), std::string(r.load) + " " + r.lt) << lt;
+    } else {
+      EXPECT_EQ(lt.substr(lt.size() - 11), "00 03 00 97") << lt;
+    }
+    std::string got;
+    for (const char* op : {" == ", " != ", " < ", " > "}) {
+      std::string v = Eval(a + op + b);
+      got += (got.empty() ? "" : " ") + v.substr(v.rfind(' ') + 1);
+    }
+    EXPECT_EQ(got, r.eq);
+    // an assignment moves the bytes, the result is the record
+    std::string copy = exprtest::CompiledCode(a + " = " + b);
+    EXPECT_EQ(copy.substr(copy.size() - 11), "00 0" + std::to_string(r.size) + " 00 19") << copy;
+  }
+
+  // a 16-bit procedure gets a 2-byte record as one word
+  dbg::TargetEnvKind = 1;
+  target.Regs().esp = 0x8000;
+  target.Regs().ss.selector = 0x47;
+  target.Regs().cs.selector = 0x17;
+  target.Regs().eip = 0x1111;
+  ProgTypes::Record rec;
+  rec.kind = 37;
+  rec.size = 2;
+  rec.members = {{"lo", Kind(3), 0, {}}, {"hi", Kind(3), 1, {}}};
+  uint32_t t = ProgTypes::Add(rec);
+  uint16_t m16 = SymTable::AddModule("call.c");
+  SymTable::Global g;
+  g.name = "pair";
+  g.type = ProgTypes::TypeOf(t);
+  g.addr = dbg::MakeAddr(dbg::AddrSegmented, 0x2F, 0x3000);
+  SymTable::AddGlobal(m16, g);
+  ExprAddrKind = 3;  // the target's pages by selector
+  target.Put(0x2F, 0x3000, {0x34, 0x12});
+  SymTable::Proc p;
+  p.name = "take";
+  p.start = dbg::MakeAddr(dbg::AddrSegmented, 0x17, 0x2000);
+  p.length = 0x40;
+  p.type.kind = 2;
+  p.type.targetKind = 6;
+  p.type.index = 1;
+  SymTable::AddProc(m16, p);
+  SimProc f;
+  f.target = &target;
+  f.eax = 1;
+  f.Install();
+  EXPECT_EQ(Eval("take(pair, 7)", 3), "kind 6 1");
+  EXPECT_EQ(f.wordsSeen[1], 0x1234);
+  EXPECT_EQ(f.wordsSeen[2], 7);
+  EXPECT_EQ(target.Regs().esp, 0x8000u);
+}
+
+// Sets of more than one word (Modula-2): a set type of the program names a typed constructor whose
+// words are cleared and whose elements and ranges are included with the set's bounds; IN tests an
+// element of a set variable loaded by its size (word by word beyond 10 bytes); an assignment stores
+// the words; elements outside the bounds fail at run time.
+TEST_F(ExprNames, MultiWordSetsOfTheProgram) {
+  uint16_t m = SymTable::AddModule("sets.mod", 1);
+  auto setType = [](uint32_t size, int32_t low, int32_t high) {
+    ProgTypes::Record r;
+    r.kind = 26;
+    r.size = size;
+    r.element = Kind(5);
+    r.element.low = low;
+    r.element.high = high;
+    return ProgTypes::TypeOf(ProgTypes::Add(r));
+  };
+  ExprTypeDesc flags = setType(6, 0, 47), big = setType(18, 10, 139);
+  SymTable::AddType(m, "Flags", flags);
+  SymTable::AddType(m, "Big", big);
+  SymTable::Global g;
+  g.name = "fl";
+  g.type = flags;
+  g.addr = dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x402000);
+  SymTable::AddGlobal(m, g);
+  g.name = "bg";
+  g.type = big;
+  g.addr = dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x402100);
+  SymTable::AddGlobal(m, g);
+  target.Put(0x2B, 0x402000, {0x02, 0x00, 0x02, 0x00, 0x00, 0x01});  // 1, 17, 40
+  std::vector<uint8_t> bigBytes(18, 0);
+  bigBytes[15] = 0x01;  // 130
+  bigBytes[0] = 0x01;   // 10
+  target.Put(0x2B, 0x402100, bigBytes);
+  // the value's bytes in hexadecimal, or the message
+  auto eval = [](const std::string& text) -> std::string {
+    ExprSyms::SetCurrentModule(1, 4);
+    CompiledExprRec* rec = nullptr;
+    bool ok = false;
+    Expr::Compile(int(text.size()) - 1, text.c_str(), &ok, &rec);
+    if (!ok) {
+      std::string e = Expr::LastError();
+      return "error: " + e.substr(e.find(" : ") + 3);
+    }
+    ValueRec v;
+    bool done = false;
+    Expr::Evaluate(rec, &v, &done);
+    uint16_t size = CExpr::SizeOf(rec->resultType);
+    Expr::Free(&rec);
+    if (!done) return std::string("run error: ") + ExprMachine::ErrorText();
+    std::string out;
+    char b[4];
+    for (uint16_t i = 0; i < size && i < sizeof v.bytes; ++i) {
+      snprintf(b, sizeof b, "%02X", v.bytes[i]);
+      out += (out.empty() ? "" : " ") + std::string(b);
+    }
+    return out;
+  };
+  struct Row {
+    const char* text;
+    const char* want;
+  } rows[] = {
+      {"Flags{1, 17, 40}", "02 00 02 00 00 01"},
+      {"Flags{3..5, 20}", "38 00 10 00 00 00"},
+      {"Flags{20, 3..5, 47}", "38 00 10 00 00 80"},
+      {"Flags{}", "00 00 00 00 00 00"},
+      {"fl", "02 00 02 00 00 01"},
+      {"17 IN fl", "01"},
+      {"16 IN fl", "00"},
+      {"40 IN fl", "01"},
+      {"33 IN Flags{30..40}", "01"},
+      {"29 IN Flags{30..40}", "00"},
+      {"130 IN bg", "01"},
+      {"129 IN bg", "00"},
+      {"10 IN bg", "01"},
+      {"48 IN fl", "run error: Set element out of range"},
+      {"Flags{48}", "run error: Set element out of range"},
+      {"Flags{'A'}", "error: Type incompatibility"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(eval(r.text), r.want) << r.text;
+  EXPECT_EQ(exprtest::CompiledCode("Flags{1}", 4, 1), "00 00 00 00 00 00 00 00 00 00 01 00 00 00 00 00 2F 00 B9");
+  EXPECT_EQ(eval("fl := Flags{0, 47}"), "01 00 00 00 00 80");
+  EXPECT_EQ(target.Long(0x2B, 0x402000), 1u);
+  EXPECT_EQ(target.Byte(0x2B, 0x402005), 0x80);
 }
 
 TEST_F(ExprNames, NamesThatAreNotValues) {
@@ -564,6 +797,100 @@ TEST_F(ExprNames, PointerStepsAreScaledByTheTargetSize) {
   EXPECT_EQ(Eval("*(p+1)"), "kind 7 99");
 }
 
+// Based pointers reach the target through their base: a pointer based on its own segment reads in
+// the segment it lies in, one based on a segment in that segment, one based on a value at its
+// offset from the value's address.
+TEST_F(ExprNames, BasedPointersReachTheirTargetThroughTheBase) {
+  uint16_t m = SymTable::AddModule("based.c");
+  ExprTypeDesc p = Kind(36);
+  p.byKind = 1;
+  p.targetKind = 7;
+  p.pointerMode = 2;
+  struct Row {
+    const char* name;
+    uint8_t basedKind;
+    dbg::TargetAddrRec base;
+    uint32_t offset;      // the pointer's value
+    uint16_t targetSel;   // where it points
+    uint32_t targetOff;
+  } rows[] = {
+      {"bself", 1, {}, 0x1234, 0x2B, 0x1234},
+      {"bseg", 2, dbg::MakeAddr(dbg::AddrFlat, 0x53, 0), 0x20, 0x53, 0x20},
+      {"bval", 3, dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x403000), 0x10, 0x2B, 0x403010},
+      {"bnone", 0, {}, 0x40, 0, 0x40},
+  };
+  uint32_t at = 0x402000, value = 100;
+  for (const Row& r : rows) {
+    SymTable::Global g;
+    g.name = r.name;
+    p.basedKind = r.basedKind;
+    p.base = r.base;
+    g.type = p;
+    g.addr = dbg::MakeAddr(dbg::AddrFlat, 0x2B, at);
+    SymTable::AddGlobal(m, g);
+    target.PutLong(0x2B, at, r.offset);
+    target.PutLong(r.targetSel, r.targetOff, value);
+    at += 0x10;
+    ++value;
+  }
+  ExprSyms::SetScope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401010));
+  EXPECT_EQ(Eval("*bself"), "kind 7 100");
+  EXPECT_EQ(Eval("*bseg"), "kind 7 101");
+  EXPECT_EQ(Eval("*bval"), "kind 7 102");
+  EXPECT_EQ(Eval("*bnone"), "kind 7 103");
+  EXPECT_EQ(Eval("bval[1] = 7"), "kind 7 7");
+  EXPECT_EQ(target.Long(0x2B, 0x403014), 7u);
+}
+
+// A scope address outside every procedure, or inside one the scope does not enter, takes its module
+// from the source view's selection: a module entry names it, a call-chain entry gives the module of
+// that call-list entry. Without a selection the module holding the address stays.
+TEST_F(ExprNames, ScopeOutsideProceduresTakesTheSourceViewsModule) {
+  SymTable::Global g;
+  g.name = "g";
+  g.type = Kind(7);
+  uint16_t first = SymTable::AddModule("first.c"), second = SymTable::AddModule("second.c");
+  g.addr = dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x402000);
+  SymTable::AddGlobal(first, g);
+  g.addr = dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x402010);
+  SymTable::AddGlobal(second, g);
+  SymTable::Proc p;
+  p.name = "stub";
+  p.start = dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401000);
+  p.length = 0x100;
+  p.kind = 3;
+  p.type.kind = 2;
+  SymTable::AddProc(first, p);
+  target.PutLong(0x2B, 0x402000, 1);
+  target.PutLong(0x2B, 0x402010, 2);
+  CallList::Push(second, 1, dbg::MakeAddr(dbg::AddrFlat, 0x23, 0x12FF00));
+  struct Row {
+    uint32_t scope;
+    uint8_t selKind;  // 0 none, 1 call-chain entry 1, 2 module entry
+    uint16_t selModule;
+    const char* want;
+  } rows[] = {
+      {0x500000, 0, 0, "kind 7 1"},  // the every-module search: the first module's
+      {0x500000, 2, second, "kind 7 2"},
+      {0x500000, 1, 0, "kind 7 2"},
+      {0x401010, 0, 0, "kind 7 1"},  // in "stub" of the first module
+      {0x401010, 2, second, "kind 7 2"},
+  };
+  for (const Row& r : rows) {
+    CurSel::Reset();
+    if (r.selKind) {
+      CurSel::SelEntry e;
+      e.kind = r.selKind;
+      e.module = r.selModule;
+      e.value = r.selKind == 1 ? CallList::FirstIndex() : 0;
+      CurSel::SetCurrent(5, e);
+    }
+    ExprSyms::SetScope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, r.scope));
+    EXPECT_EQ(ExprSyms::ScopeProc(), 2072) << r.scope << " " << int(r.selKind);
+    EXPECT_EQ(Eval("g"), r.want) << r.scope << " " << int(r.selKind);
+  }
+}
+
 // A structure "pair" of 6 bytes: x, a 16-bit int at 0, and y, a long at 2. Globals s1 (0x402000),
 // s2 (0x402010), pp pointing to s2 (0x402020), and the local "loc" of "main" at frame offset -16.
 class ExprRecords : public ExprNames {
@@ -802,6 +1129,13 @@ class ExprKindTables : public ExprNames {
     add("vfar", p);
     p.pointerMode = 0;
     add("vnear", p);
+    // based pointers: on nothing, on their own segment, on segment 0x37, on the address 0x47:0x100
+    p.pointerMode = 2;
+    for (uint8_t based : {0, 1, 2, 3}) {
+      p.basedKind = based;
+      p.base = dbg::MakeAddr(dbg::AddrFlat, based == 2 ? 0x37 : based == 3 ? 0x47 : 0, based == 3 ? 0x100 : 0);
+      add("vbased" + std::to_string(based), p);
+    }
     ExprSyms::SetScope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401010));
   }
   std::string Code(const std::string& text, uint8_t addrKind, uint8_t language = 0) {
@@ -858,6 +1192,28 @@ TEST_F(ExprKindTables, LoadOfEveryKind) {
   EXPECT_EQ(AfterAddress(Code("vnear", 4), 4).substr(0, 5), "07 00") << Code("vnear", 4);
   // kinds the table has no load for stay places: a 64-bit integer is its address
   EXPECT_EQ(AfterAddress(Code("v9", 4), 4), "");
+}
+
+// Based pointers: the offset read by the program's width and joined to the base: a zero selector,
+// the selector of the pointer's own place (a copy of the place gives the offset), a fixed segment,
+// or added to the base address (16-bit Add segmented, AddrAdd of an offset address flat).
+TEST_F(ExprKindTables, LoadOfBasedPointers) {
+  struct Row {
+    const char* name;
+    const char* segmented;
+    const char* flat;
+  } rows[] = {
+      {"vbased0", "06 00 00 00 BE", "07 00 00 00 C8 C8"},
+      {"vbased1", "C4 06 BE CA", "C5 07 BF CA CA"},
+      {"vbased2", "06 00 37 00 BE", "07 00 37 00 C8 C8"},
+      {"vbased3", "06 02 47 00 00 01 C8 2E", "02 47 00 00 01 00 00 C0 07 00 00 00 C8 C8 DE"},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(AfterAddress(Code(r.name, 3), 3), r.segmented) << r.name;
+    EXPECT_EQ(AfterAddress(Code(r.name, 4), 4), r.flat) << r.name;
+  }
+  // stored as near pointers are: the offset alone
+  EXPECT_EQ(Code("vbased1 = vbased1", 4).substr(Code("vbased1 = vbased1", 4).size() - 2), "11");
 }
 
 // The typed store of each kind, as an assignment of the global to itself ends: StoreByte,

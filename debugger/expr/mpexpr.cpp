@@ -388,6 +388,23 @@ void Emit(uint8_t code) {
       if (!Compatible(Top(1).type.kind, 5) || !Compatible(Top(2).type.kind, 5)) CExpr::Fail(15);
       result = ExprTypes::OfKind(26);
       break;
+    case 95:
+      // the end of a typed set constructor: the set type its chain carries
+      if (!ExprClass::IsSet(Top(1).type)) CExpr::Fail(15);
+      result = Top(1).type;
+      break;
+    case 96: case 97: {
+      // an element or range of a typed set constructor: the set type from the earlier elements (or
+      // the type's node), the element or both bounds compatible with the set's element type
+      ExprTypeDesc setType = Top(code == 96 ? 2 : 3).type;
+      ExprClass::Shape set;
+      if (!ExprClass::IsSet(setType, &set)) CExpr::Fail(15);
+      uint8_t element = set.element.kind == 1 || set.element.kind == 0 ? 5 : set.element.kind;
+      if (!Compatible(Top(1).type.kind, element)) CExpr::Fail(15);
+      if (code == 97 && !Compatible(Top(2).type.kind, element)) CExpr::Fail(15);
+      result = setType;
+      break;
+    }
     case 88: {
       // an element of an array (or of what a pointer points to); the index as a long
       ExprTypeDesc index = Top(1).type;
@@ -421,6 +438,35 @@ void Expression();
 void ExpectRParen() {
   if (mp_scan.token != mRParen) CExpr::Fail(3);
   Next();
+}
+
+// After a set type's name and "{": the elements and ranges of a set of that type.
+void TypedSetElements() {
+  Next();
+  if (mp_scan.token == mRBrace) {
+    // the empty set of the type
+    Next();
+    Emit(95);
+    return;
+  }
+  for (;;) {
+    Expression();
+    if (mp_scan.token == mRange) {
+      Next();
+      Expression();
+      Emit(97);
+    } else {
+      Emit(96);
+    }
+    if (mp_scan.token == mComma) {
+      Next();
+      continue;
+    }
+    if (mp_scan.token != mRBrace) CExpr::Fail(4);
+    Next();
+    Emit(95);
+    return;
+  }
 }
 
 void SetElements() {
@@ -508,6 +554,10 @@ void Designator() {
     } else {
       break;
     }
+  }
+  if (mp_scan.token == mLBrace && sym.symClass == 2) {
+    TypedSetElements();
+    return;
   }
   if (mp_scan.token == mLParen) {
     Next();

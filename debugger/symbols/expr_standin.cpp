@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cexpr.h"
+#include "exprclass.h"
 #include "exprsyms.h"
 #include "exprtext.h"
 #include "interpass.h"
@@ -69,11 +70,17 @@ void Evaluate(const CompiledExprRec* rec, ValueRec* value, bool* ok) {
   v.kind = rec ? rec->resultType.kind : 0;
   uint16_t size = rec ? CExpr::SizeOf(rec->resultType) : 0;
   uint8_t k = v.kind;
-  if (k == 1 || k == 29 || k == 30 || k == 31 || k == 36 || k == 46) {
+  ExprClass::Shape set;
+  bool isSet = k == 1 && ExprClass::IsSet(rec->resultType, &set);
+  if (isSet) size = uint16_t(set.size);
+  if (isSet && size > sizeof v.bytes) {
+    // a set too large for the value record: its words dropped, the value left empty
+    ExprMachine::Drop(uint16_t((size + 1) / 2));
+  } else if (!isSet && (k == 1 || k == 29 || k == 30 || k == 31 || k == 36 || k == 46)) {
     // addresses, procedures known by their address alone, and records, which the code leaves as
     // their address
     ExprMachine::PopAddress(&v.pointer);
-  } else if (size == 1) {
+  } else if (size == 1 && !isSet) {
     uint16_t b = 0;
     ExprMachine::PopByte(&b);
     v.bytes[0] = uint8_t(b);

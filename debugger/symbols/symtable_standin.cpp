@@ -13,6 +13,12 @@ uint16_t AddModule(const std::string& fileName, uint8_t language) {
   st_modules.push_back(m);
   return uint16_t(st_modules.size());
 }
+void SetMemoryModel(uint16_t module, uint8_t model) {
+  if (module >= 1 && module <= st_modules.size()) st_modules[module - 1].memoryModel = model;
+}
+void AddType(uint16_t module, const std::string& name, const ExprTypeDesc& type) {
+  if (module >= 1 && module <= st_modules.size()) st_modules[module - 1].types.emplace_back(name, type);
+}
 void AddGlobal(uint16_t module, const Global& g) {
   if (module >= 1 && module <= st_modules.size()) st_modules[module - 1].globals.push_back(g);
 }

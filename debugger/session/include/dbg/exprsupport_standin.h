@@ -17,8 +17,10 @@ namespace CurSel {
 struct SelEntry {
   uint8_t kind = 0;     // kind of the selected entry (3: a thread's register set)
   uint16_t thread = 0;  // thread table index the entry names
-  uint32_t value = 0;   // further data of the entry (a line, an address offset)
-  uint16_t module = 0;  // the call view's entries (view kind 4): the module of the entry's procedure
+  uint32_t value = 0;   // further data of the entry (a line, an address offset; the source view's
+                        // call-chain entries, view kind 5 kind 1: the call-list entry)
+  uint16_t module = 0;  // the call view's entries (view kind 4): the module of the entry's procedure;
+                        // the source view's module entries (view kind 5 kind 2): the module
 };
 // The current entry of the view kind's selection; false when that kind has none.
 bool GetCurrent(int viewKind, SelEntry* out);

@@ -19,9 +19,10 @@ struct Member {
   dbg::TargetAddrRec start;  // methods: the code
 };
 struct Record {
-  uint8_t kind = 37;  // 37 structure, 38 union, 65 class
+  uint8_t kind = 37;  // 37 structure, 38 union, 65 class, 26 a set (of `size` bytes)
   uint32_t size = 0;
   std::vector<Member> members;
+  ExprTypeDesc element;  // a set: the element type, its bounds the set's lowest and highest element
 };
 
 void Clear();

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dbg/addr.h"
@@ -33,8 +34,12 @@ struct Global {
 struct Module {
   std::string fileName;
   uint8_t language = 0;
+  // memory model in the symbol reader's numbering (0 unknown, 2 small, 3 medium, 4 compact,
+  // 5 large, 6 huge, 7 flat, 8 to 10 the 32-bit far forms)
+  uint8_t memoryModel = 0;
   std::vector<Global> globals;
   std::vector<Proc> procs;
+  std::vector<std::pair<std::string, ExprTypeDesc>> types;  // the module's type names
 };
 
 void Clear();
@@ -42,6 +47,8 @@ uint16_t AddModule(const std::string& fileName, uint8_t language = 0);  // answe
 void AddGlobal(uint16_t module, const Global& g);
 uint16_t AddProc(uint16_t module, const Proc& p);  // answers its number, from 1
 void AddLocal(uint16_t module, uint16_t proc, const Local& l);
+void SetMemoryModel(uint16_t module, uint8_t model);
+void AddType(uint16_t module, const std::string& name, const ExprTypeDesc& type);
 uint16_t LastModule();
 const Module* GetModule(uint16_t module);
 const Proc* GetProc(uint16_t module, uint16_t proc);
