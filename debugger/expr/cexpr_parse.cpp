@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cexpr.h"
+#include "dbg/kernel.h"
 #include "exprclass.h"
 #include "exprsyms.h"
 #include "exprtext.h"
@@ -344,6 +345,20 @@ int Unary();
 void ValueRequired(int flags) {
   if (!(flags & (kValue | kPlace))) Fail(7);
 }
+// Before "->" reaches a class member: a pointer variable's value must be readable where the
+// variable lives ("Invalid Address" otherwise).
+void CheckObjectPointer() {
+  InterpassNode p;
+  Interpass::PeekNode(1, &p);
+  ExprTypeDesc target;
+  if (p.code != 30 || p.type.kind != 36 || !ExprClass::PointerTarget(p.type, &target) || !ExprClass::IsClass(target))
+    return;
+  dbg::TargetAddrRec at;
+  if (!dbg::ProgramLoaded || !ExprSyms::VariableAddress(p.sym, &at)) return;
+  uint32_t size = ExprAddrKind == 3 ? (p.type.pointerMode == 1 ? 4 : 2) : (p.type.pointerMode == 1 ? 6 : 4);
+  if (Kernel::CheckDataAccess(at, size) < size) Fail(20);
+}
+
 void PlaceRequired(int flags) {
   if (!(flags & kPlace)) Fail(8);
 }
@@ -550,6 +565,7 @@ int Postfix() {
         bool arrow = cp_scan.token == tArrow;
         if (arrow) {
           ValueRequired(flags);
+          CheckObjectPointer();
           Emit(0x1D);
         } else {
           PlaceRequired(flags);

@@ -10,6 +10,7 @@
 
 #include "cexpr.h"
 #include "dbg/exprsupport_standin.h"
+#include "dbg/kernel.h"
 #include "exprtestkit.h"
 #include "sym/calllist_standin.h"
 #include "sym/expr_standin.h"
@@ -411,8 +412,9 @@ TEST_F(ExprClassTypes, VirtualMethodCallReadsTheTable) {
 // enough heap to evaluate" (nothing reports it), 25 "'::' Expected" (a class name without "::"
 // after it is "Error In Factor"), 28 "Function: Argument mismatch", 30 "Invalid Register" (the
 // machine's own table has it for register access), 39 "Variable not found" and 40 "Function not
-// found". The class member search's 20 "Invalid Address", 36 "Inline function" and 37 "Illegal
-// Scoping" are not raised yet.
+// found". The class member search's 37 "Illegal Scoping" (a member reached through a structure's
+// type name) has no row: the C syntax reads no class or structure names as scopes. 20 "Invalid
+// Address" comes from a pointer to a class whose place the target refuses to be read.
 TEST_F(ExprClassTypes, EveryFixedMessageFromATextThatRaisesIt) {
   const char* const texts[44] = {
       "Illegal character", "String unterminated", "Constant out of range", "')' Expected",
@@ -485,6 +487,14 @@ TEST_F(ExprClassTypes, EveryFixedMessageFromATextThatRaisesIt) {
       {42, 6, 3, "eax", "eax\x1E"},
       {42, 1, 3, "FS", "FS\x1E"},
       {43, 6, 4, "nocall()", "nocall(\x1E)"},
+      {20, 6, 4, "po->d", "po->\x1E" "d"},
+      {36, 6, 3, "obj.size()", "obj.size\x1E()"},
+  };
+  // the target refuses to read the place of "po"
+  dbg::ProgramLoaded = true;
+  auto check = dbg::TargetOps.checkDataAccess;
+  dbg::TargetOps.checkDataAccess = [](dbg::TargetAddrRec a, uint32_t n) -> uint8_t {
+    return a.offset >= 0x402100 && a.offset < 0x402110 ? 0 : uint8_t(n);
   };
   bool seen[44] = {};
   for (const Case& c : cases) {
@@ -496,7 +506,9 @@ TEST_F(ExprClassTypes, EveryFixedMessageFromATextThatRaisesIt) {
     EXPECT_EQ(error, "error: " + want) << c.message << " " << c.text;
     seen[c.message] = true;
   }
-  for (int n : {7, 21, 24, 25, 28, 30, 39, 40, 20, 36, 37}) seen[n] = true;
+  dbg::ProgramLoaded = false;
+  dbg::TargetOps.checkDataAccess = check;
+  for (int n : {7, 21, 24, 25, 28, 30, 39, 40, 37}) seen[n] = true;
   for (int n = 0; n < 44; ++n) EXPECT_TRUE(seen[n]) << "no row for message " << n;
 }
 

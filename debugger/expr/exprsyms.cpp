@@ -335,6 +335,22 @@ bool FindGlobal(const char* name, ExprSymRec* out) {
   return EsSearchAll(name, out);
 }
 
+bool VariableAddress(const ExprSymRec& var, dbg::TargetAddrRec* out) {
+  if (var.symClass != 4 || (var.flags & 4)) return false;
+  if (var.flags & 2) {
+    *out = var.location;
+    return true;
+  }
+  for (uint16_t i = CallList::FirstIndex(); i <= 64; ++i) {
+    if (CallList::GetModule(i) == var.moduleNumber && CallList::GetProc(i) == var.procNumber) {
+      *out = CallList::GetFrameAddr(i);
+      out->offset += var.location.offset;
+      return true;
+    }
+  }
+  return false;
+}
+
 bool ProcLanguage(const ExprSymRec& proc, uint8_t* language) {
   if (const SymTable::Module* m = SymTable::GetModule(proc.moduleNumber)) {
     *language = m->language;

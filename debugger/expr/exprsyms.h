@@ -44,6 +44,10 @@ bool Find(const char* name, ExprSymRec* out, ExprSymRec* thisSym = nullptr, bool
 // offset as location.
 bool FindMember(const ExprTypeDesc& object, const char* name, ExprSymRec* out);
 bool FindGlobal(const char* name, ExprSymRec* out);
+// The address of a variable (class 4): a static one's location; a stack variable's frame (its
+// procedure's entry in the call list) plus its frame offset. False for register variables and for
+// a stack variable whose procedure is not in the call chain.
+bool VariableAddress(const ExprSymRec& var, dbg::TargetAddrRec* out);
 // The language of a procedure's module (class 5): the module the symbol names, else the module of
 // the module table whose code holds the procedure's start (a procedure of the symbol file); false
 // when no module is known.
