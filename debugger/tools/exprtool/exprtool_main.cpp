@@ -21,6 +21,15 @@
 //                                   from 0x1000 in order
 //   member NAME KIND OFFSET [TARGET]
 //                                   a data member of the last record
+//   set SIZE LOW HIGH [ELEMKIND]    a set type of SIZE bytes with elements LOW..HIGH (of kind
+//                                   ELEMKIND, 5 by default), type indexes as for records
+//   type NAME INDEX                 a type name of the last module for the type index INDEX
+//   model N                         the memory model of the last module (0 unknown, 2 small, 3
+//                                   medium, 4 compact, 5 large, 7 flat, ...)
+//   based NAME ADDR VARIANT BASE TARGETKIND
+//                                   a based pointer global of the last module: VARIANT 0 on
+//                                   nothing, 1 on its own segment, 2 on the segment BASE, 3 on
+//                                   the address BASE (OFFSET or SEL:OFFSET)
 //   scope ADDR                      the address whose module and procedure give the scope
 // Options: --script FILE, --symbols FILE (a program with CodeView symbols or a symbol file: its
 // global symbols, with their types, and its public symbols resolve names), --addr-kind 3|4, --lang c|m2|pas, --select-fpu (the register view names the
@@ -254,6 +263,40 @@ bool EtReadScript(const std::string& text, std::string* target, std::string* err
       r.size = size;
       r.kind = uint8_t(kind);
       et_lastRecord = ProgTypes::Add(r);
+    } else if (w == "set") {
+      uint32_t size = 0, low = 0, high = 0, elem = 5;
+      if (args.size() < 3 || args.size() > 4 || !EtNum(args[0], &size) || !EtNum(args[1], &low) ||
+          !EtNum(args[2], &high) || (args.size() == 4 && !EtNum(args[3], &elem)))
+        return bad("set SIZE LOW HIGH [ELEMKIND]");
+      ProgTypes::Record r;
+      r.kind = 26;
+      r.size = size;
+      r.element.kind = uint8_t(elem);
+      r.element.low = int32_t(low);
+      r.element.high = int32_t(high);
+      et_lastRecord = ProgTypes::Add(r);
+    } else if (w == "type") {
+      uint32_t index = 0;
+      if (args.size() != 2 || !SymTable::LastModule() || !EtNum(args[1], &index) || !ProgTypes::Get(index))
+        return bad("type NAME INDEX (after a module and the type)");
+      SymTable::AddType(SymTable::LastModule(), args[0], ProgTypes::TypeOf(index));
+    } else if (w == "model") {
+      uint32_t model = 0;
+      if (args.size() != 1 || !SymTable::LastModule() || !EtNum(args[0], &model)) return bad("model N (after a module)");
+      SymTable::SetMemoryModel(SymTable::LastModule(), uint8_t(model));
+    } else if (w == "based") {
+      SymTable::Global g;
+      uint32_t variant = 0, target = 0;
+      if (args.size() != 5 || !SymTable::LastModule() || !EtAddr(args[1], &g.addr) || !EtNum(args[2], &variant) ||
+          variant > 5 || !EtAddr(args[3], &g.type.base) || !EtNum(args[4], &target))
+        return bad("based NAME ADDR VARIANT BASE TARGETKIND (after a module)");
+      g.name = args[0];
+      g.type.kind = 36;
+      g.type.pointerMode = 2;
+      g.type.basedKind = uint8_t(variant);
+      g.type.byKind = 1;
+      g.type.targetKind = uint8_t(target);
+      SymTable::AddGlobal(SymTable::LastModule(), g);
     } else if (w == "member") {
       ProgTypes::Member m;
       if (args.size() < 3 || args.size() > 4 || !ProgTypes::Get(et_lastRecord) || !EtType(args, 1, &m.type) ||

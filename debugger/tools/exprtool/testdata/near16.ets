@@ -1,0 +1,20 @@
+# A 16-bit C module of the small memory model (data pointers passed as offsets) with the procedure
+# take (an int result in AX) and the global g; a second module of the large model with the same
+# procedure as takefar and the global h.
+map 0x0 0x10000 rw
+map 0x400000 0x2000 rwx
+stack 0x8000
+reg esp 0x8000
+reg eip 0x1111
+envkind 1
+call 0x2000 pop 2 eax 0x0004
+call 0x2100 pop 2 eax 0x0005
+module near.c
+model 2
+proc take 0x17:0x2000 0x40 6 1
+global g 6 0x2F:0x3000
+module far.c
+model 5
+proc takefar 0x17:0x2100 0x40 6 1
+global h 6 0x2F:0x3010
+scope 0x17:0x2010
