@@ -25,6 +25,9 @@
 //   &Debugging     switches the debug-session byte
 //   &Remember Project  a second project file, LAST.PRJ, entered in the recent-project list
 //   Context &Help  the host's context-help mode on (until the project window ends it)
+//   &Drop Files    drops NEW.CPP, then BAD.PRJ (a file that is no project) on the project window,
+//                  as the shell drops them
+//   &Attributes    the read-only attribute of each file of the folder that New Project made
 #include <windows.h>
 
 #include <cstdarg>
@@ -89,7 +92,8 @@ prjframe::HostViewEntry g_rhViewEntry{&g_rhViewState, &g_rhPlace.place};
 prjframe::HostViewEntry* g_rhViewEntryPtr = &g_rhViewEntry;
 
 constexpr UINT kRhNewProject = 100, kRhGoto = 101, kRhModules = 102, kRhClearModules = 103, kRhDebugging = 104,
-               kRhRemember = 105, kRhHelp = 106;
+               kRhRemember = 105, kRhHelp = 106, kRhDrop = 107, kRhAttributes = 108;
+const char* const kRhFiles[] = {"A.CPP", "B.CPP", "MAKE.C", "MAKEFILE.MAK", "MAKER.H", "README.TXT"};
 
 void RhLog(const char* fmt, ...) {
   char text[600];
@@ -210,13 +214,40 @@ void RhWrite(const char* name, const char* text) {
 }
 
 void RhNewProject() {
-  const char* const kFiles[] = {"A.CPP", "B.CPP", "MAKE.C", "MAKEFILE.MAK", "MAKER.H", "README.TXT"};
-  for (const char* f : kFiles) RhWrite(f, "int x;\r\n");
+  for (const char* f : kRhFiles) RhWrite(f, "int x;\r\n");
   if (!g_rh.options || !g_rh.newProject || !g_rh.addFile) return;
   g_rh.options(2, 0);  // a Windows NT program
   char path[MAX_PATH] = "HOST";
   RhLog("CREATENEWPROJECT -> %d", g_rh.newProject(path, 0, 1, 1, 1, 0));
-  for (const char* f : kFiles) RhLog("ADDPROJECTFILE %s -> %d", f, g_rh.addFile(f));
+  for (const char* f : kRhFiles) RhLog("ADDPROJECTFILE %s -> %d", f, g_rh.addFile(f));
+}
+
+// A drop of the named files of the run's folder on the project window, as the shell makes it.
+void RhDrop() {
+  if (!g_rhProject) return;
+  RhWrite("NEW.CPP", "int y;\r\n");
+  RhWrite("BAD.PRJ", "not a project\r\n");
+  char dir[MAX_PATH];
+  GetCurrentDirectoryA(sizeof dir, dir);
+  std::string block;
+  for (const char* name : {"NEW.CPP", "BAD.PRJ"}) block += std::string(dir) + "\\" + name + '\0';
+  block += '\0';
+  HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + block.size());
+  auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+  drop->pFiles = sizeof(DROPFILES);
+  std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), block.data(), block.size());
+  GlobalUnlock(memory);
+  RhLog("drop NEW.CPP BAD.PRJ");
+  SendMessageA(g_rhProject, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+}
+
+void RhAttributes() {
+  std::string line = "read only:";
+  for (const char* f : kRhFiles) {
+    const DWORD a = GetFileAttributesA(f);
+    if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_READONLY)) line += std::string(" ") + f;
+  }
+  RhLog("%s", line.c_str());
 }
 
 void RhModules() {
@@ -310,6 +341,12 @@ LRESULT CALLBACK RhMainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         case kRhDebugging:
           g_rhDebugging = !g_rhDebugging;
           RhLog("debug session %s", g_rhDebugging ? "on" : "off");
+          return 0;
+        case kRhDrop:
+          RhDrop();
+          return 0;
+        case kRhAttributes:
+          RhAttributes();
           return 0;
         case kRhHelp:
           g_rhHelpMode = 1;
@@ -411,6 +448,8 @@ int main(int argc, char** argv) {
   AppendMenuA(host, MF_STRING, kRhDebugging, "&Debugging");
   AppendMenuA(host, MF_STRING, kRhRemember, "&Remember Project");
   AppendMenuA(host, MF_STRING, kRhHelp, "Context &Help");
+  AppendMenuA(host, MF_STRING, kRhDrop, "&Drop Files");
+  AppendMenuA(host, MF_STRING, kRhAttributes, "&Attributes");
   AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(host), "&Host");
   g_rhMain = CreateWindowExA(0, "Peerline Dbgr Class", "roster-host", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr, bar,
                              GetModuleHandleA(nullptr), nullptr);

@@ -84,7 +84,8 @@ TEST_P(RosterHostRun, MatchesGolden) { PatRun("host-", GetParam().name, PRJWIN_R
 INSTANTIATE_TEST_SUITE_P(ProjectWindow, RosterHostRun,
                          ::testing::Values(PatHostRun{"host_link", ""}, PatHostRun{"host_reopen", "--reopen"},
                                            PatHostRun{"host_lists", ""}, PatHostRun{"host_subproject", ""},
-                                           PatHostRun{"host_frame", ""}, PatHostRun{"host_header", ""}),
+                                           PatHostRun{"host_frame", ""}, PatHostRun{"host_header", ""},
+                                           PatHostRun{"host_commands", ""}),
                          [](const ::testing::TestParamInfo<PatHostRun>& info) { return std::string(info.param.name); });
 
 }  // namespace prjwin_atrium_test
