@@ -301,6 +301,11 @@ void cBrDictionary::SetBusy(bool flag) {
   if (sink) sink->BusyChanged(flag);
 }
 
+cBrType* cBrDictionary::NextType(const cBrType* t) {
+  sAvlNode* n = t ? t->node.next : nullptr;
+  return n ? static_cast<sBrTypeNode*>(n)->type : nullptr;
+}
+
 std::vector<cBrFileData*> cBrDictionary::Files() const {
   std::vector<cBrFileData*> out;
   for (sAvlNode* n = m_fileTree.GetFirst(); n; n = n->next) out.push_back(static_cast<sBrFileNode*>(n)->file);

@@ -221,6 +221,12 @@ class cBrDictionary {
       n = next;
     }
   }
+  // Walking the classes in tree order: the first class, and the class after one (none at the end).
+  cBrType* FirstType() const {
+    sAvlNode* n = m_typeTree.GetFirst();
+    return n ? static_cast<sBrTypeNode*>(n)->type : nullptr;
+  }
+  static cBrType* NextType(const cBrType* t);
   // Files in path order.
   std::vector<cBrFileData*> Files() const;
   cBrFileData* FileById(uint32_t id) const;
