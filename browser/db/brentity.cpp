@@ -25,7 +25,12 @@ int32_t FirstMemberStart(cBrDictionary* d, cBrFileData* f) {
   return first;
 }
 
-const char* Separator(const cBrType* owner) { return owner && owner->IsJava() ? "." : "::"; }
+// What stands in front of a member's name when it is qualified: its class's name (none for the
+// global scope) and the separator ("." in a Java class).
+cStr Qualifier(const cBrType* owner) {
+  cStr prefix = owner && !owner->IsGlobalScope() ? owner->name : cStr();
+  return prefix + (owner && owner->IsJava() ? "." : "::");
+}
 
 template <class T>
 int32_t HandOut(T** out, T* value) {
@@ -99,6 +104,14 @@ using brentity::HandWriter;
 using brentity::NoList;
 
 cStr BrPackageName(const cBrType* t) { return t && t->file ? t->file->packageName : cStr(); }
+
+cStr BrQualifiedName(const cBrSymbol* s) { return brentity::Qualifier(s->owner) + s->GetName(); }
+
+cStr BrQualifiedText(const cBrSymbol* s) {
+  int at = s->nameOffset;
+  if (at < 0 || at > s->text.GetLength()) return s->text;
+  return cStr(s->text.GetText(), at) + brentity::Qualifier(s->owner) + (s->text.GetText() + at);
+}
 
 iBrowserEntity* BrNewTypeEntity(cBrEntityIndex* index, cBrType* type) {
   return type ? (new cBrTypeEntity(index, type))->Handed() : nullptr;
@@ -224,28 +237,13 @@ int32_t cBrMemberEntity::GetDeclarationLocation(cSrcLocation* out) {
 
 int32_t cBrMemberEntity::GetPlainName(cStr* out, int32_t qualified) {
   if (!out) return 0;
-  cStr name = m_member->GetName();
-  if (!qualified) {
-    *out = name;
-  } else {
-    const cBrType* owner = m_member->owner;
-    cStr prefix = owner && !owner->IsGlobalScope() ? owner->name : cStr();
-    *out = prefix + brentity::Separator(owner) + name;
-  }
+  *out = qualified ? BrQualifiedName(m_member) : m_member->GetName();
   return out->IsEmpty() ? 0 : 1;
 }
 
 int32_t cBrMemberEntity::GetText(cStr* out, int32_t qualified) {
   if (!out) return 0;
-  const cBrSymbol* s = m_member;
-  int at = s->nameOffset;
-  if (!qualified || at < 0 || at > s->text.GetLength()) {
-    *out = s->text;
-  } else {
-    const cBrType* owner = s->owner;
-    cStr prefix = owner && !owner->IsGlobalScope() ? owner->name : cStr();
-    *out = cStr(s->text.GetText(), at) + prefix + brentity::Separator(owner) + (s->text.GetText() + at);
-  }
+  *out = qualified ? BrQualifiedText(m_member) : m_member->text;
   return out->IsEmpty() ? 0 : 1;
 }
 

@@ -171,6 +171,10 @@ iBrowserEntity* BrNewMemberEntity(cBrEntityIndex* index, cBrSymbol* member);
 
 // The package name of a class: its file's (empty without a file).
 cStr BrPackageName(const cBrType* t);
+// A member's name qualified by its class ("Shape::Area", "p.A.f", "::Helper" in the global
+// scope), and its text with the same qualification at the name ("int Shape::Area(int scale)").
+cStr BrQualifiedName(const cBrSymbol* s);
+cStr BrQualifiedText(const cBrSymbol* s);
 
 // A C declaration of `declarator` with `type` as its type, by the type's kind.
 int32_t FormatDeclarator(iBrowserEntity* type, const char* declarator, cStr* out);

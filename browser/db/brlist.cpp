@@ -8,8 +8,6 @@
 
 namespace brlist {
 
-const char* Separator(const cBrType* owner) { return owner && owner->IsJava() ? "." : "::"; }
-
 bool SameText(const cStr& a, const char* b) { return strcmp(a.GetText(), b ? b : "") == 0; }
 
 // Whether the member is defined or declared in the file; a declaration inside a class body lies
@@ -110,12 +108,6 @@ std::vector<cBrFileData*> BrClassFiles(cBrType* t) {
   return out;
 }
 
-cStr BrQualifiedName(const cBrSymbol* s) {
-  const cBrType* owner = s->owner;
-  cStr prefix = owner && !owner->IsGlobalScope() ? owner->name : cStr();
-  return prefix + brlist::Separator(owner) + s->GetName();
-}
-
 cBrSymbol* BrFindMember(cBrDictionary* d, const char* name, bool qualified) {
   if (!name || !*name) return nullptr;
   auto byName = [&](cBrType* t, const char* simple) -> cBrSymbol* {
@@ -155,18 +147,7 @@ cBrTypeList::~cBrTypeList() {
   if (m_owning) delete m_list;
 }
 
-// A list over a record's own list (the hierarchy's base links) may shrink under its cursor.
-iUnknown* cBrTypeList::MakeEntity(Pos p) {
-  return m_list && p >= 1 && p <= m_list->size() ? brlist::TypeElement(m_index, (*m_list)[p - 1]) : nullptr;
-}
-
-int32_t cBrTypeList::FindByName(const char* name, iUnknown** out, int32_t) {
-  if (out) *out = nullptr;
-  if (m_list)
-    for (cBrType* t : *m_list)
-      if (SameText(t->name, name)) return brlist::Found(out, brlist::TypeElement(m_index, t));
-  return 0;
-}
+iUnknown* cBrTypeList::MakeEntity(Pos p) { return brlist::TypeElement(m_index, At(p)); }
 
 cBrPackageList::Pos cBrPackageList::First() { return reinterpret_cast<Pos>(m_index->Dictionary()->FirstType()); }
 
@@ -206,16 +187,8 @@ int32_t cBrPackageClassList::FindByName(const char* name, iUnknown** out, int32_
 }
 
 iUnknown* cBrBaseList::MakeEntity(Pos p) {
-  if (!m_list || p < 1 || p > m_list->size()) return nullptr;
-  return (new cBrBaseEntity(m_index, (*m_list)[p - 1]))->AsElement();
-}
-
-int32_t cBrBaseList::FindByName(const char* name, iUnknown** out, int32_t) {
-  if (out) *out = nullptr;
-  if (m_list)
-    for (cBrBase* b : *m_list)
-      if (SameText(b->name, name)) return brlist::Found(out, (new cBrBaseEntity(m_index, b))->AsElement());
-  return 0;
+  cBrBase* b = At(p);
+  return b ? (new cBrBaseEntity(m_index, b))->AsElement() : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "brentity.h"
@@ -34,25 +35,46 @@ std::vector<cBrSymbol*> BrFileMembers(cBrDictionary* d, cBrFileData* f, const cE
                                       cBrType* owner);
 std::vector<cBrFileData*> BrClassFiles(cBrType* t);
 cBrSymbol* BrFindMember(cBrDictionary* d, const char* name, bool qualified);
-// The member's qualified name ("Class::name", "pkg.Class.name", "::name" in the global scope).
-cStr BrQualifiedName(const cBrSymbol* s);
 
-// Classes of a list of class records, in list order; an owning list frees the list.
-class cBrTypeList : public tBrCursorList<> {
- public:
-  cBrTypeList(cBrEntityIndex* index, const std::vector<cBrType*>* list, bool owning)
-      : m_index(index), m_list(list), m_owning(owning) {}
-  ~cBrTypeList() override;
-  int32_t FindByName(const char* name, iUnknown** out, int32_t) override;
-
+// A cursor list over a list of records, in list order (position: the index plus 1). The records'
+// list may shrink under the cursor (a class's hierarchy links are rebuilt): the rows then end.
+template <class T>
+class tBrRecordList : public tBrCursorList<> {
  protected:
+  tBrRecordList(cBrEntityIndex* index, const std::vector<T*>* list) : m_index(index), m_list(list) {}
   Pos First() override { return m_list && !m_list->empty() ? 1 : 0; }
   Pos Next(Pos p) override { return m_list && p < m_list->size() ? p + 1 : 0; }
+  T* At(Pos p) const { return m_list && p >= 1 && p <= m_list->size() ? (*m_list)[p - 1] : nullptr; }
+  // The first record whose name is `name`, as an element; 0 when there is none.
+  int32_t FindNamed(const char* name, iUnknown** out) {
+    if (out) *out = nullptr;
+    for (Pos p = First(); p; p = Next(p))
+      if (strcmp(At(p)->name.GetText(), name ? name : "") == 0) {
+        iUnknown* e = MakeEntity(p);
+        if (out)
+          *out = e;
+        else if (e)
+          e->Release();
+        return e ? 1 : 0;
+      }
+    return 0;
+  }
+  cBrEntityIndex* m_index;
+  const std::vector<T*>* m_list;
+};
+
+// Classes of a list of class records; an owning list frees the list.
+class cBrTypeList : public tBrRecordList<cBrType> {
+ public:
+  cBrTypeList(cBrEntityIndex* index, const std::vector<cBrType*>* list, bool owning)
+      : tBrRecordList(index, list), m_owning(owning) {}
+  ~cBrTypeList() override;
+  int32_t FindByName(const char* name, iUnknown** out, int32_t) override { return FindNamed(name, out); }
+
+ protected:
   iUnknown* MakeEntity(Pos p) override;
 
  private:
-  cBrEntityIndex* m_index;
-  const std::vector<cBrType*>* m_list;
   bool m_owning;
 };
 
@@ -88,19 +110,13 @@ class cBrPackageClassList : public tBrCursorList<> {
 };
 
 // A class's base (extends) or implements connections.
-class cBrBaseList : public tBrCursorList<> {
+class cBrBaseList : public tBrRecordList<cBrBase> {
  public:
-  cBrBaseList(cBrEntityIndex* index, const std::vector<cBrBase*>* list) : m_index(index), m_list(list) {}
-  int32_t FindByName(const char* name, iUnknown** out, int32_t) override;
+  cBrBaseList(cBrEntityIndex* index, const std::vector<cBrBase*>* list) : tBrRecordList(index, list) {}
+  int32_t FindByName(const char* name, iUnknown** out, int32_t) override { return FindNamed(name, out); }
 
  protected:
-  Pos First() override { return m_list && !m_list->empty() ? 1 : 0; }
-  Pos Next(Pos p) override { return m_list && p < m_list->size() ? p + 1 : 0; }
   iUnknown* MakeEntity(Pos p) override;
-
- private:
-  cBrEntityIndex* m_index;
-  const std::vector<cBrBase*>* m_list;
 };
 
 // Files of an array (owned); each entity carries the list's extra value (see cBrFileEntity).
