@@ -643,9 +643,15 @@ uint32_t cBrDictionary::ParseAll() {
   bool importsShown = false;
   // A file that cannot be read is tried once per bulk parse, so the passes end.
   std::set<uint32_t> failed;
-  for (int pass = 0;; pass++) {
+  bool cancelled = false;
+  for (int pass = 0; !cancelled; pass++) {
     bool metUnparsed = false;
     for (cBrFileData* f : Files()) {
+      // The user's cancel ends the whole parse at once.
+      if (parseHost && parseHost->StopRequested()) {
+        cancelled = true;
+        break;
+      }
       if (pass == 0 && f->implicit) continue;
       CheckStamp(f);
       if (f->status == kBrFileCurrent || failed.count(f->id)) continue;

@@ -524,6 +524,16 @@ TEST_F(Entities, FileSetAndFileEntries) {
   EXPECT_EQ(set->ForgetAll(0), 0);
   EXPECT_EQ(dict.FirstType(), nullptr);
   EXPECT_EQ(set->HasParseInfo(), 0);
+  // A cancelled parse ends at once and leaves the database idle.
+  struct cCancel : cBrParseHost {
+    bool StopRequested() override { return true; }
+    void SendParseMessage(int, const char*, const char*) override {}
+  } cancel;
+  dict.parseHost = &cancel;
+  EXPECT_EQ(set->ParseAll(0), 0);
+  EXPECT_EQ(dict.FirstType(), nullptr);
+  EXPECT_FALSE(dict.busy);
+  dict.parseHost = nullptr;
   EXPECT_EQ(set->ParseAll(0), 0);
   EXPECT_TRUE(dict.FindType("Shape"));
   set->Release();

@@ -268,6 +268,8 @@ class cBrDictionary {
   int parseNesting = 0;
   cBrMessageSink* messages = nullptr;
   cBrChangeSink* sink = nullptr;
+  // The application's cancel flag for the bulk parse (none: a parse runs to its end).
+  cBrParseHost* parseHost = nullptr;
   // Marks the database changed and tells the change sink that files or parse results changed.
   void ContentsChanged();
   void SetBusy(bool flag);
