@@ -34,6 +34,30 @@ class cDropTargetBase : public iViewDropTarget {
   bool m_accepting = false;
 };
 
+// A window's drop target that scrolls the window while a drag rests in an edge band of its client
+// area (11 pixels wide): one line 200 ms after the band is entered, then every 50 ms. The derived
+// class sets the window and turns the scrolling on, and accepts its formats on enter and drop.
+class cScrollingDropTarget : public iViewDropTarget {
+ public:
+  int32_t DragEnter(iUnknown*, POINT, uint32_t* effect) override;
+  int32_t DragOver(POINT point, uint32_t* effect) override;
+  int32_t DragLeave() override;
+  int32_t Drop(iUnknown*, POINT, uint32_t* effect) override;
+  // 1 while the point is in an edge band (scrolling when it has rested there long enough), else 0.
+  virtual int32_t CheckAutoScroll(POINT screenPoint);  // 7
+
+  // The edge band the drag is in: 0 none, 1 left, 2 right, 3 top, 4 bottom.
+  int32_t Zone() const { return m_zone; }
+
+ protected:
+  bool m_accepting = false;
+  bool m_autoScroll = false;
+  int32_t m_zone = 0;
+  HWND m_window = nullptr;
+  uint32_t m_zoneStart = 0;
+  uint32_t m_delay = 200;
+};
+
 class cAppDropTarget final : public cDropTargetBase {
  public:
   explicit cAppDropTarget(iUnknown* owner);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "appagents.h"
+#include "appdrop.h"
 #include "brappobj.h"
 #include "histlist.h"
 #include "colors.h"
@@ -1201,3 +1202,92 @@ TEST_F(ViewsTest, TheClassFrameTreeTilesTheManagerWindowAndKeepsItsRatiosOnResiz
 }
 
 }  // namespace
+
+// ---- the scrolling drop target ----
+
+namespace {
+
+std::vector<std::string> g_pvScrolls;
+LRESULT CALLBACK PvScrollProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_HSCROLL || msg == WM_VSCROLL)
+    g_pvScrolls.push_back(std::string(msg == WM_HSCROLL ? "h" : "v") + (wp == SB_LINEUP ? " up" : " down"));
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+// A view's drop target that accepts everything, scrolling its window.
+class PvScrollingTarget final : public cScrollingDropTarget {
+ public:
+  explicit PvScrollingTarget(HWND window) {
+    m_window = window;
+    m_autoScroll = true;
+  }
+  int32_t QueryInterface(uint16_t, void** out) override {
+    *out = this;
+    return kQuillOk;
+  }
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+  int32_t DragEnter(iUnknown* data, POINT point, uint32_t* effect) override {
+    cScrollingDropTarget::DragEnter(data, point, effect);
+    m_accepting = true;
+    *effect = 2;
+    return kQuillOk;
+  }
+};
+
+}  // namespace
+
+// A drag resting in an edge band scrolls one line after 200 ms, then every 50 ms; another band
+// starts the delay again; a corner is its vertical band; outside the bands nothing scrolls.
+TEST(ScrollingDropTarget, EdgeBandsScrollAfterTheDelayThenRepeat) {
+  ASSERT_TRUE(pf::clock::UseVirtual(pf::clock::kDefaultVirtualStart));
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = PvScrollProc;
+  wc.lpszClassName = "PvScrollView";
+  RegisterClassA(&wc);
+  // Client area (0,0)-(200,100) at screen (100,100).
+  HWND view = CreateWindowExA(0, "PvScrollView", "", WS_POPUP | WS_VISIBLE, 100, 100, 200, 100, nullptr, nullptr,
+                              nullptr, nullptr);
+  PvScrollingTarget target(view);
+  uint32_t effect = 3;
+  target.DragEnter(nullptr, POINT{150, 150}, &effect);
+  struct Step {
+    ULONGLONG advance;  // ms before the move
+    POINT client;
+    int32_t zone;
+    const char* scrolled;  // what the step sent, "" nothing
+  };
+  const Step steps[] = {
+      {0, {100, 50}, 0, ""},         // the middle
+      {0, {5, 50}, 1, ""},           // 5 px inside the left edge: the delay starts
+      {150, {5, 50}, 1, ""},         // not yet 200 ms
+      {60, {6, 50}, 1, "h up"},      // 210 ms in the band
+      {30, {6, 50}, 1, ""},          // 30 ms after the scroll
+      {30, {6, 50}, 1, "h up"},      // 60 ms: every 50 ms from here
+      {0, {100, 3}, 3, ""},          // the top band: the delay starts again
+      {100, {100, 3}, 3, ""},
+      {110, {100, 3}, 3, "v up"},
+      {0, {195, 95}, 4, ""},         // the bottom-right corner is the bottom band
+      {201, {195, 95}, 4, "v down"},
+      {0, {194, 50}, 2, ""},         // right band
+      {201, {194, 50}, 2, "h down"},
+      {0, {188, 50}, 0, ""},         // just inside the bands
+      {300, {250, 50}, 0, ""},       // outside the window
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::to_string(s.client.x) + "," + std::to_string(s.client.y));
+    pf::clock::Advance(s.advance);
+    g_pvScrolls.clear();
+    effect = 2;
+    EXPECT_EQ(target.DragOver(POINT{100 + s.client.x, 100 + s.client.y}, &effect), kQuillOk);
+    EXPECT_EQ(target.Zone(), s.zone);
+    EXPECT_EQ(effect, 2u);
+    std::string sent;
+    for (const std::string& one : g_pvScrolls) sent += one;
+    EXPECT_EQ(sent, s.scrolled);
+  }
+  EXPECT_EQ(target.DragLeave(), kQuillOk);
+  EXPECT_EQ(target.Zone(), 0);
+  DestroyWindow(view);
+  pf::clock::UseReal();
+}
