@@ -3,6 +3,11 @@
 // with its own message loop, tabs whose pages are child dialogs made when their tab is selected,
 // and the ending of every page with 2949 (may the page end?) and 2950 (end with OK 1 or Cancel 2).
 //
+// A common-dialog page is the system's open-file dialog made from the page's template and run with
+// a hook inside a holder window in the page area. The file dialog is modal: switching away from
+// it, or OK and Cancel while it runs, ends it first (its state is saved and given back to the next
+// run) and the switch or the command waits until its run has come back.
+//
 // A page keeps its own record in its DWLP_USER slot. When the framework closes a page (switching
 // tabs or ending) it keeps that record and hands it back: as the creation parameter when the page
 // is made again, and as lParam of 2950, which reaches the page procedure directly once the page
@@ -10,6 +15,7 @@
 #pragma once
 
 #include <windows.h>
+#include <commdlg.h>
 
 #include <string>
 #include <vector>
@@ -19,6 +25,11 @@ namespace atrium::TabDlg {
 constexpr UINT kMsgQueryEnd = 2949;
 constexpr UINT kMsgEnd = 2950;
 constexpr UINT kMsgPageReady = 1025;  // a page tells its frame it is ready (wParam 1)
+// Posted to the frame when a switch that waited for a file dialog's run may be done (wParam: the
+// page); the frame calls SubDialogSwitch with it.
+constexpr UINT kMsgSwitchWaiting = 1026;
+
+struct CDState;
 
 struct TabPage {
   std::string title;
@@ -27,6 +38,7 @@ struct TabPage {
   HWND window = nullptr;
   LONG_PTR record = 0;  // the page's DWLP_USER, kept while the page window does not exist
   bool finished = false;
+  CDState* cd = nullptr;  // a common-dialog page
 };
 
 struct TabRecord {
@@ -37,7 +49,27 @@ struct TabRecord {
   UINT pendingMsg = 0;
   WPARAM pendingWp = 0;
   LPARAM pendingLp = 0;
+  bool switchPending = false;  // a switch waits for a common-dialog run to come back
+  int pendingIndex = -1;
   std::vector<TabPage> pages;
+};
+
+// A common-dialog page's state, kept for the whole life of the tabbed dialog.
+struct CDState {
+  TabRecord* tabs = nullptr;
+  LONG_PTR pageData = 0;  // the hook's own data for the page (0 until it stores something)
+  OPENFILENAMEA of{};
+  char fileBuffer[261] = {};
+  char titleBuffer[260] = {};
+  bool initialized = false;
+  // What the last run left: the name typed, its selection, the file list, the folder, the type.
+  std::string editText;
+  DWORD editSel = 0;
+  std::vector<std::string> lbSave;
+  std::string curDir;
+  int typeSel = 0;
+  HWND holder = nullptr;  // the holder window while a run is on
+  HWND dialog = nullptr;  // the file dialog while it runs
 };
 
 // Registers and unregisters the "TabCtrl" class (reference counted); positive on success.
@@ -59,6 +91,20 @@ int SubDialogQueryEndAll(TabRecord& tabs);
 INT_PTR SubDialogEndAll(TabRecord& tabs, int code);
 // A page that cannot start: it is closed and its tab left without a page.
 void SubDialogCancelInit(HWND page, int code);
+// Common-dialog pages. StateInit prepares the record for a run (its flags are kept from the first
+// call); CreateCDTab adds its tab. The page's hook calls Begin on the first showing and Resume on
+// later ones (from its WM_INITDIALOG), and Attach to make the file dialog a child of the holder.
+// Done forgets the saved state when the tabbed dialog goes.
+void SubDialogCDStateInit(HINSTANCE instance, TabRecord& tabs, HWND owner, const char* templateName,
+                          LPOFNHOOKPROC hook, const char* filter, const char* initialDir, DWORD flags,
+                          const char* defExt, CDState* state);
+int SubDialogCreateCDTab(TabRecord& tabs, const char* title, CDState* state);
+bool SubDialogCDBegin(CDState* state);
+bool SubDialogCDResume(CDState* state, HWND dialog);
+void SubDialogCDAttach(CDState* state, HWND dialog);
+void SubDialogCDDone(CDState* state);
+// True while a common-dialog run of the current page is on (a switch or command must wait).
+bool SubDialogBusy(const TabRecord& tabs);
 // Places a page in the tab control's display area.
 void SubDialogPosition(const TabRecord& tabs, HWND page);
 

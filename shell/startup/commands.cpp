@@ -12,6 +12,7 @@
 #include "liaison.h"
 #include "roster.h"
 #include "shell.h"
+#include "dbgsettings.h"
 #include "generalpage.h"
 #include "viewfonts.h"
 #include "viewkinds.h"
@@ -413,6 +414,7 @@ void MainWnd::OnCommand(HWND hwnd, UINT id, UINT code) {
       return;
     case 258:
       Step("debugger settings", id);
+      SetDebug::Run(hwnd, g.projectOpen && ISJAVAPROJECT(), Edition::ProductCaption());
       return;
     case 259:
       Step("environment settings", id);

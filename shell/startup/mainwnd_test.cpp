@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -23,7 +24,10 @@
 #include "pfi/uidriver_dialog.h"
 #include "pfi/uidriver_menu.h"
 #include "pftest.h"
+#include "dbgoptions_standin.h"
+#include "dbgsettings.h"
 #include "options.h"
+#include "roster_options.h"
 #include "shell.h"
 #include "tools.h"
 #include "workspace_sets.h"
@@ -285,8 +289,12 @@ TEST_F(Shell, OnCommandTableRows) {
   for (const Route& r : rows) {
     pf::uidriver::DialogSession dialogs;
     bool asked = false;
-    if (r.id == 718 || r.id == 259 || r.id == 249)  // they open a dialog, which is cancelled
-      pf::uidriver::AnswerDialog(r.id == 718 ? "Debugger Interface" : r.id == 249 ? "Tool Settings" : "Environment Settings", [&](HWND dlg) {
+    if (r.id == 718 || r.id == 259 || r.id == 249 || r.id == 258)  // they open a dialog, which is cancelled
+      pf::uidriver::AnswerDialog(r.id == 718   ? "Debugger Interface"
+                                 : r.id == 249 ? "Tool Settings"
+                                 : r.id == 258 ? "Debugger Settings"
+                                               : "Environment Settings",
+                                 [&](HWND dlg) {
         asked = true;
         pf::uidriver::ClickItem(dlg, IDCANCEL);
       });
@@ -300,7 +308,7 @@ TEST_F(Shell, OnCommandTableRows) {
     Command(r.id);
     EXPECT_TRUE(Has(TraceLines(), "command " + std::to_string(r.id) + ": " + r.expected)) << r.id;
     EXPECT_TRUE(dialogs.Unanswered().empty()) << r.id;  // no other row opens a dialog
-    if (r.id == 718 || r.id == 259 || r.id == 255 || r.id == 249) EXPECT_TRUE(asked) << r.id;
+    if (r.id == 718 || r.id == 259 || r.id == 255 || r.id == 249 || r.id == 258) EXPECT_TRUE(asked) << r.id;
   }
   EXPECT_EQ(atrium::Workspace::Name(atrium::Workspace::CurrentNumber()), "Renamed set");
   {
@@ -805,6 +813,79 @@ bool SnapshotOpenMenu(char key, const std::string& path, std::vector<std::string
   PumpShell();
   pf::user::SetModalIdleHandler(previous);
   return shot;
+}
+
+// A control of a tabbed dialog, on whichever level it lies.
+HWND Descendant(HWND root, int id) {
+  for (HWND c = GetWindow(root, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (GetDlgCtrlID(c) == id) return c;
+    if (HWND d = Descendant(c, id)) return d;
+  }
+  return nullptr;
+}
+
+std::string WindowText(HWND w) {
+  char text[300] = {};
+  if (w) GetWindowTextA(w, text, sizeof text);
+  return text;
+}
+
+// The Java General page refuses OK for a value-tip delay outside 250..5000 (and shows the corrected
+// text) and for remote debugging without a password; the agent password is handed over in memory
+// and never reaches the project's option file, although OK writes the debugging options.
+TEST_F(Shell, DebuggerSettingsForJavaCheckTheirFieldsAndKeepThePasswordOutOfTheOptionFile) {
+  const char* kTipMessage = "Value Tip delay must be a whole number between 250 and 5000.";
+  const char* kRemoteMessage = "Remote debugging requires both an agent password and a host address";
+  struct Row {
+    const char* typed;
+    const char* shownAfter;
+  } rows[] = {{"100", "250"}, {"9000", "5000"}, {"abc", "250"}, {"12x", "250"}};
+  std::vector<std::string> shown;
+  bool stillOpenWithoutPassword = false, tipDelayGreyWhenOff = false;
+  pf::uidriver::DialogSession dialogs;
+  pf::uidriver::AnswerDialog("Debugger Settings", [&](HWND dlg) {
+    HWND tips = Descendant(dlg, 817);
+    ASSERT_NE(tips, nullptr);
+    HWND page = GetParent(tips);
+    if (IsDlgButtonChecked(page, 817) == BST_CHECKED) pf::uidriver::ClickItem(page, 817);
+    tipDelayGreyWhenOff = !IsWindowEnabled(Descendant(dlg, 818));
+    pf::uidriver::ClickItem(page, 817);
+    for (const Row& r : rows) {
+      SetWindowTextA(Descendant(dlg, 818), r.typed);
+      pf::uidriver::AnswerMessageBox("Vantorix C++", kTipMessage, IDOK);
+      pf::uidriver::ClickItem(dlg, IDOK);
+      shown.push_back(WindowText(Descendant(dlg, 818)));
+    }
+    SetWindowTextA(Descendant(dlg, 818), "400");
+    page = GetParent(Descendant(dlg, 812));
+    pf::uidriver::ClickItem(page, 812);
+    SetWindowTextA(Descendant(dlg, 814), "agent.example");
+    pf::uidriver::AnswerMessageBox("Vantorix C++", kRemoteMessage, IDOK);
+    pf::uidriver::ClickItem(dlg, IDOK);
+    stillOpenWithoutPassword = IsWindow(dlg) && Descendant(dlg, 813);
+    SetWindowTextA(Descendant(dlg, 813), "s3cret-pw");
+    // The Exceptions page shown once: its OK answer makes the dialog write the debugging options.
+    HWND tabs = Descendant(dlg, 1235);
+    pf::uidriver::Click(pf::uidriver::ClientPoint(tabs, 80, 10));
+    pf::uidriver::PumpDialogs();
+    EXPECT_NE(Descendant(dlg, 823), nullptr);
+    pf::uidriver::ClickItem(dlg, IDOK);
+  });
+  atrium::SetDebug::Run(Main(), true, "Vantorix C++");
+  EXPECT_TRUE(dialogs.Unanswered().empty());
+  EXPECT_TRUE(tipDelayGreyWhenOff);
+  ASSERT_EQ(shown.size(), std::size(rows));
+  for (size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i], rows[i].shownAfter) << rows[i].typed;
+  EXPECT_TRUE(stillOpenWithoutPassword);
+  EXPECT_EQ(atrium::SetDebug::RemoteAgentText(), "agent.example/s3cret-pw");
+  EXPECT_EQ(atrium::DbgLive::Get().javaRemote, 1);
+  std::ifstream in(pf::ToHostOrEmpty(roster::DefaultOptionPath()), std::ios::binary);
+  ASSERT_TRUE(in.good()) << roster::DefaultOptionPath();
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes.find("s3cret-pw"), std::string::npos);
+  // Remote debugging off again: the Java debugger is handed no address.
+  atrium::DbgLive::Get().javaRemote = 0;
+  EXPECT_EQ(atrium::SetDebug::RemoteAgentText(), "");
 }
 
 TEST_F(Shell, SnapshotsOfTheMenuAndTheSystemMenu) {

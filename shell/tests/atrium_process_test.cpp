@@ -168,6 +168,7 @@ const Case kCases[] = {
     {"tools", "", 0, nullptr, 0, "tools_restart"},
     {"cmdbox", "", 0, nullptr, 0},
     {"trace", "", 0, nullptr, 0},
+    {"dbgsettings", "", 0, nullptr, 0, "dbgsettings_restart"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Atrium, Golden, ::testing::ValuesIn(kCases),
