@@ -143,6 +143,10 @@ std::string DefaultPath() {
   OptEnsureDirs();
   return g_optProgramDir + "QOVDEF32.CFG";
 }
+std::string ProgramDir() {
+  OptEnsureDirs();
+  return g_optProgramDir;
+}
 std::string IniPath() {
   OptEnsureDirs();
   return g_optCfgDir + "qov.ini";

@@ -38,6 +38,7 @@ const SavedMainPlacement& SavedMain();
 void SetDirectories(const std::string& cfgDir, const std::string& programDir);
 std::string CfgPath();
 std::string DefaultPath();
+std::string ProgramDir();
 std::string IniPath();
 
 // The plug-in view palette's state block (its size is announced by the palette; none when empty).

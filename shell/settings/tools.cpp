@@ -264,20 +264,10 @@ std::string QuoteArgv(const std::vector<std::string>& argv) {
   return line;
 }
 
-bool Launch(const ToolRec& tool, const ArgumentRecord& args, const std::string* extra) {
-  std::vector<std::string> argv;
-  std::string error;
-  if (!BuildArgv(tool, args, extra, &argv, &error)) {
-    TlError(error);
-    return false;
-  }
-  char before[MAX_PATH] = {};
-  GetCurrentDirectoryA(sizeof before, before);
-  if (!tool.initialDir.empty() && !SetCurrentDirectoryA(tool.initialDir.c_str())) {
-    TlError("Error changing to directory " + tool.initialDir + ". Please correct the directory name.");
-    SetCurrentDirectoryA(before);
-    return false;
-  }
+namespace {
+
+// Starts a program by its argument vector in the current folder; the message when it fails.
+bool TlStart(const std::vector<std::string>& argv) {
   std::string line = QuoteArgv(argv);
   STARTUPINFOA si{};
   si.cb = sizeof si;
@@ -292,10 +282,57 @@ bool Launch(const ToolRec& tool, const ArgumentRecord& args, const std::string* 
   } else {
     TlError("Error Launching Program.");
   }
+  return started != FALSE;
+}
+
+bool TlRaise(const char* title) {
+  HWND running = FindWindowA(nullptr, title);
+  if (!running) return false;
+  if (IsIconic(running)) ShowWindow(running, SW_RESTORE);
+  BringWindowToTop(running);
+  SetForegroundWindow(running);
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> AppGeneratorArgv(const std::string& programDir) { return {programDir + "sprout.EXE"}; }
+
+std::vector<std::string> ClassWizardArgv(const std::string& programDir, const ArgumentRecord& args) {
+  std::vector<std::string> argv = {programDir + "Hookwright.EXE"};
+  if (args.projectOpen) argv.push_back(args.projectDir + args.projectName + ".prj");
+  return argv;
+}
+
+bool RunAppGenerator(const std::string& programDir) {
+  if (TlRaise("Seedwright")) return true;
+  return TlStart(AppGeneratorArgv(programDir));
+}
+
+bool RunClassWizard(const std::string& programDir, const ArgumentRecord& args) {
+  if (TlRaise("Hookwright")) return true;
+  return TlStart(ClassWizardArgv(programDir, args));
+}
+
+bool Launch(const ToolRec& tool, const ArgumentRecord& args, const std::string* extra) {
+  std::vector<std::string> argv;
+  std::string error;
+  if (!BuildArgv(tool, args, extra, &argv, &error)) {
+    TlError(error);
+    return false;
+  }
+  char before[MAX_PATH] = {};
+  GetCurrentDirectoryA(sizeof before, before);
+  if (!tool.initialDir.empty() && !SetCurrentDirectoryA(tool.initialDir.c_str())) {
+    TlError("Error changing to directory " + tool.initialDir + ". Please correct the directory name.");
+    SetCurrentDirectoryA(before);
+    return false;
+  }
+  const bool started = TlStart(argv);
   if (!SetCurrentDirectoryA(before)) {
     TlError(std::string("Error changing to directory ") + before + ". Please correct the directory name.");
   }
-  return started != FALSE;
+  return started;
 }
 
 bool RunTool(UINT id, const ArgumentRecord& args) {

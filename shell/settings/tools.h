@@ -62,6 +62,16 @@ bool Launch(const ToolRec& tool, const ArgumentRecord& args, const std::string* 
 bool RunTool(UINT id, const ArgumentRecord& args);
 bool RunPreferredEditor(const std::string& file, const ArgumentRecord& args);
 
+// The application generator and the class wizard of the Tools menu, started by their full paths in
+// the environment's program folder (`programDir` ends in a backslash); the class wizard takes the
+// open project's file as its one argument. One of them already running (a top-level window titled
+// "Seedwright" or "Hookwright") is brought to the top instead. A failed start shows "Error
+// Launching Program.".
+std::vector<std::string> AppGeneratorArgv(const std::string& programDir);
+std::vector<std::string> ClassWizardArgv(const std::string& programDir, const ArgumentRecord& args);
+bool RunAppGenerator(const std::string& programDir);
+bool RunClassWizard(const std::string& programDir, const ArgumentRecord& args);
+
 // The File menu's Open while a preferred editor is set: the open-file dialog for an existing
 // source file ("C++ Files (*.CPP)" first, default extension "CPP"). False when cancelled.
 bool AskSourceFile(HWND owner, std::string* path);

@@ -487,9 +487,11 @@ void MainWnd::OnCommand(HWND hwnd, UINT id, UINT code) {
       return;
     case 860:
       Step("application generator", id);
+      Tools::RunAppGenerator(Options::ProgramDir());
       return;
     case 861:
       Step("class wizard", id);
+      Tools::RunClassWizard(Options::ProgramDir(), ToolArguments());
       return;
     case 30000:
       Step("colour panel message", id);

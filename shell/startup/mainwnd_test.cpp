@@ -298,6 +298,8 @@ TEST_F(Shell, OnCommandTableRows) {
         asked = true;
         pf::uidriver::ClickItem(dlg, IDCANCEL);
       });
+    if (r.id == 860 || r.id == 861)  // the program folder of the tests holds neither program
+      pf::uidriver::AnswerMessageBox("Error", "Error Launching Program.", IDOK);
     if (r.id == 255)  // asks for the new name
       pf::uidriver::AnswerDialog("Vantorixland C++", [&](HWND dlg) {
         asked = true;

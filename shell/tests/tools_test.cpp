@@ -483,3 +483,60 @@ TEST(UserTools, ANewToolIsNamedAfterItsFile) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace atrium;
+
+TEST(UserTools, GeneratorAndClassWizardStartByFullPathOrComeToTheTop) {
+  Tools::ArgumentRecord none;
+  Tools::ArgumentRecord open;
+  open.projectOpen = true;
+  open.projectDir = "C:\\My Projects\\Two Words\\";
+  open.projectName = "demo app";
+  struct Row {
+    bool wizard;
+    const Tools::ArgumentRecord* args;
+    std::vector<std::string> want;
+  } rows[] = {
+      {false, &open, {"C:\\Program Dir\\sprout.EXE"}},
+      {true, &none, {"C:\\Program Dir\\Hookwright.EXE"}},
+      // The project file is one argument, blanks and all.
+      {true, &open, {"C:\\Program Dir\\Hookwright.EXE", "C:\\My Projects\\Two Words\\demo app.prj"}},
+  };
+  for (const Row& r : rows) {
+    const std::vector<std::string> got = r.wizard ? Tools::ClassWizardArgv("C:\\Program Dir\\", *r.args)
+                                                  : Tools::AppGeneratorArgv("C:\\Program Dir\\");
+    EXPECT_EQ(got, r.want);
+  }
+
+  // A program that is not there: the message, and false.
+  pftest::TempDir programs;
+  const std::string dir = programs.win("") + "\\";
+  pf::uidriver::AnswerMessageBox("Error", "Error Launching Program.", IDOK);
+  EXPECT_FALSE(Tools::RunClassWizard(dir, open));
+  pf::uidriver::AnswerMessageBox("Error", "Error Launching Program.", IDOK);
+  EXPECT_FALSE(Tools::RunAppGenerator(dir));
+
+  // One that runs already (its window titled as the program) is brought to the top instead.
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "Peerline Wizard Stand-in";
+  RegisterClassA(&wc);
+  for (const char* title : {"Seedwright", "Hookwright"}) {
+    HWND running = CreateWindowExA(0, wc.lpszClassName, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100,
+                                   nullptr, nullptr, nullptr, nullptr);
+    HWND other = CreateWindowExA(0, wc.lpszClassName, "Other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100,
+                                 nullptr, nullptr, nullptr, nullptr);
+    SetForegroundWindow(other);
+    ShowWindow(running, SW_MINIMIZE);
+    EXPECT_TRUE(std::string(title) == "Seedwright" ? Tools::RunAppGenerator(dir) : Tools::RunClassWizard(dir, open));
+    EXPECT_EQ(GetForegroundWindow(), running) << title;
+    EXPECT_FALSE(IsIconic(running)) << title;
+    DestroyWindow(other);
+    DestroyWindow(running);
+  }
+  pf::uidriver::Pump();
+}
+
+}  // namespace
