@@ -866,6 +866,9 @@ TEST_F(Shell, DebuggerSettingsForJavaCheckTheirFieldsAndKeepThePasswordOutOfTheO
     pf::uidriver::ClickItem(dlg, IDOK);
     stillOpenWithoutPassword = IsWindow(dlg) && Descendant(dlg, 813);
     SetWindowTextA(Descendant(dlg, 813), "s3cret-pw");
+    const char* keep = std::getenv("ATRIUM_SNAPSHOT_DIR");
+    EXPECT_TRUE(pf::uidriver::SnapshotWindow(dlg, (keep && *keep ? std::string(keep) : pftest::LayerHome()) +
+                                                      "/dbgsettings-java.png"));
     // The Exceptions page shown once: its OK answer makes the dialog write the debugging options.
     HWND tabs = Descendant(dlg, 1235);
     pf::uidriver::Click(pf::uidriver::ClientPoint(tabs, 80, 10));
