@@ -27,6 +27,7 @@
 #include "dbgoptions_standin.h"
 #include "dbgsettings.h"
 #include "options.h"
+#include "roster.h"
 #include "roster_options.h"
 #include "shell.h"
 #include "tools.h"
@@ -891,6 +892,50 @@ TEST_F(Shell, DebuggerSettingsForJavaCheckTheirFieldsAndKeepThePasswordOutOfTheO
   // Remote debugging off again: the Java debugger is handed no address.
   atrium::DbgLive::Get().javaRemote = 0;
   EXPECT_EQ(atrium::SetDebug::RemoteAgentText(), "");
+}
+
+// A DLL project with a calling program left in "Single Executable": OK turns the specific mode on
+// with the project's DLL as the one file to debug, and the calling program is kept upper-cased. OK
+// is clicked while the page's open-file dialog runs: the dialog waits for it to end first.
+TEST_F(Shell, DebuggerSettingsOfADllProjectWithACallingProgramDebugItsDll) {
+  tagALL_OPT& opt = roster::Options().current->opt;
+  const int32_t typeBefore = opt.targetType;
+  opt.targetType = 3;
+  roster::SetProjectOpen(true);
+  SETPROGRAMNAME("");
+  atrium::DbgLive::Get() = {};
+  pf::uidriver::DialogSession dialogs;
+  bool pageShown = false, callerEnabled = false;
+  HWND frame = nullptr;
+  pf::uidriver::AnswerDialog("Open", [&](HWND page) {
+    pageShown = IsDlgButtonChecked(page, 101) == BST_CHECKED;
+    callerEnabled = IsWindowEnabled(GetDlgItem(page, 108)) != FALSE;
+    SetDlgItemTextA(page, 108, "c:\\bin\\caller.exe");
+    pf::uidriver::ClickItem(frame, IDOK);
+  });
+  pf::uidriver::AnswerDialog("Debugger Settings", [&](HWND dlg) {
+    frame = dlg;
+    pf::uidriver::Click(pf::uidriver::ClientPoint(Descendant(dlg, 1235), 160, 10));
+    pf::uidriver::PumpDialogs();
+  });
+  atrium::SetDebug::Run(Main(), false, "Vantorix C++");
+  EXPECT_TRUE(dialogs.Unanswered().empty());
+  EXPECT_FALSE(IsWindow(frame));
+  EXPECT_TRUE(pageShown);
+  EXPECT_TRUE(callerEnabled);
+  char dll[MAX_PATH] = {}, caller[MAX_PATH] = {};
+  GETDLLNAME(dll);
+  GETPROGRAMNAME(caller);
+  EXPECT_STREQ(caller, "C:\\BIN\\CALLER.EXE");
+  EXPECT_EQ(atrium::DbgLive::Get().modeBits, atrium::DbgLive::kModeSpecific);
+  ASSERT_EQ(atrium::DbgLive::Get().files.size(), 1u);
+  std::string upper = dll;
+  CharUpperBuffA(upper.data(), static_cast<DWORD>(upper.size()));
+  EXPECT_EQ(atrium::DbgLive::Get().files[0], upper);
+  SETPROGRAMNAME("");
+  roster::SetProjectOpen(false);
+  opt.targetType = typeBefore;
+  atrium::DbgLive::Get() = {};
 }
 
 TEST_F(Shell, SnapshotsOfTheMenuAndTheSystemMenu) {

@@ -258,12 +258,12 @@ int QUALIFYFILENAME(const char* name, char* buffer) {
     return 1;
   }
   char* full = nullptr;
-  if (AddFileSpec(&full, name, dir.empty() ? nullptr : dir.c_str()) && full) {
+  if (AddFileSpec(&full, name, dir.empty() ? nullptr : dir.c_str()) && full)
     roster::CopyField(buffer, 260, full);
-    freeMe(full);
-  } else {
+  else
     roster::CopyField(buffer, 260, name);
-  }
+  // A failed composition may still hand back a text (an empty name and directory give "").
+  if (full) freeMe(full);
   return 1;
 }
 
