@@ -614,6 +614,11 @@ UINT_PTR CALLBACK DllPageHook(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       switch (id) {
         case IDOK: {
           HWND focus = GetFocus();
+          if (focus == GetDlgItem(dlg, kDlTypes) || focus == GetDlgItem(dlg, kDlDrives)) {
+            // Enter in the type or drive box is the file dialog's; no name is added by it.
+            SetDlgItemTextA(dlg, kDlName, "");
+            return FALSE;
+          }
           if (focus == GetDlgItem(dlg, IDOK) && SdText(dlg, kDlName).empty()) {
             const LRESULT sel = SendDlgItemMessageA(dlg, kDlFiles, LB_GETCURSEL, 0, 0);
             if (sel >= 0) {
