@@ -415,8 +415,32 @@ void TypeName() {
   Interpass::EmitLeaf(type);
 }
 
+// After a class or structure type name (class 7 or 8): "::" and a member's name, searched inside
+// the type name; a nested type name found there goes on to its own "::". Inside a method of the
+// object (the type name found through "this") the member is selected from the current object.
+int Qualified(const ExprSymRec& typeName, bool throughThis, const ExprSymRec& thisSym) {
+  NextToken();
+  if (cp_scan.token != tColonColon) Fail(12);
+  NextToken();
+  if (cp_scan.token != tIdent && cp_scan.token != tTilde && cp_scan.token != tOperator) Fail(12);
+  if (cp_scan.token != tIdent) Fail(13);  // destructors and operators of classes are not read yet
+  int start = cp_scan.tokenStart;
+  ExprSymRec member;
+  if (!ExprClass::FindInTypeName(typeName, cp_scan.text, throughThis, &member)) ReportError(13, start);
+  if (member.symClass == 7 || member.symClass == 8) return Qualified(member, throughThis, thisSym);
+  if (throughThis) {
+    Interpass::EmitSymbol(thisSym);
+    Emit(0x1D);
+    Interpass::EmitSymbol(member);
+    Emit(0x1A);
+  } else {
+    Interpass::EmitSymbol(member);
+  }
+  NextToken();
+  return kPlace;
+}
+
 int Name(bool globalOnly) {
-  (void)globalOnly;
   if (cp_scan.token == tOperator || cp_scan.token == tTilde) Fail(13);
   if (cp_scan.token != tIdent) Fail(12);
   int start = cp_scan.tokenStart;
@@ -427,6 +451,7 @@ int Name(bool globalOnly) {
                             : ExprSyms::Find(cp_scan.text, &sym, &thisSym, &throughThis);
     if (!found) ReportError(13, start);
   }
+  if (sym.symClass == 7 || sym.symClass == 8) return Qualified(sym, throughThis, thisSym);
   if (throughThis) {
     // a member of the current object: this, indirection, the member, member selection
     Interpass::EmitSymbol(thisSym);
@@ -587,7 +612,9 @@ int Postfix() {
           memberName += cp_scan.text;
         }
         ExprSymRec sym;
-        if (!ExprSyms::FindMember(object.type, memberName.c_str(), &sym)) ReportError(13, nameStart);
+        // a nested type name is no member of the object
+        if (!ExprSyms::FindMember(object.type, memberName.c_str(), &sym) || sym.symClass == 7 || sym.symClass == 8)
+          ReportError(13, nameStart);
         Interpass::EmitSymbol(sym);
         Emit(0x1A);
         NextToken();

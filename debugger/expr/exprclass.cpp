@@ -5,19 +5,13 @@
 #include <vector>
 
 #include "cexpr.h"
+#include "sym/classinfo_standin.h"
 #include "sym/fileio.h"
 #include "sym/progtypes_standin.h"
 #include "sym/symread.h"
 
 namespace ExprClass {
 namespace {
-
-// Leaves of the 16-bit-index field lists.
-constexpr uint16_t kXcFieldList = 0x0204, kXcMethodList = 0x0207;
-constexpr uint16_t kXcBClass = 0x400, kXcVBClass = 0x401, kXcIVBClass = 0x402, kXcEnumerate = 0x403,
-                   kXcFriendFcn = 0x404, kXcIndex = 0x405, kXcMember = 0x406, kXcStMember = 0x407,
-                   kXcMethod = 0x408, kXcNestType = 0x409, kXcVFuncTab = 0x40A, kXcFriendCls = 0x40B,
-                   kXcOneMethod = 0x40C, kXcVFuncOff = 0x40D;
 
 FileIO::FileRec* XcFile() { return SymRead::Current() ? SymRead::Current()->file : nullptr; }
 uint32_t XcPos() {
@@ -26,148 +20,15 @@ uint32_t XcPos() {
   return p;
 }
 void XcSeek(uint32_t p) { FileIO::SetPos(XcFile(), p); }
-std::string XcName() {
-  uint8_t n = FileIO::ReadChar(XcFile());
-  std::string s(n, '\0');
-  if (n) FileIO::ReadBytes(XcFile(), n, s.data());
-  return s;
-}
-void XcSkipPad() {
-  uint32_t p = XcPos();
-  uint8_t c = FileIO::ReadChar(XcFile());
-  XcSeek(c > 0xF0 ? p + (c & 0x0F) : p);
-}
-bool XcIntroducing(uint16_t attr) {
-  unsigned mprop = (attr >> 2) & 7;
-  return mprop == 4 || mprop == 6;
-}
-bool XcVirtual(uint16_t attr) {
-  unsigned mprop = (attr >> 2) & 7;
-  return mprop == 1 || mprop == 4 || mprop == 6;
-}
 
-// One member of a field list as the search needs it.
-struct XcField {
-  uint16_t leaf = 0;
-  uint16_t type = 0;  // the member's type; methods: their first method's type
-  uint16_t attr = 0;
-  int64_t offset = 0;  // data members and base classes
-  uint32_t vtableOffset = 0;  // introducing virtual methods: the entry's offset in the table
-  uint16_t count = 0, methodList = 0;
-  std::string name;
-};
-
-// The members of a field list, continuation lists followed.
-std::vector<XcField> XcFields(uint32_t listPos) {
-  std::vector<XcField> out;
-  FileIO::FileRec* f = XcFile();
-  for (int lists = 0; f && listPos && lists < 64; ++lists) {
-    XcSeek(listPos);
-    uint32_t end = listPos + 2 + FileIO::ReadWord(f);
-    if (FileIO::ReadWord(f) != kXcFieldList) break;
-    listPos = 0;
-    while (XcPos() + 2 <= end) {
-      XcField m;
-      m.leaf = FileIO::ReadWord(f);
-      switch (m.leaf) {
-        case kXcBClass:
-          m.type = FileIO::ReadWord(f);
-          m.attr = FileIO::ReadWord(f);
-          SymRead::ReadNumeric(&m.offset);
-          break;
-        case kXcVBClass: case kXcIVBClass: {
-          // offset: the virtual-base table pointer's place in the object; vtableOffset: the
-          // base's entry number in that table
-          int64_t entry = 0;
-          m.type = FileIO::ReadWord(f);
-          FileIO::Skip(f, 4);  // the base pointer's type, the attribute
-          SymRead::ReadNumeric(&m.offset);
-          SymRead::ReadNumeric(&entry);
-          m.vtableOffset = uint32_t(entry);
-          break;
-        }
-        case kXcEnumerate:
-          m.attr = FileIO::ReadWord(f);
-          SymRead::ReadNumeric(&m.offset);
-          m.name = XcName();
-          break;
-        case kXcFriendFcn: case kXcNestType:
-          m.type = FileIO::ReadWord(f);
-          m.name = XcName();
-          break;
-        case kXcIndex: {
-          uint16_t next = FileIO::ReadWord(f);
-          SymRead::TypePosition(next, &listPos);
-          break;
-        }
-        case kXcMember:
-          m.type = FileIO::ReadWord(f);
-          m.attr = FileIO::ReadWord(f);
-          SymRead::ReadNumeric(&m.offset);
-          m.name = XcName();
-          break;
-        case kXcStMember:
-          m.type = FileIO::ReadWord(f);
-          m.attr = FileIO::ReadWord(f);
-          m.name = XcName();
-          break;
-        case kXcMethod:
-          m.count = FileIO::ReadWord(f);
-          m.methodList = FileIO::ReadWord(f);
-          m.name = XcName();
-          break;
-        case kXcVFuncTab: case kXcFriendCls:
-          m.type = FileIO::ReadWord(f);
-          break;
-        case kXcOneMethod:
-          m.attr = FileIO::ReadWord(f);
-          m.type = FileIO::ReadWord(f);
-          if (XcIntroducing(m.attr)) m.vtableOffset = FileIO::ReadLong(f);
-          m.name = XcName();
-          break;
-        case kXcVFuncOff:
-          m.type = FileIO::ReadWord(f);
-          m.vtableOffset = FileIO::ReadLong(f);
-          break;
-        default:
-          return out;  // a leaf this list cannot hold: the rest is not read
-      }
-      XcSkipPad();
-      out.push_back(m);
-      if (listPos) break;
-    }
-  }
-  return out;
+// The class at pos as the class information of the current symbol file has it.
+bool XcClass(uint32_t pos, ClassInfo::ClassRec* out) {
+  ClassInfo::Rec rec;
+  return ClassInfo::GetForCurrentFile(&rec) && ClassInfo::GetClass(rec, pos, out);
 }
-
-// The first method of a method list: its attribute, type and table entry offset.
-void XcFirstOfList(uint16_t list, XcField* m) {
-  uint32_t pos = 0;
-  SymRead::TypePosition(list, &pos);
-  FileIO::FileRec* f = XcFile();
-  if (!pos || !f) return;
-  XcSeek(pos + 2);
-  if (FileIO::ReadWord(f) != kXcMethodList) return;
-  m->attr = FileIO::ReadWord(f);
-  m->type = FileIO::ReadWord(f);
-  if (XcIntroducing(m->attr)) m->vtableOffset = FileIO::ReadLong(f);
-}
-
-bool XcRecord(uint32_t pos, SymRead::TypeDescRec* d) {
-  if (!pos || !XcFile()) return false;
-  uint32_t back = XcPos();
-  SymRead::ReadType(pos, d);
-  XcSeek(back);
-  return d->kind == 37 || d->kind == 38 || d->kind == 65;
-}
-
-std::string XcRecordName(const SymRead::TypeDescRec& d) {
-  if (!d.namePos) return "";
-  uint32_t back = XcPos();
-  XcSeek(d.namePos);
-  std::string s = XcName();
-  XcSeek(back);
-  return s;
+bool XcIsBase(const ClassInfo::Member& m) { return m.memberKind == ClassInfo::kBase; }
+bool XcIsVirtualBase(const ClassInfo::Member& m) {
+  return m.memberKind == ClassInfo::kVirtualBase || m.memberKind == ClassInfo::kIndirectVirtualBase;
 }
 
 uint32_t XcPosOf(uint16_t index) {
@@ -181,6 +42,29 @@ void XcSymName(ExprSymRec* s, const std::string& name) {
   strncpy(s->name, name.c_str(), 32);
 }
 
+// The name a search looks for: a plain member name, or, inside a class type name, the name as
+// that class scopes it. A member function's name is compared up to its "(", and a destructor's
+// ("~" after the last "::") matches only a destructor.
+struct XcWanted {
+  std::string name;   // as written after the last "::" of a qualified text, or the plain name
+  std::string scope;  // the qualified name of the class type name the search runs inside; "" when none
+  bool Destructor() const { return !name.empty() && name[0] == '~'; }
+};
+
+std::string XcUpToParen(const std::string& s) { return s.substr(0, s.find('(')); }
+
+bool XcMatches(const XcWanted& w, const ClassInfo::ClassRec& cls, const ClassInfo::Member& m) {
+  if (m.name.empty()) return false;
+  if (w.Destructor() != m.IsDestructor()) return false;
+  if (w.scope.empty()) return m.name == w.name;
+  std::string wanted = ClassInfo::QualifiedName(w.scope, w.name);
+  std::string full = ClassInfo::MemberName(cls, m);
+  if (m.memberKind == ClassInfo::kMethod) full = XcUpToParen(full);
+  // the member as its declaring class names it, then as the class the search runs inside names it
+  // (a member of a base class)
+  return full == wanted || ClassInfo::QualifiedName(w.scope, m.name) == wanted;
+}
+
 // Where a part of an object lies: at `offset` in the object, or, inside a virtual base, at
 // `offset` in that base's part, which the object's virtual-base table places: the table pointer
 // at `tableAt` in the object and the base's entry at `entry` in the table.
@@ -190,13 +74,13 @@ struct XcPart {
   uint32_t tableAt = 0, entry = 0;
 };
 
-// The place of a virtual base (a VB or IVB link of a class part at `part`): the table entries are
-// of the address size, the link's index counting them.
-XcPart XcVirtualPart(const XcPart& part, const XcField& link) {
+// The place of a virtual base (a virtual or indirect virtual base link of a class part at `part`):
+// the table entries are of the address size, the link's index counting them.
+XcPart XcVirtualPart(const XcPart& part, const ClassInfo::Member& link) {
   XcPart v;
   v.inVirtual = true;
   v.tableAt = part.offset + uint32_t(link.offset);
-  v.entry = link.vtableOffset * (ExprAddrKind == 3 ? 2u : 4u);
+  v.entry = link.tableIndex * (ExprAddrKind == 3 ? 2u : 4u);
   return v;
 }
 
@@ -205,15 +89,14 @@ XcPart XcVirtualPart(const XcPart& part, const XcField& link) {
 // reached through the outer class's own link to it (an indirect virtual base), not through the
 // inner base's table.
 bool XcFindClass(uint32_t pos, const std::string& wanted, XcPart* part, uint32_t* found, int depth) {
-  SymRead::TypeDescRec d;
-  if (depth > 16 || !XcRecord(pos, &d)) return false;
-  if (XcRecordName(d) == wanted) {
+  ClassInfo::ClassRec cls;
+  if (depth > 16 || !XcClass(pos, &cls)) return false;
+  if (cls.name == wanted) {
     *found = pos;
     return true;
   }
-  std::vector<XcField> fields = XcFields(d.fieldListPos);
-  for (const XcField& m : fields) {
-    if (m.leaf != kXcBClass) continue;
+  for (const ClassInfo::Member& m : cls.members) {
+    if (!XcIsBase(m)) continue;
     XcPart at = *part;
     at.offset += uint32_t(m.offset);
     if (XcFindClass(XcPosOf(m.type), wanted, &at, found, depth + 1)) {
@@ -222,8 +105,8 @@ bool XcFindClass(uint32_t pos, const std::string& wanted, XcPart* part, uint32_t
     }
   }
   if (part->inVirtual) return false;
-  for (const XcField& m : fields) {
-    if (m.leaf != kXcVBClass && m.leaf != kXcIVBClass) continue;
+  for (const ClassInfo::Member& m : cls.members) {
+    if (!XcIsVirtualBase(m)) continue;
     XcPart at = XcVirtualPart(*part, m);
     if (XcFindClass(XcPosOf(m.type), wanted, &at, found, depth + 1)) {
       *part = at;
@@ -237,47 +120,41 @@ bool XcFindClass(uint32_t pos, const std::string& wanted, XcPart* part, uint32_t
 // named `name` that the class or a base introduced; false when none introduces it.
 bool XcVirtualPlace(uint32_t pos, const std::string& name, uint32_t base, uint32_t* tableAt, uint32_t* entry,
                     int depth) {
-  SymRead::TypeDescRec d;
-  if (depth > 16 || !XcRecord(pos, &d)) return false;
-  std::vector<XcField> fields = XcFields(d.fieldListPos);
-  for (XcField m : fields) {
-    if (m.name != name) continue;
-    if (m.leaf == kXcMethod) XcFirstOfList(m.methodList, &m);
-    if ((m.leaf == kXcOneMethod || m.leaf == kXcMethod) && XcIntroducing(m.attr)) {
+  ClassInfo::ClassRec cls;
+  if (depth > 16 || !XcClass(pos, &cls)) return false;
+  for (const ClassInfo::Member& m : cls.members) {
+    if (m.name == name && m.IntroducesEntry()) {
       *tableAt = base;
-      *entry = m.vtableOffset;
+      *entry = m.tableIndex;
       return true;
     }
   }
-  for (const XcField& m : fields)
-    if (m.leaf == kXcBClass &&
-        XcVirtualPlace(XcPosOf(m.type), name, base + uint32_t(m.offset), tableAt, entry, depth + 1))
+  for (const ClassInfo::Member& m : cls.members)
+    if (XcIsBase(m) && XcVirtualPlace(XcPosOf(m.type), name, base + uint32_t(m.offset), tableAt, entry, depth + 1))
       return true;
   return false;
 }
 
-// The member `name` of the class part at pos (at `base` in the object) or of its bases; *declaring
+// The member `w` of the class part at pos (at `base` in the object) or of its bases; *declaring
 // receives the name of the class that declares it.
-bool XcFindIn(uint32_t pos, const std::string& name, uint32_t base, ExprSymRec* out, std::string* declaring,
+bool XcFindIn(uint32_t pos, const XcWanted& w, uint32_t base, ExprSymRec* out, std::string* declaring,
               int depth) {
-  SymRead::TypeDescRec d;
-  if (depth > 16 || !XcRecord(pos, &d)) return false;
-  std::string cls = XcRecordName(d);
-  std::vector<XcField> fields = XcFields(d.fieldListPos);
-  for (XcField m : fields) {
-    if (m.name != name) continue;
+  ClassInfo::ClassRec cls;
+  if (depth > 16 || !XcClass(pos, &cls)) return false;
+  for (const ClassInfo::Member& m : cls.members) {
+    if (!XcMatches(w, cls, m)) continue;
     ExprSymRec s;
-    XcSymName(&s, name);
-    switch (m.leaf) {
-      case kXcMember:
+    XcSymName(&s, m.name);
+    switch (m.memberKind) {
+      case ClassInfo::kData:
         s.symClass = 4;
         s.type = FromTypeIndex(m.type);
         s.location = dbg::MakeAddr(ExprAddrKind == 3 ? dbg::AddrSegmented : dbg::AddrFlat, 0,
                                    base + uint32_t(m.offset));
         break;
-      case kXcStMember: {
+      case ClassInfo::kStaticData: {
         // a static member lives at the address of its global symbol "Class::name"
-        std::string global = cls + "::" + name;
+        std::string global = ClassInfo::QualifiedName(cls.name, m.name);
         TypeInfo::TypeRef t;
         int kind = 0;
         // one without storage of its own has no value to show
@@ -287,9 +164,8 @@ bool XcFindIn(uint32_t pos, const std::string& name, uint32_t base, ExprSymRec* 
         s.type = FromTypeIndex(m.type);
         break;
       }
-      case kXcMethod: case kXcOneMethod: {
-        if (m.leaf == kXcMethod) XcFirstOfList(m.methodList, &m);
-        std::string full = cls + "::" + name;
+      case ClassInfo::kMethod: {
+        std::string full = ClassInfo::QualifiedName(cls.name, m.name);
         uint32_t namePos = 0;
         if (!SymRead::FindProcByName(full.size(), full.c_str(), m.type, 1, &s.start, &namePos)) {
           // the procedure's record may carry a type index of its own for the method's type
@@ -301,9 +177,9 @@ bool XcFindIn(uint32_t pos, const std::string& name, uint32_t base, ExprSymRec* 
         s.symClass = 5;
         s.type = FromTypeIndex(m.type);
         s.location = s.start;
-        if (XcVirtual(m.attr)) {
-          uint32_t tableAt = 0, entry = m.vtableOffset;
-          if (!XcVirtualPlace(pos, name, base, &tableAt, &entry, 0)) tableAt = base;
+        if (m.IsVirtualMethod()) {
+          uint32_t tableAt = 0, entry = m.tableIndex;
+          if (!XcVirtualPlace(pos, m.name, base, &tableAt, &entry, 0)) tableAt = base;
           s.isVirtual = 1;
           s.virtualInfo[0] = uint16_t(tableAt);
           s.virtualInfo[1] = uint16_t(entry);
@@ -314,17 +190,24 @@ bool XcFindIn(uint32_t pos, const std::string& name, uint32_t base, ExprSymRec* 
         }
         break;
       }
+      case ClassInfo::kNestedType: {
+        // a class type name (7) or a structure's or union's (8)
+        s.type = FromTypeIndex(m.type);
+        Shape shape;
+        if (!ShapeOf(s.type, &shape) || !(shape.kind == 37 || shape.kind == 38 || shape.kind == 65)) continue;
+        s.symClass = shape.kind == 65 ? 7 : 8;
+        break;
+      }
       default:
         continue;
     }
     *out = s;
-    *declaring = cls;
+    *declaring = cls.name;
     return true;
   }
   // the members of the base classes, each at the base's offset in the object
-  for (const XcField& m : fields)
-    if (m.leaf == kXcBClass &&
-        XcFindIn(XcPosOf(m.type), name, base + uint32_t(m.offset), out, declaring, depth + 1))
+  for (const ClassInfo::Member& m : cls.members)
+    if (XcIsBase(m) && XcFindIn(XcPosOf(m.type), w, base + uint32_t(m.offset), out, declaring, depth + 1))
       return true;
   // the data members of virtual bases, direct or indirect: the base lies where the object's
   // virtual-base table says (the table pointer at its offset in the object; the base's entry holds
@@ -332,11 +215,11 @@ bool XcFindIn(uint32_t pos, const std::string& name, uint32_t base, ExprSymRec* 
   // is taken from this class's own link to that inner base, an indirect virtual base.
   XcPart here;
   here.offset = base;
-  for (const XcField& m : fields) {
-    if (m.leaf != kXcVBClass && m.leaf != kXcIVBClass) continue;
+  for (const ClassInfo::Member& m : cls.members) {
+    if (!XcIsVirtualBase(m)) continue;
     ExprSymRec s;
     std::string cls2;
-    if (!XcFindIn(XcPosOf(m.type), name, 0, &s, &cls2, depth + 1)) continue;
+    if (!XcFindIn(XcPosOf(m.type), w, 0, &s, &cls2, depth + 1)) continue;
     if (s.symClass == 4 && !(s.flags & 2)) {
       if (s.isVirtual) continue;
       XcPart v = XcVirtualPart(here, m);
@@ -356,7 +239,7 @@ bool XcFindIn(uint32_t pos, const std::string& name, uint32_t base, ExprSymRec* 
 bool XcFindInPart(uint32_t pos, const std::string& name, const XcPart& part, ExprSymRec* out,
                   std::string* declaring) {
   ExprSymRec s;
-  if (!XcFindIn(pos, name, part.offset, &s, declaring, 0)) return false;
+  if (!XcFindIn(pos, XcWanted{name, ""}, part.offset, &s, declaring, 0)) return false;
   if (part.inVirtual && s.symClass == 4 && !(s.flags & 2)) {
     if (s.isVirtual) return false;  // in a virtual base of the virtual base
     s.isVirtual = 2;
@@ -554,7 +437,7 @@ bool FindMember(const ExprTypeDesc& object, const char* name, ExprSymRec* out) {
   std::string declaring;
   bool ok = false;
   if (cut == std::string::npos) {
-    ok = XcFindIn(record.index, text, 0, out, &declaring, 0);
+    ok = XcFindIn(record.index, XcWanted{text, ""}, 0, out, &declaring, 0);
   } else {
     // "Base::m": the member as the named class (this one or a base, plain or virtual) has it
     XcPart part;
@@ -562,7 +445,7 @@ bool FindMember(const ExprTypeDesc& object, const char* name, ExprSymRec* out) {
     std::string member = text.substr(cut + 2);
     if (XcFindClass(record.index, text.substr(0, cut), &part, &found, 0)) {
       ok = XcFindInPart(found, member, part, out, &declaring);
-      if (!ok && part.inVirtual && XcFindIn(found, member, 0, out, &declaring, 0)) {
+      if (!ok && part.inVirtual && XcFindIn(found, XcWanted{member, ""}, 0, out, &declaring, 0)) {
         // declared in a virtual base of that virtual base: that base as the object reaches it
         XcPart inner;
         ok = XcFindClass(record.index, declaring, &inner, &found, 0) &&
@@ -574,14 +457,28 @@ bool FindMember(const ExprTypeDesc& object, const char* name, ExprSymRec* out) {
   return ok;
 }
 
+bool FindInTypeName(const ExprSymRec& typeName, const char* name, bool throughThis, ExprSymRec* out) {
+  if (typeName.symClass == 8) CExpr::Fail(37);
+  const ExprTypeDesc& record = typeName.type;
+  ClassInfo::ClassRec cls;
+  if (typeName.symClass != 7 || record.kind != 1 || record.byKind != kFromSymbolFile || !XcFile() ||
+      !XcClass(record.index, &cls))
+    return false;
+  uint32_t back = XcPos();
+  std::string declaring;
+  bool ok = XcFindIn(record.index, XcWanted{name, cls.name}, 0, out, &declaring, 0);
+  XcSeek(back);
+  if (ok && out->symClass == 4 && !(out->flags & 2) && !throughThis) CExpr::Fail(37);
+  return ok;
+}
+
 bool MemberPointerVirtualBase(const ExprTypeDesc& memberPointer, uint32_t* tableAt, uint32_t* entry) {
   Shape mp;
-  if (!ShapeOf(memberPointer, &mp) || mp.kind != 64 || !mp.fieldList || !XcFile()) return false;
-  uint32_t back = XcPos();
-  std::vector<XcField> fields = XcFields(mp.fieldList);
-  XcSeek(back);
-  for (const XcField& m : fields) {
-    if (m.leaf != kXcVBClass && m.leaf != kXcIVBClass) continue;
+  ClassInfo::Rec rec;
+  if (!ShapeOf(memberPointer, &mp) || mp.kind != 64 || !mp.fieldList || !ClassInfo::GetForCurrentFile(&rec))
+    return false;
+  for (const ClassInfo::Member& m : ClassInfo::FieldListMembers(rec, mp.fieldList)) {
+    if (!XcIsVirtualBase(m)) continue;
     XcPart v = XcVirtualPart(XcPart{}, m);
     *tableAt = v.tableAt;
     *entry = v.entry;

@@ -1,7 +1,8 @@
 // The program's own types as the expression compilers see them: type records of the current symbol
 // file (structures, unions, classes, arrays, pointers, member pointers, procedures and methods) and
-// the class member search over their field lists (data members at their offsets, static members,
-// methods with their virtual-table places, members of base classes, names qualified by a class).
+// the class member search over the class information of the symbol file (data members at their
+// offsets, static members, methods with their virtual-table places, nested types, members of base
+// classes, names qualified by a class, members scoped by a class type name).
 // Types that the tests and the expression tool describe by hand (ProgTypes) are answered as well.
 #pragma once
 
@@ -58,6 +59,13 @@ uint32_t SizeOf(const ExprTypeDesc& t);  // of kind 1; 0 when unknown
 // base's entry offset in that table (entries of the address size), 0} and its offset in the base's
 // part as location.
 bool FindMember(const ExprTypeDesc& object, const char* name, ExprSymRec* out);
+
+// A member of the class or structure that a type name names (class 7 or 8, as a search found it),
+// by its name as written after the type name's "::": the class member search inside the type name
+// (members of base classes and nested types included). A structure's or union's type name scopes
+// no member (37 "Illegal Scoping"); nor does a class's, outside a method of its object, reach a
+// data member that lives in an object (37 too: there is no object to find it in).
+bool FindInTypeName(const ExprSymRec& typeName, const char* name, bool throughThis, ExprSymRec* out);
 
 // For a member pointer (kind 1 naming one) whose class has virtual bases: the place of the
 // class's virtual-base table pointer in the object and the offset of its first virtual base's

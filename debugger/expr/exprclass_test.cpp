@@ -13,6 +13,7 @@
 #include "dbg/kernel.h"
 #include "exprtestkit.h"
 #include "sym/calllist_standin.h"
+#include "sym/classinfo_standin.h"
 #include "sym/expr_standin.h"
 #include "sym/fileio.h"
 #include "sym/symread.h"
@@ -93,6 +94,16 @@ enum : uint16_t {
   kW,                    // struct W, 24 bytes: its table pointer, w, VD's part at 8, Base's at 16
   kNoCallProc,           // int () of a calling convention no call instruction serves
   kVDMemberPtr,          // int VD::*
+  kOuterFields,          // nested struct Inner and class Deep, int x at 0, static int count,
+                         // f overloaded (a plain and an introducing virtual one), ~Outer()
+  kOuter,                // class Outer, 4 bytes
+  kInnerFields,          // int y at 0
+  kInner,                // struct Outer::Inner, 4 bytes
+  kDeepFields,           // static int limit, int z at 0
+  kDeep,                 // class Outer::Deep, 4 bytes
+  kOuterFList,           // f's overloads
+  kOuterMethod,          // int Outer::()
+  kOuterPtr,             // Outer* (near 32-bit)
 };
 
 std::vector<std::string> XtTable() {
@@ -141,6 +152,30 @@ std::vector<std::string> XtTable() {
   add(XtBytes().u16(0x0005).u16(3).u16(kWFields).u16(0).u16(0).u16(0).u16(24).name("W"));
   add(XtBytes().u16(0x0008).u16(0x0074).u8(12).u8(0).u16(0).u16(kArgs));
   add(XtBytes().u16(0x0002).u16(10 | 0x40).u16(0x0074).u16(kVDerived).u16(1));
+  XtBytes uf;
+  uf.u16(0x0204);
+  uf.u16(0x0409).u16(kInner).name("Inner").pad();
+  uf.u16(0x0409).u16(kDeep).name("Deep").pad();
+  uf.u16(0x0406).u16(0x0074).u16(3).u16(0).name("x").pad();
+  uf.u16(0x0407).u16(0x0074).u16(3).name("count").pad();
+  uf.u16(0x0408).u16(2).u16(kOuterFList).name("f").pad();
+  uf.u16(0x040C).u16(3).u16(kOuterMethod).name("~Outer").pad();
+  add(uf);
+  add(XtBytes().u16(0x0004).u16(6).u16(kOuterFields).u16(0).u16(0).u16(0).u16(4).name("Outer"));
+  XtBytes nf;
+  nf.u16(0x0204);
+  nf.u16(0x0406).u16(0x0074).u16(3).u16(0).name("y").pad();
+  add(nf);
+  add(XtBytes().u16(0x0005).u16(1).u16(kInnerFields).u16(0).u16(0).u16(0).u16(4).name("Outer::Inner"));
+  XtBytes ef;
+  ef.u16(0x0204);
+  ef.u16(0x0407).u16(0x0074).u16(3).name("limit").pad();
+  ef.u16(0x0406).u16(0x0074).u16(3).u16(0).name("z").pad();
+  add(ef);
+  add(XtBytes().u16(0x0004).u16(2).u16(kDeepFields).u16(0).u16(0).u16(0).u16(4).name("Outer::Deep"));
+  add(XtBytes().u16(0x0207).u16(3).u16(kOuterMethod).u16(3 | 4 << 2).u16(kMethod).u32(8));
+  add(XtBytes().u16(0x0009).u16(0x0074).u16(kOuter).u16(kOuterPtr).u8(0).u8(0).u16(0).u16(kArgs).u32(0));
+  add(XtBytes().u16(0x0002).u16(10).u16(kOuter));
   return t;
 }
 
@@ -186,6 +221,10 @@ class ExprClassTypes : public ::testing::Test {
     global("w", kW, 0x402500);
     global("nocall", kNoCallProc, 0x401100);
     global("vmp", kVDMemberPtr, 0x402220);
+    SymTable::AddType(m, "Outer", ExprClass::FromTypeIndex(kOuter));
+    SymTable::AddType(m, "Derived", ExprClass::FromTypeIndex(kDerived));
+    SymTable::AddType(m, "Other", ExprClass::FromTypeIndex(kOther));
+    module = m;
     ExprSyms::SetScope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401010));
     target.PutLong(0x2B, 0x402000, 0x403000);  // the table pointer
     target.PutLong(0x2B, 0x402004, 0x11223344);  // b
@@ -217,6 +256,7 @@ class ExprClassTypes : public ::testing::Test {
   }
 
   uint8_t language = 6;
+  uint16_t module = 0;
   CompiledExprRec* Compile(const std::string& text, std::string* error, uint8_t addrKind = 4) {
     CompiledExprRec* rec = nullptr;
     bool ok = false;
@@ -403,18 +443,187 @@ TEST_F(ExprClassTypes, VirtualMethodCallReadsTheTable) {
   EXPECT_EQ(Code("obj.draw()", 4), "error: obj.draw(\x1E) : Function calls not allowed");
 }
 
+// The class information of the symbol file: each class's members in field-list order (each
+// overload of a method one member), its base links with their offsets and virtual-base table
+// indexes, and the names a member is shown and compared by.
+TEST_F(ExprClassTypes, ClassInformationOfTheSymbolFile) {
+  ClassInfo::Rec rec;
+  ASSERT_TRUE(ClassInfo::GetForCurrentFile(&rec));
+  EXPECT_EQ(rec.fileId, 1);
+  auto pos = [](uint16_t index) {
+    uint32_t p = 0;
+    SymRead::TypePosition(index, &p);
+    return p;
+  };
+  struct Row {
+    uint8_t kind;
+    const char* name;
+    uint16_t type;
+    int64_t offset;
+    uint32_t tableIndex;
+    const char* memberName;  // MemberName with the class scope
+  };
+  struct Case {
+    uint16_t cls;
+    uint8_t kind;
+    const char* name;
+    std::vector<Row> members;
+  } cases[] = {
+      {kOuter, 65, "Outer", {
+          {ClassInfo::kNestedType, "Inner", kInner, 0, 0, "Outer::Inner"},
+          {ClassInfo::kNestedType, "Deep", kDeep, 0, 0, "Outer::Deep"},
+          {ClassInfo::kData, "x", 0x0074, 0, 0, "Outer::x"},
+          {ClassInfo::kStaticData, "count", 0x0074, 0, 0, "Outer::count"},
+          {ClassInfo::kMethod, "f", kOuterMethod, 0, 0, "Outer::f()"},
+          {ClassInfo::kMethod, "f", kMethod, 0, 8, "Outer::f()"},  // its table entry at 8
+          {ClassInfo::kMethod, "~Outer", kOuterMethod, 0, 0, "Outer::~Outer()"}}},
+      {kInner, 37, "Outer::Inner", {{ClassInfo::kData, "y", 0x0074, 0, 0, "Outer::Inner::y"}}},
+      {kBase, 65, "Base", {
+          {ClassInfo::kOther, "", kDerivedPtr, 0, 0, ""},  // the virtual-table pointer
+          {ClassInfo::kData, "b", 0x0074, 4, 0, "Base::b"},
+          {ClassInfo::kMethod, "draw", kMethod, 0, 4, "Base::draw()"},
+          {ClassInfo::kStaticData, "count", 0x0074, 0, 0, "Base::count"}}},
+      {kDerived, 65, "Derived", {
+          {ClassInfo::kBase, "", kBase, 0, 0, ""},
+          {ClassInfo::kData, "d", 0x0011, 8, 0, "Derived::d"},
+          {ClassInfo::kMethod, "draw", kMethod, 0, 0, "Derived::draw()"},
+          {ClassInfo::kMethod, "size", kMethod, 0, 0, "Derived::size()"},
+          {ClassInfo::kData, "arr", kShorts, 12, 0, "Derived::arr"}}},
+      {kW, 37, "W", {
+          {ClassInfo::kVirtualBase, "", kVDerived, 0, 1, ""},
+          {ClassInfo::kIndirectVirtualBase, "", kBase, 0, 2, ""},
+          {ClassInfo::kData, "w", 0x0074, 4, 0, "W::w"}}},
+  };
+  for (const Case& c : cases) {
+    ClassInfo::ClassRec cls;
+    ASSERT_TRUE(ClassInfo::GetClass(rec, pos(c.cls), &cls)) << c.name;
+    EXPECT_EQ(cls.kind, c.kind) << c.name;
+    EXPECT_EQ(cls.name, c.name);
+    ASSERT_EQ(cls.members.size(), c.members.size()) << c.name;
+    for (size_t i = 0; i < c.members.size(); ++i) {
+      const ClassInfo::Member& m = cls.members[i];
+      const Row& r = c.members[i];
+      std::string at = std::string(c.name) + " member " + std::to_string(i);
+      EXPECT_EQ(m.memberKind, r.kind) << at;
+      EXPECT_EQ(m.name, r.name) << at;
+      EXPECT_EQ(m.type, r.type) << at;
+      EXPECT_EQ(m.offset, r.offset) << at;
+      EXPECT_EQ(m.tableIndex, r.tableIndex) << at;
+      EXPECT_EQ(ClassInfo::MemberName(cls, m), r.memberName) << at;
+    }
+  }
+  // method properties: Base::draw introduces its entry, Derived::draw overrides it, Outer's first
+  // f is a plain method; only "~Outer" is a destructor
+  ClassInfo::ClassRec base, derived, outer;
+  ASSERT_TRUE(ClassInfo::GetClass(rec, pos(kBase), &base));
+  ASSERT_TRUE(ClassInfo::GetClass(rec, pos(kDerived), &derived));
+  ASSERT_TRUE(ClassInfo::GetClass(rec, pos(kOuter), &outer));
+  EXPECT_TRUE(base.members[2].IsVirtualMethod() && base.members[2].IntroducesEntry());
+  EXPECT_TRUE(derived.members[2].IsVirtualMethod() && !derived.members[2].IntroducesEntry());
+  EXPECT_FALSE(outer.members[4].IsVirtualMethod());
+  EXPECT_TRUE(outer.members[5].IntroducesEntry());
+  EXPECT_TRUE(outer.members[6].IsDestructor());
+  EXPECT_FALSE(outer.members[4].IsDestructor() || outer.members[0].IsDestructor());
+  // not a class, structure or union: an array, a member pointer, no record at all
+  ClassInfo::ClassRec none;
+  EXPECT_FALSE(ClassInfo::GetClass(rec, pos(kShorts), &none));
+  EXPECT_FALSE(ClassInfo::GetClass(rec, pos(kMemberPtr), &none));
+  EXPECT_FALSE(ClassInfo::GetClass(rec, 0, &none));
+  // a member pointer names its class by the class's field list: VD's virtual base link
+  std::vector<ClassInfo::Member> vd = ClassInfo::FieldListMembers(rec, pos(kVDerivedFields));
+  ASSERT_EQ(vd.size(), 2u);
+  EXPECT_EQ(vd[0].memberKind, ClassInfo::kVirtualBase);
+  EXPECT_EQ(vd[0].type, kBase);
+  EXPECT_EQ(vd[0].offset, 0);
+  EXPECT_EQ(vd[0].tableIndex, 1u);
+  // a name that already holds its scope stays as it is; methods get their "()" once
+  ClassInfo::Member op;
+  op.memberKind = ClassInfo::kMethod;
+  op.name = "Base::reset(int)";
+  EXPECT_EQ(ClassInfo::MemberName(outer, op), "Base::reset(int)");
+  op.name = "Base::reset";
+  EXPECT_EQ(ClassInfo::MemberName(outer, op), "Base::reset()");
+  struct Q {
+    const char* scope;
+    const char* name;
+    const char* joined;
+  } qualified[] = {{"", "x", "x"}, {"Outer", "x", "Outer::x"}, {"Outer::Inner", "y", "Outer::Inner::y"},
+                   {"Outer", "~Outer", "Outer::~Outer"}};
+  for (const Q& q : qualified) EXPECT_EQ(ClassInfo::QualifiedName(q.scope, q.name), q.joined);
+  // with no symbol file current there is no class information
+  SymRead::CloseAll();
+  EXPECT_FALSE(ClassInfo::GetForCurrentFile(&rec));
+  EXPECT_EQ(rec.fileId, 0);
+  EXPECT_FALSE(ClassInfo::GetClass(rec, pos(kOuter), &none));
+}
+
+// A class type name scopes the names of its members, nested types and base classes' members:
+// "Outer::count", "Outer::Deep::limit", "Derived::count". A nested structure's type name scopes
+// nothing; a data member that lives in an object is not reached through the class name alone.
+TEST_F(ExprClassTypes, ClassTypeNamesScopeTheirMembers) {
+  struct Case {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"Outer::count", "Outer::count\x1E : Static var not initialized"},
+      {"::Outer::count", "::Outer::count\x1E : Static var not initialized"},
+      {"Outer::Deep::limit", "Outer::Deep::limit\x1E : Static var not initialized"},
+      {"Derived::count", "Derived::count\x1E : Static var not initialized"},  // Base's
+      {"Outer::f", "Outer::f\x1E : Inline function"},  // the first overload, up to its "("
+      {"Derived::size", "Derived::size\x1E : Inline function"},
+      {"Outer::Inner::y", "Outer::Inner::y\x1E : Illegal Scoping"},
+      {"Outer::Inner::nothere", "Outer::Inner::nothere : Illegal Scoping"},
+      {"Outer::x", "Outer::x\x1E : Illegal Scoping"},
+      {"Derived::b", "Derived::b\x1E : Illegal Scoping"},
+      {"Outer::Deep::z", "Outer::Deep::z\x1E : Illegal Scoping"},
+      {"Outer::nothere", "Outer::\x1Enothere : Identifier Not Found"},
+      {"Outer::Base", "Outer::\x1E" "Base : Identifier Not Found"},  // no member of Outer
+      {"Outer", "Outer\x1E : Error In Factor"},
+      {"Outer + 1", "Outer +\x1E 1 : Error In Factor"},
+      {"Outer::1", "Outer::1\x1E : Error In Factor"},
+      {"obj.Inner", "obj.\x1EInner : Identifier Not Found"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Eval(c.text), std::string("error: ") + c.error) << c.text;
+  // the qualified forms through an object are untouched
+  EXPECT_EQ(Eval("obj.Base::b"), "kind 8 0x11223344");
+  EXPECT_EQ(Eval("obj.Derived::d"), "kind 6 0x5566");
+}
+
+// In a method of Outer a nested type is found as a member of the current object; its structure's
+// name scopes nothing there either.
+TEST_F(ExprClassTypes, NestedTypeNamesInAMethod) {
+  SymTable::Proc p;
+  p.name = "Outer::run";
+  p.start = dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401200);
+  p.length = 0x100;
+  p.type.kind = 2;
+  uint16_t method = SymTable::AddProc(module, p);
+  SymTable::Local self;
+  self.name = "this";
+  self.type = ExprClass::FromTypeIndex(kOuterPtr);
+  self.frameOffset = 8;
+  SymTable::AddLocal(module, method, self);
+  CallList::Push(module, method, dbg::MakeAddr(dbg::AddrFlat, 0x23, 0x12FE00));
+  ExprSyms::SetScope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401210));
+  target.PutLong(0x23, 0x12FE08, 0x402800);
+  target.PutLong(0x2B, 0x402800, 0x99);
+  EXPECT_EQ(Eval("x"), "kind 8 0x99");
+  EXPECT_EQ(Eval("Inner::y"), "error: Inner::y\x1E : Illegal Scoping");
+  EXPECT_EQ(Eval("Deep::limit"), "error: Deep::limit\x1E : Static var not initialized");
+  CallList::Clear();
+}
+
 // The compilers' fixed messages, each produced by a text that raises it, the shown text compared
 // whole: the expression with character 30 at the error index, cut to 21 characters, " : " and the
 // message (23 and 24 alone). The texts of the table are written out here as the messages read.
-// 7 "Rvalue Expected" is raised in C for type names where a value is wanted; the symbols here have
-// no type names of the program, so it has no row. Not raised by any of the compilers, and so
-// without a row: 21 "No assignment in PMD", 24 "Not
+// 7 "Rvalue Expected" comes from a structure's type name where a value is wanted, 37 "Illegal
+// Scoping" from a member reached through a nested structure's type name. Not raised by any of the
+// compilers, and so without a row: 21 "No assignment in PMD", 24 "Not
 // enough heap to evaluate" (nothing reports it), 25 "'::' Expected" (a class name without "::"
 // after it is "Error In Factor"), 28 "Function: Argument mismatch", 30 "Invalid Register" (the
 // machine's own table has it for register access), 39 "Variable not found" and 40 "Function not
-// found". The class member search's 37 "Illegal Scoping" (a member reached through a structure's
-// type name) has no row: the C syntax reads no class or structure names as scopes. 20 "Invalid
-// Address" comes from a pointer to a class whose place the target refuses to be read.
+// found". 20 "Invalid Address" comes from a pointer to a class whose place the target refuses to
+// be read.
 TEST_F(ExprClassTypes, EveryFixedMessageFromATextThatRaisesIt) {
   const char* const texts[44] = {
       "Illegal character", "String unterminated", "Constant out of range", "')' Expected",
@@ -489,6 +698,8 @@ TEST_F(ExprClassTypes, EveryFixedMessageFromATextThatRaisesIt) {
       {43, 6, 4, "nocall()", "nocall(\x1E)"},
       {20, 6, 4, "po->d", "po->\x1E" "d"},
       {36, 6, 3, "obj.size()", "obj.size\x1E()"},
+      {7, 6, 4, "-Other", "-Other\x1E"},
+      {37, 6, 4, "Outer::Inner::y", "Outer::Inner::y\x1E"},
   };
   // the target refuses to read the place of "po"
   dbg::ProgramLoaded = true;
@@ -508,7 +719,7 @@ TEST_F(ExprClassTypes, EveryFixedMessageFromATextThatRaisesIt) {
   }
   dbg::ProgramLoaded = false;
   dbg::TargetOps.checkDataAccess = check;
-  for (int n : {7, 21, 24, 25, 28, 30, 39, 40, 37}) seen[n] = true;
+  for (int n : {21, 24, 25, 28, 30, 39, 40}) seen[n] = true;
   for (int n = 0; n < 44; ++n) EXPECT_TRUE(seen[n]) << "no row for message " << n;
 }
 
