@@ -423,11 +423,19 @@ int Qualified(const ExprSymRec& typeName, bool throughThis, const ExprSymRec& th
   if (cp_scan.token != tColonColon) Fail(12);
   NextToken();
   if (cp_scan.token != tIdent && cp_scan.token != tTilde && cp_scan.token != tOperator) Fail(12);
-  if (cp_scan.token != tIdent) Fail(13);  // destructors and operators of classes are not read yet
+  if (cp_scan.token == tOperator) Fail(13);  // operators of classes are not read yet
   int start = cp_scan.tokenStart;
+  bool destructor = cp_scan.token == tTilde;
+  std::string name;
+  if (destructor) {
+    NextToken();
+    if (cp_scan.token != tIdent) Fail(11);
+    name = "~";
+  }
+  name += cp_scan.text;
   ExprSymRec member;
-  if (!ExprClass::FindInTypeName(typeName, cp_scan.text, throughThis, &member)) ReportError(13, start);
-  if (member.symClass == 7 || member.symClass == 8) return Qualified(member, throughThis, thisSym);
+  if (!ExprClass::FindInTypeName(typeName, name.c_str(), throughThis, &member)) ReportError(13, start);
+  if (!destructor && (member.symClass == 7 || member.symClass == 8)) return Qualified(member, throughThis, thisSym);
   if (throughThis) {
     Interpass::EmitSymbol(thisSym);
     Emit(0x1D);
@@ -437,6 +445,12 @@ int Qualified(const ExprSymRec& typeName, bool throughThis, const ExprSymRec& th
     Interpass::EmitSymbol(member);
   }
   NextToken();
+  if (destructor) {
+    // a destructor is a value to call: "(" follows, and ")" after it
+    if (cp_scan.token != tLParen) Fail(6);
+    if (PeekAhead() != tRParen) Fail(3);
+    return kValue;
+  }
   return kPlace;
 }
 

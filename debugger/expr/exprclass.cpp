@@ -468,7 +468,11 @@ bool FindInTypeName(const ExprSymRec& typeName, const char* name, bool throughTh
   std::string declaring;
   bool ok = XcFindIn(record.index, XcWanted{name, cls.name}, 0, out, &declaring, 0);
   XcSeek(back);
-  if (ok && out->symClass == 4 && !(out->flags & 2) && !throughThis) CExpr::Fail(37);
+  if (ok && !throughThis) {
+    if (out->symClass == 4 && !(out->flags & 2)) CExpr::Fail(37);
+    // a virtual method without code of its own has no object to read its table from
+    if (out->symClass == 5 && out->start.offset == 0 && out->start.segment == 0) CExpr::Fail(36);
+  }
   return ok;
 }
 

@@ -64,7 +64,8 @@ bool FindMember(const ExprTypeDesc& object, const char* name, ExprSymRec* out);
 // by its name as written after the type name's "::": the class member search inside the type name
 // (members of base classes and nested types included). A structure's or union's type name scopes
 // no member (37 "Illegal Scoping"); nor does a class's, outside a method of its object, reach a
-// data member that lives in an object (37 too: there is no object to find it in).
+// data member that lives in an object (37 too: there is no object to find it in) or a virtual
+// method without code of its own (36 "Inline function", as for other methods without code).
 bool FindInTypeName(const ExprSymRec& typeName, const char* name, bool throughThis, ExprSymRec* out);
 
 // For a member pointer (kind 1 naming one) whose class has virtual bases: the place of the

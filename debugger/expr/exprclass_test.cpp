@@ -99,7 +99,7 @@ enum : uint16_t {
   kOuter,                // class Outer, 4 bytes
   kInnerFields,          // int y at 0
   kInner,                // struct Outer::Inner, 4 bytes
-  kDeepFields,           // static int limit, int z at 0
+  kDeepFields,           // static int limit, int z at 0, virtual ~Deep() introduced at entry 0
   kDeep,                 // class Outer::Deep, 4 bytes
   kOuterFList,           // f's overloads
   kOuterMethod,          // int Outer::()
@@ -171,8 +171,9 @@ std::vector<std::string> XtTable() {
   ef.u16(0x0204);
   ef.u16(0x0407).u16(0x0074).u16(3).name("limit").pad();
   ef.u16(0x0406).u16(0x0074).u16(3).u16(0).name("z").pad();
+  ef.u16(0x040C).u16(3 | 4 << 2).u16(kOuterMethod).u32(0).name("~Deep").pad();
   add(ef);
-  add(XtBytes().u16(0x0004).u16(2).u16(kDeepFields).u16(0).u16(0).u16(0).u16(4).name("Outer::Deep"));
+  add(XtBytes().u16(0x0004).u16(3).u16(kDeepFields).u16(0).u16(0).u16(0).u16(4).name("Outer::Deep"));
   add(XtBytes().u16(0x0207).u16(3).u16(kOuterMethod).u16(3 | 4 << 2).u16(kMethod).u32(8));
   add(XtBytes().u16(0x0009).u16(0x0074).u16(kOuter).u16(kOuterPtr).u8(0).u8(0).u16(0).u16(kArgs).u32(0));
   add(XtBytes().u16(0x0002).u16(10).u16(kOuter));
@@ -582,6 +583,13 @@ TEST_F(ExprClassTypes, ClassTypeNamesScopeTheirMembers) {
       {"Outer + 1", "Outer +\x1E 1 : Error In Factor"},
       {"Outer::1", "Outer::1\x1E : Error In Factor"},
       {"obj.Inner", "obj.\x1EInner : Identifier Not Found"},
+      // a destructor's name matches only the destructor, and is called
+      {"Outer::~Outer()", "Outer::~Outer\x1E() : Inline function"},
+      {"Outer::Deep::~Deep()", "Outer::Deep::~Deep\x1E() : Inline function"},  // virtual, no code
+      {"Derived::draw", "Derived::draw\x1E : Inline function"},
+      {"Outer::~Deep()", "Outer::\x1E~Deep() : Identifier Not Found"},
+      {"Outer::~x()", "Outer::\x1E~x() : Identifier Not Found"},
+      {"Outer::~1", "Outer::~1\x1E : Identifier Expected"},
   };
   for (const Case& c : cases) EXPECT_EQ(Eval(c.text), std::string("error: ") + c.error) << c.text;
   // the qualified forms through an object are untouched
@@ -610,6 +618,12 @@ TEST_F(ExprClassTypes, NestedTypeNamesInAMethod) {
   EXPECT_EQ(Eval("x"), "kind 8 0x99");
   EXPECT_EQ(Eval("Inner::y"), "error: Inner::y\x1E : Illegal Scoping");
   EXPECT_EQ(Eval("Deep::limit"), "error: Deep::limit\x1E : Static var not initialized");
+  // a virtual destructor of the object is called through its table: "(" and ")" must follow
+  EXPECT_EQ(Eval("Deep::~Deep"), "error: Deep::~Deep\x1E : '(' Expected");
+  EXPECT_EQ(Eval("Deep::~Deep(1)"), "error: Deep::~Deep(\x1E" "1) : ')' Expected");
+  EXPECT_EQ(Eval("Deep::~Deep()"), "error: Deep::~Deep(\x1E) : Function calls not allowed");
+  std::string code = Code("Deep::~Deep()", 3);
+  EXPECT_EQ(code.find("error"), std::string::npos) << code;
   CallList::Clear();
 }
 
