@@ -1,5 +1,6 @@
-// The program's own types read from a hand-made symbol file: members of classes and their bases,
-// qualified member names, arrays by type index, member pointers, virtual methods.
+// The program's own types read from a hand-made symbol file: the class information of the file,
+// members of classes and their bases, qualified member names, class type names as scopes, arrays
+// by type index, member pointers, virtual methods.
 #include "exprclass.h"
 
 #include <gtest/gtest.h>
@@ -525,6 +526,19 @@ TEST_F(ExprClassTypes, ClassInformationOfTheSymbolFile) {
   EXPECT_TRUE(outer.members[5].IntroducesEntry());
   EXPECT_TRUE(outer.members[6].IsDestructor());
   EXPECT_FALSE(outer.members[4].IsDestructor() || outer.members[0].IsDestructor());
+  // the method properties one by one: plain, virtual, static, friend, introducing, pure, pure
+  // introducing; a data member with a method's attribute is no method
+  const bool virtualByProperty[8] = {false, true, false, false, true, true, true, false};
+  const bool introducingByProperty[8] = {false, false, false, false, true, false, true, false};
+  for (unsigned prop = 0; prop < 8; ++prop) {
+    ClassInfo::Member m;
+    m.memberKind = ClassInfo::kMethod;
+    m.attr = uint16_t(3 | prop << 2);
+    EXPECT_EQ(m.IsVirtualMethod(), virtualByProperty[prop]) << prop;
+    EXPECT_EQ(m.IntroducesEntry(), introducingByProperty[prop]) << prop;
+    m.memberKind = ClassInfo::kData;
+    EXPECT_FALSE(m.IsVirtualMethod() || m.IntroducesEntry()) << prop;
+  }
   // not a class, structure or union: an array, a member pointer, no record at all
   ClassInfo::ClassRec none;
   EXPECT_FALSE(ClassInfo::GetClass(rec, pos(kShorts), &none));
