@@ -2,12 +2,11 @@
 
 #include "ededit.h"
 #include "edpane.h"
-#include "editpane_standin.h"
 
 namespace textverbs_local {
 
-// The verbs the edit pane carries out itself: the block's clipboard operations and the marking
-// modes, on the current pane.
+// The verbs the edit pane carries out itself on the current pane: the block's clipboard
+// operations, the marking modes, the text commands and showing tabs.
 enum ePaneOp {
   kOpCopy,
   kOpCut,
@@ -30,15 +29,10 @@ enum ePaneOp {
   kOpUnindentOrBackTab,
   kOpTabsToSpaces,
   kOpSpacesToTabs,
-  kOpSwapMark
+  kOpSwapMark,
+  kOpMarkExclusive,
+  kOpShowTabs
 };
-
-void ToggleMark(cEditPane* pane, int32_t mode) {
-  if (pane->BlockMarked() && pane->State().selectMode == mode)
-    pane->UnmarkBlock(false);
-  else
-    pane->BeginMark(mode);
-}
 
 template <ePaneOp Op>
 void OnPane(void*, cVerbRequest*) {
@@ -50,10 +44,12 @@ void OnPane(void*, cVerbRequest*) {
     case kOpDelete: pane->DeleteBlock(); break;
     case kOpPaste: pane->Paste(); break;
     case kOpUnmark: pane->UnmarkBlock(false); break;
-    case kOpClear: pane->UnmarkBlock(true); break;
-    case kOpMarkStream: ToggleMark(pane, kSelectStream); break;
-    case kOpMarkLine: ToggleMark(pane, kSelectLine); break;
-    case kOpMarkColumn: ToggleMark(pane, kSelectColumn); break;
+    case kOpClear: pane->ClearSelection(); break;
+    case kOpMarkStream: pane->ToggleSelectMode(kSelectNormal); break;
+    case kOpMarkExclusive: pane->ToggleSelectMode(kSelectExclusive); break;
+    case kOpMarkLine: pane->ToggleSelectMode(kSelectLine); break;
+    case kOpMarkColumn: pane->ToggleSelectMode(kSelectColumn); break;
+    case kOpShowTabs: pane->ToggleTabsVisible(); break;
     case kOpChangeCase: pane->ChangeCase(cEditPane::kCaseToggle); break;
     case kOpUppercase: pane->ChangeCase(cEditPane::kCaseUpper); break;
     case kOpLowercase: pane->ChangeCase(cEditPane::kCaseLower); break;
@@ -83,20 +79,6 @@ void NotColumnsState(void*, cVerbRequest* request) {
   request->result = pane && !(pane->BlockMarked() && pane->State().selectMode == kSelectColumn) ? 2 : 1;
 }
 
-// Showing tabs and the exclusive select mode still reach the stand-in pane until the edit pane
-// offers them.
-
-using eComponent = cEditPaneStandin::eComponent;
-
-template <eComponent C, const char* Op>
-void Forward(void*, cVerbRequest*) {
-  if (cEditPaneStandin* pane = GetCurEditPane()) pane->Call(C, Op);
-}
-
-constexpr char kShowTabs[] = "ShowTabs", kToggleExclusiveSelect[] = "ToggleExclusiveSelect";
-
-constexpr eComponent kD = cEditPaneStandin::kDisplay, kS = cEditPaneStandin::kSelectionMode;
-
 const sVerbHandler kRows[] = {
     {2011, &OnPane<kOpChangeCase>, &NotColumnsState},
     {2012, &OnPane<kOpCopy>, &BlockState},
@@ -110,14 +92,14 @@ const sVerbHandler kRows[] = {
     {2055, &OnPane<kOpIndentBlock>, &BlockState},
     {2056, &OnPane<kOpLowercase>, &NotColumnsState},
     {2060, &OnPane<kOpPaste>, &RealPaneState},
-    {2076, &Forward<kD, kShowTabs>, nullptr},
+    {2076, &OnPane<kOpShowTabs>, nullptr},
     {2087, &OnPane<kOpUnindentBlock>, &BlockState},
     {2088, &OnPane<kOpUnmark>, nullptr},
     {2089, &OnPane<kOpUppercase>, &NotColumnsState},
     {2095, &OnPane<kOpMarkStream>, &RealPaneState},
     {2097, &OnPane<kOpMarkLine>, &RealPaneState},
     {2098, &OnPane<kOpMarkColumn>, &RealPaneState},
-    {2099, &Forward<kS, kToggleExclusiveSelect>, nullptr},
+    {2099, &OnPane<kOpMarkExclusive>, &RealPaneState},
     {2100, &OnPane<kOpClear>, nullptr},
     {2101, &OnPane<kOpTabsToSpaces>, &NotColumnsState},
     {2102, &OnPane<kOpSpacesToTabs>, &NotColumnsState},

@@ -1,6 +1,6 @@
 // The Text verbs reach the current edit pane the same way from a key binding and from the menu:
 // the block's clipboard operations, the marking modes, case changes, line copies, indenting and
-// tab conversion on a real pane, showing tabs and the exclusive select mode on the stand-in pane.
+// tab conversion and showing tabs on a real pane.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,7 +9,6 @@
 
 #include "ededit.h"
 #include "edbuffer.h"
-#include "editpane_standin.h"
 #include "edpane.h"
 #include "keymgr.h"
 #include "linesrv.h"
@@ -115,17 +114,18 @@ TEST_F(TvPanes, TheBlockVerbsActOnTheCurrentPaneFromTheKeyAndFromTheMenu) {
   EXPECT_EQ(FirstLine(pane.get()), " worldhello");
 }
 
-TEST_F(TvPanes, MarkingModesToggleAndTheOtherVerbsStillReachTheStandIn) {
+TEST_F(TvPanes, MarkingModesToggleAndShowTabsFlips) {
   const struct {
     uint16_t verb;
     int32_t mode;
-  } modes[] = {{2095, kSelectStream}, {2097, kSelectLine}, {2098, kSelectColumn}};
+  } modes[] = {{2095, kSelectNormal}, {2099, kSelectExclusive}, {2097, kSelectLine}, {2098, kSelectColumn}};
   for (const auto& m : modes) {
     EXPECT_EQ(executor.ExecuteVerb(m.verb, nullptr), 2u) << m.verb;
     EXPECT_TRUE(pane->BlockMarked()) << m.verb;
     EXPECT_EQ(pane->State().selectMode, m.mode) << m.verb;
     EXPECT_EQ(executor.ExecuteVerb(m.verb, nullptr), 2u) << m.verb;
     EXPECT_FALSE(pane->BlockMarked()) << m.verb;
+    EXPECT_EQ(pane->State().selectMode, kSelectStream) << m.verb;
   }
   // Another mode while marked switches to it; ClearSelect ends it.
   executor.ExecuteVerb(2095, nullptr);
@@ -135,14 +135,11 @@ TEST_F(TvPanes, MarkingModesToggleAndTheOtherVerbsStillReachTheStandIn) {
   executor.ExecuteVerb(2100, nullptr);
   EXPECT_FALSE(pane->BlockMarked());
 
-  cEditPaneStandin standin;
-  SetCurEditPane(&standin);
+  bool before = cEditPane::TabsVisible();
   EXPECT_EQ(executor.ExecuteVerb(2076, nullptr), 2u);
-  EXPECT_EQ(executor.ExecuteVerb(2099, nullptr), 2u);
-  EXPECT_EQ(standin.calls, (std::vector<std::string>{"display ShowTabs", "selection ToggleExclusiveSelect"}));
-  SetCurEditPane(nullptr);
-  EXPECT_EQ(executor.ExecuteVerb(2076, nullptr), 2u);  // no state handler: runs, finds no pane
-  EXPECT_EQ(standin.calls.size(), 2u);
+  EXPECT_NE(cEditPane::TabsVisible(), before);
+  EXPECT_EQ(executor.ExecuteVerb(2076, nullptr), 2u);
+  EXPECT_EQ(cEditPane::TabsVisible(), before);
 }
 
 std::vector<std::string> AllLines(cEditPane* pane) {

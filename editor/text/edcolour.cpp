@@ -84,6 +84,7 @@ uint32_t FormatLine(const sLineRec* line, uint32_t lineIndex, const sColourSetup
       continue;
     }
     if (c == '\t') {
+      if (setup.tabsVisible) put(c, 0);
       col += setup.tabSize - col % setup.tabSize;
       ++i;
       continue;

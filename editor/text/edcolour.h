@@ -31,6 +31,8 @@ struct sColourSetup {
   bool preprocessor = true;  // switch P
   bool keywordsOn = true;    // switch K
   uint32_t tabSize = 8;
+  // Tabs shown as the font's tab glyph at their first column.
+  bool tabsVisible = false;
   uint32_t leftColumn = 0;
   uint32_t width = 1024;
   // The marked block, when shown.

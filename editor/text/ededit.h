@@ -8,8 +8,11 @@
 
 #include "edbuffer.h"
 
-// Select modes of a pane.
+// Select modes of a pane: none (a block marked without a mode, by Shift and a motion or click,
+// is a stream block like the normal mode's), normal and exclusive stream blocks, lines, columns.
 constexpr int32_t kSelectStream = 0;
+constexpr int32_t kSelectNormal = 1;
+constexpr int32_t kSelectExclusive = 2;
 constexpr int32_t kSelectLine = 3;
 constexpr int32_t kSelectColumn = 4;
 
@@ -25,6 +28,11 @@ struct cEditPaneState {
   int32_t anchorDisplayCol = 0;
   bool selectionShown = false;
   int32_t selectMode = kSelectStream;
+  // Set when a select mode was toggled on with Brief-compatible selection: motions then extend
+  // the block and only a forced unmark removes it.
+  bool sticky = false;
+  // Bit 0: this pane switched the editor-wide virtual cursor on when it entered the column mode.
+  uint32_t modeFlags = 0;
   bool caretOn = true;
   // Set while the pane keeps a position saved for a reload: nothing is recorded then.
   bool holdsReloadPosition = false;

@@ -56,6 +56,8 @@ bool g_overwrite = false;
 uint32_t g_untitledCounter = 0;
 
 sEditPaneOptions g_options;
+// Tabs drawn as the font's tab glyph (editor-wide).
+bool g_tabsVisible = false;
 std::map<const cEditBuffer*, int> g_suspended;
 
 // The steps of drag selection's automatic scrolling (a test looks at each).
@@ -128,6 +130,18 @@ void ColoursOf(uint8_t attr, COLORREF* fore, COLORREF* back) {
 }  // namespace edpane_local
 
 sEditPaneOptions& EditPaneOptions() { return edpane_local::g_options; }
+
+void cEditPane::ToggleTabsVisible() {
+  edpane_local::g_tabsVisible = !edpane_local::g_tabsVisible;
+  ShowStatusMessage(edpane_local::g_tabsVisible ? "Tabs are visible" : "Tabs are not visible");
+  for (cEditPane* p = FirstPaneOf(nullptr); p; p = NextPaneOf(p, nullptr)) {
+    p->m_flags |= kRepNow;
+    if (p->m_hwnd) InvalidateRect(p->m_hwnd, nullptr, FALSE);
+    p->Update();
+  }
+}
+
+bool cEditPane::TabsVisible() { return edpane_local::g_tabsVisible; }
 
 void SetEditColours(const COLORREF (&colours)[kEditColourCount]) {
   std::copy(std::begin(colours), std::end(colours), edpane_local::g_colours);
@@ -658,6 +672,7 @@ void cEditPane::Paint() {
     int lh = LineHeight();
     int first = rc.top / lh, last = (rc.bottom + lh - 1) / lh;
     sColourSetup setup = SetupFor(*m_buffer);
+    setup.tabsVisible = edpane_local::g_tabsVisible;
     setup.leftColumn = static_cast<uint32_t>(m_leftColumn);
     setup.width = static_cast<uint32_t>(m_visibleCols + 1);
     sEditBlock block;
@@ -685,7 +700,9 @@ void cEditPane::SetCursorColumn(int32_t column) {
   sLineRec* l = m_buffer->Lines().LineAt(m_state.cursorLine);
   if (!l) return;
   uint16_t off = edblock::ColumnToOffset(l, static_cast<uint32_t>(std::max(0, column)), m_buffer->TabSize());
-  m_state.cursorCol = std::min<uint16_t>(off, l->used);
+  // With the virtual cursor the cursor keeps the wanted column past the line's end (its offset
+  // then counts the columns beyond the end; typing there pads the line with blanks).
+  m_state.cursorCol = edpane_local::g_options.virtualCursor ? off : std::min<uint16_t>(off, l->used);
   m_state.cursorDisplayCol = CursorColumn();
 }
 
@@ -697,6 +714,7 @@ void cEditPane::ClampCursor() {
   if (m_state.cursorLine >= count) m_state.cursorLine = count - 1;
   if (m_state.anchorLine >= count) m_state.anchorLine = count - 1;
   if (m_topLine >= count) m_topLine = count - 1;
+  if (edpane_local::g_options.virtualCursor) return;
   if (sLineRec* l = lines.LineAt(m_state.cursorLine); l && m_state.cursorCol > l->used) m_state.cursorCol = l->used;
   if (sLineRec* l = lines.LineAt(m_state.anchorLine); l && m_state.anchorCol > l->used) m_state.anchorCol = l->used;
 }
@@ -842,9 +860,12 @@ void cEditPane::CommonEnding() {
   Update();
 }
 
-void cEditPane::BeforeMotion(bool extend, bool /*vertical*/) {
-  if (extend && !BlockMarked()) BeginMark(kSelectStream);
+bool cEditPane::BeforeMotion(bool extend, bool /*vertical*/) {
+  // A sticky block is extended by the plain motions as by their selecting twins.
+  if (!extend && IsStickyBlock()) extend = true;
+  if (extend && !BlockMarked()) BeginMark(m_state.selectMode);
   else if (!extend && BlockMarked()) UnmarkBlock(false);
+  return extend;
 }
 
 void cEditPane::AfterMotion(bool extend) {
@@ -858,7 +879,7 @@ void cEditPane::AfterMotion(bool extend) {
 void cEditPane::LineMotion(int direction, bool extend) {
   using namespace edpane_local;
   if (!m_buffer) return;
-  BeforeMotion(extend, true);
+  extend = BeforeMotion(extend, true);
   uint32_t count = m_buffer->Lines().Count();
   if ((direction < 0 && m_state.cursorLine == 0) || (direction > 0 && m_state.cursorLine + 1 >= count)) {
     GetEditPrompts()->Beep(MB_OK);
@@ -884,8 +905,12 @@ void cEditPane::CursorDown(bool extend) { LineMotion(1, extend); }
 
 void cEditPane::CursorLeft(bool extend) {
   if (!m_buffer) return;
-  BeforeMotion(extend, false);
-  if (m_state.cursorCol > 0) {
+  extend = BeforeMotion(extend, false);
+  sLineRec* at = m_buffer->Lines().LineAt(m_state.cursorLine);
+  if (edpane_local::g_options.virtualCursor && at && m_state.cursorCol > at->used) {
+    // Right of the line's end the cursor steps back one column.
+    --m_state.cursorCol;
+  } else if (m_state.cursorCol > 0) {
     --m_state.cursorCol;
   } else if (m_state.cursorLine > 0) {
     --m_state.cursorLine;
@@ -896,10 +921,13 @@ void cEditPane::CursorLeft(bool extend) {
 
 void cEditPane::CursorRight(bool extend) {
   if (!m_buffer) return;
-  BeforeMotion(extend, false);
+  extend = BeforeMotion(extend, false);
   sLineRec* l = m_buffer->Lines().LineAt(m_state.cursorLine);
   if (l && m_state.cursorCol < l->used) {
     ++m_state.cursorCol;
+  } else if (l && edpane_local::g_options.virtualCursor) {
+    // At or beyond the line's end the cursor goes on to the right on the same line.
+    if (m_state.cursorCol < 0xFFFF) ++m_state.cursorCol;
   } else if (l && l->next) {
     ++m_state.cursorLine;
     m_state.cursorCol = 0;
@@ -909,21 +937,21 @@ void cEditPane::CursorRight(bool extend) {
 
 void cEditPane::LineStart(bool extend) {
   if (!m_buffer) return;
-  BeforeMotion(extend, false);
+  extend = BeforeMotion(extend, false);
   m_state.cursorCol = 0;
   AfterMotion(extend);
 }
 
 void cEditPane::LineEnd(bool extend) {
   if (!m_buffer) return;
-  BeforeMotion(extend, false);
+  extend = BeforeMotion(extend, false);
   if (sLineRec* l = m_buffer->Lines().LineAt(m_state.cursorLine)) m_state.cursorCol = l->used;
   AfterMotion(extend);
 }
 
 void cEditPane::PageUp(bool extend) {
   if (!m_buffer) return;
-  BeforeMotion(extend, true);
+  extend = BeforeMotion(extend, true);
   uint32_t n = static_cast<uint32_t>(std::max(1, m_visibleRows - 1));
   if (!(edpane_local::g_prevCmdFlags & 1)) edpane_local::g_rememberedColumn = CursorColumn();
   m_topLine = m_topLine > n ? m_topLine - n : 0;
@@ -936,7 +964,7 @@ void cEditPane::PageUp(bool extend) {
 
 void cEditPane::PageDown(bool extend) {
   if (!m_buffer) return;
-  BeforeMotion(extend, true);
+  extend = BeforeMotion(extend, true);
   uint32_t n = static_cast<uint32_t>(std::max(1, m_visibleRows - 1));
   uint32_t last = m_buffer->Lines().Count() - 1;
   if (!(edpane_local::g_prevCmdFlags & 1)) edpane_local::g_rememberedColumn = CursorColumn();
@@ -950,7 +978,7 @@ void cEditPane::PageDown(bool extend) {
 
 void cEditPane::BufferStart(bool extend) {
   if (!m_buffer) return;
-  BeforeMotion(extend, false);
+  extend = BeforeMotion(extend, false);
   m_state.cursorLine = 0;
   m_state.cursorCol = 0;
   AfterMotion(extend);
@@ -958,7 +986,7 @@ void cEditPane::BufferStart(bool extend) {
 
 void cEditPane::BufferEnd(bool extend) {
   if (!m_buffer) return;
-  BeforeMotion(extend, false);
+  extend = BeforeMotion(extend, false);
   sLineRec* last = m_buffer->Lines().Last();
   m_state.cursorLine = m_buffer->Lines().Count() - 1;
   m_state.cursorCol = last ? last->used : 0;
@@ -1132,18 +1160,74 @@ void cEditPane::BeginMark(int32_t mode) {
   m_state.anchorLine = m_state.cursorLine;
   m_state.anchorCol = m_state.cursorCol;
   m_state.anchorDisplayCol = CursorColumn();
-  m_state.selectMode = mode;
+  SetSelectMode(mode);
   m_state.selectionShown = true;
   m_state.caretOn = false;
 }
 
-void cEditPane::UnmarkBlock(bool /*force*/) {
-  if (!m_state.selectionShown) return;
+bool cEditPane::UnmarkBlock(bool force) {
+  if (!m_state.selectionShown) return true;
+  m_flags |= kRepLater;
+  if (m_hwnd) InvalidateRect(m_hwnd, nullptr, FALSE);
+  if (force) m_state.sticky = false;
+  if (IsStickyBlock()) return false;
   m_state.selectionShown = false;
   m_state.hasAnchor = false;
   m_state.caretOn = true;
-  m_flags |= kRepLater;
+  SetSelectMode(kSelectStream);
+  return true;
+}
+
+bool cEditPane::IsStickyBlock() const { return m_state.sticky && edpane_local::g_options.briefSelect; }
+
+void cEditPane::SetSelectMode(int32_t mode) {
+  using namespace edpane_local;
+  if (mode == m_state.selectMode) return;
+  if (mode == kSelectColumn && !g_options.virtualCursor) {
+    g_options.virtualCursor = 1;
+    m_state.modeFlags |= 1;
+  } else if (m_state.selectMode == kSelectColumn && (m_state.modeFlags & 1)) {
+    g_options.virtualCursor = 0;
+    m_state.modeFlags &= ~1u;
+    // Without the virtual cursor no position stands right of its line's end.
+    ClampCursor();
+  }
+  m_state.selectMode = mode;
+}
+
+bool cEditPane::ToggleSelectMode(int32_t mode) {
+  using namespace edpane_local;
+  if (!m_buffer) return false;
+  ededit::RecordUndo(*m_buffer, &m_state, kUndoCursorMoved);
+  if (BlockMarked() && m_state.selectMode == mode) {
+    ClearSelection();
+    return false;
+  }
+  if (!BlockMarked()) {
+    BeginMark(mode);
+  } else {
+    SetSelectMode(mode);
+  }
+  m_state.sticky = g_options.briefSelect != 0;
+  static const char* const kNames[] = {"", "NormalMode", "ExclusiveMode", "LinesMode", "ColumnsMode"};
+  if (mode >= 1 && mode <= 4) ShowStatusMessage(kNames[mode]);
+  m_flags |= kRepNow | kRepCursorLine;
   if (m_hwnd) InvalidateRect(m_hwnd, nullptr, FALSE);
+  Update();
+  return true;
+}
+
+void cEditPane::ClearSelection() {
+  if (!m_buffer) return;
+  ededit::RecordUndo(*m_buffer, &m_state, kUndoCursorMoved);
+  if (!BlockMarked()) {
+    m_state.sticky = false;
+    SetSelectMode(kSelectStream);
+    return;
+  }
+  UnmarkBlock(true);
+  m_flags |= kRepNow;
+  Update();
 }
 
 void cEditPane::MarkBlock(int32_t mode, uint32_t anchorLine, int32_t anchorColumn, uint32_t cursorLine,
@@ -1172,8 +1256,14 @@ bool cEditPane::GetBlock(sEditBlock* out) const {
     b.startLine = std::min(s.anchorLine, s.cursorLine);
     b.endLine = std::max(s.anchorLine, s.cursorLine);
     int32_t a = s.anchorDisplayCol, c = s.cursorDisplayCol;
-    b.startCol = static_cast<uint16_t>(std::min(a, c));
-    b.endCol = static_cast<uint16_t>(std::max(a, c));
+    if (!edpane_local::g_options.virtualCursor) {
+      // Without the virtual cursor the edges are the columns of the offsets.
+      a = edpane_local::ColumnOf(m_buffer->Lines().LineAt(s.anchorLine), s.anchorCol, m_buffer->TabSize());
+      c = CursorColumn();
+    }
+    // The block takes in the column of its right edge.
+    b.startCol = static_cast<uint16_t>(std::clamp(std::min(a, c), 0, 0xFFFF));
+    b.endCol = static_cast<uint16_t>(std::clamp(std::max(a, c) + 1, 0, 0xFFFF));
   } else if (s.selectMode == kSelectLine) {
     b.startLine = std::min(s.anchorLine, s.cursorLine);
     uint32_t last = std::max(s.anchorLine, s.cursorLine);
@@ -1190,6 +1280,11 @@ bool cEditPane::GetBlock(sEditBlock* out) const {
     b.startCol = anchorFirst ? s.anchorCol : s.cursorCol;
     b.endLine = anchorFirst ? s.cursorLine : s.anchorLine;
     b.endCol = anchorFirst ? s.cursorCol : s.anchorCol;
+    // The exclusive mode leaves out the character under the cursor when the cursor ends the block.
+    if (s.selectMode == kSelectExclusive && anchorFirst && !(s.anchorLine == s.cursorLine && s.anchorCol == s.cursorCol)) {
+      sLineRec* l = m_buffer->Lines().LineAt(b.endLine);
+      if (l && b.endCol > 0 && b.endCol < l->used) --b.endCol;
+    }
   }
   *out = b;
   return true;
@@ -1199,7 +1294,13 @@ bool cEditPane::CopyBlock() {
   if (!m_buffer) return false;
   sEditBlock b;
   bool marked = GetBlock(&b);
-  return edblock::CopyBlock(*m_buffer, marked ? &b : nullptr, m_hwnd) != 0;
+  bool copied = edblock::CopyBlock(*m_buffer, marked ? &b : nullptr, m_hwnd) != 0;
+  // Brief-compatible selection: a copied block is done with.
+  if (marked && edpane_local::g_options.briefSelect) {
+    UnmarkBlock(true);
+    Update();
+  }
+  return copied;
 }
 
 bool cEditPane::DeleteBlock() {
@@ -1405,9 +1506,13 @@ bool cEditPane::RunKey(UINT vk, bool shift, bool ctrl) {
 void cEditPane::DragSelectTo(int x, int y) {
   using namespace edpane_local;
   if (!m_buffer) return;
-  if (!BlockMarked()) BeginMark(kSelectStream);
+  if (!BlockMarked()) {
+    // Marking by dragging is the normal mode, never sticky.
+    BeginMark(kSelectNormal);
+    m_state.sticky = false;
+  }
   int shape = g_overwrite ? g_options.caretOverwrite : g_options.caretInsert;
-  bool nearest = shape == 2 && m_state.selectMode != kSelectColumn;
+  bool nearest = shape == 2 && m_state.selectMode != kSelectColumn && m_state.selectMode != kSelectExclusive;
   int cw = CharWidth();
   int rel = x - LeftMargin();
   int col = std::clamp(nearest ? (rel + cw / 2) / cw : (rel < 0 ? 0 : rel / cw), 0, static_cast<int>(kMaxLeftColumn));
@@ -1506,7 +1611,15 @@ void cEditPane::OnLButtonDown(WPARAM wp, int x, int y) {
   uint32_t line;
   int32_t column;
   PointToPosition(x, y, nearest, &line, &column);
-  if (x < LeftMargin() && y > 0) {
+  bool margin = x < LeftMargin() && y > 0;
+  if (margin) {
+    // A sticky block gives way to the line the margin click marks.
+    m_state.sticky = false;
+    UnmarkBlock(false);
+  } else if (g_options.briefSelect && !shift) {
+    UnmarkBlock(true);
+  }
+  if (margin) {
     // A click in the margin marks the whole line.
     m_state.cursorLine = line;
     m_state.cursorCol = 0;

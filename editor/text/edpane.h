@@ -35,7 +35,11 @@ struct sEditPaneOptions {
   int32_t caretInsert = 2;     // 0 block, 1 underline, 2 vertical bar
   int32_t caretOverwrite = 0;  // same codes
   int32_t showHScrollBar = 1;
+  // The editing switches, in the settings record's order.
   int32_t typingReplaces = 1;  // typing replaces a marked block
+  int32_t briefSelect = 0;     // a toggled select mode makes a sticky block that motions extend
+  int32_t cutCopyLine = 0;     // cut and copy without a block take the cursor line
+  int32_t virtualCursor = 0;   // the cursor may stand right of its line's end
 };
 sEditPaneOptions& EditPaneOptions();
 
@@ -184,7 +188,17 @@ class cEditPane {
 
   // Blocks: marking starts at the cursor (anchor) in a select mode.
   void BeginMark(int32_t mode);
-  void UnmarkBlock(bool force);
+  // Removes the block; without force a sticky block stays. Answers whether it went.
+  bool UnmarkBlock(bool force);
+  // The select-mode verbs (modes 1 to 4): the same mode again ends marking, another one changes
+  // the block's mode, from none marking begins. Answers whether a block is marked afterwards.
+  bool ToggleSelectMode(int32_t mode);
+  // Ends any marking (a sticky block too).
+  void ClearSelection();
+  // Changes the select mode; the column mode switches the virtual cursor on while it lasts.
+  void SetSelectMode(int32_t mode);
+  // A sticky block under Brief-compatible selection.
+  bool IsStickyBlock() const;
   bool BlockMarked() const { return m_state.selectionShown; }
   // The marked block, normalised; false when none.
   bool GetBlock(sEditBlock* out) const;
@@ -269,6 +283,11 @@ class cEditPane {
   // Whether a client point lies inside the marked block (stream and line blocks).
   bool IsPointInBlock(int x, int y) const;
 
+  // Tabs shown as the font's tab glyph in every pane: flips the switch, tells it in this pane's
+  // message field and repaints every pane.
+  void ToggleTabsVisible();
+  static bool TabsVisible();
+
   // The cursor's display column.
   int32_t CursorColumn() const;
   // The identifier at the cursor (or at the block's start); empty when none.
@@ -286,7 +305,8 @@ class cEditPane {
   void UpdateScrollBars();
   void ComputeStatusBits(bool propagate);
   void LineMotion(int direction, bool extend);
-  void BeforeMotion(bool extend, bool vertical);
+  // Answers whether the motion extends the block (a sticky block is extended by every motion).
+  bool BeforeMotion(bool extend, bool vertical);
   void AfterMotion(bool extend);
   void SetCursorColumn(int32_t column);
   void ClampCursor();

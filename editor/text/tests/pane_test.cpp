@@ -312,6 +312,22 @@ class Runner {
       if (name == "UndoMax") SetUndoLevels(static_cast<uint32_t>(value));
       if (name == "typingReplaces") EditPaneOptions().typingReplaces = value;
       if (name == "caretInsert") EditPaneOptions().caretInsert = value;
+      if (name == "briefSelect") EditPaneOptions().briefSelect = value;
+      if (name == "virtualCursor") EditPaneOptions().virtualCursor = value;
+    } else if (cmd == "select") {
+      // select normal|exclusive|lines|columns: the select-mode verb; select clear: ClearSelect.
+      std::string mode;
+      args >> mode;
+      if (mode == "clear") {
+        Pane()->ClearSelection();
+      } else {
+        int32_t m = mode == "normal" ? kSelectNormal : mode == "exclusive" ? kSelectExclusive
+                    : mode == "lines" ? kSelectLine : kSelectColumn;
+        Pane()->ToggleSelectMode(m);
+      }
+      ui::Pump();
+      out.push_back(std::string("  mode ") + std::to_string(Pane()->State().selectMode) + " virtual " +
+                    std::to_string(EditPaneOptions().virtualCursor) + (Pane()->BlockMarked() ? " marked" : ""));
     } else if (cmd == "pane") {
       int n = 1;
       args >> n;
@@ -606,7 +622,7 @@ void RunScriptFile(const std::string& name) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Panes, PaneScript,
-                         ::testing::Values("typing", "blocks", "colours", "motions", "mouse", "twopanes", "scrolling", "ondisk", "splice", "seams"),
+                         ::testing::Values("typing", "blocks", "colours", "motions", "mouse", "twopanes", "scrolling", "ondisk", "splice", "seams", "selection"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace panetest
