@@ -340,6 +340,10 @@ void cBrowserApp::CreateMainFrame() {
   m_mainFrameObject = frame;
   QuillTrace("init: main frame %s", m_hosted ? "(invisible)" : "shown");
   frame->ActivateFrame();
+  if (iEditorCore* core = static_cast<iEditorCore*>(GetAppInterface(kIidEditorCore))) {
+    core->MainWindowCreated();
+    core->Release();
+  }
 }
 
 void cBrowserApp::CreateLauncher() {

@@ -102,6 +102,9 @@ struct iEditorCore : iUnknown {
   virtual void RegisterOptions() = 0;
   // The core's own lookup: 32, 54, 56, 57 and 63 without a reference added; null for the rest.
   virtual void* Lookup(uint16_t id) = 0;
+  // The application's main frame exists: what needs a main window (the timed autosave's timer
+  // window) starts now, as the settings were read before the frame was made.
+  virtual void MainWindowCreated() {}
 };
 
 // The editor's state record as far as the library reads it.

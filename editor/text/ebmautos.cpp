@@ -5,7 +5,9 @@
 #include "datetime.h"
 #include "dbgutil.h"
 #include "edbuffer.h"
+#include "ebmback.h"
 #include "editprompt.h"
+#include "optman.h"
 
 namespace ebmautos_local {
 cAutoSaver* g_saver = nullptr;
@@ -81,6 +83,13 @@ LRESULT CALLBACK cAutoSaver::TimerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp
       return 0;
     default: return DefWindowProcA(hwnd, msg, wp, lp);
   }
+}
+
+void cAutoSaver::RegisterOptions(iOptionManager* options) {
+  if (!options) return;
+  options->RegisterIntOption(OptionId(kBackupSection, kKeyAutoSaveEnabled), &m_enabled);
+  options->RegisterShortOption(OptionId(kBackupSection, kKeyAutoSaveCount), &m_count);
+  options->RegisterIntOption(OptionId(kBackupSection, kKeyAutoSaveType), &m_type);
 }
 
 cAutoSaver* GetBufferAutoSaver() { return ebmautos_local::g_saver; }

@@ -10,6 +10,7 @@
 #include <string>
 
 class cEditBuffer;
+struct iOptionManager;
 
 class cAutoSaver {
  public:
@@ -25,6 +26,11 @@ class cAutoSaver {
   int32_t GetEnabled() const { return m_enabled; }
   // The application's main window, the timer window's parent (null: no timer window).
   void SetMainWindow(HWND main) { m_main = main; }
+  // Binds "AutoSaveEnabled", "AutoSaveCount" and "AutoSaveType" of the options file's "Backup"
+  // section to the settings, so the option manager reads them and writes them back.
+  void RegisterOptions(iOptionManager* options);
+  // The options were read or changed: the timer window is made or destroyed to match them.
+  void OptionsChanged() { SetEnabled(m_enabled); }
   HWND TimerWindow() const { return m_timer; }
   // 1 timed policy, 0 change policy; any other value saves on neither trigger.
   void SetType(int32_t type) { m_type = type; }

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "optman.h"
+
 namespace ebmback_local {
 
 cBackupMaker* g_maker = nullptr;
@@ -29,6 +31,23 @@ std::string WithExtension(const std::string& path, const char* ext) {
 }
 
 }  // namespace ebmback_local
+
+void cBackupMaker::SetDirectory(const std::string& folder) {
+  m_directory = folder.empty() ? "." : folder;
+  m_directoryOption.Set(m_directory.c_str());
+}
+
+void cBackupMaker::RegisterOptions(iOptionManager* options) {
+  if (!options) return;
+  options->RegisterPathOption(OptionId(kBackupSection, kKeyBackupDirectory), &m_directoryOption);
+  options->RegisterIntOption(OptionId(kBackupSection, kKeyBackupType), &m_type);
+  options->RegisterIntOption(OptionId(kBackupSection, kKeyBackupOnSave), &m_onSave);
+}
+
+void cBackupMaker::OptionsRead() {
+  const char* text = m_directoryOption.GetText();
+  m_directory = text && *text ? text : ".";
+}
 
 cBackupMaker* GetBufferBackupMaker() { return ebmback_local::g_maker; }
 void SetBufferBackupMaker(cBackupMaker* maker) { ebmback_local::g_maker = maker; }

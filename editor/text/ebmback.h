@@ -7,6 +7,19 @@
 #include <cstdint>
 #include <string>
 
+#include "filepath.h"
+
+struct iOptionManager;
+
+// The options' place in the options file: section "Backup" and its keys.
+constexpr uint16_t kBackupSection = 14;
+constexpr uint16_t kKeyBackupDirectory = 0x579;
+constexpr uint16_t kKeyBackupType = 0x57A;
+constexpr uint16_t kKeyBackupOnSave = 0x57B;
+constexpr uint16_t kKeyAutoSaveEnabled = 0x57D;
+constexpr uint16_t kKeyAutoSaveCount = 0x57E;
+constexpr uint16_t kKeyAutoSaveType = 0x57F;
+
 // The macro system's "OnBackupFile" event (backup method 2): the file's folder with its closing
 // backslash and the file's name with extension.
 struct iBackupEvents {
@@ -23,7 +36,7 @@ class cBackupMaker {
   void SetType(int32_t type) { m_type = type; }
   int32_t GetType() const { return m_type; }
   // An empty folder means ".".
-  void SetDirectory(const std::string& folder) { m_directory = folder.empty() ? "." : folder; }
+  void SetDirectory(const std::string& folder);
   const std::string& GetDirectory() const { return m_directory; }
   void SetEvents(iBackupEvents* events) { m_events = events; }
   // Backs up the file about to be overwritten: 1 done or nothing to do, 0 failed.
@@ -31,11 +44,17 @@ class cBackupMaker {
   // The backup file the current settings give for a file (empty for method 2 or when none can be
   // made).
   std::string BackupPathFor(const std::string& path) const;
+  // Binds "Directory", "Type" and "OnSave" of the options file's "Backup" section to the
+  // settings, so the option manager reads them and writes them back.
+  void RegisterOptions(iOptionManager* options);
+  // After the option manager read the options: the folder it read takes effect.
+  void OptionsRead();
 
  private:
   int32_t m_type = 0;
   int32_t m_onSave = 0;
   std::string m_directory = ".";
+  cFilePath m_directoryOption{"."};
   iBackupEvents* m_events = nullptr;
 };
 

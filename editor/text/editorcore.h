@@ -19,6 +19,7 @@ class cEditorCore final : public tQuillComponent<iEditorCore>, public iEditorReq
   void BeginSettings() override;
   void EndSettings() override;
   void RegisterOptions() override;
+  void MainWindowCreated() override;
   void* Lookup(uint16_t id) override;
 
   // The editor requests (what the application's requests forward to).

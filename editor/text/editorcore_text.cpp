@@ -97,22 +97,14 @@ class cBackupEventsOfApp final : public iBackupEvents {
 cBackupEventsOfApp g_backupEvents;
 cAutoSaver* g_autosaver = nullptr;
 
-void ReadBackupSettings(const char* ini) {
-  char directory[MAX_PATH] = {};
-  GetPrivateProfileStringA("Backup", "Directory", ".", directory, sizeof directory, ini);
-  g_backups->SetDirectory(directory);
-  g_backups->SetType(static_cast<int32_t>(GetPrivateProfileIntA("Backup", "Type", 0, ini)));
-  g_backups->SetOnSave(static_cast<int32_t>(GetPrivateProfileIntA("Backup", "OnSave", 0, ini)));
-  g_autosaver->SetType(static_cast<int32_t>(GetPrivateProfileIntA("Backup", "AutoSaveType", 0, ini)));
-  g_autosaver->SetCount(static_cast<uint16_t>(GetPrivateProfileIntA("Backup", "AutoSaveCount", 0, ini)));
-  g_autosaver->SetEnabled(static_cast<int32_t>(GetPrivateProfileIntA("Backup", "AutoSaveEnabled", 0, ini)));
-}
-
 void InstallHooks() {
   linesrv::SetBufferHooks(
       [](cEditBuffer* b) {
         b->ReadOptions(g_extensions);
-        QuillTrace("editor: buffer \"%s\" loaded, %u lines", b->Path().c_str(), b->Lines().Count());
+        if (GetFileAttributesA(b->Path().c_str()) == INVALID_FILE_ATTRIBUTES)
+          QuillTrace("editor: new buffer \"%s\"", b->Path().c_str());
+        else
+          QuillTrace("editor: buffer \"%s\" loaded, %u lines", b->Path().c_str(), b->Lines().Count());
       },
       [](cEditBuffer* b) {
         QuillTrace("editor: buffer \"%s\" closed", b->Path().c_str());
@@ -322,10 +314,27 @@ void cEditorCore::EndSettings() {
   edbufcmd::SetHistoryIniFile(ini);
   editorcore_text::g_extensions.SetIniFile(ini);
   editorcore_text::g_extensions.OptionsChanged();
-  editorcore_text::g_autosaver->SetMainWindow(app->MainWindow());
-  editorcore_text::ReadBackupSettings(ini);
+  editorcore_text::g_backups->OptionsRead();
+  editorcore_text::g_autosaver->OptionsChanged();
 }
-void cEditorCore::RegisterOptions() { QuillTrace("editor: register options"); }
+// The timed autosave's timer window is a child of the main window: made now when the settings
+// asked for it.
+void cEditorCore::MainWindowCreated() {
+  cBrowserApp* app = TheBrowserApp();
+  if (!app || !editorcore_text::g_autosaver) return;
+  editorcore_text::g_autosaver->SetMainWindow(app->MainWindow());
+  editorcore_text::g_autosaver->OptionsChanged();
+}
+// The backup and autosave settings are bound to their options, so the option manager reads them
+// and writes them back at exit.
+void cEditorCore::RegisterOptions() {
+  QuillTrace("editor: register options");
+  cBrowserApp* app = TheBrowserApp();
+  cSysOptMan* options = app && app->AppObject() ? app->AppObject()->SysOptions() : nullptr;
+  if (!options) return;
+  editorcore_text::g_backups->RegisterOptions(options);
+  editorcore_text::g_autosaver->RegisterOptions(options);
+}
 
 void* cEditorCore::Lookup(uint16_t id) {
   switch (id) {

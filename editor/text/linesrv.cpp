@@ -144,6 +144,8 @@ cEditBuffer* CreateBuffer(const std::string& path) {
     return nullptr;
   }
   Table()[buffer->Path()] = sShared{buffer, 1, false};
+  // A new file takes its extension's options as a loaded one does.
+  if (g_loaded) g_loaded(buffer);
   return buffer;
 }
 

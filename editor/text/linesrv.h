@@ -36,7 +36,8 @@ void ReleaseBuffer(cEditBuffer* buffer);
 // reference taken later goes again.
 void ReleaseKeepOpen(cEditBuffer* buffer);
 int OpenBufferCount();
-// Called with a buffer just loaded for a reader, and with one about to be closed.
+// Called with a buffer just loaded for a reader or made for a new file, and with one about to be
+// closed.
 void SetBufferHooks(std::function<void(cEditBuffer*)> loaded, std::function<void(cEditBuffer*)> closing);
 // Every shared buffer.
 void ForEachShared(const std::function<void(cEditBuffer*)>& fn);

@@ -14,6 +14,7 @@
 #include "ebmback.h"
 #include "edbuffer.h"
 #include "editprompt.h"
+#include "optman.h"
 #include "pfi/clock.h"
 #include "pfi/uidriver.h"
 #include "pftest.h"
@@ -285,6 +286,53 @@ TEST_F(Saves, TimerWindowRunsTheTimedPassOnTheClock) {
   EXPECT_EQ(timerWindow(), nullptr) << "the autosaver takes its window with it";
   SetBufferAutoSaver(nullptr);
   DestroyWindow(main);
+}
+
+// The backup and autosave settings are bound to the options file's "Backup" section: the option
+// manager fills them when it reads the file and writes what they hold back.
+TEST_F(Saves, BackupAndAutosaveSettingsAreReadAndWrittenBack) {
+  struct Outer : iUnknown {
+    int32_t QueryInterface(uint16_t, void** out) override {
+      *out = nullptr;
+      return 0x80000004;
+    }
+    uint32_t AddRef() override { return 1; }
+    uint32_t Release() override { return 1; }
+  } outer;
+  std::string ini = dir.win("opts.ini");
+  dir.write("opts.ini", "[Backup]\r\nDirectory=C:\\BAK\r\nType=1\r\nOnSave=1\r\nAutoSaveEnabled=1\r\nAutoSaveCount=7\r\nAutoSaveType=1\r\n");
+  cSysOptMan options(&outer, ini.c_str());
+  cBackupMaker maker;
+  cAutoSaver saver;
+  maker.RegisterOptions(&options);
+  saver.RegisterOptions(&options);
+  options.Load(0, nullptr);
+  maker.OptionsRead();
+  EXPECT_EQ(maker.GetDirectory(), "C:\\BAK\\");
+  EXPECT_EQ(maker.GetType(), 1);
+  EXPECT_EQ(maker.GetOnSave(), 1);
+  EXPECT_EQ(saver.GetEnabled(), 1);
+  EXPECT_EQ(saver.GetCount(), 7);
+  EXPECT_EQ(saver.GetType(), 1);
+
+  maker.SetDirectory("C:\\OLD");
+  maker.SetType(0);
+  maker.SetOnSave(0);
+  saver.SetCount(12);
+  saver.SetType(0);
+  saver.SetEnabled(0);
+  options.Save(nullptr);
+  char value[MAX_PATH];
+  auto read = [&](const char* key) {
+    GetPrivateProfileStringA("Backup", key, "-", value, sizeof value, ini.c_str());
+    return std::string(value);
+  };
+  EXPECT_EQ(read("Directory"), "C:\\OLD\\");
+  EXPECT_EQ(read("Type"), "0");
+  EXPECT_EQ(read("OnSave"), "0");
+  EXPECT_EQ(read("AutoSaveEnabled"), "0");
+  EXPECT_EQ(read("AutoSaveCount"), "12");
+  EXPECT_EQ(read("AutoSaveType"), "0");
 }
 
 }  // namespace
