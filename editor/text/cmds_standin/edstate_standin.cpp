@@ -6,6 +6,7 @@
 #include "ebmback.h"
 #include "ebundo.h"
 #include "editorcore_ifaces.h"
+#include "edpane.h"
 #include "keymgr.h"
 
 namespace edstate_standin_local {
@@ -37,6 +38,7 @@ cEditorSettingsStandin::cEditorSettingsStandin() { Reset(); }
 
 void cEditorSettingsStandin::Reset() {
   m_state = sEditorState{};
+  EditPaneOptions() = sEditPaneOptions{};
   m_state.textFont.SetKind(1);
   m_state.textFont.SetSize(10);
   m_state.untitledBuffer.language = 0;
@@ -54,6 +56,16 @@ void cEditorSettingsStandin::Reset() {
 void cEditorSettingsStandin::GetState(sEditorState* out) const {
   *out = m_state;
   out->undoLevels = static_cast<int32_t>(GetUndoLevels());
+  // The caret shapes, the scroll bar and the editing switches are the panes' own settings; the
+  // key file keeps a copy of the switches.
+  const sEditPaneOptions& pane = EditPaneOptions();
+  out->caretInsert = pane.caretInsert;
+  out->caretOverwrite = pane.caretOverwrite;
+  out->showHScrollBar = pane.showHScrollBar;
+  out->typingReplacesSelection = pane.typingReplaces;
+  out->briefSelect = pane.briefSelect;
+  out->cutCopyLine = pane.cutCopyLine;
+  out->virtualCursor = pane.virtualCursor;
   if (cKeyBindingManager* keys = TheKeyBindingManager()) {
     const sKeyFileFlags& f = keys->Flags();
     out->briefSelect = f.briefSelect;
@@ -69,6 +81,14 @@ void cEditorSettingsStandin::GetState(sEditorState* out) const {
 void cEditorSettingsStandin::SetState(const sEditorState& state) {
   m_state = state;
   SetUndoLevels(static_cast<uint32_t>(std::max(state.undoLevels, 0)));
+  sEditPaneOptions& pane = EditPaneOptions();
+  pane.caretInsert = state.caretInsert;
+  pane.caretOverwrite = state.caretOverwrite;
+  pane.showHScrollBar = state.showHScrollBar;
+  pane.typingReplaces = state.typingReplacesSelection;
+  pane.briefSelect = state.briefSelect;
+  pane.cutCopyLine = state.cutCopyLine;
+  pane.virtualCursor = state.virtualCursor;
   if (cKeyBindingManager* keys = TheKeyBindingManager()) {
     sKeyFileFlags& f = keys->Flags();
     f.briefSelect = state.briefSelect;
