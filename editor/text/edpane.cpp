@@ -1073,6 +1073,7 @@ void cEditPane::TypeCharacter(char c) {
       UnmarkBlock(true);
     }
   }
+  MakeCursorReal();
   sLineRec* l = m_buffer->Lines().LineAt(m_state.cursorLine);
   uint32_t records = undo.RecordCount();
   bool ok;
@@ -1091,6 +1092,24 @@ void cEditPane::TypeCharacter(char c) {
     undo.FreeUndoRecord(undo.PopUndoRecord());
   }
   AfterEdit(line, static_cast<int64_t>(m_buffer->Lines().Count()) - before, true);
+}
+
+void cEditPane::MakeCursorReal() {
+  sLineRec* l = m_buffer->Lines().LineAt(m_state.cursorLine);
+  if (!l || m_state.cursorCol <= l->used) return;
+  // A cursor right of its line's end: the line gets blanks up to it, each undone on its own.
+  uint16_t want = m_state.cursorCol;
+  m_state.cursorCol = l->used;
+  while (m_state.cursorCol < want) {
+    ededit::RecordUndo(*m_buffer, &m_state, kUndoCharInserted);
+    if (!ededit::InsertChars(*m_buffer, m_state.cursorLine, m_state.cursorCol, " ", 1)) {
+      cEditUndoList& undo = m_buffer->Lines().Undo();
+      undo.FreeUndoRecord(undo.PopUndoRecord());
+      break;
+    }
+    ++m_state.cursorCol;
+    m_buffer->NoteChange();
+  }
 }
 
 void cEditPane::Enter() {

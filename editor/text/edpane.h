@@ -327,6 +327,9 @@ class cEditPane {
   void AfterTextCommand(uint32_t line, int64_t lineDelta);
   // Takes a tab, or up to the tab width and `limit` leading spaces, from the line; the count.
   uint32_t UnindentLine(uint32_t index, uint32_t limit);
+  // A cursor right of its line's end (virtual cursor) becomes real: the line is padded with
+  // blanks up to it.
+  void MakeCursorReal();
   // Deletes the marked block into the undo group in force.
   void DeleteBlockInGroup();
 
