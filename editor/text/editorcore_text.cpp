@@ -16,6 +16,7 @@
 #include "ebmautos.h"
 #include "ebmback.h"
 #include "ebmexten.h"
+#include "edtips.h"
 #include "optman.h"
 #include "filekinds.h"
 #include "filespec.h"
@@ -278,11 +279,14 @@ cEditorCore::cEditorCore(iUnknown*)
   SetBufferAutoSaver(editorcore_text::g_autosaver);
   edbufcmd::SetBinaryExtensionTest(&IsBinaryFileExt);
   edfiledlg::InstallOpenDialog();
+  // The data tips follow the record's words, which the bridge sets.
+  edtips::BindSettings(&editorcore_text::g_stateRecord.showDataTip, &editorcore_text::g_stateRecord.dataTipDelay);
 }
 
 void cEditorCore::SetAppAllocator(iDllAllocator* alloc) { editorcore_text::g_appAlloc = alloc; }
 
 cEditorCore::~cEditorCore() {
+  edtips::BindSettings(nullptr, nullptr);
   SetBufferAutoSaver(nullptr);
   SetBufferBackupMaker(nullptr);
   delete editorcore_text::g_autosaver;

@@ -13,6 +13,11 @@ namespace edtips_local {
 HWND g_main = nullptr;
 bool g_show = true;
 uint32_t g_delay = 1000;
+int32_t* g_showWord = nullptr;
+int32_t* g_delayWord = nullptr;
+
+bool ShowTips() { return g_showWord ? *g_showWord != 0 : g_show; }
+uint32_t TipDelay() { return g_delayWord ? static_cast<uint32_t>(*g_delayWord) : g_delay; }
 
 struct sTipState {
   int state = 1;  // 0 armed, 1 a request is out or tips are suspended
@@ -86,8 +91,18 @@ using namespace edtips_local;
 namespace edtips {
 
 void SetMainWindow(HWND main) { g_main = main; }
-void SetShowDataTip(bool on) { g_show = on; }
-void SetDataTipDelay(uint32_t ms) { g_delay = ms; }
+void SetShowDataTip(bool on) {
+  g_show = on;
+  if (g_showWord) *g_showWord = on ? 1 : 0;
+}
+void SetDataTipDelay(uint32_t ms) {
+  g_delay = ms;
+  if (g_delayWord) *g_delayWord = static_cast<int32_t>(ms);
+}
+void BindSettings(int32_t* show, int32_t* delay) {
+  g_showWord = show;
+  g_delayWord = delay;
+}
 
 std::string GetSelectionExpression(const cEditPane* pane) {
   if (!pane || !pane->Buffer()) return {};
@@ -203,7 +218,7 @@ void TrackDataTip(cEditPane* pane, UINT msg, WPARAM wp, LPARAM) {
                 (msg >= WM_NCMOUSEMOVE && msg <= WM_NCMBUTTONDBLCLK) || (msg >= 0x100 && msg <= 0x108);
   if (!queued) return;
   // Java sessions only: the flag value 1.
-  if (edmarkers::IsDebugSessionActive() != 1 || !g_show || !pane) return;
+  if (edmarkers::IsDebugSessionActive() != 1 || !ShowTips() || !pane) return;
   if (msg == WM_TIMER && wp != kTipTimer) return;
   POINT mouse{};
   GetCursorPos(&mouse);
@@ -222,7 +237,7 @@ void TrackDataTip(cEditPane* pane, UINT msg, WPARAM wp, LPARAM) {
   }
   if (IsButtonMessage(msg) || (msg >= 0x100 && msg <= 0x108)) {
     CancelTip(pane);
-    StartTimer(pane, g_delay);
+    StartTimer(pane, TipDelay());
     return;
   }
   if (mouse.x == s.last.x && mouse.y == s.last.y) return;
@@ -231,7 +246,7 @@ void TrackDataTip(cEditPane* pane, UINT msg, WPARAM wp, LPARAM) {
   if (hit < 0 || hit != s.hit || (msg != WM_TIMER && scratch != s.word)) {
     CancelTip(pane);
     if (hit < 0) g_states[pane].state = 1;
-    else StartTimer(pane, g_delay);
+    else StartTimer(pane, TipDelay());
   }
 }
 

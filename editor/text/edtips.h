@@ -30,6 +30,9 @@ void SetMainWindow(HWND main);
 // The editor options "ShowDataTip" (on at first) and "DataTipDelay" (1000 ms at first).
 void SetShowDataTip(bool on);
 void SetDataTipDelay(uint32_t ms);
+// The two options' words in the editor state record, which the bridge writes (null, null: the
+// data tips' own copies). Setting the options above then writes the record's words.
+void BindSettings(int32_t* show, int32_t* delay);
 
 // The pane's selection expression: the word at the cursor without a block; with one, the block
 // widened to whole identifiers, later lines joined without their leading blanks, tabs as spaces.

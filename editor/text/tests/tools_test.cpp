@@ -862,6 +862,20 @@ void RegisterTips() {
     args >> on;
     edtips::SetShowDataTip(on != 0);
   };
+  // tipsword SHOW DELAY: the editor state record's two words as the bridge sets them (the tips
+  // follow them); tipsword off: the tips' own settings again.
+  commands["tipsword"] = [](sScriptContext&, std::istringstream& args, const std::string&) {
+    static int32_t show = 1, delay = 1000;
+    std::string first;
+    args >> first;
+    if (first == "off") {
+      edtips::BindSettings(nullptr, nullptr);
+      return;
+    }
+    show = std::stoi(first);
+    args >> delay;
+    edtips::BindSettings(&show, &delay);
+  };
   // hover COL ROW: the mouse moves over a cell of the text.
   commands["hover"] = [](sScriptContext& c, std::istringstream& args, const std::string&) {
     int col = 0, row = 0;
