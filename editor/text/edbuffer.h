@@ -105,9 +105,13 @@ class cEditBuffer {
   const sFileTypeOptions& Options() const { return m_options; }
   void ImportRecord(const sFileTypeOptions& options);
   void ReadOptions(const cExtensionOptions& extensions);
-  // Whether saving first drops trailing blanks and tabs (the editor option, on by default).
-  bool RemoveTrailingSpaces() const { return m_trimOnSave; }
+  // Whether saving this buffer first drops trailing blanks and tabs: while the editor option
+  // (TrimOnSave below) is on, unless turned off for the buffer.
+  bool RemoveTrailingSpaces() const { return m_trimOnSave && TrimOnSave(); }
   void SetRemoveTrailingSpaces(bool on) { m_trimOnSave = on; }
+  // The editor option "RemTrailSpaces" (on at first), for every buffer.
+  static bool TrimOnSave();
+  static void SetTrimOnSave(bool on);
   // The file's full Windows path; empty for an untitled buffer.
   const std::string& Path() const { return m_path; }
   void SetPath(const std::string& path) { m_path = path; }

@@ -619,7 +619,7 @@ bool cEditBuffer::SaveBuffer() {
     }
   }
   std::string why;
-  if (!SaveToFile(m_trimOnSave ? 1 : 0, &why)) {
+  if (!SaveToFile(RemoveTrailingSpaces() ? 1 : 0, &why)) {
     GetEditPrompts()->Message(DisplayName() + " could not be saved.\n" + why, MB_ICONEXCLAMATION);
     return false;
   }
@@ -633,3 +633,10 @@ bool cEditBuffer::SaveBuffer() {
   edlmarks::BufferSaved(*this);
   return true;
 }
+
+namespace edbufio_trim {
+bool g_trimOnSave = true;
+}  // namespace edbufio_trim
+
+bool cEditBuffer::TrimOnSave() { return edbufio_trim::g_trimOnSave; }
+void cEditBuffer::SetTrimOnSave(bool on) { edbufio_trim::g_trimOnSave = on; }

@@ -6,6 +6,7 @@
 #include "ebmback.h"
 #include "ebundo.h"
 #include "editorcore_ifaces.h"
+#include "edbuffer.h"
 #include "edpane.h"
 #include "keymgr.h"
 
@@ -39,6 +40,7 @@ cEditorSettingsStandin::cEditorSettingsStandin() { Reset(); }
 void cEditorSettingsStandin::Reset() {
   m_state = sEditorState{};
   EditPaneOptions() = sEditPaneOptions{};
+  cEditBuffer::SetTrimOnSave(true);
   m_state.textFont.SetKind(1);
   m_state.textFont.SetSize(10);
   m_state.untitledBuffer.language = 0;
@@ -66,6 +68,8 @@ void cEditorSettingsStandin::GetState(sEditorState* out) const {
   out->briefSelect = pane.briefSelect;
   out->cutCopyLine = pane.cutCopyLine;
   out->virtualCursor = pane.virtualCursor;
+  // Trimming on save is the buffers' setting.
+  out->removeTrailingSpaces = cEditBuffer::TrimOnSave() ? 1 : 0;
   if (cKeyBindingManager* keys = TheKeyBindingManager()) {
     const sKeyFileFlags& f = keys->Flags();
     out->briefSelect = f.briefSelect;
@@ -89,6 +93,7 @@ void cEditorSettingsStandin::SetState(const sEditorState& state) {
   pane.briefSelect = state.briefSelect;
   pane.cutCopyLine = state.cutCopyLine;
   pane.virtualCursor = state.virtualCursor;
+  cEditBuffer::SetTrimOnSave(state.removeTrailingSpaces != 0);
   if (cKeyBindingManager* keys = TheKeyBindingManager()) {
     sKeyFileFlags& f = keys->Flags();
     f.briefSelect = state.briefSelect;

@@ -3,10 +3,10 @@
 // keyboard flags, undo depth, the buffer defaults, text font, help files), the backup and autosave
 // settings, the custom keywords, the language list and the per-extension buffer options. What the
 // core already has is used for real: the buffers' undo levels, the backup maker and autosaver the
-// buffers consult, the edit panes' caret shapes, scroll bar and editing switches (with the copy of
-// the switches the key-binding manager keeps in the key file), and the menu-mnemonics word of the
-// editor state record (interface 54). Everything else is kept here, and the operations that reach
-// open windows are recorded.
+// buffers consult, trimming on save, the edit panes' caret shapes, scroll bar and editing switches
+// (with the copy of the switches the key-binding manager keeps in the key file), and the
+// menu-mnemonics word of the editor state record (interface 54). Everything else is kept here, and
+// the operations that reach open windows are recorded.
 #pragma once
 
 #include <cstdint>
@@ -39,7 +39,7 @@ struct sEditorState {
   int32_t caretOverwrite = 0;
   int32_t caretOverwriteBlink = 1;
   int32_t showHScrollBar = 1;
-  int32_t removeTrailingSpaces = 0;
+  int32_t removeTrailingSpaces = 1;
   int32_t typingReplacesSelection = 0;
   int32_t briefSelect = 1;
   int32_t cutCopyLine = 0;

@@ -163,6 +163,26 @@ TEST_F(Saves, ASavedFileKeepsItsMode) {
   EXPECT_EQ(st.st_mode & 07777, 0750u);
 }
 
+// The editor option "RemTrailSpaces" decides for every buffer whether a save trims the lines; a
+// buffer may still be kept from trimming while it is on.
+TEST_F(Saves, TrimmingOnSaveFollowsTheEditorOption) {
+  const struct {
+    bool option, buffer;
+    const char* saved;
+  } cases[] = {{true, true, "a\t \n"}, {false, true, "a\t \n"}, {true, false, "a\t \n"}};
+  const char* const expected[] = {"b\n", "b \t\n", "b \t\n"};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    dir.write("t.txt", cases[i].saved);
+    cEditBuffer::SetTrimOnSave(cases[i].option);
+    cEditBuffer buffer;
+    buffer.SetRemoveTrailingSpaces(cases[i].buffer);
+    ASSERT_TRUE(buffer.LoadFromFile(dir.win("t.txt"), 0));
+    ASSERT_TRUE(EditAndSave(buffer, "b \t"));
+    EXPECT_EQ(dir.read("t.txt"), expected[i]) << i;
+  }
+  cEditBuffer::SetTrimOnSave(true);
+}
+
 TEST_F(Saves, AutosaveAfterThreeChangesGoesWithTheSave) {
   cAutoSaver saver;
   saver.SetEnabled(1);
