@@ -17,6 +17,7 @@
 #include "ebmback.h"
 #include "ebmexten.h"
 #include "edtips.h"
+#include "keymgr.h"
 #include "optman.h"
 #include "filekinds.h"
 #include "filespec.h"
@@ -311,6 +312,15 @@ void cEditorCore::BeginSettings() { QuillTrace("editor: settings begin"); }
 // settings live in the options file the application read them from.
 void cEditorCore::EndSettings() {
   QuillTrace("editor: settings end");
+  // The key file just read carries the editing switches the panes follow.
+  if (cKeyBindingManager* keys = TheKeyBindingManager()) {
+    const sKeyFileFlags& f = keys->Flags();
+    sEditPaneOptions& pane = EditPaneOptions();
+    pane.briefSelect = f.briefSelect;
+    pane.typingReplaces = f.typingReplacesSelection;
+    pane.cutCopyLine = f.cutCopyLine;
+    pane.virtualCursor = f.virtualCursor;
+  }
   cBrowserApp* app = TheBrowserApp();
   cSysOptMan* options = app && app->AppObject() ? app->AppObject()->SysOptions() : nullptr;
   const char* ini = options ? static_cast<const char*>(options->GetIniFile()) : nullptr;
