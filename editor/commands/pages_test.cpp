@@ -12,8 +12,10 @@
 #include "browpages.h"
 #include "colors.h"
 #include "dbgutil.h"
+#include "ebmexten.h"
 #include "ebundo.h"
 #include "edpages.h"
+#include "edstate_standin.h"
 #include "errorman.h"
 #include "keymgr.h"
 #include "openpath.h"
@@ -697,6 +699,38 @@ TEST_F(PgHostedPages, DisplayHidesTheWindowColoursAndKeepsThem) {
   EXPECT_EQ(shown, std::vector<bool>(7, false));
   // The four window colours go back as they were (snapped to the list's colours).
   for (int word : {1, 2, 3, 4}) EXPECT_EQ(app.colors.Words()[word - 1], SnapColor(before[word - 1])) << word;
+}
+
+// With the editor's own per-extension store in place the settings' extensions are that store's:
+// set and removed there and in the options file at once.
+TEST(PgExtensions, TheEditorsStoreHoldsTheExtensions) {
+  pftest::TempDir dir;
+  cExtensionOptions store;
+  store.SetIniFile(dir.win("ext.ini"));
+  SetEditorExtensions(&store);
+  EditorSettings().Reset();
+  sBufferOptions cpp;
+  cpp.tabSize = 3;
+  cpp.language = 3;
+  EditorSettings().SetExtension("cpp", cpp);
+  sFileTypeOptions got;
+  EXPECT_TRUE(store.GetOptionsForExtension("CPP", &got));
+  EXPECT_EQ(got.tabSize, 3);
+  EXPECT_EQ(got.language, 3);
+  char value[64];
+  GetPrivateProfileStringA("OptionsForExtensionCPP", "TabSize", "-", value, sizeof value, dir.win("ext.ini").c_str());
+  EXPECT_STREQ(value, "3");
+  auto listed = EditorSettings().Extensions();
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].first, "cpp");
+  EXPECT_EQ(listed[0].second.tabSize, 3);
+  EditorSettings().RemoveExtension("cpp");
+  EXPECT_FALSE(store.GetOptionsForExtension("cpp", &got));
+  EXPECT_TRUE(EditorSettings().Extensions().empty());
+  GetPrivateProfileStringA("OptionsForExtensionCPP", "TabSize", "-", value, sizeof value, dir.win("ext.ini").c_str());
+  EXPECT_STREQ(value, "-");
+  SetEditorExtensions(nullptr);
+  EditorSettings().Reset();
 }
 
 }  // namespace

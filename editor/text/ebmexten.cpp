@@ -173,6 +173,7 @@ int cExtensionOptions::RemoveExtension(const std::string& ext) {
 }
 
 void cExtensionOptions::WriteOptions() const {
+  if (m_ini.empty()) return;
   WritePrivateProfileStringA(ebmexten_local::kEditorSection, ebmexten_local::kListKey, m_list.c_str(), m_ini.c_str());
   for (const sEntry& e : m_entries) {
     std::string section = SectionName(e.ext);
@@ -183,3 +184,16 @@ void cExtensionOptions::WriteOptions() const {
     }
   }
 }
+
+std::vector<std::string> cExtensionOptions::Extensions() const {
+  std::vector<std::string> out;
+  for (const sEntry& e : m_entries) out.push_back(e.ext);
+  return out;
+}
+
+namespace ebmexten_local {
+cExtensionOptions* g_editorExtensions = nullptr;
+}  // namespace ebmexten_local
+
+cExtensionOptions* GetEditorExtensions() { return ebmexten_local::g_editorExtensions; }
+void SetEditorExtensions(cExtensionOptions* extensions) { ebmexten_local::g_editorExtensions = extensions; }

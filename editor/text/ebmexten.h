@@ -49,6 +49,8 @@ class cExtensionOptions {
   // Writes the extension list and every entry's section.
   void WriteOptions() const;
   const std::string& ExtensionList() const { return m_list; }
+  // The extensions with their own settings, in the order they were given them.
+  std::vector<std::string> Extensions() const;
   // Splits an extension list into its extensions (blanks, commas, semicolons; one leading dot
   // dropped).
   static std::vector<std::string> Tokens(const std::string& list);
@@ -68,3 +70,7 @@ class cExtensionOptions {
   sFileTypeOptions m_defaults;
   std::vector<sEntry> m_entries;
 };
+
+// The editor's per-extension options (the buffer manager's), or null.
+cExtensionOptions* GetEditorExtensions();
+void SetEditorExtensions(cExtensionOptions* extensions);

@@ -278,6 +278,7 @@ cEditorCore::cEditorCore(iUnknown*)
   editorcore_text::g_autosaver = new cAutoSaver;
   SetBufferBackupMaker(editorcore_text::g_backups);
   SetBufferAutoSaver(editorcore_text::g_autosaver);
+  SetEditorExtensions(&editorcore_text::g_extensions);
   edbufcmd::SetBinaryExtensionTest(&IsBinaryFileExt);
   edfiledlg::InstallOpenDialog();
   // The data tips follow the record's words, which the bridge sets.
@@ -288,6 +289,7 @@ void cEditorCore::SetAppAllocator(iDllAllocator* alloc) { editorcore_text::g_app
 
 cEditorCore::~cEditorCore() {
   edtips::BindSettings(nullptr, nullptr);
+  SetEditorExtensions(nullptr);
   SetBufferAutoSaver(nullptr);
   SetBufferBackupMaker(nullptr);
   delete editorcore_text::g_autosaver;

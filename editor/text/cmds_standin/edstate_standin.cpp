@@ -6,6 +6,7 @@
 #include "ebmback.h"
 #include "ebundo.h"
 #include "editorcore_ifaces.h"
+#include "ebmexten.h"
 #include "edbuffer.h"
 #include "edpane.h"
 #include "keymgr.h"
@@ -19,6 +20,38 @@ sEditorStateRecord* CoreRecord() {
   sEditorStateRecord* record = state->GetStateRecord();
   state->Release();
   return record;
+}
+
+sBufferOptions FromFileType(const sFileTypeOptions& o) {
+  sBufferOptions b;
+  b.language = o.language;
+  b.checkDelimiters = o.checkDelim;
+  b.indentAfterBrace = o.indentAfterBrace;
+  b.alignComments = o.commentAlign;
+  b.commentColumn = o.commentColumn;
+  b.autoIndent = o.autoIndent;
+  b.expandTabs = o.expandTabs;
+  b.tabSize = o.tabSize;
+  b.rightMargin = o.rightMargin;
+  b.wordWrap = o.wordWrap;
+  b.customKeys = o.enableCustomKeys;
+  return b;
+}
+
+sFileTypeOptions ToFileType(const sBufferOptions& b) {
+  sFileTypeOptions o;
+  o.language = b.language;
+  o.checkDelim = b.checkDelimiters;
+  o.indentAfterBrace = b.indentAfterBrace;
+  o.commentAlign = b.alignComments;
+  o.commentColumn = b.commentColumn;
+  o.autoIndent = b.autoIndent;
+  o.expandTabs = b.expandTabs;
+  o.tabSize = b.tabSize;
+  o.rightMargin = b.rightMargin;
+  o.wordWrap = b.wordWrap;
+  o.enableCustomKeys = b.customKeys;
+  return o;
 }
 
 // An empty directory is the current one.
@@ -170,13 +203,33 @@ std::vector<std::pair<std::string, int32_t>> cEditorSettingsStandin::Languages()
   return {{"None", 0}, {"Java", 1}, {"HTML", 2}, {"C/C++", 3}, {"C++ and Class Library", 4}};
 }
 
+std::vector<std::pair<std::string, sBufferOptions>> cEditorSettingsStandin::Extensions() const {
+  const cExtensionOptions* store = GetEditorExtensions();
+  if (!store) return m_extensions;
+  std::vector<std::pair<std::string, sBufferOptions>> out;
+  for (const std::string& ext : store->Extensions()) {
+    sFileTypeOptions o;
+    store->GetOptionsForExtension(ext, &o);
+    out.emplace_back(ext, edstate_standin_local::FromFileType(o));
+  }
+  return out;
+}
+
 void cEditorSettingsStandin::RemoveExtension(const std::string& ext) {
   m_log.push_back("remove extension " + ext);
   std::erase_if(m_extensions, [&](const auto& e) { return e.first == ext; });
+  if (cExtensionOptions* store = GetEditorExtensions()) {
+    store->RemoveExtension(ext);
+    store->WriteOptions();
+  }
 }
 
 void cEditorSettingsStandin::SetExtension(const std::string& ext, const sBufferOptions& options) {
   m_log.push_back("set extension " + ext);
+  if (cExtensionOptions* store = GetEditorExtensions()) {
+    store->SetOptionsForExtension(ext, edstate_standin_local::ToFileType(options));
+    store->WriteOptions();
+  }
   for (auto& e : m_extensions)
     if (e.first == ext) {
       e.second = options;

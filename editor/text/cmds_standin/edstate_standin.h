@@ -78,8 +78,9 @@ class cEditorSettingsStandin {
   // The editor's languages: name and id (id 0 is no language keywords).
   std::vector<std::pair<std::string, int32_t>> Languages() const;
 
-  // The per-extension options store.
-  std::vector<std::pair<std::string, sBufferOptions>> Extensions() const { return m_extensions; }
+  // The per-extension options: the editor's own store (the options file's sections, written at
+  // once) when the editor has one, else kept here.
+  std::vector<std::pair<std::string, sBufferOptions>> Extensions() const;
   void RemoveExtension(const std::string& ext);
   void SetExtension(const std::string& ext, const sBufferOptions& options);
 
