@@ -4,9 +4,10 @@
 // settings, the custom keywords, the language list and the per-extension buffer options. What the
 // core already has is used for real: the buffers' undo levels, the backup maker and autosaver the
 // buffers consult, trimming on save, the edit panes' caret shapes, scroll bar and editing switches
-// (with the copy of the switches the key-binding manager keeps in the key file), and the
-// menu-mnemonics word of the editor state record (interface 54). Everything else is kept here, and
-// the operations that reach open windows are recorded.
+// (with the copy of the switches the key-binding manager keeps in the key file), the editor's
+// per-extension options store when it has one, and the menu-mnemonics word of the editor state
+// record (interface 54). Everything else is kept here, and the operations that reach open windows
+// are recorded.
 #pragma once
 
 #include <cstdint>
