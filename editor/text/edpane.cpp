@@ -1400,9 +1400,8 @@ void cEditPane::DeleteBlockInGroup() {
     m_state.cursorLine = b.startLine;
     m_state.cursorCol = b.startCol;
   }
-  m_state.selectionShown = false;
-  m_state.hasAnchor = false;
-  m_state.caretOn = true;
+  // The block goes with its select mode (a column block's virtual cursor too), sticky or not.
+  UnmarkBlock(true);
   m_buffer->NoteChange();
   m_flags |= kRepNow;
 }
