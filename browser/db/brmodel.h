@@ -195,8 +195,10 @@ class cBrDictionary {
   // Renames a class, keeping the tree ordered; an empty name takes it out of the tree.
   void RenameType(cBrType* t, const cStr& name);
   // Moves one file's absolute positions after an edit of its text, then the classes' relative
-  // ones; with `recordUndo` a fixup record goes to the undo log.
-  bool AdjustFileOffsets(cBrFileData* f, const sExtent& edit, int32_t delta, bool recordUndo);
+  // ones; with `recordUndo` a fixup record goes to the undo log. `replaced` is a class whose whole
+  // text the edit wrote: its relative positions already follow the new text.
+  bool AdjustFileOffsets(cBrFileData* f, const sExtent& edit, int32_t delta, bool recordUndo,
+                         const cBrType* replaced = nullptr);
   // The predefined macros: items "NAME" (defined as 1) or "NAME=VALUE", kept in the macro table;
   // a later item of the same name replaces the earlier one. `Clear` keeps them.
   bool AddPredefined(const char* item);

@@ -174,6 +174,8 @@ void BrAdjustExtent(sExtent* e, const sExtent& edit, int32_t delta) {
   int32_t last = edit.start + edit.length - 1;
   if (e->start > last)
     e->start += delta;
-  else if (e->start <= edit.start && e->start + e->length - 1 >= last)
+  else if (edit.length == 0 ? e->start + e->length > edit.start
+                            : e->start <= edit.start && e->start + e->length - 1 >= last)
+    // An insertion grows only an extent it falls inside, not one that ends where it is made.
     e->length += delta;
 }

@@ -7,6 +7,8 @@
 //   brtool db close DB        opens the database and closes it (no save)
 //   brtool db dump DB         its header, the blocks in use, the runs of its streams and the
 //                             files and classes it holds
+//   brtool write SCRIPT       runs the source writers' operations of SCRIPT on files (see
+//                             WriteScript for the commands)
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "brmodel.h"
+#include "brwriter.h"
 #include "parser/brparser.h"
 #include "storheap.h"
 
@@ -377,6 +380,261 @@ int DbDump(const char* path) {
   return 0;
 }
 
+// The writers' operations on real files. One command a line, "#" starts a comment:
+//   files FILE...        adds the files to the dictionary and parses them
+//   group NAME           starts a named undo group
+//   class NAME           takes the class's writer        newclass      an unnamed new class
+//   rename NAME          names the class                 create FILE   writes it into FILE
+//   flush                writes the class's collected changes into its file
+//   member NAME          takes the member's writer       newmember     a new member of the class
+//   base NAME            takes the base's writer         newbase, newinterface
+//   decl TEXT, basename NAME, storage N, access N, inline N, virtual N, deffile FILE [POS],
+//   commit, remove       on the member or base taken last
+//   release              lets every writer go (pending changes are written)
+//   undo                 undoes the newest group
+//   show FILE            prints the file as it is on disk
+//   keep FILE            writes what the buffers hold and copies FILE into the folder "written"
+//   readonly FILE        makes the file read-only
+//   dump                 prints the classes
+class cWriteSession {
+ public:
+  explicit cWriteSession(const std::string& dir) : m_dir(dir + "/") {
+    m_index.messages = [this](int id, const std::string& text) {
+      printf("message %d: %s\n", id, Shown(text).c_str());
+    };
+  }
+  ~cWriteSession() {
+    Release();
+    m_log.Close();
+  }
+  bool OpenLog() {
+    std::error_code ec;
+    m_logPath = (std::filesystem::temp_directory_path(ec) / ("brtool-undo-" + std::to_string(GetCurrentProcessId()))).string();
+    return m_log.Open(m_logPath.c_str());
+  }
+  int Run(const std::string& line);
+  void Release() {
+    m_entity.Reset();
+    m_class.Reset();
+  }
+
+ private:
+  std::string Shown(std::string text) const {
+    for (size_t at; (at = text.find(m_dir)) != std::string::npos;) text.erase(at, m_dir.size());
+    return text;
+  }
+  cStr Full(const std::string& name) const {
+    std::error_code ec;
+    return cStr(std::filesystem::absolute(name, ec).lexically_normal().string().c_str());
+  }
+  void Result(uint32_t r) { printf("= 0x%08X\n", r); }
+  void Dump();
+
+  std::string m_dir;
+  std::string m_logPath;
+  cBrDictionary m_dict;
+  cBrUndoLog m_log{&m_dict};
+  cBrWriterIndex m_index{&m_dict, &m_log, nullptr};
+  cBrHold<cBrTypeWriter> m_class;
+  cBrHold<cBrEntityWriter> m_entity;
+  cBrBaseWriter* m_base = nullptr;
+};
+
+void cWriteSession::Dump() {
+  m_dict.ForEachType([&](cBrType* t) {
+    if (t->IsGlobalScope() && t->Members().empty()) return;
+    printf("class %s file %s extent %d %d name %d %d sections", t->name.GetText(),
+           t->file ? Shown(t->file->name.GetText()).c_str() : "-", t->classExtent.start, t->classExtent.length,
+           t->nameExtent.start, t->nameExtent.length);
+    for (int32_t s : t->sections) printf(" %d", s);
+    putchar('\n');
+    for (const std::vector<cBrBase*>* list : {&t->bases, &t->interfaces})
+      for (const cBrBase* b : *list)
+        printf("  %s %s access %d virtual %d entry %d %d separator %d %d\n", b->isInterface ? "implements" : "base",
+               b->name.GetText(), b->access, b->virtualCode, b->own.start, b->own.length, b->clause.start,
+               b->clause.length);
+    for (const cBrSymbol* s : t->Members()) {
+      printf("  member \"");
+      PrintEscaped(s->text);
+      printf("\" kind %d storage %d access %d inline %d", s->kind, s->storage, s->access, s->inlineCode);
+      if (s->file) printf(" defined %s %d %d", Shown(s->file->name.GetText()).c_str(), s->extent.start, s->extent.length);
+      for (const cBrSymbolDecl* d : s->declarations)
+        printf(" decl %s %d %d", d->file ? Shown(d->file->name.GetText()).c_str() : "-", d->extent.start,
+               d->extent.length);
+      putchar('\n');
+    }
+  });
+}
+
+int cWriteSession::Run(const std::string& line) {
+  size_t sp = line.find(' ');
+  std::string verb = line.substr(0, sp);
+  std::string arg = sp == std::string::npos ? std::string() : line.substr(sp + 1);
+  printf("> %s\n", line.c_str());
+  auto needClass = [&]() {
+    if (!m_class) printf("no class taken\n");
+    return static_cast<bool>(m_class);
+  };
+  auto needEntity = [&]() {
+    if (!m_entity) printf("no member or base taken\n");
+    return static_cast<bool>(m_entity);
+  };
+  if (verb == "files") {
+    for (size_t at = 0; at < arg.size();) {
+      size_t end = arg.find(' ', at);
+      if (end == std::string::npos) end = arg.size();
+      if (end > at) m_dict.AddFile(Full(arg.substr(at, end - at)), 0);
+      at = end + 1;
+    }
+    m_dict.ParseAll();
+  } else if (verb == "group") {
+    m_log.BeginGroup(arg.c_str());
+  } else if (verb == "class") {
+    cBrType* t = m_dict.FindType(arg.c_str());
+    if (!t) {
+      printf("no class %s\n", arg.c_str());
+      return 1;
+    }
+    m_class.Reset(m_index.GetTypeWriter(t));
+  } else if (verb == "newclass") {
+    // An unnamed class, as the class creator makes one; naming it puts it into the dictionary.
+    auto* t = new cBrType(&m_dict);
+    t->node.type = t;
+    m_class.Reset(m_index.GetTypeWriter(t));
+  } else if (verb == "rename") {
+    if (!needClass()) return 1;
+    Result(m_class->Rename(arg.c_str()));
+  } else if (verb == "create") {
+    if (!needClass()) return 1;
+    sBrLocation where;
+    where.file = Full(arg);
+    Result(m_class->CreateInFile(where));
+  } else if (verb == "flush") {
+    if (!needClass()) return 1;
+    Result(m_class->Flush());
+  } else if (verb == "member" || verb == "newmember") {
+    if (!needClass()) return 1;
+    cBrSymbol* s = nullptr;
+    if (verb == "newmember") {
+      uint32_t r = m_class->NewMember(&s);
+      Result(r);
+      if (r != 0) return 0;
+    } else {
+      for (cBrSymbol* m : m_class->Type()->GetMembers())
+        if (strcmp(m->GetName().GetText(), arg.c_str()) == 0) s = m;
+    }
+    if (!s) {
+      printf("no member %s\n", arg.c_str());
+      return 1;
+    }
+    m_entity.Reset(m_index.GetSymbolWriter(s));
+  } else if (verb == "base" || verb == "newbase" || verb == "newinterface") {
+    if (!needClass()) return 1;
+    cBrBase* b = nullptr;
+    if (verb != "base") {
+      uint32_t r = verb == "newbase" ? m_class->NewBase(&b) : m_class->NewImplementedInterface(&b);
+      Result(r);
+      if (r != 0) return 0;
+    } else {
+      for (const std::vector<cBrBase*>* list : {&m_class->Type()->bases, &m_class->Type()->interfaces})
+        for (cBrBase* e : *list)
+          if (strcmp(e->name.GetText(), arg.c_str()) == 0) b = e;
+    }
+    if (!b) {
+      printf("no base %s\n", arg.c_str());
+      return 1;
+    }
+    m_entity.Reset(m_index.GetBaseWriter(b));
+  } else if (verb == "decl" || verb == "basename") {
+    if (!needEntity()) return 1;
+    Result(m_entity->SetDeclaration(arg.c_str()));
+  } else if (verb == "storage" || verb == "virtual") {
+    if (!needEntity()) return 1;
+    Result(m_entity->SetStorage(atoi(arg.c_str())));
+  } else if (verb == "access") {
+    if (!needEntity()) return 1;
+    Result(m_entity->SetAccess(atoi(arg.c_str())));
+  } else if (verb == "inline") {
+    if (!needEntity()) return 1;
+    Result(m_entity->SetInline(atoi(arg.c_str())));
+  } else if (verb == "deffile") {
+    if (!needEntity()) return 1;
+    sBrLocation where;
+    size_t blank = arg.find(' ');
+    where.file = Full(arg.substr(0, blank));
+    if (blank != std::string::npos) where.position = atoi(arg.c_str() + blank + 1);
+    Result(m_entity->SetDefinitionFile(where));
+  } else if (verb == "commit") {
+    if (!needEntity()) return 1;
+    Result(m_entity->Commit());
+  } else if (verb == "remove") {
+    if (!needEntity()) return 1;
+    Result(m_entity->Remove());
+  } else if (verb == "release") {
+    Release();
+  } else if (verb == "undo") {
+    Release();
+    std::string group = m_log.GroupName() ? m_log.GroupName() : "(none)";
+    printf("undo %s: %s\n", group.c_str(), m_log.UndoGroup() ? "done" : "failed");
+  } else if (verb == "show" || verb == "keep") {
+    Release();
+    cStr text;
+    std::string path = Full(arg).GetText();
+    if (!ReadWholeFile(path.c_str(), &text)) {
+      printf("cannot read %s\n", arg.c_str());
+      return 1;
+    }
+    if (verb == "keep") {
+      std::error_code ec;
+      std::filesystem::path kept = std::filesystem::path(m_dir) / "written" / arg;
+      std::filesystem::create_directories(kept.parent_path(), ec);
+      std::filesystem::copy_file(path, kept, std::filesystem::copy_options::overwrite_existing, ec);
+      if (ec) printf("cannot copy %s\n", arg.c_str());
+      return ec ? 1 : 0;
+    }
+    printf("--- %s\n%s--- end\n", arg.c_str(), text.GetText());
+  } else if (verb == "readonly") {
+    std::error_code ec;
+    namespace fs = std::filesystem;
+    fs::path p = Full(arg).GetText();
+    fs::perms now = fs::status(p, ec).permissions();
+    fs::permissions(p, now & ~(fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write),
+                    fs::perm_options::replace, ec);
+  } else if (verb == "dump") {
+    Dump();
+  } else {
+    printf("unknown command %s\n", verb.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int Write(const char* script) {
+  cStr text;
+  if (!ReadWholeFile(script, &text)) {
+    fprintf(stderr, "brtool: cannot read %s\n", script);
+    return 1;
+  }
+  std::error_code ec;
+  cWriteSession session(std::filesystem::current_path(ec).string());
+  if (!session.OpenLog()) {
+    fprintf(stderr, "brtool: cannot make the undo file\n");
+    return 1;
+  }
+  std::string all = text.GetText();
+  int rc = 0;
+  for (size_t at = 0; at < all.size();) {
+    size_t end = all.find('\n', at);
+    if (end == std::string::npos) end = all.size();
+    std::string line = all.substr(at, end - at);
+    at = end + 1;
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    if (session.Run(line) != 0) rc = 1;
+  }
+  return rc;
+}
+
 }  // namespace brtool
 
 int main(int argc, char** argv) {
@@ -390,6 +648,7 @@ int main(int argc, char** argv) {
   if (argc >= 4 && strcmp(argv[1], "db") == 0 && (strcmp(argv[2], "create") == 0 || strcmp(argv[2], "open") == 0))
     return brtool::DbSession(argv[3], strcmp(argv[2], "create") == 0, argc - 4, argv + 4);
   if (argc >= 4 && strcmp(argv[1], "db") == 0 && strcmp(argv[2], "dump") == 0) return brtool::DbDump(argv[3]);
-  fprintf(stderr, "usage: brtool tokens FILE | parse FILE... | db create|open DB [-q] [--add FILE...|@LIST] [--parse] [--check] [--save] [--close] | db close|dump DB\n");
+  if (argc == 3 && strcmp(argv[1], "write") == 0) return brtool::Write(argv[2]);
+  fprintf(stderr, "usage: brtool tokens FILE | parse FILE... | db create|open DB [-q] [--add FILE...|@LIST] [--parse] [--check] [--save] [--close] | db close|dump DB | write SCRIPT\n");
   return 2;
 }

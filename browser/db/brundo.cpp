@@ -242,6 +242,16 @@ bool cBrUndoLog::Replay(int kind) {
       }
       return d.AdjustFileOffsets(f, edit, static_cast<int32_t>(delta), false);
     }
+    case kBrUndoSplice: {
+      cStr path, old;
+      long start = 0, length = 0;
+      if (!path.Read(in) || !in.ReadLong(&start) || !in.ReadLong(&length) || !old.Read(in)) return false;
+      if (!spliceReplay) {
+        BrAssert("Undo: no buffers for a text record", "brsplund");
+        return false;
+      }
+      return spliceReplay(path, static_cast<int32_t>(start), static_cast<int32_t>(length), old);
+    }
     default:
       BrAssert("Failed to read RTTI", "brundo");
       return false;
@@ -287,6 +297,12 @@ bool BrWriteFileFixup(cBrUndoLog& log, const cBrFileData& f, const sExtent& edit
   ok = ok && out.WriteInt(1) && f.name.Write(out);
   out.EndRecord();
   return ok && out.Flush();
+}
+
+bool BrWriteSpliceUndo(cBrUndoLog& log, const cStr& path, int32_t start, int32_t newLength, const cStr& old) {
+  if (!log.Write(kBrUndoSplice)) return false;
+  cOStore& out = log.Out();
+  return path.Write(out) && out.WriteLong(start) && out.WriteLong(newLength) && old.Write(out) && out.Flush();
 }
 
 bool BrWriteClassFixup(cBrUndoLog& log, const cBrType& t, const sExtent& edit, int32_t delta) {
@@ -342,7 +358,8 @@ bool cBrType::AdjustOffsets(const sExtent& edit, int32_t delta, bool recordUndo)
   return true;
 }
 
-bool cBrDictionary::AdjustFileOffsets(cBrFileData* f, const sExtent& edit, int32_t delta, bool recordUndo) {
+bool cBrDictionary::AdjustFileOffsets(cBrFileData* f, const sExtent& edit, int32_t delta, bool recordUndo,
+                                      const cBrType* replaced) {
   if (edit.start == 0x7FFFFFFF) return true;
   if (!brundo::CheckEdit(edit, delta, "brfile")) return false;
   std::vector<cBrType*> classes;
@@ -363,7 +380,7 @@ bool cBrDictionary::AdjustFileOffsets(cBrFileData* f, const sExtent& edit, int32
   }
   // Positions inside a class body are relative to the class's start.
   for (cBrType* t : classes)
-    if (t->classExtent.start != -1 && t->classExtent.start <= edit.start) {
+    if (t != replaced && t->classExtent.start != -1 && t->classExtent.start <= edit.start) {
       sExtent rel{edit.start - t->classExtent.start, edit.length};
       t->AdjustOffsets(rel, delta, false);
     }

@@ -4,6 +4,7 @@
 // offset fixup after an edit of a file's or a class's text.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ class cBrUndoLog {
   bool PopMarkAt(size_t count);
   size_t RecordCount() const { return m_positions.size(); }
   cBrDictionary* Dictionary() { return m_dict; }
+  // Puts a file's text back when a splice record is undone: the text (start, length) of the file
+  // becomes `old`. Without it splice records fail to replay.
+  std::function<bool(const cStr& path, int32_t start, int32_t length, const cStr& old)> spliceReplay;
 
  private:
   struct sMark {
@@ -52,4 +56,6 @@ bool BrWriteTypeUndo(cBrUndoLog& log, const cBrType& t, const char* second);
 bool BrWriteBaseUndo(cBrUndoLog& log, const cBrBase& b, const char* second);
 bool BrWriteSymbolUndo(cBrUndoLog& log, const cBrSymbol& s, const char* second);
 bool BrWriteFileFixup(cBrUndoLog& log, const cBrFileData& f, const sExtent& edit, int32_t delta);
+// A text replaced in a file: the new text covers (start, newLength), `old` stood there before.
+bool BrWriteSpliceUndo(cBrUndoLog& log, const cStr& path, int32_t start, int32_t newLength, const cStr& old);
 bool BrWriteClassFixup(cBrUndoLog& log, const cBrType& t, const sExtent& edit, int32_t delta);

@@ -183,6 +183,9 @@ TEST(UndoExtent, AdjustRules) {
       {{0, 3}, {10, 5}, 3, {0, 3}},     // before: stays
       {{-1, 0}, {0, 5}, 3, {-1, 0}},    // none: stays
       {{15, 1}, {10, 5}, -2, {13, 1}},  // just after the last edited character
+      {{10, 4}, {10, 0}, 3, {13, 4}},   // an insertion at its start: moves
+      {{6, 4}, {10, 0}, 3, {6, 4}},     // an insertion right behind it: stays
+      {{6, 6}, {10, 0}, 3, {6, 9}},     // an insertion inside it: grows
   };
   for (const sCase& c : cases) {
     sExtent e = c.e;

@@ -1,0 +1,5 @@
+class Shape {};
+class Tracer {};
+class Circle
+{
+};

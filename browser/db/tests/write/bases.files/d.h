@@ -1,0 +1,9 @@
+class A {};
+class B {};
+class C {};
+class D : public A, public B, public C
+{
+};
+class E : public A
+{
+};

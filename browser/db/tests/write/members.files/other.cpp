@@ -1,0 +1,1 @@
+int Shape::Width() { return 0; }
