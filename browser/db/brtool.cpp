@@ -616,6 +616,7 @@ int Write(const char* script) {
     return 1;
   }
   std::error_code ec;
+  BrSetAssertHook([](const char* message, const char*) { printf("assertion: %s\n", message); });
   cWriteSession session(std::filesystem::current_path(ec).string());
   if (!session.OpenLog()) {
     fprintf(stderr, "brtool: cannot make the undo file\n");

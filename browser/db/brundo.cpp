@@ -289,7 +289,8 @@ bool BrWriteSymbolUndo(cBrUndoLog& log, const cBrSymbol& s, const char* second) 
 }
 
 bool BrWriteFileFixup(cBrUndoLog& log, const cBrFileData& f, const sExtent& edit, int32_t delta) {
-  brundo::CheckEdit(edit, delta, "brfixund");
+  // The replay moves the positions back by the same edit: it must be one that can be undone.
+  brundo::CheckEdit(edit, -delta, "brfixund");
   if (!log.Write(kBrUndoFixup)) return false;
   cOStore& out = log.Out();
   bool ok = BrWriteExtent(out, edit) && out.WriteLong(-delta) && out.WriteInt(0);
@@ -306,7 +307,8 @@ bool BrWriteSpliceUndo(cBrUndoLog& log, const cStr& path, int32_t start, int32_t
 }
 
 bool BrWriteClassFixup(cBrUndoLog& log, const cBrType& t, const sExtent& edit, int32_t delta) {
-  brundo::CheckEdit(edit, delta, "brfixund");
+  // The replay moves the positions back by the same edit: it must be one that can be undone.
+  brundo::CheckEdit(edit, -delta, "brfixund");
   if (!log.Write(kBrUndoFixup)) return false;
   cOStore& out = log.Out();
   return BrWriteExtent(out, edit) && out.WriteLong(-delta) && out.WriteInt(1) && t.name.Write(out) && out.Flush();

@@ -63,10 +63,12 @@ sExtent PureRegion(const std::string& text, sExtent e) {
   return e;
 }
 
-// A declaration extent without its closing ";" and the blanks before it.
+// A declaration extent without the blanks in front of it and its closing ";" with the blanks
+// before that.
 sExtent WithoutSemicolon(const std::string& text, sExtent e) {
   if (e.start < 0) return e;
   int32_t end = std::min<int32_t>(e.start + e.length, static_cast<int32_t>(text.size()));
+  while (e.start < end && isspace(static_cast<unsigned char>(text[static_cast<size_t>(e.start)]))) e.start++;
   while (end > e.start && (text[static_cast<size_t>(end - 1)] == ';' || isspace(static_cast<unsigned char>(text[static_cast<size_t>(end - 1)]))))
     end--;
   e.length = end - e.start;

@@ -1,11 +1,14 @@
 #include "srcindex_standin.h"
 
+#include "editprompt.h"
 #include "filespec.h"
 #include "quilltrace.h"
 
 cSourceIndexStandin::cSourceIndexStandin(iUnknown* outer) : m_outer(outer) {
   QuillTrace("create source index (2)");
   m_dict.undoLog = &m_log;
+  // The writers' refusals are shown to the user as the editor shows its messages.
+  m_writers.messages = [](int, const std::string& text) { GetEditPrompts()->Message(text, MB_ICONEXCLAMATION); };
 }
 
 cSourceIndexStandin::~cSourceIndexStandin() {

@@ -7,6 +7,7 @@
 #include "agent.h"
 #include "brmodel.h"
 #include "brundo.h"
+#include "brwriter.h"
 #include "quillids.h"
 #include "str.h"
 
@@ -45,10 +46,19 @@ class cSourceIndexStandin final : public iSourceIndex {
 
   cBrDictionary& Dictionary() { return m_dict; }
   cBrUndoLog& UndoLog() { return m_log; }
+  // The source writers of the index's records, each with one reference for the caller, and the
+  // writer cache they are kept in.
+  cBrTypeWriter* GetTypeWriter(cBrType* type) { return m_writers.GetTypeWriter(type); }
+  cBrSymbolWriter* GetSymbolWriter(cBrSymbol* member) { return m_writers.GetSymbolWriter(member); }
+  cBrBaseWriter* GetBaseWriter(cBrBase* base) { return m_writers.GetBaseWriter(base); }
+  cBrWriterObject* FindCachedWriter(const void* record) const { return m_writers.FindCachedWriter(record); }
+  void SetCachedWriter(const void* record, cBrWriterObject* writer) { m_writers.SetCachedWriter(record, writer); }
+  void ReportMessage(int id, const char* first, const char* second) { m_writers.ReportMessage(id, first, second); }
 
  private:
   iUnknown* m_outer;
   cBrDictionary m_dict;
   cBrUndoLog m_log{&m_dict};
+  cBrWriterIndex m_writers{&m_dict, &m_log, nullptr};
   cAgent m_agent;
 };

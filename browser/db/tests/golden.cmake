@@ -106,7 +106,7 @@ foreach(script ${scripts})
       endif()
     endforeach()
   endif()
-  file(GLOB originals RELATIVE ${DIR}/write/${name}.files ${DIR}/write/${name}.files/*)
+  file(GLOB originals LIST_DIRECTORIES false RELATIVE ${DIR}/write/${name}.files ${DIR}/write/${name}.files/*)
   foreach(f ${originals})
     execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${DIR}/write/${name}.files/${f} ${work}/${f}
                     RESULT_VARIABLE rc)

@@ -1,0 +1,5 @@
+class Lid
+{
+public:
+    int w;
+};
