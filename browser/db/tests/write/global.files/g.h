@@ -1,0 +1,2 @@
+int Count(int n);
+extern int total;
