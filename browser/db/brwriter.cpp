@@ -366,9 +366,71 @@ bool cBrTypeWriter::ParseDeclaration(cBrSymbolDecl* decl, const cStr& name, cBrE
   std::vector<cBrExtentRecord> recs;
   if (!ReadOne(*m_index->dict, text, m_type->IsGlobalScope() ? cStr() : m_type->name, &recs) || recs.empty())
     return false;
+  if (recs.size() > 1 && !m_type->IsGlobalScope()) {
+    // One declaration a name: the declaration is split before one of its names is changed.
+    if (!SplitDeclaration(decl, text, recs, name)) return false;
+    return ParseDeclaration(decl, name, out);
+  }
   *out = recs[0];
   for (const cBrExtentRecord& r : recs)
     if (!name.IsEmpty() && strcmp(RecordName(r).GetText(), name.GetText()) == 0) *out = r;
+  return true;
+}
+
+bool cBrTypeWriter::SplitDeclaration(cBrSymbolDecl* decl, const std::string& text,
+                                     const std::vector<cBrExtentRecord>& recs, const cStr& name) {
+  const sExtent body = WithoutSemicolon(text, sExtent{0, static_cast<int32_t>(text.size())});
+  const size_t lead = static_cast<size_t>(body.start);
+  const size_t bodyEnd = static_cast<size_t>(body.start + body.length);
+  // Where each declarator starts: the first behind its pointer and reference marks, the others
+  // behind the comma in front of them.
+  std::vector<size_t> starts, ends;
+  for (size_t i = 0; i < recs.size(); i++) {
+    size_t n = static_cast<size_t>(recs[i].name.start);
+    if (n > text.size()) return false;
+    if (i == 0) {
+      while (n > lead && (IsBlank(text[n - 1]) || text[n - 1] == '*' || text[n - 1] == '&')) n--;
+    } else {
+      size_t comma = text.rfind(',', n);
+      if (comma == std::string::npos || comma < starts.back()) return false;
+      ends.push_back(comma);
+      n = comma + 1;
+      while (n < text.size() && IsBlank(text[n])) n++;
+    }
+    starts.push_back(n);
+  }
+  ends.push_back(bodyEnd);
+  std::string prefix = text.substr(lead, starts[0] - lead);
+  while (!prefix.empty() && IsBlank(prefix.back())) prefix.pop_back();
+  const std::string indent = text.substr(0, lead);
+  std::string joined;
+  std::vector<sExtent> pieces;
+  for (size_t i = 0; i < recs.size(); i++) {
+    std::string declarator = text.substr(starts[i], ends[i] - starts[i]);
+    while (!declarator.empty() && isspace(static_cast<unsigned char>(declarator.back()))) declarator.pop_back();
+    while (!declarator.empty() && IsBlank(declarator.front())) declarator.erase(0, 1);
+    if (i) joined += "\n";
+    const size_t at = joined.size();
+    joined += indent + prefix + " " + declarator + ";";
+    pieces.push_back(sExtent{static_cast<int32_t>(at), static_cast<int32_t>(joined.size() - at)});
+  }
+  // What followed the closing semicolon stays behind the last declaration.
+  size_t after = bodyEnd;
+  while (after < text.size() && text[after] != ';') after++;
+  if (after < text.size()) joined += text.substr(after + 1);
+  pieces.back().length = static_cast<int32_t>(joined.size()) - pieces.back().start;
+  const int32_t old = decl->extent.start;
+  if (!ReplaceAndShift(old, decl->extent.length, joined)) return false;
+  for (size_t i = 0; i < recs.size(); i++) {
+    const cStr n = RecordName(recs[i]);
+    cBrSymbol* member = !name.IsEmpty() && strcmp(n.GetText(), name.GetText()) == 0 ? decl->owner : nullptr;
+    if (!member)
+      for (cBrSymbol* s : m_type->GetMembers())
+        if (strcmp(s->GetName().GetText(), n.GetText()) == 0) member = s;
+    if (!member) continue;
+    for (cBrSymbolDecl* d : member->declarations)
+      if (!d->file && d->extent.start == old) d->extent = sExtent{old + pieces[i].start, pieces[i].length};
+  }
   return true;
 }
 
@@ -439,6 +501,8 @@ uint32_t cBrTypeWriter::RemoveDeclaration(cBrSymbol* member, std::string* captur
   if (Attach(member) != 0) return kBrwFailed;
   cBrSymbolDecl* d = FirstDeclaration(member);
   if (!d) return kBrwOk;
+  cBrExtentRecord rec;
+  ParseDeclaration(d, member->GetName(), &rec);
   sExtent region = d->extent;
   if (!m_type->IsGlobalScope()) region = WholeLines(m_scratch.Text(), region);
   if (!ReplaceAndShift(region.start, region.length, std::string(), capture)) return kBrwFailed;

@@ -153,6 +153,8 @@ class cBrTypeWriter : public cBrWriterObject {
   virtual void ShiftOffsets(int32_t at, int32_t length, int32_t delta);
   virtual sExtent* HeldExtent() = 0;
   std::string EntryText(const cBrBase* base, const char* name) const;
+  bool SplitDeclaration(cBrSymbolDecl* decl, const std::string& text, const std::vector<cBrExtentRecord>& recs,
+                        const cStr& name);
 
   cBrWriterIndex* m_index;
   cBrType* m_type;

@@ -1,0 +1,6 @@
+class P
+{
+public:
+    int a, *b;
+    long c, d;
+};
