@@ -1218,6 +1218,33 @@ uint32_t cBrSymbolWriter::AttachDefinition(bool create, int report) {
   }
   m_splice.extentStart = m_member->extent.start;
   m_splice.extentLength = m_member->extent.length;
+  // A definition read by the parser starts behind the text before it: blank lines and directives
+  // (an #include) in front of it are not part of it.
+  std::string text;
+  if (m_member->extent.length > 0 && m_splice.CopyExtent(&text)) {
+    size_t at = 0;
+    for (;;) {
+      size_t p = at;
+      while (p < text.size() && IsBlank(text[p])) p++;
+      if (p < text.size() && text[p] == '\n') {
+        at = p + 1;
+        continue;
+      }
+      if (p < text.size() && text[p] == '#') {
+        size_t end = text.find('\n', p);
+        if (end == std::string::npos) break;
+        at = end + 1;
+        continue;
+      }
+      break;
+    }
+    if (at > 0 && at < text.size()) {
+      m_member->extent.start += static_cast<int32_t>(at);
+      m_member->extent.length -= static_cast<int32_t>(at);
+      m_splice.extentStart = m_member->extent.start;
+      m_splice.extentLength = m_member->extent.length;
+    }
+  }
   return kBrwOk;
 }
 

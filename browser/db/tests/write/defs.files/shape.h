@@ -1,0 +1,6 @@
+class Shape
+{
+public:
+    int Area();
+    int Side();
+};
