@@ -392,7 +392,7 @@ int DbDump(const char* path) {
 //   commit, remove       on the member or base taken last
 //   release              lets every writer go (pending changes are written)
 //   undo                 undoes the newest group
-//   show FILE            prints the file as it is on disk
+//   show FILE            prints the file as it is on disk (line ends as "\n")
 //   keep FILE            writes what the buffers hold and copies FILE into the folder "written"
 //   readonly FILE        makes the file read-only
 //   dump                 prints the classes
@@ -592,7 +592,10 @@ int cWriteSession::Run(const std::string& line) {
       if (ec) printf("cannot copy %s\n", arg.c_str());
       return ec ? 1 : 0;
     }
-    printf("--- %s\n%s--- end\n", arg.c_str(), text.GetText());
+    // A file the buffers made takes the line ends the editor gives new files; shown with "\n".
+    std::string shown = text.GetText();
+    for (size_t at; (at = shown.find("\r\n")) != std::string::npos;) shown.erase(at, 1);
+    printf("--- %s\n%s--- end\n", arg.c_str(), shown.c_str());
   } else if (verb == "readonly") {
     std::error_code ec;
     namespace fs = std::filesystem;
