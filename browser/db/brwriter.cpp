@@ -858,7 +858,6 @@ uint32_t cBrClassWriter::Rename(const char* name) {
 }
 
 uint32_t cBrClassWriter::Remove() {
-  if (m_scratch.length == 0 && m_scratch.start == 0 && m_scratch.Text().empty()) return kBrwNotImplemented;
   if (!m_scratch.Replace(std::string())) return kBrwFailed;
   return kBrwNotImplemented;
 }
@@ -869,11 +868,6 @@ cBrGlobalScopeWriter::~cBrGlobalScopeWriter() {
   Flush();
   m_index->SetCachedWriter(m_type, nullptr);
   m_type = nullptr;
-}
-
-uint32_t cBrGlobalScopeWriter::Flush() {
-  uint32_t r = cBrTypeWriter::Flush();
-  return r;
 }
 
 void cBrGlobalScopeWriter::ShiftOffsets(int32_t, int32_t, int32_t) {

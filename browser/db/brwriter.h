@@ -196,7 +196,6 @@ class cBrGlobalScopeWriter final : public cBrTypeWriter {
   uint32_t NewImplementedInterface(cBrBase**) override { return kBrwNotImplemented; }
   uint32_t Rename(const char*) override { return kBrwNotImplemented; }
   uint32_t Remove() override { return kBrwNotImplemented; }
-  uint32_t Flush() override;
   uint32_t CanCreateInFile(const sBrLocation&) override { return kBrwOk; }
   uint32_t CanNewMember() override;
   uint32_t CanNewBase() override { return kBrwNotImplemented; }
