@@ -334,6 +334,11 @@ uint32_t cBrTypeWriter::GetEntity(cBrType** out) {
 uint32_t cBrTypeWriter::Flush() {
   sExtent* held = HeldExtent();
   if (!m_scratch.modified || !m_fileSplice.Buffer() || m_fileSplice.IsBufferReadOnly() || !m_file) return kBrwOk;
+  // Other writers may have changed the file since the text was loaded: the stored extent follows.
+  if (held && held->start >= 0) {
+    m_fileSplice.extentStart = held->start;
+    m_fileSplice.extentLength = held->length;
+  }
   int32_t oldStart = m_fileSplice.extentStart, oldLength = m_fileSplice.extentLength;
   std::string old;
   if (!m_fileSplice.ReplaceWithText(m_scratch.Text(), &old)) return kBrwFailed;
@@ -1405,6 +1410,8 @@ uint32_t cBrSymbolWriter::MoveDefinition(cBrFileData* file) {
   if (DeleteDefinition() != 0) return kBrwFailed;
   m_member->file = file;
   m_member->extent = sExtent{position, 0};
+  // As a created definition, a moved one starts on a line of its own.
+  if (copy.empty() || copy[0] != '\n') copy.insert(0, "\n");
   return WriteDefinition(copy, true);
 }
 

@@ -1,0 +1,6 @@
+#include "shape.h"
+
+int Shape::Area()
+{
+    return 0;
+}

@@ -1,0 +1,9 @@
+class Root
+{
+};
+
+class Shape
+{
+public:
+    int Area();
+};
