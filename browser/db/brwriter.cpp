@@ -729,6 +729,22 @@ uint32_t cBrClassWriter::Attach(cBrSymbol*) {
     m_fileSplice.Close();
     return kBrwFailed;
   }
+  // A class read by the parser starts behind the text before it; the blank lines in front of the
+  // class head are not its text, so that what is written between two classes stays outside both.
+  size_t lead = 0;
+  while (lead < text.size() && isspace(static_cast<unsigned char>(text[lead]))) lead++;
+  if (lead > 0 && lead < text.size() && m_type->nameExtent.start >= static_cast<int32_t>(lead)) {
+    const int32_t n = static_cast<int32_t>(lead);
+    cBrUndoLog* log = m_index->log && m_index->log->IsOpen() ? m_index->log : nullptr;
+    if (log) BrWriteTypeUndo(*log, *m_type, nullptr);
+    m_type->AdjustOffsets(sExtent{0, n}, -n, false);
+    if (log) BrWriteClassFixup(*log, *m_type, sExtent{0, 0}, -n);
+    m_type->classExtent.start += n;
+    m_type->classExtent.length -= n;
+    m_fileSplice.extentStart = m_type->classExtent.start;
+    m_fileSplice.extentLength = m_type->classExtent.length;
+    text.erase(0, lead);
+  }
   m_scratch.Load(text);
   m_scratch.readOnly = m_fileSplice.IsBufferReadOnly();
   return kBrwOk;

@@ -1,3 +1,8 @@
+class Lid
+{
+public:
+};
+
 class Box
 {
 public:
