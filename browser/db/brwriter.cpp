@@ -212,35 +212,31 @@ cBrWriterIndex::~cBrWriterIndex() {
   if (!m_cache.empty()) BrAssert("Writers still held at the end", "brwriter");
 }
 
-cBrTypeWriter* cBrWriterIndex::GetTypeWriter(cBrType* type) {
-  if (cBrWriterObject* w = FindCachedWriter(type)) {
+// The cached writer of a record with one more reference, or a new one made by `make`.
+template <class W, class R, class F>
+W* CachedOrNew(cBrWriterIndex* index, R* record, F make) {
+  if (cBrWriterObject* w = index->FindCachedWriter(record)) {
     w->AddRef();
-    return static_cast<cBrTypeWriter*>(w);
+    return static_cast<W*>(w);
   }
-  cBrTypeWriter* w = type->IsGlobalScope() ? static_cast<cBrTypeWriter*>(new cBrGlobalScopeWriter(this, type))
-                                           : new cBrClassWriter(this, type);
-  SetCachedWriter(type, w);
+  W* w = make();
+  index->SetCachedWriter(record, w);
   return w;
+}
+
+cBrTypeWriter* cBrWriterIndex::GetTypeWriter(cBrType* type) {
+  return CachedOrNew<cBrTypeWriter>(this, type, [&]() -> cBrTypeWriter* {
+    if (type->IsGlobalScope()) return new cBrGlobalScopeWriter(this, type);
+    return new cBrClassWriter(this, type);
+  });
 }
 
 cBrSymbolWriter* cBrWriterIndex::GetSymbolWriter(cBrSymbol* member) {
-  if (cBrWriterObject* w = FindCachedWriter(member)) {
-    w->AddRef();
-    return static_cast<cBrSymbolWriter*>(w);
-  }
-  auto* w = new cBrSymbolWriter(this, member);
-  SetCachedWriter(member, w);
-  return w;
+  return CachedOrNew<cBrSymbolWriter>(this, member, [&] { return new cBrSymbolWriter(this, member); });
 }
 
 cBrBaseWriter* cBrWriterIndex::GetBaseWriter(cBrBase* base) {
-  if (cBrWriterObject* w = FindCachedWriter(base)) {
-    w->AddRef();
-    return static_cast<cBrBaseWriter*>(w);
-  }
-  auto* w = new cBrBaseWriter(this, base);
-  SetCachedWriter(base, w);
-  return w;
+  return CachedOrNew<cBrBaseWriter>(this, base, [&] { return new cBrBaseWriter(this, base); });
 }
 
 cBrWriterObject* cBrWriterIndex::FindCachedWriter(const void* record) const {

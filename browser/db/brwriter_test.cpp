@@ -3,8 +3,6 @@
 // records putting a file back byte for byte.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,13 +12,6 @@
 #include "pftest.h"
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class Writers : public ::testing::Test {
  protected:
@@ -83,7 +74,7 @@ TEST_F(Writers, EqualValuesWriteNothing) {
     EXPECT_EQ(log.RecordCount(), before);
   }
   EXPECT_EQ(linesrv::OpenBufferCount(), 0);
-  EXPECT_EQ(ReadAll(header), kText);
+  EXPECT_EQ(dir.read("w.h"), kText);
   EXPECT_TRUE(messages.empty());
 }
 
@@ -94,12 +85,12 @@ TEST_F(Writers, PendingChangesAreWrittenWhenTheWriterGoesAndUndoneByteForByte) {
     ASSERT_EQ(w->SetStorage(3), kBrwOk);
     cBrHold<cBrSymbolWriter> g(index.GetSymbolWriter(Member("g")));
     ASSERT_EQ(g->SetStorage(4), kBrwOk);
-    EXPECT_EQ(ReadAll(header), kText);
+    EXPECT_EQ(dir.read("w.h"), kText);
   }
-  EXPECT_EQ(ReadAll(header), "class W\n{\npublic:\n    virtual int f() = 0;\n    static int g;\n};\n");
+  EXPECT_EQ(dir.read("w.h"), "class W\n{\npublic:\n    virtual int f() = 0;\n    static int g;\n};\n");
   EXPECT_EQ(Member("f")->storage, 3);
   ASSERT_TRUE(log.UndoGroup());
-  EXPECT_EQ(ReadAll(header), kText);
+  EXPECT_EQ(dir.read("w.h"), kText);
   EXPECT_EQ(Member("f")->storage, 2);
   EXPECT_EQ(Member("g")->storage, 0);
 }
@@ -116,7 +107,7 @@ TEST_F(Writers, RefusalsChangeNothing) {
   EXPECT_EQ(messages, (std::vector<int>{3409, 3403, 3402}));
   EXPECT_EQ(log.RecordCount(), before);
   w.Reset();
-  EXPECT_EQ(ReadAll(header), kText);
+  EXPECT_EQ(dir.read("w.h"), kText);
 }
 
 }  // namespace
