@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "brmodel.h"
+#include "brnotify_standin.h"
 #include "brwriter.h"
 #include "parser/brparser.h"
 #include "storheap.h"
@@ -395,6 +396,7 @@ int DbDump(const char* path) {
 //   show FILE            prints the file as it is on disk (line ends as "\n")
 //   keep FILE            writes what the buffers hold and copies FILE into the folder "written"
 //   readonly FILE        makes the file read-only
+//   notices              sends the collected change notices and prints them
 //   dump                 prints the classes
 class cWriteSession {
  public:
@@ -434,7 +436,9 @@ class cWriteSession {
   std::string m_logPath;
   cBrDictionary m_dict;
   cBrUndoLog m_log{&m_dict};
-  cBrWriterIndex m_index{&m_dict, &m_log, nullptr};
+  cBrRecordingNotify m_notify;
+  cBrDelta m_delta{&m_dict, &m_notify};
+  cBrWriterIndex m_index{&m_dict, &m_log, &m_delta};
   cBrHold<cBrTypeWriter> m_class;
   cBrHold<cBrEntityWriter> m_entity;
   cBrBaseWriter* m_base = nullptr;
@@ -603,6 +607,11 @@ int cWriteSession::Run(const std::string& line) {
     fs::perms now = fs::status(p, ec).permissions();
     fs::permissions(p, now & ~(fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write),
                     fs::perm_options::replace, ec);
+  } else if (verb == "notices") {
+    // The operation's changes, sent to the views as one batch.
+    m_delta.Flush();
+    for (const std::string& l : m_notify.lines) printf("notice %s\n", l.c_str());
+    m_notify.lines.clear();
   } else if (verb == "dump") {
     Dump();
   } else {

@@ -1554,6 +1554,7 @@ uint32_t cBrBaseWriter::Remove() {
     BrWriteBaseUndo(*m_index->log, removed, m_base->name.GetText());
     BrWriteTypeUndo(*m_index->log, *owner, nullptr);
   }
+  m_index->TypeChanged(owner);
   cBrHold<cBrTypeWriter> tw(m_index->GetTypeWriter(owner));
   if (tw->RemoveBaseEntry(m_base) != 0) {
     RollBack(m_index->log, mark);
