@@ -14,9 +14,12 @@
 #include "dynarray.h"
 #include "displayhelp.h"
 #include "ebwrec.h"
+#include "edbufcmd.h"
+#include "eddlgs.h"
 #include "errorman.h"
 #include "filepath.h"
 #include "filespec.h"
+#include "histlist.h"
 #include "optman.h"
 #include "pf/module.h"
 #include "quilltrace.h"
@@ -247,6 +250,12 @@ void cBrowserApp::LoadSettings() {
     core->RegisterOptions();
     core->Release();
   }
+  // The editor-wide histories (text files, search patterns, replacement strings, compared files;
+  // then those of find in files and of the projects) and the find, page and file-dialog settings.
+  RegisterTextHistories(m_appObject->SysOptions());
+  RegisterFindHistories(m_appObject->SysOptions());
+  RegisterProjectHistories(m_appObject->SysOptions());
+  eddlgs::RegisterToolOptions(m_appObject->SysOptions());
   cStdDirs* dirs = static_cast<cStdDirs*>(GetAppInterface(kIidStdDirsId));
   char* writable = nullptr;
   if (dirs) dirs->GetWritableDirectory(&writable);
@@ -256,6 +265,7 @@ void cBrowserApp::LoadSettings() {
     ini += "quill.ini";
     m_appObject->SysOptions()->SetIniFile(ini);
     m_appObject->SysOptions()->Load(0, nullptr);
+    eddlgs::ToolOptionsRead();
     QuillTrace("init: settings read from quill.ini");
   } else {
     QuillTrace("init: no settings directory");
@@ -473,6 +483,9 @@ int cBrowserApp::ExitInstance() {
   }
   // 6
   if (m_appObject) {
+    eddlgs::ToolOptionsWriting();
+    // The buffer commands keep the text-file history in a list of their own.
+    EditorHistory(kHistoryTextFiles).Assign(edbufcmd::FileHistory());
     m_appObject->SysOptions()->Save(nullptr);
     QuillTrace("exit: settings written");
   }

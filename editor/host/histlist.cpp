@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dbgutil.h"
+#include "optman.h"
 
 namespace {
 constexpr char kHistModule[] = "histlist";
@@ -113,4 +114,47 @@ bool cHistoryList::AddFromDlgItem(HWND dialog, int controlId, bool isListBox, in
   }
   AddFromWindow(item, pos);
   return true;
+}
+
+std::vector<std::string> cHistoryList::Items() const {
+  std::vector<std::string> items;
+  for (int i = 0; i < GetCount(); ++i) items.emplace_back(static_cast<const char*>(m_entries[i]));
+  return items;
+}
+
+void cHistoryList::Assign(const std::vector<std::string>& items) {
+  for (uint32_t i = 0; i < m_capacity; ++i) m_entries[i] = "";
+  // The oldest first at the end, so that the newest ends up in front and a repeat keeps its
+  // newest place.
+  for (auto it = items.rbegin(); it != items.rend(); ++it) AddText(it->c_str(), 0);
+}
+
+cHistoryList& EditorHistory(eEditorHistory list) {
+  static cHistoryList* lists[kEditorHistoryCount] = {};
+  int n = list >= 0 && list < kEditorHistoryCount ? list : 0;
+  if (!lists[n]) lists[n] = new cHistoryList(10, false);
+  return *lists[n];
+}
+
+namespace {
+void RegisterHistory(iOptionManager* options, eEditorHistory list) {
+  if (!options) return;
+  cHistoryList& h = EditorHistory(list);
+  for (int i = 0; i < 10; ++i) options->RegisterStringOption(HistoryOptionId(list, i), h.GetAt(i));
+}
+}  // namespace
+
+void RegisterTextHistories(iOptionManager* options) {
+  for (eEditorHistory list : {kHistoryTextFiles, kHistorySearchPatterns, kHistoryReplaceStrings, kHistoryCompareFiles})
+    RegisterHistory(options, list);
+}
+
+void RegisterFindHistories(iOptionManager* options) {
+  RegisterHistory(options, kHistoryFindFileNames);
+  RegisterHistory(options, kHistoryFindDirectories);
+}
+
+void RegisterProjectHistories(iOptionManager* options) {
+  RegisterHistory(options, kHistoryProjectAddFiles);
+  RegisterHistory(options, kHistoryProjects);
 }

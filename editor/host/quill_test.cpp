@@ -28,6 +28,9 @@
 #include <ctl3d.h>
 
 #include "displayhelp.h"
+#include "eddlgs.h"
+#include "edfiledlg.h"
+#include "edsearch.h"
 #include "filekinds.h"
 #include "filelock.h"
 #include "ntfyhold.h"
@@ -1172,6 +1175,93 @@ TEST(HistoryListTest, RemoveIndexChecksAndComboBoxFilling) {
   EXPECT_TRUE(h.AddFromWindow(combo, 0));
   EXPECT_EQ(HistoryText(h), "delta,alpha,Gamma");
   DestroyWindow(GetParent(combo));
+}
+
+// The editor-wide history set and the find, page and file-dialog settings live in the options
+// file: what it holds is read into them at start-up and what they hold is written at exit.
+TEST(EditorHistorySetTest, ListsAndToolSettingsAreReadFromAndWrittenToTheOptionsFile) {
+  struct NoOuter : iUnknown {
+    int32_t QueryInterface(uint16_t, void** out) override {
+      *out = nullptr;
+      return kQuillUnknownId;
+    }
+    uint32_t AddRef() override { return 1; }
+    uint32_t Release() override { return 1; }
+  } outer;
+  EXPECT_EQ(HistoryOptionId(kHistoryTextFiles, 0), 0x100c8u);
+  EXPECT_EQ(HistoryOptionId(kHistoryFindDirectories, 3), 0x600cbu);
+  EXPECT_EQ(HistoryOptionId(kHistoryProjects, 9), 0x800d1u);
+  pftest::TempDir dir;
+  dir.write("quill.ini",
+            "[HistorySearchPattern]\r\nItem0 = Alpha\r\nItem1 = beta\r\n"
+            "[HistoryCompareFile]\r\nItem0 = c:\\one.txt\r\n"
+            "[HistoryFileFindFileSpec]\r\nItem0 = *.h\r\n"
+            "[HistoryFileFindDirectory]\r\nItem0 = c:\\src\r\nItem1 = c:\\\r\n"
+            "[HistoryProject]\r\nItem0 = c:\\p\\main.prj\r\n"
+            "[Text Editor]\r\nFindExact = 1\r\nFindMagic = 1\r\nFindDirection = 0\r\nPageHeader = [%f]\r\n"
+            "PageMargLeft = 1440\r\nOpenFileCustomFilter = *.txt\r\nOpenFileLastFilter = 3\r\n");
+  {
+    cSysOptMan options(&outer, dir.win("quill.ini").c_str());
+    RegisterTextHistories(&options);
+    RegisterFindHistories(&options);
+    RegisterProjectHistories(&options);
+    eddlgs::RegisterToolOptions(&options);
+    int32_t kind = 0;
+    options.GetOption(HistoryOptionId(kHistoryFindFileNames, 9), &kind, nullptr, nullptr);
+    EXPECT_EQ(kind, kOptString);
+    options.GetOption(HistoryOptionId(kHistoryProjectAddFiles, 0), &kind, nullptr, nullptr);
+    EXPECT_EQ(kind, kOptString);
+    options.Load(0, nullptr);
+    eddlgs::ToolOptionsRead();
+
+    EXPECT_EQ(PatternHistory().Items(), (std::vector<std::string>{"Alpha", "beta"}));
+    EXPECT_EQ(EditorHistory(kHistoryCompareFiles).Items(), (std::vector<std::string>{"c:\\one.txt"}));
+    EXPECT_EQ(EditorHistory(kHistoryFindFileNames).Items(), (std::vector<std::string>{"*.h"}));
+    EXPECT_EQ(EditorHistory(kHistoryFindDirectories).Items(), (std::vector<std::string>{"c:\\src", "c:\\"}));
+    EXPECT_EQ(EditorHistory(kHistoryProjects).Items(), (std::vector<std::string>{"c:\\p\\main.prj"}));
+    EXPECT_EQ(FindSettings().exact, 1u);
+    EXPECT_EQ(FindSettings().patternSyntax, 1u);
+    EXPECT_EQ(FindSettings().backward, 0u);
+    EXPECT_STREQ(edprint::PageSettings().header, "[%f]");
+    EXPECT_STREQ(edprint::PageSettings().footer, "[Page %p]");  // not in the file: the default stays
+    EXPECT_EQ(edprint::PageSettings().left, 1440);
+    EXPECT_EQ(edprint::PageSettings().top, 720);
+    EXPECT_EQ(edfiledlg::CustomFilter(), "*.txt");
+    EXPECT_EQ(edfiledlg::LastFilter(), 3);
+
+    // The lists compare without case: "ALPHA" replaces "Alpha" at the front.
+    PatternHistory().Add("ALPHA");
+    ReplaceHistory().Add("b");
+    EditorHistory(kHistoryFindFileNames).AddText("*.cpp", 0);
+    EditorHistory(kHistoryProjectAddFiles).AddText("c:\\p\\new.cpp", 0);
+    FindSettings().exact = 0;
+    FindSettings().backward = 1;
+    edprint::SetTemplate(edprint::PageSettings().footer, "- %p -");
+    edprint::PageSettings().bottom = 567;
+    edfiledlg::CustomFilter() = "*.rc2";
+    edfiledlg::LastFilter() = 0;
+    eddlgs::ToolOptionsWriting();
+    ASSERT_EQ(options.Save(nullptr), 1);
+  }
+  const std::string text = dir.read("quill.ini");
+  for (const char* part :
+       {"[HistorySearchPattern]\r\nItem0 = ALPHA\r\nItem1 = beta\r\nItem2 = \r\n",
+        "[HistoryReplaceString]\r\nItem0 = b\r\nItem1 = \r\n", "[HistoryCompareFile]\r\nItem0 = c:\\one.txt\r\n",
+        "[HistoryFileFindFileSpec]\r\nItem0 = *.cpp\r\nItem1 = *.h\r\nItem2 = \r\n",
+        "[HistoryFileFindDirectory]\r\nItem0 = c:\\src\r\nItem1 = c:\\\r\n",
+        "[HistoryProjAddFile]\r\nItem0 = c:\\p\\new.cpp\r\n", "[HistoryProject]\r\nItem0 = c:\\p\\main.prj\r\n",
+        "FindExact = 0\r\nFindMagic = 1\r\nFindDirection = 1\r\n",
+        "PageHeader = [%f]\r\nPageFooter = - %p -\r\nPageMargLeft = 1440\r\nPageMargRight = 0\r\nPageMargTop = 720\r\n"
+        "PageMargBottom = 567\r\n",
+        "OpenFileCustomFilter = *.rc2\r\nOpenFileLastFilter = 0\r\n"}) {
+    EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+  }
+  // The other tests of this program start from empty lists and the defaults.
+  for (int i = 0; i < kEditorHistoryCount; ++i) EditorHistory(static_cast<eEditorHistory>(i)).Assign({});
+  FindSettings() = sFindSettings();
+  edprint::PageSettings() = sPageSettings();
+  edfiledlg::CustomFilter().clear();
+  edfiledlg::LastFilter() = 1;
 }
 
 // ---- the message manager ----

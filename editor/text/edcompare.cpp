@@ -223,11 +223,6 @@ void StartCompare(const sCompareArgs& args, iCompareHost& host, cCompareRun& run
   if (!host.DialogOpen()) host.OpenDialog(&run);
 }
 
-std::vector<std::string>& CompareFileHistory() {
-  static std::vector<std::string> history;
-  return history;
-}
-
 sCompareArgs& RememberedCompareArgs() {
   static sCompareArgs args;
   return args;

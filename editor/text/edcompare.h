@@ -136,8 +136,8 @@ struct sCompareFilesFields {
 };
 enum eCompareFilesField { kCompareFieldNone, kCompareFieldLine1, kCompareFieldLine2, kCompareFieldName1, kCompareFieldName2 };
 
-// The editor's compared-file history and the arguments remembered between compares.
-std::vector<std::string>& CompareFileHistory();
+// The arguments remembered between compares (the compared-file history is list
+// kHistoryCompareFiles of the editor-wide history set).
 sCompareArgs& RememberedCompareArgs();
 // Presets the fields from arguments.
 sCompareFilesFields CompareFieldsFromArgs(const sCompareArgs& args);

@@ -20,7 +20,7 @@ std::string Text(HWND w) {
 }  // namespace edcompdlg_local
 
 cCompareFilesDialog::cCompareFilesDialog(std::vector<std::string>* history)
-    : m_history(history ? history : &CompareFileHistory()) {}
+    : m_history(history ? history : &m_shared), m_usesShared(!history) {}
 
 cCompareFilesDialog::~cCompareFilesDialog() {
   if (m_hwnd && IsWindow(m_hwnd)) {
@@ -53,6 +53,7 @@ bool cCompareFilesDialog::Create(HWND owner) {
   add("BUTTON", "&Vertical", BS_AUTORADIOBUTTON, kVertical, 140, 96, 110, 18);
   add("BUTTON", "OK", WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, IDOK, 290, 132, 76, 24);
   add("BUTTON", "Cancel", WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL, 380, 132, 76, 24);
+  if (m_usesShared) m_shared = EditorHistory(kHistoryCompareFiles).Items();
   LoadCompareFilesFields(fields, *m_history);
   ShowFields();
   ShowWindow(m_hwnd, SW_SHOW);
@@ -107,7 +108,10 @@ void cCompareFilesDialog::OnOK() {
   ReadFields();
   std::string message;
   eCompareFilesField field = kCompareFieldNone;
-  if (SaveCompareFilesFields(fields, *m_history, &args, &message, &field)) {
+  bool saved = SaveCompareFilesFields(fields, *m_history, &args, &message, &field);
+  // The names went into the history even when a file cannot be opened.
+  if (m_usesShared) EditorHistory(kHistoryCompareFiles).Assign(m_shared);
+  if (saved) {
     End(IDOK);
     return;
   }

@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include "edcompare.h"
+#include "histlist.h"
 
 class cCompareFilesDialog {
  public:
@@ -38,6 +39,10 @@ class cCompareFilesDialog {
   void End(int result);
 
   std::vector<std::string>* m_history;
+  // Without a history of the caller's: the editor-wide list of compared files, read when the
+  // dialog opens and written back by OK.
+  std::vector<std::string> m_shared;
+  bool m_usesShared;
   HWND m_hwnd = nullptr;
   int m_result = 0;
 };

@@ -10,8 +10,11 @@
 #include <cstring>
 
 #include "edbuffer.h"
+#include "edfiledlg.h"
 #include "editprompt.h"
 #include "edpane.h"
+#include "edsearch.h"
+#include "optman.h"
 #include "pf/module.h"
 #include "pf/print.h"
 #include "winutil.h"
@@ -27,6 +30,8 @@ constexpr int kTemplateMax = 127;
 constexpr double kMarginMax = 30;
 
 int g_twipsPerUnit = 0;
+// The custom filter as the option manager keeps it.
+char g_customFilterText[128] = {};
 
 std::string FieldText(HWND dlg, int id) {
   char text[256] = {};
@@ -98,6 +103,24 @@ std::string FormatUnits(double units) {
   if (!s.empty() && s.back() == '.') s.pop_back();
   if (s == "-0") s = "0";
   return s;
+}
+
+void RegisterToolOptions(iOptionManager* options) {
+  if (!options) return;
+  RegisterFindOptions(options);
+  edprint::RegisterPageOptions(options);
+  constexpr uint16_t kSectionId = 11;
+  ToolOptionsWriting();
+  options->RegisterTextOption(OptionId(kSectionId, 1521), g_customFilterText, static_cast<int32_t>(sizeof g_customFilterText));
+  options->RegisterIntOption(OptionId(kSectionId, 1522), &edfiledlg::LastFilter());
+}
+
+void ToolOptionsRead() { edfiledlg::CustomFilter() = g_customFilterText; }
+
+void ToolOptionsWriting() {
+  std::memset(g_customFilterText, 0, sizeof g_customFilterText);
+  const std::string& text = edfiledlg::CustomFilter();
+  std::memcpy(g_customFilterText, text.data(), std::min(text.size(), sizeof g_customFilterText - 1));
 }
 
 int32_t& RememberedGotoLine() {

@@ -31,6 +31,15 @@ int32_t& RememberedGotoLine();
 // cursor goes to the start of that line (index = number - 1) unless it is on it already; 1.
 int GoToLineNumber(cEditPane* pane, int32_t index, uint32_t flags, HWND parent = nullptr);
 
+// The settings of the editor's find, page and file dialogs in the application's options file
+// (section "Text Editor"): the find switches, the page settings, "OpenFileCustomFilter" and
+// "OpenFileLastFilter". Register them before the file is read; after reading call
+// ToolOptionsRead, before writing ToolOptionsWriting (the custom filter is kept in a text the
+// option manager reads and writes).
+void RegisterToolOptions(iOptionManager* options);
+void ToolOptionsRead();
+void ToolOptionsWriting();
+
 }  // namespace eddlgs
 
 // "Goto Line" (20037): the line number the caller remembers (at least 1 when shown); OK takes an

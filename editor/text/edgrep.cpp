@@ -280,11 +280,6 @@ bool& GlobalFindFirstOpen() {
   return firstOpen;
 }
 
-sGlobalFindHistories& GlobalFindHistories() {
-  static sGlobalFindHistories histories;
-  return histories;
-}
-
 void AddToHistory(std::vector<std::string>& history, const std::string& text, bool ignoreCase) {
   for (size_t i = 0; i < history.size(); ++i) {
     bool same = ignoreCase ? _stricmp(history[i].c_str(), text.c_str()) == 0 : history[i] == text;

@@ -128,10 +128,10 @@ struct sGlobalFindHistories {
 };
 
 // The editor-wide state of find in files: the first-open flag (cleared by the first successful
-// OK), the stop flag the progress window sets, and the histories.
+// OK) and the stop flag the progress window sets. The dialog's histories are lists of the
+// editor-wide history set (find-in-files file names and directories, search patterns).
 extern int32_t kStopSearch;
 bool& GlobalFindFirstOpen();
-sGlobalFindHistories& GlobalFindHistories();
 // Adds a text at the front of a history of ten, dropping an older equal entry.
 void AddToHistory(std::vector<std::string>& history, const std::string& text, bool ignoreCase);
 

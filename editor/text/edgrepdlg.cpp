@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "histlist.h"
 #include "winutil.h"
 
 namespace edgrepdlg_local {
@@ -40,7 +41,7 @@ int FilterOf(LRESULT check) { return check == BST_UNCHECKED ? 0 : check == BST_C
 }  // namespace edgrepdlg_local
 
 cGlobalFindDialog::cGlobalFindDialog(cFindInFilesWalker* walker, sGlobalFindHistories* histories)
-    : m_walker(walker), m_histories(histories ? histories : &GlobalFindHistories()) {
+    : m_walker(walker), m_histories(histories ? histories : &m_shared), m_usesShared(!histories) {
   // The regional settings, once per dialog.
   char text[32];
   GetProfileStringA("intl", "s1159", "AM", text, 11);
@@ -145,12 +146,26 @@ void cGlobalFindDialog::Build() {
   }
 }
 
+void cGlobalFindDialog::StoreSharedHistories() {
+  if (!m_usesShared) return;
+  EditorHistory(kHistoryFindFileNames).Assign(m_shared.fileNames);
+  EditorHistory(kHistoryFindDirectories).Assign(m_shared.directories);
+  EditorHistory(kHistorySearchPatterns).Assign(m_shared.patterns);
+}
+
 void cGlobalFindDialog::LoadControls() {
   using namespace edgrepdlg_local;
   fields.hour24 = m_hour24;
   EnableWindow(Item(kScopeListedId), fields.resultsExist);
   EnableWindow(Item(kScopeProjectId), fields.projectAvailable);
+  if (m_usesShared) {
+    m_shared.fileNames = EditorHistory(kHistoryFindFileNames).Items();
+    m_shared.directories = EditorHistory(kHistoryFindDirectories).Items();
+    m_shared.patterns = EditorHistory(kHistorySearchPatterns).Items();
+  }
   if (m_walker) LoadGlobalFindFields(fields, *m_walker, *m_histories);
+  // The seeded lists are the editor's from now on.
+  StoreSharedHistories();
   fields.hour24 = m_hour24;
   FillCombo(Item(kFileNames), m_histories->fileNames);
   FillCombo(Item(kDirectory), m_histories->directories);
@@ -233,7 +248,9 @@ void cGlobalFindDialog::OnOK() {
   eGlobalFindField field = kFieldNone;
   static const sSearchRequest empty;
   request = empty;
-  if (m_walker && SaveGlobalFindFields(fields, *m_walker, request, *m_histories, &message, &field)) {
+  bool saved = m_walker && SaveGlobalFindFields(fields, *m_walker, request, *m_histories, &message, &field);
+  StoreSharedHistories();
+  if (saved) {
     End(IDOK);
     return;
   }

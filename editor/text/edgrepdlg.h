@@ -55,6 +55,11 @@ class cGlobalFindDialog {
 
   cFindInFilesWalker* m_walker;
   sGlobalFindHistories* m_histories;
+  // Without histories of the caller's: copies of the editor-wide lists (find-in-files file names
+  // and directories, search patterns), read when the dialog opens and written back.
+  sGlobalFindHistories m_shared;
+  bool m_usesShared;
+  void StoreSharedHistories();
   HWND m_hwnd = nullptr;
   int m_result = 0;
   std::string m_am = "AM", m_pm = "PM";

@@ -10,6 +10,7 @@
 #include "edbuffer.h"
 #include "editprompt.h"
 #include "edpane.h"
+#include "optman.h"
 #include "pf/module.h"
 #include "pf/print.h"
 #include "quillids.h"
@@ -326,6 +327,21 @@ void SavePageSettings(const std::string& iniPath) {
   WritePrivateProfileStringA(kSection, "PageMargRight", std::to_string(s.right).c_str(), ini);
   WritePrivateProfileStringA(kSection, "PageMargTop", std::to_string(s.top).c_str(), ini);
   WritePrivateProfileStringA(kSection, "PageMargBottom", std::to_string(s.bottom).c_str(), ini);
+}
+
+void RegisterPageOptions(iOptionManager* options) {
+  if (!options) return;
+  // Section 11 ("Text Editor"): "PageHeader", "PageFooter", "PageMargLeft", "PageMargRight",
+  // "PageMargTop", "PageMargBottom", "PageFontFace".
+  constexpr uint16_t kSectionId = 11;
+  sPageSettings& s = edprint_local::g_settings;
+  options->RegisterTextOption(OptionId(kSectionId, 1511), s.header, static_cast<int32_t>(sizeof s.header));
+  options->RegisterTextOption(OptionId(kSectionId, 1512), s.footer, static_cast<int32_t>(sizeof s.footer));
+  options->RegisterIntOption(OptionId(kSectionId, 1513), &s.left);
+  options->RegisterIntOption(OptionId(kSectionId, 1514), &s.right);
+  options->RegisterIntOption(OptionId(kSectionId, 1515), &s.top);
+  options->RegisterIntOption(OptionId(kSectionId, 1516), &s.bottom);
+  options->RegisterFontOption(OptionId(kSectionId, 1517), &s.font);
 }
 
 std::string ExpandTemplate(const char* templ, const std::string& fullName, const std::string& dateTime, int page) {

@@ -14,6 +14,7 @@
 #include "edblock.h"
 
 class cEditBuffer;
+struct iOptionManager;
 class cEditPane;
 
 // The editor's page settings ("PageHeader", "PageFooter", "PageMarg*", "PageFontFace").
@@ -34,6 +35,9 @@ sPageSettings& PageSettings();
 // Reads and writes them in section "Text Editor" of an options file (an empty path: nothing).
 void LoadPageSettings(const std::string& iniPath);
 void SavePageSettings(const std::string& iniPath);
+// Registers them with an option manager (section "Text Editor"), so that the application's
+// options file keeps them.
+void RegisterPageOptions(iOptionManager* options);
 // Copies `text` into a settings field of 128 bytes, cut at 127.
 void SetTemplate(char (&field)[128], const std::string& text);
 

@@ -9,6 +9,7 @@
 #include "editprompt.h"
 #include "edpane.h"
 #include "linesrv.h"
+#include "optman.h"
 
 namespace edsearch_local {
 
@@ -51,6 +52,8 @@ sFindSettings g_settings;
 cLineSearcher* g_searcher = nullptr;
 std::string g_optionsFile;
 constexpr char kOptionsSection[] = "Text Editor";
+// The switches' option ids in the application's options: section 11 ("Text Editor").
+constexpr uint16_t kFindOptionSection = 11, kKeyFindExact = 1501, kKeyFindMagic = 1502, kKeyFindDirection = 1503;
 
 }  // namespace edsearch_local
 
@@ -395,46 +398,40 @@ int cLineSearcher::Search(sTextPos* pos, bool backward) {
 
 sFindSettings& FindSettings() { return g_settings; }
 
-void cFindHistory::Add(const std::string& text) {
-  if (text.empty()) return;
-  auto same = [&](const std::string& item) {
-    if (m_caseSensitive) return item == text;
-    if (item.size() != text.size()) return false;
-    for (std::size_t i = 0; i < item.size(); ++i)
-      if (Fold(static_cast<unsigned char>(item[i])) != Fold(static_cast<unsigned char>(text[i]))) return false;
-    return true;
-  };
-  m_items.erase(std::remove_if(m_items.begin(), m_items.end(), same), m_items.end());
-  m_items.insert(m_items.begin(), text);
-  if (m_items.size() > 10) m_items.resize(10);
+std::string cFindHistory::At(std::size_t i) const {
+  cStr text;
+  EditorHistory(m_list).GetText(text, static_cast<int>(i < 10 ? i : 10));
+  return text.GetText() ? std::string(text.GetText()) : std::string();
 }
 
 void cFindHistory::Load(const std::string& iniPath) {
-  m_items.clear();
+  std::vector<std::string> items;
   for (int i = 0; i < 10; ++i) {
     char key[16], value[260] = {};
     std::snprintf(key, sizeof key, "Item%d", i);
     if (GetPrivateProfileStringA(m_section, key, "", value, sizeof value, iniPath.c_str()) && *value)
-      m_items.push_back(value);
+      items.push_back(value);
   }
+  EditorHistory(m_list).Assign(items);
 }
 
 void cFindHistory::Save(const std::string& iniPath) const {
+  const std::vector<std::string> items = Items();
   for (int i = 0; i < 10; ++i) {
     char key[16];
     std::snprintf(key, sizeof key, "Item%d", i);
-    WritePrivateProfileStringA(m_section, key, i < static_cast<int>(m_items.size()) ? m_items[static_cast<std::size_t>(i)].c_str() : nullptr,
+    WritePrivateProfileStringA(m_section, key, i < static_cast<int>(items.size()) ? items[static_cast<std::size_t>(i)].c_str() : nullptr,
                                iniPath.c_str());
   }
 }
 
 cFindHistory& PatternHistory() {
-  static cFindHistory history(true, "HistorySearchPattern");
+  static cFindHistory history(kHistorySearchPatterns, "HistorySearchPattern");
   return history;
 }
 
 cFindHistory& ReplaceHistory() {
-  static cFindHistory history(true, "HistoryReplaceString");
+  static cFindHistory history(kHistoryReplaceStrings, "HistoryReplaceString");
   return history;
 }
 
@@ -458,6 +455,13 @@ void SaveFindOptions() {
   WritePrivateProfileStringA(kOptionsSection, "FindDirection", g_settings.backward ? "1" : "0", ini);
   PatternHistory().Save(g_optionsFile);
   ReplaceHistory().Save(g_optionsFile);
+}
+
+void RegisterFindOptions(iOptionManager* options) {
+  if (!options) return;
+  options->RegisterIntOption(OptionId(kFindOptionSection, kKeyFindExact), &g_settings.exact);
+  options->RegisterIntOption(OptionId(kFindOptionSection, kKeyFindMagic), &g_settings.patternSyntax);
+  options->RegisterIntOption(OptionId(kFindOptionSection, kKeyFindDirection), &g_settings.backward);
 }
 
 void SetFindPattern(const char* text) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "edblock.h"
+#include "histlist.h"
 
 class cEditPane;
 
@@ -91,26 +92,25 @@ struct sFindSettings {
 };
 sFindSettings& FindSettings();
 
-// A history of entered texts, newest first, each once, at most ten; an empty text is not added.
-// Stands in for the lists of the editor-wide history set (cHistoryList) until the core owns them.
+// The find commands' view of a list of the editor-wide history set: entered texts, newest first,
+// each once (compared without case), at most ten; an empty text is not added.
 class cFindHistory {
  public:
   // section: the options file's section the entries persist in ("Item0" ... "Item9").
-  cFindHistory(bool caseSensitive, const char* section) : m_caseSensitive(caseSensitive), m_section(section) {}
-  void Add(const std::string& text);
+  cFindHistory(eEditorHistory list, const char* section) : m_list(list), m_section(section) {}
+  void Add(const std::string& text) { EditorHistory(m_list).AddText(text.c_str(), 0); }
   // Entry i (0 the newest); empty past the end.
-  std::string At(std::size_t i) const { return i < m_items.size() ? m_items[i] : std::string(); }
-  std::size_t Count() const { return m_items.size(); }
-  const std::vector<std::string>& Items() const { return m_items; }
-  void Clear() { m_items.clear(); }
-  // Reads the entries from the options file / writes them into it.
+  std::string At(std::size_t i) const;
+  std::size_t Count() const { return static_cast<std::size_t>(EditorHistory(m_list).GetCount()); }
+  std::vector<std::string> Items() const { return EditorHistory(m_list).Items(); }
+  void Clear() { EditorHistory(m_list).Assign({}); }
+  // Reads the entries from an options file / writes them into it.
   void Load(const std::string& iniPath);
   void Save(const std::string& iniPath) const;
 
  private:
-  bool m_caseSensitive;
+  eEditorHistory m_list;
   const char* m_section;
-  std::vector<std::string> m_items;
 };
 // The pattern history ("HistorySearchPattern") and the replacement history
 // ("HistoryReplaceString") of the find commands.
@@ -121,6 +121,9 @@ cFindHistory& ReplaceHistory();
 void SetFindOptionsFile(const std::string& iniPath);
 // Writes the three switches and the histories (the commands call it after changing them).
 void SaveFindOptions();
+// Registers the three switches with an option manager (section "Text Editor"), so that the
+// application's options file keeps them; the histories are lists of the history set.
+void RegisterFindOptions(iOptionManager* options);
 
 // What the find operations work on: a buffer and the cursor and selection of the pane showing it;
 // the pane window, when there is one, is repainted and shows the messages.
