@@ -5,6 +5,7 @@
 #include <map>
 
 #include "edbuffer.h"
+#include "edfind.h"
 #include "edpane.h"
 #include "linesrv.h"
 
@@ -180,6 +181,8 @@ cEditPane* cCompareWindows::Pane(int side) const {
 
 void cCompareWindows::OpenDialog(cCompareRun* run) {
   using namespace edcompwin_local;
+  // One modeless window serves the edit panes: a confirmation walk still open ends first.
+  CloseModelessSlot();
   m_run = run;
   m_steps = new cCompareDialogSteps(run);
   int w = 0, h = 0;
@@ -194,6 +197,7 @@ void cCompareWindows::OpenDialog(cCompareRun* run) {
     return;
   }
   Owners()[m_dialog] = this;
+  SetModelessSlot(m_dialog, [this] { CloseDialog(); });
   if (RecorderPause()) RecorderPause()();
   HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
   HWND text = CreateWindowExA(0, "STATIC", run->MessageText().c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT, 10, 10, width - 20, 20,
@@ -212,6 +216,7 @@ void cCompareWindows::CloseDialog() {
   if (!m_dialog) return;
   HWND dialog = m_dialog;
   m_dialog = nullptr;
+  ClearModelessSlot(dialog);
   if (edcompwin_local::RecorderResume()) edcompwin_local::RecorderResume()();
   // The blocks disappear; the windows and their texts stay.
   for (Window* w : m_windows)

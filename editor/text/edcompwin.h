@@ -3,8 +3,8 @@
 // 810 "&Next Match" / "&Next Difference" and "Cancel"), and the editor's one compare run.
 //
 // The frames stand in for the editor's edit windows until the source view that hosts a pane
-// inside the library lands; the dialog is a window of its own until the modeless pane slot it
-// shares with Confirm Replacement does (CloseCompareDialog is what the slot calls).
+// inside the library lands. The dialog holds the editor's one modeless slot while it is open
+// (shared with Confirm Replacement: opening it ends a confirmation walk, and a Replace closes it).
 #pragma once
 
 #include <windows.h>

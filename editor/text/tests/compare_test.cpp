@@ -16,6 +16,7 @@
 #include "edcompare.h"
 #include "edcompdlg.h"
 #include "edcompwin.h"
+#include "edfind.h"
 #include "edpane.h"
 #include "pfi/clock.h"
 #include "pfi/uidriver.h"
@@ -486,6 +487,26 @@ TEST(CompareWindowsTest, WindowsBlocksAndTheDialog) {
     EXPECT_FALSE(host.Pane(2)->State().selectionShown);
     EXPECT_TRUE(IsWindow(host.Frame(1)));
 
+    // The dialog holds the editor's one modeless slot: a window there before it (a confirmation
+    // walk) is closed when it opens, and closing the slot, as Replace does, closes the dialog and
+    // takes the blocks away.
+    HWND walk = CreateWindowExA(0, "STATIC", "Confirm Replacement", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    bool walkClosed = false;
+    SetModelessSlot(walk, [&] {
+      walkClosed = true;
+      DestroyWindow(walk);
+    });
+    StartCompare(args, host, run);
+    ui::Pump();
+    ASSERT_TRUE(host.Dialog());
+    EXPECT_TRUE(walkClosed);
+    EXPECT_EQ(ModelessSlotWindow(), host.Dialog());
+    CloseModelessSlot();
+    EXPECT_FALSE(host.Dialog());
+    EXPECT_EQ(ModelessSlotWindow(), nullptr);
+    EXPECT_EQ(paused, 0);
+    EXPECT_FALSE(host.Pane(1)->State().selectionShown);
+
     // A new compare; closing one of its windows closes the dialog and clears the other block.
     StartCompare(args, host, run);
     ui::Pump();
@@ -495,6 +516,7 @@ TEST(CompareWindowsTest, WindowsBlocksAndTheDialog) {
     ui::Pump();
     EXPECT_FALSE(host.Dialog());
     EXPECT_FALSE(other->State().selectionShown);
+    EXPECT_EQ(ModelessSlotWindow(), nullptr);
 
     // A FIFO named as file 2 is refused, not waited on.
     ASSERT_EQ(mkfifo(dir.host("pipe.cpp").c_str(), 0644), 0);
