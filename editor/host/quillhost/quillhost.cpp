@@ -491,6 +491,23 @@ void Run(std::istream& script) {
         Out(std::string("  dialog \"") + text + "\" -> " + std::to_string(id));
         EndDialog(dlg, id);
       });
+    } else if (cmd == "press") {
+      // press CAPTION|ID: in the next dialog with that caption the user clicks the button ID (its
+      // handler runs as for a click, so what the dialog holds is taken).
+      std::string rest = Rest(in);
+      size_t bar = rest.rfind('|');
+      int id = bar == std::string::npos ? IDOK : atoi(rest.c_str() + bar + 1);
+      std::string caption = rest.substr(0, bar);
+      pf::uidriver::AnswerDialog(caption, [id](HWND dlg) {
+        char text[256] = {};
+        GetWindowTextA(dlg, text, sizeof text);
+        FlushRecord();
+        Out(std::string("  dialog \"") + text + "\" press " + std::to_string(id));
+        if (HWND button = GetDlgItem(dlg, id))
+          SendMessageA(button, BM_CLICK, 0, 0);
+        else
+          SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+      });
     } else if (cmd == "clipboard") {
       // The text on the clipboard.
       std::string shown = "(no text)";
