@@ -1,0 +1,164 @@
+// The search view's Global Find sequence with the real dialog and search: the request taken from
+// the editor's find state or selection, the first search over the current directory, refining
+// over the listed files, the dialog offered again while a search finds nothing, and a second
+// search refused while one runs.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "edgrep.h"
+#include "edgrepdlg.h"
+#include "edsearch.h"
+#include "histlist.h"
+#include "pftest.h"
+#include "srchview_standin.h"
+#include "testutil.h"
+
+namespace {
+
+class FixedFindState final : public iEditorFindState {
+ public:
+  sEditorFindState Get() override { return state; }
+  void Set(const sEditorFindState& s) override { state = s; }
+  bool SelectedText(std::string* text) override {
+    if (selection.empty()) return false;
+    *text = selection;
+    return true;
+  }
+  sEditorFindState state;
+  std::string selection;
+};
+
+std::vector<std::string> RowNames(const cSearchResultsLevel& rows, const std::string& base) {
+  std::vector<std::string> names;
+  for (uint32_t i = 0; i < rows.RowCount(); ++i) {
+    std::string text = rows.RowText(static_cast<int32_t>(i));
+    names.push_back(text.compare(0, base.size(), base) == 0 ? text.substr(base.size()) : text);
+  }
+  return names;
+}
+
+class SearchViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GetCurrentDirectoryA(sizeof oldDir, oldDir);
+    dir.write("a.cpp", "int needle;\n");
+    dir.write("b.cpp", "int other;\n");
+    dir.write("sub/c.cpp", "// needle and pin\n");
+    dir.write("d.txt", "needle\n");
+    SetCurrentDirectoryA(dir.win().c_str());
+    GlobalFindFirstOpen() = true;
+    SetFindState("needle", true, false, false);
+  }
+  void TearDown() override {
+    SetCurrentDirectoryA(oldDir);
+    GlobalFindFirstOpen() = true;
+    for (int i = 0; i < kEditorHistoryCount; ++i) EditorHistory(static_cast<eEditorHistory>(i)).Assign({});
+    FindSettings() = sFindSettings();
+  }
+  // A runner that opens the real dialog, lets a step change its boxes and presses OK, or Cancel
+  // from the given call on.
+  cSearchViewStandin::DialogRunner Runner(std::function<void(cGlobalFindDialog&, int call)> step, int cancelFrom = 1000) {
+    return [this, step, cancelFrom](cGlobalFindDialog& dialog, HWND owner) {
+      int call = ++calls;
+      seen.push_back(dialog.fields);
+      if (!dialog.Create(owner)) return IDCANCEL;
+      if (step) step(dialog, call);
+      if (call >= cancelFrom)
+        dialog.OnCancel();
+      else
+        dialog.OnOK();
+      return dialog.Result();
+    };
+  }
+  pftest::TempDir dir;
+  char oldDir[MAX_PATH] = {};
+  int calls = 0;
+  std::vector<sGlobalFindFields> seen;
+};
+
+TEST_F(SearchViewTest, FirstSearchThenRefineOverTheListedFiles) {
+  cSearchViewStandin view;
+  HWND main = CreateWindowExA(0, "STATIC", "Main", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  view.SetMainWindow(main);
+  view.SetDialogRunner(Runner(nullptr));
+  ASSERT_TRUE(view.GlobalFind(false));
+  ASSERT_EQ(calls, 1);
+  // The dialog opened with the editor's pattern and options, on the criteria, without results.
+  EXPECT_EQ(seen[0].pattern, "needle");
+  EXPECT_EQ(seen[0].ignoreCase, 1u);
+  EXPECT_EQ(seen[0].scope, kScopeCriteria);
+  EXPECT_FALSE(seen[0].resultsExist);
+  EXPECT_FALSE(seen[0].projectAvailable);
+  // The first opening searched "*.cpp" in the current directory and below.
+  const std::string base = dir.win() + "\\";
+  EXPECT_EQ(RowNames(view.Results(), base), (std::vector<std::string>{"a.cpp", "sub\\c.cpp"}));
+  EXPECT_EQ(view.LastRun().outcome, kSearchRunning);
+  EXPECT_TRUE(IsWindowEnabled(main));
+  EXPECT_FALSE(view.Searching());
+  EXPECT_EQ(EditorHistory(kHistoryFindFileNames).Items().front(), "*.cpp");
+  EXPECT_EQ(EditorHistory(kHistorySearchPatterns).Items().front(), "needle");
+
+  // Refine: the dialog opens on the listed files; "pin" is in one of them only.
+  view.SetDialogRunner(Runner([](cGlobalFindDialog& d, int) { SetDlgItemTextA(d.Window(), 501, "pin"); }));
+  ASSERT_TRUE(view.GlobalFind(true));
+  EXPECT_EQ(seen[1].scope, kScopeListed);
+  EXPECT_TRUE(seen[1].resultsExist);
+  EXPECT_EQ(RowNames(view.Results(), base), (std::vector<std::string>{"sub\\c.cpp"}));
+  // The pattern became the editor's find pattern, so the repeat searches find it.
+  EXPECT_EQ(GetFindStatePattern(), "pin");
+  EXPECT_EQ(view.Scope(), kScopeListed);
+  DestroyWindow(main);
+}
+
+TEST_F(SearchViewTest, NothingFoundOffersTheDialogAgainUntilCancel) {
+  cSearchViewStandin view;
+  view.SetDialogRunner(Runner([](cGlobalFindDialog& d, int) { SetDlgItemTextA(d.Window(), 501, "absent"); }, 3));
+  EXPECT_FALSE(view.GlobalFind(false));
+  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(view.Results().RowCount(), 0u);
+  // The second opening kept the criteria scope and the pattern the user typed.
+  EXPECT_EQ(seen[1].scope, kScopeCriteria);
+  EXPECT_EQ(seen[1].pattern, "absent");
+}
+
+TEST_F(SearchViewTest, TheSelectionIsTakenUnlessTheViewHasTheFocus) {
+  FixedFindState editor;
+  editor.state = {"count", false, true, false};
+  editor.selection = "needle";
+  cSearchViewStandin view;
+  view.SetEditorFindState(&editor);
+  view.SetDialogRunner(Runner(nullptr, 1));
+  view.GlobalFind(false);
+  EXPECT_EQ(seen.back().pattern, "needle");
+  bool own = true;
+  view.SetOwnFocus([&] { return own; });
+  view.GlobalFind(false);
+  EXPECT_EQ(seen.back().pattern, "count");
+  EXPECT_EQ(seen.back().wholeWords, 1u);
+}
+
+TEST_F(SearchViewTest, ASecondSearchWhileOneRunsIsRefused) {
+  AssertCatcher reports;
+  cSearchViewStandin view;
+  bool inner = true;
+  view.SetProjectFiles([&](std::vector<cFileSpec>* files) {
+    files->push_back(cFileSpec((dir.win() + "\\a.cpp").c_str()));
+    // The project's files are fetched while the search runs.
+    if (view.Searching()) inner = view.GlobalFind(false);
+    return true;
+  });
+  view.SetDialogRunner(Runner([](cGlobalFindDialog& d, int) {
+    CheckRadioButton(d.Window(), 528, 530, 528);
+  }));
+  ASSERT_TRUE(view.GlobalFind(false));
+  EXPECT_TRUE(seen[0].projectAvailable);
+  EXPECT_EQ(view.Scope(), kScopeProject);
+  EXPECT_FALSE(inner);
+  EXPECT_EQ(reports.count(), 1u);
+  EXPECT_EQ(view.Results().RowCount(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+// Stands in for the browser's search results view until the browser views build it: it owns the
+// search request, the directory walker, the result rows and the scope, and runs the Global Find
+// sequence (the request prepared from the editor's find state and selection, the Global Find
+// dialog, the search with its progress window while the main window is disabled, the dialog
+// again while a search finds nothing).
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <vector>
+
+#include "edgrep.h"
+#include "edgrepdlg.h"
+
+// The editor's find state as find in files exchanges it: the find settings and pattern, and the
+// current edit pane's marked block (of at most 256 bytes) when that pane has the focus.
+class cEditorFindLink final : public iEditorFindState {
+ public:
+  sEditorFindState Get() override;
+  void Set(const sEditorFindState& state) override;
+  bool SelectedText(std::string* text) override;
+};
+
+class cSearchViewStandin {
+ public:
+  // Runs the dialog and answers IDOK or IDCANCEL (the dialog modal by default).
+  using DialogRunner = std::function<int(cGlobalFindDialog& dialog, HWND owner)>;
+  // The current project's files; false when no project is open.
+  using ProjectFiles = std::function<bool(std::vector<cFileSpec>* files)>;
+
+  cSearchViewStandin();
+  cSearchViewStandin(const cSearchViewStandin&) = delete;
+  cSearchViewStandin& operator=(const cSearchViewStandin&) = delete;
+
+  void SetDialogRunner(DialogRunner runner) { m_runner = std::move(runner); }
+  void SetProjectFiles(ProjectFiles files) { m_project = std::move(files); }
+  // The window disabled while a search runs and owning the dialog (none: no window).
+  void SetMainWindow(HWND window) { m_main = window; }
+  // Whether the view's own windows have the focus (then the editor's selection is not taken).
+  void SetOwnFocus(std::function<bool()> ownFocus) { m_ownFocus = std::move(ownFocus); }
+  void SetEditorFindState(iEditorFindState* editor) { m_editor = editor; }
+
+  // The Global Find sequence; `refine` with rows present opens the dialog on the listed files.
+  // False when the dialog was cancelled before a search found something.
+  bool GlobalFind(bool refine);
+
+  const cSearchResultsLevel& Results() const { return m_results; }
+  cSearchResultsLevel& Results() { return m_results; }
+  cFindInFilesWalker& Walker() { return m_walker; }
+  const sSearchRequest& Request() const { return m_request; }
+  int Scope() const { return m_scope; }
+  const sGlobalFindRun& LastRun() const { return m_lastRun; }
+  bool Searching() const { return m_searching; }
+
+ private:
+  sGlobalFindRun Search();
+
+  sSearchRequest m_request;
+  cFindInFilesWalker m_walker;
+  cSearchResultsLevel m_results;
+  int m_scope = kScopeNone;
+  sGlobalFindRun m_lastRun;
+  bool m_searching = false;
+  DialogRunner m_runner;
+  ProjectFiles m_project;
+  HWND m_main = nullptr;
+  std::function<bool()> m_ownFocus;
+  cEditorFindLink m_editorLink;
+  iEditorFindState* m_editor;
+};
+
+// The editor's one search view (made on first use).
+cSearchViewStandin& SearchView();
