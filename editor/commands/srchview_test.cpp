@@ -161,4 +161,65 @@ TEST_F(SearchViewTest, ASecondSearchWhileOneRunsIsRefused) {
   EXPECT_EQ(view.Results().RowCount(), 1u);
 }
 
+// The interactive command records the 23 arguments of the search that ran, and they replay it
+// without the dialog; a later search that lists nothing brings the previous rows back.
+TEST_F(SearchViewTest, RecordedArgumentsReplayTheSearchAndEmptySearchesRestoreTheRows) {
+  cSearchViewStandin view;
+  view.SetDialogRunner(Runner(nullptr));
+  cArgs recorded;
+  ASSERT_TRUE(view.GlobalSearch(nullptr, &recorded));
+  ASSERT_EQ(recorded.GetCount(), 23);
+  cStr text;
+  recorded.GetString(0, text);
+  EXPECT_STREQ(text.GetText(), "needle");
+  recorded.GetString(5, text);
+  EXPECT_EQ(std::string(text.GetText()), dir.win() + "\\");  // a folder path ends in its separator
+  recorded.GetString(6, text);
+  EXPECT_STREQ(text.GetText(), "*.cpp");
+  int value = -1;
+  recorded.GetInt(1, value);
+  EXPECT_EQ(value, 1);  // ignore case
+  recorded.GetInt(4, value);
+  EXPECT_EQ(value, kScopeCriteria);
+  recorded.GetInt(7, value);
+  EXPECT_EQ(value, 1);  // sub-directories
+  recorded.GetInt(19, value);
+  EXPECT_EQ(value, 2);  // read-only: either
+  const std::string base = dir.win() + "\\";
+  const std::vector<std::string> found{"a.cpp", "sub\\c.cpp"};
+  EXPECT_EQ(RowNames(view.Results(), base), found);
+
+  // The replay in a view of its own, without a dialog: the same rows.
+  cSearchViewStandin replay;
+  int asked = 0;
+  replay.SetDialogRunner([&](cGlobalFindDialog&, HWND) {
+    ++asked;
+    return IDCANCEL;
+  });
+  EXPECT_TRUE(replay.GlobalSearch(&recorded));
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(RowNames(replay.Results(), base), found);
+  // Without sub-directories and with "*.txt" only d.txt.
+  cArgs edited;
+  for (int i = 0; i < 23; ++i) {
+    if (i == 0 || i == 5 || i == 6) {
+      recorded.GetString(i, text);
+      edited.AddString(i == 6 ? "*.txt" : text.GetText());
+    } else {
+      recorded.GetInt(i, value);
+      edited.AddInt(i == 7 ? 0 : value);
+    }
+  }
+  EXPECT_TRUE(replay.GlobalSearch(&edited));
+  EXPECT_EQ(RowNames(replay.Results(), base), (std::vector<std::string>{"d.txt"}));
+
+  // A search that lists nothing, then Cancel: the previous rows and request come back.
+  view.SetDialogRunner(Runner([](cGlobalFindDialog& d, int) { SetDlgItemTextA(d.Window(), 501, "absent"); }, 2));
+  cArgs none;
+  EXPECT_FALSE(view.GlobalSearch(nullptr, &none));
+  EXPECT_EQ(none.GetCount(), 0);
+  EXPECT_EQ(RowNames(view.Results(), base), found);
+  EXPECT_EQ(view.Request().pattern, "needle");
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include "edgrepwin.h"
 #include "edpane.h"
 #include "edsearch.h"
+#include "quilltrace.h"
 
 sEditorFindState cEditorFindLink::Get() {
   const sFindSettings& s = FindSettings();
@@ -35,32 +36,129 @@ bool cSearchViewStandin::GlobalFind(bool refine) {
     AssertionFailed("Attempt to search while already searching", "srchview", 1);
     return false;
   }
+  // The previous search, restored when this one lists nothing.
+  const sSearchRequest previousRequest = m_request;
+  const std::vector<cFileSpec> previousRows = m_results.Files();
   InitFromEditorFind(m_request, *m_editor);
   if (!m_ownFocus || !m_ownFocus()) TakeSelection(m_request, *m_editor);
-  for (;;) {
-    cGlobalFindDialog dialog(&m_walker);
-    sGlobalFindFields& f = dialog.fields;
-    f.pattern = m_request.pattern;
-    f.ignoreCase = m_request.ignoreCase;
-    f.wholeWords = m_request.wholeWords;
-    f.patternSyntax = m_request.patternSyntax;
-    f.resultsExist = m_results.RowCount() > 0;
-    std::vector<cFileSpec> project;
-    f.projectAvailable = m_project && m_project(&project);
-    if (refine && f.resultsExist)
-      f.scope = kScopeListed;
-    else if (m_scope != kScopeNone)
-      f.scope = m_scope;
-    if (m_runner(dialog, m_main) != IDOK) return false;
-    m_request = dialog.request;
-    m_request.patternTaken = 1;
-    m_scope = dialog.fields.scope;
-    SaveToEditor(m_request, *m_editor);
+  const bool refining = refine && !previousRows.empty();
+  while (Ask(refining)) {
     m_lastRun = Search();
-    // A search that finds nothing (and was not stopped) offers the dialog again.
-    if (m_lastRun.rowsFound || m_lastRun.outcome != kSearchRunning || !m_lastRun.error.empty()) return true;
-    refine = false;
+    if (m_results.RowCount()) {
+      ShowRows();
+      return true;
+    }
   }
+  if (!m_results.RowCount() && !previousRows.empty()) {
+    m_results.Clear();
+    for (const cFileSpec& file : previousRows) m_results.AddResultRow(file);
+    m_request = previousRequest;
+  }
+  return false;
+}
+
+bool cSearchViewStandin::Refine() { return GlobalFind(true); }
+
+bool cSearchViewStandin::GlobalSearch(const cArgs* args, cArgs* recorded) {
+  if (!args || args->GetCount() == 0) {
+    if (!GlobalFind(false)) return false;
+    Record(recorded);
+    return true;
+  }
+  if (m_searching) {
+    AssertionFailed("Attempt to search while already searching", "srchview", 1);
+    return false;
+  }
+  if (args->GetCount() != 23) AssertionFailed("GlobalSearch takes 23 arguments", "srchview", 2);
+  cStr pattern, directory, names;
+  int v[23] = {};
+  for (int i = 0; i < 23; ++i) {
+    bool read = i == 0 ? args->GetString(0, pattern) != 0 : i == 5 ? args->GetString(5, directory) != 0
+                : i == 6                                 ? args->GetString(6, names) != 0
+                                                         : args->GetInt(i, v[i]) != 0;
+    if (!read) AssertionFailed("Unreadable GlobalSearch argument", "srchview", 3);
+  }
+  m_request.pattern = pattern.GetText() ? pattern.GetText() : "";
+  m_request.ignoreCase = v[1] ? 1 : 0;
+  m_request.patternSyntax = v[2] ? 1 : 0;
+  m_request.wholeWords = v[3] ? 1 : 0;
+  m_request.patternTaken = 1;
+  m_scope = v[4];
+  std::vector<cFileSpec> project;
+  if (m_scope == kScopeListed && !m_results.RowCount()) m_scope = kScopeCriteria;
+  if (m_scope == kScopeProject && !(m_project && m_project(&project))) m_scope = kScopeCriteria;
+  if (m_scope != kScopeProject && m_scope != kScopeListed) m_scope = kScopeCriteria;
+  m_walker.SetDirectory(cFilePath(directory.GetText() ? directory.GetText() : ""));
+  m_walker.SetPatterns(names.GetText() ? names.GetText() : "", " ,;");
+  m_walker.m_recurse = v[7];
+  m_walker.m_dateRelation = v[8];
+  m_walker.m_month = v[9];
+  m_walker.m_day = v[10];
+  m_walker.m_year = v[11];
+  m_walker.m_timeRelation = v[12];
+  m_walker.m_hour = v[13];
+  m_walker.m_minute = v[14];
+  m_walker.m_second = v[15];
+  m_walker.m_afternoon = v[16];
+  m_walker.m_readOnly = v[19];
+  m_walker.m_invisible = v[20];
+  m_walker.m_archive = v[21];
+  m_walker.m_system = v[22];
+  m_lastRun = Search();
+  ShowRows();
+  return m_results.RowCount() > 0;
+}
+
+void cSearchViewStandin::Record(cArgs* recorded) const {
+  if (!recorded) return;
+  // The dialog's OK made the directory a full path.
+  cFilePath start;
+  std::string full;
+  if (m_walker.GetDirectory(start) && start.GetText()) full = start.GetText();
+  cStr names;
+  m_walker.GetPatterns(names);
+  recorded->AddString(m_request.pattern.c_str());
+  recorded->AddInt(static_cast<int>(m_request.ignoreCase));
+  recorded->AddInt(static_cast<int>(m_request.patternSyntax));
+  recorded->AddInt(static_cast<int>(m_request.wholeWords));
+  recorded->AddInt(m_scope);
+  recorded->AddString(full.c_str());
+  recorded->AddString(names.GetText() ? names.GetText() : "");
+  for (int32_t value : {m_walker.m_recurse, m_walker.m_dateRelation, m_walker.m_month, m_walker.m_day, m_walker.m_year,
+                        m_walker.m_timeRelation, m_walker.m_hour, m_walker.m_minute, m_walker.m_second, m_walker.m_afternoon})
+    recorded->AddInt(value);
+  recorded->AddInt(0);
+  recorded->AddLong(0);
+  for (int32_t value : {m_walker.m_readOnly, m_walker.m_invisible, m_walker.m_archive, m_walker.m_system}) recorded->AddInt(value);
+}
+
+void cSearchViewStandin::ShowRows() const {
+  QuillTrace("search view: %u files listed", m_results.RowCount());
+  for (uint32_t i = 0; i < m_results.RowCount(); ++i) QuillTrace("search view: %s", m_results.RowText(static_cast<int32_t>(i)).c_str());
+}
+
+bool cSearchViewStandin::Ask(bool refine) {
+  cGlobalFindDialog dialog(&m_walker);
+  sGlobalFindFields& f = dialog.fields;
+  f.pattern = m_request.pattern;
+  f.ignoreCase = m_request.ignoreCase;
+  f.wholeWords = m_request.wholeWords;
+  f.patternSyntax = m_request.patternSyntax;
+  f.resultsExist = m_results.RowCount() > 0;
+  std::vector<cFileSpec> project;
+  f.projectAvailable = m_project && m_project(&project);
+  if (refine && f.resultsExist)
+    f.scope = kScopeListed;
+  else if (m_scope == kScopeProject)
+    f.scope = kScopeProject;
+  else
+    f.scope = kScopeCriteria;
+  if (m_runner(dialog, m_main) != IDOK) return false;
+  m_request = dialog.request;
+  m_request.patternTaken = 1;
+  m_scope = dialog.fields.scope;
+  SaveToEditor(m_request, *m_editor);
+  return true;
 }
 
 sGlobalFindRun cSearchViewStandin::Search() {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "args.h"
 #include "edgrep.h"
 #include "edgrepdlg.h"
 
@@ -41,8 +42,16 @@ class cSearchViewStandin {
   void SetOwnFocus(std::function<bool()> ownFocus) { m_ownFocus = std::move(ownFocus); }
   void SetEditorFindState(iEditorFindState* editor) { m_editor = editor; }
 
-  // The Global Find sequence; `refine` with rows present opens the dialog on the listed files.
-  // False when the dialog was cancelled before a search found something.
+  // The GlobalSearch command. Interactive (no arguments): the dialog asks (again while a search
+  // lists nothing) until the user cancels; when nothing is listed in the end the previous results
+  // come back, otherwise *recorded (if given) receives the 23 arguments of the search that ran.
+  // With the 23 arguments of a recorded search ("siiiissiiiiiiiiiiiliiii") it searches at once.
+  // Answers whether files are listed.
+  bool GlobalSearch(const cArgs* args, cArgs* recorded = nullptr);
+  // The Refine verb: as the interactive command, the dialog opening on the listed files while
+  // there are any.
+  bool Refine();
+  // The interactive sequence with refine chosen by the caller (GlobalSearch uses false).
   bool GlobalFind(bool refine);
 
   const cSearchResultsLevel& Results() const { return m_results; }
@@ -54,7 +63,11 @@ class cSearchViewStandin {
   bool Searching() const { return m_searching; }
 
  private:
+  // The dialog; false when it was cancelled.
+  bool Ask(bool refine);
   sGlobalFindRun Search();
+  void Record(cArgs* recorded) const;
+  void ShowRows() const;
 
   sSearchRequest m_request;
   cFindInFilesWalker m_walker;
