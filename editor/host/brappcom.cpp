@@ -16,6 +16,7 @@
 #include "verbexec.h"
 #include "plugview.h"
 #include "quillids.h"
+#include "srchview_standin.h"
 #include "str.h"
 #include "winman.h"
 
@@ -296,6 +297,22 @@ void AppComListWindows(void*, cVerbRequest* request) {
   windows->Release();
 }
 
+// GlobalSearch (112): the search view's Global Find. With its 23 arguments it searches at once;
+// without them the dialog asks, and the arguments of the search that ran are attached for the
+// recorder (none when nothing was listed).
+void AppComGlobalSearch(void*, cVerbRequest* request) {
+  cSearchViewStandin& view = SearchView();
+  auto* windows = AppComInterface<iPlugInWindows>(kIidPlugInWindowsId);
+  view.SetMainWindow(windows ? windows->GetMainWindow() : nullptr);
+  if (windows) windows->Release();
+  if (request->args && request->args->GetCount() > 0) {
+    view.GlobalSearch(request->args);
+    return;
+  }
+  if (!request->args) request->args = new cArgs;
+  view.GlobalSearch(nullptr, request->args);
+}
+
 const sVerbHandler kAppComHandlers[] = {
     {101, AppComNewText, AppComEnabledUnlessMode2},
     {102, AppComOpenText, AppComEnabledUnlessMode2},
@@ -305,6 +322,7 @@ const sVerbHandler kAppComHandlers[] = {
     {107, AppComRecorderToggle, AppComRecorderToggleState},
     {109, AppComPlayDefault, AppComPlayDefaultState},
     {111, AppComAbout, nullptr},
+    {112, AppComGlobalSearch, nullptr},
     {113, AppComOptions<0>, nullptr},
     {114, AppComOptions<103>, nullptr},
     {115, AppComOptions<105>, nullptr},

@@ -570,7 +570,7 @@ TEST_F(PopupFrameTest, ApplicationVerbsCopyAndWalkTheErrorsCloseTheFocusedFrameA
   // FocusView takes its number and does nothing; a verb of the table without a handler is not
   // available; one the table does not know is unknown.
   EXPECT_EQ(VpRunVerb(set, 126), 2u);
-  EXPECT_EQ(VpRunVerb(set, 112), 1u);
+  EXPECT_EQ(VpRunVerb(set, 106), 1u);
   EXPECT_EQ(VpRunVerb(set, 108), 0u);
   // The stand-alone window manager has no window list.
   EXPECT_EQ(VpRunVerb(set, 148), 1u);
