@@ -694,6 +694,43 @@ TEST_F(BvFixture, SearchAndToolVerbsRunFromTheirArguments) {
   EXPECT_EQ(pane->State().cursorCol, 0u);
 }
 
+// QueryValue: the word at the cursor goes to the debugger with the cursor's line (from 1) while
+// a session of kind 2 runs and the buffer has a source link; without a session nothing is passed
+// on and the verb is not carried out.
+TEST_F(BvFixture, QueryValueEvaluatesTheWordAtTheCursorWhileDebugging) {
+  struct Link final : iSourceLink {
+    int32_t Request(int32_t, int32_t, const std::string&, int32_t) override { return 0; }
+    int32_t Evaluate(const std::string& text, int32_t line) override {
+      seen.push_back(text + "@" + std::to_string(line));
+      return 0;
+    }
+    int32_t ExecutionKind(int32_t) override { return 0; }
+    int32_t BreakpointKind(int32_t) override { return 0; }
+    std::vector<std::string> seen;
+  } link;
+  cEditPane* pane = Show(files[0]);
+  edmarkers::SetSourceLink(files[0], &link);
+  pane->MoveCursorTo(1, 2);  // inside "second"
+  cVerbRequest state;
+  state.kind = 3;
+  state.verbId = 1248;
+  edmarkers::SetDebugSessionActive(2, false);
+  executor.QueryCommandState(0, &state);
+  EXPECT_EQ(state.result, 2);
+  EXPECT_EQ(executor.ExecuteVerb(1248, nullptr), 2u);
+  EXPECT_EQ(link.seen, (std::vector<std::string>{"second@2"}));
+  edmarkers::SetDebugSessionActive(1, false);
+  cVerbRequest other;
+  other.kind = 3;
+  other.verbId = 1248;
+  executor.QueryCommandState(0, &other);
+  EXPECT_EQ(other.result, 1);
+  edmarkers::SetDebugSessionActive(0, false);
+  EXPECT_EQ(executor.ExecuteVerb(1248, nullptr), 1u);
+  EXPECT_EQ(link.seen.size(), 1u);
+  edmarkers::SetSourceLink(files[0], nullptr);
+}
+
 // Save through the source view: a file that is not modified is not written ("Buffer not
 // modified", the verb not available); a modified one is written byte for byte in its own line
 // ends, with "Saving" and "Saved" in the status area; a file read-only on disk is refused and

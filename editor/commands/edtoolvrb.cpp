@@ -14,9 +14,11 @@
 #include "edcompdlg.h"
 #include "edfind.h"
 #include "edfunc.h"
+#include "edmarkers.h"
 #include "edmatch.h"
 #include "edpane.h"
 #include "edsearch.h"
+#include "edtips.h"
 #include "edwblock.h"
 #include "str.h"
 
@@ -110,6 +112,23 @@ void OnReplace(void*, cVerbRequest* request) {
   request->args->AddString(chosen.replacement.c_str());
   request->args->AddInt(chosen.restrict);
   request->args->AddInt(chosen.confirm);
+}
+
+// QueryValue: the expression at the cursor (the word there, or the marked block widened to whole
+// identifiers) evaluated by the debugger at the cursor's line; enabled while the debugging flag
+// is 2 and the pane's buffer has a source link.
+void OnQueryValue(void*, cVerbRequest* request) {
+  cEditPane* pane = LivePane();
+  if (!pane) return;
+  const std::string text = edtips::GetSelectionExpression(pane);
+  if (text.empty() || !edmarkers::EvaluateAtLine(pane, text, pane->State().cursorLine)) request->result = 1;
+}
+void QueryValueState(void*, cVerbRequest* request) {
+  cEditPane* pane = LivePane();
+  request->result = pane && edmarkers::IsDebugSessionActive() == 2 &&
+                            edmarkers::HasSourceLink(pane, static_cast<int64_t>(pane->State().cursorLine))
+                        ? 2
+                        : 1;
 }
 
 // Goto Function ("s"): with a name, the first function it begins; without, the dialog.
@@ -224,6 +243,7 @@ std::vector<sVerbHandler> SearchViewVerbRows() {
       {1236, &OnGotoFunction, &PaneState},
       {1237, &OnReplace, &PaneState},
       {1240, &OnWriteBlock, &WriteBlockState},
+      {1248, &OnQueryValue, &QueryValueState},
       {1254, &OnDropBookmark<0>, &DropState},
       {1255, &OnDropBookmark<1>, &DropState},
       {1256, &OnDropBookmark<2>, &DropState},
