@@ -242,7 +242,7 @@ void ParseArguments(const std::vector<std::string>& arguments) {
     } else if (argument[0] == '-' || argument[0] == '/') {
       Switches(argument, it, arguments.end());
     } else if (argument.find('=') != std::string::npos) {
-      Macros().DefineMacroText(0, kPrecedenceCommandLine, argument);
+      OrRaise(Macros().DefineMacroText(0, kPrecedenceCommandLine, argument));
     } else {
       options.targets.push_back(argument);
       Targets().AddCommandLineTarget(argument);
@@ -296,14 +296,14 @@ void DefineEnvironmentMacros() {
   for (const char* entry = block; *entry; entry += std::strlen(entry) + 1) {
     const char* equals = std::strchr(entry + 1, '=');
     if (!equals || entry[0] == '=') continue;
-    Macros().DefineMacro(kMacroFromEnvironment, precedence, equals + 1, std::string_view(entry, equals - entry));
+    ValueOrRaise(Macros().DefineMacro(kMacroFromEnvironment, precedence, equals + 1, std::string_view(entry, equals - entry)));
   }
   FreeEnvironmentStringsA(block);
 }
 
 std::string TemporaryDirectory() {
-  std::optional<std::string> value = Macros().MacroValueCopy("TEMP");
-  if (!value) value = Macros().MacroValueCopy("TMP");
+  std::optional<std::string> value = ValueOrRaise(Macros().MacroValueCopy("TEMP"));
+  if (!value) value = ValueOrRaise(Macros().MacroValueCopy("TMP"));
   if (!value || value->empty()) return ".\\";
   std::string directory = *value;
   if (directory.size() == 2 && directory[1] == ':') directory += '\\';
@@ -348,11 +348,11 @@ int MakeInRun(const std::vector<std::string>& commandLine) {
   options.temporaryDirectory = TemporaryDirectory();
   if (!options.Has2(kFlagNoRules)) {
     ApplyToolsIniFiles(options.programPath, Targets());
-    Macros().DefineMacro(0, kPrecedencePredefined, MakeMacro(options.programPath), "MAKE");
+    ValueOrRaise(Macros().DefineMacro(0, kPrecedencePredefined, MakeMacro(options.programPath), "MAKE"));
     std::string directory = CurrentDirectoryWithoutDrive();
-    Macros().DefineMacro(0, kPrecedencePredefined, std::string(1, CurrentDriveLetter()) + ":\\" + directory,
-                         "MAKEDIR");
-    Macros().DefineMacro(0, kPrecedencePredefined, options.MakeFlags(), "MAKEFLAGS");
+    ValueOrRaise(Macros().DefineMacro(0, kPrecedencePredefined,
+                                      std::string(1, CurrentDriveLetter()) + ":\\" + directory, "MAKEDIR"));
+    ValueOrRaise(Macros().DefineMacro(0, kPrecedencePredefined, options.MakeFlags(), "MAKEFLAGS"));
   }
 
   Lexer lexer;
@@ -365,7 +365,7 @@ int MakeInRun(const std::vector<std::string>& commandLine) {
   }
   if (haveMakefile) ParseMakefile(lexer);
   ClearMakefileLocation();
-  Macros().ResolveAllDeferred();
+  OrRaise(Macros().ResolveAllDeferred());
 
   if (options.Has2(kFlagPrint)) {
     Macros().PrintMacros();

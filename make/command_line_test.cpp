@@ -73,7 +73,7 @@ TEST_F(CommandLineTest, SwitchesAndMakeflags) {
   Flags({"/fMake.mak", "X = 1", "all"});
   EXPECT_EQ(Options().makefileName.value_or(""), "Make.mak");
   EXPECT_EQ(Options().targets, std::vector<std::string>{"all"});
-  EXPECT_EQ(Macros().MacroValueCopy("X").value_or("-"), "1");
+  EXPECT_EQ(ValueOrRaise(Macros().MacroValueCopy("X")).value_or("-"), "1");
   Flags({"/f", "make.mak"});
   EXPECT_EQ(Options().makefileName.value_or(""), "make.mak");
   Flags({"/noini"});

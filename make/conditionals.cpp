@@ -102,9 +102,9 @@ void DoDirective(int kind, int subKind, const std::string& text, bool value, Lex
     std::string name = Trimmed(text);
     switch (subKind) {
       case 2:
-      case 4: value = Macros().FindMacro(name) != nullptr; break;
+      case 4: value = ValueOrRaise(Macros().FindMacro(name)) != nullptr; break;
       case 7:
-      case 8: value = Macros().FindMacro(name) == nullptr; break;
+      case 8: value = ValueOrRaise(Macros().FindMacro(name)) == nullptr; break;
       case 5:
         if (!name.empty()) Fatal(MsgTextAfterElse, kExitFatal);
         break;

@@ -76,17 +76,17 @@ TEST_F(ConditionalTest, ThirtyTwoLevelsAreTooMany) {
 }
 
 TEST_F(ConditionalTest, DirectiveActions) {
-  Macros().DefineMacro(0, kPrecedenceMakefile, "1", "X");
+  ValueOrRaise(Macros().DefineMacro(0, kPrecedenceMakefile, "1", "X"));
   DoDirective(kDirectiveConditional, 2, "X", false, nullptr);  // !IFDEF X
   EXPECT_TRUE(Conditionals().IsActive());
   DoDirective(kDirectiveConditional, 5, "", false, nullptr);  // !ELSE
   DoDirective(kDirectiveBang, 1, "X", false, nullptr);        // !UNDEF in an inactive branch
   DoDirective(kDirectiveBang, 4, "not shown", false, nullptr);
   DoDirective(kDirectiveConditional, 6, "", false, nullptr);
-  EXPECT_NE(Macros().FindMacro("X"), nullptr);
+  EXPECT_NE(ValueOrRaise(Macros().FindMacro("X")), nullptr);
   DoDirective(kDirectiveBang, 4, "hello", false, nullptr);
   DoDirective(kDirectiveBang, 1, "X", false, nullptr);
-  EXPECT_EQ(Macros().FindMacro("X"), nullptr);
+  EXPECT_EQ(ValueOrRaise(Macros().FindMacro("X")), nullptr);
   EXPECT_EQ(output, "hello\n");
 
   DoDirective(kDirectiveDot, 1, "", false, nullptr);

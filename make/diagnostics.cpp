@@ -122,13 +122,12 @@ std::string FormatWarning(int number, ...) {
   return text;
 }
 
-void Fatal(int number, int exitCode, ...) {
+namespace {
+
+pf::Error VFatalError(int number, int exitCode, va_list args) {
   std::string text;
   try {
-    va_list args;
-    va_start(args, exitCode);
     text = VFormatFatal(number, args);
-    va_end(args);
   } catch (const std::bad_alloc&) {
     // Reporting never fails; without memory the text is lost but the run still ends.
   }
@@ -141,7 +140,29 @@ void Fatal(int number, int exitCode, ...) {
     }
     context.exitRoutine(exitCode);
   }
-  throw RunEnd{pf::Error{std::move(text), exitCode}};
+  return pf::Error{std::move(text), exitCode};
+}
+
+}  // namespace
+
+pf::Error FatalError(int number, int exitCode, ...) {
+  va_list args;
+  va_start(args, exitCode);
+  pf::Error error = VFatalError(number, exitCode, args);
+  va_end(args);
+  return error;
+}
+
+pf::Error OutOfMemoryError(int exitCode) { return FatalError(MsgOutOfMemory, exitCode); }
+
+void Raise(pf::Error error) { throw RunEnd{std::move(error)}; }
+
+void Fatal(int number, int exitCode, ...) {
+  va_list args;
+  va_start(args, exitCode);
+  pf::Error error = VFatalError(number, exitCode, args);
+  va_end(args);
+  Raise(std::move(error));
 }
 
 void OutOfMemory(int exitCode) { Fatal(MsgOutOfMemory, exitCode); }

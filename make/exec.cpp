@@ -411,7 +411,7 @@ std::string CommandExecution::WriteInlineFile(const InlineFileSpec& spec, const 
   bool temporary = !spec.name;
   if (spec.name) {
     name = *spec.name;
-    Macros().ExpandText(false, false, &dependents, firstDependent.c_str(), target.c_str(), name);
+    OrRaise(Macros().ExpandText(false, false, &dependents, firstDependent.c_str(), target.c_str(), name));
   } else {
     name = TemporaryName();
   }
@@ -435,7 +435,7 @@ std::string CommandExecution::WriteInlineFile(const InlineFileSpec& spec, const 
   if (spec.deleteAtExit) deleteList_.push_back(path);
   for (const std::string& line : spec.lines) {
     std::string text = line;
-    Macros().ExpandText(false, false, &dependents, firstDependent.c_str(), target.c_str(), text);
+    OrRaise(Macros().ExpandText(false, false, &dependents, firstDependent.c_str(), target.c_str(), text));
     text += '\n';
     DWORD written = 0;
     if (!WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) || written != text.size()) {
@@ -496,7 +496,7 @@ void CommandExecution::RunCommandBlock(bool runInQ1, const std::vector<MacroDepe
       perDependent = forms.all != std::string::npos || forms.newer != std::string::npos;
     }
     if (!perDependent)
-      Macros().ExpandText(false, false, &dependents, firstDependent.c_str(), target.c_str(), command);
+      OrRaise(Macros().ExpandText(false, false, &dependents, firstDependent.c_str(), target.c_str(), command));
 
     if (q1Mark && ToUpper(command).find("TINKER") != std::string::npos) {
       size_t blank = command.find(' ');
@@ -524,7 +524,7 @@ void CommandExecution::RunCommandBlock(bool runInQ1, const std::vector<MacroDepe
       if (!allForm && !dependent.newer) continue;
       if (!done.insert(ToUpper(dependent.name)).second) continue;
       std::string copy = command;
-      Macros().ExpandText(false, false, &dependents, firstDependent.c_str(), dependent.name.c_str(), copy);
+      OrRaise(Macros().ExpandText(false, false, &dependents, firstDependent.c_str(), dependent.name.c_str(), copy));
       if (allForm) copy += dependent.name;
       RunCommand(q1Mark, runInQ1, longCommand, silent, ignore, maxCode, copy, &target);
     }

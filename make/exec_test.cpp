@@ -147,7 +147,7 @@ TEST_F(ExecTest, SetChangesTheEnvironmentAlsoUnderNoExecute) {
   Script("envrec", "echo \"$EXEC_T\" > env.txt");
   EXPECT_EQ(Run({"envrec"}), -1);
   EXPECT_EQ(tree.read("env.txt"), "1\n");
-  EXPECT_FALSE(Macros().FindMacro("EXEC_T"));
+  EXPECT_FALSE(ValueOrRaise(Macros().FindMacro("EXEC_T")));
   EXPECT_EQ(Run({"set EXEC_T="}), -1);
   EXPECT_EQ(Env("EXEC_T"), "<unset>");
   SetEnvironmentVariableA("EXEC_U ", nullptr);
@@ -224,7 +224,7 @@ TEST_F(ExecTest, FailedChangeDirectoryIsAFailedCommand) {
 }
 
 TEST_F(ExecTest, MacrosAreExpanded) {
-  Macros().DefineMacro(0, kPrecedenceMakefile, ".\\rec", "REC");
+  ValueOrRaise(Macros().DefineMacro(0, kPrecedenceMakefile, ".\\rec", "REC"));
   EXPECT_EQ(Run({"$(REC) $@ $< $**"}, {{"a.c", true}, {"b.h", false}}, "t.obj"), -1);
   EXPECT_EQ(tree.read("log.txt"), "t.obj a.c a.c b.h\n");
   EXPECT_EQ(output, "\t.\\rec t.obj a.c a.c b.h\n");
@@ -309,7 +309,7 @@ TEST_F(ExecTest, NestedMakeGetsItsSwitches) {
 }
 
 TEST_F(ExecTest, InlineFiles) {
-  Macros().DefineMacro(0, kPrecedenceMakefile, "one two", "WORDS");
+  ValueOrRaise(Macros().DefineMacro(0, kPrecedenceMakefile, "one two", "WORDS"));
   Execution().Options().seed = 0xBEEF;
   CommandEntry keep{"rec ", InlineFileSpec{std::string("kept.rsp"), {"$(WORDS)", "$@"}, 0}};
   CommandEntry temp{"-/bin/true @", InlineFileSpec{std::nullopt, {"line"}, 1}};
@@ -354,7 +354,7 @@ TEST_F(ExecTest, ProgramSearch) {
   EXPECT_EQ(Run({"tool"}), -1);
   EXPECT_EQ(tree.read("which.txt"), "plain\n");
   Script("bin/other", "echo other > which.txt");
-  Macros().DefineMacro(0, kPrecedenceEnvironment, tree.win("bin"), "PATH");
+  ValueOrRaise(Macros().DefineMacro(0, kPrecedenceEnvironment, tree.win("bin"), "PATH"));
   EXPECT_EQ(Run({"other"}), -1);
   EXPECT_EQ(tree.read("which.txt"), "other\n");
   SpawnResult result = SpawnProgram("\"/bin/sh\"", {"-c", "\"exit 5\""});
@@ -420,7 +420,7 @@ TEST_F(InterpreterTest, CommandLinesHandedToTheInterpreter) {
   Script("showcmd", "echo \"$@\" >> cmdline.txt");
   SetEnvironmentVariableA("COMSPEC", tree.win("showcmd").c_str());
   tree.write("bin/foo.bat", "echo %1> foo.txt\r\n");
-  Macros().DefineMacro(0, kPrecedenceEnvironment, tree.win("bin"), "PATH");
+  ValueOrRaise(Macros().DefineMacro(0, kPrecedenceEnvironment, tree.win("bin"), "PATH"));
   EXPECT_EQ(Run({"foo x y", "md out", "rec a > b"}), -1);
   std::string folder = tree.win();
   for (char& c : folder) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -430,7 +430,7 @@ TEST_F(InterpreterTest, CommandLinesHandedToTheInterpreter) {
 
 TEST_F(InterpreterTest, BatchFilesRun) {
   tree.write("bin/foo.bat", "@echo off\r\necho %1 %2> foo.txt\r\nexit /b 4\r\n");
-  Macros().DefineMacro(0, kPrecedenceEnvironment, tree.win("bin"), "PATH");
+  ValueOrRaise(Macros().DefineMacro(0, kPrecedenceEnvironment, tree.win("bin"), "PATH"));
   EXPECT_EQ(Run({"-4 foo one two"}), -1);
   EXPECT_EQ(tree.read("foo.txt"), "one two\n");
   EXPECT_EQ(Run({"foo again"}), 2);

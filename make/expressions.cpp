@@ -184,9 +184,9 @@ class Evaluator {
     if (!text.empty() && text.back() == ')') text.pop_back();
     text = Trimmed(text);
     if (kind == Defined) {
-      value.number = Macros().FindMacro(text) != nullptr;
+      value.number = ValueOrRaise(Macros().FindMacro(text)) != nullptr;
     } else {
-      Macros().ExpandText(false, false, nullptr, nullptr, nullptr, text);
+      OrRaise(Macros().ExpandText(false, false, nullptr, nullptr, nullptr, text));
       value.number = FileExists(FileName(text));
     }
     return value;

@@ -29,7 +29,7 @@ struct SimpleReferences : ExpressionContext {
     std::string name;
     while (stream.LA(1) == Msym || stream.LA(1) == Mmod) name += stream.Take().text;
     if (parens) stream.Match(Mrpar, "macro invocation");
-    return Macros().ExpandNamedMacro(name);
+    return ValueOrRaise(Macros().ExpandNamedMacro(name));
   }
 };
 
@@ -59,10 +59,10 @@ class ExpressionTest : public CapturedOutputTest {
 };
 
 TEST_F(ExpressionTest, OperatorsPrecedenceAndKinds) {
-  Macros().DefineMacro(0, kPrecedenceMakefile, "DEBUG", "CFG");
-  Macros().DefineMacro(0, kPrecedenceMakefile, "", "EMPTY");
-  Macros().DefineMacro(0, kPrecedenceMakefile, " -12abc", "N");
-  Macros().DefineMacro(0, kPrecedenceMakefile, "0x10", "H");
+  ValueOrRaise(Macros().DefineMacro(0, kPrecedenceMakefile, "DEBUG", "CFG"));
+  ValueOrRaise(Macros().DefineMacro(0, kPrecedenceMakefile, "", "EMPTY"));
+  ValueOrRaise(Macros().DefineMacro(0, kPrecedenceMakefile, " -12abc", "N"));
+  ValueOrRaise(Macros().DefineMacro(0, kPrecedenceMakefile, "0x10", "H"));
   struct Case {
     const char* expression;
     int value;
@@ -113,7 +113,7 @@ TEST_F(ExpressionTest, WrongOperandsAndUndefinedQuotientsAreFatal) {
 TEST_F(ExpressionTest, ExistLooksAtTheFileSystem) {
   pftest::TempDir dir;
   dir.write("here file.txt", "x");
-  Macros().DefineMacro(0, kPrecedenceMakefile, "here", "H");
+  ValueOrRaise(Macros().DefineMacro(0, kPrecedenceMakefile, "here", "H"));
   // The lexer ends the test's text at its first ")", so a reference must not use parentheses.
   EXPECT_EQ(Evaluate("exist(\"" + dir.win() + "\\$H file.txt\")"), 1);
   EXPECT_EQ(Evaluate("exist( " + dir.win() + "\\missing.txt )"), 0);

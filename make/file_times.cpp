@@ -403,7 +403,7 @@ void PreloadStamps() {
     });
   };
   load("", ".h", 1);
-  if (std::optional<std::string> include = Macros().MacroValueCopy("INCLUDE")) {
+  if (std::optional<std::string> include = ValueOrRaise(Macros().MacroValueCopy("INCLUDE"))) {
     for (std::string directory : SplitList(*include)) {
       if (IsSlash(directory.back())) directory.pop_back();
       if (directory == "." || directory.empty()) continue;
@@ -479,7 +479,7 @@ std::optional<std::string> FindFileOnPath(const char* variable, std::string_view
     directories.emplace_back(program.substr(0, cut + 1));
   }
   directories.push_back(CurrentDirectory());
-  if (std::optional<std::string> list = Macros().MacroValueCopy(variable ? variable : "PATH"))
+  if (std::optional<std::string> list = ValueOrRaise(Macros().MacroValueCopy(variable ? variable : "PATH")))
     for (std::string& directory : SplitList(*list)) directories.push_back(std::move(directory));
   for (const std::string& directory : directories) {
     std::string candidate = WithSlash(directory) + plain;

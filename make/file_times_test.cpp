@@ -270,7 +270,7 @@ TEST_F(FileTimesTest, PreloadTakesHeadersAndSources) {
   Write("INC2/TWO.H", Date(1992, 1, 6), 0);
   Write("INC2/TWO.C", Date(1992, 1, 6), 0);
   std::string include = tree.win("INC1") + "\\;.;" + tree.win("INC2");
-  Macros().DefineMacro(0, kPrecedenceMakefile, include, "INCLUDE");
+  ValueOrRaise(Macros().DefineMacro(0, kPrecedenceMakefile, include, "INCLUDE"));
 
   PreloadStamps();
   EXPECT_EQ(Stamps().CountIn(0), 0u);
@@ -341,8 +341,8 @@ TEST_F(FileTimesTest, FindFileOnPath) {
   std::string work = root + "\\WORK";
   std::string drive = root.substr(0, 2);
   std::string rootRest = root.substr(2);
-  Macros().DefineMacro(0, kPrecedenceEnvironment, root + "\\P1;" + root + "\\P2\\", "PATH");
-  Macros().DefineMacro(0, kPrecedenceEnvironment, root + "\\INC", "INCLUDE");
+  ValueOrRaise(Macros().DefineMacro(0, kPrecedenceEnvironment, root + "\\P1;" + root + "\\P2\\", "PATH"));
+  ValueOrRaise(Macros().DefineMacro(0, kPrecedenceEnvironment, root + "\\INC", "INCLUDE"));
 
   struct Case {
     const char* variable;

@@ -347,9 +347,9 @@ void Lexer::IncludeFile(std::string_view text) {
   std::string path;
   if (name.size() >= 2 && name.front() == '<' && name.back() == '>') {
     name = name.substr(1, name.size() - 2);
-    Macros().ExpandText(false, false, nullptr, nullptr, nullptr, name);
-    std::string directories = Macros().MacroValueCopy("INCLUDE").value_or("");
-    Macros().ExpandText(false, false, nullptr, nullptr, nullptr, directories);
+    OrRaise(Macros().ExpandText(false, false, nullptr, nullptr, nullptr, name));
+    std::string directories = ValueOrRaise(Macros().MacroValueCopy("INCLUDE")).value_or("");
+    OrRaise(Macros().ExpandText(false, false, nullptr, nullptr, nullptr, directories));
     size_t start = 0;
     while (path.empty() && start <= directories.size()) {
       size_t end = directories.find(';', start);
@@ -367,7 +367,7 @@ void Lexer::IncludeFile(std::string_view text) {
     }
   } else {
     if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
-    Macros().ExpandText(false, false, nullptr, nullptr, nullptr, name);
+    OrRaise(Macros().ExpandText(false, false, nullptr, nullptr, nullptr, name));
     path = name;
   }
 

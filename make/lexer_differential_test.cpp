@@ -35,7 +35,7 @@ std::string ReadAndPrint(const std::string& text, bool fastPaths) {
     lexer.StartText(text, "RANDOM.MAK");
     ParseMakefile(lexer);
     ClearMakefileLocation();
-    Macros().ResolveAllDeferred();
+    OrRaise(Macros().ResolveAllDeferred());
     Macros().PrintMacros();
     Targets().PrintRules();
     Targets().PrintSuffixes();

@@ -151,7 +151,7 @@ TEST_F(LexerTest, IncludeFilesNestAndReturn) {
   dir.write("inc/win.mak", "W=1");
   dir.write("sub.mak", "!include <win.mak>\nS=2");
   std::string sub = dir.win("sub.mak");
-  Macros().DefineMacro(0, kPrecedenceMakefile, dir.win("inc"), "INCLUDE");
+  ValueOrRaise(Macros().DefineMacro(0, kPrecedenceMakefile, dir.win("inc"), "INCLUDE"));
   std::string main = "include " + sub + "\nM=3\n";
   std::string tokens;
   try {

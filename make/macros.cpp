@@ -171,13 +171,13 @@ struct Substitution {
 };
 
 // Splits ":old=new" off a reference's name; a ":" without "=" is a syntax error.
-Substitution SplitSubstitution(std::string_view& name, std::string_view referenceText) {
+pf::Result<Substitution> SplitSubstitution(std::string_view& name, std::string_view referenceText) {
   Substitution substitution;
   size_t colon = name.find(':');
   if (colon == std::string_view::npos) return substitution;
   size_t equals = name.find('=', colon + 1);
   if (equals == std::string_view::npos)
-    Fatal(MsgSubstitutionSyntax, kExitFatal, std::string(referenceText).c_str());
+    return FatalError(MsgSubstitutionSyntax, kExitFatal, std::string(referenceText).c_str());
   substitution.present = true;
   substitution.oldText = std::string(name.substr(colon + 1, equals - colon - 1));
   substitution.newText = std::string(name.substr(equals + 1));
@@ -203,7 +203,7 @@ MacroEntry* MacroTable::Lookup(std::string_view name) {
   return nullptr;
 }
 
-std::string MacroTable::ReplaceSelfReferences(std::string_view name, std::string_view value) {
+pf::Result<std::string> MacroTable::ReplaceSelfReferences(std::string_view name, std::string_view value) {
   MacroEntry* existing = Lookup(name);
   const std::string current = existing ? existing->value : std::string();
   std::string text(value);
@@ -267,7 +267,7 @@ std::string MacroTable::ReplaceSelfReferences(std::string_view name, std::string
       RestoreDeferred(inserted);
       ExpandContext context{false, nullptr, nullptr, nullptr, true};
       std::vector<StackEntry> stack{{std::string(name), std::string::npos}};
-      Expand(context, inserted, stack);
+      PF_TRY(Expand(context, inserted, stack));
       inserted = SubstituteOutsideReferences(inserted, substitution.oldText, substitution.newText);
       text.replace(i, length, inserted);
       i += inserted.size();
@@ -279,14 +279,16 @@ std::string MacroTable::ReplaceSelfReferences(std::string_view name, std::string
   return text;
 }
 
-MacroEntry* MacroTable::DefineMacro(uint16_t flags, uint16_t precedence, std::string_view value,
-                                    std::string_view name) {
+pf::Result<MacroEntry*> MacroTable::DefineMacro(uint16_t flags, uint16_t precedence, std::string_view value,
+                                                std::string_view name) {
   try {
-    std::string newValue = ReplaceSelfReferences(name, value);
+    pf::Result<std::string> replaced = ReplaceSelfReferences(name, value);
+    if (!replaced) return std::move(replaced).error();
+    std::string newValue = std::move(replaced).value();
     if (newValue.find_first_of("\xFE\xFF") != std::string::npos) flags |= kMacroDeferred;
     MacroEntry* entry = Lookup(name);
     if (entry) {
-      if (entry->precedence > precedence) return nullptr;
+      if (entry->precedence > precedence) return static_cast<MacroEntry*>(nullptr);
     } else {
       entries_.push_back(std::make_unique<MacroEntry>());
       entry = entries_.back().get();
@@ -297,26 +299,27 @@ MacroEntry* MacroTable::DefineMacro(uint16_t flags, uint16_t precedence, std::st
     entry->flags = flags;
     return entry;
   } catch (const std::bad_alloc&) {
-    OutOfMemory(kExitNoMemory);
+    return OutOfMemoryError();
   }
 }
 
-void MacroTable::DefineMacroText(uint16_t flags, uint16_t precedence, std::string_view text) {
-  if (text.empty()) return;
+pf::Status MacroTable::DefineMacroText(uint16_t flags, uint16_t precedence, std::string_view text) {
+  if (text.empty()) return pf::Ok();
   size_t equals = text.find('=');
   // FIXME: a text without "=" is no definition and is ignored.
-  if (equals == std::string_view::npos) return;
-  DefineMacro(flags, precedence, Trim(text.substr(equals + 1)), Trim(text.substr(0, equals)));
+  if (equals == std::string_view::npos) return pf::Ok();
+  PF_TRY(DefineMacro(flags, precedence, Trim(text.substr(equals + 1)), Trim(text.substr(0, equals))));
+  return pf::Ok();
 }
 
 void MacroTable::UndefineMacro(std::string_view name) {
   std::erase_if(entries_, [&](const std::unique_ptr<MacroEntry>& entry) { return entry->name == name; });
 }
 
-void MacroTable::Resolve(MacroEntry& entry, bool keepUndefined, std::vector<const MacroEntry*>& resolving) {
-  if (!(entry.flags & kMacroDeferred)) return;
+pf::Status MacroTable::Resolve(MacroEntry& entry, bool keepUndefined, std::vector<const MacroEntry*>& resolving) {
+  if (!(entry.flags & kMacroDeferred)) return pf::Ok();
   // A cycle among deferred references is left for the expansion, which reports it.
-  if (std::find(resolving.begin(), resolving.end(), &entry) != resolving.end()) return;
+  if (std::find(resolving.begin(), resolving.end(), &entry) != resolving.end()) return pf::Ok();
   resolving.push_back(&entry);
   const std::string& value = entry.value;
   std::string out;
@@ -348,7 +351,7 @@ void MacroTable::Resolve(MacroEntry& entry, bool keepUndefined, std::vector<cons
     if (referenced && std::find(resolving.begin(), resolving.end(), referenced) != resolving.end())
       referenced = nullptr;
     if (referenced) {
-      Resolve(*referenced, keepUndefined, resolving);
+      PF_TRY(Resolve(*referenced, keepUndefined, resolving));
       std::string copy = referenced->value;
       size_t colon = refName.find(':');
       if (colon != std::string_view::npos) {
@@ -357,7 +360,7 @@ void MacroTable::Resolve(MacroEntry& entry, bool keepUndefined, std::vector<cons
           ReplaceAll(copy, refName.substr(colon + 1, equals - colon - 1), refName.substr(equals + 1));
       }
       if (out.size() + copy.size() > kMaxExpandedText)
-        Fatal(MsgSyntax, kExitFatal, entry.name.c_str(), "macro definition too long");
+        return FatalError(MsgSyntax, kExitFatal, entry.name.c_str(), "macro definition too long");
       out += copy;
     } else if (keepUndefined) {
       out += refText;
@@ -366,94 +369,106 @@ void MacroTable::Resolve(MacroEntry& entry, bool keepUndefined, std::vector<cons
   resolving.pop_back();
   entry.value = std::move(out);
   if (entry.value.find_first_of("$%\xFE\xFF") == std::string::npos) entry.flags &= ~kMacroDeferred;
+  return pf::Ok();
 }
 
-MacroEntry* MacroTable::FindMacro(std::string_view name) {
+pf::Result<MacroEntry*> MacroTable::FindMacro(std::string_view name) {
   try {
     MacroEntry* entry = Lookup(name);
     std::vector<const MacroEntry*> resolving;
-    if (entry) Resolve(*entry, false, resolving);
+    if (entry) PF_TRY(Resolve(*entry, false, resolving));
     return entry;
   } catch (const std::bad_alloc&) {
-    OutOfMemory(kExitNoMemory);
+    return OutOfMemoryError();
   }
 }
 
-MacroEntry* MacroTable::FindMacroKeep(std::string_view name) {
+pf::Result<MacroEntry*> MacroTable::FindMacroKeep(std::string_view name) {
   try {
     MacroEntry* entry = Lookup(name);
     std::vector<const MacroEntry*> resolving;
-    if (entry) Resolve(*entry, true, resolving);
+    if (entry) PF_TRY(Resolve(*entry, true, resolving));
     return entry;
   } catch (const std::bad_alloc&) {
-    OutOfMemory(kExitNoMemory);
+    return OutOfMemoryError();
   }
 }
 
-void MacroTable::ResolveAllDeferred() {
+pf::Status MacroTable::ResolveAllDeferred() {
   try {
     std::vector<const MacroEntry*> resolving;
-    for (auto& entry : entries_) Resolve(*entry, true, resolving);
+    for (auto& entry : entries_) PF_TRY(Resolve(*entry, true, resolving));
+    return pf::Ok();
   } catch (const std::bad_alloc&) {
-    OutOfMemory(kExitNoMemory);
+    return OutOfMemoryError();
   }
 }
 
-std::optional<std::string> MacroTable::OrdinaryValue(std::string_view name) {
-  MacroEntry* entry = FindMacroKeep(name);
-  if (!entry) return std::nullopt;
-  return entry->value;
+pf::Result<std::optional<std::string>> MacroTable::OrdinaryValue(std::string_view name) {
+  pf::Result<MacroEntry*> entry = FindMacroKeep(name);
+  if (!entry) return std::move(entry).error();
+  if (!*entry) return std::optional<std::string>();
+  return std::optional<std::string>((*entry)->value);
 }
 
-std::optional<std::string> MacroTable::MacroValueCopy(std::string_view name) {
+pf::Result<std::optional<std::string>> MacroTable::MacroValueCopy(std::string_view name) {
   try {
     std::string referenceText = "$(" + std::string(name) + ")";
-    Substitution substitution = SplitSubstitution(name, referenceText);
-    std::optional<std::string> value = OrdinaryValue(name);
+    pf::Result<Substitution> substitution = SplitSubstitution(name, referenceText);
+    if (!substitution) return std::move(substitution).error();
+    pf::Result<std::optional<std::string>> found = OrdinaryValue(name);
+    if (!found) return found;
+    std::optional<std::string> value = std::move(found).value();
     if (!value) return value;
     RestoreDeferred(*value);
-    if (substitution.present) {
+    if (substitution->present) {
       ExpandContext context{false, nullptr, nullptr, nullptr, true};
-      *value = ExpandedValue(context, name, std::move(*value), {});
-      ReplaceAll(*value, substitution.oldText, substitution.newText);
+      pf::Result<std::string> expanded = ExpandedValue(context, name, std::move(*value), {});
+      if (!expanded) return std::move(expanded).error();
+      *value = std::move(expanded).value();
+      ReplaceAll(*value, substitution->oldText, substitution->newText);
     }
     return value;
   } catch (const std::bad_alloc&) {
-    OutOfMemory(kExitNoMemory);
+    return OutOfMemoryError();
   }
 }
 
-std::string MacroTable::ExpandNamedMacro(std::string_view name) {
+pf::Result<std::string> MacroTable::ExpandNamedMacro(std::string_view name) {
   std::string text = "$(" + std::string(name) + ")";
-  ExpandText(false, false, nullptr, nullptr, nullptr, text);
+  PF_TRY(ExpandText(false, false, nullptr, nullptr, nullptr, text));
   return text;
 }
 
-std::string MacroTable::ExpandedValue(const ExpandContext& context, std::string_view name, std::string value,
-                                      const std::vector<StackEntry>& stack) {
+pf::Result<std::string> MacroTable::ExpandedValue(const ExpandContext& context, std::string_view name,
+                                                  std::string value, const std::vector<StackEntry>& stack) {
   // Each level recurses through Expand once more: a runaway nesting would exhaust the stack.
-  if (stack.size() >= kMaxMacroNesting) Fatal(MsgMacroNesting, kExitFatal, std::string(name).c_str());
+  if (stack.size() >= kMaxMacroNesting) return FatalError(MsgMacroNesting, kExitFatal, std::string(name).c_str());
   // Every name being expanded around this reference is still open, wherever its text ends.
   std::vector<StackEntry> inner;
   inner.reserve(stack.size() + 1);
   for (const StackEntry& entry : stack) inner.push_back({entry.name, std::string::npos});
   inner.push_back({std::string(name), std::string::npos});
-  Expand(context, value, inner);
+  PF_TRY(Expand(context, value, inner));
   return value;
 }
 
-std::string MacroTable::Replacement(const ExpandContext& context, std::string_view name,
-                                    std::string_view referenceText, bool parenthesised,
-                                    const std::vector<StackEntry>& stack, bool& expanded) {
+pf::Result<std::string> MacroTable::Replacement(const ExpandContext& context, std::string_view name,
+                                                std::string_view referenceText, bool parenthesised,
+                                                const std::vector<StackEntry>& stack, bool& expanded) {
   expanded = false;
   Substitution substitution;
-  if (parenthesised) substitution = SplitSubstitution(name, referenceText);
+  if (parenthesised) {
+    pf::Result<Substitution> split = SplitSubstitution(name, referenceText);
+    if (!split) return std::move(split).error();
+    substitution = std::move(split).value();
+  }
   if (context.keepForLater) {
     bool special = name.starts_with("$") || name.starts_with("@") || name.starts_with("*") ||
                    name.starts_with("<") || name.starts_with("?");
     if (special || !Lookup(name)) return std::string(referenceText);
   }
-  if (!name.empty() && name[0] == '$' && !(context.target && name.starts_with("$@"))) return "$";
+  if (!name.empty() && name[0] == '$' && !(context.target && name.starts_with("$@"))) return std::string("$");
   if (context.target) {
     enum class Kind { None, Single, List } kind = Kind::None;
     std::string value;
@@ -498,19 +513,23 @@ std::string MacroTable::Replacement(const ExpandContext& context, std::string_vi
       return value;
     }
   }
-  std::optional<std::string> value = OrdinaryValue(name);
+  pf::Result<std::optional<std::string>> found = OrdinaryValue(name);
+  if (!found) return std::move(found).error();
+  std::optional<std::string> value = std::move(found).value();
   if (!value) return std::string();
   RestoreDeferred(*value);
   if (substitution.present) {
     // The substitution applies to what the value stands for, not to the references written in it.
-    *value = ExpandedValue(context, name, std::move(*value), stack);
+    pf::Result<std::string> expandedValue = ExpandedValue(context, name, std::move(*value), stack);
+    if (!expandedValue) return expandedValue;
+    *value = std::move(expandedValue).value();
     ReplaceAll(*value, substitution.oldText, substitution.newText);
     expanded = true;
   }
   return *value;
 }
 
-bool MacroTable::ExpandText(bool wantBlankCheck, bool iterating, const std::vector<MacroDependent>* dependents,
+pf::Result<bool> MacroTable::ExpandText(bool wantBlankCheck, bool iterating, const std::vector<MacroDependent>* dependents,
                             const char* firstDependent, const char* target, std::string& text) {
   bool references = false;
   for (char c : text)
@@ -522,15 +541,16 @@ bool MacroTable::ExpandText(bool wantBlankCheck, bool iterating, const std::vect
   try {
     ExpandContext context{iterating, dependents, firstDependent, target};
     stack_.clear();
-    Expand(context, text, stack_);
+    pf::Status expanded = Expand(context, text, stack_);
     stack_.clear();
+    if (!expanded) return std::move(expanded).error();
     return HasBlankOutsideQuotes(text);
   } catch (const std::bad_alloc&) {
-    OutOfMemory(kExitNoMemory);
+    return OutOfMemoryError();
   }
 }
 
-void MacroTable::Expand(const ExpandContext& context, std::string& text, std::vector<StackEntry>& stack) {
+pf::Status MacroTable::Expand(const ExpandContext& context, std::string& text, std::vector<StackEntry>& stack) {
   const char* firstDependent = context.firstDependent;
   const char* target = context.target;
   {
@@ -578,6 +598,7 @@ void MacroTable::Expand(const ExpandContext& context, std::string& text, std::ve
       }
       std::string name;
       bool parenthesised = false;
+      pf::Result<MacroEntry*> letterMacro = static_cast<MacroEntry*>(nullptr);
       if (next == '$' && target && i + 2 < text.size() && text[i + 2] == '@') {
         length = 3;
         name = "$@";
@@ -600,23 +621,27 @@ void MacroTable::Expand(const ExpandContext& context, std::string& text, std::ve
       } else if (next == '*' || next == '<' || next == '?' || next == '@') {
         length = 2;
         name = std::string(1, next);
-      } else if (IsLetter(next) && FindMacroKeep(std::string_view(&next, 1))) {
+      } else if (IsLetter(next) && (letterMacro = FindMacroKeep(std::string_view(&next, 1))).ok() && *letterMacro) {
         length = 2;
         name = std::string(1, next);
         rescan = true;
+      } else if (!letterMacro) {
+        return std::move(letterMacro).error();
       } else {
         ++i;
         continue;
       }
       for (const StackEntry& entry : stack)
-        if (entry.name == name) Fatal(MsgMacroCycle, kExitFatal, name.c_str());
+        if (entry.name == name) return FatalError(MsgMacroCycle, kExitFatal, name.c_str());
       std::string referenceText = text.substr(i, length);
       bool expanded = false;
-      replacement = Replacement(context, name, referenceText, parenthesised, stack, expanded);
+      pf::Result<std::string> replaced = Replacement(context, name, referenceText, parenthesised, stack, expanded);
+      if (!replaced) return std::move(replaced).error();
+      replacement = std::move(replaced).value();
       // Checked before the text is built: a few definitions that each double the last would
       // otherwise make a text of gigabytes.
       if (text.size() - length + replacement.size() > kMaxExpandedText)
-        Fatal(MsgSyntax, kExitFatal, name.c_str(), "macro definition too long");
+        return FatalError(MsgSyntax, kExitFatal, name.c_str(), "macro definition too long");
       text.replace(i, length, replacement);
       for (StackEntry& entry : stack)
         if (entry.end != std::string::npos) entry.end = entry.end + replacement.size() - length;
@@ -626,6 +651,7 @@ void MacroTable::Expand(const ExpandContext& context, std::string& text, std::ve
       if (!rescan || expanded || replacement == referenceText) i += replacement.size();
     }
   }
+  return pf::Ok();
 }
 
 void MacroTable::PrintMacros() const {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "make_limits.h"
+#include "pf/result.h"
 
 namespace tinker {
 
@@ -48,18 +49,19 @@ struct MacroDependent {
 
 class MacroTable {
  public:
-  MacroEntry* DefineMacro(uint16_t flags, uint16_t precedence, std::string_view value, std::string_view name);
-  void DefineMacroText(uint16_t flags, uint16_t precedence, std::string_view text);
+  pf::Result<MacroEntry*> DefineMacro(uint16_t flags, uint16_t precedence, std::string_view value,
+                                      std::string_view name);
+  pf::Status DefineMacroText(uint16_t flags, uint16_t precedence, std::string_view text);
   void UndefineMacro(std::string_view name);
-  MacroEntry* FindMacro(std::string_view name);
-  MacroEntry* FindMacroKeep(std::string_view name);
-  std::optional<std::string> MacroValueCopy(std::string_view name);
-  std::string ExpandNamedMacro(std::string_view name);
-  void ResolveAllDeferred();
+  pf::Result<MacroEntry*> FindMacro(std::string_view name);
+  pf::Result<MacroEntry*> FindMacroKeep(std::string_view name);
+  pf::Result<std::optional<std::string>> MacroValueCopy(std::string_view name);
+  pf::Result<std::string> ExpandNamedMacro(std::string_view name);
+  pf::Status ResolveAllDeferred();
 
   // Expands every reference in `text` in place; answers whether the result holds a blank or tab
   // outside double quotes (for text without any reference only when `wantBlankCheck` is set).
-  bool ExpandText(bool wantBlankCheck, bool iterating, const std::vector<MacroDependent>* dependents,
+  pf::Result<bool> ExpandText(bool wantBlankCheck, bool iterating, const std::vector<MacroDependent>* dependents,
                   const char* firstDependent, const char* target, std::string& text);
 
   void PrintMacros() const;
@@ -75,18 +77,18 @@ class MacroTable {
   struct ExpandContext;
 
   MacroEntry* Lookup(std::string_view name);
-  void Resolve(MacroEntry& entry, bool keepUndefined, std::vector<const MacroEntry*>& resolving);
-  std::string ReplaceSelfReferences(std::string_view name, std::string_view value);
+  pf::Status Resolve(MacroEntry& entry, bool keepUndefined, std::vector<const MacroEntry*>& resolving);
+  pf::Result<std::string> ReplaceSelfReferences(std::string_view name, std::string_view value);
   // The text a reference stands for; `expanded` is set when that text was expanded already (a
   // substitution works on the macro's expanded value) and must not be scanned again.
-  std::string Replacement(const ExpandContext& context, std::string_view name, std::string_view referenceText,
-                          bool parenthesised, const std::vector<StackEntry>& stack, bool& expanded);
-  void Expand(const ExpandContext& context, std::string& text, std::vector<StackEntry>& stack);
+  pf::Result<std::string> Replacement(const ExpandContext& context, std::string_view name,
+                                      std::string_view referenceText, bool parenthesised, const std::vector<StackEntry>& stack, bool& expanded);
+  pf::Status Expand(const ExpandContext& context, std::string& text, std::vector<StackEntry>& stack);
   // The value of `name` with every reference in it expanded, for a substitution to work on; the
   // names being expanded around it still count for cycles.
-  std::string ExpandedValue(const ExpandContext& context, std::string_view name, std::string value,
-                            const std::vector<StackEntry>& stack);
-  std::optional<std::string> OrdinaryValue(std::string_view name);
+  pf::Result<std::string> ExpandedValue(const ExpandContext& context, std::string_view name, std::string value,
+                                        const std::vector<StackEntry>& stack);
+  pf::Result<std::optional<std::string>> OrdinaryValue(std::string_view name);
 
   std::vector<std::unique_ptr<MacroEntry>> entries_;
   std::vector<StackEntry> stack_;

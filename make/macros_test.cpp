@@ -12,12 +12,12 @@ namespace {
 class MacroTest : public CapturedOutputTest {
  protected:
   std::string Value(const char* name) {
-    MacroEntry* entry = table.FindMacro(name);
+    MacroEntry* entry = ValueOrRaise(table.FindMacro(name));
     return entry ? entry->value : "<undefined>";
   }
   std::string Expand(std::string text, const char* target = nullptr, const char* first = nullptr,
                      const std::vector<MacroDependent>* dependents = nullptr, bool iterating = false) {
-    table.ExpandText(false, iterating, dependents, first, target, text);
+    ValueOrRaise(table.ExpandText(false, iterating, dependents, first, target, text));
     return text;
   }
   MacroTable table;
@@ -38,7 +38,7 @@ TEST_F(MacroTest, PrecedenceDecidesWhichDefinitionHolds) {
       {kPrecedenceCommandLine, "", true, ""},
   };
   for (const Step& step : steps) {
-    MacroEntry* entry = table.DefineMacro(0, step.precedence, step.value, "M");
+    MacroEntry* entry = ValueOrRaise(table.DefineMacro(0, step.precedence, step.value, "M"));
     EXPECT_EQ(entry != nullptr, step.accepted) << step.value;
     EXPECT_EQ(Value("M"), step.after) << step.value;
   }
@@ -65,38 +65,38 @@ TEST_F(MacroTest, SelfReferencesTakeTheCurrentValue) {
   };
   for (const Case& c : cases) {
     table.Clear();
-    if (c.before) table.DefineMacro(0, kPrecedenceMakefile, c.before, "X");
-    table.DefineMacro(0, kPrecedenceMakefile, c.value, "X");
+    if (c.before) ValueOrRaise(table.DefineMacro(0, kPrecedenceMakefile, c.before, "X"));
+    ValueOrRaise(table.DefineMacro(0, kPrecedenceMakefile, c.value, "X"));
     EXPECT_EQ(table.Entries().front()->value, c.expected) << c.value;
   }
 }
 
 TEST_F(MacroTest, DeferredReferencesResolveAfterReading) {
-  table.DefineMacro(kMacroDeferred, kPrecedenceMakefile, "\xFFZ)", "Y");
-  table.DefineMacro(kMacroDeferred, kPrecedenceMakefile, "<\xFFU) \xFEQ>", "W");
-  table.DefineMacro(0, kPrecedenceMakefile, "1", "Z");
-  table.ResolveAllDeferred();
+  ValueOrRaise(table.DefineMacro(kMacroDeferred, kPrecedenceMakefile, "\xFFZ)", "Y"));
+  ValueOrRaise(table.DefineMacro(kMacroDeferred, kPrecedenceMakefile, "<\xFFU) \xFEQ>", "W"));
+  ValueOrRaise(table.DefineMacro(0, kPrecedenceMakefile, "1", "Z"));
+  OrRaise(table.ResolveAllDeferred());
   EXPECT_EQ(Expand("$(Y)"), "1");
-  EXPECT_EQ(table.FindMacroKeep("W")->value, "<\xFFU) \xFEQ>");
+  EXPECT_EQ(ValueOrRaise(table.FindMacroKeep("W"))->value, "<\xFFU) \xFEQ>");
   EXPECT_EQ(Expand("$(W)"), "< $Q>");  // $(U) disappears, "$Q" for an undefined Q stays
-  table.DefineMacro(0, kPrecedenceMakefile, "u", "U");
+  ValueOrRaise(table.DefineMacro(0, kPrecedenceMakefile, "u", "U"));
   EXPECT_EQ(Expand("$(W)"), "<u $Q>");
   EXPECT_EQ(Value("W"), "<u >");
-  EXPECT_EQ(table.FindMacro("W")->flags & kMacroDeferred, 0);
+  EXPECT_EQ(ValueOrRaise(table.FindMacro("W"))->flags & kMacroDeferred, 0);
 }
 
 TEST_F(MacroTest, ACycleAmongDeferredReferencesIsBrokenWhereItCloses) {
-  table.DefineMacro(kMacroDeferred, kPrecedenceMakefile, "<\xFFQ)>", "P");
-  table.DefineMacro(kMacroDeferred, kPrecedenceMakefile, "(\xFFP))", "Q");
-  table.ResolveAllDeferred();
+  ValueOrRaise(table.DefineMacro(kMacroDeferred, kPrecedenceMakefile, "<\xFFQ)>", "P"));
+  ValueOrRaise(table.DefineMacro(kMacroDeferred, kPrecedenceMakefile, "(\xFFP))", "Q"));
+  OrRaise(table.ResolveAllDeferred());
   EXPECT_EQ(Expand("$(P) $(Q)"), "<()> (<()>)");
 }
 
 TEST_F(MacroTest, ExpandsReferencesOutsideCommands) {
-  table.DefineMacro(0, kPrecedenceMakefile, "-c -W", "CFLAGS");
-  table.DefineMacro(0, kPrecedenceMakefile, "v", "V");
-  table.DefineMacro(0, kPrecedenceMakefile, "[$(V)]", "NEST");
-  table.DefineMacro(0, kPrecedenceMakefile, "", "EMPTY");
+  ValueOrRaise(table.DefineMacro(0, kPrecedenceMakefile, "-c -W", "CFLAGS"));
+  ValueOrRaise(table.DefineMacro(0, kPrecedenceMakefile, "v", "V"));
+  ValueOrRaise(table.DefineMacro(0, kPrecedenceMakefile, "[$(V)]", "NEST"));
+  ValueOrRaise(table.DefineMacro(0, kPrecedenceMakefile, "", "EMPTY"));
   struct Case {
     const char* text;
     const char* expected;
@@ -116,9 +116,9 @@ TEST_F(MacroTest, ExpandsReferencesOutsideCommands) {
       {"$", "$"},
   };
   for (const Case& c : cases) EXPECT_EQ(Expand(c.text), c.expected) << c.text;
-  EXPECT_EQ(table.ExpandNamedMacro("NEST"), "[v]");
-  EXPECT_EQ(table.MacroValueCopy("CFLAGS:-W=-X"), "-c -X");
-  EXPECT_EQ(table.MacroValueCopy("NONE"), std::nullopt);
+  EXPECT_EQ(ValueOrRaise(table.ExpandNamedMacro("NEST")), "[v]");
+  EXPECT_EQ(ValueOrRaise(table.MacroValueCopy("CFLAGS:-W=-X")), "-c -X");
+  EXPECT_EQ(ValueOrRaise(table.MacroValueCopy("NONE")), std::nullopt);
   EXPECT_EQ(diagnostics, "");
 }
 
@@ -165,8 +165,8 @@ TEST_F(MacroTest, DependentListsWithoutDependents) {
 }
 
 TEST_F(MacroTest, ReportsWhetherTheResultHoldsBlanks) {
-  table.DefineMacro(0, kPrecedenceMakefile, "a b", "AB");
-  table.DefineMacro(0, kPrecedenceMakefile, "\"a b\"", "QUOTED");
+  ValueOrRaise(table.DefineMacro(0, kPrecedenceMakefile, "a b", "AB"));
+  ValueOrRaise(table.DefineMacro(0, kPrecedenceMakefile, "\"a b\"", "QUOTED"));
   struct Case {
     bool wantCheck;
     const char* text;
@@ -177,16 +177,16 @@ TEST_F(MacroTest, ReportsWhetherTheResultHoldsBlanks) {
   };
   for (const Case& c : cases) {
     std::string text = c.text;
-    EXPECT_EQ(table.ExpandText(c.wantCheck, false, nullptr, nullptr, nullptr, text), c.expected) << c.text;
+    EXPECT_EQ(ValueOrRaise(table.ExpandText(c.wantCheck, false, nullptr, nullptr, nullptr, text)), c.expected) << c.text;
   }
 }
 
 TEST_F(MacroTest, DefinitionTextsAndListing) {
-  table.DefineMacroText(0, kPrecedenceCommandLine, "  NAME = some value  ");
-  table.DefineMacroText(kMacroFromEnvironment, kPrecedenceEnvironment, "PATH=/bin");
-  table.DefineMacroText(0, kPrecedenceToolsIni, "");
-  table.DefineMacroText(0, kPrecedenceToolsIni, "EMPTY=");
-  table.DefineMacro(kMacroDeferred, kPrecedenceMakefile, "\xFFLATER) \xFE<", "D");
+  OrRaise(table.DefineMacroText(0, kPrecedenceCommandLine, "  NAME = some value  "));
+  OrRaise(table.DefineMacroText(kMacroFromEnvironment, kPrecedenceEnvironment, "PATH=/bin"));
+  OrRaise(table.DefineMacroText(0, kPrecedenceToolsIni, ""));
+  OrRaise(table.DefineMacroText(0, kPrecedenceToolsIni, "EMPTY="));
+  ValueOrRaise(table.DefineMacro(kMacroDeferred, kPrecedenceMakefile, "\xFFLATER) \xFE<", "D"));
   EXPECT_EQ(Value("NAME"), "some value");
   EXPECT_EQ(table.Entries().size(), 4u);
   table.PrintMacros();
@@ -196,9 +196,9 @@ TEST_F(MacroTest, DefinitionTextsAndListing) {
 }
 
 TEST_F(MacroTest, FatalErrorsInExpansion) {
-  table.DefineMacro(0, kPrecedenceMakefile, "$(B)", "A");
-  table.DefineMacro(0, kPrecedenceMakefile, "x $(A)", "B");
-  table.DefineMacro(0, kPrecedenceMakefile, "1", "X");
+  ValueOrRaise(table.DefineMacro(0, kPrecedenceMakefile, "$(B)", "A"));
+  ValueOrRaise(table.DefineMacro(0, kPrecedenceMakefile, "x $(A)", "B"));
+  ValueOrRaise(table.DefineMacro(0, kPrecedenceMakefile, "1", "X"));
   // The run ends with the message and the exit code; the process goes on.
   auto fatalOf = [](auto expand) {
     try {

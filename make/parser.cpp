@@ -249,10 +249,10 @@ class Parser : public ExpressionContext {
     if (!Active()) return;
     std::string text = WithoutLineEnd(name.text);
     text = text.substr(0, text.find_first_of("\t =")) ;
-    Macros().ExpandText(false, false, nullptr, nullptr, nullptr, text);
+    OrRaise(Macros().ExpandText(false, false, nullptr, nullptr, nullptr, text));
     std::string value = TrimBlanks(value_);
     uint16_t flags = value.find_first_of("\xFE\xFF") != std::string::npos ? kMacroDeferred : 0;
-    Macros().DefineMacro(flags, kPrecedenceMakefile, value, text);
+    ValueOrRaise(Macros().DefineMacro(flags, kPrecedenceMakefile, value, text));
   }
 
   void AppendValue(const std::string& text) {
@@ -462,7 +462,7 @@ class Parser : public ExpressionContext {
     }
     if (mode == RefMode::Dependent) return wrapped ? "$(" + text + ")" : "$" + text;
     std::string reference = "$(" + text + ")";
-    Macros().ExpandText(false, false, nullptr, nullptr, nullptr, reference);
+    OrRaise(Macros().ExpandText(false, false, nullptr, nullptr, nullptr, reference));
     return reference;
   }
 
@@ -696,7 +696,7 @@ class Parser : public ExpressionContext {
     if (!kColons.Has(s_.LA(1))) s_.DecisionFailed(rule, kColons);
     bool singleColon = s_.Match(s_.LA(1), rule).kind == Colon;
     if (!names.empty()) {
-      bool blanks = Macros().ExpandText(true, false, nullptr, nullptr, nullptr, names);
+      bool blanks = ValueOrRaise(Macros().ExpandText(true, false, nullptr, nullptr, nullptr, names));
       if (blanks && HasBlankOutsideQuotes(names)) {
         line.targets = SplitWords(names);
       } else {

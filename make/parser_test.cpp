@@ -50,7 +50,7 @@ class ParserTest : public CapturedOutputTest {
     }
     return 0;
   }
-  static std::string Value(const char* name) { return Macros().MacroValueCopy(name).value_or("<undefined>"); }
+  static std::string Value(const char* name) { return ValueOrRaise(Macros().MacroValueCopy(name)).value_or("<undefined>"); }
   // "t1 t2: d1 d2 | cmd1 | cmd2" for every block.
   static std::string Blocks() {
     std::string out;
@@ -85,14 +85,14 @@ TEST_F(ParserTest, MacroDefinitions) {
   EXPECT_EQ(Value("A"), "one  two");
   EXPECT_EQ(Value("EMPTY"), "");
   // References are stored as written and expanded when used.
-  EXPECT_EQ(Macros().FindMacro("B")->value, "$(A) $$x  more");
+  EXPECT_EQ(ValueOrRaise(Macros().FindMacro("B"))->value, "$(A) $$x  more");
   EXPECT_EQ(Value("Cone  twox"), "1");
-  EXPECT_EQ(Macros().FindMacro("D")->value, "$(A:one=1) $(@F) $**");
+  EXPECT_EQ(ValueOrRaise(Macros().FindMacro("D"))->value, "$(A:one=1) $(@F) $**");
   EXPECT_EQ(Value("E"), "a#b\\#c.d!");
 }
 
 TEST_F(ParserTest, CommandLineDefinitionWins) {
-  Macros().DefineMacro(0, kPrecedenceCommandLine, "1", "X");
+  ValueOrRaise(Macros().DefineMacro(0, kPrecedenceCommandLine, "1", "X"));
   ASSERT_EQ(Parse("X = 2\n"), 0);
   EXPECT_EQ(Value("X"), "1");
 }

@@ -279,8 +279,8 @@ bool ApplyToolsIni(std::string_view path, TargetTables& tables) {
       std::string_view text = *line;
       size_t equals = text.find('=');
       if (equals != std::string_view::npos) {
-        Macros().DefineMacro(0, kPrecedenceToolsIni, TrimBlanks(text.substr(equals + 1)),
-                             TrimBlanks(text.substr(0, equals)));
+        ValueOrRaise(Macros().DefineMacro(0, kPrecedenceToolsIni, TrimBlanks(text.substr(equals + 1)),
+                                          TrimBlanks(text.substr(0, equals))));
       } else if (StartsWith(text, ".SUFFIXES:")) {
         std::string_view rest = AfterBlanks(text.substr(10));
         if (!rest.empty()) tables.SetSuffixes(rest);
@@ -307,7 +307,7 @@ void ApplyToolsIniFiles(std::string_view programPath, TargetTables& tables) {
     ApplyToolsIni(folder + "\\TOOLS.INI", tables);
   }
   if (!ApplyToolsIni(".\\TOOLS.INI", tables)) {
-    if (std::optional<std::string> init = Macros().MacroValueCopy("INIT")) ApplyToolsIni(*init + "\\TOOLS.INI", tables);
+    if (std::optional<std::string> init = ValueOrRaise(Macros().MacroValueCopy("INIT"))) ApplyToolsIni(*init + "\\TOOLS.INI", tables);
   }
 }
 

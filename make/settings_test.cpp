@@ -40,7 +40,7 @@ class SettingsTest : public CapturedOutputTest {
     RestoreStartDirectory();
     CapturedOutputTest::TearDown();
   }
-  std::string Macro(const char* name) { return Macros().MacroValueCopy(name).value_or("<none>"); }
+  std::string Macro(const char* name) { return ValueOrRaise(Macros().MacroValueCopy(name)).value_or("<none>"); }
   std::string Lines() {
     std::string all;
     for (const std::string* line = FirstLine(); line; line = NextLine()) all += "[" + *line + "]";
@@ -91,7 +91,7 @@ TEST_F(SettingsTest, LongLinesStayWholeAndCollectionStopsAt255Lines) {
 
 TEST_F(SettingsTest, PlainNameIsFoundAlongPath) {
   tree.write("bin/found.ini", "[x]\nA=1\n");
-  Macros().DefineMacro(0, kPrecedenceEnvironment, tree.win("bin"), "PATH");
+  ValueOrRaise(Macros().DefineMacro(0, kPrecedenceEnvironment, tree.win("bin"), "PATH"));
   ASSERT_TRUE(ReadSection("x", "found.ini"));
   EXPECT_EQ(Lines(), "[A=1]");
 }
@@ -117,7 +117,7 @@ TEST_F(SettingsTest, ToolsIniMacrosSuffixesAndRules) {
              "rc $<\n");
   ASSERT_TRUE(ApplyToolsIni("TOOLS.INI", tables));
   EXPECT_EQ(Macro("CC"), "qn -x");
-  EXPECT_EQ(Macros().FindMacro("CC")->precedence, kPrecedenceToolsIni);
+  EXPECT_EQ(ValueOrRaise(Macros().FindMacro("CC"))->precedence, kPrecedenceToolsIni);
   EXPECT_EQ(tables.Suffixes(), (std::vector<std::string>{".c", ".cpp", ".obj"}));
   EXPECT_EQ(tables.LongCommandTools(), (std::vector<std::string>{"link", "lib"}));
   const auto& rules = tables.Rules();
@@ -145,14 +145,14 @@ TEST_F(SettingsTest, ToolsIniMacrosSuffixesAndRules) {
 }
 
 TEST_F(SettingsTest, ToolsIniDoesNotOverrideHigherPrecedence) {
-  Macros().DefineMacro(0, kPrecedenceEnvironment, "env", "CC");
-  Macros().DefineMacro(0, kPrecedenceCommandLine, "cmd", "LINK");
+  ValueOrRaise(Macros().DefineMacro(0, kPrecedenceEnvironment, "env", "CC"));
+  ValueOrRaise(Macros().DefineMacro(0, kPrecedenceCommandLine, "cmd", "LINK"));
   tree.write("TOOLS.INI", "[tinker]\nCC=ini\nLINK=ini\nMAKE=mine\n");
   ASSERT_TRUE(ApplyToolsIni("TOOLS.INI", tables));
   EXPECT_EQ(Macro("CC"), "env");
   EXPECT_EQ(Macro("LINK"), "cmd");
   // The predefined MAKE that follows has the lower precedence and leaves the entry alone.
-  Macros().DefineMacro(0, kPrecedencePredefined, "tinker", "MAKE");
+  ValueOrRaise(Macros().DefineMacro(0, kPrecedencePredefined, "tinker", "MAKE"));
   EXPECT_EQ(Macro("MAKE"), "mine");
 }
 
@@ -171,7 +171,7 @@ TEST_F(SettingsTest, ToolsIniLookupOrder) {
   tree.write("prog/TOOLS.INI", "[NMAKE]\nA=prog\nB=prog\nC=prog\n");
   tree.write("here/TOOLS.INI", "[NMAKE]\nB=here\n");
   tree.write("init/TOOLS.INI", "[NMAKE]\nC=init\nD=init\n");
-  Macros().DefineMacro(0, kPrecedenceEnvironment, tree.win("init"), "INIT");
+  ValueOrRaise(Macros().DefineMacro(0, kPrecedenceEnvironment, tree.win("init"), "INIT"));
   ASSERT_TRUE(SetCurrentDirectoryA(tree.win("here").c_str()));
   ApplyToolsIniFiles(tree.win("prog\\tinker.exe"), tables);
   EXPECT_EQ(Macro("A"), "prog");
@@ -180,7 +180,7 @@ TEST_F(SettingsTest, ToolsIniLookupOrder) {
   EXPECT_EQ(Macro("D"), "<none>");
 
   Macros().Clear();
-  Macros().DefineMacro(0, kPrecedenceEnvironment, tree.win("init"), "INIT");
+  ValueOrRaise(Macros().DefineMacro(0, kPrecedenceEnvironment, tree.win("init"), "INIT"));
   ASSERT_TRUE(SetCurrentDirectoryA(tree.win().c_str()));
   ApplyToolsIniFiles("tinker", tables);  // a relative program path has no folder to look in
   EXPECT_EQ(Macro("A"), "<none>");

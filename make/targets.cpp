@@ -215,7 +215,7 @@ void TargetTables::AddTargetBlock(bool singleColon, const DependencyLine& line) 
         continue;
       }
       expanded = text.name;
-      bool blanks = Macros().ExpandText(true, false, nullptr, nullptr, target.c_str(), expanded);
+      bool blanks = ValueOrRaise(Macros().ExpandText(true, false, nullptr, nullptr, target.c_str(), expanded));
       wildcards |= SplitDependents(expanded, blanks, names);
       for (std::string& name : names) add(name, text);
     }

@@ -165,7 +165,7 @@ TEST_F(TargetsTest, RepeatedDependentsOfLongLinesAreDroppedWithoutRegardToCase) 
   std::vector<std::string> names;
   for (int i = 0; i < 40; ++i) names.push_back("d" + std::to_string(i) + ".c");
   for (int i = 0; i < 40; i += 3) names.push_back("D" + std::to_string(i) + ".C");
-  Macros().DefineMacro(0, kPrecedenceMakefile, "d5.c D39.c new.c", "MORE");
+  ValueOrRaise(Macros().DefineMacro(0, kPrecedenceMakefile, "d5.c D39.c new.c", "MORE"));
   names.push_back("$(MORE)");
   tables.AddTargetBlock(true, Line({"t"}, names));
   ASSERT_EQ(tables.Blocks().size(), 1u);
@@ -176,7 +176,7 @@ TEST_F(TargetsTest, RepeatedDependentsOfLongLinesAreDroppedWithoutRegardToCase) 
 }
 
 TEST_F(TargetsTest, FirstLineBecomesTheDefaultTargetsAndDependentsAreExpandedAndSplit) {
-  Macros().DefineMacro(0, kPrecedenceMakefile, "a.c \"b c.c\" a.c", "SRCS");
+  ValueOrRaise(Macros().DefineMacro(0, kPrecedenceMakefile, "a.c \"b c.c\" a.c", "SRCS"));
   tables.SetTargetsNamed(true);
   tables.AddTargetBlock(true, Line({"x.obj", "y.obj"}, {"$(SRCS)", "$@.h", "\"q r.h\""}));
   tables.AddTargetBlock(true, Line({"z"}, {}));

@@ -34,7 +34,7 @@ int PfFuzzMakefile(const uint8_t* data, size_t size) {
     lexer.StartText(std::string(reinterpret_cast<const char*>(data), size), "FUZZ.MAK");
     ParseMakefile(lexer);
     ClearMakefileLocation();
-    Macros().ResolveAllDeferred();
+    OrRaise(Macros().ResolveAllDeferred());
     BuildOptions build;
     build.noExecute = true;
     CommandExecution& runner = Execution();
