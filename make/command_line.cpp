@@ -390,7 +390,7 @@ int MakeInRun(const std::vector<std::string>& commandLine) {
   exec.temporaryDirectory = options.temporaryDirectory;
   exec.seed = options.temporarySeed;
   exec.longCommandTools = &Targets().LongCommandTools();
-  int due = Targets().Build(build, runner);
+  int due = ValueOrRaise(Targets().Build(build, runner));
   if (due > 0 && options.Has2(kFlagQuery)) return 255;
   return 0;
 }

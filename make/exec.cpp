@@ -205,17 +205,17 @@ std::string JoinArguments(const std::vector<std::string>& arguments) {
   return text;
 }
 
-[[noreturn]] void StartFailure(const SpawnResult& result, const std::string& command) {
+pf::Error StartFailure(const SpawnResult& result, const std::string& command) {
   switch (result.systemError) {
-    case ERROR_FILENAME_EXCED_RANGE: Fatal(MsgEnvironmentProblem, kExitFatal);
-    case ERROR_FILE_NOT_FOUND: Fatal(MsgFileNotFound, kExitFatal, command.c_str());
+    case ERROR_FILENAME_EXCED_RANGE: return FatalError(MsgEnvironmentProblem, kExitFatal);
+    case ERROR_FILE_NOT_FOUND: return FatalError(MsgFileNotFound, kExitFatal, command.c_str());
     case ERROR_PATH_NOT_FOUND:
-    case ERROR_DIRECTORY: Fatal(MsgDirectoryNotFound, kExitFatal);
-    case ERROR_ACCESS_DENIED: Fatal(MsgAccessDenied, kExitFatal);
+    case ERROR_DIRECTORY: return FatalError(MsgDirectoryNotFound, kExitFatal);
+    case ERROR_ACCESS_DENIED: return FatalError(MsgAccessDenied, kExitFatal);
     case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY: Fatal(MsgNoMemoryForCommand, kExitFatal);
-    case ERROR_BAD_EXE_FORMAT: Fatal(MsgCantExecute, kExitFatal);
-    default: Fatal(MsgUnknownExecError, kExitFatal, 65535);
+    case ERROR_OUTOFMEMORY: return FatalError(MsgNoMemoryForCommand, kExitFatal);
+    case ERROR_BAD_EXE_FORMAT: return FatalError(MsgCantExecute, kExitFatal);
+    default: return FatalError(MsgUnknownExecError, kExitFatal, 65535);
   }
 }
 
@@ -266,16 +266,17 @@ SpawnResult SpawnProgram(std::string_view program, const std::vector<std::string
 
 // --- one command ---------------------------------------------------------------------------------
 
-bool CommandExecution::RunCommand(bool q1Mark, bool runInQ1, bool longCommand, bool silent, bool ignore,
-                                  int maxCode, const std::string& text, const std::string* target) {
+pf::Result<bool> CommandExecution::RunCommand(bool q1Mark, bool runInQ1, bool longCommand, bool silent,
+                                              bool ignore, int maxCode, const std::string& text,
+                                              const std::string* target) {
   // A run asked to stop starts no further command.
-  if (CancelQuery cancelled = Context().cancelled; cancelled && cancelled()) Fatal(MsgTerminated, kExitFatal);
+  if (CancelQuery cancelled = Context().cancelled; cancelled && cancelled()) return FatalError(MsgTerminated, kExitFatal);
   std::string command = text;
   size_t nameLength = ProgramNameLength(command);
   std::string program = command.substr(0, nameLength);
   if (IsLongCommandTool(options_.longCommandTools, program)) longCommand = true;
   if (program.size() > kMaxProgramName && !longCommand)
-    Fatal(MsgSyntax, kExitFatal, command.c_str(), "command name too long");
+    return FatalError(MsgSyntax, kExitFatal, command.c_str(), "command name too long");
   std::string_view rest = SkipBlanks(std::string_view(command).substr(nameLength));
   bool show = options_.noExecute || !(silent || options_.silent);
 
@@ -332,12 +333,12 @@ bool CommandExecution::RunCommand(bool q1Mark, bool runInQ1, bool longCommand, b
       }
     }
     FlushDirectoryCache();
-    if (left && !ignore && !options_.ignoreExitCodes && maxCode < 1) Fatal(MsgNotAllDeleted, kExitFatal);
+    if (left && !ignore && !options_.ignoreExitCodes && maxCode < 1) return FatalError(MsgNotAllDeleted, kExitFatal);
     return false;
   }
 
   if (command.size() > kMaxCommandLine && !longCommand)
-    Fatal(MsgSyntax, kExitFatal, command.c_str(), "command line too long");
+    return FatalError(MsgSyntax, kExitFatal, command.c_str(), "command line too long");
   if (show) Print("\t%s\n", command.c_str());
 
   if (longCommand) {
@@ -390,8 +391,8 @@ bool CommandExecution::RunCommand(bool q1Mark, bool runInQ1, bool longCommand, b
     return false;
   }
   if (ignore || options_.ignoreExitCodes || (options_.keepGoing && base == "TINKER")) return false;
-  if (!result.started) StartFailure(result, command);
-  if (result.code > maxCode) Fatal(MsgCommandFailed, kExitFatal, program.c_str(), result.code);
+  if (!result.started) return StartFailure(result, command);
+  if (result.code > maxCode) return FatalError(MsgCommandFailed, kExitFatal, program.c_str(), result.code);
   return false;
 }
 
@@ -405,13 +406,15 @@ std::string CommandExecution::TemporaryName() {
   return options_.temporaryDirectory + name;
 }
 
-std::string CommandExecution::WriteInlineFile(const InlineFileSpec& spec, const std::vector<MacroDependent>& dependents,
-                                              const std::string& firstDependent, const std::string& target) {
+pf::Result<std::string> CommandExecution::WriteInlineFile(const InlineFileSpec& spec,
+                                                          const std::vector<MacroDependent>& dependents,
+                                                          const std::string& firstDependent,
+                                                          const std::string& target) {
   std::string name;
   bool temporary = !spec.name;
   if (spec.name) {
     name = *spec.name;
-    OrRaise(Macros().ExpandText(false, false, &dependents, firstDependent.c_str(), target.c_str(), name));
+    PF_TRY(Macros().ExpandText(false, false, &dependents, firstDependent.c_str(), target.c_str(), name));
   } else {
     name = TemporaryName();
   }
@@ -430,24 +433,29 @@ std::string CommandExecution::WriteInlineFile(const InlineFileSpec& spec, const 
   } else {
     file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   }
-  if (file == INVALID_HANDLE_VALUE) Fatal(MsgCantCreateTempFile, kExitFatal, path.c_str());
+  if (file == INVALID_HANDLE_VALUE) return FatalError(MsgCantCreateTempFile, kExitFatal, path.c_str());
   FilesChanged();
   if (spec.deleteAtExit) deleteList_.push_back(path);
   for (const std::string& line : spec.lines) {
     std::string text = line;
-    OrRaise(Macros().ExpandText(false, false, &dependents, firstDependent.c_str(), target.c_str(), text));
+    if (pf::Result<bool> expanded = Macros().ExpandText(false, false, &dependents, firstDependent.c_str(),
+                                                        target.c_str(), text);
+        !expanded) {
+      CloseHandle(file);
+      return std::move(expanded).error();
+    }
     text += '\n';
     DWORD written = 0;
     if (!WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) || written != text.size()) {
       CloseHandle(file);
-      Fatal(MsgText, kExitFatal, "Error writing to inline file");
+      return FatalError(MsgText, kExitFatal, "Error writing to inline file");
     }
   }
   CloseHandle(file);
   return name;
 }
 
-void CommandExecution::RunCommandBlock(bool runInQ1, const std::vector<MacroDependent>& dependents,
+pf::Status CommandExecution::RunCommandBlock(bool runInQ1, const std::vector<MacroDependent>& dependents,
                                        const std::string& firstDependent, const std::string& target,
                                        const std::vector<CommandEntry>& commands) {
   bool q1Mark = options_.q1 && runInQ1;
@@ -492,11 +500,11 @@ void CommandExecution::RunCommandBlock(bool runInQ1, const std::vector<MacroDepe
     if (perDependent) {
       forms = FindDependentForms(command);
       if (forms.all != std::string::npos && forms.newer != std::string::npos)
-        Fatal(MsgSyntax, kExitFatal, command.c_str(), "can't use $** and $? together");
+        return FatalError(MsgSyntax, kExitFatal, command.c_str(), "can't use $** and $? together");
       perDependent = forms.all != std::string::npos || forms.newer != std::string::npos;
     }
     if (!perDependent)
-      OrRaise(Macros().ExpandText(false, false, &dependents, firstDependent.c_str(), target.c_str(), command));
+      PF_TRY(Macros().ExpandText(false, false, &dependents, firstDependent.c_str(), target.c_str(), command));
 
     if (q1Mark && ToUpper(command).find("TINKER") != std::string::npos) {
       size_t blank = command.find(' ');
@@ -507,10 +515,14 @@ void CommandExecution::RunCommandBlock(bool runInQ1, const std::vector<MacroDepe
       forms = perDependent ? FindDependentForms(command) : forms;
     }
 
-    if (entry.inlineFile) command += WriteInlineFile(*entry.inlineFile, dependents, firstDependent, target);
+    if (entry.inlineFile) {
+      pf::Result<std::string> name = WriteInlineFile(*entry.inlineFile, dependents, firstDependent, target);
+      if (!name) return std::move(name).error();
+      command += *name;
+    }
 
     if (!perDependent) {
-      RunCommand(q1Mark, runInQ1, longCommand, silent, ignore, maxCode, command, &target);
+      PF_TRY(RunCommand(q1Mark, runInQ1, longCommand, silent, ignore, maxCode, command, &target));
       continue;
     }
     bool allForm = forms.all != std::string::npos;
@@ -524,17 +536,19 @@ void CommandExecution::RunCommandBlock(bool runInQ1, const std::vector<MacroDepe
       if (!allForm && !dependent.newer) continue;
       if (!done.insert(ToUpper(dependent.name)).second) continue;
       std::string copy = command;
-      OrRaise(Macros().ExpandText(false, false, &dependents, firstDependent.c_str(), dependent.name.c_str(), copy));
+      PF_TRY(Macros().ExpandText(false, false, &dependents, firstDependent.c_str(), dependent.name.c_str(), copy));
       if (allForm) copy += dependent.name;
-      RunCommand(q1Mark, runInQ1, longCommand, silent, ignore, maxCode, copy, &target);
+      PF_TRY(RunCommand(q1Mark, runInQ1, longCommand, silent, ignore, maxCode, copy, &target));
     }
   }
+  return pf::Ok();
 }
 
-int CommandExecution::RunBlock(const BlockRun& run) {
+pf::Result<int> CommandExecution::RunBlock(const BlockRun& run) {
   uint16_t before = due_;
   static const std::vector<CommandEntry> none;
-  RunCommandBlock(run.q1Mode, run.dependents, run.firstDependent, run.target, run.commands ? *run.commands : none);
+  PF_TRY(RunCommandBlock(run.q1Mode, run.dependents, run.firstDependent, run.target,
+                         run.commands ? *run.commands : none));
   RestoreStartDirectory();
   return static_cast<uint16_t>(due_ - before);
 }

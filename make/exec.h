@@ -52,14 +52,14 @@ class CommandExecution : public CommandRunner {
 
   // Runs the commands of one due block and restores the start directory afterwards; answers how
   // many commands were due but not run.
-  int RunBlock(const BlockRun& run) override;
-  void RunCommandBlock(bool runInQ1, const std::vector<MacroDependent>& dependents, const std::string& firstDependent,
+  pf::Result<int> RunBlock(const BlockRun& run) override;
+  pf::Status RunCommandBlock(bool runInQ1, const std::vector<MacroDependent>& dependents, const std::string& firstDependent,
                        const std::string& target, const std::vector<CommandEntry>& commands);
 
   // Runs one command whose prefixes were read and whose macros were expanded; answers whether it
   // was a SET. `target` may be null.
-  bool RunCommand(bool q1Mark, bool runInQ1, bool longCommand, bool silent, bool ignore, int maxCode,
-                  const std::string& text, const std::string* target);
+  pf::Result<bool> RunCommand(bool q1Mark, bool runInQ1, bool longCommand, bool silent, bool ignore, int maxCode,
+                              const std::string& text, const std::string* target);
 
   // A fresh temporary file name "<dir><seed><counter>.TMP"; the counter moves on with every name.
   std::string TemporaryName();
@@ -74,8 +74,8 @@ class CommandExecution : public CommandRunner {
   void Reset();
 
  private:
-  std::string WriteInlineFile(const InlineFileSpec& spec, const std::vector<MacroDependent>& dependents,
-                              const std::string& firstDependent, const std::string& target);
+  pf::Result<std::string> WriteInlineFile(const InlineFileSpec& spec, const std::vector<MacroDependent>& dependents,
+                                          const std::string& firstDependent, const std::string& target);
 
   ExecOptions options_;
   std::vector<std::string> deleteList_;

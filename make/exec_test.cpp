@@ -60,7 +60,7 @@ class ExecTest : public CapturedOutputTest {
     run.commands = &entries;
     run.q1Mode = q1;
     try {
-      due = Execution().RunBlock(run);
+      due = ValueOrRaise(Execution().RunBlock(run));
     } catch (const FatalExit& exit) {
       RestoreStartDirectory();
       return exit.code;

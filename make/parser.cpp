@@ -766,7 +766,7 @@ class Parser : public ExpressionContext {
         break;
       }
     }
-    if (active) Targets().AddTargetBlock(singleColon, line);
+    if (active) OrRaise(Targets().AddTargetBlock(singleColon, line));
   }
 
   // Reads a dependent into `entry`, which is new; false when it came out without a name.

@@ -176,7 +176,7 @@ std::vector<std::string> ListMatches(const std::string& pattern) {
 
 void TargetTables::AddCommandLineTarget(std::string_view name) { commandLineTargets_.emplace_back(name); }
 
-void TargetTables::AddTargetBlock(bool singleColon, const DependencyLine& line) {
+pf::Status TargetTables::AddTargetBlock(bool singleColon, const DependencyLine& line) {
   for (const std::string& target : line.targets) {
     TargetBlock block;
     block.targets.push_back(target);
@@ -215,8 +215,9 @@ void TargetTables::AddTargetBlock(bool singleColon, const DependencyLine& line) 
         continue;
       }
       expanded = text.name;
-      bool blanks = ValueOrRaise(Macros().ExpandText(true, false, nullptr, nullptr, target.c_str(), expanded));
-      wildcards |= SplitDependents(expanded, blanks, names);
+      pf::Result<bool> blanks = Macros().ExpandText(true, false, nullptr, nullptr, target.c_str(), expanded);
+      if (!blanks) return std::move(blanks).error();
+      wildcards |= SplitDependents(expanded, *blanks, names);
       for (std::string& name : names) add(name, text);
     }
     block.dependentCount = static_cast<uint16_t>(block.dependents.size());
@@ -236,7 +237,8 @@ void TargetTables::AddTargetBlock(bool singleColon, const DependencyLine& line) 
       blocks_.push_back(std::move(block));
       continue;
     }
-    if (!existing->commands.empty() && !block.commands.empty()) Fatal(MsgTooManyRules, kExitFatal, target.c_str());
+    if (!existing->commands.empty() && !block.commands.empty())
+      return FatalError(MsgTooManyRules, kExitFatal, target.c_str());
     existing->dependentCount = static_cast<uint16_t>(existing->dependentCount + block.dependentCount);
     auto front = block.dependents.begin();
     for (const DependentEntry& old : existing->dependents) {
@@ -246,6 +248,7 @@ void TargetTables::AddTargetBlock(bool singleColon, const DependencyLine& line) 
                                 std::make_move_iterator(block.dependents.end()));
     if (!block.commands.empty()) existing->commands = std::move(block.commands);
   }
+  return pf::Ok();
 }
 
 void TargetTables::AddInferenceRule(InferenceRule rule) {
@@ -559,7 +562,8 @@ bool TargetTables::Compare(const DependentEntry& dependent, const StampResult& t
   return order > 0;
 }
 
-bool TargetTables::UpdateBlock(TargetBlock& block, const std::string& name, bool forced, bool unknown) {
+pf::Result<bool> TargetTables::UpdateBlock(TargetBlock& block, const std::string& name, bool forced,
+                                           bool unknown) {
   bool q1 = name.find('?') != std::string::npos || EqualNoCase(name, "_done") || EqualNoCase(name, "noteout");
   bool outOfDate = forced || !FileExists(name);
   AddImplicitDependent(block, name);
@@ -570,7 +574,9 @@ bool TargetTables::UpdateBlock(TargetBlock& block, const std::string& name, bool
   for (size_t i = 0; i < block.dependents.size(); ++i) {
     std::string dependent = block.dependents[i].name;
     NameNode* node = nullptr;
-    if (BuildName(dependent, false, &node)) outOfDate = true;
+    pf::Result<bool> built = BuildName(dependent, false, &node);
+    if (!built) return built;
+    if (*built) outOfDate = true;
     if (targetAt == 0 || targetAt != StampGeneration()) {
       target = GetStamp(name, true);
       targetAt = StampGeneration();
@@ -581,14 +587,14 @@ bool TargetTables::UpdateBlock(TargetBlock& block, const std::string& name, bool
     }
   }
   if (!outOfDate) return false;
-  RunOutOfDateBlock(block, name, q1, unknown);
+  PF_TRY(RunOutOfDateBlock(block, name, q1, unknown));
   return true;
 }
 
 // Apart from UpdateBlock, so that the records a block's run needs take no room in the frames of
 // the walk, which recurses once per level of dependents.
-[[gnu::noinline]] void TargetTables::RunOutOfDateBlock(TargetBlock& block, const std::string& name, bool q1,
-                                                       bool unknown) {
+[[gnu::noinline]] pf::Status TargetTables::RunOutOfDateBlock(TargetBlock& block, const std::string& name, bool q1,
+                                                             bool unknown) {
   BlockRun run;
   run.target = name;
   run.q1Mode = q1;
@@ -605,21 +611,26 @@ bool TargetTables::UpdateBlock(TargetBlock& block, const std::string& name, bool
       run.commands = &rule->commands;
       run.firstDependent = source;
     } else if (unknown) {
-      Fatal(MsgDontKnowHow, kExitFatal, name.c_str());
+      return FatalError(MsgDontKnowHow, kExitFatal, name.c_str());
     }
   }
-  if (run.commands && !run.commands->empty()) due_ += runner_->RunBlock(run);
+  if (run.commands && !run.commands->empty()) {
+    pf::Result<int> due = runner_->RunBlock(run);
+    if (!due) return std::move(due).error();
+    due_ += *due;
+  }
+  return pf::Ok();
 }
 
 // A name no block lists as a target, walked through a block of its own made for the walk; apart
 // from BuildName, so that the block takes no room in the frames of the walk.
-[[gnu::noinline]] bool TargetTables::UpdateUnlistedName(const std::string& name, bool forced) {
+[[gnu::noinline]] pf::Result<bool> TargetTables::UpdateUnlistedName(const std::string& name, bool forced) {
   TargetBlock temporary;
   temporary.targets.push_back(name);
   return UpdateBlock(temporary, name, forced, true);
 }
 
-bool TargetTables::BuildName(std::string_view given, bool forced, NameNode** nodeOut) {
+pf::Result<bool> TargetTables::BuildName(std::string_view given, bool forced, NameNode** nodeOut) {
   std::string name(given);
   bool slashes = false;
   for (char& c : name)
@@ -636,21 +647,25 @@ bool TargetTables::BuildName(std::string_view given, bool forced, NameNode** nod
   if (remember && node->upToDateAt == StampGeneration() && node->upToDateForced == forcedBuilds_) return false;
   if (const StampEntry* entry = Stamps().Find(name); entry && (entry->kind & kStampBuiltThisRun)) return false;
   for (const std::string& building : buildStack_) {
-    if (EqualNoCase(building, name)) Fatal(MsgDependencyCycle, kExitFatal, name.c_str());
+    if (EqualNoCase(building, name)) return FatalError(MsgDependencyCycle, kExitFatal, name.c_str());
   }
   // The walk recurses once per level of dependents: a chain deeper than this would exhaust the
   // stack of the thread the make utility runs on.
-  if (buildStack_.size() >= kMaxDependentDepth) Fatal(MsgDependentNesting, kExitFatal, name.c_str());
+  if (buildStack_.size() >= kMaxDependentDepth) return FatalError(MsgDependentNesting, kExitFatal, name.c_str());
   buildStack_.push_back(name);
   bool outOfDate = false;
   if (!node->blocks.empty()) {
     // Updating may build dependents but never adds blocks or names with blocks, so the node and
     // its positions stay where they are.
     for (size_t i = 0; i < node->blocks.size(); ++i) {
-      if (UpdateBlock(blocks_[node->blocks[i]], name, forced, false)) outOfDate = true;
+      pf::Result<bool> updated = UpdateBlock(blocks_[node->blocks[i]], name, forced, false);
+      if (!updated) return updated;
+      if (*updated) outOfDate = true;
     }
   } else {
-    outOfDate = UpdateUnlistedName(name, forced);
+    pf::Result<bool> updated = UpdateUnlistedName(name, forced);
+    if (!updated) return updated;
+    outOfDate = *updated;
   }
   if (outOfDate) {
     MarkBuilt(name);
@@ -665,23 +680,31 @@ bool TargetTables::BuildName(std::string_view given, bool forced, NameNode** nod
   return outOfDate;
 }
 
-int TargetTables::Build(const BuildOptions& options, CommandRunner& runner) {
+pf::Result<int> TargetTables::Build(const BuildOptions& options, CommandRunner& runner) {
   options_ = &options;
   runner_ = &runner;
   due_ = 0;
   PreloadStamps();
+  pf::Status walked = pf::Ok();
   for (const std::string& name : commandLineTargets_) {
-    bool rebuilt;
+    bool rebuilt = false;
     if (options.touch) {
       TouchFile(name);
-      rebuilt = false;
     } else {
-      rebuilt = BuildName(name, targetsNamed_);
+      pf::Result<bool> built = BuildName(name, targetsNamed_);
+      if (!built) {
+        walked = std::move(built).error();
+        break;
+      }
+      rebuilt = *built;
     }
     if (!rebuilt && !options.all && !options.noExecute) Print("Target %s is up to date.\n", name.c_str());
   }
+  // A walk that failed half-way leaves no name marked as being built and no runner behind.
+  buildStack_.clear();
   options_ = nullptr;
   runner_ = nullptr;
+  if (!walked) return std::move(walked).error();
   return due_;
 }
 

@@ -86,12 +86,12 @@ struct BlockRun {
 class CommandRunner {
  public:
   virtual ~CommandRunner() = default;
-  virtual int RunBlock(const BlockRun& run) = 0;
+  virtual pf::Result<int> RunBlock(const BlockRun& run) = 0;
 };
 
 class TargetTables {
  public:
-  void AddTargetBlock(bool singleColon, const DependencyLine& line);
+  pf::Status AddTargetBlock(bool singleColon, const DependencyLine& line);
   void AddInferenceRule(InferenceRule rule);
   void SetSuffixes(std::string_view text);
   void SetLongCommandTools(std::string_view text);
@@ -99,7 +99,7 @@ class TargetTables {
   void AddCommandLineTarget(std::string_view name);
   void SetTargetsNamed(bool named) { targetsNamed_ = named; }
 
-  int Build(const BuildOptions& options, CommandRunner& runner);
+  pf::Result<int> Build(const BuildOptions& options, CommandRunner& runner);
 
   void PrintRules();
   void PrintSuffixes() const;
@@ -121,10 +121,10 @@ class TargetTables {
   struct NameNode;
   // `node`, when given, receives what the build knows of the name (null when the name was
   // spelt with forward slashes).
-  bool BuildName(std::string_view name, bool forced, NameNode** node = nullptr);
-  bool UpdateBlock(TargetBlock& block, const std::string& name, bool forced, bool unknown);
-  bool UpdateUnlistedName(const std::string& name, bool forced);
-  void RunOutOfDateBlock(TargetBlock& block, const std::string& name, bool q1, bool unknown);
+  pf::Result<bool> BuildName(std::string_view name, bool forced, NameNode** node = nullptr);
+  pf::Result<bool> UpdateBlock(TargetBlock& block, const std::string& name, bool forced, bool unknown);
+  pf::Result<bool> UpdateUnlistedName(const std::string& name, bool forced);
+  pf::Status RunOutOfDateBlock(TargetBlock& block, const std::string& name, bool q1, bool unknown);
   void AddImplicitDependent(TargetBlock& block, const std::string& name);
   void ExpandWildcards(TargetBlock& block);
   bool Compare(const DependentEntry& dependent, const StampResult& target, NameNode* node);

@@ -35,7 +35,7 @@ struct Recorder : CommandRunner {
     bool q1;
   };
   std::vector<Run> runs;
-  int RunBlock(const BlockRun& run) override {
+  pf::Result<int> RunBlock(const BlockRun& run) override {
     Run r{run.target, run.firstDependent, "", "", run.q1Mode};
     for (const CommandEntry& c : *run.commands) r.commands += c.text + ";";
     for (const MacroDependent& d : run.dependents) {
@@ -99,7 +99,7 @@ class TargetsTest : public ::testing::Test {
   // Runs the build and answers the fatal exit code, or 0.
   int RunBuild(const BuildOptions& options = {}) {
     try {
-      due = tables.Build(options, recorder);
+      due = ValueOrRaise(tables.Build(options, recorder));
     } catch (const FatalExit& e) {
       return e.code;
     }
@@ -117,8 +117,8 @@ class TargetsTest : public ::testing::Test {
 // the directory cache as command execution does.
 struct Toucher : Recorder {
   std::function<void()> touch;
-  int RunBlock(const BlockRun& run) override {
-    int due = Recorder::RunBlock(run);
+  pf::Result<int> RunBlock(const BlockRun& run) override {
+    int due = ValueOrRaise(Recorder::RunBlock(run));
     if (run.target == "first" && touch) touch();
     FlushDirectoryCache();
     return due;
@@ -129,14 +129,14 @@ TEST_F(TargetsTest, ANameFoundUpToDateIsLookedAtAgainAfterACommandChangedFiles) 
   Write("dep.c", 1);
   Write("n", 2);
   Write("second", 3);
-  tables.AddTargetBlock(true, Line({"all"}, {"n", "first", "second"}));
-  tables.AddTargetBlock(true, Line({"n"}, {"dep.c"}, {"make n"}));
-  tables.AddTargetBlock(true, Line({"first"}, {}, {"make first"}));
-  tables.AddTargetBlock(true, Line({"second"}, {"n"}, {"make second"}));
+  OrRaise(tables.AddTargetBlock(true, Line({"all"}, {"n", "first", "second"})));
+  OrRaise(tables.AddTargetBlock(true, Line({"n"}, {"dep.c"}, {"make n"})));
+  OrRaise(tables.AddTargetBlock(true, Line({"first"}, {}, {"make first"})));
+  OrRaise(tables.AddTargetBlock(true, Line({"second"}, {"n"}, {"make second"})));
   Toucher toucher;
   toucher.touch = [&] { ASSERT_TRUE(DeleteFileA(tree.win("n").c_str())); };
   try {
-    tables.Build({}, toucher);
+    ValueOrRaise(tables.Build({}, toucher));
   } catch (const FatalExit& e) {
     FAIL() << "exit " << e.code;
   }
@@ -149,9 +149,9 @@ TEST_F(TargetsTest, ASharedUpToDateDependentIsShownAtEachVisitUnderD) {
   Write("leaf.c", 1);
   Write("a", 2);
   Write("b", 2);
-  tables.AddTargetBlock(true, Line({"all"}, {"a", "b"}));
-  tables.AddTargetBlock(true, Line({"a"}, {"leaf.c"}, {"make a"}));
-  tables.AddTargetBlock(true, Line({"b"}, {"leaf.c"}, {"make b"}));
+  OrRaise(tables.AddTargetBlock(true, Line({"all"}, {"a", "b"})));
+  OrRaise(tables.AddTargetBlock(true, Line({"a"}, {"leaf.c"}, {"make a"})));
+  OrRaise(tables.AddTargetBlock(true, Line({"b"}, {"leaf.c"}, {"make b"})));
   BuildOptions options;
   options.display = true;
   ASSERT_EQ(RunBuild(options), 0);
@@ -167,7 +167,7 @@ TEST_F(TargetsTest, RepeatedDependentsOfLongLinesAreDroppedWithoutRegardToCase) 
   for (int i = 0; i < 40; i += 3) names.push_back("D" + std::to_string(i) + ".C");
   ValueOrRaise(Macros().DefineMacro(0, kPrecedenceMakefile, "d5.c D39.c new.c", "MORE"));
   names.push_back("$(MORE)");
-  tables.AddTargetBlock(true, Line({"t"}, names));
+  OrRaise(tables.AddTargetBlock(true, Line({"t"}, names)));
   ASSERT_EQ(tables.Blocks().size(), 1u);
   const TargetBlock& block = tables.Blocks()[0];
   ASSERT_EQ(block.dependents.size(), 41u);
@@ -178,8 +178,8 @@ TEST_F(TargetsTest, RepeatedDependentsOfLongLinesAreDroppedWithoutRegardToCase) 
 TEST_F(TargetsTest, FirstLineBecomesTheDefaultTargetsAndDependentsAreExpandedAndSplit) {
   ValueOrRaise(Macros().DefineMacro(0, kPrecedenceMakefile, "a.c \"b c.c\" a.c", "SRCS"));
   tables.SetTargetsNamed(true);
-  tables.AddTargetBlock(true, Line({"x.obj", "y.obj"}, {"$(SRCS)", "$@.h", "\"q r.h\""}));
-  tables.AddTargetBlock(true, Line({"z"}, {}));
+  OrRaise(tables.AddTargetBlock(true, Line({"x.obj", "y.obj"}, {"$(SRCS)", "$@.h", "\"q r.h\""})));
+  OrRaise(tables.AddTargetBlock(true, Line({"z"}, {})));
   EXPECT_EQ(tables.CommandLineTargets(), (std::vector<std::string>{"x.obj", "y.obj"}));
   EXPECT_FALSE(tables.TargetsNamed());
   ASSERT_EQ(tables.Blocks().size(), 3u);
@@ -197,8 +197,8 @@ TEST_F(TargetsTest, FirstLineBecomesTheDefaultTargetsAndDependentsAreExpandedAnd
 }
 
 TEST_F(TargetsTest, SingleColonBlocksMergeAndDoubleColonBlocksStaySeparate) {
-  tables.AddTargetBlock(true, Line({"a.obj"}, {"a.c", "a.h"}, {"one"}));
-  tables.AddTargetBlock(true, Line({"A.OBJ"}, {"A.C", "b.h", "a.h"}));
+  OrRaise(tables.AddTargetBlock(true, Line({"a.obj"}, {"a.c", "a.h"}, {"one"})));
+  OrRaise(tables.AddTargetBlock(true, Line({"A.OBJ"}, {"A.C", "b.h", "a.h"})));
   ASSERT_EQ(tables.Blocks().size(), 1u);
   const TargetBlock& merged = tables.Blocks()[0];
   std::vector<std::string> names;
@@ -211,7 +211,7 @@ TEST_F(TargetsTest, SingleColonBlocksMergeAndDoubleColonBlocksStaySeparate) {
 
   int code = 0;
   try {
-    tables.AddTargetBlock(true, Line({"a.obj"}, {"a.c"}, {"two"}));
+    OrRaise(tables.AddTargetBlock(true, Line({"a.obj"}, {"a.c"}, {"two"})));
   } catch (const FatalExit& e) {
     code = e.code;
   }
@@ -221,8 +221,8 @@ TEST_F(TargetsTest, SingleColonBlocksMergeAndDoubleColonBlocksStaySeparate) {
 
 TEST_F(TargetsTest, DoubleColonBlocksAreEachUpdated) {
   Write("a.c", 5);
-  tables.AddTargetBlock(false, Line({"a.obj"}, {"a.c"}, {"one"}));
-  tables.AddTargetBlock(false, Line({"a.obj"}, {"a.c"}, {"two"}));
+  OrRaise(tables.AddTargetBlock(false, Line({"a.obj"}, {"a.c"}, {"one"})));
+  OrRaise(tables.AddTargetBlock(false, Line({"a.obj"}, {"a.c"}, {"two"})));
   ASSERT_EQ(tables.Blocks().size(), 2u);
   ASSERT_EQ(RunBuild(), 0);
   ASSERT_EQ(recorder.runs.size(), 2u);
@@ -247,9 +247,9 @@ TEST_F(TargetsTest, NamedTargetIsForcedAndDefaultTargetIsNot) {
     output.clear();
     Stamps().Clear();
     FlushDirectoryCache();
-    fresh.AddTargetBlock(true, Line({"x.obj"}, {"x.c"}, {"cc x.c"}));
+    OrRaise(fresh.AddTargetBlock(true, Line({"x.obj"}, {"x.c"}, {"cc x.c"})));
     fresh.SetTargetsNamed(c.named);
-    fresh.Build({}, runs);
+    ValueOrRaise(fresh.Build({}, runs));
     EXPECT_EQ(runs.runs.size(), c.runs) << c.named;
     EXPECT_EQ(output, c.output) << c.named;
   }
@@ -259,7 +259,7 @@ TEST_F(TargetsTest, InferenceRuleMakesMissingDependent) {
   Write("x.c", 1);
   tables.SetSuffixes(".c .obj");
   tables.AddInferenceRule(Rule("c", "obj", "cc $<"));
-  tables.AddTargetBlock(true, Line({"x.exe"}, {"x.obj"}, {"link"}));
+  OrRaise(tables.AddTargetBlock(true, Line({"x.exe"}, {"x.obj"}, {"link"})));
   ASSERT_EQ(RunBuild(), 0) << diagnostics;
   EXPECT_EQ(recorder.Targets(), "x.obj x.exe ");
   EXPECT_EQ(recorder.runs[0].first, "x.c");
@@ -282,8 +282,8 @@ TEST_F(TargetsTest, SuffixOrderChoosesTheSource) {
     fresh.SetSuffixes(c.suffixes);
     fresh.AddInferenceRule(Rule("c", "obj", "c"));
     fresh.AddInferenceRule(Rule("cpp", "obj", "cpp"));
-    fresh.AddTargetBlock(true, Line({"x.obj"}, {}));
-    fresh.Build({}, runs);
+    OrRaise(fresh.AddTargetBlock(true, Line({"x.obj"}, {})));
+    ValueOrRaise(fresh.Build({}, runs));
     ASSERT_EQ(runs.runs.size(), 1u) << c.suffixes;
     EXPECT_EQ(runs.runs[0].first, c.source) << c.suffixes;
     EXPECT_EQ(runs.runs[0].commands, c.command) << c.suffixes;
@@ -312,8 +312,8 @@ TEST_F(TargetsTest, InferenceFindsSourcesOfEveryForm) {
     Stamps().Clear();
     fresh.SetSuffixes(".obj .c0 .c .c9");
     for (const char* from : {"c0", "c", "c9"}) fresh.AddInferenceRule(Rule(from, "obj", from));
-    fresh.AddTargetBlock(true, Line({c.target}, {}));
-    ASSERT_EQ(fresh.Build({}, runs), 1) << c.target;
+    OrRaise(fresh.AddTargetBlock(true, Line({c.target}, {})));
+    ASSERT_EQ(ValueOrRaise(fresh.Build({}, runs)), 1) << c.target;
     ASSERT_EQ(runs.runs.size(), 1u) << c.target;
     EXPECT_EQ(runs.runs[0].first, c.source) << c.target;
   }
@@ -323,7 +323,7 @@ TEST_F(TargetsTest, ExtensionOutsideTheSuffixListIsNotInferred) {
   Write("x.c", 1);
   tables.SetSuffixes(".cpp");
   tables.AddInferenceRule(Rule("c", "obj"));
-  tables.AddTargetBlock(true, Line({"x.exe"}, {"x.obj"}, {"link"}));
+  OrRaise(tables.AddTargetBlock(true, Line({"x.exe"}, {"x.obj"}, {"link"})));
   EXPECT_EQ(RunBuild(), kExitFatal);
   EXPECT_NE(diagnostics.find("don't know how to make x.obj"), std::string::npos) << diagnostics;
   EXPECT_TRUE(recorder.runs.empty());
@@ -332,14 +332,14 @@ TEST_F(TargetsTest, ExtensionOutsideTheSuffixListIsNotInferred) {
 TEST_F(TargetsTest, ExistingFileWithoutBlockIsUpToDate) {
   Write("x.h", 1);
   Write("x.obj", 2);
-  tables.AddTargetBlock(true, Line({"x.obj"}, {"x.h"}, {"cc"}));
+  OrRaise(tables.AddTargetBlock(true, Line({"x.obj"}, {"x.h"}, {"cc"})));
   ASSERT_EQ(RunBuild(), 0) << diagnostics;
   EXPECT_EQ(output, "Target x.obj is up to date.\n");
 }
 
 TEST_F(TargetsTest, CycleIsFatal) {
-  tables.AddTargetBlock(true, Line({"a"}, {"b"}, {"x"}));
-  tables.AddTargetBlock(true, Line({"b"}, {"a"}, {"y"}));
+  OrRaise(tables.AddTargetBlock(true, Line({"a"}, {"b"}, {"x"})));
+  OrRaise(tables.AddTargetBlock(true, Line({"b"}, {"a"}, {"y"})));
   EXPECT_EQ(RunBuild(), kExitFatal);
   EXPECT_NE(diagnostics.find("cycle in dependency tree for target a"), std::string::npos) << diagnostics;
 }
@@ -352,7 +352,7 @@ TEST_F(TargetsTest, WildcardDependentsExpand) {
   Write("all", 5);
   DependencyLine line = Line({"all"}, {"*.c", "s?.c"}, {"x"});
   line.dependents[1].searchPaths = {"none", "src"};
-  tables.AddTargetBlock(true, line);
+  OrRaise(tables.AddTargetBlock(true, line));
   tables.SetTargetsNamed(true);
   ASSERT_EQ(RunBuild(), 0) << diagnostics;
   std::vector<std::string> names;
@@ -371,7 +371,7 @@ TEST_F(TargetsTest, WildcardDependentsWithForwardSlashesKeepTheirFolder) {
   Write("all", 5);
   DependencyLine line = Line({"all"}, {"src/*.c", "sub/l?.c"}, {"x"});
   line.dependents[1].searchPaths = {"lib"};
-  tables.AddTargetBlock(true, line);
+  OrRaise(tables.AddTargetBlock(true, line));
   tables.SetTargetsNamed(true);
   ASSERT_EQ(RunBuild(), 0) << diagnostics;
   std::vector<std::string> names;
@@ -386,10 +386,10 @@ TEST_F(TargetsTest, EqualStampsRebuildOnlyUnderB) {
     TargetTables fresh;
     Recorder runs;
     Stamps().Clear();
-    fresh.AddTargetBlock(true, Line({"x.obj"}, {"x.c"}, {"cc"}));
+    OrRaise(fresh.AddTargetBlock(true, Line({"x.obj"}, {"x.c"}, {"cc"})));
     BuildOptions options;
     options.equalIsOld = b;
-    fresh.Build(options, runs);
+    ValueOrRaise(fresh.Build(options, runs));
     EXPECT_EQ(runs.runs.size(), b ? 1u : 0u) << b;
   }
 }
@@ -397,8 +397,8 @@ TEST_F(TargetsTest, EqualStampsRebuildOnlyUnderB) {
 TEST_F(TargetsTest, TouchSetsTimeAndRunsNothing) {
   Write("x.c", 3);
   Write("x.obj", 1);
-  tables.AddTargetBlock(true, Line({"x.obj"}, {"x.c"}, {"cc"}));
-  tables.AddTargetBlock(true, Line({"gone"}, {}, {"cc"}));
+  OrRaise(tables.AddTargetBlock(true, Line({"x.obj"}, {"x.c"}, {"cc"})));
+  OrRaise(tables.AddTargetBlock(true, Line({"gone"}, {}, {"cc"})));
   tables.AddCommandLineTarget("gone");
   BuildOptions options;
   options.touch = true;
@@ -415,8 +415,8 @@ TEST_F(TargetsTest, TouchSetsTimeAndRunsNothing) {
 
 TEST_F(TargetsTest, DisplayShowsStamps) {
   Write("x.c", 3);
-  tables.AddTargetBlock(true, Line({"x.obj"}, {"x.c", "x.h"}, {"cc"}));
-  tables.AddTargetBlock(true, Line({"x.h"}, {}));
+  OrRaise(tables.AddTargetBlock(true, Line({"x.obj"}, {"x.c", "x.h"}, {"cc"})));
+  OrRaise(tables.AddTargetBlock(true, Line({"x.h"}, {})));
   BuildOptions options;
   options.display = true;
   options.noExecute = true;
@@ -464,7 +464,7 @@ TEST_F(TargetsTest, Listings) {
   DependencyLine line = Line({"x.exe"}, {"x.obj", "y.obj"}, {"link"});
   line.dependents[1].searchPaths = {"a", "b"};
   line.commands[0].inlineFile = InlineFileSpec{std::string("f.rsp"), {}, 0};
-  tables.AddTargetBlock(true, line);
+  OrRaise(tables.AddTargetBlock(true, line));
   tables.PrintRules();
   tables.PrintSuffixes();
   tables.PrintTargets();
@@ -498,8 +498,8 @@ TEST_F(TargetsTest, RulesWithDirectories) {
     if (c.fromPath) rule.fromPath = c.fromPath;
     if (c.toPath) rule.toPath = c.toPath;
     fresh.AddInferenceRule(rule);
-    fresh.AddTargetBlock(true, Line({c.target}, {}));
-    fresh.Build({}, runs);
+    OrRaise(fresh.AddTargetBlock(true, Line({c.target}, {})));
+    ValueOrRaise(fresh.Build({}, runs));
     if (*c.source) {
       ASSERT_EQ(runs.runs.size(), 1u) << c.target;
       EXPECT_EQ(runs.runs[0].first, c.source) << c.target;
@@ -513,8 +513,8 @@ TEST_F(TargetsTest, AllRebuildsAndQuietNamesRunInQ1Mode) {
   Write("a.c", 1);
   Write("a.obj", 2);
   Write("_DONE", 2);
-  tables.AddTargetBlock(true, Line({"a.obj"}, {"a.c"}, {"cc"}));
-  tables.AddTargetBlock(true, Line({"_DONE"}, {"a.c"}, {"echo"}));
+  OrRaise(tables.AddTargetBlock(true, Line({"a.obj"}, {"a.c"}, {"cc"})));
+  OrRaise(tables.AddTargetBlock(true, Line({"_DONE"}, {"a.c"}, {"echo"})));
   tables.AddCommandLineTarget("_DONE");
   BuildOptions options;
   options.all = true;

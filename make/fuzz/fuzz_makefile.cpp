@@ -39,7 +39,7 @@ int PfFuzzMakefile(const uint8_t* data, size_t size) {
     build.noExecute = true;
     CommandExecution& runner = Execution();
     runner.Options().noExecute = true;
-    Targets().Build(build, runner);
+    OrRaise(Targets().Build(build, runner));
   } catch (const RunEnd&) {
   } catch (const std::bad_alloc&) {
   }
