@@ -55,12 +55,12 @@ void WriteToFile(void* context, const char* text, size_t length) {
   std::fflush(static_cast<FILE*>(context));
 }
 
-void EndOfList(const std::string& last) {
+pf::Status EndOfList(const std::string& last) {
   RunOptions& options = Options();
   RunContext& context = Context();
   if (context.pendingSwitch) {
     context.pendingSwitch = 0;
-    Fatal(MsgNeedsFilename, kExitFatal, last.c_str());
+    return FatalError(MsgNeedsFilename, kExitFatal, last.c_str());
   }
   if (options.errorFileName && !context.errorStreamChosen) {
     context.errorStreamChosen = true;
@@ -69,7 +69,8 @@ void EndOfList(const std::string& last) {
     } else {
       HANDLE file = CreateFileA(options.errorFileName->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (file == INVALID_HANDLE_VALUE) Fatal(MsgCantOpenErrorFile, kExitFatal, options.errorFileName->c_str());
+      if (file == INVALID_HANDLE_VALUE)
+        return FatalError(MsgCantOpenErrorFile, kExitFatal, options.errorFileName->c_str());
       context.errorFile = file;
       SetDiagnosticWriter(WriteToHandle, file);
     }
@@ -77,16 +78,18 @@ void EndOfList(const std::string& last) {
   if (options.usage) {
     WriteDiagnostic(BannerText());
     Print("%s", kUsageText);
-    throw RunEnd{pf::Error{std::string(), 0}};
+    // The usage text ends the run, with nothing more to say and nothing made.
+    return pf::Error{std::string(), 0};
   }
+  return pf::Ok();
 }
 
 // Reads a response text from an environment variable of that name, else from the file.
-void ReadResponseFile(const std::string& argument) {
+pf::Status ReadResponseFile(const std::string& argument) {
   RunOptions& options = Options();
-  if (options.responseFileName) Fatal(MsgNestedResponseFiles, kExitFatal);
+  if (options.responseFileName) return FatalError(MsgNestedResponseFiles, kExitFatal);
   std::string name = Upper(argument.substr(1));
-  if (name.empty()) Fatal(MsgNeedsFilename, kExitFatal, "@");
+  if (name.empty()) return FatalError(MsgNeedsFilename, kExitFatal, "@");
   options.responseFileName = name;
   std::vector<std::string> lines;
   DWORD size = GetEnvironmentVariableA(name.c_str(), nullptr, 0);
@@ -98,7 +101,7 @@ void ReadResponseFile(const std::string& argument) {
   } else {
     HANDLE file = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) Fatal(MsgCantCreateResponseFile, kExitFatal, name.c_str());
+    if (file == INVALID_HANDLE_VALUE) return FatalError(MsgCantCreateResponseFile, kExitFatal, name.c_str());
     std::string text;
     char buffer[8192];
     DWORD got = 0;
@@ -128,13 +131,16 @@ void ReadResponseFile(const std::string& argument) {
   int number = 0;
   for (const std::string& line : lines) {
     ++number;
-    ParseArguments(SplitResponseLine(line, name, number));
+    pf::Result<std::vector<std::string>> arguments = SplitResponseLine(line, name, number);
+    if (!arguments) return std::move(arguments).error();
+    PF_TRY(ParseArguments(*arguments));
   }
   options.responseFileName.reset();
+  return pf::Ok();
 }
 
-void Switches(const std::string& argument, std::vector<std::string>::const_iterator& next,
-              const std::vector<std::string>::const_iterator& end) {
+pf::Status Switches(const std::string& argument, std::vector<std::string>::const_iterator& next,
+                    const std::vector<std::string>::const_iterator& end) {
   RunOptions& options = Options();
   for (size_t i = 1; i < argument.size(); ++i) {
     char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(argument[i])));
@@ -165,16 +171,16 @@ void Switches(const std::string& argument, std::vector<std::string>::const_itera
       case 'r': options.flags2 |= kFlagNoRules; break;
       case 's': options.flags2 |= kFlagSilent; break;
       case 't': options.flags2 |= kFlagTouch; break;
-      case 'f': fileName(options.makefileName); return;
-      case 'x': fileName(options.errorFileName); return;
+      case 'f': fileName(options.makefileName); return pf::Ok();
+      case 'x': fileName(options.errorFileName); return pf::Ok();
       case 'n':
         if (SameWord(rest, "nologo")) {
           options.flags2 |= kFlagNoBanner;
-          return;
+          return pf::Ok();
         }
         if (SameWord(rest, "noini")) {
           options.skipSettingsIni = true;
-          return;
+          return pf::Ok();
         }
         options.flags1 |= kFlagNoExecute;
         break;
@@ -186,25 +192,27 @@ void Switches(const std::string& argument, std::vector<std::string>::const_itera
           ++i;
         }
         break;
-      case '?': options.usage = true; return;
+      case '?': options.usage = true; return pf::Ok();
       default:
         if (SameWord(rest, "help")) {
           options.usage = true;
-          return;
+          return pf::Ok();
         }
-        Fatal(MsgInvalidParameter, kExitFatal, argument.substr(i - 1).c_str());
+        return FatalError(MsgInvalidParameter, kExitFatal, argument.substr(i - 1).c_str());
     }
   }
+  return pf::Ok();
 }
 
 }  // namespace
 
-std::vector<std::string> SplitResponseLine(const std::string& text, const std::string& fileName, int line) {
+pf::Result<std::vector<std::string>> SplitResponseLine(const std::string& text, const std::string& fileName,
+                                                       int line) {
   std::string content = text;
   if (!content.empty() && content.back() == '\n') content.pop_back();
   size_t quotes = 0;
   for (char c : content) quotes += c == '"';
-  if (quotes % 2) Fatal(MsgUnmatchedQuotes, kExitFatal, fileName.c_str(), line);
+  if (quotes % 2) return FatalError(MsgUnmatchedQuotes, kExitFatal, fileName.c_str(), line);
   std::vector<std::string> arguments;
   size_t i = 0;
   auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
@@ -225,7 +233,7 @@ std::vector<std::string> SplitResponseLine(const std::string& text, const std::s
   return arguments;
 }
 
-void ParseArguments(const std::vector<std::string>& arguments) {
+pf::Status ParseArguments(const std::vector<std::string>& arguments) {
   RunOptions& options = Options();
   auto it = arguments.begin();
   std::string last;
@@ -238,18 +246,18 @@ void ParseArguments(const std::vector<std::string>& arguments) {
     }
     if (argument.empty()) continue;
     if (argument[0] == '@') {
-      ReadResponseFile(argument);
+      PF_TRY(ReadResponseFile(argument));
     } else if (argument[0] == '-' || argument[0] == '/') {
-      Switches(argument, it, arguments.end());
+      PF_TRY(Switches(argument, it, arguments.end()));
     } else if (argument.find('=') != std::string::npos) {
-      OrRaise(Macros().DefineMacroText(0, kPrecedenceCommandLine, argument));
+      PF_TRY(Macros().DefineMacroText(0, kPrecedenceCommandLine, argument));
     } else {
       options.targets.push_back(argument);
       Targets().AddCommandLineTarget(argument);
       Targets().SetTargetsNamed(true);
     }
   }
-  EndOfList(last);
+  return EndOfList(last);
 }
 
 std::string BannerText() {
@@ -289,28 +297,34 @@ BOOL WINAPI OnSignal(DWORD) {
 }
 
 
-void DefineEnvironmentMacros() {
+pf::Status DefineEnvironmentMacros() {
   uint16_t precedence = Options().Has1(kFlagEnvironment) ? kPrecedenceCommandLine : kPrecedenceEnvironment;
   LPCH block = GetEnvironmentStringsA();
-  if (!block) return;
-  for (const char* entry = block; *entry; entry += std::strlen(entry) + 1) {
+  if (!block) return pf::Ok();
+  pf::Status defined = pf::Ok();
+  for (const char* entry = block; *entry && defined.ok(); entry += std::strlen(entry) + 1) {
     const char* equals = std::strchr(entry + 1, '=');
     if (!equals || entry[0] == '=') continue;
-    ValueOrRaise(Macros().DefineMacro(kMacroFromEnvironment, precedence, equals + 1, std::string_view(entry, equals - entry)));
+    pf::Result<MacroEntry*> macro = Macros().DefineMacro(kMacroFromEnvironment, precedence, equals + 1,
+                                                         std::string_view(entry, equals - entry));
+    if (!macro) defined = std::move(macro).error();
   }
   FreeEnvironmentStringsA(block);
+  return defined;
 }
 
-std::string TemporaryDirectory() {
-  std::optional<std::string> value = ValueOrRaise(Macros().MacroValueCopy("TEMP"));
-  if (!value) value = ValueOrRaise(Macros().MacroValueCopy("TMP"));
-  if (!value || value->empty()) return ".\\";
+pf::Result<std::string> TemporaryDirectory() {
+  pf::Result<std::optional<std::string>> found = Macros().MacroValueCopy("TEMP");
+  if (found.ok() && !*found) found = Macros().MacroValueCopy("TMP");
+  if (!found) return std::move(found).error();
+  std::optional<std::string> value = std::move(found).value();
+  if (!value || value->empty()) return std::string(".\\");
   std::string directory = *value;
   if (directory.size() == 2 && directory[1] == ':') directory += '\\';
   // A root or a name ending in a separator is not an entry of a parent directory's listing.
-  if (directory.back() == '\\' || directory.back() == '/') return ".\\";
+  if (directory.back() == '\\' || directory.back() == '/') return std::string(".\\");
   DWORD attributes = GetFileAttributesA(directory.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return ".\\";
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return std::string(".\\");
   return directory + "\\";
 }
 
@@ -330,7 +344,7 @@ std::string MakeMacro(const std::string& programPath) {
 
 namespace {
 
-int MakeInRun(const std::vector<std::string>& commandLine) {
+pf::Result<int> MakeInRun(const std::vector<std::string>& commandLine) {
   RunOptions& options = Options();
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   options.temporarySeed = static_cast<uint16_t>((GetCurrentProcessId() ^ static_cast<DWORD>(std::rand())) & 0xFFFF);
@@ -338,34 +352,37 @@ int MakeInRun(const std::vector<std::string>& commandLine) {
   Execution();
 
   std::vector<std::string> arguments(commandLine.begin() + (commandLine.empty() ? 0 : 1), commandLine.end());
-  ParseArguments(arguments);
+  PF_TRY(ParseArguments(arguments));
   WriteDiagnostic(BannerText());
 
   options.programPath = commandLine.empty() ? "tinker" : commandLine.front();
   SetProgramPath(options.programPath);
   if (!options.skipSettingsIni) ApplySettingsEnvironment(options.programPath, "qn.ini");
-  DefineEnvironmentMacros();
-  options.temporaryDirectory = TemporaryDirectory();
+  PF_TRY(DefineEnvironmentMacros());
+  pf::Result<std::string> temporaryDirectory = TemporaryDirectory();
+  if (!temporaryDirectory) return std::move(temporaryDirectory).error();
+  options.temporaryDirectory = std::move(temporaryDirectory).value();
   if (!options.Has2(kFlagNoRules)) {
     ApplyToolsIniFiles(options.programPath, Targets());
-    ValueOrRaise(Macros().DefineMacro(0, kPrecedencePredefined, MakeMacro(options.programPath), "MAKE"));
+    PF_TRY(Macros().DefineMacro(0, kPrecedencePredefined, MakeMacro(options.programPath), "MAKE"));
     std::string directory = CurrentDirectoryWithoutDrive();
-    ValueOrRaise(Macros().DefineMacro(0, kPrecedencePredefined,
-                                      std::string(1, CurrentDriveLetter()) + ":\\" + directory, "MAKEDIR"));
-    ValueOrRaise(Macros().DefineMacro(0, kPrecedencePredefined, options.MakeFlags(), "MAKEFLAGS"));
+    PF_TRY(Macros().DefineMacro(0, kPrecedencePredefined, std::string(1, CurrentDriveLetter()) + ":\\" + directory,
+                                "MAKEDIR"));
+    PF_TRY(Macros().DefineMacro(0, kPrecedencePredefined, options.MakeFlags(), "MAKEFLAGS"));
   }
 
   Lexer lexer;
   bool haveMakefile = false;
   if (options.makefileName) {
-    if (!lexer.StartFile(*options.makefileName)) Fatal(MsgCantOpenMakefile, kExitFatal, options.makefileName->c_str());
+    if (!lexer.StartFile(*options.makefileName))
+      return FatalError(MsgCantOpenMakefile, kExitFatal, options.makefileName->c_str());
     haveMakefile = true;
   } else {
     haveMakefile = lexer.StartFile("MAKEFILE");
   }
   if (haveMakefile) ParseMakefile(lexer);
   ClearMakefileLocation();
-  OrRaise(Macros().ResolveAllDeferred());
+  PF_TRY(Macros().ResolveAllDeferred());
 
   if (options.Has2(kFlagPrint)) {
     Macros().PrintMacros();
@@ -390,8 +407,9 @@ int MakeInRun(const std::vector<std::string>& commandLine) {
   exec.temporaryDirectory = options.temporaryDirectory;
   exec.seed = options.temporarySeed;
   exec.longCommandTools = &Targets().LongCommandTools();
-  int due = ValueOrRaise(Targets().Build(build, runner));
-  if (due > 0 && options.Has2(kFlagQuery)) return 255;
+  pf::Result<int> due = Targets().Build(build, runner);
+  if (!due) return due;
+  if (*due > 0 && options.Has2(kFlagQuery)) return 255;
   return 0;
 }
 

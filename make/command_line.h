@@ -12,10 +12,11 @@ namespace tinker {
 
 // Processes one argument list (the command line, or one line of a response file) and performs the
 // checks at its end.
-void ParseArguments(const std::vector<std::string>& arguments);
+pf::Status ParseArguments(const std::vector<std::string>& arguments);
 
 // Splits one response-file line into arguments; `fileName` and `line` name it in errors.
-std::vector<std::string> SplitResponseLine(const std::string& text, const std::string& fileName, int line);
+pf::Result<std::vector<std::string>> SplitResponseLine(const std::string& text, const std::string& fileName,
+                                                       int line);
 
 // The banner as it is written to the diagnostics stream.
 std::string BannerText();

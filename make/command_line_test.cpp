@@ -40,7 +40,7 @@ class CommandLineTest : public CapturedOutputTest {
     Reset();
     diagnostics.clear();
     try {
-      ParseArguments(arguments);
+      OrRaise(ParseArguments(arguments));
     } catch (const FatalExit&) {
       return diagnostics;
     }
