@@ -55,7 +55,20 @@ TEST_F(WholeRunTest, EveryKindOfFatalErrorEndsOnlyTheRun) {
     std::vector<std::string> arguments;
     int code;
     const char* message;  // what the diagnostics end with
+    const char* otherName = nullptr;  // a second file the case needs
+    const char* otherText = nullptr;
   };
+  std::string nestedIfs, deepChain, nestedMacros;
+  for (int i = 0; i < 40; ++i) nestedIfs += "!IF 1\n";
+  for (int i = 0; i < 40; ++i) nestedIfs += "!ENDIF\n";
+  nestedIfs += "all:\n";
+  for (int i = 0; i < 310; ++i) deepChain += "t" + std::to_string(i) + ": t" + std::to_string(i + 1) + "\n";
+  deepChain += "t310:\n\techo\n";
+  nestedMacros = "A0 = x\n";
+  for (int i = 0; i < 70; ++i) nestedMacros += "A" + std::to_string(i + 1) + " = $(A" + std::to_string(i) + ":x=x)\n";
+  nestedMacros += "all:\n\techo $(A70:x=y)\n";
+  const std::string longName(300, 'x'), longCommand(3000, 'x');
+  const std::string longNameFile = "all:\n\t" + longName + " a\n", longCommandFile = "all:\n\techo " + longCommand + "\n";
   const Case cases[] = {
       {"no makefile", nullptr, {"/f", "none.mak"}, 2, "TINKER fatal error: can't open makefile none.mak\nStopping.\n"},
       {"bad switch", nullptr, {"/z"}, 2, "TINKER fatal error: invalid parameter /z\nStopping.\n"},
@@ -72,6 +85,39 @@ TEST_F(WholeRunTest, EveryKindOfFatalErrorEndsOnlyTheRun) {
       {"missing include", "!INCLUDE nothere.inc\nall:\n", {"/f", "bad.mak"}, 2,
        "can't open include file nothere.inc\nStopping.\n"},
       {"usage", nullptr, {"/?"}, 0, nullptr},
+      {"nested response files", nullptr, {"@a.rsp"}, 2, "TINKER fatal error: can't nest response files\nStopping.\n",
+       "a.rsp", "@b.rsp\n"},
+      {"unmatched quotes", nullptr, {"@q.rsp"}, 2,
+       "TINKER fatal error: unmatched quotes in command file Q.RSP(1)\nStopping.\n", "q.rsp", "\"abc\n"},
+      {"no error file", nullptr, {"/x", "nodir\\e.txt", "/f", "good.mak"}, 2,
+       "TINKER fatal error: can't open error file nodir\\e.txt\nStopping.\n"},
+      {"conditionals too deep", nestedIfs.c_str(), {"/f", "bad.mak"}, 2,
+       "TINKER fatal error: bad.mak(32): exceeded max nesting level for conditionals\nStopping.\n"},
+      {"lexical error", "!IF 0\n!ELSE junk\n!ENDIF\nall:\n", {"/f", "bad.mak"}, 2,
+       "TINKER fatal error: bad.mak(2): invalid token ('j')\nStopping.\n"},
+      {"syntax error", "!ENDIF\nall:\n", {"/f", "bad.mak"}, 2,
+       "TINKER fatal error: bad.mak(1): syntax error: \"!ENDIF\": no !IF is open for this directive\nStopping.\n"},
+      {"extension too long", ".abcdefghijklmnopq.obj:\n\techo\nall:\n", {"/f", "bad.mak"}, 2,
+       "TINKER fatal error: bad.mak(3): extension \".abcdefghijklmnopq\" too long in rule\nStopping.\n"},
+      {"inline file not created", "all:\n\ttype <<nodir\\x.txt\nhello\n<<\n", {"/f", "bad.mak"}, 2,
+       "TINKER fatal error: can't create temporary file nodir\\x.txt\nStopping.\n"},
+      {"two command blocks", "a:\n\techo x\na:\n\techo y\n", {"/f", "bad.mak"}, 2,
+       "TINKER fatal error: bad.mak(6): too many rules or blocks for target a\nStopping.\n"},
+      {"includes too deep", "!INCLUDE bad.mak\nall:\n", {"/f", "bad.mak"}, 2,
+       "TINKER fatal error: bad.mak(1): exceeded max nesting level for include files\nStopping.\n"},
+      {"dependents too deep", deepChain.c_str(), {"/f", "bad.mak"}, 2,
+       "TINKER fatal error: exceeded max nesting level for dependents of t300\nStopping.\n"},
+      {"macros too deep", nestedMacros.c_str(), {"/f", "bad.mak"}, 2,
+       "TINKER fatal error: exceeded max nesting level for macro A6\nStopping.\n"},
+      {"error directive", "!ERROR boom\nall:\n", {"/f", "bad.mak"}, 2,
+       "TINKER fatal error: bad.mak(1): boom\nStopping.\n"},
+      {"program not found", "all:\n\tnothere_prog.exe\n", {"/f", "bad.mak"}, 2,
+       "TINKER fatal error: could not find file \"nothere_prog.exe\"\nStopping.\n"},
+      {"illegal expression", "!IF \"a\" + 1\n!ENDIF\nall:\n", {"/f", "bad.mak"}, 2,
+       "TINKER fatal error: bad.mak(1): illegal operator and/or operand in expression\nStopping.\n"},
+      {"command name too long", longNameFile.c_str(), {"/f", "bad.mak"}, 2, " a\": command name too long\nStopping.\n"},
+      {"command line too long", longCommandFile.c_str(), {"/f", "bad.mak"}, 2,
+       "xxx\": command line too long\nStopping.\n"},
   };
   const RunOutcome good = [&] {
     tree.write("good.mak", "all:\n\t@echo [$(X)]\n");
@@ -81,6 +127,7 @@ TEST_F(WholeRunTest, EveryKindOfFatalErrorEndsOnlyTheRun) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.makefile) tree.write("bad.mak", c.makefile);
+    if (c.otherName) tree.write(c.otherName, c.otherText);
     std::vector<std::string> arguments = c.arguments;
     arguments.insert(arguments.begin(), "X=leftover");
     RunOutcome bad = Make(arguments);

@@ -5,7 +5,8 @@
 # found as <file>.so, OUTPUT_NAME defaults to NAME), with the tool-DLL shell linked in.
 #  - SOURCES are the program's sources. Its `main(int argc, char** argv)` is what a run calls;
 #    `exit` and `atexit` in them end and extend the run instead of the process (dllshell_crt.h is
-#    forced into each of them). Put code that calls `exit` here rather than in DEPENDS.
+#    forced into each of them). Only they may call `exit`: the libraries in DEPENDS hand their
+#    errors back to `main` and never end the process.
 #  - ENTRY_PREFIX gives the tool's own export names: ENTRY_PREFIX LIB exports _LIBEntry and
 #    _LIBVersion beside DllEntry, _DllEntry@12, DllVersion, _DllVersion@0, VurIrizoVersion,
 #    _VurIrizoVersion@0 and _VurIrizoVersion.
@@ -23,7 +24,7 @@
 function(pf_add_tool_dll name)
   set(PFSHELL_DIR ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
   set(PFSHELL_WRAPPED
-      exit printf vprintf fprintf vfprintf puts putchar fputs fputc putc fwrite perror
+      printf vprintf fprintf vfprintf puts putchar fputs fputc putc fwrite perror
       __printf_chk __fprintf_chk __vprintf_chk __vfprintf_chk fopen fclose pf_fopen __cxa_atexit)
   cmake_parse_arguments(A "CMDLINE_BETWEEN;CONSOLE_BREAK" "ENTRY_PREFIX;OUTPUT_NAME" "SOURCES;DEPENDS;EXPORTS" ${ARGN})
   if(NOT A_ENTRY_PREFIX)

@@ -24,8 +24,6 @@ extern "C" PF_MODULE_LOCAL const int pfshell_console_break;
 // The program's entry (its `main`, renamed by dllshell_crt.h).
 int dllshell_main(int argc, char** argv);
 
-extern "C" [[noreturn]] void __real_exit(int code);
-
 // Everything in this section outlives the restore of the static data at the start of a run: the
 // copy of the writable data skips it. The linker names its bounds.
 extern "C" PF_MODULE_LOCAL char __start_pfshell_keep[];
@@ -321,11 +319,8 @@ extern "C" int DllShellInterfaceVersion(void) { return TOOL_INTERFACE_VERSION; }
 
 extern "C" [[noreturn]] void dllshell_exit(int code) {
   if (g_keep.current) throw ExitRun{code};
-  __real_exit(code);
+  std::exit(code);
 }
-
-// Code linked into the module without dllshell_crt.h reaches the shell through the linker's wrap.
-extern "C" [[noreturn]] void __wrap_exit(int code) { dllshell_exit(code); }
 
 namespace {
 

@@ -27,10 +27,9 @@
 //    during a run are registered with the run (the module's __cxa_atexit is wrapped) and run at
 //    its end, last built first, after or between its atexit procedures as registered, also when
 //    the run ends by `exit` or a fatal error (atexit procedures are skipped then);
-//  - code that calls `exit` is compiled with dllshell_crt.h (pf_add_tool_dll does that for SOURCES;
-//    static libraries linked in with DEPENDS reach the shell through the wrapped `exit` too, but
-//    C++ frames of such code that hold destructors may then end the process, so put code that calls
-//    `exit` into SOURCES);
+//  - only the program's own sources call `exit` (pf_add_tool_dll compiles SOURCES with
+//    dllshell_crt.h, which routes it to the shell); the libraries linked in with DEPENDS never end
+//    the process: they hand their errors back to the program's `main`, which answers them;
 //  - streams a run opens with fopen and leaves open are closed when the run ends; other resources
 //    (heap blocks, handles) that a run does not give back stay taken;
 //  - console output goes through C stdio (printf, puts, putchar, fputs, fputc, putc, fwrite,
