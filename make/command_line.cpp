@@ -357,13 +357,13 @@ pf::Result<int> MakeInRun(const std::vector<std::string>& commandLine) {
 
   options.programPath = commandLine.empty() ? "tinker" : commandLine.front();
   SetProgramPath(options.programPath);
-  if (!options.skipSettingsIni) ApplySettingsEnvironment(options.programPath, "qn.ini");
+  if (!options.skipSettingsIni) PF_TRY(ApplySettingsEnvironment(options.programPath, "qn.ini"));
   PF_TRY(DefineEnvironmentMacros());
   pf::Result<std::string> temporaryDirectory = TemporaryDirectory();
   if (!temporaryDirectory) return std::move(temporaryDirectory).error();
   options.temporaryDirectory = std::move(temporaryDirectory).value();
   if (!options.Has2(kFlagNoRules)) {
-    ApplyToolsIniFiles(options.programPath, Targets());
+    PF_TRY(ApplyToolsIniFiles(options.programPath, Targets()));
     PF_TRY(Macros().DefineMacro(0, kPrecedencePredefined, MakeMacro(options.programPath), "MAKE"));
     std::string directory = CurrentDirectoryWithoutDrive();
     PF_TRY(Macros().DefineMacro(0, kPrecedencePredefined, std::string(1, CurrentDriveLetter()) + ":\\" + directory,

@@ -40,14 +40,14 @@ bool ConditionalStack::ConditionMatters(int subKind) {
   return slots_[level_] == kWaiting && ParentActive();
 }
 
-void ConditionalStack::ConditionalStep(bool value, int subKind) {
+pf::Status ConditionalStack::ConditionalStep(bool value, int subKind) {
   if (level_ < 0) Initialise();
   // A branch or an end needs an open !IF: without one the rest of the makefile would be
   // skipped, or a misplaced !ENDIF pass unnoticed.
   if ((subKind >= 3 && subKind <= 6) || subKind == 8) {
     if (level_ == 0) {
       static const char* const kNames[] = {"", "", "", "!ELSEIF", "!ELSEIFDEF", "!ELSE", "!ENDIF", "", "!ELSEIFNDEF"};
-      Fatal(MsgSyntax, kExitFatal, kNames[subKind], "no !IF is open for this directive");
+      return FatalError(MsgSyntax, kExitFatal, kNames[subKind], "no !IF is open for this directive");
     }
   }
   uint8_t& slot = slots_[level_];
@@ -56,7 +56,7 @@ void ConditionalStack::ConditionalStep(bool value, int subKind) {
     case 2:
     case 7: {
       bool parent = slot == kActive;
-      if (level_ + 1 >= kSlots) Fatal(MsgConditionalNesting, kExitFatal);
+      if (level_ + 1 >= kSlots) return FatalError(MsgConditionalNesting, kExitFatal);
       ++level_;
       slots_[level_] = parent && value ? kActive : kWaiting;
       const RunContext& context = Context();
@@ -81,51 +81,57 @@ void ConditionalStack::ConditionalStep(bool value, int subKind) {
       slot = kActive;
       --level_;
       break;
-    default: Fatal(MsgUnexpectedDirective, kExitFatal);
+    default: return FatalError(MsgUnexpectedDirective, kExitFatal);
   }
+  return pf::Ok();
 }
 
-void ConditionalStack::CheckAllClosed() const {
-  if (level_ <= 0) return;
+pf::Status ConditionalStack::CheckAllClosed() const {
+  if (level_ <= 0) return pf::Ok();
   const Opening& open = openings_[level_];
   if (!open.file.empty()) SetMakefileLocation(open.file, open.line);
-  Fatal(MsgSyntax, kExitFatal, "!IF", "no !ENDIF closes this conditional before the end of the makefile");
+  return FatalError(MsgSyntax, kExitFatal, "!IF", "no !ENDIF closes this conditional before the end of the makefile");
 }
 
 ConditionalStack& Conditionals() {
   return RunState<ConditionalStack>();
 }
 
-void DoDirective(int kind, int subKind, const std::string& text, bool value, Lexer* lexer) {
+pf::Status DoDirective(int kind, int subKind, const std::string& text, bool value, Lexer* lexer) {
   ConditionalStack& conditionals = Conditionals();
   if (kind == kDirectiveConditional) {
     std::string name = Trimmed(text);
     switch (subKind) {
       case 2:
-      case 4: value = ValueOrRaise(Macros().FindMacro(name)) != nullptr; break;
+      case 4:
       case 7:
-      case 8: value = ValueOrRaise(Macros().FindMacro(name)) == nullptr; break;
+      case 8: {
+        pf::Result<MacroEntry*> macro = Macros().FindMacro(name);
+        if (!macro) return std::move(macro).error();
+        value = (*macro != nullptr) == (subKind == 2 || subKind == 4);
+        break;
+      }
       case 5:
-        if (!name.empty()) Fatal(MsgTextAfterElse, kExitFatal);
+        if (!name.empty()) return FatalError(MsgTextAfterElse, kExitFatal);
         break;
       default: break;
     }
-    conditionals.ConditionalStep(value, subKind);
+    PF_TRY(conditionals.ConditionalStep(value, subKind));
     if (!conditionals.IsActive() && lexer) lexer->PushMode(kLexerSkipping);
-    return;
+    return pf::Ok();
   }
-  if (kind != kDirectiveBang && kind != kDirectiveDot) Fatal(MsgUnexpectedDirective, kExitFatal);
-  if (!conditionals.IsActive()) return;
+  if (kind != kDirectiveBang && kind != kDirectiveDot) return FatalError(MsgUnexpectedDirective, kExitFatal);
+  if (!conditionals.IsActive()) return pf::Ok();
   RunOptions& options = Options();
   if (kind == kDirectiveBang) {
     switch (subKind) {
       case 1: Macros().UndefineMacro(Trimmed(text)); break;
       case 2: break;  // !CMDSWITCHES changes nothing here
-      case 3: Fatal(MsgText, kExitFatal, text.c_str());
+      case 3: return FatalError(MsgText, kExitFatal, text.c_str());
       case 4: Print("%s\n", text.c_str()); break;
-      default: Fatal(MsgUnexpectedDirective, kExitFatal);
+      default: return FatalError(MsgUnexpectedDirective, kExitFatal);
     }
-    return;
+    return pf::Ok();
   }
   switch (subKind) {
     case 1: options.flags1 |= kFlagIgnore; break;
@@ -133,8 +139,9 @@ void DoDirective(int kind, int subKind, const std::string& text, bool value, Lex
     case 3: options.flags2 |= kFlagSilent; break;
     case 4: Targets().SetSuffixes(text); break;
     case 5: Targets().SetLongCommandTools(text); break;
-    default: Fatal(MsgUnexpectedDirective, kExitFatal);
+    default: return FatalError(MsgUnexpectedDirective, kExitFatal);
   }
+  return pf::Ok();
 }
 
 }  // namespace tinker

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "pf/result.h"
+
 namespace tinker {
 
 class Lexer;
@@ -16,14 +18,14 @@ class ConditionalStack {
   static constexpr int kSlots = 32;
   enum State : uint8_t { kWaiting = 0, kActive = 1, kDone = 2 };
 
-  void ConditionalStep(bool value, int subKind);
+  pf::Status ConditionalStep(bool value, int subKind);
   bool IsActive();
   // Whether the condition of a conditional directive of this kind can change what is read.
   bool ConditionMatters(int subKind);
   int Level() const { return level_; }
   void Reset() { level_ = -1; }
   // At the end of the makefile: an !IF still open is an error, reported where it was written.
-  void CheckAllClosed() const;
+  pf::Status CheckAllClosed() const;
 
  private:
   void Initialise();
@@ -43,6 +45,6 @@ ConditionalStack& Conditionals();
 
 // Performs one directive; `value` is the condition of !IF and the !ELSEIF kinds. When a
 // conditional leaves the current branch inactive the lexer (when given) goes into skipping mode.
-void DoDirective(int kind, int subKind, const std::string& text, bool value, Lexer* lexer);
+pf::Status DoDirective(int kind, int subKind, const std::string& text, bool value, Lexer* lexer);
 
 }  // namespace tinker

@@ -27,7 +27,7 @@ class ConditionalTest : public CapturedOutputTest {
   std::string Steps(std::initializer_list<std::pair<bool, int>> steps) {
     std::string out;
     for (auto [value, kind] : steps) {
-      Conditionals().ConditionalStep(value, kind);
+      OrRaise(Conditionals().ConditionalStep(value, kind));
       out += Conditionals().IsActive() ? '1' : '0';
     }
     return out;
@@ -48,54 +48,54 @@ TEST_F(ConditionalTest, BranchesNeedAnOpenIf) {
   for (int kind : {3, 4, 5, 6, 8}) {
     diagnostics.clear();
     Conditionals().Reset();
-    EXPECT_THROW(Conditionals().ConditionalStep(true, kind), FatalExit) << kind;
+    EXPECT_THROW(OrRaise(Conditionals().ConditionalStep(true, kind)), FatalExit) << kind;
     EXPECT_NE(diagnostics.find("\": no !IF is open for this directive"), std::string::npos) << diagnostics;
   }
   diagnostics.clear();
   Conditionals().Reset();
   SetMakefileLocation("SUB.MAK", 7);
-  Conditionals().ConditionalStep(true, 1);
+  OrRaise(Conditionals().ConditionalStep(true, 1));
   SetMakefileLocation("SUB.MAK", 9);
-  Conditionals().ConditionalStep(true, 7);
-  Conditionals().ConditionalStep(true, 6);
+  OrRaise(Conditionals().ConditionalStep(true, 7));
+  OrRaise(Conditionals().ConditionalStep(true, 6));
   ClearMakefileLocation();
-  EXPECT_THROW(Conditionals().CheckAllClosed(), FatalExit);
+  EXPECT_THROW(OrRaise(Conditionals().CheckAllClosed()), FatalExit);
   EXPECT_EQ(diagnostics, "TINKER fatal error: SUB.MAK(7): syntax error: \"!IF\": no !ENDIF closes this conditional "
                          "before the end of the makefile\nStopping.\n");
-  Conditionals().ConditionalStep(false, 6);
+  OrRaise(Conditionals().ConditionalStep(false, 6));
   diagnostics.clear();
-  Conditionals().CheckAllClosed();
+  OrRaise(Conditionals().CheckAllClosed());
   EXPECT_EQ(diagnostics, "");
 }
 
 TEST_F(ConditionalTest, ThirtyTwoLevelsAreTooMany) {
-  for (int i = 0; i < 31; ++i) Conditionals().ConditionalStep(true, 1);
+  for (int i = 0; i < 31; ++i) OrRaise(Conditionals().ConditionalStep(true, 1));
   EXPECT_TRUE(Conditionals().IsActive());
-  EXPECT_THROW(Conditionals().ConditionalStep(true, 1), FatalExit);
+  EXPECT_THROW(OrRaise(Conditionals().ConditionalStep(true, 1)), FatalExit);
   EXPECT_EQ(diagnostics, "TINKER fatal error: exceeded max nesting level for conditionals\nStopping.\n");
 }
 
 TEST_F(ConditionalTest, DirectiveActions) {
   ValueOrRaise(Macros().DefineMacro(0, kPrecedenceMakefile, "1", "X"));
-  DoDirective(kDirectiveConditional, 2, "X", false, nullptr);  // !IFDEF X
+  OrRaise(DoDirective(kDirectiveConditional, 2, "X", false, nullptr));  // !IFDEF X
   EXPECT_TRUE(Conditionals().IsActive());
-  DoDirective(kDirectiveConditional, 5, "", false, nullptr);  // !ELSE
-  DoDirective(kDirectiveBang, 1, "X", false, nullptr);        // !UNDEF in an inactive branch
-  DoDirective(kDirectiveBang, 4, "not shown", false, nullptr);
-  DoDirective(kDirectiveConditional, 6, "", false, nullptr);
+  OrRaise(DoDirective(kDirectiveConditional, 5, "", false, nullptr));  // !ELSE
+  OrRaise(DoDirective(kDirectiveBang, 1, "X", false, nullptr));        // !UNDEF in an inactive branch
+  OrRaise(DoDirective(kDirectiveBang, 4, "not shown", false, nullptr));
+  OrRaise(DoDirective(kDirectiveConditional, 6, "", false, nullptr));
   EXPECT_NE(ValueOrRaise(Macros().FindMacro("X")), nullptr);
-  DoDirective(kDirectiveBang, 4, "hello", false, nullptr);
-  DoDirective(kDirectiveBang, 1, "X", false, nullptr);
+  OrRaise(DoDirective(kDirectiveBang, 4, "hello", false, nullptr));
+  OrRaise(DoDirective(kDirectiveBang, 1, "X", false, nullptr));
   EXPECT_EQ(ValueOrRaise(Macros().FindMacro("X")), nullptr);
   EXPECT_EQ(output, "hello\n");
 
-  DoDirective(kDirectiveDot, 1, "", false, nullptr);
-  DoDirective(kDirectiveDot, 3, "", false, nullptr);
+  OrRaise(DoDirective(kDirectiveDot, 1, "", false, nullptr));
+  OrRaise(DoDirective(kDirectiveDot, 3, "", false, nullptr));
   EXPECT_EQ(Options().MakeFlags(), "IS");
-  DoDirective(kDirectiveDot, 4, ".c .obj", false, nullptr);
-  DoDirective(kDirectiveDot, 4, ".cpp", false, nullptr);
+  OrRaise(DoDirective(kDirectiveDot, 4, ".c .obj", false, nullptr));
+  OrRaise(DoDirective(kDirectiveDot, 4, ".cpp", false, nullptr));
   EXPECT_EQ(Targets().Suffixes(), (std::vector<std::string>{".c", ".obj", ".cpp"}));
-  DoDirective(kDirectiveDot, 4, "", false, nullptr);
+  OrRaise(DoDirective(kDirectiveDot, 4, "", false, nullptr));
   EXPECT_TRUE(Targets().Suffixes().empty());
 
   struct Case {
@@ -109,7 +109,7 @@ TEST_F(ConditionalTest, DirectiveActions) {
   };
   for (const Case& c : fatal) {
     diagnostics.clear();
-    EXPECT_THROW(DoDirective(c.kind, c.subKind, c.text, false, nullptr), FatalExit);
+    EXPECT_THROW(OrRaise(DoDirective(c.kind, c.subKind, c.text, false, nullptr)), FatalExit);
     EXPECT_EQ(diagnostics, std::string("TINKER fatal error: ") + c.message + "\nStopping.\n");
   }
 }

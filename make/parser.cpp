@@ -179,7 +179,7 @@ class Parser : public ExpressionContext {
     }
     s_.Consume(EndOfFile, "makefile");
     lexer_.regionActive = nullptr;
-    Conditionals().CheckAllClosed();
+    OrRaise(Conditionals().CheckAllClosed());
     ClearMakefileLocation();
   }
 
@@ -202,7 +202,7 @@ class Parser : public ExpressionContext {
   }
   void Execute(const Keyword& keyword, bool value) {
     SetMakefileLocation(directiveFile_.c_str(), directiveLine_);
-    DoDirective(keyword.kind, keyword.code, TrimLeading(argument_), value, &lexer_);
+    OrRaise(DoDirective(keyword.kind, keyword.code, TrimLeading(argument_), value, &lexer_));
     if (!Conditionals().IsActive()) s_.SkipSecond();
   }
   static std::string TrimLeading(const std::string& text) {

@@ -79,35 +79,39 @@ std::string ProgramFolder(std::string_view programPath, const char* separators) 
 
 // --- TOOLS.INI rules -----------------------------------------------------------------------------
 
-[[noreturn]] void BadRule(const std::string& line) {
-  Fatal(MsgSyntax, kExitFatal, line.c_str(), "badly formed implicit rule");
+pf::Error BadRule(const std::string& line) {
+  return FatalError(MsgSyntax, kExitFatal, line.c_str(), "badly formed implicit rule");
 }
 
 // Reads "{path}" at `pos` when present; `pos` ends past the character after "}" (taken to be the
 // extension's dot), or past a leading dot when there is no path.
-std::optional<std::string> RulePath(const std::string& line, size_t& pos) {
+pf::Result<std::optional<std::string>> RulePath(const std::string& line, size_t& pos) {
   if (pos < line.size() && line[pos] == '{') {
     size_t close = line.find('}', pos);
-    if (close == std::string::npos) BadRule(line);
+    if (close == std::string::npos) return BadRule(line);
     std::string path = line.substr(pos + 1, close - pos - 1);
     pos = close + 2;
-    return path;
+    return std::optional<std::string>(std::move(path));
   }
   if (pos < line.size() && line[pos] == '.') ++pos;
-  return std::nullopt;
+  return std::optional<std::string>();
 }
 
-InferenceRule ParseRuleHeader(const std::string& line) {
+pf::Result<InferenceRule> ParseRuleHeader(const std::string& line) {
   InferenceRule rule;
   rule.origin = kRuleFromToolsIni;
   size_t pos = 0;
-  rule.fromPath = RulePath(line, pos);
+  pf::Result<std::optional<std::string>> fromPath = RulePath(line, pos);
+  if (!fromPath) return std::move(fromPath).error();
+  rule.fromPath = std::move(fromPath).value();
   if (pos > line.size()) return rule;
   size_t end = line.find_first_of(".{", pos);
   rule.fromExtension = line.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
   if (end == std::string::npos) return rule;  // no to-part: the header stays incomplete
   pos = end;
-  rule.toPath = RulePath(line, pos);
+  pf::Result<std::optional<std::string>> toPath = RulePath(line, pos);
+  if (!toPath) return std::move(toPath).error();
+  rule.toPath = std::move(toPath).value();
   if (pos > line.size()) return rule;
   size_t colon = line.find(':', pos);
   rule.toExtension = line.substr(pos, colon == std::string::npos ? std::string::npos : colon - pos);
@@ -265,7 +269,7 @@ bool IsAbsolutePath(std::string_view path) {
 
 // --- TOOLS.INI -----------------------------------------------------------------------------------
 
-bool ApplyToolsIni(std::string_view path, TargetTables& tables) {
+pf::Result<bool> ApplyToolsIni(std::string_view path, TargetTables& tables) {
   std::optional<std::string> found = LocateIni(path);
   if (!found || GetFileAttributesA(found->c_str()) == INVALID_FILE_ATTRIBUTES) return false;
   std::optional<InferenceRule> open;
@@ -279,8 +283,8 @@ bool ApplyToolsIni(std::string_view path, TargetTables& tables) {
       std::string_view text = *line;
       size_t equals = text.find('=');
       if (equals != std::string_view::npos) {
-        ValueOrRaise(Macros().DefineMacro(0, kPrecedenceToolsIni, TrimBlanks(text.substr(equals + 1)),
-                                          TrimBlanks(text.substr(0, equals))));
+        PF_TRY(Macros().DefineMacro(0, kPrecedenceToolsIni, TrimBlanks(text.substr(equals + 1)),
+                                    TrimBlanks(text.substr(0, equals))));
       } else if (StartsWith(text, ".SUFFIXES:")) {
         std::string_view rest = AfterBlanks(text.substr(10));
         if (!rest.empty()) tables.SetSuffixes(rest);
@@ -288,7 +292,9 @@ bool ApplyToolsIni(std::string_view path, TargetTables& tables) {
         std::string_view rest = AfterBlanks(text.substr(17));
         if (!rest.empty()) tables.SetLongCommandTools(rest);
       } else if (!text.empty() && (text[0] == '.' || text[0] == '{') && !open) {
-        open = ParseRuleHeader(*line);
+        pf::Result<InferenceRule> header = ParseRuleHeader(*line);
+        if (!header) return std::move(header).error();
+        open = std::move(header).value();
       } else if (!text.empty() && open) {
         open->commands.push_back({*line, std::nullopt});
       } else {
@@ -300,20 +306,25 @@ bool ApplyToolsIni(std::string_view path, TargetTables& tables) {
   return true;
 }
 
-void ApplyToolsIniFiles(std::string_view programPath, TargetTables& tables) {
+pf::Status ApplyToolsIniFiles(std::string_view programPath, TargetTables& tables) {
   if (IsAbsolutePath(programPath)) {
     std::string folder = ProgramFolder(programPath, "\\/");
     if (!folder.empty()) folder.pop_back();
-    ApplyToolsIni(folder + "\\TOOLS.INI", tables);
+    PF_TRY(ApplyToolsIni(folder + "\\TOOLS.INI", tables));
   }
-  if (!ApplyToolsIni(".\\TOOLS.INI", tables)) {
-    if (std::optional<std::string> init = ValueOrRaise(Macros().MacroValueCopy("INIT"))) ApplyToolsIni(*init + "\\TOOLS.INI", tables);
+  pf::Result<bool> here = ApplyToolsIni(".\\TOOLS.INI", tables);
+  if (!here) return std::move(here).error();
+  if (!*here) {
+    pf::Result<std::optional<std::string>> init = Macros().MacroValueCopy("INIT");
+    if (!init) return std::move(init).error();
+    if (*init) PF_TRY(ApplyToolsIni(**init + "\\TOOLS.INI", tables));
   }
+  return pf::Ok();
 }
 
 // --- the settings file --------------------------------------------------------------------------
 
-void ApplySettingsEnvironment(std::string_view programPath, std::string_view fileName) {
+pf::Status ApplySettingsEnvironment(std::string_view programPath, std::string_view fileName) {
   std::string path;
   if (!fileName.empty() && (IsSeparator(fileName[0]) || fileName.find(':') != std::string_view::npos)) {
     path = std::string(fileName);
@@ -322,7 +333,7 @@ void ApplySettingsEnvironment(std::string_view programPath, std::string_view fil
     path = folder + std::string(fileName);
   }
   FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return;
+  if (!file) return pf::Ok();
   std::string content;
   try {
     int c;
@@ -331,7 +342,7 @@ void ApplySettingsEnvironment(std::string_view programPath, std::string_view fil
     }
   } catch (const std::bad_alloc&) {
     std::fclose(file);
-    OutOfMemory(kExitFatal);
+    return OutOfMemoryError(kExitFatal);
   }
   std::fclose(file);
 
@@ -353,6 +364,7 @@ void ApplySettingsEnvironment(std::string_view programPath, std::string_view fil
     }
     if (inSection) PutEnvironmentEntry(text);
   }
+  return pf::Ok();
 }
 
 }  // namespace tinker

@@ -37,15 +37,15 @@ const std::string* FirstLine();
 const std::string* NextLine();
 
 // Applies one TOOLS.INI file to the macro table and to `tables`; false when it does not exist.
-bool ApplyToolsIni(std::string_view path, TargetTables& tables);
+pf::Result<bool> ApplyToolsIni(std::string_view path, TargetTables& tables);
 
 // Applies every TOOLS.INI in lookup order: the program's folder (when `programPath` is absolute),
 // the current directory, and only when that has none the folder named by macro INIT.
-void ApplyToolsIniFiles(std::string_view programPath, TargetTables& tables);
+pf::Status ApplyToolsIniFiles(std::string_view programPath, TargetTables& tables);
 
 // Puts the [Environment] entries of settings file `fileName` (looked for beside `programPath`
 // unless it names a folder itself) into the process environment. A missing file changes nothing.
-void ApplySettingsEnvironment(std::string_view programPath, std::string_view fileName);
+pf::Status ApplySettingsEnvironment(std::string_view programPath, std::string_view fileName);
 
 // Whether a path counts as absolute: "\", "/" or a drive letter, ":" and a separator at its start.
 bool IsAbsolutePath(std::string_view path);

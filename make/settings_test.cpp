@@ -115,7 +115,7 @@ TEST_F(SettingsTest, ToolsIniMacrosSuffixesAndRules) {
              "stray command\n"
              ".rc.res:\n"
              "rc $<\n");
-  ASSERT_TRUE(ApplyToolsIni("TOOLS.INI", tables));
+  ASSERT_TRUE(ValueOrRaise(ApplyToolsIni("TOOLS.INI", tables)));
   EXPECT_EQ(Macro("CC"), "qn -x");
   EXPECT_EQ(ValueOrRaise(Macros().FindMacro("CC"))->precedence, kPrecedenceToolsIni);
   EXPECT_EQ(tables.Suffixes(), (std::vector<std::string>{".c", ".cpp", ".obj"}));
@@ -141,14 +141,14 @@ TEST_F(SettingsTest, ToolsIniMacrosSuffixesAndRules) {
   EXPECT_EQ(rules[2].fromExtension, "rc");
   EXPECT_EQ(rules[2].toExtension, "res");
   ASSERT_EQ(rules[2].commands.size(), 1u);
-  EXPECT_FALSE(ApplyToolsIni("NOSUCH.INI", tables));
+  EXPECT_FALSE(ValueOrRaise(ApplyToolsIni("NOSUCH.INI", tables)));
 }
 
 TEST_F(SettingsTest, ToolsIniDoesNotOverrideHigherPrecedence) {
   ValueOrRaise(Macros().DefineMacro(0, kPrecedenceEnvironment, "env", "CC"));
   ValueOrRaise(Macros().DefineMacro(0, kPrecedenceCommandLine, "cmd", "LINK"));
   tree.write("TOOLS.INI", "[tinker]\nCC=ini\nLINK=ini\nMAKE=mine\n");
-  ASSERT_TRUE(ApplyToolsIni("TOOLS.INI", tables));
+  ASSERT_TRUE(ValueOrRaise(ApplyToolsIni("TOOLS.INI", tables)));
   EXPECT_EQ(Macro("CC"), "env");
   EXPECT_EQ(Macro("LINK"), "cmd");
   // The predefined MAKE that follows has the lower precedence and leaves the entry alone.
@@ -159,7 +159,7 @@ TEST_F(SettingsTest, ToolsIniDoesNotOverrideHigherPrecedence) {
 TEST_F(SettingsTest, BadRuleHeaderIsSyntaxError) {
   tree.write("TOOLS.INI", "[NMAKE]\n{src.c.obj:\n");
   try {
-    ApplyToolsIni("TOOLS.INI", tables);
+    ValueOrRaise(ApplyToolsIni("TOOLS.INI", tables));
     FAIL() << "no fatal error";
   } catch (const FatalExit& exit) {
     EXPECT_EQ(exit.code, 2);
@@ -173,7 +173,7 @@ TEST_F(SettingsTest, ToolsIniLookupOrder) {
   tree.write("init/TOOLS.INI", "[NMAKE]\nC=init\nD=init\n");
   ValueOrRaise(Macros().DefineMacro(0, kPrecedenceEnvironment, tree.win("init"), "INIT"));
   ASSERT_TRUE(SetCurrentDirectoryA(tree.win("here").c_str()));
-  ApplyToolsIniFiles(tree.win("prog\\tinker.exe"), tables);
+  OrRaise(ApplyToolsIniFiles(tree.win("prog\\tinker.exe"), tables));
   EXPECT_EQ(Macro("A"), "prog");
   EXPECT_EQ(Macro("B"), "here");
   EXPECT_EQ(Macro("C"), "prog");  // INIT is read only without a TOOLS.INI in the current folder
@@ -182,7 +182,7 @@ TEST_F(SettingsTest, ToolsIniLookupOrder) {
   Macros().Clear();
   ValueOrRaise(Macros().DefineMacro(0, kPrecedenceEnvironment, tree.win("init"), "INIT"));
   ASSERT_TRUE(SetCurrentDirectoryA(tree.win().c_str()));
-  ApplyToolsIniFiles("tinker", tables);  // a relative program path has no folder to look in
+  OrRaise(ApplyToolsIniFiles("tinker", tables));  // a relative program path has no folder to look in
   EXPECT_EQ(Macro("A"), "<none>");
   EXPECT_EQ(Macro("C"), "init");
   EXPECT_EQ(Macro("D"), "init");
@@ -216,7 +216,7 @@ TEST_F(SettingsTest, SettingsEnvironmentSection) {
                  "[Environment]\n"
                  "LAST_T=1\x1a"
                  "AFTER_T=1\n");
-  ApplySettingsEnvironment(tree.win("prog\\tinker"), "qn.ini");
+  OrRaise(ApplySettingsEnvironment(tree.win("prog\\tinker"), "qn.ini"));
   EXPECT_EQ(Env("PATH_T"), "C:\\OLD;C:\\BIN");
   EXPECT_EQ(Env("WHERE"), tree.win("prog") + "\\tools");
   EXPECT_EQ(Env("PAIRS"), "ab||50% off");
@@ -233,11 +233,11 @@ TEST_F(SettingsTest, SettingsEnvironmentSection) {
 TEST_F(SettingsTest, SettingsFileLookup) {
   tree.write("qn.ini", "[Environment]\nHERE_T=current\n");
   tree.write("abs/x.ini", "[Environment]\nABS_T=given\n");
-  ApplySettingsEnvironment("tinker", "qn.ini");  // no folder: the current directory
+  OrRaise(ApplySettingsEnvironment("tinker", "qn.ini"));  // no folder: the current directory
   EXPECT_EQ(Env("HERE_T"), "current");
-  ApplySettingsEnvironment("tinker", tree.win("abs\\x.ini"));  // a name with a drive is used as given
+  OrRaise(ApplySettingsEnvironment("tinker", tree.win("abs\\x.ini")));  // a name with a drive is used as given
   EXPECT_EQ(Env("ABS_T"), "given");
-  ApplySettingsEnvironment(tree.win("nosuch\\tinker"), "qn.ini");  // missing: nothing happens
+  OrRaise(ApplySettingsEnvironment(tree.win("nosuch\\tinker"), "qn.ini"));  // missing: nothing happens
   SetEnvironmentVariableA("HERE_T", nullptr);
   SetEnvironmentVariableA("ABS_T", nullptr);
 }
