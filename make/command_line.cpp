@@ -421,7 +421,8 @@ pf::Result<int> Make(const std::vector<std::string>& commandLine) {
   } catch (RunEnd& end) {
     return std::move(end.error);
   } catch (const std::bad_alloc&) {
-    return pf::Error{FormatFatal(MsgOutOfMemory), kExitNoMemory};
+    int code = Context().noMemoryExitCode ? Context().noMemoryExitCode : kExitNoMemory;
+    return pf::Error{FormatFatal(MsgOutOfMemory), code};
   }
 }
 

@@ -187,11 +187,12 @@ SpawnResult Start(const std::string& line) {
 
 // A program file named with a folder is checked where it is; a plain name is looked for in the
 // program's folder, the current directory and along PATH.
-std::optional<std::string> FindProgramFile(const std::string& name) {
+pf::Result<std::optional<std::string>> FindProgramFile(const std::string& name) {
   if (HasFolder(name)) {
     DWORD attributes = GetFileAttributesA(name.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return std::nullopt;
-    return name;
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+      return std::optional<std::string>();
+    return std::optional<std::string>(name);
   }
   return FindFileOnPath(nullptr, name);
 }
@@ -241,18 +242,25 @@ DependentForms FindDependentForms(const std::string& text) {
 
 void SetChildOutputSink(ChildOutputSink sink) { Context().childOutput = sink; }
 
-SpawnResult SpawnProgram(std::string_view program, const std::vector<std::string>& arguments) {
+pf::Result<SpawnResult> SpawnProgram(std::string_view program, const std::vector<std::string>& arguments) {
   std::string name = WithoutQuotes(program);
   std::string argumentText = JoinArguments(arguments);
   std::optional<std::string> found;
+  auto look = [&found](const std::string& file) -> pf::Status {
+    pf::Result<std::optional<std::string>> result = FindProgramFile(file);
+    if (!result) return std::move(result).error();
+    found = std::move(result).value();
+    return pf::Ok();
+  };
   if (ExtensionOf(name).empty()) {
     for (const char* extension : {".COM", ".EXE", ".BTM", ".BAT"}) {
-      if ((found = FindProgramFile(name + extension))) break;
+      PF_TRY(look(name + extension));
+      if (found) break;
     }
     // Host programs carry no extension: the bare name is the direct-run case here.
-    if (!found) found = FindProgramFile(name);
+    if (!found) PF_TRY(look(name));
   } else {
-    found = FindProgramFile(name);
+    PF_TRY(look(name));
   }
   // Not found by name: used as written, where the platform's own search (which also reads a
   // host-style PATH) has the last word.
@@ -376,7 +384,9 @@ pf::Result<bool> CommandExecution::RunCommand(bool q1Mark, bool runInQ1, bool lo
     }
     std::vector<std::string> list;
     if (!arguments.empty()) list.push_back(arguments);
-    result = SpawnProgram(program, list);
+    pf::Result<SpawnResult> spawned = SpawnProgram(program, list);
+    if (!spawned) return std::move(spawned).error();
+    result = *spawned;
   }
 
   std::string base = ToUpper(BaseOf(program));

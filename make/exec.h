@@ -37,7 +37,7 @@ struct SpawnResult {
 // Finds program `program` (trying ".COM", ".EXE", ".BTM", ".BAT" when it has no extension), starts
 // it with `arguments` (each preceded by one blank) directly or through the command interpreter,
 // and waits for it.
-SpawnResult SpawnProgram(std::string_view program, const std::vector<std::string>& arguments);
+pf::Result<SpawnResult> SpawnProgram(std::string_view program, const std::vector<std::string>& arguments);
 
 // Where the output of started programs goes. Without a sink (the console program) they write to
 // the make utility's own standard handles; with one (the in-process build, whose reports go

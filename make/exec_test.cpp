@@ -357,10 +357,10 @@ TEST_F(ExecTest, ProgramSearch) {
   ValueOrRaise(Macros().DefineMacro(0, kPrecedenceEnvironment, tree.win("bin"), "PATH"));
   EXPECT_EQ(Run({"other"}), -1);
   EXPECT_EQ(tree.read("which.txt"), "other\n");
-  SpawnResult result = SpawnProgram("\"/bin/sh\"", {"-c", "\"exit 5\""});
+  SpawnResult result = ValueOrRaise(SpawnProgram("\"/bin/sh\"", {"-c", "\"exit 5\""}));
   EXPECT_TRUE(result.started);
   EXPECT_EQ(result.code, 5);
-  result = SpawnProgram("nosuch_t", {});
+  result = ValueOrRaise(SpawnProgram("nosuch_t", {}));
   EXPECT_FALSE(result.started);
   EXPECT_EQ(result.code, -1);
 }

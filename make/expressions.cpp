@@ -298,7 +298,7 @@ const Evaluator::Level Evaluator::kLevelTable[kLevels] = {
 int BuiltInRunner(const std::string& program, const std::optional<std::string>& arguments) {
   std::vector<std::string> list;
   if (arguments) list.push_back(*arguments);
-  SpawnResult result = SpawnProgram(program, list);
+  SpawnResult result = ValueOrRaise(SpawnProgram(program, list));
   return result.started ? static_cast<int16_t>(result.code) : -1;
 }
 

@@ -327,7 +327,10 @@ StampEntry& StampTables::Add(StampEntry entry, std::optional<size_t> table) {
     tables_[chosen][bucket].push_back(made);
     return *made;
   } catch (const std::bad_alloc&) {
-    OutOfMemory(kExitFatal);
+    // The tables of a whole run cannot hand a failure back through every lookup: the allocator's
+    // exception goes on to the start of the run, which answers it with this code.
+    Context().noMemoryExitCode = kExitFatal;
+    throw;
   }
 }
 
@@ -392,9 +395,9 @@ void MarkBuilt(std::string_view name) {
   }
 }
 
-void PreloadStamps() {
+pf::Status PreloadStamps() {
   StampTables& tables = Stamps();
-  if (tables.Count() > 1) return;
+  if (tables.Count() > 1) return pf::Ok();
   // From the directory cache's listings, which the build goes on to use.
   auto load = [&](const std::string& directory, const char* extension, size_t table) {
     std::string prefix = directory.empty() ? std::string() : directory + "\\";
@@ -403,8 +406,10 @@ void PreloadStamps() {
     });
   };
   load("", ".h", 1);
-  if (std::optional<std::string> include = ValueOrRaise(Macros().MacroValueCopy("INCLUDE"))) {
-    for (std::string directory : SplitList(*include)) {
+  pf::Result<std::optional<std::string>> include = Macros().MacroValueCopy("INCLUDE");
+  if (!include) return std::move(include).error();
+  if (*include) {
+    for (std::string directory : SplitList(**include)) {
       if (IsSlash(directory.back())) directory.pop_back();
       if (directory == "." || directory.empty()) continue;
       load(directory, ".h", 1);
@@ -412,6 +417,7 @@ void PreloadStamps() {
   }
   load("", ".cpp", 2);
   load("", ".c", 2);
+  return pf::Ok();
 }
 
 bool TouchFile(std::string_view name) {
@@ -434,10 +440,10 @@ bool TouchFile(std::string_view name) {
 
 void SetProgramPath(std::string_view path) { ProgramPath() = std::string(path); }
 
-std::optional<std::string> FindFileOnPath(const char* variable, std::string_view name) {
+pf::Result<std::optional<std::string>> FindFileOnPath(const char* variable, std::string_view name) {
   std::string plain(name);
   if (plain.find('\\') != std::string::npos || HasDrive(plain)) {
-    if (!IsPlainFile(plain)) return std::nullopt;
+    if (!IsPlainFile(plain)) return std::optional<std::string>();
     std::string drive, rest;
     std::string current = CurrentDirectory();
     if (HasDrive(plain)) {
@@ -467,7 +473,7 @@ std::optional<std::string> FindFileOnPath(const char* variable, std::string_view
     } else {
       full = drive + WithSlash(directory) + rest;
     }
-    return ToUpper(full);
+    return std::optional<std::string>(ToUpper(full));
   }
 
   std::vector<std::string> directories;
@@ -479,13 +485,15 @@ std::optional<std::string> FindFileOnPath(const char* variable, std::string_view
     directories.emplace_back(program.substr(0, cut + 1));
   }
   directories.push_back(CurrentDirectory());
-  if (std::optional<std::string> list = ValueOrRaise(Macros().MacroValueCopy(variable ? variable : "PATH")))
-    for (std::string& directory : SplitList(*list)) directories.push_back(std::move(directory));
+  pf::Result<std::optional<std::string>> list = Macros().MacroValueCopy(variable ? variable : "PATH");
+  if (!list) return list;
+  if (*list)
+    for (std::string& directory : SplitList(**list)) directories.push_back(std::move(directory));
   for (const std::string& directory : directories) {
     std::string candidate = WithSlash(directory) + plain;
-    if (IsPlainFile(candidate)) return ToUpper(candidate);
+    if (IsPlainFile(candidate)) return std::optional<std::string>(ToUpper(candidate));
   }
-  return std::nullopt;
+  return std::optional<std::string>();
 }
 
 // --- start-up helpers --------------------------------------------------------------------------

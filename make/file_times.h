@@ -163,7 +163,7 @@ struct StampResult {
 };
 StampResult GetStamp(std::string_view name, bool asTarget);
 void MarkBuilt(std::string_view name);
-void PreloadStamps();
+pf::Status PreloadStamps();
 // False when the file does not exist or its time could not be set.
 bool TouchFile(std::string_view name);
 
@@ -171,7 +171,7 @@ bool TouchFile(std::string_view name);
 void SetProgramPath(std::string_view path);
 // Full name in capitals, or nothing; `variable` names the macro holding the directories ("PATH"
 // when null).
-std::optional<std::string> FindFileOnPath(const char* variable, std::string_view name);
+pf::Result<std::optional<std::string>> FindFileOnPath(const char* variable, std::string_view name);
 
 // Start-up helpers.
 void RememberStartDirectory();

@@ -272,7 +272,7 @@ TEST_F(FileTimesTest, PreloadTakesHeadersAndSources) {
   std::string include = tree.win("INC1") + "\\;.;" + tree.win("INC2");
   ValueOrRaise(Macros().DefineMacro(0, kPrecedenceMakefile, include, "INCLUDE"));
 
-  PreloadStamps();
+  OrRaise(PreloadStamps());
   EXPECT_EQ(Stamps().CountIn(0), 0u);
   EXPECT_EQ(Stamps().CountIn(1), 3u);
   EXPECT_EQ(Stamps().CountIn(2), 2u);
@@ -296,7 +296,7 @@ TEST_F(FileTimesTest, PreloadTakesHeadersAndSources) {
   Stamps().Clear();
   Stamps().Add({"X.OBJ", 0, 0, 0});
   Stamps().Add({"Y.OBJ", 0, 0, 0});
-  PreloadStamps();
+  OrRaise(PreloadStamps());
   EXPECT_EQ(Stamps().Count(), 2u);
 }
 
@@ -371,16 +371,16 @@ TEST_F(FileTimesTest, FindFileOnPath) {
       expected = *c.expected;
       for (char& ch : *expected) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     }
-    EXPECT_EQ(FindFileOnPath(c.variable, c.name), expected) << c.name;
+    EXPECT_EQ(ValueOrRaise(FindFileOnPath(c.variable, c.name)), expected) << c.name;
   }
 
   // The program's own directory comes first, but only for an absolute program path.
   SetProgramPath(root + "\\BIN\\TINKER.EXE");
   std::string bin = root + "\\BIN\\LOCAL.INI";
   for (char& ch : bin) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  EXPECT_EQ(FindFileOnPath(nullptr, "local.ini"), bin);
+  EXPECT_EQ(ValueOrRaise(FindFileOnPath(nullptr, "local.ini")), bin);
   SetProgramPath("..\\BIN\\TINKER.EXE");
-  EXPECT_EQ(FindFileOnPath(nullptr, "qn.ini"), std::nullopt);
+  EXPECT_EQ(ValueOrRaise(FindFileOnPath(nullptr, "qn.ini")), std::nullopt);
 }
 
 TEST_F(FileTimesTest, StartUpHelpers) {

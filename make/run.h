@@ -62,6 +62,8 @@ struct RunContext {
   bool errorStreamChosen = false;
   char pendingSwitch = 0;
   bool cleanedUp = false;
+  // The exit code of an allocation failure that reached the start of the run; 0: the usual one.
+  int noMemoryExitCode = 0;
 };
 
 class Run {

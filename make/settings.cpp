@@ -65,8 +65,8 @@ bool ReadWholeLine(FILE* file, std::string& line) {
   return any;
 }
 
-std::optional<std::string> LocateIni(std::string_view path) {
-  if (HasFolder(path)) return std::string(path);
+pf::Result<std::optional<std::string>> LocateIni(std::string_view path) {
+  if (HasFolder(path)) return std::optional<std::string>(std::string(path));
   return FindFileOnPath(nullptr, path);
 }
 
@@ -216,10 +216,12 @@ std::string FolderOfFile(const std::string& path) {
 
 // --- sections ------------------------------------------------------------------------------------
 
-bool SectionLines::Read(std::string_view section, std::string_view path) {
+pf::Result<bool> SectionLines::Read(std::string_view section, std::string_view path) {
   lines_.clear();
   cursor_ = 0;
-  std::optional<std::string> found = LocateIni(path);
+  pf::Result<std::optional<std::string>> located = LocateIni(path);
+  if (!located) return std::move(located).error();
+  std::optional<std::string> found = std::move(located).value();
   if (!found) return false;
   FILE* file = std::fopen(found->c_str(), "rb");
   if (!file) return false;
@@ -258,7 +260,9 @@ SectionLines& Sections() {
   return RunState<SectionLines>();
 }
 
-bool ReadSection(std::string_view section, std::string_view path) { return Sections().Read(section, path); }
+pf::Result<bool> ReadSection(std::string_view section, std::string_view path) {
+  return Sections().Read(section, path);
+}
 const std::string* FirstLine() { return Sections().First(); }
 const std::string* NextLine() { return Sections().Next(); }
 
@@ -270,7 +274,9 @@ bool IsAbsolutePath(std::string_view path) {
 // --- TOOLS.INI -----------------------------------------------------------------------------------
 
 pf::Result<bool> ApplyToolsIni(std::string_view path, TargetTables& tables) {
-  std::optional<std::string> found = LocateIni(path);
+  pf::Result<std::optional<std::string>> located = LocateIni(path);
+  if (!located) return std::move(located).error();
+  std::optional<std::string> found = std::move(located).value();
   if (!found || GetFileAttributesA(found->c_str()) == INVALID_FILE_ATTRIBUTES) return false;
   std::optional<InferenceRule> open;
   auto close = [&] {
@@ -278,7 +284,7 @@ pf::Result<bool> ApplyToolsIni(std::string_view path, TargetTables& tables) {
     open.reset();
   };
   for (const char* section : {"NMAKE", "TINKER"}) {
-    ReadSection(section, *found);
+    PF_TRY(ReadSection(section, *found));
     for (const std::string* line = FirstLine(); line; line = NextLine()) {
       std::string_view text = *line;
       size_t equals = text.find('=');

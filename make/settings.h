@@ -19,7 +19,7 @@ class SectionLines {
   // Reads section `section` (compared without regard to case) of the INI file `path`; a path with
   // a folder is used as given, a plain name is looked for in the current directory and along PATH.
   // True when the file was read and at least one line was collected.
-  bool Read(std::string_view section, std::string_view path);
+  pf::Result<bool> Read(std::string_view section, std::string_view path);
 
   const std::string* First();
   const std::string* Next();
@@ -32,7 +32,7 @@ class SectionLines {
 
 // The process-wide section reader and its cursor.
 SectionLines& Sections();
-bool ReadSection(std::string_view section, std::string_view path);
+pf::Result<bool> ReadSection(std::string_view section, std::string_view path);
 const std::string* FirstLine();
 const std::string* NextLine();
 

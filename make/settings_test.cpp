@@ -66,14 +66,14 @@ TEST_F(SettingsTest, SectionLinesAreTrimmedAndFiltered) {
              "not taken\n"
              "[wanted]\n"
              "last");
-  ASSERT_TRUE(ReadSection("wanted", tree.win("a.ini")));
+  ASSERT_TRUE(ValueOrRaise(ReadSection("wanted", tree.win("a.ini"))));
   EXPECT_EQ(Lines(), "[early=1][CFLAGS=-o][][cmd  $<][last]");
   // Reading another section discards the earlier lines; the lines ahead of every header remain.
-  EXPECT_TRUE(ReadSection("none", tree.win("a.ini")));
+  EXPECT_TRUE(ValueOrRaise(ReadSection("none", tree.win("a.ini"))));
   EXPECT_EQ(Lines(), "[early=1]");
   tree.write("c.ini", "[a]\nx=1\n");
-  EXPECT_FALSE(ReadSection("b", tree.win("c.ini")));
-  EXPECT_FALSE(ReadSection("wanted", tree.win("missing.ini")));
+  EXPECT_FALSE(ValueOrRaise(ReadSection("b", tree.win("c.ini"))));
+  EXPECT_FALSE(ValueOrRaise(ReadSection("wanted", tree.win("missing.ini"))));
   EXPECT_EQ(FirstLine(), nullptr);
 }
 
@@ -82,7 +82,7 @@ TEST_F(SettingsTest, LongLinesStayWholeAndCollectionStopsAt255Lines) {
   std::string text = "[S]\nLONG=" + longValue + "\n";
   for (int i = 2; i <= 300; ++i) text += "L" + std::to_string(i) + "\n";
   tree.write("b.ini", text);
-  ASSERT_TRUE(ReadSection("s", tree.win("b.ini")));
+  ASSERT_TRUE(ValueOrRaise(ReadSection("s", tree.win("b.ini"))));
   const auto& lines = Sections().Lines();
   ASSERT_EQ(lines.size(), 255u);
   EXPECT_EQ(lines[0], "LONG=" + longValue);
@@ -92,7 +92,7 @@ TEST_F(SettingsTest, LongLinesStayWholeAndCollectionStopsAt255Lines) {
 TEST_F(SettingsTest, PlainNameIsFoundAlongPath) {
   tree.write("bin/found.ini", "[x]\nA=1\n");
   ValueOrRaise(Macros().DefineMacro(0, kPrecedenceEnvironment, tree.win("bin"), "PATH"));
-  ASSERT_TRUE(ReadSection("x", "found.ini"));
+  ASSERT_TRUE(ValueOrRaise(ReadSection("x", "found.ini")));
   EXPECT_EQ(Lines(), "[A=1]");
 }
 

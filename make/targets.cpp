@@ -684,9 +684,9 @@ pf::Result<int> TargetTables::Build(const BuildOptions& options, CommandRunner& 
   options_ = &options;
   runner_ = &runner;
   due_ = 0;
-  PreloadStamps();
-  pf::Status walked = pf::Ok();
-  for (const std::string& name : commandLineTargets_) {
+  pf::Status walked = PreloadStamps();
+  for (size_t i = 0; walked.ok() && i < commandLineTargets_.size(); ++i) {
+    const std::string& name = commandLineTargets_[i];
     bool rebuilt = false;
     if (options.touch) {
       TouchFile(name);
