@@ -372,15 +372,12 @@ pf::Result<int> MakeInRun(const std::vector<std::string>& commandLine) {
   }
 
   Lexer lexer;
-  bool haveMakefile = false;
-  if (options.makefileName) {
-    if (!lexer.StartFile(*options.makefileName))
-      return FatalError(MsgCantOpenMakefile, kExitFatal, options.makefileName->c_str());
-    haveMakefile = true;
-  } else {
-    haveMakefile = lexer.StartFile("MAKEFILE");
-  }
-  if (haveMakefile) ParseMakefile(lexer);
+  pf::Result<bool> started = lexer.StartFile(options.makefileName ? *options.makefileName : "MAKEFILE");
+  if (!started) return std::move(started).error();
+  bool haveMakefile = *started;
+  if (options.makefileName && !haveMakefile)
+    return FatalError(MsgCantOpenMakefile, kExitFatal, options.makefileName->c_str());
+  if (haveMakefile) PF_TRY(ParseMakefile(lexer));
   ClearMakefileLocation();
   PF_TRY(Macros().ResolveAllDeferred());
 
@@ -418,8 +415,6 @@ pf::Result<int> MakeInRun(const std::vector<std::string>& commandLine) {
 pf::Result<int> Make(const std::vector<std::string>& commandLine) {
   try {
     return MakeInRun(commandLine);
-  } catch (RunEnd& end) {
-    return std::move(end.error);
   } catch (const std::bad_alloc&) {
     int code = Context().noMemoryExitCode ? Context().noMemoryExitCode : kExitNoMemory;
     return pf::Error{FormatFatal(MsgOutOfMemory), code};

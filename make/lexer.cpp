@@ -103,12 +103,12 @@ bool ReadTextFile(const std::string& name, std::string& out) {
 
 // A NUL byte would end the text where it stands and silently cut the line it is in: it is an
 // error, named with the file and the line that holds it.
-void LexerRejectNul(const std::string& name, const std::string& text) {
+pf::Status LexerRejectNul(const std::string& name, const std::string& text) {
   size_t nul = text.find('\0');
-  if (nul == std::string::npos) return;
+  if (nul == std::string::npos) return pf::Ok();
   int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(nul), '\n'));
   SetMakefileLocation(name.c_str(), line);
-  Fatal(MsgLexical, kExitFatal, "a NUL character (byte 0) is not allowed in a makefile", "\\0");
+  return FatalError(MsgLexical, kExitFatal, "a NUL character (byte 0) is not allowed in a makefile", "\\0");
 }
 
 bool IsFile(const std::string& name) {
@@ -118,10 +118,10 @@ bool IsFile(const std::string& name) {
 
 }  // namespace
 
-bool Lexer::StartFile(std::string_view name) {
+pf::Result<bool> Lexer::StartFile(std::string_view name) {
   std::string text;
   if (!ReadTextFile(std::string(name), text)) return false;
-  LexerRejectNul(std::string(name), text);
+  PF_TRY(LexerRejectNul(std::string(name), text));
   StartText(std::move(text), name);
   inMemory_ = false;
   return true;
@@ -381,7 +381,7 @@ void Lexer::IncludeFile(std::string_view text) {
     SetMakefileLocation(name_->c_str(), Line());
     Fatal(MsgCantOpenInclude, kExitFatal, path.c_str());
   }
-  LexerRejectNul(path, contents);
+  OrRaise(LexerRejectNul(path, contents));
   // The including file goes on after the include line's end, which must have been read.
   if (lookahead_.empty()) lookahead_.push_back(Get());
   lookahead_.clear();

@@ -63,7 +63,7 @@ class Lexer {
   Lexer& operator=(const Lexer&) = delete;
 
   // Begins reading a makefile; false when it cannot be opened.
-  bool StartFile(std::string_view name);
+  pf::Result<bool> StartFile(std::string_view name);
   // Begins reading text already in memory under the given name.
   void StartText(std::string text, std::string_view name);
 

@@ -33,7 +33,7 @@ std::string ReadAndPrint(const std::string& text, bool fastPaths) {
     Lexer lexer;
     lexer.SetFastPaths(fastPaths);
     lexer.StartText(text, "RANDOM.MAK");
-    ParseMakefile(lexer);
+    OrRaise(ParseMakefile(lexer));
     ClearMakefileLocation();
     OrRaise(Macros().ResolveAllDeferred());
     Macros().PrintMacros();

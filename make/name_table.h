@@ -247,7 +247,7 @@ class NameTable {
       values_.push_back(std::move(value));
       order_.clear();
     } catch (const std::bad_alloc&) {
-      OutOfMemory(kExitFatal);
+      NoMemory();
     }
   }
 
@@ -262,7 +262,7 @@ class NameTable {
       order_.clear();
       return values_.back();
     } catch (const std::bad_alloc&) {
-      OutOfMemory(kExitFatal);
+      NoMemory();
     }
   }
 
@@ -297,12 +297,18 @@ class NameTable {
         std::sort(order_.begin(), order_.end(),
                   [this](size_t a, size_t b) { return CompareNoCase(keys_[a], keys_[b]) < 0; });
       } catch (const std::bad_alloc&) {
-        OutOfMemory(kExitFatal);
+        NoMemory();
       }
     }
     return order_[index];
   }
   void Reserve(size_t capacity) { capacity_ = capacity; }
+  // A table of a whole run cannot hand a failure back through every lookup: the allocator's
+  // exception goes on to the start of the run, which answers it with the fatal code.
+  [[noreturn]] static void NoMemory() {
+    Context().noMemoryExitCode = kExitFatal;
+    throw;
+  }
 
   // Entries stay where they are made (no copying as the table grows); the capacity is the room
   // the table counts with.

@@ -817,9 +817,15 @@ class Parser : public ExpressionContext {
 
 }  // namespace
 
-void ParseMakefile(Lexer& lexer) {
-  Parser parser(lexer);
-  parser.Makefile();
+pf::Status ParseMakefile(Lexer& lexer) {
+  // The reader's rules leave by RunEnd at their first error; it never passes this point.
+  try {
+    Parser parser(lexer);
+    parser.Makefile();
+  } catch (RunEnd& end) {
+    return std::move(end.error);
+  }
+  return pf::Ok();
 }
 
 }  // namespace tinker

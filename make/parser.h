@@ -8,6 +8,6 @@ namespace tinker {
 
 // Parses from the lexer's current input to the end of the last input; every syntax error ends
 // the run. Afterwards messages carry no makefile position.
-void ParseMakefile(Lexer& lexer);
+pf::Status ParseMakefile(Lexer& lexer);
 
 }  // namespace tinker

@@ -44,7 +44,7 @@ class ParserTest : public CapturedOutputTest {
     Lexer lexer;
     lexer.StartText(text, "MAKEFILE");
     try {
-      ParseMakefile(lexer);
+      OrRaise(ParseMakefile(lexer));
     } catch (const FatalExit& exit) {
       return exit.code;
     }

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "diagnostics.h"
 #include "token_kinds.h"
@@ -79,7 +80,7 @@ void CreateAttribute(TokenAttribute& attribute, int tokenKind, const char* token
     std::memcpy(attribute.payload.text, text, length + 1);
   } else {
     char* copy = static_cast<char*>(std::malloc(length + 1));
-    if (!copy) OutOfMemory(kExitNoMemory);
+    if (!copy) throw std::bad_alloc();  // answered with the out-of-memory code where the run started
     std::memcpy(copy, text, length + 1);
     attribute.kind = kAttrOwned;
     attribute.payload.owned = copy;

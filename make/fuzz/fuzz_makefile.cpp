@@ -32,7 +32,7 @@ int PfFuzzMakefile(const uint8_t* data, size_t size) {
   try {
     Lexer lexer;
     lexer.StartText(std::string(reinterpret_cast<const char*>(data), size), "FUZZ.MAK");
-    ParseMakefile(lexer);
+    OrRaise(ParseMakefile(lexer));
     ClearMakefileLocation();
     OrRaise(Macros().ResolveAllDeferred());
     BuildOptions build;
