@@ -163,5 +163,54 @@ TEST_F(WholeRunTest, CancelledRunStartsNoCommand) {
   EXPECT_EQ(outcome.output.find("never"), std::string::npos) << outcome.output;
 }
 
+// A run its host cancels half-way, after its first command changed folder and wrote an inline file
+// that is not to be kept: the run ends there, its clean-up puts the folder back and deletes the
+// file, and the run after it is the same as one in a fresh process.
+TEST_F(WholeRunTest, RunCancelledHalfWayLeavesNothingBehind) {
+  tree.mkdir("sub");
+  tree.write("half.mak",
+             "X = first\n"
+             "all:\n"
+             "\tcd sub\n"
+             "\t@type <<inline.txt\n"
+             "$(X)\n"
+             "<<NOKEEP\n"
+             "\t@echo never\n");
+  tree.write("good.mak", "all:\n\t@echo [$(X)]\n");
+  const RunOutcome fresh = Make({"/f", "good.mak"});
+  ASSERT_EQ(fresh.code, 0) << fresh.diagnostics;
+
+  static int asked;
+  asked = 0;
+  RunOutcome outcome;
+  RunHost host;
+  host.diagnostics = CaptureRunText;
+  host.diagnosticsContext = &outcome.diagnostics;
+  host.output = CaptureRunText;
+  host.outputContext = &outcome.output;
+  static std::string typed;
+  typed.clear();
+  host.childOutput = [](const char* text, size_t length) { typed.append(text, length); };
+  host.cancelled = [] { return ++asked > 2; };  // the third command is never started
+  char before[MAX_PATH] = {};
+  GetCurrentDirectoryA(sizeof before, before);
+  outcome.code = RunMake(std::vector<std::string>{"tinker", "/nologo", "/f", "half.mak"}, host);
+  EXPECT_EQ(outcome.code, 2);
+  EXPECT_EQ(outcome.diagnostics, "\nTINKER fatal error: terminated by user\nStopping.\n");
+  EXPECT_EQ(asked, 3);
+  EXPECT_NE(typed.find("first"), std::string::npos) << typed;  // the inline file was there
+  EXPECT_EQ(typed.find("never"), std::string::npos) << typed;
+  char after[MAX_PATH] = {};
+  GetCurrentDirectoryA(sizeof after, after);
+  EXPECT_STREQ(after, before);
+  EXPECT_FALSE(tree.exists("sub/inline.txt"));
+  EXPECT_FALSE(tree.exists("inline.txt"));
+
+  RunOutcome again = Make({"/f", "good.mak"});
+  EXPECT_EQ(again.code, fresh.code);
+  EXPECT_EQ(again.output, fresh.output);
+  EXPECT_EQ(again.diagnostics, fresh.diagnostics);
+}
+
 }  // namespace
 }  // namespace tinker
