@@ -30,13 +30,19 @@ class WholeRunTest : public ::testing::Test {
   }
   void TearDown() override { SetCurrentDirectoryA(previous_); }
 
-  RunOutcome Make(std::vector<std::string> arguments) {
-    RunOutcome outcome;
+  // A host whose run's text lands in `outcome`.
+  static RunHost CapturingHost(RunOutcome& outcome) {
     RunHost host;
     host.diagnostics = CaptureRunText;
     host.diagnosticsContext = &outcome.diagnostics;
     host.output = CaptureRunText;
     host.outputContext = &outcome.output;
+    return host;
+  }
+
+  RunOutcome Make(std::vector<std::string> arguments) {
+    RunOutcome outcome;
+    RunHost host = CapturingHost(outcome);
     arguments.insert(arguments.begin(), "tinker");
     arguments.insert(arguments.begin() + 1, "/nologo");
     host.childOutput = [](const char*, size_t) {};
@@ -151,11 +157,7 @@ TEST_F(WholeRunTest, EveryKindOfFatalErrorEndsOnlyTheRun) {
 TEST_F(WholeRunTest, CancelledRunStartsNoCommand) {
   tree.write("c.mak", "all:\n\t@echo never\n");
   RunOutcome outcome;
-  RunHost host;
-  host.diagnostics = CaptureRunText;
-  host.diagnosticsContext = &outcome.diagnostics;
-  host.output = CaptureRunText;
-  host.outputContext = &outcome.output;
+  RunHost host = CapturingHost(outcome);
   host.cancelled = [] { return true; };
   outcome.code = RunMake(std::vector<std::string>{"tinker", "/nologo", "/f", "c.mak"}, host);
   EXPECT_EQ(outcome.code, 2);
@@ -183,11 +185,7 @@ TEST_F(WholeRunTest, RunCancelledHalfWayLeavesNothingBehind) {
   static int asked;
   asked = 0;
   RunOutcome outcome;
-  RunHost host;
-  host.diagnostics = CaptureRunText;
-  host.diagnosticsContext = &outcome.diagnostics;
-  host.output = CaptureRunText;
-  host.outputContext = &outcome.output;
+  RunHost host = CapturingHost(outcome);
   static std::string typed;
   typed.clear();
   host.childOutput = [](const char* text, size_t length) { typed.append(text, length); };
