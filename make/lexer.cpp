@@ -335,7 +335,7 @@ bool Lexer::ReturnFromInclude() {
   return true;
 }
 
-void Lexer::IncludeFile(std::string_view text) {
+pf::Status Lexer::IncludeFile(std::string_view text) {
   // The word "include" (in any case) and the blanks around the name go.
   size_t at = 0;
   while (at < text.size() && (text[at] == '\n' || IsBlank(text[at]))) ++at;
@@ -347,9 +347,11 @@ void Lexer::IncludeFile(std::string_view text) {
   std::string path;
   if (name.size() >= 2 && name.front() == '<' && name.back() == '>') {
     name = name.substr(1, name.size() - 2);
-    OrRaise(Macros().ExpandText(false, false, nullptr, nullptr, nullptr, name));
-    std::string directories = ValueOrRaise(Macros().MacroValueCopy("INCLUDE")).value_or("");
-    OrRaise(Macros().ExpandText(false, false, nullptr, nullptr, nullptr, directories));
+    PF_TRY(Macros().ExpandText(false, false, nullptr, nullptr, nullptr, name));
+    pf::Result<std::optional<std::string>> include = Macros().MacroValueCopy("INCLUDE");
+    if (!include) return std::move(include).error();
+    std::string directories = include->value_or("");
+    PF_TRY(Macros().ExpandText(false, false, nullptr, nullptr, nullptr, directories));
     size_t start = 0;
     while (path.empty() && start <= directories.size()) {
       size_t end = directories.find(';', start);
@@ -363,25 +365,25 @@ void Lexer::IncludeFile(std::string_view text) {
     }
     if (path.empty()) {
       SetMakefileLocation(name_->c_str(), Line());
-      Fatal(MsgCantOpenInclude, kExitFatal, name.c_str());
+      return FatalError(MsgCantOpenInclude, kExitFatal, name.c_str());
     }
   } else {
     if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
-    OrRaise(Macros().ExpandText(false, false, nullptr, nullptr, nullptr, name));
+    PF_TRY(Macros().ExpandText(false, false, nullptr, nullptr, nullptr, name));
     path = name;
   }
 
   // A makefile that includes itself, directly or through others, would nest until memory runs out.
   if (includes_.size() >= kMaxIncludeDepth) {
     SetMakefileLocation(name_->c_str(), Line());
-    Fatal(MsgIncludeNesting, kExitFatal);
+    return FatalError(MsgIncludeNesting, kExitFatal);
   }
   std::string contents;
   if (!ReadTextFile(path, contents)) {
     SetMakefileLocation(name_->c_str(), Line());
-    Fatal(MsgCantOpenInclude, kExitFatal, path.c_str());
+    return FatalError(MsgCantOpenInclude, kExitFatal, path.c_str());
   }
-  OrRaise(LexerRejectNul(path, contents));
+  PF_TRY(LexerRejectNul(path, contents));
   // The including file goes on after the include line's end, which must have been read.
   if (lookahead_.empty()) lookahead_.push_back(Get());
   lookahead_.clear();
@@ -398,6 +400,7 @@ void Lexer::IncludeFile(std::string_view text) {
   line_ = 1;
   startOfFile_ = true;
   endNewlineGiven_ = false;
+  return pf::Ok();
 }
 
 void Lexer::NextToken(Token& token) {
@@ -561,7 +564,7 @@ bool Lexer::Mode0(Token& token) {
       while (Peek(i) != '\n' && Peek(i) != kEof) ++i;
       Take(token, i);
       token.kind = Include2;
-      if (!regionActive || regionActive()) IncludeFile(token.text);
+      if (!regionActive || regionActive()) OrRaise(IncludeFile(token.text));
       SetMode(kModeLineStart);
       return true;
     }
@@ -674,7 +677,7 @@ bool Lexer::Directive(Token& token, bool skipping) {
     size_t i = best;
     while (Peek(i) != '\n' && Peek(i) != kEof) ++i;
     Take(token, i);
-    if (!regionActive || regionActive()) IncludeFile(token.text);
+    if (!regionActive || regionActive()) OrRaise(IncludeFile(token.text));
     PopMode();
     return true;
   }

@@ -80,7 +80,7 @@ class Lexer {
   void SetMode(int mode);
   int Mode() const { return mode_; }
 
-  void IncludeFile(std::string_view text);
+  pf::Status IncludeFile(std::string_view text);
 
   // In the command mode: appends to `out` the characters from here that would each come as a
   // CmdTxt token of its own, and passes over them as if those tokens had been read one after the
