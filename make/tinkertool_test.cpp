@@ -121,6 +121,20 @@ TEST(TinkerTool, EveryRunInOneProcessMatchesAFreshProcess) {
   EXPECT_EQ(Runs(afterFailure.out), (std::vector<std::string>{defined, failed, plain}));
   EXPECT_EQ(afterFailure.code, 0);
 
+  // Runs that failed while the makefile was read and while the targets were walked, each followed
+  // by a plain run.
+  WriteFile(dir, "syntax.mak", "X = defined before the error\n!ENDIF\nall:\n");
+  WriteFile(dir, "cycle.mak", "Y = cycle\nall: a\na: all\n\techo never\n");
+  const std::string syntax = RunToolhost(dir, "tinker /nologo /f syntax.mak").out;
+  const std::string cycle = RunToolhost(dir, "tinker /nologo /f cycle.mak").out;
+  ASSERT_NE(syntax.find("no !IF is open for this directive"), std::string::npos) << syntax;
+  ASSERT_NE(cycle.find("cycle in dependency tree for target all"), std::string::npos) << cycle;
+  HostRun afterEach = RunToolhost(dir,
+                                  "tinker /nologo /f syntax.mak --next tinker /nologo /f a.mak --next "
+                                  "tinker /nologo /f cycle.mak --next tinker /nologo /f a.mak");
+  EXPECT_EQ(Runs(afterEach.out), (std::vector<std::string>{syntax, plain, cycle, plain}));
+  EXPECT_EQ(afterEach.code, 0);
+
   // A run stopped by the runner's cancel flag after its first command, then a plain run.
   // The cancel comes with the first command's echo line; the command itself still runs.
   HostRun cancelled = RunToolhost(dir, "-c 'echo step one' tinker /nologo /f c.mak --next tinker /nologo /f a.mak");
