@@ -32,12 +32,12 @@ const ControlKind* controlKind(int t) {
 }
 }  // namespace
 
-int Kiln::CompileDialogCoordinates(uint16_t* c) {
+int Statements::CompileDialogCoordinates(uint16_t* c) {
   int got = 0, commas = 0;
   while (got < 4) {
-    if (tok.val == TKcomma) {
+    if (lex_.tok.val == TKcomma) {
       commas++;
-      nexttok();
+      lex_.nexttok();
       continue;
     }
     int32_t v;
@@ -48,107 +48,107 @@ int Kiln::CompileDialogCoordinates(uint16_t* c) {
       commas = 0;
       continue;
     }
-    if (tok.val != TKeof) nexttok();
-    synerr(MsgExpectedCoordinates + got);
+    if (lex_.tok.val != TKeof) lex_.nexttok();
+    run_.synerr(MsgExpectedCoordinates + got);
     return got;
   }
   return 4;
 }
 
-bool Kiln::CompileDialogStyleSub(uint32_t* style, uint32_t* mask) {
+bool Statements::CompileDialogStyleSub(uint32_t* style, uint32_t* mask) {
   int32_t m = -1;
-  optionalexpression = true;
-  int32_t v = expression_not(&m);
-  if (mtok.val != TKnum && mtok.val != TKlnum) return false;
+  in_.optionalexpression = true;
+  int32_t v = in_.expression_not(&m);
+  if (lex_.mtok.val != TKnum && lex_.mtok.val != TKlnum) return false;
   *style = static_cast<uint32_t>(v);
   *mask = static_cast<uint32_t>(m);
   return true;
 }
 
-void Kiln::WriteControl(bool ex) {
+void Statements::WriteControl(bool ex) {
   auto writeClass = [&]() {
     if (ctl.classOrdinal & 0x80) {
-      if (switch_32) {
-        out16(0xFFFF);
-        out16(ctl.classOrdinal);
+      if (run_.switch_32) {
+        wr_.out16(0xFFFF);
+        wr_.out16(ctl.classOrdinal);
       } else {
-        out8(ctl.classOrdinal);
+        wr_.out8(ctl.classOrdinal);
       }
     } else {
-      outText(ctl.className);
+      wr_.outText(ctl.className);
     }
   };
-  if (switch_32) res.size += padBytes(res.size, 0);
+  if (run_.switch_32) wr_.res.size += wr_.padBytes(wr_.res.size, 0);
   if (!ex) {
-    if (switch_32) {
-      out32(ctl.style);
-      out32(0);
-      out16(ctl.x), out16(ctl.y), out16(ctl.cx), out16(ctl.cy), out16(static_cast<uint16_t>(ctl.id));
+    if (run_.switch_32) {
+      wr_.out32(ctl.style);
+      wr_.out32(0);
+      wr_.out16(ctl.x), wr_.out16(ctl.y), wr_.out16(ctl.cx), wr_.out16(ctl.cy), wr_.out16(static_cast<uint16_t>(ctl.id));
       writeClass();
-      outOrdOrString(ctl.text);
-      out16(0);
+      wr_.outOrdOrString(ctl.text);
+      wr_.out16(0);
     } else {
-      out16(ctl.x), out16(ctl.y), out16(ctl.cx), out16(ctl.cy), out16(static_cast<uint16_t>(ctl.id));
-      out32(ctl.style);
+      wr_.out16(ctl.x), wr_.out16(ctl.y), wr_.out16(ctl.cx), wr_.out16(ctl.cy), wr_.out16(static_cast<uint16_t>(ctl.id));
+      wr_.out32(ctl.style);
       writeClass();
-      outOrdOrString(ctl.text);
-      out8(0);
+      wr_.outOrdOrString(ctl.text);
+      wr_.out8(0);
     }
   } else {
-    out32(ctl.helpID);
-    out32(ctl.exStyle);
-    if (switch_32) {
-      out32(ctl.style);
-      out16(ctl.x), out16(ctl.y), out16(ctl.cx), out16(ctl.cy);
-      out32(ctl.id);
+    wr_.out32(ctl.helpID);
+    wr_.out32(ctl.exStyle);
+    if (run_.switch_32) {
+      wr_.out32(ctl.style);
+      wr_.out16(ctl.x), wr_.out16(ctl.y), wr_.out16(ctl.cx), wr_.out16(ctl.cy);
+      wr_.out32(ctl.id);
     } else {
-      out16(ctl.x), out16(ctl.y), out16(ctl.cx), out16(ctl.cy);
-      out16(static_cast<uint16_t>(ctl.id));
-      out32(ctl.style);
+      wr_.out16(ctl.x), wr_.out16(ctl.y), wr_.out16(ctl.cx), wr_.out16(ctl.cy);
+      wr_.out16(static_cast<uint16_t>(ctl.id));
+      wr_.out32(ctl.style);
     }
     writeClass();
-    outOrdOrString(ctl.text);
-    uint32_t extraPos = outPos;
-    out16(0);
+    wr_.outOrdOrString(ctl.text);
+    uint32_t extraPos = wr_.outPos;
+    wr_.out16(0);
     // The tool build takes a block of raw data after the control; its length is the extra count.
-    if (toolBuild && atBeginKw()) {
-      nexttok();
-      uint32_t start = outPos;
+    if (run_.toolBuild && atBeginKw()) {
+      lex_.nexttok();
+      uint32_t start = wr_.outPos;
       CompileRawDataItems();
-      rewrite16(extraPos, static_cast<uint16_t>(outPos - start));
+      wr_.rewrite16(extraPos, static_cast<uint16_t>(wr_.outPos - start));
     }
   }
   dlgCount++;
 }
 
-bool Kiln::CompileExExtensions() {
+bool Statements::CompileExExtensions() {
   bool ok = ReadNumberList(
       [&](int commas) {
-        int32_t v = expression();
+        int32_t v = in_.expression();
         if (commas == 1) ctl.style |= static_cast<uint32_t>(v);
         else if (commas == 2) ctl.exStyle = static_cast<uint32_t>(v);
         else if (commas == 3) ctl.helpID = static_cast<uint32_t>(v);
-        else warerr(1);
+        else run_.warerr(WarExtraneousComma);
       },
       [] { return false; });
-  eol_is_token = false;
-  nexttok();
+  lex_.eol_is_token = false;
+  lex_.nexttok();
   return ok;
 }
 
-bool Kiln::CompileControlId(bool ex) {
+bool Statements::CompileControlId(bool ex) {
   CompileCommaStrip();
-  EdAddSymbol(lastmacro);
+  wr_.EdAddSymbol(lex_.lastmacro);
   int32_t v;
   if (!numExpr(v)) {
-    synerr(MsgExpectedIdControl);
-    if (tok.val != TKeof) nexttok();
+    run_.synerr(MsgExpectedIdControl);
+    if (lex_.tok.val != TKeof) lex_.nexttok();
     return false;
   }
   CompileLNumToNum();
   ctl.id = ex ? static_cast<uint32_t>(v) : static_cast<uint16_t>(v);
   CompileCommaStrip();
-  if (ex) eol_is_token = true;
+  if (ex) lex_.eol_is_token = true;
   uint16_t c[4] = {};
   int got = CompileDialogCoordinates(c);
   if (got != 4) return false;
@@ -160,22 +160,22 @@ bool Kiln::CompileControlId(bool ex) {
   return true;
 }
 
-void Kiln::CompileControl(bool ex, int kw) {
+void Statements::CompileControl(bool ex, int kw) {
   const ControlKind* k = controlKind(kw);
   ctl = Ctl{};
   ctl.classOrdinal = k->cls;
   ctl.style = k->style | 0x50000000;
-  bool oldEol = eol_is_token;
+  bool oldEol = lex_.eol_is_token;
   switch (k->form) {
     case FText:
-      if (tok.val != TKstring) {
-        synerr(MsgExpectedTextLabel);
-        nexttok();
+      if (lex_.tok.val != TKstring) {
+        run_.synerr(MsgExpectedTextLabel);
+        lex_.nexttok();
         break;
       }
-      ctl.text = IDT::Text(tok.str);
-      nexttok();
-      if (!ex) ClearSymbol();
+      ctl.text = IDT::Text(lex_.tok.str);
+      lex_.nexttok();
+      if (!ex) wr_.ClearSymbol();
       if (CompileControlId(ex)) WriteControl(ex);
       break;
     case FNoText:
@@ -186,51 +186,51 @@ void Kiln::CompileControl(bool ex, int kw) {
       break;
     case FIcon: {
       std::string sym;
-      if (tok.val == TKstring) {
-        ctl.text = IDT::Text(tok.str);
-        sym = tok.str;
-        nexttok();
+      if (lex_.tok.val == TKstring) {
+        ctl.text = IDT::Text(lex_.tok.str);
+        sym = lex_.tok.str;
+        lex_.nexttok();
       } else {
-        std::string macro = lastmacro;
+        std::string macro = lex_.lastmacro;
         int32_t v;
         if (!numExpr(v)) {
-          synerr(MsgExpectedIntegerOrString);
-          nexttok();
+          run_.synerr(MsgExpectedIntegerOrString);
+          lex_.nexttok();
           break;
         }
         ctl.text = IDT::Ord(static_cast<uint16_t>(v));
         sym = macro;
       }
       if (sym.size() > 255) sym.resize(255);
-      if (!ex) ClearSymbol();
+      if (!ex) wr_.ClearSymbol();
       if (CompileControlId(ex)) {
-        if (!ex) EdAddSymbol(sym);
-        if (ctl.style != 0x50000003 && !(toolBuild && !ex)) warerr(32);
+        if (!ex) wr_.EdAddSymbol(sym);
+        if (ctl.style != 0x50000003 && !(run_.toolBuild && !ex)) run_.warerr(WarIconControlStyle);
         WriteControl(ex);
       }
       break;
     }
     case FControl: {
       ctl.style = 0x50000000;
-      if (tok.val == TKstring) {
-        ctl.text = IDT::Text(tok.str);
-        nexttok();
+      if (lex_.tok.val == TKstring) {
+        ctl.text = IDT::Text(lex_.tok.str);
+        lex_.nexttok();
       } else {
         int32_t v;
         if (!numExpr(v)) {
-          synerr(MsgExpectedIntegerOrString);
-          nexttok();
+          run_.synerr(MsgExpectedIntegerOrString);
+          lex_.nexttok();
           break;
         }
         ctl.text = IDT::Ord(static_cast<uint16_t>(v));
       }
-      ClearSymbol();
+      wr_.ClearSymbol();
       CompileCommaStrip();
-      EdAddSymbol(lastmacro);
+      wr_.EdAddSymbol(lex_.lastmacro);
       int32_t v;
       if (!numExpr(v)) {
-        synerr(MsgExpectedId);
-        nexttok();
+        run_.synerr(MsgExpectedId);
+        lex_.nexttok();
         break;
       }
       CompileLNumToNum();
@@ -238,16 +238,16 @@ void Kiln::CompileControl(bool ex, int kw) {
       CompileCommaStrip();
       std::string cls;
       bool haveText = false;
-      if (tok.val == TKstring) {
-        cls = tok.str;
+      if (lex_.tok.val == TKstring) {
+        cls = lex_.tok.str;
         haveText = true;
-        nexttok();
-      } else if (toolBuild && (tok.val == TKbutton || tok.val == TKedit || tok.val == TKstatic ||
-                               tok.val == TKlistbox || tok.val == TKscrollbar || tok.val == TKcombobox)) {
-        cls = tok.ident;
+        lex_.nexttok();
+      } else if (run_.toolBuild && (lex_.tok.val == TKbutton || lex_.tok.val == TKedit || lex_.tok.val == TKstatic ||
+                               lex_.tok.val == TKlistbox || lex_.tok.val == TKscrollbar || lex_.tok.val == TKcombobox)) {
+        cls = lex_.tok.ident;
         for (char& c : cls) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
         haveText = true;
-        nexttok();
+        lex_.nexttok();
       }
       if (haveText) {
         ctl.classOrdinal = 0;
@@ -266,13 +266,13 @@ void Kiln::CompileControl(bool ex, int kw) {
       } else {
         int32_t c;
         if (!numExpr(c)) {
-          synerr(MsgExpectedClassSpec);
-          nexttok();
+          run_.synerr(MsgExpectedClassSpec);
+          lex_.nexttok();
           break;
         }
         uint8_t ord = static_cast<uint8_t>(c);
         if (!(ord & 0x80)) {
-          if (!(toolBuild && !ex)) warerr(33);
+          if (!(run_.toolBuild && !ex)) run_.warerr(WarControlClassBelow0x80);
           ctl.classOrdinal = 0;
           ctl.className = std::string(1, static_cast<char>(ord));
         } else {
@@ -282,13 +282,13 @@ void Kiln::CompileControl(bool ex, int kw) {
       CompileCommaStrip();
       uint32_t s, m;
       if (!CompileDialogStyleSub(&s, &m)) {
-        synerr(MsgExpectedStyleFollowClass);
-        nexttok();
+        run_.synerr(MsgExpectedStyleFollowClass);
+        lex_.nexttok();
         break;
       }
       ctl.style = (0x50000000 | s) & m;
       CompileCommaStrip();
-      if (ex) eol_is_token = true;
+      if (ex) lex_.eol_is_token = true;
       uint16_t co[4] = {};
       if (CompileDialogCoordinates(co) != 4) break;
       ctl.x = co[0], ctl.y = co[1], ctl.cx = co[2], ctl.cy = co[3];
@@ -297,44 +297,44 @@ void Kiln::CompileControl(bool ex, int kw) {
       break;
     }
   }
-  if (eol_is_token && !oldEol) {
-    eol_is_token = false;
-    if (tok.val == TKeol) nexttok();
+  if (lex_.eol_is_token && !oldEol) {
+    lex_.eol_is_token = false;
+    if (lex_.tok.val == TKeol) lex_.nexttok();
   }
 }
 
-void Kiln::CompileDialogBody(bool ex) {
+void Statements::CompileDialogBody(bool ex) {
   bool commaSeen = false;
   while (!atEndKw()) {
-    if (tok.val == TKeof) return;
-    if (controlKind(tok.val)) {
-      int kw = tok.val;
-      nexttok();
+    if (lex_.tok.val == TKeof) return;
+    if (controlKind(lex_.tok.val)) {
+      int kw = lex_.tok.val;
+      lex_.nexttok();
       CompileControl(ex, kw);
       commaSeen = false;
       continue;
     }
-    if (tok.val == TKcomma) {
-      if (!commaSeen) warerr(1);
+    if (lex_.tok.val == TKcomma) {
+      if (!commaSeen) run_.warerr(WarExtraneousComma);
       commaSeen = true;
-      nexttok();
+      lex_.nexttok();
       continue;
     }
-    synerr(MsgExpectedControlStatement);
-    nexttok();
+    run_.synerr(MsgExpectedControlStatement);
+    lex_.nexttok();
   }
-  LastToken(tok);
-  nexttok();
+  wr_.LastToken(lex_.tok);
+  lex_.nexttok();
 }
 
-void Kiln::CompileDialog(bool ex) {
+void Statements::CompileDialog(bool ex) {
   uint32_t style = 0x80880000, exStyle = 0, helpID = 0;
   uint16_t xywh[4] = {};
   IDT menu = IDT::Text(""), cls = IDT::Text("");
   std::string caption, font;
   uint16_t pointSize = 0, weight = 0;
   // The tool build writes character set 1 for a font that is not italic.
-  uint16_t italic = toolBuild ? 0x0100 : 0;
+  uint16_t italic = run_.toolBuild ? 0x0100 : 0;
   ctl = Ctl{};
   uint16_t c[4] = {};
   int got = CompileDialogCoordinates(c);
@@ -345,16 +345,16 @@ void Kiln::CompileDialog(bool ex) {
     if (numExpr(v)) helpID = static_cast<uint32_t>(v);
   }
   while (!atBeginKw()) {
-    if (tok.val == TKeof) break;
-    int t = tok.val;
+    if (lex_.tok.val == TKeof) break;
+    int t = lex_.tok.val;
     if (CompileCommonAttr(true)) continue;
     switch (t) {
       case TKstyle: {
-        nexttok();
+        lex_.nexttok();
         uint32_t s, m;
         if (!CompileDialogStyleSub(&s, &m)) {
-          synerr(MsgExpectedStyleType);
-          nexttok();
+          run_.synerr(MsgExpectedStyleType);
+          lex_.nexttok();
           break;
         }
         uint32_t keep = style & 0x40;
@@ -363,125 +363,125 @@ void Kiln::CompileDialog(bool ex) {
         break;
       }
       case TKcaption:
-        nexttok();
-        if (tok.val == TKstring) {
-          caption = tok.str;
+        lex_.nexttok();
+        if (lex_.tok.val == TKstring) {
+          caption = lex_.tok.str;
           style |= 0x00C00000;
         } else {
-          synerr(MsgExpectedCaptionTextFollow);
+          run_.synerr(MsgExpectedCaptionTextFollow);
         }
-        nexttok();
+        lex_.nexttok();
         break;
       case TKmenu: {
-        nexttok();
+        lex_.nexttok();
         int32_t v;
-        if (tok.val == TKstring) {
-          menu = IDT::Text(tok.str);
-          nexttok();
+        if (lex_.tok.val == TKstring) {
+          menu = IDT::Text(lex_.tok.str);
+          lex_.nexttok();
         } else if (numExpr(v)) {
           menu = IDT::Ord(static_cast<uint16_t>(v));
         } else {
-          synerr(MsgExpectedMenuNumberNameFollow);
-          nexttok();
+          run_.synerr(MsgExpectedMenuNumberNameFollow);
+          lex_.nexttok();
         }
         break;
       }
       case TKfont: {
-        nexttok();
+        lex_.nexttok();
         int32_t v;
         if (numExpr(v)) {
           style |= 0x40;
           pointSize = static_cast<uint16_t>(v);
-          while (tok.val == TKcomma) nexttok();
-          if (tok.val == TKstring) font = tok.str;
-          else synerr(MsgExpectedFontNameFollow);
+          while (lex_.tok.val == TKcomma) lex_.nexttok();
+          if (lex_.tok.val == TKstring) font = lex_.tok.str;
+          else run_.synerr(MsgExpectedFontNameFollow);
         } else {
-          synerr(MsgExpectedPointsizeFollow);
+          run_.synerr(MsgExpectedPointsizeFollow);
         }
-        nexttok();
+        lex_.nexttok();
         if (ex) {
-          while (tok.val == TKcomma) nexttok();
+          while (lex_.tok.val == TKcomma) lex_.nexttok();
           if (numExpr(v)) weight = static_cast<uint16_t>(v);
-          while (tok.val == TKcomma) nexttok();
-          if (numExpr(v)) italic = v ? 0x0101 : (toolBuild ? 0x0100 : 0);
+          while (lex_.tok.val == TKcomma) lex_.nexttok();
+          if (numExpr(v)) italic = v ? 0x0101 : (run_.toolBuild ? 0x0100 : 0);
         }
         break;
       }
       case TKclass: {
-        nexttok();
+        lex_.nexttok();
         int32_t v;
-        if (controlKind(tok.val)) {
-          synerr(MsgPredefinedClassAsDialogClass);
-          nexttok();
-        } else if (tok.val == TKstring) {
-          cls = IDT::Text(tok.str);
-          nexttok();
+        if (controlKind(lex_.tok.val)) {
+          run_.synerr(MsgPredefinedClassAsDialogClass);
+          lex_.nexttok();
+        } else if (lex_.tok.val == TKstring) {
+          cls = IDT::Text(lex_.tok.str);
+          lex_.nexttok();
         } else if (numExpr(v)) {
           cls = IDT::Ord(static_cast<uint16_t>(v));
         } else {
-          synerr(MsgExpectedClassNumberNameFollow);
-          nexttok();
+          run_.synerr(MsgExpectedClassNumberNameFollow);
+          lex_.nexttok();
         }
         break;
       }
       case TKexstyle: {
-        nexttok();
-        if (!ex) synerr(MsgExstyleRequiresDialogexTemplate);
+        lex_.nexttok();
+        if (!ex) run_.synerr(MsgExstyleRequiresDialogexTemplate);
         uint32_t s, m;
         if (!CompileDialogStyleSub(&s, &m)) {
-          synerr(MsgExpectedStyleType);
-          nexttok();
+          run_.synerr(MsgExpectedStyleType);
+          lex_.nexttok();
           break;
         }
         exStyle = s & m;
         break;
       }
       default:
-        synerr(MsgExpectedBegin);
-        nexttok();
+        run_.synerr(MsgExpectedBegin);
+        lex_.nexttok();
     }
   }
   uint32_t countPos;
   if (!ex) {
-    out32(style);
-    if (switch_32) out32(exStyle);
-    countPos = outPos;
-    if (switch_32) out16(0);
-    else out8(0);
+    wr_.out32(style);
+    if (run_.switch_32) wr_.out32(exStyle);
+    countPos = wr_.outPos;
+    if (run_.switch_32) wr_.out16(0);
+    else wr_.out8(0);
   } else {
-    out16(1);
-    out16(0xFFFF);
-    out32(helpID);
-    out32(exStyle);
-    out32(style);
-    countPos = outPos;
-    if (switch_32) out16(0);
-    else out8(0);
+    wr_.out16(1);
+    wr_.out16(0xFFFF);
+    wr_.out32(helpID);
+    wr_.out32(exStyle);
+    wr_.out32(style);
+    countPos = wr_.outPos;
+    if (run_.switch_32) wr_.out16(0);
+    else wr_.out8(0);
   }
-  for (uint16_t v : xywh) out16(v);
-  outOrdOrString(menu);
-  outOrdOrString(cls);
-  outText(caption);
+  for (uint16_t v : xywh) wr_.out16(v);
+  wr_.outOrdOrString(menu);
+  wr_.outOrdOrString(cls);
+  wr_.outText(caption);
   if (style & 0x40) {
-    out16(pointSize);
+    wr_.out16(pointSize);
     if (ex) {
-      out16(weight);
-      if (switch_32) out16(italic);
-      else out8(static_cast<uint8_t>(italic));
+      wr_.out16(weight);
+      if (run_.switch_32) wr_.out16(italic);
+      else wr_.out8(static_cast<uint8_t>(italic));
     }
-    outText(font);
+    wr_.outText(font);
   }
   dlgCount = 0;
   if (atBeginKw()) {
-    nexttok();
+    lex_.nexttok();
     CompileDialogBody(ex);
   } else {
-    synerr(MsgExpectedBegin);
+    run_.synerr(MsgExpectedBegin);
   }
-  if (switch_32) rewrite16(countPos, dlgCount);
+  if (run_.switch_32) wr_.rewrite16(countPos, dlgCount);
   else {
     uint8_t low = static_cast<uint8_t>(dlgCount & 0xFF);
-    rewrite(countPos, &low, 1);
+    wr_.rewrite(countPos, &low, 1);
   }
 }
 

@@ -21,7 +21,6 @@ const char kUsage[] =
     "Language ID in Hex \n\n* == Can only be used when -32 is specified.\n** == Supplied for Microsoft "
     "compatability, switch ignored.\n";
 
-bool warnEnabled[44];
 
 std::string upper(std::string s) {
   for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
@@ -75,15 +74,7 @@ void splitWords(const std::string& text, std::vector<std::string>& out) {
 }
 }  // namespace
 
-Kiln::Kiln() {
-  for (auto& e : enumStatement) e.resource = 0;
-  for (auto& e : enumResource) e.resource = 1;
-  for (int i = 0; i < 11; i++) enumStatement[i].forEnum = enumResource[i].forEnum = static_cast<uint16_t>(1u << i);
-}
-
-Kiln::~Kiln() { restoreState(); }
-
-void Kiln::say(const char* fmt, ...) {
+void Run::say(const char* fmt, ...) {
   if (!console || runEnded) return;
   va_list ap;
   va_start(ap, fmt);
@@ -91,12 +82,12 @@ void Kiln::say(const char* fmt, ...) {
   va_end(ap);
 }
 
-void Kiln::notice() { say("%s\n%s\n", toolBuild ? kToolBanner : kBanner, kCopyright); }
-void Kiln::usage() { say("%s", kUsage); }
+void Run::notice() { say("%s\n%s\n", toolBuild ? kToolBanner : kBanner, kCopyright); }
+void Run::usage() { say("%s", kUsage); }
 
 // ---------------------------------------------------------------- reports
 
-int Kiln::progress(int32_t line) {
+int Run::progress(int32_t line) {
   int r = 0;
   if (toolBuild) {
     if (pCallbacks && pCallbacks->ReportProgress) r = pCallbacks->ReportProgress(line);
@@ -106,7 +97,7 @@ int Kiln::progress(int32_t line) {
   return r;
 }
 
-void Kiln::reportFile(const std::string& name, int depth) {
+void Run::reportFile(const std::string& name, int depth) {
   std::string n = name;
   if (toolBuild) {
     if (pCallbacks && pCallbacks->ReportFile) pCallbacks->ReportFile(n.c_str(), depth);
@@ -115,7 +106,7 @@ void Kiln::reportFile(const std::string& name, int depth) {
   }
 }
 
-void Kiln::reportMessage(int type, int number, const std::string& text, const std::string& file, int32_t line) {
+void Run::reportMessage(int type, int number, const std::string& text, const std::string& file, int32_t line) {
   if (runEnded) return;
   std::string t = text.substr(0, 255), f = file;
   tToolMsg m{};
@@ -136,7 +127,7 @@ void Kiln::reportMessage(int type, int number, const std::string& text, const st
 
 // ---------------------------------------------------------------- diagnostics
 
-std::string Kiln::format(int errnum, const char* p1, const char* p2) {
+std::string Run::format(int errnum, const char* p1, const char* p2) {
   const char* f = MessageText(errnum, toolBuild);
   std::string out;
   int arg = 0;
@@ -152,38 +143,38 @@ std::string Kiln::format(int errnum, const char* p1, const char* p2) {
   return out;
 }
 
-std::string Kiln::curFileName() const {
-  if (blFile && blFile->kind != 0) return blFile->filename;
+std::string Run::curFileName() const {
+  if (in_.blFile && in_.blFile->kind != 0) return in_.blFile->filename;
   return finname;
 }
 
-void Kiln::writePosition(std::string& o, bool withSource) {
-  if (blFile && blFile->kind != 0) {
+void Run::writePosition(std::string& o, bool withSource) {
+  if (in_.blFile && in_.blFile->kind != 0) {
     if (withSource) {
-      for (char c : blFile->text) {
+      for (char c : in_.blFile->text) {
         if (c == '\n' || c == '\r' || c == 0) continue;
         o += ((c >= 1 && c <= 8) || (c >= 0x0E && c <= 0x1F)) ? ' ' : c;
       }
       o += '\n';
     }
-    size_t upto = blFile->p >= 2 ? blFile->p - 2 : 0;
-    for (size_t i = 0; i < upto && i < blFile->text.size(); i++) o += blFile->text[i] == '\t' ? '\t' : ' ';
+    size_t upto = in_.blFile->p >= 2 ? in_.blFile->p - 2 : 0;
+    for (size_t i = 0; i < upto && i < in_.blFile->text.size(); i++) o += in_.blFile->text[i] == '\t' ? '\t' : ' ';
     o += "^\n";
     char buf[64];
-    snprintf(buf, sizeof buf, "(%d) : ", blFile->linnum);
-    o += blFile->filename + buf;
+    snprintf(buf, sizeof buf, "(%d) : ", in_.blFile->linnum);
+    o += in_.blFile->filename + buf;
   } else {
     o += finname + "(0) : ";
   }
 }
 
-int Kiln::generr(const char* prefix, int errnum, const char* p1, const char* p2) {
+int Run::generr(const char* prefix, int errnum, const char* p1, const char* p2) {
   // After the end of the run nothing more is said: the readers only wind down.
   if (runEnded) return 0;
   bool warning = errnum < 0;
   if (warning) errnum = -errnum;
   if (!warning) {
-    int32_t line = getlinnum();
+    int32_t line = in_.getlinnum();
     if (line != 0 && line == lastline) return 0;
     lastline = line;
   }
@@ -198,8 +189,8 @@ int Kiln::generr(const char* prefix, int errnum, const char* p1, const char* p2)
       fprintf(flst, "%s%s%s\n\n", lp.c_str(), prefix, text.c_str());
     }
   }
-  bool haveFile = blFile && blFile->kind != 0;
-  reportMessage(warning ? 1 : 2, errnum, text, haveFile ? blFile->filename : finname, haveFile ? blFile->linnum : -1);
+  bool haveFile = in_.blFile && in_.blFile->kind != 0;
+  reportMessage(warning ? 1 : 2, errnum, text, haveFile ? in_.blFile->filename : finname, haveFile ? in_.blFile->linnum : -1);
   errcnt++;
   // The count ends the run; the message concerns no line of its own.
   if (errcnt > 4 && !(toolBuild && switch_X)) err_fatal_at({finname, -1}, MsgTooManyErrors);
@@ -207,12 +198,12 @@ int Kiln::generr(const char* prefix, int errnum, const char* p1, const char* p2)
   return 1;
 }
 
-Kiln::SourceSpot Kiln::spotHere() const {
-  if (blFile && blFile->kind != 0) return {blFile->filename, blFile->linnum};
+SourceSpot Run::spotHere() const {
+  if (in_.blFile && in_.blFile->kind != 0) return {in_.blFile->filename, in_.blFile->linnum};
   return {finname, -1};
 }
 
-int Kiln::generrAt(const SourceSpot& spot, const char* prefix, int errnum, const char* p1, const char* p2) {
+int Run::generrAt(const SourceSpot& spot, const char* prefix, int errnum, const char* p1, const char* p2) {
   if (runEnded) return 0;
   bool warning = errnum < 0;
   if (warning) errnum = -errnum;
@@ -231,10 +222,11 @@ int Kiln::generrAt(const SourceSpot& spot, const char* prefix, int errnum, const
   return 1;
 }
 
-int Kiln::synerr(int errnum, const char* p1, const char* p2) { return generr("Error: ", errnum, p1, p2); }
+int Run::synerr(int errnum, const char* p1, const char* p2) { return generr("Error: ", errnum, p1, p2); }
 
-int Kiln::warerr(int warnum, const char* p) {
-  if (warnum < 0 || warnum > 43 || kWarToMsg[warnum] == 0 || kWarToMsg[warnum] == 255) {
+int Run::warerr(Warning warnum, const char* p) {
+  int message = WarningMessage(warnum);
+  if (message == 0) {
     internal("warning number");
     return 0;
   }
@@ -242,14 +234,14 @@ int Kiln::warerr(int warnum, const char* p) {
   char prefix[32];
   snprintf(prefix, sizeof prefix, "Warning %d: ", warnum);
   errcnt--;
-  return generr(prefix, -static_cast<int>(kWarToMsg[warnum]), p, nullptr);
+  return generr(prefix, -message, p, nullptr);
 }
 
-void Kiln::lexerr(int errnum, const char* p) {
-  if (!skipping) generr("Lexical error: ", errnum, p, nullptr);
+void Run::lexerr(int errnum, const char* p) {
+  if (!lex_.skipping) generr("Lexical error: ", errnum, p, nullptr);
 }
 
-int Kiln::preerr(int errnum, const char* p1, const char* p2) {
+int Run::preerr(int errnum, const char* p1, const char* p2) {
   if (errnum < 0) {
     errcnt--;
     return generr("Preprocessor warning: ", errnum, p1, p2);
@@ -258,9 +250,9 @@ int Kiln::preerr(int errnum, const char* p1, const char* p2) {
 }
 
 // A fatal error names the file and line being read, where there is one.
-void Kiln::err_fatal(int errnum, const char* p) { err_fatal_at(spotHere(), errnum, p); }
+void Run::err_fatal(int errnum, const char* p) { err_fatal_at(spotHere(), errnum, p); }
 
-void Kiln::err_fatal_at(const SourceSpot& spot, int errnum, const char* p) {
+void Run::err_fatal_at(const SourceSpot& spot, int errnum, const char* p) {
   if (runEnded) return;
   std::string text = format(errnum, p, nullptr);
   say("Fatal error: %s\n", text.c_str());
@@ -268,12 +260,16 @@ void Kiln::err_fatal_at(const SourceSpot& spot, int errnum, const char* p) {
   exit_code = 1;
   reportMessage(2, errnum, text, spot.file, spot.line);
   if (runEnded) return;  // the host stopped the run while the message was reported
-  fatalError = pf::MakePositionalError(spot.file, spot.line < 0 ? 0 : spot.line, text, 1);
+  endWith(pf::MakePositionalError(spot.file, spot.line < 0 ? 0 : spot.line, text, 1));
+}
+
+void Run::endWith(pf::Error error) {
+  fatalError = std::move(error);
   app_exit(1);
   endRun(1);
 }
 
-void Kiln::cmderr(int errnum, const char* p) {
+void Run::cmderr(int errnum, const char* p) {
   if (runEnded) return;
   std::string text = format(errnum, p, nullptr);
   say("Command line error: %s\n", text.c_str());
@@ -285,26 +281,26 @@ void Kiln::cmderr(int errnum, const char* p) {
   endRun(1);
 }
 
-void Kiln::halt() {
+void Run::halt() {
   app_exit(1);
   endRun(1);
 }
 
-void Kiln::endRun(int code) {
+void Run::endRun(int code) {
   if (runEnded) return;
   runEnded = true;
   endCode = code;
   // Every block of input is read to its end (the blocks stay: their readers may still hold
   // them), and the character reader answers the end of input from now on.
-  for (auto& block : stack) block->p = block->text.size();
+  in_.drain();
 }
 
 // A broken internal rule ends the run with "internal error", never the host process.
-void Kiln::internal(const char* what) { err_fatal(MsgInternalError, what); }
+void Run::internal(const char* what) { err_fatal(MsgInternalError, what); }
 
 // ---------------------------------------------------------------- settings file
 
-std::string Kiln::expandRefs(const std::string& line, const std::string& iniDir) {
+std::string Run::expandRefs(const std::string& line, const std::string& iniDir) {
   std::string s = line;
   size_t i = 0;
   int guard = 0;
@@ -335,7 +331,7 @@ std::string Kiln::expandRefs(const std::string& line, const std::string& iniDir)
   return s;
 }
 
-int Kiln::readini(const std::string& dir, const char* ini) {
+int Run::readini(const std::string& dir, const char* ini) {
   std::string path = ini;
   bool absolute = path.size() > 1 && (path[0] == '\\' || path[0] == '/' || path[1] == ':');
   if (!absolute) path = dir.empty() ? path : dir + "\\" + path;
@@ -384,7 +380,7 @@ int Kiln::readini(const std::string& dir, const char* ini) {
 
 // ---------------------------------------------------------------- command line
 
-void Kiln::addIncludeList(const std::string& value) {
+void Run::addIncludeList(const std::string& value) {
   size_t i = 0;
   while (i < value.size()) {
     while (i < value.size() && (value[i] == ' ' || value[i] == '\t')) i++;
@@ -400,21 +396,21 @@ void Kiln::addIncludeList(const std::string& value) {
   }
 }
 
-void Kiln::predefine() {
+void Run::predefine() {
   if (!switch_U) {
-    defmac("__DAZ__", toolBuild ? "0x750" : "0x700", true);
-    for (const char* n : {"__SMALL__", "__COMPACT__", "__MEDIUM__", "__LARGE__"}) defmac(n, "0", true);
-    defmac("RC_INVOKED", "1", true);
+    in_.defmac("__DAZ__", toolBuild ? "0x750" : "0x700", true);
+    for (const char* n : {"__SMALL__", "__COMPACT__", "__MEDIUM__", "__LARGE__"}) in_.defmac(n, "0", true);
+    in_.defmac("RC_INVOKED", "1", true);
     if (switch_32) {
-      defmac("__NT__", "1", true);
-      defmac("_WIN32", "1", true);
-      defmac("__INTSIZE", "4", true);
+      in_.defmac("__NT__", "1", true);
+      in_.defmac("_WIN32", "1", true);
+      in_.defmac("__INTSIZE", "4", true);
     } else {
-      defmac("__INTSIZE", "2", true);
+      in_.defmac("__INTSIZE", "2", true);
     }
   }
   for (const char* n : {"__LINE__", "__FILE__"}) {
-    Macro* m = macinsert(n);
+    Macro* m = in_.macinsert(n);
     m->defined = m->predefined = m->dynamic = true;
     m->hasBody = false;
   }
@@ -424,12 +420,12 @@ void Kiln::predefine() {
                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   char buf[64];
   snprintf(buf, sizeof buf, "\"%s %2d %04d\"", months[(st.wMonth + 11) % 12], st.wDay, st.wYear);
-  defmac("__DATE__", buf, true);
+  in_.defmac("__DATE__", buf, true);
   snprintf(buf, sizeof buf, "\"%02d:%02d:%02d\"", st.wHour, st.wMinute, st.wSecond);
-  defmac("__TIME__", buf, true);
+  in_.defmac("__TIME__", buf, true);
 }
 
-void Kiln::getcmd(int argc, char** argv) {
+void Run::getcmd(int argc, char** argv) {
   if (argc < 2) {
     notice();
     usage();
@@ -495,7 +491,7 @@ void Kiln::getcmd(int argc, char** argv) {
           for (bool& e : warnEnabled) e = true;
         } else {
           int n = atoi(val.c_str());
-          if (n >= 0 && n < 44) warnEnabled[n] = true;
+          if (n >= 0 && n < kWarningCount) warnEnabled[n] = true;
         }
         break;
       case 'c': case 'C': haveC = true; cArg = val; break;
@@ -562,7 +558,7 @@ void Kiln::getcmd(int argc, char** argv) {
   if (!quietflag) notice();
   addIncludeList(envValue("INCLUDE"));
   predefine();
-  for (auto& d : cmdDefines) defmac(d.first, d.second.c_str());
+  for (auto& d : cmdDefines) in_.defmac(d.first, d.second.c_str());
 
   if (!haveInput) return cmderr(MsgNoInputFileSpecified);
   if (!inputIsStdin) {
@@ -570,7 +566,7 @@ void Kiln::getcmd(int argc, char** argv) {
     if (toolBuild && _stricmp(extOf(finname).c_str(), ".res") == 0) return cmderr(MsgInputIsRes);
   }
   bool header = !inputIsStdin && isHeaderExt(finname);
-  if (header && !toolBuild) finname = file_qualify(finname, '"', nullptr);
+  if (header && !toolBuild) finname = in_.file_qualify(finname, '"', nullptr);
   // Names are made absolute before the current directory moves to the script's folder.
   if (!inputIsStdin) finname = fullPath(finname);
   if (haveOut) {
@@ -606,7 +602,7 @@ void Kiln::getcmd(int argc, char** argv) {
   if (_stricmp(foutname.c_str(), finname.c_str()) == 0) return cmderr(MsgDuplicateFileNames, foutname.c_str());
   if (wantList && (_stricmp(flstname.c_str(), finname.c_str()) == 0 || _stricmp(flstname.c_str(), foutname.c_str()) == 0))
     return cmderr(MsgDuplicateFileNames, flstname.c_str());
-  if (!pushFile(finname, header ? 3 : 4, 0, true)) return cmderr(MsgUnableOpenInputFile, finname.c_str());
+  if (!in_.pushFile(finname, header ? 3 : 4, 0, true)) return cmderr(MsgUnableOpenInputFile, finname.c_str());
   FILE* fo = pf_fopen(foutname.c_str(), "w+b");
   if (!fo) return cmderr(MsgUnableOpenOutputFile, foutname.c_str());
   fclose(fo);
@@ -619,32 +615,24 @@ void Kiln::getcmd(int argc, char** argv) {
 
 // ---------------------------------------------------------------- one compile
 
-void Kiln::restoreState() {
-  if (ifh) {
-    fclose(ifh);
-    ifh = nullptr;
-  }
+void Run::restoreState() {
+  st_.closeIfh(false);
   if (flst) {
     fclose(flst);
     flst = nullptr;
   }
-  stack.clear();
-  bl = nullptr;
-  blFile = nullptr;
+  in_.clear();
   if (cwdSaved) {
     SetCurrentDirectoryA(savedCwd.c_str());
     cwdSaved = false;
   }
 }
 
-int Kiln::app_exit(int result) {
+int Run::app_exit(int result) {
   if (program_terminated) return exit_code;
   program_terminated = true;
   exit_code = result;
-  if (ifh) {
-    fclose(ifh);
-    ifh = nullptr;
-  }
+  st_.closeIfh(false);
   if (flst) {
     fclose(flst);
     flst = nullptr;
@@ -653,7 +641,7 @@ int Kiln::app_exit(int result) {
   if (outOpened && good) {
     FILE* fo = pf_fopen(foutname.c_str(), "wb");
     bool ok = fo != nullptr;
-    if (ok && !outbuf.empty()) ok = fwrite(outbuf.data(), 1, outbuf.size(), fo) == outbuf.size();
+    if (ok && !wr_.outbuf.empty()) ok = fwrite(wr_.outbuf.data(), 1, wr_.outbuf.size(), fo) == wr_.outbuf.size();
     if (fo && fflush(fo) != 0) ok = false;
     if (fo && fclose(fo) != 0) ok = false;
     if (!ok) {
@@ -680,7 +668,7 @@ int Kiln::app_exit(int result) {
   return exit_code;
 }
 
-int Kiln::xmain(int argc, char** argv) {
+int Run::xmain(int argc, char** argv) {
   static tToolData data;
   data.Activity = const_cast<char*>("COMPILING");
   data.Title = const_cast<char*>(toolBuild ? kToolBanner : kBanner);
@@ -692,24 +680,24 @@ int Kiln::xmain(int argc, char** argv) {
     pEditorInterface->ReportActivity(&data);
   }
   for (bool& e : warnEnabled) e = true;
-  warnEnabled[36] = warnEnabled[38] = false;
+  warnEnabled[WarAlreadyDefined] = warnEnabled[WarMemoryKeywordsForAccelerators] = false;
   getcmd(argc, argv);
   if (runEnded) return endCode;
   if (editorCalls()) pEditorInterface->PreCompile();
   if (runEnded) return endCode;
-  EGCHAR();
-  __stoken();
-  CompileResource();
+  in_.EGCHAR();
+  lex_.__stoken();
+  st_.CompileResource();
   if (runEnded) return endCode;
   if (editorCalls()) pEditorInterface->PostCompile();
   if (runEnded) return endCode;
-  if (!ifn.empty()) generrAt(ifSpots.empty() ? spotHere() : ifSpots.back(), "Preprocessor error: ", MsgEofBeforeEndif, nullptr);
+  if (!in_.ifn.empty()) generrAt(in_.ifSpots.empty() ? spotHere() : in_.ifSpots.back(), "Preprocessor error: ", MsgEofBeforeEndif, nullptr);
   if (runEnded) return endCode;
   int result = app_exit(0);
   return runEnded ? endCode : result;
 }
 
-pf::Result<int> Kiln::Compile(int argc, char** argv) {
+pf::Result<int> Run::Compile(int argc, char** argv) {
   startTicks = GetTickCount64();
   char cwd[4096];
   DWORD n = GetCurrentDirectoryA(sizeof cwd, cwd);
@@ -726,11 +714,24 @@ pf::Result<int> Kiln::Compile(int argc, char** argv) {
     result = 1;
   }
   restoreState();
-  used = true;
   if (result == 0) return 0;
   fatalError.code = result;
   return fatalError;
 }
+
+pf::Result<int> Kiln::Compile(int argc, char** argv) {
+  HostSettings& host = run_;
+  host.pEditorInterface = pEditorInterface;
+  host.pCallbacks = pCallbacks;
+  host.console = console;
+  host.toolBuild = toolBuild;
+  host.yieldProc = yieldProc;
+  pf::Result<int> result = run_.Compile(argc, argv);
+  used = true;
+  return result;
+}
+
+Kiln::~Kiln() { run_.restoreState(); }
 
 int Kiln::DoCompile(int argc, char** argv) {
   pf::Result<int> result = Compile(argc, argv);

@@ -6,20 +6,31 @@
 
 namespace kiln {
 
-void Kiln::insblk(std::string text, int kind, Macro* m, std::vector<std::string> args) {
+void Source::drain() {
+  // Every block stays (its readers may still hold it); each is read to its end.
+  for (auto& block : stack) block->p = block->text.size();
+}
+
+void Source::clear() {
+  stack.clear();
+  bl = nullptr;
+  blFile = nullptr;
+}
+
+void Source::insblk(std::string text, int kind, Macro* m, std::vector<std::string> args) {
   // Macro expansions and the arguments they take (kinds 1, 2 and 5) count against the text one
   // line may expand to: a few doubling definitions would otherwise stream gigabytes.
-  if (!runEnded && kind != 0) {
+  if (!run_.runEnded && kind != 0) {
     expandedSinceLine += text.size();
     if (expandedSinceLine > kMaxExpansionPerLine) {
-      err_fatal(MsgMacroExpansionTooLong, std::to_string(kMaxExpansionPerLine).c_str());
+      run_.err_fatal(MsgMacroExpansionTooLong, std::to_string(kMaxExpansionPerLine).c_str());
       text.clear();
     }
   }
   auto b = std::make_unique<Block>();
   b->kind = kind;
   // After the end of the run a block is still stacked (its readers count on it) but holds nothing.
-  if (!runEnded) b->text = std::move(text);
+  if (!run_.runEnded) b->text = std::move(text);
   b->macro = m;
   b->args = std::move(args);
   if (kind == 1 && m) m->inUse = true;
@@ -27,11 +38,11 @@ void Kiln::insblk(std::string text, int kind, Macro* m, std::vector<std::string>
   bl = stack.back().get();
 }
 
-bool Kiln::pushFile(const std::string& name, int kind, int flag, bool isInput, const std::string* from) {
-  if (runEnded) return false;
+bool Source::pushFile(const std::string& name, int kind, int flag, bool isInput, const std::string* from) {
+  if (run_.runEnded) return false;
   std::string data;
   std::string qualified;
-  if (isInput && inputIsStdin) {
+  if (isInput && run_.inputIsStdin) {
     char buf[65536];
     size_t r;
     while ((r = fread(buf, 1, sizeof buf, stdin)) > 0) data.append(buf, r);
@@ -57,29 +68,29 @@ bool Kiln::pushFile(const std::string& name, int kind, int flag, bool isInput, c
   stack.push_back(std::move(b));
   bl = stack.back().get();
   blFile = bl;
-  if (!quietflag) say("file '%s'\n", qualified.c_str());
-  reportFile(qualified, IncludeLevel);
+  if (!run_.quietflag) run_.say("file '%s'\n", qualified.c_str());
+  run_.reportFile(qualified, IncludeLevel);
   IncludeLevel++;
   return true;
 }
 
-Block* Kiln::getcurblk() { return blFile; }
+Block* Source::getcurblk() { return blFile; }
 
-int32_t Kiln::getlinnum() const { return blFile ? blFile->linnum : lastFileLine; }
+int32_t Source::getlinnum() const { return blFile ? blFile->linnum : lastFileLine; }
 
-uint32_t Kiln::filepos(const Block* b, size_t idx) const {
+uint32_t Source::filepos(const Block* b, size_t idx) const {
   if (!b || b->segs.empty()) return 0;
   size_t k = b->segs.size() - 1;
   while (k > 0 && b->segs[k].first > idx) k--;
   return b->segs[k].second + static_cast<uint32_t>(idx - b->segs[k].first);
 }
 
-uint32_t Kiln::xcpos() const {
+uint32_t Source::xcpos() const {
   if (!blFile) return 0;
   return filepos(blFile, blFile->p > 0 ? blFile->p - 1 : 0);
 }
 
-void Kiln::popblk() {
+void Source::popblk() {
   Block* b = stack.back().get();
   if (b->kind == 1 && b->macro) b->macro->inUse = false;
   if (b->isFile()) lastFileLine = b->linnum;
@@ -95,10 +106,10 @@ void Kiln::popblk() {
   }
 }
 
-int Kiln::egchar2() {
+int Source::egchar2() {
   for (;;) {
     Block* b = bl;
-    if (!b || runEnded) return xc = 0;
+    if (!b || run_.runEnded) return xc = 0;
     unsigned char c = static_cast<unsigned char>(b->text[b->p]);
     if (c == 0xFF) {
       if (b->kind == 1) {
@@ -144,7 +155,7 @@ int Kiln::egchar2() {
         continue;
       }
       if (readln(b)) continue;
-      reportFile(b->filename, -1);
+      run_.reportFile(b->filename, -1);
       IncludeLevel--;
       popblk();
       continue;
@@ -153,14 +164,14 @@ int Kiln::egchar2() {
   }
 }
 
-std::string Kiln::expandArgument(const std::string& arg) {
+std::string Source::expandArgument(const std::string& arg) {
   // The argument is read through the block stack like the rest of the input, so that the macros
   // in it expand as they would anywhere; a mark after it keeps a function-like macro at its end
   // from reading on into the text that follows the argument.
   constexpr char kEnd = '\x01';
   if (arg.find_first_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_") == std::string::npos) return arg;
   // Each level of calls in arguments reads its argument again and recurses once more.
-  if (!enterNesting(argumentNesting, kMaxMacroArgumentNesting, MsgMacroArgumentsTooDeep)) return std::string();
+  if (!run_.enterNesting(argumentNesting, kMaxMacroArgumentNesting, MsgMacroArgumentsTooDeep)) return std::string();
   NestingExit leave{argumentNesting};
   int savedXc = xc;
   size_t base = stack.size();
@@ -225,7 +236,7 @@ std::string Kiln::expandArgument(const std::string& arg) {
   return out;
 }
 
-void Kiln::putback(int c) {
+void Source::putback(int c) {
   if (!bl || c == 0) return;
   if (bl->p > 0) {
     bl->p--;
@@ -236,7 +247,7 @@ void Kiln::putback(int c) {
   }
 }
 
-bool Kiln::readln(Block* b) {
+bool Source::readln(Block* b) {
   expandedSinceLine = 0;
   b->text.clear();
   b->segs.clear();
@@ -252,12 +263,12 @@ bool Kiln::readln(Block* b) {
       break;
     }
     b->linnum++;
-    if (b->linnum == 1 || b->linnum - lastReported > 20 || lastReported - b->linnum > 20) {
-      lastReported = b->linnum;
-      if (progress(b->linnum) != 0) {
+    if (b->linnum == 1 || b->linnum - run_.lastReported > 20 || run_.lastReported - b->linnum > 20) {
+      run_.lastReported = b->linnum;
+      if (run_.progress(b->linnum) != 0) {
         // The host cancelled the run: no line more is read.
-        app_exit(1);
-        endRun(1);
+        run_.app_exit(1);
+        run_.endRun(1);
         return false;
       }
     }
@@ -290,18 +301,18 @@ bool Kiln::readln(Block* b) {
     b->text += '\n';
     break;
   }
-  if (flst) {
+  if (run_.flst) {
     std::string l;
     for (char c : b->text) {
       if (c == '\n' || c == '\r') continue;
       l += ((c >= 1 && c <= 8) || (c >= 0x0E && c <= 0x1F)) ? ' ' : c;
     }
-    fprintf(flst, "%s\n", l.c_str());
+    fprintf(run_.flst, "%s\n", l.c_str());
   }
   return true;
 }
 
-bool Kiln::fileExists(const std::string& p) {
+bool Source::fileExists(const std::string& p) {
   DWORD a = GetFileAttributesA(p.c_str());
   return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
@@ -313,15 +324,15 @@ static std::string joinDir(const std::string& dir, const std::string& name) {
   return dir + "\\" + name;
 }
 
-std::string Kiln::file_qualify(const std::string& p, int flag, Block* below) {
+std::string Source::file_qualify(const std::string& p, int flag, Block* below) {
   return file_qualify_from(p, flag, below ? below->filename : std::string());
 }
 
-std::string Kiln::file_qualify_from(const std::string& p, int flag, const std::string& fromFile) {
+std::string Source::file_qualify_from(const std::string& p, int flag, const std::string& fromFile) {
   bool absolute = (!p.empty() && (p[0] == '\\' || p[0] == '/')) || (p.size() > 1 && p[1] == ':');
   if (absolute && flag != 0) flag = '"';
-  if (flag == '>' && !pathinc.empty()) {
-    for (const std::string& d : pathinc) {
+  if (flag == '>' && !run_.pathinc.empty()) {
+    for (const std::string& d : run_.pathinc) {
       std::string c = joinDir(d, p);
       if (fileExists(c)) return c;
     }
@@ -334,14 +345,14 @@ std::string Kiln::file_qualify_from(const std::string& p, int flag, const std::s
   }
   if (fileExists(cand)) return cand;
   if (flag == 0) return cand;
-  for (const std::string& d : pathinc) {
+  for (const std::string& d : run_.pathinc) {
     std::string c = joinDir(d, p);
     if (fileExists(c)) return c;
   }
   return p;
 }
 
-std::string Kiln::stringize(const std::string& text) {
+std::string Source::stringize(const std::string& text) {
   std::string out = "\"";
   char lit = 0;
   for (size_t i = 0; i < text.size(); i++) {

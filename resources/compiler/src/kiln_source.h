@@ -10,6 +10,12 @@
 
 namespace kiln {
 
+// A place in a source file, kept for a message that is given after the reader has moved on.
+struct SourceSpot {
+  std::string file;
+  int32_t line = -1;
+};
+
 struct Macro {
   std::string name;
   std::string body;   // stored body with argument markers, as the editor is told it

@@ -40,235 +40,235 @@ inline bool identStart(int c) { return isalpha(c) || c == '_' || c == '.'; }
 inline bool identChar(int c) { return isalnum(c) || c == '_'; }
 }  // namespace
 
-void Kiln::lineComment() {
-  while (xc != '\n' && xc != 0) EGCHAR();
+void Lexer::lineComment() {
+  while (in_.xc != '\n' && in_.xc != 0) in_.EGCHAR();
 }
 
-void Kiln::blockComment() {
+void Lexer::blockComment() {
   // xc is the '*' of "/*". A comment left open is named where it started.
-  SourceSpot start = spotHere();
-  EGCHAR();
+  SourceSpot start = run_.spotHere();
+  in_.EGCHAR();
   for (;;) {
-    if (xc == 0) {
-      if (!skipping) generrAt(start, "Lexical error: ", MsgEofInComment, nullptr);
-      return err_fatal_at(start, MsgPrematureEnd);
+    if (in_.xc == 0) {
+      if (!skipping) run_.generrAt(start, "Lexical error: ", MsgEofInComment, nullptr);
+      return run_.err_fatal_at(start, MsgPrematureEnd);
     }
-    if (xc == '*') {
-      EGCHAR();
-      if (xc == '/') {
-        EGCHAR();
+    if (in_.xc == '*') {
+      in_.EGCHAR();
+      if (in_.xc == '/') {
+        in_.EGCHAR();
         return;
       }
       continue;
     }
-    if (xc == '/') {
-      EGCHAR();
-      if (xc == '*') {
-        warerr(43);
-        EGCHAR();
+    if (in_.xc == '/') {
+      in_.EGCHAR();
+      if (in_.xc == '*') {
+        run_.warerr(WarCantNestComments);
+        in_.EGCHAR();
       }
       continue;
     }
-    EGCHAR();
+    in_.EGCHAR();
   }
 }
 
-void Kiln::instring(int quote, bool escapes) {
+void Lexer::instring(int quote, bool escapes) {
   tok.str.clear();
-  EGCHAR();
+  in_.EGCHAR();
   for (;;) {
-    int c = xc;
+    int c = in_.xc;
     if (c == 0) {
-      lexerr(MsgUnterminatedString);
-      return err_fatal(MsgPrematureEnd);
+      run_.lexerr(MsgUnterminatedString);
+      return run_.err_fatal(MsgPrematureEnd);
     }
     if (c == quote) {
-      EGCHAR();
-      if (quote == '"' && xc == '"') {
+      in_.EGCHAR();
+      if (quote == '"' && in_.xc == '"') {
         tok.str += '"';
-        EGCHAR();
+        in_.EGCHAR();
         continue;
       }
       return;
     }
     if (c == '\n') {
-      lexerr(MsgUnterminatedString);
-      EGCHAR();
+      run_.lexerr(MsgUnterminatedString);
+      in_.EGCHAR();
       continue;
     }
-    if (asian_char) {
-      bool lead = asian_char == 1 ? ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC))
-                                  : (asian_char == 2 ? (c >= 0x81 && c <= 0xFC) : (c >= 0x81 && c <= 0xFD));
+    if (run_.asian_char) {
+      bool lead = run_.asian_char == 1 ? ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC))
+                                  : (run_.asian_char == 2 ? (c >= 0x81 && c <= 0xFC) : (c >= 0x81 && c <= 0xFD));
       if (lead) {
         tok.str += static_cast<char>(c);
-        EGCHAR();
-        if (xc != 0) {
-          tok.str += static_cast<char>(xc);
-          EGCHAR();
+        in_.EGCHAR();
+        if (in_.xc != 0) {
+          tok.str += static_cast<char>(in_.xc);
+          in_.EGCHAR();
         }
         continue;
       }
     }
     if (c == '\\') {
-      EGCHAR();
-      if (xc == '\n') {
-        EGCHAR();
+      in_.EGCHAR();
+      if (in_.xc == '\n') {
+        in_.EGCHAR();
         continue;
       }
-      if (xc == '\r') {
-        EGCHAR();
-        if (xc == '\n') EGCHAR();
+      if (in_.xc == '\r') {
+        in_.EGCHAR();
+        if (in_.xc == '\n') in_.EGCHAR();
         continue;
       }
       if (!escapes) {
         tok.str += '\\';
         continue;
       }
-      int e = xc;
+      int e = in_.xc;
       switch (e) {
-        case 'a': case 'b': tok.str += '\x08'; EGCHAR(); continue;
-        case 'f': tok.str += '\x0C'; EGCHAR(); continue;
-        case 'n': tok.str += '\n'; EGCHAR(); continue;
-        case 'r': tok.str += '\r'; EGCHAR(); continue;
-        case 't': tok.str += '\t'; EGCHAR(); continue;
-        case 'v': tok.str += '\x0B'; EGCHAR(); continue;
-        case '\'': case '"': case '\\': case '?': tok.str += static_cast<char>(e); EGCHAR(); continue;
+        case 'a': case 'b': tok.str += '\x08'; in_.EGCHAR(); continue;
+        case 'f': tok.str += '\x0C'; in_.EGCHAR(); continue;
+        case 'n': tok.str += '\n'; in_.EGCHAR(); continue;
+        case 'r': tok.str += '\r'; in_.EGCHAR(); continue;
+        case 't': tok.str += '\t'; in_.EGCHAR(); continue;
+        case 'v': tok.str += '\x0B'; in_.EGCHAR(); continue;
+        case '\'': case '"': case '\\': case '?': tok.str += static_cast<char>(e); in_.EGCHAR(); continue;
         default: break;
       }
       if (e >= '0' && e <= '7') {
         int v = 0;
-        for (int k = 0; k < 3 && xc >= '0' && xc <= '7'; k++) {
-          v = v * 8 + (xc - '0');
-          EGCHAR();
+        for (int k = 0; k < 3 && in_.xc >= '0' && in_.xc <= '7'; k++) {
+          v = v * 8 + (in_.xc - '0');
+          in_.EGCHAR();
         }
         tok.str += static_cast<char>(v & 0xFF);
         continue;
       }
       if (e == 'x') {
-        EGCHAR();
-        if (!isxdigit(xc)) {
+        in_.EGCHAR();
+        if (!isxdigit(in_.xc)) {
           tok.str += 'x';
           continue;
         }
         int v = 0;
-        for (int k = 0; k < 3 && isxdigit(xc); k++) {
-          v = v * 16 + (isdigit(xc) ? xc - '0' : (toupper(xc) - 'A' + 10));
-          EGCHAR();
+        for (int k = 0; k < 3 && isxdigit(in_.xc); k++) {
+          v = v * 16 + (isdigit(in_.xc) ? in_.xc - '0' : (toupper(in_.xc) - 'A' + 10));
+          in_.EGCHAR();
         }
         tok.str += static_cast<char>(v & 0xFF);
         continue;
       }
       if (e == 0) continue;
-      lexerr(MsgUndefinedEscapeSequence);
+      run_.lexerr(MsgUndefinedEscapeSequence);
       tok.str += static_cast<char>(e);
-      EGCHAR();
+      in_.EGCHAR();
       continue;
     }
     tok.str += static_cast<char>(c);
-    EGCHAR();
+    in_.EGCHAR();
   }
 }
 
-void Kiln::lexNumber() {
+void Lexer::lexNumber() {
   std::string spell;
   int base = 10;
   bool bad = false;
   auto up = [](int c) { return static_cast<char>(toupper(c)); };
-  if (xc == '0') {
+  if (in_.xc == '0') {
     spell += '0';
-    EGCHAR();
-    int p = toupper(xc);
+    in_.EGCHAR();
+    int p = toupper(in_.xc);
     if (p == 'X') {
       base = 16;
       spell += 'X';
-      EGCHAR();
-      if (!isxdigit(xc)) {
-        lexerr(MsgHexDigitExpected);
+      in_.EGCHAR();
+      if (!isxdigit(in_.xc)) {
+        run_.lexerr(MsgHexDigitExpected);
         bad = true;
       }
     } else if (p == 'B') {
       base = 2;
       spell += 'B';
-      EGCHAR();
-      if (xc != '0' && xc != '1') {
-        lexerr(MsgText, "binary digit expected");
+      in_.EGCHAR();
+      if (in_.xc != '0' && in_.xc != '1') {
+        run_.lexerr(MsgText, "binary digit expected");
         bad = true;
       }
     } else if (p == 'O') {
       base = 8;
       spell += 'O';
-      EGCHAR();
-      if (!(xc >= '0' && xc <= '7')) {
-        lexerr(MsgOctalDigitExpected);
+      in_.EGCHAR();
+      if (!(in_.xc >= '0' && in_.xc <= '7')) {
+        run_.lexerr(MsgOctalDigitExpected);
         bad = true;
       }
-    } else if (isdigit(xc)) {
+    } else if (isdigit(in_.xc)) {
       base = 8;
     }
   }
   uint64_t v = 0;
   bool overflow = false;
-  while (isalnum(xc) && toupper(xc) != 'L' && toupper(xc) != 'U') {
-    int d = isdigit(xc) ? xc - '0' : (isxdigit(xc) && base == 16 ? toupper(xc) - 'A' + 10 : 99);
+  while (isalnum(in_.xc) && toupper(in_.xc) != 'L' && toupper(in_.xc) != 'U') {
+    int d = isdigit(in_.xc) ? in_.xc - '0' : (isxdigit(in_.xc) && base == 16 ? toupper(in_.xc) - 'A' + 10 : 99);
     if (d >= base) {
-      if (!bad) lexerr(base == 8 ? MsgOctalDigitExpected : (base == 16 ? MsgHexDigitExpected : (base == 2 ? MsgText : MsgUnrecognizedToken)), base == 2 ? "binary digit expected" : nullptr);
+      if (!bad) run_.lexerr(base == 8 ? MsgOctalDigitExpected : (base == 16 ? MsgHexDigitExpected : (base == 2 ? MsgText : MsgUnrecognizedToken)), base == 2 ? "binary digit expected" : nullptr);
       bad = true;
     } else if (!bad) {
       v = v * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
       if (v > 0xFFFFFFFFull) overflow = true;
     }
-    spell += up(xc);
-    EGCHAR();
+    spell += up(in_.xc);
+    in_.EGCHAR();
   }
-  if (overflow && !bad) lexerr(MsgNumberNotRepresentable);
+  if (overflow && !bad) run_.lexerr(MsgNumberNotRepresentable);
   bool isLong = false, isU = false;
-  while (toupper(xc) == 'L' || toupper(xc) == 'U') {
-    if (toupper(xc) == 'L') {
-      if (isLong) lexerr(MsgUnrecognizedToken);
+  while (toupper(in_.xc) == 'L' || toupper(in_.xc) == 'U') {
+    if (toupper(in_.xc) == 'L') {
+      if (isLong) run_.lexerr(MsgUnrecognizedToken);
       isLong = true;
     } else {
-      if (isU) lexerr(MsgUnrecognizedToken);
+      if (isU) run_.lexerr(MsgUnrecognizedToken);
       isU = true;
     }
-    spell += up(xc);
-    EGCHAR();
+    spell += up(in_.xc);
+    in_.EGCHAR();
   }
   tok.str = spell;
   tok.num = static_cast<int32_t>(static_cast<uint32_t>(v));
   tok.val = (isLong || tok.num > 65535 || tok.num < -32768) ? TKlnum : TKnum;
 }
 
-void Kiln::lexIdent() {
+void Lexer::lexIdent() {
   std::string& id = tok.ident;
   id.clear();
   bool extended = false, tooLong = false;
-  id += static_cast<char>(xc);
-  EGCHAR();
+  id += static_cast<char>(in_.xc);
+  in_.EGCHAR();
   for (;;) {
-    int c = xc;
+    int c = in_.xc;
     if (identChar(c) || c == '$' || (extended && (c == '(' || c == ')'))) {
       if (c == '$') extended = true;
       if (id.size() < 127) id += static_cast<char>(c);
       else tooLong = true;
-      EGCHAR();
+      in_.EGCHAR();
       continue;
     }
     break;
   }
-  if (tooLong) lexerr(MsgIdentifierTooLong);
+  if (tooLong) run_.lexerr(MsgIdentifierTooLong);
   tok.val = TKident;
 }
 
-int Kiln::token() {
+int Lexer::token() {
   for (;;) {
-    tok.startpos = xcpos();
-    int c = xc;
+    tok.startpos = in_.xcpos();
+    int c = in_.xc;
     switch (c) {
       case ' ': case '\t': case '\v': case '\f': case '\r':
-        EGCHAR();
+        in_.EGCHAR();
         continue;
       case '\n':
-        EGCHAR();
+        in_.EGCHAR();
         if (preprocessor || eol_is_token) {
           tok.val = TKeol;
           tok.endpos = tok.startpos + 1;
@@ -285,26 +285,26 @@ int Kiln::token() {
       case '"':
         instring('"', !ininclude);
         tok.val = TKstring;
-        tok.endpos = xcpos();
+        tok.endpos = in_.xcpos();
         return TKstring;
       case '\'': {
         instring('\'', true);
         const std::string& s = tok.str;
         int32_t v = 0;
         if (s.size() == 1) v = static_cast<signed char>(s[0]);
-        else if (s.size() > 4) lexerr(MsgCharConstantTooLong);
+        else if (s.size() > 4) run_.lexerr(MsgCharConstantTooLong);
         else
           for (unsigned char ch : s) v = static_cast<int32_t>((static_cast<uint32_t>(v) << 8) | ch);
         tok.num = v;
         tok.val = TKnum;
-        tok.endpos = xcpos();
+        tok.endpos = in_.xcpos();
         return TKnum;
       }
       case '#': {
-        directiveStart = tok.startpos;
-        EGCHAR();
-        while (xc == ' ' || xc == '\t') EGCHAR();
-        if (identStart(xc)) {
+        in_.directiveStart = tok.startpos;
+        in_.EGCHAR();
+        while (in_.xc == ' ' || in_.xc == '\t') in_.EGCHAR();
+        if (identStart(in_.xc)) {
           lexIdent();
           int d = lookup(kDirectives, 13, tok.ident.c_str());
           if (d >= 0) {
@@ -313,74 +313,74 @@ int Kiln::token() {
             tok.val = TKpragma;
             return TKpragma;
           }
-          lexerr(MsgUnrecognizedPreprocessingDirective, tok.ident.c_str());
+          run_.lexerr(MsgUnrecognizedPreprocessingDirective, tok.ident.c_str());
           continue;
         }
-        if (xc == '\n' || xc == 0) continue;
-        lexerr(MsgText, "preprocessing directive name expected after '#'");
+        if (in_.xc == '\n' || in_.xc == 0) continue;
+        run_.lexerr(MsgText, "preprocessing directive name expected after '#'");
         continue;
       }
       case ';':
         lineComment();
         continue;
       case '/':
-        EGCHAR();
-        if (xc == '/') {
+        in_.EGCHAR();
+        if (in_.xc == '/') {
           lineComment();
           continue;
         }
-        if (xc == '*') {
+        if (in_.xc == '*') {
           blockComment();
           continue;
         }
-        if (xc == '=') {
-          EGCHAR();
+        if (in_.xc == '=') {
+          in_.EGCHAR();
           tok.val = TKdivass;
         } else {
           tok.val = TKdiv;
         }
-        tok.endpos = xcpos();
+        tok.endpos = in_.xcpos();
         return tok.val;
       default:
         break;
     }
     if (c >= '0' && c <= '9') {
       lexNumber();
-      tok.endpos = xcpos();
+      tok.endpos = in_.xcpos();
       return tok.val;
     }
     if (identStart(c)) {
       lexIdent();
-      if (tok.ident == "L" && (xc == '"' || xc == '\'')) continue;
+      if (tok.ident == "L" && (in_.xc == '"' || in_.xc == '\'')) continue;
       if ((tok.ident[0] == 'r' || tok.ident[0] == 'R') && _stricmp(tok.ident.c_str(), "rcinclude") == 0)
         tok.val = TKrcinclude;
-      tok.endpos = xcpos();
+      tok.endpos = in_.xcpos();
       return tok.val;
     }
     if (c == '<' && ininclude) {
       instring('>', false);
       tok.val = TKfilespec;
-      tok.endpos = xcpos();
+      tok.endpos = in_.xcpos();
       return TKfilespec;
     }
     if (c < 32) {
       char buf[16];
       snprintf(buf, sizeof buf, "%d", c);
-      lexerr(MsgIllegalCharacter, buf);
-      EGCHAR();
+      run_.lexerr(MsgIllegalCharacter, buf);
+      in_.EGCHAR();
       continue;
     }
     if (c == '$' || c == '@' || c == '`' || c >= 127) {
-      lexerr(MsgUnrecognizedToken);
-      EGCHAR();
+      run_.lexerr(MsgUnrecognizedToken);
+      in_.EGCHAR();
       continue;
     }
     // Operators: longest match.
-    EGCHAR();
-    int n = xc;
+    in_.EGCHAR();
+    int n = in_.xc;
     int t = TKnone;
     auto take = [&](int kind) {
-      EGCHAR();
+      in_.EGCHAR();
       return kind;
     };
     switch (c) {
@@ -405,21 +405,21 @@ int Kiln::token() {
       case '\\': t = TKbackslash; break;
       case '<':
         if (n == '<') {
-          EGCHAR();
-          t = xc == '=' ? take(TKshlass) : TKshl;
+          in_.EGCHAR();
+          t = in_.xc == '=' ? take(TKshlass) : TKshl;
         } else if (n == '=') {
           t = take(TKle);
         } else if (n == '>') {
-          EGCHAR();
-          t = xc == '=' ? take(TKleg) : TKlg;
+          in_.EGCHAR();
+          t = in_.xc == '=' ? take(TKleg) : TKlg;
         } else {
           t = TKlt;
         }
         break;
       case '>':
         if (n == '>') {
-          EGCHAR();
-          t = xc == '=' ? take(TKshrass) : TKshr;
+          in_.EGCHAR();
+          t = in_.xc == '=' ? take(TKshrass) : TKshr;
         } else if (n == '=') {
           t = take(TKge);
         } else {
@@ -430,42 +430,42 @@ int Kiln::token() {
         if (n == '=') {
           t = take(TKne);
         } else if (n == '<') {
-          EGCHAR();
-          if (xc == '>') {
-            EGCHAR();
-            t = xc == '=' ? take(TKunord) : TKue;
-          } else if (xc == '=') {
+          in_.EGCHAR();
+          if (in_.xc == '>') {
+            in_.EGCHAR();
+            t = in_.xc == '=' ? take(TKunord) : TKue;
+          } else if (in_.xc == '=') {
             t = take(TKug);
           } else {
             t = TKuge;
           }
         } else if (n == '>') {
-          EGCHAR();
-          t = xc == '=' ? take(TKul) : TKule;
+          in_.EGCHAR();
+          t = in_.xc == '=' ? take(TKul) : TKule;
         } else {
           t = TKnot;
         }
         break;
       default:
-        lexerr(MsgUnrecognizedToken);
+        run_.lexerr(MsgUnrecognizedToken);
         continue;
     }
     tok.val = t;
-    tok.endpos = xcpos();
+    tok.endpos = in_.xcpos();
     return t;
   }
 }
 
-int Kiln::ptoken() {
+int Lexer::ptoken() {
   uint32_t start = 0;
   bool expanded = false;
   for (;;) {
     int t = token();
     if (!expanded) start = tok.startpos;
     if (t == TKident) {
-      auto it = macros.find(tok.ident);
-      if (it != macros.end()) {
-        if (macprocess(&it->second)) {
+      auto it = in_.macros.find(tok.ident);
+      if (it != in_.macros.end()) {
+        if (in_.macprocess(&it->second)) {
           expanded = true;
           continue;
         }
@@ -473,11 +473,11 @@ int Kiln::ptoken() {
       break;
     }
     if (t == TKrcinclude) {
-      doRcinclude();
+      in_.doRcinclude();
       continue;
     }
     if (t == TKpragma) {
-      directive(directiveIndex);
+      in_.directive(directiveIndex);
       preprocessor = false;
       expanded = false;
       continue;
@@ -488,7 +488,7 @@ int Kiln::ptoken() {
   return tok.val;
 }
 
-int Kiln::stoken() {
+int Lexer::stoken() {
   lastmacro.clear();
   int t = ptoken();
   if (t == TKident && tok.ident.size() <= 15) {
@@ -497,21 +497,21 @@ int Kiln::stoken() {
     for (size_t i = 0; i < n; i++) up[i] = static_cast<char>(toupper(static_cast<unsigned char>(tok.ident[i])));
     up[n] = 0;
     int k = lookup(kKeywords, 99, up);
-    if (k >= 0 && !(toolBuild && (k == TKdesigninfo || k == TKguidelines))) tok.val = k;
+    if (k >= 0 && !(run_.toolBuild && (k == TKdesigninfo || k == TKguidelines))) tok.val = k;
   }
   return tok.val;
 }
 
-int Kiln::__stoken() {
+int Lexer::__stoken() {
   for (;;) {
     int t = stoken();
     if (t == TKeof) return t;
-    if (blFile && blFile->kind == 4) return t;
-    if (!blFile) return tok.val = TKeof;
+    if (in_.blFile && in_.blFile->kind == 4) return t;
+    if (!in_.blFile) return tok.val = TKeof;
   }
 }
 
-std::string Kiln::combinestrings() {
+std::string Lexer::combinestrings() {
   std::string s = tok.str;
   nexttok();
   while (tok.val == TKstring) {
@@ -521,7 +521,7 @@ std::string Kiln::combinestrings() {
   return s;
 }
 
-std::string Kiln::StringizeToken() {
+std::string Lexer::StringizeToken() {
   static const char* const ops[] = {"*",  "&",  "-",  "!",  "~",   "++",  "(",  ")",  "?",  ":",  ",",  "--",
                                     "{",  "[",  "]",  "->", "/",   "%",   "^",  "|",  "||", "&&", "<<", ">>",
                                     "}",  "=",  "+=", "-=", "*=",  "/=",  "%=", ">>=", "<<=", "&=", "^=", "|=",
@@ -537,6 +537,25 @@ std::string Kiln::StringizeToken() {
   if (t >= TKstar && t <= TKue) return ops[t - TKstar];
   if (t == TKstring || t == TKfilespec) return tok.str;
   return "";
+}
+
+// A name glued from the token just read and the characters up to the next white space (a file
+// name or a resource name written without quotes); a macro of that name stands for its value.
+std::string Lexer::glue() {
+  std::string text = StringizeToken();
+  while (!standaloneNext(in_.xc) && in_.xc != 0) {
+    if (text.size() < 255) text += static_cast<char>(in_.xc);
+    in_.EGCHAR();
+  }
+  tok.endpos = in_.xcpos();
+  if (text.size() > 255) text.resize(255);
+  Macro* m = in_.macfind(text);
+  if (m && in_.macprocess(m)) {
+    stoken();
+    if (tok.val == TKident) text = tok.ident;
+    else run_.synerr(MsgExpectedIntegerOrString);
+  }
+  return text;
 }
 
 }  // namespace kiln

@@ -5,15 +5,15 @@
 
 namespace kiln {
 
-void Kiln::CompileMenuOptionList(uint16_t& flags) {
+void Statements::CompileMenuOptionList(uint16_t& flags) {
   int commas = 0;
   int nOwner = 0, nBitmap = 0, nChecked = 0, nGrayed = 0, nInactive = 0, nBar = 0, nBreak = 0;
   bool help = false, any = false;
   for (;;) {
-    int t = tok.val;
+    int t = lex_.tok.val;
     if (t == TKcomma) {
       commas++;
-      nexttok();
+      lex_.nexttok();
       continue;
     }
     switch (t) {
@@ -25,7 +25,7 @@ void Kiln::CompileMenuOptionList(uint16_t& flags) {
       case TKmenubarbreak: flags |= 0x0020; nBar++; break;
       case TKmenubreak: flags |= 0x0040; nBreak++; break;
       case TKhelp:
-        if (toolBuild) flags |= 0x4000;
+        if (run_.toolBuild) flags |= 0x4000;
         else help = true;
         break;
       default: goto done;
@@ -33,125 +33,125 @@ void Kiln::CompileMenuOptionList(uint16_t& flags) {
     any = true;
     CompileCommaWarning(commas);
     commas = 0;
-    nexttok();
+    lex_.nexttok();
   }
 done:
   bool trailing = any && commas > 1;
   if (!(nOwner > 1 || nBitmap > 1 || nChecked > 1 || nGrayed > 1 || nInactive > 1 || nBar > 1 || nBreak > 1 || help ||
         trailing))
     return;
-  if (nBar > 1) warerr(2);
-  if (nBreak > 1) warerr(3);
-  if (nBar && nBreak) warerr(4);
-  if (help) warerr(5);
-  if (nChecked > 1) warerr(6);
-  if (nGrayed > 1) warerr(7);
-  if (nInactive > 1) warerr(8);
-  if (nBitmap > 1) warerr(9);
-  if (nOwner > 1) warerr(10);
-  if (nGrayed && nInactive) warerr(11);
-  if (trailing) warerr(1);
+  if (nBar > 1) run_.warerr(WarMenubarbreakSetMoreThanOnce);
+  if (nBreak > 1) run_.warerr(WarMenubreakSetMoreThanOnce);
+  if (nBar && nBreak) run_.warerr(WarMenubarbreakMenubreakBothSet);
+  if (help) run_.warerr(WarHelpHasNoEffect);
+  if (nChecked > 1) run_.warerr(WarCheckedSetMoreThanOnce);
+  if (nGrayed > 1) run_.warerr(WarGrayedSetMoreThanOnce);
+  if (nInactive > 1) run_.warerr(WarInactiveSetMoreThanOnce);
+  if (nBitmap > 1) run_.warerr(WarBitmapSetMoreThanOnce);
+  if (nOwner > 1) run_.warerr(WarOwnerdrawSetMoreThanOnce);
+  if (nGrayed && nInactive) run_.warerr(WarGrayedInactiveBothSet);
+  if (trailing) run_.warerr(WarExtraneousComma);
 }
 
-bool Kiln::CompileMenuItem() {
+bool Statements::CompileMenuItem() {
   uint16_t flags = 0;
   std::string text;
-  if (tok.val == TKstring) {
-    text = tok.str;
-    nexttok();
-  } else if (tok.val == TKseparator) {
-    nexttok();
-    out16(0);
-    out16(0);
-    outText("");
+  if (lex_.tok.val == TKstring) {
+    text = lex_.tok.str;
+    lex_.nexttok();
+  } else if (lex_.tok.val == TKseparator) {
+    lex_.nexttok();
+    wr_.out16(0);
+    wr_.out16(0);
+    wr_.outText("");
     return true;
   } else {
-    synerr(MsgExpectedStringMenuLabel);
-    nexttok();
+    run_.synerr(MsgExpectedStringMenuLabel);
+    lex_.nexttok();
     return false;
   }
-  ClearSymbol();
+  wr_.ClearSymbol();
   CompileCommaStrip();
-  EdAddSymbol(lastmacro);
+  wr_.EdAddSymbol(lex_.lastmacro);
   int32_t v;
   if (!numExpr(v)) {
-    synerr(MsgExpectedIntegerMenuResult);
-    nexttok();
+    run_.synerr(MsgExpectedIntegerMenuResult);
+    lex_.nexttok();
     return false;
   }
   CompileLNumToNum();
   CompileCommaStrip();
   CompileMenuOptionList(flags);
-  out16(flags);
-  out16(static_cast<uint16_t>(v));
-  outText(text);
+  wr_.out16(flags);
+  wr_.out16(static_cast<uint16_t>(v));
+  wr_.outText(text);
   return true;
 }
 
-bool Kiln::CompileMenuPopUp() {
+bool Statements::CompileMenuPopUp() {
   uint16_t flags = 0x0010;
-  if (tok.val != TKstring) {
-    synerr(MsgExpectedStringMenuLabel);
-    nexttok();
+  if (lex_.tok.val != TKstring) {
+    run_.synerr(MsgExpectedStringMenuLabel);
+    lex_.nexttok();
     return false;
   }
-  std::string text = tok.str;
-  nexttok();
+  std::string text = lex_.tok.str;
+  lex_.nexttok();
   CompileMenuOptionList(flags);
-  out16(flags);
-  outText(text);
+  wr_.out16(flags);
+  wr_.outText(text);
   if (CompileBegin()) CompileMenuBody();
   return true;
 }
 
-void Kiln::CompileMenuBody() {
+void Statements::CompileMenuBody() {
   // Each POPUP compiles its body here again, one level deeper.
-  if (!enterNesting(menuNesting, kMaxMenuNesting, MsgMenuTooDeep)) return;
+  if (!run_.enterNesting(menuNesting, kMaxMenuNesting, MsgMenuTooDeep)) return;
   NestingExit leave{menuNesting};
   int count = 0;
   bool written = false;
   uint32_t lastPos = 0;
   while (!atEndKw()) {
-    if (tok.val == TKeof) return;
-    if (tok.val == TKmenuitem || tok.val == TKpopup) {
-      bool popup = tok.val == TKpopup;
+    if (lex_.tok.val == TKeof) return;
+    if (lex_.tok.val == TKmenuitem || lex_.tok.val == TKpopup) {
+      bool popup = lex_.tok.val == TKpopup;
       count++;
-      uint32_t pos = outPos;
-      nexttok();
+      uint32_t pos = wr_.outPos;
+      lex_.nexttok();
       if (popup ? CompileMenuPopUp() : CompileMenuItem()) {
         written = true;
         lastPos = pos;
       }
       continue;
     }
-    synerr(MsgExpectedMenuitemPopup);
-    LastToken(tok);
-    nexttok();
+    run_.synerr(MsgExpectedMenuitemPopup);
+    wr_.LastToken(lex_.tok);
+    lex_.nexttok();
     return;
   }
   if (written) {
-    uint16_t f = static_cast<uint16_t>(outbuf[lastPos] | (outbuf[lastPos + 1] << 8));
-    rewrite16(lastPos, static_cast<uint16_t>(f | 0x0080));
+    uint16_t f = static_cast<uint16_t>(wr_.outbuf[lastPos] | (wr_.outbuf[lastPos + 1] << 8));
+    wr_.rewrite16(lastPos, static_cast<uint16_t>(f | 0x0080));
   }
-  if (!count) synerr(MsgEmptyMenusNotAllowed);
-  LastToken(tok);
-  nexttok();
+  if (!count) run_.synerr(MsgEmptyMenusNotAllowed);
+  wr_.LastToken(lex_.tok);
+  lex_.nexttok();
 }
 
-void Kiln::CompileMenu() {
+void Statements::CompileMenu() {
   while (!atBeginKw()) {
-    if (tok.val == TKeof) break;
+    if (lex_.tok.val == TKeof) break;
     if (CompileCommonAttr(true)) continue;
-    synerr(MsgExpectedBegin);
-    nexttok();
+    run_.synerr(MsgExpectedBegin);
+    lex_.nexttok();
   }
   if (CompileBegin()) CompileMenuBody();
 }
 
-void Kiln::CompileMenuExComma(size_t idx, int n) {
-  if (n == 1) EdAddSymbol(lastmacro);
+void Statements::CompileMenuExComma(size_t idx, int n) {
+  if (n == 1) wr_.EdAddSymbol(lex_.lastmacro);
   int32_t v;
-  if (!numExpr(v)) synerr(MsgIntegerConstantExpected);
+  if (!numExpr(v)) run_.synerr(MsgIntegerConstantExpected);
   MenuExItem& it = exItems[idx];
   switch (n) {
     case 1: it.id = static_cast<uint32_t>(v); break;
@@ -164,146 +164,146 @@ void Kiln::CompileMenuExComma(size_t idx, int n) {
       }
       [[fallthrough]];
     default:
-      warerr(1);
+      run_.warerr(WarExtraneousComma);
   }
 }
 
-void Kiln::CompileMenuExItem(size_t idx) {
-  bool old = eol_is_token;
-  eol_is_token = true;
-  if (tok.val == TKstring) {
-    exItems[idx].text = tok.str;
-    nexttok();
+void Statements::CompileMenuExItem(size_t idx) {
+  bool old = lex_.eol_is_token;
+  lex_.eol_is_token = true;
+  if (lex_.tok.val == TKstring) {
+    exItems[idx].text = lex_.tok.str;
+    lex_.nexttok();
   } else {
-    synerr(MsgExpectedStringMenuLabel);
-    nexttok();
-    eol_is_token = old;
-    if (tok.val == TKeol) nexttok();
+    run_.synerr(MsgExpectedStringMenuLabel);
+    lex_.nexttok();
+    lex_.eol_is_token = old;
+    if (lex_.tok.val == TKeol) lex_.nexttok();
     return;
   }
   bool popup = exItems[idx].popup;
   ReadNumberList([&](int commas) { CompileMenuExComma(idx, commas); }, [&] { return popup && atBeginKw(); });
-  eol_is_token = old;
-  if (tok.val == TKeol) nexttok();
+  lex_.eol_is_token = old;
+  if (lex_.tok.val == TKeol) lex_.nexttok();
   if (popup && CompileBegin()) CompileMenuExBody();
 }
 
-void Kiln::CompileMenuExBody() {
-  if (!enterNesting(menuNesting, kMaxMenuNesting, MsgMenuTooDeep)) return;
+void Statements::CompileMenuExBody() {
+  if (!run_.enterNesting(menuNesting, kMaxMenuNesting, MsgMenuTooDeep)) return;
   NestingExit leave{menuNesting};
   size_t last = SIZE_MAX;
   while (!atEndKw()) {
-    if (tok.val == TKeof) return;
-    if (tok.val == TKmenuitem || tok.val == TKpopup) {
+    if (lex_.tok.val == TKeof) return;
+    if (lex_.tok.val == TKmenuitem || lex_.tok.val == TKpopup) {
       MenuExItem it;
-      it.popup = tok.val == TKpopup;
+      it.popup = lex_.tok.val == TKpopup;
       it.resinfo = it.popup ? 1 : 0;
       exItems.push_back(it);
       last = exItems.size() - 1;
-      nexttok();
+      lex_.nexttok();
       CompileMenuExItem(last);
       continue;
     }
-    synerr(MsgExpectedMenuitemPopup);
+    run_.synerr(MsgExpectedMenuitemPopup);
     return;
   }
-  if (last == SIZE_MAX) synerr(MsgEmptyMenusNotAllowed);
+  if (last == SIZE_MAX) run_.synerr(MsgEmptyMenusNotAllowed);
   else exItems[last].resinfo |= 0x80;
-  LastToken(tok);
-  nexttok();
+  wr_.LastToken(lex_.tok);
+  lex_.nexttok();
 }
 
-void Kiln::CompileMenuEx() {
+void Statements::CompileMenuEx() {
   exItems.clear();
   uint32_t helpID = 0;
-  bool old = eol_is_token;
-  eol_is_token = true;
-  while (tok.val != TKeol && !atBeginKw()) {
-    if (tok.val == TKeof) break;
-    if (tok.val == TKnum || tok.val == TKlnum) {
+  bool old = lex_.eol_is_token;
+  lex_.eol_is_token = true;
+  while (lex_.tok.val != TKeol && !atBeginKw()) {
+    if (lex_.tok.val == TKeof) break;
+    if (lex_.tok.val == TKnum || lex_.tok.val == TKlnum) {
       int32_t v;
       if (numExpr(v)) helpID = static_cast<uint32_t>(v);
-      else synerr(MsgIntegerConstantExpected);
+      else run_.synerr(MsgIntegerConstantExpected);
       continue;
     }
-    if (tok.val == TKcomma) synerr(MsgTooManyArguments);
-    else synerr(MsgIntegerConstantExpected);
-    nexttok();
+    if (lex_.tok.val == TKcomma) run_.synerr(MsgTooManyArguments);
+    else run_.synerr(MsgIntegerConstantExpected);
+    lex_.nexttok();
   }
-  eol_is_token = old;
-  if (tok.val == TKeol) nexttok();
+  lex_.eol_is_token = old;
+  if (lex_.tok.val == TKeol) lex_.nexttok();
   if (CompileBegin()) CompileMenuExBody();
-  out32(helpID);
+  wr_.out32(helpID);
   for (const MenuExItem& it : exItems) {
-    out32(it.type);
-    out32(it.state);
-    if (switch_32) out32(it.id);
-    else out16(static_cast<uint16_t>(it.id));
-    if (switch_32) out16(it.resinfo);
-    else out8(static_cast<uint8_t>(it.resinfo));
-    outText(it.text);
-    if (switch_32) res.size += padBytes(res.size, 0);
-    if (it.popup) out32(it.helpID);
+    wr_.out32(it.type);
+    wr_.out32(it.state);
+    if (run_.switch_32) wr_.out32(it.id);
+    else wr_.out16(static_cast<uint16_t>(it.id));
+    if (run_.switch_32) wr_.out16(it.resinfo);
+    else wr_.out8(static_cast<uint8_t>(it.resinfo));
+    wr_.outText(it.text);
+    if (run_.switch_32) wr_.res.size += wr_.padBytes(wr_.res.size, 0);
+    if (it.popup) wr_.out32(it.helpID);
   }
   exItems.clear();
 }
 
 // ---------------------------------------------------------------- accelerators
 
-void Kiln::CompileAccelerator() {
+void Statements::CompileAccelerator() {
   while (!atBeginKw()) {
-    if (tok.val == TKeof) return;
+    if (lex_.tok.val == TKeof) return;
     if (CompileCommonAttr(true)) continue;
-    synerr(MsgExpectedBegin);
-    nexttok();
+    run_.synerr(MsgExpectedBegin);
+    lex_.nexttok();
   }
   if (CompileBegin()) CompileAcceleratorsBody();
 }
 
-void Kiln::CompileAcceleratorsBody() {
+void Statements::CompileAcceleratorsBody() {
   bool written = false;
   uint32_t lastPos = 0;
   uint16_t lastFlags = 0;
   while (!atEndKw()) {
-    if (tok.val == TKeof) return;
+    if (lex_.tok.val == TKeof) return;
     uint16_t flags = 0, key = 0, id = 0;
     bool typeRequired = false, virtkeyError = false;
-    if (tok.val == TKstring) {
-      int len = tok.lenstr();
+    if (lex_.tok.val == TKstring) {
+      int len = lex_.tok.lenstr();
       int control = 0;
-      std::string s = tok.str;
+      std::string s = lex_.tok.str;
       if (len > 3) {
-        synerr(MsgAcceleratorSingleCharacter);
+        run_.synerr(MsgAcceleratorSingleCharacter);
       } else if (len == 3) {
         if (s[0] == '^') {
-          if (!isalpha(static_cast<unsigned char>(s[1]))) synerr(MsgAcceleratorNotLetter);
+          if (!isalpha(static_cast<unsigned char>(s[1]))) run_.synerr(MsgAcceleratorNotLetter);
           s[1] = static_cast<char>(toupper(static_cast<unsigned char>(s[1])));
           control = 1;
         } else {
-          synerr(MsgAcceleratorSingleCharacter);
+          run_.synerr(MsgAcceleratorSingleCharacter);
         }
       }
       s.resize(4, '\0');
       key = static_cast<uint16_t>(static_cast<signed char>(s[control]) - 64 * control);
       virtkeyError = !(len == 2 && isalnum(static_cast<unsigned char>(s[0])));
-      nexttok();
+      lex_.nexttok();
     } else {
       int32_t v;
       if (!numExpr(v)) {
-        synerr(MsgExpectedIntegerOrString);
-        nexttok();
+        run_.synerr(MsgExpectedIntegerOrString);
+        lex_.nexttok();
         continue;
       }
       CompileLNumToNum();
       key = static_cast<uint16_t>(v);
       typeRequired = true;
     }
-    ClearSymbol();
+    wr_.ClearSymbol();
     CompileCommaStrip();
-    EdAddSymbol(lastmacro);
+    wr_.EdAddSymbol(lex_.lastmacro);
     int32_t v;
     if (!numExpr(v)) {
-      synerr(MsgAcceleratorIdValueExpected);
+      run_.synerr(MsgAcceleratorIdValueExpected);
       continue;
     }
     CompileLNumToNum();
@@ -311,7 +311,7 @@ void Kiln::CompileAcceleratorsBody() {
     CompileCommaStrip();
     int nVirt = 0, nAscii = 0, nAlt = 0, nShift = 0, nControl = 0, nNoinvert = 0;
     for (;;) {
-      int t = tok.val;
+      int t = lex_.tok.val;
       if (t == TKvirtkey) flags |= 0x01, nVirt++;
       else if (t == TKascii) nAscii++;
       else if (t == TKalt) flags |= 0x10, nAlt++;
@@ -319,96 +319,96 @@ void Kiln::CompileAcceleratorsBody() {
       else if (t == TKcontrol) flags |= 0x08, nControl++;
       else if (t == TKnoinvert) flags |= 0x02, nNoinvert++;
       else break;
-      nexttok();
+      lex_.nexttok();
       CompileCommaStrip();
     }
-    if (typeRequired && !nVirt && !nAscii) synerr(MsgAcceleratorTypeRequired);
-    if (nVirt && virtkeyError) warerr(24);
-    if (nVirt > 1) warerr(25);
-    if (nAscii > 1) warerr(26);
-    if (nAlt > 1) warerr(27);
-    if (nShift > 1) warerr(28);
-    if (nControl > 1) warerr(29);
-    if (nNoinvert > 1) warerr(30);
-    lastPos = outPos;
+    if (typeRequired && !nVirt && !nAscii) run_.synerr(MsgAcceleratorTypeRequired);
+    if (nVirt && virtkeyError) run_.warerr(WarVirtkeyWithAscii);
+    if (nVirt > 1) run_.warerr(WarVirtkeyTwice);
+    if (nAscii > 1) run_.warerr(WarAsciiTwice);
+    if (nAlt > 1) run_.warerr(WarAltTwice);
+    if (nShift > 1) run_.warerr(WarShiftTwice);
+    if (nControl > 1) run_.warerr(WarControlTwice);
+    if (nNoinvert > 1) run_.warerr(WarNoinvertTwice);
+    lastPos = wr_.outPos;
     lastFlags = flags;
     written = true;
-    if (switch_32) {
-      out16(flags);
-      out16(key);
-      out16(id);
-      out16(0);
+    if (run_.switch_32) {
+      wr_.out16(flags);
+      wr_.out16(key);
+      wr_.out16(id);
+      wr_.out16(0);
     } else {
-      out8(static_cast<uint8_t>(flags));
-      out16(key);
-      out16(id);
+      wr_.out8(static_cast<uint8_t>(flags));
+      wr_.out16(key);
+      wr_.out16(id);
     }
   }
-  LastToken(tok);
-  nexttok();
+  wr_.LastToken(lex_.tok);
+  lex_.nexttok();
   if (written) {
-    if (switch_32) {
-      rewrite16(lastPos, static_cast<uint16_t>(lastFlags | 0x80));
+    if (run_.switch_32) {
+      wr_.rewrite16(lastPos, static_cast<uint16_t>(lastFlags | 0x80));
     } else {
       uint8_t b = static_cast<uint8_t>(lastFlags | 0x80);
-      rewrite(lastPos, &b, 1);
+      wr_.rewrite(lastPos, &b, 1);
     }
   }
 }
 
 // ---------------------------------------------------------------- string tables
 
-void Kiln::CompileStringTable() {
+void Statements::CompileStringTable() {
   while (!atBeginKw()) {
-    if (tok.val == TKeof) return;
+    if (lex_.tok.val == TKeof) return;
     if (CompileCommonAttr(false)) continue;
-    synerr(MsgExpectedBegin);
-    nexttok();
+    run_.synerr(MsgExpectedBegin);
+    lex_.nexttok();
   }
   if (CompileBegin()) CompileStringTableBody();
 }
 
-void Kiln::CompileStringTableBody() {
+void Statements::CompileStringTableBody() {
   while (!atEndKw()) {
-    if (tok.val == TKeof) return;
+    if (lex_.tok.val == TKeof) return;
     StringEntry e;
-    std::string stringToken = lastmacro;
+    std::string stringToken = lex_.lastmacro;
     int32_t v;
-    int errorsBefore = errcnt;
+    int errorsBefore = run_.errcnt;
     if (numExpr(v)) {
       CompileLNumToNum();
       // A bad word after an entry's string was reported as a bad number; when no string follows
       // it, the next entry starts here instead of being read as this one's string.
-      if (errcnt > errorsBefore && tok.val != TKstring && tok.val != TKcomma) continue;
+      if (run_.errcnt > errorsBefore && lex_.tok.val != TKstring && lex_.tok.val != TKcomma) continue;
       e.id = static_cast<uint16_t>(v);
     } else {
-      synerr(MsgIntegerConstantExpected);
-      nexttok();
-      if (tok.val != TKident) err_fatal(MsgStringIdExpected);
+      run_.synerr(MsgIntegerConstantExpected);
+      lex_.nexttok();
+      if (lex_.tok.val != TKident) run_.err_fatal(MsgStringIdExpected);
       e.id = 0;
     }
     CompileCommaStrip();
-    if (tok.val == TKstring) {
-      std::string text = tok.str;
+    if (lex_.tok.val == TKstring) {
+      std::string text = lex_.tok.str;
       if (text.size() > 255) {
-        warerr(22);
+        run_.warerr(WarStringTooLong);
         text.resize(255);
       }
       e.text = text;
-      nexttok();
+      lex_.nexttok();
       curStringToken = stringToken;
       AddStringEntry(e);
       CompileCommaStrip();
     } else {
-      synerr(MsgStringConstantExpected);
-      nexttok();
+      run_.synerr(MsgStringConstantExpected);
+      lex_.nexttok();
     }
   }
-  LastToken(tok);
-  nexttok();
+  wr_.LastToken(lex_.tok);
+  lex_.nexttok();
 }
 
-void Kiln::AddStringEntry(const StringEntry& e) {
+void Statements::AddStringEntry(const StringEntry& e) {
   auto& list = errTableFlag ? errTableList : stringTableList;
   uint16_t blockId = static_cast<uint16_t>(((e.id & 0xFFF0) >> 4) + 1);
   int slot = e.id & 15;
@@ -416,23 +416,23 @@ void Kiln::AddStringEntry(const StringEntry& e) {
   // languages that use the same string numbers keep every language.
   StringBlock* b = nullptr;
   for (auto& p : list)
-    if (p->id == blockId && p->LanguageId == res.LanguageId) b = p.get();
+    if (p->id == blockId && p->LanguageId == wr_.res.LanguageId) b = p.get();
   if (!b) {
     list.push_back(std::make_unique<StringBlock>());
     b = list.back().get();
     b->id = blockId;
-    b->LanguageId = res.LanguageId;
+    b->LanguageId = wr_.res.LanguageId;
   }
-  b->memoryFlags = res.MemoryFlags;
-  b->version = res.version;
-  b->characteristics = res.Characteristics;
+  b->memoryFlags = wr_.res.MemoryFlags;
+  b->version = wr_.res.version;
+  b->characteristics = wr_.res.Characteristics;
   if (b->list[slot]) {
-    warerr(23);
+    run_.warerr(WarDuplicateStringId);
   } else {
     b->count++;
   }
   b->list[slot] = std::make_unique<StringEntry>(e);
-  b->name[slot] = toolBuild ? std::string() : curStringToken;
+  b->name[slot] = run_.toolBuild ? std::string() : curStringToken;
 }
 
 }  // namespace kiln

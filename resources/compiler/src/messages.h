@@ -212,7 +212,61 @@ enum MessageNumber : int {
   MessageCount
 };
 
+// The warnings by number, each with the message of the same name (MsgXxx for WarXxx); the numbers
+// missing from the table are never issued.
+#define KILN_WARNINGS(X) \
+  X(ExtraneousComma, 1) \
+  X(MenubarbreakSetMoreThanOnce, 2) \
+  X(MenubreakSetMoreThanOnce, 3) \
+  X(MenubarbreakMenubreakBothSet, 4) \
+  X(HelpHasNoEffect, 5) \
+  X(CheckedSetMoreThanOnce, 6) \
+  X(GrayedSetMoreThanOnce, 7) \
+  X(InactiveSetMoreThanOnce, 8) \
+  X(BitmapSetMoreThanOnce, 9) \
+  X(OwnerdrawSetMoreThanOnce, 10) \
+  X(GrayedInactiveBothSet, 11) \
+  X(MoreThanOneLoadOption, 12) \
+  X(ConflictingMemoryOptions, 13) \
+  X(SpecifiedMoveableMoreThanOnce, 14) \
+  X(SpecifiedDiscardableMoreThanOnce, 15) \
+  X(SpecifiedFixedMoreThanOnce, 16) \
+  X(CursorsExpectCurFileExtension, 17) \
+  X(IconsExpectIcoFileExtension, 18) \
+  X(FontsExpectFntFileExtension, 19) \
+  X(BitmapsExpectBmpDibDdb, 20) \
+  X(RcdataFileImported, 21) \
+  X(StringTooLong, 22) \
+  X(DuplicateStringId, 23) \
+  X(VirtkeyWithAscii, 24) \
+  X(VirtkeyTwice, 25) \
+  X(AsciiTwice, 26) \
+  X(AltTwice, 27) \
+  X(ShiftTwice, 28) \
+  X(ControlTwice, 29) \
+  X(NoinvertTwice, 30) \
+  X(IconControlStyle, 32) \
+  X(ControlClassBelow0x80, 33) \
+  X(LongForInteger, 34) \
+  X(EnumFileExtension, 35) \
+  X(AlreadyDefined, 36) \
+  X(EnumNotImplemented, 37) \
+  X(MemoryKeywordsForAccelerators, 38) \
+  X(SpecifiedPureMoreThanOnce, 39) \
+  X(LanguageIgnored16Bit, 40) \
+  X(VersionIgnored16Bit, 41) \
+  X(CharacteristicsIgnored16Bit, 42) \
+  X(CantNestComments, 43)
+
+enum Warning : int {
+#define KILN_WARNING_ENUM(name, number) War##name = number,
+  KILN_WARNINGS(KILN_WARNING_ENUM)
+#undef KILN_WARNING_ENUM
+};
+constexpr int kWarningCount = 44;
+
 extern const char* const kMessages[MessageCount];
-extern const unsigned char kWarToMsg[44];
+// The message of a warning number; 0 for a number that is never issued.
+int WarningMessage(int warnum);
 const char* MessageText(int n, bool toolBuild);
 }  // namespace kiln

@@ -51,25 +51,25 @@ struct VLayout {
 
 // ---------------------------------------------------------------- version information
 
-void Kiln::CompileFileOrProductVersion(uint32_t* ms, uint32_t* ls, int error) {
-  if (tok.val != TKnum && tok.val != TKlnum) {
-    synerr(error);
+void Statements::CompileFileOrProductVersion(uint32_t* ms, uint32_t* ls, int error) {
+  if (lex_.tok.val != TKnum && lex_.tok.val != TKlnum) {
+    run_.synerr(error);
     return;
   }
-  eol_is_token = true;
+  lex_.eol_is_token = true;
   int commaCount = 0;
   bool parsed = false;
   for (;;) {
-    int t = tok.val;
+    int t = lex_.tok.val;
     if (t == TKeol) break;
     if (t == TKeof) {
-      err_fatal(MsgUnexpectedEndFile);
+      run_.err_fatal(MsgUnexpectedEndFile);
       break;
     }
     if (t == TKnum || t == TKlnum) {
       if (parsed) {
-        synerr(MsgInvalidNumericExpression);
-        nexttok();
+        run_.synerr(MsgInvalidNumericExpression);
+        lex_.nexttok();
         continue;
       }
       int32_t v;
@@ -80,156 +80,156 @@ void Kiln::CompileFileOrProductVersion(uint32_t* ms, uint32_t* ls, int error) {
         else if (commaCount == 1) *ms |= u;
         else if (commaCount == 2) *ls = u << 16;
         else if (commaCount == 3) *ls |= u;
-        else warerr(1);
+        else run_.warerr(WarExtraneousComma);
       } else {
-        synerr(error);
+        run_.synerr(error);
       }
       parsed = true;
       continue;
     }
     if (t == TKcomma) {
-      if (!parsed && commaCount != 0) synerr(error);
+      if (!parsed && commaCount != 0) run_.synerr(error);
       commaCount++;
       parsed = false;
-      nexttok();
+      lex_.nexttok();
       continue;
     }
-    synerr(error);
-    nexttok();
+    run_.synerr(error);
+    lex_.nexttok();
   }
-  eol_is_token = false;
-  nexttok();
+  lex_.eol_is_token = false;
+  lex_.nexttok();
 }
 
-void Kiln::CompileStringFileInfo() {
-  if (tok.val != TKbegin) return;
-  nexttok();
-  if (tok.val != TKblock) {
-    synerr(MsgMissingStringFileInfo);
+void Statements::CompileStringFileInfo() {
+  if (lex_.tok.val != TKbegin) return;
+  lex_.nexttok();
+  if (lex_.tok.val != TKblock) {
+    run_.synerr(MsgMissingStringFileInfo);
     return;
   }
   while (!atEndKw()) {
-    if (tok.val == TKeof) return;
-    nexttok();
+    if (lex_.tok.val == TKeof) return;
+    lex_.nexttok();
     VTable table;
     bool have = false;
-    if (tok.val == TKstring) {
-      table.key = combinestrings();
+    if (lex_.tok.val == TKstring) {
+      table.key = lex_.combinestrings();
       have = true;
     } else {
-      synerr(MsgInvalidTextVersioninfoResource);
-      nexttok();
+      run_.synerr(MsgInvalidTextVersioninfoResource);
+      lex_.nexttok();
     }
-    nexttok();
+    lex_.nexttok();
     while (!atEndKw()) {
-      if (tok.val == TKeof) return;
-      if (tok.val != TKvalue) synerr(MsgExpectingStringFileInfoValue);
-      nexttok();
+      if (lex_.tok.val == TKeof) return;
+      if (lex_.tok.val != TKvalue) run_.synerr(MsgExpectingStringFileInfoValue);
+      lex_.nexttok();
       std::string key, text;
-      if (tok.val == TKstring) key = combinestrings();
+      if (lex_.tok.val == TKstring) key = lex_.combinestrings();
       else {
-        synerr(MsgInvalidTextVersioninfoResource);
-        nexttok();
+        run_.synerr(MsgInvalidTextVersioninfoResource);
+        lex_.nexttok();
       }
-      if (tok.val != TKcomma) synerr(MsgExpectingStringFileInfoValue);
-      nexttok();
+      if (lex_.tok.val != TKcomma) run_.synerr(MsgExpectingStringFileInfoValue);
+      lex_.nexttok();
       int32_t v;
-      if (tok.val == TKstring) {
-        text = combinestrings();
-      } else if (tok.val == TKnum || tok.val == TKlnum) {
+      if (lex_.tok.val == TKstring) {
+        text = lex_.combinestrings();
+      } else if (lex_.tok.val == TKnum || lex_.tok.val == TKlnum) {
         numExpr(v);
         if (v & 0xFF) text = std::string(1, static_cast<char>(v & 0xFF));
       } else {
-        synerr(MsgExpectedData);
-        nexttok();
+        run_.synerr(MsgExpectedData);
+        lex_.nexttok();
       }
-      while (tok.val == TKcomma) {
-        nexttok();
-        if (tok.val == TKstring) {
-          text += combinestrings();
-        } else if (tok.val == TKnum || tok.val == TKlnum) {
+      while (lex_.tok.val == TKcomma) {
+        lex_.nexttok();
+        if (lex_.tok.val == TKstring) {
+          text += lex_.combinestrings();
+        } else if (lex_.tok.val == TKnum || lex_.tok.val == TKlnum) {
           numExpr(v);
           if (v & 0xFF) text += static_cast<char>(v & 0xFF);
         } else {
-          synerr(MsgExpectedData);
-          nexttok();
+          run_.synerr(MsgExpectedData);
+          lex_.nexttok();
         }
       }
       table.strings.push_back({key, text});
     }
-    nexttok();
+    lex_.nexttok();
     if (have) vTables.push_back(std::move(table));
   }
-  nexttok();
+  lex_.nexttok();
 }
 
-void Kiln::CompileVarFileInfo() {
-  if (tok.val != TKbegin) return;
-  nexttok();
+void Statements::CompileVarFileInfo() {
+  if (lex_.tok.val != TKbegin) return;
+  lex_.nexttok();
   while (!atEndKw()) {
-    if (tok.val == TKeof) return;
-    if (tok.val != TKvalue) synerr(MsgExpectingVarFileInfoValue);
-    nexttok();
+    if (lex_.tok.val == TKeof) return;
+    if (lex_.tok.val != TKvalue) run_.synerr(MsgExpectingVarFileInfoValue);
+    lex_.nexttok();
     VVar var;
-    if (tok.val == TKstring) var.key = combinestrings();
+    if (lex_.tok.val == TKstring) var.key = lex_.combinestrings();
     else {
-      synerr(MsgInvalidTextVersioninfoResource);
-      nexttok();
+      run_.synerr(MsgInvalidTextVersioninfoResource);
+      lex_.nexttok();
     }
-    if (tok.val != TKcomma) synerr(MsgExpectingVarFileInfoValue);
-    nexttok();
+    if (lex_.tok.val != TKcomma) run_.synerr(MsgExpectingVarFileInfoValue);
+    lex_.nexttok();
     int32_t v;
-    if (tok.val == TKnum || tok.val == TKlnum) {
+    if (lex_.tok.val == TKnum || lex_.tok.val == TKlnum) {
       numExpr(v);
       var.a = static_cast<uint16_t>(v);
     }
-    if (tok.val != TKcomma) synerr(MsgExpectingVarFileInfoValue);
-    nexttok();
-    if (tok.val == TKnum || tok.val == TKlnum) {
+    if (lex_.tok.val != TKcomma) run_.synerr(MsgExpectingVarFileInfoValue);
+    lex_.nexttok();
+    if (lex_.tok.val == TKnum || lex_.tok.val == TKlnum) {
       numExpr(v);
       var.b = static_cast<uint16_t>(v);
     }
     vVars.push_back(var);
-    if (!atEndKw() && tok.val != TKeof) nexttok();
+    if (!atEndKw() && lex_.tok.val != TKeof) lex_.nexttok();
   }
-  LastToken(tok);
-  nexttok();
+  wr_.LastToken(lex_.tok);
+  lex_.nexttok();
 }
 
-void Kiln::CompileVersionInfoBlock() {
-  nexttok();
+void Statements::CompileVersionInfoBlock() {
+  lex_.nexttok();
   if (!atEndKw()) {
     for (int i = 0; i < 2; i++) {
-      nexttok();
-      if (tok.val != TKstring) {
-        synerr(MsgStringConstantExpected);
-        app_exit(1);
-        return endRun(1);
+      lex_.nexttok();
+      if (lex_.tok.val != TKstring) {
+        run_.synerr(MsgStringConstantExpected);
+        run_.app_exit(1);
+        return run_.endRun(1);
       }
-      std::string name = combinestrings();
+      std::string name = lex_.combinestrings();
       if (_stricmp(name.c_str(), "StringFileInfo") == 0) {
         CompileStringFileInfo();
       } else if (_stricmp(name.c_str(), "VarFileInfo") == 0) {
         CompileVarFileInfo();
       } else {
-        synerr(MsgExpectedFileInfoBlock);
-        app_exit(1);
-        return endRun(1);
+        run_.synerr(MsgExpectedFileInfoBlock);
+        run_.app_exit(1);
+        return run_.endRun(1);
       }
-      if (atEndKw() || tok.val == TKeof) break;
+      if (atEndKw() || lex_.tok.val == TKeof) break;
     }
   }
   if (atEndKw()) {
-    LastToken(tok);
-    nexttok();
+    wr_.LastToken(lex_.tok);
+    lex_.nexttok();
   } else {
-    synerr(MsgExpectedEnd);
+    run_.synerr(MsgExpectedEnd);
   }
 }
 
-void Kiln::WriteVersionInfo() {
+void Statements::WriteVersionInfo() {
   VLayout L;
-  L.wide = switch_32 != 0;
+  L.wide = run_.switch_32 != 0;
   auto keyUnits = [](const std::string& k) { return k.size() + 1; };
   size_t root = L.begin(52, 0, "VS_VERSION_INFO", 16);
   for (uint32_t v : ffi) L.u32(v);
@@ -263,10 +263,10 @@ void Kiln::WriteVersionInfo() {
     L.end(vfi, L.b.size());
   }
   L.end(root, L.b.size());
-  out(L.b.data(), static_cast<uint32_t>(L.b.size()));
+  wr_.out(L.b.data(), static_cast<uint32_t>(L.b.size()));
 }
 
-void Kiln::CompileVersionInfo() {
+void Statements::CompileVersionInfo() {
   vTables.clear();
   vVars.clear();
   memset(ffi, 0, sizeof ffi);
@@ -274,16 +274,16 @@ void Kiln::CompileVersionInfo() {
   ffi[1] = 0x00010000;
   ffi[6] = 0x3F;
   while (!atEndKw() && !atBeginKw()) {
-    if (tok.val == TKeof) break;
-    int t = tok.val;
+    if (lex_.tok.val == TKeof) break;
+    int t = lex_.tok.val;
     int32_t v;
     switch (t) {
       case TKfileversion:
-        nexttok();
+        lex_.nexttok();
         CompileFileOrProductVersion(&ffi[2], &ffi[3], 164);
         break;
       case TKproductversion:
-        nexttok();
+        lex_.nexttok();
         CompileFileOrProductVersion(&ffi[4], &ffi[5], 165);
         break;
       case TKfileflagsmask:
@@ -291,20 +291,20 @@ void Kiln::CompileVersionInfo() {
       case TKfileos:
       case TKfiletype:
       case TKfilesubtype: {
-        nexttok();
+        lex_.nexttok();
         int idx = t == TKfileflagsmask ? 6 : t == TKfileflags ? 7 : t == TKfileos ? 8 : t == TKfiletype ? 9 : 10;
         int err = MsgExpectedFileFlagsMask + (idx - 6);
         if (numExpr(v)) ffi[idx] = static_cast<uint32_t>(v);
-        else synerr(err);
+        else run_.synerr(err);
         break;
       }
       default:
-        synerr(MsgInvalidTextVersioninfoResource);
-        nexttok();
+        run_.synerr(MsgInvalidTextVersioninfoResource);
+        lex_.nexttok();
     }
   }
-  if (tok.val == TKbegin) CompileVersionInfoBlock();
-  else synerr(MsgMissingStringFileInfo);
+  if (lex_.tok.val == TKbegin) CompileVersionInfoBlock();
+  else run_.synerr(MsgMissingStringFileInfo);
   WriteVersionInfo();
   vTables.clear();
   vVars.clear();
@@ -312,24 +312,24 @@ void Kiln::CompileVersionInfo() {
 
 // ---------------------------------------------------------------- file-based resources
 
-void Kiln::CompileBitMap() {
+void Statements::CompileBitMap() {
   const char* fn = importFileName.c_str();
   std::vector<uint8_t> file = readImportFile();
   pf::ByteReader r(file);
   r.Skip(14);
   if (r.failed()) {
-    synerr(MsgBitmapFileEnds, fn);
+    run_.synerr(MsgBitmapFileEnds, fn);
     closeIfh();
     return;
   }
   if (r.U16At(0) != 0x4D42) {
-    synerr(MsgNotBitmapFile, fn);
+    run_.synerr(MsgNotBitmapFile, fn);
     closeIfh();
     return;
   }
   uint32_t headerSize = r.U32();
   if (r.failed()) {
-    synerr(MsgBitmapFileEnds, fn);
+    run_.synerr(MsgBitmapFileEnds, fn);
     closeIfh();
     return;
   }
@@ -368,55 +368,55 @@ void Kiln::CompileBitMap() {
   }
   const uint8_t* colors = ok ? r.Bytes(table) : nullptr;
   if (!ok || r.failed()) {
-    synerr(MsgNotBitmapFile, fn);
+    run_.synerr(MsgNotBitmapFile, fn);
     closeIfh();
     return;
   }
-  ResourceOutputHeader();
-  out(file.data() + 14, headerSize);
-  out(colors, table);
+  wr_.ResourceOutputHeader();
+  wr_.out(file.data() + 14, headerSize);
+  wr_.out(colors, table);
   // The pixels go over in pieces of 4,096 bytes, as long as the image needs more.
   while (pixels > 0) {
     size_t n = r.remaining() < 4096 ? r.remaining() : 4096;
     if (n == 0) {
-      synerr(MsgBitmapFileEnds, fn);
+      run_.synerr(MsgBitmapFileEnds, fn);
       break;
     }
     pixels -= static_cast<int64_t>(n);
-    out(r.Bytes(n), static_cast<uint32_t>(n));
+    wr_.out(r.Bytes(n), static_cast<uint32_t>(n));
   }
-  rewriteSize();
+  wr_.rewriteSize();
   closeIfh();
 }
 
-void Kiln::CompileIconCursor(bool cursor) {
+void Statements::CompileIconCursor(bool cursor) {
   const char* fn = importFileName.c_str();
   int premature = cursor ? MsgCursorFileEnds : MsgIconFileEnds, invalid = cursor ? MsgNotCursorFile : MsgNotIconFile;
-  std::string savedName = szResourceName;
-  szResourceName.clear();
+  std::string savedName = wr_.szResourceName;
+  wr_.szResourceName.clear();
   std::vector<uint8_t> file = readImportFile();
   pf::ByteReader r(file);
   r.Skip(2);
   uint16_t type = r.U16(), count = r.U16();
   if (r.failed()) {
-    synerr(premature, fn);
+    run_.synerr(premature, fn);
     closeIfh();
     return;
   }
   if (type != (cursor ? 2 : 1)) {
-    synerr(invalid, fn);
+    run_.synerr(invalid, fn);
     closeIfh();
     return;
   }
-  IDT statementName = res.name;
-  res.type = IDT::Ord(cursor ? 1 : 3);
+  IDT statementName = wr_.res.name;
+  wr_.res.type = IDT::Ord(cursor ? 1 : 3);
   struct Entry { uint8_t b[14]; };
   std::vector<Entry> group;
   bool failed = false;
   for (uint16_t i = 0; i < count; i++) {
     const uint8_t* e = r.Bytes(16);
     if (!e) {
-      synerr(premature, fn);
+      run_.synerr(premature, fn);
       failed = true;
       break;
     }
@@ -427,39 +427,39 @@ void Kiln::CompileIconCursor(bool cursor) {
     // Sizes from the file are checked against the file before anything is read or allocated;
     // an image that does not lie wholly inside the file is a cut file.
     if (dibSize < 40 || !r.HasAt(dibOffset, dibSize)) {
-      synerr(dibSize < 40 ? invalid : premature, fn);
+      run_.synerr(dibSize < 40 ? invalid : premature, fn);
       failed = true;
       break;
     }
     pf::ByteReader dib(file.data() + dibOffset, dibSize);
     if (dib.U32At(0) != 40) {
-      synerr(invalid, fn);
+      run_.synerr(invalid, fn);
       failed = true;
       break;
     }
     iconCursorOrdinalCount++;
-    res.name = IDT::Ord(static_cast<uint16_t>(iconCursorOrdinalCount));
-    StartResource();
-    ResourceOutputHeader();
-    res.MemoryFlags |= kMemPure;
-    if (toolBuild) {
-      res.MemoryFlags |= kMemMoveableDiscardable;
-      if (res.MemoryFlags & kMemPreload) res.MemoryFlags &= ~kMemPure;
+    wr_.res.name = IDT::Ord(static_cast<uint16_t>(iconCursorOrdinalCount));
+    wr_.StartResource();
+    wr_.ResourceOutputHeader();
+    wr_.res.MemoryFlags |= kMemPure;
+    if (run_.toolBuild) {
+      wr_.res.MemoryFlags |= kMemMoveableDiscardable;
+      if (wr_.res.MemoryFlags & kMemPreload) wr_.res.MemoryFlags &= ~kMemPure;
     }
     if (cursor) {
-      out16(hotX);
-      out16(hotY);
+      wr_.out16(hotX);
+      wr_.out16(hotY);
     }
-    out(dib.data(), dibSize);
-    rewriteSize();
-    EndResource();
+    wr_.out(dib.data(), dibSize);
+    wr_.rewriteSize();
+    wr_.EndResource();
     // Every header of the 32-bit form starts on a 4-byte boundary.
-    padBytes(res.size, 0);
+    wr_.padBytes(wr_.res.size, 0);
     const uint8_t* bih = dib.data();
     Entry g{};
     g.b[0] = e[0], g.b[1] = e[1], g.b[2] = e[2], g.b[3] = e[3];
     g.b[4] = bih[12], g.b[5] = bih[13], g.b[6] = bih[14], g.b[7] = bih[15];
-    uint32_t size = res.size;
+    uint32_t size = wr_.res.size;
     g.b[8] = static_cast<uint8_t>(size), g.b[9] = static_cast<uint8_t>(size >> 8);
     g.b[10] = static_cast<uint8_t>(size >> 16), g.b[11] = static_cast<uint8_t>(size >> 24);
     g.b[12] = static_cast<uint8_t>(iconCursorOrdinalCount), g.b[13] = static_cast<uint8_t>(iconCursorOrdinalCount >> 8);
@@ -467,28 +467,28 @@ void Kiln::CompileIconCursor(bool cursor) {
   }
   closeIfh();
   if (failed) {
-    hdrDone = false;
-    szResourceName = savedName;
+    wr_.hdrDone = false;
+    wr_.szResourceName = savedName;
     return;
   }
-  res.type = IDT::Ord(cursor ? 12 : 14);
-  res.name = statementName;
-  StartResource();
-  ResourceOutputHeader();
-  out(file.data(), 6);
+  wr_.res.type = IDT::Ord(cursor ? 12 : 14);
+  wr_.res.name = statementName;
+  wr_.StartResource();
+  wr_.ResourceOutputHeader();
+  wr_.out(file.data(), 6);
   for (Entry& g : group) {
     if (cursor) {
       uint8_t w = g.b[0], h = static_cast<uint8_t>(g.b[1] * 2);
       g.b[0] = w, g.b[1] = 0, g.b[2] = h, g.b[3] = 0;
     }
-    out(g.b, 14);
+    wr_.out(g.b, 14);
   }
-  rewriteSize();
-  szResourceName = savedName;
-  EndResource();
+  wr_.rewriteSize();
+  wr_.szResourceName = savedName;
+  wr_.EndResource();
 }
 
-std::vector<uint8_t> Kiln::readImportFile() {
+std::vector<uint8_t> Statements::readImportFile() {
   std::vector<uint8_t> bytes;
   if (!ifh) return bytes;
   uint8_t chunk[65536];
@@ -497,22 +497,22 @@ std::vector<uint8_t> Kiln::readImportFile() {
   return bytes;
 }
 
-void Kiln::CompileFont() {
+void Statements::CompileFont() {
   const char* fn = importFileName.c_str();
-  ResourceOutputHeader();
+  wr_.ResourceOutputHeader();
   FontDirEntry e;
-  e.ordinal = res.name.isOrd ? res.name.ord : 0x8000;
+  e.ordinal = wr_.res.name.isOrd ? wr_.res.name.ord : 0x8000;
   if (fread(e.header, 1, 113, ifh) != 113) {
-    synerr(MsgFontFileEnds, fn);
-    padBytes(res.size, 0);
-    rewriteSize();
+    run_.synerr(MsgFontFileEnds, fn);
+    wr_.padBytes(wr_.res.size, 0);
+    wr_.rewriteSize();
     closeIfh();
     return;
   }
-  out(e.header, 113);
+  wr_.out(e.header, 113);
   char buf[4096];
   size_t r;
-  while ((r = fread(buf, 1, sizeof buf, ifh)) > 0) out(buf, static_cast<uint32_t>(r));
+  while ((r = fread(buf, 1, sizeof buf, ifh)) > 0) wr_.out(buf, static_cast<uint32_t>(r));
   auto readString = [&](uint32_t at) {
     std::string s;
     long back = ftell(ifh);
@@ -537,30 +537,30 @@ void Kiln::CompileFont() {
     for (char& c : n) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
     e.face = n;
   }
-  fontDir.push_back(std::move(e));
-  padBytes(res.size, 0);
-  rewriteSize();
+  wr_.fontDir.push_back(std::move(e));
+  wr_.padBytes(wr_.res.size, 0);
+  wr_.rewriteSize();
   closeIfh();
 }
 
-void Kiln::CompileMessageTable() {
-  ResourceOutputHeader();
+void Statements::CompileMessageTable() {
+  wr_.ResourceOutputHeader();
   char buf[4096];
   size_t r;
-  while ((r = fread(buf, 1, sizeof buf, ifh)) > 0) out(buf, static_cast<uint32_t>(r));
+  while ((r = fread(buf, 1, sizeof buf, ifh)) > 0) wr_.out(buf, static_cast<uint32_t>(r));
   closeIfh();
-  rewriteSize();
+  wr_.rewriteSize();
 }
 
 // ---------------------------------------------------------------- toolbar
 
-void Kiln::CompileToolbar() {
+void Statements::CompileToolbar() {
   uint16_t wh[2] = {0, 0};
   int got = 0, commas = 0;
   while (got < 2) {
-    if (tok.val == TKcomma) {
+    if (lex_.tok.val == TKcomma) {
       commas++;
-      nexttok();
+      lex_.nexttok();
       continue;
     }
     int32_t v;
@@ -571,49 +571,49 @@ void Kiln::CompileToolbar() {
       commas = 0;
       continue;
     }
-    if (tok.val != TKeof) nexttok();
-    synerr(got == 0 ? MsgExpectedDimensionWidthHeight : MsgExpectedDimensionHeight);
+    if (lex_.tok.val != TKeof) lex_.nexttok();
+    run_.synerr(got == 0 ? MsgExpectedDimensionWidthHeight : MsgExpectedDimensionHeight);
     break;
   }
-  out16(1);
-  out16(wh[0]);
-  out16(wh[1]);
-  uint32_t countPos = outPos;
-  out16(0);
+  wr_.out16(1);
+  wr_.out16(wh[0]);
+  wr_.out16(wh[1]);
+  uint32_t countPos = wr_.outPos;
+  wr_.out16(0);
   std::vector<uint16_t> items;
   if (CompileBegin()) {
     for (;;) {
-      if (atEndKw() || tok.val == TKeof) {
-        nexttok();
+      if (atEndKw() || lex_.tok.val == TKeof) {
+        lex_.nexttok();
         break;
       }
-      if (tok.val == TKbutton) {
-        nexttok();
-        if (tok.val == TKnum || tok.val == TKlnum) {
-          items.push_back(static_cast<uint16_t>(tok.num));
-          nexttok();
+      if (lex_.tok.val == TKbutton) {
+        lex_.nexttok();
+        if (lex_.tok.val == TKnum || lex_.tok.val == TKlnum) {
+          items.push_back(static_cast<uint16_t>(lex_.tok.num));
+          lex_.nexttok();
         } else {
-          synerr(MsgExpectedId);
-          nexttok();
+          run_.synerr(MsgExpectedId);
+          lex_.nexttok();
         }
         continue;
       }
-      if (tok.val == TKseparator) {
+      if (lex_.tok.val == TKseparator) {
         items.push_back(0);
-        nexttok();
+        lex_.nexttok();
         continue;
       }
-      synerr(MsgExpectingButtonOrSeparator);
-      nexttok();
+      run_.synerr(MsgExpectingButtonOrSeparator);
+      lex_.nexttok();
     }
   }
-  rewrite16(countPos, static_cast<uint16_t>(items.size()));
-  for (uint16_t i : items) out16(i);
+  wr_.rewrite16(countPos, static_cast<uint16_t>(items.size()));
+  for (uint16_t i : items) wr_.out16(i);
 }
 
 // ---------------------------------------------------------------- enum statements
 
-void Kiln::CompileEnumerate(bool resource) {
+void Statements::CompileEnumerate(bool resource) {
   EnumRec e;
   e.resource = resource ? 1 : 0;
   int nOn = 0, nFrom = 0, nStep = 0, nOutput = 0;
@@ -622,48 +622,48 @@ void Kiln::CompileEnumerate(bool resource) {
   static const int classKw[11] = {TKmenu, TKdialog, TKaccelerators, TKstringtable, TKerrtable, TKrcdata,
                                   TKuserdefined, TKicon, TKbitmap, TKcursor, TKfont};
   for (;;) {
-    int t = tok.val;
+    int t = lex_.tok.val;
     int32_t v;
     if (t == TKon || t == TKoff) {
       e.on = t == TKon ? 1 : 0;
       nOn++;
-      nexttok();
+      lex_.nexttok();
     } else if (t == TKidonly) {
-      nexttok();
-      if (tok.val != TKon && tok.val != TKoff) synerr(MsgExpectedOnOffFollowIdonly);
-      nexttok();
+      lex_.nexttok();
+      if (lex_.tok.val != TKon && lex_.tok.val != TKoff) run_.synerr(MsgExpectedOnOffFollowIdonly);
+      lex_.nexttok();
     } else if (t == TKfrom || t == TKstep) {
-      nexttok();
+      lex_.nexttok();
       if (numExpr(v)) {
         CompileLNumToNum();
         if (t == TKfrom) e.from = static_cast<uint16_t>(v);
         else e.step = static_cast<uint16_t>(v);
       } else {
-        synerr(t == TKfrom ? MsgExpectedIntegerValueFollowFrom : MsgExpectedIntegerValueFollowStep);
-        nexttok();
+        run_.synerr(t == TKfrom ? MsgExpectedIntegerValueFollowFrom : MsgExpectedIntegerValueFollowStep);
+        lex_.nexttok();
       }
       (t == TKfrom ? nFrom : nStep)++;
     } else if (t == TKfor) {
-      nexttok();
+      lex_.nexttok();
       int k = -1;
       for (int i = 0; i < 11; i++)
-        if (tok.val == classKw[i]) k = i;
+        if (lex_.tok.val == classKw[i]) k = i;
       if (k < 0) {
-        synerr(MsgExpectedKeywordFollowKeyword);
-        nexttok();
+        run_.synerr(MsgExpectedKeywordFollowKeyword);
+        lex_.nexttok();
         continue;
       }
-      if (k >= 5 && !resource) synerr(MsgCanEnumeratedEnumresid);
+      if (k >= 5 && !resource) run_.synerr(MsgCanEnumeratedEnumresid);
       else forEnum |= static_cast<uint16_t>(1u << k);
       forCount[k]++;
-      nexttok();
+      lex_.nexttok();
     } else if (t == TKoutputfile) {
-      nexttok();
-      res.type = IDT::Ord(13);
+      lex_.nexttok();
+      wr_.res.type = IDT::Ord(kRtEnumerate);
       if (CompileFilename()) e.filename = importFileName;
-      else synerr(MsgExpectedOutputFileName);
+      else run_.synerr(MsgExpectedOutputFileName);
       nOutput++;
-      if (tok.val == TKeol) nexttok();
+      if (lex_.tok.val == TKeol) lex_.nexttok();
     } else {
       break;
     }
@@ -677,17 +677,17 @@ void Kiln::CompileEnumerate(bool resource) {
       set[i].filename = e.filename;
     }
   }
-  if (nOn > 1) synerr(MsgOnOffSpecifiedMoreThan);
-  if (nFrom > 1) synerr(MsgFromSpecifiedMoreThanOnce);
-  if (nStep > 1) synerr(MsgStepSpecifiedMoreThanOnce);
+  if (nOn > 1) run_.synerr(MsgOnOffSpecifiedMoreThan);
+  if (nFrom > 1) run_.synerr(MsgFromSpecifiedMoreThanOnce);
+  if (nStep > 1) run_.synerr(MsgStepSpecifiedMoreThanOnce);
   static const int forMsg[11] = {75, 76, 77, 78, 79, 80, 82, 88, 83, 92, 87};
   // Reported in the order MENU, DIALOG, ACCELERATORS, STRINGTABLE, ERRTABLE, RCDATA, USERDEFINED,
   // BITMAP, FONT, ICON, CURSOR.
   static const int order[11] = {0, 1, 2, 3, 4, 5, 6, 8, 10, 7, 9};
   for (int i : order)
-    if (forCount[i] > 1) synerr(forMsg[i]);
-  if (nOutput > 1) synerr(MsgOutputfileSpecifiedMoreThanOnce);
-  warerr(37);
+    if (forCount[i] > 1) run_.synerr(forMsg[i]);
+  if (nOutput > 1) run_.synerr(MsgOutputfileSpecifiedMoreThanOnce);
+  run_.warerr(WarEnumNotImplemented);
 }
 
 }  // namespace kiln

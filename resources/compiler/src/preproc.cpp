@@ -12,18 +12,18 @@ inline bool blank(int c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f
 enum { DDefine, DElif, DElse, DEndif, DError, DIdent, DIf, DIfdef, DIfndef, DInclude, DLine, DPragma, DUndef };
 }  // namespace
 
-Macro* Kiln::macfind(const std::string& name) {
+Macro* Source::macfind(const std::string& name) {
   auto it = macros.find(name);
   return it != macros.end() && it->second.defined ? &it->second : nullptr;
 }
 
-Macro* Kiln::macinsert(const std::string& name) {
+Macro* Source::macinsert(const std::string& name) {
   Macro& m = macros[name];
   if (m.name.empty()) m.name = name;
   return &m;
 }
 
-Macro* Kiln::defmac(const std::string& name, const char* text, bool predefined) {
+Macro* Source::defmac(const std::string& name, const char* text, bool predefined) {
   Macro* m = macinsert(name.substr(0, 255));
   m->hasBody = text != nullptr;
   m->body = text ? std::string(" ") + text + " " : std::string();
@@ -35,7 +35,7 @@ Macro* Kiln::defmac(const std::string& name, const char* text, bool predefined) 
   return m;
 }
 
-void Kiln::undefmac(const std::string& name) {
+void Source::undefmac(const std::string& name) {
   auto it = macros.find(name);
   if (it == macros.end()) return;
   it->second.defined = false;
@@ -45,7 +45,7 @@ void Kiln::undefmac(const std::string& name) {
   it->second.hasBody = false;
 }
 
-bool Kiln::readArgs(Macro* m, std::vector<std::string>& args) {
+bool Source::readArgs(Macro* m, std::vector<std::string>& args) {
   // xc is the opening parenthesis.
   EGCHAR();
   std::string cur;
@@ -55,8 +55,8 @@ bool Kiln::readArgs(Macro* m, std::vector<std::string>& args) {
   for (;;) {
     int c = xc;
     if (c == 0) {
-      preerr(MsgEofInArgument);
-      err_fatal(MsgPrematureEnd);
+      run_.preerr(MsgEofInArgument);
+      run_.err_fatal(MsgPrematureEnd);
       return false;
     }
     if (!lit) {
@@ -85,12 +85,12 @@ bool Kiln::readArgs(Macro* m, std::vector<std::string>& args) {
       if (c == '/') {
         EGCHAR();
         if (xc == '*') {
-          blockComment();
+          lex_.blockComment();
           if (cur.empty() || cur.back() != ' ') cur += ' ';
           continue;
         }
         if (xc == '/') {
-          lineComment();
+          lex_.lineComment();
           continue;
         }
         cur += '/';
@@ -117,8 +117,8 @@ bool Kiln::readArgs(Macro* m, std::vector<std::string>& args) {
   }
 }
 
-bool Kiln::macprocess(Macro* m) {
-  lastmacro = m->name;
+bool Source::macprocess(Macro* m) {
+  lex_.lastmacro = m->name;
   if (!m->defined) return false;
   if (m->inUse) {
     for (size_t i = stack.size(); i-- > 0;) {
@@ -153,12 +153,12 @@ bool Kiln::macprocess(Macro* m) {
     int want = m->nargs;
     for (const std::string& a : args)
       if (a.empty() && want > 0) {
-        preerr(MsgText, "empty macro argument");
+        run_.preerr(MsgText, "empty macro argument");
         break;
       }
     if (static_cast<int>(args.size()) != want) {
       std::string text = "macro '" + m->name + "' expects " + std::to_string(want) + " argument(s)";
-      preerr(MsgText, text.c_str());
+      run_.preerr(MsgText, text.c_str());
     }
   } else {
     putback(xc);
@@ -168,33 +168,33 @@ bool Kiln::macprocess(Macro* m) {
   return true;
 }
 
-void Kiln::skipLine() {
+void Source::skipLine() {
   while (xc != '\n' && xc != 0) EGCHAR();
   if (xc == '\n') EGCHAR();
 }
 
-bool Kiln::restBlank() {
-  int t = token();
+bool Source::restBlank() {
+  int t = lex_.token();
   if (t == TKeol || t == TKeof) return true;
-  preerr(MsgEndLineExpected);
+  run_.preerr(MsgEndLineExpected);
   skipLine();
   return false;
 }
 
-void Kiln::doDefine() {
+void Source::doDefine() {
   uint32_t start = directiveStart;
-  std::string defineFile = curFileName().substr(0, 127);
-  SourceSpot spot = spotHere();
-  int t = token();
+  std::string defineFile = run_.curFileName().substr(0, 127);
+  SourceSpot spot = run_.spotHere();
+  int t = lex_.token();
   if (t != TKident) {
-    generrAt(spot, "Preprocessor error: ", MsgIdentifierExpected, nullptr);
+    run_.generrAt(spot, "Preprocessor error: ", MsgIdentifierExpected, nullptr);
     if (t != TKeol) skipLine();
     return;
   }
-  std::string name = tok.ident;
+  std::string name = lex_.tok.ident;
   Macro* m = macinsert(name);
   if (m->defined && (m->predefined || m->inUse)) {
-    preerr(MsgMacroCantBeRedefined, name.c_str());
+    run_.preerr(MsgMacroCantBeRedefined, name.c_str());
     skipLine();
     return;
   }
@@ -215,7 +215,7 @@ void Kiln::doDefine() {
         EGCHAR();
       }
       if (p.empty()) {
-        preerr(MsgIdentifierExpected);
+        run_.preerr(MsgIdentifierExpected);
         skipLine();
         return;
       }
@@ -229,7 +229,7 @@ void Kiln::doDefine() {
         EGCHAR();
         break;
       }
-      preerr(MsgExpectedRightParen);
+      run_.preerr(MsgExpectedRightParen);
       skipLine();
       return;
     }
@@ -274,11 +274,11 @@ void Kiln::doDefine() {
     if (c == '/') {
       EGCHAR();
       if (xc == '/') {
-        lineComment();
+        lex_.lineComment();
         continue;
       }
       if (xc == '*') {
-        blockComment();
+        lex_.blockComment();
         if (body.back() != ' ') body += ' ';
         continue;
       }
@@ -377,7 +377,7 @@ void Kiln::doDefine() {
   std::string expansion = body;
   for (size_t i = 0; i + 1 < body.size(); ++i)
     if (body[i] == '\xFF' && body[i + 1] == '\xFD') body.erase(i + 1, 1);
-  if (m->defined && m->body != body) preerr(-MsgAlreadyDefined, name.c_str());
+  if (m->defined && m->body != body) run_.preerr(-MsgAlreadyDefined, name.c_str());
   m->body = body;
   m->expansion = std::move(expansion);
   m->hasBody = true;
@@ -389,16 +389,16 @@ void Kiln::doDefine() {
   posDefine.dwEnd = endpos;
   posDefine.isRO = 0;
   posDefine.lpszReferencedFile = nullptr;
-  AddDefine(name, body);
+  wr_.AddDefine(name, body);
 }
 
-void Kiln::doInclude() {
+void Source::doInclude() {
   // The line's end may already close the including file (an #include on its last line): the
   // name is looked up from that file's folder, and a failure names that file and line.
-  SourceSpot spot = spotHere();
-  ininclude = true;
-  int t = ptoken();
-  ininclude = false;
+  SourceSpot spot = run_.spotHere();
+  lex_.ininclude = true;
+  int t = lex_.ptoken();
+  lex_.ininclude = false;
   int flag;
   std::string name;
   if (t == TKstring) {
@@ -406,11 +406,11 @@ void Kiln::doInclude() {
   } else if (t == TKfilespec) {
     flag = '>';
   } else {
-    preerr(MsgFilespecStringExpected);
+    run_.preerr(MsgFilespecStringExpected);
     if (t != TKeol) skipLine();
     return;
   }
-  name = tok.str;
+  name = lex_.tok.str;
   if (!restBlank()) return;
   std::string q = file_qualify_from(name, flag, spot.file);
   for (const std::string& o : once)
@@ -419,31 +419,31 @@ void Kiln::doInclude() {
   int kind = (_stricmp(ext.c_str(), ".h") == 0 || _stricmp(ext.c_str(), ".hpp") == 0 || _stricmp(ext.c_str(), ".hxx") == 0) ? 3 : 4;
   putback(xc);
   if (!pushFile(name, kind, flag, false, &spot.file)) {
-    return err_fatal_at(spot, MsgUnableOpenInputFile, q.c_str());
+    return run_.err_fatal_at(spot, MsgUnableOpenInputFile, q.c_str());
   }
   EGCHAR();
 }
 
-void Kiln::doLine() {
+void Source::doLine() {
   Block* f = blFile;
   int32_t before = f ? f->linnum : 0;
-  int t = token();
+  int t = lex_.token();
   if (t != TKnum && t != TKlnum) {
-    preerr(MsgLineNumberExpected);
+    run_.preerr(MsgLineNumberExpected);
     if (t != TKeol) skipLine();
     return;
   }
-  int32_t n = tok.num;
-  t = token();
+  int32_t n = lex_.tok.num;
+  t = lex_.token();
   std::string newName;
   bool haveName = false;
   while (t == TKstring) {
-    newName += tok.str;
+    newName += lex_.tok.str;
     haveName = true;
-    t = token();
+    t = lex_.token();
   }
   if (t != TKeol && t != TKeof) {
-    preerr(MsgEndLineExpected);
+    run_.preerr(MsgEndLineExpected);
     skipLine();
   }
   if (f) {
@@ -452,39 +452,39 @@ void Kiln::doLine() {
   }
 }
 
-void Kiln::doPragma() {
-  int t = ptoken();
+void Source::doPragma() {
+  int t = lex_.ptoken();
   if (t != TKident) {
     if (t != TKeol) skipLine();
     return;
   }
-  std::string p = tok.ident;
+  std::string p = lex_.tok.ident;
   if (p == "message") {
-    t = token();
+    t = lex_.token();
     bool paren = false;
     if (t == TKlpar) {
       paren = true;
-      t = token();
+      t = lex_.token();
     }
     if (t != TKstring) {
-      preerr(MsgStringConstantExpected);
+      run_.preerr(MsgStringConstantExpected);
       if (t != TKeol) skipLine();
       return;
     }
     std::string text;
     while (t == TKstring) {
-      text += tok.str;
-      t = token();
+      text += lex_.tok.str;
+      t = lex_.token();
     }
     if (paren) {
       if (t != TKrpar) {
-        preerr(MsgExpectedRightParen);
+        run_.preerr(MsgExpectedRightParen);
         if (t != TKeol) skipLine();
         return;
       }
-      t = token();
+      t = lex_.token();
     }
-    say("%s\n", text.c_str());
+    run_.say("%s\n", text.c_str());
     if (t != TKeol && t != TKeof) skipLine();
     return;
   }
@@ -495,9 +495,9 @@ void Kiln::doPragma() {
   }
   if (p == "res32" || p == "res16") {
     int want = p == "res32" ? 1 : 0;
-    if (!resWritten) {
-      switch_32 = want;
-      if (!switch_U) {
+    if (!wr_.resWritten) {
+      run_.switch_32 = want;
+      if (!run_.switch_U) {
         if (want) {
           defmac("__NT__", "1", true);
           defmac("__INTSIZE", "4", true);
@@ -506,8 +506,8 @@ void Kiln::doPragma() {
           defmac("__INTSIZE", "2", true);
         }
       }
-    } else if (switch_32 != want) {
-      preerr(MsgMisplacedResourceSizePragma);
+    } else if (run_.switch_32 != want) {
+      run_.preerr(MsgMisplacedResourceSizePragma);
     }
     skipLine();
     return;
@@ -515,14 +515,14 @@ void Kiln::doPragma() {
   skipLine();
 }
 
-void Kiln::doIf() {
-  SourceSpot spot = spotHere();
-  stoken();
+void Source::doIf() {
+  SourceSpot spot = run_.spotHere();
+  lex_.stoken();
   int32_t v = expression();
   // Text after the condition is an error of this line; the conditional still opens, so that its
   // #else and #endif are not reported again on lines that are right.
-  if (tok.val != TKeol && tok.val != TKeof) {
-    preerr(MsgEndLineExpected);
+  if (lex_.tok.val != TKeol && lex_.tok.val != TKeof) {
+    run_.preerr(MsgEndLineExpected);
     skipLine();
   }
   ifn.push_back(v ? 1 : 0);
@@ -530,17 +530,17 @@ void Kiln::doIf() {
   if (!v) skipFalseGroup();
 }
 
-void Kiln::doIfdef(bool neg) {
-  SourceSpot spot = spotHere();
-  int t = token();
+void Source::doIfdef(bool neg) {
+  SourceSpot spot = run_.spotHere();
+  int t = lex_.token();
   bool take = true;
   if (t != TKident) {
     // Reported on the directive's line (a line end read as the token has moved on to the next
     // one); the group is read, and its #endif closes it without a second message.
-    generrAt(spot, "Preprocessor error: ", MsgIdentifierExpected, nullptr);
+    run_.generrAt(spot, "Preprocessor error: ", MsgIdentifierExpected, nullptr);
     if (t != TKeol) skipLine();
   } else {
-    bool def = macfind(tok.ident) != nullptr;
+    bool def = macfind(lex_.tok.ident) != nullptr;
     restBlank();
     take = neg ? !def : def;
   }
@@ -551,19 +551,19 @@ void Kiln::doIfdef(bool neg) {
 
 // Skips the false group of the innermost level; the level's byte says whether a group was taken
 // (bit 0) and whether #else was met (bit 1).
-void Kiln::skipFalseGroup() {
+void Source::skipFalseGroup() {
   size_t level = ifn.size() - 1;
   int nested = 0;
-  bool wasSkipping = skipping;
-  skipping = true;
+  bool wasSkipping = lex_.skipping;
+  lex_.skipping = true;
   for (;;) {
     while (xc == ' ' || xc == '\t' || xc == '\r' || xc == '\f' || xc == '\v') EGCHAR();
     if (xc == 0) {
-      skipping = wasSkipping;
+      lex_.skipping = wasSkipping;
       // Named where the conditional that is still open was written.
-      SourceSpot open = ifSpots.empty() ? spotHere() : ifSpots.back();
-      generrAt(open, "Preprocessor error: ", MsgEofBeforeEndif, nullptr);
-      return err_fatal_at(open, MsgPrematureEnd);
+      SourceSpot open = ifSpots.empty() ? run_.spotHere() : ifSpots.back();
+      run_.generrAt(open, "Preprocessor error: ", MsgEofBeforeEndif, nullptr);
+      return run_.err_fatal_at(open, MsgPrematureEnd);
     }
     if (xc != '#') {
       skipLine();
@@ -588,17 +588,17 @@ void Kiln::skipFalseGroup() {
     }
     if (name == "elif") {
       if (ifn[level] & 2) {
-        skipping = false;
-        preerr(MsgElseWithoutIf);
-        skipping = true;
+        lex_.skipping = false;
+        run_.preerr(MsgElseWithoutIf);
+        lex_.skipping = true;
         skipLine();
         continue;
       }
       if (!(ifn[level] & 1)) {
         ifn.pop_back();
         if (!ifSpots.empty()) ifSpots.pop_back();
-        skipping = wasSkipping;
-        preprocessor = true;
+        lex_.skipping = wasSkipping;
+        lex_.preprocessor = true;
         doIf();
         return;
       }
@@ -607,9 +607,9 @@ void Kiln::skipFalseGroup() {
     }
     if (name == "else") {
       if (ifn[level] & 2) {
-        skipping = false;
-        preerr(MsgElseWithoutIf);
-        skipping = true;
+        lex_.skipping = false;
+        run_.preerr(MsgElseWithoutIf);
+        lex_.skipping = true;
         skipLine();
         continue;
       }
@@ -617,7 +617,7 @@ void Kiln::skipFalseGroup() {
       if (!(ifn[level] & 1)) {
         ifn[level] |= 1;
         skipLine();
-        skipping = wasSkipping;
+        lex_.skipping = wasSkipping;
         return;
       }
       skipLine();
@@ -627,14 +627,14 @@ void Kiln::skipFalseGroup() {
       ifn.pop_back();
       if (!ifSpots.empty()) ifSpots.pop_back();
       skipLine();
-      skipping = wasSkipping;
+      lex_.skipping = wasSkipping;
       return;
     }
     skipLine();
   }
 }
 
-void Kiln::directive(int which) {
+void Source::directive(int which) {
   switch (which) {
     case DDefine:
       doDefine();
@@ -642,7 +642,7 @@ void Kiln::directive(int which) {
     case DElif:
     case DElse:
       if (ifn.empty() || (ifn.back() & 2)) {
-        preerr(MsgElseWithoutIf);
+        run_.preerr(MsgElseWithoutIf);
         skipLine();
         break;
       }
@@ -655,7 +655,7 @@ void Kiln::directive(int which) {
     case DEndif:
       // The level is checked before the line end is read, so the message names this line.
       if (ifn.empty()) {
-        preerr(MsgEndifWithoutIf);
+        run_.preerr(MsgEndifWithoutIf);
         skipLine();
         break;
       }
@@ -671,25 +671,23 @@ void Kiln::directive(int which) {
         EGCHAR();
       }
       while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.pop_back();
-      std::string file = curFileName();
+      std::string file = run_.curFileName();
       int32_t line = getlinnum();
-      say("Error %s %d: %s\n", file.c_str(), line, text.c_str());
-      reportMessage(2, MsgErrorDirective, text, file, line);
-      if (runEnded) return;
-      fatalError = pf::MakePositionalError(file, line, text, 1);
-      app_exit(1);
-      return endRun(1);
+      run_.say("Error %s %d: %s\n", file.c_str(), line, text.c_str());
+      run_.reportMessage(2, MsgErrorDirective, text, file, line);
+      if (run_.runEnded) return;
+      return run_.endWith(pf::MakePositionalError(file, line, text, 1));
     }
     case DIdent: {
-      int t = token();
+      int t = lex_.token();
       if (t != TKstring) {
-        preerr(MsgStringConstantExpected);
+        run_.preerr(MsgStringConstantExpected);
         if (t != TKeol) skipLine();
         break;
       }
-      while (t == TKstring) t = token();
+      while (t == TKstring) t = lex_.token();
       if (t != TKeol && t != TKeof) {
-        preerr(MsgEndLineExpected);
+        run_.preerr(MsgEndLineExpected);
         skipLine();
       }
       break;
@@ -713,16 +711,16 @@ void Kiln::directive(int which) {
       doPragma();
       break;
     case DUndef: {
-      int t = token();
+      int t = lex_.token();
       if (t != TKident) {
-        preerr(MsgIdentifierExpected);
+        run_.preerr(MsgIdentifierExpected);
         if (t != TKeol) skipLine();
         break;
       }
-      std::string name = tok.ident;
+      std::string name = lex_.tok.ident;
       auto it = macros.find(name);
       if (it != macros.end() && it->second.defined && (it->second.predefined || it->second.inUse)) {
-        preerr(MsgMacroCantBeRedefined, name.c_str());
+        run_.preerr(MsgMacroCantBeRedefined, name.c_str());
         skipLine();
         break;
       }
@@ -735,31 +733,31 @@ void Kiln::directive(int which) {
   }
 }
 
-void Kiln::doRcinclude() {
-  int t = stoken();
+void Source::doRcinclude() {
+  int t = lex_.stoken();
   std::string name;
   if (t == TKstring) {
-    name = tok.str;
+    name = lex_.tok.str;
   } else {
-    name = glue();
+    name = lex_.glue();
   }
   putback(xc);
   if (!pushFile(name, 4, '"', false)) {
     std::string q = file_qualify(name, '"', blFile);
-    return err_fatal(MsgUnableOpenInputFile, q.c_str());
+    return run_.err_fatal(MsgUnableOpenInputFile, q.c_str());
   }
   EGCHAR();
 }
 
 // ---------------------------------------------------------------- expressions
 
-void Kiln::finishExpr(int32_t v) {
-  mtok.num = v;
-  if (noexpression == 1) mtok.val = tok.val;
-  else mtok.val = (!longvalue && v >= -32768 && v <= 65535) ? TKnum : TKlnum;
+void Source::finishExpr(int32_t v) {
+  lex_.mtok.num = v;
+  if (noexpression == 1) lex_.mtok.val = lex_.tok.val;
+  else lex_.mtok.val = (!longvalue && v >= -32768 && v <= 65535) ? TKnum : TKlnum;
 }
 
-int32_t Kiln::expression() {
+int32_t Source::expression() {
   longvalue = false;
   noexpression = 0;
   int32_t v = exCond();
@@ -768,7 +766,7 @@ int32_t Kiln::expression() {
   return v;
 }
 
-int32_t Kiln::expression_not(int32_t* enot) {
+int32_t Source::expression_not(int32_t* enot) {
   bool saved = inNotExpr;
   inNotExpr = true;
   notvalue = 0;
@@ -778,7 +776,7 @@ int32_t Kiln::expression_not(int32_t* enot) {
   return v & ~notvalue;
 }
 
-bool Kiln::enterNesting(int& counter, int limit, int message) {
+bool Run::enterNesting(int& counter, int limit, int message) {
   if (counter >= limit) {
     err_fatal(message, std::to_string(limit).c_str());
     return false;
@@ -787,28 +785,28 @@ bool Kiln::enterNesting(int& counter, int limit, int message) {
   return true;
 }
 
-int32_t Kiln::exCond() {
+int32_t Source::exCond() {
   int32_t a = exBin(0);
-  if (tok.val != TKques) return a;
+  if (lex_.tok.val != TKques) return a;
   // A conditional operator, as a parenthesis or a unary operator, recurses once more.
-  if (!enterNesting(expressionNesting, kMaxExpressionNesting, MsgExpressionTooDeep)) return 0;
+  if (!run_.enterNesting(expressionNesting, kMaxExpressionNesting, MsgExpressionTooDeep)) return 0;
   NestingExit leave{expressionNesting};
-  nexttok();
+  lex_.nexttok();
   int32_t b = exCond();
-  if (tok.val != TKcolon) {
-    synerr(MsgExpectedColon);
+  if (lex_.tok.val != TKcolon) {
+    run_.synerr(MsgExpectedColon);
     return a ? b : 0;
   }
-  nexttok();
+  lex_.nexttok();
   int32_t c = exCond();
   return a ? b : c;
 }
 
-int32_t Kiln::exBin(int level) {
+int32_t Source::exBin(int level) {
   if (level > 9) return exUnary();
   int32_t a = exBin(level + 1);
   for (;;) {
-    int t = tok.val;
+    int t = lex_.tok.val;
     bool match = false;
     switch (level) {
       case 0: match = t == TKoror; break;
@@ -823,7 +821,7 @@ int32_t Kiln::exBin(int level) {
       case 9: match = t == TKstar || t == TKdiv || t == TKmod; break;
     }
     if (!match) return a;
-    nexttok();
+    lex_.nexttok();
     int32_t b = exBin(level + 1);
     uint32_t ua = static_cast<uint32_t>(a), ub = static_cast<uint32_t>(b);
     switch (t) {
@@ -846,7 +844,7 @@ int32_t Kiln::exBin(int level) {
       case TKdiv:
       case TKmod:
         if (b == 0) {
-          synerr(MsgDivide0);
+          run_.synerr(MsgDivide0);
           a = 0;
         } else if (b == -1) {
           a = t == TKdiv ? static_cast<int32_t>(0u - ua) : 0;
@@ -858,37 +856,37 @@ int32_t Kiln::exBin(int level) {
   }
 }
 
-int32_t Kiln::exUnary() {
-  if (!enterNesting(expressionNesting, kMaxExpressionNesting, MsgExpressionTooDeep)) return 0;
+int32_t Source::exUnary() {
+  if (!run_.enterNesting(expressionNesting, kMaxExpressionNesting, MsgExpressionTooDeep)) return 0;
   NestingExit leave{expressionNesting};
-  switch (tok.val) {
+  switch (lex_.tok.val) {
     case TKadd:
-      nexttok();
+      lex_.nexttok();
       return exUnary();
     case TKmin:
-      nexttok();
+      lex_.nexttok();
       return static_cast<int32_t>(0u - static_cast<uint32_t>(exUnary()));
     case TKnot:
-      nexttok();
+      lex_.nexttok();
       return exUnary() == 0 ? 1 : 0;
     case TKcom:
-      nexttok();
+      lex_.nexttok();
       return ~exUnary();
     case TKnotstring:
-      nexttok();
+      lex_.nexttok();
       if (inNotExpr) {
         int32_t v = exUnary();
         notvalue |= v;
         return 0;
       }
-      synerr(MsgInvalidUseNotKeyword);
+      run_.synerr(MsgInvalidUseNotKeyword);
       return exUnary();
     case TKlpar: {
       optionalexpression = false;
-      nexttok();
+      lex_.nexttok();
       int32_t v = exCond();
-      if (tok.val != TKrpar) synerr(MsgExpectedRightParen);
-      else nexttok();
+      if (lex_.tok.val != TKrpar) run_.synerr(MsgExpectedRightParen);
+      else lex_.nexttok();
       return v;
     }
     default:
@@ -896,50 +894,50 @@ int32_t Kiln::exUnary() {
   }
 }
 
-int32_t Kiln::exPrimary() {
-  int t = tok.val;
+int32_t Source::exPrimary() {
+  int t = lex_.tok.val;
   if (t == TKnum || t == TKlnum) {
     if (t == TKlnum) longvalue = true;
-    int32_t v = tok.num;
+    int32_t v = lex_.tok.num;
     optionalexpression = false;
-    nexttok();
+    lex_.nexttok();
     return v;
   }
-  if (t == TKident || (preprocessor && t < 99)) {
+  if (t == TKident || (lex_.preprocessor && t < 99)) {
     optionalexpression = false;
-    if (preprocessor && tok.ident == "defined") {
-      int r = token();
+    if (lex_.preprocessor && lex_.tok.ident == "defined") {
+      int r = lex_.token();
       bool paren = false;
       if (r == TKlpar) {
         paren = true;
-        r = token();
+        r = lex_.token();
       }
       int32_t v = 0;
       if (r != TKident && !(r < 99)) {
-        synerr(MsgIdentifierExpected);
+        run_.synerr(MsgIdentifierExpected);
       } else {
-        v = macfind(tok.ident) ? 1 : 0;
+        v = macfind(lex_.tok.ident) ? 1 : 0;
         if (paren) {
-          r = token();
-          if (r != TKrpar) synerr(MsgExpectedRightParen);
+          r = lex_.token();
+          if (r != TKrpar) run_.synerr(MsgExpectedRightParen);
         }
       }
-      nexttok();
+      lex_.nexttok();
       return v;
     }
-    if (!preprocessor) {
-      synerr(MsgUndefinedIdentifier, tok.ident.c_str());
-      if (!symNames.count(tok.ident)) symNames.insert(tok.ident);
+    if (!lex_.preprocessor) {
+      run_.synerr(MsgUndefinedIdentifier, lex_.tok.ident.c_str());
+      if (!symNames.count(lex_.tok.ident)) symNames.insert(lex_.tok.ident);
     }
-    nexttok();
+    lex_.nexttok();
     return 0;
   }
   if (optionalexpression) {
     noexpression = 1;
     return 0;
   }
-  synerr(MsgIntegerConstantExpected);
-  if (tok.val != TKeof && tok.val != TKeol) nexttok();
+  run_.synerr(MsgIntegerConstantExpected);
+  if (lex_.tok.val != TKeof && lex_.tok.val != TKeol) lex_.nexttok();
   noexpression = 2;
   return 0;
 }

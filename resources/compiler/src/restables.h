@@ -6,7 +6,8 @@
 
 namespace kiln {
 
-// Resource types by number, as the .RES file stores them.
+// Resource types by number, as the .RES file stores them (13: the ENUMERATE statement's output,
+// never written as a resource).
 #define KILN_RESOURCE_TYPES(X) \
   X(Cursor, 1)                 \
   X(Bitmap, 2)                 \
@@ -20,6 +21,7 @@ namespace kiln {
   X(RcData, 10)                \
   X(MessageTable, 11)          \
   X(GroupCursor, 12)           \
+  X(Enumerate, 13)             \
   X(GroupIcon, 14)             \
   X(Version, 16)               \
   X(DlgInit, 240)              \

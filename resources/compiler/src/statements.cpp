@@ -7,7 +7,6 @@
 namespace kiln {
 
 namespace {
-bool standaloneNext(int c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v' || c == '\r' || c == '\n' || c == 0; }
 std::string upperStr(std::string s) {
   for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
   return s;
@@ -20,91 +19,74 @@ std::string extOfName(const std::string& name) {
 }
 }  // namespace
 
-bool Kiln::numExpr(int32_t& v) {
-  optionalexpression = true;
-  v = expression();
-  return mtok.val == TKnum || mtok.val == TKlnum;
+bool Statements::numExpr(int32_t& v) {
+  in_.optionalexpression = true;
+  v = in_.expression();
+  return lex_.mtok.val == TKnum || lex_.mtok.val == TKlnum;
 }
 
-void Kiln::CompileLNumToNum() {
-  if (mtok.val == TKlnum) {
-    warerr(34);
-    mtok.val = TKnum;
+void Statements::CompileLNumToNum() {
+  if (lex_.mtok.val == TKlnum) {
+    run_.warerr(WarLongForInteger);
+    lex_.mtok.val = TKnum;
   }
 }
 
-void Kiln::CompileCommaWarning(int n) {
-  if (n >= 2) warerr(1);
+void Statements::CompileCommaWarning(int n) {
+  if (n >= 2) run_.warerr(WarExtraneousComma);
 }
 
-int Kiln::CompileCommaStrip() {
+int Statements::CompileCommaStrip() {
   int n = 0;
-  while (tok.val == TKcomma) {
+  while (lex_.tok.val == TKcomma) {
     n++;
-    nexttok();
+    lex_.nexttok();
   }
   CompileCommaWarning(n);
   return n;
 }
 
-bool Kiln::CompileBegin() {
+bool Statements::CompileBegin() {
   if (atBeginKw()) {
-    nexttok();
+    lex_.nexttok();
     return true;
   }
-  synerr(MsgExpectedBegin);
+  run_.synerr(MsgExpectedBegin);
   return false;
 }
 
 // ---------------------------------------------------------------- names
 
-std::string Kiln::glue() {
-  std::string text = StringizeToken();
-  while (!standaloneNext(xc) && xc != 0) {
-    if (text.size() < 255) text += static_cast<char>(xc);
-    EGCHAR();
-  }
-  tok.endpos = xcpos();
-  if (text.size() > 255) text.resize(255);
-  Macro* m = macfind(text);
-  if (m && macprocess(m)) {
-    stoken();
-    if (tok.val == TKident) text = tok.ident;
-    else synerr(MsgExpectedIntegerOrString);
-  }
-  return text;
-}
-
-int Kiln::CompileMultiTokenExpression() {
-  if (tok.val == TKstring) {
-    mtok.val = TKident;
-    mtok.ident = tok.str.substr(0, 255);
-  } else if ((tok.val == TKnum || tok.val == TKlnum) && standaloneNext(xc)) {
-    mtok.val = tok.val;
-    mtok.num = tok.num;
+int Statements::CompileMultiTokenExpression() {
+  if (lex_.tok.val == TKstring) {
+    lex_.mtok.val = TKident;
+    lex_.mtok.ident = lex_.tok.str.substr(0, 255);
+  } else if ((lex_.tok.val == TKnum || lex_.tok.val == TKlnum) && Lexer::standaloneNext(in_.xc)) {
+    lex_.mtok.val = lex_.tok.val;
+    lex_.mtok.num = lex_.tok.num;
   } else {
-    std::string text = glue();
-    mtok.val = TKident;
-    mtok.ident = text.empty() ? "NONAME" : text;
+    std::string text = lex_.glue();
+    lex_.mtok.val = TKident;
+    lex_.mtok.ident = text.empty() ? "NONAME" : text;
   }
-  nexttok();
-  return mtok.val;
+  lex_.nexttok();
+  return lex_.mtok.val;
 }
 
-bool Kiln::CompileFilename() {
-  if (tok.val == TKeof) {
-    synerr(MsgFileNameExpected);
+bool Statements::CompileFilename() {
+  if (lex_.tok.val == TKeof) {
+    run_.synerr(MsgFileNameExpected);
     return false;
   }
-  LastToken(tok);
+  wr_.LastToken(lex_.tok);
   std::string name;
-  if (tok.val == TKstring) {
+  if (lex_.tok.val == TKstring) {
     // File names keep their whole length.
-    name = tok.str;
-  } else if ((tok.val == TKnum || tok.val == TKlnum) && standaloneNext(xc)) {
-    name = std::to_string(tok.num);
+    name = lex_.tok.str;
+  } else if ((lex_.tok.val == TKnum || lex_.tok.val == TKlnum) && Lexer::standaloneNext(in_.xc)) {
+    name = std::to_string(lex_.tok.num);
   } else {
-    name = glue();
+    name = lex_.glue();
     if (name.empty()) name = "NOFILE";
     std::string r;
     for (size_t i = 0; i < name.size(); i++) {
@@ -113,29 +95,29 @@ bool Kiln::CompileFilename() {
     }
     name = r;
   }
-  tok.val = TKeol;
+  lex_.tok.val = TKeol;
   std::string ext = extOfName(name);
-  if (res.type.isOrd) {
-    switch (res.type.ord) {
-      case 1: if (ext != ".CUR") warerr(17); break;
-      case 3: if (ext != ".ICO") warerr(18); break;
-      case 8: if (ext != ".FNT") warerr(19); break;
-      case 2: if (ext != ".BMP" && ext != ".DIB" && ext != ".DDB") warerr(20); break;
-      case 13: if (ext != ".H" && ext != ".HPP") warerr(35); break;
+  if (wr_.res.type.isOrd) {
+    switch (wr_.res.type.ord) {
+      case kRtCursor: if (ext != ".CUR") run_.warerr(WarCursorsExpectCurFileExtension); break;
+      case kRtIcon: if (ext != ".ICO") run_.warerr(WarIconsExpectIcoFileExtension); break;
+      case kRtFont: if (ext != ".FNT") run_.warerr(WarFontsExpectFntFileExtension); break;
+      case kRtBitmap: if (ext != ".BMP" && ext != ".DIB" && ext != ".DDB") run_.warerr(WarBitmapsExpectBmpDibDdb); break;
+      case kRtEnumerate: if (ext != ".H" && ext != ".HPP") run_.warerr(WarEnumFileExtension); break;
       default: break;
     }
-    if (res.type.ord == 13) {
+    if (wr_.res.type.ord == kRtEnumerate) {
       importFileName = name;
       return true;
     }
   }
   importFileName = name;
   // The tool build looks resource files up as included files are looked up.
-  std::string opened = toolBuild ? file_qualify(name, '"', blFile) : name;
+  std::string opened = run_.toolBuild ? in_.file_qualify(name, '"', in_.blFile) : name;
   FILE* f = pf_fopen(opened.c_str(), "rb");
   bool absolute = (!name.empty() && (name[0] == '\\' || name[0] == '/')) || (name.size() > 1 && name[1] == ':');
   if (!f && !absolute) {
-    for (const std::string& d : pathinc) {
+    for (const std::string& d : run_.pathinc) {
       std::string c = d;
       if (!c.empty() && c.back() != '\\' && c.back() != '/' && c.back() != ':') c += '\\';
       c += name;
@@ -147,387 +129,382 @@ bool Kiln::CompileFilename() {
     }
   }
   if (!f) {
-    synerr(MsgUnableOpenInputFile, name.c_str());
+    run_.synerr(MsgUnableOpenInputFile, name.c_str());
     return false;
   }
   ifh = f;
-  if (toolBuild) {
+  if (run_.toolBuild) {
     ifhName = opened;
-    reportFile(opened, IncludeLevel);
+    run_.reportFile(opened, in_.IncludeLevel);
   }
   char full[4096];
   DWORD n = GetFullPathNameA(opened.c_str(), sizeof full, full, nullptr);
-  referencedFile = (n > 0 && n < sizeof full) ? std::string(full, n) : opened;
+  wr_.referencedFile = (n > 0 && n < sizeof full) ? std::string(full, n) : opened;
   return true;
 }
 
-void Kiln::closeIfh() {
+void Statements::closeIfh(bool report) {
   if (ifh) {
     fclose(ifh);
     ifh = nullptr;
-    if (toolBuild) reportFile(ifhName, -1);
+    if (report && run_.toolBuild) run_.reportFile(ifhName, -1);
   }
 }
 
 // ---------------------------------------------------------------- common attributes
 
-void Kiln::CompileLanguage(bool local) {
-  if (!switch_32) warerr(40);
+void Statements::CompileLanguage(bool local) {
+  if (!run_.switch_32) run_.warerr(WarLanguageIgnored16Bit);
   int32_t prim, sub;
   if (!numExpr(prim)) {
-    synerr(MsgIntegerConstantExpected);
+    run_.synerr(MsgIntegerConstantExpected);
     return;
   }
   CompileLNumToNum();
-  while (tok.val == TKcomma) nexttok();
+  while (lex_.tok.val == TKcomma) lex_.nexttok();
   if (!numExpr(sub)) {
-    synerr(MsgIntegerConstantExpected);
+    run_.synerr(MsgIntegerConstantExpected);
     return;
   }
   CompileLNumToNum();
-  res.LanguageId = static_cast<uint16_t>((static_cast<uint32_t>(sub) << 10) | static_cast<uint32_t>(prim));
-  if (!local) currentLanguageId = res.LanguageId;
+  wr_.res.LanguageId = static_cast<uint16_t>((static_cast<uint32_t>(sub) << 10) | static_cast<uint32_t>(prim));
+  if (!local) run_.currentLanguageId = wr_.res.LanguageId;
 }
 
-void Kiln::CompileVersion(bool local) {
-  if (!switch_32) warerr(41);
+void Statements::CompileVersion(bool local) {
+  if (!run_.switch_32) run_.warerr(WarVersionIgnored16Bit);
   int32_t v;
-  if (!numExpr(v)) synerr(MsgIntegerConstantExpected);
-  res.version = static_cast<uint32_t>(v);
-  if (!local) currentVersion = res.version;
+  if (!numExpr(v)) run_.synerr(MsgIntegerConstantExpected);
+  wr_.res.version = static_cast<uint32_t>(v);
+  if (!local) run_.currentVersion = wr_.res.version;
 }
 
-void Kiln::CompileCharacteristics(bool local) {
-  if (!switch_32) warerr(42);
+void Statements::CompileCharacteristics(bool local) {
+  if (!run_.switch_32) run_.warerr(WarCharacteristicsIgnored16Bit);
   int32_t v;
-  if (!numExpr(v)) synerr(MsgIntegerConstantExpected);
-  res.Characteristics = static_cast<uint32_t>(v);
-  if (!local) currentCharacteristics = res.Characteristics;
+  if (!numExpr(v)) run_.synerr(MsgIntegerConstantExpected);
+  wr_.res.Characteristics = static_cast<uint32_t>(v);
+  if (!local) run_.currentCharacteristics = wr_.res.Characteristics;
 }
 
 // LANGUAGE, VERSION or CHARACTERISTICS inside a statement; with rewriteHeader the value also goes
 // into the header already written. Answers false when the token is none of them.
-bool Kiln::CompileCommonAttr(bool rewriteHeader) {
-  int t = tok.val;
+bool Statements::CompileCommonAttr(bool rewriteHeader) {
+  int t = lex_.tok.val;
   if (t != TKlanguage && t != TKversion && t != TKcharacteristics) return false;
-  nexttok();
+  lex_.nexttok();
   if (t == TKlanguage) CompileLanguage(true);
   else if (t == TKversion) CompileVersion(true);
   else CompileCharacteristics(true);
-  if (rewriteHeader && hdrDone) rewriteLangVerChar(t == TKlanguage ? 0 : (t == TKversion ? 1 : 2));
+  if (rewriteHeader && wr_.hdrDone) wr_.rewriteLangVerChar(t == TKlanguage ? 0 : (t == TKversion ? 1 : 2));
   return true;
 }
 
-void Kiln::CompileLoadAndMemoryOptions() {
+void Statements::CompileLoadAndMemoryOptions() {
   int load = 0, fixed = 0, moveable = 0, pure = 0, discardable = 0, memory = 0;
   for (;;) {
-    switch (tok.val) {
-      case TKloadoncall: res.MemoryFlags &= ~kMemPreload; load++; break;
-      case TKpreload: res.MemoryFlags |= kMemPreload; load++; break;
-      case TKfixed: res.MemoryFlags &= ~kMemMoveable; fixed++; break;
-      case TKimpure: res.MemoryFlags &= ~kMemPure; pure = 0; break;
-      case TKmoveable: res.MemoryFlags |= kMemMoveable; moveable++; memory++; break;
-      case TKpure: res.MemoryFlags |= kMemPure; pure++; memory++; break;
-      case TKdiscardable: res.MemoryFlags |= kMemDiscardable; discardable++; memory++; break;
+    switch (lex_.tok.val) {
+      case TKloadoncall: wr_.res.MemoryFlags &= ~kMemPreload; load++; break;
+      case TKpreload: wr_.res.MemoryFlags |= kMemPreload; load++; break;
+      case TKfixed: wr_.res.MemoryFlags &= ~kMemMoveable; fixed++; break;
+      case TKimpure: wr_.res.MemoryFlags &= ~kMemPure; pure = 0; break;
+      case TKmoveable: wr_.res.MemoryFlags |= kMemMoveable; moveable++; memory++; break;
+      case TKpure: wr_.res.MemoryFlags |= kMemPure; pure++; memory++; break;
+      case TKdiscardable: wr_.res.MemoryFlags |= kMemDiscardable; discardable++; memory++; break;
       default: goto done;
     }
-    nexttok();
+    lex_.nexttok();
   }
 done:
-  if (load > 1) warerr(12);
-  else if (memory && fixed) warerr(13);
-  else if (moveable > 1) warerr(14);
-  else if (discardable > 1) warerr(15);
-  else if (fixed > 1) warerr(16);
-  else if (pure > 1) warerr(39);
+  if (load > 1) run_.warerr(WarMoreThanOneLoadOption);
+  else if (memory && fixed) run_.warerr(WarConflictingMemoryOptions);
+  else if (moveable > 1) run_.warerr(WarSpecifiedMoveableMoreThanOnce);
+  else if (discardable > 1) run_.warerr(WarSpecifiedDiscardableMoreThanOnce);
+  else if (fixed > 1) run_.warerr(WarSpecifiedFixedMoreThanOnce);
+  else if (pure > 1) run_.warerr(WarSpecifiedPureMoreThanOnce);
 }
 
-int Kiln::CompileSingleLine(uint16_t flags) {
-  res.type = IDT::Ord(typeOrdinal);
-  res.MemoryFlags = flags;
+int Statements::CompileSingleLine(uint16_t flags) {
+  wr_.res.type = IDT::Ord(typeOrdinal);
+  wr_.res.MemoryFlags = flags;
   CompileLoadAndMemoryOptions();
   return CompileFilename() ? 1 : 0;
 }
 
 // ---------------------------------------------------------------- the loop
 
-void Kiln::CompileResource() {
-  if (switch_32) {
-    InitializeResHeader();
-    res.LanguageId = 0;
-    ResourceOutputHeader();
+void Statements::CompileResource() {
+  if (run_.switch_32) {
+    wr_.InitializeResHeader();
+    wr_.res.LanguageId = 0;
+    wr_.ResourceOutputHeader();
   }
-  while (tok.val != TKeof) {
-    InitializeResHeader();
-    switch (tok.val) {
+  while (lex_.tok.val != TKeof) {
+    wr_.InitializeResHeader();
+    switch (lex_.tok.val) {
       case TKeol:
-        nexttok();
+        lex_.nexttok();
         break;
       case TKlanguage:
-        nexttok();
+        lex_.nexttok();
         CompileLanguage(false);
         break;
       case TKversion:
-        nexttok();
+        lex_.nexttok();
         CompileVersion(false);
         break;
       case TKcharacteristics:
-        nexttok();
+        lex_.nexttok();
         CompileCharacteristics(false);
         break;
       case TKenumerate:
-        nexttok();
+        lex_.nexttok();
         CompileEnumerate(false);
         break;
       case TKenumresid:
-        nexttok();
+        lex_.nexttok();
         CompileEnumerate(true);
         break;
       case TKstringtable:
       case TKerrtable: {
-        bool err = tok.val == TKerrtable;
-        enumerateType = err ? 16 : 8;
+        bool err = lex_.tok.val == TKerrtable;
         errTableFlag = err;
-        res.type = IDT::Ord(err ? 11 : 6);
-        res.MemoryFlags = kMemMoveablePureDiscardable;
-        FirstToken(tok);
-        nexttok();
-        StartResource();
-        MarkEndOfHeader();
+        wr_.res.type = IDT::Ord(err ? kRtMessageTable : kRtString);
+        wr_.res.MemoryFlags = kMemMoveablePureDiscardable;
+        wr_.FirstToken(lex_.tok);
+        lex_.nexttok();
+        wr_.StartResource();
+        wr_.MarkEndOfHeader();
         CompileLoadAndMemoryOptions();
         CompileStringTable();
-        EndResource();
-        LastToken(tok);
+        wr_.EndResource();
+        wr_.LastToken(lex_.tok);
         break;
       }
       case TKguidelines:
-        while (!atBeginKw() && tok.val != TKeof) nexttok();
-        if (tok.val == TKeof) break;
-        nexttok();
+        while (!atBeginKw() && lex_.tok.val != TKeof) lex_.nexttok();
+        if (lex_.tok.val == TKeof) break;
+        lex_.nexttok();
         CompileDesignInfoBody();
         break;
       default: {
-        FirstToken(tok);
-        szResourceName = lastmacro;
-        ClearSymbol();
+        wr_.FirstToken(lex_.tok);
+        wr_.szResourceName = lex_.lastmacro;
+        wr_.ClearSymbol();
         CompileMultiTokenExpression();
         CompileLNumToNum();
-        if (mtok.val == TKnum || mtok.val == TKlnum) {
-          res.name = IDT::Ord(static_cast<uint16_t>(mtok.num));
-          szResourceType = lastmacro;
-          std::string text = std::to_string(static_cast<uint16_t>(mtok.num));
-          if (tagNames.count(text)) warerr(36, text.c_str());
+        if (lex_.mtok.val == TKnum || lex_.mtok.val == TKlnum) {
+          wr_.res.name = IDT::Ord(static_cast<uint16_t>(lex_.mtok.num));
+          wr_.szResourceType = lex_.lastmacro;
+          std::string text = std::to_string(static_cast<uint16_t>(lex_.mtok.num));
+          if (tagNames.count(text)) run_.warerr(WarAlreadyDefined, text.c_str());
           else tagNames.insert(text);
         } else {
-          if (symNames.count(mtok.ident)) warerr(36, mtok.ident.c_str());
-          else symNames.insert(mtok.ident);
-          res.name = IDT::Text(mtok.ident);
+          if (in_.symNames.count(lex_.mtok.ident)) run_.warerr(WarAlreadyDefined, lex_.mtok.ident.c_str());
+          else in_.symNames.insert(lex_.mtok.ident);
+          wr_.res.name = IDT::Text(lex_.mtok.ident);
         }
         CompileStatement();
         break;
       }
     }
   }
-  if (!stringTableList.empty()) outStringTableList(stringTableList, 6);
-  if (!errTableList.empty()) outStringTableList(errTableList, 11);
-  if (!fontDir.empty()) outFontDirectory();
+  if (!stringTableList.empty()) wr_.outStringTableList(stringTableList, kRtString);
+  if (!errTableList.empty()) wr_.outStringTableList(errTableList, kRtMessageTable);
+  if (!wr_.fontDir.empty()) wr_.outFontDirectory();
 }
 
-void Kiln::CompileDesignInfoBody() {
+void Statements::CompileDesignInfoBody() {
   int depth = 0;
   for (;;) {
-    if (tok.val == TKeof) return;
+    if (lex_.tok.val == TKeof) return;
     if (atBeginKw()) depth++;
     if (atEndKw()) {
       if (depth == 0) {
-        nexttok();
+        lex_.nexttok();
         return;
       }
       depth--;
     }
-    nexttok();
+    lex_.nexttok();
   }
 }
 
-void Kiln::CompileStatement() {
-  if (tok.val == TKeof) {
-    synerr(MsgExpectedStatement);
+void Statements::CompileStatement() {
+  if (lex_.tok.val == TKeof) {
+    run_.synerr(MsgExpectedStatement);
     return;
   }
-  if (yieldProc && yieldProc() != 0) {
-    app_exit(1);
-    return endRun(1);
+  if (run_.yieldProc && run_.yieldProc() != 0) {
+    run_.app_exit(1);
+    return run_.endRun(1);
   }
-  int t = tok.val;
+  int t = lex_.tok.val;
   switch (t) {
     case TKmessagetable:
       typeOrdinal = kRtMessageTable;
-      nexttok();
+      lex_.nexttok();
       if (CompileSingleLine(kMemMoveablePure)) {
-        StartResource();
+        wr_.StartResource();
         CompileMessageTable();
-        EndResource();
-        if (hdrDone) padBytes(res.size, 0);
+        wr_.EndResource();
+        if (wr_.hdrDone) wr_.padBytes(wr_.res.size, 0);
       }
       return;
     case TKcursor:
     case TKicon:
       typeOrdinal = t == TKcursor ? kRtCursor : kRtIcon;
-      nexttok();
+      lex_.nexttok();
       if (CompileSingleLine(kMemMoveableDiscardable)) {
         CompileIconCursor(t == TKcursor);
-        if (hdrDone) padBytes(res.size, 0);
+        if (wr_.hdrDone) wr_.padBytes(wr_.res.size, 0);
       }
       return;
     case TKbitmap:
       typeOrdinal = kRtBitmap;
-      nexttok();
+      lex_.nexttok();
       if (CompileSingleLine(kMemMoveablePure)) {
-        StartResource();
+        wr_.StartResource();
         CompileBitMap();
-        EndResource();
-        if (hdrDone) padBytes(res.size, 0);
+        wr_.EndResource();
+        if (wr_.hdrDone) wr_.padBytes(wr_.res.size, 0);
       }
       return;
     case TKfont:
       typeOrdinal = kRtFont;
-      nexttok();
+      lex_.nexttok();
       if (CompileSingleLine(kMemMoveablePureDiscardable)) {
-        StartResource();
+        wr_.StartResource();
         CompileFont();
-        EndResource();
+        wr_.EndResource();
       }
       return;
     case TKaccelerators: {
-      nexttok();
-      res.type = IDT::Ord(kRtAccelerator);
-      res.MemoryFlags = kMemMoveablePure;
-      uint16_t before = res.MemoryFlags;
+      lex_.nexttok();
+      wr_.res.type = IDT::Ord(kRtAccelerator);
+      wr_.res.MemoryFlags = kMemMoveablePure;
+      uint16_t before = wr_.res.MemoryFlags;
       CompileLoadAndMemoryOptions();
-      if (res.MemoryFlags != before) warerr(38);
-      StartResource();
-      ResourceOutputHeader();
+      if (wr_.res.MemoryFlags != before) run_.warerr(WarMemoryKeywordsForAccelerators);
+      wr_.StartResource();
+      wr_.ResourceOutputHeader();
       CompileAccelerator();
-      EndResource();
-      rewriteSize();
+      wr_.EndResource();
+      wr_.rewriteSize();
       return;
     }
     case TKdialogex:
     case TKdialog:
-      nexttok();
-      res.type = IDT::Ord(kRtDialog);
-      res.MemoryFlags = kMemMoveablePureDiscardable;
+      lex_.nexttok();
+      wr_.res.type = IDT::Ord(kRtDialog);
+      wr_.res.MemoryFlags = kMemMoveablePureDiscardable;
       CompileLoadAndMemoryOptions();
-      StartResource();
-      ResourceOutputHeader();
+      wr_.StartResource();
+      wr_.ResourceOutputHeader();
       CompileDialog(t == TKdialogex);
-      EndResource();
-      rewriteSize();
-      padBytes(res.size, 0);
+      wr_.EndResource();
+      wr_.rewriteSize();
+      wr_.padBytes(wr_.res.size, 0);
       return;
     case TKmenuex:
     case TKmenu:
-      nexttok();
-      res.type = IDT::Ord(kRtMenu);
-      res.MemoryFlags = kMemMoveablePureDiscardable;
+      lex_.nexttok();
+      wr_.res.type = IDT::Ord(kRtMenu);
+      wr_.res.MemoryFlags = kMemMoveablePureDiscardable;
       CompileLoadAndMemoryOptions();
-      StartResource();
-      ResourceOutputHeader();
+      wr_.StartResource();
+      wr_.ResourceOutputHeader();
       if (t == TKmenuex) {
-        out16(1);
-        out16(4);
+        wr_.out16(1);
+        wr_.out16(4);
         CompileMenuEx();
       } else {
-        out16(0);
-        out16(0);
+        wr_.out16(0);
+        wr_.out16(0);
         CompileMenu();
       }
-      EndResource();
-      padBytes(res.size, 0);
-      rewriteSize();
+      wr_.EndResource();
+      wr_.padBytes(wr_.res.size, 0);
+      wr_.rewriteSize();
       return;
     case TKtoolbar:
-      nexttok();
-      res.type = IDT::Ord(kRtToolbar);
-      res.MemoryFlags = kMemMoveablePureDiscardable;
+      lex_.nexttok();
+      wr_.res.type = IDT::Ord(kRtToolbar);
+      wr_.res.MemoryFlags = kMemMoveablePureDiscardable;
       CompileLoadAndMemoryOptions();
-      ResourceOutputHeader();
+      wr_.ResourceOutputHeader();
       CompileToolbar();
-      rewriteSize();
-      padBytes(res.size, 0);
+      wr_.rewriteSize();
+      wr_.padBytes(wr_.res.size, 0);
       return;
     case TKversioninfo:
-      nexttok();
-      res.type = IDT::Ord(kRtVersion);
-      res.MemoryFlags = kMemMoveablePure;
+      lex_.nexttok();
+      wr_.res.type = IDT::Ord(kRtVersion);
+      wr_.res.MemoryFlags = kMemMoveablePure;
       CompileLoadAndMemoryOptions();
-      StartResource();
-      ResourceOutputHeader();
+      wr_.StartResource();
+      wr_.ResourceOutputHeader();
       CompileVersionInfo();
-      EndResource();
-      padBytes(res.size, 0);
-      rewriteSize();
+      wr_.EndResource();
+      wr_.padBytes(wr_.res.size, 0);
+      wr_.rewriteSize();
       return;
     case TKrcdata:
     case TKdlginit:
-      nexttok();
-      res.type = IDT::Ord(t == TKrcdata ? kRtRcData : kRtDlgInit);
+      lex_.nexttok();
+      wr_.res.type = IDT::Ord(t == TKrcdata ? kRtRcData : kRtDlgInit);
       break;
     case TKlnum:
-      synerr(MsgUserResourceNeedsOrdinal);
-      nexttok();
+      run_.synerr(MsgUserResourceNeedsOrdinal);
+      lex_.nexttok();
       return;
     default:
-      szResourceType = lastmacro;
+      wr_.szResourceType = lex_.lastmacro;
       CompileMultiTokenExpression();
       CompileLNumToNum();
-      if (mtok.val == TKnum) {
-        typeOrdinal = static_cast<uint16_t>(mtok.num);
-        res.type = IDT::Ord(typeOrdinal);
+      if (lex_.mtok.val == TKnum) {
+        typeOrdinal = static_cast<uint16_t>(lex_.mtok.num);
+        wr_.res.type = IDT::Ord(typeOrdinal);
       } else {
-        res.type = IDT::Text(mtok.ident);
+        wr_.res.type = IDT::Text(lex_.mtok.ident);
       }
       break;
   }
-  res.MemoryFlags = kMemMoveablePure;
+  wr_.res.MemoryFlags = kMemMoveablePure;
   CompileLoadAndMemoryOptions();
-  StartResource();
+  wr_.StartResource();
   CompileUserDefined();
-  if (hdrDone) {
-    EndResource();
-    padBytes(res.size, 0);
-    rewriteSize();
+  if (wr_.hdrDone) {
+    wr_.EndResource();
+    wr_.padBytes(wr_.res.size, 0);
+    wr_.rewriteSize();
   }
 }
 
 // ---------------------------------------------------------------- user-defined and raw data
 
-void Kiln::CompileUserDefined() {
+void Statements::CompileUserDefined() {
   while (CompileCommonAttr(false)) {
   }
   if (atBeginKw()) {
-    nexttok();
-    CompileRawData();
+    lex_.nexttok();
+    wr_.ResourceOutputHeader();
+    CompileRawDataItems();
     return;
   }
-  if (res.type.isOrd && res.type.ord == 10 && !toolBuild) warerr(21);
+  if (wr_.res.type.isOrd && wr_.res.type.ord == kRtRcData && !run_.toolBuild) run_.warerr(WarRcdataFileImported);
   if (!CompileFilename()) return;
-  ResourceOutputHeader();
+  wr_.ResourceOutputHeader();
   // A fatal error while the header went out ends the run and closes the data file with it.
   if (!ifh) return;
   char buf[4096];
   size_t r;
-  while ((r = fread(buf, 1, sizeof buf, ifh)) > 0) out(buf, static_cast<uint32_t>(r));
+  while ((r = fread(buf, 1, sizeof buf, ifh)) > 0) wr_.out(buf, static_cast<uint32_t>(r));
   closeIfh();
 }
 
-void Kiln::CompileRawData() {
-  ResourceOutputHeader();
-  CompileRawDataItems();
-}
-
 // The items of a BEGIN ... END block of raw data, BEGIN already read; ends after the END.
-void Kiln::CompileRawDataItems() {
+void Statements::CompileRawDataItems() {
   static const int outOfContext[] = {
       TKaccelerators, TKalt, TKascii, TKbegin, TKbitmap, TKcaption, TKcheckbox, TKchecked, TKclass, TKcombobox,
       TKcontrol, TKctext, TKcursor, TKdefpushbutton, TKdialog, TKdiscardable, TKedittext, TKfileflags,
@@ -538,71 +515,71 @@ void Kiln::CompileRawDataItems() {
       TKversioninfo, TKvirtkey, TKlcur};
   int commas = 0;
   while (!atEndKw()) {
-    if (tok.val == TKeof) {
-      synerr(MsgPrematureEnd);
+    if (lex_.tok.val == TKeof) {
+      run_.synerr(MsgPrematureEnd);
       return;
     }
-    if (tok.val == TKstring) {
-      outString(tok.str, static_cast<uint32_t>(tok.str.size()), false);
-      nexttok();
+    if (lex_.tok.val == TKstring) {
+      wr_.outString(lex_.tok.str, static_cast<uint32_t>(lex_.tok.str.size()), false);
+      lex_.nexttok();
       CompileCommaWarning(commas);
       commas = 0;
       continue;
     }
-    if (tok.val == TKcomma) {
+    if (lex_.tok.val == TKcomma) {
       commas++;
-      nexttok();
+      lex_.nexttok();
       continue;
     }
     bool kw = false;
     for (int k : outOfContext)
-      if (tok.val == k) kw = true;
+      if (lex_.tok.val == k) kw = true;
     if (kw) {
-      synerr(MsgKeywordOutContext);
-      nexttok();
+      run_.synerr(MsgKeywordOutContext);
+      lex_.nexttok();
       continue;
     }
     int32_t v;
     if (numExpr(v)) {
-      if (mtok.val == TKnum) out16(static_cast<uint16_t>(v));
-      else out32(static_cast<uint32_t>(v));
+      if (lex_.mtok.val == TKnum) wr_.out16(static_cast<uint16_t>(v));
+      else wr_.out32(static_cast<uint32_t>(v));
       CompileCommaWarning(commas);
       commas = 0;
     } else {
-      synerr(MsgExpectedData);
-      nexttok();
+      run_.synerr(MsgExpectedData);
+      lex_.nexttok();
     }
   }
-  LastToken(tok);
-  nexttok();
+  wr_.LastToken(lex_.tok);
+  lex_.nexttok();
 }
 
 // The numbers after a statement's fixed part, each after its comma, up to the line end (or until
 // `stop` answers true): `field` reads each with the count of commas before it. Anything else is
 // error 189 and is passed over. False when an error was reported.
-bool Kiln::ReadNumberList(const std::function<void(int commas)>& field, const std::function<bool()>& stop) {
+bool Statements::ReadNumberList(const std::function<void(int commas)>& field, const std::function<bool()>& stop) {
   int commas = 0;
   bool afterComma = false, ok = true;
   for (;;) {
-    if (tok.val == TKeol) break;
+    if (lex_.tok.val == TKeol) break;
     if (stop()) break;
-    if (tok.val == TKeof) {
-      err_fatal(MsgUnexpectedEndFile);
+    if (lex_.tok.val == TKeof) {
+      run_.err_fatal(MsgUnexpectedEndFile);
       return false;
     }
-    if (tok.val == TKcomma) {
+    if (lex_.tok.val == TKcomma) {
       commas++;
       afterComma = true;
-      nexttok();
+      lex_.nexttok();
       continue;
     }
-    if ((tok.val == TKnum || tok.val == TKlnum) && afterComma) {
+    if ((lex_.tok.val == TKnum || lex_.tok.val == TKlnum) && afterComma) {
       field(commas);
       afterComma = false;
       continue;
     }
-    synerr(MsgInvalidNumericExpression);
-    nexttok();
+    run_.synerr(MsgInvalidNumericExpression);
+    lex_.nexttok();
     afterComma = false;
     ok = false;
   }

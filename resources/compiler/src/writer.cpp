@@ -5,7 +5,7 @@
 
 namespace kiln {
 
-void Kiln::out(const void* data, uint32_t n) {
+void Writer::out(const void* data, uint32_t n) {
   if (n == 0) return;
   resWritten = true;
   if (outPos + n > outbuf.size()) outbuf.resize(outPos + n);
@@ -14,24 +14,24 @@ void Kiln::out(const void* data, uint32_t n) {
   res.size += n;
 }
 
-void Kiln::rewrite(uint32_t pos, const void* data, uint32_t n) {
+void Writer::rewrite(uint32_t pos, const void* data, uint32_t n) {
   if (pos + n > outbuf.size()) outbuf.resize(pos + n);
   memcpy(outbuf.data() + pos, data, n);
 }
 
-void Kiln::InitializeResHeader() {
+void Writer::InitializeResHeader() {
   res.size = res.HeaderSize = res.DataVersion = 0;
   res.MemoryFlags = 0;
-  res.LanguageId = currentLanguageId;
-  res.version = currentVersion;
-  res.Characteristics = currentCharacteristics;
+  res.LanguageId = run_.currentLanguageId;
+  res.version = run_.currentVersion;
+  res.Characteristics = run_.currentCharacteristics;
   res.type = IDT::Ord(0);
   res.name = IDT::Ord(0);
   hdrDone = false;
 }
 
-void Kiln::outString(const std::string& text, uint32_t length, bool convert) {
-  if (!switch_32 || !convert) {
+void Writer::outString(const std::string& text, uint32_t length, bool convert) {
+  if (!run_.switch_32 || !convert) {
     std::string t = text;
     t.resize(length, '\0');
     out(t.data(), length);
@@ -46,9 +46,9 @@ void Kiln::outString(const std::string& text, uint32_t length, bool convert) {
   out(u.data(), static_cast<uint32_t>(u.size()));
 }
 
-void Kiln::outOrdOrString(const IDT& item) {
+void Writer::outOrdOrString(const IDT& item) {
   if (item.isOrd) {
-    if (switch_32) out16(0xFFFF);
+    if (run_.switch_32) out16(0xFFFF);
     else out8(0xFF);
     out16(item.ord);
   } else {
@@ -56,8 +56,8 @@ void Kiln::outOrdOrString(const IDT& item) {
   }
 }
 
-uint32_t Kiln::padBytes(uint32_t numBytes, uint16_t padOverRide) {
-  if (!switch_32 && padOverRide == 0) return 0;
+uint32_t Writer::padBytes(uint32_t numBytes, uint16_t padOverRide) {
+  if (!run_.switch_32 && padOverRide == 0) return 0;
   uint16_t alignment = padOverRide ? padOverRide : 4;
   uint16_t low = static_cast<uint16_t>(numBytes);
   uint16_t rem = static_cast<uint16_t>(low % alignment);
@@ -70,8 +70,8 @@ uint32_t Kiln::padBytes(uint32_t numBytes, uint16_t padOverRide) {
   return n;
 }
 
-void Kiln::ResourceOutputHeader() {
-  if (switch_32) {
+void Writer::ResourceOutputHeader() {
+  if (run_.switch_32) {
     uint32_t start = res.size;
     uint32_t startPos = outPos;
     res.HeaderSize = 0;
@@ -104,17 +104,17 @@ void Kiln::ResourceOutputHeader() {
   MarkEndOfHeader();
 }
 
-void Kiln::rewriteLangVerChar(int which) {
-  if (!switch_32) return;
+void Writer::rewriteLangVerChar(int which) {
+  if (!run_.switch_32) return;
   if (which == 0) rewrite16(langPos, res.LanguageId);
   else if (which == 1) rewrite32(verPos, res.version);
   else rewrite32(charPos, res.Characteristics);
 }
 
-void Kiln::outStringTableList(std::vector<std::unique_ptr<StringBlock>>& list, uint16_t type) {
+void Writer::outStringTableList(std::vector<std::unique_ptr<StringBlock>>& list, uint16_t type) {
   for (auto& bp : list) {
     StringBlock& b = *bp;
-    if (b.count < 1 || b.count > 16) return internal("string table block");
+    if (b.count < 1 || b.count > 16) return run_.internal("string table block");
     res.type = IDT::Ord(type);
     res.name = IDT::Ord(b.id);
     res.MemoryFlags = b.memoryFlags;
@@ -126,12 +126,12 @@ void Kiln::outStringTableList(std::vector<std::unique_ptr<StringBlock>>& list, u
     for (int i = 0; i < 16; i++) {
       if (b.list[i]) {
         uint16_t len = static_cast<uint16_t>(b.list[i]->text.size());
-        if (switch_32) out16(len);
+        if (run_.switch_32) out16(len);
         else out8(static_cast<uint8_t>(len));
         outString(b.list[i]->text, len, true);
         EdAddSymbol(b.name[i]);
       } else {
-        if (switch_32) out16(0);
+        if (run_.switch_32) out16(0);
         else out8(0);
       }
     }
@@ -141,7 +141,7 @@ void Kiln::outStringTableList(std::vector<std::unique_ptr<StringBlock>>& list, u
   }
 }
 
-void Kiln::outFontDirectory() {
+void Writer::outFontDirectory() {
   res.type = IDT::Ord(kRtFontDir);
   res.name = IDT::Text("FONTDIR");
   res.MemoryFlags = kMemMoveablePreload;
@@ -151,7 +151,7 @@ void Kiln::outFontDirectory() {
     out16(f.ordinal);
     out(f.header, 113);
     if (f.hasDevice) outText(f.device);
-    else if (switch_32) out16(0);
+    else if (run_.switch_32) out16(0);
     else out8(0);
     outText(f.face);
   }
@@ -161,38 +161,38 @@ void Kiln::outFontDirectory() {
 
 // ---------------------------------------------------------------- editor interface
 
-void Kiln::StartResource() {
+void Writer::StartResource() {
   startRes = -1;
   symList.clear();
   numSymbols = 0;
-  szFileName = blFile ? blFile->filename : "";
+  szFileName = in_.blFile ? in_.blFile->filename : "";
 }
 
-void Kiln::EdAddSymbol(const std::string& s) {
+void Writer::EdAddSymbol(const std::string& s) {
   symList += s;
   symList += '\0';
   numSymbols++;
   ClearSymbol();
 }
 
-void Kiln::AddDefine(const std::string& name, const std::string& body) {
-  if (!editorCalls() || runEnded) return;
-  if (bHalted) return halt();
+void Writer::AddDefine(const std::string& name, const std::string& body) {
+  if (!run_.editorCalls() || run_.runEnded) return;
+  if (run_.bHalted) return run_.halt();
   std::string n = name, b = body;
-  std::string f = posDefineFile;
-  posDefine.lpszFileName = f.data();
-  pEditorInterface->OnDefine(n.data(), b.data(), &posDefine);
+  std::string f = in_.posDefineFile;
+  in_.posDefine.lpszFileName = f.data();
+  run_.pEditorInterface->OnDefine(n.data(), b.data(), &in_.posDefine);
 }
 
-void Kiln::EndResource() {
-  if (!editorCalls()) {
+void Writer::EndResource() {
+  if (!run_.editorCalls()) {
     startRes = -1;
     szResourceName.clear();
     szResourceType.clear();
     return;
   }
-  if (bHalted) halt();
-  if (runEnded || startRes < 0) {
+  if (run_.bHalted) run_.halt();
+  if (run_.runEnded || startRes < 0) {
     // Nothing was written for this resource (its file could not be read): nothing to deliver.
     szResourceName.clear();
     szResourceType.clear();
@@ -206,7 +206,7 @@ void Kiln::EndResource() {
   if (!hData || !hSyms) {
     if (hData) GlobalFree(hData);
     if (hSyms) GlobalFree(hSyms);
-    return err_fatal(MsgOutMemory);
+    return run_.err_fatal(MsgOutMemory);
   }
   if (len) {
     void* p = GlobalLock(hData);
@@ -243,9 +243,9 @@ void Kiln::EndResource() {
   pos.dwEnd = edEndpos ? edEndpos : 0xFFFFFFFFu;
   pos.lpszFileName = file.data();
   pos.isRO = 0;
-  bool external = res.type.isOrd && (res.type.ord == 1 || res.type.ord == 2 || res.type.ord == 3);
+  bool external = res.type.isOrd && (res.type.ord == kRtCursor || res.type.ord == kRtBitmap || res.type.ord == kRtIcon);
   pos.lpszReferencedFile = external ? ref.data() : nullptr;
-  pEditorInterface->OnResourceCompiled(type, name, hData, len, res.MemoryFlags, hSyms, numSymbols, &pos);
+  run_.pEditorInterface->OnResourceCompiled(type, name, hData, len, res.MemoryFlags, hSyms, numSymbols, &pos);
   GlobalFree(hData);
   GlobalFree(hSyms);
   startRes = -1;
@@ -257,9 +257,9 @@ void Kiln::EndResource() {
 
 // ---------------------------------------------------------------- services
 
-int Kiln::SvcIsSymbolDefined(const char* name) { return name && macfind(name) ? 1 : 0; }
+int Source::SvcIsSymbolDefined(const char* name) { return name && macfind(name) ? 1 : 0; }
 
-int Kiln::SvcQuerySymbolTable(const char* name, char** value) {
+int Source::SvcQuerySymbolTable(const char* name, char** value) {
   Macro* m = name ? macfind(name) : nullptr;
   if (!m || !m->hasBody) {
     if (value) *value = nullptr;
@@ -269,7 +269,7 @@ int Kiln::SvcQuerySymbolTable(const char* name, char** value) {
   return 1;
 }
 
-int Kiln::SvcAddSymbol(const char* name, const char* value) {
+int Source::SvcAddSymbol(const char* name, const char* value) {
   if (!name) return 0;
   defmac(name, value ? value : "");
   return 1;
