@@ -18,7 +18,6 @@
 #include "desktop_dir.h"
 #include "pfi/desk.h"
 
-extern char** environ;
 
 namespace desktest {
 

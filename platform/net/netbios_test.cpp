@@ -18,7 +18,6 @@
 #include "pfi/config.h"
 #include "pftest.h"
 
-extern char** environ;
 
 namespace {
 

@@ -13,6 +13,7 @@
 
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <mutex>
@@ -20,7 +21,6 @@
 
 #include "pfi/paths.h"
 
-extern char** environ;
 
 namespace pf {
 

@@ -51,7 +51,6 @@
 
 #include <pf/process.h>
 
-extern char** environ;
 
 namespace pf {
 

@@ -19,7 +19,6 @@
 #include "pfi/kobject.h"
 #include "pftest.h"
 
-extern char** environ;
 
 namespace {
 

@@ -13,7 +13,6 @@
 #include "pfi/clock.h"
 #include "time_testutil.h"
 
-extern char** environ;
 
 namespace {
 

@@ -23,7 +23,6 @@
 #include <set>
 #include <thread>
 
-extern char** environ;
 
 namespace w32dbg {
 namespace {

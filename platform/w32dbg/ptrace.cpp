@@ -20,7 +20,6 @@
 #include <map>
 #include <thread>
 
-extern char** environ;
 
 namespace w32dbg {
 namespace {

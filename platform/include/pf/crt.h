@@ -7,8 +7,9 @@
 // itself). The host headers they live in are included first, so that including <cstdio> before or
 // after <windows.h> gives the same result, and std::fopen and friends name the mapped forms too.
 // <direct.h> and <io.h> also map the old names chdir, getcwd, mkdir, rmdir, access, unlink,
-// chmod and mktemp. The names open, close, read, write and lseek are never mapped (they are too
-// common as member names); use the underscore forms.
+// chmod and mktemp; they bring the host's <unistd.h> with them, <windows.h> does not, so a program
+// may name functions of its own sync, write or close. The names open, close, read, write and
+// lseek are never mapped (they are too common as member names); use the underscore forms.
 //
 // Text mode: files are always binary. "t" in a mode and _O_TEXT are accepted and change nothing;
 // the system's own readers handle carriage returns themselves.
@@ -21,7 +22,6 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <time.h>
-#include <unistd.h>
 #ifdef __cplusplus
 #include <cstdio>
 #include <cstdlib>
