@@ -3,30 +3,23 @@
 # statics') are a program of their own that carries the test dialogs, compiled from testdata/.
 list(APPEND PFCTL_SOURCES dlgtemplate.cpp dialog.cpp dialog_items.cpp dialog_look.cpp dialog_nav.cpp)
 
-function(_pf_dialog_tests)
-  if(NOT TARGET pfctl OR NOT PF_BUILD_TESTS)
-    return()
-  endif()
-  set(dir ${CMAKE_CURRENT_SOURCE_DIR})
-  pf_add_test(pfdialog_tests SOURCES ${dir}/dialog_test.cpp ${dir}/dlgtemplate_test.cpp ${dir}/button_test.cpp
-              ${dir}/static_test.cpp ${dir}/dialog_fixture.cpp ${dir}/fuzz/fuzz_dialog.cpp ${dir}/fuzz/fuzz_replay_test.cpp
+if(PF_BUILD_TESTS)
+  pf_add_test(pfdialog_tests SOURCES dialog_test.cpp dlgtemplate_test.cpp button_test.cpp static_test.cpp
+              dialog_fixture.cpp fuzz/fuzz_dialog.cpp fuzz/fuzz_replay_test.cpp
               DEPENDS pfctl pfuser pfuser_driver pfgdi pf_internal pftime)
-  target_compile_definitions(pfdialog_tests PRIVATE PF_CTL_FUZZ_DIR="${dir}/fuzz")
-  include(${CMAKE_SOURCE_DIR}/resources/compiler/Resources.cmake)
-  pf_compile_resources(TARGET pfdialog_tests SCRIPT ${dir}/testdata/dialog_test.rc
-                       INCLUDES ${CMAKE_SOURCE_DIR}/platform/include ${dir}/testdata OUTPUT_VAR res)
+  target_compile_definitions(pfdialog_tests PRIVATE PF_CTL_FUZZ_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fuzz")
+  # The fuzz body includes the dialog manager's own headers.
+  target_include_directories(pfdialog_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  pf_compile_resources(TARGET pfdialog_tests SCRIPT testdata/dialog_test.rc
+                       INCLUDES ${CMAKE_SOURCE_DIR}/platform/include ${CMAKE_CURRENT_SOURCE_DIR}/testdata OUTPUT_VAR res)
   pf_embed_resources(pfdialog_tests ${res})
-endfunction()
-cmake_language(DEFER CALL _pf_dialog_tests)
+endif()
 
 # The fuzz target of the dialog template reader and the dialogs made from it (inputs in fuzz/dialog).
-function(_pf_dialog_fuzz)
-  if(NOT TARGET pfctl)
-    return()
-  endif()
-  include(${CMAKE_SOURCE_DIR}/platform/testkit/Fuzz.cmake)
-  pf_add_fuzz_target(pfctl_fuzz_dialog FUNCTION PfFuzzDialogTemplate
-                     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/fuzz_dialog.cpp DEPENDS pfctl pfuser
-                     FOLDER ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/dialog)
-endfunction()
-cmake_language(DEFER CALL _pf_dialog_fuzz)
+include(${CMAKE_SOURCE_DIR}/platform/testkit/Fuzz.cmake)
+pf_add_fuzz_target(pfctl_fuzz_dialog FUNCTION PfFuzzDialogTemplate
+                   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/fuzz_dialog.cpp DEPENDS pfctl pfuser
+                   FOLDER ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/dialog)
+if(TARGET pfctl_fuzz_dialog)
+  target_include_directories(pfctl_fuzz_dialog PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+endif()

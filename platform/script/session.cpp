@@ -30,7 +30,7 @@
 #include <thread>
 
 #include "pfi/clock.h"
-#include "pfi/dialog_internal.h"
+#include "pfi/dialog_workers.h"
 #include "pfi/journal.h"
 #include "pfi/menu.h"
 #include "pfi/msgbox_driver.h"

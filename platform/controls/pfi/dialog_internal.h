@@ -1,8 +1,10 @@
-// Inside the dialog manager: parsed templates, the state of each dialog, and the test driver's
-// side of modal dialogs (answers given in advance, and what happens to a dialog nobody answered).
+// Inside the dialog manager: parsed templates and the state of each dialog. What a driver of
+// modal dialogs sees is in <pfi/dialog_workers.h>.
 #pragma once
 
 #include <windows.h>
+
+#include "pfi/dialog_workers.h"
 
 #include <cstddef>
 #include <functional>
@@ -54,8 +56,6 @@ PFAPI bool ParseDialogTemplate(const BYTE* data, size_t size, DialogTemplate& ou
 // The system class name of a template class ordinal ("Button" for 0x80 ...), or null.
 PFAPI const char* ClassOfOrdinal(WORD ordinal);
 
-// True for a window the dialog manager made (or that runs DefDlgProcA over dialog state).
-PFAPI bool IsDialogWindow(HWND hwnd);
 // The dialog's base units in pixels (from its font), and its font.
 PFAPI SIZE DialogBaseUnits(HWND dlg);
 PFAPI HFONT DialogFont(HWND dlg);
@@ -67,23 +67,5 @@ PFAPI void DialogFocusChanged(HWND dlg);
 
 // Average character width and height of a font as the dialog manager measures it.
 PFAPI SIZE FontBaseUnits(HFONT font);
-
-// ---- the test driver's side ----
-
-// Works a live modal dialog: sets texts, presses buttons, and normally ends it.
-using DialogWorker = std::function<void(HWND dlg)>;
-
-// An answer for the first modal dialog whose caption is `caption` (empty: any) or whose template
-// is `templateId` (0: any). Each answer serves one dialog, tried in the order queued.
-PFAPI void QueueDialogWorker(const std::string& caption, int templateId, DialogWorker worker);
-PFAPI void ClearDialogWorkers();
-PFAPI int PendingDialogWorkers();
-
-// Called when a modal dialog's loop goes idle with nobody to work it (no answer matched, or the
-// answer returned leaving the dialog open): `caption` and `templateId` say which. Without a
-// handler (the default) the loop waits for messages as usual; with one, the handler runs and the
-// dialog ends with IDCANCEL if it is still open.
-using UnansweredDialogHandler = std::function<void(HWND dlg, const std::string& caption, int templateId, bool worked)>;
-PFAPI void SetUnansweredDialogHandler(UnansweredDialogHandler handler);
 
 }  // namespace pf::ctl

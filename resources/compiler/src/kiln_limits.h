@@ -23,7 +23,7 @@ constexpr int kMaxMacroArgumentNesting = 128;
 // "macro expansion too long".
 constexpr size_t kMaxExpansionPerLine = size_t{1} << 20;
 
-// Leaves one level of a nesting counter that Kiln::enterNesting entered, however the level ends.
+// Leaves one level of a nesting counter that Run::enterNesting entered, however the level ends.
 struct NestingExit {
   int& counter;
   ~NestingExit() { --counter; }

@@ -1,7 +1,7 @@
 // The test driver's side of dialogs.
 #include "pfi/uidriver_dialog.h"
 
-#include "pfi/dialog_internal.h"
+#include "pfi/dialog_workers.h"
 #include "pfi/uidriver.h"
 
 namespace pf::uidriver {
