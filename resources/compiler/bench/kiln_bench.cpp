@@ -4,6 +4,8 @@
 //   kiln_bench [work-folder]     (run from the build's bin folder; keeps the generated files)
 #include <windows.h>
 
+#include <unistd.h>  // chdir: the work folder as the host names it
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
