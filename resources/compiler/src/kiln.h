@@ -250,7 +250,8 @@ class Source {
   // Nesting of the expression evaluator (kiln_limits.h).
   int expressionNesting = 0;
   bool longvalue = false, inNotExpr = false;
-  int noexpression = 0;
+  // The optional expression was not there: the token read stands as the value's kind.
+  bool noValue = false;
   int32_t notvalue = 0;
 };
 

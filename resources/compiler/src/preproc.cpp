@@ -753,13 +753,13 @@ void Source::doRcinclude() {
 
 void Source::finishExpr(int32_t v) {
   lex_.mtok.num = v;
-  if (noexpression == 1) lex_.mtok.val = lex_.tok.val;
+  if (noValue) lex_.mtok.val = lex_.tok.val;
   else lex_.mtok.val = (!longvalue && v >= -32768 && v <= 65535) ? TKnum : TKlnum;
 }
 
 int32_t Source::expression() {
   longvalue = false;
-  noexpression = 0;
+  noValue = false;
   int32_t v = exCond();
   finishExpr(v);
   optionalexpression = false;
@@ -927,18 +927,17 @@ int32_t Source::exPrimary() {
     }
     if (!lex_.preprocessor) {
       run_.synerr(MsgUndefinedIdentifier, lex_.tok.ident.c_str());
-      if (!symNames.count(lex_.tok.ident)) symNames.insert(lex_.tok.ident);
+      symNames.insert(lex_.tok.ident);
     }
     lex_.nexttok();
     return 0;
   }
   if (optionalexpression) {
-    noexpression = 1;
+    noValue = true;
     return 0;
   }
   run_.synerr(MsgIntegerConstantExpected);
   if (lex_.tok.val != TKeof && lex_.tok.val != TKeol) lex_.nexttok();
-  noexpression = 2;
   return 0;
 }
 
