@@ -357,6 +357,12 @@ void cSysOptMan::RemoveSection(uint16_t sectionId) {
   sAddedSection* s = FindSection(sectionId);
   if (!s) return;
   DeleteSectionByName(s->name);
+  ForgetSection(sectionId);
+}
+
+void cSysOptMan::ForgetSection(uint16_t sectionId) {
+  sAddedSection* s = FindSection(sectionId);
+  if (!s) return;
   sOptionEntry* e = m_options.First();
   while (e) {
     sOptionEntry* next = cOptionTree::Next(e);

@@ -166,6 +166,9 @@ class cSysOptMan : public cOptManBase {
   int32_t SectionOfOptionExists(uint32_t optionId) override;
   int32_t SectionExists(uint16_t sectionId) override;
   void RemoveSection(uint16_t sectionId) override;
+  // Unregisters the options of an added section and forgets the section, leaving the options file
+  // as it is (for an owner that drops its records without deleting their settings).
+  void ForgetSection(uint16_t sectionId);
 
  private:
   struct sAddedSection {

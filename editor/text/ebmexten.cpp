@@ -5,28 +5,34 @@
 #include <cctype>
 #include <cstring>
 
+#include "optman.h"
+
 namespace ebmexten_local {
 
 constexpr const char* kEditorSection = "Text Editor";
 constexpr const char* kListKey = "FileExtentionSections";
 
-// The keys of a section, each with its field of the record.
+// The extension list's option: section 11 ("Text Editor"), key 0x49B.
+constexpr uint16_t kEditorSectionId = 11, kListKeyId = 0x49B;
+
+// The keys of a section, each with its key id and its field of the record.
 struct sKey {
   const char* name;
+  uint16_t id;
   int32_t sFileTypeOptions::*field;
 };
 const sKey kKeys[] = {
-    {"TabSize", &sFileTypeOptions::tabSize},
-    {"ExpandTabs", &sFileTypeOptions::expandTabs},
-    {"AutoIndent", &sFileTypeOptions::autoIndent},
-    {"RightMargin", &sFileTypeOptions::rightMargin},
-    {"CheckDelim", &sFileTypeOptions::checkDelim},
-    {"WordWrap", &sFileTypeOptions::wordWrap},
-    {"EnableCustomKeys", &sFileTypeOptions::enableCustomKeys},
-    {"IndentAfterBrace", &sFileTypeOptions::indentAfterBrace},
-    {"CommentAlign", &sFileTypeOptions::commentAlign},
-    {"CommentColumn", &sFileTypeOptions::commentColumn},
-    {"Language", &sFileTypeOptions::language},
+    {"TabSize", 0x641, &sFileTypeOptions::tabSize},
+    {"ExpandTabs", 0x642, &sFileTypeOptions::expandTabs},
+    {"AutoIndent", 0x643, &sFileTypeOptions::autoIndent},
+    {"RightMargin", 0x644, &sFileTypeOptions::rightMargin},
+    {"CheckDelim", 0x645, &sFileTypeOptions::checkDelim},
+    {"WordWrap", 0x646, &sFileTypeOptions::wordWrap},
+    {"EnableCustomKeys", 0x647, &sFileTypeOptions::enableCustomKeys},
+    {"IndentAfterBrace", 0x648, &sFileTypeOptions::indentAfterBrace},
+    {"CommentAlign", 0x649, &sFileTypeOptions::commentAlign},
+    {"CommentColumn", 0x64A, &sFileTypeOptions::commentColumn},
+    {"Language", 0x64B, &sFileTypeOptions::language},
 };
 
 std::string WithoutDot(const std::string& ext) { return !ext.empty() && ext[0] == '.' ? ext.substr(1) : ext; }
@@ -69,9 +75,32 @@ bool cExtensionOptions::ListContains(const std::string& ext) const {
 
 const cExtensionOptions::sEntry* cExtensionOptions::Find(const std::string& ext) const {
   std::string bare = ebmexten_local::WithoutDot(ext);
-  for (const sEntry& e : m_entries)
-    if (_stricmp(e.ext.c_str(), bare.c_str()) == 0) return &e;
+  for (const auto& e : m_entries)
+    if (_stricmp(e->ext.c_str(), bare.c_str()) == 0) return e.get();
   return nullptr;
+}
+
+void cExtensionOptions::Connect(cSysOptMan* options) {
+  if (options == m_options) return;
+  // A manager of an earlier start of the editor has gone with its registrations.
+  for (const auto& e : m_entries) e->section = 0;
+  m_options = options;
+  if (!m_options) return;
+  m_listOption = m_list.c_str();
+  m_options->RegisterStringOption(OptionId(ebmexten_local::kEditorSectionId, ebmexten_local::kListKeyId), &m_listOption);
+  for (const auto& e : m_entries) Bind(e.get());
+}
+
+void cExtensionOptions::Bind(sEntry* entry) {
+  if (!m_options || entry->section) return;
+  if (m_options->AddSection(SectionName(entry->ext).c_str(), &entry->section) != 0) return;
+  for (const auto& key : ebmexten_local::kKeys)
+    m_options->RegisterIntOption(OptionId(entry->section, key.id), &(entry->options.*key.field));
+}
+
+void cExtensionOptions::SetList(const std::string& list) {
+  m_list = list;
+  m_listOption = m_list.c_str();
 }
 
 void cExtensionOptions::ReadSection(sEntry* entry) const {
@@ -83,16 +112,27 @@ void cExtensionOptions::ReadSection(sEntry* entry) const {
 }
 
 int cExtensionOptions::OptionsChanged() {
+  // The entries of an earlier reading go; the manager forgets their sections (the file keeps them).
+  if (m_options)
+    for (const auto& e : m_entries)
+      if (e->section) m_options->ForgetSection(e->section);
   m_entries.clear();
-  char list[4096];
-  GetPrivateProfileStringA(ebmexten_local::kEditorSection, ebmexten_local::kListKey, "", list, sizeof list, m_ini.c_str());
-  m_list = list;
+  if (m_options) {
+    m_list = static_cast<const char*>(m_listOption);
+  } else {
+    char list[4096];
+    GetPrivateProfileStringA(ebmexten_local::kEditorSection, ebmexten_local::kListKey, "", list, sizeof list, m_ini.c_str());
+    m_list = list;
+  }
   for (const std::string& token : Tokens(m_list)) {
     char keys[64];
     if (GetPrivateProfileSectionA(SectionName(token).c_str(), keys, sizeof keys, m_ini.c_str()) == 0) continue;
-    sEntry entry{token.substr(0, 31), m_defaults};
-    ReadSection(&entry);
-    m_entries.push_back(entry);
+    auto entry = std::make_unique<sEntry>();
+    entry->ext = token.substr(0, 31);
+    entry->options = m_defaults;
+    ReadSection(entry.get());
+    Bind(entry.get());
+    m_entries.push_back(std::move(entry));
   }
   return 1;
 }
@@ -119,18 +159,21 @@ bool cExtensionOptions::GetOptionsForFile(const std::string& path, sFileTypeOpti
 int cExtensionOptions::SetOptionsForExtension(const std::string& ext, const sFileTypeOptions& options) {
   std::string bare = ebmexten_local::WithoutDot(ext);
   for (char& c : bare) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  for (sEntry& e : m_entries) {
-    if (_stricmp(e.ext.c_str(), bare.c_str()) == 0) {
-      e.options = options;
-      e.options.keywords = GetKeywordSet(options.language);
-      if (!ListContains(bare)) m_list += (m_list.empty() ? "" : " ") + bare;
+  for (const auto& e : m_entries) {
+    if (_stricmp(e->ext.c_str(), bare.c_str()) == 0) {
+      e->options = options;
+      e->options.keywords = GetKeywordSet(options.language);
+      if (!ListContains(bare)) SetList(m_list + (m_list.empty() ? "" : " ") + bare);
       return 1;
     }
   }
-  sEntry entry{bare.substr(0, 31), options};
-  entry.options.keywords = GetKeywordSet(options.language);
-  m_entries.push_back(entry);
-  if (!ListContains(bare)) m_list += (m_list.empty() ? "" : " ") + bare;
+  auto entry = std::make_unique<sEntry>();
+  entry->ext = bare.substr(0, 31);
+  entry->options = options;
+  entry->options.keywords = GetKeywordSet(options.language);
+  Bind(entry.get());
+  m_entries.push_back(std::move(entry));
+  if (!ListContains(bare)) SetList(m_list + (m_list.empty() ? "" : " ") + bare);
   return 1;
 }
 
@@ -159,11 +202,12 @@ int cExtensionOptions::RemoveExtension(const std::string& ext) {
     i = next;
   }
   if (!found) return 0;
-  m_list = kept;
-  while (!m_list.empty() && ebmexten_local::IsSeparator(m_list.back())) m_list.pop_back();
+  while (!kept.empty() && ebmexten_local::IsSeparator(kept.back())) kept.pop_back();
+  SetList(kept);
   for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
-    if (_stricmp(it->ext.c_str(), bare.c_str()) == 0) {
-      WritePrivateProfileStringA(SectionName(it->ext).c_str(), nullptr, nullptr, m_ini.c_str());
+    if (_stricmp((*it)->ext.c_str(), bare.c_str()) == 0) {
+      if (m_options && (*it)->section) m_options->RemoveSection((*it)->section);
+      WritePrivateProfileStringA(SectionName((*it)->ext).c_str(), nullptr, nullptr, m_ini.c_str());
       m_entries.erase(it);
       WritePrivateProfileStringA(ebmexten_local::kEditorSection, ebmexten_local::kListKey, m_list.c_str(), m_ini.c_str());
       return 1;
@@ -175,11 +219,11 @@ int cExtensionOptions::RemoveExtension(const std::string& ext) {
 void cExtensionOptions::WriteOptions() const {
   if (m_ini.empty()) return;
   WritePrivateProfileStringA(ebmexten_local::kEditorSection, ebmexten_local::kListKey, m_list.c_str(), m_ini.c_str());
-  for (const sEntry& e : m_entries) {
-    std::string section = SectionName(e.ext);
+  for (const auto& e : m_entries) {
+    std::string section = SectionName(e->ext);
     for (const auto& key : ebmexten_local::kKeys) {
       char value[16];
-      wsprintfA(value, "%ld", static_cast<long>(e.options.*key.field));
+      wsprintfA(value, "%ld", static_cast<long>(e->options.*key.field));
       WritePrivateProfileStringA(section.c_str(), key.name, value, m_ini.c_str());
     }
   }
@@ -187,7 +231,7 @@ void cExtensionOptions::WriteOptions() const {
 
 std::vector<std::string> cExtensionOptions::Extensions() const {
   std::vector<std::string> out;
-  for (const sEntry& e : m_entries) out.push_back(e.ext);
+  for (const auto& e : m_entries) out.push_back(e->ext);
   return out;
 }
 

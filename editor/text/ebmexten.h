@@ -5,10 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ebkwords.h"
+#include "str.h"
+
+class cSysOptMan;
 
 struct sFileTypeOptions {
   int32_t language = kLanguageNone;
@@ -32,6 +36,10 @@ class cExtensionOptions {
  public:
   // The options file (a Windows path) the sections live in.
   void SetIniFile(const std::string& path) { m_ini = path; }
+  // Binds the extension list and, from then on, every entry's section to the option manager, so
+  // that it reads them and writes them back with the other settings. Null: unbound (every section
+  // is forgotten by the manager, the options file left as it is).
+  void Connect(cSysOptMan* options);
   // The editor-wide defaults for files.
   void SetDefaults(const sFileTypeOptions& defaults) { m_defaults = defaults; }
   // Rebuilds the entries from the extension list and the sections of the options file.
@@ -60,15 +68,22 @@ class cExtensionOptions {
   struct sEntry {
     std::string ext;
     sFileTypeOptions options;
+    uint16_t section = 0;  // the option manager's added section, 0 while unbound
   };
   const sEntry* Find(const std::string& ext) const;
   void ReadSection(sEntry* entry) const;
   bool ListContains(const std::string& ext) const;
+  // Registers the entry's section and its eleven keys bound to the entry's fields.
+  void Bind(sEntry* entry);
+  void SetList(const std::string& list);
 
   std::string m_ini;
   std::string m_list;
+  cStr m_listOption;  // the registered copy of the list
+  cSysOptMan* m_options = nullptr;
   sFileTypeOptions m_defaults;
-  std::vector<sEntry> m_entries;
+  // Entries keep their place: the option manager holds the addresses of their fields.
+  std::vector<std::unique_ptr<sEntry>> m_entries;
 };
 
 // The editor's per-extension options (the buffer manager's), or null.

@@ -341,8 +341,8 @@ void cEditorCore::MainWindowCreated() {
   editorcore_text::g_autosaver->SetMainWindow(app->MainWindow());
   editorcore_text::g_autosaver->OptionsChanged();
 }
-// The backup and autosave settings are bound to their options, so the option manager reads them
-// and writes them back at exit.
+// The backup and autosave settings and the per-extension options are bound to their options, so
+// the option manager reads them and writes them back at exit.
 void cEditorCore::RegisterOptions() {
   QuillTrace("editor: register options");
   cBrowserApp* app = TheBrowserApp();
@@ -350,6 +350,7 @@ void cEditorCore::RegisterOptions() {
   if (!options) return;
   editorcore_text::g_backups->RegisterOptions(options);
   editorcore_text::g_autosaver->RegisterOptions(options);
+  editorcore_text::g_extensions.Connect(options);
 }
 
 void* cEditorCore::Lookup(uint16_t id) {

@@ -1,6 +1,6 @@
 # pf_compile_resources(TARGET target SCRIPT file.rc [INCLUDES dirs...] [DEPENDS files...] OUTPUT_VAR var)
 # Compiles a resource script to a 32-bit .RES at build time with our own compiler (kilnc) and sets
-# `var` to the .RES path. The compile reruns when the script, a listed include or an extra
+# `var` to the .RES path. The compile reruns when the script, a script or file it includes by a quoted name, a listed include or an extra
 # dependency changes; headers in the INCLUDES folders count as includes. Hand the result to the
 # module with pf_embed_resources(target ${var}).
 # The compiler takes Windows paths (an argument starting with "/" is a switch), so host paths go
@@ -8,6 +8,32 @@
 function(_pf_windows_path out path)
   string(REPLACE "/" "\\" p "${path}")
   set(${out} "C:${p}" PARENT_SCOPE)
+endfunction()
+
+# Collects the scripts a script brings in with #include "name" (relative to the including file),
+# recursively, so an edit to an included script recompiles the resources. A changed include list
+# reconfigures the build.
+function(_pf_included_scripts out script)
+  set(pending ${script})
+  set(seen ${script})
+  while(pending)
+    list(POP_FRONT pending file)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+    get_filename_component(dir "${file}" DIRECTORY)
+    file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" name "${line}")
+      string(REPLACE "\\" "/" name "${name}")
+      get_filename_component(found "${name}" ABSOLUTE BASE_DIR ${dir})
+      if(EXISTS ${found} AND NOT found IN_LIST seen)
+        list(APPEND seen ${found})
+        if(found MATCHES "\\.(rc|rc2|dlg)$")
+          list(APPEND pending ${found})
+        endif()
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${seen} PARENT_SCOPE)
 endfunction()
 
 function(pf_compile_resources)
@@ -19,7 +45,8 @@ function(pf_compile_resources)
   _pf_windows_path(winOut "${out}")
   _pf_windows_path(winScript "${script}")
   set(args -32 -o${winOut})
-  set(deps ${script} ${A_DEPENDS})
+  _pf_included_scripts(included ${script})
+  set(deps ${included} ${A_DEPENDS})
   foreach(dir ${A_INCLUDES})
     get_filename_component(d "${dir}" ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
     _pf_windows_path(winDir "${d}")

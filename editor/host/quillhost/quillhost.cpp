@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <iostream>
 #include <mutex>
 #include <sstream>
@@ -47,14 +48,14 @@ HWND g_hostMain = nullptr;
 atrium::sHostRecord g_record;
 std::vector<std::string> g_keep;  // switch texts stay alive for the library
 
-std::string g_binDir, g_tempDir, g_logsDir;
+std::string g_binDir, g_tempDir, g_logsDir, g_startDir;
 
-// Transcript lines name the program folder and the temporary folder by %BIN% and %TEMP%, so
-// that a transcript reads the same on every machine.
+// Transcript lines name the program folder, the temporary folder and the folder the host started
+// in by %BIN%, %TEMP% and %CWD%, so that a transcript reads the same on every machine.
 void Out(std::string line) {
   // Also where a file's text shows them escaped (backslashes doubled).
   for (const auto& [dir, name] : {std::pair{g_logsDir, std::string("%LOGS%")}, std::pair{g_binDir, std::string("%BIN%")},
-                                  std::pair{g_tempDir, std::string("%TEMP%")}}) {
+                                  std::pair{g_tempDir, std::string("%TEMP%")}, std::pair{g_startDir, std::string("%CWD%")}}) {
     if (dir.empty()) continue;
     for (const std::string& form : {dir, panetext::Escaped(dir)})
       for (size_t at; (at = line.find(form)) != std::string::npos;) line.replace(at, form.size(), name);
@@ -309,9 +310,10 @@ void Run(std::istream& script) {
       }
       if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
     } else if (cmd == "ini") {
-      // ini PATH SECTION KEY: the key's value in an options file.
+      // ini PATH SECTION KEY: the key's value in an options file; a section name with blanks
+      // goes in double quotes.
       std::string path, section, key;
-      in >> path >> section >> key;
+      in >> path >> std::quoted(section, '"', '\x01') >> key;
       char value[1024] = {};
       GetPrivateProfileStringA(section.c_str(), key.c_str(), "(none)", value, sizeof value, path.c_str());
       Out("  [" + section + "] " + key + "=" + value);
@@ -764,6 +766,10 @@ int main(int argc, char** argv) {
   pf::clock::UseVirtual(pf::clock::kDefaultVirtualStart);
   g_binDir = BinDir();
   char dir[MAX_PATH];
+  if (DWORD n = GetCurrentDirectoryA(sizeof dir, dir); n > 0 && n < sizeof dir) {
+    g_startDir = dir;
+    if (g_startDir.size() > 3 && g_startDir.back() == '\\') g_startDir.pop_back();
+  }
   GetTempPathA(sizeof dir, dir);
   g_tempDir = dir;
   if (!g_tempDir.empty() && g_tempDir.back() == '\\') g_tempDir.pop_back();
