@@ -33,9 +33,10 @@ T* BrowMfrmInterface(uint16_t id) {
 }  // namespace
 
 namespace browmfrm_local {
-// The registered messages the frame answers, numbered when the module loads.
-const UINT g_recordingDone = RecordingDoneMessage();
-const UINT g_debugHelp = cMacroManager::GetHelpMessage();
+// The registered messages the frame answers, numbered when the first frame is made (not when the
+// module loads: registering talks to the desktop, which a program sets up in its own start).
+UINT g_recordingDone = 0;
+UINT g_debugHelp = 0;
 }  // namespace browmfrm_local
 
 // ---- the main frame ----
@@ -53,7 +54,11 @@ ON_REGISTERED_MESSAGE(browmfrm_local::g_recordingDone, OnRecordingDone)
 ON_REGISTERED_MESSAGE(browmfrm_local::g_debugHelp, OnDebugHelp)
 END_MESSAGE_MAP()
 
-cBrowserMainFrame::cBrowserMainFrame() { m_hostServices = BrowMfrmInterface<iHostServices>(kIidHostServices); }
+cBrowserMainFrame::cBrowserMainFrame() {
+  if (!browmfrm_local::g_recordingDone) browmfrm_local::g_recordingDone = RecordingDoneMessage();
+  if (!browmfrm_local::g_debugHelp) browmfrm_local::g_debugHelp = cMacroManager::GetHelpMessage();
+  m_hostServices = BrowMfrmInterface<iHostServices>(kIidHostServices);
+}
 
 cBrowserMainFrame::~cBrowserMainFrame() {
   if (m_hostServices) m_hostServices->Release();

@@ -714,6 +714,7 @@ TEST_F(Shell, SecondProgramOpensAProjectThroughTheDesktop) {
   for (int i = 0; i < 2000 && WaitForSingleObject(pi.hProcess, 10) == WAIT_TIMEOUT; ++i) PumpShell();
   DWORD code = 99;
   GetExitCodeProcess(pi.hProcess, &code);
+  if (code == STILL_ACTIVE) TerminateProcess(pi.hProcess, 98);  // no program outlasts its test
   CloseHandle(pi.hProcess);
   CloseHandle(pi.hThread);
   PumpShell();
@@ -745,6 +746,7 @@ TEST_F(Shell, ASecondCopyOfTheProgramStopsAtTheInstanceCheck) {
   for (int i = 0; i < 2000 && WaitForSingleObject(pi.hProcess, 10) == WAIT_TIMEOUT; ++i) PumpShell();
   DWORD code = 99;
   GetExitCodeProcess(pi.hProcess, &code);
+  if (code == STILL_ACTIVE) TerminateProcess(pi.hProcess, 98);  // no program outlasts its test
   CloseHandle(pi.hProcess);
   CloseHandle(pi.hThread);
   EXPECT_EQ(code, 0u);
