@@ -197,6 +197,22 @@ TEST(SysOptMan, AddedSections) {
   EXPECT_EQ(m.GetAddedSectionName(a, &name), 1);
   EXPECT_EQ(m.Save(nullptr), 1);
   EXPECT_EQ(t.read("quill.ini"), "\r\n[General Options]\r\nTabWidth = 5\r\n\r\n[Tool Two]\r\nName = 2\r\n");
+  // A forgotten section leaves the file as it is; its options are no longer the manager's, and the
+  // name can be added again for new records.
+  m.ForgetSection(b);
+  EXPECT_EQ(m.GetAddedSectionName(b, &name), 1);
+  EXPECT_EQ(t.read("quill.ini"), "\r\n[General Options]\r\nTabWidth = 5\r\n\r\n[Tool Two]\r\nName = 2\r\n");
+  uint16_t again = 0;
+  EXPECT_EQ(m.AddSection("Tool Two", &again), 0);
+  cStr three("3");
+  m.RegisterStringOption(OptionId(again, 3), &three);
+  EXPECT_EQ(m.Save(nullptr), 1);
+  EXPECT_EQ(t.read("quill.ini"), "\r\n[General Options]\r\nTabWidth = 5\r\n\r\n[Tool Two]\r\nName = 3\r\n");
+  m.RemoveSection(again);
+  m.Save(nullptr);
+  m.AddSection("Tool Two", &again);
+  m.RegisterStringOption(OptionId(again, 3), &two);
+  EXPECT_EQ(m.Save(nullptr), 1);
   // Added sections load only with their class.
   cSysOptMan n(&g_outer, ini.c_str());
   uint16_t id;
