@@ -13,14 +13,6 @@
 namespace ExprClass {
 namespace {
 
-FileIO::FileRec* XcFile() { return SymRead::Current() ? SymRead::Current()->file : nullptr; }
-uint32_t XcPos() {
-  uint32_t p = 0;
-  FileIO::GetPos(XcFile(), &p);
-  return p;
-}
-void XcSeek(uint32_t p) { FileIO::SetPos(XcFile(), p); }
-
 // The class at pos as the class information of the current symbol file has it.
 bool XcClass(uint32_t pos, ClassInfo::ClassRec* out) {
   ClassInfo::Rec rec;
@@ -255,13 +247,13 @@ bool XcFindInPart(uint32_t pos, const std::string& name, const XcPart& part, Exp
 ExprTypeDesc FromRecord(uint32_t pos) {
   ExprTypeDesc t;
   SymRead::TypeDescRec d;
-  if (!pos || !XcFile()) {
+  if (!pos || !SymRead::CurrentFile()) {
     t.kind = 28;
     return t;
   }
-  uint32_t back = XcPos();
+  uint32_t back = SymRead::CurrentPos();
   SymRead::ReadType(pos, &d);
-  XcSeek(back);
+  SymRead::SeekCurrent(back);
   switch (d.kind) {
     case 36: case 67: {
       t.kind = 36;
@@ -319,9 +311,9 @@ ExprTypeDesc FromTypeRef(const TypeInfo::TypeRef& r) {
 
 ExprTypeDesc FromTypeIndex(uint16_t index) {
   TypeInfo::TypeRef r;
-  uint32_t back = XcPos();
+  uint32_t back = SymRead::CurrentPos();
   SymRead::DecodeTypeIndex(index, &r);
-  XcSeek(back);
+  SymRead::SeekCurrent(back);
   return FromTypeRef(r);
 }
 
@@ -330,10 +322,10 @@ bool ShapeOf(const ExprTypeDesc& t, Shape* out) {
   if (t.kind != 1) return false;
   if (t.byKind == kFromSymbolFile) {
     SymRead::TypeDescRec d;
-    if (!XcFile()) return false;
-    uint32_t back = XcPos();
+    if (!SymRead::CurrentFile()) return false;
+    uint32_t back = SymRead::CurrentPos();
     SymRead::ReadType(t.index, &d);
-    XcSeek(back);
+    SymRead::SeekCurrent(back);
     out->kind = d.kind;
     out->size = d.size;
     if (d.kind == 39) {
@@ -433,7 +425,7 @@ bool FindMember(const ExprTypeDesc& object, const char* name, ExprSymRec* out) {
   }
   std::string text = name;
   size_t cut = text.rfind("::");
-  uint32_t back = XcPos();
+  uint32_t back = SymRead::CurrentPos();
   std::string declaring;
   bool ok = false;
   if (cut == std::string::npos) {
@@ -453,7 +445,7 @@ bool FindMember(const ExprTypeDesc& object, const char* name, ExprSymRec* out) {
       }
     }
   }
-  XcSeek(back);
+  SymRead::SeekCurrent(back);
   return ok;
 }
 
@@ -461,13 +453,13 @@ bool FindInTypeName(const ExprSymRec& typeName, const char* name, bool throughTh
   if (typeName.symClass == 8) CExpr::Fail(37);
   const ExprTypeDesc& record = typeName.type;
   ClassInfo::ClassRec cls;
-  if (typeName.symClass != 7 || record.kind != 1 || record.byKind != kFromSymbolFile || !XcFile() ||
-      !XcClass(record.index, &cls))
+  if (typeName.symClass != 7 || record.kind != 1 || record.byKind != kFromSymbolFile ||
+      !SymRead::CurrentFile() || !XcClass(record.index, &cls))
     return false;
-  uint32_t back = XcPos();
+  uint32_t back = SymRead::CurrentPos();
   std::string declaring;
   bool ok = XcFindIn(record.index, XcWanted{name, cls.name}, 0, out, &declaring, 0);
-  XcSeek(back);
+  SymRead::SeekCurrent(back);
   if (ok && !throughThis) {
     if (out->symClass == 4 && !(out->flags & 2)) CExpr::Fail(37);
     // a virtual method without code of its own has no object to read its table from

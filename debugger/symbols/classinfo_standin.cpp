@@ -14,46 +14,40 @@ constexpr uint16_t kCiBClass = 0x400, kCiVBClass = 0x401, kCiIVBClass = 0x402, k
                    kCiMethod = 0x408, kCiNestType = 0x409, kCiVFuncTab = 0x40A, kCiFriendCls = 0x40B,
                    kCiOneMethod = 0x40C, kCiVFuncOff = 0x40D;
 
-FileIO::FileRec* CiFile() { return SymRead::Current() ? SymRead::Current()->file : nullptr; }
-uint32_t CiPos() {
-  uint32_t p = 0;
-  FileIO::GetPos(CiFile(), &p);
-  return p;
-}
-void CiSeek(uint32_t p) { FileIO::SetPos(CiFile(), p); }
 std::string CiName() {
-  uint8_t n = FileIO::ReadChar(CiFile());
+  uint8_t n = FileIO::ReadChar(SymRead::CurrentFile());
   std::string s(n, '\0');
-  if (n) FileIO::ReadBytes(CiFile(), n, s.data());
+  if (n) FileIO::ReadBytes(SymRead::CurrentFile(), n, s.data());
   return s;
 }
 void CiSkipPad() {
-  uint32_t p = CiPos();
-  uint8_t c = FileIO::ReadChar(CiFile());
-  CiSeek(c > 0xF0 ? p + (c & 0x0F) : p);
+  uint32_t p = SymRead::CurrentPos();
+  uint8_t c = FileIO::ReadChar(SymRead::CurrentFile());
+  SymRead::SeekCurrent(c > 0xF0 ? p + (c & 0x0F) : p);
 }
 unsigned CiMethodProperty(uint16_t attr) { return (attr >> 2) & 7; }
 
 bool CiIsCurrent(const Rec& rec) {
-  return rec.read && SymRead::Current() && SymRead::Current()->fileId == rec.fileId && CiFile();
+  return rec.read && SymRead::Current() && SymRead::Current()->fileId == rec.fileId &&
+         SymRead::CurrentFile();
 }
 
 // The overloads of a method list, each a member named `name`. A method whose one overload is
 // given by its member-function type instead of a list is a plain method of that type.
 void CiOverloads(uint16_t count, uint16_t list, const std::string& name, std::vector<Member>* out) {
-  uint32_t back = CiPos();
+  uint32_t back = SymRead::CurrentPos();
   uint32_t pos = 0;
   SymRead::TypePosition(list, &pos);
-  FileIO::FileRec* f = CiFile();
+  FileIO::FileRec* f = SymRead::CurrentFile();
   if (!pos) {
-    CiSeek(back);
+    SymRead::SeekCurrent(back);
     return;
   }
-  CiSeek(pos);
+  SymRead::SeekCurrent(pos);
   uint32_t end = pos + 2 + FileIO::ReadWord(f);
   uint16_t leaf = FileIO::ReadWord(f);
   if (leaf == kCiMethodList) {
-    for (uint16_t i = 0; i < count && CiPos() + 4 <= end; ++i) {
+    for (uint16_t i = 0; i < count && SymRead::CurrentPos() + 4 <= end; ++i) {
       Member m;
       m.memberKind = kMethod;
       m.name = name;
@@ -69,7 +63,7 @@ void CiOverloads(uint16_t count, uint16_t list, const std::string& name, std::ve
     m.type = list;
     out->push_back(m);
   }
-  CiSeek(back);
+  SymRead::SeekCurrent(back);
 }
 
 }  // namespace
@@ -86,7 +80,7 @@ bool Member::IsDestructor() const { return memberKind == kMethod && !name.empty(
 
 bool GetForCurrentFile(Rec* out) {
   *out = Rec{};
-  if (!SymRead::Current() || !CiFile()) return false;
+  if (!SymRead::Current() || !SymRead::CurrentFile()) return false;
   out->fileId = SymRead::Current()->fileId;
   out->read = true;
   return true;
@@ -95,15 +89,15 @@ bool GetForCurrentFile(Rec* out) {
 std::vector<Member> FieldListMembers(const Rec& rec, uint32_t listPos) {
   std::vector<Member> out;
   if (!CiIsCurrent(rec)) return out;
-  FileIO::FileRec* f = CiFile();
-  uint32_t back = CiPos();
+  FileIO::FileRec* f = SymRead::CurrentFile();
+  uint32_t back = SymRead::CurrentPos();
   // continuation lists are followed through their index leaves
   for (int lists = 0; listPos && lists < 64; ++lists) {
-    CiSeek(listPos);
+    SymRead::SeekCurrent(listPos);
     uint32_t end = listPos + 2 + FileIO::ReadWord(f);
     if (FileIO::ReadWord(f) != kCiFieldList) break;
     listPos = 0;
-    while (CiPos() + 2 <= end) {
+    while (SymRead::CurrentPos() + 2 <= end) {
       Member m;
       uint16_t leaf = FileIO::ReadWord(f);
       switch (leaf) {
@@ -177,7 +171,7 @@ std::vector<Member> FieldListMembers(const Rec& rec, uint32_t listPos) {
           FileIO::Skip(f, 4);
           break;
         default:
-          CiSeek(back);
+          SymRead::SeekCurrent(back);
           return out;  // a leaf no field list holds: the rest cannot be read
       }
       CiSkipPad();
@@ -185,28 +179,28 @@ std::vector<Member> FieldListMembers(const Rec& rec, uint32_t listPos) {
       if (listPos) break;
     }
   }
-  CiSeek(back);
+  SymRead::SeekCurrent(back);
   return out;
 }
 
 bool GetClass(const Rec& rec, uint32_t pos, ClassRec* out) {
   *out = ClassRec{};
   if (!pos || !CiIsCurrent(rec)) return false;
-  uint32_t back = CiPos();
+  uint32_t back = SymRead::CurrentPos();
   SymRead::TypeDescRec d;
   SymRead::ReadType(pos, &d);
   if (d.kind != 37 && d.kind != 38 && d.kind != 65) {
-    CiSeek(back);
+    SymRead::SeekCurrent(back);
     return false;
   }
   out->pos = pos;
   out->kind = d.kind;
   out->size = d.size;
   if (d.namePos) {
-    CiSeek(d.namePos);
+    SymRead::SeekCurrent(d.namePos);
     out->name = CiName();
   }
-  CiSeek(back);
+  SymRead::SeekCurrent(back);
   out->members = FieldListMembers(rec, d.fieldListPos);
   return true;
 }

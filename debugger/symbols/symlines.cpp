@@ -40,8 +40,6 @@ struct SnIndex {
 };
 SnIndex sn;
 
-FileIO::FileRec* SnF() { return Current() ? Current()->file : nullptr; }
-
 dbg::TargetAddrRec SnInvalid() {
   dbg::TargetAddrRec a;
   TargetArith::SetInvalid(a);
@@ -150,7 +148,7 @@ bool IsMainFile(uint16_t file) {
 
 void FindLineByAddr(dbg::TargetAddrRec addr, uint16_t* file, uint16_t* line, dbg::TargetAddrRec* exactAddr) {
   uint32_t want = SnLinked(addr);
-  FileIO::FileRec* f = SnF();
+  FileIO::FileRec* f = CurrentFile();
   for (size_t i = 0; f && i < sn.files.size(); ++i) {
     for (size_t j = 0; j < sn.files[i].segs.size(); ++j) {
       const SnSeg& g = sn.files[i].segs[j];
@@ -201,7 +199,7 @@ void FindAddrByLine(uint16_t file, uint16_t line, dbg::TargetAddrRec* addr) {
     return;
   }
   *addr = SnInvalid();
-  FileIO::FileRec* f = SnF();
+  FileIO::FileRec* f = CurrentFile();
   size_t from = file ? file - 1u : 0, to = file ? std::min<size_t>(file, sn.files.size()) : sn.files.size();
   bool found = false;
   for (size_t i = from; f && !found && i < to; ++i) {
@@ -233,7 +231,7 @@ bool HasCodeAtLine(uint16_t file, uint16_t line) {
 }
 
 void NextLine(uint16_t* file, uint16_t* line, dbg::TargetAddrRec* addr) {
-  FileIO::FileRec* f = SnF();
+  FileIO::FileRec* f = CurrentFile();
   if (sn.file < 1 || sn.file > sn.files.size()) {
     sn.file = 1;
   } else if (sn.seg < 1 || sn.seg > sn.files[sn.file - 1].segs.size()) {
@@ -259,7 +257,7 @@ void NextLine(uint16_t* file, uint16_t* line, dbg::TargetAddrRec* addr) {
 
 void LineAtOrAfter(dbg::TargetAddrRec addr, uint16_t* line) {
   *line = 0;
-  FileIO::FileRec* f = SnF();
+  FileIO::FileRec* f = CurrentFile();
   if (!f) return;
   uint32_t want = SnLinked(addr);
   // The current entry of the main source file.

@@ -27,29 +27,28 @@ bool SlIsData(uint16_t t) { return t == kSlLData16 || t == kSlGData16 || t == kS
 bool SlIsPublic(uint16_t t) { return t == kSlPub16 || t == kSlPub32; }
 bool Sl32(uint16_t t) { return (t & 0xFF00) == 0x0200; }
 
-FileIO::FileRec* SlFile() { return Current() ? Current()->file : nullptr; }
 uint16_t SlWord(uint32_t p) {
-  FileIO::SetPos(SlFile(), p);
-  return FileIO::ReadWord(SlFile());
+  FileIO::SetPos(CurrentFile(), p);
+  return FileIO::ReadWord(CurrentFile());
 }
 uint32_t SlLong(uint32_t p) {
-  FileIO::SetPos(SlFile(), p);
-  return FileIO::ReadLong(SlFile());
+  FileIO::SetPos(CurrentFile(), p);
+  return FileIO::ReadLong(CurrentFile());
 }
 std::string SlName(uint32_t p) {
-  FileIO::SetPos(SlFile(), p);
-  uint8_t n = FileIO::ReadChar(SlFile());
+  FileIO::SetPos(CurrentFile(), p);
+  uint8_t n = FileIO::ReadChar(CurrentFile());
   std::string s(n, '\0');
-  FileIO::ReadBytes(SlFile(), n, s.data());
+  FileIO::ReadBytes(CurrentFile(), n, s.data());
   return s;
 }
 uint32_t SlSavePos() {
   uint32_t p = 0;
-  if (SlFile()) FileIO::GetPos(SlFile(), &p);
+  if (CurrentFile()) FileIO::GetPos(CurrentFile(), &p);
   return p;
 }
 void SlRestorePos(uint32_t p) {
-  if (SlFile()) FileIO::SetPos(SlFile(), p);
+  if (CurrentFile()) FileIO::SetPos(CurrentFile(), p);
 }
 
 // "?" any one character, "*" the rest: the wanted name is the pattern.
@@ -91,7 +90,7 @@ bool SlAt(uint32_t p, uint32_t end, SlRec* r) {
   if (len < 2) return false;
   r->pos = p;
   r->size = uint32_t(len) + 2;
-  r->type = FileIO::ReadWord(SlFile());
+  r->type = FileIO::ReadWord(CurrentFile());
   return true;
 }
 
@@ -118,13 +117,13 @@ SlData SlDataOf(const SlRec& r) {
   SlData d;
   if (Sl32(r.type)) {
     d.offset = SlLong(r.body());
-    d.segment = FileIO::ReadWord(SlFile());
-    d.type = FileIO::ReadWord(SlFile());
+    d.segment = FileIO::ReadWord(CurrentFile());
+    d.type = FileIO::ReadWord(CurrentFile());
     d.namePos = r.body() + 8;
   } else {
     d.offset = SlWord(r.body());
-    d.segment = FileIO::ReadWord(SlFile());
-    d.type = FileIO::ReadWord(SlFile());
+    d.segment = FileIO::ReadWord(CurrentFile());
+    d.type = FileIO::ReadWord(CurrentFile());
     d.namePos = r.body() + 6;
   }
   return d;
@@ -141,9 +140,9 @@ SlProc SlProcOf(const SlRec& r) {
   bool wide = Sl32(r.type);
   uint32_t at = r.body() + (wide ? 24 : 18);
   d.offset = wide ? SlLong(at) : SlWord(at);
-  d.segment = FileIO::ReadWord(SlFile());
-  d.type = FileIO::ReadWord(SlFile());
-  d.flags = FileIO::ReadChar(SlFile());
+  d.segment = FileIO::ReadWord(CurrentFile());
+  d.type = FileIO::ReadWord(CurrentFile());
+  d.flags = FileIO::ReadChar(CurrentFile());
   d.namePos = at + (wide ? 4 : 2) + 5;
   return d;
 }
@@ -347,15 +346,15 @@ bool NextProcedure(ProcEntry* out) {
 
 bool ReadExecModel(uint32_t pos, dbg::TargetAddrRec* addr, uint8_t* model) {
   SlRec r;
-  if (!SlFile() || !SlAt(pos, pos + 0x10000, &r)) return false;
+  if (!CurrentFile() || !SlAt(pos, pos + 0x10000, &r)) return false;
   if (r.type != kSlCexModel16 && r.type != kSlCexModel32) return false;
   bool wide = r.type == kSlCexModel32;
   uint32_t offset = wide ? SlLong(r.body()) : SlWord(r.body());
-  uint16_t segment = FileIO::ReadWord(SlFile());
-  uint16_t m = FileIO::ReadWord(SlFile());
+  uint16_t segment = FileIO::ReadWord(CurrentFile());
+  uint16_t m = FileIO::ReadWord(CurrentFile());
   *addr = SlAddr(segment, offset, wide);
   *model = m == 0 ? 0 : m == 0x20 ? 1 : m == 0x40 ? 2 : 3;
-  FileIO::SetPos(SlFile(), r.next());
+  FileIO::SetPos(CurrentFile(), r.next());
   return true;
 }
 

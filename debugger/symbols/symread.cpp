@@ -371,6 +371,13 @@ void ResumeFiles() {
   }
 }
 SymFileRec* Current() { return sr_current; }
+FileIO::FileRec* CurrentFile() { return sr_current ? sr_current->file : nullptr; }
+uint32_t CurrentPos() {
+  uint32_t p = 0;
+  FileIO::GetPos(CurrentFile(), &p);
+  return p;
+}
+void SeekCurrent(uint32_t pos) { FileIO::SetPos(CurrentFile(), pos); }
 uint32_t EntryPoint() { return sr_current ? sr_current->entryPoint : 0; }
 
 bool ModuleInfo(uint16_t module, ModuleDesc* out) {

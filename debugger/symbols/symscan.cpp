@@ -17,8 +17,6 @@ struct SsRange {
 };
 SsRange ss_range;
 
-FileIO::FileRec* SsFile() { return Current() ? Current()->file : nullptr; }
-
 }  // namespace
 
 bool SelectModuleSymbols(uint16_t module) {
@@ -51,7 +49,7 @@ uint32_t SymbolPos() { return ss_range.pos; }
 void SetSymbolPos(uint32_t pos) { ss_range.pos = pos; }
 
 bool NextSymbol(uint16_t* length, uint16_t* type) {
-  FileIO::FileRec* f = SsFile();
+  FileIO::FileRec* f = CurrentFile();
   if (!f || !ss_range.kind || ss_range.pos + 4 > ss_range.end) return false;
   FileIO::SetPos(f, ss_range.pos);
   uint16_t len = FileIO::ReadWord(f);

@@ -34,14 +34,7 @@ constexpr uint16_t kLfBClass = 0x400, kLfVBClass = 0x401, kLfIVBClass = 0x402, k
                    kLfNestType = 0x409, kLfVFuncTab = 0x40A, kLfFriendCls = 0x40B, kLfOneMethod = 0x40C,
                    kLfVFuncOff = 0x40D;
 
-FileIO::FileRec* StFile() { return Current() ? Current()->file : nullptr; }
 uint16_t StFileId() { return Current() ? Current()->fileId : 0; }
-uint32_t StPos() {
-  uint32_t p = 0;
-  FileIO::GetPos(StFile(), &p);
-  return p;
-}
-void StSeek(uint32_t p) { FileIO::SetPos(StFile(), p); }
 
 // The selector of the current thread's data or code segment while a program is loaded, else 0.
 uint16_t StSegment(bool code) {
@@ -93,18 +86,18 @@ bool StPassedOver(uint16_t leaf) {
 }
 
 void StSkipPad() {
-  uint32_t p = StPos();
-  uint8_t c = FileIO::ReadChar(StFile());
+  uint32_t p = CurrentPos();
+  uint8_t c = FileIO::ReadChar(CurrentFile());
   if (c > 0xF0)
-    StSeek(p + (c & 0x0F));
+    SeekCurrent(p + (c & 0x0F));
   else
-    StSeek(p);
+    SeekCurrent(p);
 }
 
 // Reads the fixed fields of a member leaf (after the leaf word): its type index where it has one
 // (decoded into *type when asked), its value, and the method's virtual table offset.
 void StMemberFields(uint16_t leaf, TypeRef* type, int64_t* value) {
-  FileIO::FileRec* f = StFile();
+  FileIO::FileRec* f = CurrentFile();
   *value = 0;
   auto typeIndex = [&]() {
     if (type)
@@ -160,7 +153,7 @@ dbg::TargetAddrRec StFrameAddr(int32_t offset) {
 }
 
 dbg::TargetAddrRec StBasedOnSymbol(uint8_t basedKind) {
-  FileIO::FileRec* f = StFile();
+  FileIO::FileRec* f = CurrentFile();
   FileIO::Skip2(f);  // the embedded symbol's length
   uint16_t sym = FileIO::ReadWord(f);
   dbg::TargetAddrRec at;
@@ -193,11 +186,11 @@ dbg::TargetAddrRec StBasedOnSymbol(uint8_t basedKind) {
   }
   if (basedKind == 5) return dbg::MakeAddr(at.tag, at.segment, 0);
   // The variable's value: a segment word, or a 16:16 or 16:32 pointer by the variable's size.
-  uint32_t back = StPos();
+  uint32_t back = CurrentPos();
   TypeRef vt;
   DecodeTypeIndex(varType, &vt);
   unsigned size = TypeInfo::SizeOf(vt);
-  StSeek(back);
+  SeekCurrent(back);
   if (size != 4 && size != 6) size = 2;
   uint8_t b[6] = {};
   Kernel::ReadBytes(at, b, size);
@@ -229,20 +222,20 @@ uint32_t StElementSize(const TypeRef& e, bool* sizeUnknown) {
     case 32: {
       // The enumeration's values take the size of its underlying integer type, whose index
       // stands six bytes before the name in the enumeration record.
-      uint32_t back = StPos();
-      StSeek(e.namePos - 6);
+      uint32_t back = CurrentPos();
+      SeekCurrent(e.namePos - 6);
       TypeRef under;
       ReadTypeIndex(&under);
-      StSeek(back);
+      SeekCurrent(back);
       unsigned n = TypeInfo::SizeOf(under);
       return n ? n : e.size;
     }
     case 36: return e.ptrWide ? 4 : 2;
     case 1: {
-      uint32_t back = StPos();
+      uint32_t back = CurrentPos();
       TypeDescRec d;
       ReadType(e.recordPos, &d);
-      StSeek(back);
+      SeekCurrent(back);
       if (d.size == 0) *sizeUnknown = true;
       return d.size;
     }
@@ -258,15 +251,15 @@ uint8_t CallConvOf(uint8_t callType) {
 }
 
 void AlignPosition() {
-  if (!StFile()) return;
+  if (!CurrentFile()) return;
   uint32_t r = Current()->start % 4;
-  uint32_t p = StPos();
+  uint32_t p = CurrentPos();
   if (p % 4 > r) p += 4;
-  StSeek((p & ~3u) | r);
+  SeekCurrent((p & ~3u) | r);
 }
 
 void ReadNumeric(int64_t* value) {
-  FileIO::FileRec* f = StFile();
+  FileIO::FileRec* f = CurrentFile();
   uint16_t w = FileIO::ReadWord(f);
   if (w < 0x8000) {
     *value = w;
@@ -304,7 +297,7 @@ void TypePosition(uint16_t index, uint32_t* pos) {
   uint32_t i = uint32_t(index) - 0x1000;
   const Span& sp = s->globalDir.globalTypes;
   FileIO::FileRec* f = s->file;
-  StSeek(sp.pos + 4);
+  SeekCurrent(sp.pos + 4);
   uint32_t count = FileIO::ReadLong(f);
   if (i >= count) return;
   uint32_t table, base;
@@ -317,10 +310,10 @@ void TypePosition(uint16_t index, uint32_t* pos) {
     table = sp.pos + 8;
     base = sp.pos;
   }
-  StSeek(table + 4 * i);
-  StSeek(base + FileIO::ReadLong(f));
+  SeekCurrent(table + 4 * i);
+  SeekCurrent(base + FileIO::ReadLong(f));
   AlignPosition();
-  *pos = StPos();
+  *pos = CurrentPos();
 }
 
 void DecodeTypeIndex(uint16_t index, TypeRef* out) {
@@ -355,7 +348,7 @@ void DecodeTypeIndex(uint16_t index, TypeRef* out) {
     out->targetKind = kind;
     return;
   }
-  uint32_t back = StPos();
+  uint32_t back = CurrentPos();
   uint32_t pos = 0;
   TypePosition(index, &pos);
   if (pos == 0) {
@@ -363,11 +356,11 @@ void DecodeTypeIndex(uint16_t index, TypeRef* out) {
   } else {
     ResolveTypeRef(pos, out);
   }
-  StSeek(back);
+  SeekCurrent(back);
 }
 
 void ReadTypeIndex(TypeRef* out) {
-  uint16_t index = FileIO::ReadWord(StFile());
+  uint16_t index = FileIO::ReadWord(CurrentFile());
   DecodeTypeIndex(index, out);
 }
 
@@ -378,8 +371,8 @@ void ResolveTypeRef(uint32_t pos, TypeRef* out) {
     *out = hit->second;
     return;
   }
-  FileIO::FileRec* f = StFile();
-  StSeek(pos + 2);
+  FileIO::FileRec* f = CurrentFile();
+  SeekCurrent(pos + 2);
   uint16_t leaf = FileIO::ReadWord(f);
   TypeRef r;
   switch (leaf) {
@@ -399,11 +392,11 @@ void ResolveTypeRef(uint32_t pos, TypeRef* out) {
       r.low = low;
       r.kind = 32, r.size = 1, r.reserved = 0;
       uint16_t list = FileIO::ReadWord(f);
-      uint32_t back = StPos();
+      uint32_t back = CurrentPos();
       TypePosition(list, &r.fieldListPos);
-      StSeek(back);
+      SeekCurrent(back);
       FileIO::Skip2(f);  // property
-      r.namePos = StPos();
+      r.namePos = CurrentPos();
       FileIO::SkipName(f);
       AlignPosition();
       break;
@@ -430,14 +423,14 @@ void ReadType(uint32_t pos, TypeDescRec* out) {
     *out = hit->second;
     return;
   }
-  FileIO::FileRec* f = StFile();
+  FileIO::FileRec* f = CurrentFile();
   TypeDescRec d;
   if (!f) {
     d.kind = 28;
     *out = d;
     return;
   }
-  StSeek(pos + 2);
+  SeekCurrent(pos + 2);
   uint16_t leaf = FileIO::ReadWord(f);
   d.namePos = 0;
   bool cache = true;
@@ -523,7 +516,7 @@ void ReadType(uint32_t pos, TypeDescRec* out) {
       int64_t total = 0;
       ReadNumeric(&total);
       d.size = uint32_t(total);
-      d.namePos = StPos();
+      d.namePos = CurrentPos();
       bool unknown = false;
       d.elemSize = StElementSize(d.elemType, &unknown);
       if (unknown) d.size = 0;
@@ -542,23 +535,23 @@ void ReadType(uint32_t pos, TypeDescRec* out) {
       d.kind = leaf == kLfClass ? 65 : leaf == kLfStructure ? 37 : 38;
       d.memberCount = FileIO::ReadWord(f);
       uint16_t list = FileIO::ReadWord(f);
-      uint32_t back = StPos();
+      uint32_t back = CurrentPos();
       if (list >= 0x1000) TypePosition(list, &d.fieldListPos);
-      StSeek(back);
+      SeekCurrent(back);
       d.cursorPos = d.fieldListPos;
       d.property = FileIO::ReadWord(f);
       if (leaf != kLfUnion) {
         uint16_t derived = FileIO::ReadWord(f);
         uint16_t vshape = FileIO::ReadWord(f);
-        back = StPos();
+        back = CurrentPos();
         if (derived) TypePosition(derived, &d.derivedPos);
         if (vshape) TypePosition(vshape, &d.vshapePos);
-        StSeek(back);
+        SeekCurrent(back);
       }
       int64_t length = 0;
       ReadNumeric(&length);
       d.size = uint32_t(length);
-      d.namePos = StPos();
+      d.namePos = CurrentPos();
       d.namePos2 = d.namePos;
       break;
     }
@@ -568,7 +561,7 @@ void ReadType(uint32_t pos, TypeDescRec* out) {
       d.callConv = CallConvOf(FileIO::ReadChar(f));
       FileIO::Skip1(f);
       d.paramCount = FileIO::ReadWord(f);
-      d.argListPos = StPos();
+      d.argListPos = CurrentPos();
       break;
     case kLfMFunction:
       d.kind = 68;
@@ -578,7 +571,7 @@ void ReadType(uint32_t pos, TypeDescRec* out) {
       d.callConv = CallConvOf(FileIO::ReadChar(f));
       FileIO::Skip1(f);
       d.paramCount = FileIO::ReadWord(f);
-      d.argListPos = StPos();
+      d.argListPos = CurrentPos();
       FileIO::Skip2(f);
       d.thisAdjust = FileIO::ReadLong(f);
       break;
@@ -594,15 +587,15 @@ void ReadType(uint32_t pos, TypeDescRec* out) {
 }
 
 bool NextField(uint32_t* cursor, size_t capacity, std::string* name, int64_t* value) {
-  FileIO::FileRec* f = StFile();
+  FileIO::FileRec* f = CurrentFile();
   if (!f) return false;
-  StSeek(st_field_next);
+  SeekCurrent(st_field_next);
   for (;;) {
-    if (StPos() >= st_field_end) return false;
+    if (CurrentPos() >= st_field_end) return false;
     uint16_t leaf = FileIO::ReadWord(f);
     if (!StIsMember(leaf)) return false;
     StMemberFields(leaf, nullptr, value);
-    *cursor = StPos();
+    *cursor = CurrentPos();
     if (*cursor >= st_field_end) return false;
     name->clear();
     if (StHasName(leaf)) {
@@ -612,32 +605,32 @@ bool NextField(uint32_t* cursor, size_t capacity, std::string* name, int64_t* va
       *name = text.substr(0, capacity);
     }
     StSkipPad();
-    st_field_next = StPos();
+    st_field_next = CurrentPos();
     if (!StPassedOver(leaf)) return true;
   }
 }
 
 bool FirstField(uint32_t fieldListPos, uint32_t* cursor, size_t capacity, std::string* name, int64_t* value) {
-  FileIO::FileRec* f = StFile();
+  FileIO::FileRec* f = CurrentFile();
   if (!f || fieldListPos == 0) return false;
-  StSeek(fieldListPos);
+  SeekCurrent(fieldListPos);
   uint16_t length = FileIO::ReadWord(f);
   st_field_end = fieldListPos + length + 2;
   if (FileIO::ReadWord(f) != kLfFieldList) return false;
-  st_field_next = StPos();
+  st_field_next = CurrentPos();
   return NextField(cursor, capacity, name, value);
 }
 
 void NextMemberType(TypeRef* out) {
-  FileIO::FileRec* f = StFile();
+  FileIO::FileRec* f = CurrentFile();
   *out = TypeRef{};
   out->kind = 28;
   if (!f) return;
-  StSeek(st_member_next);
+  SeekCurrent(st_member_next);
   for (;;) {
     *out = TypeRef{};
     out->kind = 28;
-    if (StPos() >= st_member_end) return;
+    if (CurrentPos() >= st_member_end) return;
     uint16_t leaf = FileIO::ReadWord(f);
     if (!StIsMember(leaf)) return;
     int64_t value = 0;
@@ -646,20 +639,20 @@ void NextMemberType(TypeRef* out) {
     if (StHasName(leaf)) FileIO::SkipName(f);
     StSkipPad();
     if (!typed) *out = TypeRef{}, out->kind = 28;
-    st_member_next = StPos();
+    st_member_next = CurrentPos();
     if (!StPassedOver(leaf)) return;
   }
 }
 
 void FirstMemberType(uint32_t pos, TypeRef* out) {
-  FileIO::FileRec* f = StFile();
+  FileIO::FileRec* f = CurrentFile();
   *out = TypeRef{};
   out->kind = 28;
   if (!f) return;
-  StSeek(pos);
+  SeekCurrent(pos);
   st_member_end = pos + 2 + FileIO::ReadWord(f);
   if (FileIO::ReadWord(f) != kLfFieldList) return;
-  st_member_next = StPos();
+  st_member_next = CurrentPos();
   NextMemberType(out);
 }
 
@@ -679,7 +672,7 @@ bool FindUserType(const char* name, uint16_t* typeIndex) {
   const Span& sp = s->globalDir.globalSym;
   FileIO::FileRec* f = s->file;
   for (uint32_t p = sp.pos; p + 4 <= sp.pos + sp.size;) {
-    StSeek(p);
+    SeekCurrent(p);
     uint16_t len = FileIO::ReadWord(f);
     uint16_t type = FileIO::ReadWord(f);
     if (len < 2) break;
@@ -727,16 +720,16 @@ bool ProcTypeText(const TypeDescRec& type, size_t capacity, std::string* out) {
   out->clear();
   if (type.kind != 68 && type.kind != 30 && type.kind != 2) return false;
   std::string text = "(";
-  FileIO::FileRec* f = StFile();
+  FileIO::FileRec* f = CurrentFile();
   if (type.paramCount != 0 && type.argListPos && f) {
     text += " ";
-    uint32_t back = StPos();
-    StSeek(type.argListPos);
+    uint32_t back = CurrentPos();
+    SeekCurrent(type.argListPos);
     uint16_t listIndex = FileIO::ReadWord(f);
     uint32_t listPos = 0;
     TypePosition(listIndex, &listPos);
     if (listPos) {
-      StSeek(listPos + 2);
+      SeekCurrent(listPos + 2);
       uint16_t leaf = FileIO::ReadWord(f);
       uint16_t count = leaf == 0x0201 ? FileIO::ReadWord(f) : 0;
       if (leaf == 0x0201 && count >= type.paramCount) {
@@ -754,7 +747,7 @@ bool ProcTypeText(const TypeDescRec& type, size_t capacity, std::string* out) {
         }
       }
     }
-    StSeek(back);
+    SeekCurrent(back);
   }
   text += ")";
   std::string ret = StTypeText(type.returnType, 0);

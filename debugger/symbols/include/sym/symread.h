@@ -87,6 +87,11 @@ void CloseAll();
 void SuspendFiles();
 void ResumeFiles();
 SymFileRec* Current();
+// The current symbol file's file (nullptr when no symbol file is current), the place it reads at,
+// and a move of that place: the readers of type records and class information share them.
+FileIO::FileRec* CurrentFile();
+uint32_t CurrentPos();
+void SeekCurrent(uint32_t pos);
 uint32_t EntryPoint();
 
 // Finds the debug information: result 0 and its start, or 4.
