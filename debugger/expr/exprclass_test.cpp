@@ -209,11 +209,7 @@ class ExprClassTypes : public ::testing::Test {
     ExprSyms::SetCurrentModule(6, 4);
     uint16_t m = SymTable::AddModule("shapes.cpp");
     auto global = [&](const char* name, uint16_t type, uint32_t at) {
-      SymTable::Global g;
-      g.name = name;
-      g.type = ExprClass::FromTypeIndex(type);
-      g.addr = dbg::MakeAddr(dbg::AddrFlat, 0x2B, at);
-      SymTable::AddGlobal(m, g);
+      exprtest::AddGlobal(m, name, ExprClass::FromTypeIndex(type), dbg::MakeAddr(dbg::AddrFlat, 0x2B, at));
     };
     global("obj", kDerived, 0x402000);
     global("po", kDerivedPtr, 0x402100);
@@ -614,17 +610,8 @@ TEST_F(ExprClassTypes, ClassTypeNamesScopeTheirMembers) {
 // In a method of Outer a nested type is found as a member of the current object; its structure's
 // name scopes nothing there either.
 TEST_F(ExprClassTypes, NestedTypeNamesInAMethod) {
-  SymTable::Proc p;
-  p.name = "Outer::run";
-  p.start = dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401200);
-  p.length = 0x100;
-  p.type.kind = 2;
-  uint16_t method = SymTable::AddProc(module, p);
-  SymTable::Local self;
-  self.name = "this";
-  self.type = ExprClass::FromTypeIndex(kOuterPtr);
-  self.frameOffset = 8;
-  SymTable::AddLocal(module, method, self);
+  uint16_t method = exprtest::AddProc(module, "Outer::run", dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401200), 0x100);
+  exprtest::AddLocal(module, method, "this", ExprClass::FromTypeIndex(kOuterPtr), 8);
   CallList::Push(module, method, dbg::MakeAddr(dbg::AddrFlat, 0x23, 0x12FE00));
   ExprSyms::SetScope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401210));
   target.PutLong(0x23, 0x12FE08, 0x402800);

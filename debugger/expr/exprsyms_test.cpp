@@ -23,6 +23,11 @@
 
 namespace {
 
+using exprtest::AddGlobal;
+using exprtest::AddLocal;
+using exprtest::AddProc;
+using exprtest::AddRecord;
+
 ExprTypeDesc Kind(uint8_t kind) {
   ExprTypeDesc t;
   t.kind = kind;
@@ -51,6 +56,15 @@ class ExprNames : public ::testing::Test {
     dbg::TargetEnvKind = 0;
   }
 
+  // A 16-bit program stopped at 0017:1111 with its stack at 0047:8000.
+  void SixteenBitStop() {
+    dbg::TargetEnvKind = 1;
+    target.Regs().esp = 0x8000;
+    target.Regs().ss.selector = 0x47;
+    target.Regs().cs.selector = 0x17;
+    target.Regs().eip = 0x1111;
+  }
+
   std::string Eval(const std::string& text, uint8_t addrKind = 4) {
     ExprSyms::SetCurrentModule(0, addrKind);
     CompiledExprRec* rec = nullptr;
@@ -73,24 +87,9 @@ class ExprNames : public ::testing::Test {
   // 0x12FF00 and the scope is inside "count".
   void FlatProgram() {
     uint16_t m = SymTable::AddModule("main.c");
-    SymTable::Proc p;
-    p.name = "count";
-    p.start = dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401000);
-    p.length = 0x100;
-    p.type.kind = 2;
-    p.type.targetKind = 7;
-    p.type.index = 1;
-    uint16_t pn = SymTable::AddProc(m, p);
-    SymTable::Local n;
-    n.name = "n";
-    n.type = Kind(7);
-    n.frameOffset = -8;
-    SymTable::AddLocal(m, pn, n);
-    SymTable::Global g;
-    g.name = "n";
-    g.type = Kind(7);
-    g.addr = dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x402000);
-    SymTable::AddGlobal(m, g);
+    uint16_t pn = AddProc(m, "count", dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401000), 0x100, 7, 1);
+    AddLocal(m, pn, "n", Kind(7), -8);
+    AddGlobal(m, "n", Kind(7), dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x402000));
     CallList::Push(m, pn, dbg::MakeAddr(dbg::AddrFlat, 0x23, 0x12FF00));
     ExprSyms::SetScope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401010));
   }
@@ -133,11 +132,7 @@ TEST_F(ExprNames, SearchOfEveryModuleShowsEachFileButTheLast) {
   SymTable::AddModule("a.c");
   SymTable::AddModule("b.c");
   uint16_t m3 = SymTable::AddModule("c.c");
-  SymTable::Global g;
-  g.name = "total";
-  g.type = Kind(6);
-  g.addr = dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x405000);
-  SymTable::AddGlobal(m3, g);
+  AddGlobal(m3, "total", Kind(6), dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x405000));
   target.Put(0x2B, 0x405000, {0x34, 0x12});
   EXPECT_EQ(Eval("total"), "kind 6 4660");
   std::vector<std::string> statuses;
@@ -156,19 +151,9 @@ TEST_F(ExprNames, SearchOfEveryModuleShowsEachFileButTheLast) {
 TEST_F(ExprNames, ScopeModuleIsSearchedBeforeTheOthers) {
   uint16_t m1 = SymTable::AddModule("a.c");
   uint16_t m2 = SymTable::AddModule("b.c");
-  SymTable::Global g;
-  g.name = "x";
-  g.type = Kind(6);
-  g.addr = dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x405000);
-  SymTable::AddGlobal(m1, g);
-  g.addr = dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x406000);
-  SymTable::AddGlobal(m2, g);
-  SymTable::Proc p;
-  p.name = "main";
-  p.start = dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401000);
-  p.length = 0x10;
-  p.type.kind = 2;
-  SymTable::AddProc(m2, p);
+  AddGlobal(m1, "x", Kind(6), dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x405000));
+  AddGlobal(m2, "x", Kind(6), dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x406000));
+  AddProc(m2, "main", dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401000), 0x10);
   target.Put(0x2B, 0x405000, {1, 0});
   target.Put(0x2B, 0x406000, {2, 0});
   EXPECT_EQ(Eval("x"), "kind 6 1");
@@ -181,13 +166,10 @@ TEST_F(ExprNames, ScopeModuleIsSearchedBeforeTheOthers) {
 
 TEST_F(ExprNames, ElementsThroughAPointerGlobal) {
   uint16_t m = SymTable::AddModule("main.c");
-  SymTable::Global g;
-  g.name = "p";
-  g.type.kind = 36;
-  g.type.targetKind = 6;
-  g.type.byKind = 1;
-  g.addr = dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x402000);
-  SymTable::AddGlobal(m, g);
+  ExprTypeDesc p = Kind(36);
+  p.targetKind = 6;
+  p.byKind = 1;
+  AddGlobal(m, "p", p, dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x402000));
   target.PutLong(0x2B, 0x402000, 0x403000);
   target.Put(0x2B, 0x403000, {0x11, 0x00, 0x22, 0x00, 0x33, 0x00, 0x44, 0x00});
   EXPECT_EQ(Eval("p[2]"), "kind 6 51");
@@ -208,6 +190,9 @@ struct SimProc {
   uint32_t returnBytes = 2;
   uint32_t eax = 0, edx = 0;
   std::vector<uint16_t> wordsSeen;
+  // It answers `answer` in EAX and its return takes `popped` bytes off the stack.
+  SimProc(exprtest::MemTarget* t, uint32_t answer, uint32_t popped = 2)
+      : target(t), returnBytes(popped), eax(answer) {}
   void Install() {
     ExecHooks::Installed().step = [this](ExecHooks::StopInfo* s) {
       target->Regs().eip += 1;
@@ -229,23 +214,11 @@ struct SimProc {
 };
 
 TEST_F(ExprNames, SixteenBitCallOfAProgramProcedure) {
-  dbg::TargetEnvKind = 1;
-  target.Regs().esp = 0x8000;
-  target.Regs().ss.selector = 0x47;
-  target.Regs().cs.selector = 0x17;
-  target.Regs().eip = 0x1111;
+  SixteenBitStop();
   uint16_t m = SymTable::AddModule("calc.c");
-  SymTable::Proc p;
-  p.name = "mix";
-  p.start = dbg::MakeAddr(dbg::AddrSegmented, 0x17, 0x2000);
-  p.length = 0x40;
-  p.type.kind = 2;
-  p.type.targetKind = 6;  // returns an int
-  p.type.index = 1;       // near C call
-  SymTable::AddProc(m, p);
-  SimProc f;
-  f.target = &target;
-  f.eax = 0xFFF9;
+  // returns an int (kind 6) by the near C call (convention 1)
+  AddProc(m, "mix", dbg::MakeAddr(dbg::AddrSegmented, 0x17, 0x2000), 0x40, 6, 1);
+  SimProc f(&target, 0xFFF9);
   f.Install();
   EXPECT_EQ(Eval("mix(3, 0x10)", 3), "kind 6 65529");
   // The procedure saw its return address, then the arguments first to last.
@@ -268,9 +241,7 @@ TEST_F(ExprNames, SixteenBitCallOfAProgramProcedure) {
   EXPECT_EQ(f.wordsSeen[2], 0x1234);
 
   // A procedure returning a long answers DX:AX.
-  p.name = "big";
-  p.type.targetKind = 7;
-  SymTable::AddProc(m, p);
+  AddProc(m, "big", dbg::MakeAddr(dbg::AddrSegmented, 0x17, 0x2000), 0x40, 7, 1);
   f.eax = 0x0002;
   f.edx = 0x0001;
   EXPECT_EQ(Eval("big()", 3), "kind 7 65538");
@@ -280,40 +251,16 @@ TEST_F(ExprNames, SixteenBitCallOfAProgramProcedure) {
 // argument and a method's object go without their selector and count one word; in the other models
 // (compact, large) they keep it and count two.
 TEST_F(ExprNames, NearDataModulesPassAddressesAsOffsets) {
-  dbg::TargetEnvKind = 1;
-  target.Regs().esp = 0x8000;
-  target.Regs().ss.selector = 0x47;
-  target.Regs().cs.selector = 0x17;
-  target.Regs().eip = 0x1111;
-  ProgTypes::Record c;
-  c.kind = 65;
-  c.size = 2;
+  SixteenBitStop();
   ProgTypes::Member get{"get", Kind(2), 0, dbg::MakeAddr(dbg::AddrSegmented, 0x17, 0x2100)};
   get.type.targetKind = 6;
   get.type.index = 1;
-  c.members = {{"x", Kind(6), 0, {}}, get};
-  uint32_t cls = ProgTypes::Add(c);
+  uint32_t cls = AddRecord(65, 2, {{"x", Kind(6), 0, {}}, get});
   uint16_t m = SymTable::AddModule("near.cpp", 7);
-  SymTable::Proc p;
-  p.name = "take";
-  p.start = dbg::MakeAddr(dbg::AddrSegmented, 0x17, 0x2000);
-  p.length = 0x40;
-  p.type.kind = 2;
-  p.type.targetKind = 6;
-  p.type.index = 1;
-  SymTable::AddProc(m, p);
-  SymTable::Global g;
-  g.name = "g";
-  g.type = Kind(6);
-  g.addr = dbg::MakeAddr(dbg::AddrSegmented, 0x2F, 0x3000);
-  SymTable::AddGlobal(m, g);
-  g.name = "o";
-  g.type = ProgTypes::TypeOf(cls);
-  g.addr = dbg::MakeAddr(dbg::AddrSegmented, 0x2F, 0x3010);
-  SymTable::AddGlobal(m, g);
-  SimProc f;
-  f.target = &target;
-  f.eax = 4;
+  AddProc(m, "take", dbg::MakeAddr(dbg::AddrSegmented, 0x17, 0x2000), 0x40, 6, 1);
+  AddGlobal(m, "g", Kind(6), dbg::MakeAddr(dbg::AddrSegmented, 0x2F, 0x3000));
+  AddGlobal(m, "o", ProgTypes::TypeOf(cls), dbg::MakeAddr(dbg::AddrSegmented, 0x2F, 0x3010));
+  SimProc f(&target, 4);
   f.Install();
   for (uint8_t model : {0, 2, 3, 4, 5}) {
     bool nearData = model <= 3;
@@ -352,21 +299,11 @@ TEST_F(ExprNames, SmallRecordsAreComparedAndPassedAsValues) {
   uint32_t at = 0x402000;
   for (const Row& r : rows) {
     SCOPED_TRACE(r.size);
-    ProgTypes::Record rec;
-    rec.kind = 37;
-    rec.size = r.size;
-    rec.members = {{"f", Kind(3), 0, {}}};
-    uint32_t t = ProgTypes::Add(rec);
+    uint32_t t = AddRecord(37, r.size, {{"f", Kind(3), 0, {}}});
     std::string a = "a" + std::to_string(r.size), b = "b" + std::to_string(r.size);
-    SymTable::Global g;
-    g.type = ProgTypes::TypeOf(t);
-    g.name = a;
-    g.addr = dbg::MakeAddr(dbg::AddrFlat, 0x2B, at);
-    SymTable::AddGlobal(m, g);
+    AddGlobal(m, a, ProgTypes::TypeOf(t), dbg::MakeAddr(dbg::AddrFlat, 0x2B, at));
     target.Put(0x2B, at, r.a);
-    g.name = b;
-    g.addr = dbg::MakeAddr(dbg::AddrFlat, 0x2B, at + 0x10);
-    SymTable::AddGlobal(m, g);
+    AddGlobal(m, b, ProgTypes::TypeOf(t), dbg::MakeAddr(dbg::AddrFlat, 0x2B, at + 0x10));
     target.Put(0x2B, at + 0x10, r.b);
     at += 0x20;
     std::string lt = exprtest::CompiledCode(a + " < " + b);
@@ -388,35 +325,14 @@ TEST_F(ExprNames, SmallRecordsAreComparedAndPassedAsValues) {
   }
 
   // a 16-bit procedure gets a 2-byte record as one word
-  dbg::TargetEnvKind = 1;
-  target.Regs().esp = 0x8000;
-  target.Regs().ss.selector = 0x47;
-  target.Regs().cs.selector = 0x17;
-  target.Regs().eip = 0x1111;
-  ProgTypes::Record rec;
-  rec.kind = 37;
-  rec.size = 2;
-  rec.members = {{"lo", Kind(3), 0, {}}, {"hi", Kind(3), 1, {}}};
-  uint32_t t = ProgTypes::Add(rec);
+  SixteenBitStop();
+  uint32_t t = AddRecord(37, 2, {{"lo", Kind(3), 0, {}}, {"hi", Kind(3), 1, {}}});
   uint16_t m16 = SymTable::AddModule("call.c");
-  SymTable::Global g;
-  g.name = "pair";
-  g.type = ProgTypes::TypeOf(t);
-  g.addr = dbg::MakeAddr(dbg::AddrSegmented, 0x2F, 0x3000);
-  SymTable::AddGlobal(m16, g);
+  AddGlobal(m16, "pair", ProgTypes::TypeOf(t), dbg::MakeAddr(dbg::AddrSegmented, 0x2F, 0x3000));
   ExprAddrKind = 3;  // the target's pages by selector
   target.Put(0x2F, 0x3000, {0x34, 0x12});
-  SymTable::Proc p;
-  p.name = "take";
-  p.start = dbg::MakeAddr(dbg::AddrSegmented, 0x17, 0x2000);
-  p.length = 0x40;
-  p.type.kind = 2;
-  p.type.targetKind = 6;
-  p.type.index = 1;
-  SymTable::AddProc(m16, p);
-  SimProc f;
-  f.target = &target;
-  f.eax = 1;
+  AddProc(m16, "take", dbg::MakeAddr(dbg::AddrSegmented, 0x17, 0x2000), 0x40, 6, 1);
+  SimProc f(&target, 1);
   f.Install();
   EXPECT_EQ(Eval("take(pair, 7)", 3), "kind 6 1");
   EXPECT_EQ(f.wordsSeen[1], 0x1234);
@@ -442,15 +358,8 @@ TEST_F(ExprNames, MultiWordSetsOfTheProgram) {
   ExprTypeDesc flags = setType(6, 0, 47), big = setType(18, 10, 139);
   SymTable::AddType(m, "Flags", flags);
   SymTable::AddType(m, "Big", big);
-  SymTable::Global g;
-  g.name = "fl";
-  g.type = flags;
-  g.addr = dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x402000);
-  SymTable::AddGlobal(m, g);
-  g.name = "bg";
-  g.type = big;
-  g.addr = dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x402100);
-  SymTable::AddGlobal(m, g);
+  AddGlobal(m, "fl", flags, dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x402000));
+  AddGlobal(m, "bg", big, dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x402100));
   target.Put(0x2B, 0x402000, {0x02, 0x00, 0x02, 0x00, 0x00, 0x01});  // 1, 17, 40
   std::vector<uint8_t> bigBytes(18, 0);
   bigBytes[15] = 0x01;  // 130
@@ -510,13 +419,7 @@ TEST_F(ExprNames, MultiWordSetsOfTheProgram) {
 
 TEST_F(ExprNames, NamesThatAreNotValues) {
   uint16_t m = SymTable::AddModule("calc.c");
-  SymTable::Proc p;
-  p.name = "mix";
-  p.start = dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401000);
-  p.type.kind = 2;
-  p.type.targetKind = 6;
-  p.type.index = 1;
-  SymTable::AddProc(m, p);
+  AddProc(m, "mix", dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401000), 0, 6, 1);
   std::string got = Eval("mix = 1");
   EXPECT_EQ(got.rfind("error: ", 0), 0u) << got;
   got = Eval("3(1)", 3);
@@ -529,11 +432,8 @@ TEST_F(ExprNames, NamesThatAreNotValues) {
 TEST_F(ExprNames, ModuleAndWindowMessageNames) {
   uint16_t m1 = SymTable::AddModule("src\\start.c");
   uint16_t m2 = SymTable::AddModule("tally.c");
-  SymTable::Global g;
-  g.name = "WM_USER";  // a program's own name comes before the message's in the scope module
-  g.type = Kind(6);
-  g.addr = dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x405000);
-  SymTable::AddGlobal(m2, g);
+  // a program's own name comes before the message's in the scope module
+  AddGlobal(m2, "WM_USER", Kind(6), dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x405000));
   target.Put(0x2B, 0x405000, {0x07, 0x00});
   EXPECT_EQ(Eval("WM_PAINT"), "kind 5 15");
   EXPECT_EQ(Eval("WM_COMMAND + 1"), "kind 6 274");  // the sum takes the right operand's type
@@ -550,12 +450,7 @@ TEST_F(ExprNames, ModuleAndWindowMessageNames) {
   ASSERT_TRUE(ExprSyms::FindGlobal("start", &s));
   EXPECT_EQ(s.moduleNumber, m1);
   // Inside the module that defines it, the program's WM_USER wins.
-  SymTable::Proc p;
-  p.name = "main";
-  p.start = dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401000);
-  p.length = 0x10;
-  p.type.kind = 2;
-  SymTable::AddProc(m2, p);
+  AddProc(m2, "main", dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401000), 0x10);
   ExprSyms::SetScope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401004));
   EXPECT_EQ(Eval("WM_USER"), "kind 6 7");
   ExprSyms::SetScope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x409000));
@@ -563,39 +458,19 @@ TEST_F(ExprNames, ModuleAndWindowMessageNames) {
 }
 
 TEST_F(ExprNames, OperatorFunctionsOfAClass) {
-  dbg::TargetEnvKind = 1;
-  target.Regs().esp = 0x8000;
-  target.Regs().ss.selector = 0x47;
-  target.Regs().cs.selector = 0x17;
-  target.Regs().eip = 0x1111;
-  ProgTypes::Record v;
-  v.kind = 65;
-  v.size = 4;
+  SixteenBitStop();
   ProgTypes::Member plus{"operator+", Kind(2), 0, dbg::MakeAddr(dbg::AddrSegmented, 0x17, 0x2000)};
   plus.type.targetKind = 6;
   plus.type.index = 1;
   ProgTypes::Member minus = plus;
   minus.name = "operator-";
   minus.start = dbg::MakeAddr(dbg::AddrSegmented, 0x17, 0x2100);
-  v.members = {{"x", Kind(6), 0, {}}, {"y", Kind(6), 2, {}}, plus, minus};
-  uint32_t vec = ProgTypes::Add(v);
-  ProgTypes::Record plain;
-  plain.kind = 37;
-  plain.size = 4;
-  uint32_t rec = ProgTypes::Add(plain);
+  uint32_t vec = AddRecord(65, 4, {{"x", Kind(6), 0, {}}, {"y", Kind(6), 2, {}}, plus, minus});
+  uint32_t rec = AddRecord(37, 4);
   uint16_t m = SymTable::AddModule("vec.cpp", 7);
-  SymTable::Global g;
-  g.type = ProgTypes::TypeOf(vec);
-  g.name = "a";
-  g.addr = dbg::MakeAddr(dbg::AddrSegmented, 0x2F, 0x3000);
-  SymTable::AddGlobal(m, g);
-  g.name = "b";
-  g.addr = dbg::MakeAddr(dbg::AddrSegmented, 0x2F, 0x3010);
-  SymTable::AddGlobal(m, g);
-  g.name = "r";
-  g.type = ProgTypes::TypeOf(rec);
-  g.addr = dbg::MakeAddr(dbg::AddrSegmented, 0x2F, 0x3020);
-  SymTable::AddGlobal(m, g);
+  AddGlobal(m, "a", ProgTypes::TypeOf(vec), dbg::MakeAddr(dbg::AddrSegmented, 0x2F, 0x3000));
+  AddGlobal(m, "b", ProgTypes::TypeOf(vec), dbg::MakeAddr(dbg::AddrSegmented, 0x2F, 0x3010));
+  AddGlobal(m, "r", ProgTypes::TypeOf(rec), dbg::MakeAddr(dbg::AddrSegmented, 0x2F, 0x3020));
 
   ExprSyms::SetCurrentModule(7, 3);
   ExprSyms::BeginParse();
@@ -613,9 +488,7 @@ TEST_F(ExprNames, OperatorFunctionsOfAClass) {
   ExprMachine::FreeInterpass();
   EXPECT_EQ(codes, "30 30 91 30 73 72");
 
-  SimProc f;
-  f.target = &target;
-  f.eax = 77;
+  SimProc f(&target, 77);
   f.Install();
   EXPECT_EQ(Eval("a+b", 3), "kind 6 77");
   // The function got the object's address first (offset, selector), then the right operand's.
@@ -643,24 +516,10 @@ TEST_F(ExprNames, ModulaTwoCallInAFlatProgram) {
   target.Regs().eax = 0x11112222;
   target.Regs().ebx = 0x33334444;
   uint16_t m = SymTable::AddModule("mathlib.mod", 1);
-  SymTable::Proc p;
-  p.name = "Scale";
-  p.start = dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x402000);
-  p.length = 0x40;
-  p.type.kind = 2;
-  p.type.targetKind = 7;
-  p.type.index = 1;
-  SymTable::AddProc(m, p);
-  SymTable::Global g;
-  g.name = "total";
-  g.type = Kind(7);
-  g.addr = dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x405000);
-  SymTable::AddGlobal(m, g);
+  AddProc(m, "Scale", dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x402000), 0x40, 7, 1);
+  AddGlobal(m, "total", Kind(7), dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x405000));
   target.PutLong(0x2B, 0x405000, 1000);
-  SimProc f;
-  f.target = &target;
-  f.returnBytes = 4;
-  f.eax = 0x00012345;
+  SimProc f(&target, 0x00012345, 4);
   f.Install();
   ExprSyms::SetCurrentModule(1, 4);
   CompiledExprRec* rec = nullptr;
@@ -690,11 +549,7 @@ TEST_F(ExprNames, ModuleOfTheCallViewsEntryBeforeEveryModule) {
   SymTable::AddModule("b.c");
   uint16_t m3 = SymTable::AddModule("c.c");
   SymTable::AddModule("d.c");
-  SymTable::Global g;
-  g.name = "depth";
-  g.type = Kind(6);
-  g.addr = dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x405000);
-  SymTable::AddGlobal(m3, g);
+  AddGlobal(m3, "depth", Kind(6), dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x405000));
   target.Put(0x2B, 0x405000, {0x2A, 0x00});
   CurSel::SelEntry e;
   e.kind = 1;
@@ -708,30 +563,12 @@ TEST_F(ExprNames, ModuleOfTheCallViewsEntryBeforeEveryModule) {
 }
 
 TEST_F(ExprNames, InAMethodTheNewestCallerWithoutThisLendsItsLocals) {
-  ProgTypes::Record c;
-  c.kind = 65;
-  c.size = 4;
-  c.members = {{"m", Kind(6), 0, {}}};
-  uint32_t cls = ProgTypes::Add(c);
+  uint32_t cls = AddRecord(65, 4, {{"m", Kind(6), 0, {}}});
   uint16_t m = SymTable::AddModule("main.cpp", 7);
-  SymTable::Proc p;
-  p.name = "main";
-  p.start = dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401000);
-  p.length = 0x100;
-  p.type.kind = 2;
-  uint16_t mainProc = SymTable::AddProc(m, p);
-  SymTable::Local l;
-  l.name = "argc";
-  l.type = Kind(7);
-  l.frameOffset = 8;
-  SymTable::AddLocal(m, mainProc, l);
-  p.name = "run";
-  p.start = dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401200);
-  uint16_t method = SymTable::AddProc(m, p);
-  l.name = "this";
-  l.type = ProgTypes::PointerTo(cls);
-  l.frameOffset = 8;
-  SymTable::AddLocal(m, method, l);
+  uint16_t mainProc = AddProc(m, "main", dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401000), 0x100);
+  AddLocal(m, mainProc, "argc", Kind(7), 8);
+  uint16_t method = AddProc(m, "run", dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401200), 0x100);
+  AddLocal(m, method, "this", ProgTypes::PointerTo(cls), 8);
   CallList::Push(m, mainProc, dbg::MakeAddr(dbg::AddrFlat, 0x23, 0x12FF00));
   CallList::Push(0, 2072, dbg::MakeAddr(dbg::AddrFlat, 0x23, 0x12FE80));  // code without symbols
   CallList::Push(m, method, dbg::MakeAddr(dbg::AddrFlat, 0x23, 0x12FE00));
@@ -771,13 +608,10 @@ std::string NodeCodes(const std::string& text) {
 
 TEST_F(ExprNames, PointerStepsAreScaledByTheTargetSize) {
   uint16_t m = SymTable::AddModule("main.c");
-  SymTable::Global g;
-  g.name = "p";
-  g.type.kind = 36;
-  g.type.targetKind = 7;  // 32-bit integers
-  g.type.byKind = 1;
-  g.addr = dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x402000);
-  SymTable::AddGlobal(m, g);
+  ExprTypeDesc p = Kind(36);
+  p.targetKind = 7;  // 32-bit integers
+  p.byKind = 1;
+  AddGlobal(m, "p", p, dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x402000));
   std::string nodes = NodeCodes("p+1");
   // p, 1, its conversion, the scale 4, the product, the sum
   EXPECT_EQ(nodes.substr(0, 3), "30 ");
@@ -821,13 +655,9 @@ TEST_F(ExprNames, BasedPointersReachTheirTargetThroughTheBase) {
   };
   uint32_t at = 0x402000, value = 100;
   for (const Row& r : rows) {
-    SymTable::Global g;
-    g.name = r.name;
     p.basedKind = r.basedKind;
     p.base = r.base;
-    g.type = p;
-    g.addr = dbg::MakeAddr(dbg::AddrFlat, 0x2B, at);
-    SymTable::AddGlobal(m, g);
+    AddGlobal(m, r.name, p, dbg::MakeAddr(dbg::AddrFlat, 0x2B, at));
     target.PutLong(0x2B, at, r.offset);
     target.PutLong(r.targetSel, r.targetOff, value);
     at += 0x10;
@@ -846,21 +676,11 @@ TEST_F(ExprNames, BasedPointersReachTheirTargetThroughTheBase) {
 // from the source view's selection: a module entry names it, a call-chain entry gives the module of
 // that call-list entry. Without a selection the module holding the address stays.
 TEST_F(ExprNames, ScopeOutsideProceduresTakesTheSourceViewsModule) {
-  SymTable::Global g;
-  g.name = "g";
-  g.type = Kind(7);
   uint16_t first = SymTable::AddModule("first.c"), second = SymTable::AddModule("second.c");
-  g.addr = dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x402000);
-  SymTable::AddGlobal(first, g);
-  g.addr = dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x402010);
-  SymTable::AddGlobal(second, g);
-  SymTable::Proc p;
-  p.name = "stub";
-  p.start = dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401000);
-  p.length = 0x100;
-  p.kind = 3;
-  p.type.kind = 2;
-  SymTable::AddProc(first, p);
+  AddGlobal(first, "g", Kind(7), dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x402000));
+  AddGlobal(second, "g", Kind(7), dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x402010));
+  // a procedure the scope does not enter (call kind 3)
+  AddProc(first, "stub", dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401000), 0x100, 0, 0, 3);
   target.PutLong(0x2B, 0x402000, 1);
   target.PutLong(0x2B, 0x402010, 2);
   CallList::Push(second, 1, dbg::MakeAddr(dbg::AddrFlat, 0x23, 0x12FF00));
@@ -898,35 +718,13 @@ class ExprRecords : public ExprNames {
   uint32_t pair = 0;
   void SetUp() override {
     ExprNames::SetUp();
-    ProgTypes::Record r;
-    r.kind = 37;
-    r.size = 6;
-    r.members = {{"x", Kind(6), 0, {}}, {"y", Kind(7), 2, {}}};
-    pair = ProgTypes::Add(r);
+    pair = AddRecord(37, 6, {{"x", Kind(6), 0, {}}, {"y", Kind(7), 2, {}}});
     uint16_t m = SymTable::AddModule("main.c");
-    SymTable::Global g;
-    g.name = "s1";
-    g.type = ProgTypes::TypeOf(pair);
-    g.addr = dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x402000);
-    SymTable::AddGlobal(m, g);
-    g.name = "s2";
-    g.addr = dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x402010);
-    SymTable::AddGlobal(m, g);
-    g.name = "pp";
-    g.type = ProgTypes::PointerTo(pair);
-    g.addr = dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x402020);
-    SymTable::AddGlobal(m, g);
-    SymTable::Proc p;
-    p.name = "main";
-    p.start = dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401000);
-    p.length = 0x100;
-    p.type.kind = 2;
-    uint16_t pn = SymTable::AddProc(m, p);
-    SymTable::Local l;
-    l.name = "loc";
-    l.type = ProgTypes::TypeOf(pair);
-    l.frameOffset = -16;
-    SymTable::AddLocal(m, pn, l);
+    AddGlobal(m, "s1", ProgTypes::TypeOf(pair), dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x402000));
+    AddGlobal(m, "s2", ProgTypes::TypeOf(pair), dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x402010));
+    AddGlobal(m, "pp", ProgTypes::PointerTo(pair), dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x402020));
+    uint16_t pn = AddProc(m, "main", dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401000), 0x100);
+    AddLocal(m, pn, "loc", ProgTypes::TypeOf(pair), -16);
     CallList::Push(m, pn, dbg::MakeAddr(dbg::AddrFlat, 0x23, 0x12FF00));
     ExprSyms::SetScope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401010));
     target.Put(0x2B, 0x402000, {0x05, 0x00, 0x78, 0x56, 0x34, 0x12, 0xEE});
@@ -992,28 +790,11 @@ TEST_F(ExprRecords, MemberErrors) {
 
 
 TEST_F(ExprRecords, MembersOfTheCurrentObjectThroughThis) {
-  ProgTypes::Record c;
-  c.kind = 65;
-  c.size = 8;
-  c.members = {{"m", Kind(6), 0, {}}, {"k", Kind(7), 4, {}}};
-  uint32_t cls = ProgTypes::Add(c);
+  uint32_t cls = AddRecord(65, 8, {{"m", Kind(6), 0, {}}, {"k", Kind(7), 4, {}}});
   uint16_t mod = SymTable::AddModule("counter.cpp", 7);
-  SymTable::Global g;
-  g.name = "m";
-  g.type = Kind(6);
-  g.addr = dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x405000);
-  SymTable::AddGlobal(mod, g);
-  SymTable::Proc p;
-  p.name = "bump";
-  p.start = dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401800);
-  p.length = 0x40;
-  p.type.kind = 2;
-  uint16_t pn = SymTable::AddProc(mod, p);
-  SymTable::Local self;
-  self.name = "this";
-  self.type = ProgTypes::PointerTo(cls);
-  self.frameOffset = 8;
-  SymTable::AddLocal(mod, pn, self);
+  AddGlobal(mod, "m", Kind(6), dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x405000));
+  uint16_t pn = AddProc(mod, "bump", dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401800), 0x40);
+  AddLocal(mod, pn, "this", ProgTypes::PointerTo(cls), 8);
   CallList::Push(mod, pn, dbg::MakeAddr(dbg::AddrFlat, 0x23, 0x12FE00));
   ExprSyms::SetScope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401810));
   target.PutLong(0x23, 0x12FE08, 0x406000);  // this
@@ -1032,19 +813,11 @@ TEST_F(ExprRecords, MembersOfTheCurrentObjectThroughThis) {
 }
 
 TEST_F(ExprRecords, BitFieldMembers) {
-  ProgTypes::Record r;
-  r.kind = 37;
-  r.size = 4;
   ExprTypeDesc bits = Kind(43);
   bits.bitWidth = 3;
   bits.bitPos = 5;
-  r.members = {{"f", bits, 0, {}}};
-  uint32_t flags = ProgTypes::Add(r);
-  SymTable::Global g;
-  g.name = "fl";
-  g.type = ProgTypes::TypeOf(flags);
-  g.addr = dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x404000);
-  SymTable::AddGlobal(1, g);
+  uint32_t flags = AddRecord(37, 4, {{"f", bits, 0, {}}});
+  AddGlobal(1, "fl", ProgTypes::TypeOf(flags), dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x404000));
   target.PutLong(0x2B, 0x404000, 0xFFFFFFA0u);  // bits 5..7 hold 5
   std::string code = Code("fl.f");
   // LoadLong, 24, Shl, 29, Shr
@@ -1109,12 +882,8 @@ class ExprKindTables : public ExprNames {
     uint16_t m = SymTable::AddModule("kinds.c");
     uint32_t at = 0x402000;
     auto add = [&](const std::string& name, ExprTypeDesc t) {
-      SymTable::Global g;
-      g.name = name;
-      g.type = t;
-      g.addr = dbg::MakeAddr(dbg::AddrFlat, 0x2B, at);
+      AddGlobal(m, name, t, dbg::MakeAddr(dbg::AddrFlat, 0x2B, at));
       at += 0x10;
-      SymTable::AddGlobal(m, g);
     };
     for (uint8_t k : {3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 17, 18, 19, 20, 21, 22, 23, 24, 26, 27, 29, 30, 31, 32, 44, 48})
       add("v" + std::to_string(k), Kind(k));

@@ -8,6 +8,7 @@
 #include "dbg/stores.h"
 #include "exprsyms.h"
 #include "sym/expr_standin.h"
+#include "sym/symtable_standin.h"
 
 namespace exprtest {
 namespace {
@@ -156,6 +157,44 @@ std::string CompiledCode(const std::string& text, uint8_t addrKind, uint8_t lang
   std::string out = CodeText(rec);
   Expr::Free(&rec);
   return out;
+}
+
+uint16_t AddProc(uint16_t module, const std::string& name, dbg::TargetAddrRec start, uint32_t length,
+                 uint8_t returnKind, uint32_t convention, uint8_t callKind) {
+  SymTable::Proc p;
+  p.name = name;
+  p.start = start;
+  p.length = length;
+  p.kind = callKind;
+  p.type.kind = 2;
+  p.type.targetKind = returnKind;
+  p.type.index = convention;
+  return SymTable::AddProc(module, p);
+}
+
+void AddLocal(uint16_t module, uint16_t proc, const std::string& name, const ExprTypeDesc& type,
+              int32_t frameOffset) {
+  SymTable::Local l;
+  l.name = name;
+  l.type = type;
+  l.frameOffset = frameOffset;
+  SymTable::AddLocal(module, proc, l);
+}
+
+void AddGlobal(uint16_t module, const std::string& name, const ExprTypeDesc& type, dbg::TargetAddrRec addr) {
+  SymTable::Global g;
+  g.name = name;
+  g.type = type;
+  g.addr = addr;
+  SymTable::AddGlobal(module, g);
+}
+
+uint32_t AddRecord(uint8_t kind, uint32_t size, const std::vector<ProgTypes::Member>& members) {
+  ProgTypes::Record r;
+  r.kind = kind;
+  r.size = size;
+  r.members = members;
+  return ProgTypes::Add(r);
 }
 
 }  // namespace exprtest

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "dbg/addr.h"
 #include "dbg/win32dbg.h"
 #include "exprmachine.h"
+#include "sym/progtypes_standin.h"
 
 namespace exprtest {
 
@@ -50,5 +52,20 @@ std::string CodeText(const CompiledExprRec* rec);
 // Compiles `text` in a module of the language and address kind: its code bytes as text, or
 // "error: " and the message.
 std::string CompiledCode(const std::string& text, uint8_t addrKind = 4, uint8_t language = 0);
+
+// Symbols of a hand-made program, in the module symbols and type records the searches read.
+// A procedure of the module: its code at `start` for `length` bytes, its type a procedure (kind 2)
+// returning `returnKind` by the calling convention `convention`; `callKind` 3 makes it one the
+// scope does not enter. Answers its number.
+uint16_t AddProc(uint16_t module, const std::string& name, dbg::TargetAddrRec start, uint32_t length,
+                 uint8_t returnKind = 0, uint32_t convention = 0, uint8_t callKind = 0);
+// A local of a procedure at its offset in the procedure's frame.
+void AddLocal(uint16_t module, uint16_t proc, const std::string& name, const ExprTypeDesc& type,
+              int32_t frameOffset);
+// A global of the module at its address.
+void AddGlobal(uint16_t module, const std::string& name, const ExprTypeDesc& type, dbg::TargetAddrRec addr);
+// A record type of the program (37 structure, 38 union, 65 class) with its members; answers its
+// type index.
+uint32_t AddRecord(uint8_t kind, uint32_t size, const std::vector<ProgTypes::Member>& members = {});
 
 }  // namespace exprtest
