@@ -13,6 +13,7 @@
 #include "roster_paths.h"
 #include "sym/modtable.h"
 #include "sym/typeinfo.h"
+#include "cvwrite.h"
 
 #include <gtest/gtest.h>
 
@@ -40,13 +41,7 @@ std::string SrtRun(const std::string& cmd) {
 }
 
 // Writes a file through the layer (the path is a Windows path).
-void SrtWrite(const std::string& path, const std::string& bytes) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
-  DWORD done = 0;
-  WriteFile(h, bytes.data(), DWORD(bytes.size()), &done, nullptr);
-  CloseHandle(h);
-}
+void SrtWrite(const std::string& path, const std::string& bytes) { ASSERT_TRUE(CvWrite::WriteFile(path, bytes)) << path; }
 
 std::string SrtKit(const char* name) { return std::string(KIT_DIR) + "/" + name; }
 
@@ -495,85 +490,15 @@ TEST_F(CodeViewKit, IndexedLineLookupAnswersAsThePlainWalkAtEveryLineAddress) {
   SrtCompareLookups(modules, probes);
 }
 
-// A small CodeView 4 file written byte by byte: one module with two code segments and a line
-// table of two files whose rows are out of address order, with several rows at one address.
-struct SrtSynth {
-  std::string b;
-  void W(uint16_t v) { b += char(v & 0xFF), b += char(v >> 8); }
-  void L(uint32_t v) { W(uint16_t(v)), W(uint16_t(v >> 16)); }
-  void Name(const std::string& s) { b += char(s.size()), b += s; }
-  void Align() {
-    while (b.size() % 4) b += '\0';
-  }
-};
-
-struct SrtBlock {
-  uint16_t segment;
-  std::vector<std::pair<uint32_t, uint16_t>> rows;  // offset, line
-};
-struct SrtFile {
-  std::string name;
-  std::vector<SrtBlock> blocks;
-};
-
-std::string SrtBuildCodeView(const std::vector<SrtFile>& files) {
-  SrtSynth s;
-  s.b = "NB09";
-  s.L(0);  // directory offset, set below
-  struct Sub {
-    uint16_t type, module;
-    uint32_t at, size;
-  };
-  std::vector<Sub> subs;
-  // Module 1: segment 1 at 0x04 for 0x80 bytes, segment 2 at 0x10 for 0x20 bytes.
-  uint32_t at = uint32_t(s.b.size());
-  s.W(0), s.W(0), s.W(2), s.W(0x5643);
-  s.W(1), s.W(0), s.L(0x04), s.L(0x80);
-  s.W(2), s.W(0), s.L(0x10), s.L(0x20);
-  s.Name("synth.obj");
-  s.Align();
-  subs.push_back({0x120, 1, at, uint32_t(s.b.size()) - at});
-  // Module 2: code but no line table.
-  at = uint32_t(s.b.size());
-  s.W(0), s.W(0), s.W(1), s.W(0x5643);
-  s.W(1), s.W(0), s.L(0x100), s.L(0x40);
-  s.Name("nolines.obj");
-  s.Align();
-  subs.push_back({0x120, 2, at, uint32_t(s.b.size()) - at});
-  // Module 1's line table; offsets inside it count from its start.
-  uint32_t base = uint32_t(s.b.size());
-  s.W(uint16_t(files.size())), s.W(0);
-  size_t fileOffsets = s.b.size();
-  for (size_t i = 0; i < files.size(); ++i) s.L(0);
-  auto patch = [&](size_t where, uint32_t v) {
-    for (int k = 0; k < 4; ++k) s.b[where + k] = char(v >> (8 * k));
-  };
-  for (size_t fi = 0; fi < files.size(); ++fi) {
-    const SrtFile& f = files[fi];
-    patch(fileOffsets + 4 * fi, uint32_t(s.b.size()) - base);
-    s.W(uint16_t(f.blocks.size())), s.W(0);
-    size_t blockOffsets = s.b.size();
-    for (size_t k = 0; k < f.blocks.size(); ++k) s.L(0);
-    for (size_t k = 0; k < f.blocks.size(); ++k) s.L(0), s.L(0);  // start and end of each block
-    s.Name(f.name);
-    s.Align();
-    for (size_t k = 0; k < f.blocks.size(); ++k) {
-      const SrtBlock& bl = f.blocks[k];
-      patch(blockOffsets + 4 * k, uint32_t(s.b.size()) - base);
-      s.W(bl.segment), s.W(uint16_t(bl.rows.size()));
-      for (const auto& r : bl.rows) s.L(r.first);
-      for (const auto& r : bl.rows) s.W(r.second);
-      s.Align();
-    }
-  }
-  subs.push_back({0x127, 1, base, uint32_t(s.b.size()) - base});
-  uint32_t dir = uint32_t(s.b.size());
-  patch(4, dir);
-  s.W(16), s.W(12), s.L(uint32_t(subs.size())), s.L(0), s.L(0);
-  for (const Sub& sub : subs) s.W(sub.type), s.W(sub.module), s.L(sub.at), s.L(sub.size);
-  s.b += "NB09";
-  s.L(uint32_t(s.b.size()) + 4);
-  return s.b;
+// A small CodeView 4 file: one module with two code segments and a line table of two files whose
+// rows are out of address order, with several rows at one address; a second module with code but
+// no line table.
+std::string SrtBuildCodeView(const std::vector<CvWrite::SourceFile>& files) {
+  return CvWrite::File({
+      {0x120, 1, CvWrite::ModuleDescription(0, {{1, 0x04, 0x80}, {2, 0x10, 0x20}}, "synth.obj")},
+      {0x120, 2, CvWrite::ModuleDescription(0, {{1, 0x100, 0x40}}, "nolines.obj")},
+      {0x127, 1, CvWrite::SourceModule(files)},
+  });
 }
 
 TEST(CodeViewLines, IndexedLookupOfAGeneratedTableAnswersAsThePlainWalk) {
@@ -582,7 +507,7 @@ TEST(CodeViewLines, IndexedLookupOfAGeneratedTableAnswersAsThePlainWalk) {
   char tmp[MAX_PATH];
   GetTempPathA(sizeof tmp, tmp);
   std::string path = std::string(tmp) + "cvlines-synth.bin";
-  std::vector<SrtFile> files = {
+  std::vector<CvWrite::SourceFile> files = {
       {"a.c", {{1, {{0x20, 10}, {0x10, 5}, {0x20, 11}, {0x40, 20}, {0x08, 3}, {0x90, 99}}}, {2, {{0x18, 30}, {0x10, 31}}}}},
       {"b.h", {{1, {{0x30, 100}, {0x20, 101}, {0x60, 102}}}, {3, {{0x04, 7}}}}},
   };

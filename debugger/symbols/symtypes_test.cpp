@@ -17,6 +17,7 @@
 #include "sym/modtable.h"
 #include "sym/symread.h"
 #include "sym/typeinfo.h"
+#include "cvwrite.h"
 
 #include <gtest/gtest.h>
 
@@ -27,68 +28,24 @@ using TypeInfo::TypeRef;
 
 // ---- a hand-made NB09 file holding only a global types subsection ----
 
-struct StBytes {
-  std::string b;
-  StBytes& u8(unsigned v) {
-    b.push_back(char(v));
-    return *this;
-  }
-  StBytes& u16(unsigned v) { return u8(v & 0xFF).u8(v >> 8 & 0xFF); }
-  StBytes& u32(uint32_t v) { return u16(v & 0xFFFF).u16(v >> 16); }
-  StBytes& name(const std::string& s) {
-    u8(unsigned(s.size()));
-    b += s;
-    return *this;
-  }
-  StBytes& pad() {
-    while (b.size() % 4) u8(0xF0 + unsigned(4 - b.size() % 4));
-    return *this;
-  }
-};
-
-// A record: its length word, its body, padded with LF_PAD bytes to four bytes.
-std::string StRecord(const StBytes& body) {
-  StBytes r;
-  r.u16(0);
-  r.b += body.b;
-  r.pad();
-  unsigned len = unsigned(r.b.size() - 2);
-  r.b[0] = char(len & 0xFF), r.b[1] = char(len >> 8);
-  return r.b;
-}
+using CvWrite::Bytes;
+using CvWrite::Symbol;
+using CvWrite::TypeRecord;
 
 // NB09 at offset 0: signature, directory offset; the types subsection; the directory; the end
 // signature. The type records are numbered from 0x1000 in order.
 // The older formats (NB07, NB08) count the offsets from the subsection's start.
 std::string StCodeView(const std::vector<std::string>& records, const char* signature = "NB09") {
   bool older = std::string(signature) != "NB09";
-  StBytes types;
+  Bytes types;
   types.u32(1).u32(uint32_t(records.size()));
   uint32_t at = older ? uint32_t(8 + 4 * records.size()) : 0;
   for (const auto& r : records) types.u32(at), at += uint32_t(r.size());
   for (const auto& r : records) types.b += r;
-  StBytes f;
-  f.b = signature;
-  f.u32(0);  // the directory's offset, filled below
-  uint32_t typesAt = uint32_t(f.b.size());
-  f.b += types.b;
-  f.pad();
-  uint32_t dir = uint32_t(f.b.size());
-  f.b[4] = char(dir & 0xFF), f.b[5] = char(dir >> 8 & 0xFF), f.b[6] = char(dir >> 16 & 0xFF);
-  f.u16(16).u16(12).u32(1).u32(0).u32(0);
-  f.u16(0x12B).u16(0xFFFF).u32(typesAt).u32(uint32_t(types.b.size()));
-  f.b += signature;
-  f.u32(uint32_t(f.b.size() + 4));
-  return f.b;
+  return CvWrite::File({{0x12B, 0xFFFF, types.b}}, signature);
 }
 
-void StWrite(const std::string& path, const std::string& bytes) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
-  DWORD done = 0;
-  WriteFile(h, bytes.data(), DWORD(bytes.size()), &done, nullptr);
-  CloseHandle(h);
-}
+void StWrite(const std::string& path, const std::string& bytes) { ASSERT_TRUE(CvWrite::WriteFile(path, bytes)) << path; }
 
 // The hand-made table. Index by index:
 enum : uint16_t {
@@ -120,45 +77,45 @@ enum : uint16_t {
 
 std::vector<std::string> StTable() {
   std::vector<std::string> t;
-  auto add = [&](const StBytes& body) { t.push_back(StRecord(body)); };
-  add(StBytes().u16(0x0003).u16(0x0011).u16(0x0074).u16(20).name(""));
-  add(StBytes().u16(0x0003).u16(0x0011).u16(0x0074).u16(0).name(""));
-  add(StBytes().u16(0x0003).u16(0x0076).u16(0x0074).u16(24).name(""));
-  StBytes fl;
+  auto add = [&](const Bytes& body) { t.push_back(TypeRecord(body)); };
+  add(Bytes().u16(0x0003).u16(0x0011).u16(0x0074).u16(20).name(""));
+  add(Bytes().u16(0x0003).u16(0x0011).u16(0x0074).u16(0).name(""));
+  add(Bytes().u16(0x0003).u16(0x0076).u16(0x0074).u16(24).name(""));
+  Bytes fl;
   fl.u16(0x0204);
   fl.u16(0x0400).u16(kClass).u16(3).u16(0).pad();                            // base class at 0
   fl.u16(0x0406).u16(0x0074).u16(3).u16(0).name("a").pad();                  // int a at 0
   fl.u16(0x0406).u16(0x0040).u16(3).u16(0x8002).u16(4).name("f").pad();      // float f at 4
   fl.u16(0x040C).u16(3 | 4 << 2).u16(kMethod).u32(0x10).name("m").pad();     // introducing virtual
   add(fl);
-  add(StBytes().u16(0x0006).u16(3).u16(kFields).u16(0x0010).u16(8).name("U"));
-  add(StBytes().u16(0x0005).u16(3).u16(kFields).u16(0x0000).u16(0).u16(0).u16(8).name("S"));
-  StBytes ef;
+  add(Bytes().u16(0x0006).u16(3).u16(kFields).u16(0x0010).u16(8).name("U"));
+  add(Bytes().u16(0x0005).u16(3).u16(kFields).u16(0x0000).u16(0).u16(0).u16(8).name("S"));
+  Bytes ef;
   ef.u16(0x0204);
   ef.u16(0x0403).u16(3).u16(0).name("red").pad();
   ef.u16(0x0403).u16(3).u16(1).name("green").pad();
   ef.u16(0x0405).u16(kEnumMore).pad();
   add(ef);
-  add(StBytes().u16(0x0007).u16(3).u16(0x0074).u16(kEnumFields).u16(0).name("Color"));
-  StBytes em;
+  add(Bytes().u16(0x0007).u16(3).u16(0x0074).u16(kEnumFields).u16(0).name("Color"));
+  Bytes em;
   em.u16(0x0204);
   em.u16(0x0403).u16(3).u16(0x8003).u32(0x12345).name("blue").pad();
   add(em);
-  add(StBytes().u16(0x0002).u16(10).u16(kStruct));
-  add(StBytes().u16(0x0002).u16(10 | 0x20).u16(kStruct));
-  add(StBytes().u16(0x0002).u16(0).u16(kStruct));
-  add(StBytes().u16(0x0002).u16(10 | 0x40).u16(0x0074).u16(kStruct).u16(1));
-  add(StBytes().u16(0x0008).u16(0x0074).u8(7).u8(0).u16(2).u16(kArgs));
-  add(StBytes().u16(0x0201).u16(2).u16(0x0074).u16(0x0074));
-  add(StBytes().u16(0x0009).u16(0x0003).u16(kStruct).u16(kPtrNear32).u8(4).u8(0).u16(0).u16(kArgs).u32(8));
-  add(StBytes().u16(0x0001).u16(1).u16(kEnum));
-  add(StBytes().u16(0x0206).u8(3).u8(5).u16(0x0074));
-  add(StBytes().u16(0x0003).u16(kEnum).u16(0x0074).u16(12).name(""));
-  add(StBytes().u16(0x0003).u16(kStruct).u16(0x0074).u16(24).name(""));
-  add(StBytes().u16(0x0004).u16(0).u16(0).u16(0x0200).u16(kFields).u16(kShape).u16(0x8004).u32(70000).name("K"));
-  add(StBytes().u16(0x0002).u16(6).u16(kStruct));
-  add(StBytes().u16(0x000A).u16(1).u8(0));
-  add(StBytes().u16(0x0002).u16(3).u16(kStruct).u16(2));
+  add(Bytes().u16(0x0002).u16(10).u16(kStruct));
+  add(Bytes().u16(0x0002).u16(10 | 0x20).u16(kStruct));
+  add(Bytes().u16(0x0002).u16(0).u16(kStruct));
+  add(Bytes().u16(0x0002).u16(10 | 0x40).u16(0x0074).u16(kStruct).u16(1));
+  add(Bytes().u16(0x0008).u16(0x0074).u8(7).u8(0).u16(2).u16(kArgs));
+  add(Bytes().u16(0x0201).u16(2).u16(0x0074).u16(0x0074));
+  add(Bytes().u16(0x0009).u16(0x0003).u16(kStruct).u16(kPtrNear32).u8(4).u8(0).u16(0).u16(kArgs).u32(8));
+  add(Bytes().u16(0x0001).u16(1).u16(kEnum));
+  add(Bytes().u16(0x0206).u8(3).u8(5).u16(0x0074));
+  add(Bytes().u16(0x0003).u16(kEnum).u16(0x0074).u16(12).name(""));
+  add(Bytes().u16(0x0003).u16(kStruct).u16(0x0074).u16(24).name(""));
+  add(Bytes().u16(0x0004).u16(0).u16(0).u16(0x0200).u16(kFields).u16(kShape).u16(0x8004).u32(70000).name("K"));
+  add(Bytes().u16(0x0002).u16(6).u16(kStruct));
+  add(Bytes().u16(0x000A).u16(1).u8(0));
+  add(Bytes().u16(0x0002).u16(3).u16(kStruct).u16(2));
   return t;
 }
 
@@ -529,7 +486,7 @@ TEST_F(TypeTable, CachesAnswerByFileAndPositionUntilTheFilesAreClosed) {
   // A second file with a union where the first has the structure: the same position answers
   // from each file's own records.
   std::vector<std::string> other = StTable();
-  other[kStruct - 0x1000] = StRecord(StBytes().u16(0x0006).u16(1).u16(kFields).u16(0).u16(16).name("V"));
+  other[kStruct - 0x1000] = TypeRecord(Bytes().u16(0x0006).u16(1).u16(kFields).u16(0).u16(16).name("V"));
   StWrite("C:\\other.cv", StCodeView(other));
   Open("C:\\other.cv", 2);
   EXPECT_EQ(Desc(kStruct).kind, 38);
@@ -549,11 +506,11 @@ TEST(TypeBasedPointers, TheBaseComesFromTheEmbeddedSymbolsValueOrAddress) {
   SymRead::ClearTypeCaches();
   // A variable at 1:1000 holding the far pointer 5678:1234 (a 32-bit long read as 16:16).
   auto based = [](unsigned form) {
-    StBytes sym;
+    Bytes sym;
     sym.u16(0x0201).u32(0x1000).u16(1).u16(0x0012).name("base");
-    StBytes body;
+    Bytes body;
     body.u16(0x0002).u16(form).u16(0x0074).u16(unsigned(sym.b.size())).b += sym.b;
-    return StRecord(body);
+    return TypeRecord(body);
   };
   StWrite("C:\\based.cv", StCodeView({based(4), based(5), based(7)}));
   uint16_t modules = 0;
@@ -662,66 +619,34 @@ struct SlFile {
   std::string bytes;
 };
 
-StBytes& SlSym(StBytes& to, uint16_t type, const StBytes& body) {
-  to.u16(unsigned(body.b.size() + 2)).u16(type);
-  to.b += body.b;
-  return to;
-}
-
 SlFile SlBuild() {
   SlFile out;
-  StBytes mod;  // the module's symbols, after the signature
+  Bytes mod;  // the module's symbols, after the signature
   mod.u32(1);
   uint32_t procAt = uint32_t(mod.b.size());
-  SlSym(mod, 0x0104, StBytes().u32(0).u32(0).u32(0).u16(0x40).u16(0).u16(0x40).u16(0x100).u16(1).u16(0).u8(0).name("f16"));
-  SlSym(mod, 0x0100, StBytes().u16(uint16_t(-4)).u16(0x0011).name("x"));
-  SlSym(mod, 0x0002, StBytes().u16(0x0074).u16(17).name("r"));
-  SlSym(mod, 0x0107, StBytes().u32(0).u32(0).u16(8).u16(0x110).u16(1).name(""));
-  SlSym(mod, 0x0100, StBytes().u16(uint16_t(-8)).u16(0x0011).name("inner"));
-  SlSym(mod, 0x0006, StBytes());
-  SlSym(mod, 0x0101, StBytes().u16(0x20).u16(2).u16(0x0074).name("st"));
-  SlSym(mod, 0x0006, StBytes());
-  SlSym(mod, 0x0103, StBytes().u16(0x30).u16(2).u16(0).name("nopub"));
-  StBytes recs;
+  Symbol(mod, 0x0104, Bytes().u32(0).u32(0).u32(0).u16(0x40).u16(0).u16(0x40).u16(0x100).u16(1).u16(0).u8(0).name("f16"));
+  Symbol(mod, 0x0100, Bytes().u16(uint16_t(-4)).u16(0x0011).name("x"));
+  Symbol(mod, 0x0002, Bytes().u16(0x0074).u16(17).name("r"));
+  Symbol(mod, 0x0107, Bytes().u32(0).u32(0).u16(8).u16(0x110).u16(1).name(""));
+  Symbol(mod, 0x0100, Bytes().u16(uint16_t(-8)).u16(0x0011).name("inner"));
+  Symbol(mod, 0x0006, Bytes());
+  Symbol(mod, 0x0101, Bytes().u16(0x20).u16(2).u16(0x0074).name("st"));
+  Symbol(mod, 0x0006, Bytes());
+  Symbol(mod, 0x0103, Bytes().u16(0x30).u16(2).u16(0).name("nopub"));
+  Bytes recs;
   uint32_t gvAt = uint32_t(recs.b.size());
-  SlSym(recs, 0x0102, StBytes().u16(0x40).u16(2).u16(0x0074).name("gv"));
+  Symbol(recs, 0x0102, Bytes().u16(0x40).u16(2).u16(0x0074).name("gv"));
   uint32_t gwAt = uint32_t(recs.b.size());
-  SlSym(recs, 0x0102, StBytes().u16(0x44).u16(2).u16(0x0074).name("gw"));
-  // The name hash: buckets, pad, bucket offsets, bucket counts, (offset, checksum) entries.
+  Symbol(recs, 0x0102, Bytes().u16(0x44).u16(2).u16(0x0074).name("gw"));
+  // The name hash of ten buckets.
   const uint16_t buckets = 10;
-  std::vector<std::vector<std::pair<uint32_t, uint32_t>>> table(buckets);
+  CvWrite::NameHashTable table(buckets);
   uint32_t gv = SymRead::NameChecksum("gv"), gw = SymRead::NameChecksum("gw");
   table[gv % buckets].emplace_back(gvAt, gv);
   table[gw % buckets].emplace_back(gwAt, gw ^ 1);
-  StBytes hash;
-  hash.u16(buckets).u16(0);
-  uint32_t off = 0;
-  for (const auto& b : table) hash.u32(off), off += uint32_t(8 * b.size());
-  for (const auto& b : table) hash.u32(uint32_t(b.size()));
-  for (const auto& b : table)
-    for (const auto& [o, c] : b) hash.u32(o).u32(c);
-  StBytes glob;
-  glob.u16(10).u16(0).u32(uint32_t(recs.b.size())).u32(uint32_t(hash.b.size())).u32(0);
-  glob.b += recs.b + hash.b;
-
-  StBytes f;
-  f.b = "NB09";
-  f.u32(0);
-  uint32_t modAt = uint32_t(f.b.size());
-  f.b += mod.b;
-  f.pad();
-  uint32_t globAt = uint32_t(f.b.size());
-  f.b += glob.b;
-  f.pad();
-  uint32_t dir = uint32_t(f.b.size());
-  f.b[4] = char(dir & 0xFF), f.b[5] = char(dir >> 8 & 0xFF);
-  f.u16(16).u16(12).u32(2).u32(0).u32(0);
-  f.u16(0x125).u16(1).u32(modAt).u32(uint32_t(mod.b.size()));
-  f.u16(0x129).u16(0xFFFF).u32(globAt).u32(uint32_t(glob.b.size()));
-  f.b += "NB09";
-  f.u32(uint32_t(f.b.size() + 4));
-  out.procPos = modAt + procAt;
-  out.bytes = f.b;
+  std::vector<uint32_t> starts;
+  out.bytes = CvWrite::File({{0x125, 1, mod.b}, {0x129, 0xFFFF, CvWrite::GlobalSymbols(recs.b, table)}}, "NB09", &starts);
+  out.procPos = starts[0] + procAt;
   return out;
 }
 
@@ -837,37 +762,22 @@ TEST_F(SixteenBitSymbols, ModuleDataAndTheNameHash) {
 
 // An NB09 file (not an executable) with one module whose symbols are the records given.
 // With a style, an sstModule of that style with one code segment comes first.
-std::string SsModuleFile(const std::vector<std::pair<uint16_t, StBytes>>& records, std::vector<uint32_t>* offsets,
+std::string SsModuleFile(const std::vector<std::pair<uint16_t, Bytes>>& records, std::vector<uint32_t>* offsets,
                          uint16_t style = 0, uint16_t segments = 1) {
-  StBytes mod;
+  Bytes mod;
   mod.u32(1);
   for (const auto& [type, body] : records) {
     offsets->push_back(uint32_t(mod.b.size()));
-    SlSym(mod, type, body);
+    Symbol(mod, type, body);
   }
-  StBytes f;
-  f.b = "NB09";
-  f.u32(0);
-  uint32_t descAt = uint32_t(f.b.size());
-  StBytes desc;
+  std::vector<CvWrite::Subsection> subs;
   if (style) {
-    desc.u16(3).u16(0).u16(segments).u16(style);
-    for (uint16_t k = 0; k < segments; ++k) desc.u16(1).u16(0).u32(0x10 * k).u32(0x20);
-    desc.name("m.c");
-    f.b += desc.b;
-    f.pad();
+    std::vector<CvWrite::CodeSegment> segs;
+    for (uint16_t k = 0; k < segments; ++k) segs.push_back({1, 0x10u * k, 0x20});
+    subs.push_back({0x120, 1, CvWrite::ModuleDescription(3, segs, "m.c", style)});
   }
-  uint32_t modAt = uint32_t(f.b.size());
-  f.b += mod.b;
-  f.pad();
-  uint32_t dir = uint32_t(f.b.size());
-  f.b[4] = char(dir & 0xFF), f.b[5] = char(dir >> 8 & 0xFF);
-  f.u16(16).u16(12).u32(style ? 2 : 1).u32(0).u32(0);
-  if (style) f.u16(0x120).u16(1).u32(descAt).u32(uint32_t(desc.b.size()));
-  f.u16(0x125).u16(1).u32(modAt).u32(uint32_t(mod.b.size()));
-  f.b += "NB09";
-  f.u32(uint32_t(f.b.size() + 4));
-  return f.b;
+  subs.push_back({0x125, 1, mod.b});
+  return CvWrite::File(subs);
 }
 
 TEST(ModuleScan, MemoryModelsFromTheCompileFlags) {
@@ -890,11 +800,11 @@ TEST(ModuleScan, MemoryModelsFromTheCompileFlags) {
 
 TEST(ModuleScan, AddressKindsFromTheFirstProcedure) {
   FileIO::Init();
-  const StBytes proc = StBytes().u32(0).u32(0).u32(0).u16(0x40).u16(0).u16(0x40).u16(0x100).u16(1).u16(0).u8(0).name("p");
-  const StBytes compile = StBytes().u8(3).u8(1).u16(0x0920).name("cc");
+  const Bytes proc = Bytes().u32(0).u32(0).u32(0).u16(0x40).u16(0).u16(0x40).u16(0x100).u16(1).u16(0).u8(0).name("p");
+  const Bytes compile = Bytes().u8(3).u8(1).u16(0x0920).name("cc");
   struct Case {
     const char* what;
-    std::vector<std::pair<uint16_t, StBytes>> records;
+    std::vector<std::pair<uint16_t, Bytes>> records;
     int searchTo;  // the record an S_SSEARCH first in the list points to, -1 none
     int kind;
   };
@@ -902,11 +812,11 @@ TEST(ModuleScan, AddressKindsFromTheFirstProcedure) {
       {"16-bit procedure", {{0x0001, compile}, {0x0105, proc}}, -1, 3},
       {"16-bit thunk", {{0x0106, proc}, {0x0205, proc}}, -1, 3},
       {"32-bit thunk", {{0x0001, compile}, {0x0206, proc}, {0x0104, proc}}, -1, 4},
-      {"no procedure, not an executable", {{0x0001, compile}, {0x0006, StBytes()}}, -1, 3},
+      {"no procedure, not an executable", {{0x0001, compile}, {0x0006, Bytes()}}, -1, 3},
       // The search record leads past a 32-bit procedure to a 16-bit one.
-      {"search record followed", {{0x0005, StBytes().u32(0).u16(1)}, {0x0204, proc}, {0x0104, proc}}, 2, 3},
+      {"search record followed", {{0x0005, Bytes().u32(0).u16(1)}, {0x0204, proc}, {0x0104, proc}}, 2, 3},
       // A search record that points outside the module is passed over.
-      {"search record outside", {{0x0005, StBytes().u32(0x7000).u16(1)}, {0x0204, proc}}, -1, 4},
+      {"search record outside", {{0x0005, Bytes().u32(0x7000).u16(1)}, {0x0204, proc}}, -1, 4},
   };
   for (const Case& c : cases) {
     std::vector<uint32_t> offsets;
@@ -938,7 +848,7 @@ TEST(ModuleScan, OnlyTheCodeViewStyleDescribesAModule) {
   const Case cases[] = {{0x5643, 1, true}, {0x5643, 2, true}, {0x5643, 0, false}, {0x4356, 1, false}};
   for (const Case& c : cases) {
     std::vector<uint32_t> offsets;
-    StWrite("C:\\desc.cv", SsModuleFile({{0x0006, StBytes()}}, &offsets, c.style, c.segments));
+    StWrite("C:\\desc.cv", SsModuleFile({{0x0006, Bytes()}}, &offsets, c.style, c.segments));
     uint16_t modules = 0;
     int result = -1;
     SymRead::OpenSymbolFile(10, "C:\\desc.cv", 0, 1, 0, &modules, &result);
