@@ -26,34 +26,16 @@ void TdClosePage(TabPage& page) {
 constexpr char kTdHolderClass[] = "TdCDHolder";
 constexpr int kTdEdit = 1152, kTdFiles = 1120, kTdTypes = 1136, kTdFolder = 1088;
 
-std::string TdText(HWND w) {
-  if (!w) return {};
-  const int n = GetWindowTextLengthA(w);
-  std::string t(static_cast<size_t>(n > 0 ? n : 0) + 1, '\0');
-  GetWindowTextA(w, t.data(), n + 1);
-  t.resize(std::strlen(t.c_str()));
-  return t;
-}
-
 // What the running file dialog shows, kept for its next run.
 void TdSuspend(CDState& cd) {
   HWND dlg = cd.dialog;
   if (!dlg) return;
-  cd.editText = TdText(GetDlgItem(dlg, kTdEdit)).substr(0, 259);
+  cd.editText = WindowText(GetDlgItem(dlg, kTdEdit)).substr(0, 259);
   DWORD start = 0, end = 0;
   SendDlgItemMessageA(dlg, kTdEdit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
   cd.editSel = MAKELONG(start, end);
-  cd.lbSave.clear();
-  HWND files = GetDlgItem(dlg, kTdFiles);
-  const int count = files ? static_cast<int>(SendMessageA(files, LB_GETCOUNT, 0, 0)) : 0;
-  for (int i = 0; i < count; ++i) {
-    const int n = static_cast<int>(SendMessageA(files, LB_GETTEXTLEN, i, 0));
-    std::string t(static_cast<size_t>(n > 0 ? n : 0) + 1, '\0');
-    SendMessageA(files, LB_GETTEXT, i, reinterpret_cast<LPARAM>(t.data()));
-    t.resize(std::strlen(t.c_str()));
-    cd.lbSave.push_back(t);
-  }
-  const std::string folder = TdText(GetDlgItem(dlg, kTdFolder));
+  cd.lbSave = ListBoxTexts(GetDlgItem(dlg, kTdFiles));
+  const std::string folder = WindowText(GetDlgItem(dlg, kTdFolder));
   if (!folder.empty()) cd.curDir = folder;
   const LRESULT type = SendDlgItemMessageA(dlg, kTdTypes, CB_GETCURSEL, 0, 0);
   cd.typeSel = type >= 0 ? static_cast<int>(type) : 0;
@@ -112,6 +94,28 @@ bool TdRunCD(TabRecord& tabs, int index, HINSTANCE instance) {
 }
 
 }  // namespace
+
+std::string WindowText(HWND w) {
+  if (!w) return {};
+  const int n = GetWindowTextLengthA(w);
+  std::string t(static_cast<size_t>(n > 0 ? n : 0) + 1, '\0');
+  GetWindowTextA(w, t.data(), n + 1);
+  t.resize(std::strlen(t.c_str()));
+  return t;
+}
+
+std::vector<std::string> ListBoxTexts(HWND list) {
+  std::vector<std::string> out;
+  const int count = list ? static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0)) : 0;
+  for (int i = 0; i < count; ++i) {
+    const int n = static_cast<int>(SendMessageA(list, LB_GETTEXTLEN, i, 0));
+    std::string t(static_cast<size_t>(n > 0 ? n : 0) + 1, '\0');
+    SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(t.data()));
+    t.resize(std::strlen(t.c_str()));
+    out.push_back(t);
+  }
+  return out;
+}
 
 int TabCtrlInit(HINSTANCE instance) {
   if (g_tdClassRefs++ > 0) return 1;

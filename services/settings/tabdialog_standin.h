@@ -107,5 +107,9 @@ void SubDialogCDDone(CDState* state);
 bool SubDialogBusy(const TabRecord& tabs);
 // Places a page in the tab control's display area.
 void SubDialogPosition(const TabRecord& tabs, HWND page);
+// What the pages read back from their controls: a window's text (empty for no window) and the
+// lines of a list box (none for no box).
+std::string WindowText(HWND w);
+std::vector<std::string> ListBoxTexts(HWND list);
 
 }  // namespace atrium::TabDlg

@@ -22,13 +22,12 @@
 #include "roster.h"
 #include "roster_options.h"
 #include "tabdialog_standin.h"
+#include "tabframe.h"
 #include "viewpaint.h"
-#include "workarea.h"
 
 namespace atrium::SetDebug {
 namespace {
 
-constexpr int kSdTabControl = 1235;
 constexpr int kSdTabs = 3;
 
 // General page.
@@ -83,15 +82,7 @@ TabDlg::TabRecord* g_sdTabs = nullptr;
 TabDlg::CDState g_sdCd;
 char g_sdFilter[1025];
 
-std::string SdText(HWND dlg, int id) {
-  HWND w = GetDlgItem(dlg, id);
-  if (!w) return {};
-  const int n = GetWindowTextLengthA(w);
-  std::string t(static_cast<size_t>(n > 0 ? n : 0) + 1, '\0');
-  GetWindowTextA(w, t.data(), n + 1);
-  t.resize(std::strlen(t.c_str()));
-  return t;
-}
+std::string SdText(HWND dlg, int id) { return TabDlg::WindowText(GetDlgItem(dlg, id)); }
 
 void SdCheck(HWND dlg, int id, bool on) { CheckDlgButton(dlg, id, on ? BST_CHECKED : BST_UNCHECKED); }
 bool SdChecked(HWND dlg, int id, bool keep) {
@@ -259,15 +250,11 @@ INT_PTR GnStore(const GeneralRec& r) {
 }
 
 INT_PTR CALLBACK GeneralPageProc(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
-  auto* rec = page ? reinterpret_cast<GeneralRec*>(GetWindowLongPtrA(page, DWLP_USER)) : nullptr;
+  auto* rec = TabFrame::PageRecord<GeneralRec>(page);
   switch (msg) {
     case WM_INITDIALOG:
-      rec = lp ? reinterpret_cast<GeneralRec*>(lp) : GnFromSettings();
-      if (!rec) {
-        TabDlg::SubDialogCancelInit(page, 2);
-        return FALSE;
-      }
-      SetWindowLongPtrA(page, DWLP_USER, reinterpret_cast<LONG_PTR>(rec));
+      rec = TabFrame::BeginPage(page, lp, GnFromSettings);
+      if (!rec) return FALSE;
       GnFill(page, *rec);
       return TRUE;
     case WM_COMMAND:
@@ -290,14 +277,8 @@ INT_PTR CALLBACK GeneralPageProc(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CLOSE:
       DestroyWindow(page);
       return TRUE;
-    case TabDlg::kMsgEnd: {
-      auto* r = lp ? reinterpret_cast<GeneralRec*>(lp) : rec;
-      INT_PTR answer = 0;
-      if (r && wp == 1) answer = GnStore(*r);
-      delete r;
-      if (page && IsWindow(page)) SetWindowLongPtrA(page, DWLP_USER, 0);
-      return answer;
-    }
+    case TabDlg::kMsgEnd:
+      return TabFrame::EndPage(page, rec, wp, lp, GnStore);
     default:
       return FALSE;
   }
@@ -361,16 +342,20 @@ void ExAddOrReplace(HWND page, ExceptionsRec& r) {
   ExFillList(page, r, at);
 }
 
+// Takes the selected line out of the list.
+void ExRemoveSelected(HWND page, ExceptionsRec& r) {
+  const LRESULT sel = SendDlgItemMessageA(page, kExList, LB_GETCURSEL, 0, 0);
+  if (sel < 0 || sel >= static_cast<LRESULT>(r.lines.size())) return;
+  r.lines.erase(r.lines.begin() + sel);
+  ExFillList(page, r, -1);
+}
+
 INT_PTR CALLBACK ExceptionsPageProc(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
-  auto* rec = page ? reinterpret_cast<ExceptionsRec*>(GetWindowLongPtrA(page, DWLP_USER)) : nullptr;
+  auto* rec = TabFrame::PageRecord<ExceptionsRec>(page);
   switch (msg) {
     case WM_INITDIALOG: {
-      rec = lp ? reinterpret_cast<ExceptionsRec*>(lp) : ExFromSettings();
-      if (!rec) {
-        TabDlg::SubDialogCancelInit(page, 2);
-        return FALSE;
-      }
-      SetWindowLongPtrA(page, DWLP_USER, reinterpret_cast<LONG_PTR>(rec));
+      rec = TabFrame::BeginPage(page, lp, ExFromSettings);
+      if (!rec) return FALSE;
       for (uint32_t a : {0u, 1u})
         SendDlgItemMessageA(page, kExAction, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(DbgSettingsRules::ActionText(a)));
       INT stops[2] = {45, 190};
@@ -396,11 +381,7 @@ INT_PTR CALLBACK ExceptionsPageProc(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
           if (code == LBN_SELCHANGE) {
             ExSelected(page, *rec);
           } else if (code == LBN_DBLCLK) {
-            const LRESULT sel = SendDlgItemMessageA(page, kExList, LB_GETCURSEL, 0, 0);
-            if (sel >= 0 && sel < static_cast<LRESULT>(rec->lines.size())) {
-              rec->lines.erase(rec->lines.begin() + sel);
-              ExFillList(page, *rec, -1);
-            }
+            ExRemoveSelected(page, *rec);
           }
           ExButtons(page, *rec);
           return TRUE;
@@ -409,15 +390,10 @@ INT_PTR CALLBACK ExceptionsPageProc(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
           ExAddOrReplace(page, *rec);
           ExButtons(page, *rec);
           return TRUE;
-        case kExRemove: {
-          const LRESULT sel = SendDlgItemMessageA(page, kExList, LB_GETCURSEL, 0, 0);
-          if (sel >= 0 && sel < static_cast<LRESULT>(rec->lines.size())) {
-            rec->lines.erase(rec->lines.begin() + sel);
-            ExFillList(page, *rec, -1);
-          }
+        case kExRemove:
+          ExRemoveSelected(page, *rec);
           ExButtons(page, *rec);
           return TRUE;
-        }
         case kExReset:
           DbgSettingsRules::Reset(rec->lines, ExcList::Selected());
           ExFillList(page, *rec, -1);
@@ -436,18 +412,12 @@ INT_PTR CALLBACK ExceptionsPageProc(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CLOSE:
       DestroyWindow(page);
       return TRUE;
-    case TabDlg::kMsgEnd: {
-      auto* r = lp ? reinterpret_cast<ExceptionsRec*>(lp) : rec;
-      INT_PTR answer = 0;
-      if (r && wp == 1) {
-        ExcList::Set(DbgSettingsRules::FromLines(r->lines));
+    case TabDlg::kMsgEnd:
+      return TabFrame::EndPage(page, rec, wp, lp, [](const ExceptionsRec& r) {
+        ExcList::Set(DbgSettingsRules::FromLines(r.lines));
         ExcList::Sort();
-        answer = 8;
-      }
-      delete r;
-      if (page && IsWindow(page)) SetWindowLongPtrA(page, DWLP_USER, 0);
-      return answer;
-    }
+        return INT_PTR{8};
+      });
     default:
       return FALSE;
   }
@@ -474,19 +444,7 @@ bool DlExists(const std::string& path) {
   return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::vector<std::string> DlListed(HWND dlg) {
-  std::vector<std::string> out;
-  HWND list = GetDlgItem(dlg, kDlSelected);
-  const int n = list ? static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0)) : 0;
-  for (int i = 0; i < n; ++i) {
-    const int len = static_cast<int>(SendMessageA(list, LB_GETTEXTLEN, i, 0));
-    std::string t(static_cast<size_t>(len > 0 ? len : 0) + 1, '\0');
-    SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(t.data()));
-    t.resize(std::strlen(t.c_str()));
-    out.push_back(t);
-  }
-  return out;
-}
+std::vector<std::string> DlListed(HWND dlg) { return TabDlg::ListBoxTexts(GetDlgItem(dlg, kDlSelected)); }
 
 void DlStatus(const char* text, int colour) {
   TitleBar::PaintStatus(ChildWin::MainWindow(), text, 79, colour, ViewPaint::NewLook());
@@ -687,21 +645,21 @@ UINT_PTR CALLBACK DllPageHook(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
 
 // ---- Frame ----
 
-void SdEnd(HWND dlg, INT_PTR result) {
-  ChildWin::EndModal();
-  TabDlg::TabDialogEnd(dlg, result);
+// Notes the page shown and closes it. False while the file dialog's run must come back first:
+// `command` then waits for it.
+bool SdLeavePage(TabDlg::TabRecord& tabs, WPARAM command) {
+  if (tabs.current >= 0) g_sdLastTab = tabs.current;
+  if (TabDlg::SubDialogSwitch(tabs, -1, GetModuleHandleA(nullptr))) return true;
+  tabs.pendingMsg = WM_COMMAND;
+  tabs.pendingWp = command;
+  tabs.pendingLp = 0;
+  return false;
 }
 
 void SdCancel(HWND dlg, TabDlg::TabRecord& tabs) {
-  if (tabs.current >= 0) g_sdLastTab = tabs.current;
-  if (!TabDlg::SubDialogSwitch(tabs, -1, GetModuleHandleA(nullptr))) {
-    tabs.pendingMsg = WM_COMMAND;
-    tabs.pendingWp = IDCANCEL;
-    tabs.pendingLp = 0;
-    return;
-  }
+  if (!SdLeavePage(tabs, IDCANCEL)) return;
   TabDlg::SubDialogEndAll(tabs, 2);
-  SdEnd(dlg, 1);
+  TabFrame::End(dlg, 1);
 }
 
 void SdOk(HWND dlg, TabDlg::TabRecord& tabs) {
@@ -710,13 +668,7 @@ void SdOk(HWND dlg, TabDlg::TabRecord& tabs) {
     if (!IsWindow(dlg)) DlStatus("The options are read-only: nothing was saved", 2);
     return;
   }
-  if (tabs.current >= 0) g_sdLastTab = tabs.current;
-  if (!TabDlg::SubDialogSwitch(tabs, -1, GetModuleHandleA(nullptr))) {
-    tabs.pendingMsg = WM_COMMAND;
-    tabs.pendingWp = IDOK;
-    tabs.pendingLp = 0;
-    return;
-  }
+  if (!SdLeavePage(tabs, IDOK)) return;
   const int refused = TabDlg::SubDialogQueryEndAll(tabs);
   if (refused >= 0) {
     TabDlg::SubDialogSwitch(tabs, refused, GetModuleHandleA(nullptr));
@@ -731,7 +683,7 @@ void SdOk(HWND dlg, TabDlg::TabRecord& tabs) {
                   static_cast<int>(answers), static_cast<unsigned>(d.modeBits), d.files.size());
     OutputDebugStringA(line);
   }
-  SdEnd(dlg, 0);
+  TabFrame::End(dlg, 0);
   if (g_sdJava) DbgLive::ApplyJavaOptions();
 }
 
@@ -740,15 +692,7 @@ INT_PTR CALLBACK DialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_INITDIALOG: {
       HINSTANCE instance = GetModuleHandleA(nullptr);
-      tabs->dialog = dlg;
-      tabs->tabControl = GetDlgItem(dlg, kSdTabControl);
-      tabs->pageCount = g_sdJava ? 2 : 3;
-      ChildWin::BeginModal(dlg);
-      RECT r;
-      GetWindowRect(dlg, &r);
-      RECT at{};
-      Frame::CenterOnMain(ChildWin::MainWindow(), r.right - r.left, r.bottom - r.top, &at);
-      SetWindowPos(dlg, nullptr, at.left, at.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      TabFrame::Begin(dlg, *tabs, g_sdJava ? 2 : 3);
       TabDlg::SubDialogCreateTab(*tabs, "General", g_sdJava ? "#851" : "#724", GeneralPageProc);
       TabDlg::SubDialogCreateTab(*tabs, "Exceptions", "#727", ExceptionsPageProc);
       if (!g_sdJava) {
@@ -770,14 +714,6 @@ INT_PTR CALLBACK DialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
     case TabDlg::kMsgSwitchWaiting:
       TabDlg::SubDialogSwitch(*tabs, static_cast<int>(wp), GetModuleHandleA(nullptr));
       return TRUE;
-    case WM_NOTIFY: {
-      const NMHDR* n = reinterpret_cast<const NMHDR*>(lp);
-      if (n->idFrom == kSdTabControl && n->code == TCN_SELCHANGE) {
-        const int sel = static_cast<int>(SendMessageA(tabs->tabControl, TCM_GETCURSEL, 0, 0));
-        TabDlg::SubDialogSwitch(*tabs, sel, GetModuleHandleA(nullptr));
-      }
-      return TRUE;
-    }
     case WM_COMMAND:
       switch (LOWORD(wp)) {
         case IDOK:
@@ -789,18 +725,12 @@ INT_PTR CALLBACK DialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
         default:
           return FALSE;
       }
-    case WM_CLOSE:
-      SendMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
-      return TRUE;
-    case WM_ENTERIDLE:
-      if (HWND main = ChildWin::MainWindow()) SendMessageA(main, msg, wp, lp);
-      return TRUE;
     case WM_DESTROY:
       TabDlg::SubDialogCDDone(&g_sdCd);
       TabDlg::SetMultiDialogDone();
       return FALSE;
     default:
-      return FALSE;
+      return TabFrame::Common(dlg, *tabs, msg, wp, lp) ? TRUE : FALSE;
   }
 }
 

@@ -1,21 +1,17 @@
 // The General settings page and the Environment Settings frame (see generalpage.h).
 #include "generalpage.h"
 
-#include <commctrl.h>
-
 #include <new>
 
-#include "childwin.h"
 #include "colorpage.h"
 #include "envoptions.h"
-#include "workarea.h"
 #include "tabdialog_standin.h"
+#include "tabframe.h"
 
 namespace atrium {
 namespace {
 
 constexpr int kGpSave = 103, kGpOpenLast = 106, kGpApplet = 104, kGpMinimise = 107;
-constexpr int kGpTabControl = 1235;
 constexpr int kGpNeverShown = 1236;
 
 bool g_gpOpen = false;
@@ -56,39 +52,17 @@ void GpStore(const UiDlg::GeneralPageRecord& r) {
   b[EnvOptions::kLaunchFlags] = flags;
 }
 
-void GpEnd(HWND dlg, INT_PTR result) {
-  ChildWin::EndModal();
-  TabDlg::TabDialogEnd(dlg, result);
-}
-
 INT_PTR CALLBACK GpFrameProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
   TabDlg::TabRecord* tabs = g_gpTabs;
   switch (msg) {
     case WM_INITDIALOG: {
-      tabs->dialog = dlg;
-      tabs->tabControl = GetDlgItem(dlg, kGpTabControl);
-      tabs->pageCount = 2;
       ShowWindow(GetDlgItem(dlg, kGpNeverShown), SW_HIDE);
-      ChildWin::BeginModal(dlg);
-      // Centred on the main window.
-      RECT r;
-      GetWindowRect(dlg, &r);
-      RECT at{};
-      Frame::CenterOnMain(ChildWin::MainWindow(), r.right - r.left, r.bottom - r.top, &at);
-      SetWindowPos(dlg, nullptr, at.left, at.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      TabFrame::Begin(dlg, *tabs, 2);
       TabDlg::SubDialogCreateTab(*tabs, "General", UiDlg::PageTemplate(g_gpJava), UiDlg::PageProc);
       TabDlg::SubDialogCreateTab(*tabs, "Color", ColorPage::kTemplate, ColorPage::PageProc);
       const int tab = g_gpLastTab < static_cast<int>(tabs->pages.size()) ? g_gpLastTab : 0;
       TabDlg::SubDialogSwitch(*tabs, tab, GetModuleHandleA(nullptr));
       return FALSE;
-    }
-    case WM_NOTIFY: {
-      const NMHDR* n = reinterpret_cast<const NMHDR*>(lp);
-      if (n->idFrom == kGpTabControl && n->code == TCN_SELCHANGE) {
-        const int sel = static_cast<int>(SendMessageA(tabs->tabControl, TCM_GETCURSEL, 0, 0));
-        TabDlg::SubDialogSwitch(*tabs, sel, GetModuleHandleA(nullptr));
-      }
-      return TRUE;
     }
     case WM_COMMAND:
       switch (LOWORD(wp)) {
@@ -101,28 +75,22 @@ INT_PTR CALLBACK GpFrameProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
             return TRUE;
           }
           TabDlg::SubDialogEndAll(*tabs, 1);
-          GpEnd(dlg, 0);
+          TabFrame::End(dlg, 0);
           return TRUE;
         }
         case IDCANCEL:
           TabDlg::SubDialogSwitch(*tabs, -1, GetModuleHandleA(nullptr));
           TabDlg::SubDialogEndAll(*tabs, 2);
-          GpEnd(dlg, 1);
+          TabFrame::End(dlg, 1);
           return TRUE;
         default:
           return FALSE;
       }
-    case WM_CLOSE:
-      SendMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
-      return TRUE;
-    case WM_ENTERIDLE:
-      if (HWND main = ChildWin::MainWindow()) SendMessageA(main, msg, wp, lp);
-      return TRUE;
     case WM_DESTROY:
       TabDlg::SetMultiDialogDone();
       return FALSE;
     default:
-      return FALSE;
+      return TabFrame::Common(dlg, *tabs, msg, wp, lp) ? TRUE : FALSE;
   }
 }
 
@@ -131,15 +99,11 @@ INT_PTR CALLBACK GpFrameProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
 const char* UiDlg::PageTemplate(bool javaEdition) { return javaEdition ? "TESKDLGWSOPT" : "QNDLGWSOPT"; }
 
 INT_PTR CALLBACK UiDlg::PageProc(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
-  auto* rec = page ? reinterpret_cast<GeneralPageRecord*>(GetWindowLongPtrA(page, DWLP_USER)) : nullptr;
+  auto* rec = TabFrame::PageRecord<GeneralPageRecord>(page);
   switch (msg) {
     case WM_INITDIALOG: {
-      rec = lp ? reinterpret_cast<GeneralPageRecord*>(lp) : GpFromSettings();
-      if (!rec) {
-        TabDlg::SubDialogCancelInit(page, 2);
-        return FALSE;
-      }
-      SetWindowLongPtrA(page, DWLP_USER, reinterpret_cast<LONG_PTR>(rec));
+      rec = TabFrame::BeginPage(page, lp, GpFromSettings);
+      if (!rec) return FALSE;
       GpCheck(page, kGpSave, rec->saveWorkspaceOnExit);
       GpCheck(page, kGpOpenLast, rec->openLastProject);
       GpCheck(page, kGpApplet, rec->appletInBrowser);
@@ -161,14 +125,12 @@ INT_PTR CALLBACK UiDlg::PageProc(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CLOSE:
       DestroyWindow(page);
       return TRUE;
-    case TabDlg::kMsgEnd: {
+    case TabDlg::kMsgEnd:
       // Once the page window is gone, the framework hands the record over in lParam.
-      auto* r = lp ? reinterpret_cast<GeneralPageRecord*>(lp) : rec;
-      if (r && wp == 1) GpStore(*r);
-      delete r;
-      if (page && IsWindow(page)) SetWindowLongPtrA(page, DWLP_USER, 0);
-      return 0;
-    }
+      return TabFrame::EndPage(page, rec, wp, lp, [](const GeneralPageRecord& r) {
+        GpStore(r);
+        return INT_PTR{0};
+      });
     case WM_COMMAND:
       return LOWORD(wp) == 1 || LOWORD(wp) == 2;
     default:
