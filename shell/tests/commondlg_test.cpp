@@ -44,7 +44,9 @@ TEST(CommonDialogErrors, CodesGiveTheirMessages) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CommonDlg::ErrorStringId(c.code), c.id) << std::hex << c.code;
-    if (c.text) EXPECT_EQ(CommonDlg::String(c.id), c.text) << std::hex << c.code;
+    if (c.text) {
+      EXPECT_EQ(CommonDlg::String(c.id), c.text) << std::hex << c.code;
+    }
   }
   // A code with a message shows it in an error box; a cancel shows none.
   pf::uidriver::Session boxes;

@@ -408,7 +408,9 @@ TEST(DebuggerSettingsRules, TipDelayRemoteAgentAndExceptionNumbers) {
   for (const Code& c : codes) {
     uint32_t code = 0;
     EXPECT_EQ(DbgSettingsRules::ParseCode(c.text, &code), c.valid) << c.text;
-    if (c.valid) EXPECT_EQ(code, c.code) << c.text;
+    if (c.valid) {
+      EXPECT_EQ(code, c.code) << c.text;
+    }
   }
 
   // Add for a new code, Replace for a listed one; Reset keeps the user's lines.

@@ -12,6 +12,12 @@
 
 namespace {
 
+atrium::TitleBar::CaptionInput MainCaption() {
+  atrium::TitleBar::CaptionInput in;
+  in.product = "Main";
+  return in;
+}
+
 using namespace atrium;
 
 LRESULT CALLBACK SfPlainProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
@@ -50,7 +56,7 @@ TEST(StatusEvents, ReportedOnceByTheFlushWithTheirKind) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.error * 2 + c.addressEvent));
-    TitleBar::Update(main, TitleBar::CaptionInput{"Main"}, true);  // no status field shown
+    TitleBar::Update(main, MainCaption(), true);  // no status field shown
     pf::uidriver::Session boxes;
     bool answered = false;
     if (c.box)
@@ -71,7 +77,7 @@ TEST(StatusEvents, ReportedOnceByTheFlushWithTheirKind) {
     EXPECT_TRUE(boxes.Unanswered().empty());
     // The three event bytes are cleared: a second flush reports nothing.
     EXPECT_EQ(e.pending | e.error | e.addressEvent, 0);
-    TitleBar::Update(main, TitleBar::CaptionInput{"Main"}, true);
+    TitleBar::Update(main, MainCaption(), true);
     ViewMgr::FlushAndUpdate();
     EXPECT_FALSE(TitleBar::RepaintPending());
   }

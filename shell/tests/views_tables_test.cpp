@@ -118,7 +118,9 @@ TEST(ViewCommandTables, ConditionsDecideWhatRuns) {
   for (const RouteCase& rc : cases) {
     ViewCmds::Outcome o = ViewCmds::Route(rc.kind, rc.id, rc.c);
     EXPECT_EQ(o.action, rc.action) << rc.what;
-    if (rc.code >= 0) EXPECT_EQ(o.code, rc.code) << rc.what;
+    if (rc.code >= 0) {
+      EXPECT_EQ(o.code, rc.code) << rc.what;
+    }
   }
   EXPECT_EQ(ViewCmds::RouteDoubleClick(kKindAssembly, false, editing).action, Action::PassOn);
   EXPECT_EQ(ViewCmds::RouteDoubleClick(kKindData, true, Stopped()).code, 59);

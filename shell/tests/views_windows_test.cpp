@@ -708,7 +708,8 @@ TEST_F(ViewWindows, ViewsButtonDroppedOnAViewTakesItsPlace) {
     std::fclose(f);
   }
   char onView[128], atPoint[128];
-  std::snprintf(onView, sizeof onView, "OpenNewSrcWindowEx \"\" (%ld,%ld)-(%ld,%ld)", r.left, r.top, r.right, r.bottom);
+  std::snprintf(onView, sizeof onView, "OpenNewSrcWindowEx \"\" (%ld,%ld)-(%ld,%ld)", static_cast<long>(r.left),
+                static_cast<long>(r.top), static_cast<long>(r.right), static_cast<long>(r.bottom));
   const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
   std::snprintf(atPoint, sizeof atPoint, "OpenNewSrcWindowEx \"\" (884,684)-(%d,%d)", sw - 1, sh - 1);
   EXPECT_NE(calls.find(onView), std::string::npos) << calls;

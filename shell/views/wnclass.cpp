@@ -199,7 +199,7 @@ HWND WnClass::CreateViewWindow(int kind, const std::string& menuBase, const std:
       ++g_wcTitleCounter[kind];
       char numbered[160];
       std::snprintf(numbered, sizeof numbered, "%u:%s", g_wcTitleCounter[kind], title.c_str());
-      std::snprintf(text, sizeof text, "%s", numbered);
+      lstrcpynA(text, numbered, sizeof text);  // cut to the title field
     }
   }
   g_wcPending = &rec;
