@@ -49,7 +49,14 @@ int32_t NoList(iEntityList** out) {
 }
 
 int32_t HandWriter(cCountedObject** out, cCountedObject* writer) {
-  if (!out) return 0;
+  if (!out) {
+    // A writer made for the request and not taken goes again.
+    if (writer) {
+      writer->AddRef();
+      writer->Release();
+    }
+    return 0;
+  }
   *out = writer;
   if (!writer) return 0;
   writer->AddRef();

@@ -13,7 +13,8 @@ class cBrDelta;
 
 // What the entities and lists use of the source index: the dictionary, the change notifier, the
 // source writers and the application's services they tell. The writer and application
-// operations answer nothing here; the source index of the editor supplies them.
+// operations answer nothing here: the source writers' index (cBrWriterIndex) answers the
+// writers, the source index of the editor the application's services.
 class cBrEntityIndex {
  public:
   cBrEntityIndex(cBrDictionary* dict, cBrDelta* notifier) : m_dict(dict), m_notifier(notifier) {}
@@ -22,8 +23,8 @@ class cBrEntityIndex {
   // The change notifier (none: changes are not announced).
   cBrDelta* Notifier() const { return m_notifier; }
 
-  // The cached writer of a record, made on first use; null until the source writers are built
-  // in. The cache keeps no reference: the caller adds the one it keeps.
+  // The cached writer of a record, made on first use; null without the source writers. The
+  // cache keeps no reference: the caller adds the one it keeps.
   virtual cCountedObject* GetTypeWriter(cBrType*) { return nullptr; }
   virtual cCountedObject* GetSymbolWriter(cBrSymbol*) { return nullptr; }
   virtual cCountedObject* GetBaseWriter(cBrBase*) { return nullptr; }

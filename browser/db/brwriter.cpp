@@ -179,12 +179,6 @@ int32_t cBrWriterObject::QueryInterface(uint16_t id, void** out) {
   return 0;
 }
 
-uint32_t cBrWriterObject::Release() {
-  uint32_t n = --m_refs;
-  if (n == 0) delete this;
-  return n;
-}
-
 bool cBrScratch::Replace(const std::string& text, std::string* old) {
   if (readOnly) return false;
   int64_t at = static_cast<int64_t>(start) + bias;
@@ -204,7 +198,8 @@ std::string cBrScratch::Copy(int32_t at, int32_t count) const {
 
 // The writers' side of the source index.
 
-cBrWriterIndex::cBrWriterIndex(cBrDictionary* d, cBrUndoLog* l, cBrDelta* n) : dict(d), log(l), delta(n) {
+cBrWriterIndex::cBrWriterIndex(cBrDictionary* d, cBrUndoLog* l, cBrDelta* n)
+    : cBrEntityIndex(d, n), dict(d), log(l), delta(n) {
   if (log) log->spliceReplay = BrReplaySplice;
 }
 
@@ -212,13 +207,10 @@ cBrWriterIndex::~cBrWriterIndex() {
   if (!m_cache.empty()) BrAssert("Writers still held at the end", "brwriter");
 }
 
-// The cached writer of a record with one more reference, or a new one made by `make`.
+// The cached writer of a record, or a new one made by `make`.
 template <class W, class R, class F>
 W* CachedOrNew(cBrWriterIndex* index, R* record, F make) {
-  if (cBrWriterObject* w = index->FindCachedWriter(record)) {
-    w->AddRef();
-    return static_cast<W*>(w);
-  }
+  if (cBrWriterObject* w = index->FindCachedWriter(record)) return static_cast<W*>(w);
   W* w = make();
   index->SetCachedWriter(record, w);
   return w;
@@ -322,8 +314,8 @@ cBrClassWriter::~cBrClassWriter() {
 
 bool cBrTypeWriter::IsJava() const { return m_type->file && EndsWithNoCase(m_type->file->name.GetText(), ".java"); }
 
-uint32_t cBrTypeWriter::GetEntity(cBrType** out) {
-  *out = m_type;
+uint32_t cBrTypeWriter::GetEntity(iBrowserEntity** out) {
+  *out = BrNewTypeEntity(m_index, m_type);
   return kBrwOk;
 }
 

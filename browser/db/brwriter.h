@@ -5,7 +5,8 @@
 //   cBrGlobalScopeWriter   the pseudo class "::": one global declaration at a time
 //   cBrSymbolWriter        one member: declaration, storage, access, inline, definition
 //   cBrBaseWriter          one base connection: its entry in the class head
-// Writers are counted objects handed out (and cached per record) by cBrWriterIndex.
+// Writers are counted objects handed out (and cached per record) by cBrWriterIndex, the source
+// index through which the entities reach them.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "brdelta.h"
+#include "brentity.h"
 #include "brextent.h"
 #include "brmodel.h"
 #include "brundo.h"
@@ -44,29 +46,27 @@ struct sBrLocation {
 
 class cBrWriterIndex;
 
-// The counted-object base of the writers: interface 1 answers the object itself.
-class cBrWriterObject {
+// The counted-object base of the writers: interface 1 answers the object itself. A writer starts
+// with no reference; its holders add theirs, and the last one to go deletes it.
+class cBrWriterObject : public cCountedObject {
  public:
-  virtual int32_t QueryInterface(uint16_t id, void** out);
-  uint32_t AddRef() { return ++m_refs; }
-  uint32_t Release();
-  virtual ~cBrWriterObject() = default;
+  int32_t QueryInterface(uint16_t id, void** out) override;
 
  protected:
   cBrWriterObject() = default;
-  uint32_t m_refs = 1;
 };
 
-// A holder of one reference.
+// A holder of one reference, added when it takes the object.
 template <class T>
 class cBrHold {
  public:
   cBrHold() = default;
-  explicit cBrHold(T* p) : m_p(p) {}
+  explicit cBrHold(T* p) { Reset(p); }
   ~cBrHold() { Reset(); }
   cBrHold(const cBrHold&) = delete;
   cBrHold& operator=(const cBrHold&) = delete;
   void Reset(T* p = nullptr) {
+    if (p) p->AddRef();
     if (m_p) m_p->Release();
     m_p = p;
   }
@@ -122,8 +122,8 @@ class cBrTypeWriter : public cBrWriterObject {
   virtual uint32_t CanNewBase() = 0;
   virtual uint32_t CanRename(const char* name) = 0;
   virtual uint32_t CanRemove() { return kBrwNotImplemented; }
-  // Hands out the class's entity (the seam to the entity objects: the record itself here).
-  virtual uint32_t GetEntity(cBrType** out);
+  // Hands out the class's entity, with one reference for the caller.
+  virtual uint32_t GetEntity(iBrowserEntity** out);
   virtual uint32_t CanWrite(cBrSymbol* member, int report) = 0;
   virtual void ForgetSymbol(cBrSymbol*) {}
   virtual uint32_t Attach(cBrSymbol* member) = 0;
@@ -303,18 +303,19 @@ class cBrBaseWriter final : public cBrEntityWriter {
 };
 
 // The writers' side of the source index: the dictionary, its undo log and change notifier, the
-// message report and the writer cache.
-class cBrWriterIndex {
+// message report and the writer cache. The entities and lists made over it reach the writers here.
+class cBrWriterIndex : public cBrEntityIndex {
  public:
   cBrWriterIndex(cBrDictionary* dict, cBrUndoLog* log, cBrDelta* delta);
-  ~cBrWriterIndex();
+  ~cBrWriterIndex() override;
   cBrWriterIndex(const cBrWriterIndex&) = delete;
   cBrWriterIndex& operator=(const cBrWriterIndex&) = delete;
 
-  // Each answers the record's writer with one reference for the caller.
-  cBrTypeWriter* GetTypeWriter(cBrType* type);
-  cBrSymbolWriter* GetSymbolWriter(cBrSymbol* member);
-  cBrBaseWriter* GetBaseWriter(cBrBase* base);
+  // Each answers the record's cached writer, made on first use; the cache keeps no reference,
+  // the caller holds the writer (cBrHold) while it works with it.
+  cBrTypeWriter* GetTypeWriter(cBrType* type) override;
+  cBrSymbolWriter* GetSymbolWriter(cBrSymbol* member) override;
+  cBrBaseWriter* GetBaseWriter(cBrBase* base) override;
   cBrWriterObject* FindCachedWriter(const void* record) const;
   void SetCachedWriter(const void* record, cBrWriterObject* writer);
 
