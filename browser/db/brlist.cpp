@@ -21,8 +21,6 @@ bool InFile(const cBrSymbol* s, const cBrFileData* f) {
   return false;
 }
 
-iUnknown* TypeElement(cBrEntityIndex* index, cBrType* t) { return t ? (new cBrTypeEntity(index, t))->AsElement() : nullptr; }
-
 int32_t Found(iUnknown** out, iUnknown* element) {
   if (out)
     *out = element;
@@ -147,9 +145,7 @@ cBrTypeList::~cBrTypeList() {
   if (m_owning) delete m_list;
 }
 
-iUnknown* cBrTypeList::MakeEntity(Pos p) { return brlist::TypeElement(m_index, At(p)); }
-
-cBrPackageList::Pos cBrPackageList::First() { return reinterpret_cast<Pos>(m_index->Dictionary()->FirstType()); }
+iUnknown* cBrTypeList::MakeEntity(Pos p) { return BrNewTypeEntity(m_index, At(p)); }
 
 cBrPackageList::Pos cBrPackageList::Next(Pos p) {
   const cBrType* current = reinterpret_cast<const cBrType*>(p);
@@ -176,8 +172,6 @@ cBrPackageClassList::Pos cBrPackageClassList::Next(Pos p) {
   if (!t || strcmp(BrPackageName(t).GetText(), BrPackageName(current).GetText()) != 0) return 0;
   return reinterpret_cast<Pos>(t);
 }
-
-iUnknown* cBrPackageClassList::MakeEntity(Pos p) { return brlist::TypeElement(m_index, reinterpret_cast<cBrType*>(p)); }
 
 int32_t cBrPackageClassList::FindByName(const char* name, iUnknown** out, int32_t) {
   if (out) *out = nullptr;
@@ -329,14 +323,6 @@ int32_t cBrFileSet::FoldDroppedMark() {
 
 // ---------------------------------------------------------------------------------------------
 // The class list and the class creator.
-
-cBrClassList::Pos cBrClassList::First() { return reinterpret_cast<Pos>(m_index->Dictionary()->FirstType()); }
-
-cBrClassList::Pos cBrClassList::Next(Pos p) {
-  return reinterpret_cast<Pos>(cBrDictionary::NextType(reinterpret_cast<const cBrType*>(p)));
-}
-
-iUnknown* cBrClassList::MakeEntity(Pos p) { return brlist::TypeElement(m_index, reinterpret_cast<cBrType*>(p)); }
 
 int32_t cBrClassList::FindClass(const char* name, iBrowserEntity** out) {
   cBrType* t = name ? m_index->Dictionary()->FindType(name) : nullptr;

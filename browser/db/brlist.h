@@ -78,35 +78,48 @@ class cBrTypeList : public tBrRecordList<cBrType> {
   bool m_owning;
 };
 
-// One row per package: the first class of each run of classes with one package name.
-class cBrPackageList : public tBrCursorList<> {
+// A cursor list over the class tree in tree order (the position: the class record), from the
+// tree's first class as it is when the rows are walked, or from a given class (none: no rows).
+// Each row is the class's entity unless the list makes another.
+template <class I = iEntityList>
+class tBrTypeTreeList : public tBrCursorList<I> {
  public:
-  explicit cBrPackageList(cBrEntityIndex* index) : m_index(index) {}
+  using Pos = typename tBrCursorList<I>::Pos;
+
+ protected:
+  explicit tBrTypeTreeList(cBrEntityIndex* index) : m_index(index), m_whole(true) {}
+  tBrTypeTreeList(cBrEntityIndex* index, cBrType* first) : m_index(index), m_first(first) {}
+  static cBrType* TypeAt(Pos p) { return reinterpret_cast<cBrType*>(p); }
+  Pos First() override { return reinterpret_cast<Pos>(m_whole ? m_index->Dictionary()->FirstType() : m_first); }
+  Pos Next(Pos p) override { return reinterpret_cast<Pos>(cBrDictionary::NextType(TypeAt(p))); }
+  iUnknown* MakeEntity(Pos p) override { return BrNewTypeEntity(m_index, TypeAt(p)); }
+
+  cBrEntityIndex* m_index;
+
+ private:
+  cBrType* m_first = nullptr;
+  bool m_whole = false;
+};
+
+// One row per package: the first class of each run of classes with one package name.
+class cBrPackageList : public tBrTypeTreeList<> {
+ public:
+  explicit cBrPackageList(cBrEntityIndex* index) : tBrTypeTreeList(index) {}
   int32_t FindByName(const char* name, iUnknown** out, int32_t) override;
 
  protected:
-  Pos First() override;
   Pos Next(Pos p) override;
   iUnknown* MakeEntity(Pos p) override;
-
- private:
-  cBrEntityIndex* m_index;
 };
 
 // The classes of one package, from its first class on while the package name stays the same.
-class cBrPackageClassList : public tBrCursorList<> {
+class cBrPackageClassList : public tBrTypeTreeList<> {
  public:
-  cBrPackageClassList(cBrEntityIndex* index, cBrType* first) : m_index(index), m_first(first) {}
+  cBrPackageClassList(cBrEntityIndex* index, cBrType* first) : tBrTypeTreeList(index, first) {}
   int32_t FindByName(const char* name, iUnknown** out, int32_t) override;
 
  protected:
-  Pos First() override { return reinterpret_cast<Pos>(m_first); }
   Pos Next(Pos p) override;
-  iUnknown* MakeEntity(Pos p) override;
-
- private:
-  cBrEntityIndex* m_index;
-  cBrType* m_first;
 };
 
 // A class's base (extends) or implements connections.
@@ -196,19 +209,11 @@ struct iClassList : iEntityList {
   virtual int32_t FindMembers(const char* name, iEntityList** out) = 0;         // 8
 };
 
-class cBrClassList : public tBrCursorList<iClassList> {
+class cBrClassList : public tBrTypeTreeList<iClassList> {
  public:
-  explicit cBrClassList(cBrEntityIndex* index) : m_index(index) {}
+  explicit cBrClassList(cBrEntityIndex* index) : tBrTypeTreeList(index) {}
   int32_t FindClass(const char* name, iBrowserEntity** out) override;
   int32_t FindMembers(const char* name, iEntityList** out) override;
-
- protected:
-  Pos First() override;
-  Pos Next(Pos p) override;
-  iUnknown* MakeEntity(Pos p) override;
-
- private:
-  cBrEntityIndex* m_index;
 };
 
 // Makes new, unnamed classes for the class-creation commands, which name them and write them

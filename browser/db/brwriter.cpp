@@ -254,6 +254,18 @@ void cBrWriterIndex::ReportMessage(int id, const char* first, const char* second
   if (messages) messages(id, text);
 }
 
+uint32_t cBrWriterIndex::CheckMoveWritable(const char* name, const cBrFileData* current, const cStr& target) {
+  if (current && strcmp(current->name.GetText(), target.GetText()) != 0 && !IsWritable(current->name)) {
+    ReportMessage(3209, name, current->name.GetText());
+    return kBrwReadOnly;
+  }
+  if (!IsWritable(target)) {
+    ReportMessage(current ? 3208 : 3210, name, target.GetText());
+    return kBrwReadOnly;
+  }
+  return kBrwOk;
+}
+
 bool cBrWriterIndex::IsWritable(const cStr& path) const {
   if (path.IsEmpty()) return true;
   if (cEditBuffer* b = linesrv::FindBuffer(path.GetText())) return !b->IsReadOnly();
@@ -739,17 +751,7 @@ uint32_t cBrClassWriter::Attach(cBrSymbol*) {
 }
 
 uint32_t cBrClassWriter::CanCreateInFile(const sBrLocation& location) {
-  const char* name = m_type->name.GetText();
-  if (m_type->file && strcmp(m_type->file->name.GetText(), location.file.GetText()) != 0 &&
-      !m_index->IsWritable(m_type->file->name)) {
-    m_index->ReportMessage(3209, name, m_type->file->name.GetText());
-    return kBrwReadOnly;
-  }
-  if (!m_index->IsWritable(location.file)) {
-    m_index->ReportMessage(m_type->file ? 3208 : 3210, name, location.file.GetText());
-    return kBrwReadOnly;
-  }
-  return kBrwOk;
+  return m_index->CheckMoveWritable(m_type->name.GetText(), m_type->file, location.file);
 }
 
 uint32_t cBrClassWriter::CreateInFile(const sBrLocation& location) {
@@ -1266,17 +1268,8 @@ uint32_t cBrSymbolWriter::CanSetDefinitionFile(const sBrLocation& location, int)
     BrAssert("Can't assign source file to unnamed symbol", "brwriter");
     return kBrwRefused;
   }
-  const char* name = m_member->GetName().GetText();
   if (m_member->file && strcmp(m_member->file->name.GetText(), location.file.GetText()) == 0) return kBrwOk;
-  if (m_member->file && !m_index->IsWritable(m_member->file->name)) {
-    m_index->ReportMessage(3209, name, m_member->file->name.GetText());
-    return kBrwReadOnly;
-  }
-  if (!m_index->IsWritable(location.file)) {
-    m_index->ReportMessage(m_member->file ? 3208 : 3210, name, location.file.GetText());
-    return kBrwReadOnly;
-  }
-  return kBrwOk;
+  return m_index->CheckMoveWritable(m_member->GetName().GetText(), m_member->file, location.file);
 }
 
 uint32_t cBrSymbolWriter::SetDefinitionFile(const sBrLocation& location) {

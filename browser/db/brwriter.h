@@ -330,6 +330,10 @@ class cBrWriterIndex : public cBrEntityIndex {
   // Whether a file may be changed: its buffer exists and is not read-only, or, with no buffer
   // of it, the file on disk is not read-only.
   bool IsWritable(const cStr& path) const;
+  // Whether what is named `name` may go from the file `current` (none: it has no file yet) to
+  // `target`: a file left must be writable (message 3209), the target too (3208, or 3210 for a
+  // first file); kBrwReadOnly after the message, else kBrwOk.
+  uint32_t CheckMoveWritable(const char* name, const cBrFileData* current, const cStr& target);
   // Writes a splice undo record of a text replaced in a file: the new text covers
   // (start, newLength), `old` is what stood there.
   void RecordSplice(cBrFileData* file, int32_t start, int32_t newLength, const std::string& old);
