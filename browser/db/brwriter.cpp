@@ -542,19 +542,28 @@ uint32_t cBrTypeWriter::ReplaceDeclaration(const cStr& oldName, cBrSymbol* membe
   return kBrwOk;
 }
 
-uint32_t cBrTypeWriter::RewriteStorage(cBrSymbol* member) {
-  if (IsJava()) return kBrwOk;
+uint32_t cBrTypeWriter::ReadDeclaration(cBrSymbol* member, cBrSymbolDecl** decl, cBrExtentRecord* rec,
+                                        std::string* own) {
   if (Attach(member) != 0) return kBrwFailed;
   if (m_scratch.readOnly) return kBrwReadOnly;
   cBrSymbolDecl* d = FirstDeclaration(member);
-  cBrExtentRecord rec;
-  if (!d || !ParseDeclaration(d, member->GetName(), &rec)) {
+  if (!d || !ParseDeclaration(d, member->GetName(), rec)) {
     BrAssert("No matching record found", "brwriter");
     return kBrwFailed;
   }
+  *decl = d;
+  *own = m_scratch.Copy(d->extent.start, d->extent.length);
+  return kBrwOk;
+}
+
+uint32_t cBrTypeWriter::RewriteStorage(cBrSymbol* member) {
+  if (IsJava()) return kBrwOk;
+  cBrSymbolDecl* d = nullptr;
+  cBrExtentRecord rec;
+  std::string own;
+  if (uint32_t r = ReadDeclaration(member, &d, &rec, &own)) return r;
   const int storage = StorageOf(member);
   const int parsed = rec.storageCode ? rec.storageCode : 1;
-  std::string own = m_scratch.Copy(d->extent.start, d->extent.length);
   const int32_t base = d->extent.start;
   // The pure specifier stands behind the keyword: replacing it first keeps the keyword's place.
   if (storage == 3 || parsed == 3) {
@@ -579,16 +588,11 @@ uint32_t cBrTypeWriter::MoveToAccess(cBrSymbol* member) {
     if (r != 0) return r;
     return AddDeclaration(member, captured, true);
   }
-  if (Attach(member) != 0) return kBrwFailed;
-  if (m_scratch.readOnly) return kBrwReadOnly;
-  cBrSymbolDecl* d = FirstDeclaration(member);
+  cBrSymbolDecl* d = nullptr;
   cBrExtentRecord rec;
-  if (!d || !ParseDeclaration(d, member->GetName(), &rec)) {
-    BrAssert("No matching record found", "brwriter");
-    return kBrwFailed;
-  }
+  std::string own;
+  if (uint32_t r = ReadDeclaration(member, &d, &rec, &own)) return r;
   if (member->access == rec.accessCode) return kBrwOk;
-  std::string own = m_scratch.Copy(d->extent.start, d->extent.length);
   sExtent kw = KeywordRegion(own, rec.access);
   std::string text = member->access == 4 ? std::string() : std::string(BrAccessName(member->access)) + " ";
   return ReplaceAndShift(d->extent.start + kw.start, kw.length, text) ? kBrwOk : kBrwFailed;
@@ -596,15 +600,10 @@ uint32_t cBrTypeWriter::MoveToAccess(cBrSymbol* member) {
 
 uint32_t cBrTypeWriter::RewriteInline(cBrSymbol* member) {
   if (IsJava()) return kBrwOk;
-  if (Attach(member) != 0) return kBrwFailed;
-  if (m_scratch.readOnly) return kBrwReadOnly;
-  cBrSymbolDecl* d = FirstDeclaration(member);
+  cBrSymbolDecl* d = nullptr;
   cBrExtentRecord rec;
-  if (!d || !ParseDeclaration(d, member->GetName(), &rec)) {
-    BrAssert("No matching record found", "brwriter");
-    return kBrwFailed;
-  }
-  std::string own = m_scratch.Copy(d->extent.start, d->extent.length);
+  std::string own;
+  if (uint32_t r = ReadDeclaration(member, &d, &rec, &own)) return r;
   sExtent kw = KeywordRegion(own, rec.inlineKw);
   return ReplaceAndShift(d->extent.start + kw.start, kw.length, BrInlinePrefix(InlineOf(member))) ? kBrwOk
                                                                                                    : kBrwFailed;

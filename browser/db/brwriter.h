@@ -131,6 +131,9 @@ class cBrTypeWriter : public cBrWriterObject {
 
   // Edits of one declaration or base entry inside the class text.
   bool ParseDeclaration(cBrSymbolDecl* decl, const cStr& name, cBrExtentRecord* out);
+  // Attaches the class text of `member` and reads its first declaration: the declaration, its
+  // extent record and its own text; kBrwOk, or the failure (a read-only text, no such record).
+  uint32_t ReadDeclaration(cBrSymbol* member, cBrSymbolDecl** decl, cBrExtentRecord* rec, std::string* own);
   uint32_t AddDeclaration(cBrSymbol* member, const std::string& text, bool preformatted);
   uint32_t RemoveDeclaration(cBrSymbol* member, std::string* capture);
   uint32_t ReplaceDeclaration(const cStr& oldName, cBrSymbol* member, const std::string& text, bool whole);

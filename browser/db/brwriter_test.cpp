@@ -3,6 +3,7 @@
 // records putting a file back byte for byte.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,18 @@ class Writers : public ::testing::Test {
     for (cBrSymbol* s : type->GetMembers())
       if (strcmp(s->GetName().GetText(), name) == 0) return s;
     return nullptr;
+  }
+  // Runs `calls` on a member's writer: they leave no undo record, and once the writer has gone
+  // no buffer is open and the header is as it was.
+  void ExpectNothingWritten(const char* member, const std::function<void(cBrSymbolWriter*)>& calls) {
+    {
+      cBrHold<cBrSymbolWriter> w(index.GetSymbolWriter(Member(member)));
+      const size_t before = log.RecordCount();
+      calls(w.Get());
+      EXPECT_EQ(log.RecordCount(), before);
+    }
+    EXPECT_EQ(linesrv::OpenBufferCount(), 0);
+    EXPECT_EQ(dir.read("w.h"), kText);
   }
 
   static constexpr const char* kText = "class W\n{\npublic:\n    virtual int f();\n    int g;\n};\n";
@@ -63,18 +76,12 @@ TEST_F(Writers, OneWriterPerRecordWhileHeld) {
 }
 
 TEST_F(Writers, EqualValuesWriteNothing) {
-  cBrSymbol* f = Member("f");
-  {
-    cBrHold<cBrSymbolWriter> w(index.GetSymbolWriter(f));
-    const size_t before = log.RecordCount();
+  ExpectNothingWritten("f", [](cBrSymbolWriter* w) {
     EXPECT_EQ(w->SetStorage(2), kBrwOk);
     EXPECT_EQ(w->SetAccess(1), kBrwOk);
     EXPECT_EQ(w->SetInline(1), kBrwOk);
     EXPECT_EQ(w->Commit(), kBrwOk);
-    EXPECT_EQ(log.RecordCount(), before);
-  }
-  EXPECT_EQ(linesrv::OpenBufferCount(), 0);
-  EXPECT_EQ(dir.read("w.h"), kText);
+  });
   EXPECT_TRUE(messages.empty());
 }
 
@@ -96,18 +103,14 @@ TEST_F(Writers, PendingChangesAreWrittenWhenTheWriterGoesAndUndoneByteForByte) {
 }
 
 TEST_F(Writers, RefusalsChangeNothing) {
-  cBrSymbol* g = Member("g");
-  cBrHold<cBrSymbolWriter> w(index.GetSymbolWriter(g));
-  const size_t before = log.RecordCount();
-  // Inline is for functions only; storage codes beyond friend are out of range.
-  EXPECT_EQ(w->SetInline(2), kBrwRefused);
-  EXPECT_EQ(w->SetStorage(6), kBrwRefused);
-  EXPECT_EQ(w->SetDeclaration(""), kBrwRefused);
-  EXPECT_EQ(w->SetDeclaration("int a, b"), kBrwBadDeclaration);
+  ExpectNothingWritten("g", [](cBrSymbolWriter* w) {
+    // Inline is for functions only; storage codes beyond friend are out of range.
+    EXPECT_EQ(w->SetInline(2), kBrwRefused);
+    EXPECT_EQ(w->SetStorage(6), kBrwRefused);
+    EXPECT_EQ(w->SetDeclaration(""), kBrwRefused);
+    EXPECT_EQ(w->SetDeclaration("int a, b"), kBrwBadDeclaration);
+  });
   EXPECT_EQ(messages, (std::vector<int>{3409, 3403, 3402}));
-  EXPECT_EQ(log.RecordCount(), before);
-  w.Reset();
-  EXPECT_EQ(dir.read("w.h"), kText);
 }
 
 }  // namespace

@@ -36,6 +36,16 @@ class cTaken {
   W* m_p = nullptr;
 };
 
+// Runs `edit` on the writer of the entity `e`, then lets both go.
+template <class W, class F>
+void Edit(iBrowserEntity* e, F edit) {
+  {
+    cTaken<W> w(e);
+    edit(w.Get());
+  }
+  e->Release();
+}
+
 // A list element with the reference it was handed out with.
 class cRow {
  public:
@@ -154,62 +164,54 @@ TEST_F(Written, EditsMadeThroughEntityWritersReadBackAndUndo) {
   const sCase cases[] = {
       {"a new public member", "Circle",
        [](Written* t) {
-         iBrowserEntity* c = t->Class("Circle");
-         cTaken<cBrTypeWriter> cw(c);
-         cBrSymbol* s = nullptr;
-         ASSERT_EQ(cw->NewMember(&s), kBrwOk);
-         iBrowserEntity* m = BrNewMemberEntity(&t->index, s);
-         {
-           cTaken<cBrEntityWriter> mw(m);
-           EXPECT_EQ(mw->SetAccess(1), kBrwOk);
-           EXPECT_EQ(mw->SetDeclaration("double Radius()"), kBrwOk);
-           EXPECT_EQ(mw->Commit(), kBrwOk);
-         }
-         m->Release();
-         c->Release();
+         Edit<cBrTypeWriter>(t->Class("Circle"), [t](cBrTypeWriter* cw) {
+           cBrSymbol* s = nullptr;
+           ASSERT_EQ(cw->NewMember(&s), kBrwOk);
+           Edit<cBrEntityWriter>(BrNewMemberEntity(&t->index, s), [](cBrEntityWriter* mw) {
+             EXPECT_EQ(mw->SetAccess(1), kBrwOk);
+             EXPECT_EQ(mw->SetDeclaration("double Radius()"), kBrwOk);
+             EXPECT_EQ(mw->Commit(), kBrwOk);
+           });
+         });
        },
        "int r 3 1; double Radius() 1 1; base Shape 1 1; "},
       {"storage and access of a member", "Shape",
        [](Written* t) {
-         iBrowserEntity* m = t->Member("Shape", "w");
-         cTaken<cBrEntityWriter> mw(m);
-         EXPECT_EQ(mw->SetStorage(4), kBrwOk);
-         EXPECT_EQ(mw->SetAccess(2), kBrwOk);
-         EXPECT_EQ(mw->Commit(), kBrwOk);
-         m->Release();
+         Edit<cBrEntityWriter>(t->Member("Shape", "w"), [](cBrEntityWriter* mw) {
+           EXPECT_EQ(mw->SetStorage(4), kBrwOk);
+           EXPECT_EQ(mw->SetAccess(2), kBrwOk);
+           EXPECT_EQ(mw->Commit(), kBrwOk);
+         });
        },
        "int Area() 1 2; int w 2 4; "},
       {"a member removed", "Shape",
        [](Written* t) {
-         iBrowserEntity* m = t->Member("Shape", "Area");
-         cTaken<cBrEntityWriter> mw(m);
-         EXPECT_EQ(mw->Remove(), kBrwOk);
-         m->Release();
+         Edit<cBrEntityWriter>(t->Member("Shape", "Area"),
+                               [](cBrEntityWriter* mw) { EXPECT_EQ(mw->Remove(), kBrwOk); });
        },
        "int w 1 1; "},
       {"a base added and the old one made virtual", "Circle",
        [](Written* t) {
+         Edit<cBrTypeWriter>(t->Class("Circle"), [t](cBrTypeWriter* cw) {
+           cBrBase* b = nullptr;
+           ASSERT_EQ(cw->NewBase(&b), kBrwOk);
+           Edit<cBrEntityWriter>((new cBrBaseEntity(&t->index, b))->Handed(), [](cBrEntityWriter* bw) {
+             EXPECT_EQ(bw->SetDeclaration("Tracer"), kBrwOk);
+             EXPECT_EQ(bw->SetAccess(3), kBrwOk);
+             EXPECT_EQ(bw->Commit(), kBrwOk);
+           });
+         });
+         // The old base through the class's base list.
          iBrowserEntity* c = t->Class("Circle");
-         cTaken<cBrTypeWriter> cw(c);
-         cBrBase* b = nullptr;
-         ASSERT_EQ(cw->NewBase(&b), kBrwOk);
-         iBrowserEntity* added = (new cBrBaseEntity(&t->index, b))->Handed();
-         {
-           cTaken<cBrEntityWriter> bw(added);
-           EXPECT_EQ(bw->SetDeclaration("Tracer"), kBrwOk);
-           EXPECT_EQ(bw->SetAccess(3), kBrwOk);
-           EXPECT_EQ(bw->Commit(), kBrwOk);
-         }
          iEntityList* bases = nullptr;
          ASSERT_EQ(c->GetBases(&bases), 1);
-         {
-           cRow first(bases, 0);
-           cTaken<cBrEntityWriter> bw(first.Get());
+         iUnknown* first = nullptr;
+         ASSERT_EQ(bases->GetAt(0, &first), 1);
+         Edit<cBrEntityWriter>(static_cast<iBrowserEntity*>(first), [](cBrEntityWriter* bw) {
            EXPECT_EQ(bw->SetStorage(2), kBrwOk);
            EXPECT_EQ(bw->Commit(), kBrwOk);
-         }
+         });
          bases->Release();
-         added->Release();
          c->Release();
        },
        "int r 3 1; base Shape 1 2; base Tracer 3 1; "},
