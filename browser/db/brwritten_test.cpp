@@ -216,6 +216,12 @@ TEST_F(Written, EditsMadeThroughEntityWritersReadBackAndUndo) {
        },
        "int r 3 1; base Shape 1 2; base Tracer 3 1; "},
   };
+  // A writer asked for and not taken does not stay in the cache.
+  for (iBrowserEntity* e : {Class("Shape"), Member("Shape", "w")}) {
+    EXPECT_EQ(e->GetWriter(nullptr), 0);
+    e->Release();
+  }
+  EXPECT_EQ(index.FindCachedWriter(dict.FindType("Shape")), nullptr);
   for (const sCase& k : cases) {
     SCOPED_TRACE(k.name);
     ASSERT_EQ(Sorted(Rows("Shape")), Sorted(shapeBefore));
