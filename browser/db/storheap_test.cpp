@@ -47,7 +47,6 @@ class StoreFile : public ::testing::Test {
   BrAssertHook m_old = nullptr;
 };
 
-}  // namespace
 
 TEST_F(StoreFile, CreatedAndClosedAtOnce) {
   cStoreHeap h;
@@ -338,3 +337,5 @@ TEST_F(StoreFile, MemberStreamsRoundTripAndLoadLazily) {
   h.WriteAt(head, 10, static_cast<int32_t>(stream));
   h.Close();
 }
+
+}  // namespace

@@ -119,7 +119,9 @@ TEST_F(HelpServicesTest, F1AndShiftF1FollowTheKeysHeldAndTheRegistrationThroughP
     SetKeyboardState(none);
     EXPECT_EQ(help->IsInHelpMode(), c.helpMode);
     ASSERT_EQ(HelpCalls().size(), c.helpCalls);
-    if (c.helpCalls) EXPECT_EQ(HelpCalls()[0], HsWinPath(dir / "QOV32.HLP") + "|1|4EEF");
+    if (c.helpCalls) {
+      EXPECT_EQ(HelpCalls()[0], HsWinPath(dir / "QOV32.HLP") + "|1|4EEF");
+    }
   }
   EXPECT_EQ(handler.keys, 1);
   // In help mode a click shows the clicked window's help and ends the mode; a right button
