@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cexpr.h"
+#include "cvwrite.h"
 #include "dbg/exprsupport_standin.h"
 #include "dbg/kernel.h"
 #include "exprtestkit.h"
@@ -24,34 +25,7 @@
 namespace exprclass_test {
 namespace {
 
-struct XtBytes {
-  std::string b;
-  XtBytes& u8(unsigned v) {
-    b.push_back(char(v));
-    return *this;
-  }
-  XtBytes& u16(unsigned v) { return u8(v & 0xFF).u8(v >> 8 & 0xFF); }
-  XtBytes& u32(uint32_t v) { return u16(v & 0xFFFF).u16(v >> 16); }
-  XtBytes& name(const std::string& s) {
-    u8(unsigned(s.size()));
-    b += s;
-    return *this;
-  }
-  XtBytes& pad() {
-    while (b.size() % 4) u8(0xF0 + unsigned(4 - b.size() % 4));
-    return *this;
-  }
-};
-
-std::string XtRecord(const XtBytes& body) {
-  XtBytes r;
-  r.u16(0);
-  r.b += body.b;
-  r.pad();
-  unsigned len = unsigned(r.b.size() - 2);
-  r.b[0] = char(len & 0xFF), r.b[1] = char(len >> 8);
-  return r.b;
-}
+using XtBytes = CvWrite::Bytes;
 
 // An NB09 file holding only the global types subsection; records numbered from 0x1000.
 std::string XtCodeView(const std::vector<std::string>& records) {
@@ -60,19 +34,7 @@ std::string XtCodeView(const std::vector<std::string>& records) {
   uint32_t at = 0;
   for (const auto& r : records) types.u32(at), at += uint32_t(r.size());
   for (const auto& r : records) types.b += r;
-  XtBytes f;
-  f.b = "NB09";
-  f.u32(0);
-  uint32_t typesAt = uint32_t(f.b.size());
-  f.b += types.b;
-  f.pad();
-  uint32_t dir = uint32_t(f.b.size());
-  f.b[4] = char(dir & 0xFF), f.b[5] = char(dir >> 8 & 0xFF), f.b[6] = char(dir >> 16 & 0xFF);
-  f.u16(16).u16(12).u32(1).u32(0).u32(0);
-  f.u16(0x12B).u16(0xFFFF).u32(typesAt).u32(uint32_t(types.b.size()));
-  f.b += "NB09";
-  f.u32(uint32_t(f.b.size() + 4));
-  return f.b;
+  return CvWrite::File({{0x12B, 0xFFFF, types.b}});
 }
 
 enum : uint16_t {
@@ -109,7 +71,7 @@ enum : uint16_t {
 
 std::vector<std::string> XtTable() {
   std::vector<std::string> t;
-  auto add = [&](const XtBytes& body) { t.push_back(XtRecord(body)); };
+  auto add = [&](const XtBytes& body) { t.push_back(CvWrite::TypeRecord(body)); };
   XtBytes bf;
   bf.u16(0x0204);
   bf.u16(0x040A).u16(kDerivedPtr).pad();
