@@ -245,7 +245,7 @@ void WINAPI ScriptObjectCallback(ebHTHREAD thread, WORD id, DWORD count, ebARGS 
       ++position;
     }
   }
-  cArgs cursor(new cScriptArgList(thread, args, static_cast<int>(count) + 2, false));
+  cArgs cursor(new cScriptArgList(thread, args, static_cast<int>(count) + 2, false, signature));
   int slot = table.GetMemberSlot(ref->owner, id);
   if (slot >= 0 && ref->instance) cursor.CallMethod(ref->instance, slot, signature, 2);
   for (ebHSTRING s : strings) KitCallVoid(kKitUnlockString, thread, s);
