@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "appevents.h"
+#include "dbgutil.h"
 #include "unknown.h"
 #include "ebwinit.h"
 #include "macroman.h"
@@ -18,6 +19,7 @@
 #include "pfi/journal.h"
 #include "pfi/uidriver.h"
 #include "pftest.h"
+#include "tests/scobtest.h"
 #include "verbexec.h"
 
 namespace {
@@ -227,54 +229,16 @@ TEST_F(McMacros, TheApplicationMacroReceivesTheEvents) {
   EXPECT_FALSE(app->Run(&executor, "OnBackupFile", &one));
 }
 
-// The native TESTOBJECT: its places 3 on as the object resource lists them; it records the calls.
+// The native objects' calls (tests/scobtest.cpp), as they report them.
 std::vector<std::string> g_mcNative;
-struct iMcTest : iUnknown {
-  virtual void Message(int value) = 0;                     // 3
-  virtual int Count() = 0;                                 // 4
-  virtual iUnknown* GetTest2() = 0;                        // 5
-  virtual void TestStruct(void* data) = 0;                 // 6
-  virtual void TestDefault(int a, int b, int c, int d) = 0;  // 7
-  virtual void SetName(const char* name) = 0;              // 8
-};
-struct McTestObject final : iMcTest {
-  int32_t QueryInterface(uint16_t, void** out) override {
-    *out = nullptr;
-    return kQuillUnknownId;
-  }
-  uint32_t AddRef() override { return ++refs; }
-  uint32_t Release() override {
-    if (--refs) return refs;
-    g_mcNative.push_back("deleted");
-    delete this;
-    return 0;
-  }
-  void Message(int value) override { g_mcNative.push_back("Message " + std::to_string(value)); }
-  int Count() override {
-    g_mcNative.push_back("Count");
-    return 5;
-  }
-  iUnknown* GetTest2() override { return nullptr; }
-  void TestStruct(void*) override {}
-  void TestDefault(int a, int b, int c, int d) override {
-    g_mcNative.push_back("TestDefault " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c) + " " +
-                         std::to_string(d));
-  }
-  void SetName(const char* name) override { g_mcNative.push_back(std::string("SetName ") + (name ? name : "-")); }
-  uint32_t refs = 0;
-};
-void* McFactory(uint32_t typeAndParent) {
-  g_mcNative.push_back("made " + std::to_string(typeAndParent));
-  return static_cast<iUnknown*>(new McTestObject);
-}
-void* McNoFactory(uint32_t) { return nullptr; }
 
 // The module's object and structure resources: kept or queued until the kit starts, then declared
 // (the queue last first), afterwards declared at once; macros then compile against them.
 TEST_F(McMacros, ModuleObjectsAndStructuresAreDeclaredWhenTheKitStartsAndAtOnceAfter) {
   ASSERT_NE(kit.GetStatus(), 0);
-  const sScriptFactory testFactories[] = {{666, &McFactory}, {0, nullptr}};
-  const sScriptFactory test2Factories[] = {{777, &McNoFactory}, {0, nullptr}};
+  scobtest::SetHooks({[](const std::string& line) { g_mcNative.push_back(line); }, &MemAlloc, &MemFree});
+  const sScriptFactory* testFactories = scobtest::kTestFactories;
+  const sScriptFactory* test2Factories = scobtest::kTest2Factories;
   EXPECT_TRUE(macros.RegisterObjectResource(pf::ThisModule(), 400, testFactories));
   EXPECT_FALSE(macros.RegisterObjectResource(pf::ThisModule(), 410, nullptr));
   // 421 redefines TESTSTRUCT with a first field without type: only the name is declared.
@@ -338,6 +302,37 @@ TEST_F(McMacros, ModuleObjectsAndStructuresAreDeclaredWhenTheKitStartsAndAtOnceA
             0);
   EXPECT_TRUE(script->Run(&executor));
   EXPECT_EQ(calls.lines, (std::vector<std::string>{"102: abc"}));
+  delete script;
+}
+
+// Members take numbers, texts, by-reference values and structures and give their results back:
+// the native object sees what the macro passed, and the macro sees what the object returned or
+// changed (a structure converted to its native layout and written back member by member).
+TEST_F(McMacros, MembersTakeNumbersTextsReferencesAndStructuresAndGiveResultsBack) {
+  g_mcNative.clear();
+  scobtest::SetHooks({[](const std::string& line) { g_mcNative.push_back(line); }, &MemAlloc, &MemFree});
+  ASSERT_TRUE(macros.RegisterObjectResource(pf::ThisModule(), 400, scobtest::kTestFactories));
+  ASSERT_TRUE(macros.RegisterStructResource(pf::ThisModule(), 420));
+  ASSERT_EQ(kit.Start(), 0);
+  auto* script = new cMacroScript;
+  ASSERT_EQ(script->SetSource("\tDim o As New TESTOBJECT\r\n\tDim a As Long, b As Long, s As String, t As TESTSTRUCT\r\n"
+                              "\to.SetName \"nm\"\r\n"
+                              "\tOpenText o.GetName() & \"|\" & o.AddTwo(2, 40) & \"|\" & o.Concat(\"-x\") & \"|\" & o.Echo\r\n"
+                              "\to.SetLong 70000\r\n\ta = 1\r\n\tb = -2\r\n\to.Swap a, b\r\n"
+                              "\ts = \"ab\"\r\n\to.Twice s\r\n"
+                              "\tOpenText a & \" \" & b & \" \" & s & \" \" & o.GetLong\r\n"
+                              "\tt.ix = 10\r\n\tt.iy = -3\r\n\tt.lval = 123456\r\n\tt.sval = \"s\"\r\n"
+                              "\to.TestStruct t\r\n\to.TestStruct t\r\n"
+                              "\tOpenText t.ix & \" \" & t.iy & \" \" & t.lval & \" \" & t.sval\r\n",
+                              true),
+            0);
+  EXPECT_TRUE(script->Run(&executor));
+  EXPECT_EQ(g_mcNative, (std::vector<std::string>{"made 666", "SetName nm", "GetName", "AddTwo 2 40", "Concat \"-x\"",
+                                                  "Echo", "SetLong 70000", "Swap 1 -2", "Twice \"ab\"", "GetLong",
+                                                  "TestStruct 10 -3 123456 \"s\"", "TestStruct 11 -6 124456 \"s?\"",
+                                                  "deleted"}));
+  EXPECT_EQ(calls.lines, (std::vector<std::string>{"102: nm|42|nm-x|echo nm", "102: -2 1 abab 70000",
+                                                   "102: 12 -12 125456 s??"}));
   delete script;
 }
 

@@ -100,9 +100,9 @@ class cMacroManager final : public tQuillComponent<iMacroManager>, public iScrip
   // receive a factory go to the kit when it is running, otherwise when it starts
   // (RegisterObjectExtensions). A structure resource is registered at once while the kit is
   // running and queued otherwise; the kit's start registers the queue, the last queued first.
-  BOOL RegisterObjectResource(HMODULE module, uint32_t resourceId, const sScriptFactory* factories);
+  BOOL RegisterObjectResource(HMODULE module, uint32_t resourceId, const sScriptFactory* factories) override;
   BOOL RegisterObjectExtensions();
-  BOOL RegisterStructResource(HMODULE module, uint32_t resourceId);
+  BOOL RegisterStructResource(HMODULE module, uint32_t resourceId) override;
   BOOL FlushStructResources();
   cScriptStructSet& GetStructTypeSet() { return m_structs; }
   size_t PendingStructResources() const { return m_pendingStructs.size(); }

@@ -205,7 +205,10 @@ struct iKeyStates : iUnknown {
   virtual void SetKeyNames(const uint8_t* table, size_t size) = 0;
 };
 
-// The macro manager (interface 18) as far as start-up and command routing use it.
+struct sScriptFactory;
+
+// The macro manager (interface 18) as far as start-up, command routing and the modules that give
+// macros script objects use it.
 struct iMacroManager : iUnknown {
   virtual void SetHelpFile(const char* path) = 0;
   virtual void ReadFiles() = 0;
@@ -216,6 +219,10 @@ struct iMacroManager : iUnknown {
   virtual const char* FindCommand(UINT commandId) = 0;
   // The macro list, inserted into a menu from the position on.
   virtual void InsertMacroList(HMENU /*menu*/, int /*position*/) {}
+  // Script objects of a module's object resource, made by the factories ({type number,
+  // factory}, ended by type number 0), and structures of a structure resource, for the macros.
+  virtual BOOL RegisterObjectResource(HMODULE module, uint32_t resourceId, const sScriptFactory* factories) = 0;
+  virtual BOOL RegisterStructResource(HMODULE module, uint32_t resourceId) = 0;
 };
 
 // The application-event component (interface 17): each event runs the "Application" object's

@@ -2,12 +2,16 @@
 // the scripting kit beside this program and saves it as FILE in FOLDER (a Windows path) under the
 // macro name NAME, as the macro manager keeps macros. The golden runs use it to give the editor
 // macros of their own before it starts (an "Application" macro, a macro using script objects).
+// The test script objects TESTOBJECT and TEST2OBJECT (resources 400 and 410) and the structures
+// of resource 420 are declared, as the host declares them to the editor (its "objects" command).
 #include <cstdio>
 #include <string>
 
 #include "ebwinit.h"
 #include "ebwscrpt.h"
+#include "macroman.h"
 #include "pf/module.h"
+#include "tests/scobtest.h"
 
 #include <windows.h>
 
@@ -31,6 +35,13 @@ int main(int argc, char** argv) {
   std::string folder(self, n);
   folder = folder.substr(0, folder.find_last_of('\\'));
   cScriptKitHolder kit(folder);
+  cMacroManager macros(argv[1]);
+  if (!macros.RegisterObjectResource(pf::ThisModule(), 400, scobtest::kTestFactories) ||
+      !macros.RegisterObjectResource(pf::ThisModule(), 410, scobtest::kTest2Factories) ||
+      !macros.RegisterStructResource(pf::ThisModule(), 420)) {
+    std::fprintf(stderr, "quillcmds-makemac: the test script objects are not declared\n");
+    return 1;
+  }
   cMacroScript script;
   if (script.SetSource(source.c_str(), false) != 0) {
     std::fprintf(stderr, "quillcmds-makemac: %s does not compile\n", argv[4]);

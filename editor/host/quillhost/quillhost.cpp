@@ -27,6 +27,7 @@
 #include "pfi/uidriver_dialog.h"
 #include "pfi/uidriver_menu.h"
 #include "quillids.h"
+#include "tests/scobtest.h"
 
 namespace {
 
@@ -233,6 +234,13 @@ void* AppInterface(uint16_t id) {
   return out;
 }
 
+// The library's heap, for the texts the test script objects hand back by reference.
+iDllAllocator* g_objectHeap = nullptr;
+void* ObjectHeapAlloc(size_t size) { return g_objectHeap ? g_objectHeap->Alloc(size) : nullptr; }
+void ObjectHeapFree(void* block) {
+  if (g_objectHeap) g_objectHeap->Free(block);
+}
+
 // The source views in the order they opened (the library's stand-in view windows); each new one
 // is shown with its caption and becomes the current view.
 std::vector<HWND> g_views;
@@ -358,6 +366,8 @@ void Run(std::istream& script) {
         CloseHandle(pi.hThread);
         CloseHandle(pi.hProcess);
       }
+      // The tool's own trace lines (it records into the same file) belong to this command.
+      FlushRecord();
       Out(code == 0 ? "  macro " + name + " kept as " + file : "  macro " + name + " not made (" + std::to_string(code) + ")");
     } else if (cmd == "mkdir") {
       std::string path;
@@ -634,6 +644,28 @@ void Run(std::istream& script) {
       }
       if (alloc) alloc->Release();
       if (buffers) buffers->Release();
+    } else if (cmd == "objects") {
+      // objects: the library's test script objects (object resources 400 and 410) and
+      // structures (resource 420) registered with the macro manager (interface 18), the host's
+      // native objects behind them; each call of a member is printed as an "object:" line.
+      auto* macros = static_cast<iMacroManager*>(AppInterface(kIidMacroManager));
+      if (!g_objectHeap) g_objectHeap = static_cast<iDllAllocator*>(AppInterface(kIidAlloc));
+      if (!macros || !g_objectHeap || !g_quill) {
+        Out("  no macro manager (the bridge has no application object)");
+      } else {
+        scobtest::SetHooks({[](const std::string& line) {
+                              FlushRecord();
+                              Out("  object: " + line);
+                            },
+                            &ObjectHeapAlloc, &ObjectHeapFree});
+        BOOL test = macros->RegisterObjectResource(g_quill, 400, scobtest::kTestFactories);
+        BOOL test2 = macros->RegisterObjectResource(g_quill, 410, scobtest::kTest2Factories);
+        BOOL structs = macros->RegisterStructResource(g_quill, 420);
+        FlushRecord();
+        Out("  registered: objects 400 " + std::to_string(test) + ", 410 " + std::to_string(test2) +
+            ", structures 420 " + std::to_string(structs));
+      }
+      if (macros) macros->Release();
     } else if (cmd == "view") {
       // view N: the Nth source view opened takes the focus.
       size_t n = 0;
@@ -740,6 +772,8 @@ void Run(std::istream& script) {
       g_shutdown();
       FlushRecord();
       Out("  entry 1 done");
+      if (g_objectHeap) g_objectHeap->Release();
+      g_objectHeap = nullptr;
     } else if (cmd == "unload") {
       FreeLibrary(g_quill);
       g_quill = nullptr;
