@@ -167,9 +167,10 @@ void cScriptArgList::WriteStruct(const cScriptStructDef& def, uint8_t* native, u
     std::unique_ptr<sArgParam> p = MemberKind(m);
     if (!p) break;
     const uint8_t* from = native + m.offset;
-    void* cell = nullptr;
-    std::memcpy(&cell, from, sizeof cell);
     const bool reference = p->passMode == 1, value = p->passMode == 3;
+    // Only "&" and "*" members and texts hold an address (and take its room).
+    void* cell = nullptr;
+    if (p->passMode == 1 || p->passMode == 2 || p->type == kSigString) std::memcpy(&cell, from, sizeof cell);
     bool stop = false;
     switch (p->type) {
       case kSigWord:

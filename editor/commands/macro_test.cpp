@@ -336,6 +336,81 @@ TEST_F(McMacros, MembersTakeNumbersTextsReferencesAndStructuresAndGiveResultsBac
   delete script;
 }
 
+// FORMOBJECT (resource 440 of the test program): its members read the native blocks of their
+// structures by the offsets of the structure definitions and change every member.
+struct iMcForms : iUnknown {
+  virtual void Flags(uint8_t** data) = 0;  // 3
+  virtual void Forms(uint8_t** data) = 0;  // 4
+};
+struct McForms final : iMcForms {
+  int32_t QueryInterface(uint16_t, void** out) override {
+    *out = nullptr;
+    return CT_E_NOINTERFACE;
+  }
+  uint32_t AddRef() override { return ++refs; }
+  uint32_t Release() override {
+    if (--refs) return refs;
+    delete this;
+    return 0;
+  }
+  static const sScriptStructMember& Member(const char* structName, size_t k) {
+    return TheMacroManager()->GetStructTypeSet().FindStructDef(structName)->Members()[k];
+  }
+  template <class T>
+  static T& At(uint8_t* block, const char* structName, size_t k) {
+    return *reinterpret_cast<T*>(block + Member(structName, k).offset);
+  }
+  void Flags(uint8_t** data) override {
+    uint8_t* b = *data;
+    uint32_t& unit = At<uint32_t>(b, "TESTSTRUCT2", 3);
+    uint32_t bit1 = 1u << Member("TESTSTRUCT2", 3).sharedIndex, bit2 = 1u << Member("TESTSTRUCT2", 4).sharedIndex;
+    g_mcNative.push_back("Flags " + std::to_string(At<int32_t>(b, "TESTSTRUCT2", 0)) + " " +
+                         std::to_string(At<int32_t>(b, "TESTSTRUCT2", 1)) + " " +
+                         std::to_string(At<int32_t>(b, "TESTSTRUCT2", 2)) + " " + std::to_string((unit & bit1) != 0) +
+                         std::to_string((unit & bit2) != 0) + " " + std::to_string(At<int32_t>(b, "TESTSTRUCT2", 5)));
+    At<int32_t>(b, "TESTSTRUCT2", 2) = 30;
+    unit = (unit & ~bit1) | bit2;
+    At<int32_t>(b, "TESTSTRUCT2", 5) = 40;
+  }
+  void Forms(uint8_t** data) override {
+    uint8_t* b = *data;
+    g_mcNative.push_back("Forms " + std::to_string(At<uint16_t>(b, "FORMSTRUCT", 0)) + " " +
+                         std::to_string(*At<int32_t*>(b, "FORMSTRUCT", 1)) + " " +
+                         std::to_string(*At<uint32_t*>(b, "FORMSTRUCT", 2)) + " " + At<const char*>(b, "FORMSTRUCT", 3));
+    At<uint16_t>(b, "FORMSTRUCT", 0) = 1;
+    *At<int32_t*>(b, "FORMSTRUCT", 1) = 6;
+    *At<uint32_t*>(b, "FORMSTRUCT", 2) = 8;
+    static const char kOther[] = "zz";
+    At<const char*>(b, "FORMSTRUCT", 3) = kOther;
+  }
+  uint32_t refs = 0;
+};
+void* McMakeForms(uint32_t) { return static_cast<iUnknown*>(new McForms); }
+
+// Structure members by their passing forms: "!" members go both ways (one-flag members as bits
+// of their shared unit), "&" members through a cell that is written back, plain and "*" members
+// and plain texts only towards the object; unnamed fields take their place and read 0.
+TEST_F(McMacros, StructureMembersGoToTheObjectAndBackAsTheirFormsSay) {
+  g_mcNative.clear();
+  const sScriptFactory forms[] = {{888, &McMakeForms}, {0, nullptr}};
+  ASSERT_TRUE(macros.RegisterObjectResource(pf::ThisModule(), 440, forms));
+  ASSERT_TRUE(macros.RegisterStructResource(pf::ThisModule(), 420));
+  ASSERT_TRUE(macros.RegisterStructResource(pf::ThisModule(), 441));
+  ASSERT_EQ(kit.Start(), 0);
+  auto* script = new cMacroScript;
+  ASSERT_EQ(script->SetSource("\tDim f As New FORMOBJECT\r\n\tDim u As TESTSTRUCT2, g As FORMSTRUCT\r\n"
+                              "\tu.ix = 3\r\n\tu.Bool1 = True\r\n\tu.Bool2 = False\r\n\tu.iy = -4\r\n\tf.Flags u\r\n"
+                              "\tOpenText u.ix & \" \" & u.Bool1 & \" \" & u.Bool2 & \" \" & u.iy\r\n"
+                              "\tg.w = 300\r\n\tg.ri = 5\r\n\tg.pl = 70000\r\n\tg.cs = \"abc\"\r\n\tf.Forms g\r\n"
+                              "\tOpenText g.w & \" \" & g.ri & \" \" & g.pl & \" \" & g.cs\r\n",
+                              true),
+            0);
+  EXPECT_TRUE(script->Run(&executor));
+  EXPECT_EQ(g_mcNative, (std::vector<std::string>{"Flags 0 0 3 10 -4", "Forms 300 5 70000 abc"}));
+  EXPECT_EQ(calls.lines, (std::vector<std::string>{"102: 30 0 -1 40", "102: 300 6 70000 abc"}));
+  delete script;
+}
+
 // The main frame's handling of the kit's help requests: the manager's help file with the
 // command and data each request gives; a keyword address from another thread is never read.
 struct McHelpFrame {
