@@ -64,6 +64,13 @@ struct McMacros : ::testing::Test {
     executor.RegisterVerbSet(&set);
   }
   std::string Bytes(const char* file) { return dir.read(file); }
+  // Compiles a macro body and runs it; false when it does not compile or does not run to its end.
+  bool RunBody(const char* body) {
+    auto* script = new cMacroScript;
+    bool ran = script->SetSource(body, true) == 0 && script->Run(&executor);
+    delete script;
+    return ran;
+  }
   pftest::TempDir dir;
   McCalls calls;
   McVerbSet set;
@@ -314,26 +321,21 @@ TEST_F(McMacros, MembersTakeNumbersTextsReferencesAndStructuresAndGiveResultsBac
   ASSERT_TRUE(macros.RegisterObjectResource(pf::ThisModule(), 400, scobtest::kTestFactories));
   ASSERT_TRUE(macros.RegisterStructResource(pf::ThisModule(), 420));
   ASSERT_EQ(kit.Start(), 0);
-  auto* script = new cMacroScript;
-  ASSERT_EQ(script->SetSource("\tDim o As New TESTOBJECT\r\n\tDim a As Long, b As Long, s As String, t As TESTSTRUCT\r\n"
-                              "\to.SetName \"nm\"\r\n"
-                              "\tOpenText o.GetName() & \"|\" & o.AddTwo(2, 40) & \"|\" & o.Concat(\"-x\") & \"|\" & o.Echo\r\n"
-                              "\to.SetLong 70000\r\n\ta = 1\r\n\tb = -2\r\n\to.Swap a, b\r\n"
-                              "\ts = \"ab\"\r\n\to.Twice s\r\n"
-                              "\tOpenText a & \" \" & b & \" \" & s & \" \" & o.GetLong\r\n"
-                              "\tt.ix = 10\r\n\tt.iy = -3\r\n\tt.lval = 123456\r\n\tt.sval = \"s\"\r\n"
-                              "\to.TestStruct t\r\n\to.TestStruct t\r\n"
-                              "\tOpenText t.ix & \" \" & t.iy & \" \" & t.lval & \" \" & t.sval\r\n",
-                              true),
-            0);
-  EXPECT_TRUE(script->Run(&executor));
+  EXPECT_TRUE(RunBody("\tDim o As New TESTOBJECT\r\n\tDim a As Long, b As Long, s As String, t As TESTSTRUCT\r\n"
+                      "\to.SetName \"nm\"\r\n"
+                      "\tOpenText o.GetName() & \"|\" & o.AddTwo(2, 40) & \"|\" & o.Concat(\"-x\") & \"|\" & o.Echo\r\n"
+                      "\to.SetLong 70000\r\n\ta = 1\r\n\tb = -2\r\n\to.Swap a, b\r\n"
+                      "\ts = \"ab\"\r\n\to.Twice s\r\n"
+                      "\tOpenText a & \" \" & b & \" \" & s & \" \" & o.GetLong\r\n"
+                      "\tt.ix = 10\r\n\tt.iy = -3\r\n\tt.lval = 123456\r\n\tt.sval = \"s\"\r\n"
+                      "\to.TestStruct t\r\n\to.TestStruct t\r\n"
+                      "\tOpenText t.ix & \" \" & t.iy & \" \" & t.lval & \" \" & t.sval\r\n"));
   EXPECT_EQ(g_mcNative, (std::vector<std::string>{"made 666", "SetName nm", "GetName", "AddTwo 2 40", "Concat \"-x\"",
                                                   "Echo", "SetLong 70000", "Swap 1 -2", "Twice \"ab\"", "GetLong",
                                                   "TestStruct 10 -3 123456 \"s\"", "TestStruct 11 -6 124456 \"s?\"",
                                                   "deleted"}));
   EXPECT_EQ(calls.lines, (std::vector<std::string>{"102: nm|42|nm-x|echo nm", "102: -2 1 abab 70000",
                                                    "102: 12 -12 125456 s??"}));
-  delete script;
 }
 
 // FORMOBJECT (resource 440 of the test program): its members read the native blocks of their
@@ -397,18 +399,13 @@ TEST_F(McMacros, StructureMembersGoToTheObjectAndBackAsTheirFormsSay) {
   ASSERT_TRUE(macros.RegisterStructResource(pf::ThisModule(), 420));
   ASSERT_TRUE(macros.RegisterStructResource(pf::ThisModule(), 441));
   ASSERT_EQ(kit.Start(), 0);
-  auto* script = new cMacroScript;
-  ASSERT_EQ(script->SetSource("\tDim f As New FORMOBJECT\r\n\tDim u As TESTSTRUCT2, g As FORMSTRUCT\r\n"
-                              "\tu.ix = 3\r\n\tu.Bool1 = True\r\n\tu.Bool2 = False\r\n\tu.iy = -4\r\n\tf.Flags u\r\n"
-                              "\tOpenText u.ix & \" \" & u.Bool1 & \" \" & u.Bool2 & \" \" & u.iy\r\n"
-                              "\tg.w = 300\r\n\tg.ri = 5\r\n\tg.pl = 70000\r\n\tg.cs = \"abc\"\r\n\tf.Forms g\r\n"
-                              "\tOpenText g.w & \" \" & g.ri & \" \" & g.pl & \" \" & g.cs\r\n",
-                              true),
-            0);
-  EXPECT_TRUE(script->Run(&executor));
+  EXPECT_TRUE(RunBody("\tDim f As New FORMOBJECT\r\n\tDim u As TESTSTRUCT2, g As FORMSTRUCT\r\n"
+                      "\tu.ix = 3\r\n\tu.Bool1 = True\r\n\tu.Bool2 = False\r\n\tu.iy = -4\r\n\tf.Flags u\r\n"
+                      "\tOpenText u.ix & \" \" & u.Bool1 & \" \" & u.Bool2 & \" \" & u.iy\r\n"
+                      "\tg.w = 300\r\n\tg.ri = 5\r\n\tg.pl = 70000\r\n\tg.cs = \"abc\"\r\n\tf.Forms g\r\n"
+                      "\tOpenText g.w & \" \" & g.ri & \" \" & g.pl & \" \" & g.cs\r\n"));
   EXPECT_EQ(g_mcNative, (std::vector<std::string>{"Flags 0 0 3 10 -4", "Forms 300 5 70000 abc"}));
   EXPECT_EQ(calls.lines, (std::vector<std::string>{"102: 30 0 -1 40", "102: 300 6 70000 abc"}));
-  delete script;
 }
 
 // The main frame's handling of the kit's help requests: the manager's help file with the
