@@ -117,7 +117,10 @@ pf::Status DoDirective(int kind, int subKind, const std::string& text, bool valu
       default: break;
     }
     PF_TRY(conditionals.ConditionalStep(value, subKind));
-    if (!conditionals.IsActive() && lexer) lexer->PushMode(kLexerSkipping);
+    if (!conditionals.IsActive() && lexer) {
+      lexer->PushMode(kLexerSkipping);
+      return lexer->Status();
+    }
     return pf::Ok();
   }
   if (kind != kDirectiveBang && kind != kDirectiveDot) return FatalError(MsgUnexpectedDirective, kExitFatal);

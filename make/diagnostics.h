@@ -100,7 +100,8 @@ std::string VFormatWarning(int number, va_list args);
 pf::Error FatalError(int number, int exitCode, ...);
 pf::Error OutOfMemoryError(int exitCode = kExitNoMemory);
 
-// Ends the run with the message and the exit code (a RunEnd caught where the run started).
+// Ends the run with the message and the exit code by a thrown RunEnd. No function of the library
+// uses them: they are for tests and the fuzz target, which leave a whole run at its first error.
 [[noreturn]] void Fatal(int number, int exitCode, ...);
 [[noreturn]] void OutOfMemory(int exitCode);
 [[noreturn]] void Raise(pf::Error error);

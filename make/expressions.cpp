@@ -28,12 +28,12 @@ enum Code : int32_t {
   kEqu = 1, kNeq, kAnd, kOr, kNot, kLsh, kRsh, kLeq, kGeq, kLt, kGt, kAdd, kSub, kMul, kDiv, kAndB, kOrB, kXorB, kComp
 };
 
-// The expression being evaluated on this thread, for the position of an operand's error.
-thread_local const TokenStream* g_stream = nullptr;
-
-[[noreturn]] void BadOperand() {
-  if (g_stream) g_stream->LocateLastMatch();
-  Fatal(MsgBadExpression, kExitFatal);
+// An operand the operator cannot take: the error names the line of the token matched last.
+pf::Error BadOperand(TokenStream& stream) {
+  return stream.ActionFailed([&] {
+    stream.LocateLastMatch();
+    return FatalError(MsgBadExpression, kExitFatal);
+  });
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -72,14 +72,14 @@ int32_t CodeOf(const Token& token) {
   return code;
 }
 
-void Combine(ExprValue& left, int32_t code, ExprValue& right) {
+pf::Status Combine(TokenStream& stream, ExprValue& left, int32_t code, ExprValue& right) {
   if (left.kind == ExprValue::kString || right.kind == ExprValue::kString) {
-    if (left.kind != right.kind || (code != kEqu && code != kNeq)) BadOperand();
+    if (left.kind != right.kind || (code != kEqu && code != kNeq)) return BadOperand(stream);
     bool equal = CompareNoCase(left.text, right.text) == 0;
     left.kind = ExprValue::kNumber;
     left.text.clear();
     left.number = (code == kEqu) == equal;
-    return;
+    return pf::Ok();
   }
   int32_t a = left.number, b = right.number;
   int32_t result = 0;
@@ -97,7 +97,7 @@ void Combine(ExprValue& left, int32_t code, ExprValue& right) {
     case kMul: result = Wrap(int64_t{a} * b); break;
     case kDiv:
       // Nothing defines these quotients; they end the run like any other bad operand.
-      if (b == 0 || (a == INT32_MIN && b == -1)) BadOperand();
+      if (b == 0 || (a == INT32_MIN && b == -1)) return BadOperand(stream);
       result = a / b;
       break;
     case kLsh: result = Wrap(static_cast<int64_t>(static_cast<uint32_t>(a) << (b & 31))); break;
@@ -105,23 +105,24 @@ void Combine(ExprValue& left, int32_t code, ExprValue& right) {
     case kAndB: result = a & b; break;
     case kOrB: result = a | b; break;
     case kXorB: result = a ^ b; break;
-    default: BadOperand();
+    default: return BadOperand(stream);
   }
   left.number = result;
+  return pf::Ok();
 }
 
 class Evaluator {
  public:
   Evaluator(TokenStream& stream, ExpressionContext& context) : s_(stream), context_(context) {}
 
-  ExprValue Logical() {
+  pf::Result<ExprValue> Logical() {
     StackFrame frame(s_, __LINE__);
-    ExprValue left = Binary(0);
+    TINKER_ASSIGN(ExprValue left, Binary(0));
     while (s_.LA(1) == And || s_.LA(1) == Or) {
       StackFrame group(s_, __LINE__);
-      int32_t code = CodeOf(s_.Match(s_.LA(1), "logical AND/OR expression"));
-      ExprValue right = Binary(0);
-      Combine(left, code, right);
+      TINKER_ASSIGN(Token op, s_.Match(s_.LA(1), "logical AND/OR expression"));
+      TINKER_ASSIGN(ExprValue right, Binary(0));
+      PF_TRY(Combine(s_, left, CodeOf(op), right));
     }
     return left;
   }
@@ -134,59 +135,60 @@ class Evaluator {
   static constexpr int kLevels = 8;
   static const Level kLevelTable[kLevels];
 
-  ExprValue Binary(int level) {
+  pf::Result<ExprValue> Binary(int level) {
     if (level == kLevels) return Unary();
     StackFrame frame(s_, __LINE__);
-    ExprValue left = Binary(level + 1);
+    TINKER_ASSIGN(ExprValue left, Binary(level + 1));
     while (kLevelTable[level].operators.Has(s_.LA(1))) {
       StackFrame group(s_, __LINE__);
-      int32_t code = CodeOf(s_.Match(s_.LA(1), kLevelTable[level].name));
-      ExprValue right = Binary(level + 1);
-      Combine(left, code, right);
+      TINKER_ASSIGN(Token op, s_.Match(s_.LA(1), kLevelTable[level].name));
+      TINKER_ASSIGN(ExprValue right, Binary(level + 1));
+      PF_TRY(Combine(s_, left, CodeOf(op), right));
     }
     return left;
   }
 
-  ExprValue Unary() {
+  pf::Result<ExprValue> Unary() {
     StackFrame frame(s_, __LINE__);
-    if (!kExpressionStart.Has(s_.LA(1))) s_.DecisionFailed("unary expression", kExpressionStart);
+    if (!kExpressionStart.Has(s_.LA(1))) return s_.DecisionFailed("unary expression", kExpressionStart);
     int kind = s_.LA(1);
     if (kind != Not && kind != Sub && kind != Comp) return Atomic();
-    s_.Match(kind, "unary expression");
-    ExprValue value = Atomic();
+    PF_TRY(s_.Match(kind, "unary expression"));
+    TINKER_ASSIGN(ExprValue value, Atomic());
     if (kind == Not) {
       value.number = value.kind == ExprValue::kString ? 0 : value.number == 0;
       value.kind = ExprValue::kNumber;
       value.text.clear();
     } else {
-      if (value.kind == ExprValue::kString) BadOperand();
+      if (value.kind == ExprValue::kString) return BadOperand(s_);
       value.number = kind == Sub ? Wrap(-int64_t{value.number}) : ~value.number;
     }
     return value;
   }
 
-  ExprValue Atomic() {
+  pf::Result<ExprValue> Atomic() {
     StackFrame frame(s_, __LINE__);
     const char* rule = "unary/atomic expression";
     int kind = s_.LA(1);
-    if (!kAtomStart.Has(kind)) s_.DecisionFailed(rule, kAtomStart);
+    if (!kAtomStart.Has(kind)) return s_.DecisionFailed(rule, kAtomStart);
     ExprValue value;
     if (kOperandStart.Has(kind)) return Atom();
     if (kind == Lpar) {
-      s_.Match(Lpar, rule);
-      ExprValue inner = Logical();
-      s_.Match(Rpar, rule);
+      PF_TRY(s_.Match(Lpar, rule));
+      TINKER_ASSIGN(ExprValue inner, Logical());
+      PF_TRY(s_.Match(Rpar, rule));
       value.number = ConditionValue(inner);
       return value;
     }
-    Token token = s_.Match(kind, rule);
+    TINKER_ASSIGN(Token token, s_.Match(kind, rule));
     std::string text = token.text;
     if (!text.empty() && text.back() == ')') text.pop_back();
     text = Trimmed(text);
     if (kind == Defined) {
-      value.number = ValueOrRaise(Macros().FindMacro(text)) != nullptr;
+      TINKER_ASSIGN(MacroEntry* macro, Macros().FindMacro(text));
+      value.number = macro != nullptr;
     } else {
-      OrRaise(Macros().ExpandText(false, false, nullptr, nullptr, nullptr, text));
+      PF_TRY(Macros().ExpandText(false, false, nullptr, nullptr, nullptr, text));
       value.number = FileExists(FileName(text));
     }
     return value;
@@ -206,69 +208,72 @@ class Evaluator {
     return name;
   }
 
-  ExprValue Atom() {
+  pf::Result<ExprValue> Atom() {
     StackFrame frame(s_, __LINE__);
     int kind = s_.LA(1);
     ExprValue value;
     if (kNumberStart.Has(kind)) {
       StackFrame number(s_, __LINE__);
-      Token token = s_.Match(kind, "number");
+      TINKER_ASSIGN(Token token, s_.Match(kind, "number"));
       TokenAttribute attribute;
       CreateAttribute(attribute, token.kind, token.text.c_str());
       value.number = attribute.payload.number;
       ReleaseAttribute(attribute);
     } else if (kind == StrBeg) {
-      value = String();
+      TINKER_ASSIGN(value, String());
     } else if (kind == Lbkt) {
-      value = Command();
+      TINKER_ASSIGN(value, Command());
     } else if (kReferenceStart.Has(kind)) {
-      value.number = LeadingNumber(context_.ExpandReference(s_));
+      TINKER_ASSIGN(std::string expanded, context_.ExpandReference(s_));
+      value.number = LeadingNumber(expanded);
     } else {
-      s_.DecisionFailed("expression atom", kOperandStart);
+      return s_.DecisionFailed("expression atom", kOperandStart);
     }
     return value;
   }
 
-  ExprValue String() {
+  pf::Result<ExprValue> String() {
     StackFrame frame(s_, __LINE__);
-    s_.Match(StrBeg, "string");
+    PF_TRY(s_.Match(StrBeg, "string"));
     ExprValue value;
     value.kind = ExprValue::kString;
     for (;;) {
       int kind = s_.LA(1);
       if (kind == Literal || kind == White) {
-        value.text += s_.Match(kind, "string").text;
+        PF_TRY(s_.MatchInto(kind, "string", value.text));
       } else if (kReferenceStart.Has(kind)) {
-        value.text += context_.ExpandReference(s_);
+        TINKER_ASSIGN(std::string expanded, context_.ExpandReference(s_));
+        value.text += expanded;
       } else {
         break;
       }
     }
-    s_.Match(StrEnd, "string");
+    PF_TRY(s_.Match(StrEnd, "string"));
     return value;
   }
 
-  ExprValue Command() {
+  pf::Result<ExprValue> Command() {
     StackFrame frame(s_, __LINE__);
-    s_.Match(Lbkt, "external command");
+    PF_TRY(s_.Match(Lbkt, "external command"));
     std::string text;
     for (;;) {
       int kind = s_.LA(1);
       if (kind == Ctxt) {
-        text += s_.Match(kind, "external command").text;
+        PF_TRY(s_.MatchInto(kind, "external command", text));
       } else if (kReferenceStart.Has(kind)) {
-        text += context_.ExpandReference(s_);
+        TINKER_ASSIGN(std::string expanded, context_.ExpandReference(s_));
+        text += expanded;
       } else {
         break;
       }
     }
-    s_.Match(Rbkt, "external command");
+    PF_TRY(s_.Match(Rbkt, "external command"));
     ExprValue value;
     if (text.empty() || !context_.RunsPrograms()) return value;
     size_t blank = text.find_first_of(" \t");
     std::optional<std::string> arguments;
     if (blank != std::string::npos) arguments = Trimmed(text.substr(blank + 1));
-    value.number = RunProgram(text.substr(0, blank), arguments);
+    TINKER_ASSIGN(value.number, RunProgram(text.substr(0, blank), arguments));
     return value;
   }
 
@@ -295,34 +300,25 @@ const Evaluator::Level Evaluator::kLevelTable[kLevels] = {
     {"multiply/divide expression", {Mul, Div}},
 };
 
-int BuiltInRunner(const std::string& program, const std::optional<std::string>& arguments) {
-  std::vector<std::string> list;
-  if (arguments) list.push_back(*arguments);
-  SpawnResult result = ValueOrRaise(SpawnProgram(program, list));
-  return result.started ? static_cast<int16_t>(result.code) : -1;
-}
-
 }  // namespace
 
 void SetProgramRunner(ProgramRunner runner) { Context().programRunner = runner; }
 
-int RunProgram(const std::string& program, const std::optional<std::string>& arguments) {
-  ProgramRunner runner = Context().programRunner;
-  return (runner ? runner : BuiltInRunner)(program, arguments);
+pf::Result<int> RunProgram(const std::string& program, const std::optional<std::string>& arguments) {
+  if (ProgramRunner runner = Context().programRunner) return runner(program, arguments);
+  std::vector<std::string> list;
+  if (arguments) list.push_back(*arguments);
+  TINKER_ASSIGN(SpawnResult result, SpawnProgram(program, list));
+  return result.started ? static_cast<int16_t>(result.code) : -1;
 }
 
-uint8_t ConditionExpression(TokenStream& stream, ExpressionContext& context) {
+pf::Result<uint8_t> ConditionExpression(TokenStream& stream, ExpressionContext& context) {
   Evaluator evaluator(stream, context);
-  const TokenStream* outer = g_stream;
-  g_stream = &stream;
-  struct Restore {
-    const TokenStream* outer;
-    ~Restore() { g_stream = outer; }
-  } restore{outer};
-  int32_t value = Evaluator::ConditionValue(evaluator.Logical());
+  TINKER_ASSIGN(ExprValue result, evaluator.Logical());
+  int32_t value = Evaluator::ConditionValue(result);
   // Beyond one byte the truth is taken over all 32 bits, so 256 counts as true.
   if (value >= 0 && value <= 255) return static_cast<uint8_t>(value);
-  return 1;
+  return uint8_t{1};
 }
 
 }  // namespace tinker

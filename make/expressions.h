@@ -21,19 +21,20 @@ struct ExprValue {
 // code, or -1 when it cannot be started.
 using ProgramRunner = int (*)(const std::string& program, const std::optional<std::string>& arguments);
 void SetProgramRunner(ProgramRunner runner);  // null: the built-in one
-int RunProgram(const std::string& program, const std::optional<std::string>& arguments);
+// An error only when the built-in runner cannot try to start the program at all.
+pf::Result<int> RunProgram(const std::string& program, const std::optional<std::string>& arguments);
 
 // What the expression rules need of the rest of the reader.
 struct ExpressionContext {
   virtual ~ExpressionContext() = default;
   // "macro invocation" in expanding mode; LA1 is Mmac1 or Mmac2.
-  virtual std::string ExpandReference(TokenStream& stream) = 0;
+  virtual pf::Result<std::string> ExpandReference(TokenStream& stream) = 0;
   // Whether a program in brackets is really run; in a skipped region its value cannot matter.
   virtual bool RunsPrograms() { return true; }
 };
 
 // Parses one condition expression and answers its truth value: 0 false, anything else true.
-uint8_t ConditionExpression(TokenStream& stream, ExpressionContext& context);
+pf::Result<uint8_t> ConditionExpression(TokenStream& stream, ExpressionContext& context);
 
 // The tokens that may begin an expression.
 extern const TokenSet kExpressionStart;

@@ -24,12 +24,12 @@ void ThrowOnExit(int code) { throw FatalExit(code); }
 
 // References of one name, with an optional closing parenthesis, as the reader would expand them.
 struct SimpleReferences : ExpressionContext {
-  std::string ExpandReference(TokenStream& stream) override {
+  pf::Result<std::string> ExpandReference(TokenStream& stream) override {
     bool parens = stream.Take().kind == Mmac2;
     std::string name;
     while (stream.LA(1) == Msym || stream.LA(1) == Mmod) name += stream.Take().text;
-    if (parens) stream.Match(Mrpar, "macro invocation");
-    return ValueOrRaise(Macros().ExpandNamedMacro(name));
+    if (parens) PF_TRY(stream.Match(Mrpar, "macro invocation"));
+    return Macros().ExpandNamedMacro(name);
   }
 };
 
@@ -44,11 +44,11 @@ class ExpressionTest : public CapturedOutputTest {
     Lexer lexer;
     lexer.StartText("!if " + expression + "\n", "MAKEFILE");
     TokenStream stream(lexer);
-    stream.Match(Bang, nullptr);
-    stream.Match(If, nullptr);
+    EXPECT_TRUE(stream.Match(Bang, nullptr).ok());
+    EXPECT_TRUE(stream.Match(If, nullptr).ok());
     SimpleReferences context;
     try {
-      int value = ConditionExpression(stream, context);
+      int value = ConditionExpression(stream, context).value();
       EXPECT_EQ(stream.LA(1), NewLine) << expression;
       return value;
     } catch (const FatalExit& exit) {

@@ -267,19 +267,44 @@ void Lexer::InjectNewlines(int count) {
   for (int i = 0; i < count; ++i) lookahead_.push_front('\n');
 }
 
-void Lexer::LexicalError(const char* what, const std::string& text) {
+bool Lexer::Fail(pf::Error error) {
+  if (!failed_) {
+    failed_ = true;
+    failure_ = std::move(error);
+    // Nothing is read after an error, not even by the shortcuts.
+    fastPaths_ = false;
+  }
+  return true;
+}
+
+bool Lexer::LexicalError(const char* what, const std::string& text) {
+  if (failed_) return true;
   SetMakefileLocation(name_->c_str(), Line());
-  Fatal(MsgLexical, kExitFatal, what, text.c_str());
+  return Fail(FatalError(MsgLexical, kExitFatal, what, text.c_str()));
+}
+
+bool Lexer::IncludeActive(const std::string& text) {
+  if (regionActive && !regionActive()) return true;
+  pf::Status included = IncludeFile(text);
+  if (included) return true;
+  Fail(std::move(included).error());
+  return false;
 }
 
 void Lexer::PushMode(int mode) {
-  if (modeStack_.size() >= kModeStackSize) LexicalError("Mode stack overflow ", "");
+  if (modeStack_.size() >= kModeStackSize) {
+    LexicalError("Mode stack overflow ", "");
+    return;
+  }
   modeStack_.push_back(mode_);
   SetMode(mode);
 }
 
 void Lexer::PopMode() {
-  if (modeStack_.empty()) LexicalError("Mode stack underflow ", "");
+  if (modeStack_.empty()) {
+    LexicalError("Mode stack underflow ", "");
+    return;
+  }
   mode_ = modeStack_.back();
   modeStack_.pop_back();
 }
@@ -288,6 +313,7 @@ void Lexer::SetMode(int mode) {
   if (mode < 0 || mode > kMaxMode) {
     std::string what = "Invalid automaton mode = " + std::to_string(mode) + " ";
     LexicalError(what.c_str(), "");
+    return;
   }
   mode_ = mode;
 }
@@ -319,7 +345,7 @@ bool Lexer::ReturnFromInclude() {
     name_ = frame.name;
     line_ = frame.line;
     SetMakefileLocation(name_->c_str(), Line());
-    Fatal(MsgCantReopen, kExitFatal, frame.name->c_str());
+    return Fail(FatalError(MsgCantReopen, kExitFatal, frame.name->c_str()));
   }
   data_ = std::move(text);
   plainEnd_ = 0;
@@ -405,6 +431,10 @@ pf::Status Lexer::IncludeFile(std::string_view text) {
 
 void Lexer::NextToken(Token& token) {
   token.kind = Invalid;
+  if (failed_) {
+    token.text.clear();
+    return;
+  }
   for (;;) {
     token.text.clear();
     bool deliver = false;
@@ -430,9 +460,13 @@ void Lexer::NextToken(Token& token) {
       case kModeInline: deliver = ModeInline(token); break;
       case kModeTargets: deliver = ModeTargets(token); break;
       case kModeDependents: deliver = ModeDependents(token); break;
-      default: LexicalError("invalid token", "");
+      default: deliver = LexicalError("invalid token", "");
     }
-    if (deliver) break;
+    if (deliver || failed_) break;
+  }
+  if (failed_) {
+    token.kind = Invalid;
+    return;
   }
   Locate();
 }
@@ -490,7 +524,7 @@ bool Lexer::Mode0(Token& token) {
     token.kind = EndOfFile;
     return true;
   }
-  if (c0 != '\n') LexicalError("invalid token", std::string(1, static_cast<char>(c0)));
+  if (c0 != '\n') return LexicalError("invalid token", std::string(1, static_cast<char>(c0)));
   int c1 = Peek(1);
   if (c1 == '\n' || c1 == kEof) {
     TakeOne(token);
@@ -564,8 +598,7 @@ bool Lexer::Mode0(Token& token) {
       while (Peek(i) != '\n' && Peek(i) != kEof) ++i;
       Take(token, i);
       token.kind = Include2;
-      if (!regionActive || regionActive()) OrRaise(IncludeFile(token.text));
-      SetMode(kModeLineStart);
+      if (IncludeActive(token.text)) SetMode(kModeLineStart);
       return true;
     }
   }
@@ -624,7 +657,7 @@ bool Lexer::Mode0(Token& token) {
     return true;
   }
   Take(token, 2);
-  LexicalError("invalid token", token.text);
+  return LexicalError("invalid token", token.text);
 }
 
 // --- modes 1 and 3: directive keywords -----------------------------------------------------------
@@ -669,7 +702,7 @@ bool Lexer::Directive(Token& token, bool skipping) {
       return true;
     }
     TakeOne(token);
-    LexicalError("invalid token", token.text);
+    return LexicalError("invalid token", token.text);
   }
   const auto& row = kWords[chosen];
   token.kind = row.kind;
@@ -677,8 +710,7 @@ bool Lexer::Directive(Token& token, bool skipping) {
     size_t i = best;
     while (Peek(i) != '\n' && Peek(i) != kEof) ++i;
     Take(token, i);
-    if (!regionActive || regionActive()) OrRaise(IncludeFile(token.text));
-    PopMode();
+    if (IncludeActive(token.text)) PopMode();
     return true;
   }
   Take(token, best + Blanks(best));
@@ -750,7 +782,7 @@ bool Lexer::Dollar(Token& token, bool inParens) {
     return true;
   } else {
     if (c != kEof) TakeOne(token);
-    LexicalError("invalid token", token.text);
+    return LexicalError("invalid token", token.text);
   }
   if (!inParens) PopMode();
   return true;
@@ -787,7 +819,7 @@ bool Lexer::ModeIfdefName(Token& token) {
   size_t i = Run(0, [](int c) { return IsSym(c) || IsBlank(c); });
   if (i == 0) {
     if (Peek(0) != kEof) TakeOne(token);
-    LexicalError("invalid token", token.text);
+    return LexicalError("invalid token", token.text);
   }
   Take(token, i);
   token.kind = Msym;
@@ -966,7 +998,7 @@ bool Lexer::ModeBrackets(Token& token) {
   size_t i = Run(0, [](int c) { return c != ']' && c != '$' && c != '\n' && c != kEof; });
   if (i == 0) {
     if (c != kEof) TakeOne(token);
-    LexicalError("invalid token", token.text);
+    return LexicalError("invalid token", token.text);
   }
   Take(token, i);
   token.kind = Ctxt;
@@ -990,7 +1022,7 @@ bool Lexer::ModeString(Token& token) {
   size_t i = Run(0, [](int c) { return c != '"' && c != '$' && !IsBlank(c) && c != '\n' && c != kEof; });
   if (i == 0) {
     if (c != kEof) TakeOne(token);
-    LexicalError("invalid token", token.text);
+    return LexicalError("invalid token", token.text);
   }
   Take(token, i);
   token.kind = Literal;
@@ -1024,7 +1056,7 @@ bool Lexer::ModeDotDirective(Token& token) {
   size_t blanks = Blanks(0);
   if (Peek(blanks) != ':') {
     Take(token, blanks + 1);
-    LexicalError("invalid token", token.text);
+    return LexicalError("invalid token", token.text);
   }
   Take(token, blanks + 1 + Blanks(blanks + 1));
   token.kind = Semi;
@@ -1054,7 +1086,7 @@ bool Lexer::ModeDotArguments(Token& token) {
     SetMode(kModeLineStart);
   } else {
     TakeOne(token);
-    LexicalError("invalid token", token.text);
+    return LexicalError("invalid token", token.text);
   }
   return true;
 }
@@ -1081,7 +1113,7 @@ bool Lexer::ModeBracePath(Token& token) {
       Run(0, [](int c) { return IsSym(c) || c == ':' || c == ';' || c == '\\' || c == '.' || c == '-'; });
   if (i == 0) {
     if (c != kEof) TakeOne(token);
-    LexicalError("invalid token", token.text);
+    return LexicalError("invalid token", token.text);
   }
   Take(token, i);
   token.kind = Spath;
@@ -1114,7 +1146,7 @@ bool Lexer::ModeRule(Token& token) {
     SetMode(kModeLineStart);
   } else {
     TakeOne(token);
-    LexicalError("invalid token", token.text);
+    return LexicalError("invalid token", token.text);
   }
   return true;
 }
@@ -1400,7 +1432,7 @@ bool Lexer::ModeTargets(Token& token) {
     return true;
   }
   TakeOne(token);
-  LexicalError("invalid token", token.text);
+  return LexicalError("invalid token", token.text);
 }
 
 bool Lexer::ModeDependents(Token& token) {
@@ -1465,7 +1497,7 @@ bool Lexer::ModeDependents(Token& token) {
     return true;
   }
   TakeOne(token);
-  LexicalError("invalid token", token.text);
+  return LexicalError("invalid token", token.text);
 }
 
 }  // namespace tinker

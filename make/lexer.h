@@ -72,13 +72,21 @@ class Lexer {
     NextToken(token);
     return token;
   }
-  // Reads the next token into `token`, whose text storage is reused.
+  // Reads the next token into `token`, whose text storage is reused. After an error (a lexical
+  // error, an include that fails, a mode stack that overflows) every token is Invalid, and the
+  // error is kept for the reader to answer.
   void NextToken(Token& token);
 
+  // A wrong mode change is an error of the lexer (see Failed); the mode stays as it was.
   void PushMode(int mode);
   void PopMode();
   void SetMode(int mode);
   int Mode() const { return mode_; }
+
+  // The first error the lexer met: it ends the makefile's reading.
+  bool Failed() const { return failed_; }
+  const pf::Error& Failure() const { return failure_; }
+  pf::Status Status() const { return failed_ ? pf::Status(failure_) : pf::Ok(); }
 
   pf::Status IncludeFile(std::string_view text);
 
@@ -183,7 +191,11 @@ class Lexer {
     return true;
   }
   const std::string* InternName(std::string_view name);
-  [[noreturn]] void LexicalError(const char* what, const std::string& text);
+  // Keeps the first error; answers true, so that the mode that met it delivers its token at once.
+  bool Fail(pf::Error error);
+  bool LexicalError(const char* what, const std::string& text);
+  // Includes the file of an include token when the region is active; false after an error.
+  bool IncludeActive(const std::string& text);
   bool ReturnFromInclude();
   // Makes the current file and line the location of messages, as after every token. It is set
   // again only when it would change: the location is the same for every token of a line.
@@ -291,6 +303,8 @@ class Lexer {
   Lookahead lookahead_;
   int mode_ = 0;
   bool fastPaths_ = true;
+  bool failed_ = false;
+  pf::Error failure_;
   std::vector<int> modeStack_;
   std::vector<IncludeFrame> includes_;
   // What this lexer last set as the makefile location, and the count of location changes then.

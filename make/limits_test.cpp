@@ -27,19 +27,18 @@ bool LexesToAnEnd(const std::string& text, std::string& diagnostics) {
   Run run;
   RunScope scope(run);
   SetDiagnosticWriter(LimitsCapture, &diagnostics);
-  try {
-    Lexer lexer;
-    lexer.StartText(text, "HOSTILE.MAK");
-    // Every character gives at most a few tokens (each line end two, an escaped one three).
-    const size_t most = 8 * text.size() + 16;
-    for (size_t count = 0; count < most; ++count) {
-      if (lexer.NextToken().kind == EndOfFile) return true;
+  Lexer lexer;
+  lexer.StartText(text, "HOSTILE.MAK");
+  // Every character gives at most a few tokens (each line end two, an escaped one three).
+  const size_t most = 8 * text.size() + 16;
+  for (size_t count = 0; count < most; ++count) {
+    if (lexer.NextToken().kind == EndOfFile) return true;
+    if (lexer.Failed()) {
+      diagnostics += lexer.Failure().message;
+      return true;
     }
-    return false;
-  } catch (const RunEnd& end) {
-    diagnostics += end.error.message;
-    return true;
   }
+  return false;
 }
 
 TEST(MakeHostileInput, EveryLexerModeEndsWhateverEndsTheLineOrTheFile) {

@@ -149,50 +149,53 @@ class Parser : public ExpressionContext {
  public:
   explicit Parser(Lexer& lexer) : lexer_(lexer), s_(lexer) {}
 
-  void Makefile() {
+  pf::Status Makefile() {
     StackFrame frame(s_, 153);
     lexer_.regionActive = [] { return Conditionals().IsActive(); };
     for (;;) {
       StackFrame item(s_, 156);
       int la1 = s_.LA(1);
       if (la1 == MacroName) {
-        MacroDefinition();
+        PF_TRY(MacroDefinition());
       } else if (la1 == Error2) {
-        SpecialBangDirective();
+        PF_TRY(SpecialBangDirective());
       } else if (la1 == Bang && kDirectiveKeywords.Has(s_.LA(2))) {
-        BangDirective();
+        PF_TRY(BangDirective());
       } else if (la1 == Include2) {
-        s_.Consume(Include2, "makefile");
+        PF_TRY(s_.Consume(Include2, "makefile"));
       } else if (kDotKeywords.Has(la1)) {
-        DotDirective();
+        PF_TRY(DotDirective());
       } else if (la1 == Rule || la1 == Lbrace) {
-        InferenceRuleBlock();
+        PF_TRY(InferenceRuleBlock());
       } else if (kTargetStarts.Has(la1)) {
-        TargetBlockRule();
+        PF_TRY(TargetBlockRule());
       } else if (la1 == NewLine) {
-        s_.Consume(NewLine, "makefile");
+        PF_TRY(s_.Consume(NewLine, "makefile"));
       } else if (kSkipped.Has(la1) && kAfterSkippedTop.Has(s_.LA(2))) {
-        Ignore(kAfterSkippedTop);
+        PF_TRY(Ignore(kAfterSkippedTop));
       } else {
         break;
       }
     }
-    s_.Consume(EndOfFile, "makefile");
+    PF_TRY(s_.Consume(EndOfFile, "makefile"));
     lexer_.regionActive = nullptr;
-    OrRaise(Conditionals().CheckAllClosed());
+    PF_TRY(Conditionals().CheckAllClosed());
     ClearMakefileLocation();
+    return pf::Ok();
   }
 
-  std::string ExpandReference(TokenStream&) override { return MacroInvocation(RefMode::Expand); }
+  pf::Result<std::string> ExpandReference(TokenStream&) override { return MacroInvocation(RefMode::Expand); }
   bool RunsPrograms() override { return conditionMatters_; }
 
  private:
   bool Active() { return Conditionals().IsActive(); }
 
   // An error found by a rule's action names the line of the token it concerns.
-  [[noreturn]] void ActionError(const char* first, const char* second) {
-    s_.LocateLastMatch();
-    Fatal(MsgSyntax, kExitFatal, first, second);
+  pf::Error ActionError(const char* first, const char* second) {
+    return s_.ActionFailed([&] {
+      s_.LocateLastMatch();
+      return FatalError(MsgSyntax, kExitFatal, first, second);
+    });
   }
 
   // Where a directive was written, for the messages its action gives.
@@ -200,10 +203,12 @@ class Parser : public ExpressionContext {
     directiveFile_ = lexer_.FileName();
     directiveLine_ = s_.Line(1);
   }
-  void Execute(const Keyword& keyword, bool value) {
+  pf::Status Execute(const Keyword& keyword, bool value) {
+    PF_TRY(s_.Check());
     SetMakefileLocation(directiveFile_.c_str(), directiveLine_);
-    OrRaise(DoDirective(keyword.kind, keyword.code, TrimLeading(argument_), value, &lexer_));
+    PF_TRY(DoDirective(keyword.kind, keyword.code, TrimLeading(argument_), value, &lexer_));
     if (!Conditionals().IsActive()) s_.SkipSecond();
+    return pf::Ok();
   }
   static std::string TrimLeading(const std::string& text) {
     size_t start = text.find_first_not_of(" \t");
@@ -217,51 +222,58 @@ class Parser : public ExpressionContext {
     ReleaseAttribute(attribute);
     return keyword;
   }
+  pf::Result<Keyword> MatchKeyword(int kind, const char* rule) {
+    TINKER_ASSIGN(Token token, s_.Match(kind, rule));
+    return KeywordOf(token);
+  }
 
   // --- "ignore" ---
-  void Ignore(const TokenSet& follow) {
+  pf::Status Ignore(const TokenSet& follow) {
     StackFrame frame(s_, 222);
     int taken = 0;
     for (;;) {
       StackFrame group(s_, 225);
       if (s_.LA(1) == Bang && s_.LA(2) == BangDud) {
-        s_.Consume(Bang, "ignore");
-        s_.Consume(BangDud, "ignore");
+        PF_TRY(s_.Consume(Bang, "ignore"));
+        PF_TRY(s_.Consume(BangDud, "ignore"));
       } else if (kSkippedSingle.Has(s_.LA(1)) && (kAfterSkipped.Has(s_.LA(2)) || follow.Has(s_.LA(2)))) {
-        s_.Consume(s_.LA(1), "ignore");
+        PF_TRY(s_.Consume(s_.LA(1), "ignore"));
       } else {
         break;
       }
       ++taken;
     }
-    if (taken == 0) s_.DecisionFailed("ignore", kSkipped, &kAfterSkipped);
+    if (taken == 0) return s_.DecisionFailed("ignore", kSkipped, &kAfterSkipped);
+    return pf::Ok();
   }
 
   // --- macro definitions ---
-  void MacroDefinition() {
+  pf::Status MacroDefinition() {
     StackFrame frame(s_, 241);
-    Token name = s_.Match(MacroName, "macro definition");
+    TINKER_ASSIGN(Token name, s_.Match(MacroName, "macro definition"));
     value_.clear();
     valueName_ = WithoutLineEnd(name.text);
     valueName_ = valueName_.substr(0, valueName_.find_first_of("\t ="));
-    if (kMacroText.Has(s_.LA(1))) MacroText();
-    s_.Consume(NewLine, "macro definition");
-    if (!Active()) return;
+    if (kMacroText.Has(s_.LA(1))) PF_TRY(MacroText());
+    PF_TRY(s_.Consume(NewLine, "macro definition"));
+    if (!Active()) return pf::Ok();
     std::string text = WithoutLineEnd(name.text);
     text = text.substr(0, text.find_first_of("\t =")) ;
-    OrRaise(Macros().ExpandText(false, false, nullptr, nullptr, nullptr, text));
+    PF_TRY(Macros().ExpandText(false, false, nullptr, nullptr, nullptr, text));
     std::string value = TrimBlanks(value_);
     uint16_t flags = value.find_first_of("\xFE\xFF") != std::string::npos ? kMacroDeferred : 0;
-    ValueOrRaise(Macros().DefineMacro(flags, kPrecedenceMakefile, value, text));
+    PF_TRY(Macros().DefineMacro(flags, kPrecedenceMakefile, value, text));
+    return pf::Ok();
   }
 
-  void AppendValue(const std::string& text) {
+  pf::Status AppendValue(const std::string& text) {
     // The message names the macro (its value would be too long to show) and then the reason.
-    if (value_.size() + text.size() > kMaxMacroValue) ActionError(valueName_.c_str(), "macro definition too long");
+    if (value_.size() + text.size() > kMaxMacroValue) return ActionError(valueName_.c_str(), "macro definition too long");
     value_ += text;
+    return pf::Ok();
   }
 
-  void MacroText() {
+  pf::Status MacroText() {
     StackFrame frame(s_, 261);
     int lastLine = s_.Line(1);
     for (;;) {
@@ -271,107 +283,122 @@ class Parser : public ExpressionContext {
       // The lexer drops a backslash-newline continuation; it stands for one blank.
       int line = s_.Line(1);
       int newlines = static_cast<int>(std::count(s_.Text(1).begin(), s_.Text(1).end(), '\n'));
-      if (la1 != Bang && line - newlines > lastLine) AppendValue(" ");
+      if (la1 != Bang && line - newlines > lastLine) PF_TRY(AppendValue(" "));
       lastLine = line;
       switch (la1) {
         case Mmac2:
-        case Mmac1: AppendValue(MacroInvocation(RefMode::Keep)); break;
+        case Mmac1: {
+          TINKER_ASSIGN(std::string reference, MacroInvocation(RefMode::Keep));
+          PF_TRY(AppendValue(reference));
+          break;
+        }
         case Mdot:
         case Mstr:
         case Mexclm:
         case Mchr:
-        case Mbsl2: AppendValue(s_.Match(la1, "macro text").text); break;
+        case Mbsl2: {
+          TINKER_ASSIGN(Token piece, s_.Match(la1, "macro text"));
+          PF_TRY(AppendValue(piece.text));
+          break;
+        }
         case Mdlr:
-          s_.Consume(la1, "macro text");
-          AppendValue("$$");
+          PF_TRY(s_.Consume(la1, "macro text"));
+          PF_TRY(AppendValue("$$"));
           break;
         case Mchr2:
-          s_.Consume(la1, "macro text");
-          AppendValue("\n");
+          PF_TRY(s_.Consume(la1, "macro text"));
+          PF_TRY(AppendValue("\n"));
           break;
         case Mbsl:
         case Mbsl3:
-          s_.Consume(la1, "macro text");
-          AppendValue("\\");
+          PF_TRY(s_.Consume(la1, "macro text"));
+          PF_TRY(AppendValue("\\"));
           break;
         case Continue: {
-          std::string text = s_.Match(la1, "macro text").text;
-          size_t blank = text.find_first_of(" \t");
-          AppendValue(blank == std::string::npos ? " " : text.substr(blank, 1));
+          TINKER_ASSIGN(Token piece, s_.Match(la1, "macro text"));
+          size_t blank = piece.text.find_first_of(" \t");
+          PF_TRY(AppendValue(blank == std::string::npos ? " " : piece.text.substr(blank, 1)));
           break;
         }
         case Bang:
-          BangDirective();
+          PF_TRY(BangDirective());
           lastLine = s_.Line(1);
           break;
       }
     }
+    return pf::Ok();
   }
 
   // --- bang directives ---
-  void SpecialBangDirective() {
+  pf::Status SpecialBangDirective() {
     StackFrame frame(s_, 309);
     argument_.clear();
     condition_ = 1;
     MarkDirective();
-    Keyword keyword = KeywordOf(s_.Match(Error2, "bang keyword 3a"));
-    BangExpression3();
-    s_.Consume(NewLine, "special bang directive");
-    Execute(keyword, condition_);
+    TINKER_ASSIGN(Keyword keyword, MatchKeyword(Error2, "bang keyword 3a"));
+    PF_TRY(BangExpression3());
+    PF_TRY(s_.Consume(NewLine, "special bang directive"));
+    return Execute(keyword, condition_);
   }
 
-  void BangDirective() { RestrictedOrFull(false); }
+  pf::Status BangDirective() {
+    PF_TRY(RestrictedOrFull(false));
+    return pf::Ok();
+  }
 
   // The directive after "!"; answers its keyword, or nothing for an include.
-  std::optional<Keyword> RestrictedOrFull(bool restricted) {
+  pf::Result<std::optional<Keyword>> RestrictedOrFull(bool restricted) {
     StackFrame frame(s_, 323);
     const char* rule = restricted ? "restricted bang directive" : "bang directive";
     argument_.clear();
     condition_ = 1;
     MarkDirective();
-    s_.Consume(Bang, rule);
+    PF_TRY(s_.Consume(Bang, rule));
     int la1 = s_.LA(1);
     Keyword keyword;
     if (kKeyword1.Has(la1)) {
-      keyword = KeywordOf(s_.Match(la1, "bang keyword 1"));
+      TINKER_ASSIGN(keyword, MatchKeyword(la1, "bang keyword 1"));
       conditionMatters_ = Conditionals().ConditionMatters(keyword.code);
-      if (!kExpressionStart.Has(s_.LA(1))) s_.DecisionFailed("bang expression 1", kExpressionStart);
-      condition_ = ConditionExpression(s_, *this);
+      if (!kExpressionStart.Has(s_.LA(1))) return s_.DecisionFailed("bang expression 1", kExpressionStart);
+      pf::Result<uint8_t> condition = ConditionExpression(s_, *this);
       conditionMatters_ = true;
+      if (!condition) return std::move(condition).error();
+      condition_ = *condition;
     } else if (kKeyword2.Has(la1)) {
-      keyword = KeywordOf(s_.Match(la1, "bang keyword 2"));
-      s_.MatchInto(Msym, "bang expression 2", argument_);
+      TINKER_ASSIGN(keyword, MatchKeyword(la1, "bang keyword 2"));
+      PF_TRY(s_.MatchInto(Msym, "bang expression 2", argument_));
       argument_ = TrimBlanks(argument_);
     } else if (kKeyword3.Has(la1)) {
-      keyword = KeywordOf(s_.Match(la1, "bang keyword 3"));
-      BangExpression3();
+      TINKER_ASSIGN(keyword, MatchKeyword(la1, "bang keyword 3"));
+      PF_TRY(BangExpression3());
     } else if (kKeyword4.Has(la1)) {
-      keyword = KeywordOf(s_.Match(la1, "bang keyword 4"));
+      TINKER_ASSIGN(keyword, MatchKeyword(la1, "bang keyword 4"));
     } else if (la1 == Include1) {
-      s_.Consume(Include1, rule);
-      return std::nullopt;
+      PF_TRY(s_.Consume(Include1, rule));
+      return std::optional<Keyword>();
     } else {
-      s_.DecisionFailed(rule, kDirectiveKeywords);
+      return s_.DecisionFailed(rule, kDirectiveKeywords);
     }
     if (restricted) {
-      s_.Consume(NewLine, rule);
+      PF_TRY(s_.Consume(NewLine, rule));
     }
-    Execute(keyword, condition_);
-    return keyword;
+    PF_TRY(Execute(keyword, condition_));
+    return std::optional<Keyword>(keyword);
   }
 
-  void BangExpression3() {
+  pf::Status BangExpression3() {
     StackFrame frame(s_, 360);
     int taken = 0;
     for (;;) {
       StackFrame item(s_, 363);
       int la1 = s_.LA(1);
       if (la1 == Text) {
-        s_.MatchInto(Text, "bang expression 3", argument_);
+        PF_TRY(s_.MatchInto(Text, "bang expression 3", argument_));
       } else if (kReferenceStart.Has(la1) && kReferenceBody.Has(s_.LA(2))) {
-        argument_ += MacroInvocation(RefMode::Expand);
+        TINKER_ASSIGN(std::string expanded, MacroInvocation(RefMode::Expand));
+        argument_ += expanded;
       } else if (la1 == NewLine && kNewItemAfterText.Has(s_.LA(2))) {
-        s_.Consume(NewLine, "bang expression 3");
+        PF_TRY(s_.Consume(NewLine, "bang expression 3"));
         ++taken;
         break;
       } else {
@@ -379,122 +406,130 @@ class Parser : public ExpressionContext {
       }
       ++taken;
     }
-    if (taken == 0) s_.DecisionFailed("bang expression 3", kBangExpression3);
+    if (taken == 0) return s_.DecisionFailed("bang expression 3", kBangExpression3);
+    return pf::Ok();
   }
 
   // --- dot directives ---
-  void DotDirective() {
+  pf::Status DotDirective() {
     StackFrame frame(s_, 383);
     argument_.clear();
     MarkDirective();
-    Keyword keyword = KeywordOf(s_.Match(s_.LA(1), "dot-directive keyword"));
-    s_.Consume(Semi, "dot directive");
+    TINKER_ASSIGN(Keyword keyword, MatchKeyword(s_.LA(1), "dot-directive keyword"));
+    PF_TRY(s_.Consume(Semi, "dot directive"));
     while (kDotArgument.Has(s_.LA(1))) {
       StackFrame item(s_, 389);
       if (kReferenceStart.Has(s_.LA(1))) {
-        argument_ += MacroInvocation(RefMode::Expand);
+        TINKER_ASSIGN(std::string expanded, MacroInvocation(RefMode::Expand));
+        argument_ += expanded;
       } else {
-        s_.MatchInto(s_.LA(1), "dot-directive argument", argument_);
+        PF_TRY(s_.MatchInto(s_.LA(1), "dot-directive argument", argument_));
       }
     }
-    s_.Consume(NewLine, "dot directive");
+    PF_TRY(s_.Consume(NewLine, "dot directive"));
     argument_ = TrimBlanks(argument_);
-    Execute(keyword, true);
+    return Execute(keyword, true);
   }
 
   // --- macro references ---
-  std::string MacroInvocation(RefMode mode) {
+  pf::Result<std::string> MacroInvocation(RefMode mode) {
     StackFrame frame(s_, 403);
     const char* rule = "macro invocation";
-    Token open = s_.Match(s_.LA(1), rule);
+    TINKER_ASSIGN(Token open, s_.Match(s_.LA(1), rule));
     bool parens = open.kind == Mmac2;
     std::string text;
     if (mode == RefMode::Keep) text = parens ? "$(" : "$";
     bool predefined = false, restricted = false, modifier = false;
     if (kPredefined.Has(s_.LA(1))) {
-      Token special = s_.Match(s_.LA(1), "predefined macro");
+      TINKER_ASSIGN(Token special, s_.Match(s_.LA(1), "predefined macro"));
       static const char* const kTexts[] = {"@", "$@", "**", "*", "?", "<"};
       text += kTexts[special.kind - M_Spc1];
       predefined = true;
       restricted = special.kind == M_Spc3 || special.kind == M_Spc5 || special.kind == M_Spc6;
       if (s_.LA(1) == Mmod) {
-        Token mod = s_.Match(Mmod, rule);
-        if (!parens) ActionError(mod.text.c_str(), "command modifiers invalid here");
+        TINKER_ASSIGN(Token mod, s_.Match(Mmod, rule));
+        if (!parens) return ActionError(mod.text.c_str(), "command modifiers invalid here");
         text += mod.text;
         modifier = true;
       }
     } else if (s_.LA(1) == Msym || s_.LA(1) == Mmod) {
-      while (s_.LA(1) == Msym || s_.LA(1) == Mmod) s_.MatchInto(s_.LA(1), rule, text);
+      while (s_.LA(1) == Msym || s_.LA(1) == Mmod) PF_TRY(s_.MatchInto(s_.LA(1), rule, text));
     } else {
-      s_.DecisionFailed(rule, kReferenceBody);
+      return s_.DecisionFailed(rule, kReferenceBody);
     }
     if (s_.LA(1) == Msub) {
-      Token sub = s_.Match(Msub, rule);
-      if (!parens) ActionError(sub.text.c_str(), "macros substitution not allowed here");
-      if (modifier) ActionError(sub.text.c_str(), "macros substitution not allowed with modifiers");
+      TINKER_ASSIGN(Token sub, s_.Match(Msub, rule));
+      if (!parens) return ActionError(sub.text.c_str(), "macros substitution not allowed here");
+      if (modifier) return ActionError(sub.text.c_str(), "macros substitution not allowed with modifiers");
       text += ':';
-      if (!kSubstitutionText.Has(s_.LA(1))) s_.DecisionFailed(rule, kSubstitutionText);
-      auto substitutionText = [&] {
+      if (!kSubstitutionText.Has(s_.LA(1))) return s_.DecisionFailed(rule, kSubstitutionText);
+      auto substitutionText = [&]() -> pf::Status {
         while (kSubstitutionText.Has(s_.LA(1))) {
-          Token piece = s_.Match(s_.LA(1), rule);
+          TINKER_ASSIGN(Token piece, s_.Match(s_.LA(1), rule));
           text += piece.kind == Mschr ? piece.text : std::string("\n");
         }
+        return pf::Ok();
       };
-      substitutionText();
-      s_.Consume(Mequ, rule);
+      PF_TRY(substitutionText());
+      PF_TRY(s_.Consume(Mequ, rule));
       text += '=';
-      substitutionText();
+      PF_TRY(substitutionText());
     }
     if (s_.LA(1) == Mrpar) {
-      Token close = s_.Match(Mrpar, rule);
-      if (!parens) ActionError(close.text.c_str(), "unexpected ')' in macro");
+      TINKER_ASSIGN(Token close, s_.Match(Mrpar, rule));
+      if (!parens) return ActionError(close.text.c_str(), "unexpected ')' in macro");
       parens = false;
       if (mode == RefMode::Keep) text += ')';
     }
-    if (parens) ActionError(open.text.c_str(), "open parens in macro");
+    if (parens) return ActionError(open.text.c_str(), "open parens in macro");
     bool wrapped = open.kind == Mmac2;
     if (mode == RefMode::Keep) return text;
     if (predefined) {
-      if (restricted) ActionError(open.text.c_str(), "this predefined macro not allowed here");
+      if (restricted) return ActionError(open.text.c_str(), "this predefined macro not allowed here");
       // A dependent keeps the whole reference, parentheses included, for the target's own expansion.
       if (mode == RefMode::Dependent) return wrapped ? "$(" + text + ")" : "$" + text;
       return text;
     }
     if (mode == RefMode::Dependent) return wrapped ? "$(" + text + ")" : "$" + text;
     std::string reference = "$(" + text + ")";
-    OrRaise(Macros().ExpandText(false, false, nullptr, nullptr, nullptr, reference));
+    PF_TRY(s_.Check());
+    PF_TRY(Macros().ExpandText(false, false, nullptr, nullptr, nullptr, reference));
     return reference;
   }
 
   // --- inference rules ---
-  std::string SearchPath(std::string* nameBuffer) {
+  pf::Result<std::string> SearchPath(std::string* nameBuffer) {
     StackFrame frame(s_, 467);
     const char* rule = "search path";
-    s_.Consume(Lbrace, rule);
+    PF_TRY(s_.Consume(Lbrace, rule));
     std::string path;
     for (;;) {
       StackFrame item(s_, 472);
       if (s_.LA(1) == Spath) {
-        s_.MatchInto(Spath, rule, path);
+        PF_TRY(s_.MatchInto(Spath, rule, path));
       } else if (kReferenceStart.Has(s_.LA(1))) {
-        path += MacroInvocation(RefMode::Expand);
+        TINKER_ASSIGN(std::string expanded, MacroInvocation(RefMode::Expand));
+        path += expanded;
       } else {
         break;
       }
     }
-    if (!kPathEnd.Has(s_.LA(1))) s_.DecisionFailed(rule, kPathEnd);
-    Token end = s_.Match(s_.LA(1), rule);
+    if (!kPathEnd.Has(s_.LA(1))) return s_.DecisionFailed(rule, kPathEnd);
+    TINKER_ASSIGN(Token end, s_.Match(s_.LA(1), rule));
     if (end.kind == Rbrace1 && nameBuffer) *nameBuffer += end.text;
     if (!path.empty() && (path.back() == '\\' || path.back() == '/')) path.pop_back();
     return path.empty() ? std::string(".") : path;
   }
 
-  std::string Extension(const char* rule) {
-    if (s_.LA(1) == ExtChar) return s_.Match(ExtChar, rule).text;
+  pf::Result<std::string> Extension(const char* rule) {
+    if (s_.LA(1) == ExtChar) {
+      TINKER_ASSIGN(Token extension, s_.Match(ExtChar, rule));
+      return std::move(extension.text);
+    }
     return MacroInvocation(RefMode::Expand);
   }
 
-  void InferenceRuleBlock() {
+  pf::Status InferenceRuleBlock() {
     StackFrame frame(s_, 494);
     const char* rule = "inference rule";
     bool active = Active();
@@ -502,68 +537,76 @@ class Parser : public ExpressionContext {
     result.origin = kRuleFromMakefile;
     std::string from, to;
     if (s_.LA(1) == Rule) {
-      std::string text = s_.Match(Rule, rule).text;
-      from = text.size() > 2 ? text.substr(2) : std::string();
+      TINKER_ASSIGN(Token start, s_.Match(Rule, rule));
+      from = start.text.size() > 2 ? start.text.substr(2) : std::string();
     } else if (s_.LA(1) == Lbrace) {
-      std::string path = SearchPath(nullptr);
+      TINKER_ASSIGN(std::string path, SearchPath(nullptr));
       if (path != ".") result.fromPath = path;
     } else {
-      s_.DecisionFailed(rule, kRuleSource);
+      return s_.DecisionFailed(rule, kRuleSource);
     }
-    if (s_.LA(1) == ExtChar || kReferenceStart.Has(s_.LA(1))) from += Extension(rule);
+    if (s_.LA(1) == ExtChar || kReferenceStart.Has(s_.LA(1))) {
+      TINKER_ASSIGN(std::string extension, Extension(rule));
+      from += extension;
+    }
     if (s_.LA(1) == Dot) {
-      s_.Consume(Dot, rule);
+      PF_TRY(s_.Consume(Dot, rule));
     } else if (s_.LA(1) == Lbrace) {
-      std::string path = SearchPath(nullptr);
+      TINKER_ASSIGN(std::string path, SearchPath(nullptr));
       if (path != ".") result.toPath = path;
     } else {
-      s_.DecisionFailed(rule, kRuleTarget);
+      return s_.DecisionFailed(rule, kRuleTarget);
     }
-    if (!kExtension.Has(s_.LA(1))) s_.DecisionFailed(rule, kExtension);
-    to = Extension(rule);
-    s_.Consume(Colon, rule);
-    s_.Consume(NewLine, rule);
+    if (!kExtension.Has(s_.LA(1))) return s_.DecisionFailed(rule, kExtension);
+    TINKER_ASSIGN(to, Extension(rule));
+    PF_TRY(s_.Consume(Colon, rule));
+    PF_TRY(s_.Consume(NewLine, rule));
     int lines = 0;
     for (;;) {
       StackFrame item(s_, 524);
       if (kCommandStart.Has(s_.LA(1)) && kCommandSecond.Has(s_.LA(2))) {
-        std::optional<CommandEntry> command = CommandLine();
+        TINKER_ASSIGN(std::optional<CommandEntry> command, CommandLine());
         if (command && active) result.commands.push_back(std::move(*command));
         ++lines;
       } else if (lines > 0 && s_.LA(1) == NewLine && (s_.LA(2) == Command || s_.LA(2) == NewLine)) {
         // Blank lines between the commands of a rule belong to it.
-        s_.Consume(NewLine, rule);
+        PF_TRY(s_.Consume(NewLine, rule));
       } else {
         break;
       }
     }
-    if (lines == 0) s_.DecisionFailed("command line", kCommandStart, &kCommandSecond);
-    if (!active) return;
+    if (lines == 0) return s_.DecisionFailed("command line", kCommandStart, &kCommandSecond);
+    PF_TRY(s_.Check());
+    if (!active) return pf::Ok();
     for (const std::string* extension : {&from, &to}) {
-      if (extension->size() > 15) Fatal(MsgExtensionTooLong, kExitFatal, ".", extension->c_str());
+      if (extension->size() > 15) return FatalError(MsgExtensionTooLong, kExitFatal, ".", extension->c_str());
     }
     result.fromExtension = from;
     result.toExtension = to;
     Targets().AddInferenceRule(std::move(result));
+    return pf::Ok();
   }
 
   // --- commands ---
-  std::optional<CommandEntry> CommandLine() {
+  pf::Result<std::optional<CommandEntry>> CommandLine() {
     StackFrame frame(s_, 548);
-    if (s_.LA(1) == Command || s_.LA(1) == CmdWhite) return CommandRule();
-    if (s_.LA(1) == Bang) {
-      RestrictedOrFull(true);
-      return std::nullopt;
+    if (s_.LA(1) == Command || s_.LA(1) == CmdWhite) {
+      TINKER_ASSIGN(CommandEntry entry, CommandRule());
+      return std::optional<CommandEntry>(std::move(entry));
     }
-    s_.DecisionFailed("command line", kCommandStart);
+    if (s_.LA(1) == Bang) {
+      PF_TRY(RestrictedOrFull(true));
+      return std::optional<CommandEntry>();
+    }
+    return s_.DecisionFailed("command line", kCommandStart);
   }
 
-  CommandEntry CommandRule() {
+  pf::Result<CommandEntry> CommandRule() {
     StackFrame frame(s_, 558);
     const char* rule = "command";
     CommandEntry entry;
     std::string& text = entry.text;
-    Token first = s_.Match(s_.LA(1), rule);
+    TINKER_ASSIGN(Token first, s_.Match(s_.LA(1), rule));
     if (first.kind == Command) {
       size_t start = 0;
       while (start < first.text.size() && IsBlankByte(first.text[start])) ++start;
@@ -574,86 +617,90 @@ class Parser : public ExpressionContext {
       StackFrame item(s_, 570);
       int la1 = s_.LA(1);
       if (la1 == Dlr) {
-        s_.Consume(Dlr, rule);
+        PF_TRY(s_.Consume(Dlr, rule));
         text += "$$";
       } else if (kReferenceStart.Has(la1)) {
-        text += MacroInvocation(RefMode::Keep);
+        TINKER_ASSIGN(std::string reference, MacroInvocation(RefMode::Keep));
+        text += reference;
       } else if (la1 == Mchr || la1 == CmdTxt || la1 == CmdWhite) {
-        s_.MatchInto(la1, rule, text);
+        PF_TRY(s_.MatchInto(la1, rule, text));
         // Every other character of a command is a token of its own; a run of them is taken at once.
         if (la1 == CmdTxt) s_.TakeCommandText(text);
       } else if (la1 == Mchr2) {
-        s_.Consume(Mchr2, rule);
+        PF_TRY(s_.Consume(Mchr2, rule));
         text += '\n';
       } else if (la1 == InStart) {
-        entry.inlineFile = InlineFile();
+        TINKER_ASSIGN(entry.inlineFile, InlineFile());
       } else {
         break;
       }
       ++items;
     }
-    if (items == 0) s_.DecisionFailed(rule, kCommandItems);
-    if (s_.LA(1) == NewLine) s_.Consume(NewLine, rule);
+    if (items == 0) return s_.DecisionFailed(rule, kCommandItems);
+    if (s_.LA(1) == NewLine) PF_TRY(s_.Consume(NewLine, rule));
+    PF_TRY(s_.Check());
     return entry;
   }
 
-  InlineFileSpec InlineFile() {
+  pf::Result<InlineFileSpec> InlineFile() {
     StackFrame frame(s_, 595);
     const char* rule = "inline file description";
     InlineFileSpec spec;
     spec.deleteAtExit = 1;
-    s_.Consume(InStart, rule);
+    PF_TRY(s_.Consume(InStart, rule));
     std::string line;
-    auto piece = [&](int kind) {
+    auto piece = [&](int kind) -> pf::Status {
       if (kind == Dlr) {
-        s_.Consume(Dlr, rule);
+        PF_TRY(s_.Consume(Dlr, rule));
         line += "$$";
       } else if (kReferenceStart.Has(kind)) {
-        line += MacroInvocation(RefMode::Keep);
+        TINKER_ASSIGN(std::string reference, MacroInvocation(RefMode::Keep));
+        line += reference;
       } else if (kind == Mchr2) {
-        s_.Consume(Mchr2, rule);
+        PF_TRY(s_.Consume(Mchr2, rule));
         line += '\n';
       } else {
-        s_.MatchInto(kind, rule, line);
+        PF_TRY(s_.MatchInto(kind, rule, line));
       }
+      return pf::Ok();
     };
     while (s_.LA(1) == Dlr || kReferenceStart.Has(s_.LA(1)) || s_.LA(1) == Mchr || s_.LA(1) == Mchr2 ||
            s_.LA(1) == InTxt) {
       StackFrame item(s_, 616);
-      piece(s_.LA(1));
+      PF_TRY(piece(s_.LA(1)));
     }
-    s_.Consume(NewLine, rule);
+    PF_TRY(s_.Consume(NewLine, rule));
     if (!line.empty()) spec.name = line;
     line.clear();
     // Every line end reaches this mode twice; the second of each pair carries nothing.
-    if (s_.LA(1) == NewLine) s_.Consume(NewLine, rule);
+    if (s_.LA(1) == NewLine) PF_TRY(s_.Consume(NewLine, rule));
     int items = 0;
     for (;;) {
       StackFrame item(s_, 626);
       int la1 = s_.LA(1);
       if (la1 == NewLine) {
-        s_.Consume(NewLine, rule);
+        PF_TRY(s_.Consume(NewLine, rule));
         spec.lines.push_back(line);
         line.clear();
-        if (s_.LA(1) == NewLine) s_.Consume(NewLine, rule);
+        if (s_.LA(1) == NewLine) PF_TRY(s_.Consume(NewLine, rule));
       } else if (la1 == Bang && kDirectiveKeywords.Has(s_.LA(2))) {
-        RestrictedOrFull(true);
+        PF_TRY(RestrictedOrFull(true));
       } else if (kSkipped.Has(la1) && kAfterSkipped.Has(s_.LA(2))) {
-        Ignore(kAfterSkipped);
+        PF_TRY(Ignore(kAfterSkipped));
       } else if (la1 == Dlr || kReferenceStart.Has(la1) || la1 == Mchr || la1 == Mchr2 || la1 == InTxt) {
-        piece(la1);
+        PF_TRY(piece(la1));
       } else {
         break;
       }
       ++items;
     }
-    if (items == 0) s_.DecisionFailed(rule, kInlineBody);
+    if (items == 0) return s_.DecisionFailed(rule, kInlineBody);
     if (!line.empty()) spec.lines.push_back(line);
-    s_.Consume(InStop, rule);
+    PF_TRY(s_.Consume(InStop, rule));
     std::string option;
     while (s_.LA(1) == CmdTxt || s_.LA(1) == CmdWhite) {
       StackFrame item(s_, 649);
-      s_.MatchInto(s_.LA(1), rule, option);
+      PF_TRY(s_.MatchInto(s_.LA(1), rule, option));
     }
     option = TrimBlanks(option);
     if (CompareNoCase(option, "KEEP") == 0) spec.deleteAtExit = 0;
@@ -662,19 +709,21 @@ class Parser : public ExpressionContext {
   }
 
   // --- target blocks ---
-  void TargetPieces(std::string& names) {
+  pf::Status TargetPieces(std::string& names) {
     while (kTargetPieces.Has(s_.LA(1))) {
       StackFrame item(s_, 661);
       int la1 = s_.LA(1);
       if (kReferenceStart.Has(la1)) {
-        names += MacroInvocation(RefMode::Expand);
+        TINKER_ASSIGN(std::string expanded, MacroInvocation(RefMode::Expand));
+        names += expanded;
       } else {
-        s_.MatchInto(la1, "target block", names);
+        PF_TRY(s_.MatchInto(la1, "target block", names));
       }
     }
+    return pf::Ok();
   }
 
-  void TargetBlockRule() {
+  pf::Status TargetBlockRule() {
     StackFrame frame(s_, 672);
     const char* rule = "target block";
     bool active = Active();
@@ -682,21 +731,23 @@ class Parser : public ExpressionContext {
     // Room for the dependents of most lines at once.
     line.dependents.reserve(8);
     int startLine = s_.Line(1);
-    std::string names = WithoutLineEnd(s_.Match(s_.LA(1), rule).text);
+    TINKER_ASSIGN(Token start, s_.Match(s_.LA(1), rule));
+    std::string names = WithoutLineEnd(start.text);
     // The usual rest of a name is taken at once; TargetPieces reads whatever is left.
     s_.TakeTargetPieces(names);
-    TargetPieces(names);
+    PF_TRY(TargetPieces(names));
     while (s_.LA(1) == White) {
       StackFrame group(s_, 680);
-      s_.Consume(White, rule);
+      PF_TRY(s_.Consume(White, rule));
       if (!kTargetPieces.Has(s_.LA(1))) break;
       if (!names.empty()) names += ' ';
-      TargetPieces(names);
+      PF_TRY(TargetPieces(names));
     }
-    if (!kColons.Has(s_.LA(1))) s_.DecisionFailed(rule, kColons);
-    bool singleColon = s_.Match(s_.LA(1), rule).kind == Colon;
+    if (!kColons.Has(s_.LA(1))) return s_.DecisionFailed(rule, kColons);
+    TINKER_ASSIGN(Token colon, s_.Match(s_.LA(1), rule));
+    bool singleColon = colon.kind == Colon;
     if (!names.empty()) {
-      bool blanks = ValueOrRaise(Macros().ExpandText(true, false, nullptr, nullptr, nullptr, names));
+      TINKER_ASSIGN(bool blanks, Macros().ExpandText(true, false, nullptr, nullptr, nullptr, names));
       if (blanks && HasBlankOutsideQuotes(names)) {
         line.targets = SplitWords(names);
       } else {
@@ -719,32 +770,33 @@ class Parser : public ExpressionContext {
         // The lexer drops the backslash of a continued line; a later line shows it was there.
         bool continued = s_.Line(1) > startLine;
         if (la1 == Continue) {
-          s_.Consume(Continue, rule);
+          PF_TRY(s_.Consume(Continue, rule));
           continued = true;
         }
         if (!continued && !directiveSeen)
-          ActionError("! directive in command block", "no continuation character");
-        std::optional<Keyword> keyword = RestrictedOrFull(true);
+          return ActionError("! directive in command block", "no continuation character");
+        TINKER_ASSIGN(std::optional<Keyword> keyword, RestrictedOrFull(true));
         directiveSeen = true;
         if (keyword && keyword->kind == kDirectiveConditional && keyword->code == 6) lexer_.InjectNewlines(1);
       } else if (kDependentStart.Has(la1) && kDependentSecond.Has(s_.LA(2))) {
-        if (la1 == Continue) s_.Consume(Continue, rule);
+        if (la1 == Continue) PF_TRY(s_.Consume(Continue, rule));
         // Read in place; dropped again when it has no name or the region is inactive.
         DependentEntry& dependent = line.dependents.emplace_back();
-        if (!Dependent(dependent) || !Active()) line.dependents.pop_back();
+        TINKER_ASSIGN(bool named, Dependent(dependent));
+        if (!named || !Active()) line.dependents.pop_back();
       } else if (la1 == White) {
-        s_.Consume(White, rule);
+        PF_TRY(s_.Consume(White, rule));
       } else {
         break;
       }
     }
     int la1 = s_.LA(1);
     if (la1 == NewLine || la1 == Semi) {
-      s_.Consume(la1, rule);
+      PF_TRY(s_.Consume(la1, rule));
     } else if (kSkipped.Has(la1)) {
-      Ignore(kAfterSkippedInBlock);
+      PF_TRY(Ignore(kAfterSkippedInBlock));
     } else {
-      s_.DecisionFailed(rule, kBlockLineEnd);
+      return s_.DecisionFailed(rule, kBlockLineEnd);
     }
     for (;;) {
       StackFrame item(s_, 734);
@@ -756,26 +808,28 @@ class Parser : public ExpressionContext {
       }
       int first = s_.LA(1);
       if (kCommandStart.Has(first) && kCommandSecond.Has(s_.LA(2))) {
-        std::optional<CommandEntry> command = CommandLine();
+        TINKER_ASSIGN(std::optional<CommandEntry> command, CommandLine());
         if (command && Active()) line.commands.push_back(std::move(*command));
       } else if (first == NewLine) {
-        s_.Consume(NewLine, rule);
+        PF_TRY(s_.Consume(NewLine, rule));
       } else if (kSkipped.Has(first) && kAfterSkippedInBlock.Has(s_.LA(2))) {
-        Ignore(kAfterSkippedInBlock);
+        PF_TRY(Ignore(kAfterSkippedInBlock));
       } else {
         break;
       }
     }
-    if (active) OrRaise(Targets().AddTargetBlock(singleColon, line));
+    PF_TRY(s_.Check());
+    if (active) PF_TRY(Targets().AddTargetBlock(singleColon, line));
+    return pf::Ok();
   }
 
   // Reads a dependent into `entry`, which is new; false when it came out without a name.
-  bool Dependent(DependentEntry& entry) {
+  pf::Result<bool> Dependent(DependentEntry& entry) {
     StackFrame frame(s_, 751);
     const char* rule = "dependent";
     std::string& name = entry.name;
     if (s_.LA(1) == Lbrace) {
-      std::string path = SearchPath(&name);
+      TINKER_ASSIGN(std::string path, SearchPath(&name));
       if (path.find(';') != std::string::npos) {
         std::string directory;
         for (char c : path + ";") {
@@ -794,16 +848,16 @@ class Parser : public ExpressionContext {
     while (kDependentPieces.Has(s_.LA(1))) {
       StackFrame item(s_, 773);
       if (kReferenceStart.Has(s_.LA(1))) {
-        name += MacroInvocation(RefMode::Dependent);
+        TINKER_ASSIGN(std::string reference, MacroInvocation(RefMode::Dependent));
+        name += reference;
       } else {
-        s_.MatchInto(s_.LA(1), rule, name);
+        PF_TRY(s_.MatchInto(s_.LA(1), rule, name));
       }
       ++pieces;
     }
-    if (pieces == 0 && name.empty()) s_.DecisionFailed(rule, kDependentPieces);
+    if (pieces == 0 && name.empty()) return s_.DecisionFailed(rule, kDependentPieces);
     return !name.empty();
   }
-
   Lexer& lexer_;
   TokenStream s_;
   uint8_t condition_ = 1;
@@ -818,14 +872,8 @@ class Parser : public ExpressionContext {
 }  // namespace
 
 pf::Status ParseMakefile(Lexer& lexer) {
-  // The reader's rules leave by RunEnd at their first error; it never passes this point.
-  try {
-    Parser parser(lexer);
-    parser.Makefile();
-  } catch (RunEnd& end) {
-    return std::move(end.error);
-  }
-  return pf::Ok();
+  Parser parser(lexer);
+  return parser.Makefile();
 }
 
 }  // namespace tinker

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "conditionals.h"
+#include "expressions.h"
 #include "macros.h"
 #include "pftest.h"
 #include "run_options.h"
@@ -253,6 +256,82 @@ TEST_F(ParserTest, GoldenSyntaxErrors) {
 TEST_F(ParserTest, DeepNestingOverflowsTheValueStack) {
   EXPECT_EQ(Parse("!IF " + std::string(300, '(') + "1" + std::string(300, ')') + "\n!ENDIF\n"), -1);
   EXPECT_EQ(diagnostics.rfind("fatal: attrib/AST stack overflow ", 0), 0u) << diagnostics;
+}
+
+}  // namespace
+}  // namespace tinker
+
+namespace tinker {
+namespace {
+
+std::vector<std::string>* g_programsRun = nullptr;
+int RecordProgram(const std::string& program, const std::optional<std::string>&) {
+  if (g_programsRun) g_programsRun->push_back(program);
+  return 0;
+}
+
+// The reader hands its first error back as a value: the run's message and exit code, nothing
+// written, no exception, and nothing after the error read or acted on (no later definition, no
+// message shown, no program in brackets run).
+using ReaderErrorTest = CapturedOutputTest;
+
+TEST_F(ReaderErrorTest, ComeBackAsValuesAndEndTheReading) {
+  struct Case {
+    const char* text;
+    int code;
+    const char* message;  // after "TINKER fatal error: ", before "\nStopping.\n"; null: none
+  } cases[] = {
+      // Lexical errors, in a macro value and in a bracketed program.
+      {"X = $(\n!MESSAGE after\nAFTER = 1\n", 2, "MAKEFILE(2): invalid token ('\n')"},
+      {"!IF [prog $(\n!ENDIF\nAFTER = 1\n", 2, "MAKEFILE(2): invalid token ('\n')"},
+      {"A = 1\n\x01\n!MESSAGE after\n", 2, "MAKEFILE(2): invalid token ('\n\x01')"},
+      // An include that cannot be opened.
+      {"!include nothere.mak\nAFTER = 1\n", 2, "MAKEFILE(1): can't open include file nothere.mak"},
+      // A syntax error, and an operand error of an expression.
+      {"!IF 1 +\n!MESSAGE after\n!ENDIF\nAFTER = 1\n", 2,
+       "MAKEFILE(1): syntax error: \"\\n\": the end of the line found where an operand after an operator was "
+       "expected; \"\\n\" missing { Mmac2 Mmac1 Sub Not Comp Lpar Onum Inum Hnum StrBeg Lbkt Defined Exist } in "
+       "unary expression"},
+      {"!IF \"a\" + 1\n!MESSAGE after\n!ENDIF\nAFTER = 1\n", 2,
+       "MAKEFILE(1): illegal operator and/or operand in expression"},
+      // An error of a directive's action, and a conditional left open.
+      {"!ERROR stop\nAFTER = 1\n", 2, "MAKEFILE(1): stop"},
+      {"!IF 1\nA = 1\n", 2,
+       "MAKEFILE(1): syntax error: \"!IF\": no !ENDIF closes this conditional before the end of the makefile"},
+      // The value stack's overflow has its own text, written when it happens.
+      {"!IF (((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((("
+       "(((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((("
+       "(((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((("
+       "1\n!ENDIF\nAFTER = 1\n", -1, nullptr},
+  };
+  std::vector<std::string> programs;
+  g_programsRun = &programs;
+  for (const Case& c : cases) {
+    tinker::Run run;
+    RunScope scope(run);
+    SetDiagnosticWriter(Capture, &diagnostics);
+    SetOutputWriter(Capture, &output);
+    SetProgramRunner(RecordProgram);
+    diagnostics.clear();
+    output.clear();
+    Lexer lexer;
+    lexer.StartText(c.text, "MAKEFILE");
+    pf::Status status = pf::Ok();
+    EXPECT_NO_THROW(status = ParseMakefile(lexer)) << c.text;
+    ASSERT_FALSE(status.ok()) << c.text;
+    EXPECT_EQ(status.error().code, c.code) << c.text;
+    if (c.message) {
+      EXPECT_EQ(status.error().message, std::string("TINKER fatal error: ") + c.message + "\nStopping.\n") << c.text;
+      EXPECT_EQ(diagnostics, "") << c.text;
+    } else {
+      EXPECT_EQ(diagnostics.rfind("fatal: attrib/AST stack overflow ", 0), 0u) << diagnostics;
+    }
+    EXPECT_EQ(output, "") << c.text;
+    EXPECT_FALSE(ValueOrRaise(Macros().MacroValueCopy("AFTER")).has_value()) << c.text;
+    ClearMakefileLocation();
+  }
+  g_programsRun = nullptr;
+  EXPECT_TRUE(programs.empty());
 }
 
 }  // namespace

@@ -120,8 +120,8 @@ class RunScope {
 
 int NextTableSlot();
 
-// How a fatal error leaves the code that met it: caught where the run started, never outside the
-// make utility's library.
+// What Raise throws (diagnostics.h): for tests, which end a whole run at its first error; the
+// library itself hands every error back as a value.
 struct RunEnd {
   pf::Error error;
 };

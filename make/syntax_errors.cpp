@@ -151,22 +151,40 @@ std::string PlainSyntaxSentence(const ErrorDetails& details, const char* rule) {
   return sentence;
 }
 
-void ReportSyntaxError(const std::string& offending, const ErrorDetails& shown, const char* rule) {
+pf::Error SyntaxError(const std::string& offending, const ErrorDetails& shown, const char* rule) {
   std::string quoted = ShownToken(Invalid, offending);
   std::string first = quoted.substr(1, quoted.size() - 2);
   std::string built = PlainSyntaxSentence(shown, rule) + "; " + SyntaxErrorText(shown, rule);
-  Fatal(MsgSyntax, kExitFatal, first.c_str(), built.c_str());
+  return FatalError(MsgSyntax, kExitFatal, first.c_str(), built.c_str());
 }
 
 void TokenStream::Fill(int i) {
   while (count_ < i) {
     Slot& slot = At(count_ + 1);
+    if (failed_) {
+      slot.token.kind = Invalid;
+      slot.token.text.clear();
+      ++count_;
+      continue;
+    }
     slot.startFile = &lexer_.FileName();
     slot.startLine = lexer_.Line();
     lexer_.NextToken(slot.token);
     slot.line = lexer_.Line();
     ++count_;
+    if (lexer_.Failed()) Fail(lexer_.Failure());
   }
+}
+
+void TokenStream::Fail(pf::Error error) {
+  if (failed_) return;
+  failed_ = true;
+  failure_ = std::move(error);
+  for (Slot& slot : slots_) {
+    slot.token.kind = Invalid;
+    slot.token.text.clear();
+  }
+  count_ = 2;
 }
 
 void TokenStream::LocateSlot(int i) const {
@@ -180,6 +198,7 @@ void TokenStream::LocateLastMatch() const {
 
 Token TokenStream::Take() {
   Fill(1);
+  if (failed_) return Token{};
   lastFile_ = At(1).startFile;
   lastLine_ = At(1).startLine;
   Token token = std::move(At(1).token);
@@ -188,21 +207,25 @@ Token TokenStream::Take() {
   return token;
 }
 
-void TokenStream::MatchFailed(int expected, const char* rule) {
+pf::Error TokenStream::MatchFailed(int expected, const char* rule) {
+  if (!Check()) return failure_;
   ErrorDetails details;
   details.text = Text(1);
   details.kind = LA(1);
   details.expectedKind = expected;
   LocateSlot(1);
-  Report(details, rule);
+  return Report(details, rule);
 }
 
 void TokenStream::SkipSecond() {
   if (count_ == 2 && At(2).token.kind != Bang) At(2).token.kind = FC_NotSpace;
 }
 
-void TokenStream::DecisionFailed(const char* rule, const TokenSet& first, const TokenSet* second) {
+pf::Error TokenStream::DecisionFailed(const char* rule, const TokenSet& first, const TokenSet* second) {
   int depth = second ? 2 : 1;
+  // Reading the second token may meet the lexer's error, which comes first.
+  if (depth == 2) LA(2);
+  if (!Check()) return failure_;
   const TokenSet* sets[2] = {&first, second};
   ErrorDetails details;
   for (int i = 1; i <= depth; ++i) {
@@ -216,7 +239,8 @@ void TokenStream::DecisionFailed(const char* rule, const TokenSet& first, const 
       ErrorDetails shown = details;
       shown.text = Text(i);
       LocateSlot(i);
-      ReportSyntaxError(details.text, shown, rule);
+      Fail(SyntaxError(details.text, shown, rule));
+      return failure_;
     }
   }
   // Each token fits its position, but not the combination.
@@ -226,14 +250,18 @@ void TokenStream::DecisionFailed(const char* rule, const TokenSet& first, const 
   ErrorDetails shown = details;
   shown.text = Text(1);
   LocateSlot(1);
-  ReportSyntaxError(details.text, shown, rule);
+  Fail(SyntaxError(details.text, shown, rule));
+  return failure_;
 }
 
-void TokenStream::Report(const ErrorDetails& details, const char* rule) {
-  ReportSyntaxError(details.text, details, rule);
+pf::Error TokenStream::Report(const ErrorDetails& details, const char* rule) {
+  if (!Check()) return failure_;
+  Fail(SyntaxError(details.text, details, rule));
+  return failure_;
 }
 
-void TokenStream::Overflow(const char* source, int line) {
+bool TokenStream::Overflow(const char* source, int line) {
+  if (failed_) return false;
   try {
     WriteDiagnostic("fatal: attrib/AST stack overflow " + std::string(source) + "(" + std::to_string(line) + ")!\n");
   } catch (...) {
@@ -242,7 +270,8 @@ void TokenStream::Overflow(const char* source, int line) {
   // The overflow has a text of its own; the run still ends through the one exit path of the
   // diagnostics, with the numbered message silenced.
   SetDiagnosticWriter([](void*, const char*, size_t) {}, nullptr);
-  Fatal(MsgUnknownError, -1);
+  Fail(FatalError(MsgUnknownError, -1));
+  return false;
 }
 
 }  // namespace tinker

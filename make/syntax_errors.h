@@ -48,14 +48,28 @@ std::string SyntaxErrorText(const ErrorDetails& details, const char* rule);
 // SyntaxErrorText.
 std::string PlainSyntaxSentence(const ErrorDetails& details, const char* rule);
 
-// Ends the run with the syntax error message: the offending text with line ends and tabs
+// The syntax error message as the run's fatal error: the offending text with line ends and tabs
 // escaped, then the plain sentence and the listing.
-[[noreturn]] void ReportSyntaxError(const std::string& offending, const ErrorDetails& shown, const char* rule);
+pf::Error SyntaxError(const std::string& offending, const ErrorDetails& shown, const char* rule);
+
+// Hands an error of `expr` on to the caller, or declares `decl` with its value.
+#define TINKER_CONCAT_(a, b) a##b
+#define TINKER_CONCAT(a, b) TINKER_CONCAT_(a, b)
+#define TINKER_ASSIGN(decl, expr) TINKER_ASSIGN_(TINKER_CONCAT(tinker_result_, __LINE__), decl, expr)
+#define TINKER_ASSIGN_(result, decl, expr)                   \
+  auto result = (expr);                                      \
+  if (!result.ok()) return std::move(result).error();        \
+  decl = std::move(result).value()
 
 // The value stack of the reader holds this many entries; more is fatal with exit code -1.
 constexpr int kValueStackSize = 400;
 
 // Two tokens of lookahead, read from the lexer only when a decision or a match needs them.
+//
+// The first error of the reading (the lexer's, a syntax error, the value stack's) is kept: from
+// then on both lookahead tokens are Invalid, which no rule accepts, and every match, decision
+// failure and Check answers that first error, so that the rules hand it back to where the
+// reading began without acting on anything after it.
 class TokenStream {
  public:
   explicit TokenStream(Lexer& lexer) : lexer_(lexer) {}
@@ -77,24 +91,35 @@ class TokenStream {
   }
   bool Read(int i) const { return count_ >= i; }
 
-  // Consumes LA1 when it is of kind `expected`; otherwise the run ends with a syntax error in `rule`.
-  Token Match(int expected, const char* rule) {
-    if (LA(1) != expected) MatchFailed(expected, rule);
-    Push("inc\\err.h", kMatchSourceLine);
+  // Whether the reading has met its first error, and that error.
+  bool Failed() const { return failed_; }
+  const pf::Error& Failure() const { return failure_; }
+  // The first error, also one the lexer met outside a token (a mode change by a directive).
+  pf::Status Check() {
+    if (!failed_ && lexer_.Failed()) Fail(lexer_.Failure());
+    return failed_ ? pf::Status(failure_) : pf::Ok();
+  }
+
+  // Consumes LA1 when it is of kind `expected`; otherwise a syntax error in `rule`.
+  pf::Result<Token> Match(int expected, const char* rule) {
+    if (LA(1) != expected || failed_) return MatchFailed(expected, rule);
+    if (!Push("inc\\err.h", kMatchSourceLine)) return failure_;
     return Take();
   }
   // Consumes LA1 of kind `expected`, its token not needed; otherwise as Match.
-  void Consume(int expected, const char* rule) {
-    if (LA(1) != expected) MatchFailed(expected, rule);
-    Push("inc\\err.h", kMatchSourceLine);
+  pf::Status Consume(int expected, const char* rule) {
+    if (LA(1) != expected || failed_) return MatchFailed(expected, rule);
+    if (!Push("inc\\err.h", kMatchSourceLine)) return failure_;
     Discard();
+    return pf::Ok();
   }
   // Consumes LA1 of kind `expected` and appends its text to `out`; otherwise as Match.
-  void MatchInto(int expected, const char* rule, std::string& out) {
-    if (LA(1) != expected) MatchFailed(expected, rule);
-    Push("inc\\err.h", kMatchSourceLine);
+  pf::Status MatchInto(int expected, const char* rule, std::string& out) {
+    if (LA(1) != expected || failed_) return MatchFailed(expected, rule);
+    if (!Push("inc\\err.h", kMatchSourceLine)) return failure_;
     out += At(1).token.text;
     Discard();
+    return pf::Ok();
   }
   // After a CmdTxt token, with nothing read ahead: appends the texts of the CmdTxt tokens that
   // follow to `out` and consumes them, as MatchInto(CmdTxt, ...) would one after the other.
@@ -135,8 +160,8 @@ class TokenStream {
     if (!lexer_.TakeCommandLine(out)) return false;
     lastFile_ = &lexer_.FileName();
     lastLine_ = lexer_.Line();
-    Consume(NewLine, "command");
-    Pop(1);
+    // A failure here is kept, and answered by the next match.
+    if (Consume(NewLine, "command")) Pop(1);
     return true;
   }
   // With nothing read ahead, when the lexer takes the rest of a target name at once (see
@@ -148,20 +173,31 @@ class TokenStream {
     lastLine_ = lexer_.Line();
     return true;
   }
-  // Consumes LA1 whatever it is (the caller has decided by its kind).
+  // Consumes LA1 whatever it is (the caller has decided by its kind); not after an error.
   Token Take();
   // Leaves the token after a directive for the skipping mode: it counts as skipped text.
   void SkipSecond();
   // Clears the window (start of a parse).
   void Reset() { count_ = 0; depth_ = 0; }
 
-  // No alternative accepts the lookahead: examines `depth` tokens against the sets and reports.
-  [[noreturn]] void DecisionFailed(const char* rule, const TokenSet& first, const TokenSet* second = nullptr);
-  [[noreturn]] void Report(const ErrorDetails& details, const char* rule);
+  // No alternative accepts the lookahead: examines `depth` tokens against the sets and answers
+  // the syntax error (or the error met first).
+  pf::Error DecisionFailed(const char* rule, const TokenSet& first, const TokenSet* second = nullptr);
+  pf::Error Report(const ErrorDetails& details, const char* rule);
+  // An error an action of a rule met: kept as the first error unless there is one already, which
+  // is answered instead. `make` builds it only when it is the first.
+  template <class Make>
+  pf::Error ActionFailed(Make make) {
+    if (!Check()) return failure_;
+    Fail(make());
+    return failure_;
+  }
 
-  // Entries taken on the value stack by rules, groups and matched tokens.
-  void Push(const char* source, int line) {
-    if (++depth_ > kValueStackSize) Overflow(source, line);
+  // Entries taken on the value stack by rules, groups and matched tokens; false when it
+  // overflows, an error of the reading.
+  bool Push(const char* source, int line) {
+    if (++depth_ > kValueStackSize) return Overflow(source, line);
+    return true;
   }
   void Pop(int entries) { depth_ -= entries; }
   int Depth() const { return depth_; }
@@ -177,6 +213,8 @@ class TokenStream {
   // More than the entries the rules reading a command line or target names take at most.
   static constexpr int kCommandLineDepth = 16;
   void Fill(int i);
+  // Keeps `error` as the first error: both lookahead tokens become Invalid.
+  void Fail(pf::Error error);
   // Consumes LA1, its token no longer needed; the slot keeps its text's storage for the next token.
   void Discard() {
     lastFile_ = At(1).startFile;
@@ -184,8 +222,8 @@ class TokenStream {
     first_ ^= 1;
     --count_;
   }
-  [[noreturn]] void MatchFailed(int expected, const char* rule);
-  [[noreturn]] void Overflow(const char* source, int line);
+  pf::Error MatchFailed(int expected, const char* rule);
+  bool Overflow(const char* source, int line);
   void LocateSlot(int i) const;
   struct Slot {
     Token token;
@@ -203,6 +241,8 @@ class TokenStream {
   int first_ = 0;
   int count_ = 0;
   int depth_ = 0;
+  bool failed_ = false;
+  pf::Error failure_;
   const std::string* lastFile_ = nullptr;
   int lastLine_ = 0;
 };
