@@ -67,6 +67,7 @@ constexpr PairRule kPairMacroDollarDollar{'$', '$', Mdlr, false};  // "$$" in a 
 constexpr PairRule kPairCaretHash{'^', '#', Mchr, true};          // "^#": a literal "#"
 constexpr PairRule kPairCaretLess{'^', '<', Mchr, true};          // "^<": a literal "<"
 constexpr PairRule kPairCaretNewline{'^', '\n', Mchr2, false};    // "^" before a line end: a literal line end
+constexpr PairRule kPairBackslashHash{'\\', '#', Mbsl2, false};    // "\#" in a macro's value
 
 bool ReadTextFile(const std::string& name, std::string& out) {
   HANDLE file = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -429,6 +430,220 @@ pf::Status Lexer::IncludeFile(std::string_view text) {
   return pf::Ok();
 }
 
+// --- the modes as tables -------------------------------------------------------------------------
+
+namespace {
+
+// What a rule does to the mode once its token is read.
+struct ModeChange {
+  enum Act : uint8_t { kStay, kPush, kPop, kSet };
+  Act act = kStay;
+  int8_t mode = 0;
+};
+constexpr ModeChange kStay{};
+constexpr ModeChange kPop{ModeChange::kPop, 0};
+constexpr ModeChange Push(LexMode mode) { return {ModeChange::kPush, static_cast<int8_t>(mode)}; }
+constexpr ModeChange To(LexMode mode) { return {ModeChange::kSet, static_cast<int8_t>(mode)}; }
+
+// The patterns several modes share; a mode's own patterns are actions of the lexer (kOwn).
+enum class Pattern : uint8_t {
+  kEndOfFile,          // end of the text: EndOfFile
+  kEndOfFileOrReturn,  // end of the text: back to the including file (NewLine), else EndOfFile
+  kChar,               // the one character `c`: `kind`
+  kPair,               // a two-character rule (PairRule)
+  kMacroRef,           // "$(" Mmac2, push 6; "$" Mmac1, push 5
+  kContinuation,       // backslash and line end: dropped (and the next line's blanks with `drop`)
+  kComment,            // "#" to the line end: dropped
+  kBlanks,             // blanks and tabs: `kind`, or dropped when it is Invalid
+  kNewLineBang,        // line end, "!", blanks: Bang
+  kNewLine,            // the line end: NewLine
+  kName,               // a run of the characters of a class, up to a continuation: `kind`
+  kInvalid,            // any character: the lexical error "invalid token"
+  kOwn,                // the mode's own action
+};
+
+}  // namespace
+
+using LexAction = LexStep (Lexer::*)(Token& token, int c);
+
+// One pattern of a mode, with the token it gives and the mode change after it.
+struct LexRule {
+  Pattern pattern;
+  ModeChange change = kStay;
+  int kind = Invalid;
+  char c = 0;
+  const PairRule* pair = nullptr;
+  LexAction own = nullptr;
+  bool drop = false;
+  const CharClass* chars = nullptr;
+};
+
+namespace {
+
+constexpr LexRule EndOfFileRule(ModeChange change = kStay) { return {Pattern::kEndOfFile, change}; }
+constexpr LexRule EndOfFileOrReturn(ModeChange change) { return {Pattern::kEndOfFileOrReturn, change}; }
+constexpr LexRule Char(char c, int kind, ModeChange change = kStay) { return {Pattern::kChar, change, kind, c}; }
+constexpr LexRule Pair(const PairRule& pair) { return {Pattern::kPair, kStay, Invalid, 0, &pair}; }
+constexpr LexRule MacroRef() { return {Pattern::kMacroRef}; }
+constexpr LexRule Continuation(bool dropBlanks) {
+  return {Pattern::kContinuation, kStay, Invalid, 0, nullptr, nullptr, dropBlanks};
+}
+constexpr LexRule CommentRule() { return {Pattern::kComment}; }
+constexpr LexRule BlanksRule(int kind) { return {Pattern::kBlanks, kStay, kind}; }
+constexpr LexRule NewLineBang(ModeChange change) { return {Pattern::kNewLineBang, change, Bang}; }
+constexpr LexRule NewLineRule(ModeChange change) { return {Pattern::kNewLine, change, NewLine}; }
+constexpr LexRule Name(const CharClass& chars, int kind) {
+  return {Pattern::kName, kStay, kind, 0, nullptr, nullptr, false, &chars};
+}
+constexpr LexRule InvalidToken() { return {Pattern::kInvalid}; }
+constexpr LexRule Own(LexAction action) { return {Pattern::kOwn, kStay, Invalid, 0, nullptr, action}; }
+
+struct LexModeRules {
+  const LexRule* begin;
+  const LexRule* end;
+};
+template <size_t N>
+constexpr LexModeRules Of(const LexRule (&rules)[N]) {
+  return {rules, rules + N};
+}
+
+}  // namespace
+
+struct LexerModes {
+  using Rule = LexRule;
+  using Mode = LexModeRules;
+
+  // Each mode's patterns in the order they are tried; the first that matches gives the token.
+  static constexpr Rule kLineStart[] = {EndOfFileOrReturn(kStay), Own(&Lexer::LineStart)};
+  static constexpr Rule kDirective[] = {Own(&Lexer::DirectiveWord)};
+  static constexpr Rule kSkipping[] = {EndOfFileOrReturn(To(kModeLineStart)), NewLineBang(To(kModeSkippedDirective)),
+                                       Own(&Lexer::SkippedText)};
+  static constexpr Rule kSkippedDirective[] = {Own(&Lexer::SkippedDirectiveWord)};
+  static constexpr Rule kUnused[] = {Own(&Lexer::NoMode)};
+  static constexpr Rule kDollar[] = {Own(&Lexer::DollarName)};
+  static constexpr Rule kDollarInParens[] = {Own(&Lexer::DollarNameInParens)};
+  static constexpr Rule kSubstitution[] = {EndOfFileRule(), Char('=', Mequ), Char(')', Mrpar, kPop),
+                                           Pair(kPairCaretNewline), Own(&Lexer::SubstitutionChar)};
+  static constexpr Rule kIfdefName[] = {Continuation(false), Own(&Lexer::IfdefName)};
+  static constexpr Rule kMacroValue[] = {EndOfFileRule(To(kModeLineStart)), Pair(kPairMacroDollarDollar), MacroRef(),
+                                         Continuation(true), Pair(kPairBackslashHash), Char('\\', Mbsl),
+                                         Pair(kPairCaretHash), Pair(kPairCaretNewline),
+                                         Own(&Lexer::ValueCaretBackslash), Own(&Lexer::ValueDotOrBang),
+                                         NewLineBang(Push(kModeDirective)), CommentRule(),
+                                         NewLineRule(To(kModeLineStart)), Own(&Lexer::ValueText)};
+  static constexpr Rule kExpression[] = {EndOfFileRule(), Own(&Lexer::ExpressionWord),
+                                         Char('"', StrBeg, Push(kModeString)), Char('[', Lbkt, Push(kModeBrackets)),
+                                         MacroRef(), BlanksRule(Invalid), Continuation(false), CommentRule(),
+                                         NewLineRule(kPop), Own(&Lexer::ExpressionText)};
+  static constexpr Rule kBrackets[] = {Char(']', Rbkt, kPop), MacroRef(), Own(&Lexer::BracketText)};
+  static constexpr Rule kString[] = {Char('"', StrEnd, kPop), BlanksRule(White), MacroRef(),
+                                     Own(&Lexer::StringText)};
+  static constexpr Rule kText[] = {EndOfFileRule(), MacroRef(), Continuation(false), CommentRule(), NewLineRule(kPop),
+                                   Own(&Lexer::DirectiveText)};
+  static constexpr Rule kDotDirective[] = {Own(&Lexer::DotColon)};
+  static constexpr Rule kDotArguments[] = {EndOfFileRule(), Char('.', Dot), Own(&Lexer::DotArgument),
+                                           BlanksRule(White), MacroRef(), NewLineRule(To(kModeLineStart)),
+                                           InvalidToken()};
+  static constexpr Rule kBracePath[] = {Own(&Lexer::BraceClose), MacroRef(), Own(&Lexer::BracePathText)};
+  static constexpr Rule kRule[] = {EndOfFileRule(), Char('.', Dot), Own(&Lexer::RuleExtension),
+                                   Char('{', Lbrace, Push(kModeBracePath)), Own(&Lexer::RuleColon), MacroRef(),
+                                   NewLineRule(To(kModeLineStart)), InvalidToken()};
+  static constexpr Rule kCommand[] = {EndOfFileRule(To(kModeLineStart)), Own(&Lexer::InlineStart),
+                                      Pair(kPairDollarDollar), MacroRef(), Pair(kPairCaretHash), Pair(kPairCaretNewline),
+                                      Continuation(false), BlanksRule(CmdWhite), CommentRule(),
+                                      NewLineBang(Push(kModeDirective)), NewLineRule(To(kModeLineStart)),
+                                      Own(&Lexer::CommandChar)};
+  static constexpr Rule kInline[] = {EndOfFileRule(), Own(&Lexer::InlineStop), Pair(kPairDollarDollar), MacroRef(),
+                                     Pair(kPairCaretLess), Pair(kPairCaretNewline), NewLineBang(Push(kModeDirective)),
+                                     NewLineRule(kStay), Own(&Lexer::InlineText)};
+  static constexpr Rule kTargets[] = {EndOfFileRule(To(kModeLineStart)), Own(&Lexer::TargetColon),
+                                      Own(&Lexer::TargetDrive), Own(&Lexer::TargetDotPath), Char('.', Dot),
+                                      Char('{', Lbrace, Push(kModeBracePath)), MacroRef(), BlanksRule(White),
+                                      Continuation(false), CommentRule(), NewLineRule(To(kModeLineStart)),
+                                      Name(kTargetChars, TargA), InvalidToken()};
+  static constexpr Rule kDependents[] = {Own(&Lexer::PlainDependent), EndOfFileRule(To(kModeLineStart)),
+                                         Own(&Lexer::DependentBlanks), Own(&Lexer::QuotedDependent),
+                                         Char('{', Lbrace, Push(kModeBracePath)), MacroRef(),
+                                         Char('!', Bang, Push(kModeDirective)), Continuation(true), CommentRule(),
+                                         NewLineRule(To(kModeLineStart)), Name(kDependentChars, Dep), InvalidToken()};
+
+  // By mode number.
+  static constexpr Mode kModes[Lexer::kMaxMode + 1] = {
+      Of(kLineStart),    Of(kDirective),   Of(kSkipping),      Of(kSkippedDirective), Of(kUnused),
+      Of(kDollar),       Of(kDollarInParens), Of(kSubstitution), Of(kIfdefName),      Of(kMacroValue),
+      Of(kExpression),   Of(kBrackets),    Of(kString),        Of(kText),             Of(kDotDirective),
+      Of(kDotArguments), Of(kBracePath),   Of(kRule),          Of(kCommand),          Of(kInline),
+      Of(kTargets),      Of(kDependents),
+  };
+
+  static LexStep Apply(Lexer& lexer, const Rule& rule, Token& token, int c) {
+    switch (rule.pattern) {
+      case Pattern::kEndOfFile:
+        if (c != kEof) return LexStep::kNext;
+        token.kind = EndOfFile;
+        break;
+      case Pattern::kEndOfFileOrReturn:
+        if (c != kEof) return LexStep::kNext;
+        Change(lexer, rule.change);
+        token.kind = lexer.ReturnFromInclude() ? NewLine : EndOfFile;
+        return LexStep::kDeliver;
+      case Pattern::kChar:
+        if (c != rule.c) return LexStep::kNext;
+        lexer.TakeOne(token);
+        token.kind = rule.kind;
+        break;
+      case Pattern::kPair:
+        return lexer.TakePair(token, c, *rule.pair) ? LexStep::kDeliver : LexStep::kNext;
+      case Pattern::kMacroRef:
+        return c == '$' && lexer.TakeMacroRef(token) ? LexStep::kDeliver : LexStep::kNext;
+      case Pattern::kContinuation:
+        return c == '\\' && lexer.TakeContinuation(token, rule.drop) ? LexStep::kDrop : LexStep::kNext;
+      case Pattern::kComment:
+        return c == '#' && lexer.TakeComment(token) ? LexStep::kDrop : LexStep::kNext;
+      case Pattern::kBlanks:
+        if (!Lexer::IsBlankChar(c)) return LexStep::kNext;
+        lexer.Take(token, lexer.Blanks(0));
+        if (rule.kind == Invalid) return LexStep::kDrop;
+        token.kind = rule.kind;
+        break;
+      case Pattern::kNewLineBang:
+        if (c != '\n' || lexer.Peek(1) != '!') return LexStep::kNext;
+        lexer.Take(token, 2 + lexer.Blanks(2));
+        token.kind = Bang;
+        break;
+      case Pattern::kNewLine:
+        if (c != '\n') return LexStep::kNext;
+        lexer.TakeOne(token);
+        token.kind = NewLine;
+        break;
+      case Pattern::kName: {
+        size_t i = lexer.Run(0, InClass{rule.chars}, true);
+        if (i == 0) return LexStep::kNext;
+        lexer.Take(token, i);
+        token.kind = rule.kind;
+        break;
+      }
+      case Pattern::kInvalid:
+        lexer.TakeOne(token);
+        lexer.LexicalError("invalid token", token.text);
+        return LexStep::kDeliver;
+      case Pattern::kOwn:
+        return (lexer.*rule.own)(token, c);
+    }
+    Change(lexer, rule.change);
+    return LexStep::kDeliver;
+  }
+
+  static void Change(Lexer& lexer, ModeChange change) {
+    switch (change.act) {
+      case ModeChange::kStay: break;
+      case ModeChange::kPush: lexer.PushMode(change.mode); break;
+      case ModeChange::kPop: lexer.PopMode(); break;
+      case ModeChange::kSet: lexer.SetMode(change.mode); break;
+    }
+  }
+};
+
 void Lexer::NextToken(Token& token) {
   token.kind = Invalid;
   if (failed_) {
@@ -437,32 +652,17 @@ void Lexer::NextToken(Token& token) {
   }
   for (;;) {
     token.text.clear();
-    bool deliver = false;
-    switch (mode_) {
-      case kModeLineStart: deliver = Mode0(token); break;
-      case kModeDirective: deliver = Directive(token, false); break;
-      case kModeSkipping: deliver = Skipping(token); break;
-      case kModeSkippedDirective: deliver = Directive(token, true); break;
-      case kModeDollar: deliver = Dollar(token, false); break;
-      case kModeDollarInParens: deliver = Dollar(token, true); break;
-      case kModeSubstitution: deliver = ModeSubstitution(token); break;
-      case kModeIfdefName: deliver = ModeIfdefName(token); break;
-      case kModeMacroValue: deliver = ModeMacroValue(token); break;
-      case kModeExpression: deliver = ModeExpression(token); break;
-      case kModeBrackets: deliver = ModeBrackets(token); break;
-      case kModeString: deliver = ModeString(token); break;
-      case kModeText: deliver = ModeText(token); break;
-      case kModeDotDirective: deliver = ModeDotDirective(token); break;
-      case kModeDotArguments: deliver = ModeDotArguments(token); break;
-      case kModeBracePath: deliver = ModeBracePath(token); break;
-      case kModeRule: deliver = ModeRule(token); break;
-      case kModeCommand: deliver = ModeCommand(token); break;
-      case kModeInline: deliver = ModeInline(token); break;
-      case kModeTargets: deliver = ModeTargets(token); break;
-      case kModeDependents: deliver = ModeDependents(token); break;
-      default: deliver = LexicalError("invalid token", "");
+    LexStep step = LexStep::kNext;
+    if (mode_ < 0 || mode_ > kMaxMode) {
+      LexicalError("invalid token", "");
+      break;
     }
-    if (deliver || failed_) break;
+    const LexerModes::Mode& mode = LexerModes::kModes[mode_];
+    int c = Peek(0);
+    for (const LexerModes::Rule* rule = mode.begin; rule != mode.end && step == LexStep::kNext; ++rule)
+      step = LexerModes::Apply(*this, *rule, token, c);
+    if (step == LexStep::kNext) LexicalError("invalid token", token.text);
+    if (step == LexStep::kDeliver || failed_) break;
   }
   if (failed_) {
     token.kind = Invalid;
@@ -512,24 +712,37 @@ bool Lexer::TakeComment(Token& token) {
   return true;
 }
 
+// A run of `kind` from here, of at least one character; a lexical error when there is none.
+template <class Accept>
+LexStep Lexer::TakeRun(Token& token, int c, int kind, Accept accept, bool stopAtContinuation) {
+  size_t i = Run(0, accept, stopAtContinuation);
+  if (i == 0) {
+    if (c != kEof) TakeOne(token);
+    LexicalError("invalid token", token.text);
+    return LexStep::kDeliver;
+  }
+  Take(token, i);
+  token.kind = kind;
+  return LexStep::kDeliver;
+}
+
+LexStep Lexer::NoMode(Token&, int) {
+  LexicalError("invalid token", "");
+  return LexStep::kDeliver;
+}
+
 // --- mode 0: line start --------------------------------------------------------------------------
 
-bool Lexer::Mode0(Token& token) {
-  int c0 = Peek(0);
-  if (c0 == kEof) {
-    if (ReturnFromInclude()) {
-      token.kind = NewLine;
-      return true;
-    }
-    token.kind = EndOfFile;
-    return true;
+LexStep Lexer::LineStart(Token& token, int c0) {
+  if (c0 != '\n') {
+    LexicalError("invalid token", std::string(1, static_cast<char>(c0)));
+    return LexStep::kDeliver;
   }
-  if (c0 != '\n') return LexicalError("invalid token", std::string(1, static_cast<char>(c0)));
   int c1 = Peek(1);
   if (c1 == '\n' || c1 == kEof) {
     TakeOne(token);
     token.kind = NewLine;
-    return true;
+    return LexStep::kDeliver;
   }
   if (IsBlank(c1)) {
     size_t blanks = Blanks(1);
@@ -538,37 +751,37 @@ bool Lexer::Mode0(Token& token) {
       token.kind = NewLine;
       token.text = "\n";
       InjectNewlines(1);
-      return true;
+      return LexStep::kDeliver;
     }
     if (size_t word = MatchWord(1 + blanks, "!error ")) {
       Take(token, 1 + blanks + word);
       token.kind = Error2;
       PushMode(kModeText);  // the text mode pops at the line end
-      return true;
+      return LexStep::kDeliver;
     }
     Drop(1);
     Take(token, blanks);
     token.kind = Command;
     SetMode(kModeCommand);
-    return true;
+    return LexStep::kDeliver;
   }
   if (c1 == '!') {
     Take(token, 2 + Blanks(2));
     token.kind = Bang;
     PushMode(kModeDirective);
-    return true;
+    return LexStep::kDeliver;
   }
   if (c1 == '#') {
     // The whole comment goes; the line end after it is then read as a line of its own.
     Drop(1);
     CommentToLineEnd(token);
-    return false;
+    return LexStep::kDrop;
   }
   if (c1 == '{') {
     Take(token, 2);
     token.kind = Lbrace;
     SetMode(kModeBracePath);
-    return true;
+    return LexStep::kDeliver;
   }
   if (c1 == '.' && Peek(2) != '\\') {
     static const struct {
@@ -581,14 +794,14 @@ bool Lexer::Mode0(Token& token) {
         Take(token, 2 + word);
         token.kind = row.kind;
         SetMode(kModeDotDirective);
-        return true;
+        return LexStep::kDeliver;
       }
     }
     if (Peek(2) != '\n' && Peek(2) != kEof) {
       Take(token, 3);
       token.kind = Rule;
       SetMode(kModeRule);
-      return true;
+      return LexStep::kDeliver;
     }
   }
   if (size_t word = MatchWord(1, "include ")) {
@@ -599,7 +812,7 @@ bool Lexer::Mode0(Token& token) {
       Take(token, i);
       token.kind = Include2;
       if (IncludeActive(token.text)) SetMode(kModeLineStart);
-      return true;
+      return LexStep::kDeliver;
     }
   }
   // A macro definition: a name, optional blanks, "=".
@@ -610,7 +823,7 @@ bool Lexer::Mode0(Token& token) {
       Take(token, end + 1);
       token.kind = MacroName;
       SetMode(kModeMacroValue);
-      return true;
+      return LexStep::kDeliver;
     }
   }
   // Target names.
@@ -625,44 +838,39 @@ bool Lexer::Mode0(Token& token) {
       Take(token, i);
       token.kind = Targ0;
       SetMode(kModeTargets);
-      return true;
+      return LexStep::kDeliver;
     }
     if (Peek(i) == '"') {
       Take(token, i + 1);
       token.kind = Targ1;
       SetMode(kModeTargets);
-      return true;
+      return LexStep::kDeliver;
     }
   }
+  int kind = Invalid;
+  size_t from = 0;
   if (IsAlpha(c1) && Peek(2) == ':' && IsTargetChar(Peek(3))) {
-    size_t i = Run(3, IsTargetChar);
-    Take(token, i);
-    token.kind = Targ3;
-    SetMode(kModeTargets);
-    return true;
+    kind = Targ3, from = 3;
+  } else if (c1 == '.' && Peek(2) == '\\') {
+    kind = Targ2, from = 3;
+  } else if (IsTargetChar(c1) || c1 == '$') {
+    // A name may also begin with a macro reference ("$(T): x"); mode 20 reads any later ones.
+    kind = Targ1, from = 2;
   }
-  if (c1 == '.' && Peek(2) == '\\') {
-    size_t i = Run(3, IsTargetChar);
-    Take(token, i);
-    token.kind = Targ2;
+  if (kind != Invalid) {
+    Take(token, Run(from, IsTargetChar));
+    token.kind = kind;
     SetMode(kModeTargets);
-    return true;
-  }
-  // A name may also begin with a macro reference ("$(T): x"); mode 20 reads any later ones.
-  if (IsTargetChar(c1) || c1 == '$') {
-    size_t i = Run(2, IsTargetChar);
-    Take(token, i);
-    token.kind = Targ1;
-    SetMode(kModeTargets);
-    return true;
+    return LexStep::kDeliver;
   }
   Take(token, 2);
-  return LexicalError("invalid token", token.text);
+  LexicalError("invalid token", token.text);
+  return LexStep::kDeliver;
 }
 
 // --- modes 1 and 3: directive keywords -----------------------------------------------------------
 
-bool Lexer::Directive(Token& token, bool skipping) {
+LexStep Lexer::Directive(Token& token, bool skipping) {
   // Mode change after the keyword: 10 or 8 switch, -1 pops, 13 switches, 0 marks an include.
   static const struct {
     const char* word;
@@ -693,16 +901,16 @@ bool Lexer::Directive(Token& token, bool skipping) {
     if (!skipping && Peek(0) == '#') {
       CommentToLineEnd(token);
       PopMode();
-      return false;
-    }
-    if (skipping) {
-      TakeOne(token);
-      token.kind = BangDud;
-      SetMode(kModeSkipping);
-      return true;
+      return LexStep::kDrop;
     }
     TakeOne(token);
-    return LexicalError("invalid token", token.text);
+    if (skipping) {
+      token.kind = BangDud;
+      SetMode(kModeSkipping);
+      return LexStep::kDeliver;
+    }
+    LexicalError("invalid token", token.text);
+    return LexStep::kDeliver;
   }
   const auto& row = kWords[chosen];
   token.kind = row.kind;
@@ -711,7 +919,7 @@ bool Lexer::Directive(Token& token, bool skipping) {
     while (Peek(i) != '\n' && Peek(i) != kEof) ++i;
     Take(token, i);
     if (IncludeActive(token.text)) PopMode();
-    return true;
+    return LexStep::kDeliver;
   }
   Take(token, best + Blanks(best));
   if (row.mode < 0) {
@@ -719,42 +927,31 @@ bool Lexer::Directive(Token& token, bool skipping) {
   } else {
     SetMode(row.mode);
   }
-  return true;
+  return LexStep::kDeliver;
 }
+
+LexStep Lexer::DirectiveWord(Token& token, int) { return Directive(token, false); }
+LexStep Lexer::SkippedDirectiveWord(Token& token, int) { return Directive(token, true); }
 
 // --- mode 2: an inactive region ------------------------------------------------------------------
 
-bool Lexer::Skipping(Token& token) {
-  int c = Peek(0);
-  if (c == kEof) {
-    SetMode(kModeLineStart);
-    if (ReturnFromInclude()) {
-      token.kind = NewLine;
-      return true;
-    }
-    token.kind = EndOfFile;
-    return true;
-  }
-  if (c == '\n' && Peek(1) == '!') {
-    Take(token, 2 + Blanks(2));
-    token.kind = Bang;
-    SetMode(kModeSkippedDirective);
-    return true;
-  }
+LexStep Lexer::SkippedText(Token& token, int c) {
   if (c == '\n' || c == '!') {
     TakeOne(token);
     token.kind = FC_Space;
-    return true;
+    return LexStep::kDeliver;
   }
   Take(token, Run(0, [](int c) { return c != '\n' && c != '!' && c != kEof; }));
   token.kind = FC_NotSpace;
-  return true;
+  return LexStep::kDeliver;
 }
 
-// --- modes 5 and 6: macro references -------------------------------------------------------------
+// --- modes 5 to 8: macro references and names ----------------------------------------------------
 
-bool Lexer::Dollar(Token& token, bool inParens) {
-  int c = Peek(0);
+LexStep Lexer::DollarName(Token& token, int c) { return Dollar(token, c, false); }
+LexStep Lexer::DollarNameInParens(Token& token, int c) { return Dollar(token, c, true); }
+
+LexStep Lexer::Dollar(Token& token, int c, bool inParens) {
   if (c == '$' && Peek(1) == '@') {
     Take(token, 2);
     token.kind = M_Spc2;
@@ -774,107 +971,56 @@ bool Lexer::Dollar(Token& token, bool inParens) {
     TakeOne(token);
     token.kind = Msub;
     SetMode(kModeSubstitution);
-    return true;
+    return LexStep::kDeliver;
   } else if (inParens && c == ')') {
     TakeOne(token);
     token.kind = Mrpar;
     PopMode();
-    return true;
+    return LexStep::kDeliver;
   } else {
     if (c != kEof) TakeOne(token);
-    return LexicalError("invalid token", token.text);
+    LexicalError("invalid token", token.text);
+    return LexStep::kDeliver;
   }
   if (!inParens) PopMode();
-  return true;
+  return LexStep::kDeliver;
 }
 
-bool Lexer::ModeSubstitution(Token& token) {
-  int c = Peek(0);
-  if (c == kEof) {
-    token.kind = EndOfFile;
-    return true;
-  }
-  if (c == '=') {
-    TakeOne(token);
-    token.kind = Mequ;
-  } else if (c == ')') {
-    TakeOne(token);
-    token.kind = Mrpar;
-    PopMode();
-  } else if (c == '^' && Peek(1) == '\n') {
-    Take(token, 2);
-    token.kind = Mchr2;
-  } else if (c == '\n') {
+LexStep Lexer::SubstitutionChar(Token& token, int c) {
+  if (c == '\n') {
     Take(token, Peek(1) == '\n' ? 2 : 1);
     token.kind = NewLine;
   } else {
     TakeOne(token);
     token.kind = Mschr;
   }
-  return true;
+  return LexStep::kDeliver;
 }
 
-bool Lexer::ModeIfdefName(Token& token) {
-  if (Continuation(token, false)) return false;
-  size_t i = Run(0, [](int c) { return IsSym(c) || IsBlank(c); });
-  if (i == 0) {
-    if (Peek(0) != kEof) TakeOne(token);
-    return LexicalError("invalid token", token.text);
-  }
-  Take(token, i);
-  token.kind = Msym;
-  PopMode();
-  return true;
+LexStep Lexer::IfdefName(Token& token, int c) {
+  LexStep step = TakeRun(token, c, Msym, [](int d) { return IsSym(d) || IsBlank(d); });
+  if (!failed_) PopMode();
+  return step;
 }
 
 // --- mode 9: a macro value -----------------------------------------------------------------------
 
-bool Lexer::ModeMacroValue(Token& token) {
-  int c = Peek(0);
-  if (c == kEof) {
-    token.kind = EndOfFile;
-    SetMode(kModeLineStart);
-    return true;
-  }
-  if (TakePair(token, c, kPairMacroDollarDollar)) return true;
-  if (MacroRef(token)) return true;
-  if (Continuation(token, true)) return false;
-  if (c == '\\') {
-    if (Peek(1) == '#') {
-      Take(token, 2);
-      token.kind = Mbsl2;
-    } else {
-      TakeOne(token);
-      token.kind = Mbsl;
-    }
-    return true;
-  }
-  if (TakePair(token, c, kPairCaretHash)) return true;
-  if (TakePair(token, c, kPairCaretNewline)) return true;
-  if (c == '^' && Peek(1) == '\\' && Peek(2) == '\n') {
-    Take(token, 3);
-    token.kind = Mbsl3;
-    InjectNewlines(2);
-    return true;
-  }
-  if (c == '.' || c == '!') {
-    TakeOne(token);
-    token.kind = c == '.' ? Mdot : Mexclm;
-    return true;
-  }
-  if (c == '\n' && Peek(1) == '!') {
-    Take(token, 2 + Blanks(2));
-    token.kind = Bang;
-    PushMode(kModeDirective);
-    return true;
-  }
-  if (CommentToLineEnd(token)) return false;
-  if (c == '\n') {
-    TakeOne(token);
-    token.kind = NewLine;
-    SetMode(kModeLineStart);
-    return true;
-  }
+LexStep Lexer::ValueCaretBackslash(Token& token, int c) {
+  if (c != '^' || Peek(1) != '\\' || Peek(2) != '\n') return LexStep::kNext;
+  Take(token, 3);
+  token.kind = Mbsl3;
+  InjectNewlines(2);
+  return LexStep::kDeliver;
+}
+
+LexStep Lexer::ValueDotOrBang(Token& token, int c) {
+  if (c != '.' && c != '!') return LexStep::kNext;
+  TakeOne(token);
+  token.kind = c == '.' ? Mdot : Mexclm;
+  return LexStep::kDeliver;
+}
+
+LexStep Lexer::ValueText(Token& token, int) {
   size_t i = 0;
   for (;;) {
     i = Run(i, [](int d) {
@@ -890,17 +1036,12 @@ bool Lexer::ModeMacroValue(Token& token) {
   }
   Take(token, i);
   token.kind = Mstr;
-  return true;
+  return LexStep::kDeliver;
 }
 
 // --- modes 10 to 13: directive expressions and texts ---------------------------------------------
 
-bool Lexer::ModeExpression(Token& token) {
-  int c = Peek(0);
-  if (c == kEof) {
-    token.kind = EndOfFile;
-    return true;
-  }
+LexStep Lexer::ExpressionWord(Token& token, int c) {
   static const struct {
     const char* text;
     int kind;
@@ -915,7 +1056,7 @@ bool Lexer::ModeExpression(Token& token) {
     if (match) {
       Take(token, length);
       token.kind = row.kind;
-      return true;
+      return LexStep::kDeliver;
     }
   }
   if (c == '0' && (Peek(1) == 'x' || Peek(1) == 'X') && std::isxdigit(Peek(2))) {
@@ -923,7 +1064,7 @@ bool Lexer::ModeExpression(Token& token) {
     while (std::isxdigit(Peek(i))) ++i;
     Take(token, i);
     token.kind = Hnum;
-    return true;
+    return LexStep::kDeliver;
   }
   if (IsDigit(c)) {
     size_t i = 1;
@@ -935,7 +1076,7 @@ bool Lexer::ModeExpression(Token& token) {
       token.kind = Inum;
     }
     Take(token, i);
-    return true;
+    return LexStep::kDeliver;
   }
   for (auto [word, kind] : {std::pair<const char*, int>{"defined(", Defined}, {"exist(", Exist}}) {
     if (size_t length = MatchWord(0, word)) {
@@ -951,248 +1092,193 @@ bool Lexer::ModeExpression(Token& token) {
         Drop(length);
         Take(token, i - length + 1);
         token.kind = kind;
-        return true;
+        return LexStep::kDeliver;
       }
     }
   }
-  if (c == '"') {
-    TakeOne(token);
-    token.kind = StrBeg;
-    PushMode(kModeString);
-    return true;
-  }
-  if (c == '[') {
-    TakeOne(token);
-    token.kind = Lbkt;
-    PushMode(kModeBrackets);
-    return true;
-  }
-  if (MacroRef(token)) return true;
-  if (IsBlank(c)) {
-    Take(token, Blanks(0));
-    return false;
-  }
-  if (Continuation(token, false)) return false;
-  if (CommentToLineEnd(token)) return false;
-  if (c == '\n') {
-    TakeOne(token);
-    token.kind = NewLine;
-    PopMode();
-    return true;
-  }
+  return LexStep::kNext;
+}
+
+LexStep Lexer::ExpressionText(Token& token, int) {
   size_t i = Run(0, [](int c) { return IsSym(c) || c == '.'; });
   Take(token, i ? i : 1);
   token.kind = Text;
-  return true;
+  return LexStep::kDeliver;
 }
 
-bool Lexer::ModeBrackets(Token& token) {
-  int c = Peek(0);
-  if (c == ']') {
-    TakeOne(token);
-    token.kind = Rbkt;
-    PopMode();
-    return true;
-  }
-  if (MacroRef(token)) return true;
-  size_t i = Run(0, [](int c) { return c != ']' && c != '$' && c != '\n' && c != kEof; });
-  if (i == 0) {
-    if (c != kEof) TakeOne(token);
-    return LexicalError("invalid token", token.text);
-  }
-  Take(token, i);
-  token.kind = Ctxt;
-  return true;
+LexStep Lexer::BracketText(Token& token, int c) {
+  return TakeRun(token, c, Ctxt, [](int d) { return d != ']' && d != '$' && d != '\n' && d != kEof; });
 }
 
-bool Lexer::ModeString(Token& token) {
-  int c = Peek(0);
-  if (c == '"') {
-    TakeOne(token);
-    token.kind = StrEnd;
-    PopMode();
-    return true;
-  }
-  if (IsBlank(c)) {
-    Take(token, Blanks(0));
-    token.kind = White;
-    return true;
-  }
-  if (MacroRef(token)) return true;
-  size_t i = Run(0, [](int c) { return c != '"' && c != '$' && !IsBlank(c) && c != '\n' && c != kEof; });
-  if (i == 0) {
-    if (c != kEof) TakeOne(token);
-    return LexicalError("invalid token", token.text);
-  }
-  Take(token, i);
-  token.kind = Literal;
-  return true;
+LexStep Lexer::StringText(Token& token, int c) {
+  return TakeRun(token, c, Literal,
+                 [](int d) { return d != '"' && d != '$' && !IsBlank(d) && d != '\n' && d != kEof; });
 }
 
-bool Lexer::ModeText(Token& token) {
-  int c = Peek(0);
-  if (c == kEof) {
-    token.kind = EndOfFile;
-    return true;
-  }
-  if (MacroRef(token)) return true;
-  if (Continuation(token, false)) return false;
-  if (CommentToLineEnd(token)) return false;
-  if (c == '\n') {
-    TakeOne(token);
-    token.kind = NewLine;
-    PopMode();
-    return true;
-  }
-  size_t i = Run(0, [](int d) { return d != kEof && d != '\n' && d != '$' && d != '#'; }, true);
-  Take(token, i);
+LexStep Lexer::DirectiveText(Token& token, int) {
+  Take(token, Run(0, [](int d) { return d != kEof && d != '\n' && d != '$' && d != '#'; }, true));
   token.kind = Text;
-  return true;
+  return LexStep::kDeliver;
 }
 
 // --- modes 14 to 17: dot directives and inference rules ------------------------------------------
 
-bool Lexer::ModeDotDirective(Token& token) {
+LexStep Lexer::DotColon(Token& token, int) {
   size_t blanks = Blanks(0);
   if (Peek(blanks) != ':') {
     Take(token, blanks + 1);
-    return LexicalError("invalid token", token.text);
+    LexicalError("invalid token", token.text);
+    return LexStep::kDeliver;
   }
   Take(token, blanks + 1 + Blanks(blanks + 1));
   token.kind = Semi;
   SetMode(kModeDotArguments);
-  return true;
+  return LexStep::kDeliver;
 }
 
-bool Lexer::ModeDotArguments(Token& token) {
-  int c = Peek(0);
-  if (c == kEof) {
-    token.kind = EndOfFile;
-    return true;
-  }
-  if (c == '.') {
-    TakeOne(token);
-    token.kind = Dot;
-  } else if (IsSym(c)) {
-    Take(token, Run(0, IsSym));
-    token.kind = Arg;
-  } else if (IsBlank(c)) {
-    Take(token, Blanks(0));
-    token.kind = White;
-  } else if (MacroRef(token)) {
-  } else if (c == '\n') {
-    TakeOne(token);
-    token.kind = NewLine;
-    SetMode(kModeLineStart);
-  } else {
-    TakeOne(token);
-    return LexicalError("invalid token", token.text);
-  }
-  return true;
+LexStep Lexer::DotArgument(Token& token, int c) {
+  if (!IsSym(c)) return LexStep::kNext;
+  Take(token, Run(0, IsSym));
+  token.kind = Arg;
+  return LexStep::kDeliver;
 }
 
-bool Lexer::ModeBracePath(Token& token) {
-  int c = Peek(0);
-  if (c == '}') {
-    if (Peek(1) == '.') {
-      Take(token, 2);
-      token.kind = Rbrace2;
-      SetMode(kModeRule);
-      return true;
-    }
-    if (IsTargetChar(Peek(1))) {
-      Drop(1);
-      TakeOne(token);
-      token.kind = Rbrace1;
-      PopMode();
-      return true;
-    }
+LexStep Lexer::BraceClose(Token& token, int c) {
+  if (c != '}') return LexStep::kNext;
+  if (Peek(1) == '.') {
+    Take(token, 2);
+    token.kind = Rbrace2;
+    SetMode(kModeRule);
+    return LexStep::kDeliver;
   }
-  if (MacroRef(token)) return true;
-  size_t i =
-      Run(0, [](int c) { return IsSym(c) || c == ':' || c == ';' || c == '\\' || c == '.' || c == '-'; });
-  if (i == 0) {
-    if (c != kEof) TakeOne(token);
-    return LexicalError("invalid token", token.text);
+  if (IsTargetChar(Peek(1))) {
+    Drop(1);
+    TakeOne(token);
+    token.kind = Rbrace1;
+    PopMode();
+    return LexStep::kDeliver;
   }
-  Take(token, i);
-  token.kind = Spath;
-  return true;
+  return LexStep::kNext;
 }
 
-bool Lexer::ModeRule(Token& token) {
-  int c = Peek(0);
-  if (c == kEof) {
-    token.kind = EndOfFile;
-    return true;
-  }
-  if (c == '.') {
-    TakeOne(token);
-    token.kind = Dot;
-  } else if (IsSym(c) || c == '@') {
-    Take(token, Run(0, [](int d) { return IsSym(d) || d == '@'; }));
-    token.kind = ExtChar;
-  } else if (c == '{') {
-    TakeOne(token);
-    token.kind = Lbrace;
-    PushMode(kModeBracePath);
-  } else if (c == ':') {
-    Take(token, 1 + Blanks(1));
-    token.kind = Colon;
-  } else if (MacroRef(token)) {
-  } else if (c == '\n') {
-    TakeOne(token);
-    token.kind = NewLine;
-    SetMode(kModeLineStart);
-  } else {
-    TakeOne(token);
-    return LexicalError("invalid token", token.text);
-  }
-  return true;
+LexStep Lexer::BracePathText(Token& token, int c) {
+  return TakeRun(token, c, Spath,
+                 [](int d) { return IsSym(d) || d == ':' || d == ';' || d == '\\' || d == '.' || d == '-'; });
+}
+
+LexStep Lexer::RuleExtension(Token& token, int c) {
+  if (!IsSym(c) && c != '@') return LexStep::kNext;
+  Take(token, Run(0, [](int d) { return IsSym(d) || d == '@'; }));
+  token.kind = ExtChar;
+  return LexStep::kDeliver;
+}
+
+LexStep Lexer::RuleColon(Token& token, int c) {
+  if (c != ':') return LexStep::kNext;
+  Take(token, 1 + Blanks(1));
+  token.kind = Colon;
+  return LexStep::kDeliver;
 }
 
 // --- modes 18 and 19: commands and inline files --------------------------------------------------
 
-bool Lexer::ModeCommand(Token& token) {
-  int c = Peek(0);
-  if (c == kEof) {
-    token.kind = EndOfFile;
-    SetMode(kModeLineStart);
-    return true;
-  }
-  if (c == '<' && Peek(1) == '<') {
-    Take(token, 2 + Blanks(2));
-    token.kind = InStart;
-    PushMode(kModeInline);
-    return true;
-  }
-  if (TakePair(token, c, kPairDollarDollar)) return true;
-  if (MacroRef(token)) return true;
-  if (TakePair(token, c, kPairCaretHash)) return true;
-  if (TakePair(token, c, kPairCaretNewline)) return true;
-  if (Continuation(token, false)) return false;
-  if (IsBlank(c)) {
-    Take(token, Blanks(0));
-    token.kind = CmdWhite;
-    return true;
-  }
-  if (CommentToLineEnd(token)) return false;
-  if (c == '\n' && Peek(1) == '!') {
-    Take(token, 2 + Blanks(2));
-    token.kind = Bang;
-    PushMode(kModeDirective);
-    return true;
-  }
-  if (c == '\n') {
-    TakeOne(token);
-    token.kind = NewLine;
-    SetMode(kModeLineStart);
-    return true;
-  }
+LexStep Lexer::InlineStart(Token& token, int c) {
+  if (c != '<' || Peek(1) != '<') return LexStep::kNext;
+  Take(token, 2 + Blanks(2));
+  token.kind = InStart;
+  PushMode(kModeInline);
+  return LexStep::kDeliver;
+}
+
+LexStep Lexer::CommandChar(Token& token, int) {
   TakeOne(token);
   token.kind = CmdTxt;
-  return true;
+  return LexStep::kDeliver;
 }
+
+LexStep Lexer::InlineStop(Token& token, int c) {
+  if (c != '<' || Peek(1) != '<') return LexStep::kNext;
+  Take(token, 2);
+  token.kind = InStop;
+  PopMode();
+  return LexStep::kDeliver;
+}
+
+LexStep Lexer::InlineText(Token& token, int) {
+  size_t i = 0;
+  for (;;) {
+    int d = Peek(i);
+    if (d == kEof || d == '\n' || d == '$' || (d == '<' && Peek(i + 1) == '<') || d == '^') break;
+    ++i;
+  }
+  Take(token, i ? i : 1);
+  token.kind = InTxt;
+  return LexStep::kDeliver;
+}
+
+// --- modes 20 and 21: dependency lines -----------------------------------------------------------
+
+LexStep Lexer::TargetColon(Token& token, int c) {
+  if (c != ':') return LexStep::kNext;
+  if (Peek(1) == ':') {
+    Take(token, 2 + Blanks(2));
+    token.kind = Colon2;
+  } else {
+    Take(token, 1 + Blanks(1));
+    token.kind = Colon;
+  }
+  SetMode(kModeDependents);
+  return LexStep::kDeliver;
+}
+
+LexStep Lexer::TargetDrive(Token& token, int c) {
+  if (!IsAlpha(c) || Peek(1) != ':' || !IsTargetChar(Peek(2))) return LexStep::kNext;
+  Take(token, Run(2, IsTargetChar));
+  token.kind = TargC;
+  return LexStep::kDeliver;
+}
+
+LexStep Lexer::TargetDotPath(Token& token, int c) {
+  if (c != '.' || Peek(1) != '\\') return LexStep::kNext;
+  Take(token, Run(2, IsTargetChar));
+  token.kind = TargB;
+  return LexStep::kDeliver;
+}
+
+// The common case first: none of the other patterns but the last takes a dependent's character
+// other than a backslash.
+LexStep Lexer::PlainDependent(Token& token, int c) {
+  if (!IsDependentChar(c) || c == '\\') return LexStep::kNext;
+  Take(token, Run(0, IsDependentChar, true));
+  token.kind = Dep;
+  return LexStep::kDeliver;
+}
+
+LexStep Lexer::DependentBlanks(Token& token, int c) {
+  if (!IsBlank(c)) return LexStep::kNext;
+  size_t blanks = Blanks(0);
+  if (Peek(blanks) == ';') {
+    Take(token, blanks + 1);
+    token.kind = Semi;
+    SetMode(kModeCommand);
+    return LexStep::kDeliver;
+  }
+  Take(token, blanks);
+  token.kind = White;
+  return LexStep::kDeliver;
+}
+
+LexStep Lexer::QuotedDependent(Token& token, int c) {
+  if (c != '"') return LexStep::kNext;
+  size_t i = 1;
+  while (Peek(i) != '"' && Peek(i) != '\t' && Peek(i) != '\n' && Peek(i) != kEof) ++i;
+  if (Peek(i) != '"') return LexStep::kNext;
+  Take(token, i + 1);
+  token.kind = Dep2;
+  return LexStep::kDeliver;
+}
+
+// --- the shortcuts for runs of ordinary tokens ---------------------------------------------------
 
 size_t Lexer::TakeCommandText(std::string& out) {
   if (!fastPaths_) return 0;
@@ -1333,171 +1419,5 @@ bool Lexer::TakeTargetPieces(std::string& out) {
   return true;
 }
 
-bool Lexer::ModeInline(Token& token) {
-  int c = Peek(0);
-  if (c == kEof) {
-    token.kind = EndOfFile;
-    return true;
-  }
-  if (c == '<' && Peek(1) == '<') {
-    Take(token, 2);
-    token.kind = InStop;
-    PopMode();
-    return true;
-  }
-  if (TakePair(token, c, kPairDollarDollar)) return true;
-  if (MacroRef(token)) return true;
-  if (TakePair(token, c, kPairCaretLess)) return true;
-  if (TakePair(token, c, kPairCaretNewline)) return true;
-  if (c == '\n' && Peek(1) == '!') {
-    Take(token, 2 + Blanks(2));
-    token.kind = Bang;
-    PushMode(kModeDirective);
-    return true;
-  }
-  if (c == '\n') {
-    TakeOne(token);
-    token.kind = NewLine;
-    return true;
-  }
-  size_t i = 0;
-  for (;;) {
-    int d = Peek(i);
-    if (d == kEof || d == '\n' || d == '$' || (d == '<' && Peek(i + 1) == '<') || d == '^') break;
-    ++i;
-  }
-  Take(token, i ? i : 1);
-  token.kind = InTxt;
-  return true;
-}
-
-// --- modes 20 and 21: dependency lines -----------------------------------------------------------
-
-bool Lexer::ModeTargets(Token& token) {
-  int c = Peek(0);
-  if (c == kEof) {
-    token.kind = EndOfFile;
-    SetMode(kModeLineStart);
-    return true;
-  }
-  if (c == ':') {
-    if (Peek(1) == ':') {
-      Take(token, 2 + Blanks(2));
-      token.kind = Colon2;
-    } else {
-      Take(token, 1 + Blanks(1));
-      token.kind = Colon;
-    }
-    SetMode(kModeDependents);
-    return true;
-  }
-  if (IsAlpha(c) && Peek(1) == ':' && IsTargetChar(Peek(2))) {
-    Take(token, Run(2, IsTargetChar));
-    token.kind = TargC;
-    return true;
-  }
-  if (c == '.' && Peek(1) == '\\') {
-    Take(token, Run(2, IsTargetChar));
-    token.kind = TargB;
-    return true;
-  }
-  if (c == '.') {
-    TakeOne(token);
-    token.kind = Dot;
-    return true;
-  }
-  if (c == '{') {
-    TakeOne(token);
-    token.kind = Lbrace;
-    PushMode(kModeBracePath);
-    return true;
-  }
-  if (MacroRef(token)) return true;
-  if (IsBlank(c)) {
-    Take(token, Blanks(0));
-    token.kind = White;
-    return true;
-  }
-  if (Continuation(token, false)) return false;
-  if (CommentToLineEnd(token)) return false;
-  if (c == '\n') {
-    TakeOne(token);
-    token.kind = NewLine;
-    SetMode(kModeLineStart);
-    return true;
-  }
-  if (size_t i = Run(0, IsTargetChar, true)) {
-    Take(token, i);
-    token.kind = TargA;
-    return true;
-  }
-  TakeOne(token);
-  return LexicalError("invalid token", token.text);
-}
-
-bool Lexer::ModeDependents(Token& token) {
-  int c = Peek(0);
-  // The common case first: none of the tests below but the last takes a dependent's character
-  // other than a backslash.
-  if (IsDependentChar(c) && c != '\\') {
-    Take(token, Run(0, IsDependentChar, true));
-    token.kind = Dep;
-    return true;
-  }
-  if (c == kEof) {
-    token.kind = EndOfFile;
-    SetMode(kModeLineStart);
-    return true;
-  }
-  if (IsBlank(c)) {
-    size_t blanks = Blanks(0);
-    if (Peek(blanks) == ';') {
-      Take(token, blanks + 1);
-      token.kind = Semi;
-      SetMode(kModeCommand);
-      return true;
-    }
-    Take(token, blanks);
-    token.kind = White;
-    return true;
-  }
-  if (c == '"') {
-    size_t i = 1;
-    while (Peek(i) != '"' && Peek(i) != '\t' && Peek(i) != '\n' && Peek(i) != kEof) ++i;
-    if (Peek(i) == '"') {
-      Take(token, i + 1);
-      token.kind = Dep2;
-      return true;
-    }
-  }
-  if (c == '{') {
-    TakeOne(token);
-    token.kind = Lbrace;
-    PushMode(kModeBracePath);
-    return true;
-  }
-  if (MacroRef(token)) return true;
-  if (c == '!') {
-    TakeOne(token);
-    token.kind = Bang;
-    PushMode(kModeDirective);
-    return true;
-  }
-  if (Continuation(token, true)) return false;
-  if (CommentToLineEnd(token)) return false;
-  if (c == '\n') {
-    TakeOne(token);
-    token.kind = NewLine;
-    SetMode(kModeLineStart);
-    return true;
-  }
-  if (size_t i = Run(0, IsDependentChar, true)) {
-    Take(token, i);
-    token.kind = Dep;
-    return true;
-  }
-  TakeOne(token);
-  return LexicalError("invalid token", token.text);
-}
 
 }  // namespace tinker

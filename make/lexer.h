@@ -2,6 +2,7 @@
 // with doubled line ends, a mode stack, and the stack of open include files.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
@@ -51,6 +52,11 @@ enum LexMode : int {
   kModeTargets = 20,          // target names
   kModeDependents = 21,       // the dependents after the colon
 };
+
+// What a pattern of a mode made of the text before it: not its pattern (the next is tried), a
+// token to deliver, or text that gives no token (a comment, a continuation), after which the
+// next token is read.
+enum class LexStep : uint8_t { kNext, kDeliver, kDrop };
 
 class Lexer {
  public:
@@ -213,27 +219,46 @@ class Lexer {
   size_t BlankRun(size_t at);
   static bool IsBlankChar(int c) { return c == ' ' || c == '\t'; }
 
-  bool Mode0(Token& token);
-  bool Directive(Token& token, bool skipping);
-  bool Skipping(Token& token);
-  bool Dollar(Token& token, bool inParens);
-  bool MacroRef(Token& token) { return Peek(0) == '$' && TakeMacroRef(token); }
   bool TakeMacroRef(Token& token);
-  bool ModeSubstitution(Token& token);
-  bool ModeIfdefName(Token& token);
-  bool ModeMacroValue(Token& token);
-  bool ModeExpression(Token& token);
-  bool ModeBrackets(Token& token);
-  bool ModeString(Token& token);
-  bool ModeText(Token& token);
-  bool ModeDotDirective(Token& token);
-  bool ModeDotArguments(Token& token);
-  bool ModeBracePath(Token& token);
-  bool ModeRule(Token& token);
-  bool ModeCommand(Token& token);
-  bool ModeInline(Token& token);
-  bool ModeTargets(Token& token);
-  bool ModeDependents(Token& token);
+  // The modes are tables of patterns (lexer.cpp); these are the patterns of one mode each.
+  friend struct LexerModes;
+  template <class Accept>
+  LexStep TakeRun(Token& token, int c, int kind, Accept accept, bool stopAtContinuation = false);
+  LexStep NoMode(Token& token, int c);
+  LexStep LineStart(Token& token, int c);
+  LexStep Directive(Token& token, bool skipping);
+  LexStep DirectiveWord(Token& token, int c);
+  LexStep SkippedDirectiveWord(Token& token, int c);
+  LexStep SkippedText(Token& token, int c);
+  LexStep Dollar(Token& token, int c, bool inParens);
+  LexStep DollarName(Token& token, int c);
+  LexStep DollarNameInParens(Token& token, int c);
+  LexStep SubstitutionChar(Token& token, int c);
+  LexStep IfdefName(Token& token, int c);
+  LexStep ValueCaretBackslash(Token& token, int c);
+  LexStep ValueDotOrBang(Token& token, int c);
+  LexStep ValueText(Token& token, int c);
+  LexStep ExpressionWord(Token& token, int c);
+  LexStep ExpressionText(Token& token, int c);
+  LexStep BracketText(Token& token, int c);
+  LexStep StringText(Token& token, int c);
+  LexStep DirectiveText(Token& token, int c);
+  LexStep DotColon(Token& token, int c);
+  LexStep DotArgument(Token& token, int c);
+  LexStep BraceClose(Token& token, int c);
+  LexStep BracePathText(Token& token, int c);
+  LexStep RuleExtension(Token& token, int c);
+  LexStep RuleColon(Token& token, int c);
+  LexStep InlineStart(Token& token, int c);
+  LexStep CommandChar(Token& token, int c);
+  LexStep InlineStop(Token& token, int c);
+  LexStep InlineText(Token& token, int c);
+  LexStep TargetColon(Token& token, int c);
+  LexStep TargetDrive(Token& token, int c);
+  LexStep TargetDotPath(Token& token, int c);
+  LexStep PlainDependent(Token& token, int c);
+  LexStep DependentBlanks(Token& token, int c);
+  LexStep QuotedDependent(Token& token, int c);
   bool Continuation(Token& token, bool dropBlanks) {
     return Peek(0) == '\\' && TakeContinuation(token, dropBlanks);
   }
