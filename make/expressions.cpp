@@ -120,7 +120,8 @@ class Evaluator {
     TINKER_ASSIGN(ExprValue left, Binary(0));
     while (s_.LA(1) == And || s_.LA(1) == Or) {
       StackFrame group(s_, __LINE__);
-      TINKER_ASSIGN(Token op, s_.Match(s_.LA(1), "logical AND/OR expression"));
+      Token op;
+      TINKER_MATCH(s_.Match(s_.LA(1), "logical AND/OR expression", op));
       TINKER_ASSIGN(ExprValue right, Binary(0));
       PF_TRY(Combine(s_, left, CodeOf(op), right));
     }
@@ -141,7 +142,8 @@ class Evaluator {
     TINKER_ASSIGN(ExprValue left, Binary(level + 1));
     while (kLevelTable[level].operators.Has(s_.LA(1))) {
       StackFrame group(s_, __LINE__);
-      TINKER_ASSIGN(Token op, s_.Match(s_.LA(1), kLevelTable[level].name));
+      Token op;
+      TINKER_MATCH(s_.Match(s_.LA(1), kLevelTable[level].name, op));
       TINKER_ASSIGN(ExprValue right, Binary(level + 1));
       PF_TRY(Combine(s_, left, CodeOf(op), right));
     }
@@ -153,7 +155,7 @@ class Evaluator {
     if (!kExpressionStart.Has(s_.LA(1))) return s_.DecisionFailed("unary expression", kExpressionStart);
     int kind = s_.LA(1);
     if (kind != Not && kind != Sub && kind != Comp) return Atomic();
-    PF_TRY(s_.Match(kind, "unary expression"));
+    TINKER_MATCH(s_.Consume(kind, "unary expression"));
     TINKER_ASSIGN(ExprValue value, Atomic());
     if (kind == Not) {
       value.number = value.kind == ExprValue::kString ? 0 : value.number == 0;
@@ -174,13 +176,14 @@ class Evaluator {
     ExprValue value;
     if (kOperandStart.Has(kind)) return Atom();
     if (kind == Lpar) {
-      PF_TRY(s_.Match(Lpar, rule));
+      TINKER_MATCH(s_.Consume(Lpar, rule));
       TINKER_ASSIGN(ExprValue inner, Logical());
-      PF_TRY(s_.Match(Rpar, rule));
+      TINKER_MATCH(s_.Consume(Rpar, rule));
       value.number = ConditionValue(inner);
       return value;
     }
-    TINKER_ASSIGN(Token token, s_.Match(kind, rule));
+    Token token;
+    TINKER_MATCH(s_.Match(kind, rule, token));
     std::string text = token.text;
     if (!text.empty() && text.back() == ')') text.pop_back();
     text = Trimmed(text);
@@ -214,7 +217,8 @@ class Evaluator {
     ExprValue value;
     if (kNumberStart.Has(kind)) {
       StackFrame number(s_, __LINE__);
-      TINKER_ASSIGN(Token token, s_.Match(kind, "number"));
+      Token token;
+      TINKER_MATCH(s_.Match(kind, "number", token));
       TokenAttribute attribute;
       CreateAttribute(attribute, token.kind, token.text.c_str());
       value.number = attribute.payload.number;
@@ -234,13 +238,13 @@ class Evaluator {
 
   pf::Result<ExprValue> String() {
     StackFrame frame(s_, __LINE__);
-    PF_TRY(s_.Match(StrBeg, "string"));
+    TINKER_MATCH(s_.Consume(StrBeg, "string"));
     ExprValue value;
     value.kind = ExprValue::kString;
     for (;;) {
       int kind = s_.LA(1);
       if (kind == Literal || kind == White) {
-        PF_TRY(s_.MatchInto(kind, "string", value.text));
+        TINKER_MATCH(s_.MatchInto(kind, "string", value.text));
       } else if (kReferenceStart.Has(kind)) {
         TINKER_ASSIGN(std::string expanded, context_.ExpandReference(s_));
         value.text += expanded;
@@ -248,18 +252,18 @@ class Evaluator {
         break;
       }
     }
-    PF_TRY(s_.Match(StrEnd, "string"));
+    TINKER_MATCH(s_.Consume(StrEnd, "string"));
     return value;
   }
 
   pf::Result<ExprValue> Command() {
     StackFrame frame(s_, __LINE__);
-    PF_TRY(s_.Match(Lbkt, "external command"));
+    TINKER_MATCH(s_.Consume(Lbkt, "external command"));
     std::string text;
     for (;;) {
       int kind = s_.LA(1);
       if (kind == Ctxt) {
-        PF_TRY(s_.MatchInto(kind, "external command", text));
+        TINKER_MATCH(s_.MatchInto(kind, "external command", text));
       } else if (kReferenceStart.Has(kind)) {
         TINKER_ASSIGN(std::string expanded, context_.ExpandReference(s_));
         text += expanded;
@@ -267,7 +271,7 @@ class Evaluator {
         break;
       }
     }
-    PF_TRY(s_.Match(Rbkt, "external command"));
+    TINKER_MATCH(s_.Consume(Rbkt, "external command"));
     ExprValue value;
     if (text.empty() || !context_.RunsPrograms()) return value;
     size_t blank = text.find_first_of(" \t");

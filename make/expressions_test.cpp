@@ -28,7 +28,7 @@ struct SimpleReferences : ExpressionContext {
     bool parens = stream.Take().kind == Mmac2;
     std::string name;
     while (stream.LA(1) == Msym || stream.LA(1) == Mmod) name += stream.Take().text;
-    if (parens) PF_TRY(stream.Match(Mrpar, "macro invocation"));
+    if (parens && !stream.Consume(Mrpar, "macro invocation")) return stream.Failure();
     return Macros().ExpandNamedMacro(name);
   }
 };
@@ -44,8 +44,8 @@ class ExpressionTest : public CapturedOutputTest {
     Lexer lexer;
     lexer.StartText("!if " + expression + "\n", "MAKEFILE");
     TokenStream stream(lexer);
-    EXPECT_TRUE(stream.Match(Bang, nullptr).ok());
-    EXPECT_TRUE(stream.Match(If, nullptr).ok());
+    EXPECT_TRUE(stream.Consume(Bang, nullptr));
+    EXPECT_TRUE(stream.Consume(If, nullptr));
     SimpleReferences context;
     try {
       int value = ConditionExpression(stream, context).value();

@@ -465,6 +465,7 @@ enum class Pattern : uint8_t {
 }  // namespace
 
 using LexAction = LexStep (Lexer::*)(Token& token, int c);
+constexpr int kAnyFirst = -2;
 
 // One pattern of a mode, with the token it gives and the mode change after it.
 struct LexRule {
@@ -476,27 +477,43 @@ struct LexRule {
   LexAction own = nullptr;
   bool drop = false;
   const CharClass* chars = nullptr;
+  // The character the pattern must begin with, or kAnyFirst: a quick test before the pattern's own.
+  int first = kAnyFirst;
 };
 
 namespace {
 
-constexpr LexRule EndOfFileRule(ModeChange change = kStay) { return {Pattern::kEndOfFile, change}; }
-constexpr LexRule EndOfFileOrReturn(ModeChange change) { return {Pattern::kEndOfFileOrReturn, change}; }
-constexpr LexRule Char(char c, int kind, ModeChange change = kStay) { return {Pattern::kChar, change, kind, c}; }
-constexpr LexRule Pair(const PairRule& pair) { return {Pattern::kPair, kStay, Invalid, 0, &pair}; }
-constexpr LexRule MacroRef() { return {Pattern::kMacroRef}; }
-constexpr LexRule Continuation(bool dropBlanks) {
-  return {Pattern::kContinuation, kStay, Invalid, 0, nullptr, nullptr, dropBlanks};
+constexpr LexRule EndOfFileRule(ModeChange change = kStay) {
+  return {Pattern::kEndOfFile, change, Invalid, 0, nullptr, nullptr, false, nullptr, kEof};
 }
-constexpr LexRule CommentRule() { return {Pattern::kComment}; }
+constexpr LexRule EndOfFileOrReturn(ModeChange change) {
+  return {Pattern::kEndOfFileOrReturn, change, Invalid, 0, nullptr, nullptr, false, nullptr, kEof};
+}
+constexpr LexRule Char(char c, int kind, ModeChange change = kStay) {
+  return {Pattern::kChar, change, kind, c, nullptr, nullptr, false, nullptr, static_cast<unsigned char>(c)};
+}
+constexpr LexRule Pair(const PairRule& pair) {
+  return {Pattern::kPair, kStay, Invalid, 0, &pair, nullptr, false, nullptr, static_cast<unsigned char>(pair.first)};
+}
+constexpr LexRule MacroRef() { return {Pattern::kMacroRef, kStay, Invalid, 0, nullptr, nullptr, false, nullptr, '$'}; }
+constexpr LexRule Continuation(bool dropBlanks) {
+  return {Pattern::kContinuation, kStay, Invalid, 0, nullptr, nullptr, dropBlanks, nullptr, '\\'};
+}
+constexpr LexRule CommentRule() { return {Pattern::kComment, kStay, Invalid, 0, nullptr, nullptr, false, nullptr, '#'}; }
 constexpr LexRule BlanksRule(int kind) { return {Pattern::kBlanks, kStay, kind}; }
-constexpr LexRule NewLineBang(ModeChange change) { return {Pattern::kNewLineBang, change, Bang}; }
-constexpr LexRule NewLineRule(ModeChange change) { return {Pattern::kNewLine, change, NewLine}; }
+constexpr LexRule NewLineBang(ModeChange change) {
+  return {Pattern::kNewLineBang, change, Bang, 0, nullptr, nullptr, false, nullptr, '\n'};
+}
+constexpr LexRule NewLineRule(ModeChange change) {
+  return {Pattern::kNewLine, change, NewLine, 0, nullptr, nullptr, false, nullptr, '\n'};
+}
 constexpr LexRule Name(const CharClass& chars, int kind) {
   return {Pattern::kName, kStay, kind, 0, nullptr, nullptr, false, &chars};
 }
 constexpr LexRule InvalidToken() { return {Pattern::kInvalid}; }
-constexpr LexRule Own(LexAction action) { return {Pattern::kOwn, kStay, Invalid, 0, nullptr, action}; }
+constexpr LexRule Own(LexAction action, int first = kAnyFirst) {
+  return {Pattern::kOwn, kStay, Invalid, 0, nullptr, action, false, nullptr, first};
+}
 
 struct LexModeRules {
   const LexRule* begin;
@@ -528,7 +545,7 @@ struct LexerModes {
   static constexpr Rule kMacroValue[] = {EndOfFileRule(To(kModeLineStart)), Pair(kPairMacroDollarDollar), MacroRef(),
                                          Continuation(true), Pair(kPairBackslashHash), Char('\\', Mbsl),
                                          Pair(kPairCaretHash), Pair(kPairCaretNewline),
-                                         Own(&Lexer::ValueCaretBackslash), Own(&Lexer::ValueDotOrBang),
+                                         Own(&Lexer::ValueCaretBackslash, '^'), Own(&Lexer::ValueDotOrBang),
                                          NewLineBang(Push(kModeDirective)), CommentRule(),
                                          NewLineRule(To(kModeLineStart)), Own(&Lexer::ValueText)};
   static constexpr Rule kExpression[] = {EndOfFileRule(), Own(&Lexer::ExpressionWord),
@@ -544,25 +561,25 @@ struct LexerModes {
   static constexpr Rule kDotArguments[] = {EndOfFileRule(), Char('.', Dot), Own(&Lexer::DotArgument),
                                            BlanksRule(White), MacroRef(), NewLineRule(To(kModeLineStart)),
                                            InvalidToken()};
-  static constexpr Rule kBracePath[] = {Own(&Lexer::BraceClose), MacroRef(), Own(&Lexer::BracePathText)};
+  static constexpr Rule kBracePath[] = {Own(&Lexer::BraceClose, '}'), MacroRef(), Own(&Lexer::BracePathText)};
   static constexpr Rule kRule[] = {EndOfFileRule(), Char('.', Dot), Own(&Lexer::RuleExtension),
-                                   Char('{', Lbrace, Push(kModeBracePath)), Own(&Lexer::RuleColon), MacroRef(),
+                                   Char('{', Lbrace, Push(kModeBracePath)), Own(&Lexer::RuleColon, ':'), MacroRef(),
                                    NewLineRule(To(kModeLineStart)), InvalidToken()};
-  static constexpr Rule kCommand[] = {EndOfFileRule(To(kModeLineStart)), Own(&Lexer::InlineStart),
+  static constexpr Rule kCommand[] = {EndOfFileRule(To(kModeLineStart)), Own(&Lexer::InlineStart, '<'),
                                       Pair(kPairDollarDollar), MacroRef(), Pair(kPairCaretHash), Pair(kPairCaretNewline),
                                       Continuation(false), BlanksRule(CmdWhite), CommentRule(),
                                       NewLineBang(Push(kModeDirective)), NewLineRule(To(kModeLineStart)),
                                       Own(&Lexer::CommandChar)};
-  static constexpr Rule kInline[] = {EndOfFileRule(), Own(&Lexer::InlineStop), Pair(kPairDollarDollar), MacroRef(),
+  static constexpr Rule kInline[] = {EndOfFileRule(), Own(&Lexer::InlineStop, '<'), Pair(kPairDollarDollar), MacroRef(),
                                      Pair(kPairCaretLess), Pair(kPairCaretNewline), NewLineBang(Push(kModeDirective)),
                                      NewLineRule(kStay), Own(&Lexer::InlineText)};
-  static constexpr Rule kTargets[] = {EndOfFileRule(To(kModeLineStart)), Own(&Lexer::TargetColon),
-                                      Own(&Lexer::TargetDrive), Own(&Lexer::TargetDotPath), Char('.', Dot),
+  static constexpr Rule kTargets[] = {EndOfFileRule(To(kModeLineStart)), Own(&Lexer::TargetColon, ':'),
+                                      Own(&Lexer::TargetDrive), Own(&Lexer::TargetDotPath, '.'), Char('.', Dot),
                                       Char('{', Lbrace, Push(kModeBracePath)), MacroRef(), BlanksRule(White),
                                       Continuation(false), CommentRule(), NewLineRule(To(kModeLineStart)),
                                       Name(kTargetChars, TargA), InvalidToken()};
   static constexpr Rule kDependents[] = {Own(&Lexer::PlainDependent), EndOfFileRule(To(kModeLineStart)),
-                                         Own(&Lexer::DependentBlanks), Own(&Lexer::QuotedDependent),
+                                         Own(&Lexer::DependentBlanks), Own(&Lexer::QuotedDependent, '"'),
                                          Char('{', Lbrace, Push(kModeBracePath)), MacroRef(),
                                          Char('!', Bang, Push(kModeDirective)), Continuation(true), CommentRule(),
                                          NewLineRule(To(kModeLineStart)), Name(kDependentChars, Dep), InvalidToken()};
@@ -659,8 +676,11 @@ void Lexer::NextToken(Token& token) {
     }
     const LexerModes::Mode& mode = LexerModes::kModes[mode_];
     int c = Peek(0);
-    for (const LexerModes::Rule* rule = mode.begin; rule != mode.end && step == LexStep::kNext; ++rule)
+    for (const LexerModes::Rule* rule = mode.begin; rule != mode.end; ++rule) {
+      if (rule->first != kAnyFirst && rule->first != c) continue;
       step = LexerModes::Apply(*this, *rule, token, c);
+      if (step != LexStep::kNext) break;
+    }
     if (step == LexStep::kNext) LexicalError("invalid token", token.text);
     if (step == LexStep::kDeliver || failed_) break;
   }

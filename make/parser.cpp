@@ -162,7 +162,7 @@ class Parser : public ExpressionContext {
       } else if (la1 == Bang && kDirectiveKeywords.Has(s_.LA(2))) {
         PF_TRY(BangDirective());
       } else if (la1 == Include2) {
-        PF_TRY(s_.Consume(Include2, "makefile"));
+        TINKER_MATCH(s_.Consume(Include2, "makefile"));
       } else if (kDotKeywords.Has(la1)) {
         PF_TRY(DotDirective());
       } else if (la1 == Rule || la1 == Lbrace) {
@@ -170,14 +170,14 @@ class Parser : public ExpressionContext {
       } else if (kTargetStarts.Has(la1)) {
         PF_TRY(TargetBlockRule());
       } else if (la1 == NewLine) {
-        PF_TRY(s_.Consume(NewLine, "makefile"));
+        TINKER_MATCH(s_.Consume(NewLine, "makefile"));
       } else if (kSkipped.Has(la1) && kAfterSkippedTop.Has(s_.LA(2))) {
         PF_TRY(Ignore(kAfterSkippedTop));
       } else {
         break;
       }
     }
-    PF_TRY(s_.Consume(EndOfFile, "makefile"));
+    TINKER_MATCH(s_.Consume(EndOfFile, "makefile"));
     lexer_.regionActive = nullptr;
     PF_TRY(Conditionals().CheckAllClosed());
     ClearMakefileLocation();
@@ -223,7 +223,8 @@ class Parser : public ExpressionContext {
     return keyword;
   }
   pf::Result<Keyword> MatchKeyword(int kind, const char* rule) {
-    TINKER_ASSIGN(Token token, s_.Match(kind, rule));
+    Token token;
+    TINKER_MATCH(s_.Match(kind, rule, token));
     return KeywordOf(token);
   }
 
@@ -234,10 +235,10 @@ class Parser : public ExpressionContext {
     for (;;) {
       StackFrame group(s_, 225);
       if (s_.LA(1) == Bang && s_.LA(2) == BangDud) {
-        PF_TRY(s_.Consume(Bang, "ignore"));
-        PF_TRY(s_.Consume(BangDud, "ignore"));
+        TINKER_MATCH(s_.Consume(Bang, "ignore"));
+        TINKER_MATCH(s_.Consume(BangDud, "ignore"));
       } else if (kSkippedSingle.Has(s_.LA(1)) && (kAfterSkipped.Has(s_.LA(2)) || follow.Has(s_.LA(2)))) {
-        PF_TRY(s_.Consume(s_.LA(1), "ignore"));
+        TINKER_MATCH(s_.Consume(s_.LA(1), "ignore"));
       } else {
         break;
       }
@@ -250,12 +251,13 @@ class Parser : public ExpressionContext {
   // --- macro definitions ---
   pf::Status MacroDefinition() {
     StackFrame frame(s_, 241);
-    TINKER_ASSIGN(Token name, s_.Match(MacroName, "macro definition"));
+    Token name;
+    TINKER_MATCH(s_.Match(MacroName, "macro definition", name));
     value_.clear();
     valueName_ = WithoutLineEnd(name.text);
     valueName_ = valueName_.substr(0, valueName_.find_first_of("\t ="));
     if (kMacroText.Has(s_.LA(1))) PF_TRY(MacroText());
-    PF_TRY(s_.Consume(NewLine, "macro definition"));
+    TINKER_MATCH(s_.Consume(NewLine, "macro definition"));
     if (!Active()) return pf::Ok();
     std::string text = WithoutLineEnd(name.text);
     text = text.substr(0, text.find_first_of("\t =")) ;
@@ -266,11 +268,16 @@ class Parser : public ExpressionContext {
     return pf::Ok();
   }
 
-  pf::Status AppendValue(const std::string& text) {
-    // The message names the macro (its value would be too long to show) and then the reason.
-    if (value_.size() + text.size() > kMaxMacroValue) return ActionError(valueName_.c_str(), "macro definition too long");
+  // False when the value grows too long, an error kept by the stream.
+  bool AppendValue(const std::string& text) {
+    if (value_.size() + text.size() > kMaxMacroValue) return ValueTooLong();
     value_ += text;
-    return pf::Ok();
+    return true;
+  }
+  bool ValueTooLong() {
+    // The message names the macro (its value would be too long to show) and then the reason.
+    ActionError(valueName_.c_str(), "macro definition too long");
+    return false;
   }
 
   pf::Status MacroText() {
@@ -283,41 +290,41 @@ class Parser : public ExpressionContext {
       // The lexer drops a backslash-newline continuation; it stands for one blank.
       int line = s_.Line(1);
       int newlines = static_cast<int>(std::count(s_.Text(1).begin(), s_.Text(1).end(), '\n'));
-      if (la1 != Bang && line - newlines > lastLine) PF_TRY(AppendValue(" "));
+      if (la1 != Bang && line - newlines > lastLine) TINKER_MATCH(AppendValue(" "));
       lastLine = line;
       switch (la1) {
         case Mmac2:
         case Mmac1: {
           TINKER_ASSIGN(std::string reference, MacroInvocation(RefMode::Keep));
-          PF_TRY(AppendValue(reference));
+          TINKER_MATCH(AppendValue(reference));
           break;
         }
         case Mdot:
         case Mstr:
         case Mexclm:
         case Mchr:
-        case Mbsl2: {
-          TINKER_ASSIGN(Token piece, s_.Match(la1, "macro text"));
-          PF_TRY(AppendValue(piece.text));
+        case Mbsl2:
+          TINKER_MATCH(s_.MatchInto(la1, "macro text", value_));
+          if (value_.size() > kMaxMacroValue) TINKER_MATCH(ValueTooLong());
           break;
-        }
         case Mdlr:
-          PF_TRY(s_.Consume(la1, "macro text"));
-          PF_TRY(AppendValue("$$"));
+          TINKER_MATCH(s_.Consume(la1, "macro text"));
+          TINKER_MATCH(AppendValue("$$"));
           break;
         case Mchr2:
-          PF_TRY(s_.Consume(la1, "macro text"));
-          PF_TRY(AppendValue("\n"));
+          TINKER_MATCH(s_.Consume(la1, "macro text"));
+          TINKER_MATCH(AppendValue("\n"));
           break;
         case Mbsl:
         case Mbsl3:
-          PF_TRY(s_.Consume(la1, "macro text"));
-          PF_TRY(AppendValue("\\"));
+          TINKER_MATCH(s_.Consume(la1, "macro text"));
+          TINKER_MATCH(AppendValue("\\"));
           break;
         case Continue: {
-          TINKER_ASSIGN(Token piece, s_.Match(la1, "macro text"));
+          Token piece;
+          TINKER_MATCH(s_.Match(la1, "macro text", piece));
           size_t blank = piece.text.find_first_of(" \t");
-          PF_TRY(AppendValue(blank == std::string::npos ? " " : piece.text.substr(blank, 1)));
+          TINKER_MATCH(AppendValue(blank == std::string::npos ? " " : piece.text.substr(blank, 1)));
           break;
         }
         case Bang:
@@ -337,7 +344,7 @@ class Parser : public ExpressionContext {
     MarkDirective();
     TINKER_ASSIGN(Keyword keyword, MatchKeyword(Error2, "bang keyword 3a"));
     PF_TRY(BangExpression3());
-    PF_TRY(s_.Consume(NewLine, "special bang directive"));
+    TINKER_MATCH(s_.Consume(NewLine, "special bang directive"));
     return Execute(keyword, condition_);
   }
 
@@ -353,7 +360,7 @@ class Parser : public ExpressionContext {
     argument_.clear();
     condition_ = 1;
     MarkDirective();
-    PF_TRY(s_.Consume(Bang, rule));
+    TINKER_MATCH(s_.Consume(Bang, rule));
     int la1 = s_.LA(1);
     Keyword keyword;
     if (kKeyword1.Has(la1)) {
@@ -366,7 +373,7 @@ class Parser : public ExpressionContext {
       condition_ = *condition;
     } else if (kKeyword2.Has(la1)) {
       TINKER_ASSIGN(keyword, MatchKeyword(la1, "bang keyword 2"));
-      PF_TRY(s_.MatchInto(Msym, "bang expression 2", argument_));
+      TINKER_MATCH(s_.MatchInto(Msym, "bang expression 2", argument_));
       argument_ = TrimBlanks(argument_);
     } else if (kKeyword3.Has(la1)) {
       TINKER_ASSIGN(keyword, MatchKeyword(la1, "bang keyword 3"));
@@ -374,13 +381,13 @@ class Parser : public ExpressionContext {
     } else if (kKeyword4.Has(la1)) {
       TINKER_ASSIGN(keyword, MatchKeyword(la1, "bang keyword 4"));
     } else if (la1 == Include1) {
-      PF_TRY(s_.Consume(Include1, rule));
+      TINKER_MATCH(s_.Consume(Include1, rule));
       return std::optional<Keyword>();
     } else {
       return s_.DecisionFailed(rule, kDirectiveKeywords);
     }
     if (restricted) {
-      PF_TRY(s_.Consume(NewLine, rule));
+      TINKER_MATCH(s_.Consume(NewLine, rule));
     }
     PF_TRY(Execute(keyword, condition_));
     return std::optional<Keyword>(keyword);
@@ -393,12 +400,12 @@ class Parser : public ExpressionContext {
       StackFrame item(s_, 363);
       int la1 = s_.LA(1);
       if (la1 == Text) {
-        PF_TRY(s_.MatchInto(Text, "bang expression 3", argument_));
+        TINKER_MATCH(s_.MatchInto(Text, "bang expression 3", argument_));
       } else if (kReferenceStart.Has(la1) && kReferenceBody.Has(s_.LA(2))) {
         TINKER_ASSIGN(std::string expanded, MacroInvocation(RefMode::Expand));
         argument_ += expanded;
       } else if (la1 == NewLine && kNewItemAfterText.Has(s_.LA(2))) {
-        PF_TRY(s_.Consume(NewLine, "bang expression 3"));
+        TINKER_MATCH(s_.Consume(NewLine, "bang expression 3"));
         ++taken;
         break;
       } else {
@@ -416,17 +423,17 @@ class Parser : public ExpressionContext {
     argument_.clear();
     MarkDirective();
     TINKER_ASSIGN(Keyword keyword, MatchKeyword(s_.LA(1), "dot-directive keyword"));
-    PF_TRY(s_.Consume(Semi, "dot directive"));
+    TINKER_MATCH(s_.Consume(Semi, "dot directive"));
     while (kDotArgument.Has(s_.LA(1))) {
       StackFrame item(s_, 389);
       if (kReferenceStart.Has(s_.LA(1))) {
         TINKER_ASSIGN(std::string expanded, MacroInvocation(RefMode::Expand));
         argument_ += expanded;
       } else {
-        PF_TRY(s_.MatchInto(s_.LA(1), "dot-directive argument", argument_));
+        TINKER_MATCH(s_.MatchInto(s_.LA(1), "dot-directive argument", argument_));
       }
     }
-    PF_TRY(s_.Consume(NewLine, "dot directive"));
+    TINKER_MATCH(s_.Consume(NewLine, "dot directive"));
     argument_ = TrimBlanks(argument_);
     return Execute(keyword, true);
   }
@@ -435,48 +442,54 @@ class Parser : public ExpressionContext {
   pf::Result<std::string> MacroInvocation(RefMode mode) {
     StackFrame frame(s_, 403);
     const char* rule = "macro invocation";
-    TINKER_ASSIGN(Token open, s_.Match(s_.LA(1), rule));
+    Token open;
+    TINKER_MATCH(s_.Match(s_.LA(1), rule, open));
     bool parens = open.kind == Mmac2;
     std::string text;
     if (mode == RefMode::Keep) text = parens ? "$(" : "$";
     bool predefined = false, restricted = false, modifier = false;
     if (kPredefined.Has(s_.LA(1))) {
-      TINKER_ASSIGN(Token special, s_.Match(s_.LA(1), "predefined macro"));
+      Token special;
+      TINKER_MATCH(s_.Match(s_.LA(1), "predefined macro", special));
       static const char* const kTexts[] = {"@", "$@", "**", "*", "?", "<"};
       text += kTexts[special.kind - M_Spc1];
       predefined = true;
       restricted = special.kind == M_Spc3 || special.kind == M_Spc5 || special.kind == M_Spc6;
       if (s_.LA(1) == Mmod) {
-        TINKER_ASSIGN(Token mod, s_.Match(Mmod, rule));
+        Token mod;
+        TINKER_MATCH(s_.Match(Mmod, rule, mod));
         if (!parens) return ActionError(mod.text.c_str(), "command modifiers invalid here");
         text += mod.text;
         modifier = true;
       }
     } else if (s_.LA(1) == Msym || s_.LA(1) == Mmod) {
-      while (s_.LA(1) == Msym || s_.LA(1) == Mmod) PF_TRY(s_.MatchInto(s_.LA(1), rule, text));
+      while (s_.LA(1) == Msym || s_.LA(1) == Mmod) TINKER_MATCH(s_.MatchInto(s_.LA(1), rule, text));
     } else {
       return s_.DecisionFailed(rule, kReferenceBody);
     }
     if (s_.LA(1) == Msub) {
-      TINKER_ASSIGN(Token sub, s_.Match(Msub, rule));
+      Token sub;
+      TINKER_MATCH(s_.Match(Msub, rule, sub));
       if (!parens) return ActionError(sub.text.c_str(), "macros substitution not allowed here");
       if (modifier) return ActionError(sub.text.c_str(), "macros substitution not allowed with modifiers");
       text += ':';
       if (!kSubstitutionText.Has(s_.LA(1))) return s_.DecisionFailed(rule, kSubstitutionText);
       auto substitutionText = [&]() -> pf::Status {
         while (kSubstitutionText.Has(s_.LA(1))) {
-          TINKER_ASSIGN(Token piece, s_.Match(s_.LA(1), rule));
+          Token piece;
+          TINKER_MATCH(s_.Match(s_.LA(1), rule, piece));
           text += piece.kind == Mschr ? piece.text : std::string("\n");
         }
         return pf::Ok();
       };
       PF_TRY(substitutionText());
-      PF_TRY(s_.Consume(Mequ, rule));
+      TINKER_MATCH(s_.Consume(Mequ, rule));
       text += '=';
       PF_TRY(substitutionText());
     }
     if (s_.LA(1) == Mrpar) {
-      TINKER_ASSIGN(Token close, s_.Match(Mrpar, rule));
+      Token close;
+      TINKER_MATCH(s_.Match(Mrpar, rule, close));
       if (!parens) return ActionError(close.text.c_str(), "unexpected ')' in macro");
       parens = false;
       if (mode == RefMode::Keep) text += ')';
@@ -501,12 +514,12 @@ class Parser : public ExpressionContext {
   pf::Result<std::string> SearchPath(std::string* nameBuffer) {
     StackFrame frame(s_, 467);
     const char* rule = "search path";
-    PF_TRY(s_.Consume(Lbrace, rule));
+    TINKER_MATCH(s_.Consume(Lbrace, rule));
     std::string path;
     for (;;) {
       StackFrame item(s_, 472);
       if (s_.LA(1) == Spath) {
-        PF_TRY(s_.MatchInto(Spath, rule, path));
+        TINKER_MATCH(s_.MatchInto(Spath, rule, path));
       } else if (kReferenceStart.Has(s_.LA(1))) {
         TINKER_ASSIGN(std::string expanded, MacroInvocation(RefMode::Expand));
         path += expanded;
@@ -515,7 +528,8 @@ class Parser : public ExpressionContext {
       }
     }
     if (!kPathEnd.Has(s_.LA(1))) return s_.DecisionFailed(rule, kPathEnd);
-    TINKER_ASSIGN(Token end, s_.Match(s_.LA(1), rule));
+    Token end;
+    TINKER_MATCH(s_.Match(s_.LA(1), rule, end));
     if (end.kind == Rbrace1 && nameBuffer) *nameBuffer += end.text;
     if (!path.empty() && (path.back() == '\\' || path.back() == '/')) path.pop_back();
     return path.empty() ? std::string(".") : path;
@@ -523,7 +537,8 @@ class Parser : public ExpressionContext {
 
   pf::Result<std::string> Extension(const char* rule) {
     if (s_.LA(1) == ExtChar) {
-      TINKER_ASSIGN(Token extension, s_.Match(ExtChar, rule));
+      Token extension;
+      TINKER_MATCH(s_.Match(ExtChar, rule, extension));
       return std::move(extension.text);
     }
     return MacroInvocation(RefMode::Expand);
@@ -537,7 +552,8 @@ class Parser : public ExpressionContext {
     result.origin = kRuleFromMakefile;
     std::string from, to;
     if (s_.LA(1) == Rule) {
-      TINKER_ASSIGN(Token start, s_.Match(Rule, rule));
+      Token start;
+      TINKER_MATCH(s_.Match(Rule, rule, start));
       from = start.text.size() > 2 ? start.text.substr(2) : std::string();
     } else if (s_.LA(1) == Lbrace) {
       TINKER_ASSIGN(std::string path, SearchPath(nullptr));
@@ -550,7 +566,7 @@ class Parser : public ExpressionContext {
       from += extension;
     }
     if (s_.LA(1) == Dot) {
-      PF_TRY(s_.Consume(Dot, rule));
+      TINKER_MATCH(s_.Consume(Dot, rule));
     } else if (s_.LA(1) == Lbrace) {
       TINKER_ASSIGN(std::string path, SearchPath(nullptr));
       if (path != ".") result.toPath = path;
@@ -559,8 +575,8 @@ class Parser : public ExpressionContext {
     }
     if (!kExtension.Has(s_.LA(1))) return s_.DecisionFailed(rule, kExtension);
     TINKER_ASSIGN(to, Extension(rule));
-    PF_TRY(s_.Consume(Colon, rule));
-    PF_TRY(s_.Consume(NewLine, rule));
+    TINKER_MATCH(s_.Consume(Colon, rule));
+    TINKER_MATCH(s_.Consume(NewLine, rule));
     int lines = 0;
     for (;;) {
       StackFrame item(s_, 524);
@@ -570,7 +586,7 @@ class Parser : public ExpressionContext {
         ++lines;
       } else if (lines > 0 && s_.LA(1) == NewLine && (s_.LA(2) == Command || s_.LA(2) == NewLine)) {
         // Blank lines between the commands of a rule belong to it.
-        PF_TRY(s_.Consume(NewLine, rule));
+        TINKER_MATCH(s_.Consume(NewLine, rule));
       } else {
         break;
       }
@@ -606,7 +622,8 @@ class Parser : public ExpressionContext {
     const char* rule = "command";
     CommandEntry entry;
     std::string& text = entry.text;
-    TINKER_ASSIGN(Token first, s_.Match(s_.LA(1), rule));
+    Token first;
+    TINKER_MATCH(s_.Match(s_.LA(1), rule, first));
     if (first.kind == Command) {
       size_t start = 0;
       while (start < first.text.size() && IsBlankByte(first.text[start])) ++start;
@@ -617,17 +634,17 @@ class Parser : public ExpressionContext {
       StackFrame item(s_, 570);
       int la1 = s_.LA(1);
       if (la1 == Dlr) {
-        PF_TRY(s_.Consume(Dlr, rule));
+        TINKER_MATCH(s_.Consume(Dlr, rule));
         text += "$$";
       } else if (kReferenceStart.Has(la1)) {
         TINKER_ASSIGN(std::string reference, MacroInvocation(RefMode::Keep));
         text += reference;
       } else if (la1 == Mchr || la1 == CmdTxt || la1 == CmdWhite) {
-        PF_TRY(s_.MatchInto(la1, rule, text));
+        TINKER_MATCH(s_.MatchInto(la1, rule, text));
         // Every other character of a command is a token of its own; a run of them is taken at once.
         if (la1 == CmdTxt) s_.TakeCommandText(text);
       } else if (la1 == Mchr2) {
-        PF_TRY(s_.Consume(Mchr2, rule));
+        TINKER_MATCH(s_.Consume(Mchr2, rule));
         text += '\n';
       } else if (la1 == InStart) {
         TINKER_ASSIGN(entry.inlineFile, InlineFile());
@@ -637,7 +654,7 @@ class Parser : public ExpressionContext {
       ++items;
     }
     if (items == 0) return s_.DecisionFailed(rule, kCommandItems);
-    if (s_.LA(1) == NewLine) PF_TRY(s_.Consume(NewLine, rule));
+    if (s_.LA(1) == NewLine) TINKER_MATCH(s_.Consume(NewLine, rule));
     PF_TRY(s_.Check());
     return entry;
   }
@@ -647,20 +664,20 @@ class Parser : public ExpressionContext {
     const char* rule = "inline file description";
     InlineFileSpec spec;
     spec.deleteAtExit = 1;
-    PF_TRY(s_.Consume(InStart, rule));
+    TINKER_MATCH(s_.Consume(InStart, rule));
     std::string line;
     auto piece = [&](int kind) -> pf::Status {
       if (kind == Dlr) {
-        PF_TRY(s_.Consume(Dlr, rule));
+        TINKER_MATCH(s_.Consume(Dlr, rule));
         line += "$$";
       } else if (kReferenceStart.Has(kind)) {
         TINKER_ASSIGN(std::string reference, MacroInvocation(RefMode::Keep));
         line += reference;
       } else if (kind == Mchr2) {
-        PF_TRY(s_.Consume(Mchr2, rule));
+        TINKER_MATCH(s_.Consume(Mchr2, rule));
         line += '\n';
       } else {
-        PF_TRY(s_.MatchInto(kind, rule, line));
+        TINKER_MATCH(s_.MatchInto(kind, rule, line));
       }
       return pf::Ok();
     };
@@ -669,20 +686,20 @@ class Parser : public ExpressionContext {
       StackFrame item(s_, 616);
       PF_TRY(piece(s_.LA(1)));
     }
-    PF_TRY(s_.Consume(NewLine, rule));
+    TINKER_MATCH(s_.Consume(NewLine, rule));
     if (!line.empty()) spec.name = line;
     line.clear();
     // Every line end reaches this mode twice; the second of each pair carries nothing.
-    if (s_.LA(1) == NewLine) PF_TRY(s_.Consume(NewLine, rule));
+    if (s_.LA(1) == NewLine) TINKER_MATCH(s_.Consume(NewLine, rule));
     int items = 0;
     for (;;) {
       StackFrame item(s_, 626);
       int la1 = s_.LA(1);
       if (la1 == NewLine) {
-        PF_TRY(s_.Consume(NewLine, rule));
+        TINKER_MATCH(s_.Consume(NewLine, rule));
         spec.lines.push_back(line);
         line.clear();
-        if (s_.LA(1) == NewLine) PF_TRY(s_.Consume(NewLine, rule));
+        if (s_.LA(1) == NewLine) TINKER_MATCH(s_.Consume(NewLine, rule));
       } else if (la1 == Bang && kDirectiveKeywords.Has(s_.LA(2))) {
         PF_TRY(RestrictedOrFull(true));
       } else if (kSkipped.Has(la1) && kAfterSkipped.Has(s_.LA(2))) {
@@ -696,11 +713,11 @@ class Parser : public ExpressionContext {
     }
     if (items == 0) return s_.DecisionFailed(rule, kInlineBody);
     if (!line.empty()) spec.lines.push_back(line);
-    PF_TRY(s_.Consume(InStop, rule));
+    TINKER_MATCH(s_.Consume(InStop, rule));
     std::string option;
     while (s_.LA(1) == CmdTxt || s_.LA(1) == CmdWhite) {
       StackFrame item(s_, 649);
-      PF_TRY(s_.MatchInto(s_.LA(1), rule, option));
+      TINKER_MATCH(s_.MatchInto(s_.LA(1), rule, option));
     }
     option = TrimBlanks(option);
     if (CompareNoCase(option, "KEEP") == 0) spec.deleteAtExit = 0;
@@ -717,7 +734,7 @@ class Parser : public ExpressionContext {
         TINKER_ASSIGN(std::string expanded, MacroInvocation(RefMode::Expand));
         names += expanded;
       } else {
-        PF_TRY(s_.MatchInto(la1, "target block", names));
+        TINKER_MATCH(s_.MatchInto(la1, "target block", names));
       }
     }
     return pf::Ok();
@@ -731,20 +748,22 @@ class Parser : public ExpressionContext {
     // Room for the dependents of most lines at once.
     line.dependents.reserve(8);
     int startLine = s_.Line(1);
-    TINKER_ASSIGN(Token start, s_.Match(s_.LA(1), rule));
+    Token start;
+    TINKER_MATCH(s_.Match(s_.LA(1), rule, start));
     std::string names = WithoutLineEnd(start.text);
     // The usual rest of a name is taken at once; TargetPieces reads whatever is left.
     s_.TakeTargetPieces(names);
     PF_TRY(TargetPieces(names));
     while (s_.LA(1) == White) {
       StackFrame group(s_, 680);
-      PF_TRY(s_.Consume(White, rule));
+      TINKER_MATCH(s_.Consume(White, rule));
       if (!kTargetPieces.Has(s_.LA(1))) break;
       if (!names.empty()) names += ' ';
       PF_TRY(TargetPieces(names));
     }
     if (!kColons.Has(s_.LA(1))) return s_.DecisionFailed(rule, kColons);
-    TINKER_ASSIGN(Token colon, s_.Match(s_.LA(1), rule));
+    Token colon;
+    TINKER_MATCH(s_.Match(s_.LA(1), rule, colon));
     bool singleColon = colon.kind == Colon;
     if (!names.empty()) {
       TINKER_ASSIGN(bool blanks, Macros().ExpandText(true, false, nullptr, nullptr, nullptr, names));
@@ -770,7 +789,7 @@ class Parser : public ExpressionContext {
         // The lexer drops the backslash of a continued line; a later line shows it was there.
         bool continued = s_.Line(1) > startLine;
         if (la1 == Continue) {
-          PF_TRY(s_.Consume(Continue, rule));
+          TINKER_MATCH(s_.Consume(Continue, rule));
           continued = true;
         }
         if (!continued && !directiveSeen)
@@ -779,20 +798,20 @@ class Parser : public ExpressionContext {
         directiveSeen = true;
         if (keyword && keyword->kind == kDirectiveConditional && keyword->code == 6) lexer_.InjectNewlines(1);
       } else if (kDependentStart.Has(la1) && kDependentSecond.Has(s_.LA(2))) {
-        if (la1 == Continue) PF_TRY(s_.Consume(Continue, rule));
+        if (la1 == Continue) TINKER_MATCH(s_.Consume(Continue, rule));
         // Read in place; dropped again when it has no name or the region is inactive.
         DependentEntry& dependent = line.dependents.emplace_back();
         TINKER_ASSIGN(bool named, Dependent(dependent));
         if (!named || !Active()) line.dependents.pop_back();
       } else if (la1 == White) {
-        PF_TRY(s_.Consume(White, rule));
+        TINKER_MATCH(s_.Consume(White, rule));
       } else {
         break;
       }
     }
     int la1 = s_.LA(1);
     if (la1 == NewLine || la1 == Semi) {
-      PF_TRY(s_.Consume(la1, rule));
+      TINKER_MATCH(s_.Consume(la1, rule));
     } else if (kSkipped.Has(la1)) {
       PF_TRY(Ignore(kAfterSkippedInBlock));
     } else {
@@ -811,7 +830,7 @@ class Parser : public ExpressionContext {
         TINKER_ASSIGN(std::optional<CommandEntry> command, CommandLine());
         if (command && Active()) line.commands.push_back(std::move(*command));
       } else if (first == NewLine) {
-        PF_TRY(s_.Consume(NewLine, rule));
+        TINKER_MATCH(s_.Consume(NewLine, rule));
       } else if (kSkipped.Has(first) && kAfterSkippedInBlock.Has(s_.LA(2))) {
         PF_TRY(Ignore(kAfterSkippedInBlock));
       } else {
@@ -851,7 +870,7 @@ class Parser : public ExpressionContext {
         TINKER_ASSIGN(std::string reference, MacroInvocation(RefMode::Dependent));
         name += reference;
       } else {
-        PF_TRY(s_.MatchInto(s_.LA(1), rule, name));
+        TINKER_MATCH(s_.MatchInto(s_.LA(1), rule, name));
       }
       ++pieces;
     }

@@ -207,14 +207,15 @@ Token TokenStream::Take() {
   return token;
 }
 
-pf::Error TokenStream::MatchFailed(int expected, const char* rule) {
-  if (!Check()) return failure_;
+bool TokenStream::MatchFailed(int expected, const char* rule) {
+  if (!Check()) return false;
   ErrorDetails details;
   details.text = Text(1);
   details.kind = LA(1);
   details.expectedKind = expected;
   LocateSlot(1);
-  return Report(details, rule);
+  Report(details, rule);
+  return false;
 }
 
 void TokenStream::SkipSecond() {

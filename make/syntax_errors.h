@@ -52,6 +52,12 @@ std::string PlainSyntaxSentence(const ErrorDetails& details, const char* rule);
 // escaped, then the plain sentence and the listing.
 pf::Error SyntaxError(const std::string& offending, const ErrorDetails& shown, const char* rule);
 
+// Hands the stream's first error on to the caller when the match `expr` of the stream `s_` fails.
+#define TINKER_MATCH(expr)             \
+  do {                                 \
+    if (!(expr)) return s_.Failure();  \
+  } while (0)
+
 // Hands an error of `expr` on to the caller, or declares `decl` with its value.
 #define TINKER_CONCAT_(a, b) a##b
 #define TINKER_CONCAT(a, b) TINKER_CONCAT_(a, b)
@@ -100,26 +106,29 @@ class TokenStream {
     return failed_ ? pf::Status(failure_) : pf::Ok();
   }
 
-  // Consumes LA1 when it is of kind `expected`; otherwise a syntax error in `rule`.
-  pf::Result<Token> Match(int expected, const char* rule) {
+  // The matches answer false after a failure, which is then the stream's Failure: a rule hands it
+  // on with TINKER_MATCH.
+  // Consumes LA1 into `token` when it is of kind `expected`; otherwise a syntax error in `rule`.
+  bool Match(int expected, const char* rule, Token& token) {
     if (LA(1) != expected || failed_) return MatchFailed(expected, rule);
-    if (!Push("inc\\err.h", kMatchSourceLine)) return failure_;
-    return Take();
+    if (!Push("inc\\err.h", kMatchSourceLine)) return false;
+    token = Take();
+    return true;
   }
   // Consumes LA1 of kind `expected`, its token not needed; otherwise as Match.
-  pf::Status Consume(int expected, const char* rule) {
+  bool Consume(int expected, const char* rule) {
     if (LA(1) != expected || failed_) return MatchFailed(expected, rule);
-    if (!Push("inc\\err.h", kMatchSourceLine)) return failure_;
+    if (!Push("inc\\err.h", kMatchSourceLine)) return false;
     Discard();
-    return pf::Ok();
+    return true;
   }
   // Consumes LA1 of kind `expected` and appends its text to `out`; otherwise as Match.
-  pf::Status MatchInto(int expected, const char* rule, std::string& out) {
+  bool MatchInto(int expected, const char* rule, std::string& out) {
     if (LA(1) != expected || failed_) return MatchFailed(expected, rule);
-    if (!Push("inc\\err.h", kMatchSourceLine)) return failure_;
+    if (!Push("inc\\err.h", kMatchSourceLine)) return false;
     out += At(1).token.text;
     Discard();
-    return pf::Ok();
+    return true;
   }
   // After a CmdTxt token, with nothing read ahead: appends the texts of the CmdTxt tokens that
   // follow to `out` and consumes them, as MatchInto(CmdTxt, ...) would one after the other.
@@ -222,7 +231,8 @@ class TokenStream {
     first_ ^= 1;
     --count_;
   }
-  pf::Error MatchFailed(int expected, const char* rule);
+  // Keeps the syntax error (unless an error came first); false.
+  bool MatchFailed(int expected, const char* rule);
   bool Overflow(const char* source, int line);
   void LocateSlot(int i) const;
   struct Slot {
