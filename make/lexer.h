@@ -259,9 +259,6 @@ class Lexer {
   LexStep PlainDependent(Token& token, int c);
   LexStep DependentBlanks(Token& token, int c);
   LexStep QuotedDependent(Token& token, int c);
-  bool Continuation(Token& token, bool dropBlanks) {
-    return Peek(0) == '\\' && TakeContinuation(token, dropBlanks);
-  }
   bool TakeContinuation(Token& token, bool dropBlanks);
   bool CommentToLineEnd(Token& token) { return Peek(0) == '#' && TakeComment(token); }
   bool TakeComment(Token& token);
