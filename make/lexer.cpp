@@ -143,6 +143,8 @@ void Lexer::StartText(std::string text, std::string_view name) {
   mode_ = kModeLineStart;
   modeStack_.clear();
   includes_.clear();
+  failed_ = false;
+  failure_ = pf::Error();
 }
 
 int Lexer::Get() {
@@ -272,8 +274,6 @@ bool Lexer::Fail(pf::Error error) {
   if (!failed_) {
     failed_ = true;
     failure_ = std::move(error);
-    // Nothing is read after an error, not even by the shortcuts.
-    fastPaths_ = false;
   }
   return true;
 }
@@ -1301,7 +1301,8 @@ LexStep Lexer::QuotedDependent(Token& token, int c) {
 // --- the shortcuts for runs of ordinary tokens ---------------------------------------------------
 
 size_t Lexer::TakeCommandText(std::string& out) {
-  if (!fastPaths_) return 0;
+  // Nothing is read after an error, not even by the shortcuts.
+  if (!fastPaths_ || failed_) return 0;
   if (mode_ != kModeCommand) return 0;
   // Any other character than these is a CmdTxt token by itself in ModeCommand: its other
   // alternatives all begin with one of them.
@@ -1325,7 +1326,7 @@ size_t Lexer::TakeCommandText(std::string& out) {
 }
 
 bool Lexer::TakePlainDependent(std::string& out) {
-  if (!fastPaths_) return false;
+  if (!fastPaths_ || failed_) return false;
   if (mode_ != kModeDependents) return false;
   // As the first test of ModeDependents, which then delivers the run as one Dep token.
   if (lookahead_.empty() && position_ < directLimit_) {
@@ -1358,7 +1359,7 @@ bool Lexer::TakePlainDependent(std::string& out) {
 }
 
 bool Lexer::TakeWhite() {
-  if (!fastPaths_) return false;
+  if (!fastPaths_ || failed_) return false;
   if (mode_ != kModeDependents) return false;
   if (lookahead_.empty() && position_ < directLimit_) {
     // Read in place, as the dependents before them are.
@@ -1381,7 +1382,7 @@ bool Lexer::TakeWhite() {
 }
 
 bool Lexer::TakeCommandLine(std::string& out) {
-  if (!fastPaths_) return false;
+  if (!fastPaths_ || failed_) return false;
   if (mode_ != kModeLineStart || Peek(0) != '\n' || !IsBlank(Peek(1))) return false;
   // Mode 0 holds the repeated line end; the line itself is read in place up to its end.
   if (lookahead_.size() != 1 || lookahead_.front() != '\n' || startOfFile_ || repeatNewline_ ||
@@ -1423,7 +1424,7 @@ bool Lexer::TakeCommandLine(std::string& out) {
 }
 
 bool Lexer::TakeTargetPieces(std::string& out) {
-  if (!fastPaths_) return false;
+  if (!fastPaths_ || failed_) return false;
   if (mode_ != kModeTargets || !lookahead_.empty() || position_ >= directLimit_) return false;
   const char* text = data_.data();
   const char* begin = text + position_;

@@ -80,7 +80,7 @@ class Lexer {
   }
   // Reads the next token into `token`, whose text storage is reused. After an error (a lexical
   // error, an include that fails, a mode stack that overflows) every token is Invalid, and the
-  // error is kept for the reader to answer.
+  // error is kept for the reader to answer, until the next StartText.
   void NextToken(Token& token);
 
   // A wrong mode change is an error of the lexer (see Failed); the mode stays as it was.

@@ -261,5 +261,35 @@ TEST_F(LexerTest, ErrorsAreFatal) {
   EXPECT_NE(diagnostics.find("Invalid automaton mode = 22  ('')"), std::string::npos) << diagnostics;
 }
 
+// An error is the lexer's value, not the end of the process: it is kept, written nowhere, and
+// every token after it is Invalid with nothing more read, not even an include.
+TEST_F(LexerTest, FirstErrorIsKeptAndEndsTheTokens) {
+  SetExitRoutine(nullptr);
+  struct Case {
+    const char* text;
+    int pushes;  // modes pushed before the first token
+    const char* message;
+  } cases[] = {
+      {"A = 1\n\x01\n!include nothere.mak\n", 0, "MAKEFILE(2): invalid token ('\n\x01')"},
+      {"X = $(\n!include nothere.mak\n", 0, "MAKEFILE(2): invalid token ('\n')"},
+      {"!include nothere.mak\nA = 1\n", 0, "MAKEFILE(1): can't open include file nothere.mak"},
+      {"A = 1\n", 32, "Mode stack overflow  ('')"},
+  };
+  for (const Case& c : cases) {
+    diagnostics.clear();
+    lexer.StartText(c.text, "MAKEFILE");
+    for (int i = 0; i < c.pushes; ++i) lexer.PushMode(kModeLineStart);
+    int tokens = 0;
+    while (!lexer.Failed() && tokens < 100 && lexer.NextToken().kind != EndOfFile) ++tokens;
+    ASSERT_TRUE(lexer.Failed()) << c.text;
+    EXPECT_EQ(lexer.Failure().code, kExitFatal) << c.text;
+    EXPECT_NE(lexer.Failure().message.find(c.message), std::string::npos) << lexer.Failure().message;
+    EXPECT_FALSE(lexer.Status().ok());
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(lexer.NextToken().kind, Invalid) << c.text;
+    EXPECT_EQ(lexer.IncludeDepth(), 0u) << c.text;
+    EXPECT_EQ(diagnostics, "") << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace tinker
