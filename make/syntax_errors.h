@@ -187,7 +187,12 @@ class TokenStream {
   // Leaves the token after a directive for the skipping mode: it counts as skipped text.
   void SkipSecond();
   // Clears the window (start of a parse).
-  void Reset() { count_ = 0; depth_ = 0; }
+  void Reset() {
+    count_ = 0;
+    depth_ = 0;
+    failed_ = false;
+    failure_ = pf::Error();
+  }
 
   // No alternative accepts the lookahead: examines `depth` tokens against the sets and answers
   // the syntax error (or the error met first).
