@@ -27,6 +27,7 @@ LRESULT CALLBACK FwPlainProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWin
 class FrameWindows : public ::testing::Test {
  protected:
   void SetUp() override {
+    WnClass::Flags() = ViewFlags{};  // whatever tests ran before
     Register("Peerline Test Main");
     Register("Peerline Test View Windows");
     // The toolbox class is the real one: the toolbox tests below make toolboxes of it.

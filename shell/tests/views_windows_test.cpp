@@ -79,6 +79,7 @@ class ViewWindows : public ::testing::Test {
     for (HWND w : made) DestroyWindow(w);
     DestroyWindow(main);
     pf::uidriver::Pump();
+    WnClass::Flags() = ViewFlags{};  // the next test starts from the program's own state
   }
   HWND Make(int kind) {
     placements.emplace_back();
