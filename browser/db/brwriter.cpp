@@ -124,6 +124,18 @@ void RollBack(cBrUndoLog* log, size_t count) {
   }
 }
 
+// A declaration as its whole text: with the blanks and the one line break behind it, when
+// nothing else follows on its line.
+sExtent ThroughLineEnd(const cBrScratch& scratch, const sExtent& e) {
+  const std::string& text = scratch.Text();
+  const int64_t end = static_cast<int64_t>(e.start) + e.length + scratch.bias;
+  if (end < 0 || end > static_cast<int64_t>(text.size())) return e;
+  size_t p = static_cast<size_t>(end);
+  while (p < text.size() && IsBlank(text[p])) p++;
+  if (p < text.size() && text[p] == '\n') return sExtent{e.start, static_cast<int32_t>(p + 1 - static_cast<size_t>(end)) + e.length};
+  return e;
+}
+
 size_t RecordCount(cBrUndoLog* log) { return log && log->IsOpen() ? log->RecordCount() : 0; }
 
 }  // namespace brwriter
@@ -252,6 +264,69 @@ void cBrWriterIndex::ReportMessage(int id, const char* first, const char* second
     if (at != std::string::npos) text.replace(at, 2, value ? value : "");
   }
   if (messages) messages(id, text);
+}
+
+// Member buffers.
+
+std::string cBrWriterIndex::MemberBufferName(cBrSymbol* member, bool definition) {
+  cBrMemberEntity* entity = new cBrMemberEntity(this, member);
+  entity->AddRef();
+  cFileSpec spec;
+  if (definition)
+    entity->GetDefinitionSpec(&spec);
+  else
+    entity->GetDeclarationSpec(&spec);
+  entity->Release();
+  return spec.GetPathPtr() ? spec.GetPathPtr() : "";
+}
+
+cEditBuffer* cBrWriterIndex::FindMemberBuffer(const std::string& name) const {
+  auto it = m_memberBuffers.find(name);
+  return it == m_memberBuffers.end() ? nullptr : it->second.get();
+}
+
+bool cBrWriterIndex::FillMemberBuffer(const std::string& name, const std::string& text, bool readOnly) {
+  std::unique_ptr<cEditBuffer>& slot = m_memberBuffers[name];
+  if (!slot) slot = std::make_unique<cEditBuffer>();
+  slot->EmptyContents();
+  slot->SetLineEndMode(kLineEndLF);
+  cBufferSplice splice;
+  splice.allowReadOnly = true;
+  bool ok = splice.OpenOn(slot.get()) && splice.ReplaceWithText(text);
+  splice.Close();
+  slot->SetModified(false);
+  slot->SetFlag(kBufReadOnly, readOnly);
+  return ok;
+}
+
+bool cBrWriterIndex::MemberBufferText(const std::string& name, std::string* out) const {
+  cEditBuffer* buffer = FindMemberBuffer(name);
+  if (!buffer) return false;
+  cBufferSplice splice;
+  return splice.OpenOn(buffer) && splice.ReadAll(out);
+}
+
+bool cBrWriterIndex::EditMemberBuffer(const std::string& name, int32_t start, int32_t length,
+                                      const std::string& text) {
+  cEditBuffer* buffer = FindMemberBuffer(name);
+  if (!buffer) return false;
+  cBufferSplice splice;
+  if (!splice.OpenOn(buffer)) return false;
+  splice.extentStart = start;
+  splice.extentLength = length;
+  return splice.ReplaceWithText(text);
+}
+
+int32_t cBrWriterIndex::OpenDeclarationBuffer(cBrSymbol* member, int32_t force) {
+  if (!member || !member->owner) return static_cast<int32_t>(kBrwFailed);
+  cBrHold<cBrTypeWriter> tw(GetTypeWriter(member->owner));
+  return static_cast<int32_t>(tw->OpenDeclarationBuffer(member, force));
+}
+
+int32_t cBrWriterIndex::OpenDefinitionBuffer(cBrSymbol* member, int32_t force) {
+  if (!member) return static_cast<int32_t>(kBrwFailed);
+  cBrHold<cBrSymbolWriter> w(GetSymbolWriter(member));
+  return static_cast<int32_t>(w->OpenDefinitionBuffer(force));
 }
 
 uint32_t cBrWriterIndex::CheckMoveWritable(const char* name, const cBrFileData* current, const cStr& target) {
@@ -523,12 +598,12 @@ uint32_t cBrTypeWriter::ReplaceDeclaration(const cStr& oldName, cBrSymbol* membe
   for (cBrSymbolDecl* d : std::vector<cBrSymbolDecl*>(member->declarations)) {
     sExtent region{-1, 0};
     if (InClass(member)) {
-      region = d->extent;
+      region = whole ? ThroughLineEnd(m_scratch, d->extent) : d->extent;
     } else {
       cBrExtentRecord rec;
       if (!ParseDeclaration(d, oldName, &rec)) continue;
       if (whole) {
-        region = d->extent;
+        region = ThroughLineEnd(m_scratch, d->extent);
       } else {
         std::string own = m_scratch.Copy(d->extent.start, d->extent.length);
         sExtent e = WithoutSemicolon(own, rec.declaration);
@@ -554,6 +629,17 @@ uint32_t cBrTypeWriter::ReadDeclaration(cBrSymbol* member, cBrSymbolDecl** decl,
   *decl = d;
   *own = m_scratch.Copy(d->extent.start, d->extent.length);
   return kBrwOk;
+}
+
+uint32_t cBrTypeWriter::OpenDeclarationBuffer(cBrSymbol* member, int force, bool definition) {
+  const std::string name = m_index->MemberBufferName(member, definition);
+  if (m_index->FindMemberBuffer(name) && !force) return kBrwOk;
+  cBrSymbolDecl* d = FirstDeclaration(member);
+  if (!d || Attach(member) != 0) return kBrwFailed;
+  const sExtent whole = ThroughLineEnd(m_scratch, d->extent);
+  return m_index->FillMemberBuffer(name, m_scratch.Copy(whole.start, whole.length), m_scratch.readOnly)
+             ? kBrwOk
+             : kBrwFailed;
 }
 
 uint32_t cBrTypeWriter::RewriteStorage(cBrSymbol* member) {
@@ -1117,9 +1203,7 @@ uint32_t cBrSymbolWriter::ApplyDeclaration(const std::string& text, int mode) {
   }
   if (rewrite) {
     if (mode == 2) {
-      m_declState = 2;
-      m_pendingText = text;
-      if (m_pendingText.empty() || m_pendingText.back() != '\n') m_pendingText += '\n';
+      SetWholeDeclaration(text);
     } else {
       m_declState = 1;
       sExtent own = WithoutSemicolon(text, rec.declaration);
@@ -1409,6 +1493,98 @@ uint32_t cBrSymbolWriter::MoveDefinition(cBrFileData* file) {
   // As a created definition, a moved one starts on a line of its own.
   if (copy.empty() || copy[0] != '\n') copy.insert(0, "\n");
   return WriteDefinition(copy, true);
+}
+
+// Member buffers.
+
+bool cBrSymbolWriter::DefinedInClass() const { return InClass(m_member); }
+
+bool cBrSymbolWriter::DefinitionIsDeclaration() const {
+  return InClass(m_member) && !m_member->file && FirstDeclaration(m_member);
+}
+
+uint32_t cBrSymbolWriter::OpenDefinitionBuffer(int force) {
+  const std::string name = m_index->MemberBufferName(m_member, true);
+  if (m_index->FindMemberBuffer(name) && !force) return kBrwOk;
+  if (DefinitionIsDeclaration()) {
+    cBrHold<cBrTypeWriter> tw(ClassWriter());
+    return tw->OpenDeclarationBuffer(m_member, force, true);
+  }
+  if (!m_member->file || m_member->extent.start < 0) return kBrwFailed;
+  if (AttachDefinition(false, 0) != 0) return kBrwFailed;
+  std::string text;
+  if (!m_splice.CopyExtent(&text)) return kBrwFailed;
+  if (!DefinedInClass()) {
+    std::vector<cBrExtentRecord> recs;
+    if (!ReadOne(*m_index->dict, text, cStr(), &recs) || recs.empty()) return kBrwFailed;
+    // Of a definition of several names only the declarator of this member is shown.
+    if (recs.size() > 1) {
+      const cBrExtentRecord* mine = nullptr;
+      for (const cBrExtentRecord& r : recs)
+        if (strcmp(RecordName(r).GetText(), m_member->GetName().GetText()) == 0) mine = &r;
+      if (!mine) return kBrwFailed;
+      text = text.substr(static_cast<size_t>(mine->declaration.start), static_cast<size_t>(mine->declaration.length));
+    }
+  }
+  return m_index->FillMemberBuffer(name, text, m_splice.IsBufferReadOnly()) ? kBrwOk : kBrwFailed;
+}
+
+uint32_t cBrSymbolWriter::TakeDeclarationBuffer() {
+  std::string text;
+  if (!m_index->MemberBufferText(m_index->MemberBufferName(m_member, false), &text)) {
+    BrAssert("Declaration not loaded", "brwriter");
+    return kBrwFailed;
+  }
+  if (!DefinedInClass()) return ApplyDeclaration(text, 2) == 0 ? kBrwOk : kBrwFailed;
+  SetWholeDeclaration(text);
+  return kBrwOk;
+}
+
+void cBrSymbolWriter::SetWholeDeclaration(const std::string& text) {
+  m_pendingText = text;
+  if (m_pendingText.empty() || m_pendingText.back() != '\n') m_pendingText += '\n';
+  m_declState = 2;
+}
+
+uint32_t cBrSymbolWriter::CanTakeDefinitionBuffer(int report) {
+  if (!m_index->FindMemberBuffer(m_index->MemberBufferName(m_member, true))) {
+    BrAssert("Definition not loaded", "brwriter");
+    return kBrwFailed;
+  }
+  if (DefinitionIsDeclaration()) return CheckClassWritable(report);
+  return CheckDefinitionWritable(false, report);
+}
+
+uint32_t cBrSymbolWriter::TakeDefinitionBuffer(int inClass) {
+  std::string text;
+  if (!m_index->MemberBufferText(m_index->MemberBufferName(m_member, true), &text)) {
+    BrAssert("Definition not loaded", "brwriter");
+    return kBrwFailed;
+  }
+  if (DefinitionIsDeclaration()) {
+    // Written with the class text when the writer commits, as a taken declaration buffer is.
+    if (uint32_t r = CheckClassWritable(1)) return r;
+    SetWholeDeclaration(text);
+    return kBrwOk;
+  }
+  if (uint32_t r = CheckDefinitionWritable(false, 1)) return r;
+  if (AttachDefinition(false, 0) != 0) return kBrwFailed;
+  const size_t mark = RecordCount(m_index->log);
+  if (!inClass && !DefinedInClass()) {
+    // The head of the definition is the member's declaration.
+    if (ApplyDeclaration(text, 1) != 0) return kBrwFailed;
+  }
+  if (WriteDefinition(text, false) != 0) {
+    RollBack(m_index->log, mark);
+    ClearPending();
+    return kBrwFailed;
+  }
+  if (inClass && !DefinedInClass()) {
+    if (m_index->log && m_index->log->IsOpen()) BrWriteSymbolUndo(*m_index->log, *m_member, nullptr);
+    m_index->TypeChanged(m_member->owner);
+    m_member->inlineCode = ModelCode(3);
+  }
+  return kBrwOk;
 }
 
 uint32_t cBrSymbolWriter::WriteDefinition(const std::string& text, bool create) {

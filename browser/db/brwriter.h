@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -147,6 +149,10 @@ class cBrTypeWriter : public cBrWriterObject {
   cBrType* Type() const { return m_type; }
   bool IsJava() const;
   const cBrScratch& Scratch() const { return m_scratch; }
+  // Fills (or, with `force`, refills) the member buffer of `member`'s first declaration with
+  // that declaration's text; a buffer already there is left alone without `force`. A member
+  // defined inside its class has its definition there: `definition` fills its definition buffer.
+  uint32_t OpenDeclarationBuffer(cBrSymbol* member, int force, bool definition = false);
 
  protected:
   cBrTypeWriter(cBrWriterIndex* index, cBrType* type) : m_index(index), m_type(type) {}
@@ -252,6 +258,12 @@ class cBrSymbolWriter final : public cBrEntityWriter {
   uint32_t CanSetInline(int value, int report) override;
   uint32_t CanRemove(int report) override;
 
+  uint32_t TakeDeclarationBuffer() override;
+  uint32_t TakeDefinitionBuffer(int inClass) override;
+  uint32_t CanTakeDefinitionBuffer(int report) override;
+  // Fills (or, with `force`, refills) the member's definition buffer with its definition.
+  uint32_t OpenDefinitionBuffer(int force);
+
   // Applies a declaration text: mode 0 a new declaration, 1 a definition text, 2 the whole text
   // of the declaration buffer.
   uint32_t ApplyDeclaration(const std::string& text, int mode);
@@ -267,6 +279,11 @@ class cBrSymbolWriter final : public cBrEntityWriter {
   uint32_t DeleteDefinition();
   uint32_t MoveDefinition(cBrFileData* file);
   uint32_t WriteDefinition(const std::string& text, bool create);
+  bool DefinedInClass() const;
+  // Defined inside the class: the definition is the declaration in the class text.
+  bool DefinitionIsDeclaration() const;
+  // The pending declaration becomes this whole text (ending with a line break).
+  void SetWholeDeclaration(const std::string& text);
   cBrTypeWriter* ClassWriter();
   void ClearPending();
 
@@ -347,12 +364,28 @@ class cBrWriterIndex : public cBrEntityIndex {
   void FileTextChanged(cBrFileData* file);
   void DeclarationsModified(cBrType* type);
 
+  // Member buffers: editor buffers that are not files, each named after its member and side
+  // (see cBrMemberEntity::GetDeclarationSpec). The index keeps them for the editor's buffer list.
+  int32_t OpenDeclarationBuffer(cBrSymbol* member, int32_t force) override;
+  int32_t OpenDefinitionBuffer(cBrSymbol* member, int32_t force) override;
+  // The member buffer of a name, or null.
+  cEditBuffer* FindMemberBuffer(const std::string& name) const;
+  // The buffer's name for a member's declaration (definition false) or definition.
+  std::string MemberBufferName(cBrSymbol* member, bool definition);
+  // Puts `text` into the member buffer `name` (made when missing) and marks it read-only or not.
+  bool FillMemberBuffer(const std::string& name, const std::string& text, bool readOnly);
+  // The whole text of a member buffer, LF line ends; false when there is no such buffer.
+  bool MemberBufferText(const std::string& name, std::string* out) const;
+  // Replaces (start, length) of a member buffer's text with `text`, as a user's edit would.
+  bool EditMemberBuffer(const std::string& name, int32_t start, int32_t length, const std::string& text);
+
   cBrDictionary* dict;
   cBrUndoLog* log;
   cBrDelta* delta;
 
  private:
   std::unordered_map<const void*, cBrWriterObject*> m_cache;
+  std::map<std::string, std::unique_ptr<cEditBuffer>> m_memberBuffers;
 };
 
 // Replays a splice record: the text (start, newLength) of the file becomes `old` again.

@@ -69,6 +69,18 @@ bool cBufferSplice::Open(const std::string& path, bool create) {
   return true;
 }
 
+bool cBufferSplice::OpenOn(cEditBuffer* buffer) {
+  Close();
+  if (!buffer) return false;
+  m_buffer = buffer;
+  m_borrowed = true;
+  extentStart = 0;
+  extentLength = 0;
+  m_read = 0;
+  m_atEnd = false;
+  return true;
+}
+
 void cBufferSplice::Close() {
   extentStart = -1;
   extentLength = 0;
@@ -85,6 +97,10 @@ void cBufferSplice::Close() {
   if (m_suspended) {
     m_suspended = false;
     cEditPane::ResumePanesOf(buffer);
+  }
+  if (m_borrowed) {
+    m_borrowed = false;
+    return;
   }
   if (buffer->IsModified() && linesrv::ReferenceCount(buffer) == 1) {
     if (!buffer->Path().empty() && !linesrv::IsHeld(buffer)) {

@@ -36,6 +36,9 @@ class cBufferSplice {
   // Opens the buffer of a file (created empty for a missing file when `create`); false when the
   // file cannot be loaded or looks binary.
   bool Open(const std::string& path, bool create);
+  // Works on a buffer its owner keeps (one that is not a shared file buffer): the splice takes
+  // no reference and no lock, and closing it neither saves nor releases the buffer.
+  bool OpenOn(cEditBuffer* buffer);
   void Close();
   bool Seek(int32_t offset);
   int32_t Tell() const { return m_read; }
@@ -62,6 +65,7 @@ class cBufferSplice {
   void Report(int id, const std::string& text) const;
 
   cEditBuffer* m_buffer = nullptr;
+  bool m_borrowed = false;
   std::string m_lockedPath;
   bool m_suspended = false;
   int32_t m_read = 0;
