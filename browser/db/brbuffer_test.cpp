@@ -92,6 +92,11 @@ const sBufferCase kBufferCases[] = {
      "int Shape::Area(int scale)\n{\n    return scale;\n}", "return scale", "return scale * 2", "shape.cpp",
      "#include \"shape.h\"\n\nint Shape::Area(int scale)\n{\n    return scale * 2;\n}\n\n"
      "void Shape::Move(int dx, int dy)\n{\n}\n"},
+    // The definition shows the declaration's default arguments; they stay in the declaration.
+    {"Shape", "Move", true, "void Shape::Move(int dx, int dy), Definition",
+     "void Shape::Move(int dx, int dy = 0)\n{\n}", "{\n}", "{\n    dx += dy;\n}", "shape.cpp",
+     "#include \"shape.h\"\n\nint Shape::Area(int scale)\n{\n    return scale;\n}\n\n"
+     "void Shape::Move(int dx, int dy)\n{\n    dx += dy;\n}\n"},
     {"Cup", "fill", true, "int Cup.fill(int n), Definition", "    int fill(int n) { return n; }\n", "return n",
      "return n + 1", "Cup.java", "class Cup\n{\n    int fill(int n) { return n + 1; }\n}\n"},
 };

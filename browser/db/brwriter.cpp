@@ -642,6 +642,25 @@ uint32_t cBrTypeWriter::OpenDeclarationBuffer(cBrSymbol* member, int force, bool
              : kBrwFailed;
 }
 
+void cBrTypeWriter::CopyParameterTexts(cBrSymbol* member, const cBrExtentRecord& rec, std::string* text) {
+  cBrSymbolDecl* d = FirstDeclaration(member);
+  if (!d || Attach(member) != 0) return;
+  const std::string own = m_scratch.Copy(d->extent.start, d->extent.length);
+  std::vector<cBrExtentRecord> recs;
+  ReadOne(*m_index->dict, own, m_type->IsGlobalScope() ? cStr() : m_type->name, &recs);
+  const cBrExtentRecord* decl = nullptr;
+  for (const cBrExtentRecord& r : recs)
+    if (strcmp(RecordName(r).GetText(), member->GetName().GetText()) == 0) decl = &r;
+  if (!decl || decl->defaults.size() != rec.defaults.size()) return;
+  // From the last parameter to the first, so that the places before stay where they are.
+  for (size_t i = rec.defaults.size(); i-- > 0;) {
+    const sExtent& from = decl->defaults[i];
+    const sExtent& to = rec.defaults[i];
+    if (from.length <= 0 || to.length != 0 || to.start < 0 || static_cast<size_t>(to.start) > text->size()) continue;
+    text->insert(static_cast<size_t>(to.start), own.substr(static_cast<size_t>(from.start), static_cast<size_t>(from.length)));
+  }
+}
+
 uint32_t cBrTypeWriter::RewriteStorage(cBrSymbol* member) {
   if (IsJava()) return kBrwOk;
   cBrSymbolDecl* d = nullptr;
@@ -1524,6 +1543,9 @@ uint32_t cBrSymbolWriter::OpenDefinitionBuffer(int force) {
         if (strcmp(RecordName(r).GetText(), m_member->GetName().GetText()) == 0) mine = &r;
       if (!mine) return kBrwFailed;
       text = text.substr(static_cast<size_t>(mine->declaration.start), static_cast<size_t>(mine->declaration.length));
+    } else {
+      cBrHold<cBrTypeWriter> tw(ClassWriter());
+      tw->CopyParameterTexts(m_member, recs[0], &text);
     }
   }
   return m_index->FillMemberBuffer(name, text, m_splice.IsBufferReadOnly()) ? kBrwOk : kBrwFailed;
@@ -1573,6 +1595,17 @@ uint32_t cBrSymbolWriter::TakeDefinitionBuffer(int inClass) {
   if (!inClass && !DefinedInClass()) {
     // The head of the definition is the member's declaration.
     if (ApplyDeclaration(text, 1) != 0) return kBrwFailed;
+    // The default arguments stay in the declaration.
+    std::vector<cBrExtentRecord> recs;
+    if (!ReadOne(*m_index->dict, text, cStr(), &recs) || recs.size() != 1) {
+      RollBack(m_index->log, mark);
+      ClearPending();
+      return kBrwFailed;
+    }
+    for (size_t i = recs[0].defaults.size(); i-- > 0;) {
+      const sExtent& e = recs[0].defaults[i];
+      if (e.length > 0) text.erase(static_cast<size_t>(e.start), static_cast<size_t>(e.length));
+    }
   }
   if (WriteDefinition(text, false) != 0) {
     RollBack(m_index->log, mark);

@@ -153,6 +153,9 @@ class cBrTypeWriter : public cBrWriterObject {
   // that declaration's text; a buffer already there is left alone without `force`. A member
   // defined inside its class has its definition there: `definition` fills its definition buffer.
   uint32_t OpenDeclarationBuffer(cBrSymbol* member, int force, bool definition = false);
+  // Copies the default arguments of `member`'s first declaration into the parameters of its
+  // definition text `text` (read as `rec`) that have none; nothing without a declaration.
+  void CopyParameterTexts(cBrSymbol* member, const cBrExtentRecord& rec, std::string* text);
 
  protected:
   cBrTypeWriter(cBrWriterIndex* index, cBrType* type) : m_index(index), m_type(type) {}

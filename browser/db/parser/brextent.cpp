@@ -24,6 +24,7 @@ class cExtentScope : public cBrScope {
     r.inlineKw = OrAt(tr.inlinePos, tr.start);
     r.name = d.namePos;
     r.pure = d.purePos;
+    r.defaults = d.defaultPos;
     r.declaratorStart = d.namePos.start;
     r.declaration.start = tr.start;
     r.typeName = tr.typeName;
@@ -93,5 +94,7 @@ uint32_t BrReadDeclaration(cBrDictionary& dict, const cStr& text, const cStr& cl
 void BrShiftExtents(cBrExtentRecord* r, int32_t delta) {
   for (sExtent* e : {&r->storage, &r->access, &r->inlineKw, &r->name, &r->pure, &r->value, &r->declaration})
     if (e->start != -1) e->start += delta;
+  for (sExtent& e : r->defaults)
+    if (e.start != -1) e.start += delta;
   if (r->declaratorStart != -1) r->declaratorStart += delta;
 }

@@ -20,6 +20,8 @@ struct cBrExtentRecord {
   int storageCode = 0;
   int inlineCode = 0;
   int accessCode = 0;
+  // The default arguments, one per parameter (see cBrDeclaratorReader::defaultPos).
+  std::vector<sExtent> defaults;
 };
 
 // Reads exactly the declaration in `text` (a member of `className` when that is not empty) with

@@ -186,6 +186,7 @@ void cBrDeclaratorReader::ParamsClose() {
   text.Append(')');
   inParams = false;
   afterParams = true;
+  defaultsDone = true;
   lastWasName = false;
 }
 
@@ -920,6 +921,11 @@ class cBrParserRules {
               d.nameStart = base + n.nameStart;
               d.nameLength = n.nameLength;
               d.namePos = n.namePos;
+              // A function declared inside the brackets: its parameters are the name's own.
+              if (n.defaultsDone) {
+                d.defaultPos = n.defaultPos;
+                d.defaultsDone = true;
+              }
             }
             if (d.qualifier.IsEmpty()) d.qualifier = n.qualifier;
             d.kind = n.kind == 3 || n.kind == 4 ? 1 : n.kind;
@@ -998,6 +1004,7 @@ class cBrParserRules {
           cBrTypeReader pt;
           cStr typeText, declText;
           bool typed = false;
+          m_lastDefault = sExtent{-1, 0};
           if (!D4(pt, 2, scope, &typeText, &declText, &typed)) return false;
           if (!typed) {
             if (mode == 1) {
@@ -1011,10 +1018,15 @@ class cBrParserRules {
             Report(4003);
             return false;
           }
-          if (K() == kBrTokAssign) {  // a default argument
+          // A default argument: read with the parameter's declarator, or standing after it.
+          sExtent value = m_lastDefault.start >= 0 ? m_lastDefault : sExtent{m_lastEnd, 0};
+          if (K() == kBrTokAssign) {
+            value.start = m_lastEnd;
             Take();
             if (!P(7, nullptr)) return false;
+            value.length = m_lastEnd - value.start;
           }
+          if (!d.defaultsDone) d.defaultPos.push_back(value);
           d.ParameterDone(typeText, declText, false);
           state = 8;
           continue;
@@ -1063,6 +1075,7 @@ class cBrParserRules {
           continue;
         case 11:
           if (k == kBrTokAssign) {
+            if (mode == 2) m_lastDefault.start = m_lastEnd;
             Take();
             if (mode == 0 || mode == 1) {
               if (K() == kBrTokLBrace) {
@@ -1073,7 +1086,9 @@ class cBrParserRules {
               if (!P(0, nullptr)) return false;
               return done();
             }
+            const int32_t from = m_lastDefault.start;
             if (!P(7, nullptr)) return false;
+            if (mode == 2) m_lastDefault.length = m_lastEnd - from;
           }
           return done();
         case 15:
@@ -1510,6 +1525,8 @@ class cBrParserRules {
   cBrParser* m_p;
   cBrToken m_last;
   int32_t m_lastEnd = 0;
+  // The default argument the last parameter declarator read (start -1: none).
+  sExtent m_lastDefault{-1, 0};
   long m_takes = 0;
 };
 

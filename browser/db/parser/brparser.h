@@ -74,6 +74,11 @@ class cBrDeclaratorReader : public cBrReader {
   bool conversion = false;
   bool pure = false;
   sExtent namePos, paramsPos, purePos, bodyPos;
+  // Per parameter of the first parameter list: its default argument from the end of the
+  // parameter's declarator to the end of the value ("= 0" with the blanks before it); length 0
+  // at the parameter's end when it has none.
+  std::vector<sExtent> defaultPos;
+  bool defaultsDone = false;  // the name's own parameter list has been read
 };
 
 // A scope records what the readers collected: the file level, or a class for its members.

@@ -602,3 +602,34 @@ TEST(BrExtents, DeclarationPartsAndCodes) {
   // A declaration the parser complains about fails; what was read stays.
   EXPECT_EQ(BrReadDeclaration(dict, cStr("int x"), cStr("C"), &r), 0x80000008u);
 }
+
+// Each parameter of a declarator's first parameter list has its default argument's place: from
+// the end of the parameter's declarator to the end of the value, or an empty place at its end.
+TEST(BrExtents, DefaultArgumentsPerParameter) {
+  struct sCase {
+    const char* text;
+    std::vector<std::string> defaults;  // the text of each parameter's default place
+  };
+  const sCase cases[] = {
+      {"void f();", {}},
+      {"void f(int a, int b = 0);", {"", " = 0"}},
+      {"void f(int a = g(1, 2), char* s=\"x,y\");", {" = g(1, 2)", "=\"x,y\""}},
+      {"void f(int (*cb)(int), int n = sizeof(int));", {"", " = sizeof(int)"}},
+      {"int (*f(int a = 1))(double);", {" = 1"}},
+      {"void C::f(int a, int b)\n{\n}", {"", ""}},
+      {"void f(vector<int> v = vector<int>(), int n = 3) const;", {" = vector<int>()", " = 3"}},
+  };
+  cBrDictionary dict;
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<cBrExtentRecord> r;
+    ASSERT_EQ(BrReadDeclaration(dict, cStr(c.text), cStr("C"), &r), 0u);
+    ASSERT_EQ(r.size(), 1u);
+    std::vector<std::string> got;
+    for (const sExtent& e : r[0].defaults) {
+      ASSERT_GE(e.start, 0);
+      got.push_back(std::string(c.text).substr(static_cast<size_t>(e.start), static_cast<size_t>(e.length)));
+    }
+    EXPECT_EQ(got, c.defaults);
+  }
+}
