@@ -3,6 +3,7 @@
 // agree, and undoing the group puts every file back byte for byte.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,11 @@
 #include "pftest.h"
 
 namespace {
+
+std::vector<std::string>* g_bufferAsserts = nullptr;
+void RecordBufferAssert(const char* message, const char*) {
+  if (g_bufferAsserts) g_bufferAsserts->push_back(message);
+}
 
 constexpr const char* kBufShapeH =
     "class Shape\n"
@@ -136,6 +142,93 @@ TEST_F(MemberBuffers, OpenEditTakeAndUndo) {
     ExpectFilesAsAtFirst();
   }
   EXPECT_TRUE(messages.empty());
+}
+
+// A new head in the definition buffer reaches the declaration too: a new parameter name is the
+// member's new declaration text, a new default argument stays in the declaration only.
+TEST_F(MemberBuffers, DefinitionHeadRewritesTheDeclaration) {
+  cBrSymbol* m = Member("Shape", "Move");
+  ASSERT_NE(m, nullptr);
+  const std::string name = index.MemberBufferName(m, true);
+  log.BeginGroup("head");
+  {
+    cBrHold<cBrSymbolWriter> w(index.GetSymbolWriter(m));
+    ASSERT_EQ(index.OpenDefinitionBuffer(m, 0), 0);
+    ASSERT_TRUE(index.EditMemberBuffer(name, 0, 36, "void Shape::Move(int dx, int step = 2)"));
+    EXPECT_EQ(w->TakeDefinitionBuffer(0), kBrwOk);
+  }
+  EXPECT_EQ(dir.read("shape.h"),
+            "class Shape\n{\npublic:\n    int Area(int scale);\n    void Move(int dx, int step = 2);\n"
+            "    int Size() { return 4; }\n};\n");
+  EXPECT_EQ(dir.read("shape.cpp"),
+            "#include \"shape.h\"\n\nint Shape::Area(int scale)\n{\n    return scale;\n}\n\n"
+            "void Shape::Move(int dx, int step)\n{\n}\n");
+  // Opened again, the buffer shows the new definition with the new default.
+  ASSERT_EQ(index.OpenDefinitionBuffer(m, 1), 0);
+  std::string text;
+  ASSERT_TRUE(index.MemberBufferText(name, &text));
+  EXPECT_EQ(text, "void Shape::Move(int dx, int step = 2)\n{\n}");
+  ASSERT_TRUE(log.UndoGroup());
+  ExpectFilesAsAtFirst();
+  EXPECT_TRUE(messages.empty());
+}
+
+// What cannot be taken changes nothing: a buffer never opened, a text that is not one
+// declaration, a definition in a read-only file (whose buffer opens read-only).
+TEST_F(MemberBuffers, RefusalsChangeNothing) {
+  struct sCase {
+    const char* member;
+    bool definition;
+    const char* text;  // the buffer's new text; null: the buffer is not opened
+    bool readOnly;
+    uint32_t result;
+    std::vector<int> messages;
+  };
+  const sCase cases[] = {
+      {"Area", false, nullptr, false, kBrwFailed, {}},
+      {"Area", true, nullptr, false, kBrwFailed, {}},
+      {"Area", false, "    int Area(int a), b;\n", false, kBrwFailed, {3402}},
+      {"Area", true, "int Shape::Area;\n", false, kBrwFailed, {3410}},
+      {"Area", true, "int Shape::Size()\n{\n}\n", false, kBrwFailed, {4026}},
+      {"Area", true, "int Shape::Area(int scale)\n{\n}\n", true, kBrwReadOnly, {3205}},
+      {"Area", false, "    double Area(int scale);\n", true, kBrwFailed, {3206}},
+  };
+  std::vector<std::string> asserts;
+  g_bufferAsserts = &asserts;
+  BrAssertHook saved = BrSetAssertHook(RecordBufferAssert);
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(std::string(c.member) + (c.definition ? " definition " : " declaration ") + (c.text ? c.text : "-"));
+    messages.clear();
+    std::filesystem::path file = dir.host(c.definition ? "shape.cpp" : "shape.h");
+    const auto perms = std::filesystem::status(file).permissions();
+    if (c.readOnly)
+      std::filesystem::permissions(file, perms & ~std::filesystem::perms::owner_write, std::filesystem::perm_options::replace);
+    cBrSymbol* m = Member("Shape", c.member);
+    ASSERT_NE(m, nullptr);
+    const size_t before = log.RecordCount();
+    {
+      cBrHold<cBrSymbolWriter> w(index.GetSymbolWriter(m));
+      if (c.text) {
+        ASSERT_EQ(c.definition ? index.OpenDefinitionBuffer(m, 1) : index.OpenDeclarationBuffer(m, 1), 0);
+        const std::string name = index.MemberBufferName(m, c.definition);
+        EXPECT_EQ(index.FindMemberBuffer(name)->IsReadOnly(), c.readOnly);
+        std::string old;
+        ASSERT_TRUE(index.MemberBufferText(name, &old));
+        // A user could not type into a read-only buffer; the test puts its text there directly.
+        if (c.readOnly) index.FindMemberBuffer(name)->SetFlag(kBufReadOnly, false);
+        ASSERT_TRUE(index.EditMemberBuffer(name, 0, static_cast<int32_t>(old.size()), c.text));
+      }
+      EXPECT_EQ(c.definition ? w->TakeDefinitionBuffer(0) : w->TakeDeclarationBuffer(), c.result);
+    }
+    EXPECT_EQ(log.RecordCount(), before);
+    EXPECT_EQ(messages, c.messages);
+    if (c.readOnly) std::filesystem::permissions(file, perms, std::filesystem::perm_options::replace);
+    ExpectFilesAsAtFirst();
+    EXPECT_EQ(linesrv::OpenBufferCount(), 0);
+  }
+  BrSetAssertHook(saved);
+  g_bufferAsserts = nullptr;
+  EXPECT_EQ(asserts, (std::vector<std::string>{"Declaration not loaded", "Definition not loaded"}));
 }
 
 }  // namespace

@@ -1225,7 +1225,11 @@ uint32_t cBrSymbolWriter::ApplyDeclaration(const std::string& text, int mode) {
       SetWholeDeclaration(text);
     } else {
       m_declState = 1;
-      sExtent own = WithoutSemicolon(text, rec.declaration);
+      // Of a definition only its head is the declaration.
+      sExtent head = rec.declaration;
+      if (rec.body.start > head.start && rec.body.start < head.start + head.length)
+        head.length = rec.body.start - head.start;
+      sExtent own = WithoutSemicolon(text, head);
       std::string t = text.substr(static_cast<size_t>(own.start), static_cast<size_t>(own.length));
       int32_t nameAt = rec.name.start - own.start;
       int32_t qual = QualifierStart(t, nameAt);

@@ -25,6 +25,7 @@ class cExtentScope : public cBrScope {
     r.name = d.namePos;
     r.pure = d.purePos;
     r.defaults = d.defaultPos;
+    r.body = d.bodyPos;
     r.declaratorStart = d.namePos.start;
     r.declaration.start = tr.start;
     r.typeName = tr.typeName;
@@ -92,7 +93,7 @@ uint32_t BrReadDeclaration(cBrDictionary& dict, const cStr& text, const cStr& cl
 }
 
 void BrShiftExtents(cBrExtentRecord* r, int32_t delta) {
-  for (sExtent* e : {&r->storage, &r->access, &r->inlineKw, &r->name, &r->pure, &r->value, &r->declaration})
+  for (sExtent* e : {&r->storage, &r->access, &r->inlineKw, &r->name, &r->pure, &r->value, &r->declaration, &r->body})
     if (e->start != -1) e->start += delta;
   for (sExtent& e : r->defaults)
     if (e.start != -1) e.start += delta;

@@ -22,6 +22,8 @@ struct cBrExtentRecord {
   int accessCode = 0;
   // The default arguments, one per parameter (see cBrDeclaratorReader::defaultPos).
   std::vector<sExtent> defaults;
+  // Where a definition's body begins (start -1 for a declaration): the head ends before it.
+  sExtent body;
 };
 
 // Reads exactly the declaration in `text` (a member of `className` when that is not empty) with

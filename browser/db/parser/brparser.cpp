@@ -1092,6 +1092,7 @@ class cBrParserRules {
           }
           return done();
         case 15:
+          if (k == kBrTokLBrace || k == kBrTokColon || k == kBrTokName) d.bodyPos.start = Tok().start;
           if (k == kBrTokLBrace) {
             Take();
             state = 18;
@@ -1116,6 +1117,7 @@ class cBrParserRules {
           return done();
         case 16:
           if (k == kBrTokLBrace) {
+            d.bodyPos.start = Tok().start;
             Take();
             state = 18;
             continue;

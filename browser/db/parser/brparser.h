@@ -73,6 +73,7 @@ class cBrDeclaratorReader : public cBrReader {
   bool destructor = false;
   bool conversion = false;
   bool pure = false;
+  // bodyPos: where a definition's body begins (its brace, or the initialiser list's colon).
   sExtent namePos, paramsPos, purePos, bodyPos;
   // Per parameter of the first parameter list: its default argument from the end of the
   // parameter's declarator to the end of the value ("= 0" with the blanks before it); length 0

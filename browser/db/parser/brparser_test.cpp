@@ -605,10 +605,12 @@ TEST(BrExtents, DeclarationPartsAndCodes) {
 
 // Each parameter of a declarator's first parameter list has its default argument's place: from
 // the end of the parameter's declarator to the end of the value, or an empty place at its end.
-TEST(BrExtents, DefaultArgumentsPerParameter) {
+// A definition's head ends where its body (or initialiser list) begins.
+TEST(BrExtents, DefaultArgumentsPerParameterAndBodies) {
   struct sCase {
     const char* text;
     std::vector<std::string> defaults;  // the text of each parameter's default place
+    const char* body = nullptr;         // the text from the body's start; null: none
   };
   const sCase cases[] = {
       {"void f();", {}},
@@ -616,7 +618,9 @@ TEST(BrExtents, DefaultArgumentsPerParameter) {
       {"void f(int a = g(1, 2), char* s=\"x,y\");", {" = g(1, 2)", "=\"x,y\""}},
       {"void f(int (*cb)(int), int n = sizeof(int));", {"", " = sizeof(int)"}},
       {"int (*f(int a = 1))(double);", {" = 1"}},
-      {"void C::f(int a, int b)\n{\n}", {"", ""}},
+      {"void C::f(int a, int b)\n{\n}", {"", ""}, "{\n}"},
+      {"C::C(int a = 1) : m(a) {}", {" = 1"}, ": m(a) {}"},
+      {"int C::g() const { return 0; }", {}, "{ return 0; }"},
       {"void f(vector<int> v = vector<int>(), int n = 3) const;", {" = vector<int>()", " = 3"}},
   };
   cBrDictionary dict;
@@ -631,5 +635,9 @@ TEST(BrExtents, DefaultArgumentsPerParameter) {
       got.push_back(std::string(c.text).substr(static_cast<size_t>(e.start), static_cast<size_t>(e.length)));
     }
     EXPECT_EQ(got, c.defaults);
+    if (c.body)
+      EXPECT_EQ(std::string(c.text).substr(static_cast<size_t>(std::max(r[0].body.start, 0))), c.body);
+    else
+      EXPECT_EQ(r[0].body.start, -1);
   }
 }
