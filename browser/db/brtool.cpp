@@ -19,6 +19,7 @@
 #include "brmodel.h"
 #include "brnotify_standin.h"
 #include "brwriter.h"
+#include "edbuffer.h"
 #include "parser/brparser.h"
 #include "storheap.h"
 
@@ -391,6 +392,14 @@ int DbDump(const char* path) {
 //   base NAME            takes the base's writer         newbase, newinterface
 //   decl TEXT, basename NAME, storage N, access N, inline N, virtual N, deffile FILE [POS],
 //   commit, remove       on the member or base taken last
+//   opendecl [force], opendef [force]
+//                        fills the member's declaration or definition buffer and prints it
+//   edit decl|def FROM => TO
+//                        replaces the first FROM in that buffer by TO, as a user's edit ("\n"
+//                        in FROM and TO stands for a line break)
+//   takedecl, takedef [inclass], cantakedef
+//                        takes the buffer back into the sources (inclass: the definition
+//                        becomes the one inside the class)
 //   release              lets every writer go (pending changes are written)
 //   undo                 undoes the newest group
 //   show FILE            prints the file as it is on disk (line ends as "\n")
@@ -418,6 +427,7 @@ class cWriteSession {
   void Release() {
     m_entity.Reset();
     m_class.Reset();
+    m_member = nullptr;
   }
 
  private:
@@ -442,6 +452,7 @@ class cWriteSession {
   cBrHold<cBrTypeWriter> m_class;
   cBrHold<cBrEntityWriter> m_entity;
   cBrBaseWriter* m_base = nullptr;
+  cBrSymbol* m_member = nullptr;  // the member taken last
 };
 
 void cWriteSession::Dump() {
@@ -482,6 +493,10 @@ int cWriteSession::Run(const std::string& line) {
   auto needEntity = [&]() {
     if (!m_entity) printf("no member or base taken\n");
     return static_cast<bool>(m_entity);
+  };
+  auto needMember = [&]() {
+    if (!m_member) printf("no member taken\n");
+    return m_member != nullptr;
   };
   if (verb == "files") {
     for (size_t at = 0; at < arg.size();) {
@@ -532,6 +547,7 @@ int cWriteSession::Run(const std::string& line) {
       return 1;
     }
     m_entity.Reset(m_index.GetSymbolWriter(s));
+    m_member = s;
   } else if (verb == "base" || verb == "newbase" || verb == "newinterface") {
     if (!needClass()) return 1;
     cBrBase* b = nullptr;
@@ -549,6 +565,7 @@ int cWriteSession::Run(const std::string& line) {
       return 1;
     }
     m_entity.Reset(m_index.GetBaseWriter(b));
+    m_member = nullptr;
   } else if (verb == "decl" || verb == "basename") {
     if (!needEntity()) return 1;
     Result(m_entity->SetDeclaration(arg.c_str()));
@@ -574,6 +591,49 @@ int cWriteSession::Run(const std::string& line) {
   } else if (verb == "remove") {
     if (!needEntity()) return 1;
     Result(m_entity->Remove());
+  } else if (verb == "opendecl" || verb == "opendef") {
+    if (!needMember()) return 1;
+    const bool definition = verb == "opendef";
+    const int force = arg == "force" ? 1 : 0;
+    int32_t r = definition ? m_index.OpenDefinitionBuffer(m_member, force) : m_index.OpenDeclarationBuffer(m_member, force);
+    Result(static_cast<uint32_t>(r));
+    const std::string name = m_index.MemberBufferName(m_member, definition);
+    std::string text;
+    if (m_index.MemberBufferText(name, &text))
+      printf("--- %s%s\n%s%s--- end\n", name.c_str(), m_index.FindMemberBuffer(name)->IsReadOnly() ? " (read-only)" : "",
+             text.c_str(), !text.empty() && text.back() == '\n' ? "" : "\n");
+  } else if (verb == "edit") {
+    if (!needMember()) return 1;
+    size_t sep = arg.find(' ');
+    size_t arrow = arg.find(" => ");
+    const std::string side = arg.substr(0, sep);
+    if ((side != "decl" && side != "def") || sep == std::string::npos || arrow == std::string::npos || arrow < sep) {
+      printf("edit decl|def FROM => TO\n");
+      return 1;
+    }
+    auto unescape = [](std::string t) {
+      for (size_t at; (at = t.find("\\n")) != std::string::npos;) t.replace(at, 2, "\n");
+      return t;
+    };
+    const std::string from = unescape(arg.substr(sep + 1, arrow - sep - 1));
+    const std::string to = unescape(arg.substr(arrow + 4));
+    const std::string name = m_index.MemberBufferName(m_member, side == "def");
+    std::string text;
+    size_t at = m_index.MemberBufferText(name, &text) ? text.find(from) : std::string::npos;
+    if (at == std::string::npos ||
+        !m_index.EditMemberBuffer(name, static_cast<int32_t>(at), static_cast<int32_t>(from.size()), to)) {
+      printf("cannot edit %s\n", name.c_str());
+      return 1;
+    }
+  } else if (verb == "takedecl") {
+    if (!needEntity()) return 1;
+    Result(m_entity->TakeDeclarationBuffer());
+  } else if (verb == "takedef") {
+    if (!needEntity()) return 1;
+    Result(m_entity->TakeDefinitionBuffer(arg == "inclass" ? 1 : 0));
+  } else if (verb == "cantakedef") {
+    if (!needEntity()) return 1;
+    Result(m_entity->CanTakeDefinitionBuffer(1));
   } else if (verb == "release") {
     Release();
   } else if (verb == "undo") {

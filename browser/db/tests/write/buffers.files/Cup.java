@@ -1,0 +1,4 @@
+class Cup
+{
+    int fill(int n) { return n; }
+}
