@@ -231,4 +231,39 @@ TEST_F(MemberBuffers, RefusalsChangeNothing) {
   EXPECT_EQ(asserts, (std::vector<std::string>{"Declaration not loaded", "Definition not loaded"}));
 }
 
+// A definition of several names shows only the member's own declarator; taken back, the
+// definition is split into one a name first, so the other member's definition stays.
+TEST_F(MemberBuffers, DefinitionOfSeveralNames) {
+  const std::string header = dir.write("p.h", "class P\n{\npublic:\n    static int x;\n    static int y;\n};\n");
+  const std::string source = dir.write("p.cpp", "#include \"p.h\"\n\nint P::x = 1, P::y = 2;\n");
+  files.push_back({"p.h", dir.read("p.h")});
+  files.push_back({"p.cpp", dir.read("p.cpp")});
+  for (const std::string& f : {header, source}) ASSERT_TRUE(dict.ParseFile(dict.AddFile(cStr(f.c_str()), 0), false));
+  cBrSymbol* y = Member("P", "y");
+  ASSERT_NE(y, nullptr);
+  const std::string name = index.MemberBufferName(y, true);
+  log.BeginGroup("several");
+  {
+    cBrHold<cBrSymbolWriter> w(index.GetSymbolWriter(y));
+    ASSERT_EQ(index.OpenDefinitionBuffer(y, 0), 0);
+    std::string text;
+    ASSERT_TRUE(index.MemberBufferText(name, &text));
+    EXPECT_EQ(text, "int P::y = 2;");
+    ASSERT_TRUE(index.EditMemberBuffer(name, 11, 1, "5"));
+    EXPECT_EQ(w->TakeDefinitionBuffer(0), kBrwOk);
+  }
+  EXPECT_EQ(dir.read("p.cpp"), "#include \"p.h\"\n\nint P::x = 1;\nint P::y = 5;\n");
+  EXPECT_EQ(dir.read("p.h"), files[3].second);
+  // The other member's definition is its own now.
+  cBrSymbol* x = Member("P", "x");
+  ASSERT_NE(x, nullptr);
+  ASSERT_EQ(index.OpenDefinitionBuffer(x, 0), 0);
+  std::string text;
+  ASSERT_TRUE(index.MemberBufferText(index.MemberBufferName(x, true), &text));
+  EXPECT_EQ(text, "int P::x = 1;");
+  ASSERT_TRUE(log.UndoGroup());
+  ExpectFilesAsAtFirst();
+  EXPECT_TRUE(messages.empty());
+}
+
 }  // namespace

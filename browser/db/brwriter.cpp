@@ -457,8 +457,11 @@ bool cBrTypeWriter::ParseDeclaration(cBrSymbolDecl* decl, const cStr& name, cBrE
   return true;
 }
 
-bool cBrTypeWriter::SplitDeclaration(cBrSymbolDecl* decl, const std::string& text,
-                                     const std::vector<cBrExtentRecord>& recs, const cStr& name) {
+// Rewrites a declaration of several names (read as `recs`) as one declaration a name, each on a
+// line of its own with the declaration's indentation and leading text: the new text, and each
+// declarator's piece of it; false when the declarators cannot be told apart.
+static bool SplitDeclarators(const std::string& text, const std::vector<cBrExtentRecord>& recs,
+                             std::string* joinedOut, std::vector<sExtent>* piecesOut) {
   const sExtent body = WithoutSemicolon(text, sExtent{0, static_cast<int32_t>(text.size())});
   const size_t lead = static_cast<size_t>(body.start);
   const size_t bodyEnd = static_cast<size_t>(body.start + body.length);
@@ -469,6 +472,8 @@ bool cBrTypeWriter::SplitDeclaration(cBrSymbolDecl* decl, const std::string& tex
     size_t n = static_cast<size_t>(recs[i].name.start);
     if (n > text.size()) return false;
     if (i == 0) {
+      // A qualified name (a definition outside its class) starts with its qualifier.
+      n = static_cast<size_t>(QualifierStart(text, static_cast<int32_t>(n)));
       while (n > lead && (IsBlank(text[n - 1]) || text[n - 1] == '*' || text[n - 1] == '&')) n--;
     } else {
       size_t comma = text.rfind(',', n);
@@ -483,8 +488,10 @@ bool cBrTypeWriter::SplitDeclaration(cBrSymbolDecl* decl, const std::string& tex
   std::string prefix = text.substr(lead, starts[0] - lead);
   while (!prefix.empty() && IsBlank(prefix.back())) prefix.pop_back();
   const std::string indent = text.substr(0, lead);
-  std::string joined;
-  std::vector<sExtent> pieces;
+  std::string& joined = *joinedOut;
+  std::vector<sExtent>& pieces = *piecesOut;
+  joined.clear();
+  pieces.clear();
   for (size_t i = 0; i < recs.size(); i++) {
     std::string declarator = text.substr(starts[i], ends[i] - starts[i]);
     while (!declarator.empty() && isspace(static_cast<unsigned char>(declarator.back()))) declarator.pop_back();
@@ -499,6 +506,14 @@ bool cBrTypeWriter::SplitDeclaration(cBrSymbolDecl* decl, const std::string& tex
   while (after < text.size() && text[after] != ';') after++;
   if (after < text.size()) joined += text.substr(after + 1);
   pieces.back().length = static_cast<int32_t>(joined.size()) - pieces.back().start;
+  return true;
+}
+
+bool cBrTypeWriter::SplitDeclaration(cBrSymbolDecl* decl, const std::string& text,
+                                     const std::vector<cBrExtentRecord>& recs, const cStr& name) {
+  std::string joined;
+  std::vector<sExtent> pieces;
+  if (recs.empty() || !SplitDeclarators(text, recs, &joined, &pieces)) return false;
   const int32_t old = decl->extent.start;
   if (!ReplaceAndShift(old, decl->extent.length, joined)) return false;
   for (size_t i = 0; i < recs.size(); i++) {
@@ -1542,17 +1557,53 @@ uint32_t cBrSymbolWriter::OpenDefinitionBuffer(int force) {
     if (!ReadOne(*m_index->dict, text, cStr(), &recs) || recs.empty()) return kBrwFailed;
     // Of a definition of several names only the declarator of this member is shown.
     if (recs.size() > 1) {
-      const cBrExtentRecord* mine = nullptr;
-      for (const cBrExtentRecord& r : recs)
-        if (strcmp(RecordName(r).GetText(), m_member->GetName().GetText()) == 0) mine = &r;
-      if (!mine) return kBrwFailed;
-      text = text.substr(static_cast<size_t>(mine->declaration.start), static_cast<size_t>(mine->declaration.length));
+      std::string joined;
+      std::vector<sExtent> pieces;
+      if (!SplitDeclarators(text, recs, &joined, &pieces)) return kBrwFailed;
+      size_t mine = recs.size();
+      for (size_t i = 0; i < recs.size(); i++)
+        if (strcmp(RecordName(recs[i]).GetText(), m_member->GetName().GetText()) == 0) mine = i;
+      if (mine == recs.size()) return kBrwFailed;
+      text = joined.substr(static_cast<size_t>(pieces[mine].start), static_cast<size_t>(pieces[mine].length));
     } else {
       cBrHold<cBrTypeWriter> tw(ClassWriter());
       tw->CopyParameterTexts(m_member, recs[0], &text);
     }
   }
   return m_index->FillMemberBuffer(name, text, m_splice.IsBufferReadOnly()) ? kBrwOk : kBrwFailed;
+}
+
+uint32_t cBrSymbolWriter::NormaliseDefinition() {
+  if (AttachDefinition(false, 0) != 0) return kBrwFailed;
+  std::string text;
+  if (!m_splice.CopyExtent(&text)) return kBrwFailed;
+  std::vector<cBrExtentRecord> recs;
+  if (!ReadOne(*m_index->dict, text, cStr(), &recs) || recs.empty()) return kBrwFailed;
+  if (recs.size() == 1) return kBrwOk;
+  // A definition of several names becomes one definition a name, each member's extent its own.
+  // The members defined there share its end (a start may still take in the lines before it).
+  std::string joined;
+  std::vector<sExtent> pieces;
+  if (!SplitDeclarators(text, recs, &joined, &pieces)) return kBrwFailed;
+  cBrFileData* file = m_member->file;
+  const sExtent e = m_member->extent;
+  std::vector<cBrSymbol*> sharing;
+  for (cBrSymbol* s : m_member->owner->GetMembers())
+    if (s->file == file && s->extent.start >= 0 && s->extent.start + s->extent.length == e.start + e.length)
+      sharing.push_back(s);
+  std::string old;
+  if (!m_splice.ReplaceWithText(joined, &old)) return kBrwFailed;
+  m_index->RecordSplice(file, m_splice.extentStart, m_splice.extentLength, old);
+  m_index->ShiftFile(file, e.start, e.length, m_splice.extentLength - e.length);
+  for (size_t i = 0; i < recs.size(); i++) {
+    const cStr name = RecordName(recs[i]);
+    for (cBrSymbol* s : sharing)
+      if (strcmp(s->GetName().GetText(), name.GetText()) == 0 ||
+          (s == m_member && strcmp(m_writtenName.GetText(), name.GetText()) == 0))
+        s->extent = sExtent{e.start + pieces[i].start, pieces[i].length};
+  }
+  m_index->FileTextChanged(file);
+  return AttachDefinition(false, 0);
 }
 
 uint32_t cBrSymbolWriter::TakeDeclarationBuffer() {
@@ -1611,7 +1662,7 @@ uint32_t cBrSymbolWriter::TakeDefinitionBuffer(int inClass) {
       if (e.length > 0) text.erase(static_cast<size_t>(e.start), static_cast<size_t>(e.length));
     }
   }
-  if (WriteDefinition(text, false) != 0) {
+  if ((!inClass && !DefinedInClass() && NormaliseDefinition() != 0) || WriteDefinition(text, false) != 0) {
     RollBack(m_index->log, mark);
     ClearPending();
     return kBrwFailed;

@@ -282,6 +282,8 @@ class cBrSymbolWriter final : public cBrEntityWriter {
   uint32_t DeleteDefinition();
   uint32_t MoveDefinition(cBrFileData* file);
   uint32_t WriteDefinition(const std::string& text, bool create);
+  // Splits a definition of several names into one definition a name (nothing for one name).
+  uint32_t NormaliseDefinition();
   bool DefinedInClass() const;
   // Defined inside the class: the definition is the declaration in the class text.
   bool DefinitionIsDeclaration() const;
