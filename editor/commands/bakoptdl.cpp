@@ -40,11 +40,11 @@ void cBackupOptionsPage::OnInitDialog() {
   using namespace bakoptdl_local;
   HWND dlg = Window();
   std::string stored;
-  EditorSettings().GetBackup(&m_backupOnSave, &m_method, &stored);
+  EditorState().GetBackup(&m_backupOnSave, &m_method, &stored);
   char full[MAX_PATH] = {};
   DWORD n = stored.empty() ? 0 : GetFullPathNameA(stored.c_str(), sizeof full, full, nullptr);
   m_directory = Lower(n > 0 && n < sizeof full ? std::string(full) : stored);
-  EditorSettings().GetAutosave(&m_autosaveEnabled, &m_autosaveUnit, &m_autosaveCount);
+  EditorState().GetAutosave(&m_autosaveEnabled, &m_autosaveUnit, &m_autosaveCount);
   if (m_backupOnSave && !m_directory.empty() && m_method == 1) DropTrailingSeparator(&m_directory);
 
   SetCheckBox(dlg, kAutosave, m_autosaveEnabled);
@@ -136,7 +136,7 @@ bool cBackupOptionsPage::ValidateData() {
       return false;
     }
   }
-  EditorSettings().SetBackup(m_backupOnSave, m_method, m_directory);
-  EditorSettings().SetAutosave(m_autosaveEnabled, m_autosaveUnit, m_autosaveCount);
+  EditorState().SetBackup(m_backupOnSave, m_method, m_directory);
+  EditorState().SetAutosave(m_autosaveEnabled, m_autosaveUnit, m_autosaveCount);
   return true;
 }

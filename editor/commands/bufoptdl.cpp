@@ -44,7 +44,7 @@ sExtensionEntry* cBufferOptionsPage::EntryAt(int index) {
 void cBufferOptionsPage::ListKeywords() {
   HWND list = GetDlgItem(Window(), bufoptdl_local::kKeywordList);
   SendMessageA(list, CB_RESETCONTENT, 0, 0);
-  const std::string& text = EditorSettings().GetKeywords();
+  const std::string& text = EditorState().GetKeywords();
   size_t i = 0;
   while (i < text.size()) {
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
@@ -96,10 +96,10 @@ void cBufferOptionsPage::OnInitDialog() {
   using namespace bufoptdl_local;
   HWND dlg = Window();
   sEditorState state;
-  EditorSettings().GetState(&state);
+  EditorState().GetState(&state);
   m_global.options = state.globalBuffer;
   m_untitled.options = state.untitledBuffer;
-  for (const auto& [name, options] : EditorSettings().Extensions())
+  for (const auto& [name, options] : EditorState().Extensions())
     if (!m_extensions.count(name)) m_extensions[name] = sExtensionEntry{2, name, options};
   m_shown = nullptr;
   ListKeywords();
@@ -113,7 +113,7 @@ void cBufferOptionsPage::OnInitDialog() {
   for (auto& [name, entry] : m_extensions)
     if (!name.empty()) add(name.c_str(), &entry);
   HWND languages = GetDlgItem(dlg, kLanguage);
-  for (const auto& [name, id] : EditorSettings().Languages()) {
+  for (const auto& [name, id] : EditorState().Languages()) {
     int at = static_cast<int>(SendMessageA(languages, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str())));
     SendMessageA(languages, CB_SETITEMDATA, at, id);
   }
@@ -194,8 +194,8 @@ void cBufferOptionsPage::OnRemoveExtension() {
 void cBufferOptionsPage::OnAddKeyword() {
   HWND dlg = Window();
   std::string word = GetFieldText(dlg, bufoptdl_local::kKeywordList);
-  std::string text = EditorSettings().GetKeywords();
-  EditorSettings().SetKeywords(text + " " + word);
+  std::string text = EditorState().GetKeywords();
+  EditorState().SetKeywords(text + " " + word);
   ListKeywords();
   SetDlgItemTextA(dlg, bufoptdl_local::kKeywordList, "");
   m_keywordsChanged = true;
@@ -218,7 +218,7 @@ void cBufferOptionsPage::OnRemoveKeyword() {
     text += word;
     text += ' ';
   }
-  EditorSettings().SetKeywords(text);
+  EditorState().SetKeywords(text);
   ListKeywords();
   m_keywordsChanged = true;
 }
@@ -249,14 +249,14 @@ bool cBufferOptionsPage::ValidateData() {
     m_shown->options = o;
   }
   sEditorState state;
-  EditorSettings().GetState(&state);
+  EditorState().GetState(&state);
   state.globalBuffer = m_global.options;
   state.untitledBuffer = m_untitled.options;
-  EditorSettings().SetState(state);
-  for (const auto& [name, options] : EditorSettings().Extensions())
-    if (!m_extensions.count(name)) EditorSettings().RemoveExtension(name);
+  EditorState().SetState(state);
+  for (const auto& [name, options] : EditorState().Extensions())
+    if (!m_extensions.count(name)) EditorState().RemoveExtension(name);
   for (const auto& [name, entry] : m_extensions)
-    if (entry.state == 2 && !name.empty()) EditorSettings().SetExtension(name, entry.options);
+    if (entry.state == 2 && !name.empty()) EditorState().SetExtension(name, entry.options);
   if (m_keywordsChanged)
     if (auto* advise = static_cast<iAppAdviseHolder*>(GetAppInterface(kIidAppAdviseHolderId))) {
       advise->BroadcastChange(static_cast<uint32_t>(-1));

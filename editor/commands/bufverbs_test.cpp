@@ -18,7 +18,7 @@
 #include "editpv_standin.h"
 #include "edmarkers.h"
 #include "edpane.h"
-#include "edstate_standin.h"
+#include "edstate.h"
 #include "edvwcmds.h"
 #include "ebwrec.h"
 #include "ebwscrpt.h"
@@ -105,7 +105,7 @@ struct BvFixture : ::testing::Test {
     executor.RegisterVerbSet(&text);
     executor.RegisterVerbSet(&view);
     executor.RegisterVerbSet(&buffers);
-    EditorSettings().Reset();
+    EditorState().Reset();
     WNDCLASSA wc = {};
     wc.lpfnWndProc = BvProc;
     wc.hInstance = GetModuleHandleA(nullptr);
@@ -625,7 +625,7 @@ TEST_F(BvFixture, ToggleBackupFlipsTheSaveBackupAndTwiceLeavesIt) {
   auto onSave = [] {
     int32_t on = 0, method = 0;
     std::string folder;
-    EditorSettings().GetBackup(&on, &method, &folder);
+    EditorState().GetBackup(&on, &method, &folder);
     return on;
   };
   int32_t was = onSave();

@@ -13,7 +13,7 @@
 #include "edbuflst.h"
 #include "editprompt.h"
 #include "edpane.h"
-#include "edstate_standin.h"
+#include "edstate.h"
 #include "linesrv.h"
 #include "quilltrace.h"
 #include "verbexec.h"
@@ -124,8 +124,8 @@ void OnIndexSaveAs(void*, cVerbRequest* request) {
 void OnToggleBackup(void*, cVerbRequest*) {
   int32_t onSave = 0, method = 0;
   std::string directory;
-  EditorSettings().GetBackup(&onSave, &method, &directory);
-  EditorSettings().SetBackup(onSave ? 0 : 1, method, directory);
+  EditorState().GetBackup(&onSave, &method, &directory);
+  EditorState().SetBackup(onSave ? 0 : 1, method, directory);
 }
 
 // File history entry n: opened and shown; an empty entry does nothing.

@@ -9,7 +9,7 @@
 #include "edbuffer.h"
 #include "edoptbas.h"
 #include "edpane.h"
-#include "edstate_standin.h"
+#include "edstate.h"
 #include "fnamutil.h"
 #include "pf/module.h"
 #include "str.h"
@@ -99,7 +99,7 @@ void StoreAsDefault(const cEditBuffer* buffer) {
   d.rightMargin = o.rightMargin;
   d.wordWrap = o.wordWrap;
   d.customKeys = o.enableCustomKeys;
-  EditorSettings().SetExtension(Lower(ext.substr(1)), d);
+  EditorState().SetExtension(Lower(ext.substr(1)), d);
 }
 
 void SetCheck(HWND dlg, int id, int32_t value) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "edoptbas.h"
-#include "edstate_standin.h"
+#include "edstate.h"
 #include "optdlg.h"
 #include "optset.h"
 

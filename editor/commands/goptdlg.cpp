@@ -62,8 +62,8 @@ cGeneralOptionsPage::cGeneralOptionsPage() : cOptionPage(20034, 20034) {
   }
   m_browserUndo = m_confirm.undoLevel;
   sEditorState state;
-  EditorSettings().GetState(&state);
-  m_bufferUndo = state.undoLevels;
+  EditorState().GetState(&state);
+  m_bufferUndo = state.undoLimit;
   if (path) {
     char* text = nullptr;
     path->GetUserPath(&text);
@@ -150,11 +150,11 @@ bool cGeneralOptionsPage::ValidateData() {
     const char* current = keys->GetKeyFileName();
     if (!SameName(current ? current : "", m_keyFile)) {
       sEditorState before;
-      EditorSettings().GetState(&before);
+      EditorState().GetState(&before);
       keys->LoadKeyFile(m_keyFile.c_str());
       sEditorState after;
-      EditorSettings().GetState(&after);
-      if ((before.menuAccelerators != 0) != (after.menuAccelerators != 0))
+      EditorState().GetState(&after);
+      if ((before.menuMnemonics != 0) != (after.menuMnemonics != 0))
         if (auto* advise = static_cast<iAppAdviseHolder*>(GetAppInterface(kIidAppAdviseHolderId))) {
           advise->BroadcastChange(0x20);
           advise->Release();
@@ -166,8 +166,8 @@ bool cGeneralOptionsPage::ValidateData() {
     messages->Release();
   }
   sEditorState state;
-  EditorSettings().GetState(&state);
-  state.undoLevels = m_bufferUndo;
-  EditorSettings().SetState(state);
+  EditorState().GetState(&state);
+  state.undoLimit = m_bufferUndo;
+  EditorState().SetState(state);
   return true;
 }

@@ -15,7 +15,7 @@
 #include "ebmexten.h"
 #include "ebundo.h"
 #include "edpages.h"
-#include "edstate_standin.h"
+#include "edstate.h"
 #include "errorman.h"
 #include "keymgr.h"
 #include "openpath.h"
@@ -171,7 +171,7 @@ struct PgApp : iUnknown {
 struct PgPages : ::testing::Test {
   explicit PgPages(bool hosted = false) : app(hosted, dir.win("a.ini"), dir.win("")) {
     cOptionsSheet::ForgetRememberedTabs();
-    EditorSettings().Reset();
+    EditorState().Reset();
     SetUndoLevels(300);
     keys.SaveKeyFile("mine.key");
   }
@@ -341,7 +341,7 @@ TEST_F(PgPages, TextSavesTheKeyFileOnlyForKeyboardFlagsAndTellsOfAccelerators) {
     keys.Flags() = sKeyFileFlags{};
     keys.SaveKeyFile("mine.key");
     std::string before = dir.read("mine.key");
-    EditorSettings().Log().clear();
+    EditorState().Log().clear();
     app.advise.changes.clear();
     pf::uidriver::DialogSession session;
     pf::uidriver::AnswerDialog("Editing/Browsing Settings", [&](HWND dlg) {
@@ -355,10 +355,10 @@ TEST_F(PgPages, TextSavesTheKeyFileOnlyForKeyboardFlagsAndTellsOfAccelerators) {
     EXPECT_EQ(RunOptionsSheet(kTabText, 0), 1);
     EXPECT_EQ(dir.read("mine.key") != before, c.keyFileSaved) << c.check;
     EXPECT_EQ(app.advise.changes, c.changes) << c.check;
-    EXPECT_EQ(EditorSettings().Log(), c.log ? std::vector<std::string>{c.log} : std::vector<std::string>{}) << c.check;
+    EXPECT_EQ(EditorState().Log(), c.log ? std::vector<std::string>{c.log} : std::vector<std::string>{}) << c.check;
     EXPECT_EQ(app.help.editorText, "a.hlp b.hlp");
     sEditorState s;
-    EditorSettings().GetState(&s);
+    EditorState().GetState(&s);
     EXPECT_EQ(s.helpFiles, "a.hlp b.hlp");
   }
   EXPECT_EQ(keys.Flags().virtualCursor, 1);
@@ -376,19 +376,19 @@ TEST_F(PgPages, TextBuiltInFontReachesTheEditorAtOnceAndCancelKeepsIt) {
   });
   EXPECT_EQ(RunOptionsSheet(kTabText, 4), 2);
   EXPECT_EQ(fonts.size(), 8u);
-  EXPECT_EQ(EditorSettings().Log(), (std::vector<std::string>{"text font 3 10"}));
+  EXPECT_EQ(EditorState().Log(), (std::vector<std::string>{"text font 3 10"}));
   sEditorState s;
-  EditorSettings().GetState(&s);
+  EditorState().GetState(&s);
   EXPECT_EQ(s.textFont.GetKind(), 3);
 }
 
 TEST_F(PgPages, BufferEditsDefaultsExtensionsAndKeywords) {
   sBufferOptions txt;
   txt.tabSize = 2;
-  EditorSettings().SetExtension("txt", txt);
-  EditorSettings().SetExtension("h", txt);
-  EditorSettings().SetKeywords("alpha beta");
-  EditorSettings().Log().clear();
+  EditorState().SetExtension("txt", txt);
+  EditorState().SetExtension("h", txt);
+  EditorState().SetKeywords("alpha beta");
+  EditorState().Log().clear();
   pf::uidriver::DialogSession session;
   std::vector<std::string> entries, keywords, keywordsAfter;
   bool removeOnGlobal = true, addEmpty = true, stayedOnRange = false, optionsAfterRemove = true;
@@ -449,15 +449,15 @@ TEST_F(PgPages, BufferEditsDefaultsExtensionsAndKeywords) {
   EXPECT_FALSE(optionsAfterRemove);
   EXPECT_TRUE(stayedOnRange);
   EXPECT_EQ(keywordsAfter, (std::vector<std::string>{"beta", "gamma"}));
-  EXPECT_EQ(EditorSettings().GetKeywords(), "beta gamma ");
+  EXPECT_EQ(EditorState().GetKeywords(), "beta gamma ");
   sEditorState s;
-  EditorSettings().GetState(&s);
+  EditorState().GetState(&s);
   EXPECT_EQ(s.globalBuffer.tabSize, 8);
   EXPECT_EQ(s.untitledBuffer.tabSize, 16);
   std::vector<std::string> exts;
-  for (const auto& [name, options] : EditorSettings().Extensions()) exts.push_back(name + ":" + std::to_string(options.tabSize));
+  for (const auto& [name, options] : EditorState().Extensions()) exts.push_back(name + ":" + std::to_string(options.tabSize));
   EXPECT_EQ(exts, (std::vector<std::string>{"txt:2", "TXT:8", "cpp:8"}));
-  EXPECT_EQ(EditorSettings().Log(),
+  EXPECT_EQ(EditorState().Log(),
             (std::vector<std::string>{"remove extension h", "set extension TXT", "set extension cpp", "set extension txt"}));
   // The keywords changed: every window repaints.
   EXPECT_EQ(app.advise.changes, (std::vector<int32_t>{-1}));
@@ -482,7 +482,7 @@ TEST_F(PgPages, BackupLimitsTheCountsAndChecksTheDirectoryItWillUse) {
     EXPECT_EQ(RunOptionsSheet(kTabBackup, 0), 1);
     int32_t enabled = -1, unit = -1;
     uint32_t count = 0;
-    EditorSettings().GetAutosave(&enabled, &unit, &count);
+    EditorState().GetAutosave(&enabled, &unit, &count);
     EXPECT_EQ(enabled, c.enabled) << c.count;
     EXPECT_EQ(unit, c.unit) << c.count;
     EXPECT_EQ(count, c.stored) << c.count;
@@ -490,8 +490,8 @@ TEST_F(PgPages, BackupLimitsTheCountsAndChecksTheDirectoryItWillUse) {
 
   std::string missing = dir.win("no such dir");
   std::string existing = dir.win("");
-  EditorSettings().SetBackup(1, 1, existing);
-  EditorSettings().Log().clear();
+  EditorState().SetBackup(1, 1, existing);
+  EditorState().Log().clear();
   pf::uidriver::DialogSession session;
   std::string shown;
   bool disabledWithoutSave = false, stayedOnInvalid = false, stayedOnYes = false;
@@ -526,8 +526,8 @@ TEST_F(PgPages, BackupLimitsTheCountsAndChecksTheDirectoryItWillUse) {
   EXPECT_TRUE(disabledWithoutSave);
   EXPECT_TRUE(stayedOnInvalid);
   EXPECT_TRUE(stayedOnYes);
-  ASSERT_FALSE(EditorSettings().Log().empty());
-  EXPECT_EQ(EditorSettings().Log()[0], "backup 1 1 " + missing + "\\");
+  ASSERT_FALSE(EditorState().Log().empty());
+  EXPECT_EQ(EditorState().Log()[0], "backup 1 1 " + missing + "\\");
 }
 
 TEST_F(PgPages, DisplayShowsTheSchemeSnappedAndStoresTheLists) {
@@ -708,11 +708,11 @@ TEST(PgExtensions, TheEditorsStoreHoldsTheExtensions) {
   cExtensionOptions store;
   store.SetIniFile(dir.win("ext.ini"));
   SetEditorExtensions(&store);
-  EditorSettings().Reset();
+  EditorState().Reset();
   sBufferOptions cpp;
   cpp.tabSize = 3;
   cpp.language = 3;
-  EditorSettings().SetExtension("cpp", cpp);
+  EditorState().SetExtension("cpp", cpp);
   sFileTypeOptions got;
   EXPECT_TRUE(store.GetOptionsForExtension("CPP", &got));
   EXPECT_EQ(got.tabSize, 3);
@@ -720,17 +720,17 @@ TEST(PgExtensions, TheEditorsStoreHoldsTheExtensions) {
   char value[64];
   GetPrivateProfileStringA("OptionsForExtensionCPP", "TabSize", "-", value, sizeof value, dir.win("ext.ini").c_str());
   EXPECT_STREQ(value, "3");
-  auto listed = EditorSettings().Extensions();
+  auto listed = EditorState().Extensions();
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(listed[0].first, "cpp");
   EXPECT_EQ(listed[0].second.tabSize, 3);
-  EditorSettings().RemoveExtension("cpp");
+  EditorState().RemoveExtension("cpp");
   EXPECT_FALSE(store.GetOptionsForExtension("cpp", &got));
-  EXPECT_TRUE(EditorSettings().Extensions().empty());
+  EXPECT_TRUE(EditorState().Extensions().empty());
   GetPrivateProfileStringA("OptionsForExtensionCPP", "TabSize", "-", value, sizeof value, dir.win("ext.ini").c_str());
   EXPECT_STREQ(value, "-");
   SetEditorExtensions(nullptr);
-  EditorSettings().Reset();
+  EditorState().Reset();
 }
 
 }  // namespace

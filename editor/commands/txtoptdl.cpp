@@ -1,6 +1,7 @@
 #include "edpages.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "dbgutil.h"
 #include "keymgr.h"
@@ -25,13 +26,14 @@ constexpr sTextCheck kChecks[] = {
     {kHScroll, &sEditorState::showHScrollBar},             {kTrailingSpaces, &sEditorState::removeTrailingSpaces},
     {kTypingReplaces, &sEditorState::typingReplacesSelection}, {kBriefSelect, &sEditorState::briefSelect},
     {kCutCopyLine, &sEditorState::cutCopyLine},            {kVirtualCursor, &sEditorState::virtualCursor},
-    {kDebugSelect, &sEditorState::debugNormalSelect},      {kMenuAccel, &sEditorState::menuAccelerators},
+    {kDebugSelect, &sEditorState::debugNormalSelect},      {kMenuAccel, &sEditorState::menuMnemonics},
 };
 
 bool KeyFlagsDiffer(const sEditorState& a, const sEditorState& b) {
-  for (int32_t sEditorState::*f : {&sEditorState::typingReplacesSelection, &sEditorState::briefSelect,
-                                   &sEditorState::cutCopyLine, &sEditorState::virtualCursor,
-                                   &sEditorState::debugNormalSelect, &sEditorState::menuAccelerators})
+  using tField = int32_t sEditorState::*;
+  for (tField f : std::initializer_list<tField>{&sEditorState::typingReplacesSelection, &sEditorState::briefSelect,
+                                                &sEditorState::cutCopyLine, &sEditorState::virtualCursor,
+                                                &sEditorState::debugNormalSelect, &sEditorState::menuMnemonics})
     if ((a.*f != 0) != (b.*f != 0)) return true;
   return false;
 }
@@ -57,8 +59,8 @@ cOptionPageBase::cOptionPageBase(int templateId, int paneId) : cOptionPage(templ
 }
 
 sEditorState& cOptionPageBase::WorkingCopy() { return txtoptdl_local::g_working; }
-void cOptionPageBase::LoadEditorState() { EditorSettings().GetState(&txtoptdl_local::g_working); }
-void cOptionPageBase::SaveEditorState() { EditorSettings().SetState(txtoptdl_local::g_working); }
+void cOptionPageBase::LoadEditorState() { EditorState().GetState(&txtoptdl_local::g_working); }
+void cOptionPageBase::SaveEditorState() { EditorState().SetState(txtoptdl_local::g_working); }
 
 // ---- the Text page ----
 
@@ -85,7 +87,7 @@ INT_PTR cTextOptionsPage::OnMessage(UINT msg, WPARAM wp, LPARAM) {
     cFontDesc chosen;
     if (m_fonts.GetSelected(&chosen) && chosen.GetKind() != cFontDesc::kNamed) {
       // A built-in font reaches the editor at once.
-      EditorSettings().SetTextFont(chosen);
+      EditorState().SetTextFont(chosen);
       LoadEditorState();
       m_fonts.SetCustom(nullptr);
     }
@@ -105,7 +107,7 @@ bool cTextOptionsPage::ValidateData() {
   m_helpFiles = GetFieldText(dlg, kHelpFiles);
 
   sEditorState editor;
-  EditorSettings().GetState(&editor);
+  EditorState().GetState(&editor);
   bool scrollChanged = (w.showHScrollBar != 0) != (editor.showHScrollBar != 0);
   w.helpFiles = m_helpFiles;
   if (auto* help = static_cast<iHelpServices*>(GetAppInterface(kIidHelpServices))) {
@@ -113,7 +115,7 @@ bool cTextOptionsPage::ValidateData() {
     help->Release();
   }
   if (KeyFlagsDiffer(w, editor)) {
-    bool accelChanged = (w.menuAccelerators != 0) != (editor.menuAccelerators != 0);
+    bool accelChanged = (w.menuMnemonics != 0) != (editor.menuMnemonics != 0);
     SaveEditorState();
     if (cKeyBindingManager* keys = TheKeyBindingManager()) keys->SaveKeyFile(nullptr);
     if (accelChanged)
@@ -124,6 +126,6 @@ bool cTextOptionsPage::ValidateData() {
   } else {
     SaveEditorState();
   }
-  if (scrollChanged) EditorSettings().ApplyScrollBars();
+  if (scrollChanged) EditorState().RefreshPanes();
   return true;
 }

@@ -9,6 +9,7 @@
 #include "edbufcmd.h"
 #include "edfiledlg.h"
 #include "edpane.h"
+#include "edstate.h"
 #include "editorcore.h"
 #include "apphost.h"
 #include "brappobj.h"
@@ -136,16 +137,6 @@ void HandBackPath(char** path, const std::string& full) {
   *path = copy;
 }
 
-sEditorStateRecordFull MakeStateRecord() {
-  sEditorStateRecordFull r{};
-  r.menuMnemonics = 1;
-  r.undoLimit = 300;
-  r.showDataTip = 1;
-  r.dataTipDelay = 1000;
-  return r;
-}
-sEditorStateRecordFull g_stateRecord = MakeStateRecord();
-
 }  // namespace editorcore_text
 
 class cEditorCore::cBuffers final : public tQuillComponent<iBufferOpening> {
@@ -262,8 +253,9 @@ class cEditorCore::cState final : public tQuillComponent<iEditorStateRecord> {
  public:
   cState() : tQuillComponent("editor state", kIidEditorState) {}
   const char* GetHelpText() override { return "EditorHelp"; }
-  sEditorStateRecord* GetStateRecord() override { return &editorcore_text::g_stateRecord; }
-  sEditorStateRecordFull* GetFullStateRecord() override { return &editorcore_text::g_stateRecord; }
+  // The editor state's record (edstate.h).
+  sEditorStateRecord* GetStateRecord() override { return EditorState().Record(); }
+  sEditorStateRecordFull* GetFullStateRecord() override { return EditorState().Record(); }
 };
 
 cEditorCore::cEditorCore(iUnknown*)
@@ -282,7 +274,8 @@ cEditorCore::cEditorCore(iUnknown*)
   edbufcmd::SetBinaryExtensionTest(&IsBinaryFileExt);
   edfiledlg::InstallOpenDialog();
   // The data tips follow the record's words, which the bridge sets.
-  edtips::BindSettings(&editorcore_text::g_stateRecord.showDataTip, &editorcore_text::g_stateRecord.dataTipDelay);
+  sEditorStateRecordFull* record = EditorState().Record();
+  edtips::BindSettings(&record->showDataTip, &record->dataTipDelay);
 }
 
 void cEditorCore::SetAppAllocator(iDllAllocator* alloc) { editorcore_text::g_appAlloc = alloc; }

@@ -437,6 +437,15 @@ void cEditPane::GetVScroll(int* minPos, int* maxPos, int* pos) const {
   *pos = m_vPos;
 }
 
+void cEditPane::SettingsChangedForAll() {
+  for (cEditPane* p = FirstPaneOf(nullptr); p; p = NextPaneOf(p, nullptr)) {
+    if (!p->m_hwnd) continue;
+    ShowScrollBar(p->m_hwnd, SB_HORZ, edpane_local::g_options.showHScrollBar ? TRUE : FALSE);
+    p->UpdateScrollBars();
+    InvalidateRect(p->m_hwnd, nullptr, TRUE);
+  }
+}
+
 void cEditPane::UpdateScrollBars() {
   if (!m_hwnd || !m_buffer) return;
   uint32_t count = m_buffer->Lines().Count();

@@ -124,6 +124,9 @@ class cEditPane {
   static int PaneCountOf(cEditBuffer* buffer);
   // The buffer went away: its panes let go of it and only pass messages on.
   static void OrphanPanesOf(cEditBuffer* buffer);
+  // The editor-wide settings changed: every pane shows or hides its horizontal scroll bar by
+  // them and repaints.
+  static void SettingsChangedForAll();
   bool Orphaned() const { return m_orphaned; }
 
   // When another program changed the buffer's file on disk: asks whether to reload it and

@@ -1,26 +1,19 @@
-#include "edstate_standin.h"
+// The editor state (edstate.h).
+#include "edstate.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "ebmautos.h"
 #include "ebmback.h"
 #include "ebundo.h"
-#include "editorcore_ifaces.h"
 #include "ebmexten.h"
 #include "edbuffer.h"
 #include "edpane.h"
 #include "keymgr.h"
+#include "linesrv.h"
 
-namespace edstate_standin_local {
-
-// The editor state record of the running application (interface 54), or null.
-sEditorStateRecord* CoreRecord() {
-  auto* state = static_cast<iEditorState*>(GetAppInterface(kIidEditorState));
-  if (!state) return nullptr;
-  sEditorStateRecord* record = state->GetStateRecord();
-  state->Release();
-  return record;
-}
+namespace edstate_local {
 
 sBufferOptions FromFileType(const sFileTypeOptions& o) {
   sBufferOptions b;
@@ -61,22 +54,33 @@ std::string WithBackslash(std::string dir) {
   return dir;
 }
 
-}  // namespace edstate_standin_local
+}  // namespace edstate_local
 
-cEditorSettingsStandin& EditorSettings() {
-  static cEditorSettingsStandin settings;
+cEditorState& EditorState() {
+  static cEditorState settings;
   return settings;
 }
 
-cEditorSettingsStandin::cEditorSettingsStandin() { Reset(); }
+sEditorState::sEditorState() : sEditorStateRecordFull{} {
+  menuMnemonics = 1;
+  undoLimit = 300;
+  showDataTip = 1;
+  dataTipDelay = 1000;
+  // The system's fixed font family at 10 points.
+  textFont.SetKind(1);
+  textFont.SetSize(10);
+  untitledBuffer.language = kEdLanguageJava;
+  printFont.Set(cFontDesc::kNamed, "Courier New", 8, 0, 0);
+  std::strcpy(header, "[%f %d]");
+  std::strcpy(footer, "[Page %p]");
+}
 
-void cEditorSettingsStandin::Reset() {
+cEditorState::cEditorState() { Reset(); }
+
+void cEditorState::Reset() {
   m_state = sEditorState{};
   EditPaneOptions() = sEditPaneOptions{};
   cEditBuffer::SetTrimOnSave(true);
-  m_state.textFont.SetKind(1);
-  m_state.textFont.SetSize(10);
-  m_state.untitledBuffer.language = 0;
   m_backupOnSave = 0;
   m_backupMethod = 0;
   m_backupDir = ".";
@@ -88,9 +92,9 @@ void cEditorSettingsStandin::Reset() {
   m_log.clear();
 }
 
-void cEditorSettingsStandin::GetState(sEditorState* out) const {
+void cEditorState::GetState(sEditorState* out) const {
   *out = m_state;
-  out->undoLevels = static_cast<int32_t>(GetUndoLevels());
+  out->undoLimit = static_cast<int32_t>(GetUndoLevels());
   // The caret shapes, the scroll bar and the editing switches are the panes' own settings; the
   // key file keeps a copy of the switches.
   const sEditPaneOptions& pane = EditPaneOptions();
@@ -109,15 +113,13 @@ void cEditorSettingsStandin::GetState(sEditorState* out) const {
     out->typingReplacesSelection = f.typingReplacesSelection;
     out->cutCopyLine = f.cutCopyLine;
     out->virtualCursor = f.virtualCursor;
-    out->menuAccelerators = f.menuAccelerators;
-  } else if (sEditorStateRecord* record = edstate_standin_local::CoreRecord()) {
-    out->menuAccelerators = record->menuMnemonics;
+    out->menuMnemonics = f.menuAccelerators;
   }
 }
 
-void cEditorSettingsStandin::SetState(const sEditorState& state) {
+void cEditorState::SetState(const sEditorState& state) {
   m_state = state;
-  SetUndoLevels(static_cast<uint32_t>(std::max(state.undoLevels, 0)));
+  SetUndoLevels(static_cast<uint32_t>(std::max(state.undoLimit, 0)));
   sEditPaneOptions& pane = EditPaneOptions();
   pane.caretInsert = state.caretInsert;
   pane.caretOverwrite = state.caretOverwrite;
@@ -133,37 +135,38 @@ void cEditorSettingsStandin::SetState(const sEditorState& state) {
     f.typingReplacesSelection = state.typingReplacesSelection;
     f.cutCopyLine = state.cutCopyLine;
     f.virtualCursor = state.virtualCursor;
-    f.menuAccelerators = state.menuAccelerators;
+    f.menuAccelerators = state.menuMnemonics;
   }
-  if (sEditorStateRecord* record = edstate_standin_local::CoreRecord()) record->menuMnemonics = state.menuAccelerators;
 }
 
-void cEditorSettingsStandin::SetTextFont(const cFontDesc& font) {
+void cEditorState::SetTextFont(const cFontDesc& font) {
   m_state.textFont = font;
   cStr face;
   font.GetFace(face);
   m_log.push_back("text font " + std::to_string(font.GetKind()) + " " + std::to_string(font.GetSize()) +
                   (face.GetLength() ? std::string(" ") + static_cast<const char*>(face) : std::string()));
+  cEditPane::SettingsChangedForAll();
 }
 
-void cEditorSettingsStandin::ApplyScrollBars() {
-  m_log.push_back("scroll bars " + std::to_string(m_state.showHScrollBar));
+void cEditorState::RefreshPanes() {
+  m_log.push_back("scroll bars " + std::to_string(EditPaneOptions().showHScrollBar));
+  cEditPane::SettingsChangedForAll();
 }
 
-void cEditorSettingsStandin::GetBackup(int32_t* onSave, int32_t* method, std::string* directory) const {
+void cEditorState::GetBackup(int32_t* onSave, int32_t* method, std::string* directory) const {
   if (const cBackupMaker* maker = GetBufferBackupMaker()) {
     *onSave = maker->GetOnSave();
     *method = maker->GetType();
-    *directory = edstate_standin_local::WithBackslash(maker->GetDirectory());
+    *directory = edstate_local::WithBackslash(maker->GetDirectory());
     return;
   }
   *onSave = m_backupOnSave;
   *method = m_backupMethod;
-  *directory = edstate_standin_local::WithBackslash(m_backupDir);
+  *directory = edstate_local::WithBackslash(m_backupDir);
 }
 
-void cEditorSettingsStandin::SetBackup(int32_t onSave, int32_t method, const std::string& directory) {
-  std::string dir = edstate_standin_local::WithBackslash(directory);
+void cEditorState::SetBackup(int32_t onSave, int32_t method, const std::string& directory) {
+  std::string dir = edstate_local::WithBackslash(directory);
   m_log.push_back("backup " + std::to_string(onSave) + " " + std::to_string(method) + " " + dir);
   if (cBackupMaker* maker = GetBufferBackupMaker()) {
     maker->SetOnSave(onSave);
@@ -175,7 +178,7 @@ void cEditorSettingsStandin::SetBackup(int32_t onSave, int32_t method, const std
   m_backupDir = dir;
 }
 
-void cEditorSettingsStandin::GetAutosave(int32_t* enabled, int32_t* unit, uint32_t* count) const {
+void cEditorState::GetAutosave(int32_t* enabled, int32_t* unit, uint32_t* count) const {
   if (const cAutoSaver* saver = GetBufferAutoSaver()) {
     *enabled = saver->GetEnabled();
     *unit = saver->GetType();
@@ -187,7 +190,7 @@ void cEditorSettingsStandin::GetAutosave(int32_t* enabled, int32_t* unit, uint32
   *count = m_autoCount;
 }
 
-void cEditorSettingsStandin::SetAutosave(int32_t enabled, int32_t unit, uint32_t count) {
+void cEditorState::SetAutosave(int32_t enabled, int32_t unit, uint32_t count) {
   m_log.push_back("autosave " + std::to_string(enabled) + " " + std::to_string(unit) + " " + std::to_string(count));
   if (cAutoSaver* saver = GetBufferAutoSaver()) {
     saver->SetEnabled(enabled);
@@ -199,23 +202,27 @@ void cEditorSettingsStandin::SetAutosave(int32_t enabled, int32_t unit, uint32_t
   m_autoCount = count;
 }
 
-std::vector<std::pair<std::string, int32_t>> cEditorSettingsStandin::Languages() const {
-  return {{"None", 0}, {"Java", 1}, {"HTML", 2}, {"C/C++", 3}, {"C++ and Class Library", 4}};
+std::vector<std::pair<std::string, int32_t>> cEditorState::Languages() const {
+  return {{"Java", kEdLanguageJava},
+          {"C++", kEdLanguageCpp},
+          {"MFC", kEdLanguageMfc},
+          {"HTML", kEdLanguageHtml},
+          {"None", kEdLanguageNone}};
 }
 
-std::vector<std::pair<std::string, sBufferOptions>> cEditorSettingsStandin::Extensions() const {
+std::vector<std::pair<std::string, sBufferOptions>> cEditorState::Extensions() const {
   const cExtensionOptions* store = GetEditorExtensions();
   if (!store) return m_extensions;
   std::vector<std::pair<std::string, sBufferOptions>> out;
   for (const std::string& ext : store->Extensions()) {
     sFileTypeOptions o;
     store->GetOptionsForExtension(ext, &o);
-    out.emplace_back(ext, edstate_standin_local::FromFileType(o));
+    out.emplace_back(ext, edstate_local::FromFileType(o));
   }
   return out;
 }
 
-void cEditorSettingsStandin::RemoveExtension(const std::string& ext) {
+void cEditorState::RemoveExtension(const std::string& ext) {
   m_log.push_back("remove extension " + ext);
   std::erase_if(m_extensions, [&](const auto& e) { return e.first == ext; });
   if (cExtensionOptions* store = GetEditorExtensions()) {
@@ -224,10 +231,10 @@ void cEditorSettingsStandin::RemoveExtension(const std::string& ext) {
   }
 }
 
-void cEditorSettingsStandin::SetExtension(const std::string& ext, const sBufferOptions& options) {
+void cEditorState::SetExtension(const std::string& ext, const sBufferOptions& options) {
   m_log.push_back("set extension " + ext);
   if (cExtensionOptions* store = GetEditorExtensions()) {
-    store->SetOptionsForExtension(ext, edstate_standin_local::ToFileType(options));
+    store->SetOptionsForExtension(ext, edstate_local::ToFileType(options));
     store->WriteOptions();
   }
   for (auto& e : m_extensions)
