@@ -1,7 +1,8 @@
-// Stand-in, until the source editor is built: the operations of the editor core that the editor
-// bridge `liaison` calls beyond those the editor library declares (quillids.h), each as an
-// interface derived from the library's own so that the bridge can tell (dynamic_cast) whether a
-// component offers them. The source editor replaces these with its full interfaces.
+// The editor core's interfaces beyond those the editor library declares (quillids.h), as the
+// editor bridge `liaison` and the application's requests call them: the buffer commands' opening
+// by path text, the editor state's whole record, line servers, a buffer's source link and the
+// editor requests. Each derives from the library's own interface, so that a caller can tell
+// (dynamic_cast) whether a component offers it.
 #pragma once
 
 #include <windows.h>
