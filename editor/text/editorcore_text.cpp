@@ -325,6 +325,7 @@ void cEditorCore::EndSettings() {
   editorcore_text::g_extensions.OptionsChanged();
   editorcore_text::g_backups->OptionsRead();
   editorcore_text::g_autosaver->OptionsChanged();
+  EditorState().OptionsRead();
 }
 // The timed autosave's timer window is a child of the main window: made now when the settings
 // asked for it.
@@ -334,8 +335,8 @@ void cEditorCore::MainWindowCreated() {
   editorcore_text::g_autosaver->SetMainWindow(app->MainWindow());
   editorcore_text::g_autosaver->OptionsChanged();
 }
-// The backup and autosave settings and the per-extension options are bound to their options, so
-// the option manager reads them and writes them back at exit.
+// The backup and autosave settings, the per-extension options and the editor state's record are
+// bound to their options, so the option manager reads them and writes them back at exit.
 void cEditorCore::RegisterOptions() {
   QuillTrace("editor: register options");
   cBrowserApp* app = TheBrowserApp();
@@ -344,6 +345,7 @@ void cEditorCore::RegisterOptions() {
   editorcore_text::g_backups->RegisterOptions(options);
   editorcore_text::g_autosaver->RegisterOptions(options);
   editorcore_text::g_extensions.Connect(options);
+  EditorState().RegisterOptions(options);
 }
 
 void* cEditorCore::Lookup(uint16_t id) {

@@ -12,6 +12,7 @@
 #include "edpane.h"
 #include "keymgr.h"
 #include "linesrv.h"
+#include "optman.h"
 
 namespace edstate_local {
 
@@ -88,6 +89,7 @@ void cEditorState::Reset() {
   m_autoUnit = 0;
   m_autoCount = 0;
   m_keywords.clear();
+  m_helpFilesOption = "";
   m_extensions.clear();
   m_log.clear();
 }
@@ -119,6 +121,7 @@ void cEditorState::GetState(sEditorState* out) const {
 
 void cEditorState::SetState(const sEditorState& state) {
   m_state = state;
+  m_helpFilesOption = state.helpFiles.c_str();
   SetUndoLevels(static_cast<uint32_t>(std::max(state.undoLimit, 0)));
   sEditPaneOptions& pane = EditPaneOptions();
   pane.caretInsert = state.caretInsert;
@@ -243,4 +246,48 @@ void cEditorState::SetExtension(const std::string& ext, const sBufferOptions& op
       return;
     }
   m_extensions.emplace_back(ext, options);
+}
+
+void cEditorState::RegisterOptions(iOptionManager* options) {
+  if (!options) return;
+  sEditorState& r = m_state;
+  options->RegisterIntOption(OptionId(kEdStateGeneralSection, kKeyShowDataTip), &r.showDataTip);
+  options->RegisterIntOption(OptionId(kEdStateGeneralSection, kKeyDataTipDelay), &r.dataTipDelay);
+  const std::pair<uint16_t, int32_t*> own[] = {
+      {kKeyUndoMax, &r.undoLimit},
+      {kKeyShowHScrollBar, &r.showHScrollBar},
+      {kKeyRemTrailSpaces, &r.removeTrailingSpaces},
+      {kKeyCaretInsert, &r.caretInsert},
+      {kKeyCaretInsertBlink, &r.caretInsertBlink},
+      {kKeyCaretOverwrite, &r.caretOverwrite},
+      {kKeyCaretOverBlink, &r.caretOverwriteBlink},
+      {kKeyDebugNormalSelect, &r.debugNormalSelect},
+      {kKeyBufferIndentOnBrace, &r.indentOnBrace},
+  };
+  for (const auto& [key, field] : own) options->RegisterIntOption(OptionId(kEdStateSection, key), field);
+  options->RegisterFontOption(OptionId(kEdStateSection, kKeyTextEdFont), &r.textFont);
+  m_helpFilesOption = r.helpFiles.c_str();
+  options->RegisterStringOption(OptionId(kEdStateSection, kKeyHelpFiles), &m_helpFilesOption);
+  // The buffer settings in key order: "TabSize", "ExpandTabs", "AutoIndent", "RightMargin",
+  // "CheckDelim", "WordWrap", "EnableCustomKeys", "IndentAfterBrace", "CommentAlign",
+  // "CommentColumn", "Language".
+  for (auto [section, b] : {std::pair{kEdGlobalBufferSection, &r.globalBuffer},
+                            std::pair{kEdUntitledBufferSection, &r.untitledBuffer}}) {
+    int32_t* fields[] = {&b->tabSize,         &b->expandTabs, &b->autoIndent,       &b->rightMargin,
+                         &b->checkDelimiters, &b->wordWrap,   &b->customKeys,       &b->indentAfterBrace,
+                         &b->alignComments,   &b->commentColumn, &b->language};
+    for (uint16_t i = 0; i < 11; ++i)
+      options->RegisterIntOption(OptionId(section, static_cast<uint16_t>(kKeyBufferFirst + i)), fields[i]);
+  }
+}
+
+void cEditorState::OptionsRead() {
+  const char* help = m_helpFilesOption.GetText();
+  m_state.helpFiles = help ? help : "";
+  SetUndoLevels(static_cast<uint32_t>(std::max(m_state.undoLimit, 0)));
+  cEditBuffer::SetTrimOnSave(m_state.removeTrailingSpaces != 0);
+  sEditPaneOptions& pane = EditPaneOptions();
+  pane.caretInsert = m_state.caretInsert;
+  pane.caretOverwrite = m_state.caretOverwrite;
+  pane.showHScrollBar = m_state.showHScrollBar;
 }

@@ -17,6 +17,22 @@
 #include "apphost.h"
 #include "editorcore_ifaces.h"
 
+struct iOptionManager;
+
+// The option ids of the record's stored fields: section in the high word, key in the low word;
+// the section's and the key's names are editor strings 7000 + section and 7100 + key.
+constexpr uint16_t kEdStateGeneralSection = 0, kEdStateSection = 11, kEdGlobalBufferSection = 16,
+                   kEdUntitledBufferSection = 17;
+// Section 0: the data-tip pair.
+constexpr uint16_t kKeyShowDataTip = 1194, kKeyDataTipDelay = 1195;
+// Section 11 ("Text Editor").
+constexpr uint16_t kKeyUndoMax = 1801, kKeyShowHScrollBar = 1802, kKeyRemTrailSpaces = 1803, kKeyCaretInsert = 1804,
+                   kKeyCaretInsertBlink = 1805, kKeyCaretOverwrite = 1806, kKeyCaretOverBlink = 1807,
+                   kKeyTextEdFont = 1808, kKeyDebugNormalSelect = 1809, kKeyBufferIndentOnBrace = 1810,
+                   kKeyHelpFiles = 1811;
+// Sections 16 and 17: the buffer settings, "TabSize" (1601) to "Language" (1611).
+constexpr uint16_t kKeyBufferFirst = 1601;
+
 // The options a text buffer takes when it is opened, in the order of the buffer options page.
 struct sBufferOptions {
   int32_t language = 0;
@@ -104,6 +120,14 @@ class cEditorState {
   void RemoveExtension(const std::string& ext);
   void SetExtension(const std::string& ext, const sBufferOptions& options);
 
+  // Binds every stored field of the record to its option (the print settings are the printer's
+  // own, edprint.h), so that the option manager fills them when it reads the options file and
+  // writes them back; the custom keywords are read by the pane display.
+  void RegisterOptions(iOptionManager* options);
+  // The options were read: each setting with a live owner goes to that owner (the editing
+  // switches come from the key file).
+  void OptionsRead();
+
   // The settings handed on, oldest first, each as one line ("text font 3 10", "scroll bars 0",
   // "backup ...", "autosave ...", "set extension ...", "remove extension ..."); Reset goes back
   // to the defaults and forgets them.
@@ -119,6 +143,8 @@ class cEditorState {
   int32_t m_autoUnit = 0;
   uint32_t m_autoCount = 0;
   std::string m_keywords;
+  // The help files as their option holds them.
+  cStr m_helpFilesOption;
   std::vector<std::pair<std::string, sBufferOptions>> m_extensions;
   std::vector<std::string> m_log;
 };

@@ -12,6 +12,8 @@
 #include "edbuffer.h"
 #include "edpane.h"
 #include "edstate.h"
+#include "optman.h"
+#include "pftest.h"
 
 namespace {
 
@@ -208,6 +210,92 @@ TEST_F(EdState, OpenPanesFollowTheScrollBarSettingAndTheFont) {
     EXPECT_EQ(s.textFont.GetKind(), 3);
   }
   DestroyWindow(frame);
+}
+
+// The stored fields are read from the options file into the record and on to their owners, and
+// written back from the record.
+TEST_F(EdState, TheStoredFieldsAreReadAndWrittenBack) {
+  struct Outer : iUnknown {
+    int32_t QueryInterface(uint16_t, void** out) override {
+      *out = nullptr;
+      return 0x80000004;
+    }
+    uint32_t AddRef() override { return 1; }
+    uint32_t Release() override { return 1; }
+  } outer;
+  pftest::TempDir dir;
+  const std::string ini = dir.win("state.ini");
+  dir.write("state.ini",
+            "[General Options]\r\nShowDataTip=0\r\nDataTipDelay=250\r\n"
+            "[Text Editor]\r\nUndoMax=7\r\nShowHScrollBar=0\r\nRemTrailSpaces=0\r\nCaretInsert=1\r\n"
+            "CaretInsertBlink=0\r\nCaretOverwrite=2\r\nCaretOverBlink=0\r\nDebugNormalSelect=0\r\n"
+            "BufferIndentOnBrace=1\r\nHelpFiles=a.hlp b.hlp\r\n"
+            "[GlobalBuffer]\r\nTabSize=8\r\nExpandTabs=0\r\nCommentColumn=33\r\nLanguage=3\r\n"
+            "[UntitledBuffer]\r\nRightMargin=72\r\nWordWrap=1\r\nLanguage=2\r\n");
+  {
+    cSysOptMan options(&outer, ini.c_str());
+    EditorState().RegisterOptions(&options);
+    options.Load(0, nullptr);
+    EditorState().OptionsRead();
+    sEditorState s;
+    EditorState().GetState(&s);
+    struct {
+      const char* field;
+      int32_t value, expected;
+    } const read[] = {
+        {"ShowDataTip", s.showDataTip, 0},
+        {"DataTipDelay", s.dataTipDelay, 250},
+        {"UndoMax", s.undoLimit, 7},
+        {"UndoMax at the buffers", static_cast<int32_t>(GetUndoLevels()), 7},
+        {"ShowHScrollBar at the panes", EditPaneOptions().showHScrollBar, 0},
+        {"RemTrailSpaces at the buffers", cEditBuffer::TrimOnSave() ? 1 : 0, 0},
+        {"CaretInsert at the panes", EditPaneOptions().caretInsert, 1},
+        {"CaretInsertBlink", s.caretInsertBlink, 0},
+        {"CaretOverwrite at the panes", EditPaneOptions().caretOverwrite, 2},
+        {"CaretOverBlink", s.caretOverwriteBlink, 0},
+        {"DebugNormalSelect", s.debugNormalSelect, 0},
+        {"BufferIndentOnBrace", s.indentOnBrace, 1},
+        {"global TabSize", s.globalBuffer.tabSize, 8},
+        {"global ExpandTabs", s.globalBuffer.expandTabs, 0},
+        {"global CommentColumn", s.globalBuffer.commentColumn, 33},
+        {"global Language", s.globalBuffer.language, 3},
+        {"global RightMargin (not in the file)", s.globalBuffer.rightMargin, 79},
+        {"untitled RightMargin", s.untitledBuffer.rightMargin, 72},
+        {"untitled WordWrap", s.untitledBuffer.wordWrap, 1},
+        {"untitled Language", s.untitledBuffer.language, 2},
+        {"untitled TabSize (not in the file)", s.untitledBuffer.tabSize, 4},
+    };
+    for (const auto& c : read) EXPECT_EQ(c.value, c.expected) << c.field;
+    EXPECT_EQ(s.helpFiles, "a.hlp b.hlp");
+
+    s.undoLimit = 12;
+    s.caretInsert = 0;
+    s.untitledBuffer.tabSize = 3;
+    s.helpFiles = "c.hlp";
+    EditorState().SetState(s);
+    cFontDesc font;
+    font.SetKind(2);
+    font.SetSize(10);
+    EditorState().SetTextFont(font);
+    options.Save(nullptr);
+  }
+  auto value = [&](const char* section, const char* key) {
+    char text[256];
+    GetPrivateProfileStringA(section, key, "-", text, sizeof text, ini.c_str());
+    return std::string(text);
+  };
+  struct {
+    const char* section;
+    const char* key;
+    const char* expected;
+  } const written[] = {
+      {"Text Editor", "UndoMax", "12"},          {"Text Editor", "CaretInsert", "0"},
+      {"Text Editor", "HelpFiles", "c.hlp"},     {"Text Editor", "CaretOverwrite", "2"},
+      {"UntitledBuffer", "TabSize", "3"},        {"UntitledBuffer", "Language", "2"},
+      {"GlobalBuffer", "CommentColumn", "33"},   {"General Options", "DataTipDelay", "250"},
+  };
+  for (const auto& c : written) EXPECT_EQ(value(c.section, c.key), c.expected) << c.section << " " << c.key;
+  EXPECT_NE(value("Text Editor", "TextEdFont"), "-");
 }
 
 }  // namespace
