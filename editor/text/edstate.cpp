@@ -10,6 +10,7 @@
 #include "ebmexten.h"
 #include "edbuffer.h"
 #include "edpane.h"
+#include "edprint.h"
 #include "keymgr.h"
 #include "linesrv.h"
 #include "optman.h"
@@ -109,6 +110,15 @@ void cEditorState::GetState(sEditorState* out) const {
   out->virtualCursor = pane.virtualCursor;
   // Trimming on save is the buffers' setting.
   out->removeTrailingSpaces = cEditBuffer::TrimOnSave() ? 1 : 0;
+  // The page settings are the printer's (an unset printer font is the record's default).
+  const sPageSettings& page = edprint::PageSettings();
+  std::memcpy(out->header, page.header, sizeof out->header);
+  std::memcpy(out->footer, page.footer, sizeof out->footer);
+  out->marginLeft = page.left;
+  out->marginRight = page.right;
+  out->marginTop = page.top;
+  out->marginBottom = page.bottom;
+  if (page.font.IsValid()) out->printFont = page.font;
   if (cKeyBindingManager* keys = TheKeyBindingManager()) {
     const sKeyFileFlags& f = keys->Flags();
     out->briefSelect = f.briefSelect;
@@ -132,6 +142,18 @@ void cEditorState::SetState(const sEditorState& state) {
   pane.cutCopyLine = state.cutCopyLine;
   pane.virtualCursor = state.virtualCursor;
   cEditBuffer::SetTrimOnSave(state.removeTrailingSpaces != 0);
+  sPageSettings& page = edprint::PageSettings();
+  std::memcpy(page.header, state.header, sizeof page.header);
+  std::memcpy(page.footer, state.footer, sizeof page.footer);
+  page.header[sizeof page.header - 1] = 0;
+  page.footer[sizeof page.footer - 1] = 0;
+  page.left = state.marginLeft;
+  page.right = state.marginRight;
+  page.top = state.marginTop;
+  page.bottom = state.marginBottom;
+  // The printer font stays unset until it is changed.
+  const cFontDesc shown = page.font.IsValid() ? page.font : sEditorState().printFont;
+  if (!(state.printFont == shown)) page.font = state.printFont;
   if (cKeyBindingManager* keys = TheKeyBindingManager()) {
     sKeyFileFlags& f = keys->Flags();
     f.briefSelect = state.briefSelect;

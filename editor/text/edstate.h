@@ -5,8 +5,9 @@
 //
 // Where a setting has a live owner, that owner holds it and the record follows: the buffers'
 // undo levels and trimming on save, the panes' caret shapes, scroll bar and editing switches, the
-// key file's copy of the switches and of the menu-mnemonics word, the backup maker, the autosaver
-// and the per-extension options store the buffers consult.
+// key file's copy of the switches and of the menu-mnemonics word, the printer's page settings
+// (edprint.h), the backup maker, the autosaver and the per-extension options store the buffers
+// consult.
 #pragma once
 
 #include <cstdint>

@@ -11,6 +11,7 @@
 #include "ebundo.h"
 #include "edbuffer.h"
 #include "edpane.h"
+#include "edprint.h"
 #include "edstate.h"
 #include "optman.h"
 #include "pftest.h"
@@ -21,10 +22,12 @@ struct EdState : ::testing::Test {
   EdState() {
     EditorState().Reset();
     SetUndoLevels(300);
+    edprint::PageSettings() = sPageSettings{};
   }
   ~EdState() override {
     EditorState().Reset();
     SetUndoLevels(300);
+    edprint::PageSettings() = sPageSettings{};
   }
 };
 
@@ -111,12 +114,25 @@ TEST_F(EdState, EachSettingReachesItsOwnerAndComesBack) {
       {"menu mnemonics", [](sEditorState& s) { s.menuMnemonics = 0; },
        [] { return EditorState().Record()->menuMnemonics == 0; },
        [](const sEditorState& s) { return s.menuMnemonics == 0; }},
+      {"page header", [](sEditorState& s) { std::strcpy(s.header, "[%p]"); },
+       [] { return std::string(edprint::PageSettings().header) == "[%p]"; },
+       [](const sEditorState& s) { return std::string(s.header) == "[%p]"; }},
+      {"page margins", [](sEditorState& s) { s.marginLeft = 1440, s.marginBottom = 360; },
+       [] { return edprint::PageSettings().left == 1440 && edprint::PageSettings().bottom == 360; },
+       [](const sEditorState& s) { return s.marginLeft == 1440 && s.marginBottom == 360 && s.marginTop == 720; }},
+      {"print font", [](sEditorState& s) { s.printFont.SetSize(12); },
+       [] { return edprint::PageSettings().font.GetSize() == 12; },
+       [](const sEditorState& s) { return s.printFont.GetSize() == 12; }},
+      // Left as it is, the printer font stays unset.
+      {"print font untouched", [](sEditorState&) {}, [] { return !edprint::PageSettings().font.IsValid(); },
+       [](const sEditorState& s) { return s.printFont.GetSize() == 8; }},
       {"untitled buffers", [](sEditorState& s) { s.untitledBuffer.tabSize = 16; }, [] { return true; },
        [](const sEditorState& s) { return s.untitledBuffer.tabSize == 16 && s.globalBuffer.tabSize == 4; }},
   };
   for (const auto& c : cases) {
     EditorState().Reset();
     SetUndoLevels(300);
+    edprint::PageSettings() = sPageSettings{};
     sEditorState s;
     EditorState().GetState(&s);
     c.set(s);
