@@ -86,19 +86,8 @@ int LanguageIndex(HWND combo, int32_t id) {
 void StoreAsDefault(const cEditBuffer* buffer) {
   std::string ext = ExtensionOf(buffer->Path());
   if (ext.empty()) return;
-  const sFileTypeOptions& o = buffer->Options();
-  sBufferOptions d;
-  d.language = o.language;
-  d.checkDelimiters = o.checkDelim;
-  d.indentAfterBrace = o.indentAfterBrace;
-  d.alignComments = o.commentAlign;
-  d.commentColumn = o.commentColumn;
-  d.autoIndent = o.autoIndent;
-  d.expandTabs = o.expandTabs;
+  sBufferOptions d = BufferOptionsOf(buffer->Options());
   d.tabSize = static_cast<int32_t>(buffer->TabSize());
-  d.rightMargin = o.rightMargin;
-  d.wordWrap = o.wordWrap;
-  d.customKeys = o.enableCustomKeys;
   EditorState().SetExtension(Lower(ext.substr(1)), d);
 }
 

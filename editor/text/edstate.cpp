@@ -15,9 +15,7 @@
 #include "linesrv.h"
 #include "optman.h"
 
-namespace edstate_local {
-
-sBufferOptions FromFileType(const sFileTypeOptions& o) {
+sBufferOptions BufferOptionsOf(const sFileTypeOptions& o) {
   sBufferOptions b;
   b.language = o.language;
   b.checkDelimiters = o.checkDelim;
@@ -33,7 +31,7 @@ sBufferOptions FromFileType(const sFileTypeOptions& o) {
   return b;
 }
 
-sFileTypeOptions ToFileType(const sBufferOptions& b) {
+sFileTypeOptions FileTypeOptionsOf(const sBufferOptions& b) {
   sFileTypeOptions o;
   o.language = b.language;
   o.checkDelim = b.checkDelimiters;
@@ -48,6 +46,8 @@ sFileTypeOptions ToFileType(const sBufferOptions& b) {
   o.enableCustomKeys = b.customKeys;
   return o;
 }
+
+namespace edstate_local {
 
 // An empty directory is the current one.
 std::string WithBackslash(std::string dir) {
@@ -242,7 +242,7 @@ std::vector<std::pair<std::string, sBufferOptions>> cEditorState::Extensions() c
   for (const std::string& ext : store->Extensions()) {
     sFileTypeOptions o;
     store->GetOptionsForExtension(ext, &o);
-    out.emplace_back(ext, edstate_local::FromFileType(o));
+    out.emplace_back(ext, BufferOptionsOf(o));
   }
   return out;
 }
@@ -259,7 +259,7 @@ void cEditorState::RemoveExtension(const std::string& ext) {
 void cEditorState::SetExtension(const std::string& ext, const sBufferOptions& options) {
   m_log.push_back("set extension " + ext);
   if (cExtensionOptions* store = GetEditorExtensions()) {
-    store->SetOptionsForExtension(ext, edstate_local::ToFileType(options));
+    store->SetOptionsForExtension(ext, FileTypeOptionsOf(options));
     store->WriteOptions();
   }
   for (auto& e : m_extensions)

@@ -50,6 +50,11 @@ struct sBufferOptions {
   bool operator==(const sBufferOptions&) const = default;
 };
 
+struct sFileTypeOptions;
+// A buffer's or an extension's options (ebmexten.h) as the buffer options page shows them, and back.
+sBufferOptions BufferOptionsOf(const sFileTypeOptions& options);
+sFileTypeOptions FileTypeOptionsOf(const sBufferOptions& options);
+
 // The languages of the buffer options: each of 1-4 selects a built-in keyword set, 0 none.
 constexpr int32_t kEdLanguageNone = 0, kEdLanguageJava = 1, kEdLanguageHtml = 2, kEdLanguageCpp = 3,
                   kEdLanguageMfc = 4;
