@@ -123,6 +123,16 @@ TEST_F(ConchTest, ProgramsAndInterpreterCommandsRunAndTheirOutputIsReported) {
   EXPECT_EQ(ran.code, 1);
 }
 
+// A program started by the tool gets each argument as the tool was given it: blanks, quotes and a
+// backslash before the closing quote (a folder such as C:\My Dir\) included.
+TEST_F(ConchTest, ArgumentsReachTheProgramWhole) {
+  goldens::FakePrograms fakes;
+  fakes.Add("args", "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > ran.txt\n");
+  goldens::Ran ran = Conch("args \"C:\\My Dir\\\\\" plain \"say \\\"hi\\\"\" C:\\end\\ \"\"");
+  EXPECT_EQ(ran.code, 0);
+  EXPECT_EQ(dir.read("ran.txt"), "[C:\\My Dir\\]\n[plain]\n[say \"hi\"]\n[C:\\end\\]\n[]\n");
+}
+
 TEST_F(ConchTest, NoAssemblerInstalled) {
   const Golden goldens[] = {
       {"masm a.asm;", Activity("masm") + Error("", "There is no identifiable version of MASM installed") + "result 4 1\n", 1},
