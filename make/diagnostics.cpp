@@ -122,8 +122,6 @@ std::string FormatWarning(int number, ...) {
   return text;
 }
 
-namespace {
-
 pf::Error VFatalError(int number, int exitCode, va_list args) {
   std::string text;
   try {
@@ -143,8 +141,6 @@ pf::Error VFatalError(int number, int exitCode, va_list args) {
   return pf::Error{std::move(text), exitCode};
 }
 
-}  // namespace
-
 pf::Error FatalError(int number, int exitCode, ...) {
   va_list args;
   va_start(args, exitCode);
@@ -154,18 +150,6 @@ pf::Error FatalError(int number, int exitCode, ...) {
 }
 
 pf::Error OutOfMemoryError(int exitCode) { return FatalError(MsgOutOfMemory, exitCode); }
-
-void Raise(pf::Error error) { throw RunEnd{std::move(error)}; }
-
-void Fatal(int number, int exitCode, ...) {
-  va_list args;
-  va_start(args, exitCode);
-  pf::Error error = VFatalError(number, exitCode, args);
-  va_end(args);
-  Raise(std::move(error));
-}
-
-void OutOfMemory(int exitCode) { Fatal(MsgOutOfMemory, exitCode); }
 
 void Warning(int number, ...) {
   try {

@@ -98,23 +98,9 @@ std::string VFormatWarning(int number, va_list args);
 // A fatal error as a value: its message (location prefix and ending) and its exit code, for the
 // caller to hand back until the function that started the run answers it.
 pf::Error FatalError(int number, int exitCode, ...);
+pf::Error VFatalError(int number, int exitCode, va_list args);
 pf::Error OutOfMemoryError(int exitCode = kExitNoMemory);
 
-// Ends the run with the message and the exit code by a thrown RunEnd. No function of the library
-// uses them: they are for tests and the fuzz target, which leave a whole run at its first error.
-[[noreturn]] void Fatal(int number, int exitCode, ...);
-[[noreturn]] void OutOfMemory(int exitCode);
-[[noreturn]] void Raise(pf::Error error);
-// Raises the error of `result`, or answers its value.
-template <class T>
-T ValueOrRaise(pf::Result<T> result) {
-  if (!result.ok()) Raise(std::move(result).error());
-  return std::move(result).value();
-}
-template <class Result>
-void OrRaise(Result result) {
-  if (!result.ok()) Raise(std::move(result).error());
-}
 void Warning(int number, ...);
 
 void Print(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -8,6 +8,7 @@
 
 #include "macros.h"
 #include "pftest.h"
+#include "test_run_end.h"
 
 namespace tinker {
 namespace {

@@ -14,6 +14,7 @@
 #include "parser.h"
 #include "run.h"
 #include "run_options.h"
+#include "test_run_end.h"
 
 namespace tinker {
 namespace {

@@ -120,10 +120,4 @@ class RunScope {
 
 int NextTableSlot();
 
-// What Raise throws (diagnostics.h): for tests, which end a whole run at its first error; the
-// library itself hands every error back as a value.
-struct RunEnd {
-  pf::Error error;
-};
-
 }  // namespace tinker

@@ -7,6 +7,7 @@
 
 #include "diagnostics.h"
 #include "run.h"
+#include "test_run_end.h"
 
 namespace tinker {
 

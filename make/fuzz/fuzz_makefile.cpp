@@ -14,6 +14,7 @@
 #include "run.h"
 #include "run_options.h"
 #include "targets.h"
+#include "test_run_end.h"
 
 namespace {
 
