@@ -54,9 +54,9 @@ class Librarian : public omf::OmfHost {
   [[noreturn]] void FatalErrno(const std::string& text, int err) override {
     Fatal(omf::Format(512, "%s : %s", text.c_str(), std::strerror(err)));
   }
-  void Warning(const std::string& text) override {
+  bool Warning(const std::string& text) override {
     Report(text, eMsgWarning);
-    CheckBreak();
+    return !io_.BreakRaised();
   }
 
   static Librarian* current;
@@ -327,7 +327,9 @@ void Librarian::WriteNewLibrary() {
   outFd_ = omf::CreateUniqueBeside(out, omf::Stem(out), ".tmp", outTemp_);
   if (outFd_ < 0)
     FatalErrno(omf::Format(600, "unable to create '%s'", (omf::DirPart(out) + omf::Stem(out) + ".tmp").c_str()), errno);
-  omf::WriteLibrary(*state_, *this, outFd_, out, [this] { CheckBreak(); });
+  if (pf::Result<void> written = omf::WriteLibrary(*state_, outFd_, out, [this] { return !io_.BreakRaised(); });
+      !written)
+    Fail(written.error());
   if (keepBackup) {
     std::string backup = omf::ForceExt(libName_, "bak");
     _unlink(backup.c_str());
@@ -429,13 +431,13 @@ int Librarian::Run(int argc, char** argv) {
     io_.Activity(tToolData{kActivityRead, kTitle, kCopyright, 60});
     if (!creating_) {
       io_.File(libName_.c_str(), 1);
-      state_->AddInput(libName_, omf::ACT_MAIN);
+      if (pf::Result<void> read = state_->AddInput(libName_, omf::ACT_MAIN); !read) Fail(read.error());
       CheckBreak();
     }
     for (const Action& a : actions_) {
       std::string name = omf::DefaultExt(a.name, "obj");
       io_.File(name.c_str(), 1);
-      state_->AddInput(name, a.bits);
+      if (pf::Result<void> read = state_->AddInput(name, a.bits); !read) Fail(read.error());
       CheckBreak();
     }
 
@@ -444,7 +446,7 @@ int Librarian::Run(int argc, char** argv) {
       omf::LibModule* next = m->next;
       if (m->action & omf::ACT_EXTRACT) ExtractModule(*m);
       if (m->action & omf::ACT_DELETE) state_->RemoveModule(m);
-      else state_->ScanModule(*m);
+      else if (pf::Result<bool> scanned = state_->ScanModule(*m); !scanned) Fail(scanned.error());
       CheckBreak();
       m = next;
     }

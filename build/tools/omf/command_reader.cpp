@@ -58,7 +58,7 @@ void CommandReader::ReadLine() {
       // what was asked is done. Once only: input that is read on after that ends the run.
       if (responseEnd_ != ResponseEnd::kStandardInputFollows || endedInput_) host_.EndRun(1);
       endedInput_ = true;
-      host_.Warning("The input ended without ';': the remaining prompts take their defaults.  ");
+      if (!host_.Warning("The input ended without ';': the remaining prompts take their defaults.  ")) host_.EndRun(1);
       line = ";";
     } else {
       line.clear();

@@ -192,46 +192,49 @@ bool WriteModule(int fd, const OmfState& state, const LibModule& module) {
   return state.buffer().WriteFile(fd, module.start, module.size);
 }
 
-void WriteLibrary(OmfState& state, OmfHost& host, int& fd, const std::string& displayName,
-                  const std::function<void()>& afterModule) {
+pf::Result<void> WriteLibrary(OmfState& state, int& fd, const std::string& displayName,
+                              const std::function<bool()>& afterModule) {
   const unsigned pageSize = state.outPageSize ? state.outPageSize : 16;
   static const uint8_t zeros[16] = {};
   uint64_t pos = 0;
-  auto writeFailed = [&]() { host.FatalErrno(Format(512, "error writing file '%s' ", displayName.c_str()), errno); };
+  auto writeFailed = [&]() { return ErrnoError(Format(512, "error writing file '%s' ", displayName.c_str()), errno); };
   auto put = [&](const void* data, unsigned n) {
     if (_write(fd, data, n) != int(n)) {
       if (errno == 0) errno = ENOSPC;
-      writeFailed();
+      return false;
     }
     pos += n;
+    return true;
   };
   auto padTo = [&](uint64_t target) {
-    while (pos < target) put(zeros, unsigned(std::min<uint64_t>(16, target - pos)));
+    while (pos < target)
+      if (!put(zeros, unsigned(std::min<uint64_t>(16, target - pos)))) return false;
+    return true;
   };
+  auto tooSmall = [&]() { return FatalError(Format(512, "/PAGESIZE:%u is too small", pageSize)); };
 
-  padTo(pageSize);
+  if (!padTo(pageSize)) return writeFailed();
   for (LibModule* m = state.modules(); m; m = m->next) {
     uint64_t page = pos / pageSize;
-    if (page > 65535) host.Fatal(Format(512, "/PAGESIZE:%u is too small", pageSize));
+    if (page > 65535) return tooSmall();
     m->page = uint16_t(page);
     errno = 0;
     if (!WriteModule(fd, state, *m)) {
       if (errno == 0) errno = ENOSPC;
-      writeFailed();
+      return writeFailed();
     }
     pos += m->size;
     if (m->kind & KIND_NEW_HEADER) pos += 4 + Dictionary::EntryName(m->name).size();
-    padTo((pos + pageSize - 1) / pageSize * pageSize);
-    if (afterModule) afterModule();
+    if (!padTo((pos + pageSize - 1) / pageSize * pageSize)) return writeFailed();
+    if (afterModule && !afterModule()) return RunEndError(1);
   }
 
   // The end record pads the file so that the dictionary starts on a 512-byte boundary.
   const unsigned padding = unsigned((512 - (pos + 3) % 512) % 512);
   uint8_t endRecord[3] = {0xF1, uint8_t(padding), uint8_t(padding >> 8)};
-  put(endRecord, 3);
-  padTo(pos + padding);
+  if (!put(endRecord, 3) || !padTo(pos + padding)) return writeFailed();
   const uint64_t dictOffset = pos;
-  if (dictOffset > 0xFFFFFFFFull) host.Fatal(Format(512, "/PAGESIZE:%u is too small", pageSize));
+  if (dictOffset > 0xFFFFFFFFull) return tooSmall();
 
   // Size and fill the dictionary, growing it until every entry has its place.
   std::vector<const SymbolTable::Entry*> publics = SortedPublics(state.publics());
@@ -243,11 +246,12 @@ void WriteLibrary(OmfState& state, OmfHost& host, int& fd, const std::string& di
     ++count;
   }
   std::vector<Dictionary::Block> blocks;
+  auto tooMany = [] { return FatalError("Too many symbols, cannot allocate dictionary.  "); };
   for (int slack = 32;; slack += 16) {
     // Entries of at most IDMAX characters always find room long before the slack gets here.
-    if (slack >= 474 - 16) host.Fatal("Too many symbols, cannot allocate dictionary.  ");
+    if (slack >= 474 - 16) return tooMany();
     long blockCount = Dictionary::BlockCount(count, bytes, slack);
-    if (blockCount > 65535) host.Fatal("Too many symbols, cannot allocate dictionary.  ");
+    if (blockCount > 65535) return tooMany();
     try {
       Dictionary dict{unsigned(blockCount)};
       bool placed = true;
@@ -260,10 +264,11 @@ void WriteLibrary(OmfState& state, OmfHost& host, int& fd, const std::string& di
         break;
       }
     } catch (const std::bad_alloc&) {
-      host.Fatal("Too many symbols, cannot allocate dictionary.  ");
+      return tooMany();
     }
   }
-  for (const Dictionary::Block& b : blocks) put(b.data(), 512);
+  for (const Dictionary::Block& b : blocks)
+    if (!put(b.data(), 512)) return writeFailed();
 
   LibraryHeader fields;
   fields.pageSize = pageSize;
@@ -274,14 +279,15 @@ void WriteLibrary(OmfState& state, OmfHost& host, int& fd, const std::string& di
   WriteLibraryHeader(headerBytes, fields);
   headerBytes.Fill(0, 16 - headerBytes.size());
   const std::vector<uint8_t>& header = headerBytes.bytes();
-  if (_lseek(fd, 0, SEEK_SET) != 0) writeFailed();
+  if (_lseek(fd, 0, SEEK_SET) != 0) return writeFailed();
   if (_write(fd, header.data(), unsigned(header.size())) != int(header.size())) {
     if (errno == 0) errno = ENOSPC;
-    writeFailed();
+    return writeFailed();
   }
   int closing = fd;
   fd = -1;
-  if (_close(closing) != 0) writeFailed();
+  if (_close(closing) != 0) return writeFailed();
+  return {};
 }
 
 }  // namespace omf

@@ -42,10 +42,11 @@ DictProbe HashEntry(const std::vector<uint8_t>& entryName, unsigned blocks);
 // dictionary, the way a linker does; answers the page or -1.
 long LookupInLibrary(const std::vector<uint8_t>& library, const std::string& name, bool caseSensitive);
 
-// Writes the whole library to an open descriptor (closed here, also on failure); `displayName`
-// names the file in messages, `afterModule` runs after each module written.
-void WriteLibrary(OmfState& state, OmfHost& host, int& fd, const std::string& displayName,
-                  const std::function<void()>& afterModule = {});
+// Writes the whole library to an open descriptor, closed here once the library is complete (on
+// failure it stays open, for the caller to close and remove); `displayName` names the file in
+// messages, `afterModule` runs after each module written and answers false when the run is to stop.
+pf::Result<void> WriteLibrary(OmfState& state, int& fd, const std::string& displayName,
+                              const std::function<bool()>& afterModule = {});
 
 // Writes one module's bytes (a fresh header first when its own was not stored); false on a
 // failed write.

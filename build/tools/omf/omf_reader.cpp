@@ -170,6 +170,20 @@ void OmfState::RemoveModule(LibModule* module) {
   delete module;
 }
 
+pf::Error FatalError(const std::string& text) { return pf::MakeError(text, 1); }
+pf::Error ErrnoError(const std::string& text, int err) {
+  return pf::MakeError(Format(512, "%s : %s", text.c_str(), std::strerror(err)), 1);
+}
+pf::Error RunEndError(int status) { return pf::MakeError(std::string(), status); }
+
+void OmfHost::Fail(const pf::Error& error) {
+  if (error.message.empty()) EndRun(error.code);
+  Fatal(error.message);
+  // Both are the tool's own way of ending its run, declared not to return; the compiler does not
+  // carry that through a virtual call.
+  __builtin_unreachable();
+}
+
 LibModule* OmfState::Append(uint32_t start, const std::string& name, uint8_t kind, uint8_t action) {
   auto* m = new LibModule;
   m->start = start;
@@ -178,7 +192,7 @@ LibModule* OmfState::Append(uint32_t start, const std::string& name, uint8_t kin
   m->name = mem_copy_text(name.c_str());
   if (!m->name) {
     delete m;
-    host_.EndRun(1);
+    return nullptr;
   }
   if (tail_) tail_->next = m;
   else head_ = m;
@@ -192,7 +206,7 @@ LibModule* OmfState::FindByStem(const std::string& stem) const {
   return nullptr;
 }
 
-void OmfState::AddInput(const std::string& fileName, uint8_t action) {
+pf::Result<void> OmfState::AddInput(const std::string& fileName, uint8_t action) {
   const bool read = action & (ACT_ADD | ACT_MAIN);
   bool isLibrary = false;
   uint32_t areaOffset = 0, areaSize = 0, dictOffset = 0;
@@ -207,10 +221,10 @@ void OmfState::AddInput(const std::string& fileName, uint8_t action) {
 
   if (read) {
     fd = _open(fileName.c_str(), _O_RDONLY | _O_BINARY);
-    if (fd < 0) host_.FatalErrno(fileName, errno);
+    if (fd < 0) return ErrnoError(fileName, errno);
     uint8_t head[LibraryHeader::kFieldBytes];
     if (_read(fd, head, sizeof head) != int(sizeof head))
-      host_.Fatal(Format(512, "While reading '%s'", fileName.c_str()));
+      return FatalError(Format(512, "While reading '%s'", fileName.c_str()));
     pf::ByteReader headReader(head, sizeof head);
     LibraryHeader header;
     if (ReadLibraryHeader(headReader, header)) {
@@ -218,30 +232,30 @@ void OmfState::AddInput(const std::string& fileName, uint8_t action) {
       unsigned libPage = header.pageSize;
       dictOffset = header.dictionaryOffset;
       dictBlocks = header.dictionaryBlocks;
-      if (action & (ACT_DELETE | ACT_EXTRACT)) host_.Fatal("libraries can only be added");
+      if (action & (ACT_DELETE | ACT_EXTRACT)) return FatalError("libraries can only be added");
       // A page size that is no power of two, or a dictionary before the first module, cannot
       // come from a sound library.
       if (libPage < 16 || (libPage & (libPage - 1)) || dictOffset < libPage)
-        host_.Fatal(Format(512, "Corrupt file '%s', Typ=x%x, Len=x%x", fileName.c_str(), head[0],
-                           unsigned(header.recordLength)));
+        return FatalError(Format(512, "Corrupt file '%s', Typ=x%x, Len=x%x", fileName.c_str(), head[0],
+                                 unsigned(header.recordLength)));
       // The modules' area and the dictionary must lie within the file before room is made for
       // them: a header of a few bytes can name offsets of gigabytes.
       long length = _filelength(fd);
-      if (length < 0) host_.FatalErrno(fileName, errno);
+      if (length < 0) return ErrnoError(fileName, errno);
       if (uint64_t(dictOffset) + 512ull * dictBlocks > uint64_t(length))
-        host_.Fatal(Format(600, "%s : the dictionary lies past the end of the file (it is truncated or damaged).  ",
-                           fileName.c_str()));
+        return FatalError(Format(
+            600, "%s : the dictionary lies past the end of the file (it is truncated or damaged).  ", fileName.c_str()));
       pageSize = libPage;
       if ((action & ACT_MAIN) && !pageSizeGiven) outPageSize = libPage;
       if (header.caseSensitive() && !caseChosen) publics_.SetCaseSensitive(true);
       areaOffset = libPage;
       areaSize = dictOffset - libPage;
     } else if (std::memcmp(head, "!<arch>\n", 8) == 0) {
-      host_.Fatal("COFF libraries not supported - Use RECASTER");
+      return FatalError("COFF libraries not supported - Use RECASTER");
     } else {
       pageSize = 16;
       long length = _filelength(fd);
-      if (length < 0) host_.FatalErrno(fileName, errno);
+      if (length < 0) return ErrnoError(fileName, errno);
       areaSize = uint32_t(length);
     }
   }
@@ -252,56 +266,59 @@ void OmfState::AddInput(const std::string& fileName, uint8_t action) {
       action = found->action;
       if ((action & (ACT_DELETE | ACT_EXTRACT)) && (found->action & ACT_DELETE)) rewrite = true;
     } else if (action & (ACT_DELETE | ACT_EXTRACT)) {
-      host_.Warning(Format(512, "'%s' not found, can't delete or extract it", fileName.c_str()));
+      if (!host_.Warning(Format(512, "'%s' not found, can't delete or extract it", fileName.c_str())))
+        return RunEndError(1);
     }
   }
-  if (!read) return;
+  if (!read) return {};
 
-  if (_lseek(fd, long(areaOffset), SEEK_SET) < 0) host_.FatalErrno(fileName, errno);
+  if (_lseek(fd, long(areaOffset), SEEK_SET) < 0) return ErrnoError(fileName, errno);
   uint32_t areaStart = 0;
-  if (!buffer_.Reserve(areaSize, areaStart)) host_.EndRun(1);
+  if (!buffer_.Reserve(areaSize, areaStart)) return RunEndError(1);
   long got = buffer_.ReadFile(fd, areaStart, areaSize);
-  if (got < 0) host_.FatalErrno(fileName, errno);
+  if (got < 0) return ErrnoError(fileName, errno);
   if (got != long(areaSize))
-    host_.Fatal(Format(600, "%s : the file ends inside a module (it is truncated).  ", fileName.c_str()));
+    return FatalError(Format(600, "%s : the file ends inside a module (it is truncated).  ", fileName.c_str()));
   if (!(action & ACT_MAIN)) rewrite = true;
   // New modules are added; the deletion or extraction of a name applies to the module it
   // replaces, never to the one just read.
   uint8_t newAction = action & ~(ACT_DELETE | ACT_EXTRACT);
   LibModule* before = tail_;
-  Split(fileName, areaStart, areaSize, newAction, Stem(fileName), isLibrary);
-  if (isLibrary) RestoreNames(fd, fileName, before ? before->next : head_, dictOffset, dictBlocks);
+  if (pf::Result<void> split = Split(fileName, areaStart, areaSize, newAction, Stem(fileName), isLibrary); !split)
+    return split;
+  if (isLibrary) return RestoreNames(fd, before ? before->next : head_, dictOffset, dictBlocks);
+  return {};
 }
 
-void OmfState::AddBuiltModule(const uint8_t* bytes, uint32_t length, const std::string& name) {
+pf::Result<void> OmfState::AddBuiltModule(const uint8_t* bytes, uint32_t length, const std::string& name) {
   uint32_t start = 0;
-  if (!buffer_.Reserve(length, start)) host_.EndRun(1);
+  if (!buffer_.Reserve(length, start)) return RunEndError(1);
   buffer_.CopyIn(start, bytes, length);
-  Split(name, start, length, ACT_ADD, name, false);
+  return Split(name, start, length, ACT_ADD, name, false);
 }
 
-void OmfState::Split(const std::string& fileName, uint32_t areaStart, uint32_t areaSize, uint8_t action,
-                     const std::string& firstName, bool isLibrary) {
+pf::Result<void> OmfState::Split(const std::string& fileName, uint32_t areaStart, uint32_t areaSize,
+                                 uint8_t action, const std::string& firstName, bool isLibrary) {
   const uint32_t end = areaStart + areaSize;
   const unsigned page = isLibrary ? pageSize : 16;
   bool first = !isLibrary;
   LibModule* current = nullptr;
   uint32_t pos = areaStart;
   auto corrupt = [&](unsigned type, unsigned length) {
-    host_.Fatal(Format(512, "Corrupt file '%s', Typ=x%x, Len=x%x", fileName.c_str(), type, length));
+    return FatalError(Format(512, "Corrupt file '%s', Typ=x%x, Len=x%x", fileName.c_str(), type, length));
   };
   while (pos < end) {
     uint32_t left = end - pos;
     unsigned type = buffer_.Byte(pos);
     unsigned length = left >= 3 ? buffer_.Word(pos + 1) : 0;
-    if (left < 4 || uint64_t(pos) + 3 + length > end) corrupt(type, length);
+    if (left < 4 || uint64_t(pos) + 3 + length > end) return corrupt(type, length);
     uint32_t recordEnd = pos + 3 + length;
     if (!current && IsModuleHeader(type)) {
       RecordCursor c(buffer_, pos + 3, recordEnd);
       std::string headerName = c.Name();
-      if (!c.ok()) corrupt(type, length);
+      if (!c.ok()) return corrupt(type, length);
       std::string name = first ? firstName : Stem(headerName);
-      if (name.size() > IDMAX) corrupt(type, length);
+      if (name.size() > IDMAX) return corrupt(type, length);
       uint8_t kind = first ? 0 : KIND_NAME_FROM_HEADER;
       uint32_t start = pos;
       if (headerName == "C") {
@@ -310,6 +327,7 @@ void OmfState::Split(const std::string& fileName, uint32_t areaStart, uint32_t a
       }
       first = false;
       current = Append(start, name, kind, action);
+      if (!current) return RunEndError(1);
       current->page = uint16_t((pos - areaStart) / page + 1);
     } else if (current && IsModuleEnd(type)) {
       current->size = recordEnd - current->start;
@@ -321,57 +339,60 @@ void OmfState::Split(const std::string& fileName, uint32_t areaStart, uint32_t a
     }
     pos = recordEnd;
   }
-  if (current) host_.Fatal(Format(512, "missing MODEND record in file '%s'", fileName.c_str()));
+  if (current) return FatalError(Format(512, "missing MODEND record in file '%s'", fileName.c_str()));
+  return {};
 }
 
-void OmfState::RestoreNames(int fd, const std::string& fileName, LibModule* firstOfLibrary,
-                            uint32_t dictOffset, uint16_t blocks) {
+pf::Result<void> OmfState::RestoreNames(int fd, LibModule* firstOfLibrary, uint32_t dictOffset, uint16_t blocks) {
   std::unordered_map<uint16_t, LibModule*> byPage;
   for (LibModule* m = firstOfLibrary; m; m = m->next)
     if (m->kind & KIND_NAME_FROM_HEADER) byPage.emplace(m->page, m);
-  if (_lseek(fd, long(dictOffset), SEEK_SET) < 0) host_.Fatal("While reading library");
+  if (_lseek(fd, long(dictOffset), SEEK_SET) < 0) return FatalError("While reading library");
   uint8_t block[512];
   for (unsigned b = 0; b < blocks; ++b) {
-    if (_read(fd, block, sizeof block) != int(sizeof block)) host_.Fatal("While reading library");
+    if (_read(fd, block, sizeof block) != int(sizeof block)) return FatalError("While reading library");
     for (unsigned bucket = 0; bucket < 37; ++bucket) {
       if (!block[bucket]) continue;
       unsigned at = 2u * block[bucket];
-      if (at >= 510) host_.Fatal("corrupt dictionary in library");
+      if (at >= 510) return FatalError("corrupt dictionary in library");
       pf::ByteReader entry(block + at, sizeof block - at);
       std::string_view entryName = ReadOmfName(entry);
       uint16_t entryPage = entry.U16();
-      if (entry.failed()) host_.Fatal("corrupt dictionary in library");
+      if (entry.failed()) return FatalError("corrupt dictionary in library");
       if (entryName.empty() || entryName.back() != '!') continue;  // a public's entry
       auto it = byPage.find(entryPage);
-      if (it == byPage.end()) host_.Fatal("corrupt dictionary in library");
+      if (it == byPage.end()) return FatalError("corrupt dictionary in library");
       LibModule* m = it->second;
       byPage.erase(it);
       char* name = mem_copy_text(std::string(entryName.substr(0, entryName.size() - 1)).c_str());
-      if (!name) host_.EndRun(1);
+      if (!name) return RunEndError(1);
       mem_release(m->name);
       m->name = name;
       m->kind &= uint8_t(~KIND_NAME_FROM_HEADER);
       m->page = 0;
     }
   }
-  (void)fileName;
+  return {};
 }
 
-void OmfState::AddPublic(LibModule& module, const std::string& name) {
+pf::Result<void> OmfState::AddPublic(LibModule& module, const std::string& name) {
   if (name.size() > IDMAX)
-    host_.Fatal(Format(512, "public name longer than %u characters in module '%s'", IDMAX, module.name));
+    return FatalError(Format(512, "public name longer than %u characters in module '%s'", IDMAX, module.name));
   bool inserted = false;
   SymbolTable::Entry* e = publics_.Insert(name.c_str(), inserted);
   if (inserted) e->ownerP = &module;
-  else host_.Warning(Format(512, "Public '%s' already in library, redefinition ignored.  ", name.c_str()));
+  else if (!host_.Warning(Format(512, "Public '%s' already in library, redefinition ignored.  ", name.c_str())))
+    return RunEndError(1);
+  return {};
 }
 
-bool OmfState::ScanModule(LibModule& module) {
+pf::Result<bool> OmfState::ScanModule(LibModule& module) {
   bool marker386 = false;
   bool ended = false;
+  pf::Result<void> added;  // the first public that could not be added ends the scan
   lnames_.clear();
   uint32_t pos = module.start, end = module.start + module.size;
-  while (pos + 3 <= end && !ended) {
+  while (pos + 3 <= end && !ended && added.ok()) {
     unsigned type = buffer_.Byte(pos);
     uint32_t length = buffer_.Word(pos + 1);
     uint32_t recordEnd = pos + 3 + length;
@@ -390,11 +411,11 @@ bool OmfState::ScanModule(LibModule& module) {
         unsigned group = c.Index(), segment = c.Index();
         if (group == 0 && segment == 0) c.Skip(2);
         bool wide = type == kPUBDEF32 || marker386;
-        while (c.ok() && c.left() > 1) {
+        while (c.ok() && c.left() > 1 && added.ok()) {
           std::string name = c.Name();
           c.Skip(wide ? 4 : 2);
           c.Index();
-          if (c.ok()) AddPublic(module, name);
+          if (c.ok()) added = AddPublic(module, name);
         }
         break;
       }
@@ -412,14 +433,14 @@ bool OmfState::ScanModule(LibModule& module) {
           c.Index();
         }
         unsigned nameIndex = c.Index();
-        if (c.ok() && nameIndex >= 1 && nameIndex <= lnames_.size()) AddPublic(module, lnames_[nameIndex - 1]);
+        if (c.ok() && nameIndex >= 1 && nameIndex <= lnames_.size()) added = AddPublic(module, lnames_[nameIndex - 1]);
         break;
       }
       case kALIAS:
-        while (c.ok() && c.left() > 1) {
+        while (c.ok() && c.left() > 1 && added.ok()) {
           std::string alias = c.Name();
           c.Name();  // substitute
-          if (c.ok()) AddPublic(module, alias);
+          if (c.ok()) added = AddPublic(module, alias);
         }
         break;
       case kCOMENT: {
@@ -438,7 +459,7 @@ bool OmfState::ScanModule(LibModule& module) {
           if (cls == 0xA0 && subtype == 0x01) {
             c.U8();  // ordinal flag
             std::string internal = c.Name();
-            if (c.ok()) AddPublic(module, internal);
+            if (c.ok()) added = AddPublic(module, internal);
           }
         }
         break;
@@ -453,6 +474,7 @@ bool OmfState::ScanModule(LibModule& module) {
     pos = recordEnd;
   }
   lnames_.clear();
+  if (!added) return std::move(added).error();
   return ended;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pf/bytes.h"
+#include "pf/result.h"
 
 namespace omf {
 
@@ -98,7 +99,9 @@ class SymbolTable {
   bool caseSensitive_ = false;
 };
 
-// What the reader needs of the tool that runs it: its fatal and warning paths and its reports.
+// What the tools' readers need of the tool that runs them: its fatal and warning paths and its
+// reports. The record reader and the library writer never call the fatal paths: they answer their
+// errors as values, which the tool ends its run with (Fail).
 class OmfHost {
  public:
   virtual ~OmfHost() = default;
@@ -107,8 +110,19 @@ class OmfHost {
   [[noreturn]] virtual void EndRun(int status) = 0;
   // The message, " : " and the system's text for errno.
   [[noreturn]] virtual void FatalErrno(const std::string& text, int err) = 0;
-  virtual void Warning(const std::string& text) = 0;
+  // Reports a warning; answers false when the run is to stop (the user broke in).
+  virtual bool Warning(const std::string& text) = 0;
+  // Ends the run with an error of the reader or the writer: its message as a fatal error, or,
+  // without a message, its status alone.
+  [[noreturn]] void Fail(const pf::Error& error);
 };
+
+// The errors of the reader and the writer: a fatal message (status 1), the same with " : " and
+// the system's text for `err`, and the end of the run with a status and nothing more to say (the
+// allocator or the user has spoken).
+pf::Error FatalError(const std::string& text);
+pf::Error ErrnoError(const std::string& text, int err);
+pf::Error RunEndError(int status);
 
 // The state of one run: the buffer, the module list, the publics, and the page and case choices.
 class OmfState {
@@ -119,11 +133,11 @@ class OmfState {
   OmfState& operator=(const OmfState&) = delete;
 
   // Reads an object file or library (or marks modules for deletion or extraction).
-  void AddInput(const std::string& fileName, uint8_t action);
+  pf::Result<void> AddInput(const std::string& fileName, uint8_t action);
   // A module made in memory (an import module); `name` names the first module.
-  void AddBuiltModule(const uint8_t* bytes, uint32_t length, const std::string& name);
+  pf::Result<void> AddBuiltModule(const uint8_t* bytes, uint32_t length, const std::string& name);
   // Collects the module's publics; true when its module end record was reached.
-  bool ScanModule(LibModule& module);
+  pf::Result<bool> ScanModule(LibModule& module);
   // Takes a module out of the list and frees it.
   void RemoveModule(LibModule* module);
 
@@ -141,12 +155,12 @@ class OmfState {
 
  private:
   LibModule* FindByStem(const std::string& stem) const;
+  // Null when memory ran out (the allocator has said so).
   LibModule* Append(uint32_t start, const std::string& name, uint8_t kind, uint8_t action);
-  void Split(const std::string& fileName, uint32_t areaStart, uint32_t areaSize, uint8_t action,
-             const std::string& firstName, bool isLibrary);
-  void RestoreNames(int fd, const std::string& fileName, LibModule* firstOfLibrary, uint32_t dictOffset,
-                    uint16_t blocks);
-  void AddPublic(LibModule& module, const std::string& name);
+  pf::Result<void> Split(const std::string& fileName, uint32_t areaStart, uint32_t areaSize, uint8_t action,
+                         const std::string& firstName, bool isLibrary);
+  pf::Result<void> RestoreNames(int fd, LibModule* firstOfLibrary, uint32_t dictOffset, uint16_t blocks);
+  pf::Result<void> AddPublic(LibModule& module, const std::string& name);
 
   OmfHost& host_;
   PagedBuffer buffer_;

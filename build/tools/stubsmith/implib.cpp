@@ -116,7 +116,10 @@ class Implib : public omf::OmfHost {
   [[noreturn]] void FatalErrno(const std::string& text, int err) override {
     Fatal(omf::Format(512, "%s : %s", text.c_str(), std::strerror(err)));
   }
-  void Warning(const std::string& text) override { Report(text, eMsgWarning); }
+  bool Warning(const std::string& text) override {
+    Report(text, eMsgWarning);
+    return true;
+  }
   // A message of the numbered table: positive codes are errors (the run ends), negative ones
   // warnings; `detail` replaces the table's text on the console.
   void Numbered(int code, const std::string& detail = "");
@@ -952,7 +955,9 @@ void Implib::WriteLibrary() {
   // partial library under its name.
   outFd_ = omf::CreateUniqueBeside(libName_, omf::Stem(libName_), ".tmp", outTemp_);
   if (outFd_ < 0) FatalErrno(omf::Format(600, "unable to create '%s'", libName_.c_str()), errno);
-  omf::WriteLibrary(*state_, *this, outFd_, libName_, [this] { CheckBreak(); });
+  if (pf::Result<void> written = omf::WriteLibrary(*state_, outFd_, libName_, [this] { return !io_.BreakRaised(); });
+      !written)
+    Fail(written.error());
   if (!omf::ReplaceFile(outTemp_, libName_))
     FatalErrno(omf::Format(600, "trying to rename '%s' to '%s'", outTemp_.c_str(), libName_.c_str()), errno);
   outTemp_.clear();
@@ -1002,7 +1007,7 @@ int Implib::Run(int argc, char** argv) {
         if (!(noWep_ && name == "WEP")) {
           uint32_t n = source->BuildImport(buffer.data(), byOrdinal, name, systemPe ? internal : name, module,
                                            internal, ordinal);
-          state_->AddBuiltModule(buffer.data(), n, name);
+          if (pf::Result<void> added = state_->AddBuiltModule(buffer.data(), n, name); !added) Fail(added.error());
         }
         source->Advance();
         CheckBreak();
@@ -1010,7 +1015,7 @@ int Implib::Run(int argc, char** argv) {
       source->Finish();
       io_.Activity(tToolData{kActivityLib, kTitle, kCopyright, 60});
       for (omf::LibModule* m = state_->modules(); m; m = m->next) {
-        state_->ScanModule(*m);
+        if (pf::Result<bool> scanned = state_->ScanModule(*m); !scanned) Fail(scanned.error());
         CheckBreak();
       }
       WriteLibrary();

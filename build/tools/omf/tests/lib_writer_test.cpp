@@ -22,7 +22,7 @@ class WriterTest : public ::testing::Test {
   Bytes Write(omf::OmfState& s, const std::string& name) {
     int fd = _open(dir.win(name).c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, 0600);
     EXPECT_GE(fd, 0);
-    omf::WriteLibrary(s, host, fd, name);
+    host.Check(omf::WriteLibrary(s, fd, name));
     return ReadFile(dir.host(name));
   }
   static uint32_t U32(const Bytes& b, size_t at) {
@@ -60,8 +60,8 @@ TEST_F(WriterTest, ModulesOnPageBoundariesAndEveryNameFound) {
   for (unsigned page : {16u, 512u}) {
     omf::OmfState s(host);
     s.outPageSize = page;
-    s.AddInput(Put("a.obj", Module("a.asm", {Pubdef({"_alpha", "_beta"})})), omf::ACT_ADD);
-    s.AddInput(Put("bb.obj", Module("bb.asm", {Pubdef({"_gamma"})})), omf::ACT_ADD);
+    host.Check(s.AddInput(Put("a.obj", Module("a.asm", {Pubdef({"_alpha", "_beta"})})), omf::ACT_ADD));
+    host.Check(s.AddInput(Put("bb.obj", Module("bb.asm", {Pubdef({"_gamma"})})), omf::ACT_ADD));
     ScanAll(s);
     Bytes lib = Write(s, "two.lib");
     uint32_t dictOffset = U32(lib, 3);
@@ -88,7 +88,7 @@ TEST_F(WriterTest, LongNamesTakeTheExtendedForm) {
   std::string longName(300, 'q');
   longName[0] = '_';
   omf::OmfState s(host);
-  s.AddInput(Put("long.obj", Module("long", {Pubdef({longName, "_short"})})), omf::ACT_ADD);
+  host.Check(s.AddInput(Put("long.obj", Module("long", {Pubdef({longName, "_short"})})), omf::ACT_ADD));
   ScanAll(s);
   Bytes lib = Write(s, "long.lib");
   EXPECT_EQ(omf::LookupInLibrary(lib, longName, false), 1);
@@ -118,7 +118,7 @@ TEST_F(WriterTest, DictionaryDoesNotDependOnDefinitionOrder) {
   Bytes libs[2];
   for (int k = 0; k < 2; ++k) {
     omf::OmfState s(host);
-    s.AddInput(Put("m.obj", Module("m", {Pubdef(k ? reversed : names)})), omf::ACT_ADD);
+    host.Check(s.AddInput(Put("m.obj", Module("m", {Pubdef(k ? reversed : names)})), omf::ACT_ADD));
     ScanAll(s);
     libs[k] = Write(s, "order.lib");
   }
@@ -131,8 +131,8 @@ TEST_F(WriterTest, DictionaryDoesNotDependOnDefinitionOrder) {
 TEST_F(WriterTest, ReadBackRestoresNamesCaseFlagAndFreshHeaders) {
   omf::OmfState s(host);
   s.publics().SetCaseSensitive(true);
-  s.AddInput(Put("first.obj", Module("whatever.asm", {Pubdef({"Pub1"})})), omf::ACT_ADD);
-  s.AddInput(Put("cmod.obj", Module("C", {Pubdef({"Pub2"})})), omf::ACT_ADD);
+  host.Check(s.AddInput(Put("first.obj", Module("whatever.asm", {Pubdef({"Pub1"})})), omf::ACT_ADD));
+  host.Check(s.AddInput(Put("cmod.obj", Module("C", {Pubdef({"Pub2"})})), omf::ACT_ADD));
   ScanAll(s);
   Bytes lib = Write(s, "back.lib");
   EXPECT_EQ(lib[9], 1);
@@ -144,7 +144,7 @@ TEST_F(WriterTest, ReadBackRestoresNamesCaseFlagAndFreshHeaders) {
   EXPECT_EQ(Bytes(lib.begin() + 16 * c->page, lib.begin() + 16 * c->page + long(expected.size())), expected);
 
   omf::OmfState r(host);
-  r.AddInput(Put("back.lib", lib), omf::ACT_MAIN);
+  host.Check(r.AddInput(Put("back.lib", lib), omf::ACT_MAIN));
   EXPECT_TRUE(r.publics().caseSensitive());
   EXPECT_EQ(r.outPageSize, 16u);
   ASSERT_EQ(r.moduleCount(), 2u);
@@ -158,7 +158,7 @@ TEST_F(WriterTest, ReadBackRestoresNamesCaseFlagAndFreshHeaders) {
 
 TEST_F(WriterTest, ADictionaryThatLiesIsRefused) {
   omf::OmfState s(host);
-  s.AddInput(Put("a.obj", Module("a", {Pubdef({"p"})})), omf::ACT_ADD);
+  host.Check(s.AddInput(Put("a.obj", Module("a", {Pubdef({"p"})})), omf::ACT_ADD));
   ScanAll(s);
   Bytes lib = Write(s, "lie.lib");
   // Point the module's entry at a page no module starts on.
@@ -170,7 +170,7 @@ TEST_F(WriterTest, ADictionaryThatLiesIsRefused) {
     }
   omf::OmfState r(host);
   try {
-    r.AddInput(Put("lie.lib", lib), omf::ACT_MAIN);
+    host.Check(r.AddInput(Put("lie.lib", lib), omf::ACT_MAIN));
     ADD_FAILURE();
   } catch (const Fatal& f) {
     EXPECT_EQ(f.text, "corrupt dictionary in library");
@@ -183,8 +183,8 @@ namespace {
 
 TEST_F(WriterTest, DumpOfASmallLibrary) {
   omf::OmfState s(host);
-  s.AddInput(Put("a.obj", Module("a.asm", {Pubdef({"_alpha", "_beta"})})), omf::ACT_ADD);
-  s.AddInput(Put("bb.obj", Module("bb.asm", {Lnames({"CODE"}), Pubdef({"_gamma"})})), omf::ACT_ADD);
+  host.Check(s.AddInput(Put("a.obj", Module("a.asm", {Pubdef({"_alpha", "_beta"})})), omf::ACT_ADD));
+  host.Check(s.AddInput(Put("bb.obj", Module("bb.asm", {Lnames({"CODE"}), Pubdef({"_gamma"})})), omf::ACT_ADD));
   ScanAll(s);
   EXPECT_EQ(omf::DumpOmf(Write(s, "dump.lib")),
             "library page size 16, dictionary at 00000200, 2 blocks, flags 00h\n"
@@ -212,8 +212,8 @@ TEST_F(WriterTest, DumpOfASmallLibrary) {
 TEST_F(WriterTest, TruncatedLibrariesAreReadWithinTheirBytes) {
   std::string longName(300, 'q');
   omf::OmfState s(host);
-  s.AddInput(Put("a.obj", Module("a.asm", {Pubdef({"_alpha", longName})})), omf::ACT_ADD);
-  s.AddInput(Put("bb.obj", Module("bb.asm", {Lnames({"CODE"}), Pubdef({"_gamma"})})), omf::ACT_ADD);
+  host.Check(s.AddInput(Put("a.obj", Module("a.asm", {Pubdef({"_alpha", longName})})), omf::ACT_ADD));
+  host.Check(s.AddInput(Put("bb.obj", Module("bb.asm", {Lnames({"CODE"}), Pubdef({"_gamma"})})), omf::ACT_ADD));
   ScanAll(s);
   const Bytes whole = Write(s, "whole.lib");
   ASSERT_GT(whole.size(), 1024u);
@@ -225,8 +225,8 @@ TEST_F(WriterTest, TruncatedLibrariesAreReadWithinTheirBytes) {
     EXPECT_EQ(omf::LookupInLibrary(part, "_gamma", false), -1) << cut;
     omf::OmfState back(host);
     try {
-      back.AddInput(Put("part.lib", part), omf::ACT_ADD);
-      for (omf::LibModule* m = back.modules(); m; m = m->next) back.ScanModule(*m);
+      host.Check(back.AddInput(Put("part.lib", part), omf::ACT_ADD));
+      for (omf::LibModule* m = back.modules(); m; m = m->next) host.Check(back.ScanModule(*m));
     } catch (const omftest::Fatal&) {
     }
   }

@@ -96,7 +96,19 @@ class RecordingHost : public omf::OmfHost {
   [[noreturn]] void FatalErrno(const std::string& text, int err) override {
     throw omftest::Fatal{text + " : " + std::strerror(err)};
   }
-  void Warning(const std::string& text) override { warnings.push_back(text); }
+  bool Warning(const std::string& text) override {
+    warnings.push_back(text);
+    return true;
+  }
+  // The tool's boundary: an error the reader or the writer answers ends the run through this host.
+  void Check(pf::Result<void> result) {
+    if (!result) Fail(result.error());
+  }
+  template <class T>
+  T Check(pf::Result<T> result) {
+    if (!result) Fail(result.error());
+    return std::move(result).value();
+  }
   std::vector<std::string> warnings;
 };
 
@@ -109,7 +121,8 @@ inline std::vector<std::string> PublicsOf(omf::OmfState& s) {
 }
 
 inline void ScanAll(omf::OmfState& s) {
-  for (omf::LibModule* m = s.modules(); m; m = m->next) s.ScanModule(*m);
+  for (omf::LibModule* m = s.modules(); m; m = m->next)
+    if (pf::Result<bool> scanned = s.ScanModule(*m); !scanned) throw Fatal{scanned.error().message};
 }
 
 }  // namespace omftest

@@ -1,5 +1,10 @@
 // Reading object files and libraries: splitting into modules, naming them, and collecting the
 // publics each kind of record contributes.
+#include <io.h>
+
+#include <functional>
+
+#include "lib_writer.h"
 #include "omf_fixture.h"
 #include "pftest.h"
 
@@ -26,7 +31,7 @@ TEST_F(ReaderTest, ObjectWithTwoModulesResumesAtTheNextMultipleOfSixteen) {
   Append(obj, Module("C:\\src\\second.asm", {Pubdef({"beta"})}));
   ASSERT_NE(firstEnd % 16, 0u);
   omf::OmfState s(host);
-  s.AddInput(Put("two.obj", obj), omf::ACT_ADD);
+  host.Check(s.AddInput(Put("two.obj", obj), omf::ACT_ADD));
   ASSERT_EQ(s.moduleCount(), 2u);
   omf::LibModule* a = s.modules();
   omf::LibModule* b = a->next;
@@ -44,7 +49,7 @@ TEST_F(ReaderTest, ObjectWithTwoModulesResumesAtTheNextMultipleOfSixteen) {
 TEST_F(ReaderTest, HeaderNamedCIsNotStored) {
   Bytes obj = Module("C", {Pubdef({"x"})});
   omf::OmfState s(host);
-  s.AddInput(Put("cmod.obj", obj), omf::ACT_ADD);
+  host.Check(s.AddInput(Put("cmod.obj", obj), omf::ACT_ADD));
   omf::LibModule* m = s.modules();
   EXPECT_EQ(m->kind, omf::KIND_NEW_HEADER);
   EXPECT_EQ(m->size, obj.size() - Theadr("C").size());
@@ -80,8 +85,8 @@ TEST_F(ReaderTest, RecordsThatContributePublics) {
                               Record(0xB6, Name("localpub")),  // LPUBDEF-like: passed over
                           });
   omf::OmfState s(host);
-  s.AddInput(Put("m.obj", obj), omf::ACT_ADD);
-  EXPECT_TRUE(s.ScanModule(*s.modules()));
+  host.Check(s.AddInput(Put("m.obj", obj), omf::ACT_ADD));
+  EXPECT_TRUE(host.Check(s.ScanModule(*s.modules())));
   EXPECT_EQ(PublicsOf(s), (std::vector<std::string>{"ImportedFn=m", "aliasName=m", "cdUsed=m"}));
 }
 
@@ -89,7 +94,7 @@ TEST_F(ReaderTest, The386CommentWidensPubdefOffsets) {
   // Read with 2-byte offsets, the second name would start inside the first's offset.
   Bytes obj = Module("w", {Marker386(), Pubdef({"one", "two"}, 4)});
   omf::OmfState s(host);
-  s.AddInput(Put("w.obj", obj), omf::ACT_ADD);
+  host.Check(s.AddInput(Put("w.obj", obj), omf::ACT_ADD));
   ScanAll(s);
   EXPECT_EQ(PublicsOf(s), (std::vector<std::string>{"one=w", "two=w"}));
   EXPECT_TRUE(host.warnings.empty());
@@ -100,8 +105,8 @@ TEST_F(ReaderTest, RedefinitionKeepsTheFirstOwnerUnlessCaseMatters) {
   Bytes b = Module("b", {Pubdef({"Foo"})});
   {
     omf::OmfState s(host);
-    s.AddInput(Put("a.obj", a), omf::ACT_ADD);
-    s.AddInput(Put("b.obj", b), omf::ACT_ADD);
+    host.Check(s.AddInput(Put("a.obj", a), omf::ACT_ADD));
+    host.Check(s.AddInput(Put("b.obj", b), omf::ACT_ADD));
     ScanAll(s);
     EXPECT_EQ(PublicsOf(s), (std::vector<std::string>{"FOO=a"}));
     EXPECT_EQ(host.warnings, (std::vector<std::string>{"Public 'Foo' already in library, redefinition ignored.  "}));
@@ -109,8 +114,8 @@ TEST_F(ReaderTest, RedefinitionKeepsTheFirstOwnerUnlessCaseMatters) {
   host.warnings.clear();
   omf::OmfState s(host);
   s.publics().SetCaseSensitive(true);
-  s.AddInput(Put("a.obj", a), omf::ACT_ADD);
-  s.AddInput(Put("b.obj", b), omf::ACT_ADD);
+  host.Check(s.AddInput(Put("a.obj", a), omf::ACT_ADD));
+  host.Check(s.AddInput(Put("b.obj", b), omf::ACT_ADD));
   ScanAll(s);
   EXPECT_EQ(PublicsOf(s), (std::vector<std::string>{"FOO=a", "Foo=b"}));
   EXPECT_TRUE(host.warnings.empty());
@@ -138,7 +143,7 @@ TEST_F(ReaderTest, BadInputsAreRefused) {
     if (auto at = expected.find('%'); at != std::string::npos) expected.replace(at, 1, path);
     omf::OmfState s(host);
     try {
-      s.AddInput(path, omf::ACT_ADD);
+      host.Check(s.AddInput(path, omf::ACT_ADD));
       ADD_FAILURE() << r.file << " accepted";
     } catch (const Fatal& f) {
       EXPECT_EQ(f.text, expected);
@@ -146,28 +151,122 @@ TEST_F(ReaderTest, BadInputsAreRefused) {
   }
   omf::OmfState s(host);
   try {
-    s.AddInput(dir.win("missing.obj"), omf::ACT_ADD);
+    host.Check(s.AddInput(dir.win("missing.obj"), omf::ACT_ADD));
     ADD_FAILURE();
   } catch (const Fatal& f) {
     EXPECT_EQ(f.text, dir.win("missing.obj") + " : No such file or directory");
   }
 }
 
+// A host whose fatal paths must never be taken: the reader and the writer answer every error,
+// and a warning the host answers with "stop", as a value, and leave nothing to unwind.
+class ValueHost : public omf::OmfHost {
+ public:
+  [[noreturn]] void Fatal(const std::string& text) override { Taken("Fatal " + text); }
+  [[noreturn]] void EndRun(int status) override { Taken("EndRun " + std::to_string(status)); }
+  [[noreturn]] void FatalErrno(const std::string& text, int) override { Taken("FatalErrno " + text); }
+  bool Warning(const std::string& text) override {
+    warnings.push_back(text);
+    return goOn;
+  }
+  bool goOn = true;
+  std::vector<std::string> warnings;
+
+ private:
+  [[noreturn]] static void Taken(const std::string& what) {
+    ADD_FAILURE() << "the library took the host's fatal path: " << what;
+    throw omftest::Fatal{what};
+  }
+};
+
+TEST_F(ReaderTest, ReaderAndWriterAnswerTheirErrorsAsValues) {
+  Bytes noEnd = Theadr("x");
+  Append(noEnd, Pubdef({"p"}));
+  std::string noEndPath = Put("noend.obj", noEnd);
+  std::string twice = Put("twice.obj", Module("t", {Pubdef({"dup", "dup", "other"})}));
+  std::string good = Put("good.obj", Module("g", {Pubdef({"g1"})}));
+  ValueHost values;
+  struct Case {
+    const char* what;
+    bool goOn;
+    std::function<pf::Result<void>(omf::OmfState&)> step;
+    std::string message;  // empty: the run ends with the status alone
+    bool systemText = false;  // the message goes on with the system's text for errno
+  };
+  auto scanAll = [](omf::OmfState& s) -> pf::Result<void> {
+    for (omf::LibModule* m = s.modules(); m; m = m->next)
+      if (pf::Result<bool> scanned = s.ScanModule(*m); !scanned) return std::move(scanned).error();
+    return {};
+  };
+  Case cases[] = {
+      {"damaged object", true, [&](omf::OmfState& s) { return s.AddInput(noEndPath, omf::ACT_ADD); },
+       "missing MODEND record in file '" + noEndPath + "'"},
+      {"missing file", true, [&](omf::OmfState& s) { return s.AddInput(dir.win("none.obj"), omf::ACT_ADD); },
+       dir.win("none.obj") + " : No such file or directory"},
+      {"stop after the warning of a missing module", false,
+       [&](omf::OmfState& s) { return s.AddInput("absent.obj", omf::ACT_DELETE); }, ""},
+      {"stop after the warning of a redefinition", false,
+       [&](omf::OmfState& s) {
+         if (pf::Result<void> read = s.AddInput(twice, omf::ACT_ADD); !read) return read;
+         return scanAll(s);
+       },
+       ""},
+      {"write to a descriptor opened for reading", true,
+       [&](omf::OmfState& s) {
+         if (pf::Result<void> read = s.AddInput(good, omf::ACT_ADD); !read) return read;
+         int fd = _open(good.c_str(), _O_RDONLY | _O_BINARY);
+         pf::Result<void> written = omf::WriteLibrary(s, fd, "ro.lib");
+         EXPECT_GE(fd, 0) << "a failed write leaves the descriptor to its caller";
+         if (fd >= 0) _close(fd);
+         return written;
+       },
+       "error writing file 'ro.lib'  : ", true},
+      {"stop after the first module written", true,
+       [&](omf::OmfState& s) {
+         if (pf::Result<void> read = s.AddInput(good, omf::ACT_ADD); !read) return read;
+         int fd = _open(dir.win("out.lib").c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, 0600);
+         int modules = 0;
+         pf::Result<void> written = omf::WriteLibrary(s, fd, "out.lib", [&] { return ++modules < 1; });
+         EXPECT_EQ(modules, 1);
+         if (fd >= 0) _close(fd);
+         return written;
+       },
+       ""},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    values.goOn = c.goOn;
+    values.warnings.clear();
+    omf::OmfState s(values);
+    pf::Result<void> result = c.step(s);
+    ASSERT_FALSE(result.ok());
+    const std::string& message = result.error().message;
+    if (c.systemText) {
+      EXPECT_EQ(message.substr(0, c.message.size()), c.message);
+      EXPECT_GT(message.size(), c.message.size());
+    } else {
+      EXPECT_EQ(message, c.message);
+    }
+    EXPECT_EQ(result.error().code, 1);
+    EXPECT_EQ(values.warnings.size(), c.goOn ? 0u : 1u) << "a stop ends the run at the first warning";
+  }
+}
+
 TEST_F(ReaderTest, DeleteAndExtractMarkModulesByStem) {
   omf::OmfState s(host);
-  s.AddInput(Put("Alpha.obj", Module("a", {})), omf::ACT_MAIN);
+  host.Check(s.AddInput(Put("Alpha.obj", Module("a", {})), omf::ACT_MAIN));
   s.rewrite = false;
-  s.AddInput("ALPHA.OBJ", omf::ACT_EXTRACT);
+  host.Check(s.AddInput("ALPHA.OBJ", omf::ACT_EXTRACT));
   EXPECT_EQ(s.modules()->action, omf::ACT_MAIN | omf::ACT_EXTRACT);
   EXPECT_FALSE(s.rewrite);
-  s.AddInput("c:\\x\\alpha.obj", omf::ACT_DELETE);
+  host.Check(s.AddInput("c:\\x\\alpha.obj", omf::ACT_DELETE));
   EXPECT_TRUE(s.rewrite);
-  s.AddInput("nothere.obj", omf::ACT_DELETE);
+  host.Check(s.AddInput("nothere.obj", omf::ACT_DELETE));
   EXPECT_EQ(host.warnings, (std::vector<std::string>{"'nothere.obj' not found, can't delete or extract it"}));
 }
 
-// Without memory the buffer answers false and stays as it was; the reader then ends the run
-// through its host, the allocator having said what it had to.
+// Without memory the buffer answers false and stays as it was; the reader then answers the end of
+// the run, which the tool takes through its host, the allocator having said what it had to.
 TEST_F(ReaderTest, ExhaustedMemoryEndsTheRunThroughTheHost) {
   omf::PagedBuffer buffer;
   uint32_t pos = 77;
@@ -185,7 +284,7 @@ TEST_F(ReaderTest, ExhaustedMemoryEndsTheRunThroughTheHost) {
   std::string obj = Put("a.obj", Module("a.asm", {Pubdef({"_alpha"})}));
   mem_fail_next(1);
   try {
-    s.AddInput(obj, omf::ACT_ADD);
+    host.Check(s.AddInput(obj, omf::ACT_ADD));
     ADD_FAILURE() << "the run went on";
   } catch (const omftest::Fatal& f) {
     EXPECT_EQ(f.text, "(run ended with 1)");

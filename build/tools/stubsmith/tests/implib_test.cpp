@@ -19,7 +19,7 @@ namespace {
 std::vector<std::string> ImportsOf(const std::string& winPath) {
   RecordingHost host;
   omf::OmfState s(host);
-  s.AddInput(winPath, omf::ACT_MAIN);
+  host.Check(s.AddInput(winPath, omf::ACT_MAIN));
   std::vector<std::string> out;
   for (omf::LibModule* m = s.modules(); m; m = m->next) {
     const omf::PagedBuffer& b = s.buffer();
