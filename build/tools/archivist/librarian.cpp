@@ -15,6 +15,7 @@
 #include "lib_writer.h"
 #include "command_reader.h"
 #include "omf_reader.h"
+#include "tool_host.h"
 #include "toolkit.h"
 
 namespace archivist {
@@ -41,19 +42,11 @@ struct Action {
 
 bool FileExists(const std::string& name) { return GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-class Librarian : public omf::OmfHost {
+class Librarian : public omf::ToolHost {
  public:
-  explicit Librarian(omf::ToolIo& io) : io_(io) {}
+  explicit Librarian(omf::ToolIo& io) : ToolHost(io) {}
   int Run(int argc, char** argv);
 
-  [[noreturn]] void Fatal(const std::string& text) override {
-    Report(text, eMsgError);
-    throw omf::ToolExit{1};
-  }
-  [[noreturn]] void EndRun(int status) override { throw omf::ToolExit{status}; }
-  [[noreturn]] void FatalErrno(const std::string& text, int err) override {
-    Fatal(omf::Format(512, "%s : %s", text.c_str(), std::strerror(err)));
-  }
   bool Warning(const std::string& text) override {
     Report(text, eMsgWarning);
     return !io_.BreakRaised();
@@ -62,10 +55,7 @@ class Librarian : public omf::OmfHost {
   static Librarian* current;
 
  private:
-  void Report(const std::string& text, tToolMsgType type);
-  void CheckBreak() {
-    if (io_.BreakRaised()) throw omf::ToolExit{1};
-  }
+  const std::string& ReportFile() const override { return outName_.empty() ? libName_ : outName_; }
   void Cleanup();
 
   // Input characters and tokens.
@@ -84,7 +74,6 @@ class Librarian : public omf::OmfHost {
   void WriteNewLibrary();
   void WriteListing();
 
-  omf::ToolIo& io_;
   std::unique_ptr<omf::OmfState> state_;
 
   // Input: a response file's lines are echoed, and standard input follows its end.
@@ -109,13 +98,6 @@ Librarian* Librarian::current = nullptr;
 int OutOfMemory() {
   Librarian::current->Fatal("Out of memory");
   return MEM_FAIL_NULL;
-}
-
-void Librarian::Report(const std::string& text, tToolMsgType type) {
-  std::string cut = text.substr(0, 512);
-  const std::string& file = outName_.empty() ? libName_ : outName_;
-  tToolMsg msg{TOOL_MSG_VERSION, cut.data(), type, const_cast<char*>(file.c_str()), -1, -1, 0};
-  io_.Message(msg);
 }
 
 // ---- input ----

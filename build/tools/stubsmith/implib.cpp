@@ -17,6 +17,7 @@
 #include "command_reader.h"
 #include "omf_reader.h"
 #include "records.h"
+#include "tool_host.h"
 #include "toolkit.h"
 
 namespace stubsmith {
@@ -103,19 +104,11 @@ struct DefExport {
   bool byOrdinal = false;
 };
 
-class Implib : public omf::OmfHost {
+class Implib : public omf::ToolHost {
  public:
-  explicit Implib(omf::ToolIo& io) : io_(io) {}
+  explicit Implib(omf::ToolIo& io) : ToolHost(io) {}
   int Run(int argc, char** argv);
 
-  [[noreturn]] void Fatal(const std::string& text) override {
-    Report(text, eMsgError);
-    throw omf::ToolExit{1};
-  }
-  [[noreturn]] void EndRun(int status) override { throw omf::ToolExit{status}; }
-  [[noreturn]] void FatalErrno(const std::string& text, int err) override {
-    Fatal(omf::Format(512, "%s : %s", text.c_str(), std::strerror(err)));
-  }
   bool Warning(const std::string& text) override {
     Report(text, eMsgWarning);
     return true;
@@ -127,16 +120,12 @@ class Implib : public omf::OmfHost {
     Numbered(code, detail);
     throw omf::ToolExit{1};
   }
-  omf::ToolIo& io() { return io_; }
   bool system() const { return system_; }
 
   static Implib* current;
 
  private:
-  void Report(const std::string& text, tToolMsgType type);
-  void CheckBreak() {
-    if (io_.BreakRaised()) throw omf::ToolExit{1};
-  }
+  const std::string& ReportFile() const override { return libName_; }
   int Next() { return reader_.Next(); }
   void Unget(int c) { reader_.Unget(c); }
   int SkipBlanks();
@@ -148,7 +137,6 @@ class Implib : public omf::OmfHost {
   void WriteLibrary();
   void Cleanup();
 
-  omf::ToolIo& io_;
   std::unique_ptr<omf::OmfState> state_;
   // Input: a response file stands for standard input, its end is the end of the input.
   omf::CommandReader reader_{io_, *this, omf::CommandReader::ResponseEnd::kInputEnds, false};
@@ -165,12 +153,6 @@ Implib* Implib::current = nullptr;
 int OutOfMemory() {
   Implib::current->Fatal("Out of memory");
   return MEM_FAIL_NULL;
-}
-
-void Implib::Report(const std::string& text, tToolMsgType type) {
-  std::string cut = text.substr(0, 512);
-  tToolMsg msg{TOOL_MSG_VERSION, cut.data(), type, const_cast<char*>(libName_.c_str()), -1, -1, 0};
-  io_.Message(msg);
 }
 
 void Implib::Numbered(int code, const std::string& detail) {
