@@ -82,8 +82,8 @@ class Librarian : public omf::ToolHost {
   // The command line.
   std::string libName_, listName_, outName_;
   std::vector<Action> actions_;
-  bool batch_ = false, create_ = false, noBackup_ = false, caseChosen_ = false, caseSensitive_ = false;
-  unsigned pageSize_ = 0;
+  bool create_ = false, noBackup_ = false;
+  omf::CommandReader::Switches switches_;
   bool explicit_ = false;
   bool creating_ = false;
 
@@ -127,30 +127,12 @@ int Librarian::SkipBlanks() {
 }
 
 void Librarian::ReadSwitch() {
-  auto IsPrefix = [](const std::string& name, const char* word, size_t least) {
-    return omf::CommandReader::IsPrefix(name, word, least);
-  };
-  int c = 0;
-  std::string name = reader_.SwitchName(c);
-  if (name.empty() && c == '?') throw omf::ToolExit{0};
-  if (IsPrefix(name, "batch", 1)) batch_ = true;
-  else if (name == "c") create_ = true;
-  else if (IsPrefix(name, "help", 1)) throw omf::ToolExit{0};
-  else if (name == "n") noBackup_ = true;
-  else if (IsPrefix(name, "noextdictionary", 3) || IsPrefix(name, "nologo", 3)) {
-  } else if (IsPrefix(name, "noignorecase", 3)) {
-    caseChosen_ = true;
-    caseSensitive_ = true;
-  } else if (IsPrefix(name, "ignorecase", 1)) {
-    caseChosen_ = true;
-    caseSensitive_ = false;
-  } else if (IsPrefix(name, "pagesize", 1)) {
-    pageSize_ = reader_.PageSizeValue(c);
-  } else {
-    // Not passed over: the letters after it would otherwise be read as names.
-    Fatal(omf::Format(512, "Unknown switch '/%s' in command line.  ", name.c_str()));
-  }
-  Unget(c);
+  reader_.ReadSwitch(switches_, [this](const std::string& name) {
+    if (name == "c") create_ = true;
+    else if (name == "n") noBackup_ = true;
+    else if (!omf::CommandReader::IsPrefix(name, "noextdictionary", 3)) return false;
+    return true;
+  });
 }
 
 void Librarian::OpenResponseFile() { reader_.OpenResponseFile(ReadPath()); }
@@ -207,7 +189,7 @@ void Librarian::ReadCommandLine() {
   bool exists = FileExists(libName_);
   if (exists && create_) Fatal(omf::Format(600, "Create requested, but '%s' already exists.  ", libName_.c_str()));
   if (!exists) {
-    if (create_ || batch_) {
+    if (create_ || switches_.batch) {
       creating_ = true;
     } else {
       c = SkipBlanks();
@@ -404,11 +386,11 @@ int Librarian::Run(int argc, char** argv) {
     }
 
     state_ = std::make_unique<omf::OmfState>(*this);
-    state_->caseChosen = caseChosen_;
-    state_->publics().SetCaseSensitive(caseSensitive_);
-    if (pageSize_) {
+    state_->caseChosen = switches_.caseChosen;
+    state_->publics().SetCaseSensitive(switches_.caseSensitive);
+    if (switches_.pageSize) {
       state_->pageSizeGiven = true;
-      state_->outPageSize = pageSize_;
+      state_->outPageSize = switches_.pageSize;
     }
     io_.Activity(tToolData{kActivityRead, kTitle, kCopyright, 60});
     if (!creating_) {

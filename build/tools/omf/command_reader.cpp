@@ -83,6 +83,30 @@ void CommandReader::CloseResponseFile() {
   echo_ = false;
 }
 
+void CommandReader::ReadSwitch(Switches& switches, const std::function<bool(const std::string& name)>& own) {
+  int c = 0;
+  std::string name = SwitchName(c);
+  if (name.empty() && c == '?') host_.EndRun(0);
+  if (IsPrefix(name, "batch", 1)) {
+    switches.batch = true;
+  } else if (IsPrefix(name, "help", 1)) {
+    host_.EndRun(0);
+  } else if (IsPrefix(name, "nologo", 3)) {
+  } else if (IsPrefix(name, "noignorecase", 3)) {
+    switches.caseChosen = true;
+    switches.caseSensitive = true;
+  } else if (IsPrefix(name, "ignorecase", 1)) {
+    switches.caseChosen = true;
+    switches.caseSensitive = false;
+  } else if (IsPrefix(name, "pagesize", 1)) {
+    switches.pageSize = PageSizeValue(c);
+  } else if (!own(name)) {
+    // Not passed over: the letters after it would otherwise be read as names.
+    host_.Fatal(Format(512, "Unknown switch '/%s' in command line.  ", name.c_str()));
+  }
+  Unget(c);
+}
+
 std::string CommandReader::SwitchName(int& c) {
   std::string name;
   c = Next();

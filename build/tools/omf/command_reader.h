@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,19 @@ class CommandReader {
   // Reads the following lines from the named file ("'@' seen, ..." and "Can't open ..." when not).
   void OpenResponseFile(const std::string& name);
   void CloseResponseFile();
+
+  // The switches both tools take.
+  struct Switches {
+    bool batch = false;          // /BATCH
+    bool caseChosen = false;     // /IGNORECASE or /NOIGNORECASE given
+    bool caseSensitive = false;  // /NOIGNORECASE
+    unsigned pageSize = 0;       // /PAGESIZE:n
+  };
+  // Reads a switch after its "/": /? and /HELP end the run at once (status 0), /NOLOGO is passed
+  // over, the shared ones set `switches`, and any other name goes to `own`, which answers false
+  // for a name it does not know ("Unknown switch ..." then ends the run). The character after the
+  // switch is put back.
+  void ReadSwitch(Switches& switches, const std::function<bool(const std::string& name)>& own);
 
   // The letters of a switch after its "/", in lower case (at most 15); `c` is the character after.
   std::string SwitchName(int& c);

@@ -142,8 +142,8 @@ class Implib : public omf::ToolHost {
   omf::CommandReader reader_{io_, *this, omf::CommandReader::ResponseEnd::kInputEnds, false};
 
   std::string libName_, inputName_;
-  bool isDef_ = false, noWep_ = false, caseSensitive_ = false, system_ = false;
-  unsigned pageSize_ = 16;
+  bool isDef_ = false, noWep_ = false, system_ = false;
+  omf::CommandReader::Switches switches_{.pageSize = 16};
   int outFd_ = -1;
   std::string outTemp_;
 };
@@ -186,31 +186,14 @@ int Implib::SkipBlanks() {
 }
 
 void Implib::ReadSwitch() {
-  auto IsPrefix = [](const std::string& name, const char* word, size_t least) {
-    return omf::CommandReader::IsPrefix(name, word, least);
-  };
-  int c = 0;
-  std::string name = reader_.SwitchName(c);
-  if (name.empty() && c == '?') throw omf::ToolExit{0};
-  if (IsPrefix(name, "batch", 1)) {
-  } else if (IsPrefix(name, "help", 1)) {
-    throw omf::ToolExit{0};
-  } else if (IsPrefix(name, "nowep", 3)) {
-    noWep_ = true;
-  } else if (IsPrefix(name, "ntdll", 3) || IsPrefix(name, "nologo", 3)) {
-  } else if (IsPrefix(name, "noignorecase", 3)) {
-    caseSensitive_ = true;
-  } else if (IsPrefix(name, "ignorecase", 1)) {
-    caseSensitive_ = false;
-  } else if (IsPrefix(name, "system", 1)) {
-    system_ = true;
-  } else if (IsPrefix(name, "pagesize", 1)) {
-    pageSize_ = reader_.PageSizeValue(c);
-  } else {
-    // Not passed over: the letters after it would otherwise be read as names.
-    Fatal(omf::Format(512, "Unknown switch '/%s' in command line.  ", name.c_str()));
-  }
-  Unget(c);
+  // /BATCH is taken and changes nothing; the case is always chosen, by /NOIGNORECASE or not.
+  reader_.ReadSwitch(switches_, [this](const std::string& name) {
+    using omf::CommandReader;
+    if (CommandReader::IsPrefix(name, "nowep", 3)) noWep_ = true;
+    else if (CommandReader::IsPrefix(name, "system", 1)) system_ = true;
+    else if (!CommandReader::IsPrefix(name, "ntdll", 3)) return false;
+    return true;
+  });
 }
 
 std::string Implib::ReadPath() {
@@ -963,8 +946,8 @@ int Implib::Run(int argc, char** argv) {
     ReadCommandLine();
     state_ = std::make_unique<omf::OmfState>(*this);
     state_->caseChosen = true;
-    state_->publics().SetCaseSensitive(caseSensitive_);
-    state_->outPageSize = pageSize_;
+    state_->publics().SetCaseSensitive(switches_.caseSensitive);
+    state_->outPageSize = switches_.pageSize;
     state_->pageSizeGiven = true;
 
     std::unique_ptr<ExportSource> source;

@@ -205,6 +205,46 @@ TEST_F(LibrarianTest, PageSizeSwitchAndLibraryPageSize) {
   EXPECT_EQ(Read("p.lib")[1], 29);
 }
 
+// Each switch by its shortest and its whole spelling: the case switches set the library's case
+// flag (the last one given counts), the ones without an effect here are taken, and a name shorter
+// than a switch's shortest form or longer than its word is unknown.
+TEST_F(LibrarianTest, SwitchSpellings) {
+  struct {
+    std::vector<std::string> switches;
+    int caseFlag;         // the header's flags byte; -1: the run fails
+    const char* unknown;  // the unknown switch's name
+  } rows[] = {
+      {{}, 0, nullptr},
+      {{"/NOI"}, 1, nullptr},
+      {{"/noignorecase"}, 1, nullptr},
+      {{"/NOI", "/I"}, 0, nullptr},
+      {{"/noi", "/IGNORECASE"}, 0, nullptr},
+      {{"/NOL", "/nologo", "/NOE", "/noextdictionary", "/B", "/batch"}, 0, nullptr},
+      {{"/NO"}, -1, "no"},
+      {{"/nologos"}, -1, "nologos"},
+      {{"/ignorecases"}, -1, "ignorecases"},
+  };
+  for (auto& r : rows) {
+    std::vector<std::string> words = r.switches;
+    words.insert(words.end(), {"s.lib", "+a.obj;"});
+    SCOPED_TRACE(words[0]);
+    DeleteFileA(dir.win("s.lib").c_str());
+    io = CaptureIo();
+    if (r.caseFlag < 0) {
+      EXPECT_EQ(Lib(words), 1);
+      EXPECT_EQ(io.messages, (std::vector<std::string>{std::string("error: Unknown switch '/") + r.unknown +
+                                                       "' in command line.  "}));
+      EXPECT_FALSE(dir.exists("s.lib"));
+      continue;
+    }
+    EXPECT_EQ(Lib(words), 0);
+    EXPECT_TRUE(io.messages.empty()) << io.messages[0];
+    Bytes lib = Read("s.lib");
+    ASSERT_GT(lib.size(), 9u);
+    EXPECT_EQ(lib[9], r.caseFlag);
+  }
+}
+
 TEST_F(LibrarianTest, ArgumentsFromAnEnvironmentVariable) {
   SetEnvironmentVariableA("LIBCMD", "env.lib +a.obj;");
   EXPECT_EQ(Lib({"@LIBCMD"}), 0);
