@@ -84,6 +84,47 @@ TEST_F(ImplibTest, FromAPeDll) {
   EXPECT_EQ(omf::LookupInLibrary(lib, "Foo", false), -1);
 }
 
+// The switches it shares with the librarian and its own that change nothing here, by their
+// shortest and whole spellings: the case flag and page size reach the library's header, and a name
+// shorter than a switch's shortest form is unknown.
+TEST_F(ImplibTest, SwitchSpellings) {
+  WriteFile(dir.host("mydll.dll"), MakePeDll("MYDLL.dll", {"Foo"}));
+  struct {
+    std::vector<std::string> switches;
+    int pageSize;         // the header's record length + 3; 0: the run fails
+    int caseFlag;         // the header's flags byte
+    const char* unknown;  // the unknown switch's name
+  } rows[] = {
+      {{}, 16, 0, nullptr},
+      {{"/NOI"}, 16, 1, nullptr},
+      {{"/noignorecase", "/I"}, 16, 0, nullptr},
+      {{"/P:32"}, 32, 0, nullptr},
+      {{"/pagesize:64", "/ignorecase"}, 64, 0, nullptr},
+      {{"/B", "/batch", "/NOL", "/nologo", "/NTD", "/ntdll"}, 16, 0, nullptr},
+      {{"/NT"}, 0, 0, "nt"},
+      {{"/ntdlls"}, 0, 0, "ntdlls"},
+  };
+  for (auto& r : rows) {
+    std::vector<std::string> words = r.switches;
+    words.insert(words.end(), {"s.lib", "mydll.dll"});
+    SCOPED_TRACE(words[0]);
+    DeleteFileA(dir.win("s.lib").c_str());
+    io = CaptureIo();
+    if (!r.pageSize) {
+      EXPECT_EQ(Implib(words), 1);
+      EXPECT_EQ(io.messages, (std::vector<std::string>{std::string("error: Unknown switch '/") + r.unknown +
+                                                       "' in command line.  "}));
+      EXPECT_FALSE(dir.exists("s.lib"));
+      continue;
+    }
+    EXPECT_EQ(Implib(words), 0) << io.output;
+    Bytes lib = ReadFile(dir.host("s.lib"));
+    ASSERT_GT(lib.size(), 9u);
+    EXPECT_EQ(lib[1] + (lib[2] << 8) + 3, r.pageSize);
+    EXPECT_EQ(lib[9], r.caseFlag);
+  }
+}
+
 TEST_F(ImplibTest, FromAnNeDll) {
   WriteFile(dir.host("old.dll"), MakeNeDll("OLDDLL", {{"ResFn", 1}, {"WEP", 2}}, "An old library",
                                            {{"NonResFn", 5}, {"wep", 6}}));
