@@ -323,7 +323,6 @@ TEST_F(LibrarianTest, HelpEndsAtOnce) {
   EXPECT_EQ(io.output, "");
 }
 
-}  // namespace
 
 // Offsets in a library's header are checked against the file's length before any room is made
 // for what they name: a header of a few bytes cannot make the librarian reserve gigabytes.
@@ -363,3 +362,5 @@ TEST_F(LibrarianTest, HeaderOffsetsPastTheFileAreRefused) {
     EXPECT_EQ(Read("x.lib"), x);
   }
 }
+
+}  // namespace

@@ -178,7 +178,6 @@ TEST(MenderGolden, PatchesAnAssembledObject) {
   EXPECT_EQ(run.output, kUsage);
 }
 
-}  // namespace
 
 // Records without content, first in the file or later, go out as they came with a fresh checksum.
 TEST_F(MenderTest, EmptyRecordsArePatchedAsTheyCame) {
@@ -195,3 +194,5 @@ TEST_F(MenderTest, EmptyRecordsArePatchedAsTheyCame) {
     EXPECT_EQ(ReadFile(dir.host("u.obj")), obj);
   }
 }
+
+}  // namespace
