@@ -22,6 +22,9 @@ set(PF_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per merged translation unit in 
 if(PF_UNITY_BUILD)
   set(CMAKE_UNITY_BUILD ON)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE ${PF_UNITY_BATCH_SIZE})
+  # A source merged into a unity file reads to the compiler as an included header, so a test class
+  # deriving from a fixture of the source's own anonymous namespace is reported: no fault here.
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
 else()
   set(CMAKE_UNITY_BUILD OFF)
 endif()

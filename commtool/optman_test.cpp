@@ -9,14 +9,7 @@
 #include "testutil.h"
 
 namespace {
-struct Outer : iUnknown {
-  int32_t QueryInterface(uint16_t, void** out) override {
-    *out = nullptr;
-    return CT_E_NOINTERFACE;
-  }
-  uint32_t AddRef() override { return 1; }
-  uint32_t Release() override { return 1; }
-} g_outer;
+cNoOuter g_outer;
 
 }  // namespace
 

@@ -18,3 +18,14 @@ struct iUnknown {
   virtual uint32_t AddRef() = 0;
   virtual uint32_t Release() = 0;
 };
+
+// An outer object that offers no interface and is not counted: the owner of objects made
+// without a real one (an option manager of a test, say).
+struct cNoOuter final : iUnknown {
+  int32_t QueryInterface(uint16_t, void** out) override {
+    *out = nullptr;
+    return CT_E_NOINTERFACE;
+  }
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+};

@@ -1180,14 +1180,7 @@ TEST(HistoryListTest, RemoveIndexChecksAndComboBoxFilling) {
 // The editor-wide history set and the find, page and file-dialog settings live in the options
 // file: what it holds is read into them at start-up and what they hold is written at exit.
 TEST(EditorHistorySetTest, ListsAndToolSettingsAreReadFromAndWrittenToTheOptionsFile) {
-  struct NoOuter : iUnknown {
-    int32_t QueryInterface(uint16_t, void** out) override {
-      *out = nullptr;
-      return kQuillUnknownId;
-    }
-    uint32_t AddRef() override { return 1; }
-    uint32_t Release() override { return 1; }
-  } outer;
+  cNoOuter outer;
   EXPECT_EQ(HistoryOptionId(kHistoryTextFiles, 0), 0x100c8u);
   EXPECT_EQ(HistoryOptionId(kHistoryFindDirectories, 3), 0x600cbu);
   EXPECT_EQ(HistoryOptionId(kHistoryProjects, 9), 0x800d1u);

@@ -231,14 +231,7 @@ TEST_F(EdState, OpenPanesFollowTheScrollBarSettingAndTheFont) {
 // The stored fields are read from the options file into the record and on to their owners, and
 // written back from the record.
 TEST_F(EdState, TheStoredFieldsAreReadAndWrittenBack) {
-  struct Outer : iUnknown {
-    int32_t QueryInterface(uint16_t, void** out) override {
-      *out = nullptr;
-      return 0x80000004;
-    }
-    uint32_t AddRef() override { return 1; }
-    uint32_t Release() override { return 1; }
-  } outer;
+  cNoOuter outer;
   pftest::TempDir dir;
   const std::string ini = dir.win("state.ini");
   dir.write("state.ini",

@@ -311,14 +311,7 @@ TEST_F(Saves, TimerWindowRunsTheTimedPassOnTheClock) {
 // The backup and autosave settings are bound to the options file's "Backup" section: the option
 // manager fills them when it reads the file and writes what they hold back.
 TEST_F(Saves, BackupAndAutosaveSettingsAreReadAndWrittenBack) {
-  struct Outer : iUnknown {
-    int32_t QueryInterface(uint16_t, void** out) override {
-      *out = nullptr;
-      return 0x80000004;
-    }
-    uint32_t AddRef() override { return 1; }
-    uint32_t Release() override { return 1; }
-  } outer;
+  cNoOuter outer;
   std::string ini = dir.win("opts.ini");
   dir.write("opts.ini", "[Backup]\r\nDirectory=C:\\BAK\r\nType=1\r\nOnSave=1\r\nAutoSaveEnabled=1\r\nAutoSaveCount=7\r\nAutoSaveType=1\r\n");
   cSysOptMan options(&outer, ini.c_str());
