@@ -232,12 +232,6 @@ void InstallFilterHook(NcFrameState* st) {
   st->mouseMoved = 0;
 }
 
-bool CursorIn(const RECT& r) {
-  POINT p;
-  GetCursorPos(&p);
-  return MenuIn(r, p);
-}
-
 HWND ActiveMaximizedChild(const NcFrameState* st) {
   if (!st->mdiClient || (WinStyle(st) & WS_CHILD) || !IsWindow(st->mdiClient)) return nullptr;
   BOOL maxed = FALSE;

@@ -245,7 +245,9 @@ TEST_P(MenuBar, MnemonicsSelectDuplicatesInTurnAndChooseCommands) {
   EXPECT_EQ(Current(w), 0xFFFFu) << "a single command item is chosen";
   ASSERT_EQ(MessagesOf(w, {WM_COMMAND}).size(), 1u);
   for (const Seen& s : A().seen)
-    if (s.hwnd == w && s.msg == WM_COMMAND) EXPECT_EQ(LOWORD(s.wp), 13);
+    if (s.hwnd == w && s.msg == WM_COMMAND) {
+      EXPECT_EQ(LOWORD(s.wp), 13);
+    }
   // "&&" sets no mnemonic: Alt+F finds nothing.
   ui::Key('F', ui::kAlt);
   ui::Pump();
@@ -271,7 +273,9 @@ TEST_P(MenuBar, ClicksChooseCommandsButNotDisabledOnes) {
     if (s.hwnd == w && s.msg != NCM_QUERYPAINT) trace += ui::MessageName(s.msg) + " ";
   ASSERT_EQ(CountOf(w, WM_COMMAND), 1u) << first << " / " << trace;
   for (const Seen& s : A().seen)
-    if (s.hwnd == w && s.msg == WM_COMMAND) EXPECT_EQ(LOWORD(s.wp), 401);
+    if (s.hwnd == w && s.msg == WM_COMMAND) {
+      EXPECT_EQ(LOWORD(s.wp), 401);
+    }
   EXPECT_EQ(Current(w), 0xFFFFu);
   EXPECT_TRUE(ui::SnapshotWindow(w, SnapshotDir() + "/menubar-" + (NewShell() ? "new" : "old") + ".png"));
 }

@@ -253,7 +253,9 @@ TEST_F(Shell, CommandRoutingByRange) {
         EndDialog(dlg, IDCANCEL);
       });
     Command(r.id);
-    if (r.id == 10500) EXPECT_TRUE(settingsShown);
+    if (r.id == 10500) {
+      EXPECT_TRUE(settingsShown);
+    }
     EXPECT_TRUE(dialogs.Unanswered().empty()) << r.id;
     std::string want = r.expected;
     if (want.rfind("trace:", 0) == 0)
@@ -311,7 +313,9 @@ TEST_F(Shell, OnCommandTableRows) {
     Command(r.id);
     EXPECT_TRUE(Has(TraceLines(), "command " + std::to_string(r.id) + ": " + r.expected)) << r.id;
     EXPECT_TRUE(dialogs.Unanswered().empty()) << r.id;  // no other row opens a dialog
-    if (r.id == 718 || r.id == 259 || r.id == 255 || r.id == 249 || r.id == 258) EXPECT_TRUE(asked) << r.id;
+    if (r.id == 718 || r.id == 259 || r.id == 255 || r.id == 249 || r.id == 258) {
+      EXPECT_TRUE(asked) << r.id;
+    }
   }
   EXPECT_EQ(atrium::Workspace::Name(atrium::Workspace::CurrentNumber()), "Renamed set");
   {

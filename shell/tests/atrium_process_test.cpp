@@ -135,7 +135,9 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
     return;
   }
   EXPECT_EQ(code, c.exitCode) << "pfrun's exit code\n" << got;
-  if (c.peer) EXPECT_EQ(peerCode, c.peerExit) << "the second program's exit code";
+  if (c.peer) {
+    EXPECT_EQ(peerCode, c.peerExit) << "the second program's exit code";
+  }
   std::vector<std::string> want = Lines(ReadFile(golden)), have = Lines(got);
   for (size_t i = 0; i < std::max(want.size(), have.size()); ++i) {
     std::string w = i < want.size() ? want[i] : "(end of the transcript)";

@@ -120,7 +120,9 @@ TEST_F(NetLibDrives, Win32sRetriesInTheServerVolumePathForm) {
       EXPECT_EQ(libs.Connect("\\\\srv\\vol\\dir\\sub", "pw", "Y:"), c.result) << c.first;
       ASSERT_EQ(g_mountNames.size(), c.calls) << c.first;
       EXPECT_EQ(g_mountNames[0], "\\\\srv\\vol\\dir\\sub|pw|Y:");
-      if (c.calls == 2) EXPECT_EQ(g_mountNames[1], "srv\\vol:dir\\sub|pw|Y:");
+      if (c.calls == 2) {
+        EXPECT_EQ(g_mountNames[1], "srv\\vol:dir\\sub|pw|Y:");
+      }
     }
   }
   PfRegisterThunkDispatcher("mount16.dll", "UTPROC", nullptr);

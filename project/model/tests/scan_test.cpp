@@ -237,8 +237,9 @@ TEST_F(Scan, TheEditDialogAndVersionControlOfTheServices) {
   // The versioning commands' state goes to the environment services when they are beside the
   // program, else to the stand-in's record.
   HMODULE services = LoadLibraryA("concierge");
-  if (!services || !GetProcAddress(services, "AllowVersioningCmds"))
+  if (!services || !GetProcAddress(services, "AllowVersioningCmds")) {
     EXPECT_NE(std::find(calls.begin(), calls.end(), "AllowVersioningCmds 0"), calls.end());
+  }
   if (services) FreeLibrary(services);
   CANCELCURRENTPROJECT(0);
   EXPECT_EQ(calls.back(), "setVCSDirectory \"\"");

@@ -125,7 +125,9 @@ TEST(KilnResFile, TruncatedFilesAreReadWithinTheirBytes) {
       error.clear();
       if (resfile::Parse(part, form16, entries, error)) {
         // Only the padding after the last resource may be missing.
-        if (n + 3 < r.bytes.size()) EXPECT_LT(entries.size(), whole.size()) << n;
+        if (n + 3 < r.bytes.size()) {
+          EXPECT_LT(entries.size(), whole.size()) << n;
+        }
       } else {
         EXPECT_FALSE(error.empty()) << n;
       }
