@@ -12,9 +12,6 @@ set(PF_UNITY_SEPARATE
   make/command_line_test.cpp make/conditionals_test.cpp make/exec_test.cpp make/expressions_test.cpp
   make/lexer_test.cpp make/parser_test.cpp make/settings_test.cpp make/syntax_errors_test.cpp
   make/targets_test.cpp
-  # Drawing: Rd16/Rd32, Keep and the pixel helpers; the tests' kBlack, kWhite, Canvas.
-  platform/gdi/draw.cpp platform/gdi/icon.cpp platform/gdi/png.cpp platform/gdi/text.cpp
-  platform/gdi/bitmap_test.cpp platform/gdi/text_test.cpp
   # Windows: g_mu, g_next, InRange, WindowMatches, Lock, In, IsMouse and the class tables; the tests'
   # Proc, Pump, g_log, g_seen, Seen.
   platform/user/accel.cpp platform/user/classes.cpp platform/user/deferpos.cpp platform/user/hooks.cpp

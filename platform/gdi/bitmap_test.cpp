@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "canvas_testutil.h"
 #include "pfi/gdi_internal.h"
 #include "pftest.h"
 
 namespace {
 
-const COLORREF kWhite = RGB(255, 255, 255), kBlack = 0;
+using gdi_test::kBlack;
+using gdi_test::kWhite;
 
 void P16(std::vector<uint8_t>& b, uint32_t v) {
   b.push_back((uint8_t)v);

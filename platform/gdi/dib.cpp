@@ -13,8 +13,6 @@ namespace {
 // Bitmaps larger than this (a quarter of a gigabyte of pixels) are refused rather than tried.
 constexpr long long kMaxPixels = 64LL << 20;
 
-uint16_t Rd16(const uint8_t* p) { return (uint16_t)(p[0] | p[1] << 8); }
-uint32_t Rd32(const uint8_t* p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24; }
 void Wr16(std::vector<uint8_t>& o, uint32_t v) {
   o.push_back((uint8_t)v);
   o.push_back((uint8_t)(v >> 8));

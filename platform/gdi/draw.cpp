@@ -352,10 +352,10 @@ Rows MakeRows(Kind k, const RECT& r, int ew, int eh, int ylo, int yhi) {
 
 // Draws a closed shape: the inside with the brush, the outline with the pen, each pixel once.
 // The filters (null: every pixel) keep only part of the figure (arcs, pies and chords).
-using Keep = std::function<bool(int, int)>;
+using PointFilter = std::function<bool(int, int)>;
 
-void DrawShape(DCObj& dc, Kind kind, RECT box, int ew, int eh, bool fill, const Keep* keepOutline,
-               const Keep* keepInside) {
+void DrawShape(DCObj& dc, Kind kind, RECT box, int ew, int eh, bool fill, const PointFilter* keepOutline,
+               const PointFilter* keepInside) {
   if (box.left > box.right) std::swap(box.left, box.right);
   if (box.top > box.bottom) std::swap(box.top, box.bottom);
   ShapePen pen = PenFor(dc);
@@ -461,7 +461,7 @@ void DrawArcFamily(HDC hdc, ArcKind k, int l, int t, int r, int b, int x3, int y
     if (k == ArcKind::Pie) return range.in(x, y);
     return side(x, y) * arcSide >= 0;
   };
-  Keep ka = keepArc, ki = keepInside;
+  PointFilter ka = keepArc, ki = keepInside;
   if (k == ArcKind::Arc) {
     DrawShape(*dc, Kind::Ellipse, box, 0, 0, false, &ka, &ki);
     return;

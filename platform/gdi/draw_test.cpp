@@ -5,42 +5,14 @@
 
 #include <vector>
 
+#include "canvas_testutil.h"
 #include "pfi/gdi_internal.h"
 
 namespace {
 
-// A memory DC with a colour bitmap of its own, filled white.
-struct Canvas {
-  HDC dc = nullptr;
-  HBITMAP bm = nullptr;
-  HGDIOBJ old = nullptr;
-  Canvas(int w, int h, int bits = 32) {
-    dc = CreateCompatibleDC(nullptr);
-    bm = bits == 1 ? CreateBitmap(w, h, 1, 1, nullptr) : CreateBitmap(w, h, 1, 32, nullptr);
-    old = SelectObject(dc, bm);
-    PatBlt(dc, 0, 0, w, h, WHITENESS);
-  }
-  ~Canvas() {
-    SelectObject(dc, old);
-    DeleteObject(bm);
-    DeleteDC(dc);
-  }
-  COLORREF at(int x, int y) const { return GetPixel(dc, x, y); }
-  std::vector<COLORREF> dump(int w, int h) const {
-    std::vector<COLORREF> v;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) v.push_back(at(x, y));
-    return v;
-  }
-  int count(int w, int h, COLORREF c) const {
-    int n = 0;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) n += at(x, y) == c;
-    return n;
-  }
-};
-
-const COLORREF kWhite = RGB(255, 255, 255), kBlack = 0;
+using gdi_test::Canvas;
+using gdi_test::kBlack;
+using gdi_test::kWhite;
 
 TEST(GdiHandles, ValuesFitIn32BitsAndAreNotKernelHandles) {
   HBRUSH b = CreateSolidBrush(RGB(1, 2, 3));

@@ -8,9 +8,6 @@
 namespace pf::gdi {
 namespace {
 
-uint16_t Rd16(const uint8_t* p) { return (uint16_t)(p[0] | p[1] << 8); }
-uint32_t Rd32(const uint8_t* p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24; }
-
 SurfaceRef CopySurface(const Surface& s, bool mono) {
   auto c = NewSurface(s.width, s.height, 0);
   for (int y = 0; y < s.height; ++y) {

@@ -15,6 +15,12 @@
 
 namespace pf::gdi {
 
+// Little-endian fields of the bitmap and icon formats read in place.
+inline uint16_t Rd16(const uint8_t* p) { return (uint16_t)(p[0] | p[1] << 8); }
+inline uint32_t Rd32(const uint8_t* p) {
+  return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+}
+
 enum class GType : uint8_t { Pen = 1, Brush, DC, Palette, Font, Bitmap, Region, Icon };
 
 struct GObject {

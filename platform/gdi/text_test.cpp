@@ -8,50 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "canvas_testutil.h"
 #include "pfi/gdi_internal.h"
 #include "pftest.h"
 
 namespace {
 
-const COLORREF kWhite = RGB(255, 255, 255), kBlack = 0;
-
-struct Canvas {
-  HDC dc;
-  HBITMAP bm;
-  HGDIOBJ old;
-  int w, h;
-  Canvas(int width, int height) : w(width), h(height) {
-    dc = CreateCompatibleDC(nullptr);
-    bm = CreateBitmap(w, h, 1, 32, nullptr);
-    old = SelectObject(dc, bm);
-    PatBlt(dc, 0, 0, w, h, WHITENESS);
-  }
-  ~Canvas() {
-    SelectObject(dc, old);
-    DeleteObject(bm);
-    DeleteDC(dc);
-  }
-  // The box of every pixel that is not white; empty when there is none.
-  RECT ink() const {
-    RECT r{w, h, 0, 0};
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        if (GetPixel(dc, x, y) != kWhite) {
-          r.left = std::min<LONG>(r.left, x);
-          r.top = std::min<LONG>(r.top, y);
-          r.right = std::max<LONG>(r.right, x + 1);
-          r.bottom = std::max<LONG>(r.bottom, y + 1);
-        }
-    if (r.right == 0) r = {0, 0, 0, 0};
-    return r;
-  }
-  int count(COLORREF c) const {
-    int n = 0;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) n += GetPixel(dc, x, y) == c;
-    return n;
-  }
-};
+using gdi_test::Canvas;
+using gdi_test::kBlack;
+using gdi_test::kWhite;
 
 HFONT Font(const char* face, int height, int weight = FW_NORMAL, BYTE pitch = DEFAULT_PITCH) {
   return CreateFontA(height, 0, 0, 0, weight, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, pitch, face);
