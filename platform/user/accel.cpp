@@ -12,7 +12,7 @@ namespace {
 
 // Made once and never taken down, like the menu tables: static objects of a program may free
 // their tables after this library's statics are gone.
-std::mutex& Lock() {
+std::mutex& AccelLock() {
   static auto* m = new std::mutex;
   return *m;
 }
@@ -25,7 +25,7 @@ uint32_t g_nextTable = 0x00B00004;
 uint32_t Key(HACCEL h) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h)); }
 
 HACCEL NewTable(std::vector<ACCEL> entries) {
-  std::lock_guard<std::mutex> g(Lock());
+  std::lock_guard<std::mutex> g(AccelLock());
   HACCEL h = reinterpret_cast<HACCEL>(static_cast<uintptr_t>(g_nextTable));
   g_nextTable += 4;
   Tables()[Key(h)] = std::move(entries);
@@ -33,7 +33,7 @@ HACCEL NewTable(std::vector<ACCEL> entries) {
 }
 
 bool Entries(HACCEL h, std::vector<ACCEL>& out) {
-  std::lock_guard<std::mutex> g(Lock());
+  std::lock_guard<std::mutex> g(AccelLock());
   auto it = Tables().find(Key(h));
   if (it == Tables().end()) {
     SetLastError(ERROR_INVALID_ACCEL_HANDLE);
@@ -126,7 +126,7 @@ int WINAPI CopyAcceleratorTableA(HACCEL hAccelSrc, LPACCEL lpAccelDst, int cAcce
 }
 
 BOOL WINAPI DestroyAcceleratorTable(HACCEL hAccel) {
-  std::lock_guard<std::mutex> g(Lock());
+  std::lock_guard<std::mutex> g(AccelLock());
   if (!Tables().erase(Key(hAccel))) {
     SetLastError(ERROR_INVALID_ACCEL_HANDLE);
     return FALSE;

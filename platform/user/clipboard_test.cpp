@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+// The file's helpers and tests keep their names to themselves.
+namespace clipboard_test {
+
 namespace {
 
 std::vector<std::string> g_log;
@@ -182,3 +185,5 @@ TEST_F(Clip, RegisteredFormatsShareOneNumberPerName) {
 }
 
 }  // namespace
+
+}  // namespace clipboard_test

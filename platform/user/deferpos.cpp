@@ -20,13 +20,13 @@ struct Batch {
   HWND parent = nullptr;
 };
 
-std::mutex g_mu;
+std::mutex g_deferMu;
 std::map<uint32_t, Batch>& Batches() {
   static auto* m = new std::map<uint32_t, Batch>;
   return *m;
 }
 // Batch handles count up from their own base, so that a stale handle is not soon another batch.
-uint32_t g_next = 0x00D00004;
+uint32_t g_nextDefer = 0x00D00004;
 
 uint32_t Key(HDWP h) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h)); }
 
@@ -42,9 +42,9 @@ HDWP WINAPI BeginDeferWindowPos(int count) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  std::lock_guard<std::mutex> g(g_mu);
-  uint32_t k = g_next;
-  g_next += 4;
+  std::lock_guard<std::mutex> g(g_deferMu);
+  uint32_t k = g_nextDefer;
+  g_nextDefer += 4;
   Batch b;
   // The count is a hint from the caller: a huge one must not reserve memory it never uses.
   b.entries.reserve(static_cast<size_t>(std::min(count, 64)));
@@ -59,7 +59,7 @@ HDWP WINAPI DeferWindowPos(HDWP dwp, HWND hwnd, HWND after, int x, int y, int cx
     std::lock_guard<std::recursive_mutex> g(UserLock());
     parent = (w->style & WS_CHILD) ? w->parent : nullptr;
   }
-  std::lock_guard<std::mutex> g(g_mu);
+  std::lock_guard<std::mutex> g(g_deferMu);
   auto it = Batches().find(Key(dwp));
   if (it == Batches().end()) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -86,7 +86,7 @@ HDWP WINAPI DeferWindowPos(HDWP dwp, HWND hwnd, HWND after, int x, int y, int cx
 BOOL WINAPI EndDeferWindowPos(HDWP dwp) {
   Batch b;
   {
-    std::lock_guard<std::mutex> g(g_mu);
+    std::lock_guard<std::mutex> g(g_deferMu);
     auto it = Batches().find(Key(dwp));
     if (it == Batches().end()) {
       SetLastError(ERROR_INVALID_HANDLE);

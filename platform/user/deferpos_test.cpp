@@ -5,6 +5,9 @@
 #include <map>
 #include <vector>
 
+// The file's helpers and tests keep their names to themselves.
+namespace deferpos_test {
+
 namespace {
 
 struct Event {
@@ -109,3 +112,5 @@ TEST_F(DeferPos, AnInvalidWindowFailsTheWholeBatch) {
 }
 
 }  // namespace
+
+}  // namespace deferpos_test

@@ -27,17 +27,17 @@ struct HookRec {
   bool removed;
 };
 
-std::mutex g_lock;
+std::mutex g_hookLock;
 std::vector<HookRec>& Hooks() {  // oldest first
   static auto* v = new std::vector<HookRec>;
   return *v;
 }
-uintptr_t g_next = 0x00030004;
+uintptr_t g_nextHook = 0x00030004;
 int g_running = 0;  // chains being called, in any thread
 
 std::vector<HookRec> ChainFor(int type, DWORD tid) {
   std::vector<HookRec> chain;
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_hookLock);
   const auto& all = Hooks();
   for (auto it = all.rbegin(); it != all.rend(); ++it)
     if (it->type == type && it->tid == tid && tid) chain.push_back(*it);
@@ -47,14 +47,14 @@ std::vector<HookRec> ChainFor(int type, DWORD tid) {
 }
 
 bool Removed(HHOOK h) {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_hookLock);
   for (const HookRec& r : Hooks())
     if (r.handle == h) return r.removed;
   return true;
 }
 
 void Purge() {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_hookLock);
   if (g_running) return;
   auto& v = Hooks();
   v.erase(std::remove_if(v.begin(), v.end(), [](const HookRec& r) { return r.removed; }), v.end());
@@ -65,12 +65,12 @@ LRESULT CallFrom(const std::vector<HookRec>& chain, size_t from, int code, WPARA
   for (size_t i = from; i < chain.size(); ++i) {
     if (Removed(chain[i].handle)) continue;
     {
-      std::lock_guard<std::mutex> g(g_lock);
+      std::lock_guard<std::mutex> g(g_hookLock);
       ++g_running;
     }
     LRESULT r = chain[i].proc(code, wp, lp);
     {
-      std::lock_guard<std::mutex> g(g_lock);
+      std::lock_guard<std::mutex> g(g_hookLock);
       --g_running;
     }
     Purge();
@@ -97,7 +97,7 @@ bool Supported(int type) {
 
 bool HasHooks(int type) {
   DWORD tid = GetCurrentThreadId();
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_hookLock);
   for (const HookRec& r : Hooks())
     if (r.type == type && !r.removed && (r.tid == 0 || r.tid == tid)) return true;
   return false;
@@ -125,9 +125,9 @@ HHOOK WINAPI SetWindowsHookExA(int type, HOOKPROC proc, HINSTANCE, DWORD tid) {
   }
   // WH_SYSMSGFILTER is process-wide only.
   if (type == WH_SYSMSGFILTER) tid = 0;
-  std::lock_guard<std::mutex> g(g_lock);
-  HHOOK h = reinterpret_cast<HHOOK>(g_next);
-  g_next += 4;
+  std::lock_guard<std::mutex> g(g_hookLock);
+  HHOOK h = reinterpret_cast<HHOOK>(g_nextHook);
+  g_nextHook += 4;
   Hooks().push_back(HookRec{h, type, tid, proc, false});
   return h;
 }
@@ -135,7 +135,7 @@ HHOOK WINAPI SetWindowsHookExA(int type, HOOKPROC proc, HINSTANCE, DWORD tid) {
 BOOL WINAPI UnhookWindowsHookEx(HHOOK hhk) {
   bool found = false;
   {
-    std::lock_guard<std::mutex> g(g_lock);
+    std::lock_guard<std::mutex> g(g_hookLock);
     for (HookRec& r : Hooks())
       if (r.handle == hhk && !r.removed) r.removed = found = true;
   }
@@ -151,7 +151,7 @@ LRESULT WINAPI CallNextHookEx(HHOOK hhk, int code, WPARAM wp, LPARAM lp) {
   int type = 0;
   bool found = false;
   {
-    std::lock_guard<std::mutex> g(g_lock);
+    std::lock_guard<std::mutex> g(g_hookLock);
     for (const HookRec& r : Hooks())
       if (r.handle == hhk) {
         type = r.type;

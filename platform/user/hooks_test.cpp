@@ -9,6 +9,9 @@
 
 #include "pfi/window.h"
 
+// The file's helpers and tests keep their names to themselves.
+namespace hooks_test {
+
 namespace {
 
 std::vector<std::string> g_log;
@@ -253,3 +256,5 @@ TEST_F(Hooks, CbtHookSeesAndCanRefuseEachStep) {
 }
 
 }  // namespace
+
+}  // namespace hooks_test

@@ -175,13 +175,6 @@ UINT ClientForm(UINT m) {
 
 bool IsKeyMessage(UINT m) { return m >= WM_KEYFIRST && m <= WM_KEYLAST; }
 
-bool InRange(UINT msg, UINT lo, UINT hi) { return (lo == 0 && hi == 0) || (msg >= lo && msg <= hi); }
-
-bool WindowMatches(HWND filter, HWND hwnd) {
-  if (!filter) return true;
-  if (filter == reinterpret_cast<HWND>(-1)) return hwnd == nullptr;
-  return hwnd == filter || IsChild(filter, hwnd);
-}
 
 // The hit-test code of a window for a screen point: sent to windows of this thread (`send`), the
 // default answer for others.

@@ -15,6 +15,9 @@
 #include "pfi/journal.h"
 #include "pfi/window.h"
 
+// The file's helpers and tests keep their names to themselves.
+namespace input_test {
+
 namespace {
 
 using pf::user::InjectKey;
@@ -743,3 +746,5 @@ TEST_F(Input, CaretAndCursorState) {
 }
 
 }  // namespace
+
+}  // namespace input_test

@@ -40,11 +40,11 @@ struct Menu {
 // The menu tables live until the process is gone: a program's static objects (an application
 // object holding menus, say) may destroy their menus after this library's statics would have been
 // destroyed, so the tables are made once and never taken down.
-std::recursive_mutex& Lock() {
+std::recursive_mutex& MenuLock() {
   static auto* m = new std::recursive_mutex;
   return *m;
 }
-std::map<uint32_t, std::shared_ptr<Menu>>& Table() {
+std::map<uint32_t, std::shared_ptr<Menu>>& MenuTable() {
   static auto* t = new std::map<uint32_t, std::shared_ptr<Menu>>;
   return *t;
 }
@@ -62,8 +62,8 @@ uint32_t g_nextMenu = 0x00A00004;
 uint32_t Key(HMENU h) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h)); }
 
 std::shared_ptr<Menu> Find(HMENU h) {
-  auto it = Table().find(Key(h));
-  return it == Table().end() ? nullptr : it->second;
+  auto it = MenuTable().find(Key(h));
+  return it == MenuTable().end() ? nullptr : it->second;
 }
 
 std::shared_ptr<Menu> FindOrFail(HMENU h) {
@@ -73,20 +73,20 @@ std::shared_ptr<Menu> FindOrFail(HMENU h) {
 }
 
 HMENU NewMenu(bool popup) {
-  std::lock_guard<std::recursive_mutex> g(Lock());
+  std::lock_guard<std::recursive_mutex> g(MenuLock());
   auto m = std::make_shared<Menu>();
   m->popup = popup;
   HMENU h = reinterpret_cast<HMENU>(static_cast<uintptr_t>(g_nextMenu));
   g_nextMenu += 4;
-  Table()[Key(h)] = m;
+  MenuTable()[Key(h)] = m;
   return h;
 }
 
 void Destroy(HMENU h) {
-  auto it = Table().find(Key(h));
-  if (it == Table().end()) return;
+  auto it = MenuTable().find(Key(h));
+  if (it == MenuTable().end()) return;
   auto m = it->second;
-  Table().erase(it);
+  MenuTable().erase(it);
   for (auto& item : m->items)
     if (item.sub) Destroy(item.sub);
 }
@@ -242,7 +242,7 @@ HMENU NewSystemMenu() {
   AppendMenuA(h, MF_STRING, SC_MAXIMIZE, "Ma&ximize");
   AppendMenuA(h, MF_SEPARATOR, 0, nullptr);
   AppendMenuA(h, MF_STRING, SC_CLOSE, "&Close\tAlt+F4");
-  std::lock_guard<std::recursive_mutex> g(Lock());
+  std::lock_guard<std::recursive_mutex> g(MenuLock());
   Find(h)->system = true;
   return h;
 }
@@ -250,7 +250,7 @@ HMENU NewSystemMenu() {
 }  // namespace
 
 std::vector<MenuItemView> MenuItems(HMENU menu) {
-  std::lock_guard<std::recursive_mutex> g(Lock());
+  std::lock_guard<std::recursive_mutex> g(MenuLock());
   std::vector<MenuItemView> out;
   auto m = Find(menu);
   if (!m) return out;
@@ -259,7 +259,7 @@ std::vector<MenuItemView> MenuItems(HMENU menu) {
 }
 
 bool MeasuredSize(HMENU menu, int index, SIZE& out) {
-  std::lock_guard<std::recursive_mutex> g(Lock());
+  std::lock_guard<std::recursive_mutex> g(MenuLock());
   auto m = Find(menu);
   if (!m || index < 0 || static_cast<size_t>(index) >= m->items.size()) return false;
   const Item& i = m->items[static_cast<size_t>(index)];
@@ -269,14 +269,14 @@ bool MeasuredSize(HMENU menu, int index, SIZE& out) {
 }
 
 void SetMeasuredSize(HMENU menu, int index, SIZE size) {
-  std::lock_guard<std::recursive_mutex> g(Lock());
+  std::lock_guard<std::recursive_mutex> g(MenuLock());
   auto m = Find(menu);
   if (!m || index < 0 || static_cast<size_t>(index) >= m->items.size()) return;
   m->items[static_cast<size_t>(index)].measured = size;
 }
 
 bool TakeMenuBarRedraw(HWND hwnd) {
-  std::lock_guard<std::recursive_mutex> g(Lock());
+  std::lock_guard<std::recursive_mutex> g(MenuLock());
   return RedrawRequests().erase(hwnd) != 0;
 }
 
@@ -289,7 +289,7 @@ void DestroyWindowMenus(HWND hwnd) {
       w->id = 0;
     }
   }
-  std::lock_guard<std::recursive_mutex> g(Lock());
+  std::lock_guard<std::recursive_mutex> g(MenuLock());
   if (menu) Destroy(menu);
   auto it = SystemMenus().find(hwnd);
   if (it != SystemMenus().end()) {
@@ -307,14 +307,14 @@ HMENU WINAPI CreateMenu(void) { return NewMenu(false); }
 HMENU WINAPI CreatePopupMenu(void) { return NewMenu(true); }
 
 BOOL WINAPI DestroyMenu(HMENU hMenu) {
-  std::lock_guard<std::recursive_mutex> g(Lock());
+  std::lock_guard<std::recursive_mutex> g(MenuLock());
   if (!FindOrFail(hMenu)) return FALSE;
   Destroy(hMenu);
   return TRUE;
 }
 
 BOOL WINAPI IsMenu(HMENU hMenu) {
-  std::lock_guard<std::recursive_mutex> g(Lock());
+  std::lock_guard<std::recursive_mutex> g(MenuLock());
   return Find(hMenu) != nullptr;
 }
 
@@ -323,7 +323,7 @@ BOOL WINAPI AppendMenuA(HMENU hMenu, UINT uFlags, UINT_PTR uIDNewItem, LPCSTR lp
 }
 
 BOOL WINAPI InsertMenuA(HMENU hMenu, UINT uPosition, UINT uFlags, UINT_PTR uIDNewItem, LPCSTR lpNewItem) {
-  std::lock_guard<std::recursive_mutex> g(Lock());
+  std::lock_guard<std::recursive_mutex> g(MenuLock());
   Item item;
   if (!FindOrFail(hMenu) || !ItemFromFlags(uFlags, uIDNewItem, lpNewItem, item)) return FALSE;
   if (item.sub == hMenu) {  // a menu cannot open itself
@@ -338,7 +338,7 @@ BOOL WINAPI InsertMenuItemA(HMENU hMenu, UINT item, BOOL fByPosition, LPCMENUITE
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::lock_guard<std::recursive_mutex> g(Lock());
+  std::lock_guard<std::recursive_mutex> g(MenuLock());
   if (!FindOrFail(hMenu)) return FALSE;
   Item it;
   if (!ApplyInfo(it, *lpmi)) return FALSE;
@@ -350,7 +350,7 @@ BOOL WINAPI InsertMenuItemA(HMENU hMenu, UINT item, BOOL fByPosition, LPCMENUITE
 }
 
 BOOL WINAPI ModifyMenuA(HMENU hMnu, UINT uPosition, UINT uFlags, UINT_PTR uIDNewItem, LPCSTR lpNewItem) {
-  std::lock_guard<std::recursive_mutex> g(Lock());
+  std::lock_guard<std::recursive_mutex> g(MenuLock());
   Place p;
   if (!Locate(hMnu, uPosition, (uFlags & MF_BYPOSITION) != 0, p)) return FALSE;
   Item item;
@@ -369,7 +369,7 @@ BOOL WINAPI ModifyMenuA(HMENU hMnu, UINT uPosition, UINT uFlags, UINT_PTR uIDNew
 }
 
 static BOOL TakeOut(HMENU hMenu, UINT uPosition, UINT uFlags, bool destroySub) {
-  std::lock_guard<std::recursive_mutex> g(Lock());
+  std::lock_guard<std::recursive_mutex> g(MenuLock());
   Place p;
   if (!Locate(hMenu, uPosition, (uFlags & MF_BYPOSITION) != 0, p)) return FALSE;
   HMENU sub = p.menu->items[p.index].sub;
@@ -382,7 +382,7 @@ BOOL WINAPI DeleteMenu(HMENU hMenu, UINT uPosition, UINT uFlags) { return TakeOu
 BOOL WINAPI RemoveMenu(HMENU hMenu, UINT uPosition, UINT uFlags) { return TakeOut(hMenu, uPosition, uFlags, false); }
 
 BOOL WINAPI EnableMenuItem(HMENU hMenu, UINT uIDEnableItem, UINT uEnable) {
-  std::lock_guard<std::recursive_mutex> g(Lock());
+  std::lock_guard<std::recursive_mutex> g(MenuLock());
   Place p;
   if (!Locate(hMenu, uIDEnableItem, (uEnable & MF_BYPOSITION) != 0, p)) return static_cast<BOOL>(-1);
   Item& item = p.menu->items[p.index];
@@ -392,7 +392,7 @@ BOOL WINAPI EnableMenuItem(HMENU hMenu, UINT uIDEnableItem, UINT uEnable) {
 }
 
 DWORD WINAPI CheckMenuItem(HMENU hMenu, UINT uIDCheckItem, UINT uCheck) {
-  std::lock_guard<std::recursive_mutex> g(Lock());
+  std::lock_guard<std::recursive_mutex> g(MenuLock());
   Place p;
   if (!Locate(hMenu, uIDCheckItem, (uCheck & MF_BYPOSITION) != 0, p)) return static_cast<DWORD>(-1);
   Item& item = p.menu->items[p.index];
@@ -402,7 +402,7 @@ DWORD WINAPI CheckMenuItem(HMENU hMenu, UINT uIDCheckItem, UINT uCheck) {
 }
 
 BOOL WINAPI CheckMenuRadioItem(HMENU hmenu, UINT first, UINT last, UINT check, UINT flags) {
-  std::lock_guard<std::recursive_mutex> g(Lock());
+  std::lock_guard<std::recursive_mutex> g(MenuLock());
   bool byPos = (flags & MF_BYPOSITION) != 0;
   Place p;
   if (!Locate(hmenu, byPos ? check : first, byPos, p)) return FALSE;
@@ -438,14 +438,14 @@ BOOL WINAPI CheckMenuRadioItem(HMENU hmenu, UINT first, UINT last, UINT check, U
 }
 
 UINT WINAPI GetMenuState(HMENU hMenu, UINT uId, UINT uFlags) {
-  std::lock_guard<std::recursive_mutex> g(Lock());
+  std::lock_guard<std::recursive_mutex> g(MenuLock());
   Place p;
   if (!Locate(hMenu, uId, (uFlags & MF_BYPOSITION) != 0, p)) return static_cast<UINT>(-1);
   return StateWord(p.menu->items[p.index]);
 }
 
 int WINAPI GetMenuStringA(HMENU hMenu, UINT uIDItem, LPSTR lpString, int cchMax, UINT flags) {
-  std::lock_guard<std::recursive_mutex> g(Lock());
+  std::lock_guard<std::recursive_mutex> g(MenuLock());
   Place p;
   if (!Locate(hMenu, uIDItem, (flags & MF_BYPOSITION) != 0, p)) return 0;
   const Item& item = p.menu->items[p.index];
@@ -458,13 +458,13 @@ int WINAPI GetMenuStringA(HMENU hMenu, UINT uIDItem, LPSTR lpString, int cchMax,
 }
 
 int WINAPI GetMenuItemCount(HMENU hMenu) {
-  std::lock_guard<std::recursive_mutex> g(Lock());
+  std::lock_guard<std::recursive_mutex> g(MenuLock());
   auto m = FindOrFail(hMenu);
   return m ? static_cast<int>(m->items.size()) : -1;
 }
 
 UINT WINAPI GetMenuItemID(HMENU hMenu, int nPos) {
-  std::lock_guard<std::recursive_mutex> g(Lock());
+  std::lock_guard<std::recursive_mutex> g(MenuLock());
   auto m = Find(hMenu);
   if (!m || nPos < 0 || static_cast<size_t>(nPos) >= m->items.size()) return static_cast<UINT>(-1);
   const Item& item = m->items[static_cast<size_t>(nPos)];
@@ -472,7 +472,7 @@ UINT WINAPI GetMenuItemID(HMENU hMenu, int nPos) {
 }
 
 HMENU WINAPI GetSubMenu(HMENU hMenu, int nPos) {
-  std::lock_guard<std::recursive_mutex> g(Lock());
+  std::lock_guard<std::recursive_mutex> g(MenuLock());
   auto m = Find(hMenu);
   if (!m || nPos < 0 || static_cast<size_t>(nPos) >= m->items.size()) return nullptr;
   return m->items[static_cast<size_t>(nPos)].sub;
@@ -483,7 +483,7 @@ BOOL WINAPI GetMenuItemInfoA(HMENU hmenu, UINT item, BOOL fByPosition, LPMENUITE
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::lock_guard<std::recursive_mutex> g(Lock());
+  std::lock_guard<std::recursive_mutex> g(MenuLock());
   Place p;
   if (!Locate(hmenu, item, fByPosition != 0, p)) return FALSE;
   const Item& it = p.menu->items[p.index];
@@ -532,7 +532,7 @@ BOOL WINAPI SetMenuItemInfoA(HMENU hmenu, UINT item, BOOL fByPosition, LPCMENUIT
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::lock_guard<std::recursive_mutex> g(Lock());
+  std::lock_guard<std::recursive_mutex> g(MenuLock());
   Place p;
   if (!Locate(hmenu, item, fByPosition != 0, p)) return FALSE;
   if ((mi->fMask & MIIM_SUBMENU) && mi->hSubMenu == p.handle) {
@@ -546,7 +546,7 @@ BOOL WINAPI SetMenuItemInfoA(HMENU hmenu, UINT item, BOOL fByPosition, LPCMENUIT
 }
 
 BOOL WINAPI SetMenuDefaultItem(HMENU hMenu, UINT uItem, UINT fByPos) {
-  std::lock_guard<std::recursive_mutex> g(Lock());
+  std::lock_guard<std::recursive_mutex> g(MenuLock());
   auto m = FindOrFail(hMenu);
   if (!m) return FALSE;
   size_t target = m->items.size();
@@ -575,7 +575,7 @@ BOOL WINAPI SetMenuDefaultItem(HMENU hMenu, UINT uItem, UINT fByPos) {
 }
 
 UINT WINAPI GetMenuDefaultItem(HMENU hMenu, UINT fByPos, UINT gmdiFlags) {
-  std::lock_guard<std::recursive_mutex> g(Lock());
+  std::lock_guard<std::recursive_mutex> g(MenuLock());
   auto m = FindOrFail(hMenu);
   if (!m) return static_cast<UINT>(-1);
   for (size_t i = 0; i < m->items.size(); ++i) {
@@ -638,7 +638,7 @@ BOOL WINAPI DrawMenuBar(HWND hWnd) {
     return FALSE;
   }
   {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<std::recursive_mutex> g(MenuLock());
     RedrawRequests().insert(hWnd);
   }
   PaintMenuBar(hWnd);
@@ -655,7 +655,7 @@ HMENU WINAPI GetSystemMenu(HWND hWnd, BOOL bRevert) {
     std::lock_guard<std::recursive_mutex> g(UserLock());
     if (!(w->style & WS_SYSMENU)) return nullptr;
   }
-  std::lock_guard<std::recursive_mutex> g(Lock());
+  std::lock_guard<std::recursive_mutex> g(MenuLock());
   auto it = SystemMenus().find(hWnd);
   if (bRevert) {
     if (it != SystemMenus().end()) {

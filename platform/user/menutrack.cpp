@@ -78,7 +78,6 @@ struct Tracker {
 
 thread_local Tracker* t_tracker = nullptr;
 
-bool In(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
 std::string Before(const std::string& s, char c) {
   size_t i = s.find(c);
@@ -838,9 +837,6 @@ void Mouse(Tracker& t, UINT msg, POINT p) {
   }
 }
 
-bool IsMouse(UINT m) {
-  return (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) || (m >= WM_NCMOUSEMOVE && m <= WM_NCMBUTTONDBLCLK);
-}
 
 POINT MousePoint(const MSG& m) {
   POINT p{static_cast<short>(LOWORD(m.lParam)), static_cast<short>(HIWORD(m.lParam))};

@@ -13,6 +13,9 @@
 #include "pfi/uidriver.h"
 #include "pfi/uidriver_menu.h"
 
+// The file's helpers and tests keep their names to themselves.
+namespace menutrack_test {
+
 namespace ui = pf::uidriver;
 
 namespace {
@@ -454,3 +457,5 @@ TEST_F(MenuTrack, WindowAndMenusDestroyedWhileTracking) {
 }
 
 }  // namespace
+
+}  // namespace menutrack_test

@@ -16,7 +16,7 @@
 namespace pf::user {
 namespace {
 
-std::mutex g_mu;
+std::mutex g_metricsMu;
 RECT g_work{0, 0, kScreenWidth, kScreenHeight};
 
 int CaptionOf(DWORD exStyle) {
@@ -53,7 +53,7 @@ bool ValidWorkArea(const RECT& r) {
 }  // namespace
 
 RECT WorkArea() {
-  std::lock_guard<std::mutex> g(g_mu);
+  std::lock_guard<std::mutex> g(g_metricsMu);
   return g_work;
 }
 
@@ -180,7 +180,7 @@ BOOL WINAPI SystemParametersInfoA(UINT action, UINT uiParam, PVOID pv, UINT winI
       if (!pv) break;
       RECT shared;  // the user's other programs may have set it (any program may send anything)
       if (SharedWorkArea(shared) && ValidWorkArea(shared)) {
-        std::lock_guard<std::mutex> g(g_mu);
+        std::lock_guard<std::mutex> g(g_metricsMu);
         g_work = shared;
       }
       *static_cast<RECT*>(pv) = WorkArea();
@@ -191,7 +191,7 @@ BOOL WINAPI SystemParametersInfoA(UINT action, UINT uiParam, PVOID pv, UINT winI
       RECT r = *static_cast<const RECT*>(pv);
       if (!ValidWorkArea(r)) break;
       {
-        std::lock_guard<std::mutex> g(g_mu);
+        std::lock_guard<std::mutex> g(g_metricsMu);
         g_work = r;
       }
       PublishWorkArea(r);

@@ -20,7 +20,7 @@ struct Answer {
   pf::user::MessageBoxWorker worker;  // answers instead of `id` when set
 };
 
-std::mutex g_lock;
+std::mutex g_boxLock;
 std::deque<Answer>& Answers() {
   static auto* q = new std::deque<Answer>;
   return *q;
@@ -51,32 +51,32 @@ int DefaultAnswer(UINT type) {
 namespace pf::user {
 
 void QueueMessageBoxAnswer(int id) {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_boxLock);
   Answers().push_back(Answer{"", "", id, nullptr});
 }
 
 void QueueMessageBoxAnswer(const std::string& caption, const std::string& text, int id) {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_boxLock);
   Answers().push_back(Answer{caption, text, id, nullptr});
 }
 
 void QueueMessageBoxWorker(const std::string& caption, const std::string& text, MessageBoxWorker worker) {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_boxLock);
   Answers().push_back(Answer{caption, text, 0, std::move(worker)});
 }
 
 void ClearMessageBoxAnswers() {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_boxLock);
   Answers().clear();
 }
 
 int PendingMessageBoxAnswers() {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_boxLock);
   return static_cast<int>(Answers().size());
 }
 
 void SetUnansweredMessageBoxHandler(MessageBoxWorker handler) {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_boxLock);
   Unanswered() = std::move(handler);
 }
 
@@ -103,7 +103,7 @@ int WINAPI MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
   }
   pf::user::MessageBoxWorker worker;
   {
-    std::lock_guard<std::mutex> g(g_lock);
+    std::lock_guard<std::mutex> g(g_boxLock);
     auto& q = Answers();
     for (auto it = q.begin(); it != q.end(); ++it) {
       if (!it->caption.empty() && it->caption != c) continue;

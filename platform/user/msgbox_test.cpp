@@ -5,6 +5,9 @@
 #include "pfi/journal.h"
 #include "pfi/msgbox_driver.h"
 
+// The file's helpers and tests keep their names to themselves.
+namespace msgbox_test {
+
 TEST(MessageBox, AnswersTheDefaultButtonOfEachKind) {
   struct Case { UINT type; int answer; } cases[] = {
       {MB_OK, IDOK},
@@ -27,3 +30,5 @@ TEST(MessageBox, QueuedAnswersComeFirstThenTheJournalShowsEachBox) {
   EXPECT_EQ(boxes[0], "Quill|Save?\nNow|4");
   EXPECT_EQ(boxes[1], "Error||10");
 }
+
+}  // namespace msgbox_test

@@ -57,7 +57,6 @@ ModalIdleHandler& IdleHandler() {
 }
 
 bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
-bool In(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
 int FrameWidth(DWORD style, DWORD ex) {
   if (style & WS_THICKFRAME) return 4;
@@ -453,9 +452,6 @@ namespace {
 
 bool IsMouseMove(UINT m) { return m == WM_MOUSEMOVE || m == WM_NCMOUSEMOVE; }
 bool IsLeftUp(UINT m) { return m == WM_LBUTTONUP || m == WM_NCLBUTTONUP; }
-bool IsMouse(UINT m) {
-  return (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) || (m >= WM_NCMOUSEMOVE && m <= WM_NCMBUTTONDBLCLK);
-}
 
 // Whether the mouse moves by more than the drag distance before the left button comes up: from
 // the input already queued, else from the button's state now.

@@ -12,6 +12,9 @@
 #include "pfi/paint.h"
 #include "pftest.h"
 
+// The file's helpers and tests keep their names to themselves.
+namespace paint_test {
+
 namespace {
 
 std::function<void(HWND, HDC, const PAINTSTRUCT&)> g_onPaint;
@@ -432,3 +435,5 @@ TEST_F(Paint, ChildOfHiddenParentGetsNoPaintUntilTheParentIsShown) {
 }
 
 }  // namespace
+
+}  // namespace paint_test

@@ -94,13 +94,6 @@ int g_clockListener = [] {
 
 UINT_PTR g_nextTimerId = 0x7FFF;
 
-bool InRange(UINT msg, UINT lo, UINT hi) { return (lo == 0 && hi == 0) || (msg >= lo && msg <= hi); }
-
-bool WindowMatches(HWND filter, HWND hwnd) {
-  if (!filter) return true;
-  if (filter == reinterpret_cast<HWND>(-1)) return hwnd == nullptr;
-  return hwnd == filter || IsChild(filter, hwnd);
-}
 
 ULONGLONG Now() { return pf::clock::Ticks(); }
 

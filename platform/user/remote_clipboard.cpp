@@ -14,13 +14,13 @@ using pf::desk::Kind;
 using pf::desk::WireReader;
 using pf::desk::WireWriter;
 
-uint16_t K(Kind k) { return static_cast<uint16_t>(k); }
+uint16_t ClipKind(Kind k) { return static_cast<uint16_t>(k); }
 
 // A request whose failure to reach the service leaves the caller's error as it was.
 bool Ask(Kind kind, uint32_t value, std::string_view text, pf::desk::Reply& out) {
   if (pf::desk::OwnDesktop()) return false;
   DWORD saved = GetLastError();
-  bool ok = pf::desk::ChannelCall(K(kind), value, text, out);
+  bool ok = pf::desk::ChannelCall(ClipKind(kind), value, text, out);
   SetLastError(saved);
   return ok;
 }

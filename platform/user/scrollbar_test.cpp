@@ -11,6 +11,9 @@
 #include "pfi/scrollbar_engine.h"
 #include "pfi/window.h"
 
+// The file's helpers and tests keep their names to themselves.
+namespace scrollbar_test {
+
 namespace {
 
 using pf::user::InjectMouse;
@@ -303,3 +306,5 @@ TEST_F(WindowScrollBars, ARangeOfEveryIntValue) {
 }
 
 }  // namespace
+
+}  // namespace scrollbar_test

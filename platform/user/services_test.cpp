@@ -8,6 +8,9 @@
 #include "pfi/journal.h"
 #include "pfi/services.h"
 
+// The file's helpers and tests keep their names to themselves.
+namespace services_test {
+
 namespace {
 
 std::vector<UINT> g_seen;
@@ -224,3 +227,5 @@ TEST_F(Services, DroppedFilesReachTheWindowThatAcceptsThem) {
 }
 
 }  // namespace
+
+}  // namespace services_test

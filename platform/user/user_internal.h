@@ -70,4 +70,19 @@ void ForgetLastKeyDown();  // the keys of a menu loop open no menu when released
 // The queue takes the next input message for the filter (input.cpp).
 bool TakeInput(const QueueRef& q, MSG* out, HWND filter, UINT lo, UINT hi, bool remove);
 
+// Message filters as GetMessage and PeekMessage take them: a range (0, 0 for every message) and a
+// window (none for every window of the thread, -1 for thread messages only, else it and its children).
+inline bool InRange(UINT msg, UINT lo, UINT hi) { return (lo == 0 && hi == 0) || (msg >= lo && msg <= hi); }
+inline bool WindowMatches(HWND filter, HWND hwnd) {
+  if (!filter) return true;
+  if (filter == reinterpret_cast<HWND>(-1)) return hwnd == nullptr;
+  return hwnd == filter || IsChild(filter, hwnd);
+}
+
+inline bool In(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+// Client and non-client mouse messages.
+inline bool IsMouse(UINT m) {
+  return (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) || (m >= WM_NCMOUSEMOVE && m <= WM_NCMBUTTONDBLCLK);
+}
+
 }  // namespace pf::user
