@@ -11,6 +11,7 @@
 #include "test_capture.h"
 
 namespace tinker {
+namespace command_line_test {  // the file's helpers and tests keep their names to themselves
 namespace {
 
 struct FatalExit : std::runtime_error {
@@ -98,4 +99,5 @@ TEST_F(CommandLineTest, ResponseFiles) {
 }
 
 }  // namespace
+}  // namespace command_line_test
 }  // namespace tinker

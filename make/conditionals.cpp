@@ -8,6 +8,7 @@
 #include "macros.h"
 #include "run_options.h"
 #include "run_state.h"
+#include "text_helpers.h"
 
 namespace tinker {
 
@@ -15,12 +16,6 @@ namespace {
 
 constexpr int kLexerSkipping = 2;
 
-std::string Trimmed(const std::string& text) {
-  size_t start = text.find_first_not_of(" \t");
-  if (start == std::string::npos) return std::string();
-  size_t end = text.find_last_not_of(" \t");
-  return text.substr(start, end - start + 1);
-}
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "test_capture.h"
 
 namespace tinker {
+namespace conditionals_test {  // the file's helpers and tests keep their names to themselves
 namespace {
 
 struct FatalExit : std::runtime_error {
@@ -115,4 +116,5 @@ TEST_F(ConditionalTest, DirectiveActions) {
 }
 
 }  // namespace
+}  // namespace conditionals_test
 }  // namespace tinker

@@ -15,6 +15,7 @@
 #include "file_times.h"
 #include "macros.h"
 #include "run_state.h"
+#include "text_helpers.h"
 
 namespace tinker {
 namespace {
@@ -30,16 +31,14 @@ std::string ToUpper(std::string_view text) {
   return result;
 }
 
-bool SameText(std::string_view a, std::string_view b) { return a.size() == b.size() && ToUpper(a) == ToUpper(b); }
 
 bool StartsWithText(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && SameText(text.substr(0, prefix.size()), prefix);
 }
 
-bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view SkipBlanks(std::string_view text) {
-  while (!text.empty() && IsBlankOrTab(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsSpaceOrTab(text.front())) text.remove_prefix(1);
   return text;
 }
 
@@ -48,12 +47,11 @@ size_t ProgramNameLength(std::string_view text) {
   bool quoted = false;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '"') quoted = !quoted;
-    if (!quoted && IsBlankOrTab(text[i])) return i;
+    if (!quoted && IsSpaceOrTab(text[i])) return i;
   }
   return text.size();
 }
 
-bool HasBlankOutsideQuotes(std::string_view text) { return ProgramNameLength(text) < text.size(); }
 
 std::string WithoutQuotes(std::string_view text) {
   std::string result;
@@ -84,7 +82,6 @@ std::string BaseOf(std::string_view name) {
   return file;
 }
 
-bool HasFolder(std::string_view name) { return name.find_first_of("\\/:") != std::string_view::npos; }
 
 // Names the command interpreter runs itself (BREAK to VOL, as the interpreter lists them).
 constexpr const char* kInterpreterNames[] = {
@@ -366,7 +363,7 @@ pf::Result<bool> CommandExecution::RunCommand(bool q1Mark, bool runInQ1, bool lo
   std::string arguments(rest);
   if (size_t word = DirectoryChangeWord(program)) {
     std::string folder = WithoutQuotes(SkipBlanks(std::string_view(command).substr(word)));
-    while (!folder.empty() && IsBlankOrTab(folder.back())) folder.pop_back();
+    while (!folder.empty() && IsSpaceOrTab(folder.back())) folder.pop_back();
     // A change that fails is a failed command: the commands after it must not run elsewhere.
     result.code = folder.empty() || SetCurrentDirectoryA(folder.c_str()) ? 0 : 1;
   } else if (Context().toolCommand) {

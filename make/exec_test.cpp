@@ -17,6 +17,7 @@
 #include "pftest.h"
 
 namespace tinker {
+namespace exec_test {  // the file's helpers and tests keep their names to themselves
 namespace {
 
 struct FatalExit : std::runtime_error {
@@ -438,4 +439,5 @@ TEST_F(InterpreterTest, BatchFilesRun) {
 }
 
 }  // namespace
+}  // namespace exec_test
 }  // namespace tinker

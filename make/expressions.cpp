@@ -11,6 +11,7 @@
 #include "macros.h"
 #include "name_table.h"
 #include "token_kinds.h"
+#include "text_helpers.h"
 
 namespace tinker {
 
@@ -21,7 +22,7 @@ namespace {
 const TokenSet kAtomStart = {Mmac2, Mmac1, Lpar, Onum, Inum, Hnum, StrBeg, Lbkt, Defined, Exist};
 const TokenSet kOperandStart = {Mmac2, Mmac1, Onum, Inum, Hnum, StrBeg, Lbkt};
 const TokenSet kNumberStart = {Onum, Inum, Hnum};
-const TokenSet kReferenceStart = {Mmac2, Mmac1};
+const TokenSet kOperandReferenceStart = {Mmac2, Mmac1};
 
 // Operator codes of the token attributes.
 enum Code : int32_t {
@@ -36,20 +37,11 @@ pf::Error BadOperand(TokenStream& stream) {
   });
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string Trimmed(std::string text) {
-  size_t start = 0;
-  while (start < text.size() && IsBlank(text[start])) ++start;
-  size_t end = text.size();
-  while (end > start && IsBlank(text[end - 1])) --end;
-  return text.substr(start, end - start);
-}
 
 // The leading decimal number of a text; 0 when there is none, saturated at the 32-bit limits.
 int32_t LeadingNumber(const std::string& text) {
   size_t i = 0;
-  while (i < text.size() && (IsBlank(text[i]) || text[i] == '\n')) ++i;
+  while (i < text.size() && (IsSpaceOrTab(text[i]) || text[i] == '\n')) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
   int64_t value = 0;
@@ -204,7 +196,7 @@ class Evaluator {
     for (char c : text) {
       if (c == '"') {
         quoted = !quoted;
-      } else if (quoted || !IsBlank(c)) {
+      } else if (quoted || !IsSpaceOrTab(c)) {
         name += c;
       }
     }
@@ -227,7 +219,7 @@ class Evaluator {
       TINKER_ASSIGN(value, String());
     } else if (kind == Lbkt) {
       TINKER_ASSIGN(value, Command());
-    } else if (kReferenceStart.Has(kind)) {
+    } else if (kOperandReferenceStart.Has(kind)) {
       TINKER_ASSIGN(std::string expanded, context_.ExpandReference(s_));
       value.number = LeadingNumber(expanded);
     } else {
@@ -245,7 +237,7 @@ class Evaluator {
       int kind = s_.LA(1);
       if (kind == Literal || kind == White) {
         TINKER_MATCH(s_.MatchInto(kind, "string", value.text));
-      } else if (kReferenceStart.Has(kind)) {
+      } else if (kOperandReferenceStart.Has(kind)) {
         TINKER_ASSIGN(std::string expanded, context_.ExpandReference(s_));
         value.text += expanded;
       } else {
@@ -264,7 +256,7 @@ class Evaluator {
       int kind = s_.LA(1);
       if (kind == Ctxt) {
         TINKER_MATCH(s_.MatchInto(kind, "external command", text));
-      } else if (kReferenceStart.Has(kind)) {
+      } else if (kOperandReferenceStart.Has(kind)) {
         TINKER_ASSIGN(std::string expanded, context_.ExpandReference(s_));
         text += expanded;
       } else {

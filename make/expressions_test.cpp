@@ -14,6 +14,7 @@
 #include "token_kinds.h"
 
 namespace tinker {
+namespace expressions_test {  // the file's helpers and tests keep their names to themselves
 namespace {
 
 struct FatalExit : std::runtime_error {
@@ -158,4 +159,5 @@ TEST_F(ExpressionTest, SyntaxErrorsNameTheirRule) {
 }
 
 }  // namespace
+}  // namespace expressions_test
 }  // namespace tinker

@@ -7,23 +7,21 @@
 
 #include "macros.h"
 #include "run_state.h"
+#include "text_helpers.h"
 
 namespace tinker {
 namespace {
 
 // ASCII letters only, as the name comparisons fold them.
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
-std::string ToUpper(std::string_view text) {
+std::string AsciiToUpper(std::string_view text) {
   std::string result(text);
-  for (char& c : result) c = Upper(c);
+  for (char& c : result) c = AsciiUpper(c);
   return result;
 }
 
 bool IsSlash(char c) { return c == '\\' || c == '/'; }
-bool HasDrive(std::string_view name) {
-  return name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]));
-}
 
 // Drive and directory of a name (with its trailing separator), its base name, and the extension
 // with its dot; views into the name.
@@ -50,11 +48,6 @@ NameParts SplitName(std::string_view name) {
   return parts;
 }
 
-bool HasWildcard(std::string_view text) {
-  for (char c : text)
-    if (c == '*' || c == '?') return true;
-  return false;
-}
 
 uint64_t generation = 1;
 
@@ -293,19 +286,19 @@ size_t StampTables::TableOf(std::string_view name) {
   if (extension.empty()) return 1;
   std::string_view letters = extension.substr(1);
   if (CompareNoCase(letters, "obj") == 0) return 0;
-  if (!letters.empty() && Upper(letters[0]) == 'C') return 2;
+  if (!letters.empty() && AsciiUpper(letters[0]) == 'C') return 2;
   return 1;
 }
 
 uint32_t StampTables::Hash(std::string_view name) {
   uint32_t hash = 0;
-  for (char c : name) hash = hash * 2 + static_cast<unsigned char>(Upper(c));
+  for (char c : name) hash = hash * 2 + static_cast<unsigned char>(AsciiUpper(c));
   return hash;
 }
 
 uint32_t StampTables::Check(std::string_view name) {
   uint32_t check = 2166136261u;
-  for (char c : name) check = (check ^ static_cast<unsigned char>(Upper(c))) * 16777619u;
+  for (char c : name) check = (check ^ static_cast<unsigned char>(AsciiUpper(c))) * 16777619u;
   return check;
 }
 
@@ -449,7 +442,7 @@ pf::Result<std::optional<std::string>> FindFileOnPath(const char* variable, std:
     if (HasDrive(plain)) {
       drive = plain.substr(0, 2);
       rest = plain.substr(2);
-      if (!current.empty() && Upper(current[0]) != Upper(drive[0])) {
+      if (!current.empty() && AsciiUpper(current[0]) != AsciiUpper(drive[0])) {
         // That drive's own current directory.
         char buffer[MAX_PATH + 1];
         std::string here = drive + ".";
@@ -473,7 +466,7 @@ pf::Result<std::optional<std::string>> FindFileOnPath(const char* variable, std:
     } else {
       full = drive + WithSlash(directory) + rest;
     }
-    return std::optional<std::string>(ToUpper(full));
+    return std::optional<std::string>(AsciiToUpper(full));
   }
 
   std::vector<std::string> directories;
@@ -491,7 +484,7 @@ pf::Result<std::optional<std::string>> FindFileOnPath(const char* variable, std:
     for (std::string& directory : SplitList(**list)) directories.push_back(std::move(directory));
   for (const std::string& directory : directories) {
     std::string candidate = WithSlash(directory) + plain;
-    if (IsPlainFile(candidate)) return std::optional<std::string>(ToUpper(candidate));
+    if (IsPlainFile(candidate)) return std::optional<std::string>(AsciiToUpper(candidate));
   }
   return std::optional<std::string>();
 }
@@ -506,7 +499,7 @@ void RestoreStartDirectory() {
 
 char CurrentDriveLetter() {
   std::string current = CurrentDirectory();
-  return HasDrive(current) ? Upper(current[0]) : 0;
+  return HasDrive(current) ? AsciiUpper(current[0]) : 0;
 }
 
 std::string CurrentDirectoryWithoutDrive() {

@@ -23,7 +23,7 @@ constexpr int kEof = -1;
 constexpr DWORD kStreamBuffer = 32768;
 
 // Character tests as function objects, so that the scanning loops they are handed to inline them.
-constexpr auto IsBlank = [](int c) { return c == ' ' || c == '\t'; };
+constexpr auto IsSpaceTab = [](int c) { return c == ' ' || c == '\t'; };
 constexpr auto IsAlpha = [](int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
 constexpr auto IsDigit = [](int c) { return c >= '0' && c <= '9'; };
 constexpr auto IsSym = [](int c) { return IsAlpha(c) || IsDigit(c) || c == '_'; };
@@ -323,8 +323,8 @@ size_t Lexer::MatchWord(size_t at, std::string_view word) {
   size_t i = at;
   for (char w : word) {
     if (w == ' ') {
-      if (!IsBlank(Peek(i))) return 0;
-      while (IsBlank(Peek(i))) ++i;
+      if (!IsSpaceTab(Peek(i))) return 0;
+      while (IsSpaceTab(Peek(i))) ++i;
       continue;
     }
     if (Lower(Peek(i)) != Lower(static_cast<unsigned char>(w))) return 0;
@@ -333,7 +333,7 @@ size_t Lexer::MatchWord(size_t at, std::string_view word) {
   return i - at;
 }
 
-size_t Lexer::BlankRun(size_t at) { return Run(at, IsBlank) - at; }
+size_t Lexer::BlankRun(size_t at) { return Run(at, IsSpaceTab) - at; }
 
 bool Lexer::ReturnFromInclude() {
   if (includes_.empty()) return false;
@@ -365,11 +365,11 @@ bool Lexer::ReturnFromInclude() {
 pf::Status Lexer::IncludeFile(std::string_view text) {
   // The word "include" (in any case) and the blanks around the name go.
   size_t at = 0;
-  while (at < text.size() && (text[at] == '\n' || IsBlank(text[at]))) ++at;
+  while (at < text.size() && (text[at] == '\n' || IsSpaceTab(text[at]))) ++at;
   if (text.size() - at >= 7 && CompareNoCase(text.substr(at, 7), "include") == 0) at += 7;
   std::string name(text.substr(at));
-  while (!name.empty() && IsBlank(name.front())) name.erase(name.begin());
-  while (!name.empty() && IsBlank(name.back())) name.pop_back();
+  while (!name.empty() && IsSpaceTab(name.front())) name.erase(name.begin());
+  while (!name.empty() && IsSpaceTab(name.back())) name.pop_back();
 
   std::string path;
   if (name.size() >= 2 && name.front() == '<' && name.back() == '>') {
@@ -764,7 +764,7 @@ LexStep Lexer::LineStart(Token& token, int c0) {
     token.kind = NewLine;
     return LexStep::kDeliver;
   }
-  if (IsBlank(c1)) {
+  if (IsSpaceTab(c1)) {
     size_t blanks = Blanks(1);
     if (Peek(1 + blanks) == '\n') {
       Take(token, 2 + blanks);
@@ -851,7 +851,7 @@ LexStep Lexer::LineStart(Token& token, int c0) {
     size_t i = 2;
     bool blank = false;
     while (Peek(i) != '"' && Peek(i) != '\n' && Peek(i) != kEof) {
-      if (IsBlank(Peek(i))) blank = true;
+      if (IsSpaceTab(Peek(i))) blank = true;
       ++i;
     }
     if (blank && Peek(i) == '"') {
@@ -1018,7 +1018,7 @@ LexStep Lexer::SubstitutionChar(Token& token, int c) {
 }
 
 LexStep Lexer::IfdefName(Token& token, int c) {
-  LexStep step = TakeRun(token, c, Msym, [](int d) { return IsSym(d) || IsBlank(d); });
+  LexStep step = TakeRun(token, c, Msym, [](int d) { return IsSym(d) || IsSpaceTab(d); });
   if (!failed_) PopMode();
   return step;
 }
@@ -1132,7 +1132,7 @@ LexStep Lexer::BracketText(Token& token, int c) {
 
 LexStep Lexer::StringText(Token& token, int c) {
   return TakeRun(token, c, Literal,
-                 [](int d) { return d != '"' && d != '$' && !IsBlank(d) && d != '\n' && d != kEof; });
+                 [](int d) { return d != '"' && d != '$' && !IsSpaceTab(d) && d != '\n' && d != kEof; });
 }
 
 LexStep Lexer::DirectiveText(Token& token, int) {
@@ -1275,7 +1275,7 @@ LexStep Lexer::PlainDependent(Token& token, int c) {
 }
 
 LexStep Lexer::DependentBlanks(Token& token, int c) {
-  if (!IsBlank(c)) return LexStep::kNext;
+  if (!IsSpaceTab(c)) return LexStep::kNext;
   size_t blanks = Blanks(0);
   if (Peek(blanks) == ';') {
     Take(token, blanks + 1);
@@ -1365,14 +1365,14 @@ bool Lexer::TakeWhite() {
     // Read in place, as the dependents before them are.
     const char* begin = data_.data() + position_;
     const char* p = begin;
-    while (IsBlank(*p)) ++p;
+    while (IsSpaceTab(*p)) ++p;
     if (p == begin) return false;
     if (*p == ';') return false;
     position_ += static_cast<size_t>(p - begin);
     Locate();
     return true;
   }
-  if (!IsBlank(Peek(0))) return false;
+  if (!IsSpaceTab(Peek(0))) return false;
   // As ModeDependents: blanks before ";" are part of a Semi token instead.
   size_t blanks = Blanks(0);
   if (Peek(blanks) == ';') return false;
@@ -1383,7 +1383,7 @@ bool Lexer::TakeWhite() {
 
 bool Lexer::TakeCommandLine(std::string& out) {
   if (!fastPaths_ || failed_) return false;
-  if (mode_ != kModeLineStart || Peek(0) != '\n' || !IsBlank(Peek(1))) return false;
+  if (mode_ != kModeLineStart || Peek(0) != '\n' || !IsSpaceTab(Peek(1))) return false;
   // Mode 0 holds the repeated line end; the line itself is read in place up to its end.
   if (lookahead_.size() != 1 || lookahead_.front() != '\n' || startOfFile_ || repeatNewline_ ||
       modeStack_.size() >= kModeStackSize || position_ >= directLimit_ || directLimit_ > data_.size())
@@ -1392,14 +1392,14 @@ bool Lexer::TakeCommandLine(std::string& out) {
   const char* p = text + position_;
   const char* lineEnd = text + directLimit_ - 1;
   if (*lineEnd != '\n' || static_cast<size_t>(lineEnd - p) >= kMaxTokenText) return false;
-  if (!IsBlank(*p)) return false;
-  while (IsBlank(*p)) ++p;
+  if (!IsSpaceTab(*p)) return false;
+  while (IsSpaceTab(*p)) ++p;
   // A blank line, or "!error" after the blanks, reads otherwise in mode 0.
   if (p == lineEnd || *p == '!') return false;
   const char* command = p;
   for (; p < lineEnd; ++p) {
     unsigned char c = static_cast<unsigned char>(*p);
-    if (IsBlank(c)) continue;
+    if (IsSpaceTab(c)) continue;
     if (c <= ' ' || c >= 127 || c == '^' || c == '\\' || c == '#') return false;
     if (c == '<' && p[1] == '<') return false;
     if (c == '$') {

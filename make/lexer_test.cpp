@@ -14,6 +14,7 @@
 #include "pftest.h"
 
 namespace tinker {
+namespace lexer_test {  // the file's helpers and tests keep their names to themselves
 namespace {
 
 struct FatalExit : std::runtime_error {
@@ -292,4 +293,5 @@ TEST_F(LexerTest, FirstErrorIsKeptAndEndsTheTokens) {
 }
 
 }  // namespace
+}  // namespace lexer_test
 }  // namespace tinker

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "diagnostics.h"
 #include "lexer.h"
 #include "make_limits.h"

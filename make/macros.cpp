@@ -6,12 +6,12 @@
 
 #include "diagnostics.h"
 #include "run_state.h"
+#include "text_helpers.h"
 
 namespace tinker {
 namespace {
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
@@ -85,16 +85,6 @@ std::string SubstituteOutsideReferences(const std::string& text, const std::stri
   return out;
 }
 
-bool HasBlankOutsideQuotes(const std::string& text) {
-  bool quoted = false;
-  for (char c : text) {
-    if (c == '"')
-      quoted = !quoted;
-    else if (!quoted && (c == ' ' || c == '\t'))
-      return true;
-  }
-  return false;
-}
 
 bool NeedsQuotes(const std::string& name) { return name.find_first_of(" ()") != std::string::npos; }
 std::string Quoted(const std::string& name) { return NeedsQuotes(name) ? "\"" + name + "\"" : name; }

@@ -18,6 +18,7 @@
 #include "targets.h"
 #include "token_attribute.h"
 #include "token_kinds.h"
+#include "text_helpers.h"
 
 namespace tinker {
 
@@ -96,14 +97,6 @@ std::string WithoutLineEnd(const std::string& text) {
   return !text.empty() && text[0] == '\n' ? text.substr(1) : text;
 }
 
-bool HasBlankOutsideQuotes(const std::string& text) {
-  bool quoted = false;
-  for (char c : text) {
-    if (c == '"') quoted = !quoted;
-    if (!quoted && (c == ' ' || c == '\t')) return true;
-  }
-  return false;
-}
 
 // Words separated by blanks outside quotes, with their quotes removed.
 std::vector<std::string> SplitWords(const std::string& text) {

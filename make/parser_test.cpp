@@ -17,6 +17,7 @@
 #include "test_capture.h"
 
 namespace tinker {
+namespace parser_test {  // the file's helpers and tests keep their names to themselves
 namespace {
 
 struct FatalExit : std::runtime_error {
@@ -259,9 +260,11 @@ TEST_F(ParserTest, DeepNestingOverflowsTheValueStack) {
 }
 
 }  // namespace
+}  // namespace parser_test
 }  // namespace tinker
 
 namespace tinker {
+namespace parser_test {  // the file's helpers and tests keep their names to themselves
 namespace {
 
 std::vector<std::string>* g_programsRun = nullptr;
@@ -335,4 +338,5 @@ TEST_F(ReaderErrorTest, ComeBackAsValuesAndEndTheReading) {
 }
 
 }  // namespace
+}  // namespace parser_test
 }  // namespace tinker

@@ -12,26 +12,13 @@
 #include "file_times.h"
 #include "macros.h"
 #include "run_state.h"
+#include "text_helpers.h"
 
 namespace tinker {
 namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-bool HasDrive(std::string_view name) {
-  return name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]));
-}
-bool HasFolder(std::string_view name) { return name.find_first_of("\\/:") != std::string_view::npos; }
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
-bool IsSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
 
-bool SameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
-}
 
 std::string_view TrimBlanks(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);

@@ -13,6 +13,7 @@
 #include "pftest.h"
 
 namespace tinker {
+namespace settings_test {  // the file's helpers and tests keep their names to themselves
 namespace {
 
 struct FatalExit : std::runtime_error {
@@ -243,4 +244,5 @@ TEST_F(SettingsTest, SettingsFileLookup) {
 }
 
 }  // namespace
+}  // namespace settings_test
 }  // namespace tinker

@@ -9,6 +9,7 @@
 #include "token_kinds.h"
 
 namespace tinker {
+namespace syntax_errors_test {  // the file's helpers and tests keep their names to themselves
 namespace {
 
 TEST(SyntaxErrorText, FixedForms) {
@@ -79,4 +80,5 @@ TEST_F(StreamTest, ValueStackOverflowEndsWithMinusOne) {
 }
 
 }  // namespace
+}  // namespace syntax_errors_test
 }  // namespace tinker

@@ -11,6 +11,7 @@
 #include "file_times.h"
 #include "make_limits.h"
 #include "name_table.h"
+#include "text_helpers.h"
 
 namespace tinker {
 namespace {
@@ -32,14 +33,14 @@ bool SameDirectory(std::string_view a, std::string_view b) {
 }
 
 // Views into a name.
-struct NameParts {
+struct TargetNameParts {
   std::string_view directory;  // drive and directory, with its trailing backslash
   std::string_view base;
   std::string_view extension;  // without the dot
 };
 
-NameParts Split(std::string_view name) {
-  NameParts parts;
+TargetNameParts Split(std::string_view name) {
+  TargetNameParts parts;
   size_t start = name.size();
   while (start > 0 && name[start - 1] != '\\' && name[start - 1] != ':') --start;
   parts.directory = name.substr(0, start);
@@ -55,7 +56,7 @@ NameParts Split(std::string_view name) {
 }
 
 // The extension (without its dot) of a name, as Split answers it, without copying.
-std::string_view ExtensionOf(std::string_view name) {
+std::string_view ExtensionWithoutDot(std::string_view name) {
   size_t start = name.size();
   while (start > 0 && name[start - 1] != '\\' && name[start - 1] != ':') --start;
   std::string_view file = name.substr(start);
@@ -75,11 +76,6 @@ std::vector<std::string> SplitBlanks(std::string_view text) {
   return names;
 }
 
-bool HasWildcard(std::string_view name) {
-  for (char c : name)
-    if (c == '*' || c == '?') return true;
-  return false;
-}
 
 // What the characters of a dependent's text call for: macro references, quotes or blanks
 // (kSpecial), wildcards (kWildcard).
@@ -340,7 +336,7 @@ std::optional<size_t> TargetTables::FirstRuleFor(std::string_view extension) {
 }
 
 std::optional<std::string> TargetTables::SourceFor(const InferenceRule& rule, const std::string& target) {
-  NameParts parts = Split(target);
+  TargetNameParts parts = Split(target);
   if (rule.toPath && !SameDirectory(*rule.toPath, parts.directory)) return std::nullopt;
   std::string_view extension = NoDot(rule.fromExtension);
   auto candidate = [&](std::string_view directory, bool slash) -> std::optional<std::string> {
@@ -360,7 +356,7 @@ std::optional<std::string> TargetTables::SourceFor(const InferenceRule& rule, co
 }
 
 const InferenceRule* TargetTables::RuleForCommands(const std::string& target, std::string& source) {
-  NameParts parts = Split(target);
+  TargetNameParts parts = Split(target);
   std::optional<size_t> first = FirstRuleFor(parts.extension);
   if (!first) return nullptr;
   const std::vector<InferenceRule>& rules = rules_;
@@ -436,7 +432,7 @@ uint64_t TargetTables::RulePair(int from, int to) {
 // The suffixes in order; at each, the rules from that suffix to the name's extension (sorted in
 // suffix order) are tried, and the search ends at the first suffix that a dependent already has.
 void TargetTables::AddImplicitDependent(TargetBlock& block, const std::string& name) {
-  NameParts parts = Split(name);
+  TargetNameParts parts = Split(name);
   std::optional<size_t> first = FirstRuleFor(parts.extension);
   if (!first) return;
   NumberExtensions();
@@ -462,7 +458,7 @@ void TargetTables::AddImplicitDependent(TargetBlock& block, const std::string& n
   }
   size_t stopAt = suffixes_.size();
   for (const DependentEntry& dependent : block.dependents) {
-    int id = ExtensionId(ExtensionOf(dependent.name));
+    int id = ExtensionId(ExtensionWithoutDot(dependent.name));
     if (id >= 0) stopAt = std::min(stopAt, firstSuffixOf_[static_cast<size_t>(id)]);
   }
   size_t current = *first;

@@ -15,6 +15,7 @@
 #include "pftest.h"
 
 namespace tinker {
+namespace targets_test {  // the file's helpers and tests keep their names to themselves
 namespace {
 
 constexpr uint16_t Date(int year, int month, int day) {
@@ -526,4 +527,5 @@ TEST_F(TargetsTest, AllRebuildsAndQuietNamesRunInQ1Mode) {
 }
 
 }  // namespace
+}  // namespace targets_test
 }  // namespace tinker
