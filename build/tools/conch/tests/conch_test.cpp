@@ -154,7 +154,7 @@ class FakeAssemblerTest : public ConchTest {
  protected:
   void Install(const std::string& name, const std::string& version) {
     fakes.Add(name, "echo \"Microsoft (R) Macro Assembler Version " + version + "\"\n"
-                    "echo \"Copyright (C) Microsoft Corp 1981-1993.  All rights reserved.\"\n"
+                    "echo \"Copyright notice of the assembler.\"\n"
                     "echo \"$MASM\" > \"" + fakes.dir().host("args-" + name) + "\"\n"
                     "case \"$MASM\" in *bad*)\n"
                     "  echo \"bad.asm(12) : error A2008: syntax error : in instruction\"\n"
@@ -186,7 +186,7 @@ class FakeAssemblerTest : public ConchTest {
 };
 
 const std::string kBanner = "message plain \"\" -1 -1 0 \"Microsoft (R) Macro Assembler Version 6.11\"\n"
-                            "message plain \"\" -1 -1 0 \"Copyright (C) Microsoft Corp 1981-1993.  All rights reserved.\"\n";
+                            "message plain \"\" -1 -1 0 \"Copyright notice of the assembler.\"\n";
 
 TEST_F(FakeAssemblerTest, DiagnosticsBecomeMessagesAndTheExitCodeTheResult) {
   Install("masm", "6.11");
