@@ -1,9 +1,12 @@
 // The line index of the current module (sym/symread.h): per source file its code segments with
-// their address ranges and the positions of their line entries in the symbol file. Offsets and line
-// numbers are read through the file's page cache when a question is asked.
+// their address ranges and the positions of their line entries in the symbol file. The first
+// question about addresses or lines reads every entry once into tables searched by address and by
+// line; stepping on from a found entry reads through the file's page cache.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "sym/modtable.h"
@@ -24,6 +27,38 @@ struct SnFile {
   std::string upperName;
 };
 
+// A segment table with entries, in the order of the files and their segments.
+struct SnRun {
+  uint16_t file, seg;  // from 1
+  uint32_t first;      // its first entry in the entry tables
+};
+// An entry by line: its line, its segment table and its place there.
+struct SnLineKey {
+  uint16_t line;
+  uint32_t run, k;
+  bool operator<(const SnLineKey& o) const { return std::tie(line, run, k) < std::tie(o.line, o.run, o.k); }
+};
+// The entries of every segment table, read once per module.
+struct SnEntries {
+  bool read = false;
+  std::vector<SnRun> runs;
+  std::vector<uint32_t> at;     // each entry's address (segment base added)
+  std::vector<uint32_t> reach;  // the highest address of the run's entries up to this one
+  std::vector<uint16_t> lines;
+  std::vector<uint32_t> fileRuns;  // per file its first run; one more at the end
+  std::vector<SnLineKey> byLine;
+  // The first run whose range holds an address: the ranges are cut at every start and end into
+  // pieces (piece i from bounds[i] up to bounds[i + 1]), and a tree over the pieces keeps per node
+  // the first run covering all of its pieces. One for flat addresses (every run), one per frame.
+  struct Stab {
+    uint16_t frame = 0;
+    std::vector<uint64_t> bounds;
+    std::vector<uint32_t> tree;
+  };
+  Stab flat;
+  std::vector<Stab> frames;
+};
+
 struct SnIndex {
   std::vector<SnFile> files;  // files[0] is file 1
   uint16_t mainFile = 1;
@@ -37,6 +72,7 @@ struct SnIndex {
   bool askedValid = false;
   uint16_t askedFile = 0, askedLine = 0;
   dbg::TargetAddrRec answer;
+  SnEntries entries;
 };
 SnIndex sn;
 
@@ -111,6 +147,90 @@ void SnBuild(uint16_t fileModule) {
   }
 }
 
+// Reads every segment table's offsets and lines into the entry tables and sorts them by line and
+// by address range; false when there is no file to read them from.
+bool SnReadEntries() {
+  SnEntries& e = sn.entries;
+  if (e.read) return true;
+  FileIO::FileRec* f = CurrentFile();
+  if (!f) return false;
+  e = SnEntries{};
+  e.read = true;
+  for (size_t i = 0; i < sn.files.size(); ++i) {
+    e.fileRuns.push_back(uint32_t(e.runs.size()));
+    for (size_t j = 0; j < sn.files[i].segs.size(); ++j) {
+      const SnSeg& g = sn.files[i].segs[j];
+      if (!g.pairCount) continue;
+      uint32_t first = uint32_t(e.at.size());
+      e.runs.push_back({uint16_t(i + 1), uint16_t(j + 1), first});
+      FileIO::SetPos(f, g.offsetsPos);
+      uint32_t reach = 0;
+      for (uint16_t k = 0; k < g.pairCount; ++k) {
+        uint32_t at = FileIO::ReadLong(f) + g.segBase;
+        reach = k ? std::max(reach, at) : at;
+        e.at.push_back(at);
+        e.reach.push_back(reach);
+      }
+      FileIO::SetPos(f, g.linesPos);
+      for (uint16_t k = 0; k < g.pairCount; ++k) {
+        e.lines.push_back(FileIO::ReadWord(f));
+        e.byLine.push_back({e.lines.back(), uint32_t(e.runs.size() - 1), k});
+      }
+    }
+  }
+  e.fileRuns.push_back(uint32_t(e.runs.size()));
+  std::sort(e.byLine.begin(), e.byLine.end());
+  // The ranges, inclusive of their ends; a range that ends before it starts holds nothing.
+  std::vector<uint32_t> ranged;
+  for (uint32_t r = 0; r < e.runs.size(); ++r) {
+    const SnSeg& g = sn.files[e.runs[r].file - 1].segs[e.runs[r].seg - 1];
+    if (g.start > g.end) continue;
+    ranged.push_back(r);
+    auto known = std::find_if(e.frames.begin(), e.frames.end(), [&](const SnEntries::Stab& x) { return x.frame == g.frame; });
+    if (known == e.frames.end()) e.frames.push_back({g.frame, {}, {}});
+  }
+  auto build = [&](SnEntries::Stab& x, bool anyFrame) {
+    for (uint32_t r : ranged) {
+      const SnSeg& g = sn.files[e.runs[r].file - 1].segs[e.runs[r].seg - 1];
+      if (anyFrame || g.frame == x.frame) x.bounds.push_back(g.start), x.bounds.push_back(uint64_t(g.end) + 1);
+    }
+    std::sort(x.bounds.begin(), x.bounds.end());
+    x.bounds.erase(std::unique(x.bounds.begin(), x.bounds.end()), x.bounds.end());
+    size_t pieces = x.bounds.empty() ? 0 : x.bounds.size() - 1;
+    x.tree.assign(2 * pieces, UINT32_MAX);
+    for (uint32_t r : ranged) {
+      const SnSeg& g = sn.files[e.runs[r].file - 1].segs[e.runs[r].seg - 1];
+      if (!anyFrame && g.frame != x.frame) continue;
+      size_t lo = std::lower_bound(x.bounds.begin(), x.bounds.end(), uint64_t(g.start)) - x.bounds.begin() + pieces;
+      size_t hi = std::lower_bound(x.bounds.begin(), x.bounds.end(), uint64_t(g.end) + 1) - x.bounds.begin() + pieces;
+      for (; lo < hi; lo >>= 1, hi >>= 1) {
+        if (lo & 1) x.tree[lo] = std::min(x.tree[lo], r), ++lo;
+        if (hi & 1) --hi, x.tree[hi] = std::min(x.tree[hi], r);
+      }
+    }
+  };
+  build(e.flat, true);
+  for (SnEntries::Stab& x : e.frames) build(x, false);
+  return true;
+}
+
+// The first run whose range holds the offset, of the address's frame unless it is flat; -1 when
+// none does.
+int64_t SnFirstRun(const dbg::TargetAddrRec& addr, uint32_t want) {
+  const SnEntries& e = sn.entries;
+  const SnEntries::Stab* x = &e.flat;
+  if (addr.tag != dbg::AddrFlat) {
+    auto known = std::find_if(e.frames.begin(), e.frames.end(), [&](const SnEntries::Stab& y) { return y.frame == addr.segment; });
+    if (known == e.frames.end()) return -1;
+    x = &*known;
+  }
+  size_t piece = std::upper_bound(x->bounds.begin(), x->bounds.end(), uint64_t(want)) - x->bounds.begin();
+  if (piece == 0 || piece >= x->bounds.size()) return -1;
+  uint32_t first = UINT32_MAX;
+  for (size_t i = piece - 1 + x->tree.size() / 2; i >= 1; i >>= 1) first = std::min(first, x->tree[i]);
+  return first == UINT32_MAX ? -1 : int64_t(first);
+}
+
 }  // namespace
 
 bool UseModule(uint16_t module) {
@@ -148,45 +268,38 @@ bool IsMainFile(uint16_t file) {
 
 void FindLineByAddr(dbg::TargetAddrRec addr, uint16_t* file, uint16_t* line, dbg::TargetAddrRec* exactAddr) {
   uint32_t want = SnLinked(addr);
-  FileIO::FileRec* f = CurrentFile();
-  for (size_t i = 0; f && i < sn.files.size(); ++i) {
-    for (size_t j = 0; j < sn.files[i].segs.size(); ++j) {
-      const SnSeg& g = sn.files[i].segs[j];
-      if (addr.tag != dbg::AddrFlat && addr.segment != g.frame) continue;
-      if (want < g.start || want > g.end) continue;
-      FileIO::SetPos(f, g.offsetsPos);
-      uint32_t prev = 0;
-      for (uint16_t k = 0; k < g.pairCount; ++k) {
-        uint32_t at = FileIO::ReadLong(f) + g.segBase;
-        if (at < want) {
-          prev = at;
-          continue;
-        }
-        uint16_t taken = (at == want || k == 0) ? k : uint16_t(k - 1);
-        FileIO::SetPos(f, g.linesPos + 2u * taken);
-        *line = FileIO::ReadWord(f);
-        *file = uint16_t(i + 1);
-        uint32_t exact = taken == k ? at : prev;
-        *exactAddr = (at > want && k == 0) ? dbg::FlatAddr(0) : SnActual(g.frame, exact);
-        if (at > want && k == 0) exactAddr->tag = sn.addrKind;
-        sn.file = uint16_t(i + 1);
-        sn.seg = uint16_t(j + 1);
-        sn.pos = g.offsetsPos + 4u * (taken + 1u);
-        return;
-      }
+  const SnEntries& e = sn.entries;
+  // The first segment table, in file and segment order, whose range holds the address.
+  int64_t run = SnReadEntries() ? SnFirstRun(addr, want) : -1;
+  if (run >= 0) {
+    const SnRun& r = e.runs[size_t(run)];
+    const SnSeg& g = sn.files[r.file - 1].segs[r.seg - 1];
+    // The first entry not below the address, in table order: the first whose running highest
+    // address reaches it.
+    auto from = e.reach.begin() + r.first, to = from + g.pairCount;
+    uint32_t k = uint32_t(std::lower_bound(from, to, want) - from);
+    const uint32_t* at = e.at.data() + r.first;
+    sn.file = r.file;
+    sn.seg = r.seg;
+    if (k == g.pairCount) {
       // Past the last entry but inside the range: the last entry's line.
-      if (g.pairCount) {
-        uint16_t taken = uint16_t(g.pairCount - 1);
-        FileIO::SetPos(f, g.linesPos + 2u * taken);
-        *line = FileIO::ReadWord(f);
-        *file = uint16_t(i + 1);
-        *exactAddr = SnActual(g.frame, prev);
-        sn.file = uint16_t(i + 1);
-        sn.seg = uint16_t(j + 1);
-        sn.pos = g.linesPos;
-        return;
-      }
+      *line = e.lines[r.first + k - 1];
+      *file = r.file;
+      *exactAddr = SnActual(g.frame, at[k - 1]);
+      sn.pos = g.linesPos;
+      return;
     }
+    uint32_t taken = (at[k] == want || k == 0) ? k : k - 1;
+    *line = e.lines[r.first + taken];
+    *file = r.file;
+    if (at[k] > want && k == 0) {
+      *exactAddr = dbg::FlatAddr(0);
+      exactAddr->tag = sn.addrKind;
+    } else {
+      *exactAddr = SnActual(g.frame, at[taken]);
+    }
+    sn.pos = g.offsetsPos + 4u * (taken + 1u);
+    return;
   }
   *line = 0;
   *file = 1;
@@ -199,23 +312,18 @@ void FindAddrByLine(uint16_t file, uint16_t line, dbg::TargetAddrRec* addr) {
     return;
   }
   *addr = SnInvalid();
-  FileIO::FileRec* f = CurrentFile();
-  size_t from = file ? file - 1u : 0, to = file ? std::min<size_t>(file, sn.files.size()) : sn.files.size();
-  bool found = false;
-  for (size_t i = from; f && !found && i < to; ++i) {
-    for (size_t j = 0; !found && j < sn.files[i].segs.size(); ++j) {
-      const SnSeg& g = sn.files[i].segs[j];
-      FileIO::SetPos(f, g.linesPos);
-      for (uint16_t k = 0; k < g.pairCount; ++k) {
-        if (FileIO::ReadWord(f) != line) continue;
-        FileIO::SetPos(f, g.offsetsPos + 4u * k);
-        *addr = SnActual(g.frame, FileIO::ReadLong(f) + g.segBase);
-        sn.file = uint16_t(i + 1);
-        sn.seg = uint16_t(j + 1);
-        sn.pos = g.offsetsPos + 4u * (k + 1u);
-        found = true;
-        break;
-      }
+  const SnEntries& e = sn.entries;
+  // The first entry with the line in the given file (0: in any file, the first file first).
+  if (SnReadEntries() && file <= sn.files.size()) {
+    uint32_t fromRun = file ? e.fileRuns[file - 1] : 0, toRun = file ? e.fileRuns[file] : uint32_t(e.runs.size());
+    auto it = std::lower_bound(e.byLine.begin(), e.byLine.end(), SnLineKey{line, fromRun, 0});
+    if (it != e.byLine.end() && it->line == line && it->run < toRun) {
+      const SnRun& r = e.runs[it->run];
+      const SnSeg& g = sn.files[r.file - 1].segs[r.seg - 1];
+      *addr = SnActual(g.frame, e.at[r.first + it->k]);
+      sn.file = r.file;
+      sn.seg = r.seg;
+      sn.pos = g.offsetsPos + 4u * (it->k + 1u);
     }
   }
   sn.askedValid = true;

@@ -619,16 +619,23 @@ const ModuleLineIndex& SrLineIndex(uint16_t module) {
   x.built = true;
   ModuleDesc d;
   x.described = ModuleInfo(module, &d);
-  if (!x.described) return x;
-  x.segs = std::move(d.segs);
-  x.sizes = std::move(d.sizes);
+  if (x.described) {
+    x.segs = std::move(d.segs);
+    x.sizes = std::move(d.sizes);
+  }
+  // The lines of a module without a description are still found by line.
   std::vector<LineRow> rows = ModuleLines(module);
   x.rows.reserve(rows.size());
   for (const LineRow& r : rows) {
     if (x.files.empty() || x.files.back() != r.file) x.files.push_back(r.file);
     x.rows.push_back({r.offset, r.segment, r.line, uint16_t(x.files.size() - 1)});
   }
-  // Stable, so that rows of one address keep table order: the lookup answers the last of them.
+  // Both stable, so that rows of one key keep table order: the address lookup answers the last
+  // of them, the line lookup the first.
+  x.byLine = x.rows;
+  std::stable_sort(x.byLine.begin(), x.byLine.end(), [](const ModuleLineIndex::Row& a, const ModuleLineIndex::Row& b) {
+    return a.line != b.line ? a.line < b.line : a.offset < b.offset;
+  });
   std::stable_sort(x.rows.begin(), x.rows.end(), [](const ModuleLineIndex::Row& a, const ModuleLineIndex::Row& b) {
     return a.segment != b.segment ? a.segment < b.segment : a.offset < b.offset;
   });
@@ -658,17 +665,24 @@ bool FindLineByAddr(uint16_t module, uint16_t segment, uint32_t offset, uint16_t
 }
 
 bool FindAddrByLine(uint16_t module, const char* file, uint16_t line, uint16_t* segment, uint32_t* offset) {
-  bool found = false;
-  for (const LineRow& r : ModuleLines(module)) {
-    if (r.line != line) continue;
-    if (file && *file && lstrcmpiA(r.file.c_str(), file) != 0) continue;
-    if (!found || r.offset < *offset) {
-      *segment = r.segment;
-      *offset = r.offset;
-      found = true;
-    }
+  if (!sr_current || module < 1 || module > sr_current->moduleCount) return false;
+  const ModuleLineIndex& x = SrLineIndex(module);
+  // The line's rows, lowest offset first (of one offset, whichever segment, the first in the
+  // table); a file name, compared without regard to case, keeps only the rows of its files.
+  auto from = std::lower_bound(x.byLine.begin(), x.byLine.end(), line,
+                               [](const ModuleLineIndex::Row& r, uint16_t l) { return r.line < l; });
+  std::vector<char> wanted;
+  if (file && *file) {
+    wanted.resize(x.files.size());
+    for (size_t i = 0; i < x.files.size(); ++i) wanted[i] = lstrcmpiA(x.files[i].c_str(), file) == 0;
   }
-  return found;
+  for (auto it = from; it != x.byLine.end() && it->line == line; ++it) {
+    if (!wanted.empty() && !wanted[it->file]) continue;
+    *segment = it->segment;
+    *offset = it->offset;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace SymRead

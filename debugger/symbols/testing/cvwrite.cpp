@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 namespace CvWrite {
 
 Bytes& Bytes::u8(unsigned v) {
@@ -67,7 +69,7 @@ std::string SourceModule(const std::vector<SourceFile>& files) {
     s.u16(unsigned(f.blocks.size())).u16(0);
     size_t blockOffsets = s.b.size();
     for (size_t k = 0; k < f.blocks.size(); ++k) s.u32(0);
-    for (size_t k = 0; k < f.blocks.size(); ++k) s.u32(0).u32(0);  // start and end of each block
+    for (const LineBlock& bl : f.blocks) s.u32(bl.start).u32(bl.end);
     s.name(f.name);
     s.align();
     for (size_t k = 0; k < f.blocks.size(); ++k) {
@@ -80,6 +82,82 @@ std::string SourceModule(const std::vector<SourceFile>& files) {
     }
   }
   return s.b;
+}
+
+std::vector<std::vector<SourceFile>> GeneratedLineTables(uint32_t seed, int modules, int maxRows) {
+  // A small linear congruential generator, so that every platform makes the same tables.
+  uint64_t state = seed * 6364136223846793005ull + 1442695040888963407ull;
+  auto next = [&](uint32_t below) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return below ? uint32_t((state >> 33) % below) : 0u;
+  };
+  static const char* const kExt[] = {".H", ".c", ".CPP", ".h"};
+  std::vector<std::vector<SourceFile>> out;
+  for (int m = 1; m <= modules; ++m) {
+    std::vector<SourceFile> files(1 + next(4));
+    LineBlock last{0, {}};
+    for (size_t fi = 0; fi < files.size(); ++fi) {
+      SourceFile& f = files[fi];
+      f.name = "src\\m" + std::to_string(m) + "_" + std::to_string(fi) + kExt[next(4)];
+      f.blocks.resize(1 + next(3));
+      for (LineBlock& bl : f.blocks) {
+        if (last.segment && next(5) == 0) {
+          // The rows of the block before in another segment: rows of one line at one offset in
+          // several segments.
+          bl = last;
+          bl.segment = uint16_t(bl.segment % 3 + 1);
+          last = bl;
+          continue;
+        }
+        bl.segment = uint16_t(1 + next(3));
+        uint32_t base = 0x1000u * uint32_t(m), at = base + next(0x200);
+        uint16_t line = uint16_t(1 + next(40));
+        size_t n = next(uint32_t(maxRows) + 1);
+        for (size_t k = 0; k < n; ++k) {
+          uint32_t pick = next(10);
+          if (pick == 0) {
+            at -= std::min(at - base, next(0x40));  // a step back
+          } else if (pick > 1) {
+            at += 1 + next(12);  // pick 1 repeats the address
+          }
+          line = next(4) == 0 ? uint16_t(1 + next(60)) : uint16_t(line + next(3));
+          bl.rows.emplace_back(at, line);
+        }
+        uint32_t lo = base, hi = base;
+        if (!bl.rows.empty()) {
+          lo = hi = bl.rows[0].first;
+          for (const auto& r : bl.rows) lo = std::min(lo, r.first), hi = std::max(hi, r.first);
+        }
+        switch (next(6)) {
+          case 0: bl.start = lo + next(8), bl.end = hi - std::min(hi, next(8)); break;  // narrower, maybe empty
+          case 1: bl.start = lo - std::min(lo, next(0x20)), bl.end = hi + next(0x20); break;
+          case 2: bl.start = hi + 1 + next(4), bl.end = lo; break;  // ends before it starts
+          default: bl.start = lo, bl.end = hi + next(4); break;
+        }
+        last = bl;
+      }
+    }
+    out.push_back(std::move(files));
+  }
+  return out;
+}
+
+std::string GeneratedLinesFile(const std::vector<std::vector<SourceFile>>& modules, bool flat) {
+  std::vector<Subsection> subs;
+  for (size_t m = 1; m <= modules.size(); ++m) {
+    uint32_t base = 0x1000u * uint32_t(m);
+    std::string name = "m" + std::to_string(m) + ".obj";
+    subs.push_back({0x120, uint16_t(m), ModuleDescription(0, {{1, base, 0x1000}, {2, base, 0x1000}, {3, base, 0x1000}}, name)});
+    if (flat) {
+      Bytes syms;
+      syms.u32(1);
+      Symbol(syms, 0x0205, Bytes().u32(0).u32(0).u32(0).u32(16).u32(0).u32(16).u32(base).u16(1).u16(0).u8(0).name("p" + std::to_string(m)));
+      Symbol(syms, 0x0006, Bytes());
+      subs.push_back({0x125, uint16_t(m), syms.b});
+    }
+    subs.push_back({0x127, uint16_t(m), SourceModule(modules[m - 1])});
+  }
+  return File(subs);
 }
 
 std::string GlobalSymbols(const std::string& records, const NameHashTable& hash) {

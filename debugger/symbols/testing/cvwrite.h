@@ -35,16 +35,29 @@ std::string ModuleDescription(uint16_t overlay, const std::vector<CodeSegment>& 
                               uint16_t style = 0x5643);
 
 // A module's line table (sstSrcModule): files of blocks, each block one segment's rows
-// (offset, line) in the order given. Offsets inside the table count from its start.
+// (offset, line) in the order given and the block's address range (start and end, both inside).
+// Offsets inside the table count from its start.
 struct LineBlock {
   uint16_t segment;
   std::vector<std::pair<uint32_t, uint16_t>> rows;
+  uint32_t start = 0, end = 0;
 };
 struct SourceFile {
   std::string name;
   std::vector<LineBlock> blocks;
 };
 std::string SourceModule(const std::vector<SourceFile>& files);
+
+// Line tables made from a seed, for modules numbered from 1: each module one to four files (.H,
+// .C and .CPP names), each file one to three blocks in segments 1 to 3 with up to `maxRows` rows.
+// Rows mostly climb in address but also repeat an address or step back, lines repeat within and
+// across files, and ranges are sometimes narrower or wider than the rows, overlap other files'
+// or end before they start. Module m's code lies at 0x1000 * m in each segment.
+std::vector<std::vector<SourceFile>> GeneratedLineTables(uint32_t seed, int modules, int maxRows);
+// A file of such modules: per module its description (its code in segments 1 to 3, 0x1000 bytes
+// each) and its line table; with `flat`, also its symbols: one 32-bit procedure, which makes its
+// addresses flat (else they are segmented).
+std::string GeneratedLinesFile(const std::vector<std::vector<SourceFile>>& modules, bool flat = false);
 
 // A name hash: per bucket its (record offset, checksum) entries, in that order.
 using NameHashTable = std::vector<std::vector<std::pair<uint32_t, uint32_t>>>;

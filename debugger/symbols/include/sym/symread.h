@@ -34,8 +34,9 @@ struct SegmentEntry {
   uint32_t base;
 };
 
-// A module's line rows ordered by segment and offset (rows of one address in table order), and
-// its code segments, read once on the first line lookup in the module and kept with the file.
+// A module's line rows ordered by segment and offset (rows of one address in table order), the
+// same rows ordered by line and offset (for the first address of a line), and its code segments,
+// read once on the first line lookup in the module and kept with the file.
 struct ModuleLineIndex {
   struct Row {
     uint32_t offset;
@@ -49,6 +50,7 @@ struct ModuleLineIndex {
   std::vector<uint32_t> sizes;
   std::vector<std::string> files;
   std::vector<Row> rows;
+  std::vector<Row> byLine;  // by line, then offset; rows of one line and offset in table order
 };
 
 struct SymFileRec {
@@ -171,7 +173,8 @@ std::vector<std::string> SourceFileNames(uint16_t module);
 // at that address the last in table order answers. The first lookup in a module reads its line
 // table into the module's line index; later ones search that index.
 bool FindLineByAddr(uint16_t module, uint16_t segment, uint32_t offset, uint16_t* line, std::string* file);
-// The first address of a line of a file of the module.
+// The lowest address of a line in the module (of rows at one offset the first in the table), in
+// the named file only when a name is given (compared without regard to case); from the line index.
 bool FindAddrByLine(uint16_t module, const char* file, uint16_t line, uint16_t* segment, uint32_t* offset);
 
 // The CodeView 4 name checksum, and the older formats' sum of capitalised characters.
