@@ -44,90 +44,48 @@ bool FileExists(const std::string& name) { return GetFileAttributesA(name.c_str(
 
 class Librarian : public omf::ToolHost {
  public:
-  explicit Librarian(omf::ToolIo& io) : ToolHost(io) {}
-  int Run(int argc, char** argv);
+  // A response file's lines are echoed, and standard input follows its end; "&" joins lines.
+  explicit Librarian(omf::ToolIo& io)
+      : ToolHost(io, {omf::CommandReader::ResponseEnd::kStandardInputFollows, true, true}) {}
+  using ToolHost::Run;
 
   bool Warning(const std::string& text) override {
     Report(text, eMsgWarning);
     return !io_.BreakRaised();
   }
 
-  static Librarian* current;
-
  private:
   const std::string& ReportFile() const override { return outName_.empty() ? libName_ : outName_; }
-  void Cleanup();
+  pf::Status Body() override;
+  void Cleanup() override;
 
   // Input characters and tokens.
-  int Next() { return reader_.Next(); }
-  void Unget(int c) { reader_.Unget(c); }
-  int SkipBlanks();
-  void ReadSwitch();
-  void OpenResponseFile();
-  std::string ReadPath();
+  pf::Status ReadSwitch() override;
+  pf::Result<std::string> ReadPath() override;
   static bool EndsPath(int c);
-  bool Separator();
+  pf::Result<bool> Separator();
 
-  void ReadCommandLine();
-  void ReadActions();
-  void ExtractModule(const omf::LibModule& m);
-  void WriteNewLibrary();
-  void WriteListing();
-
-  std::unique_ptr<omf::OmfState> state_;
-
-  // Input: a response file's lines are echoed, and standard input follows its end.
-  omf::CommandReader reader_{io_, *this, omf::CommandReader::ResponseEnd::kStandardInputFollows, true};
+  pf::Status ReadCommandLine();
+  pf::Status ReadActions();
+  pf::Status ExtractModule(const omf::LibModule& m);
+  pf::Status WriteNewLibrary();
+  pf::Status WriteListing();
 
   // The command line.
   std::string libName_, listName_, outName_;
   std::vector<Action> actions_;
   bool create_ = false, noBackup_ = false;
-  omf::CommandReader::Switches switches_;
   bool explicit_ = false;
   bool creating_ = false;
 
-  // Files being written.
+  // The listing being written.
   std::FILE* list_ = nullptr;
-  int outFd_ = -1;
-  std::string outTemp_;
 };
-
-Librarian* Librarian::current = nullptr;
-
-int OutOfMemory() {
-  Librarian::current->Fatal("Out of memory");
-  return MEM_FAIL_NULL;
-}
 
 // ---- input ----
 
-int Librarian::SkipBlanks() {
-  for (;;) {
-    int c = Next();
-    if (c == ' ' || c == '\t') continue;
-    if (c == '&') {
-      int d = Next();
-      if (d == '\n') continue;
-      Unget(d);
-      return c;
-    }
-    if (c == '/') {
-      // A host path is a name, handed on with its "/"; anything else after "/" is a switch.
-      if (reader_.HostPathAhead()) return c;
-      ReadSwitch();
-      continue;
-    }
-    if (c == '@') {
-      OpenResponseFile();
-      continue;
-    }
-    return c;
-  }
-}
-
-void Librarian::ReadSwitch() {
-  reader_.ReadSwitch(switches_, [this](const std::string& name) {
+pf::Status Librarian::ReadSwitch() {
+  return reader_.ReadSwitch(switches_, [this](const std::string& name) {
     if (name == "c") create_ = true;
     else if (name == "n") noBackup_ = true;
     else if (!omf::CommandReader::IsPrefix(name, "noextdictionary", 3)) return false;
@@ -135,116 +93,115 @@ void Librarian::ReadSwitch() {
   });
 }
 
-void Librarian::OpenResponseFile() { reader_.OpenResponseFile(ReadPath()); }
-
 bool Librarian::EndsPath(int c) {
   return c <= ' ' || c == 0x7F || std::strchr("()*+,-/;<=?[]{|}&", c) != nullptr;
 }
 
-std::string Librarian::ReadPath() {
-  int c = SkipBlanks();
+pf::Result<std::string> Librarian::ReadPath() {
+  int c;
+  OMF_TRY_SET(c, SkipBlanks());
   if (c == '/') return reader_.ReadHostPath();
   std::string path;
   bool quoted = false;
-  for (;; c = Next()) {
+  for (;;) {
     if (c == '"') {
       quoted = !quoted;
+      OMF_TRY_SET(c, Next());
       continue;
     }
     if (quoted && c == '\\') {
       // A quote right after a backslash stays a character of the name.
       path += '\\';
-      c = Next();
-      if (c != '"') {
-        Unget(c);
-        continue;
-      }
+      OMF_TRY_SET(c, Next());
+      if (c != '"') continue;
     } else if (c == '\n' || (!quoted && EndsPath(c))) {
       break;
     }
     path += char(c);
-    if (path.size() > kMaxPath) Fatal(omf::Format(600, "path '%s' longer than maximum of %d.", path.c_str(), int(kMaxPath)));
+    if (path.size() > kMaxPath)
+      return omf::FatalError(omf::Format(600, "path '%s' longer than maximum of %d.", path.c_str(), int(kMaxPath)));
+    OMF_TRY_SET(c, Next());
   }
   Unget(c);
   return path;
 }
 
-bool Librarian::Separator() {
-  int c = SkipBlanks();
+pf::Result<bool> Librarian::Separator() {
+  int c;
+  OMF_TRY_SET(c, SkipBlanks());
   if (c == ';') return true;
   if (c == ',' || c == '\n') return false;
-  Fatal(omf::Format(512, "Unexpected char '%c' in command line.  ", c));
+  return omf::FatalError(omf::Format(512, "Unexpected char '%c' in command line.  ", c));
 }
 
-void Librarian::ReadCommandLine() {
-  reader_.SetPrompt(kLibraryPrompt);
-  int c;
-  do c = SkipBlanks();
-  while (c == '\n');
-  Unget(c);
-  std::string lib = ReadPath();
-  if (lib.empty()) Fatal("a library file must be named");
-  libName_ = omf::DefaultExt(lib, "lib");
+pf::Status Librarian::ReadCommandLine() {
+  OMF_TRY_SET(libName_, ReadLibraryName(kLibraryPrompt, "a library file must be named"));
 
+  int c;
   bool exists = FileExists(libName_);
-  if (exists && create_) Fatal(omf::Format(600, "Create requested, but '%s' already exists.  ", libName_.c_str()));
+  if (exists && create_) return omf::FatalError(omf::Format(600, "Create requested, but '%s' already exists.  ", libName_.c_str()));
   if (!exists) {
     if (create_ || switches_.batch) {
       creating_ = true;
     } else {
-      c = SkipBlanks();
+      OMF_TRY_SET(c, SkipBlanks());
       Unget(c);
       if (c == '\n' || std::isalnum(c)) {
         io_.Output(kCreatePrompt);
         reader_.SetPrompt("");
-        do c = SkipBlanks();
-        while (c == '\n');
+        do {
+          OMF_TRY_SET(c, SkipBlanks());
+        } while (c == '\n');
         if (c == 'Y' || c == 'y') {
-          while (std::isalpha(c = Next())) {
-          }
+          do {
+            OMF_TRY_SET(c, Next());
+          } while (std::isalpha(c));
           Unget(c);
         } else if (c == 'N' || c == 'n') {
-          throw omf::ToolExit{1};
+          return omf::RunEndError(1);
         } else {
-          Fatal(omf::Format(512, "Expecting 'Y' or 'N', not '%c'.", c));
+          return omf::FatalError(omf::Format(512, "Expecting 'Y' or 'N', not '%c'.", c));
         }
       }
       creating_ = true;
     }
   }
   // The end of the library's line belongs to it; the actions follow on their own line.
-  c = SkipBlanks();
+  OMF_TRY_SET(c, SkipBlanks());
   if (c != '\n') Unget(c);
 
   reader_.SetPrompt(kActionPrompt);
-  c = SkipBlanks();
+  OMF_TRY_SET(c, SkipBlanks());
   bool ended = c == ';';
   if (!ended) {
     Unget(c);
-    ReadActions();
-    ended = Separator();
+    PF_TRY(ReadActions());
+    OMF_TRY_SET(ended, Separator());
   }
   if (!ended) {
     reader_.SetPrompt(kListPrompt);
-    std::string list = ReadPath();
+    std::string list;
+    OMF_TRY_SET(list, ReadPath());
     if (!list.empty()) listName_ = omf::DefaultExt(list, "lst");
-    ended = Separator();
+    OMF_TRY_SET(ended, Separator());
   }
   if (!ended && explicit_) {
     reader_.SetPrompt(kOutputPrompt);
-    std::string out = ReadPath();
+    std::string out;
+    OMF_TRY_SET(out, ReadPath());
     if (!out.empty()) outName_ = omf::DefaultExt(out, "lib");
-    ended = Separator();
+    OMF_TRY_SET(ended, Separator());
   }
   if (!ended) io_.Output("\n");
+  return {};
 }
 
-void Librarian::ReadActions() {
+pf::Status Librarian::ReadActions() {
   for (;;) {
     uint8_t bits = 0;
     int c;
     for (;;) {
-      c = SkipBlanks();
+      OMF_TRY_SET(c, SkipBlanks());
       if (c == '-') bits |= omf::ACT_DELETE, explicit_ = true;
       else if (c == '+') bits |= omf::ACT_ADD, explicit_ = true;
       else if (c == '*') bits |= omf::ACT_EXTRACT;
@@ -252,10 +209,11 @@ void Librarian::ReadActions() {
     }
     Unget(c);
     if (!bits) {
-      if (c != '"' && c != '/' && EndsPath(c)) return;
+      if (c != '"' && c != '/' && EndsPath(c)) return {};
       bits = omf::ACT_ADD;
     }
-    std::string name = ReadPath();
+    std::string name;
+    OMF_TRY_SET(name, ReadPath());
     if (name.empty()) continue;
     Action* entry = nullptr;
     for (Action& a : actions_)
@@ -263,65 +221,58 @@ void Librarian::ReadActions() {
     if (entry) entry->bits |= bits;
     else entry = &actions_.emplace_back(Action{bits, name});
     if ((entry->bits & omf::ACT_ADD) && (entry->bits & omf::ACT_EXTRACT))
-      Fatal("The combinations '+*' or '*+' are not allowed.  ");
+      return omf::FatalError("The combinations '+*' or '*+' are not allowed.  ");
   }
 }
 
 // ---- the run ----
 
-void Librarian::ExtractModule(const omf::LibModule& m) {
+pf::Status Librarian::ExtractModule(const omf::LibModule& m) {
   std::string name = omf::ForceExt(m.name, "obj");
   int fd = _open(name.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
-  if (fd < 0) FatalErrno(omf::Format(600, "Unable to create file '%s'.  ", name.c_str()), errno);
+  if (fd < 0) return omf::ErrnoError(omf::Format(600, "Unable to create file '%s'.  ", name.c_str()), errno);
   errno = 0;
   bool ok = omf::WriteModule(fd, *state_, m);
   int err = errno ? errno : ENOSPC;
   if (_close(fd) != 0 && ok) ok = false, err = errno;
   if (!ok) {
     _unlink(name.c_str());
-    FatalErrno(omf::Format(600, "error writing file '%s' ", name.c_str()), err);
+    return omf::ErrnoError(omf::Format(600, "error writing file '%s' ", name.c_str()), err);
   }
+  return {};
 }
 
-void Librarian::WriteNewLibrary() {
+pf::Status Librarian::WriteNewLibrary() {
   const std::string out = outName_.empty() ? libName_ : outName_;
   const bool keepBackup = omf::EqualNoCase(out, libName_) && !creating_ && !noBackup_;
-  // The new library always goes to a fresh file beside its target first; the old library is only
-  // touched once the new one is complete.
-  outFd_ = omf::CreateUniqueBeside(out, omf::Stem(out), ".tmp", outTemp_);
-  if (outFd_ < 0)
-    FatalErrno(omf::Format(600, "unable to create '%s'", (omf::DirPart(out) + omf::Stem(out) + ".tmp").c_str()), errno);
-  if (pf::Result<void> written = omf::WriteLibrary(*state_, outFd_, out, [this] { return !io_.BreakRaised(); });
-      !written)
-    Fail(written.error());
+  // The old library is only touched once the new one is complete.
+  PF_TRY(ToolHost::WriteNewLibrary(out, omf::DirPart(out) + omf::Stem(out) + ".tmp"));
   if (keepBackup) {
     std::string backup = omf::ForceExt(libName_, "bak");
     _unlink(backup.c_str());
     if (!omf::ReplaceFile(libName_, backup))
-      FatalErrno(omf::Format(600, "trying to rename '%s' to '%s'", libName_.c_str(), backup.c_str()), errno);
-    if (!omf::ReplaceFile(outTemp_, out)) {
-      int err = errno;
+      return omf::ErrnoError(omf::Format(600, "trying to rename '%s' to '%s'", libName_.c_str(), backup.c_str()), errno);
+    if (pf::Status replaced = ReplaceByNewLibrary(out); !replaced) {
       omf::ReplaceFile(backup, libName_);
-      FatalErrno(omf::Format(600, "trying to rename '%s' to '%s'", outTemp_.c_str(), out.c_str()), err);
+      return replaced;
     }
-  } else if (!omf::ReplaceFile(outTemp_, out)) {
-    FatalErrno(omf::Format(600, "trying to rename '%s' to '%s'", outTemp_.c_str(), out.c_str()), errno);
+    return {};
   }
-  outTemp_.clear();
+  return ReplaceByNewLibrary(out);
 }
 
-void Librarian::WriteListing() {
+pf::Status Librarian::WriteListing() {
   std::vector<const omf::SymbolTable::Entry*> byName = omf::SortedPublics(state_->publics());
   auto put = [this](const std::string& text) {
     std::fputs(text.c_str(), list_);
-    CheckBreak();
+    return CheckBreak();
   };
   if (byName.empty()) {
-    put("No public symbols exist.  \n");
+    PF_TRY(put("No public symbols exist.  \n"));
   } else {
-    put("Publics by name\t\tmodule\n");
-    for (auto* e : byName) put(omf::Format(1200, "%-32s %s\n", e->name.c_str(), e->ownerP->name));
-    put("\n\nPublics by module");
+    PF_TRY(put("Publics by name\t\tmodule\n"));
+    for (auto* e : byName) PF_TRY(put(omf::Format(1200, "%-32s %s\n", e->name.c_str(), e->ownerP->name)));
+    PF_TRY(put("\n\nPublics by module"));
     std::vector<const omf::SymbolTable::Entry*> byModule = byName;
     std::stable_sort(byModule.begin(), byModule.end(), [](auto* a, auto* b) {
       return omf::CompareNoCase(a->ownerP->name, b->ownerP->name) < 0;
@@ -330,16 +281,16 @@ void Librarian::WriteListing() {
     bool half = false;
     for (auto* e : byModule) {
       if (!module || std::strcmp(module, e->ownerP->name) != 0) {
-        if (half) put("\n");
+        if (half) PF_TRY(put("\n"));
         half = false;
         module = e->ownerP->name;
-        put(omf::Format(600, "\n%s\n", module));
+        PF_TRY(put(omf::Format(600, "\n%s\n", module)));
       }
-      if (!half) put(omf::Format(600, "\t%-32s", e->name.c_str()));
-      else put(omf::Format(600, "  %s\n", e->name.c_str()));
+      if (!half) PF_TRY(put(omf::Format(600, "\t%-32s", e->name.c_str())));
+      else PF_TRY(put(omf::Format(600, "  %s\n", e->name.c_str())));
       half = !half;
     }
-    if (half) put("\n");
+    if (half) PF_TRY(put("\n"));
   }
   std::FILE* f = list_;
   list_ = nullptr;
@@ -348,8 +299,9 @@ void Librarian::WriteListing() {
   if (failed) {
     int err = errno ? errno : EIO;
     pf_remove(listName_.c_str());
-    FatalErrno(omf::Format(600, "error writing file '%s' ", listName_.c_str()), err);
+    return omf::ErrnoError(omf::Format(600, "error writing file '%s' ", listName_.c_str()), err);
   }
+  return {};
 }
 
 void Librarian::Cleanup() {
@@ -358,75 +310,52 @@ void Librarian::Cleanup() {
     list_ = nullptr;
     pf_remove(listName_.c_str());
   }
-  if (outFd_ >= 0) {
-    _close(outFd_);
-    outFd_ = -1;
-  }
-  if (!outTemp_.empty()) {
-    _unlink(outTemp_.c_str());
-    outTemp_.clear();
-  }
+  ToolHost::Cleanup();
 }
 
-int Librarian::Run(int argc, char** argv) {
-  Librarian* outer = current;
-  current = this;
-  int result = 0;
-  try {
-    mem_start();
-    mem_set_failure(MEM_FAIL_HANDLER, OutOfMemory);
-    io_.CmdLine(argc, argv);
-    reader_.AppendArguments(argc, argv);
-    ReadCommandLine();
+pf::Status Librarian::Body() {
+  PF_TRY(ReadCommandLine());
 
-    if (!listName_.empty()) {
-      list_ = pf_fopen(listName_.c_str(), "w");
-      if (!list_) FatalErrno(listName_, errno);
-      std::fputs("\n", list_);
-    }
-
-    state_ = std::make_unique<omf::OmfState>(*this);
-    state_->caseChosen = switches_.caseChosen;
-    state_->publics().SetCaseSensitive(switches_.caseSensitive);
-    if (switches_.pageSize) {
-      state_->pageSizeGiven = true;
-      state_->outPageSize = switches_.pageSize;
-    }
-    io_.Activity(tToolData{kActivityRead, kTitle, kCopyright, 60});
-    if (!creating_) {
-      io_.File(libName_.c_str(), 1);
-      if (pf::Result<void> read = state_->AddInput(libName_, omf::ACT_MAIN); !read) Fail(read.error());
-      CheckBreak();
-    }
-    for (const Action& a : actions_) {
-      std::string name = omf::DefaultExt(a.name, "obj");
-      io_.File(name.c_str(), 1);
-      if (pf::Result<void> read = state_->AddInput(name, a.bits); !read) Fail(read.error());
-      CheckBreak();
-    }
-
-    io_.Activity(tToolData{kActivityBuild, kTitle, kCopyright, 60});
-    for (omf::LibModule* m = state_->modules(); m;) {
-      omf::LibModule* next = m->next;
-      if (m->action & omf::ACT_EXTRACT) ExtractModule(*m);
-      if (m->action & omf::ACT_DELETE) state_->RemoveModule(m);
-      else if (pf::Result<bool> scanned = state_->ScanModule(*m); !scanned) Fail(scanned.error());
-      CheckBreak();
-      m = next;
-    }
-    if (!state_->outPageSize) state_->outPageSize = state_->pageSize;
-    // A library asked to be created is written even when nothing goes into it.
-    if (state_->rewrite || creating_) WriteNewLibrary();
-    if (list_) WriteListing();
-  } catch (const omf::ToolExit& e) {
-    result = e.code;
-    Cleanup();
+  if (!listName_.empty()) {
+    list_ = pf_fopen(listName_.c_str(), "w");
+    if (!list_) return omf::ErrnoError(listName_, errno);
+    std::fputs("\n", list_);
   }
-  Cleanup();
-  state_.reset();
-  reader_.CloseResponseFile();
-  current = outer;
-  return result;
+
+  state_ = std::make_unique<omf::OmfState>(*this);
+  state_->caseChosen = switches_.caseChosen;
+  state_->publics().SetCaseSensitive(switches_.caseSensitive);
+  if (switches_.pageSize) {
+    state_->pageSizeGiven = true;
+    state_->outPageSize = switches_.pageSize;
+  }
+  io_.Activity(tToolData{kActivityRead, kTitle, kCopyright, 60});
+  if (!creating_) {
+    io_.File(libName_.c_str(), 1);
+    PF_TRY(state_->AddInput(libName_, omf::ACT_MAIN));
+    PF_TRY(CheckBreak());
+  }
+  for (const Action& a : actions_) {
+    std::string name = omf::DefaultExt(a.name, "obj");
+    io_.File(name.c_str(), 1);
+    PF_TRY(state_->AddInput(name, a.bits));
+    PF_TRY(CheckBreak());
+  }
+
+  io_.Activity(tToolData{kActivityBuild, kTitle, kCopyright, 60});
+  for (omf::LibModule* m = state_->modules(); m;) {
+    omf::LibModule* next = m->next;
+    if (m->action & omf::ACT_EXTRACT) PF_TRY(ExtractModule(*m));
+    if (m->action & omf::ACT_DELETE) state_->RemoveModule(m);
+    else PF_TRY(state_->ScanModule(*m));
+    PF_TRY(CheckBreak());
+    m = next;
+  }
+  if (!state_->outPageSize) state_->outPageSize = state_->pageSize;
+  // A library asked to be created is written even when nothing goes into it.
+  if (state_->rewrite || creating_) PF_TRY(WriteNewLibrary());
+  if (list_) PF_TRY(WriteListing());
+  return {};
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ class ShellIo : public ToolIo {
   bool ReadStdinLine(std::string& line) override { return ReadStreamLine(stdin, line); }
   bool StdinEnded() override { return std::feof(stdin) != 0; }
   bool BreakRaised() override { return dllshell_break_flag() != 0; }
+  bool InProcess() const override { return true; }
 };
 
 }  // namespace omf

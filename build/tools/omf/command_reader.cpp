@@ -11,20 +11,20 @@
 
 namespace omf {
 
-int CommandReader::Next() {
+pf::Result<int> CommandReader::Next() {
   if (!pushed_.empty()) {
     int c = pushed_.back();
     pushed_.pop_back();
     return c;
   }
-  if (io_.BreakRaised()) host_.EndRun(1);
+  if (io_.BreakRaised()) return RunEndError(1);
   if (!textDone_) {
-    if (textPos_ < text_.size()) return static_cast<unsigned char>(text_[textPos_++]);
+    if (textPos_ < text_.size()) return int(static_cast<unsigned char>(text_[textPos_++]));
     textDone_ = true;
-    return '\n';
+    return int('\n');
   }
-  if (linePos_ >= line_.size()) ReadLine();
-  return static_cast<unsigned char>(line_[linePos_++]);
+  if (linePos_ >= line_.size()) PF_TRY(ReadLine());
+  return int(static_cast<unsigned char>(line_[linePos_++]));
 }
 
 void CommandReader::AppendArguments(int argc, char** argv) {
@@ -39,14 +39,14 @@ void CommandReader::AppendArguments(int argc, char** argv) {
   }
 }
 
-void CommandReader::ReadLine() {
+pf::Status CommandReader::ReadLine() {
   io_.Output(prompt_);
   std::string line;
   if (response_) {
     if (ReadStreamLine(response_, line)) {
       if (echo_) io_.Output(line + "\n");
     } else {
-      if (responseEnd_ == ResponseEnd::kInputEnds) host_.EndRun(1);
+      if (responseEnd_ == ResponseEnd::kInputEnds) return RunEndError(1);
       // The response file is used up: what follows comes from standard input again.
       CloseResponseFile();
       line.clear();
@@ -56,9 +56,10 @@ void CommandReader::ReadLine() {
       // The librarian's input ended before the ";" that ends its command line: as at a terminal,
       // where each prompt answered with Return takes its default, the rest takes the defaults and
       // what was asked is done. Once only: input that is read on after that ends the run.
-      if (responseEnd_ != ResponseEnd::kStandardInputFollows || endedInput_) host_.EndRun(1);
+      if (responseEnd_ != ResponseEnd::kStandardInputFollows || endedInput_) return RunEndError(1);
       endedInput_ = true;
-      if (!host_.Warning("The input ended without ';': the remaining prompts take their defaults.  ")) host_.EndRun(1);
+      if (!host_.Warning("The input ended without ';': the remaining prompts take their defaults.  "))
+        return RunEndError(1);
       line = ";";
     } else {
       line.clear();
@@ -66,15 +67,17 @@ void CommandReader::ReadLine() {
   }
   line_ = line + "\n";
   linePos_ = 0;
+  return {};
 }
 
-void CommandReader::OpenResponseFile(const std::string& name) {
-  if (name.empty()) host_.Fatal("'@' seen, expected a response-file's name.  ");
+pf::Status CommandReader::OpenResponseFile(const std::string& name) {
+  if (name.empty()) return FatalError("'@' seen, expected a response-file's name.  ");
   std::FILE* f = pf_fopen(name.c_str(), "r");
-  if (!f) host_.FatalErrno(Format(512, "Can't open '%s' for responses.  ", name.c_str()), errno);
+  if (!f) return ErrnoError(Format(512, "Can't open '%s' for responses.  ", name.c_str()), errno);
   CloseResponseFile();
   response_ = f;
   echo_ = echoResponses_;
+  return {};
 }
 
 void CommandReader::CloseResponseFile() {
@@ -83,14 +86,15 @@ void CommandReader::CloseResponseFile() {
   echo_ = false;
 }
 
-void CommandReader::ReadSwitch(Switches& switches, const std::function<bool(const std::string& name)>& own) {
+pf::Status CommandReader::ReadSwitch(Switches& switches, const std::function<bool(const std::string& name)>& own) {
   int c = 0;
-  std::string name = SwitchName(c);
-  if (name.empty() && c == '?') host_.EndRun(0);
+  std::string name;
+  OMF_TRY_SET(name, SwitchName(c));
+  if (name.empty() && c == '?') return RunEndError(0);
   if (IsPrefix(name, "batch", 1)) {
     switches.batch = true;
   } else if (IsPrefix(name, "help", 1)) {
-    host_.EndRun(0);
+    return RunEndError(0);
   } else if (IsPrefix(name, "nologo", 3)) {
   } else if (IsPrefix(name, "noignorecase", 3)) {
     switches.caseChosen = true;
@@ -99,60 +103,63 @@ void CommandReader::ReadSwitch(Switches& switches, const std::function<bool(cons
     switches.caseChosen = true;
     switches.caseSensitive = false;
   } else if (IsPrefix(name, "pagesize", 1)) {
-    switches.pageSize = PageSizeValue(c);
+    OMF_TRY_SET(switches.pageSize, PageSizeValue(c));
   } else if (!own(name)) {
     // Not passed over: the letters after it would otherwise be read as names.
-    host_.Fatal(Format(512, "Unknown switch '/%s' in command line.  ", name.c_str()));
+    return FatalError(Format(512, "Unknown switch '/%s' in command line.  ", name.c_str()));
   }
   Unget(c);
+  return {};
 }
 
-std::string CommandReader::SwitchName(int& c) {
+pf::Result<std::string> CommandReader::SwitchName(int& c) {
   std::string name;
-  c = Next();
+  OMF_TRY_SET(c, Next());
   while (name.size() < 15 && std::isalpha(c)) {
     name += char(std::tolower(c));
-    c = Next();
+    OMF_TRY_SET(c, Next());
   }
   return name;
 }
 
-unsigned CommandReader::PageSizeValue(int& c) {
+pf::Result<unsigned> CommandReader::PageSizeValue(int& c) {
   unsigned long n = 0;
   if (c == ':') {
-    c = Next();
+    OMF_TRY_SET(c, Next());
     while (std::isdigit(c)) {
       if (n < 1000000) n = n * 10 + unsigned(c - '0');
-      c = Next();
+      OMF_TRY_SET(c, Next());
     }
   }
   // Pages beyond 32,768 bytes do not fit the header's page-size word.
-  if (n < 16 || n > 32768 || (n & (n - 1))) host_.Fatal("Pagesize must be >= 16 and a power of 2.  ");
+  if (n < 16 || n > 32768 || (n & (n - 1))) return FatalError("Pagesize must be >= 16 and a power of 2.  ");
   return unsigned(n);
 }
 
-bool CommandReader::HostPathAhead() {
+pf::Result<bool> CommandReader::HostPathAhead() {
   std::vector<int> seen;
-  int c = Next();
+  int c;
+  OMF_TRY_SET(c, Next());
   seen.push_back(c);
   std::string first;
   while (c > ' ' && c != '/' && c != ',' && c != ';' && first.size() < 260) {
     first += char(c);
-    c = Next();
+    OMF_TRY_SET(c, Next());
     seen.push_back(c);
   }
   for (auto it = seen.rbegin(); it != seen.rend(); ++it) Unget(*it);
   if (c != '/' || first.empty()) return false;
   DWORD attributes = GetFileAttributesA(("C:\\" + first).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-std::string CommandReader::ReadHostPath() {
+pf::Result<std::string> CommandReader::ReadHostPath() {
   std::string path = "C:\\";
-  int c = Next();
+  int c;
+  OMF_TRY_SET(c, Next());
   while (c > ' ' && c != ',' && c != ';') {
     path += c == '/' ? '\\' : char(c);
-    c = Next();
+    OMF_TRY_SET(c, Next());
   }
   Unget(c);
   return path;

@@ -1,6 +1,8 @@
 // The command reader the librarian and the import-library maker share: the characters of the
 // command line first, then lines read after a prompt from a response file or standard input, with
-// characters put back; response files by name; switch names and the page-size switch.
+// characters put back; response files by name; switch names and the page-size switch. Every
+// error, and every end of the run the input asks for, is answered as a value (FatalError,
+// ErrnoError, RunEndError), which the tool reports at its own entry.
 #pragma once
 
 #include <cstdio>
@@ -9,7 +11,18 @@
 #include <vector>
 
 #include "omf_reader.h"
+#include "pf/result.h"
 #include "toolio.h"
+
+// Sets `target` to the value of `expr`, or hands its error on to the caller. Several statements:
+// not for the branch of an if without braces.
+#define OMF_TRY_SET(target, expr) OMF_TRY_SET_(OMF_TRY_NAME_(omf_try_set_, __LINE__), target, expr)
+#define OMF_TRY_NAME_(a, b) OMF_TRY_NAME2_(a, b)
+#define OMF_TRY_NAME2_(a, b) a##b
+#define OMF_TRY_SET_(tmp, target, expr)              \
+  auto tmp = (expr);                                 \
+  if (!tmp.ok()) return std::move(tmp).error();      \
+  target = std::move(tmp).value()
 
 namespace omf {
 
@@ -32,12 +45,12 @@ class CommandReader {
   void AppendArguments(int argc, char** argv);
   void SetPrompt(const char* prompt) { prompt_ = prompt; }
 
-  // The next character. A console break, or the end of the input, ends the run (status 1).
-  int Next();
+  // The next character; a console break, or the end of the input, answers the run's end (status 1).
+  pf::Result<int> Next();
   void Unget(int c) { pushed_.push_back(c); }
 
   // Reads the following lines from the named file ("'@' seen, ..." and "Can't open ..." when not).
-  void OpenResponseFile(const std::string& name);
+  pf::Status OpenResponseFile(const std::string& name);
   void CloseResponseFile();
 
   // The switches both tools take.
@@ -51,26 +64,26 @@ class CommandReader {
   // over, the shared ones set `switches`, and any other name goes to `own`, which answers false
   // for a name it does not know ("Unknown switch ..." then ends the run). The character after the
   // switch is put back.
-  void ReadSwitch(Switches& switches, const std::function<bool(const std::string& name)>& own);
+  pf::Status ReadSwitch(Switches& switches, const std::function<bool(const std::string& name)>& own);
 
   // The letters of a switch after its "/", in lower case (at most 15); `c` is the character after.
-  std::string SwitchName(int& c);
+  pf::Result<std::string> SwitchName(int& c);
   // The value of /PAGESIZE (":n" from `c` on, which is left at the character after); ends the run
   // with the tools' message unless it is a power of two from 16 to 32768.
-  unsigned PageSizeValue(int& c);
+  pf::Result<unsigned> PageSizeValue(int& c);
 
   // After a "/": whether a host path follows rather than a switch (the text up to the next "/"
   // names a folder that exists at the host's root). Nothing is taken from the input.
-  bool HostPathAhead();
+  pf::Result<bool> HostPathAhead();
   // The rest of a host path after its "/", up to a blank, a line end, "," or ";", as a Windows
   // path of drive C: (the host's root).
-  std::string ReadHostPath();
+  pf::Result<std::string> ReadHostPath();
 
   // True when `name` is a prefix of `word` at least `least` characters long.
   static bool IsPrefix(const std::string& name, const char* word, size_t least);
 
  private:
-  void ReadLine();
+  pf::Status ReadLine();
 
   ToolIo& io_;
   OmfHost& host_;

@@ -176,14 +176,6 @@ pf::Error ErrnoError(const std::string& text, int err) {
 }
 pf::Error RunEndError(int status) { return pf::MakeError(std::string(), status); }
 
-void OmfHost::Fail(const pf::Error& error) {
-  if (error.message.empty()) EndRun(error.code);
-  Fatal(error.message);
-  // Both are the tool's own way of ending its run, declared not to return; the compiler does not
-  // carry that through a virtual call.
-  __builtin_unreachable();
-}
-
 LibModule* OmfState::Append(uint32_t start, const std::string& name, uint8_t kind, uint8_t action) {
   auto* m = new LibModule;
   m->start = start;

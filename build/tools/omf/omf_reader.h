@@ -99,22 +99,13 @@ class SymbolTable {
   bool caseSensitive_ = false;
 };
 
-// What the tools' readers need of the tool that runs them: its fatal and warning paths and its
-// reports. The record reader and the library writer never call the fatal paths: they answer their
-// errors as values, which the tool ends its run with (Fail).
+// What the tools' readers need of the tool that runs them: its warnings. Errors are answered as
+// values (below), which the tool reports at its own entry.
 class OmfHost {
  public:
   virtual ~OmfHost() = default;
-  [[noreturn]] virtual void Fatal(const std::string& text) = 0;
-  // Ends the run with `status` and no message of its own (what was to be said has been said).
-  [[noreturn]] virtual void EndRun(int status) = 0;
-  // The message, " : " and the system's text for errno.
-  [[noreturn]] virtual void FatalErrno(const std::string& text, int err) = 0;
   // Reports a warning; answers false when the run is to stop (the user broke in).
   virtual bool Warning(const std::string& text) = 0;
-  // Ends the run with an error of the reader or the writer: its message as a fatal error, or,
-  // without a message, its status alone.
-  [[noreturn]] void Fail(const pf::Error& error);
 };
 
 // The errors of the reader and the writer: a fatal message (status 1), the same with " : " and

@@ -26,6 +26,9 @@ class ToolIo {
   virtual bool StdinEnded() = 0;
   // True once a console break asked the run to stop.
   virtual bool BreakRaised() = 0;
+  // True when the tool runs inside the environment's own process (a tool DLL): a failed check of
+  // the tools' own bookkeeping then ends the run with an error, not the process.
+  virtual bool InProcess() const { return false; }
 };
 
 // The console programs' form: output and messages on standard output, input from standard input.

@@ -123,7 +123,12 @@ void* mem_resize(void* block, size_t n) {
 
 void mem_release(void* block) {
   if (!block) return;
-  if (mem_count == 0) OMF_CONSISTENCY_FAILED("mem_count != 0");
+  if (mem_count == 0) {
+    OMF_CONSISTENCY_FAILED("mem_count != 0");
+    // Kept for the run to end with: a block the count does not know of may have been given back
+    // already, so it is left alone.
+    return;
+  }
   --mem_count;
   std::free(block);
 }
@@ -381,8 +386,24 @@ int CompareNoCase(const char* a, const char* b) {
 
 // The run-time library's assertion: the check's text and where it was made, then the end of the
 // process (a broken count means the tool's own memory can no longer be trusted).
+namespace {
+bool keepFailures = false;
+char keptFailure[600];
+}  // namespace
+
 void omf_consistency_failed(const char* check, const char* file, int line) {
+  if (keepFailures) {
+    if (!keptFailure[0]) std::snprintf(keptFailure, sizeof keptFailure, "Assertion failed: %s, file %s, line %d", check, file, line);
+    return;
+  }
   std::fprintf(stderr, "Assertion failed: %s, file %s, line %d\n", check, file, line);
   std::fflush(stderr);
   std::abort();
 }
+
+void omf_keep_consistency_failures(bool keep) {
+  keepFailures = keep;
+  keptFailure[0] = 0;
+}
+
+const char* omf_kept_consistency_failure(void) { return keptFailure; }

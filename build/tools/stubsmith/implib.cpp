@@ -106,8 +106,11 @@ struct DefExport {
 
 class Implib : public omf::ToolHost {
  public:
-  explicit Implib(omf::ToolIo& io) : ToolHost(io) {}
-  int Run(int argc, char** argv);
+  // A response file stands for standard input, its end is the end of the input.
+  explicit Implib(omf::ToolIo& io) : ToolHost(io, {omf::CommandReader::ResponseEnd::kInputEnds, false, false}) {
+    switches_.pageSize = 16;
+  }
+  using ToolHost::Run;
 
   bool Warning(const std::string& text) override {
     Report(text, eMsgWarning);
@@ -116,44 +119,30 @@ class Implib : public omf::ToolHost {
   // A message of the numbered table: positive codes are errors (the run ends), negative ones
   // warnings; `detail` replaces the table's text on the console.
   void Numbered(int code, const std::string& detail = "");
-  [[noreturn]] void Error(int code, const std::string& detail = "") {
+  // A numbered error, said; the run's end to answer.
+  pf::Error NumberedError(int code, const std::string& detail = "") {
     Numbered(code, detail);
-    throw omf::ToolExit{1};
+    return omf::RunEndError(1);
+  }
+  // The same for the export readers, which end the run by ToolExit; Body turns it into its value.
+  [[noreturn]] void Error(int code, const std::string& detail = "") {
+    throw omf::ToolExit{NumberedError(code, detail).code};
   }
   bool system() const { return system_; }
 
-  static Implib* current;
-
  private:
   const std::string& ReportFile() const override { return libName_; }
-  int Next() { return reader_.Next(); }
-  void Unget(int c) { reader_.Unget(c); }
-  int SkipBlanks();
-  void ReadSwitch();
-  std::string ReadPath();
-  void ReadCommandLine();
+  pf::Status Body() override;
+  pf::Status ReadSwitch() override;
+  pf::Result<std::string> ReadPath() override;
+  pf::Status ReadCommandLine();
   std::unique_ptr<ExportSource> OpenDll();
   std::unique_ptr<ExportSource> ParseDef();
-  void WriteLibrary();
-  void Cleanup();
-
-  std::unique_ptr<omf::OmfState> state_;
-  // Input: a response file stands for standard input, its end is the end of the input.
-  omf::CommandReader reader_{io_, *this, omf::CommandReader::ResponseEnd::kInputEnds, false};
+  pf::Status MakeLibrary(ExportSource& source);
 
   std::string libName_, inputName_;
   bool isDef_ = false, noWep_ = false, system_ = false;
-  omf::CommandReader::Switches switches_{.pageSize = 16};
-  int outFd_ = -1;
-  std::string outTemp_;
 };
-
-Implib* Implib::current = nullptr;
-
-int OutOfMemory() {
-  Implib::current->Fatal("Out of memory");
-  return MEM_FAIL_NULL;
-}
 
 void Implib::Numbered(int code, const std::string& detail) {
   int index = code < 0 ? -code : code;
@@ -167,27 +156,9 @@ void Implib::Numbered(int code, const std::string& detail) {
 
 // ---- command line ----
 
-int Implib::SkipBlanks() {
-  for (;;) {
-    int c = Next();
-    if (c == ' ' || c == '\t') continue;
-    if (c == '/') {
-      // A host path is a name, handed on with its "/"; anything else after "/" is a switch.
-      if (reader_.HostPathAhead()) return c;
-      ReadSwitch();
-      continue;
-    }
-    if (c == '@') {
-      reader_.OpenResponseFile(ReadPath());
-      continue;
-    }
-    return c;
-  }
-}
-
-void Implib::ReadSwitch() {
+pf::Status Implib::ReadSwitch() {
   // /BATCH is taken and changes nothing; the case is always chosen, by /NOIGNORECASE or not.
-  reader_.ReadSwitch(switches_, [this](const std::string& name) {
+  return reader_.ReadSwitch(switches_, [this](const std::string& name) {
     using omf::CommandReader;
     if (CommandReader::IsPrefix(name, "nowep", 3)) noWep_ = true;
     else if (CommandReader::IsPrefix(name, "system", 1)) system_ = true;
@@ -196,38 +167,35 @@ void Implib::ReadSwitch() {
   });
 }
 
-std::string Implib::ReadPath() {
-  int c = SkipBlanks();
+pf::Result<std::string> Implib::ReadPath() {
+  int c;
+  OMF_TRY_SET(c, SkipBlanks());
   if (c == '/') return reader_.ReadHostPath();
   std::string path;
   while (c > ' ' && c != 0x7F && !std::strchr("()*+,/;<=?[]{|}", c)) {
     path += char(c);
-    if (path.size() > kMaxPath) Fatal(omf::Format(600, "'%s' - path is too long.  ", path.c_str()));
-    c = Next();
+    if (path.size() > kMaxPath) return omf::FatalError(omf::Format(600, "'%s' - path is too long.  ", path.c_str()));
+    OMF_TRY_SET(c, Next());
   }
   Unget(c);
   return path;
 }
 
-void Implib::ReadCommandLine() {
-  reader_.SetPrompt(kLibraryPrompt);
+pf::Status Implib::ReadCommandLine() {
+  OMF_TRY_SET(libName_, ReadLibraryName(kLibraryPrompt, "a LIB file must be named"));
   int c;
-  do c = SkipBlanks();
-  while (c == '\n');
-  Unget(c);
-  std::string lib = ReadPath();
-  if (lib.empty()) Fatal("a LIB file must be named");
-  libName_ = omf::DefaultExt(lib, "lib");
-  c = SkipBlanks();
+  OMF_TRY_SET(c, SkipBlanks());
   if (c != '\n' && c != ',') Unget(c);
 
   reader_.SetPrompt(kInputPrompt);
-  std::string input = ReadPath();
-  if (input.empty()) Fatal("a DLL or DEF file must be named");
+  std::string input;
+  OMF_TRY_SET(input, ReadPath());
+  if (input.empty()) return omf::FatalError("a DLL or DEF file must be named");
   isDef_ = omf::EqualNoCase(omf::ExtPart(input), ".def");
   inputName_ = isDef_ ? input : omf::DefaultExt(input, "dll");
-  c = SkipBlanks();
-  if (c != ',' && c != '\n') Error(MsgUsage);
+  OMF_TRY_SET(c, SkipBlanks());
+  if (c != ',' && c != '\n') return NumberedError(MsgUsage);
+  return {};
 }
 
 // ---- PE DLLs ----
@@ -915,41 +883,46 @@ std::unique_ptr<ExportSource> Implib::OpenDll() {
   return source;
 }
 
-void Implib::WriteLibrary() {
-  // The library goes to a new file beside its target first, so that a failed run never leaves a
-  // partial library under its name.
-  outFd_ = omf::CreateUniqueBeside(libName_, omf::Stem(libName_), ".tmp", outTemp_);
-  if (outFd_ < 0) FatalErrno(omf::Format(600, "unable to create '%s'", libName_.c_str()), errno);
-  if (pf::Result<void> written = omf::WriteLibrary(*state_, outFd_, libName_, [this] { return !io_.BreakRaised(); });
-      !written)
-    Fail(written.error());
-  if (!omf::ReplaceFile(outTemp_, libName_))
-    FatalErrno(omf::Format(600, "trying to rename '%s' to '%s'", outTemp_.c_str(), libName_.c_str()), errno);
-  outTemp_.clear();
+pf::Status Implib::MakeLibrary(ExportSource& source) {
+  const bool systemPe = system_ && !isDef_ && dynamic_cast<NtDllReader*>(&source);
+  std::vector<uint8_t> buffer(4096);
+  while (source.HasMore()) {
+    std::string name = source.NextName();
+    std::string internal = source.InternalName();
+    std::string module = source.ModuleName();
+    bool byOrdinal = source.ByOrdinal();
+    uint16_t ordinal = source.Ordinal();
+    if (!(noWep_ && name == "WEP")) {
+      uint32_t n = source.BuildImport(buffer.data(), byOrdinal, name, systemPe ? internal : name, module,
+                                      internal, ordinal);
+      PF_TRY(state_->AddBuiltModule(buffer.data(), n, name));
+    }
+    source.Advance();
+    PF_TRY(CheckBreak());
+  }
+  source.Finish();
+  io_.Activity(tToolData{kActivityLib, kTitle, kCopyright, 60});
+  for (omf::LibModule* m = state_->modules(); m; m = m->next) {
+    PF_TRY(state_->ScanModule(*m));
+    PF_TRY(CheckBreak());
+  }
+  PF_TRY(WriteNewLibrary(libName_, libName_));
+  PF_TRY(ReplaceByNewLibrary(libName_));
+  source.AnnounceOutput();
+  return {};
 }
 
-void Implib::Cleanup() {
-  if (outFd_ >= 0) _close(outFd_), outFd_ = -1;
-  if (!outTemp_.empty()) _unlink(outTemp_.c_str()), outTemp_.clear();
-  reader_.CloseResponseFile();
-}
+pf::Status Implib::Body() {
+  PF_TRY(ReadCommandLine());
+  state_ = std::make_unique<omf::OmfState>(*this);
+  state_->caseChosen = true;
+  state_->publics().SetCaseSensitive(switches_.caseSensitive);
+  state_->outPageSize = switches_.pageSize;
+  state_->pageSizeGiven = true;
 
-int Implib::Run(int argc, char** argv) {
-  Implib* outer = current;
-  current = this;
-  int result = 0;
+  // The export readers and the definition-file parser leave by ToolExit; no code but this
+  // tool's own lies between them and here.
   try {
-    mem_start();
-    mem_set_failure(MEM_FAIL_HANDLER, OutOfMemory);
-    io_.CmdLine(argc, argv);
-    reader_.AppendArguments(argc, argv);
-    ReadCommandLine();
-    state_ = std::make_unique<omf::OmfState>(*this);
-    state_->caseChosen = true;
-    state_->publics().SetCaseSensitive(switches_.caseSensitive);
-    state_->outPageSize = switches_.pageSize;
-    state_->pageSizeGiven = true;
-
     std::unique_ptr<ExportSource> source;
     if (isDef_) {
       io_.File(inputName_.c_str(), 1);
@@ -960,39 +933,11 @@ int Implib::Run(int argc, char** argv) {
       source = OpenDll();
       io_.File(inputName_.c_str(), 1);
     }
-    if (source) {
-      const bool systemPe = system_ && !isDef_ && dynamic_cast<NtDllReader*>(source.get());
-      std::vector<uint8_t> buffer(4096);
-      while (source->HasMore()) {
-        std::string name = source->NextName();
-        std::string internal = source->InternalName();
-        std::string module = source->ModuleName();
-        bool byOrdinal = source->ByOrdinal();
-        uint16_t ordinal = source->Ordinal();
-        if (!(noWep_ && name == "WEP")) {
-          uint32_t n = source->BuildImport(buffer.data(), byOrdinal, name, systemPe ? internal : name, module,
-                                           internal, ordinal);
-          if (pf::Result<void> added = state_->AddBuiltModule(buffer.data(), n, name); !added) Fail(added.error());
-        }
-        source->Advance();
-        CheckBreak();
-      }
-      source->Finish();
-      io_.Activity(tToolData{kActivityLib, kTitle, kCopyright, 60});
-      for (omf::LibModule* m = state_->modules(); m; m = m->next) {
-        if (pf::Result<bool> scanned = state_->ScanModule(*m); !scanned) Fail(scanned.error());
-        CheckBreak();
-      }
-      WriteLibrary();
-      source->AnnounceOutput();
-    }
+    if (source) return MakeLibrary(*source);
   } catch (const omf::ToolExit& e) {
-    result = e.code;
+    return omf::RunEndError(e.code);
   }
-  Cleanup();
-  state_.reset();
-  current = outer;
-  return result;
+  return {};
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,13 +18,19 @@ class CaptureIo : public omf::ToolIo {
     log.push_back("output " + text);
   }
   void Message(const tToolMsg& msg) override {
-    const char* type = msg.msgType == eMsgWarning ? "warning" : msg.msgType == eMsgError ? "error" : "other";
+    const char* type = msg.msgType == eMsgWarning      ? "warning"
+                       : msg.msgType == eMsgError      ? "error"
+                       : msg.msgType == eMsgFatalError ? "fatal"
+                                                       : "other";
     messages.push_back(std::string(type) + ": " + (msg.msgText ? msg.msgText : ""));
     files.push_back(msg.fileName ? msg.fileName : "(null)");
     numbers.push_back(msg.msgNumber);
     log.push_back("message " + messages.back());
   }
-  void File(const char* name, int level) override { log.push_back("file " + std::string(name) + " " + std::to_string(level)); }
+  void File(const char* name, int level) override {
+    log.push_back("file " + std::string(name) + " " + std::to_string(level));
+    if (onFile) onFile(name);
+  }
   void Activity(const tToolData& d) override { log.push_back(std::string("activity ") + d.Activity); }
   void CmdLine(int argc, char** argv) override { log.push_back("cmdline " + omf::JoinArgs(argc, argv)); }
   bool Progress(long lines) override {
@@ -41,12 +48,15 @@ class CaptureIo : public omf::ToolIo {
   }
   bool StdinEnded() override { return ended; }
   bool BreakRaised() override { return breakRaised; }
+  bool InProcess() const override { return inProcess; }
 
   std::deque<std::string> input;
   std::string output;
   std::vector<std::string> messages, files, log;
   std::vector<int> numbers;
-  bool ended = false, breakRaised = false, cancelProgress = false;
+  bool ended = false, breakRaised = false, cancelProgress = false, inProcess = false;
+  // Called as each input is announced (the tests' way into a run under way).
+  std::function<void(const char* name)> onFile;
 };
 
 // Runs an engine over a command line split at blanks (argv[0] is the tool's name).

@@ -91,14 +91,18 @@ struct Fatal {
 
 class RecordingHost : public omf::OmfHost {
  public:
-  [[noreturn]] void Fatal(const std::string& text) override { throw omftest::Fatal{text}; }
-  [[noreturn]] void EndRun(int status) override { throw omftest::Fatal{"(run ended with " + std::to_string(status) + ")"}; }
-  [[noreturn]] void FatalErrno(const std::string& text, int err) override {
-    throw omftest::Fatal{text + " : " + std::strerror(err)};
-  }
+  [[noreturn]] void Fatal(const std::string& text) { throw omftest::Fatal{text}; }
+  [[noreturn]] void EndRun(int status) { throw omftest::Fatal{"(run ended with " + std::to_string(status) + ")"}; }
+  [[noreturn]] void FatalErrno(const std::string& text, int err) { throw omftest::Fatal{text + " : " + std::strerror(err)}; }
   bool Warning(const std::string& text) override {
     warnings.push_back(text);
     return true;
+  }
+  // An error of the reader or the writer as the tools end their runs with it: its message as a
+  // fatal error, or, without a message, its status alone.
+  [[noreturn]] void Fail(const pf::Error& error) {
+    if (error.message.empty()) EndRun(error.code);
+    Fatal(error.message);
   }
   // The tool's boundary: an error the reader or the writer answers ends the run through this host.
   void Check(pf::Result<void> result) {

@@ -158,25 +158,17 @@ TEST_F(ReaderTest, BadInputsAreRefused) {
   }
 }
 
-// A host whose fatal paths must never be taken: the reader and the writer answer every error,
-// and a warning the host answers with "stop", as a value, and leave nothing to unwind.
+// A host that only takes warnings (the host interface has no fatal path): the reader and the
+// writer answer every error, and a warning the host answers with "stop", as a value, and leave
+// nothing to unwind.
 class ValueHost : public omf::OmfHost {
  public:
-  [[noreturn]] void Fatal(const std::string& text) override { Taken("Fatal " + text); }
-  [[noreturn]] void EndRun(int status) override { Taken("EndRun " + std::to_string(status)); }
-  [[noreturn]] void FatalErrno(const std::string& text, int) override { Taken("FatalErrno " + text); }
   bool Warning(const std::string& text) override {
     warnings.push_back(text);
     return goOn;
   }
   bool goOn = true;
   std::vector<std::string> warnings;
-
- private:
-  [[noreturn]] static void Taken(const std::string& what) {
-    ADD_FAILURE() << "the library took the host's fatal path: " << what;
-    throw omftest::Fatal{what};
-  }
 };
 
 TEST_F(ReaderTest, ReaderAndWriterAnswerTheirErrorsAsValues) {

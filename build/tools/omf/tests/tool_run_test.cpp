@@ -1,0 +1,172 @@
+// The librarian and the import-library maker run many times in one process, as the environment
+// runs them: a failed run leaves nothing behind for the next, a failed check of the tools' own
+// bookkeeping ends the run (not the process) with the check's text, and the allocator's failure
+// mode they set outlives their runs harmlessly.
+#include <windows.h>
+
+#include <cstdlib>
+#include <functional>
+#include <regex>
+
+#include "capture_io.h"
+#include "implib.h"
+#include "librarian.h"
+#include "omf_fixture.h"
+#include "pftest.h"
+#include "tool_host.h"
+#include "toolkit.h"
+
+using namespace omftest;
+
+namespace {
+
+using Engine = int (*)(int, char**, omf::ToolIo&);
+
+struct Outcome {
+  int result;
+  std::string output;
+  std::vector<std::string> messages, log;
+  bool operator==(const Outcome&) const = default;
+};
+
+class ToolRuns : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(SetCurrentDirectoryA(dir.win().c_str()));
+    WriteFile(dir.host("a.obj"), Module("a.asm", {Pubdef({"_alpha", "_beta"})}));
+    WriteFile(dir.host("b.obj"), Module("b.asm", {Pubdef({"_gamma"})}));
+    dir.write("x.def", "LIBRARY MYDLL\nEXPORTS\n  Foo @3\n  Named\n");
+  }
+  Outcome Run(Engine engine, const std::vector<std::string>& words, const std::vector<std::string>& input = {}) {
+    io = CaptureIo();
+    io.input.assign(input.begin(), input.end());
+    io.inProcess = inProcess;
+    io.onFile = onFile;
+    int result = RunWords(engine, words, io);
+    return Outcome{result, io.output, io.messages, io.log};
+  }
+
+  pftest::TempDir dir;
+  CaptureIo io;
+  bool inProcess = false;
+  std::function<void(const char*)> onFile;
+};
+
+const Engine kLib = archivist::RunLibrarian;
+const Engine kImplib = stubsmith::RunImplib;
+
+// A good run of each tool: its words and the library it makes.
+struct GoodRun {
+  Engine engine;
+  std::vector<std::string> words;
+  const char* library;
+};
+const GoodRun kGoodRuns[] = {{kLib, {"good.lib", "+a.obj", "+b.obj;"}, "good.lib"},
+                             {kImplib, {"good.lib", "x.def"}, "good.lib"}};
+
+TEST_F(ToolRuns, ARunAfterAFailedCommandLineIsAlike) {
+  struct Row {
+    Engine engine;
+    std::vector<std::string> words;
+    std::vector<std::string> input;
+    int result;
+  };
+  const Row rows[] = {
+      {kLib, {"/zap", "x.lib"}, {}, 1},
+      {kLib, {"/p:24", "x.lib;"}, {}, 1},
+      {kLib, {"@", ";"}, {}, 1},
+      {kLib, {"@nothere.rsp"}, {}, 1},
+      {kLib, {"/?"}, {}, 0},
+      {kLib, {"new.lib"}, {"N"}, 1},
+      {kLib, {"new.lib"}, {"q"}, 1},
+      {kLib, {"x.lib", "+*a.obj;"}, {}, 1},
+      {kLib, {"x.lib", std::string(300, 'p') + ";"}, {}, 1},
+      {kImplib, {"/zap", "i.lib", "x.def"}, {}, 1},
+      {kImplib, {"/p:8", "i.lib", "x.def"}, {}, 1},
+      {kImplib, {"i.lib"}, {}, 1},
+      {kImplib, {"i.lib", "x.def", "extra"}, {}, 1},
+      {kImplib, {"@"}, {}, 1},
+      {kImplib, {"/help"}, {}, 0},
+      {kImplib, {"i.lib", "nothere.dll"}, {}, 1},
+  };
+  for (const GoodRun& good : kGoodRuns) {
+    SCOPED_TRACE(good.words[1]);
+    const Outcome first = Run(good.engine, good.words);
+    ASSERT_EQ(first.result, 0) << first.output;
+    const Bytes library = ReadFile(dir.host(good.library));
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.words[0]);
+      const Outcome failed = Run(row.engine, row.words, row.input);
+      EXPECT_EQ(failed.result, row.result) << failed.output;
+      EXPECT_EQ(Run(row.engine, row.words, row.input), failed);
+      EXPECT_FALSE(dir.exists("x.lib"));
+      EXPECT_FALSE(dir.exists("new.lib"));
+      EXPECT_FALSE(dir.exists("i.lib"));
+      ASSERT_TRUE(DeleteFileA(good.library));
+      EXPECT_EQ(Run(good.engine, good.words), first);
+      EXPECT_EQ(ReadFile(dir.host(good.library)), library);
+    }
+  }
+}
+
+// A release the allocator's count does not know of, made while a run announces its input.
+void InconsistentRelease(const char*) {
+  void* block = std::malloc(1);
+  long saved = mem_count;
+  mem_count = 0;
+  mem_release(block);
+  mem_count = saved;
+  // Kept for the run, the release left the block alone.
+  std::free(block);
+}
+
+TEST_F(ToolRuns, AFailedBookkeepingCheckInsideTheEnvironmentEndsTheRunWithItsText) {
+  const std::regex text("fatal: Assertion failed: mem_count != 0, file [^,]*toolkit\\.cpp, line [0-9]+");
+  for (const GoodRun& good : kGoodRuns) {
+    SCOPED_TRACE(good.words[1]);
+    inProcess = true;
+    onFile = nullptr;
+    const Outcome reference = Run(good.engine, good.words);
+    ASSERT_EQ(reference.result, 0) << reference.output;
+    ASSERT_TRUE(DeleteFileA(good.library));
+
+    onFile = InconsistentRelease;
+    const Outcome failed = Run(good.engine, good.words);
+    EXPECT_EQ(failed.result, omf::ToolHost::kInternalErrorStatus);
+    ASSERT_FALSE(failed.messages.empty());
+    EXPECT_TRUE(std::regex_match(failed.messages.back(), text)) << failed.messages.back();
+    EXPECT_EQ(failed.messages.size(), 1u);
+    // The run stopped at its next step: no library.
+    EXPECT_FALSE(dir.exists(good.library));
+    EXPECT_STREQ(omf_kept_consistency_failure(), "");
+
+    // The next run knows nothing of it.
+    onFile = nullptr;
+    EXPECT_EQ(Run(good.engine, good.words), reference);
+    ASSERT_TRUE(DeleteFileA(good.library));
+  }
+}
+
+// On the console the same check ends the process with the same text.
+TEST_F(ToolRuns, AFailedBookkeepingCheckOnTheConsoleEndsTheProcess) {
+  onFile = InconsistentRelease;
+  for (const GoodRun& good : kGoodRuns)
+    EXPECT_DEATH(Run(good.engine, good.words), "Assertion failed: mem_count != 0, file [^,]*toolkit\\.cpp, line [0-9]+\n");
+}
+
+// The tools leave the allocator with their out-of-memory handler; after their run, a failed
+// allocation answers null with the allocator's own message.
+TEST_F(ToolRuns, AnAllocationFailureAfterARunIsTheAllocatorsOwn) {
+  for (const GoodRun& good : kGoodRuns) {
+    ASSERT_EQ(Run(good.engine, good.words).result, 0);
+    mem_fail_next(1);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(mem_get(8), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Fatal error: out of memory\r\n");
+    EXPECT_EQ(mem_end_status(), 1);
+    mem_clear_end_status();
+  }
+  mem_set_failure(MEM_FAIL_MESSAGE, nullptr);
+}
+
+}  // namespace
