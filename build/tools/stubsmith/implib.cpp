@@ -72,18 +72,18 @@ class Implib;
 class ExportSource {
  public:
   ExportSource(Implib& tool, std::string fileName) : tool_(tool), fileName_(std::move(fileName)) {}
-  virtual void Open() = 0;
+  virtual pf::Status Open() = 0;
   virtual ~ExportSource() {
     if (fd_ >= 0) _close(fd_);
   }
   virtual bool HasMore() = 0;
-  virtual std::string NextName() = 0;
+  virtual pf::Result<std::string> NextName() = 0;
   virtual std::string InternalName() = 0;
   virtual std::string ModuleName() = 0;
   virtual bool ByOrdinal() = 0;
-  virtual uint16_t Ordinal() = 0;
+  virtual pf::Result<uint16_t> Ordinal() = 0;
   // The import module's records; answers their length.
-  uint32_t BuildImport(uint8_t* buffer, bool byOrdinal, const std::string& name, const std::string& headerName,
+  pf::Result<uint32_t> BuildImport(uint8_t* buffer, bool byOrdinal, const std::string& name, const std::string& headerName,
                        const std::string& module, const std::string& entry, uint16_t ordinal);
   virtual void AnnounceOutput() = 0;
   virtual void Advance() {}
@@ -124,10 +124,6 @@ class Implib : public omf::ToolHost {
     Numbered(code, detail);
     return omf::RunEndError(1);
   }
-  // The same for the export readers, which end the run by ToolExit; Body turns it into its value.
-  [[noreturn]] void Error(int code, const std::string& detail = "") {
-    throw omf::ToolExit{NumberedError(code, detail).code};
-  }
   bool system() const { return system_; }
 
  private:
@@ -136,8 +132,7 @@ class Implib : public omf::ToolHost {
   pf::Status ReadSwitch() override;
   pf::Result<std::string> ReadPath() override;
   pf::Status ReadCommandLine();
-  std::unique_ptr<ExportSource> OpenDll();
-  std::unique_ptr<ExportSource> ParseDef();
+  pf::Result<std::unique_ptr<ExportSource>> OpenDll();
   pf::Status MakeLibrary(ExportSource& source);
 
   std::string libName_, inputName_;
@@ -221,35 +216,45 @@ bool ReadText(int fd, uint32_t offset, size_t limit, std::string& out) {
 class NtDllReader : public ExportSource {
  public:
   using ExportSource::ExportSource;
-  void Open() override {
+  pf::Status Open() override {
     uint8_t h[126];
-    if (!ReadAt(fd_, headerOffset_ + 2, h, sizeof h)) tool_.Error(MsgNotValidDll, omf::Format(600, "Error: '%s' is not a valid Windows NT DLL", fileName_.c_str()));
+    if (!ReadAt(fd_, headerOffset_ + 2, h, sizeof h))
+      return tool_.NumberedError(MsgNotValidDll, omf::Format(600, "Error: '%s' is not a valid Windows NT DLL", fileName_.c_str()));
     // h[k] is the header's byte k + 2.
     uint32_t exportRva = Dword(h + 118);
-    if (exportRva == 0) tool_.Error(MsgNoExports);
+    if (exportRva == 0) return tool_.NumberedError(MsgNoExports);
     unsigned sections = Word(h + 4);
     uint32_t directories = Dword(h + 114);
     uint64_t table = uint64_t(headerOffset_) + 120 + 8ull * directories;
     sections_.resize(sections * 40u);
     if (table > 0x7FFFFFFF || (sections && !ReadAt(fd_, uint32_t(table), sections_.data(), sections * 40u)))
-      tool_.Error(MsgCorruptNtObjectTable);
+      return tool_.NumberedError(MsgCorruptNtObjectTable);
     uint8_t dir[40];
-    if (!ReadAt(fd_, Offset(exportRva), dir, sizeof dir)) tool_.Error(MsgCorruptNtExportTable);
+    uint32_t at;
+    OMF_TRY_SET(at, Offset(exportRva));
+    if (!ReadAt(fd_, at, dir, sizeof dir)) return tool_.NumberedError(MsgCorruptNtExportTable);
     uint32_t count = Dword(dir + 24);
     uint32_t namesRva = Dword(dir + 32);
-    if (count > (1u << 20)) tool_.Error(MsgCorruptNtNamePointers);
+    if (count > (1u << 20)) return tool_.NumberedError(MsgCorruptNtNamePointers);
     names_.resize(count);
     std::vector<uint8_t> raw(count * 4u);
-    if (count && !ReadAt(fd_, Offset(namesRva), raw.data(), count * 4u)) tool_.Error(MsgCorruptNtNamePointers);
+    if (count) {
+      OMF_TRY_SET(at, Offset(namesRva));
+      if (!ReadAt(fd_, at, raw.data(), count * 4u)) return tool_.NumberedError(MsgCorruptNtNamePointers);
+    }
     for (uint32_t i = 0; i < count; ++i) names_[i] = Dword(&raw[i * 4u]);
     std::string dllName;
-    if (!ReadText(fd_, Offset(Dword(dir + 12)), 128, dllName) || dllName.size() > 120) tool_.Error(MsgModuleNameTooLong);
+    OMF_TRY_SET(at, Offset(Dword(dir + 12)));
+    if (!ReadText(fd_, at, 128, dllName) || dllName.size() > 120) return tool_.NumberedError(MsgModuleNameTooLong);
     tool_.io().Output(omf::Format(600, "Input is a Windows NT DLL file '%s'.\n", dllName.c_str()));
+    return {};
   }
   bool HasMore() override { return next_ < names_.size(); }
-  std::string NextName() override {
+  pf::Result<std::string> NextName() override {
     std::string name;
-    if (!ReadText(fd_, Offset(names_[next_]), 450, name)) tool_.Error(MsgExportNameTooLong);
+    uint32_t at;
+    OMF_TRY_SET(at, Offset(names_[next_]));
+    if (!ReadText(fd_, at, 450, name)) return tool_.NumberedError(MsgExportNameTooLong);
     current_ = (tool_.system() ? "_" : "") + name;
     plain_ = name;
     return current_;
@@ -257,16 +262,16 @@ class NtDllReader : public ExportSource {
   std::string InternalName() override { return plain_; }
   std::string ModuleName() override { return omf::NamePart(fileName_); }
   bool ByOrdinal() override { return false; }
-  uint16_t Ordinal() override { return 0; }
+  pf::Result<uint16_t> Ordinal() override { return uint16_t(0); }
   void AnnounceOutput() override { tool_.io().Output("Output is a Windows NT import library.\n"); }
   void Advance() override { ++next_; }
 
  private:
-  uint32_t Offset(uint32_t rva) {
+  pf::Result<uint32_t> Offset(uint32_t rva) {
     const uint8_t* found = nullptr;
     for (size_t s = 0; s + 40 <= sections_.size(); s += 40)
       if (Dword(&sections_[s + 12]) <= rva) found = &sections_[s];
-    if (!found) tool_.Error(MsgCorruptNtNoObjectForRva);
+    if (!found) return tool_.NumberedError(MsgCorruptNtNoObjectForRva);
     return Dword(found + 20) + (rva - Dword(found + 12));
   }
   std::vector<uint8_t> sections_;
@@ -280,38 +285,40 @@ class NtDllReader : public ExportSource {
 class Win3DllReader : public ExportSource {
  public:
   using ExportSource::ExportSource;
-  void Open() override {
+  pf::Status Open() override {
     uint8_t h[62];
-    if (!ReadAt(fd_, headerOffset_ + 2, h, sizeof h)) tool_.Error(MsgNotValidDll, omf::Format(600, "'%s' is not a valid Windows WIN3 DLL", fileName_.c_str()));
+    if (!ReadAt(fd_, headerOffset_ + 2, h, sizeof h))
+      return tool_.NumberedError(MsgNotValidDll, omf::Format(600, "'%s' is not a valid Windows WIN3 DLL", fileName_.c_str()));
     // h[k] is the header's byte k + 2.
     uint32_t resident = headerOffset_ + Word(h + 0x24), moduleRefs = headerOffset_ + Word(h + 0x26);
     uint32_t nonResident = Dword(h + 0x2A), nonResidentSize = Word(h + 0x1E);
     long fileSize = _filelength(fd_);
     if (moduleRefs < resident || fileSize < 0 || uint64_t(moduleRefs) > uint64_t(fileSize) ||
         uint64_t(nonResident) + nonResidentSize > uint64_t(fileSize))
-      tool_.Error(MsgCorruptWin3Dll);
+      return tool_.NumberedError(MsgCorruptWin3Dll);
     tables_[0].resize(moduleRefs - resident);
     tables_[1].resize(nonResidentSize);
     if ((!tables_[0].empty() && !ReadAt(fd_, resident, tables_[0].data(), uint32_t(tables_[0].size()))) ||
         (!tables_[1].empty() && !ReadAt(fd_, nonResident, tables_[1].data(), nonResidentSize)))
-      tool_.Error(MsgCorruptWin3Dll);
+      return tool_.NumberedError(MsgCorruptWin3Dll);
     std::string description;
     bool hasModule = Entry(0, moduleName_);
     Entry(1, description);
     SkipEmptyTables();
-    if (!hasModule || table_ > 1) tool_.Error(MsgNoExports);
-    if (moduleName_.size() > 120) tool_.Error(MsgModuleNameTooLong);
+    if (!hasModule || table_ > 1) return tool_.NumberedError(MsgNoExports);
+    if (moduleName_.size() > 120) return tool_.NumberedError(MsgModuleNameTooLong);
     tool_.io().Output("Input is a Windows WIN3 DLL file.\n");
+    return {};
   }
   bool HasMore() override { return table_ <= 1; }
-  std::string NextName() override {
+  pf::Result<std::string> NextName() override {
     Entry(table_, name_, false);
     return name_;
   }
   std::string InternalName() override { return name_; }
   std::string ModuleName() override { return moduleName_; }
   bool ByOrdinal() override { return table_ == 1; }
-  uint16_t Ordinal() override {
+  pf::Result<uint16_t> Ordinal() override {
     std::string name;
     uint16_t ordinal = 0;
     Entry(table_, name, true, &ordinal);
@@ -352,14 +359,14 @@ class DefSource : public ExportSource {
  public:
   DefSource(Implib& tool, std::string fileName, std::string module, std::vector<DefExport> exports, bool nt)
       : ExportSource(tool, std::move(fileName)), module_(std::move(module)), exports_(std::move(exports)), nt_(nt) {}
-  void Open() override {}
+  pf::Status Open() override { return {}; }
   bool HasMore() override { return next_ < exports_.size(); }
-  std::string NextName() override { return exports_[next_].external; }
+  pf::Result<std::string> NextName() override { return exports_[next_].external; }
   // The DLL exports the entry under its external name, so that is the name the import asks for.
   std::string InternalName() override { return exports_[next_].external; }
   std::string ModuleName() override { return module_; }
   bool ByOrdinal() override { return exports_[next_].byOrdinal; }
-  uint16_t Ordinal() override { return exports_[next_].ordinal; }
+  pf::Result<uint16_t> Ordinal() override { return exports_[next_].ordinal; }
   void AnnounceOutput() override {
     tool_.io().Output(nt_ ? "Output is a Windows NT import library.\n" : "Output is a Windows WIN3 import library.\n");
   }
@@ -405,7 +412,7 @@ class DefParser {
     for (auto& f : files_) std::fclose(f.stream);
   }
   // Answers the source, or null when the statements fit no target system.
-  std::unique_ptr<ExportSource> Parse(const std::string& fileName);
+  pf::Result<std::unique_ptr<ExportSource>> Parse(const std::string& fileName);
 
  private:
   struct File {
@@ -415,12 +422,13 @@ class DefParser {
   };
   void Push(const std::string& name) {
     std::FILE* f = pf_fopen(name.c_str(), "r");
-    if (!f) tool_.Error(MsgCannotOpenInput, omf::Format(600, "Error: cannot open '%s'", name.c_str()));
+    if (!f) return Fail(tool_.NumberedError(MsgCannotOpenInput, omf::Format(600, "Error: cannot open '%s'", name.c_str())));
     files_.push_back(File{f, name, 1});
   }
   int Get();
   void UngetChar(int c) { pending_ = c; }
   Token Lex();
+  Token LexToken();
   Token Next() {
     if (!peeked_.empty()) {
       Token t = peeked_.back();
@@ -433,10 +441,22 @@ class DefParser {
     if (peeked_.empty()) peeked_.push_back(Lex());
     return peeked_.back();
   }
-  [[noreturn]] void Syntax(unsigned number, const Token& at) {
+  // The first error ends the parse: it is said and kept, the lexer answers the end from then on,
+  // and later errors go unsaid.
+  void Fail(pf::Error error) {
+    failed_ = true;
+    error_ = std::move(error);
+  }
+  static Token Ended() {
+    Token t;
+    t.text = "<EOF>";
+    return t;
+  }
+  void Syntax(unsigned number, const Token& at) {
+    if (failed_) return;
     const File& f = files_.back();
-    tool_.Error(MsgDefSyntax, omf::Format(800, "Error %s(%u): error number %u, token: %s\n", f.name.c_str(),
-                                at.line ? at.line : f.line, number, at.text.c_str()));
+    Fail(tool_.NumberedError(MsgDefSyntax, omf::Format(800, "Error %s(%u): error number %u, token: %s\n", f.name.c_str(),
+                                at.line ? at.line : f.line, number, at.text.c_str())));
   }
   void Mask(unsigned mask, const Token& at) {
     combined_ &= mask;
@@ -466,9 +486,12 @@ class DefParser {
   std::string module_;
   std::vector<DefExport> exports_;
   unsigned long linesReported_ = 0;
+  bool failed_ = false;
+  pf::Error error_;
 };
 
 int DefParser::Get() {
+  if (failed_) return EOF;
   if (pending_ != -2) {
     int c = pending_;
     pending_ = -2;
@@ -488,7 +511,10 @@ int DefParser::Get() {
       ++f.line;
       if (files_.size() == 1 && f.line % 8 == 0 && f.line != linesReported_) {
         linesReported_ = f.line;
-        if (tool_.io().Progress(long(f.line))) throw omf::ToolExit{1};
+        if (tool_.io().Progress(long(f.line))) {
+          Fail(omf::RunEndError(1));
+          return EOF;
+        }
       }
     }
     return c;
@@ -496,6 +522,13 @@ int DefParser::Get() {
 }
 
 Token DefParser::Lex() {
+  // A token cut short by the end of the parse is no token.
+  Token t = LexToken();
+  return failed_ ? Ended() : t;
+}
+
+Token DefParser::LexToken() {
+  if (failed_) return Ended();
   int c;
   for (;;) {
     c = Get();
@@ -522,7 +555,10 @@ Token DefParser::Lex() {
       t.kind = tkString;
       for (;;) {
         c = Get();
-        if (c == '\n' || c == EOF) Syntax(81, t);
+        if (c == '\n' || c == EOF) {
+          Syntax(81, t);
+          return Ended();
+        }
         if (c == quote) {
           int d = Get();
           if (d != quote) {
@@ -593,7 +629,7 @@ void DefParser::Exports() {
     if (Peek().kind == tkEquals) {
       Next();
       Token internal = Next();
-      if (!internal.IsName()) Syntax(80, internal);
+      if (!internal.IsName()) return Syntax(80, internal);
       e.internal = internal.text;
     }
     if (Peek().kind == tkAt) {
@@ -617,11 +653,11 @@ void DefParser::Exports() {
 }
 
 void DefParser::Statement(const Token& t) {
-  if (t.kind != tkKeyword) Syntax(80, t);
+  if (t.kind != tkKeyword) return Syntax(80, t);
   switch (t.keyword) {
     case kwNAME:
     case kwLIBRARY: {
-      if (haveName_) Syntax(121, t);
+      if (haveName_) return Syntax(121, t);
       haveName_ = true;
       Mask(14, t);
       if (Peek().IsName()) module_ = Next().text;
@@ -646,7 +682,7 @@ void DefParser::Statement(const Token& t) {
         Mask(mask, attribute);
         if (k == kwBASE) {
           Token eq = Next();
-          if (eq.kind != tkEquals) Syntax(102, eq);
+          if (eq.kind != tkEquals) return Syntax(102, eq);
           Number(103);
         }
       }
@@ -661,7 +697,7 @@ void DefParser::Statement(const Token& t) {
     case kwSTUB: {
       Mask(14, t);
       Token s = Next();
-      if (!s.IsName()) Syntax(80, s);
+      if (!s.IsName()) return Syntax(80, s);
       break;
     }
     case kwPROTMODE: Mask(10, t); break;
@@ -685,7 +721,7 @@ void DefParser::Statement(const Token& t) {
       } else if (v.Is(kwMAXVAL)) {
         Mask(10, v);
       } else {
-        Syntax(76, v);
+        return Syntax(76, v);
       }
       break;
     }
@@ -697,7 +733,7 @@ void DefParser::Statement(const Token& t) {
         if (!(v.Is(kwNATIVE) || v.Is(kwWINDOWS) || v.Is(kwCONSOLE) || v.Is(kwPOSIX) || v.kind == tkWord ||
               v.kind == tkNumber)) {
           dotInWord_ = false;
-          Syntax(101, v);
+          return Syntax(101, v);
         }
         if (Peek().kind != tkComma) break;
         Next();
@@ -727,7 +763,7 @@ void DefParser::Statement(const Token& t) {
         if (Peek().Is(kwCLASS)) {
           Next();
           Token cls = Next();
-          if (!cls.IsName()) Syntax(80, cls);
+          if (!cls.IsName()) return Syntax(80, cls);
         }
         if (Peek().kind == tkNumber) Mask(2, Next());
         while (SegmentAttribute(Peek())) Next();
@@ -740,12 +776,12 @@ void DefParser::Statement(const Token& t) {
         if (Peek().kind == tkEquals) {
           Next();
           Token module = Next();
-          if (!module.IsName()) Syntax(78, module);
+          if (!module.IsName()) return Syntax(78, module);
         }
         Token dot = Next();
-        if (dot.kind != tkDot) Syntax(78, dot);
+        if (dot.kind != tkDot) return Syntax(78, dot);
         Token entry = Next();
-        if (!entry.IsName() && entry.kind != tkNumber) Syntax(78, entry);
+        if (!entry.IsName() && entry.kind != tkNumber) return Syntax(78, entry);
       }
       break;
     case kwEXPORTS:
@@ -769,7 +805,7 @@ void DefParser::Statement(const Token& t) {
           Token major = Next();
           Token dot = Next();
           Token x = Next();
-          if (dot.kind != tkDot || !x.Is(kwX) || (major.number != 1 && major.number != 2)) Syntax(116, major);
+          if (dot.kind != tkDot || !x.Is(kwX) || (major.number != 1 && major.number != 2)) return Syntax(116, major);
           Mask(major.number == 1 ? 2 : 8, major);
         } else {
           Mask(8, v);
@@ -779,7 +815,7 @@ void DefParser::Statement(const Token& t) {
       } else if (v.Is(kwNT)) {
         Mask(4, v);
       } else {
-        Syntax(80, v);
+        return Syntax(80, v);
       }
       break;
     }
@@ -787,9 +823,9 @@ void DefParser::Statement(const Token& t) {
       dotInWord_ = true;
       Token name = Next();
       dotInWord_ = false;
-      if (!name.IsName()) Syntax(80, name);
+      if (!name.IsName()) return Syntax(80, name);
       // Nested includes stop well before a file could include itself forever.
-      if (files_.size() >= 16) Syntax(80, name);
+      if (files_.size() >= 16) return Syntax(80, name);
       peeked_.clear();
       // The character after the name goes back to its own file, to be read again after the include.
       if (pending_ != -2 && pending_ != EOF) {
@@ -802,18 +838,20 @@ void DefParser::Statement(const Token& t) {
     }
     default:
       // VIRTUAL DEVICE and PHYSICAL DEVICE describe device drivers, which have no import library.
-      Syntax(80, t);
+      return Syntax(80, t);
   }
 }
 
-std::unique_ptr<ExportSource> DefParser::Parse(const std::string& fileName) {
-  for (Token t = Next(); t.kind != tkEnd; t = Next()) Statement(t);
+pf::Result<std::unique_ptr<ExportSource>> DefParser::Parse(const std::string& fileName) {
+  for (Token t = Next(); t.kind != tkEnd && !failed_; t = Next()) Statement(t);
+  if (failed_) return error_;
   // A file without NAME or LIBRARY names its module after itself.
   if (!haveName_ || module_.empty()) module_ = omf::Stem(fileName);
-  if (combined_ & 2) return std::make_unique<DefSource>(tool_, fileName, module_, std::move(exports_), false);
-  if (combined_ & 4) return std::make_unique<DefSource>(tool_, fileName, module_, std::move(exports_), true);
-  tool_.Numbered(-MsgDefInconsistent);
-  return nullptr;
+  std::unique_ptr<ExportSource> source;
+  if (combined_ & 2) source = std::make_unique<DefSource>(tool_, fileName, module_, std::move(exports_), false);
+  else if (combined_ & 4) source = std::make_unique<DefSource>(tool_, fileName, module_, std::move(exports_), true);
+  else tool_.Numbered(-MsgDefInconsistent);
+  return source;
 }
 
 // ---- the import module ----
@@ -831,7 +869,7 @@ void PutRecord(std::vector<uint8_t>& out, uint8_t type, const std::vector<uint8_
   out.push_back(0x00);  // the checksum the standard allows when none is computed
 }
 
-uint32_t ExportSource::BuildImport(uint8_t* buffer, bool byOrdinal, const std::string& name,
+pf::Result<uint32_t> ExportSource::BuildImport(uint8_t* buffer, bool byOrdinal, const std::string& name,
                                    const std::string& headerName, const std::string& module,
                                    const std::string& entry, uint16_t ordinal) {
   std::vector<uint8_t> out, content;
@@ -848,16 +886,16 @@ uint32_t ExportSource::BuildImport(uint8_t* buffer, bool byOrdinal, const std::s
   }
   PutRecord(out, omf::kCOMENT, content);
   out.insert(out.end(), {0x8A, 0x02, 0x00, 0x00, 0x00});
-  if (out.size() > 4096) tool_.Error(MsgExportNameTooLong);
+  if (out.size() > 4096) return tool_.NumberedError(MsgExportNameTooLong);
   std::memcpy(buffer, out.data(), out.size());
   return uint32_t(out.size());
 }
 
 // ---- the run ----
 
-std::unique_ptr<ExportSource> Implib::OpenDll() {
+pf::Result<std::unique_ptr<ExportSource>> Implib::OpenDll() {
   int fd = _open(inputName_.c_str(), _O_RDONLY | _O_BINARY);
-  if (fd < 0) Error(MsgCannotOpenInput, omf::Format(600, "Error: cannot open '%s'", inputName_.c_str()));
+  if (fd < 0) return NumberedError(MsgCannotOpenInput, omf::Format(600, "Error: cannot open '%s'", inputName_.c_str()));
   struct Closer {
     int fd;
     ~Closer() {
@@ -867,19 +905,19 @@ std::unique_ptr<ExportSource> Implib::OpenDll() {
   uint8_t dos[64];
   std::string notDll = omf::Format(600, "Error: '%s' is not a dynamic link library\n", inputName_.c_str());
   if (_read(fd, dos, sizeof dos) != int(sizeof dos) || dos[0] != 'M' || dos[1] != 'Z' || dos[0x18] < 0x40)
-    Error(MsgNotADll, notDll);
+    return NumberedError(MsgNotADll, notDll);
   uint32_t header = Dword(dos + 0x3C);
-  if (header > 0x7FFFFFFF || _lseek(fd, long(header), SEEK_SET) != long(header)) Error(MsgCannotReadDll);
+  if (header > 0x7FFFFFFF || _lseek(fd, long(header), SEEK_SET) != long(header)) return NumberedError(MsgCannotReadDll);
   uint8_t sig[2];
-  if (_read(fd, sig, 2) != 2) Error(MsgNotADll, notDll);
+  if (_read(fd, sig, 2) != 2) return NumberedError(MsgNotADll, notDll);
   std::unique_ptr<ExportSource> source;
   if (sig[0] == 'P' && sig[1] == 'E') source = std::make_unique<NtDllReader>(*this, inputName_);
   else if (sig[0] == 'N' && sig[1] == 'E') source = std::make_unique<Win3DllReader>(*this, inputName_);
-  else Error(MsgUnrecognizedDll, omf::Format(600, "Error: '%s' is not a recognizable dynamic link library", inputName_.c_str()));
+  else return NumberedError(MsgUnrecognizedDll, omf::Format(600, "Error: '%s' is not a recognizable dynamic link library", inputName_.c_str()));
   source->fd_ = fd;
   closer.fd = -1;
   source->headerOffset_ = header;
-  source->Open();
+  PF_TRY(source->Open());
   return source;
 }
 
@@ -887,14 +925,17 @@ pf::Status Implib::MakeLibrary(ExportSource& source) {
   const bool systemPe = system_ && !isDef_ && dynamic_cast<NtDllReader*>(&source);
   std::vector<uint8_t> buffer(4096);
   while (source.HasMore()) {
-    std::string name = source.NextName();
+    std::string name;
+    OMF_TRY_SET(name, source.NextName());
     std::string internal = source.InternalName();
     std::string module = source.ModuleName();
     bool byOrdinal = source.ByOrdinal();
-    uint16_t ordinal = source.Ordinal();
+    uint16_t ordinal;
+    OMF_TRY_SET(ordinal, source.Ordinal());
     if (!(noWep_ && name == "WEP")) {
-      uint32_t n = source.BuildImport(buffer.data(), byOrdinal, name, systemPe ? internal : name, module,
-                                      internal, ordinal);
+      uint32_t n;
+      OMF_TRY_SET(n, source.BuildImport(buffer.data(), byOrdinal, name, systemPe ? internal : name, module,
+                                        internal, ordinal));
       PF_TRY(state_->AddBuiltModule(buffer.data(), n, name));
     }
     source.Advance();
@@ -920,23 +961,17 @@ pf::Status Implib::Body() {
   state_->outPageSize = switches_.pageSize;
   state_->pageSizeGiven = true;
 
-  // The export readers and the definition-file parser leave by ToolExit; no code but this
-  // tool's own lies between them and here.
-  try {
-    std::unique_ptr<ExportSource> source;
-    if (isDef_) {
-      io_.File(inputName_.c_str(), 1);
-      io_.Activity(tToolData{kActivityDef, kTitle, kCopyright, 60});
-      DefParser parser(*this, inputName_);
-      source = parser.Parse(inputName_);
-    } else {
-      source = OpenDll();
-      io_.File(inputName_.c_str(), 1);
-    }
-    if (source) return MakeLibrary(*source);
-  } catch (const omf::ToolExit& e) {
-    return omf::RunEndError(e.code);
+  std::unique_ptr<ExportSource> source;
+  if (isDef_) {
+    io_.File(inputName_.c_str(), 1);
+    io_.Activity(tToolData{kActivityDef, kTitle, kCopyright, 60});
+    DefParser parser(*this, inputName_);
+    OMF_TRY_SET(source, parser.Parse(inputName_));
+  } else {
+    OMF_TRY_SET(source, OpenDll());
+    io_.File(inputName_.c_str(), 1);
   }
+  if (source) return MakeLibrary(*source);
   return {};
 }
 

@@ -2,6 +2,8 @@
 // import modules' records, the command line, and the numbered messages.
 #include <windows.h>
 
+#include <algorithm>
+
 #include "capture_io.h"
 #include "dll_fixtures.h"
 #include "implib.h"
@@ -205,6 +207,54 @@ TEST_F(ImplibTest, SyntaxErrors) {
     EXPECT_EQ(io.messages, (std::vector<std::string>{"error: Bad syntax in DEF file"}));
     EXPECT_FALSE(dir.exists("x.lib"));
   }
+}
+
+// Where a definition file's parse ends early: the first error is the only one said, an include
+// that cannot be read or nests too deep ends it like the file itself, and a cancel through the
+// progress report ends it without a message.
+TEST_F(ImplibTest, TheEndsOfADefinitionFilesParse) {
+  struct {
+    const char* what;
+    std::vector<std::string> words;
+    std::string text;  // x.def
+    std::string output;
+    std::vector<std::string> messages;
+  } rows[] = {
+      {"no file", {"x.lib", "none.def"}, "", "Error(6): Error: cannot open 'none.def'\n", {"error: Cannot open input file"}},
+      {"an include that is not there", {"x.lib", "x.def"}, "LIBRARY A\nINCLUDE gone.def\nFROB\n",
+       "Error(6): Error: cannot open 'gone.def'\n", {"error: Cannot open input file"}},
+      {"an include of itself", {"x.lib", "x.def"}, "INCLUDE x.def\n",
+       "Error(e): Error x.def(1): error number 80, token: x.def\n\n", {"error: Bad syntax in DEF file"}},
+      {"two errors", {"x.lib", "x.def"}, "VERSION x y\nLIBRARY A\nLIBRARY B\n",
+       "Error(e): Error x.def(1): error number 106, token: x\n\n", {"error: Bad syntax in DEF file"}},
+      {"a string the file ends in", {"x.lib", "x.def"}, "LIBRARY A\nDESCRIPTION 'open",
+       "Error(e): Error x.def(2): error number 81, token: open\n\n", {"error: Bad syntax in DEF file"}},
+  };
+  for (auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    io = CaptureIo();
+    dir.write("x.def", r.text);
+    EXPECT_EQ(Implib(r.words), 1);
+    EXPECT_EQ(io.output, r.output);
+    EXPECT_EQ(io.messages, r.messages);
+    EXPECT_FALSE(dir.exists("x.lib"));
+  }
+
+  std::string text = "LIBRARY A\nEXPORTS\n";
+  for (int i = 0; i < 20; ++i) text += "  F" + std::to_string(i) + "\n";
+  dir.write("x.def", text);
+  io = CaptureIo();
+  io.cancelProgress = true;
+  EXPECT_EQ(Implib({"x.lib", "x.def"}), 1);
+  EXPECT_EQ(io.output, "");
+  EXPECT_TRUE(io.messages.empty());
+  EXPECT_EQ(std::count(io.log.begin(), io.log.end(), "progress 8"), 1);
+  EXPECT_EQ(std::count(io.log.begin(), io.log.end(), "progress 16"), 0);
+  EXPECT_FALSE(dir.exists("x.lib"));
+  // Without the cancel the same file makes its library.
+  io = CaptureIo();
+  EXPECT_EQ(Implib({"x.lib", "x.def"}), 0) << io.output;
+  EXPECT_GT(omf::LookupInLibrary(ReadFile(dir.host("x.lib")), "F19", false), 0);
 }
 
 TEST_F(ImplibTest, CommandLineAndInputErrors) {
