@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "omf_reader.h"
 #include "records.h"
 #include "toolkit.h"
 
@@ -68,14 +69,17 @@ class Patcher {
   int Run(int argc, char** argv);
 
  private:
-  [[noreturn]] void Fail(const char* text) {
+  // The patcher's message, said; the run's end to answer.
+  pf::Error Fail(const std::string& text) {
     io_.Output(text);
-    throw omf::ToolExit{1};
+    return omf::RunEndError(1);
   }
-  void ParseArguments(int argc, char** argv);
-  void Patch(const std::string& input);
-  bool ReadRecord(const std::vector<uint8_t>& in, size_t& pos);
-  bool Keep();
+  // A failed allocation: the allocator has said what it had to.
+  static pf::Error OutOfMemory() { return omf::RunEndError(mem_end_status() ? mem_end_status() : 1); }
+  pf::Status ParseArguments(int argc, char** argv);
+  pf::Status Patch(const std::string& input);
+  pf::Result<bool> ReadRecord(const std::vector<uint8_t>& in, size_t& pos);
+  pf::Result<bool> Keep();
   void Emit(std::vector<uint8_t>& out) const;
   std::string reading_;  // the file whose records are read, for messages
 
@@ -88,7 +92,7 @@ class Patcher {
   std::string temp_;            // the new file of an in-place patch while it is written
 };
 
-void Patcher::ParseArguments(int argc, char** argv) {
+pf::Status Patcher::ParseArguments(int argc, char** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     if (argv[i][0] == '@') {
@@ -112,32 +116,33 @@ void Patcher::ParseArguments(int argc, char** argv) {
         options_.from = a.substr(2);
         options_.to = i + 1 < args.size() ? args[++i] : std::string();
         // A name in LNAMES has a one-byte length.
-        if (options_.from.size() > 255 || options_.to.size() > 255) Fail(kUsage);
+        if (options_.from.size() > 255 || options_.to.size() > 255) return Fail(kUsage);
         break;
       case 'o':
         options_.outputGiven = true;
         options_.output = a.substr(2);
-        if (options_.output.empty()) Fail(kUsage);
+        if (options_.output.empty()) return Fail(kUsage);
         options_.output = omf::DefaultExt(options_.output, "obj");
         break;
-      default: Fail(kUsage);
+      default: return Fail(kUsage);
     }
   }
-  if (options_.inputs.empty() || (options_.outputGiven && options_.inputs.size() > 1)) Fail(kUsage);
+  if (options_.inputs.empty() || (options_.outputGiven && options_.inputs.size() > 1)) return Fail(kUsage);
+  return {};
 }
 
-bool Patcher::ReadRecord(const std::vector<uint8_t>& in, size_t& pos) {
+pf::Result<bool> Patcher::ReadRecord(const std::vector<uint8_t>& in, size_t& pos) {
   if (pos >= in.size()) return false;
   pf::ByteReader record(in.data(), in.size());
   record.Seek(pos);
   type_ = record.U8();
   length_ = record.U16();
   const uint8_t* body = record.Bytes(length_);
-  if (record.failed()) Fail(omf::Format(600, "Premature end of file '%s'\n", reading_.c_str()).c_str());
+  if (record.failed()) return Fail(omf::Format(600, "Premature end of file '%s'\n", reading_.c_str()));
   uint32_t content = length_ ? length_ - 1 : 0;
   if (content > capacity_) {
     auto* grown = static_cast<uint8_t*>(mem_resize(content_, content));
-    if (!grown) throw omf::ToolExit{mem_end_status() ? mem_end_status() : 1};
+    if (!grown) return OutOfMemory();
     content_ = grown;
     capacity_ = content;
   }
@@ -146,7 +151,7 @@ bool Patcher::ReadRecord(const std::vector<uint8_t>& in, size_t& pos) {
   return true;
 }
 
-bool Patcher::Keep() {
+pf::Result<bool> Patcher::Keep() {
   const uint32_t content = length_ ? length_ - 1 : 0;
   if (type_ == omf::kCOMENT && length_ > 2) {
     uint8_t cls = content_[1];
@@ -185,10 +190,10 @@ bool Patcher::Keep() {
       at += 1 + n;
     }
     if (changed) {
-      if (rebuilt.size() + 1 > 0xFFFF) Fail("Error writing file\n");
+      if (rebuilt.size() + 1 > 0xFFFF) return Fail("Error writing file\n");
       if (rebuilt.size() > capacity_) {
         auto* grown = static_cast<uint8_t*>(mem_resize(content_, rebuilt.size()));
-        if (!grown) throw omf::ToolExit{mem_end_status() ? mem_end_status() : 1};
+        if (!grown) return OutOfMemory();
         content_ = grown;
         capacity_ = uint32_t(rebuilt.size());
       }
@@ -212,7 +217,7 @@ void Patcher::Emit(std::vector<uint8_t>& out) const {
   out.push_back(uint8_t(-sum));
 }
 
-void Patcher::Patch(const std::string& argument) {
+pf::Status Patcher::Patch(const std::string& argument) {
   const std::string input = omf::DefaultExt(argument, "obj");
   std::string output = options_.outputGiven ? options_.output : std::string();
   // An output naming the input itself is an in-place patch.
@@ -224,21 +229,21 @@ void Patcher::Patch(const std::string& argument) {
 
   reading_ = input;
   int in = _open(input.c_str(), _O_RDONLY | _O_BINARY);
-  if (in < 0) Fail(omf::Format(600, "Can't open file '%s'\n", input.c_str()).c_str());
+  if (in < 0) return Fail(omf::Format(600, "Can't open file '%s'\n", input.c_str()));
   std::vector<uint8_t> bytes;
   uint8_t chunk[16384];
   int got;
   while ((got = _read(in, chunk, sizeof chunk)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
   _close(in);
-  if (got < 0) Fail(omf::Format(600, "Can't open file '%s'\n", input.c_str()).c_str());
+  if (got < 0) return Fail(omf::Format(600, "Can't open file '%s'\n", input.c_str()));
 
   int out;
   if (output.empty()) {
     out = omf::CreateUniqueBeside(input, "temp", ".$$$", temp_);
-    if (out < 0) Fail(omf::Format(600, "Can't open file '%s'\n", (omf::DirPart(input) + "temp.$$$").c_str()).c_str());
+    if (out < 0) return Fail(omf::Format(600, "Can't open file '%s'\n", (omf::DirPart(input) + "temp.$$$").c_str()));
   } else {
     out = _open(output.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
-    if (out < 0) Fail(omf::Format(600, "Can't open file '%s'\n", output.c_str()).c_str());
+    if (out < 0) return Fail(omf::Format(600, "Can't open file '%s'\n", output.c_str()));
   }
 
   std::vector<uint8_t> buffered;
@@ -249,41 +254,47 @@ void Patcher::Patch(const std::string& argument) {
     buffered.clear();
     return ok;
   };
-  try {
-    while (ReadRecord(bytes, pos)) {
-      if (!Keep()) continue;
+  auto copy = [&]() -> pf::Status {
+    for (;;) {
+      bool more, keep;
+      OMF_TRY_SET(more, ReadRecord(bytes, pos));
+      if (!more) break;
+      OMF_TRY_SET(keep, Keep());
+      if (!keep) continue;
       Emit(buffered);
-      if (!flush(false)) Fail("Error writing file\n");
+      if (!flush(false)) return Fail("Error writing file\n");
     }
-    if (!flush(true)) Fail("Error writing file\n");
-  } catch (const omf::ToolExit&) {
+    if (!flush(true)) return Fail("Error writing file\n");
+    return {};
+  };
+  if (pf::Status copied = copy(); !copied) {
     _close(out);
     if (!temp_.empty()) _unlink(temp_.c_str());
     temp_.clear();
-    throw;
+    return copied;
   }
   if (_close(out) != 0) {
     if (!temp_.empty()) _unlink(temp_.c_str());
     temp_.clear();
-    Fail("Error writing output file\n");
+    return Fail("Error writing output file\n");
   }
   if (!temp_.empty()) {
     bool replaced = omf::ReplaceFile(temp_, input);
     if (!replaced) _unlink(temp_.c_str());
     temp_.clear();
-    if (!replaced) Fail("Error writing output file\n");
+    if (!replaced) return Fail("Error writing output file\n");
   }
+  return {};
 }
 
 int Patcher::Run(int argc, char** argv) {
-  try {
-    mem_start();
-    ParseArguments(argc, argv);
-    for (const std::string& input : options_.inputs) Patch(input);
-  } catch (const omf::ToolExit& e) {
+  mem_start();
+  pf::Status done = ParseArguments(argc, argv);
+  for (size_t i = 0; done && i < options_.inputs.size(); ++i) done = Patch(options_.inputs[i]);
+  if (!done) {
     mem_release(content_);
     content_ = nullptr;
-    return e.code;
+    return done.error().code;
   }
   mem_release(content_);
   content_ = nullptr;

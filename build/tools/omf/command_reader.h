@@ -13,16 +13,7 @@
 #include "omf_reader.h"
 #include "pf/result.h"
 #include "toolio.h"
-
-// Sets `target` to the value of `expr`, or hands its error on to the caller. Several statements:
-// not for the branch of an if without braces.
-#define OMF_TRY_SET(target, expr) OMF_TRY_SET_(OMF_TRY_NAME_(omf_try_set_, __LINE__), target, expr)
-#define OMF_TRY_NAME_(a, b) OMF_TRY_NAME2_(a, b)
-#define OMF_TRY_NAME2_(a, b) a##b
-#define OMF_TRY_SET_(tmp, target, expr)              \
-  auto tmp = (expr);                                 \
-  if (!tmp.ok()) return std::move(tmp).error();      \
-  target = std::move(tmp).value()
+#include "toolkit.h"
 
 namespace omf {
 

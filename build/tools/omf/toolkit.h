@@ -1,18 +1,23 @@
 // The OMF tools' toolkit: a counting memory allocator with a selectable reaction to exhausted
 // memory, the bump allocator for blocks that live as long as the run, file-name helpers, the
-// tools' way of ending a run, and exclusive temporary files beside a target.
+// tools' way of handing an error on, and exclusive temporary files beside a target.
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <utility>
+
+// Sets `target` to the value of `expr`, or hands its error on to the caller. Several statements:
+// not for the branch of an if without braces.
+#define OMF_TRY_SET(target, expr) OMF_TRY_SET_(OMF_TRY_NAME_(omf_try_set_, __LINE__), target, expr)
+#define OMF_TRY_NAME_(a, b) OMF_TRY_NAME2_(a, b)
+#define OMF_TRY_NAME2_(a, b) a##b
+#define OMF_TRY_SET_(tmp, target, expr)              \
+  auto tmp = (expr);                                 \
+  if (!tmp.ok()) return std::move(tmp).error();      \
+  target = std::move(tmp).value()
 
 namespace omf {
-
-// Thrown to end a tool run with a status; caught at the tool's entry, never crosses a library
-// boundary. The console programs turn it into their exit status, the tool DLLs into their result.
-struct ToolExit {
-  int code;
-};
 
 // Raised by the console break handler, polled by the tools.
 extern volatile int tool_break_flag;
