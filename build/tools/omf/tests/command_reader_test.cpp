@@ -11,16 +11,6 @@ namespace {
 
 using omf::CommandReader;
 
-class WarningHost : public omf::OmfHost {
- public:
-  bool Warning(const std::string& text) override {
-    warnings.push_back(text);
-    return goOn;
-  }
-  bool goOn = true;
-  std::vector<std::string> warnings;
-};
-
 // Reads characters until the reader answers an error (at most `limit`); the characters read go to
 // `seen`.
 pf::Result<void> Drain(CommandReader& r, std::string& seen, int limit = 64) {
@@ -93,7 +83,7 @@ TEST(CommandReader, ErrorsAndEndsOfTheRunAreValues) {
     omftest::CaptureIo io;
     io.breakRaised = c.breakRaised;
     io.input.assign(c.stdinLines.begin(), c.stdinLines.end());
-    WarningHost host;
+    omftest::ValueHost host;
     host.goOn = c.goOn;
     CommandReader reader(io, host, c.end, false);
     reader.AppendText(c.text);

@@ -116,6 +116,17 @@ class RecordingHost : public omf::OmfHost {
   std::vector<std::string> warnings;
 };
 
+// A host that only takes warnings, answering each with `goOn`.
+class ValueHost : public omf::OmfHost {
+ public:
+  bool Warning(const std::string& text) override {
+    warnings.push_back(text);
+    return goOn;
+  }
+  bool goOn = true;
+  std::vector<std::string> warnings;
+};
+
 // Publics of a state as "name=module" lines in table order.
 inline std::vector<std::string> PublicsOf(omf::OmfState& s) {
   std::vector<std::string> out;

@@ -158,19 +158,8 @@ TEST_F(ReaderTest, BadInputsAreRefused) {
   }
 }
 
-// A host that only takes warnings (the host interface has no fatal path): the reader and the
-// writer answer every error, and a warning the host answers with "stop", as a value, and leave
-// nothing to unwind.
-class ValueHost : public omf::OmfHost {
- public:
-  bool Warning(const std::string& text) override {
-    warnings.push_back(text);
-    return goOn;
-  }
-  bool goOn = true;
-  std::vector<std::string> warnings;
-};
-
+// The reader and the writer answer every error, and a warning the host answers with "stop", as a
+// value, and leave nothing to unwind (the host interface has no fatal path).
 TEST_F(ReaderTest, ReaderAndWriterAnswerTheirErrorsAsValues) {
   Bytes noEnd = Theadr("x");
   Append(noEnd, Pubdef({"p"}));
