@@ -22,10 +22,9 @@ namespace archivist {
 
 namespace {
 
-char kActivityRead[] = "LIB READ";
-char kActivityBuild[] = "LIB BUILD";
-char kTitle[] = "Vantorixland Librarian Version 7.6B3nd";
-char kCopyright[] = "Copyright (C) Vantorixland Corporation. All rights reserved.";
+const char kActivityRead[] = "LIB READ";
+const char kActivityBuild[] = "LIB BUILD";
+const char kTitle[] = "Vantorixland Librarian Version 7.6B3nd";
 
 const char kLibraryPrompt[] = "library file        (.lib) ";
 const char kCreatePrompt[] = "create new library (Y or N)? ";
@@ -46,7 +45,7 @@ class Librarian : public omf::ToolHost {
  public:
   // A response file's lines are echoed, and standard input follows its end; "&" joins lines.
   explicit Librarian(omf::ToolIo& io)
-      : ToolHost(io, {omf::CommandReader::ResponseEnd::kStandardInputFollows, true, true}) {}
+      : ToolHost(io, {kTitle, omf::CommandReader::ResponseEnd::kStandardInputFollows, true, true}) {}
   using ToolHost::Run;
 
   bool Warning(const std::string& text) override {
@@ -329,7 +328,7 @@ pf::Status Librarian::Body() {
     state_->pageSizeGiven = true;
     state_->outPageSize = switches_.pageSize;
   }
-  io_.Activity(tToolData{kActivityRead, kTitle, kCopyright, 60});
+  Activity(kActivityRead);
   if (!creating_) {
     io_.File(libName_.c_str(), 1);
     PF_TRY(state_->AddInput(libName_, omf::ACT_MAIN));
@@ -342,7 +341,7 @@ pf::Status Librarian::Body() {
     PF_TRY(CheckBreak());
   }
 
-  io_.Activity(tToolData{kActivityBuild, kTitle, kCopyright, 60});
+  Activity(kActivityBuild);
   for (omf::LibModule* m = state_->modules(); m;) {
     omf::LibModule* next = m->next;
     if (m->action & omf::ACT_EXTRACT) PF_TRY(ExtractModule(*m));

@@ -26,6 +26,11 @@ void ToolHost::Report(const std::string& text, tToolMsgType type) {
   io_.Message(msg);
 }
 
+void ToolHost::Activity(const char* activity) {
+  std::string what = activity, copyright = "Copyright (C) Vantorixland Corporation. All rights reserved.";
+  io_.Activity(tToolData{what.data(), title_.data(), copyright.data(), 60});
+}
+
 pf::Status ToolHost::CheckBreak() {
   if (io_.BreakRaised() || *omf_kept_consistency_failure()) return RunEndError(1);
   return {};

@@ -18,15 +18,19 @@ namespace omf {
 
 class ToolHost : public OmfHost {
  public:
-  // How the tool reads its command line: what a response file's end means, whether its lines are
-  // echoed, and whether "&" at a line's end joins the next line.
+  // The tool's title in its activity reports, and how it reads its command line: what a response
+  // file's end means, whether its lines are echoed, and whether "&" at a line's end joins the next.
   struct Input {
+    const char* title;
     CommandReader::ResponseEnd responseEnd;
     bool echoResponses;
     bool ampersandJoinsLines;
   };
   ToolHost(ToolIo& io, const Input& input)
-      : io_(io), reader_(io, *this, input.responseEnd, input.echoResponses), ampersandJoins_(input.ampersandJoinsLines) {}
+      : io_(io),
+        reader_(io, *this, input.responseEnd, input.echoResponses),
+        title_(input.title),
+        ampersandJoins_(input.ampersandJoinsLines) {}
 
   ToolIo& io() { return io_; }
 
@@ -47,6 +51,8 @@ class ToolHost : public OmfHost {
   virtual const std::string& ReportFile() const = 0;
   // A message of at most 512 characters, naming ReportFile().
   void Report(const std::string& text, tToolMsgType type);
+  // Reports what the tool is doing now, with its title and the tools' copyright.
+  void Activity(const char* activity);
   // The end of the run (status 1) once the user broke in or the tools' bookkeeping failed.
   pf::Status CheckBreak();
 
@@ -79,6 +85,7 @@ class ToolHost : public OmfHost {
   static int OutOfMemory();
   static ToolHost* current_;
 
+  std::string title_;
   bool ampersandJoins_;
   int outFd_ = -1;
   std::string outTemp_;

@@ -24,10 +24,9 @@ namespace stubsmith {
 
 namespace {
 
-char kActivityDef[] = "Parsing DEF file";
-char kActivityLib[] = "Producing LIB file";
-char kTitle[] = "Vantorixland Import Library Manager Version 7.6B1nd";
-char kCopyright[] = "Copyright (C) Vantorixland Corporation. All rights reserved.";
+const char kActivityDef[] = "Parsing DEF file";
+const char kActivityLib[] = "Producing LIB file";
+const char kTitle[] = "Vantorixland Import Library Manager Version 7.6B1nd";
 
 const char kLibraryPrompt[] = "output library file (.lib) ";
 const char kInputPrompt[] = "dll or def file     (.dll (default) or .def) ";
@@ -107,7 +106,7 @@ struct DefExport {
 class Implib : public omf::ToolHost {
  public:
   // A response file stands for standard input, its end is the end of the input.
-  explicit Implib(omf::ToolIo& io) : ToolHost(io, {omf::CommandReader::ResponseEnd::kInputEnds, false, false}) {
+  explicit Implib(omf::ToolIo& io) : ToolHost(io, {kTitle, omf::CommandReader::ResponseEnd::kInputEnds, false, false}) {
     switches_.pageSize = 16;
   }
   using ToolHost::Run;
@@ -942,7 +941,7 @@ pf::Status Implib::MakeLibrary(ExportSource& source) {
     PF_TRY(CheckBreak());
   }
   source.Finish();
-  io_.Activity(tToolData{kActivityLib, kTitle, kCopyright, 60});
+  Activity(kActivityLib);
   for (omf::LibModule* m = state_->modules(); m; m = m->next) {
     PF_TRY(state_->ScanModule(*m));
     PF_TRY(CheckBreak());
@@ -964,7 +963,7 @@ pf::Status Implib::Body() {
   std::unique_ptr<ExportSource> source;
   if (isDef_) {
     io_.File(inputName_.c_str(), 1);
-    io_.Activity(tToolData{kActivityDef, kTitle, kCopyright, 60});
+    Activity(kActivityDef);
     DefParser parser(*this, inputName_);
     OMF_TRY_SET(source, parser.Parse(inputName_));
   } else {
