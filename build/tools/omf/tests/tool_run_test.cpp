@@ -10,9 +10,11 @@
 
 #include "capture_io.h"
 #include "implib.h"
+#include "lib_writer.h"
 #include "librarian.h"
 #include "omf_fixture.h"
 #include "pftest.h"
+#include "run_program.h"
 #include "tool_host.h"
 #include "toolkit.h"
 
@@ -107,6 +109,53 @@ TEST_F(ToolRuns, ARunAfterAFailedCommandLineIsAlike) {
       EXPECT_EQ(ReadFile(dir.host(good.library)), library);
     }
   }
+}
+
+// The same through the tool DLLs, four runs in one toolhost process: a failed command line, a
+// good run, the failed one again and the good one again each report alike.
+TEST_F(ToolRuns, TheToolDllsRunAlikeAfterAFailedRun) {
+  if (!Built("toolhost") || !Built("archivist.so") || !Built("stubsmith.so"))
+    GTEST_SKIP() << "the tool DLLs and their host are not built";
+  ASSERT_EQ(Run(kLib, {"x.lib", "+a.obj", "+b.obj;"}).result, 0);
+  const Bytes library = ReadFile(dir.host("x.lib"));
+  struct Row {
+    std::vector<std::string> failed, good;
+  };
+  const Row rows[] = {
+      {{"lib", "/zap", "x.lib"}, {"lib", "x.lib,", "x.lst;"}},
+      {{"lib", "x.lib", "+*a.obj;"}, {"lib", "x.lib,", "x.lst;"}},
+      {{"implib", "/p:8", "i.lib", "x.def"}, {"implib", "i.lib", "x.def"}},
+      {{"implib", "i.lib", "nothere.dll"}, {"implib", "i.lib", "x.def"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.failed[1]);
+    std::vector<std::string> args;
+    for (int i = 0; i < 4; ++i) {
+      if (i) args.push_back("--next");
+      const std::vector<std::string>& words = i % 2 ? row.good : row.failed;
+      args.insert(args.end(), words.begin(), words.end());
+    }
+    ProgramRun run = RunProgram(dir.host(), "toolhost", args);
+    EXPECT_EQ(run.status, 0) << run.output;
+    // The runs' reports, each up to and with its result line.
+    std::vector<std::string> runs(1);
+    for (size_t at = 0; at < run.output.size();) {
+      size_t end = run.output.find('\n', at);
+      if (end == std::string::npos) end = run.output.size();
+      std::string line = run.output.substr(at, end - at);
+      runs.back() += line + "\n";
+      if (line.rfind("result ", 0) == 0) runs.emplace_back();
+      at = end + 1;
+    }
+    ASSERT_EQ(runs.size(), 5u) << run.output;
+    EXPECT_NE(runs[0].find("result 4 1"), std::string::npos) << runs[0];
+    EXPECT_NE(runs[1].find("result 0 0"), std::string::npos) << runs[1];
+    EXPECT_EQ(runs[2], runs[0]);
+    EXPECT_EQ(runs[3], runs[1]);
+  }
+  EXPECT_EQ(ReadFile(dir.host("x.lib")), library);
+  EXPECT_NE(dir.read("x.lst").find("_gamma"), std::string::npos);
+  EXPECT_GT(omf::LookupInLibrary(ReadFile(dir.host("i.lib")), "Foo", false), 0);
 }
 
 // A release the allocator's count does not know of, made while a run announces its input.
