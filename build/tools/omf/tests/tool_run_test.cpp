@@ -203,6 +203,29 @@ TEST_F(ToolRuns, AFailedBookkeepingCheckOnTheConsoleEndsTheProcess) {
     EXPECT_DEATH(Run(good.engine, good.words), "Assertion failed: mem_count != 0, file [^,]*toolkit\\.cpp, line [0-9]+\n");
 }
 
+// Memory running out ends the run with the tools' one message, and the next run is as before.
+TEST_F(ToolRuns, ExhaustedMemoryEndsTheRunWithOneMessage) {
+  for (const GoodRun& good : kGoodRuns) {
+    SCOPED_TRACE(good.words[1]);
+    onFile = nullptr;
+    const Outcome reference = Run(good.engine, good.words);
+    ASSERT_EQ(reference.result, 0) << reference.output;
+    ASSERT_TRUE(DeleteFileA(good.library));
+
+    onFile = [](const char*) { mem_fail_next(1); };
+    const Outcome failed = Run(good.engine, good.words);
+    mem_fail_next(0);
+    mem_clear_end_status();
+    EXPECT_EQ(failed.result, 1);
+    EXPECT_EQ(failed.messages, (std::vector<std::string>{"error: Out of memory"}));
+    EXPECT_FALSE(dir.exists(good.library));
+
+    onFile = nullptr;
+    EXPECT_EQ(Run(good.engine, good.words), reference);
+    ASSERT_TRUE(DeleteFileA(good.library));
+  }
+}
+
 // The tools leave the allocator with their out-of-memory handler; after their run, a failed
 // allocation answers null with the allocator's own message.
 TEST_F(ToolRuns, AnAllocationFailureAfterARunIsTheAllocatorsOwn) {
