@@ -76,6 +76,13 @@ DWORD PfLookStyle() {
 }
 }  // namespace
 
+const CaptionButtonPictures kCaptionButtonPictures[4] = {
+    {0x800, 126, 124, 130, 123},  // close
+    {0x20, 127, 104, 131, 107},   // minimize
+    {0x40, 128, 105, 132, 108},   // maximize
+    {0x80, 129, 106, 133, 109},   // restore
+};
+
 void SetFrameHost(atrium::PROJECTHOSTINFO* host) { g_pfHost = host; }
 atrium::PROJECTHOSTINFO* FrameHost() { return g_pfHost; }
 void SuspendContextHelp() { ++g_pfHelpSuspended; }
@@ -87,7 +94,7 @@ bool ContextHelpFilter(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_SETCURSOR: {
       static HCURSOR help = [] {
-        HCURSOR own = LoadCursorA(pf::ThisModule(), MAKEINTRESOURCEA(31009));
+        HCURSOR own = LoadCursorA(pf::ThisModule(), MAKEINTRESOURCEA(kHelpCursorId));
         return own ? own : LoadCursorA(nullptr, IDC_HELP);
       }();
       SetCursor(help);
@@ -344,6 +351,16 @@ HWND ProjectFrame::Create(HWND owner, prjframe::ViewPlacementRec* rec, CProjectm
   look_->SetFont(LookKey{0x100, 1, 0, 0, 0}, menuFont);
   DeleteObject(caption);
   DeleteObject(menuFont);
+  // The caption buttons' pictures from this library's resources, up (state 1) and pressed
+  // (state 2), in the look the registration style chose; the look takes them.
+  const bool newer = PfLookStyle() == 0xFC002070u;
+  for (const CaptionButtonPictures& b : kCaptionButtonPictures) {
+    for (int state = 1; state <= 2; ++state) {
+      const WORD id = state == 1 ? (newer ? b.upNew : b.upOld) : (newer ? b.downNew : b.downOld);
+      if (HBITMAP picture = LoadBitmapA(pf::ThisModule(), MAKEINTRESOURCEA(id)))
+        look_->TakeBitmap(LookKey{b.element, 0, 0, 0, static_cast<uint16_t>(state)}, picture);
+    }
+  }
   look_->Register();
   if (menu) {
     static auto set = PfPainter() ? reinterpret_cast<PfSetMenuProc>(GetProcAddress(PfPainter(), "cpNCSetMenu")) : nullptr;

@@ -26,6 +26,17 @@ constexpr UINT kCmdBuild = 32797, kCmdRebuildAll = 32799, kCmdLink = 32800, kCmd
 constexpr UINT kCmdUpdateAll = 32808, kCmdParseAll = 32809, kCmdStopParse = 32811;
 constexpr UINT kCmdVcsFirst = 32812, kCmdVcsLast = 32817;
 
+// The caption buttons' pictures the frame hands to the frame painter, from this library's
+// resources: the element bits (close, minimize, maximize, restore), then the resource ids up in
+// the newer and the older look, pressed in the newer and the older look.
+struct CaptionButtonPictures {
+  uint16_t element;
+  WORD upNew, upOld, downNew, downOld;
+};
+PFAPI extern const CaptionButtonPictures kCaptionButtonPictures[4];
+// The context-help cursor's resource id.
+constexpr WORD kHelpCursorId = 31009;
+
 // Context help on the project window's own windows: while the host is in its context-help mode,
 // clicks, keys and commands ask for help instead of acting. The suspension brackets the window's
 // own prompts. The filter answers true for a consumed message.

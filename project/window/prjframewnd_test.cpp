@@ -202,4 +202,64 @@ TEST(ProjectFrameUi, PanesPlacementAndHiding) {
   roster::SetProjectFile(nullptr);
 }
 
+// The caption buttons' pictures and the help cursor come from the project manager's own
+// resources: every one the frame loads is there, an up and a pressed picture share one size
+// (the pressed one is drawn over the up one) and fits the caption's height, and the frame's look
+// holds each for its button and state.
+TEST(ProjectFrameResources, CaptionButtonsAndHelpCursor) {
+  HMODULE self = GetModuleHandleA("roster");
+  ASSERT_NE(self, nullptr);
+  auto size = [](HBITMAP b) {
+    BITMAP bm{};
+    GetObjectA(b, sizeof bm, &bm);
+    return SIZE{bm.bmWidth, bm.bmHeight};
+  };
+  for (const prjwin::CaptionButtonPictures& b : prjwin::kCaptionButtonPictures) {
+    for (const auto& [up, down] : {std::pair<WORD, WORD>{b.upNew, b.downNew}, {b.upOld, b.downOld}}) {
+      HBITMAP u = LoadBitmapA(self, MAKEINTRESOURCEA(up));
+      HBITMAP d = LoadBitmapA(self, MAKEINTRESOURCEA(down));
+      EXPECT_NE(u, nullptr) << "bitmap " << up;
+      EXPECT_NE(d, nullptr) << "bitmap " << down;
+      if (u && d) {
+        EXPECT_EQ(size(u).cx, size(d).cx) << up << " " << down;
+        EXPECT_EQ(size(u).cy, size(d).cy) << up << " " << down;
+        EXPECT_GT(size(u).cx, 0) << up;
+        EXPECT_LE(size(u).cy, 12) << up;
+      }
+      DeleteObject(u);
+      DeleteObject(d);
+    }
+  }
+  EXPECT_NE(FindResourceA(self, MAKEINTRESOURCEA(prjwin::kHelpCursorId), RT_GROUP_CURSOR), nullptr);
+  EXPECT_NE(LoadCursorA(self, MAKEINTRESOURCEA(prjwin::kHelpCursorId)), nullptr);
+
+  ui::Session session;
+  CProjectmDoc* doc = roster::CreateProjectDocument();
+  doc->OnNewDocument();
+  char dir[MAX_PATH];
+  GetWindowsDirectoryA(dir, sizeof dir);
+  prjframe::ViewPlacementRec rec{20, 20, 400, 200, 0, 0};
+  {
+    prjwin::ProjectFrame frame;
+    HWND w = frame.Create(nullptr, &rec, doc, std::string(dir) + "\\QOV.INI");
+    ASSERT_NE(w, nullptr);
+    ui::Pump();
+    ASSERT_NE(frame.Look(), nullptr);
+    for (const prjwin::CaptionButtonPictures& b : prjwin::kCaptionButtonPictures)
+      for (uint16_t state : {1, 2}) {
+        const CFrameLook::Element* e = frame.Look()->Find(LookKey{b.element, 0, 0, 0, state});
+        ASSERT_NE(e, nullptr) << b.element << " " << state;
+        EXPECT_NE(e->bitmap, nullptr) << b.element << " " << state;
+        EXPECT_TRUE(e->owned & 4) << b.element << " " << state;
+        HBITMAP want = LoadBitmapA(self, MAKEINTRESOURCEA(state == 1 ? b.upNew : b.downNew));
+        EXPECT_EQ(size(e->bitmap).cx, size(want).cx);
+        DeleteObject(want);
+      }
+    ui::SnapshotScreen(PRJWIN_SNAP_DIR "/project-window-caption.png");
+    DestroyWindow(w);
+    ui::Pump();
+  }
+  roster::DestroyProjectDocument();
+}
+
 }  // namespace prjframewnd_test

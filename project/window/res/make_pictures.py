@@ -1,0 +1,179 @@
+#!/usr/bin/env python3
+"""Draws the project window's own pictures: the caption buttons its frame hands to the frame
+painter (close, minimize, maximize and restore, each up and pressed, in the newer look and in the
+older one) and the context-help cursor (an arrow with a question mark). Run it in this folder; the
+files it writes are kept in the tree and compiled into the project manager's resources."""
+import struct
+
+FACE = (192, 192, 192)
+WHITE = (255, 255, 255)
+SHADOW = (128, 128, 128)
+BLACK = (0, 0, 0)
+
+
+def bmp(name, w, h, pixel):
+    row = (w * 3 + 3) & ~3
+    data = bytearray()
+    for y in range(h - 1, -1, -1):
+        line = bytearray()
+        for x in range(w):
+            r, g, b = pixel(x, y)
+            line += bytes((b, g, r))
+        data += line + bytes(row - len(line))
+    head = struct.pack('<2sIHHI', b'BM', 54 + len(data), 0, 0, 54)
+    info = struct.pack('<IiiHHIIiiII', 40, w, h, 1, 24, 0, len(data), 2835, 2835, 0, 0)
+    with open(name, 'wb') as f:
+        f.write(head + info + data)
+
+
+def button(w, h, glyph, down):
+    """A raised face (sunk when down) with the glyph's pixels in black, moved one pixel down and
+    right when pressed."""
+    shift = 1 if down else 0
+
+    def pixel(x, y):
+        if x == w - 1 or y == h - 1:
+            return WHITE if down else BLACK
+        if x == 0 or y == 0:
+            return BLACK if down else WHITE
+        if not down and (x == w - 2 or y == h - 2):
+            return SHADOW
+        if down and (x == 1 or y == 1):
+            return SHADOW
+        return BLACK if glyph(x - shift, y - shift) else FACE
+
+    return pixel
+
+
+# The newer look: 12 by 10 buttons below the caption's top edge.
+NW, NH = 12, 10
+
+
+def n_close(x, y):
+    return 2 <= y <= 7 and x in (y, y + 1, 9 - y, 10 - y)
+
+
+def n_minimize(x, y):
+    return 3 <= x <= 7 and 6 <= y <= 7
+
+
+def n_maximize(x, y):
+    inside = 2 <= x <= 8 and 1 <= y <= 7
+    return inside and (x in (2, 8) or y in (1, 2, 7))
+
+
+def n_restore(x, y):
+    back = 4 <= x <= 8 and 1 <= y <= 4 and (x in (4, 8) or y in (1, 2, 4))
+    front = 2 <= x <= 6 and 4 <= y <= 7 and (x in (2, 6) or y in (4, 7))
+    inner = 3 <= x <= 5 and 5 <= y <= 6
+    return (back and not (2 <= x <= 6 and 4 <= y <= 7)) or (front and not inner) or (back and y == 4 and x > 6)
+
+
+# The older look: 12 by 12 buttons filling the caption's height.
+OW, OH = 12, 12
+
+
+def o_bar(x, y):
+    return 2 <= x <= 8 and y == 5
+
+
+def o_down(x, y):
+    return 2 <= y <= 6 and abs(x - 5) <= 6 - y and y >= 3
+
+
+def o_up(x, y):
+    return 3 <= y <= 6 and abs(x - 5) <= y - 3
+
+
+def o_both(x, y):
+    return (1 <= y <= 4 and abs(x - 5) <= y - 1) or (5 <= y <= 8 and abs(x - 5) <= 8 - y)
+
+
+# (resource id, look, glyph, pressed): the frame sets these for the close, minimize, maximize and
+# restore buttons, state 1 up and state 2 pressed.
+PICTURES = (
+    (126, 'new', n_close, False), (130, 'new', n_close, True),
+    (127, 'new', n_minimize, False), (131, 'new', n_minimize, True),
+    (128, 'new', n_maximize, False), (132, 'new', n_maximize, True),
+    (129, 'new', n_restore, False), (133, 'new', n_restore, True),
+    (124, 'old', o_bar, False), (123, 'old', o_bar, True),
+    (104, 'old', o_down, False), (107, 'old', o_down, True),
+    (105, 'old', o_up, False), (108, 'old', o_up, True),
+    (106, 'old', o_both, False), (109, 'old', o_both, True),
+)
+
+for number, look, glyph, down in PICTURES:
+    w, h = (NW, NH) if look == 'new' else (OW, OH)
+    bmp(f'button{number}.bmp', w, h, button(w, h, glyph, down))
+
+
+# The context-help cursor, 32 by 32, hot spot at the arrow's tip: white shapes outlined in black.
+ARROW = [
+    '........',
+    '.X......',
+    '.XX.....',
+    '.XXX....',
+    '.XXXX...',
+    '.XXXXX..',
+    '.XXXXXX.',
+    '.XXXXXXX',
+    '.XXXXXXXX',
+    '.XXXXX...',
+    '.XX.XX...',
+    '.X...XX..',
+    '.....XX..',
+    '......XX.',
+    '......XX.',
+]
+
+
+def arrow(x, y):
+    return 0 <= y < len(ARROW) and 0 <= x < len(ARROW[y]) and ARROW[y][x] == 'X'
+
+
+QUESTION = [
+    '..XXXX..',
+    '.XX..XX.',
+    '.XX..XX.',
+    '.....XX.',
+    '....XX..',
+    '...XX...',
+    '...XX...',
+    '........',
+    '...XX...',
+    '...XX...',
+]
+
+
+def question(x, y):
+    qx, qy = x - 14, y - 1
+    return 0 <= qy < len(QUESTION) and 0 <= qx < 8 and QUESTION[qy][qx] == 'X'
+
+
+def white(x, y):
+    return 0 <= x < 32 and 0 <= y < 32 and (arrow(x, y) or question(x, y))
+
+
+def black(x, y):
+    if white(x, y):
+        return False
+    return any(white(x + dx, y + dy) for dx in (-1, 0, 1) for dy in (-1, 0, 1))
+
+
+def cursor(name, hot):
+    xor_rows, and_rows = [], []
+    for y in range(31, -1, -1):
+        xb, ab = 0, 0
+        for x in range(32):
+            xb = (xb << 1) | (1 if white(x, y) else 0)
+            ab = (ab << 1) | (0 if white(x, y) or black(x, y) else 1)
+        xor_rows.append(struct.pack('>I', xb))
+        and_rows.append(struct.pack('>I', ab))
+    image = struct.pack('<IiiHHIIiiII', 40, 32, 64, 1, 1, 0, 256, 0, 0, 2, 0)
+    image += bytes((0, 0, 0, 0, 255, 255, 255, 0)) + b''.join(xor_rows) + b''.join(and_rows)
+    head = struct.pack('<HHH', 0, 2, 1) + struct.pack('<BBBBHHII', 32, 32, 0, 0, hot[0], hot[1], len(image), 22)
+    with open(name, 'wb') as f:
+        f.write(head + image)
+
+
+cursor('helpcursor.cur', (0, 0))
