@@ -74,6 +74,16 @@ DWORD PfLookStyle() {
   DWORD v = GetVersion();
   return (LOBYTE(LOWORD(v)) >= 4 || LOWORD(v) >= 0x5F03) ? 0xFC002070u : 0x3C040470u;
 }
+// The window system maximizes a top-level window onto the screen; a maximized frame then takes
+// the place its WM_GETMINMAXINFO answer names (the host's free rectangle).
+void PfFitMaximized(HWND hwnd) {
+  MINMAXINFO mm{};
+  mm.ptMaxSize = POINT{0, 0};
+  SendMessageA(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mm));
+  if (IsZoomed(hwnd) && mm.ptMaxSize.x > 0 && mm.ptMaxSize.y > 0)
+    SetWindowPos(hwnd, nullptr, mm.ptMaxPosition.x, mm.ptMaxPosition.y, mm.ptMaxSize.x, mm.ptMaxSize.y,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
 }  // namespace
 
 const CaptionButtonPictures kCaptionButtonPictures[4] = {
@@ -403,7 +413,12 @@ HWND ProjectFrame::Create(HWND owner, prjframe::ViewPlacementRec* rec, CProjectm
   SubclassWindowTree(GetWindow(splitter_.Window(), GW_CHILD));
   PfSubclass(splitter_.Window());
   PfSubclass(hwnd_);
-  if (!rec->hidden) ShowWindow(hwnd_, rec->maximized ? SW_SHOWMAXIMIZED : SW_SHOWNA);
+  // A record kept maximized (a restored workspace) makes the window maximized again, over the
+  // host's free rectangle as a maximize command does.
+  if (!rec->hidden) {
+    ShowWindow(hwnd_, rec->maximized ? SW_SHOWMAXIMIZED : SW_SHOWNA);
+    if (rec->maximized) PfFitMaximized(hwnd_);
+  }
   return hwnd_;
 }
 
@@ -507,15 +522,8 @@ LRESULT ProjectFrame::On(UINT msg, WPARAM wp, LPARAM lp) {
       if (step.hide) ShowWindow(hwnd, SW_HIDE);
       if (!step.passOn) return 0;
       if ((wp & 0xFFF0) == SC_MAXIMIZE) {
-        // The window system maximizes a top-level window onto the screen; the frame then takes
-        // the place its WM_GETMINMAXINFO answer names (the host's free rectangle).
         LRESULT r = DefWindowProcA(hwnd, msg, wp, lp);
-        MINMAXINFO mm{};
-        mm.ptMaxSize = POINT{0, 0};
-        SendMessageA(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mm));
-        if (IsZoomed(hwnd) && mm.ptMaxSize.x > 0 && mm.ptMaxSize.y > 0)
-          SetWindowPos(hwnd, nullptr, mm.ptMaxPosition.x, mm.ptMaxPosition.y, mm.ptMaxSize.x, mm.ptMaxSize.y,
-                       SWP_NOZORDER | SWP_NOACTIVATE);
+        PfFitMaximized(hwnd);
         return r;
       }
       break;

@@ -10,8 +10,9 @@
 // and clicks; the host's lines ("host: ...") go to the debug output with the project manager's own
 // ("roster: ..."), and at the end it prints the INI keys the project window keeps.
 //
-//   roster-host [--reopen]
-//     --reopen   the start-up option "reopen the last project" (bit value 1)
+//   roster-host [--reopen] [--workspace]
+//     --reopen     the start-up option "reopen the last project" (bit value 1)
+//     --workspace  keep the project window in the host's workspace (below)
 //
 // Host menu (the main window's only menu):
 //   &New Project   makes HOST.PRJ in the current folder with the members A.CPP, B.CPP, MAKE.C,
@@ -28,6 +29,12 @@
 //   &Drop Files    drops NEW.CPP, then BAD.PRJ (a file that is no project) on the project window,
 //                  as the shell drops them
 //   &Attributes    the read-only attribute of each file of the folder that New Project made
+//
+// Workspace (--workspace): like the main program, the host keeps the project window's view
+// record with its workspace ("HOST.WSP" beside "QOV.INI", [Workspace] ProjectWindow = left top width height
+// hidden maximized). It is saved when the main window closes, before the project window is
+// destroyed, and at start-up a saved record makes the project window again with that record: at
+// its place and size, maximized or not, shown or (hidden byte set) made without showing.
 #include <windows.h>
 
 #include <cstdarg>
@@ -76,6 +83,7 @@ RhExports g_rh;
 atrium::PROJECTHOSTINFO g_rhRecord{};
 atrium::ViewFontEntry g_rhFonts[atrium::kViewFontCount]{};
 BYTE g_rhOptions = 0, g_rhDebugging = 0, g_rhShellState[4] = {};
+bool g_rhWorkspace = false;  // --workspace
 WORD g_rhLayoutHeight = 0, g_rhVersion = 0x400;
 HWND g_rhMain = nullptr, g_rhProject = nullptr;
 bool g_rhDestroyed = false;
@@ -303,6 +311,54 @@ void RhPrintIni() {
   }
 }
 
+// The host's workspace file, beside "QOV.INI".
+std::string RhWorkspaceFile() {
+  char path[MAX_PATH];
+  RhIniDir(reinterpret_cast<intptr_t>(path), 0, 0, 0, 0);
+  return std::string(path) + "HOST.WSP";
+}
+
+std::string RhPlaceText(const prjframe::ViewPlacementRec& p) {
+  char text[80];
+  std::snprintf(text, sizeof text, "%d %d %d %d %d %d", p.left, p.top, p.width, p.height, p.hidden, p.maximized);
+  return text;
+}
+
+// Saves the project window's view record with the workspace (only once the window was made).
+void RhSaveWorkspace() {
+  if (!g_rhWorkspace || !g_rhProject) return;
+  const std::string text = RhPlaceText(g_rhPlace.place);
+  WritePrivateProfileStringA("Workspace", "ProjectWindow", text.c_str(), RhWorkspaceFile().c_str());
+  RhLog("workspace saved: project window %s", text.c_str());
+}
+
+// Reads the saved view record; false when there is none or it is not six numbers.
+bool RhLoadWorkspace(prjframe::ViewPlacementRec& out) {
+  char text[80] = {};
+  GetPrivateProfileStringA("Workspace", "ProjectWindow", "", text, sizeof text, RhWorkspaceFile().c_str());
+  int v[6];
+  char extra = 0;
+  if (std::sscanf(text, "%d %d %d %d %d %d %c", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &extra) != 6) return false;
+  out.left = static_cast<int16_t>(v[0]);
+  out.top = static_cast<int16_t>(v[1]);
+  out.width = static_cast<int16_t>(v[2]);
+  out.height = static_cast<int16_t>(v[3]);
+  out.hidden = v[4] ? 1 : 0;
+  out.maximized = v[5] ? 1 : 0;
+  return true;
+}
+
+// At start-up: a project window in the saved workspace is made again from its record.
+void RhRestoreWorkspace() {
+  prjframe::ViewPlacementRec saved{};
+  if (!g_rhWorkspace || !RhLoadWorkspace(saved)) return;
+  g_rhPlace.place = saved;
+  RhLog("workspace restored: project window %s", RhPlaceText(saved).c_str());
+  HWND w = g_rh.initWindow(&g_rhPlace);
+  RhLog("INITPROJECTWINDOW -> %s", w ? "a window" : "null");
+  if (w) g_rhProject = w;
+}
+
 void RhDestroy() {
   if (g_rhDestroyed) return;
   g_rhDestroyed = true;
@@ -373,6 +429,7 @@ LRESULT CALLBACK RhMainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       }
       break;
     case WM_CLOSE:
+      RhSaveWorkspace();
       RhDestroy();
       DestroyWindow(hwnd);
       return 0;
@@ -401,7 +458,10 @@ void RhBind(HMODULE m, T& out, const char* name) {
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "--reopen") == 0) g_rhOptions |= 1;
+    if (std::strcmp(argv[i], "--reopen") == 0)
+      g_rhOptions |= 1;
+    else if (std::strcmp(argv[i], "--workspace") == 0)
+      g_rhWorkspace = true;
   HMODULE roster = LoadLibraryA("roster");
   if (!roster) {
     std::fprintf(stderr, "roster-host: the project manager \"roster\" cannot be loaded\n");
@@ -457,6 +517,7 @@ int main(int argc, char** argv) {
   RhLog("INITPROJECTAFTERPARENTCREATE -> %d", g_rh.afterCreate(g_rhMain));
   ShowWindow(g_rhMain, SW_SHOW);
   UpdateWindow(g_rhMain);
+  RhRestoreWorkspace();
 
   // The main program's loop: every message is offered to the project window first; idle calls
   // while the queue is empty, until the project manager wants no more.

@@ -41,14 +41,18 @@ std::string PatRosterCalls(const std::string& err) {
   return out;
 }
 
-// One golden run of `program` (with `args`) in a fresh folder of its own; `clock` "virtual" for
-// the test clock, else the real one.
-void PatRun(const std::string& prefix, const std::string& name, const std::string& program, const std::string& args, bool virtualClock) {
-  const std::string work = std::string(PRJWIN_SNAP_DIR) + "/" + prefix + name;
+// One golden run of `program` (with `args`) in a fresh folder of its own (or, with `folder`, in
+// that folder as an earlier run left it); `clock` "virtual" for the test clock, else the real one.
+void PatRun(const std::string& prefix, const std::string& name, const std::string& program, const std::string& args, bool virtualClock,
+            const std::string& folder = "") {
+  const bool fresh = folder.empty();
+  const std::string work = std::string(PRJWIN_SNAP_DIR) + "/" + prefix + (fresh ? name : folder);
   const std::string script = std::string(PRJWIN_GOLDEN_DIR) + "/" + name + ".pfs";
   const std::string golden = std::string(PRJWIN_GOLDEN_DIR) + "/" + name + ".transcript";
   const std::string ini = std::string(PRJWIN_GOLDEN_DIR) + "/" + name + ".ini";
-  ASSERT_EQ(std::system(("rm -rf '" + work + "' && mkdir -p '" + work + "/home/windows'").c_str()), 0);
+  if (fresh) {
+    ASSERT_EQ(std::system(("rm -rf '" + work + "' && mkdir -p '" + work + "/home/windows'").c_str()), 0);
+  }
   if (std::ifstream(ini).good()) {
     ASSERT_EQ(std::system(("cp '" + ini + "' '" + work + "/home/windows/QOV.INI'").c_str()), 0);
   }
@@ -87,5 +91,16 @@ INSTANTIATE_TEST_SUITE_P(ProjectWindow, RosterHostRun,
                                            PatHostRun{"host_frame", ""}, PatHostRun{"host_header", ""},
                                            PatHostRun{"host_commands", ""}),
                          [](const ::testing::TestParamInfo<PatHostRun>& info) { return std::string(info.param.name); });
+
+// The host started again and again in one folder: the project window's place, size, hidden and
+// maximized state come back from the workspace the run before saved. Each run has its golden.
+TEST(RosterHostRestarts, TheWorkspaceBringsTheProjectWindowBack) {
+  const std::string work = std::string(PRJWIN_SNAP_DIR) + "/host-workspace";
+  ASSERT_EQ(std::system(("rm -rf '" + work + "' && mkdir -p '" + work + "/home/windows'").c_str()), 0);
+  for (const char* run : {"host_workspace", "host_workspace_restart", "host_workspace_hidden", "host_workspace_maximized"}) {
+    SCOPED_TRACE(run);
+    PatRun("host-", run, PRJWIN_ROSTERHOST, "--workspace", true, "workspace");
+  }
+}
 
 }  // namespace prjwin_atrium_test
