@@ -262,14 +262,20 @@ void RhModules() {
   if (!g_rh.clearModules || !g_rh.redraw || !g_rh.addModule) return;
   char dir[MAX_PATH];
   GetCurrentDirectoryA(sizeof dir, dir);
-  g_rh.clearModules();
-  g_rh.redraw(0);
   PrjModuleRec a, x;
   a.module = 1;
-  std::snprintf(a.source, sizeof a.source, "%s\\A.CPP", dir);
-  lstrcpyA(a.symbolFile, "APP.EXE");
   x.module = 2;
-  std::snprintf(x.source, sizeof x.source, "%s\\X.C", dir);
+  // The record holds a source name of at most 259 characters: a deeper folder would cut the
+  // names, so the host gives no modules rather than wrong ones.
+  const int an = std::snprintf(a.source, sizeof a.source, "%s\\A.CPP", dir);
+  const int xn = std::snprintf(x.source, sizeof x.source, "%s\\X.C", dir);
+  if (an < 0 || an >= static_cast<int>(sizeof a.source) || xn < 0 || xn >= static_cast<int>(sizeof x.source)) {
+    RhLog("modules: the folder's name is too long for a module record");
+    return;
+  }
+  g_rh.clearModules();
+  g_rh.redraw(0);
+  lstrcpyA(a.symbolFile, "APP.EXE");
   lstrcpyA(x.symbolFile, "X.DLL");
   x.absent = 1;
   g_rh.addModule(&a);
