@@ -20,18 +20,33 @@ std::vector<uint16_t> Bits(uint16_t mask) {
   return out;
 }
 
-uintptr_t& Slot(CFrameLook::Element& e, int kind) {
-  static uintptr_t none;
+// The handle of a kind an element holds, and storing one.
+uintptr_t Held(const CFrameLook::Element& e, int kind) {
   switch (kind) {
     case CFrameLook::kBrush:
-      return reinterpret_cast<uintptr_t&>(e.brush);
+      return reinterpret_cast<uintptr_t>(e.brush);
     case CFrameLook::kFont:
-      return reinterpret_cast<uintptr_t&>(e.font);
+      return reinterpret_cast<uintptr_t>(e.font);
     case CFrameLook::kBitmap:
-      return reinterpret_cast<uintptr_t&>(e.bitmap);
+      return reinterpret_cast<uintptr_t>(e.bitmap);
     default:
-      none = 0;
-      return none;
+      return 0;
+  }
+}
+
+void Hold(CFrameLook::Element& e, int kind, uintptr_t value) {
+  switch (kind) {
+    case CFrameLook::kBrush:
+      e.brush = reinterpret_cast<HBRUSH>(value);
+      break;
+    case CFrameLook::kFont:
+      e.font = reinterpret_cast<HFONT>(value);
+      break;
+    case CFrameLook::kBitmap:
+      e.bitmap = reinterpret_cast<HBITMAP>(value);
+      break;
+    default:
+      break;
   }
 }
 
@@ -143,7 +158,7 @@ void CFrameLook::Disown(std::size_t index, int kind, uintptr_t old) {
   uint8_t bit = framelook::OwnBit(kind);
   elements_[index].owned &= static_cast<uint8_t>(~bit);
   for (std::size_t j = 0; j < elements_.size(); ++j)
-    if (j != index && framelook::Slot(elements_[j], kind) == old) {
+    if (j != index && framelook::Held(elements_[j], kind) == old) {
       elements_[j].owned |= bit;
       return;
     }
@@ -163,11 +178,10 @@ void CFrameLook::SetElementValue(const LookKey& key, Kind kind, uintptr_t value)
             e.color = static_cast<COLORREF>(value);
             continue;
           }
-          uintptr_t& slot = framelook::Slot(e, kind);
           uint8_t bit = framelook::OwnBit(kind);
-          uintptr_t old = slot;
+          uintptr_t old = framelook::Held(e, kind);
           bool ownedOld = (e.owned & bit) != 0;
-          slot = value;
+          framelook::Hold(e, kind, value);
           if (ownedOld && old && old != value) {
             Disown(index, kind, old);
           } else if (ownedOld && old == value) {
