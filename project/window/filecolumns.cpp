@@ -282,4 +282,13 @@ void TypeAhead::TimerFired() {
   prefix_.clear();
 }
 
+int RowImage(const CPrjFileItem& item, const RowImageFacts& facts) {
+  if (item.node.moduleState == 0) {
+    if (item.node.flags & (kNodeParserDep | kNodeCompilerDep)) return 1;
+    return facts.mainClass ? 10 : 0;
+  }
+  const int image = !facts.debugging || facts.statusBlank ? 2 : 4;
+  return image + (facts.moduleMarked ? 1 : 0);
+}
+
 }  // namespace filecols

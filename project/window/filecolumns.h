@@ -26,6 +26,19 @@ PFAPI std::string ColumnText(CPrjFileItem& item, int column);
 // ties by their position.
 PFAPI int CompareRows(CPrjFileItem& a, CPrjFileItem& b, int sortColumn);
 
+// The picture of a row (a cell of the file list's strip). What the host tells of a module: whether
+// a debug session runs, whether its status query answers the blank character and whether its
+// module query answers true.
+struct RowImageFacts {
+  bool debugging = false;
+  bool statusBlank = true;
+  bool moduleMarked = false;
+  bool mainClass = false;  // the Java project's main class or page
+};
+// 0 a file, 1 a dependency found by the parser or the compiler, 10 the main class; a module 2
+// (no session, or a blank status) or 4 (another status), 1 more when the module is marked.
+PFAPI int RowImage(const CPrjFileItem& item, const RowImageFacts& facts);
+
 // The rows of the list in display order. Each row keeps the sequence number of its insertion, so
 // rows the comparison cannot tell apart keep their insertion order.
 class PFAPI SortedRows {

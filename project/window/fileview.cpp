@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <vector>
 
+#include "atrium/hostrec.h"
 #include "dragwnd.h"
 #include "filemenu.h"
 #include "headerrules.h"
 #include "listlayout.h"
+#include "prjframewnd.h"
 #include "prjmodules.h"
 #include "projectdoc.h"
 #include "roster_options.h"
@@ -126,7 +128,7 @@ void FileView::SetListFont(HFONT list) {
   SelectObject(dc, old);
   ReleaseDC(hwnd_, dc);
   textHeight_ = tm.tmHeight;
-  rowHeight_ = textHeight_ > 16 ? textHeight_ : 16;
+  RowMetrics();
   SendMessageA(list_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
   SendMessageA(list_, LB_SETITEMHEIGHT, 0, rowHeight_);
   RECT r;
@@ -134,6 +136,44 @@ void FileView::SetListFont(HFONT list) {
   MoveWindow(header_, 0, 0, r.right, HeaderHeight(), TRUE);
   MoveWindow(list_, 0, HeaderHeight(), r.right, r.bottom - HeaderHeight(), TRUE);
   InvalidateRect(list_, nullptr, TRUE);
+}
+
+// The row pictures: bitmap 103 of this library, 16 pictures in a 4 by 4 grid.
+void FileView::LoadPictures() {
+  pictures_.SetBitmap(LoadBitmapA(pf::ThisModule(), MAKEINTRESOURCEA(kFvPicturesId)));
+  pictures_.SetGrid(4, 4);
+  pictures_.PrepareCells();
+}
+
+// A row is as high as the picture or the text, whichever is higher, the other centred in it; the
+// columns start right of the picture.
+void FileView::RowMetrics() {
+  const int picture = pictures_.CellHeight();
+  rowHeight_ = textHeight_ > picture ? textHeight_ : picture;
+  pictureTop_ = (rowHeight_ - picture) / 2;
+  layout_.SetOrigin(pictures_.CellWidth());
+  layout_.SetUnit(1);
+}
+
+int FileView::RowPicture(const CPrjFileItem& item) const {
+  filecols::RowImageFacts facts;
+  const atrium::PROJECTHOSTINFO* host = FrameHost();
+  if (item.node.moduleState != 0 && host) {
+    facts.debugging = host->pbDebugActive && *host->pbDebugActive;
+    const int module = item.node.moduleId;
+    if (facts.debugging && host->pfnProjectLineMarker && host->pfnGetWindowRecord) {
+      // The status query reads the module from the project window's view entry.
+      HWND frame = GetAncestor(hwnd_, GA_ROOT);
+      auto** entry = reinterpret_cast<prjframe::HostViewEntry**>(host->pfnGetWindowRecord(reinterpret_cast<intptr_t>(frame), 0, 0, 0, 0));
+      if (entry && *entry && (*entry)->state) {
+        (*entry)->state->moduleIndex = static_cast<int16_t>(module);
+        (*entry)->state->traceModule = static_cast<int16_t>(module);
+        facts.statusBlank = (host->pfnProjectLineMarker(reinterpret_cast<intptr_t>(*entry), 0, 0, 0, 0) & 0xFF) == ' ';
+      }
+    }
+    if (host->pfnIsSteppable) facts.moduleMarked = host->pfnIsSteppable(module, 0, 0, 0, 0) != 0;
+  }
+  return filecols::RowImage(item, facts);
 }
 
 int FileView::TextWidth(HFONT font, const std::string& text) const {
@@ -171,10 +211,9 @@ HWND FileView::Create(HWND parent, const RECT& rect, const std::string& iniPath)
   SelectObject(dc, old);
   ReleaseDC(hwnd_, dc);
   textHeight_ = tm.tmHeight;
-  rowHeight_ = textHeight_ > 16 ? textHeight_ : 16;
   layout_.Init(filecols::kColumnCount, 100);
-  layout_.SetOrigin(18);
-  layout_.SetUnit(1);
+  LoadPictures();
+  RowMetrics();
   std::vector<std::string> titles = listlayout::SplitTitles(kFvTitles);
   listlayout::Defaults defaults =
       listlayout::DefaultTexts(titles, FvTitleRoom(), [this](const std::string& s) { return TextWidth(font_, s); });
@@ -363,14 +402,10 @@ void FileView::DrawRow(const DRAWITEMSTRUCT& d) {
     ExtTextOutA(dc, cell.left + FvTitleRoom(), top, ETO_CLIPPED, &cell, t.c_str(), static_cast<UINT>(t.size()), nullptr);
   }
   if (selected) DrawFocusRect(dc, &row);
-  // The row's picture: a small page, folded for sub-projects.
-  RECT pic{d.rcItem.left + 3, d.rcItem.top + 2, d.rcItem.left + 14, d.rcItem.bottom - 2};
-  HBRUSH white = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
-  FillRect(dc, &pic, white);
-  DeleteObject(white);
-  HBRUSH edge = CreateSolidBrush(item->node.moduleState == 1 ? RGB(0, 128, 0) : RGB(0, 0, 128));
-  FrameRect(dc, &pic, edge);
-  DeleteObject(edge);
+  // The row's picture, in the normal colours.
+  SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+  pictures_.DrawOnBackground(dc, RowPicture(*item), d.rcItem.left, d.rcItem.top + pictureTop_);
   SelectObject(dc, oldFont);
 }
 

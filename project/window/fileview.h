@@ -11,6 +11,7 @@
 
 #include "columnlayout.h"
 #include "filecolumns.h"
+#include "imagestrip.h"
 
 class CProjectmDoc;
 class CPrjFileItem;
@@ -76,6 +77,10 @@ class PFAPI FileView {
   LRESULT OnView(UINT, WPARAM, LPARAM);
   LRESULT OnHeader(UINT, WPARAM, LPARAM);
   void DrawRow(const DRAWITEMSTRUCT& d);
+  void LoadPictures();
+  void RowMetrics();
+  // The row's picture, with what the host tells of a module.
+  int RowPicture(const CPrjFileItem& item) const;
   int CompareItems(const COMPAREITEMSTRUCT& c);
   void PaintHeader(HDC dc);
   int TextWidth(HFONT font, const std::string& text) const;
@@ -93,6 +98,9 @@ class PFAPI FileView {
   filecols::TypeAhead typing_;
   int rowHeight_ = 16;
   int textHeight_ = 13;
+  int pictureTop_ = 0;  // the picture's offset in a row, centring it
+  MaskedImageStrip pictures_;
+  static constexpr WORD kFvPicturesId = 103;
   int viewId_ = 0;
   bool refillPosted_ = false;
   bool autoRefresh_ = true;

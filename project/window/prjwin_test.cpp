@@ -16,6 +16,7 @@
 #include "framelook.h"
 #include "treerows.h"
 #include "headerrules.h"
+#include "imagestrip.h"
 #include "listlayout.h"
 #include "parserlink_standin.h"
 #include "parsestate.h"
@@ -1086,6 +1087,118 @@ TEST(FileCommands, ReadOnlyAndReadWrite) {
   EXPECT_FALSE(GetFileAttributesA(ro.c_str()) & FILE_ATTRIBUTE_READONLY);
   DeleteFileA(ro.c_str());
   DeleteFileA(rw.c_str());
+}
+
+// The picture of each kind of row: files, dependencies, modules with and without a debug
+// session, the host's status and its module mark.
+TEST(RowPictures, ImageOfEachRow) {
+  struct Case {
+    uint32_t flags;
+    int32_t moduleState;
+    bool debugging, statusBlank, marked, mainClass;
+    int image;
+  };
+  const Case cases[] = {
+      {0, 0, false, true, false, false, 0},
+      {kNodeParserDep, 0, false, true, false, false, 1},
+      {kNodeCompilerDep, 0, true, false, true, false, 1},
+      {0, 0, false, true, false, true, 10},
+      {kNodeParserDep, 0, false, true, false, true, 1},
+      {0, 1, false, true, false, false, 2},
+      {0, 2, false, false, false, false, 2},  // no session: the status is not asked
+      {0, 1, true, true, false, false, 2},
+      {0, 1, true, false, false, false, 4},
+      {0, 1, false, true, true, false, 3},
+      {0, 2, true, false, true, false, 5},
+      {kNodeParserDep, 1, true, false, false, false, 4},
+  };
+  for (const Case& c : cases) {
+    CPrjFileItem item("C:\\W\\A.CPP");
+    item.node.flags = c.flags;
+    item.node.moduleState = c.moduleState;
+    item.node.moduleId = c.moduleState ? 1 : 0;
+    filecols::RowImageFacts facts;
+    facts.debugging = c.debugging;
+    facts.statusBlank = c.statusBlank;
+    facts.moduleMarked = c.marked;
+    facts.mainClass = c.mainClass;
+    EXPECT_EQ(filecols::RowImage(item, facts), c.image) << c.flags << " " << c.moduleState << " " << c.debugging << c.statusBlank << c.marked;
+  }
+}
+
+// A masked strip: cells numbered row by row, the top-left pixel's colour transparent: drawn on
+// a background the transparent pixels take the background colour, drawn masked they keep what
+// was there, and the other pixels are the picture's.
+TEST(RowPictures, MaskedStripCells) {
+  const COLORREF clear = RGB(255, 0, 255), ink = RGB(0, 0, 128), paper = RGB(255, 255, 255);
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  // 4 by 4 cells of 3 by 2 pixels: cell i has one ink pixel at (1, 0) and, for cell 5 only, a
+  // paper pixel at (2, 1); everything else is clear.
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 12, 8);
+  HGDIOBJ old = SelectObject(mem, bitmap);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 12; ++x) SetPixel(mem, x, y, clear);
+  for (int cell = 0; cell < 16; ++cell) SetPixel(mem, (cell % 4) * 3 + 1, (cell / 4) * 2, ink);
+  SetPixel(mem, 1 * 3 + 2, 1 * 2 + 1, paper);
+  SelectObject(mem, old);
+  MaskedImageStrip strip;
+  strip.SetBitmap(bitmap);
+  strip.SetGrid(4, 4);
+  ASSERT_TRUE(strip.PrepareCells());
+  EXPECT_EQ(strip.CellWidth(), 3);
+  EXPECT_EQ(strip.CellHeight(), 2);
+  POINT at{};
+  ASSERT_TRUE(strip.CellOrigin(5, at));
+  EXPECT_EQ(at.x, 3);
+  EXPECT_EQ(at.y, 2);
+  EXPECT_FALSE(strip.CellOrigin(16, at));
+
+  const COLORREF back = RGB(10, 200, 30), under = RGB(90, 90, 90);
+  HBITMAP target = CreateCompatibleBitmap(screen, 8, 4);
+  old = SelectObject(mem, target);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x) SetPixel(mem, x, y, under);
+  SetBkColor(mem, back);
+  SetTextColor(mem, RGB(1, 2, 3));
+  strip.DrawOnBackground(mem, 5, 0, 0);
+  strip.DrawMasked(mem, 5, 4, 0);
+  EXPECT_EQ(GetTextColor(mem), RGB(1, 2, 3));  // restored
+  struct Pixel {
+    int x, y;
+    COLORREF want;
+  };
+  const Pixel pixels[] = {
+      {0, 0, back}, {1, 0, ink}, {2, 0, back}, {0, 1, back}, {2, 1, paper},  // on the background
+      {4, 0, under}, {5, 0, ink}, {6, 0, under}, {4, 1, under}, {6, 1, paper},  // masked
+      {3, 0, under}, {7, 1, under}, {0, 2, under},  // outside the cells drawn
+  };
+  for (const Pixel& p : pixels) EXPECT_EQ(GetPixel(mem, p.x, p.y), p.want) << p.x << "," << p.y;
+  SelectObject(mem, old);
+  DeleteObject(target);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+}
+
+// The lists' pictures in the project manager's resources: the file list's 16 in a 4 by 4 grid
+// and the project list's 6 in 2 by 3, each grid of whole cells of the size the lists' columns
+// and indents were laid out for.
+TEST(RowPictures, ResourcesOfTheLists) {
+  HMODULE self = GetModuleHandleA("roster");
+  ASSERT_NE(self, nullptr);
+  struct Want {
+    WORD id;
+    int columns, rows, cellWidth, cellHeight;
+  };
+  for (const Want& w : {Want{103, 4, 4, 18, 16}, Want{102, 2, 3, 16, 13}}) {
+    HBITMAP b = LoadBitmapA(self, MAKEINTRESOURCEA(w.id));
+    ASSERT_NE(b, nullptr) << w.id;
+    BITMAP bm{};
+    GetObjectA(b, sizeof bm, &bm);
+    EXPECT_EQ(bm.bmWidth, w.columns * w.cellWidth) << w.id;
+    EXPECT_EQ(bm.bmHeight, w.rows * w.cellHeight) << w.id;
+    DeleteObject(b);
+  }
 }
 
 }  // namespace prjwin_test

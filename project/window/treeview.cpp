@@ -58,6 +58,16 @@ LRESULT CALLBACK TvListProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   }
   return CallWindowProcA(g_tvListBase, hwnd, msg, wp, lp);
 }
+// The height of a line of text in `font` on the window.
+int TvTextHeight(HWND window, HFONT font) {
+  HDC dc = GetDC(window);
+  HGDIOBJ old = SelectObject(dc, font);
+  TEXTMETRICA tm{};
+  GetTextMetricsA(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(window, dc);
+  return tm.tmHeight;
+}
 }  // namespace
 
 TreeView::~TreeView() {
@@ -120,15 +130,15 @@ void TreeView::SetListFont(HFONT font) {
   font_ = font;
   ownFont_ = false;
   if (!list_) return;
-  HDC dc = GetDC(list_);
-  HGDIOBJ old = SelectObject(dc, font_);
-  TEXTMETRICA tm{};
-  GetTextMetricsA(dc, &tm);
-  SelectObject(dc, old);
-  ReleaseDC(list_, dc);
-  rowHeight_ = tm.tmHeight + 5 > 18 ? tm.tmHeight + 5 : 18;
+  Metrics(TvTextHeight(list_, font_));
   SendMessageA(list_, LB_SETITEMHEIGHT, 0, rowHeight_);
   InvalidateRect(list_, nullptr, TRUE);
+}
+
+void TreeView::Metrics(int textHeight) {
+  const int picture = pictures_.CellHeight();
+  rowHeight_ = (picture > textHeight ? picture : textHeight) + 5;
+  indent_ = pictures_.CellWidth() > 0 ? pictures_.CellWidth() + 3 : rowHeight_ + 3;
 }
 
 HWND TreeView::Create(HWND parent, const RECT& rect) {
@@ -140,6 +150,10 @@ HWND TreeView::Create(HWND parent, const RECT& rect) {
   hwnd_ = CreateWindowExA(0, kTvClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, rect.left, rect.top, rect.right - rect.left,
                           rect.bottom - rect.top, parent, nullptr, GetModuleHandleA(nullptr), this);
   if (!hwnd_) return nullptr;
+  pictures_.SetBitmap(LoadBitmapA(pf::ThisModule(), MAKEINTRESOURCEA(102)));
+  pictures_.SetGrid(2, 3);
+  pictures_.PrepareCells();
+  Metrics(TvTextHeight(hwnd_, font_));
   list_ = CreateWindowExA(0, "ListBox", "",
                           WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_NOINTEGRALHEIGHT |
                               LBS_WANTKEYBOARDINPUT,
@@ -216,14 +230,20 @@ void TreeView::DrawRow(const DRAWITEMSTRUCT& d) {
     RECT vbar{boxX, box.top + 2, boxX + 1, box.bottom - 2};
     FillRect(dc, &vbar, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   }
-  // The name after the last backslash, selected in the selection colours.
+  // The entry's picture on the normal background, then the name after the last backslash,
+  // selected in the selection colours.
+  bool selected = (d.itemState & ODS_SELECTED) != 0;
+  SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+  const int pictureLeft = textLeft + 2;
+  pictures_.DrawOnBackground(dc, entry->GetImageIndex(selected), pictureLeft, r.top + (rowHeight_ - pictures_.CellHeight()) / 2);
+  const int nameLeft = pictures_.CellWidth() > 0 ? pictureLeft + pictures_.CellWidth() : textLeft + 4;
   std::string name = entry->GetName();
   name = name.substr(name.rfind('\\') + 1);
   HGDIOBJ old = SelectObject(dc, font_);
   SIZE s{};
   GetTextExtentPoint32A(dc, name.c_str(), static_cast<int>(name.size()), &s);
-  RECT text{textLeft + 4, r.top + 1, textLeft + 8 + s.cx, r.bottom - 1};
-  bool selected = (d.itemState & ODS_SELECTED) != 0;
+  RECT text{nameLeft, r.top + 1, nameLeft + 4 + s.cx, r.bottom - 1};
   SetBkColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
   SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
   ExtTextOutA(dc, text.left + 2, text.top + 1, ETO_OPAQUE | ETO_CLIPPED, &text, name.c_str(), static_cast<UINT>(name.size()), nullptr);

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "imagestrip.h"
 #include "treerows.h"
 
 class CProjectmDoc;
@@ -47,12 +48,15 @@ class PFAPI TreeView {
   LRESULT On(UINT, WPARAM, LPARAM);
   void Sync();
   void DrawRow(const DRAWITEMSTRUCT& d);
+  // Row height and indent from the pictures and the font's text height.
+  void Metrics(int textHeight);
   HWND hwnd_ = nullptr, list_ = nullptr;
   HFONT font_ = nullptr;
   bool ownFont_ = true;
   CProjectmDoc* doc_ = nullptr;
   treerows::TreeRows rows_;
   int rowHeight_ = 18, indent_ = 19;
+  MaskedImageStrip pictures_;  // bitmap 102: 2 by 3 pictures
 };
 
 }  // namespace prjwin

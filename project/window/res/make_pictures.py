@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Draws the project window's own pictures: the caption buttons its frame hands to the frame
-painter (close, minimize, maximize and restore, each up and pressed, in the newer look and in the
-older one) and the context-help cursor (an arrow with a question mark). Run it in this folder; the
-files it writes are kept in the tree and compiled into the project manager's resources."""
+"""Draws the project window's own pictures: the row pictures of its two lists, the caption
+buttons its frame hands to the frame painter (close, minimize, maximize and restore, each up and
+pressed, in the newer look and in the older one) and the context-help cursor (an arrow with a
+question mark). Run it in this folder; the files it writes are kept in the tree and compiled into
+the project manager's resources."""
 import struct
 
 FACE = (192, 192, 192)
@@ -177,3 +178,71 @@ def cursor(name, hot):
 
 
 cursor('helpcursor.cur', (0, 0))
+
+
+# The row pictures: a strip of equal cells, numbered row by row. Pure magenta is the transparent
+# colour (the strip's top-left pixel); the lists draw it in their background colour.
+CLEAR = (255, 0, 255)
+BLUE = (0, 0, 128)
+GREEN = (0, 128, 0)
+RED = (192, 0, 0)
+YELLOW = (224, 192, 0)
+
+
+def strip(name, columns, rows, w, h, cell):
+    def pixel(x, y):
+        return cell(y // h * columns + x // w, x % w, y % h)
+    bmp(name, columns * w, rows * h, pixel)
+
+
+def page(x, y, ink=BLACK):
+    """A sheet 10 by 14 with its upper right corner folded; None outside it."""
+    if not (4 <= x <= 13 and 1 <= y <= 14) or x - 10 > y - 1 + 0:
+        return None
+    if x - 10 == y - 1 or x == 4 or y == 14 or x == 13 or y == 1:
+        return ink
+    if x == 10 and y <= 4 or y == 4 and x >= 10:
+        return ink
+    return WHITE
+
+
+def file_cell(index, x, y):
+    # 0 a file; 1 a dependency found by the parser or the compiler (grey); 2 a module of the
+    # debugged program (blue lines); 4 a module the debugger reports on (green arrow); 3 and 5 the
+    # same with the module's mark (red dot); 10 the main class or page (yellow diamond); the other
+    # cells are files.
+    base = page(x, y, SHADOW if index == 1 else BLACK)
+    if base is None:
+        if index in (4, 5) and 0 <= x <= 4 and 6 <= y <= 10 and abs(y - 8) <= x - 0 and x <= 3:
+            return GREEN
+        return CLEAR
+    if base == WHITE:
+        if index in (2, 3, 4, 5) and y in (6, 8, 10, 12) and 6 <= x <= 11:
+            return BLUE
+        if index == 1 and y in (7, 10) and 6 <= x <= 11 and x % 2 == 0:
+            return SHADOW
+        if index in (3, 5) and (x - 11) ** 2 + (y - 11) ** 2 <= 2:
+            return RED
+        if index == 10 and abs(x - 8) + abs(y - 9) <= 3:
+            return YELLOW
+    return base
+
+
+def tree_cell(index, x, y):
+    # Projects: a folder of 14 by 11, closed (1, the picture of a project) or open (3, the
+    # selected or expanded one); the other cells are closed ones.
+    opened = index in (2, 3)
+    if not (1 <= x <= 14 and 1 <= y <= 11):
+        return CLEAR
+    if y <= 2:
+        return (BLACK if y == 1 or x in (1, 6) else YELLOW) if x <= 6 else CLEAR
+    if opened and y >= 5:
+        shift = (11 - y) // 2
+        if x < 1 + shift or x > 14:
+            return CLEAR
+        return BLACK if y in (5, 11) or x in (1 + shift, 14) else YELLOW
+    return BLACK if y in (3, 11) or x in (1, 14) else YELLOW
+
+
+strip('rowfiles.bmp', 4, 4, 18, 16, file_cell)
+strip('rowprojects.bmp', 2, 3, 16, 13, tree_cell)
