@@ -12,7 +12,10 @@
 #include "prjframewnd.h"
 #include "prjmodules.h"
 #include "projectdoc.h"
+#include "roster.h"
 #include "roster_options.h"
+#include "roster_parser.h"
+#include "roster_paths.h"
 
 namespace prjwin {
 
@@ -155,8 +158,27 @@ void FileView::RowMetrics() {
   layout_.SetUnit(1);
 }
 
+namespace {
+// The Java project's main class (an application's, named package.Class) or page (an applet's,
+// named relative to the project), as Mark as Main stores it.
+bool FvIsMainClass(const CPrjFileItem& item) {
+  if (!item.node.name || !ISJAVAPROJECT()) return false;
+  const char* main = roster::Options().current ? roster::Options().current->var.Text(varopt::kProgramName) : nullptr;
+  if (!main || !*main) return false;
+  if (GETPROJECTTYPE() == 24) {
+    char cls[MAX_PATH];
+    MakePathFromPackage(cls, sizeof cls, main);
+    return MainClassMatchesTarget(&item.node, cls) != FALSE;
+  }
+  char full[MAX_PATH];
+  QUALIFYFILENAME(main, full);
+  return lstrcmpiA(full, item.node.name) == 0;
+}
+}  // namespace
+
 int FileView::RowPicture(const CPrjFileItem& item) const {
   filecols::RowImageFacts facts;
+  if (item.node.moduleState == 0) facts.mainClass = FvIsMainClass(item);
   const atrium::PROJECTHOSTINFO* host = FrameHost();
   if (item.node.moduleState != 0 && host) {
     facts.debugging = host->pbDebugActive && *host->pbDebugActive;

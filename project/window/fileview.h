@@ -63,6 +63,8 @@ class PFAPI FileView {
   ColumnLayout& Layout() { return layout_; }
   int HeaderHeight() const;
   int RowHeight() const { return rowHeight_; }
+  // The cell of the row pictures a row shows, with what the host tells of a module.
+  int RowPicture(const CPrjFileItem& item) const;
   CPrjFileItem* ItemAt(int index) const;
   // Selects the first row (from the top, or after the previous match when `prefix` is null),
   // walking round, whose file name begins with the prefix (any case): that row alone, with the
@@ -79,8 +81,6 @@ class PFAPI FileView {
   void DrawRow(const DRAWITEMSTRUCT& d);
   void LoadPictures();
   void RowMetrics();
-  // The row's picture, with what the host tells of a module.
-  int RowPicture(const CPrjFileItem& item) const;
   int CompareItems(const COMPAREITEMSTRUCT& c);
   void PaintHeader(HDC dc);
   int TextWidth(HFONT font, const std::string& text) const;

@@ -756,6 +756,12 @@ TEST(ProjectWindowHost, MarkAsMainStoresThePackagedClass) {
       ASSERT_EQ(prjwin::SelectedFiles(files).size(), 1u) << src.name;
       ASSERT_TRUE(prjwin::FileListCommand(files, 32828, host.main, nullptr));
       for (const tagOPTION_SET& set : roster::Options().slot) EXPECT_STREQ(set.var.Text(varopt::kProgramName), src.main) << src.name;
+      // Only the marked file's row shows the main class's picture.
+      for (int i = 0; i < count; ++i) {
+        const char* name = files.ItemAt(i)->GetName();
+        const bool marked = lstrcmpiA(name + std::strlen(name) - std::strlen(src.name), src.name) == 0;
+        EXPECT_EQ(files.RowPicture(*files.ItemAt(i)), marked ? 10 : 0) << src.name << " " << name;
+      }
     }
     DESTROYPROJECTWINDOW(0);
     CANCELCURRENTPROJECT(0);
