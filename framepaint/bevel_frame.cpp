@@ -121,11 +121,11 @@ namespace {
 
 LRESULT HitTest(NcFrameState* st, POINT p) {
   DWORD ws = WinStyle(st);
-  if (ws & WS_CHILD) {
-    RECT now;
-    GetWindowRect(st->hwnd, &now);
-    if (!EqualRect(&now, &st->rcWindow)) Layout(st, now);
-  }
+  // The frame's parts were measured at the last size change: a window moved since (a child with its
+  // parent, or any window by a plain move) is measured again where it stands.
+  RECT now;
+  GetWindowRect(st->hwnd, &now);
+  if (!EqualRect(&now, &st->rcWindow)) Layout(st, now);
   if (!In(st->rcWindow, p)) return HTNOWHERE;
   if (In(st->rcClient, p)) return HTCLIENT;
   if (In(st->rcMenu, p)) return HTMENU;

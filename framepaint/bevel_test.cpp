@@ -311,6 +311,25 @@ TEST_F(Geometry, HitCodesOfFrameCaptionButtonsBarsAndCorners) {
   EXPECT_EQ(CPNCGETMETRIC(8, w) & 0xFFFF, 1u);
 }
 
+TEST_F(Geometry, AMovedWindowAnswersItsHitCodesWhereItNowStands) {
+  HWND w = Make(WS_OVERLAPPEDWINDOW, 100, 100, 300, 200);
+  CPNCREGISTER(0x01, w);
+  SetMetrics(w);
+  ShowWindow(w, SW_SHOW);
+  ui::Pump();
+  // A plain move (no size change, so no new client area) by 50 right and 30 down.
+  SetWindowPos(w, nullptr, 150, 130, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ui::Pump();
+  struct Case {
+    int x, y;
+    LRESULT hit;
+  } cases[] = {
+      {102, 200, HTNOWHERE}, {152, 230, HTLEFT},     {448, 230, HTRIGHT},  {250, 131, HTTOP},
+      {250, 328, HTBOTTOM},  {448, 328, HTBOTTOMRIGHT}, {300, 140, HTCAPTION}, {300, 250, HTCLIENT},
+  };
+  for (const Case& k : cases) EXPECT_EQ(Hit(w, k.x, k.y), k.hit) << k.x << "," << k.y;
+}
+
 TEST_F(Geometry, TheMinimumWidthGrowsWithTheWidestMenuItem) {
   HWND w = Make(WS_OVERLAPPEDWINDOW, 100, 100, 600, 200);
   CPNCREGISTER(0, w);
