@@ -12,9 +12,12 @@
 #include "edbuffer.h"
 #include "edpane.h"
 #include "filespec.h"
+#include "gotoloc_standin.h"
 #include "linesrv.h"
 #include "panetext.h"
 #include "quilltrace.h"
+
+QUILL_DEFINE_MSG_CLASS(cGotoLocationMsg)
 
 namespace srcview_standin {
 
@@ -22,6 +25,20 @@ namespace {
 
 class cView;
 std::vector<cView*> g_views;
+cView* g_shown = nullptr;
+
+// A view's agent: a go-to-location message puts the caret on the location's line (from 1).
+class cViewAgent final : public cAgent {
+ public:
+  explicit cViewAgent(cView* view) : m_view(view) {}
+  const sAgentMessageMap* GetMessageMap() const override { return &map; }
+  int OnGotoLocation(cAgentMessage* msg);
+  static const sAgentMapEntry entries[];
+  static const sAgentMessageMap map;
+
+ private:
+  cView* m_view;
+};
 
 class cView final : public iEditPaneView {
  public:
@@ -35,11 +52,30 @@ class cView final : public iEditPaneView {
   void SetStatusText(const std::string& text) override { SetWindowTextA(GetDlgItem(frame, kMessageStripId), text.c_str()); }
 
   HWND frame = nullptr;
+  cViewAgent agent{this};
   std::unique_ptr<cEditPane> pane;
   cEditBuffer* owned = nullptr;  // an untitled buffer of this view
   std::string fields[6];
   int number = 1;
 };
+
+const sAgentMapEntry cViewAgent::entries[] = {
+    {&cGotoLocationMsg::classRecord, static_cast<tAgentHandler>(&cViewAgent::OnGotoLocation)},
+    {nullptr, nullptr},
+};
+const sAgentMessageMap cViewAgent::map = {&cAgent::rootMap, cViewAgent::entries};
+
+int cViewAgent::OnGotoLocation(cAgentMessage* msg) {
+  const cSrcLocation* location = static_cast<cGotoLocationMsg*>(msg)->location;
+  cEditPane* pane = m_view->pane.get();
+  if (!location || !pane || !pane->Buffer()) return 1;
+  if (location->GetMode() == cSrcLocation::kModeLineNumber && location->GetLine() >= 1) {
+    const uint32_t count = pane->Buffer()->Lines().Count();
+    const uint32_t line = static_cast<uint32_t>(location->GetLine() - 1);
+    pane->MoveCursorTo(count && line >= count ? count - 1 : line, 0);
+  }
+  return 1;
+}
 
 UINT DumpMessage() {
   static const UINT message = RegisterWindowMessageA("QuillSourceViewDump");
@@ -119,6 +155,7 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         cEditBuffer* buffer = v->pane ? v->pane->Buffer() : nullptr;
         v->pane.reset();
         g_views.erase(std::find(g_views.begin(), g_views.end(), v));
+        if (g_shown == v) g_shown = nullptr;
         if (buffer && buffer != v->owned) UpdateCaptions(buffer);
         delete v->owned;
         delete v;
@@ -175,6 +212,7 @@ cEditPane* OpenView(cEditBuffer* buffer, uint32_t show) {
     return nullptr;
   }
   g_views.push_back(v);
+  g_shown = v;
   for (int id : {kFieldsStripId, kMessageStripId})
     CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 0, width, strip, v->frame,
                     reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), GetModuleHandleA(nullptr), nullptr);
@@ -205,6 +243,7 @@ cEditPane* OpenView(cEditBuffer* buffer, uint32_t show) {
 }
 
 bool ShowSource(const cFileSpec* file, uint32_t show, bool createNew) {
+  g_shown = nullptr;
   if (!file || file->GetKind() == cFileSpec::kUntitled) {
     // A new untitled text, named by its file spec's number ("Untitled-N").
     auto* buffer = new cEditBuffer;
@@ -226,6 +265,7 @@ bool ShowSource(const cFileSpec* file, uint32_t show, bool createNew) {
   if (!createNew) {
     for (cView* v : g_views) {
       if (!v->pane || v->pane->Buffer() != buffer) continue;
+      g_shown = v;
       if (show == 2) return true;
       ShowWindow(v->frame, show == 0 ? SW_SHOW : SW_SHOWNOACTIVATE);
       if (show == 0) {
@@ -239,6 +279,8 @@ bool ShowSource(const cFileSpec* file, uint32_t show, bool createNew) {
   return OpenView(buffer, show) != nullptr;
 }
 
+cAgent* ShownAgent() { return g_shown ? &g_shown->agent : nullptr; }
+
 int ViewCount() { return static_cast<int>(g_views.size()); }
 
 void CloseAll() {
@@ -248,6 +290,7 @@ void CloseAll() {
     // A frame that is gone already cannot take its view along.
     if (!g_views.empty() && g_views.back() == v) {
       g_views.pop_back();
+      if (g_shown == v) g_shown = nullptr;
       v->pane.reset();
       delete v->owned;
       delete v;

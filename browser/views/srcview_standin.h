@@ -5,11 +5,13 @@
 // strip with the message text, as the view's status accessory will show them. The stand-in
 // records opening and closing in the stand-ins' record and, on the registered message
 // "QuillSourceViewDump", its buffer (file, line-end mode, flags, cursor, lines) there too, so that
-// the test host can show what the buffer holds.
+// the test host can show what the buffer holds. Each view has an agent that takes the
+// go-to-location message (gotoloc_standin.h): the caret goes to the location's line.
 #pragma once
 
 #include <cstdint>
 
+class cAgent;
 class cEditBuffer;
 class cEditPane;
 class cFileSpec;
@@ -32,6 +34,9 @@ cEditPane* OpenView(cEditBuffer* buffer, uint32_t show);
 // view on its open buffer (false when it has none), no file a view on a new untitled buffer.
 // Without createNew a view that shows the file already is shown and activated instead.
 bool ShowSource(const cFileSpec* file, uint32_t show, bool createNew);
+// The agent of the view the last ShowSource showed or opened; null when it failed or that view
+// has gone.
+cAgent* ShownAgent();
 // The number of open views.
 int ViewCount();
 // Closes every view (the editor shuts down).

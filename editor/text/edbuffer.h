@@ -22,6 +22,8 @@ constexpr uint32_t kBufDestroyed = 0x008;
 constexpr uint32_t kBufSaving = 0x010;
 constexpr uint32_t kBufLoadFailed = 0x020;
 constexpr uint32_t kBufLoadFailureReported = 0x040;
+// Another part of the editor library holds the file locked (the file-lock manager's notice).
+constexpr uint32_t kBufLocked = 0x2000;
 
 // Line-end modes.
 constexpr int kLineEndCR = 1;

@@ -119,7 +119,7 @@ cEditBuffer::~cEditBuffer() {
   // Line marks go back to the lines of the last save.
   edlmarks::BufferDestroyed(*this);
   // The buffer's source link goes with it.
-  edmarkers::SetSourceLink(this, nullptr);
+  edmarkers::DropSourceLink(this);
   DeleteAutoSave();
   auto& live = edbufio_local::LiveBuffers();
   for (auto it = live.begin(); it != live.end(); ++it) {

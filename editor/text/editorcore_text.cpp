@@ -6,9 +6,12 @@
 #include <map>
 
 #include "dbgutil.h"
+#include "edappcom.h"
 #include "edbufcmd.h"
 #include "edfiledlg.h"
+#include "edmarkers.h"
 #include "edpane.h"
+#include "edsearch.h"
 #include "edstate.h"
 #include "editorcore.h"
 #include "apphost.h"
@@ -22,12 +25,16 @@
 #include "optman.h"
 #include "filekinds.h"
 #include "filespec.h"
+#include "gotoloc_standin.h"
 #include "plugview.h"
 #include "srcview_standin.h"
 #include "winman.h"
 #include "linesrv.h"
 
 namespace editorcore_text {
+
+// The buffer kind mask of the named files on disk alone.
+constexpr uint32_t kBufMaskNamedFiles = 1;
 
 // The link object a buffer is handed out as (interface 20): it counts the buffer's references.
 class cBufferLink final : public iEditBufferLink {
@@ -137,6 +144,110 @@ void HandBackPath(char** path, const std::string& full) {
   *path = copy;
 }
 
+// The editor's listener on the application's notification holder: files saved, locked or changed
+// elsewhere, the exit query and repaints. It lives as long as the core.
+class cEditorAppSink final : public iNotifySink {
+ public:
+  int32_t QueryInterface(uint16_t id, void** out) override {
+    if (id == kIidUnknown || id == kIidNotifySink) {
+      *out = static_cast<iUnknown*>(this);
+      AddRef();
+      return kQuillOk;
+    }
+    *out = nullptr;
+    return kQuillUnknownId;
+  }
+  uint32_t AddRef() override { return ++m_refs; }
+  uint32_t Release() override { return m_refs ? --m_refs : 0; }
+  // The kinds of notice it listens to.
+  uint16_t GetVersion() override { return 3; }
+  // A file notice: (file spec kind, path, event).
+  int32_t OnEvent(intptr_t, intptr_t path, intptr_t event) override {
+    OnFileEvent(reinterpret_cast<const char*>(path), static_cast<int32_t>(event));
+    return kQuillOk;
+  }
+  // The application asks whether it may exit: 0 when every buffer was saved or the user said No
+  // for it, 1 when the user cancelled.
+  int32_t OnQuery() override { return GetBufferCommandOps()->SaveAll(kBufMaskAll, kSaveInteractive | kSaveAsk); }
+  // The display options changed: every pane follows them and repaints.
+  int32_t OnChange(uint32_t) override {
+    cEditPane::SettingsChangedForAll();
+    return kQuillOk;
+  }
+  int32_t OnCollect(intptr_t, intptr_t, iUnknown** answer) override {
+    if (answer) *answer = nullptr;
+    return static_cast<int32_t>(0x80000001u);
+  }
+
+  // Advises the application's holder (none: nothing).
+  void Start() {
+    if (m_holder) return;
+    m_holder = static_cast<iAppAdviseHolder*>(GetAppInterface(kIidAppAdviseHolder));
+    if (m_holder) m_holder->Advise(this);
+  }
+  void Stop() {
+    if (!m_holder) return;
+    m_holder->Unadvise(this);
+    m_holder->Release();
+    m_holder = nullptr;
+  }
+
+ private:
+  static void OnFileEvent(const char* path, int32_t event) {
+    if (!path) return;
+    cEditBuffer* buffer = linesrv::FindBuffer(path);
+    if (!buffer) return;
+    switch (event) {
+      case kFileSavedElsewhere:
+        // The other writer's text is the file's now: taken at once, without a question.
+        if (!buffer->Has(kBufSaving)) cEditPane::ReloadBuffer(buffer);
+        break;
+      case kFileLocked: buffer->SetFlag(kBufLocked, true); break;
+      case kFileUnlocked: buffer->SetFlag(kBufLocked, false); break;
+      case kFileAttributesChanged: {
+        const DWORD attributes = GetFileAttributesA(buffer->Path().c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) break;
+        buffer->SetFlag(kBufReadOnly, (attributes & FILE_ATTRIBUTE_READONLY) != 0);
+        for (cEditPane* p = cEditPane::FirstPaneOf(buffer); p; p = cEditPane::NextPaneOf(p, buffer))
+          p->UpdateStatusFields(false);
+        break;
+      }
+      default: break;
+    }
+  }
+  static constexpr int32_t kFileSavedElsewhere = 0;
+  static constexpr int32_t kFileLocked = 4;
+  static constexpr int32_t kFileUnlocked = 5;
+  static constexpr int32_t kFileAttributesChanged = 7;
+
+  uint32_t m_refs = 0;
+  iAppAdviseHolder* m_holder = nullptr;
+};
+
+cEditorAppSink* g_sink = nullptr;
+
+// Copies a text into a caller's area of `size` characters: whole with its terminator, or empty
+// when it does not fit.
+void CopyOut(const std::string& text, char* out, int size) {
+  if (!out || size <= 0) return;
+  if (text.size() >= static_cast<size_t>(size)) {
+    out[0] = 0;
+    return;
+  }
+  std::memcpy(out, text.c_str(), text.size() + 1);
+}
+
+// Sends an agent the go-to-location message for a file and, when not -1, its line.
+void GoToLocation(cAgent* agent, const char* path, int32_t line) {
+  if (!agent || !path) return;
+  cSrcLocation location;
+  location.SetFile(cFileSpec(cFileSpec::kFile, path));
+  if (line != -1) location.SetLine(line);
+  cGotoLocationMsg msg;
+  msg.location = &location;
+  agent->HandleMessage(&msg);
+}
+
 }  // namespace editorcore_text
 
 class cEditorCore::cBuffers final : public tQuillComponent<iBufferOpening> {
@@ -153,19 +264,23 @@ class cEditorCore::cBuffers final : public tQuillComponent<iBufferOpening> {
     if (!text) return kQuillFailed;
     if (n) std::memcpy(text, path, n);
     text[n] = 0;
-    const int32_t result = OpenShown(&text, flags, nullptr);
+    const int32_t result = OpenShown(&text, flags, line, nullptr);
     if (text) alloc->Free(text);
     return result;
   }
+  // Opens the buffer, then sends the agent the go-to-location message for the file (and the
+  // line when not -1).
   int32_t OpenInAgent(iUnknown* agent, char** path, uint32_t flags, int32_t line) override {
-    QuillTrace("editor: open in agent \"%s\" flags=0x%x line=%d", *path ? *path : "", flags, line);
-    if (!agent) return kQuillFailed;
-    return Open(path, flags, nullptr, true);
+    QuillTrace("editor: open in agent \"%s\" flags=0x%x line=%d", path && *path ? *path : "", flags, line);
+    const int32_t result = Open(path, flags, nullptr, true);
+    if (result < 0) return result;
+    editorcore_text::GoToLocation(dynamic_cast<cAgent*>(agent), *path, line);
+    return kQuillOk;
   }
   int32_t OpenAndShow(char** path, uint32_t flags, int32_t line, intptr_t* placement) override {
     QuillTrace("editor: open and show \"%s\" flags=0x%x line=%d placement=%s", *path ? *path : "", flags, line,
                placement ? "given" : "none");
-    return OpenShown(path, flags, placement);
+    return OpenShown(path, flags, line, placement);
   }
   // The core open by file spec (the window sets open a shown file's buffer so); the
   // buffer's link with one reference for the caller.
@@ -211,13 +326,14 @@ class cEditorCore::cBuffers final : public tQuillComponent<iBufferOpening> {
       linesrv::ReleaseBuffer(found);
     return kQuillOk;
   }
-  static int32_t OpenShown(char** path, uint32_t flags, intptr_t* placement);
+  static int32_t OpenShown(char** path, uint32_t flags, int32_t line, intptr_t* placement);
 };
 
 // Opens the buffer and asks the application's window set to show a source view on the file;
-// the view's pane holds the buffer. Without a window set or a view the buffer stays open
-// without a reference until a reference taken later goes again.
-int32_t cEditorCore::cBuffers::OpenShown(char** path, uint32_t flags, intptr_t* placement) {
+// the view's pane holds the buffer, and the view's agent (handed back in the sixth placement word)
+// gets the go-to-location message with the line. Without a window set or a view the buffer stays
+// open without a reference until a reference taken later goes again.
+int32_t cEditorCore::cBuffers::OpenShown(char** path, uint32_t flags, int32_t line, intptr_t* placement) {
   using namespace editorcore_text;
   if (!path) return kQuillFailed;
   cEditBuffer* found = nullptr;
@@ -241,6 +357,11 @@ int32_t cEditorCore::cBuffers::OpenShown(char** path, uint32_t flags, intptr_t* 
     }
     shown = set->ShowSource(&msg) == kQuillOk;
     set->Release();
+    if (shown) {
+      cAgent* agent = msg.answer ? static_cast<cAgent*>(msg.answer) : srcview_standin::ShownAgent();
+      if (placement) placement[5] = reinterpret_cast<intptr_t>(agent);
+      GoToLocation(agent, *path, line);
+    }
   }
   if (shown)
     linesrv::ReleaseBuffer(found);
@@ -249,13 +370,79 @@ int32_t cEditorCore::cBuffers::OpenShown(char** path, uint32_t flags, intptr_t* 
   return kQuillOk;
 }
 
-class cEditorCore::cState final : public tQuillComponent<iEditorStateRecord> {
+class cEditorCore::cState final : public tQuillComponent<iEditorStateSettings> {
  public:
   cState() : tQuillComponent("editor state", kIidEditorState) {}
   const char* GetHelpText() override { return "EditorHelp"; }
   // The editor state's record (edstate.h).
   sEditorStateRecord* GetStateRecord() override { return EditorState().Record(); }
   sEditorStateRecordFull* GetFullStateRecord() override { return EditorState().Record(); }
+  void RefreshPanes() override { EditorState().RefreshPanes(); }
+  int32_t SetTextFont(const cFontDesc* font) override {
+    if (font) EditorState().SetTextFont(*font);
+    return kQuillOk;
+  }
+  const char* GetCustomKeywords() override { return EditorState().GetKeywords().c_str(); }
+  void SetCustomKeywords(const char* text) override { EditorState().SetKeywords(text ? text : ""); }
+  void GetFindSettings(int32_t* ignoreCase, int32_t* wholeWord, int32_t* patternMatching, char* text,
+                       int size) override {
+    const sFindSettings& find = FindSettings();
+    if (ignoreCase) *ignoreCase = find.exact ? 0 : 1;
+    if (wholeWord) *wholeWord = find.wholeWords ? 1 : 0;
+    if (patternMatching) *patternMatching = find.patternSyntax ? 1 : 0;
+    editorcore_text::CopyOut(GetFindStatePattern(), text, size);
+  }
+  void SetFindSettings(int32_t ignoreCase, int32_t wholeWord, int32_t patternMatching, const char* text) override {
+    SetFindState(text ? text : "", ignoreCase != 0, wholeWord != 0, patternMatching != 0);
+  }
+  const char* GetWordAtCursor() override {
+    cEditPane* pane = cEditPane::Current();
+    if (!pane || GetFocus() != pane->Window()) return nullptr;
+    m_word = pane->GetWordAtCursor().substr(0, 256);
+    return m_word.c_str();
+  }
+  void GetBackupSettings(int32_t* onSave, int32_t* method, char* directory, int size) override {
+    int32_t on = 0, how = 0;
+    std::string folder;
+    EditorState().GetBackup(&on, &how, &folder);
+    if (onSave) *onSave = on;
+    if (method) *method = how;
+    editorcore_text::CopyOut(folder, directory, size);
+  }
+  void SetBackupSettings(int32_t onSave, int32_t method, const char* directory) override {
+    int32_t on = 0, how = 0;
+    std::string folder;
+    EditorState().GetBackup(&on, &how, &folder);
+    EditorState().SetBackup(onSave, method, directory ? std::string(directory) : folder);
+  }
+  void GetAutosaveSettings(int32_t* enabled, int32_t* type, uint16_t* count) override {
+    int32_t on = 0, unit = 0;
+    uint32_t n = 0;
+    EditorState().GetAutosave(&on, &unit, &n);
+    if (enabled) *enabled = on;
+    if (type) *type = unit;
+    if (count) *count = static_cast<uint16_t>(n);
+  }
+  void SetAutosaveSettings(int32_t enabled, int32_t type, uint16_t count) override {
+    EditorState().SetAutosave(enabled, type, count);
+  }
+  void EnumLanguages(iLanguageCallback* callback) override {
+    if (!callback) return;
+    for (auto& [name, number] : EditorState().Languages()) {
+      int32_t value = number;
+      callback->Language(name.c_str(), &value);
+    }
+  }
+  const char* GetHelpFiles() override {
+    sEditorState state;
+    EditorState().GetState(&state);
+    m_helpFiles = state.helpFiles;
+    return m_helpFiles.c_str();
+  }
+
+ private:
+  std::string m_word;
+  std::string m_helpFiles;
 };
 
 cEditorCore::cEditorCore(iUnknown*)
@@ -265,6 +452,7 @@ cEditorCore::cEditorCore(iUnknown*)
       m_sub57("editor core part 57", kIidEditorCoreSub57),
       m_sub63("editor core part 63", kIidEditorCoreSub63) {
   editorcore_text::InstallHooks();
+  editorcore_text::g_sink = new editorcore_text::cEditorAppSink;
   editorcore_text::g_backups = new cBackupMaker;
   editorcore_text::g_backups->SetEvents(&editorcore_text::g_backupEvents);
   editorcore_text::g_autosaver = new cAutoSaver;
@@ -291,14 +479,21 @@ cEditorCore::~cEditorCore() {
   editorcore_text::g_backups = nullptr;
   delete m_state;
   delete m_buffers;
+  if (editorcore_text::g_sink) editorcore_text::g_sink->Stop();
+  delete editorcore_text::g_sink;
+  editorcore_text::g_sink = nullptr;
 }
+
+iNotifySink* cEditorCore::AppSink() { return editorcore_text::g_sink; }
 
 int32_t cEditorCore::Initialize() {
   QuillTrace("editor: initialise");
+  editorcore_text::g_sink->Start();
   return kQuillOk;
 }
 int32_t cEditorCore::Shutdown() {
   QuillTrace("editor: shut down");
+  editorcore_text::g_sink->Stop();
   srcview_standin::CloseAll();
   return kQuillOk;
 }
@@ -363,26 +558,37 @@ int32_t cEditorCore::OpenLineServer(const char* path, intptr_t, iLineServer** ou
   return linesrv::OpenLineServer(path, out);
 }
 
-// The file of the current edit pane's buffer; none without a current pane or for an untitled buffer.
+int32_t cEditorCore::SetDebugState(int32_t state) {
+  QuillTrace("editor: debug state %d", state);
+  return edmarkers::SetDebugState(state);
+}
+
+int32_t cEditorCore::RefreshSourceLinks() {
+  edmarkers::RefreshBuffers(false);
+  return kQuillOk;
+}
+
+// The file of the current edit pane's buffer; none without a current pane, for an untitled or a
+// class-member buffer, or without room for the name and its terminator.
 int32_t cEditorCore::GetCurrentFileName(char* buffer, int size) {
   if (buffer && size > 0) buffer[0] = 0;
   const std::string path = cEditPane::CurrentFileName();
   if (path.empty()) return kQuillFailed;
-  if (!buffer || size <= static_cast<int>(path.size())) return kQuillFailed;
+  if (!buffer || size <= static_cast<int>(path.size())) {
+    AssertionFailed("File name too long", "editorcore_text", __LINE__);
+    return kQuillFailed;
+  }
   std::memcpy(buffer, path.c_str(), path.size() + 1);
   return kQuillOk;
 }
 
-// Saves every modified buffer. With `ask` the question is not put yet (it needs the buffer
-// commands' dialogs): modified buffers are left as they are and the answer is kQuillNo.
+// Saves the buffers interactively (an untitled one is offered Save As): every kind when asked to,
+// else the named files and the class members. Answers 0 when every one was saved or needed
+// nothing, 1 when a save failed or was cancelled.
 int32_t cEditorCore::SaveAllFiles(BOOL ask) {
   QuillTrace("editor: save all ask=%d", ask ? 1 : 0);
-  int32_t result = kQuillOk;
-  linesrv::ForEachShared([&](cEditBuffer* b) {
-    if (!b->IsModified()) return;
-    if (ask || !b->SaveBuffer()) result = kQuillNo;
-  });
-  return result;
+  const uint32_t mask = ask ? kBufMaskAll : (editorcore_text::kBufMaskNamedFiles | kBufMaskMembers);
+  return GetBufferCommandOps()->SaveAll(mask, kSaveInteractive | kSaveDontAsk);
 }
 
 bool cEditorCore::EditOpenBuffer(const std::string& path, int index, const std::string& text) {

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "dbgutil.h"
 #include "edbuffer.h"
@@ -14,6 +16,12 @@ namespace edmarkers_local {
 
 int32_t g_debugging = 0;
 std::map<const cEditBuffer*, iSourceLink*> g_links;
+edmarkers::SourceLinkMaker g_linkMaker;
+
+// A buffer of the buffer set: one with a name.
+bool IsNamedBuffer(const cEditBuffer* b) {
+  return !b->Has(kBufDestroyed) && (!b->Path().empty() || b->UntitledNumber() != 0 || b->Member().IsMember());
+}
 
 // The marker drag that runs (started by a press on a marker in a pane's margin).
 cEditPane* g_dragSource = nullptr;
@@ -119,6 +127,41 @@ void SetSourceLink(cEditBuffer* buffer, iSourceLink* link) {
 iSourceLink* SourceLinkOf(const cEditBuffer* buffer) {
   auto it = g_links.find(buffer);
   return it == g_links.end() ? nullptr : it->second;
+}
+
+void DropSourceLink(cEditBuffer* buffer) {
+  iSourceLink* link = SourceLinkOf(buffer);
+  g_links.erase(buffer);
+  if (link) link->Drop();
+}
+
+void SetSourceLinkMaker(SourceLinkMaker maker) { g_linkMaker = std::move(maker); }
+
+int32_t RebuildSourceLink(cEditBuffer* buffer) {
+  DropSourceLink(buffer);
+  // Only a shown buffer has a link.
+  if (!cEditPane::FirstPaneOf(buffer)) return 0;
+  iSourceLink* link = g_linkMaker ? g_linkMaker(buffer) : nullptr;
+  if (!link) return static_cast<int32_t>(0x80000008u);
+  SetSourceLink(buffer, link);
+  return 0;
+}
+
+void RefreshBuffers(bool all) {
+  std::vector<cEditBuffer*> due;
+  cEditBuffer::ForEachBuffer([&](cEditBuffer* b) {
+    if (!IsNamedBuffer(b)) return;
+    iSourceLink* link = SourceLinkOf(b);
+    if (all || (link && link->MustRefresh())) due.push_back(b);
+  });
+  for (cEditBuffer* b : due) RebuildSourceLink(b);
+}
+
+int32_t SetDebugState(int32_t state) {
+  SetDebugSessionActive(state, false);
+  if (state != 0) RefreshBuffers(true);
+  SetDebugSessionActive(state, true);
+  return 0;
 }
 
 int32_t IsDebugSessionActive() { return g_debugging; }

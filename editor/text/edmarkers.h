@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class cEditBuffer;
@@ -23,6 +24,11 @@ struct iSourceLink {
   virtual int32_t ExecutionKind(int32_t line) = 0;
   // 0 none, 1 to 5.
   virtual int32_t BreakpointKind(int32_t line) = 0;
+  // Whether the link is out of date (the debugger's view of the file changed) and must be made
+  // again.
+  virtual bool MustRefresh() { return false; }
+  // The buffer lets go of the link.
+  virtual void Drop() {}
 
  protected:
   ~iSourceLink() = default;
@@ -55,6 +61,22 @@ constexpr DWORD kDropMove = 2;
 // The buffer's source link (null: none); the link stays its owner's.
 void SetSourceLink(cEditBuffer* buffer, iSourceLink* link);
 iSourceLink* SourceLinkOf(const cEditBuffer* buffer);
+// The buffer lets go of its link (iSourceLink::Drop) and has none.
+void DropSourceLink(cEditBuffer* buffer);
+
+// Makes the source link of a buffer that a pane shows: the host's, connected to the debugger's
+// view of the buffer's file; null when it cannot. The link belongs to the buffer, which drops it.
+using SourceLinkMaker = std::function<iSourceLink*(cEditBuffer* buffer)>;
+void SetSourceLinkMaker(SourceLinkMaker maker);
+// Drops the buffer's link and, while a pane shows the buffer, has a new one made: 0, or
+// 0x80000008 when none could be made (the buffer is then without a link).
+int32_t RebuildSourceLink(cEditBuffer* buffer);
+// Every buffer with a name (a file, an untitled text, a class member) rebuilds its link when `all`
+// is set; otherwise only those whose link must be refreshed.
+void RefreshBuffers(bool all);
+// The main program's debug state (0 none, 1 Java, 2 native): the panes learn it, every buffer
+// rebuilds its link when a session runs, and the panes are repainted with the new state. Answers 0.
+int32_t SetDebugState(int32_t state);
 
 // The debugging flag: 0 not debugging, 1 and 2 the kinds of session the main program reports.
 int32_t IsDebugSessionActive();

@@ -405,20 +405,26 @@ bool cEditPane::CheckChangedOnDisk() {
     m_buffer->DeclineDiskChange();
     return true;
   }
+  ReloadBuffer(m_buffer);
+  ShowStatusMessage("Reloaded file from disk.");
+  return true;
+}
+
+bool cEditPane::ReloadBuffer(cEditBuffer* buffer) {
+  cEditPane* first = FirstPaneOf(buffer);
+  if (!first) return buffer->Reload();
   // The panes keep their places over the new contents; the undo history goes with the old ones.
-  cEditPane* first = FirstPaneOf(m_buffer);
   first->SavePositionForReload(true, true);
-  m_buffer->Reload();
+  const bool ok = buffer->Reload();
   first->RestorePosition(true, false);
-  for (cEditPane* p = FirstPaneOf(m_buffer); p; p = NextPaneOf(p, m_buffer)) {
+  for (cEditPane* p = FirstPaneOf(buffer); p; p = NextPaneOf(p, buffer)) {
     p->ClampCursor();
     p->Invalidate(4, true, false, false);
     p->ComputeStatusBits(false);
     p->UpdateStatusFields(false);
     p->UpdateScrollBars();
   }
-  ShowStatusMessage("Reloaded file from disk.");
-  return true;
+  return ok;
 }
 
 // ---- geometry, display ----

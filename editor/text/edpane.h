@@ -132,6 +132,9 @@ class cEditPane {
   // When another program changed the buffer's file on disk: asks whether to reload it and
   // reloads it into every pane of the buffer, keeping their positions. Answers whether it asked.
   bool CheckChangedOnDisk();
+  // Loads the buffer's file again without asking, every pane of the buffer keeping its place over
+  // the new contents; false when the file cannot be read.
+  static bool ReloadBuffer(cEditBuffer* buffer);
 
   // Outside changes (the buffer splice): the buffer's panes keep their places and draw nothing
   // until the last resume, after which each restores its place at its next message. Nested.

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include <windows.h>
+
 #include "edbuffer.h"
 #include "editprompt.h"
 
@@ -41,5 +43,26 @@ inline void FillLines(cEditBuffer& b, const std::vector<std::string>& lines) {
     list.Append(l);
   }
 }
+
+// A top-level window of its own class for panes to live in (hidden until shown), destroyed with
+// the object.
+class TestFrame {
+ public:
+  explicit TestFrame(const char* className) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = className;
+    RegisterClassA(&wc);
+    hwnd = CreateWindowExA(0, className, "", WS_OVERLAPPEDWINDOW, 10, 10, 300, 200, nullptr, nullptr,
+                           GetModuleHandleA(nullptr), nullptr);
+  }
+  ~TestFrame() {
+    if (hwnd) DestroyWindow(hwnd);
+  }
+  TestFrame(const TestFrame&) = delete;
+  TestFrame& operator=(const TestFrame&) = delete;
+  HWND hwnd = nullptr;
+};
 
 }  // namespace texttest

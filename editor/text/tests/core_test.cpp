@@ -1,0 +1,404 @@
+// The editor core's requests and openings as the bridge and the application call them: the
+// current file name (with room for its terminator), saving all files by kind, the debug state,
+// and the go-to-location message an open sends to an agent.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "agent.h"
+#include "dbgutil.h"
+#include "edappcom.h"
+#include "edbuffer.h"
+#include "editorcore.h"
+#include "edmarkers.h"
+#include "edpane.h"
+#include "edsearch.h"
+#include "edstate.h"
+#include "gotoloc_standin.h"
+#include "linesrv.h"
+#include "pftest.h"
+#include "srcview_standin.h"
+#include "textfixture.h"
+
+namespace {
+
+std::vector<std::string> g_reports;
+void RecordReport(const char* text, const char*, long) { g_reports.emplace_back(text ? text : ""); }
+
+struct CoreView final : iEditPaneView {
+  void SetStatusField(int, const std::string&) override {}
+  void SetStatusText(const std::string&) override {}
+};
+
+struct EditorCore : ::testing::Test {
+  EditorCore() : core(nullptr) {
+    g_reports.clear();
+    oldHook = SetLogHook(RecordReport);
+  }
+  ~EditorCore() override {
+    SetLogHook(oldHook);
+  }
+  iEditorRequests& Requests() { return core; }
+  iBufferOpening* Buffers() {
+    return static_cast<iBufferOpening*>(static_cast<iUnknown*>(core.Lookup(kIidBufferCommands)));
+  }
+  // A path text of the allocator the core hands paths back with.
+  static char* PathText(const std::string& path) {
+    char* text = static_cast<char*>(GetAllocator()->Alloc(path.size() + 1));
+    std::memcpy(text, path.c_str(), path.size() + 1);
+    return text;
+  }
+
+  cEditorCore core;
+  texttest::TestFrame frameWindow{"EditorCoreTestFrame"};
+  HWND frame = frameWindow.hwnd;
+  CoreView view;
+  LogHook oldHook = nullptr;
+  pftest::TempDir dir;
+};
+
+TEST_F(EditorCore, TheCurrentFileNameNeedsRoomForItsTerminator) {
+  ASSERT_TRUE(frame);
+  const std::string path = "C:\\work\\prog.cpp";
+  const int n = static_cast<int>(path.size());
+  char out[64];
+  // No current pane: no name, no report.
+  ASSERT_EQ(cEditPane::Current(), nullptr);
+  EXPECT_EQ(Requests().GetCurrentFileName(out, sizeof out), static_cast<int32_t>(0x80000008u));
+  EXPECT_TRUE(g_reports.empty());
+
+  cEditBuffer file, untitled;
+  file.SetPath(path);
+  untitled.SetUntitledNumber(2);
+  {
+    cEditPane filePane(&view, &file, frame), untitledPane(&view, &untitled, frame);
+    filePane.MakeCurrent();
+    struct {
+      int size;
+      int32_t result;
+      const char* text;
+      bool reported;
+    } const cases[] = {
+        {n + 1, 0, path.c_str(), false},
+        {n + 20, 0, path.c_str(), false},
+        {n, static_cast<int32_t>(0x80000008u), "", true},
+        {1, static_cast<int32_t>(0x80000008u), "", true},
+    };
+    for (const auto& c : cases) {
+      g_reports.clear();
+      std::memset(out, 'x', sizeof out);
+      EXPECT_EQ(Requests().GetCurrentFileName(out, c.size), c.result) << c.size;
+      EXPECT_STREQ(out, c.text) << c.size;
+      EXPECT_EQ(g_reports, c.reported ? std::vector<std::string>{"File name too long"} : std::vector<std::string>{})
+          << c.size;
+    }
+    // An untitled text has no file name to give.
+    g_reports.clear();
+    untitledPane.MakeCurrent();
+    EXPECT_EQ(Requests().GetCurrentFileName(out, sizeof out), static_cast<int32_t>(0x80000008u));
+    EXPECT_STREQ(out, "");
+    EXPECT_TRUE(g_reports.empty());
+  }
+}
+
+// The buffer commands' save-all as the core calls it.
+struct RecordingSaves final : iBufferCommandOps {
+  int32_t SaveAll(uint32_t mask, uint32_t flags) override {
+    calls.push_back({mask, flags});
+    return answer;
+  }
+  std::vector<std::pair<uint32_t, uint32_t>> calls;
+  int32_t answer = 0;
+};
+
+TEST_F(EditorCore, SaveAllFilesPicksTheBufferKindsByTheAskFlag) {
+  RecordingSaves saves;
+  iBufferCommandOps* previous = SetBufferCommandOps(&saves);
+  struct {
+    BOOL ask;
+    int32_t answer;
+    uint32_t mask;
+  } const cases[] = {
+      {0, 0, 5},  // named files and class members
+      {1, 0, 7},  // every kind, untitled texts too
+      {4, 1, 7},  // any non-zero flag; a failed save is answered as such
+  };
+  for (const auto& c : cases) {
+    saves.calls.clear();
+    saves.answer = c.answer;
+    EXPECT_EQ(Requests().SaveAllFiles(c.ask), c.answer) << c.ask;
+    // Interactive in both cases: untitled texts are offered Save As.
+    EXPECT_EQ(saves.calls, (std::vector<std::pair<uint32_t, uint32_t>>{{c.mask, 6u}})) << c.ask;
+  }
+  SetBufferCommandOps(previous);
+}
+
+TEST_F(EditorCore, SaveAllFilesOffersSaveAsForUntitledTextsOnlyWhenAsked) {
+  dir.write("a.cpp", "old\r\n");
+  cEditBuffer file, untitled;
+  ASSERT_TRUE(file.LoadFromFile(dir.win("a.cpp"), 0));
+  file.Lines().SetText(file.Lines().First(), "new", 3);
+  file.NoteChange();
+  untitled.SetUntitledNumber(5);
+  untitled.NoteChange();
+  int offered = 0;
+  SetSaveAsDialog([&](const std::string&, bool, int32_t*, std::string*) {
+    ++offered;
+    return false;  // cancelled
+  });
+  EXPECT_EQ(Requests().SaveAllFiles(0), 0);
+  EXPECT_EQ(offered, 0);
+  EXPECT_EQ(dir.read("a.cpp"), "new\r\n");
+  EXPECT_FALSE(file.IsModified());
+  EXPECT_TRUE(untitled.IsModified());
+  // Asked: the untitled text is offered Save As; its cancelled dialog stops the walk.
+  EXPECT_EQ(Requests().SaveAllFiles(1), 1);
+  EXPECT_EQ(offered, 1);
+  EXPECT_TRUE(untitled.IsModified());
+  SetSaveAsDialog(nullptr);
+}
+
+TEST_F(EditorCore, TheDebugStateReachesThePanesThroughTheRequests) {
+  for (int32_t state : {1, 2, 0}) {
+    EXPECT_EQ(Requests().SetDebugState(state), 0);
+    EXPECT_EQ(edmarkers::IsDebugSessionActive(), state);
+  }
+  EXPECT_EQ(Requests().RefreshSourceLinks(), 0);
+}
+
+TEST_F(EditorCore, TheNotificationSinkFollowsTheFilesOfOpenBuffers) {
+  iNotifySink* sink = cEditorCore::AppSink();
+  ASSERT_NE(sink, nullptr);
+  EXPECT_EQ(sink->GetVersion(), 3);
+  iUnknown* answer = sink;
+  EXPECT_EQ(sink->OnCollect(0, 0, &answer), static_cast<int32_t>(0x80000001u));
+  EXPECT_EQ(answer, nullptr);
+
+  dir.write("watched.cpp", "one\r\n");
+  const std::string full = dir.win("watched.cpp");
+  cEditBuffer* buffer = linesrv::OpenBuffer(full);
+  ASSERT_NE(buffer, nullptr);
+  auto notice = [&](const std::string& path, intptr_t event) {
+    return sink->OnEvent(1, reinterpret_cast<intptr_t>(path.c_str()), event);
+  };
+  auto firstLine = [&] { return buffer->Lines().First()->Text(); };
+  buffer->Lines().SetText(buffer->Lines().First(), "mine", 4);
+  buffer->NoteChange();
+  dir.write("watched.cpp", "two\r\n");
+  // Notices that change nothing: the other kinds, a null path, a file without a buffer.
+  for (intptr_t event : {1, 2, 3, 6, 9}) EXPECT_EQ(notice(full, event), 0) << event;
+  EXPECT_EQ(sink->OnEvent(1, 0, 0), 0);
+  EXPECT_EQ(notice(dir.win("other.cpp"), 4), 0);
+  EXPECT_EQ(linesrv::FindBuffer(dir.win("other.cpp")), nullptr);
+  EXPECT_EQ(firstLine(), "mine");
+  EXPECT_EQ(buffer->Flags() & (kBufLocked | kBufReadOnly), 0u);
+  // Saved elsewhere: not while the buffer itself is being saved; otherwise taken at once.
+  buffer->SetFlag(kBufSaving, true);
+  notice(full, 0);
+  EXPECT_EQ(firstLine(), "mine");
+  buffer->SetFlag(kBufSaving, false);
+  notice(full, 0);
+  EXPECT_EQ(firstLine(), "two");
+  EXPECT_FALSE(buffer->IsModified());
+  // Locked and unlocked; the read-only mark follows the file's attribute.
+  struct {
+    intptr_t event;
+    DWORD attributes;
+    uint32_t flags;
+  } const steps[] = {
+      {4, FILE_ATTRIBUTE_NORMAL, kBufLocked},
+      {5, FILE_ATTRIBUTE_NORMAL, 0},
+      {7, FILE_ATTRIBUTE_READONLY, kBufReadOnly},
+      {4, FILE_ATTRIBUTE_READONLY, kBufLocked | kBufReadOnly},
+      {7, FILE_ATTRIBUTE_NORMAL, kBufLocked},
+      {5, FILE_ATTRIBUTE_NORMAL, 0},
+  };
+  for (const auto& step : steps) {
+    SetFileAttributesA(full.c_str(), step.attributes);
+    notice(full, step.event);
+    EXPECT_EQ(buffer->Flags() & (kBufLocked | kBufReadOnly), step.flags) << step.event;
+  }
+  linesrv::ReleaseBuffer(buffer);
+}
+
+TEST_F(EditorCore, TheExitQuerySavesEveryKindAskingFirst) {
+  RecordingSaves saves;
+  iBufferCommandOps* previous = SetBufferCommandOps(&saves);
+  for (int32_t answer : {0, 1}) {
+    saves.calls.clear();
+    saves.answer = answer;
+    EXPECT_EQ(cEditorCore::AppSink()->OnQuery(), answer);
+    EXPECT_EQ(saves.calls, (std::vector<std::pair<uint32_t, uint32_t>>{{7u, 10u}}));
+  }
+  SetBufferCommandOps(previous);
+}
+
+iEditorStateSettings* StateOf(cEditorCore& core) {
+  return dynamic_cast<iEditorStateSettings*>(static_cast<iUnknown*>(core.Lookup(kIidEditorState)));
+}
+
+TEST_F(EditorCore, TheStateHandsOutTheBackupAndAutosaveSettingsItWasGiven) {
+  iEditorStateSettings* state = StateOf(core);
+  ASSERT_NE(state, nullptr);
+  EditorState().Reset();
+  const std::string folder = dir.win("keep") + "\\";
+  state->SetBackupSettings(1, 2, folder.c_str());
+  int32_t onSave = -1, method = -1;
+  char out[260];
+  state->GetBackupSettings(&onSave, &method, out, sizeof out);
+  EXPECT_EQ(onSave, 1);
+  EXPECT_EQ(method, 2);
+  EXPECT_EQ(std::string(out), folder);
+  // No directory given: the folder stays; an area too small for it is left empty.
+  state->SetBackupSettings(0, 1, nullptr);
+  state->GetBackupSettings(&onSave, &method, out, static_cast<int>(folder.size()));
+  EXPECT_EQ(onSave, 0);
+  EXPECT_EQ(method, 1);
+  EXPECT_STREQ(out, "");
+  state->GetBackupSettings(nullptr, nullptr, out, sizeof out);
+  EXPECT_EQ(std::string(out), folder);
+
+  int32_t enabled = -1, type = -1;
+  uint16_t count = 0;
+  state->SetAutosaveSettings(1, 1, 65535);
+  state->GetAutosaveSettings(&enabled, &type, &count);
+  EXPECT_EQ(enabled, 1);
+  EXPECT_EQ(type, 1);
+  EXPECT_EQ(count, 65535);
+  EditorState().Reset();
+}
+
+TEST_F(EditorCore, TheStateWalksTheLanguagesAndKeepsTheFindSettings) {
+  iEditorStateSettings* state = StateOf(core);
+  ASSERT_NE(state, nullptr);
+  struct Walk final : iLanguageCallback {
+    void Language(const char* name, int32_t* number) override { seen.push_back(std::string(name) + "=" + std::to_string(*number)); }
+    std::vector<std::string> seen;
+  } walk;
+  state->EnumLanguages(&walk);
+  EXPECT_EQ(walk.seen, (std::vector<std::string>{"Java=1", "C++=3", "MFC=4", "HTML=2", "None=0"}));
+
+  struct {
+    int32_t ignoreCase, wholeWord, pattern;
+    const char* text;
+  } const cases[] = {{1, 0, 1, "needle"}, {0, 1, 0, "Other"}};
+  for (const auto& c : cases) {
+    FindSettings().backward = 1;
+    state->SetFindSettings(c.ignoreCase, c.wholeWord, c.pattern, c.text);
+    EXPECT_EQ(FindSettings().backward, 0u) << c.text;
+    EXPECT_EQ(FindSettings().exact, c.ignoreCase ? 0u : 1u) << c.text;
+    int32_t i = -1, w = -1, p = -1;
+    char text[64];
+    state->GetFindSettings(&i, &w, &p, text, sizeof text);
+    EXPECT_EQ(i, c.ignoreCase);
+    EXPECT_EQ(w, c.wholeWord);
+    EXPECT_EQ(p, c.pattern);
+    EXPECT_STREQ(text, c.text);
+  }
+  // No search text yet: the newest pattern of the history.
+  PatternHistory().Clear();
+  PatternHistory().Add("older");
+  PatternHistory().Add("newest");
+  state->SetFindSettings(0, 0, 0, "");
+  char text[64];
+  state->GetFindSettings(nullptr, nullptr, nullptr, text, sizeof text);
+  EXPECT_STREQ(text, "newest");
+  PatternHistory().Clear();
+  state->GetFindSettings(nullptr, nullptr, nullptr, text, sizeof text);
+  EXPECT_STREQ(text, "");
+
+  // The word at the cursor only while a pane has the focus.
+  EXPECT_EQ(state->GetWordAtCursor(), nullptr);
+}
+
+// An agent that records the go-to-location messages it gets.
+class RecordingAgent final : public cAgent {
+ public:
+  const sAgentMessageMap* GetMessageMap() const override { return &map; }
+  int OnGoto(cAgentMessage* msg) {
+    const cSrcLocation* l = static_cast<cGotoLocationMsg*>(msg)->location;
+    got.push_back(std::string(l ? l->GetPath() : "(none)") + " mode " + std::to_string(l ? l->GetMode() : -1) +
+                  " line " + std::to_string(l ? l->GetLine() : -1));
+    return 1;
+  }
+  std::vector<std::string> got;
+  static const sAgentMapEntry entries[];
+  static const sAgentMessageMap map;
+};
+const sAgentMapEntry RecordingAgent::entries[] = {
+    {&cGotoLocationMsg::classRecord, static_cast<tAgentHandler>(&RecordingAgent::OnGoto)},
+    {nullptr, nullptr},
+};
+const sAgentMessageMap RecordingAgent::map = {&cAgent::rootMap, RecordingAgent::entries};
+
+TEST_F(EditorCore, OpenInAgentSendsTheFileAndLineOnlyAfterASuccessfulOpen) {
+  dir.write("shown.cpp", "a\r\nb\r\nc\r\n");
+  const std::string full = dir.win("shown.cpp");
+  struct {
+    const char* name;
+    uint32_t flags;
+    int32_t line;
+    int32_t result;
+    std::vector<std::string> got;
+  } const cases[] = {
+      {"shown.cpp", 0x001, 2, 0, {full + " mode 1 line 2"}},
+      {"shown.cpp", 0x001, -1, 0, {full + " mode 0 line 0"}},
+      // A missing file that may not be made: the failure is answered and nothing is sent.
+      {"missing.cpp", 0x001, 2, static_cast<int32_t>(0x80000008u), {}},
+  };
+  for (const auto& c : cases) {
+    RecordingAgent agent;
+    char* path = PathText(dir.win(c.name));
+    EXPECT_EQ(Buffers()->OpenInAgent(&agent, &path, c.flags, c.line), c.result) << c.name;
+    EXPECT_EQ(agent.got, c.got) << c.name << " " << c.line;
+    GetAllocator()->Free(path);
+  }
+  // Without an agent the file is opened all the same.
+  char* path = PathText(full);
+  EXPECT_EQ(Buffers()->OpenInAgent(nullptr, &path, 0x001, 3), 0);
+  GetAllocator()->Free(path);
+  cEditBuffer* opened = linesrv::FindBuffer(full);
+  ASSERT_NE(opened, nullptr);
+  // Opened for showing, the buffer stays without a holder until a reference taken later goes.
+  linesrv::AddRefBuffer(opened);
+  linesrv::ReleaseBuffer(opened);
+  EXPECT_EQ(linesrv::FindBuffer(full), nullptr);
+}
+
+TEST_F(EditorCore, TheSourceViewsAgentPutsTheCaretOnTheLocationsLine) {
+  dir.write("lines.cpp", "1\r\n2\r\n3\r\n4\r\n");
+  const std::string full = dir.win("lines.cpp");
+  cEditBuffer* buffer = linesrv::OpenBuffer(full);
+  ASSERT_NE(buffer, nullptr);
+  const cFileSpec spec(cFileSpec::kFile, full.c_str());
+  ASSERT_TRUE(srcview_standin::ShowSource(&spec, 2, false));
+  cAgent* agent = srcview_standin::ShownAgent();
+  ASSERT_NE(agent, nullptr);
+  cEditPane* pane = cEditPane::FirstPaneOf(buffer);
+  ASSERT_NE(pane, nullptr);
+  struct {
+    long line;  // 0: a location without a line
+    uint32_t cursor;
+  } const steps[] = {{3, 2}, {0, 2}, {1, 0}, {99, 4}};
+  for (const auto& s : steps) {
+    cSrcLocation location;
+    location.SetFile(spec);
+    if (s.line) location.SetLine(s.line);
+    cGotoLocationMsg msg;
+    msg.location = &location;
+    EXPECT_EQ(agent->HandleMessage(&msg), 1);
+    EXPECT_EQ(pane->State().cursorLine, s.cursor) << s.line;
+  }
+  // Showing the same file again answers the same view's agent.
+  ASSERT_TRUE(srcview_standin::ShowSource(&spec, 2, false));
+  EXPECT_EQ(srcview_standin::ShownAgent(), agent);
+  srcview_standin::CloseAll();
+  EXPECT_EQ(srcview_standin::ShownAgent(), nullptr);
+  linesrv::ReleaseBuffer(buffer);
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+// The buffers' debugger source links: made again for the shown buffers when a debug session
+// starts (and only then), refreshed when out of date, dropped with their buffer; the debug state
+// the panes see while the links are made.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "edbuffer.h"
+#include "edmarkers.h"
+#include "edpane.h"
+#include "textfixture.h"
+
+namespace {
+
+struct LinkView final : iEditPaneView {
+  void SetStatusField(int, const std::string&) override {}
+  void SetStatusText(const std::string&) override {}
+};
+
+// A link that records being dropped, and can say it is out of date.
+class cTestLink final : public iSourceLink {
+ public:
+  cTestLink(std::string name, std::vector<std::string>* log) : m_name(std::move(name)), m_log(log) {}
+  int32_t Request(int32_t, int32_t, const std::string&, int32_t) override { return 0; }
+  int32_t Evaluate(const std::string&, int32_t) override { return 1; }
+  int32_t ExecutionKind(int32_t) override { return 0; }
+  int32_t BreakpointKind(int32_t) override { return 0; }
+  bool MustRefresh() override { return stale; }
+  void Drop() override { m_log->push_back("drop " + m_name); }
+  bool stale = false;
+
+ private:
+  std::string m_name;
+  std::vector<std::string>* m_log;
+};
+
+struct SourceLinks : ::testing::Test {
+  SourceLinks() {
+    // The maker names each link after its buffer and the debug state it was made in.
+    edmarkers::SetSourceLinkMaker([this](cEditBuffer* b) -> iSourceLink* {
+      const std::string name = b->DisplayName() + "#" + std::to_string(edmarkers::IsDebugSessionActive());
+      log.push_back("make " + name);
+      if (refuse) return nullptr;
+      links.push_back(std::make_unique<cTestLink>(name, &log));
+      return links.back().get();
+    });
+  }
+  ~SourceLinks() override {
+    edmarkers::SetSourceLinkMaker(nullptr);
+    edmarkers::SetDebugSessionActive(0, false);
+  }
+  // A buffer shown in a pane of the frame.
+  cEditPane* Show(cEditBuffer* buffer) {
+    panes.push_back(std::make_unique<cEditPane>(&view, buffer, frame));
+    MoveWindow(panes.back()->Window(), 0, 0, 280, 150, TRUE);
+    ShowWindow(panes.back()->Window(), SW_SHOW);
+    return panes.back().get();
+  }
+
+  texttest::TestFrame frameWindow{"SourceLinkTestFrame"};
+  HWND frame = frameWindow.hwnd;
+  LinkView view;
+  std::vector<std::string> log;
+  std::vector<std::unique_ptr<cTestLink>> links;
+  std::vector<std::unique_ptr<cEditPane>> panes;
+  bool refuse = false;
+};
+
+TEST_F(SourceLinks, ADebugSessionRebuildsTheLinksOfShownBuffersAndItsEndDoesNot) {
+  ASSERT_TRUE(frame);
+  cEditBuffer file, untitled, hidden, anonymous;
+  file.SetPath("C:\\src\\a.cpp");
+  texttest::FillLines(file, {"int a;"});
+  untitled.SetUntitledNumber(3);
+  hidden.SetPath("C:\\src\\b.cpp");
+  Show(&file);
+  Show(&untitled);
+  Show(&anonymous);  // no file spec: not one of the buffer set
+  ShowWindow(frame, SW_SHOW);
+  struct {
+    int32_t state;
+    std::vector<std::string> log;
+  } const steps[] = {
+      // A session starts: each shown named buffer gets a link made while the new state holds;
+      // the hidden one gets none.
+      {1, {"make C:\\src\\a.cpp#1", "make Untitled-3#1"}},
+      // Another kind of session: the old links go and new ones are made.
+      {2, {"drop C:\\src\\a.cpp#1", "make C:\\src\\a.cpp#2", "drop Untitled-3#1", "make Untitled-3#2"}},
+      // The session ends: nothing is rebuilt, the links stay.
+      {0, {}},
+  };
+  // The panes are repainted for the new state, once it holds.
+  std::vector<int32_t> paintedIn;
+  cEditPane::SetPaintRecorder([&](const cEditPane* p, const sEditPaintRun&) {
+    if (p == panes[0].get()) paintedIn.push_back(edmarkers::IsDebugSessionActive());
+  });
+  for (const auto& step : steps) {
+    log.clear();
+    paintedIn.clear();
+    EXPECT_EQ(edmarkers::SetDebugState(step.state), 0);
+    EXPECT_EQ(log, step.log) << step.state;
+    EXPECT_EQ(edmarkers::IsDebugSessionActive(), step.state);
+    EXPECT_FALSE(paintedIn.empty()) << step.state;
+    for (int32_t s : paintedIn) EXPECT_EQ(s, step.state);
+  }
+  cEditPane::SetPaintRecorder(nullptr);
+  EXPECT_NE(edmarkers::SourceLinkOf(&file), nullptr);
+  EXPECT_EQ(edmarkers::SourceLinkOf(&hidden), nullptr);
+  EXPECT_EQ(edmarkers::SourceLinkOf(&anonymous), nullptr);
+  panes.clear();
+}
+
+TEST_F(SourceLinks, ARefreshRebuildsOnlyOutOfDateLinksAndAFailedMakeLeavesNone) {
+  ASSERT_TRUE(frame);
+  cEditBuffer a, b;
+  a.SetPath("C:\\src\\a.cpp");
+  b.SetPath("C:\\src\\b.cpp");
+  Show(&a);
+  Show(&b);
+  cTestLink linkA("old a", &log), linkB("old b", &log);
+  edmarkers::SetSourceLink(&a, &linkA);
+  edmarkers::SetSourceLink(&b, &linkB);
+  linkB.stale = true;
+  edmarkers::RefreshBuffers(false);
+  EXPECT_EQ(log, (std::vector<std::string>{"drop old b", "make C:\\src\\b.cpp#0"}));
+  EXPECT_EQ(edmarkers::SourceLinkOf(&a), &linkA);
+  // The host cannot make a link: the buffer is left without one.
+  log.clear();
+  refuse = true;
+  EXPECT_EQ(edmarkers::RebuildSourceLink(&a), static_cast<int32_t>(0x80000008u));
+  EXPECT_EQ(log, (std::vector<std::string>{"drop old a", "make C:\\src\\a.cpp#0"}));
+  EXPECT_EQ(edmarkers::SourceLinkOf(&a), nullptr);
+  panes.clear();
+}
+
+TEST_F(SourceLinks, ABufferDropsItsLinkOnceWhenItGoes) {
+  cTestLink link("only", &log);
+  {
+    cEditBuffer buffer;
+    buffer.SetPath("C:\\src\\gone.cpp");
+    edmarkers::SetSourceLink(&buffer, &link);
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"drop only"}));
+}
+
+}  // namespace
