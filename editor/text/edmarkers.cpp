@@ -144,7 +144,70 @@ int32_t RebuildSourceLink(cEditBuffer* buffer) {
   iSourceLink* link = g_linkMaker ? g_linkMaker(buffer) : nullptr;
   if (!link) return static_cast<int32_t>(0x80000008u);
   SetSourceLink(buffer, link);
-  return 0;
+  // Untitled texts and class members keep their link unconnected.
+  if (buffer->Path().empty() || buffer->Member().IsMember()) return 0;
+  const std::string& path = buffer->Path();
+  const size_t cut = path.find_last_of("\\/:");
+  const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+  int32_t connected;
+  if (name.size() >= 5 && _stricmp(name.c_str() + name.size() - 5, ".java") == 0) {
+    const std::string package = JavaPackageOf(*buffer);
+    connected = link->Connect(package.empty() ? name : package + "." + name, true);
+  } else {
+    connected = link->Connect(path, false);
+  }
+  return connected == 0 ? 0 : static_cast<int32_t>(0x80000008u);
+}
+
+std::string JavaPackageOf(cEditBuffer& buffer) {
+  std::string text;
+  for (sLineRec* l = buffer.Lines().First(); l; l = l->next) {
+    text += l->Text();
+    text += '\n';
+  }
+  // Words: runs of characters other than blanks, tabs and line ends.
+  auto isGap = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  int depth = 0;
+  bool lineComment = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r') continue;
+    if (lineComment) {
+      if (c == '\n') lineComment = false;
+      continue;
+    }
+    const char next = i + 1 < text.size() ? text[i + 1] : 0;
+    if (c == '/' && next == '*') {
+      ++depth;
+      ++i;
+      continue;
+    }
+    if (depth > 0) {
+      if (c == '*' && next == '/') {
+        --depth;
+        ++i;
+      }
+      continue;
+    }
+    if (c == '/' && next == '/') {
+      lineComment = true;
+      ++i;
+      continue;
+    }
+    if (isGap(c)) continue;
+    // The first character outside comments decides.
+    size_t end = i;
+    while (end < text.size() && !isGap(text[end])) ++end;
+    if (_stricmp(text.substr(i, end - i).c_str(), "package") != 0) return std::string();
+    size_t start = end;
+    while (start < text.size() && isGap(text[start])) ++start;
+    size_t stop = start;
+    while (stop < text.size() && !isGap(text[stop])) ++stop;
+    const std::string word = text.substr(start, stop - start);
+    const size_t semicolon = word.find(';');
+    return semicolon == std::string::npos ? std::string() : word.substr(0, semicolon);
+  }
+  return std::string();
 }
 
 void RefreshBuffers(bool all) {

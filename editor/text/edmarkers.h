@@ -29,6 +29,13 @@ struct iSourceLink {
   virtual bool MustRefresh() { return false; }
   // The buffer lets go of the link.
   virtual void Drop() {}
+  // Connects a new link to the debugger's view of a file: by its full path, or (byName) by a Java
+  // class key ("package.File.java", or "File.java" without a package); 0 when connected.
+  virtual int32_t Connect(const std::string& fileOrKey, bool byName) {
+    (void)fileOrKey;
+    (void)byName;
+    return 0;
+  }
 
  protected:
   ~iSourceLink() = default;
@@ -64,13 +71,19 @@ iSourceLink* SourceLinkOf(const cEditBuffer* buffer);
 // The buffer lets go of its link (iSourceLink::Drop) and has none.
 void DropSourceLink(cEditBuffer* buffer);
 
-// Makes the source link of a buffer that a pane shows: the host's, connected to the debugger's
-// view of the buffer's file; null when it cannot. The link belongs to the buffer, which drops it.
+// Makes a new, unconnected source link for a buffer that a pane shows (the host's); null when it
+// cannot. The link belongs to the buffer, which drops it.
 using SourceLinkMaker = std::function<iSourceLink*(cEditBuffer* buffer)>;
 void SetSourceLinkMaker(SourceLinkMaker maker);
 // Drops the buffer's link and, while a pane shows the buffer, has a new one made: 0, or
-// 0x80000008 when none could be made (the buffer is then without a link).
+// 0x80000008 when none could be made (the buffer is then without a link) or it could not be
+// connected. Only a named file's link is connected: a Java source (".java") by its class key, any
+// other file by its path.
 int32_t RebuildSourceLink(cEditBuffer* buffer);
+// The package a Java text declares: the first word outside comments ("/* */" nested, "//" to the
+// line end) must be "package" and the next word hold a ';', the name being what comes before it;
+// empty in every other case.
+std::string JavaPackageOf(cEditBuffer& buffer);
 // Every buffer with a name (a file, an untitled text, a class member) rebuilds its link when `all`
 // is set; otherwise only those whose link must be refreshed.
 void RefreshBuffers(bool all);

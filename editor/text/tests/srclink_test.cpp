@@ -32,7 +32,12 @@ class cTestLink final : public iSourceLink {
   int32_t BreakpointKind(int32_t) override { return 0; }
   bool MustRefresh() override { return stale; }
   void Drop() override { m_log->push_back("drop " + m_name); }
+  int32_t Connect(const std::string& fileOrKey, bool byName) override {
+    m_log->push_back("connect " + fileOrKey + (byName ? " by name" : " by path"));
+    return refuse ? 1 : 0;
+  }
   bool stale = false;
+  bool refuse = false;
 
  private:
   std::string m_name;
@@ -88,9 +93,12 @@ TEST_F(SourceLinks, ADebugSessionRebuildsTheLinksOfShownBuffersAndItsEndDoesNot)
   } const steps[] = {
       // A session starts: each shown named buffer gets a link made while the new state holds;
       // the hidden one gets none.
-      {1, {"make C:\\src\\a.cpp#1", "make Untitled-3#1"}},
+      // the hidden one gets none. The untitled text's link stays unconnected.
+      {1, {"make C:\\src\\a.cpp#1", "connect C:\\src\\a.cpp by path", "make Untitled-3#1"}},
       // Another kind of session: the old links go and new ones are made.
-      {2, {"drop C:\\src\\a.cpp#1", "make C:\\src\\a.cpp#2", "drop Untitled-3#1", "make Untitled-3#2"}},
+      {2,
+       {"drop C:\\src\\a.cpp#1", "make C:\\src\\a.cpp#2", "connect C:\\src\\a.cpp by path", "drop Untitled-3#1",
+        "make Untitled-3#2"}},
       // The session ends: nothing is rebuilt, the links stay.
       {0, {}},
   };
@@ -127,7 +135,7 @@ TEST_F(SourceLinks, ARefreshRebuildsOnlyOutOfDateLinksAndAFailedMakeLeavesNone) 
   edmarkers::SetSourceLink(&b, &linkB);
   linkB.stale = true;
   edmarkers::RefreshBuffers(false);
-  EXPECT_EQ(log, (std::vector<std::string>{"drop old b", "make C:\\src\\b.cpp#0"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"drop old b", "make C:\\src\\b.cpp#0", "connect C:\\src\\b.cpp by path"}));
   EXPECT_EQ(edmarkers::SourceLinkOf(&a), &linkA);
   // The host cannot make a link: the buffer is left without one.
   log.clear();
@@ -136,6 +144,69 @@ TEST_F(SourceLinks, ARefreshRebuildsOnlyOutOfDateLinksAndAFailedMakeLeavesNone) 
   EXPECT_EQ(log, (std::vector<std::string>{"drop old a", "make C:\\src\\a.cpp#0"}));
   EXPECT_EQ(edmarkers::SourceLinkOf(&a), nullptr);
   panes.clear();
+}
+
+TEST_F(SourceLinks, AJavaSourceConnectsByItsPackageAndFileName) {
+  ASSERT_TRUE(frame);
+  struct {
+    const char* path;
+    std::vector<std::string> lines;
+    bool refused;
+    int32_t result;
+    const char* connect;
+  } const cases[] = {
+      {"C:\\src\\Shape.JAVA", {"/* shapes */", "package geo.flat;", "class Shape {}"}, false, 0,
+       "connect geo.flat.Shape.JAVA by name"},
+      {"C:\\src\\Main.java", {"class Main {}"}, false, 0, "connect Main.java by name"},
+      {"C:\\src\\main.cpp", {"package x;"}, false, 0, "connect C:\\src\\main.cpp by path"},
+      // The debugger does not know the file: the link stays, the answer says so.
+      {"C:\\src\\Lost.java", {"package gone;"}, true, static_cast<int32_t>(0x80000008u), "connect gone.Lost.java by name"},
+  };
+  for (const auto& c : cases) {
+    cEditBuffer buffer;
+    buffer.SetPath(c.path);
+    texttest::FillLines(buffer, c.lines);
+    Show(&buffer);
+    log.clear();
+    edmarkers::SetSourceLinkMaker([&](cEditBuffer*) -> iSourceLink* {
+      links.push_back(std::make_unique<cTestLink>("java", &log));
+      links.back()->refuse = c.refused;
+      return links.back().get();
+    });
+    EXPECT_EQ(edmarkers::RebuildSourceLink(&buffer), c.result) << c.path;
+    EXPECT_EQ(log, std::vector<std::string>{c.connect}) << c.path;
+    EXPECT_NE(edmarkers::SourceLinkOf(&buffer), nullptr) << c.path;
+    panes.clear();
+  }
+}
+
+TEST(JavaPackage, TheFirstWordOutsideCommentsDecides) {
+  struct {
+    std::vector<std::string> lines;
+    const char* package;
+  } const cases[] = {
+      {{"package com.acme;"}, "com.acme"},
+      {{"/* header", " */", "package a.b;", "class X {}"}, "a.b"},
+      {{"/* outer /* inner */ still outer */ package p;"}, "p"},
+      {{"// note /* not a comment", "package q.r;"}, "q.r"},
+      {{"\tPACKAGE  up;"}, "up"},
+      {{"package x.y;z"}, "x.y"},
+      {{"package\tt;"}, "t"},
+      {{"package", "  nl;"}, "nl"},
+      {{"import java.io.*;", "package a;"}, ""},
+      {{"package a.b"}, ""},
+      {{"package a .b;"}, ""},
+      {{"package"}, ""},
+      {{"packages a;"}, ""},
+      {{"/* never closed", "package a;"}, ""},
+      {{"*/ package a;"}, ""},
+      {{""}, ""},
+  };
+  for (const auto& c : cases) {
+    cEditBuffer buffer;
+    texttest::FillLines(buffer, c.lines);
+    EXPECT_EQ(edmarkers::JavaPackageOf(buffer), c.package) << c.lines[0];
+  }
 }
 
 TEST_F(SourceLinks, ABufferDropsItsLinkOnceWhenItGoes) {
