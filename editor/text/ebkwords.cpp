@@ -129,3 +129,44 @@ std::size_t cKeywordSet::ListEntries() const {
     default: return 0;
   }
 }
+
+namespace {
+bool CustomStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool CustomPart(char c) { return CustomStart(c) || (c >= '0' && c <= '9'); }
+}  // namespace
+
+void cCustomKeywords::Set(const std::string& text) {
+  m_set.clear();
+  m_list.clear();
+  m_shortest = static_cast<std::size_t>(-1);
+  m_longest = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (!CustomStart(text[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < text.size() && CustomPart(text[end])) ++end;
+    const std::string word = text.substr(i, end - i);
+    m_list.insert(m_list.end(), word.begin(), word.end());
+    m_list.push_back('\0');
+    if (m_set.insert(word).second) {
+      if (word.size() < m_shortest) m_shortest = word.size();
+      if (word.size() > m_longest) m_longest = word.size();
+    }
+    i = end;
+  }
+  m_list.push_back('\0');
+}
+
+const char* cCustomKeywords::NextInList(const char* word) {
+  if (!word || !*word) return nullptr;
+  const char* next = word + std::strlen(word) + 1;
+  return *next ? next : nullptr;
+}
+
+cCustomKeywords& CustomKeywords() {
+  static cCustomKeywords keywords;
+  return keywords;
+}

@@ -42,6 +42,7 @@ sColourSetup SetupFor(cEditBuffer& buffer) {
   s.language = buffer.Options().language;
   s.keywords = GetKeywordSet(s.language);
   s.comments = s.preprocessor = s.keywordsOn = s.language != kLanguageNone;
+  if (buffer.Options().enableCustomKeys && !CustomKeywords().Empty()) s.custom = &CustomKeywords();
   s.tabSize = buffer.TabSize();
   return s;
 }
@@ -99,7 +100,8 @@ uint32_t FormatLine(const sLineRec* line, uint32_t lineIndex, const sColourSetup
       bool escaped = i > 0 && t[i - 1] == '\\' && !(i > 1 && t[i - 2] == '\\');
       if (!escaped) state = state == 0 ? 10 : 0;
     }
-    if (state == 0 && setup.keywordsOn && setup.keywords && wordEligible && IsIdentStart(c, setup.language) &&
+    const bool fileTypeWords = setup.keywordsOn && setup.keywords;
+    if (state == 0 && (fileTypeWords || setup.custom) && wordEligible && IsIdentStart(c, setup.language) &&
         (i == 0 || !IsIdent(t[i - 1], setup.language))) {
       uint32_t end = i;
       bool letters = true;
@@ -109,8 +111,14 @@ uint32_t FormatLine(const sLineRec* line, uint32_t lineIndex, const sColourSetup
         ++end;
       }
       uint32_t length = end - i;
-      if (letters && length >= 1 && length <= 32 && setup.keywords->Contains(t + i, length)) {
-        for (uint32_t k = i; k < end; ++k, ++col) put(t[k], kAttrKeyword);
+      uint8_t kind = 0;
+      if (setup.custom && length >= setup.custom->Shortest() && length <= setup.custom->Longest() && length < 128 &&
+          setup.custom->Contains(t + i, length))
+        kind = kAttrCustomKeyword;
+      else if (fileTypeWords && letters && length >= 1 && length <= 32 && setup.keywords->Contains(t + i, length))
+        kind = kAttrKeyword;
+      if (kind) {
+        for (uint32_t k = i; k < end; ++k, ++col) put(t[k], kind);
         i = end;
         continue;
       }

@@ -1,6 +1,6 @@
 // Line colouring: one line of a buffer turned into a row of characters with one attribute byte
 // per display column (code, block and line comments, preprocessor lines, keywords of the file
-// type, strings, the marked block), and the comment state each line starts in, kept in the line
+// type and the user's own, strings, the marked block), and the comment state each line starts in, kept in the line
 // records and rescanned from an edited line only until a stored state agrees.
 #pragma once
 
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ebkwords.h"
 #include "edblock.h"
 
 // Attribute kinds (bits 0-4) and flags.
@@ -17,6 +18,7 @@ constexpr uint8_t kAttrLineComment = 2;
 constexpr uint8_t kAttrPreprocessor = 4;
 constexpr uint8_t kAttrLeadingBlank = 7;
 constexpr uint8_t kAttrKeyword = 8;
+constexpr uint8_t kAttrCustomKeyword = 9;
 constexpr uint8_t kAttrString = 10;
 constexpr uint8_t kAttrSelected = 0x80;
 
@@ -30,6 +32,8 @@ struct sColourSetup {
   bool comments = true;      // switch C
   bool preprocessor = true;  // switch P
   bool keywordsOn = true;    // switch K
+  // The user's keywords (switch U), looked up before the file type's.
+  const cCustomKeywords* custom = nullptr;
   uint32_t tabSize = 8;
   // Tabs shown as the font's tab glyph at their first column.
   bool tabsVisible = false;
@@ -40,7 +44,8 @@ struct sColourSetup {
 };
 
 // The set-up for a buffer's language and options: comments, preprocessor and keywords coloured
-// for every language but none.
+// for every language but none; the user's keywords while the buffer's option lets them and there
+// are any.
 sColourSetup SetupFor(cEditBuffer& buffer);
 
 // Fills the rows (width characters and attributes) for a line; answers the columns used.

@@ -69,6 +69,10 @@ struct iEditorStateSettings : iEditorStateRecord {
   // The custom keywords, words separated by blanks.
   virtual const char* GetCustomKeywords() = 0;
   virtual void SetCustomKeywords(const char* text) = 0;
+  // The custom keywords one by one: the first (null while there are none), then each next one
+  // (null after the last).
+  virtual const char* GetCustomKeywordList() = 0;
+  virtual const char* NextInList(const char* position) = 0;
   // The find switches and the text to start a search with: the last search text when it starts
   // with a printable character, else the newest entry of the pattern history, else empty.
   virtual void GetFindSettings(int32_t* ignoreCase, int32_t* wholeWord, int32_t* patternMatching, char* text,

@@ -17,6 +17,7 @@
 #include "apphost.h"
 #include "brappobj.h"
 #include "browapp.h"
+#include "ebkwords.h"
 #include "ebmautos.h"
 #include "ebmback.h"
 #include "ebmexten.h"
@@ -384,6 +385,8 @@ class cEditorCore::cState final : public tQuillComponent<iEditorStateSettings> {
   }
   const char* GetCustomKeywords() override { return EditorState().GetKeywords().c_str(); }
   void SetCustomKeywords(const char* text) override { EditorState().SetKeywords(text ? text : ""); }
+  const char* GetCustomKeywordList() override { return CustomKeywords().List(); }
+  const char* NextInList(const char* position) override { return cCustomKeywords::NextInList(position); }
   void GetFindSettings(int32_t* ignoreCase, int32_t* wholeWord, int32_t* patternMatching, char* text,
                        int size) override {
     const sFindSettings& find = FindSettings();

@@ -99,6 +99,7 @@ const char* KindName(uint8_t attr) {
     case kAttrLineComment: return "Comment";
     case kAttrPreprocessor: return "Preprocessor";
     case kAttrKeyword: return "Keyword";
+    case kAttrCustomKeyword: return "CustomKeyword";
     case kAttrString: return "String";
     default: return "Text";
   }
@@ -119,6 +120,7 @@ void ColoursOf(uint8_t attr, COLORREF* fore, COLORREF* back) {
     case kAttrLineComment: *fore = Or(g_colours[kEdColComment], text); break;
     case kAttrPreprocessor: *fore = Or(g_colours[kEdColPreprocessor], text); break;
     case kAttrKeyword: *fore = Or(g_colours[kEdColKeyword], text); break;
+    case kAttrCustomKeyword: *fore = Or(g_colours[kEdColCustomKeyword], text); break;
     default: *fore = text; break;
   }
   if (attr & kAttrExecutionLine) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ebkwords.h"
 #include "ebmautos.h"
 #include "ebmback.h"
 #include "ebundo.h"
@@ -90,9 +91,17 @@ void cEditorState::Reset() {
   m_autoUnit = 0;
   m_autoCount = 0;
   m_keywords.clear();
+  CustomKeywords().Set("");
   m_helpFilesOption = "";
   m_extensions.clear();
   m_log.clear();
+}
+
+void cEditorState::SetKeywords(const std::string& text) {
+  m_keywords = text;
+  CustomKeywords().Set(text);
+  for (cEditPane* p = cEditPane::FirstPaneOf(nullptr); p; p = cEditPane::NextPaneOf(p, nullptr))
+    p->Invalidate(4, true, false, false);
 }
 
 void cEditorState::GetState(sEditorState* out) const {

@@ -116,7 +116,8 @@ class cEditorState {
 
   // The custom keywords as one text of words separated by blanks.
   const std::string& GetKeywords() const { return m_keywords; }
-  void SetKeywords(const std::string& text) { m_keywords = text; }
+  // The pane display's set of them follows; open panes repaint.
+  void SetKeywords(const std::string& text);
   // The languages in the order they are offered: name and number, "None" last.
   std::vector<std::pair<std::string, int32_t>> Languages() const;
 

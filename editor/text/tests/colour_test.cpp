@@ -109,3 +109,56 @@ TEST(Colouring, TypingKeepsTheStatesOfTheLinesBelow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CustomKeywords, TheTextGivesIdentifiersWithTheirShortestAndLongestLength) {
+  struct {
+    const char* text;
+    std::size_t size, shortest, longest;
+    std::vector<std::string> list;
+  } const cases[] = {
+      {"abc, abc; xyz", 2, 3, 3, {"abc", "abc", "xyz"}},
+      {"9lives _x a1 -b", 4, 1, 5, {"lives", "_x", "a1", "b"}},
+      {"Int64\tint64\r\nINT64", 3, 5, 5, {"Int64", "int64", "INT64"}},
+      {" ,;42 ", 0, 0, 0, {}},
+      {"", 0, 0, 0, {}},
+  };
+  cCustomKeywords words;
+  for (const auto& c : cases) {
+    words.Set(c.text);
+    EXPECT_EQ(words.Size(), c.size) << c.text;
+    EXPECT_EQ(words.Shortest(), c.shortest) << c.text;
+    EXPECT_EQ(words.Longest(), c.longest) << c.text;
+    std::vector<std::string> list;
+    for (const char* w = words.List(); w; w = cCustomKeywords::NextInList(w)) list.emplace_back(w);
+    EXPECT_EQ(list, c.list) << c.text;
+  }
+}
+
+TEST(CustomKeywords, ColourAheadOfTheFileTypesWhileTheBufferLetsThem) {
+  CustomKeywords().Set("int64 MyType int");
+  struct {
+    int language;
+    int32_t enabled;
+    const char* runs;
+  } const cases[] = {
+      {kLanguageCpp, 1, "[int64]9 [ v = ]0 [MyType]9 [(]0 [int]9 [); ]0 [// MyType]2"},
+      {kLanguageCpp, 0, "[int64 v = MyType(]0 [int]8 [); ]0 [// MyType]2"},
+      // Without a language only the user's words are coloured.
+      {kLanguageNone, 1, "[int64]9 [ v = ]0 [MyType]9 [(]0 [int]9 [); // ]0 [MyType]9"},
+  };
+  for (const auto& c : cases) {
+    cEditBuffer buffer;
+    sFileTypeOptions options;
+    options.language = c.language;
+    options.enableCustomKeys = c.enabled;
+    buffer.ImportRecord(options);
+    ColourLines(buffer, {"int64 v = MyType(int); // MyType"});
+    ScanCommentStates(buffer);
+    EXPECT_EQ(RunsOf(buffer, 0, SetupFor(buffer)), c.runs) << c.language << " " << c.enabled;
+  }
+  CustomKeywords().Set("");
+}
+
+}  // namespace

@@ -315,6 +315,24 @@ TEST_F(EditorCore, TheStateWalksTheLanguagesAndKeepsTheFindSettings) {
   EXPECT_EQ(state->GetWordAtCursor(), nullptr);
 }
 
+TEST_F(EditorCore, TheStateWalksTheCustomKeywordsOneByOne) {
+  iEditorStateSettings* state = StateOf(core);
+  ASSERT_NE(state, nullptr);
+  struct {
+    const char* text;
+    std::vector<std::string> words;
+  } const cases[] = {{"abc, abc; xyz", {"abc", "abc", "xyz"}}, {"", {}}, {"only", {"only"}}};
+  for (const auto& c : cases) {
+    state->SetCustomKeywords(c.text);
+    EXPECT_STREQ(state->GetCustomKeywords(), c.text);
+    std::vector<std::string> words;
+    for (const char* w = state->GetCustomKeywordList(); w; w = state->NextInList(w)) words.emplace_back(w);
+    EXPECT_EQ(words, c.words) << c.text;
+  }
+  state->SetCustomKeywords(nullptr);
+  EXPECT_EQ(state->GetCustomKeywordList(), nullptr);
+}
+
 // An agent that records the go-to-location messages it gets.
 class RecordingAgent final : public cAgent {
  public:
