@@ -7,6 +7,7 @@
 
 #include "dbgutil.h"
 #include "editprompt.h"
+#include "edmarkers.h"
 #include "edmatch.h"
 #include "linesrv.h"
 
@@ -262,6 +263,8 @@ bool cEditPane::SetBuffer(cEditBuffer* buffer) {
     UpdateTitle(true);
   }
   m_flags |= kRepAll;
+  // The buffer's first pane lets it make its debugger source link.
+  if (PaneCountOf(m_buffer) == 1) edmarkers::RebuildSourceLink(m_buffer);
   ComputeStatusBits(false);
   if (m_hwnd) UpdateStatusFields(false);
   return true;

@@ -87,14 +87,24 @@ TEST_F(SourceLinks, ADebugSessionRebuildsTheLinksOfShownBuffersAndItsEndDoesNot)
   Show(&untitled);
   Show(&anonymous);  // no file spec: not one of the buffer set
   ShowWindow(frame, SW_SHOW);
+  // Each buffer makes its link when it gets its first pane, not with another one.
+  const std::vector<std::string> shown = {"make C:\\src\\a.cpp#0", "connect C:\\src\\a.cpp by path",
+                                          "make Untitled-3#0", "make <anonymous>#0"};
+  EXPECT_EQ(log, shown);
+  Show(&file);
+  EXPECT_EQ(log, shown);
+  iSourceLink* anonymousLink = edmarkers::SourceLinkOf(&anonymous);
+  EXPECT_NE(anonymousLink, nullptr);
   struct {
     int32_t state;
     std::vector<std::string> log;
   } const steps[] = {
-      // A session starts: each shown named buffer gets a link made while the new state holds;
+      // A session starts: each shown named buffer gets a new link made while the new state holds;
       // the hidden one gets none.
       // the hidden one gets none. The untitled text's link stays unconnected.
-      {1, {"make C:\\src\\a.cpp#1", "connect C:\\src\\a.cpp by path", "make Untitled-3#1"}},
+      {1,
+       {"drop C:\\src\\a.cpp#0", "make C:\\src\\a.cpp#1", "connect C:\\src\\a.cpp by path", "drop Untitled-3#0",
+        "make Untitled-3#1"}},
       // Another kind of session: the old links go and new ones are made.
       {2,
        {"drop C:\\src\\a.cpp#1", "make C:\\src\\a.cpp#2", "connect C:\\src\\a.cpp by path", "drop Untitled-3#1",
@@ -119,7 +129,7 @@ TEST_F(SourceLinks, ADebugSessionRebuildsTheLinksOfShownBuffersAndItsEndDoesNot)
   cEditPane::SetPaintRecorder(nullptr);
   EXPECT_NE(edmarkers::SourceLinkOf(&file), nullptr);
   EXPECT_EQ(edmarkers::SourceLinkOf(&hidden), nullptr);
-  EXPECT_EQ(edmarkers::SourceLinkOf(&anonymous), nullptr);
+  EXPECT_EQ(edmarkers::SourceLinkOf(&anonymous), anonymousLink);
   panes.clear();
 }
 
@@ -134,6 +144,7 @@ TEST_F(SourceLinks, ARefreshRebuildsOnlyOutOfDateLinksAndAFailedMakeLeavesNone) 
   edmarkers::SetSourceLink(&a, &linkA);
   edmarkers::SetSourceLink(&b, &linkB);
   linkB.stale = true;
+  log.clear();
   edmarkers::RefreshBuffers(false);
   EXPECT_EQ(log, (std::vector<std::string>{"drop old b", "make C:\\src\\b.cpp#0", "connect C:\\src\\b.cpp by path"}));
   EXPECT_EQ(edmarkers::SourceLinkOf(&a), &linkA);
@@ -166,15 +177,17 @@ TEST_F(SourceLinks, AJavaSourceConnectsByItsPackageAndFileName) {
     cEditBuffer buffer;
     buffer.SetPath(c.path);
     texttest::FillLines(buffer, c.lines);
-    Show(&buffer);
-    log.clear();
     edmarkers::SetSourceLinkMaker([&](cEditBuffer*) -> iSourceLink* {
       links.push_back(std::make_unique<cTestLink>("java", &log));
       links.back()->refuse = c.refused;
       return links.back().get();
     });
-    EXPECT_EQ(edmarkers::RebuildSourceLink(&buffer), c.result) << c.path;
+    log.clear();
+    Show(&buffer);  // the first pane makes the link
     EXPECT_EQ(log, std::vector<std::string>{c.connect}) << c.path;
+    log.clear();
+    EXPECT_EQ(edmarkers::RebuildSourceLink(&buffer), c.result) << c.path;
+    EXPECT_EQ(log, (std::vector<std::string>{"drop java", c.connect})) << c.path;
     EXPECT_NE(edmarkers::SourceLinkOf(&buffer), nullptr) << c.path;
     panes.clear();
   }
