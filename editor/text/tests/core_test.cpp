@@ -315,6 +315,33 @@ TEST_F(EditorCore, TheStateWalksTheLanguagesAndKeepsTheFindSettings) {
   EXPECT_EQ(state->GetWordAtCursor(), nullptr);
 }
 
+TEST_F(EditorCore, TheWordAtTheCursorComesFromThePaneWithTheFocus) {
+  iEditorStateSettings* state = StateOf(core);
+  ASSERT_TRUE(state && frame);
+  cEditBuffer buffer;
+  const std::string longWord(300, 'w');
+  texttest::FillLines(buffer, {"alpha beta", longWord});
+  cEditPane pane(&view, &buffer, frame);
+  MoveWindow(pane.Window(), 0, 0, 280, 150, TRUE);
+  ShowWindow(pane.Window(), SW_SHOW);
+  ShowWindow(frame, SW_SHOW);
+  pane.MakeCurrent();
+  SetFocus(nullptr);
+  EXPECT_EQ(state->GetWordAtCursor(), nullptr);
+  SetFocus(pane.Window());
+  struct {
+    uint32_t line;
+    uint16_t offset;
+    std::string word;
+  } const cases[] = {{0, 7, "beta"}, {0, 1, "alpha"}, {1, 10, longWord.substr(0, 256)}};
+  for (const auto& c : cases) {
+    pane.MoveCursorTo(c.line, c.offset);
+    const char* word = state->GetWordAtCursor();
+    ASSERT_NE(word, nullptr);
+    EXPECT_EQ(std::string(word), c.word) << c.line << ":" << c.offset;
+  }
+}
+
 TEST_F(EditorCore, TheStateWalksTheCustomKeywordsOneByOne) {
   iEditorStateSettings* state = StateOf(core);
   ASSERT_NE(state, nullptr);
