@@ -20,6 +20,7 @@
 #include "edstate.h"
 #include "gotoloc_standin.h"
 #include "linesrv.h"
+#include "pfi/msgbox_driver.h"
 #include "pftest.h"
 #include "srcview_standin.h"
 #include "textfixture.h"
@@ -223,6 +224,33 @@ TEST_F(EditorCore, TheNotificationSinkFollowsTheFilesOfOpenBuffers) {
     EXPECT_EQ(buffer->Flags() & (kBufLocked | kBufReadOnly), step.flags) << step.event;
   }
   linesrv::ReleaseBuffer(buffer);
+}
+
+TEST_F(EditorCore, TheExitQueryAsksForEachModifiedBufferAndCancelStopsTheExit) {
+  dir.write("kept.cpp", "old\r\n");
+  cEditBuffer file, untitled;
+  ASSERT_TRUE(file.LoadFromFile(dir.win("kept.cpp"), 0));
+  file.Lines().SetText(file.Lines().First(), "new", 3);
+  file.NoteChange();
+  untitled.SetUntitledNumber(9);
+  untitled.NoteChange();
+  struct {
+    int fileAnswer, untitledAnswer;
+    int32_t result;
+  } const cases[] = {
+      {IDNO, IDNO, 0},      // nothing saved, the exit goes on
+      {IDNO, IDCANCEL, 1},  // the exit is cancelled
+      {IDCANCEL, IDNO, 1},  // the walk stops at the first Cancel
+  };
+  for (const auto& c : cases) {
+    pf::user::ClearMessageBoxAnswers();
+    pf::user::QueueMessageBoxAnswer("", "kept.cpp has been changed. Save changes?", c.fileAnswer);
+    pf::user::QueueMessageBoxAnswer("", "Untitled-9 has been changed. Save changes?", c.untitledAnswer);
+    EXPECT_EQ(cEditorCore::AppSink()->OnQuery(), c.result);
+    EXPECT_EQ(dir.read("kept.cpp"), "old\r\n");
+    EXPECT_TRUE(file.IsModified() && untitled.IsModified());
+  }
+  pf::user::ClearMessageBoxAnswers();
 }
 
 TEST_F(EditorCore, TheExitQuerySavesEveryKindAskingFirst) {
