@@ -91,6 +91,7 @@ void cEditorState::Reset() {
   m_autoUnit = 0;
   m_autoCount = 0;
   m_keywords.clear();
+  m_keywordsOption = "";
   CustomKeywords().Set("");
   m_helpFilesOption = "";
   m_extensions.clear();
@@ -99,6 +100,7 @@ void cEditorState::Reset() {
 
 void cEditorState::SetKeywords(const std::string& text) {
   m_keywords = text;
+  m_keywordsOption = text.c_str();
   CustomKeywords().Set(text);
   for (cEditPane* p = cEditPane::FirstPaneOf(nullptr); p; p = cEditPane::NextPaneOf(p, nullptr))
     p->Invalidate(4, true, false, false);
@@ -299,6 +301,8 @@ void cEditorState::RegisterOptions(iOptionManager* options) {
   options->RegisterFontOption(OptionId(kEdStateSection, kKeyTextEdFont), &r.textFont);
   m_helpFilesOption = r.helpFiles.c_str();
   options->RegisterStringOption(OptionId(kEdStateSection, kKeyHelpFiles), &m_helpFilesOption);
+  m_keywordsOption = m_keywords.c_str();
+  options->RegisterStringOption(OptionId(kEdStateSection, kKeyCustomKeywords), &m_keywordsOption);
   // The buffer settings in key order: "TabSize", "ExpandTabs", "AutoIndent", "RightMargin",
   // "CheckDelim", "WordWrap", "EnableCustomKeys", "IndentAfterBrace", "CommentAlign",
   // "CommentColumn", "Language".
@@ -315,6 +319,8 @@ void cEditorState::RegisterOptions(iOptionManager* options) {
 void cEditorState::OptionsRead() {
   const char* help = m_helpFilesOption.GetText();
   m_state.helpFiles = help ? help : "";
+  const char* keywords = m_keywordsOption.GetText();
+  SetKeywords(keywords ? keywords : "");
   SetUndoLevels(static_cast<uint32_t>(std::max(m_state.undoLimit, 0)));
   cEditBuffer::SetTrimOnSave(m_state.removeTrailingSpaces != 0);
   sEditPaneOptions& pane = EditPaneOptions();

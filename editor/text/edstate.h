@@ -30,7 +30,7 @@ constexpr uint16_t kKeyShowDataTip = 1194, kKeyDataTipDelay = 1195;
 constexpr uint16_t kKeyUndoMax = 1801, kKeyShowHScrollBar = 1802, kKeyRemTrailSpaces = 1803, kKeyCaretInsert = 1804,
                    kKeyCaretInsertBlink = 1805, kKeyCaretOverwrite = 1806, kKeyCaretOverBlink = 1807,
                    kKeyTextEdFont = 1808, kKeyDebugNormalSelect = 1809, kKeyBufferIndentOnBrace = 1810,
-                   kKeyHelpFiles = 1811;
+                   kKeyHelpFiles = 1811, kKeyCustomKeywords = 1812;
 // Sections 16 and 17: the buffer settings, "TabSize" (1601) to "Language" (1611).
 constexpr uint16_t kKeyBufferFirst = 1601;
 
@@ -152,6 +152,8 @@ class cEditorState {
   std::string m_keywords;
   // The help files as their option holds them.
   cStr m_helpFilesOption;
+  // The custom keywords as the options file holds them.
+  cStr m_keywordsOption;
   std::vector<std::pair<std::string, sBufferOptions>> m_extensions;
   std::vector<std::string> m_log;
 };

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "ebkwords.h"
 #include "ebundo.h"
 #include "edbuffer.h"
 #include "edpane.h"
@@ -305,6 +306,29 @@ TEST_F(EdState, TheStoredFieldsAreReadAndWrittenBack) {
   };
   for (const auto& c : written) EXPECT_EQ(value(c.section, c.key), c.expected) << c.section << " " << c.key;
   EXPECT_NE(value("Text Editor", "TextEdFont"), "-");
+}
+
+// The custom keywords: read into the display's set from the options file, written back.
+TEST_F(EdState, TheCustomKeywordsAreReadIntoTheDisplaySetAndWrittenBack) {
+  cNoOuter outer;
+  pftest::TempDir dir;
+  const std::string ini = dir.win("state.ini");
+  dir.write("state.ini", "[Text Editor]\r\nCustomKeywords=Foo, bar_1; Foo\r\n");
+  {
+    cSysOptMan options(&outer, ini.c_str());
+    EditorState().RegisterOptions(&options);
+    options.Load(0, nullptr);
+    EditorState().OptionsRead();
+    EXPECT_EQ(EditorState().GetKeywords(), "Foo, bar_1; Foo");
+    EXPECT_EQ(CustomKeywords().Size(), 2u);
+    EXPECT_TRUE(CustomKeywords().Contains("bar_1", 5));
+    EditorState().SetKeywords("baz");
+    EXPECT_FALSE(CustomKeywords().Contains("Foo", 3));
+    options.Save(nullptr);
+  }
+  char text[64];
+  GetPrivateProfileStringA("Text Editor", "CustomKeywords", "-", text, sizeof text, ini.c_str());
+  EXPECT_STREQ(text, "baz");
 }
 
 }  // namespace
