@@ -1,5 +1,49 @@
 // Stand-in for the class wizard's launcher factory inside the editor library (application
-// interface 59), until the class wizard is built: the launcher answers its id and launches nothing.
-#include "quillcomp.h"
+// interface 59), until the class wizard is built: starting it the first time shows the class
+// wizard's start-up notice while it "loads its data" (nothing), as the class wizard does; it
+// launches nothing else.
+#include <string>
 
-cQuillPlaceholder* CreateClassWizardLauncher() { return new cQuillPlaceholder("class-wizard launcher", kIidClassWizard); }
+#include "quillcomp.h"
+#include "subdlg.h"
+#include "yield.h"
+
+namespace {
+
+class cClassWizardLauncherStandin final : public tQuillComponent<iClassWizard> {
+ public:
+  cClassWizardLauncherStandin() : tQuillComponent("class-wizard launcher", kIidClassWizard) {}
+  ~cClassWizardLauncherStandin() override { delete m_notice; }
+
+  int32_t Start(int32_t show) override {
+    QuillTrace("class wizard: start %d", show);
+    if (m_loaded) return kQuillOk;
+    m_loaded = true;
+    m_notice = new cClassWizardInitDialog(nullptr);
+    if (m_notice->Create()) {
+      m_notice->ShowWindow(SW_SHOWNORMAL);
+      QuillTrace("class wizard: notice \"%s\" shown", NoticeText().c_str());
+      g_yield.Pump();
+      g_yield.Pump();
+      m_notice->ShowWindow(SW_HIDE);
+    }
+    delete m_notice;
+    m_notice = nullptr;
+    QuillTrace("class wizard: notice gone");
+    return kQuillOk;
+  }
+
+ private:
+  std::string NoticeText() const {
+    char caption[64] = {}, text[64] = {};
+    GetWindowTextA(m_notice->GetSafeHwnd(), caption, sizeof caption);
+    if (HWND label = GetWindow(m_notice->GetSafeHwnd(), GW_CHILD)) GetWindowTextA(label, text, sizeof text);
+    return std::string(caption) + ": " + text;
+  }
+  cClassWizardInitDialog* m_notice = nullptr;
+  bool m_loaded = false;
+};
+
+}  // namespace
+
+iClassWizard* CreateClassWizardLauncher() { return new cClassWizardLauncherStandin; }

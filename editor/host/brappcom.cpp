@@ -297,6 +297,14 @@ void AppComListWindows(void*, cVerbRequest* request) {
   windows->Release();
 }
 
+// LaunchHookwright (149): the class-wizard launcher starts the class wizard, or brings it up.
+void AppComLaunchHookwright(void*, cVerbRequest*) {
+  auto* wizard = AppComInterface<iClassWizard>(kIidClassWizard);
+  if (!wizard) return;
+  wizard->Start(1);
+  wizard->Release();
+}
+
 // GlobalSearch (112): the search view's Global Find. With its 23 arguments it searches at once;
 // without them the dialog asks, and the arguments of the search that ran are attached for the
 // recorder (none when nothing was listed).
@@ -346,6 +354,7 @@ const sVerbHandler kAppComHandlers[] = {
     {144, AppComWalkErrors<&iMessages::ShowCurrentMessage>, nullptr},
     {145, AppComWalkErrors<&iMessages::FirstMessage>, nullptr},
     {148, AppComListWindows, AppComAlwaysEnabled},
+    {149, AppComLaunchHookwright, AppComAlwaysEnabled},
     {0, nullptr, nullptr},
 };
 

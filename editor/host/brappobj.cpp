@@ -54,7 +54,7 @@ class cBrowserAppObject::cClientParts {
 // The id-62 registry of the browser views and the class-wizard launcher are made by their own
 // folders' factories.
 cBrowserMarks* CreateBrowserMarks();
-cQuillPlaceholder* CreateClassWizardLauncher();
+iClassWizard* CreateClassWizardLauncher();
 extern MSG* BrowserAppCurrentMessage();
 
 namespace {
@@ -176,7 +176,8 @@ cBrowserAppObject::cBrowserAppObject(bool hosted) : m_hosted(hosted) {
 
 cBrowserAppObject::~cBrowserAppObject() {
   QuillTrace("application object: destroy");
-  // 1
+  // 1 (the message view holds the executor, the key states and the window manager)
+  if (m_messages) m_messages->DestroyView();
   m_clients->executor.Disconnect();
   m_clients->help.Disconnect();
   m_clients->keyStates.Disconnect();

@@ -69,7 +69,7 @@ class cBrowserAppObject : public iUnknown {
   tQuillComponent<iHelpServices>* m_helpServices = nullptr; // 26: 50
   cAgent* m_appAgent = nullptr;        // 27: 3
   cModalState* m_modalState = nullptr;   // 28: 52
-  cQuillPlaceholder* m_classWizard = nullptr;     // 29: 59
+  iClassWizard* m_classWizard = nullptr;          // 29: 59
   cBrowserMarks* m_browserMarks = nullptr;    // 30: 62
   uint32_t m_refs = 0;
   bool m_hosted;

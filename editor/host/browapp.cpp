@@ -86,6 +86,7 @@ HINSTANCE BrowInstance() { return pf::ThisModule(); }
 cBrowserApp* TheBrowserApp() { return g_browApp.get(); }
 void BrowserSetSwitchText(const char* text) { g_browSwitchText = text; }
 UINT BrowserStackTraceMessage() { return g_browStatics.get() ? g_browStatics->stackTraceMsg : 0; }
+cCtl3dHelper* BrowserCtl3d() { return g_browStatics.get() ? &g_browStatics->ctl3d : nullptr; }
 cDynArray* BrowserCommandLineFiles() { return g_browStatics.get() ? &g_browStatics->files : nullptr; }
 MSG* BrowserAppCurrentMessage() { return g_browApp.get() ? g_browApp->CurrentMessage() : nullptr; }
 
@@ -384,6 +385,21 @@ BOOL cBrowserApp::OnIdle(long count) {
   return busy;
 }
 
+namespace {
+
+// The class library's pre-translation: each library window from the message's window up to the
+// stop window (through parents and owners) may take the message.
+BOOL BrowWalkPreTranslate(HWND stop, MSG* msg) {
+  for (HWND h = msg->hwnd; h; h = ::GetParent(h)) {
+    if (CWnd* w = CWnd::FromHandlePermanent(h))
+      if (w->PreTranslateMessage(msg)) return TRUE;
+    if (h == stop) break;
+  }
+  return FALSE;
+}
+
+}  // namespace
+
 BOOL cBrowserApp::PreTranslateMessage(MSG* msg) {
   // 1
   if (msg->message == BrowserStackTraceMessage() && msg->hwnd == nullptr && g_browHookPosted > 0) {
@@ -413,15 +429,16 @@ BOOL cBrowserApp::PreTranslateMessage(MSG* msg) {
   if ((msg->message >= 0x201 && msg->message <= 0x209) || (msg->message >= 0xA1 && msg->message <= 0xA9)) {
     if (m_keyStates) m_keyStates->OnMouseClick();
   }
-  // 4: the class library's own pre-translation has nothing to add here.
-  if (m_executor && m_executor->RunDeferredVerb()) return FALSE;
+  // 4
+  if (m_executor && m_executor->RunDeferredVerb()) return BrowWalkPreTranslate(m_mainFrame, msg);
   // 5
   BOOL modal = m_modal ? m_modal->IsModal() : FALSE;
   if (!modal && m_keyStates && m_keyStates->TranslateKey(msg)) return TRUE;
   // 6
   if (m_help && m_help->FilterMessage(msg, modal)) return TRUE;
-  // 7
-  return FALSE;
+  // 7: each library window from the message's window up to the main frame may take it (the
+  // dialog panes take their keys there).
+  return BrowWalkPreTranslate(m_mainFrame, msg);
 }
 
 BOOL cBrowserApp::OnCmdMsg(UINT id, int code, void* extra, sCmdHandlerInfo* handlerInfo) {

@@ -107,5 +107,7 @@ void BrowserSetSwitchText(const char* text);
 UINT BrowserStackTraceMessage();
 // The files named on the switch texts that start-up opens at its end.
 cDynArray* BrowserCommandLineFiles();
+// The 3-D dialog look of the library's dialogs (null before the library's statics exist).
+class cCtl3dHelper* BrowserCtl3d();
 // The keyboard hook of "/hotdump" (exported by number as 8).
 LRESULT CALLBACK BrowserStackTraceHook(int code, WPARAM key, LPARAM flags);

@@ -7,6 +7,7 @@
 #include "apphost.h"
 #include "dbgutil.h"
 #include "marks62_standin.h"
+#include "msgview.h"
 #include "optman.h"
 
 namespace {
@@ -136,6 +137,7 @@ cMessageManager::cMessageManager() : tQuillComponent("message manager", kIidMess
 }
 
 cMessageManager::~cMessageManager() {
+  DestroyView();
   if (g_messageManager == this) g_messageManager = nullptr;
   if (GetMessageAgent() == &m_agent) SetMessageAgent(nullptr);
   std::lock_guard<std::mutex> hold(g_postedLock);
@@ -289,7 +291,10 @@ int cMessageManager::HandleSignal(cSignalMsg* signal, const cSrcLocation* locati
   }
   e.kind = static_cast<int>(signal->kind);
   if (m_routing == 1) {
-    QuillTrace("messages: signal %u to the message view", signal->templateId);
+    if (m_view)
+      m_view->HandleMessage(signal);
+    else
+      QuillTrace("messages: signal %u to the message view", signal->templateId);
     return 1;
   }
   KeepOrAdd(e);
@@ -297,12 +302,28 @@ int cMessageManager::HandleSignal(cSignalMsg* signal, const cSrcLocation* locati
 }
 
 void cMessageManager::Init() {
-  // The message view itself comes with the pluggable views; here the option of the field.
   QuillTrace("messages: start");
+  MessageViewDescriptor();
+  PlugViewDesc* desc = PlugViewDesc::Find("Message");
+  if (desc && !m_view) {
+    m_view = desc->Create(1);
+    if (m_view) {
+      cConnectMsg connect;
+      connect.refresh = 1;
+      m_view->SendDown(&connect);
+      const sViewRecord floating{0, 1, 0, 0};
+      if (m_view->Init(nullptr, &floating) != 0) DestroyView();
+    }
+  }
   if (auto* options = static_cast<iOptionManager*>(GetAppInterface(kIidSysOptions))) {
     options->RegisterIntOption(OptionId(0, 220), &m_autoShow);
     options->Release();
   }
+}
+
+void cMessageManager::DestroyView() {
+  delete m_view;
+  m_view = nullptr;
 }
 
 void cMessageManager::InstallLogHook() {

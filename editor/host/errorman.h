@@ -15,6 +15,7 @@
 #include "str.h"
 
 class cLineMark;
+class PlugView;
 
 struct sMessageEntry {
   cStr text;
@@ -96,6 +97,10 @@ class cMessageManager final : public tQuillComponent<iMessages> {
   void ShowWindow() override { QuillTrace("messages: show window"); }
 
   cAgent* Agent() { return &m_agent; }
+  // The message view made at Init (null before, or when it could not be made).
+  PlugView* MessageView() const { return m_view; }
+  // Lets the message view go while the components it holds still exist.
+  void DestroyView();
   int CurrentIndex() const { return m_current; }
   // Signals arriving at the message agent.
   int HandleSignal(cSignalMsg* signal, const cSrcLocation* location, bool withKind);
@@ -107,6 +112,7 @@ class cMessageManager final : public tQuillComponent<iMessages> {
   void KeepOrAdd(const sMessageEntry& entry);
 
   cMessageAgent m_agent;
+  PlugView* m_view = nullptr;
   int m_autoShow = 1;
   int m_pendingPresent = 0;
   sMessageEntry m_pending;

@@ -11,6 +11,7 @@
 
 #include "apphost.h"
 #include "brappobj.h"
+#include "helphome_testkit.h"
 #include "helpsrv.h"
 #include "pfi/journal.h"
 #include "pfi/uidriver.h"
@@ -22,12 +23,7 @@ namespace helpsrvtest {
 namespace ui = pf::uidriver;
 namespace hfs = std::filesystem;
 
-std::string HsWinPath(const hfs::path& host) {
-  std::string s = host.string();
-  for (char& c : s)
-    if (c == '/') c = '\\';
-  return "C:" + s;
-}
+std::string HsWinPath(const hfs::path& host) { return cHelpHome::WinPath(host); }
 
 // A handler that answers its slots as told and records the calls.
 class HsHandler final : public iHelpHandler {
@@ -55,14 +51,10 @@ class HsHandler final : public iHelpHandler {
 class HelpServicesTest : public testing::Test {
  protected:
   void SetUp() override {
-    dir = hfs::temp_directory_path() / ("quill-help-" + std::to_string(GetCurrentProcessId()));
-    hfs::create_directories(dir);
-    std::ofstream(dir / "QOV32.HLP") << "help";
-    SetEnvironmentVariableA("HELP", HsWinPath(dir).c_str());
-    app = new cBrowserAppObject(false);
-    help = static_cast<cHelpServices*>(static_cast<iHelpServices*>(GetAppInterface(kIidHelpServices)));
+    help = home.Open("quill-help-");
     ASSERT_NE(help, nullptr);
-    help->Release();
+    dir = home.dir;
+    app = home.app;
     WNDCLASSA wc{};
     wc.lpfnWndProc = DefWindowProcA;
     wc.lpszClassName = "HsWindow";
@@ -73,14 +65,12 @@ class HelpServicesTest : public testing::Test {
   }
   void TearDown() override {
     DestroyWindow(top);
-    delete app;
-    SetEnvironmentVariableA("HELP", nullptr);
-    std::error_code ignored;
-    hfs::remove_all(dir, ignored);
+    home.Close();
   }
   MSG Key(HWND w, WPARAM vk) { return MSG{w, WM_KEYDOWN, vk, 0, 0, {}}; }
   std::vector<std::string> HelpCalls() { return pf::JournalEntries("help"); }
 
+  cHelpHome home;
   hfs::path dir;
   cBrowserAppObject* app = nullptr;
   cHelpServices* help = nullptr;

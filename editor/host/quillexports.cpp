@@ -7,6 +7,7 @@
 #include "browapp.h"
 #include "dbgutil.h"
 #include "pf/module.h"
+#include "subdlg.h"
 #include "yield.h"
 
 void QuillInstallPoolHeap();
@@ -82,6 +83,7 @@ PF_EXPORT_ORDINAL_ONLY(1, QuillBrowserShutdown)
 PF_EXPORT_ORDINAL_ONLY(2, QuillBrowserOnIdle)
 PF_EXPORT_ORDINAL_ONLY(3, QuillBrowserPreTranslateMessage)
 PF_EXPORT_ORDINAL_ONLY(4, QuillBrowserInit)
+PF_EXPORT_ORDINAL_ONLY(6, SubDlgMnemonicProc)
 PF_EXPORT_ORDINAL_ONLY(8, BrowserStackTraceHook)
 PF_EXPORT_ORDINAL_ONLY(15, QuillStubNothing)
 PF_EXPORT_ORDINAL_ONLY(16, YieldDisableProc)

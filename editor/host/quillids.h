@@ -119,6 +119,14 @@ struct iEditorState : iUnknown {
   virtual const char* GetHelpText() = 0;                             // 4
 };
 
+// The class-wizard launcher (interface 59): slot 3 starts the class wizard, or brings it up when
+// it runs.
+struct iClassWizard : iUnknown {
+  virtual int32_t Start(int32_t show) = 0;
+  // The launcher's destroy operation (at the application object's destruction).
+  virtual ~iClassWizard() = default;
+};
+
 // The modal-state service (interface 52).
 struct iModalState : iUnknown {
   virtual int32_t PreTranslate(MSG* msg) = 0;
