@@ -10,6 +10,7 @@
 #include "helpsrv.h"
 #include "pf/module.h"
 #include "quillids.h"
+#include "winman.h"
 #include "winutil.h"
 #include "yield.h"
 
@@ -284,6 +285,52 @@ BOOL cSubDialogHost::PreTranslateMessage(MSG* msg) {
   }
   return cPane::PreTranslateMessage(msg);
 }
+
+// ---- modeless panes ----
+
+namespace {
+
+HWND SubDlgManagerMainWindow() {
+  auto* windows = static_cast<iPlugInWindows*>(GetAppInterface(kIidPlugInWindowsId));
+  if (!windows) return nullptr;
+  HWND main = windows->GetMainWindow();
+  windows->Release();
+  return main;
+}
+
+}  // namespace
+
+CWnd* cModelessPane::MainWindowUnless(CWnd* parent) {
+  if (parent) return parent;
+  HWND main = SubDlgManagerMainWindow();
+  return main ? CWnd::FromHandle(main) : nullptr;
+}
+
+cModelessPane::cModelessPane(UINT templateId, cModelessPane** back, CWnd* parent, CWnd* centreOver)
+    : cPane(templateId, MainWindowUnless(parent), centreOver), m_back(back) {
+  HWND main = SubDlgManagerMainWindow();
+  m_pumpFirst = !parent || parent->GetSafeHwnd() != main;
+  if (m_back) *m_back = this;
+}
+
+cModelessPane::~cModelessPane() {
+  if (m_back) *m_back = nullptr;
+}
+
+bool cModelessPane::Create() {
+  if (m_pumpFirst) g_yield.Pump();
+  if (!cPane::Create()) return false;
+  ShowWindow(SW_SHOW);
+  m_shown = true;
+  return true;
+}
+
+BOOL cModelessPane::DestroyWindow() {
+  m_shown = false;
+  return cPane::DestroyWindow();
+}
+
+void cModelessPane::PostNcDestroy() { delete this; }
 
 // ---- the class wizard's start-up notice ----
 

@@ -112,5 +112,30 @@ class cClassWizardInitDialog : public cPane {
   explicit cClassWizardInitDialog(CWnd* parent);
 };
 
+// A modeless pane that shows itself when created and deletes itself once its window is gone,
+// keeping its owner's pointer to it up to date (the owner tests that pointer to learn whether the
+// pane still exists).
+class cModelessPane : public cPane {
+ public:
+  // Without a parent, the window manager's main window. `back`, when given, is the owner's
+  // pointer to this pane: set here, cleared when the pane goes.
+  cModelessPane(UINT templateId, cModelessPane** back, CWnd* parent, CWnd* centreOver);
+  ~cModelessPane() override;
+  // Makes the window and shows it (pending messages dispatched first unless the parent is the
+  // window manager's main window); false when the window could not be made.
+  bool Create() override;
+  BOOL DestroyWindow() override;
+  bool IsShown() const { return m_shown; }
+
+ protected:
+  void PostNcDestroy() override;
+
+ private:
+  static CWnd* MainWindowUnless(CWnd* parent);
+  cModelessPane** m_back;
+  bool m_shown = false;
+  bool m_pumpFirst;
+};
+
 // The enumeration callback of the mnemonic search (exported by number as 6).
 BOOL CALLBACK SubDlgMnemonicProc(HWND window, LPARAM search);

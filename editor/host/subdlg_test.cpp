@@ -248,6 +248,34 @@ TEST_F(PaneTest, AModelessPaneClosesItselfAndGoesFromTheHelpRegistry) {
   for (const std::string& call : HelpCalls()) EXPECT_EQ(call.find("4E85"), std::string::npos) << call;
 }
 
+TEST_F(PaneTest, AModelessPaneShowsItselfAndClearsItsOwnersPointerWhenItGoes) {
+  const DlgTemplate t = OkCancelDialog("Modeless pane");
+  struct Case {
+    const char* how;
+    std::function<void(HWND)> close;
+  };
+  const Case cases[] = {
+      {"Cancel", [](HWND w) { SendMessageA(GetDlgItem(w, IDCANCEL), BM_CLICK, 0, 0); }},
+      {"OK", [](HWND w) { SendMessageA(GetDlgItem(w, IDOK), BM_CLICK, 0, 0); }},
+      {"its window destroyed", [](HWND w) { DestroyWindow(w); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    cModelessPane* held = nullptr;
+    auto* pane = new cModelessPane(20102, &held, CWnd::FromHandle(owner), nullptr);
+    EXPECT_EQ(held, pane);
+    pane->UseTemplate(t.Get());
+    ASSERT_TRUE(pane->Create());
+    EXPECT_TRUE(pane->IsShown());
+    HWND w = pane->GetSafeHwnd();
+    EXPECT_TRUE(IsWindowVisible(w));
+    EXPECT_EQ(GetWindow(w, GW_OWNER), owner);
+    c.close(w);
+    EXPECT_FALSE(IsWindow(w));
+    EXPECT_EQ(held, nullptr);
+  }
+}
+
 DlgTemplate HostDialog() {
   DlgTemplate t(WS_POPUP | WS_CAPTION | WS_VISIBLE, "Host", 200, 120);
   t.Item(kStatic, SS_LEFT, "&Search:", -1, 4, 4, 40, 8)
