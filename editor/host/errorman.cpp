@@ -5,10 +5,14 @@
 #include <new>
 
 #include "apphost.h"
+#include "browapp.h"
 #include "dbgutil.h"
+#include "displayhelp.h"
 #include "marks62_standin.h"
 #include "msgview.h"
 #include "optman.h"
+#include "plugview.h"
+#include "winman.h"
 
 namespace {
 
@@ -214,9 +218,35 @@ void cMessageManager::AddMessage(const sMessageEntry& entry, int allowShow) {
   m_ring.Add(copy);
   if (m_armed && allowShow) {
     m_armed = 0;
-    int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
-    QuillTrace("messages: show the message view at %d,%d,%d,%d", 50, cy / 3, 2 * cx / 3 + 50,
-               cy - GetSystemMetrics(SM_CYICON));
+    ShowMessageView();
+  }
+}
+
+bool cMessageManager::FocusInMainWindows() {
+  cBrowserApp* app = TheBrowserApp();
+  HWND editorMain = app ? app->MainWindow() : nullptr;
+  HWND managerMain = nullptr;
+  if (auto* windows = static_cast<iPlugInWindows*>(GetAppInterface(kIidPlugInWindowsId))) {
+    managerMain = windows->GetMainWindow();
+    windows->Release();
+  }
+  for (HWND w = GetFocus(); w; w = GetParent(w))
+    if ((editorMain && w == editorMain) || (managerMain && w == managerMain)) return true;
+  return false;
+}
+
+void cMessageManager::ShowMessageView() {
+  cScreenMetrics screen;
+  screen.Refresh();
+  RECT place{50, screen.height / 3, 2 * screen.width / 3 + 50, screen.height - GetSystemMetrics(SM_CYICON)};
+  cShowViewMsg show;
+  show.kind = kViewErrors;
+  show.flags = 1;
+  show.rect = &place;
+  show.mode = FocusInMainWindows() ? 0 : 1;
+  if (auto* set = static_cast<iWindowSet*>(GetAppInterface(kIidAppWindowSet))) {
+    set->ShowView(&show);
+    set->Release();
   }
 }
 

@@ -109,6 +109,10 @@ class cMessageManager final : public tQuillComponent<iMessages> {
 
  private:
   void ShowEntry(uint32_t index);
+  // The auto-show: the message view (kind 1) shown by the application window set in the lower
+  // left of the screen, activated only when the focus is in one of the main windows.
+  void ShowMessageView();
+  static bool FocusInMainWindows();
   void KeepOrAdd(const sMessageEntry& entry);
 
   cMessageAgent m_agent;

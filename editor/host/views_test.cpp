@@ -15,6 +15,7 @@
 #include "brappobj.h"
 #include "histlist.h"
 #include "colors.h"
+#include "errorman.h"
 #include "openpath.h"
 #include "optman.h"
 #include "pftest.h"
@@ -651,6 +652,56 @@ TEST_F(WindowSetTest, ViewsAreMadeOnceByKindAndPlacedByKind) {
   made.pop_back();
   EXPECT_EQ(set->Views().size(), 2u);
   EXPECT_EQ(reports.count(), 0u);
+}
+
+TEST_F(WindowSetTest, AnArmedMessageListShowsTheMessageViewOnceAtTheLowerLeft) {
+  auto* messages = static_cast<cMessageManager*>(static_cast<iMessages*>(GetAppInterface(kIidMessages)));
+  ASSERT_NE(messages, nullptr);
+  messages->Release();
+  int32_t result = 0;
+  sMessageEntry entry;
+  entry.text = "one";
+  auto add = [&](int allowShow) {
+    messages->AddMessage(entry, allowShow);
+    // The message view as the window set holds it, if it exists (looked up without showing it).
+    cShowViewMsg find;
+    find.kind = kViewErrors;
+    find.SetRequest({0, 1, 2, 0, nullptr, nullptr, 0});
+    result = set->ShowView(&find);
+    return find.status == 2 ? find.answer : nullptr;
+  };
+  // Window rectangles are bounded by the screen the application knows.
+  struct ScreenOf1024 {
+    int saved[2] = {ScreenSize[0], ScreenSize[1]};
+    ScreenOf1024() {
+      ScreenSize[0] = 1024;
+      ScreenSize[1] = 768;
+    }
+    ~ScreenOf1024() {
+      ScreenSize[0] = saved[0];
+      ScreenSize[1] = saved[1];
+    }
+  } screen;
+  messages->SetAutoShow(0);
+  EXPECT_EQ(messages->ArmAutoShow(0, 0), 0);
+  EXPECT_EQ(add(1), nullptr);  // the option off and no force: not armed
+  EXPECT_EQ(messages->ArmAutoShow(0, 1), 0);
+  EXPECT_EQ(add(0), nullptr);  // a message that may not show keeps it armed
+  PlugView* view = add(1);
+  ASSERT_NE(view, nullptr);
+  made.push_back(view);
+  RECT r = FrameRect(view);
+  EXPECT_EQ(r.left, 50);
+  EXPECT_EQ(r.top, 768 / 3);
+  EXPECT_EQ(r.right, 2 * 1024 / 3 + 50);
+  EXPECT_EQ(r.bottom, 768 - GetSystemMetrics(SM_CYICON));
+  EXPECT_TRUE(IsWindowVisible(view->GetWindow()));
+  // Disarmed: a hidden view stays hidden for the next message.
+  ShowWindow(view->GetWindow(), SW_HIDE);
+  EXPECT_EQ(add(1), view);
+  EXPECT_FALSE(IsWindowVisible(view->GetWindow()));
+  EXPECT_EQ(messages->GetCount(), 4u);
+  messages->SetAutoShow(1);
 }
 
 TEST_F(WindowSetTest, TextWindowsCascadeByTheCaptionHeight) {
