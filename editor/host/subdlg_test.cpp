@@ -20,6 +20,7 @@
 #include "pfi/uidriver.h"
 #include "sigmsg.h"
 #include "subdlg.h"
+#include "testutil.h"
 #include "yield.h"
 
 namespace subdlgtest {
@@ -220,8 +221,10 @@ TEST_F(PaneTest, AModalPaneRunsOnTheLibraryLoopAndEndsWithItsResult) {
 }
 
 TEST_F(PaneTest, APaneWithoutItsTemplateEndsAtOnceAndLeavesTheOwnerEnabled) {
+  AssertCatcher reports;
   cPane pane(29999, CWnd::FromHandle(owner), nullptr);
   EXPECT_EQ(pane.DoModal(), -1);
+  EXPECT_TRUE(reports.saw("subdlg", 120));
   EXPECT_TRUE(IsWindowEnabled(owner));
   auto* modal = static_cast<iModalState*>(GetAppInterface(kIidModalState));
   EXPECT_EQ(modal->IsModal(), 0);
