@@ -208,6 +208,63 @@ TEST_F(StoreFile, TypedEncodingAndRunLengths) {
   h.Close();
 }
 
+// The stream stores keep the value widths of every store (Int and UInt 16 bits, Long 32, counts
+// 32) and write nothing for record tags: what is written is exactly the values, read back alike.
+TEST_F(StoreFile, SameWidthsAsEveryStoreAndNoTags) {
+  cStoreHeap h;
+  StorCreate(&h, "widths.bro");
+  uint32_t root = kBrNoBlock;
+  {
+    cBrOStreamStore out;
+    ASSERT_TRUE(out.Open(&h, &root, kBrNoBlock));
+    EXPECT_EQ(out.BeginRecord("HASHSET"), 1);
+    out.WriteInt(70000);
+    out.WriteLong(-2);
+    out.WriteString("ab", 2, 1);
+    const uint16_t w[2] = {1, 0xBEEF};
+    out.WriteWords(w, 2, 1);
+    EXPECT_EQ(out.EndRecord(), 1);
+    out.WriteUInt(0x1FFFF);
+    out.WriteShort(-3);
+    EXPECT_EQ(out.Tell(), 2 + 4 + 4 + 2 + 4 + 4 + 2 + 2);
+    EXPECT_EQ(g_storAsserts.size(), 0u);
+    EXPECT_EQ(out.Seek(0), 0);
+    EXPECT_EQ(g_storAsserts.size(), 1u);
+    ASSERT_TRUE(out.Close());
+  }
+  uint8_t raw[10 + 24] = {};
+  ASSERT_EQ(h.ReadAt(raw, sizeof raw, static_cast<int32_t>(root)), static_cast<int>(sizeof raw));
+  const uint8_t want[] = {34, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                          0x70, 0x11, 0xFE, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0, 'a', 'b',
+                          2, 0, 0, 0, 1, 0, 0xEF, 0xBE, 0xFF, 0xFF, 0xFD, 0xFF};
+  EXPECT_TRUE(std::equal(std::begin(want), std::end(want), raw));
+  cBrIStreamStore in;
+  ASSERT_TRUE(in.Open(&h, root));
+  int i = 0;
+  long l = 0;
+  char s[3] = {0};
+  uint16_t w2[2] = {};
+  unsigned u = 0;
+  short sh = 0;
+  EXPECT_EQ(in.BeginRecord("hashset"), 1);  // no tag is stored, none is checked
+  EXPECT_EQ(in.ReadInt(&i), 1);
+  EXPECT_EQ(i, 4464);
+  EXPECT_EQ(in.ReadLong(&l), 1);
+  EXPECT_EQ(l, -2);
+  EXPECT_EQ(in.ReadString(s, 2, 1), 1);
+  EXPECT_STREQ(s, "ab");
+  EXPECT_EQ(in.ReadWords(w2, 2, 1), 1);
+  EXPECT_EQ(w2[1], 0xBEEF);
+  EXPECT_EQ(in.EndRecord(), 1);
+  EXPECT_EQ(in.ReadUInt(&u), 1);
+  EXPECT_EQ(u, 0xFFFFu);
+  EXPECT_EQ(in.ReadShort(&sh), 1);
+  EXPECT_EQ(sh, -3);
+  uint8_t b = 0;
+  EXPECT_EQ(in.ReadByte(&b), 0);  // the stream ends with its values
+  h.Close();
+}
+
 // Streams whose heads were damaged end cleanly, also when they loop.
 TEST_F(StoreFile, DamagedChainsEnd) {
   cStoreHeap h;

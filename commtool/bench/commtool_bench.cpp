@@ -1,6 +1,7 @@
 // Speed of the library's strings, hash sets and AVL trees against the standard library on the
 // same work: one million entries inserted, found, walked, stored and reloaded through the
-// browser's binary store. Run: out/bin/commtool_bench [count]
+// browser's block store file (a temporary file, removed at the end). Run:
+// out/bin/commtool_bench [count]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,14 +12,48 @@
 
 #include "bench_compare.h"
 #include "avl.h"
-#include "brstores.h"
 #include "hashset.h"
+#include "storheap.h"
+#include "storrun.h"
 #include "str.h"
 
 namespace {
 
 using bench_compare::Compare;
 using bench_compare::Now;
+
+// One stream of a block store file made for the work: written through `out`, then read back
+// through `in`. The file holds 32 MB of data blocks, enough for a million entries of each kind.
+struct StoreStream {
+  explicit StoreStream(const char* path) : m_path(path) {
+    if (!m_heap.Open(path, 0) || !out.Open(&m_heap, &m_root, kBrNoBlock)) {
+      fprintf(stderr, "cannot make the store file %s\n", path);
+      exit(2);
+    }
+  }
+  ~StoreStream() {
+    out.Close();
+    in.Close();
+    m_heap.Close();
+    remove(m_path);
+  }
+  cBrIStreamStore& Reread() {
+    if (!out.Close() || !in.Open(&m_heap, m_root)) {
+      fprintf(stderr, "cannot write the store file %s\n", m_path);
+      exit(2);
+    }
+    return in;
+  }
+  cBrOStreamStore out;
+  cBrIStreamStore in;
+
+ private:
+  const char* m_path;
+  cStoreHeap m_heap;
+  uint32_t m_root = kBrNoBlock;
+};
+
+const char kStorePath[] = "commtool_bench.bro";
 
 uint32_t Key(uint32_t i) { return (i * 2654435761u) | 1u; }  // distinct, scattered, never 0
 
@@ -110,18 +145,20 @@ int main(int argc, char** argv) {
   // One record holds at most 65535 elements, so the million travel in sets of 62500.
   const uint32_t part = 62500;
   Compare("cHashSet store+reload", [&] {
-    cOStringStore out;
+    StoreStream st(kStorePath);
+    cBrOStreamStore& out = st.out;
     for (uint32_t base = 0; base < count; base += part) {
       ValueStoreSet piece;
       for (uint32_t i = base; i < base + part && i < count; ++i) piece.Insert(reinterpret_cast<void*>(static_cast<uintptr_t>(Key(i))));
       piece.Write(out);
     }
-    cIStringStore in(out.GetText());
+    cBrIStreamStore& in = st.Reread();
     ValueStoreSet back;
     for (uint32_t base = 0; base < count; base += part) back.Read(in);
     sink = sink + back.GetCount();
   }, [&] {
-    cOStringStore out;
+    StoreStream st(kStorePath);
+    cBrOStreamStore& out = st.out;
     for (uint32_t base = 0; base < count; base += part) {
       std::unordered_set<uint32_t> piece;
       for (uint32_t i = base; i < base + part && i < count; ++i) piece.insert(Key(i));
@@ -134,7 +171,7 @@ int main(int argc, char** argv) {
       out.WriteUInt(65535);
       out.EndRecord();
     }
-    cIStringStore in(out.GetText());
+    cBrIStreamStore& in = st.Reread();
     std::unordered_set<uint32_t> back;
     for (uint32_t base = 0; base < count; base += part) {
       in.BeginRecord("HASHSET");
@@ -177,16 +214,17 @@ int main(int argc, char** argv) {
     for (auto& kv : map) sink = sink + kv.first;
   });
   Compare("cAvlTree store+reload", [&] {
-    cOStringStore out;
-    tree.Write(out);
-    cIStringStore in(out.GetText());
+    StoreStream st(kStorePath);
+    tree.Write(st.out);
+    cBrIStreamStore& in = st.Reread();
     Tree back;
     back.pool = &reloaded;
     back.Read(in);
     sink = sink + back.next;
     back.Forget();
   }, [&] {
-    cOStringStore out;
+    StoreStream st(kStorePath);
+    cBrOStreamStore& out = st.out;
     out.BeginRecord("AVLTREE");
     long idx = 0;
     for (auto& kv : map) {
@@ -195,7 +233,7 @@ int main(int argc, char** argv) {
     }
     out.WriteLong(-1);
     out.EndRecord();
-    cIStringStore in(out.GetText());
+    cBrIStreamStore& in = st.Reread();
     std::map<uint32_t, uint32_t> back;
     in.BeginRecord("AVLTREE");
     for (;;) {
