@@ -125,6 +125,20 @@ bool IsAbsolute(const char* p) {
   return p[0] == '/' || p[0] == '\\' || (p[0] && p[1] == ':');
 }
 
+// An included or imported file is kept under its absolute, normalised name, whatever the current
+// directory is later and whichever way it was reached; false when no such name can be made.
+bool MakeAbsolute(std::filesystem::path* p) {
+  if (IsAbsolute(p->string().c_str())) {
+    *p = p->lexically_normal();
+    return true;
+  }
+  std::error_code ec;
+  std::filesystem::path full = std::filesystem::absolute(*p, ec);
+  if (ec || full.empty()) return false;
+  *p = full.lexically_normal();
+  return true;
+}
+
 }  // namespace brdict
 
 bool BrWriteClassBody(cOStore& out, const cBrDictionary& dict, const cBrType& t) {
@@ -581,8 +595,9 @@ bool cBrDictionary::AddIncludedFile(int kind, const char* name, cBrFileData* fro
     roots.insert(roots.end(), javaSourcePath.begin(), javaSourcePath.end());
     for (const std::string& root : roots) {
       if (root.empty()) continue;
-      std::filesystem::path p = (std::filesystem::path(root) / rel).lexically_normal();
+      std::filesystem::path p = std::filesystem::path(root) / rel;
       std::error_code ec;
+      if (!brdict::MakeAbsolute(&p)) continue;
       if (kind & 4) {
         if (!std::filesystem::is_directory(p, ec)) continue;
         std::vector<std::string> found;
@@ -606,8 +621,8 @@ bool cBrDictionary::AddIncludedFile(int kind, const char* name, cBrFileData* fro
     if (kind != 0 || !from) return false;
     p = std::filesystem::path(from->name.GetText()).parent_path() / p;
   }
-  p = p.lexically_normal();
   std::error_code ec;
+  if (!brdict::MakeAbsolute(&p)) return false;
   if (!std::filesystem::is_regular_file(p, ec)) return false;
   cBrFileData* f = AddFile(cStr(p.string().c_str()), 1);
   return ParseFile(f, kind != 0);
@@ -628,9 +643,9 @@ bool cBrDictionary::ResolveJavaClass(const cStr& qualifiedName) {
   roots.insert(roots.end(), javaSourcePath.begin(), javaSourcePath.end());
   for (const std::string& root : roots) {
     if (root.empty()) continue;
-    std::filesystem::path p = (std::filesystem::path(root) / rel).lexically_normal();
+    std::filesystem::path p = std::filesystem::path(root) / rel;
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(p, ec)) continue;
+    if (!brdict::MakeAbsolute(&p) || !std::filesystem::is_regular_file(p, ec)) continue;
     if (!FindFile(p.string().c_str())) AddFile(cStr(p.string().c_str()), 1);
     return true;
   }

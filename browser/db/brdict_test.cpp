@@ -316,6 +316,44 @@ TEST_F(Dictionary, JavaImportsAreParsedInALaterPass) {
   ASSERT_TRUE(d.Close());
 }
 
+// Included and imported files are kept under absolute names even when they were reached through
+// relative ones (a file added by a relative name, a relative Java source path), so that a saved
+// database finds them again from its own folder.
+TEST_F(Dictionary, IncludedAndImportedFilesGetAbsoluteNames) {
+  fs::create_directories(dir / "sub");
+  fs::create_directories(dir / "inc");
+  fs::create_directories(dir / "src" / "java" / "util");
+  Source("inc/shape.h", "#define SIDE 4\nclass Shape { int w; };\n");
+  Source("sub/a.cpp", "#include \"../inc/shape.h\"\nclass Circle : public Shape { int r; };\n");
+  Source("p.java", "import java.util.Vector;\nclass C extends Vector { int x; }\n");
+  Source("src/java/util/Vector.java", "package java.util;\npublic class Vector { public int size() { return 0; } }\n");
+  const std::string header = (dir / "inc/shape.h").string();
+  const std::string vector = (dir / "src/java/util/Vector.java").string();
+  {
+    cBrDictionary d;
+    ASSERT_TRUE(d.Open(db.c_str(), 0));
+    d.javaSourcePath.push_back(fs::relative(dir / "src").string());
+    d.AddFile(cStr(fs::relative(dir / "sub/a.cpp").string().c_str()), 0);
+    Add(d, "p.java");
+    EXPECT_EQ(d.ParseAll(), 0u);
+    std::vector<std::string> implicitNames;
+    for (cBrFileData* f : d.Files())
+      if (f->implicit) implicitNames.push_back(f->name.GetText());
+    EXPECT_EQ(implicitNames, (std::vector<std::string>{header, vector})) << DictText(d);
+    ASSERT_TRUE(d.FindType("java.util.Vector"));
+    ASSERT_TRUE(d.Save());
+    ASSERT_TRUE(d.Close());
+  }
+  cBrDictionary again;
+  ASSERT_TRUE(again.Open(db.c_str(), 1));
+  ASSERT_TRUE(again.Load(true));
+  ASSERT_TRUE(again.FindFile(header.c_str()));
+  ASSERT_TRUE(again.FindFile(vector.c_str()));
+  EXPECT_STREQ(again.DisplayName(again.FindFile(vector.c_str())).GetText(), "src/java/util/Vector.java");
+  EXPECT_TRUE(again.FindType("java.util.Vector"));
+  ASSERT_TRUE(again.Close());
+}
+
 // The notices of one operation: each first change at once, the collected ones at the flush.
 TEST(ChangeNotices, FirstChangesAtOnceCollectedOnesAtTheFlush) {
   struct sCase {
