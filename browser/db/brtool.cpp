@@ -355,7 +355,10 @@ int DbDump(const char* path) {
   const auto& h = heap.Header();
   printf("state 0x%02X\nmagic", 0xDD);
   for (int i = 1; i < 9; i++) printf(" %02X", h[i]);
-  printf("\nlevel %d\nsignature %s\nblock size %u\n", h[9], reinterpret_cast<const char*>(&h[11]),
+  // The signature is text up to its end or up to the next field, whatever the file holds.
+  const char* signature = reinterpret_cast<const char*>(&h[11]);
+  int signatureLength = static_cast<int>(strnlen(signature, kBrHeaderBlockSize - 11));
+  printf("\nlevel %d\nsignature %.*s\nblock size %u\n", h[9], signatureLength, signature,
          static_cast<unsigned>(h[kBrHeaderBlockSize] | (h[kBrHeaderBlockSize + 1] << 8)));
   printf("file list 0x%08X\ncontents 0x%08X\noptions 0x%08X\n", heap.HeaderLong(kBrHeaderFileList),
          heap.HeaderLong(kBrHeaderContents), heap.HeaderLong(kBrHeaderOptions));
