@@ -1,6 +1,7 @@
 // cUndoFile. The file is created exclusively (never through a link or over a file planted under
-// its name); when the name is taken by a file that is not ours, a fresh name in the same
-// directory is used instead, so a stale or foreign file is never truncated or removed.
+// its name) and private to its owner from the start, since it holds the user's source text; when
+// the name is taken by a file that is not ours, a fresh name in the same directory is used
+// instead, so a stale or foreign file is never truncated or removed.
 #include "undofile.h"
 
 #include <cstring>
@@ -25,7 +26,7 @@ int cUndoFile::Open(const cFileSpec& name) {
   Close();
   m_file = name;
   if (m_file.GetKind() != cFileSpec::kFile || !m_file.GetPathPtr()) return 0;
-  m_stream = fopen(m_file.GetPathPtr(), "w+bx");
+  m_stream = pf_fopen_private(m_file.GetPathPtr(), "w+bx");
   for (unsigned n = 1; !m_stream && n < 100 && GetFileAttributesA(m_file.GetPathPtr()) != INVALID_FILE_ATTRIBUTES; ++n) {
     cStr base;
     name.GetBaseName(base);
@@ -34,7 +35,7 @@ int cUndoFile::Open(const cFileSpec& name) {
     cFileSpec other(name);
     other.SetName(alt);
     m_file = other;
-    m_stream = fopen(m_file.GetPathPtr(), "w+bx");
+    m_stream = pf_fopen_private(m_file.GetPathPtr(), "w+bx");
   }
   m_writer->Close();
   m_reader->Close();

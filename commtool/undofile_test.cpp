@@ -1,6 +1,9 @@
 #include "undofile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "hashset.h"
 #include "testutil.h"
@@ -42,4 +45,26 @@ TEST(UndoFile, AFileThatIsNotOursIsLeftAlone) {
   EXPECT_EQ(bad.GetStream(), nullptr);
   EXPECT_EQ(bad.Writer().IsOK(), 0);
   EXPECT_EQ(bad.Reader().IsOK(), 0);
+}
+
+// The file holds the user's source text: nobody but its owner may read it, whatever the process's
+// file creation mask, the fresh name taken beside a foreign file included.
+TEST(UndoFile, OnlyItsOwnerCanReadIt) {
+  namespace fs = std::filesystem;
+  pftest::TempDir t;
+  t.write("browundo.tmp", "someone else's");
+  mode_t oldMask = umask(0);
+  cUndoFile first(nullptr), second(nullptr);
+  ASSERT_EQ(first.Open(cFileSpec(t.win("mine.tmp").c_str())), 1);
+  ASSERT_EQ(second.Open(cFileSpec(t.win("browundo.tmp").c_str())), 1);
+  umask(oldMask);
+  EXPECT_EQ(fs::status(t.host("mine.tmp")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  size_t made = 0;
+  for (const auto& e : fs::directory_iterator(t.host()))
+    if (e.path().filename() != "browundo.tmp" && e.path().filename() != "mine.tmp") {
+      made++;
+      EXPECT_EQ(e.status().permissions(), fs::perms::owner_read | fs::perms::owner_write) << e.path();
+    }
+  EXPECT_EQ(made, 1u);
+  EXPECT_EQ(t.read("browundo.tmp"), "someone else's");
 }

@@ -1,4 +1,5 @@
-// stdio streams on Windows paths: pf_fopen, pf_freopen, _fsopen, pf_remove, pf_rename, _unlink.
+// stdio streams on Windows paths: pf_fopen, pf_fopen_private, pf_freopen, _fsopen, pf_remove,
+// pf_rename, _unlink.
 // A stream is a host FILE made with fopencookie over a layer file handle, so the platform's share
 // modes hold between streams and handles; fclose anywhere closes the handle.
 #include <cerrno>
@@ -126,14 +127,14 @@ int CookieClose(void* c) {
   return ok ? 0 : EOF;
 }
 
-FILE* OpenStream(const char* path, const char* mode, DWORD share) {
+FILE* OpenStream(const char* path, const char* mode, DWORD share, bool ownerOnly = false) {
   StreamMode m;
   if (!path || !ParseStreamMode(mode, m)) {
     errno = EINVAL;
     return nullptr;
   }
   DWORD flags = FILE_ATTRIBUTE_NORMAL | (m.deleteOnClose ? FILE_FLAG_DELETE_ON_CLOSE : 0);
-  HANDLE h = CreateFileA(path, m.access, share, nullptr, m.disposition, flags, nullptr);
+  HANDLE h = CreateFileOnHost(path, m.access, share, m.disposition, flags, ownerOnly);
   if (h == INVALID_HANDLE_VALUE) {
     errno = WinToErrno(GetLastError());
     return nullptr;
@@ -163,6 +164,10 @@ extern "C" {
 FILE* pf_fopen(const char* path, const char* mode) { return OpenStream(path, mode, FILE_SHARE_READ | FILE_SHARE_WRITE); }
 
 FILE* _fsopen(const char* path, const char* mode, int shflag) { return OpenStream(path, mode, ShareOfShflag(shflag)); }
+
+FILE* pf_fopen_private(const char* path, const char* mode) {
+  return OpenStream(path, mode, FILE_SHARE_READ | FILE_SHARE_WRITE, true);
+}
 
 // Reopening keeps the stream object, so the new file is opened by the host under its host name.
 // FIXME: a reopened stream does not take part in the layer's share modes.

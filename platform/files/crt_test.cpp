@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "pfi/paths.h"
@@ -62,6 +63,33 @@ TEST(Streams, OpenModesOnWindowsPathsWithErrno) {
     EXPECT_EQ(fopen(c.name.c_str(), c.mode), nullptr) << c.name << " " << c.mode;
     EXPECT_EQ(errno, c.err) << c.name << " " << c.mode;
   }
+}
+
+// A private stream's new file is its owner's alone from the start, whatever the creation mask; a
+// file that is there already keeps its mode, and an exclusive open of it is refused.
+TEST(Streams, PrivateFilesAreTheOwnersAlone) {
+  pftest::TempDir t;
+  t.write("old.txt", "kept");
+  std::filesystem::permissions(t.host("old.txt"), std::filesystem::perms(0644));
+  mode_t oldMask = umask(0);
+  struct sCase {
+    const char* name;
+    const char* mode;
+    bool opens;
+    mode_t want;
+  } cases[] = {{"new.txt", "w+bx", true, 0600}, {"new2.txt", "w", true, 0600}, {"new3.txt", "a+", true, 0600},
+               {"old.txt", "w+bx", false, 0644}, {"old.txt", "r+b", true, 0644}};
+  for (const sCase& c : cases) {
+    errno = 0;
+    FILE* f = pf_fopen_private(t.win(c.name).c_str(), c.mode);
+    EXPECT_EQ(f != nullptr, c.opens) << c.name << " " << c.mode;
+    if (f) fclose(f);
+    else EXPECT_EQ(errno, EEXIST) << c.name;
+    EXPECT_EQ(std::filesystem::status(t.host(c.name)).permissions(), std::filesystem::perms(c.want))
+        << c.name << " " << c.mode;
+  }
+  umask(oldMask);
+  EXPECT_EQ(t.read("old.txt"), "kept");
 }
 
 // A program may end with streams still open (the system closes their handles): that is no leak,

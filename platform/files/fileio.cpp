@@ -94,10 +94,9 @@ struct timespec FdBirthTime(int fd, const struct stat& st) {
 
 }  // namespace
 
-extern "C" {
+namespace pf::files {
 
-HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES, DWORD disposition,
-                          DWORD flags, HANDLE) {
+HANDLE CreateFileOnHost(LPCSTR name, DWORD access, DWORD share, DWORD disposition, DWORD flags, bool ownerOnly) {
   if (!name) return FailHandle(ERROR_INVALID_PARAMETER);
   if (!*name) return FailHandle(ERROR_PATH_NOT_FOUND);
   if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING) return FailHandle(ERROR_INVALID_PARAMETER);
@@ -142,7 +141,8 @@ HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATT
     oflags |= O_CREAT | O_EXCL;
     created = true;
   }
-  mode_t mode = (flags & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+  mode_t mode = ownerOnly ? ((flags & FILE_ATTRIBUTE_READONLY) ? 0400 : 0600)
+                          : ((flags & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666);
   int fd = ::open(hp.host.c_str(), oflags, mode);
   if (fd < 0 && created && errno == EEXIST && disposition != CREATE_NEW) {
     // Someone made it between our look and the open: open what is there.
@@ -195,6 +195,15 @@ HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATT
   SetLastError(exists && (disposition == OPEN_ALWAYS || disposition == CREATE_ALWAYS) ? ERROR_ALREADY_EXISTS
                                                                                        : NO_ERROR);
   return h;
+}
+
+}  // namespace pf::files
+
+extern "C" {
+
+HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES, DWORD disposition,
+                          DWORD flags, HANDLE) {
+  return pf::files::CreateFileOnHost(name, access, share, disposition, flags, false);
 }
 
 BOOL WINAPI ReadFile(HANDLE h, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPPED ov) {

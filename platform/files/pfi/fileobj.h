@@ -50,6 +50,10 @@ class FileObject : public FdObject {
   bool ownLockFd_;
 };
 
+// CreateFileA with one choice more: a file it creates with `ownerOnly` can be read and written by
+// its owner only (host mode 0600, 0400 read-only) from the moment it exists.
+HANDLE CreateFileOnHost(LPCSTR name, DWORD access, DWORD share, DWORD disposition, DWORD flags, bool ownerOnly);
+
 // The file object behind a handle, or null with ERROR_INVALID_HANDLE set.
 std::shared_ptr<FileObject> LookupFile(HANDLE h);
 // The file object behind a descriptor object, when it is one.

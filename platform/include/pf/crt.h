@@ -127,6 +127,9 @@ PF_BEGIN_C
 PFAPI FILE* pf_fopen(const char* path, const char* mode);
 PFAPI FILE* pf_freopen(const char* path, const char* mode, FILE* stream);
 PFAPI FILE* _fsopen(const char* path, const char* mode, int shflag);
+// As pf_fopen, but a file the call creates can be read and written by its owner only, from the
+// moment it exists (for private temporary files such as an undo log of the user's text).
+PFAPI FILE* pf_fopen_private(const char* path, const char* mode);
 PFAPI int pf_remove(const char* path);
 PFAPI int pf_rename(const char* oldName, const char* newName);
 PFAPI int _unlink(const char* path);
