@@ -37,6 +37,12 @@ void StorCreate(cStoreHeap* h, const std::string& path) {
   h->SetHeaderLong(kBrHeaderOptions, kBrNoBlock);
 }
 
+// A new database with one stream opened for writing.
+void StorCreateWithStream(cStoreHeap* h, const std::string& path, cBrOStreamStore* out, uint32_t* root) {
+  StorCreate(h, path);
+  ASSERT_TRUE(out->Open(h, root, kBrNoBlock));
+}
+
 class StoreFile : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -135,11 +141,10 @@ TEST_F(StoreFile, RunsFirstFitAndChains) {
 
 TEST_F(StoreFile, TypedEncodingAndRunLengths) {
   cStoreHeap h;
-  StorCreate(&h, "enc.bro");
   uint32_t root = kBrNoBlock;
   {
     cBrOStreamStore out;
-    ASSERT_TRUE(out.Open(&h, &root, kBrNoBlock));
+    StorCreateWithStream(&h, "enc.bro", &out, &root);
     cStr("abc").Write(out);
     out.WriteInt(-2);
     const uint32_t longs[] = {70000, 5};
@@ -212,11 +217,10 @@ TEST_F(StoreFile, TypedEncodingAndRunLengths) {
 // 32) and write nothing for record tags: what is written is exactly the values, read back alike.
 TEST_F(StoreFile, SameWidthsAsEveryStoreAndNoTags) {
   cStoreHeap h;
-  StorCreate(&h, "widths.bro");
   uint32_t root = kBrNoBlock;
   {
     cBrOStreamStore out;
-    ASSERT_TRUE(out.Open(&h, &root, kBrNoBlock));
+    StorCreateWithStream(&h, "widths.bro", &out, &root);
     EXPECT_EQ(out.BeginRecord("HASHSET"), 1);
     out.WriteInt(70000);
     out.WriteLong(-2);
