@@ -21,6 +21,9 @@ constexpr uint32_t kContentsMagic = 0x72365ACCu;
 constexpr int kVersion = 22;
 // The largest source file the parser reads; anything larger is left unparsed.
 constexpr uintmax_t kMaxSourceBytes = 64u << 20;
+// Includes nested deeper than this are not parsed inside their includer (each level holds a parse
+// on the stack) but right after the outermost parse.
+constexpr int kMaxIncludeNesting = 200;
 
 bool WriteExtent(cOStore& out, const sExtent& e) { return BrWriteExtent(out, e); }
 bool ReadExtent(cIStore& in, sExtent* e) { return BrReadExtent(in, e); }
@@ -545,10 +548,11 @@ bool cBrDictionary::ParseFile(cBrFileData* f, bool systemMode) {
   FILE* in = fopen(f->name.GetText(), "rb");
   if (!in) return false;
   cStr text;
-  char buf[65536];
+  // The buffer lives on the heap: included files are parsed nested, one level of stack each.
+  std::vector<char> buf(65536);
   size_t got;
-  while ((got = fread(buf, 1, sizeof buf, in)) > 0 && static_cast<uintmax_t>(text.GetLength()) < size)
-    text.Append(static_cast<int>(got), buf);
+  while ((got = fread(buf.data(), 1, buf.size(), in)) > 0 && static_cast<uintmax_t>(text.GetLength()) < size)
+    text.Append(static_cast<int>(got), buf.data());
   fclose(in);
 
   if (parseNesting == 0 && f->implicit == 0 && messages) {
@@ -578,7 +582,17 @@ bool cBrDictionary::ParseFile(cBrFileData* f, bool systemMode) {
   SetBusy(wasBusy);
   parseNesting--;
   ContentsChanged();
-  return f->status == kBrFileCurrent;
+  bool parsed = f->status == kBrFileCurrent;
+  if (parseNesting == 0 && !m_parsingDeferred) {
+    m_parsingDeferred = true;
+    while (!m_deferred.empty()) {
+      std::pair<uint32_t, bool> next = m_deferred.front();
+      m_deferred.erase(m_deferred.begin());
+      if (cBrFileData* d = FileById(next.first)) ParseFile(d, next.second);
+    }
+    m_parsingDeferred = false;
+  }
+  return parsed;
 }
 
 bool cBrDictionary::AddIncludedFile(int kind, const char* name, cBrFileData* from) {
@@ -625,6 +639,10 @@ bool cBrDictionary::AddIncludedFile(int kind, const char* name, cBrFileData* fro
   if (!brdict::MakeAbsolute(&p)) return false;
   if (!std::filesystem::is_regular_file(p, ec)) return false;
   cBrFileData* f = AddFile(cStr(p.string().c_str()), 1);
+  if (parseNesting >= brdict::kMaxIncludeNesting) {
+    if (f->status != kBrFileCurrent) m_deferred.emplace_back(f->id, kind != 0);
+    return true;
+  }
   return ParseFile(f, kind != 0);
 }
 

@@ -354,6 +354,28 @@ TEST_F(Dictionary, IncludedAndImportedFilesGetAbsoluteNames) {
   ASSERT_TRUE(again.Close());
 }
 
+// A chain of headers each including the next, deeper than any parse nests: every header is
+// parsed once, the deepest ones after the outer parse, and nothing overflows the stack.
+TEST_F(Dictionary, DeepIncludeChainsAreParsedWithoutOverflow) {
+  const int depth = 600;
+  for (int i = 0; i < depth; i++) {
+    std::string next = i + 1 < depth ? "#include \"h" + std::to_string(i + 1) + ".h\"\n" : "";
+    Source(("h" + std::to_string(i) + ".h").c_str(), next + "class K" + std::to_string(i) + " { int v; };\n");
+  }
+  Source("top.cpp", "#include \"h0.h\"\nclass Top : public K0 { };\n");
+  cBrDictionary d;
+  cDictRecorder rec;
+  d.messages = &rec;
+  ASSERT_TRUE(d.Open(db.c_str(), 0));
+  Add(d, "top.cpp");
+  EXPECT_EQ(d.ParseAll(), 0u);
+  EXPECT_EQ(rec.lines, (std::vector<std::string>{"Parsing top.cpp"}));
+  EXPECT_EQ(d.Files().size(), static_cast<size_t>(depth) + 1);
+  for (cBrFileData* f : d.Files()) EXPECT_EQ(f->status, kBrFileCurrent) << f->name.GetText();
+  for (int i = 0; i < depth; i++) EXPECT_TRUE(d.FindType(("K" + std::to_string(i)).c_str())) << i;
+  ASSERT_TRUE(d.Close());
+}
+
 // The notices of one operation: each first change at once, the collected ones at the flush.
 TEST(ChangeNotices, FirstChangesAtOnceCollectedOnesAtTheFlush) {
   struct sCase {

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "avl.h"
@@ -312,6 +313,10 @@ class cBrDictionary {
   cStr m_directory;
   cStr m_path;
   cBrFileData* m_parsing = nullptr;
+  // Included files met deeper than the nesting limit, parsed (with their system flag) once the
+  // outermost parse is done; `m_parsingDeferred` while they are.
+  std::vector<std::pair<uint32_t, bool>> m_deferred;
+  bool m_parsingDeferred = false;
   // Whether `store` was opened (and so is freed) by the dictionary.
   bool m_ownsStore = false;
 };
