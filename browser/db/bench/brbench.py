@@ -64,13 +64,20 @@ def main():
     if shutil.which("ctags"):
         t_ct = timed(["ctags", "-f", os.path.join(work, "tags"), "--c++-kinds=+p", "-L", os.path.join(work, "list")])
         print("ctags:        %.1f MB in %.2f s = %.1f MB/s" % (mb, t_ct, mb / t_ct))
+        print("ratio brtool / ctags (speed): %.2f" % (t_ct / t_br))
     with open(names[0], "a") as f:
         f.write("class Changed { int x; };\n")
     t_one = timed([brtool, "parse", "-q", names[0]])
     print("one changed file parsed alone: %.3f s" % t_one)
     db = os.path.join(work, "x.bro")
     listing = "@" + os.path.join(work, "list")
-    t_db = timed([brtool, "db", "create", db, "-q", "--add", listing, "--parse", "--save", "--close"])
+    try:
+        t_db = timed([brtool, "db", "create", db, "-q", "--add", listing, "--parse", "--save", "--close"])
+    except subprocess.CalledProcessError:
+        # The file holds at most 65536 data blocks of 512 bytes; a larger database is refused.
+        print("database not built: brtool refused the save (more than the file's 32 MB of data blocks?)")
+        shutil.rmtree(work, ignore_errors=True)
+        return
     print("database built (parse and save): %.1f MB in %.2f s = %.1f MB/s, file %.1f MB"
           % (mb, t_db, mb / t_db, os.path.getsize(db) / 1e6))
     t_load = timed([brtool, "db", "open", db, "-q", "--close"])
