@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
@@ -75,6 +76,15 @@ class Dictionary : public ::testing::Test {
   cBrFileData* Add(cBrDictionary& d, const char* name) {
     return d.AddFile(cStr((dir / name).lexically_normal().string().c_str()), 0);
   }
+  // Creates the database, adds the files and parses them; the progress lines are checked.
+  void ParseNew(cBrDictionary& d, cDictRecorder& rec, std::initializer_list<const char*> names,
+                const std::vector<std::string>& lines) {
+    d.messages = &rec;
+    ASSERT_TRUE(d.Open(db.c_str(), 0));
+    for (const char* name : names) Add(d, name);
+    EXPECT_EQ(d.ParseAll(), 0u);
+    EXPECT_EQ(rec.lines, lines);
+  }
   // Makes the two-file database: a.cpp includes shape.h.
   void MakeBase() {
     Source("shape.h", "#define SIDE 4\nclass Shape { public: virtual int Area(int scale); int w; };\n");
@@ -83,12 +93,7 @@ class Dictionary : public ::testing::Test {
     Source("b.cpp", "class Tracer { void Trace(); };\nvoid Tracer::Trace() {}\n");
     cBrDictionary d;
     cDictRecorder rec;
-    d.messages = &rec;
-    ASSERT_TRUE(d.Open(db.c_str(), 0));
-    Add(d, "a.cpp");
-    Add(d, "b.cpp");
-    EXPECT_EQ(d.ParseAll(), 0u);
-    EXPECT_EQ(rec.lines, (std::vector<std::string>{"Parsing a.cpp", "Parsing b.cpp"}));
+    ParseNew(d, rec, {"a.cpp", "b.cpp"}, {"Parsing a.cpp", "Parsing b.cpp"});
     saved = DictText(d);
     ASSERT_TRUE(d.Save());
     EXPECT_FALSE(d.IsModified());
@@ -299,12 +304,7 @@ TEST_F(Dictionary, JavaImportsAreParsedInALaterPass) {
   Source("java/util/Stack.java", "package java.util;\npublic class Stack extends Vector { }\n");
   cBrDictionary d;
   cDictRecorder rec;
-  d.messages = &rec;
-  ASSERT_TRUE(d.Open(db.c_str(), 0));
-  Add(d, "p/C.java");
-  Add(d, "p/E.java");
-  EXPECT_EQ(d.ParseAll(), 0u);
-  EXPECT_EQ(rec.lines, (std::vector<std::string>{"Parsing p/C.java", "Parsing p/E.java", "Parsing imports"}));
+  ParseNew(d, rec, {"p/C.java", "p/E.java"}, {"Parsing p/C.java", "Parsing p/E.java", "Parsing imports"});
   ASSERT_TRUE(d.FindType("p.C"));
   EXPECT_STREQ(d.FindType("p.C")->bases[0]->name.GetText(), "java.util.Vector");
   ASSERT_TRUE(d.FindType("java.util.Stack"));
@@ -365,11 +365,7 @@ TEST_F(Dictionary, DeepIncludeChainsAreParsedWithoutOverflow) {
   Source("top.cpp", "#include \"h0.h\"\nclass Top : public K0 { };\n");
   cBrDictionary d;
   cDictRecorder rec;
-  d.messages = &rec;
-  ASSERT_TRUE(d.Open(db.c_str(), 0));
-  Add(d, "top.cpp");
-  EXPECT_EQ(d.ParseAll(), 0u);
-  EXPECT_EQ(rec.lines, (std::vector<std::string>{"Parsing top.cpp"}));
+  ParseNew(d, rec, {"top.cpp"}, {"Parsing top.cpp"});
   EXPECT_EQ(d.Files().size(), static_cast<size_t>(depth) + 1);
   for (cBrFileData* f : d.Files()) EXPECT_EQ(f->status, kBrFileCurrent) << f->name.GetText();
   for (int i = 0; i < depth; i++) EXPECT_TRUE(d.FindType(("K" + std::to_string(i)).c_str())) << i;
