@@ -3,6 +3,7 @@
 #include "brdocobj.h"
 #include "helpsrv.h"
 #include "msappreq.h"
+#include "srclink.h"
 
 #include "appagents.h"
 #include "apphost.h"
@@ -112,7 +113,9 @@ cBrowserAppObject::cBrowserAppObject(bool hosted) : m_hosted(hosted) {
   if (hosted) {
     m_windowManager = new cWindowManager(this, "plug-in window manager");
     m_windowManager->SetWindowClassName("Peerline Plug-In Pilvo Window");
-    m_appRequests = new cAppRequests(this);
+    m_appRequests = new cAppRequests(this, static_cast<cEditorCore*>(m_editorCore));
+    // The plug-in window manager's side makes the debugger source links of the shown buffers.
+    InstallHostSourceLinks(true);
     m_projectServices = new cQuillPlaceholder("project services", kIidProjectServices);
     m_hostServices = new cModeHostServices(true);
     m_modalState = new cModalState(BrowserAppCurrentMessage());
@@ -212,6 +215,7 @@ cBrowserAppObject::~cBrowserAppObject() {
   BrAppDestroy(m_modalState);
   BrAppDestroy(m_hostServices);
   BrAppDestroy(m_projectServices);
+  if (m_hosted) InstallHostSourceLinks(false);
   BrAppDestroy(m_appRequests);
   BrAppDestroy(m_windowManager);
   BrAppDestroy(m_messages);

@@ -15,7 +15,11 @@
 #include "brappobj.h"
 #include "errorman.h"
 #include "msappreq.h"
+#include "openpath.h"
+#include "plugview.h"
+#include "pvwinset.h"
 #include "quillcomp.h"
+#include "srclink.h"
 #include "srcpos.h"
 
 namespace hostpostest {
@@ -234,13 +238,162 @@ class HpFailingBuffers final : public tQuillComponent<iBufferCommands> {
   std::vector<std::string> opened;
 };
 
+// The editor core's side of the requests: what it was asked, with answers of its own.
+class HpEditor final : public iEditorRequests {
+ public:
+  int32_t OpenLineServer(const char* path, intptr_t reserved, iLineServer** out) override {
+    calls.push_back(std::string("line server ") + path + " " + std::to_string(reserved));
+    *out = nullptr;
+    return 7;
+  }
+  int32_t SetDebugState(int32_t state) override {
+    calls.push_back("state " + std::to_string(state));
+    return 0;
+  }
+  int32_t GetCurrentFileName(char* buffer, int size) override {
+    calls.push_back("file name " + std::to_string(size));
+    std::strcpy(buffer, "C:\\src\\a.c");
+    return 0;
+  }
+  int32_t SaveAllFiles(BOOL ask) override {
+    calls.push_back("save all " + std::to_string(ask));
+    return saveAnswer;
+  }
+  int32_t RefreshSourceLinks() override {
+    calls.push_back("refresh links");
+    return 0;
+  }
+  std::vector<std::string> calls;
+  int32_t saveAnswer = 0;
+};
+
+// A source window in the application window set: a view that answers the source-window id.
+class HpSourceWindow final : public iViewInterface, public iSourcePositionWindow {
+ public:
+  int32_t QueryInterface(uint16_t id, void** out) override {
+    *out = id == kIidSourcePositionWindow ? static_cast<iSourcePositionWindow*>(this) : nullptr;
+    return *out ? kQuillOk : kQuillUnknownId;
+  }
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+  void GetViewRecord(sViewRecord*) override {}
+  int32_t SetHostFrame(iUnknown*) override { return kQuillOk; }
+  int32_t ShowPosition(cDebugSourcePosition*, int32_t line, int32_t show) override {
+    shown.push_back(std::to_string(line) + " " + std::to_string(show));
+    return 0;
+  }
+  void RepaintMarkers() override { ++repaints; }
+  std::vector<std::string> shown;
+  int repaints = 0;
+};
+
+bool HpProjectFile(cStr* out) {
+  *out = "C:\\work\\proj\\app.prj";
+  return true;
+}
+
+TEST_F(SourcePositionTest, DebugNotificationsSetTheEditorsStateThePathAndRepaintTheMarkers) {
+  cBrowserAppObject app(false);
+  auto* set = static_cast<cWindowSet*>(static_cast<iWindowSet*>(GetAppInterface(kIidAppWindowSet)));
+  auto* path = static_cast<cFileOpenPath*>(static_cast<iFileOpenPath*>(GetAppInterface(kIidFileOpenPath)));
+  ASSERT_NE(set, nullptr);
+  ASSERT_NE(path, nullptr);
+  cFileOpenPath::SetProjectFileSource(HpProjectFile);
+  HpSourceWindow first, second;
+  set->Add(&first);
+  set->Add(&second);
+  HpEditor editor;
+  HpFailingBuffers buffers;
+  cAppRequests requests(&app, &editor, &buffers, &record);
+  struct NoteCase {
+    uint16_t code;
+    std::vector<std::string> editorCalls;
+    bool projectBound;  // the file-open path binds the project while a session runs
+    int repaints;
+  };
+  // Each session start is followed by its end: the path binds the project only once at a time.
+  const NoteCase cases[] = {
+      {1, {"state 2"}, true, 1},         {2, {"state 0"}, false, 1}, {4, {"state 1"}, true, 1},
+      {3, {"refresh links"}, true, 0},   {2, {"state 0"}, false, 1}, {0, {"state 2"}, true, 1},
+      {2, {"state 0"}, false, 1},        {7, {"state 2"}, true, 1},  {2, {"state 0"}, false, 1},
+  };
+  for (const NoteCase& c : cases) {
+    SCOPED_TRACE("code " + std::to_string(c.code));
+    editor.calls.clear();
+    first.repaints = second.repaints = 0;
+    path->AddDirectory("C:\\extra");
+    EXPECT_EQ(requests.DebugNotification(c.code), kQuillOk);
+    EXPECT_EQ(editor.calls, c.editorCalls);
+    EXPECT_EQ(path->ProjectPath().GetCount() != 0, c.projectBound);
+    // Code 3 leaves the path alone; every other code sets it, which forgets the added directories.
+    EXPECT_EQ(path->ExtraPath().GetCount(), c.code == 3 ? 1u : 0u);
+    EXPECT_EQ(first.repaints, c.repaints);
+    EXPECT_EQ(second.repaints, c.repaints);
+  }
+  // Showing a position still offers it to each window, only the first one allowed to come up.
+  EXPECT_EQ(requests.ShowExecPosition(0x00010004, 12, FALSE), kQuillOk);
+  EXPECT_EQ(first.shown, (std::vector<std::string>{"12 0"}));
+  EXPECT_EQ(second.shown, (std::vector<std::string>{"12 0"}));
+  set->Remove(&first);
+  set->Remove(&second);
+  cFileOpenPath::SetProjectFileSource(nullptr);
+}
+
+TEST_F(SourcePositionTest, LineServersFileNamesAndSavesGoToTheEditor) {
+  cBrowserAppObject app(false);
+  HpEditor editor;
+  HpFailingBuffers buffers;
+  cAppRequests requests(&app, &editor, &buffers, &record);
+  iLineServer* server = reinterpret_cast<iLineServer*>(&editor);
+  EXPECT_EQ(requests.OpenLineServer("C:\\src\\b.c", 3, &server), 7);
+  EXPECT_EQ(server, nullptr);
+  char name[32] = "x";
+  EXPECT_EQ(requests.GetCurrentFileName(name, sizeof name), kQuillOk);
+  EXPECT_STREQ(name, "C:\\src\\a.c");
+  // The editor's answer comes back as it is: 0 saved, anything else not.
+  EXPECT_EQ(requests.SaveFiles(TRUE), 0);
+  editor.saveAnswer = 1;
+  EXPECT_EQ(requests.SaveFiles(FALSE), 1);
+  EXPECT_EQ(editor.calls, (std::vector<std::string>{"line server C:\\src\\b.c 3", "file name 32", "save all 1", "save all 0"}));
+}
+
+TEST_F(SourcePositionTest, AHostSourceLinkConnectsByFileOrJavaClassAndAsksTheDebugger) {
+  iSourceLink* link = NewHostSourceLink(&record);
+  ASSERT_NE(link, nullptr);
+  cDebugSourcePosition* position = static_cast<cHostSourceLink*>(link)->Position();
+  EXPECT_EQ(position->GetRefCount(), 1u);
+  EXPECT_EQ(position->IsEmpty(), 1) << "a new link has no module";
+  // Connected while debugging: the host looks the file up; the link then asks by its module.
+  g_hp.debugging = 1;
+  g_hp.lookUpAnswer = 0x00030005;
+  EXPECT_EQ(link->Connect("C:\\src\\main.c", false), 0);
+  EXPECT_EQ(g_hp.lookedUp, "C:\\src\\main.c");
+  g_hp.marker = 0x82;
+  EXPECT_EQ(link->ExecutionKind(4), 3);
+  g_hp.marker = 0x85;
+  EXPECT_EQ(link->BreakpointKind(4), 2);
+  EXPECT_EQ(link->Request(4500, 9, "Draw", 1), 0);
+  EXPECT_EQ(g_hp.calls, (std::vector<std::string>{"op 51 key " + std::to_string(0x00030005) + " line 9", "flush"}));
+  EXPECT_EQ(link->Evaluate("", 9), 1) << "no text";
+  // A Java source connects by its class key; an unknown one is a failed connection.
+  g_hp.lookUpAnswer = 0;
+  EXPECT_NE(link->Connect("pkg.Main.java", true), 0);
+  EXPECT_EQ(g_hp.lookedUp, "pkg.Main.java");
+  EXPECT_EQ(link->ExecutionKind(4), 0);
+  position->AddRef();
+  link->Drop();
+  EXPECT_EQ(position->GetRefCount(), 1u) << "the link gave its reference back";
+  position->Release();
+}
+
 TEST_F(SourcePositionTest, AStopInAFileThatCannotBeOpenedAddsOneMessageTheSecondTime) {
   cBrowserAppObject app(false);
   auto* messages = static_cast<iMessages*>(GetAppInterface(kIidMessages));
   ASSERT_NE(messages, nullptr);
   messages->Clear();
   HpFailingBuffers buffers;
-  cAppRequests requests(&app, &buffers, &record);
+  HpEditor editor;
+  cAppRequests requests(&app, &editor, &buffers, &record);
   g_hp.debugging = 1;
   g_hp.moduleFile = "C:\\src\\gone.c";
   const uint32_t key = 0x00010004;

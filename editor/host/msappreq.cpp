@@ -4,8 +4,10 @@
 
 #include "apphost.h"
 #include "browapp.h"
+#include "dbgutil.h"
 #include "errorman.h"
 #include "filespec.h"
+#include "openpath.h"
 #include "quilltrace.h"
 #include "srcpos.h"
 #include "winman.h"
@@ -13,6 +15,13 @@
 namespace msappreq_local {
 
 constexpr uint32_t kOpenForDebugger = 0x34F;
+constexpr char kReqModule[] = "msappreq";
+
+// Debug notification codes with a meaning of their own.
+constexpr uint16_t kNoteRefreshLinks = 3;
+constexpr uint16_t kNoteJavaSession = 4;
+constexpr uint16_t kNoteSessionEnds = 2;
+constexpr uint16_t kNoteFirstMode = 0;
 
 sDebugModuleKey ReqKey(uint32_t module) {
   sDebugModuleKey key;
@@ -37,9 +46,11 @@ class cReqStackPosition final : public cDebugSourcePosition {
 
 }  // namespace msappreq_local
 
-cAppRequests::cAppRequests(iUnknown* outer, iBufferCommands* buffers, const atrium::sHostRecord* record)
-    : m_outer(outer), m_buffers(buffers), m_record(record) {
+cAppRequests::cAppRequests(iUnknown* outer, iEditorRequests* editor, iBufferCommands* buffers,
+                           const atrium::sHostRecord* record)
+    : m_outer(outer), m_editor(editor), m_buffers(buffers), m_record(record) {
   QuillTrace("create application requests (4)");
+  if (!m_editor) AssertionFailed("No editor requests", msappreq_local::kReqModule, __LINE__);
 }
 
 cAppRequests::~cAppRequests() { QuillTrace("destroy application requests"); }
@@ -73,21 +84,49 @@ int32_t cAppRequests::AddMessage(int kind, const char* file, int line, const cha
   return kQuillOk;
 }
 
-int32_t cAppRequests::DebugNotification(uint16_t) { return kQuillNotAvailable; }
+// Code 3 only has the out-of-date source links made again. Every other code sets the debug state
+// (4 a Java session, 2 none, any other a native one), has the file-open path follow it (0 without
+// a session, 1 for code 0, else 2) and the source windows repaint their margin markers.
+int32_t cAppRequests::DebugNotification(uint16_t code) {
+  using namespace msappreq_local;
+  QuillTrace("application requests: debug notification %u", static_cast<unsigned>(code));
+  if (code == kNoteRefreshLinks) {
+    if (m_editor) m_editor->RefreshSourceLinks();
+    return kQuillOk;
+  }
+  const int32_t state = code == kNoteJavaSession ? 1 : code == kNoteSessionEnds ? 0 : 2;
+  if (m_editor) m_editor->SetDebugState(state);
+  if (auto* path = static_cast<iFileOpenPath*>(GetAppInterface(kIidFileOpenPath))) {
+    path->SetProject(state != 0 ? (code == kNoteFirstMode ? 1 : 2) : 0);
+    path->Release();
+  }
+  ForEachSourceWindow([](iSourcePositionWindow* window) {
+    window->RepaintMarkers();
+    return false;
+  });
+  return kQuillOk;
+}
 
-int32_t cAppRequests::OpenLineServer(const char*, intptr_t, iLineServer** out) {
-  if (out) *out = nullptr;
-  return kQuillNotAvailable;
+int32_t cAppRequests::OpenLineServer(const char* path, intptr_t reserved, iLineServer** out) {
+  if (!m_editor) {
+    if (out) *out = nullptr;
+    return kQuillNotAvailable;
+  }
+  return m_editor->OpenLineServer(path, reserved, out);
 }
 
 iUnknown* cAppRequests::WindowContext(HWND, uint16_t) { return nullptr; }
 
 int32_t cAppRequests::GetCurrentFileName(char* buffer, int size) {
-  if (buffer && size > 0) *buffer = 0;
-  return kQuillNotAvailable;
+  if (!m_editor) {
+    if (buffer && size > 0) *buffer = 0;
+    return kQuillNotAvailable;
+  }
+  return m_editor->GetCurrentFileName(buffer, size);
 }
 
-int32_t cAppRequests::SaveFiles(BOOL) { return kQuillNotAvailable; }
+// 0 when every file was saved (or needed nothing).
+int32_t cAppRequests::SaveFiles(BOOL ask) { return m_editor ? m_editor->SaveAllFiles(ask) : kQuillNotAvailable; }
 
 int32_t cAppRequests::EnableFrame(BOOL enable) {
   cBrowserApp* app = TheBrowserApp();
@@ -100,20 +139,29 @@ int32_t cAppRequests::OwnedWindow(HWND window, HWND* owner) {
   return kQuillNo;
 }
 
-bool cAppRequests::OfferPosition(cDebugSourcePosition* position, uint16_t line, bool mayShow) {
+template <class Visit>
+bool cAppRequests::ForEachSourceWindow(Visit visit) {
   auto* set = static_cast<iWindowSet*>(GetAppInterface(kIidAppWindowSet));
   if (!set) return false;
-  bool accepted = false;
+  bool any = false;
   if (iUnknown* walk = set->Enumerate(kIidSourcePositionWindow)) {
     auto* windows = static_cast<cWindowEnumerator*>(walk);
     for (iUnknown* w = windows->First(); w; w = windows->Next()) {
-      auto* window = static_cast<iSourcePositionWindow*>(w);
-      if (window->ShowPosition(position, line, mayShow && !accepted ? 1 : 0)) accepted = true;
+      if (visit(static_cast<iSourcePositionWindow*>(w))) any = true;
       w->Release();
     }
     walk->Release();
   }
   set->Release();
+  return any;
+}
+
+bool cAppRequests::OfferPosition(cDebugSourcePosition* position, uint16_t line, bool mayShow) {
+  bool accepted = false;
+  ForEachSourceWindow([&](iSourcePositionWindow* window) {
+    if (window->ShowPosition(position, line, mayShow && !accepted ? 1 : 0)) accepted = true;
+    return accepted;
+  });
   return accepted;
 }
 

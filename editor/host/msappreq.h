@@ -1,6 +1,7 @@
 // The application requests of the hosted mode (interface 4): what the main program asks of the
-// editor through the bridge: the message list, enabling the editor's frame, the execution
-// position of the debugger and the debugger source positions of modules.
+// editor through the bridge: the message list, the debug state, line servers, the current file
+// name and saving the files (through the editor core's requests), enabling the editor's frame,
+// the execution position of the debugger and the debugger source positions of modules.
 #pragma once
 
 #include <string>
@@ -19,13 +20,17 @@ enum : uint16_t { kIidSourcePositionWindow = 8 };
 struct iSourcePositionWindow : iUnknown {
   // Non-zero when the window shows the position's line (with `show`, it may bring itself up).
   virtual int32_t ShowPosition(cDebugSourcePosition* position, int32_t line, int32_t show) = 0;  // 4
+  // Repaints the window's debugger margin markers (the debug state changed).
+  virtual void RepaintMarkers() = 0;  // 5
 };
 
 class cAppRequests final : public iAppRequests {
  public:
-  // `buffers` null: the application's buffer commands (interface 32) when a file must be opened;
-  // `record` null: the host record the bridge keeps.
-  explicit cAppRequests(iUnknown* outer, iBufferCommands* buffers = nullptr, const atrium::sHostRecord* record = nullptr);
+  // `editor`: the editor core's requests (reported when missing: the requests it serves then
+  // answer 0x80000008); `buffers` null: the application's buffer commands (interface 32) when a
+  // file must be opened; `record` null: the host record the bridge keeps.
+  cAppRequests(iUnknown* outer, iEditorRequests* editor, iBufferCommands* buffers = nullptr,
+               const atrium::sHostRecord* record = nullptr);
   ~cAppRequests();
   int32_t QueryInterface(uint16_t id, void** out) override { return m_outer->QueryInterface(id, out); }
   uint32_t AddRef() override { return m_outer->AddRef(); }
@@ -49,8 +54,13 @@ class cAppRequests final : public iAppRequests {
  private:
   // Offers the position to the source windows; true when one took it.
   bool OfferPosition(cDebugSourcePosition* position, uint16_t line, bool mayShow);
+  // Calls `visit` for every source window of the application window set; true when a visit
+  // answered true.
+  template <class Visit>
+  bool ForEachSourceWindow(Visit visit);
 
   iUnknown* m_outer;
+  iEditorRequests* m_editor;
   iBufferCommands* m_buffers;
   const atrium::sHostRecord* m_record;
   std::string m_lastMissing;

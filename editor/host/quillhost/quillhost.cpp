@@ -234,6 +234,30 @@ void* AppInterface(uint16_t id) {
   return out;
 }
 
+// The main program's requests through the bridge's exports: "debug CODE" (the debug-session
+// notification), "save ASK" (saving the files when needed), "curfile SIZE" (the current text file
+// into a buffer of SIZE characters).
+void BridgeRequest(const std::string& what, long value) {
+  const char* name = what == "debug" ? "EditDebugNotification" : what == "save" ? "SaveFilesIfNeeded"
+                   : what == "curfile" ? "PlugInGetCurTextFile" : nullptr;
+  FARPROC proc = g_liaison && name ? GetProcAddress(g_liaison, name) : nullptr;
+  if (!proc) {
+    Out("  no such bridge request");
+    return;
+  }
+  if (what == "curfile") {
+    std::vector<char> buffer(static_cast<size_t>(value > 0 ? value : 1), '?');
+    reinterpret_cast<void (*)(char*, int)>(proc)(buffer.data(), static_cast<int>(value));
+    FlushRecord();
+    const size_t length = strnlen(buffer.data(), buffer.size());
+    Out("  file \"" + std::string(buffer.data(), length) + "\"" + (length == buffer.size() ? " (unterminated)" : ""));
+    return;
+  }
+  const int r = reinterpret_cast<int (*)(int)>(proc)(static_cast<int>(value));
+  FlushRecord();
+  Out("  " + std::string(name) + " -> " + std::to_string(r));
+}
+
 // The library's heap, for the texts the test script objects hand back by reference.
 iDllAllocator* g_objectHeap = nullptr;
 void* ObjectHeapAlloc(size_t size) { return g_objectHeap ? g_objectHeap->Alloc(size) : nullptr; }
@@ -590,6 +614,12 @@ void Run(std::istream& script) {
           Out("  answer " + std::to_string(static_cast<long long>(r)));
         }
       }
+      RunLoop(false);
+    } else if (cmd == "bridge") {
+      std::string what;
+      long value = 0;
+      in >> what >> value;
+      BridgeRequest(what, value);
       RunLoop(false);
     } else if (cmd == "verb") {
       // verb ID|NAME [ARG|ARG...]: through the application object the bridge hands out.
