@@ -2,6 +2,7 @@
 // token the lexer hands to the statement compilers.
 #pragma once
 
+#include <cctype>
 #include <cstdint>
 #include <string>
 
@@ -32,6 +33,9 @@ enum TK : int {
 };
 
 extern const char* const kKeywords[99];
+
+// A character that continues an identifier or a macro name (the lexer and the preprocessor agree).
+inline bool identChar(int c) { return isalnum(c) || c == '_'; }
 
 struct Token {
   int val = TKnone;

@@ -37,7 +37,6 @@ int lookup(const char* const* table, int n, const char* key) {
 }
 
 inline bool identStart(int c) { return isalpha(c) || c == '_' || c == '.'; }
-inline bool identChar(int c) { return isalnum(c) || c == '_'; }
 }  // namespace
 
 void Lexer::lineComment() {

@@ -7,7 +7,6 @@
 namespace kiln {
 
 namespace {
-inline bool identChar(int c) { return isalnum(c) || c == '_'; }
 inline bool blank(int c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; }
 enum { DDefine, DElif, DElse, DEndif, DError, DIdent, DIf, DIfdef, DIfndef, DInclude, DLine, DPragma, DUndef };
 }  // namespace

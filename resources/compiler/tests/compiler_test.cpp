@@ -8,9 +8,12 @@
 
 #include "harness.h"
 
+namespace compiler_test {  // the file's helpers and tests keep their names to themselves
 namespace {
 
 using kilntest::Compile;
+using kilntest::Put16;
+using kilntest::Put32;
 
 std::string Lines(const std::string& trace, const std::string& prefix) {
   std::string out;
@@ -169,15 +172,6 @@ TEST(KilnHalt, HaltAndCancelEndTheRunWithoutPostCompile) {
     for (size_t i = 0; (i = r.trace.find("RESOURCE ", i)) != std::string::npos; i++) n++;
     EXPECT_EQ(row.resources, n) << r.trace;
   }
-}
-
-void Put16(std::string& s, unsigned v) {
-  s += static_cast<char>(v & 0xFF);
-  s += static_cast<char>((v >> 8) & 0xFF);
-}
-void Put32(std::string& s, unsigned v) {
-  Put16(s, v & 0xFFFF);
-  Put16(s, v >> 16);
 }
 
 std::string Bitmap(int bits, int w, int h, bool core) {
@@ -494,3 +488,4 @@ TEST(KilnTool, RunsThroughTheToolRunner) {
 }
 
 }  // namespace
+}  // namespace compiler_test

@@ -29,4 +29,14 @@ Result Compile(const pftest::TempDir& dir, const std::string& script, const std:
 
 std::string Dump(const std::vector<unsigned char>& bytes, bool form16);
 
+// Appends a little-endian 16- or 32-bit value to a file image being built.
+inline void Put16(std::string& s, unsigned v) {
+  s += static_cast<char>(v & 0xFF);
+  s += static_cast<char>((v >> 8) & 0xFF);
+}
+inline void Put32(std::string& s, unsigned v) {
+  Put16(s, v & 0xFFFF);
+  Put16(s, v >> 16);
+}
+
 }  // namespace kilntest

@@ -11,7 +11,11 @@
 
 #include "harness.h"
 
+namespace oracle_test {  // the file's helpers and tests keep their names to themselves
 namespace {
+
+using kilntest::Put16;
+using kilntest::Put32;
 
 // Scripts covering every 32-bit statement. The header is our own.
 const char kHeader[] =
@@ -209,15 +213,6 @@ const Script kScripts[] = {
                    "3 RCDATA DISCARDABLE BEGIN 3 END\n"},
 };
 
-void Put16(std::string& s, unsigned v) {
-  s += static_cast<char>(v & 0xFF);
-  s += static_cast<char>((v >> 8) & 0xFF);
-}
-void Put32(std::string& s, unsigned v) {
-  Put16(s, v & 0xFFFF);
-  Put16(s, v >> 16);
-}
-
 std::string Bitmap(int bits, bool core) {
   std::string info;
   int w = 10, h = 3, table = bits == 24 ? 0 : (1 << bits) * (core ? 3 : 4);
@@ -399,3 +394,4 @@ INSTANTIATE_TEST_SUITE_P(Tools, Oracle, ::testing::Values("llvm-rc", "windres"),
                          [](const auto& info) { return info.param == "llvm-rc" ? std::string("llvmrc") : info.param; });
 
 }  // namespace
+}  // namespace oracle_test
