@@ -4,9 +4,6 @@
 # be defined twice. Taking a source off this list means giving those names names of their own within
 # the target (a prefix, or a namespace named after the file); the build shows at once if two collide.
 set(PF_UNITY_SEPARATE
-  # Build tools' tests (one program): Runner, Golden and the fixture helpers of each tool's tests.
-  build/tools/runhouse/tests/runhouse_trace_test.cpp build/tools/shell/tests/shell_test.cpp
-  build/tools/conch/tests/conch_test.cpp
   # Common tools: Lower.
   commtool/filespec.cpp
 )

@@ -7,6 +7,7 @@
 #include "fakeprogram.h"
 #include "runprogram.h"
 
+namespace cmdbox_test {  // the file's helpers and tests keep their names to themselves
 namespace {
 
 TEST(CmdboxTest, ProgramsRunInTheDirectoryAndAlwaysGiveZero) {
@@ -55,3 +56,4 @@ TEST(CmdboxTest, MissingDirectoryOrCommandExitsWithOne) {
 }
 
 }  // namespace
+}  // namespace cmdbox_test

@@ -8,6 +8,7 @@
 #include "fakeprogram.h"
 #include "runprogram.h"
 
+namespace conch_test {  // the file's helpers and tests keep their names to themselves
 namespace {
 
 const std::string kActivity = "\"Vantorix Command Line Emulator Version 7.00a1\" "
@@ -233,3 +234,4 @@ TEST_F(FakeAssemblerTest, DebugSwitchNamesTheAssemblerUsed) {
 }
 
 }  // namespace
+}  // namespace conch_test

@@ -9,6 +9,7 @@
 #include "pftest.h"
 #include "runhouse_binding.h"
 
+namespace runhouse_test {  // the file's helpers and tests keep their names to themselves
 namespace {
 
 RunnerBinding g_runner;
@@ -310,3 +311,4 @@ TEST_F(RunhouseTest, SharedWordsAndHooks) {
 }
 
 }  // namespace
+}  // namespace runhouse_test

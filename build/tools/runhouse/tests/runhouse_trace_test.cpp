@@ -7,6 +7,7 @@
 
 #include "runhouse_binding.h"
 
+namespace runhouse_trace_test {  // the file's helpers and tests keep their names to themselves
 namespace {
 
 // "DebugTrace" is switched on before the runner is loaded (it reads its settings when it starts)
@@ -84,3 +85,4 @@ TEST_F(RunhouseTraceTest, TraceLinesAroundARun) {
 }
 
 }  // namespace
+}  // namespace runhouse_trace_test

@@ -14,6 +14,7 @@
 #include "pftest.h"
 #include "runhouse_binding.h"
 
+namespace shell_test {  // the file's helpers and tests keep their names to themselves
 namespace {
 
 RunnerBinding& Runner() {
@@ -370,3 +371,4 @@ TEST_F(ShellTest, UnloadProcedureRunsWhenTheDllGoes) {
 }
 
 }  // namespace
+}  // namespace shell_test

@@ -7,6 +7,7 @@
 #include "fakeprogram.h"
 #include "runprogram.h"
 
+namespace striker_test {  // the file's helpers and tests keep their names to themselves
 namespace {
 
 class StrikerTest : public testing::Test {
@@ -55,3 +56,4 @@ TEST(StrikerNoAssemblerTest, AnAbsentAssemblerGivesCodeSix) {
 }
 
 }  // namespace
+}  // namespace striker_test

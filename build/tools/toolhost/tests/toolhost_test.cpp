@@ -6,6 +6,7 @@
 
 #include "runprogram.h"
 
+namespace toolhost_test {  // the file's helpers and tests keep their names to themselves
 namespace {
 
 struct Golden {
@@ -63,3 +64,4 @@ TEST(ToolhostTest, WrongCommandLinesGiveUsage) {
 }
 
 }  // namespace
+}  // namespace toolhost_test
