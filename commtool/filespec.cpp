@@ -19,7 +19,8 @@ cFilePath& Base() {
   static cFilePath* base = new cFilePath;
   return *base;
 }
-char Lower(char c) { return static_cast<char>(tolower(static_cast<unsigned char>(c))); }
+// Lower case as the C library's tolower gives it.
+char LowerCtype(char c) { return static_cast<char>(tolower(static_cast<unsigned char>(c))); }
 }  // namespace
 
 cFileSpec::cFileSpec(const char* text) : m_path(nullptr), m_kind(kNone) {
@@ -223,7 +224,7 @@ bool cFileSpec::GetRelativeName(cStr& out, const cFilePath& directory) const {
   }
   if (GetVolumeFlags() & 8) {
     char* b = out.GetBuffer(out.GetLength());
-    for (int i = 0; i < out.GetLength(); ++i) b[i] = Lower(b[i]);
+    for (int i = 0; i < out.GetLength(); ++i) b[i] = LowerCtype(b[i]);
   }
   return true;
 }
@@ -317,7 +318,7 @@ void cFileSpec::GetName(cStr& out, int form) const {
   char* b = out.GetBuffer(out.GetLength());
   int n = out.GetLength();
   if (GetVolumeFlags() & 8) {
-    for (int i = 0; i < n; ++i) b[i] = Lower(b[i]);
+    for (int i = 0; i < n; ++i) b[i] = LowerCtype(b[i]);
     return;
   }
   // Components in capitals only (or without letters) are shown in small letters.
@@ -328,7 +329,7 @@ void cFileSpec::GetName(cStr& out, int form) const {
       for (int k = start; k < i; ++k)
         if (b[k] >= 'a' && b[k] <= 'z') small = true;
       if (!small)
-        for (int k = start; k < i; ++k) b[k] = Lower(b[k]);
+        for (int k = start; k < i; ++k) b[k] = LowerCtype(b[k]);
       start = i + 1;
     }
   }
@@ -420,7 +421,7 @@ int cFileSpec::Read(cIStore& store) {
 
 bool WildcardMatch(const char* n, const char* p) {
   for (;;) {
-    char pc = Lower(*p);
+    char pc = LowerCtype(*p);
     if (pc == 0) return *n == 0;
     if (pc == '?') {
       if (!*n) return false;
@@ -449,12 +450,12 @@ bool WildcardMatch(const char* n, const char* p) {
     if (pc == '[') {
       const char* close = strchr(p + 1, ']');
       if (!close || !*n) return false;
-      char c = Lower(*n);
+      char c = LowerCtype(*n);
       bool hit = false;
       for (const char* s = p + 1; s < close;) {
-        char m = Lower(*s);
+        char m = LowerCtype(*s);
         if (s + 2 < close && s[1] == '-' && !(s == p + 1 && m == '-')) {
-          if (c >= m && c <= Lower(s[2])) hit = true;
+          if (c >= m && c <= LowerCtype(s[2])) hit = true;
           s += 3;
         } else {
           if (c == m) hit = true;
@@ -466,7 +467,7 @@ bool WildcardMatch(const char* n, const char* p) {
       p = close + 1;
       continue;
     }
-    if (Lower(*n) != pc) return false;
+    if (LowerCtype(*n) != pc) return false;
     ++n;
     ++p;
   }

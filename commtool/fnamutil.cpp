@@ -14,7 +14,8 @@ static const char kSrcFnamutil[] = "fnamutil.cpp";
 namespace {
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+// Lower case of A-Z only; every other byte is kept.
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 char* Dup(const char* text) {
   char* p = MemStrDup(text ? text : "");
@@ -247,7 +248,7 @@ int ComputeAnchoredPath(char** result, const char* path, const char* anchor) {
   EnsureTrailingBackslash(a);
   int common = 0;
   int lastSep = -1;
-  while (common < p.GetLength() && common < a.GetLength() && Lower(p[common]) == Lower(a[common])) {
+  while (common < p.GetLength() && common < a.GetLength() && LowerAscii(p[common]) == LowerAscii(a[common])) {
     if (p[common] == '\\') lastSep = common;
     ++common;
   }
