@@ -14,6 +14,7 @@
 #include "shell.h"
 #include "dbgsettings.h"
 #include "generalpage.h"
+#include "viewcmds.h"
 #include "viewfonts.h"
 #include "viewkinds.h"
 #include "workspace_views.h"
@@ -501,13 +502,9 @@ void MainWnd::OnCommand(HWND hwnd, UINT id, UINT code) {
       (id >= 239 && id <= 244) || id == 257) {
     Step("goto view", id);
     if (!StandardToolboxes::Toggle(id) && !WorkspaceViews::GotoView(id) && id == 213) {
-      // The project window is the project manager's, made the first time it is shown; the
-      // placement record stays with the main program for the window's life.
-      static ViewPlacement projectPlace{20, 200, 560, 260, 0, 0, 2};
-      if (HWND project = INITPROJECTWINDOW(&projectPlace)) {
-        ShowWindow(project, SW_SHOWNORMAL);
-        SetActiveWindow(project);
-      }
+      // No project window in the workspaces (the restore could not make it): it is opened as
+      // a new view window, shown in the current workspace and kept in every other one.
+      if (HWND project = Workspace::OpenWindow(kKindModule, nullptr)) SetActiveWindow(project);
     }
     return;
   }

@@ -7,6 +7,7 @@
 // 0, or the margin mark of a line outside a debug session.
 #include <windows.h>
 
+#include <cstddef>
 #include <cstring>
 
 #include "caption.h"
@@ -15,7 +16,9 @@
 #include "projectdebug_standin.h"
 #include "roster.h"
 #include "shell.h"
+#include "viewkinds.h"
 #include "viewpaint.h"
+#include "workspace_views.h"
 
 namespace atrium {
 namespace HostLink {
@@ -249,6 +252,11 @@ bool UpdateCaption(bool force) {
   return TitleBar::Update(g.windowTable[0], CaptionState(), force);
 }
 
+// The workspaces make the project window through the project manager, from the view record the
+// workspace keeps for it: place and size, then the hidden and maximized bytes.
+static_assert(offsetof(ViewPlacement, iconic) == 8 && offsetof(ViewPlacement, zoomed) == 9);
+HWND MakeProjectWindow(ViewPlacement* place) { return INITPROJECTWINDOW(place); }
+
 }  // namespace
 
 void InitProjectManager() {
@@ -287,6 +295,7 @@ void InitProjectManager() {
   r.pfnSearchFile = SearchFile;
   r.pfnGetDefaultOptionsDir = GetDefaultOptionsDir;
   if (INITPROJECTDLL(&r) == 0) Fatal::Error(0, "Error initializing roster.DLL");
+  WorkspaceViews::SetProjectWindowMaker(MakeProjectWindow);
 }
 
 void ClearModeFlags() { g.shellState[0] = 0; }

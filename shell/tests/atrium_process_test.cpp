@@ -167,6 +167,7 @@ const Case kCases[] = {
     {"peer_open", "", 0, "open C:\\work\\demo\\demo.prj", 0},
     {"query_end_refused", "liaison.PlugInQueryExit=0", 0, "query-end", 0},
     {"workspaces", "", 0, nullptr, 0, "workspaces_restart"},
+    {"project_workspace", "", 0, nullptr, 0, "project_workspace_restart"},
     {"tools", "", 0, nullptr, 0, "tools_restart"},
     {"cmdbox", "", 0, nullptr, 0},
     {"trace", "", 0, nullptr, 0},

@@ -48,6 +48,7 @@ class WorkspaceWindows : public ::testing::Test {
     pf::uidriver::Pump();
   }
   void TearDown() override {
+    WorkspaceViews::SetProjectWindowMaker(nullptr);
     for (int kind = 1; kind < Workspace::kKinds; ++kind)
       while (HWND w = WorkspaceViews::WindowOfKind(kind, 0)) {
         DestroyWindow(w);
@@ -248,6 +249,58 @@ TEST_F(WorkspaceWindows, SwitchToDebugFindsTheDebuggingSet) {
     EXPECT_EQ(Workspace::SwitchToDebug(), c.selected != 0) << c.names[0];
     EXPECT_EQ(Workspace::CurrentNumber(), c.selected ? c.selected : 1) << c.names[0];
   }
+}
+
+// The project window comes from its maker, as the project manager makes it: from the record the
+// workspace keeps (its hidden byte set when the entry is invisible), one window only, and a Goto
+// Project that gives a never-placed window its cascade place leaves that place in the record, so
+// that the set stores where the window stands.
+TEST_F(WorkspaceWindows, ProjectWindowComesFromItsMakerOnce) {
+  static int made = 0;
+  static ViewPlacement* record = nullptr;
+  static uint8_t hiddenWhenMade = 0;
+  made = 0;
+  record = nullptr;
+  WorkspaceViews::SetProjectWindowMaker([](ViewPlacement* place) -> HWND {
+    ++made;
+    record = place;
+    hiddenWhenMade = place->iconic;
+    return CreateWindowExA(0, "Peerline Workspace Windows Test Main", "Project", WS_POPUP, place->x, place->y,
+                           place->width, place->height, nullptr, nullptr, nullptr, nullptr);
+  });
+  EXPECT_TRUE(WorkspaceViews::Builds(kKindModule));
+  Workspace::RestoreAll();
+  pf::uidriver::Pump();
+  HWND project = WorkspaceViews::WindowOfKind(kKindModule, 0);
+  ASSERT_NE(project, nullptr);
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(hiddenWhenMade, 1);
+  EXPECT_EQ(record, WorkspaceViews::PlacementOf(project));
+  EXPECT_FALSE(IsWindowVisible(project));
+  EXPECT_EQ(Workspace::EntryCount(1, kKindModule), 1);
+  // Neither a second restore nor opening another one makes a second project window.
+  Workspace::RestoreAll();
+  EXPECT_EQ(Workspace::OpenWindow(kKindModule, nullptr), nullptr);
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(Workspace::EntryCount(1, kKindModule), 1);
+
+  ASSERT_EQ(WorkspaceViews::GotoView(213), project);
+  pf::uidriver::Pump();
+  EXPECT_TRUE(IsWindowVisible(project));
+  const RECT r = WwtRect(project);
+  EXPECT_NE(r.left, Workspace::kNoCoord);
+  EXPECT_EQ(record->x, r.left);
+  EXPECT_EQ(record->y, r.top);
+  EXPECT_EQ(record->width, r.right - r.left);
+  Workspace::StoreWindows();
+  const Workspace::WindowEntry* e = Workspace::Entry(1, kKindModule, 0);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->place.x, r.left);
+  EXPECT_EQ(e->place.y, r.top);
+  EXPECT_EQ(e->place.invisible, 0);
+
+  WorkspaceViews::SetProjectWindowMaker(nullptr);
+  EXPECT_FALSE(WorkspaceViews::Builds(kKindModule));
 }
 
 }  // namespace

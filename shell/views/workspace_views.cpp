@@ -26,6 +26,7 @@ struct WvEntry {
 // a list, so that each placement stays where the window's record points.
 std::list<WvEntry> g_wvEntries;
 int g_wvDataTurn = 0;
+WorkspaceViews::ProjectWindowMaker g_wvProjectMaker = nullptr;
 
 struct WvGoto {
   UINT id;
@@ -41,6 +42,7 @@ const int kWvBuiltKinds[] = {kKindLog,       kKindCall,      kKindData,  MemWin:
                              kKindThread,    kKindInspector, CmdBox::kKind, TraceWin::kKind, GraphWin::kKind};
 
 HWND WvMake(WvEntry& e) {
+  if (e.kind == kKindModule) return g_wvProjectMaker ? g_wvProjectMaker(&e.placement) : nullptr;
   if (e.kind == MemWin::kKindMemory) return MemWin::Create(&e.placement);
   if (e.kind == CmdBox::kKind) return CmdBox::Create(&e.placement);
   if (e.kind == TraceWin::kKind) return TraceWin::Open(&e.placement);
@@ -50,7 +52,10 @@ HWND WvMake(WvEntry& e) {
 
 }  // namespace
 
+void WorkspaceViews::SetProjectWindowMaker(ProjectWindowMaker make) { g_wvProjectMaker = make; }
+
 bool WorkspaceViews::Builds(int kind) {
+  if (kind == kKindModule) return g_wvProjectMaker != nullptr;
   for (int built : kWvBuiltKinds)
     if (built == kind) return true;
   return false;
@@ -58,6 +63,8 @@ bool WorkspaceViews::Builds(int kind) {
 
 HWND WorkspaceViews::Make(int kind, const ViewPlacement& place) {
   if (!Builds(kind)) return nullptr;
+  // There is one project window: asked again, its maker would answer the same window.
+  if (kind == kKindModule && WindowOfKind(kind, 0)) return nullptr;
   g_wvEntries.push_back(WvEntry{kind, place, nullptr});
   WvEntry& e = g_wvEntries.back();
   e.window = WvMake(e);
@@ -141,6 +148,16 @@ HWND WorkspaceViews::GotoView(UINT id) {
     BringWindowToTop(w);
   } else {
     ChildWin::ShowPlaced(w, SW_SHOWNORMAL);
+    // The project window's record follows its moves only while it is shown: a never-placed
+    // window keeps the cascade place it was just given.
+    ViewPlacement* p = PlacementOf(w);
+    RECT r;
+    if (kind == kKindModule && p && p->x == Workspace::kNoCoord && p->y == Workspace::kNoCoord && GetWindowRect(w, &r)) {
+      p->x = static_cast<int16_t>(r.left);
+      p->y = static_cast<int16_t>(r.top);
+      p->width = static_cast<int16_t>(r.right - r.left);
+      p->height = static_cast<int16_t>(r.bottom - r.top);
+    }
   }
   SetActiveWindow(w);
   return w;

@@ -11,8 +11,13 @@ namespace atrium {
 namespace WorkspaceViews {
 // Makes the views of the current workspace (Workspace::RestoreAll).
 void CreateViews();
-// Whether this shell makes windows of the kind.
+// Whether this shell makes windows of the kind (the project window once its maker is installed).
 bool Builds(int kind);
+// The project window is the project manager's: the maker makes it (hidden when the record's
+// hidden byte is set) from the placement record, which stays where the window's record points
+// for the window's life and follows its moves. The host link installs it; null removes it.
+using ProjectWindowMaker = HWND (*)(struct ViewPlacement* place);
+void SetProjectWindowMaker(ProjectWindowMaker make);
 // Makes a window of the kind (hidden) standing at `place`; null for other kinds or a failure.
 HWND Make(int kind, const struct ViewPlacement& place);
 // The placement a view window's record points at (null for other windows).
