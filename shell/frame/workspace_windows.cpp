@@ -15,7 +15,7 @@
 namespace atrium::Workspace {
 namespace {
 
-constexpr int kWwKindData = 5;
+constexpr int kWwKindProject = 3, kWwKindData = 5;
 
 bool WwManyWindowKind(int kind) { return kind == kWwKindData || kind == kKindSource || (kind >= 20 && kind <= 23); }
 
@@ -61,6 +61,16 @@ void WwMove(HWND window, const EntryPlacement& p) {
   SetWindowPos(window, nullptr, p.x, p.y, p.width, p.height, SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
+// The project window maximises over the rectangle its WM_GETMINMAXINFO answer names (the area the
+// docks leave), as it does when the user maximises it.
+void WwFitProjectWindow(HWND window) {
+  MINMAXINFO mm{};
+  SendMessageA(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mm));
+  if (IsZoomed(window) && mm.ptMaxSize.x > 0 && mm.ptMaxSize.y > 0)
+    SetWindowPos(window, nullptr, mm.ptMaxPosition.x, mm.ptMaxPosition.y, mm.ptMaxSize.x, mm.ptMaxSize.y,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 }  // namespace
 
 void ApplyEntry(HWND window, WindowEntry& entry) {
@@ -99,6 +109,7 @@ void ApplyEntry(HWND window, WindowEntry& entry) {
     } else if (!IsWindowVisible(window)) {
       ShowWindow(window, activate ? SW_SHOW : SW_SHOWNOACTIVATE);
     }
+    if (kind == kWwKindProject) WwFitProjectWindow(window);
   } else {
     if (IsZoomed(window)) WwUnmaximise(window);
     WwMove(window, entry.place);
@@ -228,6 +239,10 @@ void SwitchWindows(int oldNumber, int newNumber, bool clone) {
       }
     }
   }
+}
+
+void FitMaximisedProjectWindow() {
+  if (HWND project = WorkspaceViews::WindowOfKind(kWwKindProject, 0)) WwFitProjectWindow(project);
 }
 
 bool SwitchToDebug() {

@@ -30,6 +30,8 @@ void ApplyCurrent();
 // The part of a switch that moves the windows: the old set's entries are stored (or, cloning,
 // copied into the new set) and the new set's entries applied.
 void SwitchWindows(int oldNumber, int newNumber, bool clone);
+// A maximised project window takes the area the docks leave (restored before the docks exist).
+void FitMaximisedProjectWindow();
 // A debug session starts with the automatic switch on: the first set named "Debug" or "Debugging"
 // (either letter case) is selected through the Workspace toolbox. False when there is none.
 bool SwitchToDebug();

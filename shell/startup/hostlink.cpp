@@ -16,6 +16,7 @@
 #include "projectdebug_standin.h"
 #include "roster.h"
 #include "shell.h"
+#include "toolboxwin.h"
 #include "viewkinds.h"
 #include "viewpaint.h"
 #include "workspace_views.h"
@@ -71,11 +72,13 @@ intptr_t NotSteppable(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) { return
 // Makes a view window current: true only for a debugger view (none exist yet).
 intptr_t ActivateWindowView(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) { return 0; }
 
-// The main window's client rectangle not covered by docked toolboxes.
+// The area not covered by docked toolboxes, where the view windows tile and maximise (the main
+// window itself is only its menu bar strip): empty until the docks exist.
 intptr_t GetWorkArea(intptr_t rect, intptr_t, intptr_t, intptr_t, intptr_t) {
   RECT* r = reinterpret_cast<RECT*>(rect);
   if (!r) return 0;
-  if (!g.windowTable[0] || !GetClientRect(g.windowTable[0], r)) SetRectEmpty(r);
+  SetRectEmpty(r);
+  if (g.windowTable[0]) ToolboxWin::GetFreeClientRect(r);
   return 1;
 }
 

@@ -20,6 +20,7 @@
 #include "workspace_sets.h"
 #include "wnclass.h"
 #include "workspace_views.h"
+#include "workspace_windows.h"
 #include "colors.h"
 #include "standard_toolboxes.h"
 #include "toolboxwin.h"
@@ -126,6 +127,7 @@ void OnCreate(HWND hwnd) {
   WorkspaceViews::CreateViews();
   StandardToolboxes::CreateAll(Startup::instance, hwnd);
   ChildWin::Init(hwnd, ToolboxWin::GetFreeClientRect);
+  Workspace::FitMaximisedProjectWindow();
   Later("workspace items of the Environment menu");
   // 11.
   if (HMENU sys = GetSystemMenu(hwnd, FALSE)) {

@@ -168,6 +168,7 @@ const Case kCases[] = {
     {"query_end_refused", "liaison.PlugInQueryExit=0", 0, "query-end", 0},
     {"workspaces", "", 0, nullptr, 0, "workspaces_restart"},
     {"project_workspace", "", 0, nullptr, 0, "project_workspace_restart"},
+    {"project_workspace_maximised", "", 0, nullptr, 0, "project_workspace_maximised_restart"},
     {"tools", "", 0, nullptr, 0, "tools_restart"},
     {"cmdbox", "", 0, nullptr, 0},
     {"trace", "", 0, nullptr, 0},
