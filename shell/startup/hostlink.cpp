@@ -2,9 +2,10 @@
 // and the shell's entry points they hold. The records and everything they point to live in static
 // storage for the whole run.
 //
-// Entry points that belong to shell modules not built yet (view records, toolboxes, workspaces,
-// drag and drop, colours, help mode) answer as the shell does without any view: nothing to do,
-// 0, or the margin mark of a line outside a debug session.
+// Entry points that belong to shell modules not built yet (view records, drag and drop, colours,
+// help mode) answer as the shell does without any view: nothing to do, 0, or the margin mark of a
+// line outside a debug session. The workspaces make the project window through the project
+// manager, and the work area is the one the toolbox docks leave.
 #include <windows.h>
 
 #include <cstddef>
