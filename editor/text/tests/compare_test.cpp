@@ -22,6 +22,7 @@
 #include "pfi/uidriver.h"
 #include "pfi/uidriver_menu.h"
 #include "pftest.h"
+#include "virtual_time.h"
 
 namespace comparetest {
 
@@ -351,9 +352,8 @@ TEST(CompareFilesFields, HistoryNamesLinesAndRefusals) {
 
 TEST(CompareFilesDialogTest, HistoryBoxesRefusalAndOK) {
   namespace ui = pf::uidriver;
-  if (!pf::clock::IsVirtual()) {
-    ASSERT_TRUE(pf::clock::UseVirtual(pf::clock::kDefaultVirtualStart));
-  }
+  cVirtualTimeScope virtualTime;
+  ASSERT_TRUE(pf::clock::IsVirtual());
   pftest::TempDir dir;
   dir.write("a.txt", "a\n");
   dir.write("b.txt", "b\n");
@@ -413,9 +413,8 @@ TEST(CompareLines, EqualityIsLengthAndBytes) {
 // window closed under a run.
 TEST(CompareWindowsTest, WindowsBlocksAndTheDialog) {
   namespace ui = pf::uidriver;
-  if (!pf::clock::IsVirtual()) {
-    ASSERT_TRUE(pf::clock::UseVirtual(pf::clock::kDefaultVirtualStart));
-  }
+  cVirtualTimeScope virtualTime;
+  ASSERT_TRUE(pf::clock::IsVirtual());
   pftest::TempDir dir;
   ui::Session session;
   dir.write("one.cpp", Numbered(1, 60));

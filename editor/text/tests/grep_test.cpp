@@ -26,6 +26,7 @@
 #include "pfi/uidriver.h"
 #include "pfi/uidriver_menu.h"
 #include "pftest.h"
+#include "virtual_time.h"
 
 namespace greptest {
 
@@ -306,9 +307,8 @@ TEST_F(FindInFilesTree, StopKeepsTheRowsAndRevertEmptiesThem) {
 // until the first row lets messages through).
 TEST_F(FindInFilesTree, TheProgressWindowsButtonsEndTheSearch) {
   namespace ui = pf::uidriver;
-  if (!pf::clock::IsVirtual()) {
-    ASSERT_TRUE(pf::clock::UseVirtual(pf::clock::kDefaultVirtualStart));
-  }
+  cVirtualTimeScope virtualTime;
+  ASSERT_TRUE(pf::clock::IsVirtual());
   ui::Session session;
   for (int button : {IDCANCEL, 104}) {
     cSearchProgressWindow progress;
@@ -621,9 +621,8 @@ TEST(SearchRequest, ExchangeWithTheEditorsFindState) {
 // switching the criteria off, a date relation switching the date boxes on, and OK.
 TEST(GlobalFindDialogTest, FirstOpenRefusalAndOK) {
   namespace ui = pf::uidriver;
-  if (!pf::clock::IsVirtual()) {
-    ASSERT_TRUE(pf::clock::UseVirtual(pf::clock::kDefaultVirtualStart));
-  }
+  cVirtualTimeScope virtualTime;
+  ASSERT_TRUE(pf::clock::IsVirtual());
   pftest::TempDir dir;
   dir.mkdir("work");
   char old[MAX_PATH];
