@@ -13,7 +13,7 @@ namespace edgrepdlg_local {
 const char kClass[] = "QuillGlobalFind";
 
 enum : int {
-  kPattern = 501, kIgnoreCase = 502, kWholeWords = 503, kPatternSyntax = 504,
+  kPattern = 501, kIgnoreCaseBox = 502, kWholeWordsBox = 503, kPatternSyntaxBox = 504,
   kFileNames = 520, kDirectory = 521, kArchive = 522, kReadOnly = 523, kSystem = 524, kHidden = 525,
   kDateRelation = 526, kTimeRelation = 527, kScopeProjectId = 528, kScopeListedId = 529, kScopeCriteriaId = 530,
   kBrowse = 531, kBox532 = 532, kBox533 = 533, kBox534 = 534, kHour = 535, kAmPm = 536, kMinute = 537,
@@ -106,9 +106,9 @@ void cGlobalFindDialog::Build() {
   add("COMBOBOX", "", combo, kPattern, 100, 10, 260, 120);
   add("BUTTON", "OK", WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, 380, 10, 86, 24);
   add("BUTTON", "Cancel", WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL, 380, 40, 86, 24);
-  add("BUTTON", "Match &Whole Word Only", WS_TABSTOP | BS_AUTOCHECKBOX, kWholeWords, 10, 40, 170, 18);
-  add("BUTTON", "&Ignore Case", WS_TABSTOP | BS_AUTOCHECKBOX, kIgnoreCase, 185, 40, 100, 18);
-  add("BUTTON", "Regular &Expression", WS_TABSTOP | BS_AUTOCHECKBOX, kPatternSyntax, 10, 60, 170, 18);
+  add("BUTTON", "Match &Whole Word Only", WS_TABSTOP | BS_AUTOCHECKBOX, kWholeWordsBox, 10, 40, 170, 18);
+  add("BUTTON", "&Ignore Case", WS_TABSTOP | BS_AUTOCHECKBOX, kIgnoreCaseBox, 185, 40, 100, 18);
+  add("BUTTON", "Regular &Expression", WS_TABSTOP | BS_AUTOCHECKBOX, kPatternSyntaxBox, 10, 60, 170, 18);
   add("BUTTON", "Search", BS_GROUPBOX, -1, 10, 84, 356, 80);
   add("BUTTON", "In the &Current Project", WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, kScopeProjectId, 20, 100, 330, 18);
   add("BUTTON", "Currently &Listed in Global Search Results Window", BS_AUTORADIOBUTTON, kScopeListedId, 20, 120, 330, 18);
@@ -173,9 +173,9 @@ void cGlobalFindDialog::LoadControls() {
   if (!fields.fileNames.empty()) SetWindowTextA(Item(kFileNames), fields.fileNames.c_str());
   if (!fields.directory.empty()) SetWindowTextA(Item(kDirectory), fields.directory.c_str());
   SetWindowTextA(Item(kPattern), fields.pattern.c_str());
-  CheckDlgButton(m_hwnd, kWholeWords, fields.wholeWords ? BST_CHECKED : BST_UNCHECKED);
-  CheckDlgButton(m_hwnd, kIgnoreCase, fields.ignoreCase ? BST_CHECKED : BST_UNCHECKED);
-  CheckDlgButton(m_hwnd, kPatternSyntax, fields.patternSyntax ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(m_hwnd, kWholeWordsBox, fields.wholeWords ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(m_hwnd, kIgnoreCaseBox, fields.ignoreCase ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(m_hwnd, kPatternSyntaxBox, fields.patternSyntax ? BST_CHECKED : BST_UNCHECKED);
   CheckRadioButton(m_hwnd, kScopeProjectId, kScopeCriteriaId,
                    fields.scope == kScopeProject ? kScopeProjectId : fields.scope == kScopeListed ? kScopeListedId : kScopeCriteriaId);
   SendMessageA(Item(kDateRelation), CB_SETCURSEL, static_cast<WPARAM>(fields.dateRelation), 0);
@@ -202,9 +202,9 @@ void cGlobalFindDialog::ReadControls() {
   fields.fileNames = Text(Item(kFileNames));
   fields.directory = Text(Item(kDirectory));
   fields.pattern = Text(Item(kPattern));
-  fields.wholeWords = IsDlgButtonChecked(m_hwnd, kWholeWords) == BST_CHECKED;
-  fields.ignoreCase = IsDlgButtonChecked(m_hwnd, kIgnoreCase) == BST_CHECKED;
-  fields.patternSyntax = IsDlgButtonChecked(m_hwnd, kPatternSyntax) == BST_CHECKED;
+  fields.wholeWords = IsDlgButtonChecked(m_hwnd, kWholeWordsBox) == BST_CHECKED;
+  fields.ignoreCase = IsDlgButtonChecked(m_hwnd, kIgnoreCaseBox) == BST_CHECKED;
+  fields.patternSyntax = IsDlgButtonChecked(m_hwnd, kPatternSyntaxBox) == BST_CHECKED;
   fields.includeSubdirectories = IsDlgButtonChecked(m_hwnd, kSubdirectories) == BST_CHECKED;
   LRESULT date = SendMessageA(Item(kDateRelation), CB_GETCURSEL, 0, 0);
   LRESULT time = SendMessageA(Item(kTimeRelation), CB_GETCURSEL, 0, 0);
