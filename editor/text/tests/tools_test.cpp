@@ -30,6 +30,7 @@
 #include "panescript.h"
 #include "pfi/uidriver.h"
 #include "pfi/uidriver_dialog.h"
+#include "pfi/uidriver_menu.h"
 #include "pftest.h"
 
 namespace toolstest {
