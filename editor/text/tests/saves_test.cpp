@@ -230,7 +230,8 @@ TEST_F(Saves, AutosaveAfterThreeChangesGoesWithTheSave) {
     for (int i = 0; i < 3; ++i) other.NoteChange();
     second = other.AutoSavePath();
     ASSERT_FALSE(second.empty());
-    EXPECT_NE(second, path);
+    // Its own copy (the name may be the first one's again: that copy went with the save, and the
+    // names come from the clock's milliseconds).
     EXPECT_NE(ReadWin(second), "<missing>");
   }
   EXPECT_EQ(ReadWin(second), "<missing>");
