@@ -2,25 +2,18 @@
 """Draws the key page's recorder buttons: record (a red dot) and stop (a black square), each up,
 pressed (moved one pixel down and right) and disabled (grey). Run it in this folder; the files it
 writes are kept in the tree and compiled into the editor library's resources."""
-import struct
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..', 'scripts'))
+import pictures  # noqa: E402
 
 W, H = 24, 16
 FACE = (192, 192, 192)
 
 
 def bmp(name, pixel):
-    row = (W * 3 + 3) & ~3
-    data = bytearray()
-    for y in range(H - 1, -1, -1):
-        line = bytearray()
-        for x in range(W):
-            r, g, b = pixel(x, y)
-            line += bytes((b, g, r))
-        data += line + bytes(row - len(line))
-    head = struct.pack('<2sIHHI', b'BM', 54 + len(data), 0, 0, 54)
-    info = struct.pack('<IiiHHIIiiII', 40, W, H, 1, 24, 0, len(data), 2835, 2835, 0, 0)
-    with open(name, 'wb') as f:
-        f.write(head + info + data)
+    pictures.bmp(name, W, H, pixel)
 
 
 def dot(x, y, shift):

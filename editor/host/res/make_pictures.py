@@ -2,24 +2,17 @@
 """Draws the editor library's pictures: the popup frames' caption buttons (three-dimensional and
 older look), the tool-bar button strips and the frame icons. Run it in this folder; the files it
 writes are kept in the tree and compiled into the library's resources."""
+import os
 import struct
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..', 'scripts'))
+import pictures  # noqa: E402
 
 GREY, WHITE, DARK, BLACK = (192, 192, 192), (255, 255, 255), (128, 128, 128), (0, 0, 0)
 
 
-def bmp(name, w, h, pixel):
-    row = (w * 3 + 3) & ~3
-    data = bytearray()
-    for y in range(h - 1, -1, -1):
-        line = bytearray()
-        for x in range(w):
-            r, g, b = pixel(x, y)
-            line += bytes((b, g, r))
-        data += line + bytes(row - len(line))
-    head = struct.pack('<2sIHHI', b'BM', 54 + len(data), 0, 0, 54)
-    info = struct.pack('<IiiHHIIiiII', 40, w, h, 1, 24, 0, len(data), 2835, 2835, 0, 0)
-    with open(name, 'wb') as f:
-        f.write(head + info + data)
+bmp = pictures.bmp
 
 
 def ico(name, w, h, pixel):
