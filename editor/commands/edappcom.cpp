@@ -288,7 +288,10 @@ int32_t iBufferCommandOps::SaveBufferAsked(cEditBuffer* buffer, const char*, uin
   }
   // Untitled buffers need a name, which only the save-as dialog gives.
   if (BufferKind(buffer) == 2) return (flags & (kSaveInteractive | kSaveAsk)) ? SaveBufferAs(buffer, nullptr, nullptr, nullptr) : 1;
-  return buffer->SaveBuffer() ? 1 : 0;
+  if (!buffer->SaveBuffer()) return 0;
+  // The buffer's panes show it saved ("Mod" goes), whichever command saved it.
+  for (cEditPane* p = cEditPane::FirstPaneOf(buffer); p; p = cEditPane::NextPaneOf(p, buffer)) p->UpdateStatusFields(false);
+  return 1;
 }
 
 // FIXME: the buffer commands' close (the question for modified buffers, panes closed, the buffer
