@@ -63,6 +63,8 @@ endif()
 
 option(PF_TEST_PCH "Precompile the test framework and <windows.h> for test programs" OFF)
 option(PF_TESTS_UNOPTIMISED "Compile the test programs' own sources without optimisation" ON)
+option(PF_TESTS_LIGHT_SANITIZE
+  "In sanitizer builds, compile the test programs' own sources with the address checks only" ON)
 option(PF_TEST_PER_CASE "Run every test case as a ctest test and a process of its own" OFF)
 
 # pf_unity_separate(TARGET REASON text SOURCES files...)
@@ -105,6 +107,13 @@ function(pf_add_test name)
     # The test programs' own code is mostly assertion macros: optimising it costs about twice the
     # compile time and gains nothing, since the work under test runs in the optimised libraries.
     target_compile_options(${name} PRIVATE -O0)
+  endif()
+  if(PF_SANITIZE AND PF_TESTS_LIGHT_SANITIZE)
+    # The same goes for the undefined-behaviour checks and the stack-scope checks in the test
+    # programs' own code: they double its compile time (each assertion macro expands to many
+    # checked temporaries) and guard only the assertions. The libraries under test keep every check,
+    # and the address checks (heap, stack overflows, use after free) stay on everywhere.
+    target_compile_options(${name} PRIVATE -fno-sanitize=undefined -fno-sanitize-address-use-after-scope)
   endif()
   if(PF_TEST_PCH AND NOT A_NO_PCH)
     target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <windows.h>)
