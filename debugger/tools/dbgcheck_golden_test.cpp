@@ -128,6 +128,46 @@ TEST(DbgcheckKit, CallChainsOnTheKitProgram) {
   EXPECT_EQ(got, GoldenRead(golden));
 }
 
+// The kit's program run by the debugger on the emulator, one scenario a start: the image with
+// KERNEL32.DLL; a 0xCC written into its code stops with eip moved back onto it; OutputDebugStringA
+// from the main thread and from a second thread reaches the trace buffer; a DLL loaded and freed
+// comes and goes in the list; a division by zero stops at its first chance and, continued, again
+// (the division runs again), while passed on at first chance it stops at the second, after which
+// its code comes back as the exit code; a hardware watchpoint on a counter stops at the store; a
+// break-in stops the looping program; each end brings its exit code back.
+TEST(DbgcheckKit, TheKitProgramsScenariosUnderTheDebugger) {
+  if (std::string(KIT_DIR).empty()) GTEST_SKIP() << "the test kit is not built";
+  std::string winKit = "C:" + std::string(KIT_DIR);
+  for (char& c : winKit)
+    if (c == '/') c = '\\';
+  const std::string prog = winKit + "\\hello.exe";
+  std::string cmds = ::testing::TempDir() + "/dbgcheck-kit-run.cmds";
+  // add at 0x401020 (push ebp), g_watched at 0x403008.
+  std::ofstream(cmds) << "start " << prog << "\n"
+                      << "dlls\nthreads\nmem 0x400000 2\nmem 0x401020 1\npoke 0x401020 CC\ngo\nregs\nmem 0x401020 1\n"
+                      << "poke 0x401020 55\ngo\ntrace\ngo\ngo\n"
+                      << "start " << prog << " threads\ngo\nthreads\ntrace\ngo\n"
+                      << "start " << prog << " dll\ngo\ndlls\ngo\ndlls\ngo\n"
+                      << "start " << prog << " div\ngo\ngo\n"
+                      << "exception 0xC0000094 1 Integer divide by zero\n"
+                      << "start " << prog << " div\ngo\ngo\n"
+                      << "start " << prog << " loop\nwatch 0x403008 4 write\ngo\nwatches\nmem 0x403008 4\n"
+                      << "unwatch 0x403008\nbreakin\ngo\nkill\nthreads\nquit\n";
+  std::string got = GoldenRun("--commands " + cmds);
+  got = GoldenReplace(got, winKit, "KIT");
+  // The emulator's own words on the program's fault and the program's own greeting, both written
+  // straight to the output while dbgcheck's lines wait in its buffer.
+  got = std::regex_replace(got, std::regex("qemu: [^\n]*\n"), "");
+  got = GoldenReplace(got, "hello\n", "");
+  got = std::regex_replace(got, std::regex("thread 0x[0-9A-F]+"), "thread T");
+  // A thread that runs on while another reports stands anywhere.
+  got = std::regex_replace(got, std::regex("(thread T) eip 0x[0-9A-F]{8} priority"), "$1 eip X priority");
+  got = std::regex_replace(got, std::regex("(eax|ebx|ecx|edx|esi|edi|ebp|esp|eflags) 0x[0-9A-F]{8}"), "$1 X");
+  std::string golden = std::string(GOLDEN_DIR) + "/kit-run.out";
+  if (getenv("DBG_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << got;
+  EXPECT_EQ(got, GoldenRead(golden));
+}
+
 // The condition of a conditional mnemonic in one spelling ("JNBE" and "ja" both "A").
 std::string GoldenCondition(std::string m, size_t at) {
   static const std::pair<const char*, const char*> kSame[] = {
