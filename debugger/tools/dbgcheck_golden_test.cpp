@@ -20,10 +20,12 @@ std::string GoldenRead(const std::string& path) {
   return s.str();
 }
 
-// Runs dbgcheck, or dbgsym when the arguments start with "--dbgsym".
-std::string GoldenRun(const std::string& args) {
+// Runs dbgcheck, or dbgsym when the arguments start with "--dbgsym", with an environment setting
+// when one is given.
+std::string GoldenRun(const std::string& args, const std::string& setting = "") {
   std::string cmd = args.rfind("--dbgsym ", 0) == 0 ? std::string(DBGSYM_PATH) + " " + args.substr(9) + " 2>&1"
                                                     : std::string(DBGCHECK_PATH) + " " + args + " 2>&1";
+  if (!setting.empty()) cmd = "env " + setting + " " + cmd;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return "cannot start dbgcheck";
   std::string out;
@@ -40,10 +42,14 @@ TEST_P(DbgcheckGolden, TranscriptMatches) {
   std::string data = std::string(TESTDATA_DIR) + "/";
   std::string name = GetParam().first;
   std::string script = GetParam().second;
-  std::string got = GoldenRun("--script " + data + script + ".dbs --commands " + data + name + ".cmds");
+  std::string args = "--script " + data + script + ".dbs --commands " + data + name + ".cmds";
+  std::string got = GoldenRun(args);
   std::string golden = std::string(GOLDEN_DIR) + "/" + name + ".out";
   if (getenv("DBG_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << got;
   EXPECT_EQ(got, GoldenRead(golden));
+  // The debug-API layer has no branch of its own for the Windows 95 family: the same session
+  // there gives the same transcript.
+  EXPECT_EQ(GoldenRun(args, "PF_WINVER=95"), got);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, DbgcheckGolden,
