@@ -231,6 +231,20 @@ bool SltPlainAddrOf(uint16_t module, const char* file, uint16_t line, uint16_t* 
   return found;
 }
 
+// The index's answer for a line of a module (in a named file), checked against the walk over the
+// rows; true when there is one.
+bool SltAsTheWalk(uint16_t module, const std::string& name, uint16_t line, uint16_t* segment, uint32_t* offset) {
+  uint16_t plainSeg = 0;
+  uint32_t plainOff = 0;
+  bool plain = SltPlainAddrOf(module, name.c_str(), line, &plainSeg, &plainOff);
+  bool got = SymRead::FindAddrByLine(module, name.c_str(), line, segment, offset);
+  EXPECT_EQ(got, plain) << module << " " << name << " " << line;
+  if (!plain || !got) return false;
+  EXPECT_EQ(*segment, plainSeg) << module << " " << name << " " << line;
+  EXPECT_EQ(*offset, plainOff) << module << " " << name << " " << line;
+  return true;
+}
+
 TEST_F(GeneratedLines, TheFirstAddressOfALineByModuleIsTheLowestOfItsRows) {
   ASSERT_TRUE(SymRead::SelectSymbolFile(1));
   size_t found = 0;
@@ -246,14 +260,10 @@ TEST_F(GeneratedLines, TheFirstAddressOfALineByModuleIsTheLowestOfItsRows) {
     }
     for (const std::string& name : names) {
       for (uint16_t l = 0; l <= 70; ++l) {
-        uint16_t seg = 0, plainSeg = 0;
-        uint32_t off = 0, plainOff = 0;
-        bool plain = SltPlainAddrOf(m, name.c_str(), l, &plainSeg, &plainOff);
-        ASSERT_EQ(SymRead::FindAddrByLine(m, name.c_str(), l, &seg, &off), plain) << m << " " << name << " " << l;
-        if (!plain) continue;
+        uint16_t seg = 0;
+        uint32_t off = 0;
+        if (!SltAsTheWalk(m, name, l, &seg, &off)) continue;
         ++found;
-        EXPECT_EQ(seg, plainSeg) << m << " " << name << " " << l;
-        EXPECT_EQ(off, plainOff) << m << " " << name << " " << l;
       }
     }
     // A null name is every file.
@@ -295,14 +305,10 @@ TEST_F(GeneratedLines, AFileNameFindsTheRowsOfEveryFileOfThatNameInAnyCase) {
     }
     for (const std::string& name : names) {
       for (uint16_t l = 0; l <= 70; ++l) {
-        uint16_t seg = 0, plainSeg = 0;
-        uint32_t off = 0, plainOff = 0;
-        bool plain = SltPlainAddrOf(m, name.c_str(), l, &plainSeg, &plainOff);
-        ASSERT_EQ(SymRead::FindAddrByLine(m, name.c_str(), l, &seg, &off), plain) << m << " " << name << " " << l;
-        if (!plain) continue;
+        uint16_t seg = 0;
+        uint32_t off = 0;
+        if (!SltAsTheWalk(m, name, l, &seg, &off)) continue;
         ++found;
-        EXPECT_EQ(seg, plainSeg) << m << " " << name << " " << l;
-        EXPECT_EQ(off, plainOff) << m << " " << name << " " << l;
         // The answer came from the last file of that name, not the first.
         if (files.size() >= 2 && lstrcmpiA(name.c_str(), files[0].name.c_str()) == 0) {
           uint16_t firstSeg = 0;

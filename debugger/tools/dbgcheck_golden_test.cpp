@@ -76,6 +76,14 @@ std::string GoldenReplace(std::string s, const std::string& from, const std::str
   return s;
 }
 
+// The test kit's folder by its Windows path (a leading '/' would be taken for a switch).
+std::string GoldenKitDir() {
+  std::string dir = "C:" + std::string(KIT_DIR);
+  for (char& c : dir)
+    if (c == '/') c = '\\';
+  return dir;
+}
+
 TEST(DbgsymGolden, TheKitProgramsSymbolsAsTheDebuggerReadsThem) {
   if (std::string(KIT_DIR).empty()) GTEST_SKIP() << "the test kit is not built";
   std::string exe = std::string(KIT_DIR) + "/hello.exe";
@@ -84,9 +92,7 @@ TEST(DbgsymGolden, TheKitProgramsSymbolsAsTheDebuggerReadsThem) {
                               " --public 1:841 --proc 0x401025 --proc 0x401000 --proc 0x500000 --proc 0x401845"
                               " --type D --type Base --type nothing");
   // Paths of this build and of the sources become fixed words.
-  std::string winKit = "C:" + std::string(KIT_DIR);
-  for (char& c : winKit)
-    if (c == '/') c = '\\';
+  const std::string winKit = GoldenKitDir();
   got = GoldenReplace(got, winKit, "KIT");
   got = GoldenReplace(got, SOURCE_DIR, "SRC");
   std::string golden = std::string(GOLDEN_DIR) + "/dbgsym-hello.out";
@@ -96,9 +102,7 @@ TEST(DbgsymGolden, TheKitProgramsSymbolsAsTheDebuggerReadsThem) {
 
 TEST(DbgcheckKit, BreakpointsByProcedureAndLineOnTheKitProgram) {
   if (std::string(KIT_DIR).empty()) GTEST_SKIP() << "the test kit is not built";
-  std::string winKit = "C:" + std::string(KIT_DIR);
-  for (char& c : winKit)
-    if (c == '/') c = '\\';
+  const std::string winKit = GoldenKitDir();
   std::string cmds = ::testing::TempDir() + "/dbgcheck-kit.cmds";
   std::ofstream(cmds) << "start " << winKit << "\\hello.exe\n"
                       << "load\nbp D::g\nbp shapes.cpp:22\nbp shapes.cpp:22\nbp 9999\nbps\n"
@@ -118,9 +122,7 @@ TEST(DbgcheckKit, BreakpointsByProcedureAndLineOnTheKitProgram) {
 // prologue and two calls deep: each caller's line is that of its call.
 TEST(DbgcheckKit, CallChainsOnTheKitProgram) {
   if (std::string(KIT_DIR).empty()) GTEST_SKIP() << "the test kit is not built";
-  std::string winKit = "C:" + std::string(KIT_DIR);
-  for (char& c : winKit)
-    if (c == '/') c = '\\';
+  const std::string winKit = GoldenKitDir();
   std::string cmds = ::testing::TempDir() + "/dbgcheck-kit-calls.cmds";
   std::ofstream(cmds) << "start " << winKit << "\\hello.exe\n"
                       << "calls\nload\nbp add\nbp D::g\ngo\ncalls\nstep\ncalls\nstep\ncalls\nstep\ncalls\n"
@@ -143,9 +145,7 @@ TEST(DbgcheckKit, CallChainsOnTheKitProgram) {
 // break-in stops the looping program; each end brings its exit code back.
 TEST(DbgcheckKit, TheKitProgramsScenariosUnderTheDebugger) {
   if (std::string(KIT_DIR).empty()) GTEST_SKIP() << "the test kit is not built";
-  std::string winKit = "C:" + std::string(KIT_DIR);
-  for (char& c : winKit)
-    if (c == '/') c = '\\';
+  const std::string winKit = GoldenKitDir();
   const std::string prog = winKit + "\\hello.exe";
   std::string cmds = ::testing::TempDir() + "/dbgcheck-kit-run.cmds";
   // add at 0x401020 (push ebp), g_watched at 0x403008.
@@ -215,9 +215,7 @@ TEST(DbgcheckKit, DisassemblyAgreesWithObjdumpOverTheKitProgram) {
   }
   pclose(p);
   if (want.empty()) GTEST_SKIP() << "objdump cannot read the kit's program";
-  std::string winKit = "C:" + std::string(KIT_DIR);
-  for (char& c : winKit)
-    if (c == '/') c = '\\';
+  const std::string winKit = GoldenKitDir();
   std::string cmds = ::testing::TempDir() + "/dbgcheck-kit-disasm.cmds";
   std::ofstream(cmds) << "start " << winKit << "\\hello.exe\n"
                       << "disasm 0x" << std::hex << want.front().first << " " << std::dec << want.size() << "\nkill\n";
@@ -250,9 +248,7 @@ TEST(DbgcheckKit, DisassemblyAgreesWithObjdumpOverTheKitProgram) {
 // the procedure's locals and arguments.
 TEST(DbgcheckKit, DisassemblyNamesTargetsOnceSymbolsAreLoaded) {
   if (std::string(KIT_DIR).empty()) GTEST_SKIP() << "the test kit is not built";
-  std::string winKit = "C:" + std::string(KIT_DIR);
-  for (char& c : winKit)
-    if (c == '/') c = '\\';
+  const std::string winKit = GoldenKitDir();
   std::string cmds = ::testing::TempDir() + "/dbgcheck-kit-disasm2.cmds";
   std::ofstream(cmds) << "start " << winKit << "\\hello.exe\n"
                       << "disasm 0x401000 8\nload\ndisasm 0x401000 8\ndisasm 0x4014E5 6\ndisasm 0x401846 5\ndisasm 0x7FFF0000 1\nkill\n";

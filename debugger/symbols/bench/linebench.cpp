@@ -183,23 +183,20 @@ int main(int argc, char** argv) {
       walkedMod.push_back(best);
     }
     walkModAddr += LbSince(t0);
-    t0 = std::chrono::steady_clock::now();
-    for (const auto& [file, line] : lines) {
-      std::pair<uint16_t, uint32_t> got{0, 0xFFFFFFFFu};
-      SymRead::FindAddrByLine(fm, files[file - 1].name.c_str(), line, &got.first, &got.second);
-      indexedMod.push_back(got);
-    }
-    indexModAddr += LbSince(t0);
+    // Through the index: built by the first question, then asked again once it stands.
+    auto askIndex = [&](std::vector<std::pair<uint16_t, uint32_t>>* answers) {
+      auto from = std::chrono::steady_clock::now();
+      for (const auto& [file, line] : lines) {
+        std::pair<uint16_t, uint32_t> got{0, 0xFFFFFFFFu};
+        SymRead::FindAddrByLine(fm, files[file - 1].name.c_str(), line, &got.first, &got.second);
+        answers->push_back(got);
+      }
+      return LbSince(from);
+    };
+    indexModAddr += askIndex(&indexedMod);
     differ += walkedMod != indexedMod;
-    // The same questions once the module's index stands.
     std::vector<std::pair<uint16_t, uint32_t>> again;
-    t0 = std::chrono::steady_clock::now();
-    for (const auto& [file, line] : lines) {
-      std::pair<uint16_t, uint32_t> got{0, 0xFFFFFFFFu};
-      SymRead::FindAddrByLine(fm, files[file - 1].name.c_str(), line, &got.first, &got.second);
-      again.push_back(got);
-    }
-    builtModAddr += LbSince(t0);
+    builtModAddr += askIndex(&again);
     differ += again != indexedMod;
   }
   SymRead::ForgetModule();
