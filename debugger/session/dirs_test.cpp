@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <windows.h>
@@ -123,6 +124,30 @@ TEST_F(ConfigDirs, ReadOnlyProgramDirectoryCopiesMissingFilesToTheWindowsDirecto
   EXPECT_EQ(Read(win + "\\QOVDEF.OPN"), "opn");
   EXPECT_TRUE(Util::IsCfgFileIn(win.c_str()));
   EXPECT_FALSE(Util::CopyFileToDir("NOSUCH.CFG", win.c_str()));
+}
+
+// The start-up takes its platform flags from the system the debugger runs on: the Windows 95
+// family has both top bits of its version word set, Win32s only one, and is older than 3.95.
+TEST_F(ConfigDirs, StartUpTakesThePlatformFlagsOfTheSystemItRunsOn) {
+  const struct {
+    const char* system;
+    uint8_t platform;
+    bool newShell;
+  } cases[] = {{"NT", 2, true}, {"95", 1, true}, {"Win32s31", 2, false}, {"Win32sWfW", 2, false}};
+  for (const auto& c : cases) {
+    setenv("PF_WINVER", c.system, 1);
+    Util::WinPlatform = 0;
+    Util::NewShell = !c.newShell;
+    Util::Init();
+    EXPECT_EQ(Util::WinPlatform, c.platform) << c.system;
+    EXPECT_EQ(Util::NewShell, c.newShell) << c.system;
+    // Finding the directories does not depend on the system.
+    EXPECT_EQ(Current().cfg, prog) << c.system;
+    SetCurrentDirectoryA(oldDir);
+  }
+  unsetenv("PF_WINVER");
+  Util::SetPlatformFlags(GetVersion());
+  EXPECT_EQ(Util::WinPlatform, 2);
 }
 
 TEST(PathParts, SplittingAndCommandLines) {

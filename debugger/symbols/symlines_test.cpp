@@ -231,6 +231,20 @@ bool SltPlainAddrOf(uint16_t module, const char* file, uint16_t line, uint16_t* 
   return found;
 }
 
+// The index's answer for a line of a module (in a named file), checked against the walk over the
+// rows; true when there is one.
+bool SltAsTheWalk(uint16_t module, const std::string& name, uint16_t line, uint16_t* segment, uint32_t* offset) {
+  uint16_t plainSeg = 0;
+  uint32_t plainOff = 0;
+  bool plain = SltPlainAddrOf(module, name.c_str(), line, &plainSeg, &plainOff);
+  bool got = SymRead::FindAddrByLine(module, name.c_str(), line, segment, offset);
+  EXPECT_EQ(got, plain) << module << " " << name << " " << line;
+  if (!plain || !got) return false;
+  EXPECT_EQ(*segment, plainSeg) << module << " " << name << " " << line;
+  EXPECT_EQ(*offset, plainOff) << module << " " << name << " " << line;
+  return true;
+}
+
 TEST_F(GeneratedLines, TheFirstAddressOfALineByModuleIsTheLowestOfItsRows) {
   ASSERT_TRUE(SymRead::SelectSymbolFile(1));
   size_t found = 0;
@@ -246,14 +260,10 @@ TEST_F(GeneratedLines, TheFirstAddressOfALineByModuleIsTheLowestOfItsRows) {
     }
     for (const std::string& name : names) {
       for (uint16_t l = 0; l <= 70; ++l) {
-        uint16_t seg = 0, plainSeg = 0;
-        uint32_t off = 0, plainOff = 0;
-        bool plain = SltPlainAddrOf(m, name.c_str(), l, &plainSeg, &plainOff);
-        ASSERT_EQ(SymRead::FindAddrByLine(m, name.c_str(), l, &seg, &off), plain) << m << " " << name << " " << l;
-        if (!plain) continue;
+        uint16_t seg = 0;
+        uint32_t off = 0;
+        if (!SltAsTheWalk(m, name, l, &seg, &off)) continue;
         ++found;
-        EXPECT_EQ(seg, plainSeg) << m << " " << name << " " << l;
-        EXPECT_EQ(off, plainOff) << m << " " << name << " " << l;
       }
     }
     // A null name is every file.
@@ -264,6 +274,56 @@ TEST_F(GeneratedLines, TheFirstAddressOfALineByModuleIsTheLowestOfItsRows) {
     EXPECT_EQ(SymRead::FindAddrByLine(m, nullptr, 5, &seg, &off), SltPlainAddrOf(m, nullptr, 5, &plainSeg, &plainOff));
   }
   EXPECT_GT(found, 1000u);
+}
+
+// One source file may stand in a module's table under names that differ only in case (and in
+// letters beyond ASCII): a name given then finds the rows of all of them, the lowest first, and
+// nothing of a name that only starts like one of them.
+TEST_F(GeneratedLines, AFileNameFindsTheRowsOfEveryFileOfThatNameInAnyCase) {
+  size_t shared = 0;
+  for (auto& files : tables) {
+    if (files.size() < 2) continue;
+    files[0].name += "\xC4";  // A with diaeresis in the ANSI code page
+    std::string other = files[0].name;
+    for (char& c : other) c = c == '\xC4' ? '\xE4' : char(tolower(uint8_t(c)));
+    files.back().name = other;
+    ++shared;
+  }
+  ASSERT_GT(shared, 20u);
+  Load(false);
+  ASSERT_TRUE(SymRead::SelectSymbolFile(1));
+  size_t found = 0, fromLater = 0;
+  for (uint16_t m = 1; m <= tables.size(); ++m) {
+    const auto& files = tables[m - 1];
+    std::vector<std::string> names;
+    for (const auto& f : files) {
+      names.push_back(f.name);
+      std::string upper = f.name;
+      for (char& c : upper) c = c == '\xE4' ? '\xC4' : char(toupper(uint8_t(c)));
+      names.push_back(upper);
+      names.push_back(f.name.substr(0, f.name.size() - 1));
+    }
+    for (const std::string& name : names) {
+      for (uint16_t l = 0; l <= 70; ++l) {
+        uint16_t seg = 0;
+        uint32_t off = 0;
+        if (!SltAsTheWalk(m, name, l, &seg, &off)) continue;
+        ++found;
+        // The answer came from the last file of that name, not the first.
+        if (files.size() >= 2 && lstrcmpiA(name.c_str(), files[0].name.c_str()) == 0) {
+          uint16_t firstSeg = 0;
+          uint32_t firstOff = 0;
+          bool inFirst = false;
+          for (const auto& b : files[0].blocks)
+            for (const auto& r : b.rows)
+              if (r.second == l && (!inFirst || r.first < firstOff)) firstSeg = b.segment, firstOff = r.first, inFirst = true;
+          if (!inFirst || firstOff > off || (firstOff == off && firstSeg != seg)) ++fromLater;
+        }
+      }
+    }
+  }
+  EXPECT_GT(found, 1000u);
+  EXPECT_GT(fromLater, 20u);
 }
 
 }  // namespace

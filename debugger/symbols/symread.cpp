@@ -612,6 +612,13 @@ std::vector<std::string> SourceFileNames(uint16_t module) {
 }
 
 namespace {
+// A file name as lstrcmpiA compares it: up to its first zero, each character in lower case.
+std::string SrFoldedName(const char* name) {
+  std::string folded(name);
+  if (!folded.empty()) CharLowerBuffA(folded.data(), DWORD(folded.size()));
+  return folded;
+}
+
 // The module's line index, read from the line table the first time it is asked for.
 const ModuleLineIndex& SrLineIndex(uint16_t module) {
   ModuleLineIndex& x = sr_current->lineIndex[module];
@@ -640,6 +647,16 @@ const ModuleLineIndex& SrLineIndex(uint16_t module) {
     return a.segment != b.segment ? a.segment < b.segment : a.offset < b.offset;
   });
   x.rows.shrink_to_fit();
+  // Names that differ only in case are one file; the rows of each such file stay in byLine order.
+  for (const std::string& f : x.files) x.names.push_back(SrFoldedName(f.c_str()));
+  std::sort(x.names.begin(), x.names.end());
+  x.names.erase(std::unique(x.names.begin(), x.names.end()), x.names.end());
+  for (const std::string& f : x.files)
+    x.nameOf.push_back(uint16_t(std::lower_bound(x.names.begin(), x.names.end(), SrFoldedName(f.c_str())) - x.names.begin()));
+  x.byNameLine = x.byLine;
+  std::stable_sort(x.byNameLine.begin(), x.byNameLine.end(), [&x](const ModuleLineIndex::Row& a, const ModuleLineIndex::Row& b) {
+    return x.nameOf[a.file] < x.nameOf[b.file];
+  });
   return x;
 }
 }  // namespace
@@ -668,21 +685,27 @@ bool FindAddrByLine(uint16_t module, const char* file, uint16_t line, uint16_t* 
   if (!sr_current || module < 1 || module > sr_current->moduleCount) return false;
   const ModuleLineIndex& x = SrLineIndex(module);
   // The line's rows, lowest offset first (of one offset, whichever segment, the first in the
-  // table); a file name, compared without regard to case, keeps only the rows of its files.
-  auto from = std::lower_bound(x.byLine.begin(), x.byLine.end(), line,
+  // table); with a file name, those of its file (any case) only.
+  if (!file || !*file) {
+    auto it = std::lower_bound(x.byLine.begin(), x.byLine.end(), line,
                                [](const ModuleLineIndex::Row& r, uint16_t l) { return r.line < l; });
-  std::vector<char> wanted;
-  if (file && *file) {
-    wanted.resize(x.files.size());
-    for (size_t i = 0; i < x.files.size(); ++i) wanted[i] = lstrcmpiA(x.files[i].c_str(), file) == 0;
-  }
-  for (auto it = from; it != x.byLine.end() && it->line == line; ++it) {
-    if (!wanted.empty() && !wanted[it->file]) continue;
+    if (it == x.byLine.end() || it->line != line) return false;
     *segment = it->segment;
     *offset = it->offset;
     return true;
   }
-  return false;
+  std::string folded = SrFoldedName(file);
+  auto name = std::lower_bound(x.names.begin(), x.names.end(), folded);
+  if (name == x.names.end() || *name != folded) return false;
+  const uint16_t id = uint16_t(name - x.names.begin());
+  auto it = std::lower_bound(x.byNameLine.begin(), x.byNameLine.end(), std::make_pair(id, line),
+                             [&x](const ModuleLineIndex::Row& r, const std::pair<uint16_t, uint16_t>& key) {
+                               return x.nameOf[r.file] != key.first ? x.nameOf[r.file] < key.first : r.line < key.second;
+                             });
+  if (it == x.byNameLine.end() || x.nameOf[it->file] != id || it->line != line) return false;
+  *segment = it->segment;
+  *offset = it->offset;
+  return true;
 }
 
 }  // namespace SymRead

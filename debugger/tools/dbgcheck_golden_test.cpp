@@ -20,10 +20,12 @@ std::string GoldenRead(const std::string& path) {
   return s.str();
 }
 
-// Runs dbgcheck, or dbgsym when the arguments start with "--dbgsym".
-std::string GoldenRun(const std::string& args) {
+// Runs dbgcheck, or dbgsym when the arguments start with "--dbgsym", with an environment setting
+// when one is given.
+std::string GoldenRun(const std::string& args, const std::string& setting = "") {
   std::string cmd = args.rfind("--dbgsym ", 0) == 0 ? std::string(DBGSYM_PATH) + " " + args.substr(9) + " 2>&1"
                                                     : std::string(DBGCHECK_PATH) + " " + args + " 2>&1";
+  if (!setting.empty()) cmd = "env " + setting + " " + cmd;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return "cannot start dbgcheck";
   std::string out;
@@ -40,10 +42,14 @@ TEST_P(DbgcheckGolden, TranscriptMatches) {
   std::string data = std::string(TESTDATA_DIR) + "/";
   std::string name = GetParam().first;
   std::string script = GetParam().second;
-  std::string got = GoldenRun("--script " + data + script + ".dbs --commands " + data + name + ".cmds");
+  std::string args = "--script " + data + script + ".dbs --commands " + data + name + ".cmds";
+  std::string got = GoldenRun(args);
   std::string golden = std::string(GOLDEN_DIR) + "/" + name + ".out";
   if (getenv("DBG_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << got;
   EXPECT_EQ(got, GoldenRead(golden));
+  // The debug-API layer has no branch of its own for the Windows 95 family: the same session
+  // there gives the same transcript.
+  EXPECT_EQ(GoldenRun(args, "PF_WINVER=95"), got);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, DbgcheckGolden,
@@ -70,6 +76,14 @@ std::string GoldenReplace(std::string s, const std::string& from, const std::str
   return s;
 }
 
+// The test kit's folder by its Windows path (a leading '/' would be taken for a switch).
+std::string GoldenKitDir() {
+  std::string dir = "C:" + std::string(KIT_DIR);
+  for (char& c : dir)
+    if (c == '/') c = '\\';
+  return dir;
+}
+
 TEST(DbgsymGolden, TheKitProgramsSymbolsAsTheDebuggerReadsThem) {
   if (std::string(KIT_DIR).empty()) GTEST_SKIP() << "the test kit is not built";
   std::string exe = std::string(KIT_DIR) + "/hello.exe";
@@ -78,9 +92,7 @@ TEST(DbgsymGolden, TheKitProgramsSymbolsAsTheDebuggerReadsThem) {
                               " --public 1:841 --proc 0x401025 --proc 0x401000 --proc 0x500000 --proc 0x401845"
                               " --type D --type Base --type nothing");
   // Paths of this build and of the sources become fixed words.
-  std::string winKit = "C:" + std::string(KIT_DIR);
-  for (char& c : winKit)
-    if (c == '/') c = '\\';
+  const std::string winKit = GoldenKitDir();
   got = GoldenReplace(got, winKit, "KIT");
   got = GoldenReplace(got, SOURCE_DIR, "SRC");
   std::string golden = std::string(GOLDEN_DIR) + "/dbgsym-hello.out";
@@ -90,9 +102,7 @@ TEST(DbgsymGolden, TheKitProgramsSymbolsAsTheDebuggerReadsThem) {
 
 TEST(DbgcheckKit, BreakpointsByProcedureAndLineOnTheKitProgram) {
   if (std::string(KIT_DIR).empty()) GTEST_SKIP() << "the test kit is not built";
-  std::string winKit = "C:" + std::string(KIT_DIR);
-  for (char& c : winKit)
-    if (c == '/') c = '\\';
+  const std::string winKit = GoldenKitDir();
   std::string cmds = ::testing::TempDir() + "/dbgcheck-kit.cmds";
   std::ofstream(cmds) << "start " << winKit << "\\hello.exe\n"
                       << "load\nbp D::g\nbp shapes.cpp:22\nbp shapes.cpp:22\nbp 9999\nbps\n"
@@ -112,9 +122,7 @@ TEST(DbgcheckKit, BreakpointsByProcedureAndLineOnTheKitProgram) {
 // prologue and two calls deep: each caller's line is that of its call.
 TEST(DbgcheckKit, CallChainsOnTheKitProgram) {
   if (std::string(KIT_DIR).empty()) GTEST_SKIP() << "the test kit is not built";
-  std::string winKit = "C:" + std::string(KIT_DIR);
-  for (char& c : winKit)
-    if (c == '/') c = '\\';
+  const std::string winKit = GoldenKitDir();
   std::string cmds = ::testing::TempDir() + "/dbgcheck-kit-calls.cmds";
   std::ofstream(cmds) << "start " << winKit << "\\hello.exe\n"
                       << "calls\nload\nbp add\nbp D::g\ngo\ncalls\nstep\ncalls\nstep\ncalls\nstep\ncalls\n"
@@ -124,6 +132,44 @@ TEST(DbgcheckKit, CallChainsOnTheKitProgram) {
   got = GoldenReplace(got, SOURCE_DIR, "SRC");
   got = std::regex_replace(got, std::regex("thread 0x[0-9A-F]+"), "thread T");
   std::string golden = std::string(GOLDEN_DIR) + "/kit-calls.out";
+  if (getenv("DBG_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << got;
+  EXPECT_EQ(got, GoldenRead(golden));
+}
+
+// The kit's program run by the debugger on the emulator, one scenario a start: the image with
+// KERNEL32.DLL; a 0xCC written into its code stops with eip moved back onto it; OutputDebugStringA
+// from the main thread and from a second thread reaches the trace buffer; a DLL loaded and freed
+// comes and goes in the list; a division by zero stops at its first chance and, continued, again
+// (the division runs again), while passed on at first chance it stops at the second, after which
+// its code comes back as the exit code; a hardware watchpoint on a counter stops at the store; a
+// break-in stops the looping program; each end brings its exit code back.
+TEST(DbgcheckKit, TheKitProgramsScenariosUnderTheDebugger) {
+  if (std::string(KIT_DIR).empty()) GTEST_SKIP() << "the test kit is not built";
+  const std::string winKit = GoldenKitDir();
+  const std::string prog = winKit + "\\hello.exe";
+  std::string cmds = ::testing::TempDir() + "/dbgcheck-kit-run.cmds";
+  // add at 0x401020 (push ebp), g_watched at 0x403008.
+  std::ofstream(cmds) << "start " << prog << "\n"
+                      << "dlls\nthreads\nmem 0x400000 2\nmem 0x401020 1\npoke 0x401020 CC\ngo\nregs\nmem 0x401020 1\n"
+                      << "poke 0x401020 55\ngo\ntrace\ngo\ngo\n"
+                      << "start " << prog << " threads\ngo\nthreads\ntrace\ngo\n"
+                      << "start " << prog << " dll\ngo\ndlls\ngo\ndlls\ngo\n"
+                      << "start " << prog << " div\ngo\ngo\n"
+                      << "exception 0xC0000094 1 Integer divide by zero\n"
+                      << "start " << prog << " div\ngo\ngo\n"
+                      << "start " << prog << " loop\nwatch 0x403008 4 write\ngo\nwatches\nmem 0x403008 4\n"
+                      << "unwatch 0x403008\nbreakin\ngo\nkill\nthreads\nquit\n";
+  std::string got = GoldenRun("--commands " + cmds);
+  got = GoldenReplace(got, winKit, "KIT");
+  // The emulator's own words on the program's fault and the program's own greeting, both written
+  // straight to the output while dbgcheck's lines wait in its buffer.
+  got = std::regex_replace(got, std::regex("qemu: [^\n]*\n"), "");
+  got = GoldenReplace(got, "hello\n", "");
+  got = std::regex_replace(got, std::regex("thread 0x[0-9A-F]+"), "thread T");
+  // A thread that runs on while another reports stands anywhere.
+  got = std::regex_replace(got, std::regex("(thread T) eip 0x[0-9A-F]{8} priority"), "$1 eip X priority");
+  got = std::regex_replace(got, std::regex("(eax|ebx|ecx|edx|esi|edi|ebp|esp|eflags) 0x[0-9A-F]{8}"), "$1 X");
+  std::string golden = std::string(GOLDEN_DIR) + "/kit-run.out";
   if (getenv("DBG_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << got;
   EXPECT_EQ(got, GoldenRead(golden));
 }
@@ -169,9 +215,7 @@ TEST(DbgcheckKit, DisassemblyAgreesWithObjdumpOverTheKitProgram) {
   }
   pclose(p);
   if (want.empty()) GTEST_SKIP() << "objdump cannot read the kit's program";
-  std::string winKit = "C:" + std::string(KIT_DIR);
-  for (char& c : winKit)
-    if (c == '/') c = '\\';
+  const std::string winKit = GoldenKitDir();
   std::string cmds = ::testing::TempDir() + "/dbgcheck-kit-disasm.cmds";
   std::ofstream(cmds) << "start " << winKit << "\\hello.exe\n"
                       << "disasm 0x" << std::hex << want.front().first << " " << std::dec << want.size() << "\nkill\n";
@@ -204,9 +248,7 @@ TEST(DbgcheckKit, DisassemblyAgreesWithObjdumpOverTheKitProgram) {
 // the procedure's locals and arguments.
 TEST(DbgcheckKit, DisassemblyNamesTargetsOnceSymbolsAreLoaded) {
   if (std::string(KIT_DIR).empty()) GTEST_SKIP() << "the test kit is not built";
-  std::string winKit = "C:" + std::string(KIT_DIR);
-  for (char& c : winKit)
-    if (c == '/') c = '\\';
+  const std::string winKit = GoldenKitDir();
   std::string cmds = ::testing::TempDir() + "/dbgcheck-kit-disasm2.cmds";
   std::ofstream(cmds) << "start " << winKit << "\\hello.exe\n"
                       << "disasm 0x401000 8\nload\ndisasm 0x401000 8\ndisasm 0x4014E5 6\ndisasm 0x401846 5\ndisasm 0x7FFF0000 1\nkill\n";

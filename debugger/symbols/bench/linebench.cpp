@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
 
   // The questions: every row's address and the byte after it; every (file, line) of the rows.
   size_t totalRows = 0, differ = 0, lineQuestions = 0, addrQuestions = 0;
-  double walkLine = 0, indexLine = 0, walkAddr = 0, indexAddr = 0, walkModAddr = 0, indexModAddr = 0;
+  double walkLine = 0, indexLine = 0, walkAddr = 0, indexAddr = 0, walkModAddr = 0, indexModAddr = 0, builtModAddr = 0;
   for (uint16_t m = 1; m <= ModTable::LastModule(); ++m) {
     const auto& files = tables[ModTable::Get(m)->fileModuleNo - 1];
     std::vector<uint32_t> addrs;
@@ -183,28 +183,36 @@ int main(int argc, char** argv) {
       walkedMod.push_back(best);
     }
     walkModAddr += LbSince(t0);
-    t0 = std::chrono::steady_clock::now();
-    for (const auto& [file, line] : lines) {
-      std::pair<uint16_t, uint32_t> got{0, 0xFFFFFFFFu};
-      SymRead::FindAddrByLine(fm, files[file - 1].name.c_str(), line, &got.first, &got.second);
-      indexedMod.push_back(got);
-    }
-    indexModAddr += LbSince(t0);
+    // Through the index: built by the first question, then asked again once it stands.
+    auto askIndex = [&](std::vector<std::pair<uint16_t, uint32_t>>* answers) {
+      auto from = std::chrono::steady_clock::now();
+      for (const auto& [file, line] : lines) {
+        std::pair<uint16_t, uint32_t> got{0, 0xFFFFFFFFu};
+        SymRead::FindAddrByLine(fm, files[file - 1].name.c_str(), line, &got.first, &got.second);
+        answers->push_back(got);
+      }
+      return LbSince(from);
+    };
+    indexModAddr += askIndex(&indexedMod);
     differ += walkedMod != indexedMod;
+    std::vector<std::pair<uint16_t, uint32_t>> again;
+    builtModAddr += askIndex(&again);
+    differ += again != indexedMod;
   }
   SymRead::ForgetModule();
   SymRead::CloseAll();
   ModTable::Reset();
   DeleteFileA(path.c_str());
 
-  auto report = [](const char* what, size_t n, double walk, double index) {
-    printf("%-44s %8zu questions: walk %8.3f s, index %8.3f s (built on the first), walk/index %.1f\n", what, n, walk,
-           index, index > 0 ? walk / index : 0.0);
+  auto report = [](const char* what, size_t n, double walk, double index, const char* built = "built on the first") {
+    printf("%-44s %8zu questions: walk %8.3f s, index %8.3f s (%s), walk/index %.1f\n", what, n, walk, index, built,
+           index > 0 ? walk / index : 0.0);
   };
   printf("%d modules, %zu line rows\n", modules, totalRows);
   report("line of an address (current module)", lineQuestions, walkLine, indexLine);
   report("first address of a line (current module)", addrQuestions, walkAddr, indexAddr);
   report("first address of a line (module number, name)", addrQuestions, walkModAddr, indexModAddr);
+  report("  the same, asked again", addrQuestions, walkModAddr, builtModAddr, "built before");
   printf("modules whose answers differ: %zu\n", differ);
   return differ ? 1 : 0;
 }

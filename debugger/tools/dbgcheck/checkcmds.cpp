@@ -1,5 +1,6 @@
 // dbgcheck's commands (checkcmds.h):
-//   start TEXT            start a program ("/x prog a b"): stop code, image, command line
+//   start TEXT            start a program ("/x prog a b"): stop code, image, command line (a
+//                         program still loaded is ended first)
 //   go | step             run or single-step to the next stop
 //   regs                  registers of the current thread
 //   mem ADDR N            N bytes of memory
@@ -16,6 +17,8 @@
 //   calls                 the call chain of the current thread, innermost first: code and frame
 //                         address, module, procedure and source line of each call
 //   status                the caption's status texts so far
+//   exception CODE ACTION [NAME...]   add an entry to the debugger settings' exception table
+//                         (action 1: a first chance goes on to the program unseen)
 //   load [FILE]           read the program's symbols (the started program's file when none is given)
 //                         into the module table, moved to the program's image address
 //   bp PROC | [FILE:]LINE plant a breakpoint at a procedure or at the first code of a source line;
@@ -101,6 +104,8 @@ struct CcSession {
   std::string programPath;
   bool symbols = false;
   std::vector<CcBreak> breaks;
+  std::vector<DbgOptions::ExceptionEntry> exceptionTable;
+  std::vector<std::string> exceptionNames;
 
   const CcBreak* BreakAt(uint32_t a) const {
     for (const auto& b : breaks)
@@ -266,6 +271,14 @@ struct CcSession {
     if (opt.echo) CcLine("> " + line);
     if (cmd == "start") {
       std::string text = line.substr(line.find("start") + 5);
+      // One program at a time: one still loaded ends first, as the debugger's own start does.
+      if (loaded) {
+        Win32Dbg::KillDebuggee();
+        loaded = false;
+        dbg::ProgramLoaded = false;
+        Threads::Clear();
+        CcLine("earlier program ended");
+      }
       if (opt.script) w32dbg::UseScript(opt.script);
       size_t before = DbgLink::Calls().size();
       StopRec rec;
@@ -298,6 +311,22 @@ struct CcSession {
       return true;
     }
     if (cmd == "quit") return false;
+    if (cmd == "exception") {
+      uint32_t code = 0, action = 0;
+      if (args.size() < 2 || !CcNum(args[0], &code) || !CcNum(args[1], &action) || action > 0xFF) {
+        CcLine("-- error: exception CODE ACTION [NAME...]");
+        return true;
+      }
+      std::string name;
+      for (size_t i = 2; i < args.size(); ++i) name += (i > 2 ? " " : "") + args[i];
+      exceptionNames.push_back(name);
+      exceptionTable.push_back({code, action, nullptr});
+      for (size_t i = 0; i < exceptionTable.size(); ++i) exceptionTable[i].name = exceptionNames[i].c_str();
+      DbgLink::SetExceptionTable(exceptionTable);
+      CcLine("exception " + CcHex(code) + " action " + std::to_string(action) + ": " + std::to_string(exceptionTable.size()) +
+             " in the table");
+      return true;
+    }
     if (!loaded && cmd != "trace" && cmd != "asked" && cmd != "status" && cmd != "dlls") {
       CcLine("-- error: no program");
       return true;

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "dbg/kernel.h"
@@ -217,9 +218,23 @@ int main(int argc, char** argv) {
       lineHits += SymRead::FindLineByAddr(ModTable::Get(m)->fileModuleNo, 1, off, &line, nullptr);
     }
     auto t4 = std::chrono::steady_clock::now();
+    // Every line of every source file by module number and file name.
+    std::vector<std::tuple<uint16_t, std::string, uint16_t>> fileLines;
+    for (uint16_t m = 1; m <= ModTable::LastModule(); ++m)
+      for (const auto& row : SymRead::ModuleLines(ModTable::Get(m)->fileModuleNo))
+        fileLines.emplace_back(ModTable::Get(m)->fileModuleNo, row.file, row.line);
+    auto t4a = std::chrono::steady_clock::now();
+    size_t byLineHits = 0;
+    for (const auto& [fm, file, line] : fileLines) {
+      uint16_t seg = 0;
+      uint32_t off = 0;
+      byLineHits += SymRead::FindAddrByLine(fm, file.c_str(), line, &seg, &off);
+    }
+    auto t4b = std::chrono::steady_clock::now();
     std::vector<std::string> names;
     for (uint16_t m = 1; m <= ModTable::LastModule(); ++m)
       for (const auto& p : ModTable::Get(m)->procs) names.push_back(p.name);
+    auto t4c = std::chrono::steady_clock::now();
     for (const auto& n : names) {
       uint16_t seg = 0;
       uint32_t off = 0;
@@ -232,7 +247,8 @@ int main(int argc, char** argv) {
            unsigned(ModTable::LastModule()), procCount, addrs.size(), globals, cacheKb);
     printf("load %.1f ms\nFindProc of every line address %.1f ms (%zu found)\n", ms(t0, t1), ms(t2, t3), lineCount);
     printf("FindLineByAddr of every line address %.1f ms (%zu found)\n", ms(t3, t4), lineHits);
-    printf("FindGlobalSymbol of every global %.1f ms (%zu found)\n", ms(t4, t5), globalHits);
+    printf("FindAddrByLine of every file and line %.1f ms (%zu of %zu found)\n", ms(t4a, t4b), byLineHits, fileLines.size());
+    printf("FindGlobalSymbol of every global %.1f ms (%zu found)\n", ms(t4c, t5), globalHits);
     printf("disk reads %u\n", FileIO::DiskReads());
   }
   SymRead::CloseAll();

@@ -51,6 +51,11 @@ struct ModuleLineIndex {
   std::vector<std::string> files;
   std::vector<Row> rows;
   std::vector<Row> byLine;  // by line, then offset; rows of one line and offset in table order
+  // The files' names without regard to case (lower case, each once, sorted), the place of each
+  // entry of `files` among them, and the rows of byLine ordered first by that place.
+  std::vector<std::string> names;
+  std::vector<uint16_t> nameOf;
+  std::vector<Row> byNameLine;
 };
 
 struct SymFileRec {
@@ -174,7 +179,8 @@ std::vector<std::string> SourceFileNames(uint16_t module);
 // table into the module's line index; later ones search that index.
 bool FindLineByAddr(uint16_t module, uint16_t segment, uint32_t offset, uint16_t* line, std::string* file);
 // The lowest address of a line in the module (of rows at one offset the first in the table), in
-// the named file only when a name is given (compared without regard to case); from the line index.
+// the named file only when a name is given (compared without regard to case, as lstrcmpiA does);
+// from the line index, without looking at the line's rows of other files.
 bool FindAddrByLine(uint16_t module, const char* file, uint16_t line, uint16_t* segment, uint32_t* offset);
 
 // The CodeView 4 name checksum, and the older formats' sum of capitalised characters.
