@@ -6,6 +6,7 @@
 
 #include <pf/crt.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "fileopts_standin.h"
 #include "fnamutil.h"
+#include "obsolete_standin.h"
 #include "roster.h"
 #include "roster_deps.h"
 #include "roster_members.h"
@@ -153,6 +155,19 @@ std::vector<std::string> SplitList(const char* text) {
   return out;
 }
 
+// A name block of the current set (names each ended by a NUL, the block by an empty name), first
+// pruned in place of every name that is no longer a member; its names in order.
+std::vector<std::string> MemberBlock(int offset) {
+  tagALL_VAROPT& v = Cur().var;
+  char* block = v.Text(offset);
+  int room = v.TextRoom(offset);
+  block[room - 1] = block[room - 2] = '\0';  // a block filling the whole field still ends in it
+  settings::RemoveObsoleteFiles(block);
+  std::vector<std::string> names;
+  for (const char* p = block; *p; p += std::strlen(p) + 1) names.emplace_back(p);
+  return names;
+}
+
 bool PchInUse() {
   const tagOPTION_SET& c = Cur();
   return (c.opt.output.outputFlags & 3u) && c.var.Text(varopt::kPchName)[0];
@@ -163,7 +178,7 @@ void LinkResponse(Gen& g, int objects) {
   const tagALL_OPT& o = c.opt;
   int t = o.targetType;
   std::string out = GETOUTPUTDIRECTORY();
-  std::vector<std::string> first = SplitList(c.var.Text(varopt::kLinkList1));
+  std::vector<std::string> first = MemberBlock(varopt::kLinkObjects);
   std::vector<std::string> items;
   if (o.model.memoryModel == 0) items.push_back("ct.obj");
   else if (t == 8) items.push_back("cx.obj");
@@ -212,7 +227,11 @@ void LinkResponse(Gen& g, int objects) {
   if (o.link.linkFlags & 8u) g.W(Q(std::string(project) + ".MAP") + "\n");
   else g.W("NUL\n");
   if (c.var.Text(varopt::kLibraryDirs)[0]) g.W(std::string(c.var.Text(varopt::kLibraryDirs)) + " ");
-  std::vector<std::string> extra = SplitList(c.var.Text(varopt::kLinkList2));
+  for (std::string name : SplitList(c.var.Text(varopt::kLinkList1))) {
+    name.erase(std::remove(name.begin(), name.end(), '"'), name.end());
+    if (!name.empty()) g.W(Q(name) + " ");
+  }
+  std::vector<std::string> extra = MemberBlock(varopt::kLinkList2);
   for (const std::string& e : extra) g.W(Q(Rel(e.c_str())) + " ");
   for (FILENODE* n = GETFIRSTFILENODE(); n; n = GETNEXTFILENODE()) {
     if (n->kind != 8) continue;

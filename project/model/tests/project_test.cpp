@@ -288,6 +288,48 @@ TEST_F(Project, ALibraryTargetRunsTheLibrarianAndWritesItsResponseFile) {
 }
 #endif
 
+// The link response text's lists: the objects linked first and the additional libraries are name
+// blocks that keep only current members (pruned in the option set itself); the libraries text is
+// split at ';' outside quotes.
+TEST_F(Project, TheLinkListsKeepOnlyMembersAndEachObjectIsLinkedOnce) {
+  Write("A.CPP", "");
+  Write("B.CPP", "");
+  Write("X.LIB", "");
+  ASSERT_TRUE(Create(PTNTEXE));
+  ADDPROJECTFILE("A.CPP");
+  ADDPROJECTFILE("B.CPP");
+  ADDPROJECTFILE("X.LIB");
+  FILENODE* b = FILEISINPROJECT("B.CPP");
+  FILENODE* x = FILEISINPROJECT("X.LIB");
+  ASSERT_TRUE(b && x);
+  auto block = [](const std::vector<std::string>& names) {
+    std::string s;
+    for (const std::string& n : names) s += n + '\0';
+    return s + '\0';
+  };
+  std::string objects = block({"C:\\gone\\OLD.CPP", b->name, "c:\\gone\\two.cpp"});
+  std::string libraries = block({"C:\\gone\\OLD.LIB", x->name});
+  for (tagOPTION_SET& set : roster::Options().slot) {
+    std::memcpy(set.var.Text(varopt::kLinkObjects), objects.data(), objects.size());
+    std::memcpy(set.var.Text(varopt::kLinkList2), libraries.data(), libraries.size());
+    set.var.SetText(varopt::kLinkList1, "\"MY LIBS\\Y.LIB\"; Z.LIB");
+  }
+  ASSERT_EQ(UPDATEPROJECT(), 1);
+  std::string mak = Read("P.MAK");
+  EXPECT_NE(mak.find("@<<$(PROJ).LNK\r\nB.OBJ+\r\nA.OBJ\r\n$$QOV$$.EXE\r\nNUL\r\n\"MY LIBS\\Y.LIB\" Z.LIB X.LIB KERNEL32.LIB"),
+            std::string::npos) << mak;
+  EXPECT_EQ(mak.find("OLD."), std::string::npos) << mak;
+  EXPECT_EQ(mak.find("two."), std::string::npos) << mak;
+  // The blocks now hold the members alone.
+  auto names = [](const char* p) {
+    std::vector<std::string> out;
+    for (; *p; p += std::strlen(p) + 1) out.emplace_back(p);
+    return out;
+  };
+  EXPECT_EQ(names(Cur().var.Text(varopt::kLinkObjects)), std::vector<std::string>{b->name});
+  EXPECT_EQ(names(Cur().var.Text(varopt::kLinkList2)), std::vector<std::string>{x->name});
+}
+
 TEST_F(Project, AFileThatCannotBeWrittenKeepsItsUpdateDue) {
   Write("A.CPP", "");
   ASSERT_TRUE(Create(PTNTEXE));
