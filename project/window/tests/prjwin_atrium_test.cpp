@@ -97,7 +97,8 @@ INSTANTIATE_TEST_SUITE_P(ProjectWindow, RosterHostRun,
 TEST(RosterHostRestarts, TheWorkspaceBringsTheProjectWindowBack) {
   const std::string work = std::string(PRJWIN_SNAP_DIR) + "/host-workspace";
   ASSERT_EQ(std::system(("rm -rf '" + work + "' && mkdir -p '" + work + "/home/windows'").c_str()), 0);
-  for (const char* run : {"host_workspace", "host_workspace_restart", "host_workspace_hidden", "host_workspace_maximized"}) {
+  for (const char* run : {"host_workspace", "host_workspace_restart", "host_workspace_hidden", "host_workspace_maximized",
+                          "host_workspace_normal"}) {
     SCOPED_TRACE(run);
     PatRun("host-", run, PRJWIN_ROSTERHOST, "--workspace", true, "workspace");
   }
