@@ -89,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(ProjectWindow, RosterHostRun,
                          ::testing::Values(PatHostRun{"host_link", ""}, PatHostRun{"host_reopen", "--reopen"},
                                            PatHostRun{"host_lists", ""}, PatHostRun{"host_subproject", ""},
                                            PatHostRun{"host_frame", ""}, PatHostRun{"host_header", ""},
-                                           PatHostRun{"host_commands", ""}),
+                                           PatHostRun{"host_commands", ""}, PatHostRun{"host_parser", "--editor"},
+                                           PatHostRun{"host_java", "--java"}),
                          [](const ::testing::TestParamInfo<PatHostRun>& info) { return std::string(info.param.name); });
 
 // The host started again and again in one folder: the project window's place, size, hidden and
