@@ -234,7 +234,8 @@ TEST_F(Project, JavaMakefilesWithTheOwnAndTheOutsideCompiler) {
 
 #ifdef TINKER_EXE
 std::string RunMake(const std::string& args) {
-  std::string cmd = std::string("'" TINKER_EXE "' ") + args + " 2>&1";
+  // A stand-in command interpreter of the run's folder, when a test made one.
+  std::string cmd = std::string("COMSPEC=\"$PWD/interp\" '" TINKER_EXE "' ") + args + " 2>&1";
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return "cannot start the make utility";
   std::string out;
@@ -266,6 +267,60 @@ TEST_F(Project, TheMakeUtilityRunsTheMakefile) {
                            " /RC  P.RES : @P.LNK\n", "\tren .\\$QOV$.EXE P.EXE\n", "\techo .\\P.EXE built\n"})
     EXPECT_NE(out.find(line), std::string::npos) << "missing: " << line << "\n" << out;
   EXPECT_EQ(out.find("exit status"), std::string::npos) << out;
+}
+
+// The makefile really run: the compiler, resource compiler and linker are stand-ins that log
+// their arguments (the linker also its response file) and write what they are asked for, and a
+// stand-in command interpreter logs the commands the make utility hands it and renames. The make
+// utility stops on a command that is empty after expansion, so the two directory-making macros,
+// empty for a project without output or target directory, are given a remark to run.
+TEST_F(Project, TheMakefileRunsWithStandInTools) {
+  Write("A.CPP", "");
+  Write("B.CPP", "");
+  Write("P.RC", "");
+  const char* tool =
+      "#!/bin/sh\n"
+      "echo \"$(basename \"$0\") $*\" >> TOOLS.LOG\n"
+      "for a; do\n"
+      "  case \"$a\" in\n"
+      "    -o*) : > \"${a#-o}\" ;;\n"
+      "    @*) cat \"${a#@}\" >> TOOLS.LOG; : > '$QOV$.EXE' ;;\n"
+      "  esac\n"
+      "done\n";
+  const char* interpreter =
+      "#!/bin/sh\n"
+      "shift\n"
+      "echo \"interpreter $*\" >> TOOLS.LOG\n"
+      "case \"$1\" in\n"
+      "  [Rr][Ee][Nn]) mv -f \"$(echo \"$2\" | sed 's/^\\.\\\\//')\" \"$3\" ;;\n"
+      "esac\n"
+      "exit 0\n";
+  for (const char* name : {"qn", "qrc", "qlink"}) Write(name, tool);
+  Write("interp", interpreter);
+  ASSERT_EQ(std::system("chmod +x qn qrc qlink interp"), 0);
+  ASSERT_TRUE(Create(PTNTEXE));
+  ADDPROJECTFILE("A.CPP");
+  ADDPROJECTFILE("B.CPP");
+  ADDPROJECTFILE("P.RC");
+  SETCURRENTOPTIONINDEX(1);
+  ASSERT_EQ(UPDATEPROJECT(), 1);
+  CHECKMAKEFILEEXISTS();
+  ASSERT_EQ(UPDATEPROJECT(), 1);
+  std::string out = RunMake("/f P.MAK CC=./qn RC=./qrc LNK=./qlink CREATEOUTPUTDIR=REM CREATETARGETDIR=REM");
+  EXPECT_EQ(out.find("exit status"), std::string::npos) << out;
+  EXPECT_EQ(out.find("fatal"), std::string::npos) << out;
+  std::string log = Read("TOOLS.LOG");
+  char dir[MAX_PATH];
+  GetCurrentDirectoryA(sizeof dir, dir);
+  for (const std::string line : {std::string("interpreter REM Output to .\n"), std::string("qn -mn -C -WA -S -3 -a8 -c -gf -oA.obj A.cpp\n"),
+                                 std::string("qn -mn -C -WA -S -3 -a8 -c -gf -oB.obj B.cpp\n"), std::string("qrc -32 P.rc -oP.res\n"),
+                                 std::string(" /RC P.RES : @P.LNK\nA.OBJ+\nB.OBJ\n$QOV$.EXE\nNUL\nKERNEL32.LIB GDI32.LIB USER32.LIB \n") + dir +
+                                     "\\P.DEF;\n",
+                                 std::string("interpreter ren .\\$QOV$.EXE P.EXE\ninterpreter echo .\\P.EXE built\n"),
+                                 std::string("interpreter REM Project is up to date\n")})
+    EXPECT_NE(log.find(line), std::string::npos) << "missing: " << line << "\n" << log;
+  EXPECT_NE(GetFileAttributesA("P.EXE"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_NE(GetFileAttributesA("A.obj"), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(Project, ALibraryTargetRunsTheLibrarianAndWritesItsResponseFile) {
