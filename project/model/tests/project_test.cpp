@@ -343,6 +343,48 @@ TEST_F(Project, ALibraryTargetRunsTheLibrarianAndWritesItsResponseFile) {
 }
 #endif
 
+// A project with an output directory holding a blank, a sub-project of each kind and batch files
+// at two build-order steps: the lists, the build-order macros, the sub-project and batch rules
+// and the cleaning lines, as the makefile's rules give them.
+TEST_F(Project, MakefileWithSubProjectsBatchFilesAndAnOutputDirectoryWithABlank) {
+  Write("A.CPP", "");
+  Write("FIRST.BAT", "");
+  Write("LATE.BAT", "");
+  CreateDirectoryA("SUB", nullptr);
+  CreateDirectoryA("OTHER", nullptr);
+  Write("OTHER\\M.MAK", "all:\n");
+  ASSERT_TRUE(Create(PTNTEXE));
+  char sub[MAX_PATH];
+  std::snprintf(sub, sizeof sub, "82572\r\n%sSUB\\S.PRJ\r\nS.OPN\r\nnovcs\r\nS.DEF\r\n2\r\n0\r\n", GETPROJECTDIRECTORY());
+  Write("SUB\\S.PRJ", sub);
+  for (const char* f : {"A.CPP", "SUB\\S.PRJ", "OTHER\\M.MAK", "FIRST.BAT", "LATE.BAT"}) ASSERT_EQ(ADDPROJECTFILE(f), 1) << f;
+  FILENODE* late = FILEISINPROJECT("LATE.BAT");
+  ASSERT_NE(late, nullptr);
+  SETMAKESTEP(late->name, 5);
+  for (tagOPTION_SET& set : roster::Options().slot) set.var.SetText(varopt::kOutputDir, "OUT DIR");
+  roster::MarkProjectUpdate(0x1ff);
+  ASSERT_EQ(UPDATEPROJECT(), 1);
+  std::string mak = Read("P.MAK");
+  ASSERT_FALSE(mak.empty());
+  for (const char* text : {
+           "OBJS\t\t=  $(OUTPUTDIR)\\A.OBJ \r\n",
+           "PROJS\t\t= SUB\\S.PRJ OTHER\\M.MAK \r\n",
+           "BATS\t\t=  FIRST.BAT \r\n",
+           "PRECOMPILE\t=  SUB?BS?PPRJ  OTHER?BM?PMAK  FIRST?PBAT  \\\r\n\t\t LATE?PBAT \r\n",  // three items, then wrapped
+           "POSTCOMPILE\t= \r\n",
+           "POSTLINK\t= \r\n",
+           "\r\nSUB?BS?PPRJ:\r\n\t\tcd sub\\.\r\n\t\t$(MAKE) -fs.mak \"SUB_DEBUG=$(DEBUG)\"\r\n\r\n",
+           "\r\nOTHER?BM?PMAK:\r\n\t\tcd other\\.\r\n\t\t$(MAKE) -fM.MAK $(MFLAGS) \"SUB_DEBUG=$(DEBUG)\"\r\n\r\n",
+           "\r\nFIRST?PBAT:\r\n\t\tFIRST.BAT \r\n\r\n",
+           "\r\nLATE?PBAT:\r\n\t\tLATE.BAT \r\n\r\n",
+           "\t\tcd sub\\.\r\n\t\t$(MAKE) -fs.mak $(MFLAGS) \"SUB_DEBUG=$(DEBUG)\" $@\r\n"
+           "\t\tcd ..\\other\\.\r\n\t\t$(MAKE) -fm.mak $(MFLAGS) \"SUB_DEBUG=$(DEBUG)\" $@\r\n",
+       })
+    EXPECT_NE(mak.find(text), std::string::npos) << "missing: " << text << "\n" << mak;
+  // The output directory's blank quotes the object names of its rules.
+  EXPECT_NE(mak.find("$(OUTPUTDIR)\\\"A.OBJ\""), std::string::npos) << mak;
+}
+
 // The link response text's lists: the objects linked first and the additional libraries are name
 // blocks that keep only current members (pruned in the option set itself); the libraries text is
 // split at ';' outside quotes.
