@@ -312,69 +312,64 @@ void RhModules() {
 
 // ---- The editor's side (--editor)
 
-// The notification holders of the editor's application (40) and of its parser (42): each keeps
-// its sinks with a reference, and prints who comes and goes.
+// The sinks of one notification holder, each kept with a reference; who comes and goes is printed.
+template <class Sink>
+struct RhSinks {
+  int32_t Add(Sink* sink, const char* what) {
+    sink->AddRef();
+    list.push_back(sink);
+    RhLog("editor: %s sink advised (version %u)", what, static_cast<unsigned>(sink->GetVersion()));
+    return kQuillOk;
+  }
+  int32_t Remove(Sink* sink, const char* what) {
+    auto it = std::find(list.begin(), list.end(), sink);
+    if (it == list.end()) return kQuillFailed;
+    list.erase(it);
+    sink->Release();
+    RhLog("editor: %s sink unadvised", what);
+    return kQuillOk;
+  }
+  std::vector<Sink*> list;
+};
+
+// The notification holders of the editor's parser (42) and of its application (40).
 struct RhDocHolder final : iDocAdviseHolder {
   int32_t QueryInterface(uint16_t, void**) override { return kQuillNotAvailable; }
   uint32_t AddRef() override { return 1; }
   uint32_t Release() override { return 1; }
-  int32_t Advise(iDocNotifySink* sink) override {
-    sink->AddRef();
-    sinks.push_back(sink);
-    RhLog("editor: parser sink advised (version %u)", static_cast<unsigned>(sink->GetVersion()));
-    return kQuillOk;
-  }
-  int32_t Unadvise(iDocNotifySink* sink) override {
-    auto it = std::find(sinks.begin(), sinks.end(), sink);
-    if (it == sinks.end()) return kQuillFailed;
-    sinks.erase(it);
-    sink->Release();
-    RhLog("editor: parser sink unadvised");
-    return kQuillOk;
-  }
+  int32_t Advise(iDocNotifySink* sink) override { return sinks.Add(sink, "parser"); }
+  int32_t Unadvise(iDocNotifySink* sink) override { return sinks.Remove(sink, "parser"); }
   int32_t BroadcastFirst(intptr_t a, intptr_t b) override {
-    for (iDocNotifySink* sink : sinks) sink->OnFirst(a, b);
+    for (iDocNotifySink* sink : sinks.list) sink->OnFirst(a, b);
     return kQuillOk;
   }
   int32_t BroadcastSecond(intptr_t a, intptr_t b) override {
-    for (iDocNotifySink* sink : sinks) sink->OnSecond(a, b);
+    for (iDocNotifySink* sink : sinks.list) sink->OnSecond(a, b);
     return kQuillOk;
   }
   int32_t BroadcastThird(intptr_t a) override {
-    for (iDocNotifySink* sink : sinks) sink->OnThird(a);
+    for (iDocNotifySink* sink : sinks.list) sink->OnThird(a);
     return kQuillOk;
   }
   int32_t BroadcastFourth() override {
-    for (iDocNotifySink* sink : sinks)
+    for (iDocNotifySink* sink : sinks.list)
       if (sink->GetVersion() >= 2) sink->OnFourth();
     return kQuillOk;
   }
-  std::vector<iDocNotifySink*> sinks;
+  RhSinks<iDocNotifySink> sinks;
 };
 
 struct RhAppHolder final : iAppAdviseHolder {
   int32_t QueryInterface(uint16_t, void**) override { return kQuillNotAvailable; }
   uint32_t AddRef() override { return 1; }
   uint32_t Release() override { return 1; }
-  int32_t Advise(iNotifySink* sink) override {
-    sink->AddRef();
-    sinks.push_back(sink);
-    RhLog("editor: application sink advised (version %u)", static_cast<unsigned>(sink->GetVersion()));
-    return kQuillOk;
-  }
-  int32_t Unadvise(iNotifySink* sink) override {
-    auto it = std::find(sinks.begin(), sinks.end(), sink);
-    if (it == sinks.end()) return kQuillFailed;
-    sinks.erase(it);
-    sink->Release();
-    RhLog("editor: application sink unadvised");
-    return kQuillOk;
-  }
+  int32_t Advise(iNotifySink* sink) override { return sinks.Add(sink, "application"); }
+  int32_t Unadvise(iNotifySink* sink) override { return sinks.Remove(sink, "application"); }
   int32_t BroadcastEvent(intptr_t, intptr_t, intptr_t) override { return kQuillOk; }
   int32_t Query() override { return kQuillOk; }
   int32_t BroadcastChange(uint32_t) override { return kQuillOk; }
   int32_t Collect(intptr_t, intptr_t, iNotifySet**) override { return kQuillOk; }
-  std::vector<iNotifySink*> sinks;
+  RhSinks<iNotifySink> sinks;
 };
 
 // The editor's application object as the bridge takes it: it answers every interface the bridge
@@ -481,8 +476,8 @@ void RhSinkIds() {
     }
     RhLog("%s", line.c_str());
   };
-  for (iDocNotifySink* sink : g_rhEditorApp.parserHolder.sinks) ask("editor: parser sink", sink, {41, 1, 39, 42, 28});
-  for (iNotifySink* sink : g_rhEditorApp.appHolder.sinks) ask("editor: application sink", sink, {39, 1, 41, 28, 42});
+  for (iDocNotifySink* sink : g_rhEditorApp.parserHolder.sinks.list) ask("editor: parser sink", sink, {41, 1, 39, 42, 28});
+  for (iNotifySink* sink : g_rhEditorApp.appHolder.sinks.list) ask("editor: application sink", sink, {39, 1, 41, 28, 42});
 }
 
 // A Java program with a packaged and an unpackaged class.
