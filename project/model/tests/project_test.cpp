@@ -271,9 +271,8 @@ TEST_F(Project, TheMakeUtilityRunsTheMakefile) {
 
 // The makefile really run: the compiler, resource compiler and linker are stand-ins that log
 // their arguments (the linker also its response file) and write what they are asked for, and a
-// stand-in command interpreter logs the commands the make utility hands it and renames. The make
-// utility stops on a command that is empty after expansion, so the two directory-making macros,
-// empty for a project without output or target directory, are given a remark to run.
+// stand-in command interpreter logs the commands the make utility hands it and renames; the
+// directory-making lines, empty for a project without output or target directory, run nothing.
 TEST_F(Project, TheMakefileRunsWithStandInTools) {
   Write("A.CPP", "");
   Write("B.CPP", "");
@@ -306,7 +305,7 @@ TEST_F(Project, TheMakefileRunsWithStandInTools) {
   ASSERT_EQ(UPDATEPROJECT(), 1);
   CHECKMAKEFILEEXISTS();
   ASSERT_EQ(UPDATEPROJECT(), 1);
-  std::string out = RunMake("/f P.MAK CC=./qn RC=./qrc LNK=./qlink CREATEOUTPUTDIR=REM CREATETARGETDIR=REM");
+  std::string out = RunMake("/f P.MAK CC=./qn RC=./qrc LNK=./qlink");
   EXPECT_EQ(out.find("exit status"), std::string::npos) << out;
   EXPECT_EQ(out.find("fatal"), std::string::npos) << out;
   std::string log = Read("TOOLS.LOG");
