@@ -384,6 +384,37 @@ TEST_F(Project, MakefileWithSubProjectsBatchFilesAndAnOutputDirectoryWithABlank)
   EXPECT_NE(mak.find("$(OUTPUTDIR)\\\"A.OBJ\""), std::string::npos) << mak;
 }
 
+// The makefile's switch lists are derived from the option texts: include directories as -I
+// switches, defines as -D switches (a text that already holds a switch as it stands), library
+// directories ending in a backslash in the link response; each quoted when it holds a blank.
+TEST_F(Project, TheSwitchListsAreDerivedFromTheOptionTexts) {
+  Write("A.CPP", "");
+  ASSERT_TRUE(Create(PTNTEXE));
+  ADDPROJECTFILE("A.CPP");
+  tagALL_VAROPT& debug = roster::Options().slot[1].var;
+  tagALL_VAROPT& release = roster::Options().slot[0].var;
+  for (tagALL_VAROPT* v : {&debug, &release}) {
+    v->SetText(varopt::kIncludeDirs, "C:\\INC; \"D:\\MY INC\";;");
+    v->SetText(varopt::kLibraryDirs, "C:\\LIB;D:\\MY LIB\\");
+    v->SetText(varopt::kRcDefines, "X=1 Y,Z");
+  }
+  debug.SetText(varopt::kDefines, "_DEBUG=1; STRICT");
+  release.SetText(varopt::kDefines, "-DNDEBUG /DFAST");
+  SETCURRENTOPTIONINDEX(1);
+  roster::MarkProjectUpdate(0x1ff);
+  ASSERT_EQ(UPDATEPROJECT(), 1);
+  std::string mak = Read("P.MAK");
+  for (const char* text : {"DEFINES\t\t= -D_DEBUG=1 -DSTRICT\r\n!ELSE\r\n", "DEFINES\t\t= -DNDEBUG /DFAST\r\n!ENDIF\r\n",
+                           "RCDEFINES\t= -DX=1 -DY -DZ\r\n", "INCLUDES\t= -IC:\\INC -I\"D:\\MY INC\"\r\n",
+                           "NUL\r\nC:\\LIB\\ \"D:\\MY LIB\\\" KERNEL32.LIB GDI32.LIB USER32.LIB "})
+    EXPECT_NE(mak.find(text), std::string::npos) << "missing: " << text << "\n" << mak;
+#ifdef TINKER_EXE
+  // The compile line the make utility gives the compiler.
+  std::string out = RunMake("/n /f P.MAK");
+  EXPECT_NE(out.find(" -D_DEBUG=1 -DSTRICT -IC:\\INC -I\"D:\\MY INC\" -oA.obj A.cpp\n"), std::string::npos) << out;
+#endif
+}
+
 // The link response text's lists: the objects linked first and the additional libraries are name
 // blocks that keep only current members (pruned in the option set itself); the libraries text is
 // split at ';' outside quotes.
