@@ -75,6 +75,14 @@ class Project : public ::testing::Test {
     std::strcpy(path, name);
     return CREATENEWPROJECT(path, 0, 1, 1, 1, 0) != 0;
   }
+  // The Win32 executable P of A.CPP, B.CPP and P.RC with the debug set current, updated once.
+  bool CreateExecutableWithResource() {
+    for (const char* f : {"A.CPP", "B.CPP", "P.RC"}) Write(f, "");
+    if (!Create(PTNTEXE)) return false;
+    for (const char* f : {"A.CPP", "B.CPP", "P.RC"}) ADDPROJECTFILE(f);
+    SETCURRENTOPTIONINDEX(1);
+    return UPDATEPROJECT() == 1;
+  }
   std::string dir_;
   char home_[MAX_PATH] = {};
 };
@@ -139,15 +147,7 @@ TEST_F(Project, OverwriteQuestionsAndALeftoverDefinitionFile) {
 }
 
 TEST_F(Project, MakefileOfAWin32ExecutableWithTheDebugSetCurrent) {
-  Write("A.CPP", "");
-  Write("B.CPP", "");
-  Write("P.RC", "");
-  ASSERT_TRUE(Create(PTNTEXE));
-  ADDPROJECTFILE("A.CPP");
-  ADDPROJECTFILE("B.CPP");
-  ADDPROJECTFILE("P.RC");
-  SETCURRENTOPTIONINDEX(1);
-  ASSERT_EQ(UPDATEPROJECT(), 1);
+  ASSERT_TRUE(CreateExecutableWithResource());
   std::string mak = Read("P.MAK");
   ASSERT_FALSE(mak.empty());
   // Every line ends with CR LF.
@@ -248,15 +248,7 @@ std::string RunMake(const std::string& args) {
 }
 
 TEST_F(Project, TheMakeUtilityRunsTheMakefile) {
-  Write("A.CPP", "");
-  Write("B.CPP", "");
-  Write("P.RC", "");
-  ASSERT_TRUE(Create(PTNTEXE));
-  ADDPROJECTFILE("A.CPP");
-  ADDPROJECTFILE("B.CPP");
-  ADDPROJECTFILE("P.RC");
-  SETCURRENTOPTIONINDEX(1);
-  ASSERT_EQ(UPDATEPROJECT(), 1);
+  ASSERT_TRUE(CreateExecutableWithResource());
   // Before a build the missing DEF file is asked for, and written in its turn.
   EXPECT_EQ(CHECKMAKEFILEEXISTS(), 0x002);
   ASSERT_EQ(UPDATEPROJECT(), 1);
@@ -274,9 +266,6 @@ TEST_F(Project, TheMakeUtilityRunsTheMakefile) {
 // stand-in command interpreter logs the commands the make utility hands it and renames; the
 // directory-making lines, empty for a project without output or target directory, run nothing.
 TEST_F(Project, TheMakefileRunsWithStandInTools) {
-  Write("A.CPP", "");
-  Write("B.CPP", "");
-  Write("P.RC", "");
   const char* tool =
       "#!/bin/sh\n"
       "echo \"$(basename \"$0\") $*\" >> TOOLS.LOG\n"
@@ -297,12 +286,7 @@ TEST_F(Project, TheMakefileRunsWithStandInTools) {
   for (const char* name : {"qn", "qrc", "qlink"}) Write(name, tool);
   Write("interp", interpreter);
   ASSERT_EQ(std::system("chmod +x qn qrc qlink interp"), 0);
-  ASSERT_TRUE(Create(PTNTEXE));
-  ADDPROJECTFILE("A.CPP");
-  ADDPROJECTFILE("B.CPP");
-  ADDPROJECTFILE("P.RC");
-  SETCURRENTOPTIONINDEX(1);
-  ASSERT_EQ(UPDATEPROJECT(), 1);
+  ASSERT_TRUE(CreateExecutableWithResource());
   CHECKMAKEFILEEXISTS();
   ASSERT_EQ(UPDATEPROJECT(), 1);
   std::string out = RunMake("/f P.MAK CC=./qn RC=./qrc LNK=./qlink");
