@@ -358,6 +358,9 @@ pf::Result<bool> CommandExecution::RunCommand(bool q1Mark, bool runInQ1, bool lo
     ++due_;
     return false;
   }
+  // A command that is blank once its macros are expanded (a line holding only macros without a
+  // value) has nothing to run.
+  if (SkipBlanks(command).empty()) return false;
 
   SpawnResult result;
   std::string arguments(rest);

@@ -231,6 +231,14 @@ TEST_F(ExecTest, MacrosAreExpanded) {
   EXPECT_EQ(output, "\t.\\rec t.obj a.c a.c b.h\n");
 }
 
+// A line holding only macros without a value (a generated makefile's directory-making lines for
+// a project without such directories) is shown and runs nothing; the block goes on.
+TEST_F(ExecTest, ACommandBlankAfterExpansionRunsNothing) {
+  EXPECT_EQ(Run({"$(NO_SUCH_MACRO)", "$(NO_SUCH_MACRO) $(NO_SUCH_MACRO)", "rec ran"}), -1);
+  EXPECT_EQ(tree.read("log.txt"), "ran\n");
+  EXPECT_EQ(output, "\t\n\t \n\trec ran\n");
+}
+
 TEST_F(ExecTest, OncePerDependent) {
   Execution().Options().noExecute = true;
   std::vector<MacroDependent> deps = {{"a.obj", true}, {"b.obj", false}, {"c.obj", true}, {"a.obj", true}};

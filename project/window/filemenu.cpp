@@ -84,8 +84,9 @@ void FmTellEditor(iUnknown* editor, const std::string& file) {
 }
 
 // Removes the selected files from the project (each with its confirmation), from the last to the
-// first; the module-definition file named after the project is read when one turns up.
-void FmRemoveSelected(FileView& view) {
+// first; the module-definition file named after the project is read when one turns up, and the
+// editor's parser (when its command interface is held) brings its file list in line.
+void FmRemoveSelected(FileView& view, iUnknown* editor) {
   HWND list = view.List();
   const int n = static_cast<int>(SendMessageA(list, LB_GETSELCOUNT, 0, 0));
   if (n <= 0) return;
@@ -110,6 +111,11 @@ void FmRemoveSelected(FileView& view) {
       PARSEDEFFILE(def.c_str());
     }
     UPDATECURRENTPROJECT(10);
+    if (roster::ParserLink* link = editor ? roster::CurrentParserLink() : nullptr)
+      if (roster::ParserProject* parser = link->AcquireProject()) {
+        parser->Commit();
+        parser->Release();
+      }
     UPDATECURRENTPROJECT(13);
     roster::StatusText("Project edited.", 1);
   }
@@ -416,7 +422,7 @@ bool FileListCommand(FileView& view, UINT id, HWND main, iUnknown* editor) {
       if (main) SendMessageA(main, kMsgProjectSettings, 0, 1);
       return true;
     case 32786:
-      FmRemoveSelected(view);
+      FmRemoveSelected(view, editor);
       roster::ResourceCommands();
       return true;
     case 32818: {

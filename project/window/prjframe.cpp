@@ -17,13 +17,16 @@ PlacementStep OnClose(ViewPlacementRec& rec) {
   return {true, false};
 }
 
+// The record keeps the window's normal rectangle: a maximized window's place and size are the
+// host's free rectangle, which the window takes again whenever it is maximized, so they are not
+// copied (restoring, a maximized record made again at start-up, comes back to the normal place).
 PlacementStep OnSize(ViewPlacementRec& rec, UINT sizeType, const RECT& rect) {
-  if (sizeType != SIZE_MINIMIZED) PfCopy(rec, rect);
+  if (sizeType != SIZE_MINIMIZED && sizeType != SIZE_MAXIMIZED && !rec.maximized) PfCopy(rec, rect);
   return {rec.hidden != 0, true};
 }
 
 PlacementStep OnMove(ViewPlacementRec& rec, const RECT& rect) {
-  if (!rec.hidden) PfCopy(rec, rect);
+  if (!rec.hidden && !rec.maximized) PfCopy(rec, rect);
   return {rec.hidden != 0, true};
 }
 

@@ -571,6 +571,31 @@ TEST(Frame, HiddenByteFollowsTheWindowEvents) {
   EXPECT_EQ(rec.hidden, 1);
 }
 
+// A maximized window fills the host's free rectangle; the record keeps the normal rectangle with
+// the maximized byte, and restoring copies the normal one again.
+TEST(Frame, TheRecordKeepsTheNormalRectangleWhileMaximized) {
+  prjframe::ViewPlacementRec rec{10, 20, 300, 200, 0, 0};
+  const RECT free{0, 40, 632, 434};
+  prjframe::OnSysCommand(rec, SC_MAXIMIZE);
+  prjframe::OnMove(rec, free);
+  prjframe::OnSize(rec, SIZE_MAXIMIZED, free);
+  EXPECT_EQ(rec.maximized, 1);
+  EXPECT_EQ(rec.left, 10);
+  EXPECT_EQ(rec.top, 20);
+  EXPECT_EQ(rec.width, 300);
+  EXPECT_EQ(rec.height, 200);
+  // Made again from the record (a restart): sizes of the maximized window copy nothing either.
+  prjframe::OnSize(rec, SIZE_RESTORED, free);
+  EXPECT_EQ(rec.width, 300);
+  prjframe::OnSysCommand(rec, SC_RESTORE);
+  const RECT normal{12, 22, 312, 222};
+  prjframe::OnMove(rec, normal);
+  prjframe::OnSize(rec, SIZE_RESTORED, normal);
+  EXPECT_EQ(rec.maximized, 0);
+  EXPECT_EQ(rec.left, 12);
+  EXPECT_EQ(rec.width, 300);
+}
+
 TEST(Frame, ContextHelpHitCodes) {
   struct {
     int hit;

@@ -1138,6 +1138,26 @@ TEST(ProjectWindowHost, ParseAndUnparseTheSelectedFiles) {
     SendMessageA(w, WM_COMMAND, 32810, 0);
     ui::Pump();
     EXPECT_EQ(parser.calls, std::vector<std::string>{});
+    // Remove: the member leaves the parser too, the parser brings its file list in line with the
+    // project once, and the member list, makefile, DEF file and settings are due again.
+    ui::Click(rowPoint(1, 30));
+    ui::Pump();
+    ASSERT_EQ(prjwin::SelectedFiles(files).size(), 1u);
+    roster::ClearPendingUpdate(~0u);
+    parser.calls.clear();
+    ASSERT_TRUE(prjwin::FileListCommand(files, 32786, host.main, prjwin::HeldAppCommands()));
+    EXPECT_EQ(doc->FindFileItem("B.CPP"), nullptr);
+    ASSERT_FALSE(parser.calls.empty());
+    EXPECT_EQ(parser.calls.back(), "Commit");
+    EXPECT_EQ(std::count(parser.calls.begin(), parser.calls.end(), "Commit"), 1);
+    EXPECT_EQ(parser.references, 0);
+    EXPECT_EQ(roster::PendingUpdate() & 15u, 15u);
+    // Without the editor's command interface the parser is not asked.
+    ui::Click(rowPoint(0, 30));
+    ui::Pump();
+    parser.calls.clear();
+    ASSERT_TRUE(prjwin::FileListCommand(files, 32786, host.main, nullptr));
+    EXPECT_EQ(std::count(parser.calls.begin(), parser.calls.end(), "Commit"), 0);
 
     DESTROYPROJECTWINDOW(0);
   }

@@ -1,7 +1,7 @@
 // Benchmark of the project manager on a generated project (4,000 sources, 1,000 compiler
 // dependencies, 200 per-file records, 10 sub-projects), at the full size and at half of it so
 // that growth can be read off: creating the members, reading the project file back, updating
-// with all bits, reading the makefile back, next to a plain copy of the same makefile bytes and
+// with all bits, reading the makefile back, opening the written project again (LOADPROJECT), next to a plain copy of the same makefile bytes and
 // the make utility reading it. Run: ninja -C out roster_bench && out/bin/roster_bench
 #include <windows.h>
 
@@ -30,7 +30,8 @@ void Quiet(const char*, int) {}
 
 struct Figures {
   int members = 0;
-  double add = 0, readPrj = 0, update = 0, parse = 0, copy = 0, make = 0;
+  double add = 0, readPrj = 0, update = 0, load = 0, parse = 0, copy = 0, make = 0;
+  int loadedMembers = 0;
   long makBytes = 0;
 };
 
@@ -53,7 +54,14 @@ Figures Run(int scale, const std::string& folder) {
     if (FILENODE* n = roster::AddMemberItem(name, nullptr)) n->flags |= kNodeCompilerDep;
   }
   for (int i = 0; i < subs; ++i) {
+    // Each sub-project is a project file of its own (without members) that the load reads.
+    std::snprintf(name, sizeof name, "SUB%d", i);
+    CreateDirectoryA(name, nullptr);
     std::snprintf(name, sizeof name, "SUB%d\\S%d.PRJ", i, i);
+    if (FILE* sub = pf_fopen(name, "wb")) {
+      std::fprintf(sub, "82572\r\n%s%s\r\nS%d.OPN\r\nnovcs\r\nS%d.DEF\r\n2\r\n0\r\n", GETPROJECTDIRECTORY(), name, i, i);
+      std::fclose(sub);
+    }
     ADDPROJECTFILE(name);
   }
   for (int i = 0; i < records; ++i) {
@@ -104,6 +112,14 @@ Figures Run(int scale, const std::string& folder) {
   t1 = Clock::now();
   f.make = rc == -1 ? -1 : Ms(t0, t1);
 #endif
+  // The whole project opened again: project file, option file, DEF file and dependency file.
+  CLOSECURRENTPROJECT(0);
+  char again[MAX_PATH] = "P";
+  t0 = Clock::now();
+  int loaded = LOADPROJECT(again, 0);
+  t1 = Clock::now();
+  f.load = loaded ? Ms(t0, t1) : -1;
+  for (FILENODE* n = GETFIRSTFILENODE(); n; n = GETNEXTFILENODE()) ++f.loadedMembers;
   roster::DestroyProjectDocument();
   roster::SetProjectFile(nullptr);
   SetCurrentDirectoryA("..");
@@ -112,8 +128,17 @@ Figures Run(int scale, const std::string& folder) {
 
 }  // namespace
 
+// Boxes are answered no and counted; the first one's text is shown.
+int g_boxes = 0;
+std::string g_firstBox;
+int CountBox(const char* text, const char*, UINT) {
+  if (g_boxes++ == 0 && text) g_firstBox = text;
+  return IDNO;
+}
+
 int main() {
   roster::SetStatusHook(Quiet);
+  roster::SetBoxHook(CountBox);
   roster::SetErrorViewHook([](const char*, const char*, int, const char*, int) {});
   CreateDirectoryA("roster-bench", nullptr);
   SetCurrentDirectoryA("roster-bench");
@@ -125,11 +150,14 @@ int main() {
   row("add members and per-file records", half.add, full.add);
   row("UPDATEPROJECT, all bits", half.update, full.update);
   row("project file read back", half.readPrj, full.readPrj);
+  row("LOADPROJECT of the written project", half.load, full.load);
+  std::printf("%-34s %12d %12d\n", "members after LOADPROJECT", half.loadedMembers, full.loadedMembers);
   row("PARSEMAKE of the makefile (head)", half.parse, full.parse);
   row("plain copy of the makefile", half.copy, full.copy);
 #ifdef TINKER_EXE
   row("tinker /n on the makefile", half.make, full.make);
 #endif
   std::printf("%-34s %12ld %12ld\n", "makefile bytes", half.makBytes, full.makBytes);
+  std::printf("boxes answered no: %d%s%s\n", g_boxes, g_boxes ? ", the first: " : "", g_firstBox.c_str());
   return 0;
 }

@@ -6,6 +6,7 @@
 
 #include <pf/crt.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "fileopts_standin.h"
 #include "fnamutil.h"
+#include "obsolete_standin.h"
 #include "roster.h"
 #include "roster_deps.h"
 #include "roster_members.h"
@@ -153,6 +155,88 @@ std::vector<std::string> SplitList(const char* text) {
   return out;
 }
 
+// A name block of the current set (names each ended by a NUL, the block by an empty name), first
+// pruned in place of every name that is no longer a member; its names in order.
+std::vector<std::string> MemberBlock(int offset) {
+  tagALL_VAROPT& v = Cur().var;
+  char* block = v.Text(offset);
+  int room = v.TextRoom(offset);
+  block[room - 1] = block[room - 2] = '\0';  // a block filling the whole field still ends in it
+  settings::RemoveObsoleteFiles(block);
+  std::vector<std::string> names;
+  for (const char* p = block; *p; p += std::strlen(p) + 1) names.emplace_back(p);
+  return names;
+}
+
+// The switch lists derived from an option set's texts, written by the makefile and the link
+// response text.
+namespace composed {
+
+// The entries of a text split at any of `separators` outside double quotes (the quotes dropped
+// when `dropQuotes`), each without its surrounding blanks; empty entries left out.
+std::vector<std::string> Split(const char* text, const char* separators, bool dropQuotes) {
+  std::vector<std::string> out;
+  std::string cur;
+  bool quoted = false;
+  auto flush = [&] {
+    std::size_t b = cur.find_first_not_of(" \t");
+    std::size_t e = cur.find_last_not_of(" \t");
+    if (b != std::string::npos) out.push_back(cur.substr(b, e - b + 1));
+    cur.clear();
+  };
+  for (const char* p = text; *p; ++p) {
+    if (*p == '"') {
+      quoted = !quoted;
+      if (dropQuotes) continue;
+    }
+    if (!quoted && std::strchr(separators, *p))
+      flush();
+    else
+      cur += *p;
+  }
+  flush();
+  return out;
+}
+
+std::string Joined(const std::vector<std::string>& items) {
+  std::string out;
+  for (const std::string& i : items) out += (out.empty() ? "" : " ") + i;
+  return out;
+}
+
+// The include directories as -I switches, each quoted when it holds a blank; a Java project's
+// class path after "-classpath ".
+std::string Includes(const tagOPTION_SET& set) {
+  const char* text = set.var.Text(varopt::kIncludeDirs);
+  if (ptype::IsJava(set.opt.targetType)) return *text ? std::string("-classpath ") + text : std::string();
+  std::vector<std::string> items;
+  for (const std::string& d : Split(text, ";", true)) items.push_back("-I" + Q(d));
+  return Joined(items);
+}
+
+// A defines text as -D switches (entries end at blanks, commas and semicolons); a text that
+// already holds a switch stands as it is.
+std::string Defines(const char* text) {
+  std::vector<std::string> entries = Split(text, " \t,;", false);
+  for (const std::string& e : entries)
+    if (e[0] == '-' || e[0] == '/') return text;
+  std::vector<std::string> items;
+  for (const std::string& e : entries) items.push_back("-D" + e);
+  return Joined(items);
+}
+
+// The library directories, each ending in a backslash and quoted when it holds a blank.
+std::string LibraryDirs(const tagOPTION_SET& set) {
+  std::vector<std::string> items;
+  for (std::string d : Split(set.var.Text(varopt::kLibraryDirs), ";", true)) {
+    if (d.back() != '\\') d += '\\';
+    items.push_back(Q(d));
+  }
+  return Joined(items);
+}
+
+}  // namespace composed
+
 bool PchInUse() {
   const tagOPTION_SET& c = Cur();
   return (c.opt.output.outputFlags & 3u) && c.var.Text(varopt::kPchName)[0];
@@ -163,7 +247,7 @@ void LinkResponse(Gen& g, int objects) {
   const tagALL_OPT& o = c.opt;
   int t = o.targetType;
   std::string out = GETOUTPUTDIRECTORY();
-  std::vector<std::string> first = SplitList(c.var.Text(varopt::kLinkList1));
+  std::vector<std::string> first = MemberBlock(varopt::kLinkObjects);
   std::vector<std::string> items;
   if (o.model.memoryModel == 0) items.push_back("ct.obj");
   else if (t == 8) items.push_back("cx.obj");
@@ -211,8 +295,12 @@ void LinkResponse(Gen& g, int objects) {
   GETPROJECTNAME(project);
   if (o.link.linkFlags & 8u) g.W(Q(std::string(project) + ".MAP") + "\n");
   else g.W("NUL\n");
-  if (c.var.Text(varopt::kLibraryDirs)[0]) g.W(std::string(c.var.Text(varopt::kLibraryDirs)) + " ");
-  std::vector<std::string> extra = SplitList(c.var.Text(varopt::kLinkList2));
+  if (std::string dirs = composed::LibraryDirs(c); !dirs.empty()) g.W(dirs + " ");
+  for (std::string name : SplitList(c.var.Text(varopt::kLinkList1))) {
+    name.erase(std::remove(name.begin(), name.end(), '"'), name.end());
+    if (!name.empty()) g.W(Q(name) + " ");
+  }
+  std::vector<std::string> extra = MemberBlock(varopt::kLinkList2);
   for (const std::string& e : extra) g.W(Q(Rel(e.c_str())) + " ");
   for (FILENODE* n = GETFIRSTFILENODE(); n; n = GETNEXTFILENODE()) {
     if (n->kind != 8) continue;
@@ -293,7 +381,7 @@ void FileFlagMacros(Gen& g) {
     for (const varopt::Field& f : varopt::kFields)
       if (f.perFile) std::memcpy(c.var.body + f.offset + 2, r->textOptions->body + f.offset + 2, static_cast<std::size_t>(f.size - 2));
     std::string sw = roster::ComposeText(1);
-    std::string defs = c.var.Text(varopt::kDefines);
+    std::string defs = composed::Defines(c.var.Text(varopt::kDefines));
     c.opt = savedOpt;
     c.var = savedVar;
     g.W("CFLAGS_" + std::to_string(n) + "\t= " + sw + "\n");
@@ -557,10 +645,10 @@ bool Write(const std::string& path) {
   g.W("\n!IF $(DEBUG)\n");
   roster::Select(1);
   SetBlock(g);
-  g.W(std::string("DEFINES\t\t= ") + Cur().var.Text(varopt::kDefines) + "\n!ELSE\n");
+  g.W("DEFINES\t\t= " + composed::Defines(Cur().var.Text(varopt::kDefines)) + "\n!ELSE\n");
   roster::Select(0);
   SetBlock(g);
-  g.W(std::string("DEFINES\t\t= ") + Cur().var.Text(varopt::kDefines) + "\n!ENDIF\n\n");
+  g.W("DEFINES\t\t= " + composed::Defines(Cur().var.Text(varopt::kDefines)) + "\n!ENDIF\n\n");
   roster::Select(current);
   const tagALL_OPT& o = Cur().opt;
   std::string out = GETOUTPUTDIRECTORY();
@@ -577,8 +665,8 @@ bool Write(const std::string& path) {
     g.W(std::string("MODEL\t\t= ") + (m == 1 ? "S" : m == 2 ? "M" : m == 4 ? "L" : "N") + "\n\n");
   }
   g.W(own ? "PAR\t\t= PROJS BATS SRCS\n\n" : "PAR\t\t= PROJS BATS OBJS\n\n");
-  if (cpp) g.W(std::string("RCDEFINES\t= ") + Cur().var.Text(varopt::kRcDefines) + "\n\n");
-  std::string includes = Cur().var.Text(varopt::kIncludeDirs);
+  if (cpp) g.W("RCDEFINES\t= " + composed::Defines(Cur().var.Text(varopt::kRcDefines)) + "\n\n");
+  std::string includes = composed::Includes(Cur());
   if (java && !out.empty())
     g.W(includes.empty() ? "INCLUDES\t= -classpath $(CLASSPATH);$(OUTPUTDIR)\n\n" : "INCLUDES\t= " + includes + ";$(OUTPUTDIR)\n\n");
   else

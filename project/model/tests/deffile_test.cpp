@@ -5,6 +5,7 @@
 
 #include <pf/crt.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,66 @@ TEST_F(DefFile, WrittenFilePerTargetType) {
   EXPECT_FALSE(roster::WriteModuleDefinitionFile("RO.DEF"));
   EXPECT_EQ(Read("RO.DEF"), "mine");
   SetFileAttributesA("RO.DEF", FILE_ATTRIBUTE_NORMAL);
+}
+
+}  // namespace roster_deffile_test
+
+namespace roster_deffile_test {
+
+// The output of a shell command (stdout and stderr), and its exit status.
+std::string RunCommand(const std::string& cmd, int* status) {
+  std::string out;
+  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
+  if (!p) {
+    *status = -1;
+    return out;
+  }
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  *status = pclose(p);
+  return out;
+}
+
+// The cross tools' import-library maker reads the DEF files written for every 32-bit Windows
+// target. It knows no EXETYPE, SUBSYSTEM or STUB statement and no application type after NAME
+// (they are the outside linker's), so those are left out of the copy it reads; every other line
+// goes to it as written.
+TEST_F(DefFile, TheCrossToolsImportLibraryMakerAcceptsTheWrittenFiles) {
+  int status = 0;
+  RunCommand("command -v i686-w64-mingw32-dlltool", &status);
+  if (status != 0) GTEST_SKIP() << "i686-w64-mingw32-dlltool is not installed (scripts/dev setup installs it)";
+  const int kWin32Types[] = {2, 3, 4, 16, 17, 19, 20, 21, 23};
+  for (int type : kWin32Types) {
+    SCOPED_TRACE("target type " + std::to_string(type));
+    SETPROJECTOPTIONS(type, 0);
+    ASSERT_EQ(Parse("; kept comment\nSECTIONS\n .shared SHARED\nEXPORTS\n WndProc @1\n DoIt = Inner @2 NONAME\n Table CONSTANT\n"), 1);
+    Opt().def.codeSegFlags |= 0x40u;
+    ASSERT_TRUE(roster::WriteModuleDefinitionFile("X.DEF"));
+    std::string text = Read("X.DEF"), kept;
+    for (std::size_t at = 0; at < text.size();) {
+      std::size_t end = text.find('\n', at);
+      end = end == std::string::npos ? text.size() : end + 1;
+      std::string line = text.substr(at, end - at);
+      at = end;
+      if (line.rfind("EXETYPE", 0) == 0 || line.rfind("SUBSYSTEM", 0) == 0 || line.rfind("STUB", 0) == 0) continue;
+      if (line.rfind("NAME", 0) == 0)
+        for (const char* word : {" WINDOWAPI", " NOTWINDOWCOMPAT"})
+          if (std::size_t w = line.find(word); w != std::string::npos) line.erase(w, std::strlen(word));
+      kept += line;
+    }
+    EXPECT_NE(kept.find("EXPORTS"), std::string::npos);
+    Write("X_TOOL.DEF", kept);
+    std::remove("x_tool.a");
+    std::string out = RunCommand("i686-w64-mingw32-dlltool -d X_TOOL.DEF -l x_tool.a", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out.find("rror"), std::string::npos) << out << "\n" << kept;
+    std::string lib = Read("x_tool.a");
+    EXPECT_NE(lib.find("_WndProc"), std::string::npos);
+    EXPECT_NE(lib.find("_DoIt"), std::string::npos);
+    EXPECT_NE(lib.find("_Table"), std::string::npos);
+  }
+  std::remove("x_tool.a");
 }
 
 }  // namespace roster_deffile_test

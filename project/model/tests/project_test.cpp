@@ -75,6 +75,14 @@ class Project : public ::testing::Test {
     std::strcpy(path, name);
     return CREATENEWPROJECT(path, 0, 1, 1, 1, 0) != 0;
   }
+  // The Win32 executable P of A.CPP, B.CPP and P.RC with the debug set current, updated once.
+  bool CreateExecutableWithResource() {
+    for (const char* f : {"A.CPP", "B.CPP", "P.RC"}) Write(f, "");
+    if (!Create(PTNTEXE)) return false;
+    for (const char* f : {"A.CPP", "B.CPP", "P.RC"}) ADDPROJECTFILE(f);
+    SETCURRENTOPTIONINDEX(1);
+    return UPDATEPROJECT() == 1;
+  }
   std::string dir_;
   char home_[MAX_PATH] = {};
 };
@@ -139,15 +147,7 @@ TEST_F(Project, OverwriteQuestionsAndALeftoverDefinitionFile) {
 }
 
 TEST_F(Project, MakefileOfAWin32ExecutableWithTheDebugSetCurrent) {
-  Write("A.CPP", "");
-  Write("B.CPP", "");
-  Write("P.RC", "");
-  ASSERT_TRUE(Create(PTNTEXE));
-  ADDPROJECTFILE("A.CPP");
-  ADDPROJECTFILE("B.CPP");
-  ADDPROJECTFILE("P.RC");
-  SETCURRENTOPTIONINDEX(1);
-  ASSERT_EQ(UPDATEPROJECT(), 1);
+  ASSERT_TRUE(CreateExecutableWithResource());
   std::string mak = Read("P.MAK");
   ASSERT_FALSE(mak.empty());
   // Every line ends with CR LF.
@@ -234,7 +234,8 @@ TEST_F(Project, JavaMakefilesWithTheOwnAndTheOutsideCompiler) {
 
 #ifdef TINKER_EXE
 std::string RunMake(const std::string& args) {
-  std::string cmd = std::string("'" TINKER_EXE "' ") + args + " 2>&1";
+  // A stand-in command interpreter of the run's folder, when a test made one.
+  std::string cmd = std::string("COMSPEC=\"$PWD/interp\" '" TINKER_EXE "' ") + args + " 2>&1";
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return "cannot start the make utility";
   std::string out;
@@ -247,15 +248,7 @@ std::string RunMake(const std::string& args) {
 }
 
 TEST_F(Project, TheMakeUtilityRunsTheMakefile) {
-  Write("A.CPP", "");
-  Write("B.CPP", "");
-  Write("P.RC", "");
-  ASSERT_TRUE(Create(PTNTEXE));
-  ADDPROJECTFILE("A.CPP");
-  ADDPROJECTFILE("B.CPP");
-  ADDPROJECTFILE("P.RC");
-  SETCURRENTOPTIONINDEX(1);
-  ASSERT_EQ(UPDATEPROJECT(), 1);
+  ASSERT_TRUE(CreateExecutableWithResource());
   // Before a build the missing DEF file is asked for, and written in its turn.
   EXPECT_EQ(CHECKMAKEFILEEXISTS(), 0x002);
   ASSERT_EQ(UPDATEPROJECT(), 1);
@@ -266,6 +259,51 @@ TEST_F(Project, TheMakeUtilityRunsTheMakefile) {
                            " /RC  P.RES : @P.LNK\n", "\tren .\\$QOV$.EXE P.EXE\n", "\techo .\\P.EXE built\n"})
     EXPECT_NE(out.find(line), std::string::npos) << "missing: " << line << "\n" << out;
   EXPECT_EQ(out.find("exit status"), std::string::npos) << out;
+}
+
+// The makefile really run: the compiler, resource compiler and linker are stand-ins that log
+// their arguments (the linker also its response file) and write what they are asked for, and a
+// stand-in command interpreter logs the commands the make utility hands it and renames; the
+// directory-making lines, empty for a project without output or target directory, run nothing.
+TEST_F(Project, TheMakefileRunsWithStandInTools) {
+  const char* tool =
+      "#!/bin/sh\n"
+      "echo \"$(basename \"$0\") $*\" >> TOOLS.LOG\n"
+      "for a; do\n"
+      "  case \"$a\" in\n"
+      "    -o*) : > \"${a#-o}\" ;;\n"
+      "    @*) cat \"${a#@}\" >> TOOLS.LOG; : > '$QOV$.EXE' ;;\n"
+      "  esac\n"
+      "done\n";
+  const char* interpreter =
+      "#!/bin/sh\n"
+      "shift\n"
+      "echo \"interpreter $*\" >> TOOLS.LOG\n"
+      "case \"$1\" in\n"
+      "  [Rr][Ee][Nn]) mv -f \"$(echo \"$2\" | sed 's/^\\.\\\\//')\" \"$3\" ;;\n"
+      "esac\n"
+      "exit 0\n";
+  for (const char* name : {"qn", "qrc", "qlink"}) Write(name, tool);
+  Write("interp", interpreter);
+  ASSERT_EQ(std::system("chmod +x qn qrc qlink interp"), 0);
+  ASSERT_TRUE(CreateExecutableWithResource());
+  CHECKMAKEFILEEXISTS();
+  ASSERT_EQ(UPDATEPROJECT(), 1);
+  std::string out = RunMake("/f P.MAK CC=./qn RC=./qrc LNK=./qlink");
+  EXPECT_EQ(out.find("exit status"), std::string::npos) << out;
+  EXPECT_EQ(out.find("fatal"), std::string::npos) << out;
+  std::string log = Read("TOOLS.LOG");
+  char dir[MAX_PATH];
+  GetCurrentDirectoryA(sizeof dir, dir);
+  for (const std::string line : {std::string("interpreter REM Output to .\n"), std::string("qn -mn -C -WA -S -3 -a8 -c -gf -oA.obj A.cpp\n"),
+                                 std::string("qn -mn -C -WA -S -3 -a8 -c -gf -oB.obj B.cpp\n"), std::string("qrc -32 P.rc -oP.res\n"),
+                                 std::string(" /RC P.RES : @P.LNK\nA.OBJ+\nB.OBJ\n$QOV$.EXE\nNUL\nKERNEL32.LIB GDI32.LIB USER32.LIB \n") + dir +
+                                     "\\P.DEF;\n",
+                                 std::string("interpreter ren .\\$QOV$.EXE P.EXE\ninterpreter echo .\\P.EXE built\n"),
+                                 std::string("interpreter REM Project is up to date\n")})
+    EXPECT_NE(log.find(line), std::string::npos) << "missing: " << line << "\n" << log;
+  EXPECT_NE(GetFileAttributesA("P.EXE"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_NE(GetFileAttributesA("A.obj"), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(Project, ALibraryTargetRunsTheLibrarianAndWritesItsResponseFile) {
@@ -287,6 +325,121 @@ TEST_F(Project, ALibraryTargetRunsTheLibrarianAndWritesItsResponseFile) {
   EXPECT_EQ(out.find("exit status"), std::string::npos) << out;
 }
 #endif
+
+// A project with an output directory holding a blank, a sub-project of each kind and batch files
+// at two build-order steps: the lists, the build-order macros, the sub-project and batch rules
+// and the cleaning lines, as the makefile's rules give them.
+TEST_F(Project, MakefileWithSubProjectsBatchFilesAndAnOutputDirectoryWithABlank) {
+  Write("A.CPP", "");
+  Write("FIRST.BAT", "");
+  Write("LATE.BAT", "");
+  CreateDirectoryA("SUB", nullptr);
+  CreateDirectoryA("OTHER", nullptr);
+  Write("OTHER\\M.MAK", "all:\n");
+  ASSERT_TRUE(Create(PTNTEXE));
+  char sub[MAX_PATH];
+  std::snprintf(sub, sizeof sub, "82572\r\n%sSUB\\S.PRJ\r\nS.OPN\r\nnovcs\r\nS.DEF\r\n2\r\n0\r\n", GETPROJECTDIRECTORY());
+  Write("SUB\\S.PRJ", sub);
+  for (const char* f : {"A.CPP", "SUB\\S.PRJ", "OTHER\\M.MAK", "FIRST.BAT", "LATE.BAT"}) ASSERT_EQ(ADDPROJECTFILE(f), 1) << f;
+  FILENODE* late = FILEISINPROJECT("LATE.BAT");
+  ASSERT_NE(late, nullptr);
+  SETMAKESTEP(late->name, 5);
+  for (tagOPTION_SET& set : roster::Options().slot) set.var.SetText(varopt::kOutputDir, "OUT DIR");
+  roster::MarkProjectUpdate(0x1ff);
+  ASSERT_EQ(UPDATEPROJECT(), 1);
+  std::string mak = Read("P.MAK");
+  ASSERT_FALSE(mak.empty());
+  for (const char* text : {
+           "OBJS\t\t=  $(OUTPUTDIR)\\A.OBJ \r\n",
+           "PROJS\t\t= SUB\\S.PRJ OTHER\\M.MAK \r\n",
+           "BATS\t\t=  FIRST.BAT \r\n",
+           "PRECOMPILE\t=  SUB?BS?PPRJ  OTHER?BM?PMAK  FIRST?PBAT  \\\r\n\t\t LATE?PBAT \r\n",  // three items, then wrapped
+           "POSTCOMPILE\t= \r\n",
+           "POSTLINK\t= \r\n",
+           "\r\nSUB?BS?PPRJ:\r\n\t\tcd sub\\.\r\n\t\t$(MAKE) -fs.mak \"SUB_DEBUG=$(DEBUG)\"\r\n\r\n",
+           "\r\nOTHER?BM?PMAK:\r\n\t\tcd other\\.\r\n\t\t$(MAKE) -fM.MAK $(MFLAGS) \"SUB_DEBUG=$(DEBUG)\"\r\n\r\n",
+           "\r\nFIRST?PBAT:\r\n\t\tFIRST.BAT \r\n\r\n",
+           "\r\nLATE?PBAT:\r\n\t\tLATE.BAT \r\n\r\n",
+           "\t\tcd sub\\.\r\n\t\t$(MAKE) -fs.mak $(MFLAGS) \"SUB_DEBUG=$(DEBUG)\" $@\r\n"
+           "\t\tcd ..\\other\\.\r\n\t\t$(MAKE) -fm.mak $(MFLAGS) \"SUB_DEBUG=$(DEBUG)\" $@\r\n",
+       })
+    EXPECT_NE(mak.find(text), std::string::npos) << "missing: " << text << "\n" << mak;
+  // The output directory's blank quotes the object names of its rules.
+  EXPECT_NE(mak.find("$(OUTPUTDIR)\\\"A.OBJ\""), std::string::npos) << mak;
+}
+
+// The makefile's switch lists are derived from the option texts: include directories as -I
+// switches, defines as -D switches (a text that already holds a switch as it stands), library
+// directories ending in a backslash in the link response; each quoted when it holds a blank.
+TEST_F(Project, TheSwitchListsAreDerivedFromTheOptionTexts) {
+  Write("A.CPP", "");
+  ASSERT_TRUE(Create(PTNTEXE));
+  ADDPROJECTFILE("A.CPP");
+  tagALL_VAROPT& debug = roster::Options().slot[1].var;
+  tagALL_VAROPT& release = roster::Options().slot[0].var;
+  for (tagALL_VAROPT* v : {&debug, &release}) {
+    v->SetText(varopt::kIncludeDirs, "C:\\INC; \"D:\\MY INC\";;");
+    v->SetText(varopt::kLibraryDirs, "C:\\LIB;D:\\MY LIB\\");
+    v->SetText(varopt::kRcDefines, "X=1 Y,Z");
+  }
+  debug.SetText(varopt::kDefines, "_DEBUG=1; STRICT");
+  release.SetText(varopt::kDefines, "-DNDEBUG /DFAST");
+  SETCURRENTOPTIONINDEX(1);
+  roster::MarkProjectUpdate(0x1ff);
+  ASSERT_EQ(UPDATEPROJECT(), 1);
+  std::string mak = Read("P.MAK");
+  for (const char* text : {"DEFINES\t\t= -D_DEBUG=1 -DSTRICT\r\n!ELSE\r\n", "DEFINES\t\t= -DNDEBUG /DFAST\r\n!ENDIF\r\n",
+                           "RCDEFINES\t= -DX=1 -DY -DZ\r\n", "INCLUDES\t= -IC:\\INC -I\"D:\\MY INC\"\r\n",
+                           "NUL\r\nC:\\LIB\\ \"D:\\MY LIB\\\" KERNEL32.LIB GDI32.LIB USER32.LIB "})
+    EXPECT_NE(mak.find(text), std::string::npos) << "missing: " << text << "\n" << mak;
+#ifdef TINKER_EXE
+  // The compile line the make utility gives the compiler.
+  std::string out = RunMake("/n /f P.MAK");
+  EXPECT_NE(out.find(" -D_DEBUG=1 -DSTRICT -IC:\\INC -I\"D:\\MY INC\" -oA.obj A.cpp\n"), std::string::npos) << out;
+#endif
+}
+
+// The link response text's lists: the objects linked first and the additional libraries are name
+// blocks that keep only current members (pruned in the option set itself); the libraries text is
+// split at ';' outside quotes.
+TEST_F(Project, TheLinkListsKeepOnlyMembersAndEachObjectIsLinkedOnce) {
+  Write("A.CPP", "");
+  Write("B.CPP", "");
+  Write("X.LIB", "");
+  ASSERT_TRUE(Create(PTNTEXE));
+  ADDPROJECTFILE("A.CPP");
+  ADDPROJECTFILE("B.CPP");
+  ADDPROJECTFILE("X.LIB");
+  FILENODE* b = FILEISINPROJECT("B.CPP");
+  FILENODE* x = FILEISINPROJECT("X.LIB");
+  ASSERT_TRUE(b && x);
+  auto block = [](const std::vector<std::string>& names) {
+    std::string s;
+    for (const std::string& n : names) s += n + '\0';
+    return s + '\0';
+  };
+  std::string objects = block({"C:\\gone\\OLD.CPP", b->name, "c:\\gone\\two.cpp"});
+  std::string libraries = block({"C:\\gone\\OLD.LIB", x->name});
+  for (tagOPTION_SET& set : roster::Options().slot) {
+    std::memcpy(set.var.Text(varopt::kLinkObjects), objects.data(), objects.size());
+    std::memcpy(set.var.Text(varopt::kLinkList2), libraries.data(), libraries.size());
+    set.var.SetText(varopt::kLinkList1, "\"MY LIBS\\Y.LIB\"; Z.LIB");
+  }
+  ASSERT_EQ(UPDATEPROJECT(), 1);
+  std::string mak = Read("P.MAK");
+  EXPECT_NE(mak.find("@<<$(PROJ).LNK\r\nB.OBJ+\r\nA.OBJ\r\n$$QOV$$.EXE\r\nNUL\r\n\"MY LIBS\\Y.LIB\" Z.LIB X.LIB KERNEL32.LIB"),
+            std::string::npos) << mak;
+  EXPECT_EQ(mak.find("OLD."), std::string::npos) << mak;
+  EXPECT_EQ(mak.find("two."), std::string::npos) << mak;
+  // The blocks now hold the members alone.
+  auto names = [](const char* p) {
+    std::vector<std::string> out;
+    for (; *p; p += std::strlen(p) + 1) out.emplace_back(p);
+    return out;
+  };
+  EXPECT_EQ(names(Cur().var.Text(varopt::kLinkObjects)), std::vector<std::string>{b->name});
+  EXPECT_EQ(names(Cur().var.Text(varopt::kLinkList2)), std::vector<std::string>{x->name});
+}
 
 TEST_F(Project, AFileThatCannotBeWrittenKeepsItsUpdateDue) {
   Write("A.CPP", "");

@@ -10,9 +10,11 @@
 // and clicks; the host's lines ("host: ...") go to the debug output with the project manager's own
 // ("roster: ..."), and at the end it prints the INI keys the project window keeps.
 //
-//   roster-host [--reopen] [--workspace]
+//   roster-host [--reopen] [--workspace] [--editor] [--java]
 //     --reopen     the start-up option "reopen the last project" (bit value 1)
 //     --workspace  keep the project window in the host's workspace (below)
+//     --editor     the host plays the editor library too (below)
+//     --java       an edition that builds Java (the edition library's answer)
 //
 // Host menu (the main window's only menu):
 //   &New Project   makes HOST.PRJ in the current folder with the members A.CPP, B.CPP, MAKE.C,
@@ -29,6 +31,20 @@
 //   &Drop Files    drops NEW.CPP, then BAD.PRJ (a file that is no project) on the project window,
 //                  as the shell drops them
 //   &Attributes    the read-only attribute of each file of the folder that New Project made
+//   &Java Project  makes JAVA.PRJ (a Java program) with the members Hello.java (package demo)
+//                  and Plain.java (no package); with --java
+//   Program &Name  the program name of the current option set (GETPROGRAMNAME)
+//
+// Editor (--editor): as the editor library does when it starts, the host hands its application
+// object to the editor bridge (`liaison`, export 70), so that the project window finds the
+// editor's command interface and registers its two sinks with the host's notification holders,
+// and registers a parser with the project manager whose every file answers one parse state. Its
+// host lines begin "editor: " and "parser: " (each call the project manager makes of the parser).
+// Its items of the Host menu:
+//   Parser &Events ten events of code 1 to the parser's sinks;   Parser Event &2  one of code 2
+//   Parser &Idle   the parser's idle call to its sinks
+//   State &0 / State &2  the parse state every file answers from then on (0 parsed, 2 not)
+//   Sink &Ids      asks each registered sink for interface ids and prints the answers
 //
 // Workspace (--workspace): like the main program, the host keeps the project window's view
 // record with its workspace ("HOST.WSP" beside "QOV.INI", [Workspace] ProjectWindow = left top width height
@@ -43,10 +59,15 @@
 #include <cstring>
 #include <string>
 
+#include <algorithm>
+#include <vector>
+
 #include "atrium/hostrec.h"
 #include "atrium/standin.h"
 #include "prjframe.h"
 #include "prjmodules.h"
+#include "quillids.h"
+#include "roster_parser.h"
 
 namespace {
 
@@ -62,6 +83,7 @@ using AddModuleProc = void (*)(const PrjModuleRec*);
 using OptionsProc = void (*)(int, int);
 using NewProjectProc = int (*)(char*, int, int, int, int, int);
 using AddFileProc = int (*)(const char*);
+using ProgramNameProc = void (*)(char*);
 
 struct RhExports {
   InitDllProc initDll = nullptr;
@@ -77,6 +99,7 @@ struct RhExports {
   NewProjectProc newProject = nullptr;
   AddFileProc addFile = nullptr;
   AddFileProc addLastProject = nullptr;
+  ProgramNameProc programName = nullptr;
 };
 
 RhExports g_rh;
@@ -84,6 +107,7 @@ atrium::PROJECTHOSTINFO g_rhRecord{};
 atrium::ViewFontEntry g_rhFonts[atrium::kViewFontCount]{};
 BYTE g_rhOptions = 0, g_rhDebugging = 0, g_rhShellState[4] = {};
 bool g_rhWorkspace = false;  // --workspace
+bool g_rhEditor = false;     // --editor
 WORD g_rhLayoutHeight = 0, g_rhVersion = 0x400;
 HWND g_rhMain = nullptr, g_rhProject = nullptr;
 bool g_rhDestroyed = false;
@@ -100,7 +124,9 @@ prjframe::HostViewEntry g_rhViewEntry{&g_rhViewState, &g_rhPlace.place};
 prjframe::HostViewEntry* g_rhViewEntryPtr = &g_rhViewEntry;
 
 constexpr UINT kRhNewProject = 100, kRhGoto = 101, kRhModules = 102, kRhClearModules = 103, kRhDebugging = 104,
-               kRhRemember = 105, kRhHelp = 106, kRhDrop = 107, kRhAttributes = 108;
+               kRhRemember = 105, kRhHelp = 106, kRhDrop = 107, kRhAttributes = 108, kRhJava = 109, kRhProgramName = 110,
+               kRhParserEvents = 111, kRhParserEvent2 = 112, kRhParserIdle = 113, kRhState0 = 114, kRhState2 = 115,
+               kRhSinkIds = 116;
 const char* const kRhFiles[] = {"A.CPP", "B.CPP", "MAKE.C", "MAKEFILE.MAK", "MAKER.H", "README.TXT"};
 
 void RhLog(const char* fmt, ...) {
@@ -284,6 +310,187 @@ void RhModules() {
   RhLog("modules A.CPP 1 APP.EXE, X.C 2 X.DLL virtual");
 }
 
+// ---- The editor's side (--editor)
+
+// The sinks of one notification holder, each kept with a reference; who comes and goes is printed.
+template <class Sink>
+struct RhSinks {
+  int32_t Add(Sink* sink, const char* what) {
+    sink->AddRef();
+    list.push_back(sink);
+    RhLog("editor: %s sink advised (version %u)", what, static_cast<unsigned>(sink->GetVersion()));
+    return kQuillOk;
+  }
+  int32_t Remove(Sink* sink, const char* what) {
+    auto it = std::find(list.begin(), list.end(), sink);
+    if (it == list.end()) return kQuillFailed;
+    list.erase(it);
+    sink->Release();
+    RhLog("editor: %s sink unadvised", what);
+    return kQuillOk;
+  }
+  std::vector<Sink*> list;
+};
+
+// The notification holders of the editor's parser (42) and of its application (40).
+struct RhDocHolder final : iDocAdviseHolder {
+  int32_t QueryInterface(uint16_t, void**) override { return kQuillNotAvailable; }
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+  int32_t Advise(iDocNotifySink* sink) override { return sinks.Add(sink, "parser"); }
+  int32_t Unadvise(iDocNotifySink* sink) override { return sinks.Remove(sink, "parser"); }
+  int32_t BroadcastFirst(intptr_t a, intptr_t b) override {
+    for (iDocNotifySink* sink : sinks.list) sink->OnFirst(a, b);
+    return kQuillOk;
+  }
+  int32_t BroadcastSecond(intptr_t a, intptr_t b) override {
+    for (iDocNotifySink* sink : sinks.list) sink->OnSecond(a, b);
+    return kQuillOk;
+  }
+  int32_t BroadcastThird(intptr_t a) override {
+    for (iDocNotifySink* sink : sinks.list) sink->OnThird(a);
+    return kQuillOk;
+  }
+  int32_t BroadcastFourth() override {
+    for (iDocNotifySink* sink : sinks.list)
+      if (sink->GetVersion() >= 2) sink->OnFourth();
+    return kQuillOk;
+  }
+  RhSinks<iDocNotifySink> sinks;
+};
+
+struct RhAppHolder final : iAppAdviseHolder {
+  int32_t QueryInterface(uint16_t, void**) override { return kQuillNotAvailable; }
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+  int32_t Advise(iNotifySink* sink) override { return sinks.Add(sink, "application"); }
+  int32_t Unadvise(iNotifySink* sink) override { return sinks.Remove(sink, "application"); }
+  int32_t BroadcastEvent(intptr_t, intptr_t, intptr_t) override { return kQuillOk; }
+  int32_t Query() override { return kQuillOk; }
+  int32_t BroadcastChange(uint32_t) override { return kQuillOk; }
+  int32_t Collect(intptr_t, intptr_t, iNotifySet**) override { return kQuillOk; }
+  RhSinks<iNotifySink> sinks;
+};
+
+// The editor's application object as the bridge takes it: it answers every interface the bridge
+// asks for (the host uses none of the others), the command interface (28) handing out the two
+// holders. Not counted: it lives as long as the host.
+struct RhEditorApp final : iUnknown {
+  int32_t QueryInterface(uint16_t id, void** out) override {
+    if (!out) return kQuillNotAvailable;
+    if (id == kIidDocAdviseHolder)
+      *out = static_cast<iDocAdviseHolder*>(&parserHolder);
+    else if (id == kIidAppAdviseHolderId)
+      *out = static_cast<iAppAdviseHolder*>(&appHolder);
+    else
+      *out = static_cast<iUnknown*>(this);
+    return kQuillOk;
+  }
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+  RhDocHolder parserHolder;
+  RhAppHolder appHolder;
+};
+RhEditorApp g_rhEditorApp;
+
+// The editor's parser: every file answers the same parse state; each call is one line.
+class RhParser final : public roster::ParserLink, public roster::ParserProject {
+ public:
+  int state = 2;
+  roster::ParserProject* AcquireProject() override {
+    RhLog("parser: project handed out");
+    return this;
+  }
+  void CloseDatabase() override { RhLog("parser: CloseDatabase"); }
+  bool OpenDatabase(const char* path) override {
+    RhLog("parser: OpenDatabase %s", path ? path : "");
+    return true;
+  }
+  bool CreateDatabase(const char* path) override {
+    RhLog("parser: CreateDatabase %s", path ? path : "");
+    return true;
+  }
+  void* RegisterFile(const char* path, bool source) override {
+    files_.push_back(path ? path : "");
+    RhLog("parser: RegisterFile %s%s", files_.back().c_str(), source ? " source" : "");
+    return reinterpret_cast<void*>(files_.size());
+  }
+  int FileState(void* file) override {
+    RhLog("parser: FileState %s -> %d", Name(file), state);
+    return state;
+  }
+  void ParseFile(void* file) override { RhLog("parser: ParseFile %s", Name(file)); }
+  void UnparseFile(void* file) override { RhLog("parser: UnparseFile %s", Name(file)); }
+  void Commit() override { RhLog("parser: Commit"); }
+  void DropFile(void* file) override { RhLog("parser: DropFile %s", Name(file)); }
+  void ReleaseFile(void* file) override { RhLog("parser: ReleaseFile %s", Name(file)); }
+  void SetIncludes(const char*, int, const char*, uint32_t) override { RhLog("parser: SetIncludes"); }
+  void SetTarget(const uint32_t*, const char*) override { RhLog("parser: SetTarget"); }
+  void Refresh(int how) override { RhLog("parser: Refresh %d", how); }
+  void StartParsing() override { RhLog("parser: StartParsing"); }
+  void StopParsing() override { RhLog("parser: StopParsing"); }
+  void Release() override { RhLog("parser: project given back"); }
+
+ private:
+  const char* Name(void* file) const {
+    const std::size_t i = reinterpret_cast<std::size_t>(file);
+    return i >= 1 && i <= files_.size() ? files_[i - 1].c_str() : "?";
+  }
+  std::vector<std::string> files_;
+};
+RhParser g_rhParser;
+
+// At start-up, as the editor library starts: the bridge gets the application object and the
+// project manager the parser.
+void RhStartEditor(HMODULE roster) {
+  HMODULE bridge = LoadLibraryA("liaison");
+  auto handOver = bridge ? reinterpret_cast<void (*)(iUnknown*)>(GetProcAddress(bridge, MAKEINTRESOURCEA(70))) : nullptr;
+  if (!handOver) {
+    RhLog("editor: the editor bridge \"liaison\" cannot be loaded");
+    return;
+  }
+  handOver(&g_rhEditorApp);
+  // The project manager's C++ entry for the parser (the editor library links it by this name).
+  auto setParser = reinterpret_cast<void (*)(roster::ParserLink*)>(GetProcAddress(roster, "_ZN6roster13SetParserLinkEPNS_10ParserLinkE"));
+  if (setParser) setParser(&g_rhParser);
+  RhLog("editor: application object handed to the bridge, parser %s", setParser ? "registered" : "not registered");
+}
+
+void RhStopEditor(HMODULE roster) {
+  auto setParser = reinterpret_cast<void (*)(roster::ParserLink*)>(GetProcAddress(roster, "_ZN6roster13SetParserLinkEPNS_10ParserLinkE"));
+  if (setParser) setParser(nullptr);
+}
+
+// Each registered sink asked for a few interface ids: 0 with the sink itself, or the failure.
+void RhSinkIds() {
+  auto ask = [](const char* what, iUnknown* sink, std::initializer_list<uint16_t> ids) {
+    std::string line = std::string(what) + ":";
+    for (uint16_t id : ids) {
+      void* out = nullptr;
+      const int32_t r = sink->QueryInterface(id, &out);
+      char part[64];
+      std::snprintf(part, sizeof part, " %u -> 0x%x%s", static_cast<unsigned>(id), static_cast<unsigned>(r),
+                    r == 0 ? (out == sink ? " (itself)" : " (another)") : "");
+      line += part;
+      if (r == 0 && out) static_cast<iUnknown*>(out)->Release();
+    }
+    RhLog("%s", line.c_str());
+  };
+  for (iDocNotifySink* sink : g_rhEditorApp.parserHolder.sinks.list) ask("editor: parser sink", sink, {41, 1, 39, 42, 28});
+  for (iNotifySink* sink : g_rhEditorApp.appHolder.sinks.list) ask("editor: application sink", sink, {39, 1, 41, 28, 42});
+}
+
+// A Java program with a packaged and an unpackaged class.
+void RhJavaProject() {
+  RhWrite("Hello.java", "// greeting\r\npackage demo;\r\npublic class Hello {}\r\n");
+  RhWrite("Plain.java", "public class Plain {}\r\n");
+  if (!g_rh.options || !g_rh.newProject || !g_rh.addFile) return;
+  g_rh.options(24, 0);  // a Java program
+  char path[MAX_PATH] = "JAVA";
+  RhLog("CREATENEWPROJECT -> %d", g_rh.newProject(path, 0, 1, 1, 1, 0));
+  for (const char* f : {"Hello.java", "Plain.java"}) RhLog("ADDPROJECTFILE %s -> %d", f, g_rh.addFile(f));
+}
+
 // The INI keys the project window keeps, at the end of the run: the lines of its two sections as
 // the file has them (trailing blanks shown inside the quotes).
 void RhPrintIni() {
@@ -410,6 +617,35 @@ LRESULT CALLBACK RhMainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         case kRhAttributes:
           RhAttributes();
           return 0;
+        case kRhJava:
+          RhJavaProject();
+          return 0;
+        case kRhProgramName: {
+          char name[MAX_PATH] = "";
+          if (g_rh.programName) g_rh.programName(name);
+          RhLog("program name \"%s\"", name);
+          return 0;
+        }
+        case kRhParserEvents:
+          for (int i = 0; i < 10; ++i) g_rhEditorApp.parserHolder.BroadcastFirst(0, 1);
+          RhLog("editor: ten parser events of code 1");
+          return 0;
+        case kRhParserEvent2:
+          g_rhEditorApp.parserHolder.BroadcastFirst(0, 2);
+          RhLog("editor: one parser event of code 2");
+          return 0;
+        case kRhParserIdle:
+          RhLog("editor: parser idle");
+          g_rhEditorApp.parserHolder.BroadcastFourth();
+          return 0;
+        case kRhState0:
+        case kRhState2:
+          g_rhParser.state = LOWORD(wp) == kRhState0 ? 0 : 2;
+          RhLog("parser: every file answers state %d", g_rhParser.state);
+          return 0;
+        case kRhSinkIds:
+          RhSinkIds();
+          return 0;
         case kRhHelp:
           g_rhHelpMode = 1;
           RhLog("context help on");
@@ -468,6 +704,10 @@ int main(int argc, char** argv) {
       g_rhOptions |= 1;
     else if (std::strcmp(argv[i], "--workspace") == 0)
       g_rhWorkspace = true;
+    else if (std::strcmp(argv[i], "--editor") == 0)
+      g_rhEditor = true;
+    else if (std::strcmp(argv[i], "--java") == 0)
+      SetEnvironmentVariableA("ATRIUM_STANDIN", "crest.IsJavaEdition=1");
   HMODULE roster = LoadLibraryA("roster");
   if (!roster) {
     std::fprintf(stderr, "roster-host: the project manager \"roster\" cannot be loaded\n");
@@ -486,6 +726,7 @@ int main(int argc, char** argv) {
   RhBind(roster, g_rh.newProject, "CREATENEWPROJECT");
   RhBind(roster, g_rh.addFile, "ADDPROJECTFILE");
   RhBind(roster, g_rh.addLastProject, "ADDLASTPROJECTLISTENTRY");
+  RhBind(roster, g_rh.programName, "GETPROGRAMNAME");
   if (!g_rh.initDll || !g_rh.afterCreate || !g_rh.filter || !g_rh.initWindow || !g_rh.destroy) return 1;
 
   // The record is checked by its signature and size: wrong ones are refused.
@@ -498,6 +739,7 @@ int main(int argc, char** argv) {
     RhLog("INITPROJECTDLL signature %d size %d -> %d", signature, size, g_rh.initDll(&probe));
   }
   RhLog("INITPROJECTDLL -> %d", g_rh.initDll(&g_rhRecord));
+  if (g_rhEditor) RhStartEditor(roster);
 
   WNDCLASSA wc{};
   wc.lpfnWndProc = RhMainProc;
@@ -516,6 +758,16 @@ int main(int argc, char** argv) {
   AppendMenuA(host, MF_STRING, kRhHelp, "Context &Help");
   AppendMenuA(host, MF_STRING, kRhDrop, "&Drop Files");
   AppendMenuA(host, MF_STRING, kRhAttributes, "&Attributes");
+  AppendMenuA(host, MF_STRING, kRhJava, "&Java Project");
+  AppendMenuA(host, MF_STRING, kRhProgramName, "Program &Name");
+  if (g_rhEditor) {
+    AppendMenuA(host, MF_STRING, kRhParserEvents, "Parser &Events");
+    AppendMenuA(host, MF_STRING, kRhParserEvent2, "Parser Event &2");
+    AppendMenuA(host, MF_STRING, kRhParserIdle, "Parser &Idle");
+    AppendMenuA(host, MF_STRING, kRhState0, "State &0");
+    AppendMenuA(host, MF_STRING, kRhState2, "State &2");
+    AppendMenuA(host, MF_STRING, kRhSinkIds, "Sink &Ids");
+  }
   AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(host), "&Host");
   g_rhMain = CreateWindowExA(0, "Peerline Dbgr Class", "roster-host", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr, bar,
                              GetModuleHandleA(nullptr), nullptr);
@@ -544,6 +796,7 @@ int main(int argc, char** argv) {
     DispatchMessageA(&m);
   }
   RhDestroy();
+  if (g_rhEditor) RhStopEditor(roster);
   RhPrintIni();
   for (auto& f : g_rhFonts) DeleteObject(f.font);
   return 0;

@@ -89,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(ProjectWindow, RosterHostRun,
                          ::testing::Values(PatHostRun{"host_link", ""}, PatHostRun{"host_reopen", "--reopen"},
                                            PatHostRun{"host_lists", ""}, PatHostRun{"host_subproject", ""},
                                            PatHostRun{"host_frame", ""}, PatHostRun{"host_header", ""},
-                                           PatHostRun{"host_commands", ""}),
+                                           PatHostRun{"host_commands", ""}, PatHostRun{"host_parser", "--editor"},
+                                           PatHostRun{"host_java", "--java"}),
                          [](const ::testing::TestParamInfo<PatHostRun>& info) { return std::string(info.param.name); });
 
 // The host started again and again in one folder: the project window's place, size, hidden and
@@ -97,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(ProjectWindow, RosterHostRun,
 TEST(RosterHostRestarts, TheWorkspaceBringsTheProjectWindowBack) {
   const std::string work = std::string(PRJWIN_SNAP_DIR) + "/host-workspace";
   ASSERT_EQ(std::system(("rm -rf '" + work + "' && mkdir -p '" + work + "/home/windows'").c_str()), 0);
-  for (const char* run : {"host_workspace", "host_workspace_restart", "host_workspace_hidden", "host_workspace_maximized"}) {
+  for (const char* run : {"host_workspace", "host_workspace_restart", "host_workspace_hidden", "host_workspace_maximized",
+                          "host_workspace_normal"}) {
     SCOPED_TRACE(run);
     PatRun("host-", run, PRJWIN_ROSTERHOST, "--workspace", true, "workspace");
   }

@@ -161,11 +161,11 @@ TEST(ImportDriver, BorlandGeneratedMakefilesBuildTheForeignTargets) {
   for (const std::string& c : compiles) {
     EXPECT_NE(c.find(" -WA "), std::string::npos) << c;
     EXPECT_NE(c.find(" -g "), std::string::npos) << c;
-    EXPECT_NE(c.find("_DEBUG=1; _RTLDLL; STRICT; APPVER=2; __MSDOS__=1"), std::string::npos) << c;
-    EXPECT_NE(c.find("C:\\BC5\\INCLUDE;include"), std::string::npos) << c;
+    EXPECT_NE(c.find(" -D_DEBUG=1 -D_RTLDLL -DSTRICT -DAPPVER=2 -D__MSDOS__=1 "), std::string::npos) << c;
+    EXPECT_NE(c.find(" -IC:\\BC5\\INCLUDE -Iinclude "), std::string::npos) << c;
   }
   EXPECT_EQ(compiles[0].find("FAST"), std::string::npos);
-  EXPECT_NE(compiles[1].find("; FAST "), std::string::npos);
+  EXPECT_NE(compiles[1].find(" -DFAST "), std::string::npos);
   EXPECT_NE(compiles[1].find(" -o+cse "), std::string::npos);
   ASSERT_EQ(resources.size(), 1u) << app;
   EXPECT_NE(resources[0].find(" app.rc "), std::string::npos);
