@@ -7,16 +7,28 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pftest.h"
@@ -137,6 +149,10 @@ class DistributedBuild : public ::testing::Test {
     fanout_ = "[Fanout]\r\nTimeForServersToRespond=3000\r\nTimeDelayInWaitLoop=50\r\n";
   }
   void TearDown() override {
+    for (pid_t p : clientPids_) {
+      kill(p, SIGKILL);
+      waitpid(p, nullptr, 0);
+    }
     for (pid_t p : servers_) {
       kill(p, SIGKILL);
       waitpid(p, nullptr, 0);
@@ -171,35 +187,85 @@ class DistributedBuild : public ::testing::Test {
     return false;
   }
 
+  // The script's first lines: the client and its tools (the compiler row the build client's
+  // fixture unless given).
+  std::string ScriptHead(const std::string& compiler = "") const {
+    std::string fixtures = DtWin(FOREMAN_FIXTURE_DIR);
+    return "init\n"
+           "tool qn " + (compiler.empty() ? fixtures + "\\QND.DLL" : compiler) + "\n"
+           "tool link " + fixtures + "\\bindtool.DLL\n"
+           "tool daz " + fixtures + "\\kilntool.DLL\n";
+  }
   // The client station runs buildhost with this script (the build's request line given); answers
   // its process id, its output going to client.out.
-  pid_t StartClient(const std::string& request, const std::string& before = "") {
-    DtWrite(dir_.host("client/windows/fanout.ini"), fanout_);
-    DtWrite(dir_.host("client/windows/vuririzo.ini"), vuririzo_);
-    std::string fixtures = DtWin(FOREMAN_FIXTURE_DIR);
-    std::string script = "init\n"
-                         "tool qn " + fixtures + "\\QND.DLL\n"
-                         "tool link " + fixtures + "\\bindtool.DLL\n"
-                         "tool daz " + fixtures + "\\kilntool.DLL\n" + before +
-                         request + "\n"
-                         "wait\n"
-                         "misc 2\n";
-    DtWrite(dir_.host("client/build.bhs"), script);
+  pid_t StartClient(const std::string& request, const std::string& before = "", const std::string& station = "client",
+                    const std::string& compiler = "") {
+    dir_.mkdir(station);
+    DtWrite(dir_.host(station + "/build.bhs"), ScriptHead(compiler) + before + request + "\nwait\nmisc 2\n");
+    return SpawnClient(station, dir_.host(station + "/build.bhs"));
+  }
+  // buildhost on the station whose layer home is `station` (its output in `station`.out, its
+  // settings the fixture's), reading the script at `script`. Each run of a client is a station of
+  // its own.
+  pid_t SpawnClient(const std::string& station, const std::string& script) {
+    dir_.mkdir(station);
+    dir_.mkdir(station + "/windows");
+    DtWrite(dir_.host(station + "/windows/fanout.ini"), fanout_);
+    DtWrite(dir_.host(station + "/windows/vuririzo.ini"), vuririzo_);
     std::string path = getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin";
-    // Each run of the client is a station of its own.
-    auto env = StationEnv({"PF_HOME=" + dir_.host("client"), "PF_NET_ADAPTER=02:00:00:00:5e:c" + std::to_string(++clients_),
+    auto env = StationEnv({"PF_HOME=" + dir_.host(station), "PF_NET_ADAPTER=02:00:00:00:5e:c" + std::to_string(++clients_),
                            "PF_DRIVES=C=/;F=\\\\SRV\\SRC;\\\\SRV\\SRC=" + dir_.host("src")});
+    if (!clientKey_.empty())
+      for (auto& e : env)
+        if (e.rfind("PF_NET_KEY=", 0) == 0) e = "PF_NET_KEY=" + clientKey_;
     // The distribution library is found on the module search path.
     for (auto& e : env)
       if (e.rfind("PATH=", 0) == 0) e = "PATH=" + std::string(SCATTER_DIR) + ":" + path;
-    return Spawn("cd '" + dir_.host("src") + "' && exec '" + BUILDHOST_PROGRAM + "' '" + dir_.host("client/build.bhs") +
-                     "' > '" + dir_.host("client.out") + "' 2>&1",
+    return Spawn("cd '" + dir_.host("src") + "' && exec '" + BUILDHOST_PROGRAM + "' '" + script + "' > '" +
+                     dir_.host(station + ".out") + "' 2>&1",
                  env);
   }
-  std::string FinishClient(pid_t pid) {
+  // A client station that stays up between the steps of its script, as a running environment does
+  // between builds: the script is a pipe the test writes on (Say) and closes (End).
+  struct LiveClient {
+    pid_t pid = -1;
+    int fd = -1;
+    void Say(const std::string& text) const {
+      ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+    void End() {
+      if (fd >= 0) close(fd);
+      fd = -1;
+    }
+  };
+  LiveClient StartLiveClient(const std::string& station, const std::string& first) {
+    std::string fifo = dir_.host(station + ".pipe");
+    EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    LiveClient c;
+    // Opened for reading and writing, the pipe does not wait for its reader.
+    c.fd = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    EXPECT_GE(c.fd, 0);
+    c.Say(first);
+    c.pid = SpawnClient(station, fifo);
+    clientPids_.push_back(c.pid);
+    return c;
+  }
+  // Waits (bounded) until the file exists.
+  bool WaitForFile(const std::string& name) {
+    for (int i = 0; i < 6000; ++i) {
+      if (dir_.exists(name)) return true;
+      usleep(5000);
+    }
+    return false;
+  }
+  void RemoveObjects(const std::string& folder = "src") {
+    for (const char* s : kSources) std::remove(dir_.host(folder + "/" + s + ".obj").c_str());
+  }
+  std::string FinishClient(pid_t pid, const std::string& station = "client") {
     int status = 0;
     waitpid(pid, &status, 0);
-    std::string out = DtRead(dir_.host("client.out"));
+    clientPids_.erase(std::remove(clientPids_.begin(), clientPids_.end(), pid), clientPids_.end());
+    std::string out = DtRead(dir_.host(station + ".out"));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
     if (getenv("SCATTER_TEST_SHOW")) std::printf("%s\n", out.c_str());
     return out;
@@ -227,6 +293,8 @@ class DistributedBuild : public ::testing::Test {
   std::vector<pid_t> servers_;
   std::string server_;  // the server program, in a folder of its own
   int clients_ = 0;
+  std::vector<pid_t> clientPids_;  // live clients not yet waited for
+  std::string clientKey_;          // a build-network key of the clients' own, else the servers'
 };
 
 TEST_F(DistributedBuild, CompilesOnTheServerAndReportsThroughTheClient) {
@@ -362,6 +430,350 @@ TEST_F(DistributedBuild, CancellingWhileResultsAreAwaitedStopsTheServer) {
   EXPECT_NE(out.find("\n1 0 \"\" \"\"\n"), std::string::npos) << "no cancelled entry\n" << out;
   EXPECT_EQ(out.find("2 0 \"LINK"), std::string::npos) << out;
   EXPECT_TRUE(WaitForNoHolders()) << "the server was not released";
+}
+
+}  // namespace
+
+namespace {
+
+// The servers a build claimed are free again as soon as that build is over, while its station
+// stays up: another station's next build has them.
+TEST_F(DistributedBuild, TheServersAreFreeForAnotherStationAsSoonAsTheBuildEnds) {
+  StartServer(1, "BuildServer");
+  ASSERT_TRUE(WaitForRecords(1));
+  LiveClient first = StartLiveClient("client", ScriptHead() + Request() + "\nwait\nwrite " +
+                                                   DtWin(dir_.host("first.done")) + " built\n");
+  ASSERT_TRUE(WaitForFile("first.done")) << DtRead(dir_.host("client.out"));
+  EXPECT_NE(DtRead(dir_.host("client.out")).find("Compile being done on build server BuildServer"), std::string::npos);
+  EXPECT_TRUE(WaitForNoHolders()) << "the server is still held by a station whose build is over";
+
+  RemoveObjects();
+  std::string second = FinishClient(StartClient(Request(), "", "second"), "second");
+  EXPECT_NE(second.find("Compile being done on build server BuildServer"), std::string::npos)
+      << "the second station did not get the server\n" << second;
+  first.Say("misc 2\n");
+  first.End();
+  FinishClient(first.pid, "client");
+}
+
+// A cancelled build releases its servers too.
+TEST_F(DistributedBuild, ACancelledBuildReleasesItsServers) {
+  dir_.write("src/B.CPP", "//spin F:\\spinning\nint main() { return 0; }\n");
+  StartServer(1, "BuildServer");
+  ASSERT_TRUE(WaitForRecords(1));
+  LiveClient first = StartLiveClient("client", ScriptHead() + "on 11 cancel\n" + Request() + "\nwait\nwrite " +
+                                                   DtWin(dir_.host("first.done")) + " built\n");
+  ASSERT_TRUE(WaitForFile("first.done")) << DtRead(dir_.host("client.out"));
+  EXPECT_NE(DtRead(dir_.host("client.out")).find("\n1 0 \"\" \"\"\n"), std::string::npos) << "not cancelled";
+  EXPECT_TRUE(WaitForNoHolders()) << "the cancelled build kept its server";
+
+  dir_.write("src/B.CPP", "int main() { return 0; }\n");
+  RemoveObjects();
+  std::string second = FinishClient(StartClient(Request(), "", "second"), "second");
+  EXPECT_NE(second.find("Compile being done on build server BuildServer"), std::string::npos) << second;
+  first.Say("misc 2\n");
+  first.End();
+  FinishClient(first.pid, "client");
+}
+
+}  // namespace
+
+namespace {
+
+// What a build leaves and says, as far as it does not depend on where its compiles ran: every
+// entry but the status texts and the notes of the build servers, in order of text (the servers'
+// reports arrive in blocks of their own), and the summary's counts.
+std::string BuildOutcome(const std::string& out) {
+  std::vector<std::string> entries;
+  std::string counts;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || !std::isdigit(static_cast<unsigned char>(line[0]))) continue;
+    if (line.rfind("12 ", 0) == 0) continue;
+    if (line.find("Compile being done on build server") != std::string::npos) continue;
+    if (size_t at = line.find("Errors: "); line.rfind("11 ", 0) == 0 && at != std::string::npos) {
+      counts = line.substr(at);
+      continue;
+    }
+    entries.push_back(line);
+  }
+  std::sort(entries.begin(), entries.end());
+  std::string all;
+  for (const std::string& e : entries) all += e + "\n";
+  return all + counts + "\n";
+}
+
+// Compiled by a build server or on this machine, with the same compiler: the same objects, byte
+// for byte, and the same entries.
+TEST_F(DistributedBuild, ObjectsAndEntriesEqualThoseOfALocalBuild) {
+  dir_.write("src/D.CPP", "//warn first\nint d;\n//warn second\n");
+  dir_.write("src/E.CPP", "#include \"A.H\"\n#include \"MISSING.H\"\nint e;\n");
+  std::string compiler = DtWin(SCATTER_FIXTURE_DIR) + "\\QND.DLL";
+  StartServer(1, "BuildServer");
+  ASSERT_TRUE(WaitForRecords(1));
+  // Dependency tracking: the servers report the files each compile read, as a local compile does.
+  // With /i the build goes on past E.CPP's error.
+  std::string options = "\" -yl -t";
+  std::string make = "request -c\"/f P.MAK /i";
+  std::string remote = FinishClient(StartClient(make + options + " -n -pF:\\ -w\"" + DtWin(dir_.host("ctl")) + "\"", "",
+                                                "client", compiler));
+  ASSERT_NE(remote.find("Compile being done on build server BuildServer"), std::string::npos) << remote;
+  std::vector<std::string> objects;
+  for (const char* s : kSources) objects.push_back(dir_.read(std::string("src/") + s + ".obj"));
+  std::string resource = dir_.read("src/P.res");
+
+  RemoveObjects();
+  std::remove(dir_.host("src/P.res").c_str());
+  std::string local = FinishClient(StartClient(make + options + " -pF:\\", "", "local", compiler), "local");
+  EXPECT_EQ(local.find("build server"), std::string::npos) << local;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    SCOPED_TRACE(kSources[i]);
+    EXPECT_FALSE(objects[i].empty());
+    EXPECT_EQ(dir_.read(std::string("src/") + kSources[i] + ".obj"), objects[i]);
+  }
+  EXPECT_EQ(dir_.read("src/P.res"), resource);
+  EXPECT_EQ(BuildOutcome(remote), BuildOutcome(local)) << "distributed:\n" << remote << "\nlocal:\n" << local;
+}
+
+}  // namespace
+
+namespace {
+
+struct HeldRecord {
+  std::string name;
+  uint32_t claim = 0;
+};
+
+// The records of the control file whose server is held, with their claim numbers.
+std::vector<HeldRecord> HeldRecords(const std::string& ctl) {
+  std::vector<HeldRecord> held;
+  for (size_t r = 0; r + 76 <= ctl.size() && ctl[r] != 0; r += 76) {
+    if (ctl.substr(r + 52, 18) == std::string(18, '\0')) continue;
+    HeldRecord h;
+    h.name = ctl.substr(r + 18, 13).c_str();
+    for (int b = 3; b >= 0; --b) h.claim = (h.claim << 8) | static_cast<unsigned char>(ctl[r + 36 + b]);
+    held.push_back(h);
+  }
+  return held;
+}
+
+// While a station's build keeps three servers busy, another station claims the one it claimed
+// last: that server stops its compile, hands the station's jobs back and serves the newcomer; the
+// first build still ends with every object.
+TEST_F(DistributedBuild, AnotherStationsClaimDuringAJobTakesTheServerAndTheJobsComeBack) {
+  for (const char* src : kSources)
+    dir_.write(std::string("src/") + src + ".CPP",
+               std::string("//hold F:\\on_") + src + " F:\\go\nint " + static_cast<char>(std::tolower(src[0])) + ";\n");
+  dir_.write("src/B.CPP", "//hold F:\\on_B F:\\go\nint main() { return 0; }\n");
+  dir_.mkdir("src/two");
+  dir_.write("src/two/project.drv",
+             "WRITE T.CPP //warn on the taken server\\nint t;\\n\nCREATENEWPROJECT P\nADDPROJECTFILE T.CPP\n"
+             "SETCURRENTOPTIONINDEX 1\nUPDATEPROJECT\nCHECKMAKEFILEEXISTS\nUPDATEPROJECT\n");
+  std::string make = "cd '" + dir_.host("src/two") + "' && env -u PF_DRIVES PF_HOME='" + dir_.host("client") + "' '" +
+                     ROSTER_DRV + "' < project.drv > project.out 2>&1";
+  ASSERT_EQ(std::system(make.c_str()), 0) << dir_.read("src/two/project.out");
+  StartServer(1, "FarmOne");
+  StartServer(2, "FarmTwo");
+  StartServer(3, "FarmThree");
+  ASSERT_TRUE(WaitForRecords(3));
+  pid_t first = StartClient(Request(" -t"));
+
+  // Every server runs one of the first build's compiles and has its second one queued.
+  std::vector<HeldRecord> held;
+  auto markers = [&] {
+    int n = 0;
+    for (const char* src : kSources) n += dir_.exists(std::string("src/on_") + src) ? 1 : 0;
+    return n;
+  };
+  for (int i = 0; i < 12000 && (held.size() < 3 || markers() < 3); ++i) {
+    held = HeldRecords(DtRead(dir_.host("ctl/fanout.ctl")));
+    if (held.size() < 3 || markers() < 3) usleep(5000);
+  }
+  ASSERT_EQ(held.size(), 3u) << DtRead(dir_.host("client.out"));
+  ASSERT_EQ(markers(), 3) << DtRead(dir_.host("client.out"));
+  std::string last;
+  for (const HeldRecord& h : held)
+    if (h.claim == 2) last = h.name;
+  ASSERT_FALSE(last.empty()) << "no server holds claim number 2";
+
+  // The second station's single compile goes to a server.
+  fanout_ += "MinimumFilesForLocalBuildOnly=1\r\n";
+  std::string second = FinishClient(
+      StartClient("request -c\"/f P.MAK\" -yl -n -pF:\\two\\ -w\"" + DtWin(dir_.host("ctl")) + "\"", "", "second"),
+      "second");
+  EXPECT_NE(second.find("Compile being done on build server " + last), std::string::npos)
+      << "the server claimed last (" << last << ") did not serve the second station\n" << second;
+  EXPECT_EQ(dir_.read("src/two/T.obj"), "object of T.cpp\r\n") << second;
+  EXPECT_FALSE(dir_.exists("src/A.obj") && dir_.exists("src/B.obj") && dir_.exists("src/C.obj") &&
+               dir_.exists("src/D.obj") && dir_.exists("src/E.obj") && dir_.exists("src/F.obj"))
+      << "the first build was not held up";
+
+  dir_.write("src/go", "");
+  std::string out = FinishClient(first);
+  for (const char* src : kSources) EXPECT_TRUE(dir_.exists(std::string("src/") + src + ".obj")) << src << "\n" << out;
+  EXPECT_EQ(out.find("\n1 0 \"\" \"\"\n"), std::string::npos) << "the first build was cancelled\n" << out;
+  EXPECT_NE(out.find("2 0 \"LINK"), std::string::npos) << out;
+  EXPECT_TRUE(WaitForNoHolders());
+}
+
+}  // namespace
+
+namespace {
+
+// A relay on a loopback port of its own: every connection it accepts is handed on to the target
+// port, and what passes either way is kept.
+class Recorder {
+ public:
+  explicit Recorder(int target) : target_(target) {
+    listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(listen_, 16) == 0 &&
+        getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+      port_ = ntohs(a.sin_port);
+    accepter_ = std::thread([this] { Accept(); });
+  }
+  ~Recorder() {
+    stop_ = true;
+    accepter_.join();
+    for (std::thread& t : relays_) t.join();
+    close(listen_);
+  }
+  int Port() const { return port_; }
+  std::string Captured() {
+    std::lock_guard<std::mutex> g(mu_);
+    return captured_;
+  }
+  int Connections() {
+    std::lock_guard<std::mutex> g(mu_);
+    return connections_;
+  }
+
+ private:
+  void Accept() {
+    while (!stop_) {
+      pollfd p{listen_, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      int in = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (in < 0) continue;
+      int out = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_in to{};
+      to.sin_family = AF_INET;
+      to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      to.sin_port = htons(static_cast<uint16_t>(target_));
+      if (connect(out, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        close(in);
+        close(out);
+        continue;
+      }
+      {
+        std::lock_guard<std::mutex> g(mu_);
+        ++connections_;
+      }
+      relays_.emplace_back([this, in, out] { Relay(in, out); });
+    }
+  }
+  // Both ways until both sides have closed theirs (a side that closed gets the other's rest).
+  void Relay(int a, int b) {
+    int fds[2] = {a, b};
+    bool open[2] = {true, true};
+    char buf[65536];
+    while (!stop_ && (open[0] || open[1])) {
+      pollfd p[2] = {{open[0] ? fds[0] : -1, POLLIN, 0}, {open[1] ? fds[1] : -1, POLLIN, 0}};
+      if (poll(p, 2, 50) <= 0) continue;
+      for (int i = 0; i < 2; ++i) {
+        if (!open[i] || !(p[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        ssize_t n = read(fds[i], buf, sizeof buf);
+        if (n <= 0) {
+          open[i] = false;
+          shutdown(fds[1 - i], SHUT_WR);
+          continue;
+        }
+        {
+          std::lock_guard<std::mutex> g(mu_);
+          captured_.append(buf, static_cast<size_t>(n));
+        }
+        for (ssize_t put = 0; put < n;) {
+          ssize_t w = write(fds[1 - i], buf + put, static_cast<size_t>(n - put));
+          if (w <= 0) break;
+          put += w;
+        }
+      }
+    }
+    close(a);
+    close(b);
+  }
+
+  int target_ = 0, port_ = 0, listen_ = -1;
+  std::atomic<bool> stop_{false};
+  std::thread accepter_;
+  std::vector<std::thread> relays_;
+  std::mutex mu_;
+  std::string captured_;
+  int connections_ = 0;
+};
+
+// Puts a recorder in front of every name the process `pid` added to the shared name table: the
+// stations that call those names reach it through the recorder from then on.
+std::vector<std::unique_ptr<Recorder>> RecordNamesOf(pid_t pid) {
+  namespace fs = std::filesystem;
+  std::vector<std::unique_ptr<Recorder>> recorders;
+  for (const fs::directory_entry& e : fs::directory_iterator(pftest::LayerHome() + "/netnames")) {
+    std::ifstream in(e.path());
+    std::string ip;
+    long port = 0, owner = 0;
+    if (!(in >> ip >> port >> owner) || owner != pid) continue;
+    in.close();
+    auto r = std::make_unique<Recorder>(static_cast<int>(port));
+    std::ofstream(e.path(), std::ios::trunc) << ip << " " << r->Port() << " " << owner << "\n";
+    recorders.push_back(std::move(r));
+  }
+  return recorders;
+}
+
+std::string AllCaptured(const std::vector<std::unique_ptr<Recorder>>& recorders) {
+  std::string all;
+  for (const auto& r : recorders) all += r->Captured();
+  return all;
+}
+
+// What travels between the stations of a whole build: the packets themselves (the mapping list
+// names the share) but no secret — neither the network password nor the build-network key. A
+// station without the key gets no server: its build is done here.
+TEST_F(DistributedBuild, NoSecretTravelsAndAStationWithoutTheKeyGetsNoServer) {
+  pid_t server = StartServer(1, "BuildServer");
+  ASSERT_TRUE(WaitForRecords(1));
+  auto recorders = RecordNamesOf(server);
+  ASSERT_FALSE(recorders.empty()) << "the server added no name";
+  const std::string password = "Pw-on-the-wire-7731";
+  std::string out = FinishClient(StartClient(Request(" -a" + password)));
+  ASSERT_NE(out.find("Compile being done on build server BuildServer"), std::string::npos) << out;
+  std::string wire = AllCaptured(recorders);
+  ASSERT_NE(wire.find("\\\\SRV\\SRC"), std::string::npos) << "the mapping list did not pass the recorder";
+  EXPECT_NE(wire.find("A.cpp"), std::string::npos) << "no job batch passed the recorder";
+  EXPECT_EQ(wire.find(password), std::string::npos) << "the network password travels";
+  std::string key = DtRead(pftest::LayerHome() + "/netkey");
+  ASSERT_GE(key.size(), 16u);
+  EXPECT_EQ(wire.find(key), std::string::npos) << "the build-network key travels";
+  for (size_t at = 0; at + 8 <= key.size(); at += 8)
+    EXPECT_EQ(wire.find(key.substr(at, 8)), std::string::npos) << "a piece of the key travels (offset " << at << ")";
+  EXPECT_TRUE(WaitForNoHolders());
+
+  // A station with a key of its own: its calls reach the server but count for nothing.
+  RemoveObjects();
+  int before = 0;
+  for (const auto& r : recorders) before += r->Connections();
+  clientKey_ = dir_.host("strangerkey");
+  std::string stranger = FinishClient(StartClient(Request(), "", "stranger"), "stranger");
+  int after = 0;
+  for (const auto& r : recorders) after += r->Connections();
+  EXPECT_GT(after, before) << "the stranger never called the server";
+  EXPECT_EQ(stranger.find("Compile being done on build server"), std::string::npos) << stranger;
+  for (const char* s : kSources) EXPECT_TRUE(dir_.exists(std::string("src/") + s + ".obj")) << s << "\n" << stranger;
+  EXPECT_NE(stranger.find("2 0 \"LINK"), std::string::npos) << stranger;
+  EXPECT_TRUE(NoHolders()) << "the server took a claim from a station without the key";
 }
 
 }  // namespace
