@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -172,7 +173,12 @@ class DistributedBuild : public ::testing::Test {
     auto env = StationEnv({"PF_HOME=" + home, "PF_NET_ADAPTER=02:00:00:00:5e:0" + std::to_string(n),
                            "PF_MSGBOX_LOG=" + home + "/boxes.txt", "PF_DRIVES=C=/;\\\\SRV\\SRC=" + dir_.host("src")});
     if (server_.empty()) server_ = ServerFolder(dir_.host("server"));
-    pid_t pid = Spawn("cd '" + std::string(SCATTER_FIXTURE_DIR) + "' && exec '" + server_ + "'", env);
+    std::string in;
+    if (static_cast<size_t>(n) <= serverNs_.size()) {
+      env.push_back("PF_NET_LANAS=" + serverNs_[n - 1].address);
+      in = "ip netns exec " + serverNs_[n - 1].name + " ";
+    }
+    pid_t pid = Spawn("cd '" + std::string(SCATTER_FIXTURE_DIR) + "' && exec " + in + "'" + server_ + "'", env);
     servers_.push_back(pid);
     return pid;
   }
@@ -221,7 +227,12 @@ class DistributedBuild : public ::testing::Test {
     // The distribution library is found on the module search path.
     for (auto& e : env)
       if (e.rfind("PATH=", 0) == 0) e = "PATH=" + std::string(SCATTER_DIR) + ":" + path;
-    return Spawn("cd '" + dir_.host("src") + "' && exec '" + BUILDHOST_PROGRAM + "' '" + script + "' > '" +
+    std::string in;
+    if (!clientNs_.name.empty()) {
+      env.push_back("PF_NET_LANAS=" + clientNs_.address);
+      in = "ip netns exec " + clientNs_.name + " ";
+    }
+    return Spawn("cd '" + dir_.host("src") + "' && exec " + in + "'" + BUILDHOST_PROGRAM + "' '" + script + "' > '" +
                      dir_.host(station + ".out") + "' 2>&1",
                  env);
   }
@@ -270,6 +281,17 @@ class DistributedBuild : public ::testing::Test {
     if (getenv("SCATTER_TEST_SHOW")) std::printf("%s\n", out.c_str());
     return out;
   }
+  // The whole session as buildhost saw it against testdata/NAME.golden (SCATTER_UPDATE_GOLDEN=1
+  // rewrites the golden file).
+  void ExpectGolden(std::string out, const std::string& name) {
+    std::string ctl = DtWin(dir_.host("ctl"));
+    for (size_t at; (at = out.find(ctl)) != std::string::npos;) out.replace(at, ctl.size(), "<ctl>");
+    std::string fixtures = DtWin(FOREMAN_FIXTURE_DIR);
+    for (size_t at; (at = out.find(fixtures)) != std::string::npos;) out.replace(at, fixtures.size(), "<fixtures>");
+    std::string golden = std::string(SCATTER_TESTDATA) + "/" + name + ".golden";
+    if (getenv("SCATTER_UPDATE_GOLDEN")) DtWrite(golden, out);
+    EXPECT_EQ(out, DtRead(golden));
+  }
   std::string Request(const std::string& more = "") const {
     return "request -c\"/f P.MAK\" -yl -n -pF:\\ -w\"" + DtWin(dir_.host("ctl")) + "\"" + more;
   }
@@ -295,6 +317,12 @@ class DistributedBuild : public ::testing::Test {
   int clients_ = 0;
   std::vector<pid_t> clientPids_;  // live clients not yet waited for
   std::string clientKey_;          // a build-network key of the clients' own, else the servers'
+  // Network namespaces the stations run in (none: all on loopback): server n in serverNs_[n - 1].
+  struct Namespace {
+    std::string name, address;
+  };
+  std::vector<Namespace> serverNs_;
+  Namespace clientNs_;
 };
 
 TEST_F(DistributedBuild, CompilesOnTheServerAndReportsThroughTheClient) {
@@ -315,14 +343,7 @@ TEST_F(DistributedBuild, CompilesOnTheServerAndReportsThroughTheClient) {
   EXPECT_EQ(out.find("Fanout has lost contact"), std::string::npos) << out;
   // Released at the end: no record keeps its holder.
   EXPECT_TRUE(WaitForNoHolders()) << "the server still names the client as its holder";
-  // The whole session as buildhost saw it (SCATTER_UPDATE_GOLDEN=1 rewrites the golden file).
-  std::string ctl = DtWin(dir_.host("ctl"));
-  for (size_t at; (at = out.find(ctl)) != std::string::npos;) out.replace(at, ctl.size(), "<ctl>");
-  std::string fixtures = DtWin(FOREMAN_FIXTURE_DIR);
-  for (size_t at; (at = out.find(fixtures)) != std::string::npos;) out.replace(at, fixtures.size(), "<fixtures>");
-  std::string golden = std::string(SCATTER_TESTDATA) + "/distributed.golden";
-  if (getenv("SCATTER_UPDATE_GOLDEN")) DtWrite(golden, out);
-  EXPECT_EQ(out, DtRead(golden));
+  ExpectGolden(out, "distributed");
 }
 
 TEST_F(DistributedBuild, TwoServersShareTheJobs) {
@@ -387,6 +408,7 @@ TEST_F(DistributedBuild, AFailedRemoteJobCancelsTheBuildUnlessTheMakeKeepsGoing)
   EXPECT_NE(out.find("\"broken\""), std::string::npos) << out;
   EXPECT_EQ(out.find("2 0 \"LINK"), std::string::npos) << "the build went on\n" << out;
   EXPECT_TRUE(WaitForNoHolders());
+  ExpectGolden(out, "remote_failure");
 
   for (const char* s : kSources) std::remove(dir_.host(std::string("src/") + s + ".obj").c_str());
   std::string keepGoing = "request -c\"/f P.MAK /i\" -yl -n -pF:\\ -w\"" + DtWin(dir_.host("ctl")) + "\"";
@@ -774,6 +796,147 @@ TEST_F(DistributedBuild, NoSecretTravelsAndAStationWithoutTheKeyGetsNoServer) {
   for (const char* s : kSources) EXPECT_TRUE(dir_.exists(std::string("src/") + s + ".obj")) << s << "\n" << stranger;
   EXPECT_NE(stranger.find("2 0 \"LINK"), std::string::npos) << stranger;
   EXPECT_TRUE(NoHolders()) << "the server took a claim from a station without the key";
+}
+
+}  // namespace
+
+namespace {
+
+// Network namespaces of the benchmark's own, joined by a bridge in a hub namespace: the client at
+// 10.231.9.1, server n at 10.231.9.(10 + n). Removed again at the end.
+class NetLab {
+ public:
+  bool Make(int servers) {
+    std::string tag = std::to_string(getpid());
+    hub_ = "pfbh" + tag;
+    names_.push_back(hub_);
+    std::string cmd = "ip netns add " + hub_ + " && ip -n " + hub_ + " link set lo up && ip -n " + hub_ +
+                      " link add br0 type bridge && ip -n " + hub_ + " link set br0 up";
+    for (int i = 0; i <= servers; ++i) {
+      std::string ns = (i == 0 ? std::string("pfbc") : "pfbs" + std::to_string(i) + "x") + tag;
+      std::string address = "10.231.9." + std::to_string(i == 0 ? 1 : 10 + i);
+      std::string peer = "h" + std::to_string(i);
+      names_.push_back(ns);
+      if (i == 0) client = {ns, address};
+      else servers_.push_back({ns, address});
+      cmd += " && ip netns add " + ns + " && ip -n " + ns + " link set lo up && ip -n " + ns +
+             " link add e0 type veth peer name " + peer + " netns " + hub_ + " && ip -n " + hub_ + " link set " + peer +
+             " master br0 up && ip -n " + ns + " addr add " + address + "/24 dev e0 && ip -n " + ns + " link set e0 up";
+    }
+    return std::system((cmd + " 2>/dev/null").c_str()) == 0;
+  }
+  ~NetLab() {
+    for (const std::string& n : names_) (void)!std::system(("ip netns del " + n + " 2>/dev/null").c_str());
+  }
+  std::pair<std::string, std::string> client;
+  const std::vector<std::pair<std::string, std::string>>& Servers() const { return servers_; }
+
+ private:
+  std::string hub_;
+  std::vector<std::string> names_;
+  std::vector<std::pair<std::string, std::string>> servers_;
+};
+
+int BenchSetting(const char* name, int fallback) {
+  const char* v = std::getenv(name);
+  return v && std::atoi(v) > 0 ? std::atoi(v) : fallback;
+}
+
+// The benchmark (not run by ctest; one command:
+//   scattercore_tests --gtest_also_run_disabled_tests --gtest_filter='*Benchmark*'):
+// a generated project of 400 sources (SCATTER_BENCH_SOURCES) whose compile spends a fixed amount
+// of processor time (SCATTER_BENCH_WORK units), built here and with 1, 2 and 4 servers, each in a
+// network namespace of its own when the benchmark runs as root (else on loopback), with the default
+// timings and with tuned ones. Prints the wall times, the efficiency (local time over N times the
+// distributed time) and an estimate of the overhead per job (N times the distributed time less
+// the local time, over the jobs).
+TEST_F(DistributedBuild, DISABLED_BenchmarkBuildsOnOneTwoAndFourServers) {
+  const int jobs = BenchSetting("SCATTER_BENCH_SOURCES", 400);
+  const int work = BenchSetting("SCATTER_BENCH_WORK", 20);
+  std::string script;
+  std::vector<std::string> names;
+  for (int i = 0; i < jobs; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "S%03d", i);
+    names.push_back(name);
+    script += std::string("WRITE ") + name + ".CPP //work " + std::to_string(work) + "\\nint s" + std::to_string(i) +
+              ";\\n\n";
+  }
+  script += "CREATENEWPROJECT P\n";
+  for (const std::string& n : names) script += "ADDPROJECTFILE " + n + ".CPP\n";
+  script += "SETCURRENTOPTIONINDEX 1\nUPDATEPROJECT\nCHECKMAKEFILEEXISTS\nUPDATEPROJECT\n";
+  dir_.mkdir("src/bench");
+  dir_.write("src/bench/project.drv", script);
+  std::string make = "cd '" + dir_.host("src/bench") + "' && env -u PF_DRIVES PF_HOME='" + dir_.host("client") + "' '" +
+                     ROSTER_DRV + "' < project.drv > project.out 2>&1";
+  ASSERT_EQ(std::system(make.c_str()), 0) << dir_.read("src/bench/project.out");
+  auto removeObjects = [&] {
+    for (const std::string& n : names) std::remove(dir_.host("src/bench/" + n + ".obj").c_str());
+  };
+
+  NetLab lab;
+  bool namespaces = geteuid() == 0 && lab.Make(4);
+  if (namespaces) {
+    clientNs_ = {lab.client.first, lab.client.second};
+    for (const auto& s : lab.Servers()) serverNs_.push_back({s.first, s.second});
+  }
+  std::printf("%d sources, %d work units each, %u cores, stations %s\n", jobs, work,
+              std::thread::hardware_concurrency(), namespaces ? "in namespaces of their own" : "on loopback");
+  std::string compiler = DtWin(SCATTER_FIXTURE_DIR) + "\\QND.DLL";
+  auto timed = [&](const std::string& request, const std::string& station) {
+    removeObjects();
+    auto start = std::chrono::steady_clock::now();
+    std::string out = FinishClient(StartClient(request, "", station, compiler), station);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    for (const std::string& n : names) EXPECT_TRUE(dir_.exists("src/bench/" + n + ".obj")) << n << "\n" << out;
+    return std::make_pair(seconds, out);
+  };
+  std::string project = " -pF:\\bench\\";
+  double local = timed("request -c\"/f P.MAK\"" + project + " -yl", "local").first;
+  std::printf("local build: %.2f s (%.1f ms a job)\n", local, local * 1000 / jobs);
+
+  const std::string tunedFanout = fanout_, tunedVuririzo = vuririzo_;
+  for (bool tuned : {false, true}) {
+    fanout_ = tuned ? tunedFanout : "[Fanout]\r\n";
+    vuririzo_ = tuned ? tunedVuririzo : "";
+    std::printf("%s timings:\n", tuned ? "tuned" : "default");
+    for (int n : {1, 2, 4}) {
+      std::remove(dir_.host("ctl/fanout.ctl").c_str());
+      for (int i = 1; i <= n; ++i) StartServer(i, "Farm" + std::to_string(i));
+      ASSERT_TRUE(WaitForRecords(static_cast<size_t>(n)));
+      auto [seconds, out] = timed("request -c\"/f P.MAK\" -yl -n" + project + " -w\"" + DtWin(dir_.host("ctl")) + "\"",
+                                  "bench" + std::to_string(n) + (tuned ? "t" : "d"));
+      int used = 0;
+      for (int i = 1; i <= n; ++i)
+        used += out.find("Sending jobs to build server Farm" + std::to_string(i) + "\"") != std::string::npos ? 1 : 0;
+      std::printf("  %d server%s: %.2f s  speed-up %.2f  efficiency %.2f  overhead %.1f ms a job  (%d used)\n", n,
+                  n == 1 ? " " : "s", seconds, local / seconds, local / (n * seconds),
+                  (n * seconds - local) * 1000 / jobs, used);
+      std::fflush(stdout);
+      for (pid_t p : servers_) {
+        kill(p, SIGKILL);
+        waitpid(p, nullptr, 0);
+      }
+      servers_.clear();
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The statistics of a build's work (PrintOutStatsForWorkToBeDone) and the time it took
+// (PrintOutTimeItTakesToBuild), one server for six jobs.
+TEST_F(DistributedBuild, StatisticsAndBuildTimeOfOneServer) {
+  fanout_ += "PrintOutStatsForWorkToBeDone=1\r\nPrintOutTimeItTakesToBuild=1\r\n";
+  StartServer(1, "BuildServer");
+  ASSERT_TRUE(WaitForRecords(1));
+  std::string out = FinishClient(StartClient(Request()));
+  // The build takes well under a second here, but on a loaded machine it may round to one.
+  for (const char* seconds : {"Build time (in seconds) 1\"", "Build time (in seconds) 2\""})
+    for (size_t at; (at = out.find(seconds)) != std::string::npos;) out.replace(at, std::strlen(seconds), "Build time (in seconds) 0\"");
+  ExpectGolden(out, "statistics");
 }
 
 }  // namespace
