@@ -940,3 +940,32 @@ TEST_F(DistributedBuild, StatisticsAndBuildTimeOfOneServer) {
 }
 
 }  // namespace
+
+namespace {
+
+// The client and the server on stations of their own network namespaces (as root; elsewhere
+// skipped): the build goes over the link between them, not over loopback.
+TEST_F(DistributedBuild, CompilesOnAServerInANetworkNamespaceOfItsOwn) {
+  if (geteuid() != 0) GTEST_SKIP() << "network namespaces need root";
+  NetLab lab;
+  if (!lab.Make(1)) GTEST_SKIP() << "cannot make network namespaces here";
+  clientNs_ = {lab.client.first, lab.client.second};
+  serverNs_.push_back({lab.Servers()[0].first, lab.Servers()[0].second});
+  StartServer(1, "BuildServer");
+  ASSERT_TRUE(WaitForRecords(1));
+  std::string out = FinishClient(StartClient(Request()));
+  EXPECT_NE(out.find("Compile being done on build server BuildServer"), std::string::npos) << out;
+  for (const char* s : kSources)
+    EXPECT_EQ(dir_.read(std::string("src/") + s + ".obj"), std::string("object of ") + s + ".cpp\r\n") << s << "\n" << out;
+  EXPECT_TRUE(WaitForNoHolders());
+  // The server's names stand at its own address in the shared name table.
+  bool atItsAddress = false;
+  for (const auto& e : std::filesystem::directory_iterator(pftest::LayerHome() + "/netnames")) {
+    std::string ip;
+    std::ifstream(e.path()) >> ip;
+    atItsAddress = atItsAddress || ip == lab.Servers()[0].second;
+  }
+  EXPECT_TRUE(atItsAddress);
+}
+
+}  // namespace
