@@ -202,6 +202,7 @@ class CFarmDialog : public CDialog {
   void OnPacket(UINT type, WPARAM length, void* payload);
   void Queue(const NetCommAddress& to, uint32_t type, netwire::Bytes payload);
   void LetGoOfHolder(bool returnJobs);
+  void ApplyMapping(const netwire::MappingList& m);
   void Release();
   void RunNextJob();
   void ApplySettings(const Settings& s);
@@ -239,6 +240,9 @@ class CFarmDialog : public CDialog {
   bool claimPending_ = false;
   NetCommAddress claimer_{};
   uint32_t claimerNumber_ = 0;
+  // What the pending claimer sent before its claim took effect: kept for then.
+  std::unique_ptr<netwire::MappingList> claimerMapping_;
+  std::vector<Job> claimerQueue_;
   bool releasePending_ = false;
   bool closing_ = false;      // Abort: close when the stopped job returns, without its report
   bool closeAfter_ = false;   // Close: close once the job's report went out
@@ -534,6 +538,8 @@ void CFarmDialog::OnPacket(UINT type, WPARAM length, void* payload) {
     }
   }
   bool fromHolder = held_ && SameStation(named, holder_);
+  // A station whose claim waits for the running job to stop.
+  bool fromClaimer = claimPending_ && SameStation(named, claimer_);
   char text[128];
   switch (type) {
     case netwire::WMU_JOBBATCH: {
@@ -546,6 +552,9 @@ void CFarmDialog::OnPacket(UINT type, WPARAM length, void* payload) {
         Log(text);
       } else if (r != netwire::Parse::Ok) {
         Log("Dropped a malformed job batch from " + Name16(from.name));
+      } else if (fromClaimer) {
+        for (const auto& e : b.jobs)
+          claimerQueue_.push_back(Job{b.client, e.tool, e.commandLine, e.directory, b.yieldMode, b.lineReportMode});
       } else if (!fromHolder) {
         Log("Dropped a job batch from " + Name16(from.name) + ", which does not hold this server");
       } else {
@@ -584,26 +593,25 @@ void CFarmDialog::OnPacket(UINT type, WPARAM length, void* payload) {
         Log("Dropped a malformed mapping list from " + Name16(from.name));
         break;
       }
+      if (fromClaimer) {
+        claimerMapping_ = std::make_unique<netwire::MappingList>(std::move(m));
+        break;
+      }
       if (!fromHolder) {
         Log("Dropped a mapping list from " + Name16(from.name) + ", which does not hold this server");
         break;
       }
-      mappingArrived_ = false;
-      SetStatus(IDS_STRATEGY);
-      SetEnvironmentVariableA("INCLUDE", m.include.c_str());
-      SetEnvironmentVariableA("CFLAGS", m.cflags.c_str());
-      dependencyTracking_ = m.dependencyTracking != 0;
-      received_ = std::make_unique<farm::TranslationTable>(*connections_);
-      for (const auto& it : m.items) received_->AddMapping(it.local, it.network);
-      if (settings_.useLocalHeaders && !m.releaseDir.empty())
-        received_->SetReleaseMapping(m.releaseDir, settings_.installPath);
-      mappingArrived_ = true;
+      ApplyMapping(m);
       break;
     }
     case netwire::WMU_CLAIMSERVER: {
       uint32_t number = 0;
       if (!netwire::ParseClaim(p, length, named, number)) break;
       if (held_ && running_) {
+        if (!claimPending_ || !SameStation(claimer_, named)) {
+          claimerMapping_.reset();
+          claimerQueue_.clear();
+        }
         claimPending_ = true;
         claimer_ = named;
         claimerNumber_ = number;
@@ -633,6 +641,19 @@ void CFarmDialog::OnPacket(UINT type, WPARAM length, void* payload) {
 
 // The old holder is let go: its queued jobs are dropped (one WMU_JOBSRETURNED each when asked),
 // it is told the server was taken, and its translation table goes.
+// The holder's mapping list: its environment, its drive mappings and the release folder.
+void CFarmDialog::ApplyMapping(const netwire::MappingList& m) {
+  mappingArrived_ = false;
+  SetStatus(IDS_STRATEGY);
+  SetEnvironmentVariableA("INCLUDE", m.include.c_str());
+  SetEnvironmentVariableA("CFLAGS", m.cflags.c_str());
+  dependencyTracking_ = m.dependencyTracking != 0;
+  received_ = std::make_unique<farm::TranslationTable>(*connections_);
+  for (const auto& it : m.items) received_->AddMapping(it.local, it.network);
+  if (settings_.useLocalHeaders && !m.releaseDir.empty()) received_->SetReleaseMapping(m.releaseDir, settings_.installPath);
+  mappingArrived_ = true;
+}
+
 void CFarmDialog::LetGoOfHolder(bool returnJobs) {
   if (returnJobs)
     for (const auto& j : queue_) Queue(j.client, netwire::WMU_JOBSRETURNED, netwire::PackAddress(self_));
@@ -758,6 +779,10 @@ void CFarmDialog::RunNextJob() {
     claim_ = claimerNumber_;
     cancelled_ = false;
     mappingArrived_ = false;
+    if (claimerMapping_) ApplyMapping(*claimerMapping_);
+    claimerMapping_.reset();
+    for (Job& j : claimerQueue_) queue_.push_back(std::move(j));
+    claimerQueue_.clear();
   }
   if (!queue_.empty() && !cancelled_) PostMessageA(m_hWnd, kRunNextJob, 0, 0);
   RefreshTitle();

@@ -7,16 +7,29 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pftest.h"
@@ -137,6 +150,10 @@ class DistributedBuild : public ::testing::Test {
     fanout_ = "[Fanout]\r\nTimeForServersToRespond=3000\r\nTimeDelayInWaitLoop=50\r\n";
   }
   void TearDown() override {
+    for (pid_t p : clientPids_) {
+      kill(p, SIGKILL);
+      waitpid(p, nullptr, 0);
+    }
     for (pid_t p : servers_) {
       kill(p, SIGKILL);
       waitpid(p, nullptr, 0);
@@ -156,7 +173,12 @@ class DistributedBuild : public ::testing::Test {
     auto env = StationEnv({"PF_HOME=" + home, "PF_NET_ADAPTER=02:00:00:00:5e:0" + std::to_string(n),
                            "PF_MSGBOX_LOG=" + home + "/boxes.txt", "PF_DRIVES=C=/;\\\\SRV\\SRC=" + dir_.host("src")});
     if (server_.empty()) server_ = ServerFolder(dir_.host("server"));
-    pid_t pid = Spawn("cd '" + std::string(SCATTER_FIXTURE_DIR) + "' && exec '" + server_ + "'", env);
+    std::string in;
+    if (static_cast<size_t>(n) <= serverNs_.size()) {
+      env.push_back("PF_NET_LANAS=" + serverNs_[n - 1].address);
+      in = "ip netns exec " + serverNs_[n - 1].name + " ";
+    }
+    pid_t pid = Spawn("cd '" + std::string(SCATTER_FIXTURE_DIR) + "' && exec " + in + "'" + server_ + "'", env);
     servers_.push_back(pid);
     return pid;
   }
@@ -171,38 +193,104 @@ class DistributedBuild : public ::testing::Test {
     return false;
   }
 
+  // The script's first lines: the client and its tools (the compiler row the build client's
+  // fixture unless given).
+  std::string ScriptHead(const std::string& compiler = "") const {
+    std::string fixtures = DtWin(FOREMAN_FIXTURE_DIR);
+    return "init\n"
+           "tool qn " + (compiler.empty() ? fixtures + "\\QND.DLL" : compiler) + "\n"
+           "tool link " + fixtures + "\\bindtool.DLL\n"
+           "tool daz " + fixtures + "\\kilntool.DLL\n";
+  }
   // The client station runs buildhost with this script (the build's request line given); answers
   // its process id, its output going to client.out.
-  pid_t StartClient(const std::string& request, const std::string& before = "") {
-    DtWrite(dir_.host("client/windows/fanout.ini"), fanout_);
-    DtWrite(dir_.host("client/windows/vuririzo.ini"), vuririzo_);
-    std::string fixtures = DtWin(FOREMAN_FIXTURE_DIR);
-    std::string script = "init\n"
-                         "tool qn " + fixtures + "\\QND.DLL\n"
-                         "tool link " + fixtures + "\\bindtool.DLL\n"
-                         "tool daz " + fixtures + "\\kilntool.DLL\n" + before +
-                         request + "\n"
-                         "wait\n"
-                         "misc 2\n";
-    DtWrite(dir_.host("client/build.bhs"), script);
+  pid_t StartClient(const std::string& request, const std::string& before = "", const std::string& station = "client",
+                    const std::string& compiler = "") {
+    dir_.mkdir(station);
+    DtWrite(dir_.host(station + "/build.bhs"), ScriptHead(compiler) + before + request + "\nwait\nmisc 2\n");
+    return SpawnClient(station, dir_.host(station + "/build.bhs"));
+  }
+  // buildhost on the station whose layer home is `station` (its output in `station`.out, its
+  // settings the fixture's), reading the script at `script`. Each run of a client is a station of
+  // its own.
+  pid_t SpawnClient(const std::string& station, const std::string& script) {
+    dir_.mkdir(station);
+    dir_.mkdir(station + "/windows");
+    DtWrite(dir_.host(station + "/windows/fanout.ini"), fanout_);
+    DtWrite(dir_.host(station + "/windows/vuririzo.ini"), vuririzo_);
     std::string path = getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin";
-    // Each run of the client is a station of its own.
-    auto env = StationEnv({"PF_HOME=" + dir_.host("client"), "PF_NET_ADAPTER=02:00:00:00:5e:c" + std::to_string(++clients_),
+    auto env = StationEnv({"PF_HOME=" + dir_.host(station), "PF_NET_ADAPTER=02:00:00:00:5e:c" + std::to_string(++clients_),
                            "PF_DRIVES=C=/;F=\\\\SRV\\SRC;\\\\SRV\\SRC=" + dir_.host("src")});
+    if (!clientKey_.empty())
+      for (auto& e : env)
+        if (e.rfind("PF_NET_KEY=", 0) == 0) e = "PF_NET_KEY=" + clientKey_;
     // The distribution library is found on the module search path.
     for (auto& e : env)
       if (e.rfind("PATH=", 0) == 0) e = "PATH=" + std::string(SCATTER_DIR) + ":" + path;
-    return Spawn("cd '" + dir_.host("src") + "' && exec '" + BUILDHOST_PROGRAM + "' '" + dir_.host("client/build.bhs") +
-                     "' > '" + dir_.host("client.out") + "' 2>&1",
+    std::string in;
+    if (!clientNs_.name.empty()) {
+      env.push_back("PF_NET_LANAS=" + clientNs_.address);
+      in = "ip netns exec " + clientNs_.name + " ";
+    }
+    return Spawn("cd '" + dir_.host("src") + "' && exec " + in + "'" + BUILDHOST_PROGRAM + "' '" + script + "' > '" +
+                     dir_.host(station + ".out") + "' 2>&1",
                  env);
   }
-  std::string FinishClient(pid_t pid) {
+  // A client station that stays up between the steps of its script, as a running environment does
+  // between builds: the script is a pipe the test writes on (Say) and closes (End).
+  struct LiveClient {
+    pid_t pid = -1;
+    int fd = -1;
+    void Say(const std::string& text) const {
+      ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+    void End() {
+      if (fd >= 0) close(fd);
+      fd = -1;
+    }
+  };
+  LiveClient StartLiveClient(const std::string& station, const std::string& first) {
+    std::string fifo = dir_.host(station + ".pipe");
+    EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    LiveClient c;
+    // Opened for reading and writing, the pipe does not wait for its reader.
+    c.fd = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    EXPECT_GE(c.fd, 0);
+    c.Say(first);
+    c.pid = SpawnClient(station, fifo);
+    clientPids_.push_back(c.pid);
+    return c;
+  }
+  // Waits (bounded) until the file exists.
+  bool WaitForFile(const std::string& name) {
+    for (int i = 0; i < 6000; ++i) {
+      if (dir_.exists(name)) return true;
+      usleep(5000);
+    }
+    return false;
+  }
+  void RemoveObjects(const std::string& folder = "src") {
+    for (const char* s : kSources) std::remove(dir_.host(folder + "/" + s + ".obj").c_str());
+  }
+  std::string FinishClient(pid_t pid, const std::string& station = "client") {
     int status = 0;
     waitpid(pid, &status, 0);
-    std::string out = DtRead(dir_.host("client.out"));
+    clientPids_.erase(std::remove(clientPids_.begin(), clientPids_.end(), pid), clientPids_.end());
+    std::string out = DtRead(dir_.host(station + ".out"));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
     if (getenv("SCATTER_TEST_SHOW")) std::printf("%s\n", out.c_str());
     return out;
+  }
+  // The whole session as buildhost saw it against testdata/NAME.golden (SCATTER_UPDATE_GOLDEN=1
+  // rewrites the golden file).
+  void ExpectGolden(std::string out, const std::string& name) {
+    std::string ctl = DtWin(dir_.host("ctl"));
+    for (size_t at; (at = out.find(ctl)) != std::string::npos;) out.replace(at, ctl.size(), "<ctl>");
+    std::string fixtures = DtWin(FOREMAN_FIXTURE_DIR);
+    for (size_t at; (at = out.find(fixtures)) != std::string::npos;) out.replace(at, fixtures.size(), "<fixtures>");
+    std::string golden = std::string(SCATTER_TESTDATA) + "/" + name + ".golden";
+    if (getenv("SCATTER_UPDATE_GOLDEN")) DtWrite(golden, out);
+    EXPECT_EQ(out, DtRead(golden));
   }
   std::string Request(const std::string& more = "") const {
     return "request -c\"/f P.MAK\" -yl -n -pF:\\ -w\"" + DtWin(dir_.host("ctl")) + "\"" + more;
@@ -227,6 +315,14 @@ class DistributedBuild : public ::testing::Test {
   std::vector<pid_t> servers_;
   std::string server_;  // the server program, in a folder of its own
   int clients_ = 0;
+  std::vector<pid_t> clientPids_;  // live clients not yet waited for
+  std::string clientKey_;          // a build-network key of the clients' own, else the servers'
+  // Network namespaces the stations run in (none: all on loopback): server n in serverNs_[n - 1].
+  struct Namespace {
+    std::string name, address;
+  };
+  std::vector<Namespace> serverNs_;
+  Namespace clientNs_;
 };
 
 TEST_F(DistributedBuild, CompilesOnTheServerAndReportsThroughTheClient) {
@@ -247,14 +343,7 @@ TEST_F(DistributedBuild, CompilesOnTheServerAndReportsThroughTheClient) {
   EXPECT_EQ(out.find("Fanout has lost contact"), std::string::npos) << out;
   // Released at the end: no record keeps its holder.
   EXPECT_TRUE(WaitForNoHolders()) << "the server still names the client as its holder";
-  // The whole session as buildhost saw it (SCATTER_UPDATE_GOLDEN=1 rewrites the golden file).
-  std::string ctl = DtWin(dir_.host("ctl"));
-  for (size_t at; (at = out.find(ctl)) != std::string::npos;) out.replace(at, ctl.size(), "<ctl>");
-  std::string fixtures = DtWin(FOREMAN_FIXTURE_DIR);
-  for (size_t at; (at = out.find(fixtures)) != std::string::npos;) out.replace(at, fixtures.size(), "<fixtures>");
-  std::string golden = std::string(SCATTER_TESTDATA) + "/distributed.golden";
-  if (getenv("SCATTER_UPDATE_GOLDEN")) DtWrite(golden, out);
-  EXPECT_EQ(out, DtRead(golden));
+  ExpectGolden(out, "distributed");
 }
 
 TEST_F(DistributedBuild, TwoServersShareTheJobs) {
@@ -319,6 +408,7 @@ TEST_F(DistributedBuild, AFailedRemoteJobCancelsTheBuildUnlessTheMakeKeepsGoing)
   EXPECT_NE(out.find("\"broken\""), std::string::npos) << out;
   EXPECT_EQ(out.find("2 0 \"LINK"), std::string::npos) << "the build went on\n" << out;
   EXPECT_TRUE(WaitForNoHolders());
+  ExpectGolden(out, "remote_failure");
 
   for (const char* s : kSources) std::remove(dir_.host(std::string("src/") + s + ".obj").c_str());
   std::string keepGoing = "request -c\"/f P.MAK /i\" -yl -n -pF:\\ -w\"" + DtWin(dir_.host("ctl")) + "\"";
@@ -362,6 +452,520 @@ TEST_F(DistributedBuild, CancellingWhileResultsAreAwaitedStopsTheServer) {
   EXPECT_NE(out.find("\n1 0 \"\" \"\"\n"), std::string::npos) << "no cancelled entry\n" << out;
   EXPECT_EQ(out.find("2 0 \"LINK"), std::string::npos) << out;
   EXPECT_TRUE(WaitForNoHolders()) << "the server was not released";
+}
+
+}  // namespace
+
+namespace {
+
+// The servers a build claimed are free again as soon as that build is over, while its station
+// stays up: another station's next build has them.
+TEST_F(DistributedBuild, TheServersAreFreeForAnotherStationAsSoonAsTheBuildEnds) {
+  StartServer(1, "BuildServer");
+  ASSERT_TRUE(WaitForRecords(1));
+  LiveClient first = StartLiveClient("client", ScriptHead() + Request() + "\nwait\nwrite " +
+                                                   DtWin(dir_.host("first.done")) + " built\n");
+  ASSERT_TRUE(WaitForFile("first.done")) << DtRead(dir_.host("client.out"));
+  EXPECT_NE(DtRead(dir_.host("client.out")).find("Compile being done on build server BuildServer"), std::string::npos);
+  EXPECT_TRUE(WaitForNoHolders()) << "the server is still held by a station whose build is over";
+
+  RemoveObjects();
+  std::string second = FinishClient(StartClient(Request(), "", "second"), "second");
+  EXPECT_NE(second.find("Compile being done on build server BuildServer"), std::string::npos)
+      << "the second station did not get the server\n" << second;
+  first.Say("misc 2\n");
+  first.End();
+  FinishClient(first.pid, "client");
+}
+
+// A cancelled build releases its servers too.
+TEST_F(DistributedBuild, ACancelledBuildReleasesItsServers) {
+  dir_.write("src/B.CPP", "//spin F:\\spinning\nint main() { return 0; }\n");
+  StartServer(1, "BuildServer");
+  ASSERT_TRUE(WaitForRecords(1));
+  LiveClient first = StartLiveClient("client", ScriptHead() + "on 11 cancel\n" + Request() + "\nwait\nwrite " +
+                                                   DtWin(dir_.host("first.done")) + " built\n");
+  ASSERT_TRUE(WaitForFile("first.done")) << DtRead(dir_.host("client.out"));
+  EXPECT_NE(DtRead(dir_.host("client.out")).find("\n1 0 \"\" \"\"\n"), std::string::npos) << "not cancelled";
+  EXPECT_TRUE(WaitForNoHolders()) << "the cancelled build kept its server";
+
+  dir_.write("src/B.CPP", "int main() { return 0; }\n");
+  RemoveObjects();
+  std::string second = FinishClient(StartClient(Request(), "", "second"), "second");
+  EXPECT_NE(second.find("Compile being done on build server BuildServer"), std::string::npos) << second;
+  first.Say("misc 2\n");
+  first.End();
+  FinishClient(first.pid, "client");
+}
+
+}  // namespace
+
+namespace {
+
+// What a build leaves and says, as far as it does not depend on where its compiles ran: every
+// entry but the status texts and the notes of the build servers, in order of text (the servers'
+// reports arrive in blocks of their own), and the summary's counts.
+std::string BuildOutcome(const std::string& out) {
+  std::vector<std::string> entries;
+  std::string counts;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || !std::isdigit(static_cast<unsigned char>(line[0]))) continue;
+    if (line.rfind("12 ", 0) == 0) continue;
+    if (line.find("Compile being done on build server") != std::string::npos) continue;
+    if (size_t at = line.find("Errors: "); line.rfind("11 ", 0) == 0 && at != std::string::npos) {
+      counts = line.substr(at);
+      continue;
+    }
+    entries.push_back(line);
+  }
+  std::sort(entries.begin(), entries.end());
+  std::string all;
+  for (const std::string& e : entries) all += e + "\n";
+  return all + counts + "\n";
+}
+
+// Compiled by a build server or on this machine, with the same compiler: the same objects, byte
+// for byte, and the same entries.
+TEST_F(DistributedBuild, ObjectsAndEntriesEqualThoseOfALocalBuild) {
+  dir_.write("src/D.CPP", "//warn first\nint d;\n//warn second\n");
+  dir_.write("src/E.CPP", "#include \"A.H\"\n#include \"MISSING.H\"\nint e;\n");
+  std::string compiler = DtWin(SCATTER_FIXTURE_DIR) + "\\QND.DLL";
+  StartServer(1, "BuildServer");
+  ASSERT_TRUE(WaitForRecords(1));
+  // Dependency tracking: the servers report the files each compile read, as a local compile does.
+  // With /i the build goes on past E.CPP's error.
+  std::string options = "\" -yl -t";
+  std::string make = "request -c\"/f P.MAK /i";
+  std::string remote = FinishClient(StartClient(make + options + " -n -pF:\\ -w\"" + DtWin(dir_.host("ctl")) + "\"", "",
+                                                "client", compiler));
+  ASSERT_NE(remote.find("Compile being done on build server BuildServer"), std::string::npos) << remote;
+  std::vector<std::string> objects;
+  for (const char* s : kSources) objects.push_back(dir_.read(std::string("src/") + s + ".obj"));
+  std::string resource = dir_.read("src/P.res");
+
+  RemoveObjects();
+  std::remove(dir_.host("src/P.res").c_str());
+  std::string local = FinishClient(StartClient(make + options + " -pF:\\", "", "local", compiler), "local");
+  EXPECT_EQ(local.find("build server"), std::string::npos) << local;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    SCOPED_TRACE(kSources[i]);
+    EXPECT_FALSE(objects[i].empty());
+    EXPECT_EQ(dir_.read(std::string("src/") + kSources[i] + ".obj"), objects[i]);
+  }
+  EXPECT_EQ(dir_.read("src/P.res"), resource);
+  EXPECT_EQ(BuildOutcome(remote), BuildOutcome(local)) << "distributed:\n" << remote << "\nlocal:\n" << local;
+}
+
+}  // namespace
+
+namespace {
+
+struct HeldRecord {
+  std::string name;
+  uint32_t claim = 0;
+};
+
+// The records of the control file whose server is held, with their claim numbers.
+std::vector<HeldRecord> HeldRecords(const std::string& ctl) {
+  std::vector<HeldRecord> held;
+  for (size_t r = 0; r + 76 <= ctl.size() && ctl[r] != 0; r += 76) {
+    if (ctl.substr(r + 52, 18) == std::string(18, '\0')) continue;
+    HeldRecord h;
+    h.name = ctl.substr(r + 18, 13).c_str();
+    for (int b = 3; b >= 0; --b) h.claim = (h.claim << 8) | static_cast<unsigned char>(ctl[r + 36 + b]);
+    held.push_back(h);
+  }
+  return held;
+}
+
+// While a station's build keeps three servers busy, another station claims the one it claimed
+// last: that server stops its compile, hands the station's jobs back and serves the newcomer; the
+// first build still ends with every object.
+TEST_F(DistributedBuild, AnotherStationsClaimDuringAJobTakesTheServerAndTheJobsComeBack) {
+  for (const char* src : kSources)
+    dir_.write(std::string("src/") + src + ".CPP",
+               std::string("//hold F:\\on_") + src + " F:\\go\nint " + static_cast<char>(std::tolower(src[0])) + ";\n");
+  dir_.write("src/B.CPP", "//hold F:\\on_B F:\\go\nint main() { return 0; }\n");
+  dir_.mkdir("src/two");
+  dir_.write("src/two/project.drv",
+             "WRITE T.CPP //warn on the taken server\\nint t;\\n\nCREATENEWPROJECT P\nADDPROJECTFILE T.CPP\n"
+             "SETCURRENTOPTIONINDEX 1\nUPDATEPROJECT\nCHECKMAKEFILEEXISTS\nUPDATEPROJECT\n");
+  std::string make = "cd '" + dir_.host("src/two") + "' && env -u PF_DRIVES PF_HOME='" + dir_.host("client") + "' '" +
+                     ROSTER_DRV + "' < project.drv > project.out 2>&1";
+  ASSERT_EQ(std::system(make.c_str()), 0) << dir_.read("src/two/project.out");
+  StartServer(1, "FarmOne");
+  StartServer(2, "FarmTwo");
+  StartServer(3, "FarmThree");
+  ASSERT_TRUE(WaitForRecords(3));
+  pid_t first = StartClient(Request(" -t"));
+
+  // Every server runs one of the first build's compiles and has its second one queued.
+  std::vector<HeldRecord> held;
+  auto markers = [&] {
+    int n = 0;
+    for (const char* src : kSources) n += dir_.exists(std::string("src/on_") + src) ? 1 : 0;
+    return n;
+  };
+  for (int i = 0; i < 12000 && (held.size() < 3 || markers() < 3); ++i) {
+    held = HeldRecords(DtRead(dir_.host("ctl/fanout.ctl")));
+    if (held.size() < 3 || markers() < 3) usleep(5000);
+  }
+  ASSERT_EQ(held.size(), 3u) << DtRead(dir_.host("client.out"));
+  ASSERT_EQ(markers(), 3) << DtRead(dir_.host("client.out"));
+  std::string last;
+  for (const HeldRecord& h : held)
+    if (h.claim == 2) last = h.name;
+  ASSERT_FALSE(last.empty()) << "no server holds claim number 2";
+
+  // The second station's single compile goes to a server.
+  fanout_ += "MinimumFilesForLocalBuildOnly=1\r\n";
+  std::string second = FinishClient(
+      StartClient("request -c\"/f P.MAK\" -yl -n -pF:\\two\\ -w\"" + DtWin(dir_.host("ctl")) + "\"", "", "second"),
+      "second");
+  EXPECT_NE(second.find("Compile being done on build server " + last), std::string::npos)
+      << "the server claimed last (" << last << ") did not serve the second station\n" << second;
+  EXPECT_EQ(dir_.read("src/two/T.obj"), "object of T.cpp\r\n") << second;
+  EXPECT_FALSE(dir_.exists("src/A.obj") && dir_.exists("src/B.obj") && dir_.exists("src/C.obj") &&
+               dir_.exists("src/D.obj") && dir_.exists("src/E.obj") && dir_.exists("src/F.obj"))
+      << "the first build was not held up";
+
+  dir_.write("src/go", "");
+  std::string out = FinishClient(first);
+  for (const char* src : kSources) EXPECT_TRUE(dir_.exists(std::string("src/") + src + ".obj")) << src << "\n" << out;
+  EXPECT_EQ(out.find("\n1 0 \"\" \"\"\n"), std::string::npos) << "the first build was cancelled\n" << out;
+  EXPECT_NE(out.find("2 0 \"LINK"), std::string::npos) << out;
+  EXPECT_TRUE(WaitForNoHolders());
+}
+
+}  // namespace
+
+namespace {
+
+// A relay on a loopback port of its own: every connection it accepts is handed on to the target
+// port, and what passes either way is kept.
+class Recorder {
+ public:
+  explicit Recorder(int target) : target_(target) {
+    listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(listen_, 16) == 0 &&
+        getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+      port_ = ntohs(a.sin_port);
+    accepter_ = std::thread([this] { Accept(); });
+  }
+  ~Recorder() {
+    stop_ = true;
+    accepter_.join();
+    for (std::thread& t : relays_) t.join();
+    close(listen_);
+  }
+  int Port() const { return port_; }
+  std::string Captured() {
+    std::lock_guard<std::mutex> g(mu_);
+    return captured_;
+  }
+  int Connections() {
+    std::lock_guard<std::mutex> g(mu_);
+    return connections_;
+  }
+
+ private:
+  void Accept() {
+    while (!stop_) {
+      pollfd p{listen_, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      int in = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (in < 0) continue;
+      int out = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_in to{};
+      to.sin_family = AF_INET;
+      to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      to.sin_port = htons(static_cast<uint16_t>(target_));
+      if (connect(out, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        close(in);
+        close(out);
+        continue;
+      }
+      {
+        std::lock_guard<std::mutex> g(mu_);
+        ++connections_;
+      }
+      relays_.emplace_back([this, in, out] { Relay(in, out); });
+    }
+  }
+  // Both ways until both sides have closed theirs (a side that closed gets the other's rest).
+  void Relay(int a, int b) {
+    int fds[2] = {a, b};
+    bool open[2] = {true, true};
+    char buf[65536];
+    while (!stop_ && (open[0] || open[1])) {
+      pollfd p[2] = {{open[0] ? fds[0] : -1, POLLIN, 0}, {open[1] ? fds[1] : -1, POLLIN, 0}};
+      if (poll(p, 2, 50) <= 0) continue;
+      for (int i = 0; i < 2; ++i) {
+        if (!open[i] || !(p[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        ssize_t n = read(fds[i], buf, sizeof buf);
+        if (n <= 0) {
+          open[i] = false;
+          shutdown(fds[1 - i], SHUT_WR);
+          continue;
+        }
+        {
+          std::lock_guard<std::mutex> g(mu_);
+          captured_.append(buf, static_cast<size_t>(n));
+        }
+        for (ssize_t put = 0; put < n;) {
+          ssize_t w = write(fds[1 - i], buf + put, static_cast<size_t>(n - put));
+          if (w <= 0) break;
+          put += w;
+        }
+      }
+    }
+    close(a);
+    close(b);
+  }
+
+  int target_ = 0, port_ = 0, listen_ = -1;
+  std::atomic<bool> stop_{false};
+  std::thread accepter_;
+  std::vector<std::thread> relays_;
+  std::mutex mu_;
+  std::string captured_;
+  int connections_ = 0;
+};
+
+// Puts a recorder in front of every name the process `pid` added to the shared name table: the
+// stations that call those names reach it through the recorder from then on.
+std::vector<std::unique_ptr<Recorder>> RecordNamesOf(pid_t pid) {
+  namespace fs = std::filesystem;
+  std::vector<std::unique_ptr<Recorder>> recorders;
+  for (const fs::directory_entry& e : fs::directory_iterator(pftest::LayerHome() + "/netnames")) {
+    std::ifstream in(e.path());
+    std::string ip;
+    long port = 0, owner = 0;
+    if (!(in >> ip >> port >> owner) || owner != pid) continue;
+    in.close();
+    auto r = std::make_unique<Recorder>(static_cast<int>(port));
+    std::ofstream(e.path(), std::ios::trunc) << ip << " " << r->Port() << " " << owner << "\n";
+    recorders.push_back(std::move(r));
+  }
+  return recorders;
+}
+
+std::string AllCaptured(const std::vector<std::unique_ptr<Recorder>>& recorders) {
+  std::string all;
+  for (const auto& r : recorders) all += r->Captured();
+  return all;
+}
+
+// What travels between the stations of a whole build: the packets themselves (the mapping list
+// names the share) but no secret — neither the network password nor the build-network key. A
+// station without the key gets no server: its build is done here.
+TEST_F(DistributedBuild, NoSecretTravelsAndAStationWithoutTheKeyGetsNoServer) {
+  pid_t server = StartServer(1, "BuildServer");
+  ASSERT_TRUE(WaitForRecords(1));
+  auto recorders = RecordNamesOf(server);
+  ASSERT_FALSE(recorders.empty()) << "the server added no name";
+  const std::string password = "Pw-on-the-wire-7731";
+  std::string out = FinishClient(StartClient(Request(" -a" + password)));
+  ASSERT_NE(out.find("Compile being done on build server BuildServer"), std::string::npos) << out;
+  std::string wire = AllCaptured(recorders);
+  ASSERT_NE(wire.find("\\\\SRV\\SRC"), std::string::npos) << "the mapping list did not pass the recorder";
+  EXPECT_NE(wire.find("A.cpp"), std::string::npos) << "no job batch passed the recorder";
+  EXPECT_EQ(wire.find(password), std::string::npos) << "the network password travels";
+  std::string key = DtRead(pftest::LayerHome() + "/netkey");
+  ASSERT_GE(key.size(), 16u);
+  EXPECT_EQ(wire.find(key), std::string::npos) << "the build-network key travels";
+  for (size_t at = 0; at + 8 <= key.size(); at += 8)
+    EXPECT_EQ(wire.find(key.substr(at, 8)), std::string::npos) << "a piece of the key travels (offset " << at << ")";
+  EXPECT_TRUE(WaitForNoHolders());
+
+  // A station with a key of its own: its calls reach the server but count for nothing.
+  RemoveObjects();
+  int before = 0;
+  for (const auto& r : recorders) before += r->Connections();
+  clientKey_ = dir_.host("strangerkey");
+  std::string stranger = FinishClient(StartClient(Request(), "", "stranger"), "stranger");
+  int after = 0;
+  for (const auto& r : recorders) after += r->Connections();
+  EXPECT_GT(after, before) << "the stranger never called the server";
+  EXPECT_EQ(stranger.find("Compile being done on build server"), std::string::npos) << stranger;
+  for (const char* s : kSources) EXPECT_TRUE(dir_.exists(std::string("src/") + s + ".obj")) << s << "\n" << stranger;
+  EXPECT_NE(stranger.find("2 0 \"LINK"), std::string::npos) << stranger;
+  EXPECT_TRUE(NoHolders()) << "the server took a claim from a station without the key";
+}
+
+}  // namespace
+
+namespace {
+
+// Network namespaces of the benchmark's own, joined by a bridge in a hub namespace: the client at
+// 10.231.9.1, server n at 10.231.9.(10 + n). Removed again at the end.
+class NetLab {
+ public:
+  bool Make(int servers) {
+    std::string tag = std::to_string(getpid());
+    hub_ = "pfbh" + tag;
+    names_.push_back(hub_);
+    std::string cmd = "ip netns add " + hub_ + " && ip -n " + hub_ + " link set lo up && ip -n " + hub_ +
+                      " link add br0 type bridge && ip -n " + hub_ + " link set br0 up";
+    for (int i = 0; i <= servers; ++i) {
+      std::string ns = (i == 0 ? std::string("pfbc") : "pfbs" + std::to_string(i) + "x") + tag;
+      std::string address = "10.231.9." + std::to_string(i == 0 ? 1 : 10 + i);
+      std::string peer = "h" + std::to_string(i);
+      names_.push_back(ns);
+      if (i == 0) client = {ns, address};
+      else servers_.push_back({ns, address});
+      cmd += " && ip netns add " + ns + " && ip -n " + ns + " link set lo up && ip -n " + ns +
+             " link add e0 type veth peer name " + peer + " netns " + hub_ + " && ip -n " + hub_ + " link set " + peer +
+             " master br0 up && ip -n " + ns + " addr add " + address + "/24 dev e0 && ip -n " + ns + " link set e0 up";
+    }
+    return std::system((cmd + " 2>/dev/null").c_str()) == 0;
+  }
+  ~NetLab() {
+    for (const std::string& n : names_) (void)!std::system(("ip netns del " + n + " 2>/dev/null").c_str());
+  }
+  std::pair<std::string, std::string> client;
+  const std::vector<std::pair<std::string, std::string>>& Servers() const { return servers_; }
+
+ private:
+  std::string hub_;
+  std::vector<std::string> names_;
+  std::vector<std::pair<std::string, std::string>> servers_;
+};
+
+int BenchSetting(const char* name, int fallback) {
+  const char* v = std::getenv(name);
+  return v && std::atoi(v) > 0 ? std::atoi(v) : fallback;
+}
+
+// The benchmark (not run by ctest; one command:
+//   scattercore_tests --gtest_also_run_disabled_tests --gtest_filter='*Benchmark*'):
+// a generated project of 400 sources (SCATTER_BENCH_SOURCES) whose compile spends a fixed amount
+// of processor time (SCATTER_BENCH_WORK units), built here and with 1, 2 and 4 servers, each in a
+// network namespace of its own when the benchmark runs as root (else on loopback), with the default
+// timings and with tuned ones. Prints the wall times, the efficiency (local time over N times the
+// distributed time) and an estimate of the overhead per job (N times the distributed time less
+// the local time, over the jobs).
+TEST_F(DistributedBuild, DISABLED_BenchmarkBuildsOnOneTwoAndFourServers) {
+  const int jobs = BenchSetting("SCATTER_BENCH_SOURCES", 400);
+  const int work = BenchSetting("SCATTER_BENCH_WORK", 20);
+  std::string script;
+  std::vector<std::string> names;
+  for (int i = 0; i < jobs; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "S%03d", i);
+    names.push_back(name);
+    script += std::string("WRITE ") + name + ".CPP //work " + std::to_string(work) + "\\nint s" + std::to_string(i) +
+              ";\\n\n";
+  }
+  script += "CREATENEWPROJECT P\n";
+  for (const std::string& n : names) script += "ADDPROJECTFILE " + n + ".CPP\n";
+  script += "SETCURRENTOPTIONINDEX 1\nUPDATEPROJECT\nCHECKMAKEFILEEXISTS\nUPDATEPROJECT\n";
+  dir_.mkdir("src/bench");
+  dir_.write("src/bench/project.drv", script);
+  std::string make = "cd '" + dir_.host("src/bench") + "' && env -u PF_DRIVES PF_HOME='" + dir_.host("client") + "' '" +
+                     ROSTER_DRV + "' < project.drv > project.out 2>&1";
+  ASSERT_EQ(std::system(make.c_str()), 0) << dir_.read("src/bench/project.out");
+  auto removeObjects = [&] {
+    for (const std::string& n : names) std::remove(dir_.host("src/bench/" + n + ".obj").c_str());
+  };
+
+  NetLab lab;
+  bool namespaces = geteuid() == 0 && lab.Make(4);
+  if (namespaces) {
+    clientNs_ = {lab.client.first, lab.client.second};
+    for (const auto& s : lab.Servers()) serverNs_.push_back({s.first, s.second});
+  }
+  std::printf("%d sources, %d work units each, %u cores, stations %s\n", jobs, work,
+              std::thread::hardware_concurrency(), namespaces ? "in namespaces of their own" : "on loopback");
+  std::string compiler = DtWin(SCATTER_FIXTURE_DIR) + "\\QND.DLL";
+  auto timed = [&](const std::string& request, const std::string& station) {
+    removeObjects();
+    auto start = std::chrono::steady_clock::now();
+    std::string out = FinishClient(StartClient(request, "", station, compiler), station);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    for (const std::string& n : names) EXPECT_TRUE(dir_.exists("src/bench/" + n + ".obj")) << n << "\n" << out;
+    return std::make_pair(seconds, out);
+  };
+  std::string project = " -pF:\\bench\\";
+  double local = timed("request -c\"/f P.MAK\"" + project + " -yl", "local").first;
+  std::printf("local build: %.2f s (%.1f ms a job)\n", local, local * 1000 / jobs);
+
+  const std::string tunedFanout = fanout_, tunedVuririzo = vuririzo_;
+  for (bool tuned : {false, true}) {
+    fanout_ = tuned ? tunedFanout : "[Fanout]\r\n";
+    vuririzo_ = tuned ? tunedVuririzo : "";
+    std::printf("%s timings:\n", tuned ? "tuned" : "default");
+    for (int n : {1, 2, 4}) {
+      std::remove(dir_.host("ctl/fanout.ctl").c_str());
+      for (int i = 1; i <= n; ++i) StartServer(i, "Farm" + std::to_string(i));
+      ASSERT_TRUE(WaitForRecords(static_cast<size_t>(n)));
+      auto [seconds, out] = timed("request -c\"/f P.MAK\" -yl -n" + project + " -w\"" + DtWin(dir_.host("ctl")) + "\"",
+                                  "bench" + std::to_string(n) + (tuned ? "t" : "d"));
+      int used = 0;
+      for (int i = 1; i <= n; ++i)
+        used += out.find("Sending jobs to build server Farm" + std::to_string(i) + "\"") != std::string::npos ? 1 : 0;
+      std::printf("  %d server%s: %.2f s  speed-up %.2f  efficiency %.2f  overhead %.1f ms a job  (%d used)\n", n,
+                  n == 1 ? " " : "s", seconds, local / seconds, local / (n * seconds),
+                  (n * seconds - local) * 1000 / jobs, used);
+      std::fflush(stdout);
+      for (pid_t p : servers_) {
+        kill(p, SIGKILL);
+        waitpid(p, nullptr, 0);
+      }
+      servers_.clear();
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The statistics of a build's work (PrintOutStatsForWorkToBeDone) and the time it took
+// (PrintOutTimeItTakesToBuild), one server for six jobs.
+TEST_F(DistributedBuild, StatisticsAndBuildTimeOfOneServer) {
+  fanout_ += "PrintOutStatsForWorkToBeDone=1\r\nPrintOutTimeItTakesToBuild=1\r\n";
+  StartServer(1, "BuildServer");
+  ASSERT_TRUE(WaitForRecords(1));
+  std::string out = FinishClient(StartClient(Request()));
+  // The build takes well under a second here, but on a loaded machine it may round to one.
+  for (const char* seconds : {"Build time (in seconds) 1\"", "Build time (in seconds) 2\""})
+    for (size_t at; (at = out.find(seconds)) != std::string::npos;) out.replace(at, std::strlen(seconds), "Build time (in seconds) 0\"");
+  ExpectGolden(out, "statistics");
+}
+
+}  // namespace
+
+namespace {
+
+// The client and the server on stations of their own network namespaces (as root; elsewhere
+// skipped): the build goes over the link between them, not over loopback.
+TEST_F(DistributedBuild, CompilesOnAServerInANetworkNamespaceOfItsOwn) {
+  if (geteuid() != 0) GTEST_SKIP() << "network namespaces need root";
+  NetLab lab;
+  if (!lab.Make(1)) GTEST_SKIP() << "cannot make network namespaces here";
+  clientNs_ = {lab.client.first, lab.client.second};
+  serverNs_.push_back({lab.Servers()[0].first, lab.Servers()[0].second});
+  StartServer(1, "BuildServer");
+  ASSERT_TRUE(WaitForRecords(1));
+  std::string out = FinishClient(StartClient(Request()));
+  EXPECT_NE(out.find("Compile being done on build server BuildServer"), std::string::npos) << out;
+  for (const char* s : kSources)
+    EXPECT_EQ(dir_.read(std::string("src/") + s + ".obj"), std::string("object of ") + s + ".cpp\r\n") << s << "\n" << out;
+  EXPECT_TRUE(WaitForNoHolders());
+  // The server's names stand at its own address in the shared name table.
+  bool atItsAddress = false;
+  for (const auto& e : std::filesystem::directory_iterator(pftest::LayerHome() + "/netnames")) {
+    std::string ip;
+    std::ifstream(e.path()) >> ip;
+    atItsAddress = atItsAddress || ip == lab.Servers()[0].second;
+  }
+  EXPECT_TRUE(atItsAddress);
 }
 
 }  // namespace

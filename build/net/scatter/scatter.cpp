@@ -9,9 +9,6 @@
 //  - the network password is kept but never sent: mapping items carry local and network names only;
 //  - a packet counts only when the name its session was authenticated under is the server it claims
 //    to come from, and a report only when it names this station as its client;
-//  - a build the client never opened with InternalMakeInitialize is opened by its first job and
-//    ended (the wait, then the release of the servers) by the next reset, the switch-off or the
-//    uninstallation;
 //  - a report is handed over only for a server that holds a job of the build; packets arriving
 //    while a report is handed over wait for its end;
 //  - the uninstallation closes the transport (its listens, wait threads, sessions and names end
@@ -108,7 +105,6 @@ struct Library {
   std::atomic<bool> collecting{false};
 
   int nesting = 0;
-  bool implicitBuild = false;
   DWORD startTick = 0;
   int claimedServers = 0;
   int lastPassMinute = -1, lastPassSecond = -1;
@@ -772,17 +768,6 @@ void ClearBuild() {
   g_held.clear();
 }
 
-int MakeUninitialize();
-
-void EndImplicitBuild() {
-  Library& l = L();
-  if (l.implicitBuild && l.nesting > 0) {
-    l.nesting = 1;
-    MakeUninitialize();
-  }
-  l.implicitBuild = false;
-}
-
 int MakeInitialize() {
   Library& l = L();
   if (!l.enabled) return 2;
@@ -800,7 +785,6 @@ int MakeUninitialize() {
   if (l.nesting > 0) --l.nesting;
   int result = WaitLoop();
   if (l.nesting > 0) return result;
-  l.implicitBuild = false;
   if (l.controlDir.empty()) return 1;
   netwire::ControlFile file(l.controlDir);
   if (!file.OpenAndRead()) {
@@ -827,7 +811,6 @@ int MakeUninitialize() {
 
 void Reset() {
   Library& l = L();
-  EndImplicitBuild();
   l.cancelled = false;
   l.cancelSent = false;
   l.localRunning = false;
@@ -927,7 +910,6 @@ int Install(DWORD, const char* controlDir, tToolCallbacks* server, tToolCallback
 
 int Uninstall() {
   Library& l = L();
-  EndImplicitBuild();
   JoinCollector();
   CloseTransport();
   DestroyLibraryWindow(l.net.freePacket);
@@ -948,7 +930,6 @@ void SetControlDirectory(const char* dir) {
 }
 
 void SetDistribute(int on) {
-  if (!on) EndImplicitBuild();
   L().enabled = on != 0 && L().installed;
 }
 int IsDistributedMakeOK() { return L().enabled ? 1 : 0; }
@@ -962,10 +943,6 @@ int MakeUninitializeExport() { return MakeUninitialize(); }
 int AddJobToDistList(const char* tool, const char* text, int flag) {
   Library& l = L();
   if (!tool || !text) return 0;
-  if (l.enabled && l.nesting == 0) {
-    MakeInitialize();
-    l.implicitBuild = true;
-  }
   char dir[MAX_PATH + 1] = {};
   DWORD n = GetCurrentDirectoryA(261, dir);
   std::string directory = n > 0 && n <= 260 ? std::string(dir, n) : std::string();

@@ -185,6 +185,13 @@ void ScatterSetDependencyTracking(int on) {
 void ScatterSetDoNotStopOnErrorFlag() {
   if (auto set = EntryAs<void (*)()>("_InternalSetDoNotStopOnErrorFlag")) set();
 }
+void ScatterMakeInitialize() {
+  if (auto init = EntryAs<int (*)()>("_InternalMakeInitialize")) init();
+}
+int ScatterMakeUninitialize() {
+  auto uninit = EntryAs<int (*)()>("_InternalMakeUninitialize");
+  return uninit ? uninit() : 2;
+}
 void ScatterReset() {
   if (auto reset = EntryAs<void (*)()>("_InternalVurIrizoReset")) reset();
 }

@@ -244,6 +244,8 @@ void RunBuild(Client& c) {
     } else {
       ScatterSetReleaseDirectory("");
     }
+    // The build opens here: the library collects the drive mappings and starts the build's clock.
+    ScatterMakeInitialize();
   } else {
     if (DistributionLoaded()) ScatterSetDistribute(0, nullptr);
     c.messageDelay = 0;
@@ -278,6 +280,15 @@ void RunBuild(Client& c) {
     c.lastExit = 1;
     QueueEntry(c, c.current ? *c.current : local, BUILD_ENTRY_ERROR, -1, "",
                SystemErrorText(fault.code, fault.segment, fault.address).c_str());
+  }
+  // The build ends with the library: the jobs still out are waited for, then every server this
+  // station claimed is released (also after a cancel or a machine exception), so that other
+  // stations can have them as soon as this build is over. A job that failed after the make tool's
+  // last command still fails the build.
+  if (distribute) {
+    int waited = ScatterWaitForOtherProcessToFinish();
+    ScatterMakeUninitialize();
+    if (waited != 2 && c.lastExit == 0 && !c.cancel) c.lastExit = 1;
   }
   // 13.
   c.running = false;

@@ -128,6 +128,8 @@ void ScatterSetStatusCallback(void (*proc)(const char*));
 void ScatterSetMessageFilter(tDllMessageFilterProc proc);
 void ScatterSetDependencyTracking(int on);
 void ScatterSetDoNotStopOnErrorFlag();
+void ScatterMakeInitialize();
+int ScatterMakeUninitialize();
 void ScatterReset();
 
 // Runs one tool command: in process or queued as a job (2 ran and succeeded, 3 queued, 1 failed).

@@ -93,7 +93,7 @@ TEST_P(BuildhostGolden, TranscriptMatches) {
 
 INSTANTIATE_TEST_SUITE_P(Sessions, BuildhostGolden,
                          ::testing::Values("entry", "build", "fallbacks", "incompatible", "distributed",
-                                           "exceptions", "cancel", "pumping", "queue", "status", "stateflag"),
+                                           "exceptions", "cancel", "pumping", "queue", "status", "stateflag", "lastjob"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace
