@@ -33,6 +33,8 @@
 #include "tools.h"
 #include "workspace_sets.h"
 #include "flipfocus.h"
+#include "dbg/viewmgr.h"
+#include "sym/calllist.h"
 
 namespace {
 
@@ -703,9 +705,49 @@ TEST_F(Shell, MenuSelectionKeepsTheHelpContextForF1) {
 }
 
 TEST_F(Shell, ShowingTheStopPositionWithoutACurrentLineShowsTheAssemblyView) {
-  PostMessageA(Main(), atrium::kMsgShowExecPos, 0, 0);
+  PostMessageA(Main(), atrium::kMsgShowStopPos, 0, 0);
   PumpShell();
   EXPECT_TRUE(Has(TraceLines(), "command 205: goto view"));
+}
+
+// The debugger's threads post the execution and the stop position with a bare source line; each
+// line reaches the editor bridge as a position to show, and only a stop without a line turns to
+// the assembly view.
+TEST_F(Shell, ExecutionAndStopLinesPostedByTheDebuggersThreadsAreShown) {
+  struct Case {
+    UINT msg;
+    WPARAM line;
+    const char* shown;  // the bridge's call, or nullptr
+    bool assembly;      // the assembly view is asked for
+  };
+  const Case cases[] = {
+      {atrium::kMsgShowExecLine, 40, "liaison: ShowExecPos 1 40 \"\"", false},
+      {atrium::kMsgShowExecLine, 65535, "liaison: ShowExecPos 1 65535 \"\"", false},
+      {atrium::kMsgShowStopPos, 17, "liaison: ShowExecPos 1 17 \"\"", false},
+      {atrium::kMsgShowStopPos, 0, nullptr, true},
+  };
+  for (const Case& c : cases) {
+    ClearLog();
+    std::thread poster([&] { PostMessageA(Main(), c.msg, c.line, 0); });
+    poster.join();
+    PumpShell();
+    if (c.shown) EXPECT_TRUE(Has(Calls(), c.shown)) << c.msg << " " << c.line;
+    else EXPECT_FALSE(Has(Calls(), "ShowExecPos")) << c.msg;
+    EXPECT_EQ(Has(TraceLines(), "command 205: goto view"), c.assembly) << c.msg << " " << c.line;
+  }
+  // The kernel itself, on a worker thread, with a call chain whose innermost line is unknown:
+  // the position is shown at line 1.
+  ClearLog();
+  CallList::PushEntry(0, 0, dbg::TargetAddrRec{}, dbg::TargetAddrRec{});
+  std::thread kernel([] {
+    ViewMgr::ForceExecPosition();
+    ViewMgr::ShowExecPosition();
+  });
+  kernel.join();
+  PumpShell();
+  CallList::Clear();
+  EXPECT_TRUE(Has(Calls(), "liaison: ShowExecPos 1 1 \"\"")) << ::testing::PrintToString(Calls());
+  EXPECT_FALSE(Has(TraceLines(), "command 205: goto view"));
 }
 
 TEST_F(Shell, SecondProgramOpensAProjectThroughTheDesktop) {
