@@ -516,7 +516,6 @@ void MainWnd::WriteSettings(bool withWorkspaces) {
 void MainWnd::Init() {
   // 1.
   lstrcpynA(g.caption, Edition::ProductCaption(), sizeof g.caption);
-  TitleBar::Init();
   TitleBar::SetRefresh(HostLink::RebuildCaptionNow);
   // 2. Another copy of the program of this user runs when the desktop lists a main window of
   // this class; "QRMD" is never loaded on this platform and is not asked for.

@@ -15,6 +15,10 @@ namespace {
 
 Tracking g_vmTracking;
 bool g_vmActive = false;
+HFONT g_vmFont = nullptr;
+COLORREF g_vmColours[5] = {};
+bool g_vmColoursTaken = false;
+constexpr int kVmColourIndex[5] = {COLOR_MENU, COLOR_MENUTEXT, COLOR_GRAYTEXT, COLOR_HIGHLIGHT, COLOR_HIGHLIGHTTEXT};
 // The main window's private message that opens its menu for a letter.
 constexpr UINT kVmForwardKey = 0x4321;
 
@@ -31,7 +35,7 @@ void VmRepaint(HWND view) {
 std::vector<std::pair<int, int>> VmRanges(HWND view, const Structure& s) {
   std::vector<std::pair<int, int>> out;
   HDC dc = GetDC(view);
-  HGDIOBJ old = SelectObject(dc, GetStockObject(ANSI_VAR_FONT));
+  HGDIOBJ old = SelectObject(dc, StripFont());
   int x = 19;
   for (const Item& item : s.items) {
     std::string text = ShownText(item.text);
@@ -229,6 +233,27 @@ void VmOpenStd(HWND view) {
 }
 
 }  // namespace
+
+void CommandsInit() {
+  End();
+  for (int i = 0; i < 5; ++i) g_vmColours[i] = GetSysColor(kVmColourIndex[i]);
+  g_vmColoursTaken = true;
+  StdMenu();
+  if (!g_vmFont) {
+    const DWORD version = GetVersion();
+    const int major = LOBYTE(LOWORD(version)), minor = HIBYTE(LOWORD(version));
+    const bool newShell = major > 3 || (major == 3 && minor >= 95);
+    g_vmFont = CreateFontA(13, 5, 0, 0, newShell ? 100 : FW_BOLD, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, VARIABLE_PITCH | FF_SWISS, "MS Sans Serif");
+  }
+}
+
+HFONT StripFont() { return g_vmFont ? g_vmFont : static_cast<HFONT>(GetStockObject(ANSI_VAR_FONT)); }
+
+COLORREF StripColour(int which) {
+  if (which < 0 || which > 4) return 0;
+  return g_vmColoursTaken ? g_vmColours[which] : GetSysColor(kVmColourIndex[which]);
+}
 
 HMENU StdMenu() {
   if (!g_vmStdBar) g_vmStdBar = LoadMenuA(GetModuleHandleA(nullptr), "WinStdMenu");
