@@ -288,13 +288,65 @@ TEST_F(ViewWindows, PartialRepaintByFlagsAndSerial) {
   pf::uidriver::Pump();
 }
 
+// After a change of the debugger's state every view is brought up to date: views whose serial is
+// old repaint by their flags, the editor repaints its source views' markers once however many
+// there are, and no kind keeps waiting for the stop.
+int g_markerRepaints = 0;
+TEST_F(ViewWindows, UpdateAllBringsEveryViewUpToDateAndTheSourceMarkersOnce) {
+  HWND data = Make(kKindData), call = Make(kKindCall);
+  for (HWND w : {data, call}) ShowWindow(w, SW_SHOW);
+  pf::uidriver::Pump();
+  HWND editors[2];
+  for (HWND& e : editors) {
+    e = CreateWindowExA(0, "STATIC", "source", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+    ViewKinds::CreateView(kKindSource, e);
+  }
+  // While the program runs the views wait for the stop.
+  WnClass::Flags().editingLoop = false;
+  InvalidateRect(data, nullptr, TRUE);
+  UpdateWindow(data);
+  WnClass::Flags().editingLoop = true;
+  ASSERT_NE(ViewPaint::PendingKinds(), 0u);
+  ViewPaint::NextSerial();
+  ViewRec* d = ViewKinds::GetViewRec(data);
+  ViewRec* c = ViewKinds::GetViewRec(call);
+  d->updateFlags[0] = 0x01;
+  c->updateSerial = ViewPaint::GlobalSerial();  // current: left alone
+  c->updateFlags[0] = 0x01;
+  g_markerRepaints = 0;
+  ViewPaint::UpdateAll([] { ++g_markerRepaints; });
+  EXPECT_EQ(g_markerRepaints, 1);
+  EXPECT_EQ(d->updateSerial, ViewPaint::GlobalSerial());
+  EXPECT_EQ(ViewPaint::PendingKinds(), 0u);
+  RECT upd;
+  EXPECT_FALSE(GetUpdateRect(data, &upd, FALSE));  // repainted at once
+  EXPECT_FALSE(GetUpdateRect(call, &upd, FALSE));
+  // Without source views the editor is not asked.
+  for (HWND e : editors) {
+    ViewKinds::Forget(e);
+    DestroyWindow(e);
+  }
+  ViewPaint::UpdateAll([] { ++g_markerRepaints; });
+  EXPECT_EQ(g_markerRepaints, 1);
+}
+
 TEST_F(ViewWindows, SnapshotsOfEveryKindInBothLooks) {
   pftest::TempDir dir;
   const char* keep = getenv("ATRIUM_SNAPSHOT_DIR");
   const std::string shots = keep ? std::string(keep) : dir.host();
-  const int kinds[] = {kKindCall, kKindData, kKindAssembly, kKindBreakpoint, kKindWatch, kKindInspector};
+  const int kinds[] = {kKindCall,      kKindData,     kKindAssembly, kKindBreakpoint, kKindWatch, kKindInspector,
+                       kKindLog,       kKindRegister, kKindProcedure, kKindSpy,       kKindThread, MemWin::kKindMemory};
   std::vector<HWND> views;
-  for (int k : kinds) views.push_back(Make(k));
+  for (int k : kinds) {
+    if (k != MemWin::kKindMemory) {
+      views.push_back(Make(k));
+      continue;
+    }
+    placements.emplace_back();
+    views.push_back(MemWin::Create(&placements.back()));
+    made.push_back(views.back());
+  }
+  for (HWND w : views) ASSERT_NE(w, nullptr);
   for (bool look : {true, false}) {
     ViewPaint::SetNewLook(look);
     for (size_t i = 0; i < views.size(); ++i) {
