@@ -464,13 +464,28 @@ TEST_F(ViewWindows, SnapshotOfAnOpenStripPopup) {
   const char* keep = getenv("ATRIUM_SNAPSHOT_DIR");
   const std::string shot = (keep ? std::string(keep) : dir.host()) + "/view-strip-popup.png";
   bool taken = false;
-  pf::uidriver::PopupMenuAnswer([&](const std::vector<pf::user::OpenMenu>&) {
+  std::vector<std::string> texts;
+  std::vector<UINT> ids;
+  pf::uidriver::PopupMenuAnswer([&](const std::vector<pf::user::OpenMenu>& open) {
     taken = pf::uidriver::SnapshotScreen(shot);
+    HMENU m = open.empty() ? nullptr : open.back().menu;
+    for (int i = 0; m && i < GetMenuItemCount(m); ++i) {
+      char text[64] = {};
+      GetMenuStringA(m, i, text, sizeof text, MF_BYPOSITION);
+      texts.push_back(text);
+      ids.push_back(GetMenuItemID(m, i));
+    }
     return false;
   });
   SendMessageA(data, WM_SYSCOMMAND, SC_KEYMENU, 'e');  // Vi&ew
   pf::uidriver::Pump();
   EXPECT_TRUE(taken);
+  // The pop-up shows the strip's texts: the kind's "&&Child/Contents" is "Child/Contents" with its
+  // mnemonic C, the accelerator text kept; the ids are the kind's own.
+  ASSERT_GE(texts.size(), 2u);
+  EXPECT_EQ(texts[0], "&Child/Contents\tCtrl+C");
+  EXPECT_EQ(texts[1], "&Parent\tCtrl+P");
+  EXPECT_EQ(ids[0], 12004u);
   ViewMenu::End();
 }
 

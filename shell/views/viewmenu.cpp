@@ -23,6 +23,7 @@ constexpr int kVmColourIndex[5] = {COLOR_MENU, COLOR_MENUTEXT, COLOR_GRAYTEXT, C
 constexpr UINT kVmForwardKey = 0x4321;
 
 UINT VmTrackPopup(HMENU menu, UINT flags, POINT at, HWND view);
+HMENU VmBuildPopup(HMENU source);
 
 HMENU VmMenuOf(HWND view) { return WnClass::KindMenu(static_cast<int>(GetWindowWord(view, 0))); }
 
@@ -71,7 +72,9 @@ void VmChoose(HWND view, int index) {
   }
   ClientToScreen(view, &at);
   g_vmTracking.popupWasOpen = true;
-  UINT cmd = VmTrackPopup(item.popup, align | TPM_LEFTBUTTON, at, view);
+  HMENU shown = VmBuildPopup(item.popup);
+  UINT cmd = VmTrackPopup(shown, align | TPM_LEFTBUTTON, at, view);
+  DestroyMenu(shown);
   if (cmd != 0) {
     End();
     PostMessageA(view, WM_COMMAND, cmd, 0);
@@ -165,6 +168,33 @@ UINT VmTrackPopup(HMENU menu, UINT flags, POINT at, HWND view) {
   const UINT cmd = static_cast<UINT>(TrackPopupMenu(menu, flags | TPM_RETURNCMD, at.x, at.y, 0, view, nullptr));
   g_vmHooks.inPopup = false;
   return cmd;
+}
+
+// An item's pop-up as the strip shows it: built from the kind's menu with the strip's texts (the
+// single '&' dropped, "&&" the mnemonic mark of the pop-up, a '!' at the end dropped), the ids
+// and the greyed and checked states as they stand.
+HMENU VmBuildPopup(HMENU source) {
+  HMENU popup = CreatePopupMenu();
+  const int count = GetMenuItemCount(source);
+  for (int i = 0; i < count; ++i) {
+    const UINT state = GetMenuState(source, static_cast<UINT>(i), MF_BYPOSITION);
+    if (state & MF_SEPARATOR) {
+      AppendMenuA(popup, MF_SEPARATOR, 0, nullptr);
+      continue;
+    }
+    char raw[256] = {};
+    GetMenuStringA(source, static_cast<UINT>(i), raw, sizeof raw, MF_BYPOSITION);
+    std::string text(raw);
+    if (text.size() > static_cast<size_t>(kMaxText)) text.resize(kMaxText);
+    const size_t tab = text.find('\t');
+    text = ShownText(text) + (tab == std::string::npos ? std::string() : text.substr(tab));
+    const UINT flags = MF_STRING | (state & (MF_GRAYED | MF_DISABLED | MF_CHECKED));
+    if (HMENU sub = GetSubMenu(source, i))
+      AppendMenuA(popup, flags | MF_POPUP, reinterpret_cast<UINT_PTR>(VmBuildPopup(sub)), text.c_str());
+    else
+      AppendMenuA(popup, flags, GetMenuItemID(source, i), text.c_str());
+  }
+  return popup;
 }
 
 // ---- The standard window menu behind the menu button ----
