@@ -489,6 +489,81 @@ TEST_F(ViewWindows, SnapshotOfAnOpenStripPopup) {
   ViewMenu::End();
 }
 
+// A right click in a view opens its kind's pop-up (the Java one when the project manager asks
+// for Java menus) centred on the cursor; the log view has none. A command chosen there runs the
+// kind's code.
+TEST_F(ViewWindows, RightButtonPopupsOfEveryKind) {
+  pf::uidriver::ModalSession modal;
+  struct Case {
+    int kind;
+    bool java;
+    UINT firstId;  // 0: no pop-up
+    int items;
+  };
+  const Case cases[] = {
+      {kKindData, false, 12005, 10},     {kKindData, true, 12005, 5},      {kKindInspector, false, 12505, 6},
+      {kKindInspector, true, 12505, 7},  {kKindBreakpoint, false, 19001, 7}, {kKindBreakpoint, true, 19001, 6},
+      {kKindCall, false, 13001, 7},      {kKindCall, true, 13001, 5},      {kKindAssembly, false, 15103, 4},
+      {kKindWatch, false, 19501, 3},     {kKindProcedure, false, 19905, 8}, {kKindRegister, false, 18201, 5},
+      {kKindSpy, false, 15601, 5},       {kKindThread, false, 17001, 9},   {kKindThread, true, 17001, 7},
+      {MemWin::kKindMemory, false, 16301, 7}, {kKindLog, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    HWND w;
+    if (c.kind == MemWin::kKindMemory) {
+      placements.emplace_back();
+      w = MemWin::Create(&placements.back());
+      made.push_back(w);
+    } else {
+      w = Make(c.kind);
+    }
+    ASSERT_NE(w, nullptr) << c.kind;
+    MoveWindow(w, 300, 200, 360, 220, FALSE);
+    ShowWindow(w, SW_SHOW);
+    SetActiveWindow(w);
+    WnClass::Flags().useJavaMenus = c.java;
+    pf::uidriver::Pump();
+    UINT first = 0;
+    int items = 0;
+    POINT at{};
+    if (c.firstId) {
+      pf::uidriver::PopupMenuAnswer([&](const std::vector<pf::user::OpenMenu>& open) {
+        first = GetMenuItemID(open.back().menu, 0);
+        items = GetMenuItemCount(open.back().menu);
+        RECT r;
+        GetWindowRect(open.back().window, &r);
+        at = POINT{r.left, r.top};
+        return false;
+      });
+    }
+    const POINT click = pf::uidriver::ClientPoint(w, 200, 120);
+    pf::uidriver::MouseDown(click, pf::uidriver::kRight);
+    pf::uidriver::MouseUp(click, pf::uidriver::kRight);
+    pf::uidriver::Pump();
+    EXPECT_EQ(first, c.firstId) << c.kind << (c.java ? " java" : "");
+    EXPECT_EQ(items, c.items) << c.kind << (c.java ? " java" : "");
+    if (c.firstId) {
+      EXPECT_LT(at.x, click.x) << c.kind;  // centred on the cursor
+      EXPECT_EQ(at.y, click.y) << c.kind;
+    }
+    ShowWindow(w, SW_HIDE);
+  }
+  WnClass::Flags().useJavaMenus = false;
+  // Chosen in the pop-up, Parent runs its code like the strip's item.
+  HWND data = Make(kKindData);
+  MoveWindow(data, 300, 200, 360, 220, FALSE);
+  ShowWindow(data, SW_SHOW);
+  SetActiveWindow(data);
+  pf::uidriver::Pump();
+  ViewCmdTable::Clear();
+  pf::uidriver::PopupMenuAnswer(12005);
+  const POINT click = pf::uidriver::ClientPoint(data, 200, 120);
+  pf::uidriver::MouseDown(click, pf::uidriver::kRight);
+  pf::uidriver::MouseUp(click, pf::uidriver::kRight);
+  pf::uidriver::Pump();
+  EXPECT_EQ(ViewCmdTable::Journal(), (std::vector<int>{59}));
+}
+
 }  // namespace
 
 namespace {

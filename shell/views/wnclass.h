@@ -63,6 +63,10 @@ namespace ListViews {
 std::string Title(int kind);
 std::string MenuBase(int kind, bool cppEdition);
 std::string PopupName(int kind, bool javaMenus);
+// The kind's right-button pop-up at a point of the view: the line under the mouse selected first,
+// the menu centred on the cursor (right-aligned near the screen's right edge), its command sent
+// to the view.
+void TrackRightPopup(HWND view, POINT client, const std::string& name);
 // Creates a view of one of the six list kinds.
 HWND Create(int kind, ViewPlacement* placement);
 LRESULT CALLBACK KindProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);

@@ -170,6 +170,9 @@ HWND MemWin::Create(ViewPlacement* placement) {
 }
 
 LRESULT CALLBACK MemWin::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_RBUTTONDOWN)
+    ListViews::TrackRightPopup(hwnd, POINT{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))},
+                               "RightPopMemory");
   if (msg == WM_COMMAND) {
     const ViewFlags& f = WnClass::Flags();
     const UINT id = LOWORD(wp);
