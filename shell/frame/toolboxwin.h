@@ -28,6 +28,10 @@ struct ToolboxButtonDef {
   int viewKind;
   bool shownByDefault;
   bool marked = false;  // has a marked state, owner drawing and a corner action
+  // Bitmaps handed over instead of loaded by name: three per size (small, medium, large), each
+  // up, down and marked; they stay the giver's. Null for the buttons of the tables.
+  const HBITMAP* preloaded = nullptr;
+  int plugInView = 0;  // the plug-in view's number (1-based) of a Views button, 0 for the others
 };
 
 struct ToolboxDef {
@@ -57,6 +61,14 @@ struct Toolbox {
   ::atrium::Toolbox::ToolboxPlacement* placement = nullptr;
   const ToolboxDef* def = nullptr;
   std::vector<HWND> buttons;
+  // Each button's bitmaps for the size they were loaded at (none for text toolboxes, or when the
+  // program has no bitmap of that name: the button then shows its name's first letters).
+  struct ButtonBitmaps {
+    HBITMAP up = nullptr, down = nullptr, marked = nullptr;
+    bool owned = false;
+  };
+  std::vector<ButtonBitmaps> bitmaps;
+  int bitmapSize = -1;
   HWND toolBarHandle = nullptr;
   bool edgeTop = false, edgeBottom = false, edgeLeft = false, edgeRight = false, sizing = false;
   RECT tracking{};
@@ -109,5 +121,9 @@ RECT Fit(const Toolbox* box, RECT r, bool forWidth);
 // 4 pixels after it, while the opposite edge stays more than 20 pixels away; otherwise the edge
 // stops 19 pixels from the opposite one.
 RECT FollowEdge(RECT r, bool left, bool top, bool right, bool bottom, POINT mouse);
+
+// The resource name of a button's bitmap: size letter (S, M, L), state letter (U up, D down,
+// M marked) and the button's name, in capitals ("SURESTAR").
+std::string BitmapName(int size, char state, const char* buttonName);
 
 }  // namespace atrium::ToolboxWin
