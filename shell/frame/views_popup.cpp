@@ -6,6 +6,7 @@
 #include "debugtoolbox.h"
 #include "childwin.h"
 #include "concierge.h"
+#include "standard_toolboxes.h"
 #include "toolboxwin.h"
 #include "workspace_views.h"
 
@@ -18,10 +19,7 @@ HWND g_vpFirst = nullptr;
 int g_vpKind = 0;
 HBITMAP g_vpPicture = nullptr;
 
-int VpKindOf(int id) {
-  const auto& buttons = DebugToolbox::ViewsButtons();
-  return id >= 1 && id <= static_cast<int>(buttons.size()) ? buttons[id - 1].viewKind : 0;
-}
+int VpKindOf(int id) { return StandardToolboxes::ViewsButtonKind(id); }
 
 // The kind's picture: a small framed card with the kind's name.
 HBITMAP VpPicture(int kind) {

@@ -30,6 +30,7 @@
 #include "viewkinds.h"
 #include "viewscroll.h"
 #include "workspace_views.h"
+#include "workspace_windows.h"
 #include "wnclass.h"
 
 namespace {
@@ -859,6 +860,110 @@ TEST_F(ViewWindows, ViewsButtonDroppedOnAViewTakesItsPlace) {
   EXPECT_NE(calls.find(atPoint), std::string::npos) << calls;
   StandardToolboxes::DestroyAll();
   WorkspaceViews::Reset();
+}
+
+// The registered plug-in views get one Views button each after the built-in ones, drawn with the
+// bridge's bitmaps. A double click opens a new window of the view; dropped with no window of the
+// view it opens one at the drop point, or in the place of the view it was dropped on.
+std::vector<int> g_plugInMade;
+std::vector<RECT> g_plugInPlaces;
+HBITMAP g_plugInBitmaps[2][9];
+std::vector<StandardToolboxes::PlugInView> TwoPlugInViews() {
+  std::vector<StandardToolboxes::PlugInView> out;
+  const char* names[2] = {"Class Editor", "Hierarchy Editor"};
+  for (int i = 0; i < 2; ++i) {
+    StandardToolboxes::PlugInView v;
+    v.kind = 20 + i;
+    v.name = names[i];
+    for (int b = 0; b < 9; ++b) v.bitmaps[b] = g_plugInBitmaps[i][b];
+    out.push_back(v);
+  }
+  return out;
+}
+HWND MakeFakePlugInView(int kind, ViewPlacement* place) {
+  g_plugInMade.push_back(kind);
+  g_plugInPlaces.push_back(RECT{place->x, place->y, place->x + place->width, place->y + place->height});
+  return CreateWindowExA(0, "STATIC", "plug-in", WS_POPUP, place->x, place->y, place->width, place->height, nullptr,
+                         nullptr, nullptr, nullptr);
+}
+
+TEST_F(ViewWindows, PlugInViewButtonsOpenTheirViews) {
+  // Each plug-in's medium up bitmap in a colour of its own (the others grey).
+  HDC screen = GetDC(nullptr);
+  for (int i = 0; i < 2; ++i)
+    for (int b = 0; b < 9; ++b) {
+      g_plugInBitmaps[i][b] = CreateCompatibleBitmap(screen, 24, 22);
+      HDC mem = CreateCompatibleDC(screen);
+      HGDIOBJ old = SelectObject(mem, g_plugInBitmaps[i][b]);
+      RECT all{0, 0, 24, 22};
+      HBRUSH brush = CreateSolidBrush(b == 3 ? (i ? RGB(0, 0, 255) : RGB(255, 0, 0)) : RGB(128, 128, 128));
+      FillRect(mem, &all, brush);
+      DeleteObject(brush);
+      SelectObject(mem, old);
+      DeleteDC(mem);
+    }
+  ReleaseDC(nullptr, screen);
+  g_plugInMade.clear();
+  g_plugInPlaces.clear();
+  WorkspaceViews::Reset();
+  WorkspaceViews::SetPlugInViewMaker(MakeFakePlugInView);
+  StandardToolboxes::SetPlugInSource(TwoPlugInViews);
+  StandardToolboxes::CreateAll(GetModuleHandleA(nullptr), main);
+  ASSERT_TRUE(StandardToolboxes::Toggle(227));
+  HWND views = StandardToolboxes::Window(227);
+  ASSERT_NE(views, nullptr);
+  pf::uidriver::Pump();
+  const int first = static_cast<int>(DebugToolbox::ViewsButtons().size()) + 1;
+  HWND classEditor = GetDlgItem(views, first), hierarchy = GetDlgItem(views, first + 1);
+  ASSERT_NE(classEditor, nullptr);
+  ASSERT_NE(hierarchy, nullptr);
+  EXPECT_EQ(GetDlgItem(views, first + 2), nullptr);
+  EXPECT_EQ(StandardToolboxes::ViewsButtonKind(first), 20);
+  EXPECT_EQ(StandardToolboxes::ViewsButtonKind(first + 1), 21);
+  // Drawn with the bridge's bitmaps.
+  for (HWND b : {classEditor, hierarchy}) {
+    InvalidateRect(b, nullptr, TRUE);
+    UpdateWindow(b);
+  }
+  HDC dc = GetDC(classEditor);
+  EXPECT_EQ(GetPixel(dc, 10, 10), RGB(255, 0, 0));
+  ReleaseDC(classEditor, dc);
+  dc = GetDC(hierarchy);
+  EXPECT_EQ(GetPixel(dc, 10, 10), RGB(0, 0, 255));
+  ReleaseDC(hierarchy, dc);
+  // A double click opens a window of the view.
+  RECT br;
+  GetWindowRect(classEditor, &br);
+  pf::uidriver::DoubleClick(POINT{(br.left + br.right) / 2, (br.top + br.bottom) / 2});
+  pf::uidriver::Pump();
+  EXPECT_EQ(g_plugInMade, (std::vector<int>{20}));
+  // Dragged out with no window of its view: one opens at the drop point less 16 pixels.
+  GetWindowRect(hierarchy, &br);
+  const POINT from{br.left + 5, (br.top + br.bottom) / 2}, to{300, 500};
+  pf::uidriver::MouseMove(from);
+  pf::uidriver::MouseDown(from);
+  pf::uidriver::Pump();
+  for (int i = 1; i <= 4; ++i) {
+    pf::uidriver::MouseMove(POINT{from.x + (to.x - from.x) * i / 4, from.y + (to.y - from.y) * i / 4});
+    pf::uidriver::Pump();
+  }
+  pf::uidriver::MouseUp(to);
+  pf::uidriver::Pump();
+  ASSERT_EQ(g_plugInMade, (std::vector<int>{20, 21}));
+  EXPECT_EQ(g_plugInPlaces[1].left, 284);
+  EXPECT_EQ(g_plugInPlaces[1].top, 484);
+  StandardToolboxes::DestroyAll();
+  for (int k : {20, 21})
+    while (HWND w = WorkspaceViews::WindowOfKind(k, 0)) {
+      Workspace::WindowClosed(k, w);
+      WorkspaceViews::Forget(w);
+      DestroyWindow(w);
+    }
+  WorkspaceViews::Reset();
+  WorkspaceViews::SetPlugInViewMaker(nullptr);
+  StandardToolboxes::SetPlugInSource(nullptr);
+  for (auto& set : g_plugInBitmaps)
+    for (HBITMAP b : set) DeleteObject(b);
 }
 
 // The scroll bars follow the text: none while it fits, the vertical bar first when lines overflow,

@@ -27,6 +27,7 @@ struct WvEntry {
 std::list<WvEntry> g_wvEntries;
 int g_wvDataTurn = 0;
 WorkspaceViews::ProjectWindowMaker g_wvProjectMaker = nullptr;
+WorkspaceViews::PlugInViewMaker g_wvPlugInMaker = nullptr;
 
 struct WvGoto {
   UINT id;
@@ -43,6 +44,7 @@ const int kWvBuiltKinds[] = {kKindLog,       kKindCall,      kKindData,  MemWin:
 
 HWND WvMake(WvEntry& e) {
   if (e.kind == kKindModule) return g_wvProjectMaker ? g_wvProjectMaker(&e.placement) : nullptr;
+  if (e.kind >= 20 && e.kind <= 23) return g_wvPlugInMaker ? g_wvPlugInMaker(e.kind, &e.placement) : nullptr;
   if (e.kind == MemWin::kKindMemory) return MemWin::Create(&e.placement);
   if (e.kind == CmdBox::kKind) return CmdBox::Create(&e.placement);
   if (e.kind == TraceWin::kKind) return TraceWin::Open(&e.placement);
@@ -53,9 +55,11 @@ HWND WvMake(WvEntry& e) {
 }  // namespace
 
 void WorkspaceViews::SetProjectWindowMaker(ProjectWindowMaker make) { g_wvProjectMaker = make; }
+void WorkspaceViews::SetPlugInViewMaker(PlugInViewMaker make) { g_wvPlugInMaker = make; }
 
 bool WorkspaceViews::Builds(int kind) {
   if (kind == kKindModule) return g_wvProjectMaker != nullptr;
+  if (kind >= 20 && kind <= 23) return g_wvPlugInMaker != nullptr;
   for (int built : kWvBuiltKinds)
     if (built == kind) return true;
   return false;
