@@ -862,6 +862,37 @@ TEST_F(ViewWindows, ViewsButtonDroppedOnAViewTakesItsPlace) {
   WorkspaceViews::Reset();
 }
 
+// The memory view's commands run the debugger's operations: the display formats 16001 to 16011
+// as 126 to 136, the watchpoints 16101 to 16103 as 137 to 139, 16301 to 16305 as 140 to 144, each
+// followed by the views' update; without a loaded program in a debug session none runs.
+TEST_F(ViewWindows, MemoryViewCommandsRunTheDebuggerOperations) {
+  placements.emplace_back();
+  HWND memory = MemWin::Create(&placements.back());
+  ASSERT_NE(memory, nullptr);
+  made.push_back(memory);
+  const struct {
+    UINT first, last;
+    int op;
+  } ranges[] = {{16001, 16011, 126}, {16101, 16103, 137}, {16301, 16305, 140}};
+  std::vector<int> want;
+  DebugOps::Clear();
+  ViewCmdTable::Clear();
+  for (const auto& r : ranges)
+    for (UINT id = r.first; id <= r.last; ++id) {
+      SendMessageA(memory, WM_COMMAND, id, 0);
+      want.push_back(r.op + static_cast<int>(id - r.first));
+    }
+  EXPECT_EQ(DebugOps::Journal(), want);
+  EXPECT_EQ(ViewMgr::FlushCount(), static_cast<int>(want.size()));
+  for (bool loaded : {false, true}) {
+    WnClass::Flags().programLoaded = loaded;
+    WnClass::Flags().debugMode = !loaded;
+    DebugOps::Clear();
+    SendMessageA(memory, WM_COMMAND, 16004, 0);
+    EXPECT_TRUE(DebugOps::Journal().empty()) << loaded;
+  }
+}
+
 // The registered plug-in views get one Views button each after the built-in ones, drawn with the
 // bridge's bitmaps. A double click opens a new window of the view; dropped with no window of the
 // view it opens one at the drop point, or in the place of the view it was dropped on.
@@ -952,8 +983,15 @@ TEST_F(ViewWindows, PlugInViewButtonsOpenTheirViews) {
   ASSERT_EQ(g_plugInMade, (std::vector<int>{20, 21}));
   EXPECT_EQ(g_plugInPlaces[1].left, 284);
   EXPECT_EQ(g_plugInPlaces[1].top, 484);
+  // Goto View visits a plug-in view's windows in turn, and makes one when there is none.
+  ASSERT_NE(Workspace::OpenWindow(20, nullptr), nullptr);
+  HWND g1 = WorkspaceViews::GotoView(241), g2 = WorkspaceViews::GotoView(241), g3 = WorkspaceViews::GotoView(241);
+  EXPECT_NE(g1, g2);
+  EXPECT_EQ(g1, g3);
+  EXPECT_NE(WorkspaceViews::GotoView(243), nullptr);
+  EXPECT_EQ(g_plugInMade, (std::vector<int>{20, 21, 20, 22}));
   StandardToolboxes::DestroyAll();
-  for (int k : {20, 21})
+  for (int k : {20, 21, 22})
     while (HWND w = WorkspaceViews::WindowOfKind(k, 0)) {
       Workspace::WindowClosed(k, w);
       WorkspaceViews::Forget(w);

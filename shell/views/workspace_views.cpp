@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "childwin.h"
+#include "concierge.h"
 #include "cmdbox.h"
 #include "graphwin.h"
 #include "tracewin.h"
@@ -25,7 +26,9 @@ struct WvEntry {
 // Every open view window in creation order (the i-th of a kind is the kind's i-th workspace entry);
 // a list, so that each placement stays where the window's record points.
 std::list<WvEntry> g_wvEntries;
-int g_wvDataTurn = 0;
+// The Goto View counters of the kinds with any number of windows (data, source, plug-in views).
+int g_wvTurn[25] = {};
+bool WvSteps(int kind) { return kind == kKindData || kind == kKindSource || (kind >= 20 && kind <= 23); }
 WorkspaceViews::ProjectWindowMaker g_wvProjectMaker = nullptr;
 WorkspaceViews::PlugInViewMaker g_wvPlugInMaker = nullptr;
 
@@ -126,7 +129,7 @@ HWND WorkspaceViews::ViewWindowOf(HWND window) {
 
 void WorkspaceViews::Reset() {
   g_wvEntries.clear();
-  g_wvDataTurn = 0;
+  for (int& t : g_wvTurn) t = 0;
 }
 
 int WorkspaceViews::KindOfGotoId(UINT id) {
@@ -141,12 +144,25 @@ HWND WorkspaceViews::GotoView(UINT id) {
   std::vector<HWND> windows;
   for (const WvEntry& e : g_wvEntries)
     if (e.kind == kind && e.window && IsWindow(e.window)) windows.push_back(e.window);
-  if (windows.empty()) return nullptr;
+  if (windows.empty()) {
+    // No window of the kind: a source window opens (empty), a plug-in view is made; the other
+    // kinds have nothing to show.
+    if (kind == kKindSource) {
+      OpenNewSrcWindow("");
+    } else if (kind >= 20 && kind <= 23) {
+      if (HWND made = Workspace::OpenWindow(kind, nullptr)) {
+        SetActiveWindow(made);
+        return made;
+      }
+    }
+    return nullptr;
+  }
   HWND w = windows.front();
-  if (kind == kKindData) {
-    // Several data views are visited in turn.
-    g_wvDataTurn %= static_cast<int>(windows.size());
-    w = windows[g_wvDataTurn++];
+  if (WvSteps(kind)) {
+    // Several windows of the kind are visited in turn.
+    int& turn = g_wvTurn[kind];
+    turn %= static_cast<int>(windows.size());
+    w = windows[turn++];
   }
   if (IsZoomed(w)) {
     BringWindowToTop(w);
