@@ -58,6 +58,18 @@ void SbAppendPlugInButtons(ToolboxWin::ToolboxDef& def) {
 
 bool SbIsPlugInKind(int kind) { return kind >= 20 && kind <= 23; }
 
+// A dragged Views button shows the drag cursor of its kind, a plug-in view's button its view's.
+bool SbViewsDragFeedback(int id) {
+  const auto& buttons = g_sbViews.def.buttons;
+  if (id < 1 || id > static_cast<int>(buttons.size())) return false;
+  const int plugIn = buttons[id - 1].plugInView;
+  HCURSOR cursor = plugIn >= 1 && plugIn <= static_cast<int>(g_sbPlugIns.size())
+                       ? g_sbPlugIns[plugIn - 1].cursor
+                       : WnClass::DragCursor(buttons[id - 1].viewKind);
+  if (cursor) SetCursor(cursor);
+  return true;
+}
+
 // The drop point less 16 pixels with the rectangle kept on the screen.
 void SbClipAtDrop(POINT screen, int* x, int* y, int* w, int* h) {
   const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
@@ -281,6 +293,7 @@ void CreateAll(HINSTANCE instance, HWND mainWindow) {
   g_sbViews.def.onCommand = SbViewsCommand;
   g_sbViews.def.beginDrag = SbViewsBeginDrag;
   g_sbViews.def.endDrag = SbViewsEndDrag;
+  g_sbViews.def.dragFeedback = SbViewsDragFeedback;
   g_sbViews.def.hasCornerAction = ViewsToolbox::HasCornerAction;
   g_sbViews.def.cornerAction = ViewsToolbox::CornerAction;
   g_sbViews.def.drawItem = ViewsToolbox::DrawItem;

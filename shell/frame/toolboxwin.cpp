@@ -326,6 +326,14 @@ LRESULT CALLBACK TwButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_ERASEBKGND:
       return 1;
     case WM_MOUSEMOVE:
+      // A dragged button shows its drag cursor, one dragged out by the right button the
+      // removal cursor; each once per drag.
+      if (box && box->buttonDrag && !box->feedbackShown && box->def->dragFeedback)
+        box->feedbackShown = box->def->dragFeedback(GetDlgCtrlID(hwnd));
+      if (box && box->rightDrag && !box->removalCursorShown) {
+        if (HCURSOR c = LoadCursorA(g_twInstance, "rtdrag")) SetCursor(c);
+        box->removalCursorShown = true;
+      }
       if (box && !box->rightDrag && !(wp & (MK_LBUTTON | MK_RBUTTON))) {
         POINT pt{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
         RECT cr;
@@ -353,6 +361,7 @@ LRESULT CALLBACK TwButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       LRESULT r = CallWindowProcA(g_twButtonProc, hwnd, msg, wp, lp);
       if (dragCapable && box->def->beginDrag && box->def->endDrag && box->def->beginDrag(id)) {
         box->buttonDrag = true;
+        box->feedbackShown = false;
         box->dragData = 0;
         SetCapture(hwnd);
       }
@@ -381,6 +390,7 @@ LRESULT CALLBACK TwButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (TwCornerAction(box, hwnd, GetDlgCtrlID(hwnd), msg, lp)) return 0;
       if (box && !box->def->text) {
         box->rightDrag = true;
+        box->removalCursorShown = false;
         box->rightDragButton = GetDlgCtrlID(hwnd);
         SetCapture(hwnd);
       }
@@ -389,6 +399,7 @@ LRESULT CALLBACK TwButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (box && box->rightDrag) {
         box->rightDrag = false;
         if (GetCapture() == hwnd) ReleaseCapture();
+        if (box->removalCursorShown) SetCursor(LoadCursorA(nullptr, IDC_ARROW));
         POINT pt{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
         ClientToScreen(hwnd, &pt);
         HWND under = WindowFromPoint(pt);

@@ -45,6 +45,8 @@ struct ToolboxDef {
   // the button's client coordinates.
   bool (*beginDrag)(int id) = nullptr;
   int (*endDrag)(int id, int dragData, HWND button, WPARAM keys, POINT client) = nullptr;
+  // Asked once a button drag moves (button id); answers true once it showed its drag cursor.
+  bool (*dragFeedback)(int id) = nullptr;
   DWORD help = 0;
   // Text toolboxes: the button drawn bold (the current one), or null.
   bool (*isMarked)(int id) = nullptr;
@@ -74,7 +76,7 @@ struct Toolbox {
   RECT tracking{};
   bool moving = false, moved = false, dockPreview = false, rightDrag = false;
   int rightDragButton = 0;
-  bool buttonDrag = false;
+  bool buttonDrag = false, feedbackShown = false, removalCursorShown = false;
   int dragData = 0;
   POINT offset{};
   RECT dragRect{};

@@ -467,6 +467,8 @@ TEST_F(ToolboxWindows, RightDragHidesAButtonAndResetPaletteRestoresIt) {
   pf::uidriver::Pump();
   pf::uidriver::MouseMove(POINT{600, 500});
   pf::uidriver::Pump();
+  ASSERT_NE(GetCursor(), nullptr);
+  EXPECT_EQ(GetCursor(), LoadCursorA(GetModuleHandleA(nullptr), "rtdrag"));  // the removal cursor
   pf::uidriver::MouseUp(POINT{600, 500}, pf::uidriver::kRight);
   pf::uidriver::Pump();
   EXPECT_EQ(placement.buttonVisible[7], 0);

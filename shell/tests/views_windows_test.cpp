@@ -791,6 +791,7 @@ TEST_F(ViewWindows, ViewsButtonDroppedOnAViewTakesItsPlace) {
   HWND button = GetDlgItem(views, memoryButton);
   ASSERT_NE(button, nullptr);
   int press = 0;
+  HCURSOR during = nullptr;  // the cursor while the button is dragged
   auto drag = [&](POINT to) {
     // Each press at another point of the button: two at one place would be a double click.
     RECT br;
@@ -803,10 +804,14 @@ TEST_F(ViewWindows, ViewsButtonDroppedOnAViewTakesItsPlace) {
       pf::uidriver::MouseMove(POINT{from.x + (to.x - from.x) * i / 4, from.y + (to.y - from.y) * i / 4});
       pf::uidriver::Pump();
     }
+    during = GetCursor();
     pf::uidriver::MouseUp(to);
     pf::uidriver::Pump();
   };
   drag(POINT{600, 400});
+  ASSERT_NE(during, nullptr);
+  EXPECT_EQ(during, LoadCursorA(GetModuleHandleA(nullptr), "CMEM"));  // the kind's drag cursor
+  EXPECT_EQ(reinterpret_cast<HCURSOR>(SendMessageA(memory, WM_QUERYDRAGICON, 0, 0)), during);
   EXPECT_FALSE(IsWindowVisible(registers));
   EXPECT_TRUE(IsWindowVisible(memory));
   RECT r;

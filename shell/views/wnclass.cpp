@@ -174,6 +174,14 @@ bool WnClass::RegisterChildClass(HINSTANCE instance) {
   return g_wcRegistered;
 }
 
+HCURSOR WnClass::DragCursor(int kind) {
+  static const char* const kNames[25] = {nullptr, "COUT", "CLOG", "CMOD", "CCAL", "CDAT", "CSRC", "CMEM", "CASM",
+                                         "CREG",  "CPRC", "CCLN", "CCHR", "CHLP", "CBPT", "CWPT", "CTRC", "CSPY",
+                                         "CTHR",  "CINS", nullptr, nullptr, nullptr, nullptr, "CGRA"};
+  if (kind < 0 || kind > 24 || !kNames[kind]) return nullptr;
+  return LoadCursorA(g_wcInstance ? g_wcInstance : GetModuleHandleA(nullptr), kNames[kind]);
+}
+
 void WnClass::Init() {
   for (WORD& c : g_wcTitleCounter) c = 0;
   g_wcRemembered = g_wcLastActivated = nullptr;
@@ -330,6 +338,8 @@ LRESULT CALLBACK WnClass::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_RBUTTONDOWN:
       return 0;
+    case WM_QUERYDRAGICON:
+      return reinterpret_cast<LRESULT>(DragCursor(static_cast<int>(GetWindowWord(hwnd, 0))));
     case WM_MOUSEMOVE:
       if (g_wcDrag.view == hwnd) {
         // The view's frame follows the mouse until the release.

@@ -53,6 +53,9 @@ bool IsRememberable(HWND window);
 void TrackActivation(HWND window, bool activating, HWND other);
 bool ReactivatePrevious(HWND window);
 HWND RememberedWindow();
+// The drag cursor of a kind ("CSRC" for source views and so on; none for kinds without one),
+// shown for a minimised view and while a Views toolbox button is dragged.
+HCURSOR DragCursor(int kind);
 // The help contexts shown in help mode (the journal the tests read).
 DWORD LastHelpContext();
 void ShowHelp(DWORD context);

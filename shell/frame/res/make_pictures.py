@@ -2,8 +2,10 @@
 """Draws the button bitmaps of the Debug, Build and Views toolboxes: for every button and each of
 the three button sizes (small 16 x 16, medium 24 x 22, large 34 x 34) a raised face and a pressed
 one, with the button's short label in a small pixel font (the Source and Data buttons also get a
-marked face), named by size letter, state letter and the button's name ("surestar.bmp"), and the
-resource script that lists them. Run it in this folder; the files it writes are kept in the tree
+marked face), named by size letter, state letter and the button's name ("surestar.bmp"); the drag
+cursors of the view kinds ("CSRC": an arrow with the kind's label) and the cursor of a button
+dragged out of its toolbox ("rtdrag": an arrow with a cross); and the resource script that lists
+them. Run it in this folder; the files it writes are kept in the tree
 and compiled into the program's resources."""
 import os
 import sys
@@ -48,6 +50,7 @@ SMALL = {
     'R': ['##.', '#.#', '##.', '#.#', '#.#'], 'S': ['###', '#..', '###', '..#', '###'],
     'T': ['###', '.#.', '.#.', '.#.', '.#.'], 'U': ['#.#', '#.#', '#.#', '#.#', '###'],
     'V': ['#.#', '#.#', '#.#', '#.#', '.#.'], 'W': ['#.#', '#.#', '###', '###', '#.#'],
+    'Y': ['#.#', '#.#', '.#.', '.#.', '.#.'], 'Q': ['###', '#.#', '#.#', '###', '..#'],
 }
 LARGE = {
     'A': ['.###.', '#...#', '#...#', '#####', '#...#', '#...#', '#...#'],
@@ -112,8 +115,60 @@ def button(w, h, ink, colour, face, down):
     return pixel
 
 
+# The drag cursor of each view kind: its resource name and label.
+CURSORS = [('COUT', 'OUT'), ('CLOG', 'LOG'), ('CMOD', 'MOD'), ('CCAL', 'CAL'), ('CDAT', 'DAT'), ('CSRC', 'SRC'),
+           ('CMEM', 'MEM'), ('CASM', 'ASM'), ('CREG', 'REG'), ('CPRC', 'PRC'), ('CCLN', 'CLN'), ('CCHR', 'CHR'),
+           ('CHLP', 'HLP'), ('CBPT', 'BPT'), ('CWPT', 'WPT'), ('CTRC', 'TRC'), ('CSPY', 'SPY'), ('CTHR', 'THR'),
+           ('CINS', 'INS'), ('CGRA', 'GRA')]
+
+ARROW = ['X', 'XX', 'X.X', 'X..X', 'X...X', 'X....X', 'X.....X', 'X......X', 'X.....XXX', 'X..X..X', 'X.X.X..X',
+         'XX..X..X', '.....X..X', '.....X..X', '......XX']
+
+
+def on_arrow(x, y, fill):
+    if not (0 <= y < len(ARROW) and 0 <= x < len(ARROW[y])):
+        return False
+    return ARROW[y][x] == ('.' if fill else 'X')
+
+
+def drag_cursor(file, label):
+    """An arrow (hot spot at its tip) over a small framed card with the label."""
+    ink = label_ink(label, SMALL, 15, 9, 1)
+
+    def card(x, y):
+        return 12 <= x < 27 and 16 <= y < 25
+
+    def white(x, y):
+        return on_arrow(x, y, True) or (card(x, y) and (x - 12, y - 16) not in ink and x not in (12, 26) and y not in (16, 24))
+
+    def black(x, y):
+        return on_arrow(x, y, False) or card(x, y)
+
+    pictures.cursor(file, (0, 0), white, black)
+
+
+def removal_cursor(file):
+    """An arrow with a cross beside it: the button goes when it is let go outside the toolbox."""
+    def cross(x, y):
+        return 14 <= x <= 22 and 16 <= y <= 24 and (x - 14 == y - 16 or x - 14 == 24 - y)
+
+    def white(x, y):
+        return on_arrow(x, y, True)
+
+    def black(x, y):
+        return on_arrow(x, y, False) or cross(x, y) or cross(x - 1, y)
+
+    pictures.cursor(file, (0, 0), white, black)
+
+
 def main():
-    lines = ['// The toolbox button bitmaps (made by make_pictures.py in this folder).']
+    lines = ['// The toolbox button bitmaps and the drag cursors (made by make_pictures.py in this folder).']
+    for name, label in CURSORS:
+        file = name.lower() + '.cur'
+        drag_cursor(file, label)
+        lines.append('%s CURSOR "%s"' % (name, file))
+    removal_cursor('rtdrag.cur')
+    lines.append('rtdrag CURSOR "rtdrag.cur"')
     for name, text, colour, marked in BUTTONS:
         for letter, w, h, font in SIZES:
             scale = 2 if letter == 'l' and len(text) <= 2 else 1
