@@ -323,6 +323,12 @@ void SetPlugInSource(std::vector<PlugInView> (*source)()) {
   g_sbPlugInsAppended = false;
 }
 
+HBITMAP PlugInPicture(int kind) {
+  for (const PlugInView& v : g_sbPlugIns)
+    if (v.kind == kind) return v.bitmaps[3];
+  return nullptr;
+}
+
 int ViewsButtonKind(int id) {
   const auto& buttons = g_sbViews.def.buttons;
   if (id < 1 || id > static_cast<int>(buttons.size())) return 0;

@@ -30,6 +30,8 @@ struct PlugInView {
 void SetPlugInSource(std::vector<PlugInView> (*source)());
 // The view kind of a Views toolbox button (1-based id; 0 when there is none).
 int ViewsButtonKind(int id);
+// A plug-in view's popup picture: its medium up button bitmap (null for another kind).
+HBITMAP PlugInPicture(int kind);
 
 void CreateAll(HINSTANCE instance, HWND mainWindow);
 void DestroyAll();

@@ -1447,6 +1447,7 @@ TEST_F(ViewWindows, ViewsButtonCornerListsTheKindsWindows) {
 
   std::vector<std::string> titles;
   int pictures = 0;
+  SIZE pictureSize{};
   pf::uidriver::PopupMenuAnswer([&](const std::vector<pf::user::OpenMenu>& open) {
     if (open.size() == 1) {
       for (int i = 0; i < GetMenuItemCount(open[0].menu); ++i) {
@@ -1461,6 +1462,13 @@ TEST_F(ViewWindows, ViewsButtonCornerListsTheKindsWindows) {
     }
     if (pictures == 0) {
       pictures = GetMenuItemCount(open.back().menu);
+      MENUITEMINFOA info{};
+      info.cbSize = sizeof info;
+      info.fMask = MIIM_DATA;
+      if (GetMenuItemInfoA(open.back().menu, 0, TRUE, &info)) {
+        BITMAP bm{};
+        if (GetObjectA(reinterpret_cast<HBITMAP>(info.dwItemData), sizeof bm, &bm)) pictureSize = SIZE{bm.bmWidth, bm.bmHeight};
+      }
       if (open.back().selected < 0) {
         pf::uidriver::Key(VK_DOWN);
         return true;
@@ -1475,6 +1483,8 @@ TEST_F(ViewWindows, ViewsButtonCornerListsTheKindsWindows) {
   pf::uidriver::Pump();
   EXPECT_EQ(titles, (std::vector<std::string>{"1:Data / Object", "2:Data / Object"}));
   EXPECT_EQ(pictures, 1);
+  EXPECT_EQ(pictureSize.cx, 24);  // the Data button's medium bitmap, "MUDATA"
+  EXPECT_EQ(pictureSize.cy, 22);
   EXPECT_TRUE(IsWindowVisible(second));
   EXPECT_FALSE(IsWindowVisible(WorkspaceViews::WindowOfKind(kKindData, 0)));
   StandardToolboxes::DestroyAll();
