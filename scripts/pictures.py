@@ -16,3 +16,22 @@ def bmp(name, w, h, pixel):
     info = struct.pack('<IiiHHIIiiII', 40, w, h, 1, 24, 0, len(data), 2835, 2835, 0, 0)
     with open(name, 'wb') as f:
         f.write(head + info + data)
+
+
+def cursor(name, hot, white, black):
+    """A 32 x 32 monochrome cursor file: `white(x, y)` and `black(x, y)` tell the pixels drawn in
+    each colour (every other pixel is transparent); `hot` is the hot spot."""
+    xor_rows, and_rows = [], []
+    for y in range(31, -1, -1):
+        xb, ab = 0, 0
+        for x in range(32):
+            w = white(x, y)
+            xb = (xb << 1) | (1 if w else 0)
+            ab = (ab << 1) | (0 if w or black(x, y) else 1)
+        xor_rows.append(struct.pack('>I', xb))
+        and_rows.append(struct.pack('>I', ab))
+    image = struct.pack('<IiiHHIIiiII', 40, 32, 64, 1, 1, 0, 256, 0, 0, 2, 0)
+    image += bytes((0, 0, 0, 0, 255, 255, 255, 0)) + b''.join(xor_rows) + b''.join(and_rows)
+    head = struct.pack('<HHH', 0, 2, 1) + struct.pack('<BBBBHHII', 32, 32, 0, 0, hot[0], hot[1], len(image), 22)
+    with open(name, 'wb') as f:
+        f.write(head + image)

@@ -13,6 +13,7 @@
 #include "workspace_sets.h"
 #include "workspace_toolbox.h"
 #include "workspace_views.h"
+#include "workspace_windows.h"
 
 namespace atrium::StandardToolboxes {
 namespace {
@@ -26,6 +27,82 @@ struct StdBox {
 
 StdBox g_sbDebug{228, {}, {}, nullptr}, g_sbBuild{229, {}, {}, nullptr}, g_sbViews{227, {}, {}, nullptr};
 HWND g_sbMain = nullptr;
+std::vector<PlugInView> (*g_sbPlugInSource)() = nullptr;
+std::vector<PlugInView> g_sbPlugIns;
+bool g_sbPlugInsAppended = false;
+
+// One button per registered plug-in view after the built-in ones: its name as the tip, dragged,
+// in a group of its own, with a marked state, the plug-in view's number and its own bitmaps.
+void SbAppendPlugInButtons(ToolboxWin::ToolboxDef& def) {
+  if (!g_sbPlugInsAppended) {
+    g_sbPlugInsAppended = true;
+    if (g_sbPlugInSource) g_sbPlugIns = g_sbPlugInSource();
+    if (g_sbPlugIns.size() > 4) g_sbPlugIns.resize(4);
+  }
+  static const DWORD kHelp[4] = {241, 242, 216, 216};
+  for (size_t i = 0; i < g_sbPlugIns.size(); ++i) {
+    const PlugInView& v = g_sbPlugIns[i];
+    ToolboxWin::ToolboxButtonDef d{};
+    d.tip = v.name.c_str();
+    d.drag = true;
+    d.groupBreak = true;
+    d.help = kHelp[i];
+    d.viewKind = v.kind;
+    d.shownByDefault = true;
+    d.marked = true;
+    d.preloaded = v.bitmaps;
+    d.plugInView = static_cast<int>(i) + 1;
+    def.buttons.push_back(d);
+  }
+}
+
+bool SbIsPlugInKind(int kind) { return kind >= 20 && kind <= 23; }
+
+// A dragged Views button shows the drag cursor of its kind, a plug-in view's button its view's.
+bool SbViewsDragFeedback(int id) {
+  const auto& buttons = g_sbViews.def.buttons;
+  if (id < 1 || id > static_cast<int>(buttons.size())) return false;
+  const int plugIn = buttons[id - 1].plugInView;
+  HCURSOR cursor = plugIn >= 1 && plugIn <= static_cast<int>(g_sbPlugIns.size())
+                       ? g_sbPlugIns[plugIn - 1].cursor
+                       : WnClass::DragCursor(buttons[id - 1].viewKind);
+  if (cursor) SetCursor(cursor);
+  return true;
+}
+
+// The drop point less 16 pixels with the rectangle kept on the screen.
+void SbClipAtDrop(POINT screen, int* x, int* y, int* w, int* h) {
+  const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+  *x = screen.x - 16;
+  *y = screen.y - 16;
+  if (*x + *w > sw) *w = sw - *x - 1;
+  if (*y + *h > sh) *h = sh - *y - 1;
+}
+
+// A new window of a plug-in view: in the place of the view it was dropped on (which is hidden),
+// or at the drop point with the kind's default size.
+void SbOpenPlugInAtDrop(int kind, HWND target, POINT screen) {
+  Workspace::WindowEntry e = Workspace::DefaultEntry(kind, GetSystemMetrics(SM_CXSCREEN));
+  if (target) {
+    RECT r;
+    GetWindowRect(target, &r);
+    e.place.x = static_cast<int16_t>(r.left);
+    e.place.y = static_cast<int16_t>(r.top);
+    e.place.width = static_cast<int16_t>(r.right - r.left);
+    e.place.height = static_cast<int16_t>(r.bottom - r.top);
+    e.place.invisible = 0;
+    ShowWindow(target, SW_HIDE);
+  } else {
+    int x, y, w = e.place.width, h = e.place.height;
+    SbClipAtDrop(screen, &x, &y, &w, &h);
+    e.place.x = static_cast<int16_t>(x);
+    e.place.y = static_cast<int16_t>(y);
+    e.place.width = static_cast<int16_t>(w);
+    e.place.height = static_cast<int16_t>(h);
+    e.place.invisible = 0;
+  }
+  Workspace::OpenWindow(kind, &e);
+}
 
 ToolboxWin::ToolboxDef SbDef(const char* title, DWORD help, const std::vector<DebugToolbox::ButtonDef>& buttons,
                              bool drag) {
@@ -117,9 +194,8 @@ void SbOpenAtDrop(int kind, HWND target, POINT screen) {
 }
 
 int SbViewsEndDrag(int id, int dragData, HWND button, WPARAM, POINT client) {
-  const auto& buttons = DebugToolbox::ViewsButtons();
-  if (id < 1 || id > static_cast<int>(buttons.size())) return 0;
-  const int kind = buttons[id - 1].viewKind;
+  const int kind = ViewsButtonKind(id);
+  if (kind == 0) return 0;
   HWND dragged = WorkspaceViews::WindowOfKind(kind, dragData);
   POINT screen = client;
   ClientToScreen(button, &screen);
@@ -128,7 +204,11 @@ int SbViewsEndDrag(int id, int dragData, HWND button, WPARAM, POINT client) {
   HWND under = WindowFromPoint(screen);
   if (under == button || under == box || (under && GetParent(under) == box)) return 0;
   if (!dragged) {
-    // No window of the kind to move: a source window opens at the drop.
+    // No window of the kind to move: a source or plug-in view window opens at the drop.
+    if (SbIsPlugInKind(kind)) {
+      SbOpenPlugInAtDrop(kind, WorkspaceViews::ViewWindowOf(under), screen);
+      return 1;
+    }
     if (kind != 6) return 0;
     SbOpenAtDrop(kind, WorkspaceViews::ViewWindowOf(under), screen);
     return 1;
@@ -145,11 +225,8 @@ int SbViewsEndDrag(int id, int dragData, HWND button, WPARAM, POINT client) {
   // At the drop point less 16 pixels, kept on the screen.
   RECT wr;
   GetWindowRect(dragged, &wr);
-  const int x = screen.x - 16, y = screen.y - 16;
-  int w = wr.right - wr.left, h = wr.bottom - wr.top;
-  const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
-  if (x + w > sw) w = sw - x - 1;
-  if (y + h > sh) h = sh - y - 1;
+  int x, y, w = wr.right - wr.left, h = wr.bottom - wr.top;
+  SbClipAtDrop(screen, &x, &y, &w, &h);
   SbViewsShowMoved(dragged, RECT{x, y, x + w, y + h});
   return 1;
 }
@@ -157,11 +234,15 @@ int SbViewsEndDrag(int id, int dragData, HWND button, WPARAM, POINT client) {
 void SbViewsCommand(int id, HWND, int notification) {
   // A single click is the start and end of a drag; the view opens on a double click.
   if (notification == 0) return;
-  const auto& buttons = DebugToolbox::ViewsButtons();
-  if (id < 1 || id > static_cast<int>(buttons.size())) return;
-  const int kind = buttons[id - 1].viewKind;
+  const int kind = ViewsButtonKind(id);
+  if (kind == 0) return;
   if (kind == 6) {
     OpenNewSrcWindow("");
+    return;
+  }
+  if (SbIsPlugInKind(kind)) {
+    // A new window of the plug-in view.
+    Workspace::OpenWindow(kind, nullptr);
     return;
   }
   for (UINT gotoId = 205; gotoId <= 257; ++gotoId)
@@ -208,9 +289,11 @@ void CreateAll(HINSTANCE instance, HWND mainWindow) {
   g_sbBuild.def = SbDef("Build", 5251, DebugToolbox::BuildButtons(), false);
   g_sbBuild.def.onCommand = SbBuildCommand;
   g_sbViews.def = SbDef("Views", 227, DebugToolbox::ViewsButtons(), true);
+  SbAppendPlugInButtons(g_sbViews.def);
   g_sbViews.def.onCommand = SbViewsCommand;
   g_sbViews.def.beginDrag = SbViewsBeginDrag;
   g_sbViews.def.endDrag = SbViewsEndDrag;
+  g_sbViews.def.dragFeedback = SbViewsDragFeedback;
   g_sbViews.def.hasCornerAction = ViewsToolbox::HasCornerAction;
   g_sbViews.def.cornerAction = ViewsToolbox::CornerAction;
   g_sbViews.def.drawItem = ViewsToolbox::DrawItem;
@@ -232,6 +315,24 @@ void CreateAll(HINSTANCE instance, HWND mainWindow) {
     windows[n++] = ws->toolBarHandle;
   ChildWin::SetToolboxes(windows, SbIsFloating);
   WnClass::SetToolboxWindows(windows);
+}
+
+void SetPlugInSource(std::vector<PlugInView> (*source)()) {
+  g_sbPlugInSource = source;
+  g_sbPlugIns.clear();
+  g_sbPlugInsAppended = false;
+}
+
+HBITMAP PlugInPicture(int kind) {
+  for (const PlugInView& v : g_sbPlugIns)
+    if (v.kind == kind) return v.bitmaps[3];
+  return nullptr;
+}
+
+int ViewsButtonKind(int id) {
+  const auto& buttons = g_sbViews.def.buttons;
+  if (id < 1 || id > static_cast<int>(buttons.size())) return 0;
+  return buttons[id - 1].viewKind;
 }
 
 void DestroyAll() {

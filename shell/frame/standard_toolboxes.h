@@ -5,6 +5,9 @@
 
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
 #include "toolbox_layout.h"
 
 namespace atrium::StandardToolboxes {
@@ -12,6 +15,23 @@ namespace atrium::StandardToolboxes {
 // The main window's command for a Build toolbox code (0 when none), and whether it may run.
 UINT BuildCommand(int code);
 bool BuildAllowed(UINT command, bool debugMode);
+
+// A registered plug-in view as the Views toolbox shows it: its kind (20 and up), its name (the
+// button's tip), its drag cursor and its button bitmaps (small, medium, large; each up, down and
+// marked), which stay the giver's.
+struct PlugInView {
+  int kind = 0;
+  std::string name;
+  HCURSOR cursor = nullptr;
+  HBITMAP bitmaps[9] = {};
+};
+// Where the plug-in views come from: asked once, the first time the Views toolbox is made after
+// the source was set; their buttons follow the built-in ones from then on.
+void SetPlugInSource(std::vector<PlugInView> (*source)());
+// The view kind of a Views toolbox button (1-based id; 0 when there is none).
+int ViewsButtonKind(int id);
+// A plug-in view's popup picture: its medium up button bitmap (null for another kind).
+HBITMAP PlugInPicture(int kind);
 
 void CreateAll(HINSTANCE instance, HWND mainWindow);
 void DestroyAll();

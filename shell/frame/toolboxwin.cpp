@@ -4,6 +4,7 @@
 #include "dragframe.h"
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 
 #include "autohelp.h"
@@ -325,6 +326,14 @@ LRESULT CALLBACK TwButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_ERASEBKGND:
       return 1;
     case WM_MOUSEMOVE:
+      // A dragged button shows its drag cursor, one dragged out by the right button the
+      // removal cursor; each once per drag.
+      if (box && box->buttonDrag && !box->feedbackShown && box->def->dragFeedback)
+        box->feedbackShown = box->def->dragFeedback(GetDlgCtrlID(hwnd));
+      if (box && box->rightDrag && !box->removalCursorShown) {
+        if (HCURSOR c = LoadCursorA(g_twInstance, "rtdrag")) SetCursor(c);
+        box->removalCursorShown = true;
+      }
       if (box && !box->rightDrag && !(wp & (MK_LBUTTON | MK_RBUTTON))) {
         POINT pt{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
         RECT cr;
@@ -352,6 +361,7 @@ LRESULT CALLBACK TwButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       LRESULT r = CallWindowProcA(g_twButtonProc, hwnd, msg, wp, lp);
       if (dragCapable && box->def->beginDrag && box->def->endDrag && box->def->beginDrag(id)) {
         box->buttonDrag = true;
+        box->feedbackShown = false;
         box->dragData = 0;
         SetCapture(hwnd);
       }
@@ -380,6 +390,7 @@ LRESULT CALLBACK TwButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (TwCornerAction(box, hwnd, GetDlgCtrlID(hwnd), msg, lp)) return 0;
       if (box && !box->def->text) {
         box->rightDrag = true;
+        box->removalCursorShown = false;
         box->rightDragButton = GetDlgCtrlID(hwnd);
         SetCapture(hwnd);
       }
@@ -388,6 +399,7 @@ LRESULT CALLBACK TwButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (box && box->rightDrag) {
         box->rightDrag = false;
         if (GetCapture() == hwnd) ReleaseCapture();
+        if (box->removalCursorShown) SetCursor(LoadCursorA(nullptr, IDC_ARROW));
         POINT pt{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
         ClientToScreen(hwnd, &pt);
         HWND under = WindowFromPoint(pt);
@@ -410,6 +422,49 @@ LRESULT CALLBACK TwButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return CallWindowProcA(g_twButtonProc, hwnd, msg, wp, lp);
 }
 
+void TwFreeBitmaps(Toolbox* box) {
+  for (Toolbox::ButtonBitmaps& b : box->bitmaps)
+    if (b.owned)
+      for (HBITMAP h : {b.up, b.down, b.marked})
+        if (h) DeleteObject(h);
+  box->bitmaps.clear();
+  box->bitmapSize = -1;
+}
+
+// Loads every button's bitmaps for the placement's button size (again only when it changed).
+void TwLoadBitmaps(Toolbox* box) {
+  if (box->def->text) return;
+  const int size = std::clamp(static_cast<int>(box->placement->buttonSize), 0, 2);
+  if (size == box->bitmapSize) return;
+  TwFreeBitmaps(box);
+  for (const ToolboxButtonDef& b : box->def->buttons) {
+    Toolbox::ButtonBitmaps bm;
+    if (b.preloaded) {
+      bm.up = b.preloaded[3 * size];
+      bm.down = b.preloaded[3 * size + 1];
+      bm.marked = b.marked ? b.preloaded[3 * size + 2] : nullptr;
+    } else if (b.name[0]) {
+      bm.owned = true;
+      bm.up = LoadBitmapA(g_twInstance, BitmapName(size, 'U', b.name).c_str());
+      bm.down = LoadBitmapA(g_twInstance, BitmapName(size, 'D', b.name).c_str());
+      if (b.marked) bm.marked = LoadBitmapA(g_twInstance, BitmapName(size, 'M', b.name).c_str());
+    }
+    box->bitmaps.push_back(bm);
+  }
+  box->bitmapSize = size;
+}
+
+// Copies a bitmap over a button's rectangle at the button's size.
+void TwDrawBitmap(HDC dc, const RECT& r, HBITMAP bitmap) {
+  BITMAP info{};
+  if (!GetObjectA(bitmap, sizeof info, &info)) return;
+  HDC mem = CreateCompatibleDC(dc);
+  HGDIOBJ old = SelectObject(mem, bitmap);
+  StretchBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, mem, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
+  SelectObject(mem, old);
+  DeleteDC(mem);
+}
+
 LRESULT CALLBACK TwWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   Toolbox* box = FromWindow(hwnd);
   switch (msg) {
@@ -426,6 +481,7 @@ LRESULT CALLBACK TwWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(i + 1)), g_twInstance, nullptr);
         box->buttons.push_back(w);
       }
+      TwLoadBitmaps(box);
       return 0;
     }
     case WM_SETTINGCHANGE:
@@ -459,7 +515,14 @@ LRESULT CALLBACK TwWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       const bool down = (di->itemState & ODS_SELECTED) != 0;
       FillRect(di->hDC, &r, static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)));
       DrawEdge(di->hDC, &r, down ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
-      if (box && di->CtlID >= 1 && di->CtlID <= box->def->buttons.size()) {
+      if (box && di->CtlID >= 1 && di->CtlID <= box->def->buttons.size() && di->CtlID <= box->bitmaps.size() &&
+          box->bitmaps[di->CtlID - 1].up) {
+        // A bitmap button: down while pressed, the marked bitmap in its marked state.
+        const Toolbox::ButtonBitmaps& bm = box->bitmaps[di->CtlID - 1];
+        HBITMAP shown = down && bm.down ? bm.down : bm.up;
+        if (bm.marked && box->def->isMarked && box->def->isMarked(static_cast<int>(di->CtlID))) shown = bm.marked;
+        TwDrawBitmap(di->hDC, r, shown);
+      } else if (box && di->CtlID >= 1 && di->CtlID <= box->def->buttons.size()) {
         const char* name = box->def->buttons[di->CtlID - 1].name;
         SetBkMode(di->hDC, TRANSPARENT);
         SetTextColor(di->hDC, RGB(0, 0, 0));
@@ -662,6 +725,7 @@ void ApplyPlacement(Toolbox* box, tl::ToolboxPlacement* placement) {
   TwCommitDocked();
   box->placement = placement;
   tl::ToolboxPlacement& p = *placement;
+  TwLoadBitmaps(box);
   if (p.dock == tl::DockNone) {
     TwSetFloatingFrame(box, true);
     RECT r{p.left, p.top, p.left + p.width, p.top + p.height};
@@ -701,6 +765,7 @@ void Destroy(Toolbox* box) {
     TwCommitDocked();
   }
   if (IsWindow(box->toolBarHandle)) DestroyWindow(box->toolBarHandle);
+  TwFreeBitmaps(box);
   for (size_t i = 0; i < g_twBoxes.size(); ++i)
     if (g_twBoxes[i].get() == box) {
       g_twBoxes.erase(g_twBoxes.begin() + static_cast<long>(i));
@@ -762,6 +827,12 @@ void ToggleDock(Toolbox* box) {
   TwAttach(box, tl::DockTop, RECT{left, top.extent.top, left + w, top.extent.top + h});
 }
 
+std::string BitmapName(int size, char state, const char* buttonName) {
+  std::string name{"SML"[std::clamp(size, 0, 2)], state};
+  for (const char* c = buttonName; *c; ++c) name += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+  return name;
+}
+
 void OnMenuCommand(Toolbox* box, UINT command) {
   if (!box) return;
   tl::ToolboxPlacement& p = *box->placement;
@@ -774,6 +845,8 @@ void OnMenuCommand(Toolbox* box, UINT command) {
       int size = static_cast<int>(command - 101);
       if (size == p.buttonSize) return;
       tl::ChangeButtonSize(p, size, box->def->text);
+      TwLoadBitmaps(box);
+      for (HWND b : box->buttons) InvalidateRect(b, nullptr, FALSE);
       RECT r{p.left, p.top, p.left + p.width, p.top + p.height};
       if (TwFloating(box)) {
         TwCommit(box, Fit(box, r, true));

@@ -28,6 +28,10 @@ struct ToolboxButtonDef {
   int viewKind;
   bool shownByDefault;
   bool marked = false;  // has a marked state, owner drawing and a corner action
+  // Bitmaps handed over instead of loaded by name: three per size (small, medium, large), each
+  // up, down and marked; they stay the giver's. Null for the buttons of the tables.
+  const HBITMAP* preloaded = nullptr;
+  int plugInView = 0;  // the plug-in view's number (1-based) of a Views button, 0 for the others
 };
 
 struct ToolboxDef {
@@ -41,6 +45,8 @@ struct ToolboxDef {
   // the button's client coordinates.
   bool (*beginDrag)(int id) = nullptr;
   int (*endDrag)(int id, int dragData, HWND button, WPARAM keys, POINT client) = nullptr;
+  // Asked once a button drag moves (button id); answers true once it showed its drag cursor.
+  bool (*dragFeedback)(int id) = nullptr;
   DWORD help = 0;
   // Text toolboxes: the button drawn bold (the current one), or null.
   bool (*isMarked)(int id) = nullptr;
@@ -57,12 +63,20 @@ struct Toolbox {
   ::atrium::Toolbox::ToolboxPlacement* placement = nullptr;
   const ToolboxDef* def = nullptr;
   std::vector<HWND> buttons;
+  // Each button's bitmaps for the size they were loaded at (none for text toolboxes, or when the
+  // program has no bitmap of that name: the button then shows its name's first letters).
+  struct ButtonBitmaps {
+    HBITMAP up = nullptr, down = nullptr, marked = nullptr;
+    bool owned = false;
+  };
+  std::vector<ButtonBitmaps> bitmaps;
+  int bitmapSize = -1;
   HWND toolBarHandle = nullptr;
   bool edgeTop = false, edgeBottom = false, edgeLeft = false, edgeRight = false, sizing = false;
   RECT tracking{};
   bool moving = false, moved = false, dockPreview = false, rightDrag = false;
   int rightDragButton = 0;
-  bool buttonDrag = false;
+  bool buttonDrag = false, feedbackShown = false, removalCursorShown = false;
   int dragData = 0;
   POINT offset{};
   RECT dragRect{};
@@ -109,5 +123,9 @@ RECT Fit(const Toolbox* box, RECT r, bool forWidth);
 // 4 pixels after it, while the opposite edge stays more than 20 pixels away; otherwise the edge
 // stops 19 pixels from the opposite one.
 RECT FollowEdge(RECT r, bool left, bool top, bool right, bool bottom, POINT mouse);
+
+// The resource name of a button's bitmap: size letter (S, M, L), state letter (U up, D down,
+// M marked) and the button's name, in capitals ("SURESTAR").
+std::string BitmapName(int size, char state, const char* buttonName);
 
 }  // namespace atrium::ToolboxWin

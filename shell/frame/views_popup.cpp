@@ -6,31 +6,31 @@
 #include "debugtoolbox.h"
 #include "childwin.h"
 #include "concierge.h"
+#include "standard_toolboxes.h"
 #include "toolboxwin.h"
 #include "workspace_views.h"
 
 namespace atrium::ViewsToolbox {
 namespace {
 
-constexpr int kVpPictureWidth = 48, kVpPictureHeight = 32;
+constexpr int kVpCardWidth = 48, kVpCardHeight = 32;
 
 HWND g_vpFirst = nullptr;
 int g_vpKind = 0;
-HBITMAP g_vpPicture = nullptr;
+// The popup picture of each kind: the Source and Data buttons' medium bitmaps ("MUSRC",
+// "MUDATA"), a plug-in view's from its palette descriptor (not ours to delete), else a small
+// framed card with the kind's name.
+HBITMAP g_vpPictures[25] = {};
+bool g_vpOwned[25] = {};
 
-int VpKindOf(int id) {
-  const auto& buttons = DebugToolbox::ViewsButtons();
-  return id >= 1 && id <= static_cast<int>(buttons.size()) ? buttons[id - 1].viewKind : 0;
-}
+int VpKindOf(int id) { return StandardToolboxes::ViewsButtonKind(id); }
 
-// The kind's picture: a small framed card with the kind's name.
-HBITMAP VpPicture(int kind) {
-  if (g_vpPicture) return g_vpPicture;
+HBITMAP VpCard(int kind) {
   HDC screen = GetDC(nullptr);
   HDC mem = CreateCompatibleDC(screen);
-  g_vpPicture = CreateCompatibleBitmap(screen, kVpPictureWidth, kVpPictureHeight);
-  HGDIOBJ old = SelectObject(mem, g_vpPicture);
-  RECT r{0, 0, kVpPictureWidth, kVpPictureHeight};
+  HBITMAP card = CreateCompatibleBitmap(screen, kVpCardWidth, kVpCardHeight);
+  HGDIOBJ old = SelectObject(mem, card);
+  RECT r{0, 0, kVpCardWidth, kVpCardHeight};
   FillRect(mem, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   FrameRect(mem, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   for (const auto& b : DebugToolbox::ViewsButtons())
@@ -42,7 +42,33 @@ HBITMAP VpPicture(int kind) {
   SelectObject(mem, old);
   DeleteDC(mem);
   ReleaseDC(nullptr, screen);
-  return g_vpPicture;
+  return card;
+}
+
+HBITMAP VpPicture(int kind) {
+  if (kind < 0 || kind > 24) return nullptr;
+  if (g_vpPictures[kind]) return g_vpPictures[kind];
+  HBITMAP picture = nullptr;
+  bool owned = true;
+  if (kind >= 20 && kind <= 23) {
+    picture = StandardToolboxes::PlugInPicture(kind);
+    owned = false;
+  } else if (kind == 5 || kind == 6) {
+    picture = LoadBitmapA(GetModuleHandleA(nullptr), kind == 6 ? "MUSRC" : "MUDATA");
+  }
+  if (!picture) {
+    picture = VpCard(kind);
+    owned = true;
+  }
+  g_vpPictures[kind] = picture;
+  g_vpOwned[kind] = owned;
+  return picture;
+}
+
+SIZE VpPictureSize(HBITMAP picture) {
+  BITMAP bm{};
+  if (!picture || !GetObjectA(picture, sizeof bm, &bm)) return SIZE{kVpCardWidth, kVpCardHeight};
+  return SIZE{bm.bmWidth, bm.bmHeight};
 }
 
 HWND VpWindow(int n) { return WorkspaceViews::WindowOfKind(g_vpKind, n); }
@@ -127,8 +153,9 @@ bool DrawItem(HWND button, UINT msg, WPARAM wp, LPARAM lp) {
   if (wp != 0) return false;
   if (msg == WM_MEASUREITEM) {
     auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(lp);
-    mis->itemWidth = static_cast<UINT>(std::max(1, kVpPictureWidth - GetSystemMetrics(SM_CXMENUCHECK) - 2));
-    mis->itemHeight = kVpPictureHeight - 2;
+    const SIZE size = VpPictureSize(reinterpret_cast<HBITMAP>(mis->itemData));
+    mis->itemWidth = static_cast<UINT>(std::max(1, static_cast<int>(size.cx) - GetSystemMetrics(SM_CXMENUCHECK) - 2));
+    mis->itemHeight = static_cast<UINT>(std::max(1, static_cast<int>(size.cy) - 2));
     return true;
   }
   if (msg == WM_DRAWITEM) {
@@ -137,7 +164,8 @@ bool DrawItem(HWND button, UINT msg, WPARAM wp, LPARAM lp) {
       HBITMAP picture = reinterpret_cast<HBITMAP>(dis->itemData);
       HDC mem = CreateCompatibleDC(dis->hDC);
       HGDIOBJ old = SelectObject(mem, picture);
-      BitBlt(dis->hDC, dis->rcItem.left, dis->rcItem.top, kVpPictureWidth, kVpPictureHeight, mem, 0, 0, SRCCOPY);
+      const SIZE size = VpPictureSize(picture);
+      BitBlt(dis->hDC, dis->rcItem.left, dis->rcItem.top, size.cx, size.cy, mem, 0, 0, SRCCOPY);
       SelectObject(mem, old);
       DeleteDC(mem);
     }
@@ -148,8 +176,11 @@ bool DrawItem(HWND button, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 void FreePictures() {
-  if (g_vpPicture) DeleteObject(g_vpPicture);
-  g_vpPicture = nullptr;
+  for (int k = 0; k < 25; ++k) {
+    if (g_vpPictures[k] && g_vpOwned[k]) DeleteObject(g_vpPictures[k]);
+    g_vpPictures[k] = nullptr;
+    g_vpOwned[k] = false;
+  }
 }
 
 }  // namespace atrium::ViewsToolbox

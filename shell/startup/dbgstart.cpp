@@ -73,16 +73,11 @@ std::string DsProgramDir() {
 void DsInstallHooks() {
   Win32Dbg::SetFatalHandler(DsFatal);
   // The execution position goes to the main window as the kernel posts it (message, source line
-  // in wParam). The shell takes a wParam of these messages only as a text this program
-  // registered, so a bare line number is never read as a text.
+  // in wParam).
   ViewMgr::SetPostPosition([](uint32_t message, uint32_t line) {
     if (HWND main = DsMain()) PostMessageA(main, message, static_cast<WPARAM>(line), 0);
   });
   ViewMgr::SetStateTextProc([](const std::string& text) { HostLink::SetStateText(text.c_str()); });
-  ViewMgr::SetFlushProcs(nullptr, [] {
-    for (HWND w : g.windowTable)
-      if (w && IsWindow(w)) UpdateWindow(w);
-  });
   Threads::SetRebuildPositionProc(Threads::Refresh);
   FieldEdit::SetPromptProc([](int prompt, const std::string& captured, std::string* answer) {
     std::string text;

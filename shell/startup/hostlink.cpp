@@ -8,8 +8,10 @@
 // manager, and the work area is the one the toolbox docks leave.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "caption.h"
 #include "concierge.h"
@@ -17,10 +19,12 @@
 #include "projectdebug_standin.h"
 #include "roster.h"
 #include "shell.h"
+#include "standard_toolboxes.h"
 #include "toolboxwin.h"
 #include "viewkinds.h"
 #include "viewpaint.h"
 #include "workspace_views.h"
+#include "workspace_windows.h"
 
 namespace atrium {
 namespace HostLink {
@@ -261,6 +265,43 @@ bool UpdateCaption(bool force) {
 static_assert(offsetof(ViewPlacement, iconic) == 8 && offsetof(ViewPlacement, zoomed) == 9);
 HWND MakeProjectWindow(ViewPlacement* place) { return INITPROJECTWINDOW(place); }
 
+// A plug-in view's window, made by the bridge from the view's kind and placement; none for a kind
+// the bridge did not register.
+HWND MakePlugInView(int kind, ViewPlacement* place) {
+  if (kind < 20 || kind >= 20 + plugInRegistration.wViewCount || !place) return nullptr;
+  Workspace::WindowEntry entry;
+  entry.kind = static_cast<uint8_t>(kind);
+  entry.place.x = place->x;
+  entry.place.y = place->y;
+  entry.place.width = place->width;
+  entry.place.height = place->height;
+  entry.place.invisible = place->iconic;
+  entry.place.maximised = place->zoomed;
+  entry.place.fontIndex = place->fontSlot;
+  return CreatePlugInView(&entry);
+}
+
+// The registered plug-in views with their names, drag cursors and button bitmaps, from the
+// bridge's palette descriptors.
+std::vector<StandardToolboxes::PlugInView> PlugInViews() {
+  std::vector<StandardToolboxes::PlugInView> out;
+  const int count = std::min<int>(plugInRegistration.wViewCount, 4);
+  if (count <= 0) return out;
+  static LiaisonPaletteDesc descriptors[4];
+  LiaisonPaletteName names[4] = {};
+  std::memset(descriptors, 0, sizeof descriptors);
+  InitViewPaletteDesc(descriptors, names);
+  for (int i = 0; i < count; ++i) {
+    StandardToolboxes::PlugInView v;
+    v.kind = 20 + i;
+    v.name.assign(names[i].name, strnlen(names[i].name, sizeof names[i].name));
+    v.cursor = reinterpret_cast<HCURSOR>(descriptors[i].words[2]);
+    for (int b = 0; b < 9; ++b) v.bitmaps[b] = reinterpret_cast<HBITMAP>(descriptors[i].words[4 + b]);
+    out.push_back(v);
+  }
+  return out;
+}
+
 }  // namespace
 
 void InitProjectManager() {
@@ -370,6 +411,8 @@ void RegisterWithBridge() {
   std::memset(&plugInRegistration, 0, sizeof plugInRegistration);
   if (RegisterPlugIn(&plugInRegistration) != 0 || plugInRegistration.wViewCount > 3)
     Fatal::Error(28, "liaison.DLL registration failed");
+  WorkspaceViews::SetPlugInViewMaker(MakePlugInView);
+  StandardToolboxes::SetPlugInSource(PlugInViews);
 }
 
 void StartServices() {

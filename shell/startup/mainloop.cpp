@@ -104,8 +104,7 @@ bool Take(UINT msg, uintptr_t value) {
 
 namespace {
 uintptr_t PointerOf(UINT msg, WPARAM wp, LPARAM lp) {
-  return msg == kMsgClearExecPos || msg == kMsgShowExecPos || msg == kMsgJavaTipRequest ? static_cast<uintptr_t>(wp)
-                                                                                        : static_cast<uintptr_t>(lp);
+  return msg == kMsgJavaTipRequest ? static_cast<uintptr_t>(wp) : static_cast<uintptr_t>(lp);
 }
 }  // namespace
 

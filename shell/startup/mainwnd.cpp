@@ -29,6 +29,8 @@
 #include "roster.h"
 #include "shell.h"
 #include "sleuth.h"
+#include "sym/calllist.h"
+#include "sym/modtable.h"
 
 namespace atrium {
 
@@ -266,21 +268,37 @@ LRESULT OnSysCommand(HWND hwnd, WPARAM wp, LPARAM lp) {
   return DefWindowProcA(hwnd, WM_SYSCOMMAND, wp, lp);
 }
 
-// The shell's private messages 0x83A to 0x849 and 0x2043 (all answer 0). The pointer-carrying ones
-// are taken only with a pointer this program's own threads registered (OwnMail).
+// The source file of the debugger's current position: the innermost call's source file (empty
+// without a call chain or without symbols for it).
+std::string CurrentSourceFile() {
+  uint16_t first = CallList::kEmpty;
+  CallList::FirstIndex(&first);
+  if (first < 1 || first > CallList::kEntries) return {};
+  uint32_t module = 0;
+  CallList::GetModule(first, &module);
+  return ModTable::GetSourceName(module);
+}
+
+// The shell's private messages 0x83A to 0x849 and 0x2043 (all answer 0). The debugger's threads
+// post the execution and stop positions with a bare source line in wParam. The pointer-carrying
+// ones are taken only with a pointer this program's own threads registered (OwnMail).
 LRESULT OnPrivate(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
-    case kMsgClearExecPos:
-      if (wp && !OwnMail::Take(msg, wp)) return 0;
+    case kMsgShowExecLine: {
       MainWnd::PumpMessages();
-      ShowExecPos(0, 0, reinterpret_cast<const char*>(wp));
+      const std::string file = CurrentSourceFile();
+      ShowExecPos(1, static_cast<int>(wp), file.c_str());
       return 0;
-    case kMsgShowExecPos:
-      if (wp && !OwnMail::Take(msg, wp)) return 0;
+    }
+    case kMsgShowStopPos:
       MainWnd::PumpMessages();
+      if (wp) {
+        const std::string file = CurrentSourceFile();
+        ShowExecPos(1, static_cast<int>(wp), file.c_str());
+      }
       SetForegroundWindow(hwnd);
-      // No debug session has a current line yet: show the assembly view unless it is current.
-      if (g.currentViewKind != 8) MainWnd::OnCommand(hwnd, 205, 0);
+      // No current line: show the assembly view unless it is the current view.
+      if (!wp && g.currentViewKind != 8) MainWnd::OnCommand(hwnd, 205, 0);
       return 0;
     case kMsgActivateKind: {
       int kind = static_cast<int>(wp & 0xFF);
@@ -498,7 +516,6 @@ void MainWnd::WriteSettings(bool withWorkspaces) {
 void MainWnd::Init() {
   // 1.
   lstrcpynA(g.caption, Edition::ProductCaption(), sizeof g.caption);
-  TitleBar::Init();
   TitleBar::SetRefresh(HostLink::RebuildCaptionNow);
   // 2. Another copy of the program of this user runs when the desktop lists a main window of
   // this class; "QRMD" is never loaded on this platform and is not asked for.

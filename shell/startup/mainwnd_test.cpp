@@ -33,6 +33,12 @@
 #include "tools.h"
 #include "workspace_sets.h"
 #include "flipfocus.h"
+#include "autohelp.h"
+#include "dbg/viewmgr.h"
+#include "exprprompt.h"
+#include "viewmenu.h"
+#include "viewtext.h"
+#include "sym/calllist.h"
 
 namespace {
 
@@ -184,6 +190,37 @@ TEST_F(Shell, MainWindowClassTitleSizeAndMenus) {
   EXPECT_NE(GetMenuState(menu, 6050, MF_BYCOMMAND) & MF_GRAYED, 0u);
   EXPECT_NE(g.mainAccel, nullptr);
   EXPECT_EQ(g.currentAccel, g.mainAccel);
+}
+
+// The chain's rows of the view modules leave the debugger writing view lines through the shell's
+// character output, its view updates going through the views' painting, the strips with their
+// font, colours and window menu, and no remembered address expression.
+TEST_F(Shell, StartUpInstallsTheViewModulesIntoTheDebugger) {
+  atrium::ViewText::LineContext line;
+  ::ViewOut::PutString(&line, 20, "ab\tc");
+  EXPECT_EQ(std::string(line.line, line.length), "ab      c");
+  ::ViewOut::PutChar(nullptr, 'x');  // no line to write to: nothing happens
+  EXPECT_TRUE(atrium::ExprPrompt::LastExpr().empty());
+
+  HFONT font = atrium::ViewMenu::StripFont();
+  ASSERT_NE(font, static_cast<HFONT>(GetStockObject(ANSI_VAR_FONT)));
+  LOGFONTA lf{};
+  ASSERT_TRUE(GetObjectA(font, sizeof lf, &lf));
+  EXPECT_EQ(lf.lfHeight, 13);
+  EXPECT_EQ(lf.lfWidth, 5);
+  EXPECT_STREQ(lf.lfFaceName, "MS Sans Serif");
+  const DWORD version = GetVersion();
+  const int major = LOBYTE(LOWORD(version)), minor = HIBYTE(LOWORD(version));
+  EXPECT_EQ(lf.lfWeight, major > 3 || (major == 3 && minor >= 95) ? 100 : 700);
+  EXPECT_EQ(atrium::ViewMenu::StripColour(0), GetSysColor(COLOR_MENU));
+  EXPECT_EQ(atrium::ViewMenu::StripColour(4), GetSysColor(COLOR_HIGHLIGHTTEXT));
+  EXPECT_NE(atrium::ViewMenu::StdMenu(), nullptr);
+
+  // The debugger's update of every view takes a showing tip away.
+  ASSERT_TRUE(atrium::AutoHelp::ShowTip("tip", Main(), false));
+  ASSERT_NE(atrium::AutoHelp::TipWindow(), nullptr);
+  ::ViewMgr::FlushAndUpdate();
+  EXPECT_EQ(atrium::AutoHelp::TipWindow(), nullptr);
 }
 
 TEST_F(Shell, StartUpCallsThePartnersInOrder) {
@@ -703,9 +740,49 @@ TEST_F(Shell, MenuSelectionKeepsTheHelpContextForF1) {
 }
 
 TEST_F(Shell, ShowingTheStopPositionWithoutACurrentLineShowsTheAssemblyView) {
-  PostMessageA(Main(), atrium::kMsgShowExecPos, 0, 0);
+  PostMessageA(Main(), atrium::kMsgShowStopPos, 0, 0);
   PumpShell();
   EXPECT_TRUE(Has(TraceLines(), "command 205: goto view"));
+}
+
+// The debugger's threads post the execution and the stop position with a bare source line; each
+// line reaches the editor bridge as a position to show, and only a stop without a line turns to
+// the assembly view.
+TEST_F(Shell, ExecutionAndStopLinesPostedByTheDebuggersThreadsAreShown) {
+  struct Case {
+    UINT msg;
+    WPARAM line;
+    const char* shown;  // the bridge's call, or nullptr
+    bool assembly;      // the assembly view is asked for
+  };
+  const Case cases[] = {
+      {atrium::kMsgShowExecLine, 40, "liaison: ShowExecPos 1 40 \"\"", false},
+      {atrium::kMsgShowExecLine, 65535, "liaison: ShowExecPos 1 65535 \"\"", false},
+      {atrium::kMsgShowStopPos, 17, "liaison: ShowExecPos 1 17 \"\"", false},
+      {atrium::kMsgShowStopPos, 0, nullptr, true},
+  };
+  for (const Case& c : cases) {
+    ClearLog();
+    std::thread poster([&] { PostMessageA(Main(), c.msg, c.line, 0); });
+    poster.join();
+    PumpShell();
+    if (c.shown) EXPECT_TRUE(Has(Calls(), c.shown)) << c.msg << " " << c.line;
+    else EXPECT_FALSE(Has(Calls(), "ShowExecPos")) << c.msg;
+    EXPECT_EQ(Has(TraceLines(), "command 205: goto view"), c.assembly) << c.msg << " " << c.line;
+  }
+  // The kernel itself, on a worker thread, with a call chain whose innermost line is unknown:
+  // the position is shown at line 1.
+  ClearLog();
+  CallList::PushEntry(0, 0, dbg::TargetAddrRec{}, dbg::TargetAddrRec{});
+  std::thread kernel([] {
+    ViewMgr::ForceExecPosition();
+    ViewMgr::ShowExecPosition();
+  });
+  kernel.join();
+  PumpShell();
+  CallList::Clear();
+  EXPECT_TRUE(Has(Calls(), "liaison: ShowExecPos 1 1 \"\"")) << ::testing::PrintToString(Calls());
+  EXPECT_FALSE(Has(TraceLines(), "command 205: goto view"));
 }
 
 TEST_F(Shell, SecondProgramOpensAProjectThroughTheDesktop) {

@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "caption.h"
 #include "cmdbox.h"
+#include "dbg/viewmgr.h"
+#include "exprprompt.h"
 #include "dbgstart.h"
 #include "graphwin.h"
 #include "flipfocus.h"
@@ -22,6 +25,9 @@
 #include "shell.h"
 #include "tracering.h"
 #include "tracewin.h"
+#include "viewmenu.h"
+#include "viewpaint.h"
+#include "viewtext.h"
 #include "watchview.h"
 
 namespace atrium {
@@ -55,6 +61,26 @@ void DebuggerOptionWords() {
 
 void ViewManagerInit() {
   for (HWND& h : g.windowTable) h = nullptr;
+}
+
+// The window table: the per-kind view lists (entries 1 to 25) empty, the first display ahead.
+void WindowTableInit() {
+  for (int kind = 1; kind <= 25; ++kind) g.windowTable[kind] = nullptr;
+  g.firstDisplay = 1;
+}
+
+// View text: the debugger's views write their lines through the shell's character output (one
+// line of at most 255 characters with tab stops); the view kinds' entries 2 to 24 are empty.
+void ViewTextInit() {
+  ::ViewOut::SetCharProc([](void* context, char c) {
+    if (context) ViewText::PutChar(*static_cast<ViewText::LineContext*>(context), c);
+  });
+  for (int kind = 2; kind <= 24; ++kind) g.windowTable[kind] = nullptr;
+}
+
+// After a change of the debugger's state the view manager brings every view up to date.
+void ViewPaintInit() {
+  ::ViewMgr::SetFlushProcs(nullptr, [] { ViewPaint::UpdateAll(RepaintPlugInMarkers); });
 }
 
 // The file layer opens the native debugger's module chain: the kernel and its symbol side start here.
@@ -102,12 +128,12 @@ ATRIUM_MODULE(b16, "number formatting: constant tables", NoWork);
 ATRIUM_MODULE(b17, "view refresh", NoWork);
 ATRIUM_MODULE(b18, "search along PATH and DPATH", NoWork);
 ATRIUM_MODULE(b19, "view manager: per-kind view lists", ViewManagerInit);
-ATRIUM_MODULE(b20, "window table and menu helpers", NoWork);
+ATRIUM_MODULE(b20, "window table and menu helpers", WindowTableInit);
 ATRIUM_MODULE(b21, "search: empty text", NoWork);
 ATRIUM_MODULE(b22, "focus flip for the screen-flip option", FlipFocus::Init);
 ATRIUM_MODULE(b23, "view refresh, second module", NoWork);
-ATRIUM_MODULE(b24, "main window painting procedures", NoWork);
-ATRIUM_MODULE(b25, "menu helpers: character output, window-table entries", NoWork);
+ATRIUM_MODULE(b24, "main window painting procedures", ViewPaintInit);
+ATRIUM_MODULE(b25, "menu helpers: character output, window-table entries", ViewTextInit);
 ATRIUM_MODULE(b26, "option and configuration files beside the program", Options::Init);
 ATRIUM_MODULE(b27, "start-up logo module", NoWork);
 ATRIUM_MODULE(b28, "help", HelpInit);
@@ -144,11 +170,14 @@ ATRIUM_MODULE(m15, "graphic data engine", NoWork);
 ATRIUM_MODULE(m16, "graph helpers: empty node list", NoWork);
 ATRIUM_MODULE(m17, "graphic data engine, second module", NoWork);
 ATRIUM_MODULE(m18, "graphic data view window", GraphWin::Init);
-ATRIUM_MODULE(m19, "view menu strips and the standard window menu (MainWnd::CommandsInit)", NoWork);
+ATRIUM_MODULE(m19, "view menu strips and the standard window menu (MainWnd::CommandsInit)", ViewMenu::CommandsInit);
 ATRIUM_MODULE(m20, "main window (MainWnd::Init)", MainWnd::Init);
+// The view class's counters and activation memory are cleared by the main window's initialisation
+// (its step 6), before the main window's creation makes the workspace's views: cleared here, a
+// restored second data view would be numbered again from the start.
 ATRIUM_MODULE(m21, "view window classes", NoWork);
 ATRIUM_MODULE(m22, "view procedures", NoWork);
-ATRIUM_MODULE(m23, "caption text", NoWork);
+ATRIUM_MODULE(m23, "caption text", TitleBar::Init);
 ATRIUM_MODULE(m24, "file-name helpers, second module", NoWork);
 ATRIUM_MODULE(m25, "input box: input-request procedures", NoWork);
 ATRIUM_MODULE(m26, "register and memory windows: prompt texts", NoWork);
@@ -184,7 +213,7 @@ ATRIUM_MODULE(m55, "graphic data engine, third module", NoWork);
 ATRIUM_MODULE(m56, "p-code disassembler", NoWork);
 ATRIUM_MODULE(m57, "view refresh, fourth module", NoWork);
 ATRIUM_MODULE(m58, "spy log", NoWork);
-ATRIUM_MODULE(m59, "expression prompts: empty last address expression", NoWork);
+ATRIUM_MODULE(m59, "expression prompts: empty last address expression", ExprPrompt::ClearLastExpr);
 ATRIUM_MODULE(m60, "command window: buffers", NoWork);
 ATRIUM_MODULE(m61, "command-line box", CmdBox::Init);
 ATRIUM_MODULE(m62, "Windows message spy: message table", NoWork);

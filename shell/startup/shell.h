@@ -110,8 +110,8 @@ extern const char kClassName[];
 
 // The messages of the shell's own private family.
 enum : UINT {
-  kMsgClearExecPos = 0x83A,
-  kMsgShowExecPos = 0x83B,
+  kMsgShowExecLine = 0x83A,  // wParam: the execution position's source line
+  kMsgShowStopPos = 0x83B,   // wParam: the stop position's source line, or 0 without one
   kMsgActivateKind = 0x840,
   kMsgRedrawKinds = 0x845,
   kMsgAddError = 0x846,

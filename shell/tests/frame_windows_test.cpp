@@ -357,6 +357,43 @@ class ToolboxWindows : public FrameWindows {
   ToolboxWin::Toolbox* box = nullptr;
 };
 
+// Bitmap buttons: each button's bitmap is found by size letter, state letter and the button's
+// name; the Debug toolbox's buttons have theirs at each size, loaded again for a new size.
+TEST_F(ToolboxWindows, ButtonBitmapsByNameAndSize) {
+  EXPECT_EQ(ToolboxWin::BitmapName(0, 'U', "restar"), "SURESTAR");
+  EXPECT_EQ(ToolboxWin::BitmapName(2, 'M', "src"), "LMSRC");
+  EXPECT_EQ(ToolboxWin::BitmapName(1, 'D', "gobpt"), "MDGOBPT");
+  ASSERT_EQ(box->bitmaps.size(), def.buttons.size());
+  const struct {
+    UINT command;
+    int width, height;
+  } sizes[] = {{101, 16, 16}, {103, 34, 34}, {102, 24, 22}};
+  for (const auto& sz : sizes) {
+    ToolboxWin::OnMenuCommand(box, sz.command);
+    for (size_t i = 0; i < box->bitmaps.size(); ++i) {
+      for (HBITMAP h : {box->bitmaps[i].up, box->bitmaps[i].down}) {
+        BITMAP bm{};
+        ASSERT_TRUE(GetObjectA(h, sizeof bm, &bm)) << def.buttons[i].name << " " << sz.command;
+        EXPECT_EQ(bm.bmWidth, sz.width) << def.buttons[i].name;
+        EXPECT_EQ(bm.bmHeight, sz.height) << def.buttons[i].name;
+      }
+      EXPECT_EQ(box->bitmaps[i].marked, nullptr);  // no Debug button has a marked state
+    }
+  }
+  // A pressed button shows its down bitmap: the face's top left corner is dark then.
+  HWND button = box->buttons[0];
+  pf::uidriver::Pump();
+  HDC dc = GetDC(button);
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 255, 255));
+  ReleaseDC(button, dc);
+  SendMessageA(button, BM_SETSTATE, TRUE, 0);
+  UpdateWindow(button);
+  dc = GetDC(button);
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 0, 0));
+  ReleaseDC(button, dc);
+  SendMessageA(button, BM_SETSTATE, FALSE, 0);
+}
+
 TEST_F(ToolboxWindows, MovedOntoTheTopDockAndFloatedAgain) {
   RECT floating = Rect();
   EXPECT_EQ(floating.left, 25);
@@ -430,6 +467,8 @@ TEST_F(ToolboxWindows, RightDragHidesAButtonAndResetPaletteRestoresIt) {
   pf::uidriver::Pump();
   pf::uidriver::MouseMove(POINT{600, 500});
   pf::uidriver::Pump();
+  ASSERT_NE(GetCursor(), nullptr);
+  EXPECT_EQ(GetCursor(), LoadCursorA(GetModuleHandleA(nullptr), "rtdrag"));  // the removal cursor
   pf::uidriver::MouseUp(POINT{600, 500}, pf::uidriver::kRight);
   pf::uidriver::Pump();
   EXPECT_EQ(placement.buttonVisible[7], 0);

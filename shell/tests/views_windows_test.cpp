@@ -30,6 +30,7 @@
 #include "viewkinds.h"
 #include "viewscroll.h"
 #include "workspace_views.h"
+#include "workspace_windows.h"
 #include "wnclass.h"
 
 namespace {
@@ -288,13 +289,65 @@ TEST_F(ViewWindows, PartialRepaintByFlagsAndSerial) {
   pf::uidriver::Pump();
 }
 
+// After a change of the debugger's state every view is brought up to date: views whose serial is
+// old repaint by their flags, the editor repaints its source views' markers once however many
+// there are, and no kind keeps waiting for the stop.
+int g_markerRepaints = 0;
+TEST_F(ViewWindows, UpdateAllBringsEveryViewUpToDateAndTheSourceMarkersOnce) {
+  HWND data = Make(kKindData), call = Make(kKindCall);
+  for (HWND w : {data, call}) ShowWindow(w, SW_SHOW);
+  pf::uidriver::Pump();
+  HWND editors[2];
+  for (HWND& e : editors) {
+    e = CreateWindowExA(0, "STATIC", "source", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+    ViewKinds::CreateView(kKindSource, e);
+  }
+  // While the program runs the views wait for the stop.
+  WnClass::Flags().editingLoop = false;
+  InvalidateRect(data, nullptr, TRUE);
+  UpdateWindow(data);
+  WnClass::Flags().editingLoop = true;
+  ASSERT_NE(ViewPaint::PendingKinds(), 0u);
+  ViewPaint::NextSerial();
+  ViewRec* d = ViewKinds::GetViewRec(data);
+  ViewRec* c = ViewKinds::GetViewRec(call);
+  d->updateFlags[0] = 0x01;
+  c->updateSerial = ViewPaint::GlobalSerial();  // current: left alone
+  c->updateFlags[0] = 0x01;
+  g_markerRepaints = 0;
+  ViewPaint::UpdateAll([] { ++g_markerRepaints; });
+  EXPECT_EQ(g_markerRepaints, 1);
+  EXPECT_EQ(d->updateSerial, ViewPaint::GlobalSerial());
+  EXPECT_EQ(ViewPaint::PendingKinds(), 0u);
+  RECT upd;
+  EXPECT_FALSE(GetUpdateRect(data, &upd, FALSE));  // repainted at once
+  EXPECT_FALSE(GetUpdateRect(call, &upd, FALSE));
+  // Without source views the editor is not asked.
+  for (HWND e : editors) {
+    ViewKinds::Forget(e);
+    DestroyWindow(e);
+  }
+  ViewPaint::UpdateAll([] { ++g_markerRepaints; });
+  EXPECT_EQ(g_markerRepaints, 1);
+}
+
 TEST_F(ViewWindows, SnapshotsOfEveryKindInBothLooks) {
   pftest::TempDir dir;
   const char* keep = getenv("ATRIUM_SNAPSHOT_DIR");
   const std::string shots = keep ? std::string(keep) : dir.host();
-  const int kinds[] = {kKindCall, kKindData, kKindAssembly, kKindBreakpoint, kKindWatch, kKindInspector};
+  const int kinds[] = {kKindCall,      kKindData,     kKindAssembly, kKindBreakpoint, kKindWatch, kKindInspector,
+                       kKindLog,       kKindRegister, kKindProcedure, kKindSpy,       kKindThread, MemWin::kKindMemory};
   std::vector<HWND> views;
-  for (int k : kinds) views.push_back(Make(k));
+  for (int k : kinds) {
+    if (k != MemWin::kKindMemory) {
+      views.push_back(Make(k));
+      continue;
+    }
+    placements.emplace_back();
+    views.push_back(MemWin::Create(&placements.back()));
+    made.push_back(views.back());
+  }
+  for (HWND w : views) ASSERT_NE(w, nullptr);
   for (bool look : {true, false}) {
     ViewPaint::SetNewLook(look);
     for (size_t i = 0; i < views.size(); ++i) {
@@ -412,14 +465,104 @@ TEST_F(ViewWindows, SnapshotOfAnOpenStripPopup) {
   const char* keep = getenv("ATRIUM_SNAPSHOT_DIR");
   const std::string shot = (keep ? std::string(keep) : dir.host()) + "/view-strip-popup.png";
   bool taken = false;
-  pf::uidriver::PopupMenuAnswer([&](const std::vector<pf::user::OpenMenu>&) {
+  std::vector<std::string> texts;
+  std::vector<UINT> ids;
+  pf::uidriver::PopupMenuAnswer([&](const std::vector<pf::user::OpenMenu>& open) {
     taken = pf::uidriver::SnapshotScreen(shot);
+    HMENU m = open.empty() ? nullptr : open.back().menu;
+    for (int i = 0; m && i < GetMenuItemCount(m); ++i) {
+      char text[64] = {};
+      GetMenuStringA(m, i, text, sizeof text, MF_BYPOSITION);
+      texts.push_back(text);
+      ids.push_back(GetMenuItemID(m, i));
+    }
     return false;
   });
   SendMessageA(data, WM_SYSCOMMAND, SC_KEYMENU, 'e');  // Vi&ew
   pf::uidriver::Pump();
   EXPECT_TRUE(taken);
+  // The pop-up shows the strip's texts: the kind's "&&Child/Contents" is "Child/Contents" with its
+  // mnemonic C, the accelerator text kept; the ids are the kind's own.
+  ASSERT_GE(texts.size(), 2u);
+  EXPECT_EQ(texts[0], "&Child/Contents\tCtrl+C");
+  EXPECT_EQ(texts[1], "&Parent\tCtrl+P");
+  EXPECT_EQ(ids[0], 12004u);
   ViewMenu::End();
+}
+
+// A right click in a view opens its kind's pop-up (the Java one when the project manager asks
+// for Java menus) centred on the cursor; the log view has none. A command chosen there runs the
+// kind's code.
+TEST_F(ViewWindows, RightButtonPopupsOfEveryKind) {
+  pf::uidriver::ModalSession modal;
+  struct Case {
+    int kind;
+    bool java;
+    UINT firstId;  // 0: no pop-up
+    int items;
+  };
+  const Case cases[] = {
+      {kKindData, false, 12005, 10},     {kKindData, true, 12005, 5},      {kKindInspector, false, 12505, 6},
+      {kKindInspector, true, 12505, 7},  {kKindBreakpoint, false, 19001, 7}, {kKindBreakpoint, true, 19001, 6},
+      {kKindCall, false, 13001, 7},      {kKindCall, true, 13001, 5},      {kKindAssembly, false, 15103, 4},
+      {kKindWatch, false, 19501, 3},     {kKindProcedure, false, 19905, 8}, {kKindRegister, false, 18201, 5},
+      {kKindSpy, false, 15601, 5},       {kKindThread, false, 17001, 9},   {kKindThread, true, 17001, 7},
+      {MemWin::kKindMemory, false, 16301, 7}, {kKindLog, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    HWND w;
+    if (c.kind == MemWin::kKindMemory) {
+      placements.emplace_back();
+      w = MemWin::Create(&placements.back());
+      made.push_back(w);
+    } else {
+      w = Make(c.kind);
+    }
+    ASSERT_NE(w, nullptr) << c.kind;
+    MoveWindow(w, 300, 200, 360, 220, FALSE);
+    ShowWindow(w, SW_SHOW);
+    SetActiveWindow(w);
+    WnClass::Flags().useJavaMenus = c.java;
+    pf::uidriver::Pump();
+    UINT first = 0;
+    int items = 0;
+    POINT at{};
+    if (c.firstId) {
+      pf::uidriver::PopupMenuAnswer([&](const std::vector<pf::user::OpenMenu>& open) {
+        first = GetMenuItemID(open.back().menu, 0);
+        items = GetMenuItemCount(open.back().menu);
+        RECT r;
+        GetWindowRect(open.back().window, &r);
+        at = POINT{r.left, r.top};
+        return false;
+      });
+    }
+    const POINT click = pf::uidriver::ClientPoint(w, 200, 120);
+    pf::uidriver::MouseDown(click, pf::uidriver::kRight);
+    pf::uidriver::MouseUp(click, pf::uidriver::kRight);
+    pf::uidriver::Pump();
+    EXPECT_EQ(first, c.firstId) << c.kind << (c.java ? " java" : "");
+    EXPECT_EQ(items, c.items) << c.kind << (c.java ? " java" : "");
+    if (c.firstId) {
+      EXPECT_LT(at.x, click.x) << c.kind;  // centred on the cursor
+      EXPECT_EQ(at.y, click.y) << c.kind;
+    }
+    ShowWindow(w, SW_HIDE);
+  }
+  WnClass::Flags().useJavaMenus = false;
+  // Chosen in the pop-up, Parent runs its code like the strip's item.
+  HWND data = Make(kKindData);
+  MoveWindow(data, 300, 200, 360, 220, FALSE);
+  ShowWindow(data, SW_SHOW);
+  SetActiveWindow(data);
+  pf::uidriver::Pump();
+  ViewCmdTable::Clear();
+  pf::uidriver::PopupMenuAnswer(12005);
+  const POINT click = pf::uidriver::ClientPoint(data, 200, 120);
+  pf::uidriver::MouseDown(click, pf::uidriver::kRight);
+  pf::uidriver::MouseUp(click, pf::uidriver::kRight);
+  pf::uidriver::Pump();
+  EXPECT_EQ(ViewCmdTable::Journal(), (std::vector<int>{59}));
 }
 
 }  // namespace
@@ -648,6 +791,7 @@ TEST_F(ViewWindows, ViewsButtonDroppedOnAViewTakesItsPlace) {
   HWND button = GetDlgItem(views, memoryButton);
   ASSERT_NE(button, nullptr);
   int press = 0;
+  HCURSOR during = nullptr;  // the cursor while the button is dragged
   auto drag = [&](POINT to) {
     // Each press at another point of the button: two at one place would be a double click.
     RECT br;
@@ -660,10 +804,14 @@ TEST_F(ViewWindows, ViewsButtonDroppedOnAViewTakesItsPlace) {
       pf::uidriver::MouseMove(POINT{from.x + (to.x - from.x) * i / 4, from.y + (to.y - from.y) * i / 4});
       pf::uidriver::Pump();
     }
+    during = GetCursor();
     pf::uidriver::MouseUp(to);
     pf::uidriver::Pump();
   };
   drag(POINT{600, 400});
+  ASSERT_NE(during, nullptr);
+  EXPECT_EQ(during, LoadCursorA(GetModuleHandleA(nullptr), "CMEM"));  // the kind's drag cursor
+  EXPECT_EQ(reinterpret_cast<HCURSOR>(SendMessageA(memory, WM_QUERYDRAGICON, 0, 0)), during);
   EXPECT_FALSE(IsWindowVisible(registers));
   EXPECT_TRUE(IsWindowVisible(memory));
   RECT r;
@@ -717,6 +865,148 @@ TEST_F(ViewWindows, ViewsButtonDroppedOnAViewTakesItsPlace) {
   EXPECT_NE(calls.find(atPoint), std::string::npos) << calls;
   StandardToolboxes::DestroyAll();
   WorkspaceViews::Reset();
+}
+
+// The memory view's commands run the debugger's operations: the display formats 16001 to 16011
+// as 126 to 136, the watchpoints 16101 to 16103 as 137 to 139, 16301 to 16305 as 140 to 144, each
+// followed by the views' update; without a loaded program in a debug session none runs.
+TEST_F(ViewWindows, MemoryViewCommandsRunTheDebuggerOperations) {
+  placements.emplace_back();
+  HWND memory = MemWin::Create(&placements.back());
+  ASSERT_NE(memory, nullptr);
+  made.push_back(memory);
+  const struct {
+    UINT first, last;
+    int op;
+  } ranges[] = {{16001, 16011, 126}, {16101, 16103, 137}, {16301, 16305, 140}};
+  std::vector<int> want;
+  DebugOps::Clear();
+  ViewCmdTable::Clear();
+  for (const auto& r : ranges)
+    for (UINT id = r.first; id <= r.last; ++id) {
+      SendMessageA(memory, WM_COMMAND, id, 0);
+      want.push_back(r.op + static_cast<int>(id - r.first));
+    }
+  EXPECT_EQ(DebugOps::Journal(), want);
+  EXPECT_EQ(ViewMgr::FlushCount(), static_cast<int>(want.size()));
+  for (bool loaded : {false, true}) {
+    WnClass::Flags().programLoaded = loaded;
+    WnClass::Flags().debugMode = !loaded;
+    DebugOps::Clear();
+    SendMessageA(memory, WM_COMMAND, 16004, 0);
+    EXPECT_TRUE(DebugOps::Journal().empty()) << loaded;
+  }
+}
+
+// The registered plug-in views get one Views button each after the built-in ones, drawn with the
+// bridge's bitmaps. A double click opens a new window of the view; dropped with no window of the
+// view it opens one at the drop point, or in the place of the view it was dropped on.
+std::vector<int> g_plugInMade;
+std::vector<RECT> g_plugInPlaces;
+HBITMAP g_plugInBitmaps[2][9];
+std::vector<StandardToolboxes::PlugInView> TwoPlugInViews() {
+  std::vector<StandardToolboxes::PlugInView> out;
+  const char* names[2] = {"Class Editor", "Hierarchy Editor"};
+  for (int i = 0; i < 2; ++i) {
+    StandardToolboxes::PlugInView v;
+    v.kind = 20 + i;
+    v.name = names[i];
+    for (int b = 0; b < 9; ++b) v.bitmaps[b] = g_plugInBitmaps[i][b];
+    out.push_back(v);
+  }
+  return out;
+}
+HWND MakeFakePlugInView(int kind, ViewPlacement* place) {
+  g_plugInMade.push_back(kind);
+  g_plugInPlaces.push_back(RECT{place->x, place->y, place->x + place->width, place->y + place->height});
+  return CreateWindowExA(0, "STATIC", "plug-in", WS_POPUP, place->x, place->y, place->width, place->height, nullptr,
+                         nullptr, nullptr, nullptr);
+}
+
+TEST_F(ViewWindows, PlugInViewButtonsOpenTheirViews) {
+  // Each plug-in's medium up bitmap in a colour of its own (the others grey).
+  HDC screen = GetDC(nullptr);
+  for (int i = 0; i < 2; ++i)
+    for (int b = 0; b < 9; ++b) {
+      g_plugInBitmaps[i][b] = CreateCompatibleBitmap(screen, 24, 22);
+      HDC mem = CreateCompatibleDC(screen);
+      HGDIOBJ old = SelectObject(mem, g_plugInBitmaps[i][b]);
+      RECT all{0, 0, 24, 22};
+      HBRUSH brush = CreateSolidBrush(b == 3 ? (i ? RGB(0, 0, 255) : RGB(255, 0, 0)) : RGB(128, 128, 128));
+      FillRect(mem, &all, brush);
+      DeleteObject(brush);
+      SelectObject(mem, old);
+      DeleteDC(mem);
+    }
+  ReleaseDC(nullptr, screen);
+  g_plugInMade.clear();
+  g_plugInPlaces.clear();
+  WorkspaceViews::Reset();
+  WorkspaceViews::SetPlugInViewMaker(MakeFakePlugInView);
+  StandardToolboxes::SetPlugInSource(TwoPlugInViews);
+  StandardToolboxes::CreateAll(GetModuleHandleA(nullptr), main);
+  ASSERT_TRUE(StandardToolboxes::Toggle(227));
+  HWND views = StandardToolboxes::Window(227);
+  ASSERT_NE(views, nullptr);
+  pf::uidriver::Pump();
+  const int first = static_cast<int>(DebugToolbox::ViewsButtons().size()) + 1;
+  HWND classEditor = GetDlgItem(views, first), hierarchy = GetDlgItem(views, first + 1);
+  ASSERT_NE(classEditor, nullptr);
+  ASSERT_NE(hierarchy, nullptr);
+  EXPECT_EQ(GetDlgItem(views, first + 2), nullptr);
+  EXPECT_EQ(StandardToolboxes::ViewsButtonKind(first), 20);
+  EXPECT_EQ(StandardToolboxes::ViewsButtonKind(first + 1), 21);
+  // Drawn with the bridge's bitmaps.
+  for (HWND b : {classEditor, hierarchy}) {
+    InvalidateRect(b, nullptr, TRUE);
+    UpdateWindow(b);
+  }
+  HDC dc = GetDC(classEditor);
+  EXPECT_EQ(GetPixel(dc, 10, 10), RGB(255, 0, 0));
+  ReleaseDC(classEditor, dc);
+  dc = GetDC(hierarchy);
+  EXPECT_EQ(GetPixel(dc, 10, 10), RGB(0, 0, 255));
+  ReleaseDC(hierarchy, dc);
+  // A double click opens a window of the view.
+  RECT br;
+  GetWindowRect(classEditor, &br);
+  pf::uidriver::DoubleClick(POINT{(br.left + br.right) / 2, (br.top + br.bottom) / 2});
+  pf::uidriver::Pump();
+  EXPECT_EQ(g_plugInMade, (std::vector<int>{20}));
+  // Dragged out with no window of its view: one opens at the drop point less 16 pixels.
+  GetWindowRect(hierarchy, &br);
+  const POINT from{br.left + 5, (br.top + br.bottom) / 2}, to{300, 500};
+  pf::uidriver::MouseMove(from);
+  pf::uidriver::MouseDown(from);
+  pf::uidriver::Pump();
+  for (int i = 1; i <= 4; ++i) {
+    pf::uidriver::MouseMove(POINT{from.x + (to.x - from.x) * i / 4, from.y + (to.y - from.y) * i / 4});
+    pf::uidriver::Pump();
+  }
+  pf::uidriver::MouseUp(to);
+  pf::uidriver::Pump();
+  ASSERT_EQ(g_plugInMade, (std::vector<int>{20, 21}));
+  EXPECT_EQ(g_plugInPlaces[1].left, 284);
+  EXPECT_EQ(g_plugInPlaces[1].top, 484);
+  // Goto View visits a plug-in view's windows in turn, and makes one when there is none.
+  ASSERT_NE(Workspace::OpenWindow(20, nullptr), nullptr);
+  HWND g1 = WorkspaceViews::GotoView(241), g2 = WorkspaceViews::GotoView(241), g3 = WorkspaceViews::GotoView(241);
+  EXPECT_NE(g1, g2);
+  EXPECT_EQ(g1, g3);
+  EXPECT_NE(WorkspaceViews::GotoView(243), nullptr);
+  EXPECT_EQ(g_plugInMade, (std::vector<int>{20, 21, 20, 22}));
+  StandardToolboxes::DestroyAll();
+  for (int k : {20, 21, 22})
+    while (HWND w = WorkspaceViews::WindowOfKind(k, 0)) {
+      Workspace::WindowClosed(k, w);
+      WorkspaceViews::Forget(w);
+      DestroyWindow(w);
+    }
+  WorkspaceViews::Reset();
+  WorkspaceViews::SetPlugInViewMaker(nullptr);
+  StandardToolboxes::SetPlugInSource(nullptr);
+  for (auto& set : g_plugInBitmaps)
+    for (HBITMAP b : set) DeleteObject(b);
 }
 
 // The scroll bars follow the text: none while it fits, the vertical bar first when lines overflow,
@@ -1157,6 +1447,7 @@ TEST_F(ViewWindows, ViewsButtonCornerListsTheKindsWindows) {
 
   std::vector<std::string> titles;
   int pictures = 0;
+  SIZE pictureSize{};
   pf::uidriver::PopupMenuAnswer([&](const std::vector<pf::user::OpenMenu>& open) {
     if (open.size() == 1) {
       for (int i = 0; i < GetMenuItemCount(open[0].menu); ++i) {
@@ -1171,6 +1462,13 @@ TEST_F(ViewWindows, ViewsButtonCornerListsTheKindsWindows) {
     }
     if (pictures == 0) {
       pictures = GetMenuItemCount(open.back().menu);
+      MENUITEMINFOA info{};
+      info.cbSize = sizeof info;
+      info.fMask = MIIM_DATA;
+      if (GetMenuItemInfoA(open.back().menu, 0, TRUE, &info)) {
+        BITMAP bm{};
+        if (GetObjectA(reinterpret_cast<HBITMAP>(info.dwItemData), sizeof bm, &bm)) pictureSize = SIZE{bm.bmWidth, bm.bmHeight};
+      }
       if (open.back().selected < 0) {
         pf::uidriver::Key(VK_DOWN);
         return true;
@@ -1185,6 +1483,8 @@ TEST_F(ViewWindows, ViewsButtonCornerListsTheKindsWindows) {
   pf::uidriver::Pump();
   EXPECT_EQ(titles, (std::vector<std::string>{"1:Data / Object", "2:Data / Object"}));
   EXPECT_EQ(pictures, 1);
+  EXPECT_EQ(pictureSize.cx, 24);  // the Data button's medium bitmap, "MUDATA"
+  EXPECT_EQ(pictureSize.cy, 22);
   EXPECT_TRUE(IsWindowVisible(second));
   EXPECT_FALSE(IsWindowVisible(WorkspaceViews::WindowOfKind(kKindData, 0)));
   StandardToolboxes::DestroyAll();

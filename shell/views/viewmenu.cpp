@@ -15,10 +15,15 @@ namespace {
 
 Tracking g_vmTracking;
 bool g_vmActive = false;
+HFONT g_vmFont = nullptr;
+COLORREF g_vmColours[5] = {};
+bool g_vmColoursTaken = false;
+constexpr int kVmColourIndex[5] = {COLOR_MENU, COLOR_MENUTEXT, COLOR_GRAYTEXT, COLOR_HIGHLIGHT, COLOR_HIGHLIGHTTEXT};
 // The main window's private message that opens its menu for a letter.
 constexpr UINT kVmForwardKey = 0x4321;
 
 UINT VmTrackPopup(HMENU menu, UINT flags, POINT at, HWND view);
+HMENU VmBuildPopup(HMENU source);
 
 HMENU VmMenuOf(HWND view) { return WnClass::KindMenu(static_cast<int>(GetWindowWord(view, 0))); }
 
@@ -31,7 +36,7 @@ void VmRepaint(HWND view) {
 std::vector<std::pair<int, int>> VmRanges(HWND view, const Structure& s) {
   std::vector<std::pair<int, int>> out;
   HDC dc = GetDC(view);
-  HGDIOBJ old = SelectObject(dc, GetStockObject(ANSI_VAR_FONT));
+  HGDIOBJ old = SelectObject(dc, StripFont());
   int x = 19;
   for (const Item& item : s.items) {
     std::string text = ShownText(item.text);
@@ -67,7 +72,9 @@ void VmChoose(HWND view, int index) {
   }
   ClientToScreen(view, &at);
   g_vmTracking.popupWasOpen = true;
-  UINT cmd = VmTrackPopup(item.popup, align | TPM_LEFTBUTTON, at, view);
+  HMENU shown = VmBuildPopup(item.popup);
+  UINT cmd = VmTrackPopup(shown, align | TPM_LEFTBUTTON, at, view);
+  DestroyMenu(shown);
   if (cmd != 0) {
     End();
     PostMessageA(view, WM_COMMAND, cmd, 0);
@@ -163,6 +170,33 @@ UINT VmTrackPopup(HMENU menu, UINT flags, POINT at, HWND view) {
   return cmd;
 }
 
+// An item's pop-up as the strip shows it: built from the kind's menu with the strip's texts (the
+// single '&' dropped, "&&" the mnemonic mark of the pop-up, a '!' at the end dropped), the ids
+// and the greyed and checked states as they stand.
+HMENU VmBuildPopup(HMENU source) {
+  HMENU popup = CreatePopupMenu();
+  const int count = GetMenuItemCount(source);
+  for (int i = 0; i < count; ++i) {
+    const UINT state = GetMenuState(source, static_cast<UINT>(i), MF_BYPOSITION);
+    if (state & MF_SEPARATOR) {
+      AppendMenuA(popup, MF_SEPARATOR, 0, nullptr);
+      continue;
+    }
+    char raw[256] = {};
+    GetMenuStringA(source, static_cast<UINT>(i), raw, sizeof raw, MF_BYPOSITION);
+    std::string text(raw);
+    if (text.size() > static_cast<size_t>(kMaxText)) text.resize(kMaxText);
+    const size_t tab = text.find('\t');
+    text = ShownText(text) + (tab == std::string::npos ? std::string() : text.substr(tab));
+    const UINT flags = MF_STRING | (state & (MF_GRAYED | MF_DISABLED | MF_CHECKED));
+    if (HMENU sub = GetSubMenu(source, i))
+      AppendMenuA(popup, flags | MF_POPUP, reinterpret_cast<UINT_PTR>(VmBuildPopup(sub)), text.c_str());
+    else
+      AppendMenuA(popup, flags, GetMenuItemID(source, i), text.c_str());
+  }
+  return popup;
+}
+
 // ---- The standard window menu behind the menu button ----
 
 HMENU g_vmStdBar = nullptr;
@@ -229,6 +263,27 @@ void VmOpenStd(HWND view) {
 }
 
 }  // namespace
+
+void CommandsInit() {
+  End();
+  for (int i = 0; i < 5; ++i) g_vmColours[i] = GetSysColor(kVmColourIndex[i]);
+  g_vmColoursTaken = true;
+  StdMenu();
+  if (!g_vmFont) {
+    const DWORD version = GetVersion();
+    const int major = LOBYTE(LOWORD(version)), minor = HIBYTE(LOWORD(version));
+    const bool newShell = major > 3 || (major == 3 && minor >= 95);
+    g_vmFont = CreateFontA(13, 5, 0, 0, newShell ? 100 : FW_BOLD, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, VARIABLE_PITCH | FF_SWISS, "MS Sans Serif");
+  }
+}
+
+HFONT StripFont() { return g_vmFont ? g_vmFont : static_cast<HFONT>(GetStockObject(ANSI_VAR_FONT)); }
+
+COLORREF StripColour(int which) {
+  if (which < 0 || which > 4) return 0;
+  return g_vmColoursTaken ? g_vmColours[which] : GetSysColor(kVmColourIndex[which]);
+}
 
 HMENU StdMenu() {
   if (!g_vmStdBar) g_vmStdBar = LoadMenuA(GetModuleHandleA(nullptr), "WinStdMenu");

@@ -64,4 +64,14 @@ HMENU StdMenu();
 void StdMenuState(HWND view);
 void StdCommand(HWND view, UINT command);
 
+// Start-up of the strips: no strip tracked, the strip colours taken from the system, the standard
+// window menu loaded and the strip font made ("MS Sans Serif", 13 pixels high, 5 wide, bold, thin
+// from Windows 95 on).
+void CommandsInit();
+// The strip font (the system's proportional font until CommandsInit made it).
+HFONT StripFont();
+// The strip colours taken at start: 0 the band (COLOR_MENU), 1 text (COLOR_MENUTEXT), 2 greyed
+// (COLOR_GRAYTEXT), 3 selection (COLOR_HIGHLIGHT), 4 selected text (COLOR_HIGHLIGHTTEXT).
+COLORREF StripColour(int which);
+
 }  // namespace atrium::ViewMenu

@@ -5,8 +5,10 @@
 #include <cstring>
 #include <string>
 
+#include "autohelp.h"
 #include "scrolling.h"
 #include "viewkinds.h"
+#include "viewcmds.h"
 #include "viewmenu.h"
 #include "viewout.h"
 #include "wnclass.h"
@@ -91,7 +93,9 @@ void VpTitle(HWND window, HDC dc, const RECT& client) {
 void VpStrip(HWND window, HDC dc, const RECT& client) {
   const int top = kTitleHeight, bottom = kLayoutHeight + 11;
   RECT band{0, top, client.right, bottom};
-  FillRect(dc, &band, GetSysColorBrush(COLOR_MENU));
+  HBRUSH bandBrush = CreateSolidBrush(ViewMenu::StripColour(0));
+  FillRect(dc, &band, bandBrush);
+  DeleteObject(bandBrush);
   // The menu button with its small arrow.
   RECT button{0, top, 18, bottom};
   const ViewMenu::Tracking* tracking = ViewMenu::Current();
@@ -101,7 +105,7 @@ void VpStrip(HWND window, HDC dc, const RECT& client) {
   HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(BLACK_BRUSH));
   Polygon(dc, arrow, 3);
   SelectObject(dc, oldBrush);
-  HGDIOBJ oldFont = SelectObject(dc, GetStockObject(ANSI_VAR_FONT));
+  HGDIOBJ oldFont = SelectObject(dc, ViewMenu::StripFont());
   SetBkMode(dc, TRANSPARENT);
   TEXTMETRICA tm{};
   GetTextMetricsA(dc, &tm);
@@ -121,10 +125,11 @@ void VpStrip(HWND window, HDC dc, const RECT& client) {
       GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &extent);
       if (selected) {
         RECT hi{x - 3, top + 1, x + extent.cx + 3, bottom - 1};
-        FillRect(dc, &hi, GetSysColorBrush(COLOR_HIGHLIGHT));
+        HBRUSH highlight = CreateSolidBrush(ViewMenu::StripColour(3));
+        FillRect(dc, &hi, highlight);
+        DeleteObject(highlight);
       }
-      SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT)
-                                : grey ? GetSysColor(COLOR_GRAYTEXT) : GetSysColor(COLOR_MENUTEXT));
+      SetTextColor(dc, ViewMenu::StripColour(selected ? 4 : grey ? 2 : 1));
       TextOutA(dc, x, top + 1, text.c_str(), static_cast<int>(text.size()));
       SIZE size{};
       GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
@@ -317,6 +322,25 @@ void ProgramStopped() {
     if (!(pending & (1u << kind))) continue;
     for (ViewRec* r = ViewKinds::FirstOfKind(kind); r; r = r->next) InvalidateRect(r->window, nullptr, TRUE);
   }
+}
+
+void UpdateAll(void (*repaintMarkers)()) {
+  AutoHelp::HideTip();
+  bool markersDone = false;
+  for (int kind = 2; kind <= 24; ++kind) {
+    if (kind == 3 || kind == 11 || kind == 12) continue;
+    for (ViewRec* r = ViewKinds::FirstOfKind(kind); r; r = r->next) {
+      if (kind == kKindSource) {
+        if (!markersDone && repaintMarkers) repaintMarkers();
+        markersDone = true;
+        continue;
+      }
+      if (!r->window) continue;
+      UpdateView(r->window);
+      UpdateWindow(r->window);
+    }
+  }
+  g_vpPending = 0;
 }
 
 }  // namespace atrium::ViewPaint

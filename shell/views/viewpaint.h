@@ -44,6 +44,11 @@ struct UpdatePlan {
 UpdatePlan UpdateView(HWND window);
 // The program stopped: the views that waited repaint whole.
 void ProgramStopped();
+// After a change of the debugger's state: a showing tip goes, every view of kinds 2 to 24 is
+// brought up to date and repainted (source views once through `repaintMarkers`, which lets the
+// editor repaint its margin markers; the project and class windows keep their own refresh), and
+// no kind waits for the stop any more.
+void UpdateAll(void (*repaintMarkers)());
 
 // The metrics of the view's font slot.
 struct FontMetrics {

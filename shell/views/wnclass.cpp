@@ -1,5 +1,7 @@
 // The view window class and its common procedure (see wnclass.h).
 #include "wnclass.h"
+
+#include <algorithm>
 #include "workspace_windows.h"
 
 #include <cstdio>
@@ -172,6 +174,14 @@ bool WnClass::RegisterChildClass(HINSTANCE instance) {
   return g_wcRegistered;
 }
 
+HCURSOR WnClass::DragCursor(int kind) {
+  static const char* const kNames[25] = {nullptr, "COUT", "CLOG", "CMOD", "CCAL", "CDAT", "CSRC", "CMEM", "CASM",
+                                         "CREG",  "CPRC", "CCLN", "CCHR", "CHLP", "CBPT", "CWPT", "CTRC", "CSPY",
+                                         "CTHR",  "CINS", nullptr, nullptr, nullptr, nullptr, "CGRA"};
+  if (kind < 0 || kind > 24 || !kNames[kind]) return nullptr;
+  return LoadCursorA(g_wcInstance ? g_wcInstance : GetModuleHandleA(nullptr), kNames[kind]);
+}
+
 void WnClass::Init() {
   for (WORD& c : g_wcTitleCounter) c = 0;
   g_wcRemembered = g_wcLastActivated = nullptr;
@@ -328,6 +338,8 @@ LRESULT CALLBACK WnClass::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_RBUTTONDOWN:
       return 0;
+    case WM_QUERYDRAGICON:
+      return reinterpret_cast<LRESULT>(DragCursor(static_cast<int>(GetWindowWord(hwnd, 0))));
     case WM_MOUSEMOVE:
       if (g_wcDrag.view == hwnd) {
         // The view's frame follows the mouse until the release.
@@ -468,14 +480,60 @@ std::string ListViews::PopupName(int kind, bool javaMenus) {
     case kKindBreakpoint:
     case kKindCall:
     case kKindData:
-    case kKindInspector: {
+    case kKindInspector:
+    case kKindThread: {
       std::string base = Title(kind);
       if (kind == kKindData) base = "Data";
       return "RightPop" + base + (javaMenus ? "Java" : "");
     }
+    case kKindProcedure:
+    case kKindRegister:
+    case kKindSpy:
+      return "RightPop" + Title(kind);
     default:
-      return "";
+      return "";  // the log view has no pop-up
   }
+}
+
+void ListViews::TrackRightPopup(HWND view, POINT client, const std::string& name) {
+  // The line under the mouse is selected first (the strips above the text keep their own clicks).
+  const LPARAM at = MAKELPARAM(client.x, client.y);
+  if (client.y >= ViewPaint::kLayoutHeight + 12) {
+    SendMessageA(view, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageA(view, WM_LBUTTONUP, 0, at);
+  }
+  HMENU bar = LoadMenuA(g_wcInstance ? g_wcInstance : GetModuleHandleA(nullptr), name.c_str());
+  HMENU popup = bar ? GetSubMenu(bar, 0) : nullptr;
+  if (!popup) {
+    if (bar) DestroyMenu(bar);
+    return;
+  }
+  // The widest item (at most 36 characters) measured in the main window's text mapping.
+  int widest = 0;
+  HWND main = WnClass::MainWindow();
+  HDC dc = GetDC(main);
+  const int oldMode = SetMapMode(dc, MM_TEXT);
+  for (int i = 0; i < GetMenuItemCount(popup); ++i) {
+    char text[64] = {};
+    const int n = GetMenuStringA(popup, static_cast<UINT>(i), text, 37, MF_BYPOSITION);
+    SIZE size{};
+    if (n > 0 && GetTextExtentPoint32A(dc, text, n, &size)) widest = std::max(widest, static_cast<int>(size.cx));
+  }
+  SetMapMode(dc, oldMode);
+  ReleaseDC(main, dc);
+  POINT screen = client;
+  ClientToScreen(view, &screen);
+  const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+  UINT align = TPM_LEFTALIGN;
+  int x;
+  if (screen.x + widest + 4 < screenWidth) {
+    x = std::max(3, screen.x - widest / 2);
+  } else {
+    align = TPM_RIGHTALIGN;
+    x = std::min(screen.x + widest / 2, screenWidth - 3);
+  }
+  TrackPopupMenu(popup, align | TPM_RIGHTBUTTON, x, screen.y, 0, view, nullptr);
+  DestroyMenu(bar);
 }
 
 HWND ListViews::Create(int kind, ViewPlacement* placement) {
@@ -514,6 +572,11 @@ LRESULT CALLBACK ListViews::KindProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) 
       UINT id = LOWORD(wp);
       ViewCmds::Outcome o = ViewCmds::Route(kind, id, LvConditions(hwnd));
       if (ViewCmds::Execute(o, id, WnClass::KindMenu(kind), GetWindow(hwnd, GW_OWNER))) return 0;
+      break;
+    }
+    case WM_RBUTTONDOWN: {
+      const std::string name = PopupName(kind, WnClass::Flags().useJavaMenus);
+      if (!name.empty()) TrackRightPopup(hwnd, POINT{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))}, name);
       break;
     }
     case WM_LBUTTONDBLCLK:

@@ -53,6 +53,9 @@ bool IsRememberable(HWND window);
 void TrackActivation(HWND window, bool activating, HWND other);
 bool ReactivatePrevious(HWND window);
 HWND RememberedWindow();
+// The drag cursor of a kind ("CSRC" for source views and so on; none for kinds without one),
+// shown for a minimised view and while a Views toolbox button is dragged.
+HCURSOR DragCursor(int kind);
 // The help contexts shown in help mode (the journal the tests read).
 DWORD LastHelpContext();
 void ShowHelp(DWORD context);
@@ -63,6 +66,10 @@ namespace ListViews {
 std::string Title(int kind);
 std::string MenuBase(int kind, bool cppEdition);
 std::string PopupName(int kind, bool javaMenus);
+// The kind's right-button pop-up at a point of the view: the line under the mouse selected first,
+// the menu centred on the cursor (right-aligned near the screen's right edge), its command sent
+// to the view.
+void TrackRightPopup(HWND view, POINT client, const std::string& name);
 // Creates a view of one of the six list kinds.
 HWND Create(int kind, ViewPlacement* placement);
 LRESULT CALLBACK KindProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "childwin.h"
+#include "concierge.h"
 #include "cmdbox.h"
 #include "graphwin.h"
 #include "tracewin.h"
@@ -25,8 +26,11 @@ struct WvEntry {
 // Every open view window in creation order (the i-th of a kind is the kind's i-th workspace entry);
 // a list, so that each placement stays where the window's record points.
 std::list<WvEntry> g_wvEntries;
-int g_wvDataTurn = 0;
+// The Goto View counters of the kinds with any number of windows (data, source, plug-in views).
+int g_wvTurn[25] = {};
+bool WvSteps(int kind) { return kind == kKindData || kind == kKindSource || (kind >= 20 && kind <= 23); }
 WorkspaceViews::ProjectWindowMaker g_wvProjectMaker = nullptr;
+WorkspaceViews::PlugInViewMaker g_wvPlugInMaker = nullptr;
 
 struct WvGoto {
   UINT id;
@@ -43,6 +47,7 @@ const int kWvBuiltKinds[] = {kKindLog,       kKindCall,      kKindData,  MemWin:
 
 HWND WvMake(WvEntry& e) {
   if (e.kind == kKindModule) return g_wvProjectMaker ? g_wvProjectMaker(&e.placement) : nullptr;
+  if (e.kind >= 20 && e.kind <= 23) return g_wvPlugInMaker ? g_wvPlugInMaker(e.kind, &e.placement) : nullptr;
   if (e.kind == MemWin::kKindMemory) return MemWin::Create(&e.placement);
   if (e.kind == CmdBox::kKind) return CmdBox::Create(&e.placement);
   if (e.kind == TraceWin::kKind) return TraceWin::Open(&e.placement);
@@ -53,9 +58,11 @@ HWND WvMake(WvEntry& e) {
 }  // namespace
 
 void WorkspaceViews::SetProjectWindowMaker(ProjectWindowMaker make) { g_wvProjectMaker = make; }
+void WorkspaceViews::SetPlugInViewMaker(PlugInViewMaker make) { g_wvPlugInMaker = make; }
 
 bool WorkspaceViews::Builds(int kind) {
   if (kind == kKindModule) return g_wvProjectMaker != nullptr;
+  if (kind >= 20 && kind <= 23) return g_wvPlugInMaker != nullptr;
   for (int built : kWvBuiltKinds)
     if (built == kind) return true;
   return false;
@@ -122,7 +129,7 @@ HWND WorkspaceViews::ViewWindowOf(HWND window) {
 
 void WorkspaceViews::Reset() {
   g_wvEntries.clear();
-  g_wvDataTurn = 0;
+  for (int& t : g_wvTurn) t = 0;
 }
 
 int WorkspaceViews::KindOfGotoId(UINT id) {
@@ -137,12 +144,25 @@ HWND WorkspaceViews::GotoView(UINT id) {
   std::vector<HWND> windows;
   for (const WvEntry& e : g_wvEntries)
     if (e.kind == kind && e.window && IsWindow(e.window)) windows.push_back(e.window);
-  if (windows.empty()) return nullptr;
+  if (windows.empty()) {
+    // No window of the kind: a source window opens (empty), a plug-in view is made; the other
+    // kinds have nothing to show.
+    if (kind == kKindSource) {
+      OpenNewSrcWindow("");
+    } else if (kind >= 20 && kind <= 23) {
+      if (HWND made = Workspace::OpenWindow(kind, nullptr)) {
+        SetActiveWindow(made);
+        return made;
+      }
+    }
+    return nullptr;
+  }
   HWND w = windows.front();
-  if (kind == kKindData) {
-    // Several data views are visited in turn.
-    g_wvDataTurn %= static_cast<int>(windows.size());
-    w = windows[g_wvDataTurn++];
+  if (WvSteps(kind)) {
+    // Several windows of the kind are visited in turn.
+    int& turn = g_wvTurn[kind];
+    turn %= static_cast<int>(windows.size());
+    w = windows[turn++];
   }
   if (IsZoomed(w)) {
     BringWindowToTop(w);
@@ -170,6 +190,9 @@ HWND MemWin::Create(ViewPlacement* placement) {
 }
 
 LRESULT CALLBACK MemWin::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_RBUTTONDOWN)
+    ListViews::TrackRightPopup(hwnd, POINT{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))},
+                               "RightPopMemory");
   if (msg == WM_COMMAND) {
     const ViewFlags& f = WnClass::Flags();
     const UINT id = LOWORD(wp);

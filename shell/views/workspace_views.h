@@ -18,6 +18,10 @@ bool Builds(int kind);
 // for the window's life and follows its moves. The host link installs it; null removes it.
 using ProjectWindowMaker = HWND (*)(struct ViewPlacement* place);
 void SetProjectWindowMaker(ProjectWindowMaker make);
+// The plug-in views (kinds 20 to 23) are made by the editor bridge: the host link installs the
+// maker, which answers null for a kind that is not registered; null removes it.
+using PlugInViewMaker = HWND (*)(int kind, struct ViewPlacement* place);
+void SetPlugInViewMaker(PlugInViewMaker make);
 // Makes a window of the kind (hidden) standing at `place`; null for other kinds or a failure.
 HWND Make(int kind, const struct ViewPlacement& place);
 // The placement a view window's record points at (null for other windows).
