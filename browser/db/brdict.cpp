@@ -303,20 +303,40 @@ bool cBrDictionary::SaveContents(uint32_t* root) {
 }
 
 bool cBrDictionary::Save() {
+  m_saveFull = false;
   if (!m_modified) return true;
   if (!IsOpen()) {
     BrAssert("Database file not open", "brdictio");
     return false;
   }
-  // New streams first; the old ones are freed only when every new one is written.
+  store->full = false;
+  // New streams first; the old ones are freed only when every new one is written. A refused
+  // save frees what it wrote and gives each class its old member stream back, so the file
+  // keeps its earlier contents and a later save writes the same streams again.
+  struct sRewritten {
+    cBrType* type;
+    uint32_t oldStream;
+  };
+  std::vector<sRewritten> rewritten;
+  const size_t pendingBefore = pendingFree.size();
   uint32_t fileList = kBrNoBlock, contents = kBrNoBlock;
   bool ok = SaveFileList(&fileList);
   ForEachType([&](cBrType* t) {
-    if (ok) ok = t->SaveMembers();
+    if (!ok || !t->membersChanged) return;
+    const uint32_t old = t->memberStream;
+    ok = t->SaveMembers();
+    if (ok) rewritten.push_back({t, old});
   });
   ok = ok && SaveContents(&contents);
   if (!ok) {
     if (fileList != kBrNoBlock) store->FreeChain(fileList);
+    for (const sRewritten& r : rewritten) {
+      store->FreeChain(r.type->memberStream);
+      r.type->memberStream = r.oldStream;
+      r.type->membersChanged = true;
+    }
+    pendingFree.resize(pendingBefore);
+    m_saveFull = store->full;
     return false;
   }
   pendingFree.push_back(store->HeaderLong(kBrHeaderFileList));

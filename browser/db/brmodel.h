@@ -242,7 +242,10 @@ class cBrDictionary {
   // Reads the two top-level streams; with `checkDisk` every file is then checked against the
   // disk (out-of-date files lose their contents, vanished included files are dropped).
   bool Load(bool checkDisk = true);
+  // Writes what changed. A refused save leaves the file as it was and the database modified;
+  // SaveFull() then says whether the file had no room left for it.
   bool Save();
+  bool SaveFull() const { return m_saveFull; }
   void Clear();
   bool IsModified() const { return m_modified; }
   void SetModified() { m_modified = true; }
@@ -310,6 +313,7 @@ class cBrDictionary {
   std::unordered_map<uint32_t, cBrFileData*> m_byId;
   uint32_t m_lastId = 0;
   bool m_modified = false;
+  bool m_saveFull = false;
   cStr m_directory;
   cStr m_path;
   cBrFileData* m_parsing = nullptr;

@@ -234,7 +234,14 @@ int DbSession(const char* path, bool create, int argc, char** argv) {
       printf("out of date %s\n", dict.AnyOutOfDate(true) ? "yes" : "no");
     } else if (strcmp(step, "--save") == 0) {
       if (!dict.Save()) {
-        fprintf(stderr, "brtool: cannot save %s\n", path);
+        if (dict.SaveFull())
+          fprintf(stderr,
+                  "brtool: cannot save %s: the database does not fit in a database file (32 MB at most); "
+                  "the file keeps its earlier contents\n",
+                  path);
+        else
+          fprintf(stderr, "brtool: cannot save %s: the file could not be written; it keeps its earlier contents\n",
+                  path);
         rc = 1;
       }
     } else if (strcmp(step, "-q") == 0) {
