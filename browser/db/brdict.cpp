@@ -650,20 +650,46 @@ bool cBrDictionary::AddIncludedFile(int kind, const char* name, cBrFileData* fro
     return false;
   }
   std::filesystem::path p(name);
-  // Quoted names are looked for beside the including file; no search path is set up here.
-  if (!p.is_absolute()) {
-    if (kind != 0 || !from) return false;
-    p = std::filesystem::path(from->name.GetText()).parent_path() / p;
-  }
   std::error_code ec;
+  const std::filesystem::path fromDir =
+      from ? std::filesystem::path(from->name.GetText()).parent_path() : std::filesystem::path();
+  if (!p.is_absolute()) {
+    // A quoted name is looked for beside the including file first, then along the search path.
+    std::filesystem::path found;
+    if ((kind & 1) == 0 && from) {
+      std::filesystem::path beside = fromDir / p;
+      if (brdict::MakeAbsolute(&beside) && std::filesystem::is_regular_file(beside, ec)) found = beside;
+    }
+    const std::filesystem::path base = m_directory.IsEmpty() ? fromDir : std::filesystem::path(m_directory.GetText());
+    for (size_t i = 0; found.empty() && i < includePath.size(); i++) {
+      if (includePath[i].empty()) continue;
+      std::filesystem::path root(includePath[i]);
+      if (!root.is_absolute()) root = base / root;
+      std::filesystem::path candidate = root / p;
+      if (brdict::MakeAbsolute(&candidate) && std::filesystem::is_regular_file(candidate, ec)) found = candidate;
+    }
+    if (found.empty()) return false;
+    p = found;
+  }
   if (!brdict::MakeAbsolute(&p)) return false;
   if (!std::filesystem::is_regular_file(p, ec)) return false;
+  // A system file: one named while only preprocessing, or one in a system include directory.
+  bool system = (kind & 2) != 0;
+  for (size_t i = 0; !system && i < systemIncludePath.size(); i++) {
+    std::filesystem::path root(systemIncludePath[i]);
+    if (systemIncludePath[i].empty()) continue;
+    if (!root.is_absolute()) root = (m_directory.IsEmpty() ? fromDir : std::filesystem::path(m_directory.GetText())) / root;
+    if (!brdict::MakeAbsolute(&root)) continue;
+    const std::string dirText = p.parent_path().string(), rootText = root.string();
+    system = dirText.compare(0, rootText.size(), rootText) == 0 &&
+             (dirText.size() == rootText.size() || dirText[rootText.size()] == '/' || rootText.back() == '/');
+  }
   cBrFileData* f = AddFile(cStr(p.string().c_str()), 1);
   if (parseNesting >= brdict::kMaxIncludeNesting) {
-    if (f->status != kBrFileCurrent) m_deferred.emplace_back(f->id, kind != 0);
+    if (f->status != kBrFileCurrent) m_deferred.emplace_back(f->id, system);
     return true;
   }
-  return ParseFile(f, kind != 0);
+  return ParseFile(f, system);
 }
 
 bool cBrDictionary::ResolveJavaClass(const cStr& qualifiedName) {

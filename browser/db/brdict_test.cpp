@@ -369,6 +369,37 @@ TEST_F(Dictionary, ASaveThatDoesNotFitKeepsTheEarlierFile) {
   }
 }
 
+// Included files are found beside the including file (quoted names only), then along the search
+// path, whose relative entries count from the database's directory; a system directory's files
+// give their macros but no classes.
+TEST_F(Dictionary, IncludesAreFoundAlongTheSearchPath) {
+  fs::create_directories(dir / "src");
+  fs::create_directories(dir / "inc");
+  fs::create_directories(dir / "sys");
+  Source("src/a.cpp", "#include <lib.h>\n#include \"dup.h\"\n#include \"far.h\"\n#include <alone.h>\n"
+                      "#include <sys.h>\nclass SYS_NAME { int w; };\n");
+  Source("src/alone.h", "class Alone { };\n");
+  Source("src/dup.h", "class DupNear { };\n");
+  Source("inc/dup.h", "class DupFar { };\n");
+  Source("inc/lib.h", "class Lib { };\n");
+  Source("inc/far.h", "class Far { };\n");
+  Source("sys/sys.h", "#define SYS_NAME Widget\nclass Sys { };\n");
+  cBrDictionary d;
+  cDictRecorder rec;
+  d.includePath = {"inc", (dir / "sys").string()};
+  d.systemIncludePath = {"sys"};
+  ParseNew(d, rec, {"src/a.cpp"}, {"Parsing src/a.cpp"});
+  std::vector<std::string> classes;
+  d.ForEachType([&](cBrType* t) {
+    if (!t->IsGlobalScope()) classes.push_back(t->name.GetText());
+  });
+  EXPECT_EQ(classes, (std::vector<std::string>{"DupNear", "Far", "Lib", "Widget"}));
+  std::vector<std::string> files;
+  for (cBrFileData* f : d.Files()) files.push_back(d.DisplayName(f).GetText());
+  EXPECT_EQ(files, (std::vector<std::string>{"inc/far.h", "inc/lib.h", "src/a.cpp", "src/dup.h", "sys/sys.h"}));
+  d.Close();
+}
+
 // Java classes named by a file join the set and are parsed in a later pass of the same bulk parse.
 TEST_F(Dictionary, JavaImportsAreParsedInALaterPass) {
   fs::create_directories(dir / "p");

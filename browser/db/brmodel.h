@@ -269,6 +269,12 @@ class cBrDictionary {
   // beside the database or along the Java source path; a found file joins the set unparsed.
   bool ResolveJavaClass(const cStr& qualifiedName);
   std::vector<std::string> javaSourcePath;
+  // The include search path (angle-bracket names, and quoted names not found beside the file
+  // that includes them) and the system include directories, whose files are parsed in the
+  // reduced mode. Relative entries count from the database's directory, or else from the
+  // including file's.
+  std::vector<std::string> includePath;
+  std::vector<std::string> systemIncludePath;
   bool filesRemoved = false;
   bool busy = false;
   int parseNesting = 0;
