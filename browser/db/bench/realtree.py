@@ -3,7 +3,9 @@
 independent tag generator (ctags, Debian universal-ctags): classes, the bases of each class and
 the members (by name) of each class and of the file level, file by file. Prints the agreement
 of each kind (found by both / found by either) and examples of what only one of them found.
-Usage: realtree.py BRTOOL DIR-OR-FILE... [--ext .h,.hpp] [--examples N]"""
+Usage: realtree.py BRTOOL DIR-OR-FILE... [-S SYSTEM-DIR]... [--ext .h,.hpp] [--examples N]
+With -S the parser finds included files along those directories and takes their macros (as the
+compiler's system headers give them); without, each file is read alone."""
 import collections
 import os
 import re
@@ -27,8 +29,8 @@ def plain(name):
     return re.sub(r"^operator\s+(?=\W)", "operator", name)
 
 
-def brtool_view(brtool, path):
-    run = subprocess.run([brtool, "parse", path], capture_output=True, text=True, errors="replace")
+def brtool_view(brtool, path, search):
+    run = subprocess.run([brtool, "parse"] + search + [path], capture_output=True, text=True, errors="replace")
     classes, bases, members = set(), set(), set()
     current, keep = None, False
     for line in run.stdout.splitlines():
@@ -73,7 +75,11 @@ def ctags_view(paths):
 
 def main():
     args = sys.argv[1:]
-    exts, examples = {".h", ".hpp"}, 5
+    exts, examples, search = {".h", ".hpp"}, 5, []
+    while "-S" in args:
+        i = args.index("-S")
+        search += ["-S", os.path.abspath(args[i + 1])]
+        del args[i:i + 2]
     if "--ext" in args:
         i = args.index("--ext")
         exts = set(args[i + 1].split(","))
@@ -88,7 +94,7 @@ def main():
     both = collections.Counter()
     only = {"brtool": collections.defaultdict(list), "ctags": collections.defaultdict(list)}
     for path in paths:
-        ours, theirs = brtool_view(brtool, path), tags[path]
+        ours, theirs = brtool_view(brtool, path, search), tags[path]
         for what, a, b in zip(("classes", "bases", "members"), ours, theirs):
             both[what] += len(a & b)
             only["brtool"][what] += [(path, x) for x in sorted(a - b)]
