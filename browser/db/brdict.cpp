@@ -559,6 +559,8 @@ bool cBrDictionary::ParseFile(cBrFileData* f, bool systemMode) {
   bool java = n >= 5 && strcasecmp(f->name.GetText() + n - 5, ".java") == 0;
   if (java && systemMode) return false;
   if (f->status == kBrFileCurrent) return true;
+  // While the user asks the work to stop, no file parse starts.
+  if (parseHost && parseHost->StopRequested()) return false;
   // Only a regular file of bounded size is read: a device or a directory never is.
   std::error_code ec;
   std::filesystem::path p(f->name.GetText());
@@ -591,12 +593,19 @@ bool cBrDictionary::ParseFile(cBrFileData* f, bool systemMode) {
   {
     cBrFileParser parser(this, f, false);
     parser.resolveIncludes = true;
+    // The application's host: the yield every few lines and the stop request.
+    parser.SetHost(parseHost);
     cBrTextLineSource source(text);
     parser.SetSource(&source);
     if (systemMode)
       parser.PreprocessOnly();
     else
       parser.Parse();
+  }
+  // A parse the user stopped keeps nothing of the file: it is parsed again next time.
+  if (parseHost && parseHost->StopRequested()) {
+    ClearContents(f);
+    f->status = kBrFileNotParsed;
   }
   m_parsing = outer;
   SetBusy(wasBusy);

@@ -27,6 +27,25 @@ struct iSourceIndex : iUnknown {
   virtual cAgent* GetAgent() = 0;                                     // 8
 };
 
+// What the document's database asks of the application: the message list (interface 15) for its
+// progress lines and parse messages, the modal-state service (52) for the yield every few lines
+// of a parse, the yield object's cancel flag for the user's stop, and the file-lock table (43)
+// for the lines an entity marks.
+class cDocParseHost final : public cBrParseHost, public cBrMessageSink {
+ public:
+  bool StopRequested() override;
+  void Yield() override;
+  void SendParseMessage(int id, const char* file, const char* argument) override;
+  void AddEntry(const char* text) override;
+};
+
+class cDocWriterIndex final : public cBrWriterIndex {
+ public:
+  using cBrWriterIndex::cBrWriterIndex;
+  void LockFile(const cFileSpec& file, int32_t mode) override;
+  void UnlockFile(const cFileSpec& file) override;
+};
+
 class cSourceIndexStandin final : public iSourceIndex {
  public:
   explicit cSourceIndexStandin(iUnknown* outer);
@@ -46,6 +65,8 @@ class cSourceIndexStandin final : public iSourceIndex {
 
   cBrDictionary& Dictionary() { return m_dict; }
   cBrUndoLog& UndoLog() { return m_log; }
+  // The index the entities and writers of the document's records work through.
+  cBrWriterIndex& Writers() { return m_writers; }
   // The source writers of the index's records, each with one reference for the caller, and the
   // writer cache they are kept in.
   cBrTypeWriter* GetTypeWriter(cBrType* type) { return m_writers.GetTypeWriter(type); }
@@ -59,6 +80,7 @@ class cSourceIndexStandin final : public iSourceIndex {
   iUnknown* m_outer;
   cBrDictionary m_dict;
   cBrUndoLog m_log{&m_dict};
-  cBrWriterIndex m_writers{&m_dict, &m_log, nullptr};
+  cDocWriterIndex m_writers{&m_dict, &m_log, nullptr};
+  cDocParseHost m_host;
   cAgent m_agent;
 };
