@@ -142,6 +142,23 @@ bool MakeAbsolute(std::filesystem::path* p) {
   return true;
 }
 
+// Whether the file lies in one of the folders (relative ones count from `base`).
+bool InFolders(const std::filesystem::path& file, const std::vector<std::string>& folders,
+               const std::filesystem::path& base) {
+  const std::string dir = file.parent_path().string();
+  for (const std::string& entry : folders) {
+    if (entry.empty()) continue;
+    std::filesystem::path root(entry);
+    if (!root.is_absolute()) root = base / root;
+    if (!MakeAbsolute(&root)) continue;
+    std::string text = root.string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    if (dir.compare(0, text.size(), text) == 0 && (dir.size() == text.size() || dir[text.size()] == '/'))
+      return true;
+  }
+  return false;
+}
+
 }  // namespace brdict
 
 bool BrWriteClassBody(cOStore& out, const cBrDictionary& dict, const cBrType& t) {
@@ -653,6 +670,8 @@ bool cBrDictionary::AddIncludedFile(int kind, const char* name, cBrFileData* fro
         return true;
       }
       if (!std::filesystem::is_regular_file(p, ec)) continue;
+      // A class of the Java system directories is not one of the project's files.
+      if (brdict::InFolders(p, javaSystemPath, std::filesystem::path(m_directory.GetText()))) return true;
       if (!FindFile(p.string().c_str())) AddFile(cStr(p.string().c_str()), 1);
       return true;
     }
@@ -683,16 +702,9 @@ bool cBrDictionary::AddIncludedFile(int kind, const char* name, cBrFileData* fro
   if (!brdict::MakeAbsolute(&p)) return false;
   if (!std::filesystem::is_regular_file(p, ec)) return false;
   // A system file: one named while only preprocessing, or one in a system include directory.
-  bool system = (kind & 2) != 0;
-  for (size_t i = 0; !system && i < systemIncludePath.size(); i++) {
-    std::filesystem::path root(systemIncludePath[i]);
-    if (systemIncludePath[i].empty()) continue;
-    if (!root.is_absolute()) root = (m_directory.IsEmpty() ? fromDir : std::filesystem::path(m_directory.GetText())) / root;
-    if (!brdict::MakeAbsolute(&root)) continue;
-    const std::string dirText = p.parent_path().string(), rootText = root.string();
-    system = dirText.compare(0, rootText.size(), rootText) == 0 &&
-             (dirText.size() == rootText.size() || dirText[rootText.size()] == '/' || rootText.back() == '/');
-  }
+  const bool system =
+      (kind & 2) != 0 ||
+      brdict::InFolders(p, systemIncludePath, m_directory.IsEmpty() ? fromDir : std::filesystem::path(m_directory.GetText()));
   cBrFileData* f = AddFile(cStr(p.string().c_str()), 1);
   if (parseNesting >= brdict::kMaxIncludeNesting) {
     if (f->status != kBrFileCurrent) m_deferred.emplace_back(f->id, system);

@@ -275,6 +275,8 @@ class cBrDictionary {
   // including file's.
   std::vector<std::string> includePath;
   std::vector<std::string> systemIncludePath;
+  // The Java system directories: a class found there is not added to the file set.
+  std::vector<std::string> javaSystemPath;
   bool filesRemoved = false;
   bool busy = false;
   int parseNesting = 0;

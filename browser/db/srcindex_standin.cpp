@@ -71,6 +71,8 @@ cSourceIndexStandin::cSourceIndexStandin(iUnknown* outer) : m_outer(outer) {
 }
 
 cSourceIndexStandin::~cSourceIndexStandin() {
+  // The database is written on every close.
+  m_index.Close();
   // Closing the log deletes the undo file.
   const bool hadUndo = m_log.IsOpen();
   m_log.Close();
@@ -83,14 +85,14 @@ cSourceIndexStandin::~cSourceIndexStandin() {
 
 int32_t cSourceIndexStandin::ReadDatabase(const char* path, int32_t flag) {
   QuillTrace("source index: read %s%s%s flag %d", path ? "\"" : "", path ? path : "(no path)", path ? "\"" : "", flag);
-  if (m_dict.IsOpen()) m_dict.Close();
   m_log.Reset();
-  if (!path) return kQuillOk;
-  // A database that does not exist yet is made; one that cannot be opened or read fails the read.
-  const bool exists = GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
-  if (!m_dict.Open(path, exists ? 1 : 0)) return kQuillFailed;
-  if (exists && !m_dict.Load(true)) {
-    m_dict.Close();
+  // A database that exists is read whatever the flag (a file is never written over unread); one
+  // that does not exist yet is made at once; one that cannot be read or made fails.
+  (void)flag;
+  const bool exists = path && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+  if (m_index.Load(path, exists ? 1 : 0) != kBrIndexOk) return kQuillFailed;
+  if (path && !exists && m_index.Save() != kBrIndexOk) {
+    m_index.Close();
     return kQuillFailed;
   }
   return kQuillOk;
@@ -102,13 +104,13 @@ int32_t cSourceIndexStandin::FinishChange() {
 }
 
 int32_t cSourceIndexStandin::UndoGlobalChange() {
-  if (!m_log.IsOpen() || !m_log.GroupName()) return kQuillNo;
-  QuillTrace("source index: undo \"%s\"", m_log.GroupName());
-  return m_log.UndoGroup() ? kQuillOk : kQuillFailed;
+  if (!m_index.GetUndoName()) return kQuillNo;
+  QuillTrace("source index: undo \"%s\"", m_index.GetUndoName());
+  return m_index.UndoGroup() == kBrIndexOk ? kQuillOk : kQuillFailed;
 }
 
 BOOL cSourceIndexStandin::GetUndoDescription(cStr* out) {
-  const char* name = m_log.IsOpen() ? m_log.GroupName() : nullptr;
+  const char* name = m_index.GetUndoName();
   if (!name) return FALSE;
   if (out) *out = name;
   return TRUE;

@@ -1,11 +1,13 @@
-// Stand-in for the browser database object (interface 2 of a browser document) until the browser
-// database's own object is built: the document's dictionary with its undo log, reading a database
-// file, undoing the last global change and naming it. Every interface query goes to the document
+// Stand-in for the browser database object's interface table (interface 2 of a browser document)
+// until the browser views define the table they call: the operations the document uses (reading a
+// database file, undoing the last global change and naming it) on the source index
+// (cBrSourceIndex) with its dictionary and undo log. Every interface query goes to the document
 // object that owns it.
 #pragma once
 
 #include "agent.h"
 #include "brmodel.h"
+#include "brsrcidx.h"
 #include "brundo.h"
 #include "brwriter.h"
 #include "quillids.h"
@@ -64,6 +66,8 @@ class cSourceIndexStandin final : public iSourceIndex {
   cAgent* GetAgent() override { return &m_agent; }
 
   cBrDictionary& Dictionary() { return m_dict; }
+  // The database object itself: loading and saving, search paths, lists and queries.
+  cBrSourceIndex& Index() { return m_index; }
   cBrUndoLog& UndoLog() { return m_log; }
   // The index the entities and writers of the document's records work through.
   cBrWriterIndex& Writers() { return m_writers; }
@@ -82,5 +86,6 @@ class cSourceIndexStandin final : public iSourceIndex {
   cBrUndoLog m_log{&m_dict};
   cDocWriterIndex m_writers{&m_dict, &m_log, nullptr};
   cDocParseHost m_host;
+  cBrSourceIndex m_index{&m_dict, &m_log, &m_writers, nullptr};
   cAgent m_agent;
 };
