@@ -121,25 +121,24 @@ uint32_t cBrSourceIndex::Save() {
   return ok ? kBrIndexOk : kBrIndexFailed;
 }
 
-uint32_t cBrSourceIndex::SetIncludePath(const char* text, int withStandard) {
-  m_dict->includePath.clear();
-  m_dict->javaSourcePath.clear();
+void cBrSourceIndex::FillPathPair(std::vector<std::string>* cpp, std::vector<std::string>* java, const char* text,
+                                  int withStandard) {
+  cpp->clear();
+  java->clear();
   const std::string given = text ? text : "";
-  brsrcidx::AddEntries(&m_dict->includePath, given);
-  brsrcidx::AddEntries(&m_dict->javaSourcePath, given);
-  if (withStandard && standardIncludePath) brsrcidx::AddEntries(&m_dict->includePath, standardIncludePath());
-  if (withStandard && standardJavaPath) brsrcidx::AddEntries(&m_dict->javaSourcePath, standardJavaPath());
+  brsrcidx::AddEntries(cpp, given);
+  brsrcidx::AddEntries(java, given);
+  if (withStandard && standardIncludePath) brsrcidx::AddEntries(cpp, standardIncludePath());
+  if (withStandard && standardJavaPath) brsrcidx::AddEntries(java, standardJavaPath());
+}
+
+uint32_t cBrSourceIndex::SetIncludePath(const char* text, int withStandard) {
+  FillPathPair(&m_dict->includePath, &m_dict->javaSourcePath, text, withStandard);
   return kBrIndexOk;
 }
 
 uint32_t cBrSourceIndex::SetSecondIncludePath(const char* text, int withStandard) {
-  m_dict->systemIncludePath.clear();
-  m_dict->javaSystemPath.clear();
-  const std::string given = text ? text : "";
-  brsrcidx::AddEntries(&m_dict->systemIncludePath, given);
-  brsrcidx::AddEntries(&m_dict->javaSystemPath, given);
-  if (withStandard && standardIncludePath) brsrcidx::AddEntries(&m_dict->systemIncludePath, standardIncludePath());
-  if (withStandard && standardJavaPath) brsrcidx::AddEntries(&m_dict->javaSystemPath, standardJavaPath());
+  FillPathPair(&m_dict->systemIncludePath, &m_dict->javaSystemPath, text, withStandard);
   return kBrIndexOk;
 }
 

@@ -98,6 +98,8 @@ class cBrSourceIndex {
 
  private:
   void ResetChanges();
+  // One pair of search paths (C and C++, Java) from a path text, the standard ones after it.
+  void FillPathPair(std::vector<std::string>* cpp, std::vector<std::string>* java, const char* text, int withStandard);
   bool ReadOptions();
   bool WriteOptions();
   void MarkOutOfDate(cBrFileData* f);
