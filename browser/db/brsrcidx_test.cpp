@@ -3,6 +3,7 @@
 // the file events.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -92,7 +93,16 @@ TEST_F(SourceIndex, LoadAndSaveKeepTheDatabaseAndItsProjectOptions) {
   EXPECT_NE(d.FindType("C"), nullptr);
   ASSERT_NE(d.store, nullptr);
   EXPECT_NE(d.store->HeaderLong(kBrHeaderOptions), kBrNoBlock);
+  // Saved again with other options: the old record's blocks are freed, the map agrees with the
+  // runs the three roots reach.
+  level = 9;
+  options.SetChanged(1);
+  ASSERT_EQ(index.Close(), kBrIndexOk);
   index.projectOptions = nullptr;
+  if (system("python3 -c 1 >/dev/null 2>&1") == 0) {
+    const std::string cmd = std::string("python3 ") + BRDB_DECODER + " " + db + " >/dev/null";
+    EXPECT_EQ(system(cmd.c_str()), 0) << db;
+  }
 }
 
 // A file that is not a database leaves an empty database and is refused; it stays untouched,
