@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "brwriter.h"
+#include "edbuffer.h"
+#include "editprompt.h"
 #include "linesrv.h"
 #include "pftest.h"
 
@@ -264,6 +266,119 @@ TEST_F(MemberBuffers, DefinitionOfSeveralNames) {
   ASSERT_TRUE(log.UndoGroup());
   ExpectFilesAsAtFirst();
   EXPECT_TRUE(messages.empty());
+}
+
+struct sRecordedPrompts : iEditPrompts {
+  std::vector<std::string> shown;
+  void Message(const std::string& text, UINT) override { shown.push_back(text); }
+  bool AskYesNo(const std::string& text) override {
+    shown.push_back(text);
+    return false;
+  }
+  void Beep(UINT) override {}
+  void PaneMessage(const std::string&) override {}
+};
+
+// A member buffer is the editor's member buffer: its member record holds the member's symbol,
+// names it in the title, saves the edited text into the sources (one undo group), reloads it,
+// follows the member through a parse and sees it gone when the parse no longer finds it.
+TEST_F(MemberBuffers, TheMemberRecordSavesThroughTheMembersSymbol) {
+  sRecordedPrompts prompts;
+  iEditPrompts* before = SetEditPrompts(&prompts);
+  struct sCase {
+    bool definition;
+    const char* from;
+    const char* to;
+    const char* saved;  // the buffer's name after the save
+    const char* file;
+    const char* title;
+  } cases[] = {
+      // A new name renames the member, and its buffer goes by the new name.
+      {false, "Area", "Surface", "int Shape::Surface(int scale), Declaration", "shape.h",
+       "Shape::Area  (shape.cpp, Line 3)"},
+      {true, "return scale", "return -scale", "int Shape::Area(int scale), Definition", "shape.cpp",
+       "Shape::Area  (shape.cpp, Line 3)"},
+  };
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.definition ? "definition" : "declaration");
+    cBrSymbol* m = Member("Shape", "Area");
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(c.definition ? index.OpenDefinitionBuffer(m, 0) : index.OpenDeclarationBuffer(m, 0), 0);
+    const std::string name = index.MemberBufferName(m, c.definition);
+    cEditBuffer* buffer = index.FindMemberBuffer(name);
+    ASSERT_NE(buffer, nullptr);
+    cMemberRecord& record = buffer->Member();
+    ASSERT_TRUE(record.IsMember());
+    EXPECT_EQ(record.Detail(), c.definition ? kMemberDefinition : kMemberDeclaration);
+    EXPECT_EQ(record.Title(), c.title);
+    EXPECT_FALSE(record.RefusesEdits());
+    std::string text;
+    ASSERT_TRUE(index.MemberBufferText(name, &text));
+    const size_t at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_TRUE(index.EditMemberBuffer(name, static_cast<int32_t>(at), static_cast<int32_t>(strlen(c.from)), c.to));
+    std::string spec;
+    ASSERT_TRUE(record.SaveSymbol(&spec));
+    EXPECT_EQ(spec, c.saved);
+    EXPECT_FALSE(buffer->IsModified());
+    EXPECT_EQ(index.FindMemberBuffer(spec), buffer) << "the buffer goes by its member's new name";
+    std::string written = dir.read(c.file);
+    EXPECT_NE(written.find(c.to), std::string::npos) << written;
+    EXPECT_FALSE(record.RefusesEdits()) << "the member's new text is followed";
+    ASSERT_TRUE(record.ReloadFromSymbol());
+    std::string reloaded;
+    ASSERT_TRUE(index.MemberBufferText(spec, &reloaded));
+    EXPECT_NE(reloaded.find(c.to), std::string::npos) << reloaded;
+    EXPECT_STREQ(log.GroupName(), "Save Changes");
+    ASSERT_TRUE(log.UndoGroup());
+    ExpectFilesAsAtFirst();
+    EXPECT_TRUE(prompts.shown.empty());
+  }
+  // A refused save shows the writer's message and keeps the user's text.
+  {
+    const std::filesystem::path header = dir.host("shape.h");
+    const auto perms = std::filesystem::status(header).permissions();
+    std::filesystem::permissions(header, perms & ~std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::replace);
+    cBrSymbol* m = Member("Shape", "Move");
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(index.OpenDeclarationBuffer(m, 1), 0);
+    const std::string name = index.MemberBufferName(m, false);
+    cEditBuffer* buffer = index.FindMemberBuffer(name);
+    ASSERT_NE(buffer, nullptr);
+    buffer->SetFlag(kBufReadOnly, false);
+    ASSERT_TRUE(index.EditMemberBuffer(name, 4, 4, "double"));
+    buffer->SetModified(true);
+    const size_t records = log.RecordCount();
+    std::string spec;
+    EXPECT_FALSE(buffer->Member().SaveSymbol(&spec));
+    EXPECT_TRUE(buffer->IsModified());
+    EXPECT_EQ(log.RecordCount(), records);
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].rfind("Error: ", 0), 0u) << prompts.shown[0];
+    EXPECT_NE(prompts.shown[0].find(". Cannot save member."), std::string::npos) << prompts.shown[0];
+    EXPECT_EQ(messages, (std::vector<int>{3206}));
+    std::filesystem::permissions(header, perms, std::filesystem::perm_options::replace);
+    ExpectFilesAsAtFirst();
+  }
+  // Parsed again, the member is found anew; once the parse no longer finds it, it is gone.
+  cBrSymbol* size = Member("Shape", "Size");
+  ASSERT_NE(size, nullptr);
+  ASSERT_EQ(index.OpenDeclarationBuffer(size, 1), 0);
+  cMemberRecord& record = index.FindMemberBuffer(index.MemberBufferName(size, false))->Member();
+  cBrFileData* header = dict.FindFile(dir.host("shape.h").c_str());
+  ASSERT_NE(header, nullptr);
+  header->status = 0;
+  ASSERT_TRUE(dict.ParseFile(header, false));
+  EXPECT_FALSE(record.RefusesEdits());
+  dir.write("shape.h", "class Shape\n{\npublic:\n    int Area(int scale);\n};\n");
+  header->status = 0;
+  ASSERT_TRUE(dict.ParseFile(header, false));
+  EXPECT_TRUE(record.RefusesEdits());
+  std::string spec;
+  EXPECT_FALSE(record.SaveSymbol(&spec));
+  EXPECT_EQ(prompts.shown.size(), 1u) << "a member gone is not saved, and not asked about";
+  SetEditPrompts(before);
 }
 
 }  // namespace

@@ -142,6 +142,23 @@ bool MakeAbsolute(std::filesystem::path* p) {
   return true;
 }
 
+// Whether the file lies in one of the folders (relative ones count from `base`).
+bool InFolders(const std::filesystem::path& file, const std::vector<std::string>& folders,
+               const std::filesystem::path& base) {
+  const std::string dir = file.parent_path().string();
+  for (const std::string& entry : folders) {
+    if (entry.empty()) continue;
+    std::filesystem::path root(entry);
+    if (!root.is_absolute()) root = base / root;
+    if (!MakeAbsolute(&root)) continue;
+    std::string text = root.string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    if (dir.compare(0, text.size(), text) == 0 && (dir.size() == text.size() || dir[text.size()] == '/'))
+      return true;
+  }
+  return false;
+}
+
 }  // namespace brdict
 
 bool BrWriteClassBody(cOStore& out, const cBrDictionary& dict, const cBrType& t) {
@@ -303,20 +320,40 @@ bool cBrDictionary::SaveContents(uint32_t* root) {
 }
 
 bool cBrDictionary::Save() {
+  m_saveFull = false;
   if (!m_modified) return true;
   if (!IsOpen()) {
     BrAssert("Database file not open", "brdictio");
     return false;
   }
-  // New streams first; the old ones are freed only when every new one is written.
+  store->full = false;
+  // New streams first; the old ones are freed only when every new one is written. A refused
+  // save frees what it wrote and gives each class its old member stream back, so the file
+  // keeps its earlier contents and a later save writes the same streams again.
+  struct sRewritten {
+    cBrType* type;
+    uint32_t oldStream;
+  };
+  std::vector<sRewritten> rewritten;
+  const size_t pendingBefore = pendingFree.size();
   uint32_t fileList = kBrNoBlock, contents = kBrNoBlock;
   bool ok = SaveFileList(&fileList);
   ForEachType([&](cBrType* t) {
-    if (ok) ok = t->SaveMembers();
+    if (!ok || !t->membersChanged) return;
+    const uint32_t old = t->memberStream;
+    ok = t->SaveMembers();
+    if (ok) rewritten.push_back({t, old});
   });
   ok = ok && SaveContents(&contents);
   if (!ok) {
     if (fileList != kBrNoBlock) store->FreeChain(fileList);
+    for (const sRewritten& r : rewritten) {
+      store->FreeChain(r.type->memberStream);
+      r.type->memberStream = r.oldStream;
+      r.type->membersChanged = true;
+    }
+    pendingFree.resize(pendingBefore);
+    m_saveFull = store->full;
     return false;
   }
   pendingFree.push_back(store->HeaderLong(kBrHeaderFileList));
@@ -539,6 +576,8 @@ bool cBrDictionary::ParseFile(cBrFileData* f, bool systemMode) {
   bool java = n >= 5 && strcasecmp(f->name.GetText() + n - 5, ".java") == 0;
   if (java && systemMode) return false;
   if (f->status == kBrFileCurrent) return true;
+  // While the user asks the work to stop, no file parse starts.
+  if (parseHost && parseHost->StopRequested()) return false;
   // Only a regular file of bounded size is read: a device or a directory never is.
   std::error_code ec;
   std::filesystem::path p(f->name.GetText());
@@ -571,12 +610,19 @@ bool cBrDictionary::ParseFile(cBrFileData* f, bool systemMode) {
   {
     cBrFileParser parser(this, f, false);
     parser.resolveIncludes = true;
+    // The application's host: the yield every few lines and the stop request.
+    parser.SetHost(parseHost);
     cBrTextLineSource source(text);
     parser.SetSource(&source);
     if (systemMode)
       parser.PreprocessOnly();
     else
       parser.Parse();
+  }
+  // A parse the user stopped keeps nothing of the file: it is parsed again next time.
+  if (parseHost && parseHost->StopRequested()) {
+    ClearContents(f);
+    f->status = kBrFileNotParsed;
   }
   m_parsing = outer;
   SetBusy(wasBusy);
@@ -624,26 +670,47 @@ bool cBrDictionary::AddIncludedFile(int kind, const char* name, cBrFileData* fro
         return true;
       }
       if (!std::filesystem::is_regular_file(p, ec)) continue;
+      // A class of the Java system directories is not one of the project's files.
+      if (brdict::InFolders(p, javaSystemPath, std::filesystem::path(m_directory.GetText()))) return true;
       if (!FindFile(p.string().c_str())) AddFile(cStr(p.string().c_str()), 1);
       return true;
     }
     return false;
   }
   std::filesystem::path p(name);
-  // Quoted names are looked for beside the including file; no search path is set up here.
-  if (!p.is_absolute()) {
-    if (kind != 0 || !from) return false;
-    p = std::filesystem::path(from->name.GetText()).parent_path() / p;
-  }
   std::error_code ec;
+  const std::filesystem::path fromDir =
+      from ? std::filesystem::path(from->name.GetText()).parent_path() : std::filesystem::path();
+  if (!p.is_absolute()) {
+    // A quoted name is looked for beside the including file first, then along the search path.
+    std::filesystem::path found;
+    if ((kind & 1) == 0 && from) {
+      std::filesystem::path beside = fromDir / p;
+      if (brdict::MakeAbsolute(&beside) && std::filesystem::is_regular_file(beside, ec)) found = beside;
+    }
+    const std::filesystem::path base = m_directory.IsEmpty() ? fromDir : std::filesystem::path(m_directory.GetText());
+    for (size_t i = 0; found.empty() && i < includePath.size(); i++) {
+      if (includePath[i].empty()) continue;
+      std::filesystem::path root(includePath[i]);
+      if (!root.is_absolute()) root = base / root;
+      std::filesystem::path candidate = root / p;
+      if (brdict::MakeAbsolute(&candidate) && std::filesystem::is_regular_file(candidate, ec)) found = candidate;
+    }
+    if (found.empty()) return false;
+    p = found;
+  }
   if (!brdict::MakeAbsolute(&p)) return false;
   if (!std::filesystem::is_regular_file(p, ec)) return false;
+  // A system file: one named while only preprocessing, or one in a system include directory.
+  const bool system =
+      (kind & 2) != 0 ||
+      brdict::InFolders(p, systemIncludePath, m_directory.IsEmpty() ? fromDir : std::filesystem::path(m_directory.GetText()));
   cBrFileData* f = AddFile(cStr(p.string().c_str()), 1);
   if (parseNesting >= brdict::kMaxIncludeNesting) {
-    if (f->status != kBrFileCurrent) m_deferred.emplace_back(f->id, kind != 0);
+    if (f->status != kBrFileCurrent) m_deferred.emplace_back(f->id, system);
     return true;
   }
-  return ParseFile(f, kind != 0);
+  return ParseFile(f, system);
 }
 
 bool cBrDictionary::ResolveJavaClass(const cStr& qualifiedName) {

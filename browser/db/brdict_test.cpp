@@ -2,6 +2,7 @@
 // parsing by time stamp, dropped headers, damaged files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -292,6 +293,111 @@ TEST_F(Dictionary, FailedSaveKeepsTheModifiedFlag) {
   EXPECT_TRUE(d.IsModified());
   d.store->Close(true);
   EXPECT_EQ(DictBytes(db), before);
+}
+
+// A database that outgrows its file (the map has room for 32 MB of blocks) is refused: the save
+// says the file is full, frees what it wrote, and the file keeps its earlier contents; once there
+// is room again the same session saves everything.
+TEST_F(Dictionary, ASaveThatDoesNotFitKeepsTheEarlierFile) {
+  MakeBase();
+  std::string many;
+  for (int i = 0; i < 100; i++)
+    many += "class Many" + std::to_string(i) + " { int a" + std::to_string(i) + "; void f(); };\n";
+  Source("many.cpp", many);
+  const std::vector<uint8_t> before = DictBytes(db);
+  ASSERT_GE(before.size(), 8704u);
+  // Takes every free block but the last `left`, as a database near its limit has them.
+  auto fill = [](cStoreHeap& heap, uint32_t left) {
+    std::vector<std::pair<uint32_t, uint32_t>> taken;
+    for (uint32_t n : {64u, 1u})
+      for (uint32_t b; (b = heap.AllocateRun(n)) != kBrNoBlock;) taken.push_back({b, n});
+    std::sort(taken.begin(), taken.end());
+    while (left > 0 && !taken.empty()) {
+      auto& [first, n] = taken.back();
+      const uint32_t give = std::min(left, n);
+      heap.FreeBlocks(first + n - give, give);
+      left -= give;
+      if ((n -= give) == 0) taken.pop_back();
+    }
+    heap.full = false;
+    return taken;
+  };
+  for (bool retry : {false, true}) {
+    SCOPED_TRACE(retry ? "room again in the same session" : "closed after the refusal");
+    cBrDictionary d;
+    ASSERT_TRUE(d.Open(db.c_str(), 1));
+    ASSERT_TRUE(d.Load(false));
+    const std::vector<uint32_t> mapAtLoad = d.store->Map().Words();
+    Add(d, "many.cpp");
+    EXPECT_EQ(d.ParseAll(), 0u);
+    // Room for about 60 member streams: the save fails part of the way through them.
+    const auto taken = fill(*d.store, 128);
+    EXPECT_FALSE(d.Save());
+    EXPECT_TRUE(d.SaveFull());
+    EXPECT_TRUE(d.IsModified());
+    for (const auto& [first, n] : taken) d.store->FreeBlocks(first, n);
+    EXPECT_EQ(d.store->Map().Words(), mapAtLoad) << "the refused save left blocks taken";
+    if (retry) {
+      ASSERT_TRUE(d.Save());
+      EXPECT_FALSE(d.SaveFull());
+    }
+    ASSERT_TRUE(d.Close());
+    // The header and the map; the refused streams went to blocks the map still has free.
+    std::vector<uint8_t> after(8704);
+    {
+      std::ifstream in(db, std::ios::binary);
+      in.read(reinterpret_cast<char*>(after.data()), static_cast<std::streamsize>(after.size()));
+      after.resize(static_cast<size_t>(in.gcount()));
+    }
+    cBrDictionary again;
+    ASSERT_TRUE(again.Open(db.c_str(), 3));
+    ASSERT_TRUE(again.Load(false));
+    if (!retry) {
+      ASSERT_EQ(after.size(), 8704u);
+      EXPECT_TRUE(std::equal(after.begin(), after.end(), before.begin())) << "header or map changed";
+      EXPECT_EQ(DictText(again), saved);
+    } else {
+      for (int i : {0, 59, 99}) {
+        cBrType* t = again.FindType(("Many" + std::to_string(i)).c_str());
+        ASSERT_TRUE(t) << i;
+        EXPECT_EQ(t->GetMembers().size(), 2u) << i;
+      }
+      EXPECT_TRUE(again.FindType("Tracer"));
+      Decode();
+    }
+    again.Close();
+  }
+}
+
+// Included files are found beside the including file (quoted names only), then along the search
+// path, whose relative entries count from the database's directory; a system directory's files
+// give their macros but no classes.
+TEST_F(Dictionary, IncludesAreFoundAlongTheSearchPath) {
+  fs::create_directories(dir / "src");
+  fs::create_directories(dir / "inc");
+  fs::create_directories(dir / "sys");
+  Source("src/a.cpp", "#include <lib.h>\n#include \"dup.h\"\n#include \"far.h\"\n#include <alone.h>\n"
+                      "#include <sys.h>\nclass SYS_NAME { int w; };\n");
+  Source("src/alone.h", "class Alone { };\n");
+  Source("src/dup.h", "class DupNear { };\n");
+  Source("inc/dup.h", "class DupFar { };\n");
+  Source("inc/lib.h", "class Lib { };\n");
+  Source("inc/far.h", "class Far { };\n");
+  Source("sys/sys.h", "#define SYS_NAME Widget\nclass Sys { };\n");
+  cBrDictionary d;
+  cDictRecorder rec;
+  d.includePath = {"inc", (dir / "sys").string()};
+  d.systemIncludePath = {"sys"};
+  ParseNew(d, rec, {"src/a.cpp"}, {"Parsing src/a.cpp"});
+  std::vector<std::string> classes;
+  d.ForEachType([&](cBrType* t) {
+    if (!t->IsGlobalScope()) classes.push_back(t->name.GetText());
+  });
+  EXPECT_EQ(classes, (std::vector<std::string>{"DupNear", "Far", "Lib", "Widget"}));
+  std::vector<std::string> files;
+  for (cBrFileData* f : d.Files()) files.push_back(d.DisplayName(f).GetText());
+  EXPECT_EQ(files, (std::vector<std::string>{"inc/far.h", "inc/lib.h", "src/a.cpp", "src/dup.h", "sys/sys.h"}));
+  d.Close();
 }
 
 // Java classes named by a file join the set and are parsed in a later pass of the same bulk parse.

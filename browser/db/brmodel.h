@@ -242,7 +242,10 @@ class cBrDictionary {
   // Reads the two top-level streams; with `checkDisk` every file is then checked against the
   // disk (out-of-date files lose their contents, vanished included files are dropped).
   bool Load(bool checkDisk = true);
+  // Writes what changed. A refused save leaves the file as it was and the database modified;
+  // SaveFull() then says whether the file had no room left for it.
   bool Save();
+  bool SaveFull() const { return m_saveFull; }
   void Clear();
   bool IsModified() const { return m_modified; }
   void SetModified() { m_modified = true; }
@@ -266,6 +269,14 @@ class cBrDictionary {
   // beside the database or along the Java source path; a found file joins the set unparsed.
   bool ResolveJavaClass(const cStr& qualifiedName);
   std::vector<std::string> javaSourcePath;
+  // The include search path (angle-bracket names, and quoted names not found beside the file
+  // that includes them) and the system include directories, whose files are parsed in the
+  // reduced mode. Relative entries count from the database's directory, or else from the
+  // including file's.
+  std::vector<std::string> includePath;
+  std::vector<std::string> systemIncludePath;
+  // The Java system directories: a class found there is not added to the file set.
+  std::vector<std::string> javaSystemPath;
   bool filesRemoved = false;
   bool busy = false;
   int parseNesting = 0;
@@ -310,6 +321,7 @@ class cBrDictionary {
   std::unordered_map<uint32_t, cBrFileData*> m_byId;
   uint32_t m_lastId = 0;
   bool m_modified = false;
+  bool m_saveFull = false;
   cStr m_directory;
   cStr m_path;
   cBrFileData* m_parsing = nullptr;

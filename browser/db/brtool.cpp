@@ -112,6 +112,12 @@ int Parse(int argc, char** argv) {
   for (int i = 0; i < argc; i++) {
     if (strcmp(argv[i], "-q") == 0) {
       quiet = true;
+    } else if ((strcmp(argv[i], "-I") == 0 || strcmp(argv[i], "-S") == 0) && i + 1 < argc) {
+      // Included files are then found along the search path and parsed too; "-S" names a
+      // system directory, whose files give only their macros.
+      dict.includePath.push_back(argv[i + 1]);
+      if (argv[i][1] == 'S') dict.systemIncludePath.push_back(argv[i + 1]);
+      i++;
     } else if (argv[i][0] == '@') {
       cStr list;
       if (!ReadWholeFile(argv[i] + 1, &list)) {
@@ -141,6 +147,7 @@ int Parse(int argc, char** argv) {
     cBrFileData* file = dict.AddFile(name.c_str());
     if (!quiet) printf("Parsing %s\n", name.c_str());
     cBrFileParser p(&dict, file, !quiet);
+    p.resolveIncludes = !dict.includePath.empty();
     p.SetHost(&host);
     cBrTextLineSource source(text);
     p.SetSource(&source);
@@ -230,11 +237,30 @@ int DbSession(const char* path, bool create, int argc, char** argv) {
         printf("parse 0x%08X\n", r);
         rc = 1;
       }
+    } else if ((strcmp(step, "--include") == 0 || strcmp(step, "--system") == 0) && i + 1 < argc) {
+      // A search path of directories separated by ';'; "--system" ones give only their macros.
+      const std::string list = argv[++i];
+      for (size_t at = 0; at <= list.size();) {
+        size_t end = list.find(';', at);
+        if (end == std::string::npos) end = list.size();
+        if (end > at) {
+          dict.includePath.push_back(list.substr(at, end - at));
+          if (step[2] == 's') dict.systemIncludePath.push_back(list.substr(at, end - at));
+        }
+        at = end + 1;
+      }
     } else if (strcmp(step, "--check") == 0) {
       printf("out of date %s\n", dict.AnyOutOfDate(true) ? "yes" : "no");
     } else if (strcmp(step, "--save") == 0) {
       if (!dict.Save()) {
-        fprintf(stderr, "brtool: cannot save %s\n", path);
+        if (dict.SaveFull())
+          fprintf(stderr,
+                  "brtool: cannot save %s: the database does not fit in a database file (32 MB at most); "
+                  "the file keeps its earlier contents\n",
+                  path);
+        else
+          fprintf(stderr, "brtool: cannot save %s: the file could not be written; it keeps its earlier contents\n",
+                  path);
         rc = 1;
       }
     } else if (strcmp(step, "-q") == 0) {
@@ -725,6 +751,6 @@ int main(int argc, char** argv) {
     return brtool::DbSession(argv[3], strcmp(argv[2], "create") == 0, argc - 4, argv + 4);
   if (argc >= 4 && strcmp(argv[1], "db") == 0 && strcmp(argv[2], "dump") == 0) return brtool::DbDump(argv[3]);
   if (argc == 3 && strcmp(argv[1], "write") == 0) return brtool::Write(argv[2]);
-  fprintf(stderr, "usage: brtool tokens FILE | parse FILE... | db create|open DB [-q] [--add FILE...|@LIST] [--parse] [--check] [--save] [--close] | db close|dump DB | write SCRIPT\n");
+  fprintf(stderr, "usage: brtool tokens FILE | parse [-I DIR] [-S DIR] FILE... | db create|open DB [-q] [--include|--system DIRS] [--add FILE...|@LIST] [--parse] [--check] [--save] [--close] | db close|dump DB | write SCRIPT\n");
   return 2;
 }

@@ -1,6 +1,11 @@
 #include "brundo.h"
 
+#include <windows.h>
+
 #include <cstring>
+#include <string>
+
+#include <pf/crt.h>
 
 #include "filespec.h"
 #include "storheap.h"
@@ -32,12 +37,49 @@ bool CheckEdit(const sExtent& edit, int32_t delta, const char* source) {
   return true;
 }
 
+// The undo file holds the user's source text, so it goes into a folder that is the user's alone:
+// the folder it is named in when that is the user's own, else the user's folder inside it
+// ("browundo-" and the user name). Empty when neither can be had.
+std::string PrivatePlace(const char* path) {
+  const std::string whole(path);
+  const size_t cut = whole.find_last_of("\\/");
+  const std::string folder = cut == std::string::npos ? "." : whole.substr(0, cut == 0 ? 1 : cut);
+  const std::string file = cut == std::string::npos ? whole : whole.substr(cut + 1);
+  char user[256] = {};
+  DWORD size = sizeof user;
+  std::string name = "browundo-";
+  if (GetUserNameA(user, &size)) {
+    for (const char* c = user; *c; c++) {
+      const bool plain = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') ||
+                         *c == '-' || *c == '_' || *c == '.';
+      name += plain ? *c : '_';
+    }
+  } else {
+    name += "user";
+  }
+  switch (pf_private_folder(folder.c_str(), name.c_str())) {
+    case 0: return whole;
+    case 1: {
+      // The separator the path was given with (a Windows path's, or a host path's in tools).
+      const char sep = cut == std::string::npos ? '\\' : whole[cut];
+      return folder + (folder.back() == sep ? "" : std::string(1, sep)) + name + sep + file;
+    }
+    default: return std::string();
+  }
+}
+
 }  // namespace brundo
 
 bool cBrUndoLog::Open(const char* path) {
   Reset();
-  return m_file.Open(cFileSpec(cFileSpec::kFile, path)) != 0;
+  m_file.Close();
+  if (!path || !*path) return false;
+  const std::string place = brundo::PrivatePlace(path);
+  if (place.empty()) return false;
+  return m_file.Open(cFileSpec(cFileSpec::kFile, place.c_str())) != 0;
 }
+
+const char* cBrUndoLog::Path() const { return IsOpen() ? m_file.GetFile().GetPathPtr() : nullptr; }
 
 void cBrUndoLog::Close() {
   m_file.Close();

@@ -17,9 +17,12 @@ enum eBrUndoKind { kBrUndoType = 1, kBrUndoBase = 2, kBrUndoSymbol = 3, kBrUndoS
 class cBrUndoLog {
  public:
   explicit cBrUndoLog(cBrDictionary* dict) : m_dict(dict), m_file(dict) {}
-  // Creates the undo file (exclusively: never through a link or over another file); the file is
-  // deleted at close.
+  // Creates the undo file (exclusively: never through a link or over another file), in a folder
+  // that is the user's alone: the path's own folder when it is the user's, else the user's
+  // folder made inside it. The file is deleted at close.
   bool Open(const char* path);
+  // The undo file's path (null while none is open).
+  const char* Path() const;
   void Close();
   bool IsOpen() const { return m_file.GetStream() != nullptr; }
   void Reset();

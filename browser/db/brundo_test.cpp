@@ -213,4 +213,35 @@ TEST_F(UndoLog, UndoFileIsOursAloneAndGoesAtClose) {
   EXPECT_EQ(text, "someone else's");
 }
 
+// The undo file holds the user's text: in a folder others may write in (a shared temporary
+// folder) it goes into the user's own folder there, closed to others; a folder of that name that
+// others could read is not used, and the log then has no file.
+TEST_F(UndoLog, InASharedFolderTheUndoFileGoesIntoTheUsersOwn) {
+  EXPECT_STREQ(log.Path(), path.c_str()) << "a folder of the user's own is used as it is";
+  const ufs::path shared = ufs::absolute("undocase/shared");
+  ufs::remove_all(shared);
+  ufs::create_directories(shared);
+  ufs::permissions(shared, ufs::perms::all);
+  const std::string named = (shared / "browundo.tmp").string();
+  cBrUndoLog second(&dict);
+  ASSERT_TRUE(second.Open(named.c_str()));
+  ASSERT_TRUE(second.Path());
+  const ufs::path made = ufs::path(second.Path()).parent_path();
+  EXPECT_EQ(made.parent_path(), shared);
+  EXPECT_EQ(made.filename().string().rfind("browundo-", 0), 0u) << made;
+  EXPECT_EQ(ufs::status(made).permissions(), ufs::perms::owner_all);
+  EXPECT_EQ(ufs::status(second.Path()).permissions(), ufs::perms::owner_read | ufs::perms::owner_write);
+  EXPECT_FALSE(ufs::exists(named));
+  ASSERT_TRUE(second.Write(kBrUndoSymbol));
+  const std::string at = second.Path();
+  second.Close();
+  EXPECT_FALSE(ufs::exists(at));
+  // The user's folder made open to others is refused, not used.
+  ufs::permissions(made, ufs::perms::owner_all | ufs::perms::group_read | ufs::perms::others_read);
+  cBrUndoLog third(&dict);
+  EXPECT_FALSE(third.Open(named.c_str()));
+  EXPECT_FALSE(third.IsOpen());
+  EXPECT_TRUE(ufs::is_empty(made));
+}
+
 }  // namespace

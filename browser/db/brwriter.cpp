@@ -285,7 +285,8 @@ cEditBuffer* cBrWriterIndex::FindMemberBuffer(const std::string& name) const {
   return it == m_memberBuffers.end() ? nullptr : it->second.get();
 }
 
-bool cBrWriterIndex::FillMemberBuffer(const std::string& name, const std::string& text, bool readOnly) {
+bool cBrWriterIndex::FillMemberBuffer(const std::string& name, const std::string& text, bool readOnly,
+                                      cBrSymbol* member, int32_t detail) {
   std::unique_ptr<cEditBuffer>& slot = m_memberBuffers[name];
   if (!slot) slot = std::make_unique<cEditBuffer>();
   slot->EmptyContents();
@@ -296,7 +297,19 @@ bool cBrWriterIndex::FillMemberBuffer(const std::string& name, const std::string
   splice.Close();
   slot->SetModified(false);
   slot->SetFlag(kBufReadOnly, readOnly);
+  // A refill keeps the symbol the record holds (it may be the one asking for the refill).
+  if (member && detail && !slot->Member().Symbol()) slot->Member().SetSymbol(new cBrMemberSymbol(this, member), detail);
   return ok;
+}
+
+bool cBrWriterIndex::RenameMemberBuffer(const std::string& from, const std::string& to) {
+  if (from == to) return true;
+  auto it = m_memberBuffers.find(from);
+  if (it == m_memberBuffers.end() || m_memberBuffers.count(to)) return false;
+  std::unique_ptr<cEditBuffer> buffer = std::move(it->second);
+  m_memberBuffers.erase(it);
+  m_memberBuffers[to] = std::move(buffer);
+  return true;
 }
 
 bool cBrWriterIndex::MemberBufferText(const std::string& name, std::string* out) const {
@@ -652,7 +665,8 @@ uint32_t cBrTypeWriter::OpenDeclarationBuffer(cBrSymbol* member, int force, bool
   cBrSymbolDecl* d = FirstDeclaration(member);
   if (!d || Attach(member) != 0) return kBrwFailed;
   const sExtent whole = ThroughLineEnd(m_scratch, d->extent);
-  return m_index->FillMemberBuffer(name, m_scratch.Copy(whole.start, whole.length), m_scratch.readOnly)
+  return m_index->FillMemberBuffer(name, m_scratch.Copy(whole.start, whole.length), m_scratch.readOnly, member,
+                                   definition ? kMemberDefinition : kMemberDeclaration)
              ? kBrwOk
              : kBrwFailed;
 }
@@ -1570,7 +1584,8 @@ uint32_t cBrSymbolWriter::OpenDefinitionBuffer(int force) {
       tw->CopyParameterTexts(m_member, recs[0], &text);
     }
   }
-  return m_index->FillMemberBuffer(name, text, m_splice.IsBufferReadOnly()) ? kBrwOk : kBrwFailed;
+  return m_index->FillMemberBuffer(name, text, m_splice.IsBufferReadOnly(), m_member, kMemberDefinition) ? kBrwOk
+                                                                                                      : kBrwFailed;
 }
 
 uint32_t cBrSymbolWriter::NormaliseDefinition() {
@@ -1819,4 +1834,147 @@ uint32_t cBrBaseWriter::Remove() {
   delete m_base;
   m_base = nullptr;
   return kBrwOk;
+}
+
+// The member symbol of member buffers.
+
+cBrMemberSymbol::cBrMemberSymbol(cBrWriterIndex* index, cBrSymbol* member)
+    : m_index(index),
+      m_owner(member->owner ? member->owner->name.GetText() : "::"),
+      m_text(member->text.GetText()),
+      m_name(member->GetName().GetText()) {}
+
+cBrSymbol* cBrMemberSymbol::Find() const {
+  cBrType* type = m_index->dict ? m_index->dict->FindType(m_owner.c_str()) : nullptr;
+  return type ? type->FindMember(m_text.c_str()) : nullptr;
+}
+
+std::string cBrMemberSymbol::Name() {
+  if (cBrSymbol* m = Find()) m_name = m->GetName().GetText();
+  return m_name;
+}
+
+std::string cBrMemberSymbol::DisplayName() {
+  cBrSymbol* m = Find();
+  if (!m) return m_name;
+  cBrMemberEntity* entity = new cBrMemberEntity(m_index, m);
+  entity->AddRef();
+  cStr name;
+  entity->GetPlainName(&name, 1);
+  entity->Release();
+  return name.GetText();
+}
+
+void cBrMemberSymbol::GetLocation(std::string* file, int32_t* line) {
+  file->clear();
+  *line = 0;
+  cBrSymbol* m = Find();
+  if (!m) return;
+  cBrMemberEntity* entity = new cBrMemberEntity(m_index, m);
+  entity->AddRef();
+  cSrcLocation where;
+  const bool found = entity->GetDeclarationLocation(&where) != 0;
+  entity->Release();
+  if (!found || !where.HasFile()) return;
+  *file = where.GetPath();
+  if (where.GetMode() != cSrcLocation::kModeExtentLine) {
+    *line = static_cast<int32_t>(where.GetLine());
+    return;
+  }
+  // The location is an offset into the file, where the declaration's leading gap starts (blank
+  // lines, comments, directive lines): its line is the line of the declaration's first word.
+  std::string text;
+  {
+    FILE* in = fopen(file->c_str(), "rb");
+    if (!in) return;
+    char chunk[4096];
+    for (size_t n; (n = fread(chunk, 1, sizeof chunk, in)) > 0;) text.append(chunk, n);
+    fclose(in);
+  }
+  size_t at = std::min(text.size(), static_cast<size_t>(std::max<long>(where.GetLine(), 0)));
+  auto lineStart = [&](size_t p) {
+    while (p > 0 && IsBlank(text[p - 1])) p--;
+    return p == 0 || text[p - 1] == '\n';
+  };
+  while (at < text.size()) {
+    const char c = text[at];
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v') {
+      at++;
+    } else if (text.compare(at, 2, "//") == 0 || (c == '#' && lineStart(at))) {
+      // To the line's end; a directive goes on over escaped line ends.
+      while (at < text.size() && text[at] != '\n') at += text[at] == '\\' && at + 1 < text.size() ? 2 : 1;
+    } else if (text.compare(at, 2, "/*") == 0) {
+      const size_t end = text.find("*/", at + 2);
+      at = end == std::string::npos ? text.size() : end + 2;
+    } else {
+      break;
+    }
+  }
+  *line = 1 + static_cast<int32_t>(std::count(text.begin(), text.begin() + static_cast<long>(std::min(at, text.size())), '\n'));
+}
+
+std::string cBrMemberSymbol::MemberSpec(int32_t detail) {
+  cBrSymbol* m = Find();
+  return m ? m_index->MemberBufferName(m, detail == kMemberDefinition) : std::string();
+}
+
+bool cBrMemberSymbol::LoadText(int32_t detail, cEditBuffer& into) {
+  cBrSymbol* m = Find();
+  if (!m || (detail != kMemberDeclaration && detail != kMemberDefinition)) return false;
+  const bool definition = detail == kMemberDefinition;
+  const std::string name = m_index->MemberBufferName(m, definition);
+  if ((definition ? m_index->OpenDefinitionBuffer(m, 1) : m_index->OpenDeclarationBuffer(m, 1)) != 0) return false;
+  cEditBuffer* own = m_index->FindMemberBuffer(name);
+  if (own == &into) return true;
+  // A buffer of the editor's own takes a copy of the member's text.
+  std::string text;
+  if (!m_index->MemberBufferText(name, &text)) return false;
+  cBufferSplice splice;
+  splice.allowReadOnly = true;
+  const bool ok = splice.OpenOn(&into) && splice.ReplaceWithText(text);
+  splice.Close();
+  into.SetModified(false);
+  return ok;
+}
+
+int32_t cBrMemberSymbol::WriteBack(int32_t detail, const std::string& text, bool) {
+  m_lastMessage.clear();
+  cBrSymbol* m = Find();
+  if (!m || (detail != kMemberDeclaration && detail != kMemberDefinition)) {
+    m_lastMessage = "The member is no longer in the database";
+    return static_cast<int32_t>(kBrwFailed);
+  }
+  const bool definition = detail == kMemberDefinition;
+  const std::string name = m_index->MemberBufferName(m, definition);
+  // The writers take the text from the member buffer of that name.
+  std::string held;
+  if (!m_index->MemberBufferText(name, &held)) {
+    if (!m_index->FillMemberBuffer(name, text, false, m, detail)) return static_cast<int32_t>(kBrwFailed);
+  } else if (held != text) {
+    if (!m_index->EditMemberBuffer(name, 0, static_cast<int32_t>(held.size()), text))
+      return static_cast<int32_t>(kBrwFailed);
+  }
+  // The writers' messages reach their usual place and are kept for the editor's report.
+  auto shown = m_index->messages;
+  m_index->messages = [this, &shown](int id, const std::string& message) {
+    m_lastMessage = message;
+    if (shown) shown(id, message);
+  };
+  const bool grouped = m_index->log && m_index->log->IsOpen();
+  if (grouped) m_index->log->BeginGroup("Save Changes");
+  uint32_t result;
+  {
+    cBrHold<cBrSymbolWriter> writer(m_index->GetSymbolWriter(m));
+    result = definition ? writer->TakeDefinitionBuffer(0) : writer->TakeDeclarationBuffer();
+    if (result == kBrwOk) result = writer->Commit();
+  }
+  m_index->messages = shown;
+  // A refused save leaves no empty group behind.
+  if (grouped && result != kBrwOk) m_index->log->PopMarkAt(m_index->log->RecordCount());
+  if (result == kBrwOk) {
+    m_text = m->text.GetText();
+    m_name = m->GetName().GetText();
+    m_index->RenameMemberBuffer(name, m_index->MemberBufferName(m, definition));
+  }
+  return static_cast<int32_t>(result);
 }

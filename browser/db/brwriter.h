@@ -23,6 +23,7 @@
 #include "brmodel.h"
 #include "brundo.h"
 #include "bufsplc.h"
+#include "edmember.h"
 
 // Result codes of every writer operation and check.
 constexpr uint32_t kBrwOk = 0;
@@ -378,11 +379,18 @@ class cBrWriterIndex : public cBrEntityIndex {
   // The buffer's name for a member's declaration (definition false) or definition.
   std::string MemberBufferName(cBrSymbol* member, bool definition);
   // Puts `text` into the member buffer `name` (made when missing) and marks it read-only or not.
-  bool FillMemberBuffer(const std::string& name, const std::string& text, bool readOnly);
+  // Given the member and the side (kMemberDeclaration or kMemberDefinition), a buffer new to
+  // the member gets the member's symbol in its member record (cBrMemberSymbol).
+  bool FillMemberBuffer(const std::string& name, const std::string& text, bool readOnly,
+                        cBrSymbol* member = nullptr, int32_t detail = 0);
   // The whole text of a member buffer, LF line ends; false when there is no such buffer.
   bool MemberBufferText(const std::string& name, std::string* out) const;
   // Replaces (start, length) of a member buffer's text with `text`, as a user's edit would.
   bool EditMemberBuffer(const std::string& name, int32_t start, int32_t length, const std::string& text);
+
+  // A member buffer's name follows its member's text: after a save changed the text, the
+  // buffer is kept under the new name. False when the new name is taken by another buffer.
+  bool RenameMemberBuffer(const std::string& from, const std::string& to);
 
   cBrDictionary* dict;
   cBrUndoLog* log;
@@ -391,6 +399,43 @@ class cBrWriterIndex : public cBrEntityIndex {
  private:
   std::unordered_map<const void*, cBrWriterObject*> m_cache;
   std::map<std::string, std::unique_ptr<cEditBuffer>> m_memberBuffers;
+};
+
+// The member symbol of a member buffer's member record (the editor's cMemberRecord): the member
+// it edits, found again by its class's name and its declaration text, so that a member parsed
+// anew is followed and one that went away is seen as gone; the buffer's text goes back into the
+// sources through the member's writer, as one undo group "Save Changes". Counted: the member
+// record holds it. The database has no edit locks of members, so every lock is granted, and its
+// writers have no forced write, so CanForce is false.
+class cBrMemberSymbol final : public iMemberSymbol {
+ public:
+  cBrMemberSymbol(cBrWriterIndex* index, cBrSymbol* member);
+  void AddRef() override { ++m_refs; }
+  void Release() override {
+    if (--m_refs == 0) delete this;
+  }
+  std::string Name() override;
+  std::string DisplayName() override;
+  std::string OwnerName() override { return m_owner; }
+  void GetLocation(std::string* file, int32_t* line) override;
+  bool IsGone() override { return Find() == nullptr; }
+  bool Lock(bool) override { return true; }
+  bool LoadText(int32_t detail, cEditBuffer& into) override;
+  std::string MemberSpec(int32_t detail) override;
+  int32_t WriteBack(int32_t detail, const std::string& text, bool forced) override;
+  bool CanForce() override { return false; }
+  std::string LastMessage() override { return m_lastMessage; }
+  // The member, or null once it is no longer in the database.
+  cBrSymbol* Find() const;
+
+ private:
+  ~cBrMemberSymbol() = default;
+  cBrWriterIndex* m_index;
+  std::string m_owner;
+  std::string m_text;
+  std::string m_name;
+  std::string m_lastMessage;
+  int m_refs = 0;
 };
 
 // Replays a splice record: the text (start, newLength) of the file becomes `old` again.

@@ -1,11 +1,13 @@
-// Stand-in for the browser database object (interface 2 of a browser document) until the browser
-// database's own object is built: the document's dictionary with its undo log, reading a database
-// file, undoing the last global change and naming it. Every interface query goes to the document
+// Stand-in for the browser database object's interface table (interface 2 of a browser document)
+// until the browser views define the table they call: the operations the document uses (reading a
+// database file, undoing the last global change and naming it) on the source index
+// (cBrSourceIndex) with its dictionary and undo log. Every interface query goes to the document
 // object that owns it.
 #pragma once
 
 #include "agent.h"
 #include "brmodel.h"
+#include "brsrcidx.h"
 #include "brundo.h"
 #include "brwriter.h"
 #include "quillids.h"
@@ -27,6 +29,25 @@ struct iSourceIndex : iUnknown {
   virtual cAgent* GetAgent() = 0;                                     // 8
 };
 
+// What the document's database asks of the application: the message list (interface 15) for its
+// progress lines and parse messages, the modal-state service (52) for the yield every few lines
+// of a parse, the yield object's cancel flag for the user's stop, and the file-lock table (43)
+// for the lines an entity marks.
+class cDocParseHost final : public cBrParseHost, public cBrMessageSink {
+ public:
+  bool StopRequested() override;
+  void Yield() override;
+  void SendParseMessage(int id, const char* file, const char* argument) override;
+  void AddEntry(const char* text) override;
+};
+
+class cDocWriterIndex final : public cBrWriterIndex {
+ public:
+  using cBrWriterIndex::cBrWriterIndex;
+  void LockFile(const cFileSpec& file, int32_t mode) override;
+  void UnlockFile(const cFileSpec& file) override;
+};
+
 class cSourceIndexStandin final : public iSourceIndex {
  public:
   explicit cSourceIndexStandin(iUnknown* outer);
@@ -45,7 +66,11 @@ class cSourceIndexStandin final : public iSourceIndex {
   cAgent* GetAgent() override { return &m_agent; }
 
   cBrDictionary& Dictionary() { return m_dict; }
+  // The database object itself: loading and saving, search paths, lists and queries.
+  cBrSourceIndex& Index() { return m_index; }
   cBrUndoLog& UndoLog() { return m_log; }
+  // The index the entities and writers of the document's records work through.
+  cBrWriterIndex& Writers() { return m_writers; }
   // The source writers of the index's records, each with one reference for the caller, and the
   // writer cache they are kept in.
   cBrTypeWriter* GetTypeWriter(cBrType* type) { return m_writers.GetTypeWriter(type); }
@@ -59,6 +84,8 @@ class cSourceIndexStandin final : public iSourceIndex {
   iUnknown* m_outer;
   cBrDictionary m_dict;
   cBrUndoLog m_log{&m_dict};
-  cBrWriterIndex m_writers{&m_dict, &m_log, nullptr};
+  cDocWriterIndex m_writers{&m_dict, &m_log, nullptr};
+  cDocParseHost m_host;
+  cBrSourceIndex m_index{&m_dict, &m_log, &m_writers, nullptr};
   cAgent m_agent;
 };

@@ -175,6 +175,7 @@ int cStoreHeap::WriteAt(const void* buffer, int count, int32_t block) {
 uint32_t cStoreHeap::AllocateRun(uint32_t n) {
   uint32_t first = m_map.FindRun(n);
   if (first != kBrNoBlock) m_map.SetBits(first, n);
+  else full = true;
   return first;
 }
 

@@ -74,6 +74,9 @@ class cStoreHeap {
   uint32_t BlocksInFile();
 
   bool headerChanged = false;
+  // Set when a run was asked for and the map had no room left (the file is full); cleared by
+  // the caller before an operation it wants to tell apart.
+  bool full = false;
 
  private:
   cStoreMap m_map;

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "apphost.h"
@@ -25,6 +26,7 @@
 #include "srcindex_standin.h"
 #include "testutil.h"
 #include "verbexec.h"
+#include "yield.h"
 
 namespace brdoctest {
 
@@ -172,6 +174,48 @@ TEST_F(DocumentTest, EachDocumentMakesItsOwnUndoFileAndRemovesIt) {
   delete doc;
   doc = nullptr;
   EXPECT_EQ(TempFiles(), 0u);
+}
+
+// The document's database tells the message list what it parses, stops at once while the user's
+// cancel flag is set (leaving the file unparsed), and marks an entity's lines in the file locks.
+TEST_F(DocumentTest, TheDatabaseUsesTheApplicationsMessagesCancelFlagAndFileLocks) {
+  Make();
+  cBrDictionary& dict = doc->SourceIndex()->Dictionary();
+  {
+    std::ofstream out(temp / "a.cpp");
+    out << "class Shape\n{\n    int w;\n};\n";
+    for (int i = 0; i < 60; i++) out << "int g" << i << ";\n";
+  }
+  auto* messages = static_cast<iMessages*>(GetAppInterface(kIidMessages));
+  ASSERT_NE(messages, nullptr);
+  const uint32_t before = messages->GetCount();
+  cBrFileData* file = dict.AddFile(cStr((temp / "a.cpp").string().c_str()), 0);
+  g_yield.m_suspend = 1;
+  dict.ParseAll();
+  g_yield.m_suspend = 0;
+  EXPECT_EQ(dict.FindType("Shape"), nullptr);
+  EXPECT_NE(file->status, kBrFileCurrent);
+  EXPECT_EQ(messages->GetCount(), before);
+  EXPECT_EQ(dict.ParseAll(), 0u);
+  cBrType* shape = dict.FindType("Shape");
+  ASSERT_NE(shape, nullptr);
+  ASSERT_EQ(messages->GetCount(), before + 1);
+  cStr shown;
+  messages->FormatEntry(messages->GetCount() - 1, &shown);
+  EXPECT_NE(std::string(shown.GetText()).find("Parsing "), std::string::npos) << shown.GetText();
+  messages->Release();
+  ASSERT_FALSE(shape->GetMembers().empty());
+  auto* locks = static_cast<iFileLocks*>(GetAppInterface(kIidFileLocks));
+  ASSERT_NE(locks, nullptr);
+  const cFileSpec spec(cFileSpec::kFile, file->name.GetText());
+  auto* entity = new cBrMemberEntity(&doc->SourceIndex()->Writers(), shape->GetMembers().front());
+  entity->AddRef();
+  entity->MarkLines(1);
+  EXPECT_TRUE(locks->IsLocked(spec));
+  entity->MarkLines(0);
+  EXPECT_FALSE(locks->IsLocked(spec));
+  entity->Release();
+  locks->Release();
 }
 
 TEST_F(DocumentTest, WithoutAnUndoFileTheDocumentStillOpensAfterItsMessage) {

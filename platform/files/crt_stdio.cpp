@@ -1,7 +1,10 @@
 // stdio streams on Windows paths: pf_fopen, pf_fopen_private, pf_freopen, _fsopen, pf_remove,
-// pf_rename, _unlink.
+// pf_rename, _unlink; the private folder of pf_private_folder.
 // A stream is a host FILE made with fopencookie over a layer file handle, so the platform's share
 // modes hold between streams and handles; fclose anywhere closes the handle.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -167,6 +170,35 @@ FILE* _fsopen(const char* path, const char* mode, int shflag) { return OpenStrea
 
 FILE* pf_fopen_private(const char* path, const char* mode) {
   return OpenStream(path, mode, FILE_SHARE_READ | FILE_SHARE_WRITE, true);
+}
+
+int pf_private_folder(const char* folder, const char* name) {
+  if (!folder || !name || !*name || std::strpbrk(name, "/\\:") || std::strcmp(name, ".") == 0 ||
+      std::strcmp(name, "..") == 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  pf::HostPath hp;
+  if (DWORD e = pf::ToHost(folder, hp)) {
+    errno = WinToErrno(e);
+    return -1;
+  }
+  struct stat st;
+  if (!hp.exists || ::lstat(hp.host.c_str(), &st) != 0) {
+    errno = ENOENT;
+    return -1;
+  }
+  const uid_t me = ::geteuid();
+  if (S_ISDIR(st.st_mode) && st.st_uid == me && (st.st_mode & 022) == 0) return 0;
+  const std::string sub = hp.host + "/" + name;
+  if (::mkdir(sub.c_str(), 0700) != 0 && errno != EEXIST) return -1;
+  // Made now or there before: either way it must be a real folder, the user's, closed to others.
+  if (::lstat(sub.c_str(), &st) != 0) return -1;
+  if (!S_ISDIR(st.st_mode) || st.st_uid != me || (st.st_mode & 077) != 0) {
+    errno = EACCES;
+    return -1;
+  }
+  return 1;
 }
 
 // Reopening keeps the stream object, so the new file is opened by the host under its host name.

@@ -92,6 +92,37 @@ TEST(Streams, PrivateFilesAreTheOwnersAlone) {
   EXPECT_EQ(t.read("old.txt"), "kept");
 }
 
+// A private folder: a folder of the user's own that nobody else may write in is taken as it is;
+// in a shared one the user gets a subfolder closed to others, and a subfolder of that name that
+// is open to others or only a link is refused, never used.
+TEST(Streams, PrivateFoldersAreTheUsersAlone) {
+  pftest::TempDir t;
+  namespace sfs = std::filesystem;
+  for (const char* d : {"own", "shared", "loose", "linked", "target"}) t.mkdir(d);
+  sfs::permissions(t.host("own"), sfs::perms(0755));
+  for (const char* d : {"shared", "loose", "linked"}) sfs::permissions(t.host(d), sfs::perms(0777));
+  t.mkdir("loose/mine");
+  sfs::permissions(t.host("loose/mine"), sfs::perms(0755));
+  sfs::permissions(t.host("target"), sfs::perms(0700));
+  sfs::create_directory_symlink(t.host("target"), t.host("linked/mine"));
+  struct sCase {
+    const char* folder;
+    const char* name;
+    int answer;
+    int error;
+  } cases[] = {{"own", "mine", 0, 0},      {"shared", "mine", 1, 0},   {"shared", "mine", 1, 0},
+               {"loose", "mine", -1, EACCES}, {"linked", "mine", -1, EACCES}, {"missing", "mine", -1, ENOENT},
+               {"shared", "..", -1, EINVAL}, {"shared", "a\\b", -1, EINVAL}, {"shared", "", -1, EINVAL}};
+  for (const sCase& c : cases) {
+    errno = 0;
+    EXPECT_EQ(pf_private_folder(t.win(c.folder).c_str(), c.name), c.answer) << c.folder << " " << c.name;
+    if (c.answer < 0) EXPECT_EQ(errno, c.error) << c.folder << " " << c.name;
+  }
+  EXPECT_FALSE(t.exists("own/mine"));
+  EXPECT_EQ(sfs::status(t.host("shared/mine")).permissions(), sfs::perms(0700));
+  EXPECT_EQ(sfs::status(t.host("loose/mine")).permissions(), sfs::perms(0755)) << "a refused folder is left as it was";
+}
+
 // A program may end with streams still open (the system closes their handles): that is no leak,
 // and the leak checker of a sanitizer build must not end such a program with a failure.
 TEST(Streams, AStreamStillOpenAtTheEndIsNoLeak) {

@@ -70,14 +70,32 @@ def main():
     t_one = timed([brtool, "parse", "-q", names[0]])
     print("one changed file parsed alone: %.3f s" % t_one)
     db = os.path.join(work, "x.bro")
-    listing = "@" + os.path.join(work, "list")
-    try:
-        t_db = timed([brtool, "db", "create", db, "-q", "--add", listing, "--parse", "--save", "--close"])
-    except subprocess.CalledProcessError:
-        # The file holds at most 65536 data blocks of 512 bytes; a larger database is refused.
-        print("database not built: brtool refused the save (more than the file's 32 MB of data blocks?)")
-        shutil.rmtree(work, ignore_errors=True)
-        return
+
+    def build(listing):
+        start = time.perf_counter()
+        run = subprocess.run([brtool, "db", "create", db, "-q", "--add", listing, "--parse", "--save", "--close"],
+                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        return run.returncode, time.perf_counter() - start, run.stderr.strip()
+
+    rc, t_db, err = build("@" + os.path.join(work, "list"))
+    if rc != 0:
+        # The file holds at most 65536 data blocks of 512 bytes; a larger database is refused,
+        # the earlier file kept. The database figures then come from the first files only.
+        print("database of %.1f MB not built: %s" % (mb, err))
+        part, size = [], 0
+        for name in names:
+            size += os.path.getsize(name)
+            if size > 12e6:
+                break
+            part.append(name)
+        with open(os.path.join(work, "part"), "w") as f:
+            f.write("\n".join(part) + "\n")
+        mb = sum(os.path.getsize(n) for n in part) / 1e6
+        rc, t_db, err = build("@" + os.path.join(work, "part"))
+        if rc != 0:
+            print("database of %.1f MB not built either: %s" % (mb, err))
+            shutil.rmtree(work, ignore_errors=True)
+            return
     print("database built (parse and save): %.1f MB in %.2f s = %.1f MB/s, file %.1f MB"
           % (mb, t_db, mb / t_db, os.path.getsize(db) / 1e6))
     t_load = timed([brtool, "db", "open", db, "-q", "--close"])

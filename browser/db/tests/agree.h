@@ -23,3 +23,19 @@ template <class T> class Box { T value; T Get() const { return value; } };
 
 int FreeFunction(const char* text, ...);
 extern int g_counter;
+
+union Value { int i; double d; };
+
+struct Flags {
+    unsigned ready : 1, mode : 2;
+    int (*callback)(int code);
+};
+
+class Counter : public virtual Shape {
+public:
+    Counter& operator++();
+    int operator()(int x) const;
+    friend class Point;
+    static const int limit = 4;
+    int a, *b;
+};

@@ -172,7 +172,8 @@ def main(path, raw=False):
     roots = struct.unpack_from("<III", data, 77)
     blocks = (len(data) - HEADER - MAP + BLOCK - 1) // BLOCK
     used = set()
-    chains = [runs(data, root, blocks) for root in roots[:2]]
+    # The file list, the contents and the project-options record.
+    chains = [runs(data, root, blocks) for root in roots]
     if roots[0] != NONE and not raw:
         ids = decode_file_list(payload(data, chains[0]))
         if roots[1] != NONE:

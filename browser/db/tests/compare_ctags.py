@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
-"""Parses headers with brtool and with ctags and checks that both find the same classes, the
-same bases of each class and the same members (by name) of each class and of the file level.
+"""Parses headers with brtool, with ctags and (when it is installed) with clang's syntax tree,
+and checks that each finds the same classes, the same bases of each class and the same members
+(by name) of each class and of the file level.
 Usage: compare_ctags.py BRTOOL HEADER..."""
+import json
 import re
+import shutil
 import subprocess
 import sys
 
@@ -40,20 +43,61 @@ def ctags_view(path):
             classes.add(name)
             bases[name] = [] if inherits in ("", "-") else inherits.split(",")
         elif kind in ("function", "prototype", "member", "variable", "externvar"):
-            members.add((scope if scope else "::", name))
+            # One spelling of operator names: ctags writes "operator ()".
+            members.add((scope if scope else "::", re.sub(r"^operator\s+(?=\W)", "operator", name)))
+    return classes, bases, members
+
+
+MEMBER_KINDS = ("FieldDecl", "CXXMethodDecl", "CXXConstructorDecl", "CXXDestructorDecl",
+                "CXXConversionDecl", "VarDecl")
+
+
+def clang_view(compiler, path):
+    out = subprocess.run([compiler, "-x", "c++", "-fsyntax-only", "-Xclang", "-ast-dump=json", path],
+                         capture_output=True, text=True, check=True).stdout
+    classes, bases, members = set(), {}, set()
+
+    def record(node):
+        if node.get("isImplicit") or not node.get("completeDefinition") or "name" not in node:
+            return
+        name = node["name"]
+        classes.add(name)
+        bases[name] = [re.sub(r"^(class|struct) ", "", b["type"]["qualType"]) for b in node.get("bases", [])]
+        for inner in node.get("inner", []):
+            if inner.get("kind") in MEMBER_KINDS and not inner.get("isImplicit") and "name" in inner:
+                members.add((name, inner["name"]))
+
+    for node in json.loads(out).get("inner", []):
+        if node.get("isImplicit"):
+            continue
+        kind = node.get("kind")
+        if kind == "CXXRecordDecl":
+            record(node)
+        elif kind == "ClassTemplateDecl":
+            for inner in node.get("inner", []):
+                if inner.get("kind") == "CXXRecordDecl":
+                    record(inner)
+        elif kind in ("FunctionDecl", "VarDecl") and "name" in node:
+            members.add(("::", node["name"]))
     return classes, bases, members
 
 
 def main():
     brtool = sys.argv[1]
+    oracles = [("ctags", ctags_view)]
+    compiler = shutil.which("clang++")
+    if compiler:
+        oracles.append(("clang", lambda path: clang_view(compiler, path)))
     bad = False
     for path in sys.argv[2:]:
         a = brtool_view(brtool, path)
-        b = ctags_view(path)
-        for what, x, y in zip(("classes", "bases", "members"), a, b):
-            if x != y:
-                print("%s: %s differ:\n  brtool %s\n  ctags  %s" % (path, what, sorted(x), sorted(y)))
-                bad = True
+        for who, view in oracles:
+            b = view(path)
+            for what, x, y in zip(("classes", "bases", "members"), a, b):
+                if x != y:
+                    print("%s: %s differ:\n  brtool %s\n  %-6s %s" % (path, what, sorted(x.items() if isinstance(x, dict) else x), who,
+                                                                 sorted(y.items() if isinstance(y, dict) else y)))
+                    bad = True
     sys.exit(1 if bad else 0)
 
 

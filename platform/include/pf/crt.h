@@ -130,6 +130,11 @@ PFAPI FILE* _fsopen(const char* path, const char* mode, int shflag);
 // As pf_fopen, but a file the call creates can be read and written by its owner only, from the
 // moment it exists (for private temporary files such as an undo log of the user's text).
 PFAPI FILE* pf_fopen_private(const char* path, const char* mode);
+// Where a user's private files go inside `folder` (a Windows path): 0 when the folder is the
+// user's own (a real folder, not a link, owned by the calling user, that nobody else may write
+// in); else its subfolder `name` (one plain name) is made for the user alone (mode 0700), or
+// taken when it is one already, and the answer is 1; -1 with errno set when neither is fit.
+PFAPI int pf_private_folder(const char* folder, const char* name);
 PFAPI int pf_remove(const char* path);
 PFAPI int pf_rename(const char* oldName, const char* newName);
 PFAPI int _unlink(const char* path);
