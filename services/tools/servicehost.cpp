@@ -25,6 +25,10 @@
 //   members                  the open project's members
 //   dialog CAPTION|ID|TEXT|BUTTON[|SNAPSHOT]  the next dialog of CAPTION: TEXT into control ID, then
 //                            BUTTON (several joined by '+' are clicked in order)
+//   steps CAPTION            the next dialog of CAPTION is worked by the lines that follow, up to
+//                            "end": pick ID TEXT | ctrlpick ID TEXT | double ID TEXT (the list ID's
+//                            entry TEXT clicked, with Ctrl, twice), type ID TEXT, click ID, enter,
+//                            list ID (its entries), state ID... (enabled or not), snapshot FILE
 //   debug 0|1                the record's debug-session byte
 //   accel 0|1                the record's accelerator word (the modal filter is asked when set)
 //   partner                  a partner window (printing the projects it is sent) is announced (0x801)
@@ -253,6 +257,73 @@ void PumpAll() {
   }
 }
 
+// A list box's entries.
+std::vector<std::string> ListEntries(HWND list) {
+  std::vector<std::string> out;
+  const LRESULT n = SendMessageA(list, LB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < n; ++i) {
+    char text[300] = "";
+    SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    out.push_back(text);
+  }
+  return out;
+}
+
+// One step of a "steps" session inside the dialog, as the user would take it.
+void DialogStep(HWND dlg, const std::string& step) {
+  std::istringstream parts(step);
+  std::string verb;
+  int id = 0;
+  parts >> verb >> id;
+  std::string text;
+  std::getline(parts, text);
+  if (!text.empty() && text[0] == ' ') text.erase(0, 1);
+  Line("step %s", step.c_str());
+  HWND item = GetDlgItem(dlg, id);
+  if (verb == "pick" || verb == "ctrlpick" || verb == "double") {
+    const LRESULT at = SendMessageA(item, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str()));
+    RECT r{};
+    if (at < 0 || SendMessageA(item, LB_GETITEMRECT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&r)) == LB_ERR) {
+      Line("no entry \"%s\" in %d", text.c_str(), id);
+      return;
+    }
+    SendMessageA(item, LB_SETTOPINDEX, static_cast<WPARAM>(at), 0);
+    SendMessageA(item, LB_GETITEMRECT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&r));
+    const POINT p = pf::uidriver::ClientPoint(item, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    // A second, a user's pause: two picks in a row are not a double-click.
+    pf::clock::Advance(1000);
+    if (verb == "double")
+      pf::uidriver::DoubleClick(p);
+    else
+      pf::uidriver::Click(p, pf::uidriver::kLeft, verb == "ctrlpick" ? pf::uidriver::kCtrl : pf::uidriver::kNone);
+    pf::uidriver::Pump();
+  } else if (verb == "type") {
+    // Into the box as a user types: clicked, its text selected, the keys typed over it.
+    pf::clock::Advance(1000);
+    pf::uidriver::ClickItem(dlg, id);
+    SendMessageA(item, EM_SETSEL, 0, -1);
+    pf::uidriver::TypeKeys(text);
+  } else if (verb == "click") {
+    pf::uidriver::ClickItem(dlg, id);
+  } else if (verb == "enter") {
+    pf::uidriver::PressKey(VK_RETURN);
+  } else if (verb == "list") {
+    std::string out;
+    for (const std::string& e : ListEntries(item)) out += (out.empty() ? "" : " | ") + e;
+    Line("list %d: %s", id, out.c_str());
+  } else if (verb == "state") {
+    std::string out;
+    std::istringstream ids(step.substr(step.find(' ') + 1));
+    for (int each; ids >> each;) out += " " + std::to_string(each) + (IsWindowEnabled(GetDlgItem(dlg, each)) ? ":enabled" : ":disabled");
+    Line("state%s", out.c_str());
+  } else if (verb == "snapshot") {
+    std::string file = step.substr(step.find(' ') + 1);
+    Line("snapshot %s", pf::uidriver::SnapshotWindow(dlg, atrium::standin::Environment("SNAPSHOTS") + "/" + file) ? "written" : "failed");
+  } else {
+    Line("unknown step %s", verb.c_str());
+  }
+}
+
 void Run(std::istream& in) {
   std::string line;
   while (std::getline(in, line)) {
@@ -409,6 +480,18 @@ void Run(std::istream& in) {
         // BUTTON may name several controls, clicked in order ("1007+1").
         std::istringstream buttons(f[3]);
         for (std::string b; std::getline(buttons, b, '+');) pf::uidriver::ClickItem(dlg, std::atoi(b.c_str()));
+      });
+    } else if (cmd == "steps") {
+      std::vector<std::string> steps;
+      for (std::string step; std::getline(in, step);) {
+        if (!step.empty() && step.back() == '\r') step.pop_back();
+        while (!step.empty() && step[0] == ' ') step.erase(0, 1);
+        if (step == "end") break;
+        if (!step.empty() && step[0] != '#') steps.push_back(Expanded(step));
+      }
+      pf::uidriver::AnswerDialog(rest, [steps](HWND dlg) {
+        for (const std::string& step : steps)
+          if (IsWindow(dlg)) DialogStep(dlg, step);
       });
     } else if (cmd == "partner") {
       WNDCLASSA pc{};
