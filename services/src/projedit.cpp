@@ -613,6 +613,8 @@ int ProjectEditDlg(int newProject) {
   namespace pi = projedit_impl;
   pi::g_dlg = pi::EditDialog{};
   pi::g_dlg.newProjectMode = newProject;
-  svc::Trace("ProjectEditDlg %d", newProject);
+  svc::Received("ProjectEditDlg %d", newProject);
+  long chosen;
+  if (svc::Chosen("ProjectEditDlg", chosen)) return static_cast<int>(chosen);
   return svc::EditProjectDialog(GETPROJECTDIRECTORY(), ProjectEditHook, &pi::g_dlg.editConfirmed);
 }
