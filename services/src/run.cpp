@@ -64,7 +64,11 @@ std::string CommandLine(const std::string& program, const std::string& arguments
   std::string dir = self;
   std::size_t cut = dir.find_last_of("\\:");
   dir = cut == std::string::npos ? std::string() : dir.substr(0, cut + 1);
-  std::string line = dir + "PIERCON " + cwd + " " + program + " " + arguments;
+  // The directory is one word for PIERCON however many blanks it holds.
+  const std::string where = std::strpbrk(cwd, " \t") ? std::string("\"") + cwd + "\"" : std::string(cwd);
+  // Named with its extension: the layer appends none to a name with a folder.
+  const std::string runner = dir.find_first_of(" \t") != std::string::npos ? "\"" + dir + "PIERCON.EXE\"" : dir + "PIERCON.EXE";
+  std::string line = runner + " " + where + " " + program + " " + arguments;
   if (line.size() > 299) {
     ErrorBox("Command line is too long (5)");
     return {};

@@ -635,6 +635,11 @@ int main(int argc, char** argv) {
   }
   std::istringstream in(all);
   std::string l;
+  char self[MAX_PATH] = "";
+  GetModuleFileNameA(nullptr, self, sizeof self);
+  std::string bin = self;
+  bin = bin.substr(0, bin.find_last_of('\\') == std::string::npos ? 0 : bin.find_last_of('\\'));
+  for (char& c : bin) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   while (std::getline(in, l)) {
     // The editor bridge's own record of the calls the services trace themselves.
     if (l.rfind("liaison: ", 0) == 0) continue;
@@ -648,6 +653,12 @@ int main(int argc, char** argv) {
     for (std::size_t at = 0; !start.empty() && (at = upper.find(start, at)) != std::string::npos;) {
       l.replace(at, start.size(), "<cwd>");
       upper.replace(at, start.size(), "<CWD>");
+      at += 5;
+    }
+    // The programs' folder (where the services find the programs they start beside this one).
+    for (std::size_t at = 0; !bin.empty() && (at = upper.find(bin, at)) != std::string::npos;) {
+      l.replace(at, bin.size(), "<bin>");
+      upper.replace(at, bin.size(), "<BIN>");
       at += 5;
     }
     std::printf("%s\n", l.c_str());
