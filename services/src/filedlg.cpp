@@ -282,6 +282,8 @@ int EditProjectDialog(const char* projectDirectory, LPOFNHOOKPROC hook, const in
 
 UINT_PTR CommonFileHook(HWND dialog, UINT msg, WPARAM wp, LPARAM lp) { return filedlg_impl::CommonHook(dialog, msg, wp, lp); }
 
+std::string MainProgramDir() { return filedlg_impl::MainProgramDir(); }
+
 int FileExistsOrLibrary(const char* path) {
   if (!path || !*path) return 0;
   const char* dot = std::strrchr(path, '.');

@@ -7,7 +7,8 @@
 // Commands, one per line, from the script named by the first argument; "#" starts a comment:
 //   start [SIGNATURE SIZE]   StartIDE with the record (default E 172)
 //   logo 0|1                 the record's show-logo byte for the next start
-//   command ID [TEXT]        WM_COMMAND ID sent to the main window (TEXT as lParam); prints the answer
+//   command ID[:CODE] [TEXT] WM_COMMAND ID (notification CODE) sent to the main window (TEXT as
+//                            lParam); prints the answer
 //   post ID                  WM_COMMAND ID posted to the main window
 //   stop                     StopBuildClient posted as the toolbox would call it, through command 5370
 //   quit N                   PostQuitMessage(N)
@@ -29,6 +30,11 @@
 //                            "end": pick ID TEXT | ctrlpick ID TEXT | double ID TEXT (the list ID's
 //                            entry TEXT clicked, with Ctrl, twice), type ID TEXT, click ID, enter,
 //                            list ID (its entries), state ID... (enabled or not), snapshot FILE
+//   newproject PATH TYPE [FILE...]  a project of that target type made as a tool makes one (with
+//                            those members), written and closed again
+//   envflags N               the environment option bits behind the record (2 minimise while a
+//                            program runs, 4 applets in the internet browser)
+//   regvalue KEY VALUE       the registry's HKEY_CLASSES_ROOT value of KEY
 //   debug 0|1                the record's debug-session byte
 //   accel 0|1                the record's accelerator word (the modal filter is asked when set)
 //   partner                  a partner window (printing the projects it is sent) is announced (0x801)
@@ -73,6 +79,7 @@ atrium::sIDEServices g_record;
 DWORD g_startWord = 0;
 BYTE g_programLoaded = 0, g_debugActive = 0, g_showLogo = 0;
 BYTE g_shellState[4] = {};
+BYTE g_envFlags[64] = {};
 HACCEL g_accel = nullptr;
 WORD g_layoutHeight = 0, g_tabWidth = 8;
 void* g_currentView = nullptr;
@@ -208,6 +215,7 @@ void FillRecord(BYTE signature, WORD size) {
   r.pfnDisableForModal = BeginModal;
   r.pfnEnableAfterModal = EndModal;
   r.pfnGetIniDir = GetIniDir;
+  r.pUiSettings = g_envFlags;
 }
 
 const char* MenuState(UINT id) {
@@ -343,12 +351,16 @@ void Run(std::istream& in) {
       g_showLogo = static_cast<BYTE>(std::atoi(rest.c_str()));
     } else if (cmd == "command") {
       std::istringstream parts(rest);
-      int id = 0;
+      int id = 0, notify = 0;
       parts >> id;
+      if (parts.peek() == ':') {
+        parts.get();
+        parts >> notify;
+      }
       std::string text;
       std::getline(parts, text);
       if (!text.empty() && text[0] == ' ') text.erase(0, 1);
-      LRESULT r = SendMessageA(g_main, WM_COMMAND, static_cast<WPARAM>(id), text.empty() ? 0 : reinterpret_cast<LPARAM>(text.c_str()));
+      LRESULT r = SendMessageA(g_main, WM_COMMAND, MAKEWPARAM(id, notify), text.empty() ? 0 : reinterpret_cast<LPARAM>(text.c_str()));
       Line("command %d -> %ld", id, static_cast<long>(r));
     } else if (cmd == "post") {
       PostMessageA(g_main, WM_COMMAND, static_cast<WPARAM>(std::atoi(rest.c_str())), 0);
@@ -493,6 +505,25 @@ void Run(std::istream& in) {
         for (const std::string& step : steps)
           if (IsWindow(dlg)) DialogStep(dlg, step);
       });
+    } else if (cmd == "newproject") {
+      std::istringstream parts(rest);
+      std::string path;
+      int type = 0;
+      parts >> path >> type;
+      char made[MAX_PATH];
+      lstrcpynA(made, path.c_str(), sizeof made);
+      SETPROJECTOPTIONS(type, 0);
+      int ok = CREATENEWPROJECT(made, 0, 1, 1, 1, 0);
+      for (std::string file; parts >> file;) ok = ok && ADDPROJECTFILE(file.c_str());
+      UPDATEPROJECT();
+      CLOSECURRENTPROJECT(0);
+      Line("newproject %s", ok ? "made" : "failed");
+    } else if (cmd == "envflags") {
+      g_envFlags[0] = static_cast<BYTE>(std::atoi(rest.c_str()));
+    } else if (cmd == "regvalue") {
+      const std::string key = rest.substr(0, rest.find(' '));
+      const std::string value = rest.find(' ') == std::string::npos ? "" : rest.substr(rest.find(' ') + 1);
+      Line("regvalue %s", RegSetValueA(HKEY_CLASSES_ROOT, key.c_str(), REG_SZ, value.c_str(), static_cast<DWORD>(value.size())) == ERROR_SUCCESS ? "set" : "failed");
     } else if (cmd == "partner") {
       WNDCLASSA pc{};
       pc.lpfnWndProc = PartnerProc;
@@ -653,6 +684,14 @@ int main(int argc, char** argv) {
     for (std::size_t at = 0; !start.empty() && (at = upper.find(start, at)) != std::string::npos;) {
       l.replace(at, start.size(), "<cwd>");
       upper.replace(at, start.size(), "<CWD>");
+      at += 5;
+    }
+    // The start folder as a file address spells it ("C|/WORK/...").
+    std::string url = start;
+    for (char& c : url) c = c == '\\' ? '/' : c == ':' ? '|' : c;
+    for (std::size_t at = 0; !url.empty() && (at = upper.find(url, at)) != std::string::npos;) {
+      l.replace(at, url.size(), "<cwd>");
+      upper.replace(at, url.size(), "<CWD>");
       at += 5;
     }
     // The programs' folder (where the services find the programs they start beside this one).
