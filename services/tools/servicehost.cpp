@@ -35,6 +35,8 @@
 //   envflags N               the environment option bits behind the record (2 minimise while a
 //                            program runs, 4 applets in the internet browser)
 //   regvalue KEY VALUE       the registry's HKEY_CLASSES_ROOT value of KEY
+//   sender ARGS              the second program svcsender (beside this one) run with ARGS while
+//                            this host pumps (real time, bounded); prints its exit code
 //   debug 0|1                the record's debug-session byte
 //   accel 0|1                the record's accelerator word (the modal filter is asked when set)
 //   partner                  a partner window (printing the projects it is sent) is announced (0x801)
@@ -524,6 +526,30 @@ void Run(std::istream& in) {
       const std::string key = rest.substr(0, rest.find(' '));
       const std::string value = rest.find(' ') == std::string::npos ? "" : rest.substr(rest.find(' ') + 1);
       Line("regvalue %s", RegSetValueA(HKEY_CLASSES_ROOT, key.c_str(), REG_SZ, value.c_str(), static_cast<DWORD>(value.size())) == ERROR_SUCCESS ? "set" : "failed");
+    } else if (cmd == "sender") {
+      char self[MAX_PATH] = "";
+      GetModuleFileNameA(nullptr, self, sizeof self);
+      std::string program = self;
+      program = program.substr(0, program.find_last_of('\\') + 1) + "svcsender";
+      std::string line = "\"" + program + "\" " + rest;
+      STARTUPINFOA si{};
+      si.cb = sizeof si;
+      PROCESS_INFORMATION pi{};
+      if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+        Line("sender: not started");
+        continue;
+      }
+      // The host answers the sender's messages while it waits; what they post stays queued until
+      // the script pumps, so that each run shows the same order.
+      MSG none;
+      for (int i = 0; i < 2000 && WaitForSingleObject(pi.hProcess, 10) == WAIT_TIMEOUT; ++i)
+        PeekMessageA(&none, nullptr, WM_APP + 0x3F00, WM_APP + 0x3F00, PM_NOREMOVE);
+      DWORD code = 99;
+      GetExitCodeProcess(pi.hProcess, &code);
+      if (code == STILL_ACTIVE) TerminateProcess(pi.hProcess, 98);
+      CloseHandle(pi.hProcess);
+      CloseHandle(pi.hThread);
+      Line("sender exit %lu", static_cast<unsigned long>(code));
     } else if (cmd == "partner") {
       WNDCLASSA pc{};
       pc.lpfnWndProc = PartnerProc;
