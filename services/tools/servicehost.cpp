@@ -32,6 +32,8 @@
 //                            list ID (its entries), state ID... (enabled or not), snapshot FILE
 //   newproject PATH TYPE [FILE...]  a project of that target type made as a tool makes one (with
 //                            those members), written and closed again
+//   create PATH              a new project made as the user makes one (its Edit Project dialog
+//                            shown), opened when made; prints the answer
 //   envflags N               the environment option bits behind the record (2 minimise while a
 //                            program runs, 4 applets in the internet browser)
 //   regvalue KEY VALUE       the registry's HKEY_CLASSES_ROOT value of KEY
@@ -520,6 +522,10 @@ void Run(std::istream& in) {
       UPDATEPROJECT();
       CLOSECURRENTPROJECT(0);
       Line("newproject %s", ok ? "made" : "failed");
+    } else if (cmd == "create") {
+      char made[MAX_PATH];
+      lstrcpynA(made, rest.c_str(), sizeof made);
+      Line("create -> %d", CREATENEWPROJECT(made, 0, 0, 0, 1, 0));
     } else if (cmd == "envflags") {
       g_envFlags[0] = static_cast<BYTE>(std::atoi(rest.c_str()));
     } else if (cmd == "regvalue") {
