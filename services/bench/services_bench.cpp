@@ -23,6 +23,13 @@ BYTE g_flags[4];
 BYTE g_zero;
 HACCEL g_accel;
 
+// The main window hands the services their commands and messages, as the main program does.
+LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if ((msg == WM_COMMAND && LOWORD(wp) >= 1000 && LOWORD(wp) <= 10000) || (msg >= 0x801 && msg <= 0x827))
+    return OldIDEWndProc(hwnd, msg, wp, lp);
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
 double RunOnce(bool countOnly) {
   if (countOnly)
     SetEnvironmentVariableA("FAKEFOREMAN_COUNT_ONLY", "1");
@@ -40,7 +47,7 @@ int main(int argc, char** argv) {
   const int sources = argc > 1 ? std::atoi(argv[1]) : 5000;
   SetEnvironmentVariableA("FAKEFOREMAN_SOURCES", std::to_string(sources).c_str());
   WNDCLASSA wc{};
-  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpfnWndProc = MainProc;
   wc.lpszClassName = "ServicesBenchMain";
   RegisterClassA(&wc);
   HWND main = CreateWindowExA(0, "ServicesBenchMain", "bench", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
@@ -67,6 +74,9 @@ int main(int argc, char** argv) {
   char full[MAX_PATH];
   GetFullPathNameA("BENCH.PRJ", sizeof full, full, nullptr);
   OpenProjectObject(full, nullptr);
+  // The project opens when its posted request is dispatched.
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
 
   const double counted = RunOnce(true);
   const double real = RunOnce(false);

@@ -68,6 +68,11 @@ PFAPI INT_PTR CALLBACK RunArgMsgProc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp
 PFAPI INT_PTR CALLBACK DBArgMsgProc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp);
 PFAPI int OpenProjectObject(const char* path, HWND target);
 PFAPI int fileBrowseDlg(char* path);
+// The Edit Project dialog (1 when its OK made the project's members the list's entries), its hook,
+// and whether a file may join the current project (a refusal shows its reason).
+PFAPI int ProjectEditDlg(int newProject);
+PFAPI UINT_PTR CALLBACK ProjectEditHook(HWND dialog, UINT msg, WPARAM wp, LPARAM lp);
+PFAPI int CheckProjectFile(const char* name);
 PFAPI UINT_PTR CALLBACK FileOpenHook(HWND dialog, UINT msg, WPARAM wp, LPARAM lp);
 PFAPI UINT_PTR CALLBACK FileSaveAsHook(HWND dialog, UINT msg, WPARAM wp, LPARAM lp);
 PFAPI UINT_PTR CALLBACK OptSetHook(HWND dialog, UINT msg, WPARAM wp, LPARAM lp);

@@ -204,7 +204,8 @@ LRESULT Command(HWND w, WPARAM wp, LPARAM lp) {
     case 6050: {
       if (DebugActive()) return 0;
       if (!ParseAllowsPlus(w, wp, lp)) return kRefused;
-      LRESULT ran = svc::ExecuteProgram();
+      // The main program asks for a debugging run (42) in the notification code, others in lParam.
+      LRESULT ran = svc::ExecuteProgram(HIWORD(wp) == 42 ? 42 : lp);
       AfterBuildCommand();
       return ran;
     }

@@ -29,6 +29,7 @@ char g_filter[1024] = "";
 DWORD g_filterIndex = 1;
 char g_initialDir[260] = "";
 char g_lastProjectDir[260] = "";
+char g_templateName[64] = "";
 
 void Box(const char* text) { MessageBoxA(S().mainWindow, text, svc::ProductCaption(), MB_TASKMODAL); }
 
@@ -109,7 +110,8 @@ UINT_PTR CALLBACK CommonHook(HWND dialog, UINT msg, WPARAM wp, LPARAM lp) {
   }
 }
 
-// Fills the record for a kind: 2 new file name, 8 open project, 16 browse for a project name.
+// Fills the record for a kind: 2 new file name, 8 open project, 9 edit project (its own template),
+// 16 browse for a project name.
 void SetupFileDialog(int kind, FileDialogRecord& rec) {
   std::memset(&rec.ofn, 0, sizeof rec.ofn);
   rec.ofn.lStructSize = sizeof rec.ofn;
@@ -138,6 +140,19 @@ void SetupFileDialog(int kind, FileDialogRecord& rec) {
       rec.ofn.nFilterIndex = 1;
       rec.ofn.lpstrTitle = "Open Project";
       rec.ofn.lpstrDefExt = "PRJ";
+      break;
+    case 9:
+      if (svc::IsCppEdition())
+        BuildFileFilter({56, 37, 42, 38, 39, 40, 41, 43, 44, 49, 45});
+      else
+        BuildFileFilter({58, 59, 42, 38, 44, 45});
+      rec.ofn.Flags = OFN_HIDEREADONLY | OFN_ENABLEHOOK | OFN_ENABLETEMPLATE | OFN_PATHMUSTEXIST;
+      rec.ofn.hInstance = S().moduleInstance;
+      if (LoadStringA(S().moduleInstance, 36, g_templateName, sizeof g_templateName) <= 0) ShowMemoryError(3);
+      rec.ofn.lpTemplateName = g_templateName;
+      SetInitialDirectory(g_lastProjectDir);
+      rec.ofn.lpstrInitialDir = g_initialDir;
+      rec.ofn.nFilterIndex = g_filterIndex;
       break;
     case 16:
       BuildFileFilter({42, 45});
@@ -168,8 +183,11 @@ void ReportCommonDialogError(DWORD code) {
   }
 }
 
-// Runs one dialog of a kind; the chosen path in `out` (260 bytes) when the user confirmed it.
-bool RunFileDialog(int kind, bool save, char* out, WORD* fileOffset, DWORD* filterIndex) {
+// Runs one dialog of a kind; the chosen path in `out` (260 bytes) when the user confirmed it. A
+// hook given replaces the kind's. `confirmed`, when given, decides instead of the dialog's own
+// result whether the dialog's choice counts (the Edit Project dialog always ends through Cancel).
+bool RunFileDialog(int kind, bool save, char* out, WORD* fileOffset, DWORD* filterIndex, LPOFNHOOKPROC hook = nullptr,
+                   const int* confirmed = nullptr) {
   HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE, sizeof(FileDialogRecord));
   if (!handle) {
     ShowMemoryError(1);
@@ -183,7 +201,9 @@ bool RunFileDialog(int kind, bool save, char* out, WORD* fileOffset, DWORD* filt
   }
   rec->file[0] = rec->title[0] = 0;
   SetupFileDialog(kind, *rec);
-  const BOOL chosen = save ? GetSaveFileNameA(&rec->ofn) : GetOpenFileNameA(&rec->ofn);
+  if (hook) rec->ofn.lpfnHook = hook;
+  BOOL chosen = save ? GetSaveFileNameA(&rec->ofn) : GetOpenFileNameA(&rec->ofn);
+  if (confirmed) chosen = *confirmed ? TRUE : FALSE;
   if (chosen) {
     lstrcpynA(out, rec->file, 260);
     if (fileOffset) *fileOffset = rec->ofn.nFileOffset;
@@ -247,6 +267,22 @@ int NewFileNameDialog(char* path) {
   lstrcpynA(path, chosen, 260);
   return 1;
 }
+
+int EditProjectDialog(const char* projectDirectory, LPOFNHOOKPROC hook, const int* confirmed) {
+  namespace fi = filedlg_impl;
+  std::string dir = projectDirectory ? projectDirectory : "";
+  if (dir.size() > 3 && dir.back() == '\\') dir.pop_back();
+  lstrcpynA(fi::g_lastProjectDir, dir.c_str(), sizeof fi::g_lastProjectDir);
+  char chosen[260] = "";
+  DWORD index = 0;
+  if (!fi::RunFileDialog(9, false, chosen, nullptr, &index, hook, confirmed)) return 0;
+  fi::g_filterIndex = index ? index : 1;
+  return 1;
+}
+
+UINT_PTR CommonFileHook(HWND dialog, UINT msg, WPARAM wp, LPARAM lp) { return filedlg_impl::CommonHook(dialog, msg, wp, lp); }
+
+std::string MainProgramDir() { return filedlg_impl::MainProgramDir(); }
 
 int FileExistsOrLibrary(const char* path) {
   if (!path || !*path) return 0;

@@ -2,6 +2,7 @@
 // environment waits for) and the program runner's start.
 #include <windows.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -12,6 +13,8 @@
 #include "roster.h"
 #include "roster_members.h"
 #include "roster_options.h"
+#include "fnamutil.h"
+#include "roster_parser.h"
 #include "roster_paths.h"
 #include "svc.h"
 
@@ -55,16 +58,17 @@ std::string CommandLine(const std::string& program, const std::string& arguments
     ErrorBox("Out of memory (3)");
     return {};
   }
-  char self[MAX_PATH] = "";
-  DWORD n = GetModuleFileNameA(nullptr, self, sizeof self);
-  if (!n || n >= sizeof self) {
+  std::string dir = svc::MainProgramDir();
+  if (dir.empty()) {
     ErrorBox("System error (could not locate PIERCON.EXE)");
     return {};
   }
-  std::string dir = self;
-  std::size_t cut = dir.find_last_of("\\:");
-  dir = cut == std::string::npos ? std::string() : dir.substr(0, cut + 1);
-  std::string line = dir + "PIERCON " + cwd + " " + program + " " + arguments;
+  dir += '\\';
+  // The directory is one word for PIERCON however many blanks it holds.
+  const std::string where = std::strpbrk(cwd, " \t") ? std::string("\"") + cwd + "\"" : std::string(cwd);
+  // Named with its extension: the layer appends none to a name with a folder.
+  const std::string runner = dir.find_first_of(" \t") != std::string::npos ? "\"" + dir + "PIERCON.EXE\"" : dir + "PIERCON.EXE";
+  std::string line = runner + " " + where + " " + program + " " + arguments;
   if (line.size() > 299) {
     ErrorBox("Command line is too long (5)");
     return {};
@@ -223,35 +227,215 @@ int StartProgram(const char* commandLine, int show) {
   return 33;
 }
 
+namespace run_impl {
+
+// The environment option bits behind the services record (2 minimise while a program runs, 4 run
+// applets in the internet browser).
+BYTE EnvFlags() {
+  atrium::sIDEServices* r = svc::S().services;
+  return r && r->pUiSettings ? *static_cast<const BYTE*>(r->pUiSettings) : 0;
+}
+
+std::string Quoted(const std::string& path) { return path.find_first_of(" \t") == std::string::npos ? path : "\"" + path + "\""; }
+
+bool EndsWithNoCase(const std::string& text, const char* tail) {
+  const std::size_t n = std::strlen(tail);
+  return text.size() >= n && lstrcmpiA(text.c_str() + text.size() - n, tail) == 0;
+}
+
+std::string JavaToolsDir() { return svc::MainProgramDir() + "\\..\\java\\bin\\"; }
+
+// The browser that opens ".html" files, cut before its file placeholder; false (after telling
+// the user) when there is none.
+bool DefaultBrowserCommand(std::string& command) {
+  char fileClass[260] = "";
+  LONG size = sizeof fileClass;
+  char open[260] = "";
+  LONG openSize = sizeof open;
+  if (RegQueryValueA(HKEY_CLASSES_ROOT, ".html", fileClass, &size) == ERROR_SUCCESS && fileClass[0] &&
+      RegQueryValueA(HKEY_CLASSES_ROOT, (std::string(fileClass) + "\\shell\\open\\command").c_str(), open, &openSize) == ERROR_SUCCESS &&
+      open[0]) {
+    command = open;
+    const std::size_t placeholder = command.find("%1");
+    if (placeholder != std::string::npos) command.resize(placeholder);
+    // What stood before the placeholder: trailing blanks and the quote that opened it go too.
+    while (!command.empty() && command.back() == ' ') command.pop_back();
+    std::size_t quotes = 0;
+    for (char c : command) quotes += c == '"';
+    if (quotes % 2 && !command.empty() && command.back() == '"') command.pop_back();
+    while (!command.empty() && command.back() == ' ') command.pop_back();
+    return true;
+  }
+  MessageBoxA(nullptr, "Unable to launch default browser; launching AppletViewer instead.", "Error", MB_ICONINFORMATION);
+  return false;
+}
+
+// 0 when the main class's class file exists, 1 when not; `file` gets the file looked for.
+int FindMainClassFile(const std::string& mainClass, std::string& file) {
+  char relative[MAX_PATH] = "";
+  MakePathFromPackage(relative, sizeof relative, mainClass.c_str());
+  const char* output = svc::VarOpt().Text(varopt::kOutputDir);
+  if (output && *output) {
+    file = std::string(output) + (output[std::strlen(output) - 1] == '\\' ? "" : "\\") + relative;
+  } else {
+    file.clear();
+    for (FILENODE* node = GETFIRSTFILENODE(); node && file.empty(); node = GETNEXTFILENODE())
+      if (MainClassMatchesTarget(node, relative)) {
+        file = node->name;
+        file = file.substr(0, file.find_last_of('.')) + ".class";
+      }
+    if (file.empty()) file = std::string(GETPROJECTDIRECTORY()) + mainClass + ".class";
+  }
+  return GetFileAttributesA(file.c_str()) == INVALID_FILE_ATTRIBUTES ? 1 : 0;
+}
+
+void ReportMissingJavaTarget(const std::string& file, bool application) {
+  atrium::sIDEServices* r = svc::S().services;
+  if (r && r->pfnDisableForModal) r->pfnDisableForModal(reinterpret_cast<intptr_t>(svc::S().mainWindow), 0, 0, 0, 0);
+  const std::string text = "Error:\nThe target file \"" + file +
+                           "\" was not found.\n\n(To change the target file use the Mark As Main\n right button menu item in the project "
+                           "window,\n or use the \"" +
+                           (application ? "Main Class" : "HTML File") + "\" field in project settings.)";
+  MessageBoxA(svc::S().mainWindow, text.c_str(), svc::ProductCaption(), MB_ICONEXCLAMATION | MB_SETFOREGROUND);
+  if (r && r->pfnEnableAfterModal) r->pfnEnableAfterModal(reinterpret_cast<intptr_t>(svc::S().mainWindow), 0, 0, 0, 0);
+}
+
+}  // namespace run_impl
+
 namespace svc {
 
-// Execute Program: builds first, then runs the project's program with its arguments and keeps
-// the environment pumping while the program's first window lives.
-int ExecuteProgram() {
+std::string BuildInterpreterOptions() {
+  const tagJAVA_OPT& j = Opt().java;
+  std::string out = " ";
+  auto text = [&](const char* format, const char* value, std::size_t size) {
+    const std::string v(value, strnlen(value, size));
+    if (v.empty()) return;
+    char part[64];
+    std::snprintf(part, sizeof part, format, v.c_str());
+    out += std::string(part) + " ";
+  };
+  text("-ss%s", j.javaCStack, sizeof j.javaCStack);
+  text("-oss%s", j.javaStack, sizeof j.javaStack);
+  text("-ms%s", j.javaInitialHeap, sizeof j.javaInitialHeap);
+  text("-mx%s", j.javaMaxHeap, sizeof j.javaMaxHeap);
+  const struct {
+    uint32_t bit;
+    const char* option;
+  } flags[] = {{8, "-v"}, {1, "-noasyncgc"}, {2, "-verbosegc"}, {4, "-prof"}, {16, "-verifyremote"}, {32, "-verify"}, {64, "-noverify"}};
+  for (const auto& f : flags)
+    if (j.javaFlags & f.bit) out += std::string(f.option) + " ";
+  const std::string include = VarOpt().Text(varopt::kIncludeDirs), output = VarOpt().Text(varopt::kOutputDir);
+  if (!include.empty() || !output.empty()) {
+    std::string path = include;
+    if (path.empty()) {
+      char value[2048] = "";
+      const DWORD n = GetEnvironmentVariableA("CLASSPATH", value, sizeof value);
+      if (n && n < sizeof value) path = value;
+    }
+    if (!output.empty()) path += (path.empty() ? "" : ";") + output;
+    out += "-classpath " + path;
+  }
+  return out;
+}
+
+int BuildJavaRunCommand(int mode, char* buffer) {
+  namespace ri = run_impl;
+  const std::string tools = ri::JavaToolsDir();
+  const int type = GETPROJECTTYPE();
+  const bool applet = type == 25;
+  std::string command;
+  bool inBrowser = false;
+  if (applet) {
+    std::string browser;
+    inBrowser = (ri::EnvFlags() & 4) && ri::DefaultBrowserCommand(browser);
+    if (inBrowser)
+      command = browser + " ";
+    else if (mode == 42)
+      command = ri::Quoted(tools + "jdb") + " sun.applet.AppletViewer ";
+    else
+      command = ri::Quoted(tools + "javaw") + BuildInterpreterOptions() + " sun.applet.AppletViewer ";
+  } else if (type == 24) {
+    command = mode == 42 ? ri::Quoted(tools + "jdb") + " " : ri::Quoted(tools + "java") + BuildInterpreterOptions() + " ";
+  } else {
+    command = buffer;
+  }
+  lstrcpynA(S().runArgumentLine, VarOpt().Text(varopt::kArguments), sizeof S().runArgumentLine);
+  char project[260] = "";
+  GETPROJECTNAME(project);
+  const tagJAVA_OPT& j = Opt().java;
+  const std::string mainClass(j.javaText, strnlen(j.javaText, sizeof j.javaText));
+  std::string target;
+  if (applet) {
+    target = mainClass.empty() ? std::string(project) + ".html" : mainClass;
+    if (!ri::EndsWithNoCase(target, ".html")) target += ".html";
+    if (inBrowser) {
+      char* full = nullptr;
+      if (GetFullPath(&full, target.c_str()) && full) target = full;
+      if (full) freeMe(full);
+    }
+    if (GetFileAttributesA(target.c_str()) == INVALID_FILE_ATTRIBUTES) {
+      ri::ReportMissingJavaTarget(target, false);
+      return 0;
+    }
+    std::string lower = command;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (inBrowser && lower.find("netscape.exe") != std::string::npos) {
+      command += "file:///";
+      for (char& c : target) c = c == '\\' ? '/' : c == ':' ? '|' : c;
+    }
+    command += target;
+  } else {
+    target = mainClass.empty() ? std::string(project) : mainClass;
+    if (ri::EndsWithNoCase(target, ".class")) target.resize(target.size() - 6);
+    std::string file;
+    if (ri::FindMainClassFile(target, file) != 0) {
+      ri::ReportMissingJavaTarget(file, true);
+      return 0;
+    }
+    command += target;
+    if (S().runArgumentLine[0]) command += std::string(" ") + S().runArgumentLine;
+  }
+  lstrcpynA(buffer, command.c_str(), 1024);
+  return 1;
+}
+
+// Execute Program: builds first, then runs the project's program with its arguments (a Java
+// project's through the Java tools, `mode` 42 to debug it) and keeps the environment pumping
+// while the program's first window lives.
+int ExecuteProgram(LPARAM mode) {
   namespace ri = run_impl;
   if (!S().projectIsOpen) return 0;
   const bool java = ProjectIsJava();
   int built = java ? MakeUpAllEx(S().promptForBuildAtRun) : MakeUpAll();
   if (built != 0 && built != 2) return 0;
+  char buffer[1024] = "";
+  std::string command;
   if (java) {
-    // Java programs run through the Java tools, which are not reached yet.
-    Trace("Java run: not available");
-    return 0;
+    CHDRIVEANDDIR(GETPROJECTDIRECTORY());
+    if (!BuildJavaRunCommand(static_cast<int>(mode), buffer)) return 0;
+    command = buffer;
+  } else {
+    const char* exePath = GETEXECUTABLEPATH();
+    CHDRIVEANDDIR(exePath && *exePath ? exePath : GETPROJECTDIRECTORY());
+    char exe[261] = "";
+    GETEXEORCOMNAME(exe);
+    command = ri::Quoted(exe);
+    lstrcpynA(S().runArgumentLine, VarOpt().Text(varopt::kArguments), sizeof S().runArgumentLine);
   }
-  const char* exePath = GETEXECUTABLEPATH();
-  CHDRIVEANDDIR(exePath && *exePath ? exePath : GETPROJECTDIRECTORY());
-  char exe[261] = "";
-  GETEXEORCOMNAME(exe);
-  std::string command = std::strchr(exe, ' ') ? "\"" + std::string(exe) + "\"" : std::string(exe);
-  lstrcpynA(S().runArgumentLine, VarOpt().Text(varopt::kArguments), sizeof S().runArgumentLine);
   if (command.empty()) return 0;
   EnableIdleCommands(0);
   StopBuildCommand(false);
-  ShowWindow(S().mainWindow, SW_SHOWMINIMIZED);
-  ResourceEditorMinimize();
-  command += " ";
-  command += S().runArgumentLine;
+  const bool minimise = (ri::EnvFlags() & 2) || !java;
+  if (minimise) {
+    ShowWindow(S().mainWindow, SW_SHOWMINIMIZED);
+    ResourceEditorMinimize();
+  }
+  if (!java) {
+    command += " ";
+    command += S().runArgumentLine;
+  }
   if (command.size() > 1023) command.resize(1023);
+  if (java) SetClassPathEnvironment();
 
   S().programExecuting = 1;
   const int type = GETPROJECTTYPE();
@@ -265,23 +449,28 @@ int ExecuteProgram() {
     MessageBoxA(S().mainWindow, text, "Error", 0x2030);
     S().programExecuting = 0;
   } else {
-    ri::PumpFor(3000);
-    HWND programWindow = nullptr;
-    for (HWND w : ri::Snapshot())
-      if (!ri::Holds(before, w)) {
-        programWindow = w;
-        break;
+    if (minimise) {
+      ri::PumpFor(3000);
+      HWND programWindow = nullptr;
+      for (HWND w : ri::Snapshot())
+        if (!ri::Holds(before, w)) {
+          programWindow = w;
+          break;
+        }
+      while (programWindow) {
+        ri::PumpFor(500);
+        if (!IsWindow(programWindow) || !ri::Holds(ri::Snapshot(), programWindow)) break;
       }
-    while (programWindow) {
-      ri::PumpFor(500);
-      if (!IsWindow(programWindow) || !ri::Holds(ri::Snapshot(), programWindow)) break;
     }
     if ((type == 6 || type == 7) && S().services && S().services->pfnReopenSymbolFiles) S().services->pfnReopenSymbolFiles(0, 0, 0, 0, 0);
     S().programExecuting = 0;
   }
+  if (java) RestoreClassPathEnvironment();
   EnableIdleCommands(1);
-  ResourceEditorRestore();
-  ShowWindow(S().mainWindow, SW_SHOWNORMAL);
+  if (minimise) {
+    ResourceEditorRestore();
+    ShowWindow(S().mainWindow, SW_SHOWNORMAL);
+  }
   return 1;
 }
 

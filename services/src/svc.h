@@ -113,7 +113,12 @@ void DependencyWrapUp();
 // Runs a program through the command interpreter and waits for it, pumping; its exit code, or
 // -1 when it could not be started.
 int RunAndWait(const char* program, const char* arguments);
-int ExecuteProgram();
+int ExecuteProgram(LPARAM mode);
+// The Java tools' command of the open Java project, to run it (or debug it with mode 42): 1 when
+// `command` (1024 bytes) holds it, 0 when its target file is missing (the user has been told).
+PFAPI int BuildJavaRunCommand(int mode, char* command);
+// The interpreter's options as the Java tools take them (a leading blank, each option followed by one).
+PFAPI std::string BuildInterpreterOptions();
 
 // Build commands.
 int MakeUp(const char* target);
@@ -165,6 +170,13 @@ void WriteDirectorySetting(int which);
 int OpenProjectDialog(char* path, int* exists);
 int NewFileNameDialog(char* path);
 int FileExistsOrLibrary(const char* path);
+// The folder of the main program, without a trailing backslash.
+std::string MainProgramDir();
+// The Edit Project dialog of the project in `projectDirectory`, with its hook: 1 when `confirmed`
+// was set while it ran (the filter index it ended with is then remembered), else 0.
+int EditProjectDialog(const char* projectDirectory, LPOFNHOOKPROC hook, const int* confirmed);
+// What every file dialog's hook does with a message (the main program's modal state, centring).
+UINT_PTR CommonFileHook(HWND dialog, UINT msg, WPARAM wp, LPARAM lp);
 
 // The member-list rules: whether a file may join the project whose file is `mainProject` (the
 // first refusing rule's message shown when `show`), where an entry joins the list ordered by
@@ -172,6 +184,9 @@ int FileExistsOrLibrary(const char* path);
 PFAPI int CheckFileForProject(const char* name, const char* mainProject, bool show, const std::vector<std::string>& list);
 PFAPI int ProjectListInsertPos(const std::vector<std::string>& list, const char* name);
 PFAPI std::string QualifyTypedName(const char* typed, const char* projectDirectory);
+// The list the rules compare against: the open Edit Project dialog's (or wizard page's) project
+// list while it exists, else the project's member files.
+PFAPI std::vector<std::string> ProjectListEntries();
 
 // Dialogs of other parts of the system (stand-ins in services/dialogs_standin.cpp): their answer,
 // 0 for cancelled.

@@ -102,6 +102,6 @@ TEST_P(ServicehostGolden, TranscriptMatches) {
 
 INSTANTIATE_TEST_SUITE_P(Sessions, ServicehostGolden,
                          ::testing::Values("startup", "bad_record", "build_road", "build_interrupts", "menus", "external_make", "messages", "run_arguments", "logo_file",
-                                           "resource_editor", "open_dialog", "settings_vcs", "import"));
+                                           "resource_editor", "open_dialog", "settings_vcs", "import", "edit_project", "external_make_95", "java_run", "second_program"));
 
 }  // namespace

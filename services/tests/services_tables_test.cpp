@@ -424,6 +424,20 @@ TEST(ServicesEditProject, AdmissionRulesInOrder) {
   for (const auto& c : cases) EXPECT_EQ(svc::CheckFileForProject(c.name, "MAIN.PRJ", false, list), c.allowed) << c.name;
 }
 
+// A bare name is the file of the current directory: its conflicts are found with the list's full
+// names, and with no list open, with the project's members.
+TEST(ServicesEditProject, RulesCompareFullNames) {
+  char cwd[MAX_PATH];
+  GetCurrentDirectoryA(sizeof cwd, cwd);
+  const std::string here = std::string(cwd) + "\\";
+  const std::vector<std::string> list = {here + "B.OBJ", here + "R.RC", "SUB\\..\\H.H"};
+  EXPECT_EQ(svc::CheckFileForProject("B.CPP", "MAIN.PRJ", false, list), 0);
+  EXPECT_EQ(svc::CheckFileForProject("R.RES", "MAIN.PRJ", false, list), 0);
+  EXPECT_EQ(svc::CheckFileForProject("H.SYM", "MAIN.PRJ", false, list), 0);
+  EXPECT_EQ(svc::CheckFileForProject("C:\\ELSEWHERE\\B.CPP", "MAIN.PRJ", false, list), 1);
+  EXPECT_EQ(svc::CheckFileForProject("C.CPP", "MAIN.PRJ", false, list), 1);
+}
+
 TEST(ServicesEditProject, TypedNamesQualified) {
   char cwd[MAX_PATH];
   GetCurrentDirectoryA(sizeof cwd, cwd);

@@ -7,7 +7,8 @@
 // Commands, one per line, from the script named by the first argument; "#" starts a comment:
 //   start [SIGNATURE SIZE]   StartIDE with the record (default E 172)
 //   logo 0|1                 the record's show-logo byte for the next start
-//   command ID [TEXT]        WM_COMMAND ID sent to the main window (TEXT as lParam); prints the answer
+//   command ID[:CODE] [TEXT] WM_COMMAND ID (notification CODE) sent to the main window (TEXT as
+//                            lParam); prints the answer
 //   post ID                  WM_COMMAND ID posted to the main window
 //   stop                     StopBuildClient posted as the toolbox would call it, through command 5370
 //   quit N                   PostQuitMessage(N)
@@ -25,6 +26,19 @@
 //   members                  the open project's members
 //   dialog CAPTION|ID|TEXT|BUTTON[|SNAPSHOT]  the next dialog of CAPTION: TEXT into control ID, then
 //                            BUTTON (several joined by '+' are clicked in order)
+//   steps CAPTION            the next dialog of CAPTION is worked by the lines that follow, up to
+//                            "end": pick ID TEXT | ctrlpick ID TEXT | double ID TEXT (the list ID's
+//                            entry TEXT clicked, with Ctrl, twice), type ID TEXT, click ID, enter,
+//                            list ID (its entries), state ID... (enabled or not), snapshot FILE
+//   newproject PATH TYPE [FILE...]  a project of that target type made as a tool makes one (with
+//                            those members), written and closed again
+//   create PATH              a new project made as the user makes one (its Edit Project dialog
+//                            shown), opened when made; prints the answer
+//   envflags N               the environment option bits behind the record (2 minimise while a
+//                            program runs, 4 applets in the internet browser)
+//   regvalue KEY VALUE       the registry's HKEY_CLASSES_ROOT value of KEY
+//   sender ARGS              the second program svcsender (beside this one) run with ARGS while
+//                            this host pumps (real time, bounded); prints its exit code
 //   debug 0|1                the record's debug-session byte
 //   accel 0|1                the record's accelerator word (the modal filter is asked when set)
 //   partner                  a partner window (printing the projects it is sent) is announced (0x801)
@@ -69,6 +83,7 @@ atrium::sIDEServices g_record;
 DWORD g_startWord = 0;
 BYTE g_programLoaded = 0, g_debugActive = 0, g_showLogo = 0;
 BYTE g_shellState[4] = {};
+BYTE g_envFlags[64] = {};
 HACCEL g_accel = nullptr;
 WORD g_layoutHeight = 0, g_tabWidth = 8;
 void* g_currentView = nullptr;
@@ -204,6 +219,7 @@ void FillRecord(BYTE signature, WORD size) {
   r.pfnDisableForModal = BeginModal;
   r.pfnEnableAfterModal = EndModal;
   r.pfnGetIniDir = GetIniDir;
+  r.pUiSettings = g_envFlags;
 }
 
 const char* MenuState(UINT id) {
@@ -253,6 +269,73 @@ void PumpAll() {
   }
 }
 
+// A list box's entries.
+std::vector<std::string> ListEntries(HWND list) {
+  std::vector<std::string> out;
+  const LRESULT n = SendMessageA(list, LB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < n; ++i) {
+    char text[300] = "";
+    SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    out.push_back(text);
+  }
+  return out;
+}
+
+// One step of a "steps" session inside the dialog, as the user would take it.
+void DialogStep(HWND dlg, const std::string& step) {
+  std::istringstream parts(step);
+  std::string verb;
+  int id = 0;
+  parts >> verb >> id;
+  std::string text;
+  std::getline(parts, text);
+  if (!text.empty() && text[0] == ' ') text.erase(0, 1);
+  Line("step %s", step.c_str());
+  HWND item = GetDlgItem(dlg, id);
+  if (verb == "pick" || verb == "ctrlpick" || verb == "double") {
+    const LRESULT at = SendMessageA(item, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str()));
+    RECT r{};
+    if (at < 0 || SendMessageA(item, LB_GETITEMRECT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&r)) == LB_ERR) {
+      Line("no entry \"%s\" in %d", text.c_str(), id);
+      return;
+    }
+    SendMessageA(item, LB_SETTOPINDEX, static_cast<WPARAM>(at), 0);
+    SendMessageA(item, LB_GETITEMRECT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&r));
+    const POINT p = pf::uidriver::ClientPoint(item, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    // A second, a user's pause: two picks in a row are not a double-click.
+    pf::clock::Advance(1000);
+    if (verb == "double")
+      pf::uidriver::DoubleClick(p);
+    else
+      pf::uidriver::Click(p, pf::uidriver::kLeft, verb == "ctrlpick" ? pf::uidriver::kCtrl : pf::uidriver::kNone);
+    pf::uidriver::Pump();
+  } else if (verb == "type") {
+    // Into the box as a user types: clicked, its text selected, the keys typed over it.
+    pf::clock::Advance(1000);
+    pf::uidriver::ClickItem(dlg, id);
+    SendMessageA(item, EM_SETSEL, 0, -1);
+    pf::uidriver::TypeKeys(text);
+  } else if (verb == "click") {
+    pf::uidriver::ClickItem(dlg, id);
+  } else if (verb == "enter") {
+    pf::uidriver::PressKey(VK_RETURN);
+  } else if (verb == "list") {
+    std::string out;
+    for (const std::string& e : ListEntries(item)) out += (out.empty() ? "" : " | ") + e;
+    Line("list %d: %s", id, out.c_str());
+  } else if (verb == "state") {
+    std::string out;
+    std::istringstream ids(step.substr(step.find(' ') + 1));
+    for (int each; ids >> each;) out += " " + std::to_string(each) + (IsWindowEnabled(GetDlgItem(dlg, each)) ? ":enabled" : ":disabled");
+    Line("state%s", out.c_str());
+  } else if (verb == "snapshot") {
+    std::string file = step.substr(step.find(' ') + 1);
+    Line("snapshot %s", pf::uidriver::SnapshotWindow(dlg, atrium::standin::Environment("SNAPSHOTS") + "/" + file) ? "written" : "failed");
+  } else {
+    Line("unknown step %s", verb.c_str());
+  }
+}
+
 void Run(std::istream& in) {
   std::string line;
   while (std::getline(in, line)) {
@@ -272,12 +355,16 @@ void Run(std::istream& in) {
       g_showLogo = static_cast<BYTE>(std::atoi(rest.c_str()));
     } else if (cmd == "command") {
       std::istringstream parts(rest);
-      int id = 0;
+      int id = 0, notify = 0;
       parts >> id;
+      if (parts.peek() == ':') {
+        parts.get();
+        parts >> notify;
+      }
       std::string text;
       std::getline(parts, text);
       if (!text.empty() && text[0] == ' ') text.erase(0, 1);
-      LRESULT r = SendMessageA(g_main, WM_COMMAND, static_cast<WPARAM>(id), text.empty() ? 0 : reinterpret_cast<LPARAM>(text.c_str()));
+      LRESULT r = SendMessageA(g_main, WM_COMMAND, MAKEWPARAM(id, notify), text.empty() ? 0 : reinterpret_cast<LPARAM>(text.c_str()));
       Line("command %d -> %ld", id, static_cast<long>(r));
     } else if (cmd == "post") {
       PostMessageA(g_main, WM_COMMAND, static_cast<WPARAM>(std::atoi(rest.c_str())), 0);
@@ -410,6 +497,65 @@ void Run(std::istream& in) {
         std::istringstream buttons(f[3]);
         for (std::string b; std::getline(buttons, b, '+');) pf::uidriver::ClickItem(dlg, std::atoi(b.c_str()));
       });
+    } else if (cmd == "steps") {
+      std::vector<std::string> steps;
+      for (std::string step; std::getline(in, step);) {
+        if (!step.empty() && step.back() == '\r') step.pop_back();
+        while (!step.empty() && step[0] == ' ') step.erase(0, 1);
+        if (step == "end") break;
+        if (!step.empty() && step[0] != '#') steps.push_back(Expanded(step));
+      }
+      pf::uidriver::AnswerDialog(rest, [steps](HWND dlg) {
+        for (const std::string& step : steps)
+          if (IsWindow(dlg)) DialogStep(dlg, step);
+      });
+    } else if (cmd == "newproject") {
+      std::istringstream parts(rest);
+      std::string path;
+      int type = 0;
+      parts >> path >> type;
+      char made[MAX_PATH];
+      lstrcpynA(made, path.c_str(), sizeof made);
+      SETPROJECTOPTIONS(type, 0);
+      int ok = CREATENEWPROJECT(made, 0, 1, 1, 1, 0);
+      for (std::string file; parts >> file;) ok = ok && ADDPROJECTFILE(file.c_str());
+      UPDATEPROJECT();
+      CLOSECURRENTPROJECT(0);
+      Line("newproject %s", ok ? "made" : "failed");
+    } else if (cmd == "create") {
+      char made[MAX_PATH];
+      lstrcpynA(made, rest.c_str(), sizeof made);
+      Line("create -> %d", CREATENEWPROJECT(made, 0, 0, 0, 1, 0));
+    } else if (cmd == "envflags") {
+      g_envFlags[0] = static_cast<BYTE>(std::atoi(rest.c_str()));
+    } else if (cmd == "regvalue") {
+      const std::string key = rest.substr(0, rest.find(' '));
+      const std::string value = rest.find(' ') == std::string::npos ? "" : rest.substr(rest.find(' ') + 1);
+      Line("regvalue %s", RegSetValueA(HKEY_CLASSES_ROOT, key.c_str(), REG_SZ, value.c_str(), static_cast<DWORD>(value.size())) == ERROR_SUCCESS ? "set" : "failed");
+    } else if (cmd == "sender") {
+      char self[MAX_PATH] = "";
+      GetModuleFileNameA(nullptr, self, sizeof self);
+      std::string program = self;
+      program = program.substr(0, program.find_last_of('\\') + 1) + "svcsender";
+      std::string line = "\"" + program + "\" " + rest;
+      STARTUPINFOA si{};
+      si.cb = sizeof si;
+      PROCESS_INFORMATION pi{};
+      if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+        Line("sender: not started");
+        continue;
+      }
+      // The host answers the sender's messages while it waits; what they post stays queued until
+      // the script pumps, so that each run shows the same order.
+      MSG none;
+      for (int i = 0; i < 2000 && WaitForSingleObject(pi.hProcess, 10) == WAIT_TIMEOUT; ++i)
+        PeekMessageA(&none, nullptr, WM_APP + 0x3F00, WM_APP + 0x3F00, PM_NOREMOVE);
+      DWORD code = 99;
+      GetExitCodeProcess(pi.hProcess, &code);
+      if (code == STILL_ACTIVE) TerminateProcess(pi.hProcess, 98);
+      CloseHandle(pi.hProcess);
+      CloseHandle(pi.hThread);
+      Line("sender exit %lu", static_cast<unsigned long>(code));
     } else if (cmd == "partner") {
       WNDCLASSA pc{};
       pc.lpfnWndProc = PartnerProc;
@@ -552,6 +698,11 @@ int main(int argc, char** argv) {
   }
   std::istringstream in(all);
   std::string l;
+  char self[MAX_PATH] = "";
+  GetModuleFileNameA(nullptr, self, sizeof self);
+  std::string bin = self;
+  bin = bin.substr(0, bin.find_last_of('\\') == std::string::npos ? 0 : bin.find_last_of('\\'));
+  for (char& c : bin) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   while (std::getline(in, l)) {
     // The editor bridge's own record of the calls the services trace themselves.
     if (l.rfind("liaison: ", 0) == 0) continue;
@@ -565,6 +716,20 @@ int main(int argc, char** argv) {
     for (std::size_t at = 0; !start.empty() && (at = upper.find(start, at)) != std::string::npos;) {
       l.replace(at, start.size(), "<cwd>");
       upper.replace(at, start.size(), "<CWD>");
+      at += 5;
+    }
+    // The start folder as a file address spells it ("C|/WORK/...").
+    std::string url = start;
+    for (char& c : url) c = c == '\\' ? '/' : c == ':' ? '|' : c;
+    for (std::size_t at = 0; !url.empty() && (at = upper.find(url, at)) != std::string::npos;) {
+      l.replace(at, url.size(), "<cwd>");
+      upper.replace(at, url.size(), "<CWD>");
+      at += 5;
+    }
+    // The programs' folder (where the services find the programs they start beside this one).
+    for (std::size_t at = 0; !bin.empty() && (at = upper.find(bin, at)) != std::string::npos;) {
+      l.replace(at, bin.size(), "<bin>");
+      upper.replace(at, bin.size(), "<BIN>");
       at += 5;
     }
     std::printf("%s\n", l.c_str());

@@ -225,16 +225,18 @@ bool AskWorkspaceName(HWND hwnd, std::string* name) {
 
 }  // namespace
 
+bool MainWnd::exitAgreed = false;
+
+// The services' exit steps come after these questions (the editor's question among them) and
+// end by posting WM_CLOSE; the environment is shut down (ExitIDE) once, when that close comes.
 bool MainWnd::ExitCommand(HWND hwnd, UINT id) {
   if (id != 1650 && id != 1700 && id != 1750) return false;
   if (!PILVOPARSECANCELLED(hwnd, WM_COMMAND, id, 0) || !BuildCancelled(hwnd, WM_COMMAND, id, 0) || !ResourceEditorExit())
     return false;
-  if (id == 1700) {
+  if (id == 1700)
     WriteSettings(true);
-    return true;
-  }
-  if (id != 1750) WriteSettings(false);
-  ExitIDE();
+  else if (id != 1750)
+    WriteSettings(false);
   return true;
 }
 
@@ -245,7 +247,16 @@ LRESULT MainWnd::OnWmCommand(HWND hwnd, WPARAM wp, LPARAM lp) {
     WinHelpA(hwnd, "", HELP_CONTEXT, id);
     return 0;
   }
-  ExitCommand(hwnd, id);
+  if (id == 1650 || id == 1700 || id == 1750) {
+    // A refusal ends the exit; after the user agreed, the services take their steps and close the
+    // main window, which then asks nothing again.
+    if (!ExitCommand(hwnd, id)) return 0;
+    exitAgreed = true;
+    LRESULT answer = ServicesCommand(hwnd, id, wp, lp);
+    MSG closing;
+    if (!PeekMessageA(&closing, hwnd, WM_CLOSE, WM_CLOSE, PM_NOREMOVE)) exitAgreed = false;
+    return answer;
+  }
   if (id == 1100 && Tools::CountPreferred() != 0) {
     // With a preferred editor among the tools, Open is the Tools module's: the chosen source file
     // goes to that editor, and the services never see the command.

@@ -247,12 +247,17 @@ LRESULT OnSysCommand(HWND hwnd, WPARAM wp, LPARAM lp) {
       if (g.reactivate && IsWindow(g.reactivate)) PostMessageA(hwnd, kMsgGiveBackActivation, 0, 0);
       return r;
     }
-    case SC_CLOSE:
+    case SC_CLOSE: {
       if (!PILVOPARSECANCELLED(hwnd, WM_SYSCOMMAND, wp, lp) || !BuildCancelled(hwnd, WM_SYSCOMMAND, wp, lp) ||
           !PlugInQueryExit() || !ResourceEditorExit())
         return 0;
       MainWnd::WriteSettings(false);
-      return DefWindowProcA(hwnd, WM_SYSCOMMAND, wp, lp);
+      // The close the default processing sends now takes these answers.
+      MainWnd::exitAgreed = true;
+      LRESULT answer = DefWindowProcA(hwnd, WM_SYSCOMMAND, wp, lp);
+      MainWnd::exitAgreed = false;
+      return answer;
+    }
     case SC_MINIMIZE:
     case SC_RESTORE: {
       HWND editor = FindWindowA(nullptr, ISJAVAPROJECT() ? "Teskbench" : "Formwright");
@@ -424,12 +429,16 @@ LRESULT Handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_SYSCOMMAND:
       return OnSysCommand(hwnd, wp, lp);
-    case WM_CLOSE:
-      if (!AskParseBuildResource(hwnd, msg, wp, lp, false)) return 0;
+    case WM_CLOSE: {
+      // The close that ends an exit the user agreed to asks nothing more.
+      const bool agreed = MainWnd::exitAgreed;
+      MainWnd::exitAgreed = false;
+      if (!agreed && !AskParseBuildResource(hwnd, msg, wp, lp, false)) return 0;
       Later("Java debug session stopped when active");
       if (!wp && !ExitIDE()) return 0;
       ClosingTail(hwnd);
       return 0;
+    }
     case WM_QUERYENDSESSION:
       if (PlugInQueryExit() && ResourceEditorExit()) {
         MainWnd::WriteSettings(false);

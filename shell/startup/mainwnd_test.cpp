@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +29,7 @@
 #include "dbgsettings.h"
 #include "options.h"
 #include "roster.h"
+#include "roster_members.h"
 #include "roster_options.h"
 #include "shell.h"
 #include "tools.h"
@@ -487,23 +489,60 @@ TEST_F(Shell, WorkspaceItemsGreyAtFiveAndAtOne) {
   EXPECT_EQ(GetMenuState(environment, 261, MF_BYCOMMAND), static_cast<UINT>(-1));  // gone from the menu
 }
 
+// Project / Open asks for the project; the services open it and tell the window (5525), which
+// then takes the open project into its state and caption. A cancelled Open changes nothing.
 TEST_F(Shell, ProjectCommandsChangeTheProjectStateAndLeaveTheLoop) {
-  // The services answer that the project changed.
-  SetAnswers("concierge.OldIDEWndProc=1");
-  Command(5050);
-  EXPECT_TRUE(Has(Calls(), "concierge: OldIDEWndProc WM_COMMAND 5050"));
+  pftest::TempDir dir;
+  char made[MAX_PATH];
+  lstrcpynA(made, dir.win("OPENME.PRJ").c_str(), sizeof made);
+  SETPROJECTOPTIONS(2, 0);
+  ASSERT_EQ(CREATENEWPROJECT(made, 0, 1, 1, 1, 0), 1);  // as a tool makes one: no questions
+  UPDATEPROJECT();
+  CLOSECURRENTPROJECT(0);
+  ASSERT_TRUE(dir.exists("OPENME.PRJ"));
+  auto caption = [] {
+    char text[300] = {};
+    GetWindowTextA(Main(), text, sizeof text);
+    std::string upper = text;
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return upper;
+  };
+  ASSERT_EQ(caption().find("OPENME"), std::string::npos);
+  g.projectChanged = 0;
+  {
+    pf::uidriver::DialogSession dialogs;
+    pf::uidriver::AnswerDialog("Open Project", [&](HWND dlg) {
+      SetDlgItemTextA(dlg, edt1, dir.win("OPENME.PRJ").c_str());
+      pf::uidriver::ClickItem(dlg, IDOK);
+    });
+    Command(5050);
+    EXPECT_TRUE(dialogs.Unanswered().empty());
+  }
+  auto calls = Calls();
+  EXPECT_TRUE(Has(calls, "concierge: OldIDEWndProc WM_COMMAND 5050"));
+  EXPECT_TRUE(Has(calls, "concierge: OldIDEWndProc WM_COMMAND 5525"));
   EXPECT_EQ(g.projectOpen, 1);
   EXPECT_EQ(g.shellState[1], 0);
   EXPECT_EQ(g.projectChanged, 1);
+  EXPECT_NE(caption().find("OPENME"), std::string::npos) << caption();
   Command(5150);
   EXPECT_EQ(g.projectOpen, 0);
   EXPECT_EQ(g.shellState[1], 1);
+  EXPECT_EQ(caption().find("OPENME"), std::string::npos) << caption();
+  // Cancelled: no project, no change, the caption as it was.
   g.projectChanged = 0;
-  // The services refusing the command changes nothing.
-  SetAnswers("concierge.OldIDEWndProc=0");
-  Command(5050);
+  const std::string before = caption();
+  ClearLog();
+  {
+    pf::uidriver::DialogSession dialogs;
+    pf::uidriver::AnswerDialog("Open Project", [&](HWND dlg) { pf::uidriver::ClickItem(dlg, IDCANCEL); });
+    Command(5050);
+    EXPECT_TRUE(dialogs.Unanswered().empty());
+  }
+  EXPECT_FALSE(Has(Calls(), "WM_COMMAND 5525"));
   EXPECT_EQ(g.projectOpen, 0);
   EXPECT_EQ(g.projectChanged, 0);
+  EXPECT_EQ(caption(), before);
 }
 
 TEST_F(Shell, BuildDuringAJavaSessionStopsTheSessionFirst) {
@@ -637,9 +676,12 @@ TEST_F(Shell, AltF4BecomesExitAndTheQuestionsStopAtTheFirstRefusal) {
   EXPECT_FALSE(Has(calls, "ExitIDE"));
   EXPECT_TRUE(IsWindow(Main()));
 
+  // A refusal ends the exit there: the services never see the command. Once all agree, the
+  // settings are written and the services take their steps; the environment shuts down (ExitIDE)
+  // only at the close they post, which these services, answering for themselves, do not.
   struct {
     const char* answers;
-    bool build, resource, exitIde;
+    bool build, resource, agreed;
   } cases[] = {{"concierge.BuildCancelled=0;concierge.OldIDEWndProc=0", true, false, false},
                {"concierge.ResourceEditorExit=0;concierge.OldIDEWndProc=0", true, true, false},
                {"concierge.OldIDEWndProc=0", true, true, true}};
@@ -650,9 +692,17 @@ TEST_F(Shell, AltF4BecomesExitAndTheQuestionsStopAtTheFirstRefusal) {
     calls = Calls();
     EXPECT_EQ(Has(calls, "concierge: BuildCancelled 0x111 1650"), c.build) << c.answers;
     EXPECT_EQ(Has(calls, "concierge: ResourceEditorExit"), c.resource) << c.answers;
-    EXPECT_EQ(Has(calls, "concierge: ExitIDE"), c.exitIde) << c.answers;
-    EXPECT_EQ(Has(TraceLines(), "settings written"), c.exitIde) << c.answers;
+    EXPECT_EQ(Has(calls, "concierge: OldIDEWndProc WM_COMMAND 1650"), c.agreed) << c.answers;
+    EXPECT_FALSE(Has(calls, "concierge: ExitIDE")) << c.answers;
+    EXPECT_EQ(Has(TraceLines(), "settings written"), c.agreed) << c.answers;
   }
+  // The services did not close the window, so the answers given are spent: a later close asks
+  // again (and a refusal keeps the program).
+  SetAnswers("roster.PILVOPARSECANCELLED=0");
+  ClearLog();
+  SendMessageA(Main(), WM_CLOSE, 0, 0);
+  EXPECT_TRUE(Has(Calls(), "roster: PILVOPARSECANCELLED 0x10 0"));
+  EXPECT_FALSE(Has(Calls(), "concierge: ExitIDE"));
   EXPECT_TRUE(IsWindow(Main()));
 }
 

@@ -98,7 +98,11 @@ void Create();
 LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 LRESULT OnWmCommand(HWND hwnd, WPARAM wp, LPARAM lp);
 void OnCommand(HWND hwnd, UINT id, UINT code);
+// The exit commands' questions (and the settings they write): true when every one agreed.
 bool ExitCommand(HWND hwnd, UINT id);
+// Set while the questions of an exit the user agreed to stand answered, so that the close that
+// ends that exit does not ask them again.
+extern bool exitAgreed;
 void RunCommand(UINT id);
 void LeaveMessageLoop();
 void SetRunTimer();

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -105,6 +106,12 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
     std::vector<std::string> args = {ATRIUM_PEER_PATH};
     std::istringstream words(c.peer);
     for (std::string w; words >> w;) args.push_back(w);
+    // "svcpeer ...": the services' outside tool (beside the programs) instead of this peer.
+    if (args.size() > 1 && args[1] == "svcpeer") {
+      const std::string peer = ATRIUM_PEER_PATH;
+      args.erase(args.begin());
+      args[0] = peer.substr(0, peer.rfind('/') + 1) + "svcpeer";
+    }
     peerCode = Wait(Spawn(args, dir.host(), "", env));
   }
   int code = Wait(run);
@@ -127,6 +134,15 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
                                  dir.host(), dir.host("stderr2.txt"), env));
     EXPECT_EQ(code2, c.exitCode) << "pfrun's exit code of the second start";
     got += "-- started again --\n" + ReadFile(transcript2) + "-- calls --\n" + ShellLines(ReadFile(dir.host("stderr2.txt")));
+  }
+  // The run's folder, as the programs spell it (in any case), is "<run>".
+  std::string runDir = "C:" + dir.host();
+  for (char& ch : runDir) ch = ch == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  std::string upper = got;
+  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  for (size_t at = 0; (at = upper.find(runDir, at)) != std::string::npos; at += 5) {
+    got.replace(at, runDir.size(), "<run>");
+    upper.replace(at, runDir.size(), "<RUN>");
   }
   std::string golden = std::string(GOLDEN_DIR) + "/" + c.script + ".transcript";
   const char* update = getenv("PF_UPDATE_GOLDEN");
@@ -165,6 +181,7 @@ const Case kCases[] = {
     {"settings", "", 0, nullptr, 0},
     {"shutdown", "", 0, nullptr, 0},
     {"peer_open", "", 0, "open C:\\work\\demo\\demo.prj", 0},
+    {"intercom_build", "", 0, "svcpeer open DEMO", 0},
     {"query_end_refused", "liaison.PlugInQueryExit=0", 0, "query-end", 0},
     {"workspaces", "", 0, nullptr, 0, "workspaces_restart"},
     {"project_workspace", "", 0, nullptr, 0, "project_workspace_restart"},

@@ -182,9 +182,12 @@ FILENODE* AddMemberItem(const char* name, const FILENODE* from, bool tellParser)
   std::string key = PrjMapKey(full.c_str());
   auto it = group->nameMap.find(key);
   if (it != group->nameMap.end()) {
-    // The same file once more is the member already there; a name that differs only in letter
-    // case would be a second member for one file: refused.
-    return std::strcmp(it->second->node.name, full.c_str()) == 0 ? &it->second->node : nullptr;
+    // The same file once more is the member already there, marked as found (a sweep after a mark
+    // keeps it); a name that differs only in letter case would be a second member for one file:
+    // refused.
+    if (std::strcmp(it->second->node.name, full.c_str()) != 0) return nullptr;
+    it->second->node.flags |= kNodeMark;
+    return &it->second->node;
   }
   // A sub-project below the project's own group gets its group (and members) before its item.
   if (group != d->root && members::EndsNoCase(full.c_str(), ".prj")) {

@@ -59,8 +59,11 @@ class Project : public ::testing::Test {
     roster::SetStatusHook(QuietStatus);
     // Nothing of an earlier case (an open project, a DEF file found by a parse) carries over.
     CANCELCURRENTPROJECT(0);
+    // The services' Edit Project dialog is accepted without being shown.
+    SetEnvironmentVariableA("ATRIUM_STANDIN", "concierge.ProjectEditDlg=1");
   }
   void TearDown() override {
+    SetEnvironmentVariableA("ATRIUM_STANDIN", nullptr);
     roster::DestroyProjectDocument();
     roster::SetProjectFile(nullptr);
     roster::ClearPendingUpdate(~0u);

@@ -202,24 +202,33 @@ TEST_F(Scan, ClosePathsWriteWhatIsPendingAndSwitchingKeepsTheMembers) {
   EXPECT_FALSE(roster::ProjectOpen());
 }
 
+// The services' Edit Project dialog answers as the case chooses (their record of calls into them,
+// in the file `log`, shows the flag it was given).
+void EditAnswer(int answer) {
+  SetEnvironmentVariableA("ATRIUM_STANDIN", ("concierge.ProjectEditDlg=" + std::to_string(answer)).c_str());
+}
+
 TEST_F(Scan, TheEditDialogAndVersionControlOfTheServices) {
   auto& calls = projectsvc_standin::Calls();
   calls.clear();
+  char log[MAX_PATH];
+  GetFullPathNameA("services-calls.log", sizeof log, log, nullptr);
+  SetEnvironmentVariableA("ATRIUM_STANDIN_LOG", log);
   // Creating with the dialog: a refusal forgets the new project.
-  projectsvc_standin::SetEditAnswer(2);
+  EditAnswer(2);
   SETPROJECTOPTIONS(2, 0);
   char path[MAX_PATH] = "P";
   EXPECT_EQ(CREATENEWPROJECT(path, 0, 0, 0, 1, 0), 0);
   EXPECT_FALSE(roster::ProjectOpen());
-  ASSERT_FALSE(calls.empty());
-  EXPECT_EQ(calls.front(), "ProjectEditDlg 1");
-  projectsvc_standin::SetEditAnswer(1);
+  SetEnvironmentVariableA("ATRIUM_STANDIN_LOG", nullptr);
+  EXPECT_EQ(Read("services-calls.log").rfind("concierge: ProjectEditDlg 1", 0), 0u) << Read("services-calls.log");
+  EditAnswer(1);
   std::strcpy(path, "P");
   ASSERT_EQ(CREATENEWPROJECT(path, 0, 0, 0, 1, 0), 1);
   EXPECT_EQ(EDITCURRENTPROJECT(), 1);
-  projectsvc_standin::SetEditAnswer(0);
+  EditAnswer(0);
   EXPECT_EQ(EDITCURRENTPROJECT(), 0);
-  projectsvc_standin::SetEditAnswer(1);
+  SetEnvironmentVariableA("ATRIUM_STANDIN", nullptr);
   CANCELCURRENTPROJECT(0);
   EXPECT_EQ(EDITCURRENTPROJECT(), 0);  // no project
 
@@ -259,6 +268,13 @@ TEST_F(Scan, MarkAndSweepAndTheDependencyCleanUps) {
     AddNewFileLevelOptionsStruct(full);
   }
   SETCURRENTOPTIONINDEX(0);
+
+  // Adding a member again after a mark counts as finding it: the sweep keeps it.
+  MARKPROJECTFILES();
+  ASSERT_EQ(ADDPROJECTFILE("A.CPP"), 1);
+  ASSERT_EQ(ADDPROJECTFILE("B.CPP"), 1);
+  SWEEPPROJECTFILES();
+  EXPECT_EQ(Members(), (std::vector<std::string>{"A.CPP", "B.CPP", "D.H", "E.H", "F.H"}));
 
   MARKPROJECTFILES();
   FILEISINPROJECT("A.CPP");  // the scan finds A again

@@ -1,0 +1,191 @@
+#!/usr/bin/env python3
+"""Checks the services' dialog templates against the controls their code and users rely on.
+
+usage: check_rc_ids.py SERVICES_RC DLGS_H [--self-check]
+
+Each dialog below lists its caption and its controls: id, kind, text (None: not checked) and the
+style words the control must carry (a leading '!' means the word must be absent). Every listed
+control must be in the template with that kind, text and styles; a control the list does not name
+is reported too. --self-check also makes sure a template with a wrong id is caught.
+"""
+import re
+import sys
+
+STATIC, EDIT, LISTBOX, COMBO, BUTTON, CHECK, RADIO = "static", "edit", "list box", "combo box", "button", "check box", "radio"
+
+DIALOGS = {
+    "DLG_PROJECTEDIT": {
+        "caption": "Edit Project",
+        "size": (288, 242),
+        "font": (8, "Helv"),
+        "controls": [
+            (1090, STATIC, "File &Name:", []),
+            (1152, EDIT, None, []),
+            (1120, LISTBOX, None, ["LBS_MULTIPLESEL", "LBS_SORT"]),
+            (1089, STATIC, "List Files of &Type:", []),
+            (1136, COMBO, None, []),
+            (-1, STATIC, "&Directories:", []),
+            (1088, STATIC, None, []),
+            (1121, LISTBOX, None, []),
+            (1091, STATIC, "Dri&ves:", []),
+            (1137, COMBO, None, []),
+            (-1, STATIC, "Project Files:", []),
+            (2001, LISTBOX, None, ["LBS_EXTENDEDSEL", "WS_HSCROLL", "WS_VSCROLL", "!LBS_SORT"]),
+            (2002, BUTTON, "&Add", []),
+            (2003, BUTTON, "&Remove", []),
+            (2005, BUTTON, "&Select All", []),
+            (2004, BUTTON, "&Unselect All", []),
+            (1, BUTTON, "OK", ["NOT WS_VISIBLE"]),
+            (1038, BUTTON, "&Help", ["NOT WS_VISIBLE"]),
+            (1040, CHECK, "&Read Only", ["NOT WS_VISIBLE"]),
+            (6667, BUTTON, "OK", ["DEFPUSHBUTTON", "!NOT WS_VISIBLE"]),
+            (2, BUTTON, "Cancel", []),
+        ],
+    },
+    "DLG_RUNARGUMENTS": {
+        "caption": "Run Arguments",
+        "controls": [(-1, STATIC, "&Arguments", []), (401, EDIT, None, []), (1, BUTTON, "OK", []), (2, BUTTON, "Cancel", [])],
+    },
+    "DLG_DBARGUMENTS": {
+        "caption": "Debugger Arguments",
+        "controls": [(-1, STATIC, "Arguments", []), (501, EDIT, None, []), (1, BUTTON, "OK", []), (2, BUTTON, "Cancel", [])],
+    },
+    "7137": {
+        "caption": "Import MAK File Options",
+        "controls": [
+            (-1, STATIC, "&Name New Project:", []),
+            (1004, EDIT, None, []),
+            (1006, RADIO, "&Full Import", []),
+            (1007, RADIO, "Use File &List Only", []),
+            (1005, BUTTON, "&Browse...", []),
+            (1008, BUTTON, "New &Directory...", []),
+            (1009, STATIC, "Directory:", []),
+            (1, BUTTON, "OK", []),
+            (2, BUTTON, "Cancel", []),
+        ],
+    },
+}
+
+KINDS = {"LTEXT": STATIC, "RTEXT": STATIC, "CTEXT": STATIC, "EDITTEXT": EDIT, "LISTBOX": LISTBOX, "COMBOBOX": COMBO,
+         "PUSHBUTTON": BUTTON, "DEFPUSHBUTTON": BUTTON, "AUTOCHECKBOX": CHECK, "CHECKBOX": CHECK,
+         "AUTORADIOBUTTON": RADIO, "RADIOBUTTON": RADIO}
+TEXTLESS = {"EDITTEXT", "LISTBOX", "COMBOBOX"}
+
+
+def defines(dlgs_h):
+    names = {"IDOK": 1, "IDCANCEL": 2}
+    aliases = []
+    for m in re.finditer(r"^#define\s+(\w+)\s+(\w+)\s*$", open(dlgs_h).read(), re.M):
+        if re.match(r"^(0x[0-9a-fA-F]+|\d+)$", m.group(2)):
+            names[m.group(1)] = int(m.group(2), 0)
+        else:
+            aliases.append((m.group(1), m.group(2)))
+    for name, other in aliases:  # a name defined as another name (pshHelp as psh15)
+        if other in names:
+            names[name] = names[other]
+    return names
+
+
+def split_args(text):
+    """The comma-separated arguments of a statement, quoted texts kept whole."""
+    args, cur, quoted = [], "", False
+    for ch in text:
+        if ch == '"':
+            quoted = not quoted
+        if ch == "," and not quoted:
+            args.append(cur.strip())
+            cur = ""
+        else:
+            cur += ch
+    args.append(cur.strip())
+    return args
+
+
+def templates(rc_text, names):
+    """Dialog name -> {caption, size, font, controls: [(id, kind, text, statement, style)]}."""
+    out, current = {}, None
+    for raw in rc_text.splitlines():
+        line = raw.split("//")[0].strip()
+        head = re.match(r"^(\w+)\s+DIALOG(?:EX)?\s+(.*)$", line)
+        if head:
+            nums = split_args(head.group(2))
+            current = {"caption": None, "size": (int(nums[2]), int(nums[3])), "font": None, "controls": []}
+            out[head.group(1)] = current
+            continue
+        if current is None:
+            continue
+        if line == "END":
+            current = None
+            continue
+        m = re.match(r'^CAPTION\s+"(.*)"$', line)
+        if m:
+            current["caption"] = m.group(1)
+            continue
+        m = re.match(r'^FONT\s+(\d+)\s*,\s*"(.*)"$', line)
+        if m:
+            current["font"] = (int(m.group(1)), m.group(2))
+            continue
+        m = re.match(r"^([A-Z]+)\s+(.*)$", line)
+        if not m or m.group(1) not in KINDS:
+            continue
+        word, args = m.group(1), split_args(m.group(2))
+        text = None if word in TEXTLESS else args.pop(0).strip('"')
+        ident = args[0]
+        value = int(ident) if re.match(r"^-?\d+$", ident) else names.get(ident)
+        if value is None:
+            raise SystemExit(f"unknown control id {ident} in: {raw.strip()}")
+        style = " ".join(args[5:]) if len(args) > 5 else ""
+        current["controls"].append((value, KINDS[word], text, word, style))
+    return out
+
+
+def check(rc_text, names):
+    errors = []
+    found = templates(rc_text, names)
+    for name, want in DIALOGS.items():
+        have = found.get(name)
+        if have is None:
+            errors.append(f"{name}: no such dialog")
+            continue
+        if have["caption"] != want["caption"]:
+            errors.append(f"{name}: caption {have['caption']!r}, not {want['caption']!r}")
+        for field in ("size", "font"):
+            if field in want and have[field] != want[field]:
+                errors.append(f"{name}: {field} {have[field]}, not {want[field]}")
+        left = list(have["controls"])
+        for ident, kind, text, styles in want["controls"]:
+            match = [c for c in left if c[0] == ident and c[1] == kind and (text is None or c[2] == text)]
+            if not match:
+                errors.append(f"{name}: no {kind} {ident}" + (f" {text!r}" if text else ""))
+                continue
+            control = match[0]
+            left.remove(control)
+            words = control[3] + " " + control[4]
+            for s in styles:
+                absent = s.startswith("!")
+                present = s.lstrip("!") in words
+                if present == absent:
+                    errors.append(f"{name}: {kind} {ident} {'has' if absent else 'lacks'} {s.lstrip('!')}")
+        for control in left:
+            errors.append(f"{name}: {control[1]} {control[0]} {control[2]!r} is not one of the dialog's controls")
+    return errors
+
+
+def main():
+    if len(sys.argv) < 3:
+        raise SystemExit(__doc__)
+    rc_text = open(sys.argv[1]).read()
+    names = defines(sys.argv[2])
+    errors = check(rc_text, names)
+    if "--self-check" in sys.argv[3:]:
+        tampered = rc_text.replace('PUSHBUTTON "&Remove", 2003', 'PUSHBUTTON "&Remove", 2013', 1)
+        if tampered == rc_text or not any("2003" in e for e in check(tampered, names)):
+            errors.append("self-check: a Remove button with a wrong id went unnoticed")
+    for e in errors:
+        print(e)
+    print(f"{len(DIALOGS)} dialogs checked, {len(errors)} problems")
+    return 1 if errors else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
