@@ -9,6 +9,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "fnamutil.h"
@@ -21,6 +22,10 @@
 namespace depfile {
 
 DependencyRoot* g_head = nullptr;
+// The roots by name as the tools' name comparison folds it, and the last root, so that a build's
+// thousands of reports find and append their roots without walking the list.
+std::unordered_map<std::string, DependencyRoot*> g_byName;
+DependencyRoot* g_tail = nullptr;
 constexpr char kHeader[] = "# Vantorixland Kelm gen.  .dpd file. V:";
 constexpr char kOldHeader[] = "# Vantorix C++ gen.  .dpd file. V:";
 
@@ -54,10 +59,17 @@ bool Tracking() {
   return (static_cast<const tagALL_OPT*>(GETPROJECTALLOPTIONS())->make.makeFlags & 1u) != 0;
 }
 
+// Two names are the same root when lstrcmpiA finds them equal, that is when their lower-case forms
+// are equal.
+std::string Key(const char* name) {
+  std::string k = name;
+  CharLowerBuffA(k.data(), static_cast<DWORD>(k.size()));
+  return k;
+}
+
 DependencyRoot* Find(const char* name) {
-  for (DependencyRoot* r = g_head; r; r = r->next)
-    if (lstrcmpiA(r->name, name) == 0) return r;
-  return nullptr;
+  auto it = g_byName.find(Key(name));
+  return it == g_byName.end() ? nullptr : it->second;
 }
 
 std::string Relative(const std::string& name) {
@@ -166,6 +178,11 @@ void ForgetDependency(const char* name) {
     if (lstrcmpiA((*link)->name, name) == 0) {
       DependencyRoot* gone = *link;
       *link = gone->next;
+      g_byName.erase(Key(gone->name));
+      if (g_tail == gone) {
+        g_tail = nullptr;
+        for (DependencyRoot* r = g_head; r; r = r->next) g_tail = r;
+      }
       FreeList(gone->current);
       FreeList(gone->previous);
       std::free(gone->name);
@@ -207,9 +224,9 @@ DependencyRoot* ADDROOT(const char* source) {
     roster::StatusText("Insufficient memory to complete dependency operation.", 3);
     return nullptr;
   }
-  DependencyRoot** link = &g_head;
-  while (*link) link = &(*link)->next;
-  *link = r;
+  (g_tail ? g_tail->next : g_head) = r;
+  g_tail = r;
+  g_byName.emplace(Key(r->name), r);
   return r;
 }
 
@@ -249,6 +266,8 @@ void clearReps(void) {
 }
 
 void FREEDEPS(void) {
+  depfile::g_byName.clear();
+  depfile::g_tail = nullptr;
   while (DependencyRoot* r = depfile::g_head) {
     depfile::g_head = r->next;
     depfile::FreeList(r->current);
