@@ -125,6 +125,9 @@ struct iClassWizard : iUnknown {
   virtual int32_t Start(int32_t show) = 0;
   // The launcher's destroy operation (at the application object's destruction).
   virtual ~iClassWizard() = default;
+  // The resource editor's two requests (WM_COPYDATA codes 1 and 2), each with its two texts.
+  virtual int32_t TakeEditorRequest1(const char* /*a*/, const char* /*b*/) { return kQuillNotAvailable; }
+  virtual int32_t TakeEditorRequest2(const char* /*a*/, const char* /*b*/) { return kQuillNotAvailable; }
 };
 
 // The modal-state service (interface 52).
