@@ -87,10 +87,10 @@ int32_t cAppRequests::CreateView(void* windowDescription, HWND* window) {
     case kHostKindPlugIn1: m_windows->OpenHostedKind7(&rect); break;
     case kHostKindPlugIn2: m_windows->OpenHostedKind8(&rect); break;
     case kHostKindErrors: m_windows->OpenHostedMessages(&rect); break;
-    default: AssertionFailed("Invalid window type", kReqModule, __LINE__); break;
+    default: AssertionFailed("Invalid window type", kReqModule, 310); break;
   }
   if (m_windows->PendingInfo()) {
-    AssertionFailed("Window information not cleared", kReqModule, __LINE__);
+    AssertionFailed("Window information not cleared", kReqModule, 320);
     m_windows->SetPendingInfo(nullptr);
   }
   PlugView* view = m_windows->CreatedView();

@@ -71,7 +71,7 @@ cHostedWindowContext::~cHostedWindowContext() {
 int32_t cHostedWindowContext::QueryInterface(uint16_t id, void** out) {
   if (id == kIidHostFrameStub) {
     if (!m_stub) {
-      AssertionFailed("No frame stub", kCtxModule, __LINE__);
+      AssertionFailed("No frame stub", kCtxModule, 110);
       *out = nullptr;
       return kQuillFailed;
     }
@@ -156,7 +156,7 @@ int32_t cHostedWindowContext::OnClosing(intptr_t) {
   }
   if (!m_record) return 0;
   if (m_manager) m_manager->UnregisterContext(m_window);
-  if (!m_record->kind) AssertionFailed("No host view kind", kCtxModule, __LINE__);
+  if (!m_record->kind) AssertionFailed("No host view kind", kCtxModule, 120);
   const atrium::sHostRecord* host = m_manager ? m_manager->HostRecord() : nullptr;
   if (host && m_record->kind)
     CtxCall(host->pfnRemoveDebugView, *m_record->kind, reinterpret_cast<intptr_t>(m_window));

@@ -111,7 +111,7 @@ void cHostFrameHook::RunRequest(const sCopyRequest& r) {
   if (r.code <= 3) {
     auto* wizard = static_cast<iClassWizard*>(GetAppInterface(kIidClassWizard));
     if (!wizard) {
-      AssertionFailed("No class wizard", kPlugWinModule, __LINE__);
+      AssertionFailed("No class wizard", kPlugWinModule, 110);
       return;
     }
     wizard->Start(1);
@@ -223,17 +223,17 @@ cPlugInWinMgr::cPlugInWinMgr(iUnknown* owner, const atrium::sHostRecord* record)
   PilvoCopyDataMessage();
   m_dropTarget = std::make_unique<cDebugWindowDropTarget>(this);
   if (!m_record)
-    AssertionFailed("No host record", kPlugWinModule, __LINE__);
+    AssertionFailed("No host record", kPlugWinModule, 120);
   else if (!m_record->phwndMain)
-    AssertionFailed("No host main window pointer", kPlugWinModule, __LINE__);
+    AssertionFailed("No host main window pointer", kPlugWinModule, 130);
   else if (!*m_record->phwndMain)
-    AssertionFailed("No host main window", kPlugWinModule, __LINE__);
+    AssertionFailed("No host main window", kPlugWinModule, 140);
   HWND main = GetMainWindow();
   SetMainWindow(main);
   if (main) {
     m_hook = std::make_unique<cHostFrameHook>(this);
     if (!m_hook->SubclassWindow(main)) {
-      AssertionFailed("Host main window not subclassed", kPlugWinModule, __LINE__);
+      AssertionFailed("Host main window not subclassed", kPlugWinModule, 150);
       m_hook.reset();
     }
   }
@@ -264,14 +264,14 @@ int32_t cPlugInWinMgr::CreateWindowContext(uint32_t kind, HWND window, PlugView*
   const uint32_t host = MapToHostKind(kind);
   if (!host) return kQuillOk;
   if (!m_pendingInfo) {
-    AssertionFailed("No window information for the hosted view", kPlugWinModule, __LINE__);
+    AssertionFailed("No window information for the hosted view", kPlugWinModule, 160);
     return kQuillFailed;
   }
   auto* handle = m_record ? PlugWinCall<sHostRecordHandle*>(m_record->pfnAttachWindowRecord, static_cast<intptr_t>(host),
                                                            reinterpret_cast<intptr_t>(window))
                           : nullptr;
   if (!handle || !handle->record) {
-    AssertionFailed("No host window record", kPlugWinModule, __LINE__);
+    AssertionFailed("No host window record", kPlugWinModule, 170);
     return kQuillFailed;
   }
   handle->record->viewInfo = m_pendingInfo;
@@ -293,7 +293,7 @@ PlugView* cPlugInWinMgr::OpenViewOfKind(iWindowSet* windowSet, uint32_t kind, co
   m_createdView = nullptr;
   HWND w = m_record ? PlugWinCall<HWND>(m_record->pfnCreateDebugView, static_cast<intptr_t>(host), 0) : nullptr;
   if (m_pendingPlacement || m_pendingSet) {
-    AssertionFailed("Pending window not consumed", kPlugWinModule, __LINE__);
+    AssertionFailed("Pending window not consumed", kPlugWinModule, 180);
     m_pendingPlacement = nullptr;
     m_pendingSet = nullptr;
   }
@@ -325,7 +325,7 @@ PlugView* cPlugInWinMgr::OpenFileView(iWindowSet* windowSet, const cFileSpec* fi
     PlugWinCall<intptr_t>(m_record->pfnOpenSourceView, reinterpret_cast<intptr_t>(path),
                           rect ? reinterpret_cast<intptr_t>(place) : 0);
   if (m_pendingFile.GetKind() != cFileSpec::kNone || m_pendingPlacement || m_pendingSet) {
-    AssertionFailed("Pending source view not consumed", kPlugWinModule, __LINE__);
+    AssertionFailed("Pending source view not consumed", kPlugWinModule, 190);
     m_pendingFile.Clear();
     m_pendingPlacement = nullptr;
     m_pendingSet = nullptr;
@@ -346,7 +346,7 @@ PlugView* cPlugInWinMgr::OpenHostedMessages(const RECT* rect) {
   iWindowSet* own = nullptr;
   if (!set) {
     own = set = static_cast<iWindowSet*>(GetAppInterface(kIidAppWindowSet));
-    if (!set) AssertionFailed("No application window set", kPlugWinModule, __LINE__);
+    if (!set) AssertionFailed("No application window set", kPlugWinModule, 200);
   }
   m_createdView = set ? set->CreateView(kViewErrors, rect) : nullptr;
   if (own) own->Release();
@@ -359,7 +359,7 @@ PlugView* cPlugInWinMgr::OpenHostedDocumentView(uint16_t kind, const RECT* rect)
   if (!set) {
     cBrowserDocObject* doc = CurrentBrowserDocument();
     set = doc && doc->WindowSet() ? static_cast<iWindowSet*>(doc->WindowSet()) : nullptr;
-    if (!set) AssertionFailed("No document window set", kPlugWinModule, __LINE__);
+    if (!set) AssertionFailed("No document window set", kPlugWinModule, 210);
   }
   m_createdView = set ? set->CreateView(kind, rect) : nullptr;
   EndHostedOpen();
@@ -371,7 +371,7 @@ PlugView* cPlugInWinMgr::OpenHostedSource(const char* name, const RECT* rect) {
   iWindowSet* own = nullptr;
   if (!set) {
     own = set = static_cast<iWindowSet*>(GetAppInterface(kIidAppWindowSet));
-    if (!set) AssertionFailed("No application window set", kPlugWinModule, __LINE__);
+    if (!set) AssertionFailed("No application window set", kPlugWinModule, 220);
   }
   cFileSpec spec;
   if (m_pendingFile.GetKind() != cFileSpec::kNone) {
@@ -424,7 +424,7 @@ int32_t cPlugInWinMgr::FindDropTarget(HWND window, iViewDropTarget** out) {
 
 void cPlugInWinMgr::RegisterContext(HWND window, iWindowContext* context) {
   if (!window) {
-    AssertionFailed("Registering a context without a window", kPlugWinModule, __LINE__);
+    AssertionFailed("Registering a context without a window", kPlugWinModule, 230);
     return;
   }
   m_contexts[window] = context;
@@ -432,10 +432,10 @@ void cPlugInWinMgr::RegisterContext(HWND window, iWindowContext* context) {
 
 void cPlugInWinMgr::UnregisterContext(HWND window) {
   if (!window) {
-    AssertionFailed("Unregistering a context without a window", kPlugWinModule, __LINE__);
+    AssertionFailed("Unregistering a context without a window", kPlugWinModule, 240);
     return;
   }
-  if (m_contexts.erase(window) == 0) AssertionFailed("Context was not registered", kPlugWinModule, __LINE__);
+  if (m_contexts.erase(window) == 0) AssertionFailed("Context was not registered", kPlugWinModule, 250);
 }
 
 iWindowContext* cPlugInWinMgr::FindContext(HWND window) const {
