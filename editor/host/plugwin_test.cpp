@@ -4,6 +4,7 @@
 // host's own creation request, the host kinds the editor refuses, the hosted window contexts, the
 // debugger windows' drop target, and the hosted modal state and help mode.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "msappreq.h"
 #include "mswinctx.h"
 #include "plugview.h"
+#include "pfi/uidriver.h"
 #include "plugwin.h"
 #include "pvwinset.h"
 #include "viewpup.h"
@@ -263,6 +265,16 @@ TEST_F(HostedTest, AClassEditorIsBuiltDuringTheHostsCreationRequestInAHostedFram
   GetClassNameA(frame, name, sizeof name);
   EXPECT_STREQ(name, "Peerline Plug-In Pilvo WindowClassFrame");
   EXPECT_TRUE(IsWindowVisible(frame));
+  RECT at{};
+  GetWindowRect(frame, &at);
+  EXPECT_EQ(at.left, 40);
+  EXPECT_EQ(at.top, 50);
+  // A picture of the hosted frame to look at (QUILL_SNAPSHOTS names the folder).
+  pf::uidriver::Pump();
+  const char* env = std::getenv("QUILL_SNAPSHOTS");
+  const std::string dir = env && *env ? env : "/tmp/quill-snapshots";
+  mkdir(dir.c_str(), 0755);
+  EXPECT_TRUE(pf::uidriver::SnapshotWindow(frame, dir + "/hosted-class-frame.png"));
   // The placement asked for went into the host's record; the record points at it; nothing is
   // left pending.
   EXPECT_EQ(g_host.info.x, 40);

@@ -601,12 +601,20 @@ void Run(std::istream& script) {
       if (windows) windows->Release();
       RunLoop(false);
     } else if (cmd == "copydata") {
-      // copydata CODE [BYTE...]: the resource editor's request, bytes in hexadecimal.
+      // copydata CODE [BYTE|"TEXT"...]: the resource editor's request, bytes in hexadecimal, a
+      // text in double quotes giving its characters and the NUL after them.
       unsigned long code = 0;
       in >> code;
       std::vector<unsigned char> bytes;
       std::string byte;
-      while (in >> byte) bytes.push_back(static_cast<unsigned char>(strtoul(byte.c_str(), nullptr, 16)));
+      while (in >> byte) {
+        if (byte.size() >= 2 && byte.front() == '"' && byte.back() == '"') {
+          bytes.insert(bytes.end(), byte.begin() + 1, byte.end() - 1);
+          bytes.push_back(0);
+        } else {
+          bytes.push_back(static_cast<unsigned char>(strtoul(byte.c_str(), nullptr, 16)));
+        }
+      }
       COPYDATASTRUCT cds{code, static_cast<DWORD>(bytes.size()), bytes.empty() ? nullptr : bytes.data()};
       LRESULT r = SendMessageA(g_hostMain, WM_COPYDATA, code, reinterpret_cast<LPARAM>(&cds));
       FlushRecord();
