@@ -4,8 +4,10 @@
 // files, and the search across a list: one match opens the viewer at once, two offer the chooser,
 // none says so.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -203,28 +205,85 @@ TEST_F(KeywordLookupTest, OneMatchOpensTheViewerAtOnce) {
   EXPECT_EQ(pf::JournalEntries("help"), (std::vector<std::string>{one + "|101|widget"}));
 }
 
-TEST_F(KeywordLookupTest, TwoMatchesOfferTheChooserAndABadFileIsReportedAndSkipped) {
-  pf::uidriver::AnswerMessageBox("Error", "Not a Windows Help File: " + bad, IDOK);
+// The user at the chooser: once the dialog pane is up (its modal loop runs), a posted message
+// reaches this helper, which reads the pane, picks an entry and clicks a button as a user would.
+struct KwUser {
   std::string title, listed;
-  pf::uidriver::AnswerDialog("Find..", [&](HWND dlg) {
-    char text[128];
-    GetWindowTextA(dlg, text, sizeof text);
-    title = text;
-    HWND list = GetDlgItem(dlg, 1001);
-    for (int i = 0; i < SendMessageA(list, LB_GETCOUNT, 0, 0); ++i) {
-      char item[512];
-      SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(item));
-      listed += std::string(item) + ";";
-    }
-    // The second file, then "&Goto".
-    SendMessageA(list, LB_SETCURSEL, 1, 0);
-    SendMessageA(dlg, WM_COMMAND, IDOK, 0);
-  });
-  cKeywordLookup lookup((one + "," + bad + " " + two).c_str());
-  EXPECT_EQ(lookup.Lookup(nullptr, "WIDGET"), 1);
-  EXPECT_EQ(title, "Find Keyword: WIDGET");
-  EXPECT_EQ(listed, one + ";" + two + ";");
-  EXPECT_EQ(pf::JournalEntries("help"), (std::vector<std::string>{two + "|101|WIDGET"}));
+  int pick = 0;
+  int button = IDOK;
+  bool doubleClick = false;
+  int looks = 0;
+};
+KwUser* g_kwUser = nullptr;
+
+LRESULT CALLBACK KwUserProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m != WM_APP || !g_kwUser) return DefWindowProcA(w, m, wp, lp);
+  HWND dlg = FindWindowA(nullptr, "Find Keyword: WIDGET");
+  if (!dlg || !IsWindowVisible(dlg)) {
+    if (++g_kwUser->looks < 50) PostMessageA(w, WM_APP, 0, 0);
+    return 0;
+  }
+  char text[128];
+  GetWindowTextA(dlg, text, sizeof text);
+  g_kwUser->title = text;
+  HWND list = GetDlgItem(dlg, 1001);
+  for (int i = 0; i < SendMessageA(list, LB_GETCOUNT, 0, 0); ++i) {
+    char item[512];
+    SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(item));
+    g_kwUser->listed += std::string(item) + ";";
+  }
+  SendMessageA(list, LB_SETCURSEL, g_kwUser->pick, 0);
+  if (g_kwUser->pick == 1 && g_kwUser->button == IDOK) {
+    // A picture of the chooser to look at (QUILL_SNAPSHOTS names the folder).
+    const char* env = std::getenv("QUILL_SNAPSHOTS");
+    const std::string folder = env && *env ? env : "/tmp/quill-snapshots";
+    mkdir(folder.c_str(), 0755);
+    pf::uidriver::Pump();
+    EXPECT_TRUE(pf::uidriver::SnapshotWindow(dlg, folder + "/keyword-chooser.png"));
+  }
+  if (g_kwUser->doubleClick)
+    SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(1001, LBN_DBLCLK), reinterpret_cast<LPARAM>(list));
+  else
+    SendMessageA(GetDlgItem(dlg, g_kwUser->button), BM_CLICK, 0, 0);
+  return 0;
+}
+
+TEST_F(KeywordLookupTest, TwoMatchesOfferTheChooserAndABadFileIsReportedAndSkipped) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = KwUserProc;
+  wc.lpszClassName = "KwUser";
+  RegisterClassA(&wc);
+  HWND helper = CreateWindowExA(0, "KwUser", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  struct ChooseCase {
+    const char* what;
+    int pick, button;
+    bool doubleClick;
+    std::vector<std::string> help;  // what the help viewer is asked
+  };
+  const ChooseCase cases[] = {
+      {"the second file, then Goto", 1, IDOK, false, {two + "|101|WIDGET"}},
+      {"a double click on the first", 0, IDOK, true, {one + "|101|WIDGET"}},
+      {"Cancel", 1, IDCANCEL, false, {}},
+  };
+  for (const ChooseCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    pf::ClearJournal("help");
+    pf::uidriver::AnswerMessageBox("Error", "Not a Windows Help File: " + bad, IDOK);
+    KwUser user;
+    user.pick = c.pick;
+    user.button = c.button;
+    user.doubleClick = c.doubleClick;
+    g_kwUser = &user;
+    PostMessageA(helper, WM_APP, 0, 0);
+    cKeywordLookup lookup((one + "," + bad + " " + two).c_str());
+    EXPECT_EQ(lookup.Lookup(nullptr, "WIDGET"), 1);
+    g_kwUser = nullptr;
+    EXPECT_EQ(user.title, "Find Keyword: WIDGET");
+    EXPECT_EQ(user.listed, one + ";" + two + ";");
+    EXPECT_EQ(pf::JournalEntries("help"), c.help);
+    EXPECT_EQ(FindWindowA(nullptr, "Find Keyword: WIDGET"), nullptr);  // the pane is gone
+  }
+  DestroyWindow(helper);
 }
 
 TEST_F(KeywordLookupTest, NoMatchSaysSo) {
