@@ -40,6 +40,8 @@ class cHostedWindowContext final : public iWindowContext {
   uint32_t Kind() const { return m_kind; }
   HWND Window() const { return m_window; }
   sHostRecordHandle* Record() const { return m_record; }
+  // The window manager goes before the context (the editor shuts down while the view lives).
+  void ForgetManager() { m_manager = nullptr; }
 
  private:
   class cFrameStub;

@@ -244,6 +244,7 @@ cPlugInWinMgr::~cPlugInWinMgr() {
   if (m_appCommands) m_appCommands->Release();
   m_dropTarget.reset();
   m_hook.reset();
+  for (auto& entry : m_contexts) static_cast<cHostedWindowContext*>(entry.second)->ForgetManager();
   m_contexts.clear();
 }
 

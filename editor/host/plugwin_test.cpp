@@ -452,8 +452,20 @@ TEST_F(HostedTest, HostedContextsKeepTheHostsRecordAndLetTheHostRemoveTheWindow)
   EXPECT_FALSE(IsWindowVisible(w));
   messages->Release();
   EXPECT_EQ(windows->FindContext(w), nullptr);
+
+  // A context that outlives the editor's window manager forgets it and asks the host nothing.
+  auto* late = new cHostedWindowContext(kViewClassEditor, w, nullptr, windows, &handle);
+  late->AddRef();
+  delete app;
+  app = nullptr;
+  g_host.calls.clear();
+  EXPECT_EQ(late->OnClosing(0), 0);
+  late->OnActivation(1);
+  late->Release();
+  EXPECT_TRUE(g_host.calls.empty());
+  app = new cBrowserAppObject(true);
   DestroyWindow(w);
-  EXPECT_TRUE(g_pwReports.empty());
+  EXPECT_TRUE(g_pwReports.empty()) << g_pwReports.front();
 }
 
 // Drag data offering a source position.
