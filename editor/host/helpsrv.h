@@ -41,8 +41,8 @@ class cHelpServices : public tQuillComponent<iHelpServices> {
   void EnableHelp(bool on);
   static int32_t ContextForControlId(int32_t id) { return id >= 20000 && id < 30000 ? id : -1; }
   int32_t LocateHelpFile(cFileSpec* spec);
-  int32_t KeywordHelp(const char* keyword);
-  void SetKeywordHelpFiles(const char* text) { m_keywordFiles = text ? text : ""; }
+  int32_t KeywordHelp(const char* keyword) override;
+  void SetKeywordHelpFiles(const char* text) override { m_keywordFiles = text ? text : ""; }
   const char* GetKeywordHelpFiles() const { return m_keywordFiles.c_str(); }
   // The name chosen by the system version ("QOV32.HLP" from version 3.51 on, else "QOV.HLP").
   static const char* ChooseHelpFileName();

@@ -270,6 +270,10 @@ struct iHelpServices : iUnknown {
   virtual int32_t ShowHelp(uint32_t /*context*/) { return 0; }
   // The description of a command; 0x80000008 (text emptied) when there is none.
   virtual int32_t GetCommandText(uint32_t /*commandId*/, cStr* /*out*/) { return static_cast<int32_t>(0x80000008u); }
+  // Help on a keyword across the keyword help files (a list of names); 1 when the help viewer
+  // or the chooser was opened, 0 when no file has it.
+  virtual void SetKeywordHelpFiles(const char* /*list*/) {}
+  virtual int32_t KeywordHelp(const char* /*keyword*/) { return 0; }
 };
 
 struct sMessageEntry;

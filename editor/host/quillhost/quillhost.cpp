@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
@@ -18,11 +19,13 @@
 #include "atrium/hostrec.h"
 #include "dbgutil.h"
 #include "editorcore_ifaces.h"
+#include "helpfile_testkit.h"
 #include "hostview.h"
 #include "panetext.h"
 #include "pfi/clock.h"
 #include "pfi/journal.h"
 #include "pfi/msgbox_driver.h"
+#include "pfi/scripthook.h"
 #include "pfi/services.h"
 #include "pfi/uidriver.h"
 #include "pfi/uidriver_dialog.h"
@@ -118,6 +121,38 @@ int BoxWorker(const std::string& caption, const std::string& text, UINT type, in
   Out("  box \"" + caption + "\" \"" + shown + "\" style " + style + " -> " + std::to_string(answer));
   return answer;
 }
+
+// ---- answers to the library's dialog panes ("pane") ----
+
+// A dialog pane runs on the library's own modal loop; when that loop waits for input, the next
+// queued answer looks for a visible window with its caption and clicks its button (first
+// selecting the entry of its list box when one is given).
+struct sPaneAnswer {
+  std::string caption;
+  int button = IDOK;
+  int pick = -1;
+};
+std::deque<sPaneAnswer> g_paneAnswers;
+
+DWORD PaneIdle(DWORD millis) {
+  if (g_paneAnswers.empty()) return millis;
+  const sPaneAnswer a = g_paneAnswers.front();
+  HWND pane = FindWindowA(nullptr, a.caption.c_str());
+  if (!pane || !IsWindowVisible(pane)) return millis;
+  g_paneAnswers.pop_front();
+  FlushRecord();
+  if (a.pick >= 0) {
+    for (HWND c = GetWindow(pane, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      char cls[32] = {};
+      GetClassNameA(c, cls, sizeof cls);
+      if (_stricmp(cls, "ListBox") == 0) SendMessageA(c, LB_SETCURSEL, static_cast<WPARAM>(a.pick), 0);
+    }
+  }
+  Out("  pane \"" + a.caption + "\" press " + std::to_string(a.button));
+  if (HWND button = GetDlgItem(pane, a.button)) SendMessageA(button, BM_CLICK, 0, 0);
+  return 0;
+}
+const pf::user::ScriptHooks kPaneHooks = {PaneIdle, nullptr};
 
 // ---- the debugger host ("host debugger") ----
 
@@ -581,6 +616,46 @@ void Run(std::istream& script) {
       in >> kind;
       CmdHost(kind == "debugger");
       FlushRecord();
+    } else if (cmd == "pane") {
+      // pane CAPTION|BUTTON[|ENTRY]: the next dialog pane with that caption is answered.
+      const std::string rest = Rest(in);
+      const size_t bar = rest.find('|');
+      sPaneAnswer a;
+      a.caption = rest.substr(0, bar);
+      if (bar != std::string::npos) {
+        const std::string tail = rest.substr(bar + 1);
+        a.button = atoi(tail.c_str());
+        const size_t second = tail.find('|');
+        if (second != std::string::npos) a.pick = atoi(tail.c_str() + second + 1);
+      }
+      g_paneAnswers.push_back(a);
+      pf::user::SetScriptHooks(&kPaneHooks);
+    } else if (cmd == "helpfile") {
+      // helpfile PATH [KEYWORD...]: writes a help file whose keyword index holds the keywords
+      // (none: an index without keywords); "helpfile PATH !" writes a file of another format.
+      std::string path, word;
+      in >> path;
+      std::vector<std::string> words;
+      bool other = false;
+      while (in >> word) {
+        if (word == "!") other = true;
+        else words.push_back(word);
+      }
+      const helpfilekit::Bytes bytes = helpfilekit::HelpFile(&words, 2048, other ? 0x12345678u : 0x00035F3Fu);
+      if (!WriteHostFile(path, std::string(bytes.begin(), bytes.end()), false)) Out("  not written");
+    } else if (cmd == "keyword") {
+      // keyword FILES WORD: help on the keyword across the help files (a list without blanks,
+      // names separated by ';'), as the text views ask for it.
+      std::string files, word;
+      in >> files >> word;
+      if (auto* help = static_cast<iHelpServices*>(AppInterface(kIidHelpServices))) {
+        help->SetKeywordHelpFiles(files.c_str());
+        const int32_t r = help->KeywordHelp(word.c_str());
+        FlushRecord();
+        Out("  keyword help -> " + std::to_string(r));
+        help->Release();
+      }
+      RunLoop(false);
     } else if (cmd == "hostview") {
       // hostview KIND: the main program makes one of its debugger views on its own.
       int kind = 0;
