@@ -1,7 +1,7 @@
 // Stand-in for the class wizard's launcher factory inside the editor library (application
 // interface 59), until the class wizard is built: starting it the first time shows the class
 // wizard's start-up notice while it "loads its data" (nothing), as the class wizard does; it
-// launches nothing else.
+// launches nothing else, and records the resource editor's requests it is handed.
 #include <string>
 
 #include "quillcomp.h"
@@ -30,6 +30,14 @@ class cClassWizardLauncherStandin final : public tQuillComponent<iClassWizard> {
     delete m_notice;
     m_notice = nullptr;
     QuillTrace("class wizard: notice gone");
+    return kQuillOk;
+  }
+  int32_t TakeEditorRequest1(const char* a, const char* b) override {
+    QuillTrace("class wizard: request 1 \"%s\" \"%s\"", a ? a : "", b ? b : "");
+    return kQuillOk;
+  }
+  int32_t TakeEditorRequest2(const char* a, const char* b) override {
+    QuillTrace("class wizard: request 2 \"%s\" \"%s\"", a ? a : "", b ? b : "");
     return kQuillOk;
   }
 

@@ -1,13 +1,14 @@
 // Stand-in for the class browser's drag data until its views are built: what a drop target asks
-// of the data being dragged: which formats it offers (0 an object, 2 a file, 5 an object with a
-// source location), the file's path and the object of a format.
+// of the data being dragged: which formats it offers (0 an object, 2 a file, 3 a source position,
+// 5 an object with a source location), the file's path, the source position's file and line and
+// the object of a format.
 #pragma once
 
 #include "quillids.h"
 #include "str.h"
 
 enum : uint16_t { kIidDragDataStandin = 64 };
-enum : int { kDragFormatObject = 0, kDragFormatFile = 2, kDragFormatLocated = 5 };
+enum : int { kDragFormatObject = 0, kDragFormatFile = 2, kDragFormatSourcePosition = 3, kDragFormatLocated = 5 };
 
 struct iDragData : iUnknown {
   virtual BOOL HasFormat(int format) = 0;
@@ -17,4 +18,6 @@ struct iDragData : iUnknown {
   virtual iUnknown* GetObject(int format) = 0;
   // Whether the object of format 5 can name its source location (a missing object counts too).
   virtual BOOL HasSourceLocation() = 0;
+  // The source position of format 3: its file (a named file) and line; false when there is none.
+  virtual BOOL GetSourcePosition(cStr* /*file*/, int32_t* /*line*/) { return FALSE; }
 };

@@ -3,6 +3,7 @@
 #include "brdocobj.h"
 #include "helpsrv.h"
 #include "msappreq.h"
+#include "plugwin.h"
 #include "srclink.h"
 
 #include "appagents.h"
@@ -20,7 +21,6 @@
 #include "editorcore.h"
 #include "errorman.h"
 #include "filelock.h"
-#include "hostplaceholders.h"
 #include "marks62_standin.h"
 #include "ntfyhold.h"
 #include "optman.h"
@@ -111,15 +111,15 @@ cBrowserAppObject::cBrowserAppObject(bool hosted) : m_hosted(hosted) {
   m_messages = new cMessageManager;
   // 4
   if (hosted) {
-    m_windowManager = new cWindowManager(this, "plug-in window manager");
-    m_windowManager->SetWindowClassName("Peerline Plug-In Pilvo Window");
-    m_appRequests = new cAppRequests(this, static_cast<cEditorCore*>(m_editorCore));
+    auto* plugIn = new cPlugInWinMgr(this);
+    m_windowManager = plugIn;
+    m_appRequests = new cAppRequests(this, static_cast<cEditorCore*>(m_editorCore), nullptr, nullptr, plugIn);
     // The plug-in window manager's side makes the debugger source links of the shown buffers.
     InstallHostSourceLinks(true);
-    m_projectServices = new cQuillPlaceholder("project services", kIidProjectServices);
+    m_projectServices = new cProjectServices(this);
     m_hostServices = new cModeHostServices(true);
-    m_modalState = new cModalState(BrowserAppCurrentMessage());
-    m_helpServices = new cHelpServicesPlaceholder(true);
+    m_modalState = new cHostedModalState(BrowserAppCurrentMessage());
+    m_helpServices = new cHostedHelpServices;
   } else {
     m_windowManager = new cWindowManager(this);
     m_hostServices = new cModeHostServices(false);
@@ -130,7 +130,7 @@ cBrowserAppObject::cBrowserAppObject(bool hosted) : m_hosted(hosted) {
   // standalone, the window manager has no main window of its own yet and the pump uses the
   // application's main frame.
   g_yield.m_topWindow = hosted ? BrAppHostMainWindow() : nullptr;
-  m_windowManager->SetMainWindow(g_yield.m_topWindow);
+  if (!hosted) m_windowManager->SetMainWindow(g_yield.m_topWindow);
   // 6
   m_scriptEngine = new cScriptKitHolder;
   m_appWindowSet = new cWindowSet(this);
@@ -260,7 +260,7 @@ int32_t cBrowserAppObject::QueryInterface(uint16_t id, void** out) {
       case kIidColorSchemeId: answer = static_cast<iUnknown*>(static_cast<iColorScheme*>(m_colorScheme)); break;
       case kIidFontStyles: answer = static_cast<iUnknown*>(static_cast<iFontStyles*>(m_fontStyles)); break;
       case kIidAppRequests: answer = static_cast<iAppRequests*>(m_appRequests); known = answer != nullptr; break;
-      case kIidProjectServices: answer = m_projectServices; known = answer != nullptr; break;
+      case kIidProjectServices: answer = static_cast<iUnknown*>(m_projectServices); known = answer != nullptr; break;
       case kIidMessages: answer = static_cast<iUnknown*>(static_cast<iMessages*>(m_messages)); break;
       case kIidSysOptions: answer = static_cast<iOptionManager*>(m_sysOptions); break;
       case kIidMemberOptions: answer = static_cast<iOptionSet*>(m_memberOptions); break;

@@ -64,7 +64,7 @@ class cBrowserAppObject : public iUnknown {
   cConfirmOptionSet* m_confirmOptions = nullptr;  // 21: 34
   cFileLockTable* m_fileLocks = nullptr;       // 22: 43
   cAppRequests* m_appRequests = nullptr;          // 23: 4 (hosted only)
-  cQuillPlaceholder* m_projectServices = nullptr; // 24: 46 (hosted only)
+  class cProjectServices* m_projectServices = nullptr; // 24: 46 (hosted only)
   tQuillComponent<iHostServices>* m_hostServices = nullptr;    // 25: 33
   tQuillComponent<iHelpServices>* m_helpServices = nullptr; // 26: 50
   cAgent* m_appAgent = nullptr;        // 27: 3

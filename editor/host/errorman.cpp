@@ -8,11 +8,16 @@
 #include "browapp.h"
 #include "dbgutil.h"
 #include "displayhelp.h"
+#include "filespec.h"
+#include "gotoloc_standin.h"
 #include "marks62_standin.h"
 #include "msgview.h"
 #include "optman.h"
 #include "plugview.h"
+#include "srcview_standin.h"
 #include "winman.h"
+
+QUILL_DEFINE_MSG_CLASS(cListChangedMsg)
 
 namespace {
 
@@ -194,10 +199,17 @@ int32_t cMessageManager::NotifyStatusListeners(int value) {
   return kQuillOk;
 }
 
+void cMessageManager::ListChanged(uint32_t code) {
+  QuillTrace("messages: list changed %u", code);
+  cListChangedMsg changed;
+  changed.code = code;
+  m_agent.SendDown(&changed);
+}
+
 int32_t cMessageManager::Clear() {
   m_current = 0;
   m_ring.Reset(false);
-  QuillTrace("messages: list changed 0");
+  ListChanged(0);
   return kQuillOk;
 }
 
@@ -216,6 +228,7 @@ void cMessageManager::AddMessage(const sMessageEntry& entry, int allowShow) {
     }
   }
   m_ring.Add(copy);
+  ListChanged(2);
   if (m_armed && allowShow) {
     m_armed = 0;
     ShowMessageView();
@@ -377,10 +390,25 @@ void cMessageManager::TakePostedLogLines() {
   }
 }
 
+// The entry's file is shown by the application window set; the view that shows it (or, while the
+// source views are stand-ins, the stand-in view shown last) takes the go-to-location message.
 void cMessageManager::ShowEntry(uint32_t index) {
   sMessageEntry e;
   if (GetEntry(index, &e, 0) != kQuillOk || !e.location.HasFile()) return;
   QuillTrace("messages: go to %s(%ld)", e.location.GetPath(), e.location.GetLine());
+  auto* set = static_cast<iWindowSet*>(GetAppInterface(kIidAppWindowSet));
+  if (!set) return;
+  const cFileSpec file = e.location.GetFile();
+  cShowSourceMsg show;
+  show.file = &file;
+  const bool shown = set->ShowSource(&show) == kQuillOk;
+  set->Release();
+  if (!shown) return;
+  cAgent* view = show.answer ? static_cast<cAgent*>(show.answer) : srcview_standin::ShownAgent();
+  if (!view) return;
+  cGotoLocationMsg go;
+  go.location = &e.location;
+  view->HandleMessage(&go);
 }
 
 int32_t cMessageManager::ShowCurrentMessage() {

@@ -50,6 +50,14 @@ struct iStatusListener : iUnknown {
 
 class cMessageManager;
 
+// Sent down from the message agent when the list changed: code 0 it was emptied, 2 an entry was
+// added (the views that list the messages refresh).
+class cListChangedMsg : public cAgentMessage {
+  QUILL_DECLARE_MSG_CLASS(cListChangedMsg)
+ public:
+  uint32_t code = 0;
+};
+
 class cMessageAgent final : public cAgent {
  public:
   explicit cMessageAgent(cMessageManager* owner) : m_owner(owner) {}
@@ -109,6 +117,8 @@ class cMessageManager final : public tQuillComponent<iMessages> {
 
  private:
   void ShowEntry(uint32_t index);
+  // Tells the views below the message agent that the list changed (cListChangedMsg).
+  void ListChanged(uint32_t code);
   // The auto-show: the message view (kind 1) shown by the application window set in the lower
   // left of the screen, activated only when the focus is in one of the main windows.
   void ShowMessageView();

@@ -1,5 +1,8 @@
 #include "helpsrv.h"
 
+#include "atrium/hostrec.h"
+#include "srcpos.h"
+
 #include <cstring>
 
 #include "apphost.h"
@@ -48,7 +51,7 @@ const char* cHelpServices::ChooseHelpFileName() {
   return v.dwMajorVersion >= 4 || (v.dwMajorVersion == 3 && v.dwMinorVersion >= 51) ? "QOV32.HLP" : "QOV.HLP";
 }
 
-cHelpServices::cHelpServices() : tQuillComponent("help services", kIidHelpServices) {
+cHelpServices::cHelpServices(const char* name) : tQuillComponent(name, kIidHelpServices) {
   m_cursor = LoadCursorA(CommtoolModule(), MAKEINTRESOURCEA(helpsrv_local::kHelpCursorId));
   m_helpFile = cFileSpec(cFileSpec::kFile, ChooseHelpFileName());
   LocateHelpFile(&m_helpFile);
@@ -112,7 +115,7 @@ int32_t cHelpServices::RegisterWindow(HWND window, int32_t context, uint32_t fla
     if (handler) handler->AddRef();
     m_registry[reinterpret_cast<uintptr_t>(window)] = sRegistration{window, context, flags, handler};
   }
-  if (m_helpMode) LeaveHelpMode();
+  if (IsInHelpMode()) LeaveHelpMode();
   return kQuillOk;
 }
 
@@ -165,7 +168,7 @@ int32_t cHelpServices::ShowFor(const MSG* msg, const sRegistration& r) {
 }
 
 int32_t cHelpServices::HandleHelpKey(const MSG* msg, bool noHelpMode) {
-  if (!m_enabled || m_helpMode || !msg || !msg->hwnd) return 0;
+  if (!m_enabled || IsInHelpMode() || !msg || !msg->hwnd) return 0;
   const int key = helpsrv_local::ClassifyHelpKey(msg);
   if (!key) return 0;
   const sRegistration* r = Find(msg->hwnd);
@@ -193,12 +196,12 @@ int32_t cHelpServices::HandleHelpKeyFor(HWND window, UINT key) {
 
 BOOL cHelpServices::FilterMessage(MSG* msg, BOOL modal) {
   if (!msg) return FALSE;
-  if (m_helpMode) return FilterWindowMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam) ? TRUE : FALSE;
+  if (IsInHelpMode()) return FilterWindowMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam) ? TRUE : FALSE;
   return HandleHelpKey(msg, modal != 0) ? TRUE : FALSE;
 }
 
 int32_t cHelpServices::FilterWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (!m_helpMode) return 0;
+  if (!IsInHelpMode()) return 0;
   if (message == WM_SETCURSOR && m_cursor) {
     SetCursor(m_cursor);
     return 1;
@@ -251,7 +254,7 @@ int32_t cHelpServices::ShowHelp(uint32_t context) {
 }
 
 int32_t cHelpServices::HelpOnCommand(uint32_t verbId) {
-  if (m_helpMode) LeaveHelpMode();
+  if (IsInHelpMode()) LeaveHelpMode();
   auto* executor = static_cast<iExecutor*>(GetAppInterface(kIidExecutor));
   const uint16_t context = executor && verbId ? executor->GetVerbHelpId(static_cast<uint16_t>(verbId)) : 0;
   if (!context) {
@@ -300,4 +303,28 @@ int32_t cHelpServices::KeywordHelp(const char* keyword) {
     return LocateHelpFile(&spec) == 0 && spec.GetPathPtr() ? std::string(spec.GetPathPtr()) : name;
   });
   return lookup.Lookup(helpsrv_local::HelpMainWindow(), keyword);
+}
+
+// ---- the hosted mode's help mode ----
+
+cHostedHelpServices::cHostedHelpServices(const atrium::sHostRecord* record)
+    : cHelpServices("hosted help services"), m_record(record ? record : BridgeHostRecord()) {}
+
+int32_t cHostedHelpServices::EnterHelpMode() {
+  if (m_record && m_record->pfnEnterHelpMode) m_record->pfnEnterHelpMode(0, 0, 0, 0, 0);
+  return kQuillOk;
+}
+
+bool cHostedHelpServices::IsInHelpMode() const {
+  return m_record && m_record->pfnInHelpMode && (m_record->pfnInHelpMode(0, 0, 0, 0, 0) & 0xFF) != 0;
+}
+
+// The main program puts back the class cursor of the window with the focus (or of its main
+// window).
+int32_t cHostedHelpServices::LeaveHelpMode() {
+  if (!m_record || !m_record->pfnLeaveHelpMode) return kQuillOk;
+  HWND w = GetFocus();
+  if (!w && m_record->phwndMain) w = *m_record->phwndMain;
+  m_record->pfnLeaveHelpMode(reinterpret_cast<intptr_t>(w), 0, 0, 0, 0);
+  return kQuillOk;
 }

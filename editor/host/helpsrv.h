@@ -11,9 +11,13 @@
 #include "quillcomp.h"
 #include "str.h"
 
-class cHelpServices final : public tQuillComponent<iHelpServices> {
+namespace atrium {
+struct sHostRecord;
+}
+
+class cHelpServices : public tQuillComponent<iHelpServices> {
  public:
-  cHelpServices();
+  explicit cHelpServices(const char* name = "help services");
   ~cHelpServices() override;
 
   // What the application and the frames call.
@@ -30,14 +34,15 @@ class cHelpServices final : public tQuillComponent<iHelpServices> {
 
   int32_t HandleHelpKey(const MSG* msg, bool noHelpMode);
   int32_t HandleHelpKeyFor(HWND window, UINT key);
-  int32_t EnterHelpMode();
-  int32_t LeaveHelpMode();
-  bool IsInHelpMode() const { return m_helpMode; }
+  // The help mode with its question-mark cursor; the hosted services ask the main program's.
+  virtual int32_t EnterHelpMode();
+  virtual int32_t LeaveHelpMode();
+  virtual bool IsInHelpMode() const { return m_helpMode; }
   void EnableHelp(bool on);
   static int32_t ContextForControlId(int32_t id) { return id >= 20000 && id < 30000 ? id : -1; }
   int32_t LocateHelpFile(cFileSpec* spec);
-  int32_t KeywordHelp(const char* keyword);
-  void SetKeywordHelpFiles(const char* text) { m_keywordFiles = text ? text : ""; }
+  int32_t KeywordHelp(const char* keyword) override;
+  void SetKeywordHelpFiles(const char* text) override { m_keywordFiles = text ? text : ""; }
   const char* GetKeywordHelpFiles() const { return m_keywordFiles.c_str(); }
   // The name chosen by the system version ("QOV32.HLP" from version 3.51 on, else "QOV.HLP").
   static const char* ChooseHelpFileName();
@@ -61,4 +66,18 @@ class cHelpServices final : public tQuillComponent<iHelpServices> {
   bool m_helpMode = false;
   // Keyed by the whole handle value.
   std::map<uintptr_t, sRegistration> m_registry;
+};
+
+// The help services of the hosted mode: the help mode is the main program's (its callbacks turn
+// it on and off and answer whether it is on); everything else is the standalone services'.
+class cHostedHelpServices final : public cHelpServices {
+ public:
+  // `record` null: the host record the bridge keeps.
+  explicit cHostedHelpServices(const atrium::sHostRecord* record = nullptr);
+  int32_t EnterHelpMode() override;
+  int32_t LeaveHelpMode() override;
+  bool IsInHelpMode() const override;
+
+ private:
+  const atrium::sHostRecord* m_record;
 };

@@ -186,45 +186,32 @@ int cKeywordLookup::Lookup(HWND owner, const char* keyword) {
   return 1;
 }
 
-INT_PTR cKeywordMatchDialog::DoModal() {
-  return DialogBoxParamA(CommtoolModule(), MAKEINTRESOURCEA(102), GetDesktopWindow(), Proc,
-                         reinterpret_cast<LPARAM>(this));
+cKeywordMatchDialog::cKeywordMatchDialog(const char* keyword, const std::vector<std::string>& matches, HWND owner)
+    : cPane(102, owner ? CWnd::FromHandle(owner) : nullptr, nullptr), m_keyword(keyword), m_matches(matches), m_owner(owner) {}
+
+BOOL cKeywordMatchDialog::OnInitDialog() {
+  cPane::OnInitDialog();
+  HWND list = ::GetDlgItem(m_hWnd, kKwListBox);
+  ::SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+  for (const std::string& m : m_matches) ::SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(m.c_str()));
+  ::SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+  ::InvalidateRect(list, nullptr, TRUE);
+  ::SendMessageA(list, LB_SETCURSEL, 0, 0);
+  ::SetWindowTextA(m_hWnd, ("Find Keyword: " + m_keyword).c_str());
+  return TRUE;
 }
 
-void cKeywordMatchDialog::Go(HWND dialog) {
-  const LRESULT sel = SendDlgItemMessageA(dialog, kKwListBox, LB_GETCURSEL, 0, 0);
+void cKeywordMatchDialog::OnOK() {
+  const LRESULT sel = ::SendDlgItemMessageA(m_hWnd, kKwListBox, LB_GETCURSEL, 0, 0);
   if (sel >= 0 && static_cast<size_t>(sel) < m_matches.size())
-    WinHelpA(m_owner, m_matches[static_cast<size_t>(sel)].c_str(), HELP_KEY, reinterpret_cast<ULONG_PTR>(m_keyword.c_str()));
-  EndDialog(dialog, IDOK);
+    ::WinHelpA(m_owner, m_matches[static_cast<size_t>(sel)].c_str(), HELP_KEY, reinterpret_cast<ULONG_PTR>(m_keyword.c_str()));
+  cPane::OnOK();
 }
 
-INT_PTR CALLBACK cKeywordMatchDialog::Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* self = reinterpret_cast<cKeywordMatchDialog*>(GetWindowLongPtrA(dialog, DWLP_USER));
-  switch (message) {
-    case WM_INITDIALOG: {
-      self = reinterpret_cast<cKeywordMatchDialog*>(lParam);
-      SetWindowLongPtrA(dialog, DWLP_USER, lParam);
-      HWND list = GetDlgItem(dialog, kKwListBox);
-      SendMessageA(list, WM_SETREDRAW, FALSE, 0);
-      for (const std::string& m : self->m_matches) SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(m.c_str()));
-      SendMessageA(list, WM_SETREDRAW, TRUE, 0);
-      InvalidateRect(list, nullptr, TRUE);
-      SendMessageA(list, LB_SETCURSEL, 0, 0);
-      SetWindowTextA(dialog, ("Find Keyword: " + self->m_keyword).c_str());
-      return TRUE;
-    }
-    case WM_COMMAND:
-      if (!self) return FALSE;
-      if (LOWORD(wParam) == IDOK || (LOWORD(wParam) == kKwListBox && HIWORD(wParam) == LBN_DBLCLK)) {
-        self->Go(dialog);
-        return TRUE;
-      }
-      if (LOWORD(wParam) == IDCANCEL) {
-        EndDialog(dialog, IDCANCEL);
-        return TRUE;
-      }
-      return FALSE;
-    default:
-      return FALSE;
+BOOL cKeywordMatchDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (LOWORD(wParam) == kKwListBox && HIWORD(wParam) == LBN_DBLCLK) {
+    OnOK();
+    return TRUE;
   }
+  return cPane::OnCommand(wParam, lParam);
 }

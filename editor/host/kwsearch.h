@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "subdlg.h"
+
 constexpr uint32_t kHelpFileMagic = 0x00035F3F;
 
 // 1 when the file's keyword index holds the keyword (letters A-Z compared without case), 0
@@ -36,16 +38,18 @@ class cKeywordLookup {
   std::vector<std::string> m_matches;
 };
 
-// The chooser (dialog 102 "Find.."): the matching files, "&Goto" opens the chosen one.
-class cKeywordMatchDialog {
+// The chooser (dialog 102 "Find.."), a dialog pane titled "Find Keyword: KEYWORD": the matching
+// files, "&Goto" (or a double click) opens the chosen one at the keyword.
+class cKeywordMatchDialog final : public cPane {
  public:
-  cKeywordMatchDialog(const char* keyword, const std::vector<std::string>& matches, HWND owner)
-      : m_keyword(keyword), m_matches(matches), m_owner(owner) {}
-  INT_PTR DoModal();
+  cKeywordMatchDialog(const char* keyword, const std::vector<std::string>& matches, HWND owner);
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+
+ protected:
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
  private:
-  static INT_PTR CALLBACK Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-  void Go(HWND dialog);
   std::string m_keyword;
   std::vector<std::string> m_matches;
   HWND m_owner;

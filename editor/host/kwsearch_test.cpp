@@ -4,12 +4,15 @@
 // files, and the search across a list: one match opens the viewer at once, two offer the chooser,
 // none says so.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "helpfile_testkit.h"
 #include "kwsearch.h"
 #include "pfi/journal.h"
 #include "pfi/uidriver.h"
@@ -18,113 +21,11 @@
 
 namespace kwtest {
 
-using Bytes = std::vector<uint8_t>;
-
-void Put16(Bytes& b, uint32_t v) {
-  b.push_back(static_cast<uint8_t>(v));
-  b.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(Bytes& b, uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
-void PutAt32(Bytes& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-// A B-tree internal file: its leaves packed from the entries in order, chained, and an index page
-// above them when there is more than one.
-Bytes Tree(const std::vector<Bytes>& entries, uint32_t pageSize) {
-  std::vector<Bytes> leaves;
-  std::vector<uint32_t> counts;
-  Bytes page;
-  uint32_t count = 0;
-  for (const Bytes& e : entries) {
-    if (8 + page.size() + e.size() > pageSize && count) {
-      leaves.push_back(page);
-      counts.push_back(count);
-      page.clear();
-      count = 0;
-    }
-    page.insert(page.end(), e.begin(), e.end());
-    ++count;
-  }
-  leaves.push_back(page);
-  counts.push_back(count);
-  const uint32_t levels = leaves.size() > 1 ? 2 : 1;
-  Bytes pages;
-  for (size_t i = 0; i < leaves.size(); ++i) {
-    Bytes p;
-    Put16(p, 0);
-    Put16(p, counts[i]);
-    Put16(p, i == 0 ? 0xFFFF : static_cast<uint32_t>(i - 1));
-    Put16(p, i + 1 < leaves.size() ? static_cast<uint32_t>(i + 1) : 0xFFFF);
-    p.insert(p.end(), leaves[i].begin(), leaves[i].end());
-    p.resize(pageSize, 0);
-    pages.insert(pages.end(), p.begin(), p.end());
-  }
-  uint32_t root = 0;
-  if (levels == 2) {
-    Bytes p;
-    Put16(p, 0);
-    Put16(p, static_cast<uint32_t>(leaves.size() - 1));
-    Put16(p, 0);  // the first child: the leftmost leaf
-    p.resize(pageSize, 0);
-    root = static_cast<uint32_t>(leaves.size());
-    pages.insert(pages.end(), p.begin(), p.end());
-  }
-  Bytes tree;
-  Put16(tree, 0x293B);
-  Put16(tree, 0x0002);
-  Put16(tree, pageSize);
-  const char structure[16] = "z4";
-  tree.insert(tree.end(), structure, structure + 16);
-  Put16(tree, 0);
-  Put16(tree, 0);
-  Put16(tree, root);
-  Put16(tree, 0xFFFF);
-  Put16(tree, static_cast<uint32_t>(pages.size() / pageSize));
-  Put16(tree, levels);
-  Put32(tree, static_cast<uint32_t>(entries.size()));
-  tree.insert(tree.end(), pages.begin(), pages.end());
-  Bytes file;
-  Put32(file, static_cast<uint32_t>(tree.size()));
-  Put32(file, static_cast<uint32_t>(tree.size()));
-  file.push_back(0);
-  file.insert(file.end(), tree.begin(), tree.end());
-  return file;
-}
-
-Bytes NameEntry(const std::string& name, size_t extra, uint32_t value) {
-  Bytes e(name.begin(), name.end());
-  e.push_back(0);
-  if (extra == 6) Put16(e, 1);
-  Put32(e, value);
-  return e;
-}
-
-// A help file holding a keyword index of the keywords (none: no index at all).
-Bytes HelpFile(const std::vector<std::string>* keywords, uint32_t kwPageSize = 2048, uint32_t magic = kHelpFileMagic) {
-  Bytes file;
-  Put32(file, magic);
-  Put32(file, 0);  // the directory's offset, filled in below
-  Put32(file, 0);
-  Put32(file, 0);
-  std::vector<Bytes> dir;
-  dir.push_back(NameEntry("|CONTEXT", 4, 16));
-  if (keywords) {
-    std::vector<Bytes> entries;
-    for (const std::string& k : *keywords) entries.push_back(NameEntry(k, 6, 0));
-    const Bytes index = Tree(entries, kwPageSize);
-    dir.push_back(NameEntry("|KWBTREE", 4, static_cast<uint32_t>(file.size())));
-    file.insert(file.end(), index.begin(), index.end());
-  }
-  dir.push_back(NameEntry("|SYSTEM", 4, 16));
-  PutAt32(file, 4, static_cast<uint32_t>(file.size()));
-  const Bytes directory = Tree(dir, 1024);
-  file.insert(file.end(), directory.begin(), directory.end());
-  return file;
-}
+using helpfilekit::Bytes;
+using helpfilekit::HelpFile;
+using helpfilekit::PutAt32;
+using helpfilekit::NameEntry;
+using helpfilekit::Tree;
 
 pftest::TempDir& Dir() {
   static pftest::TempDir dir;
@@ -203,28 +104,85 @@ TEST_F(KeywordLookupTest, OneMatchOpensTheViewerAtOnce) {
   EXPECT_EQ(pf::JournalEntries("help"), (std::vector<std::string>{one + "|101|widget"}));
 }
 
-TEST_F(KeywordLookupTest, TwoMatchesOfferTheChooserAndABadFileIsReportedAndSkipped) {
-  pf::uidriver::AnswerMessageBox("Error", "Not a Windows Help File: " + bad, IDOK);
+// The user at the chooser: once the dialog pane is up (its modal loop runs), a posted message
+// reaches this helper, which reads the pane, picks an entry and clicks a button as a user would.
+struct KwUser {
   std::string title, listed;
-  pf::uidriver::AnswerDialog("Find..", [&](HWND dlg) {
-    char text[128];
-    GetWindowTextA(dlg, text, sizeof text);
-    title = text;
-    HWND list = GetDlgItem(dlg, 1001);
-    for (int i = 0; i < SendMessageA(list, LB_GETCOUNT, 0, 0); ++i) {
-      char item[512];
-      SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(item));
-      listed += std::string(item) + ";";
-    }
-    // The second file, then "&Goto".
-    SendMessageA(list, LB_SETCURSEL, 1, 0);
-    SendMessageA(dlg, WM_COMMAND, IDOK, 0);
-  });
-  cKeywordLookup lookup((one + "," + bad + " " + two).c_str());
-  EXPECT_EQ(lookup.Lookup(nullptr, "WIDGET"), 1);
-  EXPECT_EQ(title, "Find Keyword: WIDGET");
-  EXPECT_EQ(listed, one + ";" + two + ";");
-  EXPECT_EQ(pf::JournalEntries("help"), (std::vector<std::string>{two + "|101|WIDGET"}));
+  int pick = 0;
+  int button = IDOK;
+  bool doubleClick = false;
+  int looks = 0;
+};
+KwUser* g_kwUser = nullptr;
+
+LRESULT CALLBACK KwUserProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m != WM_APP || !g_kwUser) return DefWindowProcA(w, m, wp, lp);
+  HWND dlg = FindWindowA(nullptr, "Find Keyword: WIDGET");
+  if (!dlg || !IsWindowVisible(dlg)) {
+    if (++g_kwUser->looks < 50) PostMessageA(w, WM_APP, 0, 0);
+    return 0;
+  }
+  char text[128];
+  GetWindowTextA(dlg, text, sizeof text);
+  g_kwUser->title = text;
+  HWND list = GetDlgItem(dlg, 1001);
+  for (int i = 0; i < SendMessageA(list, LB_GETCOUNT, 0, 0); ++i) {
+    char item[512];
+    SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(item));
+    g_kwUser->listed += std::string(item) + ";";
+  }
+  SendMessageA(list, LB_SETCURSEL, g_kwUser->pick, 0);
+  if (g_kwUser->pick == 1 && g_kwUser->button == IDOK) {
+    // A picture of the chooser to look at (QUILL_SNAPSHOTS names the folder).
+    const char* env = std::getenv("QUILL_SNAPSHOTS");
+    const std::string folder = env && *env ? env : "/tmp/quill-snapshots";
+    mkdir(folder.c_str(), 0755);
+    pf::uidriver::Pump();
+    EXPECT_TRUE(pf::uidriver::SnapshotWindow(dlg, folder + "/keyword-chooser.png"));
+  }
+  if (g_kwUser->doubleClick)
+    SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(1001, LBN_DBLCLK), reinterpret_cast<LPARAM>(list));
+  else
+    SendMessageA(GetDlgItem(dlg, g_kwUser->button), BM_CLICK, 0, 0);
+  return 0;
+}
+
+TEST_F(KeywordLookupTest, TwoMatchesOfferTheChooserAndABadFileIsReportedAndSkipped) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = KwUserProc;
+  wc.lpszClassName = "KwUser";
+  RegisterClassA(&wc);
+  HWND helper = CreateWindowExA(0, "KwUser", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  struct ChooseCase {
+    const char* what;
+    int pick, button;
+    bool doubleClick;
+    std::vector<std::string> help;  // what the help viewer is asked
+  };
+  const ChooseCase cases[] = {
+      {"the second file, then Goto", 1, IDOK, false, {two + "|101|WIDGET"}},
+      {"a double click on the first", 0, IDOK, true, {one + "|101|WIDGET"}},
+      {"Cancel", 1, IDCANCEL, false, {}},
+  };
+  for (const ChooseCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    pf::ClearJournal("help");
+    pf::uidriver::AnswerMessageBox("Error", "Not a Windows Help File: " + bad, IDOK);
+    KwUser user;
+    user.pick = c.pick;
+    user.button = c.button;
+    user.doubleClick = c.doubleClick;
+    g_kwUser = &user;
+    PostMessageA(helper, WM_APP, 0, 0);
+    cKeywordLookup lookup((one + "," + bad + " " + two).c_str());
+    EXPECT_EQ(lookup.Lookup(nullptr, "WIDGET"), 1);
+    g_kwUser = nullptr;
+    EXPECT_EQ(user.title, "Find Keyword: WIDGET");
+    EXPECT_EQ(user.listed, one + ";" + two + ";");
+    EXPECT_EQ(pf::JournalEntries("help"), c.help);
+    EXPECT_EQ(FindWindowA(nullptr, "Find Keyword: WIDGET"), nullptr);  // the pane is gone
+  }
+  DestroyWindow(helper);
 }
 
 TEST_F(KeywordLookupTest, NoMatchSaysSo) {

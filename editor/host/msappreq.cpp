@@ -2,12 +2,18 @@
 
 #include <strings.h>
 
+#include <cstring>
+
 #include "apphost.h"
 #include "browapp.h"
 #include "dbgutil.h"
 #include "errorman.h"
 #include "filespec.h"
+#include "atrium/hostrec.h"
+#include "hostview.h"
 #include "openpath.h"
+#include "plugview.h"
+#include "plugwin.h"
 #include "quilltrace.h"
 #include "srcpos.h"
 #include "winman.h"
@@ -47,18 +53,50 @@ class cReqStackPosition final : public cDebugSourcePosition {
 }  // namespace msappreq_local
 
 cAppRequests::cAppRequests(iUnknown* outer, iEditorRequests* editor, iBufferCommands* buffers,
-                           const atrium::sHostRecord* record)
-    : m_outer(outer), m_editor(editor), m_buffers(buffers), m_record(record) {
+                           const atrium::sHostRecord* record, cPlugInWinMgr* windows)
+    : m_outer(outer), m_editor(editor), m_buffers(buffers), m_record(record), m_windows(windows) {
   QuillTrace("create application requests (4)");
   if (!m_editor) AssertionFailed("No editor requests", msappreq_local::kReqModule, __LINE__);
 }
 
 cAppRequests::~cAppRequests() { QuillTrace("destroy application requests"); }
 
-// Views made for the host's windows come with the plug-in window manager's hosted views.
-int32_t cAppRequests::CreateView(void*, HWND* window) {
+// The main program asks for the window of one of its debugger views of the editor's (while the
+// editor asked it to make the view, or on its own), with the view's placement record.
+int32_t cAppRequests::CreateView(void* windowDescription, HWND* window) {
+  using namespace msappreq_local;
   if (window) *window = nullptr;
-  return kQuillNotAvailable;
+  auto* info = static_cast<sHostViewInfo*>(windowDescription);
+  if (!m_windows || !info) return kQuillFailed;
+  m_windows->SetPendingInfo(info);
+  if (const RECT* placement = m_windows->PendingPlacement()) {
+    info->x = static_cast<int16_t>(placement->left);
+    info->y = static_cast<int16_t>(placement->top);
+    info->width = static_cast<int16_t>(placement->right - placement->left);
+    info->height = static_cast<int16_t>(placement->bottom - placement->top);
+  }
+  const RECT rect{info->x, info->y, info->x + info->width, info->y + info->height};
+  m_windows->ClearCreatedView();
+  switch (info->hostKind) {
+    case kHostKindSource: {
+      char name[sizeof info->name + 1] = {};
+      std::memcpy(name, info->name, sizeof info->name);
+      m_windows->OpenHostedSource(name, &rect);
+      break;
+    }
+    case kHostKindPlugIn1: m_windows->OpenHostedKind7(&rect); break;
+    case kHostKindPlugIn2: m_windows->OpenHostedKind8(&rect); break;
+    case kHostKindErrors: m_windows->OpenHostedMessages(&rect); break;
+    default: AssertionFailed("Invalid window type", kReqModule, 310); break;
+  }
+  if (m_windows->PendingInfo()) {
+    AssertionFailed("Window information not cleared", kReqModule, 320);
+    m_windows->SetPendingInfo(nullptr);
+  }
+  PlugView* view = m_windows->CreatedView();
+  if (!view) return kQuillFailed;
+  if (window) *window = view->GetWindow();
+  return kQuillOk;
 }
 
 int32_t cAppRequests::ClearMessages() {
@@ -115,7 +153,12 @@ int32_t cAppRequests::OpenLineServer(const char* path, intptr_t reserved, iLineS
   return m_editor->OpenLineServer(path, reserved, out);
 }
 
-iUnknown* cAppRequests::WindowContext(HWND, uint16_t) { return nullptr; }
+iUnknown* cAppRequests::WindowContext(HWND window, uint16_t id) {
+  iWindowContext* context = m_windows ? m_windows->FindContext(window) : nullptr;
+  void* out = nullptr;
+  if (!context || context->QueryInterface(id, &out) != kQuillOk) return nullptr;
+  return static_cast<iUnknown*>(out);
+}
 
 int32_t cAppRequests::GetCurrentFileName(char* buffer, int size) {
   if (!m_editor) {
@@ -134,9 +177,16 @@ int32_t cAppRequests::EnableFrame(BOOL enable) {
   return kQuillOk;
 }
 
+// The hosted view a window belongs to: up through the parents to the first pop-up or top-level
+// window, when that is a window the main program keeps a view record of.
 int32_t cAppRequests::OwnedWindow(HWND window, HWND* owner) {
   if (owner) *owner = nullptr;
-  return kQuillNo;
+  if (!window) return kQuillNo;
+  HWND w = window;
+  while (!(GetWindowLongA(w, GWL_STYLE) & WS_POPUP) && GetParent(w)) w = GetParent(w);
+  if (!m_windows || !m_windows->HostWindowRecordOf(w)) return kQuillNo;
+  if (owner) *owner = w;
+  return kQuillOk;
 }
 
 template <class Visit>
@@ -194,4 +244,36 @@ int32_t cAppRequests::GetSourceLink(uint32_t module, iUnknown** link) {
   position->AddRef();
   *link = position;
   return kQuillOk;
+}
+
+// ---- project services ----
+
+cProjectServices::cProjectServices(iUnknown* outer, const atrium::sHostRecord* record)
+    : tQuillComponent("project services", kIidProjectServices), m_outer(outer), m_record(record ? record : BridgeHostRecord()) {}
+
+int32_t cProjectServices::AddFileToProject(const char* path, intptr_t argument) {
+  cFileSpec spec(cFileSpec::kFile, path ? path : "");
+  spec.MakeAbsolute();
+  if (m_record && m_record->pfnAddFileToProject)
+    reinterpret_cast<int (*)(const char*, int)>(m_record->pfnAddFileToProject)(spec.GetPathPtr() ? spec.GetPathPtr() : "",
+                                                                              static_cast<int>(argument));
+  return kQuillOk;
+}
+
+int32_t cProjectServices::RemoveProjectEntry(const char* entry) {
+  if (m_record && m_record->pfnRemoveProjectEntry)
+    reinterpret_cast<int (*)(const char*)>(m_record->pfnRemoveProjectEntry)(entry);
+  return kQuillOk;
+}
+
+int32_t cProjectServices::BuildFile(const char* path) {
+  constexpr UINT kBuildFileMessage = 0x811;
+  HWND main = m_record && m_record->phwndMain ? *m_record->phwndMain : nullptr;
+  if (main) SendMessageA(main, kBuildFileMessage, 0, reinterpret_cast<LPARAM>(path));
+  return kQuillOk;
+}
+
+int32_t cProjectServices::GetProjectOptionWord() {
+  if (!m_record || !m_record->pfnGetProjectOptionWord) return 1;
+  return static_cast<int32_t>(m_record->pfnGetProjectOptionWord(0, 0, 0, 0, 0));
 }

@@ -7,9 +7,11 @@
 #include <string>
 
 #include "apprequests.h"
+#include "quillcomp.h"
 #include "quillids.h"
 
 class cDebugSourcePosition;
+class cPlugInWinMgr;
 namespace atrium {
 struct sHostRecord;
 }
@@ -28,9 +30,10 @@ class cAppRequests final : public iAppRequests {
  public:
   // `editor`: the editor core's requests (reported when missing: the requests it serves then
   // answer 0x80000008); `buffers` null: the application's buffer commands (interface 32) when a
-  // file must be opened; `record` null: the host record the bridge keeps.
+  // file must be opened; `record` null: the host record the bridge keeps; `windows`: the plug-in
+  // window manager (the hosted views' requests and contexts; none: no hosted views).
   cAppRequests(iUnknown* outer, iEditorRequests* editor, iBufferCommands* buffers = nullptr,
-               const atrium::sHostRecord* record = nullptr);
+               const atrium::sHostRecord* record = nullptr, cPlugInWinMgr* windows = nullptr);
   ~cAppRequests();
   int32_t QueryInterface(uint16_t id, void** out) override { return m_outer->QueryInterface(id, out); }
   uint32_t AddRef() override { return m_outer->AddRef(); }
@@ -63,5 +66,35 @@ class cAppRequests final : public iAppRequests {
   iEditorRequests* m_editor;
   iBufferCommands* m_buffers;
   const atrium::sHostRecord* m_record;
+  cPlugInWinMgr* m_windows;
   std::string m_lastMissing;
+};
+
+// The project services of the hosted mode (interface 46): the main program's project, reached
+// through its host record.
+struct iProjectServices : iUnknown {
+  // The path is made a full path first.
+  virtual int32_t AddFileToProject(const char* path, intptr_t argument) = 0;  // 3
+  virtual int32_t RemoveProjectEntry(const char* entry) = 0;                  // 4
+  // The main program builds the file (WM_IDE_BUILDFILE at its main window).
+  virtual int32_t BuildFile(const char* path) = 0;                            // 5
+  // A word of the project's options; 1 when the main program offers none.
+  virtual int32_t GetProjectOptionWord() = 0;                                 // 6
+};
+
+class cProjectServices final : public tQuillComponent<iProjectServices> {
+ public:
+  // `record` null: the host record the bridge keeps.
+  cProjectServices(iUnknown* outer, const atrium::sHostRecord* record = nullptr);
+  int32_t QueryInterface(uint16_t id, void** out) override { return m_outer->QueryInterface(id, out); }
+  uint32_t AddRef() override { return m_outer->AddRef(); }
+  uint32_t Release() override { return m_outer->Release(); }
+  int32_t AddFileToProject(const char* path, intptr_t argument) override;
+  int32_t RemoveProjectEntry(const char* entry) override;
+  int32_t BuildFile(const char* path) override;
+  int32_t GetProjectOptionWord() override;
+
+ private:
+  iUnknown* m_outer;
+  const atrium::sHostRecord* m_record;
 };

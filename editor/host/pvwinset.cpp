@@ -178,17 +178,25 @@ int32_t cWindowSet::ShowView(cShowViewMsg* msg) {
 
 namespace {
 
-// A named file must open in an editor buffer; other specs pass.
-bool WsOpenLocationBuffer(const cFileSpec& spec) {
+// A named file must open in an editor buffer; other specs pass. The buffer's line server is
+// handed back, so that the buffer stays open until a view shows it (the caller releases it).
+bool WsOpenLocationBuffer(const cFileSpec& spec, iUnknown** server) {
+  *server = nullptr;
   if (spec.GetKind() != cFileSpec::kFile) return true;
   auto* buffers = static_cast<iBufferCommands*>(GetAppInterface(kIidBufferCommands));
   if (!buffers) return false;
-  iUnknown* server = nullptr;
-  int32_t status = buffers->OpenBuffer(spec, 0x34F, &server);
-  if (server) server->Release();
+  int32_t status = buffers->OpenBuffer(spec, 0x34F, server);
   buffers->Release();
   return status == 0;
 }
+
+// Lets the buffer go once the view holds it.
+struct sWsHeldBuffer {
+  iUnknown* server = nullptr;
+  ~sWsHeldBuffer() {
+    if (server) server->Release();
+  }
+};
 
 }  // namespace
 
@@ -196,8 +204,9 @@ int32_t cWindowSet::ShowSource(cShowSourceMsg* msg) {
   msg->answer = nullptr;
   cFileSpec untitled;
   const cFileSpec* file = msg->file;
+  sWsHeldBuffer held;
   if (file) {
-    if (!WsOpenLocationBuffer(*file)) return kQuillFailed;
+    if (!WsOpenLocationBuffer(*file, &held.server)) return kQuillFailed;
   } else {
     if (m_windowManager) m_windowManager->MakeUntitledSpec(&untitled);
     file = &untitled;
@@ -302,7 +311,8 @@ PlugView* cWindowSet::CreateView(uint16_t kind, const RECT* rect) {
 PlugView* cWindowSet::CreateTextView(const cFileSpec* file, const RECT* rect) {
   cFileSpec spec;
   if (file) spec = *file;
-  if (!WsOpenLocationBuffer(spec)) return nullptr;
+  sWsHeldBuffer held;
+  if (!WsOpenLocationBuffer(spec, &held.server)) return nullptr;
   PlugViewDesc* desc = PlugViewDesc::Find("Text");
   if (!desc) return nullptr;
   sViewRecord record{0, 1, kViewText, 0};

@@ -77,6 +77,8 @@ class cWindowSet : public tQuillComponent<iWindowSet> {
   static void ResetCascade();
   // The default rectangle of a kind (false for the kinds placed beside the main window or unknown).
   bool DefaultRect(uint16_t kind, RECT* out) const;
+  // The screen's size and resolution read again (the system's settings changed).
+  void RefreshScreenMetrics() { m_screen.Refresh(); }
 
  private:
   int32_t AskViews(cShowViewMsg* msg, bool* stop);

@@ -16,6 +16,7 @@
 #include "agent.h"
 #include "appobj.h"
 #include "brappobj.h"
+#include "hostrec_testkit.h"
 #include "appevents.h"
 #include "keymgr.h"
 #include "macroman.h"
@@ -84,6 +85,7 @@ class QueryInterfaceTest : public testing::TestWithParam<bool> {};
 
 TEST_P(QueryInterfaceTest, EveryIdAnswersAsItsModeSays) {
   bool hosted = GetParam();
+  hostkit::cScope host;
   AssertCatcher reports;
   {
     cBrowserAppObject app(hosted);
@@ -597,6 +599,7 @@ TEST(VerbSetTest, TheTablesHoldAllVerbsAndHostedModeWithholdsTwelve) {
     EXPECT_EQ(v.Enumerated(), 232u);
   }
   {
+    hostkit::cScope host;
     cBrowserAppObject app(true);
     EXPECT_EQ(v.Enumerated(), 220u);
     std::vector<uint16_t> shown;

@@ -125,6 +125,9 @@ struct iClassWizard : iUnknown {
   virtual int32_t Start(int32_t show) = 0;
   // The launcher's destroy operation (at the application object's destruction).
   virtual ~iClassWizard() = default;
+  // The resource editor's two requests (WM_COPYDATA codes 1 and 2), each with its two texts.
+  virtual int32_t TakeEditorRequest1(const char* /*a*/, const char* /*b*/) { return kQuillNotAvailable; }
+  virtual int32_t TakeEditorRequest2(const char* /*a*/, const char* /*b*/) { return kQuillNotAvailable; }
 };
 
 // The modal-state service (interface 52).
@@ -267,6 +270,10 @@ struct iHelpServices : iUnknown {
   virtual int32_t ShowHelp(uint32_t /*context*/) { return 0; }
   // The description of a command; 0x80000008 (text emptied) when there is none.
   virtual int32_t GetCommandText(uint32_t /*commandId*/, cStr* /*out*/) { return static_cast<int32_t>(0x80000008u); }
+  // Help on a keyword across the keyword help files (a list of names); 1 when the help viewer
+  // or the chooser was opened, 0 when no file has it.
+  virtual void SetKeywordHelpFiles(const char* /*list*/) {}
+  virtual int32_t KeywordHelp(const char* /*keyword*/) { return 0; }
 };
 
 struct sMessageEntry;

@@ -1,5 +1,8 @@
 #include "yield.h"
 
+#include "atrium/hostrec.h"
+#include "srcpos.h"
+
 #include <cstring>
 
 #include "browapp.h"
@@ -154,6 +157,7 @@ void cYield::ShowOwnedWindows(bool hide, HWND owner) {
 // ---- cModalState ----
 
 int cModalState::Depth() { return g_modalDepth; }
+int& cModalState::DepthCount() { return g_modalDepth; }
 
 int32_t cModalState::PreTranslate(MSG* msg) {
   cBrowserApp* app = TheBrowserApp();
@@ -188,3 +192,24 @@ int32_t cModalState::EndModal() {
 }
 
 int32_t cModalState::IsModal() { return g_modalDepth >= 1 ? 1 : 0; }
+
+// ---- the hosted mode ----
+
+cHostedModalState::cHostedModalState(MSG* current, const atrium::sHostRecord* record)
+    : cModalState(current), m_record(record ? record : BridgeHostRecord()) {}
+
+int32_t cHostedModalState::PreTranslate(MSG* msg) {
+  return m_record && m_record->pfnHostPreTranslate && m_record->pfnHostPreTranslate(msg) ? 0 : 1;
+}
+
+int32_t cHostedModalState::BeginModal() {
+  if (DepthCount()++ == 0 && m_record && m_record->pfnEnableHostWindows) m_record->pfnEnableHostWindows(0, 0, 0, 0, 0);
+  return kQuillOk;
+}
+
+int32_t cHostedModalState::EndModal() {
+  int& depth = DepthCount();
+  if (depth > 0) --depth;
+  if (depth == 0 && m_record && m_record->pfnEnableHostWindows) m_record->pfnEnableHostWindows(1, 0, 0, 0, 0);
+  return kQuillOk;
+}

@@ -36,9 +36,9 @@ BOOL CALLBACK YieldHideProc(HWND window, LPARAM owner);
 BOOL CALLBACK YieldShowProc(HWND window, LPARAM owner);
 
 // The standalone modal-state service. The nesting count is library-wide.
-class cModalState final : public tQuillComponent<iModalState> {
+class cModalState : public tQuillComponent<iModalState> {
  public:
-  explicit cModalState(MSG* current) : tQuillComponent("modal state", kIidModalState), m_msg(current) {}
+  explicit cModalState(MSG* current, const char* name = "modal state") : tQuillComponent(name, kIidModalState), m_msg(current) {}
   int32_t PreTranslate(MSG* msg) override;
   int32_t PumpOne() override;
   int32_t BeginModal() override;
@@ -46,6 +46,29 @@ class cModalState final : public tQuillComponent<iModalState> {
   int32_t IsModal() override;
   static int Depth();
 
+ protected:
+  // The library-wide nesting count, shared by both modes' services.
+  static int& DepthCount();
+
  private:
   MSG* m_msg;
+};
+
+namespace atrium {
+struct sHostRecord;
+}
+
+// The modal state of the hosted mode: messages go through the main program's filter chain, and
+// the main program's windows are disabled while the editor is modal. The count never goes below
+// 0, so an unmatched end leaves the next modal phase disabling the windows again.
+class cHostedModalState final : public cModalState {
+ public:
+  // `record` null: the host record the bridge keeps.
+  cHostedModalState(MSG* current, const atrium::sHostRecord* record = nullptr);
+  int32_t PreTranslate(MSG* msg) override;
+  int32_t BeginModal() override;
+  int32_t EndModal() override;
+
+ private:
+  const atrium::sHostRecord* m_record;
 };

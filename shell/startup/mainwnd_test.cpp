@@ -326,7 +326,7 @@ TEST_F(Shell, OnCommandTableRows) {
       {603, "run-time library help"}, {610, "reference help"}, {706, "colour panel"}, {707, "colour entry selected"},
       {709, "all views redrawn"}, {710, "tab width asked for"}, {714, "display option toggled"},
       {718, "Debugger Interface dialog"}, {722, "debugger option toggled"}, {815, "Tools entry"}, {860, "application generator"},
-      {861, "class wizard"}, {30000, "colour panel message"},
+      {30000, "colour panel message"},
   };
   for (const Route& r : rows) {
     pf::uidriver::DialogSession dialogs;
@@ -340,7 +340,7 @@ TEST_F(Shell, OnCommandTableRows) {
         asked = true;
         pf::uidriver::ClickItem(dlg, IDCANCEL);
       });
-    if (r.id == 860 || r.id == 861)  // the program folder of the tests holds neither program
+    if (r.id == 860)  // the program folder of the tests holds no such program
       pf::uidriver::AnswerMessageBox("Error", "Error Launching Program.", IDOK);
     if (r.id == 255)  // asks for the new name
       pf::uidriver::AnswerDialog("Vantorixland C++", [&](HWND dlg) {
@@ -384,6 +384,11 @@ TEST_F(Shell, OnCommandTableRows) {
   Command(777);
   g.loopEditing = 0;
   EXPECT_TRUE(Has(TraceLines(), "command 777: default processing"));
+  // The class-wizard tool command is the hosted editor's (its Hookwright command starts the class
+  // wizard): the main window's own handling does not run.
+  ClearLog();
+  Command(861);
+  EXPECT_FALSE(Has(TraceLines(), "command 861"));
 }
 
 // File / Open (1100): without a preferred editor among the tools the services take it; with one,

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
@@ -18,16 +19,20 @@
 #include "atrium/hostrec.h"
 #include "dbgutil.h"
 #include "editorcore_ifaces.h"
+#include "helpfile_testkit.h"
+#include "hostview.h"
 #include "panetext.h"
 #include "pfi/clock.h"
 #include "pfi/journal.h"
 #include "pfi/msgbox_driver.h"
+#include "pfi/scripthook.h"
 #include "pfi/services.h"
 #include "pfi/uidriver.h"
 #include "pfi/uidriver_dialog.h"
 #include "pfi/uidriver_menu.h"
 #include "quillids.h"
 #include "tests/scobtest.h"
+#include "winman.h"
 
 namespace {
 
@@ -117,7 +122,168 @@ int BoxWorker(const std::string& caption, const std::string& text, UINT type, in
   return answer;
 }
 
+// ---- answers to the library's dialog panes ("pane") ----
+
+// A dialog pane runs on the library's own modal loop; when that loop waits for input, the next
+// queued answer looks for a visible window with its caption and clicks its button (first
+// selecting the entry of its list box when one is given).
+struct sPaneAnswer {
+  std::string caption;
+  int button = IDOK;
+  int pick = -1;
+};
+std::deque<sPaneAnswer> g_paneAnswers;
+
+DWORD PaneIdle(DWORD millis) {
+  if (g_paneAnswers.empty()) return millis;
+  const sPaneAnswer a = g_paneAnswers.front();
+  HWND pane = FindWindowA(nullptr, a.caption.c_str());
+  if (!pane || !IsWindowVisible(pane)) return millis;
+  g_paneAnswers.pop_front();
+  FlushRecord();
+  if (a.pick >= 0) {
+    for (HWND c = GetWindow(pane, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      char cls[32] = {};
+      GetClassNameA(c, cls, sizeof cls);
+      if (_stricmp(cls, "ListBox") == 0) SendMessageA(c, LB_SETCURSEL, static_cast<WPARAM>(a.pick), 0);
+    }
+  }
+  Out("  pane \"" + a.caption + "\" press " + std::to_string(a.button));
+  if (HWND button = GetDlgItem(pane, a.button)) SendMessageA(button, BM_CLICK, 0, 0);
+  return 0;
+}
+const pf::user::ScriptHooks kPaneHooks = {PaneIdle, nullptr};
+
+// ---- the debugger host ("host debugger") ----
+
+// The main program's side of its debugger views: the placement record of the view being made,
+// the main program's record of its window and the view kind kept there.
+bool g_debuggerHost = false;
+BYTE g_debugActive = 0;
+sHostViewInfo g_viewInfo{};
+sHostViewRecord g_viewRecord{};
+uint8_t g_viewKind = 0;
+sHostRecordHandle g_viewHandle{&g_viewRecord, &g_viewKind};
+
+void HostSays(const std::string& text) {
+  FlushRecord();
+  Out("  host: " + text);
+}
+
+std::string ClassOf(HWND w) {
+  char name[128] = {};
+  if (w) GetClassNameA(w, name, sizeof name);
+  return w ? std::string(name) : std::string("none");
+}
+
+// The bridge's export that asks the editor for the window of a view of the kind.
+HWND HostAskEditor(uint8_t kind) {
+  const char* name = kind == kHostKindErrors ? "CreateErrorView" : kind == kHostKindSource ? "CreateSrcView" : "CreatePlugInView";
+  auto create = g_liaison ? reinterpret_cast<HWND (*)(void*)>(GetProcAddress(g_liaison, name)) : nullptr;
+  HWND w = create ? create(&g_viewInfo) : nullptr;
+  HostSays(std::string(name) + " -> " + ClassOf(w));
+  return w;
+}
+
+intptr_t HostCreateDebugView(intptr_t kind, intptr_t, intptr_t, intptr_t, intptr_t) {
+  HostSays("create debug view " + std::to_string(kind));
+  g_viewInfo = sHostViewInfo{};
+  g_viewInfo.x = 100, g_viewInfo.y = 120, g_viewInfo.width = 400, g_viewInfo.height = 300;
+  g_viewInfo.hostKind = static_cast<uint8_t>(kind);
+  return reinterpret_cast<intptr_t>(HostAskEditor(static_cast<uint8_t>(kind)));
+}
+intptr_t HostOpenSourceView(intptr_t path, intptr_t place, intptr_t, intptr_t, intptr_t) {
+  const char* text = reinterpret_cast<const char*>(path);
+  HostSays(std::string("open source view \"") + (text ? text : "") + "\"");
+  g_viewInfo = sHostViewInfo{};
+  g_viewInfo.hostKind = kHostKindSource;
+  lstrcpynA(g_viewInfo.name, text ? text : "", sizeof g_viewInfo.name);
+  if (place) {
+    const auto* p = reinterpret_cast<const int16_t*>(place);
+    g_viewInfo.x = p[0], g_viewInfo.y = p[1], g_viewInfo.width = p[2], g_viewInfo.height = p[3];
+  }
+  return reinterpret_cast<intptr_t>(HostAskEditor(kHostKindSource));
+}
+intptr_t HostAttach(intptr_t kind, intptr_t, intptr_t, intptr_t, intptr_t) {
+  HostSays("attach window record " + std::to_string(kind));
+  g_viewKind = static_cast<uint8_t>(kind);
+  g_viewRecord.attachLink = &g_viewKind;
+  return reinterpret_cast<intptr_t>(&g_viewHandle);
+}
+intptr_t HostWindowRecord(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) { return reinterpret_cast<intptr_t>(&g_viewHandle); }
+intptr_t HostActivate(intptr_t window, intptr_t, intptr_t, intptr_t, intptr_t) {
+  HostSays("activate view " + ClassOf(reinterpret_cast<HWND>(window)));
+  return 0;
+}
+intptr_t HostRemove(intptr_t kind, intptr_t, intptr_t, intptr_t, intptr_t) {
+  HostSays("remove view " + std::to_string(kind));
+  return 0;
+}
+intptr_t HostEnable(intptr_t on, intptr_t, intptr_t, intptr_t, intptr_t) {
+  HostSays(on ? "windows enabled" : "windows disabled");
+  return 0;
+}
+intptr_t HostWorkArea(intptr_t rect, intptr_t, intptr_t, intptr_t, intptr_t) {
+  *reinterpret_cast<RECT*>(rect) = RECT{0, 60, 1024, 700};
+  return 0;
+}
+intptr_t HostPaintStatus(intptr_t text, intptr_t colour, intptr_t, intptr_t, intptr_t) {
+  HostSays(std::string("caption status \"") + reinterpret_cast<const char*>(text) + "\" colour " + std::to_string(colour));
+  return 0;
+}
+intptr_t HostCaption(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
+  HostSays("caption rebuilt");
+  return 0;
+}
+intptr_t HostToolbox(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
+  HostSays("toolbox repainted");
+  return 0;
+}
+int g_hostHelpMode = 0;
+intptr_t HostInHelp(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) { return g_hostHelpMode; }
+intptr_t HostEnterHelp(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
+  HostSays("help mode on");
+  g_hostHelpMode = 1;
+  return 0;
+}
+intptr_t HostLeaveHelp(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
+  HostSays("help mode off");
+  g_hostHelpMode = 0;
+  return 0;
+}
+BOOL HostPreTranslate(MSG*) { return FALSE; }
+
+void FillDebuggerHost(atrium::sHostRecord& r) {
+  r.pbDebugActive = &g_debugActive;
+  r.pfnAttachWindowRecord = HostAttach;
+  r.pfnGetWindowRecord = HostWindowRecord;
+  r.pfnActivateWindowView = HostActivate;
+  r.pfnCreateDebugView = HostCreateDebugView;
+  r.pfnRemoveDebugView = HostRemove;
+  r.pfnOpenSourceView = HostOpenSourceView;
+  r.pfnEnableHostWindows = HostEnable;
+  r.pfnGetWorkArea = HostWorkArea;
+  r.pfnPaintStatus = HostPaintStatus;
+  r.pfnRebuildCaptionForced = HostCaption;
+  r.pfnRepaintToolbox = HostToolbox;
+  r.pfnHostPreTranslate = HostPreTranslate;
+  r.pfnInHelpMode = HostInHelp;
+  r.pfnEnterHelpMode = HostEnterHelp;
+  r.pfnLeaveHelpMode = HostLeaveHelp;
+}
+
+// What reaches the main window's own procedure of what the editor passes on.
 LRESULT CALLBACK HostMainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (g_debuggerHost) {
+    switch (msg) {
+      case WM_DRAWITEM: HostSays("main window: WM_DRAWITEM"); return TRUE;
+      case WM_MEASUREITEM: HostSays("main window: WM_MEASUREITEM"); return TRUE;
+      case WM_COPYDATA: HostSays("main window: WM_COPYDATA " + std::to_string(wp)); return TRUE;
+      case WM_COMMAND: HostSays("main window: WM_COMMAND " + std::to_string(LOWORD(wp))); return 0;
+      case WM_INITMENUPOPUP: HostSays("main window: WM_INITMENUPOPUP"); return 0;
+      default: break;
+    }
+  }
   return DefWindowProcA(hwnd, msg, wp, lp);
 }
 
@@ -153,18 +319,21 @@ std::string Rest(std::istringstream& in) {
   return at == std::string::npos ? std::string() : rest.substr(at);
 }
 
-void CmdHost() {
+void CmdHost(bool debugger) {
   g_hosted = true;
+  g_debuggerHost = debugger;
+  const char* cls = debugger ? "Peerline Dbgr Class" : "QuillHostMain";
   WNDCLASSA wc = {};
   wc.lpfnWndProc = HostMainProc;
-  wc.lpszClassName = "QuillHostMain";
+  wc.lpszClassName = cls;
   RegisterClassA(&wc);
-  g_hostMain = CreateWindowExA(0, "QuillHostMain", "Host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800, 600,
+  g_hostMain = CreateWindowExA(0, cls, "Host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800, 600,
                                nullptr, nullptr, nullptr, nullptr);
   memset(&g_record, 0, sizeof g_record);
   g_record.bSignature = atrium::kHostRecordSignature;
   g_record.cbSize = atrium::kHostRecordSize;
   g_record.phwndMain = &g_hostMain;
+  if (debugger) FillDebuggerHost(g_record);
   g_liaison = LoadLibraryA("liaison.dll");
   auto initLiaison = g_liaison ? reinterpret_cast<int (*)(atrium::sHostRecord*)>(GetProcAddress(g_liaison, "InitLiaison")) : nullptr;
   if (!initLiaison) {
@@ -443,7 +612,120 @@ void Run(std::istream& script) {
       in >> path;
       Out(std::string("  ") + (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES ? "exists" : "missing"));
     } else if (cmd == "host") {
-      CmdHost();
+      std::string kind;
+      in >> kind;
+      CmdHost(kind == "debugger");
+      FlushRecord();
+    } else if (cmd == "pane") {
+      // pane CAPTION|BUTTON[|ENTRY]: the next dialog pane with that caption is answered.
+      const std::string rest = Rest(in);
+      const size_t bar = rest.find('|');
+      sPaneAnswer a;
+      a.caption = rest.substr(0, bar);
+      if (bar != std::string::npos) {
+        const std::string tail = rest.substr(bar + 1);
+        a.button = atoi(tail.c_str());
+        const size_t second = tail.find('|');
+        if (second != std::string::npos) a.pick = atoi(tail.c_str() + second + 1);
+      }
+      g_paneAnswers.push_back(a);
+      pf::user::SetScriptHooks(&kPaneHooks);
+    } else if (cmd == "helpfile") {
+      // helpfile PATH [KEYWORD...]: writes a help file whose keyword index holds the keywords
+      // (none: an index without keywords); "helpfile PATH !" writes a file of another format.
+      std::string path, word;
+      in >> path;
+      std::vector<std::string> words;
+      bool other = false;
+      while (in >> word) {
+        if (word == "!") other = true;
+        else words.push_back(word);
+      }
+      const helpfilekit::Bytes bytes = helpfilekit::HelpFile(&words, 2048, other ? 0x12345678u : 0x00035F3Fu);
+      if (!WriteHostFile(path, std::string(bytes.begin(), bytes.end()), false)) Out("  not written");
+    } else if (cmd == "keyword") {
+      // keyword FILES WORD: help on the keyword across the help files (a list without blanks,
+      // names separated by ';'), as the text views ask for it.
+      std::string files, word;
+      in >> files >> word;
+      if (auto* help = static_cast<iHelpServices*>(AppInterface(kIidHelpServices))) {
+        help->SetKeywordHelpFiles(files.c_str());
+        const int32_t r = help->KeywordHelp(word.c_str());
+        FlushRecord();
+        Out("  keyword help -> " + std::to_string(r));
+        help->Release();
+      }
+      RunLoop(false);
+    } else if (cmd == "hostview") {
+      // hostview KIND: the main program makes one of its debugger views on its own.
+      int kind = 0;
+      in >> kind;
+      HWND w = reinterpret_cast<HWND>(HostCreateDebugView(kind, 0, 0, 0, 0));
+      Out("  view window " + ClassOf(w) + (w && IsWindowVisible(w) ? " visible" : w ? " hidden" : ""));
+      RunLoop(false);
+    } else if (cmd == "openview") {
+      // openview KIND: the editor shows a view of its kind through its window manager.
+      int kind = 0;
+      in >> kind;
+      auto* windows = static_cast<iPlugInWindows*>(AppInterface(kIidPlugInWindowsId));
+      auto* set = static_cast<iWindowSet*>(AppInterface(kIidAppWindowSet));
+      PlugView* view = windows && set ? windows->OpenViewOfKind(set, static_cast<uint32_t>(kind), nullptr) : nullptr;
+      FlushRecord();
+      Out(std::string("  ") + (view ? "view made" : "no view"));
+      if (set) set->Release();
+      if (windows) windows->Release();
+      RunLoop(false);
+    } else if (cmd == "copydata") {
+      // copydata CODE [BYTE|"TEXT"...]: the resource editor's request, bytes in hexadecimal, a
+      // text in double quotes giving its characters and the NUL after them.
+      unsigned long code = 0;
+      in >> code;
+      std::vector<unsigned char> bytes;
+      std::string byte;
+      while (in >> byte) {
+        if (byte.size() >= 2 && byte.front() == '"' && byte.back() == '"') {
+          bytes.insert(bytes.end(), byte.begin() + 1, byte.end() - 1);
+          bytes.push_back(0);
+        } else {
+          bytes.push_back(static_cast<unsigned char>(strtoul(byte.c_str(), nullptr, 16)));
+        }
+      }
+      COPYDATASTRUCT cds{code, static_cast<DWORD>(bytes.size()), bytes.empty() ? nullptr : bytes.data()};
+      LRESULT r = SendMessageA(g_hostMain, WM_COPYDATA, code, reinterpret_cast<LPARAM>(&cds));
+      FlushRecord();
+      Out("  answer " + std::to_string(static_cast<long long>(r)));
+      RunLoop(false);
+    } else if (cmd == "popup") {
+      // popup ID...: the main window opens a popup of these items (0: a separator); then its items.
+      HMENU popup = CreatePopupMenu();
+      unsigned long id = 0;
+      while (in >> id) AppendMenuA(popup, id ? MF_STRING : MF_SEPARATOR, id, ("item " + std::to_string(id)).c_str());
+      SendMessageA(g_hostMain, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), 0);
+      FlushRecord();
+      for (int i = 0; i < GetMenuItemCount(popup); ++i) {
+        char text[128] = {};
+        GetMenuStringA(popup, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+        Out("  item " + std::to_string(GetMenuItemID(popup, i)) + " \"" + text + "\"");
+      }
+      DestroyMenu(popup);
+    } else if (cmd == "modal") {
+      // modal begin|end: the editor's modal state.
+      std::string what;
+      in >> what;
+      if (auto* modal = static_cast<iModalState*>(AppInterface(kIidModalState))) {
+        if (what == "begin") modal->BeginModal();
+        else modal->EndModal();
+        FlushRecord();
+        Out("  modal " + std::to_string(modal->IsModal()));
+        modal->Release();
+      }
+    } else if (cmd == "status") {
+      // status [TEXT]: the editor's caption status through its window manager.
+      std::string text = Rest(in);
+      if (auto* windows = static_cast<iPlugInWindows*>(AppInterface(kIidPlugInWindowsId))) {
+        windows->ShowCaptionStatus(text.c_str());
+        windows->Release();
+      }
       FlushRecord();
     } else if (cmd == "load") {
       if (!LoadQuill()) Out("  entry points missing");
@@ -603,7 +885,7 @@ void Run(std::istream& script) {
       if (cmd == "postthread") {
         PostThreadMessageA(GetCurrentThreadId(), msg, wp, static_cast<LPARAM>(lp));
       } else {
-        HWND target = FindWindowA(cls.c_str(), nullptr);
+        HWND target = cls == "main" && g_hostMain ? g_hostMain : FindWindowA(cls.c_str(), nullptr);
         if (!target) {
           Out("  no window of class " + cls);
         } else if (cmd == "post") {
