@@ -190,6 +190,7 @@ std::vector<TracedJob> ReadJobTrace(const std::string& folder) {
 //   back   from the tool's end to the report handled.
 struct JobOverheads {
   std::vector<double> sent, own, to, back;
+  std::vector<double> tool;  // the tool's runs themselves
 };
 JobOverheads Overheads(std::vector<TracedJob> jobs) {
   JobOverheads o;
@@ -207,6 +208,7 @@ JobOverheads Overheads(std::vector<TracedJob> jobs) {
     o.own.push_back(ms(ready, j.handled) - tool);
     o.to.push_back(ms(ready, j.start));
     o.back.push_back(ms(j.end, j.handled));
+    o.tool.push_back(tool);
   }
   return o;
 }
@@ -1010,9 +1012,10 @@ TEST_F(DistributedBuild, DISABLED_BenchmarkBuildsOnOneTwoAndFourServers) {
                   n, n == 1 ? " " : "s", seconds, local / seconds, local / (n * seconds),
                   (n * seconds - local) * 1000 / jobs, used, o.sent.size(), traced.size());
       std::printf("     per job, ms (median / 90th percentile): sent-to-handled less tool %.2f / %.2f,"
-                  "  own %.2f / %.2f  (to tool %.2f / %.2f, back %.2f / %.2f)\n",
+                  "  own %.2f / %.2f  (to tool %.2f / %.2f, back %.2f / %.2f); the tool's run %.2f / %.2f\n",
                   Percentile(o.sent, 0.5), Percentile(o.sent, 0.9), Percentile(o.own, 0.5), Percentile(o.own, 0.9),
-                  Percentile(o.to, 0.5), Percentile(o.to, 0.9), Percentile(o.back, 0.5), Percentile(o.back, 0.9));
+                  Percentile(o.to, 0.5), Percentile(o.to, 0.9), Percentile(o.back, 0.5), Percentile(o.back, 0.9),
+                  Percentile(o.tool, 0.5), Percentile(o.tool, 0.9));
       std::fflush(stdout);
       for (pid_t p : servers_) {
         kill(p, SIGKILL);
