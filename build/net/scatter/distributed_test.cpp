@@ -999,6 +999,9 @@ TEST_F(DistributedBuild, DISABLED_BenchmarkBuildsOnOneTwoAndFourServers) {
       std::remove(dir_.host("ctl/fanout.ctl").c_str());
       for (int i = 1; i <= n; ++i) StartServer(i, "Farm" + std::to_string(i));
       ASSERT_TRUE(WaitForRecords(static_cast<size_t>(n)));
+      // As on a network whose servers checked in long before the build: the client's own claims
+      // show as changes of the control file, so that one pass can claim every server.
+      usleep(1100 * 1000);
       auto [seconds, out] =
           timed("request -c\"/f P.MAK\" -yl -n" + project + " -w\"" + DtWin(dir_.host("ctl")) + "\"", station);
       int used = 0;
