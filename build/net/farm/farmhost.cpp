@@ -31,6 +31,7 @@
 
 #include "ctlfile.h"
 #include "farmhost_res.h"
+#include "jobtrace.h"
 #include "netcomm.h"
 #include "netlib.h"
 #include "netwire.h"
@@ -710,6 +711,7 @@ void CFarmDialog::RunNextJob() {
   bool allowed = tool == "qn" || tool == "qnc" || tool == "qnpp";
   tToolRow* row = allowed ? _FindDll(tool.c_str()) : nullptr;
   int rc = 0;
+  uint64_t toolStart = 0, toolEnd = 0;
   if (!allowed || !row || _LoadDll(row) != RUNDLL_OK) {
     netwire::ReportItem it;
     it.version = TOOL_MSG_VERSION;
@@ -730,7 +732,9 @@ void CFarmDialog::RunNextJob() {
     argv.push_back(nullptr);
     _SetCancelFlagFalseForDLL();
     if (cancelled_) _SetCancelFlagTrueForDLL();
+    toolStart = netwire::JobTraceOn() ? netwire::TraceClock() : 0;
     _RunDll(row, static_cast<int>(args.size()), argv.data(), &callbacks_);
+    toolEnd = toolStart ? netwire::TraceClock() : 0;
     rc = _GetDllReturnCode();
     report_.exitCode = static_cast<uint32_t>(rc);
   }
@@ -753,6 +757,7 @@ void CFarmDialog::RunNextJob() {
       netwire::Bytes bytes;
       netwire::PackJobReport(report_, bytes);
       Queue(currentJob_.client, netwire::WMU_JOBREPORT, std::move(bytes));
+      if (toolStart) netwire::JobTrace("tool", toolStart, toolEnd, settings_.serverName, currentJob_.commandLine);
     }
     if (settingsPending_) {
       settingsPending_ = false;

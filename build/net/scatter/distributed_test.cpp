@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -133,6 +134,93 @@ constexpr char kProjectScript[] =
 
 const char* const kSources[] = {"A", "B", "C", "D", "E", "F"};
 
+// One remote job as the job trace of a build tells it (microseconds of the host's monotonic
+// clock): its batch sent and its report handled by the client, its tool's own run on the server.
+struct TracedJob {
+  std::string server, command;
+  uint64_t sent = 0, handled = 0, start = 0, end = 0;
+  bool ran = false;  // a server traced the tool's run
+};
+
+// The trace files of one build in `folder`: the client's "job" lines, each joined by its command
+// line to the "tool" line of the server that ran it.
+std::vector<TracedJob> ReadJobTrace(const std::string& folder) {
+  std::vector<TracedJob> jobs;
+  std::vector<TracedJob> tools;
+  std::error_code none;
+  for (const auto& e : std::filesystem::directory_iterator(folder, none)) {
+    std::istringstream in(DtRead(e.path().string()));
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      std::vector<std::string> f;
+      for (size_t at = 0, tab; f.size() < 4 && (tab = line.find('\t', at)) != std::string::npos; at = tab + 1)
+        f.push_back(line.substr(at, tab - at));
+      if (f.size() != 4) continue;
+      TracedJob t;
+      t.server = f[3];
+      t.command = line.substr(f[0].size() + f[1].size() + f[2].size() + f[3].size() + 4);
+      const uint64_t from = std::stoull(f[1]), to = std::stoull(f[2]);
+      if (f[0] == "job") {
+        t.sent = from;
+        t.handled = to;
+        jobs.push_back(t);
+      } else if (f[0] == "tool") {
+        t.start = from;
+        t.end = to;
+        tools.push_back(t);
+      }
+    }
+  }
+  for (TracedJob& j : jobs)
+    for (const TracedJob& t : tools)
+      if (t.command == j.command && t.server == j.server) {
+        j.start = t.start;
+        j.end = t.end;
+        j.ran = true;
+      }
+  return jobs;
+}
+
+// Per-job overheads of a build in milliseconds, from its trace:
+//   sent   batch sent to report handled, less the tool's run (which counts the wait behind the
+//          jobs before it in the server's queue);
+//   own    the same from the later of the batch sent and the end of the server's previous run: what
+//          the job itself adds, in two legs —
+//   to     from there to the tool's start (delivery, or the server's gap between two jobs),
+//   back   from the tool's end to the report handled.
+struct JobOverheads {
+  std::vector<double> sent, own, to, back;
+  std::vector<double> tool;  // the tool's runs themselves
+};
+JobOverheads Overheads(std::vector<TracedJob> jobs) {
+  JobOverheads o;
+  std::sort(jobs.begin(), jobs.end(), [](const TracedJob& a, const TracedJob& b) {
+    return a.server != b.server ? a.server < b.server : a.start < b.start;
+  });
+  auto ms = [](uint64_t from, uint64_t to) { return (static_cast<double>(to) - static_cast<double>(from)) / 1000; };
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    const TracedJob& j = jobs[i];
+    if (!j.ran) continue;
+    uint64_t ready = j.sent;
+    if (i > 0 && jobs[i - 1].ran && jobs[i - 1].server == j.server) ready = std::max(ready, jobs[i - 1].end);
+    const double tool = ms(j.start, j.end);
+    o.sent.push_back(ms(j.sent, j.handled) - tool);
+    o.own.push_back(ms(ready, j.handled) - tool);
+    o.to.push_back(ms(ready, j.start));
+    o.back.push_back(ms(j.end, j.handled));
+    o.tool.push_back(tool);
+  }
+  return o;
+}
+
+// The value below which `share` of the values lie (nearest rank); 0 for none.
+double Percentile(std::vector<double> v, double share) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  size_t rank = static_cast<size_t>(std::ceil(share * static_cast<double>(v.size())));
+  return v[std::min(v.size(), std::max<size_t>(rank, 1)) - 1];
+}
+
 class DistributedBuild : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -172,6 +260,7 @@ class DistributedBuild : public ::testing::Test {
     DtWrite(home + "/windows/vuririzo.ini", vuririzo_);
     auto env = StationEnv({"PF_HOME=" + home, "PF_NET_ADAPTER=02:00:00:00:5e:0" + std::to_string(n),
                            "PF_MSGBOX_LOG=" + home + "/boxes.txt", "PF_DRIVES=C=/;\\\\SRV\\SRC=" + dir_.host("src")});
+    if (!traceDir_.empty()) env.push_back("PF_JOB_TRACE=" + DtWin(traceDir_ + "/srv" + std::to_string(n) + ".txt"));
     if (server_.empty()) server_ = ServerFolder(dir_.host("server"));
     std::string in;
     if (static_cast<size_t>(n) <= serverNs_.size()) {
@@ -221,6 +310,7 @@ class DistributedBuild : public ::testing::Test {
     std::string path = getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin";
     auto env = StationEnv({"PF_HOME=" + dir_.host(station), "PF_NET_ADAPTER=02:00:00:00:5e:c" + std::to_string(++clients_),
                            "PF_DRIVES=C=/;F=\\\\SRV\\SRC;\\\\SRV\\SRC=" + dir_.host("src")});
+    if (!traceDir_.empty()) env.push_back("PF_JOB_TRACE=" + DtWin(traceDir_ + "/" + station + ".txt"));
     if (!clientKey_.empty())
       for (auto& e : env)
         if (e.rfind("PF_NET_KEY=", 0) == 0) e = "PF_NET_KEY=" + clientKey_;
@@ -317,6 +407,7 @@ class DistributedBuild : public ::testing::Test {
   int clients_ = 0;
   std::vector<pid_t> clientPids_;  // live clients not yet waited for
   std::string clientKey_;          // a build-network key of the clients' own, else the servers'
+  std::string traceDir_;           // host folder the stations trace their jobs in (empty: no trace)
   // Network namespaces the stations run in (none: all on loopback): server n in serverNs_[n - 1].
   struct Namespace {
     std::string name, address;
@@ -848,8 +939,9 @@ int BenchSetting(const char* name, int fallback) {
 // of processor time (SCATTER_BENCH_WORK units), built here and with 1, 2 and 4 servers, each in a
 // network namespace of its own when the benchmark runs as root (else on loopback), with the default
 // timings and with tuned ones. Prints the wall times, the efficiency (local time over N times the
-// distributed time) and an estimate of the overhead per job (N times the distributed time less
-// the local time, over the jobs).
+// distributed time), the rough overhead per job those give (N times the distributed time less the
+// local time, over the jobs) and the per-job overheads the stations' job trace measures (median and
+// 90th percentile; see Overheads).
 TEST_F(DistributedBuild, DISABLED_BenchmarkBuildsOnOneTwoAndFourServers) {
   const int jobs = BenchSetting("SCATTER_BENCH_SOURCES", 400);
   const int work = BenchSetting("SCATTER_BENCH_WORK", 20);
@@ -901,17 +993,32 @@ TEST_F(DistributedBuild, DISABLED_BenchmarkBuildsOnOneTwoAndFourServers) {
     vuririzo_ = tuned ? tunedVuririzo : "";
     std::printf("%s timings:\n", tuned ? "tuned" : "default");
     for (int n : {1, 2, 4}) {
+      const std::string station = "bench" + std::to_string(n) + (tuned ? "t" : "d");
+      traceDir_ = dir_.host("trace-" + station);
+      std::filesystem::create_directories(traceDir_);
       std::remove(dir_.host("ctl/fanout.ctl").c_str());
       for (int i = 1; i <= n; ++i) StartServer(i, "Farm" + std::to_string(i));
       ASSERT_TRUE(WaitForRecords(static_cast<size_t>(n)));
-      auto [seconds, out] = timed("request -c\"/f P.MAK\" -yl -n" + project + " -w\"" + DtWin(dir_.host("ctl")) + "\"",
-                                  "bench" + std::to_string(n) + (tuned ? "t" : "d"));
+      // As on a network whose servers checked in long before the build: the client's own claims
+      // show as changes of the control file, so that one pass can claim every server.
+      usleep(1100 * 1000);
+      auto [seconds, out] =
+          timed("request -c\"/f P.MAK\" -yl -n" + project + " -w\"" + DtWin(dir_.host("ctl")) + "\"", station);
       int used = 0;
       for (int i = 1; i <= n; ++i)
         used += out.find("Sending jobs to build server Farm" + std::to_string(i) + "\"") != std::string::npos ? 1 : 0;
-      std::printf("  %d server%s: %.2f s  speed-up %.2f  efficiency %.2f  overhead %.1f ms a job  (%d used)\n", n,
-                  n == 1 ? " " : "s", seconds, local / seconds, local / (n * seconds),
-                  (n * seconds - local) * 1000 / jobs, used);
+      std::vector<TracedJob> traced = ReadJobTrace(traceDir_);
+      JobOverheads o = Overheads(traced);
+      traceDir_.clear();
+      std::printf("  %d server%s: %.2f s  speed-up %.2f  efficiency %.2f  (N x distributed - local) / jobs %.1f ms"
+                  "  (%d used, %zu of %zu remote jobs traced)\n",
+                  n, n == 1 ? " " : "s", seconds, local / seconds, local / (n * seconds),
+                  (n * seconds - local) * 1000 / jobs, used, o.sent.size(), traced.size());
+      std::printf("     per job, ms (median / 90th percentile): sent-to-handled less tool %.2f / %.2f,"
+                  "  own %.2f / %.2f  (to tool %.2f / %.2f, back %.2f / %.2f); the tool's run %.2f / %.2f\n",
+                  Percentile(o.sent, 0.5), Percentile(o.sent, 0.9), Percentile(o.own, 0.5), Percentile(o.own, 0.9),
+                  Percentile(o.to, 0.5), Percentile(o.to, 0.9), Percentile(o.back, 0.5), Percentile(o.back, 0.9),
+                  Percentile(o.tool, 0.5), Percentile(o.tool, 0.9));
       std::fflush(stdout);
       for (pid_t p : servers_) {
         kill(p, SIGKILL);
@@ -919,6 +1026,48 @@ TEST_F(DistributedBuild, DISABLED_BenchmarkBuildsOnOneTwoAndFourServers) {
       }
       servers_.clear();
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// With the job trace on, every job the server compiled is traced by both stations: the client from
+// its batch sent to its report handled, the server around the tool's run within that span.
+TEST_F(DistributedBuild, TheJobTraceTimesEveryRemoteJobOnBothStations) {
+  traceDir_ = dir_.host("trace");
+  dir_.mkdir("trace");
+  StartServer(1, "BuildServer");
+  ASSERT_TRUE(WaitForRecords(1));
+  std::string out = FinishClient(StartClient(Request()));
+  ASSERT_NE(out.find("Compile being done on build server BuildServer"), std::string::npos) << out;
+  std::vector<TracedJob> jobs = ReadJobTrace(traceDir_);
+  // Six jobs go to the one server, none is kept here (the linker's and the resource compiler's
+  // runs are not distributed).
+  ASSERT_EQ(jobs.size(), 6u) << out;
+  std::vector<std::string> compiled;
+  for (const TracedJob& j : jobs) {
+    EXPECT_EQ(j.server, "BuildServer");
+    EXPECT_TRUE(j.ran) << "the server traced no run of " << j.command;
+    EXPECT_LE(j.sent, j.start) << j.command;
+    EXPECT_LT(j.start, j.end) << j.command;
+    EXPECT_LE(j.end, j.handled) << j.command;
+    for (const char* s : kSources)
+      if (j.command.find(std::string(s) + ".cpp") != std::string::npos ||
+          j.command.find(std::string(s) + ".CPP") != std::string::npos)
+        compiled.push_back(s);
+  }
+  std::sort(compiled.begin(), compiled.end());
+  EXPECT_EQ(compiled, std::vector<std::string>(std::begin(kSources), std::end(kSources)));
+  // The overheads never count the tool's run: each leg lies between the job's own stamps.
+  JobOverheads o = Overheads(jobs);
+  ASSERT_EQ(o.own.size(), 6u);
+  for (size_t i = 0; i < o.own.size(); ++i) {
+    EXPECT_GE(o.to[i], 0) << i;
+    EXPECT_GE(o.back[i], 0) << i;
+    EXPECT_NEAR(o.own[i], o.to[i] + o.back[i], 0.001) << i;
+    EXPECT_GE(o.sent[i] + 0.001, o.own[i]) << i;
   }
 }
 

@@ -47,7 +47,7 @@ void JobLog::Grow() {
   if (entries_.size() == entries_.capacity()) entries_.reserve(entries_.capacity() + 20);
 }
 
-void JobLog::EnterSent(const std::string& name, const NetCommAddress& server, const Job& job) {
+void JobLog::EnterSent(const std::string& name, const NetCommAddress& server, const Job& job, uint64_t sentAt) {
   Grow();
   LogEntry e;
   e.name = name.empty() ? "NONAME" : name.substr(0, 12);
@@ -56,6 +56,7 @@ void JobLog::EnterSent(const std::string& name, const NetCommAddress& server, co
   e.state = kOnServer;
   e.job = job;
   e.changed = true;
+  e.sentAt = sentAt;
   entries_.push_back(e);
   ++outstanding_;
 }

@@ -52,12 +52,13 @@ struct LogEntry {
   Job job;
   uint16_t exitCode = 0;
   bool changed = false;
+  uint64_t sentAt = 0;  // when its batch was sent (the job trace's clock), 0 untraced
 };
 
 class JobLog {
  public:
   JobLog() { entries_.reserve(40); }
-  void EnterSent(const std::string& name, const NetCommAddress& server, const Job& job);
+  void EnterSent(const std::string& name, const NetCommAddress& server, const Job& job, uint64_t sentAt = 0);
   void EnterLocal(const Job& job, uint16_t exitCode);
   // The first entry holding the server gets the result; true also when none does.
   bool RecordResult(const NetCommAddress& server, uint16_t exitCode);

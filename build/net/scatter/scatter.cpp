@@ -32,6 +32,7 @@
 
 #include "ctlfile.h"
 #include "jobs.h"
+#include "jobtrace.h"
 #include "netcomm.h"
 #include "netcommaddr.h"
 #include "netlib.h"
@@ -482,9 +483,10 @@ void DistributionPass() {
     std::vector<size_t> unplaced;
     auto packets = netwire::PackJobBatches(l.self, static_cast<uint32_t>(l.local.YieldMode),
                                            static_cast<uint32_t>(l.local.LineReportMode), entries, &unplaced);
+    const uint64_t sentAt = netwire::JobTraceOn() ? netwire::TraceClock() : 0;
     for (size_t i = 0; i < batch.size(); ++i) {
       if (std::find(unplaced.begin(), unplaced.end(), i) != unplaced.end()) l.queues.AppendLocal(batch[i]);
-      else l.log.EnterSent(ListedName(server), server, batch[i]);
+      else l.log.EnterSent(ListedName(server), server, batch[i], sentAt);
     }
     // A packet given up after its attempts leaves its jobs in the log: the silence check takes
     // them back.
@@ -517,6 +519,8 @@ void OnReport(const NetCommAddress& server, const uint8_t* p, size_t n) {
   if (!entry || !entry->onServer || !Same(entry->server, server)) return;
   // The callbacks may dispatch messages, and with them change the log: the entry is not kept.
   const uint8_t limit = entry->job.limit;
+  const uint64_t sentAt = entry->sentAt;
+  const std::string traced = sentAt ? entry->job.commandLine : std::string();
   entry = nullptr;
   NetCommAddress at = server;
   std::string unreachable;
@@ -566,6 +570,7 @@ void OnReport(const NetCommAddress& server, const uint8_t* p, size_t n) {
                             unreachable.empty() ? "Unknown" : unreachable.c_str()),
                      2);
   }
+  if (sentAt && r.state == 0) netwire::JobTrace("job", sentAt, netwire::TraceClock(), NameOf(server), traced);
 }
 
 // A packet that arrives while a report is being handed to the client (whose callbacks may dispatch

@@ -4,9 +4,20 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 namespace netwire {
 namespace {
+
+// Whether this is the process's first registration of the station in this control file: only that
+// one writes over an existing record (a later one, after a job, would forget the server's holder).
+bool FirstRegistration(const std::string& path, const uint8_t* name) {
+  static std::mutex lock;
+  static std::set<std::string> done;
+  std::lock_guard<std::mutex> hold(lock);
+  return done.insert(path + '\0' + std::string(reinterpret_cast<const char*>(name), 16)).second;
+}
 
 // Dispatches the thread's messages for `ms` milliseconds.
 void PumpFor(DWORD ms) {
@@ -105,7 +116,8 @@ bool ControlFile::Register(const NetCommAddress& self, const std::string& name, 
     }
     mine = empty;
   }
-  if (fresh || !registered_) {
+  const bool first = FirstRegistration(path_, self.name);
+  if (fresh || first) {
     ControlRecord r;
     r.server = self;
     r.name = name.substr(0, 12);
@@ -114,7 +126,6 @@ bool ControlFile::Register(const NetCommAddress& self, const std::string& name, 
     records_[mine] = r;
     valid_[mine] = true;
   }
-  registered_ = true;
   own_ = mine;
   return true;
 }

@@ -30,7 +30,8 @@ class ControlFile {
   // holds it. False when it cannot be opened; `error` gets the last error code.
   bool OpenAndRead(DWORD* error = nullptr);
   // A server's registration: opens as above (also retrying access denied and file not found),
-  // finds or makes this station's record. False with the text for the "ControlFileError" box.
+  // finds or makes this station's record; an existing record is written afresh only at the
+  // process's first registration of the station. False with the text for the "ControlFileError" box.
   bool Register(const NetCommAddress& self, const std::string& name, uint32_t platform, uint32_t level,
                 std::string& errorText);
   // Writes the records when changed (attributes set to normal first) and closes the file in every case.
@@ -76,7 +77,6 @@ class ControlFile {
   std::vector<bool> valid_;
   int own_ = -1;
   bool changed_ = false;
-  bool registered_ = false;  // the first registration of this object writes an existing record
 };
 
 }  // namespace netwire

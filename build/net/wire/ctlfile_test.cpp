@@ -55,6 +55,46 @@ TEST_F(ControlFileTest, CheckInWritesRecordZeroAndKeepsOneRecordPerServer) {
   EXPECT_EQ(Names(), "SRVA SRVB");
 }
 
+// A record left by an earlier run of a server is written afresh at the server's first registration;
+// the later ones (after each job) leave its holder, so that the holder can send it more work.
+TEST_F(ControlFileTest, OnlyTheFirstRegistrationOfAProcessWritesTheRecordAfresh) {
+  // A record of SRVA as another process left it: held by a client, busy.
+  CheckIn("OLDRUN");
+  std::string raw = dir_.read("fanout.ctl");
+  ASSERT_EQ(raw.size(), 76u);
+  raw.replace(0, 16, "SRVA            ");
+  raw.replace(18, 7, std::string("SRVA\0\0\0", 7));
+  raw.replace(52, 16, "CLIENT          ");
+  dir_.write("fanout.ctl", raw);
+  auto afterAJob = [&] {
+    netwire::ControlFile f(dir_.win());
+    std::string error;
+    ASSERT_TRUE(f.Register(Station("SRVA"), "SRVA", 1, 2, error)) << error;
+    ASSERT_TRUE(f.MakeIdle(Station("SRVA").name));
+    f.Sort();
+    ASSERT_TRUE(f.WriteAndClose());
+  };
+  afterAJob();
+  EXPECT_EQ(Names(), "SRVA");
+  EXPECT_EQ(dir_.read("fanout.ctl").substr(52, 18), std::string(18, '\0')) << "the old holder stayed";
+
+  {
+    netwire::ControlFile f(dir_.win());
+    ASSERT_TRUE(f.OpenAndRead());
+    ASSERT_TRUE(f.SetHolder(Station("SRVA").name, Station("CLIENT"), 1));
+    ASSERT_TRUE(f.MarkBusy(Station("SRVA").name));
+    ASSERT_TRUE(f.WriteAndClose());
+  }
+  for (int job = 0; job < 2; ++job) afterAJob();
+  netwire::ControlFile f(dir_.win());
+  ASSERT_TRUE(f.OpenAndRead());
+  ASSERT_TRUE(f.Record(0) && f.Record(0)->HasHolder()) << "the server forgot its holder";
+  EXPECT_EQ(std::memcmp(f.Record(0)->holder.name, Station("CLIENT").name, 16), 0);
+  EXPECT_EQ(f.Record(0)->claim, 1u);
+  EXPECT_EQ(f.Record(0)->busy, 0);
+  f.Close();
+}
+
 TEST_F(ControlFileTest, AClearedRecordHidesTheRestUntilTheSort) {
   for (const char* n : {"SRVA", "SRVB", "SRVC", "SRVD"}) CheckIn(n);
   {
