@@ -5,7 +5,6 @@ pressed, in the newer look and in the older one) and the context-help cursor (an
 question mark). Run it in this folder; the files it writes are kept in the tree and compiled into
 the project manager's resources."""
 import os
-import struct
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..', 'scripts'))
@@ -154,23 +153,7 @@ def black(x, y):
     return any(white(x + dx, y + dy) for dx in (-1, 0, 1) for dy in (-1, 0, 1))
 
 
-def cursor(name, hot):
-    xor_rows, and_rows = [], []
-    for y in range(31, -1, -1):
-        xb, ab = 0, 0
-        for x in range(32):
-            xb = (xb << 1) | (1 if white(x, y) else 0)
-            ab = (ab << 1) | (0 if white(x, y) or black(x, y) else 1)
-        xor_rows.append(struct.pack('>I', xb))
-        and_rows.append(struct.pack('>I', ab))
-    image = struct.pack('<IiiHHIIiiII', 40, 32, 64, 1, 1, 0, 256, 0, 0, 2, 0)
-    image += bytes((0, 0, 0, 0, 255, 255, 255, 0)) + b''.join(xor_rows) + b''.join(and_rows)
-    head = struct.pack('<HHH', 0, 2, 1) + struct.pack('<BBBBHHII', 32, 32, 0, 0, hot[0], hot[1], len(image), 22)
-    with open(name, 'wb') as f:
-        f.write(head + image)
-
-
-cursor('helpcursor.cur', (0, 0))
+pictures.cursor('helpcursor.cur', (0, 0), white, black)
 
 
 # The row pictures: a strip of equal cells, numbered row by row. Pure magenta is the transparent
