@@ -24,6 +24,9 @@
 #include "ebwscrpt.h"
 #include "linesrv.h"
 #include "filespec.h"
+#include "brdocobj.h"
+#include "filelock.h"
+#include "projcmds_standin.h"
 #include "pf/module.h"
 #include "plugview.h"
 #include "quillids.h"
@@ -989,6 +992,184 @@ TEST_F(BvFixture, NewWindowOpensAnotherViewOnTheFileAtTheCursorLine) {
   EXPECT_EQ(executor.ExecuteVerb(1247, nullptr), 1u);
   EXPECT_EQ(set.asked.size(), 1u);
   panes.clear();
+}
+
+
+// The application as the project-side checks reach it: the host services (hosted or not), the
+// application commands with a project that has a name or none, and the file-lock table.
+struct BvProject final : iProjectCommands {
+  int32_t QueryInterface(uint16_t, void** out) override {
+    *out = this;
+    return kQuillOk;
+  }
+  uint32_t AddRef() override { return 2; }
+  uint32_t Release() override { return 1; }
+  void CancelParse() override {}
+  void UpdateDatabase(int32_t) override {}
+  int32_t Update(int32_t) override { return 0; }
+  int32_t MarkAllForParse(int32_t) override { return 0; }
+  void GetFileName(cStr* out) override { *out = name.c_str(); }
+  int32_t Save(const char*, int32_t, cArgs*) override { return 0; }
+  int32_t CloseProject() override { return 0; }
+  int32_t TakeDroppedObject(int32_t, iUnknown*, POINT) override { return 0; }
+  int32_t AddFiles(cArgs*, int32_t) override { return 0; }
+  std::string name;
+};
+
+struct BvAppCommands final : iAppCommands {
+  int32_t QueryInterface(uint16_t, void** out) override {
+    *out = this;
+    return kQuillOk;
+  }
+  uint32_t AddRef() override { return 2; }
+  uint32_t Release() override { return 1; }
+  int32_t OpenDatabase(const char*) override { return 0; }
+  int32_t SwitchDatabase(const char*) override { return 0; }
+  int32_t GetProjectCommands(iUnknown** out) override {
+    *out = &project;
+    return kQuillOk;
+  }
+  BvProject project;
+};
+
+struct BvProjectApp final : iUnknown {
+  explicit BvProjectApp(bool hosted) : host(hosted) {
+    SetAppObject(this);
+    locks = std::make_unique<cFileLockTable>(this);
+  }
+  ~BvProjectApp() {
+    locks.reset();
+    SetAppObject(nullptr);
+  }
+  int32_t QueryInterface(uint16_t id, void** out) override {
+    *out = id == kIidHostServices ? static_cast<iUnknown*>(static_cast<iHostServices*>(&host))
+           : id == kIidAppCommands ? static_cast<iUnknown*>(&commands)
+           : id == kIidFileLocks   ? static_cast<iUnknown*>(locks.get())
+                                   : nullptr;
+    if (*out) static_cast<iUnknown*>(*out)->AddRef();
+    return *out ? kQuillOk : kQuillUnknownId;
+  }
+  uint32_t AddRef() override { return 2; }
+  uint32_t Release() override { return 1; }
+  cModeHostServices host;
+  BvAppCommands commands;
+  std::unique_ptr<cFileLockTable> locks;
+};
+
+const sVerbHandler* ViewRow(uint16_t verb) {
+  for (const sVerbHandler* row = EditViewVerbHandlers(); row->verbId; ++row)
+    if (row->verbId == verb) return row;
+  return nullptr;
+}
+
+// SaveAddAndParse is offered unless a debug session runs or, inside the main program, no project
+// is open; its menu text says whether the buffer is saved first and whether the file is new to the
+// project.
+TEST_F(BvFixture, SaveAddAndParseFollowsTheProjectFacilityAndNamesWhatItWillDo) {
+  const sVerbHandler* row = ViewRow(1246);
+  ASSERT_TRUE(row && row->state);
+  std::string held;
+  SetProjectHoldsFile([&](const std::string& path) { return path == held; });
+  cEditPane* pane = Show(files[2]);
+  struct {
+    bool hosted;
+    const char* project;
+    int debugging;
+    bool modified, holds;
+    uint32_t result;
+    const char* text;
+  } const cases[] = {
+      {false, "", 0, false, false, 2, "Add to P&roject"},
+      {false, "", 0, true, false, 2, "Save and Add to P&roject"},
+      {false, "", 0, true, true, 2, "Save and Pa&rse"},
+      {false, "", 1, false, true, 1, "Pa&rse"},
+      {true, "", 0, false, false, 1, "Add to P&roject"},
+      {true, "C:\\work\\app.prj", 0, false, false, 2, "Add to P&roject"},
+      {true, "C:\\work\\app.prj", 2, true, false, 1, "Save and Add to P&roject"},
+  };
+  for (const auto& c : cases) {
+    BvProjectApp app(c.hosted);
+    app.commands.project.name = c.project;
+    edmarkers::SetDebugSessionActive(c.debugging, false);
+    files[2]->SetModified(c.modified);
+    held = c.holds ? dir.win("c.h") : "";
+    cVerbRequest request;
+    row->state(nullptr, &request);
+    EXPECT_EQ(request.result, c.result) << c.hosted << c.project << c.debugging;
+    EXPECT_STREQ(request.text.GetText(), c.text) << c.modified << c.holds;
+  }
+  edmarkers::SetDebugSessionActive(0, false);
+  files[2]->SetModified(false);
+  SetProjectHoldsFile(nullptr);
+  (void)pane;
+}
+
+// A buffer whose file is locked keeps its name: Save As refuses it; a locked name chosen in the
+// dialog is refused and the dialog asked again. Save and Revert are not offered for a locked
+// buffer, which Edit Buffers lists as locked.
+TEST_F(BvFixture, LockedFilesAreNeitherSavedUnderAnotherNameNorChosenAsOne) {
+  BvProjectApp app(false);
+  std::vector<std::string> picks;
+  int asked = 0;
+  SetSaveAsDialog([&](const std::string&, bool, int32_t*, std::string* chosen) {
+    ++asked;
+    if (picks.empty()) return false;
+    *chosen = picks.front();
+    picks.erase(picks.begin());
+    return true;
+  });
+  cEditPane* pane = Show(files[1]);
+  pane->TypeCharacter('y');
+  const cFileSpec own(cFileSpec::kFile, dir.win("b.txt").c_str());
+  app.locks->Lock(own, 0);
+  pf::uidriver::Session session;
+  pf::uidriver::AnswerMessageBox("", dir.win("b.txt") + " is presently locked.\nCannot save under another name", IDOK);
+  picks = {dir.win("elsewhere.txt")};
+  EXPECT_EQ(executor.ExecuteVerb(1232, nullptr), 1u);
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(files[1]->Path(), dir.win("b.txt"));
+  app.locks->Unlock(own);
+
+  const cFileSpec taken(cFileSpec::kFile, dir.win("taken.txt").c_str());
+  app.locks->Lock(taken, 0);
+  picks = {dir.win("taken.txt"), dir.win("free.txt")};
+  pf::uidriver::AnswerMessageBox("", dir.win("taken.txt") + " is presently locked.\nPlease select another name or cancel.",
+                                 IDOK);
+  EXPECT_EQ(executor.ExecuteVerb(1232, nullptr), 2u);
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(files[1]->Path(), dir.win("free.txt"));
+  EXPECT_EQ(GetFileAttributesA(dir.win("taken.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(dir.read("free.txt"), "yline of b.txt\nsecond\n");
+  app.locks->Unlock(taken);
+  EXPECT_TRUE(session.Unanswered().empty());
+  SetSaveAsDialog(nullptr);
+
+  // The verb states of a modified, locked file buffer.
+  pane->TypeCharacter('z');
+  for (bool locked : {false, true}) {
+    files[1]->SetFlag(kBufLocked, locked);
+    for (uint16_t verb : {1230, 1231}) {
+      cVerbRequest request;
+      ViewRow(verb)->state(nullptr, &request);
+      EXPECT_EQ(request.result, locked ? 1u : 2u) << verb << " locked " << locked;
+    }
+  }
+  std::string listed;
+  pf::uidriver::DialogSession dialogs;
+  pf::uidriver::AnswerDialog("Edit Buffers", [&](HWND dlg) {
+    char t[512] = {};
+    for (int i = 0; i < 3; ++i) {
+      SendDlgItemMessageA(dlg, 265, LB_GETTEXT, i, reinterpret_cast<LPARAM>(t));
+      if (std::string(t).find("free.txt") != std::string::npos) listed = t;
+    }
+    pf::uidriver::ClickItem(dlg, IDCANCEL);
+  });
+  cBufferListDialog::SetRememberedContext(0);
+  cBufferListDialog dialog;
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_EQ(listed.substr(listed.size() - 18), ", modified, locked") << listed;
+  files[1]->SetFlag(kBufLocked, false);
+  files[1]->SetModified(false);
 }
 
 }  // namespace

@@ -324,7 +324,7 @@ void cBufferListDialog::FillList() {
     std::string text = files ? ShownName(b, list, false) : b->DisplayName();
     if (files) {
       if (b->IsModified()) text += ", modified";
-      // FIXME: ", locked" follows for a locked buffer once buffers carry the lock state.
+      if (b->IsLocked()) text += ", locked";
     }
     SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
     if (b == m_chosen) preselect = static_cast<int>(i);

@@ -175,10 +175,15 @@ void cEditBuffer::SetChangeCount(uint32_t n) {
   AskAutoSaver();
 }
 
-void cEditBuffer::EmptyContents() {
+bool cEditBuffer::EmptyContents() {
+  if (IsLocked()) {
+    AssertionFailed("EmtpyContents on Locked buffer.", "ebstate", __LINE__);
+    return false;
+  }
   m_lines.ResetToOneLine();
   m_changes = 0;
   m_flags &= ~kBufModified;
+  return true;
 }
 
 void cEditBuffer::UpdateFileTime() {
@@ -187,7 +192,8 @@ void cEditBuffer::UpdateFileTime() {
 }
 
 bool cEditBuffer::IsChangedOnDisk() const {
-  if (m_path.empty()) return false;
+  // The holder of the lock is changing the file: no question about it.
+  if (m_path.empty() || IsLocked()) return false;
   uint64_t onDisk = edbufio_local::DiskTime(m_path);
   return onDisk && onDisk > std::max(m_fileTime, m_declinedTime);
 }
@@ -225,7 +231,10 @@ bool cEditBuffer::LoadFromFile(const std::string& path, int mode) {
       GetEditPrompts()->Message("Invalid file name: " + path, MB_ICONEXCLAMATION);
       return false;
     }
-    EmptyContents();
+    if (!EmptyContents()) {
+      m_flags |= kBufLoadFailed;
+      return false;
+    }
     m_path = full;
     FILETIME now;
     GetSystemTimeAsFileTime(&now);

@@ -203,18 +203,24 @@ class cEditorAppSink final : public iNotifySink {
         // The other writer's text is the file's now: taken at once, without a question.
         if (!buffer->Has(kBufSaving)) cEditPane::ReloadBuffer(buffer);
         break;
-      case kFileLocked: buffer->SetFlag(kBufLocked, true); break;
-      case kFileUnlocked: buffer->SetFlag(kBufLocked, false); break;
+      case kFileLocked:
+      case kFileUnlocked:
+        buffer->SetFlag(kBufLocked, event == kFileLocked);
+        ShowStatusOf(buffer);
+        break;
       case kFileAttributesChanged: {
         const DWORD attributes = GetFileAttributesA(buffer->Path().c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES) break;
         buffer->SetFlag(kBufReadOnly, (attributes & FILE_ATTRIBUTE_READONLY) != 0);
-        for (cEditPane* p = cEditPane::FirstPaneOf(buffer); p; p = cEditPane::NextPaneOf(p, buffer))
-          p->UpdateStatusFields(false);
+        ShowStatusOf(buffer);
         break;
       }
       default: break;
     }
+  }
+  static void ShowStatusOf(cEditBuffer* buffer) {
+    for (cEditPane* p = cEditPane::FirstPaneOf(buffer); p; p = cEditPane::NextPaneOf(p, buffer))
+      p->UpdateStatusFields(false);
   }
   static constexpr int32_t kFileSavedElsewhere = 0;
   static constexpr int32_t kFileLocked = 4;
@@ -578,7 +584,7 @@ int32_t cEditorCore::GetCurrentFileName(char* buffer, int size) {
   const std::string path = cEditPane::CurrentFileName();
   if (path.empty()) return kQuillFailed;
   if (!buffer || size <= static_cast<int>(path.size())) {
-    AssertionFailed("File name too long", "editorcore_text", __LINE__);
+    AssertionFailed("File name too long", "editorcore_text", 581);
     return kQuillFailed;
   }
   std::memcpy(buffer, path.c_str(), path.size() + 1);

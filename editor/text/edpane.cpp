@@ -614,8 +614,9 @@ void cEditPane::ShowStatusMessage(const std::string& text) {
 
 void cEditPane::ComputeStatusBits(bool propagate) {
   if (!m_buffer) return;
-  uint32_t bits = (m_buffer->Has(kBufReadOnly) ? 1u : 0u) | (m_buffer->Has(kBufNotEditable) ? 2u : 0u) |
-                  (m_buffer->IsModified() ? 4u : 0u) | (edpane_local::g_overwrite ? 8u : 0u);
+  uint32_t bits = (m_buffer->IsReadOnly() ? kStatusReadOnly : 0u) | (m_buffer->IsLocked() ? kStatusLocked : 0u) |
+                  (m_buffer->IsModified() ? kStatusModified : 0u) | (edpane_local::g_overwrite ? kStatusOverwrite : 0u) |
+                  (m_buffer->Has(kBufNotEditable) ? kStatusNotEditable : 0u);
   if (bits != m_statusBits) m_flags |= kRepStatus;
   m_statusBits = bits;
   if (!propagate) return;
@@ -632,9 +633,12 @@ void cEditPane::UpdateStatusFields(bool propagate) {
   snprintf(text, sizeof text, "Col %u", static_cast<unsigned>(CursorColumn() + 1));
   m_view->SetStatusField(5, text);
   if (m_statusBits != m_shownStatusBits) {
-    m_view->SetStatusField(0, (m_statusBits & 4) ? "Mod" : "");
-    m_view->SetStatusField(1, (m_statusBits & 8) ? "Ovr" : "");
-    m_view->SetStatusField(3, (m_statusBits & 2) ? "!Ed" : (m_statusBits & 1) ? "Rd" : "");
+    m_view->SetStatusField(0, (m_statusBits & kStatusModified) ? "Mod" : "");
+    m_view->SetStatusField(1, (m_statusBits & kStatusOverwrite) ? "Ovr" : "");
+    m_view->SetStatusField(3, (m_statusBits & kStatusNotEditable) ? "!Ed"
+                              : (m_statusBits & kStatusLocked)    ? "Lck"
+                              : (m_statusBits & kStatusReadOnly)  ? "Rd"
+                                                                  : "");
     m_shownStatusBits = m_statusBits;
   }
   m_flags &= ~kRepStatus;

@@ -87,6 +87,14 @@ constexpr uint32_t kRepNoFocus = 0x100;
 constexpr uint32_t kRepStatus = 0x200;
 constexpr uint32_t kRepAll = 0x2bf;
 
+// A pane's status bits, the state its status fields show: the buffer's read-only test, its lock,
+// its modified flag, overwrite typing, and (apart, for "!Ed") a buffer that is not editable.
+constexpr uint32_t kStatusReadOnly = 0x1;
+constexpr uint32_t kStatusLocked = 0x2;
+constexpr uint32_t kStatusModified = 0x4;
+constexpr uint32_t kStatusOverwrite = 0x8;
+constexpr uint32_t kStatusNotEditable = 0x10;
+
 // The most columns the view scrolls to the right.
 constexpr int32_t kMaxLeftColumn = 512;
 

@@ -5,21 +5,27 @@
 
 #include <windows.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "agent.h"
+#include "apphost.h"
+#include "bufsplc.h"
 #include "dbgutil.h"
 #include "edappcom.h"
 #include "edbuffer.h"
+#include "ededit.h"
 #include "editorcore.h"
 #include "edmarkers.h"
 #include "edpane.h"
 #include "edsearch.h"
 #include "edstate.h"
+#include "filelock.h"
 #include "gotoloc_standin.h"
 #include "linesrv.h"
+#include "ntfyhold.h"
 #include "pfi/msgbox_driver.h"
 #include "pftest.h"
 #include "srcview_standin.h"
@@ -475,3 +481,111 @@ TEST_F(EditorCore, TheSourceViewsAgentPutsTheCaretOnTheLocationsLine) {
 }
 
 }  // namespace
+
+// The application's file-lock table and notification holder, as the application object hands
+// them out (interfaces 43 and 40): a lock reaches the buffers through the editor's sink.
+struct LockingApp final : iUnknown {
+  LockingApp() {
+    SetAppObject(this);
+    locks = std::make_unique<cFileLockTable>(this);
+  }
+  ~LockingApp() {
+    locks.reset();
+    SetAppObject(nullptr);
+  }
+  int32_t QueryInterface(uint16_t id, void** out) override {
+    *out = id == kIidAppAdviseHolderId ? static_cast<iUnknown*>(&holder)
+           : id == kIidFileLocks      ? static_cast<iUnknown*>(locks.get())
+                                      : nullptr;
+    return *out ? kQuillOk : kQuillNotAvailable;
+  }
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+  cNotifyHolder holder{this};
+  std::unique_ptr<cFileLockTable> locks;
+};
+
+struct FieldsView final : iEditPaneView {
+  void SetStatusField(int n, const std::string& text) override { fields[n] = text; }
+  void SetStatusText(const std::string&) override {}
+  std::map<int, std::string> fields;
+};
+
+TEST_F(EditorCore, ALockedFileRefusesTheUsersEditsWhileTheSpliceHoldingTheLockChangesIt) {
+  ASSERT_TRUE(frame);
+  LockingApp app;
+  ASSERT_NE(app.locks, nullptr);
+  app.holder.Advise(cEditorCore::AppSink());
+  dir.write("locked.cpp", "one\r\n");
+  const std::string full = dir.win("locked.cpp");
+  cEditBuffer* buffer = linesrv::OpenBuffer(full);
+  ASSERT_NE(buffer, nullptr);
+  FieldsView fields;
+  {
+    cEditPane pane(&fields, buffer, frame);
+    MoveWindow(pane.Window(), 0, 0, 280, 150, TRUE);
+    ShowWindow(pane.Window(), SW_SHOW);
+    ShowWindow(frame, SW_SHOW);
+    pane.UpdateStatusFields(false);
+    EXPECT_EQ(fields.fields[3], "");
+    auto text = [&] { return buffer->Lines().First()->Text(); };
+    {
+      cBufferSplice splice;
+      ASSERT_TRUE(splice.Open(full, false));
+      // The lock's notice: the buffer is locked and its pane says so.
+      EXPECT_TRUE(buffer->IsLocked());
+      EXPECT_TRUE(buffer->IsReadOnly());
+      EXPECT_EQ(fields.fields[3], "Lck");
+      // The user's typing, undo and emptying are refused; the text stays.
+      pane.MoveCursorTo(0, 0);
+      pane.TypeCharacter('x');
+      EXPECT_FALSE(ededit::TypeChar(*buffer, &pane.State(), 'y'));
+      g_reports.clear();
+      EXPECT_FALSE(buffer->EmptyContents());
+      EXPECT_EQ(g_reports, std::vector<std::string>{"EmtpyContents on Locked buffer."});
+      EXPECT_EQ(text(), "one");
+      EXPECT_FALSE(buffer->IsModified());
+      // Another writer's time stamp raises no question while the lock is held.
+      dir.write("locked.cpp", "two\r\n");
+      FILETIME later = {};
+      SYSTEMTIME st = {2030, 1, 2, 1, 0, 0, 0, 0};
+      SystemTimeToFileTime(&st, &later);
+      HANDLE h = CreateFileA(full.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+      ASSERT_NE(h, INVALID_HANDLE_VALUE);
+      SetFileTime(h, nullptr, nullptr, &later);
+      CloseHandle(h);
+      EXPECT_FALSE(buffer->IsChangedOnDisk());
+      // The splice itself may change the buffer: it holds the lock.
+      EXPECT_FALSE(splice.IsBufferReadOnly());
+      splice.extentStart = 0;
+      splice.extentLength = 3;
+      EXPECT_TRUE(splice.ReplaceWithText("spliced"));
+      EXPECT_EQ(text(), "spliced");
+    }
+    // The splice let go: unlocked, editable again, and the disk change is seen again.
+    for (MSG msg; PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);) DispatchMessageA(&msg);
+    EXPECT_FALSE(buffer->IsLocked());
+    EXPECT_EQ(fields.fields[3], "");
+    EXPECT_TRUE(buffer->IsChangedOnDisk());
+    EXPECT_TRUE(ededit::TypeChar(*buffer, &pane.State(), 'z'));
+    EXPECT_EQ(text(), "zspliced");
+  }
+  // A buffer opened while its file is locked comes up locked; one renamed onto a locked file too.
+  dir.write("held.cpp", "held\r\n");
+  const std::string held = dir.win("held.cpp");
+  app.locks->Lock(cFileSpec(cFileSpec::kFile, held.c_str()), 0);
+  cEditBuffer* second = linesrv::OpenBuffer(held);
+  ASSERT_NE(second, nullptr);
+  EXPECT_TRUE(second->IsLocked());
+  app.locks->Unlock(cFileSpec(cFileSpec::kFile, held.c_str()));
+  EXPECT_FALSE(second->IsLocked());
+  app.locks->Lock(cFileSpec(cFileSpec::kFile, dir.win("target.cpp").c_str()), 0);
+  EXPECT_TRUE(linesrv::RenameBuffer(second, dir.win("target.cpp")));
+  EXPECT_TRUE(second->IsLocked());
+  app.locks->Unlock(cFileSpec(cFileSpec::kFile, dir.win("target.cpp").c_str()));
+  second->SetModified(false);
+  buffer->SetModified(false);
+  linesrv::ReleaseBuffer(second);
+  linesrv::ReleaseBuffer(buffer);
+  app.holder.Unadvise(cEditorCore::AppSink());
+}
