@@ -170,9 +170,11 @@ class cEditorAppSink final : public iNotifySink {
   // The application asks whether it may exit: 0 when every buffer was saved or the user said No
   // for it, 1 when the user cancelled.
   int32_t OnQuery() override { return GetBufferCommandOps()->SaveAll(kBufMaskAll, kSaveInteractive | kSaveAsk); }
-  // The display options changed: every pane follows them and repaints.
-  int32_t OnChange(uint32_t) override {
-    cEditPane::SettingsChangedForAll();
+  // The display options changed: every pane follows them (colours, font styles, the text font)
+  // and repaints.
+  int32_t OnChange(uint32_t bits) override {
+    EditorState().ApplyTextFont();
+    cEditPane::DisplayOptionsChanged(bits);
     return kQuillOk;
   }
   int32_t OnCollect(intptr_t, intptr_t, iUnknown** answer) override {
@@ -498,6 +500,9 @@ iNotifySink* cEditorCore::AppSink() { return editorcore_text::g_sink; }
 int32_t cEditorCore::Initialize() {
   QuillTrace("editor: initialise");
   editorcore_text::g_sink->Start();
+  // The display: the scheme's colours and styles, the record's text font.
+  cEditPane::StartDisplay();
+  EditorState().ApplyTextFont();
   return kQuillOk;
 }
 int32_t cEditorCore::Shutdown() {

@@ -104,6 +104,8 @@ class cEditorState {
   void SetState(const sEditorState& state);
   // Takes effect at once: every edit pane repaints.
   void SetTextFont(const cFontDesc& font);
+  // Hands the record's text font to the panes (their fonts and cell geometry follow it).
+  void ApplyTextFont();
   // Every edit pane takes the record's scroll-bar setting.
   void RefreshPanes();
 

@@ -13,6 +13,7 @@
 #include "agent.h"
 #include "apphost.h"
 #include "bufsplc.h"
+#include "colors.h"
 #include "dbgutil.h"
 #include "edappcom.h"
 #include "edbuffer.h"
@@ -26,6 +27,7 @@
 #include "gotoloc_standin.h"
 #include "linesrv.h"
 #include "ntfyhold.h"
+#include "panetext.h"
 #include "pfi/msgbox_driver.h"
 #include "pftest.h"
 #include "srcview_standin.h"
@@ -588,4 +590,77 @@ TEST_F(EditorCore, ALockedFileRefusesTheUsersEditsWhileTheSpliceHoldingTheLockCh
   linesrv::ReleaseBuffer(second);
   linesrv::ReleaseBuffer(buffer);
   app.holder.Unadvise(cEditorCore::AppSink());
+}
+
+// The colour scheme and its font styles as the application hands them out (interfaces 6 and 7).
+struct SchemeApp final : iUnknown {
+  SchemeApp() { SetAppObject(this); }
+  ~SchemeApp() { SetAppObject(nullptr); }
+  int32_t QueryInterface(uint16_t id, void** out) override {
+    *out = id == kIidColorSchemeId ? static_cast<iUnknown*>(static_cast<iColorScheme*>(&scheme))
+           : id == kIidFontStyles  ? static_cast<iUnknown*>(static_cast<iFontStyles*>(&styles))
+                                   : nullptr;
+    return *out ? kQuillOk : kQuillNotAvailable;
+  }
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+  cColorScheme scheme{this};
+  cFontStyles styles{this};
+};
+
+TEST_F(EditorCore, TheDisplayTakesTheSchemesColoursAndStylesAndTheRecordsTextFont) {
+  ASSERT_TRUE(frame);
+  const COLORREF defaults[] = {EditColour(kEdColComment), EditColour(kEdColKeyword)};
+  SchemeApp app;
+  cEditPane::SetTextFont(nullptr);
+  cEditBuffer buffer;
+  texttest::FillLines(buffer, {"x"});
+  cEditPane pane(&view, &buffer, frame);
+  ShowWindow(pane.Window(), SW_SHOW);
+  // The scheme's words reach the display at its start and when the display options change.
+  app.scheme.SetColor8(RGB(1, 2, 3));
+  cEditPane::StartDisplay();
+  EXPECT_EQ(EditColour(kEdColComment), RGB(1, 2, 3));
+  struct {
+    uint32_t bits;
+    bool colours, styles;
+  } const changes[] = {{0x20, false, false}, {1, true, false}, {2, true, false}, {4, false, true}, {8, false, true}};
+  uint32_t round = 0;
+  for (const auto& c : changes) {
+    ++round;
+    app.scheme.SetColor9(RGB(0, 0, round));
+    app.styles.SetStyle2(round % 3 + 1);
+    const COLORREF before = EditColour(kEdColKeyword);
+    const uint32_t styleBefore = EditStyle(kEdStyleKeyword);
+    cEditorCore::AppSink()->OnChange(c.bits);
+    EXPECT_EQ(EditColour(kEdColKeyword), c.colours ? RGB(0, 0, round) : before) << c.bits;
+    EXPECT_EQ(EditStyle(kEdStyleKeyword), c.styles ? round % 3 + 1 : styleBefore) << c.bits;
+  }
+  app.styles.SetStyle2(0);
+  cEditorCore::AppSink()->OnChange(0xc);
+  // The record's text font: a named face of 20 points gives taller cells than the stock font, and
+  // the panes answer for it.
+  sEditorState before;
+  EditorState().GetState(&before);
+  const cFontDesc original = before.textFont;
+  EditorState().SetTextFont(cFontDesc());
+  const int stockHeight = cEditPane::LineHeight();
+  cFontDesc big;
+  big.Set(cFontDesc::kNamed, "Courier New", 20, 0, 1);
+  EditorState().SetTextFont(big);
+  EXPECT_GT(cEditPane::LineHeight(), stockHeight);
+  EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(pane.Window(), WM_GETFONT, 0, 0)), cEditPane::TextFont());
+  const panetext::sPaneGeometry measured = panetext::MeasurePaneGeometry(pane.Window());
+  EXPECT_EQ(measured.lineHeight, cEditPane::LineHeight());
+  EXPECT_EQ(measured.charWidth, cEditPane::CharWidth());
+  // A description without a font falls back to the stock one.
+  EditorState().SetTextFont(cFontDesc());
+  EXPECT_EQ(cEditPane::LineHeight(), stockHeight);
+  EditorState().SetTextFont(original);
+  // Back to what the other tests expect.
+  app.scheme.SetColor8(defaults[0]);
+  app.scheme.SetColor9(defaults[1]);
+  app.styles.SetStyle2(0);
+  cEditPane::DisplayOptionsChanged(0xf);
+  cEditPane::SetTextFont(nullptr);
 }
