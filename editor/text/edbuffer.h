@@ -131,6 +131,11 @@ class cEditBuffer {
     return !m_path.empty() ? m_path : m_untitled ? UntitledName() : std::string("<anonymous>");
   }
 
+  // The bytes the heap holds for texts: what its chunks hold less the free list, the line records
+  // and the undo records, plus 16. Texts shared with their load blocks and the unused end of the
+  // current chunk count in full, so it is never less than the text itself.
+  uint32_t GetTextSize();
+
   // Empties the buffer to one empty line; refused (false, an internal error) while it is locked.
   bool EmptyContents();
   // Loads the file (mode 1: an empty buffer when the file does not exist); false on failure with

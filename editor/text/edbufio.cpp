@@ -7,6 +7,7 @@
 #include "dbgutil.h"
 #include "ebmautos.h"
 #include "ebmback.h"
+#include "ebundo.h"
 #include "edbuffer.h"
 #include "edlmarks.h"
 #include "edmarkers.h"
@@ -173,6 +174,14 @@ void cEditBuffer::CountChange() {
 void cEditBuffer::SetChangeCount(uint32_t n) {
   m_changes = n;
   AskAutoSaver();
+}
+
+uint32_t cEditBuffer::GetTextSize() {
+  cBufferHeap& heap = m_lines.Heap();
+  const int64_t records = static_cast<int64_t>(sizeof(sLineRec)) * m_lines.Count() +
+                          static_cast<int64_t>(sizeof(sUndoRec)) * m_lines.Undo().RecordCount();
+  const int64_t size = static_cast<int64_t>(heap.GetTotalSize()) - heap.GetTotalFree() - records + 16;
+  return size > 0 ? static_cast<uint32_t>(size) : 0;
 }
 
 bool cEditBuffer::EmptyContents() {

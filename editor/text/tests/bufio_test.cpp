@@ -313,3 +313,35 @@ TEST_F(BufferFiles, SaveRefusalsLeaveFileAndBufferAsTheyWere) {
 }
 
 }  // namespace
+
+namespace {
+
+// The text size the heap's statistics give: never below the bytes of the text (the unused end of
+// a chunk counts in it), records of lines and undo steps left out of it.
+TEST_F(BufferFiles, TheTextSizeCountsTextsButNotTheRecords) {
+  const std::string big(40000, 'y');
+  for (const std::string& content : {std::string(), std::string("a\r\nb\r\n"), std::string("one line"),
+                                     big + "\r\n" + big + "\r\n" + big}) {
+    cEditBuffer buffer;
+    Load(buffer, "t.txt", content);
+    uint64_t text = 0;
+    for (sLineRec* l = buffer.Lines().First(); l; l = l->next) text += l->used;
+    const cBufferHeap& heap = buffer.Lines().Heap();
+    EXPECT_GE(buffer.GetTextSize(), text) << content.size();
+    EXPECT_LE(buffer.GetTextSize(), heap.GetTotalSize() + 16) << content.size();
+  }
+  cEditBuffer buffer;
+  Load(buffer, "u.txt", "alpha\r\nbeta\r\n");
+  // A line's own area taken from the free list is text now; a new line's record is none.
+  uint32_t before = buffer.GetTextSize(), free = buffer.Lines().Heap().GetTotalFree();
+  ASSERT_TRUE(buffer.Lines().SetText(buffer.Lines().First(), "alpha and more", 14));
+  EXPECT_EQ(buffer.GetTextSize() - before, free - buffer.Lines().Heap().GetTotalFree());
+  before = buffer.GetTextSize();
+  free = buffer.Lines().Heap().GetTotalFree();
+  sLineRec* added = buffer.Lines().NewLine();
+  ASSERT_NE(added, nullptr);
+  buffer.Lines().InsertAfter(buffer.Lines().First(), added);
+  EXPECT_EQ(buffer.GetTextSize() + sizeof(sLineRec), before + (free - buffer.Lines().Heap().GetTotalFree()));
+}
+
+}  // namespace
