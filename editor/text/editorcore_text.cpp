@@ -202,8 +202,13 @@ class cEditorAppSink final : public iNotifySink {
     if (!buffer) return;
     switch (event) {
       case kFileSavedElsewhere:
-        // The other writer's text is the file's now: taken at once, without a question.
-        if (!buffer->Has(kBufSaving)) cEditPane::ReloadBuffer(buffer);
+        // The other writer's text is the file's now: taken at once, without a question, unless
+        // the buffer has changes of its own, which a reload would throw away.
+        if (buffer->Has(kBufSaving)) break;
+        if (buffer->IsModified())
+          cEditPane::AskAndReload(buffer, cEditPane::FirstPaneOf(buffer));
+        else
+          cEditPane::ReloadBuffer(buffer);
         break;
       case kFileLocked:
       case kFileUnlocked:

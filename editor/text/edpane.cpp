@@ -620,15 +620,20 @@ void cEditPane::ResumePanesOf(cEditBuffer* buffer) {
 
 bool cEditPane::CheckChangedOnDisk() {
   if (!m_buffer || !m_buffer->IsChangedOnDisk()) return false;
-  std::string text = "Another application has modified the file '" + m_buffer->Path() + "'. " +
-                     (m_buffer->IsModified() ? "The file has also been changed in memory. " : "") +
+  AskAndReload(m_buffer, this);
+  return true;
+}
+
+bool cEditPane::AskAndReload(cEditBuffer* buffer, cEditPane* asking) {
+  std::string text = "Another application has modified the file '" + buffer->Path() + "'. " +
+                     (buffer->IsModified() ? "The file has also been changed in memory. " : "") +
                      "Do you want to reload the file from disk?";
   if (!GetEditPrompts()->AskYesNo(text)) {
-    m_buffer->DeclineDiskChange();
-    return true;
+    buffer->DeclineDiskChange();
+    return false;
   }
-  ReloadBuffer(m_buffer);
-  ShowStatusMessage("Reloaded file from disk.");
+  ReloadBuffer(buffer);
+  if (asking) asking->ShowStatusMessage("Reloaded file from disk.");
   return true;
 }
 

@@ -159,6 +159,11 @@ class cEditPane {
   // Loads the buffer's file again without asking, every pane of the buffer keeping its place over
   // the new contents; false when the file cannot be read.
   static bool ReloadBuffer(cEditBuffer* buffer);
+  // Asks whether to load the buffer's file again, which another program changed (saying so when
+  // the buffer has changes of its own): Yes reloads it ("Reloaded file from disk." in the asking
+  // pane, when one asks), No leaves it and this change of the file is not asked about again.
+  // Answers whether it was reloaded.
+  static bool AskAndReload(cEditBuffer* buffer, cEditPane* asking);
 
   // Outside changes (the buffer splice): the buffer's panes keep their places and draw nothing
   // until the last resume, after which each restores its place at its next message. Nested.

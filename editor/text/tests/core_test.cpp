@@ -205,14 +205,26 @@ TEST_F(EditorCore, TheNotificationSinkFollowsTheFilesOfOpenBuffers) {
   EXPECT_EQ(linesrv::FindBuffer(dir.win("other.cpp")), nullptr);
   EXPECT_EQ(firstLine(), "mine");
   EXPECT_EQ(buffer->Flags() & (kBufLocked | kBufReadOnly), 0u);
-  // Saved elsewhere: not while the buffer itself is being saved; otherwise taken at once.
+  // Saved elsewhere: not while the buffer itself is being saved; a buffer with changes of its own
+  // asks first (No keeps them); one without is taken at once.
   buffer->SetFlag(kBufSaving, true);
   notice(full, 0);
   EXPECT_EQ(firstLine(), "mine");
   buffer->SetFlag(kBufSaving, false);
+  const std::string question = "Another application has modified the file '" + full +
+                               "'. The file has also been changed in memory. Do you want to reload the file from disk?";
+  for (int answer : {IDNO, IDYES}) {
+    pf::user::ClearMessageBoxAnswers();
+    pf::user::QueueMessageBoxAnswer("Editor", question, answer);
+    notice(full, 0);
+    EXPECT_EQ(pf::user::PendingMessageBoxAnswers(), 0) << answer;
+    EXPECT_EQ(firstLine(), answer == IDYES ? "two" : "mine");
+    EXPECT_EQ(buffer->IsModified(), answer == IDNO);
+  }
+  dir.write("watched.cpp", "three\r\n");
   notice(full, 0);
-  EXPECT_EQ(firstLine(), "two");
-  EXPECT_FALSE(buffer->IsModified());
+  EXPECT_EQ(firstLine(), "three");
+  pf::user::ClearMessageBoxAnswers();
   // Locked and unlocked; the read-only mark follows the file's attribute.
   struct {
     intptr_t event;
