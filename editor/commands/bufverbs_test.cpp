@@ -27,10 +27,12 @@
 #include "brdocobj.h"
 #include "filelock.h"
 #include "projcmds_standin.h"
+#include "srcview_standin.h"
 #include "pf/module.h"
 #include "plugview.h"
 #include "quillids.h"
 #include "winman.h"
+#include "pfi/msgbox_driver.h"
 #include "pfi/uidriver.h"
 #include "pfi/uidriver_dialog.h"
 #include "pfi/uidriver_menu.h"
@@ -1170,6 +1172,73 @@ TEST_F(BvFixture, LockedFilesAreNeitherSavedUnderAnotherNameNorChosenAsOne) {
   EXPECT_EQ(listed.substr(listed.size() - 18), ", modified, locked") << listed;
   files[1]->SetFlag(kBufLocked, false);
   files[1]->SetModified(false);
+}
+
+
+// Closing a buffer as the buffer commands do: a modified one asks (OK/Cancel for a locked one);
+// Cancel, and a save that fails, keep the buffer and its view; No and a good save close the view
+// and let the buffer go; a held buffer goes only when the close lets it.
+TEST_F(BvFixture, ClosingABufferAsksSavesClosesItsViewsAndLetsItGo) {
+  iBufferCommandOps* ops = GetBufferCommandOps();
+  auto openShown = [&](const char* name) {
+    dir.write(name, "text\n");
+    cEditBuffer* b = linesrv::OpenBuffer(dir.win(name));
+    srcview_standin::OpenView(b, 0);
+    linesrv::ReleaseBuffer(b);  // the view's pane holds the buffer now
+    srcview_standin::OpenView(b, 1);
+    cEditPane::FirstPaneOf(b)->TypeCharacter('x');
+    return b;
+  };
+  std::vector<UINT> styles;
+  auto answer = [&](const std::string& name, int id) {
+    pf::user::QueueMessageBoxWorker("Editor", dir.win(name) + " has been changed. \nSave changes before closing?",
+                                    [&styles, id](const std::string&, const std::string&, UINT type) {
+                                      styles.push_back(type & 0xf);
+                                      return id;
+                                    });
+  };
+  const int views = srcview_standin::ViewCount();
+  cEditBuffer* b = openShown("close.txt");
+  EXPECT_EQ(srcview_standin::ViewCount(), views + 2);
+  answer("close.txt", IDCANCEL);
+  EXPECT_EQ(ops->CloseBufferAsked(b, kCloseAsk | kCloseDiscard), 0);
+  SetFileAttributesA(dir.win("close.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+  answer("close.txt", IDYES);
+  pf::user::QueueMessageBoxAnswer("", dir.win("close.txt") + " could not be saved.\nThe file is read only on disk.", IDOK);
+  EXPECT_EQ(ops->CloseBufferAsked(b, kCloseAsk | kCloseDiscard), 0);
+  SetFileAttributesA(dir.win("close.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(srcview_standin::ViewCount(), views + 2);
+  EXPECT_EQ(linesrv::FindBuffer(dir.win("close.txt")), b);
+  EXPECT_TRUE(b->IsModified());
+  answer("close.txt", IDNO);
+  EXPECT_EQ(ops->CloseBufferAsked(b, kCloseAsk | kCloseDiscard), 1);
+  EXPECT_EQ(srcview_standin::ViewCount(), views);
+  EXPECT_EQ(linesrv::FindBuffer(dir.win("close.txt")), nullptr);
+  EXPECT_EQ(dir.read("close.txt"), "text\n");
+
+  // A locked buffer offers OK (save) and Cancel; OK saves and closes.
+  b = openShown("locked.txt");
+  b->SetFlag(kBufLocked, true);
+  answer("locked.txt", IDOK);
+  EXPECT_EQ(ops->CloseBufferAsked(b, kCloseAsk | kCloseDiscard), 1);
+  EXPECT_EQ(dir.read("locked.txt"), "xtext\n");
+  EXPECT_EQ(linesrv::FindBuffer(dir.win("locked.txt")), nullptr);
+  EXPECT_EQ(styles, (std::vector<UINT>{MB_YESNOCANCEL, MB_YESNOCANCEL, MB_YESNOCANCEL, MB_OKCANCEL}));
+  EXPECT_EQ(pf::user::PendingMessageBoxAnswers(), 0);
+
+  // Without asking, a held buffer keeps its text loaded unless the close lets it go.
+  for (uint32_t how : {kCloseKeep, kCloseDiscard}) {
+    b = openShown("held.txt");
+    linesrv::Hold(b);
+    EXPECT_EQ(ops->CloseBufferAsked(b, kCloseQuiet | how), 1);
+    EXPECT_EQ(srcview_standin::ViewCount(), views) << how;
+    EXPECT_EQ(linesrv::FindBuffer(dir.win("held.txt")), how == kCloseKeep ? b : nullptr) << how;
+    if (how == kCloseKeep) {
+      b->SetModified(false);
+      linesrv::Unhold(b);
+    }
+  }
+  pf::user::ClearMessageBoxAnswers();
 }
 
 }  // namespace

@@ -319,10 +319,30 @@ int32_t iBufferCommandOps::SaveBufferAsked(cEditBuffer* buffer, const char*, uin
   return 1;
 }
 
-// FIXME: the buffer commands' close (the question for modified buffers, panes closed, the buffer
-// let go) is not built; the call is traced and answered as closed.
 int32_t iBufferCommandOps::CloseBufferAsked(cEditBuffer* buffer, uint32_t flags) {
   QuillTrace("buffer commands: CloseBufferAsked(\"%s\", 0x%x)", buffer->DisplayName().c_str(), flags);
+  if (BufferKind(buffer) == 3) {
+    AssertionFailed("Close of a class member buffer", edappcom_local::kModule, 310);
+    return 0;
+  }
+  if ((flags & kCloseAsk) && buffer->IsModified()) {
+    // A locked buffer cannot be thrown away: it is saved or kept.
+    const std::string text = buffer->DisplayName() + " has been changed. \nSave changes before closing?";
+    const int answer = MessageBoxA(GetActiveWindow(), text.c_str(), "Editor",
+                                   (buffer->IsLocked() ? MB_OKCANCEL : MB_YESNOCANCEL) | MB_ICONQUESTION);
+    if (answer == IDCANCEL) return 0;
+    // A save that fails keeps the buffer and its panes: closing would lose the changes.
+    if ((answer == IDYES || answer == IDOK) && SaveBufferAsked(buffer, nullptr, kSaveInteractive) == 0) return 0;
+  }
+  // A buffer shared by file is held over the closing of its panes; an untitled one belongs to its
+  // view and goes with it.
+  const bool shared = !buffer->Path().empty() && linesrv::FindBuffer(buffer->Path()) == buffer;
+  if (shared) {
+    linesrv::AddRefBuffer(buffer);
+    if ((flags & kCloseDiscard) && linesrv::IsHeld(buffer)) linesrv::Unhold(buffer);
+  }
+  cEditPane::ClosePanesOf(buffer);
+  if (shared) linesrv::ReleaseBuffer(buffer);
   return 1;
 }
 

@@ -637,6 +637,22 @@ bool cEditPane::AskAndReload(cEditBuffer* buffer, cEditPane* asking) {
   return true;
 }
 
+void cEditPane::ClosePanesOf(cEditBuffer* buffer) {
+  // The frames first: closing one destroys its panes, and a frame may hold more than one.
+  std::vector<HWND> frames;
+  for (cEditPane* p = FirstPaneOf(buffer); p; p = NextPaneOf(p, buffer)) {
+    HWND frame = p->m_hwnd ? GetParent(p->m_hwnd) : nullptr;
+    while (frame && !(GetWindowLongA(frame, GWL_STYLE) & WS_CAPTION) && GetParent(frame)) frame = GetParent(frame);
+    if (!frame) {
+      AssertionFailed("Edit pane without a frame", "edpane", __LINE__);
+      continue;
+    }
+    if (std::find(frames.begin(), frames.end(), frame) == frames.end()) frames.push_back(frame);
+  }
+  for (HWND frame : frames)
+    if (IsWindow(frame) && SendMessageA(frame, WM_CLOSE, 0, 0) != 0 && IsWindow(frame)) DestroyWindow(frame);
+}
+
 bool cEditPane::ReloadBuffer(cEditBuffer* buffer) {
   cEditPane* first = FirstPaneOf(buffer);
   if (!first) return buffer->Reload();

@@ -159,6 +159,9 @@ class cEditPane {
   // Loads the buffer's file again without asking, every pane of the buffer keeping its place over
   // the new contents; false when the file cannot be read.
   static bool ReloadBuffer(cEditBuffer* buffer);
+  // Closes the frame window of every pane on the buffer (WM_CLOSE; a frame that answers non-zero
+  // is destroyed), which takes its panes along.
+  static void ClosePanesOf(cEditBuffer* buffer);
   // Asks whether to load the buffer's file again, which another program changed (saying so when
   // the buffer has changes of its own): Yes reloads it ("Reloaded file from disk." in the asking
   // pane, when one asks), No leaves it and this change of the file is not asked about again.
