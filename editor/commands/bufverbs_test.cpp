@@ -15,6 +15,7 @@
 #include "edbufcmd.h"
 #include "edbkmark.h"
 #include "edbuflst.h"
+#include "edfiledlg.h"
 #include "editpv_standin.h"
 #include "edmarkers.h"
 #include "edpane.h"
@@ -296,7 +297,7 @@ TEST_F(BvFixture, BufferOptionsDirectAppliesTheFourteenValuesButNotTheCommentCol
 }
 
 TEST_F(BvFixture, BufferOptionsFromTheDialogIsRecordedAndReplaysWithoutIt) {
-  SetEditionAnswers(0, 1);
+  edfiledlg::SetEditions(0, 1);
   cEditPane* pane = Show(files[0]);
   cMacroRecorder recorder;
   ASSERT_TRUE(recorder.Start());
@@ -352,7 +353,7 @@ TEST_F(BvFixture, BufferOptionsFromTheDialogIsRecordedAndReplaysWithoutIt) {
   sBufferOptionValues replayed = GetBufferOptionValues(*other->Buffer());
   chosen.v[kBovCommentColumn] = column;
   EXPECT_EQ(std::vector<int32_t>(replayed.v, replayed.v + kBovCount), std::vector<int32_t>(chosen.v, chosen.v + kBovCount));
-  SetEditionAnswers(-1, -1);
+  edfiledlg::SetEditions(-1, -1);
 }
 
 TEST_F(BvFixture, InsertFileSplicesAnotherBufferAndRefusesTheBufferItself) {

@@ -520,4 +520,36 @@ TEST_F(FileDialogFolder, TheBufferCommandsOfferThisDialogOnceInstalled) {
                                              "Definition (*.def)", "All Files (*.*)"}));
 }
 
+// The editions decide the open dialog's filter list and its first custom pattern.
+TEST_F(FileDialogFolder, TheEditionsChooseTheFilterListAndTheCustomPattern) {
+  struct {
+    int java, cpp;
+    UINT filter;
+  } const editions[] = {{1, 1, 123}, {0, 1, 125}, {1, 0, 126}, {0, 0, 123}};
+  for (const auto& e : editions) {
+    edfiledlg::SetEditions(e.java, e.cpp);
+    EXPECT_EQ(edfiledlg::DefaultFileFilter(), e.filter) << e.java << e.cpp;
+  }
+  edfiledlg::SetEditions(1, 0);
+  const std::string remembered = edfiledlg::CustomFilter();
+  edfiledlg::CustomFilter().clear();
+  ui::DialogSession session;
+  edfiledlg::InstallOpenDialog();
+  std::vector<std::string> types;
+  ui::AnswerDialog("Open", [&](HWND dlg) {
+    int n = static_cast<int>(SendDlgItemMessageA(dlg, 1136, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) types.push_back(ComboItem(dlg, 1136, i));
+    ui::ClickItem(dlg, IDCANCEL);
+  });
+  cEditBuffer* buffer = nullptr;
+  std::string full;
+  EXPECT_NE(edbufcmd::OpenBuffer("", edbufcmd::kOpenLoad | edbufcmd::kOpenAlwaysDialog, &buffer, &full), edbufcmd::kOpenOk);
+  edbufcmd::SetOpenDialog(nullptr);
+  edfiledlg::SetEditions(-1, -1);
+  edfiledlg::CustomFilter() = remembered;
+  EXPECT_EQ(types, (std::vector<std::string>{"Custom (*.java;*.html)", "Java Source (*.java)", "HTML (*.html;*.htm)",
+                                             "Definition (*.def)", "All Files (*.*)"}));
+  EXPECT_TRUE(session.Unanswered().empty());
+}
+
 }  // namespace dialogstest
