@@ -1918,6 +1918,31 @@ void cEditPane::OnLButtonDown(WPARAM wp, int x, int y) {
   if (!m_buffer) return;
   m_dragArmed = true;
   bool shift = (wp & MK_SHIFT) != 0;
+  // While debugging, a press on a margin marker drags it: a breakpoint (copied with Control) or
+  // the execution point.
+  const POINT at{x, y};
+  const int marker = shift                                     ? 0
+                     : edmarkers::MarkerAtPoint(this, at, 1) ? 1
+                     : edmarkers::MarkerAtPoint(this, at, 2) ? 2
+                                                               : 0;
+  if (marker) {
+    UnmarkBlock(true);
+    uint32_t line;
+    int32_t column;
+    PointToPosition(x, y, false, &line, &column);
+    m_state.cursorLine = line;
+    SetCursorColumn(column);
+    edmarkers::BeginMarkerDrag(this, line, marker);
+    const int result = edmarkers::RunMarkerDrag(this, at, marker == 1);
+    edmarkers::EndMarkerDrag();
+    if (result != kTextDragNotStarted) {
+      m_dragArmed = false;
+      if (GetFocus() == m_hwnd) PlaceCaret();
+      m_flags |= kRepNow;
+      CommonEnding();
+      return;
+    }
+  }
   if (!shift && g_textDrag && IsPointInBlock(x, y)) {
     // A press inside the block may start a drag of its text.
     sEditBlock b;
