@@ -105,6 +105,25 @@ TEST_F(BufferFiles, DetectLineEnds) {
   }
 }
 
+// The line-end mode of a whole file agrees with what `file` makes of it (where the file's line
+// ends are all of one kind; binary data is mode 4).
+TEST_F(BufferFiles, LineEndModesAgreeWithFile) {
+  const std::string binary("\x01\x02\x03\x04\x05\x06\x07\x08\x0e\x0f\x10\x11\x12\x13\x14\x15", 16);
+  const std::string texts[] = {"alpha\r\nbeta\r\n", "alpha\rbeta\r", "alpha\nbeta\n", "alpha\nbeta", binary + binary};
+  for (const std::string& text : texts) {
+    dir.write("kind.txt", text);
+    const std::string said = HostRun("file -b " + dir.host("kind.txt"));
+    if (said == "?") GTEST_SKIP() << "no file";
+    const int expected = said.find("CRLF line terminators") != std::string::npos ? kLineEndCRLF
+                         : said.find("CR line terminators") != std::string::npos ? kLineEndCR
+                         : said.find("text") != std::string::npos              ? kLineEndLF
+                                                                                : kLineEndBinary;
+    cEditBuffer buffer;
+    ASSERT_TRUE(buffer.LoadFromFile(dir.win("kind.txt"), 0));
+    EXPECT_EQ(buffer.LineEndMode(), expected) << said;
+  }
+}
+
 TEST_F(BufferFiles, LinesShareTheirLoadBlock) {
   cEditBuffer buffer;
   Load(buffer, "s.txt", "alpha\r\nbeta\r\ngamma");
