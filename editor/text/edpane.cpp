@@ -250,26 +250,19 @@ void ColoursOf(uint8_t attr, bool highlighted, COLORREF* fore, COLORREF* back, i
   if (highlighted && IsSet(kEdColError)) *fore = g_colours[kEdColError];
 }
 
-// The application's colour scheme (interface 6) and its font styles (interface 7).
-bool LoadSchemeColours() {
-  auto* scheme = static_cast<iColorScheme*>(GetAppInterface(kIidColorScheme));
-  if (!scheme) return false;
-  COLORREF words[kEditColourCount];
-  scheme->GetAll(words);
-  scheme->Release();
-  std::copy(std::begin(words), std::end(words), g_colours);
-  return true;
+// The words of an application interface that hands them all out at once: the colour scheme
+// (interface 6) and its font styles (interface 7). Without the interface they stay.
+template <class tInterface, class tWord, size_t n>
+void LoadWords(uint16_t id, tWord (&into)[n]) {
+  auto* source = static_cast<tInterface*>(GetAppInterface(id));
+  if (!source) return;
+  tWord words[n];
+  source->GetAll(words);
+  source->Release();
+  std::copy(std::begin(words), std::end(words), into);
 }
-
-bool LoadSchemeStyles() {
-  auto* styles = static_cast<iFontStyles*>(GetAppInterface(kIidFontStyles));
-  if (!styles) return false;
-  uint32_t words[kEditStyleCount];
-  styles->GetAll(words);
-  styles->Release();
-  std::copy(std::begin(words), std::end(words), g_styles);
-  return true;
-}
+void LoadSchemeColours() { LoadWords<iColorScheme>(kIidColorScheme, g_colours); }
+void LoadSchemeStyles() { LoadWords<iFontStyles>(kIidFontStyles, g_styles); }
 
 }  // namespace edpane_local
 

@@ -368,6 +368,15 @@ class FileDialogFolder : public ::testing::Test {
     ui::PressKey(VK_DELETE);
     ui::TypeKeys(text);
   }
+  // The next Open dialog's file types into `types`; then the name typed and OK, or Cancel without.
+  static void AnswerOpenWithTypes(std::vector<std::string>* types, const char* name) {
+    ui::AnswerDialog("Open", [types, name](HWND dlg) {
+      int n = static_cast<int>(SendDlgItemMessageA(dlg, 1136, CB_GETCOUNT, 0, 0));
+      for (int i = 0; i < n; ++i) types->push_back(ComboItem(dlg, 1136, i));
+      if (name) TypeName(dlg, name);
+      ui::ClickItem(dlg, name ? IDOK : IDCANCEL);
+    });
+  }
   pftest::TempDir dir;
   std::string m_oldDir;
 };
@@ -501,12 +510,7 @@ TEST_F(FileDialogFolder, TheBufferCommandsOfferThisDialogOnceInstalled) {
   ui::DialogSession session;
   edfiledlg::InstallOpenDialog();
   std::vector<std::string> types;
-  ui::AnswerDialog("Open", [&](HWND dlg) {
-    int n = static_cast<int>(SendDlgItemMessageA(dlg, 1136, CB_GETCOUNT, 0, 0));
-    for (int i = 0; i < n; ++i) types.push_back(ComboItem(dlg, 1136, i));
-    TypeName(dlg, "plan.txt");
-    ui::ClickItem(dlg, IDOK);
-  });
+  AnswerOpenWithTypes(&types, "plan.txt");
   cEditBuffer* buffer = nullptr;
   std::string full;
   EXPECT_EQ(edbufcmd::OpenBuffer("", edbufcmd::kOpenLoad | edbufcmd::kOpenAlwaysDialog, &buffer, &full), edbufcmd::kOpenOk);
@@ -531,22 +535,15 @@ TEST_F(FileDialogFolder, TheEditionsChooseTheFilterListAndTheCustomPattern) {
     EXPECT_EQ(edfiledlg::DefaultFileFilter(), e.filter) << e.java << e.cpp;
   }
   edfiledlg::SetEditions(1, 0);
-  const std::string remembered = edfiledlg::CustomFilter();
-  edfiledlg::CustomFilter().clear();
   ui::DialogSession session;
   edfiledlg::InstallOpenDialog();
   std::vector<std::string> types;
-  ui::AnswerDialog("Open", [&](HWND dlg) {
-    int n = static_cast<int>(SendDlgItemMessageA(dlg, 1136, CB_GETCOUNT, 0, 0));
-    for (int i = 0; i < n; ++i) types.push_back(ComboItem(dlg, 1136, i));
-    ui::ClickItem(dlg, IDCANCEL);
-  });
+  AnswerOpenWithTypes(&types, nullptr);
   cEditBuffer* buffer = nullptr;
   std::string full;
   EXPECT_NE(edbufcmd::OpenBuffer("", edbufcmd::kOpenLoad | edbufcmd::kOpenAlwaysDialog, &buffer, &full), edbufcmd::kOpenOk);
   edbufcmd::SetOpenDialog(nullptr);
   edfiledlg::SetEditions(-1, -1);
-  edfiledlg::CustomFilter() = remembered;
   EXPECT_EQ(types, (std::vector<std::string>{"Custom (*.java;*.html)", "Java Source (*.java)", "HTML (*.html;*.htm)",
                                              "Definition (*.def)", "All Files (*.*)"}));
   EXPECT_TRUE(session.Unanswered().empty());
