@@ -212,11 +212,7 @@ uint32_t g_tick = 0;
 // Whether the application's project (the browser document's project commands) is open: it has a
 // name.
 bool ProjectIsOpen() {
-  auto* commands = static_cast<iAppCommands*>(GetAppInterface(kIidAppCommands));
-  if (!commands) return false;
-  iUnknown* found = nullptr;
-  commands->GetProjectCommands(&found);
-  commands->Release();
+  iUnknown* found = AppProjectCommands();
   if (!found) return false;
   cStr name;
   static_cast<iProjectCommands*>(found)->GetFileName(&name);
@@ -225,6 +221,15 @@ bool ProjectIsOpen() {
 }
 
 }  // namespace edappcom_local
+
+iUnknown* AppProjectCommands() {
+  auto* commands = static_cast<iAppCommands*>(GetAppInterface(kIidAppCommands));
+  if (!commands) return nullptr;
+  iUnknown* found = nullptr;
+  commands->GetProjectCommands(&found);
+  commands->Release();
+  return found;
+}
 
 bool AddToProjectAllowed() {
   if (edmarkers::IsDebugSessionActive() != 0) return false;
