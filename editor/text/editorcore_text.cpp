@@ -477,6 +477,8 @@ cEditorCore::cEditorCore(iUnknown*)
   SetEditorExtensions(&editorcore_text::g_extensions);
   edbufcmd::SetBinaryExtensionTest(&IsBinaryFileExt);
   edfiledlg::InstallOpenDialog();
+  // The panes draw in the record's text font, as the options file or the option pages set it.
+  cEditPane::SetTextFontSource([](LOGFONTA* font) { return EditorState().TextLogFont(font); });
   // The data tips follow the record's words, which the bridge sets.
   sEditorStateRecordFull* record = EditorState().Record();
   edtips::BindSettings(&record->showDataTip, &record->dataTipDelay);
@@ -485,6 +487,7 @@ cEditorCore::cEditorCore(iUnknown*)
 void cEditorCore::SetAppAllocator(iDllAllocator* alloc) { editorcore_text::g_appAlloc = alloc; }
 
 cEditorCore::~cEditorCore() {
+  cEditPane::SetTextFontSource(nullptr);
   edtips::BindSettings(nullptr, nullptr);
   SetEditorExtensions(nullptr);
   SetBufferAutoSaver(nullptr);
@@ -507,7 +510,6 @@ int32_t cEditorCore::Initialize() {
   editorcore_text::g_sink->Start();
   // The display: the scheme's colours and styles, the record's text font.
   cEditPane::StartDisplay();
-  EditorState().ApplyTextFont();
   return kQuillOk;
 }
 int32_t cEditorCore::Shutdown() {

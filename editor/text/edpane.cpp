@@ -38,7 +38,10 @@ sGeometry g_geo;
 // The text font the display is asked for; none: the system's ANSI fixed font.
 LOGFONTA g_textLog{};
 bool g_haveTextLog = false;
+std::function<bool(LOGFONTA*)> g_textFontSource;
 uint32_t g_styles[kEditStyleCount] = {};
+// Set when the display starts, until the first pane takes the scheme's words again.
+bool g_schemePending = false;
 // The highlighted line and the pane it was set for.
 const sLineRec* g_highlighted = nullptr;
 cEditPane* g_highlightPane = nullptr;
@@ -95,6 +98,7 @@ void DeleteFonts() {
 // The text font (the one asked for, else the stock ANSI fixed font), its three variants, and the
 // cell geometry they give; the geometry stays as it was when no font can be had.
 void SetUpFonts() {
+  if (g_textFontSource) g_haveTextLog = g_textFontSource(&g_textLog);
   LOGFONTA base{};
   HFONT font = g_haveTextLog ? CreateFontIndirectA(&g_textLog) : nullptr;
   bool own = font != nullptr;
@@ -298,6 +302,7 @@ void SetEditStyles(const uint32_t (&styles)[kEditStyleCount]) {
 uint32_t EditStyle(int index) { return index >= 0 && index < kEditStyleCount ? edpane_local::g_styles[index] : 0; }
 
 void cEditPane::StartDisplay() {
+  edpane_local::g_schemePending = true;
   edpane_local::LoadSchemeColours();
   edpane_local::LoadSchemeStyles();
   edpane_local::g_geo.ready = false;
@@ -329,6 +334,16 @@ void cEditPane::DisplayOptionsChanged(uint32_t bits) {
 void cEditPane::SetTextFont(const LOGFONTA* font) {
   edpane_local::g_haveTextLog = font != nullptr;
   if (font) edpane_local::g_textLog = *font;
+  edpane_local::g_geo.ready = false;
+  DisplayOptionsChanged(0);
+}
+
+void cEditPane::SetTextFontSource(std::function<bool(LOGFONTA*)> source) {
+  edpane_local::g_textFontSource = std::move(source);
+  edpane_local::g_geo.ready = false;
+}
+
+void cEditPane::TextFontChanged() {
   edpane_local::g_geo.ready = false;
   DisplayOptionsChanged(0);
 }
@@ -401,6 +416,14 @@ std::string cEditPane::CurrentFileName() {
 
 cEditPane::cEditPane(iEditPaneView* view, cEditBuffer* buffer, HWND parent) : m_view(view) {
   using namespace edpane_local;
+  // The application reads the scheme's words from the options file after the display started:
+  // the first pane takes them.
+  if (g_schemePending) {
+    g_schemePending = false;
+    LoadSchemeColours();
+    LoadSchemeStyles();
+    g_geo.ready = false;
+  }
   EnsureGeometry();
   // Appended to the editor-wide pane list.
   cEditPane** tail = &g_first;

@@ -299,6 +299,11 @@ class cEditPane {
   // variants are made with it, the cell geometry follows, the panes repaint. The panes answer
   // WM_GETFONT with it.
   static void SetTextFont(const LOGFONTA* font);
+  // Where the display takes its text font whenever it sets up its fonts (the editor state's
+  // record; false: none, the ANSI fixed font); while one is set it decides instead of SetTextFont.
+  static void SetTextFontSource(std::function<bool(LOGFONTA*)> source);
+  // The source's font changed: the fonts are made again, the panes follow.
+  static void TextFontChanged();
   static HFONT TextFont();
   // The highlighted ("error") line of the whole editor: the pane's cursor line, drawn in the
   // `Error` colour by the current pane while it shows it, until a key or button press in a pane

@@ -188,10 +188,13 @@ void cEditorState::SetTextFont(const cFontDesc& font) {
 }
 
 void cEditorState::ApplyTextFont() {
-  LOGFONTA font{};
-  // A description that gives no font leaves the panes the system's ANSI fixed font.
-  cEditPane::SetTextFont(FontDescToScreen(m_state.textFont, &font) ? &font : nullptr);
+  cEditPane::TextFontChanged();
   cEditPane::SettingsChangedForAll();
+}
+
+bool cEditorState::TextLogFont(LOGFONTA* out) const {
+  // A description that gives no font leaves the panes the system's ANSI fixed font.
+  return FontDescToScreen(m_state.textFont, out) != 0;
 }
 
 void cEditorState::RefreshPanes() {

@@ -624,7 +624,6 @@ TEST_F(EditorCore, TheDisplayTakesTheSchemesColoursAndStylesAndTheRecordsTextFon
   ASSERT_TRUE(frame);
   const COLORREF defaults[] = {EditColour(kEdColComment), EditColour(kEdColKeyword)};
   SchemeApp app;
-  cEditPane::SetTextFont(nullptr);
   cEditBuffer buffer;
   texttest::FillLines(buffer, {"x"});
   cEditPane pane(&view, &buffer, frame);
@@ -633,6 +632,16 @@ TEST_F(EditorCore, TheDisplayTakesTheSchemesColoursAndStylesAndTheRecordsTextFon
   app.scheme.SetColor8(RGB(1, 2, 3));
   cEditPane::StartDisplay();
   EXPECT_EQ(EditColour(kEdColComment), RGB(1, 2, 3));
+  // The application reads the options file after the display started: the first pane made then
+  // takes the scheme's words again.
+  app.scheme.SetColor8(RGB(4, 5, 6));
+  EXPECT_EQ(EditColour(kEdColComment), RGB(1, 2, 3));
+  { cEditPane later(&view, &buffer, frame); }
+  EXPECT_EQ(EditColour(kEdColComment), RGB(4, 5, 6));
+  // Later changes come with the change notice, not with new panes.
+  app.scheme.SetColor8(RGB(7, 8, 9));
+  { cEditPane another(&view, &buffer, frame); }
+  EXPECT_EQ(EditColour(kEdColComment), RGB(4, 5, 6));
   struct {
     uint32_t bits;
     bool colours, styles;
@@ -674,5 +683,4 @@ TEST_F(EditorCore, TheDisplayTakesTheSchemesColoursAndStylesAndTheRecordsTextFon
   app.scheme.SetColor9(defaults[1]);
   app.styles.SetStyle2(0);
   cEditPane::DisplayOptionsChanged(0xf);
-  cEditPane::SetTextFont(nullptr);
 }
