@@ -118,6 +118,18 @@ void Dump(cView* v, uint32_t most) {
   }
 }
 
+// A strip's height: a line of the pane's font or of the strip's own (the system font), whichever
+// is higher, and a margin.
+int StripHeight() {
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, GetStockObject(SYSTEM_FONT));
+  TEXTMETRICA tm{};
+  const int own = GetTextMetricsA(dc, &tm) ? tm.tmHeight : 0;
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  return std::max(cEditPane::LineHeight(), own) + 4;
+}
+
 LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   cView* v = ViewOf(hwnd);
   if (v && msg == DumpMessage()) {
@@ -142,7 +154,7 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       break;
     case WM_SIZE:
       if (v && v->pane) {
-        const int strip = cEditPane::LineHeight() + 4;
+        const int strip = StripHeight();
         const int w = LOWORD(lp), h = HIWORD(lp);
         MoveWindow(v->pane->Window(), 0, 0, w, std::max(0, h - 2 * strip), TRUE);
         MoveWindow(GetDlgItem(hwnd, kFieldsStripId), 0, std::max(0, h - 2 * strip), w, strip, TRUE);
@@ -184,7 +196,7 @@ void RegisterFrameClass() {
 cEditPane* OpenView(cEditBuffer* buffer, uint32_t show) {
   if (!buffer) return nullptr;
   RegisterFrameClass();
-  const int cw = cEditPane::CharWidth(), lh = cEditPane::LineHeight(), strip = lh + 4;
+  const int cw = cEditPane::CharWidth(), lh = cEditPane::LineHeight(), strip = StripHeight();
   const int width = cEditPane::LeftMargin() + kColumns * cw + GetSystemMetrics(SM_CXVSCROLL);
   const int height = kRows * lh + GetSystemMetrics(SM_CYHSCROLL) + 2 * strip;
   // Views stand side by side, a new row below when the screen is full, so that a click meant for

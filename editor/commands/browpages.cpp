@@ -5,6 +5,7 @@
 #include "agent.h"
 #include "brdocobj.h"
 #include "dbgutil.h"
+#include "edappcom.h"
 
 namespace browpages_local {
 
@@ -141,11 +142,7 @@ std::string Text(HWND dlg, int id) {
 }  // namespace browpages_local
 
 iParserOptions* CurrentParserOptions() {
-  auto* commands = static_cast<iAppCommands*>(GetAppInterface(kIidAppCommands));
-  if (!commands) return nullptr;
-  iUnknown* project = nullptr;
-  commands->GetProjectCommands(&project);
-  commands->Release();
+  iUnknown* project = AppProjectCommands();
   if (!project) return nullptr;
   void* out = nullptr;
   iParserOptions* options = nullptr;

@@ -15,6 +15,7 @@
 #include "edbufcmd.h"
 #include "edbkmark.h"
 #include "edbuflst.h"
+#include "edfiledlg.h"
 #include "editpv_standin.h"
 #include "edmarkers.h"
 #include "edpane.h"
@@ -24,10 +25,15 @@
 #include "ebwscrpt.h"
 #include "linesrv.h"
 #include "filespec.h"
+#include "brdocobj.h"
+#include "filelock.h"
+#include "projcmds_standin.h"
+#include "srcview_standin.h"
 #include "pf/module.h"
 #include "plugview.h"
 #include "quillids.h"
 #include "winman.h"
+#include "pfi/msgbox_driver.h"
 #include "pfi/uidriver.h"
 #include "pfi/uidriver_dialog.h"
 #include "pfi/uidriver_menu.h"
@@ -291,7 +297,7 @@ TEST_F(BvFixture, BufferOptionsDirectAppliesTheFourteenValuesButNotTheCommentCol
 }
 
 TEST_F(BvFixture, BufferOptionsFromTheDialogIsRecordedAndReplaysWithoutIt) {
-  SetEditionAnswers(0, 1);
+  edfiledlg::SetEditions(0, 1);
   cEditPane* pane = Show(files[0]);
   cMacroRecorder recorder;
   ASSERT_TRUE(recorder.Start());
@@ -347,7 +353,7 @@ TEST_F(BvFixture, BufferOptionsFromTheDialogIsRecordedAndReplaysWithoutIt) {
   sBufferOptionValues replayed = GetBufferOptionValues(*other->Buffer());
   chosen.v[kBovCommentColumn] = column;
   EXPECT_EQ(std::vector<int32_t>(replayed.v, replayed.v + kBovCount), std::vector<int32_t>(chosen.v, chosen.v + kBovCount));
-  SetEditionAnswers(-1, -1);
+  edfiledlg::SetEditions(-1, -1);
 }
 
 TEST_F(BvFixture, InsertFileSplicesAnotherBufferAndRefusesTheBufferItself) {
@@ -989,6 +995,251 @@ TEST_F(BvFixture, NewWindowOpensAnotherViewOnTheFileAtTheCursorLine) {
   EXPECT_EQ(executor.ExecuteVerb(1247, nullptr), 1u);
   EXPECT_EQ(set.asked.size(), 1u);
   panes.clear();
+}
+
+
+// The application as the project-side checks reach it: the host services (hosted or not), the
+// application commands with a project that has a name or none, and the file-lock table.
+struct BvProject final : iProjectCommands {
+  int32_t QueryInterface(uint16_t, void** out) override {
+    *out = this;
+    return kQuillOk;
+  }
+  uint32_t AddRef() override { return 2; }
+  uint32_t Release() override { return 1; }
+  void CancelParse() override {}
+  void UpdateDatabase(int32_t) override {}
+  int32_t Update(int32_t) override { return 0; }
+  int32_t MarkAllForParse(int32_t) override { return 0; }
+  void GetFileName(cStr* out) override { *out = name.c_str(); }
+  int32_t Save(const char*, int32_t, cArgs*) override { return 0; }
+  int32_t CloseProject() override { return 0; }
+  int32_t TakeDroppedObject(int32_t, iUnknown*, POINT) override { return 0; }
+  int32_t AddFiles(cArgs*, int32_t) override { return 0; }
+  std::string name;
+};
+
+struct BvAppCommands final : iAppCommands {
+  int32_t QueryInterface(uint16_t, void** out) override {
+    *out = this;
+    return kQuillOk;
+  }
+  uint32_t AddRef() override { return 2; }
+  uint32_t Release() override { return 1; }
+  int32_t OpenDatabase(const char*) override { return 0; }
+  int32_t SwitchDatabase(const char*) override { return 0; }
+  int32_t GetProjectCommands(iUnknown** out) override {
+    *out = &project;
+    return kQuillOk;
+  }
+  BvProject project;
+};
+
+struct BvProjectApp final : iUnknown {
+  explicit BvProjectApp(bool hosted) : host(hosted) {
+    SetAppObject(this);
+    locks = std::make_unique<cFileLockTable>(this);
+  }
+  ~BvProjectApp() {
+    locks.reset();
+    SetAppObject(nullptr);
+  }
+  int32_t QueryInterface(uint16_t id, void** out) override {
+    *out = id == kIidHostServices ? static_cast<iUnknown*>(static_cast<iHostServices*>(&host))
+           : id == kIidAppCommands ? static_cast<iUnknown*>(&commands)
+           : id == kIidFileLocks   ? static_cast<iUnknown*>(locks.get())
+                                   : nullptr;
+    if (*out) static_cast<iUnknown*>(*out)->AddRef();
+    return *out ? kQuillOk : kQuillUnknownId;
+  }
+  uint32_t AddRef() override { return 2; }
+  uint32_t Release() override { return 1; }
+  cModeHostServices host;
+  BvAppCommands commands;
+  std::unique_ptr<cFileLockTable> locks;
+};
+
+const sVerbHandler* ViewRow(uint16_t verb) {
+  for (const sVerbHandler* row = EditViewVerbHandlers(); row->verbId; ++row)
+    if (row->verbId == verb) return row;
+  return nullptr;
+}
+
+// SaveAddAndParse is offered unless a debug session runs or, inside the main program, no project
+// is open; its menu text says whether the buffer is saved first and whether the file is new to the
+// project.
+TEST_F(BvFixture, SaveAddAndParseFollowsTheProjectFacilityAndNamesWhatItWillDo) {
+  const sVerbHandler* row = ViewRow(1246);
+  ASSERT_TRUE(row && row->state);
+  std::string held;
+  SetProjectHoldsFile([&](const std::string& path) { return path == held; });
+  cEditPane* pane = Show(files[2]);
+  struct {
+    bool hosted;
+    const char* project;
+    int debugging;
+    bool modified, holds;
+    uint32_t result;
+    const char* text;
+  } const cases[] = {
+      {false, "", 0, false, false, 2, "Add to P&roject"},
+      {false, "", 0, true, false, 2, "Save and Add to P&roject"},
+      {false, "", 0, true, true, 2, "Save and Pa&rse"},
+      {false, "", 1, false, true, 1, "Pa&rse"},
+      {true, "", 0, false, false, 1, "Add to P&roject"},
+      {true, "C:\\work\\app.prj", 0, false, false, 2, "Add to P&roject"},
+      {true, "C:\\work\\app.prj", 2, true, false, 1, "Save and Add to P&roject"},
+  };
+  for (const auto& c : cases) {
+    BvProjectApp app(c.hosted);
+    app.commands.project.name = c.project;
+    edmarkers::SetDebugSessionActive(c.debugging, false);
+    files[2]->SetModified(c.modified);
+    held = c.holds ? dir.win("c.h") : "";
+    cVerbRequest request;
+    row->state(nullptr, &request);
+    EXPECT_EQ(request.result, c.result) << c.hosted << c.project << c.debugging;
+    EXPECT_STREQ(request.text.GetText(), c.text) << c.modified << c.holds;
+  }
+  edmarkers::SetDebugSessionActive(0, false);
+  files[2]->SetModified(false);
+  SetProjectHoldsFile(nullptr);
+  (void)pane;
+}
+
+// A buffer whose file is locked keeps its name: Save As refuses it; a locked name chosen in the
+// dialog is refused and the dialog asked again. Save and Revert are not offered for a locked
+// buffer, which Edit Buffers lists as locked.
+TEST_F(BvFixture, LockedFilesAreNeitherSavedUnderAnotherNameNorChosenAsOne) {
+  BvProjectApp app(false);
+  std::vector<std::string> picks;
+  int asked = 0;
+  SetSaveAsDialog([&](const std::string&, bool, int32_t*, std::string* chosen) {
+    ++asked;
+    if (picks.empty()) return false;
+    *chosen = picks.front();
+    picks.erase(picks.begin());
+    return true;
+  });
+  cEditPane* pane = Show(files[1]);
+  pane->TypeCharacter('y');
+  const cFileSpec own(cFileSpec::kFile, dir.win("b.txt").c_str());
+  app.locks->Lock(own, 0);
+  pf::uidriver::Session session;
+  pf::uidriver::AnswerMessageBox("", dir.win("b.txt") + " is presently locked.\nCannot save under another name", IDOK);
+  picks = {dir.win("elsewhere.txt")};
+  EXPECT_EQ(executor.ExecuteVerb(1232, nullptr), 1u);
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(files[1]->Path(), dir.win("b.txt"));
+  app.locks->Unlock(own);
+
+  const cFileSpec taken(cFileSpec::kFile, dir.win("taken.txt").c_str());
+  app.locks->Lock(taken, 0);
+  picks = {dir.win("taken.txt"), dir.win("free.txt")};
+  pf::uidriver::AnswerMessageBox("", dir.win("taken.txt") + " is presently locked.\nPlease select another name or cancel.",
+                                 IDOK);
+  EXPECT_EQ(executor.ExecuteVerb(1232, nullptr), 2u);
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(files[1]->Path(), dir.win("free.txt"));
+  EXPECT_EQ(GetFileAttributesA(dir.win("taken.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(dir.read("free.txt"), "yline of b.txt\nsecond\n");
+  app.locks->Unlock(taken);
+  EXPECT_TRUE(session.Unanswered().empty());
+  SetSaveAsDialog(nullptr);
+
+  // The verb states of a modified, locked file buffer.
+  pane->TypeCharacter('z');
+  for (bool locked : {false, true}) {
+    files[1]->SetFlag(kBufLocked, locked);
+    for (uint16_t verb : {1230, 1231}) {
+      cVerbRequest request;
+      ViewRow(verb)->state(nullptr, &request);
+      EXPECT_EQ(request.result, locked ? 1u : 2u) << verb << " locked " << locked;
+    }
+  }
+  std::string listed;
+  pf::uidriver::DialogSession dialogs;
+  pf::uidriver::AnswerDialog("Edit Buffers", [&](HWND dlg) {
+    char t[512] = {};
+    for (int i = 0; i < 3; ++i) {
+      SendDlgItemMessageA(dlg, 265, LB_GETTEXT, i, reinterpret_cast<LPARAM>(t));
+      if (std::string(t).find("free.txt") != std::string::npos) listed = t;
+    }
+    pf::uidriver::ClickItem(dlg, IDCANCEL);
+  });
+  cBufferListDialog::SetRememberedContext(0);
+  cBufferListDialog dialog;
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_EQ(listed.substr(listed.size() - 18), ", modified, locked") << listed;
+  files[1]->SetFlag(kBufLocked, false);
+  files[1]->SetModified(false);
+}
+
+
+// Closing a buffer as the buffer commands do: a modified one asks (OK/Cancel for a locked one);
+// Cancel, and a save that fails, keep the buffer and its view; No and a good save close the view
+// and let the buffer go; a held buffer goes only when the close lets it.
+TEST_F(BvFixture, ClosingABufferAsksSavesClosesItsViewsAndLetsItGo) {
+  iBufferCommandOps* ops = GetBufferCommandOps();
+  auto openShown = [&](const char* name) {
+    dir.write(name, "text\n");
+    cEditBuffer* b = linesrv::OpenBuffer(dir.win(name));
+    srcview_standin::OpenView(b, 0);
+    linesrv::ReleaseBuffer(b);  // the view's pane holds the buffer now
+    srcview_standin::OpenView(b, 1);
+    cEditPane::FirstPaneOf(b)->TypeCharacter('x');
+    return b;
+  };
+  std::vector<UINT> styles;
+  auto answer = [&](const std::string& name, int id) {
+    pf::user::QueueMessageBoxWorker("Editor", dir.win(name) + " has been changed. \nSave changes before closing?",
+                                    [&styles, id](const std::string&, const std::string&, UINT type) {
+                                      styles.push_back(type & 0xf);
+                                      return id;
+                                    });
+  };
+  const int views = srcview_standin::ViewCount();
+  cEditBuffer* b = openShown("close.txt");
+  EXPECT_EQ(srcview_standin::ViewCount(), views + 2);
+  answer("close.txt", IDCANCEL);
+  EXPECT_EQ(ops->CloseBufferAsked(b, kCloseAsk | kCloseDiscard), 0);
+  SetFileAttributesA(dir.win("close.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+  answer("close.txt", IDYES);
+  pf::user::QueueMessageBoxAnswer("", dir.win("close.txt") + " could not be saved.\nThe file is read only on disk.", IDOK);
+  EXPECT_EQ(ops->CloseBufferAsked(b, kCloseAsk | kCloseDiscard), 0);
+  SetFileAttributesA(dir.win("close.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(srcview_standin::ViewCount(), views + 2);
+  EXPECT_EQ(linesrv::FindBuffer(dir.win("close.txt")), b);
+  EXPECT_TRUE(b->IsModified());
+  answer("close.txt", IDNO);
+  EXPECT_EQ(ops->CloseBufferAsked(b, kCloseAsk | kCloseDiscard), 1);
+  EXPECT_EQ(srcview_standin::ViewCount(), views);
+  EXPECT_EQ(linesrv::FindBuffer(dir.win("close.txt")), nullptr);
+  EXPECT_EQ(dir.read("close.txt"), "text\n");
+
+  // A locked buffer offers OK (save) and Cancel; OK saves and closes.
+  b = openShown("locked.txt");
+  b->SetFlag(kBufLocked, true);
+  answer("locked.txt", IDOK);
+  EXPECT_EQ(ops->CloseBufferAsked(b, kCloseAsk | kCloseDiscard), 1);
+  EXPECT_EQ(dir.read("locked.txt"), "xtext\n");
+  EXPECT_EQ(linesrv::FindBuffer(dir.win("locked.txt")), nullptr);
+  EXPECT_EQ(styles, (std::vector<UINT>{MB_YESNOCANCEL, MB_YESNOCANCEL, MB_YESNOCANCEL, MB_OKCANCEL}));
+  EXPECT_EQ(pf::user::PendingMessageBoxAnswers(), 0);
+
+  // Without asking, a held buffer keeps its text loaded unless the close lets it go.
+  for (uint32_t how : {kCloseKeep, kCloseDiscard}) {
+    b = openShown("held.txt");
+    linesrv::Hold(b);
+    EXPECT_EQ(ops->CloseBufferAsked(b, kCloseQuiet | how), 1);
+    EXPECT_EQ(srcview_standin::ViewCount(), views) << how;
+    EXPECT_EQ(linesrv::FindBuffer(dir.win("held.txt")), how == kCloseKeep ? b : nullptr) << how;
+    if (how == kCloseKeep) {
+      b->SetModified(false);
+      linesrv::Unhold(b);
+    }
+  }
+  pf::user::ClearMessageBoxAnswers();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "args.h"
+#include "brdocobj.h"
 #include "dbgutil.h"
 #include "edbuffer.h"
 #include "edbufcmd.h"
@@ -15,6 +16,7 @@
 #include "edpane.h"
 #include "edstate.h"
 #include "linesrv.h"
+#include "projcmds_standin.h"
 #include "quilltrace.h"
 #include "verbexec.h"
 
@@ -207,7 +209,35 @@ bool EditorSaveDialog(const std::string& preset, bool offerAdd, int32_t* addToPr
 std::vector<cEditBuffer*> g_seen;
 uint32_t g_tick = 0;
 
+// Whether the application's project (the browser document's project commands) is open: it has a
+// name.
+bool ProjectIsOpen() {
+  iUnknown* found = AppProjectCommands();
+  if (!found) return false;
+  cStr name;
+  static_cast<iProjectCommands*>(found)->GetFileName(&name);
+  found->Release();
+  return name.GetText() && *name.GetText();
+}
+
 }  // namespace edappcom_local
+
+iUnknown* AppProjectCommands() {
+  auto* commands = static_cast<iAppCommands*>(GetAppInterface(kIidAppCommands));
+  if (!commands) return nullptr;
+  iUnknown* found = nullptr;
+  commands->GetProjectCommands(&found);
+  commands->Release();
+  return found;
+}
+
+bool AddToProjectAllowed() {
+  if (edmarkers::IsDebugSessionActive() != 0) return false;
+  auto* host = static_cast<iHostServices*>(GetAppInterface(kIidHostServices));
+  const bool hosted = host && host->IsHosted();
+  if (host) host->Release();
+  return !hosted || edappcom_local::ProjectIsOpen();
+}
 
 int BufferKind(const cEditBuffer* buffer) {
   if (!buffer || buffer->Has(kBufDestroyed)) return 0;
@@ -294,10 +324,30 @@ int32_t iBufferCommandOps::SaveBufferAsked(cEditBuffer* buffer, const char*, uin
   return 1;
 }
 
-// FIXME: the buffer commands' close (the question for modified buffers, panes closed, the buffer
-// let go) is not built; the call is traced and answered as closed.
 int32_t iBufferCommandOps::CloseBufferAsked(cEditBuffer* buffer, uint32_t flags) {
   QuillTrace("buffer commands: CloseBufferAsked(\"%s\", 0x%x)", buffer->DisplayName().c_str(), flags);
+  if (BufferKind(buffer) == 3) {
+    AssertionFailed("Close of a class member buffer", edappcom_local::kModule, 310);
+    return 0;
+  }
+  if ((flags & kCloseAsk) && buffer->IsModified()) {
+    // A locked buffer cannot be thrown away: it is saved or kept.
+    const std::string text = buffer->DisplayName() + " has been changed. \nSave changes before closing?";
+    const int answer = MessageBoxA(GetActiveWindow(), text.c_str(), "Editor",
+                                   (buffer->IsLocked() ? MB_OKCANCEL : MB_YESNOCANCEL) | MB_ICONQUESTION);
+    if (answer == IDCANCEL) return 0;
+    // A save that fails keeps the buffer and its panes: closing would lose the changes.
+    if ((answer == IDYES || answer == IDOK) && SaveBufferAsked(buffer, nullptr, kSaveInteractive) == 0) return 0;
+  }
+  // A buffer shared by file is held over the closing of its panes; an untitled one belongs to its
+  // view and goes with it.
+  const bool shared = !buffer->Path().empty() && linesrv::FindBuffer(buffer->Path()) == buffer;
+  if (shared) {
+    linesrv::AddRefBuffer(buffer);
+    if ((flags & kCloseDiscard) && linesrv::IsHeld(buffer)) linesrv::Unhold(buffer);
+  }
+  cEditPane::ClosePanesOf(buffer);
+  if (shared) linesrv::ReleaseBuffer(buffer);
   return 1;
 }
 
@@ -315,12 +365,18 @@ int32_t iBufferCommandOps::SaveBufferAs(cEditBuffer* buffer, int32_t* addToProje
                   "Editor", MB_OK | MB_ICONINFORMATION);
     return 0;
   }
+  if (buffer->IsLocked() || linesrv::IsFileLocked(buffer->Path())) {
+    if (interactive)
+      MessageBoxA(GetActiveWindow(), (buffer->DisplayName() + " is presently locked.\nCannot save under another name").c_str(),
+                  "Editor", MB_OK | MB_ICONINFORMATION);
+    return 0;
+  }
   std::string chosen;
   if (!interactive) {
     chosen = FullName(requested);
   } else {
     const std::string preset = requested ? requested : buffer->Path();
-    const bool offerAdd = addToProject && edmarkers::IsDebugSessionActive() == 0;
+    const bool offerAdd = addToProject && AddToProjectAllowed();
     for (;;) {
       std::string picked;
       bool ok = g_saveAsDialog ? g_saveAsDialog(preset, offerAdd, addToProject, &picked)
@@ -328,6 +384,11 @@ int32_t iBufferCommandOps::SaveBufferAs(cEditBuffer* buffer, int32_t* addToProje
       if (!ok || picked.empty()) return 0;
       chosen = FullName(picked);
       if (chosen.empty()) return 0;
+      if (linesrv::IsFileLocked(chosen)) {
+        MessageBoxA(GetActiveWindow(), (picked + " is presently locked.\nPlease select another name or cancel.").c_str(),
+                    "Editor", MB_OK | MB_ICONINFORMATION);
+        continue;
+      }
       if (!OtherBufferNamed(buffer, chosen)) break;
       MessageBoxA(GetActiveWindow(), (picked + " cannot be used as it\nis a name used by another buffer").c_str(),
                   "Editor", MB_OK | MB_ICONINFORMATION);

@@ -79,6 +79,12 @@ iBufferCommandOps* GetBufferCommandOps();
 // file dialog in save mode; tests put their own in place.
 using SaveAsDialog = std::function<bool(const std::string& preset, bool offerAdd, int32_t* addToProject, std::string* chosen)>;
 void SetSaveAsDialog(SaveAsDialog dialog);
+// The project commands of the application's document (interface 28), with a reference for the
+// caller; null without them.
+iUnknown* AppProjectCommands();
+// Whether a file may be added to the project now: never while a debug session runs; inside the
+// main program (whose projects are the facility) only while a project is open.
+bool AddToProjectAllowed();
 // Installs operations (null: back to the default ones); answers the previous ones.
 iBufferCommandOps* SetBufferCommandOps(iBufferCommandOps* ops);
 

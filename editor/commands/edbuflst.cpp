@@ -1,5 +1,7 @@
 #include "edbuflst.h"
 
+#include "edfiledlg.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -37,19 +39,7 @@ constexpr sCheck kChecks[10] = {{110, kBovAutoIndent},      {112, kBovExpandTabs
                                 {273, kBovCustomKeywords}};
 constexpr int kUseDefaultCheck = 3;
 
-// The edition library's answers by their export numbers.
-constexpr WORD kJavaEditionExport = 2, kCppEditionExport = 3;
-using EditionAnswerProc = int (*)();
-
 int g_context = 0;
-int g_java = -1, g_cpp = -1;
-
-int EditionAnswer(WORD ordinal, int forced) {
-  if (forced >= 0) return forced;
-  static HMODULE crest = LoadLibraryA("crest");
-  auto answer = crest ? reinterpret_cast<EditionAnswerProc>(GetProcAddress(crest, MAKEINTRESOURCEA(ordinal))) : nullptr;
-  return answer ? answer() : 1;
-}
 
 std::string ItemText(HWND dlg, int id) { return GetFieldText(dlg, id); }
 
@@ -114,7 +104,7 @@ std::string ShownName(const cEditBuffer* buffer, HWND field, bool lower) {
 
 std::vector<std::pair<std::string, int32_t>> DialogLanguages() {
   using namespace edbuflst_local;
-  bool java = EditionAnswer(kJavaEditionExport, g_java) != 0, cpp = EditionAnswer(kCppEditionExport, g_cpp) != 0;
+  const bool java = edfiledlg::IsJavaEdition(), cpp = edfiledlg::IsCppEdition();
   std::vector<std::pair<std::string, int32_t>> out;
   if (java) out.push_back({"Java", kLanguageJava});
   if (cpp) out.push_back({"C++", kLanguageCpp});
@@ -122,11 +112,6 @@ std::vector<std::pair<std::string, int32_t>> DialogLanguages() {
   if (java) out.push_back({"HTML", kLanguageHtml});
   out.push_back({"None", kLanguageNone});
   return out;
-}
-
-void SetEditionAnswers(int java, int cpp) {
-  edbuflst_local::g_java = java;
-  edbuflst_local::g_cpp = cpp;
 }
 
 std::string BufferStatusText(const cEditBuffer* buffer) {
@@ -324,7 +309,7 @@ void cBufferListDialog::FillList() {
     std::string text = files ? ShownName(b, list, false) : b->DisplayName();
     if (files) {
       if (b->IsModified()) text += ", modified";
-      // FIXME: ", locked" follows for a locked buffer once buffers carry the lock state.
+      if (b->IsLocked()) text += ", locked";
     }
     SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
     if (b == m_chosen) preselect = static_cast<int>(i);

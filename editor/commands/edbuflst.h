@@ -23,10 +23,9 @@ int32_t ParseDigits(const std::string& text);
 // The window's width in average characters of its font; 0 without a device context.
 int GetWidthInChars(HWND window);
 
-// The editor's languages as the dialogs list them: name and id, filtered by the product edition.
+// The editor's languages as the dialogs list them: name and id, filtered by the product edition
+// (edfiledlg::SetEditions).
 std::vector<std::pair<std::string, int32_t>> DialogLanguages();
-// Tests: the edition answers the language list goes by (-1: ask the edition library).
-void SetEditionAnswers(int java, int cpp);
 
 class cBufferOptionsDialog {
  public:

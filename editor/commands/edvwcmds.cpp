@@ -89,14 +89,16 @@ std::vector<sVerbHandler> BuildTextRows() {
 // Revert: a modified named file goes back to its text on disk after the question.
 void RevertState(void*, cVerbRequest* request) {
   cEditPane* pane = UsablePane();
-  request->result = pane && BufferKind(pane->Buffer()) == 1 && pane->Buffer()->IsModified() ? 2 : 1;
+  request->result =
+      pane && BufferKind(pane->Buffer()) == 1 && pane->Buffer()->IsModified() && !pane->Buffer()->IsLocked() ? 2 : 1;
 }
 
 void OnRevert(void*, cVerbRequest* request) {
   cEditPane* pane = UsablePane();
   if (!pane) return;
   cEditBuffer* buffer = pane->Buffer();
-  if (BufferKind(buffer) != 1 || !buffer->IsModified()) {
+  // A locked buffer's text is being changed by the lock's holder: it is not thrown away under it.
+  if (BufferKind(buffer) != 1 || !buffer->IsModified() || buffer->IsLocked()) {
     MessageBeep(MB_ICONASTERISK);
     return;
   }
@@ -222,7 +224,10 @@ void OnInsertFile(void*, cVerbRequest* request) {
 // Save, SaveAs and SaveAddAndParse: the source view's save of the pane's buffer.
 void SaveState(void*, cVerbRequest* request) {
   cEditPane* pane = UsablePane();
-  request->result = pane && pane->Buffer()->IsModified() && !pane->Buffer()->Member().RefusesEdits() ? 2 : 1;
+  request->result = pane && pane->Buffer()->IsModified() && !pane->Buffer()->IsLocked() &&
+                            !pane->Buffer()->Member().RefusesEdits()
+                        ? 2
+                        : 1;
 }
 
 void OnSave(void*, cVerbRequest* request) {
@@ -237,8 +242,16 @@ void OnSaveAs(void*, cVerbRequest* request) {
   }
 }
 
+// The menu text says what the command will do: "Save and " for a buffer that must be saved first,
+// then "Pa&rse" for a file the project holds, else "Add to P&roject".
 void SaveAddAndParseState(void*, cVerbRequest* request) {
-  request->result = UsablePane() && edmarkers::IsDebugSessionActive() == 0 ? 2 : 1;
+  cEditPane* pane = UsablePane();
+  request->result = pane && AddToProjectAllowed() ? 2 : 1;
+  if (!pane) return;
+  cEditBuffer* buffer = pane->Buffer();
+  std::string text = buffer->IsModified() || BufferKind(buffer) == 2 ? "Save and " : "";
+  text += BufferKind(buffer) == 1 && ProjectHoldsFile(buffer->Path()) ? "Pa&rse" : "Add to P&roject";
+  request->text = text.c_str();
 }
 
 // A modified buffer is saved and then joins the project; one that is not modified joins it as it

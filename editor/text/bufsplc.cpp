@@ -44,6 +44,10 @@ void cBufferSplice::Report(int id, const std::string& text) const {
 
 namespace bufsplc_local {
 SpliceFileLockFn g_lock;
+// The lock of the installed function, else the application's file-lock table.
+bool LockFile(const std::string& path, bool lock) {
+  return g_lock ? g_lock(path, lock) : linesrv::LockFile(path, lock);
+}
 }  // namespace bufsplc_local
 
 void SetSpliceFileLock(SpliceFileLockFn fn) { bufsplc_local::g_lock = std::move(fn); }
@@ -64,8 +68,7 @@ bool cBufferSplice::Open(const std::string& path, bool create) {
   m_read = 0;
   m_atEnd = false;
   // Other writers keep off the file while the splice works on it.
-  if (bufsplc_local::g_lock && !buffer->Path().empty() && bufsplc_local::g_lock(buffer->Path(), true))
-    m_lockedPath = buffer->Path();
+  if (!buffer->Path().empty() && bufsplc_local::LockFile(buffer->Path(), true)) m_lockedPath = buffer->Path();
   return true;
 }
 
@@ -90,7 +93,7 @@ void cBufferSplice::Close() {
   cEditBuffer* buffer = m_buffer;
   m_buffer = nullptr;
   if (!m_lockedPath.empty()) {
-    if (bufsplc_local::g_lock) bufsplc_local::g_lock(m_lockedPath, false);
+    bufsplc_local::LockFile(m_lockedPath, false);
     m_lockedPath.clear();
   }
   // The panes that stood still during the change show the new text at their next message.
@@ -155,7 +158,8 @@ bool cBufferSplice::ReadAll(std::string* out) {
 }
 
 bool cBufferSplice::IsBufferReadOnly() const {
-  return !m_buffer || m_buffer->IsReadOnly() || m_buffer->Has(kBufDestroyed);
+  // The splice holds the file's lock itself: only the buffer's own protection counts.
+  return !m_buffer || m_buffer->IsWriteProtected() || m_buffer->Has(kBufDestroyed);
 }
 
 bool cBufferSplice::PositionExtent(uint32_t* line, uint16_t* col, int32_t* first) {

@@ -22,7 +22,9 @@ constexpr int kSpliceReadOnly = 3207;
 using SpliceReportFn = std::function<void(int id, const std::string& text)>;
 void SetSpliceReports(SpliceReportFn fn);
 // The file lock manager's lock (true) and unlock (false) of a file: a splice holds the lock of
-// its buffer's file while it is open. A refused lock is kept out of the splice's record only.
+// its buffer's file while it is open (the buffer refuses the user's edits meanwhile). A refused
+// lock is kept out of the splice's record only. Without a function set here the application's
+// file-lock table locks.
 using SpliceFileLockFn = std::function<bool(const std::string& path, bool lock)>;
 void SetSpliceFileLock(SpliceFileLockFn fn);
 

@@ -97,8 +97,12 @@ class cEditBuffer {
   // Every live buffer, oldest first.
   static void ForEachBuffer(const std::function<void(cEditBuffer*)>& fn);
   void SetModified(bool on) { SetFlag(kBufModified, on); }
-  // Whether the buffer refuses edits: read-only, not editable, or a member that went away.
-  bool IsReadOnly() const { return Has(kBufReadOnly) || Has(kBufNotEditable) || m_member.RefusesEdits(); }
+  // Whether the buffer refuses edits: read-only, not editable, locked, or a member that went away.
+  bool IsReadOnly() const { return IsWriteProtected() || IsLocked(); }
+  // The same without the lock: what a holder of the lock (the buffer splice) may not change.
+  bool IsWriteProtected() const { return Has(kBufReadOnly) || Has(kBufNotEditable) || m_member.RefusesEdits(); }
+  // Whether another part of the editor library holds the file locked.
+  bool IsLocked() const { return Has(kBufLocked); }
   int LineEndMode() const { return m_lineEndMode; }
   void SetLineEndMode(int mode) { m_lineEndMode = mode; }
   uint32_t TabSize() const { return m_tabSize; }
@@ -127,8 +131,13 @@ class cEditBuffer {
     return !m_path.empty() ? m_path : m_untitled ? UntitledName() : std::string("<anonymous>");
   }
 
-  // Empties the buffer to one empty line.
-  void EmptyContents();
+  // The bytes the heap holds for texts: what its chunks hold less the free list, the line records
+  // and the undo records, plus 16. Texts shared with their load blocks and the unused end of the
+  // current chunk count in full, so it is never less than the text itself.
+  uint32_t GetTextSize();
+
+  // Empties the buffer to one empty line; refused (false, an internal error) while it is locked.
+  bool EmptyContents();
   // Loads the file (mode 1: an empty buffer when the file does not exist); false on failure with
   // the load-failed flag set.
   bool LoadFromFile(const std::string& path, int mode);

@@ -7,6 +7,7 @@
 #include "dbgutil.h"
 #include "ebmautos.h"
 #include "ebmback.h"
+#include "ebundo.h"
 #include "edbuffer.h"
 #include "edlmarks.h"
 #include "edmarkers.h"
@@ -175,10 +176,23 @@ void cEditBuffer::SetChangeCount(uint32_t n) {
   AskAutoSaver();
 }
 
-void cEditBuffer::EmptyContents() {
+uint32_t cEditBuffer::GetTextSize() {
+  cBufferHeap& heap = m_lines.Heap();
+  const int64_t records = static_cast<int64_t>(sizeof(sLineRec)) * m_lines.Count() +
+                          static_cast<int64_t>(sizeof(sUndoRec)) * m_lines.Undo().RecordCount();
+  const int64_t size = static_cast<int64_t>(heap.GetTotalSize()) - heap.GetTotalFree() - records + 16;
+  return size > 0 ? static_cast<uint32_t>(size) : 0;
+}
+
+bool cEditBuffer::EmptyContents() {
+  if (IsLocked()) {
+    AssertionFailed("EmtpyContents on Locked buffer.", "ebstate", __LINE__);
+    return false;
+  }
   m_lines.ResetToOneLine();
   m_changes = 0;
   m_flags &= ~kBufModified;
+  return true;
 }
 
 void cEditBuffer::UpdateFileTime() {
@@ -187,7 +201,8 @@ void cEditBuffer::UpdateFileTime() {
 }
 
 bool cEditBuffer::IsChangedOnDisk() const {
-  if (m_path.empty()) return false;
+  // The holder of the lock is changing the file: no question about it.
+  if (m_path.empty() || IsLocked()) return false;
   uint64_t onDisk = edbufio_local::DiskTime(m_path);
   return onDisk && onDisk > std::max(m_fileTime, m_declinedTime);
 }
@@ -225,7 +240,10 @@ bool cEditBuffer::LoadFromFile(const std::string& path, int mode) {
       GetEditPrompts()->Message("Invalid file name: " + path, MB_ICONEXCLAMATION);
       return false;
     }
-    EmptyContents();
+    if (!EmptyContents()) {
+      m_flags |= kBufLoadFailed;
+      return false;
+    }
     m_path = full;
     FILETIME now;
     GetSystemTimeAsFileTime(&now);

@@ -103,26 +103,40 @@ uint32_t FormatLine(const sLineRec* line, uint32_t lineIndex, const sColourSetup
     const bool fileTypeWords = setup.keywordsOn && setup.keywords;
     if (state == 0 && (fileTypeWords || setup.custom) && wordEligible && IsIdentStart(c, setup.language) &&
         (i == 0 || !IsIdent(t[i - 1], setup.language))) {
-      uint32_t end = i;
-      bool letters = true;
-      while (end < line->used && IsIdent(t[end], setup.language)) {
-        char w = t[end];
-        if (!(IsLetter(w) || w == '_' || (setup.language == 1 && w == '@'))) letters = false;
-        ++end;
+      // Only words that can reach the visible columns are looked up: a file-type keyword has at
+      // most 32 characters, a custom one at most the longest custom keyword's.
+      bool forFileType = fileTypeWords && col + 32 >= left;
+      bool forCustom = setup.custom && line->used - i >= setup.custom->Shortest() &&
+                       col + setup.custom->Longest() >= left;
+      if (forFileType || forCustom) {
+        uint32_t end = i;
+        while (end < line->used && IsIdent(t[end], setup.language)) {
+          char w = t[end];
+          if (!(IsLetter(w) || w == '_' || (setup.language == 1 && w == '@'))) forFileType = false;
+          ++end;
+        }
+        uint32_t length = end - i;
+        if (col + length < left) {
+          // Wholly left of the view: nothing to show of it.
+          col += length;
+          i = end;
+          continue;
+        }
+        forFileType = forFileType && length >= 1 && length <= 32 && length < 128;
+        forCustom = forCustom && length >= setup.custom->Shortest() && length <= setup.custom->Longest() &&
+                    length < 128;
+        uint8_t kind = 0;
+        if (forCustom && setup.custom->Contains(t + i, length))
+          kind = kAttrCustomKeyword;
+        else if (forFileType && setup.keywords->Contains(t + i, length))
+          kind = kAttrKeyword;
+        if (kind) {
+          for (uint32_t k = i; k < end; ++k, ++col) put(t[k], kind);
+          i = end;
+          continue;
+        }
+        wordEligible = false;
       }
-      uint32_t length = end - i;
-      uint8_t kind = 0;
-      if (setup.custom && length >= setup.custom->Shortest() && length <= setup.custom->Longest() && length < 128 &&
-          setup.custom->Contains(t + i, length))
-        kind = kAttrCustomKeyword;
-      else if (fileTypeWords && letters && length >= 1 && length <= 32 && setup.keywords->Contains(t + i, length))
-        kind = kAttrKeyword;
-      if (kind) {
-        for (uint32_t k = i; k < end; ++k, ++col) put(t[k], kind);
-        i = end;
-        continue;
-      }
-      wordEligible = false;
     }
     if (setup.comments && state != 1 && state != 2 && state != 10 && c == '/' && i + 1 < line->used) {
       if (t[i + 1] == '/') state = 2;
@@ -132,6 +146,8 @@ uint32_t FormatLine(const sLineRec* line, uint32_t lineIndex, const sColourSetup
     ++col;
     ++i;
   }
+  if (setup.cursorLine >= 0 && lineIndex == static_cast<uint64_t>(setup.cursorLine))
+    for (uint8_t& a : *attrs) a |= kAttrCurrentLine;
   if (const sEditBlock* b = setup.block) {
     int64_t from = -1, to = -1;
     auto displayOf = [&](uint16_t offset) {

@@ -20,6 +20,7 @@ constexpr uint8_t kAttrLeadingBlank = 7;
 constexpr uint8_t kAttrKeyword = 8;
 constexpr uint8_t kAttrCustomKeyword = 9;
 constexpr uint8_t kAttrString = 10;
+constexpr uint8_t kAttrCurrentLine = 0x20;
 constexpr uint8_t kAttrSelected = 0x80;
 
 // Comment start states of a line.
@@ -41,6 +42,9 @@ struct sColourSetup {
   uint32_t width = 1024;
   // The marked block, when shown.
   const sEditBlock* block = nullptr;
+  // The cursor line of the current pane, marked over the whole row when the display shows it
+  // (switch L); -1 for none.
+  int64_t cursorLine = -1;
 };
 
 // The set-up for a buffer's language and options: comments, preprocessor and keywords coloured

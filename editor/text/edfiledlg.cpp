@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "apphost.h"
+#include "crest.h"
 #include "dbgutil.h"
 #include "edbufcmd.h"
 #include "filepath.h"
@@ -30,8 +31,18 @@ constexpr int32_t kCancelled = static_cast<int32_t>(0x80000008u);
 
 std::string g_customFilter;
 int32_t g_lastFilter = 1;
-bool g_cppEdition = true;
-bool g_javaEdition = false;
+// The edition answers set for a test (-1: the edition library's).
+int g_javaEdition = -1, g_cppEdition = -1;
+
+// An answer of the edition library by its export number; without the library every edition is
+// present.
+bool EditionAnswer(WORD ordinal, int forced) {
+  if (forced >= 0) return forced != 0;
+  using AnswerProc = int (*)();
+  static HMODULE crest = LoadLibraryA("crest");
+  auto answer = crest ? reinterpret_cast<AnswerProc>(GetProcAddress(crest, MAKEINTRESOURCEA(ordinal))) : nullptr;
+  return answer ? answer() != 0 : true;
+}
 
 std::string NameText(HWND dlg, int limit) {
   std::string text(static_cast<size_t>(limit) + 1, '\0');
@@ -78,14 +89,18 @@ using namespace edfiledlg_local;
 
 std::string& CustomFilter() { return g_customFilter; }
 int32_t& LastFilter() { return g_lastFilter; }
-void SetEditions(bool cpp, bool java) {
-  g_cppEdition = cpp;
+void SetEditions(int java, int cpp) {
   g_javaEdition = java;
+  g_cppEdition = cpp;
 }
 
+bool IsJavaEdition() { return EditionAnswer(kCrestIsJavaEdition, g_javaEdition); }
+bool IsCppEdition() { return EditionAnswer(kCrestIsCppEdition, g_cppEdition); }
+
 UINT DefaultFileFilter() {
-  if (g_cppEdition && !g_javaEdition) return 125;
-  if (g_javaEdition && !g_cppEdition) return 126;
+  const bool cpp = IsCppEdition(), java = IsJavaEdition();
+  if (cpp && !java) return 125;
+  if (java && !cpp) return 126;
   return 123;
 }
 
@@ -208,7 +223,7 @@ int32_t cFileTypeDialog::RunOpen(std::string* path, cEditBuffer** opened, uint32
   } else {
     pattern = g_customFilter;
     if (pattern.size() > 41) pattern.resize(40);
-    if (pattern.empty()) pattern = g_cppEdition ? "*.cpp;*.c;*.h;*.def;*.rc;*.dlg" : "*.java;*.html";
+    if (pattern.empty()) pattern = edfiledlg::IsCppEdition() ? "*.cpp;*.c;*.h;*.def;*.rc;*.dlg" : "*.java;*.html";
     desc = "Custom (" + pattern + ")";
     m_ofn.nFilterIndex = static_cast<DWORD>(std::max(g_lastFilter, 0));
   }

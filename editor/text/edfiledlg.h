@@ -23,9 +23,13 @@ std::string& CustomFilter();
 int32_t& LastFilter();
 void LoadOpenFilterSettings(const std::string& iniPath);
 void SaveOpenFilterSettings(const std::string& iniPath);
-// The editions present: the C/C++ edition decides the custom pattern when none is remembered, and
-// both decide the default filter list (125 C/C++ alone, 126 Java alone, 123 otherwise).
-void SetEditions(bool cpp, bool java);
+// The editions present, as the edition library `crest` answers them (without the library both
+// are): the C/C++ edition decides the custom pattern when none is remembered, and both decide the
+// default filter list (125 C/C++ alone, 126 Java alone, 123 otherwise) and the languages the
+// dialogs list. Tests set the answers (-1: ask the library again).
+void SetEditions(int java, int cpp);
+bool IsJavaEdition();
+bool IsCppEdition();
 UINT DefaultFileFilter();
 // Puts this dialog in the buffer commands' open-dialog seam: the file history in the name box,
 // the edition's filter list, the preset name shown.

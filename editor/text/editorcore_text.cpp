@@ -170,9 +170,11 @@ class cEditorAppSink final : public iNotifySink {
   // The application asks whether it may exit: 0 when every buffer was saved or the user said No
   // for it, 1 when the user cancelled.
   int32_t OnQuery() override { return GetBufferCommandOps()->SaveAll(kBufMaskAll, kSaveInteractive | kSaveAsk); }
-  // The display options changed: every pane follows them and repaints.
-  int32_t OnChange(uint32_t) override {
-    cEditPane::SettingsChangedForAll();
+  // The display options changed: every pane follows them (colours, font styles, the text font)
+  // and repaints.
+  int32_t OnChange(uint32_t bits) override {
+    EditorState().ApplyTextFont();
+    cEditPane::DisplayOptionsChanged(bits);
     return kQuillOk;
   }
   int32_t OnCollect(intptr_t, intptr_t, iUnknown** answer) override {
@@ -200,21 +202,32 @@ class cEditorAppSink final : public iNotifySink {
     if (!buffer) return;
     switch (event) {
       case kFileSavedElsewhere:
-        // The other writer's text is the file's now: taken at once, without a question.
-        if (!buffer->Has(kBufSaving)) cEditPane::ReloadBuffer(buffer);
+        // The other writer's text is the file's now: taken at once, without a question, unless
+        // the buffer has changes of its own, which a reload would throw away.
+        if (buffer->Has(kBufSaving)) break;
+        if (buffer->IsModified())
+          cEditPane::AskAndReload(buffer, cEditPane::FirstPaneOf(buffer));
+        else
+          cEditPane::ReloadBuffer(buffer);
         break;
-      case kFileLocked: buffer->SetFlag(kBufLocked, true); break;
-      case kFileUnlocked: buffer->SetFlag(kBufLocked, false); break;
+      case kFileLocked:
+      case kFileUnlocked:
+        buffer->SetFlag(kBufLocked, event == kFileLocked);
+        ShowStatusOf(buffer);
+        break;
       case kFileAttributesChanged: {
         const DWORD attributes = GetFileAttributesA(buffer->Path().c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES) break;
         buffer->SetFlag(kBufReadOnly, (attributes & FILE_ATTRIBUTE_READONLY) != 0);
-        for (cEditPane* p = cEditPane::FirstPaneOf(buffer); p; p = cEditPane::NextPaneOf(p, buffer))
-          p->UpdateStatusFields(false);
+        ShowStatusOf(buffer);
         break;
       }
       default: break;
     }
+  }
+  static void ShowStatusOf(cEditBuffer* buffer) {
+    for (cEditPane* p = cEditPane::FirstPaneOf(buffer); p; p = cEditPane::NextPaneOf(p, buffer))
+      p->UpdateStatusFields(false);
   }
   static constexpr int32_t kFileSavedElsewhere = 0;
   static constexpr int32_t kFileLocked = 4;
@@ -464,6 +477,8 @@ cEditorCore::cEditorCore(iUnknown*)
   SetEditorExtensions(&editorcore_text::g_extensions);
   edbufcmd::SetBinaryExtensionTest(&IsBinaryFileExt);
   edfiledlg::InstallOpenDialog();
+  // The panes draw in the record's text font, as the options file or the option pages set it.
+  cEditPane::SetTextFontSource([](LOGFONTA* font) { return EditorState().TextLogFont(font); });
   // The data tips follow the record's words, which the bridge sets.
   sEditorStateRecordFull* record = EditorState().Record();
   edtips::BindSettings(&record->showDataTip, &record->dataTipDelay);
@@ -472,6 +487,7 @@ cEditorCore::cEditorCore(iUnknown*)
 void cEditorCore::SetAppAllocator(iDllAllocator* alloc) { editorcore_text::g_appAlloc = alloc; }
 
 cEditorCore::~cEditorCore() {
+  cEditPane::SetTextFontSource(nullptr);
   edtips::BindSettings(nullptr, nullptr);
   SetEditorExtensions(nullptr);
   SetBufferAutoSaver(nullptr);
@@ -492,6 +508,8 @@ iNotifySink* cEditorCore::AppSink() { return editorcore_text::g_sink; }
 int32_t cEditorCore::Initialize() {
   QuillTrace("editor: initialise");
   editorcore_text::g_sink->Start();
+  // The display: the scheme's colours and styles, the record's text font.
+  cEditPane::StartDisplay();
   return kQuillOk;
 }
 int32_t cEditorCore::Shutdown() {
@@ -578,7 +596,7 @@ int32_t cEditorCore::GetCurrentFileName(char* buffer, int size) {
   const std::string path = cEditPane::CurrentFileName();
   if (path.empty()) return kQuillFailed;
   if (!buffer || size <= static_cast<int>(path.size())) {
-    AssertionFailed("File name too long", "editorcore_text", __LINE__);
+    AssertionFailed("File name too long", "editorcore_text", 581);
     return kQuillFailed;
   }
   std::memcpy(buffer, path.c_str(), path.size() + 1);

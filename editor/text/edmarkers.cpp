@@ -2,7 +2,9 @@
 #include "edmarkers.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -25,6 +27,81 @@ bool IsNamedBuffer(const cEditBuffer* b) {
 
 // The marker drag that runs (started by a press on a marker in a pane's margin).
 cEditPane* g_dragSource = nullptr;
+edmarkers::MarkerDragRunner g_markerDragRunner;
+
+// The pane's own drag loop for a margin marker (see RunMarkerDrag).
+int LocalMarkerDrag(cEditPane* pane, POINT press, bool copyAllowed) {
+  HWND window = pane->Window();
+  if (!window) return cEditPane::kTextDragNotStarted;
+  POINT start = press;
+  ClientToScreen(window, &start);
+  SetCapture(window);
+  bool dragging = false;
+  int result = cEditPane::kTextDragNotStarted;
+  auto screenOf = [](const MSG& m) {
+    POINT p{static_cast<short>(LOWORD(m.lParam)), static_cast<short>(HIWORD(m.lParam))};
+    ClientToScreen(m.hwnd, &p);
+    return p;
+  };
+  MSG m{};
+  for (;;) {
+    if (!PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+      // A release the window never saw (the capture was taken away, or it happened off every
+      // window) ends the drag where the mouse is.
+      if (GetAsyncKeyState(VK_LBUTTON) & 0x8000) {
+        WaitMessage();
+        continue;
+      }
+      m = MSG{};
+      m.hwnd = window;
+      m.message = WM_LBUTTONUP;
+      POINT at{};
+      GetCursorPos(&at);
+      ScreenToClient(window, &at);
+      m.lParam = MAKELPARAM(at.x, at.y);
+      m.wParam = (GetAsyncKeyState(VK_CONTROL) & 0x8000) ? MK_CONTROL : 0;
+    }
+    if (m.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(m.wParam));
+      break;
+    }
+    if (m.message == WM_MOUSEMOVE) {
+      const POINT p = screenOf(m);
+      if (!dragging && (std::abs(p.x - start.x) >= 3 || std::abs(p.y - start.y) >= 3)) dragging = true;
+      continue;
+    }
+    if (m.message == WM_LBUTTONUP) {
+      if (!dragging) {
+        // Released where it was pressed: the plain click goes on, and sees its button-up.
+        PostMessageA(window, WM_LBUTTONUP, m.wParam, m.lParam);
+        break;
+      }
+      const POINT p = screenOf(m);
+      const bool copy = copyAllowed && (m.wParam & MK_CONTROL);
+      const DWORD effect = copy ? edmarkers::kDropCopy : edmarkers::kDropMove;
+      cMarkerDragData data(pane);
+      std::unique_ptr<sDragRecord> record = data.Render(kDragMarginMarker);
+      auto* marker = static_cast<sMarginMarkerRecord*>(record.get());
+      if (WindowFromPoint(p) == window)
+        edmarkers::DropMarker(pane, marker, p, effect);
+      else
+        edmarkers::DropMarkerOutside(pane, marker, effect);
+      result = copy ? cEditPane::kTextDragCopied : cEditPane::kTextDragMoved;
+      break;
+    }
+    if (m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE) {
+      result = dragging ? cEditPane::kTextDragCancelled : cEditPane::kTextDragNotStarted;
+      break;
+    }
+    // Other input waits for the drag's end; everything else (painting, timers) goes on.
+    if ((m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) || (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST))
+      continue;
+    TranslateMessage(&m);
+    DispatchMessageA(&m);
+  }
+  if (GetCapture() == window) ReleaseCapture();
+  return result;
+}
 int64_t g_dragLine = -1;
 int g_dragKind = 0;
 
@@ -365,6 +442,12 @@ void EndMarkerDrag() {
 }
 
 cEditPane* MarkerDragSource() { return g_dragSource; }
+
+void SetMarkerDragRunner(MarkerDragRunner runner) { g_markerDragRunner = std::move(runner); }
+
+int RunMarkerDrag(cEditPane* pane, POINT press, bool copyAllowed) {
+  return g_markerDragRunner ? g_markerDragRunner(pane, press, copyAllowed) : LocalMarkerDrag(pane, press, copyAllowed);
+}
 int64_t MarkerDragLine() { return g_dragLine; }
 int MarkerDragKind() { return g_dragKind; }
 

@@ -133,6 +133,16 @@ cEditPane* MarkerDragSource();
 int64_t MarkerDragLine();
 int MarkerDragKind();
 
+// The drag of a margin marker a press in a pane started (BeginMarkerDrag has run): answers one of
+// cEditPane's eTextDrag results. By default the pane's own loop runs it: the mouse captured, the
+// drag started once the mouse moved 3 pixels, released over the source pane a drop there
+// (`DropMarker`, the copy effect with Control when `copyAllowed`), released elsewhere a drop
+// outside (`DropMarkerOutside`), Escape cancelling; released before it moved, no drag took place.
+// `press`: where the button went down, in the pane's client coordinates.
+using MarkerDragRunner = std::function<int(cEditPane* pane, POINT press, bool copyAllowed)>;
+void SetMarkerDragRunner(MarkerDragRunner runner);
+int RunMarkerDrag(cEditPane* pane, POINT press, bool copyAllowed);
+
 bool CanDropMarker(const cEditPane* pane, const sMarginMarkerRecord* data);
 bool CanDropMarkerOutside(const cEditPane* pane, const sMarginMarkerRecord* data);
 // A marker dropped at a screen point of a pane with an effect; answers whether it was handled.

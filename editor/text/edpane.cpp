@@ -5,6 +5,8 @@
 #include <map>
 #include <vector>
 
+#include "apphost.h"
+#include "colors.h"
 #include "dbgutil.h"
 #include "editprompt.h"
 #include "edmarkers.h"
@@ -22,8 +24,27 @@ struct sGeometry {
   int leftMargin = 16;
   int caretHeight = 16;
   bool ready = false;
+  // The variants of the text font: bold toggled, italic toggled, both (the text font itself when
+  // one cannot be made).
+  HFONT styled[3] = {};
+  // Whether the text font was made here (the stock font is not deleted).
+  bool ownFont = false;
+  // The text font's bold (bit 0) and italic (bit 1).
+  int baseStyle = 0;
+  // Every column the character width apart, while styled fonts of other widths are in use.
+  bool advanceTable = false;
 };
 sGeometry g_geo;
+// The text font the display is asked for; none: the system's ANSI fixed font.
+LOGFONTA g_textLog{};
+bool g_haveTextLog = false;
+std::function<bool(LOGFONTA*)> g_textFontSource;
+uint32_t g_styles[kEditStyleCount] = {};
+// Set when the display starts, until the first pane takes the scheme's words again.
+bool g_schemePending = false;
+// The highlighted line and the pane it was set for.
+const sLineRec* g_highlighted = nullptr;
+cEditPane* g_highlightPane = nullptr;
 
 COLORREF g_colours[kEditColourCount] = {
     RGB(128, 128, 128), RGB(255, 255, 255), RGB(192, 192, 192), RGB(0, 0, 0),     RGB(255, 255, 255), RGB(0, 0, 0),
@@ -64,20 +85,100 @@ std::map<const cEditBuffer*, int> g_suspended;
 // The steps of drag selection's automatic scrolling (a test looks at each).
 constexpr ULONGLONG kDragScrollDoubling = 1600;
 
-void EnsureGeometry() {
-  if (g_geo.ready) return;
-  const panetext::sPaneGeometry measured = panetext::MeasurePaneGeometry();
-  g_geo.font = measured.font;
-  if (measured.measured) {
-    g_geo.charWidth = measured.charWidth;
-    g_geo.lineHeight = measured.lineHeight;
+void DeleteFonts() {
+  for (HFONT& f : g_geo.styled) {
+    if (f && f != g_geo.font) DeleteObject(f);
+    f = nullptr;
+  }
+  if (g_geo.font && g_geo.ownFont) DeleteObject(g_geo.font);
+  g_geo.font = nullptr;
+  g_geo.ownFont = false;
+}
+
+// The text font (the one asked for, else the stock ANSI fixed font), its three variants, and the
+// cell geometry they give; the geometry stays as it was when no font can be had.
+void SetUpFonts() {
+  if (g_textFontSource) g_haveTextLog = g_textFontSource(&g_textLog);
+  LOGFONTA base{};
+  HFONT font = g_haveTextLog ? CreateFontIndirectA(&g_textLog) : nullptr;
+  bool own = font != nullptr;
+  if (font) {
+    base = g_textLog;
+  } else {
+    font = static_cast<HFONT>(GetStockObject(ANSI_FIXED_FONT));
+    if (!font || !GetObjectA(font, sizeof base, &base)) font = nullptr;
+  }
+  if (!font) {
+    AssertionFailed("Failed to get text editor font.", "edpane", __LINE__);
+    return;
+  }
+  DeleteFonts();
+  g_geo.font = font;
+  g_geo.ownFont = own;
+  g_geo.baseStyle = (base.lfWeight >= FW_BOLD ? 1 : 0) | (base.lfItalic ? 2 : 0);
+  for (int t = 1; t <= 3; ++t) {
+    LOGFONTA variant = base;
+    if (t & 1) variant.lfWeight = base.lfWeight >= FW_BOLD ? FW_NORMAL : FW_BOLD;
+    if (t & 2) variant.lfItalic = base.lfItalic ? 0 : 1;
+    HFONT made = CreateFontIndirectA(&variant);
+    g_geo.styled[t - 1] = made ? made : font;
+  }
+  HDC dc = GetDC(nullptr);
+  auto metrics = [&](HFONT f, TEXTMETRICA* tm) {
+    HGDIOBJ old = SelectObject(dc, f);
+    bool ok = GetTextMetricsA(dc, tm) && tm->tmAveCharWidth > 0 && tm->tmHeight > 0;
+    SelectObject(dc, old);
+    return ok;
+  };
+  TEXTMETRICA tm{};
+  if (metrics(font, &tm)) {
+    g_geo.charWidth = tm.tmAveCharWidth;
+    g_geo.lineHeight = tm.tmHeight;
   } else {
     AssertionFailed("Failed to get text editor font.", "edpane", __LINE__);
   }
-  g_geo.leftMargin = measured.leftMargin;
+  const int arrow = GetSystemMetrics(SM_CXHSCROLL);
+  g_geo.leftMargin = std::max(arrow / 3, std::min(arrow, g_geo.lineHeight));
+  // Styled fonts in use: the cells take the mean size of the fonts used, every column the same.
+  g_geo.advanceTable = false;
+  bool anyBold = false, anyItalic = false, anyBoth = false, anyStyle = false;
+  for (uint32_t st : g_styles) {
+    anyStyle = anyStyle || st != 0;
+    anyBold = anyBold || (st <= 3 && (st & 1));
+    anyItalic = anyItalic || (st <= 3 && (st & 2));
+    anyBoth = anyBoth || st == 3;
+  }
+  if (anyStyle) {
+    int count = 1, widths = g_geo.charWidth, heights = g_geo.lineHeight;
+    auto add = [&](bool used, HFONT f) {
+      TEXTMETRICA more{};
+      if (!used || f == font || !metrics(f, &more)) return;
+      ++count;
+      widths += more.tmAveCharWidth;
+      heights += more.tmHeight;
+    };
+    add(anyBold, g_geo.styled[0]);
+    add(anyItalic, g_geo.styled[1]);
+    add(anyBoth, g_geo.styled[2]);
+    if (count > 1) {
+      g_geo.charWidth = widths / count;
+      g_geo.lineHeight = heights / count;
+      g_geo.advanceTable = true;
+    }
+  }
+  ReleaseDC(nullptr, dc);
   g_geo.caretHeight = g_geo.lineHeight;
-  g_geo.ready = true;
 }
+
+void EnsureGeometry() {
+  if (g_geo.ready) return;
+  g_geo.ready = true;
+  SetUpFonts();
+}
+
+// The font a style selects: 0 the text font, 1-3 its variants; -1 (no change) for other values.
+int FontOfStyle(uint32_t style) { return style <= 3 ? static_cast<int>(style) : -1; }
+HFONT FontHandle(int font) { return font <= 0 ? g_geo.font : g_geo.styled[font - 1]; }
 
 bool IsWordChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
@@ -107,28 +208,65 @@ const char* KindName(uint8_t attr) {
 }
 
 COLORREF Or(COLORREF c, COLORREF fallback) { return c == kEditColourUnset ? fallback : c; }
+bool IsSet(int colour) { return g_colours[colour] != kEditColourUnset; }
 
-void ColoursOf(uint8_t attr, COLORREF* fore, COLORREF* back) {
-  COLORREF text = g_colours[kEdColText], bg = g_colours[kEdColBackground];
-  if (attr & kAttrSelected) {
-    *fore = Or(g_colours[kEdColSelectedText], bg);
-    *back = Or(g_colours[kEdColSelectedBackground], text);
-    return;
-  }
-  *back = bg;
+// Whether the display shows a text kind apart: its style changes the font, or its colour is set
+// and differs from the text's.
+bool KindShown(int colour, int style) {
+  return g_styles[style] != 0 || (IsSet(colour) && g_colours[colour] != g_colours[kEdColText]);
+}
+
+// Whether the cursor line of the current pane is drawn apart.
+bool CurrentLineShown() { return g_styles[kEdStyleCurrentLine] != 0 || IsSet(kEdColCurrentLine); }
+
+// The colours and font of a run's attributes (font -1: the font selected stays); `highlighted`
+// for the highlighted line drawn by the current pane.
+void ColoursOf(uint8_t attr, bool highlighted, COLORREF* fore, COLORREF* back, int* font) {
+  COLORREF text = kEditColourUnset, bg = g_colours[kEdColBackground];
+  *font = 0;
+  int colour = -1, style = -1;
   switch (attr & 0x1f) {
     case kAttrBlockComment:
-    case kAttrLineComment: *fore = Or(g_colours[kEdColComment], text); break;
-    case kAttrPreprocessor: *fore = Or(g_colours[kEdColPreprocessor], text); break;
-    case kAttrKeyword: *fore = Or(g_colours[kEdColKeyword], text); break;
-    case kAttrCustomKeyword: *fore = Or(g_colours[kEdColCustomKeyword], text); break;
-    default: *fore = text; break;
+    case kAttrLineComment: colour = kEdColComment, style = kEdStyleComment; break;
+    case kAttrPreprocessor: colour = kEdColPreprocessor, style = kEdStylePreprocessor; break;
+    case kAttrKeyword: colour = kEdColKeyword, style = kEdStyleKeyword; break;
+    case kAttrCustomKeyword: colour = kEdColCustomKeyword, style = kEdStyleCustomKeyword; break;
+    default: break;
+  }
+  if (colour >= 0) {
+    text = g_colours[colour];
+    *font = FontOfStyle(g_styles[style]);
+  }
+  if (attr & kAttrCurrentLine) {
+    if (IsSet(kEdColCurrentLine)) text = g_colours[kEdColCurrentLine];
+    if (g_styles[kEdStyleCurrentLine] != 0) *font = FontOfStyle(g_styles[kEdStyleCurrentLine]);
   }
   if (attr & kAttrExecutionLine) {
-    *fore = Or(g_colours[kEdColExecutionLineText], *fore);
-    *back = Or(g_colours[kEdColExecutionLineBackground], *back);
+    if (IsSet(kEdColExecutionLineText) && !(attr & kAttrCurrentLine)) text = g_colours[kEdColExecutionLineText];
+    if (IsSet(kEdColExecutionLineBackground)) bg = g_colours[kEdColExecutionLineBackground];
   }
+  if (attr & kAttrSelected) {
+    text = g_colours[kEdColSelectedText];
+    bg = g_colours[kEdColSelectedBackground];
+  }
+  *fore = Or(text, g_colours[kEdColText]);
+  *back = Or(bg, g_colours[kEdColBackground]);
+  if (highlighted && IsSet(kEdColError)) *fore = g_colours[kEdColError];
 }
+
+// The words of an application interface that hands them all out at once: the colour scheme
+// (interface 6) and its font styles (interface 7). Without the interface they stay.
+template <class tInterface, class tWord, size_t n>
+void LoadWords(uint16_t id, tWord (&into)[n]) {
+  auto* source = static_cast<tInterface*>(GetAppInterface(id));
+  if (!source) return;
+  tWord words[n];
+  source->GetAll(words);
+  source->Release();
+  std::copy(std::begin(words), std::end(words), into);
+}
+void LoadSchemeColours() { LoadWords<iColorScheme>(kIidColorScheme, g_colours); }
+void LoadSchemeStyles() { LoadWords<iFontStyles>(kIidFontStyles, g_styles); }
 
 }  // namespace edpane_local
 
@@ -148,12 +286,95 @@ bool cEditPane::TabsVisible() { return edpane_local::g_tabsVisible; }
 
 void SetEditColours(const COLORREF (&colours)[kEditColourCount]) {
   std::copy(std::begin(colours), std::end(colours), edpane_local::g_colours);
-  for (cEditPane* p = edpane_local::g_first; p; p = cEditPane::NextPaneOf(p, nullptr)) p->Invalidate(4, false, false, false);
+  cEditPane::DisplayOptionsChanged(0);
 }
 
 COLORREF EditColour(int index) {
   return index >= 0 && index < kEditColourCount ? edpane_local::g_colours[index] : kEditColourUnset;
 }
+
+void SetEditStyles(const uint32_t (&styles)[kEditStyleCount]) {
+  std::copy(std::begin(styles), std::end(styles), edpane_local::g_styles);
+  edpane_local::g_geo.ready = false;
+  cEditPane::DisplayOptionsChanged(0);
+}
+
+uint32_t EditStyle(int index) { return index >= 0 && index < kEditStyleCount ? edpane_local::g_styles[index] : 0; }
+
+void cEditPane::StartDisplay() {
+  edpane_local::g_schemePending = true;
+  edpane_local::LoadSchemeColours();
+  edpane_local::LoadSchemeStyles();
+  edpane_local::g_geo.ready = false;
+  DisplayOptionsChanged(0);
+}
+
+void cEditPane::DisplayOptionsChanged(uint32_t bits) {
+  using namespace edpane_local;
+  if (bits & 3) LoadSchemeColours();
+  if (bits & 0xc) {
+    LoadSchemeStyles();
+    g_geo.ready = false;
+  }
+  EnsureGeometry();
+  for (cEditPane* p = g_first; p; p = NextPaneOf(p, nullptr)) {
+    if (!p->m_hwnd) continue;
+    p->ComputeGeometry();
+    if (p->m_hasCaret) {
+      DestroyCaret();
+      p->m_hasCaret = false;
+      p->CreatePaneCaret();
+    }
+    p->m_flags |= kRepVScroll | kRepHScroll;
+    p->UpdateScrollBars();
+    p->Invalidate(4, false, false, false);
+  }
+}
+
+void cEditPane::SetTextFont(const LOGFONTA* font) {
+  edpane_local::g_haveTextLog = font != nullptr;
+  if (font) edpane_local::g_textLog = *font;
+  edpane_local::g_geo.ready = false;
+  DisplayOptionsChanged(0);
+}
+
+void cEditPane::SetTextFontSource(std::function<bool(LOGFONTA*)> source) {
+  edpane_local::g_textFontSource = std::move(source);
+  edpane_local::g_geo.ready = false;
+}
+
+void cEditPane::TextFontChanged() {
+  edpane_local::g_geo.ready = false;
+  DisplayOptionsChanged(0);
+}
+
+HFONT cEditPane::TextFont() {
+  edpane_local::EnsureGeometry();
+  return edpane_local::g_geo.font;
+}
+
+void cEditPane::SetHighlightedLine(cEditPane* pane) {
+  using namespace edpane_local;
+  sLineRec* line = pane && pane->m_buffer ? pane->m_buffer->Lines().LineAt(pane->m_state.cursorLine) : nullptr;
+  if (!line || (g_highlighted == line && g_highlightPane == pane)) return;
+  ClearHighlightedLine();
+  g_highlighted = line;
+  g_highlightPane = pane;
+  if (pane->m_hwnd && IsWindowVisible(pane->m_hwnd)) pane->Invalidate(2, false, false, true);
+}
+
+void cEditPane::ClearHighlightedLine() {
+  using namespace edpane_local;
+  if (!g_highlighted) return;
+  cEditPane* pane = g_highlightPane;
+  g_highlighted = nullptr;
+  g_highlightPane = nullptr;
+  if (!pane || !pane->m_hwnd) return;
+  if (IsWindowVisible(pane->m_hwnd)) InvalidateRect(pane->m_hwnd, nullptr, FALSE);
+  pane->Update();
+}
+
+const sLineRec* cEditPane::HighlightedLine() { return edpane_local::g_highlighted; }
 
 int cEditPane::CharWidth() {
   edpane_local::EnsureGeometry();
@@ -195,6 +416,14 @@ std::string cEditPane::CurrentFileName() {
 
 cEditPane::cEditPane(iEditPaneView* view, cEditBuffer* buffer, HWND parent) : m_view(view) {
   using namespace edpane_local;
+  // The application reads the scheme's words from the options file after the display started:
+  // the first pane takes them.
+  if (g_schemePending) {
+    g_schemePending = false;
+    LoadSchemeColours();
+    LoadSchemeStyles();
+    g_geo.ready = false;
+  }
   EnsureGeometry();
   // Appended to the editor-wide pane list.
   cEditPane** tail = &g_first;
@@ -271,6 +500,10 @@ bool cEditPane::SetBuffer(cEditBuffer* buffer) {
 }
 
 cEditBuffer* cEditPane::ReleaseBuffer(bool keep) {
+  if (edpane_local::g_highlightPane == this) {
+    edpane_local::g_highlighted = nullptr;
+    edpane_local::g_highlightPane = nullptr;
+  }
   if (!m_buffer) return nullptr;
   if (m_hwnd) ShowStatusMessage("");
   cEditBuffer* buffer = m_buffer;
@@ -403,16 +636,37 @@ void cEditPane::ResumePanesOf(cEditBuffer* buffer) {
 
 bool cEditPane::CheckChangedOnDisk() {
   if (!m_buffer || !m_buffer->IsChangedOnDisk()) return false;
-  std::string text = "Another application has modified the file '" + m_buffer->Path() + "'. " +
-                     (m_buffer->IsModified() ? "The file has also been changed in memory. " : "") +
+  AskAndReload(m_buffer, this);
+  return true;
+}
+
+bool cEditPane::AskAndReload(cEditBuffer* buffer, cEditPane* asking) {
+  std::string text = "Another application has modified the file '" + buffer->Path() + "'. " +
+                     (buffer->IsModified() ? "The file has also been changed in memory. " : "") +
                      "Do you want to reload the file from disk?";
   if (!GetEditPrompts()->AskYesNo(text)) {
-    m_buffer->DeclineDiskChange();
-    return true;
+    buffer->DeclineDiskChange();
+    return false;
   }
-  ReloadBuffer(m_buffer);
-  ShowStatusMessage("Reloaded file from disk.");
+  ReloadBuffer(buffer);
+  if (asking) asking->ShowStatusMessage("Reloaded file from disk.");
   return true;
+}
+
+void cEditPane::ClosePanesOf(cEditBuffer* buffer) {
+  // The frames first: closing one destroys its panes, and a frame may hold more than one.
+  std::vector<HWND> frames;
+  for (cEditPane* p = FirstPaneOf(buffer); p; p = NextPaneOf(p, buffer)) {
+    HWND frame = p->m_hwnd ? GetParent(p->m_hwnd) : nullptr;
+    while (frame && !(GetWindowLongA(frame, GWL_STYLE) & WS_CAPTION) && GetParent(frame)) frame = GetParent(frame);
+    if (!frame) {
+      AssertionFailed("Edit pane without a frame", "edpane", __LINE__);
+      continue;
+    }
+    if (std::find(frames.begin(), frames.end(), frame) == frames.end()) frames.push_back(frame);
+  }
+  for (HWND frame : frames)
+    if (IsWindow(frame) && SendMessageA(frame, WM_CLOSE, 0, 0) != 0 && IsWindow(frame)) DestroyWindow(frame);
 }
 
 bool cEditPane::ReloadBuffer(cEditBuffer* buffer) {
@@ -614,8 +868,9 @@ void cEditPane::ShowStatusMessage(const std::string& text) {
 
 void cEditPane::ComputeStatusBits(bool propagate) {
   if (!m_buffer) return;
-  uint32_t bits = (m_buffer->Has(kBufReadOnly) ? 1u : 0u) | (m_buffer->Has(kBufNotEditable) ? 2u : 0u) |
-                  (m_buffer->IsModified() ? 4u : 0u) | (edpane_local::g_overwrite ? 8u : 0u);
+  uint32_t bits = (m_buffer->IsReadOnly() ? kStatusReadOnly : 0u) | (m_buffer->IsLocked() ? kStatusLocked : 0u) |
+                  (m_buffer->IsModified() ? kStatusModified : 0u) | (edpane_local::g_overwrite ? kStatusOverwrite : 0u) |
+                  (m_buffer->Has(kBufNotEditable) ? kStatusNotEditable : 0u);
   if (bits != m_statusBits) m_flags |= kRepStatus;
   m_statusBits = bits;
   if (!propagate) return;
@@ -632,9 +887,12 @@ void cEditPane::UpdateStatusFields(bool propagate) {
   snprintf(text, sizeof text, "Col %u", static_cast<unsigned>(CursorColumn() + 1));
   m_view->SetStatusField(5, text);
   if (m_statusBits != m_shownStatusBits) {
-    m_view->SetStatusField(0, (m_statusBits & 4) ? "Mod" : "");
-    m_view->SetStatusField(1, (m_statusBits & 8) ? "Ovr" : "");
-    m_view->SetStatusField(3, (m_statusBits & 2) ? "!Ed" : (m_statusBits & 1) ? "Rd" : "");
+    m_view->SetStatusField(0, (m_statusBits & kStatusModified) ? "Mod" : "");
+    m_view->SetStatusField(1, (m_statusBits & kStatusOverwrite) ? "Ovr" : "");
+    m_view->SetStatusField(3, (m_statusBits & kStatusNotEditable) ? "!Ed"
+                              : (m_statusBits & kStatusLocked)    ? "Lck"
+                              : (m_statusBits & kStatusReadOnly)  ? "Rd"
+                                                                  : "");
     m_shownStatusBits = m_statusBits;
   }
   m_flags &= ~kRepStatus;
@@ -660,20 +918,63 @@ void cEditPane::DrawRow(HDC dc, int row, sLineRec* line, uint32_t index, const s
     FormatLine(line, index, setup, &text, &attrs);
     if (g_executionLine && g_executionLine(this, index))
       for (uint8_t& a : attrs) a |= kAttrExecutionLine;
+    const bool highlighted = line == g_highlighted && this == Current();
+    // Every column the cell width apart while styled fonts of other widths are in use.
+    std::vector<INT> advances;
+    if (g_geo.advanceTable) advances.assign(text.size(), cw);
+    const bool slantedBase = (g_geo.baseStyle & 2) != 0;
+    const int upright = slantedBase ? 2 : 0;
+    int current = 0;  // the font selected: the text font at the row's start
+    SelectObject(dc, g_geo.font);
+    bool first = true;
+    sColourRun previous{};
+    COLORREF previousFore = 0;
+    int previousFont = 0;
     for (const sColourRun& run : Runs(attrs, setup.width)) {
       COLORREF fore, back;
-      ColoursOf(run.attr, &fore, &back);
+      int font;
+      ColoursOf(run.attr, highlighted, &fore, &back, &font);
       SetTextColor(dc, fore);
       SetBkColor(dc, back);
       int right = std::min<int>(margin + static_cast<int>(run.start + run.length) * cw, client.right);
       RECT cell{margin + static_cast<int>(run.start) * cw, top, right, top + lh};
       std::string piece = text.substr(run.start, run.length);
+      const bool handled = g_geo.baseStyle != 0 || (font >= 0 && font != current);
+      if (handled) {
+        // A blank in the upright font first, so that a slanted run does not leave a gap.
+        const bool intoSlant = slantedBase ? (font == 0 && current != 0)
+                                           : ((font == 2 || font == 3) && current != 2 && current != 3);
+        if (first || intoSlant) {
+          SelectObject(dc, FontHandle(upright));
+          ExtTextOutA(dc, cell.left, top, ETO_OPAQUE | ETO_CLIPPED, &cell, " ", 1, nullptr);
+        }
+        if (font >= 0) SelectObject(dc, FontHandle(font));
+      }
       ExtTextOutA(dc, cell.left, top, ETO_OPAQUE | ETO_CLIPPED, &cell, piece.data(), static_cast<UINT>(piece.size()),
-                  nullptr);
+                  advances.empty() ? nullptr : advances.data());
+      if (handled && !first && !(current == 0 && g_geo.baseStyle == 0)) {
+        // The neighbours' glyphs drawn again over both cells, so that overhangs are not cut.
+        SetBkMode(dc, TRANSPARENT);
+        const int lastX = margin + static_cast<int>(previous.start + previous.length - 1) * cw;
+        SelectObject(dc, FontHandle(previousFont));
+        SetTextColor(dc, previousFore);
+        ExtTextOutA(dc, lastX, top, 0, nullptr, &text[previous.start + previous.length - 1], 1, nullptr);
+        SelectObject(dc, FontHandle(font >= 0 ? font : current));
+        SetTextColor(dc, fore);
+        ExtTextOutA(dc, cell.left, top, 0, nullptr, piece.data(), 1, nullptr);
+        SetBkMode(dc, OPAQUE);
+      }
+      if (handled && font >= 0) current = font;
       x = cell.right;
       if (g_recorder && (piece.find_first_not_of(' ') != std::string::npos || (run.attr & kAttrSelected)))
-        g_recorder(this, sEditPaintRun{row, static_cast<int>(run.start), piece, KindName(run.attr), fore, back});
+        g_recorder(this, sEditPaintRun{row, static_cast<int>(run.start), piece, KindName(run.attr), fore, back,
+                                       font >= 0 ? font : current});
+      first = false;
+      previous = run;
+      previousFore = fore;
+      previousFont = font >= 0 ? font : current;
     }
+    SelectObject(dc, g_geo.font);
   }
   if (x < client.right) {
     RECT rest{x, top, client.right, top + lh};
@@ -692,6 +993,12 @@ void cEditPane::Paint() {
     int lh = LineHeight();
     int first = rc.top / lh, last = (rc.bottom + lh - 1) / lh;
     sColourSetup setup = SetupFor(*m_buffer);
+    // Kinds the display does not show apart are not looked for.
+    setup.comments = setup.comments && edpane_local::KindShown(kEdColComment, kEdStyleComment);
+    setup.preprocessor = setup.preprocessor && edpane_local::KindShown(kEdColPreprocessor, kEdStylePreprocessor);
+    setup.keywordsOn = setup.keywordsOn && edpane_local::KindShown(kEdColKeyword, kEdStyleKeyword);
+    if (!edpane_local::KindShown(kEdColCustomKeyword, kEdStyleCustomKeyword)) setup.custom = nullptr;
+    if (edpane_local::CurrentLineShown() && this == Current()) setup.cursorLine = m_state.cursorLine;
     setup.tabsVisible = edpane_local::g_tabsVisible;
     setup.leftColumn = static_cast<uint32_t>(m_leftColumn);
     setup.width = static_cast<uint32_t>(m_visibleCols + 1);
@@ -1627,6 +1934,31 @@ void cEditPane::OnLButtonDown(WPARAM wp, int x, int y) {
   if (!m_buffer) return;
   m_dragArmed = true;
   bool shift = (wp & MK_SHIFT) != 0;
+  // While debugging, a press on a margin marker drags it: a breakpoint (copied with Control) or
+  // the execution point.
+  const POINT at{x, y};
+  const int marker = shift                                     ? 0
+                     : edmarkers::MarkerAtPoint(this, at, 1) ? 1
+                     : edmarkers::MarkerAtPoint(this, at, 2) ? 2
+                                                               : 0;
+  if (marker) {
+    UnmarkBlock(true);
+    uint32_t line;
+    int32_t column;
+    PointToPosition(x, y, false, &line, &column);
+    m_state.cursorLine = line;
+    SetCursorColumn(column);
+    edmarkers::BeginMarkerDrag(this, line, marker);
+    const int result = edmarkers::RunMarkerDrag(this, at, marker == 1);
+    edmarkers::EndMarkerDrag();
+    if (result != kTextDragNotStarted) {
+      m_dragArmed = false;
+      if (GetFocus() == m_hwnd) PlaceCaret();
+      m_flags |= kRepNow;
+      CommonEnding();
+      return;
+    }
+  }
   if (!shift && g_textDrag && IsPointInBlock(x, y)) {
     // A press inside the block may start a drag of its text.
     sEditBlock b;
@@ -1685,6 +2017,10 @@ LRESULT CALLBACK cEditPane::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   }
   auto* pane = reinterpret_cast<cEditPane*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
   if (!pane) return DefWindowProcA(hwnd, msg, wp, lp);
+  if (msg == WM_GETFONT) return reinterpret_cast<LRESULT>(TextFont());
+  static const UINT cellMessage = panetext::PaneCellMessage();
+  if (msg == cellMessage)
+    return wp == 1 ? LeftMargin() : MAKELRESULT(CharWidth(), LineHeight());
   if (msg == WM_NCDESTROY) {
     SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
     pane->m_hwnd = nullptr;
@@ -1705,8 +2041,10 @@ LRESULT cEditPane::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
   if (input && m_buffer->Path().empty() && !m_buffer->UntitledNumber()) return DefWindowProcA(m_hwnd, msg, wp, lp);
   if (!Current() && msg != WM_SETFOCUS) MakeCurrent();
   if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN || msg == WM_LBUTTONDOWN || msg == WM_MBUTTONDOWN ||
-      msg == WM_RBUTTONDOWN)
+      msg == WM_RBUTTONDOWN) {
     ShowStatusMessage("");
+    ClearHighlightedLine();
+  }
   g_cmdFlags = 0;
   int x = static_cast<short>(LOWORD(lp)), y = static_cast<short>(HIWORD(lp));
   switch (msg) {

@@ -62,6 +62,20 @@ constexpr COLORREF kEditColourUnset = RGB(1, 1, 1);
 // The 18 colours (defaults until a scheme sets them); changing them repaints every pane.
 void SetEditColours(const COLORREF (&colours)[kEditColourCount]);
 COLORREF EditColour(int index);
+// The font styles of the text kinds, as the colour scheme's style part orders them. Each is 0 (the
+// text font), 1 (bold toggled), 2 (italic toggled) or 3 (both); any other value changes no font.
+enum eEditStyle : int {
+  kEdStyleComment = 0,
+  kEdStyleKeyword = 1,
+  kEdStyleCurrentLine = 2,
+  kEdStylePreprocessor = 3,
+  kEdStyleCustomKeyword = 4,
+};
+constexpr int kEditStyleCount = 5;
+// Sets the styles: the fonts and the cell geometry follow (styled fonts in use average the cell
+// sizes of the fonts they use); every pane repaints.
+void SetEditStyles(const uint32_t (&styles)[kEditStyleCount]);
+uint32_t EditStyle(int index);
 
 // One run of painted text as the painter drew it: row, first window column, the characters, the
 // kind's name ("Text", "Keyword", "Comment", "Preprocessor", "String", "Selected") and colours.
@@ -72,6 +86,8 @@ struct sEditPaintRun {
   const char* kind;
   COLORREF fore;
   COLORREF back;
+  // The font it was drawn in: 0 the text font, 1 bold toggled, 2 italic toggled, 3 both.
+  int font = 0;
 };
 
 // Repaint flags of a pane's display.
@@ -86,6 +102,14 @@ constexpr uint32_t kRepMargin = 0x080;
 constexpr uint32_t kRepNoFocus = 0x100;
 constexpr uint32_t kRepStatus = 0x200;
 constexpr uint32_t kRepAll = 0x2bf;
+
+// A pane's status bits, the state its status fields show: the buffer's read-only test, its lock,
+// its modified flag, overwrite typing, and (apart, for "!Ed") a buffer that is not editable.
+constexpr uint32_t kStatusReadOnly = 0x1;
+constexpr uint32_t kStatusLocked = 0x2;
+constexpr uint32_t kStatusModified = 0x4;
+constexpr uint32_t kStatusOverwrite = 0x8;
+constexpr uint32_t kStatusNotEditable = 0x10;
 
 // The most columns the view scrolls to the right.
 constexpr int32_t kMaxLeftColumn = 512;
@@ -135,6 +159,14 @@ class cEditPane {
   // Loads the buffer's file again without asking, every pane of the buffer keeping its place over
   // the new contents; false when the file cannot be read.
   static bool ReloadBuffer(cEditBuffer* buffer);
+  // Closes the frame window of every pane on the buffer (WM_CLOSE; a frame that answers non-zero
+  // is destroyed), which takes its panes along.
+  static void ClosePanesOf(cEditBuffer* buffer);
+  // Asks whether to load the buffer's file again, which another program changed (saying so when
+  // the buffer has changes of its own): Yes reloads it ("Reloaded file from disk." in the asking
+  // pane, when one asks), No leaves it and this change of the file is not asked about again.
+  // Answers whether it was reloaded.
+  static bool AskAndReload(cEditBuffer* buffer, cEditPane* asking);
 
   // Outside changes (the buffer splice): the buffer's panes keep their places and draw nothing
   // until the last resume, after which each restores its place at its next message. Nested.
@@ -257,6 +289,28 @@ class cEditPane {
   static int CharWidth();
   static int LineHeight();
   static int LeftMargin();
+  // The display's set-up: the colours and font styles of the application's colour scheme
+  // (interfaces 6 and 7; the defaults without them) and the fonts; every pane repaints.
+  static void StartDisplay();
+  // The display options changed: bits 1 or 2 reload the colours, 4 or 8 the styles (with the
+  // fonts and geometry); every pane repaints whole.
+  static void DisplayOptionsChanged(uint32_t bits);
+  // The text font every pane draws in (null: the system's ANSI fixed font): its bold and italic
+  // variants are made with it, the cell geometry follows, the panes repaint. The panes answer
+  // WM_GETFONT with it.
+  static void SetTextFont(const LOGFONTA* font);
+  // Where the display takes its text font whenever it sets up its fonts (the editor state's
+  // record; false: none, the ANSI fixed font); while one is set it decides instead of SetTextFont.
+  static void SetTextFontSource(std::function<bool(LOGFONTA*)> source);
+  // The source's font changed: the fonts are made again, the panes follow.
+  static void TextFontChanged();
+  static HFONT TextFont();
+  // The highlighted ("error") line of the whole editor: the pane's cursor line, drawn in the
+  // `Error` colour by the current pane while it shows it, until a key or button press in a pane
+  // or a change of its buffer clears it.
+  static void SetHighlightedLine(cEditPane* pane);
+  static void ClearHighlightedLine();
+  static const sLineRec* HighlightedLine();
   // Every painted run goes to the recorder while one is set (null: none).
   static void SetPaintRecorder(std::function<void(const cEditPane*, const sEditPaintRun&)> recorder);
 

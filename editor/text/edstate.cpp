@@ -14,6 +14,7 @@
 #include "edprint.h"
 #include "keymgr.h"
 #include "linesrv.h"
+#include "nefont.h"
 #include "optman.h"
 
 sBufferOptions BufferOptionsOf(const sFileTypeOptions& o) {
@@ -141,6 +142,7 @@ void cEditorState::GetState(sEditorState* out) const {
 }
 
 void cEditorState::SetState(const sEditorState& state) {
+  const bool newFont = !(state.textFont == m_state.textFont);
   m_state = state;
   m_helpFilesOption = state.helpFiles.c_str();
   SetUndoLevels(static_cast<uint32_t>(std::max(state.undoLimit, 0)));
@@ -173,6 +175,7 @@ void cEditorState::SetState(const sEditorState& state) {
     f.virtualCursor = state.virtualCursor;
     f.menuAccelerators = state.menuMnemonics;
   }
+  if (newFont) ApplyTextFont();
 }
 
 void cEditorState::SetTextFont(const cFontDesc& font) {
@@ -181,7 +184,17 @@ void cEditorState::SetTextFont(const cFontDesc& font) {
   font.GetFace(face);
   m_log.push_back("text font " + std::to_string(font.GetKind()) + " " + std::to_string(font.GetSize()) +
                   (face.GetLength() ? std::string(" ") + static_cast<const char*>(face) : std::string()));
+  ApplyTextFont();
+}
+
+void cEditorState::ApplyTextFont() {
+  cEditPane::TextFontChanged();
   cEditPane::SettingsChangedForAll();
+}
+
+bool cEditorState::TextLogFont(LOGFONTA* out) const {
+  // A description that gives no font leaves the panes the system's ANSI fixed font.
+  return FontDescToScreen(m_state.textFont, out) != 0;
 }
 
 void cEditorState::RefreshPanes() {

@@ -104,6 +104,10 @@ class cEditorState {
   void SetState(const sEditorState& state);
   // Takes effect at once: every edit pane repaints.
   void SetTextFont(const cFontDesc& font);
+  // The panes take the record's text font again (their fonts and cell geometry follow it).
+  void ApplyTextFont();
+  // The record's text font for the screen; false when the description gives none.
+  bool TextLogFont(LOGFONTA* out) const;
   // Every edit pane takes the record's scroll-bar setting.
   void RefreshPanes();
 

@@ -3,7 +3,9 @@
 #include <map>
 #include <vector>
 
+#include "apphost.h"
 #include "dbgutil.h"
+#include "filespec.h"
 
 namespace linesrv {
 
@@ -104,6 +106,7 @@ cEditBuffer* OpenBuffer(const std::string& path) {
     return nullptr;
   }
   Table()[buffer->Path()] = sShared{buffer, 1, false};
+  buffer->SetFlag(kBufLocked, IsFileLocked(buffer->Path()));
   if (g_loaded) g_loaded(buffer);
   return buffer;
 }
@@ -144,6 +147,7 @@ cEditBuffer* CreateBuffer(const std::string& path) {
     return nullptr;
   }
   Table()[buffer->Path()] = sShared{buffer, 1, false};
+  buffer->SetFlag(kBufLocked, IsFileLocked(buffer->Path()));
   // A new file takes its extension's options as a loaded one does.
   if (g_loaded) g_loaded(buffer);
   return buffer;
@@ -160,10 +164,35 @@ bool RenameBuffer(cEditBuffer* buffer, const std::string& path) {
     Table().erase(it);
     buffer->SetPath(full);
     Table()[full] = entry;
+    buffer->SetFlag(kBufLocked, IsFileLocked(full));
     return true;
   }
   buffer->SetPath(full);
+  buffer->SetFlag(kBufLocked, IsFileLocked(full));
   return true;
+}
+
+namespace {
+
+iFileLocks* FileLocks() { return static_cast<iFileLocks*>(GetAppInterface(kIidFileLocks)); }
+
+}  // namespace
+
+bool IsFileLocked(const std::string& path) {
+  iFileLocks* locks = path.empty() ? nullptr : FileLocks();
+  if (!locks) return false;
+  const bool locked = locks->IsLocked(cFileSpec(cFileSpec::kFile, path.c_str())) != FALSE;
+  locks->Release();
+  return locked;
+}
+
+bool LockFile(const std::string& path, bool lock) {
+  iFileLocks* locks = path.empty() ? nullptr : FileLocks();
+  if (!locks) return false;
+  const cFileSpec file(cFileSpec::kFile, path.c_str());
+  const int32_t result = lock ? locks->Lock(file, 0) : locks->Unlock(file);
+  locks->Release();
+  return result == kQuillOk;
 }
 
 uint32_t ReferenceCount(cEditBuffer* buffer) {

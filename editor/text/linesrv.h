@@ -42,6 +42,12 @@ void SetBufferHooks(std::function<void(cEditBuffer*)> loaded, std::function<void
 // Every shared buffer.
 void ForEachShared(const std::function<void(cEditBuffer*)>& fn);
 
+// The application's file-lock table (interface 43): whether another part of the editor library
+// holds a file locked, and taking or giving up a lock of one. Without the table nothing is locked
+// and a lock is refused.
+bool IsFileLocked(const std::string& path);
+bool LockFile(const std::string& path, bool lock);
+
 // A line server over the file's buffer with one reference for the caller: kQuillOk, or
 // kQuillFailed (no server) when the file cannot be found or loaded.
 int32_t OpenLineServer(const char* path, iLineServer** out);

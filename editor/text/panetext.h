@@ -50,8 +50,8 @@ inline std::string Unescaped(const std::string& s) {
   return out;
 }
 
-// The geometry every pane shares: the stock fixed font's cell, and the left margin between a
-// third of a scroll arrow and a whole one, as high as a line where that fits.
+// The geometry every pane shares: the cell of the display's text font, and the left margin
+// between a third of a scroll arrow and a whole one, as high as a line where that fits.
 struct sPaneGeometry {
   HFONT font = nullptr;
   int charWidth = 8;
@@ -60,8 +60,50 @@ struct sPaneGeometry {
   bool measured = false;
 };
 
-inline sPaneGeometry MeasurePaneGeometry() {
+// The message a pane answers with its cell (character width in the low word, line height in the
+// high word; with wParam 1 the left margin's width).
+inline UINT PaneCellMessage() { return RegisterWindowMessageA("QuillPaneCell"); }
+
+// The first edit pane window of the process's top-level windows, or null.
+inline HWND FindPaneWindow() {
+  struct sSearch {
+    HWND found = nullptr;
+  } search;
+  EnumWindows(
+      [](HWND top, LPARAM lp) -> BOOL {
+        auto* s = reinterpret_cast<sSearch*>(lp);
+        EnumChildWindows(
+            top,
+            [](HWND child, LPARAM inner) -> BOOL {
+              char name[32] = {};
+              GetClassNameA(child, name, sizeof name);
+              if (std::string(name) != "cEditPane") return TRUE;
+              reinterpret_cast<sSearch*>(inner)->found = child;
+              return FALSE;
+            },
+            lp);
+        return s->found ? FALSE : TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// The panes' geometry as a pane answers it (the given pane, else the first one found); without a
+// pane, that of the stock fixed font the panes start with.
+inline sPaneGeometry MeasurePaneGeometry(HWND pane = nullptr) {
   sPaneGeometry g;
+  if (!pane) pane = FindPaneWindow();
+  if (pane) {
+    const LRESULT cell = SendMessageA(pane, PaneCellMessage(), 0, 0);
+    if (LOWORD(cell) && HIWORD(cell)) {
+      g.font = reinterpret_cast<HFONT>(SendMessageA(pane, WM_GETFONT, 0, 0));
+      g.charWidth = LOWORD(cell);
+      g.lineHeight = HIWORD(cell);
+      g.leftMargin = static_cast<int>(SendMessageA(pane, PaneCellMessage(), 1, 0));
+      g.measured = true;
+      return g;
+    }
+  }
   g.font = static_cast<HFONT>(GetStockObject(ANSI_FIXED_FONT));
   HDC dc = GetDC(nullptr);
   HGDIOBJ old = SelectObject(dc, g.font);

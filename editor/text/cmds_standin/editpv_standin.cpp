@@ -8,6 +8,7 @@
 namespace editpv_standin_local {
 
 ProjectAddAndParse g_addAndParse;
+ProjectHoldsFileFn g_holds;
 
 }  // namespace editpv_standin_local
 
@@ -48,4 +49,10 @@ bool AddToProjectAndParse(const std::string& path) {
   if (editpv_standin_local::g_addAndParse) return editpv_standin_local::g_addAndParse(path);
   QuillTrace("project: add and parse \"%s\"", path.c_str());
   return true;
+}
+
+void SetProjectHoldsFile(ProjectHoldsFileFn fn) { editpv_standin_local::g_holds = std::move(fn); }
+
+bool ProjectHoldsFile(const std::string& path) {
+  return editpv_standin_local::g_holds ? editpv_standin_local::g_holds(path) : false;
 }

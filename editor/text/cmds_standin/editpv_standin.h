@@ -1,7 +1,8 @@
 // Stands in for the browser views' source view (`EditPV`) until browser/views/ builds it: the
-// view's save of the buffer its pane shows, with its status texts through the pane's view, and the
+// view's save of the buffer its pane shows, with its status texts through the pane's view, the
 // project's add-and-parse of a saved file, traced as "project: add and parse ..." unless a host or
-// a test puts its own in place.
+// a test puts its own in place, and the project's answer whether it holds a file (no file, unless
+// a host or a test answers).
 #pragma once
 
 #include <cstdint>
@@ -32,3 +33,8 @@ class EditPV {
 using ProjectAddAndParse = std::function<bool(const std::string& path)>;
 void SetProjectAddAndParse(ProjectAddAndParse fn);
 bool AddToProjectAndParse(const std::string& path);
+
+// Whether the project already holds a file (its add-and-parse then only parses it).
+using ProjectHoldsFileFn = std::function<bool(const std::string& path)>;
+void SetProjectHoldsFile(ProjectHoldsFileFn fn);
+bool ProjectHoldsFile(const std::string& path);

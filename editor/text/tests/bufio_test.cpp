@@ -105,6 +105,25 @@ TEST_F(BufferFiles, DetectLineEnds) {
   }
 }
 
+// The line-end mode of a whole file agrees with what `file` makes of it (where the file's line
+// ends are all of one kind; binary data is mode 4).
+TEST_F(BufferFiles, LineEndModesAgreeWithFile) {
+  const std::string binary("\x01\x02\x03\x04\x05\x06\x07\x08\x0e\x0f\x10\x11\x12\x13\x14\x15", 16);
+  const std::string texts[] = {"alpha\r\nbeta\r\n", "alpha\rbeta\r", "alpha\nbeta\n", "alpha\nbeta", binary + binary};
+  for (const std::string& text : texts) {
+    dir.write("kind.txt", text);
+    const std::string said = HostRun("file -b " + dir.host("kind.txt"));
+    if (said == "?") GTEST_SKIP() << "no file";
+    const int expected = said.find("CRLF line terminators") != std::string::npos ? kLineEndCRLF
+                         : said.find("CR line terminators") != std::string::npos ? kLineEndCR
+                         : said.find("text") != std::string::npos              ? kLineEndLF
+                                                                                : kLineEndBinary;
+    cEditBuffer buffer;
+    ASSERT_TRUE(buffer.LoadFromFile(dir.win("kind.txt"), 0));
+    EXPECT_EQ(buffer.LineEndMode(), expected) << said;
+  }
+}
+
 TEST_F(BufferFiles, LinesShareTheirLoadBlock) {
   cEditBuffer buffer;
   Load(buffer, "s.txt", "alpha\r\nbeta\r\ngamma");
@@ -310,6 +329,38 @@ TEST_F(BufferFiles, SaveRefusalsLeaveFileAndBufferAsTheyWere) {
                                                     " could not be saved.\nFailed to open the file."});
     EXPECT_TRUE(buffer.IsModified());
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The text size the heap's statistics give: never below the bytes of the text (the unused end of
+// a chunk counts in it), records of lines and undo steps left out of it.
+TEST_F(BufferFiles, TheTextSizeCountsTextsButNotTheRecords) {
+  const std::string big(40000, 'y');
+  for (const std::string& content : {std::string(), std::string("a\r\nb\r\n"), std::string("one line"),
+                                     big + "\r\n" + big + "\r\n" + big}) {
+    cEditBuffer buffer;
+    Load(buffer, "t.txt", content);
+    uint64_t text = 0;
+    for (sLineRec* l = buffer.Lines().First(); l; l = l->next) text += l->used;
+    const cBufferHeap& heap = buffer.Lines().Heap();
+    EXPECT_GE(buffer.GetTextSize(), text) << content.size();
+    EXPECT_LE(buffer.GetTextSize(), heap.GetTotalSize() + 16) << content.size();
+  }
+  cEditBuffer buffer;
+  Load(buffer, "u.txt", "alpha\r\nbeta\r\n");
+  // A line's own area taken from the free list is text now; a new line's record is none.
+  uint32_t before = buffer.GetTextSize(), free = buffer.Lines().Heap().GetTotalFree();
+  ASSERT_TRUE(buffer.Lines().SetText(buffer.Lines().First(), "alpha and more", 14));
+  EXPECT_EQ(buffer.GetTextSize() - before, free - buffer.Lines().Heap().GetTotalFree());
+  before = buffer.GetTextSize();
+  free = buffer.Lines().Heap().GetTotalFree();
+  sLineRec* added = buffer.Lines().NewLine();
+  ASSERT_NE(added, nullptr);
+  buffer.Lines().InsertAfter(buffer.Lines().First(), added);
+  EXPECT_EQ(buffer.GetTextSize() + sizeof(sLineRec), before + (free - buffer.Lines().Heap().GetTotalFree()));
 }
 
 }  // namespace

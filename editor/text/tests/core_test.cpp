@@ -5,21 +5,29 @@
 
 #include <windows.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "agent.h"
+#include "apphost.h"
+#include "bufsplc.h"
+#include "colors.h"
 #include "dbgutil.h"
 #include "edappcom.h"
 #include "edbuffer.h"
+#include "ededit.h"
 #include "editorcore.h"
 #include "edmarkers.h"
 #include "edpane.h"
 #include "edsearch.h"
 #include "edstate.h"
+#include "filelock.h"
 #include "gotoloc_standin.h"
 #include "linesrv.h"
+#include "ntfyhold.h"
+#include "panetext.h"
 #include "pfi/msgbox_driver.h"
 #include "pftest.h"
 #include "srcview_standin.h"
@@ -197,14 +205,26 @@ TEST_F(EditorCore, TheNotificationSinkFollowsTheFilesOfOpenBuffers) {
   EXPECT_EQ(linesrv::FindBuffer(dir.win("other.cpp")), nullptr);
   EXPECT_EQ(firstLine(), "mine");
   EXPECT_EQ(buffer->Flags() & (kBufLocked | kBufReadOnly), 0u);
-  // Saved elsewhere: not while the buffer itself is being saved; otherwise taken at once.
+  // Saved elsewhere: not while the buffer itself is being saved; a buffer with changes of its own
+  // asks first (No keeps them); one without is taken at once.
   buffer->SetFlag(kBufSaving, true);
   notice(full, 0);
   EXPECT_EQ(firstLine(), "mine");
   buffer->SetFlag(kBufSaving, false);
+  const std::string question = "Another application has modified the file '" + full +
+                               "'. The file has also been changed in memory. Do you want to reload the file from disk?";
+  for (int answer : {IDNO, IDYES}) {
+    pf::user::ClearMessageBoxAnswers();
+    pf::user::QueueMessageBoxAnswer("Editor", question, answer);
+    notice(full, 0);
+    EXPECT_EQ(pf::user::PendingMessageBoxAnswers(), 0) << answer;
+    EXPECT_EQ(firstLine(), answer == IDYES ? "two" : "mine");
+    EXPECT_EQ(buffer->IsModified(), answer == IDNO);
+  }
+  dir.write("watched.cpp", "three\r\n");
   notice(full, 0);
-  EXPECT_EQ(firstLine(), "two");
-  EXPECT_FALSE(buffer->IsModified());
+  EXPECT_EQ(firstLine(), "three");
+  pf::user::ClearMessageBoxAnswers();
   // Locked and unlocked; the read-only mark follows the file's attribute.
   struct {
     intptr_t event;
@@ -475,3 +495,192 @@ TEST_F(EditorCore, TheSourceViewsAgentPutsTheCaretOnTheLocationsLine) {
 }
 
 }  // namespace
+
+// The application's file-lock table and notification holder, as the application object hands
+// them out (interfaces 43 and 40): a lock reaches the buffers through the editor's sink.
+struct LockingApp final : iUnknown {
+  LockingApp() {
+    SetAppObject(this);
+    locks = std::make_unique<cFileLockTable>(this);
+  }
+  ~LockingApp() {
+    locks.reset();
+    SetAppObject(nullptr);
+  }
+  int32_t QueryInterface(uint16_t id, void** out) override {
+    *out = id == kIidAppAdviseHolderId ? static_cast<iUnknown*>(&holder)
+           : id == kIidFileLocks      ? static_cast<iUnknown*>(locks.get())
+                                      : nullptr;
+    return *out ? kQuillOk : kQuillNotAvailable;
+  }
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+  cNotifyHolder holder{this};
+  std::unique_ptr<cFileLockTable> locks;
+};
+
+struct FieldsView final : iEditPaneView {
+  void SetStatusField(int n, const std::string& text) override { fields[n] = text; }
+  void SetStatusText(const std::string&) override {}
+  std::map<int, std::string> fields;
+};
+
+TEST_F(EditorCore, ALockedFileRefusesTheUsersEditsWhileTheSpliceHoldingTheLockChangesIt) {
+  ASSERT_TRUE(frame);
+  LockingApp app;
+  ASSERT_NE(app.locks, nullptr);
+  app.holder.Advise(cEditorCore::AppSink());
+  dir.write("locked.cpp", "one\r\n");
+  const std::string full = dir.win("locked.cpp");
+  cEditBuffer* buffer = linesrv::OpenBuffer(full);
+  ASSERT_NE(buffer, nullptr);
+  FieldsView fields;
+  {
+    cEditPane pane(&fields, buffer, frame);
+    MoveWindow(pane.Window(), 0, 0, 280, 150, TRUE);
+    ShowWindow(pane.Window(), SW_SHOW);
+    ShowWindow(frame, SW_SHOW);
+    pane.UpdateStatusFields(false);
+    EXPECT_EQ(fields.fields[3], "");
+    auto text = [&] { return buffer->Lines().First()->Text(); };
+    {
+      cBufferSplice splice;
+      ASSERT_TRUE(splice.Open(full, false));
+      // The lock's notice: the buffer is locked and its pane says so.
+      EXPECT_TRUE(buffer->IsLocked());
+      EXPECT_TRUE(buffer->IsReadOnly());
+      EXPECT_EQ(fields.fields[3], "Lck");
+      // The user's typing, undo and emptying are refused; the text stays.
+      pane.MoveCursorTo(0, 0);
+      pane.TypeCharacter('x');
+      EXPECT_FALSE(ededit::TypeChar(*buffer, &pane.State(), 'y'));
+      g_reports.clear();
+      EXPECT_FALSE(buffer->EmptyContents());
+      EXPECT_EQ(g_reports, std::vector<std::string>{"EmtpyContents on Locked buffer."});
+      EXPECT_EQ(text(), "one");
+      EXPECT_FALSE(buffer->IsModified());
+      // Another writer's time stamp raises no question while the lock is held.
+      dir.write("locked.cpp", "two\r\n");
+      FILETIME later = {};
+      SYSTEMTIME st = {2030, 1, 2, 1, 0, 0, 0, 0};
+      SystemTimeToFileTime(&st, &later);
+      HANDLE h = CreateFileA(full.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+      ASSERT_NE(h, INVALID_HANDLE_VALUE);
+      SetFileTime(h, nullptr, nullptr, &later);
+      CloseHandle(h);
+      EXPECT_FALSE(buffer->IsChangedOnDisk());
+      // The splice itself may change the buffer: it holds the lock.
+      EXPECT_FALSE(splice.IsBufferReadOnly());
+      splice.extentStart = 0;
+      splice.extentLength = 3;
+      EXPECT_TRUE(splice.ReplaceWithText("spliced"));
+      EXPECT_EQ(text(), "spliced");
+    }
+    // The splice let go: unlocked, editable again, and the disk change is seen again.
+    for (MSG msg; PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);) DispatchMessageA(&msg);
+    EXPECT_FALSE(buffer->IsLocked());
+    EXPECT_EQ(fields.fields[3], "");
+    EXPECT_TRUE(buffer->IsChangedOnDisk());
+    EXPECT_TRUE(ededit::TypeChar(*buffer, &pane.State(), 'z'));
+    EXPECT_EQ(text(), "zspliced");
+  }
+  // A buffer opened while its file is locked comes up locked; one renamed onto a locked file too.
+  dir.write("held.cpp", "held\r\n");
+  const std::string held = dir.win("held.cpp");
+  app.locks->Lock(cFileSpec(cFileSpec::kFile, held.c_str()), 0);
+  cEditBuffer* second = linesrv::OpenBuffer(held);
+  ASSERT_NE(second, nullptr);
+  EXPECT_TRUE(second->IsLocked());
+  app.locks->Unlock(cFileSpec(cFileSpec::kFile, held.c_str()));
+  EXPECT_FALSE(second->IsLocked());
+  app.locks->Lock(cFileSpec(cFileSpec::kFile, dir.win("target.cpp").c_str()), 0);
+  EXPECT_TRUE(linesrv::RenameBuffer(second, dir.win("target.cpp")));
+  EXPECT_TRUE(second->IsLocked());
+  app.locks->Unlock(cFileSpec(cFileSpec::kFile, dir.win("target.cpp").c_str()));
+  second->SetModified(false);
+  buffer->SetModified(false);
+  linesrv::ReleaseBuffer(second);
+  linesrv::ReleaseBuffer(buffer);
+  app.holder.Unadvise(cEditorCore::AppSink());
+}
+
+// The colour scheme and its font styles as the application hands them out (interfaces 6 and 7).
+struct SchemeApp final : iUnknown {
+  SchemeApp() { SetAppObject(this); }
+  ~SchemeApp() { SetAppObject(nullptr); }
+  int32_t QueryInterface(uint16_t id, void** out) override {
+    *out = id == kIidColorSchemeId ? static_cast<iUnknown*>(static_cast<iColorScheme*>(&scheme))
+           : id == kIidFontStyles  ? static_cast<iUnknown*>(static_cast<iFontStyles*>(&styles))
+                                   : nullptr;
+    return *out ? kQuillOk : kQuillNotAvailable;
+  }
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+  cColorScheme scheme{this};
+  cFontStyles styles{this};
+};
+
+TEST_F(EditorCore, TheDisplayTakesTheSchemesColoursAndStylesAndTheRecordsTextFont) {
+  ASSERT_TRUE(frame);
+  const COLORREF defaults[] = {EditColour(kEdColComment), EditColour(kEdColKeyword)};
+  SchemeApp app;
+  cEditBuffer buffer;
+  texttest::FillLines(buffer, {"x"});
+  cEditPane pane(&view, &buffer, frame);
+  ShowWindow(pane.Window(), SW_SHOW);
+  // The scheme's words reach the display at its start and when the display options change.
+  app.scheme.SetColor8(RGB(1, 2, 3));
+  cEditPane::StartDisplay();
+  EXPECT_EQ(EditColour(kEdColComment), RGB(1, 2, 3));
+  // The application reads the options file after the display started: the first pane made then
+  // takes the scheme's words again.
+  app.scheme.SetColor8(RGB(4, 5, 6));
+  EXPECT_EQ(EditColour(kEdColComment), RGB(1, 2, 3));
+  { cEditPane later(&view, &buffer, frame); }
+  EXPECT_EQ(EditColour(kEdColComment), RGB(4, 5, 6));
+  // Later changes come with the change notice, not with new panes.
+  app.scheme.SetColor8(RGB(7, 8, 9));
+  { cEditPane another(&view, &buffer, frame); }
+  EXPECT_EQ(EditColour(kEdColComment), RGB(4, 5, 6));
+  struct {
+    uint32_t bits;
+    bool colours, styles;
+  } const changes[] = {{0x20, false, false}, {1, true, false}, {2, true, false}, {4, false, true}, {8, false, true}};
+  uint32_t round = 0;
+  for (const auto& c : changes) {
+    ++round;
+    app.scheme.SetColor9(RGB(0, 0, round));
+    app.styles.SetStyle2(round % 3 + 1);
+    const COLORREF before = EditColour(kEdColKeyword);
+    const uint32_t styleBefore = EditStyle(kEdStyleKeyword);
+    cEditorCore::AppSink()->OnChange(c.bits);
+    EXPECT_EQ(EditColour(kEdColKeyword), c.colours ? RGB(0, 0, round) : before) << c.bits;
+    EXPECT_EQ(EditStyle(kEdStyleKeyword), c.styles ? round % 3 + 1 : styleBefore) << c.bits;
+  }
+  app.styles.SetStyle2(0);
+  cEditorCore::AppSink()->OnChange(0xc);
+  // The record's text font: a named face of 20 points gives taller cells than the stock font, and
+  // the panes answer for it.
+  sEditorState before;
+  EditorState().GetState(&before);
+  const cFontDesc original = before.textFont;
+  EditorState().SetTextFont(cFontDesc());
+  const int stockHeight = cEditPane::LineHeight();
+  cFontDesc big;
+  big.Set(cFontDesc::kNamed, "Courier New", 20, 0, 1);
+  EditorState().SetTextFont(big);
+  EXPECT_GT(cEditPane::LineHeight(), stockHeight);
+  EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(pane.Window(), WM_GETFONT, 0, 0)), cEditPane::TextFont());
+  const panetext::sPaneGeometry measured = panetext::MeasurePaneGeometry(pane.Window());
+  EXPECT_EQ(measured.lineHeight, cEditPane::LineHeight());
+  EXPECT_EQ(measured.charWidth, cEditPane::CharWidth());
+  // A description without a font falls back to the stock one.
+  EditorState().SetTextFont(cFontDesc());
+  EXPECT_EQ(cEditPane::LineHeight(), stockHeight);
+  EditorState().SetTextFont(original);
+  // Back to what the other tests expect.
+  app.scheme.SetColor8(defaults[0]);
+  app.scheme.SetColor9(defaults[1]);
+  app.styles.SetStyle2(0);
+  cEditPane::DisplayOptionsChanged(0xf);
+}

@@ -368,6 +368,15 @@ class FileDialogFolder : public ::testing::Test {
     ui::PressKey(VK_DELETE);
     ui::TypeKeys(text);
   }
+  // The next Open dialog's file types into `types`; then the name typed and OK, or Cancel without.
+  static void AnswerOpenWithTypes(std::vector<std::string>* types, const char* name) {
+    ui::AnswerDialog("Open", [types, name](HWND dlg) {
+      int n = static_cast<int>(SendDlgItemMessageA(dlg, 1136, CB_GETCOUNT, 0, 0));
+      for (int i = 0; i < n; ++i) types->push_back(ComboItem(dlg, 1136, i));
+      if (name) TypeName(dlg, name);
+      ui::ClickItem(dlg, name ? IDOK : IDCANCEL);
+    });
+  }
   pftest::TempDir dir;
   std::string m_oldDir;
 };
@@ -501,12 +510,7 @@ TEST_F(FileDialogFolder, TheBufferCommandsOfferThisDialogOnceInstalled) {
   ui::DialogSession session;
   edfiledlg::InstallOpenDialog();
   std::vector<std::string> types;
-  ui::AnswerDialog("Open", [&](HWND dlg) {
-    int n = static_cast<int>(SendDlgItemMessageA(dlg, 1136, CB_GETCOUNT, 0, 0));
-    for (int i = 0; i < n; ++i) types.push_back(ComboItem(dlg, 1136, i));
-    TypeName(dlg, "plan.txt");
-    ui::ClickItem(dlg, IDOK);
-  });
+  AnswerOpenWithTypes(&types, "plan.txt");
   cEditBuffer* buffer = nullptr;
   std::string full;
   EXPECT_EQ(edbufcmd::OpenBuffer("", edbufcmd::kOpenLoad | edbufcmd::kOpenAlwaysDialog, &buffer, &full), edbufcmd::kOpenOk);
@@ -518,6 +522,31 @@ TEST_F(FileDialogFolder, TheBufferCommandsOfferThisDialogOnceInstalled) {
   EXPECT_EQ(types, (std::vector<std::string>{"Custom (*.cpp;*.c;*.h;*.def;*.rc;*.dlg)", "Source (*.c,*.cpp,*.cxx)",
                                              "Header (*.h,*.hpp,*.hxx)", "Resource Script (*.rc)", "Dialog Script (*.dlg)",
                                              "Definition (*.def)", "All Files (*.*)"}));
+}
+
+// The editions decide the open dialog's filter list and its first custom pattern.
+TEST_F(FileDialogFolder, TheEditionsChooseTheFilterListAndTheCustomPattern) {
+  struct {
+    int java, cpp;
+    UINT filter;
+  } const editions[] = {{1, 1, 123}, {0, 1, 125}, {1, 0, 126}, {0, 0, 123}};
+  for (const auto& e : editions) {
+    edfiledlg::SetEditions(e.java, e.cpp);
+    EXPECT_EQ(edfiledlg::DefaultFileFilter(), e.filter) << e.java << e.cpp;
+  }
+  edfiledlg::SetEditions(1, 0);
+  ui::DialogSession session;
+  edfiledlg::InstallOpenDialog();
+  std::vector<std::string> types;
+  AnswerOpenWithTypes(&types, nullptr);
+  cEditBuffer* buffer = nullptr;
+  std::string full;
+  EXPECT_NE(edbufcmd::OpenBuffer("", edbufcmd::kOpenLoad | edbufcmd::kOpenAlwaysDialog, &buffer, &full), edbufcmd::kOpenOk);
+  edbufcmd::SetOpenDialog(nullptr);
+  edfiledlg::SetEditions(-1, -1);
+  EXPECT_EQ(types, (std::vector<std::string>{"Custom (*.java;*.html)", "Java Source (*.java)", "HTML (*.html;*.htm)",
+                                             "Definition (*.def)", "All Files (*.*)"}));
+  EXPECT_TRUE(session.Unanswered().empty());
 }
 
 }  // namespace dialogstest

@@ -103,6 +103,7 @@ class Runner {
     cEditPane::UseBuiltInKeys(true);
     SetUndoLevels(300);
     EditPaneOptions() = sEditPaneOptions{};
+    for (int i = 0; i < kEditColourCount; ++i) m_colours[i] = EditColour(i);
   }
   ~Runner() {
     cEditPane::SetPaintRecorder(nullptr);
@@ -114,6 +115,10 @@ class Runner {
     }
     for (cEditBuffer* b : m_untitled) delete b;
     cEditPane::UseBuiltInKeys(false);
+    // The display as the next script expects it.
+    SetEditColours(m_colours);
+    SetEditStyles({0, 0, 0, 0, 0});
+    cEditPane::ClearHighlightedLine();
   }
 
   std::vector<std::string> Run(const std::string& script) {
@@ -130,6 +135,7 @@ class Runner {
   std::vector<std::string> out;
 
  private:
+  COLORREF m_colours[kEditColourCount];
   TestView* View() { return m_current ? m_current : (m_views.empty() ? nullptr : m_views.back().get()); }
   cEditPane* Pane() { return View() ? View()->pane.get() : nullptr; }
 
@@ -141,7 +147,7 @@ class Runner {
 
   // A cell's point on the screen: column and row of the text area (col -1: the margin).
   POINT CellPoint(int col, int row, int part = 1, int parts = 2) {
-    static const panetext::sPaneGeometry geometry = panetext::MeasurePaneGeometry();
+    const panetext::sPaneGeometry geometry = panetext::MeasurePaneGeometry(Pane()->Window());
     POINT p = panetext::CellClientPoint(geometry, col, row, part, parts);
     return ui::ClientPoint(Pane()->Window(), p.x, p.y);
   }
@@ -469,17 +475,45 @@ class Runner {
                     (wmn == mn && wmx == mx && GetScrollPos(Pane()->Window(), SB_VERT) == pos ? "" : " (not on the bar)") +
                     ((GetWindowLongA(Pane()->Window(), GWL_STYLE) & WS_VSCROLL) ? "" : " (hidden)"));
     } else if (cmd == "runs") {
-      // Paints the whole pane at once and prints what the painter drew.
+      // Paints the whole pane (or pane N, the focus staying where it is) at once and prints what
+      // the painter drew.
+      int n = 0;
+      args >> n;
+      cEditPane* painted = n > 0 ? m_views.at(static_cast<std::size_t>(n - 1))->pane.get() : Pane();
       cEditPane::SetPaintRecorder([this](const cEditPane*, const sEditPaintRun& r) {
         char colours[64];
         snprintf(colours, sizeof colours, "%06lx/%06lx", static_cast<unsigned long>(r.fore),
                  static_cast<unsigned long>(r.back));
         out.push_back("  row " + std::to_string(r.row) + " col " + std::to_string(r.column) + " " + r.kind + " " +
-                      colours + " \"" + Escaped(r.text) + "\"");
+                      colours + " \"" + Escaped(r.text) + "\"" + (r.font ? " font " + std::to_string(r.font) : ""));
       });
-      InvalidateRect(Pane()->Window(), nullptr, FALSE);
-      UpdateWindow(Pane()->Window());
+      InvalidateRect(painted->Window(), nullptr, FALSE);
+      UpdateWindow(painted->Window());
       cEditPane::SetPaintRecorder(nullptr);
+    } else if (cmd == "colour") {
+      // A colour of the display as the colour scheme hands it over: index, then RRGGBB or unset.
+      int index = 0;
+      std::string value;
+      args >> index >> value;
+      COLORREF colours[kEditColourCount];
+      for (int i = 0; i < kEditColourCount; ++i) colours[i] = EditColour(i);
+      if (index >= 0 && index < kEditColourCount) {
+        const unsigned long rgb = value == "unset" ? 0x010101 : std::stoul(value, nullptr, 16);
+        colours[index] = RGB((rgb >> 16) & 0xff, (rgb >> 8) & 0xff, rgb & 0xff);
+      }
+      SetEditColours(colours);
+      ui::Pump();
+    } else if (cmd == "styles") {
+      // The five font styles: Comment, Keyword, CurrentLine, Preprocessor, CustomKeyword.
+      uint32_t styles[kEditStyleCount] = {};
+      for (uint32_t& st : styles) args >> st;
+      SetEditStyles(styles);
+      ui::Pump();
+      out.push_back("  cell " + std::to_string(cEditPane::CharWidth()) + "x" + std::to_string(cEditPane::LineHeight()));
+    } else if (cmd == "highlight") {
+      // The pane's cursor line becomes the editor's highlighted line.
+      cEditPane::SetHighlightedLine(Pane());
+      ui::Pump();
     } else if (cmd == "save") {
       out.push_back(Pane()->Save() ? "  saved" : "  not saved");
     } else if (cmd == "show") {
@@ -622,7 +656,7 @@ void RunScriptFile(const std::string& name) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Panes, PaneScript,
-                         ::testing::Values("typing", "blocks", "colours", "motions", "mouse", "twopanes", "scrolling", "ondisk", "splice", "seams", "selection"),
+                         ::testing::Values("typing", "blocks", "colours", "motions", "mouse", "twopanes", "scrolling", "ondisk", "splice", "seams", "selection", "display"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace panetest

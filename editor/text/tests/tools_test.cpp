@@ -790,6 +790,43 @@ void RegisterMarkers() {
     ui::Pump();
     c.out->push_back(std::string(handled ? "  handled" : "  not handled") + CursorText(c.pane));
   };
+  // markerpress FROMROW TOROW|outside [ctrl] [esc]: the mouse pressed on the margin marker of a
+  // row, moved to the text of another row (or off the pane) and released there (Control held, or
+  // Escape pressed before the release); TOROW equal to FROMROW presses and releases in place.
+  commands["markerpress"] = [](sScriptContext& c, std::istringstream& args, const std::string&) {
+    int from = 0;
+    std::string to, word;
+    bool ctrl = false, esc = false;
+    args >> from >> to;
+    while (args >> word) {
+      ctrl = ctrl || word == "ctrl";
+      esc = esc || word == "esc";
+    }
+    const int lh = cEditPane::LineHeight();
+    const POINT press = ui::ClientPoint(c.pane->Window(), 3, from * lh + lh / 2);
+    POINT release = press;
+    if (to == "outside") {
+      RECT pane{};
+      GetWindowRect(c.pane->Window(), &pane);
+      release = POINT{pane.left + 5, pane.top - 4};
+    } else if (std::stoi(to) != from) {
+      release = ui::ClientPoint(c.pane->Window(), cEditPane::LeftMargin() + 4, std::stoi(to) * lh + lh / 2);
+    }
+    if (ctrl) ui::KeyDown(VK_CONTROL);
+    ui::MouseMove(press);
+    ui::MouseDown(press);
+    if (release.x != press.x || release.y != press.y) {
+      ui::MouseMove(POINT{(press.x + release.x) / 2, (press.y + release.y) / 2});
+      ui::MouseMove(release);
+    }
+    if (esc) ui::Key(VK_ESCAPE);
+    ui::MouseUp(release);
+    if (ctrl) ui::KeyUp(VK_CONTROL);
+    ui::Pump();
+    // The next press is never taken for the second of a double click.
+    ui::Advance(1000);
+    c.out->push_back(CursorText(c.pane) + (c.pane->BlockMarked() ? " marked" : ""));
+  };
   commands["showexec"] = [](sScriptContext& c, std::istringstream& args, const std::string&) {
     uint32_t line = 0;
     args >> line;
