@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "childwin.h"
@@ -178,6 +179,7 @@ HWND DtOwner(HWND w) {
 }
 
 LRESULT CALLBACK DtMainProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
+HWND DtWindow(const char* cls, HWND parent, int x, int y, int w, int h);
 
 // A view kind whose procedure is not built here (module, source, memory ...): its mouse goes to
 // the drag as every kind procedure's does.
@@ -399,6 +401,118 @@ TEST_F(DragDropWindows, AnInspectorTargetIsShownOnlyAfterItsCommand) {
   EXPECT_TRUE(s_visibleDuring);
   EXPECT_TRUE(s_dropFlagDuring);
   EXPECT_FALSE(DragDrop::DropInProgress());
+}
+
+// ---- Drags the project window and the editor's plug-in views start ----
+
+struct DtPlugInLog {
+  HWND accepts = nullptr;  // the target the bridge takes drops on
+  bool acceptsAtPos = false;
+  std::vector<std::pair<HWND, HWND>> commands;
+  std::vector<std::pair<HWND, int>> plugInDrops;
+};
+DtPlugInLog g_dtPlugIn;
+
+BOOL DtCheck(HWND, HWND target) { return target && target == g_dtPlugIn.accepts; }
+BOOL DtCheckAt(HWND, int, int) { return g_dtPlugIn.acceptsAtPos; }
+void DtCommand(HWND source, HWND target) { g_dtPlugIn.commands.emplace_back(source, target); }
+void DtPlugInDrop(HWND target, int kind, const char* text) {
+  EXPECT_STREQ(text, "");
+  g_dtPlugIn.plugInDrops.emplace_back(target, kind);
+}
+
+// A point of `over` in the client coordinates of `window`.
+POINT DtIn(HWND window, HWND over, int x, int y) {
+  POINT p = pf::uidriver::ClientPoint(over, x, y);
+  ScreenToClient(window, &p);
+  return p;
+}
+
+TEST_F(DragDropWindows, AFileDraggedFromTheProjectWindowIsAModule) {
+  HWND source = Other(kKindSource, "Source");
+  HWND project = DtWindow("Peerline Drag Test Project View", nullptr, 20, 560, 200, 150);
+  HWND inner = DtWindow("Peerline Drag Test Pane", project, 0, 0, 200, 150);
+  HWND frame = DtWindow("Peerline Drag Test Pane", inner, 0, 0, 200, 150);
+  HWND files = DtWindow("Peerline File Listbox Class", frame, 10, 10, 100, 100);
+  made.push_back(project);
+  pf::uidriver::Pump();
+
+  DragDrop::BeginFromProject(project, files, 20, 0);  // y must lie below the list's top
+  EXPECT_FALSE(DragDrop::Dragging());
+  DragDrop::BeginFromProject(project, files, 20, 30);
+  ASSERT_TRUE(DragDrop::Dragging());
+  EXPECT_EQ(GetCapture(), files);
+  POINT p = DtIn(files, source, 100, 100);
+  DragDrop::Track(p.x, p.y);
+  EXPECT_EQ(DragDrop::TargetKind(), kKindSource);
+  DragDrop::End();
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(ViewCmdTable::Journal(), std::vector<int>{101});
+
+  // Back onto the project window: its own view, nothing opens.
+  ViewCmdTable::Clear();
+  DragDrop::BeginFromProject(project, files, 20, 30);
+  DragDrop::Track(40, 40);
+  EXPECT_EQ(DragDrop::TargetWindow(), project);
+  DragDrop::End();
+  EXPECT_TRUE(g_dtLog.opened.empty());
+  EXPECT_TRUE(ViewCmdTable::Journal().empty());
+}
+
+TEST_F(DragDropWindows, PlugInDropsGoToTheBridge) {
+  g_dtPlugIn = DtPlugInLog{};
+  DragDrop::Peers peers = DragDrop::DefaultPeers();
+  peers.checkPlugInDrop = DtCheck;
+  peers.checkPlugInDropAtPos = DtCheckAt;
+  peers.performDropCommand = DtCommand;
+  peers.performPlugInDrop = DtPlugInDrop;
+  DragDrop::SetPeers(peers);
+  HWND editorView = Other(20, "Class Editor");
+  HWND data = List(kKindData);
+  HWND watch = List(kKindWatch);
+  HWND outside = DtWindow("Peerline Drag Test Pane", nullptr, 20, 560, 200, 150);
+  made.push_back(outside);
+  pf::uidriver::Pump();
+
+  // A plug-in view's drag: its own cursor, and the bridge carries out the drop it accepts.
+  HCURSOR own = static_cast<HCURSOR>(LoadImageA(GetModuleHandleA(nullptr), "CCLN", IMAGE_CURSOR, 0, 0, 0));
+  ASSERT_NE(own, nullptr);
+  g_dtPlugIn.accepts = data;
+  DragDrop::BeginWithCursor(editorView, own);
+  ASSERT_TRUE(DragDrop::Dragging());
+  POINT p = DtIn(editorView, watch, 100, 100);
+  DragDrop::Track(p.x, p.y);
+  EXPECT_EQ(GetCursor(), DragDrop::NoDropCursor());
+  p = DtIn(editorView, data, 100, 100);
+  DragDrop::Track(p.x, p.y);
+  EXPECT_EQ(GetCursor(), own);
+  DragDrop::End();
+  ASSERT_EQ(g_dtPlugIn.commands.size(), 1u);
+  EXPECT_EQ(g_dtPlugIn.commands[0], std::make_pair(editorView, data));
+  EXPECT_TRUE(ViewCmdTable::Journal().empty());
+  EXPECT_EQ(ViewMgr::FlushCount(), 1);
+  EXPECT_EQ(ViewKinds::CurrentView(), ViewKinds::GetViewRec(data));
+  // The plug-in's cursor is its own: the drag leaves it alive.
+  HDC dc = GetDC(data);
+  EXPECT_TRUE(DrawIconEx(dc, 0, 0, own, 0, 0, 0, nullptr, DI_NORMAL));
+  ReleaseDC(data, dc);
+  DestroyCursor(own);
+
+  // A view's item over a window the bridge takes drops at.
+  g_dtPlugIn.acceptsAtPos = true;
+  HCURSOR shown = PressAndMove(data, outside);
+  EXPECT_EQ(shown, DragDrop::DragCursor());
+  Release(outside);
+  ASSERT_EQ(g_dtPlugIn.plugInDrops.size(), 1u);
+  EXPECT_EQ(g_dtPlugIn.plugInDrops[0].second, kKindData);
+  EXPECT_TRUE(ViewCmdTable::Journal().empty());
+  // ... and moved on onto a view that takes it, the view's command runs instead.
+  PressAndMove(data, outside);
+  pf::uidriver::MouseMove(pf::uidriver::ClientPoint(watch, 90, 90));
+  pf::uidriver::Pump();
+  Release(watch, {90, 90});
+  EXPECT_EQ(g_dtPlugIn.plugInDrops.size(), 1u);
+  EXPECT_EQ(ViewCmdTable::Journal(), std::vector<int>{67});
 }
 
 // ---- The drop target ----

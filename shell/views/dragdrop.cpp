@@ -321,7 +321,9 @@ void DragDrop::Begin(HWND source, int y) {
 
 void DragDrop::BeginFromProject(HWND sourceView, HWND captureWindow, int x, int y) {
   if (g_dd.dragging || !sourceView || !captureWindow || y <= 0) return;
-  DdStart(sourceView, captureWindow, DdKindOf(sourceView));
+  // The project window's files are modules, whether or not its view has a record of its own.
+  const int kind = DdKindOf(sourceView);
+  DdStart(sourceView, captureWindow, kind ? kind : kKindModule);
   g_dd.lastX = static_cast<short>(x);
   g_dd.lastY = static_cast<short>(y);
 }
