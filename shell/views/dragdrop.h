@@ -15,7 +15,9 @@ namespace DragDrop {
 
 // What the drag asks of its neighbours: the editor bridge's plug-in drops and file opening, the
 // project window's selection and the debug session's spy. The defaults answer as a bridge without
-// plug-in drops and a session without a capturing spy: no drop, nothing opened, no selection.
+// plug-in drops: no drop, nothing opened, no selection; the main program installs the bridge and
+// the project manager. The spy's capture flag and the run state are stand-ins (never capturing,
+// stopped) until the debug session control installs its own.
 struct Peers {
   BOOL (*checkPlugInDrop)(HWND source, HWND target);
   BOOL (*checkPlugInDropAtPos)(HWND source, int x, int y);
@@ -95,7 +97,8 @@ struct LineProcs {
   void (*clearBreakpoint)();
   void (*setBreakpoint)();
 };
-// The assembly view's procedures (until it installs its own: no breakpoint, no execution point).
+// The assembly view's procedures. Until the debugger's assembly view installs its own, a stand-in
+// answers that no line holds a breakpoint or the execution point (so no margin drag starts).
 void SetLineProcs(const LineProcs& procs);
 const LineProcs& InstalledLineProcs();
 
