@@ -307,6 +307,45 @@ TEST_F(DragDropWindows, DataOntoGraphicDataRunsItsCommandAndOutsideDebuggingShow
   EXPECT_EQ(GetCursor(), before);
 }
 
+bool g_dtSpyCapturing = false;
+int g_dtRunState = 0;
+
+TEST_F(DragDropWindows, TheSpyWhileCapturingARunningProgramAndAJavaProjectRefuseTheirPairs) {
+  DragDrop::Peers peers = DragDrop::DefaultPeers();
+  peers.spyCapturing = [] { return g_dtSpyCapturing; };
+  peers.runState = [] { return g_dtRunState; };
+  DragDrop::SetPeers(peers);
+  HWND spy = Other(kKindSpy, "Spy");
+  HWND source = Other(kKindSource, "Source");
+  HWND data = List(kKindData);
+  struct Case {
+    bool capturing;
+    int runState;
+    bool refused;
+  };
+  for (const Case& c : {Case{true, 2, true}, Case{true, 3, true}, Case{true, 1, false}, Case{false, 3, false}}) {
+    SCOPED_TRACE(testing::Message() << "capturing=" << c.capturing << " run state " << c.runState);
+    g_dtSpyCapturing = c.capturing;
+    g_dtRunState = c.runState;
+    ViewCmdTable::Clear();
+    HCURSOR shown = PressAndMove(spy, source);
+    EXPECT_EQ(shown, c.refused ? DragDrop::NoDropCursor() : DragDrop::DragCursor());
+    Release(source);
+    EXPECT_EQ(ViewCmdTable::Journal(), c.refused ? std::vector<int>{} : std::vector<int>{216});
+  }
+  // Data onto the source view, refused while a Java project is open.
+  ViewCmdTable::Clear();
+  WnClass::Flags().projectOpen = true;
+  WnClass::Flags().javaProject = true;
+  HCURSOR shown = PressAndMove(data, source);
+  EXPECT_EQ(shown, DragDrop::NoDropCursor());
+  Release(source);
+  WnClass::Flags().javaProject = false;
+  PressAndMove(data, source);
+  Release(source);
+  EXPECT_EQ(ViewCmdTable::Journal(), std::vector<int>{66});
+}
+
 TEST_F(DragDropWindows, NoDragStartsInTheHeaderOrWhileTheProgramIsNotReady) {
   HWND data = List(kKindData);
   HWND graph = Other(kKindGraphic, "Graphic Data");
