@@ -2,7 +2,7 @@
 // and the shell's entry points they hold. The records and everything they point to live in static
 // storage for the whole run.
 //
-// Entry points that belong to shell modules not built yet (view records, drag and drop, colours,
+// Entry points that belong to shell modules not built yet (view records, colours,
 // help mode) answer as the shell does without any view: nothing to do, 0, or the margin mark of a
 // line outside a debug session. The workspaces make the project window through the project
 // manager, and the work area is the one the toolbox docks leave.
@@ -15,6 +15,7 @@
 
 #include "caption.h"
 #include "concierge.h"
+#include "dragdrop.h"
 #include "liaison.h"
 #include "projectdebug_standin.h"
 #include "roster.h"
@@ -302,6 +303,44 @@ std::vector<StandardToolboxes::PlugInView> PlugInViews() {
   return out;
 }
 
+// Drags started by the project window's file list and by the editor's plug-in views.
+intptr_t BeginProjectDrag(intptr_t view, intptr_t capture, intptr_t x, intptr_t y, intptr_t) {
+  DragDrop::BeginFromProject(reinterpret_cast<HWND>(view), reinterpret_cast<HWND>(capture), static_cast<int>(x),
+                             static_cast<int>(y));
+  return 0;
+}
+intptr_t BeginPlugInDrag(intptr_t window, intptr_t cursor, intptr_t, intptr_t, intptr_t) {
+  DragDrop::BeginWithCursor(reinterpret_cast<HWND>(window), reinterpret_cast<HCURSOR>(cursor));
+  return 0;
+}
+intptr_t DragMove(intptr_t x, intptr_t y, intptr_t, intptr_t, intptr_t) {
+  DragDrop::Track(static_cast<int>(x), static_cast<int>(y));
+  return 0;
+}
+intptr_t EndDrag(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
+  DragDrop::End();
+  return 0;
+}
+
+// The bridge takes its placement as one 32-bit word, which cannot carry the drop rectangle here:
+// the file opens where the editor places it.
+bool OpenDroppedFile(char* path, const RECT&) { return PlugInOpenFileDlg(path, nullptr, 0, 0) != 0; }
+BOOL FirstSelectedFile(char* path) { return GETFIRSTSELECTEDFILENODE(path); }
+bool IsJavaProject() { return ISJAVAPROJECT() != FALSE; }
+
+void InstallDragPeers() {
+  DragDrop::Peers p = DragDrop::DefaultPeers();
+  p.checkPlugInDrop = CheckPlugInDrop;
+  p.checkPlugInDropAtPos = CheckPlugInDropWindowAtPos;
+  p.performDropCommand = PerformDropCommand;
+  p.performPlugInDrop = PerformPlugInDrop;
+  p.ownedPlugInWindow = OwnedPlugInWindow;
+  p.openFileAt = OpenDroppedFile;
+  p.firstSelectedFile = FirstSelectedFile;
+  p.isJavaProject = IsJavaProject;
+  DragDrop::SetPeers(p);
+}
+
 }  // namespace
 
 void InitProjectManager() {
@@ -330,9 +369,9 @@ void InitProjectManager() {
   r.pfnReadBreakpoints = Nothing;
   r.pfnWriteBreakpoints = Nothing;
   r.pfnDebugOperation = Nothing;
-  r.pfnBeginDrag = Nothing;
-  r.pfnDragMove = Nothing;
-  r.pfnEndDrag = Nothing;
+  r.pfnBeginDrag = BeginProjectDrag;
+  r.pfnDragMove = DragMove;
+  r.pfnEndDrag = EndDrag;
   r.pfnFlushViews = FlushViews;
   r.pfnGetColor = GetColor;
   r.pfnShellService = HelpService;
@@ -383,9 +422,9 @@ void InitEditorBridge() {
   r.pfnClearWatches = Nothing;
   r.pfnRefreshBreakpointViews = FlushViews;
   r.pwJavaState = &g.javaState;
-  r.pfnBeginDrag = Nothing;
-  r.pfnDragMove = Nothing;
-  r.pfnEndDrag = Nothing;
+  r.pfnBeginDrag = BeginPlugInDrag;
+  r.pfnDragMove = DragMove;
+  r.pfnEndDrag = EndDrag;
   r.pfnPaintStatus = PaintStatus255;
   r.pfnRebuildCaptionForced = RebuildCaptionForced;
   r.pfnRepaintToolbox = Nothing;
@@ -460,7 +499,7 @@ void StartServices() {
 }
 
 // Host interface and expression prompts: nothing of its own yet beyond its dependencies.
-void ModuleInit() {}
+void ModuleInit() { InstallDragPeers(); }
 
 }  // namespace HostLink
 }  // namespace atrium

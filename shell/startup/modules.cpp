@@ -18,6 +18,7 @@
 #include "dbg/viewmgr.h"
 #include "exprprompt.h"
 #include "dbgstart.h"
+#include "dragdrop.h"
 #include "graphwin.h"
 #include "flipfocus.h"
 #include "help.h"
@@ -162,8 +163,8 @@ ATRIUM_MODULE(m07, "watch and log windows", WatchViewInit);
 ATRIUM_MODULE(m08, "breakpoints: empty breakpoint list", NoWork);
 ATRIUM_MODULE(m09, "program start and run: mode procedures, argument buffers", NoWork);
 ATRIUM_MODULE(m10, "view kinds: no current view", NoWork);
-ATRIUM_MODULE(m11, "drag and drop: dragging and drop flags", NoWork);
-ATRIUM_MODULE(m12, "drag and drop: assembly margin drag flag", NoWork);
+ATRIUM_MODULE(m11, "drag and drop: dragging and drop flags", DragDrop::Init);
+ATRIUM_MODULE(m12, "drag and drop: assembly margin drag flag", AsmMargin::Init);
 ATRIUM_MODULE(m13, "class browser windows: show procedures", NoWork);
 ATRIUM_MODULE(m14, "procedure, register, spy and log view windows", NoWork);
 ATRIUM_MODULE(m15, "graphic data engine", NoWork);

@@ -9,6 +9,7 @@
 
 #include "caption.h"
 #include "childwin.h"
+#include "dragdrop.h"
 #include "dragframe.h"
 #include "scrolling.h"
 #include "viewcmds.h"
@@ -566,6 +567,7 @@ ViewCmds::Conditions LvConditions(HWND hwnd) {
 
 LRESULT CALLBACK ListViews::KindProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   const int kind = static_cast<int>(GetWindowWord(hwnd, 0));
+  if (LRESULT r = 0; DragDrop::KindMouse(hwnd, msg, wp, lp, &r)) return r;
   switch (msg) {
     case WM_COMMAND: {
       if (WnClass::Flags().helpMode) break;
