@@ -711,6 +711,44 @@ TEST_F(Shell, AltF4BecomesExitAndTheQuestionsStopAtTheFirstRefusal) {
   EXPECT_TRUE(IsWindow(Main()));
 }
 
+TEST_F(Shell, ShutdownAsksOnceAndShutsTheEnvironmentDownOnce) {
+  // Shutdown and Shutdown and Restart from the system menu: the closing questions first, then the
+  // environment's shutdown; a refusal, or an environment that may not end, keeps the program and
+  // posts nothing (no close, no project close).
+  struct {
+    const char* answers;
+    bool exitAsked;
+  } cases[] = {{"roster.PILVOPARSECANCELLED=0", false},
+               {"concierge.ResourceEditorExit=0", false},
+               {"concierge.ExitIDE=0", true}};
+  for (UINT cmd : {106u, 107u}) {
+    for (auto& c : cases) {
+      SetAnswers(c.answers);
+      ClearLog();
+      SendMessageA(Main(), WM_SYSCOMMAND, cmd, 0);
+      PumpShell();
+      const auto calls = Calls();
+      int asked = 0, exits = 0;
+      for (const auto& l : calls) {
+        asked += l.rfind("roster: PILVOPARSECANCELLED 0x112", 0) == 0;
+        exits += l == "concierge: ExitIDE";
+      }
+      EXPECT_EQ(asked, 1) << cmd << " " << c.answers;
+      EXPECT_EQ(exits, c.exitAsked ? 1 : 0) << cmd << " " << c.answers;
+      EXPECT_FALSE(Has(calls, "WM_COMMAND 5150")) << cmd << " " << c.answers;
+      EXPECT_FALSE(Has(calls, "PILVOPARSECANCELLED 0x10 ")) << cmd << " " << c.answers;
+      EXPECT_TRUE(IsWindow(Main()));
+      EXPECT_FALSE(atrium::MainWnd::environmentExited);
+    }
+  }
+  // A later close is an ordinary one again: it asks, and a refusal keeps the program.
+  SetAnswers("roster.PILVOPARSECANCELLED=0");
+  ClearLog();
+  SendMessageA(Main(), WM_CLOSE, 0, 0);
+  EXPECT_TRUE(Has(Calls(), "roster: PILVOPARSECANCELLED 0x10 0"));
+  EXPECT_TRUE(IsWindow(Main()));
+}
+
 TEST_F(Shell, QueryEndSessionRefusedByTheEditorKeepsTheProgram) {
   SetAnswers("liaison.PlugInQueryExit=0");
   g.controlRequest = 0;
