@@ -34,6 +34,9 @@
 #include "shell.h"
 #include "tools.h"
 #include "workspace_sets.h"
+#include "workspace_views.h"
+#include "workspace_windows.h"
+#include "liaison.h"
 #include "flipfocus.h"
 #include "autohelp.h"
 #include "dbg/viewmgr.h"
@@ -747,6 +750,57 @@ TEST_F(Shell, ShutdownAsksOnceAndShutsTheEnvironmentDownOnce) {
   SendMessageA(Main(), WM_CLOSE, 0, 0);
   EXPECT_TRUE(Has(Calls(), "roster: PILVOPARSECANCELLED 0x10 0"));
   EXPECT_TRUE(IsWindow(Main()));
+}
+
+TEST_F(Shell, TheEditorFindsTheViewRecordsOfTheWindowsItAttachesAndOfTheShellsViews) {
+  const atrium::sHostRecord& host = atrium::HostLink::hostRecord;
+  auto call = [](atrium::HostProc proc, intptr_t a = 0, intptr_t b = 0) { return proc(a, b, 0, 0, 0); };
+  auto handleOf = [&](HWND w) { return reinterpret_cast<sHostRecordHandle*>(call(host.pfnGetWindowRecord, reinterpret_cast<intptr_t>(w))); };
+  // Windows that are no views have no record.
+  EXPECT_EQ(handleOf(nullptr), nullptr);
+  EXPECT_EQ(handleOf(Main()), nullptr);
+
+  // A window the editor attaches a record to: the handle holds the record and the kind; the
+  // editor's two fields are the main program's to keep, and the window's record is found again
+  // until the view leaves the window table.
+  HWND frame = CreateWindowExA(0, "Static", "plug-in frame", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  auto* attached = reinterpret_cast<sHostRecordHandle*>(call(host.pfnAttachWindowRecord, 20, reinterpret_cast<intptr_t>(frame)));
+  ASSERT_NE(attached, nullptr);
+  ASSERT_NE(attached->record, nullptr);
+  ASSERT_NE(attached->kind, nullptr);
+  EXPECT_EQ(*attached->kind, 20);
+  sHostViewInfo info{};
+  attached->record->viewInfo = &info;
+  attached->record->attachLink = nullptr;
+  EXPECT_EQ(handleOf(frame), attached);
+  EXPECT_EQ(handleOf(frame)->record->viewInfo, &info);
+  call(host.pfnRemoveDebugView, 20, reinterpret_cast<intptr_t>(frame));
+  EXPECT_EQ(handleOf(frame), nullptr);
+  DestroyWindow(frame);
+
+  // The shell's own view windows answer a record that tells their kind (the same one each time).
+  HWND log = atrium::WorkspaceViews::WindowOfKind(2, 0);
+  ASSERT_NE(log, nullptr);
+  sHostRecordHandle* logRecord = handleOf(log);
+  ASSERT_NE(logRecord, nullptr);
+  EXPECT_EQ(*logRecord->kind, 2);
+  EXPECT_EQ(handleOf(log), logRecord);
+
+  // The editor asks for views: a kind nobody makes gives nothing; a kind of the workspace opens
+  // another window of it, as the user would, and its record tells the kind.
+  EXPECT_EQ(call(host.pfnCreateDebugView, 99), 0);
+  EXPECT_EQ(call(host.pfnCreateDebugView, 0), 0);
+  HWND data = reinterpret_cast<HWND>(call(host.pfnCreateDebugView, 5));
+  ASSERT_NE(data, nullptr);
+  EXPECT_TRUE(IsWindow(data));
+  int kind = 0;
+  EXPECT_GE(atrium::WorkspaceViews::IndexOf(data, &kind), 0);
+  EXPECT_EQ(kind, 5);
+  ASSERT_NE(handleOf(data), nullptr);
+  EXPECT_EQ(*handleOf(data)->kind, 5);
+  atrium::Workspace::WindowClosed(5, data);
+  EXPECT_FALSE(IsWindow(data));
+  EXPECT_EQ(handleOf(data), nullptr);
 }
 
 TEST_F(Shell, QueryEndSessionRefusedByTheEditorKeepsTheProgram) {
