@@ -7,6 +7,10 @@
 
 #include <cstdint>
 
+// The records of a hosted view that the window-making exports take (sHostViewInfo) and that the
+// main program answers for a view window (sHostRecordHandle).
+#include "../../editor/host/hostview.h"
+
 namespace atrium {
 struct sHostRecord;
 }
@@ -61,7 +65,7 @@ PFAPI int AddErrorEntry(const char* ignored, const char* file, int line, const c
 PFAPI void UpdateErrorView(int any);
 PFAPI void UpdateErrorViewFonts(void);
 
-// Views and positions.
+// Views and positions (the description is the main program's sHostViewInfo of the view).
 PFAPI HWND CreateSrcView(void* windowDescription);
 PFAPI HWND CreatePlugInView(void* windowDescription);
 PFAPI void UpdateSrcView(int any);

@@ -226,6 +226,7 @@ bool AskWorkspaceName(HWND hwnd, std::string* name) {
 }  // namespace
 
 bool MainWnd::exitAgreed = false;
+bool MainWnd::environmentExited = false;
 
 // The services' exit steps come after these questions (the editor's question among them) and
 // end by posting WM_CLOSE; the environment is shut down (ExitIDE) once, when that close comes.

@@ -2,8 +2,12 @@
 // and the shell's entry points they hold. The records and everything they point to live in static
 // storage for the whole run.
 //
-// Entry points that belong to shell modules not built yet (view records, colours,
-// help mode) answer as the shell does without any view: nothing to do, 0, or the margin mark of a
+// The views whose windows the editor makes (the registered plug-in views, the editor's source and
+// message views) have their records here: the placement record the editor is handed and writes
+// while the view lives, and the view record the editor attaches to the window.
+//
+// Entry points that belong to shell modules not built yet (colours, help mode) answer as the shell
+// does without any view: nothing to do, 0, or the margin mark of a
 // line outside a debug session. The workspaces make the project window through the project
 // manager, and the work area is the one the toolbox docks leave.
 #include <windows.h>
@@ -11,6 +15,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <list>
 #include <vector>
 
 #include "caption.h"
@@ -26,6 +31,7 @@
 #include "viewpaint.h"
 #include "workspace_views.h"
 #include "workspace_windows.h"
+#include "workspace_sets.h"
 
 namespace atrium {
 namespace HostLink {
@@ -266,20 +272,156 @@ bool UpdateCaption(bool force) {
 static_assert(offsetof(ViewPlacement, iconic) == 8 && offsetof(ViewPlacement, zoomed) == 9);
 HWND MakeProjectWindow(ViewPlacement* place) { return INITPROJECTWINDOW(place); }
 
-// A plug-in view's window, made by the bridge from the view's kind and placement; none for a kind
-// the bridge did not register.
+// The main program's records of one view window: the placement and identity record the editor
+// is handed when it makes the window, the view record it attaches to the window, and the view
+// kind that record's handle points at. A record of one of the shell's own view windows has only
+// the kind (the editor asks for it to learn what a window is, for drops).
+struct HostedView {
+  sHostViewInfo info{};
+  sHostViewRecord record{};
+  uint8_t kind = 0;
+  sHostRecordHandle handle{};
+  HWND window = nullptr;
+  bool shellView = false;
+  bool removed = false;  // left the window table; the record goes once its window is gone
+};
+
+// A list, so that every record stays where the editor was told it is.
+std::list<HostedView> g_hostedViews;
+// The view whose window the editor is making (during the bridge call), or null.
+HostedView* g_viewBeingMade = nullptr;
+
+HostedView* FindHostedView(HWND window) {
+  if (!window) return nullptr;
+  for (HostedView& v : g_hostedViews)
+    if (v.window == window && !v.removed) return &v;
+  return nullptr;
+}
+
+// A new record of a view of the kind, standing at the rectangle (cascaded when it has no size).
+HostedView& NewHostedView(uint8_t kind, int x, int y, int width, int height) {
+  // Records of views that left the table and whose windows are gone are no longer anyone's.
+  g_hostedViews.remove_if([](const HostedView& v) { return v.removed && !IsWindow(v.window); });
+  HostedView& v = g_hostedViews.emplace_back();
+  v.kind = kind;
+  v.handle = sHostRecordHandle{&v.record, &v.kind};
+  v.info.hostKind = kind;
+  if (width <= 0 || height <= 0) {
+    int dx = 0, dy = 0, dw = 0, dh = 0;
+    DefaultWindowRect(reinterpret_cast<intptr_t>(&dx), reinterpret_cast<intptr_t>(&dy), reinterpret_cast<intptr_t>(&dw),
+                      reinterpret_cast<intptr_t>(&dh), 0);
+    if (x == kHostUnsetPosition || y == kHostUnsetPosition) x = dx, y = dy;
+    width = dw, height = dh;
+  }
+  v.info.x = static_cast<int16_t>(x);
+  v.info.y = static_cast<int16_t>(y);
+  v.info.width = static_cast<int16_t>(width);
+  v.info.height = static_cast<int16_t>(height);
+  return v;
+}
+
+// Asks the editor, through the bridge, for the window of the view: its message view, a source
+// view or a plug-in view by the record's kind. The editor attaches the view record during the
+// call. A view without a window leaves no record.
+HWND AskEditorForWindow(HostedView& v) {
+  HostedView* const outer = g_viewBeingMade;
+  const int kind = v.kind;
+  g_viewBeingMade = &v;
+  HWND w = v.kind == kHostKindErrors   ? CreateErrorView(&v.info)
+           : v.kind == kHostKindSource ? CreateSrcView(&v.info)
+                                       : CreatePlugInView(&v.info);
+  g_viewBeingMade = outer;
+  if (w && !v.window) v.window = w;
+  if (!w) {
+    for (auto it = g_hostedViews.begin(); it != g_hostedViews.end(); ++it)
+      if (&*it == &v) {
+        // The editor may have attached the record to a window it then failed to finish.
+        if (!v.window) g_hostedViews.erase(it);
+        else v.removed = true;
+        break;
+      }
+  }
+  Trace("hosted view %d: %s", kind, w ? "window made" : "no window");
+  return w;
+}
+
+// The editor attaches the main program's view record to a window it made for a view: the record
+// of the view being made, or (asked outside such a request) a new one of the kind.
+intptr_t AttachWindowRecord(intptr_t kind, intptr_t window, intptr_t, intptr_t, intptr_t) {
+  HWND w = reinterpret_cast<HWND>(window);
+  HostedView* v = g_viewBeingMade && !g_viewBeingMade->window ? g_viewBeingMade : nullptr;
+  if (!v) v = &NewHostedView(static_cast<uint8_t>(kind), 0, 0, 0, 0);
+  v->kind = static_cast<uint8_t>(kind);
+  v->window = w;
+  v->record.attachLink = &v->kind;
+  return reinterpret_cast<intptr_t>(&v->handle);
+}
+
+// The view record of a window: the editor's hosted views, or the shell's own view windows (whose
+// record tells the kind).
+intptr_t GetWindowRecord(intptr_t window, intptr_t, intptr_t, intptr_t, intptr_t) {
+  HWND w = reinterpret_cast<HWND>(window);
+  if (!w) return 0;
+  if (HostedView* v = FindHostedView(w)) {
+    if (!v->shellView) return reinterpret_cast<intptr_t>(&v->handle);
+    int kind = 0;
+    if (WorkspaceViews::IndexOf(w, &kind) >= 0) {
+      v->kind = static_cast<uint8_t>(kind);
+      return reinterpret_cast<intptr_t>(&v->handle);
+    }
+    v->removed = true;
+    return 0;
+  }
+  int kind = 0;
+  if (WorkspaceViews::IndexOf(w, &kind) < 0) return 0;
+  HostedView& v = g_hostedViews.emplace_back();
+  v.kind = static_cast<uint8_t>(kind);
+  v.handle = sHostRecordHandle{&v.record, &v.kind};
+  v.window = w;
+  v.shellView = true;
+  return reinterpret_cast<intptr_t>(&v.handle);
+}
+
+// A view window leaves the window table and the workspaces (the editor closed it).
+intptr_t RemoveDebugView(intptr_t kind, intptr_t window, intptr_t, intptr_t, intptr_t) {
+  HWND w = reinterpret_cast<HWND>(window);
+  if (!w) return 0;
+  Workspace::WindowClosed(static_cast<int>(kind), w);
+  WorkspaceViews::Forget(w);
+  if (HostedView* v = FindHostedView(w)) v->removed = true;
+  return 0;
+}
+
+// The editor asks for a view of a kind: its own kinds get a record here and their window from the
+// editor during this call; the workspace's kinds (the plug-in views among them) open as the
+// user's Goto View would, placed by the workspace. Answers the window, or 0.
+intptr_t CreateDebugView(intptr_t kind, intptr_t, intptr_t, intptr_t, intptr_t) {
+  if (kind == kHostKindErrors || kind == kHostKindSource)
+    return reinterpret_cast<intptr_t>(AskEditorForWindow(NewHostedView(static_cast<uint8_t>(kind), kHostUnsetPosition,
+                                                                       kHostUnsetPosition, 0, 0)));
+  if (kind <= 0 || kind > 255 || !WorkspaceViews::Builds(static_cast<int>(kind))) return 0;
+  return reinterpret_cast<intptr_t>(Workspace::OpenWindow(static_cast<int>(kind), nullptr));
+}
+
+// A source view for a file (an empty path: a new, empty one), at the rectangle (left, top, width,
+// height; without a size the size is the default one), or cascaded.
+intptr_t OpenSourceView(intptr_t path, intptr_t rect, intptr_t, intptr_t, intptr_t) {
+  const auto* place = reinterpret_cast<const int16_t*>(rect);
+  HostedView& v = place ? NewHostedView(kHostKindSource, place[0], place[1], place[2], place[3])
+                        : NewHostedView(kHostKindSource, kHostUnsetPosition, kHostUnsetPosition, 0, 0);
+  const char* name = path ? reinterpret_cast<const char*>(path) : "";
+  lstrcpynA(v.info.name, name, sizeof v.info.name);
+  return reinterpret_cast<intptr_t>(AskEditorForWindow(v));
+}
+
+// A plug-in view's window, made by the editor from the view's kind and the workspace's placement;
+// none for a kind the bridge did not register.
 HWND MakePlugInView(int kind, ViewPlacement* place) {
   if (kind < 20 || kind >= 20 + plugInRegistration.wViewCount || !place) return nullptr;
-  Workspace::WindowEntry entry;
-  entry.kind = static_cast<uint8_t>(kind);
-  entry.place.x = place->x;
-  entry.place.y = place->y;
-  entry.place.width = place->width;
-  entry.place.height = place->height;
-  entry.place.invisible = place->iconic;
-  entry.place.maximised = place->zoomed;
-  entry.place.fontIndex = place->fontSlot;
-  return CreatePlugInView(&entry);
+  HostedView& v = NewHostedView(static_cast<uint8_t>(kind), place->x, place->y, place->width, place->height);
+  v.info.invisible = place->iconic;
+  v.info.zoomed = place->zoomed;
+  return AskEditorForWindow(v);
 }
 
 // The registered plug-in views with their names, drag cursors and button bitmaps, from the
@@ -400,12 +542,12 @@ void InitEditorBridge() {
   r.pwLayoutHeight = &g.layoutHeight;
   r.pwVersion = &hostRecordVersion;
   r.pbDebugActive = &g.debugActive;
-  r.pfnAttachWindowRecord = Nothing;
-  r.pfnGetWindowRecord = Nothing;
+  r.pfnAttachWindowRecord = AttachWindowRecord;
+  r.pfnGetWindowRecord = GetWindowRecord;
   r.pfnActivateWindowView = ActivateWindowView;
-  r.pfnCreateDebugView = Nothing;
-  r.pfnRemoveDebugView = Nothing;
-  r.pfnOpenSourceView = Nothing;
+  r.pfnCreateDebugView = CreateDebugView;
+  r.pfnRemoveDebugView = RemoveDebugView;
+  r.pfnOpenSourceView = OpenSourceView;
   r.pfnCreateAssociation = CreateAssociation;
   r.pfnEnableHostWindows = EnableHostWindows;
   r.pfnFlushViews = FlushViews;
@@ -463,7 +605,7 @@ void StartServices() {
   r.pdwStartWord = &g.startWord;
   r.hwndMain = g.windowTable[0];
   r.pViewFonts = g.viewFonts;
-  r.pfnOpenSourceView = Nothing;
+  r.pfnOpenSourceView = OpenSourceView;
   r.pfnLayoutTitleButtons = Nothing;
   r.pwLayoutHeight = &g.layoutHeight;
   r.pbProgramLoaded = &g.programLoaded;

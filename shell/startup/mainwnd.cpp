@@ -266,7 +266,12 @@ LRESULT OnSysCommand(HWND hwnd, WPARAM wp, LPARAM lp) {
     }
   }
   if (cmd == 106 || cmd == 107) {
-    ExitIDE();
+    // Shutdown asks the closing questions once, here, and shuts the environment down once; the
+    // close it posts then asks nothing and does not run ExitIDE again. A refusal, or an
+    // environment that may not end, ends the shutdown.
+    if (!AskParseBuildResource(hwnd, WM_SYSCOMMAND, wp, lp, false) || !ExitIDE()) return 0;
+    MainWnd::exitAgreed = true;
+    MainWnd::environmentExited = true;
     MainWnd::OnCommand(hwnd, cmd, 0);
     return 0;
   }
@@ -432,10 +437,12 @@ LRESULT Handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CLOSE: {
       // The close that ends an exit the user agreed to asks nothing more.
       const bool agreed = MainWnd::exitAgreed;
+      const bool exited = MainWnd::environmentExited;
       MainWnd::exitAgreed = false;
+      MainWnd::environmentExited = false;
       if (!agreed && !AskParseBuildResource(hwnd, msg, wp, lp, false)) return 0;
       Later("Java debug session stopped when active");
-      if (!wp && !ExitIDE()) return 0;
+      if (!wp && !exited && !ExitIDE()) return 0;
       ClosingTail(hwnd);
       return 0;
     }

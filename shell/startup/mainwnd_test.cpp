@@ -34,6 +34,9 @@
 #include "shell.h"
 #include "tools.h"
 #include "workspace_sets.h"
+#include "workspace_views.h"
+#include "workspace_windows.h"
+#include "liaison.h"
 #include "flipfocus.h"
 #include "autohelp.h"
 #include "dbg/viewmgr.h"
@@ -709,6 +712,95 @@ TEST_F(Shell, AltF4BecomesExitAndTheQuestionsStopAtTheFirstRefusal) {
   EXPECT_TRUE(Has(Calls(), "roster: PILVOPARSECANCELLED 0x10 0"));
   EXPECT_FALSE(Has(Calls(), "concierge: ExitIDE"));
   EXPECT_TRUE(IsWindow(Main()));
+}
+
+TEST_F(Shell, ShutdownAsksOnceAndShutsTheEnvironmentDownOnce) {
+  // Shutdown and Shutdown and Restart from the system menu: the closing questions first, then the
+  // environment's shutdown; a refusal, or an environment that may not end, keeps the program and
+  // posts nothing (no close, no project close).
+  struct {
+    const char* answers;
+    bool exitAsked;
+  } cases[] = {{"roster.PILVOPARSECANCELLED=0", false},
+               {"concierge.ResourceEditorExit=0", false},
+               {"concierge.ExitIDE=0", true}};
+  for (UINT cmd : {106u, 107u}) {
+    for (auto& c : cases) {
+      SetAnswers(c.answers);
+      ClearLog();
+      SendMessageA(Main(), WM_SYSCOMMAND, cmd, 0);
+      PumpShell();
+      const auto calls = Calls();
+      int asked = 0, exits = 0;
+      for (const auto& l : calls) {
+        asked += l.rfind("roster: PILVOPARSECANCELLED 0x112", 0) == 0;
+        exits += l == "concierge: ExitIDE";
+      }
+      EXPECT_EQ(asked, 1) << cmd << " " << c.answers;
+      EXPECT_EQ(exits, c.exitAsked ? 1 : 0) << cmd << " " << c.answers;
+      EXPECT_FALSE(Has(calls, "WM_COMMAND 5150")) << cmd << " " << c.answers;
+      EXPECT_FALSE(Has(calls, "PILVOPARSECANCELLED 0x10 ")) << cmd << " " << c.answers;
+      EXPECT_TRUE(IsWindow(Main()));
+      EXPECT_FALSE(atrium::MainWnd::environmentExited);
+    }
+  }
+  // A later close is an ordinary one again: it asks, and a refusal keeps the program.
+  SetAnswers("roster.PILVOPARSECANCELLED=0");
+  ClearLog();
+  SendMessageA(Main(), WM_CLOSE, 0, 0);
+  EXPECT_TRUE(Has(Calls(), "roster: PILVOPARSECANCELLED 0x10 0"));
+  EXPECT_TRUE(IsWindow(Main()));
+}
+
+TEST_F(Shell, TheEditorFindsTheViewRecordsOfTheWindowsItAttachesAndOfTheShellsViews) {
+  const atrium::sHostRecord& host = atrium::HostLink::hostRecord;
+  auto call = [](atrium::HostProc proc, intptr_t a = 0, intptr_t b = 0) { return proc(a, b, 0, 0, 0); };
+  auto handleOf = [&](HWND w) { return reinterpret_cast<sHostRecordHandle*>(call(host.pfnGetWindowRecord, reinterpret_cast<intptr_t>(w))); };
+  // Windows that are no views have no record.
+  EXPECT_EQ(handleOf(nullptr), nullptr);
+  EXPECT_EQ(handleOf(Main()), nullptr);
+
+  // A window the editor attaches a record to: the handle holds the record and the kind; the
+  // editor's two fields are the main program's to keep, and the window's record is found again
+  // until the view leaves the window table.
+  HWND frame = CreateWindowExA(0, "Static", "plug-in frame", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  auto* attached = reinterpret_cast<sHostRecordHandle*>(call(host.pfnAttachWindowRecord, 20, reinterpret_cast<intptr_t>(frame)));
+  ASSERT_NE(attached, nullptr);
+  ASSERT_NE(attached->record, nullptr);
+  ASSERT_NE(attached->kind, nullptr);
+  EXPECT_EQ(*attached->kind, 20);
+  sHostViewInfo info{};
+  attached->record->viewInfo = &info;
+  attached->record->attachLink = nullptr;
+  EXPECT_EQ(handleOf(frame), attached);
+  EXPECT_EQ(handleOf(frame)->record->viewInfo, &info);
+  call(host.pfnRemoveDebugView, 20, reinterpret_cast<intptr_t>(frame));
+  EXPECT_EQ(handleOf(frame), nullptr);
+  DestroyWindow(frame);
+
+  // The shell's own view windows answer a record that tells their kind (the same one each time).
+  HWND log = atrium::WorkspaceViews::WindowOfKind(2, 0);
+  ASSERT_NE(log, nullptr);
+  sHostRecordHandle* logRecord = handleOf(log);
+  ASSERT_NE(logRecord, nullptr);
+  EXPECT_EQ(*logRecord->kind, 2);
+  EXPECT_EQ(handleOf(log), logRecord);
+
+  // The editor asks for views: a kind nobody makes gives nothing; a kind of the workspace opens
+  // another window of it, as the user would, and its record tells the kind.
+  EXPECT_EQ(call(host.pfnCreateDebugView, 99), 0);
+  EXPECT_EQ(call(host.pfnCreateDebugView, 0), 0);
+  HWND data = reinterpret_cast<HWND>(call(host.pfnCreateDebugView, 5));
+  ASSERT_NE(data, nullptr);
+  EXPECT_TRUE(IsWindow(data));
+  int kind = 0;
+  EXPECT_GE(atrium::WorkspaceViews::IndexOf(data, &kind), 0);
+  EXPECT_EQ(kind, 5);
+  ASSERT_NE(handleOf(data), nullptr);
+  EXPECT_EQ(*handleOf(data)->kind, 5);
+  atrium::Workspace::WindowClosed(5, data);
+  EXPECT_FALSE(IsWindow(data));
+  EXPECT_EQ(handleOf(data), nullptr);
 }
 
 TEST_F(Shell, QueryEndSessionRefusedByTheEditorKeepsTheProgram) {

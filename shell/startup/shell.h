@@ -103,6 +103,9 @@ bool ExitCommand(HWND hwnd, UINT id);
 // Set while the questions of an exit the user agreed to stand answered, so that the close that
 // ends that exit does not ask them again.
 extern bool exitAgreed;
+// Set while the environment stands shut down (ExitIDE ran) for a shutdown of the session, so that
+// the close the shutdown posts does not shut it down a second time.
+extern bool environmentExited;
 void RunCommand(UINT id);
 void LeaveMessageLoop();
 void SetRunTimer();

@@ -180,6 +180,7 @@ const Case kCases[] = {
     {"views", "", 0, nullptr, 0},
     {"settings", "", 0, nullptr, 0},
     {"shutdown", "", 0, nullptr, 0},
+    {"plugin_views", "", 0, nullptr, 0},
     {"peer_open", "", 0, "open C:\\work\\demo\\demo.prj", 0},
     {"intercom_build", "", 0, "svcpeer open DEMO", 0},
     {"query_end_refused", "liaison.PlugInQueryExit=0", 0, "query-end", 0},
