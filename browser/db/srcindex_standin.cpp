@@ -143,6 +143,15 @@ cSourceIndexStandin::cSourceIndexStandin(iUnknown* outer) : m_outer(outer) {
     srcindex_local::NotifyChangeFailed(path);
     return false;
   };
+  // The class wizard follows the database's project.
+  m_index.wizardPathChanged = [](const char* path) {
+    const std::string name = srcindex_local::WindowsName(path);
+    if (srcindex_local::cAppUse<iClassWizard> wizard(kIidClassWizard); wizard)
+      wizard->OpenProject(name.empty() ? path : name.c_str());
+  };
+  m_index.wizardDatabaseGone = [] {
+    if (srcindex_local::cAppUse<iClassWizard> wizard(kIidClassWizard); wizard) wizard->CloseProject();
+  };
   m_sink = new cSrcIndexSink(&m_index);
 }
 
@@ -168,7 +177,9 @@ int32_t cSourceIndexStandin::ReadDatabase(const char* path, int32_t flag) {
   // that does not exist yet is made at once; one that cannot be read or made fails.
   (void)flag;
   const bool exists = path && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
-  if (m_index.Load(path, exists ? 1 : 0) != kBrIndexOk) return kQuillFailed;
+  // No path closes the database: the class wizard hears that it went.
+  const bool closing = !path || !*path;
+  if (m_index.Load(path, exists || closing ? 1 : 0) != kBrIndexOk) return kQuillFailed;
   if (path && !exists && m_index.Save() != kBrIndexOk) {
     m_index.Close();
     return kQuillFailed;

@@ -361,6 +361,28 @@ TEST_F(DocumentTest, FilesTheBrowserAddsAndDropsReachTheHostsProject) {
   app = nullptr;
 }
 
+// The class wizard is told the database's path when one is made or read, and that the database
+// went before another one is read and when it is closed.
+TEST_F(DocumentTest, TheClassWizardFollowsTheDatabasesProject) {
+  Make();
+  char prior[MAX_PATH] = {};
+  const bool hadLog = GetEnvironmentVariableA("ATRIUM_STANDIN_LOG", prior, sizeof prior) > 0;
+  SetEnvironmentVariableA("ATRIUM_STANDIN_LOG", DocWinPath(temp / "trace.log").c_str());
+  const std::string db = DocWinPath(temp / "project.bro");
+  cSourceIndexStandin* index = doc->SourceIndex();
+  EXPECT_EQ(index->ReadDatabase(db.c_str(), 1), kQuillOk);
+  EXPECT_EQ(index->ReadDatabase(db.c_str(), 1), kQuillOk);
+  EXPECT_EQ(index->ReadDatabase(nullptr, 1), kQuillOk);
+  SetEnvironmentVariableA("ATRIUM_STANDIN_LOG", hadLog ? prior : nullptr);
+  std::ifstream in(temp / "trace.log");
+  std::vector<std::string> told;
+  for (std::string line; std::getline(in, line);)
+    if (line.find("class wizard: project") != std::string::npos) told.push_back(line);
+  const std::string opened = "quill: class wizard: project \"" + db + "\"";
+  const std::string closed = "quill: class wizard: project closed";
+  EXPECT_EQ(told, (std::vector<std::string>{opened, closed, opened, closed}));
+}
+
 TEST_F(DocumentTest, WithoutAnUndoFileTheDocumentStillOpensAfterItsMessage) {
   // Nothing can be created in the process table's folder, whoever runs the test.
   UseTemp("C:\\proc");
