@@ -1,7 +1,8 @@
 // Stand-in for the class wizard's launcher factory inside the editor library (application
 // interface 59), until the class wizard is built: starting it the first time shows the class
 // wizard's start-up notice while it "loads its data" (nothing), as the class wizard does; it
-// launches nothing else, and records the resource editor's requests it is handed.
+// launches nothing else, and records the resource editor's requests and the browser database's
+// project changes it is handed.
 #include <string>
 
 #include "quillcomp.h"
@@ -30,6 +31,15 @@ class cClassWizardLauncherStandin final : public tQuillComponent<iClassWizard> {
     delete m_notice;
     m_notice = nullptr;
     QuillTrace("class wizard: notice gone");
+    return kQuillOk;
+  }
+  // The project is only named in the trace: the class wizard reads nothing yet.
+  int32_t OpenProject(const char* path) override {
+    QuillTrace("class wizard: project \"%s\"", path ? path : "");
+    return kQuillOk;
+  }
+  int32_t CloseProject() override {
+    QuillTrace("class wizard: project closed");
     return kQuillOk;
   }
   int32_t TakeEditorRequest1(const char* a, const char* b) override {

@@ -1,9 +1,15 @@
 #include "srcindex_standin.h"
 
+#include <pf/crt.h>
+
+#include <string>
+
 #include "apphost.h"
 #include "editprompt.h"
 #include "errorman.h"
 #include "filespec.h"
+#include "linesrv.h"
+#include "msappreq.h"
 #include "quilltrace.h"
 #include "yield.h"
 
@@ -26,7 +32,62 @@ class cAppUse {
   T* m_p;
 };
 
+// The host name the database keeps for a file the application names by its Windows path, and
+// the other way round; empty when the layer cannot map it.
+std::string HostName(const char* windowsPath) {
+  char out[MAX_PATH * 4];
+  return pf_host_path(windowsPath, out, sizeof out) ? std::string(out) : std::string();
+}
+
+std::string WindowsName(const char* hostPath) {
+  char out[MAX_PATH * 4];
+  return pf_windows_path(hostPath, out, sizeof out) ? std::string(out) : std::string();
+}
+
+// A file being saved by its editor buffer keeps the database's parse: only its time stamp is
+// taken when the save is announced.
+bool BufferIsSaving(const char* hostPath) {
+  const std::string name = hostPath ? WindowsName(hostPath) : std::string();
+  cEditBuffer* buffer = name.empty() ? nullptr : linesrv::FindBuffer(name);
+  return buffer && buffer->Has(kBufSaving);
+}
+
+// An undo that could not put a file's text back tells the application, which passes it on to
+// every sink as the file changed (the database's own sink then reparses it).
+void NotifyChangeFailed(const cStr& hostPath) {
+  cAppUse<iAppAdviseHolder> holder(kIidAppAdviseHolder);
+  if (!holder) return;
+  const std::string name = WindowsName(hostPath.GetText());
+  if (name.empty()) return;
+  holder->BroadcastEvent(cFileSpec::kFile, reinterpret_cast<intptr_t>(name.c_str()), kBrFileReverted);
+}
+
 }  // namespace srcindex_local
+
+void cDocWriterIndex::FileDropped(const cFileSpec& file) {
+  const std::string name = file.GetPathPtr() ? srcindex_local::WindowsName(file.GetPathPtr()) : std::string();
+  if (name.empty()) return;
+  if (srcindex_local::cAppUse<iProjectServices> project(kIidProjectServices); project)
+    project->RemoveProjectEntry(name.c_str());
+}
+
+cSrcIndexSink::cSrcIndexSink(cBrSourceIndex* index) : m_index(index) {
+  m_holder = static_cast<iAppAdviseHolder*>(GetAppInterface(kIidAppAdviseHolder));
+  if (m_holder) m_holder->Advise(this);
+}
+
+cSrcIndexSink::~cSrcIndexSink() {
+  if (!m_holder) return;
+  m_holder->Unadvise(this);
+  m_holder->Release();
+}
+
+int32_t cSrcIndexSink::OnEvent(intptr_t kind, intptr_t path, intptr_t code) {
+  if (kind != cFileSpec::kFile || !path) return kQuillOk;
+  const std::string host = srcindex_local::HostName(reinterpret_cast<const char*>(path));
+  if (!host.empty()) m_index->OnFileEvent(host.c_str(), static_cast<int>(code));
+  return kQuillOk;
+}
 
 bool cDocParseHost::StopRequested() { return g_yield.m_suspend != 0; }
 
@@ -68,11 +129,37 @@ cSourceIndexStandin::cSourceIndexStandin(iUnknown* outer) : m_outer(outer) {
   m_dict.messages = &m_host;
   // The writers' refusals are shown to the user as the editor shows its messages.
   m_writers.messages = [](int, const std::string& text) { GetEditPrompts()->Message(text, MB_ICONEXCLAMATION); };
+  m_index.bufferKeepsParse = srcindex_local::BufferIsSaving;
+  // A file a writer put a class or a definition into joins the project under its Windows name.
+  m_writers.projectFileAdded = [](const std::string& path, int flag) {
+    const std::string name = srcindex_local::WindowsName(path.c_str());
+    if (name.empty()) return;
+    if (srcindex_local::cAppUse<iProjectServices> project(kIidProjectServices); project)
+      project->AddFileToProject(name.c_str(), flag);
+  };
+  auto replay = m_log.spliceReplay;
+  m_log.spliceReplay = [replay](const cStr& path, int32_t start, int32_t length, const cStr& old) {
+    if (replay && replay(path, start, length, old)) return true;
+    srcindex_local::NotifyChangeFailed(path);
+    return false;
+  };
+  // The class wizard follows the database's project.
+  m_index.wizardPathChanged = [](const char* path) {
+    const std::string name = srcindex_local::WindowsName(path);
+    if (srcindex_local::cAppUse<iClassWizard> wizard(kIidClassWizard); wizard)
+      wizard->OpenProject(name.empty() ? path : name.c_str());
+  };
+  m_index.wizardDatabaseGone = [] {
+    if (srcindex_local::cAppUse<iClassWizard> wizard(kIidClassWizard); wizard) wizard->CloseProject();
+  };
+  m_sink = new cSrcIndexSink(&m_index);
 }
 
 cSourceIndexStandin::~cSourceIndexStandin() {
-  // The database is written on every close.
+  // The database is written on every close; then the index hears no more events.
   m_index.Close();
+  delete m_sink;
+  m_sink = nullptr;
   // Closing the log deletes the undo file.
   const bool hadUndo = m_log.IsOpen();
   m_log.Close();
@@ -90,7 +177,9 @@ int32_t cSourceIndexStandin::ReadDatabase(const char* path, int32_t flag) {
   // that does not exist yet is made at once; one that cannot be read or made fails.
   (void)flag;
   const bool exists = path && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
-  if (m_index.Load(path, exists ? 1 : 0) != kBrIndexOk) return kQuillFailed;
+  // No path closes the database: the class wizard hears that it went.
+  const bool closing = !path || !*path;
+  if (m_index.Load(path, exists || closing ? 1 : 0) != kBrIndexOk) return kQuillFailed;
   if (path && !exists && m_index.Save() != kBrIndexOk) {
     m_index.Close();
     return kQuillFailed;

@@ -10,6 +10,7 @@
 #include "brsrcidx.h"
 #include "brundo.h"
 #include "brwriter.h"
+#include "ntfyhold.h"
 #include "quillids.h"
 #include "str.h"
 
@@ -31,8 +32,9 @@ struct iSourceIndex : iUnknown {
 
 // What the document's database asks of the application: the message list (interface 15) for its
 // progress lines and parse messages, the modal-state service (52) for the yield every few lines
-// of a parse, the yield object's cancel flag for the user's stop, and the file-lock table (43)
-// for the lines an entity marks.
+// of a parse, the yield object's cancel flag for the user's stop, the file-lock table (43)
+// for the lines an entity marks, and the project services (46) for the files the writers add
+// and the file set drops.
 class cDocParseHost final : public cBrParseHost, public cBrMessageSink {
  public:
   bool StopRequested() override;
@@ -46,6 +48,25 @@ class cDocWriterIndex final : public cBrWriterIndex {
   using cBrWriterIndex::cBrWriterIndex;
   void LockFile(const cFileSpec& file, int32_t mode) override;
   void UnlockFile(const cFileSpec& file) override;
+  // A file the browser added that left the database: the project forgets it (interface 46).
+  void FileDropped(const cFileSpec& file) override;
+};
+
+// The source index's sink with the application's advise holder (interface 40): a file saved,
+// changed on disk or reverted (events of kind 1, named by their Windows path) reaches the index
+// under the host name the database keeps. Advised while the sink lives.
+class cSrcIndexSink final : public cNotifySinkBase {
+ public:
+  explicit cSrcIndexSink(cBrSourceIndex* index);
+  ~cSrcIndexSink() override;
+  cSrcIndexSink(const cSrcIndexSink&) = delete;
+  cSrcIndexSink& operator=(const cSrcIndexSink&) = delete;
+  int32_t OnEvent(intptr_t kind, intptr_t path, intptr_t code) override;
+  bool Advised() const { return m_holder != nullptr; }
+
+ private:
+  cBrSourceIndex* m_index;
+  iAppAdviseHolder* m_holder = nullptr;
 };
 
 class cSourceIndexStandin final : public iSourceIndex {
@@ -87,5 +108,6 @@ class cSourceIndexStandin final : public iSourceIndex {
   cDocWriterIndex m_writers{&m_dict, &m_log, nullptr};
   cDocParseHost m_host;
   cBrSourceIndex m_index{&m_dict, &m_log, &m_writers, nullptr};
+  cSrcIndexSink* m_sink = nullptr;
   cAgent m_agent;
 };

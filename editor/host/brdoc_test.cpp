@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "apphost.h"
 #include "args.h"
@@ -17,7 +19,10 @@
 #include "brdoccom.h"
 #include "brdocobj.h"
 #include "browcom.h"
+#include "hostrec_testkit.h"
 #include "keyset.h"
+#include "linesrv.h"
+#include "ntfyhold.h"
 #include "optset.h"
 #include "pfi/uidriver.h"
 #include "pfi/uidriver_dialog.h"
@@ -216,6 +221,166 @@ TEST_F(DocumentTest, TheDatabaseUsesTheApplicationsMessagesCancelFlagAndFileLock
   EXPECT_FALSE(locks->IsLocked(spec));
   entity->Release();
   locks->Release();
+}
+
+// A sink that keeps the file events the application's holder passed on.
+class cEventRecorder final : public cNotifySinkBase {
+ public:
+  int32_t OnEvent(intptr_t kind, intptr_t path, intptr_t code) override {
+    seen.push_back(std::to_string(kind) + " " + reinterpret_cast<const char*>(path) + " " + std::to_string(code));
+    return kQuillOk;
+  }
+  std::vector<std::string> seen;
+};
+
+// File events reach the database through the application's own holder, named as the rest of the
+// system names files (Windows paths, any case); only the events that concern a parse mark a file.
+TEST_F(DocumentTest, FileEventsOfTheApplicationReachTheDatabase) {
+  Make();
+  cBrDictionary& dict = doc->SourceIndex()->Dictionary();
+  for (const char* name : {"a.cpp", "b.cpp"}) std::ofstream(temp / name) << "class " << name[0] << "x { int m; };\n";
+  cBrFileData* a = dict.AddFile(cStr((temp / "a.cpp").string().c_str()), 0);
+  cBrFileData* b = dict.AddFile(cStr((temp / "b.cpp").string().c_str()), 0);
+  auto* holder = static_cast<iAppAdviseHolder*>(GetAppInterface(kIidAppAdviseHolder));
+  ASSERT_NE(holder, nullptr);
+  std::string upperA = DocWinPath(temp / "A.CPP");
+  const std::string winB = DocWinPath(temp / "b.cpp");
+  struct sCase {
+    intptr_t kind;
+    std::string path;
+    intptr_t code;
+    bool aMarked, bMarked;
+  } cases[] = {
+      {1, upperA, 1, true, false},  {1, winB, 3, false, true},   {1, winB, 0, false, true},
+      {0, upperA, 1, false, false}, {1, upperA, 2, false, false}, {1, upperA, 4, false, false},
+      {1, upperA, 5, false, false}, {1, DocWinPath(temp / "c.cpp"), 1, false, false},
+      {1, "C:\\no\\such\\folder\\a.cpp", 0, false, false}};
+  for (const sCase& c : cases) {
+    ASSERT_EQ(dict.ParseAll(), 0u);
+    ASSERT_EQ(a->status, kBrFileCurrent);
+    ASSERT_EQ(b->status, kBrFileCurrent);
+    holder->BroadcastEvent(c.kind, reinterpret_cast<intptr_t>(c.path.c_str()), c.code);
+    EXPECT_EQ(a->status != kBrFileCurrent, c.aMarked) << c.kind << " " << c.path << " " << c.code;
+    EXPECT_EQ(b->status != kBrFileCurrent, c.bMarked) << c.kind << " " << c.path << " " << c.code;
+  }
+  // A save announced while the file's editor buffer is saving it keeps the parse and takes the
+  // file's new time stamp; the same save from a buffer that is not saving marks it.
+  ASSERT_EQ(dict.ParseAll(), 0u);
+  dfs::last_write_time(temp / "a.cpp", dfs::last_write_time(temp / "a.cpp") + std::chrono::seconds(10));
+  cEditBuffer* buffer = linesrv::OpenBuffer(upperA);
+  ASSERT_NE(buffer, nullptr);
+  buffer->SetFlag(kBufSaving, true);
+  holder->BroadcastEvent(1, reinterpret_cast<intptr_t>(upperA.c_str()), 0);
+  EXPECT_EQ(a->status, kBrFileCurrent);
+  EXPECT_EQ(a->stamp, dict.DiskStamp(a));
+  EXPECT_FALSE(dict.AnyOutOfDate(false));
+  buffer->SetFlag(kBufSaving, false);
+  holder->BroadcastEvent(1, reinterpret_cast<intptr_t>(upperA.c_str()), 0);
+  EXPECT_NE(a->status, kBrFileCurrent);
+  linesrv::ReleaseBuffer(buffer);
+  // The document's sink leaves the holder with the document: a later event reaches nothing.
+  delete doc;
+  doc = nullptr;
+  holder->BroadcastEvent(1, reinterpret_cast<intptr_t>(upperA.c_str()), 1);
+  holder->Release();
+}
+
+// An undo that cannot put a file's text back tells the application (the file's Windows name and
+// 3), and the database itself hears it and reparses the file; an undo that works says nothing.
+TEST_F(DocumentTest, AnUndoThatCannotRestoreAFileTellsTheApplication) {
+  Make();
+  cBrDictionary& dict = doc->SourceIndex()->Dictionary();
+  std::ofstream(temp / "a.cpp") << "class Ax { int m; };\n";
+  std::ofstream(temp / "b.cpp") << "class Bx { int m; };\n";
+  cBrFileData* a = dict.AddFile(cStr((temp / "a.cpp").string().c_str()), 0);
+  ASSERT_EQ(dict.ParseAll(), 0u);
+  auto* holder = static_cast<iAppAdviseHolder*>(GetAppInterface(kIidAppAdviseHolder));
+  ASSERT_NE(holder, nullptr);
+  cEventRecorder recorder;
+  holder->Advise(&recorder);
+  cBrUndoLog& log = doc->SourceIndex()->UndoLog();
+  ASSERT_TRUE(log.IsOpen());
+  log.BeginGroup("Edit");
+  ASSERT_TRUE(BrWriteSpliceUndo(log, cStr((temp / "b.cpp").string().c_str()), 0, 5, cStr("CLASS")));
+  EXPECT_TRUE(log.UndoGroup());
+  EXPECT_TRUE(recorder.seen.empty());
+  std::ifstream in(temp / "b.cpp");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.substr(0, 8), "CLASS Bx");
+  log.BeginGroup("Edit");
+  ASSERT_TRUE(BrWriteSpliceUndo(log, a->name, 0, 5, cStr("CLASS")));
+  dfs::remove_all(temp / "a.cpp");
+  EXPECT_FALSE(log.UndoGroup());
+  ASSERT_EQ(recorder.seen.size(), 1u);
+  EXPECT_EQ(recorder.seen[0], "1 " + DocWinPath(temp / "a.cpp") + " 3");
+  EXPECT_NE(a->status, kBrFileCurrent);
+  holder->Unadvise(&recorder);
+  holder->Release();
+}
+
+std::vector<std::string> g_projectCalls;
+int DocAddToProject(const char* path, int flag) {
+  g_projectCalls.push_back(std::string("add ") + path + " " + std::to_string(flag));
+  return 0;
+}
+int DocRemoveFromProject(const char* path) {
+  g_projectCalls.push_back(std::string("remove ") + path);
+  return 0;
+}
+
+// Hosted, the files the writers put classes into join the main program's project, and the files
+// the browser added that the file set drops leave it, each under its Windows name.
+TEST_F(DocumentTest, FilesTheBrowserAddsAndDropsReachTheHostsProject) {
+  hostkit::cScope host;
+  hostkit::g_host.record.pfnAddFileToProject = reinterpret_cast<FARPROC>(DocAddToProject);
+  hostkit::g_host.record.pfnRemoveProjectEntry = reinterpret_cast<FARPROC>(DocRemoveFromProject);
+  g_projectCalls.clear();
+  app = new cBrowserAppObject(true);
+  doc = new cBrowserDocObject;
+  cSourceIndexStandin* index = doc->SourceIndex();
+  std::ofstream(temp / "main.cpp") << "#include \"Shape.h\"\nint main() { return 0; }\n";
+  std::ofstream(temp / "Shape.h") << "class Shape { int w; };\n";
+  index->Dictionary().AddFile(cStr((temp / "main.cpp").string().c_str()), 0);
+  ASSERT_EQ(index->Dictionary().ParseAll(), 0u);
+  ASSERT_NE(index->Dictionary().FindFile((temp / "Shape.h").string().c_str()), nullptr);
+  ASSERT_TRUE(index->Writers().projectFileAdded);
+  index->Writers().projectFileAdded((temp / "Circle.h").string(), 1);
+  iSrcFileList* files = nullptr;
+  ASSERT_EQ(index->Index().GetFileSet(&files), kBrIndexOk);
+  ASSERT_NE(files, nullptr);
+  EXPECT_EQ(files->RemoveImplicitFiles(0), 0);
+  files->Release();
+  EXPECT_EQ(index->Dictionary().FindFile((temp / "Shape.h").string().c_str()), nullptr);
+  EXPECT_EQ(g_projectCalls, (std::vector<std::string>{"add " + DocWinPath(temp / "Circle.h") + " 1",
+                                                      "remove " + DocWinPath(temp / "Shape.h")}));
+  delete doc;
+  doc = nullptr;
+  HMODULE bridge = GetModuleHandleA("liaison");
+  if (auto destroy = bridge ? reinterpret_cast<void (*)()>(GetProcAddress(bridge, "DestroyLiaison")) : nullptr) destroy();
+  delete app;
+  app = nullptr;
+}
+
+// The class wizard is told the database's path when one is made or read, and that the database
+// went before another one is read and when it is closed.
+TEST_F(DocumentTest, TheClassWizardFollowsTheDatabasesProject) {
+  Make();
+  char prior[MAX_PATH] = {};
+  const bool hadLog = GetEnvironmentVariableA("ATRIUM_STANDIN_LOG", prior, sizeof prior) > 0;
+  SetEnvironmentVariableA("ATRIUM_STANDIN_LOG", DocWinPath(temp / "trace.log").c_str());
+  const std::string db = DocWinPath(temp / "project.bro");
+  cSourceIndexStandin* index = doc->SourceIndex();
+  EXPECT_EQ(index->ReadDatabase(db.c_str(), 1), kQuillOk);
+  EXPECT_EQ(index->ReadDatabase(db.c_str(), 1), kQuillOk);
+  EXPECT_EQ(index->ReadDatabase(nullptr, 1), kQuillOk);
+  SetEnvironmentVariableA("ATRIUM_STANDIN_LOG", hadLog ? prior : nullptr);
+  std::ifstream in(temp / "trace.log");
+  std::vector<std::string> told;
+  for (std::string line; std::getline(in, line);)
+    if (line.find("class wizard: project") != std::string::npos) told.push_back(line);
+  const std::string opened = "quill: class wizard: project \"" + db + "\"";
+  const std::string closed = "quill: class wizard: project closed";
+  EXPECT_EQ(told, (std::vector<std::string>{opened, closed, opened, closed}));
 }
 
 TEST_F(DocumentTest, WithoutAnUndoFileTheDocumentStillOpensAfterItsMessage) {

@@ -123,6 +123,10 @@ struct iEditorState : iUnknown {
 // it runs.
 struct iClassWizard : iUnknown {
   virtual int32_t Start(int32_t show) = 0;
+  // The browser database's project: its database's path when one is opened (slot 4), and the
+  // database going away (slot 5).
+  virtual int32_t OpenProject(const char* /*path*/) { return kQuillNotAvailable; }
+  virtual int32_t CloseProject() { return kQuillNotAvailable; }
   // The launcher's destroy operation (at the application object's destruction).
   virtual ~iClassWizard() = default;
   // The resource editor's two requests (WM_COPYDATA codes 1 and 2), each with its two texts.

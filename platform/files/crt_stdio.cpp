@@ -1,5 +1,5 @@
 // stdio streams on Windows paths: pf_fopen, pf_fopen_private, pf_freopen, _fsopen, pf_remove,
-// pf_rename, _unlink; the private folder of pf_private_folder.
+// pf_rename, _unlink; the private folder of pf_private_folder; pf_host_path and pf_windows_path.
 // A stream is a host FILE made with fopencookie over a layer file handle, so the platform's share
 // modes hold between streams and handles; fclose anywhere closes the handle.
 #include <sys/stat.h>
@@ -160,6 +160,15 @@ FILE* OpenStream(const char* path, const char* mode, DWORD share, bool ownerOnly
   return f;
 }
 
+size_t CopyPathOut(const std::string& text, char* out, size_t size) {
+  if (!out || text.size() >= size) {
+    errno = ERANGE;
+    return 0;
+  }
+  std::memcpy(out, text.c_str(), text.size() + 1);
+  return text.size();
+}
+
 }  // namespace
 
 extern "C" {
@@ -199,6 +208,29 @@ int pf_private_folder(const char* folder, const char* name) {
     return -1;
   }
   return 1;
+}
+
+size_t pf_host_path(const char* path, char* out, size_t size) {
+  pf::HostPath hp;
+  if (!path || !*path) {
+    errno = EINVAL;
+    return 0;
+  }
+  // A missing middle component still gives the name the file would have.
+  const DWORD e = pf::ToHost(path, hp);
+  if ((e && e != ERROR_PATH_NOT_FOUND) || hp.host.empty()) {
+    errno = EINVAL;
+    return 0;
+  }
+  return CopyPathOut(hp.host, out, size);
+}
+
+size_t pf_windows_path(const char* hostPath, char* out, size_t size) {
+  if (!hostPath || hostPath[0] != '/') {
+    errno = EINVAL;
+    return 0;
+  }
+  return CopyPathOut(pf::ToWindows(hostPath), out, size);
 }
 
 // Reopening keeps the stream object, so the new file is opened by the host under its host name.

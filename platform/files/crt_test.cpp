@@ -123,6 +123,44 @@ TEST(Streams, PrivateFoldersAreTheUsersAlone) {
   EXPECT_EQ(sfs::status(t.host("loose/mine")).permissions(), sfs::perms(0755)) << "a refused folder is left as it was";
 }
 
+// Host and Windows names of a file: existing components take their host case, missing ones keep
+// the case given, and a name that cannot be mapped or does not fit gives nothing.
+TEST(Streams, HostAndWindowsNamesOfAPath) {
+  pftest::TempDir t;
+  t.write("Dir/Name.txt", "x");
+  std::string upper = t.win("DIR/NAME.TXT");
+  struct sCase {
+    std::string path;
+    std::string host;
+    int error;
+  } cases[] = {{upper, t.host("Dir/Name.txt"), 0},
+               {t.win("dir/Gone.txt"), t.host("Dir/Gone.txt"), 0},
+               {t.win("Missing/Gone.txt"), t.host("Missing/Gone.txt"), 0},
+               {"", "", EINVAL},
+               {"C:\\a\\" + std::string(300, 'b'), "", EINVAL}};
+  char out[MAX_PATH * 2];
+  for (const sCase& c : cases) {
+    errno = 0;
+    const size_t n = pf_host_path(c.path.c_str(), out, sizeof out);
+    EXPECT_EQ(n ? std::string(out) : std::string(), c.host) << c.path;
+    EXPECT_EQ(n, c.host.size()) << c.path;
+    if (c.error) EXPECT_EQ(errno, c.error) << c.path;
+  }
+  const std::string host = t.host("Dir/Name.txt");
+  ASSERT_NE(pf_windows_path(host.c_str(), out, sizeof out), 0u);
+  EXPECT_EQ(std::string(out), t.win("Dir/Name.txt"));
+  // Back again: the same file.
+  char back[MAX_PATH * 2];
+  ASSERT_NE(pf_host_path(out, back, sizeof back), 0u);
+  EXPECT_EQ(std::string(back), host);
+  errno = 0;
+  EXPECT_EQ(pf_host_path(upper.c_str(), out, host.size()), 0u) << "one character short of the terminator";
+  EXPECT_EQ(errno, ERANGE);
+  EXPECT_EQ(pf_host_path(upper.c_str(), out, host.size() + 1), host.size());
+  EXPECT_EQ(pf_windows_path("relative/name", out, sizeof out), 0u);
+  EXPECT_EQ(pf_host_path(nullptr, out, sizeof out), 0u);
+}
+
 // A program may end with streams still open (the system closes their handles): that is no leak,
 // and the leak checker of a sanitizer build must not end such a program with a failure.
 TEST(Streams, AStreamStillOpenAtTheEndIsNoLeak) {

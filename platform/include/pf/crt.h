@@ -135,6 +135,13 @@ PFAPI FILE* pf_fopen_private(const char* path, const char* mode);
 // in); else its subfolder `name` (one plain name) is made for the user alone (mode 0700), or
 // taken when it is one already, and the answer is 1; -1 with errno set when neither is fit.
 PFAPI int pf_private_folder(const char* folder, const char* name);
+// The host's name of a Windows path and the Windows name of a host path, for the parts of the
+// system that keep host names of files beside the Windows names the rest of it uses. The name is
+// mapped whether the file exists or not (existing components in their host case); `out` receives
+// it with its terminator and the answer is its length, or 0 with errno set: EINVAL for a null or
+// unmappable path, ERANGE when it does not fit in `size` characters.
+PFAPI size_t pf_host_path(const char* path, char* out, size_t size);
+PFAPI size_t pf_windows_path(const char* hostPath, char* out, size_t size);
 PFAPI int pf_remove(const char* path);
 PFAPI int pf_rename(const char* oldName, const char* newName);
 PFAPI int _unlink(const char* path);
