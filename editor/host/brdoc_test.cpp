@@ -231,6 +231,14 @@ class cEventRecorder final : public cNotifySinkBase {
     return kQuillOk;
   }
   std::vector<std::string> seen;
+  // The replay-failure notices among them (code 3); the file lock an undo takes while it changes a
+  // file announces itself too (codes 4 and 5).
+  std::vector<std::string> Failures() const {
+    std::vector<std::string> out;
+    for (const std::string& e : seen)
+      if (e.size() > 2 && e.compare(e.size() - 2, 2, " 3") == 0) out.push_back(e);
+    return out;
+  }
 };
 
 // File events reach the database through the application's own holder, named as the rest of the
@@ -286,7 +294,7 @@ TEST_F(DocumentTest, FileEventsOfTheApplicationReachTheDatabase) {
 }
 
 // An undo that cannot put a file's text back tells the application (the file's Windows name and
-// 3), and the database itself hears it and reparses the file; an undo that works says nothing.
+// 3), and the database itself hears it and reparses the file; an undo that works tells no failure.
 TEST_F(DocumentTest, AnUndoThatCannotRestoreAFileTellsTheApplication) {
   Make();
   cBrDictionary& dict = doc->SourceIndex()->Dictionary();
@@ -303,7 +311,7 @@ TEST_F(DocumentTest, AnUndoThatCannotRestoreAFileTellsTheApplication) {
   log.BeginGroup("Edit");
   ASSERT_TRUE(BrWriteSpliceUndo(log, cStr((temp / "b.cpp").string().c_str()), 0, 5, cStr("CLASS")));
   EXPECT_TRUE(log.UndoGroup());
-  EXPECT_TRUE(recorder.seen.empty());
+  EXPECT_TRUE(recorder.Failures().empty()) << testing::PrintToString(recorder.seen);
   std::ifstream in(temp / "b.cpp");
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text.substr(0, 8), "CLASS Bx");
@@ -311,8 +319,8 @@ TEST_F(DocumentTest, AnUndoThatCannotRestoreAFileTellsTheApplication) {
   ASSERT_TRUE(BrWriteSpliceUndo(log, a->name, 0, 5, cStr("CLASS")));
   dfs::remove_all(temp / "a.cpp");
   EXPECT_FALSE(log.UndoGroup());
-  ASSERT_EQ(recorder.seen.size(), 1u);
-  EXPECT_EQ(recorder.seen[0], "1 " + DocWinPath(temp / "a.cpp") + " 3");
+  ASSERT_EQ(recorder.Failures().size(), 1u) << testing::PrintToString(recorder.seen);
+  EXPECT_EQ(recorder.Failures()[0], "1 " + DocWinPath(temp / "a.cpp") + " 3");
   EXPECT_NE(a->status, kBrFileCurrent);
   holder->Unadvise(&recorder);
   holder->Release();
