@@ -71,7 +71,7 @@ sEditorState::sEditorState() : sEditorStateRecordFull{} {
   showDataTip = 1;
   dataTipDelay = 1000;
   // The system's fixed font family at 10 points.
-  textFont.SetKind(1);
+  textFont.SetKind(5);
   textFont.SetSize(10);
   untitledBuffer.language = kEdLanguageJava;
   printFont.Set(cFontDesc::kNamed, "Courier New", 8, 0, 0);

@@ -69,7 +69,7 @@ TEST_F(EdState, AFreshRecordHoldsTheDefaults) {
       {"right page margin", s.marginRight, 0},
       {"top margin", s.marginTop, 720},
       {"bottom margin", s.marginBottom, 720},
-      {"text font kind", s.textFont.GetKind(), 1},
+      {"text font kind (the system fixed font)", s.textFont.GetKind(), cFontDesc::kStockFirst},
       {"text font size", s.textFont.GetSize(), 10},
       {"print font kind", s.printFont.GetKind(), cFontDesc::kNamed},
       {"print font size", s.printFont.GetSize(), 8},
