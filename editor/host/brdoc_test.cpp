@@ -7,6 +7,8 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,6 +20,7 @@
 #include "brappobj.h"
 #include "brdoccom.h"
 #include "brdocobj.h"
+#include "ededit.h"
 #include "browcom.h"
 #include "hostrec_testkit.h"
 #include "keyset.h"
@@ -291,6 +294,102 @@ TEST_F(DocumentTest, FileEventsOfTheApplicationReachTheDatabase) {
   doc = nullptr;
   holder->BroadcastEvent(1, reinterpret_cast<intptr_t>(upperA.c_str()), 1);
   holder->Release();
+}
+
+// An editor buffer's life as the application's holder passes it on: its kind and full Windows
+// path with 1 at the first change after a load or after its changes were dropped, 0 for a save
+// (announced while the buffer is saving), 3 for dropped changes, 6 when it closes.
+TEST_F(DocumentTest, EditorBuffersAnnounceTheirFileEventsToTheApplication) {
+  Make();
+  std::ofstream(temp / "e.cpp") << "int e;\n";
+  const std::string win = DocWinPath(temp / "e.cpp");
+  auto* holder = static_cast<iAppAdviseHolder*>(GetAppInterface(kIidAppAdviseHolder));
+  ASSERT_NE(holder, nullptr);
+  // Each event with whether the buffer was saving when it was heard.
+  struct cSavingRecorder final : cNotifySinkBase {
+    int32_t OnEvent(intptr_t kind, intptr_t path, intptr_t code) override {
+      const char* name = reinterpret_cast<const char*>(path);
+      cEditBuffer* b = linesrv::FindBuffer(name);
+      seen.push_back(std::to_string(kind) + " " + name + " " + std::to_string(code) +
+                     (b && b->Has(kBufSaving) ? " saving" : ""));
+      return kQuillOk;
+    }
+    std::vector<std::string> seen;
+  } recorder;
+  holder->Advise(&recorder);
+  cEditBuffer* buffer = linesrv::OpenBuffer(win);
+  ASSERT_NE(buffer, nullptr);
+  ASSERT_EQ(buffer->Path(), win);
+  auto type = [&](const char* text) {
+    ASSERT_TRUE(ededit::InsertChars(*buffer, 0, 0, text, static_cast<uint32_t>(std::strlen(text))));
+    buffer->NoteChange();
+  };
+  const std::string prefix = "1 " + win + " ";
+  struct sStep {
+    const char* what;
+    std::function<void()> act;
+    std::vector<std::string> heard;
+  } steps[] = {
+      {"loaded", [] {}, {}},
+      {"first change", [&] { type("a"); }, {prefix + "1"}},
+      {"second change", [&] { type("b"); }, {}},
+      {"saved", [&] { ASSERT_TRUE(buffer->SaveBuffer()); }, {prefix + "0 saving"}},
+      {"saved again, unmodified", [&] { ASSERT_TRUE(buffer->SaveBuffer()); }, {}},
+      // Only a load or dropped changes tell the listeners the buffer is clean.
+      {"changed after a save", [&] { type("c"); }, {}},
+      {"changes dropped", [&] { buffer->ResetModified(); }, {prefix + "3"}},
+      {"unmodified, dropped again", [&] { buffer->ResetModified(); }, {}},
+      {"changed after the drop", [&] { type("d"); }, {prefix + "1"}},
+      {"reloaded with changes", [&] { ASSERT_TRUE(buffer->Reload()); }, {prefix + "3"}},
+      {"changed after the reload", [&] { type("e"); }, {prefix + "1"}},
+      {"closed with changes", [&] { linesrv::ReleaseBuffer(buffer); }, {prefix + "3", prefix + "6"}},
+  };
+  for (const sStep& step : steps) {
+    recorder.seen.clear();
+    step.act();
+    EXPECT_EQ(recorder.seen, step.heard) << step.what;
+  }
+  // A buffer closed clean is only announced closed.
+  buffer = linesrv::OpenBuffer(win);
+  ASSERT_NE(buffer, nullptr);
+  recorder.seen.clear();
+  linesrv::ReleaseBuffer(buffer);
+  EXPECT_EQ(recorder.seen, std::vector<std::string>{prefix + "6"});
+  holder->Unadvise(&recorder);
+  holder->Release();
+}
+
+// The database hears what the editor does to a file it parsed: a change marks the file, a save
+// made by the editor keeps a fresh parse and takes the file's new time stamp, and a buffer closed
+// with unsaved changes marks the file again.
+TEST_F(DocumentTest, SavesThroughTheEditorReachTheDatabase) {
+  Make();
+  cBrDictionary& dict = doc->SourceIndex()->Dictionary();
+  std::ofstream(temp / "s.cpp") << "class Sx { int m; };\n";
+  // The file is older than any save made now, so a save moves its stamp.
+  dfs::last_write_time(temp / "s.cpp", dfs::last_write_time(temp / "s.cpp") - std::chrono::seconds(60));
+  cBrFileData* s = dict.AddFile(cStr((temp / "s.cpp").string().c_str()), 0);
+  ASSERT_EQ(dict.ParseAll(), 0u);
+  ASSERT_EQ(s->status, kBrFileCurrent);
+  cEditBuffer* buffer = linesrv::OpenBuffer(DocWinPath(temp / "s.cpp"));
+  ASSERT_NE(buffer, nullptr);
+  EXPECT_EQ(s->status, kBrFileCurrent);
+  ASSERT_TRUE(ededit::InsertChars(*buffer, 0, 0, "// ", 3));
+  buffer->NoteChange();
+  EXPECT_NE(s->status, kBrFileCurrent);
+  ASSERT_EQ(dict.ParseAll(), 0u);
+  const auto parsedStamp = s->stamp;
+  ASSERT_TRUE(buffer->SaveBuffer());
+  EXPECT_EQ(s->status, kBrFileCurrent);
+  EXPECT_NE(s->stamp, parsedStamp);
+  EXPECT_EQ(s->stamp, dict.DiskStamp(s));
+  EXPECT_FALSE(dict.AnyOutOfDate(false));
+  // A change left unsaved when the buffer closes is dropped: the file is read again.
+  ASSERT_TRUE(ededit::InsertChars(*buffer, 0, 0, "x", 1));
+  buffer->NoteChange();
+  EXPECT_EQ(s->status, kBrFileCurrent);
+  linesrv::ReleaseBuffer(buffer);
+  EXPECT_NE(s->status, kBrFileCurrent);
 }
 
 // An undo that cannot put a file's text back tells the application (the file's Windows name and

@@ -96,7 +96,17 @@ class cEditBuffer {
   void SetAutoSavePath(const std::string& path) { m_autosavePath = path; }
   // Every live buffer, oldest first.
   static void ForEachBuffer(const std::function<void(cEditBuffer*)>& fn);
-  void SetModified(bool on) { SetFlag(kBufModified, on); }
+  // Sets or clears the modified flag; the first change after the listeners were told the buffer
+  // is clean (a load, or changes dropped) is announced to them as a modification.
+  void SetModified(bool on);
+  // Drops the buffer's changes as far as the listeners know: a modified buffer is announced as
+  // clean again (its changes saved elsewhere or dropped) and is unmodified afterwards.
+  void ResetModified();
+  // The events the application's listeners hear of a named buffer (its kind, its Windows path).
+  enum eFileEvent { kFileSaved = 0, kFileModified = 1, kFileClean = 3, kFileClosed = 6 };
+  // Tells the application's notification holder, when there is one.
+  void AdviseListeners(int code);
+  bool CleanAnnounced() const { return m_cleanAnnounced; }
   // Whether the buffer refuses edits: read-only, not editable, locked, or a member that went away.
   bool IsReadOnly() const { return IsWriteProtected() || IsLocked(); }
   // The same without the lock: what a holder of the lock (the buffer splice) may not change.
@@ -171,6 +181,8 @@ class cEditBuffer {
 
  private:
   bool SaveToFile(int writeMode, std::string* why);
+  // Tells the listeners of a completed save, the saving flag set meanwhile.
+  void AnnounceSaved();
   void AskAutoSaver();
   void DeleteAutoSave();
 
@@ -190,4 +202,6 @@ class cEditBuffer {
   cMemberRecord m_member{this};
   // Set when Ctrl-Z ended the text: nothing after it is read.
   bool m_textEnded = false;
+  // The listeners were told the buffer is clean: its next modification is announced.
+  bool m_cleanAnnounced = false;
 };

@@ -12,6 +12,9 @@
 #include "edlmarks.h"
 #include "edmarkers.h"
 #include "editprompt.h"
+#include "apphost.h"
+#include "filespec.h"
+#include "quillids.h"
 
 namespace edbufio_local {
 
@@ -119,6 +122,11 @@ cEditBuffer::cEditBuffer() {
 cEditBuffer::~cEditBuffer() {
   // Line marks go back to the lines of the last save.
   edlmarks::BufferDestroyed(*this);
+  // The listeners hear that a named buffer's unsaved changes are dropped, then that it closed.
+  if (!m_path.empty()) {
+    if (IsModified()) AdviseListeners(kFileClean);
+    AdviseListeners(kFileClosed);
+  }
   // The buffer's source link goes with it.
   edmarkers::DropSourceLink(this);
   DeleteAutoSave();
@@ -162,8 +170,40 @@ void cEditBuffer::ReadOptions(const cExtensionOptions& extensions) {
 
 void cEditBuffer::NoteChange() {
   ++m_changes;
-  m_flags |= kBufModified;
+  SetModified(true);
   AskAutoSaver();
+}
+
+void cEditBuffer::SetModified(bool on) {
+  if (on && m_cleanAnnounced) {
+    m_cleanAnnounced = false;
+    AdviseListeners(kFileModified);
+  }
+  SetFlag(kBufModified, on);
+}
+
+void cEditBuffer::ResetModified() {
+  const bool was = IsModified();
+  // A modification not announced yet is announced first, so that the clean notice answers it.
+  if (was) SetModified(true);
+  SetModified(false);
+  if (was) {
+    AdviseListeners(kFileClean);
+    m_cleanAnnounced = true;
+  }
+}
+
+void cEditBuffer::AdviseListeners(int code) {
+  auto* holder = static_cast<iAppAdviseHolder*>(GetAppInterface(kIidAppAdviseHolder));
+  if (!holder) return;
+  // A member buffer is named by its member spec, a file by its full Windows path.
+  const int kind = m_member.IsMember() ? cFileSpec::kNamed
+                   : !m_path.empty()   ? cFileSpec::kFile
+                   : m_untitled        ? cFileSpec::kUntitled
+                                       : cFileSpec::kNone;
+  const std::string name = !m_path.empty() ? m_path : UntitledName();
+  holder->BroadcastEvent(kind, reinterpret_cast<intptr_t>(name.c_str()), code);
+  holder->Release();
 }
 
 void cEditBuffer::CountChange() {
@@ -249,6 +289,7 @@ bool cEditBuffer::LoadFromFile(const std::string& path, int mode) {
     GetSystemTimeAsFileTime(&now);
     m_fileTime = edbufio_local::ToU64(now);
     m_flags &= ~kBufModified;
+    m_cleanAnnounced = true;
     return true;
   }
   cFileInStore store(full);
@@ -256,6 +297,8 @@ bool cEditBuffer::LoadFromFile(const std::string& path, int mode) {
     m_flags |= kBufLoadFailed;
     return false;
   }
+  // The changes of a named buffer are dropped for the file's text.
+  if (!m_path.empty() && IsModified()) AdviseListeners(kFileClean);
   bool readOnly = (attrs & FILE_ATTRIBUTE_READONLY) != 0;
   m_fileTime = 0;
   m_flags &= ~(kBufReadOnly | kBufNotEditable);
@@ -263,6 +306,7 @@ bool cEditBuffer::LoadFromFile(const std::string& path, int mode) {
   if (LoadFromStore(store, 1, store.Size())) {
     UpdateFileTime();
     SetFlag(kBufReadOnly, readOnly || Has(kBufNotEditable));
+    m_cleanAnnounced = true;
     return true;
   }
   if (Has(kBufLoadFailureReported)) {
@@ -599,6 +643,14 @@ bool cEditBuffer::SaveToFile(int writeMode, std::string* why) {
   return ok;
 }
 
+void cEditBuffer::AnnounceSaved() {
+  // While the listeners hear of the save the buffer is saving: a listener that keeps what it
+  // read of the file tells its own save from another program's change by it.
+  m_flags |= kBufSaving;
+  AdviseListeners(kFileSaved);
+  m_flags &= ~kBufSaving;
+}
+
 bool cEditBuffer::SaveBuffer() {
   using namespace edbufio_local;
   if (m_member.IsMember() && !Has(kBufDestroyed)) {
@@ -607,6 +659,7 @@ bool cEditBuffer::SaveBuffer() {
     std::string spec;
     if (!m_member.SaveSymbol(&spec)) return false;
     if (!spec.empty()) m_path = spec;
+    AnnounceSaved();
     DeleteAutoSave();
     edlmarks::BufferSaved(*this);
     return true;
@@ -642,8 +695,7 @@ bool cEditBuffer::SaveBuffer() {
     return false;
   }
   UpdateFileTime();
-  m_flags |= kBufSaving;
-  m_flags &= ~kBufSaving;
+  AnnounceSaved();
   DeleteAutoSave();
   m_changes = 0;
   m_lines.Undo().Clear();

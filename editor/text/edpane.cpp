@@ -648,7 +648,10 @@ bool cEditPane::AskAndReload(cEditBuffer* buffer, cEditPane* asking) {
     buffer->DeclineDiskChange();
     return false;
   }
+  const bool wasModified = buffer->IsModified();
   ReloadBuffer(buffer);
+  // A modified buffer's reload announced its dropped changes itself.
+  if (!wasModified) buffer->AdviseListeners(cEditBuffer::kFileClean);
   if (asking) asking->ShowStatusMessage("Reloaded file from disk.");
   return true;
 }
