@@ -604,6 +604,55 @@ TEST_F(EditorCore, ALockedFileRefusesTheUsersEditsWhileTheSpliceHoldingTheLockCh
   app.holder.Unadvise(cEditorCore::AppSink());
 }
 
+// Taking another program's text for a buffer drops what the listeners were told of it: they
+// hear the buffer is clean again once, whether it had changes (its reload says so) or not (the
+// question does); a declined reload tells them nothing.
+TEST_F(EditorCore, AReloadFromDiskTellsTheListenersTheBufferIsCleanOnce) {
+  LockingApp app;
+  struct cRecorder final : cNotifySinkBase {
+    int32_t OnEvent(intptr_t kind, intptr_t path, intptr_t code) override {
+      seen.push_back(std::to_string(kind) + " " + reinterpret_cast<const char*>(path) + " " + std::to_string(code));
+      return kQuillOk;
+    }
+    std::vector<std::string> seen;
+  } recorder;
+  app.holder.Advise(&recorder);
+  dir.write("reload.cpp", "one\r\n");
+  const std::string full = dir.win("reload.cpp");
+  cEditBuffer* buffer = linesrv::OpenBuffer(full);
+  ASSERT_NE(buffer, nullptr);
+  const std::string clean = "1 " + full + " 3", modified = "1 " + full + " 1";
+  struct {
+    bool change;
+    int answer;
+    std::vector<std::string> heard;
+  } const cases[] = {
+      {false, IDYES, {clean}},
+      {true, IDNO, {modified}},
+      {false, IDYES, {clean}},  // still modified from the case before
+      {true, IDYES, {modified, clean}},
+      {false, IDNO, {}},
+  };
+  for (const auto& c : cases) {
+    recorder.seen.clear();
+    if (c.change) {
+      buffer->Lines().SetText(buffer->Lines().First(), "mine", 4);
+      buffer->NoteChange();
+    }
+    const std::string question = "Another application has modified the file '" + full + "'. " +
+                                 (buffer->IsModified() ? "The file has also been changed in memory. " : "") +
+                                 "Do you want to reload the file from disk?";
+    pf::user::ClearMessageBoxAnswers();
+    pf::user::QueueMessageBoxAnswer("Editor", question, c.answer);
+    EXPECT_EQ(cEditPane::AskAndReload(buffer, nullptr), c.answer == IDYES);
+    EXPECT_EQ(pf::user::PendingMessageBoxAnswers(), 0);
+    EXPECT_EQ(recorder.seen, c.heard) << c.change << " " << c.answer;
+  }
+  pf::user::ClearMessageBoxAnswers();
+  linesrv::ReleaseBuffer(buffer);
+  app.holder.Unadvise(&recorder);
+}
+
 // The colour scheme and its font styles as the application hands them out (interfaces 6 and 7).
 struct SchemeApp final : iUnknown {
   SchemeApp() { SetAppObject(this); }
