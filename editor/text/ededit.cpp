@@ -308,7 +308,11 @@ void UndoRecord(cEditBuffer& buffer, cEditPaneState* pane) {
   pane->cursorLine = line;
   pane->cursorCol = col;
   pane->displayStale = true;
-  buffer.SetModified((rec->flags & kUndoWasModified) != 0);
+  // Back at the unmodified text: the listeners hear the buffer is clean again.
+  if (rec->flags & kUndoWasModified)
+    buffer.SetModified(true);
+  else
+    buffer.ResetModified();
   if (rec->flags & kUndoSelectionShown) {
     pane->hasAnchor = true;
     pane->anchorLine = rec->anchorLine;

@@ -606,8 +606,8 @@ TEST_F(EditorCore, ALockedFileRefusesTheUsersEditsWhileTheSpliceHoldingTheLockCh
 
 // Taking another program's text for a buffer drops what the listeners were told of it: they
 // hear the buffer is clean again once, whether it had changes (its reload says so) or not (the
-// question does); a declined reload tells them nothing.
-TEST_F(EditorCore, AReloadFromDiskTellsTheListenersTheBufferIsCleanOnce) {
+// question does); a declined reload tells them nothing. Undoing back to the loaded text does too.
+TEST_F(EditorCore, AReloadFromDiskOrAnUndoToTheLoadedTextTellsTheListenersTheBufferIsClean) {
   LockingApp app;
   struct cRecorder final : cNotifySinkBase {
     int32_t OnEvent(intptr_t kind, intptr_t path, intptr_t code) override {
@@ -649,7 +649,20 @@ TEST_F(EditorCore, AReloadFromDiskTellsTheListenersTheBufferIsCleanOnce) {
     EXPECT_EQ(recorder.seen, c.heard) << c.change << " " << c.answer;
   }
   pf::user::ClearMessageBoxAnswers();
+  // Undoing every change since the load is the clean text again: announced so, and the next
+  // change is announced once more.
+  recorder.seen.clear();
+  cEditPaneState pane;
+  ASSERT_TRUE(ededit::TypeChar(*buffer, &pane, 'a'));
+  ASSERT_TRUE(ededit::TypeChar(*buffer, &pane, 'b'));
+  EXPECT_EQ(recorder.seen, std::vector<std::string>{modified});
+  while (buffer->IsModified() && buffer->Lines().Undo().RecordCount()) ededit::UndoGroup(*buffer, &pane);
+  EXPECT_FALSE(buffer->IsModified());
+  EXPECT_EQ(recorder.seen, (std::vector<std::string>{modified, clean}));
+  ASSERT_TRUE(ededit::TypeChar(*buffer, &pane, 'c'));
+  EXPECT_EQ(recorder.seen, (std::vector<std::string>{modified, clean, modified}));
   linesrv::ReleaseBuffer(buffer);
+  EXPECT_EQ(recorder.seen, (std::vector<std::string>{modified, clean, modified, clean, "1 " + full + " 6"}));
   app.holder.Unadvise(&recorder);
 }
 
