@@ -120,13 +120,6 @@ HWND WorkspaceViews::WindowOfKind(int kind, int n) {
   return nullptr;
 }
 
-HWND WorkspaceViews::ViewWindowOf(HWND window) {
-  for (HWND w = window; w; w = GetParent(w))
-    for (const WvEntry& e : g_wvEntries)
-      if (e.window == w) return w;
-  return nullptr;
-}
-
 void WorkspaceViews::Reset() {
   g_wvEntries.clear();
   for (int& t : g_wvTurn) t = 0;

@@ -39,8 +39,6 @@ HWND OpenAnother(int kind);
 HWND GotoView(UINT id);
 // The n-th window (from 0) of a view kind, or null.
 HWND WindowOfKind(int kind, int n);
-// The view window a window belongs to (itself or an ancestor), or null.
-HWND ViewWindowOf(HWND window);
 // Forgets the views (the main window is gone).
 void Reset();
 }  // namespace WorkspaceViews
