@@ -81,9 +81,6 @@ intptr_t BlankMarker(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) { return 
 intptr_t NoExecMarker(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) { return 0; }
 intptr_t NotSteppable(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) { return 0; }
 
-// Makes a view window current: true only for a debugger view (none exist yet).
-intptr_t ActivateWindowView(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) { return 0; }
-
 // The area not covered by docked toolboxes, where the view windows tile and maximise (the main
 // window itself is only its menu bar strip): empty until the docks exist.
 intptr_t GetWorkArea(intptr_t rect, intptr_t, intptr_t, intptr_t, intptr_t) {
@@ -380,6 +377,24 @@ intptr_t GetWindowRecord(intptr_t window, intptr_t, intptr_t, intptr_t, intptr_t
   v.window = w;
   v.shellView = true;
   return reinterpret_cast<intptr_t>(&v.handle);
+}
+
+// Makes a view window the current view of its kind and brings it forward: the shell's view
+// windows (the project window among them) and the views whose windows the editor made. The
+// workspace then activates a window of that kind when it is shown. False for any other window.
+intptr_t ActivateWindowView(intptr_t window, intptr_t, intptr_t, intptr_t, intptr_t) {
+  HWND w = reinterpret_cast<HWND>(window);
+  if (!w || !IsWindow(w)) return 0;
+  int kind = 0;
+  if (WorkspaceViews::IndexOf(w, &kind) < 0) {
+    const HostedView* v = FindHostedView(w);
+    if (!v || v->shellView) return 0;
+    kind = v->kind;
+  }
+  if (ViewRec* rec = ViewKinds::GetViewRec(w)) ViewKinds::SetCurrentView(rec);
+  if (kind > 0 && kind < Workspace::kKinds) Workspace::SetActiveKind(static_cast<uint8_t>(kind));
+  SetWindowPos(w, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  return 1;
 }
 
 // A view window leaves the window table and the workspaces (the editor closed it).
