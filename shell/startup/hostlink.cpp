@@ -397,6 +397,17 @@ intptr_t ActivateWindowView(intptr_t window, intptr_t, intptr_t, intptr_t, intpt
   return 1;
 }
 
+// The n-th (from 0) window of a kind that the editor made and the workspace does not list (its
+// source views), in the order they were made.
+HWND HostedWindowOfKind(int kind, int n) {
+  for (const HostedView& v : g_hostedViews) {
+    if (v.shellView || v.removed || v.kind != kind || !v.window || !IsWindow(v.window)) continue;
+    if (WorkspaceViews::IndexOf(v.window, nullptr) >= 0) continue;
+    if (n-- == 0) return v.window;
+  }
+  return nullptr;
+}
+
 // A view window leaves the window table and the workspaces (the editor closed it).
 intptr_t RemoveDebugView(intptr_t kind, intptr_t window, intptr_t, intptr_t, intptr_t) {
   HWND w = reinterpret_cast<HWND>(window);
@@ -608,6 +619,7 @@ void RegisterWithBridge() {
   if (RegisterPlugIn(&plugInRegistration) != 0 || plugInRegistration.wViewCount > 3)
     Fatal::Error(28, "liaison.DLL registration failed");
   WorkspaceViews::SetPlugInViewMaker(MakePlugInView);
+  WorkspaceViews::SetHostedWindowLister(HostedWindowOfKind);
   StandardToolboxes::SetPlugInSource(PlugInViews);
 }
 

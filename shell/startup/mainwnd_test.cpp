@@ -859,6 +859,40 @@ TEST_F(Shell, ActivatingAViewWindowMakesItTheCurrentViewOfItsKind) {
   atrium::Workspace::SetActiveKind(kindBefore);
 }
 
+// Goto View Source (216) visits the source views the editor made in turn.
+TEST_F(Shell, GotoSourceAlternatesBetweenTheEditorsSourceViews) {
+  const atrium::sHostRecord& host = atrium::HostLink::hostRecord;
+  HWND frames[2];
+  for (HWND& f : frames) {
+    f = CreateWindowExA(0, "Static", "source frame", WS_POPUP, 40, 40, 200, 100, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(host.pfnAttachWindowRecord(6, reinterpret_cast<intptr_t>(f), 0, 0, 0), 0);
+  }
+  ClearLog();
+  std::vector<HWND> visited;
+  for (int i = 0; i < 4; ++i) {
+    Command(216);
+    visited.push_back(GetActiveWindow());
+  }
+  EXPECT_FALSE(Has(Calls(), "OpenNewSrcWindow"));  // no new window while there are some
+  EXPECT_TRUE(visited[0] == frames[0] || visited[0] == frames[1]);
+  EXPECT_NE(visited[1], visited[0]);
+  EXPECT_TRUE(visited[1] == frames[0] || visited[1] == frames[1]);
+  EXPECT_EQ(visited[2], visited[0]);
+  EXPECT_EQ(visited[3], visited[1]);
+  EXPECT_TRUE(IsWindowVisible(visited[0]) && IsWindowVisible(visited[1]));
+  // A view that left the window table is visited no more; with none left 216 opens an empty one.
+  host.pfnRemoveDebugView(6, reinterpret_cast<intptr_t>(frames[0]), 0, 0, 0);
+  for (int i = 0; i < 2; ++i) {
+    Command(216);
+    EXPECT_EQ(GetActiveWindow(), frames[1]);
+  }
+  host.pfnRemoveDebugView(6, reinterpret_cast<intptr_t>(frames[1]), 0, 0, 0);
+  ClearLog();
+  Command(216);
+  EXPECT_TRUE(Has(Calls(), "OpenNewSrcWindow"));
+  for (HWND f : frames) DestroyWindow(f);
+}
+
 TEST_F(Shell, QueryEndSessionRefusedByTheEditorKeepsTheProgram) {
   SetAnswers("liaison.PlugInQueryExit=0");
   g.controlRequest = 0;

@@ -1,6 +1,7 @@
 // Views of the current workspace, Goto View and the memory view (see workspace_views.h).
 #include "workspace_views.h"
 
+#include <algorithm>
 #include <list>
 #include <vector>
 
@@ -31,6 +32,7 @@ int g_wvTurn[25] = {};
 bool WvSteps(int kind) { return kind == kKindData || kind == kKindSource || (kind >= 20 && kind <= 23); }
 WorkspaceViews::ProjectWindowMaker g_wvProjectMaker = nullptr;
 WorkspaceViews::PlugInViewMaker g_wvPlugInMaker = nullptr;
+WorkspaceViews::HostedWindowLister g_wvHostedLister = nullptr;
 
 struct WvGoto {
   UINT id;
@@ -59,6 +61,7 @@ HWND WvMake(WvEntry& e) {
 
 void WorkspaceViews::SetProjectWindowMaker(ProjectWindowMaker make) { g_wvProjectMaker = make; }
 void WorkspaceViews::SetPlugInViewMaker(PlugInViewMaker make) { g_wvPlugInMaker = make; }
+void WorkspaceViews::SetHostedWindowLister(HostedWindowLister list) { g_wvHostedLister = list; }
 
 bool WorkspaceViews::Builds(int kind) {
   if (kind == kKindModule) return g_wvProjectMaker != nullptr;
@@ -137,6 +140,9 @@ HWND WorkspaceViews::GotoView(UINT id) {
   std::vector<HWND> windows;
   for (const WvEntry& e : g_wvEntries)
     if (e.kind == kind && e.window && IsWindow(e.window)) windows.push_back(e.window);
+  if (g_wvHostedLister)
+    for (int n = 0; HWND w = g_wvHostedLister(kind, n); ++n)
+      if (IsWindow(w) && std::find(windows.begin(), windows.end(), w) == windows.end()) windows.push_back(w);
   if (windows.empty()) {
     // No window of the kind: a source window opens (empty), a plug-in view is made; the other
     // kinds have nothing to show.

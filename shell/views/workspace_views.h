@@ -22,6 +22,11 @@ void SetProjectWindowMaker(ProjectWindowMaker make);
 // maker, which answers null for a kind that is not registered; null removes it.
 using PlugInViewMaker = HWND (*)(int kind, struct ViewPlacement* place);
 void SetPlugInViewMaker(PlugInViewMaker make);
+// Windows of a kind whose records are kept elsewhere (the editor's source views, which the host
+// link records): the n-th (from 0) of the kind, or null. Goto View visits them after the kind's
+// own windows. The host link installs the lister; null removes it.
+using HostedWindowLister = HWND (*)(int kind, int n);
+void SetHostedWindowLister(HostedWindowLister list);
 // Makes a window of the kind (hidden) standing at `place`; null for other kinds or a failure.
 HWND Make(int kind, const struct ViewPlacement& place);
 // The placement a view window's record points at (null for other windows).
