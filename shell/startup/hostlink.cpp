@@ -450,6 +450,20 @@ HWND MakePlugInView(int kind, ViewPlacement* place) {
   return AskEditorForWindow(v);
 }
 
+// A plug-in view's rectangle as the editor keeps it (it writes the record when the user moves or
+// sizes the window) and the workspace's placement of the window, one from the other.
+void ExchangeHostedPlace(HWND window, ViewPlacement* place, bool fromView) {
+  HostedView* v = FindHostedView(window);
+  if (!v || v->shellView || !place) return;
+  if (fromView) {
+    place->x = v->info.x, place->y = v->info.y;
+    place->width = v->info.width, place->height = v->info.height;
+  } else {
+    v->info.x = place->x, v->info.y = place->y;
+    v->info.width = place->width, v->info.height = place->height;
+  }
+}
+
 // The registered plug-in views with their names, drag cursors and button bitmaps, from the
 // bridge's palette descriptors.
 std::vector<StandardToolboxes::PlugInView> PlugInViews() {
@@ -620,6 +634,7 @@ void RegisterWithBridge() {
     Fatal::Error(28, "liaison.DLL registration failed");
   WorkspaceViews::SetPlugInViewMaker(MakePlugInView);
   WorkspaceViews::SetHostedWindowLister(HostedWindowOfKind);
+  WorkspaceViews::SetHostedPlaceExchange(ExchangeHostedPlace);
   StandardToolboxes::SetPlugInSource(PlugInViews);
 }
 

@@ -33,6 +33,8 @@ bool WvSteps(int kind) { return kind == kKindData || kind == kKindSource || (kin
 WorkspaceViews::ProjectWindowMaker g_wvProjectMaker = nullptr;
 WorkspaceViews::PlugInViewMaker g_wvPlugInMaker = nullptr;
 WorkspaceViews::HostedWindowLister g_wvHostedLister = nullptr;
+WorkspaceViews::HostedPlaceExchange g_wvHostedPlace = nullptr;
+bool WvHostedKind(int kind) { return kind >= 20 && kind <= 23; }
 
 struct WvGoto {
   UINT id;
@@ -62,6 +64,12 @@ HWND WvMake(WvEntry& e) {
 void WorkspaceViews::SetProjectWindowMaker(ProjectWindowMaker make) { g_wvProjectMaker = make; }
 void WorkspaceViews::SetPlugInViewMaker(PlugInViewMaker make) { g_wvPlugInMaker = make; }
 void WorkspaceViews::SetHostedWindowLister(HostedWindowLister list) { g_wvHostedLister = list; }
+void WorkspaceViews::SetHostedPlaceExchange(HostedPlaceExchange exchange) { g_wvHostedPlace = exchange; }
+
+void WorkspaceViews::PlacementChanged(HWND window) {
+  for (WvEntry& e : g_wvEntries)
+    if (e.window == window && window && WvHostedKind(e.kind) && g_wvHostedPlace) g_wvHostedPlace(window, &e.placement, false);
+}
 
 bool WorkspaceViews::Builds(int kind) {
   if (kind == kKindModule) return g_wvProjectMaker != nullptr;
@@ -91,7 +99,11 @@ void WorkspaceViews::CreateViews() { Workspace::RestoreAll(); }
 
 ViewPlacement* WorkspaceViews::PlacementOf(HWND window) {
   for (WvEntry& e : g_wvEntries)
-    if (e.window == window) return &e.placement;
+    if (e.window == window) {
+      // Where the user moved or sized a plug-in view is known to the editor's record only.
+      if (window && WvHostedKind(e.kind) && g_wvHostedPlace) g_wvHostedPlace(window, &e.placement, true);
+      return &e.placement;
+    }
   return nullptr;
 }
 
