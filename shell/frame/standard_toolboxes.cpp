@@ -6,6 +6,7 @@
 #include "childwin.h"
 #include "concierge.h"
 #include "debugtoolbox.h"
+#include "dragdrop.h"
 #include "toolboxwin.h"
 #include "views_popup.h"
 #include "viewcmdtable.h"
@@ -203,17 +204,18 @@ int SbViewsEndDrag(int id, int dragData, HWND button, WPARAM, POINT client) {
   HWND box = GetParent(button);
   HWND under = WindowFromPoint(screen);
   if (under == button || under == box || (under && GetParent(under) == box)) return 0;
+  // The view under the drop point, found as a drag between the views finds its target.
+  HWND target = DragDrop::FindTarget(button, client.x, client.y);
   if (!dragged) {
     // No window of the kind to move: a source or plug-in view window opens at the drop.
     if (SbIsPlugInKind(kind)) {
-      SbOpenPlugInAtDrop(kind, WorkspaceViews::ViewWindowOf(under), screen);
+      SbOpenPlugInAtDrop(kind, target, screen);
       return 1;
     }
     if (kind != 6) return 0;
-    SbOpenAtDrop(kind, WorkspaceViews::ViewWindowOf(under), screen);
+    SbOpenAtDrop(kind, target, screen);
     return 1;
   }
-  HWND target = WorkspaceViews::ViewWindowOf(under);
   if (target && target != dragged) {
     // In the place of the view it was dropped on, which is hidden.
     RECT r;

@@ -100,6 +100,7 @@ void ApplyEntry(HWND window, WindowEntry& entry) {
     placement->width = entry.place.width;
     placement->height = entry.place.height;
     placement->fontSlot = entry.place.fontIndex;
+    WorkspaceViews::PlacementChanged(window);
   }
   if (entry.place.maximised) {
     if (!IsZoomed(window)) {

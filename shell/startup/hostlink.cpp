@@ -81,9 +81,6 @@ intptr_t BlankMarker(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) { return 
 intptr_t NoExecMarker(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) { return 0; }
 intptr_t NotSteppable(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) { return 0; }
 
-// Makes a view window current: true only for a debugger view (none exist yet).
-intptr_t ActivateWindowView(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) { return 0; }
-
 // The area not covered by docked toolboxes, where the view windows tile and maximise (the main
 // window itself is only its menu bar strip): empty until the docks exist.
 intptr_t GetWorkArea(intptr_t rect, intptr_t, intptr_t, intptr_t, intptr_t) {
@@ -382,6 +379,35 @@ intptr_t GetWindowRecord(intptr_t window, intptr_t, intptr_t, intptr_t, intptr_t
   return reinterpret_cast<intptr_t>(&v.handle);
 }
 
+// Makes a view window the current view of its kind and brings it forward: the shell's view
+// windows (the project window among them) and the views whose windows the editor made. The
+// workspace then activates a window of that kind when it is shown. False for any other window.
+intptr_t ActivateWindowView(intptr_t window, intptr_t, intptr_t, intptr_t, intptr_t) {
+  HWND w = reinterpret_cast<HWND>(window);
+  if (!w || !IsWindow(w)) return 0;
+  int kind = 0;
+  if (WorkspaceViews::IndexOf(w, &kind) < 0) {
+    const HostedView* v = FindHostedView(w);
+    if (!v || v->shellView) return 0;
+    kind = v->kind;
+  }
+  if (ViewRec* rec = ViewKinds::GetViewRec(w)) ViewKinds::SetCurrentView(rec);
+  if (kind > 0 && kind < Workspace::kKinds) Workspace::SetActiveKind(static_cast<uint8_t>(kind));
+  SetWindowPos(w, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  return 1;
+}
+
+// The n-th (from 0) window of a kind that the editor made and the workspace does not list (its
+// source views), in the order they were made.
+HWND HostedWindowOfKind(int kind, int n) {
+  for (const HostedView& v : g_hostedViews) {
+    if (v.shellView || v.removed || v.kind != kind || !v.window || !IsWindow(v.window)) continue;
+    if (WorkspaceViews::IndexOf(v.window, nullptr) >= 0) continue;
+    if (n-- == 0) return v.window;
+  }
+  return nullptr;
+}
+
 // A view window leaves the window table and the workspaces (the editor closed it).
 intptr_t RemoveDebugView(intptr_t kind, intptr_t window, intptr_t, intptr_t, intptr_t) {
   HWND w = reinterpret_cast<HWND>(window);
@@ -422,6 +448,20 @@ HWND MakePlugInView(int kind, ViewPlacement* place) {
   v.info.invisible = place->iconic;
   v.info.zoomed = place->zoomed;
   return AskEditorForWindow(v);
+}
+
+// A plug-in view's rectangle as the editor keeps it (it writes the record when the user moves or
+// sizes the window) and the workspace's placement of the window, one from the other.
+void ExchangeHostedPlace(HWND window, ViewPlacement* place, bool fromView) {
+  HostedView* v = FindHostedView(window);
+  if (!v || v->shellView || !place) return;
+  if (fromView) {
+    place->x = v->info.x, place->y = v->info.y;
+    place->width = v->info.width, place->height = v->info.height;
+  } else {
+    v->info.x = place->x, v->info.y = place->y;
+    v->info.width = place->width, v->info.height = place->height;
+  }
 }
 
 // The registered plug-in views with their names, drag cursors and button bitmaps, from the
@@ -593,6 +633,8 @@ void RegisterWithBridge() {
   if (RegisterPlugIn(&plugInRegistration) != 0 || plugInRegistration.wViewCount > 3)
     Fatal::Error(28, "liaison.DLL registration failed");
   WorkspaceViews::SetPlugInViewMaker(MakePlugInView);
+  WorkspaceViews::SetHostedWindowLister(HostedWindowOfKind);
+  WorkspaceViews::SetHostedPlaceExchange(ExchangeHostedPlace);
   StandardToolboxes::SetPlugInSource(PlugInViews);
 }
 

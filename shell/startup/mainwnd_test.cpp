@@ -41,6 +41,7 @@
 #include "autohelp.h"
 #include "dbg/viewmgr.h"
 #include "exprprompt.h"
+#include "viewkinds.h"
 #include "viewmenu.h"
 #include "viewtext.h"
 #include "sym/calllist.h"
@@ -801,6 +802,95 @@ TEST_F(Shell, TheEditorFindsTheViewRecordsOfTheWindowsItAttachesAndOfTheShellsVi
   atrium::Workspace::WindowClosed(5, data);
   EXPECT_FALSE(IsWindow(data));
   EXPECT_EQ(handleOf(data), nullptr);
+}
+
+// The editor tells the main program which of its view windows the user activated, and the
+// project manager does the same for the project window: a view window becomes the current view
+// of its kind (the workspace activates that kind when it is shown) and comes to the top; any
+// other window is no view.
+TEST_F(Shell, ActivatingAViewWindowMakesItTheCurrentViewOfItsKind) {
+  const atrium::sHostRecord& host = atrium::HostLink::hostRecord;
+  auto activate = [](atrium::HostProc proc, HWND w) { return proc(reinterpret_cast<intptr_t>(w), 0, 0, 0, 0); };
+  const int set = atrium::Workspace::CurrentNumber();
+  const uint8_t kindBefore = atrium::Workspace::ActiveKind(set);
+  HWND log = atrium::WorkspaceViews::WindowOfKind(2, 0);
+  HWND calls = atrium::WorkspaceViews::WindowOfKind(4, 0);
+  ASSERT_NE(log, nullptr);
+  ASSERT_NE(calls, nullptr);
+  HWND other = CreateWindowExA(0, "Static", "no view", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  // Whether a window stands above another among its siblings.
+  auto above = [](HWND a, HWND b) {
+    for (HWND w = GetWindow(a, GW_HWNDFIRST); w; w = GetWindow(w, GW_HWNDNEXT)) {
+      if (w == a) return true;
+      if (w == b) return false;
+    }
+    return false;
+  };
+  for (HWND w : {static_cast<HWND>(nullptr), Main(), other}) {
+    EXPECT_EQ(activate(host.pfnActivateWindowView, w), 0);
+    EXPECT_EQ(activate(atrium::HostLink::projectHostInfo.pfnActivateWindowView, w), 0);
+  }
+  EXPECT_EQ(atrium::Workspace::ActiveKind(set), kindBefore);
+
+  // The shell's own views, from either record.
+  const struct {
+    atrium::HostProc proc;
+    HWND window, below;
+    uint8_t kind;
+  } cases[] = {{host.pfnActivateWindowView, log, calls, 2},
+               {atrium::HostLink::projectHostInfo.pfnActivateWindowView, calls, log, 4}};
+  for (const auto& c : cases) {
+    SetWindowPos(c.below, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_EQ(activate(c.proc, c.window), 1) << int(c.kind);
+    EXPECT_EQ(atrium::ViewKinds::CurrentView(), atrium::ViewKinds::GetViewRec(c.window)) << int(c.kind);
+    EXPECT_EQ(atrium::Workspace::ActiveKind(set), c.kind);
+    EXPECT_TRUE(above(c.window, c.below)) << int(c.kind);
+  }
+
+  // A view whose window the editor made is one until it leaves the window table.
+  HWND frame = CreateWindowExA(0, "Static", "plug-in frame", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(host.pfnAttachWindowRecord(21, reinterpret_cast<intptr_t>(frame), 0, 0, 0), 0);
+  EXPECT_EQ(activate(host.pfnActivateWindowView, frame), 1);
+  EXPECT_EQ(atrium::Workspace::ActiveKind(set), 21);
+  host.pfnRemoveDebugView(21, reinterpret_cast<intptr_t>(frame), 0, 0, 0);
+  EXPECT_EQ(activate(host.pfnActivateWindowView, frame), 0);
+  DestroyWindow(frame);
+  DestroyWindow(other);
+  atrium::Workspace::SetActiveKind(kindBefore);
+}
+
+// Goto View Source (216) visits the source views the editor made in turn.
+TEST_F(Shell, GotoSourceAlternatesBetweenTheEditorsSourceViews) {
+  const atrium::sHostRecord& host = atrium::HostLink::hostRecord;
+  HWND frames[2];
+  for (HWND& f : frames) {
+    f = CreateWindowExA(0, "Static", "source frame", WS_POPUP, 40, 40, 200, 100, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(host.pfnAttachWindowRecord(6, reinterpret_cast<intptr_t>(f), 0, 0, 0), 0);
+  }
+  ClearLog();
+  std::vector<HWND> visited;
+  for (int i = 0; i < 4; ++i) {
+    Command(216);
+    visited.push_back(GetActiveWindow());
+  }
+  EXPECT_FALSE(Has(Calls(), "OpenNewSrcWindow"));  // no new window while there are some
+  EXPECT_TRUE(visited[0] == frames[0] || visited[0] == frames[1]);
+  EXPECT_NE(visited[1], visited[0]);
+  EXPECT_TRUE(visited[1] == frames[0] || visited[1] == frames[1]);
+  EXPECT_EQ(visited[2], visited[0]);
+  EXPECT_EQ(visited[3], visited[1]);
+  EXPECT_TRUE(IsWindowVisible(visited[0]) && IsWindowVisible(visited[1]));
+  // A view that left the window table is visited no more; with none left 216 opens an empty one.
+  host.pfnRemoveDebugView(6, reinterpret_cast<intptr_t>(frames[0]), 0, 0, 0);
+  for (int i = 0; i < 2; ++i) {
+    Command(216);
+    EXPECT_EQ(GetActiveWindow(), frames[1]);
+  }
+  host.pfnRemoveDebugView(6, reinterpret_cast<intptr_t>(frames[1]), 0, 0, 0);
+  ClearLog();
+  Command(216);
+  EXPECT_TRUE(Has(Calls(), "OpenNewSrcWindow"));
+  for (HWND f : frames) DestroyWindow(f);
 }
 
 TEST_F(Shell, QueryEndSessionRefusedByTheEditorKeepsTheProgram) {

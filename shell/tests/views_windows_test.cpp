@@ -835,6 +835,26 @@ TEST_F(ViewWindows, ViewsButtonDroppedOnAViewTakesItsPlace) {
   RECT after;
   GetWindowRect(memory, &after);
   EXPECT_TRUE(EqualRect(&after, &r));
+  // The drop finds its target as a drag between the views does: an editor's plug-in window the
+  // workspace does not list is a view to take the place of.
+  WNDCLASSA pc{};
+  pc.lpfnWndProc = DefWindowProcA;
+  pc.hInstance = GetModuleHandleA(nullptr);
+  pc.lpszClassName = "Peerline Plug-In Test Frame";
+  RegisterClassA(&pc);
+  HWND plugIn = CreateWindowExA(0, pc.lpszClassName, "plug-in", WS_POPUP | WS_VISIBLE, 640, 420, 300, 200, nullptr,
+                                nullptr, nullptr, nullptr);
+  ASSERT_NE(plugIn, nullptr);
+  pf::uidriver::Pump();
+  drag(POINT{700, 480});
+  EXPECT_FALSE(IsWindowVisible(plugIn));
+  GetWindowRect(memory, &r);
+  EXPECT_EQ(r.left, 640);
+  EXPECT_EQ(r.top, 420);
+  EXPECT_EQ(r.right - r.left, 300);
+  EXPECT_EQ(r.bottom - r.top, 200);
+  DestroyWindow(plugIn);
+  pf::uidriver::Pump();
 
   // The Source button has no window to move: a new source window opens at the drop, in the place
   // of the view dropped on (hidden then), or at the point with the source size, kept on the screen.

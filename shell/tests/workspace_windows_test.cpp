@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "cfgbytes.h"
 
 #include "childwin.h"
 #include "pfi/uidriver.h"
@@ -301,6 +304,112 @@ TEST_F(WorkspaceWindows, ProjectWindowComesFromItsMakerOnce) {
 
   WorkspaceViews::SetProjectWindowMaker(nullptr);
   EXPECT_FALSE(WorkspaceViews::Builds(kKindModule));
+}
+
+// A plug-in view's window is the editor's: the editor keeps where it stands in a record of its
+// own, which it writes when the user moves or sizes the window. The workspace hands that record
+// the places it gives the window and takes the user's place back from it, so the place is
+// stored with the sets, survives the configuration file and comes back on the next start.
+struct WwtEditorRecord {
+  HWND window;
+  int16_t x, y, width, height;
+};
+std::vector<WwtEditorRecord> g_wwtEditor;
+WwtEditorRecord* WwtRecordOf(HWND w) {
+  for (auto& r : g_wwtEditor)
+    if (r.window == w) return &r;
+  return nullptr;
+}
+HWND WwtMakePlugIn(int, ViewPlacement* place) {
+  HWND w = CreateWindowExA(0, "Peerline Workspace Windows Test Main", "plug-in", WS_POPUP, place->x, place->y,
+                           place->width, place->height, nullptr, nullptr, nullptr, nullptr);
+  g_wwtEditor.push_back(WwtEditorRecord{w, place->x, place->y, place->width, place->height});
+  return w;
+}
+void WwtExchange(HWND w, ViewPlacement* place, bool fromView) {
+  WwtEditorRecord* r = WwtRecordOf(w);
+  if (!r) return;
+  if (fromView) {
+    place->x = r->x, place->y = r->y, place->width = r->width, place->height = r->height;
+  } else {
+    r->x = place->x, r->y = place->y, r->width = place->width, r->height = place->height;
+  }
+}
+// The user moves the window; the editor's frame notes the new rectangle in its record.
+void WwtUserMoves(HWND w, int x, int y, int cx, int cy) {
+  MoveWindow(w, x, y, cx, cy, TRUE);
+  pf::uidriver::Pump();
+  WwtEditorRecord* r = WwtRecordOf(w);
+  r->x = static_cast<int16_t>(x), r->y = static_cast<int16_t>(y);
+  r->width = static_cast<int16_t>(cx), r->height = static_cast<int16_t>(cy);
+}
+
+TEST_F(WorkspaceWindows, APlugInViewsPlaceIsKeptWhereTheUserPutIt) {
+  g_wwtEditor.clear();
+  WorkspaceViews::SetPlugInViewMaker(WwtMakePlugIn);
+  WorkspaceViews::SetHostedPlaceExchange(WwtExchange);
+  HWND view = Workspace::OpenWindow(20, nullptr);
+  ASSERT_NE(view, nullptr);
+  pf::uidriver::Pump();
+  // The cascade place the workspace gave the new window is the editor's too.
+  const Workspace::EntryPlacement given = Workspace::Entry(1, 20, 0)->place;
+  ASSERT_NE(given.x, Workspace::kNoCoord);
+  EXPECT_EQ(WwtRecordOf(view)->x, given.x);
+  EXPECT_EQ(WwtRecordOf(view)->y, given.y);
+  EXPECT_EQ(WwtRecordOf(view)->width, given.width);
+
+  WwtUserMoves(view, 310, 220, 420, 260);
+  Workspace::StoreWindows();
+  auto expectAt = [](const Workspace::EntryPlacement& p, int x, int y, int cx, int cy) {
+    EXPECT_EQ(p.x, x);
+    EXPECT_EQ(p.y, y);
+    EXPECT_EQ(p.width, cx);
+    EXPECT_EQ(p.height, cy);
+  };
+  expectAt(Workspace::Entry(1, 20, 0)->place, 310, 220, 420, 260);
+  EXPECT_EQ(Workspace::Entry(1, 20, 0)->place.invisible, 0);
+
+  // A second set places it elsewhere; each set keeps its own place across switches, and the
+  // editor's record follows the set shown.
+  ASSERT_TRUE(Workspace::Add("Other", true));
+  ASSERT_TRUE(Workspace::Switch(2, true));
+  EXPECT_TRUE(IsWindowVisible(view));
+  WwtUserMoves(view, 40, 300, 200, 150);
+  ASSERT_TRUE(Workspace::Switch(1, false));
+  pf::uidriver::Pump();
+  const RECT r = WwtRect(view);
+  EXPECT_EQ(r.left, 310);
+  EXPECT_EQ(r.top, 220);
+  EXPECT_EQ(WwtRecordOf(view)->x, 310);
+  EXPECT_EQ(WwtRecordOf(view)->height, 260);
+  expectAt(Workspace::Entry(2, 20, 0)->place, 40, 300, 200, 150);
+
+  // At exit the sets are written; at the next start the window is made and shown there.
+  WwtUserMoves(view, 330, 240, 400, 250);
+  Workspace::StoreWindows();
+  CfgBytes::Writer out;
+  Workspace::Write(out);
+  DestroyWindow(view);
+  WorkspaceViews::Forget(view);
+  g_wwtEditor.clear();
+  Workspace::Reset();
+  CfgBytes::Reader in(out.Data().data(), out.Data().size());
+  ASSERT_TRUE(Workspace::Read(in, 1));
+  expectAt(Workspace::Entry(1, 20, 0)->place, 330, 240, 400, 250);
+  expectAt(Workspace::Entry(2, 20, 0)->place, 40, 300, 200, 150);
+  Workspace::RestoreAll();
+  pf::uidriver::Pump();
+  HWND again = WorkspaceViews::WindowOfKind(20, 0);
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(IsWindowVisible(again));
+  const RECT back = WwtRect(again);
+  EXPECT_EQ(back.left, 330);
+  EXPECT_EQ(back.top, 240);
+  EXPECT_EQ(back.right - back.left, 400);
+  EXPECT_EQ(back.bottom - back.top, 250);
+
+  WorkspaceViews::SetHostedPlaceExchange(nullptr);
+  WorkspaceViews::SetPlugInViewMaker(nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Views of the current workspace, Goto View and the memory view (see workspace_views.h).
 #include "workspace_views.h"
 
+#include <algorithm>
 #include <list>
 #include <vector>
 
@@ -31,6 +32,9 @@ int g_wvTurn[25] = {};
 bool WvSteps(int kind) { return kind == kKindData || kind == kKindSource || (kind >= 20 && kind <= 23); }
 WorkspaceViews::ProjectWindowMaker g_wvProjectMaker = nullptr;
 WorkspaceViews::PlugInViewMaker g_wvPlugInMaker = nullptr;
+WorkspaceViews::HostedWindowLister g_wvHostedLister = nullptr;
+WorkspaceViews::HostedPlaceExchange g_wvHostedPlace = nullptr;
+bool WvHostedKind(int kind) { return kind >= 20 && kind <= 23; }
 
 struct WvGoto {
   UINT id;
@@ -59,6 +63,13 @@ HWND WvMake(WvEntry& e) {
 
 void WorkspaceViews::SetProjectWindowMaker(ProjectWindowMaker make) { g_wvProjectMaker = make; }
 void WorkspaceViews::SetPlugInViewMaker(PlugInViewMaker make) { g_wvPlugInMaker = make; }
+void WorkspaceViews::SetHostedWindowLister(HostedWindowLister list) { g_wvHostedLister = list; }
+void WorkspaceViews::SetHostedPlaceExchange(HostedPlaceExchange exchange) { g_wvHostedPlace = exchange; }
+
+void WorkspaceViews::PlacementChanged(HWND window) {
+  for (WvEntry& e : g_wvEntries)
+    if (e.window == window && window && WvHostedKind(e.kind) && g_wvHostedPlace) g_wvHostedPlace(window, &e.placement, false);
+}
 
 bool WorkspaceViews::Builds(int kind) {
   if (kind == kKindModule) return g_wvProjectMaker != nullptr;
@@ -88,7 +99,11 @@ void WorkspaceViews::CreateViews() { Workspace::RestoreAll(); }
 
 ViewPlacement* WorkspaceViews::PlacementOf(HWND window) {
   for (WvEntry& e : g_wvEntries)
-    if (e.window == window) return &e.placement;
+    if (e.window == window) {
+      // Where the user moved or sized a plug-in view is known to the editor's record only.
+      if (window && WvHostedKind(e.kind) && g_wvHostedPlace) g_wvHostedPlace(window, &e.placement, true);
+      return &e.placement;
+    }
   return nullptr;
 }
 
@@ -120,13 +135,6 @@ HWND WorkspaceViews::WindowOfKind(int kind, int n) {
   return nullptr;
 }
 
-HWND WorkspaceViews::ViewWindowOf(HWND window) {
-  for (HWND w = window; w; w = GetParent(w))
-    for (const WvEntry& e : g_wvEntries)
-      if (e.window == w) return w;
-  return nullptr;
-}
-
 void WorkspaceViews::Reset() {
   g_wvEntries.clear();
   for (int& t : g_wvTurn) t = 0;
@@ -144,6 +152,9 @@ HWND WorkspaceViews::GotoView(UINT id) {
   std::vector<HWND> windows;
   for (const WvEntry& e : g_wvEntries)
     if (e.kind == kind && e.window && IsWindow(e.window)) windows.push_back(e.window);
+  if (g_wvHostedLister)
+    for (int n = 0; HWND w = g_wvHostedLister(kind, n); ++n)
+      if (IsWindow(w) && std::find(windows.begin(), windows.end(), w) == windows.end()) windows.push_back(w);
   if (windows.empty()) {
     // No window of the kind: a source window opens (empty), a plug-in view is made; the other
     // kinds have nothing to show.

@@ -22,9 +22,23 @@ void SetProjectWindowMaker(ProjectWindowMaker make);
 // maker, which answers null for a kind that is not registered; null removes it.
 using PlugInViewMaker = HWND (*)(int kind, struct ViewPlacement* place);
 void SetPlugInViewMaker(PlugInViewMaker make);
+// The editor keeps the place of a window it made (a plug-in view) in a record of its own, which it
+// writes when the user moves or sizes the window. The host link installs the exchange: with
+// `fromView` the record's rectangle comes into `place`, otherwise `place`'s goes to the record.
+// Null removes it.
+using HostedPlaceExchange = void (*)(HWND window, struct ViewPlacement* place, bool fromView);
+void SetHostedPlaceExchange(HostedPlaceExchange exchange);
+// The placement was given a new rectangle: a plug-in view's record takes it too.
+void PlacementChanged(HWND window);
+// Windows of a kind whose records are kept elsewhere (the editor's source views, which the host
+// link records): the n-th (from 0) of the kind, or null. Goto View visits them after the kind's
+// own windows. The host link installs the lister; null removes it.
+using HostedWindowLister = HWND (*)(int kind, int n);
+void SetHostedWindowLister(HostedWindowLister list);
 // Makes a window of the kind (hidden) standing at `place`; null for other kinds or a failure.
 HWND Make(int kind, const struct ViewPlacement& place);
-// The placement a view window's record points at (null for other windows).
+// The placement a view window's record points at (null for other windows); a plug-in view's
+// holds the rectangle the editor keeps for the window.
 struct ViewPlacement* PlacementOf(HWND window);
 // The window's position among the open windows of its kind (-1 when it is none of them).
 int IndexOf(HWND window, int* kind);
@@ -39,8 +53,6 @@ HWND OpenAnother(int kind);
 HWND GotoView(UINT id);
 // The n-th window (from 0) of a view kind, or null.
 HWND WindowOfKind(int kind, int n);
-// The view window a window belongs to (itself or an ancestor), or null.
-HWND ViewWindowOf(HWND window);
 // Forgets the views (the main window is gone).
 void Reset();
 }  // namespace WorkspaceViews
