@@ -22,6 +22,7 @@
 #include "panemgr.h"
 #include "plugview.h"
 #include "pvwinset.h"
+#include "verbexec.h"
 #include "verbtset.h"
 #include "pv3daccy.h"
 #include "pfi/uidriver.h"
@@ -705,6 +706,27 @@ TEST_F(PopupFrameTest, TheClassFrameTilesClassesAndMembersAboveTheSourceAndPasse
   execute.kind = 1;
   EXPECT_EQ(classFrame->OnVerbRequest(&execute), 0);
   EXPECT_EQ(inner.seen, 1);
+  // The project is not busy: the frame activates at once; while a parse runs, the cursor over it
+  // is the arrow with the hourglass, and none otherwise.
+  EXPECT_EQ(classFrame->WantsDeferredActivation(), 0);
+  EXPECT_EQ(classFrame->QueryActivate(), 1);
+  auto* host = static_cast<cModeHostServices*>(static_cast<iHostServices*>(GetAppInterface(kIidHostServices)));
+  ASSERT_NE(host, nullptr);
+  EXPECT_EQ(classFrame->CursorOperation(), 0);
+  host->SetModeBits(kModeParsing);
+  EXPECT_NE(classFrame->CursorOperation(), 0);
+  EXPECT_EQ(classFrame->Cursor(), LoadCursorA(nullptr, IDC_APPSTARTING));
+  host->SetModeBits(kModeCancellableWork);
+  EXPECT_EQ(classFrame->CursorOperation(), 0) << "other work besides the parse";
+  host->ClearModeBits(kModeParsing | kModeCancellableWork);
+  host->Release();
+  // A picture of the class frame to look at (QUILL_SNAPSHOTS names the folder).
+  ShowWindow(frame, SW_SHOW);
+  ui::Pump();
+  const char* env = std::getenv("QUILL_SNAPSHOTS");
+  const std::string dir = env && *env ? env : "/tmp/quill-snapshots";
+  mkdir(dir.c_str(), 0755);
+  EXPECT_TRUE(ui::SnapshotWindow(frame, dir + "/class-frame.png"));
   // Closing the frame takes the panes and their views with it, without a report.
   AssertCatcher reports;
   SendMessageA(frame, WM_CLOSE, 0, 0);
