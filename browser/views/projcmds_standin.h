@@ -27,6 +27,9 @@ struct iProjectCommands : iBrowserParse {
   // Adds the files `args` names to the project (interactive: asks the user for one first and
   // appends its name to `args`); answers how many were added.
   virtual int32_t AddFiles(cArgs* args, int32_t interactive) = 0;
+  // Whether the project is busy (argument 0: with a parse, 1: with any work of its own).
+  // FIXME: the stand-in project never works in the background: never busy.
+  virtual int32_t GetBusyState(int32_t /*argument*/) { return 0; }
 };
 
 class cProjectCommandsStandin final : public iProjectCommands {

@@ -1,4 +1,5 @@
 #include "browapp.h"
+#include "browlfrm.h"
 
 #include "browmfrm.h"
 #include "viewpup.h"
@@ -146,6 +147,8 @@ BOOL cBrowserApp::InitInstance() {
   QuillTrace("init: start");
   // Floating views live in popup frames.
   SetPopupFrameFactory(cPopupFrame::MakeForView, cPopupFrame::FinishForView);
+  // The view kinds the window sets make (their descriptors register themselves).
+  ClassFrameDescriptor();
   // 1, 2
   m_caretBlink = GetCaretBlinkTime();
   OpenStartupLog(false);

@@ -364,6 +364,8 @@ cPaneManager::~cPaneManager() {
   if (m_scheme) m_scheme->Release();
   if (m_window) {
     SetWindowLongPtrA(m_window, GWLP_USERDATA, 0);
+    if (m_frameView && (m_frameView->GetFirstWindow() == m_window || m_frameView->GetWindow() == m_window))
+      m_frameView->DetachWindow();
     DestroyWindow(m_window);
   }
 }
@@ -390,6 +392,12 @@ cViewPane* cPaneManager::NewPane(PlugViewDesc* descriptor, cAgent* agent) {
   auto* pane = new cViewPane(this, view);
   view->Init(m_window, nullptr);
   return pane;
+}
+
+void cPaneManager::AttachFrameView(PlugView* view) {
+  if (m_frameView) AssertionFailed("Pane manager window has a frame view already", kPanemgrModule, 272);
+  m_frameView = view;
+  if (view && m_window) view->AttachWindow(m_window);
 }
 
 void cPaneManager::GetRect(RECT& out) {
@@ -502,6 +510,16 @@ LRESULT cPaneManager::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SIZE:
       Recalc(true);
       return 0;
+    case WM_NCDESTROY: {
+      HWND window = m_window;
+      m_window = nullptr;
+      SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+      PlugView* view = m_frameView;
+      m_frameView = nullptr;
+      // A floating frame view's outer window is its popup frame, which detaches it itself.
+      if (view && (view->GetFirstWindow() == window || view->GetWindow() == window)) view->DetachWindow();
+      return DefWindowProcA(window, msg, wp, lp);
+    }
     case WM_ERASEBKGND: {
       HBRUSH brush = CreateSolidBrush(m_scheme ? m_scheme->GetColor3() : 0xC0C0C0);
       RECT all{0, 0, 32767, 32767};

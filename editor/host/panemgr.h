@@ -193,6 +193,9 @@ class cPaneManager : public cPaneNode, public cPaneOwner {
   bool CreatePaneWindow(HWND parent, UINT id);
   HWND Window() const { return m_window; }
   cViewPane* NewPane(PlugViewDesc* descriptor, cAgent* agent);
+  // The frame view whose window the manager's window is (at most one); its window is detached
+  // from it when the manager's window goes.
+  void AttachFrameView(PlugView* view);
   cPaneNode* Root() const { return m_root; }
   iNotifySink* Sink() { return &m_sink; }
 
@@ -237,4 +240,5 @@ class cPaneManager : public cPaneNode, public cPaneOwner {
   HCURSOR m_sideCursor;
   HCURSOR m_stackCursor;
   HDC m_paintDC = nullptr;
+  PlugView* m_frameView = nullptr;
 };

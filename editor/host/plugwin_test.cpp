@@ -14,6 +14,7 @@
 
 #include "apphost.h"
 #include "brappobj.h"
+#include "browlfrm.h"
 #include "dbgutil.h"
 #include "dragdata_standin.h"
 #include "errorman.h"
@@ -299,6 +300,69 @@ TEST_F(HostedTest, AClassEditorIsBuiltDuringTheHostsCreationRequestInAHostedFram
   g_host.calls.clear();
   EXPECT_EQ(windows->OpenViewOfKind(set, 5, &place), nullptr);
   EXPECT_TRUE(g_host.calls.empty());
+}
+
+TEST_F(HostedTest, TheMessageViewIsTheHostsKindOneViewAndListsTheMessages) {
+  ClassFrameDescriptor();
+  SetPopupFrameFactory(cPopupFrame::MakeForView, cPopupFrame::FinishForView);
+  iMessages* m = Messages();
+  m->Clear();
+  sMessageEntry first;
+  first.text = "first";
+  m->AddMessage(first, 0);
+  // Armed, the next message shows the message view: the main program is asked for its kind-1
+  // view and the editor builds it during that call, in a hosted frame.
+  m->ArmAutoShow(0, 1);
+  sMessageEntry second;
+  second.text = "second";
+  m->AddMessage(second, 1);
+  ASSERT_GE(g_host.calls.size(), 2u);
+  EXPECT_EQ(g_host.calls[0], "create debug view 1");
+  EXPECT_EQ(g_host.calls[1], "attach 1");
+  HWND frame = g_host.madeWindow;
+  ASSERT_NE(frame, nullptr);
+  frames.push_back(frame);
+  char name[128] = {};
+  GetClassNameA(frame, name, sizeof name);
+  EXPECT_STREQ(name, "Peerline Plug-In Pilvo WindowErrors");
+  GetWindowTextA(frame, name, sizeof name);
+  EXPECT_STREQ(name, "Output");
+  EXPECT_TRUE(IsWindowVisible(frame));
+  HWND view = FindWindowExA(frame, nullptr, "Pilvo Browser View", nullptr);
+  ASSERT_NE(view, nullptr);
+  HWND list = FindWindowExA(view, nullptr, "ListBox", nullptr);
+  ASSERT_NE(list, nullptr);
+  auto rows = [&] {
+    std::vector<std::string> out;
+    const int n = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+      char text[256] = {};
+      SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+      out.emplace_back(text);
+    }
+    return out;
+  };
+  EXPECT_EQ(rows(), (std::vector<std::string>{"first", "second"}));
+  // Armed again, the view that is there answers: the main program is not asked again, and the
+  // new message is listed.
+  g_host.calls.clear();
+  m->ArmAutoShow(0, 1);
+  sMessageEntry third;
+  third.text = "third";
+  m->AddMessage(third, 1);
+  for (const std::string& c : g_host.calls) EXPECT_EQ(c.rfind("create debug view", 0), std::string::npos) << c;
+  EXPECT_EQ(rows(), (std::vector<std::string>{"first", "second", "third"}));
+  // Closing the message view keeps it, hidden, and the main program keeps its record; clearing
+  // the list empties it.
+  g_host.calls.clear();
+  SendMessageA(frame, WM_CLOSE, 0, 0);
+  PwPump();
+  EXPECT_TRUE(IsWindow(frame));
+  EXPECT_FALSE(IsWindowVisible(frame));
+  for (const std::string& c : g_host.calls) EXPECT_EQ(c.rfind("remove", 0), std::string::npos) << c;
+  m->Clear();
+  EXPECT_TRUE(rows().empty());
+  EXPECT_TRUE(g_pwReports.empty()) << g_pwReports.front();
 }
 
 TEST_F(HostedTest, HostKindsTheEditorDoesNotKnowAreRefusedAndLeaveNothingPending) {

@@ -14,14 +14,21 @@
 #include "bevel.h"
 #include "brappcom.h"
 #include "brappobj.h"
+#include "browlfrm.h"
+#include "brviews_standin.h"
 #include "errorman.h"
 #include "filespec.h"
 #include "browmfrm.h"
+#include "panemgr.h"
 #include "plugview.h"
+#include "pvwinset.h"
+#include "verbexec.h"
+#include "verbtset.h"
 #include "pv3daccy.h"
 #include "pfi/uidriver.h"
 #include "pfi/version.h"
 #include "resblock.h"
+#include "testutil.h"
 #include "viewpup.h"
 #include "winman.h"
 
@@ -604,6 +611,128 @@ TEST_F(PopupFrameTest, ApplicationVerbsCopyAndWalkTheErrorsCloseTheFocusedFrameA
   windows->Release();
   MSG quit;
   EXPECT_TRUE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+}
+
+// An agent below the class frame that answers every verb request it gets.
+struct VpStateAnswerer : cAgent {
+  const sAgentMessageMap* GetMessageMap() const override { return &map; }
+  int OnVerb(cAgentMessage* m) {
+    ++seen;
+    static_cast<cVerbRequest*>(m)->result = 2;
+    return 1;
+  }
+  int seen = 0;
+  static const sAgentMapEntry entries[];
+  static const sAgentMessageMap map;
+};
+const sAgentMapEntry VpStateAnswerer::entries[] = {
+    {&cVerbRequest::classRecord, static_cast<tAgentHandler>(&VpStateAnswerer::OnVerb)}, {nullptr, nullptr}};
+const sAgentMessageMap VpStateAnswerer::map = {&cAgent::rootMap, VpStateAnswerer::entries};
+
+TEST_F(PopupFrameTest, TheClassFrameTilesClassesAndMembersAboveTheSourceAndPassesStateQueriesOn) {
+  ClassFrameDescriptor();
+  auto* set = static_cast<iWindowSet*>(GetAppInterface(kIidAppWindowSet));
+  ASSERT_NE(set, nullptr);
+  PlugView* view = set->CreateView(kViewClassEditor, nullptr);
+  set->Release();
+  ASSERT_NE(view, nullptr);
+  HWND frame = view->GetWindow();
+  frames.push_back(frame);
+  auto* classFrame = dynamic_cast<cClassFrameView*>(view);
+  ASSERT_NE(classFrame, nullptr);
+  EXPECT_EQ(view->GetDescriptor(), PlugViewDesc::Find("ClassFrame"));
+  char name[128] = {};
+  GetClassNameA(frame, name, sizeof name);
+  EXPECT_STREQ(name, "Pilvo WindowClassFrame");
+  // The frame's menu bar and tool bar are the kind's.
+  EXPECT_EQ(view->GetMenuId(), 6001u);
+  EXPECT_EQ(view->GetToolbarId(), 6001u);
+  // The class editor's place: (W/8, H/3, W, H).
+  RECT r{};
+  GetWindowRect(frame, &r);
+  EXPECT_EQ(r.left, 128);
+  EXPECT_EQ(r.top, 256);
+  EXPECT_EQ(r.right, 1024);
+  EXPECT_EQ(r.bottom, 768);
+  // The manager's window is the view's own; the three panes: classes and members side by side
+  // above the source, their bars at the top and the source's at the bottom.
+  EXPECT_EQ(view->GetFirstWindow(), classFrame->Window());
+  auto* stack = dynamic_cast<cStackSplit*>(classFrame->Root());
+  ASSERT_NE(stack, nullptr);
+  auto* side = dynamic_cast<cSideSplit*>(stack->First());
+  ASSERT_NE(side, nullptr);
+  auto* classes = dynamic_cast<cViewPane*>(side->First());
+  auto* members = dynamic_cast<cViewPane*>(side->Second());
+  auto* source = dynamic_cast<cViewPane*>(stack->Second());
+  ASSERT_TRUE(classes && members && source);
+  struct {
+    cViewPane* pane;
+    const char* descriptor;
+    const char* title;
+    int bar;
+  } const panes[] = {{classes, "Class", "Classes", 1}, {members, "Member", "Members", 1}, {source, "Source", "Source", 2}};
+  for (const auto& p : panes) {
+    SCOPED_TRACE(p.title);
+    EXPECT_STREQ(p.pane->View()->GetDescriptor()->Name(), p.descriptor);
+    EXPECT_STREQ(p.pane->Accessory()->Title(), p.title);
+    EXPECT_EQ(p.pane->Accessory()->BarPosition(), p.bar);
+    // Shown in their frame (which the window set leaves hidden for its caller to show).
+    EXPECT_TRUE(GetWindowLongA(p.pane->View()->GetWindow(), GWL_STYLE) & WS_VISIBLE);
+  }
+  // Halves: the source below, the classes and the members half the width each above it.
+  RECT area;
+  classFrame->GetRect(area);
+  RECT top, bottom, left, right;
+  side->GetRect(top);
+  source->GetRect(bottom);
+  classes->GetRect(left);
+  members->GetRect(right);
+  EXPECT_DOUBLE_EQ(stack->Ratio(), 0.5);
+  EXPECT_DOUBLE_EQ(side->Ratio(), 0.5);
+  // The 5-pixel bars sit on the middle lines (two pixels before them, three after).
+  EXPECT_NEAR(top.bottom - top.top, bottom.bottom - bottom.top, 2);
+  EXPECT_NEAR(left.right - left.left, right.right - right.left, 2);
+  EXPECT_EQ(bottom.bottom, area.bottom);
+  EXPECT_EQ(left.left, area.left);
+  EXPECT_EQ(right.right, area.right);
+  // State queries reach the views inside; execution requests are not the frame's to pass on.
+  VpStateAnswerer inner;
+  inner.AddSource(classFrame, 0);
+  cVerbRequest state;
+  state.kind = 3;
+  EXPECT_EQ(classFrame->OnVerbRequest(&state), 1);
+  EXPECT_EQ(state.result, 2u);
+  cVerbRequest execute;
+  execute.kind = 1;
+  EXPECT_EQ(classFrame->OnVerbRequest(&execute), 0);
+  EXPECT_EQ(inner.seen, 1);
+  // The project is not busy: the frame activates at once; while a parse runs, the cursor over it
+  // is the arrow with the hourglass, and none otherwise.
+  EXPECT_EQ(classFrame->WantsDeferredActivation(), 0);
+  EXPECT_EQ(classFrame->QueryActivate(), 1);
+  auto* host = static_cast<cModeHostServices*>(static_cast<iHostServices*>(GetAppInterface(kIidHostServices)));
+  ASSERT_NE(host, nullptr);
+  EXPECT_EQ(classFrame->CursorOperation(), 0);
+  host->SetModeBits(kModeParsing);
+  EXPECT_NE(classFrame->CursorOperation(), 0);
+  EXPECT_EQ(classFrame->Cursor(), LoadCursorA(nullptr, IDC_APPSTARTING));
+  host->SetModeBits(kModeCancellableWork);
+  EXPECT_EQ(classFrame->CursorOperation(), 0) << "other work besides the parse";
+  host->ClearModeBits(kModeParsing | kModeCancellableWork);
+  host->Release();
+  // A picture of the class frame to look at (QUILL_SNAPSHOTS names the folder).
+  ShowWindow(frame, SW_SHOW);
+  ui::Pump();
+  const char* env = std::getenv("QUILL_SNAPSHOTS");
+  const std::string dir = env && *env ? env : "/tmp/quill-snapshots";
+  mkdir(dir.c_str(), 0755);
+  EXPECT_TRUE(ui::SnapshotWindow(frame, dir + "/class-frame.png"));
+  // Closing the frame takes the panes and their views with it, without a report.
+  AssertCatcher reports;
+  SendMessageA(frame, WM_CLOSE, 0, 0);
+  ui::Pump();
+  EXPECT_FALSE(IsWindow(frame));
+  EXPECT_EQ(reports.count(), 0u) << reports.reports().front().first;
 }
 
 TEST(PopupFrameClassTest, HostedFramesHaveTheirOwnClassNames) {

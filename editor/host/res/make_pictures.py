@@ -154,6 +154,38 @@ strip('tb6011.bmp', [page, folder, disk, scissors, copy, paste, printer, find, a
 strip('tb6013.bmp', [refine, page])
 
 
+def box(x0, y0, x1, y1, x, y):
+    return x0 <= x <= x1 and y0 <= y <= y1 and (x in (x0, x1) or y in (y0, y1))
+
+
+def addtop(x, y):
+    if box(3, 7, 12, 13, x, y):
+        return BLACK
+    return (0, 0, 128) if 2 <= y <= 5 and abs(x - 7.5) <= (y - 1) * 0.8 else GREY
+
+
+def addderived(x, y):
+    if box(4, 1, 11, 5, x, y) or box(4, 9, 11, 13, x, y) or (x == 7 and 5 <= y <= 9):
+        return BLACK
+    return GREY
+
+
+def addclass(x, y):
+    if box(1, 4, 10, 12, x, y):
+        return BLACK
+    return (0, 128, 0) if (x == 12 and 1 <= y <= 5) or (y == 3 and 10 <= x <= 14) else GREY
+
+
+def connect(x, y):
+    if box(1, 1, 6, 5, x, y) or box(9, 9, 14, 13, x, y):
+        return BLACK
+    return (128, 0, 0) if 5 <= x <= 10 and abs(x - y) <= 0 else GREY
+
+
+strip('tb6001.bmp', [scissors, copy, paste, addtop, addderived, addclass, connect, play])
+strip('tb6002.bmp', [addtop, addderived, connect, printer, play])
+
+
 def icon(colour):
     def pixel(x, y):
         if 3 <= x <= 28 and 2 <= y <= 29:
@@ -170,6 +202,9 @@ def icon(colour):
 
 ico('text.ico', 32, 32, icon((0, 0, 128)))
 ico('frame.ico', 32, 32, icon((128, 0, 0)))
+ico('classframe.ico', 32, 32, icon((0, 128, 0)))
+ico('boxes.ico', 32, 32, icon((128, 0, 128)))
+ico('errors.ico', 32, 32, icon((192, 0, 0)))
 
 
 # The launcher's big buttons: 46 x 42 images, the small pictures drawn three times larger.
