@@ -1,7 +1,12 @@
 // The shell's small dialogs (see shelldialogs.h).
 #include "shelldialogs.h"
 
+#include <cstring>
+#include <memory>
+
 #include "childwin.h"
+#include "statusevent.h"
+#include "viewprocs_standin.h"
 #include "workarea.h"
 
 namespace atrium {
@@ -141,6 +146,37 @@ int InputBox::Ask(HWND owner, const std::string& prompt, const std::string& capt
   DialogBoxParamA(GetModuleHandleA(nullptr), "INDLGBOX", owner, SdInputProc, reinterpret_cast<LPARAM>(&in));
   return 0;
 }
+
+namespace {
+struct SdRequest {
+  std::unique_ptr<char[]> prompt;  // 256 bytes while a request lasts
+  int number = 0;
+  InputBox::CharProc proc = nullptr;
+};
+SdRequest g_sdRequest;
+}  // namespace
+
+void InputBox::Begin(int promptNumber, CharProc proc) {
+  g_sdRequest.prompt = std::make_unique<char[]>(256);
+  g_sdRequest.number = promptNumber;
+  g_sdRequest.proc = proc;
+}
+
+void InputBox::End() {
+  g_sdRequest.prompt.reset();
+  g_sdRequest.proc = nullptr;
+}
+
+int InputBox::Ask(HWND owner, const std::string& captured, bool javaEdition) {
+  if (!g_sdRequest.prompt) return 0;
+  const std::string text = StatusEvent::MessageText(g_sdRequest.number).substr(0, 255);
+  std::memcpy(g_sdRequest.prompt.get(), text.c_str(), text.size() + 1);
+  return Ask(owner, g_sdRequest.prompt.get(), captured, g_sdRequest.proc, javaEdition);
+}
+
+const char* InputBox::PromptText() { return g_sdRequest.prompt.get(); }
+
+void InputBox::ModuleInit() { ::InputRequest::Install(InputBox::Begin, InputBox::End); }
 
 int UiDlg::ShowOutputDialog(HWND owner, const std::string& text1, const std::string& text2, bool javaEdition) {
   SdOutput out{text1, text2, javaEdition};

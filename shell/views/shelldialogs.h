@@ -14,6 +14,17 @@ namespace InputBox {
 using CharProc = void (*)(char ch, int position);
 // Runs "INDLGBOX" with the prompt; `captured` starts the edit. Answers 0.
 int Ask(HWND owner, const std::string& prompt, const std::string& captured, CharProc proc, bool javaEdition);
+// The debugger's input request: Begin allocates the 256-byte prompt text and remembers the prompt
+// number and the character procedure, End frees the text. Ask fills the prompt text with the
+// prompt's message (at most 255 characters) and runs the box for the request; without a request
+// it does nothing. Both answer 0.
+void Begin(int promptNumber, CharProc proc);
+void End();
+int Ask(HWND owner, const std::string& captured, bool javaEdition);
+// The request's prompt text (null outside a request).
+const char* PromptText();
+// Installs Begin and End as the debugger's input-request procedures.
+void ModuleInit();
 }  // namespace InputBox
 
 namespace UiDlg {

@@ -11,6 +11,8 @@
 #include "viewcmds.h"
 #include "viewmenu.h"
 #include "viewout.h"
+#include "viewprocs_standin.h"
+#include "viewscroll.h"
 #include "wnclass.h"
 
 namespace atrium::ViewPaint {
@@ -341,6 +343,76 @@ void UpdateAll(void (*repaintMarkers)()) {
     }
   }
   g_vpPending = 0;
+}
+
+namespace {
+// The part of first..last the view shows; empty (first > last) when none is shown.
+void VpShownRange(HWND window, int& first, int& last) {
+  const ViewRec* rec = ViewKinds::GetViewRec(window);
+  if (!rec) {
+    first = 1;
+    last = 0;
+    return;
+  }
+  first = std::max(first, rec->topLine);
+  last = std::min(last, rec->lastShown);
+}
+}  // namespace
+
+void InvertLines(HWND window, int first, int last) {
+  VpShownRange(window, first, last);
+  if (first > last) return;
+  HDC dc = GetDC(window);
+  for (int line = first; line <= last; ++line) {
+    RECT r = LineRect(window, line);
+    InvertRect(dc, &r);
+  }
+  ReleaseDC(window, dc);
+}
+
+void InvalidateLines(HWND window, int first, int last) {
+  VpShownRange(window, first, last);
+  if (first > last) return;
+  RECT top = LineRect(window, first), bottom = LineRect(window, last);
+  RECT r{top.left, top.top, bottom.right, bottom.bottom};
+  InvalidateRect(window, &r, TRUE);
+}
+
+void MoveCurrentLine(void* view, int line) {
+  auto* rec = static_cast<ViewRec*>(view);
+  if (!rec || !rec->window) return;
+  line = std::max(1, std::min(line, std::max(1, ViewOut::LineCount(rec->kind))));
+  const int old = rec->currentLine;
+  if (line == old) return;
+  rec->currentLine = line;
+  rec->previousLine = line;
+  if (line >= rec->topLine && line <= rec->lastShown) {
+    if (old >= rec->topLine && old <= rec->lastShown) InvertLines(rec->window, old, old);
+    InvertLines(rec->window, line, line);
+    return;
+  }
+  const int top = rec->topLine;
+  ViewWin::EnsureVisible(rec->window, line, 0);
+  // The view scrolled (or could not): its lines are painted again around the new current line.
+  if (rec->topLine == top) InvalidateLines(rec->window, rec->topLine, rec->lastShown);
+}
+
+void StepCurrentLine(void* view, int n) {
+  auto* rec = static_cast<ViewRec*>(view);
+  if (rec) MoveCurrentLine(rec, rec->currentLine + n);
+}
+
+void RedrawCurrentLine(void* view) {
+  auto* rec = static_cast<ViewRec*>(view);
+  if (rec && rec->window) InvalidateLines(rec->window, rec->currentLine, rec->currentLine);
+}
+
+void ModuleInit() {
+  ::ViewMgr::CurrentLineProcs procs;
+  procs.move = MoveCurrentLine;
+  procs.step = StepCurrentLine;
+  procs.redraw = RedrawCurrentLine;
+  ::ViewMgr::SetCurrentLineProcs(procs);
 }
 
 }  // namespace atrium::ViewPaint
