@@ -1262,6 +1262,12 @@ TEST_F(ViewWindows, TheViewManagersProceduresRecentreAndMoveTheCurrentLine) {
   EXPECT_GE(rec->lastShown, 20);
   EXPECT_TRUE(GetUpdateRect(w, &upd, FALSE));
   pf::uidriver::Pump();
+  ViewPaint::StepCurrentLine(rec, 1);  // within the shown lines: inverted in place
+  {
+    pftest::TempDir dir;
+    const char* keep = getenv("ATRIUM_SNAPSHOT_DIR");
+    EXPECT_TRUE(pf::uidriver::SnapshotWindow(w, (keep ? std::string(keep) : dir.host()) + "/view-current-line.png"));
+  }
   ViewPaint::MoveCurrentLine(rec, 500);
   EXPECT_EQ(rec->currentLine, 200);
   EXPECT_EQ(rec->lastShown, 200);
