@@ -624,6 +624,15 @@ TEST_F(ViewWindows, TitleStripCloseBoxAndDragInBothLooks) {
 #include "shelldialogs.h"
 #include "statusevent.h"
 
+// The debugger's view output, as dbg/viewmgr.h declares it (that header's ViewRec meets the
+// shell's in this program's unity build).
+namespace ViewOut {
+using CharProc = std::function<void(void* context, char c)>;
+void SetCharProc(CharProc proc);
+CharProc CurrentCharProc();
+void PutChar(void* context, char c);
+}  // namespace ViewOut
+
 namespace {
 
 std::vector<int> g_sdChars;
@@ -667,7 +676,7 @@ TEST_F(ViewWindows, TheDebuggersInputRequestAsksThroughTheInputBox) {
   StatusEvent::SetMessageText(44, std::string(300, 'p'));
   g_sdChars.clear();
   EXPECT_EQ(InputBox::PromptText(), nullptr);
-  EXPECT_EQ(InputBox::Ask(main, "", false), 0);  // no request: no box
+  EXPECT_EQ(InputBox::Ask(main, false), 0);  // no request: no box
   EXPECT_TRUE(g_sdChars.empty());
 
   InputBox::Begin(43, SdRecord);
@@ -681,7 +690,10 @@ TEST_F(ViewWindows, TheDebuggersInputRequestAsksThroughTheInputBox) {
     SetDlgItemTextA(dlg, 12051, "8");
     pf::uidriver::ClickItem(dlg, IDOK);
   });
-  InputBox::Ask(main, "4", false);
+  InputBox::Capture(true);
+  ::ViewOut::PutChar(nullptr, '4');
+  InputBox::Capture(false);
+  InputBox::Ask(main, false);
   EXPECT_EQ(g_sdChars, (std::vector<int>{'8', 13}));
   EXPECT_STREQ(InputBox::PromptText(), "Tab width");
   InputBox::End();
@@ -689,11 +701,63 @@ TEST_F(ViewWindows, TheDebuggersInputRequestAsksThroughTheInputBox) {
 
   InputBox::Begin(44, SdRecord);
   g_sdChars.clear();
-  pf::uidriver::AnswerDialog("Vantorixland C++", [](HWND dlg) { pf::uidriver::ClickItem(dlg, IDCANCEL); });
-  InputBox::Ask(main, "", false);
+  InputBox::Capture(true);  // nothing captured: the edit starts empty
+  InputBox::Capture(false);
+  pf::uidriver::AnswerDialog("Vantorixland C++", [](HWND dlg) {
+    char start[16] = {};
+    GetDlgItemTextA(dlg, 12051, start, sizeof start);
+    EXPECT_STREQ(start, "");
+    EXPECT_TRUE(UiDlg::ModalDialogActive());
+    pf::uidriver::ClickItem(dlg, IDCANCEL);
+  });
+  EXPECT_FALSE(UiDlg::ModalDialogActive());
+  InputBox::Ask(main, false);
+  EXPECT_FALSE(UiDlg::ModalDialogActive());
   EXPECT_EQ(std::strlen(InputBox::PromptText()), 255u);
   EXPECT_EQ(g_sdChars, std::vector<int>{27});
   InputBox::End();
+}
+
+// Capture takes the views' character output into the input box's buffer in place of the output
+// procedure installed, keeps the first 128 characters, and puts that procedure back when it ends;
+// the request's edit starts with the captured text (cut to the edit's 128 characters).
+TEST_F(ViewWindows, CaptureTakesTheViewOutputIntoTheInputBoxsEdit) {
+  pf::uidriver::DialogSession dialogs;
+  const ::ViewOut::CharProc before = ::ViewOut::CurrentCharProc();
+  std::string shown;
+  ::ViewOut::SetCharProc([&shown](void*, char c) { shown += c; });
+
+  InputBox::Capture(true);
+  const std::string text = std::string(100, 'a') + std::string(40, 'b');  // 140 characters
+  for (char c : text) ::ViewOut::PutChar(nullptr, c);
+  InputBox::Capture(true);  // on again: the buffer is emptied, the view procedure still remembered
+  for (char c : text) ::ViewOut::PutChar(nullptr, c);
+  EXPECT_EQ(shown, "");
+  EXPECT_EQ(InputBox::CapturedText(), text.substr(0, 128));
+  InputBox::Capture(false);
+  ::ViewOut::PutChar(nullptr, 'v');
+  EXPECT_EQ(shown, "v");
+  InputBox::Capture(false);  // already off: the view procedure stays
+  ::ViewOut::PutChar(nullptr, 'w');
+  EXPECT_EQ(shown, "vw");
+  EXPECT_EQ(InputBox::CapturedText(), text.substr(0, 128));  // kept until capture starts again
+
+  StatusEvent::SetMessageText(45, "Expression");
+  InputBox::Begin(45, SdRecord);
+  g_sdChars.clear();
+  pf::uidriver::AnswerDialog("Vantorixland C++", [&text](HWND dlg) {
+    char start[200] = {};
+    GetDlgItemTextA(dlg, 12051, start, sizeof start);
+    EXPECT_EQ(std::string(start), text.substr(0, 128));
+    pf::uidriver::ClickItem(dlg, IDOK);
+  });
+  InputBox::Ask(main, false);
+  InputBox::End();
+  ASSERT_EQ(g_sdChars.size(), 129u);  // the 128 characters as they stood, then 13
+  EXPECT_EQ(g_sdChars[0], 'a');
+  EXPECT_EQ(g_sdChars[127], 'b');
+  EXPECT_EQ(g_sdChars[128], 13);
+  ::ViewOut::SetCharProc(before);
 }
 
 TEST_F(ViewWindows, DebuggerInterfaceIsForcedWindowHostedForSomeProjectTypes) {
