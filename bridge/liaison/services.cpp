@@ -183,9 +183,14 @@ void ShowExecPos(int mode, int line, const char* file) {
   Trace("ShowExecPos %d %d \"%s\"", mode, line, file ? file : "");
   iAppRequests* requests = liaison_services::Requests();
   if (!requests) return;
-  // The main program names no debugger module here: the position goes to the views as it is,
-  // and only mode 1 (show) may open the file.
-  requests->ShowExecPosition(0, static_cast<uint16_t>(line), mode != 0);
+  // The editor finds the position by the debugger's module of the file: its key comes from the
+  // main program's debug information (0 when the file is unknown there or no file is given).
+  // Only mode 1 (show) may open the file.
+  uint32_t module = 0;
+  const atrium::sHostRecord* r = Bridge().record;
+  if (file && *file && r && r->pfnLookUpDebugFile)
+    module = static_cast<uint32_t>(r->pfnLookUpDebugFile(reinterpret_cast<intptr_t>(file), 0, 0, 0, 0));
+  requests->ShowExecPosition(module, static_cast<uint16_t>(line), mode != 0);
 }
 
 void RepaintPlugInMarkers(void) {

@@ -42,7 +42,9 @@
 #include "dbg/viewmgr.h"
 #include "exprprompt.h"
 #include "viewkinds.h"
+#include "shelldialogs.h"
 #include "viewmenu.h"
+#include "viewprocs_standin.h"
 #include "viewtext.h"
 #include "sym/calllist.h"
 
@@ -227,6 +229,34 @@ TEST_F(Shell, StartUpInstallsTheViewModulesIntoTheDebugger) {
   ASSERT_NE(atrium::AutoHelp::TipWindow(), nullptr);
   ::ViewMgr::FlushAndUpdate();
   EXPECT_EQ(atrium::AutoHelp::TipWindow(), nullptr);
+
+  // The debugger's views reach the view windows through the procedures the chain installed: the
+  // frozen (minimised) view, the recentring, the current line, the input request.
+  HWND calls = atrium::WorkspaceViews::WindowOfKind(4, 0);
+  ASSERT_NE(calls, nullptr);
+  atrium::ViewRec* rec = atrium::ViewKinds::GetViewRec(calls);
+  ASSERT_NE(rec, nullptr);
+  ASSERT_NE(rec->placement, nullptr);
+  const BYTE iconic = rec->placement->iconic;
+  rec->placement->iconic = 1;
+  EXPECT_TRUE(::ViewMgr::IsViewFrozen(rec));
+  rec->placement->iconic = 0;
+  EXPECT_FALSE(::ViewMgr::IsViewFrozen(rec));
+  rec->placement->iconic = iconic;
+  rec->requests = 1u << 4;
+  rec->targetLine = rec->lastShown + 50;
+  ::ViewMgr::EnsureVisible(rec);
+  EXPECT_EQ(rec->requests, 1u << 0);  // the view had to move
+  rec->requests = 0;
+  rec->currentLine = 0;
+  ::ViewMgr::MoveCurrentLine(rec, 1);
+  EXPECT_EQ(rec->currentLine, 1);
+  ::ViewMgr::RedrawCurrentLine(rec);
+  EXPECT_EQ(atrium::InputBox::PromptText(), nullptr);
+  ::InputRequest::Begin(43, [](char, int) {});
+  EXPECT_NE(atrium::InputBox::PromptText(), nullptr);
+  ::InputRequest::End();
+  EXPECT_EQ(atrium::InputBox::PromptText(), nullptr);
 }
 
 TEST_F(Shell, StartUpCallsThePartnersInOrder) {

@@ -27,7 +27,9 @@
 #include "tracering.h"
 #include "tracewin.h"
 #include "viewmenu.h"
+#include "shelldialogs.h"
 #include "viewpaint.h"
+#include "viewscroll.h"
 #include "viewtext.h"
 #include "watchview.h"
 
@@ -80,8 +82,10 @@ void ViewTextInit() {
 }
 
 // After a change of the debugger's state the view manager brings every view up to date.
+// The views' current line moves, steps and redraws through the shell's painting.
 void ViewPaintInit() {
   ::ViewMgr::SetFlushProcs(nullptr, [] { ViewPaint::UpdateAll(RepaintPlugInMarkers); });
+  ViewPaint::ModuleInit();
 }
 
 // The file layer opens the native debugger's module chain: the kernel and its symbol side start here.
@@ -177,10 +181,10 @@ ATRIUM_MODULE(m20, "main window (MainWnd::Init)", MainWnd::Init);
 // (its step 6), before the main window's creation makes the workspace's views: cleared here, a
 // restored second data view would be numbered again from the start.
 ATRIUM_MODULE(m21, "view window classes", NoWork);
-ATRIUM_MODULE(m22, "view procedures", NoWork);
+ATRIUM_MODULE(m22, "view procedures (ViewWin::InstallViewProcs)", ViewWin::InstallViewProcs);
 ATRIUM_MODULE(m23, "caption text", TitleBar::Init);
 ATRIUM_MODULE(m24, "file-name helpers, second module", NoWork);
-ATRIUM_MODULE(m25, "input box: input-request procedures", NoWork);
+ATRIUM_MODULE(m25, "input box: input-request procedures (InputBox::ModuleInit)", InputBox::ModuleInit);
 ATRIUM_MODULE(m26, "register and memory windows: prompt texts", NoWork);
 ATRIUM_MODULE(m27, "source lines through the file server", NoWork);
 ATRIUM_MODULE(m28, "executable loading", NoWork);

@@ -622,6 +622,16 @@ TEST_F(ViewWindows, TitleStripCloseBoxAndDragInBothLooks) {
 // ---- Shell dialogs ----
 #include "pfi/uidriver_dialog.h"
 #include "shelldialogs.h"
+#include "statusevent.h"
+
+// The debugger's view output, as dbg/viewmgr.h declares it (that header's ViewRec meets the
+// shell's in this program's unity build).
+namespace ViewOut {
+using CharProc = std::function<void(void* context, char c)>;
+void SetCharProc(CharProc proc);
+CharProc CurrentCharProc();
+void PutChar(void* context, char c);
+}  // namespace ViewOut
 
 namespace {
 
@@ -656,6 +666,98 @@ TEST_F(ViewWindows, InputBoxHandsOverTheAnswer) {
   pf::uidriver::AnswerDialog("Vantorix Tesk", [](HWND dlg) { pf::uidriver::ClickItem(dlg, IDCANCEL); });
   InputBox::Ask(main, "Expr", "", SdRecord, true);
   EXPECT_EQ(g_sdChars, std::vector<int>{27});
+}
+
+// The debugger's input request (the procedures the start-up installs for it): the prompt text is
+// the prompt's message, cut to 255 characters; outside a request nothing is asked.
+TEST_F(ViewWindows, TheDebuggersInputRequestAsksThroughTheInputBox) {
+  pf::uidriver::DialogSession dialogs;
+  StatusEvent::SetMessageText(43, "Tab width");
+  StatusEvent::SetMessageText(44, std::string(300, 'p'));
+  g_sdChars.clear();
+  EXPECT_EQ(InputBox::PromptText(), nullptr);
+  EXPECT_EQ(InputBox::Ask(main, false), 0);  // no request: no box
+  EXPECT_TRUE(g_sdChars.empty());
+
+  InputBox::Begin(43, SdRecord);
+  ASSERT_NE(InputBox::PromptText(), nullptr);
+  pf::uidriver::AnswerDialog("Vantorixland C++", [](HWND dlg) {
+    char prompt[64] = {}, start[16] = {};
+    GetDlgItemTextA(dlg, 12050, prompt, sizeof prompt);
+    GetDlgItemTextA(dlg, 12051, start, sizeof start);
+    EXPECT_STREQ(prompt, "Tab width");
+    EXPECT_STREQ(start, "4");
+    SetDlgItemTextA(dlg, 12051, "8");
+    pf::uidriver::ClickItem(dlg, IDOK);
+  });
+  InputBox::Capture(true);
+  ::ViewOut::PutChar(nullptr, '4');
+  InputBox::Capture(false);
+  InputBox::Ask(main, false);
+  EXPECT_EQ(g_sdChars, (std::vector<int>{'8', 13}));
+  EXPECT_STREQ(InputBox::PromptText(), "Tab width");
+  InputBox::End();
+  EXPECT_EQ(InputBox::PromptText(), nullptr);
+
+  InputBox::Begin(44, SdRecord);
+  g_sdChars.clear();
+  InputBox::Capture(true);  // nothing captured: the edit starts empty
+  InputBox::Capture(false);
+  pf::uidriver::AnswerDialog("Vantorixland C++", [](HWND dlg) {
+    char start[16] = {};
+    GetDlgItemTextA(dlg, 12051, start, sizeof start);
+    EXPECT_STREQ(start, "");
+    EXPECT_TRUE(UiDlg::ModalDialogActive());
+    pf::uidriver::ClickItem(dlg, IDCANCEL);
+  });
+  EXPECT_FALSE(UiDlg::ModalDialogActive());
+  InputBox::Ask(main, false);
+  EXPECT_FALSE(UiDlg::ModalDialogActive());
+  EXPECT_EQ(std::strlen(InputBox::PromptText()), 255u);
+  EXPECT_EQ(g_sdChars, std::vector<int>{27});
+  InputBox::End();
+}
+
+// Capture takes the views' character output into the input box's buffer in place of the output
+// procedure installed, keeps the first 128 characters, and puts that procedure back when it ends;
+// the request's edit starts with the captured text (cut to the edit's 128 characters).
+TEST_F(ViewWindows, CaptureTakesTheViewOutputIntoTheInputBoxsEdit) {
+  pf::uidriver::DialogSession dialogs;
+  const ::ViewOut::CharProc before = ::ViewOut::CurrentCharProc();
+  std::string shown;
+  ::ViewOut::SetCharProc([&shown](void*, char c) { shown += c; });
+
+  InputBox::Capture(true);
+  const std::string text = std::string(100, 'a') + std::string(40, 'b');  // 140 characters
+  for (char c : text) ::ViewOut::PutChar(nullptr, c);
+  InputBox::Capture(true);  // on again: the buffer is emptied, the view procedure still remembered
+  for (char c : text) ::ViewOut::PutChar(nullptr, c);
+  EXPECT_EQ(shown, "");
+  EXPECT_EQ(InputBox::CapturedText(), text.substr(0, 128));
+  InputBox::Capture(false);
+  ::ViewOut::PutChar(nullptr, 'v');
+  EXPECT_EQ(shown, "v");
+  InputBox::Capture(false);  // already off: the view procedure stays
+  ::ViewOut::PutChar(nullptr, 'w');
+  EXPECT_EQ(shown, "vw");
+  EXPECT_EQ(InputBox::CapturedText(), text.substr(0, 128));  // kept until capture starts again
+
+  StatusEvent::SetMessageText(45, "Expression");
+  InputBox::Begin(45, SdRecord);
+  g_sdChars.clear();
+  pf::uidriver::AnswerDialog("Vantorixland C++", [&text](HWND dlg) {
+    char start[200] = {};
+    GetDlgItemTextA(dlg, 12051, start, sizeof start);
+    EXPECT_EQ(std::string(start), text.substr(0, 128));
+    pf::uidriver::ClickItem(dlg, IDOK);
+  });
+  InputBox::Ask(main, false);
+  InputBox::End();
+  ASSERT_EQ(g_sdChars.size(), 129u);  // the 128 characters as they stood, then 13
+  EXPECT_EQ(g_sdChars[0], 'a');
+  EXPECT_EQ(g_sdChars[127], 'b');
+  EXPECT_EQ(g_sdChars[128], 13);
+  ::ViewOut::SetCharProc(before);
 }
 
 TEST_F(ViewWindows, DebuggerInterfaceIsForcedWindowHostedForSomeProjectTypes) {
@@ -1142,6 +1244,101 @@ TEST_F(ViewWindows, ScrollingAndLineKeysMoveTheTopAndCurrentLine) {
   InvalidateRect(w, nullptr, TRUE);
   pf::uidriver::Pump();
   EXPECT_TRUE(pf::uidriver::SnapshotWindow(w, shots + "/view-scrolled.png"));
+  SetEnvironmentVariableA("ATRIUM_STANDIN", nullptr);
+}
+
+// The view manager's procedures for a view window (the start-up installs them): recentring
+// by the record's target line and request set, the frozen (minimised) view, and the current line
+// moved, stepped and redrawn: a move within the shown lines inverts the old and the new line and
+// invalidates nothing, a move out of them scrolls the view to the line.
+TEST_F(ViewWindows, TheViewManagersProceduresRecentreAndMoveTheCurrentLine) {
+  SetEnvironmentVariableA("ATRIUM_STANDIN", "viewout.lines.4=200");
+  HWND w = Make(kKindCall);
+  ShowWindow(w, SW_SHOWNA);
+  pf::uidriver::Pump();
+  ViewRec* rec = ViewKinds::GetViewRec(w);
+  ASSERT_NE(rec, nullptr);
+  const int shown = rec->lastShown - rec->topLine + 1;
+  ASSERT_GT(shown, 4);
+  ASSERT_EQ(rec->topLine, 1);
+
+  // Reason 4 with the target already shown: nothing moves and the requests stay.
+  rec->currentLine = 1;
+  rec->targetLine = 2;
+  rec->requests = 1u << 4;
+  ViewWin::EnsureVisibleProc(rec);
+  EXPECT_EQ(rec->topLine, 1);
+  EXPECT_EQ(rec->requests, 1u << 4);
+  // Reason 4 with the target out of sight: the requests become {0} and the view recentres.
+  rec->targetLine = 100;
+  ViewWin::EnsureVisibleProc(rec);
+  EXPECT_EQ(rec->requests, 1u << 0);
+  EXPECT_EQ(rec->topLine, shown == 1 ? 100 : 100 + 1 - shown / 2);
+  EXPECT_EQ(rec->lastShown, rec->topLine + shown - 1);
+  // Reason 12: only the shown line count is taken, nothing moves.
+  rec->targetLine = 5;
+  rec->requests = 1u << 12;
+  const int top = rec->topLine;
+  ViewWin::EnsureVisibleProc(rec);
+  EXPECT_EQ(rec->topLine, top);
+  // The class views never move.
+  rec->kind = 12;
+  rec->requests = 0;
+  ViewWin::EnsureVisibleProc(rec);
+  EXPECT_EQ(rec->topLine, top);
+  rec->kind = kKindCall;
+
+  // Frozen while the placement is minimised.
+  ASSERT_NE(rec->placement, nullptr);
+  const BYTE iconic = rec->placement->iconic;
+  rec->placement->iconic = 0;
+  EXPECT_FALSE(ViewWin::IsFrozenProc(rec));
+  rec->placement->iconic = 1;
+  EXPECT_TRUE(ViewWin::IsFrozenProc(rec));
+  rec->placement->iconic = iconic;
+
+  // The current line within the shown lines: two lines inverted, nothing to repaint.
+  rec->currentLine = rec->topLine + 1;
+  InvalidateRect(w, nullptr, TRUE);
+  pf::uidriver::Pump();
+  HDC dc = GetDC(w);
+  const RECT was = ViewPaint::LineRect(w, rec->topLine + 1), now = ViewPaint::LineRect(w, rec->topLine + 3);
+  const int x = rec->textLeft + rec->textWidth - 2;  // clear of the line's text and the bar
+  const COLORREF wasInk = GetPixel(dc, x, was.top + 1), nowInk = GetPixel(dc, x, now.top + 1);
+  ASSERT_NE(wasInk, nowInk);  // the current line is drawn inverted
+  ViewPaint::StepCurrentLine(rec, 2);
+  EXPECT_EQ(rec->currentLine, rec->topLine + 3);
+  RECT upd;
+  EXPECT_FALSE(GetUpdateRect(w, &upd, FALSE));
+  EXPECT_EQ(GetPixel(dc, x, was.top + 1), nowInk);
+  EXPECT_EQ(GetPixel(dc, x, now.top + 1), wasInk);
+  ReleaseDC(w, dc);
+  // Redrawing the current line repaints that line only.
+  ViewPaint::RedrawCurrentLine(rec);
+  ASSERT_TRUE(GetUpdateRect(w, &upd, FALSE));
+  EXPECT_EQ(upd.top, now.top);
+  EXPECT_EQ(upd.bottom, now.bottom);
+  pf::uidriver::Pump();
+  // A move out of the shown lines scrolls the view to the line; the line stays within the text.
+  ViewPaint::MoveCurrentLine(rec, 20);
+  EXPECT_EQ(rec->currentLine, 20);
+  EXPECT_LE(rec->topLine, 20);
+  EXPECT_GE(rec->lastShown, 20);
+  EXPECT_TRUE(GetUpdateRect(w, &upd, FALSE));
+  pf::uidriver::Pump();
+  ViewPaint::StepCurrentLine(rec, 1);  // within the shown lines: inverted in place
+  {
+    pftest::TempDir dir;
+    const char* keep = getenv("ATRIUM_SNAPSHOT_DIR");
+    EXPECT_TRUE(pf::uidriver::SnapshotWindow(w, (keep ? std::string(keep) : dir.host()) + "/view-current-line.png"));
+  }
+  ViewPaint::MoveCurrentLine(rec, 500);
+  EXPECT_EQ(rec->currentLine, 200);
+  EXPECT_EQ(rec->lastShown, 200);
+  ViewPaint::StepCurrentLine(rec, -1000);
+  EXPECT_EQ(rec->currentLine, 1);
+  EXPECT_EQ(rec->topLine, 1);
+  pf::uidriver::Pump();
   SetEnvironmentVariableA("ATRIUM_STANDIN", nullptr);
 }
 

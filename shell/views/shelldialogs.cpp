@@ -1,11 +1,26 @@
 // The shell's small dialogs (see shelldialogs.h).
 #include "shelldialogs.h"
 
+#include <cstring>
+#include <memory>
+
 #include "childwin.h"
+#include "dbg/viewmgr.h"
+#include "statusevent.h"
+#include "viewprocs_standin.h"
 #include "workarea.h"
 
 namespace atrium {
 namespace {
+
+// Set while the input box or the Debugger Interface dialog runs.
+bool g_sdModalActive = false;
+
+struct SdModalFlag {
+  bool was = g_sdModalActive;
+  SdModalFlag() { g_sdModalActive = true; }
+  ~SdModalFlag() { g_sdModalActive = was; }
+};
 
 struct SdInput {
   std::string prompt, captured;
@@ -138,9 +153,74 @@ INT_PTR CALLBACK SdInterfaceProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
 int InputBox::Ask(HWND owner, const std::string& prompt, const std::string& captured, CharProc proc,
                   bool javaEdition) {
   SdInput in{prompt.substr(0, 255), captured, proc, javaEdition};
+  SdModalFlag modal;
   DialogBoxParamA(GetModuleHandleA(nullptr), "INDLGBOX", owner, SdInputProc, reinterpret_cast<LPARAM>(&in));
   return 0;
 }
+
+namespace {
+struct SdRequest {
+  std::unique_ptr<char[]> prompt;  // 256 bytes while a request lasts
+  int number = 0;
+  InputBox::CharProc proc = nullptr;
+};
+SdRequest g_sdRequest;
+
+// The capture buffer: while capture is on, the view output's characters land here (the first 128
+// are kept) instead of going to the procedure that was installed, which capture off puts back.
+struct SdCapture {
+  char text[128] = {};
+  int length = 0;
+  bool on = false;
+  ::ViewOut::CharProc saved;
+};
+SdCapture g_sdCapture;
+
+void SdCaptureChar(void*, char c) {
+  if (g_sdCapture.length < static_cast<int>(sizeof g_sdCapture.text)) g_sdCapture.text[g_sdCapture.length++] = c;
+}
+}  // namespace
+
+void InputBox::Begin(int promptNumber, CharProc proc) {
+  g_sdRequest.prompt = std::make_unique<char[]>(256);
+  g_sdRequest.number = promptNumber;
+  g_sdRequest.proc = proc;
+}
+
+void InputBox::End() {
+  g_sdRequest.prompt.reset();
+  g_sdRequest.proc = nullptr;
+}
+
+int InputBox::Ask(HWND owner, bool javaEdition) {
+  if (!g_sdRequest.prompt) return 0;
+  const std::string text = StatusEvent::MessageText(g_sdRequest.number).substr(0, 255);
+  std::memcpy(g_sdRequest.prompt.get(), text.c_str(), text.size() + 1);
+  return Ask(owner, g_sdRequest.prompt.get(), CapturedText(), g_sdRequest.proc, javaEdition);
+}
+
+void InputBox::Capture(bool on) {
+  if (on) {
+    // Turned on again while on, the procedure remembered first stays the one to put back.
+    if (!g_sdCapture.on) g_sdCapture.saved = ::ViewOut::CurrentCharProc();
+    g_sdCapture.on = true;
+    g_sdCapture.length = 0;
+    std::memset(g_sdCapture.text, 0, sizeof g_sdCapture.text);
+    ::ViewOut::SetCharProc(SdCaptureChar);
+  } else if (g_sdCapture.on) {
+    g_sdCapture.on = false;
+    ::ViewOut::SetCharProc(std::move(g_sdCapture.saved));
+    g_sdCapture.saved = nullptr;
+  }
+}
+
+std::string InputBox::CapturedText() { return std::string(g_sdCapture.text, g_sdCapture.length); }
+
+const char* InputBox::PromptText() { return g_sdRequest.prompt.get(); }
+
+void InputBox::ModuleInit() { ::InputRequest::Install(InputBox::Begin, InputBox::End); }
+
+bool UiDlg::ModalDialogActive() { return g_sdModalActive; }
 
 int UiDlg::ShowOutputDialog(HWND owner, const std::string& text1, const std::string& text2, bool javaEdition) {
   SdOutput out{text1, text2, javaEdition};
@@ -169,6 +249,7 @@ bool UiDlg::ShowInterfaceDialog(HWND owner, InterfaceSettings& settings, bool pr
                                 bool sessionActive) {
   if (sessionActive) return false;
   SdInterface s{settings, &settings, ForcedWindowHosted(projectOpen, projectType)};
+  SdModalFlag modal;
   ChildWin::BeginModal(nullptr);
   INT_PTR r =
       DialogBoxParamA(GetModuleHandleA(nullptr), "DEBOUI", owner, SdInterfaceProc, reinterpret_cast<LPARAM>(&s));

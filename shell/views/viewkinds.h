@@ -42,6 +42,10 @@ struct ViewRec {
   // The view state the scrolling reads and moves: last shown line, first shown column (0-based),
   // current column and the header rows above the first line.
   int lastShown = 0, firstColumn = 0, currentColumn = 0, headerRows = 0;
+  // What the view's module asks of the next redraw: the request set (a bit per redraw reason)
+  // and the line the view is to be recentred on.
+  DWORD requests = 0;
+  int targetLine = 0;
 };
 
 namespace ViewKinds {

@@ -11,6 +11,8 @@
 #include "viewcmds.h"
 #include "viewmenu.h"
 #include "viewout.h"
+#include "viewprocs_standin.h"
+#include "viewscroll.h"
 #include "wnclass.h"
 
 namespace atrium::ViewPaint {
@@ -148,6 +150,22 @@ void VpStrip(HWND window, HDC dc, const RECT& client) {
   FillRect(dc, &line, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
 }
 
+// Where the lines are drawn: inside the frame, clear of the scroll bars that show.
+RECT VpTextClip(HWND window, const ViewRec* rec) {
+  RECT client;
+  GetClientRect(window, &client);
+  RECT clip{6, 0, client.right - 6, client.bottom - 5};
+  if (rec && rec->vBar.notShown == 0) clip.right = std::min<LONG>(clip.right, rec->textLeft + rec->textWidth);
+  if (rec && rec->hBar.notShown == 0) clip.bottom = std::min<LONG>(clip.bottom, rec->textTop + rec->textHeight);
+  return clip;
+}
+
+// Inverts a line's rectangle within the text area.
+void VpInvertLine(HWND window, HDC dc, const ViewRec* rec, int line) {
+  RECT r = LineRect(window, line), clip = VpTextClip(window, rec), shown;
+  if (IntersectRect(&shown, &r, &clip)) InvertRect(dc, &shown);
+}
+
 }  // namespace
 
 void SetFontTable(const ViewFontEntry* table) { g_vpFonts = table; }
@@ -215,9 +233,7 @@ void OnPaint(HWND window) {
   SetTextColor(dc, RGB(0, 0, 0));
   ViewRec* rec = ViewKinds::GetViewRec(window);
   // The lines stay inside the frame, clear of the scroll bars.
-  RECT textClip{6, 0, client.right - 6, client.bottom - 5};
-  if (rec && rec->vBar.notShown == 0) textClip.right = std::min<LONG>(textClip.right, rec->textLeft + rec->textWidth);
-  if (rec && rec->hBar.notShown == 0) textClip.bottom = std::min<LONG>(textClip.bottom, rec->textTop + rec->textHeight);
+  const RECT textClip = VpTextClip(window, rec);
   IntersectClipRect(dc, textClip.left, textClip.top, textClip.right, textClip.bottom);
   if (!f.programLoaded && !VpKindPaintsUnloaded(kind)) {
     // Nothing to show without a program.
@@ -278,7 +294,7 @@ FontMetrics MetricsOf(HWND window) {
 UpdatePlan UpdateView(HWND window) {
   UpdatePlan plan;
   ViewRec* rec = ViewKinds::GetViewRec(window);
-  if (!rec || rec->updateSerial == g_vpSerial || (rec->placement && rec->placement->iconic)) {
+  if (!rec || rec->updateSerial == g_vpSerial || ViewWin::IsFrozenProc(rec)) {
     plan.nothing = true;
     return plan;
   }
@@ -294,9 +310,8 @@ UpdatePlan UpdateView(HWND window) {
     const bool visible = rec->currentLine >= rec->topLine && probe.bottom <= client.bottom - 5;
     if (visible) {
       HDC dc = GetDC(window);
-      RECT was = LineRect(window, rec->previousLine), now = probe;
-      InvertRect(dc, &was);
-      InvertRect(dc, &now);
+      VpInvertLine(window, dc, rec, rec->previousLine);
+      VpInvertLine(window, dc, rec, rec->currentLine);
       ReleaseDC(window, dc);
       plan.inverted = true;
       plan.oldLine = rec->previousLine;
@@ -341,6 +356,74 @@ void UpdateAll(void (*repaintMarkers)()) {
     }
   }
   g_vpPending = 0;
+}
+
+namespace {
+// The part of first..last the view shows; empty (first > last) when none is shown.
+void VpShownRange(HWND window, int& first, int& last) {
+  const ViewRec* rec = ViewKinds::GetViewRec(window);
+  if (!rec) {
+    first = 1;
+    last = 0;
+    return;
+  }
+  first = std::max(first, rec->topLine);
+  last = std::min(last, rec->lastShown);
+}
+}  // namespace
+
+void InvertLines(HWND window, int first, int last) {
+  VpShownRange(window, first, last);
+  if (first > last) return;
+  const ViewRec* rec = ViewKinds::GetViewRec(window);
+  HDC dc = GetDC(window);
+  for (int line = first; line <= last; ++line) VpInvertLine(window, dc, rec, line);
+  ReleaseDC(window, dc);
+}
+
+void InvalidateLines(HWND window, int first, int last) {
+  VpShownRange(window, first, last);
+  if (first > last) return;
+  RECT top = LineRect(window, first), bottom = LineRect(window, last);
+  RECT r{top.left, top.top, bottom.right, bottom.bottom};
+  InvalidateRect(window, &r, TRUE);
+}
+
+void MoveCurrentLine(void* view, int line) {
+  auto* rec = static_cast<ViewRec*>(view);
+  if (!rec || !rec->window) return;
+  line = std::max(1, std::min(line, std::max(1, ViewOut::LineCount(rec->kind))));
+  const int old = rec->currentLine;
+  if (line == old) return;
+  rec->currentLine = line;
+  rec->previousLine = line;
+  if (line >= rec->topLine && line <= rec->lastShown) {
+    if (old >= rec->topLine && old <= rec->lastShown) InvertLines(rec->window, old, old);
+    InvertLines(rec->window, line, line);
+    return;
+  }
+  const int top = rec->topLine;
+  ViewWin::EnsureVisible(rec->window, line, 0);
+  // The view scrolled (or could not): its lines are painted again around the new current line.
+  if (rec->topLine == top) InvalidateLines(rec->window, rec->topLine, rec->lastShown);
+}
+
+void StepCurrentLine(void* view, int n) {
+  auto* rec = static_cast<ViewRec*>(view);
+  if (rec) MoveCurrentLine(rec, rec->currentLine + n);
+}
+
+void RedrawCurrentLine(void* view) {
+  auto* rec = static_cast<ViewRec*>(view);
+  if (rec && rec->window) InvalidateLines(rec->window, rec->currentLine, rec->currentLine);
+}
+
+void ModuleInit() {
+  ::ViewMgr::CurrentLineProcs procs;
+  procs.move = MoveCurrentLine;
+  procs.step = StepCurrentLine;
+  procs.redraw = RedrawCurrentLine;
+  ::ViewMgr::SetCurrentLineProcs(procs);
 }
 
 }  // namespace atrium::ViewPaint

@@ -59,5 +59,19 @@ FontMetrics MetricsOf(HWND window);
 
 // The rectangle of a text line of the view (client coordinates).
 RECT LineRect(HWND window, int line);
+// The shown lines first to last (clipped to the shown ones) inverted in place, or invalidated for
+// the next paint.
+void InvertLines(HWND window, int first, int last);
+void InvalidateLines(HWND window, int first, int last);
+
+// The view manager's current-line procedures for a view record (a `ViewRec`). A move within the
+// shown lines inverts the old and the new line only; a move outside them recentres the view on the
+// new line and repaints it. The line stays within the view's text.
+void MoveCurrentLine(void* view, int line);
+void StepCurrentLine(void* view, int n);
+// Repaints the current line (the paint inverts it again).
+void RedrawCurrentLine(void* view);
+// Installs the three as the view manager's current-line procedures.
+void ModuleInit();
 
 }  // namespace atrium::ViewPaint

@@ -6,6 +6,7 @@
 
 #include "scrolling.h"
 #include "viewcmds.h"
+#include "viewprocs_standin.h"
 #include "viewkinds.h"
 #include "viewout.h"
 #include "viewpaint.h"
@@ -279,6 +280,27 @@ void EnsureVisible(HWND view, int target, DWORD requests) {
     LayoutScrollBars(view, client.right, client.bottom);
     InvalidateRect(view, nullptr, FALSE);
   }
+}
+
+void EnsureVisibleProc(void* view) {
+  auto* rec = static_cast<ViewRec*>(view);
+  if (!rec || !rec->window || rec->kind == 11 || rec->kind == 12) return;
+  if (rec->requests & (1u << 4)) {
+    const int target = rec->targetLine;
+    if (target == rec->currentLine || (target >= rec->topLine && target <= rec->lastShown)) return;
+    rec->requests = 1u << 0;
+  }
+  EnsureVisible(rec->window, rec->targetLine, rec->requests);
+}
+
+bool IsFrozenProc(void* view) {
+  const auto* rec = static_cast<const ViewRec*>(view);
+  return rec && rec->placement && rec->placement->iconic != 0;
+}
+
+void InstallViewProcs() {
+  ::ViewMgr::SetEnsureVisibleProc(EnsureVisibleProc);
+  ::ViewMgr::SetIsViewFrozenProc(IsFrozenProc);
 }
 
 }  // namespace atrium::ViewWin

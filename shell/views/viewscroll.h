@@ -21,5 +21,12 @@ void VScroll(HWND view, int thumb, int code);
 bool LineKeys(HWND view, UINT key);
 // Recentres the view on `target` (the view manager's ensure-visible request with its reasons).
 void EnsureVisible(HWND view, int target, DWORD requests);
+// The view manager's procedures for a view record (a `ViewRec`): recentring on the record's target
+// line by its request set (a request for reason 4 that needs a move becomes the set {0}), and
+// whether the view is frozen (its placement is minimised).
+void EnsureVisibleProc(void* view);
+bool IsFrozenProc(void* view);
+// Installs both as the view manager's ensure-visible and frozen-view procedures.
+void InstallViewProcs();
 
 }  // namespace atrium::ViewWin

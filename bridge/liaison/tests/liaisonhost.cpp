@@ -446,6 +446,12 @@ intptr_t HostModuleSource(intptr_t module, intptr_t buffer, intptr_t size, intpt
   std::snprintf(reinterpret_cast<char*>(buffer), static_cast<size_t>(size), "%s", g_moduleSource.c_str());
   return 1;
 }
+// The debug information knows one source file: "C:\src\main.c" is module 0x00010002.
+intptr_t HostLookUpFile(intptr_t name, intptr_t, intptr_t, intptr_t, intptr_t) {
+  const char* file = reinterpret_cast<const char*>(name);
+  Host("callback: look up \"%s\" in the debug information", file ? file : "");
+  return file && strcasecmp(file, "C:\\src\\main.c") == 0 ? 0x00010002 : 0;
+}
 intptr_t HostEnableWindows(intptr_t enable, intptr_t, intptr_t, intptr_t, intptr_t) {
   Host("callback: enable host windows %ld", static_cast<long>(enable));
   return 0;
@@ -523,6 +529,7 @@ void FillRecord() {
   g_record.pbDebugActive = &g_debugActive;
   g_record.pfnGetDefaultWindowRect = HostDefaultRect;
   g_record.pfnGetModuleSourceFile = HostModuleSource;
+  g_record.pfnLookUpDebugFile = HostLookUpFile;
   g_record.pfnEnableHostWindows = HostEnableWindows;
   g_record.pfnCreateAssociation = HostCreateAssociation;
 }
@@ -723,6 +730,9 @@ void Settings(cDoubleApp& app) {
   Host("OwnedPlugInWindow -> %s", OwnedPlugInWindow(g_mainWindow) == g_mainWindow ? "the window" : "other");
   RepaintPlugInMarkers();
   ShowExecPos(1, 40, "C:\\src\\main.c");
+  ShowExecPos(0, 41, "c:\\SRC\\MAIN.C");
+  ShowExecPos(1, 7, "C:\\src\\other.c");
+  ShowExecPos(1, 8, nullptr);
   Host("-- commands");
   PerformPlugInCommand(10500);
   PerformPlugInCommand(10501);
