@@ -89,6 +89,41 @@ int32_t cSrcIndexSink::OnEvent(intptr_t kind, intptr_t path, intptr_t code) {
   return kQuillOk;
 }
 
+int32_t cSrcIndexSink::OnCollect(intptr_t kind, intptr_t path, iUnknown** answer) {
+  if (kind != cFileSpec::kFile) return kQuillOk;
+  *answer = nullptr;
+  const std::string host = path ? srcindex_local::HostName(reinterpret_cast<const char*>(path)) : std::string();
+  if (host.empty() || !m_index->HasFile(host.c_str())) return kQuillNotAvailable;
+  auto* handle = new cBrFileHandle(m_index, host);
+  handle->AddRef();
+  *answer = handle;
+  return kQuillOk;
+}
+
+int32_t cBrFileHandle::QueryInterface(uint16_t id, void** out) {
+  if (id == kIidNotifySet || id == kIidUnknown) {
+    *out = static_cast<iNotifySet*>(this);
+    AddRef();
+    return kQuillOk;
+  }
+  *out = nullptr;
+  return kQuillNotAvailable;
+}
+
+uint32_t cBrFileHandle::Release() {
+  const uint32_t left = --m_refs;
+  if (left == 0) delete this;
+  return left;
+}
+
+int32_t cBrFileHandle::Broadcast(intptr_t change, intptr_t delta) {
+  const auto* at = reinterpret_cast<const sTextChange*>(change);
+  if (!at) return kQuillNotAvailable;
+  return m_index->OnFileTextChanged(m_path.c_str(), at->offset, at->count, static_cast<int32_t>(delta))
+             ? kQuillOk
+             : kQuillFailed;
+}
+
 bool cDocParseHost::StopRequested() { return g_yield.m_suspend != 0; }
 
 void cDocParseHost::Yield() {

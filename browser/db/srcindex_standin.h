@@ -5,6 +5,8 @@
 // object that owns it.
 #pragma once
 
+#include <string>
+
 #include "agent.h"
 #include "brmodel.h"
 #include "brsrcidx.h"
@@ -62,11 +64,31 @@ class cSrcIndexSink final : public cNotifySinkBase {
   cSrcIndexSink(const cSrcIndexSink&) = delete;
   cSrcIndexSink& operator=(const cSrcIndexSink&) = delete;
   int32_t OnEvent(intptr_t kind, intptr_t path, intptr_t code) override;
+  // A file's change listener: for kind 1 and a file of the database a new cBrFileHandle, handed
+  // out with one reference for the caller; a file it does not know gets none (0x80000001).
+  int32_t OnCollect(intptr_t kind, intptr_t path, iUnknown** answer) override;
   bool Advised() const { return m_holder != nullptr; }
 
  private:
   cBrSourceIndex* m_index;
   iAppAdviseHolder* m_holder = nullptr;
+};
+
+// One file's change listener (interface 53): a change of the file's text, Broadcast (address of
+// an sTextChange, length change), moves the database's places in the file.
+class cBrFileHandle final : public iNotifySet {
+ public:
+  cBrFileHandle(cBrSourceIndex* index, std::string path) : m_index(index), m_path(std::move(path)) {}
+  int32_t QueryInterface(uint16_t id, void** out) override;
+  uint32_t AddRef() override { return ++m_refs; }
+  uint32_t Release() override;
+  int32_t Broadcast(intptr_t change, intptr_t delta) override;
+
+ private:
+  ~cBrFileHandle() = default;
+  cBrSourceIndex* m_index;
+  std::string m_path;
+  uint32_t m_refs = 0;
 };
 
 class cSourceIndexStandin final : public iSourceIndex {

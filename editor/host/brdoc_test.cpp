@@ -392,6 +392,64 @@ TEST_F(DocumentTest, SavesThroughTheEditorReachTheDatabase) {
   EXPECT_NE(s->status, kBrFileCurrent);
 }
 
+// The places the database keeps in a file: the class's own and its members' declarations.
+std::vector<std::string> PlacesOf(cBrDictionary& dict, const char* name) {
+  std::vector<std::string> out;
+  cBrType* t = dict.FindType(name);
+  if (!t) return out;
+  auto put = [&](const char* what, const sExtent& e) {
+    out.push_back(std::string(what) + " " + std::to_string(e.start) + "+" + std::to_string(e.length));
+  };
+  put("class", t->classExtent);
+  put("name", t->nameExtent);
+  for (cBrSymbol* m : t->GetMembers()) {
+    put(m->GetName().GetText(), m->extent);
+    for (cBrSymbolDecl* d : m->declarations) put("decl", d->extent);
+  }
+  return out;
+}
+
+// Trailing blanks the editor drops as it saves a parsed file move the database's places with the
+// text, line ends counted as the file has them, so the parse it keeps after the save is the one a
+// fresh parse of the saved file gives; a file the database does not know gets no listener.
+TEST_F(DocumentTest, BlanksTheEditorTrimsOnSaveMoveTheDatabasesPlaces) {
+  Make();
+  cBrDictionary& dict = doc->SourceIndex()->Dictionary();
+  for (const char* eol : {"\n", "\r\n"}) {
+    SCOPED_TRACE(std::strlen(eol) == 1 ? "LF" : "CR-LF");
+    const dfs::path file = temp / (std::strlen(eol) == 1 ? "t.cpp" : "w.cpp");
+    const std::string cls = std::strlen(eol) == 1 ? "Tx" : "Wx";
+    std::ofstream(file, std::ios::binary) << "int g;  " << eol << "class " << cls << "  \t" << eol << "    {   "
+                                          << eol << "    int a;\t " << eol << "    int b(int x);  " << eol
+                                          << "    };" << eol;
+    dfs::last_write_time(file, dfs::last_write_time(file) - std::chrono::seconds(60));
+    cBrFileData* f = dict.AddFile(cStr(file.string().c_str()), 0);
+    ASSERT_EQ(dict.ParseAll(), 0u);
+    cEditBuffer* buffer = linesrv::OpenBuffer(DocWinPath(file));
+    ASSERT_NE(buffer, nullptr);
+    buffer->SetModified(true);
+    ASSERT_EQ(dict.ParseAll(), 0u);
+    ASSERT_TRUE(buffer->SaveBuffer());
+    ASSERT_EQ(f->status, kBrFileCurrent);
+    std::ifstream in(file, std::ios::binary);
+    const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(saved.find(" " + std::string(eol)), std::string::npos) << saved;
+    const std::vector<std::string> kept = PlacesOf(dict, cls.c_str());
+    ASSERT_GE(kept.size(), 4u);
+    f->status = kBrFileOutOfDate;
+    ASSERT_EQ(dict.ParseAll(), 0u);
+    EXPECT_EQ(kept, PlacesOf(dict, cls.c_str()));
+    linesrv::ReleaseBuffer(buffer);
+  }
+  auto* holder = static_cast<iAppAdviseHolder*>(GetAppInterface(kIidAppAdviseHolder));
+  ASSERT_NE(holder, nullptr);
+  iNotifySet* none = nullptr;
+  const std::string stranger = DocWinPath(temp / "stranger.cpp");
+  holder->Collect(1, reinterpret_cast<intptr_t>(stranger.c_str()), &none);
+  EXPECT_EQ(none, nullptr);
+  holder->Release();
+}
+
 // An undo that cannot put a file's text back tells the application (the file's Windows name and
 // 3), and the database itself hears it and reparses the file; an undo that works tells no failure.
 TEST_F(DocumentTest, AnUndoThatCannotRestoreAFileTellsTheApplication) {
