@@ -359,6 +359,52 @@ TEST_F(DocumentTest, EditorBuffersAnnounceTheirFileEventsToTheApplication) {
   holder->Release();
 }
 
+// Save As: the buffer leaves its old name as a closing buffer does (its changes dropped there,
+// then closed), and under the new name its change and save are news; a refused Save As that goes
+// back to the old name does the same the other way.
+TEST_F(DocumentTest, SaveAsClosesTheOldNameForTheListeners) {
+  Make();
+  std::ofstream(temp / "o.cpp") << "int o;\n";
+  const std::string oldName = DocWinPath(temp / "o.cpp"), newName = DocWinPath(temp / "n.cpp");
+  auto* holder = static_cast<iAppAdviseHolder*>(GetAppInterface(kIidAppAdviseHolder));
+  ASSERT_NE(holder, nullptr);
+  cEventRecorder recorder;
+  holder->Advise(&recorder);
+  cEditBuffer* buffer = linesrv::OpenBuffer(oldName);
+  ASSERT_NE(buffer, nullptr);
+  const std::string o = "1 " + oldName + " ", n = "1 " + newName + " ";
+  struct sStep {
+    const char* what;
+    std::function<void()> act;
+    std::vector<std::string> heard;
+  } steps[] = {
+      {"changed", [&] { buffer->SetModified(true); }, {o + "1"}},
+      {"renamed with changes", [&] { ASSERT_TRUE(linesrv::RenameBuffer(buffer, newName)); }, {o + "3", o + "6"}},
+      {"modified under the new name", [&] { buffer->SetModified(true); }, {n + "1"}},
+      {"renamed back (refused)", [&] { ASSERT_TRUE(linesrv::RenameBuffer(buffer, oldName)); }, {n + "3", n + "6"}},
+      {"modified again", [&] { buffer->SetModified(true); }, {o + "1"}},
+      {"renamed and saved", [&] {
+         ASSERT_TRUE(linesrv::RenameBuffer(buffer, newName));
+         buffer->SetModified(true);
+         ASSERT_TRUE(buffer->SaveBuffer());
+       }, {o + "3", o + "6", n + "1", n + "0"}},
+      {"renamed clean", [&] { ASSERT_TRUE(linesrv::RenameBuffer(buffer, oldName)); }, {n + "6"}},
+      {"renamed to its own name in other case", [&] {
+         std::string upper = oldName;
+         for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+         ASSERT_TRUE(linesrv::RenameBuffer(buffer, upper));
+       }, {}},
+  };
+  for (const sStep& step : steps) {
+    recorder.seen.clear();
+    step.act();
+    EXPECT_EQ(recorder.seen, step.heard) << step.what;
+  }
+  linesrv::ReleaseBuffer(buffer);
+  holder->Unadvise(&recorder);
+  holder->Release();
+}
+
 // The database hears what the editor does to a file it parsed: a change marks the file, a save
 // made by the editor keeps a fresh parse and takes the file's new time stamp, and a buffer closed
 // with unsaved changes marks the file again.

@@ -110,6 +110,9 @@ class cEditBuffer {
   // the holder hands out for the buffer's file (taken at the first removal): its place counts
   // `eolLength` characters per line end, as the file is written. Answers the bytes removed.
   uint32_t TrimAllLines(uint32_t eolLength);
+  // The buffer leaves its name (it closes, or takes another name as Save As does): the listeners
+  // of that name hear its changes dropped when it has any, then 6.
+  void AnnounceClosed();
   bool CleanAnnounced() const { return m_cleanAnnounced; }
   // Whether the buffer refuses edits: read-only, not editable, locked, or a member that went away.
   bool IsReadOnly() const { return IsWriteProtected() || IsLocked(); }

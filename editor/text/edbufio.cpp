@@ -122,11 +122,7 @@ cEditBuffer::cEditBuffer() {
 cEditBuffer::~cEditBuffer() {
   // Line marks go back to the lines of the last save.
   edlmarks::BufferDestroyed(*this);
-  // The listeners hear that a named buffer's unsaved changes are dropped, then that it closed.
-  if (!m_path.empty()) {
-    if (IsModified()) AdviseListeners(kFileClean);
-    AdviseListeners(kFileClosed);
-  }
+  AnnounceClosed();
   // The buffer's source link goes with it.
   edmarkers::DropSourceLink(this);
   DeleteAutoSave();
@@ -191,6 +187,15 @@ void cEditBuffer::ResetModified() {
     AdviseListeners(kFileClean);
     m_cleanAnnounced = true;
   }
+}
+
+void cEditBuffer::AnnounceClosed() {
+  if (m_path.empty()) return;
+  // The listeners hear that the file's unsaved changes are dropped, then that it closed.
+  if (IsModified()) AdviseListeners(kFileClean);
+  AdviseListeners(kFileClosed);
+  // Under another name the buffer's next change is news again.
+  m_cleanAnnounced = true;
 }
 
 int cEditBuffer::ListenerKind() const {
