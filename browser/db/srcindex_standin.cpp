@@ -222,6 +222,16 @@ int32_t cSourceIndexStandin::ReadDatabase(const char* path, int32_t flag) {
   return kQuillOk;
 }
 
+uint32_t cSourceIndexStandin::QueryHierarchy(iBrowserEntity* const* starts, int32_t count, iEntityList** out,
+                                             const sBrTypeQueryOptions& query) {
+  std::vector<std::string> names;
+  for (int32_t i = 0; starts && i < count; ++i) {
+    cStr name;
+    if (starts[i] && starts[i]->GetName(&name)) names.emplace_back(name.GetText());
+  }
+  return m_index.QueryHierarchy(names, out, query);
+}
+
 int32_t cSourceIndexStandin::FinishChange() {
   QuillTrace("source index: change finished");
   return kQuillOk;

@@ -496,6 +496,65 @@ TEST_F(DocumentTest, BlanksTheEditorTrimsOnSaveMoveTheDatabasesPlaces) {
   holder->Release();
 }
 
+// Calls slot `n` of an interface as another module does: through its table, the object first.
+template <class R, class... A>
+R CallSlot(void* object, int n, A... args) {
+  void** table = *static_cast<void***>(object);
+  return reinterpret_cast<R (*)(void*, A...)>(table[n])(object, args...);
+}
+
+// The document's interface 2 is the source index's table: each slot where other modules call it.
+TEST_F(DocumentTest, TheSourceIndexAnswersItsOperationsSlotBySlot) {
+  Make();
+  void* index = nullptr;
+  ASSERT_EQ(doc->QueryInterface(kIidSourceIndex, &index), kQuillOk);
+  ASSERT_NE(index, nullptr);
+  static_cast<iUnknown*>(index)->Release();
+  EXPECT_NE(CallSlot<const sAgentMessageMap*>(index, 4), nullptr);
+  const std::string path = (temp / "slots.bro").string();
+  EXPECT_EQ(CallSlot<uint32_t>(index, 17, path.c_str(), 0), 0u);
+  EXPECT_STREQ(CallSlot<const char*>(index, 18), path.c_str());
+  EXPECT_EQ(CallSlot<int32_t>(index, 21), 0);
+  sParseTarget target{};
+  target.kind = 7;
+  EXPECT_EQ(CallSlot<uint32_t>(index, 24, static_cast<const sParseTarget*>(&target), static_cast<const char*>("A;B=1")), 0u);
+  EXPECT_EQ(CallSlot<int32_t>(index, 30), 0);
+  target.kind = 5;
+  CallSlot<uint32_t>(index, 24, static_cast<const sParseTarget*>(&target), static_cast<const char*>(nullptr));
+  EXPECT_EQ(CallSlot<int32_t>(index, 30), 1);
+  EXPECT_EQ(CallSlot<uint32_t>(index, 22, static_cast<const char*>("inc1; inc2"), 0), 0u);
+  EXPECT_EQ(doc->SourceIndex()->Dictionary().includePath, (std::vector<std::string>{"inc1", "inc2"}));
+  // The slots with no operation of their own.
+  for (int n : {9, 10, 11, 12}) {
+    void* out = &index;
+    EXPECT_EQ(CallSlot<uint32_t>(index, n, &out), 0x80000001u) << n;
+    EXPECT_EQ(out, nullptr) << n;
+  }
+  for (int n : {25, 26, 27, 28}) EXPECT_EQ(CallSlot<uint32_t>(index, n), 0u) << n;
+  // Lists by kind, and every class.
+  iEntityList* list = nullptr;
+  EXPECT_EQ(CallSlot<uint32_t>(index, 5, 2, &list), 0x80000001u);
+  ASSERT_EQ(CallSlot<uint32_t>(index, 5, 0, &list), 0u);
+  ASSERT_NE(list, nullptr);
+  list->Release();
+  list = nullptr;
+  ASSERT_EQ(CallSlot<uint32_t>(index, 31, &list), 0u);
+  ASSERT_NE(list, nullptr);
+  list->Release();
+  // Undo groups by name.
+  EXPECT_EQ(CallSlot<uint32_t>(index, 14, static_cast<const char*>("Rename")), 0u);
+  EXPECT_STREQ(CallSlot<const char*>(index, 15), "Rename");
+  EXPECT_EQ(CallSlot<uint32_t>(index, 16), 0u);
+  EXPECT_EQ(CallSlot<const char*>(index, 15), nullptr);
+  // A save makes the file the path named; then nothing is left to save.
+  doc->SourceIndex()->Dictionary().AddFile(cStr((temp / "x.cpp").string().c_str()), 0);
+  EXPECT_EQ(CallSlot<int32_t>(index, 20), 1);
+  EXPECT_EQ(CallSlot<uint32_t>(index, 19), 0u);
+  EXPECT_TRUE(dfs::exists(path));
+  EXPECT_EQ(CallSlot<int32_t>(index, 20), 0);
+  EXPECT_EQ(CallSlot<uint32_t>(index, 29), 0u);
+}
+
 // An undo that cannot put a file's text back tells the application (the file's Windows name and
 // 3), and the database itself hears it and reparses the file; an undo that works tells no failure.
 TEST_F(DocumentTest, AnUndoThatCannotRestoreAFileTellsTheApplication) {
