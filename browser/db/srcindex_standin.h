@@ -81,7 +81,7 @@ class cDocWriterIndex final : public cBrWriterIndex {
 
 // The source index's sink with the application's advise holder (interface 40): a file saved,
 // changed on disk or reverted (events of kind 1, named by their Windows path) reaches the index
-// under the host name the database keeps. Advised while the sink lives.
+// by that path. Advised while the sink lives.
 class cSrcIndexSink final : public cNotifySinkBase {
  public:
   explicit cSrcIndexSink(cBrSourceIndex* index);

@@ -614,7 +614,7 @@ TEST_F(DocumentTest, FilesTheBrowserAddsAndDropsReachTheHostsProject) {
   ASSERT_EQ(index->Dictionary().ParseAll(), 0u);
   ASSERT_NE(index->Dictionary().FindFile((temp / "Shape.h").string().c_str()), nullptr);
   ASSERT_TRUE(index->Writers().projectFileAdded);
-  index->Writers().projectFileAdded((temp / "Circle.h").string(), 1);
+  index->Writers().projectFileAdded(DocWinPath(temp / "Circle.h"), 1);
   iSrcFileList* files = nullptr;
   ASSERT_EQ(index->Index().GetFileSet(&files), kBrIndexOk);
   ASSERT_NE(files, nullptr);
