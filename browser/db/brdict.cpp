@@ -1,10 +1,13 @@
 // The dictionary's database file and its file set: opening and closing the block store, the
 // file-list and contents streams, loading and saving them, and parsing only the files whose
 // time stamps moved since their last parse.
+#include <pf/crt.h>
+#include <windows.h>
+
 #include <cstring>
-#include <filesystem>
 #include <strings.h>
-#include <system_error>
+#include <string>
+#include <vector>
 
 #include "brhier.h"
 #include "brmodel.h"
@@ -128,33 +131,64 @@ bool IsAbsolute(const char* p) {
   return p[0] == '/' || p[0] == '\\' || (p[0] && p[1] == ':');
 }
 
-// An included or imported file is kept under its absolute, normalised name, whatever the current
-// directory is later and whichever way it was reached; false when no such name can be made.
-bool MakeAbsolute(std::filesystem::path* p) {
-  if (IsAbsolute(p->string().c_str())) {
-    *p = p->lexically_normal();
-    return true;
-  }
-  std::error_code ec;
-  std::filesystem::path full = std::filesystem::absolute(*p, ec);
-  if (ec || full.empty()) return false;
-  *p = full.lexically_normal();
+// Windows names of files and folders: a full name is absolute and normalised (backslashes, no "."
+// or ".."), whatever the current folder is later and whichever way the file was reached; empty
+// when no such name can be made.
+std::string FullName(const std::string& name) { return BrFullFileName(name.c_str()); }
+
+std::string Join(const std::string& folder, const std::string& rel) {
+  if (folder.empty()) return rel;
+  const char last = folder.back();
+  return last == '\\' || last == '/' ? folder + rel : folder + "\\" + rel;
+}
+
+// The folder of a full name ("C:\\" for a file at the top of a drive).
+std::string FolderOf(const std::string& full) {
+  const size_t slash = full.find_last_of('\\');
+  if (slash == std::string::npos) return std::string();
+  return full.substr(0, slash == 2 && full[1] == ':' ? 3 : slash);
+}
+
+// Only a regular file is ever read: a device, a pipe or a folder never is.
+bool IsRegularFile(const std::string& name, uintmax_t* size = nullptr) {
+  struct _stat st;
+  if (name.empty() || _stat(name.c_str(), &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) return false;
+  if (size) *size = static_cast<uintmax_t>(static_cast<uint32_t>(st.st_size));
   return true;
 }
 
+bool IsFolder(const std::string& name) {
+  const DWORD attrs = name.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(name.c_str());
+  return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The regular files of a folder whose names end in `ext` (any case), full names.
+std::vector<std::string> FilesIn(const std::string& folder, const char* ext) {
+  std::vector<std::string> out;
+  WIN32_FIND_DATAA data;
+  HANDLE h = FindFirstFileA(Join(folder, "*").c_str(), &data);
+  if (h == INVALID_HANDLE_VALUE) return out;
+  const size_t n = strlen(ext);
+  do {
+    const size_t len = strlen(data.cFileName);
+    if (len <= n || strcasecmp(data.cFileName + len - n, ext) != 0) continue;
+    const std::string full = Join(folder, data.cFileName);
+    if (IsRegularFile(full)) out.push_back(full);
+  } while (FindNextFileA(h, &data));
+  FindClose(h);
+  return out;
+}
+
 // Whether the file lies in one of the folders (relative ones count from `base`).
-bool InFolders(const std::filesystem::path& file, const std::vector<std::string>& folders,
-               const std::filesystem::path& base) {
-  const std::string dir = file.parent_path().string();
+bool InFolders(const std::string& file, const std::vector<std::string>& folders, const std::string& base) {
+  const std::string dir = FolderOf(file);
   for (const std::string& entry : folders) {
     if (entry.empty()) continue;
-    std::filesystem::path root(entry);
-    if (!root.is_absolute()) root = base / root;
-    if (!MakeAbsolute(&root)) continue;
-    std::string text = root.string();
-    while (text.size() > 1 && text.back() == '/') text.pop_back();
-    if (dir.compare(0, text.size(), text) == 0 && (dir.size() == text.size() || dir[text.size()] == '/'))
-      return true;
+    std::string text = FullName(IsAbsolute(entry.c_str()) ? entry : Join(base, entry));
+    while (text.size() > 3 && text.back() == '\\') text.pop_back();
+    if (text.empty() || dir.size() < text.size() || strncasecmp(dir.c_str(), text.c_str(), text.size()) != 0)
+      continue;
+    if (dir.size() == text.size() || dir[text.size()] == '\\' || text.back() == '\\') return true;
   }
   return false;
 }
@@ -202,8 +236,7 @@ bool cBrDictionary::Open(const char* path, int mode) {
   store = heap;
   m_ownsStore = true;
   m_path = path;
-  std::filesystem::path p = std::filesystem::absolute(std::filesystem::path(path)).lexically_normal();
-  m_directory = p.parent_path().string().c_str();
+  m_directory = brdict::FolderOf(brdict::FullName(path)).c_str();
   if (mode == 0 || mode == 2) {
     store->SetHeaderLong(kBrHeaderFileList, kBrNoBlock);
     store->SetHeaderLong(kBrHeaderContents, kBrNoBlock);
@@ -228,14 +261,17 @@ bool cBrDictionary::Close() {
 cStr cBrDictionary::RelativeName(const cStr& path) const {
   int n = m_directory.GetLength();
   const char* p = path.GetText();
-  if (n > 0 && strncmp(p, m_directory.GetText(), static_cast<size_t>(n)) == 0 && (p[n] == '/' || p[n] == '\\'))
+  // A folder at the top of a drive ends in its backslash already.
+  if (n > 0 && m_directory.GetText()[n - 1] == '\\') --n;
+  if (n > 0 && strncasecmp(p, m_directory.GetText(), static_cast<size_t>(n)) == 0 && p[n] == '\\')
     return cStr(p + n + 1);
   return path;
 }
 
 cStr cBrDictionary::AbsoluteName(const cStr& name) const {
-  if (brdict::IsAbsolute(name.GetText()) || m_directory.IsEmpty()) return name;
-  return m_directory + "/" + name;
+  // Names stored by earlier versions may use forward slashes: the full name has backslashes.
+  if (brdict::IsAbsolute(name.GetText()) || m_directory.IsEmpty()) return BrFullFileName(name.GetText()).c_str();
+  return BrFullFileName(brdict::Join(m_directory.GetText(), name.GetText()).c_str()).c_str();
 }
 
 cStr cBrDictionary::DisplayName(const cBrFileData* f) const { return RelativeName(f->name); }
@@ -509,8 +545,7 @@ bool cBrDictionary::Load(bool checkDisk) {
 }
 
 uint32_t cBrDictionary::DiskStamp(const cBrFileData* f) const {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(std::filesystem::path(f->name.GetText()), ec)) return 0;
+  if (!brdict::IsRegularFile(f->name.GetText())) return 0;
   cFileSpec spec(cFileSpec::kFile, f->name.GetText());
   return spec.GetDosDateTime();
 }
@@ -524,8 +559,7 @@ void cBrDictionary::CheckStamp(cBrFileData* f) {
 
 void cBrDictionary::CheckFiles() {
   for (cBrFileData* f : Files()) {
-    std::error_code ec;
-    bool exists = std::filesystem::is_regular_file(std::filesystem::path(f->name.GetText()), ec);
+    bool exists = brdict::IsRegularFile(f->name.GetText());
     if (f->implicit && !exists) {
       RemoveFile(f);
       filesRemoved = true;
@@ -579,12 +613,9 @@ bool cBrDictionary::ParseFile(cBrFileData* f, bool systemMode) {
   // While the user asks the work to stop, no file parse starts.
   if (parseHost && parseHost->StopRequested()) return false;
   // Only a regular file of bounded size is read: a device or a directory never is.
-  std::error_code ec;
-  std::filesystem::path p(f->name.GetText());
-  if (!std::filesystem::is_regular_file(p, ec)) return false;
-  uintmax_t size = std::filesystem::file_size(p, ec);
-  if (ec || size > brdict::kMaxSourceBytes) return false;
-  FILE* in = fopen(f->name.GetText(), "rb");
+  uintmax_t size = 0;
+  if (!brdict::IsRegularFile(f->name.GetText(), &size) || size > brdict::kMaxSourceBytes) return false;
+  FILE* in = pf_fopen(f->name.GetText(), "rb");
   if (!in) return false;
   cStr text;
   // The buffer lives on the heap: included files are parsed nested, one level of stack each.
@@ -655,57 +686,47 @@ bool cBrDictionary::AddIncludedFile(int kind, const char* name, cBrFileData* fro
     roots.insert(roots.end(), javaSourcePath.begin(), javaSourcePath.end());
     for (const std::string& root : roots) {
       if (root.empty()) continue;
-      std::filesystem::path p = std::filesystem::path(root) / rel;
-      std::error_code ec;
-      if (!brdict::MakeAbsolute(&p)) continue;
+      const std::string p = brdict::FullName(brdict::Join(root, rel));
+      if (p.empty()) continue;
       if (kind & 4) {
-        if (!std::filesystem::is_directory(p, ec)) continue;
-        std::vector<std::string> found;
-        for (const auto& e : std::filesystem::directory_iterator(p, ec)) {
-          std::string ext = e.path().extension().string();
-          if (e.is_regular_file(ec) && strcasecmp(ext.c_str(), ".java") == 0) found.push_back(e.path().string());
-        }
-        for (const std::string& f : found)
+        if (!brdict::IsFolder(p)) continue;
+        for (const std::string& f : brdict::FilesIn(p, ".java"))
           if (!FindFile(f.c_str())) AddFile(cStr(f.c_str()), 1);
         return true;
       }
-      if (!std::filesystem::is_regular_file(p, ec)) continue;
+      if (!brdict::IsRegularFile(p)) continue;
       // A class of the Java system directories is not one of the project's files.
-      if (brdict::InFolders(p, javaSystemPath, std::filesystem::path(m_directory.GetText()))) return true;
-      if (!FindFile(p.string().c_str())) AddFile(cStr(p.string().c_str()), 1);
+      if (brdict::InFolders(p, javaSystemPath, m_directory.GetText())) return true;
+      if (!FindFile(p.c_str())) AddFile(cStr(p.c_str()), 1);
       return true;
     }
     return false;
   }
-  std::filesystem::path p(name);
-  std::error_code ec;
-  const std::filesystem::path fromDir =
-      from ? std::filesystem::path(from->name.GetText()).parent_path() : std::filesystem::path();
-  if (!p.is_absolute()) {
+  std::string p(name);
+  const std::string fromDir = from ? brdict::FolderOf(from->name.GetText()) : std::string();
+  if (!brdict::IsAbsolute(name)) {
     // A quoted name is looked for beside the including file first, then along the search path.
-    std::filesystem::path found;
+    std::string found;
     if ((kind & 1) == 0 && from) {
-      std::filesystem::path beside = fromDir / p;
-      if (brdict::MakeAbsolute(&beside) && std::filesystem::is_regular_file(beside, ec)) found = beside;
+      const std::string beside = brdict::FullName(brdict::Join(fromDir, p));
+      if (brdict::IsRegularFile(beside)) found = beside;
     }
-    const std::filesystem::path base = m_directory.IsEmpty() ? fromDir : std::filesystem::path(m_directory.GetText());
+    const std::string base = m_directory.IsEmpty() ? fromDir : std::string(m_directory.GetText());
     for (size_t i = 0; found.empty() && i < includePath.size(); i++) {
       if (includePath[i].empty()) continue;
-      std::filesystem::path root(includePath[i]);
-      if (!root.is_absolute()) root = base / root;
-      std::filesystem::path candidate = root / p;
-      if (brdict::MakeAbsolute(&candidate) && std::filesystem::is_regular_file(candidate, ec)) found = candidate;
+      const std::string root = brdict::IsAbsolute(includePath[i].c_str()) ? includePath[i] : brdict::Join(base, includePath[i]);
+      const std::string candidate = brdict::FullName(brdict::Join(root, p));
+      if (brdict::IsRegularFile(candidate)) found = candidate;
     }
     if (found.empty()) return false;
     p = found;
   }
-  if (!brdict::MakeAbsolute(&p)) return false;
-  if (!std::filesystem::is_regular_file(p, ec)) return false;
+  p = brdict::FullName(p);
+  if (!brdict::IsRegularFile(p)) return false;
   // A system file: one named while only preprocessing, or one in a system include directory.
-  const bool system =
-      (kind & 2) != 0 ||
-      brdict::InFolders(p, systemIncludePath, m_directory.IsEmpty() ? fromDir : std::filesystem::path(m_directory.GetText()));
-  cBrFileData* f = AddFile(cStr(p.string().c_str()), 1);
+  const bool system = (kind & 2) != 0 ||
+                      brdict::InFolders(p, systemIncludePath, m_directory.IsEmpty() ? fromDir : std::string(m_directory.GetText()));
+  cBrFileData* f = AddFile(cStr(p.c_str()), 1);
   if (parseNesting >= brdict::kMaxIncludeNesting) {
     if (f->status != kBrFileCurrent) m_deferred.emplace_back(f->id, system);
     return true;
@@ -728,10 +749,9 @@ bool cBrDictionary::ResolveJavaClass(const cStr& qualifiedName) {
   roots.insert(roots.end(), javaSourcePath.begin(), javaSourcePath.end());
   for (const std::string& root : roots) {
     if (root.empty()) continue;
-    std::filesystem::path p = std::filesystem::path(root) / rel;
-    std::error_code ec;
-    if (!brdict::MakeAbsolute(&p) || !std::filesystem::is_regular_file(p, ec)) continue;
-    if (!FindFile(p.string().c_str())) AddFile(cStr(p.string().c_str()), 1);
+    const std::string p = brdict::FullName(brdict::Join(root, rel));
+    if (!brdict::IsRegularFile(p)) continue;
+    if (!FindFile(p.c_str())) AddFile(cStr(p.c_str()), 1);
     return true;
   }
   return false;

@@ -388,7 +388,7 @@ TEST_F(Dictionary, IncludesAreFoundAlongTheSearchPath) {
   cDictRecorder rec;
   d.includePath = {"inc", (dir / "sys").string()};
   d.systemIncludePath = {"sys"};
-  ParseNew(d, rec, {"src/a.cpp"}, {"Parsing src/a.cpp"});
+  ParseNew(d, rec, {"src/a.cpp"}, {"Parsing src\\a.cpp"});
   std::vector<std::string> classes;
   d.ForEachType([&](cBrType* t) {
     if (!t->IsGlobalScope()) classes.push_back(t->name.GetText());
@@ -396,7 +396,7 @@ TEST_F(Dictionary, IncludesAreFoundAlongTheSearchPath) {
   EXPECT_EQ(classes, (std::vector<std::string>{"DupNear", "Far", "Lib", "Widget"}));
   std::vector<std::string> files;
   for (cBrFileData* f : d.Files()) files.push_back(d.DisplayName(f).GetText());
-  EXPECT_EQ(files, (std::vector<std::string>{"inc/far.h", "inc/lib.h", "src/a.cpp", "src/dup.h", "sys/sys.h"}));
+  EXPECT_EQ(files, (std::vector<std::string>{"inc\\far.h", "inc\\lib.h", "src\\a.cpp", "src\\dup.h", "sys\\sys.h"}));
   d.Close();
 }
 
@@ -410,7 +410,7 @@ TEST_F(Dictionary, JavaImportsAreParsedInALaterPass) {
   Source("java/util/Stack.java", "package java.util;\npublic class Stack extends Vector { }\n");
   cBrDictionary d;
   cDictRecorder rec;
-  ParseNew(d, rec, {"p/C.java", "p/E.java"}, {"Parsing p/C.java", "Parsing p/E.java", "Parsing imports"});
+  ParseNew(d, rec, {"p/C.java", "p/E.java"}, {"Parsing p\\C.java", "Parsing p\\E.java", "Parsing imports"});
   ASSERT_TRUE(d.FindType("p.C"));
   EXPECT_STREQ(d.FindType("p.C")->bases[0]->name.GetText(), "java.util.Vector");
   ASSERT_TRUE(d.FindType("java.util.Stack"));
@@ -445,7 +445,8 @@ TEST_F(Dictionary, IncludedAndImportedFilesGetAbsoluteNames) {
     std::vector<std::string> implicitNames;
     for (cBrFileData* f : d.Files())
       if (f->implicit) implicitNames.push_back(f->name.GetText());
-    EXPECT_EQ(implicitNames, (std::vector<std::string>{header, vector})) << DictText(d);
+    EXPECT_EQ(implicitNames, (std::vector<std::string>{BrFullFileName(header.c_str()), BrFullFileName(vector.c_str())}))
+        << DictText(d);
     ASSERT_TRUE(d.FindType("java.util.Vector"));
     ASSERT_TRUE(d.Save());
     ASSERT_TRUE(d.Close());
@@ -455,7 +456,7 @@ TEST_F(Dictionary, IncludedAndImportedFilesGetAbsoluteNames) {
   ASSERT_TRUE(again.Load(true));
   ASSERT_TRUE(again.FindFile(header.c_str()));
   ASSERT_TRUE(again.FindFile(vector.c_str()));
-  EXPECT_STREQ(again.DisplayName(again.FindFile(vector.c_str())).GetText(), "src/java/util/Vector.java");
+  EXPECT_STREQ(again.DisplayName(again.FindFile(vector.c_str())).GetText(), "src\\java\\util\\Vector.java");
   EXPECT_TRUE(again.FindType("java.util.Vector"));
   ASSERT_TRUE(again.Close());
 }

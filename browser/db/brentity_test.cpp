@@ -43,6 +43,13 @@ const char kShapeCpp[] =
     "class Local { int v(); };\n"
     "int Local::v() { return 1; }\n";
 
+// The last part of a file's name (the database keeps full Windows names).
+std::string BaseName(const char* name) {
+  const std::string s = name ? name : "";
+  const size_t at = s.find_last_of("\\/");
+  return at == std::string::npos ? s : s.substr(at + 1);
+}
+
 // The source index as the entities see it, recording what they tell the application and handing
 // out one writer for every record.
 struct cTestIndex : cBrEntityIndex {
@@ -51,10 +58,10 @@ struct cTestIndex : cBrEntityIndex {
   cCountedObject* GetSymbolWriter(cBrSymbol*) override { return withWriters ? &writer : nullptr; }
   cCountedObject* GetBaseWriter(cBrBase*) override { return withWriters ? &writer : nullptr; }
   void LockFile(const cFileSpec& f, int32_t mode) override {
-    calls.push_back("lock " + fs::path(f.GetPathPtr()).filename().string() + " " + std::to_string(mode));
+    calls.push_back("lock " + BaseName(f.GetPathPtr()) + " " + std::to_string(mode));
   }
-  void UnlockFile(const cFileSpec& f) override { calls.push_back("unlock " + fs::path(f.GetPathPtr()).filename().string()); }
-  void FileDropped(const cFileSpec& f) override { calls.push_back("dropped " + fs::path(f.GetPathPtr()).filename().string()); }
+  void UnlockFile(const cFileSpec& f) override { calls.push_back("unlock " + BaseName(f.GetPathPtr())); }
+  void FileDropped(const cFileSpec& f) override { calls.push_back("dropped " + BaseName(f.GetPathPtr())); }
   struct cWriter : cCountedObject {
     uint32_t Release() override { return --m_refs; }
   } writer;
@@ -118,7 +125,7 @@ class Entities : public ::testing::Test {
   // A location as "file line" (line "-" when none, "none" when no location).
   static std::string Where(int32_t result, const cSrcLocation& loc) {
     if (!result) return "none";
-    std::string s = fs::path(loc.GetPath()).filename().string();
+    std::string s = BaseName(loc.GetPath());
     return s + " " + (loc.GetMode() == cSrcLocation::kModeExtentLine ? std::to_string(loc.GetLine()) : "-");
   }
   static long At(const char* text, const char* what) { return static_cast<long>(std::string(text).find(what)); }
@@ -135,7 +142,7 @@ class Entities : public ::testing::Test {
       if (kind == 0) static_cast<iBrowserEntity*>(u)->GetName(&s);
       if (kind == 1) static_cast<iBrowserEntity*>(u)->GetPlainName(&s, 0);
       if (kind == 2 && static_cast<iProjectEntry*>(u)->GetFileSpec(&f))
-        s = fs::path(f.GetPathPtr()).filename().string().c_str();
+        s = BaseName(f.GetPathPtr()).c_str();
       if (kind == 3) static_cast<iPackageEntity*>(u)->GetName(&s);
       out.push_back(s.GetText());
       u->Release();

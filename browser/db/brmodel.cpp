@@ -1,4 +1,6 @@
 #include "brmodel.h"
+
+#include <windows.h>
 #include "brhier.h"
 #include "pool.h"
 
@@ -257,12 +259,21 @@ void cBrDictionary::DestroyType(cBrType* t) {
   m_modified = true;
 }
 
+std::string BrFullFileName(const char* name) {
+  if (!name || !*name) return std::string();
+  char full[MAX_PATH * 4];
+  const DWORD n = GetFullPathNameA(name, sizeof full, full, nullptr);
+  return n && n < sizeof full ? std::string(full, n) : std::string(name);
+}
+
 cBrFileData* cBrDictionary::FindFile(const char* name) const {
-  sAvlNode* n = m_fileTree.Find(name);
+  const std::string full = BrFullFileName(name);
+  sAvlNode* n = m_fileTree.Find(full.c_str());
   return n ? static_cast<sBrFileNode*>(n)->file : nullptr;
 }
 
-cBrFileData* cBrDictionary::AddFile(const cStr& name, int implicitFlag) {
+cBrFileData* cBrDictionary::AddFile(const cStr& given, int implicitFlag) {
+  const cStr name(BrFullFileName(given.GetText()).c_str());
   if (cBrFileData* f = FindFile(name.GetText())) {
     if (implicitFlag == 0 && f->implicit) {
       f->implicit = 0;

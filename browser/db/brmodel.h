@@ -335,6 +335,10 @@ class cBrDictionary {
 
 // The build target the predefined macros follow: memory model, target kind, processor code and
 // the IEEE, ANSI, unsigned-char, inline-8087 and multithread-DLL flags.
+// The full Windows name the database keeps for a file: absolute (from the current folder),
+// backslashes, no "." or ".."; the name as given when the layer cannot make one.
+std::string BrFullFileName(const char* name);
+
 struct sParseTarget {
   uint32_t model = 0;
   uint32_t kind = 0;

@@ -204,6 +204,15 @@ void cBrSourceIndex::MarkOutOfDate(cBrFileData* f) {
   FlushChanges();
 }
 
+bool cBrSourceIndex::HasFile(const char* path) const { return path && m_dict->FindFile(path); }
+
+bool cBrSourceIndex::OnFileTextChanged(const char* path, int32_t offset, int32_t count, int32_t delta) {
+  cBrFileData* f = path ? m_dict->FindFile(path) : nullptr;
+  if (!f || offset < 0 || count < 0) return false;
+  // First the file's own places, then those its classes keep relative to their start.
+  return m_dict->AdjustFileOffsets(f, sExtent{offset, count}, delta, false);
+}
+
 void cBrSourceIndex::OnFileEvent(const char* path, int code) {
   cBrFileData* f = path ? m_dict->FindFile(path) : nullptr;
   if (!f) return;

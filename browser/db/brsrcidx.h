@@ -95,6 +95,11 @@ class cBrSourceIndex {
   // A file event of the application (an event of kind 1): the file is marked out of date (and its
   // change announced) unless a buffer that keeps its parse saved it; unknown files are ignored.
   void OnFileEvent(const char* path, int code);
+  // Whether the file is one of the database's.
+  bool HasFile(const char* path) const;
+  // The file's text changed outside the writers (an editor dropped trailing blanks as it saved):
+  // the database's places in it follow the change of `delta` characters at {offset, count}.
+  bool OnFileTextChanged(const char* path, int32_t offset, int32_t count, int32_t delta);
 
  private:
   void ResetChanges();

@@ -206,4 +206,61 @@ TEST_F(SourceIndex, FileEventsMarkFilesOutOfDate) {
   index.OnFileEvent(Path("other.h").c_str(), 1);
 }
 
+// The database keeps the system's Windows names of its files: however a file is named to it (the
+// host's spelling, forward slashes, "." and "..", another case), it is the one record under its
+// full Windows name, and a file event or a change listener naming the file that way reaches it.
+// Names that lead to no regular file (a device) are never read.
+TEST_F(SourceIndex, FilesAreKeptUnderTheirWindowsNames) {
+  cBrDictionary d;
+  cBrUndoLog log(&d);
+  cBrWriterIndex writers(&d, &log, nullptr);
+  cBrSourceIndex index(&d, &log, &writers, nullptr);
+  ASSERT_EQ(index.Load(db.c_str(), 0), kBrIndexOk);
+  cBrFileData* f = d.AddFile(cStr(Path("a.h").c_str()), 0);
+  ASSERT_TRUE(f);
+  ASSERT_EQ(d.ParseAll(), 0u);
+  char win[MAX_PATH * 4];
+  ASSERT_GT(GetFullPathNameA(Path("a.h").c_str(), sizeof win, win, nullptr), 0u);
+  const std::string full = win;
+  ASSERT_EQ(full.find('/'), std::string::npos);
+  ASSERT_EQ(full[1], ':');
+  EXPECT_EQ(std::string(f->name.GetText()), full);
+  std::string upper = full, slashes = full, dotted = full;
+  for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  for (char& c : slashes)
+    if (c == '\\') c = '/';
+  dotted.insert(dotted.rfind('\\'), "\\.\\sub\\..");
+  for (const std::string& name : {Path("a.h"), full, upper, slashes, dotted}) {
+    EXPECT_EQ(d.FindFile(name.c_str()), f) << name;
+    EXPECT_EQ(d.AddFile(cStr(name.c_str()), 0), f) << name;
+    EXPECT_TRUE(index.HasFile(name.c_str())) << name;
+    f->status = kBrFileCurrent;
+    index.OnFileEvent(name.c_str(), kBrFileChanged);
+    EXPECT_EQ(f->status, kBrFileOutOfDate) << name;
+  }
+  EXPECT_EQ(d.Files().size(), 1u);
+  // The places of the file move when its text changes under the name the editor gives it.
+  ASSERT_EQ(d.ParseAll(), 0u);
+  cBrType* b = d.FindType("B");
+  ASSERT_TRUE(b);
+  const int32_t start = b->classExtent.start;
+  EXPECT_TRUE(index.OnFileTextChanged(upper.c_str(), 0, 0, 3));
+  EXPECT_EQ(b->classExtent.start, start + 3);
+  EXPECT_FALSE(index.OnFileTextChanged(Path("other.h").c_str(), 0, 0, 3));
+  // A device is no source: its include gives nothing and the parse ends.
+  Write("dev.h", "#include \"/dev/zero\"\n#include \"/dev/null\"\nclass Dev { };\n");
+  d.includePath = {"."};
+  d.AddFile(cStr(Path("dev.h").c_str()), 0);
+  ASSERT_EQ(d.ParseAll(), 0u);
+  EXPECT_TRUE(d.FindType("Dev"));
+  EXPECT_FALSE(d.FindFile("/dev/zero"));
+  EXPECT_EQ(d.Files().size(), 2u);
+  // Saved and read again, the names are the same Windows names (stored relative to the database).
+  ASSERT_EQ(index.Save(), kBrIndexOk);
+  ASSERT_EQ(index.Load(db.c_str(), 1), kBrIndexOk);
+  cBrFileData* again = d.FindFile(upper.c_str());
+  ASSERT_TRUE(again);
+  EXPECT_EQ(std::string(again->name.GetText()), full);
+}
+
 }  // namespace

@@ -9,11 +9,14 @@
 //                             files and classes it holds
 //   brtool write SCRIPT       runs the source writers' operations of SCRIPT on files (see
 //                             WriteScript for the commands)
+#include <windows.h>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 #include "brmodel.h"
@@ -35,13 +38,31 @@ bool ReadWholeFile(const char* path, cStr* out) {
   return true;
 }
 
+// The database keeps full Windows names; the tool shows the files under its current folder by
+// their names from there.
+std::string CurrentFolderPrefix() {
+  char cwd[MAX_PATH * 4];
+  const DWORD n = GetCurrentDirectoryA(sizeof cwd, cwd);
+  if (!n || n >= sizeof cwd) return std::string();
+  std::string prefix(cwd, n);
+  if (prefix.back() != '\\') prefix += '\\';
+  return prefix;
+}
+
+std::string ShownName(const char* name) {
+  static const std::string prefix = CurrentFolderPrefix();
+  if (!name) return std::string();
+  if (!prefix.empty() && strncasecmp(name, prefix.c_str(), prefix.size()) == 0) return name + prefix.size();
+  return name;
+}
+
 class cPrintHost : public cBrParseHost {
  public:
   void SendParseMessage(int id, const char* file, const char* argument) override {
     std::string text = BrMessageText(id);
     size_t at = text.find("%0");
     if (at != std::string::npos) text.replace(at, 2, argument ? argument : "");
-    printf("message %d %s: %s\n", id, file, text.c_str());
+    printf("message %d %s: %s\n", id, ShownName(file).c_str(), text.c_str());
   }
 };
 
@@ -82,7 +103,7 @@ int Tokens(const char* path) {
 
 void PrintType(const cBrType* t) {
   printf("class %s kind %d file %s extent %d %d name %d %d sections", t->name.GetText(), t->kind,
-         t->file ? t->file->name.GetText() : "-", t->classExtent.start, t->classExtent.length,
+         t->file ? ShownName(t->file->name.GetText()).c_str() : "-", t->classExtent.start, t->classExtent.length,
          t->nameExtent.start, t->nameExtent.length);
   for (int32_t s : t->sections) printf(" %d", s);
   putchar('\n');
@@ -96,9 +117,9 @@ void PrintType(const cBrType* t) {
     PrintEscaped(s->text);
     printf("\" name \"%s\" kind %d storage %d access %d inline %d error %d", s->GetName().GetText(), s->kind,
            s->storage, s->access, s->inlineCode, s->errorMark);
-    if (s->file) printf(" defined %s %d %d", s->file->name.GetText(), s->extent.start, s->extent.length);
+    if (s->file) printf(" defined %s %d %d", ShownName(s->file->name.GetText()).c_str(), s->extent.start, s->extent.length);
     for (const cBrSymbolDecl* d : s->declarations)
-      printf(" decl %s %d %d", d->file ? d->file->name.GetText() : "-", d->extent.start, d->extent.length);
+      printf(" decl %s %d %d", d->file ? ShownName(d->file->name.GetText()).c_str() : "-", d->extent.start, d->extent.length);
     putchar('\n');
   }
 }
@@ -163,7 +184,7 @@ int Parse(int argc, char** argv) {
     return 0;
   }
   for (const cBrFileData* f : dict.Files()) {
-    printf("file %s", f->name.GetText());
+    printf("file %s", ShownName(f->name.GetText()).c_str());
     if (!f->packageName.IsEmpty()) printf(" package %s", f->packageName.GetText());
     putchar('\n');
     for (const cStr& s : f->imports) printf("  import %s\n", s.GetText());
@@ -461,7 +482,8 @@ class cWriteSession {
 
  private:
   std::string Shown(std::string text) const {
-    for (size_t at; (at = text.find(m_dir)) != std::string::npos;) text.erase(at, m_dir.size());
+    for (const std::string& dir : {m_dir, m_winDir})
+      for (size_t at; !dir.empty() && (at = text.find(dir)) != std::string::npos;) text.erase(at, dir.size());
     return text;
   }
   cStr Full(const std::string& name) const {
@@ -472,6 +494,7 @@ class cWriteSession {
   void Dump();
 
   std::string m_dir;
+  std::string m_winDir = CurrentFolderPrefix();
   std::string m_logPath;
   cBrDictionary m_dict;
   cBrUndoLog m_log{&m_dict};

@@ -1,5 +1,7 @@
 #include "brwriter.h"
 
+#include <pf/crt.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -1885,7 +1887,7 @@ void cBrMemberSymbol::GetLocation(std::string* file, int32_t* line) {
   // lines, comments, directive lines): its line is the line of the declaration's first word.
   std::string text;
   {
-    FILE* in = fopen(file->c_str(), "rb");
+    FILE* in = pf_fopen(file->c_str(), "rb");
     if (!in) return;
     char chunk[4096];
     for (size_t n; (n = fread(chunk, 1, sizeof chunk, in)) > 0;) text.append(chunk, n);

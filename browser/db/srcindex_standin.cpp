@@ -32,43 +32,28 @@ class cAppUse {
   T* m_p;
 };
 
-// The host name the database keeps for a file the application names by its Windows path, and
-// the other way round; empty when the layer cannot map it.
-std::string HostName(const char* windowsPath) {
-  char out[MAX_PATH * 4];
-  return pf_host_path(windowsPath, out, sizeof out) ? std::string(out) : std::string();
-}
-
-std::string WindowsName(const char* hostPath) {
-  char out[MAX_PATH * 4];
-  return pf_windows_path(hostPath, out, sizeof out) ? std::string(out) : std::string();
-}
-
 // A file being saved by its editor buffer keeps the database's parse: only its time stamp is
 // taken when the save is announced.
-bool BufferIsSaving(const char* hostPath) {
-  const std::string name = hostPath ? WindowsName(hostPath) : std::string();
-  cEditBuffer* buffer = name.empty() ? nullptr : linesrv::FindBuffer(name);
+bool BufferIsSaving(const char* path) {
+  cEditBuffer* buffer = path && *path ? linesrv::FindBuffer(path) : nullptr;
   return buffer && buffer->Has(kBufSaving);
 }
 
 // An undo that could not put a file's text back tells the application, which passes it on to
 // every sink as the file changed (the database's own sink then reparses it).
-void NotifyChangeFailed(const cStr& hostPath) {
+void NotifyChangeFailed(const cStr& path) {
   cAppUse<iAppAdviseHolder> holder(kIidAppAdviseHolder);
-  if (!holder) return;
-  const std::string name = WindowsName(hostPath.GetText());
-  if (name.empty()) return;
-  holder->BroadcastEvent(cFileSpec::kFile, reinterpret_cast<intptr_t>(name.c_str()), kBrFileReverted);
+  if (!holder || path.IsEmpty()) return;
+  holder->BroadcastEvent(cFileSpec::kFile, reinterpret_cast<intptr_t>(path.GetText()), kBrFileReverted);
 }
 
 }  // namespace srcindex_local
 
 void cDocWriterIndex::FileDropped(const cFileSpec& file) {
-  const std::string name = file.GetPathPtr() ? srcindex_local::WindowsName(file.GetPathPtr()) : std::string();
-  if (name.empty()) return;
+  const char* name = file.GetPathPtr();
+  if (!name || !*name) return;
   if (srcindex_local::cAppUse<iProjectServices> project(kIidProjectServices); project)
-    project->RemoveProjectEntry(name.c_str());
+    project->RemoveProjectEntry(name);
 }
 
 cSrcIndexSink::cSrcIndexSink(cBrSourceIndex* index) : m_index(index) {
@@ -84,9 +69,43 @@ cSrcIndexSink::~cSrcIndexSink() {
 
 int32_t cSrcIndexSink::OnEvent(intptr_t kind, intptr_t path, intptr_t code) {
   if (kind != cFileSpec::kFile || !path) return kQuillOk;
-  const std::string host = srcindex_local::HostName(reinterpret_cast<const char*>(path));
-  if (!host.empty()) m_index->OnFileEvent(host.c_str(), static_cast<int>(code));
+  m_index->OnFileEvent(reinterpret_cast<const char*>(path), static_cast<int>(code));
   return kQuillOk;
+}
+
+int32_t cSrcIndexSink::OnCollect(intptr_t kind, intptr_t path, iUnknown** answer) {
+  if (kind != cFileSpec::kFile) return kQuillOk;
+  *answer = nullptr;
+  const char* name = reinterpret_cast<const char*>(path);
+  if (!name || !m_index->HasFile(name)) return kQuillNotAvailable;
+  auto* handle = new cBrFileHandle(m_index, name);
+  handle->AddRef();
+  *answer = handle;
+  return kQuillOk;
+}
+
+int32_t cBrFileHandle::QueryInterface(uint16_t id, void** out) {
+  if (id == kIidNotifySet || id == kIidUnknown) {
+    *out = static_cast<iNotifySet*>(this);
+    AddRef();
+    return kQuillOk;
+  }
+  *out = nullptr;
+  return kQuillNotAvailable;
+}
+
+uint32_t cBrFileHandle::Release() {
+  const uint32_t left = --m_refs;
+  if (left == 0) delete this;
+  return left;
+}
+
+int32_t cBrFileHandle::Broadcast(intptr_t change, intptr_t delta) {
+  const auto* at = reinterpret_cast<const sTextChange*>(change);
+  if (!at) return kQuillNotAvailable;
+  return m_index->OnFileTextChanged(m_path.c_str(), at->offset, at->count, static_cast<int32_t>(delta))
+             ? kQuillOk
+             : kQuillFailed;
 }
 
 bool cDocParseHost::StopRequested() { return g_yield.m_suspend != 0; }
@@ -132,10 +151,9 @@ cSourceIndexStandin::cSourceIndexStandin(iUnknown* outer) : m_outer(outer) {
   m_index.bufferKeepsParse = srcindex_local::BufferIsSaving;
   // A file a writer put a class or a definition into joins the project under its Windows name.
   m_writers.projectFileAdded = [](const std::string& path, int flag) {
-    const std::string name = srcindex_local::WindowsName(path.c_str());
-    if (name.empty()) return;
+    if (path.empty()) return;
     if (srcindex_local::cAppUse<iProjectServices> project(kIidProjectServices); project)
-      project->AddFileToProject(name.c_str(), flag);
+      project->AddFileToProject(path.c_str(), flag);
   };
   auto replay = m_log.spliceReplay;
   m_log.spliceReplay = [replay](const cStr& path, int32_t start, int32_t length, const cStr& old) {
@@ -145,9 +163,7 @@ cSourceIndexStandin::cSourceIndexStandin(iUnknown* outer) : m_outer(outer) {
   };
   // The class wizard follows the database's project.
   m_index.wizardPathChanged = [](const char* path) {
-    const std::string name = srcindex_local::WindowsName(path);
-    if (srcindex_local::cAppUse<iClassWizard> wizard(kIidClassWizard); wizard)
-      wizard->OpenProject(name.empty() ? path : name.c_str());
+    if (srcindex_local::cAppUse<iClassWizard> wizard(kIidClassWizard); wizard) wizard->OpenProject(path);
   };
   m_index.wizardDatabaseGone = [] {
     if (srcindex_local::cAppUse<iClassWizard> wizard(kIidClassWizard); wizard) wizard->CloseProject();
@@ -185,6 +201,16 @@ int32_t cSourceIndexStandin::ReadDatabase(const char* path, int32_t flag) {
     return kQuillFailed;
   }
   return kQuillOk;
+}
+
+uint32_t cSourceIndexStandin::QueryHierarchy(iBrowserEntity* const* starts, int32_t count, iEntityList** out,
+                                             const sBrTypeQueryOptions& query) {
+  std::vector<std::string> names;
+  for (int32_t i = 0; starts && i < count; ++i) {
+    cStr name;
+    if (starts[i] && starts[i]->GetName(&name)) names.emplace_back(name.GetText());
+  }
+  return m_index.QueryHierarchy(names, out, query);
 }
 
 int32_t cSourceIndexStandin::FinishChange() {

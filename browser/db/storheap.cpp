@@ -1,5 +1,7 @@
 #include "storheap.h"
 
+#include <pf/crt.h>
+
 #include <cstring>
 
 #include "dbgutil.h"
@@ -97,7 +99,7 @@ bool cStoreHeap::Open(const char* path, int mode) {
   if (mode < 0 || mode > 3) return false;
   size_t headerSize = static_cast<size_t>(m_headerBlocks) * BlockSize();
   if (mode == 0 || mode == 2) {
-    m_file = fopen(path, "w+b");
+    m_file = pf_fopen(path, "w+b");
     if (!m_file) return false;
     m_header.assign(headerSize, 0xDD);
     memcpy(&m_header[1], storheap::kMagic, 8);
@@ -113,7 +115,7 @@ bool cStoreHeap::Open(const char* path, int mode) {
     m_path = path;
     return true;
   }
-  m_file = fopen(path, mode == 1 ? "r+b" : "rb");
+  m_file = pf_fopen(path, mode == 1 ? "r+b" : "rb");
   if (!m_file) return false;
   headerChanged = false;
   m_map.changed = false;

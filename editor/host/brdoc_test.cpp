@@ -359,6 +359,52 @@ TEST_F(DocumentTest, EditorBuffersAnnounceTheirFileEventsToTheApplication) {
   holder->Release();
 }
 
+// Save As: the buffer leaves its old name as a closing buffer does (its changes dropped there,
+// then closed), and under the new name its change and save are news; a refused Save As that goes
+// back to the old name does the same the other way.
+TEST_F(DocumentTest, SaveAsClosesTheOldNameForTheListeners) {
+  Make();
+  std::ofstream(temp / "o.cpp") << "int o;\n";
+  const std::string oldName = DocWinPath(temp / "o.cpp"), newName = DocWinPath(temp / "n.cpp");
+  auto* holder = static_cast<iAppAdviseHolder*>(GetAppInterface(kIidAppAdviseHolder));
+  ASSERT_NE(holder, nullptr);
+  cEventRecorder recorder;
+  holder->Advise(&recorder);
+  cEditBuffer* buffer = linesrv::OpenBuffer(oldName);
+  ASSERT_NE(buffer, nullptr);
+  const std::string o = "1 " + oldName + " ", n = "1 " + newName + " ";
+  struct sStep {
+    const char* what;
+    std::function<void()> act;
+    std::vector<std::string> heard;
+  } steps[] = {
+      {"changed", [&] { buffer->SetModified(true); }, {o + "1"}},
+      {"renamed with changes", [&] { ASSERT_TRUE(linesrv::RenameBuffer(buffer, newName)); }, {o + "3", o + "6"}},
+      {"modified under the new name", [&] { buffer->SetModified(true); }, {n + "1"}},
+      {"renamed back (refused)", [&] { ASSERT_TRUE(linesrv::RenameBuffer(buffer, oldName)); }, {n + "3", n + "6"}},
+      {"modified again", [&] { buffer->SetModified(true); }, {o + "1"}},
+      {"renamed and saved", [&] {
+         ASSERT_TRUE(linesrv::RenameBuffer(buffer, newName));
+         buffer->SetModified(true);
+         ASSERT_TRUE(buffer->SaveBuffer());
+       }, {o + "3", o + "6", n + "1", n + "0"}},
+      {"renamed clean", [&] { ASSERT_TRUE(linesrv::RenameBuffer(buffer, oldName)); }, {n + "6"}},
+      {"renamed to its own name in other case", [&] {
+         std::string upper = oldName;
+         for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+         ASSERT_TRUE(linesrv::RenameBuffer(buffer, upper));
+       }, {}},
+  };
+  for (const sStep& step : steps) {
+    recorder.seen.clear();
+    step.act();
+    EXPECT_EQ(recorder.seen, step.heard) << step.what;
+  }
+  linesrv::ReleaseBuffer(buffer);
+  holder->Unadvise(&recorder);
+  holder->Release();
+}
+
 // The database hears what the editor does to a file it parsed: a change marks the file, a save
 // made by the editor keeps a fresh parse and takes the file's new time stamp, and a buffer closed
 // with unsaved changes marks the file again.
@@ -390,6 +436,123 @@ TEST_F(DocumentTest, SavesThroughTheEditorReachTheDatabase) {
   EXPECT_EQ(s->status, kBrFileCurrent);
   linesrv::ReleaseBuffer(buffer);
   EXPECT_NE(s->status, kBrFileCurrent);
+}
+
+// The places the database keeps in a file: the class's own and its members' declarations.
+std::vector<std::string> PlacesOf(cBrDictionary& dict, const char* name) {
+  std::vector<std::string> out;
+  cBrType* t = dict.FindType(name);
+  if (!t) return out;
+  auto put = [&](const char* what, const sExtent& e) {
+    out.push_back(std::string(what) + " " + std::to_string(e.start) + "+" + std::to_string(e.length));
+  };
+  put("class", t->classExtent);
+  put("name", t->nameExtent);
+  for (cBrSymbol* m : t->GetMembers()) {
+    put(m->GetName().GetText(), m->extent);
+    for (cBrSymbolDecl* d : m->declarations) put("decl", d->extent);
+  }
+  return out;
+}
+
+// Trailing blanks the editor drops as it saves a parsed file move the database's places with the
+// text, line ends counted as the file has them, so the parse it keeps after the save is the one a
+// fresh parse of the saved file gives; a file the database does not know gets no listener.
+TEST_F(DocumentTest, BlanksTheEditorTrimsOnSaveMoveTheDatabasesPlaces) {
+  Make();
+  cBrDictionary& dict = doc->SourceIndex()->Dictionary();
+  for (const char* eol : {"\n", "\r\n"}) {
+    SCOPED_TRACE(std::strlen(eol) == 1 ? "LF" : "CR-LF");
+    const dfs::path file = temp / (std::strlen(eol) == 1 ? "t.cpp" : "w.cpp");
+    const std::string cls = std::strlen(eol) == 1 ? "Tx" : "Wx";
+    std::ofstream(file, std::ios::binary) << "int g;  " << eol << "class " << cls << "  \t" << eol << "    {   "
+                                          << eol << "    int a;\t " << eol << "    int b(int x);  " << eol
+                                          << "    };" << eol;
+    dfs::last_write_time(file, dfs::last_write_time(file) - std::chrono::seconds(60));
+    cBrFileData* f = dict.AddFile(cStr(file.string().c_str()), 0);
+    ASSERT_EQ(dict.ParseAll(), 0u);
+    cEditBuffer* buffer = linesrv::OpenBuffer(DocWinPath(file));
+    ASSERT_NE(buffer, nullptr);
+    buffer->SetModified(true);
+    ASSERT_EQ(dict.ParseAll(), 0u);
+    ASSERT_TRUE(buffer->SaveBuffer());
+    ASSERT_EQ(f->status, kBrFileCurrent);
+    std::ifstream in(file, std::ios::binary);
+    const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(saved.find(" " + std::string(eol)), std::string::npos) << saved;
+    const std::vector<std::string> kept = PlacesOf(dict, cls.c_str());
+    ASSERT_GE(kept.size(), 4u);
+    f->status = kBrFileOutOfDate;
+    ASSERT_EQ(dict.ParseAll(), 0u);
+    EXPECT_EQ(kept, PlacesOf(dict, cls.c_str()));
+    linesrv::ReleaseBuffer(buffer);
+  }
+  auto* holder = static_cast<iAppAdviseHolder*>(GetAppInterface(kIidAppAdviseHolder));
+  ASSERT_NE(holder, nullptr);
+  iNotifySet* none = nullptr;
+  const std::string stranger = DocWinPath(temp / "stranger.cpp");
+  holder->Collect(1, reinterpret_cast<intptr_t>(stranger.c_str()), &none);
+  EXPECT_EQ(none, nullptr);
+  holder->Release();
+}
+
+// Calls slot `n` of an interface as another module does: through its table, the object first.
+template <class R, class... A>
+R CallSlot(void* object, int n, A... args) {
+  void** table = *static_cast<void***>(object);
+  return reinterpret_cast<R (*)(void*, A...)>(table[n])(object, args...);
+}
+
+// The document's interface 2 is the source index's table: each slot where other modules call it.
+TEST_F(DocumentTest, TheSourceIndexAnswersItsOperationsSlotBySlot) {
+  Make();
+  void* index = nullptr;
+  ASSERT_EQ(doc->QueryInterface(kIidSourceIndex, &index), kQuillOk);
+  ASSERT_NE(index, nullptr);
+  static_cast<iUnknown*>(index)->Release();
+  EXPECT_NE(CallSlot<const sAgentMessageMap*>(index, 4), nullptr);
+  const std::string path = (temp / "slots.bro").string();
+  EXPECT_EQ(CallSlot<uint32_t>(index, 17, path.c_str(), 0), 0u);
+  EXPECT_STREQ(CallSlot<const char*>(index, 18), path.c_str());
+  EXPECT_EQ(CallSlot<int32_t>(index, 21), 0);
+  sParseTarget target{};
+  target.kind = 7;
+  EXPECT_EQ(CallSlot<uint32_t>(index, 24, static_cast<const sParseTarget*>(&target), static_cast<const char*>("A;B=1")), 0u);
+  EXPECT_EQ(CallSlot<int32_t>(index, 30), 0);
+  target.kind = 5;
+  CallSlot<uint32_t>(index, 24, static_cast<const sParseTarget*>(&target), static_cast<const char*>(nullptr));
+  EXPECT_EQ(CallSlot<int32_t>(index, 30), 1);
+  EXPECT_EQ(CallSlot<uint32_t>(index, 22, static_cast<const char*>("inc1; inc2"), 0), 0u);
+  EXPECT_EQ(doc->SourceIndex()->Dictionary().includePath, (std::vector<std::string>{"inc1", "inc2"}));
+  // The slots with no operation of their own.
+  for (int n : {9, 10, 11, 12}) {
+    void* out = &index;
+    EXPECT_EQ(CallSlot<uint32_t>(index, n, &out), 0x80000001u) << n;
+    EXPECT_EQ(out, nullptr) << n;
+  }
+  for (int n : {25, 26, 27, 28}) EXPECT_EQ(CallSlot<uint32_t>(index, n), 0u) << n;
+  // Lists by kind, and every class.
+  iEntityList* list = nullptr;
+  EXPECT_EQ(CallSlot<uint32_t>(index, 5, 2, &list), 0x80000001u);
+  ASSERT_EQ(CallSlot<uint32_t>(index, 5, 0, &list), 0u);
+  ASSERT_NE(list, nullptr);
+  list->Release();
+  list = nullptr;
+  ASSERT_EQ(CallSlot<uint32_t>(index, 31, &list), 0u);
+  ASSERT_NE(list, nullptr);
+  list->Release();
+  // Undo groups by name.
+  EXPECT_EQ(CallSlot<uint32_t>(index, 14, static_cast<const char*>("Rename")), 0u);
+  EXPECT_STREQ(CallSlot<const char*>(index, 15), "Rename");
+  EXPECT_EQ(CallSlot<uint32_t>(index, 16), 0u);
+  EXPECT_EQ(CallSlot<const char*>(index, 15), nullptr);
+  // A save makes the file the path named; then nothing is left to save.
+  doc->SourceIndex()->Dictionary().AddFile(cStr((temp / "x.cpp").string().c_str()), 0);
+  EXPECT_EQ(CallSlot<int32_t>(index, 20), 1);
+  EXPECT_EQ(CallSlot<uint32_t>(index, 19), 0u);
+  EXPECT_TRUE(dfs::exists(path));
+  EXPECT_EQ(CallSlot<int32_t>(index, 20), 0);
+  EXPECT_EQ(CallSlot<uint32_t>(index, 29), 0u);
 }
 
 // An undo that cannot put a file's text back tells the application (the file's Windows name and
@@ -451,7 +614,7 @@ TEST_F(DocumentTest, FilesTheBrowserAddsAndDropsReachTheHostsProject) {
   ASSERT_EQ(index->Dictionary().ParseAll(), 0u);
   ASSERT_NE(index->Dictionary().FindFile((temp / "Shape.h").string().c_str()), nullptr);
   ASSERT_TRUE(index->Writers().projectFileAdded);
-  index->Writers().projectFileAdded((temp / "Circle.h").string(), 1);
+  index->Writers().projectFileAdded(DocWinPath(temp / "Circle.h"), 1);
   iSrcFileList* files = nullptr;
   ASSERT_EQ(index->Index().GetFileSet(&files), kBrIndexOk);
   ASSERT_NE(files, nullptr);

@@ -54,6 +54,7 @@ enum eInterfaceId : uint16_t {
   kIidFileOpenPath = 48,
   kIidHelpServices = 50,
   kIidModalState = 52,
+  kIidNotifySet = 53,
   kIidEditorState = 54,
   kIidEditorCore = 56,
   kIidEditorCoreSub57 = 57,
@@ -362,6 +363,13 @@ struct iDocAdviseHolder : iUnknown {
 // A set of collected answers (interface 53).
 struct iNotifySet : iUnknown {
   virtual int32_t Broadcast(intptr_t a, intptr_t b) = 0;
+};
+
+// The place of a change a file's change listener hears (the set `Collect` (kind, path) gathers):
+// Broadcast (address of this record, length change).
+struct sTextChange {
+  int32_t offset;  // character offset in the file
+  int32_t count;   // characters the change covers
 };
 
 // The file-lock table (interface 43).

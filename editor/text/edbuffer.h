@@ -106,6 +106,13 @@ class cEditBuffer {
   enum eFileEvent { kFileSaved = 0, kFileModified = 1, kFileClean = 3, kFileClosed = 6 };
   // Tells the application's notification holder, when there is one.
   void AdviseListeners(int code);
+  // Drops trailing blanks and tabs from every line. Each removal is told to the change listener
+  // the holder hands out for the buffer's file (taken at the first removal): its place counts
+  // `eolLength` characters per line end, as the file is written. Answers the bytes removed.
+  uint32_t TrimAllLines(uint32_t eolLength);
+  // The buffer leaves its name (it closes, or takes another name as Save As does): the listeners
+  // of that name hear its changes dropped when it has any, then 6.
+  void AnnounceClosed();
   bool CleanAnnounced() const { return m_cleanAnnounced; }
   // Whether the buffer refuses edits: read-only, not editable, locked, or a member that went away.
   bool IsReadOnly() const { return IsWriteProtected() || IsLocked(); }
@@ -180,6 +187,8 @@ class cEditBuffer {
   bool Reload();
 
  private:
+  // The kind the listeners know the buffer by: a member, a file, an untitled text or none.
+  int ListenerKind() const;
   bool SaveToFile(int writeMode, std::string* why);
   // Tells the listeners of a completed save, the saving flag set meanwhile.
   void AnnounceSaved();

@@ -122,11 +122,7 @@ cEditBuffer::cEditBuffer() {
 cEditBuffer::~cEditBuffer() {
   // Line marks go back to the lines of the last save.
   edlmarks::BufferDestroyed(*this);
-  // The listeners hear that a named buffer's unsaved changes are dropped, then that it closed.
-  if (!m_path.empty()) {
-    if (IsModified()) AdviseListeners(kFileClean);
-    AdviseListeners(kFileClosed);
-  }
+  AnnounceClosed();
   // The buffer's source link goes with it.
   edmarkers::DropSourceLink(this);
   DeleteAutoSave();
@@ -193,17 +189,52 @@ void cEditBuffer::ResetModified() {
   }
 }
 
+void cEditBuffer::AnnounceClosed() {
+  if (m_path.empty()) return;
+  // The listeners hear that the file's unsaved changes are dropped, then that it closed.
+  if (IsModified()) AdviseListeners(kFileClean);
+  AdviseListeners(kFileClosed);
+  // Under another name the buffer's next change is news again.
+  m_cleanAnnounced = true;
+}
+
+int cEditBuffer::ListenerKind() const {
+  return m_member.IsMember() ? cFileSpec::kNamed
+         : !m_path.empty()   ? cFileSpec::kFile
+         : m_untitled        ? cFileSpec::kUntitled
+                             : cFileSpec::kNone;
+}
+
 void cEditBuffer::AdviseListeners(int code) {
   auto* holder = static_cast<iAppAdviseHolder*>(GetAppInterface(kIidAppAdviseHolder));
   if (!holder) return;
   // A member buffer is named by its member spec, a file by its full Windows path.
-  const int kind = m_member.IsMember() ? cFileSpec::kNamed
-                   : !m_path.empty()   ? cFileSpec::kFile
-                   : m_untitled        ? cFileSpec::kUntitled
-                                       : cFileSpec::kNone;
   const std::string name = !m_path.empty() ? m_path : UntitledName();
-  holder->BroadcastEvent(kind, reinterpret_cast<intptr_t>(name.c_str()), code);
+  holder->BroadcastEvent(ListenerKind(), reinterpret_cast<intptr_t>(name.c_str()), code);
   holder->Release();
+}
+
+uint32_t cEditBuffer::TrimAllLines(uint32_t eolLength) {
+  iAppAdviseHolder* holder = nullptr;
+  iNotifySet* listener = nullptr;
+  uint32_t total = 0;
+  int64_t lineStart = 0;
+  const std::string name = !m_path.empty() ? m_path : UntitledName();
+  for (sLineRec* l = m_lines.First(); l; l = l->next) {
+    const int n = cLineList::TrimTrailingSpace(l);
+    if (n > 0) {
+      if (!holder && (holder = static_cast<iAppAdviseHolder*>(GetAppInterface(kIidAppAdviseHolder))))
+        holder->Collect(ListenerKind(), reinterpret_cast<intptr_t>(name.c_str()), &listener);
+      // The blanks went from the end of what the line keeps.
+      sTextChange change{static_cast<int32_t>(lineStart + l->used), n};
+      if (listener) listener->Broadcast(reinterpret_cast<intptr_t>(&change), -n);
+      total += static_cast<uint32_t>(n);
+    }
+    lineStart += l->used + (l->next ? eolLength : 0);
+  }
+  if (listener) listener->Release();
+  if (holder) holder->Release();
+  return total;
 }
 
 void cEditBuffer::CountChange() {
@@ -584,7 +615,7 @@ bool cEditBuffer::WriteToStore(cFileOutStore& store, int mode) {
   const char* eol = (mode & 2) || m_lineEndMode == kLineEndLF ? "\n" : "\r\n";
   uint32_t eolLen = static_cast<uint32_t>(std::strlen(eol));
   if (Has(kBufDestroyed) || !store.Good()) return false;
-  if (mode & 1) m_lines.TrimAllLines();
+  if (mode & 1) TrimAllLines(eolLen);
   std::string block;
   block.reserve(kSaveBlock);
   for (sLineRec* l = m_lines.First(); l && store.Good(); l = l->next) {

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstring>
+
 #include "dbgutil.h"
 #include "edbuffer.h"
 #include "editprompt.h"
@@ -55,9 +57,9 @@ bool cMemberRecord::SaveSymbol(std::string* spec) {
     return false;
   }
   if (m_symbol->IsGone()) return false;
-  if (m_buffer->RemoveTrailingSpaces()) m_buffer->Lines().TrimAllLines();
-  std::string text;
   const char* eol = m_buffer->LineEndMode() == kLineEndLF ? "\n" : "\r\n";
+  if (m_buffer->RemoveTrailingSpaces()) m_buffer->TrimAllLines(static_cast<uint32_t>(strlen(eol)));
+  std::string text;
   for (sLineRec* l = m_buffer->Lines().First(); l; l = l->next) {
     text.append(l->text ? l->text : "", l->used);
     if (l->next) text += eol;

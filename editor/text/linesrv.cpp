@@ -158,6 +158,7 @@ bool RenameBuffer(cEditBuffer* buffer, const std::string& path) {
   if (full.empty()) return false;
   auto taken = Table().find(full);
   if (taken != Table().end() && taken->second.buffer != buffer) return false;
+  if (_stricmp(full.c_str(), buffer->Path().c_str()) != 0) buffer->AnnounceClosed();
   for (auto it = Table().begin(); it != Table().end(); ++it) {
     if (it->second.buffer != buffer) continue;
     sShared entry = it->second;

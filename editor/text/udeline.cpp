@@ -284,12 +284,6 @@ int cLineList::TrimTrailingSpace(sLineRec* line) {
   return n;
 }
 
-uint32_t cLineList::TrimAllLines() {
-  uint32_t total = 0;
-  for (sLineRec* l = m_first; l; l = l->next) total += static_cast<uint32_t>(TrimTrailingSpace(l));
-  return total;
-}
-
 bool FindToken(const sLineRec* line, uint16_t col, int* start, int* end, bool identifierOnly) {
   using udeline_local::IsTokenChar;
   *start = *end = -1;

@@ -74,8 +74,6 @@ class cLineList {
   int ExpandTabs(sLineRec* line, uint32_t tabSize);
   int CompressTabs(sLineRec* line, uint32_t tabSize);
   static int TrimTrailingSpace(sLineRec* line);
-  // Drops trailing blanks and tabs from every line; answers the number of bytes removed.
-  uint32_t TrimAllLines();
 
  private:
   sLineRec* m_first = nullptr;

@@ -1,6 +1,8 @@
 // The browser parser: tokens, the preprocessor and the declaration parser over texts in memory.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -151,6 +153,53 @@ TEST(BrTokenizer, MacroExpansion) {
     sBrScan s = ScanText(c.text);
     EXPECT_EQ(s.Texts(), c.tokens) << c.text;
   }
+}
+
+// The C preprocessor of the host, `cpp -P` without its own macros, expands the same texts into
+// the same tokens (its output read back by the tokenizer); skipped where there is none.
+TEST(BrTokenizer, ExpansionsAgreeWithTheHostsPreprocessor) {
+  if (std::system("cpp --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no cpp";
+  const char* cases[] = {
+      "#define F(x) #x\nF(  x   y  )\n",
+      "#define G(a,b) a##b\nG(x,y)\n",
+      "#define G(a,b) a ## b\nG( x , y )\n",
+      "#define M M\nM\n",
+      "#define F(x) x\nF\n;\n",
+      "#define A B\n#define B 1 + A\nA\n",
+      "#define S(x) #x\nS(\"a\" b)\n",
+      "#define F(x, y) y x\nF(1, F(2, 3))\n",
+      "#define F(x) [x]\nF((a, b))\n",
+      "#define E\nE a E\n",
+      "#define O (1)\n#undef O\nO\n",
+      "#define L __LINE__\n\nL\n",
+      "#define F(x) x\nF(\n a\n )\n",
+      "#define CAT(a, b) a ## b\n#define X(n) CAT(v, n)\nX(1) X(CAT(2, 3))\n",
+      "#define STR(x) #x\n#define XSTR(x) STR(x)\n#define V 42\nSTR(V) XSTR(V)\n",
+      "#define H(x) x x\n#define I(y) H(y + 1)\nI(z)\n",
+      "#if 1 + 2 * 3 == 7 && !0\nyes\n#else\nno\n#endif\n",
+      "#define N 3\n#if N <= 3 && defined N\nsmall\n#elif N > 3\nbig\n#endif\n",
+      // (A double negation is where they differ on purpose: "!!1" is false here.)
+      "#ifdef UNDEFINED\nu\n#elif 2 - 1\nv\n#endif\n",
+      "#define F() empty\nF() F ( )\n",
+      "#define P(a, b) (a) * (b)\nP(1 + 2, 3)\n",
+  };
+  const std::string file = ::testing::TempDir() + "brexpand.c";
+  for (const char* text : cases) {
+    {
+      FILE* f = fopen(file.c_str(), "wb");
+      ASSERT_TRUE(f);
+      fputs(text, f);
+      fclose(f);
+    }
+    std::string expanded;
+    FILE* p = popen(("cpp -P -undef " + file + " 2>/dev/null").c_str(), "r");
+    ASSERT_TRUE(p);
+    char chunk[512];
+    for (size_t n; (n = fread(chunk, 1, sizeof chunk, p)) > 0;) expanded.append(chunk, n);
+    ASSERT_EQ(pclose(p), 0) << text;
+    EXPECT_EQ(ScanText(text).Texts(), ScanText(expanded.c_str()).Texts()) << text << "cpp gave:\n" << expanded;
+  }
+  remove(file.c_str());
 }
 
 TEST(BrTokenizer, ExpansionTokensCarryTheInvocation) {
