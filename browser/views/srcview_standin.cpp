@@ -78,6 +78,7 @@ int cViewAgent::OnGotoLocation(cAgentMessage* msg) {
     cEditBuffer* before = pane->Buffer();
     cEditBuffer* other = linesrv::FindBuffer(path);
     if (other && pane->SetBuffer(other)) {
+      m_view->number = cEditPane::PaneCountOf(other);
       QuillTrace("source view: shows \"%s\"", other->DisplayName().c_str());
       if (before != m_view->owned) UpdateCaptions(before);
       UpdateCaptions(other);
