@@ -340,29 +340,33 @@ LRESULT CALLBACK HostMainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       case WM_COPYDATA: HostSays("main window: WM_COPYDATA " + std::to_string(wp)); return TRUE;
       case WM_COMMAND: HostSays("main window: WM_COMMAND " + std::to_string(LOWORD(wp))); return 0;
       case WM_INITMENUPOPUP: HostSays("main window: WM_INITMENUPOPUP"); return 0;
-      case 0x847: {
-        // A data-tip request: a block of two text blocks (expression, word); the receiver frees
-        // all three.
-        auto* record = reinterpret_cast<HGLOBAL*>(GlobalLock(reinterpret_cast<HGLOBAL>(wp)));
-        if (!record) {
-          HostSays("main window: data tip without a record");
-          return 0;
-        }
-        std::string texts[2];
-        for (int i = 0; i < 2; ++i) {
-          const char* text = static_cast<const char*>(GlobalLock(record[i]));
-          texts[i] = text ? text : "";
-          GlobalUnlock(record[i]);
-          GlobalFree(record[i]);
-        }
-        GlobalUnlock(reinterpret_cast<HGLOBAL>(wp));
-        GlobalFree(reinterpret_cast<HGLOBAL>(wp));
-        HostSays("main window: data tip expression \"" + texts[0] + "\" word \"" + texts[1] + "\"");
-        return 0;
-      }
-      case 0x848: HostSays("main window: data tip cancelled"); return 0;
       default: break;
     }
+  }
+  // Both hosts play the main program's window for the data tips.
+  switch (msg) {
+    case 0x847: {
+      // A data-tip request: a block of two text blocks (expression, word); the receiver frees
+      // all three.
+      auto* record = reinterpret_cast<HGLOBAL*>(GlobalLock(reinterpret_cast<HGLOBAL>(wp)));
+      if (!record) {
+        HostSays("main window: data tip without a record");
+        return 0;
+      }
+      std::string texts[2];
+      for (int i = 0; i < 2; ++i) {
+        const char* text = static_cast<const char*>(GlobalLock(record[i]));
+        texts[i] = text ? text : "";
+        GlobalUnlock(record[i]);
+        GlobalFree(record[i]);
+      }
+      GlobalUnlock(reinterpret_cast<HGLOBAL>(wp));
+      GlobalFree(reinterpret_cast<HGLOBAL>(wp));
+      HostSays("main window: data tip expression \"" + texts[0] + "\" word \"" + texts[1] + "\"");
+      return 0;
+    }
+    case 0x848: HostSays("main window: data tip cancelled"); return 0;
+    default: break;
   }
   return DefWindowProcA(hwnd, msg, wp, lp);
 }
