@@ -27,7 +27,8 @@ class cView;
 std::vector<cView*> g_views;
 cView* g_shown = nullptr;
 
-// A view's agent: a go-to-location message puts the caret on the location's line (from 1).
+// A view's agent: a go-to-location message shows the location's file (another open buffer) and
+// puts the caret on its line (from 1).
 class cViewAgent final : public cAgent {
  public:
   explicit cViewAgent(cView* view) : m_view(view) {}
@@ -65,10 +66,24 @@ const sAgentMapEntry cViewAgent::entries[] = {
 };
 const sAgentMessageMap cViewAgent::map = {&cAgent::rootMap, cViewAgent::entries};
 
+void UpdateCaptions(cEditBuffer* buffer);
+
 int cViewAgent::OnGotoLocation(cAgentMessage* msg) {
   const cSrcLocation* location = static_cast<cGotoLocationMsg*>(msg)->location;
   cEditPane* pane = m_view->pane.get();
   if (!location || !pane || !pane->Buffer()) return 1;
+  // A location in another open file: the view shows that file's buffer from now on.
+  const std::string path = location->GetPath();
+  if (!path.empty() && lstrcmpiA(path.c_str(), pane->Buffer()->Path().c_str()) != 0) {
+    cEditBuffer* before = pane->Buffer();
+    cEditBuffer* other = linesrv::FindBuffer(path);
+    if (other && pane->SetBuffer(other)) {
+      m_view->number = cEditPane::PaneCountOf(other);
+      QuillTrace("source view: shows \"%s\"", other->DisplayName().c_str());
+      if (before != m_view->owned) UpdateCaptions(before);
+      UpdateCaptions(other);
+    }
+  }
   if (location->GetMode() == cSrcLocation::kModeLineNumber && location->GetLine() >= 1) {
     const uint32_t count = pane->Buffer()->Lines().Count();
     const uint32_t line = static_cast<uint32_t>(location->GetLine() - 1);
@@ -292,6 +307,12 @@ bool ShowSource(const cFileSpec* file, uint32_t show, bool createNew) {
 }
 
 cAgent* ShownAgent() { return g_shown ? &g_shown->agent : nullptr; }
+
+cAgent* AgentOf(const cEditPane* pane) {
+  for (cView* v : g_views)
+    if (pane && v->pane.get() == pane) return &v->agent;
+  return nullptr;
+}
 
 int ViewCount() { return static_cast<int>(g_views.size()); }
 

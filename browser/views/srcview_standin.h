@@ -6,7 +6,8 @@
 // records opening and closing in the stand-ins' record and, on the registered message
 // "QuillSourceViewDump", its buffer (file, line-end mode, flags, cursor, lines) there too, so that
 // the test host can show what the buffer holds. Each view has an agent that takes the
-// go-to-location message (gotoloc_standin.h): the caret goes to the location's line.
+// go-to-location message (gotoloc_standin.h): the view shows the location's file when it is
+// another open buffer, and the caret goes to the location's line.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +38,8 @@ bool ShowSource(const cFileSpec* file, uint32_t show, bool createNew);
 // The agent of the view the last ShowSource showed or opened; null when it failed or that view
 // has gone.
 cAgent* ShownAgent();
+// The agent of the view that holds the pane; null when no view holds it.
+cAgent* AgentOf(const cEditPane* pane);
 // The number of open views.
 int ViewCount();
 // Closes every view (the editor shuts down).

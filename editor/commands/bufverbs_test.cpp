@@ -27,6 +27,8 @@
 #include "filespec.h"
 #include "brdocobj.h"
 #include "filelock.h"
+#include "msappreq.h"
+#include "pfi/journal.h"
 #include "projcmds_standin.h"
 #include "srcview_standin.h"
 #include "pf/module.h"
@@ -1035,6 +1037,24 @@ struct BvAppCommands final : iAppCommands {
   BvProject project;
 };
 
+// The build side as the Compile command reaches it: the files it was asked to compile.
+struct BvBuild final : iProjectServices {
+  int32_t QueryInterface(uint16_t, void** out) override {
+    *out = this;
+    return kQuillOk;
+  }
+  uint32_t AddRef() override { return 2; }
+  uint32_t Release() override { return 1; }
+  int32_t AddFileToProject(const char*, intptr_t) override { return kQuillOk; }
+  int32_t RemoveProjectEntry(const char*) override { return kQuillOk; }
+  int32_t BuildFile(const char* path) override {
+    built.push_back(path ? path : "");
+    return kQuillOk;
+  }
+  int32_t GetProjectOptionWord() override { return 1; }
+  std::vector<std::string> built;
+};
+
 struct BvProjectApp final : iUnknown {
   explicit BvProjectApp(bool hosted) : host(hosted) {
     SetAppObject(this);
@@ -1048,6 +1068,7 @@ struct BvProjectApp final : iUnknown {
     *out = id == kIidHostServices ? static_cast<iUnknown*>(static_cast<iHostServices*>(&host))
            : id == kIidAppCommands ? static_cast<iUnknown*>(&commands)
            : id == kIidFileLocks   ? static_cast<iUnknown*>(locks.get())
+           : id == kIidProjectServices ? static_cast<iUnknown*>(&build)
                                    : nullptr;
     if (*out) static_cast<iUnknown*>(*out)->AddRef();
     return *out ? kQuillOk : kQuillUnknownId;
@@ -1056,6 +1077,7 @@ struct BvProjectApp final : iUnknown {
   uint32_t Release() override { return 1; }
   cModeHostServices host;
   BvAppCommands commands;
+  BvBuild build;
   std::unique_ptr<cFileLockTable> locks;
 };
 
@@ -1243,3 +1265,123 @@ TEST_F(BvFixture, ClosingABufferAsksSavesClosesItsViewsAndLetsItGo) {
 }
 
 }  // namespace
+
+// Compile is offered inside the main program only, for a file of the open project that its entry
+// can compile, while nothing is being debugged; it hands the file to the build side.
+TEST_F(BvFixture, CompileHandsAProjectFileToTheBuildSideOnlyWhenItCanBeCompiled) {
+  std::string held;
+  SetProjectHoldsFile([&](const std::string& path) { return path == held; });
+  cEditPane* pane = Show(files[0]);  // a.cpp
+  struct {
+    bool hosted;
+    const char* project;
+    int debugging;
+    bool holds;
+    uint32_t result;
+  } const cases[] = {
+      {true, "C:\\work\\app.prj", 0, true, 2},  {false, "C:\\work\\app.prj", 0, true, 1},
+      {true, "", 0, true, 1},                     {true, "C:\\work\\app.prj", 2, true, 1},
+      {true, "C:\\work\\app.prj", 0, false, 1},
+  };
+  for (const auto& c : cases) {
+    BvProjectApp app(c.hosted);
+    app.commands.project.name = c.project;
+    edmarkers::SetDebugSessionActive(c.debugging, false);
+    held = c.holds ? dir.win("a.cpp") : "";
+    EXPECT_EQ(executor.ExecuteVerb(1249, nullptr), c.result) << c.hosted << c.project << c.debugging << c.holds;
+    EXPECT_EQ(app.build.built, c.result == 2 ? std::vector<std::string>{dir.win("a.cpp")} : std::vector<std::string>{});
+  }
+  edmarkers::SetDebugSessionActive(0, false);
+  // A header the project holds is no compiler input: not offered.
+  BvProjectApp app(true);
+  app.commands.project.name = "C:\\work\\app.prj";
+  Show(files[2]);
+  held = dir.win("c.h");
+  EXPECT_EQ(executor.ExecuteVerb(1249, nullptr), 1u);
+  EXPECT_TRUE(app.build.built.empty());
+  // The project's own answer for the entry holds over the extension.
+  SetProjectEntryCompilable([](const std::string&) { return true; });
+  EXPECT_EQ(executor.ExecuteVerb(1249, nullptr), 2u);
+  EXPECT_EQ(app.build.built, std::vector<std::string>{dir.win("c.h")});
+  SetProjectEntryCompilable(nullptr);
+  SetProjectHoldsFile(nullptr);
+  (void)pane;
+}
+
+// The debugger commands of the pane: each is sent for the cursor's line (from 1) only while its
+// condition on the debugging flag holds and the pane has the focus, otherwise the asterisk beep;
+// the state rules follow the same conditions and the view's debugger-lock word.
+TEST_F(BvFixture, DebuggerVerbsActOnTheCursorLineUnderTheirConditions) {
+  struct Link final : iSourceLink {
+    int32_t Request(int32_t command, int32_t line, const std::string&, int32_t) override {
+      seen.push_back(std::to_string(command) + "@" + std::to_string(line));
+      return 0;
+    }
+    int32_t Evaluate(const std::string& text, int32_t line) override {
+      seen.push_back(text + "@" + std::to_string(line));
+      return 0;
+    }
+    int32_t ExecutionKind(int32_t) override { return 0; }
+    int32_t BreakpointKind(int32_t line) override { return line == breakpoint ? 1 : 0; }
+    std::vector<std::string> seen;
+    int32_t breakpoint = 0;
+  } link;
+  cEditPane* pane = Show(files[0]);
+  edmarkers::SetSourceLink(files[0], &link);
+  pane->MoveCursorTo(1, 2);  // inside "second", line 2
+  // verb, what it sends with flag 0, 1 and 2 ("" beeps).
+  struct {
+    uint16_t verb;
+    const char* sent[3];
+  } const cases[] = {
+      {2127, {"4496@2", "4496@2", "4496@2"}}, {2128, {"", "4505@2", "4505@2"}}, {2129, {"", "", "4504@2"}},
+      {2130, {"", "4496@2", "4496@2"}},       {2134, {"", "", "4500@2"}},       {2135, {"", "", "4501@2"}},
+      {2136, {"", "second@2", "4503@2"}},     {2137, {"", "", "4502@2"}},       {2138, {"", "", "4499@2"}},
+      {2139, {"", "4498@2", "4498@2"}},
+  };
+  for (int flag = 0; flag < 3; ++flag) {
+    edmarkers::SetDebugSessionActive(flag, false);
+    for (const auto& c : cases) {
+      link.seen.clear();
+      pf::ClearJournal("beep");
+      cVerbRequest state;
+      state.kind = 3;
+      state.verbId = c.verb;
+      executor.QueryCommandState(0, &state);
+      const bool runs = *c.sent[flag] != 0;
+      // 2127 and 2139 share the first rule (enabled whatever the flag).
+      const bool enabled = runs || c.verb == 2139;
+      EXPECT_EQ(state.result, enabled ? 2 : 1) << c.verb << " flag " << flag;
+      if (!enabled) continue;
+      EXPECT_EQ(executor.ExecuteVerb(c.verb, nullptr), 2u);
+      EXPECT_EQ(link.seen, runs ? std::vector<std::string>{c.sent[flag]} : std::vector<std::string>{}) << c.verb << " " << flag;
+      EXPECT_EQ(pf::JournalEntries("beep"), runs ? std::vector<std::string>{} : std::vector<std::string>{"64"}) << c.verb;
+    }
+  }
+  // Set and clear follow what the line has: a breakpoint already there is not set again.
+  edmarkers::SetDebugSessionActive(2, false);
+  link.breakpoint = 2;
+  link.seen.clear();
+  EXPECT_EQ(executor.ExecuteVerb(2130, nullptr), 2u);
+  EXPECT_TRUE(link.seen.empty());
+  EXPECT_EQ(executor.ExecuteVerb(2131, nullptr), 2u);
+  EXPECT_EQ(link.seen, std::vector<std::string>{"4496@2"});
+  // Without the focus the pane's commands only beep.
+  link.seen.clear();
+  pf::ClearJournal("beep");
+  SetFocus(nullptr);
+  EXPECT_EQ(executor.ExecuteVerb(2127, nullptr), 2u);
+  EXPECT_TRUE(link.seen.empty());
+  EXPECT_EQ(pf::JournalEntries("beep"), std::vector<std::string>{"64"});
+  SetFocus(pane->Window());
+  // A positive debugger-lock word of the view turns them all off.
+  EditPV(pane).SetDebugLockWord(1);
+  cVerbRequest locked;
+  locked.kind = 3;
+  locked.verbId = 2127;
+  executor.QueryCommandState(0, &locked);
+  EXPECT_EQ(locked.result, 1);
+  EditPV(pane).SetDebugLockWord(0);
+  edmarkers::SetDebugSessionActive(0, false);
+  edmarkers::SetSourceLink(files[0], nullptr);
+}

@@ -231,12 +231,18 @@ iUnknown* AppProjectCommands() {
   return found;
 }
 
-bool AddToProjectAllowed() {
-  if (edmarkers::IsDebugSessionActive() != 0) return false;
+bool ProjectIsOpen() { return edappcom_local::ProjectIsOpen(); }
+
+bool HostHasProjectFacility() {
   auto* host = static_cast<iHostServices*>(GetAppInterface(kIidHostServices));
   const bool hosted = host && host->IsHosted();
   if (host) host->Release();
-  return !hosted || edappcom_local::ProjectIsOpen();
+  return hosted;
+}
+
+bool AddToProjectAllowed() {
+  if (edmarkers::IsDebugSessionActive() != 0) return false;
+  return !HostHasProjectFacility() || edappcom_local::ProjectIsOpen();
 }
 
 int BufferKind(const cEditBuffer* buffer) {

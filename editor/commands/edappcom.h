@@ -85,6 +85,10 @@ iUnknown* AppProjectCommands();
 // Whether a file may be added to the project now: never while a debug session runs; inside the
 // main program (whose projects are the facility) only while a project is open.
 bool AddToProjectAllowed();
+// Whether the application's project is open (it has a name).
+bool ProjectIsOpen();
+// Whether the environment offers projects (the main program hosts the editor).
+bool HostHasProjectFacility();
 // Installs operations (null: back to the default ones); answers the previous ones.
 iBufferCommandOps* SetBufferCommandOps(iBufferCommandOps* ops);
 

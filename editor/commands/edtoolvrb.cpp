@@ -20,6 +20,7 @@
 #include "edsearch.h"
 #include "edtips.h"
 #include "edwblock.h"
+#include "editpv_standin.h"
 #include "str.h"
 
 namespace edtoolvrb_local {
@@ -198,6 +199,46 @@ void OnGotoLine(void*, cVerbRequest* request) {
   request->args->AddInt(eddlgs::RememberedGotoLine());
 }
 
+// The debugger commands of the pane: each acts on the cursor's line while the pane has the focus
+// and its condition on the debugging flag holds (A: debugging, B: debugging, not flag 1, C:
+// always); otherwise the asterisk beep.
+enum eDebugCondition { kAlways, kDebugging, kNotFlagOne };
+
+bool DebugConditionHolds(eDebugCondition condition) {
+  const int32_t flag = edmarkers::IsDebugSessionActive();
+  return condition == kAlways || (condition == kDebugging && flag != 0) || (condition == kNotFlagOne && flag != 0 && flag != 1);
+}
+
+template <eDebugCondition Condition, int (*Op)(cEditPane*, uint32_t)>
+void OnDebugVerb(void*, cVerbRequest*) {
+  cEditPane* pane = LivePane();
+  if (!pane) return;
+  if (GetFocus() != pane->Window() || !DebugConditionHolds(Condition)) {
+    MessageBeep(MB_ICONASTERISK);
+    return;
+  }
+  Op(pane, pane->State().cursorLine);
+}
+
+int BreakpointOn(cEditPane* pane, uint32_t line) { return edmarkers::SetBreakpointState(pane, line, true); }
+int BreakpointOff(cEditPane* pane, uint32_t line) { return edmarkers::SetBreakpointState(pane, line, false); }
+// With flag 1 the expression at the cursor is evaluated at the line; otherwise the debugger shows
+// the line's data.
+int ShowDataAt(cEditPane* pane, uint32_t line) {
+  if (edmarkers::IsDebugSessionActive() != 1) return edmarkers::ShowData(pane, line);
+  const std::string text = edtips::GetSelectionExpression(pane);
+  if (!text.empty()) edmarkers::EvaluateAtLine(pane, text, line);
+  return 1;
+}
+
+// Enabled when the pane's view lets the debugger commands act on it, and, from the first rule
+// on, while debugging, and from the second rule on, not with flag 1.
+template <eDebugCondition Rule>
+void DebugVerbState(void*, cVerbRequest* request) {
+  cEditPane* pane = LivePane();
+  request->result = pane && pane->View() && EditPV(pane).IsDebugLocked() && DebugConditionHolds(Rule) ? 2 : 1;
+}
+
 // The keystroke recorder as the find commands and the compare see it: a confirmation walk is
 // refused while recording, and the dialogs pause the recording while they are open.
 class cRecorderLink final : public iFindRecorder {
@@ -232,6 +273,23 @@ std::vector<sVerbHandler> SearchPaneVerbRows() {
       {2057, &OnMatchDelimiter, &PaneState},      {2103, &OnZoomPane, &PaneState},
       {2104, &OnNextPane, &AlwaysState},          {2105, &OnPrevPane, &AlwaysState},
       {2004, &OnPrint, &PaneState},               {2005, &OnStamp, &PaneState},
+  };
+}
+
+std::vector<sVerbHandler> DebugPaneVerbRows() {
+  using namespace edtoolvrb_local;
+  return {
+      {2127, &OnDebugVerb<kAlways, &edmarkers::ToggleBreakpoint>, &DebugVerbState<kAlways>},
+      {2128, &OnDebugVerb<kDebugging, &edmarkers::GoUntilLine>, &DebugVerbState<kDebugging>},
+      {2129, &OnDebugVerb<kNotFlagOne, &edmarkers::SkipToLine>, &DebugVerbState<kNotFlagOne>},
+      {2130, &OnDebugVerb<kDebugging, &BreakpointOn>, &DebugVerbState<kDebugging>},
+      {2131, &OnDebugVerb<kDebugging, &BreakpointOff>, &DebugVerbState<kDebugging>},
+      {2134, &OnDebugVerb<kNotFlagOne, &edmarkers::ShowAssembly>, &DebugVerbState<kNotFlagOne>},
+      {2135, &OnDebugVerb<kNotFlagOne, &edmarkers::ShowFunctions>, &DebugVerbState<kNotFlagOne>},
+      {2136, &OnDebugVerb<kDebugging, &ShowDataAt>, &DebugVerbState<kDebugging>},
+      {2137, &OnDebugVerb<kNotFlagOne, &edmarkers::ShowMemory>, &DebugVerbState<kNotFlagOne>},
+      {2138, &OnDebugVerb<kNotFlagOne, &edmarkers::ShowCodeAddress>, &DebugVerbState<kNotFlagOne>},
+      {2139, &OnDebugVerb<kDebugging, &edmarkers::ClearAllBreakpoints>, &DebugVerbState<kAlways>},
   };
 }
 

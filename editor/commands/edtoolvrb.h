@@ -10,4 +10,6 @@
 
 std::vector<sVerbHandler> SearchPaneVerbRows();
 std::vector<sVerbHandler> SearchViewVerbRows();
+// The pane's debugger commands (2127-2131, 2134-2139).
+std::vector<sVerbHandler> DebugPaneVerbRows();
 std::vector<sVerbHandler> SearchBufferVerbRows();

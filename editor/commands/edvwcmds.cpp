@@ -14,6 +14,10 @@
 #include "edmarkers.h"
 #include "edpane.h"
 #include "editpv_standin.h"
+#include "editorcore_ifaces.h"
+#include "msappreq.h"
+#include "srcview_standin.h"
+#include "str.h"
 #include "linesrv.h"
 #include "pf/commdlg.h"
 #include "edtoolvrb.h"
@@ -82,6 +86,7 @@ std::vector<sVerbHandler> BuildTextRows() {
   std::vector<sVerbHandler> rows(std::begin(kPaneRows), std::end(kPaneRows));
   for (const sVerbHandler* r = TextPaneVerbHandlers(); r->verbId; ++r) rows.push_back(*r);
   for (const sVerbHandler& r : SearchPaneVerbRows()) rows.push_back(r);
+  for (const sVerbHandler& r : DebugPaneVerbRows()) rows.push_back(r);
   rows.push_back({0, nullptr, nullptr});
   return rows;
 }
@@ -296,6 +301,71 @@ void OnNewWindow(void*, cVerbRequest* request) {
     if (std::find(before.begin(), before.end(), p) == before.end()) p->MoveCursorTo(line, 0);
 }
 
+// Compile: the buffer's file compiled through the build side of the main program's project, while
+// a project is open and nothing is being debugged.
+bool CompileAllowed(cEditPane* pane) {
+  return pane && BufferKind(pane->Buffer()) == 1 && edmarkers::IsDebugSessionActive() == 0 && ProjectIsOpen();
+}
+
+void CompileState(void*, cVerbRequest* request) {
+  cEditPane* pane = UsablePane();
+  request->result = HostHasProjectFacility() && CompileAllowed(pane) && ProjectHoldsFile(pane->Buffer()->Path()) &&
+                            ProjectEntryCompilable(pane->Buffer()->Path())
+                        ? 2
+                        : 1;
+}
+
+void OnCompile(void*, cVerbRequest* request) {
+  cEditPane* pane = UsablePane();
+  if (!CompileAllowed(pane)) return;
+  auto* build = static_cast<iProjectServices*>(GetAppInterface(kIidProjectServices));
+  if (!build) {
+    request->result = 1;
+    return;
+  }
+  if (build->BuildFile(pane->Buffer()->Path().c_str()) != kQuillOk) request->result = 1;
+  build->Release();
+}
+
+// LoadFile ("s"): the named file opened into the view (its agent shows it); without a name the
+// open dialog offers one, and the path it chose is handed to the recorder.
+constexpr uint32_t kLoadFileAsked = 0x74F;
+constexpr uint32_t kLoadFileNamed = 0x747;
+
+void OnLoadFile(void*, cVerbRequest* request) {
+  cEditPane* pane = UsablePane();
+  if (!pane) return;
+  const bool direct = request->args && request->args->GetCount() > 0;
+  cStr given;
+  if (direct && (request->args->GetCount() != 1 || !request->args->GetString(0, given))) {
+    AssertionFailed("LoadFile takes one text argument", kModule, 330);
+    request->result = 1;
+    return;
+  }
+  auto* buffers = dynamic_cast<iBufferOpening*>(static_cast<iBufferCommands*>(GetAppInterface(kIidBufferCommands)));
+  if (!buffers) {
+    request->result = 1;
+    return;
+  }
+  iDllAllocator* alloc = GetAllocator();
+  const std::string name = direct && given.GetText() ? given.GetText() : "";
+  char* path = static_cast<char*>(alloc->Alloc(name.size() + 1));
+  if (!path) {
+    buffers->Release();
+    request->result = 1;
+    return;
+  }
+  std::memcpy(path, name.c_str(), name.size() + 1);
+  const int32_t opened = buffers->OpenInAgent(srcview_standin::AgentOf(pane), &path, direct ? kLoadFileNamed : kLoadFileAsked, -1);
+  buffers->Release();
+  if (opened == kQuillOk && !direct) {
+    if (!request->args) request->args = new cArgs;
+    request->args->AddString(path ? path : "");
+  }
+  if (path) alloc->Free(path);
+  if (opened != kQuillOk) request->result = 1;
+}
+
 const sVerbHandler kViewRows[] = {
     {1230, &OnRevert, &RevertState},
     {1231, &OnSave, &SaveState},
@@ -304,6 +374,8 @@ const sVerbHandler kViewRows[] = {
     {1247, &OnNewWindow, &UsableState},
     {1233, &OnBufferOptions, &UsableState},
     {1241, &OnInsertFile, &InsertFileState},
+    {1249, &OnCompile, &CompileState},
+    {1251, &OnLoadFile, &UsableState},
     {0, nullptr, nullptr},
 };
 

@@ -1,6 +1,7 @@
 #include "brappobj.h"
 
 #include "brdocobj.h"
+#include "edtips.h"
 #include "helpsrv.h"
 #include "msappreq.h"
 #include "plugwin.h"
@@ -130,6 +131,8 @@ cBrowserAppObject::cBrowserAppObject(bool hosted) : m_hosted(hosted) {
   // standalone, the window manager has no main window of its own yet and the pump uses the
   // application's main frame.
   g_yield.m_topWindow = hosted ? BrAppHostMainWindow() : nullptr;
+  // The panes' data-tip requests go to the main program's main window.
+  if (hosted) edtips::SetMainWindow(g_yield.m_topWindow);
   if (!hosted) m_windowManager->SetMainWindow(g_yield.m_topWindow);
   // 6
   m_scriptEngine = new cScriptKitHolder;
@@ -215,7 +218,10 @@ cBrowserAppObject::~cBrowserAppObject() {
   BrAppDestroy(m_modalState);
   BrAppDestroy(m_hostServices);
   BrAppDestroy(m_projectServices);
-  if (m_hosted) InstallHostSourceLinks(false);
+  if (m_hosted) {
+    InstallHostSourceLinks(false);
+    edtips::SetMainWindow(nullptr);
+  }
   BrAppDestroy(m_appRequests);
   BrAppDestroy(m_windowManager);
   BrAppDestroy(m_messages);

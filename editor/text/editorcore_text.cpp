@@ -482,12 +482,17 @@ cEditorCore::cEditorCore(iUnknown*)
   // The data tips follow the record's words, which the bridge sets.
   sEditorStateRecordFull* record = EditorState().Record();
   edtips::BindSettings(&record->showDataTip, &record->dataTipDelay);
+  // The panes draw the debugger's margin markers and track the mouse for data tips.
+  edmarkers::Install(true);
+  edtips::Install(true);
 }
 
 void cEditorCore::SetAppAllocator(iDllAllocator* alloc) { editorcore_text::g_appAlloc = alloc; }
 
 cEditorCore::~cEditorCore() {
   cEditPane::SetTextFontSource(nullptr);
+  edtips::Install(false);
+  edmarkers::Install(false);
   edtips::BindSettings(nullptr, nullptr);
   SetEditorExtensions(nullptr);
   SetBufferAutoSaver(nullptr);

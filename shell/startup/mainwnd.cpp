@@ -40,6 +40,38 @@ namespace {
 
 HWND MainHwnd() { return g.windowTable[0]; }
 
+// The text of a data-tip request's block: a live global block of this program with its end inside
+// the block; false for anything else.
+bool TipText(HGLOBAL h, std::string* out) {
+  const SIZE_T size = h ? GlobalSize(h) : 0;
+  const char* text = size ? static_cast<const char*>(GlobalLock(h)) : nullptr;
+  if (!text) return false;
+  const void* end = std::memchr(text, 0, size);
+  if (end) out->assign(text, static_cast<const char*>(end));
+  GlobalUnlock(h);
+  return end != nullptr;
+}
+
+// The editor's data-tip request (0x847): a block of this program holding its two text blocks,
+// the expression and the word. It is taken when one of the program's threads registered it, or
+// when the window's own thread sent it (the editor's panes do) and the three blocks are this
+// program's: a value another program posted or sent is refused. The request's texts are copied and
+// all three blocks freed; an expression of 256 characters or more counts as empty.
+bool TakeTipRequest(HGLOBAL h, bool registered, std::string* expression, std::string* word) {
+  const SIZE_T size = GlobalSize(h);
+  auto* record = size == 2 * sizeof(HGLOBAL) ? static_cast<HGLOBAL*>(GlobalLock(h)) : nullptr;
+  if (!record) return false;
+  const HGLOBAL texts[2] = {record[0], record[1]};
+  GlobalUnlock(h);
+  const bool ours = TipText(texts[0], expression) && TipText(texts[1], word);
+  if (!ours && !registered) return false;
+  for (HGLOBAL t : texts)
+    if (ours) GlobalFree(t);
+  GlobalFree(h);
+  if (expression->size() >= 256) expression->clear();
+  return ours;
+}
+
 // The bar height of MainWnd::Create step 3.
 int BarHeight() {
   int h = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYMENU) + 2 * GetSystemMetrics(SM_CYBORDER) - 1;
@@ -330,11 +362,14 @@ LRESULT OnPrivate(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case kMsgJavaTipRequest: {
       HGLOBAL h = reinterpret_cast<HGLOBAL>(wp);
-      if (!h || !OwnMail::Take(msg, wp)) return 0;
-      void* record = GlobalLock(h);
-      Trace("Java data-tip request %s", record ? "taken" : "empty");
-      GlobalUnlock(h);
-      GlobalFree(h);
+      if (!h) return 0;
+      const bool registered = OwnMail::Take(msg, wp);
+      std::string expression, word;
+      if ((!registered && InSendMessage()) || !TakeTipRequest(h, registered, &expression, &word)) {
+        Trace("0x847 refused: not from this program");
+        return 0;
+      }
+      Trace("Java data-tip request: expression \"%s\" word \"%s\"", expression.c_str(), word.c_str());
       return 0;
     }
     case kMsgJavaTipContinue:

@@ -992,6 +992,58 @@ TEST_F(Shell, PrivateMessagesAndWhoFreesWhat) {
   EXPECT_TRUE(Has(Calls(), "concierge: OldIDEWndProc 0x805 wParam=7 lParam=9"));
 }
 
+// The editor's data-tip request (0x847): sent by the panes on the main window's own thread with a
+// block of two text blocks. The main window takes the texts and frees the three blocks; a value
+// another thread sends unregistered, or one that is no such block, is refused and nothing freed.
+TEST_F(Shell, DataTipRequestsOfTheEditorReachTheMainWindowAndOthersAreRefused) {
+  auto text = [](const std::string& s) {
+    HGLOBAL h = GlobalAlloc(GMEM_FIXED, s.size() + 1);
+    std::memcpy(h, s.c_str(), s.size() + 1);
+    return h;
+  };
+  auto request = [&](const std::string& expression, const std::string& word, HGLOBAL parts[2]) {
+    HGLOBAL record = GlobalAlloc(GMEM_FIXED, 2 * sizeof(HGLOBAL));
+    parts[0] = text(expression);
+    parts[1] = text(word);
+    std::memcpy(record, parts, 2 * sizeof(HGLOBAL));
+    return record;
+  };
+  HGLOBAL parts[2];
+  ClearLog();
+  HGLOBAL record = request("a ", "count", parts);
+  EXPECT_EQ(SendMessageA(Main(), atrium::kMsgJavaTipRequest, reinterpret_cast<WPARAM>(record), 0), 0);
+  EXPECT_TRUE(Has(TraceLines(), "Java data-tip request: expression \"a \" word \"count\""));
+  for (HGLOBAL h : {record, parts[0], parts[1]}) EXPECT_EQ(GlobalSize(h), 0u) << "freed by the main window";
+  // An expression of 256 characters or more counts as empty.
+  record = request(std::string(256, 'x'), "w", parts);
+  SendMessageA(Main(), atrium::kMsgJavaTipRequest, reinterpret_cast<WPARAM>(record), 0);
+  EXPECT_TRUE(Has(TraceLines(), "Java data-tip request: expression \"\" word \"w\""));
+  // Sent from another thread without registering: refused, the blocks left to their owner.
+  ClearLog();
+  record = request("b", "c", parts);
+  std::thread other([&] { SendMessageA(Main(), atrium::kMsgJavaTipRequest, reinterpret_cast<WPARAM>(record), 0); });
+  while (!Has(TraceLines(), "0x847 refused: not from this program")) PumpShell();
+  other.join();
+  EXPECT_GT(GlobalSize(record), 0u);
+  EXPECT_GT(GlobalSize(parts[0]), 0u);
+  // The same block registered by that thread is taken.
+  atrium::OwnMail::Register(atrium::kMsgJavaTipRequest, reinterpret_cast<uintptr_t>(record));
+  std::thread registered([&] { SendMessageA(Main(), atrium::kMsgJavaTipRequest, reinterpret_cast<WPARAM>(record), 0); });
+  while (!Has(TraceLines(), "Java data-tip request: expression \"b\" word \"c\"")) PumpShell();
+  registered.join();
+  EXPECT_EQ(GlobalSize(parts[1]), 0u);
+  // A value that is no block of this program, posted or sent, is refused.
+  ClearLog();
+  PostMessageA(Main(), atrium::kMsgJavaTipRequest, 0x7000, 0);
+  PumpShell();
+  char stack[16] = {};
+  SendMessageA(Main(), atrium::kMsgJavaTipRequest, reinterpret_cast<WPARAM>(stack), 0);
+  const std::vector<std::string> lines = TraceLines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("0x847 refused: not from this program") != std::string::npos; }),
+            2);
+}
+
 TEST_F(Shell, MenuSelectionKeepsTheHelpContextForF1) {
   HMENU menu = GetMenu(Main());
   const struct {

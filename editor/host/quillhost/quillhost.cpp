@@ -13,6 +13,7 @@
 #include <iostream>
 #include <mutex>
 #include <sstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -253,6 +254,52 @@ intptr_t HostLeaveHelp(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
 }
 BOOL HostPreTranslate(MSG*) { return FALSE; }
 
+// The debugger's side of the source positions: every file is module 1; the lines with a
+// breakpoint and the execution line are the host's, changed by the line operations (0x2E toggles
+// a line's breakpoint, 0x2F clears them all) and the `execline` command; breakpoints set while
+// nothing is debugged are the pending ones by file.
+WORD g_javaState = 0;
+std::set<intptr_t> g_breakpoints;
+intptr_t g_execLine = 0;
+std::set<std::pair<std::string, intptr_t>> g_pending;
+
+std::string HostText(intptr_t text) { return text ? reinterpret_cast<const char*>(text) : ""; }
+
+intptr_t HostLookUp(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) { return 1; }
+intptr_t HostLineOperation(intptr_t, intptr_t operation, intptr_t line, intptr_t, intptr_t) {
+  char text[64];
+  snprintf(text, sizeof text, "debugger line operation 0x%X line %ld", static_cast<unsigned>(operation), static_cast<long>(line));
+  HostSays(text);
+  if (operation == 0x2E && !g_breakpoints.erase(line)) g_breakpoints.insert(line);
+  if (operation == 0x2F) g_breakpoints.clear();
+  return 0;
+}
+intptr_t HostEvaluate(intptr_t text, intptr_t, intptr_t, intptr_t, intptr_t) {
+  HostSays("evaluate \"" + HostText(text) + "\"");
+  return 0;
+}
+intptr_t HostLineMarker(intptr_t, intptr_t line, intptr_t, intptr_t, intptr_t) { return g_breakpoints.count(line) ? 0x84 : 0; }
+intptr_t HostExecMarker(intptr_t, intptr_t line, intptr_t, intptr_t, intptr_t) { return line && line == g_execLine ? 0x82 : 0; }
+intptr_t HostFlush(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) { return 0; }
+intptr_t HostAddWatch(intptr_t path, intptr_t, intptr_t line, intptr_t, intptr_t) {
+  HostSays("pending breakpoint set line " + std::to_string(line));
+  g_pending.insert({HostText(path), line});
+  return 1;
+}
+intptr_t HostHasWatch(intptr_t path, intptr_t line, intptr_t, intptr_t, intptr_t) {
+  return g_pending.count({HostText(path), line}) ? 1 : 0;
+}
+intptr_t HostRemoveWatch(intptr_t path, intptr_t, intptr_t line, intptr_t, intptr_t) {
+  if (!g_pending.erase({HostText(path), line})) return 0;
+  HostSays("pending breakpoint cleared line " + std::to_string(line));
+  return 1;
+}
+intptr_t HostClearWatches(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
+  HostSays("pending breakpoints cleared");
+  g_pending.clear();
+  return 0;
+}
+
 void FillDebuggerHost(atrium::sHostRecord& r) {
   r.pbDebugActive = &g_debugActive;
   r.pfnAttachWindowRecord = HostAttach;
@@ -270,6 +317,18 @@ void FillDebuggerHost(atrium::sHostRecord& r) {
   r.pfnInHelpMode = HostInHelp;
   r.pfnEnterHelpMode = HostEnterHelp;
   r.pfnLeaveHelpMode = HostLeaveHelp;
+  r.pwJavaState = &g_javaState;
+  r.pfnLookUpDebugFile = HostLookUp;
+  r.pfnDebugLineOperation = HostLineOperation;
+  r.pfnEvaluateAtLine = HostEvaluate;
+  r.pfnGetLineMarker = HostLineMarker;
+  r.pfnGetExecMarker = HostExecMarker;
+  r.pfnFlushViews = HostFlush;
+  r.pfnRefreshBreakpointViews = HostFlush;
+  r.pfnAddWatch = HostAddWatch;
+  r.pfnHasWatch = HostHasWatch;
+  r.pfnRemoveWatch = HostRemoveWatch;
+  r.pfnClearWatches = HostClearWatches;
 }
 
 // What reaches the main window's own procedure of what the editor passes on.
@@ -283,6 +342,31 @@ LRESULT CALLBACK HostMainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       case WM_INITMENUPOPUP: HostSays("main window: WM_INITMENUPOPUP"); return 0;
       default: break;
     }
+  }
+  // Both hosts play the main program's window for the data tips.
+  switch (msg) {
+    case 0x847: {
+      // A data-tip request: a block of two text blocks (expression, word); the receiver frees
+      // all three.
+      auto* record = reinterpret_cast<HGLOBAL*>(GlobalLock(reinterpret_cast<HGLOBAL>(wp)));
+      if (!record) {
+        HostSays("main window: data tip without a record");
+        return 0;
+      }
+      std::string texts[2];
+      for (int i = 0; i < 2; ++i) {
+        const char* text = static_cast<const char*>(GlobalLock(record[i]));
+        texts[i] = text ? text : "";
+        GlobalUnlock(record[i]);
+        GlobalFree(record[i]);
+      }
+      GlobalUnlock(reinterpret_cast<HGLOBAL>(wp));
+      GlobalFree(reinterpret_cast<HGLOBAL>(wp));
+      HostSays("main window: data tip expression \"" + texts[0] + "\" word \"" + texts[1] + "\"");
+      return 0;
+    }
+    case 0x848: HostSays("main window: data tip cancelled"); return 0;
+    default: break;
   }
   return DefWindowProcA(hwnd, msg, wp, lp);
 }
@@ -421,6 +505,11 @@ void BridgeRequest(const std::string& what, long value) {
     const size_t length = strnlen(buffer.data(), buffer.size());
     Out("  file \"" + std::string(buffer.data(), length) + "\"" + (length == buffer.size() ? " (unterminated)" : ""));
     return;
+  }
+  // The debugger host's own state changes first, as the main program's does.
+  if (what == "debug" && g_debuggerHost && (value == 0 || value == 1 || value == 2 || value == 4)) {
+    g_debugActive = value == 2 ? 0 : 1;
+    g_javaState = value == 4 ? 1 : 0;
   }
   const int r = reinterpret_cast<int (*)(int)>(proc)(static_cast<int>(value));
   FlushRecord();
@@ -826,6 +915,36 @@ void Run(std::istream& script) {
         else
           SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
       });
+    } else if (cmd == "fill") {
+      // fill CAPTION|ITEM|TEXT|ID: in the next dialog with that caption the user writes the text
+      // (as it stands, so that paths keep their backslashes) into the item, then clicks the button
+      // ID.
+      std::string rest = Rest(in);
+      std::vector<std::string> parts;
+      for (size_t at = 0;;) {
+        size_t bar = rest.find('|', at);
+        parts.push_back(rest.substr(at, bar == std::string::npos ? std::string::npos : bar - at));
+        if (bar == std::string::npos) break;
+        at = bar + 1;
+      }
+      if (parts.size() != 4) {
+        Out("  fill wants CAPTION|ITEM|TEXT|ID");
+      } else {
+        const int item = atoi(parts[1].c_str()), id = atoi(parts[3].c_str());
+        const std::string text = parts[2];
+        pf::uidriver::AnswerDialog(parts[0], [item, id, text](HWND dlg) {
+          char caption[256] = {};
+          GetWindowTextA(dlg, caption, sizeof caption);
+          FlushRecord();
+          Out(std::string("  dialog \"") + caption + "\" item " + std::to_string(item) + " \"" + text + "\" press " +
+              std::to_string(id));
+          SetDlgItemTextA(dlg, item, text.c_str());
+          if (HWND button = GetDlgItem(dlg, id))
+            SendMessageA(button, BM_CLICK, 0, 0);
+          else
+            SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+        });
+      }
     } else if (cmd == "clipboard") {
       // The text on the clipboard.
       std::string shown = "(no text)";
@@ -902,6 +1021,12 @@ void Run(std::istream& script) {
       long value = 0;
       in >> what >> value;
       BridgeRequest(what, value);
+      RunLoop(false);
+    } else if (cmd == "execline") {
+      // execline N: the debugger host's execution line (0: none); the views repaint their margins.
+      long line = 0;
+      in >> line;
+      g_execLine = line;
       RunLoop(false);
     } else if (cmd == "verb") {
       // verb ID|NAME [ARG|ARG...]: through the application object the bridge hands out.
@@ -1002,6 +1127,18 @@ void Run(std::istream& script) {
         Out("  no view");
       }
       RunLoop(false);
+    } else if (cmd == "movecell") {
+      // movecell COL ROW: the mouse comes to rest over the middle of a text cell of the view's pane.
+      int col = 0, row = 0;
+      in >> col >> row;
+      if (HWND pane = ViewPane()) {
+        static const panetext::sPaneGeometry geometry = panetext::MeasurePaneGeometry();
+        POINT p = panetext::CellClientPoint(geometry, col, row, 1, 2);
+        pf::uidriver::MouseMove(pf::uidriver::ClientPoint(pane, p.x, p.y));
+        RunLoop(false);
+      } else {
+        Out("  no view");
+      }
     } else if (cmd == "clickcell" || cmd == "dblclickcell") {
       // clickcell COL ROW [P/Q] [shift]: a click into the view's pane at a text cell (column -1:
       // the margin), at P/Q of the cell's width (the middle without).

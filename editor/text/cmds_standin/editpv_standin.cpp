@@ -1,5 +1,8 @@
 #include "editpv_standin.h"
 
+#include <cctype>
+#include <map>
+
 #include "edappcom.h"
 #include "edbuffer.h"
 #include "edpane.h"
@@ -9,6 +12,9 @@ namespace editpv_standin_local {
 
 ProjectAddAndParse g_addAndParse;
 ProjectHoldsFileFn g_holds;
+ProjectEntryCompilableFn g_compilable;
+// The debugger-lock words of the views (by their pane) that have one other than 0.
+std::map<const cEditPane*, int32_t> g_lockWords;
 
 }  // namespace editpv_standin_local
 
@@ -55,4 +61,30 @@ void SetProjectHoldsFile(ProjectHoldsFileFn fn) { editpv_standin_local::g_holds 
 
 bool ProjectHoldsFile(const std::string& path) {
   return editpv_standin_local::g_holds ? editpv_standin_local::g_holds(path) : false;
+}
+
+bool EditPV::IsDebugLocked() const {
+  auto found = editpv_standin_local::g_lockWords.find(m_pane);
+  return found == editpv_standin_local::g_lockWords.end() || found->second <= 0;
+}
+
+void EditPV::SetDebugLockWord(int32_t word) {
+  if (word == 0)
+    editpv_standin_local::g_lockWords.erase(m_pane);
+  else
+    editpv_standin_local::g_lockWords[m_pane] = word;
+}
+
+void SetProjectEntryCompilable(ProjectEntryCompilableFn fn) { editpv_standin_local::g_compilable = std::move(fn); }
+
+// The compiler's inputs by extension: ".CPP", ".CXX", ".CC", ".CP", ".C", ".ASM", ".JAVA".
+bool ProjectEntryCompilable(const std::string& path) {
+  if (editpv_standin_local::g_compilable) return editpv_standin_local::g_compilable(path);
+  const size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || path.find_first_of("\\/", dot) != std::string::npos) return false;
+  std::string ext = path.substr(dot + 1);
+  for (char& ch : ext) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  for (const char* known : {"CPP", "CXX", "CC", "CP", "C", "ASM", "JAVA"})
+    if (ext == known) return true;
+  return false;
 }

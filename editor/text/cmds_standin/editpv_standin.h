@@ -1,8 +1,10 @@
 // Stands in for the browser views' source view (`EditPV`) until browser/views/ builds it: the
 // view's save of the buffer its pane shows, with its status texts through the pane's view, the
 // project's add-and-parse of a saved file, traced as "project: add and parse ..." unless a host or
-// a test puts its own in place, and the project's answer whether it holds a file (no file, unless
-// a host or a test answers).
+// a test puts its own in place, the project's answer whether it holds a file (no file, unless
+// a host or a test answers) and whether the file's entry can be compiled (a compiler input by its
+// extension, unless a host or a test answers), and the view's debugger-lock word (0 unless a host
+// or a test sets it).
 #pragma once
 
 #include <cstdint>
@@ -24,6 +26,10 @@ class EditPV {
   // or the status text cleared on failure. `target`: the name a plain save goes to (null: the
   // buffer's own).
   bool Save(bool saveAs, const char* target = nullptr, uint32_t flags = 0);
+  // True while the view's debugger-lock word is not positive: the debugger commands may act on
+  // the view.
+  bool IsDebugLocked() const;
+  void SetDebugLockWord(int32_t word);
 
  private:
   cEditPane* m_pane;
@@ -38,3 +44,8 @@ bool AddToProjectAndParse(const std::string& path);
 using ProjectHoldsFileFn = std::function<bool(const std::string& path)>;
 void SetProjectHoldsFile(ProjectHoldsFileFn fn);
 bool ProjectHoldsFile(const std::string& path);
+
+// Whether the project's entry of a file answers that it can be compiled.
+using ProjectEntryCompilableFn = std::function<bool(const std::string& path)>;
+void SetProjectEntryCompilable(ProjectEntryCompilableFn fn);
+bool ProjectEntryCompilable(const std::string& path);
