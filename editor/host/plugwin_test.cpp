@@ -47,6 +47,10 @@ void PwPump() {
   }
 }
 
+// The process the tests' environment started as its resource editor (0: none runs).
+DWORD g_pwStartedEditor = 0;
+DWORD PwStartedEditor() { return g_pwStartedEditor; }
+
 size_t PwCount(const std::vector<UINT>& seen, UINT message) { return static_cast<size_t>(std::count(seen.begin(), seen.end(), message)); }
 
 LRESULT CALLBACK PwViewProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -76,6 +80,9 @@ class HostedTest : public testing::Test {
     RegisterClassA(&wc);
     g_pwReports.clear();
     m_oldHook = SetLogHook(PwHook);
+    // The tests send the resource editor's requests themselves: as the editor the environment started.
+    g_pwStartedEditor = GetCurrentProcessId();
+    cHostFrameHook::SetResourceEditorProcessSource(PwStartedEditor);
     app = new cBrowserAppObject(true);
     windows = static_cast<cPlugInWinMgr*>(static_cast<iPlugInWindows*>(GetAppInterface(kIidPlugInWindowsId)));
     windows->Release();
@@ -93,6 +100,7 @@ class HostedTest : public testing::Test {
     if (auto destroy = bridge ? reinterpret_cast<void (*)()>(GetProcAddress(bridge, "DestroyLiaison")) : nullptr) destroy();
     delete app;
     SetLogHook(m_oldHook);
+    cHostFrameHook::SetResourceEditorProcessSource(nullptr);
   }
   iMessages* Messages() {
     auto* m = static_cast<iMessages*>(GetAppInterface(kIidMessages));
@@ -186,6 +194,39 @@ TEST_F(HostedTest, ResourceEditorRequestsAreCheckedCopiedAndCarriedOutAfterTheSe
   PostMessageA(g_host.main, PilvoCopyDataMessage(), 4, reinterpret_cast<LPARAM>(note));
   PwPump();
   EXPECT_EQ(Messages()->GetCount(), before + 2);
+}
+
+TEST_F(HostedTest, ResourceEditorRequestsAreTakenOnlyFromTheEditorTheEnvironmentStarted) {
+  const unsigned char good[] = {0x6D, 0x73, 0x67, 0x00, 0x2A, 0x00, 0x00, 0x00, 0x02, 0x00, 0x61, 0x2E, 0x63, 0x70, 0x70, 0x00};
+  const uint32_t before = Messages()->GetCount();
+  // No resource editor started, or another program than the one started: dropped, while the
+  // host's procedure still sees the message.
+  struct Case {
+    const char* what;
+    DWORD started;
+  };
+  const Case refused[] = {{"no resource editor started", 0}, {"another process started", GetCurrentProcessId() + 1}};
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.what);
+    g_pwStartedEditor = c.started;
+    g_host.mainMessages.clear();
+    SendCopyData(5, good, sizeof good);
+    SendCopyData(3, nullptr, 0);
+    EXPECT_EQ(windows->FrameHook()->PendingRequests(), 0u);
+    EXPECT_EQ(PwCount(g_host.mainMessages, WM_COPYDATA), 2u);
+    PwPump();
+    EXPECT_EQ(Messages()->GetCount(), before);
+  }
+  // The started editor's request is taken.
+  g_pwStartedEditor = GetCurrentProcessId();
+  SendCopyData(5, good, sizeof good);
+  EXPECT_EQ(windows->FrameHook()->PendingRequests(), 1u);
+  PwPump();
+  ASSERT_EQ(Messages()->GetCount(), before + 1);
+  EXPECT_EQ(LastMessage(), "Error: a.cpp(42): msg");
+  // Without a source the services' answer counts, and without the services nobody is the editor.
+  cHostFrameHook::SetResourceEditorProcessSource(nullptr);
+  if (!GetModuleHandleA("concierge")) EXPECT_EQ(cHostFrameHook::StartedResourceEditorProcess(), 0u);
 }
 
 TEST_F(HostedTest, RequestBlocksReadAsTheirCodesSay) {
