@@ -84,10 +84,13 @@ void cHostFrameHook::SetResourceEditorProcessSource(ResourceEditorProcessProc so
 
 DWORD cHostFrameHook::StartedResourceEditorProcess() {
   if (g_resourceEditorProcessSource) return g_resourceEditorProcessSource();
-  HMODULE services = ::GetModuleHandleA(kServicesModule);
-  auto ask = services ? reinterpret_cast<ResourceEditorProcessProc>(::GetProcAddress(services, kResourceEditorProcessExport))
+  // The services library, or a main program that keeps the services itself.
+  for (HMODULE module : {::GetModuleHandleA(kServicesModule), ::GetModuleHandleA(nullptr)}) {
+    auto ask = module ? reinterpret_cast<ResourceEditorProcessProc>(::GetProcAddress(module, kResourceEditorProcessExport))
                       : nullptr;
-  return ask ? ask() : 0;
+    if (ask) return ask();
+  }
+  return 0;
 }
 
 bool cHostFrameHook::ReadCopyRequest(uint32_t code, const void* block, size_t size, sCopyRequest* out) {

@@ -55,7 +55,8 @@ class cHostFrameHook final : public CWnd {
     std::string file;       // code 5
   };
   // Where the hook learns the process of the resource editor the environment started (0: none
-  // runs). By default the services' `ResourceEditorProcess`; null puts the default back.
+  // runs). By default `ResourceEditorProcess` of the services library (or of a main program that
+  // keeps the services itself); null puts the default back.
   using ResourceEditorProcessProc = DWORD (*)();
   static void SetResourceEditorProcessSource(ResourceEditorProcessProc source);
   static DWORD StartedResourceEditorProcess();
