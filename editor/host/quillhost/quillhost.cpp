@@ -748,7 +748,9 @@ void Run(std::istream& script) {
       for (int i = 0; i < GetMenuItemCount(popup); ++i) {
         char text[128] = {};
         GetMenuStringA(popup, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
-        Out("  item " + std::to_string(GetMenuItemID(popup, i)) + " \"" + text + "\"");
+        const UINT state = GetMenuState(popup, static_cast<UINT>(i), MF_BYPOSITION);
+        Out("  item " + std::to_string(GetMenuItemID(popup, i)) + " \"" + text + "\"" + (state & MF_GRAYED ? " grey" : "") +
+            (state & MF_CHECKED ? " checked" : ""));
       }
       DestroyMenu(popup);
     } else if (cmd == "modal") {
