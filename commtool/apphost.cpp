@@ -164,3 +164,13 @@ int cFontDesc::Read(cIStore& store) {
   SetFace(face);
   return 1;
 }
+
+namespace {
+void (*g_paintPump)() = nullptr;
+}  // namespace
+
+void SetPaintPump(void (*pump)()) { g_paintPump = pump; }
+
+void PumpPaintMessages() {
+  if (g_paintPump) g_paintPump();
+}

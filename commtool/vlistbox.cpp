@@ -2,11 +2,12 @@
 // owner-draw painting of the marked rows and the drawn sunken frame.
 #include "vlistbox.h"
 
+#include "apphost.h"
+
 #include <utility>
 
 #include "appfw/gdi.h"
 #include "dbgutil.h"
-#include "paintpump_standin.h"
 
 // Registered on first use (see VListSelChangeMessage); message maps name the variable.
 UINT g_vlistSelChangeMessage = 0;

@@ -31,6 +31,12 @@ enum : uint16_t {
   kIidStdDirs = 47,
 };
 
+// The editor host's paint pump, which the list boxes run when a click gives them the focus, so
+// that every window first repaints what is pending. The editor host's message-yield object
+// registers its own; with none registered nothing is pumped.
+void SetPaintPump(void (*pump)());
+void PumpPaintMessages();
+
 // Screen width and height in pixels, kept by the display set-up.
 extern int ScreenSize[2];
 

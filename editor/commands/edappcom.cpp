@@ -8,6 +8,7 @@
 #include "dbgutil.h"
 #include "edbuffer.h"
 #include "edbufcmd.h"
+#include "edbufmenu.h"
 #include "edfiledlg.h"
 #include "edmarkers.h"
 #include "edtoolvrb.h"
@@ -141,11 +142,8 @@ void OnOpenRecent(void*, cVerbRequest* request) {
 // the pane focused; with fewer panes nothing happens.
 template <int N>
 void OnGotoBufferPane(void*, cVerbRequest*) {
-  int seen = 0;
-  cEditPane* found = nullptr;
-  for (cEditPane* pane = cEditPane::FirstPaneOf(nullptr); pane && !found; pane = cEditPane::NextPaneOf(pane, nullptr))
-    if (pane->Buffer() && !pane->Orphaned() && BufferKind(pane->Buffer()) != 0 && ++seen == N) found = pane;
-  if (found) ActivatePane(found);
+  const std::vector<cEditPane*> panes = edbufmenu::BufferPanes();
+  if (N <= static_cast<int>(panes.size())) ActivatePane(panes[N - 1]);
 }
 
 const sVerbHandler kRows[] = {

@@ -1,5 +1,7 @@
 #include "verbexec.h"
 
+#include "atrium/hostrec.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -35,8 +37,31 @@ int& BackgroundWorkCancelFlag() {
   return flag;
 }
 
-void cModeHostServices::StopBackgroundWork() {
-  if (GetModeBits() & (kModeParsing | kModeCancellableWork)) BackgroundWorkCancelFlag() = 1;
+void cModeHostServices::Interrupt() {
+  if (GetMode() & (kModeParsing | kModeCancellableWork)) BackgroundWorkCancelFlag() = 1;
+}
+
+int32_t cHostedHostServices::SetMode(uint32_t bits) {
+  if (m_record && m_record->pfnSetMode) reinterpret_cast<void (*)(int)>(m_record->pfnSetMode)(static_cast<int>(bits));
+  return kQuillOk;
+}
+
+int32_t cHostedHostServices::ClearMode(uint32_t bits) {
+  if (m_record && m_record->pfnClearMode) reinterpret_cast<void (*)(int)>(m_record->pfnClearMode)(static_cast<int>(bits));
+  return kQuillOk;
+}
+
+uint32_t cHostedHostServices::GetMode() {
+  if (!m_record || !m_record->pfnGetMode) return 0;
+  return static_cast<uint32_t>(reinterpret_cast<int (*)()>(m_record->pfnGetMode)());
+}
+
+void cHostedHostServices::Interrupt() {
+  const uint32_t mode = GetMode();
+  if (mode == 0) return;
+  if ((mode & kModeBuilding) && m_record && m_record->pfnStopBuildClient)
+    reinterpret_cast<void (*)()>(m_record->pfnStopBuildClient)();
+  if ((mode & ~kModeBuilding) && !g_yield.m_suspend) cModeHostServices::Interrupt();
 }
 
 void cMenuItemCmdUI::Enable(bool on) { EnableMenuItem(m_menu, m_position, MF_BYPOSITION | (on ? MF_ENABLED : MF_GRAYED)); }
@@ -91,7 +116,7 @@ bool cVerbExecutor::Hosted() {
 
 uint32_t cVerbExecutor::ModeBits() {
   cModeHostServices* host = verbexec_local::HostServices();
-  return host ? host->GetModeBits() : 0;
+  return host ? host->GetMode() : 0;
 }
 
 void cVerbExecutor::WakeMainWindow() {

@@ -12,6 +12,9 @@
 #include "verbtset.h"
 
 class cAgent;
+namespace atrium {
+struct sHostRecord;
+}
 
 // What the pane manager (interface 50) offers for context help beyond its interface: whether
 // context-help mode is on, and showing a verb's help (which leaves the mode; "No help is available
@@ -27,29 +30,44 @@ struct iContextHelpMode {
 // Mode-word values of the host services.
 constexpr uint32_t kModeParsing = 1;
 constexpr uint32_t kModeCancellableWork = 2;
+constexpr uint32_t kModeBuilding = 4;  // the main program's: a build runs
 
-// The host services of either mode: the mode word that long-running work sets while it runs,
-// whether the editor runs hosted, and the request to stop running work.
-class cModeHostServices final : public tQuillComponent<iHostServices> {
+// The standalone host services: the editor's own mode word; `Interrupt` asks running work (mode
+// value 1 or 2) to end at its next poll of the cancel flag.
+class cModeHostServices : public tQuillComponent<iHostServices> {
  public:
   explicit cModeHostServices(bool hosted)
       : tQuillComponent(hosted ? "hosted host services" : "host services", kIidHostServices), m_hosted(hosted) {}
   BOOL IsHosted() override { return m_hosted ? TRUE : FALSE; }
-  int32_t SetModeBits(uint32_t mask) {
-    m_mode |= mask;
+  int32_t SetMode(uint32_t bits) override {
+    m_mode |= bits;
     return kQuillOk;
   }
-  int32_t ClearModeBits(uint32_t mask) {
-    m_mode &= ~mask;
+  int32_t ClearMode(uint32_t bits) override {
+    m_mode &= ~bits;
     return kQuillOk;
   }
-  uint32_t GetModeBits() const { return m_mode; }
-  // Asks running work (mode value 1 or 2) to end at its next poll of the cancel flag.
-  void StopBackgroundWork();
+  uint32_t GetMode() override { return m_mode; }
+  void Interrupt() override;
 
  private:
   uint32_t m_mode = 0;
   bool m_hosted;
+};
+
+// The hosted host services: the mode word is the main program's (its record's mode callbacks);
+// `Interrupt` stops a running build through the main program (mode value 4) and, unless the
+// editor's pump is suspended, the editor's own running work as the standalone services do.
+class cHostedHostServices final : public cModeHostServices {
+ public:
+  explicit cHostedHostServices(const atrium::sHostRecord* record) : cModeHostServices(true), m_record(record) {}
+  int32_t SetMode(uint32_t bits) override;
+  int32_t ClearMode(uint32_t bits) override;
+  uint32_t GetMode() override;
+  void Interrupt() override;
+
+ private:
+  const atrium::sHostRecord* m_record;
 };
 
 // The cancel flag that running work polls; the work that was stopped clears it when it ends.

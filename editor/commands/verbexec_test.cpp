@@ -153,13 +153,13 @@ TEST_F(VxExecutor, TheGlobalSearchWaitsForTheParseThenRunsAndUpdatesTheDatabase)
   VxApp app(false);
   VxMainAgent main;
   executor.SetMainAgent(&main);
-  app.host.SetModeBits(kModeParsing | kModeCancellableWork);
+  app.host.SetMode(kModeParsing | kModeCancellableWork);
   EXPECT_EQ(executor.ExecuteVerb(112, nullptr), 2u);
   EXPECT_EQ(main.parse.events, std::vector<std::string>{"cancel"});
   EXPECT_EQ(executor.PendingVerb(), 112);
   EXPECT_FALSE(executor.RunPendingVerb());  // still parsing
-  app.host.ClearModeBits(kModeParsing);
-  EXPECT_EQ(app.host.GetModeBits(), kModeCancellableWork);
+  app.host.ClearMode(kModeParsing);
+  EXPECT_EQ(app.host.GetMode(), kModeCancellableWork);
   EXPECT_TRUE(calls.verbs.empty());
   EXPECT_TRUE(executor.RunPendingVerb());
   EXPECT_EQ(calls.verbs, std::vector<uint16_t>{112});
@@ -171,13 +171,13 @@ TEST_F(VxExecutor, TheGlobalSearchWaitsForTheParseThenRunsAndUpdatesTheDatabase)
   }
 }
 
-TEST(VxHostServices, StopBackgroundWorkSetsTheCancelFlagOnlyWhileWorkRuns) {
+TEST(VxHostServices, InterruptSetsTheCancelFlagOnlyWhileWorkRuns) {
   cModeHostServices host(false);
   BackgroundWorkCancelFlag() = 0;
-  host.StopBackgroundWork();
+  host.Interrupt();
   EXPECT_EQ(BackgroundWorkCancelFlag(), 0);
-  host.SetModeBits(kModeCancellableWork);
-  host.StopBackgroundWork();
+  host.SetMode(kModeCancellableWork);
+  host.Interrupt();
   EXPECT_EQ(BackgroundWorkCancelFlag(), 1);
   BackgroundWorkCancelFlag() = 0;
   EXPECT_FALSE(host.IsHosted());

@@ -44,7 +44,7 @@ constexpr char kAppComSource[] = "brappcom";
 uint32_t AppComModeWord() {
   auto* host = static_cast<cModeHostServices*>(AppComInterface<iHostServices>(kIidHostServices));
   if (!host) return 0;
-  const uint32_t mode = host->GetModeBits();
+  const uint32_t mode = host->GetMode();
   host->Release();
   return mode;
 }
@@ -197,7 +197,7 @@ void AppComOptions(void*, cVerbRequest* request) {
 void AppComCancelBackground(void*, cVerbRequest*) {
   auto* host = static_cast<cModeHostServices*>(AppComInterface<iHostServices>(kIidHostServices));
   if (!host) return;
-  host->StopBackgroundWork();
+  host->Interrupt();
   host->Release();
 }
 

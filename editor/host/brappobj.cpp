@@ -6,6 +6,7 @@
 #include "msappreq.h"
 #include "plugwin.h"
 #include "srclink.h"
+#include "srcpos.h"
 
 #include "appagents.h"
 #include "apphost.h"
@@ -118,7 +119,7 @@ cBrowserAppObject::cBrowserAppObject(bool hosted) : m_hosted(hosted) {
     // The plug-in window manager's side makes the debugger source links of the shown buffers.
     InstallHostSourceLinks(true);
     m_projectServices = new cProjectServices(this);
-    m_hostServices = new cModeHostServices(true);
+    m_hostServices = new cHostedHostServices(BridgeHostRecord());
     m_modalState = new cHostedModalState(BrowserAppCurrentMessage());
     m_helpServices = new cHostedHelpServices;
   } else {

@@ -685,7 +685,7 @@ TEST_F(DocumentTest, DatabaseCommandsCheckTheirPathAndTheBusyState) {
   EXPECT_EQ(commands->SwitchDatabase(nullptr), kQuillOutOfRange);
   const std::string db = DocWinPath(temp / "project.bro");
   // Busy: nothing read, nothing applied.
-  DocHost()->SetModeBits(kModeParsing);
+  DocHost()->SetMode(kModeParsing);
   // The parser options as a user left them: an open keeps them (applied as they are), a switch to
   // another database starts them from the defaults again.
   auto includePath = [&] {
@@ -695,7 +695,7 @@ TEST_F(DocumentTest, DatabaseCommandsCheckTheirPathAndTheBusyState) {
   };
   doc->BrowserOptions()->SetIncludePath("C:\\inc", 0);
   EXPECT_EQ(commands->OpenDatabase(db.c_str()), kQuillFailed);
-  DocHost()->ClearModeBits(kModeParsing);
+  DocHost()->ClearMode(kModeParsing);
   EXPECT_EQ(commands->OpenDatabase(db.c_str()), kQuillOk);
   EXPECT_EQ(includePath(), "C:\\inc");
   EXPECT_TRUE(doc->SourceIndex()->Dictionary().IsOpen());
@@ -762,12 +762,12 @@ TEST_F(DocumentTest, VerbStatesFollowTheModeWord) {
   cVerbSet document(203, CommtoolModule(), DocumentVerbHandlers());
   for (const StateCase& c : kStateCases) {
     SCOPED_TRACE("verb " + std::to_string(c.verb) + " mode " + std::to_string(c.mode));
-    DocHost()->ClearModeBits(~0u);
-    DocHost()->SetModeBits(c.mode);
+    DocHost()->ClearMode(~0u);
+    DocHost()->SetMode(c.mode);
     cVerbSet& set = c.set == 200 ? classBrowser : c.set == 201 ? application : document;
     EXPECT_EQ(DocRun(set, c.verb, 3), c.expected);
   }
-  DocHost()->ClearModeBits(~0u);
+  DocHost()->ClearMode(~0u);
   // Undo's menu text names the change that can be undone.
   cStr text;
   doc->SourceIndex()->UndoLog().BeginGroup("Delete class Shape");
@@ -785,7 +785,7 @@ TEST_F(DocumentTest, VerbsWithArgumentsRunWithoutAsking) {
   // AddFile names its file: added, and the parse session's busy state is over afterwards.
   EXPECT_EQ(DocRun(document, 201, 1, "C:\\src\\shape.h"), 2u);
   EXPECT_NE(doc->SourceIndex()->Dictionary().FindFile("C:\\src\\shape.h"), nullptr);
-  EXPECT_EQ(DocHost()->GetModeBits(), 0u);
+  EXPECT_EQ(DocHost()->GetMode(), 0u);
   // SaveProject of a project never saved: the name the macro gives.
   void* out = nullptr;
   ASSERT_EQ(doc->QueryInterface(kIidBrowserParse, &out), kQuillOk);

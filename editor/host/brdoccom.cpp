@@ -23,7 +23,7 @@ cModeHostServices* DocComHost() {
 
 bool DocComBusy() {
   cModeHostServices* host = DocComHost();
-  return host && host->GetModeBits() != 0;
+  return host && host->GetMode() != 0;
 }
 
 cSourceIndexStandin* DocComSourceIndex() {
@@ -62,10 +62,10 @@ void DocComShowKind(uint16_t kind, uint32_t createNew) {
 class cDocComParseSession {
  public:
   cDocComParseSession() : m_host(DocComHost()) {
-    if (m_host) m_host->SetModeBits(kModeParsing);
+    if (m_host) m_host->SetMode(kModeParsing);
   }
   ~cDocComParseSession() {
-    if (m_host) m_host->ClearModeBits(kModeParsing);
+    if (m_host) m_host->ClearMode(kModeParsing);
     QuillTrace("project: parse session ended");
   }
 

@@ -62,7 +62,7 @@ class cDocWaitCursor {
 bool DocBusy() {
   auto* host = static_cast<cModeHostServices*>(static_cast<iHostServices*>(GetAppInterface(kIidHostServices)));
   if (!host) return false;
-  const bool busy = host->GetModeBits() != 0;
+  const bool busy = host->GetMode() != 0;
   host->Release();
   return busy;
 }

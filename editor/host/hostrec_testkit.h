@@ -29,6 +29,7 @@ struct sHost {
   sHostRecordHandle handle{&viewRecord, &viewKind};
   HWND madeWindow = nullptr;          // what the editor answered for the last view
   int inHelpMode = 0;
+  int mode = 0;                       // the main program's mode word
 };
 inline sHost g_host;
 
@@ -127,6 +128,10 @@ inline intptr_t LeaveHelp(intptr_t window, intptr_t, intptr_t, intptr_t, intptr_
   g_host.inHelpMode = 0;
   return 0;
 }
+inline int GetMode() { return g_host.mode; }
+inline void SetMode(int bits) { g_host.mode |= bits; }
+inline void ClearMode(int bits) { g_host.mode &= ~bits; }
+inline void StopBuild() { Call("stop build"); }
 inline BOOL PreTranslate(MSG* msg) { return msg && msg->message == WM_USER + 7; }
 
 // Makes the main window and hands the record to the bridge (before an application object of the
@@ -160,6 +165,10 @@ class cScope {
     r.pfnPaintStatus = PaintStatus;
     r.pfnRebuildCaptionForced = Caption;
     r.pfnRepaintToolbox = Toolbox;
+    r.pfnGetMode = reinterpret_cast<FARPROC>(&GetMode);
+    r.pfnSetMode = reinterpret_cast<FARPROC>(&SetMode);
+    r.pfnClearMode = reinterpret_cast<FARPROC>(&ClearMode);
+    r.pfnStopBuildClient = reinterpret_cast<FARPROC>(&StopBuild);
     r.pfnHostPreTranslate = PreTranslate;
     r.pfnInHelpMode = InHelp;
     r.pfnEnterHelpMode = EnterHelp;

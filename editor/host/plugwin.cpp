@@ -30,6 +30,11 @@ constexpr UINT kHostFileMenuFirst = 1050;
 constexpr UINT kHostWindowMenuFirst = 227;
 constexpr UINT kHostWindowListCommand = 226;
 
+// The environment's services start the resource editor and know its process.
+constexpr char kServicesModule[] = "concierge";
+constexpr char kResourceEditorProcessExport[] = "ResourceEditorProcess";
+cHostFrameHook::ResourceEditorProcessProc g_resourceEditorProcessSource = nullptr;
+
 // Registered when the first plug-in window manager is made (not while the library loads: a
 // program that sets its home in its start-up would get the message of another desktop).
 UINT g_pilvoCopyData = 0;
@@ -73,6 +78,21 @@ LRESULT cHostFrameHook::CallHost(UINT message, WPARAM wParam, LPARAM lParam) {
   return host ? ::CallWindowProcA(host, m_hWnd, message, wParam, lParam) : ::DefWindowProcA(m_hWnd, message, wParam, lParam);
 }
 
+void cHostFrameHook::SetResourceEditorProcessSource(ResourceEditorProcessProc source) {
+  g_resourceEditorProcessSource = source;
+}
+
+DWORD cHostFrameHook::StartedResourceEditorProcess() {
+  if (g_resourceEditorProcessSource) return g_resourceEditorProcessSource();
+  // The services library, or a main program that keeps the services itself.
+  for (HMODULE module : {::GetModuleHandleA(kServicesModule), ::GetModuleHandleA(nullptr)}) {
+    auto ask = module ? reinterpret_cast<ResourceEditorProcessProc>(::GetProcAddress(module, kResourceEditorProcessExport))
+                      : nullptr;
+    if (ask) return ask();
+  }
+  return 0;
+}
+
 bool cHostFrameHook::ReadCopyRequest(uint32_t code, const void* block, size_t size, sCopyRequest* out) {
   *out = sCopyRequest();
   out->code = code;
@@ -95,6 +115,11 @@ bool cHostFrameHook::ReadCopyRequest(uint32_t code, const void* block, size_t si
 void cHostFrameHook::TakeCopyData(WPARAM wParam, const COPYDATASTRUCT* cds) {
   const auto code = static_cast<uint32_t>(wParam);
   if (code < 1 || code > 5) return;
+  const DWORD editor = StartedResourceEditorProcess();
+  if (!editor || pf_message_sender_process() != editor) {
+    QuillTrace("frame hook: request %u not from the resource editor the environment started, dropped", code);
+    return;
+  }
   sCopyRequest request;
   const bool good = cds && ReadCopyRequest(code, cds->lpData, cds->cbData, &request);
   if (!good) {

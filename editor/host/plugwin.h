@@ -34,8 +34,9 @@ UINT PilvoCopyDataMessage();
 // the File and Window popups get the editor's recent files and buffer windows, and the editor's
 // commands among the main window's commands run in the editor.
 //
-// Requests that come with WM_COPYDATA (code in wParam; codes 1 to 5) are checked whole while the
-// send lasts: every read lies inside cbData, each text ends with its NUL inside the block, the
+// Requests that come with WM_COPYDATA (code in wParam; codes 1 to 5) are taken only from the
+// resource editor the environment's services started (the process the services name), never from
+// another program or from the main program itself; they are checked whole while the send lasts: every read lies inside cbData, each text ends with its NUL inside the block, the
 // numbers are read unaligned; a block that is not well formed is dropped. A good request is kept
 // in the hook's queue and only a token (its number) is posted; a posted token the hook did not
 // hand out is ignored, so no other program can make the editor read or free memory by posting
@@ -53,6 +54,13 @@ class cHostFrameHook final : public CWnd {
     uint16_t kind = 0;      // code 5
     std::string file;       // code 5
   };
+  // Where the hook learns the process of the resource editor the environment started (0: none
+  // runs). By default `ResourceEditorProcess` of the services library (or of a main program that
+  // keeps the services itself); null puts the default back.
+  using ResourceEditorProcessProc = DWORD (*)();
+  static void SetResourceEditorProcessSource(ResourceEditorProcessProc source);
+  static DWORD StartedResourceEditorProcess();
+
   // Reads a request block; false when it is not well formed (or the code is not 1 to 5).
   static bool ReadCopyRequest(uint32_t code, const void* data, size_t size, sCopyRequest* out);
   // The requests waiting for their token.

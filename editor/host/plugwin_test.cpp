@@ -26,6 +26,7 @@
 #include "pfi/uidriver.h"
 #include "plugwin.h"
 #include "pvwinset.h"
+#include "verbexec.h"
 #include "viewpup.h"
 #include "yield.h"
 
@@ -47,6 +48,10 @@ void PwPump() {
     DispatchMessageA(&msg);
   }
 }
+
+// The process the tests' environment started as its resource editor (0: none runs).
+DWORD g_pwStartedEditor = 0;
+DWORD PwStartedEditor() { return g_pwStartedEditor; }
 
 size_t PwCount(const std::vector<UINT>& seen, UINT message) { return static_cast<size_t>(std::count(seen.begin(), seen.end(), message)); }
 
@@ -77,6 +82,9 @@ class HostedTest : public testing::Test {
     RegisterClassA(&wc);
     g_pwReports.clear();
     m_oldHook = SetLogHook(PwHook);
+    // The tests send the resource editor's requests themselves: as the editor the environment started.
+    g_pwStartedEditor = GetCurrentProcessId();
+    cHostFrameHook::SetResourceEditorProcessSource(PwStartedEditor);
     app = new cBrowserAppObject(true);
     windows = static_cast<cPlugInWinMgr*>(static_cast<iPlugInWindows*>(GetAppInterface(kIidPlugInWindowsId)));
     windows->Release();
@@ -94,6 +102,7 @@ class HostedTest : public testing::Test {
     if (auto destroy = bridge ? reinterpret_cast<void (*)()>(GetProcAddress(bridge, "DestroyLiaison")) : nullptr) destroy();
     delete app;
     SetLogHook(m_oldHook);
+    cHostFrameHook::SetResourceEditorProcessSource(nullptr);
   }
   iMessages* Messages() {
     auto* m = static_cast<iMessages*>(GetAppInterface(kIidMessages));
@@ -189,6 +198,39 @@ TEST_F(HostedTest, ResourceEditorRequestsAreCheckedCopiedAndCarriedOutAfterTheSe
   EXPECT_EQ(Messages()->GetCount(), before + 2);
 }
 
+TEST_F(HostedTest, ResourceEditorRequestsAreTakenOnlyFromTheEditorTheEnvironmentStarted) {
+  const unsigned char good[] = {0x6D, 0x73, 0x67, 0x00, 0x2A, 0x00, 0x00, 0x00, 0x02, 0x00, 0x61, 0x2E, 0x63, 0x70, 0x70, 0x00};
+  const uint32_t before = Messages()->GetCount();
+  // No resource editor started, or another program than the one started: dropped, while the
+  // host's procedure still sees the message.
+  struct Case {
+    const char* what;
+    DWORD started;
+  };
+  const Case refused[] = {{"no resource editor started", 0}, {"another process started", GetCurrentProcessId() + 1}};
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.what);
+    g_pwStartedEditor = c.started;
+    g_host.mainMessages.clear();
+    SendCopyData(5, good, sizeof good);
+    SendCopyData(3, nullptr, 0);
+    EXPECT_EQ(windows->FrameHook()->PendingRequests(), 0u);
+    EXPECT_EQ(PwCount(g_host.mainMessages, WM_COPYDATA), 2u);
+    PwPump();
+    EXPECT_EQ(Messages()->GetCount(), before);
+  }
+  // The started editor's request is taken.
+  g_pwStartedEditor = GetCurrentProcessId();
+  SendCopyData(5, good, sizeof good);
+  EXPECT_EQ(windows->FrameHook()->PendingRequests(), 1u);
+  PwPump();
+  ASSERT_EQ(Messages()->GetCount(), before + 1);
+  EXPECT_EQ(LastMessage(), "Error: a.cpp(42): msg");
+  // Without a source the services' answer counts, and without the services nobody is the editor.
+  cHostFrameHook::SetResourceEditorProcessSource(nullptr);
+  if (!GetModuleHandleA("concierge")) EXPECT_EQ(cHostFrameHook::StartedResourceEditorProcess(), 0u);
+}
+
 TEST_F(HostedTest, RequestBlocksReadAsTheirCodesSay) {
   cHostFrameHook::sCopyRequest r;
   const char two[] = "A\0B";
@@ -225,7 +267,7 @@ TEST_F(HostedTest, TheFileAndWindowPopupsGetTheirMergePositions) {
   };
   const MenuCase cases[] = {
       {"File menu without recent files", {1050, 1051, 1052}, 3, false},
-      {"File menu with recent files", {1050, 1051, 0, 4354, 4355, 1099}, 2, false},
+      {"File menu with recent files", {1050, 1051, 0, 4354, 4355}, 2, false},
       {"Window menu with buffer windows", {227, 228, 4358}, 1, true},
       {"Window menu without", {227}, 1, true},
       {"another popup", {500, 4354}, -1, false},
@@ -237,11 +279,18 @@ TEST_F(HostedTest, TheFileAndWindowPopupsGetTheirMergePositions) {
     bool windowMenu = !c.windowMenu;
     EXPECT_EQ(cHostFrameHook::MergePosition(popup, &windowMenu), c.position);
     if (c.position >= 0) EXPECT_EQ(windowMenu, c.windowMenu);
-    // The popup as the main window opens it: the editor's items go in, the host's stay.
-    const int before = GetMenuItemCount(popup);
+    // The popup as the main window opens it: the host's items before the position stay, the
+    // editor's own list follows them (a separator, then its commands).
     SendMessageA(g_host.main, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), 0);
-    EXPECT_GE(GetMenuItemCount(popup), before);
-    EXPECT_EQ(GetMenuItemID(popup, 0), c.ids[0]);
+    const int kept = c.position >= 0 ? c.position : static_cast<int>(c.ids.size());
+    ASSERT_GE(GetMenuItemCount(popup), kept);
+    for (int i = 0; i < kept; ++i) EXPECT_EQ(GetMenuItemID(popup, i), c.ids[static_cast<size_t>(i)]);
+    const UINT low = c.windowMenu ? 4358 : 4354, high = c.windowMenu ? 4366 : 4357;
+    for (int i = kept; c.position >= 0 && i < GetMenuItemCount(popup); ++i) {
+      const UINT id = GetMenuItemID(popup, i);
+      EXPECT_TRUE(i == kept ? id == 0 : id >= low && id <= high) << i << ": " << id;
+    }
+    if (c.position < 0) EXPECT_EQ(GetMenuItemCount(popup), kept);
     DestroyMenu(popup);
   }
   EXPECT_EQ(PwCount(g_host.mainMessages, WM_INITMENUPOPUP), std::size(cases));
@@ -631,6 +680,50 @@ TEST_F(HostedTest, ModalPhasesDisableTheHostsWindowsAndTheCountNeverGoesBelowZer
   left.message = WM_USER + 8;
   EXPECT_EQ(modal->PreTranslate(&taken), 0);
   EXPECT_EQ(modal->PreTranslate(&left), 1);
+}
+
+TEST_F(HostedTest, TheModeWordIsTheHostsAndInterruptStopsItsBuildOrTheEditorsWork) {
+  auto* host = static_cast<iHostServices*>(GetAppInterface(kIidHostServices));
+  host->Release();
+  EXPECT_TRUE(host->IsHosted());
+  host->SetMode(kModeParsing | 8);
+  EXPECT_EQ(g_host.mode, static_cast<int>(kModeParsing | 8));
+  host->ClearMode(8);
+  EXPECT_EQ(host->GetMode(), kModeParsing);
+  host->ClearMode(~0u);
+
+  // Interrupt by the host's mode word: a build is the host's to stop, the editor's own work (1, 2)
+  // gets the cancel flag unless the editor's pump is suspended; other bits stop nothing.
+  struct Case {
+    const char* what;
+    int mode;
+    int suspended;
+    bool stopsBuild;
+    int cancel;
+  };
+  const Case cases[] = {
+      {"nothing runs", 0, 0, false, 0},
+      {"a build", 4, 0, true, 0},
+      {"a parse", 1, 0, false, 1},
+      {"cancellable work", 2, 0, false, 1},
+      {"a build and a parse", 5, 0, true, 1},
+      {"a parse while the pump is suspended", 1, 1, false, 0},
+      {"a build while the pump is suspended", 4, 1, true, 0},
+      {"another bit only", 8, 0, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_host.calls.clear();
+    g_host.mode = c.mode;
+    g_yield.m_suspend = c.suspended;
+    BackgroundWorkCancelFlag() = 0;
+    host->Interrupt();
+    EXPECT_EQ(g_host.calls, c.stopsBuild ? std::vector<std::string>{"stop build"} : std::vector<std::string>{});
+    EXPECT_EQ(BackgroundWorkCancelFlag(), c.cancel);
+  }
+  g_yield.m_suspend = 0;
+  g_host.mode = 0;
+  BackgroundWorkCancelFlag() = 0;
 }
 
 TEST_F(HostedTest, HelpModeIsTheHosts) {

@@ -313,9 +313,14 @@ struct iMessages : iUnknown {
   virtual void ShowWindow() = 0;
 };
 
-// The host services (interface 33): which mode runs.
+// The host services (interface 33): the mode word that long-running work sets while it runs
+// (bits ORed in, bits taken out, the word), which mode runs, and the request to stop running work.
 struct iHostServices : iUnknown {
-  virtual BOOL IsHosted() = 0;
+  virtual int32_t SetMode(uint32_t bits) = 0;    // 3
+  virtual int32_t ClearMode(uint32_t bits) = 0;  // 4
+  virtual uint32_t GetMode() = 0;                // 5
+  virtual BOOL IsHosted() = 0;                   // 6
+  virtual void Interrupt() = 0;                  // 7
 };
 
 struct iNotifySet;

@@ -64,6 +64,9 @@ bool cYield::Pump() {
   return true;
 }
 
+// The common tools' list boxes run this pump.
+[[maybe_unused]] const bool g_paintPumpRegistered = (SetPaintPump(&cYield::PumpPaintMessages), true);
+
 void cYield::PumpPaintMessages() {
   MSG msg;
   while (PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE | PM_NOYIELD)) DispatchMessageA(&msg);

@@ -8,6 +8,7 @@
 #include "dbgutil.h"
 #include "edappcom.h"
 #include "edbufcmd.h"
+#include "edbufmenu.h"
 #include "edfiledlg.h"
 #include "edmarkers.h"
 #include "edpane.h"
@@ -317,6 +318,8 @@ class cEditorCore::cBuffers final : public tQuillComponent<iBufferOpening> {
     QuillTrace("editor: open buffer \"%s\" flags=0x%x", *path ? *path : "", flags);
     return Open(path, flags, buffer, false);
   }
+  void FillRecentFiles(HMENU menu, int position) override { edbufmenu::FillRecentFiles(menu, position); }
+  void FillBufferWindows(HMENU menu, int position) override { edbufmenu::FillBufferWindows(menu, position); }
 
  private:
   // Opens the buffer by the open flags (edbufcmd) and hands back its full path; the buffer's

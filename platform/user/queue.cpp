@@ -43,6 +43,7 @@ struct SentMessage : public KObject {
   LPARAM lp = 0;
   LRESULT result = 0;
   DWORD sender = 0;
+  DWORD senderProcess = 0;  // another program's, for a message it sent; 0 for this process
   bool notify = false;  // SendNotifyMessage: nobody waits
   bool done = false;    // under WaitLock
 };
@@ -206,7 +207,7 @@ bool ServeIncoming(const QueueRef& q) {
     WindowRef win = FindWindowRef(s->hwnd);
     LRESULT r = 0;
     t_serving.push_back(s);
-    if (win) r = CallProc(win, ProcOf(win), s->msg, s->wp, s->lp, 2);
+    if (win) r = CallProc(win, ProcOf(win), s->msg, s->wp, s->lp, 2, s->senderProcess);
     t_serving.pop_back();
     {
       std::lock_guard<std::mutex> w(WaitLock());
@@ -386,8 +387,22 @@ void RemoveMessageObserver(int id) {
   g_observerCount = static_cast<int>(Observers().size());
 }
 
-LRESULT CallProc(const WindowRef& w, WNDPROC proc, UINT msg, WPARAM wp, LPARAM lp, int sentBy) {
+namespace {
+// The processes that sent the messages this thread's procedures are handling, innermost last
+// (0: this process).
+thread_local std::vector<DWORD> t_senderProcesses;
+
+struct SenderScope {
+  explicit SenderScope(DWORD process) { t_senderProcesses.push_back(process); }
+  ~SenderScope() { t_senderProcesses.pop_back(); }
+  SenderScope(const SenderScope&) = delete;
+  SenderScope& operator=(const SenderScope&) = delete;
+};
+}  // namespace
+
+LRESULT CallProc(const WindowRef& w, WNDPROC proc, UINT msg, WPARAM wp, LPARAM lp, int sentBy, DWORD senderProcess) {
   if (!proc) return 0;
+  SenderScope sender(senderProcess);
   if (sentBy && HasHooks(WH_CALLWNDPROC)) {
     CWPSTRUCT cwp{lp, wp, msg, w->handle};
     CallHooks(WH_CALLWNDPROC, HC_ACTION, sentBy == 1, reinterpret_cast<LPARAM>(&cwp));
@@ -414,11 +429,12 @@ static std::shared_ptr<SentMessage> NewSentMessage(HWND hwnd, UINT msg, WPARAM w
   return s;
 }
 
-std::shared_ptr<SentMessage> QueueSentMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+std::shared_ptr<SentMessage> QueueSentMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, DWORD senderProcess) {
   WindowRef w = FindWindowRef(hwnd);
   QueueRef target = w ? QueueOf(w->threadId) : nullptr;
   if (!target) return nullptr;
   auto s = NewSentMessage(hwnd, msg, wp, lp);
+  s->senderProcess = senderProcess;
   {
     std::lock_guard<std::mutex> g(WaitLock());
     if (target->dead)
@@ -667,6 +683,11 @@ BOOL WINAPI GetInputState(void) {
 }
 
 BOOL WINAPI InSendMessage(void) { return !t_serving.empty(); }
+
+DWORD pf_message_sender_process(void) {
+  const DWORD process = t_senderProcesses.empty() ? 0 : t_senderProcesses.back();
+  return process ? process : GetCurrentProcessId();
+}
 
 DWORD WINAPI InSendMessageEx(LPVOID) {
   if (t_serving.empty()) return ISMEX_NOSEND;

@@ -166,7 +166,8 @@ void Answer(uint32_t delivery, const std::string& body) {
 
 // A message sent from another process, queued for the window's thread on the reader thread (so
 // messages keep the order they were sent in) and answered from a thread of its own once handled.
-void Deliver(uint32_t delivery, uint32_t op, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, std::string_view block) {
+void Deliver(uint32_t delivery, uint32_t op, DWORD senderProcess, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp,
+             std::string_view block) {
   if (RefusedFromPeer(hwnd, msg, wp, lp) || (msg == WM_COPYDATA && op == kNotify))
     return Answer(delivery, AnswerBody(0, ERROR_ACCESS_DENIED));
   // The block is presented in this process's memory for the duration of the call.
@@ -184,7 +185,7 @@ void Deliver(uint32_t delivery, uint32_t op, HWND hwnd, UINT msg, WPARAM wp, LPA
     copy->cds.lpData = copy->data.empty() ? nullptr : copy->data.data();
     lp = reinterpret_cast<LPARAM>(&copy->cds);
   }
-  std::shared_ptr<SentMessage> sent = FindWindowRef(hwnd) ? QueueSentMessage(hwnd, msg, wp, lp) : nullptr;
+  std::shared_ptr<SentMessage> sent = FindWindowRef(hwnd) ? QueueSentMessage(hwnd, msg, wp, lp, senderProcess) : nullptr;
   if (!sent) return Answer(delivery, AnswerBody(0, ERROR_INVALID_WINDOW_HANDLE));
   if (op == kNotify) return Answer(delivery, AnswerBody(0, 0));
   std::thread([delivery, sent, copy] {
@@ -198,7 +199,7 @@ void OnPush(uint16_t type, std::string body) {
   if (type != K(Kind::WinDeliver)) return;
   WireReader r(body);
   uint32_t delivery = r.U32();
-  r.U32();  // the sender's process id
+  const DWORD senderProcess = r.U32();  // as the service knows the sender
   HWND hwnd = FromWire(r.U32());
   uint32_t op = r.U32();
   UINT msg = r.U32();
@@ -222,7 +223,7 @@ void OnPush(uint16_t type, std::string body) {
     }
     case kSend:
     case kNotify:
-      return Deliver(delivery, op, hwnd, msg, wp, lp, block);
+      return Deliver(delivery, op, senderProcess, hwnd, msg, wp, lp, block);
     case kShow:
     case kForeground:
       // These send to the window's thread and wait: not on the reader thread.

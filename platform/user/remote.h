@@ -62,8 +62,9 @@ bool CarriesPointer(UINT msg, WPARAM wp, LPARAM lp);
 
 // A send to another thread's window in two steps: queued (in the order of the calls; null when the
 // window has gone), then waited for at most `timeout` ms (false with ERROR_TIMEOUT) (queue.cpp).
+// `senderProcess`: the other program the message comes from (0: this process).
 struct SentMessage;
-std::shared_ptr<SentMessage> QueueSentMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+std::shared_ptr<SentMessage> QueueSentMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, DWORD senderProcess = 0);
 bool AwaitSentMessage(const std::shared_ptr<SentMessage>& s, DWORD timeout, LRESULT& result);
 
 // Waits for `h` while serving what other threads and processes send to this thread; false when

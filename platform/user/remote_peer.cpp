@@ -4,7 +4,8 @@
 // window named on the command line, sets the event "pfuser.peer.ready" and runs its message loop
 // until the window is closed. The window answers:
 //   WM_USER+1 (w, l)      w * 2 + l
-//   WM_COPYDATA           dwData + cbData; keeps the block's text as its window text
+//   WM_COPYDATA           dwData + cbData; keeps the block's text as its window text (dwData
+//                         0x5E4D: the process that sent it, the block untouched)
 //   WM_USER+2             a new global atom named "peer says hello"
 //   WM_USER+3 (hwnd)      sends WM_USER+4 (7, 8) back to hwnd during the send; its answer + 1
 //   WM_USER+5             puts "text from the peer" on the clipboard; 1 when it could
@@ -51,6 +52,7 @@ LRESULT CALLBACK PeerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return static_cast<LRESULT>(wp * 2 + lp);
     case WM_COPYDATA: {
       auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lp);
+      if (cds->dwData == 0x5E4D) return static_cast<LRESULT>(pf_message_sender_process());
       std::string text(static_cast<const char*>(cds->lpData), cds->cbData);
       SetWindowTextA(hwnd, text.c_str());
       return static_cast<LRESULT>(cds->dwData + cds->cbData);

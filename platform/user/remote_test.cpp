@@ -55,9 +55,15 @@ class Peer {
   bool started_ = false;
 };
 
+// The process that sent the last WM_USER+4 to the test's own window.
+DWORD g_lastSenderProcess = 0;
+
 // A window of the test's own, for what the peer sends back.
 LRESULT CALLBACK OwnProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_USER + 4) return static_cast<LRESULT>(wp * 10 + lp);
+  if (msg == WM_USER + 4) {
+    g_lastSenderProcess = pf_message_sender_process();
+    return static_cast<LRESULT>(wp * 10 + lp);
+  }
   return DefWindowProcA(hwnd, msg, wp, lp);
 }
 
@@ -182,6 +188,27 @@ TEST(RemoteWindows, SendsPostsAndCopyData) {
   GetWindowTextA(w, title, sizeof title);
   EXPECT_STREQ(title, block);
   EXPECT_EQ(FindWindowA(nullptr, block), w);
+
+  // The receiver of a WM_COPYDATA learns which program sent it; what the peer sends back while it
+  // handles ours comes from the peer, and what this process sends itself from this process, from
+  // its own thread or another.
+  COPYDATASTRUCT ask{0x5E4D, 0, nullptr};
+  EXPECT_EQ(SendMessageA(w, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&ask)), static_cast<LRESULT>(GetCurrentProcessId()));
+  EXPECT_EQ(g_lastSenderProcess, peer.pid());
+  EXPECT_NE(peer.pid(), GetCurrentProcessId());
+  EXPECT_EQ(SendMessageA(own, WM_USER + 4, 1, 2), 12);
+  EXPECT_EQ(g_lastSenderProcess, GetCurrentProcessId());
+  g_lastSenderProcess = 0;
+  std::atomic<bool> sent{false};
+  std::thread other([own, &sent] {
+    SendMessageA(own, WM_USER + 4, 0, 0);
+    sent = true;
+  });
+  // Serves the other thread's send.
+  for (int i = 0; i < 200 && !sent; ++i) MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_SENDMESSAGE);
+  other.join();
+  EXPECT_EQ(g_lastSenderProcess, GetCurrentProcessId());
+  EXPECT_EQ(pf_message_sender_process(), GetCurrentProcessId());  // outside any message
 
   // A global atom sent to the other program is read there; one it adds is read here.
   UINT atomMessage = RegisterWindowMessageA("pfuser.peer.atom");

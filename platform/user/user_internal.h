@@ -25,8 +25,9 @@ bool ReadExtra(const std::vector<BYTE>& bytes, const std::map<int, LONG_PTR>& hi
 bool WriteExtra(std::vector<BYTE>& bytes, std::map<int, LONG_PTR>& high, int offset, LONG_PTR value, LONG_PTR& old);
 
 // Calls a window procedure for a message (hooks and the per-thread send state around it).
-// `sentBy`: 0 for a dispatched message, 1 sent by this thread, 2 sent by another thread.
-LRESULT CallProc(const WindowRef& w, WNDPROC proc, UINT msg, WPARAM wp, LPARAM lp, int sentBy = 1);
+// `sentBy`: 0 for a dispatched message, 1 sent by this thread, 2 sent by another thread;
+// `senderProcess`: the other program that sent it (0: this process), for pf_message_sender_process.
+LRESULT CallProc(const WindowRef& w, WNDPROC proc, UINT msg, WPARAM wp, LPARAM lp, int sentBy = 1, DWORD senderProcess = 0);
 
 // The screen size the window system works in.
 constexpr int kScreenWidth = 1024;

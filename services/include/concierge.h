@@ -25,6 +25,9 @@ PFAPI void ResourceEditorMinimize(void);
 PFAPI void ResourceEditorRestore(void);
 PFAPI int ResourceEditorQueryOpen(void);
 PFAPI void ResourceEditorFlushFile(int value);
+// The process of the resource editor the services started, while it runs; 0 when none does (the
+// editor's hook on the main window takes the resource editor's requests from that process only).
+PFAPI DWORD ResourceEditorProcess(void);
 PFAPI void FreeIDEResources(void);
 PFAPI LRESULT OldIDEWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 PFAPI void SetProjectCmds(int flag);

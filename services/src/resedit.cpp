@@ -280,6 +280,11 @@ int ResourceEditorExit(void) {
   return stays == 1 ? 0 : 1;
 }
 
+DWORD ResourceEditorProcess(void) {
+  if (!resedit_impl::g_startedHandle || WaitForSingleObject(resedit_impl::g_startedHandle, 0) != WAIT_TIMEOUT) return 0;
+  return resedit_impl::g_startedProcess;
+}
+
 void ResourceEditorMinimize(void) {
   if (HWND editor = svc::FindResourceEditorWindow()) SendMessageA(editor, WM_SYSCOMMAND, SC_MINIMIZE, 0);
 }

@@ -465,6 +465,48 @@ bool WriteHostFile(const std::string& path, const std::string& text, bool append
   return ok;
 }
 
+// The debugger host keeps the environment's services itself: the process it started as its
+// resource editor, while that runs, which the editor asks for as it asks the services.
+DWORD g_resourceEditorProcess = 0;
+HANDLE g_resourceEditorHandle = nullptr;
+
+extern "C" __attribute__((visibility("default"), used)) DWORD ResourceEditorProcess(void) {
+  if (!g_resourceEditorHandle || WaitForSingleObject(g_resourceEditorHandle, 0) != WAIT_TIMEOUT) return 0;
+  return g_resourceEditorProcess;
+}
+
+// Starts a second program ("quill-host /copydata CODE FILE", the block in FILE) that sends the request to the
+// main window; as the host's resource editor or as another program. Serves its send while it
+// runs; its exit code is the answer.
+long long SendCopyDataFromSecondProgram(unsigned long code, const std::vector<unsigned char>& bytes, bool asResourceEditor) {
+  char self[MAX_PATH];
+  DWORD n = GetModuleFileNameA(nullptr, self, sizeof self);
+  if (n == 0 || n >= sizeof self) return -1;
+  const std::string block = g_tempDir + "\\copydata.bin";
+  if (!WriteHostFile(block, std::string(bytes.begin(), bytes.end()), false)) return -1;
+  std::string line = "\"" + std::string(self, n) + "\" /copydata " + std::to_string(code) + " \"" + block + "\"";
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return -1;
+  if (asResourceEditor) {
+    g_resourceEditorProcess = pi.dwProcessId;
+    g_resourceEditorHandle = pi.hProcess;
+  }
+  // The send is served only from here on, after the process is known.
+  while (MsgWaitForMultipleObjects(1, &pi.hProcess, FALSE, INFINITE, QS_SENDMESSAGE) != WAIT_OBJECT_0) {
+  }
+  DWORD exitCode = 0;
+  GetExitCodeProcess(pi.hProcess, &exitCode);
+  if (asResourceEditor) {
+    g_resourceEditorProcess = 0;
+    g_resourceEditorHandle = nullptr;
+  }
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return static_cast<long long>(static_cast<int>(exitCode));
+}
+
 bool ReadHostFile(const std::string& path, std::string* bytes) {
   HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
@@ -764,9 +806,11 @@ void Run(std::istream& script) {
       if (set) set->Release();
       if (windows) windows->Release();
       RunLoop(false);
-    } else if (cmd == "copydata") {
+    } else if (cmd == "copydata" || cmd == "copydata-other") {
       // copydata CODE [BYTE|"TEXT"...]: the resource editor's request, bytes in hexadecimal, a
-      // text in double quotes giving its characters and the NUL after them.
+      // text in double quotes giving its characters and the NUL after them; sent by a second
+      // program the host starts as its resource editor (copydata-other: by a program it started
+      // as something else).
       unsigned long code = 0;
       in >> code;
       std::vector<unsigned char> bytes;
@@ -779,10 +823,9 @@ void Run(std::istream& script) {
           bytes.push_back(static_cast<unsigned char>(strtoul(byte.c_str(), nullptr, 16)));
         }
       }
-      COPYDATASTRUCT cds{code, static_cast<DWORD>(bytes.size()), bytes.empty() ? nullptr : bytes.data()};
-      LRESULT r = SendMessageA(g_hostMain, WM_COPYDATA, code, reinterpret_cast<LPARAM>(&cds));
+      const long long r = SendCopyDataFromSecondProgram(code, bytes, cmd == "copydata");
       FlushRecord();
-      Out("  answer " + std::to_string(static_cast<long long>(r)));
+      Out("  answer " + std::to_string(r));
       RunLoop(false);
     } else if (cmd == "popup") {
       // popup ID...: the main window opens a popup of these items (0: a separator); then its items.
@@ -794,7 +837,9 @@ void Run(std::istream& script) {
       for (int i = 0; i < GetMenuItemCount(popup); ++i) {
         char text[128] = {};
         GetMenuStringA(popup, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
-        Out("  item " + std::to_string(GetMenuItemID(popup, i)) + " \"" + text + "\"");
+        const UINT state = GetMenuState(popup, static_cast<UINT>(i), MF_BYPOSITION);
+        Out("  item " + std::to_string(GetMenuItemID(popup, i)) + " \"" + text + "\"" + (state & MF_GRAYED ? " grey" : "") +
+            (state & MF_CHECKED ? " checked" : ""));
       }
       DestroyMenu(popup);
     } else if (cmd == "modal") {
@@ -1236,7 +1281,22 @@ void Run(std::istream& script) {
 
 }  // namespace
 
+// The resource editor's side of a copydata request: sends WM_COPYDATA (CODE, the block in FILE)
+// to the debugger host's main window; the exit code is the answer.
+int SendCopyDataAsResourceEditor(int argc, char** argv) {
+  if (argc < 4) return 2;
+  const unsigned long code = strtoul(argv[2], nullptr, 10);
+  std::string text;
+  if (!ReadHostFile(argv[3], &text)) return 2;
+  std::vector<unsigned char> bytes(text.begin(), text.end());
+  HWND host = FindWindowA("Peerline Dbgr Class", nullptr);
+  if (!host) return 3;
+  COPYDATASTRUCT cds{code, static_cast<DWORD>(bytes.size()), bytes.empty() ? nullptr : bytes.data()};
+  return static_cast<int>(SendMessageA(host, WM_COPYDATA, code, reinterpret_cast<LPARAM>(&cds)));
+}
+
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "/copydata") == 0) return SendCopyDataAsResourceEditor(argc, argv);
   if (argc < 2) {
     std::cerr << "usage: quill-host SCRIPT\n";
     return 2;

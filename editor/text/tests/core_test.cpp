@@ -16,6 +16,8 @@
 #include "colors.h"
 #include "dbgutil.h"
 #include "edappcom.h"
+#include "edbufcmd.h"
+#include "edbufmenu.h"
 #include "edbuffer.h"
 #include "ededit.h"
 #include "editorcore.h"
@@ -32,6 +34,7 @@
 #include "pftest.h"
 #include "srcview_standin.h"
 #include "textfixture.h"
+#include "winutil.h"
 
 namespace {
 
@@ -745,4 +748,80 @@ TEST_F(EditorCore, TheDisplayTakesTheSchemesColoursAndStylesAndTheRecordsTextFon
   app.scheme.SetColor9(defaults[1]);
   app.styles.SetStyle2(0);
   cEditPane::DisplayOptionsChanged(0xf);
+}
+
+namespace {
+
+std::vector<std::string> MenuItems(HMENU menu) {
+  std::vector<std::string> items;
+  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+    char text[128] = "";
+    GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+    const UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+    std::string item = (state & MF_SEPARATOR) ? std::string("-") : std::to_string(GetMenuItemID(menu, i)) + " " + text;
+    if (state & MF_GRAYED) item += " (grey)";
+    if (state & MF_CHECKED) item += " (checked)";
+    items.push_back(item);
+  }
+  return items;
+}
+
+}  // namespace
+
+// Slot 8: the items from the position on give way to a separator and at most four recent files,
+// numbered, long paths shortened; a missing file is greyed unless a buffer has it open.
+TEST_F(EditorCore, RecentFilesReplaceTheMenuFromThePosition) {
+  const std::string ini = dir.win("quill.ini");
+  edbufcmd::SetHistoryIniFile(ini);
+  HMENU menu = CreatePopupMenu();
+  AppendMenuA(menu, MF_STRING, 1, "&New");
+  AppendMenuA(menu, MF_STRING, 2, "E&xit");
+  AppendMenuA(menu, MF_STRING, 3, "stale");
+  // An empty history: only the removal.
+  Buffers()->FillRecentFiles(menu, 2);
+  EXPECT_EQ(MenuItems(menu), (std::vector<std::string>{"1 &New", "2 E&xit"}));
+
+  dir.write("kept.cpp", "1\r\n");
+  const std::string kept = dir.win("kept.cpp"), gone = dir.win("gone.cpp"), openGone = dir.win("open.cpp");
+  const std::string longName = dir.win("a_directory_with_a_long_name\\another_one\\file.cpp");
+  for (const std::string& path : {dir.win("fifth.cpp"), longName, openGone, gone, kept}) edbufcmd::RememberFile(path);
+  cEditBuffer open;
+  open.SetPath(openGone);
+  Buffers()->FillRecentFiles(menu, 2);
+  const std::vector<std::string> items = MenuItems(menu);
+  ASSERT_EQ(items.size(), 7u);
+  EXPECT_EQ(items[2], "-");
+  EXPECT_EQ(items[3], "4354 &1 " + kept);
+  EXPECT_EQ(items[4], "4355 &2 " + gone + " (grey)");
+  EXPECT_EQ(items[5], "4356 &3 " + openGone);
+  cStr shortened(longName.c_str());
+  CompactPath(shortened, 40, 0, 0);
+  EXPECT_NE(std::string(shortened.GetText()), longName);
+  EXPECT_EQ(items[6], "4357 &4 " + std::string(shortened.GetText()) + " (grey)");
+  // Filled again from its own separator: the same list, not a second one.
+  Buffers()->FillRecentFiles(menu, 2);
+  EXPECT_EQ(MenuItems(menu), items);
+  DestroyMenu(menu);
+  edbufcmd::SetHistoryIniFile("quill.ini");
+}
+
+// Slot 9: one numbered item per edit pane that shows a buffer, in creation order, the current
+// pane's checked; the buffer-pane commands take the panes in the same order.
+TEST_F(EditorCore, BufferWindowsListThePanesInCreationOrder) {
+  cEditBuffer file, untitled;
+  file.SetPath("C:\\work\\prog.cpp");
+  untitled.SetUntitledNumber(2);
+  HMENU menu = CreatePopupMenu();
+  AppendMenuA(menu, MF_STRING, 226, "&Windows...");
+  Buffers()->FillBufferWindows(menu, 1);
+  EXPECT_EQ(MenuItems(menu), (std::vector<std::string>{"226 &Windows..."}));
+  {
+    cEditPane filePane(&view, &file, frame), untitledPane(&view, &untitled, frame);
+    untitledPane.MakeCurrent();
+    Buffers()->FillBufferWindows(menu, 1);
+    EXPECT_EQ(MenuItems(menu), (std::vector<std::string>{"226 &Windows...", "-", "4358 &1 C:\\work\\prog.cpp",
+                                                         "4359 &2 " + untitledPane.Title() + " (checked)"}));
+    EXPECT_EQ(edbufmenu::BufferPanes(), (std::vector<cEditPane*>{&filePane, &untitledPane}));
+  }
+  DestroyMenu(menu);
 }

@@ -629,6 +629,10 @@ PFAPI DWORD WINAPI GetQueueStatus(UINT flags);
 PFAPI BOOL WINAPI GetInputState(void);
 PFAPI BOOL WINAPI InSendMessage(void);
 PFAPI DWORD WINAPI InSendMessageEx(LPVOID lpReserved);
+// The process that sent the message the calling thread's window procedure is handling: another
+// program's for a message sent from it (WM_COPYDATA among them), as the desktop service names the
+// sender; this process's for everything else (its own sends, posts and calls).
+PFAPI DWORD pf_message_sender_process(void);
 PFAPI BOOL WINAPI ReplyMessage(LRESULT lResult);
 PFAPI LONG WINAPI GetMessageTime(void);
 PFAPI DWORD WINAPI GetMessagePos(void);
