@@ -77,7 +77,7 @@ int cClassFrameView::WantsDeferredActivation() {
 int cClassFrameView::CursorOperation() {
   m_cursor = nullptr;
   auto* host = static_cast<cModeHostServices*>(m_hostServices);
-  if (!host || host->GetModeBits() != kModeParsing) return 0;
+  if (!host || host->GetMode() != kModeParsing) return 0;
   m_cursor = LoadCursorA(nullptr, IDC_APPSTARTING);
   return static_cast<int>(reinterpret_cast<intptr_t>(m_cursor));
 }

@@ -713,12 +713,12 @@ TEST_F(PopupFrameTest, TheClassFrameTilesClassesAndMembersAboveTheSourceAndPasse
   auto* host = static_cast<cModeHostServices*>(static_cast<iHostServices*>(GetAppInterface(kIidHostServices)));
   ASSERT_NE(host, nullptr);
   EXPECT_EQ(classFrame->CursorOperation(), 0);
-  host->SetModeBits(kModeParsing);
+  host->SetMode(kModeParsing);
   EXPECT_NE(classFrame->CursorOperation(), 0);
   EXPECT_EQ(classFrame->Cursor(), LoadCursorA(nullptr, IDC_APPSTARTING));
-  host->SetModeBits(kModeCancellableWork);
+  host->SetMode(kModeCancellableWork);
   EXPECT_EQ(classFrame->CursorOperation(), 0) << "other work besides the parse";
-  host->ClearModeBits(kModeParsing | kModeCancellableWork);
+  host->ClearMode(kModeParsing | kModeCancellableWork);
   host->Release();
   // A picture of the class frame to look at (QUILL_SNAPSHOTS names the folder).
   ShowWindow(frame, SW_SHOW);
