@@ -388,6 +388,53 @@ TEST(PumpTest, SuspendedPumpDispatchesNothingAndAQuitIsReportedAndKept) {
   DestroyWindow(w);
 }
 
+int g_paintsSeen = 0;
+LRESULT CALLBACK PaintWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg != WM_PAINT) return DefWindowProcA(hwnd, msg, wp, lp);
+  ++g_paintsSeen;
+  if (GetWindowLongPtrA(hwnd, GWLP_USERDATA)) {  // a well-behaved window validates itself
+    PAINTSTRUCT ps;
+    BeginPaint(hwnd, &ps);
+    EndPaint(hwnd, &ps);
+  }
+  return 0;
+}
+
+TEST(PumpTest, PaintPumpDispatchesPendingPaintsAndStopsAtAWindowThatNeverValidates) {
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = PaintWndProc;
+  wc.lpszClassName = "QtPaint";
+  RegisterClassA(&wc);
+  HWND good = CreateWindowExA(0, "QtPaint", "", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+  HWND stubborn = CreateWindowExA(0, "QtPaint", "", WS_OVERLAPPED | WS_VISIBLE, 60, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+  SetWindowLongPtrA(good, GWLP_USERDATA, 1);
+  SetWindowLongPtrA(stubborn, GWLP_USERDATA, 1);
+  Drain();
+  HWND w = MakeWindow("QtPaintOther", nullptr, 0);
+  g_kickIdleSeen = 0;
+  PostMessageA(w, 0x036A, 0, 0);
+
+  // Validating windows: each painted once, and the other messages left waiting.
+  InvalidateRect(good, nullptr, FALSE);
+  g_paintsSeen = 0;
+  cYield::PumpPaintMessages();
+  EXPECT_EQ(g_paintsSeen, 1);
+  EXPECT_EQ(g_kickIdleSeen, 0);
+  MSG peek;
+  EXPECT_FALSE(PeekMessageA(&peek, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+
+  // A window that never validates is asked again and again, but the pump comes back.
+  SetWindowLongPtrA(stubborn, GWLP_USERDATA, 0);
+  InvalidateRect(stubborn, nullptr, FALSE);
+  g_paintsSeen = 0;
+  cYield::PumpPaintMessages();
+  EXPECT_EQ(g_paintsSeen, 256);
+  SetWindowLongPtrA(stubborn, GWLP_USERDATA, 1);
+  Drain();
+  EXPECT_EQ(g_kickIdleSeen, 1);
+  for (HWND x : {w, stubborn, good}) DestroyWindow(x);
+}
+
 // ---- agents ----
 
 class PingMsg : public cAgentMessage {

@@ -68,8 +68,12 @@ bool cYield::Pump() {
 [[maybe_unused]] const bool g_paintPumpRegistered = (SetPaintPump(&cYield::PumpPaintMessages), true);
 
 void cYield::PumpPaintMessages() {
+  // A window's WM_PAINT comes back until it validates itself: one that never does would keep the
+  // pump here for ever, so it stops after a screenful of windows' paints.
+  constexpr int kMostPaints = 256;
   MSG msg;
-  while (PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE | PM_NOYIELD)) DispatchMessageA(&msg);
+  for (int n = 0; n < kMostPaints && PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE | PM_NOYIELD); ++n)
+    DispatchMessageA(&msg);
 }
 
 bool cYield::RunModalLoop(int* done) {

@@ -11,6 +11,7 @@
 #include "editprompt.h"
 #include "edmarkers.h"
 #include "edmatch.h"
+#include "edpanehelp.h"
 #include "linesrv.h"
 
 namespace edpane_local {
@@ -444,6 +445,7 @@ cEditPane::cEditPane(iEditPaneView* view, cEditBuffer* buffer, HWND parent) : m_
   DWORD style = WS_CHILD | WS_VSCROLL | (g_options.showHScrollBar ? WS_HSCROLL : 0);
   m_hwnd = CreateWindowExA(0, kPaneClass, Title().c_str(), style, 0, 0, 0, 0, parent, nullptr,
                            GetModuleHandleA(nullptr), this);
+  m_help = cEditPaneHelpClient::Create(this);
   Invalidate(4, true, false, false);
   UpdateScrollBars();
 }
@@ -451,6 +453,10 @@ cEditPane::cEditPane(iEditPaneView* view, cEditBuffer* buffer, HWND parent) : m_
 cEditPane::~cEditPane() {
   using namespace edpane_local;
   if (m_hwnd && IsWindow(m_hwnd)) DestroyWindow(m_hwnd);
+  if (m_help) {
+    m_help->Detach();
+    m_help->Release();
+  }
   ReleaseBuffer(true);
   if (g_current == this) g_current = nullptr;
   for (cEditPane** p = &g_first; *p; p = &(*p)->m_next) {
@@ -2025,6 +2031,7 @@ LRESULT CALLBACK cEditPane::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == cellMessage)
     return wp == 1 ? LeftMargin() : MAKELRESULT(CharWidth(), LineHeight());
   if (msg == WM_NCDESTROY) {
+    if (pane->m_help) pane->m_help->Detach();
     SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
     pane->m_hwnd = nullptr;
     return DefWindowProcA(hwnd, msg, wp, lp);

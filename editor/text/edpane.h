@@ -114,6 +114,8 @@ constexpr uint32_t kStatusNotEditable = 0x10;
 // The most columns the view scrolls to the right.
 constexpr int32_t kMaxLeftColumn = 512;
 
+class cEditPaneHelpClient;
+
 class cEditPane {
  public:
   // Creates the pane window as a child of parent showing buffer (not null). The pane holds a
@@ -394,6 +396,8 @@ class cEditPane {
   void DeleteBlockInGroup();
 
   HWND m_hwnd = nullptr;
+  // F1 on the pane's window (edpanehelp.h); one reference.
+  cEditPaneHelpClient* m_help = nullptr;
   iEditPaneView* m_view;
   cEditBuffer* m_buffer = nullptr;
   bool m_ownsReference = false;

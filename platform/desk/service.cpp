@@ -57,6 +57,7 @@ struct Connection {
   uint64_t serial = 0;   // stays with the peer while the vector moves
   bool channel = false;  // the window channel of process `pid`
   uint32_t pid = 0;
+  uint32_t peerPid = 0;  // the process that connected, as the kernel names it
 };
 
 // The window system's shared state (see pfi/deskproto.h for the requests).
@@ -192,6 +193,7 @@ void Service::Accept() {
     Connection c;
     c.fd = fd;
     c.serial = nextSerial_++;
+    c.peerPid = static_cast<uint32_t>(cred.pid);
     conns_.push_back(std::move(c));
   }
 }
@@ -293,8 +295,14 @@ bool Service::HandleWindow(Connection& c, const Frame& f, const Request& req) {
   Kind kind = static_cast<Kind>(f.type);
   if (kind == Kind::WinChannel) {
     if (c.channel) return Answer(c, f, ERROR_ALREADY_EXISTS, 0), true;
+    // The id other processes learn as a window's owner and a message's sender is the kernel's
+    // for this peer: a process claiming another's is refused.
+    if (req.value != c.peerPid) {
+      Log("refused a window channel claiming process %s%ld", "", static_cast<long>(req.value));
+      return Answer(c, f, ERROR_ACCESS_DENIED, 0), true;
+    }
     c.channel = true;
-    c.pid = req.value;
+    c.pid = c.peerPid;
     Answer(c, f, 0, 0);
     return true;
   }

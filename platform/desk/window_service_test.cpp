@@ -2,6 +2,8 @@
 // top-level windows, calls routed to a window's process and their answers, the clipboard's hold.
 #include <windows.h>
 
+#include <unistd.h>
+
 #include <memory>
 #include <string>
 
@@ -44,13 +46,15 @@ struct Peer {
   std::vector<desk::Frame> pushes;
 };
 
+uint32_t Self() { return static_cast<uint32_t>(getpid()); }
+
 TEST_F(WindowService, RangesListsCallsAndAnswers) {
   Peer a(socketPath()), b(socketPath());
   ASSERT_TRUE(a.c->ok() && b.c->ok());
   // Window requests need the window channel first.
   EXPECT_EQ(Peer::Of(b.Ask(Kind::WinList, 0)).error, static_cast<uint32_t>(ERROR_INVALID_FUNCTION));
-  ASSERT_EQ(Peer::Of(a.Ask(Kind::WinChannel, 111)).error, 0u);
-  ASSERT_EQ(Peer::Of(b.Ask(Kind::WinChannel, 222)).error, 0u);
+  ASSERT_EQ(Peer::Of(a.Ask(Kind::WinChannel, Self())).error, 0u);
+  ASSERT_EQ(Peer::Of(b.Ask(Kind::WinChannel, Self())).error, 0u);
   uint32_t ra = Peer::Of(a.Ask(Kind::WinRange, 0)).value;
   uint32_t rb = Peer::Of(b.Ask(Kind::WinRange, 0)).value;
   EXPECT_GE(ra, desk::kFirstRangedHandle);
@@ -61,7 +65,7 @@ TEST_F(WindowService, RangesListsCallsAndAnswers) {
   desk::Frame list = b.Ask(Kind::WinList, 0);
   desk::WireReader r(Peer::Of(list).text);
   EXPECT_EQ(r.U32(), ra);
-  EXPECT_EQ(r.U32(), 111u);
+  EXPECT_EQ(r.U32(), Self());
   EXPECT_EQ(r.U32(), 7u);
 
   // A call goes to the window's process, and only that process's answer comes back.
@@ -72,7 +76,7 @@ TEST_F(WindowService, RangesListsCallsAndAnswers) {
   ASSERT_EQ(push.type, static_cast<uint16_t>(Kind::WinDeliver));
   desk::WireReader p(push.body);
   uint32_t delivery = p.U32();
-  EXPECT_EQ(p.U32(), 222u);
+  EXPECT_EQ(p.U32(), Self());
   EXPECT_EQ(p.U32(), ra + 8);
   EXPECT_EQ(p.Rest(), "body");
   b.Ask(Kind::WinAnswer, delivery, "forged");  // not the process asked: ignored
@@ -110,8 +114,8 @@ namespace {
 TEST_F(WindowService, FramesItSendsStayWithinTheLimit) {
   Peer a(socketPath()), b(socketPath());
   ASSERT_TRUE(a.c->ok() && b.c->ok());
-  ASSERT_EQ(Peer::Of(a.Ask(Kind::WinChannel, 111)).error, 0u);
-  ASSERT_EQ(Peer::Of(b.Ask(Kind::WinChannel, 222)).error, 0u);
+  ASSERT_EQ(Peer::Of(a.Ask(Kind::WinChannel, Self())).error, 0u);
+  ASSERT_EQ(Peer::Of(b.Ask(Kind::WinChannel, Self())).error, 0u);
   uint32_t ra = Peer::Of(a.Ask(Kind::WinRange, 0)).value;
   const std::string largest(desk::kMaxBody - 4, 'x');
 
@@ -179,6 +183,34 @@ TEST_F(WindowService, ATooLargeRequestLeavesTheChannelAlone) {
   EXPECT_TRUE(desk::ChannelOpen());
   ASSERT_TRUE(desk::ChannelCall(static_cast<uint16_t>(Kind::WinList), 0, {}, r));
   EXPECT_EQ(r.value, 1u) << "the window is still listed";
+}
+
+}  // namespace
+
+namespace {
+
+// The process id other processes see as a window's owner and a message's sender is the one the
+// kernel gives for the connection: a peer claiming another process's id gets no window channel.
+TEST_F(WindowService, TheChannelsProcessIsTheKernels) {
+  Peer a(socketPath()), b(socketPath());
+  ASSERT_TRUE(a.c->ok() && b.c->ok());
+  for (uint32_t claim : {static_cast<uint32_t>(getppid()), Self() + 1, 0u}) {
+    SCOPED_TRACE(claim);
+    EXPECT_EQ(Peer::Of(a.Ask(Kind::WinChannel, claim)).error, static_cast<uint32_t>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(Peer::Of(a.Ask(Kind::WinRange, 0)).error, static_cast<uint32_t>(ERROR_INVALID_FUNCTION));
+  }
+  // Refused, the connection may still open the channel under its own id.
+  ASSERT_EQ(Peer::Of(a.Ask(Kind::WinChannel, Self())).error, 0u);
+  ASSERT_EQ(Peer::Of(b.Ask(Kind::WinChannel, Self())).error, 0u);
+  EXPECT_EQ(Peer::Of(a.Ask(Kind::WinChannel, Self())).error, static_cast<uint32_t>(ERROR_ALREADY_EXISTS));
+  uint32_t ra = Peer::Of(a.Ask(Kind::WinRange, 0)).value;
+  uint32_t callId = b.next++;
+  b.c->Send(desk::EncodeFrame(static_cast<uint16_t>(Kind::WinCall), callId, desk::RequestBody(ra, "q")));
+  desk::Frame push;
+  ASSERT_TRUE(a.c->Read(push));
+  desk::WireReader p(push.body);
+  p.U32();
+  EXPECT_EQ(p.U32(), Self());  // the sender the window's process is told
 }
 
 }  // namespace

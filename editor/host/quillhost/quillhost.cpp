@@ -774,19 +774,15 @@ void Run(std::istream& script) {
       }
       const helpfilekit::Bytes bytes = helpfilekit::HelpFile(&words, 2048, other ? 0x12345678u : 0x00035F3Fu);
       if (!WriteHostFile(path, std::string(bytes.begin(), bytes.end()), false)) Out("  not written");
-    } else if (cmd == "keyword") {
-      // keyword FILES WORD: help on the keyword across the help files (a list without blanks,
-      // names separated by ';'), as the text views ask for it.
-      std::string files, word;
-      in >> files >> word;
+    } else if (cmd == "keywordfiles") {
+      // keywordfiles FILES: the keyword help files (a list without blanks, names separated by
+      // ';') F1 in a text view searches, as the main program gives them to the help services.
+      std::string files;
+      in >> files;
       if (auto* help = static_cast<iHelpServices*>(AppInterface(kIidHelpServices))) {
         help->SetKeywordHelpFiles(files.c_str());
-        const int32_t r = help->KeywordHelp(word.c_str());
-        FlushRecord();
-        Out("  keyword help -> " + std::to_string(r));
         help->Release();
       }
-      RunLoop(false);
     } else if (cmd == "hostview") {
       // hostview KIND: the main program makes one of its debugger views on its own.
       int kind = 0;

@@ -44,7 +44,8 @@ enum class Kind : uint16_t {
   RegisterName = 0x0014,  // text: name; answer value: number (registered messages, clipboard formats)
   // 0x0100-0x01FF: the window system. Its requests go over a process's window channel (the
   // connection that sent WinChannel); a process has at most one.
-  WinChannel = 0x0100,    // value: pid. Makes this connection the process's window channel
+  WinChannel = 0x0100,    // value: pid, the caller's own (another is refused: ERROR_ACCESS_DENIED).
+                          // Makes this connection the process's window channel
   WinRange = 0x0101,      // answer value: first handle of a range of kWindowRange handles (step 4)
   WinAdd = 0x0102,        // value: top-level window; text: thread id in decimal
   WinRemove = 0x0103,     // value: window
