@@ -185,6 +185,10 @@ class ClassBrowser : public ::testing::Test {
     Colors::ColorSet colours;
     Colors::InitDefaults(&colours);
     Colors::Set(colours);
+    // Other tests make windows of these classes with procedures of their own.
+    for (const char* name : {ClassWin::kBrowserClass, ClassWin::kNamesClass, ClassWin::kListClass,
+                             ClassWin::kHierarchyClass})
+      UnregisterClassA(name, GetModuleHandleA(nullptr));
     ClassWin::RegisterClasses(GetModuleHandleA(nullptr));
     ClassWin::ModuleInit();
     ClassLines::Init();
@@ -333,6 +337,21 @@ TEST_F(ClassBrowser, TheSplitterDraggedFromTheListsCornerStopsShortOfTheEdges) {
   moveTo(width - 69);
   SendMessageA(list, WM_NCLBUTTONUP, HTBOTTOMRIGHT, 0);
   EXPECT_EQ(ClassWin::Splitter(), width - 69);
+  // With the mouse: pressed in the corner where the list's scroll bars meet, moved and released.
+  GetWindowRect(list, &lw);
+  POINT origin{0, 0};
+  ClientToScreen(browser, &origin);
+  pf::uidriver::MouseDown(POINT{lw.right - 4, lw.bottom - 4});
+  pf::uidriver::Pump();
+  EXPECT_EQ(GetCapture(), list);
+  for (int x : {20, 180, 30}) {  // 20 and 30 too near the left edge
+    pf::uidriver::MouseMove(POINT{origin.x + x, lw.bottom - 4});
+    pf::uidriver::Pump();
+  }
+  pf::uidriver::MouseUp(POINT{origin.x + 30, lw.bottom - 4});
+  pf::uidriver::Pump();
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(ClassWin::Splitter(), 180);
   // A press elsewhere in the frame starts no drag.
   GetWindowRect(ClassWin::List(), &lw);
   SendMessageA(ClassWin::List(), WM_NCLBUTTONDOWN, HTVSCROLL, MAKELPARAM(lw.right - 4, lw.top + 10));

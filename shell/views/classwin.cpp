@@ -53,7 +53,6 @@ struct CwState {
   // The splitter drag: active, the line's last allowed x (browser client) and whether it is drawn.
   bool splitting = false, lineDrawn = false;
   int lineX = 0;
-  bool registered = false;
 };
 CwState g_cw;
 
@@ -604,6 +603,7 @@ void CwCreatePanes(HWND h) {
   }
   CwLineMetrics();
   CwResetScroll();
+  CwScrollRanges();
 }
 
 LRESULT CALLBACK CwBrowserProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
@@ -920,37 +920,28 @@ void SetPeers(const Peers& peers) { g_cwPeers = peers; }
 
 void RegisterClasses(HINSTANCE instance) {
   g_cw.instance = instance;
-  if (!g_cw.registered) {
+  WNDCLASSA known{};
+  const auto add = [&](const char* name, WNDPROC proc, int extra, bool arrow) {
+    if (GetClassInfoA(instance, name, &known)) return;
     WNDCLASSA wc{};
     wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = CwBrowserProc;
-    wc.cbWndExtra = 10;
+    wc.lpfnWndProc = proc;
+    wc.cbWndExtra = extra;
     wc.hInstance = instance;
-    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    wc.lpszClassName = kBrowserClass;
+    wc.hCursor = arrow ? LoadCursorA(nullptr, IDC_ARROW) : nullptr;
+    wc.lpszClassName = name;
     RegisterClassA(&wc);
-    wc = WNDCLASSA{};
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = CwNamesProc;
-    wc.cbWndExtra = 10;
-    wc.hInstance = instance;
-    wc.lpszClassName = kNamesClass;
-    RegisterClassA(&wc);
-    wc = WNDCLASSA{};
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = CwPaneProc;
-    wc.hInstance = instance;
-    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    wc.lpszClassName = kHierarchyClass;
-    RegisterClassA(&wc);
-    WNDCLASSA list{};
-    if (GetClassInfoA(nullptr, "LISTBOX", &list)) {
-      g_cw.listBase = list.lpfnWndProc;
-      list.hInstance = instance;
-      list.lpszClassName = kListClass;
-      RegisterClassA(&list);
-    }
-    g_cw.registered = true;
+  };
+  add(kBrowserClass, CwBrowserProc, 10, true);
+  add(kNamesClass, CwNamesProc, 10, false);
+  add(kHierarchyClass, CwPaneProc, 0, true);
+  WNDCLASSA list{};
+  if (!GetClassInfoA(nullptr, "LISTBOX", &list)) return;
+  g_cw.listBase = list.lpfnWndProc;
+  if (!GetClassInfoA(instance, kListClass, &known)) {
+    list.hInstance = instance;
+    list.lpszClassName = kListClass;
+    RegisterClassA(&list);
   }
 }
 
