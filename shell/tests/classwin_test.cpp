@@ -21,6 +21,7 @@
 #include "pfi/uidriver_menu.h"
 #include "pftest.h"
 #include "viewcmdtable.h"
+#include "viewfonts.h"
 #include "viewkinds.h"
 #include "wnclass.h"
 #include "workspace_sets.h"
@@ -279,6 +280,9 @@ TEST_F(ClassBrowser, ItsWindowsListTheClassesSortedBesideTheSplitter) {
   EXPECT_EQ(ClassWin::Splitter(), ClassWin::kDefaultSplitter);
   EXPECT_TRUE(IsWindowVisible(ClassWin::List()));
   EXPECT_TRUE(IsWindowVisible(ClassWin::Hierarchy()));
+  // The font commands reach it: the slot is kept and the list and the tree take the font.
+  EXPECT_TRUE(ViewFonts::SetViewFont(browser, 4));
+  EXPECT_EQ(place.fontSlot, 4);
   // Closing only hides it.
   SendMessageA(browser, WM_CLOSE, 0, 0);
   EXPECT_TRUE(IsWindow(browser));
