@@ -43,6 +43,7 @@ struct Case {
   int peerExit;
   const char* restart = nullptr;  // a script for a second start on the same layer home, or null
   bool classBrowserShown = false;  // the user's configuration file shows the class browser
+  const char* project = nullptr;  // a project file of the golden folder, copied as "demo.prj"
 };
 
 // A configuration file made from the default one beside the program whose first workspace shows
@@ -118,6 +119,8 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
   const Case& c = GetParam();
   pftest::TempDir dir;
   if (c.classBrowserShown) ASSERT_TRUE(WriteConfigShowingTheClassBrowser(dir.host("home")));
+  if (c.project)
+    std::ofstream(dir.host("demo.prj"), std::ios::binary) << ReadFile(std::string(GOLDEN_DIR) + "/" + c.project);
   std::string script = std::string(GOLDEN_DIR) + "/" + c.script + ".pfs";
   std::string transcript = dir.host("transcript.txt");
   std::vector<std::pair<std::string, std::string>> env = {{"PF_HOME", dir.host("home")},
@@ -216,6 +219,8 @@ const Case kCases[] = {
     {"trace", "", 0, nullptr, 0},
     {"dbgsettings", "", 0, nullptr, 0, "dbgsettings_restart"},
     {"classbrowser", "prompt.answer=Circle", 0, nullptr, 0, "classbrowser_restart", true},
+    {"wizards", "", 0, nullptr, 0},
+    {"dbgsettings_java", "roster.ISJAVAPROJECT=1", 0, nullptr, 0, nullptr, false, "java_project.prj"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Atrium, Golden, ::testing::ValuesIn(kCases),
