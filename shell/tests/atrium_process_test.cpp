@@ -218,7 +218,7 @@ const Case kCases[] = {
     {"cmdbox", "", 0, nullptr, 0},
     {"trace", "", 0, nullptr, 0},
     {"dbgsettings", "", 0, nullptr, 0, "dbgsettings_restart"},
-    {"classbrowser", "prompt.answer=Circle", 0, nullptr, 0, "classbrowser_restart", true},
+    {"classbrowser", "prompt.answer=Circle", 0, nullptr, 0, "classbrowser_restart", true, "java_project.prj"},
     {"wizards", "", 0, nullptr, 0},
     {"dbgsettings_java", "roster.ISJAVAPROJECT=1", 0, nullptr, 0, nullptr, false, "java_project.prj"},
 };
