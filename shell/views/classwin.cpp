@@ -110,28 +110,29 @@ void CwLineMetrics() {
   g_cw.pane.charWidth = tm.tmAveCharWidth > 0 ? static_cast<int>(tm.tmAveCharWidth) : 8;
 }
 
+// The last line the pane shows (top + the lines that fit + 1, at most the line count).
+int CwLastVisible() {
+  const CwPane& p = g_cw.pane;
+  return std::min(ClassLines::LineCount(), p.top + (p.lineHeight ? p.height / p.lineHeight : 0) + 1);
+}
+
+// A maximum of 1 takes the bar out of view.
+void CwSetBar(HWND h, int bar, int maximum, int position) {
+  ShowScrollBar(h, bar, maximum != 1);
+  if (maximum == 1) return;
+  SetScrollRange(h, bar, 1, maximum, FALSE);
+  SetScrollPos(h, bar, position, TRUE);
+}
+
 void CwScrollRanges() {
   HWND h = g_cw.hierarchy;
   if (!h) return;
   CwPane& p = g_cw.pane;
-  const int count = ClassLines::LineCount();
-  p.lastVisible = std::min(count, p.top + (p.lineHeight ? p.height / p.lineHeight : 0) + 1);
+  p.lastVisible = CwLastVisible();
   p.hMax = HorizontalMax(ClassLines::LongestLine(), p.width, p.charWidth);
-  p.vMax = VerticalMax(count, p.height, p.lineHeight, p.top, p.lastVisible);
-  if (p.hMax == 1) {
-    ShowScrollBar(h, SB_HORZ, FALSE);
-  } else {
-    ShowScrollBar(h, SB_HORZ, TRUE);
-    SetScrollRange(h, SB_HORZ, 1, p.hMax, FALSE);
-    SetScrollPos(h, SB_HORZ, p.firstColumn, TRUE);
-  }
-  if (p.vMax == 1) {
-    ShowScrollBar(h, SB_VERT, FALSE);
-  } else {
-    ShowScrollBar(h, SB_VERT, TRUE);
-    SetScrollRange(h, SB_VERT, 1, p.vMax, FALSE);
-    SetScrollPos(h, SB_VERT, p.top, TRUE);
-  }
+  p.vMax = VerticalMax(ClassLines::LineCount(), p.height, p.lineHeight, p.top, p.lastVisible);
+  CwSetBar(h, SB_HORZ, p.hMax, p.firstColumn);
+  CwSetBar(h, SB_VERT, p.vMax, p.top);
 }
 
 void CwResetScroll() {
@@ -185,8 +186,7 @@ void CwPaintPane(HWND h) {
     const ViewPaint::FontMetrics m = ViewPaint::MetricsOf(g_cw.browser);
     HGDIOBJ oldFont = m.font ? SelectObject(dc, m.font) : nullptr;
     CwPane& p = g_cw.pane;
-    const int count = ClassLines::LineCount();
-    p.lastVisible = std::min(count, p.top + (p.lineHeight ? p.height / p.lineHeight : 0) + 1);
+    p.lastVisible = CwLastVisible();
     HDC mem = CreateCompatibleDC(dc);
     int bitmap = 0;
     for (int n = p.top; n <= p.lastVisible; ++n) {
