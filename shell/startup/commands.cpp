@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "childwin.h"
+#include "classwin.h"
 #include "cmdbox.h"
 #include "panelwin.h"
 #include "concierge.h"
@@ -91,6 +92,7 @@ LRESULT ServicesCommand(HWND hwnd, UINT id, WPARAM wp, LPARAM lp) {
       g.projectOpen = 0;
       g.projectOpenSaved = 1;
       Step("class browsers closed, watchpoint prompts reset, recent executables with the project flag", id);
+      if (HWND browser = ClassWin::Browser()) ShowWindow(browser, SW_HIDE);
     } else {
       g.shellState[1] = 0;
       g.projectOpen = 1;

@@ -20,6 +20,7 @@
 
 #include "caption.h"
 #include "concierge.h"
+#include "classwin.h"
 #include "dragdrop.h"
 #include "liaison.h"
 #include "projectdebug_standin.h"
@@ -521,6 +522,15 @@ void InstallDragPeers() {
   p.firstSelectedFile = FirstSelectedFile;
   p.isJavaProject = IsJavaProject;
   DragDrop::SetPeers(p);
+  // The class browser opens a method's source in the editor at its line; the bridge finds the
+  // target's record itself, as for the views' file drops.
+  ClassWin::Peers c = ClassWin::DefaultPeers();
+  c.openSource = [](const char* file, HWND, int line) {
+    char path[MAX_PATH];
+    lstrcpynA(path, file, sizeof path);
+    PlugInOpenFileDlg(path, nullptr, line, 0);
+  };
+  ClassWin::SetPeers(c);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "caption.h"
 #include "childwin.h"
+#include "classwin.h"
 #include "concierge.h"
 #include "menustate.h"
 #include "options.h"
@@ -201,6 +202,7 @@ void OnDestroy(HWND hwnd) {
   Later("trace output ended");
   Later("command-line box destroyed");
   Later("class browser bitmaps deleted");
+  ClassWin::DeleteBitmaps();
   Later("title-bar bitmaps and font deleted");
   Later("view fonts freed");
   ViewFonts::Free(g.viewFonts);
@@ -584,6 +586,7 @@ void MainWnd::Init() {
   // 6.
   Later("view window class and background brush");
   WnClass::RegisterChildClass(Startup::instance);
+  ClassWin::RegisterClasses(Startup::instance);
   WnClass::Init();
   Later("common dialog helpers");
   // 7.

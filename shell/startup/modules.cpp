@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "caption.h"
+#include "classwin.h"
 #include "cmdbox.h"
 #include "dbg/viewmgr.h"
 #include "exprprompt.h"
@@ -169,7 +170,7 @@ ATRIUM_MODULE(m09, "program start and run: mode procedures, argument buffers", N
 ATRIUM_MODULE(m10, "view kinds: no current view", NoWork);
 ATRIUM_MODULE(m11, "drag and drop: dragging and drop flags", DragDrop::Init);
 ATRIUM_MODULE(m12, "drag and drop: assembly margin drag flag", AsmMargin::Init);
-ATRIUM_MODULE(m13, "class browser windows: show procedures", NoWork);
+ATRIUM_MODULE(m13, "class browser windows: show procedures", ClassWin::ModuleInit);
 ATRIUM_MODULE(m14, "procedure, register, spy and log view windows", NoWork);
 ATRIUM_MODULE(m15, "graphic data engine", NoWork);
 ATRIUM_MODULE(m16, "graph helpers: empty node list", NoWork);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -41,7 +42,30 @@ struct Case {
   const char* peer;  // arguments of the second program, or null
   int peerExit;
   const char* restart = nullptr;  // a script for a second start on the same layer home, or null
+  bool classBrowserShown = false;  // the user's configuration file shows the class browser
+  const char* project = nullptr;  // a project file of the golden folder, copied as "demo.prj"
 };
+
+// A configuration file made from the default one beside the program whose first workspace shows
+// the class browser at (200, 150), 520 x 300: its entry follows the class-information entry (kind
+// byte 11, value 80) as the one entry of kind 12, never placed and hidden.
+bool WriteConfigShowingTheClassBrowser(const std::string& home) {
+  const std::string program = ATRIUM_PATH;
+  std::string bytes = ReadFile(program.substr(0, program.rfind('/') + 1) + "QOVDEF32.CFG");
+  const std::string entry("\x0B\x50\x00\x01\x00\xA7\x85\xA7\x85", 9);
+  const size_t at = bytes.find(entry);
+  if (at == std::string::npos) return false;
+  const size_t place = at + 5;
+  const int values[4] = {200, 150, 520, 300};
+  for (int i = 0; i < 4; ++i) {
+    bytes[place + 2 * i] = static_cast<char>(values[i] & 0xFF);
+    bytes[place + 2 * i + 1] = static_cast<char>(values[i] >> 8);
+  }
+  bytes[place + 8] = 0;  // shown
+  if (system(("mkdir -p '" + home + "/windows'").c_str()) != 0) return false;
+  std::ofstream(home + "/windows/QOV32.CFG", std::ios::binary) << bytes;
+  return true;
+}
 
 // The debug output in its order, without what depends on timing (the idle askers) and without the
 // chain's rows (the chain has its own tests): what the partners (and the debugger's command interpreter) received, and the shell's commands,
@@ -94,6 +118,9 @@ class Golden : public ::testing::TestWithParam<Case> {};
 TEST_P(Golden, TranscriptMatchesTheKeptOne) {
   const Case& c = GetParam();
   pftest::TempDir dir;
+  if (c.classBrowserShown) ASSERT_TRUE(WriteConfigShowingTheClassBrowser(dir.host("home")));
+  if (c.project)
+    std::ofstream(dir.host("demo.prj"), std::ios::binary) << ReadFile(std::string(GOLDEN_DIR) + "/" + c.project);
   std::string script = std::string(GOLDEN_DIR) + "/" + c.script + ".pfs";
   std::string transcript = dir.host("transcript.txt");
   std::vector<std::pair<std::string, std::string>> env = {{"PF_HOME", dir.host("home")},
@@ -191,6 +218,9 @@ const Case kCases[] = {
     {"cmdbox", "", 0, nullptr, 0},
     {"trace", "", 0, nullptr, 0},
     {"dbgsettings", "", 0, nullptr, 0, "dbgsettings_restart"},
+    {"classbrowser", "prompt.answer=Circle", 0, nullptr, 0, "classbrowser_restart", true, "java_project.prj"},
+    {"wizards", "", 0, nullptr, 0},
+    {"dbgsettings_java", "roster.ISJAVAPROJECT=1", 0, nullptr, 0, nullptr, false, "java_project.prj"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Atrium, Golden, ::testing::ValuesIn(kCases),

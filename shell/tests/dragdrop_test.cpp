@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <string>
@@ -22,6 +23,7 @@
 #include "viewkinds.h"
 #include "viewpaint.h"
 #include "wnclass.h"
+#include "workspace_views.h"
 
 namespace {
 
@@ -309,6 +311,47 @@ TEST_F(DragDropWindows, DataOntoGraphicDataRunsItsCommandAndOutsideDebuggingShow
 
 bool g_dtSpyCapturing = false;
 int g_dtRunState = 0;
+
+// The kinds' own procedures start the drags: the memory view's, and the procedure, register, spy
+// and thread views' (the list kinds' procedure) dropped onto their targets.
+TEST_F(DragDropWindows, TheOtherKindsOwnProceduresStartTheirDrags) {
+  struct Case {
+    int source, target;
+    bool debugging;
+    int expect;  // the command code; 0 when nothing runs
+  };
+  const Case cases[] = {
+      {kKindMemory, kKindWatch, true, 137},   {kKindMemory, kKindWatch, false, 0},
+      {kKindMemory, kKindData, true, 0},      {kKindRegister, kKindAssembly, true, 233},
+      {kKindRegister, kKindMemory, true, 232}, {kKindProcedure, kKindSource, false, 185},
+      {kKindProcedure, kKindAssembly, true, 188}, {kKindSpy, kKindBreakpoint, true, 223},
+      {kKindThread, kKindCall, true, 148},    {kKindThread, kKindData, true, 147},
+  };
+  auto make = [&](int kind) -> HWND {
+    switch (kind) {
+      case kKindMemory: return Shown(MemWin::Create(&NextPlace()));
+      case kKindSource: return Other(kKindSource, "Source");
+      default: return List(kind);
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.source << " onto " << c.target << (c.debugging ? " debugging" : ""));
+    HWND from = make(c.source);
+    HWND to = make(c.target);
+    WnClass::Flags().debugMode = c.debugging;
+    ViewCmdTable::Clear();
+    PressAndMove(from, to);
+    EXPECT_TRUE(DragDrop::Dragging());
+    Release(to);
+    EXPECT_FALSE(DragDrop::Dragging());
+    EXPECT_EQ(ViewCmdTable::Journal(), c.expect ? std::vector<int>{c.expect} : std::vector<int>{});
+    for (HWND w : {from, to}) {
+      DestroyWindow(w);
+      made.erase(std::find(made.begin(), made.end(), w));
+    }
+    pf::uidriver::Pump();
+  }
+}
 
 TEST_F(DragDropWindows, TheSpyWhileCapturingARunningProgramAndAJavaProjectRefuseTheirPairs) {
   DragDrop::Peers peers = DragDrop::DefaultPeers();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "classwin.h"
 #include "cmdbox.h"
 #include "viewkinds.h"
 #include "viewscroll.h"
@@ -87,6 +88,11 @@ bool SetViewFont(HWND view, int slot) {
   if (rec->kind == CmdBox::kKind) {
     // The command-line box lays out its lines in the font itself.
     CmdBox::FitToFont();
+    return true;
+  }
+  if (rec->kind == ClassWin::kKindBrowser) {
+    // So does the class browser, for its list and its hierarchy.
+    ClassWin::FontChanged();
     return true;
   }
   RECT client;

@@ -1,6 +1,8 @@
 // View painting (see viewpaint.h).
 #include "viewpaint.h"
 
+#include "classwin.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -342,6 +344,9 @@ void ProgramStopped() {
 void UpdateAll(void (*repaintMarkers)()) {
   AutoHelp::HideTip();
   bool markersDone = false;
+  // The class windows redraw themselves: the list when the class information changed, the tree.
+  ClassWin::Refresh(ClassWin::kKindNames);
+  ClassWin::Refresh(ClassWin::kKindBrowser);
   for (int kind = 2; kind <= 24; ++kind) {
     if (kind == 3 || kind == 11 || kind == 12) continue;
     for (ViewRec* r = ViewKinds::FirstOfKind(kind); r; r = r->next) {

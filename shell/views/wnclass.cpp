@@ -394,6 +394,9 @@ void WnClass::SetKindAccelerators(int kind, HACCEL table) {
   if (WcKindValid(kind)) g_wcAccel[kind] = table;
 }
 HMENU WnClass::KindMenu(int kind) { return WcKindValid(kind) ? g_wcMenus[kind] : nullptr; }
+void WnClass::SetKindMenu(int kind, HMENU menu) {
+  if (WcKindValid(kind)) g_wcMenus[kind] = menu;
+}
 int WnClass::CurrentKind() { return g_wcCurrentKind; }
 
 bool WnClass::IsRememberable(HWND window) {

@@ -45,6 +45,8 @@ LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 HACCEL KindAccelerators(int kind);
 // Installs a kind's accelerator table (a view window of another class loads its own).
 void SetKindAccelerators(int kind, HACCEL table);
+// Installs a kind's menu bar (a view window of another class loads its own).
+void SetKindMenu(int kind, HMENU menu);
 // The kind's menu bar loaded from its menu resource (null when there is none).
 HMENU KindMenu(int kind);
 int CurrentKind();

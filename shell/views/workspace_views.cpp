@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "childwin.h"
+#include "classwin.h"
 #include "concierge.h"
+#include "dragdrop.h"
 #include "cmdbox.h"
 #include "graphwin.h"
 #include "tracewin.h"
@@ -47,7 +49,8 @@ const WvGoto kWvGotoIds[] = {{205, 8},  {206, 14}, {207, 4},  {208, 5},  {209, 2
 // The kinds whose windows this shell makes so far.
 const int kWvBuiltKinds[] = {kKindLog,       kKindCall,      kKindData,  MemWin::kKindMemory, kKindAssembly,
                              kKindRegister,  kKindProcedure, kKindBreakpoint, kKindWatch, kKindSpy,
-                             kKindThread,    kKindInspector, CmdBox::kKind, TraceWin::kKind, GraphWin::kKind};
+                             kKindThread,    kKindInspector, CmdBox::kKind, TraceWin::kKind, GraphWin::kKind,
+                             ClassWin::kKindBrowser};
 
 HWND WvMake(WvEntry& e) {
   if (e.kind == kKindModule) return g_wvProjectMaker ? g_wvProjectMaker(&e.placement) : nullptr;
@@ -56,6 +59,7 @@ HWND WvMake(WvEntry& e) {
   if (e.kind == CmdBox::kKind) return CmdBox::Create(&e.placement);
   if (e.kind == TraceWin::kKind) return TraceWin::Open(&e.placement);
   if (e.kind == GraphWin::kKind) return GraphWin::Create(&e.placement);
+  if (e.kind == ClassWin::kKindBrowser) return ClassWin::CreateBrowser(&e.placement);
   return ListViews::Create(e.kind, &e.placement);
 }
 
@@ -201,6 +205,7 @@ HWND MemWin::Create(ViewPlacement* placement) {
 }
 
 LRESULT CALLBACK MemWin::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (LRESULT r = 0; DragDrop::KindMouse(hwnd, msg, wp, lp, &r)) return r;
   if (msg == WM_RBUTTONDOWN)
     ListViews::TrackRightPopup(hwnd, POINT{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))},
                                "RightPopMemory");
