@@ -342,4 +342,5 @@ void cEditorState::OptionsRead() {
   pane.caretInsert = m_state.caretInsert;
   pane.caretOverwrite = m_state.caretOverwrite;
   pane.showHScrollBar = m_state.showHScrollBar;
+  pane.debugNormalSelect = m_state.debugNormalSelect;
 }
