@@ -1010,6 +1010,13 @@ void cEditPane::Paint() {
     setup.width = static_cast<uint32_t>(m_visibleCols + 1);
     sEditBlock block;
     if (GetBlock(&block)) setup.block = &block;
+    // States a long rescan left for later are brought up to date through the last row drawn.
+    cLineList& lines = m_buffer->Lines();
+    if (setup.comments && lines.PendingComments().from && lines.Count()) {
+      const uint64_t bottom = std::min<uint64_t>(static_cast<uint64_t>(m_topLine) + static_cast<uint64_t>(std::max(last, 1) - 1),
+                                                 lines.Count() - 1);
+      EnsureCommentStates(lines, lines.LineAt(static_cast<uint32_t>(bottom)));
+    }
     sLineRec* line = m_buffer->Lines().LineAt(m_topLine + static_cast<uint32_t>(first));
     for (int row = first; row < last; ++row) {
       DrawRow(dc, row, line, m_topLine + static_cast<uint32_t>(row), setup);
@@ -1363,7 +1370,7 @@ void cEditPane::FollowOtherPanes(uint32_t line, int64_t lineDelta) {
 void cEditPane::AfterEdit(uint32_t line, int64_t lineDelta, bool comments) {
   // Comment states change from the edited line on, only as far as they differ from the stored ones.
   if (comments && m_buffer->Options().language != kLanguageNone)
-    RescanCommentStatesFrom(m_buffer->Lines().LineAt(line));
+    RescanCommentStatesFrom(m_buffer->Lines(), m_buffer->Lines().LineAt(line));
   m_flags |= kRepCursorIntoView | kRepNow | (lineDelta ? kRepVScroll : 0);
   ComputeStatusBits(true);
   FollowOtherPanes(line, lineDelta);

@@ -77,6 +77,16 @@ class cLineList {
   // Drops trailing blanks and tabs from every line; answers the number of bytes removed.
   uint32_t TrimAllLines();
 
+  // Comment states left for later by a long rescan (edcolour): from this line on they may be
+  // stale; a rescan may stop where a stored state agrees only once it passed `must` (a line
+  // further down whose state was left for later before). Removing a line moves either to the
+  // line after it.
+  struct sPendingComments {
+    sLineRec* from = nullptr;
+    sLineRec* must = nullptr;
+  };
+  sPendingComments& PendingComments() { return m_pendingComments; }
+
  private:
   sLineRec* m_first = nullptr;
   sLineRec* m_last = nullptr;
@@ -90,6 +100,7 @@ class cLineList {
   uint32_t KnownPositionAfter(const sLineRec* line) const;
   // The line LineAt found last (walks start from it when it is nearest).
   sLineRec* m_hint = nullptr;
+  sPendingComments m_pendingComments;
   cBufferHeap m_heap;
   cEditUndoList m_undo{&m_heap};
 };
