@@ -197,9 +197,19 @@ void ScanCommentStates(cEditBuffer& buffer) {
 
 namespace {
 
-// Whether line a stands at or before line x.
+// Whether line a stands at or before line x. While the indexes are stale (lines were inserted
+// or removed), a line near x is found by walking; only a far one needs the lines renumbered.
 bool AtOrBefore(cLineList& list, const sLineRec* a, const sLineRec* x) {
-  list.EnsureIndexes();
+  if (a == x) return true;
+  if (list.Stale()) {
+    const sLineRec* up = x;
+    const sLineRec* down = x;
+    for (uint32_t i = 0; i < kRescanStep && (up || down); ++i) {
+      if (up && (up = up->prev) == a) return true;
+      if (down && (down = down->next) == a) return false;
+    }
+    list.EnsureIndexes();
+  }
   return a->index <= x->index;
 }
 

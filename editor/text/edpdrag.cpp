@@ -286,6 +286,11 @@ int RunDrag(cEditPane* pane, cPaneDragData* data, int moveCursor, int copyCursor
   *taken = 0;
   iPlugInWindows* windows = TakeWindows();
   if (!windows) return cEditPane::kTextDragNotStarted;
+  if (!windows->GetMainWindow()) {
+    // No window to hold the mouse for the drag (the application's frame is not there yet).
+    windows->Release();
+    return cEditPane::kTextDragNotStarted;
+  }
   cPaneDataObject object(data, allowed);
   cPaneDropSource source(moveCursor, copyCursor);
   g_source = pane;

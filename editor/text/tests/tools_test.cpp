@@ -916,7 +916,7 @@ class cScriptWindows final : public iPlugInWindows {
       }
     return kQuillFailed;
   }
-  HWND GetMainWindow() override { return nullptr; }
+  HWND GetMainWindow() override { return GetDesktopWindow(); }
   PlugView* OpenViewOfKind(iWindowSet*, uint32_t, const RECT*) override { return nullptr; }
   PlugView* OpenFileView(iWindowSet*, const cFileSpec*, const RECT*) override { return nullptr; }
   int32_t GetWorkArea(RECT*) override { return kQuillNotAvailable; }
