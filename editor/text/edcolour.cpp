@@ -192,18 +192,98 @@ void ScanCommentStates(cEditBuffer& buffer) {
     l->commentState = state;
     state = edcolour_local::StateAfter(l, state);
   }
+  buffer.Lines().PendingComments() = cLineList::sPendingComments{};
 }
 
-uint32_t RescanCommentStatesFrom(sLineRec* line) {
-  if (!line) return 0;
+namespace {
+
+// Whether line a stands at or before line x. While the indexes are stale (lines were inserted
+// or removed), a line near x is found by walking; only a far one needs the lines renumbered.
+bool AtOrBefore(cLineList& list, const sLineRec* a, const sLineRec* x) {
+  if (a == x) return true;
+  if (list.Stale()) {
+    const sLineRec* up = x;
+    const sLineRec* down = x;
+    for (uint32_t i = 0; i < kRescanStep && (up || down); ++i) {
+      if (up && (up = up->prev) == a) return true;
+      if (down && (down = down->next) == a) return false;
+    }
+    list.EnsureIndexes();
+  }
+  return a->index <= x->index;
+}
+
+// Writes the states of the lines after `line` (whose own state is right) until a stored state
+// agrees where agreeing proves the rest right: before the lines left for later, or once the walk
+// passed the last of them. Past `through` (null: from the start) it goes on for kRescanStep lines
+// at most and leaves the rest for later. Answers the number of lines looked at.
+uint32_t WalkFrom(cLineList& list, sLineRec* line, const sLineRec* through) {
+  cLineList::sPendingComments& p = list.PendingComments();
+  const bool hadPending = p.from != nullptr;
+  bool merged = false, passed = false, seenThrough = through == nullptr || line == through;
+  uint32_t looked = 0, after = 0;
   uint16_t state = line->commentState ? line->commentState : kOutsideComment;
-  if (line->commentState == 0) line->commentState = state;
-  uint32_t looked = 0;
   for (sLineRec* l = line; l->next; l = l->next) {
+    sLineRec* n = l->next;
+    if (hadPending) {
+      if (n == p.from) {
+        merged = true;
+        if (!p.must) passed = true;
+      }
+      if (n == p.must) passed = true;
+    }
     state = edcolour_local::StateAfter(l, state);
     ++looked;
-    if (l->next->commentState == state) break;
-    l->next->commentState = state;
+    if (n->commentState == state && (!hadPending || !merged || passed)) {
+      if (merged) p = cLineList::sPendingComments{};
+      return looked;
+    }
+    n->commentState = state;
+    if (n == through) seenThrough = true;
+    if (seenThrough && ++after >= kRescanStep && n->next) {
+      // The lowest line still left for later must be passed before a stored state may agree.
+      sLineRec* must = !hadPending ? nullptr : merged ? (passed ? nullptr : p.must) : (p.must ? p.must : p.from);
+      p.from = n->next;
+      p.must = must == p.from ? nullptr : must;
+      return looked;
+    }
   }
+  // Down to the last line: nothing is left for later.
+  p = cLineList::sPendingComments{};
   return looked;
+}
+
+}  // namespace
+
+void EnsureCommentStates(cLineList& list, sLineRec* through) {
+  cLineList::sPendingComments& p = list.PendingComments();
+  if (!p.from || !through || !AtOrBefore(list, p.from, through)) return;
+  sLineRec* start = p.from->prev;
+  if (!start) {
+    // The first line starts outside a comment.
+    sLineRec* first = p.from;
+    const bool agrees = first->commentState == kOutsideComment;
+    first->commentState = kOutsideComment;
+    if (p.must == first) p.must = nullptr;
+    if (agrees && !p.must) {
+      p = cLineList::sPendingComments{};
+      return;
+    }
+    p.from = first->next;
+    if (!p.from) {
+      p = cLineList::sPendingComments{};
+      return;
+    }
+    if (p.must == p.from) p.must = nullptr;
+    if (first == through) return;
+    start = first;
+  }
+  WalkFrom(list, start, through);
+}
+
+uint32_t RescanCommentStatesFrom(cLineList& list, sLineRec* line) {
+  if (!line) return 0;
+  EnsureCommentStates(list, line);
+  if (line->commentState == 0) line->commentState = kOutsideComment;
+  return WalkFrom(list, line, nullptr);
 }

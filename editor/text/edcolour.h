@@ -66,6 +66,10 @@ std::vector<sColourRun> Runs(const std::vector<uint8_t>& attrs, uint32_t upTo);
 
 // The comment start state of every line, from the first.
 void ScanCommentStates(cEditBuffer& buffer);
-// After an edit of a line: the states of the following lines, until one already agrees.
-// Answers the number of lines whose state was looked at.
-uint32_t RescanCommentStatesFrom(sLineRec* line);
+// After an edit of a line: the states of the following lines, until one already agrees. A
+// rescan goes kRescanStep lines at most and leaves the rest for later (no keystroke costs time
+// with the size of the file): EnsureCommentStates brings them up to date through a line before
+// it is drawn. Answers the number of lines whose state was looked at.
+constexpr uint32_t kRescanStep = 4096;
+uint32_t RescanCommentStatesFrom(cLineList& list, sLineRec* line);
+void EnsureCommentStates(cLineList& list, sLineRec* through);

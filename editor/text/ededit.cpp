@@ -327,7 +327,7 @@ void UndoRecord(cEditBuffer& buffer, cEditPaneState* pane) {
   }
   if (rec->kind != kUndoCursorMoved) {
     buffer.CountChange();
-    if (buffer.Options().language != kLanguageNone) RescanCommentStatesFrom(Line(buffer, line));
+    if (buffer.Options().language != kLanguageNone) RescanCommentStatesFrom(buffer.Lines(), Line(buffer, line));
   }
   list.FreeUndoRecord(rec);
   list.busy = false;
@@ -358,7 +358,7 @@ namespace {
 // Brings the comment states behind an edited line up to date (for buffers that colour comments).
 void AfterEdit(cEditBuffer& buffer, uint32_t line) {
   if (buffer.Options().language == kLanguageNone) return;
-  RescanCommentStatesFrom(Line(buffer, line));
+  RescanCommentStatesFrom(buffer.Lines(), Line(buffer, line));
 }
 
 // Starts a user action: a new group for the buffer's list; false (with a beep) when the buffer

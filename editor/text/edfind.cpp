@@ -407,7 +407,7 @@ bool ReplaceOne(sFindTarget& target) {
     FollowReplacement(line, start, n, m, g_replace.savedAnchorLine, &g_replace.savedAnchorCol);
   }
   if (g_replace.hasRegionEnd && oneLine) FollowReplacement(line, start, n, m, g_replace.regionEndLine, &g_replace.regionEndCol);
-  if (buffer.Options().language != kLanguageNone) RescanCommentStatesFrom(l);
+  if (buffer.Options().language != kLanguageNone) RescanCommentStatesFrom(buffer.Lines(), l);
   NoteTextChanged(target);
   return true;
 }

@@ -12,6 +12,7 @@
 #include "edmarkers.h"
 #include "edmatch.h"
 #include "edpanehelp.h"
+#include "edpdrag.h"
 #include "linesrv.h"
 
 namespace edpane_local {
@@ -446,12 +447,14 @@ cEditPane::cEditPane(iEditPaneView* view, cEditBuffer* buffer, HWND parent) : m_
   m_hwnd = CreateWindowExA(0, kPaneClass, Title().c_str(), style, 0, 0, 0, 0, parent, nullptr,
                            GetModuleHandleA(nullptr), this);
   m_help = cEditPaneHelpClient::Create(this);
+  edpdrag::RegisterPane(this);
   Invalidate(4, true, false, false);
   UpdateScrollBars();
 }
 
 cEditPane::~cEditPane() {
   using namespace edpane_local;
+  edpdrag::UnregisterPane(this);
   if (m_hwnd && IsWindow(m_hwnd)) DestroyWindow(m_hwnd);
   if (m_help) {
     m_help->Detach();
@@ -1013,6 +1016,13 @@ void cEditPane::Paint() {
     setup.width = static_cast<uint32_t>(m_visibleCols + 1);
     sEditBlock block;
     if (GetBlock(&block)) setup.block = &block;
+    // States a long rescan left for later are brought up to date through the last row drawn.
+    cLineList& lines = m_buffer->Lines();
+    if (setup.comments && lines.PendingComments().from && lines.Count()) {
+      const uint64_t bottom = std::min<uint64_t>(static_cast<uint64_t>(m_topLine) + static_cast<uint64_t>(std::max(last, 1) - 1),
+                                                 lines.Count() - 1);
+      EnsureCommentStates(lines, lines.LineAt(static_cast<uint32_t>(bottom)));
+    }
     sLineRec* line = m_buffer->Lines().LineAt(m_topLine + static_cast<uint32_t>(first));
     for (int row = first; row < last; ++row) {
       DrawRow(dc, row, line, m_topLine + static_cast<uint32_t>(row), setup);
@@ -1366,7 +1376,7 @@ void cEditPane::FollowOtherPanes(uint32_t line, int64_t lineDelta) {
 void cEditPane::AfterEdit(uint32_t line, int64_t lineDelta, bool comments) {
   // Comment states change from the edited line on, only as far as they differ from the stored ones.
   if (comments && m_buffer->Options().language != kLanguageNone)
-    RescanCommentStatesFrom(m_buffer->Lines().LineAt(line));
+    RescanCommentStatesFrom(m_buffer->Lines(), m_buffer->Lines().LineAt(line));
   m_flags |= kRepCursorIntoView | kRepNow | (lineDelta ? kRepVScroll : 0);
   ComputeStatusBits(true);
   FollowOtherPanes(line, lineDelta);
@@ -1938,6 +1948,103 @@ bool cEditPane::IsPointInBlock(int x, int y) const {
   return afterStart && beforeEnd;
 }
 
+bool cEditPane::CanAcceptDrop() const {
+  return !(edpdrag::DragSourcePane() == this && m_buffer && m_buffer->IsReadOnly());
+}
+
+bool cEditPane::DropText(cPaneDragData* data, POINT screen, uint32_t* effect) {
+  using namespace edpane_local;
+  cEditPane* source = edpdrag::DragSourcePane();
+  if (!source || !m_buffer || !data || !m_hwnd) return false;
+  POINT client = screen;
+  ScreenToClient(m_hwnd, &client);
+  const bool fromHere = source == this;
+  if ((fromHere && IsPointInBlock(client.x, client.y)) || m_buffer->IsReadOnly()) {
+    if (fromHere || !m_buffer->IsReadOnly()) *effect = edpdrag::kEffectNone;
+    return true;
+  }
+  const int32_t mode = m_state.selectionShown ? m_state.selectMode : kSelectStream;
+  std::unique_ptr<sDragRecord> record = data->Render(kDragText);
+  auto* textRecord = static_cast<sTextDragRecord*>(record.get());
+  if (!textRecord || !textRecord->memory) return false;
+  std::string text;
+  if (const char* bytes = static_cast<const char*>(GlobalLock(textRecord->memory))) {
+    text = bytes;
+    GlobalUnlock(textRecord->memory);
+  }
+  record.reset();
+  // Where the text goes, before anything moves.
+  const int shape = g_overwrite ? g_options.caretOverwrite : g_options.caretInsert;
+  uint32_t line;
+  int32_t column;
+  PointToPosition(client.x, client.y, shape == 2, &line, &column);
+  uint16_t offset = mode == kSelectLine ? 0 : edblock::ColumnToOffset(m_buffer->Lines().LineAt(line), column, m_buffer->TabSize());
+  const uint32_t countBefore = m_buffer->Lines().Count();
+  uint32_t firstChanged = line;
+  if (fromHere && *effect == edpdrag::kEffectMove) {
+    // Moved within the pane: the block leaves first; a place after it moves up with the text
+    // that follows the block.
+    sEditBlock b;
+    if (GetBlock(&b)) {
+      if (b.mode != kSelectColumn) {
+        const bool after = line > b.endLine || (line == b.endLine && offset >= b.endCol);
+        if (after) {
+          if (line == b.endLine) offset = static_cast<uint16_t>(b.startCol + (offset - b.endCol));
+          line -= b.endLine - b.startLine;
+        }
+      }
+      firstChanged = std::min(firstChanged, b.startLine);
+      m_buffer->Lines().Undo().SetGroup(NextUndoGroup());
+      DeleteBlockInGroup();
+    }
+  }
+  if (fromHere) *effect = edpdrag::kEffectNone;
+  UnmarkBlock(true);
+  line = std::min(line, m_buffer->Lines().Count() ? m_buffer->Lines().Count() - 1 : 0);
+  if (const sLineRec* l = m_buffer->Lines().LineAt(line)) offset = std::min<uint16_t>(offset, l->used);
+  m_state.cursorLine = line;
+  m_state.cursorCol = offset;
+  if (mode == kSelectColumn) {
+    // The columns go in where the point was, right of a short line's end too (the line is
+    // padded up to it).
+    const int32_t startColumn = column;
+    const uint32_t startLine = line;
+    const sLineRec* l = m_buffer->Lines().LineAt(line);
+    const int32_t endColumn = ColumnOf(l, l->used, m_buffer->TabSize());
+    m_state.cursorCol = column > endColumn ? static_cast<uint16_t>(std::min<int32_t>(l->used + (column - endColumn), 0xFFFF))
+                                           : edblock::ColumnToOffset(l, static_cast<uint32_t>(column), m_buffer->TabSize());
+    uint32_t rows = 0;
+    int32_t width = 0;
+    for (std::size_t at = 0; at < text.size();) {
+      std::size_t end = text.find_first_of("\r\n", at);
+      width = std::max(width, static_cast<int32_t>((end == std::string::npos ? text.size() : end) - at));
+      ++rows;
+      if (end == std::string::npos) break;
+      at = text.find_first_not_of("\r\n", end);
+      if (at == std::string::npos) break;
+    }
+    edblock::InsertText(*m_buffer, &m_state, text, kSelectColumn);
+    AfterEdit(firstChanged, static_cast<int64_t>(m_buffer->Lines().Count()) - countBefore, true);
+    if (rows && width) MarkBlock(kSelectColumn, startLine, startColumn, startLine + rows - 1, startColumn + width - 1);
+  } else {
+    edblock::InsertText(*m_buffer, &m_state, text, mode == kSelectLine ? kSelectLine : kSelectStream);
+    AfterEdit(firstChanged, static_cast<int64_t>(m_buffer->Lines().Count()) - countBefore, true);
+    // The inserted text stays marked: from where it went in to where it ends.
+    m_state.hasAnchor = true;
+    m_state.anchorLine = line;
+    m_state.anchorCol = offset;
+    m_state.anchorDisplayCol = ColumnOf(m_buffer->Lines().LineAt(line), offset, m_buffer->TabSize());
+    if (mode == kSelectLine && m_state.cursorLine > line) --m_state.cursorLine;
+    SetSelectMode(mode);
+    m_state.selectionShown = true;
+    m_state.caretOn = false;
+    m_state.cursorDisplayCol = CursorColumn();
+  }
+  Invalidate(4, false, true, true);
+  Update();
+  return true;
+}
+
 void cEditPane::OnLButtonDown(WPARAM wp, int x, int y) {
   using namespace edpane_local;
   if (!m_buffer) return;
@@ -1946,37 +2053,68 @@ void cEditPane::OnLButtonDown(WPARAM wp, int x, int y) {
   // While debugging, a press on a margin marker drags it: a breakpoint (copied with Control) or
   // the execution point.
   const POINT at{x, y};
-  const int marker = shift                                     ? 0
-                     : edmarkers::MarkerAtPoint(this, at, 1) ? 1
-                     : edmarkers::MarkerAtPoint(this, at, 2) ? 2
-                                                               : 0;
-  if (marker) {
-    UnmarkBlock(true);
-    uint32_t line;
-    int32_t column;
-    PointToPosition(x, y, false, &line, &column);
-    m_state.cursorLine = line;
-    SetCursorColumn(column);
-    edmarkers::BeginMarkerDrag(this, line, marker);
-    const int result = edmarkers::RunMarkerDrag(this, at, marker == 1);
-    edmarkers::EndMarkerDrag();
+  if (!shift && !edpdrag::DragSourcePane()) {
+    const int marker = edmarkers::MarkerAtPoint(this, at, 1) ? 1 : edmarkers::MarkerAtPoint(this, at, 2) ? 2 : 0;
+    if (marker) {
+      UnmarkBlock(true);
+      uint32_t line;
+      int32_t column;
+      PointToPosition(x, y, false, &line, &column);
+      m_state.cursorLine = line;
+      SetCursorColumn(column);
+      edmarkers::BeginMarkerDrag(this, line, marker);
+      const int result = edmarkers::RunMarkerDrag(this, at, marker == 1);
+      edmarkers::EndMarkerDrag();
+      if (result != kTextDragNotStarted) {
+        m_dragArmed = false;
+        if (GetFocus() == m_hwnd) PlaceCaret();
+        m_flags |= kRepNow;
+        CommonEnding();
+        return;
+      }
+    }
+    const bool marked = BlockMarked();
+    const bool inBlock = marked && IsPointInBlock(x, y);
+    // While debugging a press drags the file and its line (to the debugger's windows); with
+    // normal selection only a press left of the text without a block, or one inside a block.
+    const bool debugging = edmarkers::IsDebugSessionActive() != 0;
+    const int threshold = debugging ? LeftMargin() - 5 : 0;
+    const bool debugDrag =
+        debugging && !(g_options.debugNormalSelect && (marked || x >= threshold) && (!marked || !inBlock));
+    int result = kTextDragNotStarted;
+    uint32_t taken = 0;
+    if (!marker && debugDrag) {
+      UnmarkBlock(true);
+      uint32_t line;
+      int32_t column;
+      PointToPosition(x, y, false, &line, &column);
+      m_state.cursorLine = line;
+      SetCursorColumn(column);
+      cTextDragData data(this);
+      result = edpdrag::RunDrag(this, &data, edpdrag::kCursorDebugDrag, 0, edpdrag::kEffectMove, &taken);
+    } else if (!marker && inBlock) {
+      // A press inside the block may start a drag of its text.
+      const bool readOnly = m_buffer->IsReadOnly();
+      const bool copy = (wp & MK_CONTROL) != 0;
+      if (g_textDrag) {
+        sEditBlock b;
+        GetBlock(&b);
+        result = g_textDrag(this, edblock::GetBlockText(*m_buffer, b), copy);
+        taken = kDragText;
+      } else {
+        cTextDragData data(this);
+        result = edpdrag::RunDrag(this, &data, readOnly ? edpdrag::kCursorTextCopy : edpdrag::kCursorTextMove,
+                                  edpdrag::kCursorTextCopy, copy ? edpdrag::kEffectCopy : edpdrag::kEffectMove, &taken);
+      }
+      // Only text the target took leaves its place (a move) or its mark (a copy).
+      if (result != kTextDragNotStarted && taken == kDragText && m_buffer) {
+        if (result == kTextDragMoved && !m_buffer->IsReadOnly()) DeleteBlock();
+        else if (result == kTextDragCopied) UnmarkBlock(false);
+      }
+    }
     if (result != kTextDragNotStarted) {
       m_dragArmed = false;
       if (GetFocus() == m_hwnd) PlaceCaret();
-      m_flags |= kRepNow;
-      CommonEnding();
-      return;
-    }
-  }
-  if (!shift && g_textDrag && IsPointInBlock(x, y)) {
-    // A press inside the block may start a drag of its text.
-    sEditBlock b;
-    GetBlock(&b);
-    int result = g_textDrag(this, edblock::GetBlockText(*m_buffer, b), (wp & MK_CONTROL) != 0);
-    if (result != kTextDragNotStarted) {
-      m_dragArmed = false;
-      if (result == kTextDragMoved && !m_buffer->IsReadOnly()) DeleteBlock();
-      else if (result == kTextDragCopied) UnmarkBlock(false);
       m_flags |= kRepNow;
       CommonEnding();
       return;

@@ -40,6 +40,9 @@ struct sEditPaneOptions {
   int32_t briefSelect = 0;     // a toggled select mode makes a sticky block that motions extend
   int32_t cutCopyLine = 0;     // cut and copy without a block take the cursor line
   int32_t virtualCursor = 0;   // the cursor may stand right of its line's end
+  // While debugging, a press selects as usual (a press left of the text without a block, or in
+  // a block, drags the file and line instead); off: every press drags them.
+  int32_t debugNormalSelect = 1;
 };
 sEditPaneOptions& EditPaneOptions();
 
@@ -115,6 +118,7 @@ constexpr uint32_t kStatusNotEditable = 0x10;
 constexpr int32_t kMaxLeftColumn = 512;
 
 class cEditPaneHelpClient;
+class cPaneDragData;
 
 class cEditPane {
  public:
@@ -344,6 +348,14 @@ class cEditPane {
   static void SetTextDragRunner(TextDragRunner runner);
   // Whether a client point lies inside the marked block (stream and line blocks).
   bool IsPointInBlock(int x, int y) const;
+  // Whether text dragged from a pane may drop here: not into the read-only buffer it came from.
+  bool CanAcceptDrop() const;
+  // Text dragged from a pane dropped at a screen point with an effect (1 copy, 2 move): it goes
+  // in at the point in this pane's select mode and stays marked; moved within this pane, it
+  // leaves its old place, and the effect given back is none (the source deletes nothing). A drop
+  // on the block it came from, or into a read-only buffer, changes nothing. False when no drag
+  // from a pane runs or the data holds no text.
+  bool DropText(cPaneDragData* data, POINT screen, uint32_t* effect);
 
   // Tabs shown as the font's tab glyph in every pane: flips the switch, tells it in this pane's
   // message field and repaints every pane.

@@ -2,6 +2,11 @@
 #include "edpdrag.h"
 
 #include <cstring>
+#include <unordered_map>
+
+#include "apphost.h"
+#include "dragdata_standin.h"
+#include "winman.h"
 
 #include "dbgutil.h"
 #include "edblock.h"
@@ -92,3 +97,212 @@ std::unique_ptr<sDragRecord> cMarkerDragData::Render(uint32_t format) {
   m_taken = format;
   return r;
 }
+
+// ---- drags through the window manager's loop ----
+
+namespace edpdrag {
+
+namespace {
+
+// The id under which a pane's data object answers itself, so that a pane's drop target knows
+// text dragged from a pane.
+constexpr uint16_t kIidPaneDataObject = 0x4550;
+
+iPlugInWindows* g_windows = nullptr;
+cEditPane* g_source = nullptr;
+
+// The window manager: the one a test set, else the application's with a reference added.
+iPlugInWindows* TakeWindows() {
+  if (g_windows) {
+    g_windows->AddRef();
+    return g_windows;
+  }
+  return static_cast<iPlugInWindows*>(GetAppInterface(kIidPlugInWindowsId));
+}
+
+// What the drag loop and its drop targets get: the pane's drag data, and for the windows that
+// take files and source positions (the document, the debugger's windows) the same data as files
+// and places. It lives on the stack of the press for the drag loop's call.
+class cPaneDataObject final : public iDragData {
+ public:
+  cPaneDataObject(cPaneDragData* data, uint32_t allowed) : m_data(data), m_allowed(allowed) {}
+  int32_t QueryInterface(uint16_t id, void** out) override {
+    if (id == kIidPaneDataObject) {
+      *out = this;
+      return kQuillOk;
+    }
+    if (id == kIidUnknown || id == kIidDragDataStandin) {
+      AddRef();
+      *out = static_cast<iDragData*>(this);
+      return kQuillOk;
+    }
+    *out = nullptr;
+    return kQuillNotAvailable;
+  }
+  uint32_t AddRef() override { return ++m_refs; }
+  uint32_t Release() override { return --m_refs; }
+  BOOL HasFormat(int format) override {
+    return (format == kDragFile || format == kDragFileLine) && m_data->CanRender(static_cast<uint32_t>(format));
+  }
+  BOOL GetFilePath(cStr* out) override {
+    std::unique_ptr<sDragRecord> r = m_data->Render(kDragFile);
+    if (!r) return FALSE;
+    const cFileSpec& file = static_cast<sFileDragRecord*>(r.get())->file;
+    if (!file.GetPathPtr()) return FALSE;
+    *out = file.GetPathPtr();
+    return TRUE;
+  }
+  iUnknown* GetObject(int) override { return nullptr; }
+  BOOL HasSourceLocation() override { return FALSE; }
+  BOOL GetSourcePosition(cStr* file, int32_t* line) override {
+    std::unique_ptr<sDragRecord> r = m_data->Render(kDragFileLine);
+    if (!r) return FALSE;
+    auto* place = static_cast<sFileLineDragRecord*>(r.get());
+    if (!place->file.GetPathPtr()) return FALSE;
+    *file = place->file.GetPathPtr();
+    *line = static_cast<int32_t>(place->line);
+    return TRUE;
+  }
+  cPaneDragData* Data() const { return m_data; }
+  // The effect the drop gets: the one asked for when it is allowed, else the allowed one.
+  uint32_t Effect(uint32_t asked) const {
+    if (asked & m_allowed) return asked & m_allowed;
+    return m_allowed & kEffectMove ? kEffectMove : m_allowed & kEffectCopy;
+  }
+
+ private:
+  cPaneDragData* m_data;
+  uint32_t m_allowed;
+  uint32_t m_refs = 1;
+};
+
+cPaneDataObject* PaneDataOf(iUnknown* data) {
+  void* out = nullptr;
+  if (!data || data->QueryInterface(kIidPaneDataObject, &out) != kQuillOk) return nullptr;
+  return static_cast<cPaneDataObject*>(out);
+}
+
+// The cursor of the effect the drop would have.
+class cPaneDropSource final : public iDropSource {
+ public:
+  cPaneDropSource(int moveCursor, int copyCursor) : m_move(moveCursor), m_copy(copyCursor ? copyCursor : moveCursor) {}
+  int32_t QueryInterface(uint16_t, void** out) override {
+    *out = nullptr;
+    return kQuillNotAvailable;
+  }
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+  int32_t GiveFeedback(uint32_t effect) override {
+    HCURSOR cursor = effect == kEffectCopy ? Load(m_copy) : effect == kEffectMove ? Load(m_move)
+                                                                                 : LoadCursorA(nullptr, IDC_NO);
+    SetCursor(cursor);
+    return kQuillOk;
+  }
+
+ private:
+  // The editor's cursor of that id, the arrow when the program holds none.
+  static HCURSOR Load(int id) {
+    HCURSOR c = LoadCursorA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(id));
+    return c ? c : LoadCursorA(nullptr, IDC_ARROW);
+  }
+  int m_move;
+  int m_copy;
+};
+
+// A pane's window as a drop target: text dragged from a pane.
+class cPaneDropTarget final : public iViewDropTarget {
+ public:
+  explicit cPaneDropTarget(cEditPane* pane) : m_pane(pane) {}
+  int32_t QueryInterface(uint16_t, void** out) override {
+    *out = nullptr;
+    return kQuillNotAvailable;
+  }
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+  int32_t DragEnter(iUnknown* data, POINT point, uint32_t* effect) override {
+    m_object = PaneDataOf(data);
+    m_accepting = m_object && g_source && m_object->Data()->CanRender(kDragText) && m_pane->CanAcceptDrop();
+    return DragOver(point, effect);
+  }
+  int32_t DragOver(POINT, uint32_t* effect) override {
+    *effect = m_accepting ? m_object->Effect(*effect) : kEffectNone;
+    return kQuillOk;
+  }
+  int32_t DragLeave() override {
+    m_accepting = false;
+    m_object = nullptr;
+    return kQuillOk;
+  }
+  int32_t Drop(iUnknown* data, POINT point, uint32_t* effect) override {
+    cPaneDataObject* object = PaneDataOf(data);
+    m_accepting = false;
+    m_object = nullptr;
+    if (!object || !object->Data()->CanRender(kDragText)) {
+      *effect = kEffectNone;
+      return kQuillOk;
+    }
+    *effect = object->Effect(*effect);
+    if (!m_pane->DropText(object->Data(), point, effect)) *effect = kEffectNone;
+    return kQuillOk;
+  }
+
+ private:
+  cEditPane* m_pane;
+  cPaneDataObject* m_object = nullptr;
+  bool m_accepting = false;
+};
+
+std::unordered_map<cEditPane*, std::unique_ptr<cPaneDropTarget>>& Targets() {
+  static std::unordered_map<cEditPane*, std::unique_ptr<cPaneDropTarget>> targets;
+  return targets;
+}
+
+}  // namespace
+
+void SetWindowManager(iPlugInWindows* windows) { g_windows = windows; }
+
+void RegisterPane(cEditPane* pane) {
+  if (!pane || !pane->Window() || Targets().count(pane)) return;
+  iPlugInWindows* windows = TakeWindows();
+  if (!windows) return;
+  auto target = std::make_unique<cPaneDropTarget>(pane);
+  if (windows->RegisterWindow(pane->Window(), target.get()) == kQuillOk) Targets()[pane] = std::move(target);
+  windows->Release();
+}
+
+void UnregisterPane(cEditPane* pane) {
+  auto it = Targets().find(pane);
+  if (it == Targets().end()) return;
+  if (iPlugInWindows* windows = TakeWindows()) {
+    windows->UnregisterWindow(pane->Window());
+    windows->Release();
+  }
+  Targets().erase(it);
+}
+
+cEditPane* DragSourcePane() { return g_source; }
+
+int RunDrag(cEditPane* pane, cPaneDragData* data, int moveCursor, int copyCursor, uint32_t allowed, uint32_t* taken) {
+  *taken = 0;
+  iPlugInWindows* windows = TakeWindows();
+  if (!windows) return cEditPane::kTextDragNotStarted;
+  if (!windows->GetMainWindow()) {
+    // No window to hold the mouse for the drag (the application's frame is not there yet).
+    windows->Release();
+    return cEditPane::kTextDragNotStarted;
+  }
+  cPaneDataObject object(data, allowed);
+  cPaneDropSource source(moveCursor, copyCursor);
+  g_source = pane;
+  uint32_t effect = allowed;
+  const int32_t answer = windows->DoDragDrop(&object, &source, &effect, nullptr);
+  g_source = nullptr;
+  windows->Release();
+  if (answer == 1) return cEditPane::kTextDragNotStarted;
+  uint32_t format = 0;
+  if (data->GetTakenFormat(&format)) *taken = format;
+  if (answer != kQuillOk || effect == kEffectNone) return cEditPane::kTextDragCancelled;
+  return effect == kEffectCopy ? cEditPane::kTextDragCopied : cEditPane::kTextDragMoved;
+}
+
+}  // namespace edpdrag

@@ -11,6 +11,7 @@
 #include "filespec.h"
 
 class cEditPane;
+struct iPlugInWindows;
 
 // Formats of the drag protocol.
 constexpr uint32_t kDragFile = 2;
@@ -75,3 +76,38 @@ class cMarkerDragData final : public cPaneDragData {
   std::unique_ptr<sDragRecord> Render(uint32_t format) override;
   bool CanRender(uint32_t format) const override;
 };
+
+// Drags out of a pane in the running program: the window manager's drag loop (interface 44)
+// carries the pane's drag data to the window under the mouse, and every pane's window is a drop
+// target of that loop (text dragged from a pane drops into it).
+namespace edpdrag {
+
+// Drop effects of the drag protocol.
+constexpr uint32_t kEffectNone = 0;
+constexpr uint32_t kEffectCopy = 1;
+constexpr uint32_t kEffectMove = 2;
+
+// Editor cursors of a drag: text moved, text copied, a debug drag (file and line).
+constexpr int kCursorTextMove = 740;
+constexpr int kCursorTextCopy = 741;
+constexpr int kCursorDebugDrag = 743;
+
+// The window manager the drags go through: the application's (null: the application's
+// interface 44, looked up at each drag); a test may set its own.
+void SetWindowManager(iPlugInWindows* windows);
+
+// The pane's window takes drops (registered with the window manager while the pane lives).
+void RegisterPane(cEditPane* pane);
+void UnregisterPane(cEditPane* pane);
+
+// The pane whose drag of text or file and line runs (null: none), and whether one runs.
+cEditPane* DragSourcePane();
+
+// Runs a drag of the data from the pane: the cursors shown for a move and for a copy (0: the
+// other one), the effects allowed. Answers cEditPane::eTextDrag: not started (the mouse was
+// released before it moved far enough; no window manager), cancelled (dropped nowhere, refused,
+// Escape), moved or copied (the effect the drop target gave back, the data's taken format in
+// *taken, 0 when none).
+int RunDrag(cEditPane* pane, cPaneDragData* data, int moveCursor, int copyCursor, uint32_t allowed, uint32_t* taken);
+
+}  // namespace edpdrag

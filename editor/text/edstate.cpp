@@ -120,6 +120,7 @@ void cEditorState::GetState(sEditorState* out) const {
   out->briefSelect = pane.briefSelect;
   out->cutCopyLine = pane.cutCopyLine;
   out->virtualCursor = pane.virtualCursor;
+  out->debugNormalSelect = pane.debugNormalSelect;
   // Trimming on save is the buffers' setting.
   out->removeTrailingSpaces = cEditBuffer::TrimOnSave() ? 1 : 0;
   // The page settings are the printer's (an unset printer font is the record's default).
@@ -154,6 +155,7 @@ void cEditorState::SetState(const sEditorState& state) {
   pane.briefSelect = state.briefSelect;
   pane.cutCopyLine = state.cutCopyLine;
   pane.virtualCursor = state.virtualCursor;
+  pane.debugNormalSelect = state.debugNormalSelect;
   cEditBuffer::SetTrimOnSave(state.removeTrailingSpaces != 0);
   sPageSettings& page = edprint::PageSettings();
   std::memcpy(page.header, state.header, sizeof page.header);
@@ -340,4 +342,5 @@ void cEditorState::OptionsRead() {
   pane.caretInsert = m_state.caretInsert;
   pane.caretOverwrite = m_state.caretOverwrite;
   pane.showHScrollBar = m_state.showHScrollBar;
+  pane.debugNormalSelect = m_state.debugNormalSelect;
 }

@@ -34,6 +34,7 @@ uint32_t cLineList::KnownPositionAfter(const sLineRec* line) const {
 
 void cLineList::ClearLines() {
   m_hint = nullptr;
+  m_pendingComments = sPendingComments{};
   m_validBelow = UINT32_MAX;
   m_undo.Forget();
   m_heap.FreeAll();
@@ -87,6 +88,10 @@ void cLineList::InsertAfter(sLineRec* after, sLineRec* line) {
 
 void cLineList::RemoveLine(sLineRec* line) {
   if (m_hint == line) m_hint = nullptr;
+  sPendingComments& pending = m_pendingComments;
+  if (pending.from == line) pending.from = line->next;
+  if (pending.must == line) pending.must = line->next;
+  if (!pending.from || pending.must == pending.from) pending.must = nullptr;
   if (line->prev) line->prev->next = line->next;
   if (line->next) line->next->prev = line->prev;
   if (m_first == line) m_first = line->next;

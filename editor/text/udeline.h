@@ -75,6 +75,16 @@ class cLineList {
   int CompressTabs(sLineRec* line, uint32_t tabSize);
   static int TrimTrailingSpace(sLineRec* line);
 
+  // Comment states left for later by a long rescan (edcolour): from this line on they may be
+  // stale; a rescan may stop where a stored state agrees only once it passed `must` (a line
+  // further down whose state was left for later before). Removing a line moves either to the
+  // line after it.
+  struct sPendingComments {
+    sLineRec* from = nullptr;
+    sLineRec* must = nullptr;
+  };
+  sPendingComments& PendingComments() { return m_pendingComments; }
+
  private:
   sLineRec* m_first = nullptr;
   sLineRec* m_last = nullptr;
@@ -88,6 +98,7 @@ class cLineList {
   uint32_t KnownPositionAfter(const sLineRec* line) const;
   // The line LineAt found last (walks start from it when it is nearest).
   sLineRec* m_hint = nullptr;
+  sPendingComments m_pendingComments;
   cBufferHeap m_heap;
   cEditUndoList m_undo{&m_heap};
 };

@@ -332,7 +332,14 @@ void FillDebuggerHost(atrium::sHostRecord& r) {
 }
 
 // What reaches the main window's own procedure of what the editor passes on.
+UINT MouseDragStep();
+void MouseDragStepTaken(WPARAM step);
+
 LRESULT CALLBACK HostMainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == MouseDragStep()) {
+    MouseDragStepTaken(wp);
+    return 0;
+  }
   if (g_debuggerHost) {
     switch (msg) {
       case WM_DRAWITEM: HostSays("main window: WM_DRAWITEM"); return TRUE;
@@ -584,14 +591,59 @@ void NoteNewViews() {
 }
 
 // The current view's edit pane.
-HWND ViewPane() {
-  if (!g_view || !IsWindow(g_view)) return nullptr;
-  for (HWND child = GetWindow(g_view, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+HWND PaneOf(HWND view) {
+  if (!view || !IsWindow(view)) return nullptr;
+  for (HWND child = GetWindow(view, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
     char name[32] = {};
     GetClassNameA(child, name, sizeof name);
     if (strcmp(name, "cEditPane") == 0) return child;
   }
   return nullptr;
+}
+HWND ViewPane() { return PaneOf(g_view); }
+
+// A drag with the mouse as the user makes it, seen by the editor's drag loop: the press; once the
+// loop runs (from a message it pumps) the moves; when it takes the last move, the release (with
+// Escape held before it when asked).
+struct sMouseDrag {
+  POINT from{}, to{};
+  bool esc = false;
+  int stage = 0;
+  HHOOK hook = nullptr;
+};
+sMouseDrag g_mouseDrag;
+
+UINT MouseDragStep() {
+  static const UINT message = RegisterWindowMessageA("QuillHostDragStep");
+  return message;
+}
+
+LRESULT CALLBACK MouseDragHook(int code, WPARAM wp, LPARAM lp) {
+  sMouseDrag& d = g_mouseDrag;
+  if (code == HC_ACTION && g_hostMain) {
+    const auto* m = reinterpret_cast<const MOUSEHOOKSTRUCT*>(lp);
+    if (wp == WM_LBUTTONDOWN && d.stage == 0) {
+      d.stage = 1;
+      PostMessageA(g_hostMain, MouseDragStep(), 1, 0);
+    } else if (wp == WM_MOUSEMOVE && d.stage == 2 && m->pt.x == d.to.x && m->pt.y == d.to.y) {
+      d.stage = 3;
+      PostMessageA(g_hostMain, MouseDragStep(), 2, 0);
+    }
+  }
+  return CallNextHookEx(d.hook, code, wp, lp);
+}
+
+void MouseDragStepTaken(WPARAM step) {
+  sMouseDrag& d = g_mouseDrag;
+  if (step == 1 && d.stage == 1) {
+    pf::uidriver::MouseMove(POINT{(d.from.x + d.to.x) / 2, (d.from.y + d.to.y) / 2});
+    pf::uidriver::MouseMove(d.to);
+    d.stage = 2;
+  } else if (step == 2 && d.stage == 3) {
+    if (d.esc) pf::uidriver::KeyDown(VK_ESCAPE);
+    pf::uidriver::MouseUp(d.to);
+    d.stage = 4;
+  }
 }
 
 void Run(std::istream& script) {
@@ -1206,6 +1258,49 @@ void Run(std::istream& script) {
         RunLoop(false);
       } else {
         Out("  no view");
+      }
+    } else if (cmd == "dragcell") {
+      // dragcell COL ROW TOCOL TOROW [N] [ctrl] [esc]: the mouse pressed on a text cell of the
+      // view's pane, moved to a cell of the pane of view N (this view without) and released there,
+      // Control held throughout, or Escape pressed before the release.
+      int col = 0, row = 0, toCol = 0, toRow = 0;
+      in >> col >> row >> toCol >> toRow;
+      std::string word;
+      bool ctrl = false;
+      HWND target = ViewPane();
+      g_mouseDrag = sMouseDrag{};
+      while (in >> word) {
+        if (word == "ctrl") ctrl = true;
+        else if (word == "esc") g_mouseDrag.esc = true;
+        else if (size_t n = std::strtoul(word.c_str(), nullptr, 10); n >= 1 && n <= g_views.size()) target = PaneOf(g_views[n - 1]);
+      }
+      HWND pane = ViewPane();
+      if (!pane || !target || !g_hostMain) {
+        Out("  no view");
+      } else {
+        static const panetext::sPaneGeometry geometry = panetext::MeasurePaneGeometry();
+        POINT p = panetext::CellClientPoint(geometry, col, row, 1, 2);
+        POINT q = panetext::CellClientPoint(geometry, toCol, toRow, 1, 2);
+        g_mouseDrag.from = pf::uidriver::ClientPoint(pane, p.x, p.y);
+        g_mouseDrag.to = pf::uidriver::ClientPoint(target, q.x, q.y);
+        g_mouseDrag.hook = SetWindowsHookExA(WH_MOUSE, &MouseDragHook, nullptr, GetCurrentThreadId());
+        if (ctrl) pf::uidriver::KeyDown(VK_CONTROL);
+        pf::uidriver::MouseMove(g_mouseDrag.from);
+        pf::uidriver::MouseDown(g_mouseDrag.from);
+        RunLoop(false);
+        if (g_mouseDrag.stage < 4) {
+          // The loop never ran (no drag began): the button comes up where it went down.
+          pf::uidriver::MouseUp(g_mouseDrag.from);
+          RunLoop(false);
+          Out("  no drag");
+        }
+        if (g_mouseDrag.esc) pf::uidriver::KeyUp(VK_ESCAPE);
+        if (ctrl) pf::uidriver::KeyUp(VK_CONTROL);
+        UnhookWindowsHookEx(g_mouseDrag.hook);
+        g_mouseDrag.hook = nullptr;
+        RunLoop(false);
+        pf::clock::Advance(1000);
+        RunLoop(false);
       }
     } else if (cmd == "dump") {
       // The view's buffer as the source view records it: file, line-end mode, flags, cursor, lines.

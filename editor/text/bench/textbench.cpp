@@ -142,7 +142,12 @@ int main(int argc, char** argv) {
   ededit::TypeChar(buffer, &top, '/');
   ededit::TypeChar(buffer, &top, '*');
   Row("type \"/*\" at the top (per key)", Since(start) / 2, nullptr, 0);
-  std::printf("  (the second key carries the comment over every line below)\n");
+  std::printf("  (the second key opens a comment: the lines below are rescanned as they are shown)\n");
+  // Showing the last line afterwards brings every state above it up to date, once.
+  start = Clock::now();
+  EnsureCommentStates(buffer.Lines(), buffer.Lines().Last());
+  Row("show the end after it (once)", Since(start), nullptr, 0);
+  std::printf("  (last line %s)\n", buffer.Lines().Last()->commentState == kInsideComment ? "inside the comment" : "NOT inside");
 
   start = Clock::now();
   buffer.SetRemoveTrailingSpaces(false);

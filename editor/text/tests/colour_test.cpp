@@ -3,6 +3,7 @@
 // states rescanned from an edited line only as far as they change.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -77,19 +78,122 @@ TEST(Colouring, CommentStatesAreRescannedOnlyWhileTheyChange) {
   // An edit that changes nothing for the next line looks at one line.
   sLineRec* mid = buffer.Lines().LineAt(500);
   buffer.Lines().SetText(mid, "int b = 2;", 10);
-  EXPECT_EQ(RescanCommentStatesFrom(mid), 1u);
+  EXPECT_EQ(RescanCommentStatesFrom(buffer.Lines(), mid), 1u);
   // "/*" at the top carries the comment to the end.
   sLineRec* top = buffer.Lines().First();
   buffer.Lines().SetText(top, "/* int a = 1;", 13);
-  EXPECT_EQ(RescanCommentStatesFrom(top), 999u);
+  EXPECT_EQ(RescanCommentStatesFrom(buffer.Lines(), top), 999u);
   EXPECT_EQ(buffer.Lines().Last()->commentState, kInsideComment);
   // Closing it at line 10 rescans from there to the end, and leaves lines 1 to 10 inside.
   sLineRec* ten = buffer.Lines().LineAt(10);
   buffer.Lines().SetText(ten, "*/", 2);
-  EXPECT_EQ(RescanCommentStatesFrom(ten), 989u);
+  EXPECT_EQ(RescanCommentStatesFrom(buffer.Lines(), ten), 989u);
   EXPECT_EQ(ten->commentState, kInsideComment);
   EXPECT_EQ(ten->next->commentState, kOutsideComment);
   EXPECT_EQ(buffer.Lines().Last()->commentState, kOutsideComment);
+}
+
+// The states as a scan from the first line gives them, without touching the lines.
+std::vector<uint16_t> ScannedStates(cEditBuffer& buffer) {
+  std::vector<uint16_t> kept, scanned;
+  for (sLineRec* l = buffer.Lines().First(); l; l = l->next) kept.push_back(l->commentState);
+  cLineList::sPendingComments pending = buffer.Lines().PendingComments();
+  ScanCommentStates(buffer);
+  std::size_t i = 0;
+  for (sLineRec* l = buffer.Lines().First(); l; l = l->next, ++i) {
+    scanned.push_back(l->commentState);
+    l->commentState = kept[i];
+  }
+  buffer.Lines().PendingComments() = pending;
+  return scanned;
+}
+
+TEST(Colouring, ALongRescanLeavesTheRestForTheLinesShownLater) {
+  cEditBuffer buffer;
+  const uint32_t count = 5 * kRescanStep;
+  ColourLines(buffer, std::vector<std::string>(count, "int a = 1;"));
+  ScanCommentStates(buffer);
+  cLineList& lines = buffer.Lines();
+  // "/*" at the top: one step of lines now, the rest when a line further down is shown.
+  sLineRec* top = lines.First();
+  lines.SetText(top, "/* a", 4);
+  EXPECT_EQ(RescanCommentStatesFrom(lines, top), kRescanStep);
+  EXPECT_EQ(lines.Last()->commentState, kOutsideComment);
+  sLineRec* middle = lines.LineAt(count / 2);
+  EnsureCommentStates(lines, middle);
+  EXPECT_EQ(middle->commentState, kInsideComment);
+  // Closing it again near the top stops where the states agree with the ones left below.
+  sLineRec* two = lines.LineAt(2);
+  lines.SetText(two, "*/", 2);
+  EXPECT_LE(RescanCommentStatesFrom(lines, two), 2 * kRescanStep);
+  EnsureCommentStates(lines, lines.Last());
+  EXPECT_EQ(ScannedStates(buffer), [&] {
+    std::vector<uint16_t> v;
+    for (sLineRec* l = lines.First(); l; l = l->next) v.push_back(l->commentState);
+    return v;
+  }());
+  EXPECT_EQ(lines.PendingComments().from, nullptr);
+
+  // Two stretches left for later: a comment opened at the top and shown as far as the middle,
+  // closed again below the top, then opened again just above the lines left: the rescan may not
+  // stop where the first stretch's states agree, the second one still lies below.
+  auto allStates = [&] {
+    std::vector<uint16_t> v;
+    for (sLineRec* l = lines.First(); l; l = l->next) v.push_back(l->commentState);
+    return v;
+  };
+  lines.SetText(two, "int a = 1;", 10);
+  lines.SetText(top, "int a = 1;", 10);
+  ScanCommentStates(buffer);
+  lines.SetText(top, "/* a", 4);
+  RescanCommentStatesFrom(lines, top);
+  EnsureCommentStates(lines, lines.LineAt(2 * kRescanStep));
+  sLineRec* closing = lines.LineAt(kRescanStep + 100);
+  lines.SetText(closing, "*/", 2);
+  RescanCommentStatesFrom(lines, closing);
+  ASSERT_NE(lines.PendingComments().must, nullptr);
+  sLineRec* opening = lines.PendingComments().from->prev->prev;
+  lines.SetText(opening, "/* b", 4);
+  RescanCommentStatesFrom(lines, opening);
+  EnsureCommentStates(lines, lines.Last());
+  EXPECT_EQ(ScannedStates(buffer), allStates());
+
+  // Edits, removed lines and lines shown anywhere, in a random order: every line shown carries
+  // the state a scan from the top gives it.
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  const char* texts[] = {"/* x", "x */", "int b;", "/* y */", "*/ /*", "// /*", "\"/*\""};
+  for (int round = 0; round < 300; ++round) {
+    const uint32_t n = lines.Count();
+    sLineRec* l = lines.LineAt(next(n));
+    switch (next(3)) {
+      case 0: {
+        const char* t = texts[next(7)];
+        lines.SetText(l, t, static_cast<uint32_t>(std::strlen(t)));
+        RescanCommentStatesFrom(lines, l);
+        break;
+      }
+      case 1:
+        if (l->prev && n > 2) {
+          sLineRec* before = l->prev;
+          lines.RemoveLine(l);
+          RescanCommentStatesFrom(lines, before);
+        }
+        break;
+      default: {
+        EnsureCommentStates(lines, l);
+        const std::vector<uint16_t> want = ScannedStates(buffer);
+        uint32_t i = 0;
+        for (sLineRec* k = lines.First(); k; k = k->next, ++i) {
+          ASSERT_EQ(k->commentState, want[i]) << "line " << i << " round " << round;
+          if (k == l) break;
+        }
+      }
+    }
+  }
 }
 
 TEST(Colouring, TypingKeepsTheStatesOfTheLinesBelow) {

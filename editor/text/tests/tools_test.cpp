@@ -26,6 +26,8 @@
 #include "edpdrag.h"
 #include "edtips.h"
 #include "edwblock.h"
+#include "dragdata_standin.h"
+#include "winman.h"
 #include "linesrv.h"
 #include "panescript.h"
 #include "pfi/uidriver.h"
@@ -849,6 +851,141 @@ void RegisterMarkers() {
   };
 }
 
+// The window manager's drag loop as a script plays it: the panes' windows register with it as
+// drop targets; a drag asked for by the pane drops at the planned point (on the pane window
+// under it, when one registered) with the effect of Control, or never starts.
+class cScriptWindows final : public iPlugInWindows {
+ public:
+  int32_t QueryInterface(uint16_t, void** out) override {
+    *out = nullptr;
+    return kQuillNotAvailable;
+  }
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+  int32_t CreateWindowContext(uint32_t, HWND, PlugView*, iWindowContext** out) override {
+    *out = nullptr;
+    return kQuillNotAvailable;
+  }
+  const char* GetWindowClassName() override { return ""; }
+  int32_t DoDragDrop(iUnknown* data, iDropSource* source, uint32_t* effect, iShellDropTarget*) override {
+    std::string line = "  drag allows " + std::string(*effect == 1 ? "copy" : *effect == 2 ? "move" : "nothing");
+    void* found = nullptr;
+    if (data && data->QueryInterface(kIidDragDataStandin, &found) == kQuillOk && found) {
+      auto* drag = static_cast<iDragData*>(found);
+      cStr file;
+      int32_t at = 0;
+      if (drag->HasFormat(kDragFormatFile) && drag->GetFilePath(&file)) line += ", file \"" + std::string(file.GetText()) + "\"";
+      if (drag->HasFormat(kDragFormatSourcePosition) && drag->GetSourcePosition(&file, &at))
+        line += ", place \"" + std::string(file.GetText()) + "\" line " + std::to_string(at);
+      drag->Release();
+    }
+    if (!started) {
+      out->push_back(line + "; not started");
+      return 1;
+    }
+    uint32_t asked = ctrl ? 1 : 2;
+    if (source) source->GiveFeedback(asked);
+    iViewDropTarget* target = nullptr;
+    FindDropTarget(WindowFromPoint(drop), &target);
+    if (!target) {
+      *effect = 0;
+      out->push_back(line + "; no target");
+      return kQuillOk;
+    }
+    target->DragEnter(data, drop, &asked);
+    line += "; enter " + std::to_string(asked);
+    if (asked) {
+      target->Drop(data, drop, &asked);
+      line += ", drop " + std::to_string(asked);
+    } else {
+      target->DragLeave();
+    }
+    *effect = asked;
+    out->push_back(line);
+    return kQuillOk;
+  }
+  int32_t RegisterWindow(HWND window, iViewDropTarget* target) override {
+    windows.emplace_back(window, target);
+    return kQuillOk;
+  }
+  int32_t UnregisterWindow(HWND window) override {
+    for (auto it = windows.begin(); it != windows.end(); ++it)
+      if (it->first == window) {
+        windows.erase(it);
+        return kQuillOk;
+      }
+    return kQuillFailed;
+  }
+  HWND GetMainWindow() override { return GetDesktopWindow(); }
+  PlugView* OpenViewOfKind(iWindowSet*, uint32_t, const RECT*) override { return nullptr; }
+  PlugView* OpenFileView(iWindowSet*, const cFileSpec*, const RECT*) override { return nullptr; }
+  int32_t GetWorkArea(RECT*) override { return kQuillNotAvailable; }
+  int32_t ShowCaptionStatus(const char*) override { return kQuillOk; }
+  int32_t ShowWindowList() override { return kQuillOk; }
+  int32_t IsDebugging() override { return 0; }
+  void MakeUntitledSpec(cFileSpec*) override {}
+  void Destroy() override {}
+  int32_t FindDropTarget(HWND window, iViewDropTarget** out) override {
+    *out = nullptr;
+    for (auto& w : windows)
+      if (w.first == window) *out = w.second;
+    return *out ? 1 : 0;
+  }
+
+  std::vector<std::pair<HWND, iViewDropTarget*>> windows;
+  std::vector<std::string>* out = nullptr;
+  bool started = true;
+  bool ctrl = false;
+  POINT drop{};
+};
+cScriptWindows g_windows;
+
+void RegisterDrags() {
+  auto& commands = ExtraCommands();
+  // hostwindows on|off: the panes opened from now on register with the script's drag loop.
+  commands["hostwindows"] = [](sScriptContext& c, std::istringstream& args, const std::string&) {
+    std::string on;
+    args >> on;
+    g_windows.windows.clear();
+    g_windows.out = c.out;
+    edpdrag::SetWindowManager(on == "on" ? &g_windows : nullptr);
+  };
+  // hostdrag COL ROW TOCOL TOROW [N] [ctrl] [still] [outside]: a press on a cell (a quarter into it) of the current
+  // pane whose drag drops on a cell of the Nth registered pane (the current one without), off
+  // every pane, or never starts (still).
+  commands["hostdrag"] = [](sScriptContext& c, std::istringstream& args, const std::string&) {
+    int col = 0, row = 0, toCol = 0, toRow = 0;
+    args >> col >> row >> toCol >> toRow;
+    HWND target = c.pane->Window();
+    g_windows.ctrl = false;
+    g_windows.started = true;
+    bool outside = false;
+    for (std::string word; args >> word;) {
+      if (word == "ctrl") g_windows.ctrl = true;
+      else if (word == "still") g_windows.started = false;
+      else if (word == "outside") outside = true;
+      else if (const size_t n = std::strtoul(word.c_str(), nullptr, 10); n >= 1 && n <= g_windows.windows.size())
+        target = g_windows.windows[n - 1].first;
+    }
+    auto cell = [](HWND pane, int x, int y) {
+      const panetext::sPaneGeometry geometry = panetext::MeasurePaneGeometry(pane);
+      // A quarter into the cell: the gap before it.
+      POINT p = panetext::CellClientPoint(geometry, x, y, 1, 4);
+      return ui::ClientPoint(pane, p.x, p.y);
+    };
+    g_windows.drop = outside ? POINT{2, 2} : cell(target, toCol, toRow);
+    if (g_windows.ctrl) ui::KeyDown(VK_CONTROL);
+    ui::Click(cell(c.pane->Window(), col, row));
+    ui::Pump();
+    if (g_windows.ctrl) ui::KeyUp(VK_CONTROL);
+    ui::Advance(1000);
+  };
+  // debugselect FLAG: "Normal Selection for Debugging".
+  commands["debugselect"] = [](sScriptContext&, std::istringstream& args, const std::string&) {
+    args >> EditPaneOptions().debugNormalSelect;
+  };
+}
+
 // The main window's side of data tips: the requests and cancels it gets.
 std::vector<std::string>* g_tipOut = nullptr;
 HWND g_tipMain = nullptr;
@@ -941,6 +1078,7 @@ class ToolScript : public ::testing::TestWithParam<const char*> {
     Register();
     RegisterMarkers();
     RegisterTips();
+    RegisterDrags();
   }
   void TearDown() override {
     edmatch::SetFlashWaiter(nullptr);
@@ -949,6 +1087,9 @@ class ToolScript : public ::testing::TestWithParam<const char*> {
     g_out = nullptr;
     edmarkers::Install(false);
     edmarkers::SetDebugSessionActive(0, false);
+    edpdrag::SetWindowManager(nullptr);
+    g_windows.windows.clear();
+    EditPaneOptions().debugNormalSelect = 1;
     g_link = cFakeLink();
     edtips::Install(false);
     edtips::SetMainWindow(nullptr);
@@ -960,7 +1101,7 @@ class ToolScript : public ::testing::TestWithParam<const char*> {
 
 TEST_P(ToolScript, TranscriptMatchesGolden) { RunScriptFile(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Tools, ToolScript, ::testing::Values("matching", "functions", "bookmarks", "writeblock", "markers", "datatips"),
+INSTANTIATE_TEST_SUITE_P(Tools, ToolScript, ::testing::Values("matching", "functions", "bookmarks", "writeblock", "markers", "datatips", "drags"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace panetest
