@@ -11,6 +11,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -118,6 +119,10 @@ class Golden : public ::testing::TestWithParam<Case> {};
 TEST_P(Golden, TranscriptMatchesTheKeptOne) {
   const Case& c = GetParam();
   pftest::TempDir dir;
+  // The editor keeps its settings (the data-tip delay among them) in "quill.ini" beside the
+  // programs, which other test programs write too: every run starts from the editor's defaults.
+  const std::string program = ATRIUM_PATH;
+  std::remove((program.substr(0, program.rfind('/') + 1) + "quill.ini").c_str());
   if (c.classBrowserShown) ASSERT_TRUE(WriteConfigShowingTheClassBrowser(dir.host("home")));
   if (c.project)
     std::ofstream(dir.host("demo.prj"), std::ios::binary) << ReadFile(std::string(GOLDEN_DIR) + "/" + c.project);
