@@ -17,8 +17,6 @@
 #include "panetext.h"
 #include "quilltrace.h"
 
-QUILL_DEFINE_MSG_CLASS(cGotoLocationMsg)
-
 namespace srcview_standin {
 
 namespace {
