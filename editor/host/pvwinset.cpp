@@ -8,6 +8,7 @@
 #include "plugview.h"
 #include "pvaccy.h"
 #include "rect.h"
+#include "relay.h"
 #include "srcview_standin.h"
 
 namespace {
@@ -330,6 +331,12 @@ PlugView* cWindowSet::CreateTextView(const cFileSpec* file, const RECT* rect) {
   view->AddSource(&m_agent, 0);
   cConnectMsg connect;
   view->SendDown(&connect);
+  // The view itself loads and shows the file.
+  cSrcLocation location;
+  location.SetFile(spec);
+  cGotoLocationMsg go;
+  go.location = &location;
+  view->HandleMessage(&go);
   view->MoveTo(rect ? *rect : NextCascadeRect(), 1);
   if (view->IsVisible()) AssertionFailed("A new view is already visible", kWinsetModule, 372);
   return view;

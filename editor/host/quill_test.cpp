@@ -15,6 +15,8 @@
 #include "apphost.h"
 #include "agent.h"
 #include "relay.h"
+#include "textview_testkit.h"
+#include "viewpup.h"
 #include "appobj.h"
 #include "brappobj.h"
 #include "hostrec_testkit.h"
@@ -1184,11 +1186,19 @@ TEST(InterfaceSlotTest, TablesAreReachedByTheirSlotNumbers) {
   EXPECT_EQ(reinterpret_cast<KeyNameCall>(slotsOf(keys)[3])(keys), keys->GetKeyFileName());
   keys->Release();
 
+  // The file opens in a text window, a floating view.
+  SetPopupFrameFactory(cPopupFrame::MakeForView, cPopupFrame::FinishForView);
   auto* buffers = static_cast<iBufferCommands*>(GetAppInterface(kIidBufferCommands));
   ASSERT_NE(buffers, nullptr);
   using OpenCall = int32_t (*)(iBufferCommands*, const char*, uint32_t, int32_t, HWND);
   EXPECT_EQ(reinterpret_cast<OpenCall>(slotsOf(buffers)[4])(buffers, "a.cpp", 0x767, -1, nullptr), 0);
   buffers->Release();
+  int panes = 0;
+  linesrv::ForEachShared([&](cEditBuffer* b) { panes += cEditPane::PaneCountOf(b); });
+  EXPECT_EQ(panes, 1);
+  CloseTextWindows();
+  SetPopupFrameFactory(nullptr);
+  for (auto& r : reports.reports()) ADD_FAILURE() << r.first << ":" << r.second;
   EXPECT_EQ(reports.count(), 0u);
 }
 
