@@ -1,7 +1,7 @@
 #include "brviews_standin.h"
 
 #include "apphost.h"
-#include "editpv_standin.h"
+#include "textview_standin.h"
 #include "errorman.h"
 
 namespace brviews_standin_local {
@@ -20,7 +20,7 @@ cPlugViewDescOf g_errorsDesc("Errors", 6014, 13, 0, nullptr, 238, []() -> PlugVi
 
 void LinkBrowserViewStandins() {
   // The class frame's source pane is the source-text view.
-  LinkEditPVStandin();
+  LinkTextViewStandin();
 }
 
 LRESULT CALLBACK cBrowserViewStandin::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {

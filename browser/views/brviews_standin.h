@@ -3,7 +3,7 @@
 // pluggable view whose window is a plain list of rows. The class, member and hierarchy views show
 // no rows (there is no class data behind them yet); the error list shows the message manager's
 // rows and follows its list-changed notices. Their descriptors are built by this module's static
-// initialiser; the source views ("Text", "Source") are the source-text view's (editpv_standin.h).
+// initialiser; the source views ("Text", "Source") are the source-text view's (textview_standin.h).
 #pragma once
 
 #include <string>

@@ -9,6 +9,8 @@
 // go-to-location message (gotoloc_standin.h): the caret goes to the location's line.
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
 
 class cAgent;
@@ -41,5 +43,14 @@ cAgent* ShownAgent();
 int ViewCount();
 // Closes every view (the editor shuts down).
 void CloseAll();
+
+// The registered messages a test host sends a source view's window: "QuillSourceViewDump" (wParam:
+// at most that many lines, 0 all) records the buffer; "QuillSourceViewFields" (wParam: buffer
+// size, lParam: the buffer) writes the status fields as "[Mod][Ovr][Rd][Line N][Col N]", then,
+// after a tab, the message text.
+UINT DumpMessage();
+UINT FieldsMessage();
+// Records the pane's buffer (file, line-end mode, flags, cursor, at most `most` lines, 0 all).
+void DumpPane(cEditPane* pane, uint32_t most);
 
 }  // namespace srcview_standin

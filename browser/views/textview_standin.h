@@ -5,7 +5,9 @@
 // has the focus, going to a location (also an object's or a message's), opening a file from a
 // search result, showing a file's text, the save question before its buffer goes, and the
 // show-source request. Left out until the real view comes: drops, the execution position, the
-// symbol at the caret, the context menu and the hosted tool bars.
+// symbol at the caret, the context menu and the hosted tool bars. The view's save stands in
+// apart for the editor's commands (editor/text/cmds_standin/editpv_standin.h); both make way for
+// the real source-text view.
 #pragma once
 
 #include <string>
@@ -16,16 +18,21 @@
 class cEditBuffer;
 class cSrcLocation;
 
-class EditPV final : public PlugView, private iEditPaneView {
+class cTextViewStandin final : public PlugView, private iEditPaneView {
  public:
-  EditPV();
-  ~EditPV() override;
+  cTextViewStandin();
+  ~cTextViewStandin() override;
   const sAgentMessageMap* GetMessageMap() const override { return &map; }
   // The pane on a new untitled buffer, inside a window of the view's own.
   int CreateNormal(HWND parent) override;
   // The status fields the pane fills: four of the width of "Mmm", then "Line 09876" and
   // "Col 098", measured in the accessory's font.
   void SetStatusAccessory(cStatusAccessory* accessory) override;
+  // A file that another program changed on disk defers the activation to QueryActivate.
+  int WantsDeferredActivation() override;
+  // Asks whether another program changed the file (reloading it when the user says so) and
+  // activates.
+  int QueryActivate() override;
 
   // The view's pane (null before CreateNormal and once its window is gone).
   cEditPane* Pane() const { return m_pane; }
@@ -42,6 +49,10 @@ class EditPV final : public PlugView, private iEditPaneView {
   int OnQueryClose(cAgentMessage* msg);
   int OnShowSource(cAgentMessage* msg);
 
+  // Closes the windows of every source-text view (the application exits; a floating view's frame
+  // takes its view along).
+  static void CloseAll();
+
   static const sAgentMapEntry entries[];
   static const sAgentMessageMap map;
 
@@ -56,6 +67,8 @@ class EditPV final : public PlugView, private iEditPaneView {
   void ShowBuffer(cEditBuffer* buffer);
   void UpdateTitle();
 
+  std::string m_fields[6];
+  std::string m_message;
   HWND m_own = nullptr;
   cEditPane* m_pane = nullptr;
   cEditBuffer* m_owned = nullptr;  // the untitled buffer the view made
@@ -63,4 +76,4 @@ class EditPV final : public PlugView, private iEditPaneView {
 
 // Makes sure the descriptors "Text" and "Source" are part of the program (they register
 // themselves).
-void LinkEditPVStandin();
+void LinkTextViewStandin();

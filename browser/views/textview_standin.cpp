@@ -1,9 +1,12 @@
-#include "editpv_standin.h"
+#include "textview_standin.h"
 
 #include <windows.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
+#include <algorithm>
 
 #include "appagents.h"
 #include "apphost.h"
@@ -13,16 +16,23 @@
 #include "filespec.h"
 #include "linesrv.h"
 #include "pvaccy.h"
+#include "quilltrace.h"
 #include "relay.h"
+#include "srcview_standin.h"
 #include "verbtset.h"
 
-namespace editpv_standin_local {
+namespace textview_standin_local {
 
 constexpr char kViewClass[] = "Pilvo Source View";
 constexpr uint16_t kFindAgainCommand = 57640;
 
-cPlugViewDescOf g_textDesc("Text", 6011, 12, 6011, "Text", 216, []() -> PlugView* { return new EditPV; });
-cPlugViewDescOf g_sourceDesc("Source", 6012, 12, 0, "Text", 242, []() -> PlugView* { return new EditPV; });
+cPlugViewDescOf g_textDesc("Text", 6011, 12, 6011, "Text", 216, []() -> PlugView* { return new cTextViewStandin; });
+cPlugViewDescOf g_sourceDesc("Source", 6012, 12, 0, "Text", 242, []() -> PlugView* { return new cTextViewStandin; });
+
+std::vector<cTextViewStandin*>& Views() {
+  static std::vector<cTextViewStandin*> views;
+  return views;
+}
 
 // The editor's text verbs (204) and buffer verbs (205), in that order.
 cVerbSet* EditorVerbSet(bool buffer) {
@@ -45,34 +55,57 @@ int UntitledNumber(const cFileSpec& spec) {
   return dash ? atoi(dash + 1) : 0;
 }
 
-}  // namespace editpv_standin_local
+}  // namespace textview_standin_local
 
-void LinkEditPVStandin() {}
+void LinkTextViewStandin() {}
 
-const sAgentMapEntry EditPV::entries[] = {
-    {&cVerbRequest::classRecord, static_cast<tAgentHandler>(&EditPV::OnVerbRequest)},
-    {&cGotoLocationMsg::classRecord, static_cast<tAgentHandler>(&EditPV::OnGoToLocation)},
-    {&cShowItemMsg::classRecord, static_cast<tAgentHandler>(&EditPV::OnGoToCarriedLocation)},
-    {&cShowSymbolMsg::classRecord, static_cast<tAgentHandler>(&EditPV::OnGoToCarriedLocation)},
-    {&cShowMessageMsg::classRecord, static_cast<tAgentHandler>(&EditPV::OnGoToEntryLocation)},
-    {&cOpenFileCommandMsg::classRecord, static_cast<tAgentHandler>(&EditPV::OnOpenFileCommand)},
-    {&cShowObjectTextMsg::classRecord, static_cast<tAgentHandler>(&EditPV::OnShowObjectText)},
-    {&cQueryCloseMsg::classRecord, static_cast<tAgentHandler>(&EditPV::OnQueryClose)},
-    {&cShowSourceMsg::classRecord, static_cast<tAgentHandler>(&EditPV::OnShowSource)},
+const sAgentMapEntry cTextViewStandin::entries[] = {
+    {&cVerbRequest::classRecord, static_cast<tAgentHandler>(&cTextViewStandin::OnVerbRequest)},
+    {&cGotoLocationMsg::classRecord, static_cast<tAgentHandler>(&cTextViewStandin::OnGoToLocation)},
+    {&cShowItemMsg::classRecord, static_cast<tAgentHandler>(&cTextViewStandin::OnGoToCarriedLocation)},
+    {&cShowSymbolMsg::classRecord, static_cast<tAgentHandler>(&cTextViewStandin::OnGoToCarriedLocation)},
+    {&cShowMessageMsg::classRecord, static_cast<tAgentHandler>(&cTextViewStandin::OnGoToEntryLocation)},
+    {&cOpenFileCommandMsg::classRecord, static_cast<tAgentHandler>(&cTextViewStandin::OnOpenFileCommand)},
+    {&cShowObjectTextMsg::classRecord, static_cast<tAgentHandler>(&cTextViewStandin::OnShowObjectText)},
+    {&cQueryCloseMsg::classRecord, static_cast<tAgentHandler>(&cTextViewStandin::OnQueryClose)},
+    {&cShowSourceMsg::classRecord, static_cast<tAgentHandler>(&cTextViewStandin::OnShowSource)},
     {nullptr, nullptr},
 };
-const sAgentMessageMap EditPV::map = {&PlugView::map, EditPV::entries};
+const sAgentMessageMap cTextViewStandin::map = {&PlugView::map, cTextViewStandin::entries};
 
-EditPV::EditPV() = default;
+cTextViewStandin::cTextViewStandin() { textview_standin_local::Views().push_back(this); }
 
-EditPV::~EditPV() {
+void cTextViewStandin::CloseAll() {
+  std::vector<HWND> windows;
+  // The newest first.
+  const auto& views = textview_standin_local::Views();
+  for (auto it = views.rbegin(); it != views.rend(); ++it)
+    if ((*it)->GetWindow()) windows.push_back((*it)->GetWindow());
+  for (HWND w : windows)
+    if (IsWindow(w)) DestroyWindow(w);
+}
+
+cTextViewStandin::~cTextViewStandin() {
+  auto& views = textview_standin_local::Views();
+  views.erase(std::find(views.begin(), views.end(), this));
   // The view's window goes with the view (taking the pane); the frame may have taken it already.
   if (m_own && IsWindow(m_own)) DestroyWindow(m_own);
   delete m_owned;
 }
 
-LRESULT CALLBACK EditPV::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  auto* self = reinterpret_cast<EditPV*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+LRESULT CALLBACK cTextViewStandin::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* self = reinterpret_cast<cTextViewStandin*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  if (self && self->m_pane && msg == srcview_standin::DumpMessage()) {
+    srcview_standin::DumpPane(self->m_pane, static_cast<uint32_t>(wp));
+    return 1;
+  }
+  if (self && msg == srcview_standin::FieldsMessage() && lp && wp) {
+    std::string shown;
+    for (int i : {0, 1, 3, 4, 5}) shown += "[" + self->m_fields[i] + "]";
+    shown += "\t" + self->m_message;
+    lstrcpynA(reinterpret_cast<char*>(lp), shown.c_str(), static_cast<int>(wp));
+    return 1;
+  }
   switch (msg) {
     case WM_SIZE:
       if (self && self->m_pane) MoveWindow(self->m_pane->Window(), 0, 0, LOWORD(lp), HIWORD(lp), TRUE);
@@ -81,11 +114,21 @@ LRESULT CALLBACK EditPV::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (self && self->m_pane) SetFocus(self->m_pane->Window());
       return 0;
     case WM_DESTROY:
-      // The pane goes while its window is still there.
+      // The pane goes while its window is still there, and with it the view's untitled text.
       if (self && self->m_pane) {
         cEditPane* pane = self->m_pane;
         self->m_pane = nullptr;
+        QuillTrace("source view: close \"%s\"", pane->Title().c_str());
+        cEditBuffer* shown = pane->Buffer();
         delete pane;
+        // The views left on the buffer renumber.
+        for (cTextViewStandin* v : textview_standin_local::Views())
+          if (v->m_pane && v->m_pane->Buffer() == shown) {
+            v->UpdateTitle();
+            break;
+          }
+        delete self->m_owned;
+        self->m_owned = nullptr;
       }
       break;
     case WM_NCDESTROY:
@@ -102,15 +145,15 @@ LRESULT CALLBACK EditPV::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcA(hwnd, msg, wp, lp);
 }
 
-int EditPV::CreateNormal(HWND parent) {
+int cTextViewStandin::CreateNormal(HWND parent) {
   WNDCLASSA wc{};
-  if (!GetClassInfoA(nullptr, editpv_standin_local::kViewClass, &wc)) {
+  if (!GetClassInfoA(nullptr, textview_standin_local::kViewClass, &wc)) {
     wc.lpfnWndProc = WindowProc;
-    wc.lpszClassName = editpv_standin_local::kViewClass;
+    wc.lpszClassName = textview_standin_local::kViewClass;
     wc.hCursor = LoadCursorA(nullptr, IDC_IBEAM);
     RegisterClassA(&wc);
   }
-  m_own = CreateWindowExA(0, editpv_standin_local::kViewClass, "", WS_CHILD | WS_CLIPCHILDREN, 0, 0, 10, 10, parent,
+  m_own = CreateWindowExA(0, textview_standin_local::kViewClass, "", WS_CHILD | WS_CLIPCHILDREN, 0, 0, 10, 10, parent,
                           nullptr, nullptr, nullptr);
   if (!m_own) return 1;
   SetWindowLongPtrA(m_own, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
@@ -126,7 +169,7 @@ int EditPV::CreateNormal(HWND parent) {
   return 0;
 }
 
-void EditPV::SetStatusAccessory(cStatusAccessory* accessory) {
+void cTextViewStandin::SetStatusAccessory(cStatusAccessory* accessory) {
   if (accessory) {
     int32_t widths[7] = {23, 23, 23, 23, 40, 30, 0};
     HDC dc = GetDC(nullptr);
@@ -145,22 +188,54 @@ void EditPV::SetStatusAccessory(cStatusAccessory* accessory) {
   PlugView::SetStatusAccessory(accessory);
 }
 
-void EditPV::SetStatusField(int index, const std::string& text) { PlugView::SetStatusField(text.c_str(), index); }
-
-void EditPV::SetStatusText(const std::string& text) { PlugView::SetStatusText(text.c_str()); }
-
-void EditPV::UpdateTitle() {
-  if (m_pane) SetTitle(m_pane->Title().c_str());
+void cTextViewStandin::SetStatusField(int index, const std::string& text) {
+  if (index >= 0 && index < 6) m_fields[index] = text;
+  PlugView::SetStatusField(text.c_str(), index);
 }
 
-bool EditPV::HoldsDisposableBuffer() const {
+void cTextViewStandin::SetStatusText(const std::string& text) {
+  m_message = text;
+  PlugView::SetStatusText(text.c_str());
+}
+
+int cTextViewStandin::WantsDeferredActivation() {
+  cEditBuffer* b = m_pane ? m_pane->Buffer() : nullptr;
+  return b && !b->Path().empty() && b->IsChangedOnDisk() ? 1 : 0;
+}
+
+int cTextViewStandin::QueryActivate() {
+  // Once at a time: the question's own box activates and deactivates windows.
+  static bool asking = false;
+  if (m_pane && !asking) {
+    asking = true;
+    m_pane->CheckChangedOnDisk();
+    asking = false;
+  }
+  return 1;
+}
+
+void cTextViewStandin::UpdateTitle() {
+  if (!m_pane) return;
+  cEditBuffer* buffer = m_pane->Buffer();
+  // While several views show a buffer, each view's title ends with its number (": N").
+  std::vector<cTextViewStandin*> showing;
+  for (cTextViewStandin* v : textview_standin_local::Views())
+    if (v->m_pane && v->m_pane->Buffer() == buffer) showing.push_back(v);
+  for (size_t i = 0; i < showing.size(); ++i) {
+    std::string title = showing[i]->m_pane->Title();
+    if (showing.size() > 1) title += ": " + std::to_string(i + 1);
+    showing[i]->SetTitle(title.c_str());
+  }
+}
+
+bool cTextViewStandin::HoldsDisposableBuffer() const {
   cEditBuffer* b = m_pane ? m_pane->Buffer() : nullptr;
   if (!b) return true;
   const bool empty = b->Lines().Count() <= 1 && (!b->Lines().First() || b->Lines().First()->Text().empty());
   return b->Path().empty() && (!b->IsModified() || empty);
 }
 
-void EditPV::ShowBuffer(cEditBuffer* buffer) {
+void cTextViewStandin::ShowBuffer(cEditBuffer* buffer) {
   if (!m_pane || m_pane->Buffer() == buffer) return;
   m_pane->SetBuffer(buffer);
   if (m_owned && m_owned != buffer) {
@@ -168,9 +243,10 @@ void EditPV::ShowBuffer(cEditBuffer* buffer) {
     m_owned = nullptr;
   }
   UpdateTitle();
+  QuillTrace("source view: open \"%s\"", m_pane->Title().c_str());
 }
 
-bool EditPV::GoToLocation(const cSrcLocation& location) {
+bool cTextViewStandin::GoToLocation(const cSrcLocation& location) {
   if (!m_pane) return false;
   const cFileSpec& spec = location.GetFile();
   if (location.HasFile() && spec.GetKind() == cFileSpec::kFile) {
@@ -189,9 +265,10 @@ bool EditPV::GoToLocation(const cSrcLocation& location) {
     if (server) server->Release();
     if (!buffer) return false;
   } else if (location.HasFile() && spec.GetKind() == cFileSpec::kUntitled && m_pane->Buffer() == m_owned) {
-    if (const int n = editpv_standin_local::UntitledNumber(spec)) m_owned->SetUntitledNumber(n);
+    if (const int n = textview_standin_local::UntitledNumber(spec)) m_owned->SetUntitledNumber(n);
     m_pane->UpdateTitle(true);
     UpdateTitle();
+    QuillTrace("source view: open \"%s\"", m_pane->Title().c_str());
   }
   const long line = location.GetLine();
   if (location.GetMode() != cSrcLocation::kModeNone && line >= 1) {
@@ -202,10 +279,10 @@ bool EditPV::GoToLocation(const cSrcLocation& location) {
   return true;
 }
 
-int EditPV::OnVerbRequest(cAgentMessage* msg) {
+int cTextViewStandin::OnVerbRequest(cAgentMessage* msg) {
   auto* request = static_cast<cVerbRequest*>(msg);
-  cVerbSet* text = editpv_standin_local::EditorVerbSet(false);
-  cVerbSet* buffer = editpv_standin_local::EditorVerbSet(true);
+  cVerbSet* text = textview_standin_local::EditorVerbSet(false);
+  cVerbSet* buffer = textview_standin_local::EditorVerbSet(true);
   if (m_pane && GetFocus() == m_pane->Window()) {
     if (request->kind == 1 || request->kind == 2) {
       SetStatusText("");
@@ -215,17 +292,17 @@ int EditPV::OnVerbRequest(cAgentMessage* msg) {
     return buffer ? buffer->Dispatch(request) : 0;
   }
   if (request->kind != 3) return 0;
-  if (!editpv_standin_local::KnowsVerb(text, request) && !editpv_standin_local::KnowsVerb(buffer, request)) return 0;
+  if (!textview_standin_local::KnowsVerb(text, request) && !textview_standin_local::KnowsVerb(buffer, request)) return 0;
   request->result = 1;
   return 1;
 }
 
-int EditPV::OnGoToLocation(cAgentMessage* msg) {
+int cTextViewStandin::OnGoToLocation(cAgentMessage* msg) {
   if (const cSrcLocation* location = static_cast<cGotoLocationMsg*>(msg)->location) GoToLocation(*location);
   return 1;
 }
 
-int EditPV::OnGoToCarriedLocation(cAgentMessage* msg) {
+int cTextViewStandin::OnGoToCarriedLocation(cAgentMessage* msg) {
   // The item and symbol commands carry their object alike.
   iLocatedObject* object = msg->GetClass() == &cShowItemMsg::classRecord
                                ? static_cast<cShowItemMsg*>(msg)->object.Get()
@@ -235,7 +312,7 @@ int EditPV::OnGoToCarriedLocation(cAgentMessage* msg) {
   return 0;
 }
 
-int EditPV::OnGoToEntryLocation(cAgentMessage* msg) {
+int cTextViewStandin::OnGoToEntryLocation(cAgentMessage* msg) {
   const sMessageEntry* entry = static_cast<cShowMessageMsg*>(msg)->entry;
   if (!entry) return 0;
   if (!entry->text.IsEmpty()) SetStatusText(static_cast<const char*>(entry->text));
@@ -243,7 +320,7 @@ int EditPV::OnGoToEntryLocation(cAgentMessage* msg) {
   return 0;
 }
 
-int EditPV::OnOpenFileCommand(cAgentMessage* msg) {
+int cTextViewStandin::OnOpenFileCommand(cAgentMessage* msg) {
   const cFileSpec* file = static_cast<cOpenFileCommandMsg*>(msg)->file;
   if (!file) return 0;
   cSrcLocation location;
@@ -253,14 +330,14 @@ int EditPV::OnOpenFileCommand(cAgentMessage* msg) {
     // The last search runs again in the file.
     cVerbRequest findAgain;
     findAgain.kind = 1;
-    findAgain.commandId = editpv_standin_local::kFindAgainCommand;
+    findAgain.commandId = textview_standin_local::kFindAgainCommand;
     findAgain.origin = this;
     OnVerbRequest(&findAgain);
   }
   return 0;
 }
 
-int EditPV::OnShowObjectText(cAgentMessage* msg) {
+int cTextViewStandin::OnShowObjectText(cAgentMessage* msg) {
   cQueryCloseMsg ask;
   OnQueryClose(&ask);
   if (!ask.mayClose) return 0;
@@ -270,7 +347,7 @@ int EditPV::OnShowObjectText(cAgentMessage* msg) {
   return 0;
 }
 
-int EditPV::OnQueryClose(cAgentMessage* msg) {
+int cTextViewStandin::OnQueryClose(cAgentMessage* msg) {
   auto* ask = static_cast<cQueryCloseMsg*>(msg);
   cEditBuffer* b = m_pane ? m_pane->Buffer() : nullptr;
   if (!b || !b->IsModified() || cEditPane::PaneCountOf(b) > 1 || (b->Path().empty() && HoldsDisposableBuffer())) return 0;
@@ -288,7 +365,7 @@ int EditPV::OnQueryClose(cAgentMessage* msg) {
   }
 }
 
-int EditPV::OnShowSource(cAgentMessage* msg) {
+int cTextViewStandin::OnShowSource(cAgentMessage* msg) {
   auto* show = static_cast<cShowSourceMsg*>(msg);
   cEditBuffer* b = m_pane ? m_pane->Buffer() : nullptr;
   const cFileSpec* file = show->file;
