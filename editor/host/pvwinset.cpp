@@ -9,7 +9,6 @@
 #include "pvaccy.h"
 #include "rect.h"
 #include "relay.h"
-#include "srcview_standin.h"
 
 namespace {
 
@@ -215,12 +214,6 @@ int32_t cWindowSet::ShowSource(cShowSourceMsg* msg) {
   bool stop = false;
   int32_t asked = AskViews(msg, &stop);
   if (stop) return asked;
-  // FIXME: while no text view kind is registered, the source view's stand-in shows the file.
-  if (!PlugViewDesc::Find("Text")) {
-    if (!srcview_standin::ShowSource(file, msg->mode, msg->createNew != 0)) return kQuillFailed;
-    msg->status = 1;
-    return kQuillOk;
-  }
   RECT bounded;
   const RECT* rect = nullptr;
   if ((msg->flags & 1) && msg->rect) {
