@@ -1,6 +1,7 @@
 #include "brviews_standin.h"
 
 #include "apphost.h"
+#include "textview_standin.h"
 #include "errorman.h"
 
 namespace brviews_standin_local {
@@ -11,15 +12,16 @@ constexpr char kStandinClass[] = "Pilvo Browser View";
 cPlugViewDescOf g_classDesc("Class", 0, 0, 0, nullptr, 0, []() -> PlugView* { return new cBrowserViewStandin; });
 cPlugViewDescOf g_memberDesc("Member", 6006, 20, 0, nullptr, 242,
                              []() -> PlugView* { return new cBrowserViewStandin; });
-cPlugViewDescOf g_sourceDesc("Source", 6012, 12, 0, "Text", 242,
-                             []() -> PlugView* { return new cBrowserViewStandin; });
 cPlugViewDescOf g_boxesDesc("Boxes", 6002, 11, 6002, "Class", 242,
                             []() -> PlugView* { return new cBrowserViewStandin; });
 cPlugViewDescOf g_errorsDesc("Errors", 6014, 13, 0, nullptr, 238, []() -> PlugView* { return new cErrorViewStandin; });
 
 }  // namespace brviews_standin_local
 
-void LinkBrowserViewStandins() {}
+void LinkBrowserViewStandins() {
+  // The class frame's source pane is the source-text view.
+  LinkTextViewStandin();
+}
 
 LRESULT CALLBACK cBrowserViewStandin::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   auto* self = reinterpret_cast<cBrowserViewStandin*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));

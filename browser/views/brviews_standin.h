@@ -1,9 +1,9 @@
 // Stand-ins of the browser views until browser/views/ builds them: the class list ("Class"), the
-// member list ("Member"), the class frame's source pane ("Source"), the hierarchy graph ("Boxes")
-// and the error list ("Errors"), each a pluggable view whose window is a plain list of rows. The
-// class, member, source and hierarchy views show no rows (there is no class data behind them
-// yet); the error list shows the message manager's rows and follows its list-changed notices.
-// Their descriptors are built by this module's static initialiser.
+// member list ("Member"), the hierarchy graph ("Boxes") and the error list ("Errors"), each a
+// pluggable view whose window is a plain list of rows. The class, member and hierarchy views show
+// no rows (there is no class data behind them yet); the error list shows the message manager's
+// rows and follows its list-changed notices. Their descriptors are built by this module's static
+// initialiser; the source views ("Text", "Source") are the source-text view's (textview_standin.h).
 #pragma once
 
 #include <string>

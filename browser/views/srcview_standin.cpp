@@ -17,8 +17,6 @@
 #include "panetext.h"
 #include "quilltrace.h"
 
-QUILL_DEFINE_MSG_CLASS(cGotoLocationMsg)
-
 namespace srcview_standin {
 
 namespace {
@@ -92,10 +90,7 @@ int cViewAgent::OnGotoLocation(cAgentMessage* msg) {
   return 1;
 }
 
-UINT DumpMessage() {
-  static const UINT message = RegisterWindowMessageA("QuillSourceViewDump");
-  return message;
-}
+
 
 cView* ViewOf(HWND frame) {
   for (cView* v : g_views)
@@ -115,13 +110,15 @@ void UpdateCaptions(cEditBuffer* buffer) {
   }
 }
 
-void Dump(cView* v, uint32_t most) {
-  cEditBuffer* b = v->pane->Buffer();
-  const cEditPaneState& s = v->pane->State();
+}  // namespace
+
+void DumpPane(cEditPane* pane, uint32_t most) {
+  cEditBuffer* b = pane->Buffer();
+  const cEditPaneState& s = pane->State();
   QuillTrace("source view: \"%s\" mode %d flags 0x%x%s, tab size %u, language %d, %u lines, cursor %u:%d column %d top %u",
              b->DisplayName().c_str(), b->LineEndMode(), b->Flags(), b->IsModified() ? " (modified)" : "", b->TabSize(),
              static_cast<int>(b->Options().language), b->Lines().Count(), s.cursorLine + 1, static_cast<int>(s.cursorCol),
-             v->pane->CursorColumn(), v->pane->TopLine() + 1);
+             pane->CursorColumn(), pane->TopLine() + 1);
   uint32_t n = 1;
   for (sLineRec* l = b->Lines().First(); l && (!most || n <= most); l = l->next, ++n) {
     const std::string text = l->Text();
@@ -132,6 +129,8 @@ void Dump(cView* v, uint32_t most) {
       QuillTrace("source view: %u|%s|", n, panetext::Escaped(text).c_str());
   }
 }
+
+namespace {
 
 // A strip's height: a line of the pane's font or of the strip's own (the system font), whichever
 // is higher, and a margin.
@@ -148,7 +147,7 @@ int StripHeight() {
 LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   cView* v = ViewOf(hwnd);
   if (v && msg == DumpMessage()) {
-    if (v->pane && v->pane->Buffer()) Dump(v, static_cast<uint32_t>(wp));
+    if (v->pane && v->pane->Buffer()) DumpPane(v->pane.get(), static_cast<uint32_t>(wp));
     return 1;
   }
   switch (msg) {
@@ -207,6 +206,16 @@ void RegisterFrameClass() {
 }
 
 }  // namespace
+
+UINT DumpMessage() {
+  static const UINT message = RegisterWindowMessageA("QuillSourceViewDump");
+  return message;
+}
+
+UINT FieldsMessage() {
+  static const UINT message = RegisterWindowMessageA("QuillSourceViewFields");
+  return message;
+}
 
 cEditPane* OpenView(cEditBuffer* buffer, uint32_t show) {
   if (!buffer) return nullptr;

@@ -10,6 +10,8 @@
 // another open buffer, and the caret goes to the location's line.
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
 
 class cAgent;
@@ -44,5 +46,14 @@ cAgent* AgentOf(const cEditPane* pane);
 int ViewCount();
 // Closes every view (the editor shuts down).
 void CloseAll();
+
+// The registered messages a test host sends a source view's window: "QuillSourceViewDump" (wParam:
+// at most that many lines, 0 all) records the buffer; "QuillSourceViewFields" (wParam: buffer
+// size, lParam: the buffer) writes the status fields as "[Mod][Ovr][Rd][Line N][Col N]", then,
+// after a tab, the message text.
+UINT DumpMessage();
+UINT FieldsMessage();
+// Records the pane's buffer (file, line-end mode, flags, cursor, at most `most` lines, 0 all).
+void DumpPane(cEditPane* pane, uint32_t most);
 
 }  // namespace srcview_standin

@@ -6,6 +6,7 @@
 
 #include "agent.h"
 #include "plugview.h"
+#include "relay.h"
 
 class cFileSpec;
 class cHistoryList;
@@ -56,7 +57,6 @@ class cAppFrameAgent final : public cAgent {
   static const sAgentMessageMap map;
 
  private:
-  // Between the frame and the views it holds; the interface-query translations come with the
-  // frame views.
-  cAgent m_relay;
+  // Between the frame and the views it holds.
+  cRelayAgent m_relay;
 };

@@ -3,6 +3,8 @@
 // leaves the document working after its message), opening and switching databases, the document
 // verbs' states and outcomes, and the application verbs that open files, projects and the
 // settings sheet.
+#include "textview_testkit.h"
+#include "viewpup.h"
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -815,9 +817,12 @@ TEST_F(DocumentTest, VerbsWithArgumentsRunWithoutAsking) {
   EXPECT_EQ(DocRun(application, 104, 1, DocWinPath(temp / "p.bro").c_str()), 2u);
   EXPECT_EQ(DocRun(application, 104, 1, "C:\\proc\\none\\p.bro"), 1u);
   EXPECT_EQ(openFailures, 1);
-  // OpenText from a macro opens the named file at once.
+  // OpenText from a macro opens the named file at once, in a text window.
+  SetPopupFrameFactory(cPopupFrame::MakeForView, cPopupFrame::FinishForView);
   EXPECT_EQ(DocRun(application, 102, 1, DocWinPath(temp / "a.cpp").c_str()), 2u);
   EXPECT_TRUE(session.Unanswered().empty());
+  CloseTextWindows();
+  SetPopupFrameFactory(nullptr);
 }
 
 TEST_F(DocumentTest, PromptingVerbsCancelledLeaveTheirNewListEmpty) {

@@ -1,5 +1,6 @@
 #include "browapp.h"
 #include "browlfrm.h"
+#include "textview_standin.h"
 
 #include "browmfrm.h"
 #include "viewpup.h"
@@ -518,6 +519,8 @@ int cBrowserApp::ExitInstance() {
   if (m_about && IsWindow(m_about)) DestroyWindow(m_about);
   m_about = nullptr;
   DestroySplash();
+  // The source windows go before the editor's buffers.
+  cTextViewStandin::CloseAll();
   // 8
   if (iEditorCore* core = static_cast<iEditorCore*>(GetAppInterface(kIidEditorCore))) {
     core->Shutdown();

@@ -5,13 +5,9 @@
 
 #include "panemgr.h"
 #include "plugview.h"
+#include "relay.h"
 
 struct iHostServices;
-
-// The agent between a frame and the views it holds.
-// FIXME: relays no interface requests yet (the request messages are not built); it only sits
-// between the frame and its views.
-class cRelayAgent final : public cAgent {};
 
 class cFrameView : public PlugView {
  public:

@@ -289,6 +289,8 @@ int32_t cPlugInWinMgr::CreateWindowContext(uint32_t kind, HWND window, PlugView*
   *out = nullptr;
   const uint32_t host = MapToHostKind(kind);
   if (!host) return kQuillOk;
+  // A text window the editor made itself (no main program to ask) has no host record.
+  if (kind == kViewText && !HostOpensSources()) return kQuillOk;
   if (!m_pendingInfo) {
     AssertionFailed("No window information for the hosted view", kPlugWinModule, 160);
     return kQuillFailed;
@@ -331,7 +333,11 @@ PlugView* cPlugInWinMgr::OpenViewOfKind(iWindowSet* windowSet, uint32_t kind, co
   return m_createdView;
 }
 
+bool cPlugInWinMgr::HostOpensSources() const { return m_record && m_record->pfnOpenSourceView; }
+
 PlugView* cPlugInWinMgr::OpenFileView(iWindowSet* windowSet, const cFileSpec* file, const RECT* rect) {
+  // Without a main program to ask, the editor makes the window itself.
+  if (!HostOpensSources()) return cWindowManager::OpenFileView(windowSet, file, rect);
   m_pendingSet = windowSet;
   m_pendingPlacement = nullptr;
   m_createdView = nullptr;

@@ -100,6 +100,8 @@ class cPlugInWinMgr final : public cWindowManager {
   int32_t CreateWindowContext(uint32_t kind, HWND window, PlugView* view, iWindowContext** out) override;
   HWND GetMainWindow() override;
   PlugView* OpenViewOfKind(iWindowSet* windowSet, uint32_t kind, const RECT* rect) override;
+  // Whether a main program opens the source windows (it has the callback).
+  bool HostOpensSources() const;
   PlugView* OpenFileView(iWindowSet* windowSet, const cFileSpec* file, const RECT* rect) override;
   int32_t GetWorkArea(RECT* out) override;
   int32_t ShowCaptionStatus(const char* text) override;

@@ -8,7 +8,7 @@
 #include "plugview.h"
 #include "pvaccy.h"
 #include "rect.h"
-#include "srcview_standin.h"
+#include "relay.h"
 
 namespace {
 
@@ -214,12 +214,6 @@ int32_t cWindowSet::ShowSource(cShowSourceMsg* msg) {
   bool stop = false;
   int32_t asked = AskViews(msg, &stop);
   if (stop) return asked;
-  // FIXME: while no text view kind is registered, the source view's stand-in shows the file.
-  if (!PlugViewDesc::Find("Text")) {
-    if (!srcview_standin::ShowSource(file, msg->mode, msg->createNew != 0)) return kQuillFailed;
-    msg->status = 1;
-    return kQuillOk;
-  }
   RECT bounded;
   const RECT* rect = nullptr;
   if ((msg->flags & 1) && msg->rect) {
@@ -330,6 +324,12 @@ PlugView* cWindowSet::CreateTextView(const cFileSpec* file, const RECT* rect) {
   view->AddSource(&m_agent, 0);
   cConnectMsg connect;
   view->SendDown(&connect);
+  // The view itself loads and shows the file.
+  cSrcLocation location;
+  location.SetFile(spec);
+  cGotoLocationMsg go;
+  go.location = &location;
+  view->HandleMessage(&go);
   view->MoveTo(rect ? *rect : NextCascadeRect(), 1);
   if (view->IsVisible()) AssertionFailed("A new view is already visible", kWinsetModule, 372);
   return view;

@@ -14,6 +14,9 @@
 
 #include "apphost.h"
 #include "agent.h"
+#include "relay.h"
+#include "textview_testkit.h"
+#include "viewpup.h"
 #include "appobj.h"
 #include "brappobj.h"
 #include "hostrec_testkit.h"
@@ -550,6 +553,142 @@ TEST(AgentTest, FirstTakerStopsRelaysPassOnAndClassesMatchExactly) {
   auto* typed = static_cast<DerivedPingMsg*>(made);
   typed->~DerivedPingMsg();
   ::operator delete(typed);
+}
+
+// ---- the relay agent ----
+
+// A view below a frame: records each command it is sent, with what it carries.
+class CommandRecorder : public cAgent {
+ public:
+  explicit CommandRecorder(std::string n) : name(std::move(n)) {}
+  const sAgentMessageMap* GetMessageMap() const override { return &map; }
+  int OnObject(cAgentMessage* m) {
+    const char* kind = m->GetClass() == &cSelectObjectMsg::classRecord     ? "select"
+                       : m->GetClass() == &cShowObjectTextMsg::classRecord ? "text"
+                       : m->GetClass() == &cShowItemMsg::classRecord       ? "item"
+                                                                           : "symbol";
+    iUnknown* object = m->GetClass() == &cSelectObjectMsg::classRecord
+                           ? static_cast<cSelectObjectMsg*>(m)->object.Get()
+                           : static_cast<iUnknown*>(static_cast<cObjectCommandMsg<2, iLocatedObject>*>(m)->object.Get());
+    Seen(m, std::string(kind) + (object == carried ? " object" : " other"));
+    return 0;
+  }
+  int OnGoto(cAgentMessage* m) {
+    const cSrcLocation* l = static_cast<cGotoLocationMsg*>(m)->location;
+    Seen(m, l ? std::string("goto ") + l->GetPath() + ":" + std::to_string(l->GetLine()) : "goto none");
+    return 0;
+  }
+  int OnMessage(cAgentMessage* m) {
+    const sMessageEntry* e = static_cast<cShowMessageMsg*>(m)->entry;
+    Seen(m, e ? std::string("message ") + static_cast<const char*>(e->text) : "message none");
+    return 0;
+  }
+  void Seen(cAgentMessage* m, const std::string& what) {
+    log.push_back(name + " " + what + (m->origin == origin ? "" : " (origin lost)"));
+  }
+  std::string name;
+  iUnknown* carried = nullptr;
+  cAgent* origin = nullptr;
+  std::vector<std::string> log;
+  static const sAgentMapEntry entries[];
+  static const sAgentMessageMap map;
+};
+const sAgentMapEntry CommandRecorder::entries[] = {
+    {&cSelectObjectMsg::classRecord, static_cast<tAgentHandler>(&CommandRecorder::OnObject)},
+    {&cShowObjectTextMsg::classRecord, static_cast<tAgentHandler>(&CommandRecorder::OnObject)},
+    {&cShowItemMsg::classRecord, static_cast<tAgentHandler>(&CommandRecorder::OnObject)},
+    {&cShowSymbolMsg::classRecord, static_cast<tAgentHandler>(&CommandRecorder::OnObject)},
+    {&cGotoLocationMsg::classRecord, static_cast<tAgentHandler>(&CommandRecorder::OnGoto)},
+    {&cShowMessageMsg::classRecord, static_cast<tAgentHandler>(&CommandRecorder::OnMessage)},
+    {nullptr, nullptr}};
+const sAgentMessageMap CommandRecorder::map = {&cAgent::rootMap, CommandRecorder::entries};
+
+// An object that names its file and location, counting its references.
+struct LocatedFileObject final : iLocatedObject, iFileObject {
+  int32_t QueryInterface(uint16_t, void**) override { return static_cast<int32_t>(0x80000001); }
+  uint32_t AddRef() override { return ++refs; }
+  uint32_t Release() override { return --refs; }
+  int32_t GetSrcLocation(cSrcLocation*) override { return 0; }
+  int32_t GetFileSpec(cFileSpec* out) override {
+    out->SetPath("C:\\SRC\\A.CPP");
+    return 1;
+  }
+  uint32_t refs = 0;
+};
+
+TEST(RelayAgentTest, SevenRequestsFromOneViewComeDownToEveryViewAsCommands) {
+  // The relay above a frame agent with two views, below the frame's window set.
+  NamedAgent above("above");
+  cRelayAgent relay;
+  cAgent frame;
+  CommandRecorder left("left"), right("right");
+  relay.AddSource(&above, 0);
+  frame.AddSource(&relay, 0);
+  left.AddSource(&frame, 0);
+  right.AddSource(&frame, 0);
+  LocatedFileObject object;
+  left.carried = right.carried = static_cast<iLocatedObject*>(&object);
+  cSrcLocation location;
+  cFileSpec file;
+  file.SetPath("C:\\SRC\\B.CPP");
+  location.SetFile(file);
+  location.SetLine(42);
+  sMessageEntry entry;
+  entry.text = "Error: b.cpp(42): msg";
+
+  struct Case {
+    const char* request;
+    uint32_t code;
+    const char* command;  // null: not relayed
+  };
+  const Case cases[] = {
+      {"select", 0, "select object"},    {"select", 2, "select object"},   {"select", 1, nullptr},
+      {"text", 1, "text object"},        {"text", 0, nullptr},             {"item", 1, "item object"},
+      {"item", 2, nullptr},              {"symbol", 1, "symbol object"},   {"symbol", 0, nullptr},
+      {"location", 1, "goto C:\\SRC\\B.CPP:42"},                           {"location", 0, nullptr},
+      {"message", 1, "message Error: b.cpp(42): msg"},                     {"message", 3, nullptr},
+      {"file", 1, "goto C:\\SRC\\A.CPP:1"},                                {"file", 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.request) + " code " + std::to_string(c.code));
+    left.log.clear();
+    right.log.clear();
+    left.origin = right.origin = &left;
+    const std::string r = c.request;
+    cSelectObjectRequestMsg select;
+    cShowObjectTextRequestMsg text;
+    cShowItemRequestMsg item;
+    cShowSymbolRequestMsg symbol;
+    cLocationRequestMsg at;
+    cMessageLocationRequestMsg message;
+    cFileRequestMsg named;
+    select.object.Set(static_cast<iLocatedObject*>(&object));
+    text.object.Set(&object);
+    item.object.Set(&object);
+    symbol.object.Set(&object);
+    named.object.Set(&object);
+    at.location = &location;
+    message.entry = &entry;
+    cQueryIfaceMsg* m = r == "select"     ? static_cast<cQueryIfaceMsg*>(&select)
+                        : r == "text"     ? &text
+                        : r == "item"     ? &item
+                        : r == "symbol"   ? &symbol
+                        : r == "location" ? &at
+                        : r == "message"  ? static_cast<cQueryIfaceMsg*>(&message)
+                                          : &named;
+    m->code = c.code;
+    EXPECT_EQ(left.SendUp(m), c.command ? 1 : 0);
+    if (c.command) {
+      EXPECT_EQ(Joined(left.log), std::string("left ") + c.command);
+      EXPECT_EQ(Joined(right.log), std::string("right ") + c.command);
+    } else {
+      // Not relayed: the request goes on up.
+      EXPECT_TRUE(left.log.empty());
+      EXPECT_TRUE(right.log.empty());
+    }
+  }
+  // The commands let their objects go; the requests theirs.
+  EXPECT_EQ(object.refs, 0u);
 }
 
 TEST(AgentTest, AppendSourceKeepsTheEarlierSourceFirst) {
@@ -1094,11 +1233,19 @@ TEST(InterfaceSlotTest, TablesAreReachedByTheirSlotNumbers) {
   EXPECT_EQ(reinterpret_cast<KeyNameCall>(slotsOf(keys)[3])(keys), keys->GetKeyFileName());
   keys->Release();
 
+  // The file opens in a text window, a floating view.
+  SetPopupFrameFactory(cPopupFrame::MakeForView, cPopupFrame::FinishForView);
   auto* buffers = static_cast<iBufferCommands*>(GetAppInterface(kIidBufferCommands));
   ASSERT_NE(buffers, nullptr);
   using OpenCall = int32_t (*)(iBufferCommands*, const char*, uint32_t, int32_t, HWND);
   EXPECT_EQ(reinterpret_cast<OpenCall>(slotsOf(buffers)[4])(buffers, "a.cpp", 0x767, -1, nullptr), 0);
   buffers->Release();
+  int panes = 0;
+  linesrv::ForEachShared([&](cEditBuffer* b) { panes += cEditPane::PaneCountOf(b); });
+  EXPECT_EQ(panes, 1);
+  CloseTextWindows();
+  SetPopupFrameFactory(nullptr);
+  for (auto& r : reports.reports()) ADD_FAILURE() << r.first << ":" << r.second;
   EXPECT_EQ(reports.count(), 0u);
 }
 

@@ -3,6 +3,13 @@
 // option, F1 on a highlighted menu item, Alt-key menus handed to the environment's main window,
 // deferred activation, owned frames following the frame, a vetoed close, and the tool bar's
 // button lists.
+#include "pf/module.h"
+#include "edvwcmds.h"
+#include <filesystem>
+#include <fstream>
+#include "edbuffer.h"
+#include "relay.h"
+#include "textview_standin.h"
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <windows.h>
@@ -628,6 +635,83 @@ struct VpStateAnswerer : cAgent {
 const sAgentMapEntry VpStateAnswerer::entries[] = {
     {&cVerbRequest::classRecord, static_cast<tAgentHandler>(&VpStateAnswerer::OnVerb)}, {nullptr, nullptr}};
 const sAgentMessageMap VpStateAnswerer::map = {&cAgent::rootMap, VpStateAnswerer::entries};
+
+// A file of the test's own, named as the editor names files.
+std::string VpWriteFile(const char* name, const std::string& text) {
+  const std::filesystem::path host = std::filesystem::temp_directory_path() / name;
+  std::ofstream(host, std::ios::binary) << text;
+  std::string s = host.string();
+  for (char& c : s)
+    if (c == '/') c = '\\';
+  return "C:" + s;
+}
+
+TEST_F(PopupFrameTest, TheClassFramesSourcePaneShowsWhatItsOtherPanesAskForThroughTheRelay) {
+  ClassFrameDescriptor();
+  const std::string path = VpWriteFile("vp_relay.cpp", "one\r\ntwo\r\nthree\r\nfour\r\n");
+  auto* set = static_cast<iWindowSet*>(GetAppInterface(kIidAppWindowSet));
+  ASSERT_NE(set, nullptr);
+  PlugView* view = set->CreateView(kViewClassEditor, nullptr);
+  set->Release();
+  ASSERT_NE(view, nullptr);
+  frames.push_back(view->GetWindow());
+  auto* classFrame = dynamic_cast<cClassFrameView*>(view);
+  ASSERT_NE(classFrame, nullptr);
+  auto* stack = dynamic_cast<cStackSplit*>(classFrame->Root());
+  ASSERT_NE(stack, nullptr);
+  auto* classes = dynamic_cast<cViewPane*>(dynamic_cast<cSideSplit*>(stack->First())->First());
+  auto* source = dynamic_cast<cTextViewStandin*>(dynamic_cast<cViewPane*>(stack->Second())->View());
+  ASSERT_TRUE(classes && source && source->Pane());
+  // The source pane starts on an empty untitled text.
+  EXPECT_TRUE(source->Pane()->Buffer()->Path().empty());
+
+  // The class list asks for a place of the file: the relay brings it down to the source pane,
+  // which shows the file with the caret on the line.
+  cSrcLocation at;
+  at.SetFile(cFileSpec(cFileSpec::kFile, path.c_str()));
+  at.SetLine(3);
+  cLocationRequestMsg request;
+  request.code = 1;
+  request.location = &at;
+  EXPECT_EQ(classes->View()->SendUp(&request), 1);
+  ASSERT_NE(source->Pane()->Buffer(), nullptr);
+  EXPECT_EQ(lstrcmpiA(source->Pane()->Buffer()->Path().c_str(), path.c_str()), 0);
+  EXPECT_EQ(source->Pane()->State().cursorLine, 2u);
+
+  // A message's place: its text in the status line, the caret on its line.
+  sMessageEntry entry;
+  entry.text = "Error: vp_relay.cpp(2): msg";
+  entry.location.SetFile(cFileSpec(cFileSpec::kFile, path.c_str()));
+  entry.location.SetLine(2);
+  cMessageLocationRequestMsg message;
+  message.code = 1;
+  message.entry = &entry;
+  EXPECT_EQ(classes->View()->SendUp(&message), 1);
+  EXPECT_EQ(source->Pane()->State().cursorLine, 1u);
+
+  // A request of another code is not relayed: the caret stays.
+  at.SetLine(4);
+  request.code = 0;
+  classes->View()->SendUp(&request);
+  EXPECT_EQ(source->Pane()->State().cursorLine, 1u);
+
+  // A state query of an editor verb while the focus is elsewhere: known, not available; a run is
+  // not taken.
+  cVerbSet textVerbs(204, pf::ThisModule(), EditorTextVerbHandlers());
+  cVerbSet bufferVerbs(205, pf::ThisModule(), EditViewVerbHandlers());
+  SetFocus(nullptr);
+  cVerbRequest query;
+  query.kind = 3;
+  query.commandId = 57634;  // Copy
+  EXPECT_EQ(source->HandleMessage(&query), 1);
+  EXPECT_EQ(query.result, 1u);
+  cVerbRequest run;
+  run.kind = 1;
+  run.commandId = 57634;
+  EXPECT_EQ(source->HandleMessage(&run), 0);
+  std::error_code ignored;
+  std::filesystem::remove_all(std::filesystem::temp_directory_path() / "vp_relay.cpp", ignored);
+}
 
 TEST_F(PopupFrameTest, TheClassFrameTilesClassesAndMembersAboveTheSourceAndPassesStateQueriesOn) {
   ClassFrameDescriptor();

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "caption.h"
+#include "childwin.h"
 #include "concierge.h"
 #include "classwin.h"
 #include "dragdrop.h"
@@ -438,7 +439,10 @@ intptr_t OpenSourceView(intptr_t path, intptr_t rect, intptr_t, intptr_t, intptr
                         : NewHostedView(kHostKindSource, kHostUnsetPosition, kHostUnsetPosition, 0, 0);
   const char* name = path ? reinterpret_cast<const char*>(path) : "";
   lstrcpynA(v.info.name, name, sizeof v.info.name);
-  return reinterpret_cast<intptr_t>(AskEditorForWindow(v));
+  HWND w = AskEditorForWindow(v);
+  // The window opens visible, as every window the workspace opens.
+  if (w) ChildWin::ShowPlaced(w, SW_SHOWNORMAL);
+  return reinterpret_cast<intptr_t>(w);
 }
 
 // A plug-in view's window, made by the editor from the view's kind and the workspace's placement;

@@ -892,6 +892,8 @@ TEST_F(Shell, ActivatingAViewWindowMakesItTheCurrentViewOfItsKind) {
 // Goto View Source (216) visits the source views the editor made in turn.
 TEST_F(Shell, GotoSourceAlternatesBetweenTheEditorsSourceViews) {
   const atrium::sHostRecord& host = atrium::HostLink::hostRecord;
+  // Only this case's windows: the source windows the editor opened for earlier cases close.
+  while (HWND made = FindWindowA("Peerline Plug-In Pilvo WindowText", nullptr)) DestroyWindow(made);
   HWND frames[2];
   for (HWND& f : frames) {
     f = CreateWindowExA(0, "Static", "source frame", WS_POPUP, 40, 40, 200, 100, nullptr, nullptr, nullptr, nullptr);
@@ -1193,6 +1195,8 @@ TEST_F(Shell, ContinueAfterAFatalCommandErrorKeepsTakingCommands) {
   ClearLog();
   Command(1050);
   EXPECT_TRUE(Has(Calls(), "concierge: OldIDEWndProc WM_COMMAND 1050"));
+  // The new source window the command opened closes again.
+  if (HWND made = FindWindowA("Peerline Plug-In Pilvo WindowText", nullptr)) DestroyWindow(made);
   SetWindowLongPtrA(Main(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_shellProc));
 }
 

@@ -572,17 +572,33 @@ void ObjectHeapFree(void* block) {
   if (g_objectHeap) g_objectHeap->Free(block);
 }
 
-// The source views in the order they opened (the library's stand-in view windows); each new one
-// is shown with its caption and becomes the current view.
+// The source views in the order they opened (the frames of the library's source-text views);
+// each new one is shown with its caption and becomes the current view.
 std::vector<HWND> g_views;
 HWND g_view = nullptr;
+
+// The first window of a class among a window's descendants, or null.
+HWND FindDescendant(HWND parent, const char* cls) {
+  for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    char name[64] = {};
+    GetClassNameA(child, name, sizeof name);
+    if (strcmp(name, cls) == 0) return child;
+    if (HWND deeper = FindDescendant(child, cls)) return deeper;
+  }
+  return nullptr;
+}
+
+// The source-text view's own window inside a view's frame.
+HWND ViewWindow(HWND frame) { return frame && IsWindow(frame) ? FindDescendant(frame, "Pilvo Source View") : nullptr; }
 
 void NoteNewViews() {
   // The tree is in z-order, newest first: the oldest new view is numbered first.
   const std::vector<pf::uidriver::WindowInfo> tree = pf::uidriver::WindowTree();
   for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
     const auto& w = *it;
-    if (w.depth != 0 || w.className != "QuillSourceView") continue;
+    // A text window's frame holds the view's window itself (a class frame holds it in a pane).
+    HWND own = w.depth == 0 ? ViewWindow(w.hwnd) : nullptr;
+    if (!own || GetParent(own) != w.hwnd) continue;
     if (std::find(g_views.begin(), g_views.end(), w.hwnd) != g_views.end()) continue;
     g_views.push_back(w.hwnd);
     g_view = w.hwnd;
@@ -592,13 +608,8 @@ void NoteNewViews() {
 
 // The current view's edit pane.
 HWND PaneOf(HWND view) {
-  if (!view || !IsWindow(view)) return nullptr;
-  for (HWND child = GetWindow(view, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-    char name[32] = {};
-    GetClassNameA(child, name, sizeof name);
-    if (strcmp(name, "cEditPane") == 0) return child;
-  }
-  return nullptr;
+  HWND own = ViewWindow(view);
+  return own ? FindDescendant(own, "cEditPane") : nullptr;
 }
 HWND ViewPane() { return PaneOf(g_view); }
 
@@ -1307,16 +1318,21 @@ void Run(std::istream& script) {
       // dump [N]: at most the first N lines.
       unsigned long most = 0;
       in >> most;
-      if (g_view && IsWindow(g_view)) SendMessageA(g_view, RegisterWindowMessageA("QuillSourceViewDump"), most, 0);
+      if (HWND own = ViewWindow(g_view)) SendMessageA(own, RegisterWindowMessageA("QuillSourceViewDump"), most, 0);
       else Out("  no view");
       FlushRecord();
     } else if (cmd == "fields") {
       // The view's status fields and message text.
-      if (g_view && IsWindow(g_view)) {
-        char fields[256] = {}, message[512] = {};
-        GetWindowTextA(GetDlgItem(g_view, 101), fields, sizeof fields);
-        GetWindowTextA(GetDlgItem(g_view, 102), message, sizeof message);
-        Out(std::string("  fields ") + fields + (message[0] ? std::string(" message [") + message + "]" : std::string()));
+      if (HWND own = ViewWindow(g_view)) {
+        char shown[1024] = {};
+        SendMessageA(own, RegisterWindowMessageA("QuillSourceViewFields"), sizeof shown,
+                     reinterpret_cast<LPARAM>(shown));
+        std::string fields = shown, message;
+        if (const size_t tab = fields.find('\t'); tab != std::string::npos) {
+          message = fields.substr(tab + 1);
+          fields.resize(tab);
+        }
+        Out("  fields " + fields + (message.empty() ? std::string() : " message [" + message + "]"));
       } else {
         Out("  no view");
       }
