@@ -253,6 +253,9 @@ TEST_F(FrameWindows, EnvironmentWindowsZoomModeAndTheRefit) {
   for (const Case& c : cases) EXPECT_EQ(ChildWin::IsEnvironmentWindow(c.window), c.environment);
   DestroyWindow(text);
   DestroyWindow(other);
+  // The view windows' class is the shell's own for the other tests of this program.
+  DestroyWindow(view);
+  UnregisterClassA("Peerline Debugger Child Windows", nullptr);
 
   WNDCLASSA wc{};
   wc.lpfnWndProc = FwZoomingProc;

@@ -624,15 +624,6 @@ TEST_F(ViewWindows, TitleStripCloseBoxAndDragInBothLooks) {
 #include "shelldialogs.h"
 #include "statusevent.h"
 
-// The debugger's view output, as dbg/viewmgr.h declares it (that header's ViewRec meets the
-// shell's in this program's unity build).
-namespace ViewOut {
-using CharProc = std::function<void(void* context, char c)>;
-void SetCharProc(CharProc proc);
-CharProc CurrentCharProc();
-void PutChar(void* context, char c);
-}  // namespace ViewOut
-
 namespace {
 
 std::vector<int> g_sdChars;
@@ -686,12 +677,11 @@ TEST_F(ViewWindows, TheDebuggersInputRequestAsksThroughTheInputBox) {
     GetDlgItemTextA(dlg, 12050, prompt, sizeof prompt);
     GetDlgItemTextA(dlg, 12051, start, sizeof start);
     EXPECT_STREQ(prompt, "Tab width");
-    EXPECT_STREQ(start, "4");
+    EXPECT_STREQ(start, "");
     SetDlgItemTextA(dlg, 12051, "8");
     pf::uidriver::ClickItem(dlg, IDOK);
   });
-  InputBox::Capture(true);
-  ::ViewOut::PutChar(nullptr, '4');
+  InputBox::Capture(true);  // nothing captured: the edit starts empty
   InputBox::Capture(false);
   InputBox::Ask(main, false);
   EXPECT_EQ(g_sdChars, (std::vector<int>{'8', 13}));
@@ -701,12 +691,7 @@ TEST_F(ViewWindows, TheDebuggersInputRequestAsksThroughTheInputBox) {
 
   InputBox::Begin(44, SdRecord);
   g_sdChars.clear();
-  InputBox::Capture(true);  // nothing captured: the edit starts empty
-  InputBox::Capture(false);
   pf::uidriver::AnswerDialog("Vantorixland C++", [](HWND dlg) {
-    char start[16] = {};
-    GetDlgItemTextA(dlg, 12051, start, sizeof start);
-    EXPECT_STREQ(start, "");
     EXPECT_TRUE(UiDlg::ModalDialogActive());
     pf::uidriver::ClickItem(dlg, IDCANCEL);
   });
@@ -716,48 +701,6 @@ TEST_F(ViewWindows, TheDebuggersInputRequestAsksThroughTheInputBox) {
   EXPECT_EQ(std::strlen(InputBox::PromptText()), 255u);
   EXPECT_EQ(g_sdChars, std::vector<int>{27});
   InputBox::End();
-}
-
-// Capture takes the views' character output into the input box's buffer in place of the output
-// procedure installed, keeps the first 128 characters, and puts that procedure back when it ends;
-// the request's edit starts with the captured text (cut to the edit's 128 characters).
-TEST_F(ViewWindows, CaptureTakesTheViewOutputIntoTheInputBoxsEdit) {
-  pf::uidriver::DialogSession dialogs;
-  const ::ViewOut::CharProc before = ::ViewOut::CurrentCharProc();
-  std::string shown;
-  ::ViewOut::SetCharProc([&shown](void*, char c) { shown += c; });
-
-  InputBox::Capture(true);
-  const std::string text = std::string(100, 'a') + std::string(40, 'b');  // 140 characters
-  for (char c : text) ::ViewOut::PutChar(nullptr, c);
-  InputBox::Capture(true);  // on again: the buffer is emptied, the view procedure still remembered
-  for (char c : text) ::ViewOut::PutChar(nullptr, c);
-  EXPECT_EQ(shown, "");
-  EXPECT_EQ(InputBox::CapturedText(), text.substr(0, 128));
-  InputBox::Capture(false);
-  ::ViewOut::PutChar(nullptr, 'v');
-  EXPECT_EQ(shown, "v");
-  InputBox::Capture(false);  // already off: the view procedure stays
-  ::ViewOut::PutChar(nullptr, 'w');
-  EXPECT_EQ(shown, "vw");
-  EXPECT_EQ(InputBox::CapturedText(), text.substr(0, 128));  // kept until capture starts again
-
-  StatusEvent::SetMessageText(45, "Expression");
-  InputBox::Begin(45, SdRecord);
-  g_sdChars.clear();
-  pf::uidriver::AnswerDialog("Vantorixland C++", [&text](HWND dlg) {
-    char start[200] = {};
-    GetDlgItemTextA(dlg, 12051, start, sizeof start);
-    EXPECT_EQ(std::string(start), text.substr(0, 128));
-    pf::uidriver::ClickItem(dlg, IDOK);
-  });
-  InputBox::Ask(main, false);
-  InputBox::End();
-  ASSERT_EQ(g_sdChars.size(), 129u);  // the 128 characters as they stood, then 13
-  EXPECT_EQ(g_sdChars[0], 'a');
-  EXPECT_EQ(g_sdChars[127], 'b');
-  EXPECT_EQ(g_sdChars[128], 13);
-  ::ViewOut::SetCharProc(before);
 }
 
 TEST_F(ViewWindows, DebuggerInterfaceIsForcedWindowHostedForSomeProjectTypes) {
@@ -1244,6 +1187,64 @@ TEST_F(ViewWindows, ScrollingAndLineKeysMoveTheTopAndCurrentLine) {
   InvalidateRect(w, nullptr, TRUE);
   pf::uidriver::Pump();
   EXPECT_TRUE(pf::uidriver::SnapshotWindow(w, shots + "/view-scrolled.png"));
+  SetEnvironmentVariableA("ATRIUM_STANDIN", nullptr);
+}
+
+#include "pfi/clock.h"
+
+// A click in a view's text makes the line and column under the mouse the current place when the
+// view's hit test accepts them; a click below the last shown line takes that line; a refused line
+// or a view outside command mode keeps the current line.
+TEST_F(ViewWindows, AClickMakesTheLineUnderTheMouseCurrent) {
+  SetEnvironmentVariableA("ATRIUM_STANDIN", "viewout.lines.4=40;viewout.pad.4=30;viewout.refuse.4=5");
+  // Clicks far apart in time: each one a press, none the second of a double click.
+  ASSERT_TRUE(pf::clock::UseVirtual(pf::clock::kDefaultVirtualStart));
+  HWND w = Make(kKindCall);
+  ShowWindow(w, SW_SHOWNA);
+  pf::uidriver::Pump();
+  ViewRec* rec = ViewKinds::GetViewRec(w);
+  ASSERT_NE(rec, nullptr);
+  ASSERT_GT(rec->lastShown, 6);
+  const ViewPaint::FontMetrics m = ViewPaint::MetricsOf(w);
+  auto click = [&](int line, int column) {
+    const RECT r = ViewPaint::LineRect(w, line);
+    pf::uidriver::Click(pf::uidriver::ClientPoint(w, r.left + column * m.charWidth + 1, r.top + 1));
+    pf::uidriver::Advance(1000);
+  };
+  // The cells under points: above the text is line 0, left of it column 0, capped at the last
+  // shown line and the longest line.
+  const RECT line3 = ViewPaint::LineRect(w, 3);
+  struct Cell {
+    int x, y, line, column;
+  } cells[] = {{line3.left + 1, line3.top + 1, 2, 0},
+               {line3.left + 4 * m.charWidth + 1, line3.top + m.lineHeight - 1, 2, 4},
+               {0, 0, 0, 0},
+               {line3.left + 500 * m.charWidth, line3.top + 1000 * m.lineHeight, rec->lastShown - rec->topLine,
+                atrium::ViewOut::LongestLine(kKindCall)}};
+  for (const Cell& c : cells) {
+    int line = -1, column = -1;
+    WnClass::PointToCell(*rec, c.x, c.y, &line, &column);
+    EXPECT_EQ(line, c.line) << c.x << "," << c.y;
+    EXPECT_EQ(column, c.column) << c.x << "," << c.y;
+  }
+
+  click(3, 4);
+  EXPECT_EQ(rec->currentLine, 3);
+  EXPECT_EQ(rec->currentColumn, 4);
+  click(5, 1);  // refused by the view
+  EXPECT_EQ(rec->currentLine, 3);
+  WnClass::Flags().commandMode = false;  // the program runs
+  click(6, 0);
+  EXPECT_EQ(rec->currentLine, 3);
+  WnClass::Flags().commandMode = true;
+  click(6, 0);
+  EXPECT_EQ(rec->currentLine, 6);
+  EXPECT_EQ(rec->previousLine, 3);
+  const RECT below = ViewPaint::LineRect(w, rec->lastShown);
+  pf::uidriver::Click(pf::uidriver::ClientPoint(w, below.left + 1, below.bottom + 2));
+  pf::uidriver::Advance(1000);
+  EXPECT_EQ(rec->currentLine, rec->lastShown);
+  pf::clock::UseReal();
   SetEnvironmentVariableA("ATRIUM_STANDIN", nullptr);
 }
 

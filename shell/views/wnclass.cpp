@@ -15,6 +15,7 @@
 #include "viewcmds.h"
 #include "viewcmdtable.h"
 #include "viewmenu.h"
+#include "viewout.h"
 #include "viewpaint.h"
 #include "viewscroll.h"
 
@@ -220,6 +221,41 @@ HWND WnClass::CreateViewWindow(int kind, const std::string& menuBase, const std:
   return hwnd;
 }
 
+void WnClass::PointToCell(const ViewRec& rec, int x, int y, int* line, int* column) {
+  const ViewPaint::FontMetrics m = ViewPaint::MetricsOf(rec.window);
+  const int textTop = ViewScroll::TextTop(m.lineHeight) + 1;
+  const int lastRow = std::max(0, rec.lastShown - rec.topLine);
+  const int lastColumn = std::max(0, ViewOut::LongestLine(rec.kind) - rec.firstColumn);
+  const int row = m.lineHeight > 0 ? std::max(0, y - textTop) / m.lineHeight : 0;
+  const int col = m.charWidth > 0 ? std::max(0, x - rec.textLeft) / m.charWidth : 0;
+  *line = std::min(row, lastRow);
+  *column = std::min(col, lastColumn);
+}
+
+namespace {
+// A click in a view's text: the line and column under the mouse become the current place when
+// the view's hit test accepts them, and the view's select procedure is told.
+void WcSelectAt(HWND hwnd, int x, int y) {
+  ViewRec* rec = ViewKinds::GetViewRec(hwnd);
+  if (!rec) return;
+  int row = 0, column = 0;
+  WnClass::PointToCell(*rec, x, y, &row, &column);
+  const int count = ViewOut::LineCount(rec->kind);
+  if (count <= 0) return;
+  const int line = std::min(rec->topLine + row, count);
+  if (!ViewOut::AcceptsLine(rec->kind, line, rec->firstColumn + column)) return;
+  if (line != rec->currentLine) {
+    const int old = rec->currentLine;
+    rec->previousLine = old;
+    rec->currentLine = line;
+    if (old >= rec->topLine && old <= rec->lastShown) ViewPaint::InvalidateLines(hwnd, old, old);
+    ViewPaint::InvalidateLines(hwnd, line, line);
+  }
+  rec->currentColumn = rec->firstColumn + column;
+  ViewOut::Select(rec->kind, rec->headerRows + line - rec->topLine, column);
+}
+}  // namespace
+
 LRESULT CALLBACK WnClass::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_CREATE: {
@@ -336,6 +372,9 @@ LRESULT CALLBACK WnClass::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         WcHelp(static_cast<DWORD>(WcKindOf(hwnd)));
         break;
       }
+      TitleBar::Refresh(false);
+      if (g_wcFlags.commandMode && WcKindOf(hwnd) != 0)
+        WcSelectAt(hwnd, static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp)));
       return 0;
     case WM_RBUTTONDOWN:
       return 0;

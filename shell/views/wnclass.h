@@ -56,6 +56,10 @@ HWND RememberedWindow();
 // The drag cursor of a kind ("CSRC" for source views and so on; none for kinds without one),
 // shown for a minimised view and while a Views toolbox button is dragged.
 HCURSOR DragCursor(int kind);
+// The screen line (0 the first shown line) and column (0 the first shown column) under a point
+// of a view's client area: above the text counts as line 0, left of it as column 0; capped at
+// the view's last shown line and its longest line.
+void PointToCell(const ViewRec& rec, int x, int y, int* line, int* column);
 // The help contexts shown in help mode (the journal the tests read).
 DWORD LastHelpContext();
 void ShowHelp(DWORD context);
