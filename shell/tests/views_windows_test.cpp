@@ -1190,6 +1190,106 @@ TEST_F(ViewWindows, ScrollingAndLineKeysMoveTheTopAndCurrentLine) {
   SetEnvironmentVariableA("ATRIUM_STANDIN", nullptr);
 }
 
+#include "colors.h"
+
+// The painting helpers: the margin markers 132 to 134 in pure red and other first characters in
+// the text colour (which is put back), the 3-D frames' two colours on their edges, the inverted
+// cells of a view inside its text area only, and a control given the view's font.
+TEST_F(ViewWindows, MarkersFramesAndInvertedCells) {
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, 64, 40);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ oldBmp = SelectObject(mem, bmp);
+  HGDIOBJ oldFont = SelectObject(mem, GetStockObject(SYSTEM_FIXED_FONT));
+  SetBkMode(mem, TRANSPARENT);
+  const RECT all{0, 0, 64, 40};
+  auto inkOf = [&](COLORREF colour) {
+    int n = 0;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 64; ++x) n += GetPixel(mem, x, y) == colour;
+    return n;
+  };
+  int redInk = 0;
+  for (int c : {int('M'), 132, 133, 134}) {
+    FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SetTextColor(mem, RGB(0, 0, 0));
+    EXPECT_EQ(ViewPaint::MarkerText(mem, 2, 2, 8, static_cast<char>(c)), 10);
+    EXPECT_EQ(GetTextColor(mem), RGB(0, 0, 0));
+    if (c == 'M') {
+      EXPECT_GT(inkOf(RGB(0, 0, 0)), 0);
+      EXPECT_EQ(inkOf(RGB(255, 0, 0)), 0);
+    } else {
+      EXPECT_EQ(inkOf(RGB(0, 0, 0)), 0) << c;
+      redInk += inkOf(RGB(255, 0, 0));
+    }
+  }
+  EXPECT_GT(redInk, 0);
+
+  Colors::ColorSet saved, set;
+  Colors::GetDefaults(&saved);
+  set = saved;
+  set[Colors::kHighlight] = RGB(0, 255, 0);
+  set[Colors::kShade] = RGB(0, 0, 255);
+  Colors::Set(set);
+  const COLORREF light = RGB(0, 255, 0), shade = RGB(0, 0, 255);
+  struct Edge {
+    int x, y;
+    COLORREF sunken, raised;
+  } edges[] = {{29, 15, light, shade}, {20, 19, light, shade}, {10, 15, shade, light},
+               {20, 10, shade, light}, {29, 10, shade, shade}, {20, 15, RGB(255, 255, 255), RGB(255, 255, 255)}};
+  for (bool sunken : {true, false}) {
+    FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    if (sunken)
+      WnClass::DrawSunkenFrame(mem, 10, 10, 20, 10);
+    else
+      WnClass::DrawRaisedFrame(mem, 10, 10, 20, 10);
+    for (const Edge& e : edges)
+      EXPECT_EQ(GetPixel(mem, e.x, e.y), sunken ? e.sunken : e.raised) << sunken << " " << e.x << "," << e.y;
+  }
+  Colors::Set(saved);
+  SelectObject(mem, oldFont);
+  SelectObject(mem, oldBmp);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+
+  SetEnvironmentVariableA("ATRIUM_STANDIN", "viewout.lines.4=40;viewout.pad.4=30");
+  HWND w = Make(kKindCall);
+  ShowWindow(w, SW_SHOWNA);
+  pf::uidriver::Pump();
+  ViewRec* rec = ViewKinds::GetViewRec(w);
+  ASSERT_NE(rec, nullptr);
+  const ViewPaint::FontMetrics m = ViewPaint::MetricsOf(w);
+  HDC dc = GetDC(w);
+  const RECT line2 = ViewPaint::LineRect(w, 2), line3 = ViewPaint::LineRect(w, 3);
+  // Sample points: inside the cells (column 2, lines 2 and 3), left of them, below them.
+  const POINT in1{line2.left + 2 * m.charWidth + 1, line2.top + 1}, in2{line3.left + 3 * m.charWidth - 1, line3.bottom - 1};
+  const POINT left{line2.left + m.charWidth, line2.top + 1}, below{in1.x, line3.bottom + 1};
+  const COLORREF before[] = {GetPixel(dc, in1.x, in1.y), GetPixel(dc, in2.x, in2.y), GetPixel(dc, left.x, left.y),
+                             GetPixel(dc, below.x, below.y)};
+  ViewPaint::InvertCells(w, 2, 2, 2, 3);
+  EXPECT_EQ(GetPixel(dc, in1.x, in1.y), before[0] ^ 0xFFFFFF);
+  EXPECT_EQ(GetPixel(dc, in2.x, in2.y), before[1] ^ 0xFFFFFF);
+  EXPECT_EQ(GetPixel(dc, left.x, left.y), before[2]);
+  EXPECT_EQ(GetPixel(dc, below.x, below.y), before[3]);
+  // Cells far beyond the text area's right edge: nothing leaves it (the scroll bar stays).
+  const int edgeX = rec->textLeft + rec->textWidth;
+  const COLORREF outside = GetPixel(dc, edgeX + 2, line2.top + 1);
+  ViewPaint::InvertCells(w, 0, 2, 500, 2);
+  EXPECT_EQ(GetPixel(dc, edgeX + 2, line2.top + 1), outside);
+  ReleaseDC(w, dc);
+
+  // A list box of the view takes the view's font and an extent of 40 of its characters.
+  HWND list = CreateWindowExA(0, "LISTBOX", "", WS_CHILD | WS_VISIBLE | WS_HSCROLL, 10, 60, 100, 60, w, nullptr,
+                              nullptr, nullptr);
+  ASSERT_NE(list, nullptr);
+  ViewFonts::SetControlFont(w, list, 40, false);
+  EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(list, WM_GETFONT, 0, 0)), m.font);
+  EXPECT_EQ(SendMessageA(list, LB_GETHORIZONTALEXTENT, 0, 0), 40 * m.charWidth);
+  DestroyWindow(list);
+  SetEnvironmentVariableA("ATRIUM_STANDIN", nullptr);
+}
+
 #include "pfi/clock.h"
 
 // A click in a view's text makes the line and column under the mouse the current place when the

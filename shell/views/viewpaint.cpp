@@ -263,13 +263,9 @@ void OnPaint(HWND window) {
       const int skip = rec ? std::min(rec->firstColumn, length) : 0;
       text += skip;
       length -= skip;
-      const unsigned char first = static_cast<unsigned char>(text[0]);
-      if (kind == 8 && skip == 0 && length > 0 && first >= 132 && first <= 134) {
-        // Margin markers in pure red.
-        SetTextColor(dc, RGB(255, 0, 0));
-        TextOutA(dc, x, y, text, 1);
-        SetTextColor(dc, RGB(0, 0, 0));
-        x += m.charWidth;
+      if (kind == 8 && skip == 0 && length > 0) {
+        // The assembly view's margin marker.
+        x = MarkerText(dc, x, y, m.charWidth, text[0]);
         ++text;
         --length;
       }
@@ -387,6 +383,32 @@ void InvalidateLines(HWND window, int first, int last) {
   RECT top = LineRect(window, first), bottom = LineRect(window, last);
   RECT r{top.left, top.top, bottom.right, bottom.bottom};
   InvalidateRect(window, &r, TRUE);
+}
+
+int MarkerText(HDC dc, int x, int y, int charWidth, char ch) {
+  const unsigned char c = static_cast<unsigned char>(ch);
+  if (c >= 132 && c <= 134) {
+    const COLORREF old = SetTextColor(dc, RGB(255, 0, 0));
+    TextOutA(dc, x, y, &ch, 1);
+    SetTextColor(dc, old);
+  } else {
+    TextOutA(dc, x, y, &ch, 1);
+  }
+  return x + charWidth;
+}
+
+void InvertCells(HWND window, int firstColumn, int firstLine, int lastColumn, int lastLine) {
+  ViewRec* rec = ViewKinds::GetViewRec(window);
+  if (!rec || lastLine < firstLine || lastColumn < firstColumn) return;
+  HDC dc = GetDC(window);
+  const VpMetrics m = VpFontOf(window, dc);
+  const RECT top = LineRect(window, firstLine);
+  RECT r{top.left + firstColumn * m.charWidth, top.top, top.left + (lastColumn + 1) * m.charWidth,
+         top.top + (lastLine - firstLine + 1) * m.lineHeight};
+  const RECT clip = VpTextClip(window, rec);
+  RECT shown;
+  if (IntersectRect(&shown, &r, &clip)) InvertRect(dc, &shown);
+  ReleaseDC(window, dc);
 }
 
 void MoveCurrentLine(void* view, int line) {

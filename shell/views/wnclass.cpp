@@ -9,6 +9,7 @@
 
 #include "caption.h"
 #include "childwin.h"
+#include "colors.h"
 #include "dragdrop.h"
 #include "dragframe.h"
 #include "scrolling.h"
@@ -230,6 +231,31 @@ void WnClass::PointToCell(const ViewRec& rec, int x, int y, int* line, int* colu
   const int col = m.charWidth > 0 ? std::max(0, x - rec.textLeft) / m.charWidth : 0;
   *line = std::min(row, lastRow);
   *column = std::min(col, lastColumn);
+}
+
+namespace {
+// One polyline in a 1-pixel pen of the colour, the device context's pen put back after.
+void WcPolyline(HDC dc, COLORREF colour, const POINT* points, int n) {
+  HPEN pen = CreatePen(PS_SOLID, 1, colour);
+  HGDIOBJ old = SelectObject(dc, pen);
+  Polyline(dc, points, n);
+  SelectObject(dc, old);
+  DeleteObject(pen);
+}
+}  // namespace
+
+void WnClass::DrawSunkenFrame(HDC dc, int16_t x, int16_t y, int16_t w, int16_t h) {
+  const POINT light[] = {{x + w - 1, y}, {x + w - 1, y + h - 1}, {x - 1, y + h - 1}};
+  WcPolyline(dc, Colors::Get(0x6002), light, 3);
+  const POINT shade[] = {{x, y + h - 2}, {x, y}, {x + w, y}};
+  WcPolyline(dc, Colors::Get(0x6003), shade, 3);
+}
+
+void WnClass::DrawRaisedFrame(HDC dc, int16_t x, int16_t y, int16_t w, int16_t h) {
+  const POINT shade[] = {{x, y + h - 1}, {x + w - 1, y + h - 1}, {x + w - 1, y - 1}};
+  WcPolyline(dc, Colors::Get(0x6003), shade, 3);
+  const POINT light[] = {{x, y + h - 2}, {x, y}, {x + w - 1, y}};
+  WcPolyline(dc, Colors::Get(0x6002), light, 3);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 #include "viewkinds.h"
@@ -60,6 +61,10 @@ HCURSOR DragCursor(int kind);
 // of a view's client area: above the text counts as line 0, left of it as column 0; capped at
 // the view's last shown line and its longest line.
 void PointToCell(const ViewRec& rec, int x, int y, int* line, int* column);
+// 3-D frames of a rectangle (x, y, width w, height h) in the colour set's highlight and shade:
+// sunken has its light edges at the right and bottom, raised at the left and top.
+void DrawSunkenFrame(HDC dc, int16_t x, int16_t y, int16_t w, int16_t h);
+void DrawRaisedFrame(HDC dc, int16_t x, int16_t y, int16_t w, int16_t h);
 // The help contexts shown in help mode (the journal the tests read).
 DWORD LastHelpContext();
 void ShowHelp(DWORD context);
