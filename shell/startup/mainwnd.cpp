@@ -58,11 +58,6 @@ RECT WorkRect() {
   return r;
 }
 
-bool IsMainOrDescendant(HWND w) {
-  for (HWND p = w; p; p = GetParent(p))
-    if (p == MainHwnd()) return true;
-  return false;
-}
 
 // The later shell modules that the main window's creation and destruction call. They belong to
 // the view windows, toolboxes, workspaces, settings, fonts, colour panel and Tools menu; until
@@ -225,7 +220,7 @@ LRESULT OnActivate(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 void GiveBackActivation(HWND hwnd) {
   HWND w = g.reactivate;
   g.reactivate = nullptr;
-  if (IsWindowEnabled(hwnd) && w && IsWindow(w) && GetActiveWindow() == hwnd && IsMainOrDescendant(w)) SetActiveWindow(w);
+  if (IsWindowEnabled(hwnd) && w && IsWindow(w) && GetActiveWindow() == hwnd && MainWnd::IsOwnWindow(w)) SetActiveWindow(w);
 }
 
 LRESULT OnSysCommand(HWND hwnd, WPARAM wp, LPARAM lp) {
@@ -509,6 +504,12 @@ LRESULT Handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 }  // namespace
+
+bool MainWnd::IsOwnWindow(HWND window) {
+  for (HWND p = window; p; p = GetParent(p))
+    if (p == MainHwnd()) return true;
+  return false;
+}
 
 LRESULT CALLBACK MainWnd::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   try {

@@ -198,6 +198,16 @@ TEST_F(Shell, MainWindowClassTitleSizeAndMenus) {
   EXPECT_NE(GetMenuState(menu, 6050, MF_BYCOMMAND) & MF_GRAYED, 0u);
   EXPECT_NE(g.mainAccel, nullptr);
   EXPECT_EQ(g.currentAccel, g.mainAccel);
+
+  // The main window and the windows inside it are its own; others and none are not.
+  HWND inside = CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 4, 4, Main(), nullptr, nullptr, nullptr);
+  HWND alone = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 4, 4, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_TRUE(atrium::MainWnd::IsOwnWindow(Main()));
+  EXPECT_TRUE(atrium::MainWnd::IsOwnWindow(inside));
+  EXPECT_FALSE(atrium::MainWnd::IsOwnWindow(alone));
+  EXPECT_FALSE(atrium::MainWnd::IsOwnWindow(nullptr));
+  DestroyWindow(inside);
+  DestroyWindow(alone);
 }
 
 // The chain's rows of the view modules leave the debugger writing view lines through the shell's

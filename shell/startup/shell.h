@@ -112,6 +112,8 @@ void SetRunTimer();
 void PumpMessages();
 void WriteSettings(bool withWorkspaces);
 bool QueryClose();
+// True for the main window and the windows below it.
+bool IsOwnWindow(HWND window);
 extern const char kClassName[];
 }  // namespace MainWnd
 
