@@ -121,6 +121,9 @@ void OnCreate(HWND hwnd) {
   Later("windows of the current workspace");
   // The workspace restore installs the colour set: the editor takes its four colours.
   Colors::SetEditorColours(PlugInSet3DColors);
+  // The views and toolboxes made here take their menus and buttons by the edition.
+  WnClass::Flags().cppEdition = Edition::IsCpp();
+  WnClass::Flags().limitedEdition = Edition::IsLimited();
   WorkspaceViews::CreateViews();
   StandardToolboxes::CreateAll(Startup::instance, hwnd);
   ChildWin::Init(hwnd, ToolboxWin::GetFreeClientRect);

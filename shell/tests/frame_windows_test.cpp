@@ -767,6 +767,54 @@ LRESULT CALLBACK FwRecordingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   return DefWindowProcA(h, m, w, l);
 }
 
+// Outside the C and C++ edition the Views toolbox takes the buttons of the views that edition
+// lacks out of use (the limited edition more of them); "Reset palette" leaves them out, and the
+// toolbox is fitted to the buttons left.
+TEST_F(FrameWindows, TheViewsToolboxHasTheEditionsButtons) {
+  struct Case {
+    bool cpp, limited;
+    std::vector<int> hidden;
+  } cases[] = {{true, false, {}},
+               {false, false, {2, 7, 8, 10, 11, 12, 13, 15}},
+               {false, true, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15}}};
+  int fullWidth = 0;
+  for (const Case& c : cases) {
+    WnClass::Flags().cppEdition = c.cpp;
+    WnClass::Flags().limitedEdition = c.limited;
+    StandardToolboxes::CreateAll(GetModuleHandleA(nullptr), main);
+    HWND views = StandardToolboxes::Window(227);
+    ASSERT_NE(views, nullptr);
+    ToolboxWin::Toolbox* box = ToolboxWin::FromWindow(views);
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->buttons.size(), 16u);
+    ShowWindow(views, SW_SHOWNA);
+    for (bool reset : {false, true}) {
+      if (reset) ToolboxWin::OnMenuCommand(box, 105);
+      for (int i = 0; i < 16; ++i) {
+        const bool hidden = std::find(c.hidden.begin(), c.hidden.end(), i) != c.hidden.end();
+        EXPECT_EQ(box->placement->buttonVisible[i] != 0, !hidden) << c.cpp << c.limited << " button " << i;
+        EXPECT_EQ(IsWindowVisible(box->buttons[i]) != 0, !hidden) << c.cpp << c.limited << " button " << i;
+      }
+    }
+    RECT r;
+    GetWindowRect(views, &r);
+    if (c.cpp)
+      fullWidth = r.right - r.left;
+    else
+      EXPECT_LT(r.right - r.left, fullWidth);
+    // Out of use twice, back in use, a clamped index and a negative one.
+    ToolboxWin::SetButtonAvailable(box, 99, false, true);
+    EXPECT_EQ(box->placement->buttonVisible[15], 0);
+    ToolboxWin::SetButtonAvailable(box, 15, true, true);
+    EXPECT_EQ(box->placement->buttonVisible[15], 1);
+    EXPECT_TRUE(IsWindowVisible(box->buttons[15]));
+    ToolboxWin::SetButtonAvailable(box, -1, false, true);
+    EXPECT_EQ(box->placement->buttonVisible[0], 1);
+    StandardToolboxes::DestroyAll();
+  }
+  WnClass::Flags() = ViewFlags{};
+}
+
 TEST_F(FrameWindows, ExecuteProgramRunsWithThePromptOffAndRestoresIt) {
   pftest::TempDir dir;
   const std::string log = dir.win("calls.log");
