@@ -594,6 +594,34 @@ TEST_F(Shell, ProjectCommandsChangeTheProjectStateAndLeaveTheLoop) {
   EXPECT_EQ(caption(), before);
 }
 
+// The start and the end of a debug session reach the editor and the project window in order, the
+// project commands follow the mode and the caption is rewritten.
+TEST_F(Shell, DebugStartAndEndAreAnnouncedToThePartners) {
+  const BYTE was = g.debugMode;
+  atrium::ViewWin::NotifyDebugStart();
+  EXPECT_EQ(g.debugMode, 1);
+  atrium::ViewWin::NotifyDebugEnd();
+  EXPECT_EQ(g.debugMode, 0);
+  g.debugMode = was;
+  std::vector<std::string> seen;
+  for (const std::string& l : Calls())
+    for (const char* what : {"EditDebugNotification", "DEBUGNOTIFICATION", "SetProjectCmds"})
+      if (l.find(what) != std::string::npos) seen.push_back(l.substr(l.find(what)));
+  for (const std::string& l : TraceLines())
+    if (l.find("EditDebugNotification") != std::string::npos) seen.push_back(l.substr(l.find("EditDebugNotification")));
+  auto at = [&](const std::string& text) {
+    return std::find_if(seen.begin(), seen.end(), [&](const std::string& l) { return l.rfind(text, 0) == 0; }) - seen.begin();
+  };
+  const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(seen.size());
+  ASSERT_LT(at("DEBUGNOTIFICATION 1"), n) << ::testing::PrintToString(seen);
+  ASSERT_LT(at("DEBUGNOTIFICATION 2"), n);
+  EXPECT_LT(at("DEBUGNOTIFICATION 1"), at("SetProjectCmds 0"));
+  EXPECT_LT(at("SetProjectCmds 0"), at("DEBUGNOTIFICATION 2"));
+  EXPECT_LT(at("DEBUGNOTIFICATION 2"), at("SetProjectCmds 1"));
+  EXPECT_LT(at("EditDebugNotification 1"), n);
+  EXPECT_LT(at("EditDebugNotification 2"), n);
+}
+
 TEST_F(Shell, BuildDuringAJavaSessionStopsTheSessionFirst) {
   g.javaSession = 1;
   g.programLoaded = 1;

@@ -117,6 +117,15 @@ bool IsOwnWindow(HWND window);
 extern const char kClassName[];
 }  // namespace MainWnd
 
+// ---- Debug session start and end (debugnotify.cpp) ----
+namespace ViewWin {
+// Debugging mode set (cleared): the editor and the project window are told (1 start, 2 end), the
+// main menu follows the mode and the caption is rewritten; at the end the symbol reader forgets
+// the module it made current last.
+void NotifyDebugStart();
+void NotifyDebugEnd();
+}  // namespace ViewWin
+
 // The messages of the shell's own private family.
 enum : UINT {
   kMsgShowExecLine = 0x83A,  // wParam: the execution position's source line
