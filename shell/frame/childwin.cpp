@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "viewkinds.h"
 #include "workarea.h"
 #include "workspace_sets.h"
 
@@ -13,6 +14,7 @@ namespace {
 
 constexpr char kCwToolbarClass[] = "Peerline Debugger Tool Bar Class";
 constexpr char kCwEditorMainClass[] = "PilvoMainWindow";
+constexpr int kCwCommandKind = 13;
 constexpr char kCwTextWindowClass[] = "Peerline Plug-In Pilvo WindowText";
 constexpr char kCwViewClass[] = "Peerline Debugger Child Windows";
 constexpr char kCwPlugInPrefix[] = "Peerline Plug-In";
@@ -464,6 +466,10 @@ void OnViewPosChanging(HWND window, WINDOWPOS* pos, bool running) {
       g_cwMaximised = window;
       g_cwPartner = pos->hwndInsertAfter;
       g_cwZoomMode = true;
+      ViewRec* rec = ViewKinds::GetViewRec(window);
+      if (rec && rec->placement) rec->placement->zoomed = 1;
+      // The command-line box sizes its maximised window itself.
+      if (rec && rec->kind == kCwCommandKind) return;
       RECT free;
       FreeClientRect(&free);
       pos->x = free.left;
@@ -481,6 +487,7 @@ void OnViewPosChanging(HWND window, WINDOWPOS* pos, bool running) {
   } else if (sizeChange) {
     g_cwZoomMode = false;
     if (g_cwMaximised == window) g_cwMaximised = nullptr;
+    if (ViewRec* rec = ViewKinds::GetViewRec(window); rec && rec->placement) rec->placement->zoomed = 0;
   }
 }
 

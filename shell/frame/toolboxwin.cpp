@@ -765,6 +765,12 @@ void SetButtonAvailable(Toolbox* box, int index, bool available, bool refit) {
   if (refit) Refit(box);
 }
 
+bool IsIdleAllowed() {
+  if (g_twBatch.depth > 0) return false;
+  HWND capture = GetCapture();
+  return !capture || (!FromWindow(capture) && !FromWindow(GetParent(capture)));
+}
+
 void BeginBatch() { TwBeginBatch(); }
 void EndBatch() { TwEndBatch(); }
 RECT WindowRect(const Toolbox* box) { return box ? TwRect(box) : RECT{}; }

@@ -120,6 +120,9 @@ void OnMenuCommand(Toolbox* box, UINT command);
 // The moves of one dock operation are one deferred batch. Between BeginBatch and EndBatch
 // (they nest; the outermost pair applies the batch) the operations add their moves to it, and
 // WindowRect answers a toolbox's pending rectangle, or its window's rectangle when none.
+// False while a toolbox or one of its buttons holds the mouse capture and while a deferred batch
+// of toolbox moves is open: the main loop's idle work waits then.
+bool IsIdleAllowed();
 void BeginBatch();
 void EndBatch();
 RECT WindowRect(const Toolbox* box);

@@ -10,6 +10,7 @@
 #include "liaison.h"
 #include "roster.h"
 #include "shell.h"
+#include "toolboxwin.h"
 #include "wnclass.h"
 
 namespace atrium {
@@ -242,7 +243,7 @@ void RunMessageLoop(bool editing) {
       while (!PeekMessageA(&peek, nullptr, 0, 0, PM_NOREMOVE)) {
         bool more = PlugInOnIdle(idle) != FALSE;
         if (PROCESSPROJECTDLLIDLE(idle)) more = true;
-        if (!GetCapture() && OnIdlePreloadBuildDLLs(idle)) more = true;
+        if (ToolboxWin::IsIdleAllowed() && OnIdlePreloadBuildDLLs(idle)) more = true;
         if (!more) break;
         ++idle;
       }

@@ -815,6 +815,34 @@ TEST_F(FrameWindows, TheViewsToolboxHasTheEditionsButtons) {
   WnClass::Flags() = ViewFlags{};
 }
 
+// The main loop's idle work waits while a toolbox or its button holds the mouse capture and while
+// a batch of toolbox moves is open; another window's capture does not stop it.
+TEST_F(FrameWindows, IdleWorkWaitsForToolboxCaptureAndBatches) {
+  StandardToolboxes::CreateAll(GetModuleHandleA(nullptr), main);
+  HWND views = StandardToolboxes::Window(227);
+  ASSERT_NE(views, nullptr);
+  ToolboxWin::Toolbox* box = ToolboxWin::FromWindow(views);
+  ASSERT_NE(box, nullptr);
+  HWND other = View("Other");
+  EXPECT_TRUE(ToolboxWin::IsIdleAllowed());
+  ToolboxWin::BeginBatch();
+  ToolboxWin::BeginBatch();
+  EXPECT_FALSE(ToolboxWin::IsIdleAllowed());
+  ToolboxWin::EndBatch();
+  EXPECT_FALSE(ToolboxWin::IsIdleAllowed());  // the outer batch is still open
+  ToolboxWin::EndBatch();
+  EXPECT_TRUE(ToolboxWin::IsIdleAllowed());
+  for (HWND holder : {views, box->buttons[0]}) {
+    SetCapture(holder);
+    EXPECT_FALSE(ToolboxWin::IsIdleAllowed());
+    ReleaseCapture();
+  }
+  SetCapture(other);
+  EXPECT_TRUE(ToolboxWin::IsIdleAllowed());
+  ReleaseCapture();
+  StandardToolboxes::DestroyAll();
+}
+
 TEST_F(FrameWindows, ExecuteProgramRunsWithThePromptOffAndRestoresIt) {
   pftest::TempDir dir;
   const std::string log = dir.win("calls.log");

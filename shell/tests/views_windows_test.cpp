@@ -134,7 +134,10 @@ TEST_F(ViewWindows, NumberedTitlesHidingAndTheMaximisedFrame) {
   EXPECT_TRUE(EqualRect(&free, &wr)) << free.left << "," << free.top << "," << free.right << "," << free.bottom << " / " << wr.left << "," << wr.top << "," << wr.right << "," << wr.bottom;
   LPARAM edge = MAKELPARAM(wr.right - 1, (wr.top + wr.bottom) / 2);
   EXPECT_EQ(SendMessageA(d2, WM_NCHITTEST, 0, edge), HTBORDER);
+  ASSERT_NE(rec->placement, nullptr);
+  EXPECT_EQ(rec->placement->zoomed, 1);  // the placement remembers the maximised view
   ShowWindow(d2, SW_RESTORE);
+  EXPECT_EQ(rec->placement->zoomed, 0);
   GetWindowRect(d2, &wr);
   edge = MAKELPARAM(wr.right - 1, (wr.top + wr.bottom) / 2);
   EXPECT_EQ(SendMessageA(d2, WM_NCHITTEST, 0, edge), HTRIGHT);
