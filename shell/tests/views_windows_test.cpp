@@ -143,6 +143,41 @@ TEST_F(ViewWindows, NumberedTitlesHidingAndTheMaximisedFrame) {
   EXPECT_EQ(SendMessageA(d2, WM_NCHITTEST, 0, edge), HTRIGHT);
 }
 
+// A menu selection in a view brings its kind's menu state up to date by the mode: outside the
+// editing loop everything is greyed; in a debug session the commands follow the loaded program;
+// outside one the kinds that show nothing without a session are greyed.
+TEST_F(ViewWindows, TheViewMenuStateFollowsTheMode) {
+  HWND call = Make(kKindCall), bp = Make(kKindBreakpoint), asmv = Make(kKindAssembly);
+  struct Case {
+    bool editing, debug, loaded;
+    HWND view;
+    int kind;
+    UINT id;
+    bool enabled;
+  } cases[] = {
+      {true, true, true, call, kKindCall, 13001, true},     {true, true, false, call, kKindCall, 13001, false},
+      {false, true, true, call, kKindCall, 13001, false},   {true, false, true, call, kKindCall, 13001, false},
+      {true, false, true, bp, kKindBreakpoint, 19001, false}, {true, false, true, bp, kKindBreakpoint, 19106, true},
+      {true, true, true, bp, kKindBreakpoint, 19001, true}, {true, true, true, asmv, kKindAssembly, 15001, true},
+      {false, true, true, asmv, kKindAssembly, 15001, false},
+  };
+  for (const Case& c : cases) {
+    ViewFlags& f = WnClass::Flags();
+    f.editingLoop = c.editing;
+    f.debugMode = c.debug;
+    f.programLoaded = c.loaded;
+    SendMessageA(c.view, WM_MENUSELECT, 0, 0);
+    HMENU menu = WnClass::KindMenu(c.kind);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(WnClass::SelectedEnablerKind(), c.kind);
+    EXPECT_EQ((GetMenuState(menu, c.id, MF_BYCOMMAND) & MF_GRAYED) == 0, c.enabled)
+        << c.editing << c.debug << c.loaded << " kind " << c.kind << " id " << c.id;
+  }
+  ViewFlags& f = WnClass::Flags();
+  f.editingLoop = f.debugMode = f.programLoaded = true;
+  SendMessageA(call, WM_MENUSELECT, 0, 0);
+}
+
 TEST_F(ViewWindows, CommandsRunTheirCodesUnderTheirConditions) {
   HWND bp = Make(kKindBreakpoint);
   HWND data = Make(kKindData);

@@ -234,6 +234,52 @@ void WnClass::PointToCell(const ViewRec& rec, int x, int y, int* line, int* colu
 }
 
 namespace {
+int g_wcEnablerKind = 0;
+}  // namespace
+
+void WnClass::SelectMenuEnabler(int kind) { g_wcEnablerKind = kind; }
+int WnClass::SelectedEnablerKind() { return g_wcEnablerKind; }
+
+void WnClass::RunMenuEnabler(bool on) {
+  HMENU menu = KindMenu(g_wcEnablerKind);
+  if (!menu) return;
+  ViewCmds::EnablerContext c;
+  c.on = on;
+  c.debugMode = g_wcFlags.debugMode;
+  c.cppEdition = g_wcFlags.cppEdition;
+  c.projectOpen = g_wcFlags.projectOpen;
+  c.javaProject = g_wcFlags.javaProject;
+  const ViewCmds::EnablerState state = ViewCmds::Enabler(g_wcEnablerKind, c);
+  for (const auto& [id, enabled] : state.items) EnableMenuItem(menu, id, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+  for (const auto& [position, enabled] : state.popups)
+    EnableMenuItem(menu, position, MF_BYPOSITION | (enabled ? MF_ENABLED : MF_GRAYED));
+}
+
+void WnClass::UpdateViewMenu(int kind) {
+  if (kind <= 0 || !KindMenu(kind)) return;
+  SelectMenuEnabler(kind);
+  if (!g_wcFlags.editingLoop) {
+    RunMenuEnabler(false);
+    return;
+  }
+  if (g_wcFlags.debugMode) {
+    // (The spy view's exception for the window target's states 2 and 3 waits for that state.)
+    RunMenuEnabler(g_wcFlags.programLoaded);
+    return;
+  }
+  switch (kind) {
+    case 2: case 3: case 5: case 6: case 7: case 9: case 12: case 16: case 17: case 19: case 24:
+      RunMenuEnabler(g_wcFlags.programLoaded);
+      break;
+    case 4: case 8: case 10: case 13: case 14: case 15: case 18:
+      RunMenuEnabler(false);
+      break;
+    default:  // the class and plug-in views keep their state
+      break;
+  }
+}
+
+namespace {
 // One polyline in a 1-pixel pen of the colour, the device context's pen put back after.
 void WcPolyline(HDC dc, COLORREF colour, const POINT* points, int n) {
   HPEN pen = CreatePen(PS_SOLID, 1, colour);
@@ -442,6 +488,9 @@ LRESULT CALLBACK WnClass::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_WINDOWPOSCHANGING:
       ChildWin::OnViewPosChanging(hwnd, reinterpret_cast<WINDOWPOS*>(lp), g_wcFlags.running);
       break;
+    case WM_MENUSELECT:
+      UpdateViewMenu(WcKindOf(hwnd));
+      return 0;
     case WM_NCHITTEST: {
       LRESULT hit = DefWindowProcA(hwnd, msg, wp, lp);
       // A maximised view cannot be sized: its borders and corners answer as plain border.
