@@ -332,6 +332,8 @@ void CreateAll(HINSTANCE instance, HWND mainWindow) {
   WnClass::SetToolboxWindows(windows);
 }
 
+void InvalidateViews() { ToolboxWin::Invalidate(g_sbViews.box); }
+
 void SetPlugInSource(std::vector<PlugInView> (*source)()) {
   g_sbPlugInSource = source;
   g_sbPlugIns.clear();

@@ -765,6 +765,12 @@ void SetButtonAvailable(Toolbox* box, int index, bool available, bool refit) {
   if (refit) Refit(box);
 }
 
+void Invalidate(Toolbox* box) {
+  if (!box || !box->toolBarHandle) return;
+  InvalidateRect(box->toolBarHandle, nullptr, TRUE);
+  for (HWND b : box->buttons) InvalidateRect(b, nullptr, TRUE);
+}
+
 bool IsIdleAllowed() {
   if (g_twBatch.depth > 0) return false;
   HWND capture = GetCapture();

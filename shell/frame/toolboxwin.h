@@ -123,6 +123,8 @@ void OnMenuCommand(Toolbox* box, UINT command);
 // False while a toolbox or one of its buttons holds the mouse capture and while a deferred batch
 // of toolbox moves is open: the main loop's idle work waits then.
 bool IsIdleAllowed();
+// Repaints a toolbox and its buttons (null is ignored).
+void Invalidate(Toolbox* box);
 void BeginBatch();
 void EndBatch();
 RECT WindowRect(const Toolbox* box);
