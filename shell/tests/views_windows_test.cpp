@@ -145,9 +145,14 @@ TEST_F(ViewWindows, NumberedTitlesHidingAndTheMaximisedFrame) {
 
 // A menu selection in a view brings its kind's menu state up to date by the mode: outside the
 // editing loop everything is greyed; in a debug session the commands follow the loaded program;
-// outside one the kinds that show nothing without a session are greyed.
+// outside one the kinds that show nothing without a session are greyed (the memory view's
+// commands need the session too).
 TEST_F(ViewWindows, TheViewMenuStateFollowsTheMode) {
   HWND call = Make(kKindCall), bp = Make(kKindBreakpoint), asmv = Make(kKindAssembly);
+  placements.emplace_back();
+  HWND mem = MemWin::Create(&placements.back());
+  ASSERT_NE(mem, nullptr);
+  made.push_back(mem);
   struct Case {
     bool editing, debug, loaded;
     HWND view;
@@ -160,6 +165,8 @@ TEST_F(ViewWindows, TheViewMenuStateFollowsTheMode) {
       {true, false, true, bp, kKindBreakpoint, 19001, false}, {true, false, true, bp, kKindBreakpoint, 19106, true},
       {true, true, true, bp, kKindBreakpoint, 19001, true}, {true, true, true, asmv, kKindAssembly, 15001, true},
       {false, true, true, asmv, kKindAssembly, 15001, false},
+      {true, true, true, mem, MemWin::kKindMemory, 16001, true}, {true, true, true, mem, MemWin::kKindMemory, 16304, true},
+      {true, false, true, mem, MemWin::kKindMemory, 16101, false}, {true, true, false, mem, MemWin::kKindMemory, 16011, false},
   };
   for (const Case& c : cases) {
     ViewFlags& f = WnClass::Flags();

@@ -2,6 +2,7 @@
 #include "wnclass.h"
 
 #include <algorithm>
+#include "workspace_views.h"
 #include "workspace_windows.h"
 
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "scrolling.h"
 #include "viewcmds.h"
 #include "viewcmdtable.h"
+#include "menustate.h"
 #include "viewmenu.h"
 #include "viewout.h"
 #include "viewpaint.h"
@@ -243,6 +245,10 @@ int WnClass::SelectedEnablerKind() { return g_wcEnablerKind; }
 void WnClass::RunMenuEnabler(bool on) {
   HMENU menu = KindMenu(g_wcEnablerKind);
   if (!menu) return;
+  if (g_wcEnablerKind == MemWin::kKindMemory) {
+    MemWin::SetMenuState(on);
+    return;
+  }
   ViewCmds::EnablerContext c;
   c.on = on;
   c.debugMode = g_wcFlags.debugMode;
@@ -255,29 +261,6 @@ void WnClass::RunMenuEnabler(bool on) {
     EnableMenuItem(menu, position, MF_BYPOSITION | (enabled ? MF_ENABLED : MF_GRAYED));
 }
 
-void WnClass::UpdateViewMenu(int kind) {
-  if (kind <= 0 || !KindMenu(kind)) return;
-  SelectMenuEnabler(kind);
-  if (!g_wcFlags.editingLoop) {
-    RunMenuEnabler(false);
-    return;
-  }
-  if (g_wcFlags.debugMode) {
-    // (The spy view's exception for the window target's states 2 and 3 waits for that state.)
-    RunMenuEnabler(g_wcFlags.programLoaded);
-    return;
-  }
-  switch (kind) {
-    case 2: case 3: case 5: case 6: case 7: case 9: case 12: case 16: case 17: case 19: case 24:
-      RunMenuEnabler(g_wcFlags.programLoaded);
-      break;
-    case 4: case 8: case 10: case 13: case 14: case 15: case 18:
-      RunMenuEnabler(false);
-      break;
-    default:  // the class and plug-in views keep their state
-      break;
-  }
-}
 
 namespace {
 // One polyline in a 1-pixel pen of the colour, the device context's pen put back after.
@@ -489,7 +472,7 @@ LRESULT CALLBACK WnClass::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       ChildWin::OnViewPosChanging(hwnd, reinterpret_cast<WINDOWPOS*>(lp), g_wcFlags.running);
       break;
     case WM_MENUSELECT:
-      UpdateViewMenu(WcKindOf(hwnd));
+      MenuState::UpdateViewMenu(WcKindOf(hwnd));
       return 0;
     case WM_NCHITTEST: {
       LRESULT hit = DefWindowProcA(hwnd, msg, wp, lp);

@@ -70,10 +70,6 @@ void DrawRaisedFrame(HDC dc, int16_t x, int16_t y, int16_t w, int16_t h);
 void SelectMenuEnabler(int kind);
 int SelectedEnablerKind();
 void RunMenuEnabler(bool on);
-// The current view kind's menu state brought up to date: outside the editing message loop the
-// enabler gets false; inside it, during a debug session, whether a program is loaded; outside a session the kinds that show without a program get
-// whether one is loaded, the others false, and the class and plug-in views are left alone.
-void UpdateViewMenu(int kind);
 // The help contexts shown in help mode (the journal the tests read).
 DWORD LastHelpContext();
 void ShowHelp(DWORD context);
