@@ -1335,6 +1335,49 @@ TEST_F(ViewWindows, MarkersFramesAndInvertedCells) {
   SetEnvironmentVariableA("ATRIUM_STANDIN", nullptr);
 }
 
+// The header line shows in a debug session while the view's content is live and the program is
+// stopped; the breakpoint view shows its header at any time.
+TEST_F(ViewWindows, TheHeaderLineShowsInASessionWithLiveContent) {
+  atrium::ViewOut::Content content;
+  content.update = [] { return 5; };
+  content.header = [](ViewText::LineContext& ctx) { atrium::ViewOut::PutText(ctx, "Frame   Procedure"); };
+  content.line = [](int n, ViewText::LineContext& ctx) { atrium::ViewOut::PutText(ctx, "line " + std::to_string(n)); };
+  atrium::ViewOut::InstallContent(kKindCall, content);
+  HWND call = Make(kKindCall), bp = Make(kKindBreakpoint);
+  for (HWND w : {call, bp}) ShowWindow(w, SW_SHOWNA);
+  auto headerInk = [](HWND w) {
+    InvalidateRect(w, nullptr, TRUE);
+    UpdateWindow(w);
+    HDC dc = GetDC(w);
+    RECT client;
+    GetClientRect(w, &client);
+    int n = 0;
+    // Below the title band and the strip: the header row and the lines.
+    for (int y = ViewPaint::kLayoutHeight + 12; y < client.bottom; ++y)
+      for (int x = 0; x < client.right; ++x) n += GetPixel(dc, x, y) == RGB(0, 0, 128);
+    ReleaseDC(w, dc);
+    return n;
+  };
+  struct Case {
+    bool debug, editing;
+    const char* live;
+    bool callShows;
+  } cases[] = {{true, true, "", true}, {false, true, "", false}, {true, false, "", false},
+               {true, true, "viewkinds.live.4=0", false}};
+  for (const Case& c : cases) {
+    SetEnvironmentVariableA("ATRIUM_STANDIN", c.live);
+    ViewFlags& f = WnClass::Flags();
+    f.debugMode = c.debug;
+    f.editingLoop = c.editing;
+    f.programLoaded = true;
+    EXPECT_EQ(headerInk(call) > 0, c.callShows) << c.debug << c.editing << c.live;
+    if (c.editing) EXPECT_GT(headerInk(bp), 0) << c.debug << c.live;  // (running: "Executing application...")
+  }
+  SetEnvironmentVariableA("ATRIUM_STANDIN", nullptr);
+  WnClass::Flags().debugMode = WnClass::Flags().editingLoop = true;
+  atrium::ViewOut::RemoveContent(kKindCall);
+}
+
 #include "pfi/clock.h"
 
 // A click in a view's text makes the line and column under the mouse the current place when the

@@ -209,6 +209,23 @@ void PaintHeader(HWND window, HDC dc) {
 
 const ViewFontEntry* FontTable() { return g_vpFonts; }
 
+void DrawHeader(HDC dc, HWND window, const RECT& update) {
+  const ViewFlags& f = WnClass::Flags();
+  const int kind = static_cast<int>(GetWindowWord(window, 0));
+  const bool always = kind == 14 || kind == 16 || kind == 17;
+  if (!always && !(f.debugMode && f.editingLoop && ViewKinds::IsLive(ViewKinds::GetViewRec(window)))) return;
+  ViewText::LineContext header;
+  ViewOut::Header(kind, header);
+  if (header.length <= 0) return;
+  const int y = kLayoutHeight + 17;
+  const int saved = SaveDC(dc);
+  IntersectClipRect(dc, 6, y, update.right - 6, update.bottom);
+  const COLORREF old = SetTextColor(dc, RGB(0, 0, 128));
+  TextOutA(dc, 8, y, header.line, header.length);
+  SetTextColor(dc, old);
+  RestoreDC(dc, saved);
+}
+
 void OnPaint(HWND window) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(window, &ps);
@@ -242,13 +259,7 @@ void OnPaint(HWND window) {
     TextOutA(dc, 6, textTop, kRunning, sizeof kRunning - 1);
     if (kind > 0 && kind < 32) g_vpPending |= 1u << kind;
   } else {
-    ViewText::LineContext header;
-    ViewOut::Header(kind, header);
-    if (header.length > 0) {
-      SetTextColor(dc, RGB(0, 0, 128));
-      TextOutA(dc, 8, kLayoutHeight + 17, header.line, header.length);
-      SetTextColor(dc, RGB(0, 0, 0));
-    }
+    DrawHeader(dc, window, ps.rcPaint);
     const int top = rec ? rec->topLine : 1;
     const int count = ViewOut::LineCount(kind);
     for (int n = top; n <= count; ++n) {

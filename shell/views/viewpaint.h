@@ -31,6 +31,10 @@ void OnPaint(HWND window);
 void PaintTitle(HWND window, HDC dc);
 // The title strip and the menu strip below it (a view that paints its own area below them).
 void PaintHeader(HWND window, HDC dc);
+// The header line of a view (dark blue, below the strip), painted only in a debug session while
+// the view's content is live and the editing loop runs, and for the breakpoint, trace and spy
+// views at any time; clipped to the update rectangle less the right margin.
+void DrawHeader(HDC dc, HWND window, const RECT& update);
 // The view font table (null until the fonts are loaded).
 const ViewFontEntry* FontTable();
 
