@@ -271,6 +271,7 @@ void SyncViewFlags() {
   f.helpMode = g.helpMode != 0;
   f.cppEdition = Edition::IsCpp();
   f.limitedEdition = Edition::IsLimited();
+  f.javaEdition = Edition::IsJava();
   f.editingLoop = g.loopEditing != 0;
 }
 

@@ -255,6 +255,8 @@ void WnClass::RunMenuEnabler(bool on) {
   c.cppEdition = g_wcFlags.cppEdition;
   c.projectOpen = g_wcFlags.projectOpen;
   c.javaProject = g_wcFlags.javaProject;
+  c.programLoaded = g_wcFlags.programLoaded;
+  c.javaEdition = g_wcFlags.javaEdition;
   const ViewCmds::EnablerState state = ViewCmds::Enabler(g_wcEnablerKind, c);
   for (const auto& [id, enabled] : state.items) EnableMenuItem(menu, id, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
   for (const auto& [position, enabled] : state.popups)

@@ -20,6 +20,7 @@ struct ViewFlags {
   bool keysToMainWindow = false, dialogUp = false, shuttingDown = false, startingUp = false;
   bool projectOpen = false, helpMode = false, javaBrowse = false;
   bool cppEdition = true, useJavaMenus = false, javaProject = false, limitedEdition = false;
+  bool javaEdition = false;
   bool editingLoop = true;  // the message loop runs in editing mode (the program is stopped)
 };
 
