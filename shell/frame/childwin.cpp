@@ -5,13 +5,20 @@
 #include <cstring>
 #include <memory>
 
+#include "viewkinds.h"
 #include "workarea.h"
+#include "workspace_sets.h"
 
 namespace atrium::ChildWin {
 namespace {
 
 constexpr char kCwToolbarClass[] = "Peerline Debugger Tool Bar Class";
 constexpr char kCwEditorMainClass[] = "PilvoMainWindow";
+constexpr int kCwCommandKind = 13;
+constexpr char kCwTextWindowClass[] = "Peerline Plug-In Pilvo WindowText";
+constexpr char kCwViewClass[] = "Peerline Debugger Child Windows";
+constexpr char kCwPlugInPrefix[] = "Peerline Plug-In";
+constexpr char kCwProjectViewClass[] = "Peerline Project View Class";
 
 struct ModalLevel {
   HWND window = nullptr;
@@ -32,6 +39,7 @@ CascadeState g_cwCascade;
 HWND g_cwMaximised = nullptr;
 HWND g_cwPartner = nullptr;
 bool g_cwZoomMode = false;
+HWND g_cwFirstSource = nullptr;
 
 bool CwClassIs(HWND w, const char* name, size_t n) {
   char cls[129] = {};
@@ -172,6 +180,7 @@ void Init(HWND mainWindow, void (*freeClientRect)(RECT*)) {
   g_cwTopmostOn = g_cwRemembered = false;
   g_cwMaximised = g_cwPartner = nullptr;
   g_cwZoomMode = false;
+  g_cwFirstSource = nullptr;
   RECT area;
   FreeClientRect(&area);
   g_cwCascade = CascadeStart(area, GetSystemMetrics(SM_CYCAPTION));
@@ -378,6 +387,70 @@ HWND TopWindow() {
   return top;
 }
 
+HWND TextWindow() {
+  HWND text = nullptr;
+  for (HWND w : Collect())
+    if (IsWindowVisible(w) && CwClassIs(w, kCwTextWindowClass, sizeof kCwTextWindowClass)) text = w;
+  return text;
+}
+
+bool IsEnvironmentWindow(HWND window) {
+  if (!window || !IsWindow(window)) return false;
+  HWND top = window;
+  while (GetParent(top)) top = GetParent(top);
+  if (top == g_cwMain) return true;
+  return CwClassIs(top, kCwPlugInPrefix, sizeof kCwPlugInPrefix - 1) ||
+         CwClassIs(top, kCwProjectViewClass, sizeof kCwProjectViewClass) ||
+         CwClassIs(top, kCwViewClass, sizeof kCwViewClass) || IsToolbar(top);
+}
+
+void RepaintAll() {
+  if (g_cwMain) RedrawWindow(g_cwMain, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  static const char* const kWithChildren[] = {"Peerline Db Class Browser Window", "Peerline IDE Error Window Class",
+                                              "Peerline Debuggers CmdLine Box Class"};
+  for (HWND w : Collect()) {
+    if (IsDisabledByModal(w)) continue;
+    bool children = false;
+    for (const char* name : kWithChildren) children = children || CwClassIs(w, name, std::strlen(name) + 1);
+    RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | (children ? RDW_ALLCHILDREN : 0));
+  }
+}
+
+void DefaultSourcePlacement(int* x, int* y, int* width, int* height) {
+  RECT area;
+  FreeClientRect(&area);
+  RECT r{};
+  if (HWND text = TextWindow(); text && GetWindowRect(text, &r)) {
+    const int step = g_cwCascade.step;
+    int nx = r.left + step, ny = r.top + step;
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    if (nx + w > area.right) nx = area.left;
+    if (ny + h > area.bottom) ny = area.top;
+    *x = nx, *y = ny, *width = w, *height = h;
+    return;
+  }
+  if (const Workspace::EntryPlacement* p = Workspace::LastSourcePlacement(Workspace::CurrentNumber());
+      p && p->x != kDefaultCoord && p->y != kDefaultCoord) {
+    *x = p->x, *y = p->y, *width = p->width, *height = p->height;
+    return;
+  }
+  *x = g_cwCascade.left, *y = g_cwCascade.top, *width = g_cwCascade.width, *height = g_cwCascade.height;
+}
+
+void ShowSourcePlaced(HWND window, int show) {
+  if (!TextWindow()) g_cwFirstSource = window;
+  RECT wr;
+  GetWindowRect(window, &wr);
+  if (wr.left == kDefaultCoord && wr.top == kDefaultCoord) {
+    int x, y, w, h;
+    DefaultSourcePlacement(&x, &y, &w, &h);
+    SetWindowPos(window, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+  }
+  ShowWindow(window, show);
+}
+
+HWND FirstSourceWindow() { return g_cwFirstSource; }
+
 void OnViewPosChanging(HWND window, WINDOWPOS* pos, bool running) {
   if (running || !pos) return;
   const UINT f = pos->flags;
@@ -393,6 +466,10 @@ void OnViewPosChanging(HWND window, WINDOWPOS* pos, bool running) {
       g_cwMaximised = window;
       g_cwPartner = pos->hwndInsertAfter;
       g_cwZoomMode = true;
+      ViewRec* rec = ViewKinds::GetViewRec(window);
+      if (rec && rec->placement) rec->placement->zoomed = 1;
+      // The command-line box sizes its maximised window itself.
+      if (rec && rec->kind == kCwCommandKind) return;
       RECT free;
       FreeClientRect(&free);
       pos->x = free.left;
@@ -410,6 +487,7 @@ void OnViewPosChanging(HWND window, WINDOWPOS* pos, bool running) {
   } else if (sizeChange) {
     g_cwZoomMode = false;
     if (g_cwMaximised == window) g_cwMaximised = nullptr;
+    if (ViewRec* rec = ViewKinds::GetViewRec(window); rec && rec->placement) rec->placement->zoomed = 0;
   }
 }
 
@@ -421,5 +499,39 @@ void ForgetMaximised(HWND window) {
   g_cwZoomMode = false;
 }
 bool ZoomMode() { return g_cwZoomMode; }
+
+bool LastWindowZoomed(HWND except) {
+  HWND last = nullptr;
+  for (HWND w : Collect())
+    if (w != except && IsWindowVisible(w) && !IsToolbar(w)) last = w;
+  g_cwZoomMode = last && IsZoomed(last);
+  return g_cwZoomMode;
+}
+
+bool SetZoomMode(bool on) {
+  const bool was = g_cwZoomMode;
+  g_cwZoomMode = on;
+  return was;
+}
+
+void RefitMaximised() {
+  std::vector<HWND> zoomed;
+  for (HWND w : Collect())
+    if (IsZoomed(w)) zoomed.push_back(w);
+  if (zoomed.empty()) return;
+  RECT free;
+  FreeClientRect(&free);
+  const UINT flags = SWP_NOACTIVATE | SWP_NOZORDER;
+  HDWP batch = BeginDeferWindowPos(static_cast<int>(zoomed.size()));
+  for (HWND w : zoomed) {
+    if (batch)
+      batch = DeferWindowPos(batch, w, nullptr, free.left, free.top, free.right - free.left, free.bottom - free.top, flags);
+    else
+      SetWindowPos(w, nullptr, free.left, free.top, free.right - free.left, free.bottom - free.top, flags);
+  }
+  if (batch) EndDeferWindowPos(batch);
+  for (HWND w : zoomed)
+    if (IsWindowVisible(w)) ShowWindow(w, SW_SHOWMAXIMIZED);
+}
 
 }  // namespace atrium::ChildWin

@@ -66,6 +66,25 @@ void NextAndPrevious(HWND window, HWND* next, HWND* previous);
 // by edition), each once, with the window as the item's data.
 void FillWindowList(HWND listBox, bool cppEdition, bool limitedEdition);
 HWND TopWindow();
+// The last visible plug-in text window in list order (null when none).
+HWND TextWindow();
+// True when the window's top-level window is the main window, a plug-in or project view window,
+// a view window or a toolbox.
+bool IsEnvironmentWindow(HWND window);
+// After a colour change: the main window, its children and every window the modal state left
+// enabled are repainted now (the class browser, error window and command-line box with their
+// children).
+void RepaintAll();
+
+// ---- Source windows ----
+// Shows a source window; one that was never placed first gets the default source placement.
+// With no plug-in text window visible the window is remembered as the first source window placed.
+void ShowSourcePlaced(HWND window, int show);
+HWND FirstSourceWindow();
+// The place of a new source window: one cascade step right and down from the last visible
+// plug-in text window (wrapping to the area's left or top edge), else the current workspace's
+// source placement when it has one, else the cascade origin with the cascade size.
+void DefaultSourcePlacement(int* x, int* y, int* width, int* height);
 
 // ---- Maximised views ----
 // WM_WINDOWPOSCHANGING of a view: a maximised view takes the free client rectangle.
@@ -74,5 +93,13 @@ HWND MaximisedView();
 // A window that is no longer maximised (its style changed without a move) is no longer tracked.
 void ForgetMaximised(HWND window);
 bool ZoomMode();
+// Zoom mode becomes whether the last visible non-toolbar window other than `except` is maximised
+// (new source views open maximised then); answers the mode.
+bool LastWindowZoomed(HWND except);
+// Sets zoom mode; answers the previous mode.
+bool SetZoomMode(bool on);
+// The main window was resized or the toolboxes re-docked: every maximised window takes the free
+// client rectangle again.
+void RefitMaximised();
 
 }  // namespace atrium::ChildWin

@@ -127,6 +127,18 @@ ToolboxWin::ToolboxDef SbDef(const char* title, DWORD help, const std::vector<De
   return def;
 }
 
+// Outside the C and C++ edition the Views toolbox has no buttons for the views that edition lacks
+// (the limited edition lacks more), the toolbox fitted once after the last.
+void SbTrimViewsForEdition() {
+  const ViewFlags& f = WnClass::Flags();
+  if (f.cppEdition || !g_sbViews.box) return;
+  std::vector<int> gone;
+  if (f.limitedEdition) gone = {3, 4, 5, 6, 9};  // Call, Data, Inspector, Thread, Breakpoint
+  for (int i : {2, 7, 8, 10, 11, 12, 13, 15}) gone.push_back(i);  // Function ... Command
+  for (size_t k = 0; k < gone.size(); ++k)
+    ToolboxWin::SetButtonAvailable(g_sbViews.box, gone[k], false, k + 1 == gone.size());
+}
+
 void SbDebugCommand(int id, HWND, int notification) {
   if (notification != 0) return;
   const ViewFlags& f = WnClass::Flags();
@@ -310,6 +322,7 @@ void CreateAll(HINSTANCE instance, HWND mainWindow) {
     b->box = ToolboxWin::Create(&b->placement, &b->def);
     if (b->box) windows[n++] = b->box->toolBarHandle;
   }
+  SbTrimViewsForEdition();
   // The Workspace toolbox stands where the current workspace set keeps it (the top dock at first).
   WorkspaceToolbox::SetMainWindow(mainWindow);
   if (ToolboxWin::Toolbox* ws =
@@ -318,6 +331,8 @@ void CreateAll(HINSTANCE instance, HWND mainWindow) {
   ChildWin::SetToolboxes(windows, SbIsFloating);
   WnClass::SetToolboxWindows(windows);
 }
+
+void InvalidateViews() { ToolboxWin::Invalidate(g_sbViews.box); }
 
 void SetPlugInSource(std::vector<PlugInView> (*source)()) {
   g_sbPlugInSource = source;

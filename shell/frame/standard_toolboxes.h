@@ -39,5 +39,7 @@ void DestroyAll();
 bool Toggle(UINT id);
 HWND Window(UINT toggleId);
 Toolbox::ToolboxPlacement* Placement(UINT toggleId);
+// Repaints the Views toolbox (a window of a kind opened or closed).
+void InvalidateViews();
 
 }  // namespace atrium::StandardToolboxes

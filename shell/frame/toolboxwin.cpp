@@ -683,6 +683,7 @@ Toolbox* Create(tl::ToolboxPlacement* placement, const ToolboxDef* def) {
   Toolbox* box = owned.get();
   box->placement = placement;
   box->def = def;
+  for (const ToolboxButtonDef& b : def->buttons) box->shownByDefault.push_back(b.shownByDefault ? 1 : 0);
   box->id = g_twNextId++;
   box->dockTrackLast = placement->dock;
   g_twBoxes.push_back(std::move(owned));
@@ -751,6 +752,29 @@ void Refit(Toolbox* box) {
   RECT slot;
   if (!g_twDocks.SlotOf(box->id, &slot)) return;
   TwReattach(box, box->placement->dock, POINT{slot.left, slot.top});
+}
+
+void SetButtonAvailable(Toolbox* box, int index, bool available, bool refit) {
+  if (!box || index < 0 || box->shownByDefault.empty()) return;
+  const size_t i = std::min(static_cast<size_t>(index), box->shownByDefault.size() - 1);
+  const BYTE value = available ? 1 : 0;
+  if (box->shownByDefault[i] == value) return;
+  box->shownByDefault[i] = value;
+  box->placement->buttonVisible[i] = value;
+  if (i < box->buttons.size()) ShowWindow(box->buttons[i], available ? SW_SHOWNA : SW_HIDE);
+  if (refit) Refit(box);
+}
+
+void Invalidate(Toolbox* box) {
+  if (!box || !box->toolBarHandle) return;
+  InvalidateRect(box->toolBarHandle, nullptr, TRUE);
+  for (HWND b : box->buttons) InvalidateRect(b, nullptr, TRUE);
+}
+
+bool IsIdleAllowed() {
+  if (g_twBatch.depth > 0) return false;
+  HWND capture = GetCapture();
+  return !capture || (!FromWindow(capture) && !FromWindow(GetParent(capture)));
 }
 
 void BeginBatch() { TwBeginBatch(); }
@@ -860,8 +884,7 @@ void OnMenuCommand(Toolbox* box, UINT command) {
     }
     case 105:
       if (box->def->text) return;
-      for (size_t i = 0; i < box->def->buttons.size(); ++i)
-        p.buttonVisible[i] = box->def->buttons[i].shownByDefault ? 1 : 0;
+      for (size_t i = 0; i < box->shownByDefault.size(); ++i) p.buttonVisible[i] = box->shownByDefault[i];
       TwCommit(box, Fit(box, wr, TwFloating(box)));
       return;
     case 106:

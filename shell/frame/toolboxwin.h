@@ -63,6 +63,9 @@ struct Toolbox {
   ::atrium::Toolbox::ToolboxPlacement* placement = nullptr;
   const ToolboxDef* def = nullptr;
   std::vector<HWND> buttons;
+  // Each button's shown-by-default value ("Reset palette" shows these), from the definition
+  // until a button is taken out of use.
+  std::vector<BYTE> shownByDefault;
   // Each button's bitmaps for the size they were loaded at (none for text toolboxes, or when the
   // program has no bitmap of that name: the button then shows its name's first letters).
   struct ButtonBitmaps {
@@ -106,6 +109,10 @@ void Hide(Toolbox* box);
 void ApplyPlacement(Toolbox* box, ::atrium::Toolbox::ToolboxPlacement* placement);
 // Fits the toolbox to its visible buttons again (floating: keeping its width; docked: its slot).
 void Refit(Toolbox* box);
+// Takes a button (0-based, clamped to the last; negative does nothing) into or out of use: its
+// shown-by-default value changes and, when it changed, the button shows or hides; the toolbox
+// is re-fitted when `refit` is set.
+void SetButtonAvailable(Toolbox* box, int index, bool available, bool refit);
 // Docks a floating toolbox in the top dock, or floats a docked one (a double click).
 void ToggleDock(Toolbox* box);
 // The context menu's commands: 101 to 103 button sizes, 105 reset palette, 106 dockable.
@@ -113,6 +120,11 @@ void OnMenuCommand(Toolbox* box, UINT command);
 // The moves of one dock operation are one deferred batch. Between BeginBatch and EndBatch
 // (they nest; the outermost pair applies the batch) the operations add their moves to it, and
 // WindowRect answers a toolbox's pending rectangle, or its window's rectangle when none.
+// False while a toolbox or one of its buttons holds the mouse capture and while a deferred batch
+// of toolbox moves is open: the main loop's idle work waits then.
+bool IsIdleAllowed();
+// Repaints a toolbox and its buttons (null is ignored).
+void Invalidate(Toolbox* box);
 void BeginBatch();
 void EndBatch();
 RECT WindowRect(const Toolbox* box);

@@ -7,6 +7,7 @@
 
 #include "childwin.h"
 #include "colors.h"
+#include "standard_toolboxes.h"
 #include "viewkinds.h"
 #include "wnclass.h"
 #include "workspace_toolbox.h"
@@ -195,6 +196,7 @@ HWND OpenWindow(int kind, const WindowEntry* entryTemplate) {
   }
   ApplyEntry(w, *Entry(CurrentNumber(), kind, index));
   if (WwManyWindowKind(kind)) WwRepaintMain();
+  StandardToolboxes::InvalidateViews();
   return w;
 }
 
@@ -209,6 +211,7 @@ void WindowClosed(int kind, HWND window) {
     WorkspaceViews::Forget(window);
   }
   if (WwManyWindowKind(kind) && WwWindows(kind).empty()) WwRepaintMain();
+  StandardToolboxes::InvalidateViews();
 }
 
 void SwitchWindows(int oldNumber, int newNumber, bool clone) {

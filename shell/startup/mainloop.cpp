@@ -10,6 +10,7 @@
 #include "liaison.h"
 #include "roster.h"
 #include "shell.h"
+#include "toolboxwin.h"
 #include "wnclass.h"
 
 namespace atrium {
@@ -242,7 +243,7 @@ void RunMessageLoop(bool editing) {
       while (!PeekMessageA(&peek, nullptr, 0, 0, PM_NOREMOVE)) {
         bool more = PlugInOnIdle(idle) != FALSE;
         if (PROCESSPROJECTDLLIDLE(idle)) more = true;
-        if (!GetCapture() && OnIdlePreloadBuildDLLs(idle)) more = true;
+        if (ToolboxWin::IsIdleAllowed() && OnIdlePreloadBuildDLLs(idle)) more = true;
         if (!more) break;
         ++idle;
       }
@@ -270,6 +271,7 @@ void SyncViewFlags() {
   f.helpMode = g.helpMode != 0;
   f.cppEdition = Edition::IsCpp();
   f.limitedEdition = Edition::IsLimited();
+  f.javaEdition = Edition::IsJava();
   f.editingLoop = g.loopEditing != 0;
 }
 

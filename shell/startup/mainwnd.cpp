@@ -91,11 +91,6 @@ RECT WorkRect() {
   return r;
 }
 
-bool IsMainOrDescendant(HWND w) {
-  for (HWND p = w; p; p = GetParent(p))
-    if (p == MainHwnd()) return true;
-  return false;
-}
 
 // The later shell modules that the main window's creation and destruction call. They belong to
 // the view windows, toolboxes, workspaces, settings, fonts, colour panel and Tools menu; until
@@ -159,6 +154,9 @@ void OnCreate(HWND hwnd) {
   Later("windows of the current workspace");
   // The workspace restore installs the colour set: the editor takes its four colours.
   Colors::SetEditorColours(PlugInSet3DColors);
+  // The views and toolboxes made here take their menus and buttons by the edition.
+  WnClass::Flags().cppEdition = Edition::IsCpp();
+  WnClass::Flags().limitedEdition = Edition::IsLimited();
   WorkspaceViews::CreateViews();
   StandardToolboxes::CreateAll(Startup::instance, hwnd);
   ChildWin::Init(hwnd, ToolboxWin::GetFreeClientRect);
@@ -259,7 +257,7 @@ LRESULT OnActivate(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 void GiveBackActivation(HWND hwnd) {
   HWND w = g.reactivate;
   g.reactivate = nullptr;
-  if (IsWindowEnabled(hwnd) && w && IsWindow(w) && GetActiveWindow() == hwnd && IsMainOrDescendant(w)) SetActiveWindow(w);
+  if (IsWindowEnabled(hwnd) && w && IsWindow(w) && GetActiveWindow() == hwnd && MainWnd::IsOwnWindow(w)) SetActiveWindow(w);
 }
 
 LRESULT OnSysCommand(HWND hwnd, WPARAM wp, LPARAM lp) {
@@ -546,6 +544,12 @@ LRESULT Handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 }  // namespace
+
+bool MainWnd::IsOwnWindow(HWND window) {
+  for (HWND p = window; p; p = GetParent(p))
+    if (p == MainHwnd()) return true;
+  return false;
+}
 
 LRESULT CALLBACK MainWnd::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   try {

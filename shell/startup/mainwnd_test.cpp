@@ -198,6 +198,16 @@ TEST_F(Shell, MainWindowClassTitleSizeAndMenus) {
   EXPECT_NE(GetMenuState(menu, 6050, MF_BYCOMMAND) & MF_GRAYED, 0u);
   EXPECT_NE(g.mainAccel, nullptr);
   EXPECT_EQ(g.currentAccel, g.mainAccel);
+
+  // The main window and the windows inside it are its own; others and none are not.
+  HWND inside = CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 4, 4, Main(), nullptr, nullptr, nullptr);
+  HWND alone = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 4, 4, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_TRUE(atrium::MainWnd::IsOwnWindow(Main()));
+  EXPECT_TRUE(atrium::MainWnd::IsOwnWindow(inside));
+  EXPECT_FALSE(atrium::MainWnd::IsOwnWindow(alone));
+  EXPECT_FALSE(atrium::MainWnd::IsOwnWindow(nullptr));
+  DestroyWindow(inside);
+  DestroyWindow(alone);
 }
 
 // The chain's rows of the view modules leave the debugger writing view lines through the shell's
@@ -582,6 +592,34 @@ TEST_F(Shell, ProjectCommandsChangeTheProjectStateAndLeaveTheLoop) {
   EXPECT_EQ(g.projectOpen, 0);
   EXPECT_EQ(g.projectChanged, 0);
   EXPECT_EQ(caption(), before);
+}
+
+// The start and the end of a debug session reach the editor and the project window in order, the
+// project commands follow the mode and the caption is rewritten.
+TEST_F(Shell, DebugStartAndEndAreAnnouncedToThePartners) {
+  const BYTE was = g.debugMode;
+  atrium::ViewWin::NotifyDebugStart();
+  EXPECT_EQ(g.debugMode, 1);
+  atrium::ViewWin::NotifyDebugEnd();
+  EXPECT_EQ(g.debugMode, 0);
+  g.debugMode = was;
+  std::vector<std::string> seen;
+  for (const std::string& l : Calls())
+    for (const char* what : {"EditDebugNotification", "DEBUGNOTIFICATION", "SetProjectCmds"})
+      if (l.find(what) != std::string::npos) seen.push_back(l.substr(l.find(what)));
+  for (const std::string& l : TraceLines())
+    if (l.find("EditDebugNotification") != std::string::npos) seen.push_back(l.substr(l.find("EditDebugNotification")));
+  auto at = [&](const std::string& text) {
+    return std::find_if(seen.begin(), seen.end(), [&](const std::string& l) { return l.rfind(text, 0) == 0; }) - seen.begin();
+  };
+  const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(seen.size());
+  ASSERT_LT(at("DEBUGNOTIFICATION 1"), n) << ::testing::PrintToString(seen);
+  ASSERT_LT(at("DEBUGNOTIFICATION 2"), n);
+  EXPECT_LT(at("DEBUGNOTIFICATION 1"), at("SetProjectCmds 0"));
+  EXPECT_LT(at("SetProjectCmds 0"), at("DEBUGNOTIFICATION 2"));
+  EXPECT_LT(at("DEBUGNOTIFICATION 2"), at("SetProjectCmds 1"));
+  EXPECT_LT(at("EditDebugNotification 1"), n);
+  EXPECT_LT(at("EditDebugNotification 2"), n);
 }
 
 TEST_F(Shell, BuildDuringAJavaSessionStopsTheSessionFirst) {

@@ -112,8 +112,19 @@ void SetRunTimer();
 void PumpMessages();
 void WriteSettings(bool withWorkspaces);
 bool QueryClose();
+// True for the main window and the windows below it.
+bool IsOwnWindow(HWND window);
 extern const char kClassName[];
 }  // namespace MainWnd
+
+// ---- Debug session start and end (debugnotify.cpp) ----
+namespace ViewWin {
+// Debugging mode set (cleared): the editor and the project window are told (1 start, 2 end), the
+// main menu follows the mode and the caption is rewritten; at the end the symbol reader forgets
+// the module it made current last.
+void NotifyDebugStart();
+void NotifyDebugEnd();
+}  // namespace ViewWin
 
 // The messages of the shell's own private family.
 enum : UINT {

@@ -159,6 +159,152 @@ TEST_F(FrameWindows, TileCascadeAndTheWindowOrder) {
   EXPECT_EQ(ChildWin::TopWindow(), order.back());
 }
 
+LRESULT CALLBACK FwZoomingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_WINDOWPOSCHANGING) ChildWin::OnViewPosChanging(h, reinterpret_cast<WINDOWPOS*>(l), false);
+  return DefWindowProcA(h, m, w, l);
+}
+
+// A source window that was never placed opens at the cascade origin, at the workspace's source
+// place when it has one, or one cascade step from a visible plug-in text window (wrapping at the
+// area's edges); the first source window placed is remembered only while no text window shows.
+TEST_F(FrameWindows, SourceWindowsTakeTheirFirstPlace) {
+  Register("Peerline Plug-In Pilvo WindowText");
+  Workspace::Reset();
+  RECT area;
+  ChildWin::FreeClientRect(&area);
+  ChildWin::Cascade();  // the cascade state from the area
+  const int step = GetSystemMetrics(SM_CYCAPTION);
+  auto unplaced = [&] {
+    return CreateWindowExA(0, "Peerline Test View Windows", "Source", WS_POPUP | WS_CAPTION, ChildWin::kDefaultCoord,
+                           ChildWin::kDefaultCoord, 10, 10, main, nullptr, nullptr, nullptr);
+  };
+  HWND first = unplaced();
+  ChildWin::ShowSourcePlaced(first, SW_SHOWNORMAL);
+  RECT r;
+  GetWindowRect(first, &r);
+  EXPECT_TRUE(IsWindowVisible(first));
+  EXPECT_EQ(r.left, area.left);
+  EXPECT_EQ(r.top, area.top);
+  EXPECT_EQ(r.right - r.left, (area.right - area.left) * 2 / 3 + ((area.right - area.left) - (area.right - area.left) * 2 / 3) % step);
+  EXPECT_EQ(ChildWin::FirstSourceWindow(), first);
+
+  Workspace::EntryPlacement* stored = Workspace::LastSourcePlacement(Workspace::CurrentNumber());
+  ASSERT_NE(stored, nullptr);
+  stored->x = 30, stored->y = 200, stored->width = 300, stored->height = 100;
+  HWND second = unplaced();
+  ChildWin::ShowSourcePlaced(second, SW_SHOWNORMAL);
+  GetWindowRect(second, &r);
+  EXPECT_EQ(r.left, 30);
+  EXPECT_EQ(r.top, 200);
+  EXPECT_EQ(r.right - r.left, 300);
+  EXPECT_EQ(r.bottom - r.top, 100);
+  EXPECT_EQ(ChildWin::FirstSourceWindow(), second);
+
+  HWND text = CreateWindowExA(0, "Peerline Plug-In Pilvo WindowText", "a.cpp", WS_POPUP | WS_VISIBLE, 100, 150, 400, 300,
+                              main, nullptr, nullptr, nullptr);
+  EXPECT_EQ(ChildWin::TextWindow(), text);
+  HWND third = unplaced();
+  ChildWin::ShowSourcePlaced(third, SW_SHOWNORMAL);
+  GetWindowRect(third, &r);
+  EXPECT_EQ(r.left, 100 + step);
+  EXPECT_EQ(r.top, 150 + step);
+  EXPECT_EQ(r.right - r.left, 400);
+  EXPECT_EQ(ChildWin::FirstSourceWindow(), second);  // a text window shows: not remembered
+  // A text window at the area's right and bottom edges: the next place wraps to the left and top.
+  SetWindowPos(text, nullptr, area.right - 400, area.bottom - 300, 400, 300, SWP_NOZORDER | SWP_NOACTIVATE);
+  int x = 0, y = 0, w = 0, h = 0;
+  ChildWin::DefaultSourcePlacement(&x, &y, &w, &h);
+  EXPECT_EQ(x, area.left);
+  EXPECT_EQ(y, area.top);
+  EXPECT_EQ(w, 400);
+  EXPECT_EQ(h, 300);
+  // An already placed window keeps its place.
+  HWND placed = View("Placed", false);
+  ChildWin::ShowSourcePlaced(placed, SW_SHOWNORMAL);
+  GetWindowRect(placed, &r);
+  EXPECT_EQ(r.left, 50);
+  EXPECT_EQ(r.top, 100);
+  ShowWindow(text, SW_HIDE);
+  EXPECT_EQ(ChildWin::TextWindow(), nullptr);
+  Workspace::Reset();
+}
+
+// Which windows belong to the environment, zoom mode from the last window, and the maximised
+// views refitted when the free client area changes.
+TEST_F(FrameWindows, EnvironmentWindowsZoomModeAndTheRefit) {
+  Register("Peerline Debugger Child Windows");
+  Register("Peerline Plug-In Pilvo WindowText");
+  Register("Other Program Window");
+  HWND view = CreateWindowExA(0, "Peerline Debugger Child Windows", "Call", WS_POPUP | WS_VISIBLE, 10, 10, 100, 100,
+                              main, nullptr, nullptr, nullptr);
+  HWND child = CreateWindowExA(0, "Peerline Test View Windows", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, view, nullptr,
+                               nullptr, nullptr);
+  HWND text = CreateWindowExA(0, "Peerline Plug-In Pilvo WindowText", "a.cpp", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                              nullptr, nullptr);
+  HWND inMain = CreateWindowExA(0, "Peerline Test View Windows", "", WS_CHILD, 0, 0, 10, 10, main, nullptr, nullptr,
+                                nullptr);
+  HWND other = CreateWindowExA(0, "Other Program Window", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  HWND tb = Toolbox();
+  struct Case {
+    HWND window;
+    bool environment;
+  } cases[] = {{main, true}, {view, true}, {child, true}, {text, true}, {inMain, true},
+               {tb, true},   {other, false}, {nullptr, false}};
+  for (const Case& c : cases) EXPECT_EQ(ChildWin::IsEnvironmentWindow(c.window), c.environment);
+  DestroyWindow(text);
+  DestroyWindow(other);
+  // The view windows' class is the shell's own for the other tests of this program.
+  DestroyWindow(view);
+  UnregisterClassA("Peerline Debugger Child Windows", nullptr);
+
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = FwZoomingProc;
+  wc.lpszClassName = "Peerline Test Zooming Views";
+  RegisterClassA(&wc);
+  HWND a = CreateWindowExA(0, "Peerline Test Zooming Views", "A", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 80, 200, 150,
+                           main, nullptr, nullptr, nullptr);
+  HWND b = CreateWindowExA(0, "Peerline Test Zooming Views", "B", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 90, 200, 150,
+                           main, nullptr, nullptr, nullptr);
+  ShowWindow(a, SW_MAXIMIZE);
+  pf::uidriver::Pump();
+  ASSERT_TRUE(IsZoomed(a));
+  RECT free, r;
+  ChildWin::FreeClientRect(&free);
+  GetWindowRect(a, &r);
+  EXPECT_TRUE(EqualRect(&r, &free));
+  // The last visible window in list order decides.
+  SetWindowPos(a, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  std::vector<HWND> order;
+  for (HWND w : ChildWin::Collect())
+    if (IsWindowVisible(w) && !ChildWin::IsToolbar(w)) order.push_back(w);
+  ASSERT_EQ(order.back(), a);
+  EXPECT_TRUE(ChildWin::LastWindowZoomed(nullptr));
+  EXPECT_TRUE(ChildWin::ZoomMode());
+  EXPECT_FALSE(ChildWin::LastWindowZoomed(a));  // the window before it is not maximised
+  EXPECT_FALSE(ChildWin::ZoomMode());
+  EXPECT_FALSE(ChildWin::SetZoomMode(true));
+  EXPECT_TRUE(ChildWin::SetZoomMode(false));
+  EXPECT_FALSE(ChildWin::ZoomMode());
+
+  // The main window grows: the maximised view takes the new free area, the other stays.
+  RECT bBefore;
+  GetWindowRect(b, &bBefore);
+  SetWindowPos(main, nullptr, 0, 0, 1024, 120, SWP_NOZORDER | SWP_NOACTIVATE);
+  ChildWin::RefitMaximised();
+  pf::uidriver::Pump();
+  ChildWin::FreeClientRect(&free);
+  EXPECT_EQ(free.top, 120);
+  GetWindowRect(a, &r);
+  EXPECT_TRUE(EqualRect(&r, &free));
+  EXPECT_TRUE(IsZoomed(a));
+  RECT bAfter;
+  GetWindowRect(b, &bAfter);
+  EXPECT_TRUE(EqualRect(&bBefore, &bAfter));
+  ChildWin::RepaintAll();  // repaints without touching the places
+  GetWindowRect(a, &r);
+  EXPECT_TRUE(EqualRect(&r, &free));
+}
+
 TEST_F(FrameWindows, WorkAreaFromTheTaskBarWindow) {
   WNDCLASSA wc{};
   wc.lpfnWndProc = FwPlainProc;
@@ -619,6 +765,82 @@ std::vector<UINT> g_fwMainCommands;
 LRESULT CALLBACK FwRecordingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m == WM_COMMAND) g_fwMainCommands.push_back(LOWORD(w));
   return DefWindowProcA(h, m, w, l);
+}
+
+// Outside the C and C++ edition the Views toolbox takes the buttons of the views that edition
+// lacks out of use (the limited edition more of them); "Reset palette" leaves them out, and the
+// toolbox is fitted to the buttons left.
+TEST_F(FrameWindows, TheViewsToolboxHasTheEditionsButtons) {
+  struct Case {
+    bool cpp, limited;
+    std::vector<int> hidden;
+  } cases[] = {{true, false, {}},
+               {false, false, {2, 7, 8, 10, 11, 12, 13, 15}},
+               {false, true, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15}}};
+  int fullWidth = 0;
+  for (const Case& c : cases) {
+    WnClass::Flags().cppEdition = c.cpp;
+    WnClass::Flags().limitedEdition = c.limited;
+    StandardToolboxes::CreateAll(GetModuleHandleA(nullptr), main);
+    HWND views = StandardToolboxes::Window(227);
+    ASSERT_NE(views, nullptr);
+    ToolboxWin::Toolbox* box = ToolboxWin::FromWindow(views);
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->buttons.size(), 16u);
+    ShowWindow(views, SW_SHOWNA);
+    for (bool reset : {false, true}) {
+      if (reset) ToolboxWin::OnMenuCommand(box, 105);
+      for (int i = 0; i < 16; ++i) {
+        const bool hidden = std::find(c.hidden.begin(), c.hidden.end(), i) != c.hidden.end();
+        EXPECT_EQ(box->placement->buttonVisible[i] != 0, !hidden) << c.cpp << c.limited << " button " << i;
+        EXPECT_EQ(IsWindowVisible(box->buttons[i]) != 0, !hidden) << c.cpp << c.limited << " button " << i;
+      }
+    }
+    RECT r;
+    GetWindowRect(views, &r);
+    if (c.cpp)
+      fullWidth = r.right - r.left;
+    else
+      EXPECT_LT(r.right - r.left, fullWidth);
+    // Out of use twice, back in use, a clamped index and a negative one.
+    ToolboxWin::SetButtonAvailable(box, 99, false, true);
+    EXPECT_EQ(box->placement->buttonVisible[15], 0);
+    ToolboxWin::SetButtonAvailable(box, 15, true, true);
+    EXPECT_EQ(box->placement->buttonVisible[15], 1);
+    EXPECT_TRUE(IsWindowVisible(box->buttons[15]));
+    ToolboxWin::SetButtonAvailable(box, -1, false, true);
+    EXPECT_EQ(box->placement->buttonVisible[0], 1);
+    StandardToolboxes::DestroyAll();
+  }
+  WnClass::Flags() = ViewFlags{};
+}
+
+// The main loop's idle work waits while a toolbox or its button holds the mouse capture and while
+// a batch of toolbox moves is open; another window's capture does not stop it.
+TEST_F(FrameWindows, IdleWorkWaitsForToolboxCaptureAndBatches) {
+  StandardToolboxes::CreateAll(GetModuleHandleA(nullptr), main);
+  HWND views = StandardToolboxes::Window(227);
+  ASSERT_NE(views, nullptr);
+  ToolboxWin::Toolbox* box = ToolboxWin::FromWindow(views);
+  ASSERT_NE(box, nullptr);
+  HWND other = View("Other");
+  EXPECT_TRUE(ToolboxWin::IsIdleAllowed());
+  ToolboxWin::BeginBatch();
+  ToolboxWin::BeginBatch();
+  EXPECT_FALSE(ToolboxWin::IsIdleAllowed());
+  ToolboxWin::EndBatch();
+  EXPECT_FALSE(ToolboxWin::IsIdleAllowed());  // the outer batch is still open
+  ToolboxWin::EndBatch();
+  EXPECT_TRUE(ToolboxWin::IsIdleAllowed());
+  for (HWND holder : {views, box->buttons[0]}) {
+    SetCapture(holder);
+    EXPECT_FALSE(ToolboxWin::IsIdleAllowed());
+    ReleaseCapture();
+  }
+  SetCapture(other);
+  EXPECT_TRUE(ToolboxWin::IsIdleAllowed());
+  ReleaseCapture();
+  StandardToolboxes::DestroyAll();
 }
 
 TEST_F(FrameWindows, ExecuteProgramRunsWithThePromptOffAndRestoresIt) {

@@ -181,6 +181,53 @@ TEST(ViewCommandTables, EnablersFollowModeAndProject) {
   EXPECT_EQ(state(insp, 12851), 0);
 }
 
+// The enablers of the procedure, register, spy, log, thread and source views, by their argument
+// E and the mode, a case per rule.
+TEST(ViewCommandTables, EnablersOfTheListViews) {
+  struct Case {
+    int kind;
+    UINT id;
+    bool on, debug, project, loaded, javaEdition, javaProject, spyUnavailable, remoteWait;
+    int want;
+  } cases[] = {
+      {kKindProcedure, 19900, false, false, true, false, false, false, false, false, 1},  // a project is open
+      {kKindProcedure, 19921, false, false, false, false, false, false, false, false, 0},
+      {kKindProcedure, 19911, true, false, false, false, false, false, false, false, 0},  // needs debugging
+      {kKindProcedure, 19911, false, true, false, false, false, false, false, false, 1},
+      {kKindRegister, 18205, true, true, false, false, false, false, false, false, 1},
+      {kKindRegister, 18001, true, false, false, false, false, false, false, false, 0},
+      {kKindSpy, 15501, false, false, false, true, false, false, false, false, 1},
+      {kKindSpy, 15501, true, true, false, true, false, false, true, false, 0},  // no spy for the program
+      {kKindSpy, 15601, false, false, false, true, false, false, false, true, 0},  // remote wait
+      {kKindSpy, 15802, false, false, false, true, false, false, false, false, 1},
+      {kKindSpy, 15602, true, true, false, false, false, false, false, false, 1},
+      {kKindSpy, 15602, true, true, false, false, false, false, false, true, 0},
+      {kKindSpy, 15801, true, false, false, true, false, false, false, false, 0},
+      {kKindLog, 19802, true, false, false, false, false, false, false, false, 1},
+      {kKindLog, 19802, false, true, false, true, false, false, false, false, 0},
+      {kKindThread, 17104, true, false, false, false, false, false, false, false, 1},
+      {kKindThread, 17003, true, false, true, false, true, true, false, false, 0},  // a Java project, Java edition
+      {kKindThread, 17003, true, false, true, false, false, true, false, false, 1},
+      {kKindSource, 11405, true, false, false, false, false, false, false, false, 1},
+      {kKindSource, 11203, false, true, true, true, false, false, false, false, 0},
+  };
+  for (const Case& k : cases) {
+    ViewCmds::EnablerContext c;
+    c.on = k.on;
+    c.debugMode = k.debug;
+    c.projectOpen = k.project;
+    c.programLoaded = k.loaded;
+    c.javaEdition = k.javaEdition;
+    c.javaProject = k.javaProject;
+    c.spyUnavailable = k.spyUnavailable;
+    c.remoteWait = k.remoteWait;
+    int got = -1;
+    for (auto& [id, on] : ViewCmds::Enabler(k.kind, c).items)
+      if (id == k.id) got = on ? 1 : 0;
+    EXPECT_EQ(got, k.want) << "kind " << k.kind << " id " << k.id;
+  }
+}
+
 // ---- Menu states ----
 
 bool StateOf(const MenuState::StateList& s, UINT id) {

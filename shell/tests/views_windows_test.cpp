@@ -134,10 +134,55 @@ TEST_F(ViewWindows, NumberedTitlesHidingAndTheMaximisedFrame) {
   EXPECT_TRUE(EqualRect(&free, &wr)) << free.left << "," << free.top << "," << free.right << "," << free.bottom << " / " << wr.left << "," << wr.top << "," << wr.right << "," << wr.bottom;
   LPARAM edge = MAKELPARAM(wr.right - 1, (wr.top + wr.bottom) / 2);
   EXPECT_EQ(SendMessageA(d2, WM_NCHITTEST, 0, edge), HTBORDER);
+  ASSERT_NE(rec->placement, nullptr);
+  EXPECT_EQ(rec->placement->zoomed, 1);  // the placement remembers the maximised view
   ShowWindow(d2, SW_RESTORE);
+  EXPECT_EQ(rec->placement->zoomed, 0);
   GetWindowRect(d2, &wr);
   edge = MAKELPARAM(wr.right - 1, (wr.top + wr.bottom) / 2);
   EXPECT_EQ(SendMessageA(d2, WM_NCHITTEST, 0, edge), HTRIGHT);
+}
+
+// A menu selection in a view brings its kind's menu state up to date by the mode: outside the
+// editing loop everything is greyed; in a debug session the commands follow the loaded program;
+// outside one the kinds that show nothing without a session are greyed (the memory view's
+// commands need the session too).
+TEST_F(ViewWindows, TheViewMenuStateFollowsTheMode) {
+  HWND call = Make(kKindCall), bp = Make(kKindBreakpoint), asmv = Make(kKindAssembly);
+  placements.emplace_back();
+  HWND mem = MemWin::Create(&placements.back());
+  ASSERT_NE(mem, nullptr);
+  made.push_back(mem);
+  struct Case {
+    bool editing, debug, loaded;
+    HWND view;
+    int kind;
+    UINT id;
+    bool enabled;
+  } cases[] = {
+      {true, true, true, call, kKindCall, 13001, true},     {true, true, false, call, kKindCall, 13001, false},
+      {false, true, true, call, kKindCall, 13001, false},   {true, false, true, call, kKindCall, 13001, false},
+      {true, false, true, bp, kKindBreakpoint, 19001, false}, {true, false, true, bp, kKindBreakpoint, 19106, true},
+      {true, true, true, bp, kKindBreakpoint, 19001, true}, {true, true, true, asmv, kKindAssembly, 15001, true},
+      {false, true, true, asmv, kKindAssembly, 15001, false},
+      {true, true, true, mem, MemWin::kKindMemory, 16001, true}, {true, true, true, mem, MemWin::kKindMemory, 16304, true},
+      {true, false, true, mem, MemWin::kKindMemory, 16101, false}, {true, true, false, mem, MemWin::kKindMemory, 16011, false},
+  };
+  for (const Case& c : cases) {
+    ViewFlags& f = WnClass::Flags();
+    f.editingLoop = c.editing;
+    f.debugMode = c.debug;
+    f.programLoaded = c.loaded;
+    SendMessageA(c.view, WM_MENUSELECT, 0, 0);
+    HMENU menu = WnClass::KindMenu(c.kind);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(WnClass::SelectedEnablerKind(), c.kind);
+    EXPECT_EQ((GetMenuState(menu, c.id, MF_BYCOMMAND) & MF_GRAYED) == 0, c.enabled)
+        << c.editing << c.debug << c.loaded << " kind " << c.kind << " id " << c.id;
+  }
+  ViewFlags& f = WnClass::Flags();
+  f.editingLoop = f.debugMode = f.programLoaded = true;
+  SendMessageA(call, WM_MENUSELECT, 0, 0);
 }
 
 TEST_F(ViewWindows, CommandsRunTheirCodesUnderTheirConditions) {
@@ -624,15 +669,6 @@ TEST_F(ViewWindows, TitleStripCloseBoxAndDragInBothLooks) {
 #include "shelldialogs.h"
 #include "statusevent.h"
 
-// The debugger's view output, as dbg/viewmgr.h declares it (that header's ViewRec meets the
-// shell's in this program's unity build).
-namespace ViewOut {
-using CharProc = std::function<void(void* context, char c)>;
-void SetCharProc(CharProc proc);
-CharProc CurrentCharProc();
-void PutChar(void* context, char c);
-}  // namespace ViewOut
-
 namespace {
 
 std::vector<int> g_sdChars;
@@ -686,12 +722,11 @@ TEST_F(ViewWindows, TheDebuggersInputRequestAsksThroughTheInputBox) {
     GetDlgItemTextA(dlg, 12050, prompt, sizeof prompt);
     GetDlgItemTextA(dlg, 12051, start, sizeof start);
     EXPECT_STREQ(prompt, "Tab width");
-    EXPECT_STREQ(start, "4");
+    EXPECT_STREQ(start, "");
     SetDlgItemTextA(dlg, 12051, "8");
     pf::uidriver::ClickItem(dlg, IDOK);
   });
-  InputBox::Capture(true);
-  ::ViewOut::PutChar(nullptr, '4');
+  InputBox::Capture(true);  // nothing captured: the edit starts empty
   InputBox::Capture(false);
   InputBox::Ask(main, false);
   EXPECT_EQ(g_sdChars, (std::vector<int>{'8', 13}));
@@ -701,12 +736,7 @@ TEST_F(ViewWindows, TheDebuggersInputRequestAsksThroughTheInputBox) {
 
   InputBox::Begin(44, SdRecord);
   g_sdChars.clear();
-  InputBox::Capture(true);  // nothing captured: the edit starts empty
-  InputBox::Capture(false);
   pf::uidriver::AnswerDialog("Vantorixland C++", [](HWND dlg) {
-    char start[16] = {};
-    GetDlgItemTextA(dlg, 12051, start, sizeof start);
-    EXPECT_STREQ(start, "");
     EXPECT_TRUE(UiDlg::ModalDialogActive());
     pf::uidriver::ClickItem(dlg, IDCANCEL);
   });
@@ -716,48 +746,6 @@ TEST_F(ViewWindows, TheDebuggersInputRequestAsksThroughTheInputBox) {
   EXPECT_EQ(std::strlen(InputBox::PromptText()), 255u);
   EXPECT_EQ(g_sdChars, std::vector<int>{27});
   InputBox::End();
-}
-
-// Capture takes the views' character output into the input box's buffer in place of the output
-// procedure installed, keeps the first 128 characters, and puts that procedure back when it ends;
-// the request's edit starts with the captured text (cut to the edit's 128 characters).
-TEST_F(ViewWindows, CaptureTakesTheViewOutputIntoTheInputBoxsEdit) {
-  pf::uidriver::DialogSession dialogs;
-  const ::ViewOut::CharProc before = ::ViewOut::CurrentCharProc();
-  std::string shown;
-  ::ViewOut::SetCharProc([&shown](void*, char c) { shown += c; });
-
-  InputBox::Capture(true);
-  const std::string text = std::string(100, 'a') + std::string(40, 'b');  // 140 characters
-  for (char c : text) ::ViewOut::PutChar(nullptr, c);
-  InputBox::Capture(true);  // on again: the buffer is emptied, the view procedure still remembered
-  for (char c : text) ::ViewOut::PutChar(nullptr, c);
-  EXPECT_EQ(shown, "");
-  EXPECT_EQ(InputBox::CapturedText(), text.substr(0, 128));
-  InputBox::Capture(false);
-  ::ViewOut::PutChar(nullptr, 'v');
-  EXPECT_EQ(shown, "v");
-  InputBox::Capture(false);  // already off: the view procedure stays
-  ::ViewOut::PutChar(nullptr, 'w');
-  EXPECT_EQ(shown, "vw");
-  EXPECT_EQ(InputBox::CapturedText(), text.substr(0, 128));  // kept until capture starts again
-
-  StatusEvent::SetMessageText(45, "Expression");
-  InputBox::Begin(45, SdRecord);
-  g_sdChars.clear();
-  pf::uidriver::AnswerDialog("Vantorixland C++", [&text](HWND dlg) {
-    char start[200] = {};
-    GetDlgItemTextA(dlg, 12051, start, sizeof start);
-    EXPECT_EQ(std::string(start), text.substr(0, 128));
-    pf::uidriver::ClickItem(dlg, IDOK);
-  });
-  InputBox::Ask(main, false);
-  InputBox::End();
-  ASSERT_EQ(g_sdChars.size(), 129u);  // the 128 characters as they stood, then 13
-  EXPECT_EQ(g_sdChars[0], 'a');
-  EXPECT_EQ(g_sdChars[127], 'b');
-  EXPECT_EQ(g_sdChars[128], 13);
-  ::ViewOut::SetCharProc(before);
 }
 
 TEST_F(ViewWindows, DebuggerInterfaceIsForcedWindowHostedForSomeProjectTypes) {
@@ -1244,6 +1232,207 @@ TEST_F(ViewWindows, ScrollingAndLineKeysMoveTheTopAndCurrentLine) {
   InvalidateRect(w, nullptr, TRUE);
   pf::uidriver::Pump();
   EXPECT_TRUE(pf::uidriver::SnapshotWindow(w, shots + "/view-scrolled.png"));
+  SetEnvironmentVariableA("ATRIUM_STANDIN", nullptr);
+}
+
+#include "colors.h"
+
+// The painting helpers: the margin markers 132 to 134 in pure red and other first characters in
+// the text colour (which is put back), the 3-D frames' two colours on their edges, the inverted
+// cells of a view inside its text area only, and a control given the view's font.
+TEST_F(ViewWindows, MarkersFramesAndInvertedCells) {
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, 64, 40);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ oldBmp = SelectObject(mem, bmp);
+  HGDIOBJ oldFont = SelectObject(mem, GetStockObject(SYSTEM_FIXED_FONT));
+  SetBkMode(mem, TRANSPARENT);
+  const RECT all{0, 0, 64, 40};
+  auto inkOf = [&](COLORREF colour) {
+    int n = 0;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 64; ++x) n += GetPixel(mem, x, y) == colour;
+    return n;
+  };
+  int redInk = 0;
+  for (int c : {int('M'), 132, 133, 134}) {
+    FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SetTextColor(mem, RGB(0, 0, 0));
+    EXPECT_EQ(ViewPaint::MarkerText(mem, 2, 2, 8, static_cast<char>(c)), 10);
+    EXPECT_EQ(GetTextColor(mem), RGB(0, 0, 0));
+    if (c == 'M') {
+      EXPECT_GT(inkOf(RGB(0, 0, 0)), 0);
+      EXPECT_EQ(inkOf(RGB(255, 0, 0)), 0);
+    } else {
+      EXPECT_EQ(inkOf(RGB(0, 0, 0)), 0) << c;
+      redInk += inkOf(RGB(255, 0, 0));
+    }
+  }
+  EXPECT_GT(redInk, 0);
+
+  Colors::ColorSet saved, set;
+  Colors::GetDefaults(&saved);
+  set = saved;
+  set[Colors::kHighlight] = RGB(0, 255, 0);
+  set[Colors::kShade] = RGB(0, 0, 255);
+  Colors::Set(set);
+  const COLORREF light = RGB(0, 255, 0), shade = RGB(0, 0, 255);
+  struct Edge {
+    int x, y;
+    COLORREF sunken, raised;
+  } edges[] = {{29, 15, light, shade}, {20, 19, light, shade}, {10, 15, shade, light},
+               {20, 10, shade, light}, {29, 10, shade, shade}, {20, 15, RGB(255, 255, 255), RGB(255, 255, 255)}};
+  for (bool sunken : {true, false}) {
+    FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    if (sunken)
+      WnClass::DrawSunkenFrame(mem, 10, 10, 20, 10);
+    else
+      WnClass::DrawRaisedFrame(mem, 10, 10, 20, 10);
+    for (const Edge& e : edges)
+      EXPECT_EQ(GetPixel(mem, e.x, e.y), sunken ? e.sunken : e.raised) << sunken << " " << e.x << "," << e.y;
+  }
+  Colors::Set(saved);
+  SelectObject(mem, oldFont);
+  SelectObject(mem, oldBmp);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+
+  SetEnvironmentVariableA("ATRIUM_STANDIN", "viewout.lines.4=40;viewout.pad.4=30");
+  HWND w = Make(kKindCall);
+  ShowWindow(w, SW_SHOWNA);
+  pf::uidriver::Pump();
+  ViewRec* rec = ViewKinds::GetViewRec(w);
+  ASSERT_NE(rec, nullptr);
+  const ViewPaint::FontMetrics m = ViewPaint::MetricsOf(w);
+  HDC dc = GetDC(w);
+  const RECT line2 = ViewPaint::LineRect(w, 2), line3 = ViewPaint::LineRect(w, 3);
+  // Sample points: inside the cells (column 2, lines 2 and 3), left of them, below them.
+  const POINT in1{line2.left + 2 * m.charWidth + 1, line2.top + 1}, in2{line3.left + 3 * m.charWidth - 1, line3.bottom - 1};
+  const POINT left{line2.left + m.charWidth, line2.top + 1}, below{in1.x, line3.bottom + 1};
+  const COLORREF before[] = {GetPixel(dc, in1.x, in1.y), GetPixel(dc, in2.x, in2.y), GetPixel(dc, left.x, left.y),
+                             GetPixel(dc, below.x, below.y)};
+  ViewPaint::InvertCells(w, 2, 2, 2, 3);
+  EXPECT_EQ(GetPixel(dc, in1.x, in1.y), before[0] ^ 0xFFFFFF);
+  EXPECT_EQ(GetPixel(dc, in2.x, in2.y), before[1] ^ 0xFFFFFF);
+  EXPECT_EQ(GetPixel(dc, left.x, left.y), before[2]);
+  EXPECT_EQ(GetPixel(dc, below.x, below.y), before[3]);
+  // Cells far beyond the text area's right edge: nothing leaves it (the scroll bar stays).
+  const int edgeX = rec->textLeft + rec->textWidth;
+  const COLORREF outside = GetPixel(dc, edgeX + 2, line2.top + 1);
+  ViewPaint::InvertCells(w, 0, 2, 500, 2);
+  EXPECT_EQ(GetPixel(dc, edgeX + 2, line2.top + 1), outside);
+  ReleaseDC(w, dc);
+
+  // A list box of the view takes the view's font and an extent of 40 of its characters.
+  HWND list = CreateWindowExA(0, "LISTBOX", "", WS_CHILD | WS_VISIBLE | WS_HSCROLL, 10, 60, 100, 60, w, nullptr,
+                              nullptr, nullptr);
+  ASSERT_NE(list, nullptr);
+  ViewFonts::SetControlFont(w, list, 40, false);
+  EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(list, WM_GETFONT, 0, 0)), m.font);
+  EXPECT_EQ(SendMessageA(list, LB_GETHORIZONTALEXTENT, 0, 0), 40 * m.charWidth);
+  DestroyWindow(list);
+  SetEnvironmentVariableA("ATRIUM_STANDIN", nullptr);
+}
+
+// The header line shows in a debug session while the view's content is live and the program is
+// stopped; the breakpoint view shows its header at any time.
+TEST_F(ViewWindows, TheHeaderLineShowsInASessionWithLiveContent) {
+  atrium::ViewOut::Content content;
+  content.update = [] { return 5; };
+  content.header = [](ViewText::LineContext& ctx) { atrium::ViewOut::PutText(ctx, "Frame   Procedure"); };
+  content.line = [](int n, ViewText::LineContext& ctx) { atrium::ViewOut::PutText(ctx, "line " + std::to_string(n)); };
+  atrium::ViewOut::InstallContent(kKindCall, content);
+  HWND call = Make(kKindCall), bp = Make(kKindBreakpoint);
+  for (HWND w : {call, bp}) ShowWindow(w, SW_SHOWNA);
+  auto headerInk = [](HWND w) {
+    InvalidateRect(w, nullptr, TRUE);
+    UpdateWindow(w);
+    HDC dc = GetDC(w);
+    RECT client;
+    GetClientRect(w, &client);
+    int n = 0;
+    // Below the title band and the strip: the header row and the lines.
+    for (int y = ViewPaint::kLayoutHeight + 12; y < client.bottom; ++y)
+      for (int x = 0; x < client.right; ++x) n += GetPixel(dc, x, y) == RGB(0, 0, 128);
+    ReleaseDC(w, dc);
+    return n;
+  };
+  struct Case {
+    bool debug, editing;
+    const char* live;
+    bool callShows;
+  } cases[] = {{true, true, "", true}, {false, true, "", false}, {true, false, "", false},
+               {true, true, "viewkinds.live.4=0", false}};
+  for (const Case& c : cases) {
+    SetEnvironmentVariableA("ATRIUM_STANDIN", c.live);
+    ViewFlags& f = WnClass::Flags();
+    f.debugMode = c.debug;
+    f.editingLoop = c.editing;
+    f.programLoaded = true;
+    EXPECT_EQ(headerInk(call) > 0, c.callShows) << c.debug << c.editing << c.live;
+    if (c.editing) EXPECT_GT(headerInk(bp), 0) << c.debug << c.live;  // (running: "Executing application...")
+  }
+  SetEnvironmentVariableA("ATRIUM_STANDIN", nullptr);
+  WnClass::Flags().debugMode = WnClass::Flags().editingLoop = true;
+  atrium::ViewOut::RemoveContent(kKindCall);
+}
+
+#include "pfi/clock.h"
+
+// A click in a view's text makes the line and column under the mouse the current place when the
+// view's hit test accepts them; a click below the last shown line takes that line; a refused line
+// or a view outside command mode keeps the current line.
+TEST_F(ViewWindows, AClickMakesTheLineUnderTheMouseCurrent) {
+  SetEnvironmentVariableA("ATRIUM_STANDIN", "viewout.lines.4=40;viewout.pad.4=30;viewout.refuse.4=5");
+  // Clicks far apart in time: each one a press, none the second of a double click.
+  ASSERT_TRUE(pf::clock::UseVirtual(pf::clock::kDefaultVirtualStart));
+  HWND w = Make(kKindCall);
+  ShowWindow(w, SW_SHOWNA);
+  pf::uidriver::Pump();
+  ViewRec* rec = ViewKinds::GetViewRec(w);
+  ASSERT_NE(rec, nullptr);
+  ASSERT_GT(rec->lastShown, 6);
+  const ViewPaint::FontMetrics m = ViewPaint::MetricsOf(w);
+  auto click = [&](int line, int column) {
+    const RECT r = ViewPaint::LineRect(w, line);
+    pf::uidriver::Click(pf::uidriver::ClientPoint(w, r.left + column * m.charWidth + 1, r.top + 1));
+    pf::uidriver::Advance(1000);
+  };
+  // The cells under points: above the text is line 0, left of it column 0, capped at the last
+  // shown line and the longest line.
+  const RECT line3 = ViewPaint::LineRect(w, 3);
+  struct Cell {
+    int x, y, line, column;
+  } cells[] = {{line3.left + 1, line3.top + 1, 2, 0},
+               {line3.left + 4 * m.charWidth + 1, line3.top + m.lineHeight - 1, 2, 4},
+               {0, 0, 0, 0},
+               {line3.left + 500 * m.charWidth, line3.top + 1000 * m.lineHeight, rec->lastShown - rec->topLine,
+                atrium::ViewOut::LongestLine(kKindCall)}};
+  for (const Cell& c : cells) {
+    int line = -1, column = -1;
+    WnClass::PointToCell(*rec, c.x, c.y, &line, &column);
+    EXPECT_EQ(line, c.line) << c.x << "," << c.y;
+    EXPECT_EQ(column, c.column) << c.x << "," << c.y;
+  }
+
+  click(3, 4);
+  EXPECT_EQ(rec->currentLine, 3);
+  EXPECT_EQ(rec->currentColumn, 4);
+  click(5, 1);  // refused by the view
+  EXPECT_EQ(rec->currentLine, 3);
+  WnClass::Flags().commandMode = false;  // the program runs
+  click(6, 0);
+  EXPECT_EQ(rec->currentLine, 3);
+  WnClass::Flags().commandMode = true;
+  click(6, 0);
+  EXPECT_EQ(rec->currentLine, 6);
+  EXPECT_EQ(rec->previousLine, 3);
+  const RECT below = ViewPaint::LineRect(w, rec->lastShown);
+  pf::uidriver::Click(pf::uidriver::ClientPoint(w, below.left + 1, below.bottom + 2));
+  pf::uidriver::Advance(1000);
+  EXPECT_EQ(rec->currentLine, rec->lastShown);
+  pf::clock::UseReal();
   SetEnvironmentVariableA("ATRIUM_STANDIN", nullptr);
 }
 

@@ -18,6 +18,7 @@
 #include "wnclass.h"
 #include "workspace_sets.h"
 #include "workspace_views.h"
+#include "standard_toolboxes.h"
 #include "workspace_windows.h"
 
 namespace {
@@ -88,6 +89,26 @@ TEST_F(WorkspaceWindows, RestoreMakesOneHiddenWindowPerEntry) {
   // A second restore makes nothing twice.
   Workspace::RestoreAll();
   EXPECT_EQ(WorkspaceViews::WindowOfKind(kKindData, 1), nullptr);
+}
+
+// Opening and closing a window repaints the Views toolbox.
+TEST_F(WorkspaceWindows, OpeningAndClosingAWindowRepaintsTheViewsToolbox) {
+  StandardToolboxes::CreateAll(GetModuleHandleA(nullptr), main);
+  HWND views = StandardToolboxes::Window(227);
+  ASSERT_NE(views, nullptr);
+  ShowWindow(views, SW_SHOWNA);
+  pf::uidriver::Pump();
+  RECT upd;
+  ASSERT_FALSE(GetUpdateRect(views, &upd, FALSE));
+  HWND second = Workspace::OpenWindow(kKindData, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_TRUE(GetUpdateRect(views, &upd, FALSE));
+  pf::uidriver::Pump();
+  ASSERT_FALSE(GetUpdateRect(views, &upd, FALSE));
+  SendMessageA(second, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(GetUpdateRect(views, &upd, FALSE));
+  pf::uidriver::Pump();
+  StandardToolboxes::DestroyAll();
 }
 
 // A second data view opened in set 1 adds an invisible entry in set 2; set 2 hides it, set 1

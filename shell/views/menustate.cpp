@@ -1,6 +1,8 @@
 // Menu states of the shell's commands by mode, edition and project type.
 #include "menustate.h"
 
+#include "wnclass.h"
+
 namespace atrium::MenuState {
 namespace {
 
@@ -156,6 +158,31 @@ void TrimDebugger(HMENU menu, const Context& c) {
   Enable(menu, 5300, false);
   if (c.limitedEdition)
     for (UINT id : {109u, 312u, 308u, 311u, 304u, 307u, 316u, 258u}) Enable(menu, id, false);
+}
+
+void UpdateViewMenu(int kind) {
+  if (kind <= 0 || !WnClass::KindMenu(kind)) return;
+  const ViewFlags& f = WnClass::Flags();
+  WnClass::SelectMenuEnabler(kind);
+  if (!f.editingLoop) {
+    WnClass::RunMenuEnabler(false);
+    return;
+  }
+  if (f.debugMode) {
+    // (The spy view's exception for the window target's states 2 and 3 waits for that state.)
+    WnClass::RunMenuEnabler(f.programLoaded);
+    return;
+  }
+  switch (kind) {
+    case 2: case 3: case 5: case 6: case 7: case 9: case 12: case 16: case 17: case 19: case 24:
+      WnClass::RunMenuEnabler(f.programLoaded);
+      break;
+    case 4: case 8: case 10: case 13: case 14: case 15: case 18:
+      WnClass::RunMenuEnabler(false);
+      break;
+    default:  // the class and plug-in views keep their state
+      break;
+  }
 }
 
 }  // namespace atrium::MenuState

@@ -49,4 +49,10 @@ void TrimForEdition(HMENU menu, const Context& c, const std::string& productCapt
 // Removes the commands of the C and C++ debugger from an edition without it.
 void TrimDebugger(HMENU menu, const Context& c);
 
+// The current view kind's menu state brought up to date through the kind's enabler: outside the
+// editing message loop it gets false; inside it, during a debug session, whether a program is
+// loaded; outside a session the kinds that show without a program get whether one is loaded,
+// the others false, and the class and plug-in views are left alone.
+void UpdateViewMenu(int kind);
+
 }  // namespace atrium::MenuState

@@ -224,6 +224,36 @@ EnablerState Enabler(int kind, const EnablerContext& c) {
     case kKindWatch:
       set({19501, 19602, 19603}, c.on);
       break;
+    case kKindProcedure: {
+      const bool any = c.on || c.projectOpen || c.debugMode;
+      set({19900, 19901, 19902, 19905, 19906, 19907, 19908, 19909, 19920, 19921}, any);
+      set({19910, 19911, 19912, 19913, 19914}, any && c.debugMode);
+      break;
+    }
+    case kKindRegister:
+      set({18001, 18002, 18003, 18201, 18202, 18203, 18204, 18205}, c.on && c.debugMode);
+      break;
+    case kKindSpy: {
+      const bool ok = !c.spyUnavailable;
+      const bool loaded = ok && c.programLoaded;
+      set({15501, 15701, 15702, 15703, 15704, 15705, 15803}, loaded);
+      set({15601, 15802}, loaded && !c.remoteWait);
+      set({15602}, ok && c.on && c.debugMode && !c.remoteWait);
+      set({15801}, ok && c.on && c.debugMode);
+      break;
+    }
+    case kKindLog:
+      set({19801, 19802, 19803}, c.on);
+      break;
+    case kKindThread: {
+      set({17001, 17101, 17102, 17103, 17104}, c.on);
+      const bool javaHere = c.javaEdition && c.projectOpen && c.javaProject;
+      set({17002, 17003, 17004}, c.on && !javaHere);
+      break;
+    }
+    case kKindSource:
+      set({11001, 11002, 11003, 11004, 11101, 11102, 11103, 11203, 11301, 11401, 11402, 11403, 11405}, c.on);
+      break;
     default:
       break;
   }

@@ -77,6 +77,11 @@ struct EnablerContext {
   bool cppEdition = true;
   bool projectOpen = false;
   bool javaProject = false;
+  bool programLoaded = false;
+  bool javaEdition = false;
+  // The debug session's two answers for the spy view: no spy for the loaded program, and the
+  // program waiting remotely (both false until the session gives them).
+  bool spyUnavailable = false, remoteWait = false;
 };
 struct EnablerState {
   std::vector<std::pair<UINT, bool>> items;

@@ -7,6 +7,7 @@
 #include "classwin.h"
 #include "cmdbox.h"
 #include "viewkinds.h"
+#include "viewpaint.h"
 #include "viewscroll.h"
 
 namespace atrium::ViewFonts {
@@ -100,6 +101,13 @@ bool SetViewFont(HWND view, int slot) {
   ViewWin::OnSizeMove(view, IsIconic(view) != 0, true, client.right, client.bottom);
   InvalidateRect(view, nullptr, TRUE);
   return true;
+}
+
+void SetControlFont(HWND view, HWND control, int characters, bool redraw) {
+  if (!control) return;
+  const ViewPaint::FontMetrics m = ViewPaint::MetricsOf(view);
+  SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(m.font), redraw ? TRUE : FALSE);
+  SendMessageA(control, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(characters * m.charWidth), 0);
 }
 
 }  // namespace atrium::ViewFonts

@@ -30,4 +30,8 @@ int TextHeightAfterMove(int height, int oldTop, int newTop);
 // scroll bars follow the new line height and it repaints. Nothing for the graphic data view.
 bool SetViewFont(HWND view, int slot);
 
+// Gives a control of a view the view's font and a horizontal extent of `characters` times the
+// font's average character width (for list boxes); `redraw` as WM_SETFONT takes it.
+void SetControlFont(HWND view, HWND control, int characters, bool redraw);
+
 }  // namespace atrium::ViewFonts

@@ -211,6 +211,23 @@ void PaintHeader(HWND window, HDC dc) {
 
 const ViewFontEntry* FontTable() { return g_vpFonts; }
 
+void DrawHeader(HDC dc, HWND window, const RECT& update) {
+  const ViewFlags& f = WnClass::Flags();
+  const int kind = static_cast<int>(GetWindowWord(window, 0));
+  const bool always = kind == 14 || kind == 16 || kind == 17;
+  if (!always && !(f.debugMode && f.editingLoop && ViewKinds::IsLive(ViewKinds::GetViewRec(window)))) return;
+  ViewText::LineContext header;
+  ViewOut::Header(kind, header);
+  if (header.length <= 0) return;
+  const int y = kLayoutHeight + 17;
+  const int saved = SaveDC(dc);
+  IntersectClipRect(dc, 6, y, update.right - 6, update.bottom);
+  const COLORREF old = SetTextColor(dc, RGB(0, 0, 128));
+  TextOutA(dc, 8, y, header.line, header.length);
+  SetTextColor(dc, old);
+  RestoreDC(dc, saved);
+}
+
 void OnPaint(HWND window) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(window, &ps);
@@ -244,13 +261,7 @@ void OnPaint(HWND window) {
     TextOutA(dc, 6, textTop, kRunning, sizeof kRunning - 1);
     if (kind > 0 && kind < 32) g_vpPending |= 1u << kind;
   } else {
-    ViewText::LineContext header;
-    ViewOut::Header(kind, header);
-    if (header.length > 0) {
-      SetTextColor(dc, RGB(0, 0, 128));
-      TextOutA(dc, 8, kLayoutHeight + 17, header.line, header.length);
-      SetTextColor(dc, RGB(0, 0, 0));
-    }
+    DrawHeader(dc, window, ps.rcPaint);
     const int top = rec ? rec->topLine : 1;
     const int count = ViewOut::LineCount(kind);
     for (int n = top; n <= count; ++n) {
@@ -265,13 +276,9 @@ void OnPaint(HWND window) {
       const int skip = rec ? std::min(rec->firstColumn, length) : 0;
       text += skip;
       length -= skip;
-      const unsigned char first = static_cast<unsigned char>(text[0]);
-      if (kind == 8 && skip == 0 && length > 0 && first >= 132 && first <= 134) {
-        // Margin markers in pure red.
-        SetTextColor(dc, RGB(255, 0, 0));
-        TextOutA(dc, x, y, text, 1);
-        SetTextColor(dc, RGB(0, 0, 0));
-        x += m.charWidth;
+      if (kind == 8 && skip == 0 && length > 0) {
+        // The assembly view's margin marker.
+        x = MarkerText(dc, x, y, m.charWidth, text[0]);
         ++text;
         --length;
       }
@@ -392,6 +399,32 @@ void InvalidateLines(HWND window, int first, int last) {
   RECT top = LineRect(window, first), bottom = LineRect(window, last);
   RECT r{top.left, top.top, bottom.right, bottom.bottom};
   InvalidateRect(window, &r, TRUE);
+}
+
+int MarkerText(HDC dc, int x, int y, int charWidth, char ch) {
+  const unsigned char c = static_cast<unsigned char>(ch);
+  if (c >= 132 && c <= 134) {
+    const COLORREF old = SetTextColor(dc, RGB(255, 0, 0));
+    TextOutA(dc, x, y, &ch, 1);
+    SetTextColor(dc, old);
+  } else {
+    TextOutA(dc, x, y, &ch, 1);
+  }
+  return x + charWidth;
+}
+
+void InvertCells(HWND window, int firstColumn, int firstLine, int lastColumn, int lastLine) {
+  ViewRec* rec = ViewKinds::GetViewRec(window);
+  if (!rec || lastLine < firstLine || lastColumn < firstColumn) return;
+  HDC dc = GetDC(window);
+  const VpMetrics m = VpFontOf(window, dc);
+  const RECT top = LineRect(window, firstLine);
+  RECT r{top.left + firstColumn * m.charWidth, top.top, top.left + (lastColumn + 1) * m.charWidth,
+         top.top + (lastLine - firstLine + 1) * m.lineHeight};
+  const RECT clip = VpTextClip(window, rec);
+  RECT shown;
+  if (IntersectRect(&shown, &r, &clip)) InvertRect(dc, &shown);
+  ReleaseDC(window, dc);
 }
 
 void MoveCurrentLine(void* view, int line) {

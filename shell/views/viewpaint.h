@@ -31,6 +31,10 @@ void OnPaint(HWND window);
 void PaintTitle(HWND window, HDC dc);
 // The title strip and the menu strip below it (a view that paints its own area below them).
 void PaintHeader(HWND window, HDC dc);
+// The header line of a view (dark blue, below the strip), painted only in a debug session while
+// the view's content is live and the editing loop runs, and for the breakpoint, trace and spy
+// views at any time; clipped to the update rectangle less the right margin.
+void DrawHeader(HDC dc, HWND window, const RECT& update);
 // The view font table (null until the fonts are loaded).
 const ViewFontEntry* FontTable();
 
@@ -63,6 +67,13 @@ RECT LineRect(HWND window, int line);
 // the next paint.
 void InvertLines(HWND window, int first, int last);
 void InvalidateLines(HWND window, int first, int last);
+// Inverts the text cells from (first column, first line) to (last column, last line), columns
+// counted from the first shown column (0-based) and lines as the view numbers them; only the
+// shown part inside the text area is drawn.
+void InvertCells(HWND window, int firstColumn, int firstLine, int lastColumn, int lastLine);
+// Draws the first character of a line at (x, y): a margin marker (codes 132 to 134) in pure
+// red, any other character in the text colour. Answers the x after it.
+int MarkerText(HDC dc, int x, int y, int charWidth, char ch);
 
 // The view manager's current-line procedures for a view record (a `ViewRec`). A move within the
 // shown lines inverts the old and the new line only; a move outside them recentres the view on the

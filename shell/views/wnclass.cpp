@@ -2,6 +2,7 @@
 #include "wnclass.h"
 
 #include <algorithm>
+#include "workspace_views.h"
 #include "workspace_windows.h"
 
 #include <cstdio>
@@ -9,12 +10,15 @@
 
 #include "caption.h"
 #include "childwin.h"
+#include "colors.h"
 #include "dragdrop.h"
 #include "dragframe.h"
 #include "scrolling.h"
 #include "viewcmds.h"
 #include "viewcmdtable.h"
+#include "menustate.h"
 #include "viewmenu.h"
+#include "viewout.h"
 #include "viewpaint.h"
 #include "viewscroll.h"
 
@@ -220,6 +224,95 @@ HWND WnClass::CreateViewWindow(int kind, const std::string& menuBase, const std:
   return hwnd;
 }
 
+void WnClass::PointToCell(const ViewRec& rec, int x, int y, int* line, int* column) {
+  const ViewPaint::FontMetrics m = ViewPaint::MetricsOf(rec.window);
+  const int textTop = ViewScroll::TextTop(m.lineHeight) + 1;
+  const int lastRow = std::max(0, rec.lastShown - rec.topLine);
+  const int lastColumn = std::max(0, ViewOut::LongestLine(rec.kind) - rec.firstColumn);
+  const int row = m.lineHeight > 0 ? std::max(0, y - textTop) / m.lineHeight : 0;
+  const int col = m.charWidth > 0 ? std::max(0, x - rec.textLeft) / m.charWidth : 0;
+  *line = std::min(row, lastRow);
+  *column = std::min(col, lastColumn);
+}
+
+namespace {
+int g_wcEnablerKind = 0;
+}  // namespace
+
+void WnClass::SelectMenuEnabler(int kind) { g_wcEnablerKind = kind; }
+int WnClass::SelectedEnablerKind() { return g_wcEnablerKind; }
+
+void WnClass::RunMenuEnabler(bool on) {
+  HMENU menu = KindMenu(g_wcEnablerKind);
+  if (!menu) return;
+  if (g_wcEnablerKind == MemWin::kKindMemory) {
+    MemWin::SetMenuState(on);
+    return;
+  }
+  ViewCmds::EnablerContext c;
+  c.on = on;
+  c.debugMode = g_wcFlags.debugMode;
+  c.cppEdition = g_wcFlags.cppEdition;
+  c.projectOpen = g_wcFlags.projectOpen;
+  c.javaProject = g_wcFlags.javaProject;
+  c.programLoaded = g_wcFlags.programLoaded;
+  c.javaEdition = g_wcFlags.javaEdition;
+  const ViewCmds::EnablerState state = ViewCmds::Enabler(g_wcEnablerKind, c);
+  for (const auto& [id, enabled] : state.items) EnableMenuItem(menu, id, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+  for (const auto& [position, enabled] : state.popups)
+    EnableMenuItem(menu, position, MF_BYPOSITION | (enabled ? MF_ENABLED : MF_GRAYED));
+}
+
+
+namespace {
+// One polyline in a 1-pixel pen of the colour, the device context's pen put back after.
+void WcPolyline(HDC dc, COLORREF colour, const POINT* points, int n) {
+  HPEN pen = CreatePen(PS_SOLID, 1, colour);
+  HGDIOBJ old = SelectObject(dc, pen);
+  Polyline(dc, points, n);
+  SelectObject(dc, old);
+  DeleteObject(pen);
+}
+}  // namespace
+
+void WnClass::DrawSunkenFrame(HDC dc, int16_t x, int16_t y, int16_t w, int16_t h) {
+  const POINT light[] = {{x + w - 1, y}, {x + w - 1, y + h - 1}, {x - 1, y + h - 1}};
+  WcPolyline(dc, Colors::Get(0x6002), light, 3);
+  const POINT shade[] = {{x, y + h - 2}, {x, y}, {x + w, y}};
+  WcPolyline(dc, Colors::Get(0x6003), shade, 3);
+}
+
+void WnClass::DrawRaisedFrame(HDC dc, int16_t x, int16_t y, int16_t w, int16_t h) {
+  const POINT shade[] = {{x, y + h - 1}, {x + w - 1, y + h - 1}, {x + w - 1, y - 1}};
+  WcPolyline(dc, Colors::Get(0x6003), shade, 3);
+  const POINT light[] = {{x, y + h - 2}, {x, y}, {x + w - 1, y}};
+  WcPolyline(dc, Colors::Get(0x6002), light, 3);
+}
+
+namespace {
+// A click in a view's text: the line and column under the mouse become the current place when
+// the view's hit test accepts them, and the view's select procedure is told.
+void WcSelectAt(HWND hwnd, int x, int y) {
+  ViewRec* rec = ViewKinds::GetViewRec(hwnd);
+  if (!rec) return;
+  int row = 0, column = 0;
+  WnClass::PointToCell(*rec, x, y, &row, &column);
+  const int count = ViewOut::LineCount(rec->kind);
+  if (count <= 0) return;
+  const int line = std::min(rec->topLine + row, count);
+  if (!ViewOut::AcceptsLine(rec->kind, line, rec->firstColumn + column)) return;
+  if (line != rec->currentLine) {
+    const int old = rec->currentLine;
+    rec->previousLine = old;
+    rec->currentLine = line;
+    if (old >= rec->topLine && old <= rec->lastShown) ViewPaint::InvalidateLines(hwnd, old, old);
+    ViewPaint::InvalidateLines(hwnd, line, line);
+  }
+  rec->currentColumn = rec->firstColumn + column;
+  ViewOut::Select(rec->kind, rec->headerRows + line - rec->topLine, column);
+}
+}  // namespace
+
 LRESULT CALLBACK WnClass::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_CREATE: {
@@ -336,6 +429,9 @@ LRESULT CALLBACK WnClass::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         WcHelp(static_cast<DWORD>(WcKindOf(hwnd)));
         break;
       }
+      TitleBar::Refresh(false);
+      if (g_wcFlags.commandMode && WcKindOf(hwnd) != 0)
+        WcSelectAt(hwnd, static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp)));
       return 0;
     case WM_RBUTTONDOWN:
       return 0;
@@ -377,6 +473,9 @@ LRESULT CALLBACK WnClass::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_WINDOWPOSCHANGING:
       ChildWin::OnViewPosChanging(hwnd, reinterpret_cast<WINDOWPOS*>(lp), g_wcFlags.running);
       break;
+    case WM_MENUSELECT:
+      MenuState::UpdateViewMenu(WcKindOf(hwnd));
+      return 0;
     case WM_NCHITTEST: {
       LRESULT hit = DefWindowProcA(hwnd, msg, wp, lp);
       // A maximised view cannot be sized: its borders and corners answer as plain border.

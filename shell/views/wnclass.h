@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 #include "viewkinds.h"
@@ -19,6 +20,7 @@ struct ViewFlags {
   bool keysToMainWindow = false, dialogUp = false, shuttingDown = false, startingUp = false;
   bool projectOpen = false, helpMode = false, javaBrowse = false;
   bool cppEdition = true, useJavaMenus = false, javaProject = false, limitedEdition = false;
+  bool javaEdition = false;
   bool editingLoop = true;  // the message loop runs in editing mode (the program is stopped)
 };
 
@@ -58,6 +60,19 @@ HWND RememberedWindow();
 // The drag cursor of a kind ("CSRC" for source views and so on; none for kinds without one),
 // shown for a minimised view and while a Views toolbox button is dragged.
 HCURSOR DragCursor(int kind);
+// The screen line (0 the first shown line) and column (0 the first shown column) under a point
+// of a view's client area: above the text counts as line 0, left of it as column 0; capped at
+// the view's last shown line and its longest line.
+void PointToCell(const ViewRec& rec, int x, int y, int* line, int* column);
+// 3-D frames of a rectangle (x, y, width w, height h) in the colour set's highlight and shade:
+// sunken has its light edges at the right and bottom, raised at the left and top.
+void DrawSunkenFrame(HDC dc, int16_t x, int16_t y, int16_t w, int16_t h);
+void DrawRaisedFrame(HDC dc, int16_t x, int16_t y, int16_t w, int16_t h);
+// The menu enabler of a kind (the empty one for kinds without one): called with true or false it
+// enables or greys the kind's commands in the kind's menu.
+void SelectMenuEnabler(int kind);
+int SelectedEnablerKind();
+void RunMenuEnabler(bool on);
 // The help contexts shown in help mode (the journal the tests read).
 DWORD LastHelpContext();
 void ShowHelp(DWORD context);

@@ -229,4 +229,14 @@ LRESULT CALLBACK MemWin::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return WnClass::WndProc(hwnd, msg, wp, lp);
 }
 
+void MemWin::SetMenuState(bool programLoaded) {
+  HMENU menu = WnClass::KindMenu(kKindMemory);
+  if (!menu) return;
+  const bool on = programLoaded && WnClass::Flags().debugMode;
+  const UINT state = MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED);
+  for (UINT id = 16001; id <= 16011; ++id) EnableMenuItem(menu, id, state);
+  for (UINT id = 16101; id <= 16103; ++id) EnableMenuItem(menu, id, state);
+  for (UINT id = 16301; id <= 16304; ++id) EnableMenuItem(menu, id, state);
+}
+
 }  // namespace atrium

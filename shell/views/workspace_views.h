@@ -61,6 +61,9 @@ namespace MemWin {
 constexpr int kKindMemory = 7;
 HWND Create(struct ViewPlacement* placement);
 LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+// The memory view's menu enabler: its memory, format and address commands are enabled while a
+// program is loaded in a debug session, greyed otherwise.
+void SetMenuState(bool programLoaded);
 }  // namespace MemWin
 
 }  // namespace atrium
