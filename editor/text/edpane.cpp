@@ -1081,6 +1081,15 @@ void cEditPane::GoToLine(uint32_t line) {
   Invalidate(4, false, false, false);
 }
 
+// Puts the cursor on the character cell under a point of the pane.
+void cEditPane::PlaceCursorAt(int x, int y) {
+  uint32_t line;
+  int32_t column;
+  PointToPosition(x, y, false, &line, &column);
+  m_state.cursorLine = line;
+  SetCursorColumn(column);
+}
+
 void cEditPane::PointToPosition(int x, int y, bool nearestGap, uint32_t* line, int32_t* column) const {
   int cw = CharWidth();
   int rel = x - LeftMargin();
@@ -2057,12 +2066,8 @@ void cEditPane::OnLButtonDown(WPARAM wp, int x, int y) {
     const int marker = edmarkers::MarkerAtPoint(this, at, 1) ? 1 : edmarkers::MarkerAtPoint(this, at, 2) ? 2 : 0;
     if (marker) {
       UnmarkBlock(true);
-      uint32_t line;
-      int32_t column;
-      PointToPosition(x, y, false, &line, &column);
-      m_state.cursorLine = line;
-      SetCursorColumn(column);
-      edmarkers::BeginMarkerDrag(this, line, marker);
+      PlaceCursorAt(x, y);
+      edmarkers::BeginMarkerDrag(this, m_state.cursorLine, marker);
       const int result = edmarkers::RunMarkerDrag(this, at, marker == 1);
       edmarkers::EndMarkerDrag();
       if (result != kTextDragNotStarted) {
@@ -2085,11 +2090,7 @@ void cEditPane::OnLButtonDown(WPARAM wp, int x, int y) {
     uint32_t taken = 0;
     if (!marker && debugDrag) {
       UnmarkBlock(true);
-      uint32_t line;
-      int32_t column;
-      PointToPosition(x, y, false, &line, &column);
-      m_state.cursorLine = line;
-      SetCursorColumn(column);
+      PlaceCursorAt(x, y);
       cTextDragData data(this);
       result = edpdrag::RunDrag(this, &data, edpdrag::kCursorDebugDrag, 0, edpdrag::kEffectMove, &taken);
     } else if (!marker && inBlock) {
@@ -2237,11 +2238,7 @@ LRESULT cEditPane::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_RBUTTONDOWN:
       if (!BlockMarked()) {
-        uint32_t line;
-        int32_t column;
-        PointToPosition(x, y, false, &line, &column);
-        m_state.cursorLine = line;
-        SetCursorColumn(column);
+        PlaceCursorAt(x, y);
         CommonEnding();
       }
       return 0;

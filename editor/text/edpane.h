@@ -387,6 +387,7 @@ class cEditPane {
   void AfterEdit(uint32_t line, int64_t lineDelta, bool comments);
   void CommonEnding();
   void PointToPosition(int x, int y, bool nearestGap, uint32_t* line, int32_t* column) const;
+  void PlaceCursorAt(int x, int y);
   void DragSelectTo(int x, int y);
   void OnLButtonDown(WPARAM wp, int x, int y);
   void OnChar(char c);
