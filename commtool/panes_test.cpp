@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "apphost.h"
+#include "colors.h"
 #include "brpane_standin.h"
 #include "dbgutil.h"
 #include "outlnpv.h"
@@ -17,7 +18,11 @@
 
 namespace {
 
-class PaneScheme : public iColorScheme {
+// What the application's pieces were asked, one line per call.
+std::vector<std::string> g_paneCalls;
+
+// An advise holder of the application (id 40) that keeps its sinks in order.
+class PaneAppHolder : public iAppAdviseHolder {
  public:
   int32_t QueryInterface(uint16_t, void** out) override {
     *out = nullptr;
@@ -25,36 +30,164 @@ class PaneScheme : public iColorScheme {
   }
   uint32_t AddRef() override { return 2; }
   uint32_t Release() override { return 1; }
-  COLORREF GetListTextColor() override { return RGB(0, 0, 128); }
-  COLORREF GetListBackColor() override { return back; }
-  COLORREF GetSelTextColor() override { return RGB(255, 255, 0); }
-  COLORREF GetSelBackColor() override { return RGB(0, 128, 0); }
-  COLORREF back = RGB(255, 255, 224);
+  int32_t Advise(iNotifySink* sink) override {
+    sinks.push_back(sink);
+    return kQuillOk;
+  }
+  int32_t Unadvise(iNotifySink* sink) override {
+    sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
+    return kQuillOk;
+  }
+  int32_t BroadcastEvent(intptr_t, intptr_t, intptr_t) override { return kQuillOk; }
+  int32_t Query() override { return kQuillOk; }
+  int32_t BroadcastChange(uint32_t flags) override {
+    std::vector<iNotifySink*> copy = sinks;
+    for (iNotifySink* s : copy) s->OnChange(flags);
+    return kQuillOk;
+  }
+  int32_t Collect(intptr_t, intptr_t, iNotifySet** out) override {
+    *out = nullptr;
+    return kQuillNotAvailable;
+  }
+  std::vector<iNotifySink*> sinks;
+};
+
+// A document's advise holder (id 42).
+class PaneDocHolder : public iDocAdviseHolder {
+ public:
+  int32_t QueryInterface(uint16_t, void** out) override {
+    *out = nullptr;
+    return CT_E_NOINTERFACE;
+  }
+  uint32_t AddRef() override { return 2; }
+  uint32_t Release() override { return 1; }
+  int32_t Advise(iDocNotifySink* sink) override {
+    sinks.push_back(sink);
+    return kQuillOk;
+  }
+  int32_t Unadvise(iDocNotifySink* sink) override {
+    sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
+    return kQuillOk;
+  }
+  int32_t BroadcastFirst(intptr_t, intptr_t) override { return kQuillOk; }
+  int32_t BroadcastSecond(intptr_t, intptr_t) override { return kQuillOk; }
+  int32_t BroadcastThird(intptr_t) override { return kQuillOk; }
+  int32_t BroadcastFourth() override { return kQuillOk; }
+  std::vector<iDocNotifySink*> sinks;
+};
+
+// The plug-in window manager (id 44): records registrations and drags.
+class PaneWindows : public iPlugInWindows {
+ public:
+  int32_t QueryInterface(uint16_t, void** out) override {
+    *out = nullptr;
+    return CT_E_NOINTERFACE;
+  }
+  uint32_t AddRef() override { return 2; }
+  uint32_t Release() override { return 1; }
+  int32_t CreateWindowContext(uint32_t, HWND, PlugView*, iWindowContext** out) override {
+    *out = nullptr;
+    return kQuillNotAvailable;
+  }
+  const char* GetWindowClassName() override { return "Panes"; }
+  int32_t DoDragDrop(iUnknown* data, iDropSource* source, uint32_t* effect, iShellDropTarget* shell) override {
+    lastObject = data;
+    lastSource = source;
+    lastShell = shell;
+    g_paneCalls.push_back("windows DoDragDrop effect " + std::to_string(effect ? *effect : 0));
+    return kQuillOk;
+  }
+  int32_t RegisterWindow(HWND, iViewDropTarget* target) override {
+    lastDropTarget = target;
+    g_paneCalls.push_back("windows RegisterWindow");
+    return kQuillOk;
+  }
+  int32_t UnregisterWindow(HWND) override {
+    g_paneCalls.push_back("windows UnregisterWindow");
+    return kQuillOk;
+  }
+  HWND GetMainWindow() override { return nullptr; }
+  PlugView* OpenViewOfKind(iWindowSet*, uint32_t, const RECT*) override { return nullptr; }
+  PlugView* OpenFileView(iWindowSet*, const cFileSpec*, const RECT*) override { return nullptr; }
+  int32_t GetWorkArea(RECT*) override { return kQuillNotAvailable; }
+  int32_t ShowCaptionStatus(const char*) override { return kQuillOk; }
+  int32_t ShowWindowList() override { return kQuillOk; }
+  int32_t IsDebugging() override { return 0; }
+  void MakeUntitledSpec(cFileSpec*) override {}
+  void Destroy() override {}
+  int32_t FindDropTarget(HWND, iViewDropTarget** out) override {
+    *out = nullptr;
+    return kQuillNotAvailable;
+  }
+  iViewDropTarget* lastDropTarget = nullptr;
+  iDropSource* lastSource = nullptr;
+  iUnknown* lastObject = nullptr;
+  iShellDropTarget* lastShell = nullptr;
+};
+
+// The executor (command target and commands).
+class PaneExecutor : public iExecutor {
+ public:
+  int32_t QueryInterface(uint16_t, void** out) override {
+    *out = nullptr;
+    return CT_E_NOINTERFACE;
+  }
+  uint32_t AddRef() override { return 2; }
+  uint32_t Release() override { return 1; }
+  void SetFocusAgent(cAgent* agent) override {
+    focus = agent;
+    g_paneCalls.push_back("executor SetFocusAgent");
+  }
+  void ClearFocusAgent(cAgent* agent) override {
+    if (focus == agent) focus = nullptr;
+    g_paneCalls.push_back("executor ClearFocusAgent");
+  }
+  BOOL OnCmdMsg(UINT id, int, void*, void*) override {
+    g_paneCalls.push_back("executor OnCmdMsg " + std::to_string(id));
+    return answer;
+  }
+  int32_t RegisterVerbSet(cVerbSet*) override { return kQuillOk; }
+  BOOL HidesVerb(uint16_t) override { return FALSE; }
+  BOOL RunDeferredVerb() override { return FALSE; }
+  int32_t ExecuteCommand(UINT) override { return kQuillOk; }
+  using iExecutor::ExecuteCommand;
+  int32_t ExecuteMacro(const char*) override { return kQuillOk; }
+  uint32_t RunVerb(uint16_t, const char*, const char*) override { return 0; }
+  cAgent* focus = nullptr;
+  BOOL answer = FALSE;
 };
 
 class PaneApp : public iUnknown {
  public:
+  PaneApp() {
+    scheme.SetColor4(RGB(0, 0, 128));
+    scheme.SetColor3(RGB(255, 255, 224));
+    scheme.SetColor5(RGB(255, 255, 0));
+    scheme.SetColor6(RGB(0, 128, 0));
+  }
   int32_t QueryInterface(uint16_t id, void** out) override {
     switch (id) {
-      case kIidColorScheme: *out = static_cast<iColorScheme*>(&scheme); return CT_S_OK;
-      case kIidAppAdviseHolder: *out = static_cast<iAdviseHolder*>(&holder); return CT_S_OK;
-      case kIidPlugInWindows: *out = static_cast<iPlugInWindowManager*>(&windows); return CT_S_OK;
+      case kIidColorSchemeId: *out = static_cast<iColorScheme*>(&scheme); return CT_S_OK;
+      case kIidAppAdviseHolderId: *out = static_cast<iAppAdviseHolder*>(&holder); return CT_S_OK;
+      case kIidPlugInWindowsId: *out = static_cast<iPlugInWindows*>(&windows); return CT_S_OK;
+      case kIidExecutor: *out = static_cast<iExecutor*>(&executor); return CT_S_OK;
       default: *out = nullptr; return CT_E_NOINTERFACE;
     }
   }
   uint32_t AddRef() override { return 2; }
   uint32_t Release() override { return 1; }
-  PaneScheme scheme;
-  cAdviseHolderStandin holder;
-  cPlugInWindowsStandin windows;
+  cColorScheme scheme{this};  // the list's colours: words 4, 3, 5 and 6
+  PaneAppHolder holder;
+  PaneWindows windows;
+  PaneExecutor executor;
 };
 
 // The object a pane shows: it answers its advise holder (id 42).
 class PaneSubject : public iUnknown {
  public:
   int32_t QueryInterface(uint16_t id, void** out) override {
-    if (id == kIidSubjectAdviseHolder) {
-      *out = static_cast<iAdviseHolder*>(&holder);
+    if (id == kIidDocAdviseHolder) {
+      *out = static_cast<iDocAdviseHolder*>(&holder);
       return CT_S_OK;
     }
     *out = nullptr;
@@ -62,8 +195,65 @@ class PaneSubject : public iUnknown {
   }
   uint32_t AddRef() override { return ++refs; }
   uint32_t Release() override { return --refs; }
-  cAdviseHolderStandin holder;
+  PaneDocHolder holder;
   int refs = 1;
+};
+
+// The agent a pane is linked under: it answers the subject request with its subject.
+class PaneSource : public cAgent {
+ public:
+  explicit PaneSource(iUnknown* subject) : subject_(subject) {}
+  const sAgentMessageMap* GetMessageMap() const override { return &map; }
+  int OnSubjectRequest(cAgentMessage* msg) {
+    auto* request = static_cast<cSubjectRequestMsg*>(msg);
+    request->subject = subject_;
+    subject_->AddRef();
+    return 1;
+  }
+  static const sAgentMapEntry entries[];
+  static const sAgentMessageMap map;
+
+ private:
+  iUnknown* subject_;
+};
+const sAgentMapEntry PaneSource::entries[] = {
+    {&cSubjectRequestMsg::classRecord, static_cast<tAgentHandler>(&PaneSource::OnSubjectRequest)},
+    {nullptr, nullptr},
+};
+const sAgentMessageMap PaneSource::map = {&cAgent::rootMap, PaneSource::entries};
+
+// The shell drop target a pane hands its drags (never called here).
+class PaneShell : public iShellDropTarget {
+ public:
+  int32_t QueryInterface(uint16_t, void** out) override {
+    *out = nullptr;
+    return CT_E_NOINTERFACE;
+  }
+  uint32_t AddRef() override { return 2; }
+  uint32_t Release() override { return 1; }
+  int32_t Drop(iUnknown*, POINT, uint32_t*) override { return kQuillOk; }
+  int32_t DragEnter(iUnknown*, POINT, uint32_t*) override { return kQuillOk; }
+  int32_t DragOver(POINT, uint32_t*) override { return kQuillOk; }
+  int32_t DragLeave() override { return kQuillOk; }
+};
+
+// The pane's frame: while a popup menu idles it notes where the menu is and closes it.
+class PaneParent : public CWnd {
+ public:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_ENTERIDLE && wParam == MSGF_MENU) {
+      if (HWND popup = ::FindWindowA("#32768", nullptr)) {
+        RECT r;
+        ::GetWindowRect(popup, &r);
+        menuAt = POINT{r.left + (r.right - r.left) / 2, r.top};
+        ++menus;
+      }
+      ::EndMenu();
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+  POINT menuAt{0, 0};
+  int menus = 0;
 };
 
 std::vector<std::string> g_paneReports;
@@ -81,7 +271,7 @@ class PaneFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(pf::clock::UseVirtual(pf::clock::kDefaultVirtualStart));
-    PlugViewCalls().clear();
+    g_paneCalls.clear();
     SetAppObject(&app);
     ASSERT_TRUE(parent.CreateEx(0, nullptr, "Panes", WS_POPUP | WS_VISIBLE, 20, 20, 300, 260, nullptr, nullptr));
     ::SetActiveWindow(parent.m_hWnd);
@@ -89,7 +279,7 @@ class PaneFixture : public ::testing::Test {
   }
   void TearDown() override {
     ::ReleaseCapture();
-    if (pane) pane->Release();
+    delete pane;
     pane = nullptr;
     parent.DestroyWindow();
     Pump();
@@ -101,8 +291,9 @@ class PaneFixture : public ::testing::Test {
   // A pane of `rows` rows at (10, 10) of the parent, 200 by 160 pixels.
   void Open(cOutlineLevel* root) {
     pane = new cBrPane;
-    pane->SetSubjectForRequest(&subject);
-    ASSERT_TRUE(pane->Open(&parent, root, 7));
+    pane->AddSource(&source, 0);
+    pane->SetMenuId(910);
+    ASSERT_TRUE(pane->Open(&parent, root, &shell));
     list = pane->GetOutlineWnd();
     ASSERT_NE(list, nullptr);
     list->MoveWindow(10, 10, 200, 160);
@@ -114,7 +305,9 @@ class PaneFixture : public ::testing::Test {
 
   PaneApp app;
   PaneSubject subject;
-  CWnd parent;
+  PaneSource source{&subject};
+  PaneShell shell;
+  PaneParent parent;
   cBrPane* pane = nullptr;
   cOutlinePaneListBox* list = nullptr;
 };
@@ -127,20 +320,20 @@ TEST_F(PaneFixture, InterfacesSinksAndTheListsSetUp) {
   void* subjectSink = nullptr;
   void* target = nullptr;
   void* cursors = nullptr;
-  EXPECT_EQ(pane->QueryInterface(kIidAppSink, &appSink), CT_S_OK);
-  EXPECT_EQ(pane->QueryInterface(kIidSubjectSink, &subjectSink), CT_S_OK);
+  EXPECT_EQ(pane->QueryInterface(kIidNotifySink, &appSink), CT_S_OK);
+  EXPECT_EQ(pane->QueryInterface(kIidDocNotifySink, &subjectSink), CT_S_OK);
   EXPECT_EQ(pane->QueryInterface(kIidDropTarget, &target), CT_S_OK);
   EXPECT_EQ(pane->QueryInterface(kIidDragCursors, &cursors), CT_S_OK);
   ASSERT_EQ(app.holder.sinks.size(), 1u);
   ASSERT_EQ(subject.holder.sinks.size(), 1u);
-  EXPECT_EQ(app.holder.sinks[0], appSink);
-  EXPECT_EQ(subject.holder.sinks[0], subjectSink);
+  EXPECT_EQ(static_cast<void*>(app.holder.sinks[0]), appSink);
+  EXPECT_EQ(static_cast<void*>(subject.holder.sinks[0]), subjectSink);
   EXPECT_NE(appSink, subjectSink);
-  EXPECT_EQ(cursors, pane->GetDragCursors());
-  EXPECT_EQ(app.windows.lastDropTarget, target) << "the window is registered with the pane's drop target";
+  EXPECT_EQ(cursors, static_cast<iDropSource*>(pane->GetDragCursors()));
+  EXPECT_EQ(static_cast<void*>(app.windows.lastDropTarget), target) << "the window is registered with the pane's drop target";
   for (void* p : {appSink, subjectSink, target, cursors}) static_cast<iUnknown*>(p)->Release();
   void* none = nullptr;
-  EXPECT_EQ(pane->QueryInterface(77, &none), CT_E_NOINTERFACE);
+  EXPECT_EQ(pane->QueryInterface(77, &none), kQuillNotAvailable) << "other ids are the agent's: none";
   EXPECT_EQ(pane->GetSubject(), &subject);
 
   // The list: rows at least 16 pixels high, the colour scheme's background, the frame option.
@@ -155,8 +348,8 @@ TEST_F(PaneFixture, InterfacesSinksAndTheListsSetUp) {
   ASSERT_TRUE(::GetObjectA(brush, sizeof lb, &lb));
   EXPECT_EQ(lb.lbColor, RGB(255, 255, 224));
   // Display settings changed: the scheme is applied again.
-  app.scheme.back = RGB(240, 240, 255);
-  app.holder.Notify(1);
+  app.scheme.SetColor3(RGB(240, 240, 255));
+  app.holder.BroadcastChange(1);
   dc = ::GetDC(list->m_hWnd);
   brush = reinterpret_cast<HBRUSH>(parent.SendMessage(WM_CTLCOLORLISTBOX, reinterpret_cast<WPARAM>(dc),
                                                        reinterpret_cast<LPARAM>(list->m_hWnd)));
@@ -168,15 +361,20 @@ TEST_F(PaneFixture, InterfacesSinksAndTheListsSetUp) {
   EXPECT_STREQ(text, "Browser pane");
 
   // The end: both sinks leave their holders, the window leaves the window manager and the view.
-  PlugViewCalls().clear();
+  g_paneCalls.clear();
+  g_paneReports.clear();
+  LogHook old = SetLogHook(PaneReport);
   pane->SetOutline(nullptr);
-  pane->Release();
+  delete pane;
   pane = nullptr;
+  SetLogHook(old);
   EXPECT_TRUE(app.holder.sinks.empty());
   EXPECT_TRUE(subject.holder.sinks.empty());
-  EXPECT_EQ(PlugViewCalls(), (std::vector<std::string>{"DetachWindow", "OnActivateView 0", "UnregisterWindow",
-                                                       "windows UnregisterWindow"}))
-      << "the window leaves the view, loses the focus and leaves the window manager";
+  EXPECT_EQ(g_paneCalls, (std::vector<std::string>{"executor ClearFocusAgent", "windows UnregisterWindow",
+                                                   "executor ClearFocusAgent"}))
+      << "the window loses the focus and leaves the window manager, then the view leaves the executor";
+  EXPECT_TRUE(g_paneReports.empty()) << "the window left the view before the view went";
+  EXPECT_EQ(app.executor.focus, nullptr);
   EXPECT_EQ(subject.refs, 1) << "the subject's reference is given back";
 }
 
@@ -241,12 +439,13 @@ TEST_F(PaneFixture, CollectRowsTakesNameRowsThatAreNotExpanded) {
 TEST_F(PaneFixture, PressesInTheMarginDragAndShiftOrCtrlNever) {
   cBrListLevel root(PaneRows({"r0", "r1", "r2", "r3", "r4"}));
   Open(&root);
-  PlugViewCalls().clear();
+  g_paneCalls.clear();
   pf::uidriver::Click(At(3, 2));
   Pump();
   EXPECT_EQ(pane->events, (std::vector<std::string>{"BeginDrag 2 margin", "drag object released"}));
-  EXPECT_EQ(PlugViewCalls(), (std::vector<std::string>{"windows DragObject flag 1 data 7"}));
-  EXPECT_EQ(app.windows.lastCursors, pane->GetDragCursors());
+  EXPECT_EQ(g_paneCalls, (std::vector<std::string>{"windows DoDragDrop effect 1"}));
+  EXPECT_EQ(app.windows.lastShell, &shell) << "the pane's drag data goes with the drag";
+  EXPECT_EQ(app.windows.lastSource, static_cast<iDropSource*>(pane->GetDragCursors()));
   EXPECT_NE(app.windows.lastObject, nullptr);
   EXPECT_EQ(list->GetSel(2), 1);
   EXPECT_FALSE(pane->IsDragging());
@@ -270,7 +469,13 @@ TEST_F(PaneFixture, PressesInTheMarginDragAndShiftOrCtrlNever) {
   EXPECT_EQ(pane->events, (std::vector<std::string>{"BeginDrag 3 margin"}));
   EXPECT_EQ(list->GetSel(3), 1);
   EXPECT_EQ(list->GetSelCount(), 1);
-  EXPECT_EQ(PlugViewCalls().size(), 1u) << "no second drag";
+  EXPECT_EQ(g_paneCalls.size(), 1u) << "no second drag";
+  // The drag's cursors: without cursors of its own the pane shows the arrow while a drop would be
+  // taken and the "no" cursor while it would not.
+  EXPECT_EQ(pane->GetDragCursors()->GiveFeedback(1), kQuillOk);
+  EXPECT_EQ(::GetCursor(), ::LoadCursorA(nullptr, IDC_ARROW));
+  pane->GetDragCursors()->GiveFeedback(0);
+  EXPECT_EQ(::GetCursor(), ::LoadCursorA(nullptr, IDC_NO));
 
   // The margin cursor over the left 6 pixels only.
   pf::uidriver::MouseMove(At(3, 1));
@@ -285,23 +490,25 @@ TEST_F(PaneFixture, PressesInTheMarginDragAndShiftOrCtrlNever) {
 TEST_F(PaneFixture, ContextMenuActivationEnterAndCommands) {
   cBrListLevel root(PaneRows({"r0", "r1", "r2"}));
   Open(&root);
-  PlugViewCalls().clear();
+  g_paneCalls.clear();
   POINT p = At(20, 1);
   pf::uidriver::Click(p, pf::uidriver::kRight);
   Pump();
-  ASSERT_FALSE(PlugViewCalls().empty());
-  EXPECT_EQ(PlugViewCalls().back(), "TrackContextMenu " + std::to_string(p.x) + "," + std::to_string(p.y + 10) + " 0");
-  PlugViewCalls().clear();
+  ASSERT_EQ(parent.menus, 1) << "the pane's menu was shown";
+  EXPECT_EQ(parent.menuAt.x, p.x);
+  EXPECT_EQ(parent.menuAt.y, p.y + 10) << "10 pixels below the point";
+  g_paneCalls.clear();
   ::SetFocus(parent.m_hWnd);
   list->SetFocus();
   pf::uidriver::Key(VK_RETURN);
   Pump();
-  EXPECT_EQ(PlugViewCalls(), (std::vector<std::string>{"OnActivateView 0", "OnActivateView 1"}));
+  EXPECT_EQ(g_paneCalls, (std::vector<std::string>{"executor ClearFocusAgent", "executor SetFocusAgent"}));
+  EXPECT_EQ(app.executor.focus, pane) << "the active pane is the command target";
   EXPECT_EQ(pane->events, (std::vector<std::string>{"enter"}));
-  PlugViewCalls().clear();
-  pane->SetVerbAnswer(TRUE);
+  g_paneCalls.clear();
+  app.executor.answer = TRUE;
   list->SendMessage(WM_COMMAND, 33001, 0);
-  EXPECT_EQ(PlugViewCalls(), (std::vector<std::string>{"ExecuteVerb 33001"}));
+  EXPECT_EQ(g_paneCalls, (std::vector<std::string>{"executor OnCmdMsg 33001"}));
   pane->SetOutline(nullptr);
 }
 
@@ -318,7 +525,7 @@ TEST(PaneWithoutWindow, CallsThatNeedTheListReport) {
   pane->CollectRows();
   pane->BeginRowAction();
   EXPECT_FALSE(pane->IsRowActionPending());
-  pane->Release();
+  delete pane;
   SetLogHook(old);
   EXPECT_EQ(g_paneReports,
             (std::vector<std::string>{"No outline@outlnpv:68", "No outline@outlnpv:122", "No outline@outlnpv:138"}));

@@ -42,8 +42,8 @@ uint32_t cBrDragObject::Release() {
 
 cBrPane::cBrPane() { SetOption(16); }
 
-BOOL cBrPane::Open(CWnd* parent, cOutlineLevel* root, int dragData) {
-  if (!(CreateWindow)(parent)) return FALSE;
+BOOL cBrPane::Open(CWnd* parent, cOutlineLevel* root, iShellDropTarget* dragData) {
+  if (CreateNormal(parent->GetSafeHwnd()) != 0) return FALSE;
   Initialize();
   SetOutline(root);
   if (cOutlinePaneListBox* list = GetOutlineWnd()) list->SetDragData(dragData);

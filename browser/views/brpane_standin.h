@@ -50,7 +50,7 @@ class cBrPane : public OutlinePV {
  public:
   cBrPane();
   // Makes the window in `parent`, installs `root` and sets the drag data.
-  BOOL Open(CWnd* parent, cOutlineLevel* root, int dragData);
+  BOOL Open(CWnd* parent, cOutlineLevel* root, iShellDropTarget* dragData);
   // Rebuilds the outline around the caret: BeginRowAction, the change, RefreshFromLevel.
   template <class F>
   void Rebuild(F change) {

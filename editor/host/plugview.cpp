@@ -14,6 +14,7 @@
 QUILL_DEFINE_MSG_CLASS(cConnectMsg)
 QUILL_DEFINE_MSG_CLASS(cQueryCloseMsg)
 QUILL_DEFINE_MSG_CLASS(cCommandMsg)
+QUILL_DEFINE_MSG_CLASS(cSubjectRequestMsg)
 QUILL_DEFINE_MSG_CLASS(cQueryMsg)
 QUILL_DEFINE_MSG_CLASS(cShowViewMsg)
 QUILL_DEFINE_MSG_CLASS(cShowSourceMsg)
@@ -274,6 +275,12 @@ uint32_t PlugView::ExecuteVerb(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
   // Slot 7 of the executor takes the four words as they come.
   return m_executor->OnCmdMsg(a, static_cast<int>(b), reinterpret_cast<void*>(static_cast<uintptr_t>(c)),
                                                      reinterpret_cast<void*>(static_cast<uintptr_t>(d)));
+}
+
+iUnknown* PlugView::RequestSubject() {
+  cSubjectRequestMsg request;
+  SendUp(&request);
+  return request.subject;
 }
 
 void PlugView::CreateWindowContext(HWND window) {

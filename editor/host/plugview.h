@@ -67,6 +67,14 @@ class cCommandMsg : public cAgentMessage {
   uint32_t word = 0;
 };
 
+// Asks up a view's agent chain for the object the view shows: the agent that has it stores it,
+// with a reference added, and answers 1.
+class cSubjectRequestMsg : public cAgentMessage {
+  QUILL_DECLARE_MSG_CLASS(cSubjectRequestMsg)
+ public:
+  iUnknown* subject = nullptr;
+};
+
 // A query that finds the agent to carry out a command: every agent able to serve it offers itself
 // with a priority; the highest wins when it is alone at that priority.
 class cQueryMsg : public cAgentMessage {
@@ -173,6 +181,9 @@ class PlugView : public cAgent {
   void OnActivateView(int active);
   uint32_t ExecuteVerb(uint32_t a, uint32_t b, uint32_t c, uint32_t d);
   void CreateWindowContext(HWND window);
+  // The object the view shows (a cSubjectRequestMsg sent up its agent chain), with a reference
+  // added, or null.
+  iUnknown* RequestSubject();
   void SetStatusField(const char* text, int index);
   void SetTitle(const char* text);
   void SetStatusText(const char* text);
@@ -182,6 +193,8 @@ class PlugView : public cAgent {
   int OnVerbRequest(cAgentMessage*) { return 0; }
 
   HWND GetWindow() const { return m_window; }
+  // The plug-in window manager (interface 44) the view registers its window with and drags through.
+  struct iPlugInWindows* WindowManager() const { return m_windowManager; }
   cStatusAccessory* Accessory() const { return m_accessory; }
   HWND GetFirstWindow() const { return m_firstWindow; }
   HWND GetRegisteredWindow() const { return m_registered; }

@@ -1,13 +1,70 @@
 // The outline panes: SmcPV, a pluggable view that listens to the application's and its subject's
 // notifications, and OutlinePV, an SmcPV that owns an outline list box (cOutlinePaneListBox) and
 // gives the browser's panes their row and level services: mapping rows to levels, the root, the
-// names of the rows, and the caret kept on its item while the outline is rebuilt.
+// names of the rows, and the caret kept on its item while the outline is rebuilt. Built on the
+// editor library's pluggable views (plugview.h): the panes' library sits above the editor's core.
 #pragma once
 
+#include <windows.h>
+
+#include "appdrop.h"
+#include "appfw/gdi.h"
+#include "colors.h"
+#include "ntfyhold.h"
 #include "outline.h"
-#include "plugview_standin.h"
+#include "plugview.h"
+#include "selmem.h"
+#include "winman.h"
 
 class OutlinePV;
+
+// Interface ids of the panes (the sinks are 39 and 41, the subject's holder 42: quillids.h).
+enum : uint16_t { kIidDragCursors = 9 };
+
+// The application's cursor table.
+struct AppCursors {
+  // Shown over the left 6 pixels of an outline pane's rows.
+  static HCURSOR Margin();
+};
+
+// The list level of the pluggable-view framework.
+class cPVListLevel : public cOutlineLevel {
+ public:
+  // Whether the row names a member (CollectRows keeps only those); none here.
+  virtual BOOL IsNameRow(const sOutlineRowPos*) { return 0; }
+};
+
+// The pair of cursors a drag shows (id 9 of a pane): the drag loop's source, which shows the first
+// cursor while a drop would be taken and the second (the system's "no" cursor when none is loaded)
+// while it would not. Its references are the pane's.
+class cDragCursors final : public iDropSource {
+ public:
+  explicit cDragCursors(iUnknown* owner) : m_owner(owner) {}
+  int32_t QueryInterface(uint16_t id, void** out) override { return m_owner->QueryInterface(id, out); }
+  uint32_t AddRef() override { return m_owner->AddRef(); }
+  uint32_t Release() override { return m_owner->Release(); }
+  int32_t GiveFeedback(uint32_t effect) override;
+  void Load(UINT first, UINT second = 0) {
+    firstId = first;
+    secondId = second;
+  }
+  UINT firstId = 0, secondId = 0;
+
+ private:
+  iUnknown* m_owner;
+};
+
+// The drop target of a pane's window (id 10): a pane takes no drops. Its references are the pane's.
+class cPaneDropTarget final : public cDropTargetBase {
+ public:
+  explicit cPaneDropTarget(iUnknown* owner) : m_owner(owner) {}
+  int32_t QueryInterface(uint16_t id, void** out) override { return m_owner->QueryInterface(id, out); }
+  uint32_t AddRef() override { return m_owner->AddRef(); }
+  uint32_t Release() override { return m_owner->Release(); }
+
+ private:
+  iUnknown* m_owner;
+};
 
 class SmcPV : public PlugView {
  public:
@@ -15,34 +72,42 @@ class SmcPV : public PlugView {
   ~SmcPV() override;
 
   int32_t QueryInterface(uint16_t id, void** out) override;
-  void Initialize() override;
+  // Called when the pane is set up (after its window is made): finds the subject and advises the
+  // application's and the subject's holders.
+  virtual void Initialize();
 
-  // Notifications of the application (display settings changed: bit 0) and of the subject.
+  // Change notifications of the application (display settings changed: bit 0).
   virtual void OnAppNotify(uint32_t) {}
-  virtual void OnSubjectNotify(uint32_t) {}
 
   iUnknown* GetSubject() const { return m_subject; }
 
  private:
-  class cSink : public iNotifySink {
+  class cAppSink final : public cNotifySinkBase {
    public:
-    cSink(SmcPV* pane, bool app) : pane_(pane), app_(app) {}
+    explicit cAppSink(SmcPV* pane) : pane_(pane) {}
     int32_t QueryInterface(uint16_t id, void** out) override { return pane_->QueryInterface(id, out); }
     uint32_t AddRef() override { return pane_->AddRef(); }
     uint32_t Release() override { return pane_->Release(); }
-    void OnNotify(uint32_t flags) override {
-      if (app_)
-        pane_->OnAppNotify(flags);
-      else
-        pane_->OnSubjectNotify(flags);
+    int32_t OnChange(uint32_t flags) override {
+      pane_->OnAppNotify(flags);
+      return kQuillOk;
     }
 
    private:
     SmcPV* pane_;
-    bool app_;
   };
-  cSink m_appSink;
-  cSink m_subjectSink;
+  class cSubjectSink final : public cDocNotifySinkBase {
+   public:
+    explicit cSubjectSink(SmcPV* pane) : pane_(pane) {}
+    int32_t QueryInterface(uint16_t id, void** out) override { return pane_->QueryInterface(id, out); }
+    uint32_t AddRef() override { return pane_->AddRef(); }
+    uint32_t Release() override { return pane_->Release(); }
+
+   private:
+    SmcPV* pane_;
+  };
+  cAppSink m_appSink;
+  cSubjectSink m_subjectSink;
   iUnknown* m_subject = nullptr;  // not deleted by the pane; its reference is given back at the end
   bool m_advised = false;
 };
@@ -63,8 +128,9 @@ class cOutlinePaneListBox : public cOutlineListBox {
   int SetFrameOption(int option) override;
   BOOL GetFrameOption() const { return m_frameOption; }
   void ApplyColorScheme();
-  void SetDragData(int data) { m_dragData = data; }
-  int GetDragData() const { return m_dragData; }
+  // What the drag hands the drag loop as its shell drop target (null at start).
+  void SetDragData(iShellDropTarget* data) { m_dragData = data; }
+  iShellDropTarget* GetDragData() const { return m_dragData; }
 
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   afx_msg void OnLButtonDown(UINT flags, CPoint point);
@@ -78,7 +144,7 @@ class cOutlinePaneListBox : public cOutlineListBox {
  private:
   OutlinePV* m_pane;
   iColorScheme* m_colorScheme = nullptr;
-  int m_dragData = 0;
+  iShellDropTarget* m_dragData = nullptr;
   BOOL m_frameOption = 1;
   DECLARE_MESSAGE_MAP()
 };
@@ -89,7 +155,8 @@ class OutlinePV : public SmcPV {
   ~OutlinePV() override;
 
   int32_t QueryInterface(uint16_t id, void** out) override;
-  BOOL(CreateWindow)(CWnd* parent) override;
+  // Makes the pane's list box window in the parent; answers 0 on success.
+  int CreateNormal(HWND parent) override;
 
   virtual void GetViewText(WORD, cStr* out) { out->Empty(); }
   // An object to drag for the row (null: no drag); `fromMargin` when the press was in the margin.
@@ -114,6 +181,8 @@ class OutlinePV : public SmcPV {
   cDragCursors* GetDragCursors() { return &m_dragCursors; }
   BOOL IsDragging() const { return m_dragging; }
   BOOL IsRowActionPending() const { return m_savedPending; }
+  // 1: the list keeps its own colours (read when the window is made).
+  void SetKeepListColors(BOOL keep) { m_keepListColors = keep; }
 
  private:
   friend class cOutlinePaneListBox;
@@ -126,5 +195,6 @@ class OutlinePV : public SmcPV {
   cMemberSelection m_names;
   BOOL m_dragging = 0;
   BYTE m_minRowHeight = 0;
+  BOOL m_keepListColors = 0;
   cOutlinePaneListBox* m_list = nullptr;
 };

@@ -3,15 +3,31 @@
 #include "outlnpv.h"
 
 #include "apphost.h"
+#include "colors.h"
 #include "dbgutil.h"
+#include "nefont.h"
+#include "resblock.h"
+
+HCURSOR AppCursors::Margin() {
+  static HCURSOR margin = LoadCursorA(nullptr, IDC_UPARROW);
+  return margin;
+}
+
+int32_t cDragCursors::GiveFeedback(uint32_t effect) {
+  UINT id = effect ? firstId : secondId;
+  HCURSOR cursor = id ? LoadCursorA(CommtoolModule(), MAKEINTRESOURCEA(id)) : nullptr;
+  if (!cursor) cursor = LoadCursorA(nullptr, effect ? IDC_ARROW : IDC_NO);
+  ::SetCursor(cursor);
+  return kQuillOk;
+}
 
 // ---- SmcPV ----
 
-SmcPV::SmcPV() : m_appSink(this, true), m_subjectSink(this, false) {}
+SmcPV::SmcPV() : m_appSink(this), m_subjectSink(this) {}
 
 SmcPV::~SmcPV() {
   if (m_advised) {
-    auto* app = static_cast<iAdviseHolder*>(GetAppInterface(kIidAppAdviseHolder));
+    auto* app = static_cast<iAppAdviseHolder*>(GetAppInterface(kIidAppAdviseHolderId));
     CT_ASSERT(app, "smcpv", 28, nullptr);
     if (app) {
       app->Unadvise(&m_appSink);
@@ -20,11 +36,11 @@ SmcPV::~SmcPV() {
   }
   if (m_subject) {
     void* holder = nullptr;
-    m_subject->QueryInterface(kIidSubjectAdviseHolder, &holder);
+    m_subject->QueryInterface(kIidDocAdviseHolder, &holder);
     CT_ASSERT(holder, "smcpv", 39, nullptr);
     if (holder) {
-      static_cast<iAdviseHolder*>(holder)->Unadvise(&m_subjectSink);
-      static_cast<iAdviseHolder*>(holder)->Release();
+      static_cast<iDocAdviseHolder*>(holder)->Unadvise(&m_subjectSink);
+      static_cast<iDocAdviseHolder*>(holder)->Release();
     }
     m_subject->Release();
     m_subject = nullptr;
@@ -32,11 +48,15 @@ SmcPV::~SmcPV() {
 }
 
 int32_t SmcPV::QueryInterface(uint16_t id, void** out) {
-  if (id == kIidAppSink || id == kIidSubjectSink) {
-    iNotifySink* sink = id == kIidAppSink ? &m_appSink : &m_subjectSink;
-    *out = sink;
+  if (id == kIidNotifySink) {
+    *out = static_cast<iNotifySink*>(&m_appSink);
     AddRef();
-    return CT_S_OK;
+    return kQuillOk;
+  }
+  if (id == kIidDocNotifySink) {
+    *out = static_cast<iDocNotifySink*>(&m_subjectSink);
+    AddRef();
+    return kQuillOk;
   }
   return PlugView::QueryInterface(id, out);
 }
@@ -45,13 +65,13 @@ void SmcPV::Initialize() {
   if (!m_subject) m_subject = RequestSubject();
   if (m_subject) {
     void* holder = nullptr;
-    if (m_subject->QueryInterface(kIidSubjectAdviseHolder, &holder) == CT_S_OK && holder) {
-      static_cast<iAdviseHolder*>(holder)->Advise(&m_subjectSink);
-      static_cast<iAdviseHolder*>(holder)->Release();
+    if (m_subject->QueryInterface(kIidDocAdviseHolder, &holder) == kQuillOk && holder) {
+      static_cast<iDocAdviseHolder*>(holder)->Advise(&m_subjectSink);
+      static_cast<iDocAdviseHolder*>(holder)->Release();
     }
   }
   if (!m_advised) {
-    if (auto* app = static_cast<iAdviseHolder*>(GetAppInterface(kIidAppAdviseHolder))) {
+    if (auto* app = static_cast<iAppAdviseHolder*>(GetAppInterface(kIidAppAdviseHolderId))) {
       app->Advise(&m_appSink);
       app->Release();
       m_advised = true;
@@ -74,7 +94,7 @@ END_MESSAGE_MAP()
 cOutlinePaneListBox::cOutlinePaneListBox(OutlinePV* pane, BOOL keepOwnColors)
     : cOutlineListBox(1, FALSE, FALSE), m_pane(pane) {
   if (keepOwnColors != 1) {
-    m_colorScheme = static_cast<iColorScheme*>(GetAppInterface(kIidColorScheme));
+    m_colorScheme = static_cast<iColorScheme*>(GetAppInterface(kIidColorSchemeId));
     ApplyColorScheme();
   }
   Reserved2(0, 1);
@@ -90,8 +110,9 @@ cOutlinePaneListBox::~cOutlinePaneListBox() {
 
 void cOutlinePaneListBox::ApplyColorScheme() {
   if (!m_colorScheme) return;
-  SetColors(m_colorScheme->GetListTextColor(), m_colorScheme->GetListBackColor(), m_colorScheme->GetSelTextColor(),
-            m_colorScheme->GetSelBackColor());
+  // Words 4 and 3 are the text and background, 5 and 6 the selected text and background.
+  SetColors(m_colorScheme->GetColor4(), m_colorScheme->GetColor3(), m_colorScheme->GetColor5(),
+            m_colorScheme->GetColor6());
 }
 
 int cOutlinePaneListBox::SetFrameOption(int option) {
@@ -101,12 +122,12 @@ int cOutlinePaneListBox::SetFrameOption(int option) {
 }
 
 BOOL cOutlinePaneListBox::OnCommand(WPARAM wParam, LPARAM lParam) {
-  if (m_pane && m_pane->ExecuteVerb(LOWORD(wParam))) return TRUE;
+  if (m_pane && m_pane->ExecuteVerb(LOWORD(wParam), 0, 0, 0)) return TRUE;
   return cOutlineListBox::OnCommand(wParam, lParam);
 }
 
 void cOutlinePaneListBox::OnLButtonDown(UINT flags, CPoint point) {
-  iPlugInWindowManager* manager = m_pane ? m_pane->m_windowManager : nullptr;
+  iPlugInWindows* manager = m_pane ? m_pane->WindowManager() : nullptr;
   bool modifier = (GetKeyState(VK_SHIFT) & 0x8000) || (GetKeyState(VK_CONTROL) & 0x8000);
   if (manager && !modifier) {
     POINT screen = point;
@@ -126,8 +147,8 @@ void cOutlinePaneListBox::OnLButtonDown(UINT flags, CPoint point) {
         if (iUnknown* object = m_pane->BeginDrag(&pos, margin ? TRUE : FALSE)) {
           SendMessage(WM_LBUTTONUP, flags, MAKELPARAM(point.x, point.y));
           m_pane->m_dragging = 1;
-          int one = 1;
-          manager->DragObject(object, &m_pane->m_dragCursors, &one, m_dragData);
+          uint32_t effect = 1;
+          manager->DoDragDrop(object, &m_pane->m_dragCursors, &effect, m_dragData);
           object->Release();
           m_pane->m_dragging = 0;
           return;
@@ -143,7 +164,7 @@ void cOutlinePaneListBox::OnRButtonUp(UINT, CPoint point) {
   ClientToScreen(&screen);
   screen.y += 10;
   Default();
-  if (m_pane) m_pane->TrackContextMenu(screen, 0);
+  if (m_pane) m_pane->TrackContextMenu(screen, nullptr);
 }
 
 void cOutlinePaneListBox::OnSetFocus(CWnd* oldWnd) {
@@ -193,32 +214,34 @@ OutlinePV::~OutlinePV() {
 
 int32_t OutlinePV::QueryInterface(uint16_t id, void** out) {
   if (id == kIidDropTarget || id == kIidDragCursors) {
-    *out = id == kIidDropTarget ? static_cast<iUnknown*>(&m_dropTarget) : static_cast<iUnknown*>(&m_dragCursors);
+    *out = id == kIidDropTarget ? static_cast<iUnknown*>(static_cast<iViewDropTarget*>(&m_dropTarget))
+                                : static_cast<iUnknown*>(static_cast<iDropSource*>(&m_dragCursors));
     AddRef();
-    return CT_S_OK;
+    return kQuillOk;
   }
   return SmcPV::QueryInterface(id, out);
 }
 
-BOOL(OutlinePV::CreateWindow)(CWnd* parent) {
+int OutlinePV::CreateNormal(HWND parent) {
   delete m_list;
   m_list = new cOutlinePaneListBox(this, m_keepListColors);
   m_list->SetMinRowHeight(m_minRowHeight);
   m_list->SetFrameOption(GetFrameOption());
   DWORD style = WS_CHILD | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP | 0x111;
   if (m_list->GetFrameOption()) style |= 0x808;
-  if (!m_list->Create(style, RECT{0, 0, 40, 40}, parent, 0)) {
+  if (!m_list->Create(style, RECT{0, 0, 40, 40}, CWnd::FromHandle(parent), 0)) {
     delete m_list;
     m_list = nullptr;
-    return FALSE;
+    return 1;
   }
-  cFont* font = new cFont;
-  if (font->InitFromFace("MS Serif", 10, 0, nullptr))
+  cFont face("MS Serif", 10, 0);
+  if (HFONT handle = face.Detach()) {
+    auto* font = new CFont;
+    font->Attach(handle);
     delete m_list->SetFont(font);
-  else
-    delete font;
-  AttachWindow(m_list);
-  return TRUE;
+  }
+  AttachWindow(m_list->GetSafeHwnd());
+  return 0;
 }
 
 int OutlinePV::OnOptionsChanged(uint32_t flags) {
