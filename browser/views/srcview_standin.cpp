@@ -16,6 +16,7 @@
 #include "linesrv.h"
 #include "panetext.h"
 #include "quilltrace.h"
+#include "textview_standin.h"
 
 namespace srcview_standin {
 
@@ -320,7 +321,8 @@ cAgent* ShownAgent() { return g_shown ? &g_shown->agent : nullptr; }
 cAgent* AgentOf(const cEditPane* pane) {
   for (cView* v : g_views)
     if (pane && v->pane.get() == pane) return &v->agent;
-  return nullptr;
+  // The editor's text windows and the class frames' source panes are source-text views.
+  return cTextViewStandin::ViewOf(pane);
 }
 
 int ViewCount() { return static_cast<int>(g_views.size()); }

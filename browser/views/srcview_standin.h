@@ -40,7 +40,8 @@ bool ShowSource(const cFileSpec* file, uint32_t show, bool createNew);
 // The agent of the view the last ShowSource showed or opened; null when it failed or that view
 // has gone.
 cAgent* ShownAgent();
-// The agent of the view that holds the pane; null when no view holds it.
+// The agent of the view that holds the pane (a stand-in window here or a source-text view);
+// null when no view holds it.
 cAgent* AgentOf(const cEditPane* pane);
 // The number of open views.
 int ViewCount();

@@ -85,6 +85,12 @@ void cTextViewStandin::CloseAll() {
     if (IsWindow(w)) DestroyWindow(w);
 }
 
+cTextViewStandin* cTextViewStandin::ViewOf(const cEditPane* pane) {
+  for (cTextViewStandin* v : textview_standin_local::Views())
+    if (pane && v->m_pane == pane) return v;
+  return nullptr;
+}
+
 cTextViewStandin::~cTextViewStandin() {
   auto& views = textview_standin_local::Views();
   views.erase(std::find(views.begin(), views.end(), this));

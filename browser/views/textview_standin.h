@@ -36,6 +36,8 @@ class cTextViewStandin final : public PlugView, private iEditPaneView {
 
   // The view's pane (null before CreateNormal and once its window is gone).
   cEditPane* Pane() const { return m_pane; }
+  // The source-text view that holds the pane; null when none holds it.
+  static cTextViewStandin* ViewOf(const cEditPane* pane);
   // Shows the location's file (opening its buffer) with the caret on its line; false when the
   // file cannot be opened or the user kept the current text.
   bool GoToLocation(const cSrcLocation& location);

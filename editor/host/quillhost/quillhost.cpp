@@ -199,10 +199,11 @@ intptr_t HostOpenSourceView(intptr_t path, intptr_t place, intptr_t, intptr_t, i
   g_viewInfo = sHostViewInfo{};
   g_viewInfo.hostKind = kHostKindSource;
   lstrcpynA(g_viewInfo.name, text ? text : "", sizeof g_viewInfo.name);
-  if (place) {
-    const auto* p = reinterpret_cast<const int16_t*>(place);
+  // Without a place (or without its size) the window takes the default one, as the main program
+  // gives it.
+  g_viewInfo.x = 100, g_viewInfo.y = 120, g_viewInfo.width = 400, g_viewInfo.height = 300;
+  if (const auto* p = reinterpret_cast<const int16_t*>(place); p && p[2] > 0 && p[3] > 0)
     g_viewInfo.x = p[0], g_viewInfo.y = p[1], g_viewInfo.width = p[2], g_viewInfo.height = p[3];
-  }
   return reinterpret_cast<intptr_t>(HostAskEditor(kHostKindSource));
 }
 intptr_t HostAttach(intptr_t kind, intptr_t, intptr_t, intptr_t, intptr_t) {
@@ -1217,6 +1218,18 @@ void Run(std::istream& script) {
         g_view = g_views[n - 1];
         SetActiveWindow(g_view);
         SetFocus(g_view);
+        RunLoop(false);
+      }
+    } else if (cmd == "place") {
+      // place N X Y W H: the Nth source view's window moved and sized as the user does it (screen
+      // coordinates).
+      size_t n = 0;
+      int x = 0, y = 0, w = 0, h = 0;
+      in >> n >> x >> y >> w >> h;
+      if (n < 1 || n > g_views.size() || !IsWindow(g_views[n - 1]) || w <= 0 || h <= 0) {
+        Out("  no view " + std::to_string(n));
+      } else {
+        MoveWindow(g_views[n - 1], x, y, w, h, TRUE);
         RunLoop(false);
       }
     } else if (cmd == "type") {
