@@ -11,6 +11,7 @@
 
 #include "caption.h"
 #include "childwin.h"
+#include "classwin.h"
 #include "menustate.h"
 #include "scrolling.h"
 #include "toolbox_layout.h"
@@ -39,6 +40,36 @@ struct CodeRow {
   UINT id;
   int code, javaCode;
 };
+
+TEST(ViewCommandTables, EveryKindsCommandRangeAndTheKindsWithout) {
+  struct Range {
+    int kind;
+    UINT low, high;
+  };
+  const Range ranges[] = {{kKindLog, 19800, 19803},       {kKindCall, 13000, 13102},
+                          {kKindData, 12000, 12403},      {kKindSource, 11000, 11405},
+                          {kKindMemory, 16000, 16305},    {kKindAssembly, 15000, 15302},
+                          {kKindRegister, 18000, 18205},  {kKindProcedure, 19900, 19922},
+                          {kKindClassBrowser, 18500, 18502}, {kKindHelp, 16500, 16506},
+                          {kKindBreakpoint, 19000, 19109}, {kKindWatch, 19500, 19703},
+                          {kKindTrace, 19850, 19859},     {kKindSpy, 15500, 15803},
+                          {kKindThread, 17000, 17105},    {kKindInspector, 12500, 12854},
+                          {kKindGraphic, 17500, 17901}};
+  for (const Range& r : ranges) {
+    EXPECT_TRUE(ViewCmds::InRange(r.kind, r.low)) << r.kind;
+    EXPECT_TRUE(ViewCmds::InRange(r.kind, r.high)) << r.kind;
+    EXPECT_FALSE(ViewCmds::InRange(r.kind, r.low - 1)) << r.kind;
+    EXPECT_FALSE(ViewCmds::InRange(r.kind, r.high + 1)) << r.kind;
+  }
+  // The module, class information and plug-in views have no range: not even another kind's ids.
+  for (int kind : {0, 1, 3, 11, 20, 21, 22, 23, 25})
+    for (const Range& r : ranges) {
+      EXPECT_FALSE(ViewCmds::InRange(kind, r.low)) << kind;
+      EXPECT_FALSE(ViewCmds::InRange(kind, r.high)) << kind;
+    }
+  EXPECT_TRUE(ClassWin::IsCommand(18501));
+  EXPECT_FALSE(ClassWin::IsCommand(18503));
+}
 
 TEST(ViewCommandTables, EveryIdMapsToItsCode) {
   const CodeRow rows[] = {

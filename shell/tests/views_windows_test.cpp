@@ -255,6 +255,34 @@ TEST_F(ViewWindows, AcceleratorsDoubleClicksAndKeys) {
   EXPECT_EQ(ViewCmdTable::Journal().size(), 2u);
 }
 
+TEST_F(ViewWindows, TheCurrentViewKindOwnsItsCommandRangeOnly) {
+  HWND call = Make(kKindCall);
+  HWND watch = Make(kKindWatch);
+  ShowWindow(call, SW_SHOW);
+  ShowWindow(watch, SW_SHOW);
+  SetActiveWindow(call);
+  pf::uidriver::Pump();
+  ASSERT_EQ(WnClass::CurrentKind(), kKindCall);
+  EXPECT_TRUE(ViewWin::IsCurrentViewCommand(13000));
+  EXPECT_TRUE(ViewWin::IsCurrentViewCommand(13102));
+  EXPECT_FALSE(ViewWin::IsCurrentViewCommand(13103));
+  EXPECT_FALSE(ViewWin::IsCurrentViewCommand(19501));
+  SetActiveWindow(watch);
+  pf::uidriver::Pump();
+  EXPECT_TRUE(ViewWin::IsCurrentViewCommand(19501));
+  EXPECT_FALSE(ViewWin::IsCurrentViewCommand(13001));
+  // While the class information view is current no id belongs to it.
+  placements.emplace_back();
+  HWND info = WnClass::CreateViewWindow(kKindClass, "Class", "Class Information", &placements.back(), WnClass::WndProc);
+  ASSERT_NE(info, nullptr);
+  made.push_back(info);
+  ShowWindow(info, SW_SHOW);
+  SetActiveWindow(info);
+  pf::uidriver::Pump();
+  ASSERT_EQ(WnClass::CurrentKind(), kKindClass);
+  for (UINT id = 11000; id <= 20000; ++id) ASSERT_FALSE(ViewWin::IsCurrentViewCommand(id)) << id;
+}
+
 TEST_F(ViewWindows, ActivationMemoryPostsTheReactivation) {
   HWND a = Make(kKindCall);
   HWND b = Make(kKindWatch);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "caption.h"
+#include "classwin.h"
 #include "childwin.h"
 #include "colors.h"
 #include "dragdrop.h"
@@ -247,6 +248,10 @@ void WnClass::RunMenuEnabler(bool on) {
   if (!menu) return;
   if (g_wcEnablerKind == MemWin::kKindMemory) {
     MemWin::SetMenuState(on);
+    return;
+  }
+  if (g_wcEnablerKind == ClassWin::kKindBrowser) {
+    ClassWin::EnableMenu(on);
     return;
   }
   ViewCmds::EnablerContext c;
@@ -497,6 +502,8 @@ void WnClass::SetKindMenu(int kind, HMENU menu) {
   if (WcKindValid(kind)) g_wcMenus[kind] = menu;
 }
 int WnClass::CurrentKind() { return g_wcCurrentKind; }
+
+bool ViewWin::IsCurrentViewCommand(UINT id) { return ViewCmds::InRange(g_wcCurrentKind, id); }
 
 bool WnClass::IsRememberable(HWND window) {
   if (!window || window == g_wcMain) return false;

@@ -78,6 +78,12 @@ DWORD LastHelpContext();
 void ShowHelp(DWORD context);
 }  // namespace WnClass
 
+namespace ViewWin {
+// True when the id lies in the command range of the current view kind (false for the kinds
+// without one: module, class information, plug-in views).
+bool IsCurrentViewCommand(UINT id);
+}  // namespace ViewWin
+
 namespace ListViews {
 // The title and menu base of a kind for the edition.
 std::string Title(int kind);
