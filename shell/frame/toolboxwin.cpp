@@ -32,10 +32,13 @@ Toolbox* TwById(int id) {
 bool TwFloating(const Toolbox* box) { return box->placement->dock == tl::DockNone; }
 
 // The moves of one operation on the docks go out as one deferred batch; until it is applied the
-// toolboxes' rectangles are answered from the pending positions.
+// toolboxes' rectangles are answered from the pending positions. A suspension (window creation,
+// z-order changes) applies the open batch at once and moves windows directly until it ends; the
+// operation then goes on in a new batch.
 struct TwBatch {
   HDWP handle = nullptr;
   int depth = 0;
+  int suspended = 0;
   std::vector<std::pair<HWND, RECT>> pending;
 };
 TwBatch g_twBatch;
@@ -46,18 +49,47 @@ const RECT* TwPendingOf(HWND window) {
   return nullptr;
 }
 
+void TwStartBatch() {
+  g_twBatch.handle = BeginDeferWindowPos(48);
+  g_twBatch.pending.clear();
+}
+
+void TwApplyBatch() {
+  if (g_twBatch.handle) EndDeferWindowPos(g_twBatch.handle);
+  g_twBatch.handle = nullptr;
+  g_twBatch.pending.clear();
+}
+
 void TwBeginBatch() {
-  if (g_twBatch.depth++ == 0) {
-    g_twBatch.handle = BeginDeferWindowPos(4);
-    g_twBatch.pending.clear();
-  }
+  if (g_twBatch.depth++ == 0 && g_twBatch.suspended == 0) TwStartBatch();
 }
 
 void TwEndBatch() {
   if (g_twBatch.depth == 0 || --g_twBatch.depth > 0) return;
-  if (g_twBatch.handle) EndDeferWindowPos(g_twBatch.handle);
-  g_twBatch.handle = nullptr;
-  g_twBatch.pending.clear();
+  TwApplyBatch();
+}
+
+void TwSuspendBatch() {
+  TwApplyBatch();
+  ++g_twBatch.suspended;
+}
+
+void TwResumeBatch() {
+  if (g_twBatch.suspended == 0 || --g_twBatch.suspended > 0) return;
+  if (g_twBatch.depth > 0) TwStartBatch();
+}
+
+struct TwSuspendScope {
+  TwSuspendScope() { TwSuspendBatch(); }
+  ~TwSuspendScope() { TwResumeBatch(); }
+  TwSuspendScope(const TwSuspendScope&) = delete;
+  TwSuspendScope& operator=(const TwSuspendScope&) = delete;
+};
+
+// Changes a toolbox window's z-order (topmost, not topmost, or behind a window) outside the batch.
+void TwSetZOrder(HWND window, HWND after) {
+  TwSuspendScope suspended;
+  SetWindowPos(window, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 // The toolbox's window rectangle, pending or applied.
@@ -186,7 +218,7 @@ void TwFloatAt(Toolbox* box, RECT r) {
   TwSetFloatingFrame(box, true);
   r = Fit(box, r, true);
   TwCommit(box, r);
-  SetWindowPos(box->toolBarHandle, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  TwSetZOrder(box->toolBarHandle, HWND_TOPMOST);
 }
 
 void TwAttach(Toolbox* box, int side, RECT r) {
@@ -197,7 +229,7 @@ void TwAttach(Toolbox* box, int side, RECT r) {
     p.floatingTop = p.top;
     p.floatingWidth = p.width;
     p.floatingHeight = p.height;
-    SetWindowPos(box->toolBarHandle, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    TwSetZOrder(box->toolBarHandle, HWND_NOTOPMOST);
   }
   TwSetFloatingFrame(box, false);
   if (!g_twDocks.Attach(side, box->id, r)) {
@@ -698,8 +730,12 @@ Toolbox* Create(tl::ToolboxPlacement* placement, const ToolboxDef* def) {
     placement->floatingWidth = static_cast<int16_t>(r.right - r.left);
     placement->floatingHeight = static_cast<int16_t>(r.bottom - r.top);
   }
-  HWND hwnd = CreateWindowExA(floating ? WS_EX_TOPMOST : 0, kClassName, def->title.c_str(), WS_POPUP | WS_CLIPSIBLINGS,
-                              r.left, r.top, r.right - r.left, r.bottom - r.top, g_twMain, nullptr, g_twInstance, box);
+  HWND hwnd = nullptr;
+  {
+    TwSuspendScope suspended;
+    hwnd = CreateWindowExA(floating ? WS_EX_TOPMOST : 0, kClassName, def->title.c_str(), WS_POPUP | WS_CLIPSIBLINGS,
+                           r.left, r.top, r.right - r.left, r.bottom - r.top, g_twMain, nullptr, g_twInstance, box);
+  }
   if (!hwnd) {
     g_twBoxes.pop_back();
     return nullptr;
@@ -716,6 +752,8 @@ Toolbox* Create(tl::ToolboxPlacement* placement, const ToolboxDef* def) {
     TwReattach(box, placement->dock, at);
   }
   if (!placement->invisible) ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+  box->lastButtonHeight = placement->buttonHeight;
+  box->lastButtonWidth = placement->buttonWidth;
   return box;
 }
 
@@ -727,17 +765,22 @@ void ApplyPlacement(Toolbox* box, tl::ToolboxPlacement* placement) {
   box->placement = placement;
   tl::ToolboxPlacement& p = *placement;
   TwLoadBitmaps(box);
+  const bool resized = p.buttonHeight != box->lastButtonHeight || p.buttonWidth != box->lastButtonWidth;
+  box->lastButtonHeight = p.buttonHeight;
+  box->lastButtonWidth = p.buttonWidth;
   if (p.dock == tl::DockNone) {
     TwSetFloatingFrame(box, true);
     RECT r{p.left, p.top, p.left + p.width, p.top + p.height};
     if (p.width == 0) {
       r.right = r.left + 1;
       r = Fit(box, r, false);
+    } else if (resized) {
+      r = Fit(box, r, true);  // the buttons of the new size laid out in the rescaled width
     }
     TwCommit(box, r);
-    SetWindowPos(box->toolBarHandle, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    TwSetZOrder(box->toolBarHandle, HWND_TOPMOST);
   } else {
-    SetWindowPos(box->toolBarHandle, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    TwSetZOrder(box->toolBarHandle, HWND_NOTOPMOST);
     TwReattach(box, p.dock, POINT{p.left, p.top});
   }
   ShowWindow(box->toolBarHandle, p.invisible ? SW_HIDE : SW_SHOWNOACTIVATE);
@@ -771,8 +814,19 @@ void Invalidate(Toolbox* box) {
   for (HWND b : box->buttons) InvalidateRect(b, nullptr, TRUE);
 }
 
+void ReapplyAll() {
+  TwBatchScope batch;
+  std::vector<Toolbox*> boxes;
+  for (auto& b : g_twBoxes)
+    if (IsWindow(b->toolBarHandle)) boxes.push_back(b.get());
+  for (Toolbox* b : boxes) ApplyPlacement(b, b->placement);
+}
+
+void SuspendDefer() { TwSuspendBatch(); }
+void ResumeDefer() { TwResumeBatch(); }
+
 bool IsIdleAllowed() {
-  if (g_twBatch.depth > 0) return false;
+  if (g_twBatch.depth > 0 && g_twBatch.suspended == 0) return false;
   HWND capture = GetCapture();
   return !capture || (!FromWindow(capture) && !FromWindow(GetParent(capture)));
 }
@@ -869,17 +923,8 @@ void OnMenuCommand(Toolbox* box, UINT command) {
       int size = static_cast<int>(command - 101);
       if (size == p.buttonSize) return;
       tl::ChangeButtonSize(p, size, box->def->text);
-      TwLoadBitmaps(box);
       for (HWND b : box->buttons) InvalidateRect(b, nullptr, FALSE);
-      RECT r{p.left, p.top, p.left + p.width, p.top + p.height};
-      if (TwFloating(box)) {
-        TwCommit(box, Fit(box, r, true));
-      } else {
-        int side = p.dock;
-        g_twDocks.Detach(box->id);
-        p.dock = tl::DockNone;
-        TwAttach(box, side, TwDockedShape(box, side, POINT{(wr.left + wr.right) / 2, (wr.top + wr.bottom) / 2}));
-      }
+      ReapplyAll();
       return;
     }
     case 105:

@@ -86,6 +86,8 @@ struct Toolbox {
   int dockTrackLast = ::atrium::Toolbox::DockNone;
   int previousDock = ::atrium::Toolbox::DockNone;
   int id = 0;
+  // The button size last applied (a new one re-fits the toolbox when its placement is applied).
+  int16_t lastButtonHeight = 0, lastButtonWidth = 0;
 };
 
 // Posted to a button after a press to make the button drag carry other drag data (lParam).
@@ -113,6 +115,13 @@ void Refit(Toolbox* box);
 // shown-by-default value changes and, when it changed, the button shows or hides; the toolbox
 // is re-fitted when `refit` is set.
 void SetButtonAvailable(Toolbox* box, int index, bool available, bool refit);
+// Every toolbox takes its own placement again (after a button size changed), in one batch.
+void ReapplyAll();
+// Deferral suspended: the open batch of moves is applied at once and windows move directly until
+// the matching ResumeDefer, which opens a new batch when an operation is still under way. Window
+// creation and z-order changes run suspended. The pairs nest.
+void SuspendDefer();
+void ResumeDefer();
 // Docks a floating toolbox in the top dock, or floats a docked one (a double click).
 void ToggleDock(Toolbox* box);
 // The context menu's commands: 101 to 103 button sizes, 105 reset palette, 106 dockable.

@@ -10,6 +10,7 @@ namespace atrium::Help {
 namespace {
 
 Setup g_hlSetup;
+DWORD g_hlMenuItem = 0;
 std::string g_hlMain = "qov32.hlp";
 std::vector<std::string> g_hlDirs;
 
@@ -169,6 +170,9 @@ bool ForDialog(HWND dialog, bool javaProject, HWND mainWindow) {
   if (context == 0) return false;
   return Show(dialog, HELP_CONTEXT, static_cast<ULONG_PTR>(context), mainWindow);
 }
+
+void SetMenuItem(DWORD id) { g_hlMenuItem = id; }
+DWORD GetMenuItem() { return g_hlMenuItem; }
 
 int ViewContext(int kind) {
   switch (kind) {

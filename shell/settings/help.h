@@ -33,6 +33,9 @@ bool ShowFunctions(HWND window, UINT command, ULONG_PTR data, HWND mainWindow);
 // for an empty caption; false (no help) for a caption without a context.
 bool ForDialog(HWND dialog, bool javaProject, HWND mainWindow);
 int ViewContext(int kind);
+// The help context of the menu item last selected (0 once a menu closed), which F1 in a menu shows.
+void SetMenuItem(DWORD id);
+DWORD GetMenuItem();
 // The context of a dialog's caption (first 28 characters): 0 when the caption is unknown. `tab`
 // is the tabbed dialog's current tab, `innerTab` the option pages' own tab, -1 for none.
 int DialogContext(const std::string& caption, int tab, int innerTab, bool javaProject);

@@ -18,6 +18,7 @@
 #include "viewcmds.h"
 #include "viewfonts.h"
 #include "viewkinds.h"
+#include "wnclass.h"
 #include "workspace_views.h"
 #include "shelldialogs.h"
 #include "standard_toolboxes.h"
@@ -548,7 +549,14 @@ void MainWnd::OnCommand(HWND hwnd, UINT id, UINT code) {
     if (Tools::RunTool(id, ToolArguments())) Trace("tool %u started", id);
     return;
   }
-  if (g.loopEditing || g.currentViewKind == 17) {
+  if (g.loopEditing || WnClass::CurrentKind() == 17) {
+    // A command of the current view's menu goes to the current view's window.
+    const ViewRec* view = ViewKinds::CurrentView();
+    if (ViewWin::IsCurrentViewCommand(id) && view && IsWindow(view->window)) {
+      Trace("command %u: to the current view", id);
+      SendMessageA(view->window, WM_COMMAND, MAKEWPARAM(id, code), 0);
+      return;
+    }
     Trace("command %u: default processing", id);
     DefWindowProcA(hwnd, WM_COMMAND, MAKEWPARAM(id, code), 0);
   }

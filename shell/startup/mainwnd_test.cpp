@@ -35,6 +35,7 @@
 #include "tools.h"
 #include "workspace_sets.h"
 #include "workspace_views.h"
+#include "wnclass.h"
 #include "workspace_windows.h"
 #include "liaison.h"
 #include "flipfocus.h"
@@ -876,6 +877,32 @@ TEST_F(Shell, TheEditorFindsTheViewRecordsOfTheWindowsItAttachesAndOfTheShellsVi
 // project manager does the same for the project window: a view window becomes the current view
 // of its kind (the workspace activates that kind when it is shown) and comes to the top; any
 // other window is no view.
+// A command of the current view's range goes to that view's window while the editing loop runs;
+// an id outside the range gets the default processing.
+TEST_F(Shell, ACommandOfTheCurrentViewsMenuGoesToItsWindow) {
+  HWND calls = atrium::WorkspaceViews::WindowOfKind(4, 0);
+  ASSERT_NE(calls, nullptr);
+  const bool wasVisible = IsWindowVisible(calls);
+  ShowWindow(calls, SW_SHOW);
+  SetActiveWindow(calls);
+  PumpShell();
+  ASSERT_EQ(atrium::WnClass::CurrentKind(), 4);
+  g.loopEditing = 1;
+  ClearLog();
+  Command(13001);
+  EXPECT_TRUE(Has(TraceLines(), "command 13001: to the current view"));
+  ClearLog();
+  Command(19501);  // the watch view's, not the current view's
+  EXPECT_TRUE(Has(TraceLines(), "command 19501: default processing"));
+  g.loopEditing = 0;
+  ClearLog();
+  Command(13001);  // outside the editing loop nothing takes it
+  EXPECT_FALSE(Has(TraceLines(), "command 13001"));
+  if (!wasVisible) ShowWindow(calls, SW_HIDE);
+  SetActiveWindow(Main());
+  PumpShell();
+}
+
 TEST_F(Shell, ActivatingAViewWindowMakesItTheCurrentViewOfItsKind) {
   const atrium::sHostRecord& host = atrium::HostLink::hostRecord;
   auto activate = [](atrium::HostProc proc, HWND w) { return proc(reinterpret_cast<intptr_t>(w), 0, 0, 0, 0); };

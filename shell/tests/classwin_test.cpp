@@ -16,6 +16,7 @@
 #include "classwin.h"
 #include "colors.h"
 #include "dragdrop.h"
+#include "menustate.h"
 #include "pfi/uidriver.h"
 #include "pfi/uidriver_dialog.h"
 #include "pfi/uidriver_menu.h"
@@ -287,6 +288,32 @@ TEST_F(ClassBrowser, ItsWindowsListTheClassesSortedBesideTheSplitter) {
   SendMessageA(browser, WM_CLOSE, 0, 0);
   EXPECT_TRUE(IsWindow(browser));
   EXPECT_FALSE(IsWindowVisible(browser));
+}
+
+TEST_F(ClassBrowser, ItsMenuFollowsTheModeAndItsCommandsAreTheCurrentViews) {
+  SetActiveWindow(browser);
+  pf::uidriver::Pump();
+  ASSERT_EQ(WnClass::CurrentKind(), ClassWin::kKindBrowser);
+  for (UINT id : {18500u, 18501u, 18502u}) EXPECT_TRUE(ViewWin::IsCurrentViewCommand(id)) << id;
+  EXPECT_FALSE(ViewWin::IsCurrentViewCommand(18499));
+  EXPECT_FALSE(ViewWin::IsCurrentViewCommand(18503));
+  HMENU menu = WnClass::KindMenu(ClassWin::kKindBrowser);
+  ASSERT_NE(menu, nullptr);
+  auto greyed = [menu](UINT id) { return (GetMenuState(menu, id, MF_BYCOMMAND) & MF_GRAYED) != 0; };
+  // Outside debugging the browser's commands follow a loaded program; the enabler is the browser's.
+  ViewFlags& f = WnClass::Flags();
+  f.debugMode = false;
+  f.programLoaded = false;
+  MenuState::UpdateViewMenu(ClassWin::kKindBrowser);
+  EXPECT_EQ(WnClass::SelectedEnablerKind(), ClassWin::kKindBrowser);
+  for (UINT id : {18500u, 18501u, 18502u}) EXPECT_TRUE(greyed(id)) << id;
+  f.programLoaded = true;
+  MenuState::UpdateViewMenu(ClassWin::kKindBrowser);
+  for (UINT id : {18500u, 18501u, 18502u}) EXPECT_FALSE(greyed(id)) << id;
+  // The running program's message loop greys them.
+  f.editingLoop = false;
+  MenuState::UpdateViewMenu(ClassWin::kKindBrowser);
+  for (UINT id : {18500u, 18501u, 18502u}) EXPECT_TRUE(greyed(id)) << id;
 }
 
 TEST_F(ClassBrowser, TwiceTheWidthDoublesTheSplitterAndThePanesFollow) {

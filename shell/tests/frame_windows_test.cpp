@@ -604,6 +604,64 @@ TEST_F(ToolboxWindows, ADockOperationIsOneDeferredBatch) {
   EXPECT_TRUE(EqualRect(&pending, &floating));
 }
 
+// A suspension applies the open batch at once and lets idle work run; resumed, the operation goes
+// on in a new batch.
+TEST_F(ToolboxWindows, ASuspendedBatchMovesAtOnceAndResumesDeferred) {
+  const RECT floating = Rect();
+  ToolboxWin::BeginBatch();
+  ToolboxWin::ToggleDock(box);
+  const RECT docked = ToolboxWin::WindowRect(box);
+  RECT now = Rect();
+  EXPECT_TRUE(EqualRect(&now, &floating));
+  EXPECT_FALSE(ToolboxWin::IsIdleAllowed());
+  ToolboxWin::SuspendDefer();
+  now = Rect();
+  EXPECT_TRUE(EqualRect(&now, &docked));  // applied by the suspension
+  EXPECT_TRUE(ToolboxWin::IsIdleAllowed());
+  ToolboxWin::SuspendDefer();  // nested
+  ToolboxWin::ResumeDefer();
+  EXPECT_TRUE(ToolboxWin::IsIdleAllowed());
+  ToolboxWin::ResumeDefer();
+  EXPECT_FALSE(ToolboxWin::IsIdleAllowed());  // a new batch for the rest of the operation
+  ToolboxWin::EndBatch();
+  EXPECT_TRUE(ToolboxWin::IsIdleAllowed());
+  now = Rect();
+  EXPECT_TRUE(EqualRect(&now, &docked));
+}
+
+// A new button size in one toolbox applies every toolbox's placement again.
+TEST_F(ToolboxWindows, ANewButtonSizeReappliesEveryToolbox) {
+  ToolboxWin::ToolboxDef otherDef = TwDebugDef();
+  otherDef.title = "Other";
+  atrium::Toolbox::ToolboxPlacement other{};
+  DebugToolbox::SetDefaults(other, true);
+  other.invisible = 0;
+  other.left = 400;
+  other.top = 300;
+  ToolboxWin::Toolbox* second = ToolboxWin::Create(&other, &otherDef);
+  ASSERT_NE(second, nullptr);
+  pf::uidriver::Pump();
+  RECT r;
+  GetWindowRect(second->toolBarHandle, &r);
+  ASSERT_EQ(r.left, 400);
+  // The other toolbox's record changes behind its back (as a workspace would change it).
+  other.left = 500;
+  other.top = 320;
+  ToolboxWin::OnMenuCommand(box, 103);
+  pf::uidriver::Pump();
+  GetWindowRect(second->toolBarHandle, &r);
+  EXPECT_EQ(r.left, 500);
+  EXPECT_EQ(r.top, 320);
+  EXPECT_EQ(placement.buttonWidth, 34);
+  EXPECT_EQ(other.buttonWidth, 24);  // its own size stays
+  // The same size again changes nothing, so nothing is re-applied.
+  other.left = 520;
+  ToolboxWin::OnMenuCommand(box, 103);
+  GetWindowRect(second->toolBarHandle, &r);
+  EXPECT_EQ(r.left, 500);
+  ToolboxWin::Destroy(second);
+}
+
 TEST_F(ToolboxWindows, RightDragHidesAButtonAndResetPaletteRestoresIt) {
   RECT before = Rect();
   RECT br;

@@ -11,6 +11,7 @@
 
 #include "caption.h"
 #include "childwin.h"
+#include "classwin.h"
 #include "menustate.h"
 #include "scrolling.h"
 #include "toolbox_layout.h"
@@ -39,6 +40,36 @@ struct CodeRow {
   UINT id;
   int code, javaCode;
 };
+
+TEST(ViewCommandTables, EveryKindsCommandRangeAndTheKindsWithout) {
+  struct Range {
+    int kind;
+    UINT low, high;
+  };
+  const Range ranges[] = {{kKindLog, 19800, 19803},       {kKindCall, 13000, 13102},
+                          {kKindData, 12000, 12403},      {kKindSource, 11000, 11405},
+                          {kKindMemory, 16000, 16305},    {kKindAssembly, 15000, 15302},
+                          {kKindRegister, 18000, 18205},  {kKindProcedure, 19900, 19922},
+                          {kKindClassBrowser, 18500, 18502}, {kKindHelp, 16500, 16506},
+                          {kKindBreakpoint, 19000, 19109}, {kKindWatch, 19500, 19703},
+                          {kKindTrace, 19850, 19859},     {kKindSpy, 15500, 15803},
+                          {kKindThread, 17000, 17105},    {kKindInspector, 12500, 12854},
+                          {kKindGraphic, 17500, 17901}};
+  for (const Range& r : ranges) {
+    EXPECT_TRUE(ViewCmds::InRange(r.kind, r.low)) << r.kind;
+    EXPECT_TRUE(ViewCmds::InRange(r.kind, r.high)) << r.kind;
+    EXPECT_FALSE(ViewCmds::InRange(r.kind, r.low - 1)) << r.kind;
+    EXPECT_FALSE(ViewCmds::InRange(r.kind, r.high + 1)) << r.kind;
+  }
+  // The module, class information and plug-in views have no range: not even another kind's ids.
+  for (int kind : {0, 1, 3, 11, 20, 21, 22, 23, 25})
+    for (const Range& r : ranges) {
+      EXPECT_FALSE(ViewCmds::InRange(kind, r.low)) << kind;
+      EXPECT_FALSE(ViewCmds::InRange(kind, r.high)) << kind;
+    }
+  EXPECT_TRUE(ClassWin::IsCommand(18501));
+  EXPECT_FALSE(ClassWin::IsCommand(18503));
+}
 
 TEST(ViewCommandTables, EveryIdMapsToItsCode) {
   const CodeRow rows[] = {
@@ -878,6 +909,70 @@ TEST(AddressPrompt, TypesTextsAndMessage72) {
   SetEnvironmentVariableA("ATRIUM_STANDIN", "prompt.answer=&buf;expr.type=30");
   EXPECT_TRUE(ExprPrompt::AskAddressExpr(c));
   EXPECT_EQ(c.typeKind, 30);
+  SetEnvironmentVariableA("ATRIUM_STANDIN", nullptr);
+}
+
+// The language chosen at the prompt picks the syntax; the scope is the current source position's,
+// else the current call frame's.
+TEST(AddressPrompt, LanguageAndScopeBeforeCompiling) {
+  using namespace atrium;
+  const struct {
+    const char* standin;
+    int syntax;
+    uint32_t scope;
+  } cases[] = {
+      {"prompt.answer=p;session.framescope=0x401000", 0, 0x401000},  // the session's language 1
+      {"prompt.answer=p;session.language=3;session.sourcescope=0x402222;session.framescope=0x401000", 3, 0x402222},
+      {"prompt.answer=p;session.language=3;prompt.language=2;session.framescope=0x403000", 1, 0x403000},
+  };
+  for (const auto& k : cases) {
+    ExprPrompt::ClearLastExpr();
+    Expr::UsePascal();
+    ExprSyms::SetScope(1);
+    SetEnvironmentVariableA("ATRIUM_STANDIN", k.standin);
+    Expr::Compiled c;
+    EXPECT_TRUE(ExprPrompt::AskAddressExpr(c)) << k.standin;
+    EXPECT_EQ(Expr::Syntax(), k.syntax) << k.standin;
+    EXPECT_EQ(ExprSyms::Scope(), k.scope) << k.standin;
+  }
+  SetEnvironmentVariableA("ATRIUM_STANDIN", nullptr);
+}
+
+TEST(AddressPrompt, EvaluatedAddressesByTypeKind) {
+  using namespace atrium;
+  const struct {
+    int kind, resolved;
+    const char* standin;
+    bool ok;
+    uint8_t tag;
+    uint16_t segment;
+    uint32_t offset;
+  } cases[] = {
+      {36, 0, "expr.value=0x401234", true, dbg::AddrFlat, 0, 0x401234},  // a flat pointer: all 32 bits
+      {36, 0, "expr.value=0x1234;expr.tag=3;expr.segment=0x2f", true, dbg::AddrSegmented, 0x2f, 0x1234},  // far
+      {1, 0x44, "expr.value=0x405000", true, dbg::AddrFlat, 0, 0x405000},  // a named type resolved
+      {1, 9, "expr.value=0x405000", false, 0, 0, 0},
+      {6, 0, "expr.value=0x12345678;session.addrtag=3", true, dbg::AddrSegmented, 0x77, 0x5678},  // 16-bit
+      {24, 0, "expr.value=0xbeef", true, dbg::AddrFlat, 0x77, 0xbeef},
+      {11, 0, "expr.value=1", false, 0, 0, 0},  // a float gives no address
+      {36, 0, "expr.value=0x401234;session.readable=0", false, 0, 0, 0},
+      {36, 0, "expr.evaluate=0", false, 0, 0, 0},
+  };
+  for (const auto& k : cases) {
+    SetEnvironmentVariableA("ATRIUM_STANDIN", k.standin);
+    Expr::Compiled c;
+    c.typeKind = k.kind;
+    c.resolvedKind = k.resolved;
+    dbg::TargetAddrRec a = dbg::MakeAddr(0, 1, 2);
+    EXPECT_EQ(ExprPrompt::EvalAddress(c, 0x77, a), k.ok) << k.kind << " " << k.standin;
+    if (!k.ok) {
+      EXPECT_EQ(a.segment, 1) << "left alone on failure";
+      continue;
+    }
+    EXPECT_EQ(a.tag, k.tag) << k.standin;
+    EXPECT_EQ(a.segment, k.segment) << k.standin;
+    EXPECT_EQ(a.offset, k.offset) << k.standin;
+  }
   SetEnvironmentVariableA("ATRIUM_STANDIN", nullptr);
 }
 

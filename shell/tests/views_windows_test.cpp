@@ -25,6 +25,7 @@
 #include "standard_toolboxes.h"
 #include "envoptions.h"
 #include "generalpage.h"
+#include "help.h"
 #include "shelldialogs.h"
 #include "viewfonts.h"
 #include "viewkinds.h"
@@ -253,6 +254,64 @@ TEST_F(ViewWindows, AcceleratorsDoubleClicksAndKeys) {
   SendMessageA(call, WM_KEYDOWN, VK_ESCAPE, 0);
   EXPECT_FALSE(f.helpMode);
   EXPECT_EQ(ViewCmdTable::Journal().size(), 2u);
+}
+
+TEST_F(ViewWindows, TheCurrentViewKindOwnsItsCommandRangeOnly) {
+  HWND call = Make(kKindCall);
+  HWND watch = Make(kKindWatch);
+  ShowWindow(call, SW_SHOW);
+  ShowWindow(watch, SW_SHOW);
+  SetActiveWindow(call);
+  pf::uidriver::Pump();
+  ASSERT_EQ(WnClass::CurrentKind(), kKindCall);
+  EXPECT_TRUE(ViewWin::IsCurrentViewCommand(13000));
+  EXPECT_TRUE(ViewWin::IsCurrentViewCommand(13102));
+  EXPECT_FALSE(ViewWin::IsCurrentViewCommand(13103));
+  EXPECT_FALSE(ViewWin::IsCurrentViewCommand(19501));
+  SetActiveWindow(watch);
+  pf::uidriver::Pump();
+  EXPECT_TRUE(ViewWin::IsCurrentViewCommand(19501));
+  EXPECT_FALSE(ViewWin::IsCurrentViewCommand(13001));
+  // While the class information view is current no id belongs to it.
+  placements.emplace_back();
+  HWND info = WnClass::CreateViewWindow(kKindClass, "Class", "Class Information", &placements.back(), WnClass::WndProc);
+  ASSERT_NE(info, nullptr);
+  made.push_back(info);
+  ShowWindow(info, SW_SHOW);
+  SetActiveWindow(info);
+  pf::uidriver::Pump();
+  ASSERT_EQ(WnClass::CurrentKind(), kKindClass);
+  for (UINT id = 11000; id <= 20000; ++id) ASSERT_FALSE(ViewWin::IsCurrentViewCommand(id)) << id;
+}
+
+TEST_F(ViewWindows, AMenuSelectionGivesHelpItsContext) {
+  const struct {
+    int kind, position;
+    DWORD context;
+  } popups[] = {{kKindCall, 0, 13000},    {kKindCall, 1, 55},       {kKindMemory, 0, 16011},
+                {kKindMemory, 1, 16104},  {kKindMemory, 2, 16201},  {kKindMemory, 3, 62},
+                {kKindGraphic, 0, 17706}, {kKindGraphic, 1, 17704}, {kKindGraphic, 2, 17705},
+                {kKindData, 0, 17},       {kKindData, 2, 52},       {kKindWatch, 0, 17}};
+  for (const auto& p : popups) EXPECT_EQ(WnClass::PopupHelpContext(p.kind, p.position), p.context) << p.kind;
+  // Through the window: a command item, a popup of the kind's bar, another popup, the close.
+  HWND call = Make(kKindCall);
+  HMENU bar = WnClass::KindMenu(kKindCall);
+  ASSERT_NE(bar, nullptr);
+  HMENU other = CreatePopupMenu();
+  const struct {
+    WPARAM wp;
+    HMENU menu;
+    DWORD context;
+  } selections[] = {{MAKEWPARAM(13002, MF_HILITE), GetSubMenu(bar, 0), 13002},
+                    {MAKEWPARAM(0, MF_POPUP | MF_HILITE), bar, 13000},
+                    {MAKEWPARAM(3, MF_POPUP | MF_HILITE), other, 17},
+                    {MAKEWPARAM(0, 0xFFFF), nullptr, 0}};
+  for (const auto& c : selections) {
+    Help::SetMenuItem(12345);
+    SendMessageA(call, WM_MENUSELECT, c.wp, reinterpret_cast<LPARAM>(c.menu));
+    EXPECT_EQ(Help::GetMenuItem(), c.context) << LOWORD(c.wp);
+  }
+  DestroyMenu(other);
 }
 
 TEST_F(ViewWindows, ActivationMemoryPostsTheReactivation) {

@@ -13,6 +13,7 @@
 #include "colors.h"
 #include "dragdrop.h"
 #include "exprprompt.h"
+#include "viewcmds.h"
 #include "viewcmdtable.h"
 #include "viewmenu.h"
 #include "viewpaint.h"
@@ -1022,7 +1023,7 @@ void DeleteBitmaps() {
   }
 }
 
-bool IsCommand(UINT id) { return id >= 18500 && id <= 18502; }
+bool IsCommand(UINT id) { return ViewCmds::InRange(kKindBrowser, id); }
 
 void EnableMenu(bool on) {
   HMENU menu = WnClass::KindMenu(kKindBrowser);

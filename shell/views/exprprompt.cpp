@@ -9,6 +9,9 @@ bool EpAddressKind(int k) {
   return (k >= 2 && k <= 8) || (k >= 17 && k <= 24) || k == 26 || k == 27 || (k >= 29 && k <= 32) || k == 36 ||
          k == 37 || (k >= 39 && k <= 41) || k == 46 || k == 47;
 }
+// The pointer kind, and the integer kinds of two bytes (unsigned and signed integer, word, bitset).
+constexpr int EpPointerKind = 36;
+bool EpWordKind(int k) { return k == 5 || k == 6 || k == 24 || k == 26; }
 }  // namespace
 
 bool AcceptsType(int kind, int resolvedKind) {
@@ -22,10 +25,19 @@ const std::string& LastExpr() { return g_epLast; }
 bool AskAddressExpr(Expr::Compiled& out) {
   out = Expr::Compiled{};
   std::string answer;
-  const bool given = Prompt::Ask(33, g_epLast, answer);
+  int language = Session::ExprLanguage();
+  const bool given = Prompt::AskExpr(33, g_epLast, language, answer);
   if (!given) return false;  // cancelled: the previous text stays for the next prompt
   g_epLast = answer.substr(0, 79);
   if (g_epLast.empty()) return false;
+  switch (language) {
+    case 2: Expr::UseModula2(); break;
+    case 3: Expr::UsePascal(); break;
+    default: Expr::UseC(); break;
+  }
+  uint32_t scope = 0;
+  if (!Session::SourceScope(&scope)) scope = Session::FrameScope();
+  ExprSyms::SetScope(scope);
   Expr::Compiled c;
   if (!Expr::Compile(g_epLast, c)) return false;
   if (!AcceptsType(c.typeKind, c.resolvedKind)) {
@@ -33,6 +45,28 @@ bool AskAddressExpr(Expr::Compiled& out) {
     return false;
   }
   out = c;
+  return true;
+}
+
+bool EvalAddress(const Expr::Compiled& expr, uint16_t defaultSelector, dbg::TargetAddrRec& out) {
+  dbg::TargetAddrRec address = Session::AddressContext();
+  address.segment = defaultSelector;
+  Expr::Value v;
+  if (!Expr::Evaluate(expr, v)) return false;
+  int kind = v.typeKind;
+  if (kind == 1) {
+    if (!AcceptsType(1, v.resolvedKind)) return false;
+    kind = EpPointerKind;  // resolved to a pointer form: the stored address
+  }
+  if (kind == 29 || kind == 30 || kind == EpPointerKind) {
+    address = v.pointer;  // near or far as stored; a flat address keeps its 32-bit offset
+  } else if (EpWordKind(kind)) {
+    address.offset = v.number & 0xFFFF;
+  } else {
+    return false;
+  }
+  if (!Session::CanRead(address, 4)) return false;
+  out = address;
   return true;
 }
 

@@ -3,25 +3,66 @@
 // reports message 72 in the error view.
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+#include "dbg/addr.h"
 
 namespace atrium {
 
-// The debugger's prompt, expression compiler and error view as the prompt uses them. Until the
-// debugger exists these are stand-ins (exprprompt_standin.cpp): the answer comes from
-// ATRIUM_STANDIN "prompt.answer=<text>" (unset: cancelled), the compiled type kind from
-// "expr.type=<kind>" (default 30, a pointer; "expr.compile=0" fails), a named type resolves to
-// "expr.resolved=<kind>"; the reported messages are kept in order.
+// The debugger's prompt, expression compiler, symbol scope, session answers and error view as the
+// prompt uses them. Until the debugger exists these are stand-ins (exprprompt_standin.cpp): the
+// answer comes from ATRIUM_STANDIN "prompt.answer=<text>" (unset: cancelled) and the language the
+// user leaves chosen from "prompt.language=<1..3>" (default: the one offered); the compiled type
+// kind from "expr.type=<kind>" (default 30, a pointer; "expr.compile=0" fails), a named type
+// resolves to "expr.resolved=<kind>"; an evaluation ("expr.evaluate=0" fails) gives the number
+// "expr.value=<n>", for a pointer at "expr.segment=<n>" with the address tag "expr.tag=<n>"
+// (default 4, flat); the session's expression language is "session.language=<1..3>" (default 1),
+// the code address of the current source view's position "session.sourcescope=<address>" (unset:
+// none), the current call frame's "session.framescope=<address>", the current address context's
+// tag "session.addrtag=<n>" (default 4), and "session.readable=0" makes the target unreadable;
+// the syntax chosen, the scope set and the reported messages are kept.
 namespace Prompt {
 bool Ask(int promptNumber, const std::string& offered, std::string& answer);
-}
+// The same, offering an expression language (1 C and C++, 2 Modula-2, 3 Pascal) that the user
+// may change: `language` answers the one chosen.
+bool AskExpr(int promptNumber, const std::string& offered, int& language, std::string& answer);
+}  // namespace Prompt
 namespace Expr {
 struct Compiled {
   int typeKind = 0;
   int resolvedKind = 0;  // for a named type (kind 1)
 };
+// An evaluated value: its type kind (a named type with what it resolves to), the number it holds
+// and, for a pointer, the address it holds.
+struct Value {
+  int typeKind = 0;
+  int resolvedKind = 0;
+  uint32_t number = 0;
+  dbg::TargetAddrRec pointer;
+};
 bool Compile(const std::string& text, Compiled& out);
-}
+bool Evaluate(const Compiled& expr, Value& out);
+// The syntax later compilations use: 0 C and C++, 1 Modula-2, 3 Pascal.
+void UseC();
+void UseModula2();
+void UsePascal();
+int Syntax();
+}  // namespace Expr
+namespace ExprSyms {
+// The code address whose module and procedure are the scope of expression symbols.
+void SetScope(uint32_t codeAddress);
+uint32_t Scope();
+}  // namespace ExprSyms
+namespace Session {
+int ExprLanguage();
+// The code address of the current source view's position (false when there is none).
+bool SourceScope(uint32_t* address);
+uint32_t FrameScope();
+// The current address context (its tag; the selector is the caller's).
+dbg::TargetAddrRec AddressContext();
+bool CanRead(const dbg::TargetAddrRec& address, uint32_t n);
+}  // namespace Session
 namespace ErrorView {
 void Report(int message);
 int LastMessage();
@@ -32,8 +73,13 @@ namespace ExprPrompt {
 bool AcceptsType(int kind, int resolvedKind);
 void ClearLastExpr();
 const std::string& LastExpr();
-// Answers true with the compiled expression.
+// Answers true with the compiled expression (compiled in the language chosen at the prompt and in
+// the scope of the current source position, else of the current call frame).
 bool AskAddressExpr(Expr::Compiled& out);
+// Evaluates a compiled address expression: true with an address whose four bytes can be read. A
+// pointer gives the address it holds (a named type must resolve to a pointer kind), a 16-bit
+// integer an offset in the default selector; other kinds give none.
+bool EvalAddress(const Expr::Compiled& expr, uint16_t defaultSelector, dbg::TargetAddrRec& out);
 }  // namespace ExprPrompt
 
 }  // namespace atrium

@@ -5,10 +5,18 @@
 namespace atrium {
 namespace {
 int g_epsLastMessage = 0;
-}
+int g_epsSyntax = 0;
+uint32_t g_epsScope = 0;
+}  // namespace
 
 bool Prompt::Ask(int promptNumber, const std::string& offered, std::string& answer) {
   standin::Log("prompt", "Ask %d \"%s\"", promptNumber, offered.c_str());
+  return standin::LookupText("prompt", "answer", answer);
+}
+
+bool Prompt::AskExpr(int promptNumber, const std::string& offered, int& language, std::string& answer) {
+  standin::Log("prompt", "AskExpr %d \"%s\" language %d", promptNumber, offered.c_str(), language);
+  language = static_cast<int>(standin::Answer("prompt", "language", language));
   return standin::LookupText("prompt", "answer", answer);
 }
 
@@ -19,6 +27,42 @@ bool Expr::Compile(const std::string& text, Compiled& out) {
   out.resolvedKind = static_cast<int>(standin::Answer("expr", "resolved", 0));
   return true;
 }
+
+bool Expr::Evaluate(const Compiled& expr, Value& out) {
+  standin::Log("expr", "Evaluate");
+  if (standin::Answer("expr", "evaluate", 1) == 0) return false;
+  out = Value{};
+  out.typeKind = expr.typeKind;
+  out.resolvedKind = expr.resolvedKind;
+  out.number = static_cast<uint32_t>(standin::Answer("expr", "value", 0));
+  out.pointer = dbg::MakeAddr(static_cast<uint8_t>(standin::Answer("expr", "tag", dbg::AddrFlat)),
+                              static_cast<uint16_t>(standin::Answer("expr", "segment", 0)), out.number);
+  return true;
+}
+
+void Expr::UseC() { g_epsSyntax = 0; }
+void Expr::UseModula2() { g_epsSyntax = 1; }
+void Expr::UsePascal() { g_epsSyntax = 3; }
+int Expr::Syntax() { return g_epsSyntax; }
+
+void ExprSyms::SetScope(uint32_t codeAddress) {
+  g_epsScope = codeAddress;
+  standin::Log("exprsyms", "SetScope 0x%lx", static_cast<unsigned long>(codeAddress));
+}
+uint32_t ExprSyms::Scope() { return g_epsScope; }
+
+int Session::ExprLanguage() { return static_cast<int>(standin::Answer("session", "language", 1)); }
+bool Session::SourceScope(uint32_t* address) {
+  long v = 0;
+  if (!standin::Lookup("session", "sourcescope", v)) return false;
+  *address = static_cast<uint32_t>(v);
+  return true;
+}
+uint32_t Session::FrameScope() { return static_cast<uint32_t>(standin::Answer("session", "framescope", 0)); }
+dbg::TargetAddrRec Session::AddressContext() {
+  return dbg::MakeAddr(static_cast<uint8_t>(standin::Answer("session", "addrtag", dbg::AddrFlat)), 0, 0);
+}
+bool Session::CanRead(const dbg::TargetAddrRec&, uint32_t) { return standin::Answer("session", "readable", 1) != 0; }
 
 void ErrorView::Report(int message) {
   g_epsLastMessage = message;

@@ -51,7 +51,6 @@ struct KindTable {
   int kind;
   const CmdCode* rows;
   int count;
-  UINT low, high;  // the command range
   CmdCode dbl, rdbl;  // double click and right double click (id unused; code -1 for none)
 };
 
@@ -61,17 +60,32 @@ constexpr int VcCount(const CmdCode (&)[N]) {
 }
 
 const KindTable kVcKinds[] = {
-    {kKindAssembly, kVcAssembly, VcCount(kVcAssembly), 15000, 15302, {0, 0, -1}, {0, -1, -1}},
-    {kKindBreakpoint, kVcBreakpoint, VcCount(kVcBreakpoint), 19000, 19109, {0, 162, -1}, {0, -1, -1}},
-    {kKindCall, kVcCall, VcCount(kVcCall), 13000, 13102, {0, 90, -1}, {0, -1, -1}},
-    {kKindData, kVcData, VcCount(kVcData), 12000, 12403, {0, 58, -1}, {0, 59, -1}},
-    {kKindInspector, kVcInspector, VcCount(kVcInspector), 12500, 12854, {0, 58, 237}, {0, 59, 238}},
-    {kKindWatch, kVcWatch, VcCount(kVcWatch), 19500, 19703, {0, 172, -1}, {0, -1, -1}},
-    {kKindProcedure, kVcProcedure, VcCount(kVcProcedure), 19900, 19922, {0, 189, -1}, {0, -1, -1}},
-    {kKindRegister, kVcRegister, VcCount(kVcRegister), 18000, 18205, {0, -1, -1}, {0, -1, -1}},
-    {kKindSpy, kVcSpy, VcCount(kVcSpy), 15500, 15803, {0, -1, -1}, {0, -1, -1}},
-    {kKindLog, kVcLog, VcCount(kVcLog), 19800, 19803, {0, -1, -1}, {0, -1, -1}},
-    {kKindThread, kVcThread, VcCount(kVcThread), 17000, 17105, {0, 145, -1}, {0, -1, -1}},
+    {kKindAssembly, kVcAssembly, VcCount(kVcAssembly), {0, 0, -1}, {0, -1, -1}},
+    {kKindBreakpoint, kVcBreakpoint, VcCount(kVcBreakpoint), {0, 162, -1}, {0, -1, -1}},
+    {kKindCall, kVcCall, VcCount(kVcCall), {0, 90, -1}, {0, -1, -1}},
+    {kKindData, kVcData, VcCount(kVcData), {0, 58, -1}, {0, 59, -1}},
+    {kKindInspector, kVcInspector, VcCount(kVcInspector), {0, 58, 237}, {0, 59, 238}},
+    {kKindWatch, kVcWatch, VcCount(kVcWatch), {0, 172, -1}, {0, -1, -1}},
+    {kKindProcedure, kVcProcedure, VcCount(kVcProcedure), {0, 189, -1}, {0, -1, -1}},
+    {kKindRegister, kVcRegister, VcCount(kVcRegister), {0, -1, -1}, {0, -1, -1}},
+    {kKindSpy, kVcSpy, VcCount(kVcSpy), {0, -1, -1}, {0, -1, -1}},
+    {kKindLog, kVcLog, VcCount(kVcLog), {0, -1, -1}, {0, -1, -1}},
+    {kKindThread, kVcThread, VcCount(kVcThread), {0, 145, -1}, {0, -1, -1}},
+};
+
+// The command range of every kind that has one (the module, class information and plug-in
+// views have none).
+struct KindRange {
+  int kind;
+  UINT low, high;
+};
+const KindRange kVcRanges[] = {
+    {kKindLog, 19800, 19803},       {kKindCall, 13000, 13102},        {kKindData, 12000, 12403},
+    {kKindSource, 11000, 11405},    {kKindMemory, 16000, 16305},      {kKindAssembly, 15000, 15302},
+    {kKindRegister, 18000, 18205},  {kKindProcedure, 19900, 19922},   {kKindClassBrowser, 18500, 18502},
+    {kKindHelp, 16500, 16506},      {kKindBreakpoint, 19000, 19109},  {kKindWatch, 19500, 19703},
+    {kKindTrace, 19850, 19859},     {kKindSpy, 15500, 15803},         {kKindThread, 17000, 17105},
+    {kKindInspector, 12500, 12854}, {kKindGraphic, 17500, 17901},
 };
 
 const KindTable* VcFind(int kind) {
@@ -108,8 +122,9 @@ int RightDoubleClickCode(int kind, bool javaBrowse) {
 }
 
 bool InRange(int kind, UINT id) {
-  const KindTable* t = VcFind(kind);
-  return t && id >= t->low && id <= t->high;
+  for (const KindRange& r : kVcRanges)
+    if (r.kind == kind) return id >= r.low && id <= r.high;
+  return false;
 }
 
 Outcome Route(int kind, UINT id, const Conditions& c) {

@@ -22,9 +22,11 @@ enum ViewKind : int {
   kKindRegister = 9,
   kKindProcedure = 10,
   kKindClass = 11,
+  kKindClassBrowser = 12,
   kKindHelp = 13,
   kKindBreakpoint = 14,
   kKindWatch = 15,
+  kKindTrace = 16,
   kKindSpy = 17,
   kKindThread = 18,
   kKindInspector = 19,
@@ -64,7 +66,8 @@ int RightDoubleClickCode(int kind, bool javaBrowse);
 Outcome Route(int kind, UINT id, const Conditions& c);
 // What a double click (right: the right button) does.
 Outcome RouteDoubleClick(int kind, bool right, const Conditions& c);
-// True when the id lies in the kind's command range (bounds included).
+// True when the id lies in the kind's command range (bounds included); false for every id of a
+// kind without a range (module, class information, plug-in views).
 bool InRange(int kind, UINT id);
 // The ids of the watch view's radio group.
 constexpr UINT kWatchRadioFirst = 19701, kWatchRadioLast = 19703;

@@ -9,10 +9,12 @@
 #include <cstring>
 
 #include "caption.h"
+#include "classwin.h"
 #include "childwin.h"
 #include "colors.h"
 #include "dragdrop.h"
 #include "dragframe.h"
+#include "help.h"
 #include "scrolling.h"
 #include "viewcmds.h"
 #include "viewcmdtable.h"
@@ -249,6 +251,10 @@ void WnClass::RunMenuEnabler(bool on) {
     MemWin::SetMenuState(on);
     return;
   }
+  if (g_wcEnablerKind == ClassWin::kKindBrowser) {
+    ClassWin::EnableMenu(on);
+    return;
+  }
   ViewCmds::EnablerContext c;
   c.on = on;
   c.debugMode = g_wcFlags.debugMode;
@@ -474,6 +480,7 @@ LRESULT CALLBACK WnClass::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       ChildWin::OnViewPosChanging(hwnd, reinterpret_cast<WINDOWPOS*>(lp), g_wcFlags.running);
       break;
     case WM_MENUSELECT:
+      WnClass::OnMenuSelect(hwnd, wp, lp);
       MenuState::UpdateViewMenu(WcKindOf(hwnd));
       return 0;
     case WM_NCHITTEST: {
@@ -497,6 +504,8 @@ void WnClass::SetKindMenu(int kind, HMENU menu) {
   if (WcKindValid(kind)) g_wcMenus[kind] = menu;
 }
 int WnClass::CurrentKind() { return g_wcCurrentKind; }
+
+bool ViewWin::IsCurrentViewCommand(UINT id) { return ViewCmds::InRange(g_wcCurrentKind, id); }
 
 bool WnClass::IsRememberable(HWND window) {
   if (!window || window == g_wcMain) return false;
@@ -524,6 +533,48 @@ bool WnClass::ReactivatePrevious(HWND window) {
 }
 
 HWND WnClass::RememberedWindow() { return g_wcRemembered; }
+namespace {
+// The help contexts of the popups of a kind's menu bar, by position.
+struct WcPopupContexts {
+  int kind;
+  DWORD contexts[4];
+  int count;
+};
+const WcPopupContexts kWcPopupContexts[] = {
+    {4, {13000}, 1},
+    {7, {16011, 16104, 16201}, 3},
+    {24, {17706, 17704, 17705}, 3},
+};
+constexpr DWORD kWcStandardMenuContext = 17;
+}  // namespace
+
+DWORD WnClass::PopupHelpContext(int kind, int position) {
+  for (const WcPopupContexts& k : kWcPopupContexts)
+    if (k.kind == kind) {
+      if (position >= 0 && position < k.count) return k.contexts[position];
+      return static_cast<DWORD>(Help::ViewContext(kind));
+    }
+  if (position == 0) return kWcStandardMenuContext;
+  return static_cast<DWORD>(Help::ViewContext(kind));
+}
+
+DWORD WnClass::OnMenuSelect(HWND view, WPARAM wp, LPARAM lp) {
+  const UINT item = LOWORD(wp), flags = HIWORD(wp);
+  HMENU menu = reinterpret_cast<HMENU>(lp);
+  DWORD context = 0;
+  if (flags == 0xFFFF && !menu) {
+    context = 0;  // the menu closed
+  } else if (!(flags & MF_POPUP)) {
+    context = item;
+  } else {
+    const int kind = WcKindOf(view);
+    HMENU bar = KindMenu(kind);
+    context = bar && menu == bar ? PopupHelpContext(kind, static_cast<int>(item)) : kWcStandardMenuContext;
+  }
+  Help::SetMenuItem(context);
+  return context;
+}
+
 DWORD WnClass::LastHelpContext() { return g_wcHelpContext; }
 
 // ---- The six list kinds ----

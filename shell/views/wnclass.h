@@ -73,10 +73,23 @@ void DrawRaisedFrame(HDC dc, int16_t x, int16_t y, int16_t w, int16_t h);
 void SelectMenuEnabler(int kind);
 int SelectedEnablerKind();
 void RunMenuEnabler(bool on);
+// The help context of a popup of a kind's own menu bar by its position: the kind's list, 17 for
+// position 0 of a kind without one, and the kind's view context past the list.
+DWORD PopupHelpContext(int kind, int position);
+// A menu selection in a view (WM_MENUSELECT's parameters): the selected item's help context goes
+// to the help module: 0 when the menu closes, a command item's id, 17 for a popup of the
+// window-standard menu, PopupHelpContext for a popup of the kind's menu bar. Answers the context.
+DWORD OnMenuSelect(HWND view, WPARAM wp, LPARAM lp);
 // The help contexts shown in help mode (the journal the tests read).
 DWORD LastHelpContext();
 void ShowHelp(DWORD context);
 }  // namespace WnClass
+
+namespace ViewWin {
+// True when the id lies in the command range of the current view kind (false for the kinds
+// without one: module, class information, plug-in views).
+bool IsCurrentViewCommand(UINT id);
+}  // namespace ViewWin
 
 namespace ListViews {
 // The title and menu base of a kind for the edition.
