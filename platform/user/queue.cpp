@@ -388,13 +388,15 @@ void RemoveMessageObserver(int id) {
 }
 
 namespace {
-// The processes that sent the messages this thread's procedures are handling, innermost last
-// (0: this process).
-thread_local std::vector<DWORD> t_senderProcesses;
+// The process that sent the message this thread's innermost procedure is handling (0: this
+// process). A plain value, saved and put back by each call: windows destroyed by static
+// destructors at exit still run their procedures after this thread's dynamic state is gone.
+thread_local DWORD t_senderProcess = 0;
 
 struct SenderScope {
-  explicit SenderScope(DWORD process) { t_senderProcesses.push_back(process); }
-  ~SenderScope() { t_senderProcesses.pop_back(); }
+  explicit SenderScope(DWORD process) : saved_(t_senderProcess) { t_senderProcess = process; }
+  ~SenderScope() { t_senderProcess = saved_; }
+  DWORD saved_;
   SenderScope(const SenderScope&) = delete;
   SenderScope& operator=(const SenderScope&) = delete;
 };
@@ -685,7 +687,7 @@ BOOL WINAPI GetInputState(void) {
 BOOL WINAPI InSendMessage(void) { return !t_serving.empty(); }
 
 DWORD pf_message_sender_process(void) {
-  const DWORD process = t_senderProcesses.empty() ? 0 : t_senderProcesses.back();
+  const DWORD process = t_senderProcess;
   return process ? process : GetCurrentProcessId();
 }
 

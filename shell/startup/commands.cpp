@@ -304,8 +304,8 @@ void MainWnd::RunCommand(UINT id) {
     return;
   }
   if (!g.loopEditing) return;
-  if (g.currentViewKind == 8 && id == 312) id = 303;
-  if (g.currentViewKind == 8 && id == 308) id = 302;
+  if (WnClass::CurrentKind() == 8 && id == 312) id = 303;
+  if (WnClass::CurrentKind() == 8 && id == 308) id = 302;
   // The program gets the screen for the run and gives it back at the stop: each hand-over is a
   // focus flip with the "Flip Screen" setting of the moment.
   FlipFocus::SetOption(Options::Live().flipScreen != 0);
@@ -383,7 +383,7 @@ void MainWnd::OnCommand(HWND hwnd, UINT id, UINT code) {
       Step("views of the debugging set redrawn", id);
       return;
     case 222:
-      if (g.programLoaded && g.loopEditing && g.currentViewKind != 24) Step("current view redrawn", id);
+      if (g.programLoaded && g.loopEditing && WnClass::CurrentKind() != 24) Step("current view redrawn", id);
       return;
     case 225:
       Step("current view closed", id);

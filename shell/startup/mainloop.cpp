@@ -230,7 +230,7 @@ void RunMessageLoop(bool editing) {
     if (Main()) UpdateWindow(Main());
     SetCursor(LoadCursorA(nullptr, IDC_ARROW));
     g.beingCreated = 0;
-    if (g.currentViewKind && Main()) PostMessageA(Main(), kMsgActivateKind, static_cast<WPARAM>(g.currentViewKind), 0);
+    if (WnClass::CurrentKind() && Main()) PostMessageA(Main(), kMsgActivateKind, static_cast<WPARAM>(WnClass::CurrentKind()), 0);
   } else if (g.menusToRefresh) {
     g.menusToRefresh = 0;
     SetCursor(LoadCursorA(nullptr, IDC_ARROW));

@@ -340,7 +340,7 @@ LRESULT OnPrivate(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       }
       SetForegroundWindow(hwnd);
       // No current line: show the assembly view unless it is the current view.
-      if (!wp && g.currentViewKind != 8) MainWnd::OnCommand(hwnd, 205, 0);
+      if (!wp && WnClass::CurrentKind() != 8) MainWnd::OnCommand(hwnd, 205, 0);
       return 0;
     case kMsgActivateKind: {
       int kind = static_cast<int>(wp & 0xFF);

@@ -1147,6 +1147,16 @@ TEST_F(Shell, ExecutionAndStopLinesPostedByTheDebuggersThreadsAreShown) {
       {atrium::kMsgShowStopPos, 17, "liaison: ShowExecPos 1 17 \"\"", false},
       {atrium::kMsgShowStopPos, 0, nullptr, true},
   };
+  // The call view is the current view (not the assembly view).
+  auto makeCurrent = [&](int kind) {
+    HWND view = atrium::WorkspaceViews::WindowOfKind(kind, 0);
+    ASSERT_NE(view, nullptr);
+    ShowWindow(view, SW_SHOW);
+    SetActiveWindow(view);
+    PumpShell();
+    ASSERT_EQ(atrium::WnClass::CurrentKind(), kind);
+  };
+  makeCurrent(4);
   for (const Case& c : cases) {
     ClearLog();
     std::thread poster([&] { PostMessageA(Main(), c.msg, c.line, 0); });
@@ -1156,6 +1166,13 @@ TEST_F(Shell, ExecutionAndStopLinesPostedByTheDebuggersThreadsAreShown) {
     else EXPECT_FALSE(Has(Calls(), "ShowExecPos")) << c.msg;
     EXPECT_EQ(Has(TraceLines(), "command 205: goto view"), c.assembly) << c.msg << " " << c.line;
   }
+  // With the assembly view current, a stop without a line leaves it as it is.
+  makeCurrent(8);
+  ClearLog();
+  std::thread poster([&] { PostMessageA(Main(), atrium::kMsgShowStopPos, 0, 0); });
+  poster.join();
+  PumpShell();
+  EXPECT_FALSE(Has(TraceLines(), "command 205: goto view"));
   // The kernel itself, on a worker thread, with a call chain whose innermost line is unknown:
   // the position is shown at line 1.
   ClearLog();

@@ -183,7 +183,6 @@ struct ShellState {
   char caption[20] = "";
   UINT findTextMessage = 0, findMessage = 0;
   short x = 0, y = 0, width = 0, height = 0;
-  int currentViewKind = 0;
   DWORD menuHelpContext = 0;  // the help context of the menu item last selected
   void* currentViewRec = nullptr;
   DWORD colorTable[22] = {};
