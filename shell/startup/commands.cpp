@@ -13,9 +13,11 @@
 #include "liaison.h"
 #include "roster.h"
 #include "shell.h"
+#include "dbgoptions_standin.h"
 #include "dbgsettings.h"
 #include "generalpage.h"
 #include "viewcmds.h"
+#include "viewcmdtable.h"
 #include "viewfonts.h"
 #include "viewkinds.h"
 #include "wnclass.h"
@@ -36,6 +38,14 @@ namespace {
 // What the commands of shell modules not built yet reach: each is traced, so that the routing
 // can be seen, and does nothing more.
 void Step(const char* what, UINT id) { Trace("command %u: %s", id, what); }
+
+// One of the checked options: its variable toggled and its check mark in the main menu set.
+void ToggleOption(UINT id, const char* what) {
+  const MenuState::CheckVars vars = MainWnd::OptionChecks();
+  MenuState::ToggleCheck(g.menu, vars, id);
+  for (const MenuState::CheckVar& v : vars)
+    if (v.id == id) Trace("command %u: %s toggled %s", id, what, *v.variable ? "on" : "off");
+}
 
 bool IsProjectChangeCommand(UINT id) {
   return id == 5025 || id == 5050 || id == 5150 || id == 5525 || (id >= 5550 && id <= 5558);
@@ -296,6 +306,13 @@ LRESULT MainWnd::OnWmCommand(HWND hwnd, WPARAM wp, LPARAM lp) {
   return 0;
 }
 
+MenuState::CheckVars MainWnd::OptionChecks() {
+  Options::LiveSettings& o = Options::Live();
+  DbgLive::Settings& d = DbgLive::Get();
+  return {{{714, &o.classDisplay}, {715, &o.altClassDisplay}, {711, &o.flipScreen}, {723, &d.loadSymbols},
+           {722, &d.debugStartup}}};
+}
+
 void MainWnd::RunCommand(UINT id) {
   if (!g.programLoaded) return;
   if (id != 316) Trace("status \"executing\"");
@@ -479,14 +496,15 @@ void MainWnd::OnCommand(HWND hwnd, UINT id, UINT code) {
       Step("tab width asked for", id);
       return;
     case 711:
-      if (g.loopEditing) Step("display option toggled", id);
+      if (g.loopEditing) ToggleOption(id, "display option");
       return;
     case 713:
       if (g.loopEditing) Step("animation delay asked for", id);
       return;
     case 714:
     case 715:
-      Step("display option toggled", id);
+      ToggleOption(id, "display option");
+      ViewMgr::FlushAndUpdate();
       return;
     case 718:
       if (!g.debugActive) {
@@ -498,7 +516,7 @@ void MainWnd::OnCommand(HWND hwnd, UINT id, UINT code) {
       return;
     case 722:
     case 723:
-      Step("debugger option toggled", id);
+      ToggleOption(id, "debugger option");
       if (id == 723 && g.debugMode && !g.debugActive) LeaveMessageLoop();
       return;
     case 860:

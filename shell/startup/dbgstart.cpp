@@ -74,10 +74,10 @@ void DsInstallHooks() {
   Win32Dbg::SetFatalHandler(DsFatal);
   // The execution position goes to the main window as the kernel posts it (message, source line
   // in wParam).
-  ViewMgr::SetPostPosition([](uint32_t message, uint32_t line) {
+  ::ViewMgr::SetPostPosition([](uint32_t message, uint32_t line) {
     if (HWND main = DsMain()) PostMessageA(main, message, static_cast<WPARAM>(line), 0);
   });
-  ViewMgr::SetStateTextProc([](const std::string& text) { HostLink::SetStateText(text.c_str()); });
+  ::ViewMgr::SetStateTextProc([](const std::string& text) { HostLink::SetStateText(text.c_str()); });
   Threads::SetRebuildPositionProc(Threads::Refresh);
   FieldEdit::SetPromptProc([](int prompt, const std::string& captured, std::string* answer) {
     std::string text;

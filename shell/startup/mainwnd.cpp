@@ -175,7 +175,7 @@ void OnCreate(HWND hwnd) {
   MenuState::TrimForEdition(g.menu, EditionContext(), caption);
   // 13.
   Later("recent executables");
-  Later("check marks of 714, 715, 711, 723, 722");
+  MenuState::ReadChecks(g.menu, MainWnd::OptionChecks());
   // 14.
   if (g.menu) EnableMenuItem(g.menu, 6050, MF_BYCOMMAND | MF_GRAYED);
   Later("Tools menu");

@@ -47,6 +47,7 @@
 #include "viewmenu.h"
 #include "viewprocs_standin.h"
 #include "viewtext.h"
+#include "viewcmdtable.h"
 #include "sym/calllist.h"
 
 namespace {
@@ -434,6 +435,80 @@ TEST_F(Shell, OnCommandTableRows) {
   ClearLog();
   Command(861);
   EXPECT_FALSE(Has(TraceLines(), "command 861"));
+}
+
+// The option commands toggle the settings the debugger and its views read and set their check
+// marks in the main menu (the test puts the five items there): 711 only while the editing message
+// loop runs, 714 and 715 then carry out the pending view updates, and 723 leaves the message loop
+// when debugging mode is set without a session.
+TEST_F(Shell, OptionCommandsToggleTheirSettingsAndCheckMarks) {
+  HMENU options = CreatePopupMenu();
+  for (UINT id : {711u, 714u, 715u, 722u, 723u}) AppendMenuA(options, MF_STRING, id, "option");
+  AppendMenuA(g.menu, MF_POPUP, reinterpret_cast<UINT_PTR>(options), "Options");
+  auto checked = [](UINT id) { return (GetMenuState(g.menu, id, MF_BYCOMMAND) & MF_CHECKED) != 0; };
+  atrium::Options::LiveSettings& o = atrium::Options::Live();
+  atrium::DbgLive::Settings& d = atrium::DbgLive::Get();
+  const atrium::Options::LiveSettings savedOptions = o;
+  const uint8_t savedLoad = d.loadSymbols, savedStartup = d.debugStartup;
+  struct Row {
+    UINT id;
+    uint8_t* variable;
+    bool flushes;
+  };
+  const Row rows[] = {{711, &o.flipScreen, false}, {714, &o.classDisplay, true}, {715, &o.altClassDisplay, true},
+                      {722, &d.debugStartup, false}, {723, &d.loadSymbols, false}};
+  g.loopEditing = 1;
+  for (const Row& r : rows) {
+    *r.variable = 0;
+    atrium::ViewCmdTable::Clear();
+    ClearLog();
+    SendMessageA(Main(), WM_COMMAND, r.id, 0);
+    EXPECT_EQ(*r.variable, 1) << r.id;
+    EXPECT_TRUE(checked(r.id)) << r.id;
+    EXPECT_EQ(atrium::ViewMgr::FlushCount(), r.flushes ? 1 : 0) << r.id;
+    SendMessageA(Main(), WM_COMMAND, r.id, 0);
+    EXPECT_EQ(*r.variable, 0) << r.id;
+    EXPECT_FALSE(checked(r.id)) << r.id;
+    EXPECT_EQ(atrium::ViewMgr::FlushCount(), r.flushes ? 2 : 0) << r.id;
+    EXPECT_EQ(g.leaveLoop, 0) << r.id;
+  }
+  // The flip screen setting stays while the loop does not run in editing mode; the others toggle.
+  g.loopEditing = 0;
+  for (const Row& r : rows) {
+    *r.variable = 0;
+    SendMessageA(Main(), WM_COMMAND, r.id, 0);
+    EXPECT_EQ(*r.variable, r.id == 711 ? 0 : 1) << r.id;
+    EXPECT_EQ(checked(r.id), r.id != 711) << r.id;
+  }
+  // 723 leaves the loop in debugging mode without a session, and only then; 722 never does.
+  struct Mode {
+    UINT id;
+    BYTE debugMode, debugActive, leaves;
+  };
+  for (const Mode& m : {Mode{723, 1, 0, 1}, Mode{723, 1, 1, 0}, Mode{723, 0, 0, 0}, Mode{722, 1, 0, 0}}) {
+    g.debugMode = m.debugMode;
+    g.debugActive = m.debugActive;
+    g.leaveLoop = 0;
+    SendMessageA(Main(), WM_COMMAND, m.id, 0);
+    EXPECT_EQ(g.leaveLoop, m.leaves) << m.id << " " << int(m.debugMode) << int(m.debugActive);
+  }
+  g.debugMode = g.debugActive = g.leaveLoop = 0;
+  // At start-up the marks are read from the settings.
+  o.flipScreen = 1;
+  o.classDisplay = 0;
+  o.altClassDisplay = 1;
+  d.loadSymbols = 0;
+  d.debugStartup = 1;
+  atrium::MenuState::ReadChecks(g.menu, atrium::MainWnd::OptionChecks());
+  EXPECT_TRUE(checked(711));
+  EXPECT_FALSE(checked(714));
+  EXPECT_TRUE(checked(715));
+  EXPECT_FALSE(checked(723));
+  EXPECT_TRUE(checked(722));
+  o = savedOptions;
+  d.loadSymbols = savedLoad;
+  d.debugStartup = savedStartup;
+  DeleteMenu(g.menu, GetMenuItemCount(g.menu) - 1, MF_BYPOSITION);
 }
 
 // File / Open (1100): without a preferred editor among the tools the services take it; with one,

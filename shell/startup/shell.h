@@ -9,6 +9,7 @@
 
 #include "atrium/hostrec.h"
 #include "liaison.h"
+#include "menustate.h"
 
 namespace atrium {
 
@@ -107,6 +108,10 @@ extern bool exitAgreed;
 // the close the shutdown posts does not shut it down a second time.
 extern bool environmentExited;
 void RunCommand(UINT id);
+// The variables behind the checked commands 714, 715, 711 (the views' class display, alternate
+// class display and the flip-screen setting, kept with the option block) and 723, 722 (the
+// debugger's load-symbols-when-editing and debug-start-up settings).
+MenuState::CheckVars OptionChecks();
 void LeaveMessageLoop();
 void SetRunTimer();
 void PumpMessages();

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -303,6 +305,48 @@ TEST(MenuStates, EditionsProjectsAndRunning) {
   // Granularity after the edit commands.
   EXPECT_TRUE(StateOf(MenuState::EditCommands(cpp), 716));
   EXPECT_FALSE(StateOf(MenuState::EditCommands(cpp), 714));
+}
+
+// The check marks of the five option commands follow their variables, wherever the items sit in
+// the menu; toggling one changes only its own variable and mark.
+TEST(MenuStates, ChecksFollowTheOptionVariables) {
+  HMENU menu = CreateMenu();
+  HMENU options = CreatePopupMenu();
+  for (UINT id : {711u, 714u, 715u, 722u, 723u}) AppendMenuA(options, MF_STRING, id, "option");
+  AppendMenuA(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(options), "&Options");
+  uint8_t v[5] = {};
+  const MenuState::CheckVars vars{{{714, &v[0]}, {715, &v[1]}, {711, &v[2]}, {723, &v[3]}, {722, &v[4]}}};
+  auto checked = [&](UINT id) { return (GetMenuState(menu, id, MF_BYCOMMAND) & MF_CHECKED) != 0; };
+  struct Row {
+    uint8_t values[5];
+  };
+  const Row rows[] = {{{0, 0, 0, 0, 0}}, {{1, 1, 1, 1, 1}}, {{1, 0, 1, 0, 1}}, {{0, 1, 0, 1, 0}}, {{0, 0, 7, 0, 0}},
+                      {{0, 0, 0, 0, 0}}};
+  for (const Row& r : rows) {
+    std::copy(std::begin(r.values), std::end(r.values), v);
+    MenuState::ReadChecks(menu, vars);
+    for (size_t i = 0; i < vars.size(); ++i) EXPECT_EQ(checked(vars[i].id), r.values[i] != 0) << vars[i].id;
+  }
+  // Each command toggles its own variable and sets its mark from the new state.
+  for (size_t i = 0; i < vars.size(); ++i) {
+    std::fill(std::begin(v), std::end(v), 0);
+    MenuState::ReadChecks(menu, vars);
+    EXPECT_TRUE(MenuState::ToggleCheck(menu, vars, vars[i].id));
+    for (size_t j = 0; j < vars.size(); ++j) {
+      EXPECT_EQ(v[j], j == i ? 1 : 0) << vars[i].id;
+      EXPECT_EQ(checked(vars[j].id), j == i) << vars[i].id << " " << vars[j].id;
+    }
+    EXPECT_TRUE(MenuState::ToggleCheck(menu, vars, vars[i].id));
+    EXPECT_EQ(v[i], 0);
+    EXPECT_FALSE(checked(vars[i].id));
+  }
+  // A variable holding another non-zero value turns off; other ids change nothing.
+  v[2] = 7;
+  EXPECT_TRUE(MenuState::ToggleCheck(menu, vars, 711));
+  EXPECT_EQ(v[2], 0);
+  EXPECT_FALSE(MenuState::ToggleCheck(menu, vars, 716));
+  EXPECT_FALSE(MenuState::ToggleCheck(menu, vars, 101));
+  DestroyMenu(menu);
 }
 
 TEST(MenuStates, ProjectItemsByType) {

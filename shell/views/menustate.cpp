@@ -121,6 +121,21 @@ void Apply(HWND mainWindow, HMENU menu, const StateList& states) {
   }
 }
 
+void ReadChecks(HMENU menu, const CheckVars& vars) {
+  for (const CheckVar& v : vars)
+    if (v.variable) Check(menu, v.id, *v.variable != 0);
+}
+
+bool ToggleCheck(HMENU menu, const CheckVars& vars, UINT id) {
+  for (const CheckVar& v : vars) {
+    if (v.id != id || !v.variable) continue;
+    *v.variable = *v.variable ? 0 : 1;
+    Check(menu, id, *v.variable != 0);
+    return true;
+  }
+  return false;
+}
+
 std::string AboutText(const std::string& productCaption) {
   return productCaption.size() < 89 ? "&About " + productCaption + "..." : std::string();
 }

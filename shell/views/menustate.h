@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,6 +43,21 @@ void Enable(HMENU menu, UINT id, bool enable);
 void Check(HMENU menu, UINT id, bool check);
 void EnableByPosition(HMENU menu, UINT position, bool enable);
 void EnableClose(HWND window, bool enable);
+
+// The option variable behind each of the checked commands: the display options 714 (class
+// display), 715 (alternate class display) and 711 (flip screen), and the debugger options 723
+// (load symbols when editing) and 722 (debug the start-up code). The variables belong to the
+// debugger and its views; whoever owns them hands their addresses over.
+struct CheckVar {
+  UINT id;
+  uint8_t* variable;
+};
+using CheckVars = std::array<CheckVar, 5>;
+// Sets the check marks of the five commands from their variables.
+void ReadChecks(HMENU menu, const CheckVars& vars);
+// Toggles the variable of one of the five commands and sets its check mark to the new state;
+// false (nothing changed) for any other id.
+bool ToggleCheck(HMENU menu, const CheckVars& vars, UINT id);
 
 // The About item's text for a product caption ("" when the caption has 89 characters or more).
 std::string AboutText(const std::string& productCaption);
