@@ -1,5 +1,6 @@
 """Writers for the pictures the resource folders' drawing scripts make: 24-bit BMP files from a
-function giving each pixel's (red, green, blue)."""
+function giving each pixel's (red, green, blue), monochrome cursor files, and the arrow the drag
+cursors share."""
 import struct
 
 
@@ -35,3 +36,15 @@ def cursor(name, hot, white, black):
     head = struct.pack('<HHH', 0, 2, 1) + struct.pack('<BBBBHHII', 32, 32, 0, 0, hot[0], hot[1], len(image), 22)
     with open(name, 'wb') as f:
         f.write(head + image)
+
+
+# The arrow of the drag cursors, tip at (0, 0): 'X' its outline, '.' its filling.
+ARROW = ['X', 'XX', 'X.X', 'X..X', 'X...X', 'X....X', 'X.....X', 'X......X', 'X.....XXX', 'X..X..X', 'X.X.X..X',
+         'XX..X..X', '.....X..X', '.....X..X', '......XX']
+
+
+def on_arrow(x, y, fill):
+    """Whether (x, y) is on the arrow's filling (`fill`) or on its outline."""
+    if not (0 <= y < len(ARROW) and 0 <= x < len(ARROW[y])):
+        return False
+    return ARROW[y][x] == ('.' if fill else 'X')

@@ -22,6 +22,8 @@
 #include "pvaccy.h"
 #include "pv3daccy.h"
 #include "pvwinset.h"
+#include "edpdrag.h"
+#include "resblock.h"
 #include "filespec.h"
 #include "pf/module.h"
 #include "pfi/clock.h"
@@ -116,6 +118,7 @@ class RecordingTarget : public iViewDropTarget {
   }
   int32_t DragOver(POINT, uint32_t* effect) override {
     calls.push_back("over " + std::to_string(*effect));
+    if (answer >= 0) *effect = static_cast<uint32_t>(answer);
     return 0;
   }
   int32_t DragLeave() override {
@@ -124,8 +127,10 @@ class RecordingTarget : public iViewDropTarget {
   }
   int32_t Drop(iUnknown*, POINT, uint32_t* effect) override {
     calls.push_back("drop " + std::to_string(*effect));
+    if (answer >= 0) *effect = static_cast<uint32_t>(answer);
     return 0;
   }
+  int answer = -1;  // the effect over and drop answer (-1: the one they get)
   // The calls without repeated "over" lines.
   std::vector<std::string> Summary() const {
     std::vector<std::string> out;
@@ -992,6 +997,95 @@ TEST_F(DragTest, TheDragStartsOnlyOutsideTheSquareOrAfterTheDelay) {
       ui::KeyUp(VK_ESCAPE);
       ui::MouseUp(to);
     }
+    g_dragSteps.clear();
+    ui::Pump();
+    windows->UnregisterWindow(targetWindow);
+  }
+}
+
+// A drag from the press point to a point well inside the target window, with Control held from
+// before the press when asked; `during` runs a few rounds after the move, before the release.
+void PlanDrag(POINT from, POINT to, bool ctrl, std::function<void()> during = {}) {
+  if (ctrl) ui::KeyDown(VK_CONTROL);
+  ui::MouseMove(from);
+  ui::Pump();
+  ui::MouseDown(from);
+  g_dragSteps.clear();
+  g_dragNext = 0;
+  g_dragSteps.push_back([to] { ui::MouseMove(to); });
+  for (int i = 0; i < 3; ++i) g_dragSteps.push_back([] {});
+  if (during) g_dragSteps.push_back(during);
+  g_dragSteps.push_back([to] { ui::MouseUp(to); });
+  g_dragPosted = true;
+  PostMessageA(g_dragStepper, kDragStepMsg, 0, 0);
+}
+
+struct AllowedCase {
+  const char* name;
+  uint32_t allowed;
+  bool ctrl;
+  int answer;  // the target's answer (-1: what it gets)
+  uint32_t effect;
+  std::vector<std::string> calls;
+};
+
+TEST_F(DragTest, TheEffectStaysWithinWhatTheSourceAllows) {
+  const AllowedCase cases[] = {
+      {"copy only, without Control: a copy", 1, false, -1, 1, {"enter 1", "over 1", "drop 1"}},
+      {"move only, with Control: a move", 2, true, -1, 2, {"enter 2", "over 2", "drop 2"}},
+      {"both, with Control: a copy", 3, true, -1, 1, {"enter 3", "over 1", "drop 1"}},
+      {"copy only, the target answering move: none", 1, false, 2, 0, {"enter 1", "over 1", "drop 0"}},
+      {"move only, the target answering both: the move", 2, false, 3, 2, {"enter 2", "over 2", "drop 2"}},
+  };
+  for (const AllowedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingTarget target;
+    target.answer = c.answer;
+    windows->RegisterWindow(targetWindow, &target);
+    PlanDrag({400, 375}, {420, 380}, c.ctrl);
+    uint32_t effect = c.allowed;
+    EXPECT_EQ(windows->DoDragDrop(nullptr, nullptr, &effect, nullptr), kQuillOk);
+    EXPECT_EQ(effect, c.effect);
+    EXPECT_EQ(target.Summary(), c.calls);
+    if (c.ctrl) ui::KeyUp(VK_CONTROL);
+    g_dragSteps.clear();
+    ui::Pump();
+    windows->UnregisterWindow(targetWindow);
+  }
+}
+
+// The edit panes' drags show the editor library's cursors: 740 for a move, 741 for a copy (and
+// alone for text that only copies), 743 for a debugging drag that only moves.
+TEST_F(DragTest, APaneDragShowsTheEditorsCursors) {
+  const HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+  for (int id : {740, 741, 743}) {
+    SCOPED_TRACE(id);
+    EXPECT_NE(LoadCursorA(CommtoolModule(), MAKEINTRESOURCEA(id)), nullptr);
+    EXPECT_NE(edpdrag::cPaneDropSource::Load(id), arrow);
+  }
+  struct Case {
+    const char* name;
+    int move, copy;
+    uint32_t allowed;
+    bool ctrl;
+    int shown;
+  } cases[] = {
+      {"text moved", 740, 741, 3, false, 740},
+      {"text copied with Control", 740, 741, 3, true, 741},
+      {"a read-only file's text, which only copies", 741, 741, 1, false, 741},
+      {"a debugging drag, which only moves, with Control", 743, 0, 2, true, 743},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingTarget target;
+    windows->RegisterWindow(targetWindow, &target);
+    HCURSOR during = nullptr;
+    PlanDrag({400, 375}, {420, 380}, c.ctrl, [&during] { during = GetCursor(); });
+    edpdrag::cPaneDropSource source(c.move, c.copy);
+    uint32_t effect = c.allowed;
+    EXPECT_EQ(windows->DoDragDrop(nullptr, &source, &effect, nullptr), kQuillOk);
+    EXPECT_EQ(during, edpdrag::cPaneDropSource::Load(c.shown));
+    if (c.ctrl) ui::KeyUp(VK_CONTROL);
     g_dragSteps.clear();
     ui::Pump();
     windows->UnregisterWindow(targetWindow);

@@ -12,6 +12,30 @@ namespace {
 constexpr char kWinmanModule[] = "winman";
 int g_wmNextUntitled = 1;
 
+// The effect within the allowed ones (bits 1 copy and 2 move): what a target answers outside them
+// does not count.
+uint32_t WithinAllowed(uint32_t effect, uint32_t allowed) { return effect & allowed; }
+
+// The effect of the Control key: copy when it is down, else move; the other one when the source
+// allows only that, none when it allows neither.
+uint32_t KeyEffect(uint32_t allowed) {
+  const uint32_t wanted = (GetAsyncKeyState(VK_CONTROL) & 0x8000) ? 1u : 2u;
+  if (wanted & allowed) return wanted;
+  return (3u - wanted) & allowed;
+}
+
+// Sleeps until input comes while the queue is empty: until the hold that starts a drag is over
+// (not started yet), or for one idle pass of a started drag.
+void WaitForDragInput(bool started, DWORD began) {
+  if (HIWORD(GetQueueStatus(QS_ALLINPUT))) return;
+  DWORD wait = kDragIdlePassMs;
+  if (!started) {
+    const DWORD held = GetTickCount() - began;
+    wait = held < kDragStartDelayMs ? kDragStartDelayMs - held : 1;
+  }
+  MsgWaitForMultipleObjects(0, nullptr, FALSE, wait, QS_ALLINPUT);
+}
+
 }  // namespace
 
 // ---- window contexts ----
@@ -135,8 +159,10 @@ int32_t cWindowManager::DoDragDrop(iUnknown* data, iDropSource* source, uint32_t
   // Messages are taken by the application's pump (its pre-translation included).
   auto* modal = static_cast<iModalState*>(GetAppInterface(kIidModalState));
   uint32_t current = allowed;
-  for (;;) {
+  for (bool first = true;; first = false) {
     current = allowed;
+    // Nothing queued since the last pass: wait for input rather than spin.
+    if (!first) WaitForDragInput(started, began);
     MSG msg;
     if (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
       if (msg.message == WM_MOUSEMOVE) {
@@ -164,7 +190,7 @@ int32_t cWindowManager::DoDragDrop(iUnknown* data, iDropSource* source, uint32_t
     }
     GetCursorPos(&p);
     HWND under = WindowFromPoint(p);
-    current = (GetAsyncKeyState(VK_CONTROL) & 0x8000) ? 1 : 2;
+    current = KeyEffect(allowed);
     if (under == last) {
       if (state == kOwnTarget)
         target->DragOver(p, &current);
@@ -199,6 +225,7 @@ int32_t cWindowManager::DoDragDrop(iUnknown* data, iDropSource* source, uint32_t
         state = kNothing;
       }
     }
+    current = WithinAllowed(current, allowed);
     if (!buttonDown) {
       if (state == kOwnTarget) {
         target->Drop(data, p, &current);
@@ -208,6 +235,7 @@ int32_t cWindowManager::DoDragDrop(iUnknown* data, iDropSource* source, uint32_t
       } else {
         current = 0;
       }
+      current = WithinAllowed(current, allowed);
       break;
     }
     if (source) source->GiveFeedback(current);

@@ -160,3 +160,6 @@ class cWindowManager : public tQuillComponent<iPlugInWindows> {
 // a drag starts.
 constexpr int kDragStartHalfSize = 3;
 constexpr DWORD kDragStartDelayMs = 333;
+// While a started drag has no input, the loop still asks the target under the pointer this often
+// (a target scrolls its window while the pointer rests near an edge).
+constexpr DWORD kDragIdlePassMs = 10;

@@ -14,6 +14,7 @@
 #include "edlmarks.h"
 #include "edmarkers.h"
 #include "edpane.h"
+#include "resblock.h"
 
 cPaneDragData::cPaneDragData(cEditPane* pane) : m_pane(pane) {
   if (!pane) AssertionFailed(nullptr, "edpdrag", __LINE__);
@@ -182,33 +183,6 @@ cPaneDataObject* PaneDataOf(iUnknown* data) {
   return static_cast<cPaneDataObject*>(out);
 }
 
-// The cursor of the effect the drop would have.
-class cPaneDropSource final : public iDropSource {
- public:
-  cPaneDropSource(int moveCursor, int copyCursor) : m_move(moveCursor), m_copy(copyCursor ? copyCursor : moveCursor) {}
-  int32_t QueryInterface(uint16_t, void** out) override {
-    *out = nullptr;
-    return kQuillNotAvailable;
-  }
-  uint32_t AddRef() override { return 1; }
-  uint32_t Release() override { return 1; }
-  int32_t GiveFeedback(uint32_t effect) override {
-    HCURSOR cursor = effect == kEffectCopy ? Load(m_copy) : effect == kEffectMove ? Load(m_move)
-                                                                                 : LoadCursorA(nullptr, IDC_NO);
-    SetCursor(cursor);
-    return kQuillOk;
-  }
-
- private:
-  // The editor's cursor of that id, the arrow when the program holds none.
-  static HCURSOR Load(int id) {
-    HCURSOR c = LoadCursorA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(id));
-    return c ? c : LoadCursorA(nullptr, IDC_ARROW);
-  }
-  int m_move;
-  int m_copy;
-};
-
 // A pane's window as a drop target: text dragged from a pane.
 class cPaneDropTarget final : public iViewDropTarget {
  public:
@@ -258,6 +232,27 @@ std::unordered_map<cEditPane*, std::unique_ptr<cPaneDropTarget>>& Targets() {
 }
 
 }  // namespace
+
+cPaneDropSource::cPaneDropSource(int moveCursor, int copyCursor)
+    : m_move(moveCursor), m_copy(copyCursor ? copyCursor : moveCursor) {}
+
+int32_t cPaneDropSource::QueryInterface(uint16_t, void** out) {
+  *out = nullptr;
+  return kQuillNotAvailable;
+}
+
+int32_t cPaneDropSource::GiveFeedback(uint32_t effect) {
+  HCURSOR cursor = effect == kEffectCopy   ? Load(m_copy)
+                   : effect == kEffectMove ? Load(m_move)
+                                           : LoadCursorA(nullptr, IDC_NO);
+  SetCursor(cursor);
+  return kQuillOk;
+}
+
+HCURSOR cPaneDropSource::Load(int id) {
+  HCURSOR c = LoadCursorA(CommtoolModule(), MAKEINTRESOURCEA(id));
+  return c ? c : LoadCursorA(nullptr, IDC_ARROW);
+}
 
 void SetWindowManager(iPlugInWindows* windows) { g_windows = windows; }
 

@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "filespec.h"
+#include "winman.h"
 
 class cEditPane;
-struct iPlugInWindows;
 
 // Formats of the drag protocol.
 constexpr uint32_t kDragFile = 2;
@@ -91,6 +91,24 @@ constexpr uint32_t kEffectMove = 2;
 constexpr int kCursorTextMove = 740;
 constexpr int kCursorTextCopy = 741;
 constexpr int kCursorDebugDrag = 743;
+
+// A drag's source: shows the editor library's cursor of the effect the drop would have (the
+// arrow when the library holds none), the no-drop cursor for none.
+class cPaneDropSource final : public iDropSource {
+ public:
+  // The cursors of a move and of a copy (0: the move's).
+  cPaneDropSource(int moveCursor, int copyCursor);
+  int32_t QueryInterface(uint16_t id, void** out) override;
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+  int32_t GiveFeedback(uint32_t effect) override;
+  // The editor library's cursor of that id, the arrow when it holds none.
+  static HCURSOR Load(int id);
+
+ private:
+  int m_move;
+  int m_copy;
+};
 
 // The window manager the drags go through: the application's (null: the application's
 // interface 44, looked up at each drag); a test may set its own.

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Draws the editor library's pictures: the popup frames' caption buttons (three-dimensional and
-older look), the tool-bar button strips and the frame icons. Run it in this folder; the files it
+older look), the tool-bar button strips, the frame icons and the edit panes' drag cursors. Run it in this folder; the files it
 writes are kept in the tree and compiled into the library's resources."""
 import os
 import struct
@@ -262,3 +262,63 @@ def splash(x, y):
 
 
 bmp('splash.bmp', 340, 240, splash)
+
+
+# The drag cursors of the edit panes, hot spot at the arrow's tip: text moved (740: the arrow over
+# a dotted rectangle), text copied (741: the same with a plus sign), a file and its line dragged
+# while debugging (743: the arrow over a page with its lines, one of them marked).
+def dotted_box(x, y):
+    """The dotted rectangle: 1 for a black dot, 2 for a white one, 0 off its frame."""
+    if 8 <= x <= 24 and 16 <= y <= 26 and (x in (8, 24) or y in (16, 26)):
+        return 1 if (x + y) % 2 == 0 else 2
+    return 0
+
+
+def plus_box(x, y):
+    """The plus sign on a white square: 1 black, 2 white, 0 outside."""
+    if not (19 <= x <= 29 and 21 <= y <= 31):
+        return 0
+    if x in (19, 29) or y in (21, 31) or (x == 24 and 23 <= y <= 29) or (y == 26 and 21 <= x <= 27):
+        return 1
+    return 2
+
+
+def page(x, y):
+    """The page with its lines, the middle one marked: 1 black, 2 white, 0 outside."""
+    if not (9 <= x <= 22 and 15 <= y <= 30):
+        return 0
+    if x in (9, 22) or y in (15, 30):
+        return 1
+    if y in (18, 21, 27) and 11 <= x <= 19:
+        return 1
+    if 23 <= y <= 25 and 11 <= x <= 20:
+        return 1
+    return 2
+
+
+def inside_arrow(x, y):
+    """The arrow's filling: the '.' cells right of the outline (the tail's rows start with padding)."""
+    return pictures.on_arrow(x, y, True) and 'X' in pictures.ARROW[y][:x]
+
+
+def drag_cursor(name, *parts):
+    def white(x, y):
+        if inside_arrow(x, y):
+            return True
+        if pictures.on_arrow(x, y, False):
+            return False
+        for part in parts:
+            v = part(x, y)
+            if v:
+                return v == 2
+        return False
+
+    def black(x, y):
+        return pictures.on_arrow(x, y, False) or any(part(x, y) == 1 for part in parts)
+
+    pictures.cursor(name, (0, 0), white, black)
+
+
+drag_cursor('cur740.cur', dotted_box)
+drag_cursor('cur741.cur', plus_box, dotted_box)
+drag_cursor('cur743.cur', page)

@@ -121,14 +121,7 @@ CURSORS = [('COUT', 'OUT'), ('CLOG', 'LOG'), ('CMOD', 'MOD'), ('CCAL', 'CAL'), (
            ('CHLP', 'HLP'), ('CBPT', 'BPT'), ('CWPT', 'WPT'), ('CTRC', 'TRC'), ('CSPY', 'SPY'), ('CTHR', 'THR'),
            ('CINS', 'INS'), ('CGRA', 'GRA')]
 
-ARROW = ['X', 'XX', 'X.X', 'X..X', 'X...X', 'X....X', 'X.....X', 'X......X', 'X.....XXX', 'X..X..X', 'X.X.X..X',
-         'XX..X..X', '.....X..X', '.....X..X', '......XX']
-
-
-def on_arrow(x, y, fill):
-    if not (0 <= y < len(ARROW) and 0 <= x < len(ARROW[y])):
-        return False
-    return ARROW[y][x] == ('.' if fill else 'X')
+on_arrow = pictures.on_arrow
 
 
 def drag_cursor(file, label):
