@@ -1081,6 +1081,14 @@ void cEditPane::GoToLine(uint32_t line) {
   Invalidate(4, false, false, false);
 }
 
+// After a drag the press started: the press is spent, the caret and the pane are brought up to date.
+void cEditPane::EndPressDrag() {
+  m_dragArmed = false;
+  if (GetFocus() == m_hwnd) PlaceCaret();
+  m_flags |= kRepNow;
+  CommonEnding();
+}
+
 // Puts the cursor on the character cell under a point of the pane.
 void cEditPane::PlaceCursorAt(int x, int y) {
   uint32_t line;
@@ -2071,10 +2079,7 @@ void cEditPane::OnLButtonDown(WPARAM wp, int x, int y) {
       const int result = edmarkers::RunMarkerDrag(this, at, marker == 1);
       edmarkers::EndMarkerDrag();
       if (result != kTextDragNotStarted) {
-        m_dragArmed = false;
-        if (GetFocus() == m_hwnd) PlaceCaret();
-        m_flags |= kRepNow;
-        CommonEnding();
+        EndPressDrag();
         return;
       }
     }
@@ -2114,10 +2119,7 @@ void cEditPane::OnLButtonDown(WPARAM wp, int x, int y) {
       }
     }
     if (result != kTextDragNotStarted) {
-      m_dragArmed = false;
-      if (GetFocus() == m_hwnd) PlaceCaret();
-      m_flags |= kRepNow;
-      CommonEnding();
+      EndPressDrag();
       return;
     }
   }

@@ -388,6 +388,7 @@ class cEditPane {
   void CommonEnding();
   void PointToPosition(int x, int y, bool nearestGap, uint32_t* line, int32_t* column) const;
   void PlaceCursorAt(int x, int y);
+  void EndPressDrag();
   void DragSelectTo(int x, int y);
   void OnLButtonDown(WPARAM wp, int x, int y);
   void OnChar(char c);
