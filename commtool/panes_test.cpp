@@ -13,6 +13,7 @@
 #include "brpane_standin.h"
 #include "dbgutil.h"
 #include "outlnpv.h"
+#include "resblock.h"
 #include "pfi/clock.h"
 #include "pfi/uidriver.h"
 
@@ -471,11 +472,11 @@ TEST_F(PaneFixture, PressesInTheMarginDragAndShiftOrCtrlNever) {
   EXPECT_EQ(list->GetSelCount(), 1);
   EXPECT_EQ(g_paneCalls.size(), 1u) << "no second drag";
   // The drag's cursors: without cursors of its own the pane shows the arrow while a drop would be
-  // taken and the "no" cursor while it would not.
+  // taken and the library's no-drop cursor while it would not.
   EXPECT_EQ(pane->GetDragCursors()->GiveFeedback(1), kQuillOk);
   EXPECT_EQ(::GetCursor(), ::LoadCursorA(nullptr, IDC_ARROW));
   pane->GetDragCursors()->GiveFeedback(0);
-  EXPECT_EQ(::GetCursor(), ::LoadCursorA(nullptr, IDC_NO));
+  EXPECT_EQ(::GetCursor(), NoDropCursor());
 
   // The margin cursor over the left 6 pixels only.
   pf::uidriver::MouseMove(At(3, 1));

@@ -63,3 +63,11 @@ HGLOBAL cResBlock::Release() {
 }
 
 HMODULE cResBlock::Module() const { return m_module ? m_module : CommtoolModule(); }
+
+HCURSOR NoDropCursor() {
+  static const HCURSOR cursor = [] {
+    HCURSOR own = LoadCursorA(CommtoolModule(), MAKEINTRESOURCEA(667));
+    return own ? own : LoadCursorA(nullptr, IDC_NO);
+  }();
+  return cursor;
+}

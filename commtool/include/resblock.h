@@ -29,3 +29,6 @@ class cResBlock {
 // The module this library is linked into (the editor library; for now also each test program that
 // carries it): where its own resources are looked for.
 HMODULE CommtoolModule();
+
+// The editor library's no-drop cursor (its cursor 667), loaded once; the system's when missing.
+HCURSOR NoDropCursor();

@@ -16,7 +16,7 @@ HCURSOR AppCursors::Margin() {
 int32_t cDragCursors::GiveFeedback(uint32_t effect) {
   UINT id = effect ? firstId : secondId;
   HCURSOR cursor = id ? LoadCursorA(CommtoolModule(), MAKEINTRESOURCEA(id)) : nullptr;
-  if (!cursor) cursor = LoadCursorA(nullptr, effect ? IDC_ARROW : IDC_NO);
+  if (!cursor) cursor = effect ? LoadCursorA(nullptr, IDC_ARROW) : NoDropCursor();
   ::SetCursor(cursor);
   return kQuillOk;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "apphost.h"
+#include "resblock.h"
 #include "colors.h"
 #include "dbgutil.h"
 #include "nefont.h"
@@ -343,8 +344,8 @@ cPaneManager::cPaneManager() : cPaneNode(this) {
   } else {
     AssertionFailed("No application notification holder", kPanemgrModule, 24);
   }
-  m_sideCursor = LoadCursorA(nullptr, IDC_SIZEWE);
-  m_stackCursor = LoadCursorA(nullptr, IDC_SIZENS);
+  m_sideCursor = LoadCursorA(CommtoolModule(), MAKEINTRESOURCEA(668));
+  m_stackCursor = LoadCursorA(CommtoolModule(), MAKEINTRESOURCEA(669));
 }
 
 cPaneManager::~cPaneManager() {

@@ -1063,6 +1063,15 @@ TEST_F(DragTest, APaneDragShowsTheEditorsCursors) {
     EXPECT_NE(LoadCursorA(CommtoolModule(), MAKEINTRESOURCEA(id)), nullptr);
     EXPECT_NE(edpdrag::cPaneDropSource::Load(id), arrow);
   }
+  // The library's other cursors: no-drop, the two splitter bars, its own, context help.
+  for (int id : {667, 668, 669, 742, 800}) {
+    SCOPED_TRACE(id);
+    EXPECT_NE(LoadCursorA(CommtoolModule(), MAKEINTRESOURCEA(id)), nullptr);
+  }
+  EXPECT_EQ(NoDropCursor(), LoadCursorA(CommtoolModule(), MAKEINTRESOURCEA(667)));
+  edpdrag::cPaneDropSource refused(740, 741);
+  refused.GiveFeedback(0);
+  EXPECT_EQ(GetCursor(), NoDropCursor());
   struct Case {
     const char* name;
     int move, copy;

@@ -244,7 +244,7 @@ int32_t cPaneDropSource::QueryInterface(uint16_t, void** out) {
 int32_t cPaneDropSource::GiveFeedback(uint32_t effect) {
   HCURSOR cursor = effect == kEffectCopy   ? Load(m_copy)
                    : effect == kEffectMove ? Load(m_move)
-                                           : LoadCursorA(nullptr, IDC_NO);
+                                           : NoDropCursor();
   SetCursor(cursor);
   return kQuillOk;
 }

@@ -322,3 +322,57 @@ def drag_cursor(name, *parts):
 drag_cursor('cur740.cur', dotted_box)
 drag_cursor('cur741.cur', plus_box, dotted_box)
 drag_cursor('cur743.cur', page)
+
+# The no-drop cursor: a ring with a bar across it, hot spot at its centre.
+def no_drop(x, y):
+    d = ((x - 15.5) ** 2 + (y - 15.5) ** 2) ** 0.5
+    ring = 9.5 <= d <= 12.5
+    bar = d < 9.5 and abs((x - 15.5) - (y - 15.5)) <= 1.6
+    edge = 8.5 <= d < 9.5 or 12.5 < d <= 13.5 or (d < 9.5 and 1.6 < abs((x - 15.5) - (y - 15.5)) <= 2.6)
+    return 1 if ring or bar else (2 if edge else 0)
+
+
+# The splitter cursors: a double bar with arrows out of it, across (side by side) or up and down
+# (stacked), hot spot at the centre.
+def split_bars(across):
+    def g(x, y):
+        u, v = (x, y) if across else (y, x)
+        if 14 <= u <= 17 and 6 <= v <= 25:
+            return 1 if u in (14, 17) or v in (6, 25) else 2
+        for tip, step in ((4, 1), (27, -1)):
+            k = (u - tip) * step
+            if 0 <= k <= 5 and abs(v - 15.5) <= k + 0.5:
+                return 1
+            if 5 < k < 10 and 14 <= v <= 17:
+                return 1
+        return 0
+    return g
+
+
+# The help cursor: the arrow with a question mark beside it.
+def question(x, y):
+    mark = ['.XXXX.', 'XX..XX', '....XX', '...XX.', '..XX..', '..XX..', '......', '..XX..', '..XX..']
+    cx, cy = x - 13, y - 4
+    if 0 <= cy < len(mark) and 0 <= cx < 6:
+        return 1 if mark[cy][cx] == 'X' else 0
+    return 0
+
+
+# The editor's own cursor (class frame and browser views): the arrow over a small class box.
+def class_box(x, y):
+    if not (10 <= x <= 24 and 16 <= y <= 27):
+        return 0
+    if x in (10, 24) or y in (16, 27) or y == 20:
+        return 1
+    return 2
+
+
+def plain_cursor(name, hot, glyph):
+    pictures.cursor(name, hot, lambda x, y: glyph(x, y) == 2, lambda x, y: glyph(x, y) == 1)
+
+
+plain_cursor('cur667.cur', (15, 15), no_drop)
+plain_cursor('cur668.cur', (15, 15), split_bars(True))
+plain_cursor('cur669.cur', (15, 15), split_bars(False))
+drag_cursor('cur742.cur', class_box)
+drag_cursor('cur800.cur', question)
